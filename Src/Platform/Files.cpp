@@ -1,0 +1,264 @@
+#include "Platform/Files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "Platform/Strings.h"
+
+namespace {
+
+// The on-disk name; false when the name holds a NUL (it would silently name
+// another file).
+bool NativeName(const std::u16string& AName, std::string& APath)
+{
+  APath = U8(AName);
+  return APath.find('\0') == std::string::npos;
+}
+
+bool StatName(const std::u16string& AName, struct stat& ASt)
+{
+  std::string path;
+  return NativeName(AName, path) && !path.empty() && ::stat(path.c_str(), &ASt) == 0;
+}
+
+// Index of the last character of AChars in S, npos when none.
+size_t LastDelimiter(std::u16string_view AChars, const std::u16string& S)
+{
+  return S.find_last_of(AChars);
+}
+
+// '*' matches any run (also empty), '?' one code unit; everything else
+// itself. Greedy with one back-up point: linear in practice, never
+// exponential.
+bool MatchMask(std::u16string_view AName, std::u16string_view AMask)
+{
+  size_t n = 0, m = 0;
+  size_t starM = std::u16string_view::npos, starN = 0;
+  while (n < AName.size()) {
+    if (m < AMask.size() && (AMask[m] == u'?' || AMask[m] == AName[n])) {
+      ++n;
+      ++m;
+    } else if (m < AMask.size() && AMask[m] == u'*') {
+      starM = m++;
+      starN = n;
+    } else if (starM != std::u16string_view::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < AMask.size() && AMask[m] == u'*') ++m;
+  return m == AMask.size();
+}
+
+// Removes "." and ".." and doubled delimiters from an absolute path.
+std::u16string NormalizeAbsolute(const std::u16string& APath)
+{
+  std::vector<std::u16string> parts;
+  size_t i = 0;
+  while (i < APath.size()) {
+    size_t j = APath.find(PathDelim, i);
+    if (j == std::u16string::npos) j = APath.size();
+    std::u16string part = APath.substr(i, j - i);
+    if (part == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != u".") {
+      parts.push_back(std::move(part));
+    }
+    i = j + 1;
+  }
+  std::u16string out;
+  for (const auto& p : parts) out += PathDelim + p;
+  if (out.empty()) return std::u16string(1, PathDelim);
+  const bool trailing = APath.back() == PathDelim ||
+                        APath.ends_with(u"/.") || APath.ends_with(u"/..");
+  if (trailing) out += PathDelim;
+  return out;
+}
+
+}  // namespace
+
+bool FileExists(const std::u16string& AFileName)
+{
+  struct stat st;
+  return StatName(AFileName, st) && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::u16string& ADirName)
+{
+  struct stat st;
+  return StatName(ADirName, st) && S_ISDIR(st.st_mode);
+}
+
+int64_t FileSize(const std::u16string& AFileName)
+{
+  struct stat st;
+  if (!StatName(AFileName, st) || !S_ISREG(st.st_mode)) return -1;
+  return int64_t(st.st_size);
+}
+
+bool DeleteFile(const std::u16string& AFileName)
+{
+  std::string path;
+  return NativeName(AFileName, path) && ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const std::u16string& AOld, const std::u16string& ANew)
+{
+  std::string a, b;
+  return NativeName(AOld, a) && NativeName(ANew, b) && ::rename(a.c_str(), b.c_str()) == 0;
+}
+
+bool ForceDirectories(const std::u16string& ADir)
+{
+  std::string path;
+  if (!NativeName(ExcludeTrailingPathDelimiter(ADir), path) || path.empty()) return false;
+  // Make each missing folder from the top down.
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::u16string ExtractFilePath(const std::u16string& AFileName)
+{
+  const size_t i = LastDelimiter(u"/", AFileName);
+  return i == std::u16string::npos ? std::u16string() : AFileName.substr(0, i + 1);
+}
+
+std::u16string ExtractFileDir(const std::u16string& AFileName)
+{
+  size_t i = LastDelimiter(u"/", AFileName);
+  if (i == std::u16string::npos) return std::u16string();
+  // "/a/b" gives "/a", but "/b" keeps the root and "a//b" keeps "a//".
+  if (i > 0 && AFileName[i - 1] != PathDelim) return AFileName.substr(0, i);
+  return AFileName.substr(0, i + 1);
+}
+
+std::u16string ExtractFileName(const std::u16string& AFileName)
+{
+  const size_t i = LastDelimiter(u"/", AFileName);
+  return i == std::u16string::npos ? AFileName : AFileName.substr(i + 1);
+}
+
+std::u16string ExtractFileExt(const std::u16string& AFileName)
+{
+  const size_t i = LastDelimiter(u"./", AFileName);
+  if (i == std::u16string::npos || AFileName[i] != u'.') return std::u16string();
+  return AFileName.substr(i);
+}
+
+std::u16string ChangeFileExt(const std::u16string& AFileName, const std::u16string& AExt)
+{
+  const size_t i = LastDelimiter(u"./", AFileName);
+  if (i == std::u16string::npos || AFileName[i] != u'.') return AFileName + AExt;
+  return AFileName.substr(0, i) + AExt;
+}
+
+std::u16string IncludeTrailingPathDelimiter(const std::u16string& APath)
+{
+  if (!APath.empty() && APath.back() == PathDelim) return APath;
+  return APath + PathDelim;
+}
+
+std::u16string ExcludeTrailingPathDelimiter(const std::u16string& APath)
+{
+  if (!APath.empty() && APath.back() == PathDelim) return APath.substr(0, APath.size() - 1);
+  return APath;
+}
+
+std::u16string ExpandFileName(const std::u16string& AFileName)
+{
+  if (AFileName.empty()) return std::u16string();
+  if (AFileName.front() == PathDelim) return NormalizeAbsolute(AFileName);
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  // Without a working folder the name is taken from the root.
+  std::u16string full = cwd ? U16(cwd.get()) : std::u16string(1, PathDelim);
+  full += PathDelim;
+  full += AFileName;
+  return NormalizeAbsolute(full);
+}
+
+std::u16string CanonicalPath(const std::u16string& AFileName)
+{
+  std::string path;
+  if (!NativeName(AFileName, path) || path.empty()) return std::u16string();
+  std::unique_ptr<char, decltype(&std::free)> r(::realpath(path.c_str(), nullptr), &std::free);
+  return r ? U16(r.get()) : std::u16string();
+}
+
+bool PathIsInside(const std::u16string& APath, const std::u16string& ADir)
+{
+  const std::u16string path = CanonicalPath(APath);
+  const std::u16string dir = CanonicalPath(ADir);
+  if (path.empty() || dir.empty() || path == dir) return false;
+  // Whole components only: "/a/bc" is not inside "/a/b".
+  const std::u16string prefix = IncludeTrailingPathDelimiter(dir);
+  return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::u16string> FindFiles(const std::u16string& AFolder, const std::u16string& AMask,
+                                      bool ARecursive)
+{
+  std::vector<std::u16string> result;
+  // The Windows habit "*.*" means every file, with or without a dot.
+  const std::u16string mask = AMask == u"*.*" ? std::u16string(u"*") : AMask;
+  std::vector<std::string> pending;  // folders still to list (a stack)
+  std::string root;
+  if (!NativeName(AFolder, root) || root.empty()) return result;
+  if (root.back() != '/') root += '/';
+  pending.push_back(root);
+  while (!pending.empty()) {
+    const std::string folder = std::move(pending.back());
+    pending.pop_back();
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) continue;
+    std::vector<std::string> files, folders;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string full = folder + name;
+      struct stat st;
+      // Files through symbolic links count; folders only when real, so that
+      // a link loop can't make the walk endless.
+      if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (MatchMask(U16(name), mask)) files.push_back(name);
+      } else if (ARecursive && ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        folders.push_back(name);
+      }
+    }
+    ::closedir(d);
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    for (const auto& f : files) result.push_back(U16(folder + f));
+    // Push in reverse so that the first subfolder is listed next.
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) pending.push_back(folder + *it + "/");
+  }
+  return result;
+}
+
+std::u16string GetEnvironmentVariable(const std::u16string& AName)
+{
+  std::string name;
+  if (!NativeName(AName, name) || name.empty()) return std::u16string();
+  const char* v = std::getenv(name.c_str());
+  return v ? U16(v) : std::u16string();
+}
+
+std::u16string GetTempDirectory()
+{
+  const char* t = std::getenv("TMPDIR");
+  std::u16string dir = (t && t[0] == '/') ? U16(t) : std::u16string(u"/tmp");
+  return IncludeTrailingPathDelimiter(dir);
+}

@@ -1,0 +1,53 @@
+// File names and the file system. Paths are UTF-16 here and UTF-8 on disk.
+// The path delimiter is '/'. A name holding a NUL character names no file
+// (it would silently name another one on disk).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr char16_t PathDelim = u'/';
+
+bool FileExists(const std::u16string& AFileName);      // regular files only
+bool DirectoryExists(const std::u16string& ADirName);
+int64_t FileSize(const std::u16string& AFileName);     // -1 when missing or not a regular file
+bool DeleteFile(const std::u16string& AFileName);       // files only, not folders
+// Replaces an existing ANew (POSIX rename).
+bool RenameFile(const std::u16string& AOld, const std::u16string& ANew);
+// Makes ADir and every missing parent; true when ADir is a folder afterwards.
+bool ForceDirectories(const std::u16string& ADir);
+
+// Name parts (the run-time library's rules, '/' as delimiter):
+// "/a/b.txt": path "/a/", dir "/a", name "b.txt", ext ".txt".
+std::u16string ExtractFilePath(const std::u16string& AFileName);
+std::u16string ExtractFileDir(const std::u16string& AFileName);
+std::u16string ExtractFileName(const std::u16string& AFileName);
+std::u16string ExtractFileExt(const std::u16string& AFileName);
+std::u16string ChangeFileExt(const std::u16string& AFileName, const std::u16string& AExt);
+// An empty path gives "/" (the run-time library's rule).
+std::u16string IncludeTrailingPathDelimiter(const std::u16string& APath);
+std::u16string ExcludeTrailingPathDelimiter(const std::u16string& APath);
+// Absolute, with "." and ".." resolved lexically (no symlinks followed).
+std::u16string ExpandFileName(const std::u16string& AFileName);
+// Canonical absolute path with symlinks resolved; empty when it doesn't exist.
+std::u16string CanonicalPath(const std::u16string& AFileName);
+// True when APath lies inside ADir, ADir itself excluded. Both are made
+// canonical first (symlinks resolved), then compared by whole components
+// ("/a/bc" is not inside "/a/b"); a path that doesn't exist is never inside.
+bool PathIsInside(const std::u16string& APath, const std::u16string& ADir);
+
+// Regular files of AFolder whose names match AMask ('*' any run, '?' one
+// UTF-16 unit, everything else itself and case-sensitive; "*.*" means every
+// file), full paths. Each folder's files come sorted by name, followed when
+// ARecursive by its subfolders in name order. Links to files count; links
+// to folders are not followed, so a link loop can't make the walk endless.
+// A folder that can't be read gives nothing.
+std::vector<std::u16string> FindFiles(const std::u16string& AFolder, const std::u16string& AMask,
+                                      bool ARecursive);
+
+// Environment variable; empty when unset.
+std::u16string GetEnvironmentVariable(const std::u16string& AName);
+// Folder for temporary files (TMPDIR when it is an absolute path, else
+// /tmp), with a trailing delimiter.
+std::u16string GetTempDirectory();

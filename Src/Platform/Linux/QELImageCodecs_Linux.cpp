@@ -1,0 +1,726 @@
+#include "Platform/Linux/QELImageCodecs_Linux.h"
+
+#include <png.h>
+#include <tiffio.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "Platform/Strings.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* AMessage)
+{
+  throw EQELImageError(U16(AMessage));
+}
+
+[[noreturn]] void Fail(const std::string& AMessage)
+{
+  throw EQELImageError(U16(AMessage));
+}
+
+bool HasAlpha(const TQELRawImage& AImage)
+{
+  for (size_t i = 3; i < AImage.Pixels.size(); i += 4)
+    if (AImage.Pixels[i] != 255) return true;
+  return false;
+}
+
+void CheckEncodable(const TQELRawImage& AImage)
+{
+  if (AImage.Width <= 0 || AImage.Height <= 0) Fail("Cannot save an empty image");
+  if (AImage.Pixels.size() != size_t(AImage.Width) * size_t(AImage.Height) * 4) Fail("Image data size mismatch");
+}
+
+// ---- little-endian field access with bounds --------------------------------
+
+class TByteReader {
+ public:
+  explicit TByteReader(std::string_view AData)
+      : FData(reinterpret_cast<const uint8_t*>(AData.data())), FSize(AData.size())
+  {
+  }
+  size_t Size() const { return FSize; }
+  const uint8_t* Data() const { return FData; }
+  bool Has(uint64_t AOffset, uint64_t ALength) const { return AOffset <= FSize && ALength <= FSize - AOffset; }
+  uint8_t U8(uint64_t AOffset) const
+  {
+    Need(AOffset, 1);
+    return FData[AOffset];
+  }
+  uint16_t U16(uint64_t AOffset) const
+  {
+    Need(AOffset, 2);
+    return uint16_t(FData[AOffset] | (FData[AOffset + 1] << 8));
+  }
+  uint32_t U32(uint64_t AOffset) const
+  {
+    Need(AOffset, 4);
+    return uint32_t(FData[AOffset]) | (uint32_t(FData[AOffset + 1]) << 8) | (uint32_t(FData[AOffset + 2]) << 16) |
+           (uint32_t(FData[AOffset + 3]) << 24);
+  }
+  int32_t I32(uint64_t AOffset) const { return int32_t(U32(AOffset)); }
+
+ private:
+  void Need(uint64_t AOffset, uint64_t ALength) const
+  {
+    if (!Has(AOffset, ALength)) Fail("Bitmap image is not valid");
+  }
+  const uint8_t* FData;
+  size_t FSize;
+};
+
+// ---- BMP ---------------------------------------------------------------------
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
+constexpr uint32_t BI_ALPHABITFIELDS = 6;
+
+// One colour channel described by a bit mask of a 16- or 32-bit pixel.
+struct TChannelMask {
+  uint32_t Mask = 0;
+  int Shift = 0;
+  uint32_t Max = 0;
+
+  explicit TChannelMask(uint32_t AMask = 0) : Mask(AMask)
+  {
+    if (AMask == 0) return;
+    while (((AMask >> Shift) & 1u) == 0) ++Shift;
+    Max = AMask >> Shift;
+  }
+  uint8_t Get(uint32_t APixel) const
+  {
+    if (Max == 0) return 0;
+    const uint64_t v = (APixel & Mask) >> Shift;
+    return uint8_t(std::min<uint64_t>(255, (v * 255 + Max / 2) / Max));
+  }
+};
+
+struct TBmpRGB {
+  uint8_t R = 0, G = 0, B = 0;
+};
+
+TQELRawImage DecodeBMPImpl(std::string_view AData)
+{
+  const TByteReader rd(AData);
+  if (rd.Size() < 14 + 12 || rd.U8(0) != 'B' || rd.U8(1) != 'M') Fail("Bitmap image is not valid");
+  const uint32_t offBits = rd.U32(10);
+  const uint32_t hdrSize = rd.U32(14);
+  if (!rd.Has(14, hdrSize)) Fail("Bitmap image is not valid");
+
+  int64_t width, height;
+  uint32_t bpp, compression = BI_RGB, clrUsed = 0;
+  uint32_t masks[4] = {0, 0, 0, 0};
+  bool haveMasks = false;
+  uint64_t paletteOff;
+  uint32_t paletteEntrySize;
+  if (hdrSize == 12) {
+    // The old core header: 16-bit sizes, 3-byte palette entries, bottom-up.
+    width = rd.U16(18);
+    height = rd.U16(20);
+    bpp = rd.U16(24);
+    paletteOff = 14 + 12;
+    paletteEntrySize = 3;
+  } else if (hdrSize >= 40 && hdrSize <= 1024) {
+    width = rd.I32(18);
+    height = rd.I32(22);
+    bpp = rd.U16(28);
+    compression = rd.U32(30);
+    clrUsed = rd.U32(46);
+    paletteOff = 14 + uint64_t(hdrSize);
+    paletteEntrySize = 4;
+    if (compression == BI_BITFIELDS || compression == BI_ALPHABITFIELDS) {
+      haveMasks = true;
+      if (hdrSize >= 52) {
+        masks[0] = rd.U32(54);
+        masks[1] = rd.U32(58);
+        masks[2] = rd.U32(62);
+        if (hdrSize >= 56) masks[3] = rd.U32(66);
+        if (compression == BI_ALPHABITFIELDS && hdrSize < 56) {
+          masks[3] = rd.U32(paletteOff);
+          paletteOff += 4;
+        }
+      } else {
+        // Masks follow the 40-byte header.
+        const int count = compression == BI_ALPHABITFIELDS ? 4 : 3;
+        for (int i = 0; i < count; ++i) masks[i] = rd.U32(paletteOff + 4 * uint64_t(i));
+        paletteOff += 4 * uint64_t(count);
+      }
+    } else if (hdrSize >= 56 && compression == BI_RGB) {
+      // Version 3 and later headers may carry an alpha mask for BI_RGB too.
+      masks[3] = rd.U32(66);
+    }
+  } else {
+    Fail("Bitmap image format is not supported");
+  }
+
+  if (width <= 0 || height == 0) Fail("Bitmap image is not valid");
+  const bool topDown = height < 0;
+  const int64_t absHeight = topDown ? -height : height;
+  CheckImageSize(width, absHeight);
+
+  switch (compression) {
+    case BI_RGB:
+      if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        Fail("Bitmap image is not valid");
+      break;
+    case BI_RLE8:
+      if (bpp != 8 || topDown) Fail("Bitmap image is not valid");
+      break;
+    case BI_RLE4:
+      if (bpp != 4 || topDown) Fail("Bitmap image is not valid");
+      break;
+    case BI_BITFIELDS:
+    case BI_ALPHABITFIELDS:
+      if (bpp != 16 && bpp != 32) Fail("Bitmap image is not valid");
+      break;
+    default:
+      Fail("Bitmap image format is not supported");
+  }
+  if (offBits < 14 + uint64_t(hdrSize) || offBits >= rd.Size()) Fail("Bitmap image is not valid");
+
+  // Palette: entries beyond the file or beyond the pixel data stay black.
+  std::vector<TBmpRGB> palette;
+  if (bpp <= 8) {
+    const uint32_t maxEntries = 1u << bpp;
+    const uint32_t wanted = (clrUsed == 0 || clrUsed > maxEntries) ? maxEntries : clrUsed;
+    palette.resize(maxEntries);
+    for (uint32_t i = 0; i < wanted; ++i) {
+      const uint64_t at = paletteOff + uint64_t(i) * paletteEntrySize;
+      if (at + 3 > offBits || !rd.Has(at, 3)) break;
+      palette[i].B = rd.U8(at);
+      palette[i].G = rd.U8(at + 1);
+      palette[i].R = rd.U8(at + 2);
+    }
+  }
+
+  TQELRawImage img;
+  img.Width = int32_t(width);
+  img.Height = int32_t(absHeight);
+  img.Pixels.assign(size_t(width) * size_t(absHeight) * 4, 0);
+  auto destRow = [&](int64_t AFileRow) -> uint8_t* {
+    const int64_t y = topDown ? AFileRow : absHeight - 1 - AFileRow;
+    return img.Pixels.data() + size_t(y) * size_t(width) * 4;
+  };
+
+  if (compression == BI_RLE8 || compression == BI_RLE4) {
+    // Run-length data: pixels a delta or an early end of line skips stay
+    // transparent. Runs and literal groups are clipped to the image.
+    const uint8_t* d = rd.Data();
+    const uint64_t end = rd.Size();
+    uint64_t pos = offBits;
+    int64_t x = 0, y = 0;
+    bool sawEnd = false;
+    auto put = [&](uint8_t AIndex) {
+      if (x >= 0 && x < width && y >= 0 && y < absHeight) {
+        uint8_t* p = destRow(y) + size_t(x) * 4;
+        const TBmpRGB c = palette[AIndex];
+        p[0] = c.R;
+        p[1] = c.G;
+        p[2] = c.B;
+        p[3] = 255;
+      }
+      ++x;
+    };
+    while (pos + 2 <= end && y < absHeight) {
+      const uint8_t count = d[pos];
+      const uint8_t value = d[pos + 1];
+      pos += 2;
+      if (count > 0) {
+        for (int i = 0; i < count && x < width; ++i)
+          put(compression == BI_RLE8 ? value : uint8_t((i & 1) ? (value & 0x0F) : (value >> 4)));
+      } else if (value == 0) {
+        x = 0;
+        ++y;
+      } else if (value == 1) {
+        sawEnd = true;
+        break;
+      } else if (value == 2) {
+        if (pos + 2 > end) break;
+        x += d[pos];
+        y += d[pos + 1];
+        pos += 2;
+      } else {
+        const uint64_t bytes = compression == BI_RLE8 ? value : (uint64_t(value) + 1) / 2;
+        const uint64_t padded = (bytes + 1) & ~uint64_t(1);
+        if (pos + bytes > end) break;
+        for (int i = 0; i < value; ++i) {
+          if (x >= width) break;
+          if (compression == BI_RLE8)
+            put(d[pos + uint64_t(i)]);
+          else {
+            const uint8_t b = d[pos + uint64_t(i / 2)];
+            put(uint8_t((i & 1) ? (b & 0x0F) : (b >> 4)));
+          }
+        }
+        pos += std::min(padded, end - pos);
+      }
+    }
+    if (!sawEnd && y < absHeight) Fail("Bitmap image is truncated");
+    return img;
+  }
+
+  const uint64_t stride = (uint64_t(width) * bpp + 31) / 32 * 4;
+  const uint64_t rowBytes = (uint64_t(width) * bpp + 7) / 8;
+  if (!rd.Has(offBits, stride * uint64_t(absHeight - 1) + rowBytes)) Fail("Bitmap image is truncated");
+  const uint8_t* bits = rd.Data() + offBits;
+
+  if (bpp <= 8) {
+    const uint32_t pixMask = (1u << bpp) - 1;
+    for (int64_t row = 0; row < absHeight; ++row) {
+      const uint8_t* src = bits + uint64_t(row) * stride;
+      uint8_t* dst = destRow(row);
+      for (int64_t x = 0; x < width; ++x) {
+        const uint64_t bit = uint64_t(x) * bpp;
+        const uint32_t idx = (src[bit / 8] >> (8 - bpp - (bit % 8))) & pixMask;
+        const TBmpRGB c = palette[idx];
+        dst[0] = c.R;
+        dst[1] = c.G;
+        dst[2] = c.B;
+        dst[3] = 255;
+        dst += 4;
+      }
+    }
+    return img;
+  }
+
+  if (bpp == 24) {
+    for (int64_t row = 0; row < absHeight; ++row) {
+      const uint8_t* src = bits + uint64_t(row) * stride;
+      uint8_t* dst = destRow(row);
+      for (int64_t x = 0; x < width; ++x, src += 3, dst += 4) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = 255;
+      }
+    }
+    return img;
+  }
+
+  // 16 and 32 bits per pixel: masks (defaults for BI_RGB).
+  if (!haveMasks || (masks[0] | masks[1] | masks[2]) == 0) {
+    if (bpp == 16) {
+      masks[0] = 0x7C00;
+      masks[1] = 0x03E0;
+      masks[2] = 0x001F;
+    } else {
+      masks[0] = 0x00FF0000;
+      masks[1] = 0x0000FF00;
+      masks[2] = 0x000000FF;
+      // A plain 32-bit bitmap keeps its fourth byte reserved; many writers
+      // still put alpha there. Use it unless it is all zero (below).
+      if (compression == BI_RGB && masks[3] == 0) masks[3] = 0xFF000000;
+    }
+  }
+  const TChannelMask mr(masks[0]), mg(masks[1]), mb(masks[2]), ma(masks[3]);
+  bool anyAlpha = false;
+  for (int64_t row = 0; row < absHeight; ++row) {
+    const uint8_t* src = bits + uint64_t(row) * stride;
+    uint8_t* dst = destRow(row);
+    for (int64_t x = 0; x < width; ++x, dst += 4) {
+      uint32_t v;
+      if (bpp == 16) {
+        v = uint32_t(src[0] | (src[1] << 8));
+        src += 2;
+      } else {
+        v = uint32_t(src[0]) | (uint32_t(src[1]) << 8) | (uint32_t(src[2]) << 16) | (uint32_t(src[3]) << 24);
+        src += 4;
+      }
+      dst[0] = mr.Get(v);
+      dst[1] = mg.Get(v);
+      dst[2] = mb.Get(v);
+      dst[3] = ma.Max ? ma.Get(v) : 255;
+      anyAlpha = anyAlpha || dst[3] != 0;
+    }
+  }
+  // An alpha channel that is zero everywhere means "no alpha", not "invisible".
+  if (ma.Max && !anyAlpha)
+    for (size_t i = 3; i < img.Pixels.size(); i += 4) img.Pixels[i] = 255;
+  return img;
+}
+
+void PutU16(std::string& AOut, uint32_t AValue)
+{
+  AOut.push_back(char(AValue & 0xFF));
+  AOut.push_back(char((AValue >> 8) & 0xFF));
+}
+
+void PutU32(std::string& AOut, uint32_t AValue)
+{
+  for (int i = 0; i < 4; ++i) AOut.push_back(char((AValue >> (8 * i)) & 0xFF));
+}
+
+// ---- TIFF on memory ---------------------------------------------------------
+
+struct TTiffMemory {
+  std::string Data;
+  uint64_t Pos = 0;
+  bool Writable = false;
+  std::string Error;
+};
+
+tmsize_t TiffRead(thandle_t AHandle, void* ABuffer, tmsize_t ASize)
+{
+  auto* m = static_cast<TTiffMemory*>(AHandle);
+  if (ASize <= 0 || m->Pos >= m->Data.size()) return 0;
+  const uint64_t n = std::min<uint64_t>(uint64_t(ASize), m->Data.size() - m->Pos);
+  std::memcpy(ABuffer, m->Data.data() + m->Pos, n);
+  m->Pos += n;
+  return tmsize_t(n);
+}
+
+tmsize_t TiffWrite(thandle_t AHandle, void* ABuffer, tmsize_t ASize)
+{
+  auto* m = static_cast<TTiffMemory*>(AHandle);
+  if (!m->Writable || ASize < 0) return -1;
+  const uint64_t end = m->Pos + uint64_t(ASize);
+  if (end > uint64_t(QEL_MAX_IMAGE_STREAM_BYTES)) return -1;
+  if (end > m->Data.size()) m->Data.resize(end);
+  std::memcpy(m->Data.data() + m->Pos, ABuffer, size_t(ASize));
+  m->Pos = end;
+  return ASize;
+}
+
+toff_t TiffSeek(thandle_t AHandle, toff_t AOffset, int AWhence)
+{
+  auto* m = static_cast<TTiffMemory*>(AHandle);
+  int64_t base = 0;
+  if (AWhence == SEEK_CUR)
+    base = int64_t(m->Pos);
+  else if (AWhence == SEEK_END)
+    base = int64_t(m->Data.size());
+  const int64_t target = base + int64_t(AOffset);
+  if (target < 0 || target > QEL_MAX_IMAGE_STREAM_BYTES) return toff_t(-1);
+  m->Pos = uint64_t(target);
+  return toff_t(target);
+}
+
+int TiffClose(thandle_t)
+{
+  return 0;
+}
+
+toff_t TiffSize(thandle_t AHandle)
+{
+  return toff_t(static_cast<TTiffMemory*>(AHandle)->Data.size());
+}
+
+int TiffMap(thandle_t, void**, toff_t*)
+{
+  return 0;
+}
+
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+int TiffErrorHandler(TIFF*, void* AUserData, const char* AModule, const char* AFormat, va_list AArgs)
+{
+  auto* m = static_cast<TTiffMemory*>(AUserData);
+  if (m && m->Error.empty()) {
+    char buf[512];
+    std::vsnprintf(buf, sizeof buf, AFormat, AArgs);
+    m->Error = std::string(AModule ? AModule : "TIFF") + ": " + buf;
+  }
+  return 1;
+}
+
+int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+  return 1;  // warnings are dropped; errors decide
+}
+
+struct TTiffCloser {
+  void operator()(TIFF* ATiff) const { TIFFClose(ATiff); }
+};
+
+std::unique_ptr<TIFF, TTiffCloser> OpenTiff(TTiffMemory& AMem, const char* AMode)
+{
+  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  // Per-allocation cap: a hostile header cannot make libtiff allocate more
+  // than a maximal image needs.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(QEL_MAX_IMAGE_PIXELS) * 4 + 1024);
+  TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, &AMem);
+  TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, &AMem);
+  TIFF* tif = TIFFClientOpenExt("memory", AMode, &AMem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                TiffUnmap, opts);
+  TIFFOpenOptionsFree(opts);
+  return std::unique_ptr<TIFF, TTiffCloser>(tif);
+}
+
+}  // namespace
+
+// ---- public ------------------------------------------------------------------
+
+TQELImageFormat SniffImageFormat(std::string_view AData)
+{
+  auto starts = [&](std::string_view ASig) { return AData.substr(0, ASig.size()) == ASig; };
+  if (starts(std::string_view("\x89PNG\r\n\x1A\n", 8))) return TQELImageFormat::PNG;
+  if (starts("\xFF\xD8\xFF")) return TQELImageFormat::JPEG;
+  if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4)) ||
+      starts(std::string_view("II+\0", 4)) || starts(std::string_view("MM\0+", 4)))
+    return TQELImageFormat::TIFF;
+  if (starts("GIF87a") || starts("GIF89a")) return TQELImageFormat::GIF;
+  if (starts("BM")) return TQELImageFormat::BMP;
+  return TQELImageFormat::Unknown;
+}
+
+void CheckImageSize(int64_t AWidth, int64_t AHeight)
+{
+  if (AWidth <= 0 || AHeight <= 0) Fail("Image has no pixels");
+  if (AWidth > QEL_MAX_IMAGE_SIDE || AHeight > QEL_MAX_IMAGE_SIDE || AWidth * AHeight > QEL_MAX_IMAGE_PIXELS)
+    Fail("Image is too large");
+}
+
+TQELRawImage DecodeBMP(std::string_view AData)
+{
+  return DecodeBMPImpl(AData);
+}
+
+TQELRawImage DecodePNG(std::string_view AData)
+{
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, AData.data(), AData.size()))
+    Fail(std::string("PNG image is not valid: ") + image.message);
+  try {
+    CheckImageSize(image.width, image.height);
+  } catch (...) {
+    png_image_free(&image);
+    throw;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  TQELRawImage img;
+  img.Width = int32_t(image.width);
+  img.Height = int32_t(image.height);
+  img.Pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, img.Pixels.data(), 0, nullptr))
+    Fail(std::string("PNG image is not valid: ") + image.message);
+  return img;
+}
+
+TQELRawImage DecodeJPEG(std::string_view AData)
+{
+  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+  if (!tj) Fail("JPEG decoder not available");
+  auto* src = reinterpret_cast<const unsigned char*>(AData.data());
+  const unsigned long size = static_cast<unsigned long>(AData.size());
+  // A header cut short right after its start marker answers success without
+  // setting the size: start from zero and treat zero as an error.
+  int width = 0, height = 0, subsamp = 0, colorspace = 0;
+  if (tjDecompressHeader3(tj.get(), src, size, &width, &height, &subsamp, &colorspace) != 0 || width <= 0 ||
+      height <= 0)
+    Fail("JPEG image is not valid");
+  CheckImageSize(width, height);
+  // Warnings (a truncated scan among them) count as errors; progressive
+  // files are limited in their number of scans.
+  const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+  TQELRawImage img;
+  img.Width = width;
+  img.Height = height;
+  img.Pixels.resize(size_t(width) * size_t(height) * 4);
+  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+    // CMYK pictures (written inverted by most programs) to RGB.
+    if (tjDecompress2(tj.get(), src, size, img.Pixels.data(), width, 0, height, TJPF_CMYK, flags) != 0)
+      Fail(std::string("JPEG image is not valid: ") + tjGetErrorStr2(tj.get()));
+    for (size_t i = 0; i < img.Pixels.size(); i += 4) {
+      const unsigned c = img.Pixels[i], m = img.Pixels[i + 1], y = img.Pixels[i + 2], k = img.Pixels[i + 3];
+      img.Pixels[i] = uint8_t((c * k + 127) / 255);
+      img.Pixels[i + 1] = uint8_t((m * k + 127) / 255);
+      img.Pixels[i + 2] = uint8_t((y * k + 127) / 255);
+      img.Pixels[i + 3] = 255;
+    }
+    return img;
+  }
+  if (tjDecompress2(tj.get(), src, size, img.Pixels.data(), width, 0, height, TJPF_RGBA, flags) != 0)
+    Fail(std::string("JPEG image is not valid: ") + tjGetErrorStr2(tj.get()));
+  return img;
+}
+
+TQELRawImage DecodeTIFF(std::string_view AData)
+{
+  TTiffMemory mem;
+  mem.Data.assign(AData.data(), AData.size());
+  auto tif = OpenTiff(mem, "rm");
+  if (!tif) Fail("TIFF image is not valid" + (mem.Error.empty() ? std::string() : ": " + mem.Error));
+  uint32_t width = 0, height = 0;
+  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+    Fail("TIFF image is not valid");
+  CheckImageSize(width, height);
+  char emsg[1024] = "";
+  if (!TIFFRGBAImageOK(tif.get(), emsg)) Fail(std::string("TIFF image is not supported: ") + emsg);
+  std::vector<uint32_t> raster(size_t(width) * size_t(height));
+  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) ||
+      !mem.Error.empty())
+    Fail("TIFF image is not valid" + (mem.Error.empty() ? std::string() : ": " + mem.Error));
+  // libtiff hands out alpha already multiplied into the colours.
+  TQELRawImage img;
+  img.Width = int32_t(width);
+  img.Height = int32_t(height);
+  img.Premultiplied = true;
+  img.Pixels.resize(raster.size() * 4);
+  for (size_t i = 0; i < raster.size(); ++i) {
+    const uint32_t v = raster[i];
+    img.Pixels[4 * i] = uint8_t(TIFFGetR(v));
+    img.Pixels[4 * i + 1] = uint8_t(TIFFGetG(v));
+    img.Pixels[4 * i + 2] = uint8_t(TIFFGetB(v));
+    img.Pixels[4 * i + 3] = uint8_t(TIFFGetA(v));
+  }
+  return img;
+}
+
+void UnpremultiplyImage(TQELRawImage& AImage)
+{
+  if (!AImage.Premultiplied) return;
+  for (size_t i = 0; i + 3 < AImage.Pixels.size(); i += 4) {
+    const unsigned a = AImage.Pixels[i + 3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c)
+      AImage.Pixels[i + c] = a == 0 ? 0 : uint8_t(std::min(255u, (AImage.Pixels[i + c] * 255u + a / 2) / a));
+  }
+  AImage.Premultiplied = false;
+}
+
+std::string EncodeBMP(const TQELRawImage& AImage)
+{
+  CheckEncodable(AImage);
+  const bool alpha = HasAlpha(AImage);
+  const uint32_t w = uint32_t(AImage.Width), h = uint32_t(AImage.Height);
+  // Opaque images as 24-bit BI_RGB; with transparency 32-bit BI_BITFIELDS
+  // with an alpha mask in a version 4 header.
+  const uint32_t hdrSize = alpha ? 108 : 40;
+  const uint32_t bpp = alpha ? 32 : 24;
+  const uint64_t stride = (uint64_t(w) * bpp + 31) / 32 * 4;
+  const uint64_t imageSize = stride * h;
+  const uint64_t offBits = 14 + uint64_t(hdrSize);
+  if (offBits + imageSize > 0xFFFFFFFFu) Fail("Image is too large for BMP");
+  std::string out;
+  out.reserve(size_t(offBits + imageSize));
+  out += "BM";
+  PutU32(out, uint32_t(offBits + imageSize));
+  PutU32(out, 0);
+  PutU32(out, uint32_t(offBits));
+  PutU32(out, hdrSize);
+  PutU32(out, w);
+  PutU32(out, h);  // positive: bottom-up rows
+  PutU16(out, 1);
+  PutU16(out, bpp);
+  PutU32(out, alpha ? BI_BITFIELDS : BI_RGB);
+  PutU32(out, uint32_t(imageSize));
+  PutU32(out, 3780);  // 96 dpi in pixels per metre
+  PutU32(out, 3780);
+  PutU32(out, 0);
+  PutU32(out, 0);
+  if (alpha) {
+    PutU32(out, 0x00FF0000);
+    PutU32(out, 0x0000FF00);
+    PutU32(out, 0x000000FF);
+    PutU32(out, 0xFF000000);
+    PutU32(out, 0x73524742);          // 'sRGB'
+    out.append(36 + 12, '\0');        // endpoints and gamma: unused for sRGB
+  }
+  for (uint32_t row = 0; row < h; ++row) {
+    const uint8_t* src = AImage.Pixels.data() + size_t(h - 1 - row) * size_t(w) * 4;
+    const size_t start = out.size();
+    for (uint32_t x = 0; x < w; ++x, src += 4) {
+      out.push_back(char(src[2]));
+      out.push_back(char(src[1]));
+      out.push_back(char(src[0]));
+      if (alpha) out.push_back(char(src[3]));
+    }
+    out.append(size_t(stride) - (out.size() - start), '\0');
+  }
+  return out;
+}
+
+std::string EncodePNG(const TQELRawImage& AImage)
+{
+  CheckEncodable(AImage);
+  const bool alpha = HasAlpha(AImage);
+  std::vector<uint8_t> rgb;
+  const void* pixels = AImage.Pixels.data();
+  if (!alpha) {
+    rgb.resize(size_t(AImage.Width) * size_t(AImage.Height) * 3);
+    for (size_t i = 0, j = 0; i < AImage.Pixels.size(); i += 4, j += 3) std::memcpy(&rgb[j], &AImage.Pixels[i], 3);
+    pixels = rgb.data();
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(AImage.Width);
+  image.height = png_uint_32(AImage.Height);
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, pixels, 0, nullptr))
+    Fail(std::string("PNG encoding failed: ") + image.message);
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr))
+    Fail(std::string("PNG encoding failed: ") + image.message);
+  out.resize(size);
+  return out;
+}
+
+std::string EncodeJPEG(const TQELRawImage& AImage, int AQuality)
+{
+  CheckEncodable(AImage);
+  std::vector<uint8_t> rgb(size_t(AImage.Width) * size_t(AImage.Height) * 3);
+  for (size_t i = 0, j = 0; i < AImage.Pixels.size(); i += 4, j += 3) {
+    const unsigned a = AImage.Pixels[i + 3];
+    for (int c = 0; c < 3; ++c) rgb[j + c] = uint8_t((AImage.Pixels[i + c] * a + 255 * (255 - a) + 127) / 255);
+  }
+  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitCompress(), tjDestroy);
+  if (!tj) Fail("JPEG encoder not available");
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  const int q = std::clamp(AQuality, 1, 100);
+  if (tjCompress2(tj.get(), rgb.data(), AImage.Width, 0, AImage.Height, TJPF_RGB, &buf, &size, TJSAMP_420, q, 0) != 0) {
+    tjFree(buf);
+    Fail(std::string("JPEG encoding failed: ") + tjGetErrorStr2(tj.get()));
+  }
+  std::string out(reinterpret_cast<const char*>(buf), size);
+  tjFree(buf);
+  return out;
+}
+
+std::string EncodeTIFF(const TQELRawImage& AImage)
+{
+  CheckEncodable(AImage);
+  const bool alpha = HasAlpha(AImage);
+  TTiffMemory mem;
+  mem.Writable = true;
+  {
+    auto tif = OpenTiff(mem, "wm");
+    if (!tif) Fail("TIFF encoding failed");
+    TIFF* t = tif.get();
+    const uint16_t samples = alpha ? 4 : 3;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(AImage.Width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(AImage.Height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+    TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    if (alpha) {
+      const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+    }
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    std::vector<uint8_t> row(size_t(AImage.Width) * samples);
+    for (int32_t y = 0; y < AImage.Height; ++y) {
+      const uint8_t* src = AImage.Pixels.data() + size_t(y) * size_t(AImage.Width) * 4;
+      for (int32_t x = 0; x < AImage.Width; ++x)
+        std::memcpy(&row[size_t(x) * samples], src + size_t(x) * 4, samples);
+      if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0) Fail("TIFF encoding failed");
+    }
+    if (!TIFFFlush(t) || !mem.Error.empty()) Fail("TIFF encoding failed");
+  }
+  return mem.Data;
+}

@@ -1,0 +1,500 @@
+#include "Platform/Streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
+
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+
+namespace {
+
+constexpr int64_t kChunk = 64 * 1024;
+// Memory streams stop growing here: a size read from damaged data fails
+// clearly instead of asking the system for terabytes.
+constexpr int64_t kMaxMemoryStreamSize = int64_t(4) << 30;
+// read()/write() move at most about 2 GiB per call on Linux.
+constexpr int64_t kMaxIo = int64_t(1) << 30;
+
+// The system's reason for AErr, in English (the process locale is never
+// switched, so the C locale's texts are used).
+std::u16string SysErrorText(int AErr)
+{
+  char buf[256];
+  buf[0] = '\0';
+  // GNU strerror_r returns a pointer that may or may not be buf; the XSI
+  // form returns an int and fills buf. Handle both.
+  auto pick = [&](auto r) -> const char* {
+    if constexpr (std::is_same_v<decltype(r), char*>)
+      return r;
+    else
+      return r == 0 ? buf : "Unknown error";
+  };
+  return U16(pick(strerror_r(AErr, buf, sizeof buf)));
+}
+
+[[noreturn]] void RaiseOpenError(const std::u16string& AFileName, const std::u16string& AReason)
+{
+  throw EFOpenError(u"Cannot open file \"" + AFileName + u"\". " + AReason);
+}
+
+[[noreturn]] void RaiseCreateError(const std::u16string& AFileName, const std::u16string& AReason)
+{
+  throw EFCreateError(u"Cannot create file \"" + AFileName + u"\". " + AReason);
+}
+
+// The on-disk name; a name with an embedded NUL can't be passed to the
+// system without silently naming another file, so it is refused.
+bool NativeName(const std::u16string& AFileName, std::string& APath)
+{
+  APath = U8(AFileName);
+  return APath.find('\0') == std::string::npos;
+}
+
+// APos + AOffset without signed overflow, saturated.
+int64_t AddClamped(int64_t APos, int64_t AOffset)
+{
+  int64_t r;
+  if (__builtin_add_overflow(APos, AOffset, &r))
+    return AOffset > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return r;
+}
+
+// New position of a memory stream: negative results are clipped to 0.
+int64_t MemorySeek(int64_t APos, int64_t ASize, int64_t AOffset, TSeekOrigin AOrigin)
+{
+  int64_t base = 0;
+  switch (AOrigin) {
+    case soBeginning: base = 0; break;
+    case soCurrent: base = APos; break;
+    case soEnd: base = ASize; break;
+    default: throw EStreamError(u"Invalid seek origin");
+  }
+  return std::max<int64_t>(0, AddClamped(base, AOffset));
+}
+
+int OpenRetry(const char* APath, int AFlags, mode_t AMode)
+{
+  int fd;
+  do {
+    fd = ::open(APath, AFlags, AMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Writes all of the bytes; false with errno on failure.
+bool WriteAll(int AFd, const char* AData, size_t ASize)
+{
+  while (ASize > 0) {
+    const ssize_t n = ::write(AFd, AData, std::min<size_t>(ASize, size_t(kMaxIo)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    AData += n;
+    ASize -= size_t(n);
+  }
+  return true;
+}
+
+// The process umask, read without changing it (umask() would set it).
+mode_t CurrentUmask()
+{
+  mode_t mask = 077;  // when unknown, keep new files private
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned v;
+      if (std::sscanf(line, "Umask: %o", &v) == 1) {
+        mask = mode_t(v & 0777);
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return mask;
+}
+
+}  // namespace
+
+// ---- TStream -------------------------------------------------------------------
+
+int64_t TStream::GetSize()
+{
+  const int64_t pos = Seek(0, soCurrent);
+  const int64_t size = Seek(0, soEnd);
+  Seek(pos, soBeginning);
+  return size;
+}
+
+void TStream::SetSize(int64_t ASize)
+{
+  (void)ASize;
+  throw EStreamError(u"Stream size can not be changed");
+}
+
+void TStream::ReadBuffer(void* ABuffer, int64_t ACount)
+{
+  if (ACount != 0 && Read(ABuffer, ACount) != ACount) throw EReadError(u"Stream read error");
+}
+
+void TStream::WriteBuffer(const void* ABuffer, int64_t ACount)
+{
+  if (ACount != 0 && Write(ABuffer, ACount) != ACount) throw EWriteError(u"Stream write error");
+}
+
+int64_t TStream::CopyFrom(TStream& ASource, int64_t ACount)
+{
+  if (ACount <= 0) {
+    ASource.SetPosition(0);
+    ACount = ASource.GetSize();
+  }
+  std::vector<uint8_t> buf(size_t(std::min(ACount, kChunk)));
+  int64_t left = ACount;
+  while (left > 0) {
+    const int64_t n = std::min(left, kChunk);
+    ASource.ReadBuffer(buf.data(), n);
+    WriteBuffer(buf.data(), n);
+    left -= n;
+  }
+  return ACount;
+}
+
+std::string TStream::ReadRemaining()
+{
+  const int64_t pos = GetPosition();
+  const int64_t size = GetSize();
+  std::string out;
+  if (size > pos) {
+    out.resize(size_t(size - pos));
+    out.resize(size_t(Read(out.data(), int64_t(out.size()))));
+  }
+  // Whatever arrived after the size was taken (growing files, devices).
+  char buf[4096];
+  for (;;) {
+    const int64_t n = Read(buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+// ---- TMemoryStream ---------------------------------------------------------------
+
+int64_t TMemoryStream::Read(void* ABuffer, int64_t ACount)
+{
+  const int64_t size = GetSize();
+  if (ACount <= 0 || FPosition >= size) return 0;
+  const int64_t n = std::min(ACount, size - FPosition);
+  std::memcpy(ABuffer, FData.data() + FPosition, size_t(n));
+  FPosition += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* ABuffer, int64_t ACount)
+{
+  if (ACount <= 0) return 0;
+  int64_t end;
+  if (__builtin_add_overflow(FPosition, ACount, &end))
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  if (end > GetSize()) SetSize(end);
+  std::memcpy(FData.data() + FPosition, ABuffer, size_t(ACount));
+  FPosition = end;
+  return ACount;
+}
+
+int64_t TMemoryStream::Seek(int64_t AOffset, TSeekOrigin AOrigin)
+{
+  FPosition = MemorySeek(FPosition, GetSize(), AOffset, AOrigin);
+  return FPosition;
+}
+
+void TMemoryStream::SetSize(int64_t ASize)
+{
+  if (ASize < 0) throw EStreamError(u"Invalid stream size");
+  if (ASize > kMaxMemoryStreamSize)
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  try {
+    FData.resize(size_t(ASize));  // new bytes are zero
+  } catch (const std::bad_alloc&) {
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  } catch (const std::length_error&) {
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  }
+  if (FPosition > ASize) FPosition = ASize;
+}
+
+void TMemoryStream::Clear()
+{
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& AStream)
+{
+  if (&AStream == this) {
+    FPosition = 0;
+    return;
+  }
+  AStream.SetPosition(0);
+  const int64_t size = AStream.GetSize();
+  if (size < 0 || size > kMaxMemoryStreamSize)
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  std::vector<uint8_t> data;
+  try {
+    data.resize(size_t(size));
+  } catch (const std::bad_alloc&) {
+    throw EStreamError(u"Out of memory while expanding memory stream");
+  }
+  AStream.ReadBuffer(data.data(), size);
+  FData.swap(data);
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::u16string& AFileName)
+{
+  SetBytes(ReadFileBytes(AFileName));
+}
+
+void TMemoryStream::SaveToStream(TStream& AStream) const
+{
+  AStream.WriteBuffer(FData.data(), int64_t(FData.size()));
+}
+
+void TMemoryStream::SaveToFile(const std::u16string& AFileName) const
+{
+  TFileStream fs(AFileName, fmCreate);
+  SaveToStream(fs);
+}
+
+void TMemoryStream::SetBytes(const void* AData, int64_t ASize)
+{
+  if (ASize < 0) throw EStreamError(u"Invalid stream size");
+  const uint8_t* p = static_cast<const uint8_t*>(AData);
+  std::vector<uint8_t> data(p, p + ASize);
+  FData.swap(data);
+  FPosition = 0;
+}
+
+// ---- TReadOnlyMemoryStream -----------------------------------------------------
+
+TReadOnlyMemoryStream::TReadOnlyMemoryStream(const void* AData, int64_t ASize)
+    : FData(static_cast<const uint8_t*>(AData)), FSize(ASize)
+{
+  if (ASize < 0 || (AData == nullptr && ASize > 0)) throw EStreamError(u"Invalid stream size");
+}
+
+int64_t TReadOnlyMemoryStream::Read(void* ABuffer, int64_t ACount)
+{
+  if (ACount <= 0 || FPosition >= FSize) return 0;
+  const int64_t n = std::min(ACount, FSize - FPosition);
+  std::memcpy(ABuffer, FData + FPosition, size_t(n));
+  FPosition += n;
+  return n;
+}
+
+int64_t TReadOnlyMemoryStream::Write(const void* ABuffer, int64_t ACount)
+{
+  (void)ABuffer;
+  (void)ACount;
+  throw EWriteError(u"Stream write error");
+}
+
+int64_t TReadOnlyMemoryStream::Seek(int64_t AOffset, TSeekOrigin AOrigin)
+{
+  FPosition = MemorySeek(FPosition, FSize, AOffset, AOrigin);
+  return FPosition;
+}
+
+// ---- TFileStream -------------------------------------------------------------------
+
+TFileStream::TFileStream(const std::u16string& AFileName, uint32_t AMode) : FFileName(AFileName)
+{
+  const bool create = (AMode & fmCreate) == fmCreate;
+  auto fail = [&](int AErr) {
+    if (create) RaiseCreateError(AFileName, SysErrorText(AErr));
+    RaiseOpenError(AFileName, SysErrorText(AErr));
+  };
+  std::string path;
+  if (!NativeName(AFileName, path)) fail(EINVAL);
+  // O_NONBLOCK only for the open itself: opening a FIFO must not hang.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (create) {
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    switch (AMode & 3) {
+      case fmOpenRead: flags |= O_RDONLY; break;
+      case fmOpenWrite: flags |= O_WRONLY; break;
+      case fmOpenReadWrite: flags |= O_RDWR; break;
+      default: fail(EINVAL);
+    }
+  }
+  const int fd = OpenRetry(path.c_str(), flags, 0666);
+  if (fd < 0) fail(errno);
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0)
+    err = errno;
+  else if (S_ISDIR(st.st_mode))
+    err = EISDIR;  // a folder is refused like a missing file
+  if (err != 0) {
+    ::close(fd);
+    fail(err);
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  FHandle = fd;
+}
+
+TFileStream::~TFileStream()
+{
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* ABuffer, int64_t ACount)
+{
+  int64_t done = 0;
+  char* p = static_cast<char*>(ABuffer);
+  while (done < ACount) {
+    const ssize_t n = ::read(FHandle, p + done, size_t(std::min(ACount - done, kMaxIo)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Write(const void* ABuffer, int64_t ACount)
+{
+  int64_t done = 0;
+  const char* p = static_cast<const char*>(ABuffer);
+  while (done < ACount) {
+    const ssize_t n = ::write(FHandle, p + done, size_t(std::min(ACount - done, kMaxIo)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t TFileStream::Seek(int64_t AOffset, TSeekOrigin AOrigin)
+{
+  int whence;
+  switch (AOrigin) {
+    case soBeginning: whence = SEEK_SET; break;
+    case soCurrent: whence = SEEK_CUR; break;
+    case soEnd: whence = SEEK_END; break;
+    default: throw EStreamError(u"Invalid seek origin");
+  }
+  const off_t r = ::lseek(FHandle, off_t(AOffset), whence);
+  if (r < 0)
+    throw EStreamError(u"Cannot seek in file \"" + FFileName + u"\". " + SysErrorText(errno));
+  return int64_t(r);
+}
+
+void TFileStream::SetSize(int64_t ASize)
+{
+  if (ASize < 0) throw EStreamError(u"Invalid stream size");
+  if (::ftruncate(FHandle, off_t(ASize)) != 0)
+    throw EStreamError(u"Cannot set the size of file \"" + FFileName + u"\". " +
+                       SysErrorText(errno));
+  if (GetPosition() > ASize) Seek(ASize, soBeginning);
+}
+
+// ---- Whole files ---------------------------------------------------------------
+
+std::string ReadFileBytes(const std::u16string& AFileName, int64_t AMaxSize)
+{
+  std::string path;
+  if (!NativeName(AFileName, path)) RaiseOpenError(AFileName, SysErrorText(EINVAL));
+  const int fd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) RaiseOpenError(AFileName, SysErrorText(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+
+  struct stat st;
+  if (::fstat(fd, &st) != 0) RaiseOpenError(AFileName, SysErrorText(errno));
+  if (S_ISDIR(st.st_mode)) RaiseOpenError(AFileName, SysErrorText(EISDIR));
+  if (!S_ISREG(st.st_mode)) RaiseOpenError(AFileName, u"Not a regular file");
+  auto tooLarge = [&]() {
+    throw EQELLimitError(u"File \"" + AFileName + u"\" is larger than " + IntToStr(AMaxSize) +
+                             u" bytes",
+                         AFileName, AMaxSize);
+  };
+  if (AMaxSize > 0 && st.st_size > AMaxSize) tooLarge();
+
+  std::string out;
+  // The size is a hint only: the file may change while it is read.
+  out.reserve(size_t(std::min<int64_t>(std::max<int64_t>(st.st_size, 0), int64_t(1) << 30)));
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      throw EReadError(u"Cannot read file \"" + AFileName + u"\". " + SysErrorText(errno));
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+    if (AMaxSize > 0 && int64_t(out.size()) > AMaxSize) tooLarge();
+  }
+  return out;
+}
+
+void WriteFileAtomic(const std::u16string& AFileName, const std::string& AData)
+{
+  std::string path;
+  if (!NativeName(AFileName, path)) RaiseCreateError(AFileName, SysErrorText(EINVAL));
+  if (path.empty()) RaiseCreateError(AFileName, SysErrorText(ENOENT));
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) RaiseCreateError(AFileName, SysErrorText(EISDIR));
+  // Keep the temporary name within the system's limit of 255 bytes.
+  if (base.size() > 200) base.resize(200);
+  std::string tmpl = dir + "." + base + ".tmp-XXXXXX";
+
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) RaiseCreateError(AFileName, SysErrorText(errno));
+  auto failWith = [&](int AErr, bool AOpen) {
+    if (AOpen) ::close(fd);
+    ::unlink(tmpl.c_str());
+    RaiseCreateError(AFileName, SysErrorText(AErr));
+  };
+
+  if (!WriteAll(fd, AData.data(), AData.size())) failWith(errno, true);
+  // The new file gets the mode of the file it replaces, or the mode a plain
+  // create would give (mkstemp makes it private).
+  struct stat st;
+  mode_t mode;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    mode = st.st_mode & 0777;
+  else
+    mode = 0666 & ~CurrentUmask();
+  if (::fchmod(fd, mode) != 0) failWith(errno, true);
+  if (::fsync(fd) != 0) failWith(errno, true);
+  if (::close(fd) != 0) failWith(errno, false);
+  if (::rename(tmpl.c_str(), path.c_str()) != 0) failWith(errno, false);
+
+  // Make the rename itself durable; failure here loses nothing written.
+  const int dfd = OpenRetry(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}

@@ -1,0 +1,18 @@
+// Unicode character classes and length-keeping case mapping (ICU). A code
+// unit that is a lone surrogate is in no class and maps to itself.
+#pragma once
+
+#include <cstdint>
+
+// General category P* (punctuation).
+bool IsUnicodePunctuation(char32_t C);
+// White_Space property (includes U+00A0, U+2000..U+200A, U+3000...).
+bool IsUnicodeWhiteSpace(char32_t C);
+bool IsUnicodeLetter(char32_t C);
+bool IsUnicodeDigit(char32_t C);
+bool IsUnicodeLetterOrDigit(char32_t C);
+bool IsUnicodeUpper(char32_t C);
+bool IsUnicodeLower(char32_t C);
+// Simple (one-to-one) case mapping: a BMP code point maps to a BMP code point.
+char32_t UnicodeToUpper(char32_t C);
+char32_t UnicodeToLower(char32_t C);

@@ -1,0 +1,140 @@
+#include "QEL/foundation/QELErrors.h"
+
+#include "Platform/Strings.h"
+
+namespace {
+
+std::u16string Quoted(const std::u16string& S) { return u"\"" + S + u"\""; }
+
+// Argument AIndex of a formatted report; a missing one counts as empty so
+// that recording never fails.
+std::u16string Arg(const std::vector<std::u16string>& AArgs, size_t AIndex) {
+  return AIndex < AArgs.size() ? AArgs[AIndex] : std::u16string();
+}
+
+// The two-argument templates: prefix "first" middle "second".
+std::u16string TwoArgs(const char16_t* APrefix, const char16_t* AMiddle,
+                       const std::vector<std::u16string>& AArgs) {
+  return APrefix + Quoted(Arg(AArgs, 0)) + AMiddle + Quoted(Arg(AArgs, 1));
+}
+
+std::u16string ErrorText(const std::u16string& AText, int32_t AErrorNo) {
+  switch (AErrorNo) {
+    case 4004: return u"Missing quote in formula: " + AText;
+    case 4006: return u"Error in formula: " + AText;
+    case 4100: return u"Duplicate bookmark name " + Quoted(AText);
+    case 4500: return AText;
+    case 4501: return u"Invalid report band comment. Start and end must be on the same table row.";
+    case 4502: return u"Band " + Quoted(AText) + u" is allready defined";
+    case 4503: return u"All bands must be in the same table";
+    default: return u"Error " + IntToStr(AErrorNo);
+  }
+}
+
+std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
+  const char16_t* prefix = nullptr;
+  switch (AErrorNo) {
+    case 3500: prefix = u"Can not find Data Set "; break;
+    case 3502: prefix = u"Can not find Data Field "; break;
+    case 3504: prefix = u"Invalid value for boolean parameter "; break;
+    case 3505: prefix = u"Invalid value for integer parameter "; break;
+    case 3506: prefix = u"Invalid value for float parameter "; break;
+    case 3507: prefix = u"Invalid unit for parameter "; break;
+    case 3509: prefix = u"Can not find parent band "; break;
+    case 3510: prefix = u"Invalid field name "; break;
+    case 3512: prefix = u"Invalid color value "; break;
+    case 3513: prefix = u"Unknown field parameter "; break;
+    case 3514: prefix = u"Unknown field parameter value "; break;
+    case 3515: prefix = u"Missing condition in band "; break;
+    case 3517: prefix = u"Missing graphic source in "; break;
+    case 3520: prefix = u"Missing argument in formula "; break;
+    default: break;
+  }
+  if (prefix) return prefix + Quoted(AText);
+  // The rest of the report range carries texts already formatted by the
+  // two-argument form.
+  if (AErrorNo >= 3500 && AErrorNo <= 3522) return AText;
+  return u"Warning " + IntToStr(AErrorNo);
+}
+
+}  // namespace
+
+TQELErrorManager::TQELErrorManager()
+    : FLevels(TQELErrorLevels::Range(aelMessage, aelDebug)), FText(std::make_unique<TStringList>()) {}
+
+TQELErrorManager::~TQELErrorManager() = default;
+
+void TQELErrorManager::Clear() {
+  FMsgCount = 0;
+  FHintCount = 0;
+  FWarnCount = 0;
+  FErrorCount = 0;
+  FFatalCount = 0;
+  FText->Clear();
+}
+
+void TQELErrorManager::Record(TQELErrorLevel ALevel, const std::u16string& AText, int32_t ANumber) {
+  if (AText.empty()) return;
+  FText->AddTag(AText, ANumber);
+  if (FException.Contains(ALevel)) throw QELException(AText);
+}
+
+void TQELErrorManager::Message(const std::u16string& AText) {
+  if (FLevels.Contains(aelMessage)) FText->AddTag(AText, MessageNumber);
+}
+
+void TQELErrorManager::Hint(const std::u16string&, int32_t) {}
+void TQELErrorManager::Hint(const std::vector<std::u16string>&, int32_t) {}
+void TQELErrorManager::Fatal(const std::u16string&, int32_t) {}
+void TQELErrorManager::Fatal(const std::vector<std::u16string>&, int32_t) {}
+void TQELErrorManager::Debug(const std::u16string&) {}
+
+void TQELErrorManager::Warning(const std::u16string& AText, int32_t AErrorNo) {
+  ++FWarnCount;
+  if (FLevels.Contains(aelWarning)) Record(aelWarning, WarningText(AText, AErrorNo), AErrorNo);
+}
+
+void TQELErrorManager::Warning(const std::vector<std::u16string>& AArgs, int32_t AErrorNo) {
+  std::u16string text;
+  switch (AErrorNo) {
+    case 3501: text = TwoArgs(u"Unknown Data Set ", u" in Field ", AArgs); break;
+    case 3503: text = TwoArgs(u"Can not find Field ", u" in Data Set ", AArgs); break;
+    case 3508: text = TwoArgs(u"Unknown parameter ", u" in band ", AArgs); break;
+    case 3511: text = TwoArgs(u"Unknown band type ", u" in Band ", AArgs); break;
+    case 3516: text = TwoArgs(u"Unknown name ", u" in Formula ", AArgs); break;
+    case 3518: text = TwoArgs(u"Invalid parameter ", u" in band ", AArgs); break;
+    case 3519: text = TwoArgs(u"Unknown band ", u" in formula ", AArgs); break;
+    case 3521: text = TwoArgs(u"Invalid parameter field ", u" in band ", AArgs); break;
+    case 3522: text = TwoArgs(u"Unknown barcode type ", u" in band ", AArgs); break;
+    default: return;
+  }
+  Warning(text, AErrorNo);
+}
+
+void TQELErrorManager::Error(const std::u16string& AText, int32_t AErrorNo) {
+  ++FErrorCount;
+  if (FLevels.Contains(aelError)) Record(aelError, ErrorText(AText, AErrorNo), AErrorNo);
+}
+
+void TQELErrorManager::Error(const std::vector<std::u16string>& AArgs, int32_t AErrorNo) {
+  if (AErrorNo != 4500) return;
+  Error(TwoArgs(u"Parent band ", u" can not have child band ", AArgs), AErrorNo);
+}
+
+int32_t TQELErrorManager::GetCount() const {
+  return FHintCount + FWarnCount + FErrorCount + FFatalCount;
+}
+
+void TQELErrorManager::GetTexts(TStringList& AList, int32_t AFrom, int32_t ATo) const {
+  // Counted once up front so that handing in the manager's own list cannot
+  // keep the loop running.
+  const int32_t count = FText->Count();
+  for (int32_t i = 0; i < count; ++i) {
+    const intptr_t number = FText->GetTag(i);
+    if (number >= AFrom && number <= ATo) AList.AddTag(FText->GetStrings(i), number);
+  }
+}
+
+void TQELErrorManager::GetMessages(TStringList& AList) const { GetTexts(AList, 1000, 1999); }
+void TQELErrorManager::GetWarnings(TStringList& AList) const { GetTexts(AList, 3000, 3999); }
+void TQELErrorManager::GetErrors(TStringList& AList) const { GetTexts(AList, 4000, 4999); }

@@ -1,0 +1,141 @@
+#include "QEL/foundation/QELHTMLUtils.h"
+
+#include "Platform/Files.h"
+#include "Platform/Strings.h"
+#include "QEL/foundation/QELFramework.h"
+
+bool G_QELHtmlAllowFileURL = false;
+
+namespace {
+
+int HexValue(char C)
+{
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+// Decodes %XX escapes of a URL reference; the bytes are taken as UTF-8.
+// A '%' not followed by two hex digits stays as it is.
+std::u16string PercentDecode(std::u16string_view S)
+{
+  const std::string in = U8(S);
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 && HexValue(in[i + 2]) >= 0) {
+      out.push_back(char(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+  return U16(out);
+}
+
+bool StartsWithNoCase(std::u16string_view S, std::u16string_view APrefix)
+{
+  return S.size() >= APrefix.size() && SameText(S.substr(0, APrefix.size()), APrefix);
+}
+
+// A resolved candidate is handed out only when it is a regular file within
+// the size cap.
+bool AcceptFile(const std::u16string& ACanonical)
+{
+  if (ACanonical.empty() || !FileExists(ACanonical)) return false;
+  const int64_t size = FileSize(ACanonical);
+  return size >= 0 && size <= QEL_HTML_MAX_REFERENCED_FILE;
+}
+
+}  // namespace
+
+// ---- TQELURLParts ------------------------------------------------------------
+
+void TQELURLParts::SetAsString(const std::u16string& S)
+{
+  FValid = false;
+  FScheme.clear();
+  FHostName.clear();
+  FUserName.clear();
+  FPassword.clear();
+  FUrlPath.clear();
+  FExtraInfo.clear();
+  if (!QELDecodeURL) return;
+  FValid = QELDecodeURL(S, FScheme, FHostName, FUserName, FPassword, FUrlPath, FExtraInfo);
+  FScheme = LowerCase(FScheme);
+  if (FValid) FValid = FScheme == u"http" || FScheme == u"https";
+}
+
+std::u16string TQELURLParts::GetAsString() const
+{
+  return FScheme + u"://" + FHostName + FUrlPath;
+}
+
+bool IsURL(const std::u16string& S)
+{
+  TQELURLParts parts;
+  parts.SetAsString(S);
+  return parts.FValid;
+}
+
+// ---- Whitespace ----------------------------------------------------------------
+
+bool IsHtmlWhitespace(char16_t C)
+{
+  return C == 0x0009 || C == 0x000C || C == 0x0020 || C == 0x200B;
+}
+
+bool IsHtmlWhitespaceOrCRLF(char16_t C)
+{
+  return IsHtmlWhitespace(C) || C == 0x000A || C == 0x000D;
+}
+
+bool HtmlIsOnlyWhitespace(std::u16string_view S)
+{
+  for (char16_t c : S)
+    if (!IsHtmlWhitespace(c)) return false;
+  return true;
+}
+
+bool HtmlIsOnlyWhitespaceOrCRLF(std::u16string_view S)
+{
+  for (char16_t c : S)
+    if (!IsHtmlWhitespaceOrCRLF(c)) return false;
+  return true;
+}
+
+// ---- Files referenced by HTML --------------------------------------------------
+
+bool HtmlFindFileOnDisk(const std::u16string& AHtmlFile, const std::u16string& ASrc, std::u16string& APath)
+{
+  APath.clear();
+  constexpr std::u16string_view kFileScheme = u"file:///";
+
+  if (StartsWithNoCase(ASrc, kFileScheme)) {
+    if (!G_QELHtmlAllowFileURL) return false;
+    // "file:///tmp/a.png" names the absolute path "/tmp/a.png".
+    const std::u16string path = PercentDecode(std::u16string_view(ASrc).substr(kFileScheme.size() - 1));
+    if (path.find(u'\0') != std::u16string::npos) return false;
+    const std::u16string canonical = CanonicalPath(path);
+    if (!AcceptFile(canonical)) return false;
+    APath = canonical;
+    return true;
+  }
+
+  // A relative reference: the path part only (a query or fragment names no
+  // file), percent escapes decoded.
+  std::u16string_view ref(ASrc);
+  const size_t cut = ref.find_first_of(u"?#");
+  if (cut != std::u16string_view::npos) ref = ref.substr(0, cut);
+  const std::u16string rel = PercentDecode(ref);
+  if (rel.empty() || rel[0] == PathDelim || rel.find(u'\0') != std::u16string::npos) return false;
+
+  const std::u16string folder = CanonicalPath(ExtractFileDir(ExpandFileName(AHtmlFile)));
+  if (folder.empty()) return false;
+  const std::u16string canonical = CanonicalPath(IncludeTrailingPathDelimiter(folder) + rel);
+  if (canonical.empty() || !PathIsInside(canonical, folder)) return false;
+  if (!AcceptFile(canonical)) return false;
+  APath = canonical;
+  return true;
+}

@@ -1,0 +1,249 @@
+#include "QEL/xml/xpgQELCommon.h"
+
+#include <limits>
+
+#include "QEL/xml/xpgQELCommon_GenEnums.h"
+
+namespace xpgQELCommon {
+
+namespace {
+
+char16_t AsciiLower(char16_t C) { return (C >= u'A' && C <= u'Z') ? char16_t(C + 32) : C; }
+
+std::u16string AsciiLowerCase(std::u16string_view S) {
+  std::u16string r(S);
+  for (char16_t& c : r) c = AsciiLower(c);
+  return r;
+}
+
+bool AsciiSameText(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (AsciiLower(A[i]) != AsciiLower(B[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+// ---- TXPGDocBase ----------------------------------------------------------
+
+std::u16string TXPGDocBase::GetRId(TObject* AObject) const {
+  return FRIdEvent ? FRIdEvent(AObject) : std::u16string();
+}
+
+// ---- TXPGBase -------------------------------------------------------------
+
+TXPGBase* TXPGBase::HandleElement(TXpgReadXML& AReader) {
+  (void)AReader;
+  return this;
+}
+
+// ---- TXPGAnyElement / TXPGAnyElements -----------------------------------
+
+TXPGAnyElement::TXPGAnyElement(const std::u16string& AElementName, const std::u16string& AContent)
+    : FElementName(AElementName), FContent(AContent) {}
+
+TXPGAnyElement::~TXPGAnyElement() = default;
+
+TXPGBase* TXPGAnyElement::HandleElement(TXpgReadXML& AReader) {
+  if (!FChildren) FChildren = std::make_unique<TXPGAnyElements>();
+  TXPGAnyElement* child = FChildren->Add(AReader.QName(), AReader.Text());
+  child->FAssigneds = {xaRead};
+  return child;
+}
+
+void TXPGAnyElement::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i)
+    FAttributes.Add(AAttributes.GetAttributes(i), AAttributes.GetValues(i));
+}
+
+void TXPGAnyElement::Write(TXpgWriteXML& AWriter) {
+  // Names are written exactly as read: no writer prefix in front of them.
+  AWriter.PushNS(std::u16string());
+  for (int32_t i = 0; i < FAttributes.Count(); ++i)
+    AWriter.AddAttribute(FAttributes.GetAttributes(i), FAttributes.GetValues(i));
+  if (!FChildren || FChildren->Empty()) {
+    AWriter.FText = FContent;
+    AWriter.SimpleTag(FElementName);
+  } else {
+    AWriter.BeginTag(FElementName);
+    FChildren->Write(AWriter);
+    AWriter.FText = FContent;
+    AWriter.EndTag();
+  }
+  AWriter.PopNS();
+}
+
+TXPGAnyElement* TXPGAnyElements::Add(const std::u16string& AElementName,
+                                     const std::u16string& AContent) {
+  auto* e = new TXPGAnyElement(AElementName, AContent);
+  TObjectList<TXPGAnyElement>::Add(e);
+  return e;
+}
+
+void TXPGAnyElements::Write(TXpgWriteXML& AWriter) {
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Write(AWriter);
+}
+
+// ---- TXPGReader -------------------------------------------------------------
+
+TXPGReader::TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot) : FCurrent(ARoot), FErrors(AErrors) {
+  if (FErrors) FErrors->FNoDuplicates = true;
+}
+
+TXPGReader::~TXPGReader() = default;
+
+void TXPGReader::ReportTooDeep() {
+  Warning(u"Element \"" + QName() + u"\" nested too deep: skipped");
+}
+
+void TXPGReader::BeginTag() {
+  if (FSkipDepth > 0) {
+    ++FSkipDepth;
+    return;
+  }
+  // The tokenizer caps depth already; this keeps the reader's own stack
+  // bounded whatever tokenizer settings a caller chose.
+  if (FStack.size() >= size_t(GetMaxDepth())) {
+    ReportTooDeep();
+    FSkipDepth = 1;
+    return;
+  }
+  FStack.push_back(FCurrent);
+  TXPGBase* cur = FCurrent;
+  if (cur && CmpTag(u"AlternateContent")) cur = BeginAlternateContent(cur);
+  FCurrent = cur ? cur->HandleElement(*this) : nullptr;
+  if (FCurrent && FAttrList.Count() > 0) FCurrent->AssignAttributes(FAttrList);
+}
+
+void TXPGReader::EndTag() {
+  if (FSkipDepth > 0) {
+    --FSkipDepth;
+    return;
+  }
+  if (FStack.empty()) return;
+  const size_t depth = FStack.size();
+  FCurrent = FStack.back();
+  FStack.pop_back();
+  EndElement(depth);
+  if (FCurrent) FCurrent->AfterTag();
+}
+
+// ---- Enumeration identifiers -------------------------------------------------
+
+void TXPGEnumTable::Add(std::u16string_view AName, int32_t AOrdinal) {
+  FNames.emplace_back(AName);
+  FOrdinals.push_back(AOrdinal);
+  FIndex.emplace(AsciiLowerCase(AName), int32_t(FNames.size() - 1));  // keeps the first
+}
+
+int32_t TXPGEnumTable::IndexOf(std::u16string_view AName) const {
+  const auto it = FIndex.find(AsciiLowerCase(AName));
+  return it == FIndex.end() ? -1 : it->second;
+}
+
+bool TXPGEnumTable::Find(std::u16string_view AName, int32_t& AOrdinal) const {
+  const int32_t i = IndexOf(AName);
+  if (i < 0) return false;
+  AOrdinal = FOrdinals[size_t(i)];
+  return true;
+}
+
+TXPGEnumTable& G_XPG_Enums() {
+  // Filled once, on first use; freed at process exit.
+  static TXPGEnumTable table;
+  static const bool filled = (RegisterCommonEnums(table), true);
+  (void)filled;
+  return table;
+}
+
+int32_t StrToEnum(std::u16string_view AIdentifier) { return StrToEnumDef(AIdentifier, 0); }
+
+int32_t StrToEnumDef(std::u16string_view AIdentifier, int32_t ADefault) {
+  int32_t v = ADefault;
+  return G_XPG_Enums().Find(AIdentifier, v) ? v : ADefault;
+}
+
+bool TryStrToEnum(std::u16string_view AIdentifier, std::u16string_view AXmlText,
+                  std::span<const std::u16string_view> ATexts, int32_t& AResult) {
+  int32_t v = 0;
+  if (!G_XPG_Enums().Find(AIdentifier, v)) return false;
+  if (v < 0 || size_t(v) >= ATexts.size() || ATexts[size_t(v)] != AXmlText) return false;
+  AResult = v;
+  return true;
+}
+
+// ---- Helpers of the generated code ------------------------------------------
+
+std::u16string_view XPGLocalName(std::u16string_view AName) {
+  const size_t p = AName.find(u':');
+  return p == std::u16string_view::npos ? AName : AName.substr(p + 1);
+}
+
+bool XPGIsNamespaceDecl(std::u16string_view AName) {
+  return AName == u"xmlns" || AName.starts_with(u"xmlns:");
+}
+
+int32_t XPGNameSum(std::u16string_view AName) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < AName.size(); ++i) {
+    uint32_t c = AName[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < AName.size() && AName[i + 1] >= 0xDC00 &&
+        AName[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (AName[i + 1] - 0xDC00);
+      ++i;
+    }
+    // The bytes of the UTF-8 form, as the tokenizer sums them.
+    if (c < 0x80) {
+      sum += c;
+    } else if (c < 0x800) {
+      sum += (0xC0 | (c >> 6)) + (0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      sum += (0xE0 | (c >> 12)) + (0x80 | ((c >> 6) & 0x3F)) + (0x80 | (c & 0x3F));
+    } else {
+      sum += (0xF0 | (c >> 18)) + (0x80 | ((c >> 12) & 0x3F)) + (0x80 | ((c >> 6) & 0x3F)) +
+             (0x80 | (c & 0x3F));
+    }
+  }
+  return int32_t(sum);
+}
+
+int32_t XPGReadHex(std::u16string_view AText) {
+  int32_t v = 0;
+  std::u16string s = u"$";
+  s.append(AText);
+  return XmlTryStrToInt(s, v) ? v : 0;
+}
+
+uint8_t XPGReadBool3(std::u16string_view AText, uint8_t ADefault) {
+  if (AsciiSameText(AText, u"true") || AText == u"1" || AsciiSameText(AText, u"t")) return 1;
+  if (AsciiSameText(AText, u"false") || AText == u"0" || AsciiSameText(AText, u"f")) return 0;
+  return ADefault;
+}
+
+double XPGDoubleNotSet() { return std::numeric_limits<double>::quiet_NaN(); }
+
+int32_t XPGFindEnumText(const std::u16string_view* ATexts, int32_t ACount,
+                        std::u16string_view AText) {
+  for (int32_t i = 0; i < ACount; ++i)
+    if (AsciiSameText(ATexts[i], AText)) return i;
+  return -1;
+}
+
+void XPGEnumNotFound(std::u16string_view APrefix, std::u16string_view AText) {
+  std::u16string msg = u"Can not find enum \"";
+  msg.append(APrefix);
+  msg.append(AText);
+  msg += u'"';
+  throw QELException(msg);
+}
+
+void XPGReportUnknownElement(TXPGDocBase* AOwner, const std::u16string& AQName) {
+  if (AOwner && AOwner->FErrors) AOwner->FErrors->Error(xemUnknownElement, AQName, 0);
+}
+
+void XPGReportUnknownAttribute(TXPGDocBase* AOwner, const std::u16string& AName) {
+  if (AOwner && AOwner->FErrors) AOwner->FErrors->Error(xemUnknownAttribute, AName, 0);
+}
+
+}  // namespace xpgQELCommon

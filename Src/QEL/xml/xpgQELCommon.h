@@ -1,0 +1,251 @@
+// Runtime of the schema classes: the base every generated class derives
+// from, the part object they report to, verbatim element storage, the base
+// of the generated lists, the reader that feeds tokenizer events into a tree
+// of schema objects, and the shared enumeration-identifier table.
+//
+// Names are matched exactly (by local name): a byte sum may select the
+// candidates, but a different name never matches. Reading never recurses:
+// the reader keeps an explicit stack and stops descending at the element
+// depth cap, so trees built from a document are at most that deep, which
+// bounds the recursion of CheckAssigned, Write and destruction.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Lists.h"
+#include "Platform/QELException.h"
+#include "Platform/Sets.h"
+#include "Platform/Types.h"
+#include "QEL/xml/xpgQELPUtils.h"
+#include "QEL/xml/xpgQELPXML.h"
+#include "QEL/xml/xpgQELPXMLUtils.h"
+
+namespace xpgQELCommon {
+
+enum TXpgAssigned : uint8_t { xaElements, xaAttributes, xaContent, xaRead };
+using TXpgAssigneds = TSet<TXpgAssigned, 8>;
+
+class TXPGBase;
+
+// Turns an object into its relationship id (the part object answers it).
+using TXPSRidEvent = std::function<std::u16string(TObject* AObject)>;
+
+// Base of a part object: the owner of every schema object of one part.
+class TXPGDocBase : public TObject {
+ public:
+  TXPGDocBase() = default;
+  // The relationship id FRIdEvent gives for AObject; empty without event.
+  std::u16string GetRId(TObject* AObject) const;
+
+  // The part's reporter (not owned: created and freed by the part object).
+  TXpgPErrors* FErrors = nullptr;
+  TXPSRidEvent FRIdEvent;
+};
+
+// Base of every schema class.
+class TXPGBase : public TObject {
+ public:
+  explicit TXPGBase(TXPGDocBase* AOwner = nullptr) : FOwner(AOwner) {}
+  TXPGBase(const TXPGBase&) = delete;
+  TXPGBase& operator=(const TXPGBase&) = delete;
+
+  // Recomputes FAssigneds of this object and everything below it; returns
+  // how much there is to write (0: nothing). Base: 1.
+  virtual int32_t CheckAssigned() { return 1; }
+  // The object that receives the element the reader has just started (a
+  // child of this one), or this object itself; nullptr from a group that
+  // does not know the name. Base: this object.
+  virtual TXPGBase* HandleElement(TXpgReadXML& AReader);
+  // Takes the attributes of the tag this object was returned for.
+  virtual void AssignAttributes(TXpgXMLAttributeList& AAttributes) { (void)AAttributes; }
+  // Called before every start tag that reaches this object (and while it
+  // is the current object of a whole-part reader); base: nothing.
+  virtual void BeforeTag(TXpgReadXML& AReader) { (void)AReader; }
+  // Called when the reader comes back to this object at an end tag.
+  virtual void AfterTag() {}
+
+  // Anything to write (after CheckAssigned) / created or revisited by the
+  // reader.
+  bool Assigned() const { return !FAssigneds.Empty(); }
+  bool Available() const { return FAssigneds.Contains(xaRead); }
+
+  TXPGDocBase* FOwner = nullptr;
+  TXPGBase* FParent = nullptr;   // not used by the generated classes
+  int32_t FElementCount = 0;
+  int32_t FAttributeCount = 0;
+  TXpgAssigneds FAssigneds;
+};
+
+class TXPGAnyElements;
+
+// An element kept verbatim for writing back: its name as read, the text
+// after its start tag, its attributes (namespace declarations included) and
+// its child elements, each kept the same way.
+class TXPGAnyElement : public TXPGBase {
+ public:
+  TXPGAnyElement(const std::u16string& AElementName, const std::u16string& AContent);
+  ~TXPGAnyElement() override;
+
+  // Keeps the child as a further verbatim element.
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // Appends the decoded name and value of every attribute.
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // Writes the element itself: attributes, then either an element holding
+  // the text, or start tag, children, text, end tag.
+  void Write(TXpgWriteXML& AWriter);
+
+  std::u16string FElementName;
+  std::u16string FContent;
+  TXpgXMLAttributeList FAttributes;
+  std::unique_ptr<TXPGAnyElements> FChildren;  // nullptr until a child is kept
+};
+
+// Owning list of verbatim elements.
+class TXPGAnyElements : public TObjectList<TXPGAnyElement> {
+ public:
+  TXPGAnyElements() = default;
+  TXPGAnyElement* Items(int32_t AIndex) const { return GetItems(AIndex); }
+  // Creates an element with that name and content, appends and returns it.
+  TXPGAnyElement* Add(const std::u16string& AElementName, const std::u16string& AContent);
+  // The number of kept elements (each one is written).
+  int32_t CheckAssigned() const { return Count(); }
+  // Writes every element, in order.
+  void Write(TXpgWriteXML& AWriter);
+};
+
+// Base of the generated lists: owns its items.
+class TXPGBaseObjectList : public TObjectList<TXPGBase> {
+ public:
+  explicit TXPGBaseObjectList(TXPGDocBase* AOwner) : FOwner(AOwner) {}
+  TXPGBase* Items(int32_t AIndex) const { return GetItems(AIndex); }
+
+  TXPGDocBase* FOwner = nullptr;  // given to every item a derived list creates
+  bool FAssigned = false;         // set by a derived list's CheckAssigned
+};
+
+// Feeds the tokenizer's start and end tags into a tree of schema objects:
+// at a start tag the current object's HandleElement gives the object for
+// the new element, which then receives the tag's attributes; at the end tag
+// the previous current object comes back.
+//
+// The reader never calls into a missing object: when HandleElement gives
+// nullptr, the element and everything inside it is skipped. Elements deeper
+// than the depth cap (GetMaxDepth of the tokenizer, XpgDefaultMaxDepth by
+// default) are reported through the error reporter and skipped.
+class TXPGReader : public TXpgReadXML {
+ public:
+  // ARoot receives the document element; neither is owned.
+  TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot);
+  ~TXPGReader() override;
+
+  void BeginTag() override;
+  void EndTag() override;
+
+  TXPGBase* FCurrent = nullptr;
+  std::vector<TXPGBase*> FStack;  // the objects to return to (not owned)
+  TXpgPErrors* FErrors = nullptr;
+
+ protected:
+  // Hook for readers that route mc:AlternateContent: called at a start tag
+  // whose local name is "AlternateContent" with the object current before
+  // it; returns the object that takes the element instead of ACurrent
+  // (owned by the reader). Base: ACurrent.
+  virtual TXPGBase* BeginAlternateContent(TXPGBase* ACurrent) { return ACurrent; }
+  // Called at every end tag with the reader's stack height before popping.
+  virtual void EndElement(size_t ADepth) { (void)ADepth; }
+  // Reports an element the reader skips beyond the depth cap.
+  void ReportTooDeep();
+
+ private:
+  int32_t FSkipDepth = 0;  // > 0 while skipping elements beyond the cap
+};
+
+// ---- Enumeration identifiers ----------------------------------------------
+
+// Identifier -> ordinal table ("stscvAccent1" -> 4): entries kept in
+// registration order, looked up without regard to (ASCII) case. Adding an
+// identifier that is already there keeps the first.
+class TXPGEnumTable {
+ public:
+  void Add(std::u16string_view AName, int32_t AOrdinal);
+  int32_t Count() const { return int32_t(FNames.size()); }
+  // Position of the identifier, -1 when missing.
+  int32_t IndexOf(std::u16string_view AName) const;
+  const std::u16string& Names(int32_t AIndex) const { return FNames.at(size_t(AIndex)); }
+  int32_t Ordinals(int32_t AIndex) const { return FOrdinals.at(size_t(AIndex)); }
+  bool Find(std::u16string_view AName, int32_t& AOrdinal) const;
+
+ private:
+  std::vector<std::u16string> FNames;
+  std::vector<int32_t> FOrdinals;
+  std::unordered_map<std::u16string, int32_t> FIndex;  // lower-cased name -> position
+};
+
+// The shared table, created and filled with its 33 identifiers on first use
+// (so it exists before any schema class reads); other units add theirs.
+TXPGEnumTable& G_XPG_Enums();
+
+// Ordinal of the identifier in G_XPG_Enums; 0 when missing (never raises).
+int32_t StrToEnum(std::u16string_view AIdentifier);
+// The same with ADefault when missing.
+int32_t StrToEnumDef(std::u16string_view AIdentifier, int32_t ADefault);
+// True and AResult := the ordinal only when the identifier is registered,
+// the ordinal indexes ATexts and ATexts[ordinal] equals AXmlText exactly
+// (the case-sensitive check the table lookup lacks); AResult untouched
+// otherwise.
+bool TryStrToEnum(std::u16string_view AIdentifier, std::u16string_view AXmlText,
+                  std::span<const std::u16string_view> ATexts, int32_t& AResult);
+
+// ---- Helpers of the generated code ------------------------------------------
+
+// Not-set value of hexadecimal attributes (0xFFFFFFF0).
+inline constexpr int32_t XPGHexNotSet = -16;
+// Not-set value of decimal integer attributes.
+inline constexpr int32_t XPGIntNotSet = 0x7FFFFFF0;
+
+// The part of a name after its first ":" (the whole name without one).
+std::u16string_view XPGLocalName(std::u16string_view AName);
+// True for namespace declarations ("xmlns", "xmlns:p"), which no schema
+// class takes as an attribute.
+bool XPGIsNamespaceDecl(std::u16string_view AName);
+// Sum of the (UTF-8) bytes of a name, as TXpgReadXML::NameHashA(u"") gives.
+int32_t XPGNameSum(std::u16string_view AName);
+// "$" + text read as hexadecimal; 0 when it does not parse.
+int32_t XPGReadHex(std::u16string_view AText);
+// Booleans of the schema: "true"/"1"/"t" 1, "false"/"0"/"f" 0 (any case),
+// any other text ADefault.
+uint8_t XPGReadBool3(std::u16string_view AText, uint8_t ADefault);
+double XPGDoubleNotSet();
+// Position of AText among ATexts without regard to (ASCII) case; -1.
+int32_t XPGFindEnumText(const std::u16string_view* ATexts, int32_t ACount,
+                        std::u16string_view AText);
+// Raises QELException "Can not find enum \"<APrefix><AText>\"".
+[[noreturn]] void XPGEnumNotFound(std::u16string_view APrefix, std::u16string_view AText);
+// Report through AOwner's reporter ("Row 0: Unknown Element \"x\"" and
+// "Row 0: Unknown Attribute \"x\""); nothing when there is none.
+void XPGReportUnknownElement(TXPGDocBase* AOwner, const std::u16string& AQName);
+void XPGReportUnknownAttribute(TXPGDocBase* AOwner, const std::u16string& AName);
+
+// Writes a child element under AName: its attributes, then start tag,
+// content and end tag when it has content (xaElements), else one empty
+// element.
+template <typename T>
+void XPGWriteChild(TXpgWriteXML& AWriter, T& AChild, std::u16string_view AName) {
+  AChild.WriteAttributes(AWriter);
+  if (AChild.FAssigneds.Contains(xaElements)) {
+    AWriter.BeginTag(AName);
+    AChild.Write(AWriter);
+    AWriter.EndTag();
+  } else {
+    AWriter.SimpleTag(AName);
+  }
+}
+
+}  // namespace xpgQELCommon

@@ -1,0 +1,173 @@
+// Hand-written part of the DrawingML unit that its generated classes stand
+// on: the runtime classes as this unit uses them, the mc:AlternateContent
+// handler and the DrawingML reader, the DrawingML identifier table, the
+// union types of geometry, and the colour-transform list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "QEL/xml/xpgQELCommon.h"
+
+namespace xpgQELDrawingCommon {
+
+// The runtime as this unit uses it (one implementation: the unit's copies of
+// the verbatim element store and the list base are the runtime's own). The
+// unit's TXPGReader is its own class, below.
+using xpgQELCommon::TXpgAssigned;
+using xpgQELCommon::TXpgAssigneds;
+using xpgQELCommon::xaAttributes;
+using xpgQELCommon::xaContent;
+using xpgQELCommon::xaElements;
+using xpgQELCommon::xaRead;
+using xpgQELCommon::TXPGAnyElement;
+using xpgQELCommon::TXPGAnyElements;
+using xpgQELCommon::TXPGBase;
+using xpgQELCommon::TXPGBaseObjectList;
+using xpgQELCommon::TXPGDocBase;
+using xpgQELCommon::TXPGEnumTable;
+using xpgQELCommon::XPGHexNotSet;
+using xpgQELCommon::XPGIntNotSet;
+using xpgQELCommon::XPGWriteChild;
+
+// ---- Identifier table ---------------------------------------------------------
+
+// The DrawingML identifier table ("stscvAccent1" -> 4 ...), created and
+// filled with its 930 identifiers on first use.
+TXPGEnumTable& G_XPG_DrawingEnums();
+// Ordinal of the identifier (without regard to case); raises QELException
+// "Can not find enum \"<AIdentifier>\"" when missing.
+int32_t StrToDrawingEnum(std::u16string_view AIdentifier);
+// The same under the other name callers use.
+inline int32_t DrawingStrToEnum(std::u16string_view AIdentifier) {
+  return StrToDrawingEnum(AIdentifier);
+}
+
+// ---- Union of an integer and a guide name ---------------------------------
+
+// nVal: 0 the number Val1 is valid, 1 the guide name Val2, -1 not set.
+struct TST_AdjCoordinate {
+  std::u16string Val2;
+  int32_t nVal = -1;
+  int32_t Val1 = 0;
+};
+struct TST_AdjAngle {
+  std::u16string Val2;
+  int32_t nVal = -1;
+  int32_t Val1 = 0;
+};
+
+// An integer text sets Val1 and nVal 0; another non-empty text sets Val2
+// and nVal 1; an empty text leaves the record as it was.
+void ReadUnionTST_AdjCoordinate(std::u16string_view AText, TST_AdjCoordinate& AValue);
+void ReadUnionTST_AdjAngle(std::u16string_view AText, TST_AdjAngle& AValue);
+// The decimal text of Val1 (nVal 0), Val2 (nVal 1), else empty.
+std::u16string WriteUnionTST_AdjCoordinate(const TST_AdjCoordinate& AValue);
+std::u16string WriteUnionTST_AdjAngle(const TST_AdjAngle& AValue);
+
+// ---- mc:AlternateContent ------------------------------------------------------
+
+// Takes the place of the object that holds an mc:AlternateContent while
+// the reader is inside it: the element itself, mc:Choice and everything in
+// a Choice are read into nothing; the children of mc:Fallback are handed to
+// the holder, so they are read as if they stood where mc:AlternateContent
+// stands. Only direct children of mc:AlternateContent count as Choice or
+// Fallback. One handler serves one mc:AlternateContent (nested ones get
+// their own).
+class TXPSAlternateContent : public TXPGBase {
+ public:
+  TXPSAlternateContent() = default;
+
+  void BeginHandle(TXPGBase* ACurrent);
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void AfterTag() override;
+
+  TXPGBase* FCurrent = nullptr;  // the holder (not owned)
+  bool FInFallback = false;
+
+ private:
+  int32_t FLevel = 0;  // 0: the AlternateContent tag, 1: its children ...
+};
+
+// The DrawingML reader: the runtime reader with mc:AlternateContent routed
+// through TXPSAlternateContent.
+class TXPGReader : public xpgQELCommon::TXPGReader {
+ public:
+  TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot);
+  ~TXPGReader() override;
+
+ protected:
+  TXPGBase* BeginAlternateContent(TXPGBase* ACurrent) override;
+  void EndElement(size_t ADepth) override;
+
+ private:
+  struct TOpen {
+    std::unique_ptr<TXPSAlternateContent> Handler;
+    size_t Depth;  // reader stack height while the element is open
+  };
+  std::vector<TOpen> FAlternateContent;
+};
+
+// An owning list of schema objects of any class.
+class TXPGBaseList : public TObjectList<TXPGBase> {
+ public:
+  TXPGBaseList() = default;
+  // Appends (taking ownership) and returns the item.
+  TXPGBase* Add(TXPGBase* AItem) {
+    TObjectList<TXPGBase>::Add(AItem);
+    return AItem;
+  }
+  // CheckAssigned of every item; returns the sum.
+  int32_t CheckAssigned();
+};
+
+// ---- Colour transforms ----------------------------------------------------------
+
+// The 28 colour-transform elements of a colour (a:lumMod val="75000" ...),
+// kept in document order as name/value entries (a name may occur more than
+// once) and written back as empty elements with a val attribute.
+class TEG_ColorTransform : public TXPGBase {
+ public:
+  explicit TEG_ColorTransform(TXPGDocBase* AOwner);
+
+  // The number of entries; xaElements when there are any.
+  int32_t CheckAssigned() override;
+  // Takes a transform element by its local name: its first attribute's
+  // value becomes the entry (the attributes are then consumed, so no
+  // AssignAttributes follows). A transform without attributes is passed
+  // over; another name is reported. Always answers this object.
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // Each entry as <a:name val="value"/>.
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+  void Clear();
+  void Assign(TEG_ColorTransform* AItem) { (void)AItem; }
+  void CopyTo(TEG_ColorTransform* AItem) { (void)AItem; }
+
+  int32_t Count() const { return int32_t(FItems.size()); }
+  const std::u16string& Names(int32_t AIndex) const { return FItems.at(size_t(AIndex)).first; }
+  const std::u16string& Values(int32_t AIndex) const { return FItems.at(size_t(AIndex)).second; }
+  // Appends an entry (no check of the name).
+  void Add(const std::u16string& AName, const std::u16string& AValue);
+  // Index of the first entry named exactly AName; -1.
+  int32_t Find(std::u16string_view AName) const;
+  // Value of the first such entry as an integer (0 when it is not one);
+  // 0 when absent.
+  int32_t GetAsInteger(std::u16string_view AName) const;
+  // The same as a double; NaN when absent.
+  double GetAsDouble(std::u16string_view AName) const;
+  // Replaces the first entry of that name in place, or appends one.
+  void SetAsInteger(const std::u16string& AName, int32_t AValue);
+  // As SetAsInteger with AValue rounded to the nearest integer (halves to
+  // even), clamped to the 32-bit range; NaN changes nothing.
+  void SetAsDouble(const std::u16string& AName, double AValue);
+
+  // name, value
+  std::vector<std::pair<std::u16string, std::u16string>> FItems;
+};
+
+}  // namespace xpgQELDrawingCommon

@@ -1,0 +1,274 @@
+// The one XML reader of the library (a push tokenizer) and the one XML
+// writer, plus the code-page conversion the RTF reader uses.
+//
+// TXpgReadXML reads a whole stream into one buffer and calls a virtual
+// operation for every declaration / processing instruction, start tag, end
+// tag and comment. Names, values and text stay byte ranges into that buffer
+// until a caller asks for a string. It is not validating: there is no DTD
+// (a DOCTYPE, internal subset included, is skipped and nothing in it is
+// ever expanded or fetched), namespaces exist only as prefixes.
+//
+// Input encodings: UTF-8 (with or without byte-order mark; the declaration
+// may say "UTF-8" in any case), UTF-16 LE/BE (byte-order mark, or a
+// declaration starting "<?xml" in UTF-16), and the 8-bit and East-Asian code
+// pages Platform/CodePage.h knows when the declaration names them
+// ("windows-1252", "iso-8859-1", "shift_jis", ...). Everything is converted
+// to UTF-8 before tokenizing. Any other declared encoding ("utf8" included)
+// raises "Unsupported encoding of xml: \"<value>\". Must be utf-8".
+//
+// Hostile input: every scan is bounded by the buffer; element depth is
+// capped (SetMaxDepth; deeper elements are reported through the warning
+// event and skipped with all their content, no events for them); a document
+// cut off inside a tag, comment, CDATA section, DOCTYPE or with open
+// elements at the end raises "Unexcpected end of file in XML" after the
+// events before the cut have been delivered. Memory is linear in the input
+// (attribute count per tag and text length are not capped for that reason).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Streams.h"
+#include "Platform/Types.h"
+#include "QEL/xml/xpgQELPXMLUtils.h"
+
+class TStringList;
+
+// Default cap on element nesting. Real documents stay far below 100 levels
+// (a WordprocessingML table inside a table inside a text box is some 30);
+// the cap keeps hostile nesting from exhausting the stack of consumers that
+// recurse over the tree (schema objects, DOM users) and bounds the reader's
+// own stacks.
+constexpr int32_t XpgDefaultMaxDepth = 512;
+
+// Converts 8-bit text in a Windows code page to UTF-16 (precomposed). An
+// empty text gives an empty string; a code page the platform does not know
+// is read as the ANSI code page (CP1252) so no text is lost.
+std::u16string ZoCodepageCvtText(int32_t ACodePage, std::string_view AText);
+
+class TXpgReadXML : public TObject {
+ public:
+  TXpgReadXML();
+  ~TXpgReadXML() override;
+  TXpgReadXML(const TXpgReadXML&) = delete;
+  TXpgReadXML& operator=(const TXpgReadXML&) = delete;
+
+  // ---- Virtual operations ----
+  // Clears the aborted flag.
+  virtual void Clear();
+  // Reads the stream from its position to its end and tokenizes it as XML.
+  // Returns the number of bytes read. Raises on the syntax errors listed in
+  // the unit comment; events delivered before stay delivered.
+  virtual int64_t LoadFromStream(TStream& AStream);
+  // The same in HTML mode: unquoted values, attributes without "=" (empty
+  // value), text after end tags; markup declarations and comments are
+  // reported as comments.
+  virtual int64_t LoadFromStreamHtml(TStream& AStream);
+  // Called for the XML declaration and every processing instruction (Tag()
+  // is the target, FAttrList holds its pseudo-attributes). The base checks
+  // the encoding of an "xml" declaration.
+  virtual void Declaration();
+  virtual void BeginTag() {}
+  virtual void EndTag() {}
+  virtual void Comment() {}
+
+  // Opens the file for reading and calls LoadFromStream.
+  int64_t LoadFromFile(const std::u16string& AFilename);
+  // Stops the running load after the current callback returns (no EndTag
+  // calls for open elements). An aborted reader loads nothing until Clear.
+  void Abort() { FAborted = true; }
+  bool Aborted() const { return FAborted; }
+
+  // ---- Inside a callback ----
+  std::u16string Tag() const;        // local name
+  std::u16string QName() const;      // prefix:local, or local
+  std::u16string Namespace() const;  // the prefix alone
+  // The text after the current tag up to the next tag: character data with
+  // entities and references decoded (FDecodeEnteties), CDATA taken
+  // verbatim, comments and processing instructions left out, line ends
+  // normalised. Available in BeginTag (and, for text that follows an end
+  // tag, in EndTag: see HasTextAfterEnd). Empty when there is none.
+  // With FDecodeUTF8 off: the raw bytes, one character each.
+  std::u16string Text();
+  // The current comment's text.
+  std::u16string CommentText() const;
+  // True when the local name equals S exactly.
+  bool CmpTag(std::u16string_view S) const;
+  // True when the qualified name equals S exactly (prefix included).
+  bool CmpQName(std::u16string_view S) const;
+  // Raw value of the first attribute whose raw name is Attr; empty if none.
+  std::u16string FindAttribute(std::u16string_view Attr) const;
+  // Number of LF characters before the current construct.
+  int32_t Row();
+  int32_t Col() const { return 0; }
+  // Makes the prefix empty: QName, QNameHashA/B then see the local name.
+  void ClearNamespace();
+  // True inside the BeginTag/EndTag pair of an empty-element tag ("<a/>").
+  bool IsEmptyElement() const { return FEmptyElement; }
+  // True inside EndTag when FText/Text() is the text after this end tag
+  // (mixed content); the DOM and schema readers ignore it.
+  bool HasTextAfterEnd() const { return FInEndTag && FHasText; }
+  // Open elements, the current one included while in BeginTag.
+  int32_t Depth() const { return FDepth; }
+
+  // ---- Name hashes of the current tag (32-bit wrap-around, over bytes) ----
+  // Dispatch on them only together with a check of the name (CmpTag,
+  // CmpQName): different names share hashes.
+  int32_t QNameHashA() const;  // prefix bytes + 58 + local bytes
+  int32_t QNameHashB() const;  // h := h*a + byte, a := a*378551 over prefix ":" local
+  // Sum of the code units of NS (pass the prefix with its colon, "a:") plus
+  // the byte sum of the local name.
+  int32_t NameHashA(std::u16string_view NS) const;
+
+  // Lower-cases A..Z of a range in place (HTML tag names).
+  static void MakeLowercase(TXpgXMLString& ARange);
+
+  // ---- Settings ----
+  // Element depth cap (>= 1); see XpgDefaultMaxDepth.
+  int32_t GetMaxDepth() const { return FMaxDepth; }
+  void SetMaxDepth(int32_t AValue) { FMaxDepth = AValue < 1 ? 1 : AValue; }
+  // Receives non-fatal reports ("Row %d: ..."): unknown entities kept as
+  // text, elements skipped beyond the depth cap, stray end tags, bad
+  // attributes. Without a handler the reports are only counted.
+  void SetWarningEvent(std::function<void(const std::u16string&)> AEvent) {
+    FWarningEvent = std::move(AEvent);
+  }
+  int32_t WarningCount() const { return FWarningCount; }
+  // The encoding the input was converted from (code page number; 65001 for
+  // UTF-8 input).
+  int32_t SourceCodePage() const { return FSourceCodePage; }
+
+  // ---- Fields the readers use directly ----
+  TStream* FStream = nullptr;   // the stream being read (not owned)
+  bool FAborted = false;
+  TXpgXMLString FNamespace;     // prefix of the current tag (empty: none)
+  bool FHasNamespace = false;
+  TXpgXMLString FTag;           // local name of the current tag
+  TXpgXmlAttributeArray FAttributes;
+  int32_t FAttrCount = 0;
+  TXpgXMLString FText;          // text after the current tag (raw range)
+  bool FHasText = false;
+  TXpgXMLString FComment;
+  int32_t FRow = 0;             // LF count; brought up to date by Row()
+  bool FPreserveSpaces = false;   // read by the DOM
+  bool FIncludeNamespace = false; // read by schema readers
+  bool FHtmlRawMode = false;      // HTML: keep leading line breaks of text
+  bool FDecodeEnteties = true;    // decode entities in Text()
+  bool FDecodeUTF8 = true;        // UTF-8 decoding of Text()
+  TXpgXMLAttributeList FAttrList; // attributes of the current start tag
+
+ protected:
+  // Reports a non-fatal problem (prefixes "Row %d: ").
+  void Warning(const std::u16string& AText);
+  // Set by LoadFromString-like callers whose bytes are UTF-8 already
+  // whatever the declaration says.
+  bool FIgnoreDeclaredEncoding = false;
+
+ private:
+  friend class TXpgXmlScanner;
+  int64_t Load(TStream& AStream, bool AHtml);
+
+  std::string FBuffer;
+  int32_t FMaxDepth = XpgDefaultMaxDepth;
+  int32_t FDepth = 0;
+  bool FEmptyElement = false;
+  bool FInEndTag = false;
+  bool FHtml = false;
+  bool FTextHasMarkup = false;
+  int32_t FSourceCodePage = 65001;
+  const char* FRowPos = nullptr;   // row counted up to here
+  const char* FConstructStart = nullptr;
+  const char* FLastEntityReport = nullptr;
+  int32_t FWarningCount = 0;
+  std::function<void(const std::u16string&)> FWarningEvent;
+};
+
+// A stack of names.
+class TXpgStrStack {
+ public:
+  void Push(const std::u16string& AValue) { FValues.push_back(AValue); }
+  // Raises QELException "Empty stack" when empty.
+  std::u16string Pop();
+  int32_t Count() const { return int32_t(FValues.size()); }
+
+ private:
+  std::vector<std::u16string> FValues;
+};
+
+// Writes XML straight to a byte stream: one CR after every tag, no
+// indentation, UTF-8. Attributes (AddAttribute/SetAttributes) and element
+// text (FText) are gathered for the next tag.
+//
+// Any value or text length is written in full. Values and text are escaped
+// (& < > always; " and ' in both; TAB, LF and CR in attribute values as
+// &#9; &#10; &#13; and CR in text as &#13;, so they read back unchanged);
+// characters XML 1.0 does not allow are never written: C0 controls other
+// than TAB/LF/CR and U+FFFE/U+FFFF are dropped, a lone surrogate becomes
+// U+FFFD. Names are written as given (UTF-8); callers pass XML names.
+class TXpgWriteXML : public TObject {
+ public:
+  TXpgWriteXML();
+  ~TXpgWriteXML() override;
+  TXpgWriteXML(const TXpgWriteXML&) = delete;
+  TXpgWriteXML& operator=(const TXpgWriteXML&) = delete;
+
+  // Sets the output (not owned) and writes the declaration. Must come first.
+  void SaveToStream(TStream& AStream);
+  // Only when no output is set yet: creates the file (replacing one), owns
+  // it, and proceeds as SaveToStream. Does nothing otherwise.
+  void SaveToFile(const std::u16string& AFilename);
+  // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> and CR.
+  void Declaration();
+
+  // Appends name="escaped value" and one blank to the pending attributes
+  // (the name prefixed when SetNamespace switched attribute prefixing on).
+  void AddAttribute(std::u16string_view AName, std::u16string_view AValue);
+  // Appends ready-made attribute text (name="value" pieces, values already
+  // escaped, e.g. from TXpgXMLAttributeList::AsXmlText2) as UTF-8, without
+  // escaping; characters XML does not allow are dropped. The text should end
+  // in a blank or a line break.
+  void SetAttributes(std::u16string_view AText);
+
+  // "<name attrs>" CR; pushes AName.
+  void BeginTag(std::u16string_view AName);
+  // Pending FText (escaped) then "</name>" CR with the prefix current now.
+  // Raises "Empty stack" when no element is open.
+  void EndTag();
+  // With FText pending: SimpleTextTag(AName, FText) and FText cleared;
+  // otherwise "<name/>" or "<name attrs />" CR.
+  void SimpleTag(std::u16string_view AName);
+  // "<name attrs>escaped text</name>" CR.
+  void SimpleTextTag(std::u16string_view AName, std::u16string_view AText);
+  // "<name/>" CR, ignoring (and keeping) pending attributes.
+  void EmptyTag(std::u16string_view AName);
+
+  // Prefix for tag names and (from now on) attribute names.
+  void SetNamespace(const std::u16string& ANS);
+  // Saves the prefix and makes ANS the prefix of following tag names.
+  void PushNS(const std::u16string& ANS);
+  void PopNS();
+
+  // Open elements.
+  int32_t Depth() const { return FStack.Count(); }
+
+  // Pending text of the next element (written and cleared by EndTag or
+  // SimpleTag).
+  std::u16string FText;
+  std::u16string FNamespace;
+  bool FUseAttrNS = false;
+
+ private:
+  void Out(std::string_view ABytes);
+  void AppendQName(std::string& ADest, std::u16string_view AName) const;
+
+  TStream* FStream = nullptr;
+  std::unique_ptr<TStream> FOwnedStream;
+  std::string FAttributes;   // pending attribute bytes
+  std::string FLine;         // the tag being assembled
+  TXpgStrStack FStack;
+  std::vector<std::u16string> FNSStack;
+};

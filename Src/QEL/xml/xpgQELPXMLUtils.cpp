@@ -1,0 +1,501 @@
+#include "QEL/xml/xpgQELPXMLUtils.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Lists.h"
+#include "Platform/StringList.h"
+#include "QEL/xml/xpgQELPUtils.h"
+
+namespace {
+
+inline void PutCodePoint(std::u16string& AOut, uint32_t C) {
+  if (C < 0x10000) AOut.push_back(char16_t(C));
+  else {
+    C -= 0x10000;
+    AOut.push_back(char16_t(0xD800 + (C >> 10)));
+    AOut.push_back(char16_t(0xDC00 + (C & 0x3FF)));
+  }
+}
+
+// Decodes one multi-byte UTF-8 sequence at P (P < E, *P >= 0x80) and
+// returns the position after it.
+inline const unsigned char* DecodeMulti(const unsigned char* P, const unsigned char* E,
+                                        std::u16string& AOut) {
+  const unsigned c = P[0];
+  unsigned need = 0;
+  uint32_t cp = 0;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) need = 1, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2, cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3, cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    AOut.push_back(u'\uFFFD');
+    return P + 1;
+  }
+  // An invalid or cut-off sequence gives one U+FFFD for its longest valid
+  // beginning (the maximal subpart), as UTF-8 decoders commonly do.
+  for (unsigned k = 1; k <= need; ++k) {
+    if (P + k >= E) {
+      AOut.push_back(u'\uFFFD');
+      return P + k;
+    }
+    const unsigned b = P[k];
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
+      AOut.push_back(u'\uFFFD');
+      return P + k;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  PutCodePoint(AOut, cp);
+  return P + need + 1;
+}
+
+bool IsXmlChar(uint32_t C) {
+  return C == 0x9 || C == 0xA || C == 0xD || (C >= 0x20 && C <= 0xD7FF) || (C >= 0xE000 && C <= 0xFFFD) ||
+         (C >= 0x10000 && C <= 0x10FFFF);
+}
+
+bool IsRefNameChar(unsigned char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' || C == '-' ||
+         C == '.' || C == ':' || C >= 0x80;
+}
+
+// P at "&". Decodes a reference into AOut and returns the position after
+// it; anything that is not a complete reference leaves "&" as text.
+const unsigned char* DecodeRef(const unsigned char* P, const unsigned char* E, std::u16string& AOut,
+                               TXpgDecodeInfo* AInfo) {
+  const unsigned char* q = P + 1;
+  if (q < E && *q == '#') {
+    ++q;
+    bool hex = false;
+    if (q < E && (*q == 'x')) {
+      hex = true;
+      ++q;
+    }
+    uint32_t v = 0;
+    bool big = false;
+    const unsigned char* d0 = q;
+    for (; q < E; ++q) {
+      int d;
+      const unsigned char c = *q;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else break;
+      if (!big) {
+        v = v * (hex ? 16 : 10) + uint32_t(d);
+        if (v > 0x10FFFF) big = true;
+      }
+    }
+    if (q == d0 || q >= E || *q != ';') {
+      AOut.push_back(u'&');
+      return P + 1;
+    }
+    if (big || !IsXmlChar(v)) AOut.push_back(u'\uFFFD');
+    else PutCodePoint(AOut, v);
+    return q + 1;
+  }
+  while (q < E && IsRefNameChar(*q)) ++q;
+  if (q == P + 1 || q >= E || *q != ';') {
+    AOut.push_back(u'&');
+    return P + 1;
+  }
+  const std::string_view name(reinterpret_cast<const char*>(P + 1), size_t(q - P - 1));
+  char16_t ch = 0;
+  if (name == "amp") ch = u'&';
+  else if (name == "lt") ch = u'<';
+  else if (name == "gt") ch = u'>';
+  else if (name == "quot") ch = u'"';
+  else if (name == "apos") ch = u'\'';
+  if (ch) {
+    AOut.push_back(ch);
+    return q + 1;
+  }
+  // Unknown (no DTD is ever read): kept as written so no text is lost.
+  if (AInfo) {
+    if (AInfo->UnknownEntities++ == 0) AInfo->FirstUnknownEntity.assign(name);
+  }
+  AOut.push_back(u'&');
+  for (const unsigned char* r = P + 1; r <= q;) {
+    if (*r < 0x80) AOut.push_back(char16_t(*r++));
+    else r = DecodeMulti(r, q + 1, AOut);
+  }
+  return q + 1;
+}
+
+const unsigned char* Find(const unsigned char* P, const unsigned char* E, const char* ANeedle) {
+  const size_t n = std::strlen(ANeedle);
+  while (size_t(E - P) >= n) {
+    const void* f = std::memchr(P, ANeedle[0], size_t(E - P) - n + 1);
+    if (!f) return nullptr;
+    P = static_cast<const unsigned char*>(f);
+    if (std::memcmp(P, ANeedle, n) == 0) return P;
+    ++P;
+  }
+  return nullptr;
+}
+
+bool StartsWith(const unsigned char* P, const unsigned char* E, const char* S) {
+  const size_t n = std::strlen(S);
+  return size_t(E - P) >= n && std::memcmp(P, S, n) == 0;
+}
+
+void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std::u16string& AOut,
+            TXpgDecodeInfo* AInfo) {
+  const bool ent = AFlags & xdfEntities;
+  const bool attr = AFlags & xdfAttrValue;
+  const bool eol = AFlags & xdfLineEnds;
+  const bool markup = AFlags & xdfMarkup;
+  while (P < E) {
+    const unsigned char c = *P;
+    if (c >= 0x80) {
+      P = DecodeMulti(P, E, AOut);
+      continue;
+    }
+    switch (c) {
+      case '&':
+        if (ent) {
+          P = DecodeRef(P, E, AOut, AInfo);
+          continue;
+        }
+        break;
+      case '<':
+        if (markup) {
+          if (StartsWith(P, E, "<![CDATA[")) {
+            const unsigned char* b = P + 9;
+            const unsigned char* f = Find(b, E, "]]>");
+            const unsigned char* stop = f ? f : E;
+            Decode(b, stop, AFlags & ~uint32_t(xdfEntities | xdfMarkup), AOut, nullptr);
+            P = f ? f + 3 : E;
+            continue;
+          }
+          if (StartsWith(P, E, "<!--")) {
+            const unsigned char* f = Find(P + 4, E, "-->");
+            P = f ? f + 3 : E;
+            continue;
+          }
+          if (StartsWith(P, E, "<?")) {
+            const unsigned char* f = Find(P + 2, E, "?>");
+            P = f ? f + 2 : E;
+            continue;
+          }
+        }
+        break;
+      case '\r':
+        if (attr || eol) {
+          AOut.push_back(attr ? u' ' : u'\n');
+          P += (P + 1 < E && P[1] == '\n') ? 2 : 1;
+          continue;
+        }
+        break;
+      case '\n':
+      case '\t':
+        if (attr) {
+          AOut.push_back(u' ');
+          ++P;
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    AOut.push_back(char16_t(c));
+    ++P;
+  }
+}
+
+// UTF-8 form of a name (for hashes of records that have no raw bytes).
+std::string U8Bytes(std::u16string_view S) {
+  std::string r;
+  r.reserve(S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    uint32_t c = S[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (S[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) r.push_back(char(c));
+    else if (c < 0x800) {
+      r.push_back(char(0xC0 | (c >> 6)));
+      r.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      r.push_back(char(0xE0 | (c >> 12)));
+      r.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      r.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+      r.push_back(char(0xF0 | (c >> 18)));
+      r.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+      r.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+      r.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+void XpgDecodeText(std::string_view ARaw, uint32_t AFlags, std::u16string& AOut, TXpgDecodeInfo* AInfo) {
+  AOut.clear();
+  AOut.reserve(ARaw.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(ARaw.data());
+  Decode(p, p + ARaw.size(), AFlags, AOut, AInfo);
+}
+
+void XpgDecodeUtf8(std::string_view ARaw, std::u16string& AOut) {
+  AOut.clear();
+  AOut.reserve(ARaw.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(ARaw.data());
+  const auto* e = p + ARaw.size();
+  while (p < e) {
+    if (*p < 0x80) AOut.push_back(char16_t(*p++));
+    else p = DecodeMulti(p, e, AOut);
+  }
+}
+
+// ---- TXpgXMLAttributeList ------------------------------------------------------
+
+TXpgXmlAttribute& TXpgXMLAttributeList::Rec(int32_t Index) const {
+  if (Index < 0 || Index >= FCount || !FAttributes) ListIndexError(Index);
+  return (*FAttributes)[size_t(Index)];
+}
+
+void TXpgXMLAttributeList::Add(TXpgXmlAttributeArray& AAttributes, int32_t ACount) {
+  Clear();
+  if (ACount < 0) ACount = 0;
+  if (size_t(ACount) > AAttributes.size()) ACount = int32_t(AAttributes.size());
+  FAttributes = &AAttributes;
+  FCount = ACount;
+  FDecodeInfo = TXpgDecodeInfo();
+  const uint32_t flags = xdfEntities | (FHtmlMode ? xdfLineEnds : xdfAttrValue);
+  for (int32_t i = 0; i < ACount; ++i) {
+    TXpgXmlAttribute& a = AAttributes[size_t(i)];
+    XpgDecodeUtf8(a.Attribute.View(), a.sAttr);
+    XpgDecodeText(a.Value.View(), flags, a.sVal, &FDecodeInfo);
+  }
+}
+
+void TXpgXMLAttributeList::Add(const std::u16string& AName, const std::u16string& AValue) {
+  if (FAttributes != &FOwn) {
+    // Records of the tokenizer are copied before the list grows on its own.
+    TXpgXmlAttributeArray copy;
+    if (FAttributes) copy.assign(FAttributes->begin(), FAttributes->begin() + FCount);
+    FOwn = std::move(copy);
+    FAttributes = &FOwn;
+  }
+  if (size_t(FCount) < FOwn.size()) FOwn[size_t(FCount)] = TXpgXmlAttribute();
+  else FOwn.emplace_back();
+  TXpgXmlAttribute& a = FOwn[size_t(FCount)];
+  a.sAttr = AName;
+  a.sVal = AValue;
+  ++FCount;
+  FSorted = false;
+}
+
+void TXpgXMLAttributeList::Assign(const TXpgXmlAttributeArray& AAttributes, int32_t ACount) {
+  const int32_t n = std::min<int32_t>(ACount, int32_t(AAttributes.size()));
+  for (int32_t i = 0; i < n; ++i) Add(AAttributes[size_t(i)].sAttr, AAttributes[size_t(i)].sVal);
+}
+
+void TXpgXMLAttributeList::Assign(const TXpgXMLAttributeList& ASource) {
+  if (&ASource == this) return;
+  for (int32_t i = 0; i < ASource.Count(); ++i) Add(ASource.GetAttributes(i), ASource.GetValues(i));
+}
+
+void TXpgXMLAttributeList::Clear() {
+  FCount = 0;
+  FSorted = false;
+  FSortList.clear();
+}
+
+void TXpgXMLAttributeList::ClearNamespace() {
+  for (int32_t i = 0; i < FCount; ++i) {
+    TXpgXmlAttribute& a = Rec(i);
+    const size_t p = a.sAttr.find(u':');
+    if (p == std::u16string::npos || p == 0) continue;
+    a.sAttr.erase(0, p + 1);
+    if (!a.Attribute.Empty()) {
+      const void* c = std::memchr(a.Attribute.pStart, ':', a.Attribute.Length());
+      if (c) a.Attribute.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
+    }
+  }
+  FSorted = false;
+}
+
+const std::u16string& TXpgXMLAttributeList::GetAttributes(int32_t Index) const { return Rec(Index).sAttr; }
+const std::u16string& TXpgXMLAttributeList::GetValues(int32_t Index) const { return Rec(Index).sVal; }
+const TXpgXmlAttribute& TXpgXMLAttributeList::GetAttribute(int32_t Index) const { return Rec(Index); }
+
+int32_t TXpgXMLAttributeList::GetHashA(int32_t Index) const {
+  const TXpgXmlAttribute& a = Rec(Index);
+  uint32_t h = 0;
+  if (!a.Attribute.Empty()) {
+    for (unsigned char c : a.Attribute.View()) h += c;
+  } else {
+    for (unsigned char c : U8Bytes(a.sAttr)) h += c;
+  }
+  return int32_t(h);
+}
+
+int32_t TXpgXMLAttributeList::GetHashB(int32_t Index) const {
+  const TXpgXmlAttribute& a = Rec(Index);
+  uint32_t h = 0, m = 63689u;
+  auto step = [&](unsigned char c) {
+    h = h * m + c;
+    m *= 378551u;
+  };
+  if (!a.Attribute.Empty()) {
+    for (unsigned char c : a.Attribute.View()) step(c);
+  } else {
+    for (unsigned char c : U8Bytes(a.sAttr)) step(c);
+  }
+  return int32_t(h);
+}
+
+bool TXpgXMLAttributeList::NameIs(int32_t Index, std::u16string_view AName) const {
+  return Rec(Index).sAttr == AName;
+}
+
+std::u16string TXpgXMLAttributeList::AsXmlText2(int32_t AIndex) const {
+  const TXpgXmlAttribute& a = Rec(AIndex);
+  std::u16string s = a.sAttr;
+  s += u"=\"";
+  for (char16_t c : a.sVal) {
+    switch (c) {
+      case u'&': s += u"&amp;"; break;
+      case u'<': s += u"&lt;"; break;
+      case u'>': s += u"&gt;"; break;
+      case u'"': s += u"&quot;"; break;
+      case u'\t': s += u"&#9;"; break;
+      case u'\n': s += u"&#10;"; break;
+      case u'\r': s += u"&#13;"; break;
+      default: s += c;
+    }
+  }
+  s += u'"';
+  return s;
+}
+
+std::u16string TXpgXMLAttributeList::AsXmlText() const {
+  std::u16string s;
+  for (int32_t i = 0; i < FCount; ++i) {
+    if (i > 0) s += u' ';
+    s += AsXmlText2(i);
+  }
+  return s;
+}
+
+void TXpgXMLAttributeList::Sort() {
+  FSortList.clear();
+  FSortList.reserve(size_t(FCount));
+  for (int32_t i = 0; i < FCount; ++i) FSortList.push_back(&Rec(i));
+  std::stable_sort(FSortList.begin(), FSortList.end(),
+                   [](const TXpgXmlAttribute* a, const TXpgXmlAttribute* b) { return a->sAttr < b->sAttr; });
+  FSorted = true;
+}
+
+int32_t TXpgXMLAttributeList::Find(const std::u16string& AName) {
+  if (!FSorted) Sort();
+  auto it = std::lower_bound(FSortList.begin(), FSortList.end(), AName,
+                             [](const TXpgXmlAttribute* a, const std::u16string& n) { return a->sAttr < n; });
+  if (it == FSortList.end() || (*it)->sAttr != AName) return -1;
+  if (FSnatching) (*it)->Flag = 1;
+  return int32_t(it - FSortList.begin());
+}
+
+int32_t TXpgXMLAttributeList::FindRec(const std::u16string& AName) {
+  const int32_t p = Find(AName);
+  if (p < 0) return -1;
+  return int32_t(FSortList[size_t(p)] - FAttributes->data());
+}
+
+bool TXpgXMLAttributeList::Find(const std::u16string& AName, std::u16string& AValue) {
+  const int32_t i = FindRec(AName);
+  if (i < 0) {
+    AValue.clear();
+    return false;
+  }
+  const std::u16string& v = Rec(i).sVal;
+  size_t b = 0, e = v.size();
+  while (b < e && v[b] <= u' ') ++b;
+  while (e > b && v[e - 1] <= u' ') --e;
+  AValue.assign(v, b, e - b);
+  return true;
+}
+
+std::u16string TXpgXMLAttributeList::AsString(const std::u16string& AName) {
+  std::u16string v;
+  Find(AName, v);
+  return v;
+}
+
+std::u16string TXpgXMLAttributeList::AsStringDef(const std::u16string& AName, const std::u16string& ADefault) {
+  std::u16string v;
+  return Find(AName, v) ? v : ADefault;
+}
+
+int32_t TXpgXMLAttributeList::AsIntegerDef(const std::u16string& AName, int32_t ADefault) {
+  std::u16string v;
+  if (!Find(AName, v)) return ADefault;
+  if (v == u"unbounded") return 2147483647;
+  return XmlStrToIntDef(v, ADefault);
+}
+
+bool TXpgXMLAttributeList::AsBoolDef(const std::u16string& AName, bool ADefault) {
+  std::u16string v;
+  if (!Find(AName, v)) return ADefault;
+  bool b = ADefault;
+  return XmlTryStrToBool(v, b) ? b : ADefault;
+}
+
+int32_t TXpgXMLAttributeList::AsEnumDef(const std::u16string& AName, std::span<const std::u16string_view> AEnums,
+                                        int32_t ADefault) {
+  std::u16string v;
+  if (!Find(AName, v)) return ADefault;
+  if (FSnatching) FBadEnumValue.clear();
+  for (size_t i = 0; i < AEnums.size(); ++i)
+    if (AEnums[i] == v) return int32_t(i);
+  if (FSnatching) FBadEnumValue = v;
+  return ADefault;
+}
+
+int32_t TXpgXMLAttributeList::AsEnumDef(const std::u16string& AName,
+                                        std::initializer_list<std::u16string_view> AEnums, int32_t ADefault) {
+  return AsEnumDef(AName, std::span<const std::u16string_view>(AEnums.begin(), AEnums.size()), ADefault);
+}
+
+void TXpgXMLAttributeList::CollectPrefixed(const std::u16string& APrefix, TStringList& AList) {
+  for (int32_t i = 0; i < FCount; ++i) {
+    TXpgXmlAttribute& a = Rec(i);
+    const size_t c = a.sAttr.find(u':');
+    const std::u16string_view prefix =
+        std::u16string_view(a.sAttr).substr(0, c == std::u16string::npos ? a.sAttr.size() : c);
+    if (prefix.substr(0, APrefix.size()) != APrefix || prefix.size() < APrefix.size()) continue;
+    AList.Add(a.sAttr + u"=" + a.sVal);
+    if (FSnatching) a.Flag = 1;
+  }
+}
+
+void TXpgXMLAttributeList::EndSnatch(TStringList& BadAttributes) {
+  FSnatching = false;
+  BadAttributes.Clear();
+  for (int32_t i = 0; i < FCount; ++i) {
+    TXpgXmlAttribute& a = Rec(i);
+    if (a.Flag == 0) BadAttributes.Add(a.sAttr);
+    a.Flag = 0;
+  }
+}
+
+std::u16string TXpgXMLAttributeList::EnumError() {
+  std::u16string r = std::move(FBadEnumValue);
+  FBadEnumValue.clear();
+  return r;
+}

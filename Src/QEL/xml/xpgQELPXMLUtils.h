@@ -1,0 +1,159 @@
+// The attributes of the start tag the tokenizer has just read, and the one
+// decoder of XML character data (entities, character references, CDATA,
+// line ends, UTF-8) that the tokenizer and the attribute list share.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TStringList;
+
+// A byte range in the tokenizer's read buffer: [pStart, pEnd), so it is
+// empty when pEnd == pStart. Valid while the load that produced it runs.
+struct TXpgXMLString {
+  char* pStart = nullptr;
+  char* pEnd = nullptr;
+
+  size_t Length() const { return size_t(pEnd - pStart); }
+  bool Empty() const { return pEnd == pStart; }
+  std::string_view View() const { return std::string_view(pStart, Length()); }
+};
+
+// One attribute of a start tag: the raw name as written (prefix included)
+// and the raw value without its quotes, as ranges; the decoded name and
+// value; and the read mark of snatch mode.
+struct TXpgXmlAttribute {
+  TXpgXMLString Attribute;
+  TXpgXMLString Value;
+  std::u16string sAttr;
+  std::u16string sVal;
+  uint32_t Flag = 0;
+};
+using TXpgXmlAttributeArray = std::vector<TXpgXmlAttribute>;
+
+// ---- Character data decoding -------------------------------------------------
+// Flags of XpgDecodeText.
+enum : uint32_t {
+  // Decode the five predefined entities by name and numeric character
+  // references by value. A code point that is not an XML character (NUL,
+  // other C0 controls except TAB/LF/CR, surrogates, U+FFFE/U+FFFF, above
+  // U+10FFFF) becomes U+FFFD. An unknown named entity ("&nbsp;") is kept as
+  // literal text and counted in TXpgDecodeInfo; an "&" that starts no
+  // reference stays as it is.
+  xdfEntities = 1,
+  // Attribute-value normalisation: CR LF, CR, LF and TAB written literally
+  // become one blank each (references like "&#10;" keep their character).
+  xdfAttrValue = 2,
+  // End-of-line handling of element text: CR LF and a lone CR become LF.
+  xdfLineEnds = 4,
+  // The range may hold markup between text pieces: comments and processing
+  // instructions are skipped, CDATA sections are taken verbatim.
+  xdfMarkup = 8,
+};
+
+struct TXpgDecodeInfo {
+  int32_t UnknownEntities = 0;    // named entities kept as text
+  std::string FirstUnknownEntity; // its name, e.g. "nbsp"
+};
+
+// Decodes ARaw (UTF-8; invalid or truncated sequences become U+FFFD) into
+// AOut (replaced). Never reads outside ARaw. AInfo may be null.
+void XpgDecodeText(std::string_view ARaw, uint32_t AFlags, std::u16string& AOut,
+                   TXpgDecodeInfo* AInfo = nullptr);
+// UTF-8 to UTF-16 alone (U+FFFD for invalid sequences).
+void XpgDecodeUtf8(std::string_view ARaw, std::u16string& AOut);
+
+// ---- Attribute list ----------------------------------------------------------
+class TXpgXMLAttributeList {
+ public:
+  TXpgXMLAttributeList() = default;
+  TXpgXMLAttributeList(const TXpgXMLAttributeList&) = delete;
+  TXpgXMLAttributeList& operator=(const TXpgXMLAttributeList&) = delete;
+
+  // Filling. Add(array) takes the tokenizer's records (their ranges must
+  // point into live bytes) and decodes every name and value; the records
+  // stay in the caller's array, which must outlive the next Clear/Add.
+  void Add(TXpgXmlAttributeArray& AAttributes, int32_t ACount);
+  // Appends a record with only the decoded name and value (no raw ranges;
+  // its hashes are computed over the UTF-8 form of the name).
+  void Add(const std::u16string& AName, const std::u16string& AValue);
+  // Appends the decoded name and value of the first ACount records.
+  void Assign(const TXpgXmlAttributeArray& AAttributes, int32_t ACount);
+  void Assign(const TXpgXMLAttributeList& ASource);
+  void Clear();
+  // "p:name" becomes "name" (text and raw range); a name whose only ":" is
+  // its first character, or without ":", is left alone.
+  void ClearNamespace();
+
+  // How decoding of values works for the next Add(array): XML mode
+  // (normalised values) or HTML mode (values as written, entities decoded).
+  void SetHtmlMode(bool AValue) { FHtmlMode = AValue; }
+  // Unknown named entities met by the last Add(array).
+  const TXpgDecodeInfo& DecodeInfo() const { return FDecodeInfo; }
+
+  // Indexed access, 0 .. Count-1 in document order (index checked:
+  // EListError on a bad index).
+  int32_t Count() const { return FCount; }
+  const std::u16string& GetAttributes(int32_t Index) const;
+  const std::u16string& GetValues(int32_t Index) const;  // not trimmed
+  const TXpgXmlAttribute& GetAttribute(int32_t Index) const;
+  // Byte sum / multiplicative hash of the name as held (see CalcHash_B).
+  // Dispatch on them only together with a check of the name text.
+  int32_t GetHashA(int32_t Index) const;
+  int32_t GetHashB(int32_t Index) const;
+  // True when attribute Index is named exactly AName.
+  bool NameIs(int32_t Index, std::u16string_view AName) const;
+  // name="value" with the value escaped for XML, so the text can be written
+  // back through TXpgWriteXML::SetAttributes unchanged.
+  std::u16string AsXmlText2(int32_t AIndex) const;
+  // Every attribute as AsXmlText2, separated by one blank.
+  std::u16string AsXmlText() const;
+
+  // Lookup by exact (case-sensitive) decoded name. With duplicate names any
+  // one of them is found.
+  int32_t Find(const std::u16string& AName);  // position in the sorted index or -1
+  bool Find(const std::u16string& AName, std::u16string& AValue);  // value trimmed
+  std::u16string AsString(const std::u16string& AName);
+  std::u16string AsStringDef(const std::u16string& AName, const std::u16string& ADefault);
+  // "unbounded" gives 2147483647; not an integer or absent: ADefault.
+  int32_t AsIntegerDef(const std::u16string& AName, int32_t ADefault);
+  // Lower-cased "true" / "false"; anything else and absence: ADefault.
+  bool AsBoolDef(const std::u16string& AName, bool ADefault);
+  // Index of the first of AEnums equal to the value; ADefault when none or
+  // absent.
+  int32_t AsEnumDef(const std::u16string& AName, std::span<const std::u16string_view> AEnums,
+                    int32_t ADefault);
+  int32_t AsEnumDef(const std::u16string& AName, std::initializer_list<std::u16string_view> AEnums,
+                    int32_t ADefault);
+  // Adds "name=value" of every attribute whose prefix (part before the first
+  // ":", or the whole name) begins with APrefix.
+  void CollectPrefixed(const std::u16string& APrefix, TStringList& AList);
+
+  // Snatch mode: finding attributes nobody read. While on, each successful
+  // lookup marks its record. EndSnatch lists the unmarked names (and clears
+  // every mark, so the records of the next tag start unmarked).
+  void BeginSnatch() { FSnatching = true; }
+  void EndSnatch(TStringList& BadAttributes);
+  // The last value AsEnumDef found no match for while snatching; cleared.
+  std::u16string EnumError();
+
+ private:
+  TXpgXmlAttribute& Rec(int32_t Index) const;
+  int32_t FindRec(const std::u16string& AName);  // index into records or -1
+  void Sort();
+
+  std::vector<TXpgXmlAttribute*> FSortList;
+  bool FSorted = false;
+  int32_t FCount = 0;
+  bool FSnatching = false;
+  bool FHtmlMode = false;
+  std::u16string FBadEnumValue;
+  // Either the tokenizer's array (FExternal) or FOwn.
+  TXpgXmlAttributeArray* FAttributes = nullptr;
+  TXpgXmlAttributeArray FOwn;
+  TXpgDecodeInfo FDecodeInfo;
+};

@@ -1,0 +1,134 @@
+// The attribute list of a start tag: decoding, exact lookup, typed getters,
+// prefixes, snatch mode and the ready-made text that is written back.
+#include <gtest/gtest.h>
+
+#include "Platform/StringList.h"
+#include "QEL/xml/xpgQELPXML.h"
+#include "XmlTestSupport.h"
+
+using namespace xmltest;
+
+namespace {
+
+// Runs ACheck on the attribute list of the first start tag of AXml.
+template <typename F>
+void WithAttributes(const std::string& AXml, F&& ACheck) {
+  struct TReader : TXpgReadXML {
+    F* Check;
+    bool Done = false;
+    void BeginTag() override {
+      if (!Done) (*Check)(FAttrList);
+      Done = true;
+    }
+  } r;
+  r.Check = &ACheck;
+  LoadBytes(r, AXml);
+  ASSERT_TRUE(r.Done);
+}
+
+}  // namespace
+
+TEST(XmlAttributeList, IndexedAccessAndLookup) {
+  WithAttributes(
+      "<r w:val=\" 12 \" Val=\"x\" n=\"unbounded\" bad=\"1x\" b=\"TRUE\" e=\"two\" w:val=\"dup\" "
+      "amp=\"a&#xA;&amp;b\" cr=\"&#13;\"/>",
+      [](TXpgXMLAttributeList& L) {
+        ASSERT_EQ(L.Count(), 9);
+        EXPECT_EQ(L.GetAttributes(0), u"w:val");
+        EXPECT_EQ(L.GetValues(0), u" 12 ");  // not trimmed
+        EXPECT_EQ(L.GetValues(7), u"a\n&b");
+        EXPECT_EQ(L.GetValues(8), u"\r");  // a reference to CR keeps its character
+        EXPECT_TRUE(L.NameIs(1, u"Val"));
+        EXPECT_FALSE(L.NameIs(1, u"val"));
+
+        EXPECT_EQ(L.AsString(u"Val"), u"x");
+        EXPECT_EQ(L.AsString(u"val"), u"");  // case-sensitive
+        EXPECT_EQ(L.Find(u"val"), -1);
+        EXPECT_GE(L.Find(u"n"), 0);
+        std::u16string v;
+        EXPECT_TRUE(L.Find(u"e", v));
+        EXPECT_EQ(v, u"two");
+        EXPECT_FALSE(L.Find(u"zz", v));
+        EXPECT_EQ(v, u"");
+        const std::u16string dup = L.AsString(u"w:val");  // duplicates: either one
+        EXPECT_TRUE(dup == u"12" || dup == u"dup");
+        EXPECT_EQ(L.AsStringDef(u"zz", u"def"), u"def");
+        EXPECT_EQ(L.AsIntegerDef(u"n", 0), 2147483647);
+        EXPECT_EQ(L.AsIntegerDef(u"bad", -1), -1);
+        EXPECT_EQ(L.AsIntegerDef(u"zz", -2), -2);
+        EXPECT_TRUE(L.AsBoolDef(u"b", false));
+        EXPECT_TRUE(L.AsBoolDef(u"Val", true));
+        EXPECT_EQ(L.AsEnumDef(u"e", {u"one", u"two"}, -1), 1);
+        EXPECT_EQ(L.AsEnumDef(u"e", {u"One", u"Two"}, -1), -1);
+        EXPECT_EQ(L.AsEnumDef(u"zz", {u"two"}, -3), -3);
+        EXPECT_EQ(ErrorOf([&] { L.GetValues(9); }), "List index out of bounds (9)");
+      });
+}
+
+TEST(XmlAttributeList, PrefixesAndHashes) {
+  WithAttributes("<r w:val=\"1\" val=\"2\" :odd=\"3\" xmlns:w=\"urn:w\"/>", [](TXpgXMLAttributeList& L) {
+    EXPECT_EQ(L.GetHashA(0), 119 + 58 + 323);  // "w:val"
+    TStringList pre;
+    L.CollectPrefixed(u"xml", pre);
+    EXPECT_EQ(U8(pre.GetText()), "xmlns:w=urn:w\r\n");
+    L.ClearNamespace();
+    EXPECT_EQ(L.GetAttributes(0), u"val");
+    EXPECT_EQ(L.GetHashA(0), 323);
+    EXPECT_EQ(L.GetHashA(1), 323);
+    EXPECT_EQ(L.GetHashB(0), L.GetHashB(1));
+    EXPECT_EQ(L.GetAttributes(2), u":odd");  // a leading ":" is no prefix
+    EXPECT_EQ(L.GetAttributes(3), u"w");
+    EXPECT_EQ(L.AsString(u"w"), u"urn:w");  // the index is rebuilt for the new names
+  });
+}
+
+TEST(XmlAttributeList, TextWrittenBackReadsTheSame) {
+  // The root classes keep their attributes as ready-made text and hand it to
+  // the writer unchanged: what comes back must be what was read.
+  std::u16string text;
+  WithAttributes("<r a=\"x &amp; &lt;y&gt; &quot;q&quot;\" b='&apos;' c=\"line&#10;next\"/>",
+                 [&](TXpgXMLAttributeList& L) { text = L.AsXmlText() + u" "; });
+  TMemoryStream m;
+  TXpgWriteXML w;
+  w.SaveToStream(m);
+  w.SetAttributes(text);
+  w.SimpleTag(u"r");
+  WithAttributes(m.AsString(), [](TXpgXMLAttributeList& L) {
+    ASSERT_EQ(L.Count(), 3);
+    EXPECT_EQ(L.GetValues(0), u"x & <y> \"q\"");
+    EXPECT_EQ(L.GetValues(1), u"'");
+    EXPECT_EQ(L.GetValues(2), u"line\nnext");
+  });
+}
+
+TEST(XmlAttributeList, OwnRecordsAndSnatchMode) {
+  TXpgXMLAttributeList L;
+  L.Add(u"b", u"2");
+  L.Add(u"a", u"1");
+  L.Add(u"unread", u"0");
+  EXPECT_EQ(L.AsString(u"a"), u"1");
+  EXPECT_EQ(L.GetHashA(0), int32_t(u'b'));
+  TXpgXMLAttributeList copy;
+  copy.Assign(L);
+  copy.Add(u"c", u"3");
+  EXPECT_EQ(copy.Count(), 4);
+  EXPECT_EQ(U8(copy.AsXmlText2(3)), "c=\"3\"");
+
+  L.BeginSnatch();
+  L.AsString(u"a");
+  EXPECT_EQ(L.AsEnumDef(u"b", {u"x"}, 0), 0);
+  TStringList bad;
+  L.EndSnatch(bad);
+  EXPECT_EQ(U8(bad.GetText()), "unread\r\n");  // b was looked up, though its value matched nothing
+  EXPECT_EQ(L.EnumError(), u"2");
+  EXPECT_EQ(L.EnumError(), u"");
+
+  // Records taken from the tokenizer, then grown by Add: the tokenizer's
+  // array is copied, not written into.
+  WithAttributes("<r x=\"1\"/>", [](TXpgXMLAttributeList& T) {
+    T.Add(u"y", u"2");
+    EXPECT_EQ(T.Count(), 2);
+    EXPECT_EQ(T.AsString(u"x"), u"1");
+    EXPECT_EQ(T.AsString(u"y"), u"2");
+  });
+}

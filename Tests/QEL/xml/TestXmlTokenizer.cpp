@@ -1,0 +1,477 @@
+// The XML tokenizer: its event stream against python's xml.sax on real DOCX
+// parts, character data decoding, encodings, hostile and truncated input,
+// and the HTML scanning mode.
+#include <gtest/gtest.h>
+
+#include "Platform/CodePage.h"
+#include "QEL/xml/xpgQELPXML.h"
+#include "XmlTestSupport.h"
+
+using namespace xmltest;
+
+namespace {
+
+std::string ToolPath() { return qeltest::DataPath("../../Tools/xml_events.py"); }
+
+// The event streams python's SAX parser gives for the files, one python run
+// for all of them (starting python is slow).
+std::vector<std::string> PythonEvents(const std::vector<std::string>& APaths) {
+  std::string cmd = "python3 '" + ToolPath() + "'";
+  for (const auto& p : APaths) cmd += " '" + p + "'";
+  int rc = -1;
+  const std::string out = qeltest::RunCommand(cmd + " 2>&1", &rc);
+  EXPECT_EQ(rc, 0) << out;
+  std::vector<std::string> streams;
+  for (const auto& p : APaths) {
+    const std::string head = "# " + p + "\n";
+    const size_t b = out.find(head);
+    if (b == std::string::npos) {
+      streams.emplace_back();
+      continue;
+    }
+    const size_t s0 = b + head.size();
+    const size_t e = out.find("\n# ", s0);
+    streams.push_back(out.substr(s0, e == std::string::npos ? std::string::npos : e + 1 - s0));
+  }
+  return streams;
+}
+
+std::string OurEvents(const std::string& APath) {
+  TEventPrinter p;
+  LoadBytes(p, ReadFile(APath));
+  return p.Out;
+}
+
+std::string Utf16Bytes(const std::u16string& S, bool ABigEndian) {
+  std::string r = ABigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+  for (char16_t c : S) {
+    const char hi = char(c >> 8), lo = char(c & 0xFF);
+    r += ABigEndian ? hi : lo;
+    r += ABigEndian ? lo : hi;
+  }
+  return r;
+}
+
+// Text() of the first start tag of AXml.
+struct TFirstText : TXpgReadXML {
+  bool Done = false;
+  std::u16string Text1;
+  std::vector<std::string> Warnings;
+  TFirstText() {
+    SetWarningEvent([this](const std::u16string& S) { Warnings.push_back(U8(S)); });
+  }
+  void BeginTag() override {
+    if (!Done) Text1 = Text();
+    Done = true;
+  }
+};
+
+}  // namespace
+
+// ---- Against python's SAX parser ---------------------------------------------
+
+TEST(XmlTokenizer, EventStreamEqualsPythonSaxOnDocxParts) {
+  if (!qeltest::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  // Parts unzipped from real DOCX files (see Tests/data/xml/README.md).
+  const std::string wps = ReadFile(qeltest::DataPath("xml/wps-document.xml"));
+  ASSERT_EQ(wps.substr(0, 3), "\xEF\xBB\xBF");                     // byte-order mark
+  ASSERT_NE(wps.find("encoding=\"UTF-8\""), std::string::npos);  // in capitals
+  ASSERT_NE(wps.find("&#xA;"), std::string::npos);               // character references
+  std::vector<std::string> paths;
+  for (const char* f : {"xml/wps-document.xml", "xml/example-footnotes.xml", "xml/mergefield-document.xml",
+                        "xml/utf8-bom-document.xml", "xml/core-amp.xml", "xml/synthetic-events.xml"})
+    paths.push_back(qeltest::DataPath(f));
+  const std::vector<std::string> theirs = PythonEvents(paths);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    ASSERT_GT(theirs[i].size(), 20u) << paths[i];
+    EXPECT_EQ(OurEvents(paths[i]), theirs[i]) << paths[i];
+  }
+}
+
+TEST(XmlTokenizer, EncodingsGiveTheSameEventsAsPython) {
+  if (!qeltest::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  // One text in several encodings, each judged by python.
+  const std::u16string body =
+      u"<r a=\"caf\u00E9 \u20AC\">Gr\u00FC\u00DFe &amp; \u201Cquotes\u201D \u00E9t\u00E9</r>";
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+  };
+  const std::vector<TCase> cases = {
+      {"utf-8 bom", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + U8(body)},
+      {"utf-16le bom", Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, false)},
+      {"utf-16be bom", Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, true)},
+      {"windows-1252",
+       "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + UnicodeToCodePage(body, 1252)},
+      {"iso-8859-15",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>" + UnicodeToCodePage(u"<r>caf\u00E9 \u20AC</r>", 28605)},
+  };
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    paths.push_back(dir + "/enc" + std::to_string(i) + ".xml");
+    TMemoryStream m;
+    m.SetBytes(cases[i].Bytes);
+    m.SaveToFile(U(paths.back()));
+  }
+  const std::vector<std::string> theirs = PythonEvents(paths);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(Events(cases[i].Bytes), theirs[i]) << cases[i].Name;
+    EXPECT_NE(theirs[i].find("\\u00E9"), std::string::npos) << cases[i].Name;
+  }
+}
+
+// ---- Character data ----------------------------------------------------------------
+
+TEST(XmlTokenizer, TextDecoding) {
+  struct TCase {
+    const char* Xml;          // element content
+    std::u16string Expected;  // Text() of the element
+    bool Warns;               // an unknown entity is reported
+  };
+  const TCase cases[] = {
+      {"A &amp; B", u"A & B", false},
+      {"&amp;lt;", u"&lt;", false},  // decoded once
+      {"&lt;&gt;&quot;&apos;", u"<>\"'", false},
+      {"caf&#233;", u"caf\u00E9", false},
+      {"&#x2019;&#X41;", u"\u2019&#X41;", false},  // "&#X" is no reference: kept
+      {"&#x1F600;", u"\U0001F600", false},         // a surrogate pair
+      {"&#0;&#xD800;&#x110000;&#99999999999;&#xFFFE;", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", false},
+      {"&#9;&#10;&#13;", u"\t\n\r", false},
+      {"a &nbsp; b", u"a &nbsp; b", true},  // unknown entity kept as text
+      {"a & b &; &#; &#x; &amp", u"a & b &; &#; &#x; &amp", false},
+      {"x<![CDATA[<&amp;>]]>y", u"x<&amp;>y", false},
+      {"a<!--c-->b<?pi x?>c", u"abc", false},
+      {"a\r\nb\rc\n", u"a\nb\nc\n", false},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600", false},
+      {"\xC3(\xE2\x82(\xFF\xED\xA0\x80", u"\uFFFD(\uFFFD(\uFFFD\uFFFD\uFFFD\uFFFD", false},  // invalid UTF-8
+  };
+  for (const auto& c : cases) {
+    TFirstText r;
+    LoadBytes(r, std::string("<r>") + c.Xml + "</r>");
+    EXPECT_EQ(U8(r.Text1), U8(c.Expected)) << c.Xml;
+    EXPECT_EQ(!r.Warnings.empty(), c.Warns) << c.Xml;
+  }
+}
+
+TEST(XmlTokenizer, AttributeValueDecoding) {
+  struct TCase {
+    const char* Attr;
+    std::u16string Expected;
+  };
+  const TCase cases[] = {
+      {"v=\"a&#10;b\"", u"a\nb"},     // references keep their character
+      {"v=\"a\nb\tc\"", u"a b c"},   // literal white space is normalised
+      {"v=\"a\r\nb\"", u"a b"},
+      {"v=\"&#13;&#xA;&#9;\"", u"\r\n\t"},
+      {"v=\"&lt;&amp;&gt;&quot;&apos;\"", u"<&>\"'"},
+      {"v='single \"q\"'", u"single \"q\""},
+      {"v = \"spaced\"", u"spaced"},  // blanks around "="
+      {"v=\"a>b\"", u"a>b"},
+      {"v=\"&unknown;\"", u"&unknown;"},
+  };
+  for (const auto& c : cases) {
+    TEventPrinter p;
+    LoadBytes(p, std::string("<r ") + c.Attr + "/>");
+    EXPECT_EQ(p.Out, "S r\nA v=" + Esc(c.Expected) + "\nE r\n") << c.Attr;
+  }
+}
+
+TEST(XmlTokenizer, MixedContentAndEmptyElements) {
+  // Text after an empty element comes with it (in its EndTag); text after an
+  // end tag is reported as the tail of that end tag.
+  EXPECT_EQ(Events("<r>a<b/>tail<c>x</c>after</r>"), "S r\nT a\nS b\nE b\nT tail\nS c\nT x\nE c\nT after\nE r\n");
+  struct TRec : TXpgReadXML {
+    std::string Log;
+    void BeginTag() override {
+      Log += "B" + U8(Tag()) + (FHasText ? "[" + U8(Text()) + "]" : "") + (IsEmptyElement() ? "/" : "");
+    }
+    void EndTag() override { Log += "E" + U8(Tag()) + (HasTextAfterEnd() ? "+" : ""); }
+  } r;
+  LoadBytes(r, "<r><b/>tail</r>");
+  EXPECT_EQ(r.Log, "BrBb[tail]/Eb+Er");
+}
+
+// ---- Encodings -------------------------------------------------------------------
+
+TEST(XmlTokenizer, DeclaredEncodings) {
+  struct TCase {
+    std::string Bytes;
+    std::string Error;  // "" when accepted
+    std::u16string Text;
+  };
+  const TCase cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3\xA9</r>", "", u"\u00E9"},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?><r>\xC3\xA9</r>", "", u"\u00E9"},
+      {"<?xml version=\"1.0\"?><r>\xC3\xA9</r>", "", u"\u00E9"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>\xE9\x80</r>", "", u"\u00E9\u20AC"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>\xE9</r>", "", u"\u00E9"},
+      {"<?xml version=\"1.0\" encoding=\"utf8\"?><r/>", "Unsupported encoding of xml: \"utf8\". Must be utf-8", u""},
+      {"<?xml version=\"1.0\" encoding=\"EBCDIC-XYZ\"?><r/>",
+       "Unsupported encoding of xml: \"EBCDIC-XYZ\". Must be utf-8", u""},
+      // A declaration that is not the first construct is checked all the same.
+      {"<!-- c --><?xml version=\"1.0\" encoding=\"utf8\"?><r/>",
+       "Unsupported encoding of xml: \"utf8\". Must be utf-8", u""},
+  };
+  for (const auto& c : cases) {
+    TFirstText r;
+    const std::string err = ErrorOf([&] { LoadBytes(r, c.Bytes); });
+    EXPECT_EQ(err, c.Error) << c.Bytes;
+    if (c.Error.empty()) {
+      EXPECT_EQ(U8(r.Text1), U8(c.Text)) << c.Bytes;
+    }
+  }
+}
+
+// ---- Hostile and truncated input -------------------------------------------------------
+
+TEST(XmlTokenizer, TruncatedInputRaisesAfterDeliveringWhatCameBefore) {
+  const char* cases[] = {
+      "<r><b",         "<r><b x=\"1",  "<r><b x=\"1\"", "<r><!-- c",  "<r><![CDATA[x",
+      "<r>&am",        "<r>\xC3",      "<r></r",        "<!DOCTYPE r [ <!ENTITY x \"y\">",
+      "<?xml version=\"1.0\"", "<r><?pi", "<r>text",
+  };
+  for (const char* c : cases) {
+    TEventPrinter p;
+    const std::string err = ErrorOf([&] { LoadBytes(p, c); });
+    EXPECT_EQ(err, "Unexcpected end of file in XML") << c;
+    if (std::string(c).rfind("<r>", 0) == 0) {
+      EXPECT_EQ(p.Out.substr(0, 4), "S r\n") << c;
+    }
+  }
+}
+
+TEST(XmlTokenizer, EveryPrefixOfARealPartLoadsOrFailsCleanly) {
+  const std::string part = ReadFile(qeltest::DataPath("xml/utf8-bom-document.xml"));
+  int failures = 0;
+  for (size_t n = 0; n <= part.size(); ++n) {
+    TEventPrinter p;
+    try {
+      LoadBytes(p, part.substr(0, n));
+    } catch (const QELException&) {
+      ++failures;
+    }
+  }
+  // Every cut inside the document element fails; the whole part loads.
+  EXPECT_GT(failures, int(part.size()) / 2);
+  TEventPrinter whole;
+  EXPECT_NO_THROW(LoadBytes(whole, part));
+}
+
+TEST(XmlTokenizer, MutatedInputNeverCrashes) {
+  // Deterministic byte mutations of a part full of constructs; each load
+  // either succeeds or raises QELException (the sanitizer build judges the
+  // rest), in XML and in HTML mode.
+  const std::string base = ReadFile(qeltest::DataPath("xml/synthetic-events.xml"));
+  const char kBytes[] = "<>&;#x/?!-[]\"'= \xC3\xA9\xF0\x00";
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string s = base;
+    const int edits = 1 + int(next() % 6);
+    for (int k = 0; k < edits; ++k) {
+      const size_t at = next() % s.size();
+      switch (next() % 3) {
+        case 0: s[at] = kBytes[next() % (sizeof kBytes - 1)]; break;
+        case 1: s.erase(at, 1 + next() % 8); break;
+        default: s.insert(at, 1, kBytes[next() % (sizeof kBytes - 1)]); break;
+      }
+      if (s.empty()) s = "<";
+    }
+    for (bool html : {false, true}) {
+      TEventPrinter p;
+      try {
+        LoadBytes(p, s, html);
+      } catch (const QELException&) {
+      }
+    }
+  }
+}
+
+TEST(XmlTokenizer, DeepNestingIsReportedAndSkipped) {
+  const int n = 100000;
+  std::string deep;
+  for (int i = 0; i < n; ++i) deep += "<a>";
+  deep += "x";
+  for (int i = 0; i < n; ++i) deep += "</a>";
+
+  TEventPrinter p;
+  LoadBytes(p, "<r>" + deep + "<after/></r>");
+  size_t starts = 0;
+  for (size_t i = p.Out.find("S a\n"); i != std::string::npos; i = p.Out.find("S a\n", i + 1)) ++starts;
+  EXPECT_EQ(starts, size_t(XpgDefaultMaxDepth - 1));  // <r> is level 1
+  EXPECT_NE(p.Out.find("S after\nE after\nE r\n"), std::string::npos);  // content after the deep part
+  ASSERT_EQ(p.Warnings.size(), 1u);
+  EXPECT_NE(p.Warnings[0].find("nested deeper than 512 levels skipped"), std::string::npos);
+
+  // Configurable per reader.
+  TEventPrinter q;
+  q.SetMaxDepth(2);
+  LoadBytes(q, "<r><a><b><c/></b>t</a><d/></r>");
+  EXPECT_EQ(q.Out, "S r\nS a\nE a\nS d\nE d\nE r\n");
+
+  // Cut short: a clean error, not a crash.
+  TEventPrinter t;
+  EXPECT_EQ(ErrorOf([&] { LoadBytes(t, deep.substr(0, deep.size() / 2)); }), "Unexcpected end of file in XML");
+}
+
+TEST(XmlTokenizer, DoctypeIsSkippedAndNothingInItIsExpanded) {
+  // An internal subset with entity declarations (one external): nothing is
+  // read, declared or expanded; the references stay as text and are reported.
+  const std::string xml =
+      "<?xml version=\"1.0\"?>\n"
+      "<!DOCTYPE r [\n"
+      "  <!ENTITY lol \"lol\">\n"
+      "  <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+      "  <!ENTITY ext SYSTEM \"file:///etc/passwd\">\n"
+      "  <!-- a ] and a > inside a comment -->\n"
+      "  <!ATTLIST r x CDATA \"]>\">\n"
+      "]>\n"
+      "<r>&lol2;&ext;</r>";
+  TEventPrinter p;
+  LoadBytes(p, xml);
+  EXPECT_EQ(p.Out, "S r\nT &lol2;&ext;\nE r\n");
+  ASSERT_EQ(p.Warnings.size(), 1u);
+  EXPECT_NE(p.Warnings[0].find("Unknown entity \"&lol2;\""), std::string::npos);
+}
+
+TEST(XmlTokenizer, MalformedInputGivesReportsNotCrashes) {
+  struct TCase {
+    const char* Xml;
+    const char* Events;
+    size_t Warnings;
+  };
+  const TCase cases[] = {
+      {"<r></x></r>", "S r\nE x\n", 1},  // end names are not matched: the second end tag is stray
+      {"</x><r/>", "S r\nE r\n", 1},                   // stray end tag ignored
+      {"<r a=1 b c=\"3\"/>", "S r\nA c=3\nE r\n", 2},  // unquoted / valueless attributes
+      {"<r>a < b</r>", "S r\nT a \nE r\n", 1},         // "<" that starts no tag
+      {"<r =\"x\"/>", "S r\nE r\n", 1},
+  };
+  for (const auto& c : cases) {
+    TEventPrinter p;
+    LoadBytes(p, c.Xml);
+    EXPECT_EQ(p.Out, c.Events) << c.Xml;
+    EXPECT_EQ(p.Warnings.size(), c.Warnings) << c.Xml;
+  }
+  // No markup at all; too short to look at.
+  TEventPrinter p;
+  EXPECT_EQ(ErrorOf([&] { LoadBytes(p, "just text"); }), "Syntax error in XML: can not find \"<\"");
+  EXPECT_EQ(LoadBytes(p, "<r"), 0);
+  EXPECT_EQ(p.Out, "");
+}
+
+// ---- Callbacks, names and hashes -----------------------------------------------------
+
+TEST(XmlTokenizer, NamesHashesAndAttributeAccessInsideCallbacks) {
+  struct TRec : TXpgReadXML {
+    std::vector<std::string> Log;
+    void BeginTag() override {
+      std::string s = U8(QName()) + "|" + U8(Tag()) + "|" + U8(Namespace()) + "|" + std::to_string(QNameHashA()) +
+                      "|" + std::to_string(NameHashA(u"a:")) + "|" + (CmpTag(u"srgbClr") ? "cmp" : "-") + "|" +
+                      (CmpQName(u"a:srgbClr") ? "q" : "-") + "|" + U8(FindAttribute(u"val")) + "|" +
+                      std::to_string(Row());
+      if (FHasNamespace) {
+        ClearNamespace();
+        s += "|" + U8(QName()) + "|" + std::to_string(QNameHashA());
+      }
+      Log.push_back(s);
+    }
+  } r;
+  LoadBytes(r, "<x:root>\n<a:srgbClr val=\"FF&amp;\"/>\n<srgbClr/></x:root>");
+  ASSERT_EQ(r.Log.size(), 3u);
+  // 874: the value the colour classes dispatch on; "x" (120) + 58 + "root" (452).
+  EXPECT_EQ(r.Log[0], "x:root|root|x|630|607|-|-||0|root|452");
+  EXPECT_EQ(r.Log[1], "a:srgbClr|srgbClr|a|874|874|cmp|q|FF&amp;|1|srgbClr|719");
+  EXPECT_EQ(r.Log[2], "srgbClr|srgbClr||719|874|cmp|-||2");
+}
+
+TEST(XmlTokenizer, DeclarationsCommentsAndAbort) {
+  TEventPrinter p;
+  LoadBytes(p, "<?xml version=\"1.0\"?><?mso-application progid=\"Word.Document\"?><!--one--><r><!--two--></r>");
+  EXPECT_EQ(p.Declarations, (std::vector<std::string>{"xml", "mso-application"}));
+  EXPECT_EQ(p.Comments, (std::vector<std::string>{"one", "two"}));
+
+  struct TAbort : TXpgReadXML {
+    std::string Log;
+    void BeginTag() override {
+      Log += "B" + U8(Tag());
+      if (CmpTag(u"stop")) Abort();
+    }
+    void EndTag() override { Log += "E" + U8(Tag()); }
+  } a;
+  LoadBytes(a, "<r><x/><stop><y/></stop></r>");
+  EXPECT_EQ(a.Log, "BrBxExBstop");  // no EndTag for the open elements
+  a.Log.clear();
+  EXPECT_EQ(LoadBytes(a, "<r/>"), 0);  // aborted: loads nothing until Clear
+  EXPECT_EQ(a.Log, "");
+  a.Clear();
+  LoadBytes(a, "<r/>");
+  EXPECT_EQ(a.Log, "BrEr");
+}
+
+TEST(XmlTokenizer, LoadsFromTheStreamPositionAndFromFiles) {
+  const std::string xml = "garbage<r>x</r>";
+  TReadOnlyMemoryStream s(xml.data(), int64_t(xml.size()));
+  s.SetPosition(7);
+  TEventPrinter p;
+  EXPECT_EQ(p.LoadFromStream(s), 8);
+  EXPECT_EQ(p.Out, "S r\nT x\nE r\n");
+
+  TEventPrinter f;
+  f.LoadFromFile(U(qeltest::DataPath("xml/core-amp.xml")));
+  EXPECT_NE(f.Out.find("S dc:title\nT A & B\nE dc:title\n"), std::string::npos);
+}
+
+// ---- HTML mode -------------------------------------------------------------------
+
+TEST(XmlTokenizer, HtmlMode) {
+  struct THtml : TXpgReadXML {
+    std::string Log;
+    void BeginTag() override {
+      Log += "<" + U8(Tag());
+      for (int32_t i = 0; i < FAttrList.Count(); ++i)
+        Log += " " + U8(FAttrList.GetAttributes(i)) + "=[" + U8(FAttrList.GetValues(i)) + "]";
+      Log += ">";
+      if (FHasText) Log += "{" + Esc(Text()) + "}";
+    }
+    void EndTag() override {
+      Log += "</" + U8(Tag()) + ">";
+      if (FHasText) Log += "{" + Esc(Text()) + "}";
+    }
+    void Comment() override { Log += "#" + U8(CommentText()) + "#"; }
+  };
+  struct TCase {
+    const char* Html;
+    const char* Log;
+  };
+  const TCase cases[] = {
+      {"<!DOCTYPE html><p class=x id='y' title=\"a b\">t</p>", "#DOCTYPE html#<p class=[x] id=[y] title=[a b]>{t}</p>"},
+      {"<input checked name=\"n\">", "<input checked=[] name=[n]>"},  // boolean attribute keeps its own name
+      {"<p\tclass=\"c\">", "<p class=[c]>"},                          // a TAB separates attributes too
+      {"<b>x</b>\r\ntail<i>", "<b>{x}</b>{tail}<i>"},                  // text after end tags; leading CR LF skipped
+      {"<a href=/x/y.html>", "<a href=[/x/y.html]>"},
+      {"<!-- c > d -->", "# c > d #"},
+      {"<p>&nbsp;&amp;&#233;</p>", "<p>{&nbsp;&\\u00E9}</p>"},  // unknown entities kept for the HTML reader
+      {"<p><b", "<p>"},                                         // cut off: no event, no exception
+  };
+  for (const auto& c : cases) {
+    THtml h;
+    LoadBytes(h, c.Html, true);
+    EXPECT_EQ(h.Log, c.Log) << c.Html;
+  }
+  THtml raw;
+  raw.FHtmlRawMode = true;
+  LoadBytes(raw, "<b>x</b>\r\ntail", true);
+  EXPECT_EQ(raw.Log, "<b>{x}</b>{\\ntail}");  // line ends are normalised, but kept
+
+  struct TLower : TXpgReadXML {
+    std::string Tags;
+    void BeginTag() override {
+      MakeLowercase(FTag);
+      Tags += U8(Tag()) + ",";
+    }
+  } lower;
+  LoadBytes(lower, "<HTML><Body>", true);
+  EXPECT_EQ(lower.Tags, "html,body,");
+}

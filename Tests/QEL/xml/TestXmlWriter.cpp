@@ -1,0 +1,211 @@
+// The XML writer: its exact output form, escaping that reads back
+// unchanged, values of any length, and xmllint's judgement of everything it
+// writes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "QEL/xml/xpgQELPXML.h"
+#include "XmlTestSupport.h"
+
+using namespace xmltest;
+
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
+
+template <typename F>
+std::string Written(F&& AWrite) {
+  TMemoryStream m;
+  TXpgWriteXML w;
+  w.SaveToStream(m);
+  AWrite(w);
+  return m.AsString();
+}
+
+// Value of attribute "v" and text of element "t" as read back.
+struct TReadBack : TXpgReadXML {
+  std::u16string Value, Content;
+  void BeginTag() override {
+    for (int32_t i = 0; i < FAttrList.Count(); ++i)
+      if (FAttrList.GetAttributes(i) == u"v") Value = FAttrList.GetValues(i);
+    if (CmpTag(u"t")) Content = Text();
+  }
+};
+
+bool XmlLintAccepts(const std::string& AXml, std::string& AOutput) {
+  const std::string path = qeltest::TempDir() + "/out.xml";
+  TMemoryStream m;
+  m.SetBytes(AXml);
+  m.SaveToFile(U(path));
+  int rc = -1;
+  AOutput = qeltest::RunCommand("xmllint --noout '" + path + "' 2>&1", &rc);
+  return rc == 0;
+}
+
+}  // namespace
+
+TEST(XmlWriter, OutputForm) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXpgWriteXML&)> Write;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"empty element", [](TXpgWriteXML& w) { w.SimpleTag(u"a"); }, "<a/>\r"},
+      {"attributes: a blank after each",
+       [](TXpgWriteXML& w) {
+         w.AddAttribute(u"x", u"1");
+         w.AddAttribute(u"y", u"2");
+         w.SimpleTag(u"a");
+       },
+       "<a x=\"1\" y=\"2\" />\r"},
+      {"pending text makes a text element",
+       [](TXpgWriteXML& w) {
+         w.AddAttribute(u"x", u"1");
+         w.FText = u"t";
+         w.SimpleTag(u"a");
+         w.SimpleTag(u"b");
+       },
+       "<a x=\"1\" >t</a>\r<b/>\r"},
+      {"begin / end with text before the end tag",
+       [](TXpgWriteXML& w) {
+         w.BeginTag(u"a");
+         w.SimpleTextTag(u"b", u"x");
+         w.FText = u"tail";
+         w.EndTag();
+       },
+       "<a>\r<b>x</b>\rtail</a>\r"},
+      {"empty tag keeps pending attributes for the next tag",
+       [](TXpgWriteXML& w) {
+         w.AddAttribute(u"x", u"1");
+         w.EmptyTag(u"e");
+         w.SimpleTag(u"a");
+       },
+       "<e/>\r<a x=\"1\" />\r"},
+      {"SetNamespace prefixes tags and attributes",
+       [](TXpgWriteXML& w) {
+         w.SetNamespace(u"w");
+         w.AddAttribute(u"val", u"1");
+         w.BeginTag(u"p");
+         w.EndTag();
+       },
+       "<w:p w:val=\"1\" >\r</w:p>\r"},
+      {"PushNS prefixes tags only; PopNS restores",
+       [](TXpgWriteXML& w) {
+         w.PushNS(u"a");
+         w.PushNS(u"b");
+         w.AddAttribute(u"x", u"1");
+         w.SimpleTag(u"t");
+         w.PopNS();
+         w.SimpleTag(u"t");
+         w.PopNS();
+         w.SimpleTag(u"t");
+       },
+       "<b:t x=\"1\" />\r<a:t/>\r<t/>\r"},
+      {"ready-made attribute text",
+       [](TXpgWriteXML& w) {
+         w.SetAttributes(u"xmlns:w=\"urn:w\" mc:Ignorable=\"w14\"\r\n");
+         w.BeginTag(u"doc");
+         w.EndTag();
+       },
+       "<doc xmlns:w=\"urn:w\" mc:Ignorable=\"w14\"\r\n>\r</doc>\r"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Written(c.Write), kDecl + c.Expected) << c.Name;
+}
+
+TEST(XmlWriter, MisuseRaisesOrDoesNothing) {
+  TMemoryStream m;
+  TXpgWriteXML w;
+  w.SaveToStream(m);
+  EXPECT_EQ(ErrorOf([&] { w.EndTag(); }), "Empty stack");
+  EXPECT_EQ(ErrorOf([&] { w.PopNS(); }), "Empty stack");
+  // SaveToFile on a writer that has its output already does nothing.
+  const std::string path = qeltest::TempDir() + "/never.xml";
+  w.SaveToFile(U(path));
+  EXPECT_FALSE(std::ifstream(path).good());
+  EXPECT_EQ(m.AsString(), kDecl);
+}
+
+TEST(XmlWriter, ValuesAndTextReadBackUnchanged) {
+  std::u16string big;  // over 64 KB in UTF-8, with everything that needs escaping
+  while (big.size() < 70000) big += u"A \"q\" 'a' & <t> \u00E9\u20AC\U0001F600\t\r\n";
+  const std::u16string cases[] = {
+      u"\" ' & < >",
+      u"both \"quote\" 'kinds'",
+      u"line\nbreaks\r\nand\ttabs\r",
+      u"  leading and trailing blanks  ",
+      u"]]> and &amp; literally",
+      u"\u00E9\u4E2D\U0001F600",
+      big,
+  };
+  for (const auto& v : cases) {
+    const std::string xml = Written([&](TXpgWriteXML& w) {
+      w.BeginTag(u"r");
+      w.AddAttribute(u"v", v);
+      w.SimpleTextTag(u"t", v);
+      w.EndTag();
+    });
+    TReadBack r;
+    LoadBytes(r, xml);
+    EXPECT_EQ(r.Value == v, true) << U8(v).substr(0, 60);
+    EXPECT_EQ(r.Content == v, true) << U8(v).substr(0, 60);
+  }
+  const std::string big8 = U8(big);
+  EXPECT_GT(big8.size(), 65536u);
+}
+
+TEST(XmlWriter, CharactersXmlCannotHoldAreNeverWritten) {
+  struct TCase {
+    std::u16string In, Out;
+  };
+  const TCase cases[] = {
+      {std::u16string(u"a\u0001b\u000Bc\u001Fd", 7), u"abcd"},  // C0 controls dropped
+      {std::u16string(u"x\0y", 3), u"xy"},
+      {u"a\uFFFEb\uFFFFc", u"abc"},
+      {std::u16string(1, char16_t(0xD800)) + u"z" + std::u16string(1, char16_t(0xDC00)), u"\uFFFDz\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = Written([&](TXpgWriteXML& w) {
+      w.BeginTag(u"r");
+      w.AddAttribute(u"v", c.In);
+      w.SimpleTextTag(u"t", c.In);
+      w.EndTag();
+    });
+    TReadBack r;
+    LoadBytes(r, xml);
+    EXPECT_EQ(U8(r.Value), U8(c.Out));
+    EXPECT_EQ(U8(r.Content), U8(c.Out));
+  }
+}
+
+TEST(XmlWriter, XmllintAcceptsEverythingWritten) {
+  if (!qeltest::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint not installed";
+  std::u16string all;
+  for (char32_t c = 0; c < 0x300; ++c) all += char16_t(c);
+  all += u"\uD7FF\uE000\uFFFD\uFFFE\uFFFF\U00010000\U0010FFFF";
+  all += std::u16string(1, char16_t(0xDBFF)) + u"x" + std::u16string(1, char16_t(0xDFFF));
+  std::u16string big(70000, u'&');
+  const std::string xml = Written([&](TXpgWriteXML& w) {
+    w.SetAttributes(u"xmlns:w=\"urn:w\" ");
+    w.BeginTag(u"root");
+    w.SetNamespace(u"w");
+    w.AddAttribute(u"all", all);
+    w.AddAttribute(u"big", big);
+    w.SimpleTextTag(u"t", all);
+    w.BeginTag(u"p");
+    w.FText = big + all;
+    w.EndTag();
+    w.AddAttribute(u"x", u"<>");
+    w.SimpleTag(u"e");
+    w.PushNS(u"");
+    w.SimpleTag(u"bare");
+    w.PopNS();
+    w.PushNS(u"");
+    w.EndTag();
+    w.PopNS();
+  });
+  std::string out;
+  EXPECT_TRUE(XmlLintAccepts(xml, out)) << out;
+}

@@ -1,0 +1,80 @@
+#include "TestSupport.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "Platform/Linux/QELPlatform_Linux.h"
+
+namespace qeltest {
+
+namespace {
+std::vector<std::string>& TempDirs()
+{
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+}  // namespace
+
+void InstallBackendForTests()
+{
+  QELInstallLinuxBackend();
+}
+
+void RemoveBackendForTests()
+{
+  QELRemoveLinuxBackend();
+  for (const auto& d : TempDirs()) {
+    std::error_code ec;
+    std::filesystem::remove_all(d, ec);
+  }
+}
+
+std::string DataPath(const std::string& ARelative)
+{
+  const char* env = std::getenv("QEL_TEST_DATA_DIR");
+  std::string base = env ? env : QEL_TEST_DATA_DIR;
+  return base + "/" + ARelative;
+}
+
+std::string TempDir()
+{
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qeltest-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  TempDirs().emplace_back(buf.data());
+  return TempDirs().back();
+}
+
+std::string RunCommand(const std::string& ACommand, int* AExitCode)
+{
+  std::string out;
+  FILE* p = popen(ACommand.c_str(), "r");
+  if (!p) {
+    if (AExitCode) *AExitCode = -1;
+    return out;
+  }
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int st = pclose(p);
+  if (AExitCode) *AExitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+bool HaveProgram(const std::string& AName)
+{
+  int rc = 0;
+  RunCommand("command -v " + AName + " >/dev/null 2>&1", &rc);
+  return rc == 0;
+}
+
+}  // namespace qeltest

@@ -1,0 +1,930 @@
+#!/usr/bin/env python3
+"""Generates the C++ schema classes and enumeration tables of the XML layer.
+
+Inputs live in Src/QEL/xml/schema/ (and, for the generator's own test unit,
+Tests/QEL/xml/schema/):
+  *.enums   enumeration types and identifier tables (format: drawing.enums)
+  *.schema  schema classes (format: see SCHEMA FORMAT below)
+Each input names its unit (C++ namespace) and its output base name; the
+generator writes <output>.h and <output>.cpp into Src/QEL/xml/ (or the
+folder an "outdir" line names, relative to the repository root).
+
+Usage:
+  python3 Tools/gen_schema.py            regenerate every output
+  python3 Tools/gen_schema.py --check    exit 1 when a committed output
+                                         differs from what would be generated
+
+Generated files are committed so that a build never needs Python; CI runs
+--check to catch drift. Never edit an output by hand: departures from the
+pattern go into hand-written code that the description names ("hand" and
+"member" lines).
+
+SCHEMA FORMAT (one directive a line, "#" starts a comment):
+  unit <Namespace>                 C++ namespace of the classes
+  output <BaseName>                output files <BaseName>.h / .cpp
+  outdir <folder>                  where they go (default Src/QEL/xml)
+  prefix <p>                       namespace prefix of the unit's element names
+                                   (group fields are then F<P>_EG_<Group>)
+  include <header>                 extra #include of the generated header; the
+                                   first is the unit's hand-written base header,
+                                   which makes the runtime names visible
+  class <Name> [group] [choice] [attrs=single|all] [unknown=report|nil]
+               [counts=<elements>,<attributes>]
+      A complex type (TCT_) or, with "group", an element group (TEG_).
+      "choice": Create_ of a member clears the group first. "attrs=single":
+      only the first attribute (namespace declarations aside) is looked at.
+      "unknown": what HandleElement does with a name it does not know
+      (default: report for classes, nil for groups).
+    attr <name> <kind> [required] [default=<value>] [field=<F>]
+      kinds: int, hex, string, bool3, bool, double, enum:<TST_Type>,
+      union:<TST_Type>. "required": the class always counts its attributes.
+      "default": the schema default, held from construction and not written.
+    child <qname> <Class> [field=<F>] [create=get|new|none] [free] [name=<N>]
+      optional single child element ("get": Create_<Name> returns the child,
+      creating it when missing; "new": Create_A_<Name> makes a new one;
+      "name": <Name> in place of the local name, where two children share it).
+    group <Class> [field=<F>]      mandatory element group (always present)
+    list <qname> <ListClass> [field=<F>] [always]
+                                   repeated child element held in a list
+    text <qname> [field=<F>]       child element with text content only
+    any [field=<F>]                keeps every other child element verbatim
+    hand <Method> ...              declared here, defined by hand
+    doc <text>                     comment line for the next member line (or,
+                                   right after the class line, for the class)
+    member <C++ declaration>       extra member declared by hand
+  end
+  list <ListClass> <ItemClass>     an owning list class of items
+
+Element and attribute names are matched by their local name, exactly (so a
+reader that drops prefixes sees the same objects); only where two names of
+one class share a local name does the prefix decide. The byte sum of the
+name only selects the candidates.
+"""
+
+import hashlib
+import os
+import sys
+import tempfile
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+# Descriptions of the library, and of the generator's own test unit.
+SCHEMA_DIRS = [os.path.join(ROOT, "Src", "QEL", "xml", "schema"),
+               os.path.join(ROOT, "Tests", "QEL", "xml", "schema")]
+OUT_DIR = os.path.join("Src", "QEL", "xml")  # default, relative to ROOT
+COMMAND = "python3 Tools/gen_schema.py"
+
+
+class GenError(Exception):
+    pass
+
+
+def cap(s):
+    return s[:1].upper() + s[1:]
+
+
+def u16(s):
+    """A C++ UTF-16 string literal (inputs are ASCII)."""
+    for ch in s:
+        if ord(ch) < 32 or ord(ch) > 126:
+            raise GenError("non-ASCII text %r" % s)
+    return 'u"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def byte_sum(s):
+    return sum(s.encode("utf-8"))
+
+
+def local_name(qname):
+    return qname.split(":", 1)[1] if ":" in qname else qname
+
+
+def using_runtime(ns):
+    """Generated sources use the runtime of xpgQELCommon unqualified. (In
+    headers the unit's hand-written base header, included first, makes the
+    runtime names it needs visible with using-declarations, so that a unit's
+    own copies, such as its TXPGReader, never clash with the runtime's.)"""
+    return "" if ns == "xpgQELCommon" else "using namespace xpgQELCommon;\n\n"
+
+
+def read_lines(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    lines = []
+    for no, raw in enumerate(data.decode("utf-8").splitlines(), 1):
+        text = raw.split("#", 1)[0].strip()
+        if text:
+            lines.append((no, text))
+    return data, lines
+
+
+def include_path(desc):
+    """The #include form of <output>.h: its path below Src/ or Tests/."""
+    outdir = (desc.outdir or OUT_DIR).replace(os.sep, "/")
+    parts = outdir.split("/", 1)
+    base = parts[1] if len(parts) == 2 and parts[0] in ("Src", "Tests") else outdir
+    return base + "/" + desc.output + ".h"
+
+
+def header_comment(relpath, data):
+    digest = hashlib.sha256(data).hexdigest()
+    return ("// Generated by `%s` from %s (sha256 %s).\n"
+            "// Do not edit: change the description and run the command again.\n"
+            % (COMMAND, relpath, digest))
+
+
+# ---------------------------------------------------------------------------
+# Enumerations
+
+
+class EnumType:
+    def __init__(self, name, abbr, unit):
+        self.name = name
+        self.abbr = abbr
+        self.unit = unit
+        self.values = []
+        self.idents = []
+        self.on_missing = "raise"
+
+    @property
+    def prefix(self):
+        return "st" + self.abbr
+
+
+class EnumFile:
+    def __init__(self, path):
+        self.path = path
+        self.unit = None
+        self.output = None
+        self.outdir = None
+        self.table = None
+        self.register = None
+        self.on_missing = "raise"
+        self.types = []
+        self.entries = []  # (identifier, ordinal)
+        self.expect = None
+        self.data, lines = read_lines(path)
+        cur = None
+        for no, text in lines:
+            parts = text.split()
+            key = parts[0]
+            if key in ("unit", "output", "outdir", "table", "register", "onmissing", "expect-count"):
+                if len(parts) != 2:
+                    raise GenError("%s:%d: %s takes one value" % (path, no, key))
+                cur = None
+                if key == "expect-count":
+                    self.expect = int(parts[1])
+                elif key == "onmissing":
+                    if parts[1] not in ("raise", "first"):
+                        raise GenError("%s:%d: onmissing raise|first" % (path, no))
+                    self.on_missing = parts[1]
+                else:
+                    setattr(self, key, parts[1])
+            elif key == "enum":
+                if len(parts) != 3:
+                    raise GenError("%s:%d: enum <TST_Type> <abbr>" % (path, no))
+                cur = EnumType(parts[1], parts[2], self.unit)
+                cur.on_missing = self.on_missing
+                self.types.append(cur)
+                self.entries.append(("__type__", cur))
+            elif key == "ids":
+                cur = None
+                if len(parts) < 3:
+                    raise GenError("%s:%d: ids <prefix> <names...>" % (path, no))
+                for i, name in enumerate(parts[2:]):
+                    self.entries.append((parts[1] + name, i))
+            elif cur is not None:
+                cur.values.extend(parts)
+            else:
+                raise GenError("%s:%d: unexpected %r" % (path, no, text))
+        for k in ("unit", "output", "table", "register"):
+            if not getattr(self, k):
+                raise GenError("%s: missing '%s'" % (path, k))
+        # Identifiers in registration order; a type whose identifier is
+        # already there (types sharing an abbreviation) gets the suffix 1.
+        flat = []
+        seen = set()
+        for ident, val in self.entries:
+            if ident == "__type__":
+                t = val
+                lower_vals = [v.lower() for v in t.values]
+                if len(set(lower_vals)) != len(lower_vals):
+                    raise GenError("%s: %s has values that differ only by case" % (path, t.name))
+                for i, v in enumerate(t.values):
+                    name = t.prefix + cap(v)
+                    if name.lower() in seen:
+                        name += "1"
+                    if name.lower() in seen:
+                        raise GenError("%s: identifier %s occurs twice" % (path, name))
+                    seen.add(name.lower())
+                    t.idents.append(name)
+                    flat.append((name, i))
+            else:
+                if ident.lower() in seen:
+                    raise GenError("%s: identifier %s occurs twice" % (path, ident))
+                seen.add(ident.lower())
+                flat.append((ident, val))
+        self.flat = flat
+        if self.expect is not None and self.expect != len(flat):
+            raise GenError("%s: %d identifiers, expected %d" % (path, len(flat), self.expect))
+
+    def generate(self, relpath):
+        hc = header_comment(relpath, self.data)
+        ns = self.unit
+        h = [hc, "#pragma once\n\n#include <cstdint>\n#include <string_view>\n\n",
+             '#include "QEL/xml/xpgQELCommon.h"\n\n', "namespace %s {\n\n" % ns,
+             "" if ns == "xpgQELCommon" else "using xpgQELCommon::TXPGEnumTable;\n\n"]
+        c = [hc, '#include "%s"\n\n' % include_path(self), "namespace %s {\n\n" % ns, using_runtime(ns)]
+        for t in self.types:
+            n = len(t.values)
+            h.append("// %s: %d values, identifiers \"%s...\".\n" % (t.name, n, t.prefix))
+            h.append("enum %s : int16_t {\n" % t.name)
+            for i, ident in enumerate(t.idents):
+                h.append("  %s = %d,\n" % (ident, i))
+            h.append("};\n")
+            h.append("inline constexpr int32_t %s_Count = %d;\n" % (t.name, n))
+            h.append("// XML texts in ordinal order (what a writer writes).\n")
+            h.append("extern const std::u16string_view Str%s[%d];\n" % (t.name, n))
+            h.append("// The value whose text equals AText without regard to case; False\n"
+                     "// (AValue unchanged) when the type has no such value.\n")
+            h.append("bool TryStrTo%s(std::u16string_view AText, %s& AValue);\n" % (t.name[4:], t.name))
+            if t.on_missing == "raise":
+                h.append("// As TryStrTo%s; raises \"Can not find enum \\\"%s<AText>\\\"\" when missing.\n"
+                         % (t.name[4:], t.prefix))
+            else:
+                h.append("// As TryStrTo%s; the first value when missing.\n" % t.name[4:])
+            h.append("%s StrTo%s(std::u16string_view AText);\n" % (t.name, t.name[4:]))
+            h.append("// True when AValue is one of the type's ordinals.\n")
+            h.append("inline bool Valid%s(int32_t AValue) { return AValue >= 0 && AValue < %d; }\n\n"
+                     % (t.name[4:], n))
+
+            c.append("const std::u16string_view Str%s[%d] = {\n" % (t.name, n))
+            for v in t.values:
+                c.append("    %s,\n" % u16(v))
+            c.append("};\n\n")
+            c.append("bool TryStrTo%s(std::u16string_view AText, %s& AValue) {\n" % (t.name[4:], t.name))
+            c.append("  const int32_t i = XPGFindEnumText(Str%s, %d, AText);\n" % (t.name, n))
+            c.append("  if (i < 0) return false;\n")
+            c.append("  AValue = static_cast<%s>(i);\n  return true;\n}\n\n" % t.name)
+            c.append("%s StrTo%s(std::u16string_view AText) {\n" % (t.name, t.name[4:]))
+            c.append("  %s v = static_cast<%s>(0);\n" % (t.name, t.name))
+            if t.on_missing == "raise":
+                c.append("  if (!TryStrTo%s(AText, v)) XPGEnumNotFound(%s, AText);\n" % (t.name[4:], u16(t.prefix)))
+            else:
+                c.append("  TryStrTo%s(AText, v);\n" % t.name[4:])
+            c.append("  return v;\n}\n\n")
+        h.append("// Adds the %d identifiers of this table, in registration order.\n" % len(self.flat))
+        h.append("void %s(TXPGEnumTable& ATable);\n\n" % self.register)
+        h.append("}  // namespace %s\n" % ns)
+
+        c.append("namespace {\n\nstruct TEntry {\n  const char16_t* Name;\n  int16_t Ordinal;\n};\n\n")
+        c.append("const TEntry cEntries[%d] = {\n" % len(self.flat))
+        for ident, ordinal in self.flat:
+            c.append("    {%s, %d},\n" % (u16(ident), ordinal))
+        c.append("};\n\n}  // namespace\n\n")
+        c.append("void %s(TXPGEnumTable& ATable) {\n" % self.register)
+        c.append("  for (const TEntry& e : cEntries) ATable.Add(e.Name, e.Ordinal);\n}\n\n")
+        c.append("}  // namespace %s\n" % ns)
+        return {self.output + ".h": "".join(h), self.output + ".cpp": "".join(c)}
+
+
+# ---------------------------------------------------------------------------
+# Schema classes
+
+
+class Kind:
+    def __init__(self, ctype, notset, read, write, isset):
+        self.ctype = ctype
+        self.notset = notset   # C++ expression of the not-set value
+        self.read = read       # format with {v} (the value text) and {f} (field)
+        self.write = write     # expression of the text, {f}
+        self.isset = isset     # condition, {f} and {d} (the not-set value)
+
+
+def kind_of(spec, enum_types, default, unit):
+    if spec == "int":
+        notset = default if default is not None else "0x7FFFFFF0"
+        return Kind("int32_t", notset, "{f} = XmlStrToIntDef({v}, 0);", "XmlIntToStr({f})", "{f} != {d}")
+    if spec == "hex":
+        notset = default if default is not None else "xpgQELCommon::XPGHexNotSet"
+        return Kind("int32_t", notset, "{f} = XPGReadHex({v});", "XmlIntToHexStr({f}, 6)", "{f} != {d}")
+    if spec == "string":
+        notset = ("std::u16string(%s)" % u16(default)) if default is not None else "std::u16string()"
+        return Kind("std::u16string", notset, "{f} = {v};", "{f}",
+                    "!{f}.empty()" if default is None else "{f} != {d}")
+    if spec == "bool3":
+        return Kind("uint8_t", "2", "{f} = XPGReadBool3({v}, 0);", "XmlBoolToStr({f} != 0)", "{f} != 2")
+    if spec == "bool":
+        d = "true" if default in ("true", "1") else "false"
+        return Kind("bool", d, "{f} = XPGReadBool3({v}, %s ? 1 : 0) != 0;" % d, "XmlBoolToStr({f})", "{f} != {d}")
+    if spec == "double":
+        return Kind("double", "xpgQELCommon::XPGDoubleNotSet()", "{f} = XmlStrToFloatDef({v}, 0);", "XmlFloatToStr({f})",
+                    "!std::isnan({f})")
+    if spec.startswith("enum:"):
+        t = spec[5:]
+        if t not in enum_types:
+            raise GenError("unknown enumeration %s" % t)
+        et = enum_types[t]
+        q = "" if et.unit == unit else et.unit + "::"  # another unit's enumeration
+        if default is not None and default not in et.values:
+            raise GenError("%s has no value %s" % (t, default))
+        notset = ("static_cast<%s%s>(-1)" % (q, t) if default is None
+                  else q + et.idents[et.values.index(default)])
+        return Kind(q + t, notset, "{f} = %sStrTo%s({v});" % (q, t[4:]), "%sStr%s[{f}]" % (q, t),
+                    ("%sValid%s({f})" % (q, t[4:])) if default is None
+                    else "%sValid%s({f}) && {f} != {d}" % (q, t[4:]))
+    if spec.startswith("union:"):
+        t = spec[6:]
+        # The union record's own default state is "not set" (nVal -1).
+        return Kind(t, "%s()" % t, "ReadUnion%s({v}, {f});" % t, "WriteUnion%s({f})" % t,
+                    "({f}.nVal == 0 || {f}.nVal == 1)")
+    raise GenError("unknown attribute kind %r" % spec)
+
+
+class Attr:
+    def __init__(self, name, kind_spec, opts, enum_types, unit):
+        self.name = name
+        self.local = local_name(name)
+        self.required = "required" in opts
+        self.default = opts.get("default")
+        self.field = opts.get("field") or "F" + "_".join(cap(p) for p in name.split(":"))
+        self.kind = kind_of(kind_spec, enum_types, self.default, unit)
+
+
+class Child:
+    def __init__(self, what, qname, cls, opts, prefix):
+        self.what = what        # child, group, list, text, any
+        self.qname = qname
+        self.cls = cls
+        self.opts = opts
+        self.local = local_name(qname) if qname else None
+        if "field" in opts:
+            self.field = opts["field"]
+        elif what == "group":
+            self.field = "F%s_EG_%s" % (cap(prefix), cls[4:]) if prefix else "FEG_" + cls[4:]
+        elif what == "any":
+            self.field = "FAnyElements"
+        elif what == "list":
+            self.field = self.elem_field_base(qname) + "XpgList"
+        else:
+            self.field = self.elem_field_base(qname)
+        self.create = opts.get("create", "get")
+        # Suffix of Create_/Free_ (default: the local name, capitalised).
+        self.opname = opts.get("name") or (cap(self.local) if self.local else None)
+        self.free = "free" in opts
+        self.always = "always" in opts
+
+    @staticmethod
+    def elem_field_base(qname):
+        if ":" in qname:
+            p, n = qname.split(":", 1)
+            return "F%s_%s" % (cap(p), cap(n))
+        return "F" + cap(qname)
+
+    @property
+    def prop(self):
+        return self.field[1:]
+
+
+class SchemaClass:
+    def __init__(self, name, flags):
+        self.name = name
+        self.is_group = "group" in flags
+        self.choice = "choice" in flags
+        self.attr_form = flags.get("attrs", "all")
+        self.unknown = flags.get("unknown", "nil" if self.is_group else "report")
+        self.counts = flags.get("counts")
+        self.attrs = []
+        self.children = []
+        self.hand = set()
+        self.members = []   # (comment lines, declaration)
+        self.doc = []       # comment lines of the class
+        self.pending = []
+
+
+def check_members(c):
+    """Fails on two generated members of one name."""
+    names = [a.field for a in c.attrs] + [ch.field for ch in c.children]
+    for ch in c.children:
+        if ch.what == "child" and ch.create == "get":
+            names.append("Create_" + ch.opname)
+        elif ch.what == "child" and ch.create == "new":
+            names.append("Create_A_" + ch.opname)
+        if ch.what == "child" and ch.free:
+            names.append("Free_" + ch.opname)
+    dup = sorted(set(n for n in names if names.count(n) > 1))
+    if dup:
+        raise GenError("class %s: %s declared twice (use field= or name=)" % (c.name, ", ".join(dup)))
+
+
+def parse_opts(parts):
+    opts = {}
+    for p in parts:
+        if "=" in p:
+            k, v = p.split("=", 1)
+            opts[k] = v
+        else:
+            opts[p] = True
+    return opts
+
+
+class SchemaFile:
+    def __init__(self, path, enum_types):
+        self.path = path
+        self.unit = None
+        self.output = None
+        self.outdir = None
+        self.prefix = None
+        self.includes = []
+        self.classes = []
+        self.lists = []
+        self.data, lines = read_lines(path)
+        cur = None
+        for no, text in lines:
+            parts = text.split()
+            key = parts[0]
+            where = "%s:%d" % (path, no)
+            try:
+                if cur is None:
+                    if key in ("unit", "output", "prefix", "outdir"):
+                        setattr(self, key, parts[1])
+                    elif key == "include":
+                        self.includes.append(parts[1])
+                    elif key == "class":
+                        cur = SchemaClass(parts[1], parse_opts(parts[2:]))
+                    elif key == "list":
+                        self.lists.append((parts[1], parts[2]))
+                    else:
+                        raise GenError("unexpected %r" % text)
+                    continue
+                if key == "end":
+                    if cur.pending:
+                        raise GenError("doc lines without a member to describe")
+                    check_members(cur)
+                    self.classes.append(cur)
+                    cur = None
+                elif key == "attr":
+                    if not self.unit:
+                        raise GenError("unit must come before the classes")
+                    cur.attrs.append(Attr(parts[1], parts[2], parse_opts(parts[3:]), enum_types, self.unit))
+                elif key == "child":
+                    cur.children.append(Child("child", parts[1], parts[2], parse_opts(parts[3:]), self.prefix))
+                elif key == "group":
+                    cur.children.append(Child("group", None, parts[1], parse_opts(parts[2:]), self.prefix))
+                elif key == "list":
+                    cur.children.append(Child("list", parts[1], parts[2], parse_opts(parts[3:]), self.prefix))
+                elif key == "text":
+                    cur.children.append(Child("text", parts[1], None, parse_opts(parts[2:]), self.prefix))
+                elif key == "any":
+                    cur.children.append(Child("any", None, None, parse_opts(parts[1:]), self.prefix))
+                elif key == "hand":
+                    cur.hand.update(parts[1:])
+                elif key == "doc":
+                    line = text[len("doc"):].strip()
+                    if cur.attrs or cur.children or cur.members or cur.hand or cur.pending:
+                        cur.pending.append(line)
+                    else:
+                        cur.doc.append(line)
+                elif key == "member":
+                    cur.members.append((cur.pending, text[len("member"):].strip()))
+                    cur.pending = []
+                else:
+                    raise GenError("unexpected %r" % text)
+            except (IndexError, GenError) as e:
+                raise GenError("%s: %s" % (where, e))
+        if cur is not None:
+            raise GenError("%s: class %s has no end" % (path, cur.name))
+        if not self.unit or not self.output:
+            raise GenError("%s: unit and output are required" % path)
+
+    # -- header ------------------------------------------------------------
+
+    def gen_header(self, hc):
+        o = [hc, "#pragma once\n\n#include <cmath>\n#include <cstdint>\n#include <memory>\n"
+             "#include <string>\n#include <string_view>\n\n"]
+        for inc in self.includes:
+            o.append('#include "%s"\n' % inc)
+        o.append("\nnamespace %s {\n\n" % self.unit)
+        for c in self.classes:
+            o.append("class %s;\n" % c.name)
+        for ln, _ in self.lists:
+            o.append("class %s;\n" % ln)
+        o.append("\n")
+        for c in self.classes:
+            o.append(self.gen_class_decl(c))
+        for ln, item in self.lists:
+            o.append(self.gen_list_decl(ln, item))
+        o.append("}  // namespace %s\n" % self.unit)
+        return "".join(o)
+
+    def gen_class_decl(self, c):
+        o = []
+        kind = "element group" if c.is_group else "complex type"
+        o.append("// Schema %s%s.\n" % (kind, " (choice: at most one member is created through Create_)"
+                                            if c.choice else ""))
+        for line in c.doc:
+            o.append("// %s\n" % line)
+        o.append("class %s : public TXPGBase {\n public:\n" % c.name)
+        o.append("  explicit %s(TXPGDocBase* AOwner);\n" % c.name)
+        o.append("  ~%s() override;\n" % c.name)
+        o.append("  %s(const %s&) = delete;\n  %s& operator=(const %s&) = delete;\n\n"
+                 % (c.name, c.name, c.name, c.name))
+        o.append("  int32_t CheckAssigned() override;\n")
+        o.append("  TXPGBase* HandleElement(TXpgReadXML& AReader) override;\n")
+        if c.attrs:
+            o.append("  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;\n")
+        o.append("  // Writes the children; the holder writes this element's own tag.\n")
+        o.append("  void Write(TXpgWriteXML& AWriter);\n")
+        o.append("  // Hands the set attributes to the writer, in declaration order.\n")
+        o.append("  void WriteAttributes(TXpgWriteXML& AWriter);\n")
+        o.append("  void Clear();\n")
+        o.append("  void Assign(%s* AItem) { (void)AItem; }\n" % c.name)
+        o.append("  void CopyTo(%s* AItem) { (void)AItem; }\n\n" % c.name)
+        for a in c.attrs:
+            o.append("  %s Get%s() const { return %s; }\n" % (a.kind.ctype, a.field[1:], a.field))
+            o.append("  void Set%s(const %s& AValue) { %s = AValue; }\n" % (a.field[1:], a.kind.ctype, a.field))
+        for ch in c.children:
+            if ch.what in ("child", "group"):
+                o.append("  %s* Get%s() const { return %s.get(); }\n" % (ch.cls, ch.prop, ch.field))
+            elif ch.what == "list":
+                o.append("  %s* Get%s() const { return %s.get(); }\n" % (ch.cls, ch.prop, ch.field))
+            elif ch.what == "text":
+                o.append("  const std::u16string& Get%s() const { return %s; }\n" % (ch.prop, ch.field))
+                o.append("  void Set%s(const std::u16string& AValue) { %s = AValue; }\n" % (ch.prop, ch.field))
+            elif ch.what == "any":
+                o.append("  TXPGAnyElements* Get%s() const { return %s.get(); }\n" % (ch.prop, ch.field))
+        for ch in c.children:
+            if ch.what == "child":
+                if ch.create == "get":
+                    o.append("  // Returns the child, creating it when missing%s.\n"
+                             % (" (clears the group first)" if c.choice else ""))
+                    o.append("  %s* Create_%s();\n" % (ch.cls, ch.opname))
+                elif ch.create == "new":
+                    o.append("  // Makes a new child (any child there is freed).\n")
+                    o.append("  %s* Create_A_%s();\n" % (ch.cls, ch.opname))
+                if ch.free:
+                    o.append("  // Frees the child.\n")
+                    o.append("  void Free_%s();\n" % ch.opname)
+            elif ch.what == "list":
+                o.append("  // Returns the list, creating it when missing.\n")
+                o.append("  %s* Create_%s();\n" % (ch.cls, ch.prop))
+        for doc, m in c.members:
+            for line in doc:
+                o.append("  // %s\n" % line)
+            o.append("  %s\n" % m)
+        o.append("\n")
+        for a in c.attrs:
+            init = " = %s" % a.kind.notset if a.kind.notset is not None else ""
+            o.append("  %s %s%s;\n" % (a.kind.ctype, a.field, init))
+        for ch in c.children:
+            if ch.what in ("child", "group", "list"):
+                o.append("  std::unique_ptr<%s> %s;\n" % (ch.cls, ch.field))
+            elif ch.what == "text":
+                o.append("  std::u16string %s;\n" % ch.field)
+            elif ch.what == "any":
+                o.append("  std::unique_ptr<TXPGAnyElements> %s;\n" % ch.field)
+        o.append("};\n\n")
+        return "".join(o)
+
+    def gen_list_decl(self, ln, item):
+        return (
+            "// Owning list of %s.\n"
+            "class %s : public TXPGBaseObjectList {\n public:\n"
+            "  explicit %s(TXPGDocBase* AOwner) : TXPGBaseObjectList(AOwner) {}\n"
+            "  %s* GetItems(int32_t AIndex) const;\n"
+            "  %s* operator[](int32_t AIndex) const { return GetItems(AIndex); }\n"
+            "  // Creates an item with the list's owner, appends and returns it.\n"
+            "  %s* Add();\n"
+            "  // Sum of the items' counts; FAssigned := sum > 0.\n"
+            "  int32_t CheckAssigned();\n"
+            "  // Each item as element AName (attributes, content when it has any).\n"
+            "  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);\n"
+            "  void Assign(%s* AItem) { (void)AItem; }\n"
+            "  void CopyTo(%s* AItem) { (void)AItem; }\n"
+            "};\n\n" % (item, ln, ln, item, item, item, ln, ln))
+
+    # -- source ------------------------------------------------------------
+
+    def gen_source(self, hc):
+        o = [hc, '#include "%s"\n\n' % include_path(self),
+             '#include "QEL/xml/xpgQELPUtils.h"\n\n',
+             "namespace %s {\n\n" % self.unit, using_runtime(self.unit)]
+        for c in self.classes:
+            o.append(self.gen_class_impl(c))
+        for ln, item in self.lists:
+            o.append(self.gen_list_impl(ln, item))
+        o.append("}  // namespace %s\n" % self.unit)
+        return "".join(o)
+
+    def gen_class_impl(self, c):
+        n = c.name
+        o = ["// ---- %s\n\n" % n]
+        ecount = len(c.children)
+        acount = len(c.attrs)
+        if c.counts:
+            ecount, acount = (int(x) for x in c.counts.split(","))
+        o.append("%s::%s(TXPGDocBase* AOwner) : TXPGBase(AOwner) {\n" % (n, n))
+        o.append("  FElementCount = %d;\n  FAttributeCount = %d;\n" % (ecount, acount))
+        for ch in c.children:
+            if ch.what == "group" or (ch.what == "list" and ch.always):
+                o.append("  %s = std::make_unique<%s>(AOwner);\n" % (ch.field, ch.cls))
+            elif ch.what == "any":
+                o.append("  %s = std::make_unique<TXPGAnyElements>();\n" % ch.field)
+        o.append("}\n\n%s::~%s() = default;\n\n" % (n, n))
+
+        # Create_ operations
+        for ch in c.children:
+            if ch.what == "child" and ch.create in ("get", "new"):
+                if ch.create == "get":
+                    o.append("%s* %s::Create_%s() {\n" % (ch.cls, n, ch.opname))
+                    o.append("  if (!%s) {\n" % ch.field)
+                    if c.choice:
+                        o.append("    Clear();\n")
+                    o.append("    %s = std::make_unique<%s>(FOwner);\n  }\n" % (ch.field, ch.cls))
+                else:
+                    o.append("%s* %s::Create_A_%s() {\n" % (ch.cls, n, ch.opname))
+                    o.append("  %s = std::make_unique<%s>(FOwner);\n" % (ch.field, ch.cls))
+                o.append("  return %s.get();\n}\n\n" % ch.field)
+            if ch.what == "child" and ch.free:
+                o.append("void %s::Free_%s() { %s.reset(); }\n\n" % (n, ch.opname, ch.field))
+            if ch.what == "list":
+                o.append("%s* %s::Create_%s() {\n" % (ch.cls, n, ch.prop))
+                o.append("  if (!%s) %s = std::make_unique<%s>(FOwner);\n" % (ch.field, ch.field, ch.cls))
+                o.append("  return %s.get();\n}\n\n" % ch.field)
+
+        if "Clear" not in c.hand:
+            o.append("void %s::Clear() {\n  FAssigneds = {};\n" % n)
+            for a in c.attrs:
+                if a.kind.notset is not None:
+                    o.append("  %s = %s;\n" % (a.field, a.kind.notset))
+            for ch in c.children:
+                if ch.what == "child" or (ch.what == "list" and not ch.always):
+                    o.append("  %s.reset();\n" % ch.field)
+                elif ch.what in ("group", "any") or (ch.what == "list" and ch.always):
+                    o.append("  %s->Clear();\n" % ch.field)
+                elif ch.what == "text":
+                    o.append("  %s.clear();\n" % ch.field)
+            o.append("}\n\n")
+
+        if "CheckAssigned" not in c.hand:
+            o.append(self.gen_check_assigned(c))
+        if "HandleElement" not in c.hand:
+            o.append(self.gen_handle_element(c))
+        if c.attrs and "AssignAttributes" not in c.hand:
+            o.append(self.gen_assign_attributes(c))
+        if "Write" not in c.hand:
+            o.append(self.gen_write(c))
+        if "WriteAttributes" not in c.hand:
+            o.append(self.gen_write_attributes(c))
+        return "".join(o)
+
+    def isset(self, a):
+        return a.kind.isset.format(f=a.field, d=a.kind.notset)
+
+    def gen_check_assigned(self, c):
+        o = ["int32_t %s::CheckAssigned() {\n  FAssigneds = {};\n" % c.name]
+        if c.attrs and not c.is_group:
+            if any(a.required for a in c.attrs):
+                o.append("  const int32_t attrs = 1;  // a required attribute: always written\n")
+            else:
+                terms = ["(%s ? 1 : 0)" % self.isset(a) for a in c.attrs]
+                o.append("  const int32_t attrs = %s;\n" % "\n      + ".join(terms))
+        else:
+            o.append("  const int32_t attrs = 0;\n")
+        o.append("  int32_t elems = 0;\n")
+        for ch in c.children:
+            if ch.what in ("child", "list"):
+                o.append("  if (%s) elems += %s->CheckAssigned();\n" % (ch.field, ch.field))
+            elif ch.what == "group":
+                o.append("  elems += %s->CheckAssigned();\n" % ch.field)
+            elif ch.what == "text":
+                o.append("  if (!%s.empty()) ++elems;\n" % ch.field)
+            elif ch.what == "any":
+                o.append("  elems += %s->CheckAssigned();\n" % ch.field)
+        o.append("  if (attrs > 0) FAssigneds.Include(xaAttributes);\n")
+        o.append("  if (elems > 0) FAssigneds.Include(xaElements);\n")
+        o.append("  return attrs + elems;\n}\n\n")
+        return "".join(o)
+
+    def gen_handle_element(self, c):
+        o = ["TXPGBase* %s::HandleElement(TXpgReadXML& AReader) {\n" % c.name]
+        named = [ch for ch in c.children if ch.what in ("child", "list", "text")]
+        groups = [ch for ch in c.children if ch.what == "group"]
+        anys = [ch for ch in c.children if ch.what == "any"]
+        o.append("  TXPGBase* result = nullptr;\n")
+        if named:
+            o.append("  // The byte sum of the local name picks the candidates; the name decides.\n")
+            o.append("  switch (AReader.NameHashA(u\"\")) {\n")
+            by_hash = {}
+            shared = {}
+            for ch in named:
+                shared[ch.local] = shared.get(ch.local, 0) + 1
+            for ch in named:
+                by_hash.setdefault(byte_sum(ch.local), []).append(ch)
+            for h in sorted(by_hash):
+                o.append("    case %d:\n" % h)
+                for ch in by_hash[h]:
+                    if shared[ch.local] > 1:  # two children share the local name: the prefix decides
+                        o.append("      if (!result && AReader.CmpQName(%s)) {\n" % u16(ch.qname))
+                    else:
+                        o.append("      if (!result && AReader.CmpTag(%s)) {\n" % u16(ch.local))
+                    if ch.what == "child":
+                        o.append("        if (!%s) %s = std::make_unique<%s>(FOwner);\n"
+                                 % (ch.field, ch.field, ch.cls))
+                        o.append("        result = %s.get();\n" % ch.field)
+                    elif ch.what == "list":
+                        o.append("        result = Create_%s()->Add();\n" % ch.prop)
+                    elif ch.what == "text":
+                        o.append("        %s = AReader.Text();\n        return this;\n" % ch.field)
+                    o.append("      }\n")
+                o.append("      break;\n")
+            o.append("    default:\n      break;\n  }\n")
+        for g in groups:
+            o.append("  if (!result) result = %s->HandleElement(AReader);\n" % g.field)
+        for a in anys:
+            o.append("  if (!result) result = %s->Add(AReader.QName(), AReader.Text());\n" % a.field)
+        o.append("  if (!result) {\n")
+        if c.unknown == "report":
+            o.append("    XPGReportUnknownElement(FOwner, AReader.QName());\n    return this;\n")
+        else:
+            o.append("    return nullptr;  // the caller reports it\n")
+        o.append("  }\n")
+        o.append("  if (result != this) result->FAssigneds = {xaRead};\n  return result;\n}\n\n")
+        return "".join(o)
+
+    def gen_assign_attributes(self, c):
+        o = ["void %s::AssignAttributes(TXpgXMLAttributeList& AAttributes) {\n" % c.name]
+        o.append("  const int32_t n = AAttributes.Count();\n")
+        o.append("  for (int32_t i = 0; i < n; ++i) {\n")
+        o.append("    const std::u16string& name = AAttributes.GetAttributes(i);\n")
+        o.append("    if (XPGIsNamespaceDecl(name)) continue;\n")
+        o.append("    const std::u16string_view local = XPGLocalName(name);\n")
+        o.append("    const std::u16string& value = AAttributes.GetValues(i);\n")
+        o.append("    bool known = false;\n")
+        o.append("    switch (XPGNameSum(local)) {\n")
+        by_hash = {}
+        shared = {}
+        for a in c.attrs:
+            shared[a.local] = shared.get(a.local, 0) + 1
+        for a in c.attrs:
+            by_hash.setdefault(byte_sum(a.local), []).append(a)
+        for h in sorted(by_hash):
+            o.append("      case %d:\n" % h)
+            for a in by_hash[h]:
+                if shared[a.local] > 1:  # two attributes share the local name: the prefix decides
+                    o.append("        if (!known && name == %s) {\n" % u16(a.name))
+                else:
+                    o.append("        if (!known && local == %s) {\n" % u16(a.local))
+                o.append("          %s\n" % a.kind.read.format(v="value", f=a.field))
+                o.append("          known = true;\n        }\n")
+            o.append("        break;\n")
+        o.append("      default:\n        break;\n    }\n")
+        o.append("    if (!known) XPGReportUnknownAttribute(FOwner, name);\n")
+        if c.attr_form == "single":
+            o.append("    break;  // only the first attribute is looked at\n")
+        o.append("  }\n}\n\n")
+        return "".join(o)
+
+    def gen_write(self, c):
+        o = ["void %s::Write(TXpgWriteXML& AWriter) {\n" % c.name]
+        used = False
+        for ch in c.children:
+            if ch.what == "child":
+                used = True
+                o.append("  if (%s && %s->Assigned()) XPGWriteChild(AWriter, *%s, %s);\n"
+                         % (ch.field, ch.field, ch.field, u16(ch.qname)))
+            elif ch.what == "group":
+                used = True
+                o.append("  %s->Write(AWriter);\n" % ch.field)
+            elif ch.what == "list":
+                used = True
+                o.append("  if (%s) %s->Write(AWriter, %s);\n" % (ch.field, ch.field, u16(ch.qname)))
+            elif ch.what == "text":
+                used = True
+                o.append("  if (!%s.empty()) AWriter.SimpleTextTag(%s, %s);\n" % (ch.field, u16(ch.qname), ch.field))
+            elif ch.what == "any":
+                used = True
+                o.append("  %s->Write(AWriter);\n" % ch.field)
+        if not used:
+            o.append("  (void)AWriter;\n")
+        o.append("}\n\n")
+        return "".join(o)
+
+    def gen_write_attributes(self, c):
+        o = ["void %s::WriteAttributes(TXpgWriteXML& AWriter) {\n" % c.name]
+        if not c.attrs:
+            o.append("  (void)AWriter;\n")
+        for a in c.attrs:
+            # Unset values (not-set markers) never reach the output, required
+            # attributes included.
+            o.append("  if (%s) AWriter.AddAttribute(%s, %s);\n"
+                     % (self.isset(a), u16(a.name), a.kind.write.format(f=a.field)))
+        o.append("}\n\n")
+        return "".join(o)
+
+    def gen_list_impl(self, ln, item):
+        return (
+            "// ---- %(ln)s\n\n"
+            "%(item)s* %(ln)s::GetItems(int32_t AIndex) const {\n"
+            "  return static_cast<%(item)s*>(TXPGBaseObjectList::GetItems(AIndex));\n}\n\n"
+            "%(item)s* %(ln)s::Add() {\n"
+            "  auto* item = new %(item)s(FOwner);\n"
+            "  TXPGBaseObjectList::Add(item);\n"
+            "  return item;\n}\n\n"
+            "int32_t %(ln)s::CheckAssigned() {\n"
+            "  int32_t sum = 0;\n"
+            "  for (int32_t i = 0; i < Count(); ++i) sum += GetItems(i)->CheckAssigned();\n"
+            "  FAssigned = sum > 0;\n"
+            "  return sum;\n}\n\n"
+            "void %(ln)s::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {\n"
+            "  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);\n"
+            "}\n\n" % {"ln": ln, "item": item})
+
+    def generate(self, relpath):
+        hc = header_comment(relpath, self.data)
+        return {self.output + ".h": self.gen_header(hc), self.output + ".cpp": self.gen_source(hc)}
+
+
+# ---------------------------------------------------------------------------
+
+
+def input_files(suffix):
+    found = []
+    for d in SCHEMA_DIRS:
+        if os.path.isdir(d):
+            found += [os.path.join(d, n) for n in sorted(os.listdir(d)) if n.endswith(suffix)]
+    return found
+
+
+def place(desc, files):
+    """Output paths relative to ROOT."""
+    outdir = desc.outdir or OUT_DIR
+    return {os.path.join(outdir, name): text for name, text in files.items()}
+
+
+def generate_all():
+    outputs = {}
+    enum_files = [EnumFile(p) for p in input_files(".enums")]
+    enum_types = {}
+    for ef in enum_files:
+        for t in ef.types:
+            if t.name in enum_types:
+                raise GenError("enumeration %s declared twice" % t.name)
+            enum_types[t.name] = t
+    for ef in enum_files:
+        outputs.update(place(ef, ef.generate(os.path.relpath(ef.path, ROOT))))
+    for p in input_files(".schema"):
+        sf = SchemaFile(p, enum_types)
+        outputs.update(place(sf, sf.generate(os.path.relpath(sf.path, ROOT))))
+    return outputs
+
+
+def write_atomic(path, text):
+    fd, tmp = tempfile.mkstemp(prefix=".gen_schema.", dir=os.path.dirname(path))
+    try:
+        with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+        os.replace(tmp, path)
+    except BaseException:
+        if os.path.exists(tmp):
+            os.unlink(tmp)
+        raise
+
+
+def main(argv):
+    check = "--check" in argv[1:]
+    unknown = [a for a in argv[1:] if a != "--check"]
+    if unknown:
+        print("usage: %s [--check]" % COMMAND, file=sys.stderr)
+        return 2
+    try:
+        outputs = generate_all()
+    except GenError as e:
+        print("gen_schema: %s" % e, file=sys.stderr)
+        return 2
+    drift = []
+    for name in sorted(outputs):
+        path = os.path.join(ROOT, name)
+        try:
+            with open(path, encoding="utf-8", newline="") as f:
+                old = f.read()
+        except FileNotFoundError:
+            old = None
+        if old == outputs[name]:
+            continue
+        if check:
+            drift.append(name)
+        else:
+            write_atomic(path, outputs[name])
+            print("wrote %s" % name)
+    if drift:
+        for name in drift:
+            print("gen_schema: %s differs from its description; run %s" % (name, COMMAND),
+                  file=sys.stderr)
+        return 1
+    if check:
+        print("gen_schema: %d generated files up to date" % len(outputs))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

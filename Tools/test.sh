@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs what is missing, builds the library twice (normal and with
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs the whole test
+# suite on both builds. Run from anywhere as root on Debian 12.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+
+sh Tools/install-deps.sh
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+export CTEST_OUTPUT_ON_FAILURE=1
+export LSAN_OPTIONS="suppressions=$ROOT/Tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+for cfg in RelWithDebInfo:build sanitize:build-sanitize; do
+  type=${cfg%%:*}
+  dir=${cfg##*:}
+  echo "== $type build in $dir"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DQEL_WERROR=ON >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+  (cd "$dir" && ctest -j "$JOBS" --timeout 300)
+done
