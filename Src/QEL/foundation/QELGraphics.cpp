@@ -1,0 +1,459 @@
+#include "QEL/foundation/QELGraphics.h"
+
+#include <cstring>
+
+#include "Platform/Files.h"
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+
+// Pictures and the picture store. The graphic objects are in
+// QELGraphics_Objects.cpp.
+
+namespace {
+
+// File signatures the store recognises beyond those of QELUtils.
+constexpr std::array<uint8_t, 4> kMagicEMF = {0x01, 0x00, 0x00, 0x00};
+// A placeable WMF starts with its key; a plain WMF with its type (1 memory,
+// 2 disk) followed by the header size in 16-bit words (9).
+constexpr std::array<uint8_t, 4> kMagicWMFPlaceable = {0xD7, 0xCD, 0xC6, 0x9A};
+constexpr std::array<uint8_t, 4> kMagicWMFMemory = {0x01, 0x00, 0x09, 0x00};
+constexpr std::array<uint8_t, 4> kMagicWMFDisk = {0x02, 0x00, 0x09, 0x00};
+
+uint16_t LE16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
+uint32_t LE32(const uint8_t* P)
+{
+  return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+}
+int32_t LE32S(const uint8_t* P) { return int32_t(LE32(P)); }
+
+int32_t ScreenPPI()
+{
+  const int32_t ppi = QELScreenPPIX ? QELScreenPPIX() : 0;
+  return ppi > 0 ? ppi : 96;
+}
+
+// A length of AUnits units, AUnitsPerInch to the inch, in screen pixels;
+// 0 for a nonsensical header.
+int32_t UnitsToPixels(int64_t AUnits, int64_t AUnitsPerInch)
+{
+  if (AUnits <= 0 || AUnitsPerInch <= 0) return 0;
+  const int64_t px = AUnits * ScreenPPI() / AUnitsPerInch;
+  return px > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(px);
+}
+
+// The size a metafile's header gives, in screen pixels (0 x 0 when the
+// header is too short or names no size).
+void MetafileSize(const TMemoryStream& AData, int32_t& AWidth, int32_t& AHeight)
+{
+  AWidth = AHeight = 0;
+  const uint8_t* p = AData.Memory();
+  const int64_t n = int64_t(AData.Bytes().size());
+  if (n >= 44 && std::memcmp(p, kMagicEMF.data(), 4) == 0) {
+    // EMR_HEADER: rclBounds at 8 (device units), rclFrame at 24 (0.01 mm),
+    // signature " EMF" at 40.
+    if (LE32(p + 40) == 0x464D4520) {
+      AWidth = UnitsToPixels(int64_t(LE32S(p + 32)) - LE32S(p + 24), 2540);
+      AHeight = UnitsToPixels(int64_t(LE32S(p + 36)) - LE32S(p + 28), 2540);
+    }
+  } else if (n >= 22 && std::memcmp(p, kMagicWMFPlaceable.data(), 4) == 0) {
+    // Placeable header: bounding box (4 x int16) at 6, units per inch at 14.
+    const int16_t left = int16_t(LE16(p + 6)), top = int16_t(LE16(p + 8));
+    const int16_t right = int16_t(LE16(p + 10)), bottom = int16_t(LE16(p + 12));
+    const uint16_t inch = LE16(p + 14);
+    AWidth = UnitsToPixels(int64_t(right) - left, inch);
+    AHeight = UnitsToPixels(int64_t(bottom) - top, inch);
+  }
+}
+
+std::u16string PictureName(int64_t N) { return u"Picture" + IntToStr(N); }
+
+}  // namespace
+
+// ---- TQELPicture ---------------------------------------------------------------------------
+
+TQELPicture::TQELPicture(TQELPictures* AOwner)
+    : FOwner(AOwner), FOrigData(std::make_unique<TMemoryStream>())
+{
+  FIdName = PictureName(int64_t(AOwner ? AOwner->Count() : 0) + 1);
+  SetOrigType(aptBMP);
+}
+
+TQELPicture::~TQELPicture() = default;
+
+void TQELPicture::Assign(TQELPicture* APicture)
+{
+  if (!APicture || APicture == this) return;
+  FOrigType = APicture->FOrigType;
+  FOrigData->LoadFromStream(*APicture->FOrigData);
+  APicture->FOrigData->SetPosition(0);
+  FOrigData->SetPosition(0);
+  FTarget = APicture->FTarget;
+  FUserName = APicture->FUserName;
+  MakeIdName();
+}
+
+void TQELPicture::LoadFromFile(const std::u16string& AFilename)
+{
+  TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(stream);
+}
+
+void TQELPicture::LoadFromStream(TStream& AStream)
+{
+  const int64_t size = AStream.GetSize();
+  if (size > QEL_MAX_PICTURE_BYTES)
+    throw EQELLimitError(u"Picture is too large", u"picture", size);
+  AStream.SetPosition(0);
+  FOrigData->Clear();
+  FOrigData->CopyFrom(AStream, 0);
+  AStream.SetPosition(0);
+  FOrigData->SetPosition(0);
+}
+
+void TQELPicture::SaveToFile(const std::u16string& AFilename, bool AUseOriginalExt)
+{
+  const std::u16string name = AUseOriginalExt ? ChangeFileExt(AFilename, u"." + Ext()) : AFilename;
+  TFileStream stream(name, fmCreate);
+  SaveToStream(stream);
+}
+
+void TQELPicture::SaveToStream(TStream& AStream)
+{
+  FOrigData->SetPosition(0);
+  if (FOrigData->GetSize() > 0) AStream.WriteBuffer(FOrigData->Memory(), FOrigData->GetSize());
+  FOrigData->SetPosition(0);
+}
+
+bool TQELPicture::Equal(const TQELPicture* APicture) const
+{
+  if (!APicture) return false;
+  return FOrigData->Bytes() == APicture->FOrigData->Bytes();
+}
+
+std::u16string TQELPicture::Ext() const
+{
+  switch (FOrigType) {
+    case aptBMP: return u"bmp";
+    case aptJPG: return u"jpeg";
+    case aptPNG: return u"png";
+    case aptGIF: return u"gif";
+    case aptEMF: return u"emf";
+    case aptWMF: return u"wmf";
+    case aptTIF: return u"tiff";
+    default: return {};
+  }
+}
+
+void TQELPicture::SetOrigType(TQELPictureType AValue)
+{
+  FOrigType = AValue;
+  const std::u16string ext = Ext();
+  FUserName = ext.empty() ? FIdName : FIdName + u"." + ext;
+}
+
+void TQELPicture::MakeIdName()
+{
+  auto taken = [this](const std::u16string& AName) {
+    if (!FOwner) return false;
+    for (int32_t i = 0; i < FOwner->Count(); ++i) {
+      const TQELPicture* p = FOwner->GetItems(i);
+      if (p != this && p->FIdName == AName) return true;
+    }
+    return false;
+  };
+  if (FIdName.empty() || taken(FIdName)) {
+    int64_t n = int64_t(FOwner ? FOwner->Count() : 0) + 1;
+    while (taken(PictureName(n))) ++n;
+    FIdName = PictureName(n);
+  }
+  if (FUserName.empty()) FUserName = FIdName;
+}
+
+// ---- Bitmap pictures -------------------------------------------------------------------------
+
+TQELPictureBMP::TQELPictureBMP(TQELPictures* AOwner) : TQELPicture(AOwner), FBitmap(QELCreate<TQELBitmap>()) {}
+
+TQELPictureBMP::~TQELPictureBMP() = default;
+
+int32_t TQELPictureBMP::GetHeight() { return FBitmap->GetPixHeight(); }
+int32_t TQELPictureBMP::GetWidth() { return FBitmap->GetPixWidth(); }
+
+void TQELPictureBMP::Assign(TQELPicture* APicture)
+{
+  TQELPicture::Assign(APicture);
+  if (auto* bmp = dynamic_cast<TQELPictureBMP*>(APicture); bmp && bmp != this) FBitmap->Assign(bmp->FBitmap.get());
+}
+
+void TQELPictureBMP::LoadFromFile(const std::u16string& AFilename) { TQELPicture::LoadFromFile(AFilename); }
+
+void TQELPictureBMP::LoadFromStream(TStream& AStream)
+{
+  TQELPicture::LoadFromStream(AStream);
+  try {
+    FBitmap->LoadFromStream(*FOrigData, FOrigType);
+  } catch (const QELException&) {
+    // The bytes stay the picture (written back as they came); only the
+    // painting is lost. Raising here would drop the image from the document.
+  }
+  FOrigData->SetPosition(0);
+}
+
+void TQELPictureBMP::SaveToStream(TStream& AStream) { TQELPicture::SaveToStream(AStream); }
+
+TQELGraphicBMPCanvas::TQELGraphicBMPCanvas(TQELPictures* AOwner, int32_t AWidth, int32_t AHeight)
+    : TQELPictureBMP(AOwner)
+{
+  FBitmap->SetPixSize(AWidth, AHeight);
+}
+
+// ---- Metafile pictures -----------------------------------------------------------------------
+
+TQELGraphicMetafile::TQELGraphicMetafile(TQELPictures* AOwner)
+    : TQELPicture(AOwner), FMetafile(QELCreate<TQELMetafile>())
+{
+  FUnsupported = true;
+}
+
+TQELGraphicMetafile::~TQELGraphicMetafile() = default;
+
+void TQELGraphicMetafile::LoadFromFile(const std::u16string& AFilename)
+{
+  TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(stream);
+}
+
+void TQELGraphicMetafile::LoadFromStream(TStream& AStream)
+{
+  TQELPicture::LoadFromStream(AStream);
+  FPixWidth = FPixHeight = 0;
+  try {
+    FMetafile = QELCreate<TQELMetafile>();
+    FMetafile->LoadFromStream(*FOrigData);
+    MetafileSize(*FOrigData, FPixWidth, FPixHeight);
+  } catch (const QELException&) {
+    // An unreadable metafile stays empty (size 0); its bytes are kept.
+    FPixWidth = FPixHeight = 0;
+  }
+  FOrigData->SetPosition(0);
+}
+
+void* TQELGraphicMetafile::GetHandle() const { return FMetafile ? FMetafile->GetHandle() : nullptr; }
+
+// ---- The store ---------------------------------------------------------------------------------
+
+TQELPicturesList::~TQELPicturesList() { Clear(); }
+
+TQELPicture* TQELPicturesList::GetItems(int32_t AIndex) const
+{
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  return FItems[size_t(AIndex)].get();
+}
+
+TQELPicture* TQELPicturesList::Add(std::shared_ptr<TQELPicture> APicture)
+{
+  if (!APicture) return nullptr;
+  FItems.push_back(APicture);
+  return APicture.get();
+}
+
+int32_t TQELPicturesList::Find(const TQELPicture* APicture) const
+{
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (FItems[i].get() == APicture) return int32_t(i);
+  return -1;
+}
+
+void TQELPicturesList::Delete(int32_t AIndex)
+{
+  if (AIndex < 0 || AIndex >= Count()) ListIndexError(AIndex);
+  std::shared_ptr<TQELPicture> p = std::move(FItems[size_t(AIndex)]);
+  FItems.erase(FItems.begin() + AIndex);
+  // A graphic may still hold it; it no longer belongs to this store.
+  if (p->FOwner == this) p->FOwner = nullptr;
+}
+
+void TQELPicturesList::Clear()
+{
+  for (const auto& p : FItems)
+    if (p->FOwner == this) p->FOwner = nullptr;
+  FItems.clear();
+}
+
+TQELPictures::~TQELPictures() = default;
+
+TQELPicture* TQELPictures::Find(std::u16string_view AName) const
+{
+  for (const auto& p : FItems)
+    if (p->FUserName == AName) return p.get();
+  return nullptr;
+}
+
+TQELPicture* TQELPictures::FindByIdName(std::u16string_view AIdName) const
+{
+  for (const auto& p : FItems)
+    if (p->FIdName == AIdName) return p.get();
+  return nullptr;
+}
+
+TQELPicture* TQELPictures::FindByRId(std::u16string_view ARId) const
+{
+  for (const auto& p : FItems)
+    if (p->FRId == ARId) return p.get();
+  return nullptr;
+}
+
+TQELPicture* TQELPictures::FindByTarget(std::u16string_view ATarget) const
+{
+  for (const auto& p : FItems)
+    if (p->FTarget == ATarget) return p.get();
+  return nullptr;
+}
+
+TQELPicture* TQELPictures::FindEqData(const TQELPicture* APicture) const
+{
+  for (const auto& p : FItems)
+    if (p->Equal(APicture)) return p.get();
+  return nullptr;
+}
+
+std::shared_ptr<TQELPicture> TQELPictures::CreateFromExt(const std::u16string& AExt)
+{
+  const TQELPictureType type = PictureTypeFromExt(AExt);
+  if (type == aptUnknown) return nullptr;
+  std::shared_ptr<TQELPicture> pic;
+  if (type == aptEMF || type == aptWMF)
+    pic = std::make_shared<TQELGraphicMetafile>(this);
+  else
+    pic = std::make_shared<TQELPictureBMP>(this);
+  pic->SetOrigType(type);
+  return pic;
+}
+
+std::shared_ptr<TQELPicture> TQELPictures::CreateFromMagicNumber(TStream& AStream)
+{
+  struct TSignature {
+    std::span<const uint8_t> Bytes;
+    TQELPictureType Type;
+  };
+  // 01 00 00 00 opens an EMF header (EMR_HEADER); WMF files have their own
+  // headers, so each metafile is written back under its own extension.
+  const TSignature signatures[] = {
+      {QEL_MAGIC_BMP, aptBMP},          {QEL_MAGIC_JPG, aptJPG},
+      {kMagicEMF, aptEMF},              {kMagicWMFPlaceable, aptWMF},
+      {kMagicWMFMemory, aptWMF},        {kMagicWMFDisk, aptWMF},
+      {QEL_MAGIC_GIF87a, aptGIF},       {QEL_MAGIC_GIF89a, aptGIF},
+      {QEL_MAGIC_PNG, aptPNG},
+  };
+  for (const TSignature& s : signatures) {
+    if (TestMagic(AStream, s.Bytes)) {
+      auto pic = std::make_shared<TQELPictureBMP>(this);
+      pic->SetOrigType(s.Type);
+      return pic;
+    }
+  }
+  AStream.SetPosition(0);
+  return nullptr;
+}
+
+TQELPicture* TQELPictures::AddPicture(const std::u16string& AFilename)
+{
+  if (TQELPicture* held = FindByIdName(AFilename)) return held;
+  if (!FileExists(AFilename)) throw QELException(u"Can not find picture: " + AFilename);
+  const std::u16string ext = LowerCase(ExtractFileExt(AFilename));
+  std::shared_ptr<TQELPicture> pic = CreateFromExt(ext);
+  if (!pic) throw QELException(Format(u"Unknown picture type \"%s\"", {ext}));
+  pic->LoadFromFile(AFilename);
+  pic->FIdName = AFilename;
+  return Add(std::move(pic));
+}
+
+TQELPicture* TQELPictures::AddPicture(TStream& AStream, const std::u16string& AExt)
+{
+  std::shared_ptr<TQELPicture> pic = CreateFromExt(AExt);
+  if (!pic) return nullptr;
+  pic->LoadFromStream(AStream);
+  return Add(std::move(pic));
+}
+
+TQELPicture* TQELPictures::AddPicture(TStream& AStream, const std::u16string& AExt, const std::u16string& AId)
+{
+  if (TQELPicture* held = FindByIdName(AId)) return held;
+  TQELPicture* pic = AddPicture(AStream, AExt);
+  if (pic) pic->FIdName = AId;
+  return pic;
+}
+
+TQELPicture* TQELPictures::AddPicture(TStream& AStream)
+{
+  if (std::shared_ptr<TQELPicture> pic = CreateFromMagicNumber(AStream)) {
+    pic->LoadFromStream(AStream);
+    return Add(std::move(pic));
+  }
+  // A data-set graphic field: 16-bit 1, 16-bit 0x0100, then the 32-bit
+  // length of the image that follows.
+  uint8_t header[8];
+  AStream.SetPosition(0);
+  const int64_t got = AStream.Read(header, 8);
+  const int64_t size = AStream.GetSize();
+  if (got != 8 || LE16(header) != 1 || LE16(header + 2) != 0x0100 || int64_t(LE32(header + 4)) != size - 8) {
+    AStream.SetPosition(0);
+    return nullptr;
+  }
+  TMemoryStream image;
+  if (size - 8 > QEL_MAX_PICTURE_BYTES) throw EQELLimitError(u"Picture is too large", u"picture", size);
+  image.CopyFrom(AStream, size - 8);
+  AStream.SetPosition(0);
+  auto pic = std::make_shared<TQELPictureBMP>(this);
+  pic->SetOrigType(aptBMP);
+  pic->LoadFromStream(image);
+  return Add(std::move(pic));
+}
+
+TQELGraphicBMPCanvas* TQELPictures::AddCanvas(const std::u16string& AIdName, int32_t AWidth, int32_t AHeight)
+{
+  auto canvas = std::make_shared<TQELGraphicBMPCanvas>(this, AWidth, AHeight);
+  canvas->FIdName = AIdName;
+  Add(canvas);
+  return canvas.get();
+}
+
+TQELGraphicBMPCanvas* TQELPictures::AddIfNotHas(const std::u16string& AIdName, int32_t AWidth, int32_t AHeight)
+{
+  if (TQELPicture* held = FindByIdName(AIdName)) {
+    auto* canvas = dynamic_cast<TQELGraphicBMPCanvas*>(held);
+    if (!canvas) throw QELException(u"Picture is not BMP Canvas");
+    canvas->Use();
+    return canvas;
+  }
+  return AddCanvas(AIdName, AWidth, AHeight);
+}
+
+TQELPicture* TQELPictures::AddIfNotHas(TQELPicture* APicture)
+{
+  if (!APicture) return nullptr;
+  if (TQELPicture* equal = FindEqData(APicture)) return equal;
+  std::shared_ptr<TQELPicture> copy;
+  if (!APicture->IsBitmap()) {
+    // A metafile stays a metafile, loaded, so the copy paints (and sizes)
+    // like its source.
+    copy = CreateFromExt(APicture->Ext());
+    if (copy) copy->LoadFromStream(APicture->GetOrigData());
+  }
+  if (!copy) copy = std::make_shared<TQELPictureBMP>(this);
+  copy->Assign(APicture);
+  return Add(std::move(copy));
+}
+
+void TQELPictures::Remove(TQELPicture* APicture)
+{
+  if (!APicture || APicture->FRefCount > 0) return;
+  const int32_t i = Find(APicture);
+  if (i >= 0) Delete(i);
+}
+
+std::u16string QELKnownImageFileFormatsFilter()
+{
+  const std::u16string patterns = std::u16string(u"*.bmp") + u";*.jpg;*.jpeg" + u";*.wmf;*.emf" + u";*.png" +
+                                  u";*.tif;*.tiff";
+  return u"Image files(" + patterns + u")|" + patterns;
+}
