@@ -17,7 +17,8 @@ for cfg in RelWithDebInfo:build sanitize:build-sanitize; do
   type=${cfg%%:*}
   dir=${cfg##*:}
   echo "== $type build in $dir"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DQEL_WERROR=ON >/dev/null
+  bench=OFF; [ "$type" = RelWithDebInfo ] && bench=ON  # benchmarks must keep compiling
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DQEL_WERROR=ON -DQEL_BUILD_BENCH=$bench >/dev/null
   cmake --build "$dir" -j "$JOBS"
   (cd "$dir" && ctest -j "$JOBS" --timeout 300)
 done

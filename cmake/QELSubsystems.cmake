@@ -4,6 +4,11 @@
 # the deliverables and the test library pick the objects they need.
 
 set(QEL_WARNINGS -Wall -Wextra)
+# GCC 12 at -O3 reports a false -Wrestrict inside libstdc++'s string
+# concatenation (GCC bug 105329); it is not about our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND QEL_WARNINGS -Wno-restrict)
+endif()
 
 set(QEL_ALL_SUBSYSTEMS "" CACHE INTERNAL "")
 
