@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Generates the C++ schema classes and enumeration tables of the XML layer.
 
-Inputs live in Src/QEL/xml/schema/ (and, for the generator's own test unit,
-Tests/QEL/xml/schema/):
-  *.enums   enumeration types and identifier tables (format: drawing.enums)
+Inputs live in Src/QEL/xml/schema/, Src/QEL/wordml/schema/ (and, for the
+generator's own test unit, Tests/QEL/xml/schema/):
+  *.enums   enumeration types and identifier tables (format: drawing.enums;
+            "enum <TST_Type> <abbr> notext=<Name>" makes ordinal 0 a value
+            named <Name> with no XML text: its identifier is registered, its
+            text is empty, StrTo<Type> never matches it)
   *.schema  schema classes (format: see SCHEMA FORMAT below)
+  *.toml    one whole unit, enumerations and classes (see TOML FORMAT)
 Each input names its unit (C++ namespace) and its output base name; the
 generator writes <output>.h and <output>.cpp into Src/QEL/xml/ (or the
 folder an "outdir" line names, relative to the repository root).
@@ -13,6 +17,9 @@ Usage:
   python3 Tools/gen_schema.py            regenerate every output
   python3 Tools/gen_schema.py --check    exit 1 when a committed output
                                          differs from what would be generated
+  python3 Tools/gen_schema.py --validate F.toml
+                                         check one TOML description (exit 2
+                                         with the reason when it is wrong)
 
 Generated files are committed so that a build never needs Python; CI runs
 --check to catch drift. Never edit an output by hand: departures from the
@@ -55,6 +62,38 @@ SCHEMA FORMAT (one directive a line, "#" starts a comment):
   end
   list <ListClass> <ItemClass>     an owning list class of items
 
+TOML FORMAT (*.toml, read with tomllib; one file per schema unit, found in
+Src/QEL/*/schema/): the same model in tables, for the WordprocessingML
+pattern. Top level:
+  unit, output (classes), enum_output (enumerations), outdir, includes = [..]
+  register = "<Function>"     adds the unit's identifiers to a shared table
+  identifiers = <n>           expected number of identifiers registered
+  [[enum]] name, prefix ("st" + letters), values = [..], register = false
+      (identifiers registered elsewhere); the identifiers are prefix + text,
+      unique without regard to case across the unit (checked); texts are
+      read per type without regard to case, an unknown text gives the
+      first value. The output also lists the types (<unit>EnumTypes).
+  [[class]] name, group = true, attrs = "single"|"all", unknown = ..,
+      counts = [elements, attributes], hash = "A"|"B", hand = [..],
+      members = [..], doc = [..],
+      hashes = {name = sum, ..}, attr_hashes = {..}   (checked: the
+          generator recomputes each one and fails on a mismatch),
+      attr = [{name, kind, required, write = "set"|"always"|"nonneg",
+          notset, parse, init, count = true|false|"always", clear}],
+          kinds as above plus "datetime"; "always" writes a required
+          value also when not set, except an enumeration (no text for it);
+          "parse": the value of an integer text that does not parse;
+          "init": the value from construction (an enumeration's text);
+          "count": how CheckAssigned counts it; "clear": Clear resets it.
+      elems = [{child|list|text = "<name>", class, field, create, write =
+          "assigned"|"exists"}, {group = "<Class>"}, ..]
+    hash "A" (the default) needs distinct byte sums of the child names; "B"
+    dispatches on the multiplicative hash, which must then be distinct.
+    "create = new" children get Create_<Name> making a new child (an old
+    one is freed); "write = exists" children are written whenever they
+    exist. --validate <file> checks one description without writing.
+  [[list]] name, item
+
 Element and attribute names are matched by their local name, exactly (so a
 reader that drops prefixes sees the same objects); only where two names of
 one class share a local name does the prefix decide. The byte sum of the
@@ -65,10 +104,12 @@ import hashlib
 import os
 import sys
 import tempfile
+import tomllib
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 # Descriptions of the library, and of the generator's own test unit.
 SCHEMA_DIRS = [os.path.join(ROOT, "Src", "QEL", "xml", "schema"),
+               os.path.join(ROOT, "Src", "QEL", "wordml", "schema"),
                os.path.join(ROOT, "Tests", "QEL", "xml", "schema")]
 OUT_DIR = os.path.join("Src", "QEL", "xml")  # default, relative to ROOT
 COMMAND = "python3 Tools/gen_schema.py"
@@ -92,6 +133,15 @@ def u16(s):
 
 def byte_sum(s):
     return sum(s.encode("utf-8"))
+
+
+def mult_hash(s):
+    """The multiplicative name hash (QNameHashB) as a signed 32-bit value."""
+    h, a = 0, 63689
+    for b in s.encode("utf-8"):
+        h = (h * a + b) & 0xFFFFFFFF
+        a = (a * 378551) & 0xFFFFFFFF
+    return h - (1 << 32) if h >= (1 << 31) else h
 
 
 def local_name(qname):
@@ -144,6 +194,7 @@ class EnumType:
         self.values = []
         self.idents = []
         self.on_missing = "raise"
+        self.no_text = None  # name of an ordinal 0 that has no XML text
 
     @property
     def prefix(self):
@@ -180,10 +231,15 @@ class EnumFile:
                 else:
                     setattr(self, key, parts[1])
             elif key == "enum":
-                if len(parts) != 3:
-                    raise GenError("%s:%d: enum <TST_Type> <abbr>" % (path, no))
+                if len(parts) not in (3, 4) or (len(parts) == 4 and not parts[3].startswith("notext=")):
+                    raise GenError("%s:%d: enum <TST_Type> <abbr> [notext=<Name>]" % (path, no))
                 cur = EnumType(parts[1], parts[2], self.unit)
                 cur.on_missing = self.on_missing
+                if len(parts) == 4:
+                    cur.no_text = parts[3][len("notext="):]
+                    if not cur.no_text.isalnum():
+                        raise GenError("%s:%d: notext=<Name>" % (path, no))
+                    cur.values.append("")
                 self.types.append(cur)
                 self.entries.append(("__type__", cur))
             elif key == "ids":
@@ -210,7 +266,7 @@ class EnumFile:
                 if len(set(lower_vals)) != len(lower_vals):
                     raise GenError("%s: %s has values that differ only by case" % (path, t.name))
                 for i, v in enumerate(t.values):
-                    name = t.prefix + cap(v)
+                    name = t.prefix + cap(t.no_text if i == 0 and t.no_text else v)
                     if name.lower() in seen:
                         name += "1"
                     if name.lower() in seen:
@@ -243,6 +299,8 @@ class EnumFile:
             h.append("};\n")
             h.append("inline constexpr int32_t %s_Count = %d;\n" % (t.name, n))
             h.append("// XML texts in ordinal order (what a writer writes).\n")
+            if t.no_text:
+                h.append("// Ordinal 0 (%s) has no text and is never written.\n" % t.no_text)
             h.append("extern const std::u16string_view Str%s[%d];\n" % (t.name, n))
             h.append("// The value whose text equals AText without regard to case; False\n"
                      "// (AValue unchanged) when the type has no such value.\n")
@@ -262,9 +320,15 @@ class EnumFile:
                 c.append("    %s,\n" % u16(v))
             c.append("};\n\n")
             c.append("bool TryStrTo%s(std::u16string_view AText, %s& AValue) {\n" % (t.name[4:], t.name))
-            c.append("  const int32_t i = XPGFindEnumText(Str%s, %d, AText);\n" % (t.name, n))
-            c.append("  if (i < 0) return false;\n")
-            c.append("  AValue = static_cast<%s>(i);\n  return true;\n}\n\n" % t.name)
+            if t.no_text:
+                c.append("  // Ordinal 0 has no text: only the others are matched.\n")
+                c.append("  const int32_t i = XPGFindEnumText(Str%s + 1, %d, AText);\n" % (t.name, n - 1))
+                c.append("  if (i < 0) return false;\n")
+                c.append("  AValue = static_cast<%s>(i + 1);\n  return true;\n}\n\n" % t.name)
+            else:
+                c.append("  const int32_t i = XPGFindEnumText(Str%s, %d, AText);\n" % (t.name, n))
+                c.append("  if (i < 0) return false;\n")
+                c.append("  AValue = static_cast<%s>(i);\n  return true;\n}\n\n" % t.name)
             c.append("%s StrTo%s(std::u16string_view AText) {\n" % (t.name, t.name[4:]))
             c.append("  %s v = static_cast<%s>(0);\n" % (t.name, t.name))
             if t.on_missing == "raise":
@@ -332,6 +396,8 @@ def kind_of(spec, enum_types, default, unit):
         return Kind(q + t, notset, "{f} = %sStrTo%s({v});" % (q, t[4:]), "%sStr%s[{f}]" % (q, t),
                     ("%sValid%s({f})" % (q, t[4:])) if default is None
                     else "%sValid%s({f}) && {f} != {d}" % (q, t[4:]))
+    if spec == "datetime":
+        return Kind("TDateTime", "0", "{f} = XmlStrToDateTime({v});", "XmlDateTimeToStr({f})", "{f} != {d}")
     if spec.startswith("union:"):
         t = spec[6:]
         # The union record's own default state is "not set" (nVal -1).
@@ -347,7 +413,28 @@ class Attr:
         self.required = "required" in opts
         self.default = opts.get("default")
         self.field = opts.get("field") or "F" + "_".join(cap(p) for p in name.split(":"))
-        self.kind = kind_of(kind_spec, enum_types, self.default, unit)
+        # When the attribute is written: "set" (differs from not set),
+        # "always" (enumerations only with a valid value), "nonneg" (>= 0).
+        self.write = opts.get("write", "set")
+        self.parse = opts.get("parse")  # value of a text that does not parse
+        if opts.get("notset") is not None:
+            kind_spec_default = opts["notset"]
+        else:
+            kind_spec_default = self.default
+        self.kind = kind_of(kind_spec, enum_types, kind_spec_default, unit)
+        self.kind_spec = kind_spec
+        # Value from construction when it differs from not set (an
+        # enumeration names its XML text).
+        self.init = opts.get("init")
+        if self.init is not None and kind_spec.startswith("enum:"):
+            et = enum_types[kind_spec[5:]]
+            if self.init not in et.values:
+                raise GenError("%s has no value %s" % (et.name, self.init))
+            self.init = et.idents[et.values.index(self.init)]
+        # What CheckAssigned counts: True (when set), False, "always".
+        self.count = opts.get("count", True)
+        # Whether Clear sets the attribute back to not set.
+        self.clear = opts.get("clear", True)
 
 
 class Child:
@@ -393,6 +480,9 @@ class SchemaClass:
         self.attr_form = flags.get("attrs", "all")
         self.unknown = flags.get("unknown", "nil" if self.is_group else "report")
         self.counts = flags.get("counts")
+        self.hash = flags.get("hash", "A")
+        # Name of the "creates a new child" operations (TOML units: Create_).
+        self.new_op = "Create_A_"
         self.attrs = []
         self.children = []
         self.hand = set()
@@ -408,7 +498,7 @@ def check_members(c):
         if ch.what == "child" and ch.create == "get":
             names.append("Create_" + ch.opname)
         elif ch.what == "child" and ch.create == "new":
-            names.append("Create_A_" + ch.opname)
+            names.append(c.new_op + ch.opname)
         if ch.what == "child" and ch.free:
             names.append("Free_" + ch.opname)
     dup = sorted(set(n for n in names if names.count(n) > 1))
@@ -560,7 +650,7 @@ class SchemaFile:
                     o.append("  %s* Create_%s();\n" % (ch.cls, ch.opname))
                 elif ch.create == "new":
                     o.append("  // Makes a new child (any child there is freed).\n")
-                    o.append("  %s* Create_A_%s();\n" % (ch.cls, ch.opname))
+                    o.append("  %s* %s%s();\n" % (ch.cls, c.new_op, ch.opname))
                 if ch.free:
                     o.append("  // Frees the child.\n")
                     o.append("  void Free_%s();\n" % ch.opname)
@@ -574,6 +664,8 @@ class SchemaFile:
         o.append("\n")
         for a in c.attrs:
             init = " = %s" % a.kind.notset if a.kind.notset is not None else ""
+            if getattr(a, "init", None) is not None:
+                init = " = %s" % a.init
             o.append("  %s %s%s;\n" % (a.kind.ctype, a.field, init))
         for ch in c.children:
             if ch.what in ("child", "group", "list"):
@@ -641,7 +733,7 @@ class SchemaFile:
                         o.append("    Clear();\n")
                     o.append("    %s = std::make_unique<%s>(FOwner);\n  }\n" % (ch.field, ch.cls))
                 else:
-                    o.append("%s* %s::Create_A_%s() {\n" % (ch.cls, n, ch.opname))
+                    o.append("%s* %s::%s%s() {\n" % (ch.cls, n, c.new_op, ch.opname))
                     o.append("  %s = std::make_unique<%s>(FOwner);\n" % (ch.field, ch.cls))
                 o.append("  return %s.get();\n}\n\n" % ch.field)
             if ch.what == "child" and ch.free:
@@ -654,7 +746,7 @@ class SchemaFile:
         if "Clear" not in c.hand:
             o.append("void %s::Clear() {\n  FAssigneds = {};\n" % n)
             for a in c.attrs:
-                if a.kind.notset is not None:
+                if a.kind.notset is not None and a.clear:
                     o.append("  %s = %s;\n" % (a.field, a.kind.notset))
             for ch in c.children:
                 if ch.what == "child" or (ch.what == "list" and not ch.always):
@@ -686,7 +778,10 @@ class SchemaFile:
             if any(a.required for a in c.attrs):
                 o.append("  const int32_t attrs = 1;  // a required attribute: always written\n")
             else:
-                terms = ["(%s ? 1 : 0)" % self.isset(a) for a in c.attrs]
+                terms = ["(%s ? 1 : 0)" % self.isset(a) if a.count is True else "1"
+                         for a in c.attrs if a.count is not False]
+                if not terms:
+                    terms = ["0"]
                 o.append("  const int32_t attrs = %s;\n" % "\n      + ".join(terms))
         else:
             o.append("  const int32_t attrs = 0;\n")
@@ -713,13 +808,18 @@ class SchemaFile:
         o.append("  TXPGBase* result = nullptr;\n")
         if named:
             o.append("  // The byte sum of the local name picks the candidates; the name decides.\n")
-            o.append("  switch (AReader.NameHashA(u\"\")) {\n")
+            hash_of = byte_sum
+            if c.hash == "B":
+                o.append("  switch (AReader.QNameHashB()) {\n")
+                hash_of = mult_hash
+            else:
+                o.append("  switch (AReader.NameHashA(u\"\")) {\n")
             by_hash = {}
             shared = {}
             for ch in named:
                 shared[ch.local] = shared.get(ch.local, 0) + 1
             for ch in named:
-                by_hash.setdefault(byte_sum(ch.local), []).append(ch)
+                by_hash.setdefault(hash_of(ch.local), []).append(ch)
             for h in sorted(by_hash):
                 o.append("    case %d:\n" % h)
                 for ch in by_hash[h]:
@@ -774,7 +874,10 @@ class SchemaFile:
                     o.append("        if (!known && name == %s) {\n" % u16(a.name))
                 else:
                     o.append("        if (!known && local == %s) {\n" % u16(a.local))
-                o.append("          %s\n" % a.kind.read.format(v="value", f=a.field))
+                read = a.kind.read
+                if a.parse is not None and a.kind_spec == "int":
+                    read = "{f} = XmlStrToIntDef({v}, %s);" % a.parse
+                o.append("          %s\n" % read.format(v="value", f=a.field))
                 o.append("          known = true;\n        }\n")
             o.append("        break;\n")
         o.append("      default:\n        break;\n    }\n")
@@ -788,7 +891,10 @@ class SchemaFile:
         o = ["void %s::Write(TXpgWriteXML& AWriter) {\n" % c.name]
         used = False
         for ch in c.children:
-            if ch.what == "child":
+            if ch.what == "child" and ch.opts.get("write") == "exists":
+                used = True  # written whenever it exists, whatever its flags
+                o.append("  if (%s) XPGWriteChild(AWriter, *%s, %s);\n" % (ch.field, ch.field, u16(ch.qname)))
+            elif ch.what == "child":
                 used = True
                 o.append("  if (%s && %s->Assigned()) XPGWriteChild(AWriter, *%s, %s);\n"
                          % (ch.field, ch.field, ch.field, u16(ch.qname)))
@@ -816,8 +922,18 @@ class SchemaFile:
         for a in c.attrs:
             # Unset values (not-set markers) never reach the output, required
             # attributes included.
-            o.append("  if (%s) AWriter.AddAttribute(%s, %s);\n"
-                     % (self.isset(a), u16(a.name), a.kind.write.format(f=a.field)))
+            text = a.kind.write.format(f=a.field)
+            if a.write == "always" and a.kind_spec.startswith("enum:"):
+                # a text only for a valid ordinal: a not-set value has none
+                cond = a.kind.isset.format(f=a.field, d=a.kind.notset).split(" && ")[0]
+                o.append("  if (%s) AWriter.AddAttribute(%s, %s);\n" % (cond, u16(a.name), text))
+            elif a.write == "always":
+                o.append("  AWriter.AddAttribute(%s, %s);\n" % (u16(a.name), text))
+            elif a.write == "nonneg":
+                o.append("  if (%s >= 0) AWriter.AddAttribute(%s, %s);\n" % (a.field, u16(a.name), text))
+            else:
+                o.append("  if (%s) AWriter.AddAttribute(%s, %s);\n"
+                         % (self.isset(a), u16(a.name), text))
         o.append("}\n\n")
         return "".join(o)
 
@@ -842,6 +958,193 @@ class SchemaFile:
     def generate(self, relpath):
         hc = header_comment(relpath, self.data)
         return {self.output + ".h": self.gen_header(hc), self.output + ".cpp": self.gen_source(hc)}
+
+
+
+
+# ---------------------------------------------------------------------------
+# TOML descriptions (one file per unit: enumerations and classes together)
+
+
+def _toml_where(path, what):
+    return "%s: %s" % (path, what)
+
+
+class TomlEnumFile(EnumFile):
+    def generate(self, relpath):
+        """The EnumFile outputs plus a table of the unit's types (name,
+        identifier prefix, texts), for code that walks every enumeration."""
+        files = EnumFile.generate(self, relpath)
+        hname, cname = self.output + ".h", self.output + ".cpp"
+        end_h = "}  // namespace %s\n" % self.unit
+        h = files[hname]
+        h = h[: h.rindex(end_h)] + (
+            "// One entry per enumeration type of the unit, in description order.\n"
+            "struct TXPGEnumTypeInfo {\n  std::u16string_view Name;\n  std::u16string_view Prefix;\n"
+            "  const std::u16string_view* Texts;\n  int32_t Count;\n  bool Registered;\n};\n"
+            "inline constexpr int32_t %sEnumTypeCount = %d;\n"
+            "extern const TXPGEnumTypeInfo %sEnumTypes[%d];\n\n" % (
+                self.unit, len(self.types), self.unit, len(self.types))) + end_h
+        c = files[cname]
+        reg = set(self.registered_types)
+        rows = "".join("    {%s, %s, Str%s, %d, %s},\n" % (u16(t.name), u16(t.prefix), t.name, len(t.values),
+                                                          "true" if t.name in reg else "false")
+                       for t in self.types)
+        c = c[: c.rindex(end_h)] + ("const TXPGEnumTypeInfo %sEnumTypes[%d] = {\n%s};\n\n"
+                                    % (self.unit, len(self.types), rows)) + end_h
+        files[hname], files[cname] = h, c
+        return files
+
+    """The enumerations of a TOML description. Identifiers are "st" + the
+    type's prefix + the XML text exactly; they are unique without regard to
+    case across the unit (checked), so the shared table's lookup is exact."""
+
+    def __init__(self, path, doc, data):
+        self.path = path
+        self.data = data
+        self.unit = doc["unit"]
+        self.output = doc["enum_output"]
+        self.outdir = doc.get("outdir")
+        self.register = doc["register"]
+        self.table = "G_XPG_Enums"
+        self.on_missing = "first"
+        self.types = []
+        self.registered_types = []
+        flat = []
+        seen = {}
+        cxx = set()
+        for e in doc.get("enum", []):
+            prefix = e["prefix"]
+            if not prefix.startswith("st"):
+                raise GenError(_toml_where(path, "%s: prefix must start with st" % e["name"]))
+            t = EnumType(e["name"], prefix[2:], self.unit)
+            t.on_missing = "first"
+            t.values = list(e["values"])
+            if len(set(v.lower() for v in t.values)) != len(t.values):
+                raise GenError(_toml_where(path, "%s has values that differ only by case" % t.name))
+            for i, v in enumerate(t.values):
+                name = prefix + cap(v)
+                if not name.replace("_", "").isalnum():
+                    raise GenError(_toml_where(path, "%s: value %r is no C++ name" % (t.name, v)))
+                if name in cxx:
+                    name += "1"
+                if name in cxx:
+                    raise GenError(_toml_where(path, "C++ name %s occurs twice" % name))
+                cxx.add(name)
+                t.idents.append(name)
+                ident = prefix + v
+                if ident.lower() in seen:
+                    raise GenError(_toml_where(path, "identifier %s of %s is also one of %s"
+                                               % (ident, t.name, seen[ident.lower()])))
+                seen[ident.lower()] = t.name
+                if e.get("register", True):
+                    flat.append((ident, i))
+            if e.get("register", True):
+                self.registered_types.append(t.name)
+            self.types.append(t)
+        self.flat = flat
+        expect = doc.get("identifiers")
+        if expect is not None and expect != len(flat):
+            raise GenError(_toml_where(path, "%d identifiers, expected %d" % (len(flat), expect)))
+
+
+def check_hashes(path, c):
+    """Recomputes the hashes a description states and rejects additive-sum
+    collisions in classes that dispatch on the sum."""
+    named = [ch for ch in c.children if ch.what in ("child", "list", "text")]
+    locals_ = {}
+    for ch in named:
+        locals_.setdefault(ch.local, ch)
+    for name, value in c.stated_hashes.items():
+        if name not in locals_:
+            raise GenError(_toml_where(path, "class %s: hash of unknown child %s" % (c.name, name)))
+        if byte_sum(name) != value:
+            raise GenError(_toml_where(path, "class %s: %s sums to %d, not %d"
+                                       % (c.name, name, byte_sum(name), value)))
+    for name, value in c.stated_attr_hashes.items():
+        if name not in [a.local for a in c.attrs]:
+            raise GenError(_toml_where(path, "class %s: hash of unknown attribute %s" % (c.name, name)))
+        if byte_sum(name) != value:
+            raise GenError(_toml_where(path, "class %s: attribute %s sums to %d, not %d"
+                                       % (c.name, name, byte_sum(name), value)))
+    hash_of = mult_hash if c.hash == "B" else byte_sum
+    form = "multiplicative" if c.hash == "B" else "additive"
+    by = {}
+    for local in locals_:
+        by.setdefault(hash_of(local), []).append(local)
+    for h, names in sorted(by.items()):
+        if len(names) > 1:
+            raise GenError(_toml_where(path, "class %s: %s hash %d shared by %s%s"
+                                       % (c.name, form, h, ", ".join(names),
+                                          "" if c.hash == "B" else " (mark the class hash = \"B\")")))
+
+
+class TomlSchemaFile(SchemaFile):
+    def __init__(self, path, doc, data, enum_types):
+        self.path = path
+        self.data = data
+        self.unit = doc["unit"]
+        self.output = doc["output"]
+        self.outdir = doc.get("outdir")
+        self.prefix = None
+        self.includes = list(doc.get("includes", []))
+        self.classes = []
+        self.lists = [(l["name"], l["item"]) for l in doc.get("list", [])]
+        for cd in doc.get("class", []):
+            name = cd["name"]
+            try:
+                flags = {}
+                if cd.get("group"):
+                    flags["group"] = True
+                for k in ("attrs", "unknown", "hash"):
+                    if k in cd:
+                        flags[k] = cd[k]
+                if "counts" in cd:
+                    flags["counts"] = "%d,%d" % tuple(cd["counts"])
+                c = SchemaClass(name, flags)
+                c.new_op = "Create_"
+                if c.hash not in ("A", "B"):
+                    raise GenError("hash A|B")
+                c.doc = list(cd.get("doc", []))
+                c.hand = set(cd.get("hand", []))
+                c.members = [([], m) for m in cd.get("members", [])]
+                for a in cd.get("attr", []):
+                    opts = {k: v for k, v in a.items() if k not in ("name", "kind")}
+                    if opts.get("required") is False:
+                        del opts["required"]
+                    for k in ("notset", "parse", "default"):
+                        if k in opts:
+                            opts[k] = str(opts[k])
+                    c.attrs.append(Attr(a["name"], a["kind"], opts, enum_types, self.unit))
+                for e in cd.get("elems", []):
+                    opts = {k: v for k, v in e.items() if k not in ("child", "list", "text", "group", "class")}
+                    if "child" in e:
+                        c.children.append(Child("child", e["child"], e["class"], opts, None))
+                    elif "list" in e:
+                        c.children.append(Child("list", e["list"], e["class"], opts, None))
+                    elif "text" in e:
+                        c.children.append(Child("text", e["text"], None, opts, None))
+                    elif "group" in e:
+                        c.children.append(Child("group", None, e["group"], opts, None))
+                    else:
+                        raise GenError("element entry without child/list/text/group")
+                c.stated_hashes = dict(cd.get("hashes", {}))
+                c.stated_attr_hashes = dict(cd.get("attr_hashes", {}))
+                check_hashes(path, c)
+                check_members(c)
+            except (KeyError, TypeError) as ex:
+                raise GenError(_toml_where(path, "class %s: %r" % (name, ex)))
+            self.classes.append(c)
+
+
+def load_toml(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        doc = tomllib.loads(data.decode("utf-8"))
+    except tomllib.TOMLDecodeError as ex:
+        raise GenError("%s: %s" % (path, ex))
+    return doc, data
 
 
 # ---------------------------------------------------------------------------
@@ -870,11 +1173,31 @@ def generate_all():
             if t.name in enum_types:
                 raise GenError("enumeration %s declared twice" % t.name)
             enum_types[t.name] = t
+    # A TOML unit's enumerations are its own (names may repeat those of
+    # other units, which keep theirs).
+    tomls = [(p,) + load_toml(p) for p in input_files(".toml")]
+    toml_types = {}
+    for p, doc, data in tomls:
+        types = dict(enum_types)
+        if "enum_output" in doc:
+            ef = TomlEnumFile(p, doc, data)
+            enum_files.append(ef)
+            own = set()
+            for t in ef.types:
+                if t.name in own:
+                    raise GenError("enumeration %s declared twice" % t.name)
+                own.add(t.name)
+                types[t.name] = t
+        toml_types[p] = types
     for ef in enum_files:
         outputs.update(place(ef, ef.generate(os.path.relpath(ef.path, ROOT))))
     for p in input_files(".schema"):
         sf = SchemaFile(p, enum_types)
         outputs.update(place(sf, sf.generate(os.path.relpath(sf.path, ROOT))))
+    for p, doc, data in tomls:
+        if "output" in doc:
+            sf = TomlSchemaFile(p, doc, data, toml_types[p])
+            outputs.update(place(sf, sf.generate(os.path.relpath(sf.path, ROOT))))
     return outputs
 
 
@@ -890,11 +1213,33 @@ def write_atomic(path, text):
         raise
 
 
+def validate_file(path):
+    """Loads one TOML description and generates it in memory (nothing is
+    written): the checks of a description without touching the tree."""
+    doc, data = load_toml(path)
+    types = {}
+    if "enum_output" in doc:
+        ef = TomlEnumFile(path, doc, data)
+        ef.generate(path)
+        for t in ef.types:
+            types[t.name] = t
+    if "output" in doc:
+        TomlSchemaFile(path, doc, data, types).generate(path)
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--validate":
+        try:
+            validate_file(argv[2])
+        except (GenError, OSError) as e:
+            print("gen_schema: %s" % e, file=sys.stderr)
+            return 2
+        print("gen_schema: %s is valid" % argv[2])
+        return 0
     check = "--check" in argv[1:]
     unknown = [a for a in argv[1:] if a != "--check"]
     if unknown:
-        print("usage: %s [--check]" % COMMAND, file=sys.stderr)
+        print("usage: %s [--check] | --validate <file.toml>" % COMMAND, file=sys.stderr)
         return 2
     try:
         outputs = generate_all()

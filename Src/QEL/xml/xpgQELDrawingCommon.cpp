@@ -171,12 +171,16 @@ TXPGBase* TEG_ColorTransform::HandleElement(TXpgReadXML& AReader) {
     return this;
   }
   TXpgXMLAttributeList& attrs = AReader.FAttrList;
+  // Transforms without a value (gray, comp, inv, gamma, invGamma) are kept
+  // with an empty value, in their place.
+  std::u16string value;
   for (int32_t i = 0; i < attrs.Count(); ++i) {
     if (XPGLocalName(attrs.GetAttributes(i)) == u"val") {
-      FItems.emplace_back(std::u16string(*name), attrs.GetValues(i));
+      value = attrs.GetValues(i);
       break;
     }
   }
+  FItems.emplace_back(std::u16string(*name), std::move(value));
   // Consumed: the transform's attributes reach no AssignAttributes.
   attrs.Clear();
   return this;
@@ -184,7 +188,7 @@ TXPGBase* TEG_ColorTransform::HandleElement(TXpgReadXML& AReader) {
 
 void TEG_ColorTransform::Write(TXpgWriteXML& AWriter) {
   for (const auto& [name, value] : FItems) {
-    AWriter.AddAttribute(u"val", value);
+    if (!value.empty()) AWriter.AddAttribute(u"val", value);
     AWriter.SimpleTag(u"a:" + name);
   }
 }

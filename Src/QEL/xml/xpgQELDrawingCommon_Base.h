@@ -112,6 +112,12 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   std::vector<TOpen> FAlternateContent;
 };
 
+// CheckAssigned of a class whose presence is content (a:noFill, a:round,
+// a:buNone, a tile or arrow end without attributes ...): flags from the
+// counts as usual; with nothing counted the object still counts 1 and gets
+// xaContent, so its holder writes it as an empty element.
+int32_t XPGCountPresent(TXPGBase& AObject, int32_t AAttributes, int32_t AElements);
+
 // An owning list of schema objects of any class.
 class TXPGBaseList : public TObjectList<TXPGBase> {
  public:
@@ -138,10 +144,11 @@ class TEG_ColorTransform : public TXPGBase {
   int32_t CheckAssigned() override;
   // Takes a transform element by its local name: its first attribute's
   // value becomes the entry (the attributes are then consumed, so no
-  // AssignAttributes follows). A transform without attributes is passed
-  // over; another name is reported. Always answers this object.
+  // AssignAttributes follows). A transform without a value (a:gray ...) is
+  // kept with an empty value; another name is reported. Always answers
+  // this object.
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
-  // Each entry as <a:name val="value"/>.
+  // Each entry as <a:name val="value"/> (<a:name/> for an empty value).
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
   void Clear();

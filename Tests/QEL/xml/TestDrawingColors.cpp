@@ -103,7 +103,8 @@ TEST(DrawingColors, AttributeConversions) {
       {"<a:sysClr lastClr=\"1F2E3D\" val=\"3dDkShadow\"/>",
        "<a:sysClr val=\"3dDkShadow\" lastClr=\"1F2E3D\"/>"},
       {"<a:prstClr val=\"DKBLUE\"/>", "<a:prstClr val=\"dkBlue\"/>"},
-      {"<a:schemeClr val=\"phClr\"><a:gray/><a:comp/></a:schemeClr>", "<a:schemeClr val=\"phClr\"/>"},
+      {"<a:schemeClr val=\"phClr\"><a:gray/><a:comp/></a:schemeClr>",
+       "<a:schemeClr val=\"phClr\"><a:gray/><a:comp/></a:schemeClr>"},
   };
   for (const Case& k : cases) {
     TTestDoc doc;
@@ -173,7 +174,9 @@ TEST(DrawingColors, ColorTransformList) {
                   "<a:lumMod val=\"20000\"/><a:alpha val=\"x\"/></a:schemeClr>");
   EXPECT_TRUE(doc.Reports.empty());
   TEG_ColorTransform& t = *s.FA_EG_ColorTransform;
-  ASSERT_EQ(t.Count(), 3);
+  ASSERT_EQ(t.Count(), 4);
+  EXPECT_EQ(t.Names(1), u"gray") << "a transform without a value keeps its place";
+  EXPECT_EQ(t.Values(1), u"");
   EXPECT_EQ(t.Find(u"lumMod"), 0);
   EXPECT_EQ(t.Find(u"lummod"), -1);
   EXPECT_EQ(t.GetAsInteger(u"lumMod"), 50000);
@@ -183,17 +186,17 @@ TEST(DrawingColors, ColorTransformList) {
   EXPECT_DOUBLE_EQ(t.GetAsDouble(u"lumMod"), 50000.0);
   t.SetAsInteger(u"lumMod", 1);
   EXPECT_EQ(t.Values(0), u"1");
-  EXPECT_EQ(t.Values(1), u"20000");
+  EXPECT_EQ(t.Values(2), u"20000");
   t.SetAsDouble(u"tint", 2.5);
-  EXPECT_EQ(t.Values(3), u"2") << "halves round to even";
+  EXPECT_EQ(t.Values(4), u"2") << "halves round to even";
   t.SetAsDouble(u"tint", 3.5);
-  EXPECT_EQ(t.Values(3), u"4");
+  EXPECT_EQ(t.Values(4), u"4");
   t.SetAsDouble(u"tint", std::nan(""));
-  EXPECT_EQ(t.Values(3), u"4");
+  EXPECT_EQ(t.Values(4), u"4");
   t.SetAsDouble(u"shade", 1e30);
-  EXPECT_EQ(t.Values(4), u"2147483647");
+  EXPECT_EQ(t.Values(5), u"2147483647");
   EXPECT_EQ(Body(WriteElement(s, u"a:schemeClr")),
-            "<a:schemeClr val=\"bg1\"><a:lumMod val=\"1\"/><a:lumMod val=\"20000\"/>"
+            "<a:schemeClr val=\"bg1\"><a:lumMod val=\"1\"/><a:gray/><a:lumMod val=\"20000\"/>"
             "<a:alpha val=\"x\"/><a:tint val=\"4\"/><a:shade val=\"2147483647\"/></a:schemeClr>");
   t.Clear();
   EXPECT_EQ(t.CheckAssigned(), 0);

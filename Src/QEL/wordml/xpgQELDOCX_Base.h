@@ -1,0 +1,139 @@
+// Hand-written part of the WordprocessingML unit that its generated classes
+// stand on: the runtime as this unit uses it, the language and colour union
+// values, the mc:AlternateContent router and the part reader that drops
+// namespace prefixes, and the registration of the unit's enumeration
+// identifiers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QEL/wordml/xpgQELDOCX_GenEnums.h"
+#include "QEL/xml/xpgQELCommon.h"
+
+namespace xpgQELDOCX {
+
+// The runtime as this unit uses it: the list base and the verbatim element
+// store are the runtime's own; the reader is the unit's own class, below.
+using xpgQELCommon::TXpgAssigned;
+using xpgQELCommon::TXpgAssigneds;
+using xpgQELCommon::xaAttributes;
+using xpgQELCommon::xaContent;
+using xpgQELCommon::xaElements;
+using xpgQELCommon::xaRead;
+using xpgQELCommon::TXPGAnyElement;
+using xpgQELCommon::TXPGAnyElements;
+using xpgQELCommon::TXPGBase;
+using xpgQELCommon::TXPGBaseObjectList;
+using xpgQELCommon::TXPGDocBase;
+using xpgQELCommon::TXPGEnumTable;
+using xpgQELCommon::XPGHexNotSet;
+using xpgQELCommon::XPGIntNotSet;
+using xpgQELCommon::XPGWriteChild;
+
+// ---- Enumeration identifiers ----------------------------------------------
+
+// The shared identifier table (xpgQELCommon::G_XPG_Enums) with this unit's
+// 601 identifiers ("st" + type prefix + XML text) added, once per process,
+// on the first call (thread-safe; no static-initialisation order involved).
+// The part reader calls it, so identifiers are there before any reading.
+TXPGEnumTable& DocxEnums();
+// Ordinal of the identifier in DocxEnums(), without regard to case; 0 when
+// it is not registered (never raises).
+int32_t StrToEnum(std::u16string_view AIdentifier);
+
+// The generated classes read an enumeration text through its own type's
+// text table (StrTo<Type>: without regard to case, an unknown text gives
+// the first value), which equals looking up "st" + prefix + text in the
+// table but can never take a value of another type whose identifiers share
+// the letters.
+
+// ---- Union values ------------------------------------------------------------
+
+// A colour: nVal 0 the automatic value Val1 ("auto"), 1 the RGB number
+// Val2, -1 not set.
+struct TST_HexColor {
+  int32_t nVal = -1;
+  TST_HexColorAuto Val1 = sthcaAuto;
+  int32_t Val2 = 0;
+};
+// A language: nVal 0 the language number Val1, 1 the language tag Val2,
+// -1 not set.
+struct TST_Lang {
+  int32_t nVal = -1;
+  int32_t Val1 = 0;
+  std::u16string Val2;
+};
+
+// "auto" (any case) gives the automatic value; a hexadecimal text the RGB
+// number; any other text leaves AValue as it was.
+void ReadUnionTST_HexColor(std::u16string_view AText, TST_HexColor& AValue);
+// "auto", the number as at least six upper-case hexadecimal digits, or
+// empty text when not set.
+std::u16string WriteUnionTST_HexColor(const TST_HexColor& AValue);
+// A text of exactly four hexadecimal digits is a language number ("0409");
+// any other non-empty text a language tag ("de", "de-DE"); an empty text
+// leaves AValue as it was.
+void ReadUnionTST_Lang(std::u16string_view AText, TST_Lang& AValue);
+// The number as four upper-case hexadecimal digits (more only when it does
+// not fit), the tag as it is, or empty text when not set.
+std::u16string WriteUnionTST_Lang(const TST_Lang& AValue);
+
+// ---- mc:AlternateContent --------------------------------------------------------
+
+// Stands for the object that holds an mc:AlternateContent while the reader
+// is inside it. The element itself and its first mc:Choice are absorbed;
+// after that every element that reaches the router (the Choice's content,
+// mc:Fallback, the Fallback's content) is handed to the holder, so both
+// branches are read as the holder's children and the holder reports
+// "Fallback". A Fallback without a preceding Choice is absorbed with its
+// content. Only direct children of mc:AlternateContent count as Choice.
+// Each mc:AlternateContent element gets its own router (the reader keeps a
+// stack), so an inner one never takes over an outer one.
+class TXPSAlternateContent : public TXPGBase {
+ public:
+  TXPSAlternateContent() = default;
+
+  void BeginHandle(TXPGBase* ACurrent);
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void AfterTag() override;
+
+  TXPGBase* FCurrent = nullptr;  // the holder (not owned)
+  bool FInChoice = false;
+
+ private:
+  int32_t FLevel = 0;  // 0: the AlternateContent tag, 1: its children ...
+};
+
+// The WordprocessingML part reader. Unless FIncludeNamespace is set (the
+// VML holders switch it on around their content) it drops the prefix of
+// every element and attribute name before the schema objects see them;
+// namespace declarations are removed first, so "xmlns:w" never turns into
+// an attribute "w". mc:AlternateContent is routed through
+// TXPSAlternateContent. BeforeTag of the current object is called before
+// every start tag.
+class TXPGReader : public xpgQELCommon::TXPGReader {
+ public:
+  // ARoot receives the document element; neither is owned. Registers the
+  // unit's enumeration identifiers when that has not happened yet.
+  TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot);
+  ~TXPGReader() override;
+
+  void BeginTag() override;
+
+ protected:
+  TXPGBase* BeginAlternateContent(TXPGBase* ACurrent) override;
+  void EndElement(size_t ADepth) override;
+
+ private:
+  struct TOpen {
+    std::unique_ptr<TXPSAlternateContent> Router;
+    size_t Depth;  // reader stack height while the element is open
+  };
+  std::vector<TOpen> FAlternateContent;
+};
+
+}  // namespace xpgQELDOCX

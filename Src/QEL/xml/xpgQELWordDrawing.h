@@ -1,0 +1,18 @@
+// Drawings inside a WordprocessingML run (w:drawing): the enumerations of
+// anchor position and text wrapping, and their identifiers in the shared
+// enumeration table.
+#pragma once
+
+#include "QEL/xml/xpgQELCommon.h"
+#include "QEL/xml/xpgQELWordDrawing_GenEnums.h"
+
+namespace xpgQELWordDrawing {
+
+// The shared identifier table (xpgQELCommon::G_XPG_Enums) with this unit's
+// 32 identifiers ("stavUnassigned" 0 ... "strfhOutsideMargin" 7) added, once
+// per process, on the first call (thread-safe; no static-initialisation
+// order involved). The WordprocessingML part reader calls it before any
+// reading, so xpgQELCommon::StrToEnum finds these identifiers from then on.
+TXPGEnumTable& WordDrawingEnums();
+
+}  // namespace xpgQELWordDrawing

@@ -1,0 +1,98 @@
+// Helpers of the WordprocessingML schema tests: a part object that collects
+// its reports, a root that hands the document element to a target object,
+// reading through the unit's part reader, and writing in the manner of a
+// part (declaration, prefix "w", namespace declarations on the root).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Streams.h"
+#include "QEL/wordml/xpgQELDOCX.h"
+#include "TestSupport.h"
+
+namespace wordmltest {
+
+using namespace xpgQELDOCX;
+
+inline std::u16string U(const std::string& S) { return std::u16string(S.begin(), S.end()); }
+inline std::string A(const std::u16string& S) {
+  std::string r;
+  for (char16_t c : S) r += c < 128 ? char(c) : '?';
+  return r;
+}
+
+inline constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr const char* kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* kMc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+
+// The namespace declarations of a test document's root element.
+inline std::string Ns() {
+  return std::string("xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR + "\" xmlns:mc=\"" + kMc +
+         "\" xmlns:w14=\"urn:w14\"";
+}
+
+// A part object whose reporter keeps every text.
+class TTestDoc : public TXPGDocBase {
+ public:
+  TTestDoc() {
+    FErrors = &FReporter;
+    FReporter.SetErrorEvent([this](TObject*) { Reports.push_back(A(FReporter.FErrorText)); });
+  }
+  TXpgPErrors FReporter;
+  std::vector<std::string> Reports;
+};
+
+// Root of a read: the document element goes to FTarget.
+class TTestRoot : public TXPGBase {
+ public:
+  explicit TTestRoot(TXPGBase* ATarget) : FTarget(ATarget) {}
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override {
+    (void)AReader;
+    if (FTarget) FTarget->FAssigneds = {xaRead};
+    return FTarget;
+  }
+  TXPGBase* FTarget;
+};
+
+// Reads AXml with the unit's part reader; the document element (and its
+// attributes) go to ATarget.
+inline void Read(TTestDoc& ADoc, TXPGBase* ATarget, const std::string& AXml) {
+  TTestRoot root(ATarget);
+  TXPGReader reader(ADoc.FErrors, &root);
+  TReadOnlyMemoryStream s(AXml.data(), int64_t(AXml.size()));
+  reader.LoadFromStream(s);
+}
+
+// Writes AObject as the element AName inside <w:root> the way a part does
+// (declaration, prefix "w"), after CheckAssigned; returns the bytes.
+template <typename T>
+std::string Write(T& AObject, const std::u16string& AName) {
+  TMemoryStream ms;
+  {
+    TXpgWriteXML w;
+    w.SaveToStream(ms);
+    w.SetAttributes(U("xmlns:w=\"" + std::string(kW) + "\" xmlns:r=\"" + kR + "\" "));
+    w.SetNamespace(u"w");
+    w.BeginTag(u"root");
+    AObject.CheckAssigned();
+    if (AObject.Assigned()) XPGWriteChild(w, AObject, AName);
+    w.EndTag();
+  }
+  return ms.AsString();
+}
+
+// The markup between <w:root ...> and </w:root>, line ends removed.
+inline std::string Body(const std::string& AXml) {
+  std::string r;
+  for (char c : AXml)
+    if (c != '\r' && c != '\n') r += c;
+  const size_t open = r.find("<w:root");
+  const size_t start = open == std::string::npos ? 0 : r.find('>', open) + 1;
+  const size_t end = r.rfind("</w:root>");
+  return r.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace wordmltest
