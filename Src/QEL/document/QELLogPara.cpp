@@ -1,0 +1,1216 @@
+#include "QEL/document/QELLogPara.h"
+
+#include <algorithm>
+
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTabsBorders.h"
+
+namespace {
+
+[[noreturn]] void AbstractError() { throw QELException(u"Abstract Error"); }
+
+bool IsTextLike(const TQELCharRun* R)
+{
+  const TQELCharRunType t = R->Type_();
+  return t == acrtText || t == acrtHyperlink || t == acrtSimpleField;
+}
+
+bool IsEmptyCHPX(const TQELCHPX* X) { return !X || X->Count() == 0; }
+
+// A copy of the piece [ACP1, ACP2) of ASrc made in ADest's document.
+std::unique_ptr<TQELCharRun> CopyRunPiece(TQELCharRuns* ADest, const TQELCharRun* ASrc, int32_t ACP1,
+                                          int32_t ACP2, bool AWhole)
+{
+  std::unique_ptr<TQELCharRun> r = ADest->CreateSame(ASrc);
+  r->Assign(ASrc);
+  if (!AWhole) {
+    switch (ASrc->Type_()) {
+      case acrtText:
+      case acrtHyperlink:
+      case acrtSimpleField: r->SetRawText(ASrc->CopyText(ACP1, ACP2)); break;
+      default: break;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+// ============================================================================
+// Items, iterator, container base
+// ============================================================================
+
+std::u16string TQELLogParaItem::GetPlainText() const { AbstractError(); }
+std::u16string TQELLogParaItem::GetFileText() const { AbstractError(); }
+TQELLogParaItem* TQELLogParaItem::Clone(TQELLogParasBase*) const { AbstractError(); }
+void TQELLogParaItem::ClearRows() { AbstractError(); }
+void TQELLogParaItem::FormatAll(const TQELCHPX*) { AbstractError(); }
+void TQELLogParaItem::FormatRange(const TQELCHPX*, int32_t, int32_t) { AbstractError(); }
+void TQELLogParaItem::FormatAllUncond(const TQELCHPX*) { AbstractError(); }
+int32_t TQELLogParaItem::EndOfParaPos() const { AbstractError(); }
+void TQELLogParaItem::CombineCharRuns() { AbstractError(); }
+double TQELLogParaItem::PixHeight() const { AbstractError(); }
+double TQELLogParaItem::PixWidth() const { AbstractError(); }
+
+TQELCHPX* TQELLogParaItem::GetTempCHPX() const
+{
+  TQELRootData* root = FParas ? FParas->GetRootData() : nullptr;
+  return root ? root->FTempCHPX.get() : nullptr;
+}
+
+TQELPAPX* TQELLogParaItem::GetTempPAPX() const
+{
+  TQELRootData* root = FParas ? FParas->GetRootData() : nullptr;
+  return root ? root->FTempPAPX.get() : nullptr;
+}
+
+void TQELLogParaIterator::DoAddTextBox(TQELLogPara*, TQELGrTextBox*, TQELGrTextBox*) { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::FirstPara() { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::LastPara() { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::NextPara(TQELLogParaItem*) { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::PrevPara(TQELLogParaItem*) { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::NextRow(TQELLogParaItem*) { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::PrevRow(TQELLogParaItem*) { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::NextCell() { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::PrevCell() { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::NextCellDown() { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::NextCellUp() { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::NextCellLeft() { AbstractError(); }
+TQELLogPara* TQELLogParaIterator::NextCellRight() { AbstractError(); }
+
+TQELLogParasBase::TQELLogParasBase(TQELRootData* ARootData, TQELLogParaIterator* AIterator)
+    : TQELIndexObjectList(true), FRootData(ARootData), FIterator(AIterator), FTempTabStop(std::make_unique<TQELTabStop>())
+{
+}
+
+TQELLogParasBase::~TQELLogParasBase()
+{
+  FDirtyParaEvent = nullptr;
+  FParaChangeEvent = nullptr;
+  FUpdating = true;
+  Clear();
+}
+
+TQELLogParaItem* TQELLogParasBase::GetItems(int32_t AIndex) const
+{
+  return static_cast<TQELLogParaItem*>(TQELIndexObjectList::GetItems(AIndex));
+}
+
+TQELLogPara* TQELLogParasBase::GetParas(int32_t AIndex) const
+{
+  TQELLogParaItem* item = GetItems(AIndex);
+  if (item->Type_() != alptPara) throw QELException(u"Para item is not para");
+  return static_cast<TQELLogPara*>(item);
+}
+
+TQELLogPara* TQELLogParasBase::InsertPara(int32_t AIndex)
+{
+  if (AIndex < 0 || AIndex > Count()) ListIndexError(AIndex);
+  auto* p = new TQELLogPara(this, FIterator);
+  TObjectList<TQELIndexObject>::Insert(AIndex, p);
+  return p;
+}
+
+// ============================================================================
+// Paragraph: life
+// ============================================================================
+
+TQELLogPara::TQELLogPara(TQELLogParasBase* AOwner, TQELLogParaIterator* AIterator)
+    : TQELLogParaItem(AOwner), FIterator(AIterator)
+{
+  TQELRootData* root = Root();
+  FPAPX = std::make_unique<TQELPAPX>(root ? root->FMasterPAP : nullptr);
+  FCharRuns = std::make_unique<TQELCharRuns>(root);
+  FRows = std::make_unique<TQELPhyRows>();
+  if (root) FCharRuns->FDeleteCREvent = root->FDeleteCREvent;
+  FCharRuns->FDirtyCREvent = [this](TObject*) { FireDirty(); };
+  FCharRuns->FChangeEvent = [this](TQELCharRun* ACR, TQELCharRunChange AChange) {
+    if (FParas && FParas->FParaChangeEvent) FParas->FParaChangeEvent(this, ACR, AChange);
+  };
+  FireDirty();
+}
+
+TQELLogPara::~TQELLogPara()
+{
+  // The section break this paragraph ended moves to the next paragraph of
+  // the container (past any tables) that has none; otherwise it goes.
+  // This paragraph has already left the list, so FIndex names its follower.
+  if (FSEP && FParas) {
+    for (int32_t i = std::max(0, FIndex); i < FParas->Count(); ++i) {
+      auto* item = static_cast<TQELLogParaItem*>(FParas->TQELIndexObjectList::GetItems(i));
+      if (item == this || item->Type_() != alptPara) continue;
+      auto* next = static_cast<TQELLogPara*>(item);
+      if (!next->FSEP) next->FSEP = std::move(FSEP);
+      break;
+    }
+  }
+}
+
+TQELRootData* TQELLogPara::Root() const { return FParas ? FParas->GetRootData() : nullptr; }
+
+void TQELLogPara::FireDirty()
+{
+  if (FParas && FParas->FDirtyParaEvent) FParas->FDirtyParaEvent(this);
+}
+
+void TQELLogPara::InvalidateFind()
+{
+  if (FFind) FFind->Invalidate(this);
+}
+
+// ============================================================================
+// Item operations
+// ============================================================================
+
+std::u16string TQELLogPara::GetPlainText() const
+{
+  std::u16string s;
+  for (int32_t i = 0; i < Count(); ++i) s += GetItems(i)->GetPlainText();
+  return s;
+}
+
+std::u16string TQELLogPara::GetFileText() const
+{
+  std::u16string s;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TQELCharRun* r = GetItems(i);
+    switch (r->Type_()) {
+      case acrtText:
+      case acrtHyperlink: s += r->GetText(); break;
+      case acrtTab: s += u'\t'; break;
+      default: break;
+    }
+  }
+  return s;
+}
+
+TQELLogParaItem* TQELLogPara::Clone(TQELLogParasBase* AParas) const
+{
+  if (!AParas) return nullptr;
+  TQELLogPara* p = AParas->InsertPara(AParas->Count());
+  p->Assign(this, true);
+  return p;
+}
+
+TQELLogPara* TQELLogPara::Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int32_t ALogPos2) const
+{
+  if (!AParas) return nullptr;
+  TQELLogPara* p = AParas->InsertPara(AParas->Count());
+  p->Assign(this, false);
+  p->FPilcrow = FPilcrow;
+  TQELCharRun* r1 = FCharRuns->FindAbsolute(ALogPos1, true);
+  TQELCharRun* r2 = FCharRuns->FindAbsolute(ALogPos2, true);
+  if (!r1 || !r2 || r1->GetParent() != FCharRuns.get() || r2->GetParent() != FCharRuns.get()) return p;
+  TQELCharRuns* dst = p->FCharRuns.get();
+  dst->BeginUpdate();
+  if (r1 == r2) {
+    dst->Add(CopyRunPiece(dst, r1, ALogPos1, ALogPos2, false).release());
+  } else {
+    dst->Add(CopyRunPiece(dst, r1, ALogPos1, r1->GetEndPos(), false).release());
+    for (int32_t i = r1->GetIndex() + 1; i < r2->GetIndex(); ++i)
+      dst->Add(CopyRunPiece(dst, GetItems(i), 0, 0, true).release());
+    if (ALogPos2 > r2->GetStartPos())
+      dst->Add(CopyRunPiece(dst, r2, r2->GetStartPos(), ALogPos2, false).release());
+  }
+  dst->EndUpdate();
+  return p;
+}
+
+// ============================================================================
+// Navigation
+// ============================================================================
+
+TQELLogPara* TQELLogPara::First() const { return FIterator ? FIterator->FirstPara() : nullptr; }
+TQELLogPara* TQELLogPara::Last() const { return FIterator ? FIterator->LastPara() : nullptr; }
+TQELLogPara* TQELLogPara::Next() { return FIterator ? FIterator->NextPara(this) : nullptr; }
+TQELLogPara* TQELLogPara::Prev() { return FIterator ? FIterator->PrevPara(this) : nullptr; }
+TQELLogPara* TQELLogPara::NextRow() { return FIterator ? FIterator->NextRow(this) : nullptr; }
+TQELLogPara* TQELLogPara::PrevRow() { return FIterator ? FIterator->PrevRow(this) : nullptr; }
+
+TQELLogPara* TQELLogPara::NextInParas()
+{
+  TQELLogPara* p = Next();
+  return p && p->FParas == FParas ? p : nullptr;
+}
+
+TQELLogPara* TQELLogPara::PrevInParas()
+{
+  TQELLogPara* p = Prev();
+  return p && p->FParas == FParas ? p : nullptr;
+}
+
+TQELLogPara* TQELLogPara::Prevpara() const
+{
+  if (!FParas) return nullptr;
+  for (int32_t i = std::min(FIndex, FParas->Count()) - 1; i >= 0; --i)
+    if (FParas->GetItems(i)->Type_() == alptPara) return static_cast<TQELLogPara*>(FParas->GetItems(i));
+  return nullptr;
+}
+
+bool TQELLogPara::NextIsTable() const
+{
+  return FParas && FIndex + 1 < FParas->Count() && FIndex >= 0 &&
+         FParas->GetItems(FIndex + 1)->Type_() == alptTable;
+}
+
+TQELTableCell* TQELLogPara::Cell() const { return FParas ? FParas->Cell() : nullptr; }
+
+int32_t TQELLogPara::RootIndex() const
+{
+  const TQELLogParaItem* item = this;
+  // Nesting depth is bounded by the tables' own limit; the guard only
+  // protects against a broken owner chain.
+  for (int guard = 0; guard < 1000; ++guard) {
+    TQELLogParasBase* paras = item->GetParas();
+    TQELLogParaIterator* owner = paras ? paras->GetIterator() : nullptr;
+    TQELLogParaItem* outer = owner ? owner->GetOwnerItem() : nullptr;
+    if (!outer) break;
+    item = outer;
+  }
+  return item->GetIndex();
+}
+
+// ============================================================================
+// Runs and text queries
+// ============================================================================
+
+namespace {
+// The run of this list at CP (a chain's last mark may live elsewhere: then
+// this list's last run stands for it).
+TQELCharRun* FindRun(TQELCharRuns* ARuns, int32_t CP, bool AExact)
+{
+  TQELCharRun* r = ARuns->FindAbsolute(CP, AExact);
+  if (r && r->GetParent() != ARuns) r = ARuns->Last();
+  return r;
+}
+}  // namespace
+
+TQELCHPX* TQELLogPara::LastCHPX() const { return CRLast() ? CRLast()->GetCHPX() : nullptr; }
+
+int32_t TQELLogPara::Len() const { return CRLast() ? CRLast()->GetLastPos() : 0; }
+
+std::u16string TQELLogPara::GetText() const
+{
+  std::u16string s;
+  for (int32_t i = 0; i < Count(); ++i) s += GetItems(i)->GetText();
+  return s;
+}
+
+bool TQELLogPara::Empty() const { return Count() == 0 || (Count() == 1 && GetItems(0)->GetText().empty()); }
+
+bool TQELLogPara::IsZeroLength() const
+{
+  if (Count() != 1) return false;
+  switch (GetItems(0)->Type_()) {
+    case acrtBreak:
+    case acrtLinked:
+    case acrtFldChar:
+    case acrtInstrText: return true;
+    default: return GetItems(0)->GetText().empty();
+  }
+}
+
+bool TQELLogPara::HasText() const
+{
+  for (int32_t i = 0; i < Count(); ++i) {
+    TQELCharRun* r = GetItems(i);
+    switch (r->Type_()) {
+      case acrtText:
+      case acrtGraphic:
+      case acrtPicture:
+      case acrtHyperlink:
+      case acrtSimpleField:
+      case acrtFootnote:
+      case acrtFootnoteRef:
+        if (!r->GetText().empty()) return true;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+bool TQELLogPara::HasPageBreak() const { return CRLast() && CRLast()->IsPageBreak(); }
+
+char16_t TQELLogPara::CharAtPos(int32_t CP) const
+{
+  if (CP >= EndOfParaPos()) return 13;
+  TQELCharRun* r = FindRun(FCharRuns.get(), CP, true);
+  if (!r) return 13;
+  const std::u16string t = r->GetText();
+  const int64_t k = int64_t(CP) - r->GetStartPos();
+  return k >= 0 && k < int64_t(t.size()) ? t[size_t(k)] : char16_t(13);
+}
+
+char16_t TQELLogPara::GetChar(int32_t P) const
+{
+  TQELCharRun* r = FindRun(FCharRuns.get(), P, true);
+  if (!r) return 0;
+  const std::u16string t = r->GetText();
+  const int64_t k = int64_t(P) - r->GetStartPos();
+  return k >= 0 && k < int64_t(t.size()) ? t[size_t(k)] : char16_t(0);
+}
+
+TQELCHPX* TQELLogPara::CHPXAtPos(int32_t CP) const
+{
+  TQELCharRun* r = FindRun(FCharRuns.get(), CP, true);
+  return r ? r->GetCHPX() : nullptr;
+}
+
+TQELCharType TQELLogPara::CharTypeAtPos(int32_t CP) const
+{
+  if (CP >= EndOfParaPos() || !FindRun(FCharRuns.get(), CP, true)) return actInvalid;
+  const char16_t c = CharAtPos(CP);
+  if (CharIsWhitespace(c)) return actWhitespace;
+  if (CharIsPunctuation(c)) return actPunctuation;
+  if (CharIsBreakingChar(c)) return actBreak;
+  return actNotPunctuation;
+}
+
+// ---- Extracts ----------------------------------------------------------------------------------
+
+std::u16string TQELLogPara::AsPlainText(int32_t ACharPos1, int32_t ACharPos2) const
+{
+  if (ACharPos1 < 1 || ACharPos2 < ACharPos1 || Count() == 0) return std::u16string();
+  const std::u16string t = GetText();
+  if (size_t(ACharPos1) > t.size()) return std::u16string();
+  return t.substr(size_t(ACharPos1 - 1), size_t(ACharPos2 - ACharPos1 + 1));
+}
+
+std::u16string TQELLogPara::AsPlainTextLeft(int32_t ACharPos) const
+{
+  TQELCharRun* r = FindRun(FCharRuns.get(), ACharPos, true);
+  if (!r) return std::u16string();
+  std::u16string s;
+  for (int32_t i = 0; i < r->GetIndex(); ++i) s += GetItems(i)->GetPlainText();
+  const std::u16string p = r->GetPlainText();
+  const int32_t k = std::clamp(ACharPos - r->GetStartPos(), 0, int32_t(p.size()));
+  return s + p.substr(0, size_t(k));
+}
+
+std::u16string TQELLogPara::AsPlainTextRight(int32_t ACharPos) const
+{
+  TQELCharRun* r = FindRun(FCharRuns.get(), ACharPos, true);
+  if (!r) return std::u16string();
+  const std::u16string t = r->GetText();
+  const int32_t k = std::clamp(ACharPos - r->GetStartPos(), 0, int32_t(t.size()));
+  std::u16string s = t.substr(size_t(k));
+  for (int32_t i = r->GetIndex() + 1; i < Count(); ++i) s += GetItems(i)->GetPlainText();
+  return s;
+}
+
+// ============================================================================
+// Editing
+// ============================================================================
+
+TQELCharRun* TQELLogPara::MakeInsertionPoint(int32_t ACP, bool AReturnLeftPart)
+{
+  TQELCharRuns* runs = FCharRuns.get();
+  if (ACP <= 1) return runs->Insert(0);
+  if (ACP == EndOfParaPos()) {
+    TQELCharRun* r = runs->Add();
+    DoInheritCHPX(r);
+    return r;
+  }
+  TQELCharRun* r = FindRun(runs, ACP, true);
+  if (!r) return nullptr;
+  if (r->GetStartPos() < ACP && r->GetLastPos() >= ACP) {
+    TQELCharRun* right = runs->SplitAndInsert(r, ACP);
+    return AReturnLeftPart ? r : right;
+  }
+  if (ACP == r->GetStartPos() && AReturnLeftPart && r->GetIndex() > 0) return runs->GetItems(r->GetIndex() - 1);
+  return r;
+}
+
+void TQELLogPara::InsertText(const std::u16string& S, int32_t ACP, bool InCRLeft)
+{
+  (void)InCRLeft;
+  TQELCharRuns* runs = FCharRuns.get();
+  TQELCharRun* r = nullptr;
+  if (Count() > 0) {
+    r = FindRun(runs, ACP, true);
+    if (r && ACP == r->GetStartPos() && r->GetIndex() > 0) {
+      TQELCharRun* left = runs->GetItems(r->GetIndex() - 1);
+      if (IsTextLike(left)) r = left;  // typing at a boundary extends the left run
+    }
+    if (!r) r = MakeInsertionPoint(ACP, true);
+  } else {
+    r = runs->Add();
+  }
+  if (!r) return;
+  if (r->IsAtom()) {
+    r = MakeInsertionPoint(ACP, true);
+    if (!r) return;
+    if (r->IsAtom()) r = runs->Insert(r->GetIndex() + 1);
+  }
+  // The typed characters go into the stored text as typed: a run shown in
+  // capitals keeps its own case.
+  std::u16string t = r->GetRawText();
+  const int64_t at = std::clamp<int64_t>(int64_t(ACP) - r->GetStartPos(), 0, int64_t(t.size()));
+  t.insert(size_t(at), S);
+  r->SetText(t);
+  InvalidateFind();
+  FireDirty();
+}
+
+TQELCharRun* TQELLogPara::InsertCharRun(int32_t ACP)
+{
+  TQELCharRuns* runs = FCharRuns.get();
+  TQELCharRun* n = nullptr;
+  if (ACP <= 1) {
+    n = runs->Insert(0);
+  } else if (ACP >= EndOfParaPos()) {
+    n = runs->Add();
+  } else {
+    TQELCharRun* r = FindRun(runs, ACP, true);
+    if (!r) {
+      n = runs->Add();
+    } else {
+      int32_t at = r->GetIndex();
+      if (ACP != r->GetStartPos() && r->IsNotAtom()) at = runs->SplitAndInsert(r, ACP)->GetIndex();
+      n = runs->Insert(at);
+    }
+  }
+  DoInheritCHPX(n);
+  return n;
+}
+
+void TQELLogPara::InsertPlainText(int32_t ACharPos, const std::u16string& AText)
+{
+  TQELCharRun* r = InsertCharRun(ACharPos);
+  // A run this operation made itself gets its text also under protection.
+  r->SetRawText(AText);
+  TQELCharRun* prev = r->Prev();
+  if (prev && r->CanCombineLeft(prev) && TQELCharRuns::IsEqualCHPX(prev, r) && !prev->GetReadOnlyActive()) {
+    prev->SetRawText(prev->GetRawText() + r->GetRawText());
+    FCharRuns->TObjectList<TQELIndexObject>::Delete(r->GetIndex());
+  }
+  InvalidateFind();
+  FireDirty();
+}
+
+void TQELLogPara::InsertFileText(int32_t ACharPos, const std::u16string& AText)
+{
+  TQELLogPara* para = this;
+  int32_t pos = ACharPos;
+  bool appending = false;
+  std::u16string pending;
+  auto flush = [&] {
+    if (pending.empty()) return;
+    if (appending) {
+      para->AppendPlainText(pending);
+    } else {
+      para->InsertPlainText(pos, pending);
+      pos += int32_t(pending.size());
+    }
+    pending.clear();
+  };
+  for (char16_t c : AText) {
+    if (c == u'\t') {
+      flush();
+      if (appending) {
+        para->AppendTab(1);
+      } else {
+        para->InsertTab(pos);
+        ++pos;
+      }
+    } else if (c == u'\r') {
+      flush();
+      if (!FParas) break;
+      para = FParas->InsertPara(para->GetIndex() + 1);
+      appending = true;
+    } else if (c >= 32) {
+      pending += c;
+    }
+  }
+  flush();
+  if (para->Count() == 0) para->FCharRuns->Add();
+}
+
+namespace {
+enum class TPlace { Tab, Break, CharRun, CharRuns };
+}  // namespace
+
+// Where a new atom or given runs go at ACP (see InsertTab ... InsertCharRuns).
+static int32_t PlaceIndex(TQELLogPara* APara, TQELCharRuns* ARuns, int32_t ACP, TPlace AKind,
+                          TQELCharRun** AAtomBefore)
+{
+  *AAtomBefore = nullptr;
+  TQELCharRun* r = FindRun(ARuns, ACP, false);
+  (void)APara;
+  if (!r) return ARuns->Count();
+  if (r->IsAtom()) {
+    if (AKind == TPlace::CharRun) return r->GetIndex();
+    if (AKind == TPlace::Break && r->Type_() == acrtTab) return r->GetIndex();
+    *AAtomBefore = r;
+    return r->GetIndex() + 1;
+  }
+  if (AKind == TPlace::CharRuns && ARuns->Count() == 1 && r->Len() == 1) return 0;
+  TQELCharRun* right = ARuns->SplitAndInsert(r, ACP);
+  return right ? right->GetIndex() : r->GetIndex() + 1;
+}
+
+TQELCharRunTab* TQELLogPara::InsertTab(int32_t ACharPos)
+{
+  TQELCharRun* atom = nullptr;
+  const int32_t at = PlaceIndex(this, FCharRuns.get(), ACharPos, TPlace::Tab, &atom);
+  TQELCharRunTab* t = FCharRuns->InsertTab(at);
+  if (atom && atom->GetCHPX()) t->SetCHPX(atom->GetCHPX());
+  InvalidateFind();
+  FireDirty();
+  return t;
+}
+
+TQELCharRunBreak* TQELLogPara::InsertBreak(TQELCharRunBreakType ABreakType, int32_t ACharPos)
+{
+  TQELCharRun* atom = nullptr;
+  const int32_t at = PlaceIndex(this, FCharRuns.get(), ACharPos, TPlace::Break, &atom);
+  TQELCharRunBreak* b = FCharRuns->InsertBreak(ABreakType, at);
+  InvalidateFind();
+  FireDirty();
+  return b;
+}
+
+TQELCharRun* TQELLogPara::InsertCharRun(int32_t ACP, TQELCharRun* ACR)
+{
+  if (!ACR) return nullptr;
+  std::unique_ptr<TQELCharRun> keep(ACR);
+  TQELCharRun* atom = nullptr;
+  const int32_t at = PlaceIndex(this, FCharRuns.get(), ACP, TPlace::CharRun, &atom);
+  TQELCharRun* r = FCharRuns->Insert(at, keep.release());
+  InvalidateFind();
+  FireDirty();
+  return r;
+}
+
+void TQELLogPara::InsertCharRuns(int32_t ACP, TQELCharRuns* ARuns)
+{
+  if (!ARuns || ARuns == FCharRuns.get() || ARuns->Count() == 0) return;
+  TQELCharRun* atom = nullptr;
+  int32_t at = PlaceIndex(this, FCharRuns.get(), ACP, TPlace::CharRuns, &atom);
+  FCharRuns->BeginUpdate();
+  ARuns->BeginUpdate();
+  while (ARuns->Count() > 0) {
+    std::unique_ptr<TQELCharRun> r = ARuns->Detach(0);
+    FCharRuns->Insert(std::min(at, FCharRuns->Count()), r.release());
+    ++at;
+  }
+  ARuns->EndUpdate();
+  FCharRuns->EndUpdate();
+  InvalidateFind();
+  FireDirty();
+}
+
+void TQELLogPara::AppendPlainText(const TQELCHPX* ACHPX, const std::u16string& AText)
+{
+  TQELCharRun* last = CRLast();
+  const bool same = last && IsTextLike(last) &&
+                    ((last->GetCHPX() && ACHPX && last->GetCHPX()->Equal(ACHPX)) ||
+                     (IsEmptyCHPX(ACHPX) && IsEmptyCHPX(last->GetCHPX())));
+  if (same) {
+    last->Append(AText);
+  } else {
+    TQELCharRun* r = FCharRuns->Add(ACHPX);
+    r->SetRawText(AText);  // a fresh run gets its text also under protection
+    DoInheritCHPX(r);
+    if (!IsEmptyCHPX(ACHPX)) r->AddCHPX()->Merge(ACHPX);
+  }
+  if (Count() > 1) CRLast()->SetStartPos(GetItems(Count() - 2)->GetEndPos());
+  InvalidateFind();
+}
+
+void TQELLogPara::AppendPlainText(const std::u16string& AText)
+{
+  TQELCHPX* temp = GetTempCHPX();
+  AppendPlainText(IsEmptyCHPX(temp) ? nullptr : temp, AText);
+}
+
+TQELCharRun* TQELLogPara::AppendTextUncond(const TQELCHPX* ACHPX, const std::u16string& S)
+{
+  TQELCharRun* r = FCharRuns->Add(ACHPX);
+  r->SetRawText(S);
+  return r;
+}
+
+void TQELLogPara::AppendTab(int32_t ACount)
+{
+  for (int32_t i = 0; i < ACount; ++i) DoInheritCHPX(FCharRuns->AddTab());
+}
+
+void TQELLogPara::AppendCharRun(TQELCharRun* ACR)
+{
+  if (!ACR) return;
+  TQELCharRun* prev = CRLast();
+  FCharRuns->Add(ACR);
+  FCharRuns->Combine(prev, ACR);
+}
+
+void TQELLogPara::Append(const TQELLogPara* Para)
+{
+  if (!Para || Para == this) return;
+  TQELCharRun* formerLast = CRLast();
+  const int32_t n = Count();
+  FCharRuns->Append(Para->FCharRuns.get());
+  TQELCharRun* firstCopy = n < Count() ? GetItems(n) : nullptr;
+  FCharRuns->Combine(formerLast, firstCopy);
+}
+
+void TQELLogPara::Append(TQELCharRuns* ARuns)
+{
+  if (!ARuns || ARuns == FCharRuns.get()) return;
+  TQELCharRun* formerLast = CRLast();
+  FCharRuns->Add(ARuns);
+  FCharRuns->Combine(formerLast, CRLast());
+}
+
+void TQELLogPara::SetPlainText(const std::u16string& S)
+{
+  ClearText();
+  FCharRuns->Add()->SetRawText(S);
+  InvalidateFind();
+}
+
+void TQELLogPara::ClearText()
+{
+  FCharRuns->Clear();
+  RemoveTabStops();
+}
+
+void TQELLogPara::Clear()
+{
+  FCharRuns->Clear();
+  FPAPX->Clear();
+  FSEP.reset();
+  FGraphics.reset();
+  FFind.reset();
+  FNumbText.clear();
+  FName.clear();
+  FRows->Clear();
+}
+
+TQELCharRun* TQELLogPara::SplitAndInsertCR(TQELCharRun* CR, int32_t CP1, int32_t CP2)
+{
+  if (!CR || CR->IsAtom()) return CR;
+  const bool firstInside = CP1 > CR->GetStartPos() && CP1 <= CR->GetLastPos();
+  const bool lastInside = CP2 < CR->GetLastPos();
+  if (firstInside && lastInside) {
+    TQELCharRun* mid = FCharRuns->SplitAndInsert(CR, CP1);
+    FCharRuns->SplitAndInsert(mid, CP2 + 1);
+    return mid;
+  }
+  if (firstInside) return FCharRuns->SplitAndInsert(CR, CP1);
+  if (lastInside && CP2 + 1 > CR->GetStartPos()) {
+    FCharRuns->SplitAndInsert(CR, CP2 + 1);
+    return CR;
+  }
+  return CR;
+}
+
+void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRevisionData* ARevision)
+{
+  if (Count() == 0 || ACharPos2 <= ACharPos1) return;
+  TQELCharRuns* runs = FCharRuns.get();
+  TQELRootData* root = Root();
+  if (root && root->ProtectionEnforced()) {
+    TQELCharRun* a = FindRun(runs, ACharPos1, true);
+    TQELCharRun* b = FindRun(runs, ACharPos2, true);
+    const int32_t i1 = a ? a->GetIndex() : 0;
+    const int32_t i2 = b ? b->GetIndex() : Count() - 1;
+    for (int32_t i = std::min(i1, i2); i <= std::max(i1, i2); ++i)
+      if (GetItems(i)->GetReadOnlyActive()) return;
+  }
+  TQELCharRun* first = MakeInsertionPoint(ACharPos1, false);
+  TQELCharRun* last = MakeInsertionPoint(ACharPos2, true);
+  if (!first || !last || first->GetParent() != runs || last->GetParent() != runs) return;
+  const int32_t i1 = first->GetIndex();
+  const int32_t i2 = last->GetIndex();
+  if (i2 >= i1) {
+    runs->BeginUpdate();
+    for (int32_t i = i2; i >= i1; --i) {
+      TQELCharRun* r = runs->GetItems(i);
+      if (!ARevision) {
+        runs->Delete(i);
+        continue;
+      }
+      const TQELRevisionData* own = r->GetRevision();
+      if (own && own->FId == -1 && own->FRevType == artInsert) {
+        runs->Delete(i);  // typed in this session: simply goes
+      } else if (own && own->FRevType == artDelete) {
+        // already marked deleted: stays as it is
+      } else {
+        r->AddRevision(ARevision->Clone());
+      }
+    }
+    runs->EndUpdate();
+  }
+  runs->Combine2();
+  InvalidateFind();
+  FireDirty();
+}
+
+void TQELLogPara::DeleteTextToEnd(int32_t ACharPos) { DeleteText(ACharPos, Len() + 1, nullptr); }
+
+void TQELLogPara::Assign(const TQELLogPara* APara, bool AAssignText)
+{
+  if (!APara || APara == this) return;
+  TQELRootData* root = Root();
+  TQELRootData* srcRoot = APara->Root();
+  if (AAssignText) {
+    FCharRuns->Assign(APara->FCharRuns.get());
+    FPilcrow = APara->FPilcrow;
+  }
+  if (APara->FPAPX && APara->FPAPX->Count() > 0) {
+    TQELStyles* styles = root ? root->FStyles : nullptr;
+    TQELStyles* srcStyles = srcRoot ? srcRoot->FStyles : nullptr;
+    if (styles && srcStyles && styles != srcStyles)
+      AddPAPX()->Assign(APara->FPAPX.get(), styles, srcStyles);
+    else
+      AddPAPX()->Assign(APara->FPAPX.get(), nullptr);
+  }
+  if (APara->FSEP) {
+    auto sep = std::make_unique<TQELSEP>(root ? root->FMasterSEP : nullptr, root ? root->FDOP : nullptr);
+    sep->Assign(APara->FSEP.get());
+    FSEP = std::move(sep);
+  }
+  if (FParas && APara->FGraphics && APara->FGraphics->Count() > 0) {
+    FGraphics = std::make_unique<TQELGraphicObjList>(root ? root->FPictures : nullptr,
+                                                     root ? root->FShapeTypes : nullptr, true);
+    FGraphics->Assign(APara->FGraphics.get());
+    const bool sameCount = FGraphics->Count() == APara->FGraphics->Count();
+    for (int32_t i = 0; i < FGraphics->Count(); ++i) {
+      TQELGraphicObj* g = FGraphics->GetItems(i);
+      g->FOwner = this;
+      auto* rot = dynamic_cast<TQELGraphicRotate*>(g);
+      if (g->Type_() > agtLine && rot && rot->GetTextBox() && FIterator) {
+        TQELGrTextBox* src = nullptr;
+        if (AAssignText && sameCount)
+          if (auto* srot = dynamic_cast<TQELGraphicRotate*>(APara->FGraphics->GetItems(i))) src = srot->GetTextBox();
+        FIterator->DoAddTextBox(this, rot->GetTextBox(), src);
+      }
+    }
+  }
+  FireDirty();
+}
+
+void TQELLogPara::Insert(int32_t ADestCharPos, TQELLogPara* ASrcPara, int32_t ASrcCharPos1, int32_t ASrcCharPos2)
+{
+  if (!ASrcPara || ASrcPara == this || ASrcCharPos2 <= ASrcCharPos1) return;
+  if (!FindRun(FCharRuns.get(), ADestCharPos, true)) return;
+  TQELCharRun* s1 = ASrcPara->MakeInsertionPoint(ASrcCharPos1, false);
+  TQELCharRun* s2 = ASrcPara->MakeInsertionPoint(ASrcCharPos2, true);
+  if (!s1 || !s2) return;
+  TQELCharRun* left = MakeInsertionPoint(ADestCharPos, true);
+  if (!left) return;
+  // After the left part, so that the copy lands at ADestCharPos.
+  const int32_t base = left->GetIndex() + 1;
+  FCharRuns->BeginUpdate();
+  for (int32_t i = s1->GetIndex(); i <= s2->GetIndex(); ++i)
+    FCharRuns->Insert(base + (i - s1->GetIndex()),
+                      CopyRunPiece(FCharRuns.get(), ASrcPara->GetItems(i), 0, 0, true).release());
+  FCharRuns->EndUpdate();
+  CombineCharRuns();
+  ASrcPara->CombineCharRuns();
+  InvalidateFind();
+  FireDirty();
+}
+
+// ============================================================================
+// Formatting
+// ============================================================================
+
+void TQELLogPara::FormatAll(const TQELCHPX* ACHPX)
+{
+  if (IsEmptyCHPX(ACHPX)) return;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TQELCharRun* r = GetItems(i);
+    r->AddCHPX()->Merge(ACHPX);
+    r->GetCHPX()->CheckTextTransform();
+    r->DeleteCHPXIfEmpty();
+    FireDirty();
+  }
+  FCharRuns->Combine2(0, Count() - 1);
+}
+
+void TQELLogPara::FormatRange(const TQELCHPX* ACHPX, int32_t CP1, int32_t CP2)
+{
+  if (!ACHPX) return;
+  if (CP1 == CP2) {
+    // An empty run carries the format for text typed there.
+    TQELCharRun* left = MakeInsertionPoint(CP1, true);
+    if (!left) return;
+    TQELCharRun* r = FCharRuns->Insert(left->GetIndex() + 1);
+    r->SetCHPX(left->GetCHPX());
+    r->AddCHPX()->Merge(ACHPX);
+    r->GetCHPX()->CheckTextTransform();
+    FireDirty();
+    return;
+  }
+  TQELCharRun* first = MakeInsertionPoint(CP1, false);
+  TQELCharRun* last = MakeInsertionPoint(CP2, true);
+  if (!first || !last) return;
+  for (int32_t i = first->GetIndex(); i <= last->GetIndex() && i < Count(); ++i) {
+    TQELCharRun* r = GetItems(i);
+    r->AddCHPX()->Merge(ACHPX);
+    r->GetCHPX()->CheckTextTransform();
+    r->DeleteCHPXIfEmpty();
+  }
+  FCharRuns->Sync(0);
+  FireDirty();
+}
+
+void TQELLogPara::FormatAllUncond(const TQELCHPX* ACHPX)
+{
+  if (IsEmptyCHPX(ACHPX)) return;
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->SetCHPX(ACHPX);
+  FCharRuns->Combine2(0, Count() - 1);
+  FireDirty();
+}
+
+void TQELLogPara::FormatRangeUncond(const TQELCHPX* ACHPX, int32_t ACharPos1, int32_t ACharPos2)
+{
+  if (IsEmptyCHPX(ACHPX)) return;
+  if (!FindRun(FCharRuns.get(), ACharPos1, true) || !FindRun(FCharRuns.get(), ACharPos2, true)) return;
+  TQELCharRun* first = MakeInsertionPoint(ACharPos1, false);
+  TQELCharRun* last = MakeInsertionPoint(ACharPos2, true);
+  if (!first || !last) return;
+  const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
+  for (int32_t i = i1; i <= i2 && i < Count(); ++i) GetItems(i)->SetCHPX(ACHPX);
+  FCharRuns->Combine2(std::max(0, i1 - 1), std::min(Count() - 1, i2 + 1));
+  FireDirty();
+}
+
+bool TQELLogPara::FormatWord(const TQELCHPX* ACHPX, int32_t ACharPos)
+{
+  int32_t p1 = 0, p2 = 0;
+  TQELCharRun *cr1 = nullptr, *cr2 = nullptr;
+  if (!WordAtPos(ACharPos, p1, p2, cr1, cr2)) return false;
+  const char16_t before = cr1->CPGetChar(ACharPos - 1);
+  if (before == 0 || CharIsWhitespace(before)) return false;
+  if (CharIsWhitespace(CharAtPos(p2))) ++p2;
+  FormatRange(ACHPX, p1, p2);
+  return true;
+}
+
+void TQELLogPara::ApplyRevision(const TQELRevisionData* ARevision)
+{
+  if (!ARevision) return;
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->AddRevision(ARevision->Clone());
+  FireDirty();
+}
+
+void TQELLogPara::ApplyRevision(const TQELRevisionData* ARevision, int32_t ACharPos1, int32_t ACharPos2)
+{
+  if (!ARevision) return;
+  TQELCharRun* first = MakeInsertionPoint(ACharPos1, false);
+  TQELCharRun* last = MakeInsertionPoint(ACharPos2, true);
+  if (!first || !last) return;
+  const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
+  for (int32_t i = i1; i <= i2 && i < Count(); ++i) GetItems(i)->AddRevision(ARevision->Clone());
+  FCharRuns->Combine2(std::max(0, i1 - 1), std::min(Count() - 1, i2 + 1));
+  FireDirty();
+}
+
+void TQELLogPara::UseStyle(TQELCharRun* ACR, const std::u16string& AStyleName)
+{
+  TQELRootData* root = Root();
+  if (!ACR || !root || !root->FStyles) return;
+  TQELStyle* s = root->FStyles->FindByName(AStyleName, astCharRun);
+  if (!s) s = root->FStyles->Find(AStyleName);
+  auto* cs = dynamic_cast<TQELCharStyle*>(s);
+  if (!cs) return;
+  TQELCHPX* x = ACR->AddCHPX();
+  if (x->Find(zociStyle) >= 0 && x->GetStyle()) {
+    if (cs->FCHPX) x->Merge(cs->FCHPX.get());
+  } else {
+    x->SetStyle(cs);
+  }
+}
+
+void TQELLogPara::DoInheritCHPX(TQELCharRun* ACR)
+{
+  TQELRootData* root = Root();
+  if (!ACR || !root || !root->FInheritCHPX) return;
+  auto skip = [](const TQELCharRun* R) { return R->Type_() == acrtFootnote || R->Type_() == acrtFootnoteRef; };
+  const TQELCharRun* src = nullptr;
+  for (int32_t i = ACR->GetIndex() - 1; i >= 0 && !src; --i)
+    if (!skip(GetItems(i))) src = GetItems(i);
+  if (!src) {
+    if (TQELLogPara* prev = Prevpara())
+      for (int32_t i = prev->Count() - 1; i >= 0 && !src; --i)
+        if (!skip(prev->GetItems(i))) src = prev->GetItems(i);
+  }
+  if (src && src->GetCHPX()) {
+    ACR->AddCHPX()->Inherit(src->GetCHPX());
+    ACR->GetCHPX()->CheckTextTransform();
+  }
+}
+
+// ============================================================================
+// Properties
+// ============================================================================
+
+TQELPAPX* TQELLogPara::AddPAPX()
+{
+  if (!FPAPX) {
+    TQELRootData* root = Root();
+    FPAPX = std::make_unique<TQELPAPX>(root ? root->FMasterPAP : nullptr);
+  }
+  return FPAPX.get();
+}
+
+TQELSEP* TQELLogPara::AddSEP(TQELSEP* AMasterSEP, std::unique_ptr<TQELSEP> ASEP, TQELSEPType AType)
+{
+  if (ASEP) {
+    FSEP = std::move(ASEP);
+  } else {
+    TQELRootData* root = Root();
+    FSEP = std::make_unique<TQELSEP>(AMasterSEP, root ? root->FDOP : nullptr);
+    FSEP->FType = AType;
+  }
+  return FSEP.get();
+}
+
+void TQELLogPara::ClearSEP() { FSEP.reset(); }
+
+TQELSEP* TQELLogPara::FindPrevSEP() const
+{
+  if (FSEP) return FSEP.get();
+  if (!FParas) return nullptr;
+  for (int32_t i = std::min(FIndex, FParas->Count()) - 1; i >= 0; --i)
+    if (auto* p = dynamic_cast<TQELLogPara*>(FParas->GetItems(i)); p && p->FSEP) return p->FSEP.get();
+  return nullptr;
+}
+
+TQELSEP* TQELLogPara::FindNextSEP() const
+{
+  if (FSEP) return FSEP.get();
+  if (!FParas) return nullptr;
+  for (int32_t i = std::max(0, FIndex + 1); i < FParas->Count(); ++i)
+    if (auto* p = dynamic_cast<TQELLogPara*>(FParas->GetItems(i)); p && p->FSEP) return p->FSEP.get();
+  return nullptr;
+}
+
+TQELTabStops* TQELLogPara::AddTabStops()
+{
+  TQELRootData* root = Root();
+  return AddPAPX()->AddTabStops(root ? root->FDOP : nullptr);
+}
+
+void TQELLogPara::RemoveTabStops()
+{
+  if (FPAPX) FPAPX->RemoveTabStops();
+}
+
+TQELTabStops* TQELLogPara::GetTabStops() const { return FPAPX ? FPAPX->GetTabStops() : nullptr; }
+
+void TQELLogPara::GetTabs(double APaperWidth, std::vector<double>& ATabs) const
+{
+  ATabs.clear();
+  const TQELTabStops* own = GetTabStops();
+  if (own && own->Count() > 0) {
+    for (int32_t i = 0; i < own->Count(); ++i) {
+      if (own->GetItems(i)->FPosition > APaperWidth) break;
+      ATabs.push_back(own->GetItems(i)->FPosition);
+    }
+    return;
+  }
+  TQELRootData* root = Root();
+  const double w = root && root->FDOP ? root->FDOP->GetTabWidth() : 0;
+  ATabs.push_back(0);
+  if (w <= 0) return;
+  for (double x = w; x <= APaperWidth; x += w) ATabs.push_back(x);
+}
+
+const TQELTabStop* TQELLogPara::MapTab(double AWidth, double& APixelPos, bool AIsFirstTabAndFirstRow)
+{
+  TQELRootData* root = Root();
+  const double k = (root ? root->FPPIX : 96) / 72.0;
+  TQELDOP* dop = root ? root->FDOP : nullptr;
+  const TQELTabStop* answer = dop ? dop->FDefTab.get() : nullptr;
+  TQELPAPX* papx = AddPAPX();
+  const TQELTabStops* own = papx->GetTabStops();
+  if (AIsFirstTabAndFirstRow && papx->Count() > 0 && (!own || own->Count() == 0) &&
+      papx->GetStyledIndentHanging() != 0 && papx->GetStyledIndentLeft() != 0 && FParas) {
+    // A hanging first line: its first tab goes to the left indent.
+    TQELTabStop* temp = FParas->GetTempTabStop();
+    temp->FPosition = papx->GetStyledIndentLeft();
+    APixelPos += k * papx->GetStyledIndentLeft();
+    return temp;
+  }
+  APixelPos = 0;
+  const TQELTabStops* list = own ? own : AddTabStops();
+  if (list && list->Count() == 0)
+    if (const TQELParaStyle* style = papx->GetStyle())
+      if (style->FPAPX && style->FPAPX->GetTabStops() && style->FPAPX->GetTabStops()->Count() > 0)
+        list = style->FPAPX->GetTabStops();
+  const double left = papx->GetStyledIndentLeft();
+  const double step = k * (dop ? dop->GetTabWidth() : 0);
+  int32_t i = 0;
+  while (APixelPos <= AWidth + 0.0001) {
+    if (list && i < list->Count()) {
+      const TQELTabStop* stop = list->GetItems(i++);
+      APixelPos = k * (stop->FPosition - left);
+      answer = stop;
+    } else {
+      if (step <= 0) break;  // no default interval: nothing further to reach
+      APixelPos += step;
+      answer = dop->FDefTab.get();
+    }
+  }
+  return answer;
+}
+
+void TQELLogPara::SetupParaData(TQELParaData* AParaData) const
+{
+  if (!AParaData) return;
+  TQELRootData* root = Root();
+  AParaData->Reset(root ? root->FMasterPAP : nullptr);
+  if (FIterator && FIterator->GetTableCell()) {
+    if (const TQELPAPX* t = FIterator->GetTableStylePAPX()) {
+      AParaData->Apply(t);
+    } else {
+      AParaData->FSpaceBefore = 0;
+      AParaData->FSpaceAfter = 0;
+    }
+  }
+  AParaData->Apply(FPAPX.get());
+  if (FPAPX)
+    if (TQELNumberingBase* num = FPAPX->GetNumbering())
+      if (TQELPAPX* level = num->GetLevelPAPX()) AParaData->Apply(level);
+}
+
+TQELGraphicObj* TQELLogPara::AddGraphic(std::unique_ptr<TQELGraphicObj> AGraphic)
+{
+  if (!AGraphic) return nullptr;
+  if (!FGraphics) {
+    TQELRootData* root = Root();
+    FGraphics = std::make_unique<TQELGraphicObjList>(root ? root->FPictures : nullptr,
+                                                     root ? root->FShapeTypes : nullptr, true);
+  }
+  TQELGraphicObj* g = AGraphic.get();
+  g->FOwner = this;
+  FGraphics->Add(AGraphic.release());
+  FireDirty();
+  return g;
+}
+
+std::unique_ptr<TQELGraphicObj> TQELLogPara::SnatchGraphic(TQELGraphicObj* AGraphic)
+{
+  if (!FGraphics || !AGraphic || !FGraphics->Snatch(AGraphic)) return nullptr;
+  if (FGraphics->Count() == 0) FGraphics.reset();
+  AGraphic->FOwner = nullptr;
+  return std::unique_ptr<TQELGraphicObj>(AGraphic);
+}
+
+TQELParaFrame* TQELLogPara::AddFrame()
+{
+  if (!FFrame) FFrame = std::make_unique<TQELParaFrame>();
+  return FFrame.get();
+}
+
+// ============================================================================
+// Words and character classes
+// ============================================================================
+
+bool TQELLogPara::FindNextWord(int32_t& CP) const
+{
+  const int32_t end = EndOfParaPos();
+  if (Count() == 0 || CP >= end) return false;
+  TQELCharRun* r = FindRun(FCharRuns.get(), CP, true);
+  if (!r) return false;
+  if (IsTextLike(r)) {
+    int32_t p = CP;
+    while (p < end && !CharIsWhitespace(CharAtPos(p))) ++p;
+    while (p < end && CharIsWhitespace(CharAtPos(p))) ++p;
+    CP = p;
+    return true;
+  }
+  if (r->Next()) {
+    ++CP;
+    return true;
+  }
+  return false;
+}
+
+bool TQELLogPara::FindPrevWord(int32_t& CP) const
+{
+  if (Count() == 0 || CP <= 1) return false;
+  TQELCharRun* r = FindRun(FCharRuns.get(), CP, true);
+  if (!r) return false;
+  if (IsTextLike(r)) {
+    int32_t p = CP - 1;
+    while (p >= 1 && CharIsWhitespace(CharAtPos(p))) --p;
+    while (p >= 1 && !CharIsWhitespace(CharAtPos(p))) --p;
+    CP = p + 1;
+    return true;
+  }
+  if (r->Prev()) {
+    --CP;
+    return true;
+  }
+  return false;
+}
+
+bool TQELLogPara::WordAtPos(int32_t CP, int32_t& P1, int32_t& P2, TQELCharRun*& CR1, TQELCharRun*& CR2) const
+{
+  TQELCharRun* r = FindRun(FCharRuns.get(), CP, true);
+  if (!r || CP >= EndOfParaPos()) return false;
+  P1 = P2 = CP;
+  CR1 = FCharRuns->FindBeginningOfWord(P1, r);
+  CR2 = FCharRuns->FindEndOfWord(P2, r);
+  return CR1 && CR2;
+}
+
+bool TQELLogPara::WordAtPos(int32_t CP, int32_t& CP1, int32_t& CP2) const
+{
+  TQELCharRun *a = nullptr, *b = nullptr;
+  return WordAtPos(CP, CP1, CP2, a, b);
+}
+
+namespace {
+bool OfClass(TQELCharType AType, char16_t C)
+{
+  switch (AType) {
+    case actWhitespace: return CharIsWhitespace(C);
+    case actNotWhitespace: return !CharIsWhitespace(C);
+    case actBreak: return CharIsBreakingChar(C);
+    case actPunctuation: return CharIsPunctuation(C) || CharIsWhitespace(C);
+    case actNotPunctuation: return !CharIsPunctuation(C) && !CharIsWhitespace(C);
+    default: return false;
+  }
+}
+}  // namespace
+
+bool TQELLogPara::FindFirstCharOfCharType(TQELCharType ACharType, int32_t& ACharPos) const
+{
+  const int32_t end = EndOfParaPos();
+  if (end == 0) return false;
+  ACharPos = std::clamp(ACharPos, 1, end);
+  if (ACharPos < end && OfClass(ACharType, CharAtPos(ACharPos))) {
+    while (ACharPos >= 1 && OfClass(ACharType, CharAtPos(ACharPos))) --ACharPos;
+    ACharPos = std::min(ACharPos + 1, end);
+  } else {
+    while (ACharPos < end && !OfClass(ACharType, CharAtPos(ACharPos))) ++ACharPos;
+  }
+  return ACharPos < end && OfClass(ACharType, CharAtPos(ACharPos));
+}
+
+bool TQELLogPara::FindLastCharOfCharType(TQELCharType ACharType, int32_t& ACharPos) const
+{
+  const int32_t end = EndOfParaPos();
+  if (end == 0) return false;
+  ACharPos = std::clamp(ACharPos, 1, end);
+  if (ACharPos < end && OfClass(ACharType, CharAtPos(ACharPos))) {
+    while (ACharPos < end && OfClass(ACharType, CharAtPos(ACharPos))) ++ACharPos;
+    ACharPos = std::max(ACharPos - 1, 1);
+  } else {
+    while (ACharPos >= 1 && !OfClass(ACharType, CharAtPos(ACharPos))) --ACharPos;
+  }
+  return ACharPos > 0;
+}

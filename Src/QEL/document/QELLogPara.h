@@ -1,0 +1,302 @@
+// Paragraph items and the paragraph: an item of a container is a paragraph
+// (TQELLogPara) or a table; the container's owner (the document body or a
+// table cell) is a TQELLogParaIterator. The paragraph holds its runs, its
+// property exceptions, optional section properties, laid-out rows and
+// floating graphics, and offers position lookup, typing, deletion,
+// formatting, copying, text extraction, word navigation and tab mapping.
+// Character positions are 1-based.
+//
+// The container itself and the table are built on TQELLogParasBase and
+// TQELLogParaItem; the document and table cells implement the iterator.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Types.h"
+#include "QEL/document/QELPhyRows.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDefs.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELUtils.h"
+
+class TQELSEP;
+class TQELTabStop;
+class TQELTabStops;
+class TQELParaData;
+class TQELGraphicObj;
+class TQELGraphicObjList;
+class TQELGrTextBox;
+class TQELTableCell;
+class TQELLogPara;
+class TQELLogParaItem;
+class TQELLogParasBase;
+enum TQELSEPType : uint8_t;
+
+enum TQELLogParaType : uint8_t { alptPara = 0, alptTable };
+
+// State of a running text search over one paragraph (the search builders
+// derive from it); told whenever the paragraph's text changes.
+class TQELLogParaFindDataBase : public TObject {
+ public:
+  virtual void Invalidate(TQELLogPara* APara) = 0;
+};
+
+// An item of a container: paragraph or table.
+class TQELLogParaItem : public TQELIndexObject {
+ public:
+  explicit TQELLogParaItem(TQELLogParasBase* AParas) : FParas(AParas) {}
+  TQELLogParasBase* GetParas() const { return FParas; }
+
+  // Abstract here: raise "Abstract Error" unless the kind implements them.
+  virtual std::u16string GetPlainText() const;
+  virtual std::u16string GetFileText() const;
+  virtual TQELLogParaType Type_() const = 0;
+  virtual TQELLogParaItem* Clone(TQELLogParasBase* AParas) const;
+  virtual void ClearRows();
+  virtual void FormatAll(const TQELCHPX* ACHPX);
+  virtual void FormatRange(const TQELCHPX* ACHPX, int32_t CP1, int32_t CP2);
+  virtual void FormatAllUncond(const TQELCHPX* ACHPX);
+  virtual int32_t EndOfParaPos() const;
+  virtual void CombineCharRuns();
+  virtual double PixHeight() const;
+  virtual double PixWidth() const;
+
+  TQELCHPX* GetTempCHPX() const;
+  TQELPAPX* GetTempPAPX() const;
+
+ protected:
+  TQELLogParasBase* FParas;  // not owned
+};
+
+// The owner of a container (document body or table cell).
+class TQELLogParaIterator : public TQELIndexObject {
+ public:
+  virtual TQELTableCell* GetTableCell() { return nullptr; }
+  // Registers a text box of APara's graphic with the owner (ASource: a
+  // text box whose content is copied into it, or nil).
+  virtual void DoAddTextBox(TQELLogPara* APara, TQELGrTextBox* ATextBox, TQELGrTextBox* ASource);
+  virtual TQELLogPara* FirstPara();
+  virtual TQELLogPara* LastPara();
+  virtual TQELLogPara* NextPara(TQELLogParaItem* AItem);
+  virtual TQELLogPara* PrevPara(TQELLogParaItem* AItem);
+  virtual TQELLogPara* NextRow(TQELLogParaItem* AItem);
+  virtual TQELLogPara* PrevRow(TQELLogParaItem* AItem);
+  virtual TQELLogPara* NextCell();
+  virtual TQELLogPara* PrevCell();
+  virtual TQELLogPara* NextCellDown();
+  virtual TQELLogPara* NextCellUp();
+  virtual TQELLogPara* NextCellLeft();
+  virtual TQELLogPara* NextCellRight();
+  // The paragraph set of the enclosing table's style (nil outside tables or
+  // without one); used when resolving a cell paragraph's metrics.
+  virtual const TQELPAPX* GetTableStylePAPX() { return nullptr; }
+  // The item (a table) of the enclosing container that holds this owner;
+  // nil for the document body.
+  virtual TQELLogParaItem* GetOwnerItem() { return nullptr; }
+};
+
+// What a paragraph needs of its container. The container (with reading,
+// writing and validation of whole texts) derives from it.
+class TQELLogParasBase : public TQELIndexObjectList {
+ public:
+  TQELLogParasBase(TQELRootData* ARootData, TQELLogParaIterator* AIterator);
+  // Detaches the events and frees the items.
+  ~TQELLogParasBase() override;
+
+  TQELRootData* GetRootData() const { return FRootData; }
+  TQELLogParaIterator* GetIterator() const { return FIterator; }
+  TQELLogParaItem* GetItems(int32_t AIndex) const;
+  // Raises "Para item is not para" for a table.
+  TQELLogPara* GetParas(int32_t AIndex) const;
+  // A new paragraph at AIndex (0..Count), as the container's Insert.
+  virtual TQELLogPara* InsertPara(int32_t AIndex);
+  // Scratch tab stop answered by MapTab for a hanging first tab.
+  TQELTabStop* GetTempTabStop() const { return FTempTabStop.get(); }
+  // The container's cell (nil outside tables).
+  TQELTableCell* Cell() const { return FIterator ? FIterator->GetTableCell() : nullptr; }
+
+  std::function<void(TQELLogPara* APara)> FDirtyParaEvent;
+  std::function<void(TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange)> FParaChangeEvent;
+
+ protected:
+  TQELRootData* FRootData;
+  TQELLogParaIterator* FIterator;
+  std::unique_ptr<TQELTabStop> FTempTabStop;
+};
+
+// Frame and drop-cap settings; 2147483647 = not set.
+class TQELParaFrame : public TObject {
+ public:
+  int32_t FDropCap = 0, FLines = 2147483647, FW = 2147483647, FH = 2147483647, FVSpace = 2147483647,
+          FHSpace = 2147483647, FWrap = 0, FHAnchor = 0, FVAnchor = 0, FX = 2147483647, FXAlign = 0,
+          FY = 2147483647, FYAlign = 0, FHRule = 0, FAnchorLock = 0;
+};
+
+class TQELLogPara : public TQELLogParaItem {
+ public:
+  TQELLogPara(TQELLogParasBase* AOwner, TQELLogParaIterator* AIterator);
+  // Section properties move to the following paragraph when there is one
+  // (never raises; a table or nothing following frees them).
+  ~TQELLogPara() override;
+  TQELLogPara(const TQELLogPara&) = delete;
+  TQELLogPara& operator=(const TQELLogPara&) = delete;
+
+  // ---- Item operations
+  std::u16string GetPlainText() const override;
+  std::u16string GetFileText() const override;
+  TQELLogParaType Type_() const override { return alptPara; }
+  TQELLogParaItem* Clone(TQELLogParasBase* AParas) const override;
+  // Appends to AParas a copy of [ALogPos1, ALogPos2) with this paragraph's properties.
+  TQELLogPara* Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int32_t ALogPos2) const;
+  void ClearRows() override { FRows->Clear(); }
+  void FormatAll(const TQELCHPX* ACHPX) override;
+  void FormatRange(const TQELCHPX* ACHPX, int32_t CP1, int32_t CP2) override;
+  void FormatAllUncond(const TQELCHPX* ACHPX) override;
+  int32_t EndOfParaPos() const override { return FCharRuns->EndOfParaPos(); }
+  void CombineCharRuns() override { FCharRuns->Combine2(); }
+  double PixHeight() const override { return FRows->FHeight; }
+  double PixWidth() const override { return FRows->FWidth; }
+
+  // ---- Navigation
+  TQELLogParaIterator* GetIterator() const { return FIterator; }
+  TQELLogPara* First() const;
+  TQELLogPara* Last() const;
+  TQELLogPara* Next();
+  TQELLogPara* Prev();
+  TQELLogPara* NextRow();
+  TQELLogPara* PrevRow();
+  TQELLogPara* NextInParas();
+  TQELLogPara* PrevInParas();
+  // Nearest earlier paragraph of the same container (tables skipped).
+  TQELLogPara* Prevpara() const;
+  bool NextIsTable() const;
+  TQELTableCell* Cell() const;
+  // Index of the top-level item holding the paragraph (for a paragraph in a
+  // cell: the outermost enclosing table's).
+  int32_t RootIndex() const;
+
+  // ---- Runs and text queries
+  TQELCharRuns* GetCharRuns() const { return FCharRuns.get(); }
+  int32_t Count() const { return FCharRuns->Count(); }
+  TQELCharRun* GetItems(int32_t Index) const { return FCharRuns->GetItems(Index); }
+  TQELCharRun* CRFirst() const { return FCharRuns->First(); }
+  TQELCharRun* CRLast() const { return FCharRuns->Last(); }
+  TQELCHPX* LastCHPX() const;
+  int32_t Len() const;
+  int32_t TextLength() const { return FCharRuns->TextLength(); }
+  std::u16string GetText() const;
+  bool Empty() const;
+  bool IsZeroLength() const;
+  bool HasText() const;
+  bool HasPageBreak() const;
+  // CR (13) when no run holds CP or CP is at or past the paragraph mark.
+  char16_t CharAtPos(int32_t CP) const;
+  char16_t GetChar(int32_t P) const;
+  TQELCHPX* CHPXAtPos(int32_t CP) const;
+  TQELCharType CharTypeAtPos(int32_t CP) const;
+
+  // ---- Extracts
+  std::u16string AsPlainText(int32_t ACharPos1, int32_t ACharPos2) const;
+  std::u16string AsPlainTextLeft(int32_t ACharPos) const;
+  std::u16string AsPlainTextRight(int32_t ACharPos) const;
+
+  // ---- Editing
+  TQELCharRun* MakeInsertionPoint(int32_t ACP, bool AReturnLeftPart);
+  // Types S at ACP into a text-like run (the run on the left at a boundary).
+  // The typed text is stored as typed, whatever capitals the run shows.
+  void InsertText(const std::u16string& S, int32_t ACP, bool InCRLeft = false);
+  void InsertPlainText(int32_t ACharPos, const std::u16string& AText);
+  void InsertFileText(int32_t ACharPos, const std::u16string& AText);
+  TQELCharRunTab* InsertTab(int32_t ACharPos);
+  TQELCharRunBreak* InsertBreak(TQELCharRunBreakType ABreakType, int32_t ACharPos);
+  // Takes ACR (owned from now on).
+  TQELCharRun* InsertCharRun(int32_t ACP, TQELCharRun* ACR);
+  // Moves the runs of ARuns here (ARuns ends empty).
+  void InsertCharRuns(int32_t ACP, TQELCharRuns* ARuns);
+  TQELCharRun* InsertCharRun(int32_t ACP);
+  void AppendPlainText(const TQELCHPX* ACHPX, const std::u16string& AText);
+  void AppendPlainText(const std::u16string& AText);
+  TQELCharRun* AppendTextUncond(const TQELCHPX* ACHPX, const std::u16string& S);
+  void AppendTab(int32_t ACount);
+  void AppendCharRun(TQELCharRun* ACR);
+  void Append(const TQELLogPara* Para);
+  // Moves the runs of ARuns here (ARuns ends empty).
+  void Append(TQELCharRuns* ARuns);
+  void SetPlainText(const std::u16string& S);
+  void ClearText();
+  void Clear();
+  TQELCharRun* SplitAndInsertCR(TQELCharRun* CR, int32_t CP1, int32_t CP2);
+  // Deletes [ACharPos1, ACharPos2). With ARevision the change is tracked:
+  // text this session inserted goes, text already marked deleted keeps its
+  // mark, everything else gets a copy of ARevision.
+  void DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRevisionData* ARevision = nullptr);
+  void DeleteTextToEnd(int32_t ACharPos);
+  void Assign(const TQELLogPara* APara, bool AAssignText);
+  void Insert(int32_t ADestCharPos, TQELLogPara* ASrcPara, int32_t ASrcCharPos1, int32_t ASrcCharPos2);
+
+  // ---- Formatting
+  void FormatRangeUncond(const TQELCHPX* ACHPX, int32_t ACharPos1, int32_t ACharPos2);
+  bool FormatWord(const TQELCHPX* ACHPX, int32_t ACharPos);
+  void ApplyRevision(const TQELRevisionData* ARevision);
+  void ApplyRevision(const TQELRevisionData* ARevision, int32_t ACharPos1, int32_t ACharPos2);
+  void UseStyle(TQELCharRun* ACR, const std::u16string& AStyleName);
+  void DoInheritCHPX(TQELCharRun* ACR);
+
+  // ---- Properties
+  TQELPAPX* GetPAPX() const { return FPAPX.get(); }
+  TQELPAPX* AddPAPX();
+  TQELSEP* GetSEP() const { return FSEP.get(); }
+  // Frees the old section properties; keeps ASEP (owned) when given, else
+  // creates new ones over AMasterSEP with type AType.
+  TQELSEP* AddSEP(TQELSEP* AMasterSEP, std::unique_ptr<TQELSEP> ASEP, TQELSEPType AType);
+  void ClearSEP();
+  TQELSEP* FindPrevSEP() const;
+  TQELSEP* FindNextSEP() const;
+  TQELTabStops* AddTabStops();
+  void RemoveTabStops();
+  TQELTabStops* GetTabStops() const;
+  void GetTabs(double APaperWidth, std::vector<double>& ATabs) const;
+  // The tab stop of a tab starting AWidth pixels right of the left indent;
+  // APixelPos receives its pixel position.
+  const TQELTabStop* MapTab(double AWidth, double& APixelPos, bool AIsFirstTabAndFirstRow);
+  void SetupParaData(TQELParaData* AParaData) const;
+  // Takes AGraphic (owned by the paragraph's graphic list).
+  TQELGraphicObj* AddGraphic(std::unique_ptr<TQELGraphicObj> AGraphic);
+  std::unique_ptr<TQELGraphicObj> SnatchGraphic(TQELGraphicObj* AGraphic);
+  TQELGraphicObjList* GetGraphics() const { return FGraphics.get(); }
+  TQELParaFrame* AddFrame();
+  TQELParaFrame* GetFrame() const { return FFrame.get(); }
+  TQELPhyRows* GetRows() const { return FRows.get(); }
+
+  // ---- Words and character classes
+  bool FindNextWord(int32_t& CP) const;
+  bool FindPrevWord(int32_t& CP) const;
+  bool WordAtPos(int32_t CP, int32_t& CP1, int32_t& CP2) const;
+  bool WordAtPos(int32_t CP, int32_t& P1, int32_t& P2, TQELCharRun*& CR1, TQELCharRun*& CR2) const;
+  bool FindFirstCharOfCharType(TQELCharType ACharType, int32_t& ACharPos) const;
+  bool FindLastCharOfCharType(TQELCharType ACharType, int32_t& ACharPos) const;
+
+  // Every text change tells a running search to refresh its source text.
+  void InvalidateFind();
+  std::unique_ptr<TQELLogParaFindDataBase> FFind;
+
+  std::u16string FNumbText;
+  std::u16string FName;
+  bool FPilcrow = false;
+
+ protected:
+  void FireDirty();
+  TQELRootData* Root() const;
+
+  TQELLogParaIterator* FIterator;
+  std::unique_ptr<TQELCharRuns> FCharRuns;
+  std::unique_ptr<TQELPAPX> FPAPX;
+  std::unique_ptr<TQELSEP> FSEP;
+  std::unique_ptr<TQELPhyRows> FRows;
+  std::unique_ptr<TQELGraphicObjList> FGraphics;
+  std::unique_ptr<TQELParaFrame> FFrame;
+};
