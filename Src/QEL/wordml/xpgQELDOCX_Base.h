@@ -82,6 +82,19 @@ void ReadUnionTST_Lang(std::u16string_view AText, TST_Lang& AValue);
 // not fit), the tag as it is, or empty text when not set.
 std::u16string WriteUnionTST_Lang(const TST_Lang& AValue);
 
+// ---- Paragraph content held by generated classes ---------------------------------
+
+// The order-keeping paragraph content list is hand-written (xpgQELDOCX.h);
+// generated holders keep it through this pointer, whose deleter is defined
+// where the list is complete.
+class TEG_PContentList;
+struct TPContentListDelete {
+  void operator()(TEG_PContentList* AList) const;
+};
+using TPContentListPtr = std::unique_ptr<TEG_PContentList, TPContentListDelete>;
+// A new, empty list whose items get AOwner.
+TPContentListPtr NewPContentList(TXPGDocBase* AOwner);
+
 // ---- mc:AlternateContent --------------------------------------------------------
 
 // Stands for the object that holds an mc:AlternateContent while the reader

@@ -1,0 +1,90 @@
+// Paragraphs: properties, content in document order, and what unknown
+// markup inside a paragraph turns into.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WordmlTestSupport.h"
+
+using namespace wordmltest;
+
+namespace {
+
+std::string RoundTrip(const std::string& AXml, std::vector<std::string>* AReports = nullptr) {
+  TTestDoc doc;
+  TCT_P p(&doc);
+  Read(doc, &p, AXml);
+  if (AReports) *AReports = doc.Reports;
+  return Body(Write(p, u"p"));
+}
+
+std::string P(const std::string& AAttrs, const std::string& AInner) {
+  return "<w:p " + Ns() + AAttrs + ">" + AInner + "</w:p>";
+}
+
+}  // namespace
+
+TEST(DocxParagraph, UnknownWrapperReportedAndLeftOut) {
+  std::vector<std::string> reports;
+  // nothing is left to write (block content writes such a paragraph as an empty one)
+  EXPECT_EQ(RoundTrip(P("", "<w:foo w:bar=\"1\"><w:r><w:t>x</w:t></w:r></w:foo>"), &reports), "");
+  EXPECT_EQ(reports, (std::vector<std::string>{"Row 0: Unknown Element \"foo\"", "Row 0: Unknown Element \"r\"",
+                                               "Row 0: Unknown Element \"t\""}));
+}
+
+TEST(DocxParagraph, PropertiesAndContentRoundTrip) {
+  std::vector<std::string> reports;
+  const std::string xml = P(
+      " w:rsidR=\"00A1B2C3\" w14:paraId=\"1234ABCD\"",
+      "<w:pPr><w:pStyle w:val=\"Heading1\"/><w:keepNext/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/>"
+      "</w:numPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/><w:tab w:val=\"right\" w:leader=\"dot\" "
+      "w:pos=\"9000\"/></w:tabs><w:spacing w:before=\"240\" w:after=\"0\" w:line=\"276\" w:lineRule=\"auto\"/>"
+      "<w:ind w:left=\"720\" w:hanging=\"0\"/><w:jc w:val=\"center\"/><w:outlineLvl w:val=\"0\"/>"
+      "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:pPr>"
+      "<w:bookmarkStart w:id=\"0\" w:name=\"h\"/><w:r><w:t>Title</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>");
+  EXPECT_EQ(RoundTrip(xml, &reports),
+            "<w:p w:rsidR=\"A1B2C3\" ><w:pPr><w:pStyle w:val=\"Heading1\" /><w:keepNext w:val=\"on\" /><w:numPr><w:ilvl "
+            "w:val=\"0\" /><w:numId w:val=\"3\" /></w:numPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\" /><w:tab "
+            "w:val=\"right\" w:leader=\"dot\" w:pos=\"9000\" /></w:tabs><w:spacing w:before=\"240\" w:after=\"0\" "
+            "w:line=\"276\" w:lineRule=\"auto\" /><w:ind w:left=\"720\" /><w:jc w:val=\"center\" /><w:outlineLvl "
+            "w:val=\"0\" /><w:rPr><w:b/><w:sz w:val=\"32\" /></w:rPr></w:pPr><w:bookmarkStart w:name=\"h\" "
+            "w:id=\"0\" /><w:r><w:t>Title</w:t></w:r><w:bookmarkEnd w:id=\"0\" /></w:p>");
+  EXPECT_TRUE(reports.empty());
+}
+
+namespace {
+
+// Stands for a body: every child element becomes one block-content item.
+class TTestBody : public TXPGBase {
+ public:
+  explicit TTestBody(TXPGDocBase* AOwner) : TXPGBase(AOwner), FBlocks(AOwner) {}
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override { return FBlocks.Add()->HandleElement(AReader); }
+  int32_t CheckAssigned() override {
+    FAssigneds = {};
+    if (FBlocks.CheckAssigned() > 0) FAssigneds.Include(xaElements);
+    return FBlocks.Count();
+  }
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+  void Write(TXpgWriteXML& AWriter) { FBlocks.Write(AWriter); }
+  TCT_BlockContents FBlocks;
+};
+
+}  // namespace
+
+TEST(DocxParagraph, BlockContentKeepsOrder) {
+  TTestDoc doc;
+  TTestBody body(&doc);
+  Read(doc, &body,
+       "<w:body " + Ns() + "><w:p><w:r><w:t>one</w:t></w:r></w:p><w:bookmarkStart w:id=\"1\" w:name=\"m\"/>"
+       "<w:p/><w:zap><w:q/></w:zap><w:p><w:r><w:t>two</w:t></w:r></w:p></w:body>");
+  ASSERT_EQ(body.FBlocks.Count(), 5);
+  EXPECT_NE(body.FBlocks.GetItems(0)->FP, nullptr);
+  EXPECT_NE(body.FBlocks.GetItems(1)->FEG_RunLevelElts->FEG_RangeMarkupElements->FBookmarkStart, nullptr);
+  EXPECT_EQ(body.FBlocks.GetItems(2)->Create_P(), body.FBlocks.GetItems(2)->Create_P());
+  EXPECT_EQ(doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"zap\"", "Row 0: Unknown Element \"q\""}));
+  // the empty paragraph is written, the item of the unknown element is skipped
+  EXPECT_EQ(Body(Write(body, u"body")),
+            "<w:body><w:p><w:r><w:t>one</w:t></w:r></w:p><w:bookmarkStart w:name=\"m\" w:id=\"1\" /><w:p>"
+            "</w:p><w:p><w:r><w:t>two</w:t></w:r></w:p></w:body>");
+}
