@@ -501,6 +501,10 @@ TEST_F(BuildersTest, BookmarksAndDuplicateName)
   EXPECT_EQ(AppendBookmark(p, u"MARK"), nullptr);
   EXPECT_EQ(Errors.GetErrorCount(), 1);
   EXPECT_NE(Errors.GetText().GetText().find(u"MARK"), std::u16string::npos) << "duplicate name reported";
+  TStringList dup;
+  Errors.GetTexts(dup, 4100, 4100);
+  ASSERT_EQ(dup.Count(), 1) << "reported as error 4100";
+  EXPECT_EQ(dup[0], u"Duplicate bookmark name \"MARK\"");
   EXPECT_EQ(p->GetText(), before);
   EXPECT_EQ(p->Count(), runs);
 
