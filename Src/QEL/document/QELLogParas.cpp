@@ -439,22 +439,7 @@ bool TQELLogParas::HasText() const
   for (int32_t i = 0; i < Count(); ++i) {
     TQELLogParaItem* it = GetItems(i);
     if (!IsPara(it)) return true;
-    const TQELLogPara* p = static_cast<TQELLogPara*>(it);
-    for (int32_t r = 0; r < p->Count(); ++r) {
-      TQELCharRun* cr = p->GetItems(r);
-      switch (cr->Type_()) {
-        case acrtText:
-        case acrtGraphic:
-        case acrtPicture:
-        case acrtHyperlink:
-        case acrtSimpleField:
-        case acrtFootnote:
-        case acrtFootnoteRef:
-          if (!cr->GetText().empty()) return true;
-          break;
-        default: break;
-      }
-    }
+    if (static_cast<const TQELLogPara*>(it)->HasText()) return true;
   }
   return false;
 }

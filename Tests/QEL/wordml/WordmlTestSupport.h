@@ -11,18 +11,18 @@
 
 #include "Platform/Streams.h"
 #include "QEL/wordml/xpgQELDOCX.h"
+#include "QEL/xml/SchemaTestSupport.h"
 #include "TestSupport.h"
 
 namespace wordmltest {
 
 using namespace xpgQELDOCX;
 
-inline std::u16string U(const std::string& S) { return std::u16string(S.begin(), S.end()); }
-inline std::string A(const std::u16string& S) {
-  std::string r;
-  for (char16_t c : S) r += c < 128 ? char(c) : '?';
-  return r;
-}
+// Text helpers and the test part objects are shared with the schema tests.
+using schematest::A;
+using schematest::TTestDoc;
+using schematest::TTestRoot;
+using schematest::U;
 
 inline constexpr const char* kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline constexpr const char* kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -33,29 +33,6 @@ inline std::string Ns() {
   return std::string("xmlns:w=\"") + kW + "\" xmlns:r=\"" + kR + "\" xmlns:mc=\"" + kMc +
          "\" xmlns:w14=\"urn:w14\"";
 }
-
-// A part object whose reporter keeps every text.
-class TTestDoc : public TXPGDocBase {
- public:
-  TTestDoc() {
-    FErrors = &FReporter;
-    FReporter.SetErrorEvent([this](TObject*) { Reports.push_back(A(FReporter.FErrorText)); });
-  }
-  TXpgPErrors FReporter;
-  std::vector<std::string> Reports;
-};
-
-// Root of a read: the document element goes to FTarget.
-class TTestRoot : public TXPGBase {
- public:
-  explicit TTestRoot(TXPGBase* ATarget) : FTarget(ATarget) {}
-  TXPGBase* HandleElement(TXpgReadXML& AReader) override {
-    (void)AReader;
-    if (FTarget) FTarget->FAssigneds = {xaRead};
-    return FTarget;
-  }
-  TXPGBase* FTarget;
-};
 
 // Reads AXml with the unit's part reader; the document element (and its
 // attributes) go to ATarget.
