@@ -666,53 +666,46 @@ TQELShapeTypeFormula TQELShapeTypes::ParseFormula(std::u16string_view S) const
 
 TQELGraphicHandle::TQELGraphicHandle(TQELShapeType* AOwner) : FOwner(AOwner) {}
 
-void TQELGraphicHandle::SetStrPosition(std::u16string_view S)
+namespace {
+// Reads "a,b" as two formula values; a missing b takes ADefaultB.
+void DecodeValPair(std::u16string_view S, TQELShapeTypeVal& A, TQELShapeTypeVal& B, int32_t ADefaultB)
 {
   std::u16string_view a, b;
   SplitComma(S, a, b);
-  FPosX = DecodeShapeFmlaVal(a, 0);
-  FPosY = DecodeShapeFmlaVal(b, 0);
+  A = DecodeShapeFmlaVal(a, 0);
+  B = DecodeShapeFmlaVal(b, ADefaultB);
 }
+
+// Reads "a,b" as two integers (0 when missing or not a number).
+void DecodeIntPair(std::u16string_view S, double& A, double& B)
+{
+  std::u16string_view a, b;
+  SplitComma(S, a, b);
+  A = DecIntDef(a, 0);
+  B = DecIntDef(b, 0);
+}
+}  // namespace
+
+void TQELGraphicHandle::SetStrPosition(std::u16string_view S) { DecodeValPair(S, FPosX, FPosY, 0); }
 
 void TQELGraphicHandle::SetStrXRange(std::u16string_view S)
 {
-  std::u16string_view a, b;
-  SplitComma(S, a, b);
-  FXRangeMin = DecodeShapeFmlaVal(a, 0);
-  FXRangeMax = DecodeShapeFmlaVal(b, 0x7FFFFFFF);
+  DecodeValPair(S, FXRangeMin, FXRangeMax, 0x7FFFFFFF);
 }
 
 void TQELGraphicHandle::SetStrYRange(std::u16string_view S)
 {
-  std::u16string_view a, b;
-  SplitComma(S, a, b);
-  FYRangeMin = DecodeShapeFmlaVal(a, 0);
-  FYRangeMax = DecodeShapeFmlaVal(b, 0x7FFFFFFF);
+  DecodeValPair(S, FYRangeMin, FYRangeMax, 0x7FFFFFFF);
 }
 
 void TQELGraphicHandle::SetStrRadRange(std::u16string_view S)
 {
-  std::u16string_view a, b;
-  SplitComma(S, a, b);
-  FRadRangeMin = DecodeShapeFmlaVal(a, 0);
-  FRadRangeMax = DecodeShapeFmlaVal(b, 0);
+  DecodeValPair(S, FRadRangeMin, FRadRangeMax, 0);
 }
 
-void TQELGraphicHandle::SetStrMap(std::u16string_view S)
-{
-  std::u16string_view a, b;
-  SplitComma(S, a, b);
-  FMapX = DecIntDef(a, 0);
-  FMapY = DecIntDef(b, 0);
-}
+void TQELGraphicHandle::SetStrMap(std::u16string_view S) { DecodeIntPair(S, FMapX, FMapY); }
 
-void TQELGraphicHandle::SetStrPolar(std::u16string_view S)
-{
-  std::u16string_view a, b;
-  SplitComma(S, a, b);
-  FPolarX = DecIntDef(a, 0);
-  FPolarY = DecIntDef(b, 0);
-}
+void TQELGraphicHandle::SetStrPolar(std::u16string_view S) { DecodeIntPair(S, FPolarX, FPolarY); }
 
 std::u16string TQELGraphicHandle::GetStrPosition() const
 {
