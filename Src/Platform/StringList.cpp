@@ -1,5 +1,7 @@
 #include "Platform/StringList.h"
 
+#include "Platform/CodePage.h"
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -60,8 +62,9 @@ void AppendCodePoint(std::u16string& S, char32_t C)
   }
 }
 
-// The bytes of a text file: UTF-8 (BOM optional) or UTF-16 with a BOM.
-std::u16string DecodeTextBytes(std::string_view ABytes)
+// The bytes of a text file: UTF-8 or UTF-16 after a byte-order mark;
+// without one, ANoBomCodePage (0: UTF-8).
+std::u16string DecodeTextBytes(std::string_view ABytes, int ANoBomCodePage = 0)
 {
   auto byte = [&](size_t i) { return uint8_t(ABytes[i]); };
   if (ABytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
@@ -77,6 +80,7 @@ std::u16string DecodeTextBytes(std::string_view ABytes)
     if (i < ABytes.size()) out += u'\uFFFD';  // a stray last byte
     return out;
   }
+  if (ANoBomCodePage != 0 && ANoBomCodePage != CP_UTF8) return CodePageToUnicode(ABytes, ANoBomCodePage);
   return U16(ABytes);
 }
 
@@ -619,6 +623,11 @@ int32_t TStringList::IndexOfName(const std::u16string& AName) const
 void TStringList::LoadFromStream(TStream& AStream)
 {
   SetText(DecodeTextBytes(AStream.ReadRemaining()));
+}
+
+void TStringList::LoadFromStream(TStream& AStream, int ANoBomCodePage)
+{
+  SetText(DecodeTextBytes(AStream.ReadRemaining(), ANoBomCodePage));
 }
 
 void TStringList::SaveToStream(TStream& AStream) const

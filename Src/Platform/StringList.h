@@ -122,6 +122,9 @@ class TStringList : public TPersistent {
   // Files and streams are UTF-8 (a UTF-8 or UTF-16 byte-order mark is
   // honoured when reading); lines are written with CR LF.
   void LoadFromStream(TStream& AStream);
+  // The same, but text without a byte-order mark is read in ANoBomCodePage
+  // (e.g. CP_ACP); EConvertError for a code page that is not supported.
+  void LoadFromStream(TStream& AStream, int ANoBomCodePage);
   void SaveToStream(TStream& AStream) const;
   void LoadFromFile(const std::u16string& AFileName);
   void SaveToFile(const std::u16string& AFileName) const;

@@ -643,6 +643,21 @@ void TQELLogPara::AppendTab(int32_t ACount)
   for (int32_t i = 0; i < ACount; ++i) DoInheritCHPX(FCharRuns->AddTab());
 }
 
+void TQELLogPara::AppendTextWithTabs(std::u16string_view AText)
+{
+  std::u16string buf;
+  for (char16_t c : AText) {
+    if (c == u'\t') {
+      if (!buf.empty()) AppendPlainText(buf);
+      buf.clear();
+      AppendTab(1);
+    } else if (c >= 0x20) {
+      buf += c;
+    }
+  }
+  if (!buf.empty()) AppendPlainText(buf);
+}
+
 void TQELLogPara::AppendCharRun(TQELCharRun* ACR)
 {
   if (!ACR) return;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Types.h"
@@ -222,6 +223,9 @@ class TQELLogPara : public TQELLogParaItem {
   void AppendPlainText(const std::u16string& AText);
   TQELCharRun* AppendTextUncond(const TQELCHPX* ACHPX, const std::u16string& S);
   void AppendTab(int32_t ACount);
+  // AText as plain text, each TAB as a tab run; other control characters
+  // (below U+0020) are dropped. Nothing of the text is read as formatting.
+  void AppendTextWithTabs(std::u16string_view AText);
   void AppendCharRun(TQELCharRun* ACR);
   void Append(const TQELLogPara* Para);
   // Moves the runs of ARuns here (ARuns ends empty).

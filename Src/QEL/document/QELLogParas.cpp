@@ -6,6 +6,7 @@
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELRootData.h"
 #include "QEL/foundation/QELSEP.h"
@@ -30,47 +31,6 @@ bool IsEmptyPara(const TQELLogPara* APara)
 }
 
 }  // namespace
-
-// ============================================================================
-// Positions
-// ============================================================================
-
-void TQELLogPos::Assign(const TQELLogPos* ALP)
-{
-  if (!ALP) {
-    Clear();
-    return;
-  }
-  FPara = ALP->FPara;
-  FCharPos = ALP->FCharPos;
-}
-
-void TQELLogPos::Assign(TQELLogParaItem* AItem, int32_t ACP)
-{
-  if (!AItem) {
-    Clear();
-    return;
-  }
-  if (!IsPara(AItem)) {
-    FPara = static_cast<TQELTable*>(AItem)->FirstPara();
-    ACP = 1;
-  } else {
-    FPara = static_cast<TQELLogPara*>(AItem);
-  }
-  SetCharPos(ACP);
-}
-
-void TQELLogPos::SetCharPos(int32_t ACP)
-{
-  if (ACP <= 0) throw QELException(u"Invalid char pos");
-  FCharPos = ACP;
-}
-
-void TQELLogPos::AssignEnd(TQELLogPara* APara)
-{
-  FPara = APara;
-  SetCharPos(APara ? APara->EndOfParaPos() : 1);
-}
 
 // ============================================================================
 // Container: life and access
@@ -671,6 +631,173 @@ double TQELLogParas::PixWidth() const
 }
 
 // ============================================================================
+// Container: list items, contents lines, lookups and settings
+// ============================================================================
+
+TQELLogPara* TQELLogParas::_FirstPara() const
+{
+  TQELLogParaItem* it = _First();
+  if (!it || IsPara(it)) return AsPara(it);
+  TQELTableCell* c = static_cast<TQELTable*>(it)->FirstCell();
+  return c ? c->GetParas()->_FirstPara() : nullptr;
+}
+
+TQELLogPara* TQELLogParas::_LastPara() const
+{
+  TQELLogParaItem* it = _Last();
+  if (!it || IsPara(it)) return AsPara(it);
+  TQELTableCell* c = static_cast<TQELTable*>(it)->LastCell();
+  return c ? c->GetParas()->_LastPara() : nullptr;
+}
+
+TQELLogPara* TQELLogParas::_Insert(int32_t AIndex, TQELCharRuns* ARuns)
+{
+  if (AIndex < 0 || AIndex > Count()) ListIndexError(AIndex);
+  auto p = std::make_unique<TQELLogPara>(this, FIterator);
+  TQELLogPara* raw = p.get();
+  if (ARuns && ARuns != raw->GetCharRuns() && ARuns->Count() > 0) ARuns->Move(0, raw->GetCharRuns());
+  TObjectList<TQELIndexObject>::Insert(AIndex, p.release());
+  if (FDirtyParaEvent) FDirtyParaEvent(raw);
+  return raw;
+}
+
+TQELLogPara* TQELLogParas::AddBullet(TQELNumberings* ANumberings, const TQELPAPX* APAPX, int32_t ALevel)
+{
+  TQELLogPara* p = AppendPara(APAPX);
+  TQELNumbering* lvl = ANumberings ? ANumberings->AddOrGet(ALevel - 1) : nullptr;
+  if (!lvl) return p;
+  p->GetPAPX()->SetNumbering(lvl);
+  if (lvl->FPAPX) p->GetPAPX()->Merge(lvl->FPAPX.get());
+  p->GetPAPX()->SetIndentHanging(0);
+  return p;
+}
+
+TQELLogPara* TQELLogParas::AddTOCItem(TQELParaStyle* AStyle, const std::u16string& AText)
+{
+  TQELLogPara* p = AppendPara();
+  p->GetPAPX()->SetStyle(AStyle);
+  p->GetCharRuns()->AddTOCItem(AText);
+  return p;
+}
+
+TQELLogPara* TQELLogParas::AddTOCReference(const TQELLogPara* ATOCPara, TQELParaStyle* AStyle,
+                                           const std::u16string& AText)
+{
+  if (!ATOCPara) return nullptr;
+  const TQELCharRunInstrText* ref = nullptr;
+  for (int32_t i = 0; i < ATOCPara->Count() && !ref; ++i)
+    if (ATOCPara->GetItems(i)->Type_() == acrtInstrText) {
+      auto* it = static_cast<const TQELCharRunInstrText*>(ATOCPara->GetItems(i));
+      if (it->FInstrText.rfind(u" PAGEREF", 0) == 0) ref = it;
+    }
+  if (!ref) return nullptr;
+  const TQELLogPara* before = AsPara(_Last());
+  TQELParaStyle* follow = before && before->GetPAPX() ? before->GetPAPX()->GetStyle() : nullptr;
+  if (!follow && FRootData && FRootData->FStyles)
+    follow = dynamic_cast<TQELParaStyle*>(FRootData->FStyles->Find(u"Normal"));
+  TQELLogPara* heading = AppendPara();
+  heading->GetPAPX()->SetStyle(AStyle);
+  AppendBookmark(heading, ref->FInstrId, AText);
+  TQELLogPara* next = AppendPara();
+  next->GetPAPX()->SetStyle(follow);
+  return next;
+}
+
+void TQELLogParas::Insert(int32_t AIndex, const TQELLogParas* AParas)
+{
+  if (!AParas || AParas == this) return;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    const TQELLogPara* src = AParas->GetParas(i);
+    TQELLogPara* p = Insert(AIndex + i);
+    p->Assign(src, true);
+  }
+}
+
+void TQELLogParas::ToggleFormat(int32_t Id, const TQELLogPos* APos1, const TQELLogPos* APos2)
+{
+  if (!APos1 || !APos2 || !APos1->FPara || !APos2->FPara) return;
+  const TQELCHPX* at = APos1->FPara->CHPXAtPos(APos1->FCharPos);
+  TQELCHPX chpx(FRootData ? FRootData->FMasterCHP : nullptr);
+  if (Id == zociUnderline)
+    chpx.SetUnderline(!at || at->GetUnderline() == zocuNone ? zocuSingle : zocuNone);
+  else if (chpx.IsBoolean(Id))
+    chpx.SetAsBoolean(Id, !at || !at->GetAsBoolean(Id));
+  else
+    return;
+  FormatRange(&chpx, APos1, APos2);
+}
+
+void TQELLogParas::CombineCharRuns(int32_t AIndex1, int32_t AIndex2)
+{
+  for (int32_t i = std::max(AIndex1, 0); i <= AIndex2 && i < Count(); ++i) GetItems(i)->CombineCharRuns();
+}
+
+bool TQELLogParas::FindGraphic(const TQELGraphicObj* AGraphic, TQELLogPos* ALP)
+{
+  if (!AGraphic) return false;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TQELLogParaItem* it = GetItems(i);
+    if (TQELLogPara* p = AsPara(it)) {
+      for (int32_t r = 0; r < p->Count(); ++r) {
+        TQELCharRun* cr = p->GetItems(r);
+        if (cr->Type_() != acrtGraphic || static_cast<TQELCharRunGraphic*>(cr)->GetGraphic() != AGraphic) continue;
+        if (ALP) {
+          ALP->FPara = p;
+          ALP->FCharPos = cr->GetStartPos();
+        }
+        return true;
+      }
+      continue;
+    }
+    auto* t = static_cast<TQELTable*>(it);
+    for (int32_t r = 0; r < t->Count(); ++r)
+      for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c)
+        if (t->GetRows(r)->GetCells(c)->GetParas()->FindGraphic(AGraphic, ALP)) return true;
+  }
+  return false;
+}
+
+TQELGraphicShape* TQELLogParas::FindWatermark() const
+{
+  for (int32_t i = 0; i < Count(); ++i)
+    if (TQELLogPara* p = AsPara(GetItems(i)); p && p->GetGraphics())
+      if (TQELGraphicShape* w = p->GetGraphics()->FindWatermark()) return w;
+  return nullptr;
+}
+
+// Paragraphs answer their laid-out width, tables their widest row.
+double TQELLogParas::PaginatedPixWidth() const { return PixWidth(); }
+
+double TQELLogParas::SpaceBefore() const
+{
+  const TQELLogPara* p = First();
+  return p && p->GetPAPX() && p->GetPAPX()->Count() > 0 ? p->GetPAPX()->GetStyledSpaceBefore() : 0;
+}
+
+double TQELLogParas::SpaceAfter() const
+{
+  const TQELLogPara* p = Last();
+  return p && p->GetPAPX() && p->GetPAPX()->Count() > 0 ? p->GetPAPX()->GetStyledSpaceAfter() : 0;
+}
+
+void TQELLogParas::ClearSelectedTables()
+{
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!IsPara(GetItems(i))) static_cast<TQELTable*>(GetItems(i))->Select(false);
+}
+
+int32_t TQELLogParas::GetPPIX() const { return FRootData ? FRootData->FPPIX : 96; }
+void TQELLogParas::SetPPIX(int32_t AValue) { if (FRootData) FRootData->FPPIX = AValue; }
+int32_t TQELLogParas::GetPPIY() const { return FRootData ? FRootData->FPPIY : 96; }
+void TQELLogParas::SetPPIY(int32_t AValue) { if (FRootData) FRootData->FPPIY = AValue; }
+bool TQELLogParas::GetInheritCHPX() const { return FRootData && FRootData->FInheritCHPX; }
+void TQELLogParas::SetInheritCHPX(bool AValue) { if (FRootData) FRootData->FInheritCHPX = AValue; }
+TNotifyEvent TQELLogParas::GetDeleteCREvent() const { return FRootData ? FRootData->FDeleteCREvent : TNotifyEvent(); }
+void TQELLogParas::SetDeleteCREvent(TNotifyEvent AValue) { if (FRootData) FRootData->FDeleteCREvent = std::move(AValue); }
+TQELDOP* TQELLogParas::GetFDOP() const { return FRootData ? FRootData->FDOP : nullptr; }
+TQELPAP* TQELLogParas::GetMasterPAP() const { return FRootData ? FRootData->FMasterPAP : nullptr; }
+
+// ============================================================================
 // Container: tables
 // ============================================================================
 
@@ -693,6 +820,8 @@ TQELTable* TQELLogParas::AddTable(int32_t ACols, int32_t ARows)
 {
   if (ACols < 1 || ACols > 63 || ARows < 1 || ARows > 32767) return nullptr;
   TQELTable* t = AddTable();
+  if (FRootData && FRootData->FStyles)
+    if (auto* st = dynamic_cast<TQELTableStyle*>(FRootData->FStyles->Find(u"TableGrid"))) t->GetTAPX()->SetStyle(st);
   t->AddRows(ACols, ARows);
   return t;
 }
@@ -761,10 +890,14 @@ TQELTableCell::TQELTableCell(TQELTableRow* ARow)
   FParas->FDirtyParaEvent = [this](TQELLogPara* APara) {
     if (FRow) FRow->MakeDirty(APara);
   };
+  FProps->FBorderChanged = [this](TQELDocPropBorder* ABorder, bool ALeft, bool ATop, bool ARight, bool ABottom) {
+    BorderChanged(ABorder, ALeft, ATop, ARight, ABottom);
+  };
 }
 
 TQELTableCell::~TQELTableCell()
 {
+  FProps->FBorderChanged = nullptr;
   FParas->FDirtyParaEvent = nullptr;
   FParas.reset();
 }
@@ -808,8 +941,6 @@ void TQELTableCell::SetWidth(double AValue)
   FProps->FWidth = AValue;
   FProps->FWidthType = atwtPoints;
 }
-
-double TQELTableCell::CalculatedWidth() const { return FProps->FWidth; }
 
 double TQELTableCell::GetLeft() const
 {
@@ -988,6 +1119,13 @@ void TQELTableRow::Assign(const TQELTableRow* ARow, bool AAssignText)
   if (!ARow || ARow == this) return;
   FHeight = ARow->GetHeight();
   FAHeight = ARow->FAHeight;
+  // The row's own borders and conditional flags travel with it, so a copied
+  // table looks like its source.
+  FCnfStyle = ARow->FCnfStyle;
+  if (ARow->FProps)
+    AddProps()->Assign(ARow->FProps.get());
+  else
+    FProps.reset();
   Clear();
   for (int32_t i = 0; i < ARow->Count(); ++i) Add()->Assign(ARow->GetCells(i), AAssignText);
 }
@@ -1032,7 +1170,7 @@ TQELTable::TQELTable(TQELLogParas* AParas)
 
 TQELTable::~TQELTable()
 {
-  FRows.clear();
+  FRows.Clear();
   IncNested(-1);
 }
 
@@ -1107,7 +1245,7 @@ double TQELTable::PixHeight() const
 
 double TQELTable::PixWidth() const
 {
-  if (FRows.empty()) {
+  if (FRows.Empty()) {
     TQELRootData* root = FParas ? FParas->GetRootData() : nullptr;
     return root && root->FMasterSEP ? root->FMasterSEP->GetClientWidth() : 0;
   }
@@ -1119,7 +1257,7 @@ double TQELTable::PixWidth() const
 TQELTableRow* TQELTable::GetRows(int32_t Index) const
 {
   if (Index < 0 || Index >= Count()) ListIndexError(Index);
-  return FRows[size_t(Index)].get();
+  return FRows.GetItems(Index);
 }
 
 TQELTableCell* TQELTable::GetCells(int32_t ACol, int32_t ARow) const { return GetRows(ARow)->GetCells(ACol); }
@@ -1145,20 +1283,11 @@ int32_t TQELTable::Level() const
   return ps ? ps->Level() + 1 : 1;
 }
 
-void TQELTable::Reindex()
-{
-  for (size_t i = 0; i < FRows.size(); ++i) FRows[i]->FIndex = int32_t(i);
-}
+void TQELTable::Reindex() { FRows.Reindex(); }
 
-TQELTableRow* TQELTable::Add() { return Insert(Count()); }
+TQELTableRow* TQELTable::Add() { return FRows.Add(); }
 
-TQELTableRow* TQELTable::Insert(int32_t AIndex)
-{
-  if (AIndex < 0 || AIndex > Count()) ListIndexError(AIndex);
-  FRows.insert(FRows.begin() + AIndex, std::make_unique<TQELTableRow>(this));
-  Reindex();
-  return FRows[size_t(AIndex)].get();
-}
+TQELTableRow* TQELTable::Insert(int32_t AIndex) { return FRows.Insert(AIndex); }
 
 void TQELTable::AddRow(int32_t ACols)
 {
@@ -1192,8 +1321,7 @@ void TQELTable::Assign(const TQELTable* ATable, bool AAssignText)
 {
   if (!ATable || ATable == this) return;
   FTAPX->Assign(ATable->FTAPX.get(), nullptr);
-  FRows.clear();
-  for (const auto& row : ATable->FRows) Add()->Assign(row.get(), AAssignText);
+  FRows.Assign(&ATable->FRows, AAssignText);
 }
 
 void TQELTable::InsertCol(TQELTableCell* ACell, bool ALeft)
@@ -1242,8 +1370,7 @@ void TQELTable::InsertRow(TQELTableCell* ACell, bool AAbove)
 void TQELTable::DeleteRow(int32_t ARow)
 {
   if (ARow < 0 || ARow >= Count()) ListIndexError(ARow);
-  FRows.erase(FRows.begin() + ARow);
-  Reindex();
+  FRows.Delete(ARow);
 }
 
 void TQELTable::MergeCells(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2)
@@ -1474,163 +1601,6 @@ TQELTable* TQELTableStack::Pop()
 }
 
 // ============================================================================
-// Content builders
-// ============================================================================
-
-namespace {
-
-TQELRootData* RootOf(TQELLogPara* APara) { return APara->GetCharRuns()->GetRootData(); }
-
-bool DuplicateBookmark(TQELLogPara* APara, const std::u16string& AName)
-{
-  TQELRootData* root = RootOf(APara);
-  if (!root || !root->FBookmarks || !root->FBookmarks->Find(AName)) return false;
-  if (root->FErrors) root->FErrors->Error(AName, 4100);
-  return true;
-}
-
-TQELBookmark* NewBookmark(TQELLogPara* APara, const std::u16string& AName, TQELFieldSelectionImpl*& ASel)
-{
-  TQELRootData* root = RootOf(APara);
-  if (!root || !root->FBookmarks) throw QELException(u"Document has no bookmarks");
-  ASel = new TQELFieldSelectionImpl;
-  ASel->FFirstPara = APara;
-  return root->FBookmarks->Add(AName, ASel);
-}
-
-}  // namespace
-
-TQELBookmark* InsertBookmark(TQELLogPara* APara, int32_t ACharPos, const std::u16string& AName)
-{
-  if (!APara || DuplicateBookmark(APara, AName)) return nullptr;
-  TQELFieldSelectionImpl* sel = nullptr;
-  TQELBookmark* bm = NewBookmark(APara, AName, sel);
-  TQELCharRuns* runs = APara->GetCharRuns();
-  int32_t idx = runs->Count();
-  if (ACharPos < APara->EndOfParaPos()) {
-    TQELCharRun* at = APara->MakeInsertionPoint(ACharPos, false);
-    if (at) idx = at->GetIndex();
-  }
-  TQELCharRunLinked* mark = runs->InsertLinked(bm, idx, acrltBookmark);
-  APara->DoInheritCHPX(mark);
-  sel->FFirstRun = mark;
-  return bm;
-}
-
-void EndBookmark(TQELLogPara* APara, TQELBookmark* ABookmark)
-{
-  if (!APara || !ABookmark) return;
-  auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(ABookmark->GetSelection());
-  if (!sel || !sel->FFirstRun) return;
-  TQELCharRunLinked* end = sel->FFirstRun->AddNext(nullptr, APara->GetCharRuns());
-  APara->DoInheritCHPX(end);
-  sel->FLastRun = end;
-  sel->FLastPara = APara;
-}
-
-TQELBookmark* InsertBookmark(TQELLogPara* APara, int32_t ACharPos, const std::u16string& AName,
-                             const std::u16string& AText)
-{
-  if (!APara || DuplicateBookmark(APara, AName)) return nullptr;
-  TQELFieldSelectionImpl* sel = nullptr;
-  TQELBookmark* bm = NewBookmark(APara, AName, sel);
-  TQELCharRuns* runs = APara->GetCharRuns();
-  TQELCharRunLinked* start;
-  TQELCharRunLinked* end;
-  if (ACharPos < APara->EndOfParaPos()) {
-    TQELCharRun* at = APara->MakeInsertionPoint(ACharPos, false);
-    int32_t idx = at ? at->GetIndex() : runs->Count();
-    start = runs->InsertLinked(bm, idx, acrltBookmark);
-    TQELCharRun* text = runs->Insert(idx + 1, start->GetCHPX());
-    text->SetText(AText);
-    end = start->InsertNext(runs, idx + 2);
-  } else {
-    start = runs->InsertLinked(bm, runs->Count(), acrltBookmark);
-    APara->AppendPlainText(AText);
-    end = start->AddNext(nullptr, runs);
-  }
-  APara->DoInheritCHPX(start);
-  APara->DoInheritCHPX(end);
-  sel->FFirstRun = start;
-  sel->FLastRun = end;
-  sel->FLastPara = APara;
-  return bm;
-}
-
-TQELBookmark* AppendBookmark(TQELLogPara* APara, const std::u16string& AName)
-{
-  return InsertBookmark(APara, 2147483647, AName);
-}
-
-TQELBookmark* AppendBookmark(TQELLogPara* APara, const std::u16string& AName, const std::u16string& AText)
-{
-  return InsertBookmark(APara, 2147483647, AName, AText);
-}
-
-namespace {
-
-// Begin mark (owning the field), separator, result text, end mark.
-void DoAppendFormField(TQELLogPara* APara, const TQELCHPX* ACHPX, TQELComplexField* AField,
-                       TQELFieldSelectionImpl* ASel, const std::u16string& AText, bool ARangeFromBegin)
-{
-  TQELCharRuns* runs = APara->GetCharRuns();
-  ASel->FFirstPara = ASel->FLastPara = APara;
-  TQELCharRunLinked* begin = runs->AddLinked(ACHPX, AField, acrltComplexField);
-  APara->DoInheritCHPX(begin);
-  TQELCharRunLinked* sep = begin->AddNext(ACHPX, runs);
-  APara->DoInheritCHPX(sep);
-  APara->AppendPlainText(ACHPX, AText);
-  TQELCharRunLinked* end = begin->AddNext(ACHPX, runs);
-  APara->DoInheritCHPX(end);
-  ASel->FFirstRun = ARangeFromBegin ? begin : sep;
-  ASel->FLastRun = end;
-}
-
-}  // namespace
-
-TQELComplexField* AppendFormFieldText(TQELLogPara* APara, const TQELCHPX* ACHPX, const std::u16string& AName,
-                                      int32_t AMaxLength, const std::u16string& ADefault)
-{
-  auto* sel = new TQELFieldSelectionImpl;
-  auto* f = new TQELComplexField(sel);
-  f->SetType(acftFormText);
-  f->FName = AName;
-  f->GetAsText()->FDefault = ADefault;
-  f->GetAsText()->FMaxLength = AMaxLength;
-  DoAppendFormField(APara, ACHPX, f, sel, ADefault.empty() ? u"    " : ADefault, false);
-  return f;
-}
-
-TQELComplexField* AppendFormFieldCheckBox(TQELLogPara* APara, const TQELCHPX* ACHPX, const std::u16string& AName,
-                                          bool ADefault)
-{
-  auto* sel = new TQELFieldSelectionImpl;
-  auto* f = new TQELComplexField(sel);
-  f->SetType(acftFormCheckBox);
-  f->FName = AName;
-  f->GetAsCheckBox()->FChecked = ADefault;
-  f->GetAsCheckBox()->FDefault = ADefault;
-  DoAppendFormField(APara, ACHPX, f, sel, u"    ", true);
-  return f;
-}
-
-TQELComplexField* AppendFormFieldComboBox(TQELLogPara* APara, const TQELCHPX* ACHPX, const std::u16string& AName,
-                                          const std::u16string& AValues, int32_t ADefault)
-{
-  auto* sel = new TQELFieldSelectionImpl;
-  auto* f = new TQELComplexField(sel);
-  f->SetType(acftFormList);
-  f->FName = AName;
-  TQELComplexFieldList* list = f->GetAsComboBox();
-  list->FValues->SetCommaText(AValues);
-  list->FDefault = ADefault;
-  std::u16string text = u"    ";
-  if (ADefault >= 0 && ADefault < list->FValues->Count()) text = list->FValues->GetStrings(ADefault);
-  DoAppendFormField(APara, ACHPX, f, sel, text, false);
-  return f;
-}
-
-// ============================================================================
 // Search in one paragraph
 // ============================================================================
 
@@ -1694,393 +1664,6 @@ bool FindTextNext(TQELLogPara* APara, int32_t& ACharPos)
 void EndFindText(TQELLogPara* APara)
 {
   if (APara) APara->FFind.reset();
-}
-
-// ============================================================================
-// Positions: queries, compare and moves
-// ============================================================================
-
-namespace {
-
-TQELLogPara* IterNext(TQELLogPara* P) { return P ? NextParaOf(P) : nullptr; }
-
-TQELLogPara* IterPrev(TQELLogPara* P)
-{
-  if (!P) return nullptr;
-  return P->GetIterator() ? P->Prev() : static_cast<TQELLogParas*>(P->GetParas())->Prev(P);
-}
-
-int32_t CellLevel(const TQELTableCell* C) { return C && C->Table() ? C->Table()->Level() : 0; }
-
-// The enclosing cell of C at nesting level ALevel (C itself at its own level).
-TQELTableCell* AncestorCell(TQELTableCell* C, int32_t ALevel)
-{
-  while (C && CellLevel(C) > ALevel) {
-    TQELLogParasBase* ps = C->Table() ? C->Table()->GetParas() : nullptr;
-    C = ps ? ps->Cell() : nullptr;
-  }
-  return C && CellLevel(C) == ALevel ? C : nullptr;
-}
-
-// The cell holding C's table (nil at top level).
-TQELTableCell* ParentCell(TQELTableCell* C)
-{
-  TQELLogParasBase* ps = C && C->Table() ? C->Table()->GetParas() : nullptr;
-  return ps ? ps->Cell() : nullptr;
-}
-
-// Cells of one table: ACell's place minus ACellThis's (same row: column difference).
-int32_t CompareCells(const TQELTableCell* AThis, const TQELTableCell* ACell)
-{
-  if (AThis->Table() != ACell->Table()) throw QELException(u"Cell is not in the same table");
-  if (AThis->GetRow() == ACell->GetRow()) return ACell->GetIndex() - AThis->GetIndex();
-  return ACell->GetRow()->FIndex - AThis->GetRow()->FIndex;
-}
-
-bool IsEditStop(TQELCharRun* CR)
-{
-  if (CR->Type_() == acrtLinked) {
-    auto* l = static_cast<TQELCharRunLinked*>(CR);
-    return l->Position() == acrlpFirst &&
-           (l->GetLinkedType() == acrltPermission || l->GetLinkedType() == acrltComplexField);
-  }
-  return CR->Type_() == acrtText && !CR->GetReadOnly();
-}
-
-bool IsEditOpen(TQELCharRun* CR)
-{
-  if (CR->Type_() != acrtLinked) return false;
-  auto* l = static_cast<TQELCharRunLinked*>(CR);
-  return l->Position() == acrlpFirst &&
-         (l->GetLinkedType() == acrltPermission || l->GetLinkedType() == acrltComplexField);
-}
-
-}  // namespace
-
-void TQELLogPos::SetWithinLimits()
-{
-  if (!FPara) return;
-  if (FPara->GetIndex() < 0 && FPara->GetIterator()) FPara = FPara->GetIterator()->FirstPara();
-  if (!FPara) return;
-  if (FCharPos <= 0) FCharPos = 1;
-  TQELLogPara* last = FPara->GetIterator() ? FPara->GetIterator()->LastPara() : nullptr;
-  if (last && last->GetParas() == FPara->GetParas() && last->GetIndex() < FPara->GetIndex()) {
-    AssignEnd(last);
-    return;
-  }
-  if (FCharPos > FPara->EndOfParaPos()) FCharPos = FPara->EndOfParaPos();
-}
-
-bool TQELLogPos::IsAtBeginningOfDoc() const
-{
-  return FPara && FCharPos == 1 && FPara->GetIndex() == 0 && !FPara->Cell();
-}
-
-bool TQELLogPos::IsAtEndOfDoc() const
-{
-  return FPara && FCharPos == EndOfParaPos() && FPara->GetParas() &&
-         FPara->GetIndex() == FPara->GetParas()->Count() - 1 && !FPara->Cell();
-}
-
-TQELCharType TQELLogPos::CharType() const
-{
-  if (!Valid()) return actInvalid;
-  return CharacterType(FPara->CharAtPos(FCharPos));
-}
-
-TQELCharRun* TQELLogPos::GetCharRun() const
-{
-  return FPara ? FPara->GetCharRuns()->FindAbsolute(FCharPos, false) : nullptr;
-}
-
-int32_t TQELLogPos::Compare(const TQELLogPos* ALP) const
-{
-  TQELPosCompareData d;
-  return Compare(ALP, &d);
-}
-
-int32_t TQELLogPos::Compare(const TQELLogPos* ALP, TQELPosCompareData* AData) const
-{
-  TQELPosCompareData& D = *AData;
-  D = TQELPosCompareData();
-  if (ALP->FPara->GetParas() == FPara->GetParas()) {
-    D.CompareRes = apcrParaInSameParas;
-    if (ALP->FPara == FPara) return ALP->FCharPos - FCharPos;
-    return ALP->FPara->GetIndex() - FPara->GetIndex();
-  }
-  TQELTableCell* c1 = ALP->FPara->Cell();
-  TQELTableCell* c2 = FPara->Cell();
-  D.Level1 = CellLevel(c1);
-  D.Level2 = CellLevel(c2);
-  if (D.Level1 == 0) {
-    D.Cell1 = AncestorCell(c2, 1);
-    D.CompareRes = apcrTableAndRootPara;
-    return ALP->FPara->GetIndex() - D.Cell1->Table()->GetIndex();
-  }
-  if (D.Level2 == 0) {
-    D.Cell1 = AncestorCell(c1, 1);
-    D.CompareRes = apcrRootParasAndTable;
-    return D.Cell1->Table()->GetIndex() - FPara->GetIndex();
-  }
-  TQELTableCell* remembered = nullptr;
-  if (D.Level2 < D.Level1) {
-    D.Cell1 = AncestorCell(c1, D.Level2);
-    D.ParaItem1 = AncestorCell(c1, D.Level2 + 1)->Table();
-    D.Cell2 = c2;
-    D.ParaItem2 = FPara;
-    D.CompareRes = apcrParaAndCellInSameCell;
-    remembered = AncestorCell(c1, D.Level2 + 1);
-  } else if (D.Level1 < D.Level2) {
-    D.Cell2 = AncestorCell(c2, D.Level1);
-    D.ParaItem2 = AncestorCell(c2, D.Level1 + 1)->Table();
-    D.Cell1 = c1;
-    D.ParaItem1 = ALP->FPara;
-    D.CompareRes = apcrCellAndParaInSameCell;
-    remembered = AncestorCell(c2, D.Level1 + 1);
-  } else {
-    D.Cell1 = c1;
-    D.Cell2 = c2;
-    // Two tables standing in one cell: told apart like paragraphs of that cell.
-    D.ParaItem1 = ALP->FPara;
-    D.ParaItem2 = FPara;
-    D.CompareRes = apcrParaInSameParas;
-  }
-  // Nesting is bounded by the tree; the guard protects against a broken chain.
-  for (int guard = 0; D.Cell1 && D.Cell2 && guard < 100000; ++guard) {
-    if (D.Cell1 == D.Cell2) {
-      D.Cell2 = remembered;
-      return D.ParaItem1->GetIndex() - D.ParaItem2->GetIndex();
-    }
-    if (D.Cell1->Table() == D.Cell2->Table()) {
-      D.CompareRes = apcrDifferentCells;
-      return CompareCells(D.Cell2, D.Cell1);
-    }
-    D.ParaItem1 = D.Cell1->Table();
-    D.ParaItem2 = D.Cell2->Table();
-    D.Cell1 = ParentCell(D.Cell1);
-    D.Cell2 = ParentCell(D.Cell2);
-  }
-  D.Cell1 = AncestorCell(c1, 1);
-  D.Cell2 = AncestorCell(c2, 1);
-  D.CompareRes = apcrDifferentTables;
-  return D.ParaItem1->GetIndex() - D.ParaItem2->GetIndex();
-}
-
-bool TQELLogPos::Equal(const TQELLogPos* ALP) const { return Valid() && ALP && ALP->Valid() && Compare(ALP) == 0; }
-bool TQELLogPos::Greater(const TQELLogPos* ALP) const { return Valid() && ALP && ALP->Valid() && Compare(ALP) < 0; }
-bool TQELLogPos::GreaterEqual(const TQELLogPos* ALP) const { return Valid() && ALP && ALP->Valid() && Compare(ALP) <= 0; }
-bool TQELLogPos::Less(const TQELLogPos* ALP) const { return Valid() && ALP && ALP->Valid() && Compare(ALP) > 0; }
-bool TQELLogPos::LessEqual(const TQELLogPos* ALP) const { return Valid() && ALP && ALP->Valid() && Compare(ALP) >= 0; }
-
-void TQELLogPos::MoveEndOfPara()
-{
-  FCharPos = EndOfParaPos();
-  FParaChanged = false;
-}
-
-void TQELLogPos::MoveBeginningOfPara()
-{
-  FCharPos = 1;
-  FParaChanged = false;
-}
-
-void TQELLogPos::MoveParaNext()
-{
-  if (!Valid()) {
-    FPara = nullptr;
-    return;
-  }
-  FPara = IterNext(FPara);
-  FCharPos = 1;
-}
-
-void TQELLogPos::MoveParaPrev()
-{
-  if (!Valid()) return;
-  TQELLogPara* p = IterPrev(FPara);
-  FPara = p;
-  if (p) FCharPos = p->EndOfParaPos();
-}
-
-void TQELLogPos::MovePosNext()
-{
-  FParaChanged = false;
-  if (!FPara) return;
-  const int32_t E = EndOfParaPos();
-  if (FCharPos < E) {
-    if (FCharPos <= 0) FCharPos = 1;
-    FCharPos = std::min(FCharPos + 1, E);
-    return;
-  }
-  if (FCharPos == E && FPara->Cell()) {
-    if (TQELLogPara* n = IterNext(FPara)) {
-      FPara = n;
-      FCharPos = 1;
-      FParaChanged = true;
-    }
-    return;
-  }
-  if (TQELLogPara* n = IterNext(FPara); n && n->GetParas() == FPara->GetParas()) {
-    FPara = n;
-    FCharPos = 1;
-    FParaChanged = true;
-    return;
-  }
-  // The next item is a table: the caret layer reads position 2 at the end
-  // of the paragraph as the step into it.
-  if (FPara->NextIsTable()) FCharPos = 2;
-}
-
-void TQELLogPos::MovePosPrev()
-{
-  FParaChanged = false;
-  if (!FPara) return;
-  if (FCharPos > 1) {
-    --FCharPos;
-    return;
-  }
-  TQELLogPara* p = IterPrev(FPara);
-  if (!p) return;
-  if (FCharPos == 1 && FPara->Cell()) {
-    FPara = p;
-    FCharPos = p->EndOfParaPos();
-    FParaChanged = true;
-    return;
-  }
-  if (p->GetParas() == FPara->GetParas()) {
-    FPara = p;
-    FCharPos = p->EndOfParaPos();
-    FParaChanged = true;
-  }
-}
-
-bool TQELLogPos::MoveCharNext()
-{
-  ++FCharPos;
-  if (FPara && FPara->GetCharRuns()->FindAbsolute(FCharPos, false)) return true;
-  FPara = IterNext(FPara);
-  FCharPos = 1;
-  return FPara != nullptr;
-}
-
-bool TQELLogPos::MoveCharPrev()
-{
-  --FCharPos;
-  if (FPara && FCharPos >= 1 && FPara->GetCharRuns()->FindAbsolute(FCharPos, false)) return true;
-  TQELLogPara* p = IterPrev(FPara);
-  if (!p) {
-    FPara = nullptr;
-    return false;
-  }
-  FPara = p;
-  FCharPos = p->EndOfParaPos();
-  return true;
-}
-
-bool TQELLogPos::MoveCharRunNext(TQELCharRun*& ACR)
-{
-  if (ACR && ACR->GetIndex() + 1 < FPara->Count()) {
-    ACR = FPara->GetItems(ACR->GetIndex() + 1);
-    return true;
-  }
-  FPara = IterNext(FPara);
-  ACR = FPara && FPara->Count() ? FPara->CRFirst() : nullptr;
-  return ACR != nullptr;
-}
-
-bool TQELLogPos::MoveCharRunPrev(TQELCharRun*& ACR)
-{
-  if (ACR && ACR->GetIndex() > 0) {
-    ACR = FPara->GetItems(ACR->GetIndex() - 1);
-    return true;
-  }
-  FPara = IterPrev(FPara);
-  ACR = FPara && FPara->Count() ? FPara->CRLast() : nullptr;
-  return ACR != nullptr;
-}
-
-bool TQELLogPos::MoveWordNext()
-{
-  if (!Valid() || IsAtEndOfDoc()) return false;
-  MoveCharNext();
-  if (Valid() && CharType() == actAny) {
-    while (Valid() && CharType() == actAny) MoveCharNext();
-    while (Valid() && CharType() != actAny && !IsAtEndOfDoc()) MoveCharNext();
-  } else {
-    while (Valid() && CharType() != actAny && !IsAtEndOfDoc()) MoveCharNext();
-  }
-  return Valid();
-}
-
-bool TQELLogPos::MoveWordPrev()
-{
-  if (!Valid() || IsAtBeginningOfDoc()) return false;
-  MoveCharPrev();
-  if (Valid() && CharType() == actAny) {
-    while (Valid() && !IsAtBeginningOfDoc() && CharType() == actAny) MoveCharPrev();
-  } else {
-    while (Valid() && !IsAtBeginningOfDoc() && CharType() != actAny) MoveCharPrev();
-    while (Valid() && !IsAtBeginningOfDoc() && CharType() == actAny) MoveCharPrev();
-  }
-  if (Valid() && CharType() != actAny) MoveCharNext();
-  return Valid();
-}
-
-bool TQELLogPos::MoveWordEnd()
-{
-  if (!Valid() || IsAtEndOfDoc()) return false;
-  const int32_t start = FCharPos;
-  while (Valid() && CharType() == actAny) MoveCharNext();
-  return FCharPos != start;
-}
-
-bool TQELLogPos::MoveRevisionNext()
-{
-  if (!Valid()) return false;
-  TQELLogPara* start = FPara;
-  TQELCharRun* cr = GetCharRun();
-  while (MoveCharRunNext(cr)) {
-    if (cr->HasEnabledRevision()) {
-      FCharPos = cr->GetStartPos();
-      return true;
-    }
-  }
-  FPara = start;
-  return false;
-}
-
-bool TQELLogPos::MoveEditNext()
-{
-  if (!Valid()) return false;
-  TQELLogPara* start = FPara;
-  TQELCharRun* cr = GetCharRun();
-  while (MoveCharRunNext(cr)) {
-    if (IsEditStop(cr)) {
-      FCharPos = cr->GetStartPos();
-      return true;
-    }
-  }
-  FPara = start;
-  return false;
-}
-
-bool TQELLogPos::MoveEditPrev()
-{
-  if (!Valid()) return false;
-  TQELLogPara* start = FPara;
-  TQELCharRun* cr = GetCharRun();
-  bool ok = cr != nullptr;
-  while (ok && cr->Type_() == acrtText) ok = MoveCharRunPrev(cr);
-  while (ok && cr->Type_() == acrtLinked) ok = MoveCharRunPrev(cr);
-  while (ok) {
-    if (IsEditOpen(cr)) {
-      FCharPos = cr->GetStartPos();
-      return true;
-    }
-    ok = MoveCharRunPrev(cr);
-  }
-  FPara = start;
-  return false;
 }
 
 // ============================================================================
@@ -2213,72 +1796,4 @@ bool TQELLogParas::FindMarker(int32_t AStartIndex, int32_t AId, TQELLogPara*& AP
         if (t->GetRows(r)->GetCells(c)->GetParas()->FindMarker(0, AId, APara, ACharRun)) return true;
   }
   return false;
-}
-
-// ============================================================================
-// List numbering
-// ============================================================================
-
-namespace {
-
-TQELNumberings* NumberingsOf(TQELLogPara* APara)
-{
-  TQELRootData* root = RootOf(APara);
-  if (!root || !root->FNumberings) throw QELException(u"Document has no numberings");
-  return root->FNumberings;
-}
-
-void UseListParagraph(TQELLogPara* APara)
-{
-  TQELRootData* root = RootOf(APara);
-  if (root && root->FStyles)
-    if (auto* st = dynamic_cast<TQELParaStyle*>(root->FStyles->Find(u"ListParagraph"))) APara->GetPAPX()->SetStyle(st);
-}
-
-TQELLogParas* ContainerOf(TQELLogPara* APara) { return dynamic_cast<TQELLogParas*>(APara->GetParas()); }
-
-}  // namespace
-
-void BeginBullet(TQELLogPara* APara)
-{
-  if (!APara) return;
-  if (!APara->GetPAPX()->GetNumbering()) APara->GetPAPX()->SetNumbering(NumberingsOf(APara)->AddNewBullet(u"\uF06C"));
-  TQELLogParas* ps = ContainerOf(APara);
-  if (ps && ps->FAutoNumbering == anstNone) ps->FAutoNumbering = anstBullet;
-  auto* lvl = static_cast<TQELNumbering*>(APara->GetPAPX()->GetNumbering());
-  switch (ps ? ps->FBulletStyle : ablsDefault) {
-    case ablsCircle: lvl->FText = u"\uF0A1"; break;
-    case ablsSquare: lvl->FText = u"\uF070"; break;
-    case ablsCheck: lvl->FText = u"\uF0FC"; break;
-    case ablsRight: lvl->FText = u"\uF0D8"; break;
-    case ablsNone: lvl->FText.clear(); break;
-    default: lvl->FText = u"\uF06C"; break;
-  }
-}
-
-void BeginNumbering(TQELLogPara* APara, TQELNumberingStyleType AListStyle)
-{
-  if (!APara) return;
-  if (!APara->GetPAPX()->GetNumbering()) {
-    APara->GetPAPX()->SetNumbering(NumberingsOf(APara)->AddNewNumbering(AListStyle));
-    UseListParagraph(APara);
-  }
-  TQELLogParas* ps = ContainerOf(APara);
-  if (ps && ps->FAutoNumbering == anstNone) ps->FAutoNumbering = anstDecimal;
-}
-
-void BeginMultilevel(TQELLogPara* APara, TQELMultilevelListStyle AListStyle)
-{
-  if (!APara || APara->GetPAPX()->GetNumbering()) return;
-  APara->GetPAPX()->SetNumbering(NumberingsOf(APara)->AddNewMultilevel(AListStyle));
-  UseListParagraph(APara);
-}
-
-void EndBulletNumbering(TQELLogPara* APara)
-{
-  if (!APara) return;
-  APara->GetPAPX()->SetNumbering(nullptr);
-  if (TQELLogParas* ps = ContainerOf(APara)) ps->FAutoNumbering = anstNone;
-  if (TQELParaStyle* st = APara->GetPAPX()->GetStyle(); st && st->FId == u"ListParagraph")
-    APara->GetPAPX()->SetStyle(nullptr);
 }

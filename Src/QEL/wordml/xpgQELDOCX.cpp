@@ -1,5 +1,6 @@
 #include "QEL/wordml/xpgQELDOCX.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "QEL/xml/xpgQELPUtils.h"
@@ -147,6 +148,8 @@ void TXPGReader::BeginTag() {
 }
 
 TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
+  // Inside content kept verbatim the element is kept as it is.
+  if (FIncludeNamespace) return ACurrent;
   // An mc:AlternateContent that reaches a router directly (as a child of
   // mc:AlternateContent or of an absorbed branch) is absorbed by it; inside
   // a Choice it belongs to the router's holder.
@@ -198,6 +201,28 @@ void TCT_Rel::WriteAttributes(TXpgWriteXML& AWriter) {
   AWriter.FUseAttrNS = prefixed;
 }
 
+void TCT_HdrFtrRef::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    const std::u16string_view local = XPGLocalName(name);
+    if (local == u"type")
+      FType = StrToHdrFtr(AAttributes.GetValues(i));
+    else if (local == u"id")
+      FR_Id = AAttributes.GetValues(i);
+    else
+      XPGReportUnknownAttribute(FOwner, name);
+  }
+}
+
+void TCT_HdrFtrRef::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (ValidHdrFtr(FType)) AWriter.AddAttribute(u"type", StrTST_HdrFtr[FType]);
+  const bool prefixed = AWriter.FUseAttrNS;
+  AWriter.FUseAttrNS = false;  // r:id, never w:r:id
+  AWriter.AddAttribute(u"r:id", FR_Id);
+  AWriter.FUseAttrNS = prefixed;
+}
+
 void TCT_Hyperlink::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     const std::u16string& name = AAttributes.GetAttributes(i);
@@ -237,6 +262,62 @@ void TCT_Hyperlink::WriteAttributes(TXpgWriteXML& AWriter) {
     AWriter.AddAttribute(u"r:id", FR_Id);
     AWriter.FUseAttrNS = prefixed;
   }
+}
+
+int32_t TEG_RangeMarkupElements::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = 0;
+  auto count = [&sum](auto& AChild) {
+    if (AChild) sum += std::max(AChild->CheckAssigned(), 1);
+  };
+  count(FBookmarkStart);
+  count(FBookmarkEnd);
+  count(FMoveFromRangeStart);
+  count(FMoveFromRangeEnd);
+  count(FMoveToRangeStart);
+  count(FMoveToRangeEnd);
+  count(FCommentRangeStart);
+  count(FCommentRangeEnd);
+  count(FCustomXmlInsRangeStart);
+  count(FCustomXmlInsRangeEnd);
+  count(FCustomXmlDelRangeStart);
+  count(FCustomXmlDelRangeEnd);
+  count(FCustomXmlMoveFromRangeStart);
+  count(FCustomXmlMoveFromRangeEnd);
+  count(FCustomXmlMoveToRangeStart);
+  count(FCustomXmlMoveToRangeEnd);
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+int32_t TCT_ShortHexNumber::CheckAssigned() {
+  FAssigneds = {};
+  if (FVal == XPGHexNotSet && FFlags.empty()) return 0;
+  FAssigneds.Include(xaAttributes);
+  return 1;
+}
+
+void TCT_ShortHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    const std::u16string_view local = XPGLocalName(name);
+    if (local == u"val")
+      FVal = XPGReadHex(AAttributes.GetValues(i));
+    else
+      FFlags.emplace_back(std::u16string(local), AAttributes.GetValues(i));
+  }
+}
+
+void TCT_ShortHexNumber::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (FVal != XPGHexNotSet) AWriter.AddAttribute(u"val", XmlIntToHexStr(FVal, 4));
+  for (const auto& [name, value] : FFlags) AWriter.AddAttribute(name, value);
+}
+
+void TCT_ShortHexNumber::Clear() {
+  FAssigneds = {};
+  FVal = XPGHexNotSet;
+  FFlags.clear();
 }
 
 bool TEG_RangeMarkupElements::IsBegin() const {
@@ -401,7 +482,7 @@ void WriteText(TXpgWriteXML& AWriter, std::u16string_view AName, const std::u16s
   AWriter.SimpleTextTag(AName, AText);
 }
 
-constexpr std::u16string_view kRunContentNames[] = {u"br", u"t", u"delText", u"instrText", u"delInstrText", u"noBreakHyphen", u"softHyphen", u"dayShort", u"monthShort", u"yearShort", u"dayLong", u"monthLong", u"yearLong", u"annotationRef", u"footnoteRef", u"endnoteRef", u"separator", u"continuationSeparator", u"sym", u"pgNum", u"cr", u"tab", u"fldChar", u"footnoteReference", u"endnoteReference", u"commentReference", u"ptab", u"lastRenderedPageBreak"};
+constexpr std::u16string_view kRunContentNames[] = {u"br", u"t", u"delText", u"instrText", u"delInstrText", u"noBreakHyphen", u"softHyphen", u"dayShort", u"monthShort", u"yearShort", u"dayLong", u"monthLong", u"yearLong", u"annotationRef", u"footnoteRef", u"endnoteRef", u"separator", u"continuationSeparator", u"sym", u"pgNum", u"cr", u"tab", u"object", u"pict", u"fldChar", u"ruby", u"footnoteReference", u"endnoteReference", u"commentReference", u"drawing", u"ptab", u"lastRenderedPageBreak"};
 
 }  // namespace
 
@@ -488,12 +569,16 @@ bool TEG_RunInnerContent::Has(int32_t AKind) const {
     case 19: return FPgNum != nullptr;
     case 20: return FCr != nullptr;
     case 21: return FTab != nullptr;
-    case 22: return FFldChar != nullptr;
-    case 23: return FFootnoteReference != nullptr;
-    case 24: return FEndnoteReference != nullptr;
-    case 25: return FCommentReference != nullptr;
-    case 26: return FPtab != nullptr;
-    case 27: return FLastRenderedPageBreak != nullptr;
+    case 22: return FObject != nullptr;
+    case 23: return FPict != nullptr;
+    case 24: return FFldChar != nullptr;
+    case 25: return FRuby != nullptr;
+    case 26: return FFootnoteReference != nullptr;
+    case 27: return FEndnoteReference != nullptr;
+    case 28: return FCommentReference != nullptr;
+    case 29: return FWordDrawing != nullptr;
+    case 30: return FPtab != nullptr;
+    case 31: return FLastRenderedPageBreak != nullptr;
     default: return false;
   }
 }
@@ -522,12 +607,16 @@ TXPGBase* TEG_RunInnerContent::Take(int32_t AKind) {
     case 19: return Get(FPgNum);
     case 20: return Get(FCr);
     case 21: return Get(FTab);
-    case 22: return Get(FFldChar);
-    case 23: return Get(FFootnoteReference);
-    case 24: return Get(FEndnoteReference);
-    case 25: return Get(FCommentReference);
-    case 26: return Get(FPtab);
-    case 27: return Get(FLastRenderedPageBreak);
+    case 22: return Get(FObject);
+    case 23: return Get(FPict);
+    case 24: return Get(FFldChar);
+    case 25: return Get(FRuby);
+    case 26: return Get(FFootnoteReference);
+    case 27: return Get(FEndnoteReference);
+    case 28: return Get(FCommentReference);
+    case 29: return Get(FWordDrawing);
+    case 30: return Get(FPtab);
+    case 31: return Get(FLastRenderedPageBreak);
     default: return nullptr;
   }
 }
@@ -566,6 +655,10 @@ TCT_FtnEdnRef* TEG_RunInnerContent::Create_EndnoteReference() { return Get(FEndn
 TCT_Markup* TEG_RunInnerContent::Create_CommentReference() { return Get(FCommentReference); }
 TCT_PTab* TEG_RunInnerContent::Create_Ptab() { return Get(FPtab); }
 TCT_Empty* TEG_RunInnerContent::Create_LastRenderedPageBreak() { return Get(FLastRenderedPageBreak); }
+TXPGKeptContent* TEG_RunInnerContent::Create_Object() { return Get(FObject); }
+TXPGKeptContent* TEG_RunInnerContent::Create_Pict() { return Get(FPict); }
+TXPGKeptContent* TEG_RunInnerContent::Create_Ruby() { return Get(FRuby); }
+TXPGKeptContent* TEG_RunInnerContent::Create_WordDrawing() { return Get(FWordDrawing); }
 
 int32_t TEG_RunInnerContent::CheckAssigned() {
   FAssigneds = {};
@@ -592,10 +685,14 @@ int32_t TEG_RunInnerContent::CheckAssigned() {
   if (FPgNum) { FPgNum->CheckAssigned(); ++sum; }
   if (FCr) { FCr->CheckAssigned(); ++sum; }
   if (FTab) { FTab->CheckAssigned(); ++sum; }
+  if (FObject) sum += FObject->CheckAssigned();
+  if (FPict) sum += FPict->CheckAssigned();
   if (FFldChar) sum += FFldChar->CheckAssigned();
+  if (FRuby) sum += FRuby->CheckAssigned();
   if (FFootnoteReference) sum += FFootnoteReference->CheckAssigned();
   if (FEndnoteReference) sum += FEndnoteReference->CheckAssigned();
   if (FCommentReference) sum += FCommentReference->CheckAssigned();
+  if (FWordDrawing) sum += FWordDrawing->CheckAssigned();
   if (FPtab) sum += FPtab->CheckAssigned();
   if (FLastRenderedPageBreak) { FLastRenderedPageBreak->CheckAssigned(); ++sum; }
   if (sum > 0) FAssigneds.Include(xaElements);
@@ -637,10 +734,14 @@ void TEG_RunInnerContent::Write(TXpgWriteXML& AWriter) {
   if (FPgNum) AWriter.SimpleTag(u"pgNum");
   if (FCr) AWriter.SimpleTag(u"cr");
   if (FTab) AWriter.SimpleTag(u"tab");
+  if (FObject && FObject->Assigned()) XPGWriteChild(AWriter, *FObject, u"object");
+  if (FPict && FPict->Assigned()) XPGWriteChild(AWriter, *FPict, u"pict");
   if (FFldChar && FFldChar->Assigned()) XPGWriteChild(AWriter, *FFldChar, u"fldChar");
+  if (FRuby && FRuby->Assigned()) XPGWriteChild(AWriter, *FRuby, u"ruby");
   if (FFootnoteReference && FFootnoteReference->Assigned()) XPGWriteChild(AWriter, *FFootnoteReference, u"footnoteReference");
   if (FEndnoteReference && FEndnoteReference->Assigned()) XPGWriteChild(AWriter, *FEndnoteReference, u"endnoteReference");
   if (FCommentReference && FCommentReference->Assigned()) XPGWriteChild(AWriter, *FCommentReference, u"commentReference");
+  if (FWordDrawing && FWordDrawing->Assigned()) XPGWriteChild(AWriter, *FWordDrawing, u"drawing");
   if (FPtab && FPtab->Assigned()) XPGWriteChild(AWriter, *FPtab, u"ptab");
   if (FLastRenderedPageBreak) AWriter.SimpleTag(u"lastRenderedPageBreak");
 }
@@ -669,7 +770,11 @@ void TEG_RunInnerContent::Clear() {
   FPgNum.reset();
   FCr.reset();
   FTab.reset();
+  FObject.reset();
+  FPict.reset();
   FFldChar.reset();
+  FRuby.reset();
+  FWordDrawing.reset();
   FFootnoteReference.reset();
   FEndnoteReference.reset();
   FCommentReference.reset();
@@ -708,6 +813,8 @@ TXPGBase* TCT_R::HandleElement(TXpgReadXML& AReader) {
     // it, so the new run follows them directly.
     FSplit = true;
     TCT_R* next = FRunsList->Add();
+    // The last entry of the order list is this run or a run split off it.
+    if (FRunsList->FOrder) FRunsList->FOrder->Add(next);
     next->FAssignCHPX = true;
     next->FAssigneds = {xaRead};
     TXPGBase* result = next->HandleElement(AReader);
@@ -769,6 +876,17 @@ TCT_R* TCT_RXpgList::Add() {
   return item;
 }
 
+TCT_R* TCT_RXpgList::InsertAfter(const TCT_R* AAfter) {
+  auto* item = new TCT_R(FOwner, this);
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetItems(i) == AAfter) {
+      Insert(i + 1, item);
+      return item;
+    }
+  TXPGBaseObjectList::Add(item);
+  return item;
+}
+
 int32_t TCT_RXpgList::CheckAssigned() {
   int32_t sum = 0;
   for (int32_t i = 0; i < Count(); ++i) sum += GetItems(i)->CheckAssigned();
@@ -782,8 +900,8 @@ void TCT_RXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
 
 // ---- Run-level markup and paragraph content ----------------------------------------
 
-TEG_RunLevelElts::TEG_RunLevelElts(TXPGDocBase* AOwner)
-    : TXPGBase(AOwner), FEG_RangeMarkupElements(std::make_unique<TEG_RangeMarkupElements>(AOwner)) {}
+TEG_RunLevelElts::TEG_RunLevelElts(TXPGDocBase* AOwner, TXPGOrderList* AOrder)
+    : TXPGBase(AOwner), FEG_RangeMarkupElements(std::make_unique<TEG_RangeMarkupElements>(AOwner)), FOrder(AOrder) {}
 TEG_RunLevelElts::~TEG_RunLevelElts() = default;
 
 TCT_ProofErrXpgList* TEG_RunLevelElts::Create_ProofErrXpgList() {
@@ -801,12 +919,32 @@ TCT_PermXpgList* TEG_RunLevelElts::Create_PermEndXpgList() {
   return FPermEndXpgList.get();
 }
 
+namespace {
+
+TCT_RunTrackChangeXpgList* GetChangeList(std::unique_ptr<TCT_RunTrackChangeXpgList>& AList, TXPGDocBase* AOwner) {
+  if (!AList) AList = std::make_unique<TCT_RunTrackChangeXpgList>(AOwner);
+  return AList.get();
+}
+
+}  // namespace
+
+TCT_RunTrackChangeXpgList* TEG_RunLevelElts::Create_InsXpgList() { return GetChangeList(FInsXpgList, FOwner); }
+TCT_RunTrackChangeXpgList* TEG_RunLevelElts::Create_DelXpgList() { return GetChangeList(FDelXpgList, FOwner); }
+TCT_RunTrackChangeXpgList* TEG_RunLevelElts::Create_MoveFromXpgList() {
+  return GetChangeList(FMoveFromXpgList, FOwner);
+}
+TCT_RunTrackChangeXpgList* TEG_RunLevelElts::Create_MoveToXpgList() { return GetChangeList(FMoveToXpgList, FOwner); }
+
 int32_t TEG_RunLevelElts::CheckAssigned() {
   FAssigneds = {};
   int32_t sum = FEG_RangeMarkupElements->CheckAssigned();
   if (FProofErrXpgList) sum += FProofErrXpgList->CheckAssigned();
   if (FPermStartXpgList) sum += FPermStartXpgList->CheckAssigned();
   if (FPermEndXpgList) sum += FPermEndXpgList->CheckAssigned();
+  if (FInsXpgList) sum += FInsXpgList->CheckAssigned();
+  if (FDelXpgList) sum += FDelXpgList->CheckAssigned();
+  if (FMoveFromXpgList) sum += FMoveFromXpgList->CheckAssigned();
+  if (FMoveToXpgList) sum += FMoveToXpgList->CheckAssigned();
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
@@ -819,7 +957,25 @@ TXPGBase* TEG_RunLevelElts::HandleElement(TXpgReadXML& AReader) {
     result = Create_PermStartXpgList()->Add();
   else if (AReader.CmpTag(u"permEnd"))
     result = Create_PermEndXpgList()->Add();
-  else
+  else if (AReader.CmpTag(u"ins") || AReader.CmpTag(u"del") || AReader.CmpTag(u"moveFrom") ||
+           AReader.CmpTag(u"moveTo")) {
+    TCT_RunTrackChange* change = nullptr;
+    if (AReader.CmpTag(u"ins")) {
+      change = Create_InsXpgList()->Add();
+      change->FType = ctrtctIns;
+    } else if (AReader.CmpTag(u"del")) {
+      change = Create_DelXpgList()->Add();
+      change->FType = ctrtctDel;
+    } else if (AReader.CmpTag(u"moveFrom")) {
+      change = Create_MoveFromXpgList()->Add();
+      change->FType = ctrtctMoveFrom;
+    } else {
+      change = Create_MoveToXpgList()->Add();
+      change->FType = ctrtctMoveTo;
+    }
+    if (FOrder) FOrder->Add(change);
+    result = change;
+  } else
     result = FEG_RangeMarkupElements->HandleElement(AReader);
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
@@ -833,6 +989,10 @@ void TEG_RunLevelElts::Write(TXpgWriteXML& AWriter) {
   if (FProofErrXpgList) FProofErrXpgList->Write(AWriter, u"proofErr");
   if (FPermStartXpgList) FPermStartXpgList->Write(AWriter, u"permStart");
   if (FPermEndXpgList) FPermEndXpgList->Write(AWriter, u"permEnd");
+  if (FInsXpgList) FInsXpgList->Write(AWriter, u"ins");
+  if (FDelXpgList) FDelXpgList->Write(AWriter, u"del");
+  if (FMoveFromXpgList) FMoveFromXpgList->Write(AWriter, u"moveFrom");
+  if (FMoveToXpgList) FMoveToXpgList->Write(AWriter, u"moveTo");
   FEG_RangeMarkupElements->Write(AWriter);
 }
 
@@ -841,16 +1001,28 @@ void TEG_RunLevelElts::Clear() {
   FProofErrXpgList.reset();
   FPermStartXpgList.reset();
   FPermEndXpgList.reset();
+  FInsXpgList.reset();
+  FDelXpgList.reset();
+  FMoveFromXpgList.reset();
+  FMoveToXpgList.reset();
   FEG_RangeMarkupElements->Clear();
 }
 
-TEG_ContentRunContent::TEG_ContentRunContent(TXPGDocBase* AOwner)
-    : TXPGBase(AOwner), FEG_RunLevelElts(std::make_unique<TEG_RunLevelElts>(AOwner)) {}
+TEG_ContentRunContent::TEG_ContentRunContent(TXPGDocBase* AOwner, TXPGOrderList* AOrder)
+    : TXPGBase(AOwner), FEG_RunLevelElts(std::make_unique<TEG_RunLevelElts>(AOwner, AOrder)), FOrder(AOrder) {}
 TEG_ContentRunContent::~TEG_ContentRunContent() = default;
 
 TCT_RXpgList* TEG_ContentRunContent::Create_Runs() {
-  if (!FRuns) FRuns = std::make_unique<TCT_RXpgList>(FOwner);
+  if (!FRuns) {
+    FRuns = std::make_unique<TCT_RXpgList>(FOwner);
+    FRuns->FOrder = FOrder;
+  }
   return FRuns.get();
+}
+
+TCT_SdtRun* TEG_ContentRunContent::Create_Sdt() {
+  if (!FSdt) FSdt = std::make_unique<TCT_SdtRun>(FOwner);
+  return FSdt.get();
 }
 
 TCT_R* TEG_ContentRunContent::AddRun() { return Create_Runs()->Add(); }
@@ -859,6 +1031,7 @@ int32_t TEG_ContentRunContent::CheckAssigned() {
   FAssigneds = {};
   int32_t sum = FEG_RunLevelElts->CheckAssigned();
   if (FRuns) sum += FRuns->CheckAssigned();
+  if (FSdt) sum += FSdt->CheckAssigned();
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
@@ -866,20 +1039,28 @@ int32_t TEG_ContentRunContent::CheckAssigned() {
 TXPGBase* TEG_ContentRunContent::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpTag(u"r")) {
     TCT_R* run = AddRun();
+    if (FOrder) FOrder->Add(run);
     run->FAssigneds = {xaRead};
     return run;
+  }
+  if (AReader.CmpTag(u"sdt")) {
+    TCT_SdtRun* sdt = Create_Sdt();
+    sdt->FAssigneds = {xaRead};
+    return sdt;
   }
   return FEG_RunLevelElts->HandleElement(AReader);
 }
 
 void TEG_ContentRunContent::Write(TXpgWriteXML& AWriter) {
   if (FRuns) FRuns->Write(AWriter, u"r");
+  if (FSdt && FSdt->Assigned()) XPGWriteChild(AWriter, *FSdt, u"sdt");
   FEG_RunLevelElts->Write(AWriter);
 }
 
 void TEG_ContentRunContent::Clear() {
   FAssigneds = {};
   FRuns.reset();
+  FSdt.reset();
   FEG_RunLevelElts->Clear();
 }
 
@@ -892,6 +1073,11 @@ TCT_Hyperlink* TEG_PContent::Create_Hyperlink() {
   return FHyperlink.get();
 }
 
+TCT_SimpleField* TEG_PContent::Create_FldSimple() {
+  if (!FFldSimple) FFldSimple = std::make_unique<TCT_SimpleField>(FOwner);
+  return FFldSimple.get();
+}
+
 TCT_RelXpgList* TEG_PContent::Create_SubDocXpgList() {
   if (!FSubDocXpgList) FSubDocXpgList = std::make_unique<TCT_RelXpgList>(FOwner);
   return FSubDocXpgList.get();
@@ -900,6 +1086,7 @@ TCT_RelXpgList* TEG_PContent::Create_SubDocXpgList() {
 int32_t TEG_PContent::CheckAssigned() {
   FAssigneds = {};
   int32_t sum = FEG_ContentRunContent->CheckAssigned();
+  if (FFldSimple) sum += FFldSimple->CheckAssigned();
   if (FHyperlink) sum += FHyperlink->CheckAssigned();
   if (FSubDocXpgList) sum += FSubDocXpgList->CheckAssigned();
   if (sum > 0) FAssigneds.Include(xaElements);
@@ -910,6 +1097,8 @@ TXPGBase* TEG_PContent::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   if (AReader.CmpTag(u"hyperlink"))
     result = Create_Hyperlink();
+  else if (AReader.CmpTag(u"fldSimple"))
+    result = Create_FldSimple();
   else if (AReader.CmpTag(u"subDoc"))
     result = Create_SubDocXpgList()->Add();
   else
@@ -920,6 +1109,7 @@ TXPGBase* TEG_PContent::HandleElement(TXpgReadXML& AReader) {
 
 void TEG_PContent::Write(TXpgWriteXML& AWriter) {
   FEG_ContentRunContent->Write(AWriter);
+  if (FFldSimple) XPGWriteChild(AWriter, *FFldSimple, u"fldSimple");
   if (FHyperlink) XPGWriteChild(AWriter, *FHyperlink, u"hyperlink");
   if (FSubDocXpgList) FSubDocXpgList->Write(AWriter, u"subDoc");
 }
@@ -927,6 +1117,7 @@ void TEG_PContent::Write(TXpgWriteXML& AWriter) {
 void TEG_PContent::Clear() {
   FAssigneds = {};
   FEG_ContentRunContent->Clear();
+  FFldSimple.reset();
   FHyperlink.reset();
   FSubDocXpgList.reset();
 }
@@ -953,18 +1144,26 @@ void TEG_PContentList::Write(TXpgWriteXML& AWriter) {
   for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Write(AWriter);
 }
 
+TXPGBase* ReadPContent(TEG_PContentList& AList, TXPGBase* AHolder, TXpgReadXML& AReader) {
+  // The wrappers carry no text of their own: their content is the
+  // holder's, so none of it is lost to a class that does not exist.
+  if (AReader.CmpTag(u"smartTag") || AReader.CmpTag(u"customXml")) return AHolder;
+  if (AReader.CmpTag(u"smartTagPr") || AReader.CmpTag(u"customXmlPr")) return nullptr;
+  // Every other element is one piece of content, which always answers.
+  TEG_PContent* item = AList.Add();
+  item->FAssigneds = {xaRead};
+  TXPGBase* result = item->HandleElement(AReader);
+  if (result && result != AHolder) result->FAssigneds = {xaRead};
+  return result;
+}
+
 TEG_PContentList* TCT_Hyperlink::Create_PContents() {
   if (!FPContents) FPContents.reset(new TEG_PContentList(FOwner));
   return FPContents.get();
 }
 
 TXPGBase* TCT_Hyperlink::HandleElement(TXpgReadXML& AReader) {
-  // Every child element starts a new piece of content, which always answers.
-  TEG_PContent* item = Create_PContents()->Add();
-  item->FAssigneds = {xaRead};
-  TXPGBase* result = item->HandleElement(AReader);
-  if (result && result != this) result->FAssigneds = {xaRead};
-  return result;
+  return ReadPContent(*Create_PContents(), this, AReader);
 }
 
 int32_t TCT_Hyperlink::CheckAssigned() {
@@ -1017,6 +1216,8 @@ TXPGBase* TCT_PPr::HandleElement(TXpgReadXML& AReader) {
     result = Create_RPr();
   else if (AReader.CmpTag(u"pPrChange"))
     result = Create_PPrChange();
+  else if (AReader.CmpTag(u"sectPr"))
+    result = Create_SectPr();
   else
     return Create_PPrBase()->HandleElement(AReader);  // reports what it does not know
   result->FAssigneds = {xaRead};
@@ -1026,7 +1227,31 @@ TXPGBase* TCT_PPr::HandleElement(TXpgReadXML& AReader) {
 void TCT_PPr::Write(TXpgWriteXML& AWriter) {
   if (FPPrBase && FPPrBase->Assigned()) FPPrBase->Write(AWriter);  // inline, no tag of its own
   if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, u"rPr");
+  if (FSectPr && FSectPr->Assigned()) XPGWriteChild(AWriter, *FSectPr, u"sectPr");
   if (FPPrChange && FPPrChange->Assigned()) XPGWriteChild(AWriter, *FPPrChange, u"pPrChange");
+}
+
+TCT_SectPr* TCT_PPr::Create_SectPr() {
+  if (!FSectPr) FSectPr = std::make_unique<TCT_SectPr>(FOwner);
+  return FSectPr.get();
+}
+
+int32_t TCT_PPr::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = 0;
+  if (FPPrBase) sum += FPPrBase->CheckAssigned();
+  if (FRPr) sum += FRPr->CheckAssigned();
+  if (FSectPr) sum += FSectPr->CheckAssigned();
+  if (FPPrChange) sum += FPPrChange->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+void TCT_PPr::Clear() {
+  FAssigneds = {};
+  FRPr.reset();
+  FSectPr.reset();
+  FPPrChange.reset();
 }
 
 TXPGBase* TCT_P::HandleElement(TXpgReadXML& AReader) {
@@ -1035,12 +1260,7 @@ TXPGBase* TCT_P::HandleElement(TXpgReadXML& AReader) {
     ppr->FAssigneds = {xaRead};
     return ppr;
   }
-  // Every other element is one piece of content, which always answers.
-  TEG_PContent* item = FEG_PContents->Add();
-  item->FAssigneds = {xaRead};
-  TXPGBase* result = item->HandleElement(AReader);
-  if (result && result != this) result->FAssigneds = {xaRead};
-  return result;
+  return ReadPContent(*FEG_PContents, this, AReader);
 }
 
 void TCT_P::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
@@ -1085,6 +1305,321 @@ void TCT_P::Clear() {
   FEG_PContents->Clear();
 }
 
+// ---- Content kept verbatim -----------------------------------------------------------
+
+namespace {
+
+// A verbatim element whose children are kept the same way. The line breaks
+// and indentation between elements are not text: without this, a part
+// written with a line break after every tag would grow on every reading.
+class TKeptElement : public TXPGAnyElement {
+ public:
+  using TXPGAnyElement::TXPGAnyElement;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override {
+    if (!FChildren) FChildren = std::make_unique<TXPGAnyElements>();
+    return Keep(*FChildren, AReader);
+  }
+  static TXPGBase* Keep(TXPGAnyElements& AList, TXpgReadXML& AReader) {
+    std::u16string text = AReader.Text();
+    const bool layout = text.find_first_not_of(u" \t\r\n") == std::u16string::npos &&
+                        text.find_first_of(u"\r\n") != std::u16string::npos;
+    if (layout) text.clear();
+    auto* child = new TKeptElement(AReader.QName(), text);
+    AList.TObjectList<TXPGAnyElement>::Add(child);
+    child->FAssigneds = {xaRead};
+    return child;
+  }
+};
+
+}  // namespace
+
+int32_t TXPGKeptContent::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t attrs = FAttributes.Count();
+  const int32_t elems = FChildren.CheckAssigned();
+  if (attrs > 0) FAssigneds.Include(xaAttributes);
+  if (elems > 0) FAssigneds.Include(xaElements);
+  if (attrs + elems > 0) return attrs + elems;
+  // Present means written: an empty kept element (an empty pict) counts
+  // too, marked as present by xaContent.
+  FAssigneds.Include(xaContent);
+  return 1;
+}
+
+TXPGBase* TXPGKeptContent::HandleElement(TXpgReadXML& AReader) { return TKeptElement::Keep(FChildren, AReader); }
+
+void TXPGKeptContent::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i)
+    if (!XPGIsNamespaceDecl(AAttributes.GetAttributes(i)))
+      FAttributes.Add(AAttributes.GetAttributes(i), AAttributes.GetValues(i));
+}
+
+void TXPGKeptContent::BeforeTag(TXpgReadXML& AReader) {
+  FXMLReader = &AReader;
+  AReader.FIncludeNamespace = true;
+}
+
+void TXPGKeptContent::AfterTag() {
+  if (FXMLReader) FXMLReader->FIncludeNamespace = false;
+}
+
+void TXPGKeptContent::Write(TXpgWriteXML& AWriter) { FChildren.Write(AWriter); }
+
+void TXPGKeptContent::WriteAttributes(TXpgWriteXML& AWriter) {
+  for (int32_t i = 0; i < FAttributes.Count(); ++i)
+    AWriter.AddAttribute(FAttributes.GetAttributes(i), FAttributes.GetValues(i));
+}
+
+void TXPGKeptContent::Clear() {
+  FAssigneds = {};
+  FAttributes.Clear();
+  FChildren.Clear();
+}
+
+namespace {
+
+// Returns AChild, creating it with AOwner when missing.
+template <typename T>
+T* GetChild(std::unique_ptr<T>& AChild, TXPGDocBase* AOwner) {
+  if (!AChild) AChild = std::make_unique<T>(AOwner);
+  return AChild.get();
+}
+
+// A child handed its element while reading: marked as read.
+TXPGBase* Read(TXPGBase* AChild) {
+  AChild->FAssigneds = {xaRead};
+  return AChild;
+}
+
+// Writes AChild under AName when it exists and has something to write.
+template <typename T>
+void WriteIfAssigned(TXpgWriteXML& AWriter, T* AChild, std::u16string_view AName) {
+  if (AChild && AChild->Assigned()) XPGWriteChild(AWriter, *AChild, AName);
+}
+
+// The start tag, AWrite's content and the end tag.
+template <typename F>
+void WriteElement(TXpgWriteXML& AWriter, std::u16string_view AName, F AWrite) {
+  AWriter.BeginTag(AName);
+  AWrite();
+  AWriter.EndTag();
+}
+
+void WriteDate(TXpgWriteXML& AWriter, TDateTime ADate) {
+  if (ADate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(ADate));
+}
+
+}  // namespace
+
+// ---- Change marks, simple fields, run-level content controls ---------------------------
+
+TCT_RunTrackChange::TCT_RunTrackChange(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner),
+      FOrder(std::make_unique<TXPGOrderList>(false)),
+      FEG_ContentRunContent(std::make_unique<TEG_ContentRunContent>(AOwner, FOrder.get())) {}
+
+TCT_RunTrackChange::~TCT_RunTrackChange() = default;
+
+int32_t TCT_RunTrackChange::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t sum = FEG_ContentRunContent->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_RunTrackChange::HandleElement(TXpgReadXML& AReader) {
+  TXPGBase* result = FEG_ContentRunContent->HandleElement(AReader);
+  if (result && result != this) result->FAssigneds = {xaRead};
+  return result;
+}
+
+void TCT_RunTrackChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    const std::u16string& value = AAttributes.GetValues(i);
+    if (name == u"id")
+      FId = XmlStrToIntDef(value, -1);
+    else if (name == u"author")
+      FAuthor = value;
+    else if (name == u"date")
+      XmlTryStrToDateTime(value, FDate);
+  }
+}
+
+void TCT_RunTrackChange::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (FId >= 0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
+  if (!FAuthor.empty()) AWriter.AddAttribute(u"author", FAuthor);
+  WriteDate(AWriter, FDate);
+}
+
+void TCT_RunTrackChange::Write(TXpgWriteXML& AWriter) { FEG_ContentRunContent->Write(AWriter); }
+
+void TCT_RunTrackChange::Clear() {
+  FAssigneds = {};
+  FOrder->Clear();
+  FEG_ContentRunContent->Clear();
+}
+
+TCT_RunTrackChange* TCT_RunTrackChangeXpgList::GetItems(int32_t AIndex) const {
+  return static_cast<TCT_RunTrackChange*>(TXPGBaseObjectList::GetItems(AIndex));
+}
+
+TCT_RunTrackChange* TCT_RunTrackChangeXpgList::Add() {
+  auto* item = new TCT_RunTrackChange(FOwner);
+  TXPGBaseObjectList::Add(item);
+  return item;
+}
+
+int32_t TCT_RunTrackChangeXpgList::CheckAssigned() {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < Count(); ++i) sum += GetItems(i)->CheckAssigned();
+  FAssigned = sum > 0;
+  return sum;
+}
+
+void TCT_RunTrackChangeXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    TCT_RunTrackChange* item = GetItems(i);
+    if (item->FAssigneds.Contains(xaElements)) {
+      item->WriteAttributes(AWriter);
+      WriteElement(AWriter, AName, [&] { item->Write(AWriter); });
+    } else {
+      AWriter.SimpleTag(AName);
+    }
+  }
+}
+
+TCT_SimpleField::TCT_SimpleField(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_PContents(std::make_unique<TEG_PContentList>(AOwner)) {
+  FElementCount = 2;
+  FAttributeCount = 3;
+}
+
+TCT_SimpleField::~TCT_SimpleField() = default;
+
+TCT_Text* TCT_SimpleField::Create_FldData() { return GetChild(FFldData, FOwner); }
+
+int32_t TCT_SimpleField::CheckAssigned() {
+  FAssigneds = {xaAttributes};  // instr is required
+  const int32_t count = (FFldData ? FFldData->CheckAssigned() : 0) + FEG_PContents->Count();
+  if (count > 0) FAssigneds.Include(xaElements);
+  return count + FEG_PContents->CheckAssigned() + 1;
+}
+
+TXPGBase* TCT_SimpleField::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"fldData")) {
+    TCT_Text* data = Create_FldData();
+    std::u16string text = AReader.Text();
+    if (!text.empty()) data->FContent = std::move(text);
+    return Read(data);
+  }
+  return ReadPContent(*FEG_PContents, this, AReader);
+}
+
+void TCT_SimpleField::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    const std::u16string& value = AAttributes.GetValues(i);
+    if (name == u"instr")
+      FInstr = value;
+    else if (name == u"fldLock")
+      FFldLock = StrToOnOff(value);
+    else if (name == u"dirty")
+      FDirty = StrToOnOff(value);
+    else
+      XPGReportUnknownAttribute(FOwner, name);
+  }
+}
+
+void TCT_SimpleField::WriteAttributes(TXpgWriteXML& AWriter) {
+  AWriter.AddAttribute(u"instr", FInstr);
+  if (ValidOnOff(FFldLock)) AWriter.AddAttribute(u"fldLock", StrTST_OnOff[FFldLock]);
+  if (ValidOnOff(FDirty)) AWriter.AddAttribute(u"dirty", StrTST_OnOff[FDirty]);
+}
+
+void TCT_SimpleField::Write(TXpgWriteXML& AWriter) {
+  if (FFldData && !FFldData->FContent.empty()) AWriter.SimpleTextTag(u"fldData", FFldData->FContent);
+  FEG_PContents->Write(AWriter);
+}
+
+void TCT_SimpleField::Clear() {
+  FAssigneds = {};
+  FFldData.reset();
+  FEG_PContents->Clear();
+}
+
+TCT_SdtContentRun::TCT_SdtContentRun(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_PContents(std::make_unique<TEG_PContentList>(AOwner)) {}
+TCT_SdtContentRun::~TCT_SdtContentRun() = default;
+
+int32_t TCT_SdtContentRun::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t sum = FEG_PContents->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_SdtContentRun::HandleElement(TXpgReadXML& AReader) {
+  return ReadPContent(*FEG_PContents, this, AReader);
+}
+
+void TCT_SdtContentRun::Write(TXpgWriteXML& AWriter) { FEG_PContents->Write(AWriter); }
+
+void TCT_SdtContentRun::Clear() {
+  FAssigneds = {};
+  FEG_PContents->Clear();
+}
+
+namespace {
+
+// A content control at run or block level: properties and end properties
+// kept verbatim, then its content (of the level's own class).
+template <typename TSdt>
+int32_t CheckSdt(TSdt& ASdt) {
+  ASdt.FAssigneds = {};
+  int32_t sum = 0;
+  if (ASdt.FSdtPr) sum += ASdt.FSdtPr->CheckAssigned();
+  if (ASdt.FSdtEndPr) sum += ASdt.FSdtEndPr->CheckAssigned();
+  if (ASdt.FSdtContent) sum += ASdt.FSdtContent->CheckAssigned();
+  if (sum > 0) ASdt.FAssigneds.Include(xaElements);
+  return sum;
+}
+
+template <typename TSdt>
+TXPGBase* ReadSdt(TSdt& ASdt, TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"sdtPr")) return Read(GetChild(ASdt.FSdtPr, ASdt.FOwner));
+  if (AReader.CmpTag(u"sdtEndPr")) return Read(GetChild(ASdt.FSdtEndPr, ASdt.FOwner));
+  if (AReader.CmpTag(u"sdtContent")) return Read(ASdt.Create_SdtContent());
+  XPGReportUnknownElement(ASdt.FOwner, AReader.QName());
+  return &ASdt;
+}
+
+template <typename TSdt>
+void WriteSdt(TSdt& ASdt, TXpgWriteXML& AWriter) {
+  WriteIfAssigned(AWriter, ASdt.FSdtPr.get(), u"sdtPr");
+  WriteIfAssigned(AWriter, ASdt.FSdtEndPr.get(), u"sdtEndPr");
+  WriteIfAssigned(AWriter, ASdt.FSdtContent.get(), u"sdtContent");
+}
+
+}  // namespace
+
+TCT_SdtRun::TCT_SdtRun(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 3; }
+TCT_SdtRun::~TCT_SdtRun() = default;
+
+TCT_SdtContentRun* TCT_SdtRun::Create_SdtContent() { return GetChild(FSdtContent, FOwner); }
+
+int32_t TCT_SdtRun::CheckAssigned() { return CheckSdt(*this); }
+TXPGBase* TCT_SdtRun::HandleElement(TXpgReadXML& AReader) { return ReadSdt(*this, AReader); }
+void TCT_SdtRun::Write(TXpgWriteXML& AWriter) { WriteSdt(*this, AWriter); }
+
+void TCT_SdtRun::Clear() {
+  FAssigneds = {};
+  FSdtPr.reset();
+  FSdtEndPr.reset();
+  FSdtContent.reset();
+}
+
 // ---- Block content ----------------------------------------------------------------
 
 TCT_BlockContent::TCT_BlockContent(TXPGDocBase* AOwner)
@@ -1095,14 +1630,15 @@ TCT_BlockContent::TCT_BlockContent(TXPGDocBase* AOwner)
 
 TCT_BlockContent::~TCT_BlockContent() = default;
 
-TCT_P* TCT_BlockContent::Create_P() {
-  if (!FP) FP = std::make_unique<TCT_P>(FOwner);
-  return FP.get();
-}
+TCT_P* TCT_BlockContent::Create_P() { return GetChild(FP, FOwner); }
+TCT_Tbl* TCT_BlockContent::Create_Tbl() { return GetChild(FTbl, FOwner); }
 
 int32_t TCT_BlockContent::CheckAssigned() {
   FAssigneds = {};
   int32_t sum = FEG_RunLevelElts->CheckAssigned();
+  if (FCustomXml) sum += FCustomXml->CheckAssigned();
+  if (FSdt) sum += FSdt->CheckAssigned();
+  if (FTbl) sum += FTbl->CheckAssigned();
   if (FP) {
     FP->CheckAssigned();
     ++sum;
@@ -1112,28 +1648,29 @@ int32_t TCT_BlockContent::CheckAssigned() {
 }
 
 TXPGBase* TCT_BlockContent::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"p")) {
-    TCT_P* p = Create_P();
-    p->FAssigneds = {xaRead};
-    return p;
-  }
+  if (AReader.CmpTag(u"p")) return Read(Create_P());
+  if (AReader.CmpTag(u"tbl")) return Read(Create_Tbl());
+  if (AReader.CmpTag(u"sdt")) return Read(GetChild(FSdt, FOwner));
+  if (AReader.CmpTag(u"customXml")) return Read(GetChild(FCustomXml, FOwner));
   TXPGBase* result = FEG_RunLevelElts->HandleElement(AReader);  // always answers
   if (result && result != this) result->FAssigneds = {xaRead};
   return result;
 }
 
 void TCT_BlockContent::Write(TXpgWriteXML& AWriter) {
-  if (FP) {
-    AWriter.BeginTag(u"p");
-    FP->Write(AWriter);
-    AWriter.EndTag();
-  }
+  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, u"customXml");
+  if (FSdt) WriteElement(AWriter, u"sdt", [&] { FSdt->Write(AWriter); });
+  if (FP) WriteElement(AWriter, u"p", [&] { FP->Write(AWriter); });
+  if (FTbl) WriteElement(AWriter, u"tbl", [&] { FTbl->Write(AWriter); });
   FEG_RunLevelElts->Write(AWriter);
 }
 
 void TCT_BlockContent::Clear() {
   FAssigneds = {};
+  FCustomXml.reset();
+  FSdt.reset();
   FP.reset();
+  FTbl.reset();
   FEG_RunLevelElts->Clear();
 }
 
@@ -1158,6 +1695,604 @@ void TCT_BlockContents::Write(TXpgWriteXML& AWriter) {
     TCT_BlockContent* item = GetItems(i);
     if (item->FAssigneds.Contains(xaElements)) item->Write(AWriter);
   }
+}
+
+TXPGBase* TCT_BlockContents::ReadItem(TXpgReadXML& AReader) {
+  TCT_BlockContent* item = Add();
+  item->FAssigneds = {xaRead};
+  return item->HandleElement(AReader);
+}
+
+TCT_SdtContentBlock::TCT_SdtContentBlock(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FBlockContents(std::make_unique<TCT_BlockContents>(AOwner)) {}
+TCT_SdtContentBlock::~TCT_SdtContentBlock() = default;
+
+int32_t TCT_SdtContentBlock::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t sum = FBlockContents->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_SdtContentBlock::HandleElement(TXpgReadXML& AReader) { return FBlockContents->ReadItem(AReader); }
+
+void TCT_SdtContentBlock::Write(TXpgWriteXML& AWriter) { FBlockContents->Write(AWriter); }
+
+TCT_SdtBlock::TCT_SdtBlock(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 3; }
+TCT_SdtBlock::~TCT_SdtBlock() = default;
+
+TCT_SdtContentBlock* TCT_SdtBlock::Create_SdtContent() { return GetChild(FSdtContent, FOwner); }
+
+int32_t TCT_SdtBlock::CheckAssigned() { return CheckSdt(*this); }
+TXPGBase* TCT_SdtBlock::HandleElement(TXpgReadXML& AReader) { return ReadSdt(*this, AReader); }
+void TCT_SdtBlock::Write(TXpgWriteXML& AWriter) { WriteSdt(*this, AWriter); }
+
+TCT_CustomXmlBlock::TCT_CustomXmlBlock(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FBlockContents(std::make_unique<TCT_BlockContents>(AOwner)) {
+  FElementCount = 2;
+  FAttributeCount = 2;
+}
+TCT_CustomXmlBlock::~TCT_CustomXmlBlock() = default;
+
+int32_t TCT_CustomXmlBlock::CheckAssigned() {
+  FAssigneds = {};
+  int32_t elems = FBlockContents->CheckAssigned();
+  if (FCustomXmlPr) elems += FCustomXmlPr->CheckAssigned();
+  const int32_t attrs = (FUri.empty() ? 0 : 1) + (FElement.empty() ? 0 : 1);
+  if (attrs > 0) FAssigneds.Include(xaAttributes);
+  if (elems > 0) FAssigneds.Include(xaElements);
+  return attrs + elems;
+}
+
+TXPGBase* TCT_CustomXmlBlock::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"customXmlPr")) return Read(GetChild(FCustomXmlPr, FOwner));
+  return FBlockContents->ReadItem(AReader);
+}
+
+void TCT_CustomXmlBlock::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    if (name == u"uri")
+      FUri = AAttributes.GetValues(i);
+    else if (name == u"element")
+      FElement = AAttributes.GetValues(i);
+    else
+      XPGReportUnknownAttribute(FOwner, name);
+  }
+}
+
+void TCT_CustomXmlBlock::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (!FUri.empty()) AWriter.AddAttribute(u"uri", FUri);
+  AWriter.AddAttribute(u"element", FElement);
+}
+
+void TCT_CustomXmlBlock::Write(TXpgWriteXML& AWriter) {
+  if (FCustomXmlPr && FCustomXmlPr->Assigned()) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  FBlockContents->Write(AWriter);
+}
+
+// ---- Tables ---------------------------------------------------------------------------
+
+TCT_Tc::TCT_Tc(TXPGDocBase* AOwner) : TXPGBase(AOwner), FBlockContents(std::make_unique<TCT_BlockContents>(AOwner)) {
+  FElementCount = 2;
+}
+TCT_Tc::~TCT_Tc() = default;
+
+int32_t TCT_Tc::CheckAssigned() {
+  FAssigneds = {xaElements};
+  if (FTcPr) FTcPr->CheckAssigned();
+  FBlockContents->CheckAssigned();
+  return 1;
+}
+
+TCT_TcPr* TCT_Tc::Create_TcPr() { return GetChild(FTcPr, FOwner); }
+
+TXPGBase* TCT_Tc::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"tcPr")) return Read(Create_TcPr());
+  return FBlockContents->ReadItem(AReader);
+}
+
+void TCT_Tc::Write(TXpgWriteXML& AWriter) {
+  if (FTcPr) XPGWriteChild(AWriter, *FTcPr, u"tcPr");  // also when empty
+  FBlockContents->Write(AWriter);
+}
+
+TCT_Row::TCT_Row(TXPGDocBase* AOwner) : TXPGBase(AOwner), FContent(std::make_unique<TXPGBaseObjectList>(AOwner)) {
+  FElementCount = 3;
+  FAttributeCount = 4;
+}
+TCT_Row::~TCT_Row() = default;
+
+TCT_Tc* TCT_Row::AddTc() {
+  auto* cell = new TCT_Tc(FOwner);
+  FContent->Add(cell);
+  return cell;
+}
+
+TCT_TrPr* TCT_Row::Create_TrPr() { return GetChild(FTrPr, FOwner); }
+TCT_TblPrEx* TCT_Row::Create_TblPrEx() { return GetChild(FTblPrEx, FOwner); }
+
+int32_t TCT_Row::CellCount() const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < FContent->Count(); ++i)
+    if (dynamic_cast<TCT_Tc*>(FContent->GetItems(i))) ++n;
+  return n;
+}
+
+int32_t TCT_Row::CheckAssigned() {
+  FAssigneds = {xaElements};
+  if (FTblPrEx) FTblPrEx->CheckAssigned();
+  if (FTrPr) FTrPr->CheckAssigned();
+  for (int32_t i = 0; i < FContent->Count(); ++i) FContent->GetItems(i)->CheckAssigned();
+  return 1;
+}
+
+TXPGBase* TCT_Row::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"tc")) return Read(AddTc());
+  if (AReader.CmpTag(u"trPr")) return Read(Create_TrPr());
+  if (AReader.CmpTag(u"tblPrEx")) return Read(Create_TblPrEx());
+  // Cell-level content controls and custom XML: their cells are the row's.
+  if (AReader.CmpTag(u"sdt") || AReader.CmpTag(u"sdtContent") || AReader.CmpTag(u"customXml")) return this;
+  if (AReader.CmpTag(u"sdtPr") || AReader.CmpTag(u"sdtEndPr") || AReader.CmpTag(u"customXmlPr")) return nullptr;
+  auto* markup = new TEG_RunLevelElts(FOwner);
+  FContent->Add(markup);
+  TXPGBase* result = markup->HandleElement(AReader);  // always answers
+  if (result && result != markup) result->FAssigneds = {xaRead};
+  return result;
+}
+
+void TCT_Row::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  // Other attributes (w14:paraId ...) are not kept, silently.
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string_view name = XPGLocalName(AAttributes.GetAttributes(i));
+    const std::u16string& value = AAttributes.GetValues(i);
+    if (name == u"rsidRPr")
+      FRsidRPr = XPGReadHex(value);
+    else if (name == u"rsidR")
+      FRsidR = XPGReadHex(value);
+    else if (name == u"rsidDel")
+      FRsidDel = XPGReadHex(value);
+    else if (name == u"rsidTr")
+      FRsidTr = XPGReadHex(value);
+  }
+}
+
+void TCT_Row::Write(TXpgWriteXML& AWriter) {
+  WriteIfAssigned(AWriter, FTblPrEx.get(), u"tblPrEx");
+  WriteIfAssigned(AWriter, FTrPr.get(), u"trPr");
+  for (int32_t i = 0; i < FContent->Count(); ++i) {
+    TXPGBase* item = FContent->GetItems(i);
+    if (auto* cell = dynamic_cast<TCT_Tc*>(item))
+      WriteElement(AWriter, u"tc", [&] { cell->Write(AWriter); });
+    else if (auto* markup = dynamic_cast<TEG_RunLevelElts*>(item))
+      markup->Write(AWriter);
+  }
+}
+
+TCT_RowContent::~TCT_RowContent() = default;
+
+TCT_Row* TCT_RowContent::AddTr() {
+  FTr = std::make_unique<TCT_Row>(FOwner);
+  return FTr.get();
+}
+
+TEG_RangeMarkupElements* TCT_RowContent::AddEG_RangeMarkupElements() {
+  FEG_RangeMarkupElements = std::make_unique<TEG_RangeMarkupElements>(FOwner);
+  return FEG_RangeMarkupElements.get();
+}
+
+int32_t TCT_RowContent::CheckAssigned() {
+  int32_t sum = 0;
+  if (FEG_RangeMarkupElements) sum += FEG_RangeMarkupElements->CheckAssigned();
+  if (FTr) sum += FTr->CheckAssigned();
+  return sum;
+}
+
+TCT_RowContent* TCT_RowContentXpgList::Add() {
+  auto* item = new TCT_RowContent(FOwner);
+  TXPGBaseObjectList::Add(item);
+  return item;
+}
+
+TCT_RowContent* TCT_RowContentXpgList::GetItems(int32_t AIndex) const {
+  return static_cast<TCT_RowContent*>(TXPGBaseObjectList::GetItems(AIndex));
+}
+
+TCT_Row* TCT_RowContentXpgList::AddTr() { return Add()->AddTr(); }
+
+TEG_RangeMarkupElements* TCT_RowContentXpgList::AddEG_RangeMarkupElements() {
+  return Add()->AddEG_RangeMarkupElements();
+}
+
+int32_t TCT_RowContentXpgList::CheckAssigned() {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < Count(); ++i) sum += GetItems(i)->CheckAssigned();
+  FAssigned = sum > 0;
+  return sum;
+}
+
+void TCT_RowContentXpgList::Write(TXpgWriteXML& AWriter) {
+  for (int32_t i = 0; i < Count(); ++i) {
+    TCT_RowContent* item = GetItems(i);
+    if (item->FTr)
+      WriteElement(AWriter, u"tr", [&] { item->FTr->Write(AWriter); });
+    else if (item->FEG_RangeMarkupElements)
+      item->FEG_RangeMarkupElements->Write(AWriter);
+  }
+}
+
+TCT_Tbl::TCT_Tbl(TXPGDocBase* AOwner) : TXPGBase(AOwner), FRows(std::make_unique<TCT_RowContentXpgList>(AOwner)) {
+  FElementCount = 2;
+}
+TCT_Tbl::~TCT_Tbl() = default;
+
+TCT_TblPrBase* TCT_Tbl::Create_TblPr() { return GetChild(FTblPr, FOwner); }
+TCT_TblGridBase* TCT_Tbl::Create_TblGrid() { return GetChild(FTblGrid, FOwner); }
+TEG_RunLevelElts* TCT_Tbl::AddEG_RunLevelElts() { return GetChild(FEG_RunLevelElts, FOwner); }
+
+int32_t TCT_Tbl::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = FRows->CheckAssigned();
+  if (FTblPr) sum += FTblPr->CheckAssigned();
+  if (FTblGrid) sum += FTblGrid->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_Tbl::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"tr")) return Read(FRows->AddTr());
+  if (AReader.CmpTag(u"tblPr")) return Read(Create_TblPr());
+  if (AReader.CmpTag(u"tblGrid")) return Read(Create_TblGrid());
+  if (AReader.CmpTag(u"permEnd")) return AddEG_RunLevelElts()->HandleElement(AReader);
+  // Row-level content controls and custom XML: their rows are the table's.
+  if (AReader.CmpTag(u"sdt") || AReader.CmpTag(u"sdtContent") || AReader.CmpTag(u"customXml")) return this;
+  if (AReader.CmpTag(u"sdtPr") || AReader.CmpTag(u"sdtEndPr") || AReader.CmpTag(u"customXmlPr")) return nullptr;
+  // Range markup gets an item only when the group knows the element; any
+  // other element is reported and its content read into the table.
+  auto markup = std::make_unique<TEG_RangeMarkupElements>(FOwner);
+  TXPGBase* result = markup->HandleElement(AReader);
+  if (!result) {
+    XPGReportUnknownElement(FOwner, AReader.QName());
+    return this;
+  }
+  TCT_RowContent* item = FRows->Add();
+  item->FEG_RangeMarkupElements = std::move(markup);
+  if (result != item->FEG_RangeMarkupElements.get()) result->FAssigneds = {xaRead};
+  return result;
+}
+
+void TCT_Tbl::Write(TXpgWriteXML& AWriter) {
+  if (FTblPr) WriteElement(AWriter, u"tblPr", [&] { FTblPr->Write(AWriter); });
+  if (FTblGrid) WriteElement(AWriter, u"tblGrid", [&] { FTblGrid->Write(AWriter); });
+  FRows->Write(AWriter);
+}
+
+void TCT_Tbl::Clear() {
+  FAssigneds = {};
+  FTblPr.reset();
+  FTblGrid.reset();
+  FRows->Clear();
+}
+
+// ---- Document parts ---------------------------------------------------------------------
+
+TCT_Body::TCT_Body(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FBlockContents(std::make_unique<TCT_BlockContents>(AOwner)) {
+  FElementCount = 2;
+}
+TCT_Body::~TCT_Body() = default;
+
+TCT_SectPr* TCT_Body::Create_SectPr() { return GetChild(FSectPr, FOwner); }
+
+int32_t TCT_Body::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = FBlockContents->CheckAssigned();
+  if (FSectPr) sum += FSectPr->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_Body::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"sectPr")) return Read(Create_SectPr());
+  TXPGBase* result = FBlockContents->ReadItem(AReader);
+  if (result && result != this) result->FAssigneds = {xaRead};
+  return result;
+}
+
+void TCT_Body::Write(TXpgWriteXML& AWriter) {
+  FBlockContents->Write(AWriter);
+  // Written whenever it exists: an empty sectPr still ends the section.
+  if (FSectPr) XPGWriteChild(AWriter, *FSectPr, u"sectPr");
+}
+
+void TCT_Body::Clear() {
+  FAssigneds = {};
+  FBlockContents->Clear();
+  FSectPr.reset();
+}
+
+TCT_Document::~TCT_Document() = default;
+
+TCT_Body* TCT_Document::Create_Body() { return GetChild(FBody, FOwner); }
+
+int32_t TCT_Document::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t sum = FBody ? FBody->CheckAssigned() : 0;
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_Document::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"body")) return Read(Create_Body());
+  // The content of hdr and ftr has no body element.
+  TXPGBase* result = Create_Body()->HandleElement(AReader);
+  if (result && result != this) result->FAssigneds = {xaRead};
+  return result;
+}
+
+void TCT_Document::Write(TXpgWriteXML& AWriter) {
+  if (FBody && FBody->Assigned())
+    WriteElement(AWriter, u"body", [&] { FBody->Write(AWriter); });
+  else if (FBody)
+    AWriter.SimpleTag(u"body");
+}
+
+namespace {
+
+// The content of a note or comment: the body's, written inside the item.
+int32_t CheckBody(TXPGBase& AItem, TCT_Body* ABody) {
+  AItem.FAssigneds = {xaAttributes};
+  const int32_t sum = ABody ? ABody->CheckAssigned() : 0;
+  if (sum > 0) AItem.FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* ReadBody(std::unique_ptr<TCT_Body>& ABody, TXPGDocBase* AOwner, TXpgReadXML& AReader) {
+  TXPGBase* result = GetChild(ABody, AOwner)->HandleElement(AReader);
+  return result;
+}
+
+}  // namespace
+
+TCT_Footnote::~TCT_Footnote() = default;
+
+TCT_Body* TCT_Footnote::Create_Body() { return GetChild(FBody, FOwner); }
+int32_t TCT_Footnote::CheckAssigned() { return CheckBody(*this, FBody.get()); }
+TXPGBase* TCT_Footnote::HandleElement(TXpgReadXML& AReader) { return ReadBody(FBody, FOwner, AReader); }
+
+void TCT_Footnote::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (name == u"id")
+      FId = XmlStrToIntDef(AAttributes.GetValues(i), -1);
+    else if (name == u"type")
+      FType = StrToFootnoteType(AAttributes.GetValues(i));
+  }
+}
+
+void TCT_Footnote::WriteAttributes(TXpgWriteXML& AWriter) {
+  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
+  if (FType != 0 && ValidFootnoteType(FType)) AWriter.AddAttribute(u"type", StrTST_FootnoteType[FType]);
+}
+
+void TCT_Footnote::Write(TXpgWriteXML& AWriter) {
+  if (FBody) FBody->Write(AWriter);
+}
+
+TCT_Comment::~TCT_Comment() = default;
+
+TCT_Body* TCT_Comment::Create_Body() { return GetChild(FBody, FOwner); }
+int32_t TCT_Comment::CheckAssigned() { return CheckBody(*this, FBody.get()); }
+TXPGBase* TCT_Comment::HandleElement(TXpgReadXML& AReader) { return ReadBody(FBody, FOwner, AReader); }
+
+void TCT_Comment::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    const std::u16string& value = AAttributes.GetValues(i);
+    if (name == u"id")
+      FId = XmlStrToIntDef(value, -1);
+    else if (name == u"author")
+      FAuthor = value;
+    else if (name == u"initials")
+      FInitials = value;
+    else if (name == u"date")
+      XmlTryStrToDateTime(value, FDate);
+  }
+}
+
+void TCT_Comment::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (!FAuthor.empty()) AWriter.AddAttribute(u"author", FAuthor);
+  if (!FInitials.empty()) AWriter.AddAttribute(u"initials", FInitials);
+  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
+  WriteDate(AWriter, FDate);
+}
+
+void TCT_Comment::Write(TXpgWriteXML& AWriter) {
+  if (FBody) FBody->Write(AWriter);
+}
+
+namespace {
+
+// Every item of a note or comment list: attributes, ATag holding the content.
+template <typename TList>
+void WriteItems(TList& AList, TXpgWriteXML& AWriter, std::u16string_view ATag) {
+  for (int32_t i = 0; i < AList.Count(); ++i) {
+    auto* item = AList.GetItems(i);
+    item->WriteAttributes(AWriter);
+    WriteElement(AWriter, ATag, [&] { item->Write(AWriter); });
+  }
+}
+
+template <typename TList>
+int32_t CheckItems(TList& AList) {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < AList.Count(); ++i) sum += AList.GetItems(i)->CheckAssigned() + 1;
+  AList.FAssigned = AList.Count() > 0;
+  return sum;
+}
+
+}  // namespace
+
+TCT_Footnote* TCT_Footnotes::Add() {
+  auto* item = new TCT_Footnote(FOwner);
+  TXPGBaseObjectList::Add(item);
+  return item;
+}
+TCT_Footnote* TCT_Footnotes::GetItems(int32_t AIndex) const {
+  return static_cast<TCT_Footnote*>(TXPGBaseObjectList::GetItems(AIndex));
+}
+int32_t TCT_Footnotes::CheckAssigned() { return CheckItems(*this); }
+void TCT_Footnotes::Write(TXpgWriteXML& AWriter, std::u16string_view ATag) { WriteItems(*this, AWriter, ATag); }
+
+TCT_Comment* TCT_Comments::Add() {
+  auto* item = new TCT_Comment(FOwner);
+  TXPGBaseObjectList::Add(item);
+  return item;
+}
+TCT_Comment* TCT_Comments::GetItems(int32_t AIndex) const {
+  return static_cast<TCT_Comment*>(TXPGBaseObjectList::GetItems(AIndex));
+}
+int32_t TCT_Comments::CheckAssigned() { return CheckItems(*this); }
+void TCT_Comments::Write(TXpgWriteXML& AWriter, std::u16string_view ATag) { WriteItems(*this, AWriter, ATag); }
+
+T__ROOT__::T__ROOT__(TXPGDocBase* AOwner) : TXPGBase(AOwner), FDocument(std::make_unique<TCT_Document>(AOwner)) {
+  FElementCount = 1;
+}
+T__ROOT__::~T__ROOT__() = default;
+
+TCT_Document* T__ROOT__::Create_Document() {
+  FDocument = std::make_unique<TCT_Document>(FOwner);
+  return FDocument.get();
+}
+TCT_Footnotes* T__ROOT__::Create_Footnotes() {
+  FFootnotes = std::make_unique<TCT_Footnotes>(FOwner);
+  return FFootnotes.get();
+}
+TCT_Footnotes* T__ROOT__::Create_Endnotes() {
+  FEndnotes = std::make_unique<TCT_Footnotes>(FOwner);
+  return FEndnotes.get();
+}
+TCT_Comments* T__ROOT__::Create_Comments() {
+  FComments = std::make_unique<TCT_Comments>(FOwner);
+  return FComments.get();
+}
+
+void T__ROOT__::BeforeTag(TXpgReadXML& AReader) {
+  if (FRootSeen) return;
+  FRootSeen = true;
+  for (int32_t i = 0; i < AReader.FAttrList.Count(); ++i)
+    FRootAttributes.emplace_back(AReader.FAttrList.GetAttributes(i), AReader.FAttrList.GetValues(i));
+}
+
+TXPGBase* T__ROOT__::HandleElement(TXpgReadXML& AReader) {
+  TXPGBase* result = nullptr;
+  if (AReader.CmpTag(u"footnote"))
+    result = (FFootnotes ? FFootnotes.get() : Create_Footnotes())->Add();
+  else if (AReader.CmpTag(u"comment"))
+    result = (FComments ? FComments.get() : Create_Comments())->Add();
+  else if (AReader.CmpTag(u"endnote"))
+    result = (FEndnotes ? FEndnotes.get() : Create_Endnotes())->Add();
+  else if (AReader.CmpTag(u"document") || AReader.CmpTag(u"hdr") || AReader.CmpTag(u"ftr"))
+    result = FDocument ? FDocument.get() : Create_Document();
+  else {
+    // Also the outer element of a notes or comments part: its items then
+    // reach the root.
+    XPGReportUnknownElement(FOwner, AReader.QName());
+    return this;
+  }
+  return Read(result);
+}
+
+int32_t T__ROOT__::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = 0;
+  switch (FType) {
+    case strdtMain:
+    case strdtHeader:
+    case strdtFooter:
+      if (FDocument && FCurrWriteClass == TDocxWriteClass::Document) sum = FDocument->CheckAssigned();
+      break;
+    case strdtFootnotes: sum = FFootnotes ? FFootnotes->CheckAssigned() : 0; break;
+    case strdtEndnotes: sum = FEndnotes ? FEndnotes->CheckAssigned() : 0; break;
+    case strdtComments: sum = FComments ? FComments->CheckAssigned() : 0; break;
+  }
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+void T__ROOT__::Write(TXpgWriteXML& AWriter) {
+  // Only a main, header or footer part needs its document element; the
+  // other kinds always write their (possibly empty) list element.
+  const bool document = FType == strdtMain || FType == strdtHeader || FType == strdtFooter;
+  if (document && (FCurrWriteClass != TDocxWriteClass::Document || !FDocument)) return;
+  const bool prefixed = AWriter.FUseAttrNS;
+  AWriter.FUseAttrNS = false;  // the names as read: xmlns:w, mc:Ignorable ...
+  for (const auto& [name, value] : FRootAttributes) AWriter.AddAttribute(name, value);
+  AWriter.FUseAttrNS = prefixed;
+  TCT_Body* body = FDocument ? FDocument->FBody.get() : nullptr;
+  switch (FType) {
+    case strdtMain:
+      if (FDocument->FAssigneds.Contains(xaElements))
+        WriteElement(AWriter, u"document", [&] { FDocument->Write(AWriter); });
+      else
+        AWriter.SimpleTag(u"document");
+      break;
+    case strdtHeader:
+    case strdtFooter:
+      WriteElement(AWriter, FType == strdtHeader ? u"hdr" : u"ftr", [&] {
+        if (body) body->FBlockContents->Write(AWriter);
+      });
+      break;
+    case strdtFootnotes:
+      WriteElement(AWriter, u"footnotes", [&] { if (FFootnotes) FFootnotes->Write(AWriter, u"footnote"); });
+      break;
+    case strdtEndnotes:
+      WriteElement(AWriter, u"endnotes", [&] { if (FEndnotes) FEndnotes->Write(AWriter, u"endnote"); });
+      break;
+    case strdtComments:
+      WriteElement(AWriter, u"comments", [&] { if (FComments) FComments->Write(AWriter, u"comment"); });
+      break;
+  }
+}
+
+void T__ROOT__::Clear() {
+  FAssigneds = {};
+  FRootAttributes.clear();
+  FRootSeen = false;
+  FDocument.reset();
+}
+
+TDocxDocument::TDocxDocument()
+    : FOwnErrors(std::make_unique<TXpgPErrors>()),
+      FRoot(std::make_unique<T__ROOT__>(this)),
+      FWriter(std::make_unique<TXpgWriteXML>()) {
+  FErrors = FOwnErrors.get();
+  FReader = std::make_unique<TXPGReader>(FErrors, FRoot.get());
+  FWriter->SetNamespace(u"w");
+}
+
+TDocxDocument::~TDocxDocument() = default;
+
+void TDocxDocument::LoadFromStream(TStream& AStream) { FReader->LoadFromStream(AStream); }
+
+void TDocxDocument::LoadFromFile(const std::u16string& AFilename) {
+  TFileStream file(AFilename, fmOpenRead);
+  LoadFromStream(file);
+}
+
+void TDocxDocument::SaveToStream(TStream& AStream, TDocxWriteClass AClassToWrite) {
+  FRoot->FCurrWriteClass = AClassToWrite;
+  FWriter->SaveToStream(AStream);
+  FRoot->CheckAssigned();
+  FRoot->Write(*FWriter);
+}
+
+void TDocxDocument::SaveToFile(const std::u16string& AFilename, TDocxWriteClass AClassToWrite) {
+  FRoot->FCurrWriteClass = AClassToWrite;
+  FWriter->SaveToFile(AFilename);
+  FRoot->CheckAssigned();
+  FRoot->Write(*FWriter);
 }
 
 // ---- TCT_EmptyXpgList ----------------------------------------------------------------

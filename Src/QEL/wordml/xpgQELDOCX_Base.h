@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "QEL/wordml/xpgQELDOCX_GenEnums.h"
@@ -94,6 +95,55 @@ struct TPContentListDelete {
 using TPContentListPtr = std::unique_ptr<TEG_PContentList, TPContentListDelete>;
 // A new, empty list whose items get AOwner.
 TPContentListPtr NewPContentList(TXPGDocBase* AOwner);
+
+// ---- Content kept verbatim --------------------------------------------------------
+
+// Keeps the child elements of an element verbatim, prefixes included: while
+// a child of this object is read the part reader's prefix dropping is
+// switched off (BeforeTag on, AfterTag off), so the names and attributes of
+// everything inside come back exactly as they were read. The element's own
+// attributes arrive without prefix and are written with the part's prefix.
+// Used where the element's own classes are not there: drawings, VML
+// pictures, embedded objects, ruby, content-control properties, form-field
+// data and the change records of rows and cells.
+class TXPGKeptContent : public TXPGBase {
+ public:
+  explicit TXPGKeptContent(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
+  // Attributes plus children; xaAttributes and xaElements independently.
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  void BeforeTag(TXpgReadXML& AReader) override;
+  void AfterTag() override;
+  // The kept children, in the order read.
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter);
+  void Clear();
+
+  TXpgXMLAttributeList FAttributes;  // own attributes (local names)
+  TXPGAnyElements FChildren;
+
+ private:
+  TXpgReadXML* FXMLReader = nullptr;  // remembered by BeforeTag
+};
+
+// Element tblLook: val (written with the four digits of a short hexadecimal
+// number) and the flag attributes (firstRow, noHBand ...) kept as read, in
+// their order, so nothing the element says is lost.
+class TCT_ShortHexNumber : public TXPGBase {
+ public:
+  explicit TCT_ShortHexNumber(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FAttributeCount = 1; }
+  // Counts 1 when val or a flag is there.
+  int32_t CheckAssigned() override;
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  void Write(TXpgWriteXML& AWriter) { (void)AWriter; }
+  // val when set, then the flags.
+  void WriteAttributes(TXpgWriteXML& AWriter);
+  void Clear();
+
+  int32_t FVal = XPGHexNotSet;
+  std::vector<std::pair<std::u16string, std::u16string>> FFlags;  // local name, value
+};
 
 // ---- mc:AlternateContent --------------------------------------------------------
 

@@ -126,6 +126,19 @@ TXPGReader::TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot)
 
 TXPGReader::~TXPGReader() = default;
 
+void TXPGReader::BeginTag() {
+  try {
+    xpgQELCommon::TXPGReader::BeginTag();
+  } catch (const QELException& e) {
+    // The stack is consistent: the element was pushed (or, when its holder
+    // raised, the holder stays current until the end tag).
+    if (FErrors) {
+      FErrors->FErrorText = u"Row 0: " + e.Message();
+      if (FErrors->FErrorEvent) FErrors->FErrorEvent(FErrors);
+    }
+  }
+}
+
 TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
   auto handler = std::make_unique<TXPSAlternateContent>();
   handler->BeginHandle(ACurrent);
@@ -137,6 +150,57 @@ TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
 void TXPGReader::EndElement(size_t ADepth) {
   if (!FAlternateContent.empty() && FAlternateContent.back().Depth == ADepth)
     FAlternateContent.pop_back();
+}
+
+// ---- Hand-written attribute reading -------------------------------------------
+
+void XPGReportUnknownEnum(TXPGDocBase* AOwner, std::u16string_view APrefix,
+                          std::u16string_view AText) {
+  if (!AOwner || !AOwner->FErrors) return;
+  TXpgPErrors& errors = *AOwner->FErrors;
+  errors.FErrorText = u"Row 0: Can not find enum \"";
+  errors.FErrorText.append(APrefix);
+  errors.FErrorText.append(AText);
+  errors.FErrorText += u'"';
+  if (errors.FErrorEvent) errors.FErrorEvent(&errors);
+}
+
+void XPGAssignAttributes(TXPGDocBase* AOwner, TXpgXMLAttributeList& AAttributes,
+                         std::initializer_list<TXPGAttrReader> AReaders, bool AFirstOnly) {
+  const int32_t n = AAttributes.Count();
+  for (int32_t i = 0; i < n; ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    const std::u16string_view local = XPGLocalName(name);
+    bool known = false;
+    for (const TXPGAttrReader& r : AReaders) {
+      if (r.Name == local) {
+        r.Read(AAttributes.GetValues(i));
+        known = true;
+        break;
+      }
+    }
+    if (!known) XPGReportUnknownAttribute(AOwner, name);
+    if (AFirstOnly) break;
+  }
+}
+
+std::function<void(const std::u16string&)> XPGIntAttr(int32_t& AField) {
+  return [&AField](const std::u16string& AText) { AField = XmlStrToIntDef(AText, 0); };
+}
+
+std::function<void(const std::u16string&)> XPGBool3Attr(uint8_t& AField) {
+  return [&AField](const std::u16string& AText) { AField = XPGReadBool3(AText, 0); };
+}
+
+std::function<void(const std::u16string&)> XPGBoolAttr(bool& AField, bool ADefault) {
+  return [&AField, ADefault](const std::u16string& AText) {
+    AField = XPGReadBool3(AText, ADefault ? 1 : 0) != 0;
+  };
+}
+
+std::function<void(const std::u16string&)> XPGStringAttr(std::u16string& AField) {
+  return [&AField](const std::u16string& AText) { AField = AText; };
 }
 
 // ---- TXPGBaseList ---------------------------------------------------------------

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,11 +96,16 @@ class TXPSAlternateContent : public TXPGBase {
 };
 
 // The DrawingML reader: the runtime reader with mc:AlternateContent routed
-// through TXPSAlternateContent.
+// through TXPSAlternateContent. A QELException raised while an element is
+// taken (an enumeration text a generated class does not know) is reported
+// through the error reporter ("Row 0: " and the message) and reading goes
+// on: the element stays current, its remaining attributes are skipped.
 class TXPGReader : public xpgQELCommon::TXPGReader {
  public:
   TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot);
   ~TXPGReader() override;
+
+  void BeginTag() override;
 
  protected:
   TXPGBase* BeginAlternateContent(TXPGBase* ACurrent) override;
@@ -117,6 +124,71 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
 // counts as usual; with nothing counted the object still counts 1 and gets
 // xaContent, so its holder writes it as an empty element.
 int32_t XPGCountPresent(TXPGBase& AObject, int32_t AAttributes, int32_t AElements);
+
+// Writes a child the schema requires: as XPGWriteChild when it exists and
+// has something to write, else as an empty element AName. With
+// AHasRequired (a child that itself always writes required children) an
+// existing child is always written with start tag, content and end tag.
+template <typename T>
+void XPGWriteRequired(TXpgWriteXML& AWriter, T* AChild, std::u16string_view AName, bool AHasRequired = false) {
+  if (AChild && AHasRequired) {
+    if (AChild->Assigned()) AChild->WriteAttributes(AWriter);
+    AWriter.BeginTag(AName);
+    AChild->Write(AWriter);
+    AWriter.EndTag();
+  } else if (AChild && AChild->Assigned()) {
+    XPGWriteChild(AWriter, *AChild, AName);
+  } else {
+    AWriter.SimpleTag(AName);
+  }
+}
+
+// XPGWriteChild when the child exists and has something to write.
+template <typename T>
+void XPGWriteAssigned(TXpgWriteXML& AWriter, T* AChild, std::u16string_view AName) {
+  if (AChild && AChild->Assigned()) XPGWriteChild(AWriter, *AChild, AName);
+}
+
+// ---- Hand-written attribute reading -------------------------------------------
+
+// Reports an enumeration text that its type does not know through AOwner's
+// reporter, as "Row 0: Can not find enum \"<APrefix><AText>\"" (the
+// identifier looked up); the attribute is skipped and reading goes on.
+void XPGReportUnknownEnum(TXPGDocBase* AOwner, std::u16string_view APrefix,
+                          std::u16string_view AText);
+
+// One attribute a hand-written AssignAttributes takes: its local name and
+// what to do with its value.
+struct TXPGAttrReader {
+  std::u16string_view Name;
+  std::function<void(const std::u16string&)> Read;
+};
+
+// Reads AAttributes as the generated classes do: namespace declarations are
+// passed over, names are matched by their local name exactly, an unknown
+// name is reported; with AFirstOnly only the first attribute is looked at.
+void XPGAssignAttributes(TXPGDocBase* AOwner, TXpgXMLAttributeList& AAttributes,
+                         std::initializer_list<TXPGAttrReader> AReaders, bool AFirstOnly = false);
+
+// Readers for XPGAssignAttributes: an enumeration through its TryStrTo
+// function (an unknown text is reported, the field keeps its value), and the
+// plain kinds as the generated code reads them.
+template <typename E>
+std::function<void(const std::u16string&)> XPGEnumAttr(TXPGDocBase* AOwner, std::u16string_view APrefix,
+                                                        bool (*ATry)(std::u16string_view, E&), E& AField) {
+  return [AOwner, APrefix, ATry, &AField](const std::u16string& AText) {
+    E v = AField;
+    if (ATry(AText, v))
+      AField = v;
+    else
+      XPGReportUnknownEnum(AOwner, APrefix, AText);
+  };
+}
+std::function<void(const std::u16string&)> XPGIntAttr(int32_t& AField);
+std::function<void(const std::u16string&)> XPGBool3Attr(uint8_t& AField);
+// Unknown text gives ADefault.
+std::function<void(const std::u16string&)> XPGBoolAttr(bool& AField, bool ADefault);
+std::function<void(const std::u16string&)> XPGStringAttr(std::u16string& AField);
 
 // An owning list of schema objects of any class.
 class TXPGBaseList : public TObjectList<TXPGBase> {

@@ -1,9 +1,13 @@
-// Drawings inside a WordprocessingML run (w:drawing): the enumerations of
-// anchor position and text wrapping, and their identifiers in the shared
+// Drawings inside a WordprocessingML run (w:drawing): the anchor and inline
+// classes, the picture element pic:pic they carry (xpgQELWordDrawing_Gen.h,
+// generated from schema/worddrawing.schema), the enumerations of anchor
+// position and text wrapping, and their identifiers in the shared
 // enumeration table.
 #pragma once
 
 #include "QEL/xml/xpgQELCommon.h"
+#include "QEL/xml/xpgQELWordDrawing_Base.h"
+#include "QEL/xml/xpgQELWordDrawing_Gen.h"
 #include "QEL/xml/xpgQELWordDrawing_GenEnums.h"
 
 namespace xpgQELWordDrawing {

@@ -7,10 +7,13 @@
 
 #include "Platform/QELException.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELRevisionData.h"
 #include "Platform/StringList.h"
 #include "QEL/foundation/RootDataFixture.h"
 #include "TestSupport.h"
+#include "QEL/document/BodyFixture.h"
 
 namespace {
 
@@ -23,23 +26,29 @@ std::u16string ReadFixture(const std::string& AName)
   return Widen(std::string(std::istreambuf_iterator<char>(f), {}));
 }
 
+// "[run][run]" of a paragraph's raw run texts.
+std::u16string RunTexts(const TQELLogPara* P)
+{
+  std::u16string s;
+  for (int32_t i = 0; i < P->Count(); ++i) s += u"[" + P->GetItems(i)->GetRawText() + u"]";
+  return s;
+}
+
+// "<para><para>" of a container's paragraphs' file texts.
+std::u16string ParaTexts(const TQELLogParas& AParas)
+{
+  std::u16string s;
+  for (int32_t i = 0; i < AParas.Count(); ++i) s += u"<" + AParas.GetParas(i)->GetFileText() + u">";
+  return s;
+}
+
 class LogParasTest : public ::testing::Test {
  protected:
   TTestRoot Doc;
   TQELLogParas Paras{&Doc.Root, nullptr};
 
-  static std::u16string Runs(const TQELLogPara* P)
-  {
-    std::u16string s;
-    for (int32_t i = 0; i < P->Count(); ++i) s += u"[" + P->GetItems(i)->GetRawText() + u"]";
-    return s;
-  }
-  std::u16string Texts(const TQELLogParas& AParas) const
-  {
-    std::u16string s;
-    for (int32_t i = 0; i < AParas.Count(); ++i) s += u"<" + AParas.GetParas(i)->GetFileText() + u">";
-    return s;
-  }
+  static std::u16string Runs(const TQELLogPara* P) { return RunTexts(P); }
+  static std::u16string Texts(const TQELLogParas& AParas) { return ParaTexts(AParas); }
 };
 
 TEST_F(LogParasTest, FileTextRoundTripsFixtures)
@@ -198,15 +207,7 @@ TEST_F(LogParasTest, ClonedRangeAndEvents)
 
 namespace {
 
-// The document body as owner: walks its own container.
-class TBody : public TQELLogParaIterator {
- public:
-  TQELLogParas* P = nullptr;
-  TQELLogPara* FirstPara() override { return P->First(); }
-  TQELLogPara* LastPara() override { return P->Last(); }
-  TQELLogPara* NextPara(TQELLogParaItem* AItem) override { return P->Next(AItem); }
-  TQELLogPara* PrevPara(TQELLogParaItem* AItem) override { return P->Prev(AItem); }
-};
+using TBody = TTestBody;
 
 class TablesTest : public ::testing::Test {
  protected:
@@ -832,6 +833,193 @@ TEST_F(NumberingTest, NewParagraphsContinueOrLeaveLists)
   ASSERT_NE(lvl, nullptr);
   EXPECT_EQ(lvl->FText, u"");
   EXPECT_NE(lvl, p->GetPAPX()->GetNumbering());  // a new list
+}
+
+}  // namespace
+
+namespace {
+
+class ContainerExtrasTest : public TablesTest {
+ protected:
+  static std::u16string Runs(const TQELLogPara* P) { return RunTexts(P); }
+  static std::u16string Texts(const TQELLogParas& AParas) { return ParaTexts(AParas); }
+  TQELErrorManager Errors;
+  TQELNumberings Numberings;
+  ContainerExtrasTest()
+  {
+    Doc.Root.FErrors = &Errors;
+    Doc.Root.FNumberings = &Numberings;
+  }
+  ~ContainerExtrasTest() override
+  {
+    Paras.Clear();
+    Doc.Root.FErrors = nullptr;
+    Doc.Root.FNumberings = nullptr;
+  }
+};
+
+TEST_F(ContainerExtrasTest, BulletsAndContentsLines)
+{
+  TQELPAPX papx(Doc.Root.FMasterPAP);
+  papx.SetSpaceAfter(3);
+  TQELLogPara* b = Paras.AddBullet(&Numberings, &papx, 2);
+  auto* lvl = static_cast<TQELNumbering*>(b->GetPAPX()->GetNumbering());
+  ASSERT_NE(lvl, nullptr);
+  EXPECT_EQ(lvl, Numberings.AddOrGet(1));
+  EXPECT_DOUBLE_EQ(b->GetPAPX()->GetIndentLeft(), lvl->FPAPX->GetIndentLeft());  // the level's indent
+  EXPECT_DOUBLE_EQ(b->GetPAPX()->GetIndentHanging(), 0);
+  EXPECT_DOUBLE_EQ(b->GetPAPX()->GetSpaceAfter(), 3);
+  // A level outside the nine a list has: a plain paragraph.
+  EXPECT_EQ(Paras.AddBullet(&Numberings, nullptr, 10)->GetPAPX()->GetNumbering(), nullptr);
+  EXPECT_EQ(Paras.AddBullet(nullptr, nullptr, 1)->GetPAPX()->GetNumbering(), nullptr);
+
+  TQELParaStyle* toc = Doc.Styles.AddPara(u"TOC1");
+  TQELParaStyle* heading = Doc.Styles.AddPara(u"Heading1");
+  TQELParaStyle* normal = Doc.Styles.AddPara(u"Normal");
+  TQELLogPara* line = Paras.AddTOCItem(toc, u"Intro");
+  EXPECT_EQ(line->GetPAPX()->GetStyle(), toc);
+  EXPECT_EQ(line->GetFileText(), u"Intro\t0");
+  const int32_t before = Paras.Count();
+  TQELLogPara* next = Paras.AddTOCReference(line, heading, u"Intro");
+  ASSERT_NE(next, nullptr);
+  ASSERT_EQ(Paras.Count(), before + 2);
+  TQELLogPara* head = Paras.GetParas(before);
+  EXPECT_EQ(head->GetPAPX()->GetStyle(), heading);
+  EXPECT_EQ(head->GetText(), u"Intro");
+  ASSERT_EQ(Doc.Bookmarks.Count(), 1);
+  EXPECT_EQ(Doc.Bookmarks.GetItems(0)->GetSelection()->GetPlainText(), u"Intro");
+  EXPECT_EQ(next->GetPAPX()->GetStyle(), toc);  // the style of the paragraph that was last
+  // Without a styled last paragraph the following one is "Normal"; a
+  // paragraph without a page reference adds nothing.
+  TQELLogParas other(&Doc.Root, nullptr);
+  other.AppendPara(u"plain");
+  EXPECT_EQ(other.AddTOCReference(other.GetParas(0), heading, u"x"), nullptr);
+  EXPECT_EQ(other.Count(), 1);
+  EXPECT_EQ(other.AddTOCReference(line, heading, u"Again")->GetPAPX()->GetStyle(), normal);
+  EXPECT_EQ(Errors.GetErrorCount(), 1);  // the second heading reuses the bookmark name
+  other.Clear();
+}
+
+TEST_F(ContainerExtrasTest, ToggleFormat)
+{
+  Paras.SetFileText(u"abc def");
+  TQELLogPos a(Paras.GetParas(0), 1), b(Paras.GetParas(0), 4);
+  auto chpx = [&](int32_t CP) { return Paras.GetParas(0)->CHPXAtPos(CP); };
+  Paras.ToggleFormat(zociUnderline, &a, &b);
+  ASSERT_NE(chpx(1), nullptr);
+  EXPECT_EQ(chpx(1)->GetUnderline(), zocuSingle);
+  EXPECT_EQ(chpx(5), nullptr);  // outside the range
+  Paras.ToggleFormat(zociUnderline, &a, &b);
+  EXPECT_TRUE(chpx(1) == nullptr || chpx(1)->GetUnderline() == zocuNone);
+  Paras.ToggleFormat(zociBold, &a, &b);
+  ASSERT_NE(chpx(2), nullptr);
+  EXPECT_TRUE(chpx(2)->GetBold());
+  Paras.ToggleFormat(zociBold, &a, &b);
+  EXPECT_FALSE(chpx(2)->GetBold());
+  const std::u16string runs = Runs(Paras.GetParas(0));
+  Paras.ToggleFormat(zociSize, &a, &b);  // not a switch: nothing changes
+  EXPECT_EQ(Runs(Paras.GetParas(0)), runs);
+  EXPECT_FALSE(chpx(2)->GetBold());
+}
+
+TEST_F(ContainerExtrasTest, LookupsOfGraphicsAndWatermarks)
+{
+  Paras.SetFileText(u"top");
+  TQELTable* t = Paras.AddTable(2, 2);
+  TQELTable* n = t->GetCells(1, 1)->GetParas()->AddTable(1, 1);
+  TQELLogPara* deep = n->GetCells(0, 0)->GetParas()->GetParas(0);
+  deep->SetPlainText(u"ab");
+  TQELCharRunGraphic* g = deep->GetCharRuns()->InsertGraphic(std::make_unique<TQELGraphicRectangle>(), 1);
+  TQELGraphicRectangle other;
+  TQELLogPos at;
+  ASSERT_TRUE(Paras.FindGraphic(g->GetGraphic(), &at));
+  EXPECT_EQ(at.FPara, deep);
+  EXPECT_EQ(at.FCharPos, 3);
+  EXPECT_FALSE(Paras.FindGraphic(&other, &at));
+
+  EXPECT_EQ(Paras.FindWatermark(), nullptr);
+  auto cellMark = std::make_unique<TQELGraphicShape>(static_cast<TQELShapeType*>(nullptr));
+  cellMark->FIsWatermark = true;
+  t->GetCells(0, 0)->GetParas()->GetParas(0)->AddGraphic(std::move(cellMark));
+  EXPECT_EQ(Paras.FindWatermark(), nullptr);  // only top-level paragraphs count
+  auto mark = std::make_unique<TQELGraphicShape>(static_cast<TQELShapeType*>(nullptr));
+  mark->FIsWatermark = true;
+  TQELGraphicObj* m = Paras.AppendPara(u"after")->AddGraphic(std::move(mark));
+  EXPECT_EQ(Paras.FindWatermark(), m);
+}
+
+TEST_F(ContainerExtrasTest, InsertingCopiesAndRuns)
+{
+  Paras.SetFileText(u"one\rfour");
+  TQELLogParas src(&Doc.Root, nullptr);
+  src.SetFileText(u"two\rthree");
+  Paras.Insert(1, &src);
+  EXPECT_EQ(Texts(Paras), u"<one><two><three><four>");
+  EXPECT_EQ(Texts(src), u"<two><three>");
+  src.AddTable(1, 1);
+  EXPECT_THROW(Paras.Insert(0, &src), QELException);
+
+  TQELCharRuns runs(&Doc.Root);
+  runs.Add()->SetText(u"moved");
+  runs.AddTab();
+  int dirty = 0;
+  Paras.FDirtyParaEvent = [&](TQELLogPara*) { ++dirty; };
+  TQELLogPara* p = Paras._Insert(0, &runs);
+  Paras.FDirtyParaEvent = nullptr;
+  EXPECT_EQ(runs.Count(), 0);
+  EXPECT_EQ(p->GetFileText(), u"moved\t");
+  EXPECT_EQ(p->GetItems(1)->GetParent(), p->GetCharRuns());
+  EXPECT_GE(dirty, 1);
+  EXPECT_THROW(Paras._Insert(99, &runs), std::exception);
+}
+
+TEST_F(ContainerExtrasTest, EndsSpacesAndSettings)
+{
+  TQELTableStyle* grid = Doc.Styles.AddTable(u"TableGrid", u"Table Grid");
+  TQELTable* first = Paras.AddTable(1, 1);
+  EXPECT_EQ(first->GetTAPX()->GetStyle(), grid);
+  first->GetCells(0, 0)->GetParas()->SetFileText(u"in");
+  Paras.AppendPara(u"mid");
+  TQELTable* last = Paras.AddTable(2, 1);
+  last->GetCells(1, 0)->GetParas()->SetFileText(u"end");
+  EXPECT_EQ(Paras._FirstPara()->GetText(), u"in");
+  EXPECT_EQ(Paras._LastPara()->GetText(), u"end");
+
+  // Space before / after: the styled value of an end paragraph with own
+  // exceptions, else nothing.
+  Paras.Clear();
+  Paras.SetFileText(u"a\rb");
+  EXPECT_DOUBLE_EQ(Paras.SpaceBefore(), 0);
+  Paras.GetParas(0)->GetPAPX()->SetSpaceBefore(6);
+  EXPECT_DOUBLE_EQ(Paras.SpaceBefore(), 6);
+  EXPECT_DOUBLE_EQ(Paras.SpaceAfter(), 0);
+  Paras.GetParas(1)->GetPAPX()->SetSpaceAfter(4);
+  EXPECT_DOUBLE_EQ(Paras.SpaceAfter(), 4);
+
+  Paras.GetParas(0)->GetRows()->FWidth = 120;
+  Paras.AddTable(1, 1)->GetCells(0, 0)->SetWidth(300);
+  EXPECT_DOUBLE_EQ(Paras.PaginatedPixWidth(), 300);
+
+  Paras.GetParas(0)->AppendTextUncond(nullptr, u"x");
+  EXPECT_EQ(Paras.GetParas(0)->Count(), 2);
+  Paras.CombineCharRuns(-5, 0);
+  EXPECT_EQ(Paras.GetParas(0)->Count(), 1);
+
+  Paras.SetPPIX(144);
+  Paras.SetPPIY(72);
+  EXPECT_EQ(Doc.Root.FPPIX, 144);
+  EXPECT_EQ(Paras.GetPPIY(), 72);
+  Paras.SetInheritCHPX(false);
+  EXPECT_FALSE(Doc.Root.FInheritCHPX);
+  EXPECT_FALSE(Paras.GetInheritCHPX());
+  Paras.SetInheritCHPX(true);
+  bool called = false;
+  Paras.SetDeleteCREvent([&](TObject*) { called = true; });
+  Paras.GetDeleteCREvent()(nullptr);
+  EXPECT_TRUE(called);
+  Paras.SetDeleteCREvent(nullptr);
+  EXPECT_EQ(Paras.GetFDOP(), &Doc.DOP);
+  EXPECT_EQ(Paras.GetMasterPAP(), Doc.Root.FMasterPAP);
 }
 
 }  // namespace

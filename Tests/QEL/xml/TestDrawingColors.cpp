@@ -19,15 +19,16 @@ namespace {
 
 const std::string kA = std::string("xmlns:a=\"") + schematest::kNsA + "\"";
 
-std::string ReadError(const std::string& AXml) {
+// The one report of reading AXml (the read itself never raises).
+std::string ReadReport(const std::string& AXml) {
   TTestDoc doc;
   TCT_Color c(&doc);
   try {
     ReadDrawing(doc, &c, AXml);
   } catch (const QELException& e) {
-    return e.what();
+    return std::string("(exception) ") + e.what();
   }
-  return "(no exception)";
+  return doc.Reports.size() == 1 ? doc.Reports[0] : "(" + std::to_string(doc.Reports.size()) + " reports)";
 }
 
 }  // namespace
@@ -117,14 +118,14 @@ TEST(DrawingColors, AttributeConversions) {
   }
 }
 
-TEST(DrawingColors, UnknownEnumerationTextEndsTheRead) {
-  EXPECT_EQ(ReadError("<a:fgClr " + kA + "><a:schemeClr val=\"accent7\"/></a:fgClr>"),
-            "Can not find enum \"stscvaccent7\"");
-  EXPECT_EQ(ReadError("<a:fgClr " + kA + "><a:prstClr val=\"notacolour\"/></a:fgClr>"),
-            "Can not find enum \"stpcvnotacolour\"");
+TEST(DrawingColors, UnknownEnumerationTextIsReported) {
+  EXPECT_EQ(ReadReport("<a:fgClr " + kA + "><a:schemeClr val=\"accent7\"/></a:fgClr>"),
+            "Row 0: Can not find enum \"stscvaccent7\"");
+  EXPECT_EQ(ReadReport("<a:fgClr " + kA + "><a:prstClr val=\"notacolour\"/></a:fgClr>"),
+            "Row 0: Can not find enum \"stpcvnotacolour\"");
   // A system colour name is no scheme colour, although both use "stscv".
-  EXPECT_EQ(ReadError("<a:fgClr " + kA + "><a:schemeClr val=\"window\"/></a:fgClr>"),
-            "Can not find enum \"stscvwindow\"");
+  EXPECT_EQ(ReadReport("<a:fgClr " + kA + "><a:schemeClr val=\"window\"/></a:fgClr>"),
+            "Row 0: Can not find enum \"stscvwindow\"");
 }
 
 TEST(DrawingColors, NotSetValuesAreNeverWritten) {

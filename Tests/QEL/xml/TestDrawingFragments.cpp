@@ -298,7 +298,9 @@ TEST(DrawingEdgeCases, ValuesReadIntoTheirFields) {
   EXPECT_EQ(arc->FWR.nVal, -1);
 }
 
-TEST(DrawingEdgeCases, UnknownEnumerationTextEndsTheRead) {
+// An enumeration text the type does not know is reported; the read goes on
+// with the next element.
+TEST(DrawingEdgeCases, UnknownEnumerationTextIsReportedAndTheReadGoesOn) {
   const struct {
     const char* Xml;
     const char* Message;
@@ -309,7 +311,13 @@ TEST(DrawingEdgeCases, UnknownEnumerationTextEndsTheRead) {
       {"<a:rPr u=\"single\"/>", "Can not find enum \"sttutsingle\""},
       {"<a:tabLst><a:tab algn=\"center\"/></a:tabLst>", "Can not find enum \"stttatcenter\""},
   };
-  for (const auto& k : cases) EXPECT_EQ(ReadError(k.Xml), k.Message) << k.Xml;
+  for (const auto& k : cases) {
+    EXPECT_EQ(ReadError(k.Xml), "(no exception)") << k.Xml;
+    std::vector<std::string> reports;
+    const std::string written = RoundTrip(std::string(k.Xml) + "<a:noFill/>", &reports);
+    EXPECT_EQ(written.substr(written.size() - 11), "<a:noFill/>") << k.Xml;
+    EXPECT_EQ(reports, std::vector<std::string>{std::string("Row 0: ") + k.Message}) << k.Xml;
+  }
   EXPECT_EQ(RoundTrip("<a:ln><a:prstDash val=\"Dash\"/></a:ln>"),
             "<a:ln><a:prstDash val=\"dash\"/></a:ln>");
 }

@@ -1,0 +1,884 @@
+#include "QEL/document/QELLogParas_Selection.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+#include "QEL/foundation/QELHTMLUtils.h"
+#include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELStyles.h"
+
+namespace {
+
+TQELLogParas* ParasOf(const TQELLogPara* APara)
+{
+  return APara ? static_cast<TQELLogParas*>(APara->GetParas()) : nullptr;
+}
+
+TQELRootData* RootOf(const TQELLogPara* APara)
+{
+  return APara && APara->GetParas() ? APara->GetParas()->GetRootData() : nullptr;
+}
+
+// The next paragraph in reading order (through the owner, or the
+// container alone when it has none).
+TQELLogPara* NextParaOf(TQELLogPara* P)
+{
+  if (!P) return nullptr;
+  return P->GetIterator() ? P->Next() : ParasOf(P)->Next(P);
+}
+
+// The item of AParas that holds APara (APara itself, or the table around
+// it); nil when APara does not lie inside AParas.
+TQELLogParaItem* ItemIn(const TQELLogParas* AParas, TQELLogPara* APara)
+{
+  TQELLogParaItem* item = APara;
+  while (item && item->GetParas() != AParas) {
+    TQELTableCell* cell = item->GetParas() ? item->GetParas()->Cell() : nullptr;
+    item = cell ? static_cast<TQELLogParaItem*>(cell->Table()) : nullptr;
+  }
+  return item;
+}
+
+// The paragraph item (a table raises "Invalid para type").
+TQELLogPara* CheckPara(TQELLogParaItem* AItem)
+{
+  if (AItem && AItem->Type_() != alptPara) throw QELException(u"Invalid para type");
+  return static_cast<TQELLogPara*>(AItem);
+}
+
+// ---- Lists ------------------------------------------------------------------
+
+TQELNumberings* NumberingsOf(const TQELLogPara* APara)
+{
+  TQELRootData* root = RootOf(APara);
+  if (!root || !root->FNumberings) throw QELException(u"Document has no numberings");
+  return root->FNumberings;
+}
+
+TQELNumbering* NumberingOf(const TQELLogPara* APara)
+{
+  return APara && APara->GetPAPX() ? static_cast<TQELNumbering*>(APara->GetPAPX()->GetNumbering()) : nullptr;
+}
+
+// Level ALevel (clamped into the list) of ANumbering's list.
+TQELNumbering* LevelOf(const TQELNumbering* ANumbering, int32_t ALevel)
+{
+  TQELNumberingsList* list = ANumbering->FNumList;
+  if (!list || list->Count() == 0) return const_cast<TQELNumbering*>(ANumbering);
+  return list->GetItems(std::clamp(ALevel, 0, list->Count() - 1));
+}
+
+std::u16string BulletText(TQELBulletListStyle AStyle)
+{
+  switch (AStyle) {
+    case ablsCircle: return u"\uF0A1";
+    case ablsSquare: return u"\uF070";
+    case ablsCheck: return u"\uF0FC";
+    case ablsRight: return u"\uF0D8";
+    default: return u"\uF06C";
+  }
+}
+
+// ---- Text and runs ----------------------------------------------------------
+
+// Gives [ACharPos1, ACharPos2) of APara exactly the format ACHPX (nil: none).
+void SetRangeFormat(TQELLogPara* APara, int32_t ACharPos1, int32_t ACharPos2, const TQELCHPX* ACHPX)
+{
+  if (ACharPos2 <= ACharPos1) return;
+  TQELCharRun* first = APara->MakeInsertionPoint(ACharPos1, false);
+  TQELCharRun* last = APara->MakeInsertionPoint(ACharPos2, true);
+  if (!first || !last) return;
+  for (int32_t i = first->GetIndex(); i <= last->GetIndex() && i < APara->Count(); ++i)
+    APara->GetItems(i)->SetCHPX(ACHPX);
+  APara->CombineCharRuns();
+}
+
+// Deletes [AFirst, ALast) in AFirst's container. When the first paragraph
+// goes away with its text, AFirst moves to the start of the paragraph that
+// took its place (the old last paragraph), so it never points at a freed
+// paragraph.
+void DeleteRange(TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELRevisionData* ARevision)
+{
+  TQELLogParas* ps = ParasOf(AFirst->FPara);
+  TQELLogPara* last = ALast->FPara;
+  const TQELLogParaItem* lastItem = last;  // compared only: a merge frees it
+  const int32_t firstIndex = AFirst->FPara->GetIndex();
+  const bool sameContainer = AFirst->FPara != last && last->GetParas() == ps;
+  ps->DeleteText(AFirst, ALast, ARevision);
+  if (!sameContainer) return;
+  // The item now at the first paragraph's index is either the first
+  // paragraph (kept, maybe merged with the last) or the last paragraph
+  // (the first one was removed).
+  if (firstIndex < ps->Count() && ps->GetItems(firstIndex) == lastItem) {
+    AFirst->FPara = last;
+    AFirst->FCharPos = 1;
+  }
+}
+
+// A bookmark from (APara1, ACharPos1) to (APara2, ACharPos2).
+TQELBookmark* RangeBookmark(TQELLogPara* APara1, int32_t ACharPos1, TQELLogPara* APara2, int32_t ACharPos2,
+                            const std::u16string& AName)
+{
+  TQELBookmark* bm = InsertBookmark(APara1, ACharPos1, AName);
+  if (!bm) return nullptr;
+  auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(bm->GetSelection());
+  if (!sel || !sel->FFirstRun) return bm;
+  TQELCharRuns* runs = APara2->GetCharRuns();
+  TQELCharRun* left = ACharPos2 < APara2->EndOfParaPos() ? APara2->MakeInsertionPoint(ACharPos2, true) : nullptr;
+  const int32_t idx = left ? left->GetIndex() + 1 : runs->Count();
+  TQELCharRunLinked* end = sel->FFirstRun->InsertNext(runs, idx);
+  APara2->DoInheritCHPX(end);
+  sel->FLastRun = end;
+  sel->FLastPara = APara2;
+  return bm;
+}
+
+bool IsMailto(const std::u16string& S)
+{
+  static const std::u16string kMailto = u"mailto:";
+  if (S.size() <= kMailto.size()) return false;
+  for (size_t i = 0; i < kMailto.size(); ++i) {
+    char16_t c = S[i];
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    if (c != kMailto[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ============================================================================
+// One selection
+// ============================================================================
+
+TQELLogSelection::TQELLogSelection(TQELLogSelections* AParent)
+    : FParent(AParent), FFirst(std::make_unique<TQELLogPos>()), FLast(std::make_unique<TQELLogPos>())
+{
+}
+
+TQELLogSelection::~TQELLogSelection() = default;
+
+void TQELLogSelection::Clear()
+{
+  FFirst->Clear();
+  FLast->Clear();
+}
+
+bool TQELLogSelection::Assigned() const { return FFirst->Assigned() && FLast->Assigned(); }
+
+bool TQELLogSelection::Valid() const { return FFirst->Valid() && FLast->Valid() && FFirst->LessEqual(FLast.get()); }
+
+void TQELLogSelection::Assign(const TQELLogSelection* ASelection)
+{
+  if (!ASelection) {
+    Clear();
+    return;
+  }
+  FFirst->Assign(ASelection->FFirst.get());
+  FLast->Assign(ASelection->FLast.get());
+}
+
+void TQELLogSelection::Assign(TQELLogPara* APara)
+{
+  FFirst->Assign(APara);
+  FLast->Assign(APara);
+}
+
+void TQELLogSelection::Assign(TQELLogParas* AParas)
+{
+  if (!AParas) {
+    Clear();
+    return;
+  }
+  FFirst->Assign(AParas->First());
+  FLast->Assign(AParas->Last());
+}
+
+void TQELLogSelection::Assign(TQELBookmark* ABookmark)
+{
+  Clear();
+  auto* sel = ABookmark ? dynamic_cast<TQELFieldSelectionImpl*>(ABookmark->GetSelection()) : nullptr;
+  if (!sel || !sel->FFirstPara || !sel->FFirstRun) return;
+  FFirst->FPara = sel->FFirstPara;
+  FFirst->FCharPos = std::max(1, sel->FFirstRun->GetStartPos());
+  FLast->Assign(FFirst.get());
+  if (ABookmark->IsRange() && sel->FLastPara && sel->FLastRun) {
+    // The end mark stands right after the bookmarked text: the range ends
+    // there (exclusive), so the last character is inside.
+    FLast->FPara = sel->FLastPara;
+    FLast->FCharPos = std::max(1, sel->FLastRun->GetStartPos());
+  }
+}
+
+void TQELLogSelection::SetToBeginningOfDoc()
+{
+  if (!FFirst->Valid()) return;
+  TQELLogParas* ps = ParasOf(FFirst->FPara);
+  FFirst->Assign(ps->First());
+  FLast->Assign(FFirst.get());
+}
+
+void TQELLogSelection::SetToEndOfDoc()
+{
+  if (!FFirst->Valid()) return;
+  TQELLogParas* ps = ParasOf(FFirst->FPara);
+  FFirst->AssignEnd(ps->Last());
+  FLast->Assign(FFirst.get());
+}
+
+bool TQELLogSelection::SamePara() const { return FFirst->FPara && FFirst->FPara == FLast->FPara; }
+
+bool TQELLogSelection::IsEmpty() const
+{
+  return !Assigned() || (FFirst->Valid() && FLast->Valid() && FFirst->Equal(FLast.get()));
+}
+
+bool TQELLogSelection::IsEntirePara() const
+{
+  return SamePara() && FFirst->FCharPos == 1 && FLast->FCharPos == FLast->EndOfParaPos();
+}
+
+bool TQELLogSelection::IsEntireParas() const
+{
+  if (IsEmpty() || FFirst->FPara->GetParas() != FLast->FPara->GetParas()) return false;
+  TQELLogParas* ps = ParasOf(FFirst->FPara);
+  return FFirst->FCharPos == 1 && ps->_First() == FFirst->FPara && ps->_Last() == FLast->FPara &&
+         FLast->FCharPos == FLast->EndOfParaPos();
+}
+
+bool TQELLogSelection::IsEntireCell() const { return IsEntireParas() && FFirst->FPara->Cell(); }
+
+bool TQELLogSelection::IsCells() const
+{
+  return (FFirst->FPara && FFirst->FPara->Cell()) || (FLast->FPara && FLast->FPara->Cell());
+}
+
+bool TQELLogSelection::HasPara() const { return !IsEmpty() && (!SamePara() || IsEntirePara()); }
+
+bool TQELLogSelection::IsText() const { return Valid() && !Trim(GetPlainText()).empty(); }
+
+TQELSelectionMode TQELLogSelection::SelectionMode() const
+{
+  TQELTableCell* c1 = FFirst->FPara ? FFirst->FPara->Cell() : nullptr;
+  TQELTableCell* c2 = FLast->FPara ? FLast->FPara->Cell() : nullptr;
+  if (!c1 || !c2) return zosmText;
+  if (c1 == c2) return zosmCells;
+  if (c1->Table() == c2->Table()) return zosmText;
+  return zosmRows;
+}
+
+int32_t TQELLogSelection::Len() const
+{
+  return FFirst->Valid() && FLast->Valid() ? FLast->FCharPos - FFirst->FCharPos : 0;
+}
+
+bool TQELLogSelection::Hit(const TQELLogPos* APos) const
+{
+  return APos && FFirst->LessEqual(APos) && APos->LessEqual(FLast.get());
+}
+
+bool TQELLogSelection::Hit(TQELLogParaItem* APara, int32_t ACharPos, bool ACmpEqual) const
+{
+  TQELLogPos p;
+  p.FPara = CheckPara(APara);
+  p.SetCharPos(ACharPos);
+  if (ACmpEqual) return Hit(&p);
+  return FFirst->Less(&p) && p.Less(FLast.get());
+}
+
+TQELLogSelectionHit TQELLogSelection::Hit(const TQELLogSelection* ASelection) const
+{
+  if (ASelection->FLast->Less(FFirst.get())) return alshBothLess;
+  if (ASelection->FFirst->Greater(FLast.get())) return alshBothGreater;
+  const bool first = Hit(ASelection->FFirst.get());
+  const bool last = Hit(ASelection->FLast.get());
+  if (first && last) return alshFirstAndLast;
+  if (first) return alshFirst;
+  if (last) return alshLast;
+  return alshFirstLessLastGreater;
+}
+
+std::u16string TQELLogSelection::GetPlainText() const
+{
+  if (!Valid()) return std::u16string();
+  TQELLogPara* p1 = FFirst->FPara;
+  TQELLogPara* p2 = FLast->FPara;
+  if (p1 == p2) return p1->AsPlainText(FFirst->FCharPos, FLast->FCharPos - 1);
+  std::u16string s = p1->AsPlainTextRight(FFirst->FCharPos) + u"\r\n";
+  TQELLogPara* p = NextParaOf(p1);
+  for (; p && p != p2; p = NextParaOf(p)) s += p->GetPlainText() + u"\r\n";
+  if (!p) return s;
+  // A range ending at the paragraph mark takes in the whole last paragraph.
+  s += FLast->FCharPos >= p2->EndOfParaPos() ? p2->GetPlainText() : p2->AsPlainTextLeft(FLast->FCharPos);
+  return s;
+}
+
+bool TQELLogSelection::CharRuns(TQELCharRun*& ACharRun1, TQELCharRun*& ACharRun2) const
+{
+  ACharRun1 = ACharRun2 = nullptr;
+  if (!Valid()) return false;
+  ACharRun1 = FFirst->GetCharRun();
+  TQELLogPos before;
+  before.Assign(FLast.get());
+  before.MovePosPrev();
+  ACharRun2 = before.GetCharRun();
+  return true;
+}
+
+TQELRevisionData* TQELLogSelection::IsRevision() const
+{
+  if (!Valid() || !SamePara()) return nullptr;
+  TQELCharRun* r = FFirst->FPara->GetCharRuns()->FindAbsolute(FFirst->FCharPos, true);
+  if (!r || !r->GetRevision()) return nullptr;
+  if (FFirst->FCharPos != r->GetStartPos() || FLast->FCharPos != r->GetEndPos()) return nullptr;
+  return r->GetRevision();
+}
+
+bool TQELLogSelection::IterateCharRuns(const TQELCharRunIterEvent& AProc)
+{
+  if (!Valid() || !AProc) return false;
+  bool cont = false;
+  TQELLogPara* p = FFirst->FPara;
+  const TQELCharRun* stop = FLast->GetCharRun();
+  TQELCharRun* cr = FFirst->GetCharRun();
+  int32_t i = cr ? cr->GetIndex() : p->Count();
+  while (p) {
+    for (; i < p->Count(); ++i) {
+      TQELCharRun* run = p->GetItems(i);
+      AProc(run, cont);
+      if (!cont || run == stop) return cont;
+    }
+    if (p == FLast->FPara) break;
+    p = NextParaOf(p);
+    i = 0;
+  }
+  return cont;
+}
+
+void TQELLogSelection::SetPlainText(const std::u16string& AText)
+{
+  // Text is replaced within one container only (a range reaching into a
+  // table cell is left alone rather than cut at the wrong place).
+  if (!Valid() || FFirst->FPara->GetParas() != FLast->FPara->GetParas()) return;
+  const int32_t len = int32_t(AText.size());
+  const bool wasSamePara = SamePara();
+  if (FParent && wasSamePara) FParent->Adjust(this, FLast->FCharPos, len + FFirst->FCharPos - FLast->FCharPos);
+  // The new text takes the format of the selection's start (at the
+  // paragraph end: of the last run).
+  std::unique_ptr<TQELCHPX> chpx;
+  if (TQELCharRun* r = FFirst->GetCharRun(); r && r->GetCHPX()) {
+    chpx = std::make_unique<TQELCHPX>(r->GetCHPX()->FCHP);
+    chpx->Assign(r->GetCHPX(), nullptr);
+  }
+  const TQELLogPara* oldLastPara = FLast->FPara;  // compared only: it may be gone after the delete
+  const int32_t oldLastPos = FLast->FCharPos;
+  DeleteRange(FFirst.get(), FLast.get(), nullptr);
+  TQELLogPara* p = FFirst->FPara;
+  p->InsertText(AText, FFirst->FCharPos, true);
+  FLast->FPara = p;
+  FLast->FCharPos = FFirst->FCharPos + len;
+  SetRangeFormat(p, FFirst->FCharPos, FLast->FCharPos, chpx.get());
+  if (!FParent || wasSamePara) return;
+  // Sibling ends in the old last paragraph now lie in this one: those after
+  // the replaced range keep their distance to it, those inside it go to the
+  // end of the new text. Siblings of the first paragraph stay where they are.
+  const int32_t delta = len + FFirst->FCharPos - oldLastPos;
+  for (const auto& s : *FParent) {
+    if (s.get() == this) continue;
+    for (TQELLogPos* e : {s->GetFirst(), s->GetLast()}) {
+      if (e->FPara != oldLastPara) continue;
+      e->FPara = p;
+      e->SetCharPos(e->FCharPos >= oldLastPos ? e->FCharPos + delta : FLast->FCharPos);
+    }
+  }
+}
+
+void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
+{
+  if (Valid()) {
+    TQELTableCell* c1 = FFirst->FPara->Cell();
+    TQELTableCell* c2 = FLast->FPara->Cell();
+    if ((!c1 && !c2) || c1 == c2) {
+      DeleteRange(FFirst.get(), FLast.get(), ARevision);
+    } else if (c1 && c2 && c1->Table() == c2->Table()) {
+      TQELRootData* root = RootOf(FFirst->FPara);
+      if (!root || !root->ProtectionEnforced()) c1->Table()->SetEmpty(c1, c2);
+    }
+    Clear();
+    return;
+  }
+  // A paragraph selected together with its mark: the paragraph goes.
+  if (FFirst->FPara && FLast->FPara && FLast->FCharPos == FLast->FPara->EndOfParaPos() + 1) {
+    TQELLogPara* p = FFirst->FPara;
+    TQELLogParas* ps = ParasOf(p);
+    Clear();
+    ps->Delete(p->GetIndex());
+    ps->Validate();
+  }
+}
+
+void TQELLogSelection::SplitParas()
+{
+  if (!Valid() || FFirst->FPara->GetParas() != FLast->FPara->GetParas()) return;
+  TQELLogParas* ps = ParasOf(FFirst->FPara);
+  TQELLogPara* first;
+  TQELLogPara* last;
+  // A split that answers the paragraph it was asked to split did not
+  // happen (protected text): the selection then stays as it is.
+  if (FFirst->FCharPos == 1) {
+    first = FFirst->FPara;
+    TQELLogPara* after = ps->SplitAtPos(FLast.get());
+    if (after == FLast->FPara) return;
+    last = ps->Prev(after);
+  } else if (FLast->FCharPos == FLast->EndOfParaPos()) {
+    const bool same = SamePara();
+    first = ps->SplitAtPos(FFirst.get());
+    if (first == FFirst->FPara) return;
+    // In one paragraph the selected text moved on with the split.
+    last = same ? first : FLast->FPara;
+  } else {
+    TQELLogPara* after = ps->SplitAtPos(FLast.get());
+    if (after == FLast->FPara) return;
+    first = ps->SplitAtPos(FFirst.get());
+    if (first == FFirst->FPara) return;
+    last = ps->Prev(after);
+  }
+  if (!first || !last) return;
+  FFirst->Assign(first);
+  FLast->AssignEnd(last);
+}
+
+bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
+{
+  if (!AParas || IsEmpty() || !Valid()) return false;
+  TagPilcrow();
+  TQELLogPos last;
+  last.Assign(FLast.get());
+  if (last.FCharPos == 1) last.MovePosPrev();
+  ParasOf(FFirst->FPara)->Clone(AParas, FFirst.get(), &last);
+  return true;
+}
+
+void TQELLogSelection::Format(const TQELCHPX* ACHPX)
+{
+  if (!Valid()) return;
+  TQELLogPara* p1 = FFirst->FPara;
+  TQELLogPara* p2 = FLast->FPara;
+  if (p1 == p2) {
+    p1->FormatRange(ACHPX, FFirst->FCharPos, FLast->FCharPos);
+    return;
+  }
+  TQELLogParas* ps = ParasOf(p1);
+  TQELLogParaItem* lastItem = ItemIn(ps, p2);
+  const int32_t stop = lastItem ? lastItem->GetIndex() : ps->Count();
+  p1->FormatRange(ACHPX, FFirst->FCharPos, p1->EndOfParaPos());
+  // Whole items between, tables included (a table formats all its cells).
+  for (int32_t i = p1->GetIndex() + 1; i < stop && i < ps->Count(); ++i) ps->GetItems(i)->FormatAll(ACHPX);
+  p2->FormatRange(ACHPX, 1, FLast->FCharPos);
+}
+
+bool TQELLogSelection::IsRectCells() const
+{
+  TQELTableCell* c1 = FFirst->FPara ? FFirst->FPara->Cell() : nullptr;
+  TQELTableCell* c2 = FLast->FPara ? FLast->FPara->Cell() : nullptr;
+  if (!c1 || !c2 || c1->Table() != c2->Table() || c1 == c2) return true;
+  const int32_t r1 = c1->GetRow()->FIndex;
+  const int32_t r2 = c2->GetRow()->FIndex;
+  if (r2 < r1) return true;
+  TQELTable* t = c1->Table();
+  // Laid-out pixel edges; before layout (no pixel span yet) the edges
+  // follow from the cell widths in points.
+  const bool laidOut = c1->FPixX2 > c1->FPixX1;
+  auto leftOf = [laidOut](const TQELTableCell* C) { return laidOut ? double(C->FPixX1) : C->GetLeft(); };
+  auto rightOf = [laidOut](const TQELTableCell* C) {
+    return laidOut ? double(C->FPixX2) : C->GetLeft() + C->GetWidth();
+  };
+  const double left = leftOf(c1);
+  const double right = rightOf(c2);
+  for (int32_t r = r1; r <= r2 && r < t->Count(); ++r) {
+    TQELTableRow* row = t->GetRows(r);
+    if (row->Count() == 0) return false;
+    if (std::fabs(leftOf(row->GetCells(c1->GetIndex())) - left) > 1e-5) return false;
+    if (std::fabs(rightOf(row->GetCells(c2->GetIndex())) - right) > 1e-5) return false;
+  }
+  return true;
+}
+
+void TQELLogSelection::MergeCells()
+{
+  if (!Valid()) return;
+  TQELTableCell* c1 = FFirst->FPara->Cell();
+  TQELTableCell* c2 = FLast->FPara->Cell();
+  if (!c1 || !c2 || c1 == c2 || c1->Table() != c2->Table() || !IsRectCells()) return;
+  c1->Table()->MergeCells(c1->GetIndex(), c1->GetRow()->FIndex, c2->GetIndex(), c2->GetRow()->FIndex);
+}
+
+TQELBookmark* TQELLogSelection::MakeBookmark(const std::u16string& AName)
+{
+  if (!FFirst->Valid() || !FLast->Valid()) return nullptr;
+  if (FFirst->Equal(FLast.get())) return InsertBookmark(FFirst->FPara, FFirst->FCharPos, AName);
+  if (!FFirst->Less(FLast.get())) return nullptr;
+  return RangeBookmark(FFirst->FPara, FFirst->FCharPos, FLast->FPara, FLast->FCharPos, AName);
+}
+
+TQELHyperlink* TQELLogSelection::MakeHyperlink(const std::u16string& AAddress, TQELHyperlinkType AType)
+{
+  if (!FFirst->Valid() || !FLast->Valid() || !SamePara() || FFirst->FCharPos >= FLast->FCharPos) return nullptr;
+  TQELLogPara* p = FFirst->FPara;
+  TQELRootData* root = RootOf(p);
+  if (!root || !root->FHyperlinks) return nullptr;
+  const TQELHyperlinkType kind = IsURL(AAddress) || IsMailto(AAddress) ? ahtURL : AType;
+  TQELHyperlink* h = root->FHyperlinks->Add(AAddress, kind);
+  TQELCharRun* r1 = p->MakeInsertionPoint(FFirst->FCharPos, false);
+  TQELCharRun* r2 = p->MakeInsertionPoint(FLast->FCharPos, true);
+  if (!r1 || !r2) return h;
+  TQELCharRuns* runs = p->GetCharRuns();
+  // Converting a run frees it: work by index.
+  const int32_t i1 = r1->GetIndex(), i2 = r2->GetIndex();
+  for (int32_t i = i1; i <= i2 && i < runs->Count(); ++i) {
+    TQELCharRun* r = runs->GetItems(i);
+    // Only text turns into link text: tabs, breaks, graphics and marks stay.
+    if (r->Type_() != acrtText || r->GetRawText().empty()) continue;
+    p->UseStyle(runs->MakeHyperlink(h, i), u"Hyperlink");
+  }
+  p->CombineCharRuns();
+  return h;
+}
+
+bool TQELLogSelection::SelectWordAtFirstPos(bool AInsideWord)
+{
+  if (!FFirst->Valid()) return false;
+  int32_t p1 = 0, p2 = 0;
+  if (!FFirst->FPara->WordAtPos(FFirst->FCharPos, p1, p2)) return false;
+  if (AInsideWord) {
+    if (FFirst->FCharPos <= p1) return false;
+    FFirst->FCharPos = p1;
+    FLast->FPara = FFirst->FPara;
+    FLast->FCharPos = p2;
+    return true;
+  }
+  FFirst->FCharPos = p1;
+  FLast->FPara = FFirst->FPara;
+  FLast->FCharPos = p2 + 1;
+  return true;
+}
+
+bool TQELLogSelection::SelectHyperlinkAtFirstPos()
+{
+  if (!FFirst->Valid()) return false;
+  TQELCharRun* r = FFirst->GetCharRun();
+  if (!r || r->Type_() != acrtHyperlink) return false;
+  TQELHyperlink* h = static_cast<TQELCharRunHyperlink*>(r)->GetHyperlink();
+  TQELLogPara* p = FFirst->FPara;
+  auto same = [&](int32_t i) {
+    TQELCharRun* x = p->GetItems(i);
+    return x->Type_() == acrtHyperlink && static_cast<TQELCharRunHyperlink*>(x)->GetHyperlink() == h;
+  };
+  int32_t i1 = r->GetIndex(), i2 = r->GetIndex();
+  while (i1 > 0 && same(i1 - 1)) --i1;
+  while (i2 + 1 < p->Count() && same(i2 + 1)) ++i2;
+  FFirst->FCharPos = p->GetItems(i1)->GetStartPos();
+  FLast->FPara = p;
+  FLast->FCharPos = p->GetItems(i2)->GetEndPos();
+  return true;
+}
+
+bool TQELLogSelection::MoveWordNext()
+{
+  if (!Valid()) return false;
+  FFirst->Assign(FLast.get());
+  FFirst->MoveCharNext();
+  if (!FFirst->MoveStartOfCharType(actNotPunctuation)) return false;
+  FLast->Assign(FFirst.get());
+  if (!FLast->MoveEndOfCharType(actNotPunctuation)) return false;
+  FLast->MoveCharNext();
+  return true;
+}
+
+bool TQELLogSelection::MoveWordPrev()
+{
+  if (!Valid()) return false;
+  FLast->Assign(FFirst.get());
+  FLast->MoveCharPrev();
+  if (!FLast->MoveEndOfCharType(actNotPunctuation)) return false;
+  FFirst->Assign(FLast.get());
+  if (!FFirst->MoveStartOfCharType(actNotPunctuation)) return false;
+  FLast->MoveCharNext();
+  return true;
+}
+
+// ---- Lists ----------------------------------------------------------------------
+
+namespace {
+
+// Every paragraph from ASel's first to its last end, taken by index in the
+// first end's container (tables between are skipped).
+template <class F>
+void ForEachPara(const TQELLogSelection& ASel, F AProc)
+{
+  TQELLogPara* p1 = ASel.GetFirst()->FPara;
+  TQELLogParas* ps = ParasOf(p1);
+  TQELLogParaItem* lastItem = ItemIn(ps, ASel.GetLast()->FPara);
+  const int32_t stop = lastItem ? lastItem->GetIndex() : p1->GetIndex();
+  for (int32_t i = p1->GetIndex(); i <= stop && i < ps->Count(); ++i) {
+    TQELLogParaItem* it = ps->GetItems(i);
+    if (it->Type_() != alptPara) continue;
+    auto* p = static_cast<TQELLogPara*>(it);
+    AProc(p);
+    if (ps->FDirtyParaEvent) ps->FDirtyParaEvent(p);
+  }
+}
+
+// APara one list level deeper (ADelta 1) or higher (-1), within its list.
+void ShiftListLevel(TQELLogPara* APara, int32_t ADelta)
+{
+  TQELNumbering* num = NumberingOf(APara);
+  if (!num || !num->FNumList) return;
+  const int32_t level = num->FLevel + ADelta;
+  if (level >= 0 && level < num->FNumList->Count()) APara->GetPAPX()->SetNumbering(num->FNumList->GetItems(level));
+}
+
+// The paragraph before the selection's first paragraph.
+TQELNumbering* PrevNumbering(const TQELLogSelection& ASel)
+{
+  return NumberingOf(ASel.GetFirst()->FPara->Prevpara());
+}
+
+}  // namespace
+
+void TQELLogSelection::MakeBullet(TQELBulletListStyle ABulletStyle)
+{
+  if (!Valid() || ABulletStyle == ablsNone) return;
+  const std::u16string text = BulletText(ABulletStyle);
+  TQELNumbering* num;
+  if (TQELNumbering* prev = PrevNumbering(*this)) {
+    if (prev->FStyle == anstBullet)
+      num = prev;
+    else
+      num = LevelOf(prev->FOwner->AddNewBullet(text), prev->FLevel);
+  } else {
+    num = NumberingsOf(FFirst->FPara)->AddNewBullet(text);
+  }
+  ForEachPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
+}
+
+void TQELLogSelection::MakeNumbering(TQELNumberingStyleType ANumberingStyle)
+{
+  if (!Valid()) return;
+  TQELNumbering* num;
+  if (TQELNumbering* prev = PrevNumbering(*this)) {
+    if (prev->FStyle == anstBullet)
+      num = prev->FOwner->AddNewNumbering(ANumberingStyle);
+    else
+      num = LevelOf(prev, 0);
+  } else {
+    num = NumberingsOf(FFirst->FPara)->AddNewNumbering(ANumberingStyle);
+  }
+  ForEachPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
+}
+
+void TQELLogSelection::MakeMultilevelList(TQELMultilevelListStyle AMultilevelStyle, int32_t ALevel)
+{
+  if (!Valid()) return;
+  TQELNumbering* num;
+  if (TQELNumbering* prev = PrevNumbering(*this)) {
+    if (prev->FStyle == anstBullet)
+      num = LevelOf(prev->FOwner->AddNewMultilevel(AMultilevelStyle), ALevel);
+    else
+      num = LevelOf(prev, ALevel);
+  } else {
+    num = LevelOf(NumberingsOf(FFirst->FPara)->AddNewMultilevel(AMultilevelStyle), ALevel);
+  }
+  ForEachPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
+}
+
+void TQELLogSelection::ChangeMultilevelListLevel(int32_t ALevel)
+{
+  if (!Valid() || ALevel < 0) return;
+  ForEachPara(*this, [ALevel](TQELLogPara* p) {
+    TQELNumbering* num = NumberingOf(p);
+    if (!num || num->FStyle <= anstBullet || !num->FNumList) return;
+    // Every existing level can be reached, the last (8 of 0-8) included.
+    if (ALevel < num->FNumList->Count()) p->GetPAPX()->SetNumbering(num->FNumList->GetItems(ALevel));
+  });
+}
+
+void TQELLogSelection::IncMultilevelListLevel()
+{
+  if (Valid()) ForEachPara(*this, [](TQELLogPara* p) { ShiftListLevel(p, 1); });
+}
+
+void TQELLogSelection::DecMultilevelListLevel()
+{
+  if (Valid()) ForEachPara(*this, [](TQELLogPara* p) { ShiftListLevel(p, -1); });
+}
+
+void TQELLogSelection::RemoveBulletNumbering()
+{
+  if (!Valid()) return;
+  ForEachPara(*this, [](TQELLogPara* p) { ::RemoveBulletNumbering(p); });
+}
+
+bool TQELLogSelection::LastPosIsPilcrow() const
+{
+  if (!FFirst->Valid() || !FLast->Valid() || !FFirst->Less(FLast.get())) return false;
+  if (FLast->FCharPos == 1) return true;
+  TQELLogParas* ps = ParasOf(FLast->FPara);
+  return ps->_Last() == FLast->FPara && FLast->FCharPos == FLast->EndOfParaPos();
+}
+
+void TQELLogSelection::TagPilcrow()
+{
+  if (!Valid()) return;
+  TQELLogPara* p = FFirst->FPara;
+  for (; p && p != FLast->FPara; p = NextParaOf(p)) p->FPilcrow = true;
+  FLast->FPara->FPilcrow = LastPosIsPilcrow();
+}
+
+// ============================================================================
+// The list of selections
+// ============================================================================
+
+void TQELLogSelections::Clear()
+{
+  TObjectList<TQELLogSelection>::Clear();
+  FGraphic = nullptr;
+}
+
+TQELLogSelection* TQELLogSelections::Add()
+{
+  auto s = std::make_unique<TQELLogSelection>(this);
+  TQELLogSelection* p = s.get();
+  TObjectList<TQELLogSelection>::Add(std::move(s));
+  return p;
+}
+
+TQELLogSelection* TQELLogSelections::Add(const TQELLogSelection* ASelection)
+{
+  TQELLogSelection* s = Add();
+  s->Assign(ASelection);
+  return s;
+}
+
+TQELLogSelection* TQELLogSelections::Add(TQELLogPara* APara1, TQELLogPara* APara2)
+{
+  TQELLogSelection* s = Add();
+  s->GetFirst()->Assign(APara1);
+  s->GetLast()->AssignEnd(APara2);
+  return s;
+}
+
+TQELLogSelection* TQELLogSelections::Add(TQELLogParaItem* APara1, int32_t ACharPos1, TQELLogParaItem* APara2,
+                                         int32_t ACharPos2)
+{
+  // Both ends are checked before anything is added.
+  TQELLogPos first, last;
+  first.FPara = CheckPara(APara1);
+  first.SetCharPos(ACharPos1);
+  last.FPara = CheckPara(APara2);
+  last.SetCharPos(ACharPos2);
+  TQELLogSelection* s = Add();
+  s->GetFirst()->Assign(&first);
+  s->GetLast()->Assign(&last);
+  return s;
+}
+
+bool TQELLogSelections::HasText() const
+{
+  for (const auto& s : *this)
+    if (s->IsText()) return true;
+  return false;
+}
+
+TQELGraphicObj* TQELLogSelections::IsGraphic() const
+{
+  if (Count() == 1) {
+    TQELLogSelection* s = First();
+    if (s->Valid() && s->SamePara() && s->Len() == 1)
+      if (TQELCharRun* r = s->GetFirst()->GetCharRun(); r && r->Type_() == acrtGraphic)
+        return static_cast<TQELCharRunGraphic*>(r)->GetGraphic();
+  }
+  return FGraphic;
+}
+
+void TQELLogSelections::Assign(const TQELBookmarks* ABookmarks)
+{
+  if (!ABookmarks) return;
+  for (int32_t i = 0; i < ABookmarks->Count(); ++i)
+    if (TQELBookmark* bm = ABookmarks->GetItems(i); bm && bm->IsRange()) Add()->Assign(bm);
+}
+
+void TQELLogSelections::SetPlainText(const std::u16string& AText)
+{
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->SetPlainText(AText);
+}
+
+void TQELLogSelections::Delete(const TQELRevisionData* ARevision)
+{
+  for (int32_t i = Count() - 1; i >= 0; --i) GetItems(i)->Delete(ARevision);
+  Clear();
+}
+
+bool TQELLogSelections::IterateCharRuns(const TQELCharRunIterEvent& AProc)
+{
+  bool res = false;
+  for (int32_t i = 0; i < Count(); ++i) {
+    res = GetItems(i)->IterateCharRuns(AProc);
+    if (!res) break;
+  }
+  return res;
+}
+
+void TQELLogSelections::Adjust(const TQELLogSelection* ASelection, int32_t ACharPos, int32_t ADelta)
+{
+  if (!ASelection) return;
+  const TQELLogPara* para = ASelection->GetFirst()->FPara;
+  for (const auto& s : *this) {
+    if (s.get() == ASelection || s->GetFirst()->FPara != para || s->GetLast()->FPara != para) continue;
+    // A selection starting right at the changed range's end moves too.
+    if (s->GetFirst()->FCharPos < ACharPos) continue;
+    s->GetFirst()->SetCharPos(s->GetFirst()->FCharPos + ADelta);
+    s->GetLast()->SetCharPos(s->GetLast()->FCharPos + ADelta);
+  }
+}
+
+void TQELLogSelections::ReplacePara(const TQELLogPara* AOldPara, TQELLogPara* ANewPara)
+{
+  for (const auto& s : *this) {
+    if (s->GetFirst()->FPara == AOldPara) s->GetFirst()->FPara = ANewPara;
+    if (s->GetLast()->FPara == AOldPara) s->GetLast()->FPara = ANewPara;
+  }
+}
+
+bool TQELLogSelections::SetPosToOutside(TQELLogPos* APos) const
+{
+  if (!APos || !APos->FPara) return false;
+  TQELLogParas* ps = ParasOf(APos->FPara);
+  TQELLogPos start, end, a, b;
+  start.Assign(ps->GetFirstPos());
+  end.Assign(ps->GetLastPos());
+  if (!start.Valid() || !end.Valid()) return false;
+  a.Assign(&end);
+  b.Assign(&start);
+  for (const auto& s : *this) {
+    if (s->GetFirst()->Valid() && s->GetFirst()->Less(&a)) a.Assign(s->GetFirst());
+    if (s->GetLast()->Valid() && s->GetLast()->Greater(&b)) b.Assign(s->GetLast());
+  }
+  // Room before the earliest start?
+  if (a.Greater(&start)) {
+    APos->Assign(&a);
+    return true;
+  }
+  if (b.GreaterEqual(&end)) return false;
+  APos->Assign(&b);
+  return true;
+}
+
+void DeleteText(TQELLogParas* AParas, const TQELLogSelection* ASelection, const TQELRevisionData* ARevision)
+{
+  if (!AParas || !ASelection) return;
+  AParas->DeleteText(ASelection->GetFirst(), ASelection->GetLast(), ARevision);
+}

@@ -1,0 +1,262 @@
+// Document parts: fixtures written by pandoc and LibreOffice load, write,
+// pass xmllint and reach a fixed point; the part kinds, the root attributes
+// and the note and comment items.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "WordmlTestSupport.h"
+
+using namespace wordmltest;
+using namespace qeltest;
+
+namespace {
+
+std::string ReadFile(const std::string& APath) {
+  std::ifstream f(APath, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& APath, const std::string& ABytes) {
+  std::ofstream f(APath, std::ios::binary);
+  f << ABytes;
+}
+
+// A part object that collects its reports.
+struct TPart {
+  TDocxDocument Doc;
+  std::vector<std::string> Reports;
+  TPart() {
+    Doc.FErrors->SetErrorEvent([this](TObject*) { Reports.push_back(A(Doc.FErrors->FErrorText)); });
+  }
+  void Load(const std::string& AXml) {
+    TReadOnlyMemoryStream s(AXml.data(), int64_t(AXml.size()));
+    Doc.LoadFromStream(s);
+  }
+  std::string Save(TST_RootDocType AKind, TDocxWriteClass AClass = TDocxWriteClass::Document) {
+    Doc.FRoot->FType = AKind;
+    TMemoryStream ms;
+    Doc.SaveToStream(ms, AClass);
+    return ms.AsString();
+  }
+};
+
+std::string Oneline(const std::string& AXml) {
+  std::string r;
+  for (char c : AXml)
+    if (c != '\r' && c != '\n') r += c;
+  return r;
+}
+
+struct TFixture {
+  const char* File;
+  TST_RootDocType Kind;
+  const char* Element;  // the written document element
+};
+
+const TFixture kFixtures[] = {
+    {"pandoc-document.xml", strdtMain, "<w:document "},
+    {"pandoc-footnotes.xml", strdtFootnotes, "<w:footnotes "},
+    {"libreoffice-document.xml", strdtMain, "<w:document "},
+    {"libreoffice-header1.xml", strdtHeader, "<w:hdr "},
+    {"libreoffice-footer1.xml", strdtFooter, "<w:ftr "},
+    {"libreoffice-comments.xml", strdtComments, "<w:comments "},
+};
+
+}  // namespace
+
+TEST(DocxParts, FixturesLoadWriteAndReachAFixedPoint) {
+  const bool lint = HaveProgram("xmllint");
+  for (const TFixture& f : kFixtures) {
+    const std::string input = ReadFile(DataPath(std::string("docx/") + f.File));
+    ASSERT_FALSE(input.empty()) << f.File;
+    TPart first;
+    first.Load(input);
+    const std::string written = first.Save(f.Kind);
+    EXPECT_NE(written.find(f.Element), std::string::npos) << f.File;
+    // Not-set markers never reach a file.
+    for (const char* marker : {"2147483632", "FFFFFFF0", "=\"-16\""})
+      EXPECT_EQ(written.find(marker), std::string::npos) << f.File << " " << marker;
+    TPart second;
+    second.Load(written);
+    EXPECT_EQ(second.Save(f.Kind), written) << f.File;
+    EXPECT_TRUE(second.Reports == first.Reports) << f.File;
+    if (lint) {
+      const std::string path = TempDir() + "/w1-" + f.File;
+      WriteFile(path, written);
+      int rc = -1;
+      const std::string out = RunCommand("xmllint --noout '" + path + "' 2>&1", &rc);
+      EXPECT_EQ(rc, 0) << f.File << ": " << out;
+    }
+  }
+}
+
+TEST(DocxParts, PandocDocumentEqualsItsInputAfterCanonicalForm) {
+  if (!HaveProgram("xmllint") || !HaveProgram("python3")) GTEST_SKIP() << "needs xmllint and python3";
+  const std::string inPath = DataPath("docx/pandoc-document.xml");
+  TPart part;
+  part.Load(ReadFile(inPath));
+  EXPECT_TRUE(part.Reports.empty()) << part.Reports.front();
+  const std::string outPath = TempDir() + "/w1-pandoc-written.xml";
+  WriteFile(outPath, part.Save(strdtMain));
+  const std::string norm = DataPath("docx/normalise.py");
+  auto canonical = [&](const std::string& APath) {
+    const std::string tmp = APath + ".norm";
+    int rc = -1;
+    RunCommand("python3 '" + norm + "' '" + APath + "' > '" + tmp + "'", &rc);
+    EXPECT_EQ(rc, 0);
+    return RunCommand("xmllint --c14n '" + tmp + "'", &rc);
+  };
+  const std::string expected = canonical(inPath);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(canonical(outPath), expected);
+}
+
+TEST(DocxParts, HeaderIsWrittenAsHdrWithoutBody) {
+  TPart part;
+  part.Load("<w:hdr " + Ns() + "><w:p><w:r><w:t>Top</w:t></w:r></w:p></w:hdr>");
+  ASSERT_NE(part.Doc.GetDocument(), nullptr);
+  ASSERT_NE(part.Doc.GetDocument()->FBody, nullptr);
+  EXPECT_EQ(part.Doc.GetDocument()->FBody->FBlockContents->Count(), 1);
+  part.Doc.GetDocument()->FBody->Create_SectPr()->FRsidR = 0x12;  // never in a header
+  const std::string hdr = Oneline(part.Save(strdtHeader));
+  EXPECT_NE(hdr.find("<w:hdr " + Ns() + " ><w:p><w:r><w:t>Top</w:t></w:r></w:p></w:hdr>"), std::string::npos)
+      << hdr;
+  // The same tree as a main document: document and body; with another class
+  // to write, nothing but the declaration.
+  EXPECT_NE(Oneline(part.Save(strdtMain)).find("<w:document"), std::string::npos);
+  EXPECT_EQ(Oneline(part.Save(strdtMain, TDocxWriteClass::Other)).find('<', 2), std::string::npos);
+}
+
+TEST(DocxParts, FootnotesKeepTypeOnlyOnTheSeparators) {
+  TPart part;
+  part.Load("<w:footnotes " + Ns() +
+            "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+            "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/></w:r>"
+            "</w:p></w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:t>One</w:t></w:r></w:p></w:footnote>"
+            "<w:footnote w:id=\"2\"/></w:footnotes>");
+  TCT_Footnotes* notes = part.Doc.GetFootnotes();
+  ASSERT_NE(notes, nullptr);
+  ASSERT_EQ(notes->Count(), 4);
+  EXPECT_EQ(notes->GetItems(0)->FId, -1);
+  EXPECT_EQ(notes->GetItems(0)->FType, stftSeparator);
+  EXPECT_EQ(notes->GetItems(1)->FType, stftContinuationSeparator);
+  EXPECT_EQ(notes->GetItems(2)->FId, 1);
+  EXPECT_EQ(notes->GetItems(3)->FBody, nullptr);  // a note without content has no body
+  // The outer element is not a class of its own: reported once.
+  EXPECT_EQ(part.Reports, std::vector<std::string>{"Row 0: Unknown Element \"footnotes\""});
+  const std::string out = Oneline(part.Save(strdtFootnotes));
+  EXPECT_NE(out.find("<w:footnote w:id=\"-1\" w:type=\"separator\" ><w:p><w:r><w:separator/></w:r></w:p>"
+                     "</w:footnote><w:footnote w:id=\"0\" w:type=\"continuationSeparator\" >"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("<w:footnote w:id=\"1\" ><w:p><w:r><w:t>One</w:t></w:r></w:p></w:footnote>"
+                     "<w:footnote w:id=\"2\" ></w:footnote></w:footnotes>"),
+            std::string::npos)
+      << out;
+}
+
+TEST(DocxParts, CommentKeepsItsDateAuthorAndInitials) {
+  TPart part;
+  part.Load("<w:comments " + Ns() +
+            "><w:comment w:id=\"3\" w:author=\"A &amp; B\" w:date=\"2014-11-26T14:20:00Z\" w:initials=\"AB\">"
+            "<w:p><w:r><w:t>Note</w:t></w:r></w:p></w:comment>"
+            "<w:comment w:id=\"4\" w:author=\"\" w:initials=\"\"><w:p/></w:comment></w:comments>");
+  TCT_Comments* comments = part.Doc.GetComments();
+  ASSERT_NE(comments, nullptr);
+  ASSERT_EQ(comments->Count(), 2);
+  TCT_Comment* c = comments->GetItems(0);
+  EXPECT_EQ(c->FId, 3);
+  EXPECT_EQ(A(c->FAuthor), "A & B");
+  EXPECT_EQ(A(c->FInitials), "AB");
+  EXPECT_EQ(A(XmlDateTimeToStr(c->FDate)), "2014-11-26T14:20:00Z");
+  const std::string out = Oneline(part.Save(strdtComments));
+  EXPECT_NE(out.find("<w:comment w:author=\"A &amp; B\" w:initials=\"AB\" w:id=\"3\" "
+                     "w:date=\"2014-11-26T14:20:00Z\" ><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:comment>"),
+            std::string::npos)
+      << out;
+  // Without author, initials and date only the id is written.
+  EXPECT_NE(out.find("<w:comment w:id=\"4\" ><w:p></w:p></w:comment>"), std::string::npos) << out;
+}
+
+TEST(DocxParts, RootAttributesArePairsWrittenWithEscaping) {
+  TPart part;
+  part.Load("<w:document " + Ns() + " mc:Ignorable=\"w14\" w:conformance=\"a&quot;&lt;b\"><w:body><w:p/>"
+            "</w:body></w:document>");
+  const auto& attrs = part.Doc.FRoot->FRootAttributes;
+  ASSERT_EQ(attrs.size(), 6u);
+  EXPECT_EQ(A(attrs[0].first), "xmlns:w");
+  EXPECT_EQ(A(attrs[4].first), "mc:Ignorable");
+  EXPECT_EQ(A(attrs[5].second), "a\"<b");  // decoded
+  const std::string out = Oneline(part.Save(strdtMain));
+  EXPECT_NE(out.find("<w:document " + Ns() + " mc:Ignorable=\"w14\" w:conformance=\"a&quot;&lt;b\" >"
+                     "<w:body><w:p></w:p></w:body></w:document>"),
+            std::string::npos)
+      << out;
+  // The attributes of elements inside do not join them.
+  TPart notes;
+  notes.Load("<w:footnotes " + Ns() + "><w:footnote w:id=\"5\"/></w:footnotes>");
+  EXPECT_EQ(notes.Doc.FRoot->FRootAttributes.size(), 4u);
+}
+
+TEST(DocxParts, BodySectionAndParagraphSection) {
+  TPart part;
+  const std::string sect =
+      "<w:sectPr w:rsidR=\"00A1B2C3\"><w:headerReference w:type=\"default\" r:id=\"rId7\"/>"
+      "<w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"landscape\"/><w:titlePg/></w:sectPr>";
+  part.Load("<w:document " + Ns() + "><w:body><w:p><w:pPr><w:jc w:val=\"center\"/>" + sect +
+            "</w:pPr></w:p>" + sect + "</w:body></w:document>");
+  EXPECT_TRUE(part.Reports.empty()) << part.Reports.front();
+  TCT_Body* body = part.Doc.GetDocument()->FBody.get();
+  ASSERT_NE(body->FSectPr, nullptr);
+  EXPECT_EQ(body->FSectPr->FRsidR, 0xA1B2C3);
+  ASSERT_NE(body->FBlockContents->GetItems(0)->FP->FPPr->FSectPr, nullptr);
+  const std::string written =
+      "<w:sectPr w:rsidR=\"A1B2C3\" ><w:headerReference w:type=\"default\" r:id=\"rId7\" />"
+      "<w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"landscape\" /><w:titlePg w:val=\"on\" /></w:sectPr>";
+  EXPECT_NE(Oneline(part.Save(strdtMain)).find("<w:body><w:p><w:pPr><w:jc w:val=\"center\" />" + written +
+                                               "</w:pPr></w:p>" + written + "</w:body>"),
+            std::string::npos)
+      << Oneline(part.Save(strdtMain));
+}
+
+TEST(DocxParts, SectionPropertiesReadAndWritten) {
+  TPart part;
+  part.Load("<w:document " + Ns() + "><w:body><w:sectPr>"
+            "<w:headerReference w:type=\"default\" r:id=\"rId1\"/><w:footerReference w:type=\"default\" r:id=\"rId3\"/>"
+            "<w:headerReference w:type=\"first\" r:id=\"rId2\"/>"
+            "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/><w:pgMar w:top=\"1417\" w:left=\"1134\"/>"
+            "<w:cols w:num=\"2\"/><w:type/><w:titlePg/>"
+            "<w:sectPrChange w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-02T03:04:05Z\">"
+            "<w:sectPr w:rsidR=\"00ABCDEF\"><w:pgSz w:w=\"11906\"/></w:sectPr></w:sectPrChange>"
+            "</w:sectPr></w:body></w:document>");
+  EXPECT_TRUE(part.Reports.empty()) << part.Reports.front();
+  TCT_SectPr* sect = part.Doc.GetDocument()->FBody->FSectPr.get();
+  ASSERT_NE(sect, nullptr);
+  TCT_HdrFtrRefXpgList* headers = sect->FEG_HdrFtrReferences->FHeaderReferenceXpgList.get();
+  ASSERT_EQ(headers->Count(), 2);
+  EXPECT_EQ(headers->GetItems(1)->FType, sthfFirst);
+  EXPECT_EQ(A(headers->GetItems(1)->FR_Id), "rId2");
+  TEG_SectPrContents* c = sect->FEG_SectPrContents.get();
+  EXPECT_EQ(c->FPgSz->FOrient, stpoLandscape);
+  EXPECT_TRUE(c->FTitlePg->GetIsOn());
+  EXPECT_EQ(c->FCols->FNum, 2);
+  EXPECT_EQ(c->FCols->FSpace, 0);  // absent: 0
+  EXPECT_EQ(c->Create_TitlePg(), c->FTitlePg.get());  // handed back, not replaced
+  const std::string out = Oneline(part.Save(strdtMain));
+  EXPECT_NE(out.find("<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId1\" />"
+                     "<w:headerReference w:type=\"first\" r:id=\"rId2\" />"
+                     "<w:footerReference w:type=\"default\" r:id=\"rId3\" />"
+                     "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\" />"
+                     "<w:pgMar w:top=\"1417\" w:left=\"1134\" />"  // only what was read
+                     "<w:cols w:space=\"0\" w:num=\"2\" /><w:titlePg w:val=\"on\" />"
+                     "<w:sectPrChange w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-02T03:04:05Z\" >"
+                     "<w:sectPr w:rsidR=\"ABCDEF\" ><w:pgSz w:w=\"11906\" /></w:sectPr></w:sectPrChange></w:sectPr>"),
+            std::string::npos)
+      << out;
+}
