@@ -1410,17 +1410,12 @@ void TQELTable::MakeDirty(TQELLogPara* APara)
 // Notes
 // ============================================================================
 
-namespace {
-
-TQELLogPara* NextParaOf(TQELLogPara* P) { return P->GetIterator() ? P->Next() : static_cast<TQELLogParas*>(P->GetParas())->Next(P); }
-
-}  // namespace
 
 std::u16string TQELFootnoteItem::GetPlainText()
 {
   std::u16string s;
   if (!FStartPara || !FEndPara) return s;
-  for (TQELLogPara* p = FStartPara; p && p->GetIndex() <= FEndPara->GetIndex(); p = NextParaOf(p)) {
+  for (TQELLogPara* p = FStartPara; p && p->GetIndex() <= FEndPara->GetIndex(); p = ReadingNext(p)) {
     s += p->GetPlainText();
     if (p == FEndPara) break;
   }
@@ -1500,7 +1495,7 @@ std::u16string TQELFieldSelectionImpl::GetPlainText()
   if (!FLastPara || !FLastRun || !FFirstPara || !FFirstRun) return std::u16string();
   if (FFirstPara == FLastPara) return FFirstPara->AsPlainText(FFirstRun->GetStartPos(), FLastRun->GetEndPos() - 1);
   std::u16string s = FFirstPara->AsPlainTextRight(FFirstRun->GetStartPos());
-  for (TQELLogPara* p = NextParaOf(FFirstPara); p && p != FLastPara; p = NextParaOf(p)) s += u"\r\n" + p->GetPlainText();
+  for (TQELLogPara* p = ReadingNext(FFirstPara); p && p != FLastPara; p = ReadingNext(p)) s += u"\r\n" + p->GetPlainText();
   s += u"\r\n" + FLastPara->AsPlainText(1, FLastRun->GetEndPos() - 1);
   return s;
 }
@@ -1571,7 +1566,7 @@ bool TQELCharRunIterator::IterateNext()
     FCurrCharRun = FCurrPara->GetItems(FCurrCharRun->GetIndex() + 1);
     return true;
   }
-  FCurrPara = NextParaOf(FCurrPara);
+  FCurrPara = ReadingNext(FCurrPara);
   FCurrCharRun = FCurrPara && FCurrPara->Count() ? FCurrPara->CRFirst() : nullptr;
   FParaChanged = FCurrPara != nullptr;
   return FCurrCharRun != nullptr;

@@ -183,6 +183,12 @@ class TQELLogPos : public TObject {
   bool FParaChanged = true;
 };
 
+// The paragraph after / before P in reading order, through P's owner (the
+// document or a table cell), or through P's container alone when it has no
+// owner; nil at either end and for nil.
+TQELLogPara* ReadingNext(TQELLogPara* P);
+TQELLogPara* ReadingPrev(TQELLogPara* P);
+
 class TQELLogParas : public TQELLogParasBase {
  public:
   TQELLogParas(TQELRootData* ARootData, TQELLogParaIterator* AIterator);

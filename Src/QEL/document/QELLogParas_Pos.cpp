@@ -9,10 +9,6 @@
 #include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELRootData.h"
 
-namespace {
-
-// Reading order through the paragraph's owner; a paragraph without an
-// owner walks its own container.
 TQELLogPara* ReadingNext(TQELLogPara* P)
 {
   if (!P) return nullptr;
@@ -28,6 +24,8 @@ TQELLogPara* ReadingPrev(TQELLogPara* P)
   auto* ps = dynamic_cast<TQELLogParas*>(P->GetParas());
   return ps ? ps->Prev(P) : nullptr;
 }
+
+namespace {
 
 TQELCHPX* MasterCHPX(const TQELLogPara* APara)
 {

@@ -22,14 +22,6 @@ TQELRootData* RootOf(const TQELLogPara* APara)
   return APara && APara->GetParas() ? APara->GetParas()->GetRootData() : nullptr;
 }
 
-// The next paragraph in reading order (through the owner, or the
-// container alone when it has none).
-TQELLogPara* NextParaOf(TQELLogPara* P)
-{
-  if (!P) return nullptr;
-  return P->GetIterator() ? P->Next() : ParasOf(P)->Next(P);
-}
-
 // The item of AParas that holds APara (APara itself, or the table around
 // it); nil when APara does not lie inside AParas.
 TQELLogParaItem* ItemIn(const TQELLogParas* AParas, TQELLogPara* APara)
@@ -308,8 +300,8 @@ std::u16string TQELLogSelection::GetPlainText() const
   TQELLogPara* p2 = FLast->FPara;
   if (p1 == p2) return p1->AsPlainText(FFirst->FCharPos, FLast->FCharPos - 1);
   std::u16string s = p1->AsPlainTextRight(FFirst->FCharPos) + u"\r\n";
-  TQELLogPara* p = NextParaOf(p1);
-  for (; p && p != p2; p = NextParaOf(p)) s += p->GetPlainText() + u"\r\n";
+  TQELLogPara* p = ReadingNext(p1);
+  for (; p && p != p2; p = ReadingNext(p)) s += p->GetPlainText() + u"\r\n";
   if (!p) return s;
   // A range ending at the paragraph mark takes in the whole last paragraph.
   s += FLast->FCharPos >= p2->EndOfParaPos() ? p2->GetPlainText() : p2->AsPlainTextLeft(FLast->FCharPos);
@@ -352,7 +344,7 @@ bool TQELLogSelection::IterateCharRuns(const TQELCharRunIterEvent& AProc)
       if (!cont || run == stop) return cont;
     }
     if (p == FLast->FPara) break;
-    p = NextParaOf(p);
+    p = ReadingNext(p);
     i = 0;
   }
   return cont;
@@ -734,7 +726,7 @@ void TQELLogSelection::TagPilcrow()
 {
   if (!Valid()) return;
   TQELLogPara* p = FFirst->FPara;
-  for (; p && p != FLast->FPara; p = NextParaOf(p)) p->FPilcrow = true;
+  for (; p && p != FLast->FPara; p = ReadingNext(p)) p->FPilcrow = true;
   FLast->FPara->FPilcrow = LastPosIsPilcrow();
 }
 

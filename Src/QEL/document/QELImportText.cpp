@@ -1,0 +1,54 @@
+#include "QEL/document/QELImportText.h"
+
+#include "Platform/CodePage.h"
+#include "Platform/QELException.h"
+#include "Platform/StringList.h"
+#include "Platform/Streams.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELLogPhyPosition.h"
+
+namespace {
+
+// The last line carries no paragraph mark; every other one does.
+void AppendLines(TStream& AStream, TQELLogParas* AParas)
+{
+  TStringList lines;
+  lines.LoadFromStream(AStream, CP_ACP);
+  const int32_t n = lines.Count();
+  for (int32_t i = 0; i < n; ++i) {
+    TQELLogPara* para = AParas->AppendPara();
+    para->AppendTextWithTabs(lines.GetStrings(i));
+    para->FPilcrow = i < n - 1;
+  }
+}
+
+}  // namespace
+
+void TQELImportText::LoadFromFile(const std::u16string& AFilename)
+{
+  TFileStream fs(AFilename, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(fs, false);
+}
+
+void TQELImportText::LoadFromFile(const std::u16string& AFilename, TQELLogParas* AParas)
+{
+  TFileStream fs(AFilename, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(fs, AParas, false);
+}
+
+void TQELImportText::LoadFromStream(TStream& AStream, bool AAppend)
+{
+  if (!FDoc) throw QELException(u"No document to import into");
+  if (!AAppend) FDoc->Clear();
+  TQELLogParas* body = FDoc->GetLogParas();
+  AppendLines(AStream, body);
+  body->Validate();
+  if (TQELLogPara* first = body->_FirstPara()) FDoc->GetCaretPos()->Assign(first);
+}
+
+void TQELImportText::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*AAppend*/)
+{
+  if (!AParas) throw QELException(u"No paragraph container to import into");
+  AppendLines(AStream, AParas);
+}

@@ -1,0 +1,26 @@
+// Plain-text import: every line becomes a paragraph.
+//
+// Lines end with CR LF, CR or LF; a final line end gives no extra empty
+// paragraph. The encoding comes from a byte-order mark (UTF-8, UTF-16 LE
+// or BE); without one every byte is read in the system ANSI code page
+// (CP1252). Each line is appended as plain text, a TAB becoming a tab run
+// and other control characters being dropped: nothing in the text is read
+// as formatting.
+#pragma once
+
+#include "QEL/document/QELImportDoc.h"
+
+class TQELImportText : public TQELImportDoc {
+ public:
+  explicit TQELImportText(TQELLogDocEditor* AEditor) : TQELImportDoc(AEditor) {}
+
+  void LoadFromFile(const std::u16string& AFilename) override;
+  void LoadFromFile(const std::u16string& AFilename, TQELLogParas* AParas) override;
+  // Clears the editor unless AAppend, appends the lines to its body,
+  // validates the body (one paragraph at least) and places the caret at
+  // character 1 of the first paragraph.
+  void LoadFromStream(TStream& AStream, bool AAppend) override;
+  // Appends the lines to AParas (which keeps what it held); the editor's
+  // body and caret are left alone. AAppend is not used.
+  void LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool AAppend) override;
+};

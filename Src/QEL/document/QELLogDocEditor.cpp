@@ -1,0 +1,405 @@
+#include "QEL/document/QELLogDocEditor.h"
+
+#include "Platform/QELException.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELStyles.h"
+
+namespace {
+
+// The top-level container of the paragraph APara stands in (nil for nil).
+TQELLogParas* RootParasOf(TQELLogPara* APara)
+{
+  if (!APara) return nullptr;
+  auto* paras = dynamic_cast<TQELLogParas*>(APara->GetParas());
+  return paras ? paras->RootParas() : nullptr;
+}
+
+// Gives a newly created property set (a TSet) the record AMake makes. AGuard
+// is set meanwhile: whatever attaching the record creates gets none.
+template <class TSet, class TMake>
+void AddFormatRevision(TObject* ASet, bool& AGuard, const TMake& AMake)
+{
+  auto* set = dynamic_cast<TSet*>(ASet);
+  if (!set || AGuard) return;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{AGuard};
+  AGuard = true;
+  set->AddRevision(AMake());
+}
+
+}  // namespace
+
+// ---- TQELSelections ------------------------------------------------------------
+
+TQELSelections::TQELSelections(TQELLogDocEditor* ADoc, TQELCaretLogPhyPosition* ACaret)
+    : FDoc(ADoc),
+      FAnchor(std::make_unique<TQELLogPos>()),
+      FCaretPos(ACaret),
+      FTempPos1(std::make_unique<TQELLogPos>()),
+      FTempPos2(std::make_unique<TQELLogPos>()),
+      FRevision(ADoc ? ADoc->GetRevision() : nullptr),
+      FFormFields(std::make_unique<TQELComplexFields>())
+{
+}
+
+TQELSelections::~TQELSelections() = default;
+
+void TQELSelections::Clear()
+{
+  if (HasSelection() && FCaretPos && FCaretPos->FPara)
+    if (TQELLogParas* root = RootParasOf(FCaretPos->FPara)) root->ClearSelectedTables();
+  TQELLogSelections::Clear();
+  FAnchor->Clear();
+  FStatus = assNone;
+  FAnchorCell = nullptr;
+  if (FCaretPos) FCaretPos->FCell = nullptr;
+  FFormFields->Clear();
+}
+
+TQELLogSelection* TQELSelections::Add()
+{
+  TQELLogSelection* sel = TQELLogSelections::Add();
+  if (FDoc && FDoc->GetLogParas()->Count() > 0) sel->Assign(FDoc->GetLogParas()->First());
+  return sel;
+}
+
+bool TQELSelections::IsEmpty() const
+{
+  return HasSelection() && First()->GetFirst()->Equal(First()->GetLast());
+}
+
+TQELLogPos* TQELSelections::GetFirstPos() const { return HasSelection() ? First()->GetFirst() : nullptr; }
+TQELLogPos* TQELSelections::GetLastPos() const { return HasSelection() ? First()->GetLast() : nullptr; }
+bool TQELSelections::GetCellMode() const { return FCaretPos && FCaretPos->FCell; }
+
+void TQELSelections::DropAnchor()
+{
+  if (FCaretPos) FAnchor->Assign(FCaretPos);
+  FStatus = assUpdating;
+}
+
+void TQELSelections::CopyToTemp()
+{
+  if (!HasSelection()) return;
+  FTempPos1->Assign(First()->GetFirst());
+  FTempPos2->Assign(First()->GetLast());
+}
+
+// ---- TQELHeadersFooters ----------------------------------------------------------
+
+TQELHeadersFooters::TQELHeadersFooters(TQELLogDocEditor* AParent, TQELLogDocType AType)
+    : FParent(AParent), FType(AType)
+{
+}
+
+TQELHeadersFooters::~TQELHeadersFooters() { Clear(); }
+
+TQELLogDocEditor* TQELHeadersFooters::Make(std::unique_ptr<TQELLogDocEditor>& AField, TQELHeaderFooterType AKind)
+{
+  if (!AField) {
+    auto ed = std::make_unique<TQELLogDocEditor>(FType, FParent->GetErrors(), FParent);
+    ed->FSubDocType = AKind;
+    ed->GetLogParas()->AppendPara();
+    AField = std::move(ed);
+  }
+  return AField.get();
+}
+
+TQELLogDocEditor* TQELHeadersFooters::AddDefault() { return Make(FDefault, ahftDefault); }
+TQELLogDocEditor* TQELHeadersFooters::AddFirst() { return Make(FFirst, ahftFirst); }
+TQELLogDocEditor* TQELHeadersFooters::AddEven() { return Make(FEven, ahftEven); }
+void TQELHeadersFooters::DeleteDefault() { FDefault.reset(); }
+void TQELHeadersFooters::DeleteFirst() { FFirst.reset(); }
+void TQELHeadersFooters::DeleteEven() { FEven.reset(); }
+
+void TQELHeadersFooters::Assign(const TQELHeadersFooters* AHdrsFtrs)
+{
+  if (!AHdrsFtrs || AHdrsFtrs == this) return;
+  if (TQELLogDocEditor* src = AHdrsFtrs->GetDefault()) AddDefault()->Assign(src, true);
+  if (TQELLogDocEditor* src = AHdrsFtrs->GetFirst()) AddFirst()->Assign(src, true);
+  if (TQELLogDocEditor* src = AHdrsFtrs->GetEven()) AddEven()->Assign(src, true);
+}
+
+void TQELHeadersFooters::Clear()
+{
+  FDefault.reset();
+  FFirst.reset();
+  FEven.reset();
+  FPixHeightDef = 0;
+  FPixHeightFirst = 0;
+  FPixHeightEven = 0;
+}
+
+// ---- TQELLogDocEditor --------------------------------------------------------------
+
+TQELLogDocEditor::TQELLogDocEditor(TQELLogDocType AType, TQELErrorManager* AErrors, TQELLogDocument* AParentDoc)
+    : TQELLogDocument(AErrors, AParentDoc), FType(AType)
+{
+  FAuthor = QELCurrentUserName();
+  FPages = std::make_unique<TQELPhyPages>(FSEP, AType);
+  if (!AParentDoc) {
+    FHeaders = std::make_unique<TQELHeadersFooters>(this, aldtHeader);
+    FFooters = std::make_unique<TQELHeadersFooters>(this, aldtFooter);
+    FTextBoxes = std::make_unique<TQELLogDocEditors>();
+    FFootnotes = std::make_unique<TQELLogDocEditor>(aldtFootnotes, AErrors, this);
+    FEndnotes = std::make_unique<TQELLogDocEditor>(aldtEndnotes, AErrors, this);
+    FFootnotesList = std::make_unique<TQELFootnotesList>(false);
+    FEndnotesList = std::make_unique<TQELFootnotesList>(true);
+    FDocumentProps = std::make_unique<TQELDocumentProperties>();
+  }
+  FRevision = std::make_unique<TQELRevision>(FLogParas.get());
+  FCaretPos = std::make_unique<TQELCaretLogPhyPosition>(GetMasterCHP(), GetMasterPAP());
+  FDebugPos = std::make_unique<TQELLogPos>();
+  FSelections = std::make_unique<TQELSelections>(this, FCaretPos.get());
+  FRestriction = std::make_unique<TQELLogSelection>(nullptr);
+  FLogParas->FParaChangeEvent = [this](TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange) {
+    ParaChange(APara, ACharRun, AChange);
+  };
+  // The master records are shared by every editor of the document; the main
+  // editor, which lives longest, holds their creation events.
+  if (!AParentDoc) AttachMasterEvents();
+}
+
+TQELLogDocEditor::~TQELLogDocEditor()
+{
+  if (!FParentDoc) DetachMasterEvents();
+  FLogParas->FParaChangeEvent = nullptr;
+  FSelections.reset();
+  FCaretPos.reset();
+  FDebugPos.reset();
+  FRestriction.reset();
+  if (!FParentDoc) {
+    FRevision->Clear();
+    // Note reference runs of the body point at the note items: the body
+    // goes before the note lists.
+    FLogParas->Clear();
+    FHeaders.reset();
+    FFooters.reset();
+    FTextBoxes.reset();
+    FFootnotes.reset();
+    FEndnotes.reset();
+    FFootnotesList.reset();
+    FEndnotesList.reset();
+    FDocumentProps.reset();
+  }
+  FPages.reset();
+  // The document root frees the body and the stores; the revision manager
+  // goes after them (member order).
+}
+
+void TQELLogDocEditor::AttachMasterEvents()
+{
+  GetMasterCHP()->FCreateCHPXEvent = [this](TObject* ACHPX) { DoOnCreateCHPX(ACHPX); };
+  GetMasterPAP()->FCreatePAPXEvent = [this](TObject* APAPX) { DoOnCreatePAPX(APAPX); };
+}
+
+void TQELLogDocEditor::DetachMasterEvents()
+{
+  GetMasterCHP()->FCreateCHPXEvent = nullptr;
+  GetMasterPAP()->FCreatePAPXEvent = nullptr;
+}
+
+// ---- Sub-documents -----------------------------------------------------------------
+
+TQELLogDocEditor* TQELLogDocEditor::AddTextBox(TQELLogPara* AOwnerPara, TQELGrTextBox* AGrTextBox,
+                                               TQELGrTextBox* ACopyFrom)
+{
+  if (!FTextBoxes) throw QELException(u"Document can not have sub docs");
+  auto ed = std::make_unique<TQELLogDocEditor>(aldtTextBox, FErrors, this);
+  ed->FOwnerPara = AOwnerPara;
+  ed->FTextBox = AGrTextBox;
+  if (ACopyFrom)
+    if (auto* src = dynamic_cast<TQELLogDocEditor*>(ACopyFrom->FOwner))
+      ed->GetLogParas()->Assign(src->GetLogParas(), true);
+  TQELLogDocEditor* result = ed.get();
+  FTextBoxes->Add(std::move(ed));
+  if (AGrTextBox) AGrTextBox->FOwner = result;
+  return result;
+}
+
+void TQELLogDocEditor::DoAddTextBox(TQELLogPara* AOwnerPara, TQELGrTextBox* AGrTextBox, TQELGrTextBox* ACopyFrom)
+{
+  AddTextBox(AOwnerPara, AGrTextBox, ACopyFrom);
+}
+
+TQELLogDocEditor* GetTextboxEditor(TQELGraphicObj* AGraphic)
+{
+  auto* shape = AGraphic && AGraphic->Type_() == agtShape ? dynamic_cast<TQELGraphicShape*>(AGraphic) : nullptr;
+  if (!shape) throw QELException(u"Graphic is not Shape");
+  if (!shape->GetTextBox()) throw QELException(u"Shape has no Text Box");
+  return dynamic_cast<TQELLogDocEditor*>(shape->GetTextBox()->FOwner);
+}
+
+// ---- Emptying and filling --------------------------------------------------------------
+
+void TQELLogDocEditor::Clear()
+{
+  FRevision->Clear();
+  TQELLogDocument::Clear();
+  FLogParas->Clear();
+  FSelections->Clear();
+  FCaretPos->Clear();
+  FCaretPos->FCell = nullptr;
+  if (FParentDoc) return;
+  GetMasterPAP()->SetDefault(false);
+  FHeaders->Clear();
+  FFooters->Clear();
+  FTextBoxes->Clear();
+  FFootnotes->Clear();
+  FEndnotes->Clear();
+  FFootnotesList->Clear();
+  FEndnotesList->Clear();
+  FDocumentProps->Clear();
+  // Clearing the style sheet reset the master records with their events.
+  AttachMasterEvents();
+}
+
+void TQELLogDocEditor::BodyReplaced()
+{
+  // The caret goes first: emptying the selections must not reach the old
+  // paragraphs through it.
+  FCaretPos->Clear();
+  FCaretPos->FCell = nullptr;
+  FSelections->Clear();
+  FDebugPos->Clear();
+  FRestriction->Clear();
+  FRevision->Clear();
+}
+
+void TQELLogDocEditor::NewDoc()
+{
+  Clear();
+  BeforeAppend();
+}
+
+void TQELLogDocEditor::SetEmpty()
+{
+  Clear();
+  BeginUpdate();
+  try {
+    FLogParas->AppendPara();
+  } catch (...) {
+    FLogParas->EndUpdate();  // the bracket never stays open
+    throw;
+  }
+  EndUpdate();
+  FCaretPos->FPara = nullptr;
+}
+
+bool TQELLogDocEditor::IsEmpty() const { return FLogParas->Count() == 0; }
+
+void TQELLogDocEditor::BeforeAppend()
+{
+  if (FLogParas->Count() == 0) {
+    FLogParas->SetEmpty();
+    FCaretPos->AssignEnd(FLogParas->Last());
+  }
+  TQELLogPara* p = FCaretPos->FPara;
+  const bool atEnd = p && FCaretPos->AtEnd() && !p->Cell() && p->GetIndex() == p->GetParas()->Count() - 1;
+  if (!atEnd) FCaretPos->MoveEndOfDoc();
+}
+
+// ---- Update bracket ------------------------------------------------------------------
+
+void TQELLogDocEditor::BeginUpdate() { FLogParas->BeginUpdate(); }
+
+void TQELLogDocEditor::EndUpdate()
+{
+  if (!FCaretPos->FPara && FLogParas->Count() > 0) FCaretPos->Reset(FLogParas->First());
+  FLogParas->EndUpdate();
+  MoveCaretCurrent();
+  SetDirty(true);
+}
+
+void TQELLogDocEditor::MoveCaretCurrent()
+{
+  if (FLogParas->Count() > 0) {
+    if (!FCaretPos->FPara) FCaretPos->Reset(FLogParas->First());
+    FCaretPos->BeforeMove();
+    FCaretPos->MakeValid();
+    FCaretPos->AfterMove();
+  }
+  ClearSelection();
+}
+
+// ---- Flags -----------------------------------------------------------------------------
+
+void TQELLogDocEditor::SetDirty(bool Value)
+{
+  TQELLogDocument::SetDirty(Value);
+  if (Value) {
+    if (FParentDoc) FParentDoc->SetDirty(true);
+  } else if (FTextBoxes) {
+    for (int32_t i = 0; i < FTextBoxes->Count(); ++i) FTextBoxes->GetItems(i)->FDirty = false;
+  }
+}
+
+void TQELLogDocEditor::SetRepaint(bool Value)
+{
+  FRepaint = Value;
+  if (Value) {
+    if (auto* parent = dynamic_cast<TQELLogDocEditor*>(FParentDoc)) parent->SetRepaint(true);
+  } else if (FTextBoxes) {
+    for (int32_t i = 0; i < FTextBoxes->Count(); ++i) FTextBoxes->GetItems(i)->FRepaint = false;
+  }
+}
+
+void TQELLogDocEditor::ClearSelection()
+{
+  if (!FSelections->HasSelection()) return;
+  TQELLogParas* root = RootParasOf(FCaretPos->FPara);
+  (root ? root : FLogParas.get())->ClearSelectedTables();
+  FSelections->CopyToTemp();
+  FSelections->Clear();
+  SetRepaint(true);
+}
+
+// ---- Layout result ---------------------------------------------------------------------
+
+TQELPhyPage* TQELLogDocEditor::GetPage() const { return FPages->GetItems(0); }
+
+TQELPhyPage* TQELLogDocEditor::GetCaretPage() const { return FPages->FindPage(FCaretPos.get()); }
+
+double TQELLogDocEditor::PixelsToPointsX(double APixels) const
+{
+  if (FParaManager->FPPIX <= 0) throw EZeroDivide(u"Division by zero");
+  return APixels / FParaManager->FPPIX * 72;
+}
+
+double TQELLogDocEditor::PixelsToPointsY(double APixels) const
+{
+  if (FParaManager->FPPIY <= 0) throw EZeroDivide(u"Division by zero");
+  return APixels / FParaManager->FPPIY * 72;
+}
+
+// ---- Tracked changes ---------------------------------------------------------------------
+
+std::unique_ptr<TQELRevisionData> TQELLogDocEditor::MakeRevision(TQELRevisionType AType)
+{
+  return FRevision->Add(FAuthor, AType);
+}
+
+void TQELLogDocEditor::ParaChange(TQELLogPara*, TQELCharRun*, TQELCharRunChange)
+{
+  // Move tracking listens here once the clipboard commands exist.
+}
+
+void TQELLogDocEditor::DoOnCreateCHPX(TObject* ACHPX)
+{
+  if (FRevision && FRevision->GetTrackChanges())
+    AddFormatRevision<TQELCHPX>(ACHPX, FInCreateEvent, [this] { return MakeRevision(artFormatCHPX); });
+}
+
+void TQELLogDocEditor::DoOnCreatePAPX(TObject* APAPX)
+{
+  if (FRevision && FRevision->GetTrackChanges())
+    AddFormatRevision<TQELPAPX>(APAPX, FInCreateEvent, [this] { return MakeRevision(artFormatPAPX); });
+}

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Platform/Streams.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/formats/QELFormatsNotAvailable.h"
+#include "QEL/formats/QELReadHTML.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteRTF.h"
+#include "QEL/foundation/QELErrors.h"
+
+namespace {
+
+// The readers and the writer that are not built yet fail clearly and leave
+// the document as it was.
+TEST(FormatsNotAvailable, LoadsAndSavesRaiseANamedErrorAndChangeNothing)
+{
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  doc.SetFileText(u"kept");
+  const std::string rtf = "{\\rtf1 x}";
+  TReadOnlyMemoryStream in(rtf.data(), int64_t(rtf.size()));
+  TMemoryStream out;
+
+  struct Case {
+    const char* Name;
+    std::function<void()> Call;
+    const char16_t* Message;
+  } cases[] = {
+      {"rtf", [&] { TQELReadRTF(&doc).LoadFromStream(in, false); }, u"Reading RTF is not available in this build"},
+      {"rtf into body", [&] { TQELReadRTF(&doc).LoadFromStream(in, doc.GetLogParas(), true); },
+       u"Reading RTF is not available in this build"},
+      {"html", [&] { TQELReadHTML(&doc).LoadFromStream(in, true); }, u"Reading HTML is not available in this build"},
+      {"rtf out", [&] { TQELWriteRTF(&doc).SaveToStream(out, nullptr); }, u"Writing RTF is not available in this build"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      c.Call();
+      ADD_FAILURE() << "no exception";
+    } catch (const EQELFormatNotAvailable& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+    EXPECT_EQ(doc.GetFileText(), u"kept\r\n");
+  }
+  EXPECT_EQ(out.GetSize(), 0);
+}
+
+}  // namespace
