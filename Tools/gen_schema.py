@@ -47,9 +47,12 @@ SCHEMA FORMAT (one directive a line, "#" starts a comment):
       union:<TST_Type>. "required": the class always counts its attributes.
       "default": the schema default, held from construction and not written.
     child <qname> <Class> [field=<F>] [create=get|new|none] [free] [name=<N>]
+          [required]
       optional single child element ("get": Create_<Name> returns the child,
       creating it when missing; "new": Create_A_<Name> makes a new one;
-      "name": <Name> in place of the local name, where two children share it).
+      "name": <Name> in place of the local name, where two children share it;
+      "required": the child is always written, so it counts at least 1 and
+      the holder always has element content, also while it is missing).
     group <Class> [field=<F>]      mandatory element group (always present)
     list <qname> <ListClass> [field=<F>] [always]
                                    repeated child element held in a list
@@ -459,6 +462,7 @@ class Child:
         self.opname = opts.get("name") or (cap(self.local) if self.local else None)
         self.free = "free" in opts
         self.always = "always" in opts
+        self.required = what == "child" and "required" in opts
 
     @staticmethod
     def elem_field_base(qname):
@@ -787,7 +791,11 @@ class SchemaFile:
             o.append("  const int32_t attrs = 0;\n")
         o.append("  int32_t elems = 0;\n")
         for ch in c.children:
-            if ch.what in ("child", "list"):
+            if ch.required:
+                o.append("  {  // required: always written, empty while missing\n")
+                o.append("    const int32_t n = %s ? %s->CheckAssigned() : 0;\n" % (ch.field, ch.field))
+                o.append("    elems += n > 0 ? n : 1;\n  }\n")
+            elif ch.what in ("child", "list"):
                 o.append("  if (%s) elems += %s->CheckAssigned();\n" % (ch.field, ch.field))
             elif ch.what == "group":
                 o.append("  elems += %s->CheckAssigned();\n" % ch.field)

@@ -144,7 +144,15 @@ void TXPGReader::BeginTag() {
     ClearNamespace();
     FAttrList.ClearNamespace();
   }
-  xpgQELCommon::TXPGReader::BeginTag();
+  try {
+    xpgQELCommon::TXPGReader::BeginTag();
+  } catch (const QELException& e) {
+    // A text a DrawingML class cannot take (an unknown enumeration text)
+    // costs that attribute or element only, never the rest of the part. The
+    // stack stays consistent: the element was pushed, and when its holder
+    // raised, the holder stays current until the end tag.
+    xpgQELDrawingCommon::XPGReportReadError(FErrors, e.Message());
+  }
 }
 
 TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
@@ -658,7 +666,7 @@ TCT_Empty* TEG_RunInnerContent::Create_LastRenderedPageBreak() { return Get(FLas
 TXPGKeptContent* TEG_RunInnerContent::Create_Object() { return Get(FObject); }
 TXPGKeptContent* TEG_RunInnerContent::Create_Pict() { return Get(FPict); }
 TXPGKeptContent* TEG_RunInnerContent::Create_Ruby() { return Get(FRuby); }
-TXPGKeptContent* TEG_RunInnerContent::Create_WordDrawing() { return Get(FWordDrawing); }
+xpgQELWordDrawing::TCT_WordDrawing* TEG_RunInnerContent::Create_WordDrawing() { return Get(FWordDrawing); }
 
 int32_t TEG_RunInnerContent::CheckAssigned() {
   FAssigneds = {};
@@ -741,7 +749,12 @@ void TEG_RunInnerContent::Write(TXpgWriteXML& AWriter) {
   if (FFootnoteReference && FFootnoteReference->Assigned()) XPGWriteChild(AWriter, *FFootnoteReference, u"footnoteReference");
   if (FEndnoteReference && FEndnoteReference->Assigned()) XPGWriteChild(AWriter, *FEndnoteReference, u"endnoteReference");
   if (FCommentReference && FCommentReference->Assigned()) XPGWriteChild(AWriter, *FCommentReference, u"commentReference");
-  if (FWordDrawing && FWordDrawing->Assigned()) XPGWriteChild(AWriter, *FWordDrawing, u"drawing");
+  if (FWordDrawing) {
+    // Whatever its flags: the drawing writes its own prefixes and frame.
+    AWriter.BeginTag(u"drawing");
+    FWordDrawing->Write(AWriter);
+    AWriter.EndTag();
+  }
   if (FPtab && FPtab->Assigned()) XPGWriteChild(AWriter, *FPtab, u"ptab");
   if (FLastRenderedPageBreak) AWriter.SimpleTag(u"lastRenderedPageBreak");
 }

@@ -15,6 +15,7 @@
 #include "QEL/wordml/xpgQELDOCX_Base.h"
 #include "QEL/wordml/xpgQELDOCX_Gen.h"
 #include "QEL/wordml/xpgQELDOCX_GenEnums.h"
+#include "QEL/xml/xpgQELWordDrawing.h"
 
 namespace xpgQELDOCX {
 
@@ -123,11 +124,13 @@ class TEG_RunInnerContent : public TXPGBase {
   TCT_Markup* Create_CommentReference();
   TCT_PTab* Create_Ptab();
   TCT_Empty* Create_LastRenderedPageBreak();
-  // Drawings, VML pictures, embedded objects and ruby are kept verbatim.
+  // VML pictures, embedded objects and ruby are kept verbatim.
   TXPGKeptContent* Create_Object();
   TXPGKeptContent* Create_Pict();
   TXPGKeptContent* Create_Ruby();
-  TXPGKeptContent* Create_WordDrawing();
+  // The drawing (w:drawing), created when missing; read and written by the
+  // DrawingML classes, with prefixes dropped while it is read.
+  xpgQELWordDrawing::TCT_WordDrawing* Create_WordDrawing();
 
   std::unique_ptr<TCT_Br> FBr;
   std::unique_ptr<TCT_Text> FT;
@@ -158,7 +161,7 @@ class TEG_RunInnerContent : public TXPGBase {
   std::unique_ptr<TCT_FtnEdnRef> FFootnoteReference;
   std::unique_ptr<TCT_FtnEdnRef> FEndnoteReference;
   std::unique_ptr<TCT_Markup> FCommentReference;
-  std::unique_ptr<TXPGKeptContent> FWordDrawing;
+  std::unique_ptr<xpgQELWordDrawing::TCT_WordDrawing> FWordDrawing;
   std::unique_ptr<TCT_PTab> FPtab;
   std::unique_ptr<TCT_Empty> FLastRenderedPageBreak;
 

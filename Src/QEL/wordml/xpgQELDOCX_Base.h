@@ -103,8 +103,8 @@ TPContentListPtr NewPContentList(TXPGDocBase* AOwner);
 // switched off (BeforeTag on, AfterTag off), so the names and attributes of
 // everything inside come back exactly as they were read. The element's own
 // attributes arrive without prefix and are written with the part's prefix.
-// Used where the element's own classes are not there: drawings, VML
-// pictures, embedded objects, ruby, content-control properties, form-field
+// Used where the element's own classes are not there: VML pictures,
+// embedded objects, ruby, content-control properties, form-field
 // data and the change records of rows and cells.
 class TXPGKeptContent : public TXPGBase {
  public:
@@ -177,7 +177,9 @@ class TXPSAlternateContent : public TXPGBase {
 // namespace declarations are removed first, so "xmlns:w" never turns into
 // an attribute "w". mc:AlternateContent is routed through
 // TXPSAlternateContent. BeforeTag of the current object is called before
-// every start tag.
+// every start tag. A QELException a tag raises while it is read (a
+// DrawingML enumeration text no type knows) is reported through the
+// reporter ("Row 0: " + message) and reading goes on with the next tag.
 class TXPGReader : public xpgQELCommon::TXPGReader {
  public:
   // ARoot receives the document element; neither is owned. Registers the

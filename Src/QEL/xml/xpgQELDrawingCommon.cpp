@@ -132,11 +132,14 @@ void TXPGReader::BeginTag() {
   } catch (const QELException& e) {
     // The stack is consistent: the element was pushed (or, when its holder
     // raised, the holder stays current until the end tag).
-    if (FErrors) {
-      FErrors->FErrorText = u"Row 0: " + e.Message();
-      if (FErrors->FErrorEvent) FErrors->FErrorEvent(FErrors);
-    }
+    XPGReportReadError(FErrors, e.Message());
   }
+}
+
+void XPGReportReadError(TXpgPErrors* AErrors, const std::u16string& AMessage) {
+  if (!AErrors) return;
+  AErrors->FErrorText = u"Row 0: " + AMessage;
+  if (AErrors->FErrorEvent) AErrors->FErrorEvent(AErrors);
 }
 
 TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {

@@ -149,6 +149,11 @@ void XPGWriteAssigned(TXpgWriteXML& AWriter, T* AChild, std::u16string_view ANam
   if (AChild && AChild->Assigned()) XPGWriteChild(AWriter, *AChild, AName);
 }
 
+// Hands a read error that a tag raised (an enumeration text no type knows)
+// to AErrors as "Row 0: " + AMessage, so a part reader can report it and
+// go on with the next tag; nothing when AErrors is nil. Never raises.
+void XPGReportReadError(TXpgPErrors* AErrors, const std::u16string& AMessage);
+
 // ---- Hand-written attribute reading -------------------------------------------
 
 // Reports an enumeration text that its type does not know through AOwner's

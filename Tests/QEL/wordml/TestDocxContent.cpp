@@ -125,12 +125,23 @@ TEST(DocxContent, SimpleFieldSmartTagAndRunContentControl) {
             "<w:fldSimple w:instr=\"\" /></w:p>");
 }
 
-TEST(DocxContent, DrawingsPicturesObjectsAndRubyKeptWithPrefixes) {
+TEST(DocxContent, DrawingsReadAsDrawingsPicturesObjectsAndRubyKeptWithPrefixes) {
   const std::string drawing =
       "<w:drawing><wp:inline distT=\"0\" xmlns:wp=\"urn:wp\"><wp:extent cx=\"10\" cy=\"20\"/>"
       "<a:graphic xmlns:a=\"urn:a\"><a:graphicData uri=\"u\"><pic:pic xmlns:pic=\"urn:pic\">"
       "<pic:blipFill><a:blip r:embed=\"rId5\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
       "</wp:inline></w:drawing>";
+  // The drawing as its classes write it back (prefixes their own, the
+  // frame declaring the DrawingML namespaces, the picture's required
+  // parts present).
+  const std::string drawingOut =
+      "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" ><wp:extent cx=\"10\" cy=\"20\" />"
+      "<wp:docPr id=\"1\" name=\"Picture 0\" descr=\"\" />"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" >"
+      "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" >"
+      "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\" >"
+      "<pic:nvPicPr/><pic:blipFill><a:blip r:embed=\"rId5\" /></pic:blipFill><pic:spPr/></pic:pic>"
+      "</a:graphicData></a:graphic></wp:inline></w:drawing>";
   const std::string pict = "<w:pict><v:rect xmlns:v=\"urn:v\" style=\"width:1pt\"><v:fill on=\"t\"/></v:rect></w:pict>";
   const std::string ruby =
       "<w:ruby><w:rubyPr><w:rubyAlign w:val=\"center\"/></w:rubyPr><w:rt><w:r><w:t xml:space=\"preserve\"> x"
@@ -139,24 +150,35 @@ TEST(DocxContent, DrawingsPicturesObjectsAndRubyKeptWithPrefixes) {
            "</w:object></w:r><w:r>" + ruby + "</w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">" +
            drawing + "</mc:Choice><mc:Fallback>" + pict + "</mc:Fallback></mc:AlternateContent></w:r>");
   TCT_R* first = p.Item(0)->FEG_ContentRunContent->FRuns->GetItems(0);
-  ASSERT_NE(first->FEG_RunInnerContent->FWordDrawing, nullptr);
+  const xpgQELWordDrawing::TCT_WordDrawing* d = first->FEG_RunInnerContent->FWordDrawing.get();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->FInline, nullptr);
+  ASSERT_NE(d->FInline->FPict, nullptr);
+  EXPECT_EQ(A(d->FInline->FPict->FBlipFill->FA_Blip->FR_Embed), "rId5");
+  EXPECT_EQ(d->FInline->FExtent->FCy, 20);
   // pict comes before drawing in writing order: it opens a run of its own.
   EXPECT_EQ(p.Item(0)->FEG_ContentRunContent->FRuns->Count(), 2);
   const std::string out = p.Written();
   const auto written = AsWritten;
-  EXPECT_NE(out.find("<w:r>" + written(drawing) + "</w:r><w:r>" + written(pict) + "</w:r>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<w:r>" + drawingOut + "</w:r><w:r>" + written(pict) + "</w:r>"), std::string::npos) << out;
   EXPECT_NE(out.find("<w:r><w:object w:dxaOrig=\"10\" ><o:OLEObject xmlns:o=\"urn:o\" r:id=\"rId9\" /></w:object></w:r>"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("<w:r>" + written(ruby) + "</w:r>"), std::string::npos) << out;
   // Both branches of the alternate content are read into the run.
-  EXPECT_NE(out.find("<w:r>" + written(drawing) + "</w:r><w:r>" + written(pict) + "</w:r></w:p>"), std::string::npos)
+  EXPECT_NE(out.find("<w:r>" + drawingOut + "</w:r><w:r>" + written(pict) + "</w:r></w:p>"), std::string::npos)
       << out;
-  // A drawing's own mc:AlternateContent stays as it is.
-  TReadP q("<w:r><w:drawing><mc:AlternateContent><mc:Choice Requires=\"a\"><x:y xmlns:x=\"urn:x\"/></mc:Choice>"
-           "<mc:Fallback/></mc:AlternateContent></w:drawing></w:r>");
-  EXPECT_NE(q.Written().find("<w:drawing><mc:AlternateContent><mc:Choice Requires=\"a\" ><x:y xmlns:x=\"urn:x\" />"
-                             "</mc:Choice><mc:Fallback/></mc:AlternateContent></w:drawing>"),
+  // A drawing's own mc:AlternateContent: the Choice content is read as the
+  // drawing's children, the Fallback element is reported.
+  TReadP q("<w:r><w:drawing><mc:AlternateContent><mc:Choice Requires=\"a\"><wp:inline xmlns:wp=\"urn:wp\">"
+           "<wp:extent cx=\"1\" cy=\"2\"/></wp:inline></mc:Choice><mc:Fallback/></mc:AlternateContent></w:drawing></w:r>");
+  const auto* qd = q.Item(0)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RunInnerContent->FWordDrawing.get();
+  ASSERT_NE(qd, nullptr);
+  ASSERT_NE(qd->FInline, nullptr);
+  EXPECT_EQ(qd->FInline->FExtent->FCx, 1);
+  EXPECT_EQ(q.Doc.Reports, std::vector<std::string>{"Row 0: Unknown Element \"Fallback\""});
+  EXPECT_NE(q.Written().find("<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" >"
+                             "<wp:extent cx=\"1\" cy=\"2\" /></wp:inline></w:drawing>"),
             std::string::npos)
       << q.Written();
 }

@@ -72,4 +72,31 @@ inline std::string Body(const std::string& AXml) {
   return r.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// A part object that collects its reports.
+struct TPart {
+  TDocxDocument Doc;
+  std::vector<std::string> Reports;
+  TPart() {
+    Doc.FErrors->SetErrorEvent([this](TObject*) { Reports.push_back(A(Doc.FErrors->FErrorText)); });
+  }
+  void Load(const std::string& AXml) {
+    TReadOnlyMemoryStream s(AXml.data(), int64_t(AXml.size()));
+    Doc.LoadFromStream(s);
+  }
+  std::string Save(TST_RootDocType AKind, TDocxWriteClass AClass = TDocxWriteClass::Document) {
+    Doc.FRoot->FType = AKind;
+    TMemoryStream ms;
+    Doc.SaveToStream(ms, AClass);
+    return ms.AsString();
+  }
+};
+
+// AXml with its line ends removed.
+inline std::string Oneline(const std::string& AXml) {
+  std::string r;
+  for (char c : AXml)
+    if (c != '\r' && c != '\n') r += c;
+  return r;
+}
+
 }  // namespace wordmltest

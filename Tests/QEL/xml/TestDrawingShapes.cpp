@@ -162,6 +162,11 @@ TEST(DrawingGeometry, ReadAndWrittenBack) {
        "<a:pos x=\"r\" y=\"vc\"/></a:cxn></a:cxnLst><a:pathLst/></a:custGeom>",
        "<a:custGeom><a:cxnLst><a:cxn ang=\"cd4\"><a:pos x=\"hc\" y=\"t\"/></a:cxn><a:cxn ang=\"0\">"
        "<a:pos x=\"r\" y=\"vc\"/></a:cxn></a:cxnLst><a:pathLst/></a:custGeom>"},
+      {"a handle or site without its required position gets an empty one",
+       "<a:custGeom><a:ahLst><a:ahXY gdRefX=\"adj1\"/><a:ahPolar/></a:ahLst><a:cxnLst><a:cxn ang=\"0\"/></a:cxnLst>"
+       "<a:pathLst/></a:custGeom>",
+       "<a:custGeom><a:ahLst><a:ahXY gdRefX=\"adj1\"><a:pos/></a:ahXY><a:ahPolar><a:pos/></a:ahPolar></a:ahLst>"
+       "<a:cxnLst><a:cxn ang=\"0\"><a:pos/></a:cxn></a:cxnLst><a:pathLst/></a:custGeom>"},
       {"path commands keep their order",
        "<a:custGeom><a:gdLst><a:gd name=\"g0\" fmla=\"*/ w 1 2\"/></a:gdLst><a:pathLst>"
        "<a:path w=\"21600\" h=\"21600\" stroke=\"0\"><a:moveTo><a:pt x=\"0\" y=\"0\"/></a:moveTo>"
