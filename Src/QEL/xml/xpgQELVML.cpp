@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "QEL/xml/xpgQELDrawingCommon_Base.h"
 #include "QEL/xml/xpgQELPUtils.h"
 
 namespace xpgQELVML {
@@ -41,10 +42,7 @@ int FindTag(TXpgReadXML& AReader, const TVmlName (&ANames)[N]) {
 
 // Reports a text through the owner's reporter, in the reporter's form.
 void ReportText(TXPGDocBase* AOwner, const std::u16string& AText) {
-  if (!AOwner || !AOwner->FErrors) return;
-  TXpgPErrors& e = *AOwner->FErrors;
-  e.FErrorText = u"Row 0: " + AText;
-  if (e.FErrorEvent) e.FErrorEvent(&e);
+  xpgQELDrawingCommon::XPGReportReadError(AOwner ? AOwner->FErrors : nullptr, AText);
 }
 
 // A boolean of the XML conversions; a text that is none is reported (the
