@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -75,6 +77,14 @@ bool HaveProgram(const std::string& AName)
   int rc = 0;
   RunCommand("command -v " + AName + " >/dev/null 2>&1", &rc);
   return rc == 0;
+}
+
+std::string ReadFile(const std::string& APath)
+{
+  std::ifstream f(APath, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
 }
 
 }  // namespace qeltest

@@ -23,4 +23,7 @@ std::string RunCommand(const std::string& ACommand, int* AExitCode = nullptr);
 // True when an outside program is on PATH.
 bool HaveProgram(const std::string& AName);
 
+// The whole content of a file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& APath);
+
 }  // namespace qeltest

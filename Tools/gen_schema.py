@@ -70,6 +70,9 @@ Src/QEL/*/schema/): the same model in tables, for the WordprocessingML
 pattern. Top level:
   unit, output (classes), enum_output (enumerations), outdir, includes = [..]
   register = "<Function>"     adds the unit's identifiers to a shared table
+  enums_from = ["<path>", ..]  descriptions (paths from the repository root)
+                              of the same unit whose enumerations this one
+                              uses too; its own come first on a clash
   identifiers = <n>           expected number of identifiers registered
   [[enum]] name, prefix ("st" + letters), values = [..], register = false
       (identifiers registered elsewhere); the identifiers are prefix + text,
@@ -87,9 +90,14 @@ pattern. Top level:
           value also when not set, except an enumeration (no text for it);
           "parse": the value of an integer text that does not parse;
           "init": the value from construction (an enumeration's text);
-          "count": how CheckAssigned counts it; "clear": Clear resets it.
+          "count": how CheckAssigned counts it; "clear": Clear resets it;
+          "digits": a hexadecimal value is written with at least that many
+          digits (default 6; 8 for a schema long hexadecimal number).
       elems = [{child|list|text = "<name>", class, field, create, write =
-          "assigned"|"exists"}, {group = "<Class>"}, ..]
+          "assigned"|"exists", digits}, {group = "<Class>"}, ..]
+      "digits" on a child whose class holds one hexadecimal "val": the
+          holder writes that val with at least that many digits (none
+          while it is not set).
     hash "A" (the default) needs distinct byte sums of the child names; "B"
     dispatches on the multiplicative hash, which must then be distinct.
     "create = new" children get Create_<Name> making a new child (an old
@@ -367,13 +375,13 @@ class Kind:
         self.isset = isset     # condition, {f} and {d} (the not-set value)
 
 
-def kind_of(spec, enum_types, default, unit):
+def kind_of(spec, enum_types, default, unit, digits=6):
     if spec == "int":
         notset = default if default is not None else "0x7FFFFFF0"
         return Kind("int32_t", notset, "{f} = XmlStrToIntDef({v}, 0);", "XmlIntToStr({f})", "{f} != {d}")
     if spec == "hex":
         notset = default if default is not None else "xpgQELCommon::XPGHexNotSet"
-        return Kind("int32_t", notset, "{f} = XPGReadHex({v});", "XmlIntToHexStr({f}, 6)", "{f} != {d}")
+        return Kind("int32_t", notset, "{f} = XPGReadHex({v});", "XmlIntToHexStr({f}, %d)" % digits, "{f} != {d}")
     if spec == "string":
         notset = ("std::u16string(%s)" % u16(default)) if default is not None else "std::u16string()"
         return Kind("std::u16string", notset, "{f} = {v};", "{f}",
@@ -424,7 +432,10 @@ class Attr:
             kind_spec_default = opts["notset"]
         else:
             kind_spec_default = self.default
-        self.kind = kind_of(kind_spec, enum_types, kind_spec_default, unit)
+        digits = int(opts.get("digits", 6))
+        if digits != 6 and kind_spec != "hex":
+            raise GenError("digits only for a hexadecimal attribute")
+        self.kind = kind_of(kind_spec, enum_types, kind_spec_default, unit, digits)
         self.kind_spec = kind_spec
         # Value from construction when it differs from not set (an
         # enumeration names its XML text).
@@ -899,7 +910,14 @@ class SchemaFile:
         o = ["void %s::Write(TXpgWriteXML& AWriter) {\n" % c.name]
         used = False
         for ch in c.children:
-            if ch.what == "child" and ch.opts.get("write") == "exists":
+            if ch.what == "child" and "digits" in ch.opts:
+                used = True  # the one hexadecimal val with the schema's width
+                o.append("  if (%s && %s->Assigned()) {\n" % (ch.field, ch.field))
+                o.append("    if (%s->FVal != xpgQELCommon::XPGHexNotSet)\n" % ch.field)
+                o.append("      AWriter.AddAttribute(u\"val\", XmlIntToHexStr(%s->FVal, %d));\n"
+                         % (ch.field, int(ch.opts["digits"])))
+                o.append("    AWriter.SimpleTag(%s);\n  }\n" % u16(ch.qname))
+            elif ch.what == "child" and ch.opts.get("write") == "exists":
                 used = True  # written whenever it exists, whatever its flags
                 o.append("  if (%s) XPGWriteChild(AWriter, *%s, %s);\n" % (ch.field, ch.field, u16(ch.qname)))
             elif ch.what == "child":
@@ -1120,7 +1138,7 @@ class TomlSchemaFile(SchemaFile):
                     opts = {k: v for k, v in a.items() if k not in ("name", "kind")}
                     if opts.get("required") is False:
                         del opts["required"]
-                    for k in ("notset", "parse", "default"):
+                    for k in ("notset", "parse", "default", "digits"):
                         if k in opts:
                             opts[k] = str(opts[k])
                     c.attrs.append(Attr(a["name"], a["kind"], opts, enum_types, self.unit))
@@ -1185,8 +1203,10 @@ def generate_all():
     # other units, which keep theirs).
     tomls = [(p,) + load_toml(p) for p in input_files(".toml")]
     toml_types = {}
+    own_types = {}  # path -> the description's own enumerations
     for p, doc, data in tomls:
         types = dict(enum_types)
+        own_types[p] = {}
         if "enum_output" in doc:
             ef = TomlEnumFile(p, doc, data)
             enum_files.append(ef)
@@ -1196,7 +1216,16 @@ def generate_all():
                     raise GenError("enumeration %s declared twice" % t.name)
                 own.add(t.name)
                 types[t.name] = t
+                own_types[p][t.name] = t
         toml_types[p] = types
+    # A description may use another one's enumerations (enums_from).
+    for p, doc, data in tomls:
+        for src in doc.get("enums_from", []):
+            srcp = os.path.join(ROOT, src)
+            if srcp not in own_types:
+                raise GenError("%s: enums_from %s is no description" % (p, src))
+            for name, t in own_types[srcp].items():
+                toml_types[p].setdefault(name, t)
     for ef in enum_files:
         outputs.update(place(ef, ef.generate(os.path.relpath(ef.path, ROOT))))
     for p in input_files(".schema"):
@@ -1226,6 +1255,12 @@ def validate_file(path):
     written): the checks of a description without touching the tree."""
     doc, data = load_toml(path)
     types = {}
+    for src in doc.get("enums_from", []):
+        sdoc, sdata = load_toml(os.path.join(ROOT, src))
+        if "enum_output" not in sdoc:
+            raise GenError("%s: enums_from %s has no enumerations" % (path, src))
+        for t in TomlEnumFile(os.path.join(ROOT, src), sdoc, sdata).types:
+            types[t.name] = t
     if "enum_output" in doc:
         ef = TomlEnumFile(path, doc, data)
         ef.generate(path)

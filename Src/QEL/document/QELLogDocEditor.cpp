@@ -145,6 +145,7 @@ TQELLogDocEditor::TQELLogDocEditor(TQELLogDocType AType, TQELErrorManager* AErro
 {
   FAuthor = QELCurrentUserName();
   FPages = std::make_unique<TQELPhyPages>(FSEP, AType);
+  FFindReplace = std::make_unique<TQELFindReplaceText>(this);
   if (!AParentDoc) {
     FHeaders = std::make_unique<TQELHeadersFooters>(this, aldtHeader);
     FFooters = std::make_unique<TQELHeadersFooters>(this, aldtFooter);
@@ -175,6 +176,7 @@ TQELLogDocEditor::~TQELLogDocEditor()
   FSelections.reset();
   FCaretPos.reset();
   FDebugPos.reset();
+  FFindReplace.reset();
   FRestriction.reset();
   if (!FParentDoc) {
     FRevision->Clear();
@@ -243,11 +245,18 @@ TQELLogDocEditor* GetTextboxEditor(TQELGraphicObj* AGraphic)
 void TQELLogDocEditor::Clear()
 {
   FRevision->Clear();
-  TQELLogDocument::Clear();
-  FLogParas->Clear();
+  // Emptying the selections reaches the body through the caret: both let
+  // go before the body's paragraphs are freed.
   FSelections->Clear();
   FCaretPos->Clear();
   FCaretPos->FCell = nullptr;
+  // The debug position and the restriction point into the body too.
+  FDebugPos->Clear();
+  FRestriction->Clear();
+  TQELLogDocument::Clear();
+  FLogParas->Clear();
+  ClearObservers();
+  FFindReplace->Forget();
   if (FParentDoc) return;
   GetMasterPAP()->SetDefault(false);
   FHeaders->Clear();
@@ -272,6 +281,8 @@ void TQELLogDocEditor::BodyReplaced()
   FDebugPos->Clear();
   FRestriction->Clear();
   FRevision->Clear();
+  ClearObservers();
+  FFindReplace->Forget();
 }
 
 void TQELLogDocEditor::NewDoc()
@@ -319,16 +330,9 @@ void TQELLogDocEditor::EndUpdate()
   SetDirty(true);
 }
 
-void TQELLogDocEditor::MoveCaretCurrent()
-{
-  if (FLogParas->Count() > 0) {
-    if (!FCaretPos->FPara) FCaretPos->Reset(FLogParas->First());
-    FCaretPos->BeforeMove();
-    FCaretPos->MakeValid();
-    FCaretPos->AfterMove();
-  }
-  ClearSelection();
-}
+// The current-position move goes through the restriction test like any
+// other move: while the caret is held inside a range it is not re-placed.
+void TQELLogDocEditor::MoveCaretCurrent() { CmdMove(zocMoveCurrent); }
 
 // ---- Flags -----------------------------------------------------------------------------
 
@@ -387,9 +391,9 @@ std::unique_ptr<TQELRevisionData> TQELLogDocEditor::MakeRevision(TQELRevisionTyp
   return FRevision->Add(FAuthor, AType);
 }
 
-void TQELLogDocEditor::ParaChange(TQELLogPara*, TQELCharRun*, TQELCharRunChange)
+void TQELLogDocEditor::ParaChange(TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange)
 {
-  // Move tracking listens here once the clipboard commands exist.
+  ObserversRunChanged(APara, ACharRun, AChange);
 }
 
 void TQELLogDocEditor::DoOnCreateCHPX(TObject* ACHPX)

@@ -39,6 +39,7 @@ class TStream;
 class TQELGrTextBox;
 class TQELRevision;
 class TQELLogDocEditor;
+class TQELFindReplaceText;
 
 // The kind of a header or footer editor (its FSubDocType).
 enum TQELHeaderFooterType : uint8_t { ahftNone = 0, ahftDefault = 1, ahftFirst = 2, ahftEven = 3 };
@@ -273,6 +274,92 @@ class TQELLogDocEditors : public TObjectList<TQELLogDocEditor> {
   TQELLogDocEditor* FOwner;  // not owned; not set by the main editor
 };
 
+// ---- Find and replace ------------------------------------------------------------
+
+// Searches the text of one editor paragraph by paragraph (table cells in
+// reading order), optionally inside a search range, and selects, collects
+// or replaces the matches. The search inside a paragraph is the
+// paragraph's own (only the match-case option changes the matching there;
+// the wildcard option raises "Wildcard search is not supported").
+//
+// The positions kept here point into the editor's body: the editor forgets
+// them (Forget) whenever it empties or replaces its body.
+class TQELFindReplaceText : public TObject {
+ public:
+  // AEditor (not owned) must outlive the object.
+  explicit TQELFindReplaceText(TQELLogDocEditor* AEditor);
+  ~TQELFindReplaceText() override;
+  TQELFindReplaceText(const TQELFindReplaceText&) = delete;
+  TQELFindReplaceText& operator=(const TQELFindReplaceText&) = delete;
+
+  bool GetOptMatchCase() const { return FOptions.Contains(aftoMatchCase); }
+  bool GetOptWholeWordsOnly() const { return FOptions.Contains(aftoWholeWordsOnly); }
+  bool GetOptWildcards() const { return FOptions.Contains(aftoWildcards); }
+  // Options apply from the next restart of a paragraph search.
+  void SetOptMatchCase(bool Value);
+  void SetOptWholeWordsOnly(bool Value);
+  void SetOptWildcards(bool Value);
+
+  // Starts searching AFindText at the search range's first position when
+  // the range is set, else at the start of the body.
+  void BeginFind(const std::u16string& AFindText);
+  // As BeginFind, but without a search range from the first position of
+  // the editor's selection when there is exactly one, else from the caret.
+  void BeginFindUI(const std::u16string& AFindText);
+  void BeginReplaceUI(const std::u16string& AFindText, const std::u16string& AReplaceText);
+  // Ends the running paragraph search.
+  void EndFind();
+  // EndFind; with a search text the search starts again at the range's
+  // first position (when set), else at APos.
+  void Restart(const TQELLogPos* APos);
+  // The next match becomes the current match (GetCurrSel). False at the
+  // end of the document or past the search range; the search then stops
+  // and the next call starts again at the editor's caret.
+  bool FindNext();
+  // FindNext; a match is selected in the editor.
+  bool FindNextAndSelect();
+  // Adds a copy of every further match to ASelections (nil: the editor's
+  // selections); without a valid search range from the start of the body.
+  // Answers whether ASelections holds any selection.
+  bool FindAll(TQELLogSelections* ASelections);
+  bool FindAll(const std::u16string& AFindText, TQELLogSelections* ASelections);
+  // The current match becomes the replacement text; the caret goes after
+  // it and the search continues after it.
+  void Replace();
+  // Every match (from the start of the body, or within the search range)
+  // replaced inside one update bracket; answers their number.
+  int32_t ReplaceAll();
+  // Drops every position into the body without touching the paragraphs:
+  // for a body that is being emptied or replaced.
+  void Forget();
+
+  TQELLogSelection* GetSearchRange() const { return FSearchRange.get(); }
+  TQELLogSelection* GetCurrSel() const { return FCurrSel.get(); }
+  TQELLogPos* GetCurrPos() const { return FCurrPos.get(); }
+  const std::u16string& GetCurrFind() const { return FCurrFind; }
+  const std::u16string& GetCurrReplace() const { return FCurrReplace; }
+  bool GetLastFound() const { return FLastFound; }
+  int32_t GetLastReplace() const { return FLastReplace; }
+
+  TQELFindTextOptions FOptions;
+
+ private:
+  // The paragraph of the current position begins a search from AStart
+  // (1-based) when the position lies inside it.
+  void StartParaSearch(int32_t AStart);
+  // The search begins at the range's first position when set, else at APos.
+  void StartAt(const TQELLogPos* APos);
+
+  TQELLogDocEditor* FEditor;  // not owned
+  std::unique_ptr<TQELLogSelection> FSearchRange;
+  std::u16string FCurrFind;
+  std::u16string FCurrReplace;
+  std::unique_ptr<TQELLogPos> FCurrPos;
+  std::unique_ptr<TQELLogSelection> FCurrSel;
+  bool FLastFound = false;
+  int32_t FLastReplace = 0;
+};
+
 // ---- The editor ----------------------------------------------------------------
 
 class TQELLogDocEditor : public TQELLogDocument {
@@ -426,6 +513,229 @@ class TQELLogDocEditor : public TQELLogDocument {
   // (nil for an invalid position). Raises "Document can not have sub docs"
   // on a sub-editor.
   TQELLogPara* DoInsertFootnoteEndnote(const TQELLogPos* APos, bool AEndnote);
+
+  // ---- Command dispatch: each overload hands ACmd to the handler of its
+  // command class (CommandClass); other classes do nothing.
+  void Command(TQELCommand ACmd);
+  void Command(TQELCommand ACmd, const std::u16string& AString);
+  void Command(TQELCommand ACmd, const TQELLogPos* ALogPos);
+  void Command(TQELCommand ACmd, const TQELLogSelection* ASelection);
+  void Command(TQELCommand ACmd, int32_t AVal1, int32_t AVal2);
+  void Command(TQELCommand ACmd, TObject* AObject);
+  void Command(TQELCommand ACmd, const std::u16string& AString, const TQELLogPos* ALogPos);
+  void Command(TQELCommand ACmd, int32_t AVal);
+  void Command(TQELCommand ACmd, double AVal);
+
+  // ---- Caret moves and selection commands (QELLogDocEditor_Commands.cpp)
+  // Every move ends without selection. Character left/right with a
+  // selection only collapse it onto its first/last position.
+  void CmdMove(TQELCommand ACmd);
+  // zocMoveRelative: AVal characters on (back when negative).
+  void CmdMove(TQELCommand ACmd, int32_t AVal);
+  // zocMovePos: to ALogPos (which may be an end of the selection).
+  void CmdMove(TQELCommand ACmd, const TQELLogPos* ALogPos);
+  // zocMoveBookmark: to the start of the bookmarked text; an unknown name
+  // does nothing.
+  void CmdMove(TQELCommand ACmd, const std::u16string& AName);
+  // The selection grows from its anchor by the move of the same name, or
+  // becomes the word, row, paragraph or document (zocSelectAll) at the
+  // caret. Nothing happens in an empty body.
+  void CmdSelect(TQELCommand ACmd);
+  // From the anchor (the caret when nothing is selected) to ALogPos; the
+  // command value is not looked at.
+  void CmdSelect(TQELCommand ACmd, const TQELLogPos* ALogPos);
+  // zocSelectSelection: ASelection (which may be one of ours) becomes the
+  // selection, the caret at its end.
+  void CmdSelect(TQELCommand ACmd, const TQELLogSelection* ASelection);
+  // zocSelectBookmark: the bookmarked text (a point bookmark only moves
+  // the caret); an unknown name does nothing.
+  void CmdSelect(TQELCommand ACmd, const std::u16string& AName);
+  // Carries out a move command on the caret (no selection handling). Does
+  // nothing on an empty body, or when the restriction is active and the
+  // move would leave it. Word moves that find no word in the caret's
+  // paragraph go to the end of the previous (start of the next) paragraph
+  // of the same container: inside a table cell they stay in that cell.
+  void DoMoveCaret(TQELCommand ACmd);
+  // The caret to the start of the bookmarked text (see CmdMove).
+  void DoMoveCaret(TQELBookmark* ABookmark);
+  // Grows the selection from the anchor (dropped at the caret when none)
+  // by the move Direction.
+  void UpdateSelection(TQELCommand Direction);
+  // Whether the move ACmd keeps the caret inside the restriction range;
+  // computed on a copy, the caret is never moved.
+  bool TestRestriction(TQELCommand ACmd);
+  // -- end of caret moves and selection commands
+
+  // ---- Format commands and value queries (QELLogDocEditor_Format.cpp)
+  // The scratch record of a value query: the first run visited, its value
+  // by type, and whether every run so far had that value.
+  class TQELIterateCharRunData {
+   public:
+    TQELCharRun* FCR = nullptr;  // not owned; nil before the first run
+    TQELChpId FPropId = zociNone;
+    bool FVBool = false;
+    double FVFloat = 0;
+    int32_t FVInteger = 0;
+    std::u16string FVString;
+    bool FResult = false;
+    // Starts a query of Value.
+    void SetPropId(TQELChpId Value);
+  };
+
+  // Every CmdFormat acts on the selection; without one a collapsed
+  // selection at the caret is made first, so character formats reach the
+  // whole word around the caret. Each requests a repaint. Commands that
+  // read the caret's own format do nothing while the caret has no paragraph.
+  void CmdFormat(TQELCommand ACmd);
+  void CmdFormat(TQELCommand ACmd, int32_t AValue);
+  // AValue (points) is clamped to 0..300000; NaN changes nothing.
+  void CmdFormat(TQELCommand ACmd, double AValue);
+  void CmdFormat(TQELCommand ACmd, const std::u16string& AValue);
+  void CmdFormat(TQELCommand ACmd, TObject* AObject);
+  // The current value of a character property: over every selected run
+  // (False when they differ; AValue is then the first run's value), else
+  // at the caret. A command without a query answers True and leaves AValue
+  // unchanged (the string form empties it).
+  bool CmdFormatValue(TQELCommand ACmd, bool& AValue);
+  bool CmdFormatValue(TQELCommand ACmd, int32_t& AValue);
+  bool CmdFormatValue(TQELCommand ACmd, double& AValue);
+  bool CmdFormatValue(TQELCommand ACmd, std::u16string& AValue);
+  // One character property over the first selection (the word around a
+  // collapsed one). The boolean form toggles Id (a TQELChpId), judged by
+  // the format at the range's start; the word's selection is then dropped.
+  void ApplyChpxBoolean(int32_t Id);
+  void ApplyChpxFloat(int32_t Id, double Value);
+  void ApplyChpxInteger(int32_t Id, int32_t Value);
+  void ApplyChpxString(int32_t Id, const std::u16string& Value);
+  // One paragraph property (a TQELPapId) merged into every paragraph from
+  // the first selection's first to its last, table cells included. An
+  // object is stored only under an id that holds objects.
+  void ApplyPapxFloat(int32_t Id, double Value);
+  void ApplyPapxInt(int32_t Id, int32_t Value);
+  void ApplyPapxObj(int32_t Id, TObject* Value);
+  // The run callbacks of the value queries (see FIterateCRData).
+  void DoOnIterateCharRunBool(TQELCharRun* ACharRun, bool& AContinue);
+  void DoOnIterateCharRunFloat(TQELCharRun* ACharRun, bool& AContinue);
+  void DoOnIterateCharRunInteger(TQELCharRun* ACharRun, bool& AContinue);
+  void DoOnIterateCharRunString(TQELCharRun* ACharRun, bool& AContinue);
+  // Merges ACHPX into [LPP1, LPP2): within one container through the
+  // container, else paragraph by paragraph in reading order.
+  void FormatRange(const TQELCHPX* ACHPX, const TQELLogPos* LPP1, const TQELLogPos* LPP2);
+  TQELIterateCharRunData* GetIterateCRData() { return &FIterateCRData; }
+  TQELIterateCharRunData FIterateCRData;
+  // -- end of format commands
+
+  // ---- Control, delete, insert and typing commands (QELLogDocEditor_Typing.cpp)
+  // Every control command ends with a repaint request. Enter on an empty
+  // list item climbs one list level (at level 0 it leaves the list) instead
+  // of adding a paragraph.
+  void CmdControl(TQELCommand ACmd);
+  // Deleting characters and words works through the selection: the range
+  // is selected, then deleted. Under change tracking the text stays, marked
+  // deleted, and the range is handed to the move tracking. Backspace at
+  // character 1 of a list item leaves the list and deletes nothing; at
+  // character 1 of a cell paragraph it deletes nothing.
+  void CmdDelete(TQELCommand ACmd);
+  // zocDelSelection only: ASelection's text is removed (never tracked).
+  void CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASelection);
+  void CmdInsert(TQELCommand ACmd);
+  // Answers the new picture graphic for the picture commands, else nil. A
+  // missing file or unknown picture type raises the picture store's error.
+  TQELGraphicObj* CmdInsert(TQELCommand ACmd, const std::u16string& AString);
+  // A stream (a picture of a known type) or a canvas picture of the store;
+  // other objects insert nothing.
+  void CmdInsert(TQELCommand ACmd, TObject* AObject);
+  // zocInsertTableAtCaret: AVal1 columns, AVal2 rows.
+  void CmdInsert(TQELCommand ACmd, int32_t AVal1, int32_t AVal2);
+  // The caret moves to ALogPos first.
+  TQELGraphicObj* CmdInsert(TQELCommand ACmd, const std::u16string& AString, const TQELLogPos* ALogPos);
+  // Types AText at the caret, replacing a selection; under change tracking
+  // the text is marked inserted. The caret ends after the text and
+  // FInsTextEvent receives a position at its start.
+  void InsertTextUI(const std::u16string& AText, bool InCRLeft);
+  // A tab run, a line break, a page break at the caret (a selection is
+  // replaced); the caret ends after it.
+  void InsertTabUI();
+  void InsertLineBreakUI();
+  void InsertPageBreakUI();
+  // A new paragraph holding AText (plain) before the caret's paragraph, or
+  // appended when the caret has none; no selection handling, no repaint.
+  void InsertParaUI(const std::u16string& AText);
+
+ private:
+  // Enter at the caret.
+  void NewParaAtCaret();
+  // Deletes the selections (tracked while changes are tracked) and places
+  // the caret where the deleted text was; FCurrDeleteCmd ends as zocNone.
+  void DeleteSelection();
+
+ public:
+  // -- end of control, delete, insert and typing commands
+
+  // ---- Clipboard commands and move tracking (QELLogDocEditor_Clipboard.cpp)
+  // Copy, cut, paste (AFormat, or the best format held that can be read
+  // when acfNone) and paste as plain text, through G_QELClipboard. The
+  // clipboard is closed again on every path; a paste in a format whose
+  // reader is not in the build raises EQELFormatNotAvailable. Copying
+  // skips RTF when the RTF writer is not in the build (the Unicode text
+  // is still placed).
+  void CmdClipboard(TQELCommand ACmd, TQELClipboardFormat AFormat);
+  void DoClipboardPaste(TQELClipboardFormat AFormat);
+  // A tracked deletion just marked the runs ARun1 (in APara1) .. ARun2 (in
+  // APara2) deleted: the range is remembered (replacing any earlier one) so
+  // that pasting the same text from our own clipboard becomes a move.
+  void TrackDeletedRange(TQELLogPara* APara1, TQELLogPara* APara2, TQELCharRun* ARun1, TQELCharRun* ARun2);
+  // The remembered ranges (made on first use).
+  class TQELObservers* GetObservers();
+  void ClearObservers();
+  // A run of the body changed (is being freed): an observer whose range
+  // starts or ends with it is forgotten.
+  void ObserversRunChanged(TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange);
+  std::shared_ptr<TQELObservers> FObservers;  // made by GetObservers
+  // -- end of clipboard commands
+
+  // ---- Table, graphic, revision and setting commands (QELLogDocEditor_TableCmds.cpp)
+  // On the table at the caret (the selections' table operations).
+  void CmdTable(TQELCommand ACmd);
+  // The selected cells become one; the caret goes to the first of them.
+  void MergeSelectedCells();
+  // Deletes ACell's column (zocTableDeleteCol, zocTableDeleteColKeepTblSize).
+  void CmdTable(TQELCommand ACmd, TQELTableCell* ACell);
+  // Width of column AIndex (zocTableColWidth) or height of row AIndex
+  // (zocTableRowHeight) of the caret's table, in points.
+  void CmdTable(TQELCommand ACmd, int32_t AIndex, double AValue);
+  // The graphic handlers act on the selected graphic (the selections', else
+  // the selected floating graphic of the caret's paragraph); without one
+  // they change nothing. Lengths in points.
+  void CmdGraphic(TQELCommand ACmd);
+  void CmdGraphic(TQELCommand ACmd, double AVal);
+  // Enumerations, colours: a number that names no value of the field's
+  // enumeration is ignored. Marks the document dirty even without a graphic.
+  void CmdGraphic(TQELCommand ACmd, int32_t AVal);
+  void CmdGraphic(TQELCommand ACmd, bool AVal);
+  void CmdGraphic(TQELCommand ACmd, double AX, double AY);
+  // Revision commands: tracking on/off, stepping, accepting and rejecting.
+  // Accepting or rejecting drops the selections; the caret keeps its
+  // paragraph number and position (its paragraph may have gone).
+  void CmdRevision(TQELCommand ACmd);
+  // Switches change tracking to AValue, whatever the command.
+  void CmdRevision(TQELCommand ACmd, bool AValue);
+  void DoCmdRevision(TQELCommand ACmd);
+  // Page settings of the editor's section (points).
+  void CmdSetting(TQELCommand ACmd, double AValue);
+  void CmdSetting(TQELCommand ACmd, bool AValue);
+  // The current value of a page setting; 0 (False) for other commands.
+  double CmdSettingValFloat(TQELCommand ACmd) const;
+  bool CmdSettingValBool(TQELCommand ACmd) const;
+  // -- end of table, graphic, revision and setting commands
+
+  // ---- Find and replace (QELLogDocEditor_Find.cpp)
+  // zocReplaceSelection: the selection is deleted and AText typed at the
+  // caret; other commands do nothing.
+  void CmdFindReplace(TQELCommand ACmd, const std::u16string& AText);
+  TQELFindReplaceText* GetFindReplace() const { return FFindReplace.get(); }
+  std::unique_ptr<TQELFindReplaceText> FFindReplace;
+  // -- end of find and replace
 
   // ---- Accessors
   TQELLogDocType GetType() const { return FType; }

@@ -128,21 +128,8 @@ TXPGReader::~TXPGReader() = default;
 void TXPGReader::BeginTag() {
   if (FCurrent) FCurrent->BeforeTag(*this);
   if (!FIncludeNamespace) {
-    // Declarations go before the prefixes: once cleared, "xmlns:w" would
-    // read as an attribute "w".
-    bool declarations = false;
-    for (int32_t i = 0; i < FAttrList.Count() && !declarations; ++i)
-      declarations = XPGIsNamespaceDecl(FAttrList.GetAttributes(i));
-    if (declarations) {
-      std::vector<std::pair<std::u16string, std::u16string>> kept;
-      for (int32_t i = 0; i < FAttrList.Count(); ++i)
-        if (!XPGIsNamespaceDecl(FAttrList.GetAttributes(i)))
-          kept.emplace_back(FAttrList.GetAttributes(i), FAttrList.GetValues(i));
-      FAttrList.Clear();
-      for (const auto& [name, value] : kept) FAttrList.Add(name, value);
-    }
     ClearNamespace();
-    FAttrList.ClearNamespace();
+    DropAttributePrefixes();
   }
   try {
     xpgQELCommon::TXPGReader::BeginTag();
@@ -153,6 +140,32 @@ void TXPGReader::BeginTag() {
     // raised, the holder stays current until the end tag.
     xpgQELDrawingCommon::XPGReportReadError(FErrors, e.Message());
   }
+}
+
+void TXPGReader::DropAttributePrefixes() {
+  // Declarations go (once a prefix is dropped, "xmlns:w" would read as an
+  // attribute "w"), every other name loses its prefix. The list is rebuilt
+  // from copies rather than cleared in place: the tokenizer's records keep
+  // the names as written, so a class that needs a qualified name
+  // (wp14:anchorId) still finds it through FindAttribute/FAttributes.
+  bool changed = false;
+  for (int32_t i = 0; i < FAttrList.Count() && !changed; ++i) {
+    const std::u16string& name = FAttrList.GetAttributes(i);
+    const size_t colon = name.find(u':');
+    changed = XPGIsNamespaceDecl(name) || (colon != std::u16string::npos && colon > 0);
+  }
+  if (!changed) return;
+  std::vector<std::pair<std::u16string, std::u16string>> kept;
+  kept.reserve(size_t(FAttrList.Count()));
+  for (int32_t i = 0; i < FAttrList.Count(); ++i) {
+    const std::u16string& name = FAttrList.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    const size_t colon = name.find(u':');
+    kept.emplace_back(colon != std::u16string::npos && colon > 0 ? name.substr(colon + 1) : name,
+                      FAttrList.GetValues(i));
+  }
+  FAttrList.Clear();
+  for (const auto& [name, value] : kept) FAttrList.Add(name, value);
 }
 
 TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
@@ -200,6 +213,116 @@ void TCT_Rel::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       XPGReportUnknownAttribute(FOwner, name);
     break;  // only the first attribute is looked at
   }
+}
+
+namespace {
+
+// r:id as it is, never under the writer's prefix (w:r:id); nothing when empty.
+void WriteRelId(TXpgWriteXML& AWriter, const std::u16string& AId) {
+  if (AId.empty()) return;
+  const bool prefixed = AWriter.FUseAttrNS;
+  AWriter.FUseAttrNS = false;
+  AWriter.AddAttribute(u"r:id", AId);
+  AWriter.FUseAttrNS = prefixed;
+}
+
+}  // namespace
+
+void TCT_FontRel::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (!FFontKey.empty()) AWriter.AddAttribute(u"fontKey", FFontKey);
+  if (int32_t(FSubsetted) >= 0 && size_t(FSubsetted) < std::size(StrTST_OnOff))
+    AWriter.AddAttribute(u"subsetted", StrTST_OnOff[FSubsetted]);
+  WriteRelId(AWriter, FR_Id);
+}
+
+void TCT_Control::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (!FName.empty()) AWriter.AddAttribute(u"name", FName);
+  if (!FShapeid.empty()) AWriter.AddAttribute(u"shapeid", FShapeid);
+  WriteRelId(AWriter, FR_Id);
+}
+
+namespace {
+
+// A child the schema requires: with its content when it exists and is
+// assigned, otherwise as an empty element.
+template <typename T>
+void WriteRequired(TXpgWriteXML& AWriter, T* AChild, std::u16string_view AName) {
+  if (AChild && AChild->Assigned())
+    XPGWriteChild(AWriter, *AChild, AName);
+  else
+    AWriter.SimpleTag(AName);
+}
+
+}  // namespace
+
+void TCT_Jc::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    if (XPGLocalName(name) == u"val") {
+      // The logical edges of later writers (LibreOffice writes them) mean
+      // left and right in a left-to-right paragraph.
+      const std::u16string& value = AAttributes.GetValues(i);
+      FVal = value == u"start" ? stjLeft : value == u"end" ? stjRight : StrToJc(value);
+    } else {
+      XPGReportUnknownAttribute(FOwner, name);
+    }
+    break;  // only the first attribute is looked at
+  }
+}
+
+void TCT_Ind::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    const std::u16string_view local = XPGLocalName(name);
+    const int32_t value = XmlStrToIntDef(AAttributes.GetValues(i), 0);
+    if (local == u"left" || local == u"start")
+      FLeft = value;
+    else if (local == u"leftChars" || local == u"startChars")
+      FLeftChars = value;
+    else if (local == u"right" || local == u"end")
+      FRight = value;
+    else if (local == u"rightChars" || local == u"endChars")
+      FRightChars = value;
+    else if (local == u"hanging")
+      FHanging = value;
+    else if (local == u"hangingChars")
+      FHangingChars = value;
+    else if (local == u"firstLine")
+      FFirstLine = value;
+    else if (local == u"firstLineChars")
+      FFirstLineChars = value;
+    else
+      XPGReportUnknownAttribute(FOwner, name);
+  }
+}
+
+int32_t TCT_FFData::CheckAssigned() {
+  FAssigneds = {};
+  int32_t elems = 0;
+  for (TXPGBase* child : {static_cast<TXPGBase*>(FName.get()), static_cast<TXPGBase*>(FEnabled.get()),
+                          static_cast<TXPGBase*>(FCalcOnExit.get()), static_cast<TXPGBase*>(FEntryMacro.get()),
+                          static_cast<TXPGBase*>(FExitMacro.get()), static_cast<TXPGBase*>(FHelpText.get()),
+                          static_cast<TXPGBase*>(FStatusText.get())})
+    if (child) elems += child->CheckAssigned();
+  // The kind of the field: an existing part counts even when it is empty.
+  for (TXPGBase* kind : {static_cast<TXPGBase*>(FCheckBox.get()), static_cast<TXPGBase*>(FDdList.get()),
+                         static_cast<TXPGBase*>(FTextInput.get())})
+    if (kind) elems += std::max(kind->CheckAssigned(), int32_t(1));
+  if (elems > 0) FAssigneds.Include(xaElements);
+  return elems;
+}
+
+void TCT_Placeholder::Write(TXpgWriteXML& AWriter) { WriteRequired(AWriter, FDocPart.get(), u"docPart"); }
+
+void TCT_RubyPr::Write(TXpgWriteXML& AWriter) {
+  WriteRequired(AWriter, FRubyAlign.get(), u"rubyAlign");
+  WriteRequired(AWriter, FHps.get(), u"hps");
+  WriteRequired(AWriter, FHpsRaise.get(), u"hpsRaise");
+  WriteRequired(AWriter, FHpsBaseText.get(), u"hpsBaseText");
+  WriteRequired(AWriter, FLid.get(), u"lid");
+  if (FDirty && FDirty->Assigned()) XPGWriteChild(AWriter, *FDirty, u"dirty");
 }
 
 void TCT_Rel::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -380,8 +503,8 @@ void WriteShdColor(TXpgWriteXML& AWriter, const TCT_Color& AColor, std::u16strin
     AWriter.AddAttribute(AVal, WriteUnionTST_HexColor(AColor.FVal));
   if (ValidThemeColor(AColor.FThemeColor))
     AWriter.AddAttribute(ATheme, StrTST_ThemeColor[AColor.FThemeColor]);
-  if (AColor.FThemeTint != XPGHexNotSet) AWriter.AddAttribute(ATint, XmlIntToHexStr(AColor.FThemeTint, 6));
-  if (AColor.FThemeShade != XPGHexNotSet) AWriter.AddAttribute(AShade, XmlIntToHexStr(AColor.FThemeShade, 6));
+  if (AColor.FThemeTint != XPGHexNotSet) AWriter.AddAttribute(ATint, XmlIntToHexStr(AColor.FThemeTint, 2));
+  if (AColor.FThemeShade != XPGHexNotSet) AWriter.AddAttribute(AShade, XmlIntToHexStr(AColor.FThemeShade, 2));
 }
 
 }  // namespace
@@ -664,8 +787,8 @@ TCT_Markup* TEG_RunInnerContent::Create_CommentReference() { return Get(FComment
 TCT_PTab* TEG_RunInnerContent::Create_Ptab() { return Get(FPtab); }
 TCT_Empty* TEG_RunInnerContent::Create_LastRenderedPageBreak() { return Get(FLastRenderedPageBreak); }
 TXPGKeptContent* TEG_RunInnerContent::Create_Object() { return Get(FObject); }
-TXPGKeptContent* TEG_RunInnerContent::Create_Pict() { return Get(FPict); }
-TXPGKeptContent* TEG_RunInnerContent::Create_Ruby() { return Get(FRuby); }
+TCT_Picture* TEG_RunInnerContent::Create_Pict() { return Get(FPict); }
+TCT_Ruby* TEG_RunInnerContent::Create_Ruby() { return Get(FRuby); }
 xpgQELWordDrawing::TCT_WordDrawing* TEG_RunInnerContent::Create_WordDrawing() { return Get(FWordDrawing); }
 
 int32_t TEG_RunInnerContent::CheckAssigned() {
@@ -862,9 +985,9 @@ void TCT_R::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_R::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRsidRPr != XPGHexNotSet) AWriter.AddAttribute(u"rsidRPr", XmlIntToHexStr(FRsidRPr, 6));
-  if (FRsidDel != XPGHexNotSet) AWriter.AddAttribute(u"rsidDel", XmlIntToHexStr(FRsidDel, 6));
-  if (FRsidR != XPGHexNotSet) AWriter.AddAttribute(u"rsidR", XmlIntToHexStr(FRsidR, 6));
+  if (FRsidRPr != XPGHexNotSet) AWriter.AddAttribute(u"rsidRPr", XmlIntToHexStr(FRsidRPr, 8));
+  if (FRsidDel != XPGHexNotSet) AWriter.AddAttribute(u"rsidDel", XmlIntToHexStr(FRsidDel, 8));
+  if (FRsidR != XPGHexNotSet) AWriter.AddAttribute(u"rsidR", XmlIntToHexStr(FRsidR, 8));
 }
 
 void TCT_R::Write(TXpgWriteXML& AWriter) {
@@ -1586,8 +1709,8 @@ void TCT_SdtContentRun::Clear() {
 
 namespace {
 
-// A content control at run or block level: properties and end properties
-// kept verbatim, then its content (of the level's own class).
+// A content control at run or block level: properties, end properties, then
+// its content (of the level's own class).
 template <typename TSdt>
 int32_t CheckSdt(TSdt& ASdt) {
   ASdt.FAssigneds = {};
@@ -1620,6 +1743,8 @@ void WriteSdt(TSdt& ASdt, TXpgWriteXML& AWriter) {
 TCT_SdtRun::TCT_SdtRun(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 3; }
 TCT_SdtRun::~TCT_SdtRun() = default;
 
+TCT_SdtPr* TCT_SdtRun::Create_SdtPr() { return GetChild(FSdtPr, FOwner); }
+TCT_SdtEndPr* TCT_SdtRun::Create_SdtEndPr() { return GetChild(FSdtEndPr, FOwner); }
 TCT_SdtContentRun* TCT_SdtRun::Create_SdtContent() { return GetChild(FSdtContent, FOwner); }
 
 int32_t TCT_SdtRun::CheckAssigned() { return CheckSdt(*this); }
@@ -1631,6 +1756,101 @@ void TCT_SdtRun::Clear() {
   FSdtPr.reset();
   FSdtEndPr.reset();
   FSdtContent.reset();
+}
+
+// ---- Ruby --------------------------------------------------------------------------
+
+TEG_RubyContent::TEG_RubyContent(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_RunLevelElts(std::make_unique<TEG_RunLevelElts>(AOwner)) {
+  FElementCount = 2;
+}
+TEG_RubyContent::~TEG_RubyContent() = default;
+
+TCT_RXpgList* TEG_RubyContent::Create_RXpgList() { return GetChild(FRXpgList, FOwner); }
+
+int32_t TEG_RubyContent::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = FEG_RunLevelElts->CheckAssigned();
+  if (FRXpgList) sum += FRXpgList->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TEG_RubyContent::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"r")) return Read(Create_RXpgList()->Add());
+  return FEG_RunLevelElts->HandleElement(AReader);
+}
+
+void TEG_RubyContent::Write(TXpgWriteXML& AWriter) {
+  if (FRXpgList) FRXpgList->Write(AWriter, u"r");
+  FEG_RunLevelElts->Write(AWriter);
+}
+
+void TEG_RubyContent::Clear() {
+  FAssigneds = {};
+  FRXpgList.reset();
+  FEG_RunLevelElts->Clear();
+}
+
+TCT_RubyContent::TCT_RubyContent(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_RubyContent(std::make_unique<TEG_RubyContent>(AOwner)) {
+  FElementCount = 1;
+}
+TCT_RubyContent::~TCT_RubyContent() = default;
+
+int32_t TCT_RubyContent::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t sum = FEG_RubyContent->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_RubyContent::HandleElement(TXpgReadXML& AReader) { return FEG_RubyContent->HandleElement(AReader); }
+void TCT_RubyContent::Write(TXpgWriteXML& AWriter) { FEG_RubyContent->Write(AWriter); }
+
+void TCT_RubyContent::Clear() {
+  FAssigneds = {};
+  FEG_RubyContent->Clear();
+}
+
+TCT_Ruby::TCT_Ruby(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 3; }
+TCT_Ruby::~TCT_Ruby() = default;
+
+TCT_RubyPr* TCT_Ruby::Create_RubyPr() { return GetChild(FRubyPr, FOwner); }
+TCT_RubyContent* TCT_Ruby::Create_Rt() { return GetChild(FRt, FOwner); }
+TCT_RubyContent* TCT_Ruby::Create_RubyBase() { return GetChild(FRubyBase, FOwner); }
+
+int32_t TCT_Ruby::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = 0;
+  if (FRubyPr) sum += FRubyPr->CheckAssigned();
+  if (FRt) sum += FRt->CheckAssigned();
+  if (FRubyBase) sum += FRubyBase->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_Ruby::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"rubyPr")) return Read(Create_RubyPr());
+  if (AReader.CmpTag(u"rt")) return Read(Create_Rt());
+  if (AReader.CmpTag(u"rubyBase")) return Read(Create_RubyBase());
+  XPGReportUnknownElement(FOwner, AReader.QName());
+  return this;
+}
+
+void TCT_Ruby::Write(TXpgWriteXML& AWriter) {
+  // The guide text and the base text are required by the schema: written
+  // (empty at worst) whenever they exist.
+  WriteIfAssigned(AWriter, FRubyPr.get(), u"rubyPr");
+  if (FRt) XPGWriteChild(AWriter, *FRt, u"rt");
+  if (FRubyBase) XPGWriteChild(AWriter, *FRubyBase, u"rubyBase");
+}
+
+void TCT_Ruby::Clear() {
+  FAssigneds = {};
+  FRubyPr.reset();
+  FRt.reset();
+  FRubyBase.reset();
 }
 
 // ---- Block content ----------------------------------------------------------------
@@ -1734,6 +1954,8 @@ void TCT_SdtContentBlock::Write(TXpgWriteXML& AWriter) { FBlockContents->Write(A
 TCT_SdtBlock::TCT_SdtBlock(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 3; }
 TCT_SdtBlock::~TCT_SdtBlock() = default;
 
+TCT_SdtPr* TCT_SdtBlock::Create_SdtPr() { return GetChild(FSdtPr, FOwner); }
+TCT_SdtEndPr* TCT_SdtBlock::Create_SdtEndPr() { return GetChild(FSdtEndPr, FOwner); }
 TCT_SdtContentBlock* TCT_SdtBlock::Create_SdtContent() { return GetChild(FSdtContent, FOwner); }
 
 int32_t TCT_SdtBlock::CheckAssigned() { return CheckSdt(*this); }
@@ -1751,10 +1973,11 @@ int32_t TCT_CustomXmlBlock::CheckAssigned() {
   FAssigneds = {};
   int32_t elems = FBlockContents->CheckAssigned();
   if (FCustomXmlPr) elems += FCustomXmlPr->CheckAssigned();
-  const int32_t attrs = (FUri.empty() ? 0 : 1) + (FElement.empty() ? 0 : 1);
-  if (attrs > 0) FAssigneds.Include(xaAttributes);
+  // element is required: the wrapper is always written, at least empty with
+  // its attributes.
+  FAssigneds.Include(xaAttributes);
   if (elems > 0) FAssigneds.Include(xaElements);
-  return attrs + elems;
+  return elems + 1;
 }
 
 TXPGBase* TCT_CustomXmlBlock::HandleElement(TXpgReadXML& AReader) {
@@ -2169,6 +2392,38 @@ TCT_Comment* TCT_Comments::GetItems(int32_t AIndex) const {
 int32_t TCT_Comments::CheckAssigned() { return CheckItems(*this); }
 void TCT_Comments::Write(TXpgWriteXML& AWriter, std::u16string_view ATag) { WriteItems(*this, AWriter, ATag); }
 
+namespace {
+
+// The plumbing every part object shares: its own reporter, its root, a
+// reader on that root and a writer with the part's prefix.
+template <typename TRoot, typename TPart>
+void SetUpPart(TPart& APart) {
+  APart.FOwnErrors = std::make_unique<TXpgPErrors>();
+  APart.FErrors = APart.FOwnErrors.get();
+  APart.FRoot = std::make_unique<TRoot>(&APart);
+  APart.FReader = std::make_unique<TXPGReader>(APart.FErrors, APart.FRoot.get());
+  APart.FWriter = std::make_unique<TXpgWriteXML>();
+  APart.FWriter->SetNamespace(u"w");
+}
+
+template <typename TPart>
+void LoadPartFile(TPart& APart, const std::u16string& AFilename) {
+  TFileStream file(AFilename, fmOpenRead);
+  APart.LoadFromStream(file);
+}
+
+// The attributes of a part's document element as read: xmlns:w,
+// mc:Ignorable ... keep their names, never under the writer's prefix.
+void WriteRootAttributes(TXpgWriteXML& AWriter,
+                         const std::vector<std::pair<std::u16string, std::u16string>>& AAttributes) {
+  const bool prefixed = AWriter.FUseAttrNS;
+  AWriter.FUseAttrNS = false;
+  for (const auto& [name, value] : AAttributes) AWriter.AddAttribute(name, value);
+  AWriter.FUseAttrNS = prefixed;
+}
+
+}  // namespace
+
 T__ROOT__::T__ROOT__(TXPGDocBase* AOwner) : TXPGBase(AOwner), FDocument(std::make_unique<TCT_Document>(AOwner)) {
   FElementCount = 1;
 }
@@ -2239,10 +2494,7 @@ void T__ROOT__::Write(TXpgWriteXML& AWriter) {
   // other kinds always write their (possibly empty) list element.
   const bool document = FType == strdtMain || FType == strdtHeader || FType == strdtFooter;
   if (document && (FCurrWriteClass != TDocxWriteClass::Document || !FDocument)) return;
-  const bool prefixed = AWriter.FUseAttrNS;
-  AWriter.FUseAttrNS = false;  // the names as read: xmlns:w, mc:Ignorable ...
-  for (const auto& [name, value] : FRootAttributes) AWriter.AddAttribute(name, value);
-  AWriter.FUseAttrNS = prefixed;
+  WriteRootAttributes(AWriter, FRootAttributes);
   TCT_Body* body = FDocument ? FDocument->FBody.get() : nullptr;
   switch (FType) {
     case strdtMain:
@@ -2276,23 +2528,13 @@ void T__ROOT__::Clear() {
   FDocument.reset();
 }
 
-TDocxDocument::TDocxDocument()
-    : FOwnErrors(std::make_unique<TXpgPErrors>()),
-      FRoot(std::make_unique<T__ROOT__>(this)),
-      FWriter(std::make_unique<TXpgWriteXML>()) {
-  FErrors = FOwnErrors.get();
-  FReader = std::make_unique<TXPGReader>(FErrors, FRoot.get());
-  FWriter->SetNamespace(u"w");
-}
+TDocxDocument::TDocxDocument() { SetUpPart<T__ROOT__>(*this); }
 
 TDocxDocument::~TDocxDocument() = default;
 
 void TDocxDocument::LoadFromStream(TStream& AStream) { FReader->LoadFromStream(AStream); }
 
-void TDocxDocument::LoadFromFile(const std::u16string& AFilename) {
-  TFileStream file(AFilename, fmOpenRead);
-  LoadFromStream(file);
-}
+void TDocxDocument::LoadFromFile(const std::u16string& AFilename) { LoadPartFile(*this, AFilename); }
 
 void TDocxDocument::SaveToStream(TStream& AStream, TDocxWriteClass AClassToWrite) {
   FRoot->FCurrWriteClass = AClassToWrite;
@@ -2303,6 +2545,75 @@ void TDocxDocument::SaveToStream(TStream& AStream, TDocxWriteClass AClassToWrite
 
 void TDocxDocument::SaveToFile(const std::u16string& AFilename, TDocxWriteClass AClassToWrite) {
   FRoot->FCurrWriteClass = AClassToWrite;
+  FWriter->SaveToFile(AFilename);
+  FRoot->CheckAssigned();
+  FRoot->Write(*FWriter);
+}
+
+// ---- Font table part ---------------------------------------------------------------
+
+T__ROOT_FontTable_::~T__ROOT_FontTable_() = default;
+
+TCT_FontsList* T__ROOT_FontTable_::Create_Fonts() {
+  FFonts = std::make_unique<TCT_FontsList>(FOwner);
+  return FFonts.get();
+}
+
+int32_t T__ROOT_FontTable_::CheckAssigned() {
+  FAssigneds = {};
+  if (!FFonts || (FCurrWriteClass && *FCurrWriteClass != typeid(TCT_FontsList))) return 0;
+  FFonts->CheckAssigned();
+  FAssigneds.Include(xaElements);
+  return 1;
+}
+
+void T__ROOT_FontTable_::BeforeTag(TXpgReadXML& AReader) {
+  for (int32_t i = 0; i < AReader.FAttrList.Count(); ++i) {
+    const std::u16string& name = AReader.FAttrList.GetAttributes(i);
+    bool kept = false;
+    for (const auto& attribute : FRootAttributes) kept = kept || attribute.first == name;
+    if (!kept) FRootAttributes.emplace_back(name, AReader.FAttrList.GetValues(i));
+  }
+}
+
+TXPGBase* T__ROOT_FontTable_::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"fonts")) return Read(FFonts ? FFonts.get() : Create_Fonts());
+  XPGReportUnknownElement(FOwner, AReader.QName());
+  return this;
+}
+
+void T__ROOT_FontTable_::Write(TXpgWriteXML& AWriter) {
+  if (FCurrWriteClass && *FCurrWriteClass != typeid(TCT_FontsList)) return;
+  WriteRootAttributes(AWriter, FRootAttributes);
+  if (FFonts && FFonts->FAssigneds.Contains(xaElements))
+    WriteElement(AWriter, u"fonts", [&] { FFonts->Write(AWriter); });
+  else
+    AWriter.SimpleTag(u"fonts");
+}
+
+void T__ROOT_FontTable_::Clear() {
+  FAssigneds = {};
+  FRootAttributes.clear();
+  FFonts.reset();
+}
+
+TDocxFontTable::TDocxFontTable() { SetUpPart<T__ROOT_FontTable_>(*this); }
+
+TDocxFontTable::~TDocxFontTable() = default;
+
+void TDocxFontTable::LoadFromStream(TStream& AStream) { FReader->LoadFromStream(AStream); }
+
+void TDocxFontTable::LoadFromFile(const std::u16string& AFilename) { LoadPartFile(*this, AFilename); }
+
+void TDocxFontTable::SaveToStream(TStream& AStream) {
+  FRoot->FCurrWriteClass = nullptr;
+  FWriter->SaveToStream(AStream);
+  FRoot->CheckAssigned();
+  FRoot->Write(*FWriter);
+}
+
+void TDocxFontTable::SaveToFile(const std::u16string& AFilename, const std::type_info& AClassToWrite) {
+  FRoot->FCurrWriteClass = &AClassToWrite;
   FWriter->SaveToFile(AFilename);
   FRoot->CheckAssigned();
   FRoot->Write(*FWriter);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -15,25 +16,10 @@
 #include "QEL/wordml/xpgQELDOCX_Base.h"
 #include "QEL/wordml/xpgQELDOCX_Gen.h"
 #include "QEL/wordml/xpgQELDOCX_GenEnums.h"
+#include "QEL/wordml/xpgQELDOCX_Pict.h"
 #include "QEL/xml/xpgQELWordDrawing.h"
 
 namespace xpgQELDOCX {
-
-// Owning list of TCT_Empty: one empty element per item. CheckAssigned
-// returns the item count (an empty marker counts 0 on its own).
-class TCT_EmptyXpgList : public TXPGBaseObjectList {
- public:
-  explicit TCT_EmptyXpgList(TXPGDocBase* AOwner) : TXPGBaseObjectList(AOwner) {}
-  TCT_Empty* GetItems(int32_t AIndex) const;
-  TCT_Empty* operator[](int32_t AIndex) const { return GetItems(AIndex); }
-  // Creates an item with the list's owner, appends and returns it.
-  TCT_Empty* Add();
-  int32_t CheckAssigned();
-  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
-  void Assign(TCT_EmptyXpgList* AItem) { (void)AItem; }
-  void CopyTo(TCT_EmptyXpgList* AItem) { (void)AItem; }
-};
-
 
 class TCT_R;
 class TCT_RXpgList;
@@ -44,6 +30,7 @@ class TCT_SimpleField;
 class TCT_Tbl;
 class TCT_SdtBlock;
 class TCT_CustomXmlBlock;
+class TCT_Ruby;
 
 // The order list of a run change mark: its runs and nested change marks in
 // document order. Does not own its entries (the run list and the change-mark
@@ -124,10 +111,11 @@ class TEG_RunInnerContent : public TXPGBase {
   TCT_Markup* Create_CommentReference();
   TCT_PTab* Create_Ptab();
   TCT_Empty* Create_LastRenderedPageBreak();
-  // VML pictures, embedded objects and ruby are kept verbatim.
+  // Embedded objects are kept verbatim; pictures are read and written by
+  // TCT_Picture (xpgQELDOCX_Pict.h).
   TXPGKeptContent* Create_Object();
-  TXPGKeptContent* Create_Pict();
-  TXPGKeptContent* Create_Ruby();
+  TCT_Picture* Create_Pict();
+  TCT_Ruby* Create_Ruby();
   // The drawing (w:drawing), created when missing; read and written by the
   // DrawingML classes, with prefixes dropped while it is read.
   xpgQELWordDrawing::TCT_WordDrawing* Create_WordDrawing();
@@ -155,9 +143,9 @@ class TEG_RunInnerContent : public TXPGBase {
   std::unique_ptr<TCT_Empty> FCr;
   std::unique_ptr<TCT_Empty> FTab;
   std::unique_ptr<TXPGKeptContent> FObject;
-  std::unique_ptr<TXPGKeptContent> FPict;
+  std::unique_ptr<TCT_Picture> FPict;
   std::unique_ptr<TCT_FldChar> FFldChar;
-  std::unique_ptr<TXPGKeptContent> FRuby;
+  std::unique_ptr<TCT_Ruby> FRuby;
   std::unique_ptr<TCT_FtnEdnRef> FFootnoteReference;
   std::unique_ptr<TCT_FtnEdnRef> FEndnoteReference;
   std::unique_ptr<TCT_Markup> FCommentReference;
@@ -412,7 +400,7 @@ class TCT_SdtContentRun : public TXPGBase {
   std::unique_ptr<TEG_PContentList> FEG_PContents;
 };
 
-// Element sdt at run level: its properties kept verbatim, its content read.
+// Element sdt at run level: its properties, its content read.
 class TCT_SdtRun : public TXPGBase {
  public:
   explicit TCT_SdtRun(TXPGDocBase* AOwner);
@@ -423,12 +411,71 @@ class TCT_SdtRun : public TXPGBase {
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
   void Clear();
-  // Returns the content, creating it when missing.
+  // Each returns the child, creating it when missing.
+  TCT_SdtPr* Create_SdtPr();
+  TCT_SdtEndPr* Create_SdtEndPr();
   TCT_SdtContentRun* Create_SdtContent();
 
-  std::unique_ptr<TXPGKeptContent> FSdtPr;
-  std::unique_ptr<TXPGKeptContent> FSdtEndPr;
+  std::unique_ptr<TCT_SdtPr> FSdtPr;
+  std::unique_ptr<TCT_SdtEndPr> FSdtEndPr;
   std::unique_ptr<TCT_SdtContentRun> FSdtContent;
+};
+
+// ---- Ruby -----------------------------------------------------------------------------
+
+// The content of rt (the guide text) and rubyBase (the base text): runs,
+// then the run-level markup, which always answers (it reports an element
+// nobody knows and stands for it).
+class TEG_RubyContent : public TXPGBase {
+ public:
+  explicit TEG_RubyContent(TXPGDocBase* AOwner);
+  ~TEG_RubyContent() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // The runs, then the run-level markup.
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+  void Clear();
+  // Returns the run list, creating it when missing.
+  TCT_RXpgList* Create_RXpgList();
+
+  std::unique_ptr<TCT_RXpgList> FRXpgList;
+  std::unique_ptr<TEG_RunLevelElts> FEG_RunLevelElts;
+};
+
+// Elements rt and rubyBase: one TEG_RubyContent.
+class TCT_RubyContent : public TXPGBase {
+ public:
+  explicit TCT_RubyContent(TXPGDocBase* AOwner);
+  ~TCT_RubyContent() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+  void Clear();
+
+  std::unique_ptr<TEG_RubyContent> FEG_RubyContent;
+};
+
+// Element ruby (run content): its properties, the guide text and the base
+// text, written in that order, each when it exists.
+class TCT_Ruby : public TXPGBase {
+ public:
+  explicit TCT_Ruby(TXPGDocBase* AOwner);
+  ~TCT_Ruby() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+  void Clear();
+  // Each returns the child, creating it when missing.
+  TCT_RubyPr* Create_RubyPr();
+  TCT_RubyContent* Create_Rt();
+  TCT_RubyContent* Create_RubyBase();
+
+  std::unique_ptr<TCT_RubyPr> FRubyPr;
+  std::unique_ptr<TCT_RubyContent> FRt;
+  std::unique_ptr<TCT_RubyContent> FRubyBase;
 };
 
 // ---- Block content ------------------------------------------------------------
@@ -490,8 +537,8 @@ class TCT_SdtContentBlock : public TXPGBase {
   std::unique_ptr<TCT_BlockContents> FBlockContents;
 };
 
-// Element sdt at block level: its properties kept verbatim, its content read
-// through the ordered block container.
+// Element sdt at block level: its properties, its content read through the
+// ordered block container.
 class TCT_SdtBlock : public TXPGBase {
  public:
   explicit TCT_SdtBlock(TXPGDocBase* AOwner);
@@ -500,11 +547,13 @@ class TCT_SdtBlock : public TXPGBase {
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
-  // Returns the content, creating it when missing.
+  // Each returns the child, creating it when missing.
+  TCT_SdtPr* Create_SdtPr();
+  TCT_SdtEndPr* Create_SdtEndPr();
   TCT_SdtContentBlock* Create_SdtContent();
 
-  std::unique_ptr<TXPGKeptContent> FSdtPr;
-  std::unique_ptr<TXPGKeptContent> FSdtEndPr;
+  std::unique_ptr<TCT_SdtPr> FSdtPr;
+  std::unique_ptr<TCT_SdtEndPr> FSdtEndPr;
   std::unique_ptr<TCT_SdtContentBlock> FSdtContent;
 };
 
@@ -794,6 +843,57 @@ class TDocxDocument : public TXPGDocBase {
 
   std::unique_ptr<TXpgPErrors> FOwnErrors;  // FErrors points here
   std::unique_ptr<T__ROOT__> FRoot;
+  std::unique_ptr<TXPGReader> FReader;
+  std::unique_ptr<TXpgWriteXML> FWriter;
+};
+
+// ---- Font table part ----------------------------------------------------------------
+
+// Root object of the font table part (fontTable.xml).
+class T__ROOT_FontTable_ : public TXPGBase {
+ public:
+  explicit T__ROOT_FontTable_(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 1; }
+  ~T__ROOT_FontTable_() override;
+  // Counts the fonts element unless FCurrWriteClass names another class.
+  int32_t CheckAssigned() override;
+  // "fonts" gives the font list (created when missing); any other element
+  // is reported and handled by the root itself.
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // Keeps the attributes of every element that reaches the root (namespace
+  // declarations included, with their prefixes), before the reader drops
+  // prefixes; a name already kept is not kept twice.
+  void BeforeTag(TXpgReadXML& AReader) override;
+  // The root attributes, then fonts (empty when it has no fonts); nothing
+  // when FCurrWriteClass is set and is not TCT_FontsList.
+  void Write(TXpgWriteXML& AWriter);
+  // Empties the root attributes and frees the font list.
+  void Clear();
+  // Creates a new font list; to be called while it is missing.
+  TCT_FontsList* Create_Fonts();
+
+  std::vector<std::pair<std::u16string, std::u16string>> FRootAttributes;
+  const std::type_info* FCurrWriteClass = nullptr;
+  std::unique_ptr<TCT_FontsList> FFonts;
+};
+
+// The font table part object. Nothing in the DOCX reader or writer uses it;
+// it reads and writes the part for callers that want the fonts.
+class TDocxFontTable : public TXPGDocBase {
+ public:
+  TDocxFontTable();
+  ~TDocxFontTable() override;
+  // Parses the part into the root. A parse error raises the tokenizer's
+  // exception; what was read stays in the tree.
+  void LoadFromStream(TStream& AStream);
+  void LoadFromFile(const std::u16string& AFilename);
+  // The declaration, then the root (fonts with the kept root attributes).
+  void SaveToStream(TStream& AStream);
+  // As SaveToStream; AClassToWrite: typeid(TCT_FontsList).
+  void SaveToFile(const std::u16string& AFilename, const std::type_info& AClassToWrite);
+  TCT_FontsList* GetFonts() const { return FRoot->FFonts.get(); }
+
+  std::unique_ptr<TXpgPErrors> FOwnErrors;  // FErrors points here
+  std::unique_ptr<T__ROOT_FontTable_> FRoot;
   std::unique_ptr<TXPGReader> FReader;
   std::unique_ptr<TXpgWriteXML> FWriter;
 };

@@ -96,6 +96,26 @@ using TPContentListPtr = std::unique_ptr<TEG_PContentList, TPContentListDelete>;
 // A new, empty list whose items get AOwner.
 TPContentListPtr NewPContentList(TXPGDocBase* AOwner);
 
+// ---- Lists of empty markers ---------------------------------------------------------
+
+class TCT_Empty;
+
+// Owning list of TCT_Empty (the markers equation, picture, richText ... of a
+// content control): one empty element per item. CheckAssigned returns the
+// item count, since an empty marker counts 0 on its own.
+class TCT_EmptyXpgList : public TXPGBaseObjectList {
+ public:
+  explicit TCT_EmptyXpgList(TXPGDocBase* AOwner) : TXPGBaseObjectList(AOwner) {}
+  TCT_Empty* GetItems(int32_t AIndex) const;
+  TCT_Empty* operator[](int32_t AIndex) const { return GetItems(AIndex); }
+  // Creates an item with the list's owner, appends and returns it.
+  TCT_Empty* Add();
+  int32_t CheckAssigned();
+  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Assign(TCT_EmptyXpgList* AItem) { (void)AItem; }
+  void CopyTo(TCT_EmptyXpgList* AItem) { (void)AItem; }
+};
+
 // ---- Content kept verbatim --------------------------------------------------------
 
 // Keeps the child elements of an element verbatim, prefixes included: while
@@ -103,9 +123,8 @@ TPContentListPtr NewPContentList(TXPGDocBase* AOwner);
 // switched off (BeforeTag on, AfterTag off), so the names and attributes of
 // everything inside come back exactly as they were read. The element's own
 // attributes arrive without prefix and are written with the part's prefix.
-// Used where the element's own classes are not there: VML pictures,
-// embedded objects, ruby, content-control properties, form-field
-// data and the change records of rows and cells.
+// Used where the element's own classes are not there: embedded objects and
+// the change records of rows and cells.
 class TXPGKeptContent : public TXPGBase {
  public:
   explicit TXPGKeptContent(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
@@ -177,9 +196,16 @@ class TXPSAlternateContent : public TXPGBase {
 // namespace declarations are removed first, so "xmlns:w" never turns into
 // an attribute "w". mc:AlternateContent is routed through
 // TXPSAlternateContent. BeforeTag of the current object is called before
-// every start tag. A QELException a tag raises while it is read (a
-// DrawingML enumeration text no type knows) is reported through the
-// reporter ("Row 0: " + message) and reading goes on with the next tag.
+// every start tag.
+// The tokenizer's own records of the tag are left as written: while a tag is
+// handed out (HandleElement of the holder, and AssignAttributes of the new
+// object through a holder that remembered the reader) FindAttribute(
+// u"wp14:anchorId") and FAttributes[0 .. FAttrCount) give the qualified
+// names and raw values, for classes that keep attributes of other
+// namespaces with their prefix; the attribute list itself holds local names.
+// A QELException a tag raises while it is read (a DrawingML enumeration text
+// no type knows) is reported through the reporter ("Row 0: " + message) and
+// reading goes on with the next tag.
 class TXPGReader : public xpgQELCommon::TXPGReader {
  public:
   // ARoot receives the document element; neither is owned. Registers the
@@ -194,6 +220,8 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   void EndElement(size_t ADepth) override;
 
  private:
+  // FAttrList without namespace declarations and with local names only.
+  void DropAttributePrefixes();
   struct TOpen {
     std::unique_ptr<TXPSAlternateContent> Router;
     size_t Depth;  // reader stack height while the element is open

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <type_traits>
 #include <variant>
 
@@ -157,6 +158,17 @@ TXPGBase* AddTo(std::unique_ptr<L>& AField, TXPGDocBase* AOwner) {
 }
 
 constexpr double cNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Keeps attribute AIndex when it is a namespace declaration.
+bool KeepNamespace(TVmlShapeAttributes& AObject, TXpgXMLAttributeList& AAttributes, int32_t AIndex) {
+  if (!XPGIsNamespaceDecl(AAttributes.GetAttributes(AIndex))) return false;
+  AObject.FNamespaces.emplace_back(AAttributes.GetAttributes(AIndex), AAttributes.GetValues(AIndex));
+  return true;
+}
+
+void WriteNamespaces(const TVmlShapeAttributes& AObject, TXpgWriteXML& AWriter) {
+  for (const auto& [name, value] : AObject.FNamespaces) AWriter.AddAttribute(name, value);
+}
 
 // ---- attribute tables ----
 
@@ -759,7 +771,7 @@ TXPGBase* TCT_ShapeStd::HandleOwnElement(TXpgReadXML& AReader) {
 
 void TCT_ShapeStd::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
-    if (XPGIsNamespaceDecl(AAttributes.GetAttributes(i))) continue;
+    if (KeepNamespace(*this, AAttributes, i)) continue;
     if (AssignOwnAttribute(AAttributes, i)) continue;
     if (AssignFrom(*this, cShapeStdAttrs, AAttributes, i, FOwner)) continue;
     if (AssignFrom<S>(*this, cCommonAttrs, AAttributes, i, FOwner)) continue;
@@ -773,7 +785,11 @@ TXPGBase* TCT_ShapeStd::HandleElement(TXpgReadXML& AReader) {
   if (r) return Reached(r);
   if (AReader.CmpQName(u"v:textbox")) {
     // The text box belongs to the enclosing picture: its reader builds it.
-    if (FTextBoxReader) return FTextBoxReader->HandleElement(AReader);
+    if (FTextBoxReader) {
+      TXPGBase* box = FTextBoxReader->HandleElement(AReader);
+      if (auto* writable = dynamic_cast<TVmlTextBoxBase*>(box)) FTextBox = writable;
+      return box;
+    }
     XPGReportUnknownElement(FOwner, AReader.QName());
     return nullptr;  // nobody to take its content
   }
@@ -910,7 +926,7 @@ TXPGBase* TCT_Shapetype::HandleElement(TXpgReadXML& AReader) {
 
 void TCT_Shapetype::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
-    if (XPGIsNamespaceDecl(AAttributes.GetAttributes(i))) continue;
+    if (KeepNamespace(*this, AAttributes, i)) continue;
     if (AssignFrom(*this, cShapetypeAttrs, AAttributes, i, FOwner)) continue;
     if (AssignFrom<S>(*this, cCommonAttrs, AAttributes, i, FOwner)) continue;
     if (AAttributes.NameIs(i, u"filled")) {
@@ -958,13 +974,20 @@ TXPGBase* TCT_Group::HandleElement(TXpgReadXML& AReader) {
     if (!FV_GroupXpgList) FV_GroupXpgList = std::make_unique<TCT_GroupXpgList>(FOwner);
     auto* g = new TCT_Group(FOwner, FTextBoxReader);
     FV_GroupXpgList->TXPGBaseObjectList::Add(g);
+    FOrder.push_back(g);
     return Reached(g);
   }
-  if (AReader.CmpQName(u"v:shapetype")) return Reached(AddTo(FV_ShapetypeXpgList, FOwner));
+  if (AReader.CmpQName(u"v:shapetype")) {
+    TXPGBase* t = AddTo(FV_ShapetypeXpgList, FOwner);
+    FOrder.push_back(t);
+    return Reached(t);
+  }
   const int kind = FindTag(AReader, cShapeNames);
   if (kind >= 0) {
     if (!FV_ShapeStdXpgList) FV_ShapeStdXpgList = std::make_unique<TCT_ShapeStdXpgList>(FOwner);
-    return Reached(FV_ShapeStdXpgList->Add(NewShape(kind, FOwner, FTextBoxReader)));
+    TXPGBase* shape = FV_ShapeStdXpgList->Add(NewShape(kind, FOwner, FTextBoxReader));
+    FOrder.push_back(shape);
+    return Reached(shape);
   }
   if (TXPGBase* r = FV_EG_ShapeElements->HandleElement(AReader)) return Reached(r);
   return this;  // not reported
@@ -972,11 +995,235 @@ TXPGBase* TCT_Group::HandleElement(TXpgReadXML& AReader) {
 
 void TCT_Group::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
-    if (XPGIsNamespaceDecl(AAttributes.GetAttributes(i))) continue;
+    if (KeepNamespace(*this, AAttributes, i)) continue;
     if (AssignFrom(*this, cGroupAttrs, AAttributes, i, FOwner)) continue;
     if (AssignFrom<S>(*this, cCommonAttrs, AAttributes, i, FOwner)) continue;
     XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
+}
+
+void VmlReadBool(TXPGDocBase* AOwner, const std::u16string& AText, bool& AValue) {
+  ReadBool(AOwner, AText, AValue);
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+namespace {
+
+std::span<const std::u16string_view> EnumTexts(TST_TrueFalse) { return StrTST_TrueFalse; }
+std::span<const std::u16string_view> EnumTexts(TST_FillType) { return StrTST_FillType; }
+std::span<const std::u16string_view> EnumTexts(TST_ExtrusionType) { return StrTST_ExtrusionType; }
+std::span<const std::u16string_view> EnumTexts(TST_ColorMode) { return StrTST_ColorMode; }
+std::span<const std::u16string_view> EnumTexts(TST_EditAs) { return StrTST_EditAs; }
+
+// Every attribute of ATable whose field is set: strings when not empty,
+// integers when not 0x7FFFFFF0, doubles when not NaN, enumerations when in
+// range; the tables' only boolean ("stroked") is true by default and is
+// written when false.
+template <class C, size_t N>
+void WriteAll(const C& AObject, const TAttr<C> (&ATable)[N], TXpgWriteXML& AWriter) {
+  for (const TAttr<C>& a : ATable) {
+    std::visit(
+        [&](auto AMember) {
+          using T = std::remove_cvref_t<decltype(AObject.*AMember)>;
+          const T& v = AObject.*AMember;
+          if constexpr (std::is_same_v<T, std::u16string>) {
+            if (!v.empty()) AWriter.AddAttribute(a.Name.Name, v);
+          } else if constexpr (std::is_same_v<T, int32_t>) {
+            if (v != XPGIntNotSet) AWriter.AddAttribute(a.Name.Name, XmlIntToStr(v));
+          } else if constexpr (std::is_same_v<T, double>) {
+            if (!std::isnan(v)) AWriter.AddAttribute(a.Name.Name, XmlFloatToStr(v));
+          } else if constexpr (std::is_same_v<T, bool>) {
+            if (!v) AWriter.AddAttribute(a.Name.Name, u"f");
+          } else {
+            const auto texts = EnumTexts(v);
+            if (v >= 0 && size_t(v) < texts.size()) AWriter.AddAttribute(a.Name.Name, texts[size_t(v)]);
+          }
+        },
+        a.Field);
+  }
+}
+
+// An element of a class that has attributes only.
+template <class T>
+void WriteLeaf(TXpgWriteXML& AWriter, const T& AObject, std::u16string_view AName) {
+  AObject.WriteAttributes(AWriter);
+  AWriter.SimpleTag(AName);
+}
+
+template <class L>
+void WriteLeaves(TXpgWriteXML& AWriter, const std::unique_ptr<L>& AList, std::u16string_view AName) {
+  if (!AList) return;
+  for (int32_t i = 0; i < AList->Count(); ++i) WriteLeaf(AWriter, *AList->GetItems(i), AName);
+}
+
+}  // namespace
+
+void TCT_H::WriteAttributes(TXpgWriteXML& AWriter) const {
+  WriteAll(*this, cHAttrs, AWriter);
+  if (FSwitch) AWriter.AddAttribute(u"switch", u"t");
+}
+void TCT_Path::WriteAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cPathAttrs, AWriter); }
+void TCT_Fill_2::WriteAttributes(TXpgWriteXML& AWriter) const {
+  if (!FType.empty()) AWriter.AddAttribute(u"type", FType);
+}
+void TCT_Fill::WriteAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cFillAttrs, AWriter); }
+void TCT_Fill::Write(TXpgWriteXML& AWriter) const {
+  if (FO_Fill) WriteLeaf(AWriter, *FO_Fill, u"o:fill");
+}
+void TCT_StrokeChild::WriteAttributes(TXpgWriteXML& AWriter) const {
+  WriteAll(*this, cStrokeAttrs, AWriter);
+}
+void TCT_Shadow::WriteAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cShadowAttrs, AWriter); }
+void TCT_TextPath::WriteAttributes(TXpgWriteXML& AWriter) const {
+  WriteAll(*this, cTextPathAttrs, AWriter);
+}
+void TCT_ImageData::WriteAttributes(TXpgWriteXML& AWriter) const {
+  if (!FO_Relid.empty()) AWriter.AddAttribute(u"r:id", FO_Relid);
+  if (!FO_Title.empty()) AWriter.AddAttribute(u"o:title", FO_Title);
+}
+void TCT_Skew::WriteAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cSkewAttrs, AWriter); }
+void TCT_Extrusion::WriteAttributes(TXpgWriteXML& AWriter) const {
+  WriteAll(*this, cExtrusionAttrs, AWriter);
+}
+void TCT_Callout::WriteAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cCalloutAttrs, AWriter); }
+void TCT_Lock::WriteAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cLockAttrs, AWriter); }
+void TCT_ClipPath::WriteAttributes(TXpgWriteXML& AWriter) const {
+  if (!FV.empty()) AWriter.AddAttribute(u"v", FV);
+}
+void TCT_SignatureLine::WriteAttributes(TXpgWriteXML& AWriter) const {
+  WriteAll(*this, cSignatureLineAttrs, AWriter);
+}
+void TCT_Ink::WriteAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cInkAttrs, AWriter); }
+
+bool TEG_ShapeElements::HasContent() const {
+  return FV_Path || FFormulas || FV_Handles || FV_FillXpgList || FV_Stroke || FV_ShadowXpgList ||
+         FV_TextpathXpgList || FV_ImagedataXpgList || FO_SkewXpgList || FO_ExtrusionXpgList ||
+         FO_CalloutXpgList || FO_LockXpgList || FO_ClippathXpgList || FO_SignaturelineXpgList;
+}
+
+void TEG_ShapeElements::Write(TXpgWriteXML& AWriter) const {
+  if (FV_Path) WriteLeaf(AWriter, *FV_Path, u"v:path");
+  if (FFormulas) {
+    if (FFormulas->Count() == 0) {
+      AWriter.SimpleTag(u"v:formulas");
+    } else {
+      AWriter.BeginTag(u"v:formulas");
+      for (int32_t i = 0; i < FFormulas->Count(); ++i) {
+        AWriter.AddAttribute(u"eqn", FFormulas->GetItems(i));
+        AWriter.SimpleTag(u"v:f");
+      }
+      AWriter.EndTag();
+    }
+  }
+  if (FV_Handles) {
+    AWriter.BeginTag(u"v:handles");
+    WriteLeaves(AWriter, FV_Handles, u"v:h");
+    AWriter.EndTag();
+  }
+  if (FV_FillXpgList) {
+    for (int32_t i = 0; i < FV_FillXpgList->Count(); ++i) {
+      const TCT_Fill& fill = *FV_FillXpgList->GetItems(i);
+      fill.WriteAttributes(AWriter);
+      if (fill.HasContent()) {
+        AWriter.BeginTag(u"v:fill");
+        fill.Write(AWriter);
+        AWriter.EndTag();
+      } else {
+        AWriter.SimpleTag(u"v:fill");
+      }
+    }
+  }
+  if (FV_Stroke) WriteLeaf(AWriter, *FV_Stroke, u"v:stroke");
+  WriteLeaves(AWriter, FV_ShadowXpgList, u"v:shadow");
+  WriteLeaves(AWriter, FV_TextpathXpgList, u"v:textpath");
+  WriteLeaves(AWriter, FV_ImagedataXpgList, u"v:imagedata");
+  WriteLeaves(AWriter, FO_SkewXpgList, u"o:skew");
+  WriteLeaves(AWriter, FO_ExtrusionXpgList, u"o:extrusion");
+  WriteLeaves(AWriter, FO_CalloutXpgList, u"o:callout");
+  WriteLeaves(AWriter, FO_LockXpgList, u"o:lock");
+  WriteLeaves(AWriter, FO_ClippathXpgList, u"o:clippath");
+  WriteLeaves(AWriter, FO_SignaturelineXpgList, u"o:signatureline");
+}
+
+void TCT_ShapeStd::WriteElement(TXpgWriteXML& AWriter) const {
+  std::u16string name = TagName();
+  if (name.empty()) name = u"v:shape";
+  WriteNamespaces(*this, AWriter);
+  WriteAll(*this, cShapeStdAttrs, AWriter);
+  WriteAll<S>(*this, cCommonAttrs, AWriter);
+  WriteOwnAttributes(AWriter);
+  if (!FV_EG_ShapeElements->HasContent() && !HasOwnElements() && !FTextBox &&
+      Fw10Wrap == stw10wNone) {
+    AWriter.SimpleTag(name);
+    return;
+  }
+  AWriter.BeginTag(name);
+  FV_EG_ShapeElements->Write(AWriter);
+  WriteOwnElements(AWriter);
+  if (FTextBox) FTextBox->WriteTextBox(AWriter);
+  if (Fw10Wrap > stw10wNone && size_t(Fw10Wrap) < StrTST_w10Wrap.size()) {
+    AWriter.AddAttribute(u"type", StrTST_w10Wrap[size_t(Fw10Wrap)]);
+    AWriter.SimpleTag(u"w10:wrap");
+  }
+  AWriter.EndTag();
+}
+
+void TCT_Shape::WriteOwnAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cShapeAttrs, AWriter); }
+void TCT_Shape::WriteOwnElements(TXpgWriteXML& AWriter) const {
+  if (FO_Ink) WriteLeaf(AWriter, *FO_Ink, u"o:ink");
+}
+void TCT_Arc::WriteOwnAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cArcAttrs, AWriter); }
+void TCT_Curve::WriteOwnAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cCurveAttrs, AWriter); }
+void TCT_Line::WriteOwnAttributes(TXpgWriteXML& AWriter) const {
+  AWriter.AddAttribute(u"from", GetStrFrom());
+  AWriter.AddAttribute(u"to", GetStrTo());
+}
+void TCT_PolyLine::WriteOwnAttributes(TXpgWriteXML& AWriter) const {
+  WriteAll(*this, cPolyLineAttrs, AWriter);
+}
+void TCT_PolyLine::WriteOwnElements(TXpgWriteXML& AWriter) const {
+  if (FO_Ink) WriteLeaf(AWriter, *FO_Ink, u"o:ink");
+}
+void TCT_RoundRect::WriteOwnAttributes(TXpgWriteXML& AWriter) const {
+  WriteAll(*this, cRoundRectAttrs, AWriter);
+}
+
+void TCT_Shapetype::WriteElement(TXpgWriteXML& AWriter) const {
+  WriteNamespaces(*this, AWriter);
+  WriteAll(*this, cShapetypeAttrs, AWriter);
+  WriteAll<S>(*this, cCommonAttrs, AWriter);
+  if (FFilled) AWriter.AddAttribute(u"filled", u"t");
+  if (!FV_EG_ShapeElements->HasContent()) {
+    AWriter.SimpleTag(u"v:shapetype");
+    return;
+  }
+  AWriter.BeginTag(u"v:shapetype");
+  FV_EG_ShapeElements->Write(AWriter);
+  AWriter.EndTag();
+}
+
+void TCT_Group::WriteElement(TXpgWriteXML& AWriter) const {
+  WriteNamespaces(*this, AWriter);
+  WriteAll(*this, cGroupAttrs, AWriter);
+  WriteAll<S>(*this, cCommonAttrs, AWriter);
+  if (!FV_EG_ShapeElements->HasContent() && FOrder.empty()) {
+    AWriter.SimpleTag(u"v:group");
+    return;
+  }
+  AWriter.BeginTag(u"v:group");
+  FV_EG_ShapeElements->Write(AWriter);
+  for (const TXPGBase* child : FOrder) WriteVmlElement(AWriter, *child);
+  AWriter.EndTag();
+}
+
+void WriteVmlElement(TXpgWriteXML& AWriter, const TXPGBase& AObject) {
+  if (auto* shape = dynamic_cast<const TCT_ShapeStd*>(&AObject))
+    shape->WriteElement(AWriter);
+  else if (auto* type = dynamic_cast<const TCT_Shapetype*>(&AObject))
+    type->WriteElement(AWriter);
+  else if (auto* group = dynamic_cast<const TCT_Group*>(&AObject))
+    group->WriteElement(AWriter);
 }
 
 }  // namespace xpgQELVML

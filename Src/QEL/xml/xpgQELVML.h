@@ -3,8 +3,10 @@
 // shape holds (path, handles, fill, stroke, shadow, text path, image data
 // and the Office extension elements).
 //
-// These objects are read, never written: the picture writes its VML by
-// hand. VML keeps its prefixes while it is read, so every element and
+// The picture writes new VML by hand; what was read is written back through
+// the Write operations here (attributes that are set, children present), so
+// a picture read from a part is kept when the part is written again. VML
+// keeps its prefixes while it is read, so every element and
 // attribute name is matched as the qualified name it has in the document
 // ("v:rect", "o:lock", "o:hr"); the byte sum of the name only selects the
 // candidates, the name itself decides. An element without its prefix (or
@@ -13,6 +15,9 @@
 // Reading never raises on content: unknown names and malformed booleans are
 // reported through the owner's TXpgPErrors and skipped; malformed numbers
 // read as 0; unknown enumeration texts read as the type's first value.
+//
+// Writing: element names are written as given ("v:shape"), so the writer's
+// prefix must be empty (TXpgWriteXML::PushNS(u"")) while VML is written.
 #pragma once
 
 #include <array>
@@ -20,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "QEL/xml/xpgQELCommon.h"
 #include "QEL/xml/xpgQELPLists.h"
@@ -83,6 +90,21 @@ inline bool VmlIsTrue(TST_TrueFalse AValue) { return AValue == sttfT || AValue =
 // or it does not convert (or is not finite).
 double VmlLengthToPt(std::u16string_view AText, double ADefault);
 
+// A VML boolean ("true", "1", "t" / "false", "0", "f", any case) into
+// AValue; any other text is reported through AOwner's reporter ("Invalid
+// boolean value") and leaves AValue as it was.
+void VmlReadBool(TXPGDocBase* AOwner, const std::u16string& AText, bool& AValue);
+
+// What a shape's text-box reader answers for a v:textbox when the text box
+// can be written back: the shape keeps it (borrowed) and has it write the
+// v:textbox element.
+class TVmlTextBoxBase : public TXPGBase {
+ public:
+  using TXPGBase::TXPGBase;
+  // The whole v:textbox element (the writer's prefix is empty).
+  virtual void WriteTextBox(TXpgWriteXML& AWriter) = 0;
+};
+
 // ---- Shape sub-elements -----------------------------------------------------
 
 // v:h, one handle of v:handles.
@@ -90,6 +112,8 @@ class TCT_H : public TXPGBase {
  public:
   explicit TCT_H(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FPosition, FPolar, FMap;
   TST_TrueFalse FInvx = TST_TrueFalse(-1);
@@ -131,6 +155,8 @@ class TCT_Path : public TXPGBase {
  public:
   explicit TCT_Path(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FV, FLimo, FTextboxrect;
   TST_TrueFalse FFillok = TST_TrueFalse(-1), FStrokeok = TST_TrueFalse(-1),
@@ -146,6 +172,8 @@ class TCT_Fill_2 : public TXPGBase {
  public:
   explicit TCT_Fill_2(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FType;
 };
@@ -157,6 +185,11 @@ class TCT_Fill : public TXPGBase {
   ~TCT_Fill() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
+  // o:fill, when present.
+  bool HasContent() const { return FO_Fill != nullptr; }
+  void Write(TXpgWriteXML& AWriter) const;
   TCT_Fill_2* Create_O_Fill();
 
   TST_FillType FType = TST_FillType(-1);
@@ -179,6 +212,8 @@ class TCT_StrokeChild : public TXPGBase {
  public:
   explicit TCT_StrokeChild(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FOn, FWeight, FColor, FColor2, FOpacity, FLinestyle;
   double FMiterlimit;
@@ -208,6 +243,8 @@ class TCT_Shadow : public TXPGBase {
  public:
   explicit TCT_Shadow(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   TST_TrueFalse FOn = TST_TrueFalse(-1);
   std::u16string FType;
@@ -220,6 +257,8 @@ class TCT_TextPath : public TXPGBase {
  public:
   explicit TCT_TextPath(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   TST_TrueFalse FOn = TST_TrueFalse(-1), FFitshape = TST_TrueFalse(-1),
                 FFitpath = TST_TrueFalse(-1), FTrim = TST_TrueFalse(-1),
@@ -233,6 +272,8 @@ class TCT_ImageData : public TXPGBase {
  public:
   explicit TCT_ImageData(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FEmbosscolor, FRecolortarget, FO_Href, FO_Althref, FO_Title;
   double FO_Oleid;
@@ -246,6 +287,8 @@ class TCT_Skew : public TXPGBase {
  public:
   explicit TCT_Skew(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FId, FOn, FOffset, FOrigin, FMatrix;
 };
@@ -255,6 +298,8 @@ class TCT_Extrusion : public TXPGBase {
  public:
   explicit TCT_Extrusion(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FOn;
   TST_ExtrusionType FType = stetParallel;
@@ -275,6 +320,8 @@ class TCT_Callout : public TXPGBase {
  public:
   explicit TCT_Callout(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FOn, FType, FGap, FAngle, FDropauto, FDrop, FDistance, FLengthspecified = u"F",
       FLength, FAccentbar, FTextborder, FMinusx, FMinusy;
@@ -285,6 +332,8 @@ class TCT_Lock : public TXPGBase {
  public:
   explicit TCT_Lock(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FPosition, FSelection, FGrouping, FUngrouping, FRotation, FCropping,
       FVerticies, FAdjusthandles, FText, FAspectratio, FShapetype;
@@ -295,6 +344,8 @@ class TCT_ClipPath : public TXPGBase {
  public:
   explicit TCT_ClipPath(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FV;
 };
@@ -304,6 +355,8 @@ class TCT_SignatureLine : public TXPGBase {
  public:
   explicit TCT_SignatureLine(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   std::u16string FIssignatureline, FId, FProvid, FSigninginstructionsset, FAllowcomments,
       FShowsigndate, FSuggestedsigner, FSuggestedsigner2, FSuggestedsigneremail,
@@ -315,6 +368,8 @@ class TCT_Ink : public TXPGBase {
  public:
   explicit TCT_Ink(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The attributes that are set, in declaration order.
+  void WriteAttributes(TXpgWriteXML& AWriter) const;
 
   int32_t FI = xpgQELCommon::XPGIntNotSet;
   std::u16string FAnnotation;
@@ -342,6 +397,10 @@ class TEG_ShapeElements : public TXPGBase {
   explicit TEG_ShapeElements(TXPGDocBase* AOwner);
   ~TEG_ShapeElements() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // Something to write.
+  bool HasContent() const;
+  // The children present, in the order of the fields below.
+  void Write(TXpgWriteXML& AWriter) const;
 
   // Each creates a new, empty child and stores it (the old one, if any, is
   // freed).
@@ -393,6 +452,9 @@ struct TVmlShapeAttributes {
   int32_t FO_Dgmnodekind = xpgQELCommon::XPGIntNotSet;
   int32_t FO_Dgmlayoutmru = xpgQELCommon::XPGIntNotSet;
   std::u16string FO_Insetmode;
+  // Namespace declarations the element carried (name, value), written back
+  // with it so that prefixes declared there stay bound.
+  std::vector<std::pair<std::u16string, std::u16string>> FNamespaces;
 };
 
 // The part every shape kind shares. A v:textbox child goes to the text-box
@@ -408,8 +470,14 @@ class TCT_ShapeStd : public TXPGBase, public TVmlShapeAttributes {
   // The qualified element name of the kind (empty for the plain part).
   virtual std::u16string TagName() const { return std::u16string(); }
   virtual TXpgStdShapeType StdShapeType() const { return xsstShape; }
+  // The whole element (named TagName(), "v:shape" for the plain part): the
+  // attributes that are set, then the children, the text box and w10:wrap.
+  void WriteElement(TXpgWriteXML& AWriter) const;
 
   TXPGBase* FTextBoxReader = nullptr;  // borrowed
+  // The text box the text-box reader made of this shape's v:textbox, when
+  // it can be written back (borrowed: the text-box reader owns it).
+  TVmlTextBoxBase* FTextBox = nullptr;
   std::u16string FId, FType, FStyle, FPath, FAdj, FFillColor;
   bool FStroked = true;
   std::u16string FStrokeColor, FStrokeWeight;
@@ -421,6 +489,10 @@ class TCT_ShapeStd : public TXPGBase, public TVmlShapeAttributes {
   // one of the kind's own.
   virtual bool AssignOwnAttribute(TXpgXMLAttributeList& AAttributes, int32_t AIndex);
   virtual TXPGBase* HandleOwnElement(TXpgReadXML& AReader);
+  // A kind's own attributes / child elements, for writing.
+  virtual void WriteOwnAttributes(TXpgWriteXML& AWriter) const { (void)AWriter; }
+  virtual bool HasOwnElements() const { return false; }
+  virtual void WriteOwnElements(TXpgWriteXML& AWriter) const { (void)AWriter; }
 };
 
 // v:shape.
@@ -436,6 +508,9 @@ class TCT_Shape : public TCT_ShapeStd {
   std::unique_ptr<TCT_Ink> FO_Ink;
 
  protected:
+  void WriteOwnAttributes(TXpgWriteXML& AWriter) const override;
+  bool HasOwnElements() const override { return FO_Ink != nullptr; }
+  void WriteOwnElements(TXpgWriteXML& AWriter) const override;
   bool AssignOwnAttribute(TXpgXMLAttributeList& AAttributes, int32_t AIndex) override;
   TXPGBase* HandleOwnElement(TXpgReadXML& AReader) override;
 };
@@ -450,6 +525,7 @@ class TCT_Arc : public TCT_ShapeStd {
   double FStartAngle, FEndAngle;
 
  protected:
+  void WriteOwnAttributes(TXpgWriteXML& AWriter) const override;
   bool AssignOwnAttribute(TXpgXMLAttributeList& AAttributes, int32_t AIndex) override;
 };
 
@@ -463,6 +539,7 @@ class TCT_Curve : public TCT_ShapeStd {
   std::u16string FFrom, FControl1, FControl2, FTo;
 
  protected:
+  void WriteOwnAttributes(TXpgWriteXML& AWriter) const override;
   bool AssignOwnAttribute(TXpgXMLAttributeList& AAttributes, int32_t AIndex) override;
 };
 
@@ -492,6 +569,7 @@ class TCT_Line : public TCT_ShapeStd {
   double FX1 = 0, FY1 = 0, FX2 = 0, FY2 = 0;
 
  protected:
+  void WriteOwnAttributes(TXpgWriteXML& AWriter) const override;
   bool AssignOwnAttribute(TXpgXMLAttributeList& AAttributes, int32_t AIndex) override;
 };
 
@@ -517,6 +595,9 @@ class TCT_PolyLine : public TCT_ShapeStd {
   std::unique_ptr<TCT_Ink> FO_Ink;
 
  protected:
+  void WriteOwnAttributes(TXpgWriteXML& AWriter) const override;
+  bool HasOwnElements() const override { return FO_Ink != nullptr; }
+  void WriteOwnElements(TXpgWriteXML& AWriter) const override;
   bool AssignOwnAttribute(TXpgXMLAttributeList& AAttributes, int32_t AIndex) override;
   TXPGBase* HandleOwnElement(TXpgReadXML& AReader) override;
 };
@@ -539,6 +620,7 @@ class TCT_RoundRect : public TCT_ShapeStd {
   std::u16string FArcsize;
 
  protected:
+  void WriteOwnAttributes(TXpgWriteXML& AWriter) const override;
   bool AssignOwnAttribute(TXpgXMLAttributeList& AAttributes, int32_t AIndex) override;
 };
 
@@ -554,6 +636,8 @@ class TCT_Shapetype : public TXPGBase, public TVmlShapeAttributes {
   ~TCT_Shapetype() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // The whole v:shapetype element.
+  void WriteElement(TXpgWriteXML& AWriter) const;
 
   std::u16string FId, FAdj, FPath;
   bool FFilled = false;  // "true", "1", "t" (any case) give true, anything else false
@@ -592,6 +676,9 @@ class TCT_Group : public TXPGBase, public TVmlShapeAttributes {
   TCT_Group* V_Group() const;
   TCT_Shapetype* V_Shapetype() const;
   TCT_ShapeStd* V_ShapeStd() const;
+  // The whole v:group element: attributes, the element group, then the
+  // nested groups, shape types and shapes in the order read.
+  void WriteElement(TXpgWriteXML& AWriter) const;
 
   TXPGBase* FTextBoxReader = nullptr;  // borrowed, handed to everything created inside
   TST_EditAs FEditas = TST_EditAs(-1);
@@ -600,6 +687,12 @@ class TCT_Group : public TXPGBase, public TVmlShapeAttributes {
   std::unique_ptr<TCT_GroupXpgList> FV_GroupXpgList;
   std::unique_ptr<TCT_ShapetypeXpgList> FV_ShapetypeXpgList;
   std::unique_ptr<TCT_ShapeStdXpgList> FV_ShapeStdXpgList;
+  // The nested groups, shape types and shapes in the order read (not owned).
+  std::vector<TXPGBase*> FOrder;
 };
+
+// Writes a shape type, shape or group (as its WriteElement does); other
+// objects are not written.
+void WriteVmlElement(TXpgWriteXML& AWriter, const TXPGBase& AObject);
 
 }  // namespace xpgQELVML

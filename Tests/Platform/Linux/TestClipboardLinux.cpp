@@ -11,15 +11,9 @@
 #include "Platform/Strings.h"
 #include "TestSupport.h"
 
-namespace {
+using qeltest::ReadFile;
 
-std::string ReadFile(const std::string& APath)
-{
-  std::ifstream in(APath, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+namespace {
 
 std::string Utf16LE(std::u16string_view AText)
 {

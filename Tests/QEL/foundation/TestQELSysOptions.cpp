@@ -13,17 +13,11 @@
 #include "QEL/foundation/QELUtils.h"
 #include "TestSupport.h"
 
+using qeltest::ReadFile;
+
 namespace {
 
 const std::u16string kSection = u"QELSettings";
-
-std::string ReadText(const std::string& APath)
-{
-  std::ifstream f(APath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 TEST(QELSysOptions, Defaults)
 {
@@ -106,7 +100,7 @@ TEST(QELSysOptions, SaveAndLoadThroughARealIniFile)
     o.SetUndoEnabled(false);  // not stored
     o.Save(kSection);
   }
-  const std::string text = ReadText(path);
+  const std::string text = ReadFile(path);
   for (const char* line : {"[QELSettings]", "SpellCheckerDLLPath=/opt/spell", "SpellCheckerDictPath=/usr/share/hunspell",
                            "SpellSelectedLanguage=en_US", "Units=3"})
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;

@@ -103,7 +103,9 @@ TEST(DocxContent, SimpleFieldSmartTagAndRunContentControl) {
            "<w:sdt><w:sdtPr><w:alias w:val=\"A\"/><w15:color w:val=\"FF0000\" xmlns:w15=\"urn:w15\"/></w:sdtPr>"
            "<w:sdtContent><w:r><w:t>control</w:t></w:r></w:sdtContent></w:sdt>"
            "<w:fldSimple w:instr=\"\"/>");
-  EXPECT_TRUE(p.Doc.Reports.empty()) << p.Doc.Reports.front();
+  // The control's properties are typed: an element of a later schema
+  // version that sdtPr does not know is reported and dropped.
+  EXPECT_EQ(p.Doc.Reports, std::vector<std::string>{"Row 0: Unknown Element \"color\""});
   ASSERT_EQ(p.Para.FEG_PContents->Count(), 5);
   TCT_SimpleField* field = p.Item(0)->FFldSimple.get();
   ASSERT_NE(field, nullptr);
@@ -120,12 +122,12 @@ TEST(DocxContent, SimpleFieldSmartTagAndRunContentControl) {
             "<w:p><w:fldSimple w:instr=\" PAGE \" ><w:r><w:t>1</w:t></w:r><w:r><w:t>2</w:t></w:r>"
             "<w:hyperlink w:anchor=\"x\" ><w:r><w:t>h</w:t></w:r></w:hyperlink></w:fldSimple>"
             "<w:r><w:t>Paris</w:t></w:r><w:r><w:t>inside</w:t></w:r>"
-            "<w:sdt><w:sdtPr><w:alias w:val=\"A\" /><w15:color w:val=\"FF0000\" xmlns:w15=\"urn:w15\" />"
+            "<w:sdt><w:sdtPr><w:alias w:val=\"A\" />"
             "</w:sdtPr><w:sdtContent><w:r><w:t>control</w:t></w:r></w:sdtContent></w:sdt>"
             "<w:fldSimple w:instr=\"\" /></w:p>");
 }
 
-TEST(DocxContent, DrawingsReadAsDrawingsPicturesObjectsAndRubyKeptWithPrefixes) {
+TEST(DocxContent, DrawingsReadAsDrawingsPicturesAndObjectsKeptWithPrefixesRubyTyped) {
   const std::string drawing =
       "<w:drawing><wp:inline distT=\"0\" xmlns:wp=\"urn:wp\"><wp:extent cx=\"10\" cy=\"20\"/>"
       "<a:graphic xmlns:a=\"urn:a\"><a:graphicData uri=\"u\"><pic:pic xmlns:pic=\"urn:pic\">"
@@ -164,7 +166,12 @@ TEST(DocxContent, DrawingsReadAsDrawingsPicturesObjectsAndRubyKeptWithPrefixes) 
   EXPECT_NE(out.find("<w:r><w:object w:dxaOrig=\"10\" ><o:OLEObject xmlns:o=\"urn:o\" r:id=\"rId9\" /></w:object></w:r>"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("<w:r>" + written(ruby) + "</w:r>"), std::string::npos) << out;
+  // The ruby's required properties are written, empty while missing.
+  EXPECT_NE(out.find("<w:r><w:ruby><w:rubyPr><w:rubyAlign w:val=\"center\" /><w:hps/><w:hpsRaise/><w:hpsBaseText/>"
+                     "<w:lid/></w:rubyPr><w:rt><w:r><w:t xml:space=\"preserve\" > x</w:t></w:r></w:rt>"
+                     "<w:rubyBase><w:r><w:t>Y</w:t></w:r></w:rubyBase></w:ruby></w:r>"),
+            std::string::npos)
+      << out;
   // Both branches of the alternate content are read into the run.
   EXPECT_NE(out.find("<w:r>" + drawingOut + "</w:r><w:r>" + written(pict) + "</w:r></w:p>"), std::string::npos)
       << out;
@@ -297,22 +304,41 @@ TEST(DocxContent, RowAndCellPropertiesInSchemaOrder) {
   EXPECT_NE(out.find("<w:tcPr><w:vMerge w:val=\"restart\" /></w:tcPr>"), std::string::npos) << out;
 }
 
-TEST(DocxContent, FormFieldDataKept) {
-  const std::string text =
-      "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:name w:val=\"Text1\"/><w:enabled/>"
-      "<w:textInput><w:default w:val=\"a &amp; b\"/><w:maxLength w:val=\"10\"/></w:textInput></w:ffData>"
-      "</w:fldChar></w:r>";
-  const std::string check =
-      "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:checkBox><w:sizeAuto/><w:default w:val=\"1\"/>"
-      "</w:checkBox></w:ffData></w:fldChar></w:r>";
-  const std::string drop =
-      "<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData><w:ddList><w:result w:val=\"1\"/>"
-      "<w:listEntry w:val=\"one\"/><w:listEntry w:val=\"two\"/></w:ddList></w:ffData></w:fldChar></w:r>";
-  for (const std::string& field : {text, check, drop}) {
-    TReadP p(field);
-    EXPECT_TRUE(p.Doc.Reports.empty()) << field;
+TEST(DocxContent, FormFieldDataTyped) {
+  // Read and written back through the typed form-field classes: children in
+  // the schema's order, bare on/off elements written as on.
+  struct TCase {
+    const char* Label;
+    const char* Data;     // the content of ffData as read
+    const char* Written;  // ... and as written
+  };
+  const TCase cases[] = {
+      {"text input", "<w:name w:val=\"Text1\"/><w:enabled/><w:textInput><w:maxLength w:val=\"10\"/>"
+       "<w:default w:val=\"a &amp; b\"/><w:type w:val=\"date\"/></w:textInput>",
+       "<w:name w:val=\"Text1\" /><w:enabled w:val=\"on\" /><w:textInput><w:type w:val=\"date\" />"
+       "<w:default w:val=\"a &amp; b\" /><w:maxLength w:val=\"10\" /></w:textInput>"},
+      {"check box with automatic size", "<w:checkBox><w:default w:val=\"1\"/><w:sizeAuto/></w:checkBox>",
+       "<w:checkBox><w:sizeAuto w:val=\"on\" /><w:default w:val=\"1\" /></w:checkBox>"},
+      {"check box with a size", "<w:checkBox><w:size w:val=\"20\"/><w:checked w:val=\"0\"/></w:checkBox>",
+       "<w:checkBox><w:size w:val=\"20\" /><w:checked w:val=\"0\" /></w:checkBox>"},
+      {"an existing check box without children", "<w:checkBox/>", "<w:checkBox/>"},
+      {"drop-down", "<w:ddList><w:listEntry w:val=\"one\"/><w:result w:val=\"1\"/><w:listEntry w:val=\"two\"/>"
+       "</w:ddList>",
+       "<w:ddList><w:result w:val=\"1\" /><w:listEntry w:val=\"one\" /><w:listEntry w:val=\"two\" /></w:ddList>"},
+      {"an empty name is not written", "<w:name w:val=\"\"/><w:calcOnExit/><w:textInput/>",
+       "<w:calcOnExit w:val=\"on\" /><w:textInput/>"},
+      {"status text gets type text, help text keeps none",
+       "<w:statusText w:val=\"s\"/><w:helpText w:val=\"h\"/><w:exitMacro w:val=\"\"/><w:ddList/>",
+       "<w:exitMacro w:val=\"\" /><w:helpText w:val=\"h\" /><w:statusText w:type=\"text\" w:val=\"s\" /><w:ddList/>"},
+  };
+  for (const TCase& c : cases) {
+    TReadP p(std::string("<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData>") + c.Data +
+             "</w:ffData></w:fldChar></w:r>");
+    EXPECT_TRUE(p.Doc.Reports.empty()) << c.Label;
     ASSERT_NE(p.Item(0)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RunInnerContent->FFldChar->FFfData, nullptr);
-    EXPECT_EQ(p.Written(), "<w:p>" + AsWritten(field) + "</w:p>");
+    EXPECT_EQ(p.Written(), std::string("<w:p><w:r><w:fldChar w:fldCharType=\"begin\" ><w:ffData>") + c.Written +
+                               "</w:ffData></w:fldChar></w:r></w:p>")
+        << c.Label;
   }
 }
 
@@ -327,4 +353,51 @@ TEST(DocxContent, RunInsertedAfterAnotherRun) {
   EXPECT_EQ(middle->FRunsList, &runs);
   TCT_R* appended = runs.InsertAfter(nullptr);  // not held: appended
   EXPECT_EQ(runs.GetItems(3), appended);
+}
+
+TEST(DocxContent, WrappersKeepTheirContent) {
+  // Custom XML, smart tags and content controls around block, row, cell and
+  // run content: the content is read (unwrapped where the wrapper is not
+  // kept) and written back in document order.
+  struct TCase {
+    const char* Label;
+    const char* Body;     // the content of body as read
+    const char* Written;  // ... and as written
+    std::vector<std::string> Reports;
+  };
+  const TCase cases[] = {
+      {"block-level customXml without element keeps an empty one; another attribute is reported",
+       "<w:customXml w:foo=\"1\"/><w:customXml w:element=\"e\"><w:customXml w:element=\"f\"><w:p/></w:customXml>"
+       "</w:customXml>",
+       "<w:customXml w:element=\"\" /><w:customXml w:element=\"e\" ><w:customXml w:element=\"f\" ><w:p></w:p>"
+       "</w:customXml></w:customXml>",
+       {"Row 0: Unknown Attribute \"foo\""}},
+      {"block-level control: bookmark, paragraph, table, paragraph in order",
+       "<w:sdt><w:sdtContent><w:bookmarkStart w:id=\"1\" w:name=\"b\"/><w:p/><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr>"
+       "</w:tbl><w:p/></w:sdtContent></w:sdt>",
+       "<w:sdt><w:sdtContent><w:bookmarkStart w:name=\"b\" w:id=\"1\" /><w:p></w:p><w:tbl><w:tr><w:tc><w:p></w:p>"
+       "</w:tc></w:tr></w:tbl><w:p></w:p></w:sdtContent></w:sdt>",
+       {}},
+      {"row-level control and custom XML: rows and the markup between them stay",
+       "<w:tbl><w:sdt><w:sdtPr><w:tag w:val=\"r\"/></w:sdtPr><w:sdtContent><w:tr><w:tc><w:p/></w:tc></w:tr>"
+       "<w:bookmarkStart w:id=\"2\" w:name=\"m\"/><w:customXml w:element=\"x\"><w:tr/></w:customXml>"
+       "</w:sdtContent></w:sdt></w:tbl>",
+       "<w:tbl><w:tr><w:tc><w:p></w:p></w:tc></w:tr><w:bookmarkStart w:name=\"m\" w:id=\"2\" /><w:tr></w:tr></w:tbl>",
+       {}},
+      {"cell-level control and custom XML: the cells are the row's own",
+       "<w:tbl><w:tr><w:customXml w:element=\"c\"><w:tc><w:p/></w:tc></w:customXml><w:sdt><w:sdtContent>"
+       "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:sdtContent></w:sdt></w:tr></w:tbl>",
+       "<w:tbl><w:tr><w:tc><w:p></w:p></w:tc><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
+       {}},
+      {"run level: text in nested smart tags and custom XML reaches the paragraph",
+       "<w:p><w:smartTag w:element=\"a\"><w:customXml w:element=\"b\"><w:r><w:t>in</w:t></w:r></w:customXml>"
+       "<w:r><w:t>out</w:t></w:r></w:smartTag></w:p>",
+       "<w:p><w:r><w:t>in</w:t></w:r><w:r><w:t>out</w:t></w:r></w:p>",
+       {}},
+  };
+  for (const TCase& c : cases) {
+    TReadBody b(c.Body);
+    EXPECT_EQ(b.Doc.Reports, c.Reports) << c.Label;
+    EXPECT_EQ(b.Written(), std::string("<w:body>") + c.Written + "</w:body>") << c.Label;
+  }
 }

@@ -44,8 +44,8 @@ TEST(DocxFont, ReadsAndWritesBackInSchemaOrder) {
             "<w:family w:val=\"swiss\" />"
             "<w:notTrueType w:val=\"on\" />"
             "<w:pitch w:val=\"variable\" />"
-            "<w:sig w:usb0=\"E0002AFF\" w:usb1=\"C0007843\" w:usb2=\"000009\" w:usb3=\"000000\" "
-            "w:csb0=\"0001FF\" w:csb1=\"000000\" />"
+            "<w:sig w:usb0=\"E0002AFF\" w:usb1=\"C0007843\" w:usb2=\"00000009\" w:usb3=\"00000000\" "
+            "w:csb0=\"000001FF\" w:csb1=\"00000000\" />"
             "<w:embedBold w:fontKey=\"{K}\" w:subsetted=\"1\" />"
             "</w:font>");
   EXPECT_TRUE(font.FAssigneds.Contains(xaAttributes));
@@ -113,15 +113,17 @@ TEST(DocxFont, EnumerationTextsAndRequiredValues) {
   made.Create_Pitch();
   made.Create_Panose1();
   EXPECT_EQ(Body(Write(made, u"font")),
-            "<w:font w:name=\"X\" ><w:panose1 w:val=\"FFFFFFF0\" /><w:pitch/></w:font>");
+            "<w:font w:name=\"X\" ><w:panose1 w:val=\"\" /><w:pitch/></w:font>");
 }
 
-TEST(DocxFont, ClearAndPanoseOverflow) {
+TEST(DocxFont, ClearAndPanoseKeptAsText) {
   TTestDoc doc;
   TCT_Font font(&doc);
   Read(doc, &font, Doc("<w:panose1 w:val=\"020B0604020202020204\"/><w:altName w:val=\"A\"/>"));
   ASSERT_NE(font.FPanose1, nullptr);
-  EXPECT_EQ(font.FPanose1->FVal, 0);  // twenty digits do not fit: 0
+  // Twenty digits do not fit an integer: the text is kept as it was.
+  EXPECT_EQ(font.FPanose1->FVal, u"020B0604020202020204");
+  EXPECT_NE(Body(Write(font, u"font")).find("<w:panose1 w:val=\"020B0604020202020204\" />"), std::string::npos);
   font.Clear();
   EXPECT_EQ(font.FName, u"");
   EXPECT_EQ(font.FPanose1, nullptr);
@@ -247,7 +249,7 @@ TEST(DocxWriter, FontTableGolden) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r"
       "<w:fonts xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" >\r"
       "<w:font w:name=\"Calibri\" >\r"
-      "<w:charset w:val=\"000000\" />\r"
+      "<w:charset w:val=\"00\" />\r"
       "<w:family w:val=\"swiss\" />\r"
       "<w:pitch w:val=\"variable\" />\r"
       "</w:font>\r"

@@ -44,7 +44,7 @@ TEST(DocxParagraph, PropertiesAndContentRoundTrip) {
       "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:pPr>"
       "<w:bookmarkStart w:id=\"0\" w:name=\"h\"/><w:r><w:t>Title</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>");
   EXPECT_EQ(RoundTrip(xml, &reports),
-            "<w:p w:rsidR=\"A1B2C3\" ><w:pPr><w:pStyle w:val=\"Heading1\" /><w:keepNext w:val=\"on\" /><w:numPr><w:ilvl "
+            "<w:p w:rsidR=\"00A1B2C3\" ><w:pPr><w:pStyle w:val=\"Heading1\" /><w:keepNext w:val=\"on\" /><w:numPr><w:ilvl "
             "w:val=\"0\" /><w:numId w:val=\"3\" /></w:numPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\" /><w:tab "
             "w:val=\"right\" w:leader=\"dot\" w:pos=\"9000\" /></w:tabs><w:spacing w:before=\"240\" w:after=\"0\" "
             "w:line=\"276\" w:lineRule=\"auto\" /><w:ind w:left=\"720\" /><w:jc w:val=\"center\" /><w:outlineLvl "
@@ -87,4 +87,52 @@ TEST(DocxParagraph, BlockContentKeepsOrder) {
   EXPECT_EQ(Body(Write(body, u"body")),
             "<w:body><w:p><w:r><w:t>one</w:t></w:r></w:p><w:bookmarkStart w:name=\"m\" w:id=\"1\" /><w:p>"
             "</w:p><w:p><w:r><w:t>two</w:t></w:r></w:p></w:body>");
+}
+
+TEST(DocxParagraph, PropertyLeaves) {
+  // Each leaf of pPr read and written back on its own.
+  struct TCase {
+    const char* Label;
+    const char* Read;     // the content of pPr
+    const char* Written;  // ... as written
+    std::vector<std::string> Reports;
+  };
+  const TCase cases[] = {
+      {"ind with left 0 is an empty ind", "<w:ind w:left=\"0\"/>", "<w:ind/>", {}},
+      {"logical edges of ind read as left and right", "<w:ind w:start=\"850\" w:end=\"567\" w:firstLine=\"1\"/>",
+       "<w:ind w:left=\"850\" w:right=\"567\" w:firstLine=\"1\" />", {}},
+      {"another ind attribute is reported", "<w:ind w:outside=\"5\" w:hanging=\"360\"/>",
+       "<w:ind w:hanging=\"360\" />", {"Row 0: Unknown Attribute \"outside\""}},
+      {"jc start and end are left and right", "<w:jc w:val=\"end\"/>", "<w:jc w:val=\"right\" />", {}},
+      {"jc start", "<w:jc w:val=\"start\"/>", "<w:jc w:val=\"left\" />", {}},
+      {"a jc value the type lacks reads as left", "<w:jc w:val=\"sideways\"/>", "<w:jc w:val=\"left\" />", {}},
+      {"tab position that is not an integer reads 0; an unknown child keeps the stops",
+       "<w:tabs><w:tab w:val=\"decimal\" w:pos=\"1.5\"/><w:foo/><w:tab w:val=\"bar\" w:pos=\"2\"/></w:tabs>",
+       "<w:tabs><w:tab w:val=\"decimal\" w:pos=\"0\" /><w:tab w:val=\"bar\" w:pos=\"2\" /></w:tabs>",
+       {"Row 0: Unknown Element \"foo\""}},
+      {"spacing with only line", "<w:spacing w:line=\"360\"/>", "<w:spacing w:line=\"360\" />", {}},
+      {"numPr with numId only; numberingChange kept",
+       "<w:numPr><w:numberingChange w:original=\"%1.\"/><w:numId w:val=\"4\"/></w:numPr>",
+       "<w:numPr><w:numId w:val=\"4\" /><w:numberingChange w:original=\"%1.\" /></w:numPr>", {}},
+      {"paragraph borders in schema order",
+       "<w:pBdr><w:bar w:val=\"single\"/><w:between w:val=\"single\"/><w:top w:val=\"double\" w:sz=\"6\"/></w:pBdr>",
+       "<w:pBdr><w:top w:val=\"double\" w:sz=\"6\" w:space=\"0\" /><w:between w:val=\"single\" w:sz=\"0\" "
+       "w:space=\"0\" /><w:bar w:val=\"single\" w:sz=\"0\" w:space=\"0\" /></w:pBdr>", {}},
+      {"frame properties", "<w:framePr w:dropCap=\"drop\" w:lines=\"3\" w:wrap=\"around\" w:vAnchor=\"text\" "
+       "w:hAnchor=\"page\" w:x=\"10\" w:anchorLock=\"1\"/>",
+       "<w:framePr w:dropCap=\"drop\" w:lines=\"3\" w:wrap=\"around\" w:hAnchor=\"page\" w:vAnchor=\"text\" "
+       "w:x=\"10\" w:anchorLock=\"1\" />", {}},
+      {"the paragraph mark's change keeps id, author and date",
+       "<w:rPr><w:rPrChange w:id=\"3\" w:author=\"Ann\" w:date=\"2024-01-02T03:04:05Z\"><w:rPr><w:b/></w:rPr>"
+       "</w:rPrChange></w:rPr>",
+       "<w:rPr><w:rPrChange w:id=\"3\" w:author=\"Ann\" w:date=\"2024-01-02T03:04:05Z\" ><w:rPr><w:b/></w:rPr>"
+       "</w:rPrChange></w:rPr>", {}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> reports;
+    EXPECT_EQ(RoundTrip(P("", std::string("<w:pPr>") + c.Read + "</w:pPr>"), &reports),
+              std::string("<w:p><w:pPr>") + c.Written + "</w:pPr></w:p>")
+        << c.Label;
+    EXPECT_EQ(reports, c.Reports) << c.Label;
+  }
 }

@@ -15,13 +15,6 @@ using namespace qeltest;
 
 namespace {
 
-std::string ReadFile(const std::string& APath) {
-  std::ifstream f(APath, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
 void WriteFile(const std::string& APath, const std::string& ABytes) {
   std::ofstream f(APath, std::ios::binary);
   f << ABytes;
@@ -40,6 +33,7 @@ const TFixture kFixtures[] = {
     {"libreoffice-header1.xml", strdtHeader, "<w:hdr "},
     {"libreoffice-footer1.xml", strdtFooter, "<w:ftr "},
     {"libreoffice-comments.xml", strdtComments, "<w:comments "},
+    {"libreoffice-tables-document.xml", strdtMain, "<w:document "},
 };
 
 }  // namespace
@@ -68,6 +62,36 @@ TEST(DocxParts, FixturesLoadWriteAndReachAFixedPoint) {
       EXPECT_EQ(rc, 0) << f.File << ": " << out;
     }
   }
+}
+
+TEST(DocxParts, LibreOfficeTablesAndParagraphPropertiesAreRead) {
+  // libreoffice-tables-document.xml: made by LibreOffice from
+  // libreoffice-tables-source.fodt (merged cells, borders, shading, margins,
+  // a nested table, tabs, indents, spacing and a list).
+  TPart part;
+  part.Load(ReadFile(DataPath("docx/libreoffice-tables-document.xml")));
+  EXPECT_TRUE(part.Reports.empty()) << part.Reports.front();
+  TCT_Body* body = part.Doc.GetDocument()->FBody.get();
+  ASSERT_NE(body, nullptr);
+  TCT_PPrBase* tabs = body->FBlockContents->GetItems(0)->FP->FPPr->FPPrBase.get();
+  ASSERT_NE(tabs->FTabs, nullptr);
+  EXPECT_EQ(tabs->FTabs->FTabXpgList->Count(), 4);
+  EXPECT_EQ(tabs->FTabs->FTabXpgList->GetItems(2)->FLeader, stttDot);
+  // Logical edges read as left and right: w:ind w:start, w:jc "end".
+  TCT_PPrBase* indented = body->FBlockContents->GetItems(1)->FP->FPPr->FPPrBase.get();
+  EXPECT_EQ(indented->FInd->FLeft, 850);
+  EXPECT_EQ(indented->FInd->FRight, 567);
+  EXPECT_EQ(indented->FInd->FHanging, 425);
+  EXPECT_EQ(indented->FSpacing->FBefore, 227);
+  EXPECT_EQ(indented->FJc->FVal, stjBoth);
+  EXPECT_EQ(body->FBlockContents->GetItems(2)->FP->FPPr->FPPrBase->FJc->FVal, stjRight);
+  const std::string out = Oneline(part.Save(strdtMain));
+  for (const char* expected :
+       {"<w:ind w:left=\"850\" w:right=\"567\" w:hanging=\"425\" />", "<w:gridSpan w:val=\"2\" />",
+        "<w:vMerge w:val=\"restart\" />", "<w:vMerge w:val=\"continue\" />", "<w:shd w:val=\"clear\" w:fill=\"FFFF00\" />",
+        "<w:end w:val=\"double\" w:color=\"FF0000\" w:sz=\"4\" w:space=\"0\" />",
+        "<w:numPr><w:ilvl w:val=\"1\" />"})
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
 
 TEST(DocxParts, PandocDocumentEqualsItsInputAfterCanonicalForm) {
@@ -191,7 +215,7 @@ TEST(DocxParts, BodySectionAndParagraphSection) {
   EXPECT_EQ(body->FSectPr->FRsidR, 0xA1B2C3);
   ASSERT_NE(body->FBlockContents->GetItems(0)->FP->FPPr->FSectPr, nullptr);
   const std::string written =
-      "<w:sectPr w:rsidR=\"A1B2C3\" ><w:headerReference w:type=\"default\" r:id=\"rId7\" />"
+      "<w:sectPr w:rsidR=\"00A1B2C3\" ><w:headerReference w:type=\"default\" r:id=\"rId7\" />"
       "<w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"landscape\" /><w:titlePg w:val=\"on\" /></w:sectPr>";
   EXPECT_NE(Oneline(part.Save(strdtMain)).find("<w:body><w:p><w:pPr><w:jc w:val=\"center\" />" + written +
                                                "</w:pPr></w:p>" + written + "</w:body>"),
@@ -230,7 +254,7 @@ TEST(DocxParts, SectionPropertiesReadAndWritten) {
                      "<w:pgMar w:top=\"1417\" w:left=\"1134\" />"  // only what was read
                      "<w:cols w:space=\"0\" w:num=\"2\" /><w:titlePg w:val=\"on\" />"
                      "<w:sectPrChange w:id=\"7\" w:author=\"Ann\" w:date=\"2020-01-02T03:04:05Z\" >"
-                     "<w:sectPr w:rsidR=\"ABCDEF\" ><w:pgSz w:w=\"11906\" /></w:sectPr></w:sectPrChange></w:sectPr>"),
+                     "<w:sectPr w:rsidR=\"00ABCDEF\" ><w:pgSz w:w=\"11906\" /></w:sectPr></w:sectPrChange></w:sectPr>"),
             std::string::npos)
       << out;
 }

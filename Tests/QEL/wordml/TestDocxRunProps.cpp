@@ -79,7 +79,7 @@ TEST(DocxRunProps, LeafValuesRoundTrip) {
   EXPECT_EQ(RoundTrip(xml, &reports),
             "<w:rPr><w:rStyle w:val=\"Emph\" /><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" "
             "w:cstheme=\"minorBidi\" /><w:color w:val=\"FF0000\" w:themeColor=\"accent1\" "
-            "w:themeTint=\"000099\" /><w:sz w:val=\"24\" /><w:highlight w:val=\"yellow\" /><w:u "
+            "w:themeTint=\"99\" /><w:sz w:val=\"24\" /><w:highlight w:val=\"yellow\" /><w:u "
             "w:val=\"double\" w:color=\"auto\" /><w:shd w:val=\"pct10\" w:color=\"auto\" "
             "w:fill=\"00FF00\" w:themeFill=\"text1\" /><w:vertAlign w:val=\"superscript\" /><w:lang "
             "w:val=\"de-DE\" w:eastAsia=\"0409\" /></w:rPr>");

@@ -91,7 +91,7 @@ TEST(DocxRuns, LeafContentRoundTrip) {
   ASSERT_EQ(p.Runs()->Count(), 5);
   EXPECT_EQ(p.Runs()->GetItems(0)->FEG_RunInnerContent->FSym->FChar, 0xF0A7);
   EXPECT_EQ(p.Written(),
-            "<w:p><w:r w:rsidRPr=\"000000\" w:rsidR=\"AB12CD\" ><w:sym w:font=\"Wingdings\" w:char=\"00F0A7\" "
+            "<w:p><w:r w:rsidRPr=\"00000000\" w:rsidR=\"00AB12CD\" ><w:sym w:font=\"Wingdings\" w:char=\"F0A7\" "
             "/></w:r><w:r><w:footnoteReference/></w:r><w:r><w:fldChar w:fldCharType=\"begin\" w:dirty=\"true\" "
             "/></w:r><w:r><w:lastRenderedPageBreak/></w:r><w:r><w:ptab w:alignment=\"right\" "
             "w:relativeTo=\"margin\" w:leader=\"dot\" /></w:r></w:p>");

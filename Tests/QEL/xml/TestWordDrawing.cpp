@@ -102,13 +102,15 @@ TEST(WordDrawing, PandocInlinePicture) {
   EXPECT_EQ(pict.FNvPicPr->FCNvPr->FDescr, u"img.png");
   ASSERT_NE(pict.FNvPicPr->FCNvPicPr->FA_PicLocks, nullptr);
   EXPECT_TRUE(pict.FNvPicPr->FCNvPicPr->FA_PicLocks->FNoChangeAspect);
-  // wp:docPr and the frame are reported; the attributes of wp:docPr reach
-  // the inline, which has none of those names.
-  EXPECT_EQ(doc.Reports, (std::vector<std::string>{
-                             "Row 0: Unknown Element \"docPr\"", "Row 0: Unknown Attribute \"descr\"",
-                             "Row 0: Unknown Attribute \"title\"", "Row 0: Unknown Attribute \"id\"",
-                             "Row 0: Unknown Attribute \"name\"", "Row 0: Unknown Element \"graphic\"",
-                             "Row 0: Unknown Element \"graphicData\"", "Row 0: Unknown Attribute \"uri\""}));
+  // wp:docPr is read as it is; the frame elements without a class are
+  // reported, their attributes reach the inline.
+  ASSERT_NE(in.FDocPr, nullptr);
+  EXPECT_EQ(in.FDocPr->FId, 21);
+  EXPECT_EQ(in.FDocPr->FName, u"Picture");
+  EXPECT_EQ(in.FDocPr->FDescr, u"A small picture");
+  EXPECT_EQ(doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"graphic\"",
+                                                   "Row 0: Unknown Element \"graphicData\"",
+                                                   "Row 0: Unknown Attribute \"uri\""}));
 }
 
 TEST(WordDrawing, LibreOfficeAnchoredPicture) {
@@ -262,18 +264,20 @@ TEST(WordDrawing, AnchorAndInlineEdgeCases) {
 }
 
 TEST(WordDrawing, FrameAttributesAndBothKinds) {
-  // wp:docPr inside an anchor hands its attributes to the anchor: "hidden"
-  // is the anchor's own, the rest are reported.
+  // wp:docPr keeps its own attributes ("hidden" is not the anchor's); it is
+  // written with the picture frame, so not by an anchor without picture.
   std::vector<std::string> reports;
   EXPECT_EQ(AnchorRoundTrip("<wp:anchor simplePos=\"1\"><wp:docPr id=\"3\" hidden=\"1\"/></wp:anchor>"
-                            "<wp:inline><wp:docPr hidden=\"1\"/></wp:inline>",
+                            "<wp:inline><wp:docPr id=\"4\" name=\"n\" hidden=\"1\" title=\"t\"/><pic:pic/></wp:inline>",
                             &reports),
             "<wp:anchor simplePos=\"0\" relativeHeight=\"0\" behindDoc=\"1\" locked=\"1\" layoutInCell=\"1\" "
-            "hidden=\"1\" allowOverlap=\"1\"/><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"/>");
-  EXPECT_EQ(reports, (std::vector<std::string>{
-                         "Row 0: Unknown Attribute \"simplePos\"", "Row 0: Unknown Element \"docPr\"",
-                         "Row 0: Unknown Attribute \"id\"", "Row 0: Unknown Element \"docPr\"",
-                         "Row 0: Unknown Attribute \"hidden\""}));
+            "allowOverlap=\"1\"/><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+            "<wp:docPr id=\"4\" name=\"n\" hidden=\"1\" title=\"t\"/><a:graphic xmlns:a=\"" +
+                std::string(schematest::kNsA) +
+                "\"><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+                "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr/>"
+                "<pic:blipFill/><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline>");
+  EXPECT_EQ(reports, (std::vector<std::string>{"Row 0: Unknown Attribute \"simplePos\""}));
 }
 
 // Prefixed attributes of the anchor (wp14 ids, namespace declarations) are

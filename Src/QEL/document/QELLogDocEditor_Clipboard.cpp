@@ -1,0 +1,464 @@
+// Clipboard commands of the document editor and the tracking of moved text.
+#include "QEL/document/QELLogDocEditor.h"
+
+#include <initializer_list>
+
+#include "Platform/QELException.h"
+#include "Platform/Streams.h"
+#include "QEL/document/QELImportText.h"
+#include "QEL/document/QELLogDocEditor_Observers.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/formats/QELFormatsNotAvailable.h"
+#include "QEL/formats/QELReadHTML.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteRTF.h"
+
+namespace {
+
+// Marker runs that bracket pasted content while it is inserted, so the
+// pasted stretch can be found again wherever the insertion put it.
+constexpr int32_t kPasteStartMarker = 10000;
+constexpr int32_t kPasteEndMarker = 10001;
+
+// Closes the clipboard when the command's scope ends, also after an exception.
+class TClipboardCloser {
+ public:
+  explicit TClipboardCloser(TQELClipboard* AClipboard) : FClipboard(AClipboard) {}
+  ~TClipboardCloser() { FClipboard->Close(); }
+  TClipboardCloser(const TClipboardCloser&) = delete;
+  TClipboardCloser& operator=(const TClipboardCloser&) = delete;
+
+ private:
+  TQELClipboard* FClipboard;
+};
+
+// Holds the revision manager's update bracket open for one scope. Ending
+// the bracket collects the ranges again; a failure there must not escape a
+// destructor, and the bracket is closed before collecting in any case.
+class TRevisionUpdate {
+ public:
+  explicit TRevisionUpdate(TQELRevision* ARevision) : FRevision(ARevision) { FRevision->BeginUpdate(); }
+  ~TRevisionUpdate()
+  {
+    try {
+      FRevision->EndUpdate();
+    } catch (...) {
+      // EndUpdate clears the working flag before it collects.
+    }
+  }
+  TRevisionUpdate(const TRevisionUpdate&) = delete;
+  TRevisionUpdate& operator=(const TRevisionUpdate&) = delete;
+
+ private:
+  TQELRevision* FRevision;
+};
+
+// Formats a paste can read in this build. RTF and HTML are read by their
+// importers, which are not part of it yet: asking for them explicitly
+// raises EQELFormatNotAvailable, and the automatic choice passes them by.
+bool CanReadFormat(TQELClipboardFormat AFormat)
+{
+  return AFormat == acfText || AFormat == acfAnsiText || AFormat == acfBitmap || AFormat == acfMetafile;
+}
+
+// The index of ACR among APara's runs; -1 when it is not there (found by
+// address only, so a freed run is never touched).
+int32_t RunIndexIn(const TQELLogPara* APara, const TQELCharRun* ACR)
+{
+  if (!APara || !ACR) return -1;
+  for (int32_t i = 0; i < APara->Count(); ++i)
+    if (APara->GetItems(i) == ACR) return i;
+  return -1;
+}
+
+// A copy of ARevision that keeps its name: the two halves of a move are
+// paired by name.
+std::unique_ptr<TQELRevisionData> NamedCopy(const TQELRevisionData* ARevision)
+{
+  std::unique_ptr<TQELRevisionData> copy = ARevision->Clone();
+  copy->FName = ARevision->FName;
+  return copy;
+}
+
+// True when the text data of AStream end with a line break (UTF-8 or
+// UTF-16 in either byte order: trailing NUL bytes are passed over).
+bool EndsWithLineBreak(TStream& AStream)
+{
+  AStream.SetPosition(0);
+  const std::string bytes = AStream.ReadRemaining();
+  AStream.SetPosition(0);
+  size_t n = bytes.size();
+  while (n > 0 && bytes[n - 1] == '\0') --n;
+  return n > 0 && (bytes[n - 1] == '\n' || bytes[n - 1] == '\r');
+}
+
+// The picture a graphic shows: a picture graphic's own, a shape's picture fill.
+TQELPicture* PictureOf(TQELGraphicObj* AGraphic)
+{
+  if (auto* pict = dynamic_cast<TQELGraphicPicture*>(AGraphic)) return pict->GetPicture();
+  if (auto* shape = dynamic_cast<TQELGraphicShape*>(AGraphic)) return shape->GetPicture();
+  return nullptr;
+}
+
+// Puts the picture of AGraphic on the clipboard: a metafile as metafile
+// data, anything else as a bitmap (the decoded pixels when the platform
+// decoded them, else the picture's own bytes, which the clipboard converts
+// when it can). A graphic without picture places nothing.
+void CopyGraphic(TQELClipboard* AClipboard, TQELGraphicObj* AGraphic)
+{
+  TQELPicture* pic = PictureOf(AGraphic);
+  if (!pic) return;
+  TMemoryStream data;
+  const bool metafile = !pic->IsBitmap();
+  auto* bmp = dynamic_cast<TQELPictureBMP*>(pic);
+  if (!metafile && bmp && bmp->GetBitmap() && bmp->GetBitmap()->GetPixWidth() > 0 &&
+      bmp->GetBitmap()->GetPixHeight() > 0)
+    bmp->GetBitmap()->SaveToStream(data, aptBMP);
+  else
+    pic->SaveToStream(data);
+  if (data.GetSize() == 0) return;
+  data.SetPosition(0);
+  AClipboard->OpenWrite();
+  TClipboardCloser closer(AClipboard);
+  if (metafile)
+    AClipboard->SetAsStreamWMF(data);
+  else
+    AClipboard->SetAsStreamBMP(data);
+}
+
+}  // namespace
+
+// ---- TQELObserver -------------------------------------------------------------------
+
+TQELObserver::TQELObserver(TQELLogPara* APara1, TQELLogPara* APara2, TQELCharRun* ACharRun1, TQELCharRun* ACharRun2)
+    : TQELLogSelection(nullptr), FCharRun1(ACharRun1), FCharRun2(ACharRun2)
+{
+  FFirst->Assign(APara1, ACharRun1);
+  FLast->AssignEnd(APara2, ACharRun2);
+}
+
+bool TQELObserver::EqualFirstOrLast(const TQELLogPara* APara, const TQELCharRun* ACharRun) const
+{
+  return (APara == FFirst->FPara && ACharRun == FCharRun1) || (APara == FLast->FPara && ACharRun == FCharRun2);
+}
+
+bool TQELObserver::WalkRuns(const std::function<bool(TQELCharRun*)>& AProc) const
+{
+  TQELLogPara* p = FFirst->FPara;
+  TQELLogPara* last = FLast->FPara;
+  int32_t i = RunIndexIn(p, FCharRun1);
+  if (i < 0 || RunIndexIn(last, FCharRun2) < 0) return false;
+  while (p) {
+    for (; i < p->Count(); ++i) {
+      TQELCharRun* cr = p->GetItems(i);
+      if (!AProc(cr)) return false;
+      if (p == last && cr == FCharRun2) return true;
+    }
+    if (p == last) return false;
+    p = ReadingNext(p);
+    i = 0;
+  }
+  return false;
+}
+
+bool TQELObserver::IsRevision(TQELRevisionType AType) const
+{
+  return WalkRuns([AType](TQELCharRun* ACR) { return ACR->HasAnyRevision(AType); });
+}
+
+void TQELObserver::ChangeRevision(const TQELRevisionData* ARevision)
+{
+  if (!ARevision) return;
+  WalkRuns([ARevision](TQELCharRun* ACR) {
+    TQELRevisionData* own = ACR->GetRevision();
+    if (!own) return false;
+    own->Assign(ARevision);
+    own->FName = ARevision->FName;
+    return true;
+  });
+}
+
+void TQELObserver::MakeMoveRevision()
+{
+  TQELLogPara* para1 = FFirst->FPara;
+  const int32_t i1 = RunIndexIn(para1, FCharRun1);
+  if (i1 < 0 || !FCharRun1->GetRevision() || RunIndexIn(FLast->FPara, FCharRun2) < 0) return;
+
+  TQELCharRunLinked* start = para1->GetCharRuns()->InsertLinked(nullptr, i1, acrltRevision);
+  start->AddRevision(NamedCopy(FCharRun1->GetRevision()));
+  FCharRun1 = start;
+  FFirst->Assign(para1, start);
+
+  // The end mark follows the last run when that run belongs to the same
+  // change; otherwise the range ended on a paragraph mark, and the mark
+  // closes the paragraph before.
+  TQELLogPara* endPara = FLast->FPara;
+  TQELCharRun* after = FCharRun2;
+  const TQELRevisionData* lastRev = FCharRun2->GetRevision();
+  if (!lastRev || lastRev->FName != start->GetRevision()->FName) {
+    if (TQELLogPara* prev = ReadingPrev(endPara)) {
+      endPara = prev;
+      after = prev->Count() > 0 ? prev->GetItems(prev->Count() - 1) : nullptr;
+    }
+  }
+  const int32_t at = after ? after->GetIndex() + 1 : endPara->Count();
+  TQELCharRunLinked* end = start->InsertNext(endPara->GetCharRuns(), at);
+  const TQELRevisionData* endRev = after && after->GetRevision() ? after->GetRevision() : start->GetRevision();
+  end->AddRevision(NamedCopy(endRev));
+  FCharRun2 = end;
+  FLast->AssignEnd(endPara, end);
+
+  para1->DoInheritCHPX(start);
+  endPara->DoInheritCHPX(end);
+}
+
+bool TQELObserver::Revalidate(TQELLogParas* ABody)
+{
+  if (!ABody || RunIndexIn(FFirst->FPara, FCharRun1) < 0 || RunIndexIn(FLast->FPara, FCharRun2) < 0) return false;
+  bool first = false, last = false;
+  for (TQELLogPara* p = ABody->First(); p && !(first && last); p = ReadingNext(p)) {
+    first = first || p == FFirst->FPara;
+    last = last || p == FLast->FPara;
+  }
+  if (!first || !last) return false;
+  FFirst->Assign(FFirst->FPara, FCharRun1);
+  FLast->AssignEnd(FLast->FPara, FCharRun2);
+  return true;
+}
+
+// ---- TQELObservers -----------------------------------------------------------------
+
+TQELObserver* TQELObservers::Add(TQELLogPara* APara1, TQELLogPara* APara2, TQELCharRun* ACharRun1,
+                                 TQELCharRun* ACharRun2)
+{
+  auto* obs = new TQELObserver(APara1, APara2, ACharRun1, ACharRun2);
+  TObjectList<TQELObserver>::Add(obs);
+  return obs;
+}
+
+void TQELObservers::Delete(TQELObserver* AObserver)
+{
+  if (AObserver) Remove(AObserver);
+}
+
+TQELObserver* TQELObservers::Change(const TQELLogPara* APara, const TQELCharRun* ACharRun,
+                                    TQELCharRunChange /*AChange*/) const
+{
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetItems(i)->EqualFirstOrLast(APara, ACharRun)) return GetItems(i);
+  return nullptr;
+}
+
+// ---- The editor's observers ------------------------------------------------------------
+
+TQELObservers* TQELLogDocEditor::GetObservers()
+{
+  if (!FObservers) FObservers = std::make_shared<TQELObservers>();
+  return FObservers.get();
+}
+
+void TQELLogDocEditor::ClearObservers()
+{
+  if (FObservers) FObservers->Clear();
+}
+
+void TQELLogDocEditor::ObserversRunChanged(TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange)
+{
+  if (FObservers) FObservers->Delete(FObservers->Change(APara, ACharRun, AChange));
+}
+
+void TQELLogDocEditor::TrackDeletedRange(TQELLogPara* APara1, TQELLogPara* APara2, TQELCharRun* ARun1,
+                                         TQELCharRun* ARun2)
+{
+  ClearObservers();
+  if (APara1 && APara2 && ARun1 && ARun2) GetObservers()->Add(APara1, APara2, ARun1, ARun2);
+}
+
+// ---- Clipboard commands ------------------------------------------------------------------
+
+void TQELLogDocEditor::CmdClipboard(TQELCommand ACmd, TQELClipboardFormat AFormat)
+{
+  TQELClipboard* clip = G_QELClipboard;
+  if (!clip) return;  // no back end installed: there is no clipboard to use
+  switch (ACmd) {
+    case zocClipboardCopy: {
+      if (TQELGraphicObj* graphic = FSelections->IsGraphic()) {
+        CopyGraphic(clip, graphic);
+        return;
+      }
+      if (!FSelections->HasSelection() || FSelections->First()->IsEmpty()) return;
+      TQELLogSelection* sel = FSelections->First();
+      TMemoryStream rtf;
+      bool haveRTF = true;
+      try {
+        TQELWriteRTF writer(this);
+        writer.SaveToStream(rtf, sel);
+      } catch (const EQELFormatNotAvailable&) {
+        haveRTF = false;  // the text alone still goes on the clipboard
+      }
+      rtf.SetPosition(0);
+      clip->OpenWrite();
+      TClipboardCloser closer(clip);
+      if (haveRTF) clip->SetAsStreamRTF(rtf);
+      clip->SetAsText(sel->GetPlainText());
+      break;
+    }
+    case zocClipboardCut:
+      if (!FSelections->HasSelection()) return;
+      CmdClipboard(zocClipboardCopy, acfNone);
+      CmdDelete(zocDelSelection);
+      SetRepaint(true);
+      break;
+    case zocClipboardPaste:
+      DoClipboardPaste(AFormat);
+      break;
+    case zocClipboardPastePlain: {
+      std::u16string text;
+      {
+        clip->OpenRead();
+        TClipboardCloser closer(clip);
+        text = clip->GetAsText();
+      }
+      if (text.empty()) return;
+      InsertTextUI(text, false);
+      SetRepaint(true);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
+{
+  TQELClipboard* clip = G_QELClipboard;
+  if (!clip) return;
+  const TQELHasClipboardFormat has = clip->Formats();
+  clip->OpenRead();
+  TClipboardCloser closer(clip);
+
+  TQELClipboardFormat format = AFormat;
+  if (format == acfNone)
+    for (TQELClipboardFormat f : {acfRTF, acfHTML, acfText, acfAnsiText, acfBitmap, acfMetafile})
+      if (has[f] && CanReadFormat(f)) {
+        format = f;
+        break;
+      }
+
+  std::unique_ptr<TQELImportDoc> importer;
+  std::unique_ptr<TStream> stream;
+  switch (format) {
+    case acfRTF:
+      importer = std::make_unique<TQELReadRTF>(this);
+      stream = clip->GetAsStreamRTF();
+      break;
+    case acfHTML:
+      importer = std::make_unique<TQELReadHTML>(this);
+      stream = clip->GetAsStreamHTML();
+      break;
+    case acfText:
+    case acfAnsiText:
+      importer = std::make_unique<TQELImportText>(this);
+      stream = clip->GetAsStreamText();
+      break;
+    case acfBitmap:
+    case acfMetafile:
+      stream = format == acfBitmap ? clip->GetAsStreamBMP() : clip->GetAsStreamWMF();
+      if (stream) {
+        CmdInsert(zocInsertImageAtCaret, stream.get());
+        stream.reset();
+        CmdMove(zocMoveRelative, 1);
+      }
+      break;
+    default:
+      break;
+  }
+
+  if (importer && stream) {
+    importer->SetModifyLayout(false);
+    TQELLogParas paras(FLogParas->GetRootData(), nullptr);
+    // The data are read before the selection goes, so a paste that cannot
+    // be read leaves the document as it was. A reader that ends an update
+    // bracket on the editor drops the selection: it is put back.
+    TQELLogSelections kept;
+    for (int32_t i = 0; i < FSelections->Count(); ++i) kept.Add(FSelections->GetItems(i));
+    importer->LoadFromStream(*stream, &paras, false);
+    if (format == acfText || format == acfAnsiText) {
+      // A line break at the end of the text is a paragraph mark of its own.
+      if (TQELLogPara* last = paras.Last(); last && EndsWithLineBreak(*stream)) last->FPilcrow = true;
+    }
+    if (!FSelections->HasSelection())
+      for (int32_t i = 0; i < kept.Count(); ++i) FSelections->Add(kept.GetItems(i));
+    if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
+
+    if (!FCaretPos->FPara) {
+      if (FLogParas->Count() == 0) FLogParas->AppendPara();
+      FCaretPos->Reset(FLogParas->First());
+    }
+    TQELLogPos start;
+    start.Assign(FCaretPos.get());
+    TQELLogPara* caretPara = FCaretPos->FPara;
+    auto* target = dynamic_cast<TQELLogParas*>(caretPara->GetParas());
+    const int32_t paraIndex = caretPara->GetIndex();
+    const bool tracking = FRevision->GetTrackChanges();
+
+    if (target && paras.Count() > 0) {
+      TRevisionUpdate bracket(FRevision.get());
+      // The caret's move over the pasted content: its characters plus one
+      // step per paragraph mark it brings.
+      TQELLogPara* lastPasted = paras.Last();
+      const int32_t pastedLen =
+          paras.TextLength() + paras.Count() - 1 + (lastPasted && lastPasted->FPilcrow ? 1 : 0);
+      if (tracking && clip->IsInternal()) {
+        TQELObserver* obs = GetObservers()->Last();
+        const bool move = obs && obs->Revalidate(FLogParas.get()) && obs->IsRevision(artDelete) &&
+                          obs->GetPlainText() == paras.GetPlainText();
+        std::unique_ptr<TQELRevisionData> rec = MakeRevision(move ? artMoveFrom : artInsert);
+        if (move) {
+          obs->ChangeRevision(rec.get());
+          obs->MakeMoveRevision();
+          rec->FRevType = artMoveTo;
+        }
+        paras.ApplyRevision(rec.get());
+        if (move) {
+          paras.First()->GetCharRuns()->InsertMarker(kPasteStartMarker, 0);
+          paras.Last()->GetCharRuns()->AddMarker(kPasteEndMarker);
+        }
+        target->Insert(&start, &paras);
+        if (move) {
+          TQELLogPara *p1 = nullptr, *p2 = nullptr;
+          TQELCharRun *m1 = nullptr, *m2 = nullptr;
+          if (!target->FindMarker(paraIndex, kPasteStartMarker, p1, m1) ||
+              !target->FindMarker(paraIndex, kPasteEndMarker, p2, m2))
+            throw QELException(u"Error applying revision");
+          TQELCharRunLinked* startMark = p1->GetCharRuns()->InsertLinked(nullptr, m1->GetIndex(), acrltRevision);
+          startMark->AddRevision(NamedCopy(rec.get()));
+          TQELCharRunLinked* endMark = startMark->InsertNext(p2->GetCharRuns(), m2->GetIndex() + 1);
+          endMark->AddRevision(NamedCopy(rec.get()));
+          p1->GetCharRuns()->Delete(m1->GetIndex());
+          // Read after the start marker went: it may stand in the same paragraph.
+          const int32_t endPos = m2->GetStartPos();
+          p2->GetCharRuns()->Delete(m2->GetIndex());
+          FCaretPos->BeforeMove();
+          FCaretPos->Assign(p2, endPos);
+          FCaretPos->AfterMove();
+        } else {
+          CmdMove(zocMoveRelative, pastedLen);
+        }
+        caretPara->CombineCharRuns();
+      } else {
+        if (tracking) {
+          std::unique_ptr<TQELRevisionData> rec = MakeRevision(artInsert);
+          paras.ApplyRevision(rec.get());
+        }
+        target->Insert(&start, &paras);
+        CmdMove(zocMoveRelative, pastedLen);
+      }
+      SetDirty(true);
+    }
+    if (FInsTextEvent) FInsTextEvent(&start);
+  }
+  SetRepaint(true);
+}

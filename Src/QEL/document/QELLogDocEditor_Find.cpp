@@ -1,0 +1,206 @@
+// Find and replace in the document editor.
+#include "QEL/document/QELLogDocEditor.h"
+
+namespace {
+
+void SetOption(TQELFindTextOptions& AOptions, TQELFindTextOption AOption, bool AValue)
+{
+  if (AValue)
+    AOptions.Include(AOption);
+  else
+    AOptions.Exclude(AOption);
+}
+
+}  // namespace
+
+TQELFindReplaceText::TQELFindReplaceText(TQELLogDocEditor* AEditor)
+    : FEditor(AEditor),
+      FSearchRange(std::make_unique<TQELLogSelection>(nullptr)),
+      FCurrPos(std::make_unique<TQELLogPos>()),
+      FCurrSel(std::make_unique<TQELLogSelection>(nullptr))
+{
+}
+
+// The paragraphs own their search state: nothing here touches them.
+TQELFindReplaceText::~TQELFindReplaceText() = default;
+
+void TQELFindReplaceText::SetOptMatchCase(bool Value) { SetOption(FOptions, aftoMatchCase, Value); }
+void TQELFindReplaceText::SetOptWholeWordsOnly(bool Value) { SetOption(FOptions, aftoWholeWordsOnly, Value); }
+void TQELFindReplaceText::SetOptWildcards(bool Value) { SetOption(FOptions, aftoWildcards, Value); }
+
+void TQELFindReplaceText::Forget()
+{
+  FCurrPos->Clear();
+  FCurrSel->Clear();
+  FSearchRange->Clear();
+  FLastFound = false;
+}
+
+void TQELFindReplaceText::StartParaSearch(int32_t AStart)
+{
+  TQELLogPara* p = FCurrPos->FPara;
+  if (!p || FCurrPos->FCharPos < 1 || FCurrPos->FCharPos > p->EndOfParaPos()) return;
+  BeginFindText(p, FCurrFind, AStart, FOptions);
+}
+
+void TQELFindReplaceText::StartAt(const TQELLogPos* APos)
+{
+  if (FSearchRange->Assigned())
+    FCurrPos->Assign(FSearchRange->GetFirst());
+  else if (APos)
+    FCurrPos->Assign(APos);
+  else
+    FCurrPos->Clear();
+  // The paragraph search counts from 1 like positions do: it starts at the
+  // position itself, so a match just before it is not reported.
+  StartParaSearch(FCurrPos->FCharPos);
+}
+
+void TQELFindReplaceText::BeginFind(const std::u16string& AFindText)
+{
+  EndFind();
+  FCurrFind = AFindText;
+  StartAt(FEditor->GetLogParas()->GetFirstPos());
+}
+
+void TQELFindReplaceText::BeginFindUI(const std::u16string& AFindText)
+{
+  EndFind();
+  FCurrFind = AFindText;
+  const TQELLogPos* from = nullptr;
+  TQELSelections* sels = FEditor->GetSelections();
+  if (sels->Count() == 1) {
+    from = sels->GetFirstPos();
+  } else {
+    TQELCaretLogPhyPosition* caret = FEditor->GetCaretPos();
+    if (!caret->FPara && FEditor->GetLogParas()->Count() > 0) caret->Reset(FEditor->GetLogParas()->First());
+    from = caret;
+  }
+  StartAt(from);
+}
+
+void TQELFindReplaceText::BeginReplaceUI(const std::u16string& AFindText, const std::u16string& AReplaceText)
+{
+  BeginFindUI(AFindText);
+  FCurrReplace = AReplaceText;
+}
+
+void TQELFindReplaceText::EndFind()
+{
+  FLastFound = false;
+  if (FCurrPos->FPara) EndFindText(FCurrPos->FPara);
+}
+
+void TQELFindReplaceText::Restart(const TQELLogPos* APos)
+{
+  EndFind();
+  if (FCurrFind.empty()) return;
+  StartAt(APos);
+}
+
+bool TQELFindReplaceText::FindNext()
+{
+  FLastFound = false;
+  if (!FCurrPos->FPara) {
+    Restart(FEditor->GetCaretPos());
+    if (!FCurrPos->FPara) return false;
+  }
+  // Paragraph after paragraph, in reading order through table cells.
+  for (;;) {
+    int32_t cp = 0;
+    if (FindTextNext(FCurrPos->FPara, cp)) {
+      FCurrPos->FCharPos = cp;
+      if (FSearchRange->Assigned() && FCurrPos->Greater(FSearchRange->GetLast())) {
+        EndFind();
+        FCurrSel->Clear();
+        FCurrPos->Clear();
+        return false;
+      }
+      FLastFound = true;
+      FCurrSel->GetFirst()->Assign(FCurrPos.get());
+      FCurrSel->GetLast()->FPara = FCurrPos->FPara;
+      FCurrSel->GetLast()->FCharPos = cp + int32_t(FCurrFind.size());
+      return true;
+    }
+    EndFind();
+    FCurrPos->MoveParaNext();
+    if (!FCurrPos->FPara) return false;
+    StartParaSearch(1);
+  }
+}
+
+bool TQELFindReplaceText::FindNextAndSelect()
+{
+  const bool found = FindNext();
+  if (found) FEditor->CmdSelect(zocSelectSelection, FCurrSel.get());
+  return found;
+}
+
+bool TQELFindReplaceText::FindAll(TQELLogSelections* ASelections)
+{
+  TQELLogSelections* target = ASelections ? ASelections : FEditor->GetSelections();
+  if (!FSearchRange->Valid()) {
+    // From the top of the body; its first paragraph starts a search of its
+    // own, or its matches would be passed over.
+    EndFind();
+    TQELLogParas* body = FEditor->GetLogParas();
+    if (TQELLogPara* first = body->Count() > 0 ? body->First() : nullptr)
+      FCurrPos->Assign(first);
+    else
+      FCurrPos->Clear();
+    if (!FCurrFind.empty()) StartParaSearch(1);
+  }
+  while (FindNext()) target->Add(FCurrSel.get());
+  EndFind();
+  return target->Count() > 0;
+}
+
+bool TQELFindReplaceText::FindAll(const std::u16string& AFindText, TQELLogSelections* ASelections)
+{
+  BeginFind(AFindText);
+  return FindAll(ASelections);
+}
+
+void TQELFindReplaceText::Replace()
+{
+  if (!FCurrSel->Valid() || !FCurrSel->SamePara()) return;
+  FCurrSel->SetPlainText(FCurrReplace);
+  TQELCaretLogPhyPosition* caret = FEditor->GetCaretPos();
+  caret->MoveToPos(FCurrSel->GetFirst());
+  caret->MoveRelative(int32_t(FCurrReplace.size()));
+  FEditor->GetSelections()->Clear();
+  FEditor->SetRepaint(true);
+  // The search goes on after the new text, so that a replacement holding
+  // the search text is not found again.
+  FCurrPos->Assign(FCurrSel->GetLast());
+  StartParaSearch(FCurrPos->FCharPos);
+}
+
+int32_t TQELFindReplaceText::ReplaceAll()
+{
+  TQELSelections* sels = FEditor->GetSelections();
+  FEditor->BeginUpdate();
+  try {
+    sels->Clear();
+    FindAll(nullptr);
+    // Last to first: the earlier matches keep their positions.
+    for (int32_t i = sels->Count() - 1; i >= 0; --i) sels->GetItems(i)->SetPlainText(FCurrReplace);
+    FLastReplace = sels->Count();
+    sels->Clear();
+  } catch (...) {
+    FEditor->EndUpdate();  // the bracket never stays open
+    throw;
+  }
+  FEditor->EndUpdate();
+  FEditor->SetRepaint(true);
+  return FLastReplace;
+}
+
+// ---- The editor's command --------------------------------------------------------------
+
+void TQELLogDocEditor::CmdFindReplace(TQELCommand ACmd, const std::u16string& AText)
+{
+  if (ACmd != zocReplaceSelection) return;
+  CmdDelete(zocDelSelection);
+  CmdInsert(zocInsertAtCaret, AText);
+}

@@ -1,0 +1,516 @@
+// Control, delete, insert and typing commands of the document editor.
+//
+// Deleting goes through the selection: a character or word command first
+// selects the range (anchor at the caret, caret moved), then the selection
+// is deleted. Under change tracking the text stays, marked deleted, and the
+// marked range is handed to the move tracking so that pasting the same text
+// back becomes a move.
+#include "QEL/document/QELLogDocEditor.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDefs.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTAP.h"
+
+namespace {
+
+TQELLogParas* ContainerOfPara(const TQELLogPara* APara)
+{
+  return APara ? dynamic_cast<TQELLogParas*>(APara->GetParas()) : nullptr;
+}
+
+bool HasListLevel(const TQELLogPara* APara)
+{
+  return APara && APara->GetPAPX() && APara->GetPAPX()->GetNumbering();
+}
+
+// A list item counts as empty when no run shows text (tabs, breaks, marks
+// and field codes do not count).
+bool IsEmptyListItem(const TQELLogPara* APara) { return HasListLevel(APara) && !APara->HasText(); }
+
+int32_t ListLevelIndex(const TQELLogPara* APara)
+{
+  auto* lvl = dynamic_cast<TQELNumbering*>(APara->GetPAPX()->GetNumbering());
+  return lvl ? lvl->FLevel : 0;
+}
+
+// The caret stands at character 1 of a paragraph that shows content: a
+// split there leaves the caret on the text, which needs no further move.
+bool AtStartOfContent(const TQELLogPos* APos)
+{
+  const TQELLogPara* p = APos->FPara;
+  if (!p || APos->FCharPos != 1) return false;
+  return p->Count() > 1 || (p->Count() == 1 && !p->GetItems(0)->GetText().empty());
+}
+
+// The table whose first cell (column 0, row 0) starts with APara, when
+// that table is the first item of its container; nil otherwise.
+TQELTable* LeadingTableOfFirstCell(const TQELLogPara* APara)
+{
+  TQELTableCell* cell = APara && APara->GetIndex() == 0 ? APara->Cell() : nullptr;
+  if (!cell || !cell->GetRow() || cell->GetRow()->FIndex != 0 || cell->GetIndex() != 0) return nullptr;
+  TQELTable* table = cell->Table();
+  if (!table || table->GetIndex() != 0 || table->GetRows(0)->GetCells(0) != cell) return nullptr;
+  return table;
+}
+
+TQELTableStyle* TableGridStyle(TQELRootData* ARoot)
+{
+  return ARoot && ARoot->FStyles ? dynamic_cast<TQELTableStyle*>(ARoot->FStyles->Find(u"TableGrid")) : nullptr;
+}
+
+}  // namespace
+
+// ---- Control commands ------------------------------------------------------------------
+
+void TQELLogDocEditor::CmdControl(TQELCommand ACmd)
+{
+  switch (ACmd) {
+    case zocUpdateUI:
+      SetRepaint(true);
+      if (FUpdateUIEvent) FUpdateUIEvent(this);
+      break;
+    case zocControlNewPara: NewParaAtCaret(); break;
+    case zocControlLineBreak: InsertLineBreakUI(); break;
+    case zocControlPageBreak: InsertPageBreakUI(); break;
+    case zocControlSectionBreak:
+      FSelections->InsertSectionBreak();
+      FDirty = true;
+      break;
+    case zocControlTab:
+    case zocControlShiftTab: {
+      const bool forward = ACmd == zocControlTab;
+      if (FLogParas->GetRootData() && FLogParas->GetRootData()->ProtectionEnforced())
+        CmdMove(forward ? zocMoveEditNext : zocMoveEditPrev);
+      else if (FCaretPos->FPara && FCaretPos->FPara->Cell())
+        CmdMove(forward ? zocMoveCellNext : zocMoveCellPrev);
+      else
+        InsertTabUI();
+      break;
+    }
+    case zocControlBullet:
+      ::BeginBullet(FCaretPos->FPara);
+      SetDirty(true);
+      break;
+    case zocControlNumbering:
+      ::BeginNumbering(FCaretPos->FPara, anstDecimal);
+      SetDirty(true);
+      break;
+    case zocControlUpdateFields: UpdateFields(); break;
+    case zocControl_F10: FDebugPos->Assign(FCaretPos.get()); break;
+    case zocControl_F11:
+      if (FDebugPos->FPara) G_QELDebug->SetText2(IntToStr(FDebugPos->Compare(FCaretPos.get())));
+      break;
+    default: break;
+  }
+  SetRepaint(true);
+}
+
+void TQELLogDocEditor::NewParaAtCaret()
+{
+  TQELLogPara* para = FCaretPos->FPara;
+  if (!para) return;
+  if (FSelections->HasSelection()) {
+    CmdDelete(zocDelSelection);
+    para = FCaretPos->FPara;
+    if (!para) return;
+  }
+  if (IsEmptyListItem(para)) {
+    const int32_t level = ListLevelIndex(para);
+    if (level > 0) {
+      ::ChangeMultilevelLevel(para, level - 1);
+      FDirty = true;
+    } else {
+      ::RemoveBulletNumbering(para);
+    }
+    return;
+  }
+  TQELTable* leading = FCaretPos->FCharPos == 1 ? LeadingTableOfFirstCell(para) : nullptr;
+  if (leading) {
+    auto* outer = dynamic_cast<TQELLogParas*>(leading->GetParas());
+    if (!outer) return;
+    TQELLogPara* before = outer->_Insert(0, nullptr, std::u16string());
+    if (outer->Cell()) {
+      // A nested table: the caret goes into the new paragraph and then on
+      // to the next position, back into the first cell.
+      FCaretPos->BeforeMove();
+      FCaretPos->TQELLogPos::Assign(before);
+      FCaretPos->InvalidateRow();
+      FCaretPos->AfterMove();
+      if (!AtStartOfContent(FCaretPos.get())) CmdMove(zocMoveCharRight);
+    }
+    // A leading table of the body: the caret stays at the start of the cell.
+    return;
+  }
+  TQELLogParas* paras = ContainerOfPara(para);
+  if (!paras) return;
+  paras->SplitAtPos(FCaretPos.get());
+  if (!AtStartOfContent(FCaretPos.get())) CmdMove(zocMoveCharRight);
+}
+
+// ---- Delete commands -------------------------------------------------------------------
+
+void TQELLogDocEditor::CmdDelete(TQELCommand ACmd)
+{
+  // Selects from the caret to where AMove takes it, then deletes that.
+  auto selectAndDelete = [this, ACmd](const std::function<void()>& AMove, bool ARemember) {
+    FSelections->DropAnchor();
+    AMove();
+    FSelections->Update();
+    if (ARemember) FCurrDeleteCmd = ACmd;
+    DeleteSelection();
+  };
+  switch (ACmd) {
+    case zocDelCharLeft: {
+      TQELLogPara* para = FCaretPos->FPara;
+      // A selection is what Backspace removes, like every other delete key.
+      if (FSelections->HasSelection() || FLogParas->Count() == 0 || !para ||
+          (FCaretPos->FCharPos == 1 && para->Cell())) {
+        DeleteSelection();
+        break;
+      }
+      if (FCaretPos->FCharPos == 1 && HasListLevel(para)) {
+        ::RemoveBulletNumbering(para);
+        SetRepaint(true);
+        break;
+      }
+      selectAndDelete([this] { FCaretPos->MovePosPrev(); }, true);
+      break;
+    }
+    case zocDelCharRight:
+      if (!FCaretPos->FPara) break;
+      selectAndDelete([this] { FCaretPos->MovePosNext(); }, true);
+      break;
+    case zocDelAtCaret:
+      if (FSelections->HasSelection())
+        DeleteSelection();
+      else if (FCaretPos->FPara)
+        selectAndDelete([this] { FCaretPos->MovePosNext(); }, true);
+      break;
+    case zocDelWordLeft:
+    case zocDelWordRight:
+      if (FSelections->HasSelection()) {
+        DeleteSelection();
+      } else if (FCaretPos->FPara) {
+        const bool left = ACmd == zocDelWordLeft;
+        selectAndDelete(
+            [this, left] {
+              FCaretPos->BeforeMove();
+              left ? FCaretPos->MoveWordPrev() : FCaretPos->MoveWordNext();
+              FCaretPos->AfterMove();
+            },
+            false);
+      }
+      break;
+    case zocDelSelection: DeleteSelection(); break;
+    default: break;
+  }
+}
+
+void TQELLogDocEditor::DeleteSelection()
+{
+  if (!FSelections->HasSelection()) {
+    FCurrDeleteCmd = zocNone;
+    return;
+  }
+  const bool tracked = FRevision->GetTrackChanges();
+  FRevision->BeginUpdate();
+  try {
+    if (FDelTextEvent) FDelTextEvent(FSelections.get());
+    TQELLogSelection* sel = FSelections->First();
+    TQELLogPara* firstPara = sel->GetFirst()->FPara;
+    TQELLogPara* lastPara = sel->GetLast()->FPara;
+    // The caret comes back by paragraph index, in the container of the
+    // paragraph it returns to (the ends may lie in different cells).
+    TQELLogParas* firstParas = ContainerOfPara(firstPara);
+    TQELLogParas* lastParas = ContainerOfPara(lastPara);
+    if (!firstParas) firstParas = FLogParas.get();
+    if (!lastParas) lastParas = firstParas;
+    TQELLogParas* paras = firstParas;
+    FCaretPos->Invalidate();
+
+    const int32_t firstIndex = firstPara ? firstPara->GetIndex() : 0;
+    const int32_t lastIndex = lastPara ? lastPara->GetIndex() : 0;
+    const int32_t firstPos = sel->GetFirst()->FCharPos;
+    const int32_t lastPos = sel->GetLast()->FCharPos;
+    int32_t targetIndex = firstIndex;
+    int32_t targetPos = firstPos;
+    bool textStayed = false;
+    if (tracked) {
+      // Text this session inserted is really removed, the rest only
+      // marked: how much the last paragraph shrank tells which happened.
+      const int32_t endBefore = lastPara ? lastPara->EndOfParaPos() : 0;
+      {
+        std::unique_ptr<TQELRevisionData> rev = MakeRevision(artDelete);
+        FSelections->Delete(rev.get());
+      }
+      auto paraAt = [](TQELLogParas* AParas, int32_t AIndex) {
+        return AIndex >= 0 && AIndex < AParas->Count() ? dynamic_cast<TQELLogPara*>(AParas->GetItems(AIndex))
+                                                       : nullptr;
+      };
+      TQELLogPara* p1 = paraAt(firstParas, firstIndex);
+      TQELLogPara* p2 = paraAt(lastParas, lastIndex);
+      if (p1 == firstPara && p2 == lastPara && p2) {
+        paras = lastParas;
+        const int32_t shrunk = endBefore - p2->EndOfParaPos();
+        const int32_t markedEnd = std::max(1, lastPos - std::max(0, shrunk));
+        textStayed = shrunk == 0;
+        targetIndex = lastIndex;
+        targetPos = markedEnd;
+        if (p1 != p2 || markedEnd > firstPos) {
+          TQELCharRun* run1 = p1->GetCharRuns()->FindAbsolute(firstPos, true);
+          TQELCharRun* run2 = p2->GetCharRuns()->FindAbsolute(std::max(1, markedEnd - 1), true);
+          if (run1 && run2) TrackDeletedRange(p1, p2, run1, run2);
+        }
+      }
+    } else {
+      FSelections->Delete(nullptr);
+    }
+    if (targetIndex >= 0 && targetIndex < paras->Count())
+      FCaretPos->TQELLogPos::Assign(paras->GetItems(targetIndex), targetPos);
+    else if (TQELLogPos* last = paras->GetLastPos())
+      FCaretPos->TQELLogPos::Assign(last);
+    FCaretPos->InvalidateRow();
+    CmdMove(zocMoveCurrent);
+    if (tracked && textStayed && FCurrDeleteCmd == zocDelCharLeft) FCaretPos->MovePosPrev();
+  } catch (...) {
+    FRevision->EndUpdate();
+    FCurrDeleteCmd = zocNone;
+    throw;
+  }
+  FRevision->EndUpdate();
+  FCurrDeleteCmd = zocNone;
+}
+
+void TQELLogDocEditor::CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASelection)
+{
+  if (ACmd != zocDelSelection || !ASelection || !ASelection->Assigned()) return;
+  FCaretPos->SavePos(ASelection->GetFirst());
+  // The caret may stand in a paragraph the deletion frees: it lets go
+  // first and comes back through the saved place.
+  FCaretPos->Clear();
+  FCaretPos->FCell = nullptr;
+  TQELLogParas* paras = ContainerOfPara(ASelection->GetFirst()->FPara);
+  ::DeleteText(paras ? paras : FLogParas.get(), ASelection, nullptr);
+  FLogParas->ClearSelectedTables();
+  FSelections->Clear();
+  SetRepaint(true);
+  FCaretPos->RestorePos(FLogParas.get());
+  if (FCaretPos->FCharPos > 1) {
+    // The selections are empty: these moves are the plain caret steps.
+    const int32_t before = FCaretPos->FCharPos;
+    CmdMove(zocMoveCharLeft);
+    if (FCaretPos->FCharPos > 0 && FCaretPos->FCharPos < before) CmdMove(zocMoveCharRight);
+  }
+  CmdMove(zocMoveCurrent);
+}
+
+// ---- Typing ----------------------------------------------------------------------------
+
+void TQELLogDocEditor::InsertTextUI(const std::u16string& AText, bool InCRLeft)
+{
+  if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
+  if (FLogParas->Count() > 0) {
+    if (!FCaretPos->FPara) FCaretPos->Reset(FLogParas->First());
+    FCaretPos->FPara->InsertText(AText, FCaretPos->FCharPos, InCRLeft);
+  } else {
+    InsertParaUI(AText);
+    FCaretPos->Clear();
+    FCaretPos->Reset(FLogParas->Last());
+  }
+  TQELLogPara* para = FCaretPos->FPara;
+  const int32_t len = int32_t(AText.size());
+  if (FRevision->GetTrackChanges() && para) {
+    std::unique_ptr<TQELRevisionData> rev = MakeRevision(artInsert);
+    para->ApplyRevision(rev.get(), FCaretPos->FCharPos, FCaretPos->FCharPos + len);
+  }
+  if (para) para->CombineCharRuns();
+  TQELLogPos start;
+  start.Assign(FCaretPos.get());
+  CmdMove(zocMoveRelative, len);
+  if (FInsTextEvent) FInsTextEvent(&start);
+  SetRepaint(true);
+}
+
+void TQELLogDocEditor::InsertTabUI()
+{
+  if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
+  if (TQELLogPara* para = FCaretPos->FPara) {
+    para->InsertTab(FCaretPos->FCharPos);
+    CmdMove(zocMoveCharRight);
+  }
+  SetRepaint(true);
+}
+
+void TQELLogDocEditor::InsertLineBreakUI()
+{
+  if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
+  if (TQELLogPara* para = FCaretPos->FPara) {
+    para->InsertBreak(acrbtLineBreak, FCaretPos->FCharPos);
+    CmdMove(zocMoveCharRight);
+  }
+  SetRepaint(true);
+}
+
+void TQELLogDocEditor::InsertPageBreakUI()
+{
+  if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
+  // The caret's own container splits the paragraph: in a cell that is the
+  // cell's, not the body's.
+  if (TQELLogParas* paras = ContainerOfPara(FCaretPos->FPara)) {
+    paras->InsertPageBreak(FCaretPos.get());
+    FCaretPos->MovePosNext();
+    CmdMove(zocMoveCharRight);
+  }
+  SetRepaint(true);
+}
+
+void TQELLogDocEditor::InsertParaUI(const std::u16string& AText)
+{
+  TQELLogParas* paras = ContainerOfPara(FCaretPos->FPara);
+  TQELLogPara* para = paras ? paras->_Insert(FCaretPos->FPara->GetIndex(), nullptr, std::u16string())
+                            : FLogParas->AppendPara();
+  para->AppendPlainText(AText);
+}
+
+// ---- Insert commands -------------------------------------------------------------------
+
+void TQELLogDocEditor::CmdInsert(TQELCommand ACmd)
+{
+  TQELLogPara* para = FCaretPos->FPara;
+  switch (ACmd) {
+    case zocGraphicInsertTextBox:
+      if (para && !para->Cell()) {
+        TQELGraphicShape* shape = ::AddTextBox(para);
+        if (shape) {
+          const double client = FSEP ? FSEP->GetClientWidth() : Width();
+          shape->FPosLeft = client / 2 - shape->GetWidth() / 2;
+          shape->FPosTop = 50;
+          TQELGrTextBox* box = shape->GetTextBox();
+          if (auto* ed = box ? dynamic_cast<TQELLogDocEditor*>(box->FOwner) : nullptr) {
+            ed->GetLogParas()->AppendPara();
+            ed->GetLogParas()->Validate();
+          }
+        }
+      }
+      break;
+    case zocInsertHorizLineAtCaret:
+      if (para) ::InsertHorizontalLine(para, FCaretPos->FCharPos, agohatCentered, 2);
+      break;
+    case zocInsertFootnote:
+    case zocInsertEndnote:
+      if (TQELLogPara* note = DoInsertFootnoteEndnote(FCaretPos.get(), ACmd == zocInsertEndnote)) {
+        // The note's text is one space after its mark, which stays.
+        note->AppendPlainText(u" ");
+      }
+      break;
+    default: break;
+  }
+  SetDirty(true);
+  SetRepaint(true);
+}
+
+void TQELLogDocEditor::CmdInsert(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
+{
+  TQELLogPara* para = FCaretPos->FPara;
+  // The sizes a table may have; anything else inserts nothing.
+  const bool sizeOk = AVal1 >= 1 && AVal1 <= 63 && AVal2 >= 1 && AVal2 <= 32767;
+  if (ACmd == zocInsertTableAtCaret && para && sizeOk) {
+    TQELTableCell* cell = para->Cell();
+    const double width = cell ? cell->GetClientWidth() : Width();
+    TQELLogParas* paras = ContainerOfPara(para);
+    TQELTable* table = nullptr;
+    const bool lastAndEmpty = paras == FLogParas.get() && para == FLogParas->_Last() &&
+                              (para->Count() == 0 || (para->Count() == 1 && para->GetItems(0)->GetText().empty()));
+    if (lastAndEmpty) {
+      // The caret leaves the paragraph before it goes.
+      FCaretPos->Clear();
+      FLogParas->Delete(para->GetIndex());
+      table = FLogParas->AddTable();
+    } else if (paras) {
+      // Inside the text the paragraph is split first: the table goes
+      // between the two halves.
+      TQELLogPos at;
+      at.Assign(FCaretPos.get());
+      if (!at.AtStart() && !at.AtEnd()) at.Assign(paras->SplitAtPos(&at), 1);
+      table = paras->InsertTableAtPos(&at);
+    }
+    if (table) {
+      table->SetDimension(AVal1, AVal2);
+      table->GetTAPX()->SetStyle(TableGridStyle(FLogParas->GetRootData()));
+      table->SetWidth(width);
+      if (TQELLogPara* first = table->FirstPara()) {
+        FCaretPos->TQELLogPos::Assign(first, 1);
+        FCaretPos->InvalidateRow();
+      }
+      CmdMove(zocMoveCurrent);
+      SetRepaint(true);
+    }
+  }
+  SetDirty(true);
+}
+
+TQELGraphicObj* TQELLogDocEditor::CmdInsert(TQELCommand ACmd, const std::u16string& AString)
+{
+  TQELGraphicObj* result = nullptr;
+  TQELLogPara* para = FCaretPos->FPara;
+  switch (ACmd) {
+    case zocInsertAtCaret: InsertTextUI(AString, false); break;
+    case zocInsertImageAtCaret:
+      if (para) {
+        result = ::InsertPicture(para, FPictures->AddPicture(AString), FCaretPos->FCharPos);
+        SetRepaint(true);
+      }
+      break;
+    case zocInsertImageAtCaretPara:
+      if (para) {
+        result = ::AddPicture(para, FPictures->AddPicture(AString), true);
+        SetRepaint(true);
+      }
+      break;
+    default: break;
+  }
+  SetDirty(true);
+  return result;
+}
+
+TQELGraphicObj* TQELLogDocEditor::CmdInsert(TQELCommand ACmd, const std::u16string& AString, const TQELLogPos* ALogPos)
+{
+  TQELCommand atCaret = zocNone;
+  switch (ACmd) {
+    case zocInsertAtPos: atCaret = zocInsertAtCaret; break;
+    case zocInsertImageAtPos: atCaret = zocInsertImageAtCaret; break;
+    case zocInsertImageAtPosPara: atCaret = zocInsertImageAtCaretPara; break;
+    default: return nullptr;
+  }
+  CmdMove(zocMovePos, ALogPos);
+  return CmdInsert(atCaret, AString);
+}
+
+void TQELLogDocEditor::CmdInsert(TQELCommand ACmd, TObject* AObject)
+{
+  TQELLogPara* para = FCaretPos->FPara;
+  if (para && (ACmd == zocInsertImageAtCaret || ACmd == zocInsertImageAtCaretPara)) {
+    if (auto* stream = dynamic_cast<TStream*>(AObject)) {
+      if (TQELPicture* picture = FPictures->AddPicture(*stream)) {
+        if (ACmd == zocInsertImageAtCaret)
+          ::InsertPicture(para, picture, FCaretPos->FCharPos);
+        else
+          ::AddPicture(para, picture, true);
+      }
+    } else if (auto* canvas = dynamic_cast<TQELGraphicBMPCanvas*>(AObject); canvas && ACmd == zocInsertImageAtCaret) {
+      ::InsertPicture(para, canvas, FCaretPos->FCharPos);
+    }
+  }
+  SetDirty(true);
+}
