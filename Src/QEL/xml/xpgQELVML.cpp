@@ -170,6 +170,18 @@ void WriteNamespaces(const TVmlShapeAttributes& AObject, TXpgWriteXML& AWriter) 
   for (const auto& [name, value] : AObject.FNamespaces) AWriter.AddAttribute(name, value);
 }
 
+// Keeps attribute AIndex, which no field holds, to be written back; it is
+// still reported as unknown to the classes.
+void KeepOther(TVmlShapeAttributes& AObject, TXPGDocBase* AOwner, TXpgXMLAttributeList& AAttributes,
+               int32_t AIndex) {
+  XPGReportUnknownAttribute(AOwner, AAttributes.GetAttributes(AIndex));
+  AObject.FOtherAttributes.emplace_back(AAttributes.GetAttributes(AIndex), AAttributes.GetValues(AIndex));
+}
+
+void WriteOthers(const TVmlShapeAttributes& AObject, TXpgWriteXML& AWriter) {
+  for (const auto& [name, value] : AObject.FOtherAttributes) AWriter.AddAttribute(name, value);
+}
+
 // ---- attribute tables ----
 
 using S = TVmlShapeAttributes;
@@ -775,7 +787,7 @@ void TCT_ShapeStd::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     if (AssignOwnAttribute(AAttributes, i)) continue;
     if (AssignFrom(*this, cShapeStdAttrs, AAttributes, i, FOwner)) continue;
     if (AssignFrom<S>(*this, cCommonAttrs, AAttributes, i, FOwner)) continue;
-    XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
+    KeepOther(*this, FOwner, AAttributes, i);
   }
 }
 
@@ -931,9 +943,12 @@ void TCT_Shapetype::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     if (AssignFrom<S>(*this, cCommonAttrs, AAttributes, i, FOwner)) continue;
     if (AAttributes.NameIs(i, u"filled")) {
       FFilled = XPGReadBool3(AAttributes.GetValues(i), 0) == 1;  // never reported
+      // Only "true" has a field to say it; anything else is written back as read.
+      if (!FFilled)
+        FOtherAttributes.emplace_back(AAttributes.GetAttributes(i), AAttributes.GetValues(i));
       continue;
     }
-    XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
+    KeepOther(*this, FOwner, AAttributes, i);
   }
 }
 
@@ -998,7 +1013,7 @@ void TCT_Group::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     if (KeepNamespace(*this, AAttributes, i)) continue;
     if (AssignFrom(*this, cGroupAttrs, AAttributes, i, FOwner)) continue;
     if (AssignFrom<S>(*this, cCommonAttrs, AAttributes, i, FOwner)) continue;
-    XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
+    KeepOther(*this, FOwner, AAttributes, i);
   }
 }
 
@@ -1153,6 +1168,7 @@ void TCT_ShapeStd::WriteElement(TXpgWriteXML& AWriter) const {
   WriteAll(*this, cShapeStdAttrs, AWriter);
   WriteAll<S>(*this, cCommonAttrs, AWriter);
   WriteOwnAttributes(AWriter);
+  WriteOthers(*this, AWriter);
   if (!FV_EG_ShapeElements->HasContent() && !HasOwnElements() && !FTextBox &&
       Fw10Wrap == stw10wNone) {
     AWriter.SimpleTag(name);
@@ -1194,6 +1210,7 @@ void TCT_Shapetype::WriteElement(TXpgWriteXML& AWriter) const {
   WriteAll(*this, cShapetypeAttrs, AWriter);
   WriteAll<S>(*this, cCommonAttrs, AWriter);
   if (FFilled) AWriter.AddAttribute(u"filled", u"t");
+  WriteOthers(*this, AWriter);
   if (!FV_EG_ShapeElements->HasContent()) {
     AWriter.SimpleTag(u"v:shapetype");
     return;
@@ -1207,6 +1224,7 @@ void TCT_Group::WriteElement(TXpgWriteXML& AWriter) const {
   WriteNamespaces(*this, AWriter);
   WriteAll(*this, cGroupAttrs, AWriter);
   WriteAll<S>(*this, cCommonAttrs, AWriter);
+  WriteOthers(*this, AWriter);
   if (!FV_EG_ShapeElements->HasContent() && FOrder.empty()) {
     AWriter.SimpleTag(u"v:group");
     return;

@@ -455,6 +455,9 @@ struct TVmlShapeAttributes {
   // Namespace declarations the element carried (name, value), written back
   // with it so that prefixes declared there stay bound.
   std::vector<std::pair<std::u16string, std::u16string>> FNamespaces;
+  // Attributes no field holds (qualified name, value), in reading order:
+  // written back after the known ones so that a round trip keeps them.
+  std::vector<std::pair<std::u16string, std::u16string>> FOtherAttributes;
 };
 
 // The part every shape kind shares. A v:textbox child goes to the text-box

@@ -427,9 +427,16 @@ TEST(DocxPict, DocumentWithPictureReachesAFixedPoint) {
   second.Load(written);
   const std::string again = second.Save(strdtMain);
   EXPECT_EQ(again, written);
-  EXPECT_TRUE(second.Reports.empty()) << ::testing::PrintToString(second.Reports);
+  // Attributes no VML class holds are reported on every reading, and kept.
+  const std::vector<std::string> kept = {"Row 0: Unknown Attribute \"w14:anchorId\"",
+                                         "Row 0: Unknown Attribute \"o:spt\"",
+                                         "Row 0: Unknown Attribute \"filled\""};
+  EXPECT_EQ(first.Reports, kept);
+  EXPECT_EQ(second.Reports, kept);
 
   const std::string one = Oneline(written);
+  for (const char* attr : {"w14:anchorId=\"507F8E73\"", "o:spt=\"202\"", "filled=\"f\""})
+    EXPECT_NE(one.find(attr), std::string::npos) << attr;
   EXPECT_NE(one.find("</w:pict></w:r><w:r><w:t>after</w:t></w:r>"), std::string::npos) << one;
   EXPECT_NE(one.find("<w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r>"), std::string::npos) << one;
   EXPECT_NE(one.find("<w10:wrap type=\"square\" /></v:shape></w:pict>"), std::string::npos) << one;
