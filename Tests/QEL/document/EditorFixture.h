@@ -44,9 +44,10 @@ class EditorFixture : public ::testing::Test {
     return t;
   }
 
+ public:
   // Lays APara (one text run) out in rows starting at AStarts, each row
-  // 12 pixels below the previous one.
-  static void LayOutRows(TQELLogPara* APara, std::initializer_list<int32_t> AStarts)
+  // 12 pixels below the previous one, from ATop on.
+  static void LayOutRows(TQELLogPara* APara, std::initializer_list<int32_t> AStarts, float ATop = 0)
   {
     TQELCharRun* run = APara->CRFirst();
     const int32_t len = int32_t(run->GetText().size());
@@ -56,7 +57,7 @@ class EditorFixture : public ::testing::Test {
       row->FCR1 = row->FCR2 = run;
       row->FLogPos1 = row->FCRPos1 = starts[i];
       row->FCRPos2 = i + 1 < starts.size() ? starts[i + 1] - 1 : len;
-      row->FY = 10 + 12 * float(i);
+      row->FY = ATop + 10 + 12 * float(i);
       row->FAscent = 8;
       row->FDescent = 2;
       row->FWidth = 200;

@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "QEL/document/QELLogDocEditor.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,8 @@
 
 namespace {
 
-class EditorSelectionsTest : public ::testing::Test {
+class EditorSelectionsTest : public EditorFixture {
  protected:
-  TQELErrorManager Errors;
-  TQELLogDocEditor Doc{aldtMain, &Errors, nullptr};
-  TQELSelections* Sels = Doc.GetSelections();
-  TQELCaretLogPhyPosition* Caret = Doc.GetCaretPos();
-
-  TQELLogPara* Para(int32_t AIndex) { return dynamic_cast<TQELLogPara*>(Doc.GetLogParas()->GetItems(AIndex)); }
 
   std::vector<std::u16string> Texts()
   {

@@ -1,3 +1,4 @@
+#include "EditorFixture.h"
 #include "QEL/document/QELLogPhyPosition.h"
 
 #include <gtest/gtest.h>
@@ -54,21 +55,9 @@ class PhyPositionTest : public ::testing::Test {
 
   static void Layout(TQELLogPara* APara, std::initializer_list<int32_t> AStarts, float ATop = 0)
   {
-    TQELCharRun* run = APara->CRFirst();
-    const int32_t len = int32_t(run->GetText().size());
-    std::vector<int32_t> starts(AStarts);
-    for (size_t i = 0; i < starts.size(); ++i) {
-      TQELPhyRow* row = APara->GetRows()->Add();
-      row->FCR1 = row->FCR2 = run;
-      row->FLogPos1 = row->FCRPos1 = starts[i];
-      row->FCRPos2 = i + 1 < starts.size() ? starts[i + 1] - 1 : len;
-      row->FY = ATop + 10 + 12 * float(i);
-      row->FAscent = 8;
-      row->FDescent = 2;
-      row->FWidth = 200;
-      row->FPara = APara;
-    }
+    EditorFixture::LayOutRows(APara, AStarts, ATop);
   }
+
 
   // Positions 1..25: three rows of 10, 10 and 5 characters (end position 26).
   TQELLogPara* ThreeRows() { return Para(u"abcdefghijKLMNOPQRSTuvwxy", {1, 11, 21}); }
