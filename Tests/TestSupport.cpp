@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Platform/Linux/QELPlatform_Linux.h"
+#include "QEL/windows/QELPlatform_Linux.h"
+#include "Platform/StringList.h"
+#include "Platform/Strings.h"
 
 namespace qeltest {
 
@@ -85,6 +87,25 @@ std::string ReadFile(const std::string& APath)
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+void WriteFile(const std::string& APath, const std::string& AData)
+{
+  std::ofstream f(APath, std::ios::binary | std::ios::trunc);
+  f << AData;
+  if (!f) throw std::runtime_error("cannot write " + APath);
+}
+
+std::u16string DataPath16(const std::string& ARelative)
+{
+  return U16(DataPath(ARelative));
+}
+
+std::vector<std::u16string> StringsOf(const TStringList& AList)
+{
+  std::vector<std::u16string> out;
+  for (int32_t i = 0; i < AList.Count(); ++i) out.push_back(AList[i]);
+  return out;
 }
 
 }  // namespace qeltest

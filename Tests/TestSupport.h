@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+class TStringList;
 
 namespace qeltest {
 
@@ -25,5 +28,14 @@ bool HaveProgram(const std::string& AName);
 
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& APath);
+
+// Writes AData to APath as bytes, replacing the file.
+void WriteFile(const std::string& APath, const std::string& AData);
+
+// Absolute path of a file under Tests/data, as the library's string type.
+std::u16string DataPath16(const std::string& ARelative);
+
+// The strings of a string list, in order.
+std::vector<std::u16string> StringsOf(const TStringList& AList);
 
 }  // namespace qeltest

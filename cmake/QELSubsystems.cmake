@@ -3,11 +3,20 @@
 # document model, the document uses formats and formula) without link cycles;
 # the deliverables and the test library pick the objects they need.
 
+option(QEL_UNITY "Compile library and test sources in unity batches" ON)
+
 set(QEL_WARNINGS -Wall -Wextra)
 # GCC 12 at -O3 reports a false -Wrestrict inside libstdc++'s string
 # concatenation (GCC bug 105329); it is not about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND QEL_WARNINGS -Wno-restrict)
+endif()
+
+# In a unity batch every source but the first is an included file to GCC,
+# which then warns about any class deriving from a type of an anonymous
+# namespace (a test fixture, say) as if it stood in a header.
+if(QEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND QEL_WARNINGS -Wno-subobject-linkage)
 endif()
 
 set(QEL_ALL_SUBSYSTEMS "" CACHE INTERNAL "")
@@ -23,6 +32,19 @@ function(qel_subsystem target folder)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${target} OBJECT ${srcs} ${hdrs})
+  # Unity batches: several sources share one compiler run, so the heavy
+  # headers (schema classes, the document model) are parsed once per batch.
+  # Internal helpers therefore have names unique within their folder
+  # (Tools/check_unity_names.py, run as a test, keeps it so). Generated
+  # enumeration tables share their internal names by design and stay alone.
+  if(QEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(src ${srcs})
+      if(src MATCHES "_GenEnums\\.cpp$")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Src)
   target_compile_options(${target} PRIVATE ${QEL_WARNINGS})
   if(QEL_WERROR)
@@ -40,6 +62,7 @@ function(qel_deliverable name)
     list(APPEND objs $<TARGET_OBJECTS:${lib}>)
   endforeach()
   add_library(${name} SHARED ${objs})
-  target_link_libraries(${name} PUBLIC qel_deps)
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Src)
+  # The outside libraries stay private: the public headers need none of them.
+  target_link_libraries(${name} PRIVATE qel_deps)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/Src>)
 endfunction()

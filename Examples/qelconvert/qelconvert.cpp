@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Platform/Files.h"
-#include "Platform/Linux/QELPlatform_Linux.h"
+#include "QEL/windows/QELPlatform_Linux.h"
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"

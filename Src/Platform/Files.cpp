@@ -14,18 +14,10 @@
 
 namespace {
 
-// The on-disk name; false when the name holds a NUL (it would silently name
-// another file).
-bool NativeName(const std::u16string& AName, std::string& APath)
-{
-  APath = U8(AName);
-  return APath.find('\0') == std::string::npos;
-}
-
 bool StatName(const std::u16string& AName, struct stat& ASt)
 {
   std::string path;
-  return NativeName(AName, path) && !path.empty() && ::stat(path.c_str(), &ASt) == 0;
+  return NativeFileName(AName, path) && !path.empty() && ::stat(path.c_str(), &ASt) == 0;
 }
 
 // Index of the last character of AChars in S, npos when none.
@@ -108,19 +100,19 @@ int64_t FileSize(const std::u16string& AFileName)
 bool DeleteFile(const std::u16string& AFileName)
 {
   std::string path;
-  return NativeName(AFileName, path) && ::unlink(path.c_str()) == 0;
+  return NativeFileName(AFileName, path) && ::unlink(path.c_str()) == 0;
 }
 
 bool RenameFile(const std::u16string& AOld, const std::u16string& ANew)
 {
   std::string a, b;
-  return NativeName(AOld, a) && NativeName(ANew, b) && ::rename(a.c_str(), b.c_str()) == 0;
+  return NativeFileName(AOld, a) && NativeFileName(ANew, b) && ::rename(a.c_str(), b.c_str()) == 0;
 }
 
 bool ForceDirectories(const std::u16string& ADir)
 {
   std::string path;
-  if (!NativeName(ExcludeTrailingPathDelimiter(ADir), path) || path.empty()) return false;
+  if (!NativeFileName(ExcludeTrailingPathDelimiter(ADir), path) || path.empty()) return false;
   // Make each missing folder from the top down.
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
@@ -193,7 +185,7 @@ std::u16string ExpandFileName(const std::u16string& AFileName)
 std::u16string CanonicalPath(const std::u16string& AFileName)
 {
   std::string path;
-  if (!NativeName(AFileName, path) || path.empty()) return std::u16string();
+  if (!NativeFileName(AFileName, path) || path.empty()) return std::u16string();
   std::unique_ptr<char, decltype(&std::free)> r(::realpath(path.c_str(), nullptr), &std::free);
   return r ? U16(r.get()) : std::u16string();
 }
@@ -216,7 +208,7 @@ std::vector<std::u16string> FindFiles(const std::u16string& AFolder, const std::
   const std::u16string mask = AMask == u"*.*" ? std::u16string(u"*") : AMask;
   std::vector<std::string> pending;  // folders still to list (a stack)
   std::string root;
-  if (!NativeName(AFolder, root) || root.empty()) return result;
+  if (!NativeFileName(AFolder, root) || root.empty()) return result;
   if (root.back() != '/') root += '/';
   pending.push_back(root);
   while (!pending.empty()) {
@@ -251,7 +243,7 @@ std::vector<std::u16string> FindFiles(const std::u16string& AFolder, const std::
 std::u16string GetEnvironmentVariable(const std::u16string& AName)
 {
   std::string name;
-  if (!NativeName(AName, name) || name.empty()) return std::u16string();
+  if (!NativeFileName(AName, name) || name.empty()) return std::u16string();
   const char* v = std::getenv(name.c_str());
   return v ? U16(v) : std::u16string();
 }
@@ -261,4 +253,10 @@ std::u16string GetTempDirectory()
   const char* t = std::getenv("TMPDIR");
   std::u16string dir = (t && t[0] == '/') ? U16(t) : std::u16string(u"/tmp");
   return IncludeTrailingPathDelimiter(dir);
+}
+
+bool NativeFileName(const std::u16string& AName, std::string& APath)
+{
+  APath = U8(AName);
+  return APath.find('\0') == std::string::npos;
 }

@@ -9,6 +9,9 @@
 
 constexpr char16_t PathDelim = u'/';
 
+// The on-disk (UTF-8) form of AName; false when the name holds a NUL.
+bool NativeFileName(const std::u16string& AName, std::string& APath);
+
 bool FileExists(const std::u16string& AFileName);      // regular files only
 bool DirectoryExists(const std::u16string& ADirName);
 int64_t FileSize(const std::u16string& AFileName);     // -1 when missing or not a regular file

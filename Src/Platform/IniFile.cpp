@@ -7,15 +7,12 @@
 
 #include "Platform/CodePage.h"
 #include "Platform/FormatSettings.h"
+#include "Platform/QELLimits.h"
 #include "Platform/StringList.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 
 namespace {
-
-// Ini files are settings, not documents: anything larger is refused rather
-// than read into memory.
-constexpr int64_t kMaxIniFileSize = int64_t(64) << 20;
 
 bool ValidUtf8(std::string_view S)
 {
@@ -120,7 +117,15 @@ void TIniFile::Load()
   if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) != 0 &&
       (errno == ENOENT || errno == ENOTDIR))
     return;  // no file yet: an empty ini
-  std::string bytes = ReadFileBytes(FFileName, kMaxIniFileSize);
+  // Ini files are settings, not documents: anything beyond the limit
+  // IniFileBytes is refused rather than read into memory.
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(FFileName, QELLimit(TQELLimit::IniFileBytes));
+  } catch (const EQELLimitError&) {
+    QELLimitHit(TQELLimit::IniFileBytes);
+    throw;
+  }
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     FByteOrderMark = true;
     bytes.erase(0, 3);

@@ -2,10 +2,11 @@
 // compare without regard to case (Unicode) and without surrounding blanks.
 // The file is read once when the object is made (a missing file is an empty
 // ini; one that exists but can't be read raises EFOpenError, so that a
-// later write can't replace what was never read; files over 64 MiB raise
-// EQELLimitError). Each Write/Erase/Delete that changes something rewrites
-// the whole file atomically (temporary file in the same folder, then
-// rename), so a crash never leaves a half-written file.
+// later write can't replace what was never read; files beyond the limit
+// IniFileBytes of Platform/QELLimits.h raise EQELLimitError). Each
+// Write/Erase/Delete that changes something rewrites the whole file
+// atomically (temporary file in the same folder, then rename), so a crash
+// never leaves a half-written file.
 //
 // Text is UTF-8; a UTF-8 byte-order mark is accepted when reading and kept
 // when writing. A file that isn't valid UTF-8 is taken as Windows-1252 (as

@@ -38,7 +38,7 @@ class EZeroDivide : public QELException { using QELException::QELException; };
 class EInvalidOp : public QELException { using QELException::QELException; };
 class EOverflow : public QELException { using QELException::QELException; };
 
-// Input beyond a documented cap (see Platform/Limits.h). Carries where the
+// Input beyond a documented cap (see Platform/QELLimits.h). Carries where the
 // cap was hit so callers can report it precisely.
 class EQELLimitError : public QELException {
  public:

@@ -13,15 +13,14 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "Platform/Files.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 
 namespace {
 
 constexpr int64_t kChunk = 64 * 1024;
-// Memory streams stop growing here: a size read from damaged data fails
-// clearly instead of asking the system for terabytes.
-constexpr int64_t kMaxMemoryStreamSize = int64_t(4) << 30;
 // read()/write() move at most about 2 GiB per call on Linux.
 constexpr int64_t kMaxIo = int64_t(1) << 30;
 
@@ -50,14 +49,6 @@ std::u16string SysErrorText(int AErr)
 [[noreturn]] void RaiseCreateError(const std::u16string& AFileName, const std::u16string& AReason)
 {
   throw EFCreateError(u"Cannot create file \"" + AFileName + u"\". " + AReason);
-}
-
-// The on-disk name; a name with an embedded NUL can't be passed to the
-// system without silently naming another file, so it is refused.
-bool NativeName(const std::u16string& AFileName, std::string& APath)
-{
-  APath = U8(AFileName);
-  return APath.find('\0') == std::string::npos;
 }
 
 // APos + AOffset without signed overflow, saturated.
@@ -225,8 +216,13 @@ int64_t TMemoryStream::Seek(int64_t AOffset, TSeekOrigin AOrigin)
 void TMemoryStream::SetSize(int64_t ASize)
 {
   if (ASize < 0) throw EStreamError(u"Invalid stream size");
-  if (ASize > kMaxMemoryStreamSize)
+  // Memory streams stop growing at the limit MemoryStreamBytes: a size read
+  // from damaged data fails clearly instead of asking the system for
+  // terabytes.
+  if (ASize > QELLimit(TQELLimit::MemoryStreamBytes)) {
+    QELLimitHit(TQELLimit::MemoryStreamBytes);
     throw EStreamError(u"Out of memory while expanding memory stream");
+  }
   try {
     FData.resize(size_t(ASize));  // new bytes are zero
   } catch (const std::bad_alloc&) {
@@ -252,8 +248,11 @@ void TMemoryStream::LoadFromStream(TStream& AStream)
   }
   AStream.SetPosition(0);
   const int64_t size = AStream.GetSize();
-  if (size < 0 || size > kMaxMemoryStreamSize)
+  if (size < 0) throw EStreamError(u"Out of memory while expanding memory stream");
+  if (size > QELLimit(TQELLimit::MemoryStreamBytes)) {
+    QELLimitHit(TQELLimit::MemoryStreamBytes);
     throw EStreamError(u"Out of memory while expanding memory stream");
+  }
   std::vector<uint8_t> data;
   try {
     data.resize(size_t(size));
@@ -330,7 +329,7 @@ TFileStream::TFileStream(const std::u16string& AFileName, uint32_t AMode) : FFil
     RaiseOpenError(AFileName, SysErrorText(AErr));
   };
   std::string path;
-  if (!NativeName(AFileName, path)) fail(EINVAL);
+  if (!NativeFileName(AFileName, path)) fail(EINVAL);
   // O_NONBLOCK only for the open itself: opening a FIFO must not hang.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (create) {
@@ -420,7 +419,7 @@ void TFileStream::SetSize(int64_t ASize)
 std::string ReadFileBytes(const std::u16string& AFileName, int64_t AMaxSize)
 {
   std::string path;
-  if (!NativeName(AFileName, path)) RaiseOpenError(AFileName, SysErrorText(EINVAL));
+  if (!NativeFileName(AFileName, path)) RaiseOpenError(AFileName, SysErrorText(EINVAL));
   const int fd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) RaiseOpenError(AFileName, SysErrorText(errno));
   struct FdCloser {
@@ -459,7 +458,7 @@ std::string ReadFileBytes(const std::u16string& AFileName, int64_t AMaxSize)
 void WriteFileAtomic(const std::u16string& AFileName, const std::string& AData)
 {
   std::string path;
-  if (!NativeName(AFileName, path)) RaiseCreateError(AFileName, SysErrorText(EINVAL));
+  if (!NativeFileName(AFileName, path)) RaiseCreateError(AFileName, SysErrorText(EINVAL));
   if (path.empty()) RaiseCreateError(AFileName, SysErrorText(ENOENT));
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

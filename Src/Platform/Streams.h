@@ -45,8 +45,9 @@ class TStream : public TObject {
   void WriteString(const std::string& AData) { WriteBuffer(AData.data(), int64_t(AData.size())); }
 };
 
-// A growable in-memory stream of at most 4 GiB; growing beyond raises
-// EStreamError "Out of memory while expanding memory stream".
+// A growable in-memory stream of at most MemoryStreamBytes bytes (the limit
+// in Platform/QELLimits.h); growing beyond raises EStreamError "Out of
+// memory while expanding memory stream".
 class TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;

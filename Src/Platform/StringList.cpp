@@ -1,6 +1,7 @@
 #include "Platform/StringList.h"
 
 #include "Platform/CodePage.h"
+#include "Platform/Unicode.h"
 
 #include <unicode/uchar.h>
 
@@ -13,21 +14,6 @@
 #include "Platform/Strings.h"
 
 namespace {
-
-// One code point at AIndex (advanced past it); a lone surrogate stands for
-// itself.
-char32_t NextCodePoint(std::u16string_view S, size_t& AIndex)
-{
-  const char32_t c = S[AIndex++];
-  if (c >= 0xD800 && c <= 0xDBFF && AIndex < S.size()) {
-    const char32_t d = S[AIndex];
-    if (d >= 0xDC00 && d <= 0xDFFF) {
-      ++AIndex;
-      return 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
-    }
-  }
-  return c;
-}
 
 // Unicode simple case folding of one code point.
 char32_t FoldCase(char32_t C)

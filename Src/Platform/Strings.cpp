@@ -16,7 +16,6 @@ namespace {
 
 // ---- small text helpers -------------------------------------------------------
 
-inline bool IsHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
 inline bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 inline char16_t AsciiUpper(char16_t C) { return (C >= u'a' && C <= u'z') ? char16_t(C - 32) : C; }
@@ -27,17 +26,6 @@ inline void AppendAscii(std::u16string& AOut, const char* AText, size_t ALength)
   size_t LOld = AOut.size();
   AOut.resize(LOld + ALength);
   for (size_t i = 0; i < ALength; ++i) AOut[LOld + i] = static_cast<unsigned char>(AText[i]);
-}
-
-// The code point starting at AIndex (a lone surrogate stands for itself);
-// advances AIndex past it.
-inline char32_t NextCodePoint(std::u16string_view S, size_t& AIndex) {
-  char16_t C = S[AIndex++];
-  if (IsHighSurrogate(C) && AIndex < S.size() && IsLowSurrogate(S[AIndex])) {
-    char16_t L = S[AIndex++];
-    return 0x10000 + ((char32_t(C) - 0xD800) << 10) + (char32_t(L) - 0xDC00);
-  }
-  return C;
 }
 
 // Applies a length-keeping per-code-point mapping to S.

@@ -37,3 +37,16 @@ char32_t UnicodeToLower(char32_t C) {
   if (!IsScalar(C)) return C;
   return KeepLength(C, u_tolower(static_cast<UChar32>(C)));
 }
+
+char32_t NextCodePoint(std::u16string_view S, size_t& AIndex)
+{
+  const char32_t c = S[AIndex++];
+  if (c >= 0xD800 && c <= 0xDBFF && AIndex < S.size()) {
+    const char32_t d = S[AIndex];
+    if (d >= 0xDC00 && d <= 0xDFFF) {
+      ++AIndex;
+      return 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00);
+    }
+  }
+  return c;
+}

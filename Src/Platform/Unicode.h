@@ -2,7 +2,13 @@
 // unit that is a lone surrogate is in no class and maps to itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+// The code point starting at AIndex of S, advancing AIndex past it; a lone
+// surrogate stands for itself. AIndex must be below S.size().
+char32_t NextCodePoint(std::u16string_view S, size_t& AIndex);
 
 // General category P* (punctuation).
 bool IsUnicodePunctuation(char32_t C);

@@ -293,7 +293,8 @@ locale_t OpenCommaLocale() {
 // the host sets for its own thread.
 TEST(Format, IndependentOfTheCLocale) {
   locale_t LComma = OpenCommaLocale();
-  if (!LComma) GTEST_SKIP() << "no decimal-comma locale available";
+  // localedef (libc-bin) builds de_DE from the sources of the locales package.
+  ASSERT_NE(LComma, nullptr) << "no decimal-comma locale: install the Debian package locales";
   locale_t LOld = uselocale(LComma);
   char LProbe[16];
   snprintf(LProbe, sizeof(LProbe), "%.1f", 1.5);

@@ -10,26 +10,10 @@
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "TestSupport.h"
+#include "OracleSupport.h"
 
 namespace {
 
-std::string Slurp(const std::string& APath)
-{
-  std::ifstream f(APath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void Spit(const std::string& APath, const std::string& AData)
-{
-  std::ofstream(APath, std::ios::binary) << AData;
-}
-
-std::vector<std::u16string> ItemsOf(const TStringList& AList)
-{
-  std::vector<std::u16string> out;
-  for (int32_t i = 0; i < AList.Count(); ++i) out.push_back(AList[i]);
-  return out;
-}
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -65,7 +49,7 @@ const char* const kSample =
 
 TEST_F(IniFileTest, ReadsValuesAsWritten)
 {
-  Spit(Path, std::string("\xEF\xBB\xBF") + kSample);
+  qeltest::WriteFile(Path, std::string("\xEF\xBB\xBF") + kSample);
   TIniFile ini(Name);
   EXPECT_EQ(ini.ReadInteger(u"EDITOR", u"units", 0), 2) << "first key wins, names ignore case";
   EXPECT_EQ(ini.ReadString(u"Editor", u"Path", u""), u"\"/home/x y/\"") << "quotes kept";
@@ -97,9 +81,9 @@ TEST_F(IniFileTest, ReadsValuesAsWritten)
   TStringList list;
   list.Add(u"stale");
   ini.ReadSections(list);
-  EXPECT_EQ(ItemsOf(list), (std::vector<std::u16string>{u"Editor", u"Other"}));
+  EXPECT_EQ(qeltest::StringsOf(list), (std::vector<std::u16string>{u"Editor", u"Other"}));
   ini.ReadSection(u"Other", list);
-  EXPECT_EQ(ItemsOf(list), (std::vector<std::u16string>{u"A"}));
+  EXPECT_EQ(qeltest::StringsOf(list), (std::vector<std::u16string>{u"A"}));
   ini.ReadSection(u"Editor", list);
   EXPECT_EQ(list.Count(), 11);
   EXPECT_EQ(list.IndexOf(u"units"), 0);
@@ -110,7 +94,7 @@ TEST_F(IniFileTest, ReadsValuesAsWritten)
 
 TEST_F(IniFileTest, WritesKeepEverythingElse)
 {
-  Spit(Path, kSample);
+  qeltest::WriteFile(Path, kSample);
   {
     TIniFile ini(Name);
     ini.WriteInteger(u"editor", u"UNITS", 3);  // existing key keeps its spelling
@@ -145,15 +129,15 @@ TEST_F(IniFileTest, WritesKeepEverythingElse)
       "[New]\r\n"
       "On=1\r\n"
       "F=0.1\r\n";
-  EXPECT_EQ(Slurp(Path), expected);
+  EXPECT_EQ(qeltest::ReadFile(Path), expected);
   TIniFile again(Name);
   EXPECT_EQ(again.ReadString(u"other", u"b", u""), u"two words");
   EXPECT_DOUBLE_EQ(again.ReadFloat(u"New", u"F", 0), 0.1);
   EXPECT_EQ(again.ReadString(u"Editor", u"Late", u"gone"), u"gone");
   again.EraseSection(u"EDITOR");  // every copy of it
-  EXPECT_EQ(Slurp(Path).find("Editor"), std::string::npos);
-  EXPECT_EQ(Slurp(Path).find("editor"), std::string::npos);
-  EXPECT_EQ(Slurp(Path).find("Late"), std::string::npos);
+  EXPECT_EQ(qeltest::ReadFile(Path).find("Editor"), std::string::npos);
+  EXPECT_EQ(qeltest::ReadFile(Path).find("editor"), std::string::npos);
+  EXPECT_EQ(qeltest::ReadFile(Path).find("Late"), std::string::npos);
 }
 
 TEST_F(IniFileTest, NewFileAndLineBreakStyle)
@@ -167,13 +151,13 @@ TEST_F(IniFileTest, NewFileAndLineBreakStyle)
     ini.EraseSection(u"absent");
     ini.DeleteKey(u"S", u"absent");
   }
-  EXPECT_EQ(Slurp(Path), "[S]\r\nK=v\r\n");
-  Spit(Path, "top\n[S]\nK=v");  // LF file, no final break
+  EXPECT_EQ(qeltest::ReadFile(Path), "[S]\r\nK=v\r\n");
+  qeltest::WriteFile(Path, "top\n[S]\nK=v");  // LF file, no final break
   {
     TIniFile ini(Name);
     ini.WriteString(u"S", u"L", u"w");
   }
-  EXPECT_EQ(Slurp(Path), "top\n[S]\nK=v\nL=w\n");
+  EXPECT_EQ(qeltest::ReadFile(Path), "top\n[S]\nK=v\nL=w\n");
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(Dir)) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"options.ini"}) << "no temporary file left";
@@ -181,7 +165,7 @@ TEST_F(IniFileTest, NewFileAndLineBreakStyle)
 
 TEST_F(IniFileTest, RefusesEntriesItCouldNotReadBack)
 {
-  Spit(Path, "[S]\r\nK=v\r\n");
+  qeltest::WriteFile(Path, "[S]\r\nK=v\r\n");
   TIniFile ini(Name);
   struct Case {
     std::u16string Section, Key, Value;
@@ -199,7 +183,7 @@ TEST_F(IniFileTest, RefusesEntriesItCouldNotReadBack)
   };
   for (const auto& c : cases)
     EXPECT_THROW(ini.WriteString(c.Section, c.Key, c.Value), EIniFileException) << U8(c.Key);
-  EXPECT_EQ(Slurp(Path), "[S]\r\nK=v\r\n");
+  EXPECT_EQ(qeltest::ReadFile(Path), "[S]\r\nK=v\r\n");
   EXPECT_EQ(ini.ReadString(u"S", u"K", u""), u"v");
   // Odd but readable names are fine.
   ini.WriteString(u"a]b", u"[k", u"v");
@@ -209,13 +193,13 @@ TEST_F(IniFileTest, RefusesEntriesItCouldNotReadBack)
 
 TEST_F(IniFileTest, AnsiFilesAndUnreadableFiles)
 {
-  Spit(Path, "[S]\r\nName=caf\xE9 \x80\r\n");  // Windows-1252, not UTF-8
+  qeltest::WriteFile(Path, "[S]\r\nName=caf\xE9 \x80\r\n");  // Windows-1252, not UTF-8
   {
     TIniFile ini(Name);
     EXPECT_EQ(ini.ReadString(u"S", u"Name", u""), u"café €");
     ini.WriteString(u"S", u"Other", u"ü");
   }
-  EXPECT_EQ(Slurp(Path), "[S]\r\nName=caf\xC3\xA9 \xE2\x82\xAC\r\nOther=\xC3\xBC\r\n");
+  EXPECT_EQ(qeltest::ReadFile(Path), "[S]\r\nName=caf\xC3\xA9 \xE2\x82\xAC\r\nOther=\xC3\xBC\r\n");
   // A folder in the file's place is an error, not an empty ini that a
   // later write would replace.
   EXPECT_THROW(TIniFile(U16(Dir)), EFOpenError);
@@ -223,7 +207,7 @@ TEST_F(IniFileTest, AnsiFilesAndUnreadableFiles)
 
 TEST_F(IniFileTest, PythonConfigParserReadsWhatWeWrite)
 {
-  if (!qeltest::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
   {
     TIniFile ini(Name);
     ini.WriteString(u"Spell", u"Language", u"de_DE ü");

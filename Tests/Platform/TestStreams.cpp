@@ -20,17 +20,6 @@ std::u16string U(const std::string& S)
   return U16(S);
 }
 
-std::string Slurp(const std::string& APath)
-{
-  std::ifstream f(APath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void Spit(const std::string& APath, const std::string& AData)
-{
-  std::ofstream(APath, std::ios::binary) << AData;
-}
-
 std::vector<std::string> FolderEntries(const std::string& ADir)
 {
   std::vector<std::string> names;
@@ -169,10 +158,10 @@ TEST_F(FileStreamTest, CreateWriteReopenRead)
     fs.SetSize(3);
     EXPECT_EQ(fs.GetPosition(), 3);
   }
-  EXPECT_EQ(Slurp(Path("a.bin")), "hel");
+  EXPECT_EQ(qeltest::ReadFile(Path("a.bin")), "hel");
   // fmCreate truncates an existing file.
   { TFileStream fs(name, fmCreate); }
-  EXPECT_EQ(Slurp(Path("a.bin")), "");
+  EXPECT_EQ(qeltest::ReadFile(Path("a.bin")), "");
 }
 
 TEST_F(FileStreamTest, ErrorTextsNameFileAndReason)
@@ -202,7 +191,7 @@ TEST_F(FileStreamTest, ErrorTextsNameFileAndReason)
     }
   }
   // An embedded NUL would name another file: refused.
-  Spit(Path("x"), "data");
+  qeltest::WriteFile(Path("x"), "data");
   EXPECT_THROW(TFileStream(U(Path("x")) + std::u16string(1, u'\0') + u"y", fmOpenRead), EFOpenError);
 }
 
@@ -224,7 +213,7 @@ TEST_F(FileStreamTest, FifoOpensWithoutHanging)
 
 TEST_F(FileStreamTest, ReadFileBytesHonoursTheCap)
 {
-  Spit(Path("f"), std::string(1000, 'x'));
+  qeltest::WriteFile(Path("f"), std::string(1000, 'x'));
   EXPECT_EQ(ReadFileBytes(U(Path("f"))).size(), 1000u);
   EXPECT_EQ(ReadFileBytes(U(Path("f")), 1000).size(), 1000u);
   try {
@@ -240,17 +229,17 @@ TEST_F(FileStreamTest, ReadFileBytesHonoursTheCap)
   m.LoadFromFile(U(Path("f")));
   EXPECT_EQ(m.GetSize(), 1000);
   m.SaveToFile(U(Path("g")));
-  EXPECT_EQ(Slurp(Path("g")), std::string(1000, 'x'));
+  EXPECT_EQ(qeltest::ReadFile(Path("g")), std::string(1000, 'x'));
 }
 
 TEST_F(FileStreamTest, WriteFileAtomicReplacesAndCleansUp)
 {
   const std::string target = Path("t.txt");
   WriteFileAtomic(U(target), "first");
-  EXPECT_EQ(Slurp(target), "first");
+  EXPECT_EQ(qeltest::ReadFile(target), "first");
   ::chmod(target.c_str(), 0640);
   WriteFileAtomic(U(target), std::string("second\0x", 8));
-  EXPECT_EQ(Slurp(target), std::string("second\0x", 8));
+  EXPECT_EQ(qeltest::ReadFile(target), std::string("second\0x", 8));
   struct stat st;
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "mode of the replaced file kept";
@@ -275,11 +264,11 @@ TEST_F(FileStreamTest, WriteFileAtomicInReadOnlyFolderFails)
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   const std::string ro = Path("ro");
   std::filesystem::create_directory(ro);
-  Spit(ro + "/keep", "old");
+  qeltest::WriteFile(ro + "/keep", "old");
   ::chmod(ro.c_str(), 0555);
   EXPECT_THROW(WriteFileAtomic(U(ro + "/keep"), "new"), EFCreateError);
   ::chmod(ro.c_str(), 0755);
-  EXPECT_EQ(Slurp(ro + "/keep"), "old");
+  EXPECT_EQ(qeltest::ReadFile(ro + "/keep"), "old");
 }
 
 }  // namespace

@@ -14,12 +14,6 @@ namespace {
 
 using Items = std::vector<std::u16string>;
 
-Items ItemsOf(const TStringList& AList)
-{
-  Items out;
-  for (int32_t i = 0; i < AList.Count(); ++i) out.push_back(AList[i]);
-  return out;
-}
 
 void Fill(TStringList& AList, const Items& AItems)
 {
@@ -27,12 +21,12 @@ void Fill(TStringList& AList, const Items& AItems)
   for (const auto& s : AItems) AList.Add(s);
 }
 
-struct TCounted : TObject {
+struct TCountedObj : TObject {
   static int Alive;
-  TCounted() { ++Alive; }
-  ~TCounted() override { --Alive; }
+  TCountedObj() { ++Alive; }
+  ~TCountedObj() override { --Alive; }
 };
-int TCounted::Alive = 0;
+int TCountedObj::Alive = 0;
 
 TEST(StringList, IndexErrorsAndSortedRestrictions)
 {
@@ -77,7 +71,7 @@ TEST(StringList, SortedAddFindAndDuplicates)
       got.push_back(list.Add(s));
       if (std::u16string(s) == u"x") list.Delete(list.IndexOf(u"X"));
     }
-    EXPECT_EQ(ItemsOf(list), c.Expected);
+    EXPECT_EQ(qeltest::StringsOf(list), c.Expected);
     EXPECT_EQ(got, c.Indexes);
     int32_t at = -1;
     EXPECT_TRUE(list.Find(u"C", at));
@@ -138,22 +132,22 @@ TEST(StringList, SortIsStableAndCustomSortSurvivesBadComparators)
   TStringList list;
   Fill(list, {u"b1", u"A", u"a", u"B1", u"c", u"a"});
   list.Sort();
-  EXPECT_EQ(ItemsOf(list), (Items{u"A", u"a", u"a", u"b1", u"B1", u"c"}));
+  EXPECT_EQ(qeltest::StringsOf(list), (Items{u"A", u"a", u"a", u"b1", u"B1", u"c"}));
   list.SetCaseSensitive(true);
   list.Sort();
-  EXPECT_EQ(ItemsOf(list), (Items{u"A", u"B1", u"a", u"a", u"b1", u"c"}));
+  EXPECT_EQ(qeltest::StringsOf(list), (Items{u"A", u"B1", u"a", u"a", u"b1", u"c"}));
 
   // By length, longest first; equal lengths keep their order.
   list.CustomSort([](const TStringList& l, int32_t a, int32_t b) {
     return int(l[b].size()) - int(l[a].size());
   });
-  EXPECT_EQ(ItemsOf(list), (Items{u"B1", u"b1", u"A", u"a", u"a", u"c"}));
+  EXPECT_EQ(qeltest::StringsOf(list), (Items{u"B1", u"b1", u"A", u"a", u"a", u"c"}));
   // A comparator that is no order at all still leaves every item in place.
   std::vector<std::u16string> many;
   for (int i = 0; i < 300; ++i) many.push_back(IntToStr(i));
   Fill(list, many);
   list.CustomSort([](const TStringList&, int32_t a, int32_t b) { return (a * 7 + b * 13) % 3 - 1; });
-  Items got = ItemsOf(list);
+  Items got = qeltest::StringsOf(list);
   std::sort(got.begin(), got.end());
   std::sort(many.begin(), many.end());
   EXPECT_EQ(got, many);
@@ -176,7 +170,7 @@ TEST(StringList, TextSplitsAtEveryLineBreak)
   TStringList list;
   for (const auto& c : cases) {
     list.SetText(c.Text);
-    EXPECT_EQ(ItemsOf(list), c.Expected) << U8(c.Text);
+    EXPECT_EQ(qeltest::StringsOf(list), c.Expected) << U8(c.Text);
   }
   Fill(list, {u"a", u"", u"b"});
   EXPECT_EQ(list.GetText(), u"a\r\n\r\nb\r\n");
@@ -201,7 +195,7 @@ TEST(StringList, CommaTextParsing)
   TStringList list;
   for (const auto& c : cases) {
     list.SetCommaText(c.Text);
-    EXPECT_EQ(ItemsOf(list), c.Expected) << U8(c.Text);
+    EXPECT_EQ(qeltest::StringsOf(list), c.Expected) << U8(c.Text);
   }
   Fill(list, {u"a b", u"plain", u"q\"", u"", u"c,d"});
   EXPECT_EQ(list.GetCommaText(), u"\"a b\",plain,\"q\"\"\",,\"c,d\"");
@@ -235,11 +229,11 @@ TEST(StringList, DelimitedTextRoundTripsAnyItems)
       Fill(list, items);
       const std::u16string text = list.GetDelimitedText();
       list.SetDelimitedText(text);
-      EXPECT_EQ(ItemsOf(list), items) << U8(text) << " strict " << st.Strict;
+      EXPECT_EQ(qeltest::StringsOf(list), items) << U8(text) << " strict " << st.Strict;
       Fill(list, items);
       const std::u16string comma = list.GetCommaText();
       list.SetCommaText(comma);
-      EXPECT_EQ(ItemsOf(list), items) << U8(comma);
+      EXPECT_EQ(qeltest::StringsOf(list), items) << U8(comma);
     }
   }
 }
@@ -274,47 +268,47 @@ TEST(StringList, NamesAndValues)
   sorted.Add(u"c=1");
   sorted.SetValues(u"b", u"zz");
   sorted.SetValues(u"a", u"1");
-  EXPECT_EQ(ItemsOf(sorted), (Items{u"a=1", u"b=zz", u"c=1"}));
+  EXPECT_EQ(qeltest::StringsOf(sorted), (Items{u"a=1", u"b=zz", u"c=1"}));
   EXPECT_EQ(sorted.GetObjects(1), &marker);
 }
 
 TEST(StringList, ObjectsAndTags)
 {
-  TCounted::Alive = 0;
-  TCounted* orphan = nullptr;
+  TCountedObj::Alive = 0;
+  TCountedObj* orphan = nullptr;
   {
     TStringList owning(true);
-    owning.AddObject(u"a", new TCounted);
-    owning.AddObject(u"b", new TCounted);
+    owning.AddObject(u"a", new TCountedObj);
+    owning.AddObject(u"b", new TCountedObj);
     owning.AddTag(u"t", 0x1234);  // looks like a pointer, is never freed
     owning.Add(u"plain");
     EXPECT_EQ(owning.GetTag(2), 0x1234);
     EXPECT_EQ(owning.GetObjects(2), nullptr);
     owning.Delete(0);
-    EXPECT_EQ(TCounted::Alive, 1);
+    EXPECT_EQ(TCountedObj::Alive, 1);
     // Taking an object out first keeps it alive.
     TObject* kept = owning.GetObjects(0);
     owning.SetObjects(0, nullptr);
     owning.Delete(0);
-    EXPECT_EQ(TCounted::Alive, 1);
+    EXPECT_EQ(TCountedObj::Alive, 1);
     delete kept;
-    orphan = new TCounted;
+    orphan = new TCountedObj;
     owning.AddObject(u"c", orphan);
     owning.SetTag(2, 7);  // replaces the object without freeing it
-    EXPECT_EQ(TCounted::Alive, 1);
-    owning.SetObjects(2, new TCounted);
+    EXPECT_EQ(TCountedObj::Alive, 1);
+    owning.SetObjects(2, new TCountedObj);
     EXPECT_EQ(owning.IndexOfObject(owning.GetObjects(2)), 2);
     EXPECT_EQ(owning.IndexOfObject(reinterpret_cast<TObject*>(intptr_t(0x1234))), -1);
   }
-  EXPECT_EQ(TCounted::Alive, 1);  // only the one taken out by SetTag
+  EXPECT_EQ(TCountedObj::Alive, 1);  // only the one taken out by SetTag
   delete orphan;
   {
-    TCounted c;
+    TCountedObj c;
     TStringList refs;
     refs.AddObject(u"x", &c);
     refs.Clear();
   }
-  EXPECT_EQ(TCounted::Alive, 0);
+  EXPECT_EQ(TCountedObj::Alive, 0);
 }
 
 TEST(StringList, StreamsDetectByteOrderMarks)
@@ -337,7 +331,7 @@ TEST(StringList, StreamsDetectByteOrderMarks)
     s.Seek(4, soBeginning);  // reading starts at the position
     TStringList list;
     list.LoadFromStream(s);
-    EXPECT_EQ(ItemsOf(list), c.Expected);
+    EXPECT_EQ(qeltest::StringsOf(list), c.Expected);
   }
   TStringList list;
   Fill(list, {u"ä", u"b"});
@@ -364,7 +358,7 @@ TEST(StringList, ChangeEventsAndBulkUpdates)
   list.Exchange(0, 1);
   list.EndUpdate();
   EXPECT_EQ(changes, 4);
-  EXPECT_EQ(ItemsOf(list), (Items{u"y", u"x"}));
+  EXPECT_EQ(qeltest::StringsOf(list), (Items{u"y", u"x"}));
 }
 
 TEST(StringList, AssignAndAddStrings)
@@ -378,7 +372,7 @@ TEST(StringList, AssignAndAddStrings)
   TStringList dst;
   dst.Add(u"old");
   dst.Assign(&src);
-  EXPECT_EQ(ItemsOf(dst), (Items{u"a", u"b", u"c"}));
+  EXPECT_EQ(qeltest::StringsOf(dst), (Items{u"a", u"b", u"c"}));
   EXPECT_TRUE(dst.GetSorted());
   EXPECT_TRUE(dst.GetCaseSensitive());
   EXPECT_EQ(dst.GetDelimiter(), u';');
@@ -388,9 +382,9 @@ TEST(StringList, AssignAndAddStrings)
   TStringList plain;
   plain.Add(u"x");
   plain.AddStrings(plain);
-  EXPECT_EQ(ItemsOf(plain), (Items{u"x", u"x"}));
+  EXPECT_EQ(qeltest::StringsOf(plain), (Items{u"x", u"x"}));
   dst.AddStrings(plain);  // sorted, duplicates ignored
-  EXPECT_EQ(ItemsOf(dst), (Items{u"a", u"b", u"c", u"x"}));
+  EXPECT_EQ(qeltest::StringsOf(dst), (Items{u"a", u"b", u"c", u"x"}));
 }
 
 // The hashed list must answer exactly like a plain search, through any

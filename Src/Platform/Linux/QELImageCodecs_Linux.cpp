@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 
 namespace {
@@ -365,6 +366,8 @@ struct TTiffMemory {
   uint64_t Pos = 0;
   bool Writable = false;
   std::string Error;
+  // Neither reading nor writing goes beyond the limit on encoded images.
+  int64_t MaxBytes = QELLimit(TQELLimit::ImageStreamBytes);
 };
 
 tmsize_t TiffRead(thandle_t AHandle, void* ABuffer, tmsize_t ASize)
@@ -382,7 +385,9 @@ tmsize_t TiffWrite(thandle_t AHandle, void* ABuffer, tmsize_t ASize)
   auto* m = static_cast<TTiffMemory*>(AHandle);
   if (!m->Writable || ASize < 0) return -1;
   const uint64_t end = m->Pos + uint64_t(ASize);
-  if (end > uint64_t(QEL_MAX_IMAGE_STREAM_BYTES)) return -1;
+  // We never write an image we would refuse to read (not a hit: no input
+  // is stopped here).
+  if (end > uint64_t(m->MaxBytes)) return -1;
   if (end > m->Data.size()) m->Data.resize(end);
   std::memcpy(m->Data.data() + m->Pos, ABuffer, size_t(ASize));
   m->Pos = end;
@@ -397,8 +402,14 @@ toff_t TiffSeek(thandle_t AHandle, toff_t AOffset, int AWhence)
     base = int64_t(m->Pos);
   else if (AWhence == SEEK_END)
     base = int64_t(m->Data.size());
-  const int64_t target = base + int64_t(AOffset);
-  if (target < 0 || target > QEL_MAX_IMAGE_STREAM_BYTES) return toff_t(-1);
+  // Added without wrapping into undefined behaviour: a hostile offset ends
+  // up negative or beyond the limit, both refused.
+  const int64_t target = int64_t(uint64_t(base) + uint64_t(AOffset));
+  if (target < 0) return toff_t(-1);
+  if (target > m->MaxBytes) {
+    QELLimitHit(TQELLimit::ImageStreamBytes);
+    return toff_t(-1);
+  }
   m->Pos = uint64_t(target);
   return toff_t(target);
 }
@@ -444,8 +455,12 @@ std::unique_ptr<TIFF, TTiffCloser> OpenTiff(TTiffMemory& AMem, const char* AMode
 {
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   // Per-allocation cap: a hostile header cannot make libtiff allocate more
-  // than a maximal image needs.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(QEL_MAX_IMAGE_PIXELS) * 4 + 1024);
+  // than a maximal image needs. libtiff's own working buffers (directories,
+  // strip tables) take up to some 64 KiB whatever the image's size, so a
+  // host that lowers ImagePixels far still reads small images.
+  constexpr int64_t kTiffWorkingBytes = int64_t(1) << 20;
+  const int64_t pixelBytes = QELLimit(TQELLimit::ImagePixels) * 4;
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(std::max(pixelBytes, kTiffWorkingBytes) + 1024));
   TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, &AMem);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, &AMem);
   TIFF* tif = TIFFClientOpenExt("memory", AMode, &AMem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
@@ -474,8 +489,16 @@ TQELImageFormat SniffImageFormat(std::string_view AData)
 void CheckImageSize(int64_t AWidth, int64_t AHeight)
 {
   if (AWidth <= 0 || AHeight <= 0) Fail("Image has no pixels");
-  if (AWidth > QEL_MAX_IMAGE_SIDE || AHeight > QEL_MAX_IMAGE_SIDE || AWidth * AHeight > QEL_MAX_IMAGE_PIXELS)
+  const int64_t maxSide = QELLimit(TQELLimit::ImageSide);
+  if (AWidth > maxSide || AHeight > maxSide) {
+    QELLimitHit(TQELLimit::ImageSide);
     Fail("Image is too large");
+  }
+  // Both sides are now at most ImageSide's ceiling: the product cannot overflow.
+  if (AWidth * AHeight > QELLimit(TQELLimit::ImagePixels)) {
+    QELLimitHit(TQELLimit::ImagePixels);
+    Fail("Image is too large");
+  }
 }
 
 TQELRawImage DecodeBMP(std::string_view AData)

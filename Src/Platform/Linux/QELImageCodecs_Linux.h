@@ -3,9 +3,9 @@
 //
 // Contract for every decoder: the input is untrusted. A truncated, malformed
 // or hostile file raises EQELImageError; nothing reads outside the bytes
-// given, and nothing allocates for an image beyond QEL_MAX_IMAGE_PIXELS
-// pixels or QEL_MAX_IMAGE_SIDE pixels on a side (checked from the header,
-// before the pixel buffer is made).
+// given, and nothing allocates for an image beyond the limits ImagePixels
+// pixels or ImageSide pixels on a side (Platform/QELLimits.h; checked from
+// the header, before the pixel buffer is made).
 #pragma once
 
 #include <cstdint>
@@ -14,14 +14,6 @@
 #include <vector>
 
 #include "Platform/QELException.h"
-
-// 100 megapixels: far beyond any picture a document shows, small enough
-// that decoding a hostile header cannot exhaust memory.
-constexpr int64_t QEL_MAX_IMAGE_PIXELS = 100'000'000;
-// The longest side the raster surfaces support.
-constexpr int32_t QEL_MAX_IMAGE_SIDE = 32767;
-// Largest encoded image read from a stream.
-constexpr int64_t QEL_MAX_IMAGE_STREAM_BYTES = int64_t(512) * 1024 * 1024;
 
 // An image that cannot be decoded or encoded.
 class EQELImageError : public QELException {
@@ -43,8 +35,9 @@ enum class TQELImageFormat { Unknown, BMP, PNG, JPEG, TIFF, GIF };
 // The format a file's first bytes announce.
 TQELImageFormat SniffImageFormat(std::string_view AData);
 
-// Raises EQELImageError "Image is too large" unless AWidth x AHeight fits
-// the caps (and both are positive).
+// Raises EQELImageError "Image has no pixels" unless both are positive and
+// "Image is too large" (counting a hit of ImageSide, else of ImagePixels)
+// unless AWidth x AHeight fits the limits.
 void CheckImageSize(int64_t AWidth, int64_t AHeight);
 
 TQELRawImage DecodeBMP(std::string_view AData);

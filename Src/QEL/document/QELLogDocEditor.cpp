@@ -1,5 +1,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 
+#include "QEL/document/QELDocumentHelpers.h"
+
 #include "Platform/QELException.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCHP.h"
@@ -13,12 +15,6 @@
 namespace {
 
 // The top-level container of the paragraph APara stands in (nil for nil).
-TQELLogParas* RootParasOf(TQELLogPara* APara)
-{
-  if (!APara) return nullptr;
-  auto* paras = dynamic_cast<TQELLogParas*>(APara->GetParas());
-  return paras ? paras->RootParas() : nullptr;
-}
 
 // Gives a newly created property set (a TSet) the record AMake makes. AGuard
 // is set meanwhile: whatever attaching the record creates gets none.
@@ -55,7 +51,7 @@ TQELSelections::~TQELSelections() = default;
 void TQELSelections::Clear()
 {
   if (HasSelection() && FCaretPos && FCaretPos->FPara)
-    if (TQELLogParas* root = RootParasOf(FCaretPos->FPara)) root->ClearSelectedTables();
+    if (TQELLogParas* root = qeldoc::RootParasOf(FCaretPos->FPara)) root->ClearSelectedTables();
   TQELLogSelections::Clear();
   FAnchor->Clear();
   FStatus = assNone;
@@ -359,7 +355,7 @@ void TQELLogDocEditor::SetRepaint(bool Value)
 void TQELLogDocEditor::ClearSelection()
 {
   if (!FSelections->HasSelection()) return;
-  TQELLogParas* root = RootParasOf(FCaretPos->FPara);
+  TQELLogParas* root = qeldoc::RootParasOf(FCaretPos->FPara);
   (root ? root : FLogParas.get())->ClearSelectedTables();
   FSelections->CopyToTemp();
   FSelections->Clear();

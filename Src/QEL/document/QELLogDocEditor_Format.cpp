@@ -1,4 +1,6 @@
 // Format commands and current-value queries of the document editor.
+
+#include "QEL/document/QELDocumentHelpers.h"
 //
 // Character formats go into the runs as sparse exception sets built over
 // the master character record, paragraph formats into the paragraphs as
@@ -25,11 +27,6 @@ constexpr double MaxFormatValue = 300000;
 constexpr double SmallestDecFontSize = 3;
 constexpr double LargestIncFontSize = 72;
 
-TQELLogParas* ParasOf(const TQELLogPara* APara)
-{
-  return APara ? dynamic_cast<TQELLogParas*>(APara->GetParas()) : nullptr;
-}
-
 TQELLogPara* CaretPara(const TQELLogDocEditor* ADoc)
 {
   const TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
@@ -44,7 +41,7 @@ TQELCHPX* CaretCHPX(const TQELLogDocEditor* ADoc)
 }
 
 // Each paragraph from APara1 to APara2 in reading order (into table cells).
-void ForEachPara(TQELLogPara* APara1, const TQELLogPara* APara2, const std::function<void(TQELLogPara*)>& AProc)
+void ForEachParaBetween(TQELLogPara* APara1, const TQELLogPara* APara2, const std::function<void(TQELLogPara*)>& AProc)
 {
   for (TQELLogPara* p = APara1; p; p = ReadingNext(p)) {
     AProc(p);
@@ -106,8 +103,8 @@ void ApplyPAPX(const TQELLogDocEditor* ADoc, const TQELPAPX* APAPX)
   TQELLogSelection* sel = FirstRange(ADoc);
   if (!sel) return;
   const auto* tracked = dynamic_cast<const TQELRevisionDataPAPX*>(APAPX->GetRevision());
-  ForEachPara(sel->GetFirst()->FPara, sel->GetLast()->FPara, [APAPX, tracked](TQELLogPara* p) {
-    TQELLogParas* ps = ParasOf(p);
+  ForEachParaBetween(sel->GetFirst()->FPara, sel->GetLast()->FPara, [APAPX, tracked](TQELLogPara* p) {
+    TQELLogParas* ps = qeldoc::ContainerOf(p);
     if (!ps) return;
     std::unique_ptr<TQELRevisionData> record;
     if (tracked && !p->GetPAPX()->GetRevision()) {
@@ -450,24 +447,24 @@ void TQELLogDocEditor::FormatRange(const TQELCHPX* ACHPX, const TQELLogPos* LPP1
   TQELLogPara* p1 = LPP1->FPara;
   TQELLogPara* p2 = LPP2->FPara;
   if (p1->GetParas() == p2->GetParas()) {
-    if (TQELLogParas* ps = ParasOf(p1)) ps->FormatRange(ACHPX, LPP1, LPP2);
+    if (TQELLogParas* ps = qeldoc::ContainerOf(p1)) ps->FormatRange(ACHPX, LPP1, LPP2);
   } else {
     // The ends lie in different containers (a cell and the body, two
     // cells): each paragraph on the way takes its part through its own
     // container.
-    ForEachPara(p1, p2, [&](TQELLogPara* p) {
+    ForEachParaBetween(p1, p2, [&](TQELLogPara* p) {
       const int32_t end = p->EndOfParaPos();
       TQELLogPos from(p, p == p1 ? LPP1->FCharPos : 1);
       TQELLogPos to(p, p == p2 ? LPP2->FCharPos : end);
       if (from.FCharPos >= to.FCharPos && end > 1) return;  // no character of p lies in the range
-      if (TQELLogParas* ps = ParasOf(p)) ps->FormatRange(ACHPX, &from, &to);
+      if (TQELLogParas* ps = qeldoc::ContainerOf(p)) ps->FormatRange(ACHPX, &from, &to);
     });
   }
   // Splitting runs at the range's ends can leave empty runs behind, which a
   // later value query would count as differently formatted text; equal
   // neighbours are joined again. A collapsed range keeps its empty run: it
   // carries the format for the text typed there.
-  if (p1 != p2 || LPP1->FCharPos != LPP2->FCharPos) ForEachPara(p1, p2, [](TQELLogPara* p) { p->CombineCharRuns(); });
+  if (p1 != p2 || LPP1->FCharPos != LPP2->FCharPos) ForEachParaBetween(p1, p2, [](TQELLogPara* p) { p->CombineCharRuns(); });
 }
 
 void TQELLogDocEditor::ApplyChpxBoolean(int32_t Id)
@@ -478,12 +475,12 @@ void TQELLogDocEditor::ApplyChpxBoolean(int32_t Id)
   TQELLogPos* pos2 = FSelections->FTempPos2.get();
   TQELLogPara* p1 = pos1->FPara;
   if (p1->GetParas() == pos2->FPara->GetParas()) {
-    if (TQELLogParas* ps = ParasOf(p1)) ps->ToggleFormat(Id, pos1, pos2);
+    if (TQELLogParas* ps = qeldoc::ContainerOf(p1)) ps->ToggleFormat(Id, pos1, pos2);
   } else {
     // Across containers: the first paragraph's part is toggled, and the
     // value it got there goes to the rest of the range.
     TQELLogPos end1(p1, p1->EndOfParaPos());
-    if (TQELLogParas* ps = ParasOf(p1)) ps->ToggleFormat(Id, pos1, &end1);
+    if (TQELLogParas* ps = qeldoc::ContainerOf(p1)) ps->ToggleFormat(Id, pos1, &end1);
     const TQELCHPX* now = p1->CHPXAtPos(pos1->FCharPos);
     TQELLogPara* next = ReadingNext(p1);
     if (now && next) {

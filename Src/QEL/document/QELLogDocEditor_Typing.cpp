@@ -1,4 +1,6 @@
 // Control, delete, insert and typing commands of the document editor.
+
+#include "QEL/document/QELDocumentHelpers.h"
 //
 // Deleting goes through the selection: a character or word command first
 // selects the range (anchor at the caret, caret moved), then the selection
@@ -23,11 +25,6 @@
 #include "QEL/foundation/QELTAP.h"
 
 namespace {
-
-TQELLogParas* ContainerOfPara(const TQELLogPara* APara)
-{
-  return APara ? dynamic_cast<TQELLogParas*>(APara->GetParas()) : nullptr;
-}
 
 bool HasListLevel(const TQELLogPara* APara)
 {
@@ -152,7 +149,7 @@ void TQELLogDocEditor::NewParaAtCaret()
     // A leading table of the body: the caret stays at the start of the cell.
     return;
   }
-  TQELLogParas* paras = ContainerOfPara(para);
+  TQELLogParas* paras = qeldoc::ContainerOf(para);
   if (!paras) return;
   paras->SplitAtPos(FCaretPos.get());
   if (!AtStartOfContent(FCaretPos.get())) CmdMove(zocMoveCharRight);
@@ -232,8 +229,8 @@ void TQELLogDocEditor::DeleteSelection()
     TQELLogPara* lastPara = sel->GetLast()->FPara;
     // The caret comes back by paragraph index, in the container of the
     // paragraph it returns to (the ends may lie in different cells).
-    TQELLogParas* firstParas = ContainerOfPara(firstPara);
-    TQELLogParas* lastParas = ContainerOfPara(lastPara);
+    TQELLogParas* firstParas = qeldoc::ContainerOf(firstPara);
+    TQELLogParas* lastParas = qeldoc::ContainerOf(lastPara);
     if (!firstParas) firstParas = FLogParas.get();
     if (!lastParas) lastParas = firstParas;
     TQELLogParas* paras = firstParas;
@@ -300,7 +297,7 @@ void TQELLogDocEditor::CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASele
   // first and comes back through the saved place.
   FCaretPos->Clear();
   FCaretPos->FCell = nullptr;
-  TQELLogParas* paras = ContainerOfPara(ASelection->GetFirst()->FPara);
+  TQELLogParas* paras = qeldoc::ContainerOf(ASelection->GetFirst()->FPara);
   ::DeleteText(paras ? paras : FLogParas.get(), ASelection, nullptr);
   FLogParas->ClearSelectedTables();
   FSelections->Clear();
@@ -367,7 +364,7 @@ void TQELLogDocEditor::InsertPageBreakUI()
   if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
   // The caret's own container splits the paragraph: in a cell that is the
   // cell's, not the body's.
-  if (TQELLogParas* paras = ContainerOfPara(FCaretPos->FPara)) {
+  if (TQELLogParas* paras = qeldoc::ContainerOf(FCaretPos->FPara)) {
     paras->InsertPageBreak(FCaretPos.get());
     FCaretPos->MovePosNext();
     CmdMove(zocMoveCharRight);
@@ -377,7 +374,7 @@ void TQELLogDocEditor::InsertPageBreakUI()
 
 void TQELLogDocEditor::InsertParaUI(const std::u16string& AText)
 {
-  TQELLogParas* paras = ContainerOfPara(FCaretPos->FPara);
+  TQELLogParas* paras = qeldoc::ContainerOf(FCaretPos->FPara);
   TQELLogPara* para = paras ? paras->_Insert(FCaretPos->FPara->GetIndex(), nullptr, std::u16string())
                             : FLogParas->AppendPara();
   para->AppendPlainText(AText);
@@ -428,7 +425,7 @@ void TQELLogDocEditor::CmdInsert(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
   if (ACmd == zocInsertTableAtCaret && para && sizeOk) {
     TQELTableCell* cell = para->Cell();
     const double width = cell ? cell->GetClientWidth() : Width();
-    TQELLogParas* paras = ContainerOfPara(para);
+    TQELLogParas* paras = qeldoc::ContainerOf(para);
     TQELTable* table = nullptr;
     const bool lastAndEmpty = paras == FLogParas.get() && para == FLogParas->_Last() &&
                               (para->Count() == 0 || (para->Count() == 1 && para->GetItems(0)->GetText().empty()));

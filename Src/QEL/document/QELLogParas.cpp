@@ -1695,7 +1695,7 @@ void TQELLogParas::InsertPageBreak(const TQELLogPos* APos)
 namespace {
 
 template <typename F>
-void ForEachPara(TQELLogParas* AParas, const F& AFn)
+void ForEachParaIn(TQELLogParas* AParas, const F& AFn)
 {
   for (int32_t i = 0; i < AParas->Count(); ++i) {
     TQELLogParaItem* it = AParas->GetItems(i);
@@ -1705,7 +1705,7 @@ void ForEachPara(TQELLogParas* AParas, const F& AFn)
     }
     auto* t = static_cast<TQELTable*>(it);
     for (int32_t r = 0; r < t->Count(); ++r)
-      for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) ForEachPara(t->GetRows(r)->GetCells(c)->GetParas(), AFn);
+      for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) ForEachParaIn(t->GetRows(r)->GetCells(c)->GetParas(), AFn);
   }
 }
 
@@ -1714,18 +1714,18 @@ void ForEachPara(TQELLogParas* AParas, const F& AFn)
 void TQELLogParas::ApplyRevision(const TQELRevisionData* ARevision)
 {
   if (!ARevision) return;
-  ForEachPara(this, [&](TQELLogPara* P) { P->GetCharRuns()->AddRevision(ARevision); });
+  ForEachParaIn(this, [&](TQELLogPara* P) { P->GetCharRuns()->AddRevision(ARevision); });
 }
 
 void TQELLogParas::ClearMisspelled()
 {
-  ForEachPara(this, [](TQELLogPara* P) { P->GetCharRuns()->ClearMisspelled(); });
+  ForEachParaIn(this, [](TQELLogPara* P) { P->GetCharRuns()->ClearMisspelled(); });
   CombineCharRuns();
 }
 
 void TQELLogParas::CompactCHPXPAPX()
 {
-  ForEachPara(this, [](TQELLogPara* P) {
+  ForEachParaIn(this, [](TQELLogPara* P) {
     for (int32_t r = 0; r < P->Count(); ++r) P->GetItems(r)->DeleteCHPXIfEmpty();
   });
 }

@@ -1,4 +1,6 @@
 // Paragraph content builders: fields and form fields, bookmarks, comments,
+
+#include "QEL/document/QELDocumentHelpers.h"
 // hyperlinks, pictures and other graphics, text boxes, notes, formatted
 // text and list numbering. They build on the paragraph's own run placement.
 #include "QEL/document/QELLogParas.h"
@@ -19,7 +21,7 @@ namespace {
 constexpr int32_t KEndOfPara = 2147483647;
 const std::u16string KFourSpaces = u"    ";
 
-TQELRootData* RootOf(TQELLogPara* APara) { return APara->GetCharRuns()->GetRootData(); }
+TQELRootData* RunsRootOf(TQELLogPara* APara) { return APara->GetCharRuns()->GetRootData(); }
 
 // A change of the paragraph's content: a running search re-reads the text
 // and the container hears of it.
@@ -62,7 +64,7 @@ void TakeExceptions(TQELLogPara* APara, TQELCharRun* ANew, const TQELCharRun* AA
 
 bool DuplicateBookmark(TQELLogPara* APara, const std::u16string& AName)
 {
-  TQELRootData* root = RootOf(APara);
+  TQELRootData* root = RunsRootOf(APara);
   if (!root || !root->FBookmarks || !root->FBookmarks->Find(AName)) return false;
   if (root->FErrors) root->FErrors->Error(AName, 4100);
   return true;
@@ -70,7 +72,7 @@ bool DuplicateBookmark(TQELLogPara* APara, const std::u16string& AName)
 
 TQELBookmark* NewBookmark(TQELLogPara* APara, const std::u16string& AName, TQELFieldSelectionImpl*& ASel)
 {
-  TQELRootData* root = RootOf(APara);
+  TQELRootData* root = RunsRootOf(APara);
   if (!root || !root->FBookmarks) throw QELException(u"Document has no bookmarks");
   ASel = new TQELFieldSelectionImpl;
   ASel->FFirstPara = APara;
@@ -103,14 +105,14 @@ void CloseBookmark(TQELLogPara* APara, TQELFieldSelectionImpl* ASel, TQELCharRun
 
 TQELPictures* PicturesOf(TQELLogPara* APara)
 {
-  TQELRootData* root = RootOf(APara);
+  TQELRootData* root = RunsRootOf(APara);
   if (!root || !root->FPictures) throw QELException(u"Document has no pictures");
   return root->FPictures;
 }
 
 TQELHyperlinks* HyperlinksOf(TQELLogPara* APara)
 {
-  TQELRootData* root = RootOf(APara);
+  TQELRootData* root = RunsRootOf(APara);
   if (!root || !root->FHyperlinks) throw QELException(u"Document has no hyperlinks");
   return root->FHyperlinks;
 }
@@ -679,7 +681,7 @@ namespace {
 // owner registers.
 std::unique_ptr<TQELGraphicShape> NewTextBoxShape(TQELLogPara* APara)
 {
-  TQELRootData* root = RootOf(APara);
+  TQELRootData* root = RunsRootOf(APara);
   if (!root || !root->FShapeTypes) throw QELException(u"Document has no shape types");
   auto g = std::make_unique<TQELGraphicShape>(root->FShapeTypes->AddIfNotHasTextBox());
   TQELGrTextBox* box = g->AddTextBox();
@@ -797,21 +799,12 @@ void AppendFormattedText(TQELLogPara* APara, const std::u16string& AText)
 
 namespace {
 
-TQELNumberings* NumberingsOf(TQELLogPara* APara)
-{
-  TQELRootData* root = RootOf(APara);
-  if (!root || !root->FNumberings) throw QELException(u"Document has no numberings");
-  return root->FNumberings;
-}
-
 void UseListParagraph(TQELLogPara* APara)
 {
-  TQELRootData* root = RootOf(APara);
+  TQELRootData* root = RunsRootOf(APara);
   if (root && root->FStyles)
     if (auto* st = dynamic_cast<TQELParaStyle*>(root->FStyles->Find(u"ListParagraph"))) APara->AddPAPX()->SetStyle(st);
 }
-
-TQELLogParas* ContainerOf(TQELLogPara* APara) { return dynamic_cast<TQELLogParas*>(APara->GetParas()); }
 
 TQELNumberingBase* ListLevelOf(const TQELLogPara* APara)
 {
@@ -832,8 +825,8 @@ void LeaveList(TQELLogPara* APara)
 void BeginBullet(TQELLogPara* APara)
 {
   if (!APara) return;
-  if (!ListLevelOf(APara)) APara->AddPAPX()->SetNumbering(NumberingsOf(APara)->AddNewBullet(u"\uF06C"));
-  TQELLogParas* ps = ContainerOf(APara);
+  if (!ListLevelOf(APara)) APara->AddPAPX()->SetNumbering(qeldoc::NumberingsOf(APara)->AddNewBullet(u"\uF06C"));
+  TQELLogParas* ps = qeldoc::ContainerOf(APara);
   if (ps && ps->FAutoNumbering == anstNone) ps->FAutoNumbering = anstBullet;
   auto* lvl = dynamic_cast<TQELNumbering*>(ListLevelOf(APara));
   if (!lvl) return;
@@ -851,17 +844,17 @@ void BeginNumbering(TQELLogPara* APara, TQELNumberingStyleType AListStyle)
 {
   if (!APara) return;
   if (!ListLevelOf(APara)) {
-    APara->AddPAPX()->SetNumbering(NumberingsOf(APara)->AddNewNumbering(AListStyle));
+    APara->AddPAPX()->SetNumbering(qeldoc::NumberingsOf(APara)->AddNewNumbering(AListStyle));
     UseListParagraph(APara);
   }
-  TQELLogParas* ps = ContainerOf(APara);
+  TQELLogParas* ps = qeldoc::ContainerOf(APara);
   if (ps && ps->FAutoNumbering == anstNone) ps->FAutoNumbering = anstDecimal;
 }
 
 void BeginMultilevel(TQELLogPara* APara, TQELMultilevelListStyle AListStyle)
 {
   if (!APara || ListLevelOf(APara)) return;
-  APara->AddPAPX()->SetNumbering(NumberingsOf(APara)->AddNewMultilevel(AListStyle));
+  APara->AddPAPX()->SetNumbering(qeldoc::NumberingsOf(APara)->AddNewMultilevel(AListStyle));
   UseListParagraph(APara);
 }
 
@@ -885,7 +878,7 @@ void EndBulletNumbering(TQELLogPara* APara)
 {
   if (!APara) return;
   LeaveList(APara);
-  if (TQELLogParas* ps = ContainerOf(APara)) ps->FAutoNumbering = anstNone;
+  if (TQELLogParas* ps = qeldoc::ContainerOf(APara)) ps->FAutoNumbering = anstNone;
 }
 
 void RemoveBulletNumbering(TQELLogPara* APara)
@@ -906,7 +899,7 @@ void CheckNumbering(TQELLogPara* APara)
     if (next && ListLevelOf(next)) src = next;
   }
   if (!src) return;
-  TQELRootData* root = RootOf(APara);
+  TQELRootData* root = RunsRootOf(APara);
   TQELPAPX* x = APara->AddPAPX();
   x->Assign(src->GetPAPX(), root ? root->FStyles : nullptr);
   x->SetNumbering(ListLevelOf(src));

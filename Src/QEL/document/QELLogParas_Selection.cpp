@@ -1,5 +1,7 @@
 #include "QEL/document/QELLogParas_Selection.h"
 
+#include "QEL/document/QELDocumentHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,16 +13,6 @@
 #include "QEL/foundation/QELStyles.h"
 
 namespace {
-
-TQELLogParas* ParasOf(const TQELLogPara* APara)
-{
-  return APara ? static_cast<TQELLogParas*>(APara->GetParas()) : nullptr;
-}
-
-TQELRootData* RootOf(const TQELLogPara* APara)
-{
-  return APara && APara->GetParas() ? APara->GetParas()->GetRootData() : nullptr;
-}
 
 // The item of AParas that holds APara (APara itself, or the table around
 // it); nil when APara does not lie inside AParas.
@@ -42,13 +34,6 @@ TQELLogPara* CheckPara(TQELLogParaItem* AItem)
 }
 
 // ---- Lists ------------------------------------------------------------------
-
-TQELNumberings* NumberingsOf(const TQELLogPara* APara)
-{
-  TQELRootData* root = RootOf(APara);
-  if (!root || !root->FNumberings) throw QELException(u"Document has no numberings");
-  return root->FNumberings;
-}
 
 TQELNumbering* NumberingOf(const TQELLogPara* APara)
 {
@@ -94,7 +79,7 @@ void SetRangeFormat(TQELLogPara* APara, int32_t ACharPos1, int32_t ACharPos2, co
 // paragraph.
 void DeleteRange(TQELLogPos* AFirst, const TQELLogPos* ALast, const TQELRevisionData* ARevision)
 {
-  TQELLogParas* ps = ParasOf(AFirst->FPara);
+  TQELLogParas* ps = qeldoc::ContainerOf(AFirst->FPara);
   TQELLogPara* last = ALast->FPara;
   const TQELLogParaItem* lastItem = last;  // compared only: a merge frees it
   const int32_t firstIndex = AFirst->FPara->GetIndex();
@@ -208,7 +193,7 @@ void TQELLogSelection::Assign(TQELBookmark* ABookmark)
 void TQELLogSelection::SetToBeginningOfDoc()
 {
   if (!FFirst->Valid()) return;
-  TQELLogParas* ps = ParasOf(FFirst->FPara);
+  TQELLogParas* ps = qeldoc::ContainerOf(FFirst->FPara);
   FFirst->Assign(ps->First());
   FLast->Assign(FFirst.get());
 }
@@ -216,7 +201,7 @@ void TQELLogSelection::SetToBeginningOfDoc()
 void TQELLogSelection::SetToEndOfDoc()
 {
   if (!FFirst->Valid()) return;
-  TQELLogParas* ps = ParasOf(FFirst->FPara);
+  TQELLogParas* ps = qeldoc::ContainerOf(FFirst->FPara);
   FFirst->AssignEnd(ps->Last());
   FLast->Assign(FFirst.get());
 }
@@ -236,7 +221,7 @@ bool TQELLogSelection::IsEntirePara() const
 bool TQELLogSelection::IsEntireParas() const
 {
   if (IsEmpty() || FFirst->FPara->GetParas() != FLast->FPara->GetParas()) return false;
-  TQELLogParas* ps = ParasOf(FFirst->FPara);
+  TQELLogParas* ps = qeldoc::ContainerOf(FFirst->FPara);
   return FFirst->FCharPos == 1 && ps->_First() == FFirst->FPara && ps->_Last() == FLast->FPara &&
          FLast->FCharPos == FLast->EndOfParaPos();
 }
@@ -396,7 +381,7 @@ void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
     if ((!c1 && !c2) || c1 == c2) {
       DeleteRange(FFirst.get(), FLast.get(), ARevision);
     } else if (c1 && c2 && c1->Table() == c2->Table()) {
-      TQELRootData* root = RootOf(FFirst->FPara);
+      TQELRootData* root = qeldoc::RootDataOf(FFirst->FPara);
       if (!root || !root->ProtectionEnforced()) c1->Table()->SetEmpty(c1, c2);
     }
     Clear();
@@ -405,7 +390,7 @@ void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
   // A paragraph selected together with its mark: the paragraph goes.
   if (FFirst->FPara && FLast->FPara && FLast->FCharPos == FLast->FPara->EndOfParaPos() + 1) {
     TQELLogPara* p = FFirst->FPara;
-    TQELLogParas* ps = ParasOf(p);
+    TQELLogParas* ps = qeldoc::ContainerOf(p);
     Clear();
     ps->Delete(p->GetIndex());
     ps->Validate();
@@ -415,7 +400,7 @@ void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
 void TQELLogSelection::SplitParas()
 {
   if (!Valid() || FFirst->FPara->GetParas() != FLast->FPara->GetParas()) return;
-  TQELLogParas* ps = ParasOf(FFirst->FPara);
+  TQELLogParas* ps = qeldoc::ContainerOf(FFirst->FPara);
   TQELLogPara* first;
   TQELLogPara* last;
   // A split that answers the paragraph it was asked to split did not
@@ -450,7 +435,7 @@ bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
   TQELLogPos last;
   last.Assign(FLast.get());
   if (last.FCharPos == 1) last.MovePosPrev();
-  ParasOf(FFirst->FPara)->Clone(AParas, FFirst.get(), &last);
+  qeldoc::ContainerOf(FFirst->FPara)->Clone(AParas, FFirst.get(), &last);
   return true;
 }
 
@@ -463,7 +448,7 @@ void TQELLogSelection::Format(const TQELCHPX* ACHPX)
     p1->FormatRange(ACHPX, FFirst->FCharPos, FLast->FCharPos);
     return;
   }
-  TQELLogParas* ps = ParasOf(p1);
+  TQELLogParas* ps = qeldoc::ContainerOf(p1);
   TQELLogParaItem* lastItem = ItemIn(ps, p2);
   const int32_t stop = lastItem ? lastItem->GetIndex() : ps->Count();
   p1->FormatRange(ACHPX, FFirst->FCharPos, p1->EndOfParaPos());
@@ -520,7 +505,7 @@ TQELHyperlink* TQELLogSelection::MakeHyperlink(const std::u16string& AAddress, T
 {
   if (!FFirst->Valid() || !FLast->Valid() || !SamePara() || FFirst->FCharPos >= FLast->FCharPos) return nullptr;
   TQELLogPara* p = FFirst->FPara;
-  TQELRootData* root = RootOf(p);
+  TQELRootData* root = qeldoc::RootDataOf(p);
   if (!root || !root->FHyperlinks) return nullptr;
   const TQELHyperlinkType kind = IsURL(AAddress) || IsMailto(AAddress) ? ahtURL : AType;
   TQELHyperlink* h = root->FHyperlinks->Add(AAddress, kind);
@@ -609,10 +594,10 @@ namespace {
 // Every paragraph from ASel's first to its last end, taken by index in the
 // first end's container (tables between are skipped).
 template <class F>
-void ForEachPara(const TQELLogSelection& ASel, F AProc)
+void ForEachSelectedPara(const TQELLogSelection& ASel, F AProc)
 {
   TQELLogPara* p1 = ASel.GetFirst()->FPara;
-  TQELLogParas* ps = ParasOf(p1);
+  TQELLogParas* ps = qeldoc::ContainerOf(p1);
   TQELLogParaItem* lastItem = ItemIn(ps, ASel.GetLast()->FPara);
   const int32_t stop = lastItem ? lastItem->GetIndex() : p1->GetIndex();
   for (int32_t i = p1->GetIndex(); i <= stop && i < ps->Count(); ++i) {
@@ -652,9 +637,9 @@ void TQELLogSelection::MakeBullet(TQELBulletListStyle ABulletStyle)
     else
       num = LevelOf(prev->FOwner->AddNewBullet(text), prev->FLevel);
   } else {
-    num = NumberingsOf(FFirst->FPara)->AddNewBullet(text);
+    num = qeldoc::NumberingsOf(FFirst->FPara)->AddNewBullet(text);
   }
-  ForEachPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
+  ForEachSelectedPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
 }
 
 void TQELLogSelection::MakeNumbering(TQELNumberingStyleType ANumberingStyle)
@@ -667,9 +652,9 @@ void TQELLogSelection::MakeNumbering(TQELNumberingStyleType ANumberingStyle)
     else
       num = LevelOf(prev, 0);
   } else {
-    num = NumberingsOf(FFirst->FPara)->AddNewNumbering(ANumberingStyle);
+    num = qeldoc::NumberingsOf(FFirst->FPara)->AddNewNumbering(ANumberingStyle);
   }
-  ForEachPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
+  ForEachSelectedPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
 }
 
 void TQELLogSelection::MakeMultilevelList(TQELMultilevelListStyle AMultilevelStyle, int32_t ALevel)
@@ -682,15 +667,15 @@ void TQELLogSelection::MakeMultilevelList(TQELMultilevelListStyle AMultilevelSty
     else
       num = LevelOf(prev, ALevel);
   } else {
-    num = LevelOf(NumberingsOf(FFirst->FPara)->AddNewMultilevel(AMultilevelStyle), ALevel);
+    num = LevelOf(qeldoc::NumberingsOf(FFirst->FPara)->AddNewMultilevel(AMultilevelStyle), ALevel);
   }
-  ForEachPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
+  ForEachSelectedPara(*this, [num](TQELLogPara* p) { ::MakeNumbering(p, num); });
 }
 
 void TQELLogSelection::ChangeMultilevelListLevel(int32_t ALevel)
 {
   if (!Valid() || ALevel < 0) return;
-  ForEachPara(*this, [ALevel](TQELLogPara* p) {
+  ForEachSelectedPara(*this, [ALevel](TQELLogPara* p) {
     TQELNumbering* num = NumberingOf(p);
     if (!num || num->FStyle <= anstBullet || !num->FNumList) return;
     // Every existing level can be reached, the last (8 of 0-8) included.
@@ -700,25 +685,25 @@ void TQELLogSelection::ChangeMultilevelListLevel(int32_t ALevel)
 
 void TQELLogSelection::IncMultilevelListLevel()
 {
-  if (Valid()) ForEachPara(*this, [](TQELLogPara* p) { ShiftListLevel(p, 1); });
+  if (Valid()) ForEachSelectedPara(*this, [](TQELLogPara* p) { ShiftListLevel(p, 1); });
 }
 
 void TQELLogSelection::DecMultilevelListLevel()
 {
-  if (Valid()) ForEachPara(*this, [](TQELLogPara* p) { ShiftListLevel(p, -1); });
+  if (Valid()) ForEachSelectedPara(*this, [](TQELLogPara* p) { ShiftListLevel(p, -1); });
 }
 
 void TQELLogSelection::RemoveBulletNumbering()
 {
   if (!Valid()) return;
-  ForEachPara(*this, [](TQELLogPara* p) { ::RemoveBulletNumbering(p); });
+  ForEachSelectedPara(*this, [](TQELLogPara* p) { ::RemoveBulletNumbering(p); });
 }
 
 bool TQELLogSelection::LastPosIsPilcrow() const
 {
   if (!FFirst->Valid() || !FLast->Valid() || !FFirst->Less(FLast.get())) return false;
   if (FLast->FCharPos == 1) return true;
-  TQELLogParas* ps = ParasOf(FLast->FPara);
+  TQELLogParas* ps = qeldoc::ContainerOf(FLast->FPara);
   return ps->_Last() == FLast->FPara && FLast->FCharPos == FLast->EndOfParaPos();
 }
 
@@ -848,7 +833,7 @@ void TQELLogSelections::ReplacePara(const TQELLogPara* AOldPara, TQELLogPara* AN
 bool TQELLogSelections::SetPosToOutside(TQELLogPos* APos) const
 {
   if (!APos || !APos->FPara) return false;
-  TQELLogParas* ps = ParasOf(APos->FPara);
+  TQELLogParas* ps = qeldoc::ContainerOf(APos->FPara);
   TQELLogPos start, end, a, b;
   start.Assign(ps->GetFirstPos());
   end.Assign(ps->GetLastPos());
@@ -873,4 +858,14 @@ void DeleteText(TQELLogParas* AParas, const TQELLogSelection* ASelection, const 
 {
   if (!AParas || !ASelection) return;
   AParas->DeleteText(ASelection->GetFirst(), ASelection->GetLast(), ARevision);
+}
+
+TQELNumberings* qeldoc::NumberingsOf(const TQELLogPara* APara)
+{
+  TQELRootData* root = RootDataOf(APara);
+  // A paragraph not yet placed in a container knows its document through
+  // its character runs.
+  if (!root && APara && APara->GetCharRuns()) root = APara->GetCharRuns()->GetRootData();
+  if (!root || !root->FNumberings) throw QELException(u"Document has no numberings");
+  return root->FNumberings;
 }

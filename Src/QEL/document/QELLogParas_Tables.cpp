@@ -1,4 +1,6 @@
 // Tables: widths, borders as a cell sees them, selection, hit tests on a
+
+#include "QEL/document/QELDocumentHelpers.h"
 // laid-out table, spans and the cell-to-cell walks that the container's
 // own file leaves out.
 #include "QEL/document/QELLogParas.h"
@@ -29,11 +31,6 @@ TQELLogPara* ItemAbove(const TQELLogParaItem* AItem)
   TQELLogParaItem* it = ps->GetItems(i);
   if (it->Type_() == alptPara) return static_cast<TQELLogPara*>(it);
   return static_cast<TQELTable*>(it)->LastRowCell0LastPara();
-}
-
-TQELTableCell* CellOf(const TQELTable* T)
-{
-  return T && T->GetParas() ? T->GetParas()->Cell() : nullptr;
 }
 
 // Sides: 0 left, 1 top, 2 right, 3 bottom.
@@ -139,7 +136,7 @@ int32_t TQELTableCell::Compare(const TQELTableCell* ACell) const
   return ACell->FRow->FIndex - FRow->FIndex;
 }
 
-TQELTableCell* TQELTableCell::ParentCell() const { return CellOf(Table()); }
+TQELTableCell* TQELTableCell::ParentCell() const { return qeldoc::CellOf(Table()); }
 
 TQELTableCell* TQELTableCell::ParentCell(int32_t ALevel) const
 {
@@ -163,7 +160,7 @@ TQELTableCell* TQELTableCell::ParentCell(int32_t ALevel, TQELTable*& ATable) con
 TQELLogParaItem* TQELTableCell::RootPara() const
 {
   TQELTable* t = Table();
-  while (TQELTableCell* c = CellOf(t)) t = c->Table();
+  while (TQELTableCell* c = qeldoc::CellOf(t)) t = c->Table();
   return t;
 }
 
@@ -298,7 +295,7 @@ TQELTableRow* TQELTableRow::NextRow() const
 {
   if (!FTable) return nullptr;
   if (FIndex + 1 < FTable->Count()) return FTable->GetRows(FIndex + 1);
-  TQELTableCell* c = CellOf(FTable);
+  TQELTableCell* c = qeldoc::CellOf(FTable);
   return c && c->GetRow() ? c->GetRow()->NextRow() : nullptr;
 }
 
@@ -306,7 +303,7 @@ TQELTableRow* TQELTableRow::PrevRow() const
 {
   if (!FTable) return nullptr;
   if (FIndex > 0) return FTable->GetRows(FIndex - 1);
-  TQELTableCell* c = CellOf(FTable);
+  TQELTableCell* c = qeldoc::CellOf(FTable);
   return c && c->GetRow() ? c->GetRow()->PrevRow() : nullptr;
 }
 
@@ -449,7 +446,7 @@ TQELTable* TQELTable::IsTableInParas(const TQELLogParasBase* AParas)
 {
   for (TQELTable* t = this; t;) {
     if (t->GetParas() == AParas) return t;
-    TQELTableCell* c = CellOf(t);
+    TQELTableCell* c = qeldoc::CellOf(t);
     t = c ? c->Table() : nullptr;
   }
   return nullptr;
@@ -532,7 +529,7 @@ double TQELTable::CalculatedWidth() const
     case atwtAuto:
       return PixWidth() - margs;
     case atwtPercent:
-      if (TQELTableCell* c = CellOf(this)) return c->CalculatedWidth() * FTAPX->GetWidth();
+      if (TQELTableCell* c = qeldoc::CellOf(this)) return c->CalculatedWidth() * FTAPX->GetWidth();
       return FParentWidth ? FParentWidth() * FTAPX->GetWidth() : 400;
     case atwtPoints:
       return FTAPX->GetWidth() - margs;

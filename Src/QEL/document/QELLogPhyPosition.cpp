@@ -1,5 +1,7 @@
 #include "QEL/document/QELLogPhyPosition.h"
 
+#include "QEL/document/QELDocumentHelpers.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -12,24 +14,6 @@
 #include "QEL/foundation/QELSEP.h"
 
 namespace {
-
-TQELLogParas* ContainerOf(const TQELLogParaItem* AItem)
-{
-  return AItem ? dynamic_cast<TQELLogParas*>(AItem->GetParas()) : nullptr;
-}
-
-TQELLogParas* RootOf(const TQELLogPara* APara)
-{
-  TQELLogParas* paras = ContainerOf(APara);
-  return paras ? paras->RootParas() : nullptr;
-}
-
-// The cell holding the container of AItem (nil at top level).
-TQELTableCell* CellOf(const TQELLogParaItem* AItem)
-{
-  TQELLogParasBase* paras = AItem ? AItem->GetParas() : nullptr;
-  return paras ? paras->Cell() : nullptr;
-}
 
 int32_t RowCount(const TQELLogPara* APara)
 {
@@ -401,7 +385,7 @@ void TQELLogPhyPosition::MoveCell(TQELTable* ATable, int32_t ACol, int32_t ARow)
 {
   if (!ATable) return;
   if (ATable->Empty()) {
-    TQELLogParas* paras = ContainerOf(ATable);
+    TQELLogParas* paras = qeldoc::ContainerOf(ATable);
     if (!paras) return;
     const int32_t index = ATable->GetIndex();
     paras->Delete(index);
@@ -601,7 +585,7 @@ void TQELCaretLogPhyPosition::MoveToPos(const TQELLogPos* Pos) { QEL_CARET_MOVE(
 
 void TQELCaretLogPhyPosition::MoveToPos(const TQELLogPhyPosition* Pos)
 {
-  if (Pos && Pos->FPara && FPara && RootOf(Pos->FPara) != RootOf(FPara))
+  if (Pos && Pos->FPara && FPara && qeldoc::RootParasOf(Pos->FPara) != qeldoc::RootParasOf(FPara))
     throw QELException(u"Target position is in another document.");
   QEL_CARET_MOVE(TQELLogPhyPosition::MoveToPos(Pos));
 }
@@ -632,7 +616,7 @@ void TQELCaretLogPhyPosition::MoveCellDown()
   } else if (TQELTable* table = FPara && FPara->Cell() ? FPara->Cell()->Table() : nullptr) {
     // Out of the table downwards, to the item after it (a table there is
     // entered at its first paragraph).
-    TQELLogParas* paras = ContainerOf(table);
+    TQELLogParas* paras = qeldoc::ContainerOf(table);
     if (paras && table->GetIndex() < paras->Count() - 1)
       if (TQELLogPara* p = paras->Next(table)) GoToPara(*this, p);
   }
@@ -647,7 +631,7 @@ void TQELCaretLogPhyPosition::MoveCellUp()
   if (FCell) {
     if (TQELLogPara* p = FCell->FirstPara()) GoToPara(*this, p);
   } else if (TQELTable* table = FPara && FPara->Cell() ? FPara->Cell()->Table() : nullptr) {
-    TQELLogParas* paras = ContainerOf(table);
+    TQELLogParas* paras = qeldoc::ContainerOf(table);
     if (paras && table->GetIndex() > 0)
       if (TQELLogPara* p = paras->Prev(table)) GoToPara(*this, p);
   }
@@ -713,7 +697,7 @@ void TQELCaretLogPhyPosition::SavePos()
   if (!FPara) return;
   FSavedParaIndex = FPara->GetIndex();
   FSavedCharPos = FCharPos;
-  for (TQELTableCell* cell = FPara->Cell(); cell; cell = CellOf(cell->Table())) {
+  for (TQELTableCell* cell = FPara->Cell(); cell; cell = qeldoc::CellOf(cell->Table())) {
     FCellList->Add(cell);
     FSavedCells.insert(FSavedCells.begin(),
                        TSavedCell{cell->Table()->GetIndex(), cell->GetRow()->FIndex, cell->GetIndex()});

@@ -26,14 +26,6 @@ const std::array<uint32_t, 17> QELHighlighColorVals = {
 
 namespace {
 
-// Stored ordinals come from files: one out of range reads as ADefault.
-template <typename E>
-E EnumOf(int32_t AOrd, int32_t ACount, E ADefault) {
-  return (AOrd >= 0 && AOrd < ACount) ? static_cast<E>(AOrd) : ADefault;
-}
-
-std::u16string BoolText(bool AValue) { return AValue ? u"True" : u"False"; }
-
 // The character style's own string item, or nullptr.
 const TQELPropItem* StyleItem(const TQELCHPX* ASet, int32_t AId) {
   const TQELCharStyle* style = ASet->GetStyle();
@@ -125,10 +117,10 @@ void TQELCHP::Merge(const TQELCHPX* AList) {
       case zociRTL: FRTL = item->ValBool(); break;
       case zociColor: FColor = item->ValDWord(); break;
       case zociFillColor: FFillColor = item->ValDWord(); break;
-      case zociHighlightColor: FHighlightColor = EnumOf(item->ValInt(), 17, ahcNone); break;
-      case zociUnderline: FUnderline = EnumOf(item->ValInt(), 18, zocuNone); break;
+      case zociHighlightColor: FHighlightColor = PropEnumOf(item->ValInt(), 17, ahcNone); break;
+      case zociUnderline: FUnderline = PropEnumOf(item->ValInt(), 18, zocuNone); break;
       case zociUnderlineColor: FUnderlineColor = item->ValDWord(); break;
-      case zociSubSuperscript: FSubSuperscript = EnumOf(item->ValInt(), 3, zocssNone); break;
+      case zociSubSuperscript: FSubSuperscript = PropEnumOf(item->ValInt(), 3, zocssNone); break;
       case zociColorHLinkHoover: FColorHLinkHoover = item->ValDWord(); break;
       case zociColorHLinkVisited: FColorHLinkVisited = item->ValDWord(); break;
       case zociSize: FSize = item->ValFloat(); break;
@@ -220,7 +212,7 @@ QEL_CHPX_COLOR(ColorHLinkVisited, zociColorHLinkVisited, FColorHLinkVisited)
 
 TQELHighlighColor TQELCHPX::GetHighlightColor() const {
   int32_t v = 0;
-  if (GetValue(zociHighlightColor, v)) return EnumOf(v, 17, ahcNone);
+  if (GetValue(zociHighlightColor, v)) return PropEnumOf(v, 17, ahcNone);
   return FCHP ? FCHP->FHighlightColor : ahcNone;
 }
 void TQELCHPX::SetHighlightColor(TQELHighlighColor AValue) {
@@ -229,14 +221,14 @@ void TQELCHPX::SetHighlightColor(TQELHighlighColor AValue) {
 
 TQELChpUnderline TQELCHPX::GetUnderline() const {
   int32_t v = 0;
-  if (GetValue(zociUnderline, v)) return EnumOf(v, 18, zocuNone);
+  if (GetValue(zociUnderline, v)) return PropEnumOf(v, 18, zocuNone);
   return FCHP ? FCHP->FUnderline : zocuNone;
 }
 void TQELCHPX::SetUnderline(TQELChpUnderline AValue) { SetAsInteger(zociUnderline, int32_t(AValue)); }
 
 TQELChpSubSuperscript TQELCHPX::GetSubSuperscript() const {
   int32_t v = 0;
-  if (GetValue(zociSubSuperscript, v)) return EnumOf(v, 3, zocssNone);
+  if (GetValue(zociSubSuperscript, v)) return PropEnumOf(v, 3, zocssNone);
   return FCHP ? FCHP->FSubSuperscript : zocssNone;
 }
 void TQELCHPX::SetSubSuperscript(TQELChpSubSuperscript AValue) {
@@ -474,14 +466,14 @@ void TQELCHPX::GetDebugList(TStringList* AList, const std::u16string& AIndent) c
     switch (item.Id) {
       case zociBold: case zociItalic: case zociStrikeThrough: case zociHidden: case zociShadow:
       case zociOutline: case zociEmboss: case zociEngrave: case zociSmallCaps: case zociAllCaps:
-        line = std::u16string(kFlagLabels[item.Id]) + BoolText(item.ValBool());
+        line = std::u16string(kFlagLabels[item.Id]) + PropBoolText(item.ValBool());
         break;
       case zociColor: line = Format(u"Color: %.8X", {item.ValDWord()}); break;
       case zociFillColor: line = Format(u"Fill Color: %.8X", {item.ValDWord()}); break;
       case zociHighlightColor: line = Format(u"Highlight color: %.8X", {item.ValDWord()}); break;
       case zociUnderlineColor: line = Format(u"Underline color: %.8X", {item.ValDWord()}); break;
       case zociUnderline: {
-        const TQELChpUnderline u = EnumOf(item.ValInt(), 18, zocuNone);
+        const TQELChpUnderline u = PropEnumOf(item.ValInt(), 18, zocuNone);
         line = u"Underline: " + std::u16string(QELChpUnderlineNiceName[u]);
         break;
       }

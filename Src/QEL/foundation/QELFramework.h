@@ -3,7 +3,7 @@
 // The document model, layout and the writers are platform-neutral: whatever
 // they need from the operating system goes through the abstract classes and
 // the hooks declared here. A back end (the headless Linux one in
-// Platform/Linux/QELPlatform_Linux.h) installs implementations at start-up:
+// QEL/windows/QELPlatform_Linux.h) installs implementations at start-up:
 //
 //  - G_QELClassFactory creates bitmaps, metafiles, timers and the drawing
 //    device by abstract class name; use QELCreate<T>() for a typed result.

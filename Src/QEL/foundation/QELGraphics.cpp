@@ -4,6 +4,7 @@
 
 #include "Platform/Files.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 
 // Pictures and the picture store. The graphic objects are in
@@ -101,8 +102,10 @@ void TQELPicture::LoadFromFile(const std::u16string& AFilename)
 void TQELPicture::LoadFromStream(TStream& AStream)
 {
   const int64_t size = AStream.GetSize();
-  if (size > QEL_MAX_PICTURE_BYTES)
+  if (size > QELLimit(TQELLimit::PictureBytes)) {
+    QELLimitHit(TQELLimit::PictureBytes);
     throw EQELLimitError(u"Picture is too large", u"picture", size);
+  }
   AStream.SetPosition(0);
   FOrigData->Clear();
   FOrigData->CopyFrom(AStream, 0);
@@ -400,7 +403,10 @@ TQELPicture* TQELPictures::AddPicture(TStream& AStream)
     return nullptr;
   }
   TMemoryStream image;
-  if (size - 8 > QEL_MAX_PICTURE_BYTES) throw EQELLimitError(u"Picture is too large", u"picture", size);
+  if (size - 8 > QELLimit(TQELLimit::PictureBytes)) {
+    QELLimitHit(TQELLimit::PictureBytes);
+    throw EQELLimitError(u"Picture is too large", u"picture", size);
+  }
   image.CopyFrom(AStream, size - 8);
   AStream.SetPosition(0);
   auto pic = std::make_shared<TQELPictureBMP>(this);

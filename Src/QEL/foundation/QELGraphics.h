@@ -36,11 +36,6 @@
 
 class TQELPictures;
 
-// Largest image file kept as a picture (the same bound the image decoders
-// put on encoded images): beyond it loading raises EQELLimitError rather
-// than copy an unbounded stream into memory.
-inline constexpr int64_t QEL_MAX_PICTURE_BYTES = int64_t(512) * 1024 * 1024;
-
 // ---- Pictures -----------------------------------------------------------------------------
 
 enum TQELGraphicBMPCanvasUpdate : uint8_t { agbcuNever = 0, agbcuOnce, agbcuPaginate };
@@ -68,7 +63,8 @@ class TQELPicture : public TObject, public std::enable_shared_from_this<TQELPict
   // Opens the file for reading and calls LoadFromStream.
   virtual void LoadFromFile(const std::u16string& AFilename);
   // Copies all of AStream (from its start) as the picture's data.
-  // EQELLimitError beyond QEL_MAX_PICTURE_BYTES.
+  // EQELLimitError "Picture is too large" beyond the limit PictureBytes
+  // (Platform/QELLimits.h), before anything is copied.
   virtual void LoadFromStream(TStream& AStream);
   // With AUseOriginalExt the name's extension becomes "." + Ext.
   virtual void SaveToFile(const std::u16string& AFilename, bool AUseOriginalExt);

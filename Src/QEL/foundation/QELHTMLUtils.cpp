@@ -1,6 +1,7 @@
 #include "QEL/foundation/QELHTMLUtils.h"
 
 #include "Platform/Files.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELFramework.h"
 
@@ -45,7 +46,12 @@ bool AcceptFile(const std::u16string& ACanonical)
 {
   if (ACanonical.empty() || !FileExists(ACanonical)) return false;
   const int64_t size = FileSize(ACanonical);
-  return size >= 0 && size <= QEL_HTML_MAX_REFERENCED_FILE;
+  if (size < 0) return false;
+  if (size > QELLimit(TQELLimit::HtmlReferencedFileBytes)) {
+    QELLimitHit(TQELLimit::HtmlReferencedFileBytes);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -40,10 +40,6 @@ bool IsHtmlWhitespaceOrCRLF(char16_t C);
 bool HtmlIsOnlyWhitespace(std::u16string_view S);
 bool HtmlIsOnlyWhitespaceOrCRLF(std::u16string_view S);
 
-// Largest file HtmlFindFileOnDisk hands out: a picture reference in a
-// document must not make the reader load an arbitrarily large file.
-constexpr int64_t QEL_HTML_MAX_REFERENCED_FILE = int64_t(64) * 1024 * 1024;
-
 // Host opt-in (off by default): lets HtmlFindFileOnDisk follow "file:///"
 // references to absolute paths anywhere on disk. Documents from outside
 // should not steer the reader to arbitrary files, so only a host that trusts
@@ -54,8 +50,9 @@ extern bool G_QELHtmlAllowFileURL;
 // ASrc is a relative URL reference: its query and fragment are dropped, its
 // percent escapes decoded, and it is taken relative to the folder of
 // AHtmlFile. The answer is True with APath the canonical path when the file
-// is a regular file of at most QEL_HTML_MAX_REFERENCED_FILE bytes inside
-// that folder (after resolving "..", and symbolic links). Absolute paths and
-// everything outside the folder are refused (False, APath empty).
+// is a regular file inside that folder (after resolving "..", and symbolic
+// links) of at most HtmlReferencedFileBytes bytes (the limit in
+// Platform/QELLimits.h; a larger file counts a hit of it). Absolute paths
+// and everything outside the folder are refused (False, APath empty).
 // "file:///" references are followed only with G_QELHtmlAllowFileURL.
 bool HtmlFindFileOnDisk(const std::u16string& AHtmlFile, const std::u16string& ASrc, std::u16string& APath);

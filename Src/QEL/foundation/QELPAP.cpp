@@ -15,13 +15,6 @@ namespace {
 // walk longer than this can only be a cycle.
 constexpr int32_t kMaxStyleHops = 64;
 
-template <typename E>
-E EnumOf(int32_t AOrd, int32_t ACount, E ADefault) {
-  return (AOrd >= 0 && AOrd < ACount) ? static_cast<E>(AOrd) : ADefault;
-}
-
-std::u16string BoolText(bool AValue) { return AValue ? u"True" : u"False"; }
-
 // The paragraph set of a style, or nil.
 const TQELPAPX* StylePAPX(const TQELStyle* AStyle) {
   const auto* ps = dynamic_cast<const TQELParaStyle*>(AStyle);
@@ -88,10 +81,10 @@ void TQELPAP::Merge(const TQELPAPX* AList) {
     const TQELPropItem* item = AList->GetItems(i);
     switch (item->Id) {
       case zopiNoWrap: FNoWrap = item->ValBool(); break;
-      case zopiAlignment: FAlignment = EnumOf(item->ValInt(), 4, zoptaLeft); break;
+      case zopiAlignment: FAlignment = PropEnumOf(item->ValInt(), 4, zoptaLeft); break;
       case zopiColor: FColor = item->ValDWord(); break;
       case zopiOutlineLevel: FOutlineLevel = item->ValInt(); break;
-      case zopiLineSpacingType: FLineSpacingType = EnumOf(item->ValInt(), 6, aplstMultiple); break;
+      case zopiLineSpacingType: FLineSpacingType = PropEnumOf(item->ValInt(), 6, aplstMultiple); break;
       case zopiIndentLeft: FIndentLeft = item->ValFloat(); break;
       case zopiIndentRight: FIndentRight = item->ValFloat(); break;
       case zopiIndentFirstLine: FIndentFirstLine = item->ValFloat(); break;
@@ -158,7 +151,7 @@ void TQELPAPX::SetKeepNext(bool AValue) {
 
 TQELPapTextAlign TQELPAPX::GetAlignment() const {
   int32_t v = 0;
-  if (GetValue(zopiAlignment, v)) return EnumOf(v, 4, zoptaLeft);
+  if (GetValue(zopiAlignment, v)) return PropEnumOf(v, 4, zoptaLeft);
   return FPAP ? FPAP->FAlignment : zoptaLeft;
 }
 void TQELPAPX::SetAlignment(TQELPapTextAlign AValue) {
@@ -185,7 +178,7 @@ void TQELPAPX::SetOutlineLevel(int32_t AValue) {
 
 TQELPAPLineSpacingType TQELPAPX::GetLineSpacingType() const {
   int32_t v = 0;
-  if (GetValue(zopiLineSpacingType, v)) return EnumOf(v, 6, aplstMultiple);
+  if (GetValue(zopiLineSpacingType, v)) return PropEnumOf(v, 6, aplstMultiple);
   return FPAP ? FPAP->FLineSpacingType : aplstMultiple;
 }
 void TQELPAPX::SetLineSpacingType(TQELPAPLineSpacingType AValue) {
@@ -366,9 +359,9 @@ void TQELPAPX::SetTColor(uint32_t AValue) { SetColor(QELSwapRB(AValue)); }
 
 TQELPapTextAlign TQELPAPX::GetStyleAlignment() const {
   int32_t v = 0;
-  if (GetValue(zopiAlignment, v)) return EnumOf(v, 4, zoptaLeft);
+  if (GetValue(zopiAlignment, v)) return PropEnumOf(v, 4, zoptaLeft);
   if (const TQELParaStyle* style = GetStyle())
-    if (style->FPAPX->GetValue(zopiAlignment, v)) return EnumOf(v, 4, zoptaLeft);
+    if (style->FPAPX->GetValue(zopiAlignment, v)) return PropEnumOf(v, 4, zoptaLeft);
   return zoptaLeft;
 }
 
@@ -463,11 +456,11 @@ void TQELPAPX::GetDebugList(TStringList* AList, const std::u16string& AIndent) c
   for (const TQELPropItem& item : FItems) {
     std::u16string line;
     switch (item.Id) {
-      case zopiContextualSpacing: line = u"Contextual spacing: " + BoolText(item.ValBool()); break;
-      case zopiNoWrap: line = u"NoWrap: " + BoolText(item.ValBool()); break;
-      case zopiKeepNext: line = u"KeepNext: " + BoolText(item.ValBool()); break;
+      case zopiContextualSpacing: line = u"Contextual spacing: " + PropBoolText(item.ValBool()); break;
+      case zopiNoWrap: line = u"NoWrap: " + PropBoolText(item.ValBool()); break;
+      case zopiKeepNext: line = u"KeepNext: " + PropBoolText(item.ValBool()); break;
       case zopiAlignment:
-        line = std::u16string(QELPapTextAlignName[EnumOf(item.ValInt(), 4, zoptaLeft)]);
+        line = std::u16string(QELPapTextAlignName[PropEnumOf(item.ValInt(), 4, zoptaLeft)]);
         break;
       case zopiColor: line = Format(u"Color: %.8X", {item.ValDWord()}); break;
       case zopiOutlineLevel: line = Format(u"OutlineLevel: %d", {item.ValInt()}); break;

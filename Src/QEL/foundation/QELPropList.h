@@ -166,6 +166,17 @@ struct TQELPropItem {
 // (an add, remove, clear or whole-list operation).
 using PQELPropItem = TQELPropItem*;
 
+// An ordinal stored in a property read back as an enumeration. Stored
+// ordinals come from files: one outside 0..ACount-1 reads as ADefault.
+template <typename E>
+E PropEnumOf(int32_t AOrd, int32_t ACount, E ADefault)
+{
+  return (AOrd >= 0 && AOrd < ACount) ? static_cast<E>(AOrd) : ADefault;
+}
+
+// A boolean as property texts show it: "True" or "False".
+inline std::u16string PropBoolText(bool AValue) { return AValue ? u"True" : u"False"; }
+
 // ---- The list ---------------------------------------------------------------
 
 // A list of typed items kept sorted by ascending Id. Owns every item, string

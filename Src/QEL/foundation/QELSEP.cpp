@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 
 namespace {
 
@@ -133,8 +134,10 @@ void TQELSEP::CheckValues() {
 }
 
 void TQELSEP::AddCols(int32_t ACount, double ASpace) {
-  if (ACount > QELMaxSectionCols)
+  if (ACount > QELLimit(TQELLimit::SectionColumns)) {
+    QELLimitHit(TQELLimit::SectionColumns);
     throw EQELLimitError(u"Too many section columns", u"TQELSEP.AddCols", ACount);
+  }
   FCols->Clear();
   if (ACount < 2) return;
   const double width = (GetClientWidth() - (ACount - 1) * ASpace) / ACount;

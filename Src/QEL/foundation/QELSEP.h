@@ -21,10 +21,6 @@ enum TQELSEPType : uint8_t {
   astNextPage,
 };
 
-// At most this many text columns per section (files asking for more are
-// refused with EQELLimitError rather than allocating without bound).
-inline constexpr int32_t QELMaxSectionCols = 256;
-
 class TQELSEPCol : public TObject {
  public:
   double FWidth = 0;  // column width
@@ -102,7 +98,9 @@ class TQELSEP : public TObject {
   // distances to 0..half the page.
   void CheckValues();
   // ACount < 2: one column (no list); else ACount equal columns spaced
-  // ASpace across the client width. EQELLimitError above QELMaxSectionCols.
+  // ASpace across the client width. EQELLimitError "Too many section
+  // columns" above the limit SectionColumns (Platform/QELLimits.h): a count
+  // read from a file cannot allocate without bound.
   void AddCols(int32_t ACount, double ASpace);
   void ClearCols();
   // Copies type, paper code, page size, columns, the six margins and

@@ -5,11 +5,6 @@
 
 namespace {
 
-template <typename E>
-E EnumOf(int32_t AOrd, int32_t ACount, E ADefault) {
-  return (AOrd >= 0 && AOrd < ACount) ? static_cast<E>(AOrd) : ADefault;
-}
-
 TQELDocPropBorder* AddOwnBorder(std::unique_ptr<TQELDocPropBorder>& ABorder) {
   if (!ABorder) ABorder = std::make_unique<TQELDocPropBorder>();
   return ABorder.get();
@@ -78,7 +73,7 @@ TTAPXFloating* TQELTAPX::CreateFloating() {
 
 TQELPapTextAlign TQELTAPX::GetAlignment() const {
   int32_t v = 0;
-  return GetValue(zotiAlignment, v) ? EnumOf(v, 4, zoptaLeft) : zoptaLeft;
+  return GetValue(zotiAlignment, v) ? PropEnumOf(v, 4, zoptaLeft) : zoptaLeft;
 }
 void TQELTAPX::SetAlignment(TQELPapTextAlign AValue) {
   if (AValue != GetAlignment()) SetAsInteger(zotiAlignment, int32_t(AValue));
@@ -86,7 +81,7 @@ void TQELTAPX::SetAlignment(TQELPapTextAlign AValue) {
 
 TQELTAPWidthType TQELTAPX::GetWidthType() const {
   int32_t v = 0;
-  return GetValue(zotiWidthType, v) ? EnumOf(v, 4, atwtAuto) : atwtAuto;
+  return GetValue(zotiWidthType, v) ? PropEnumOf(v, 4, atwtAuto) : atwtAuto;
 }
 void TQELTAPX::SetWidthType(TQELTAPWidthType AValue) {
   if (AValue != GetWidthType()) SetAsInteger(zotiWidthType, int32_t(AValue));

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "Platform/QELLimits.h"
 #include "QEL/xml/xpgQELCommon_GenEnums.h"
 
 namespace xpgQELCommon {
@@ -105,6 +106,7 @@ void TXPGReader::BeginTag() {
   // The tokenizer caps depth already; this keeps the reader's own stack
   // bounded whatever tokenizer settings a caller chose.
   if (FStack.size() >= size_t(GetMaxDepth())) {
+    QELLimitHit(TQELLimit::XmlDepth);
     ReportTooDeep();
     FSkipDepth = 1;
     return;

@@ -137,7 +137,7 @@ class TXPGBaseObjectList : public TObjectList<TXPGBase> {
 //
 // The reader never calls into a missing object: when HandleElement gives
 // nullptr, the element and everything inside it is skipped. Elements deeper
-// than the depth cap (GetMaxDepth of the tokenizer, XpgDefaultMaxDepth by
+// than the depth cap (GetMaxDepth of the tokenizer, the limit XmlDepth by
 // default) are reported through the error reporter and skipped.
 class TXPGReader : public TXpgReadXML {
  public:

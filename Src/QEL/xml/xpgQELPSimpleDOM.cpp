@@ -1,7 +1,9 @@
 #include "QEL/xml/xpgQELPSimpleDOM.h"
 
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
+#include "Platform/Strings.h"
 #include "QEL/xml/xpgQELPUtils.h"
 
 namespace {
@@ -11,13 +13,6 @@ std::u16string TrimControls(const std::u16string& S) {
   while (b < e && S[b] <= u' ') ++b;
   while (e > b && S[e - 1] <= u' ') --e;
   return S.substr(b, e - b);
-}
-
-std::u16string LowerAscii(std::u16string_view S) {
-  std::u16string r(S);
-  for (auto& c : r)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-  return r;
 }
 
 std::string Utf8Of(std::u16string_view S) {
@@ -138,7 +133,7 @@ double TXpgDOMAttributes::FindValueFloatDef(std::u16string_view AName, double AD
 bool TXpgDOMAttributes::FindValueBool(std::u16string_view AName) const {
   const TXpgDOMAttribute* a = Find(AName);
   if (!a) return false;
-  return LowerAscii(a->FValue) == u"true" || a->FValue == u"1";
+  return LowerCase(a->FValue) == u"true" || a->FValue == u"1";
 }
 
 bool TXpgDOMAttributes::FindValueBoolDef(std::u16string_view AName, bool ADefault) const {
@@ -515,6 +510,8 @@ int64_t TXpgSimpleDOM::LoadFromStreamHtml(TStream& AStream) {
 
 void TXpgSimpleDOM::BeginTag() {
   if (FSkipDepth > 0 || int32_t(FStack.size()) > GetMaxDepth()) {
+    // Only HTML gets here beyond the cap (the tokenizer skips deep XML).
+    if (FSkipDepth == 0) QELLimitHit(TQELLimit::XmlDepth);
     ++FSkipDepth;
     return;
   }

@@ -5,7 +5,7 @@
 // Element text and attribute values are held decoded ("A &amp; B" reads as
 // "A & B") and are escaped again by the writer. Trees of any depth are
 // freed and written without recursion; loading is capped at the reader's
-// element depth (XpgDefaultMaxDepth).
+// element depth (the limit XmlDepth of Platform/QELLimits.h by default).
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "Platform/CodePage.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "QEL/xml/xpgQELPUtils.h"
 
 namespace {
@@ -22,6 +23,23 @@ inline bool IsAsciiLetter(unsigned char C) { return (C >= 'a' && C <= 'z') || (C
 inline bool IsNameStart(unsigned char C, bool AHtml) {
   if (AHtml) return IsAsciiLetter(C);
   return IsAsciiLetter(C) || C == '_' || C == ':' || C >= 0x80;
+}
+
+// A byte an XML name may hold after its first (non-ASCII bytes are taken
+// as name characters without looking closer).
+inline bool IsNameByte(unsigned char C) {
+  return IsNameStart(C, false) || (C >= '0' && C <= '9') || C == '-' || C == '.';
+}
+
+// True when [N0, N1) is an XML name (see IsNameStart, IsNameByte) whose
+// part after the last ":" is one too, so it stays a name when a consumer
+// drops the prefix.
+bool IsXmlName(const char* N0, const char* N1) {
+  if (N0 >= N1 || !IsNameStart(uint8_t(*N0), false)) return false;
+  if (!std::all_of(N0 + 1, N1, [](char C) { return IsNameByte(uint8_t(C)); })) return false;
+  const char* colon = N1;
+  while (colon > N0 && colon[-1] != ':') --colon;
+  return colon == N0 || (colon < N1 && IsNameStart(uint8_t(*colon), false));
 }
 
 char* FindStr(char* P, char* E, const char* ANeedle) {
@@ -91,7 +109,7 @@ std::string Utf16BytesToUtf8(const char* P, size_t N, bool ABigEndian) {
   return Utf16ToUtf8(u);
 }
 
-std::string LowerAscii(std::string_view S) {
+std::string LowerAscii8(std::string_view S) {
   std::string r(S);
   for (auto& c : r)
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
@@ -486,7 +504,13 @@ char* TXpgXmlScanner::Attributes(char* P, char* ALimit, bool AInstruction, bool&
       if (*q == '"' || *q == '\'') {
         char* f = FindChar(q + 1, ALimit, *q);
         if (!f) return AInstruction ? ALimit : nullptr;
-        if (!skip) Record(n0, n1, q + 1, f);
+        // A name XML does not allow ("a<b", "x?") is not handed on:
+        // consumers write the names they keep back out.
+        if (!FHtml && !AInstruction && !IsXmlName(n0, n1)) {
+          if (!quiet) R.Warning(u"Malformed attribute");
+        } else if (!skip) {
+          Record(n0, n1, q + 1, f);
+        }
         q = f + 1;
         continue;
       }
@@ -510,7 +534,10 @@ void TXpgXmlScanner::SetName(char* N0, char* N1) {
       colon = c - 1;
       break;
     }
-  if (colon) {
+  // A name whose part after the last ":" is no name ("w:", "a:2") could
+  // not stand alone once a consumer drops the prefix: it is read whole,
+  // without a prefix.
+  if (colon && colon + 1 < N1 && (FHtml || IsNameStart(uint8_t(colon[1]), false))) {
     R.FNamespace = TXpgXMLString{N0, colon};
     R.FTag = TXpgXMLString{colon + 1, N1};
     R.FHasNamespace = true;
@@ -560,7 +587,9 @@ char* TXpgXmlScanner::TextAfter(char* P) {
 char* TXpgXmlScanner::StartTag(char* P) {
   char* n0 = P + 1;
   char* n1 = n0;
-  while (n1 < FEnd && !IsWs(*n1) && *n1 != '>' && *n1 != '/') ++n1;
+  // XML: the name ends at the first byte no name holds; what follows up
+  // to ">" is read as attributes (and reported when it is none).
+  while (n1 < FEnd && !IsWs(*n1) && *n1 != '>' && *n1 != '/' && (FHtml || IsNameByte(uint8_t(*n1)))) ++n1;
   R.FAttrCount = 0;
   bool empty = false;
   char* gt = Attributes(n1, FEnd, false, empty);
@@ -571,8 +600,10 @@ char* TXpgXmlScanner::StartTag(char* P) {
   char* after = gt + 1;
   if (!FHtml && R.FDepth >= R.FMaxDepth) {
     // Beyond the depth cap: the element and everything in it is skipped.
-    if (R.FDepth == R.FMaxDepth)
+    if (R.FDepth == R.FMaxDepth) {
+      QELLimitHit(TQELLimit::XmlDepth);
       R.Warning(u"Elements nested deeper than " + XmlIntToStr(R.FMaxDepth) + u" levels skipped");
+    }
     if (!empty) ++R.FDepth;
     return after;
   }
@@ -600,7 +631,7 @@ char* TXpgXmlScanner::StartTag(char* P) {
 char* TXpgXmlScanner::EndTagAt(char* P) {
   char* n0 = P + 2;
   char* n1 = n0;
-  while (n1 < FEnd && !IsWs(*n1) && *n1 != '>') ++n1;
+  while (n1 < FEnd && !IsWs(*n1) && *n1 != '>' && (FHtml || IsNameByte(uint8_t(*n1)))) ++n1;
   char* gt = FindChar(n1, FEnd, '>');
   if (!gt) {
     Truncated();
@@ -631,7 +662,11 @@ char* TXpgXmlScanner::EndTagAt(char* P) {
 
 // ---- TXpgReadXML -------------------------------------------------------------------
 
-TXpgReadXML::TXpgReadXML() { FAttributes.resize(255); }
+TXpgReadXML::TXpgReadXML() : FMaxDepth(int32_t(QELLimit(TQELLimit::XmlDepth))) { FAttributes.resize(255); }
+
+void TXpgReadXML::SetMaxDepth(int32_t AValue) {
+  FMaxDepth = int32_t(std::clamp<int64_t>(AValue, 1, QELLimitInfo(TQELLimit::XmlDepth).Maximum));
+}
 
 TXpgReadXML::~TXpgReadXML() = default;
 
@@ -693,7 +728,7 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
     FSourceCodePage = be ? CP_UTF16BE : CP_UTF16LE;
   } else {
     if (!AHtml && !FIgnoreDeclaredEncoding) {
-      const int32_t cp = CodePageOfName(LowerAscii(PeekDeclaredEncoding(raw)));
+      const int32_t cp = CodePageOfName(LowerAscii8(PeekDeclaredEncoding(raw)));
       if (cp != 0 && cp != CP_UTF8 && !IsUtf16Page(cp) && SupportedPage(cp)) {
         FBuffer = Utf16ToUtf8(CodePageToUnicode(raw, cp));
         FSourceCodePage = cp;
@@ -888,11 +923,16 @@ void TXpgWriteXML::AppendQName(std::string& ADest, std::u16string_view AName) co
 }
 
 void TXpgWriteXML::AddAttribute(std::u16string_view AName, std::u16string_view AValue) {
+  // Every written tag empties FAttributes: an empty one starts a new tag.
+  if (FAttributes.empty()) FAttributeNames.clear();
+  std::string name;
   if (FUseAttrNS && !FNamespace.empty()) {
-    AppendMarkup(FAttributes, FNamespace);
-    FAttributes.push_back(':');
+    AppendMarkup(name, FNamespace);
+    name.push_back(':');
   }
-  AppendMarkup(FAttributes, AName);
+  AppendMarkup(name, AName);
+  if (!FAttributeNames.insert(name).second) return;
+  FAttributes += name;
   FAttributes += "=\"";
   AppendEscaped(FAttributes, AValue, true);
   FAttributes += "\" ";

@@ -6,7 +6,13 @@
 // tag and comment. Names, values and text stay byte ranges into that buffer
 // until a caller asks for a string. It is not validating: there is no DTD
 // (a DOCTYPE, internal subset included, is skipped and nothing in it is
-// ever expanded or fetched), namespaces exist only as prefixes.
+// ever expanded or fetched), namespaces exist only as prefixes. Names
+// handed out are XML names (consumers write kept names back): outside HTML
+// mode an element name ends at the first byte no name holds (the rest of
+// the tag is read as attributes), a name whose part after the last ":" is
+// no name ("w:", "a:2") is read whole without a prefix, and
+// an attribute whose name is none is reported ("Malformed attribute") and
+// dropped.
 //
 // Input encodings: UTF-8 (with or without byte-order mark; the declaration
 // may say "UTF-8" in any case), UTF-16 LE/BE (byte-order mark, or a
@@ -17,8 +23,9 @@
 // raises "Unsupported encoding of xml: \"<value>\". Must be utf-8".
 //
 // Hostile input: every scan is bounded by the buffer; element depth is
-// capped (SetMaxDepth; deeper elements are reported through the warning
-// event and skipped with all their content, no events for them); a document
+// capped (the limit XmlDepth of Platform/QELLimits.h, or SetMaxDepth; deeper
+// elements are reported through the warning event, counted as a hit of
+// XmlDepth and skipped with all their content, no events for them); a document
 // cut off inside a tag, comment, CDATA section, DOCTYPE or with open
 // elements at the end raises "Unexcpected end of file in XML" after the
 // events before the cut have been delivered. Memory is linear in the input
@@ -30,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Streams.h"
@@ -37,13 +45,6 @@
 #include "QEL/xml/xpgQELPXMLUtils.h"
 
 class TStringList;
-
-// Default cap on element nesting. Real documents stay far below 100 levels
-// (a WordprocessingML table inside a table inside a text box is some 30);
-// the cap keeps hostile nesting from exhausting the stack of consumers that
-// recurse over the tree (schema objects, DOM users) and bounds the reader's
-// own stacks.
-constexpr int32_t XpgDefaultMaxDepth = 512;
 
 // Converts 8-bit text in a Windows code page to UTF-16 (precomposed). An
 // empty text gives an empty string; a code page the platform does not know
@@ -128,9 +129,14 @@ class TXpgReadXML : public TObject {
   static void MakeLowercase(TXpgXMLString& ARange);
 
   // ---- Settings ----
-  // Element depth cap (>= 1); see XpgDefaultMaxDepth.
+  // Element depth cap. A reader starts with the process's limit XmlDepth
+  // (Platform/QELLimits.h) as it was when the reader was made: real
+  // documents stay far below 100 levels, and the cap keeps hostile nesting
+  // from exhausting the stack of consumers that recurse over the tree
+  // (schema objects, DOM users) and bounds the reader's own stacks.
+  // SetMaxDepth keeps the value within 1 and XmlDepth's hard ceiling.
   int32_t GetMaxDepth() const { return FMaxDepth; }
-  void SetMaxDepth(int32_t AValue) { FMaxDepth = AValue < 1 ? 1 : AValue; }
+  void SetMaxDepth(int32_t AValue);
   // Receives non-fatal reports ("Row %d: ..."): unknown entities kept as
   // text, elements skipped beyond the depth cap, stray end tags, bad
   // attributes. Without a handler the reports are only counted.
@@ -173,7 +179,7 @@ class TXpgReadXML : public TObject {
   int64_t Load(TStream& AStream, bool AHtml);
 
   std::string FBuffer;
-  int32_t FMaxDepth = XpgDefaultMaxDepth;
+  int32_t FMaxDepth = 1;  // set by the constructor
   int32_t FDepth = 0;
   bool FEmptyElement = false;
   bool FInEndTag = false;
@@ -226,6 +232,9 @@ class TXpgWriteXML : public TObject {
 
   // Appends name="escaped value" and one blank to the pending attributes
   // (the name prefixed when SetNamespace switched attribute prefixing on).
+  // XML allows a name once per tag: a name already pending is dropped, the
+  // first value stays (callers that keep attributes read from a file may
+  // hold one twice).
   void AddAttribute(std::u16string_view AName, std::u16string_view AValue);
   // Appends ready-made attribute text (name="value" pieces, values already
   // escaped, e.g. from TXpgXMLAttributeList::AsXmlText2) as UTF-8, without
@@ -268,6 +277,7 @@ class TXpgWriteXML : public TObject {
   TStream* FStream = nullptr;
   std::unique_ptr<TStream> FOwnedStream;
   std::string FAttributes;   // pending attribute bytes
+  std::unordered_set<std::string> FAttributeNames;  // names AddAttribute put there
   std::string FLine;         // the tag being assembled
   TXpgStrStack FStack;
   std::vector<std::u16string> FNSStack;

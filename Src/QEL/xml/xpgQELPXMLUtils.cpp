@@ -142,7 +142,7 @@ const unsigned char* Find(const unsigned char* P, const unsigned char* E, const 
   return nullptr;
 }
 
-bool StartsWith(const unsigned char* P, const unsigned char* E, const char* S) {
+bool StartsWithBytes(const unsigned char* P, const unsigned char* E, const char* S) {
   const size_t n = std::strlen(S);
   return size_t(E - P) >= n && std::memcmp(P, S, n) == 0;
 }
@@ -168,7 +168,7 @@ void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std
         break;
       case '<':
         if (markup) {
-          if (StartsWith(P, E, "<![CDATA[")) {
+          if (StartsWithBytes(P, E, "<![CDATA[")) {
             const unsigned char* b = P + 9;
             const unsigned char* f = Find(b, E, "]]>");
             const unsigned char* stop = f ? f : E;
@@ -176,12 +176,12 @@ void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std
             P = f ? f + 3 : E;
             continue;
           }
-          if (StartsWith(P, E, "<!--")) {
+          if (StartsWithBytes(P, E, "<!--")) {
             const unsigned char* f = Find(P + 4, E, "-->");
             P = f ? f + 3 : E;
             continue;
           }
-          if (StartsWith(P, E, "<?")) {
+          if (StartsWithBytes(P, E, "<?")) {
             const unsigned char* f = Find(P + 2, E, "?>");
             P = f ? f + 2 : E;
             continue;

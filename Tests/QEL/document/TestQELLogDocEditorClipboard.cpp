@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Linux/QELClipboard_Linux.h"
+#include "QEL/windows/QELClipboard_Linux.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor_Observers.h"
@@ -18,6 +18,7 @@
 #include "QEL/formats/QELFormatsNotAvailable.h"
 #include "EditorFixture.h"
 #include "TestSupport.h"
+#include "OracleSupport.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ TEST_F(EditorClipboardTest, CopyingASelectedGraphicPlacesItsBitmap)
   ASSERT_NE(bmp, nullptr);
   const std::string bytes = bmp->ReadRemaining();
   ASSERT_EQ(bytes.substr(0, 2), "BM");
+  EXPECT_TRUE(qeltest::RequireProgram("identify", "imagemagick"));
   if (qeltest::HaveProgram("identify")) {
     const std::string file = qeltest::TempDir() + "/clip.bmp";
     std::ofstream(file, std::ios::binary) << bytes;

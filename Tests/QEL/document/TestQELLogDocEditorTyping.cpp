@@ -26,7 +26,6 @@ constexpr uint16_t kTab = 0x09;
 constexpr uint16_t kReturn = 0x0D;
 constexpr uint16_t kDelete = 0x2E;
 
-std::u16string U16(const std::string& S) { return std::u16string(S.begin(), S.end()); }
 
 class EditorTypingTest : public EditorFixture {
  protected:
@@ -508,7 +507,7 @@ TEST_F(EditorTypingTest, InsertTableAtTheCaretKeepsTheText)
 TEST_F(EditorTypingTest, InsertPictureAndHorizontalLineAtTheCaret)
 {
   Start({u"abcd"}, 0, 3);
-  const std::u16string file = U16(qeltest::DataPath("images/sample.png"));
+  const std::u16string file = qeltest::DataPath16("images/sample.png");
   TQELGraphicObj* pic = Doc.CmdInsert(zocInsertImageAtCaret, file);
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(GraphicAt(Para(0), 3), pic);
@@ -528,20 +527,20 @@ TEST_F(EditorTypingTest, InsertPictureAndHorizontalLineAtTheCaret)
 
   // A missing file raises the picture store's error and inserts nothing.
   const int32_t runs = Para(0)->Count();
-  EXPECT_THROW(Doc.CmdInsert(zocInsertImageAtCaret, U16(qeltest::DataPath("images/none.png"))), QELException);
+  EXPECT_THROW(Doc.CmdInsert(zocInsertImageAtCaret, qeltest::DataPath16("images/none.png")), QELException);
   EXPECT_EQ(Para(0)->Count(), runs);
 }
 
 TEST_F(EditorTypingTest, InsertPictureFromAStreamOrAtAPosition)
 {
   Start({u"abcd", u"efgh"}, 0, 1);
-  TFileStream stream(U16(qeltest::DataPath("images/sample.gif")), fmOpenRead);
+  TFileStream stream(qeltest::DataPath16("images/sample.gif"), fmOpenRead);
   Doc.CmdInsert(zocInsertImageAtCaret, &stream);
   ASSERT_NE(GraphicAt(Para(0), 1), nullptr);
   EXPECT_EQ(GraphicAt(Para(0), 1)->Type_(), agtPicture);
 
   TQELLogPos at(Para(1), 3);
-  TQELGraphicObj* pic = Doc.CmdInsert(zocInsertImageAtPos, U16(qeltest::DataPath("images/sample.jpg")), &at);
+  TQELGraphicObj* pic = Doc.CmdInsert(zocInsertImageAtPos, qeltest::DataPath16("images/sample.jpg"), &at);
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(GraphicAt(Para(1), 3), pic);
 

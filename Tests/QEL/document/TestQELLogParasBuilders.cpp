@@ -14,7 +14,6 @@
 
 namespace {
 
-std::u16string U16(const std::string& S) { return std::u16string(S.begin(), S.end()); }
 
 // The body records the text boxes registered with it.
 class TBuilderBody : public TTestBody {
@@ -217,7 +216,7 @@ TEST_F(ParaBuildersTest, GraphicsRulesPicturesAndTextBoxes)
   EXPECT_EQ(hl->GetPercent(), 1);
   EXPECT_EQ(static_cast<TQELCharRunGraphic*>(Para->GetItems(Para->Count() - 1))->GetGraphic(), hl);
 
-  const std::u16string png = U16(qeltest::DataPath("images/sample.png"));
+  const std::u16string png = qeltest::DataPath16("images/sample.png");
   TQELGraphicPicture* inl = AppendPicture(Para, png);
   ASSERT_NE(inl, nullptr);
   EXPECT_EQ(Para->CRLast()->Type_(), acrtGraphic);
@@ -242,7 +241,7 @@ TEST_F(ParaBuildersTest, GraphicsRulesPicturesAndTextBoxes)
 
 TEST_F(ParaBuildersTest, PicturesFromStreams)
 {
-  const std::u16string png = U16(qeltest::DataPath("images/sample.png"));
+  const std::u16string png = qeltest::DataPath16("images/sample.png");
   struct Case {
     const char* Name;
     std::string Bytes;

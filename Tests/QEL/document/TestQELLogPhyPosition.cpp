@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BodyFixture.h"
-#include "Platform/Linux/QELTimer_Linux.h"
+#include "QEL/windows/QELTimer_Linux.h"
 #include "Platform/QELException.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
@@ -20,7 +20,7 @@ namespace {
 
 // The body also answers the row neighbours (the next and previous
 // paragraph, as the document does).
-class TBody : public TTestBody {
+class TRowBody : public TTestBody {
  public:
   TQELLogPara* NextRow(TQELLogParaItem* AItem) override { return P->Next(AItem); }
   TQELLogPara* PrevRow(TQELLogParaItem* AItem) override { return P->Prev(AItem); }
@@ -40,7 +40,7 @@ std::string MessageOf(F AFunc)
 class PhyPositionTest : public ::testing::Test {
  protected:
   TTestRoot Doc;
-  TBody Body;
+  TRowBody Body;
   TQELLogParas Paras{&Doc.Root, &Body};
   PhyPositionTest() { Body.P = &Paras; }
 
@@ -409,7 +409,7 @@ TEST_F(PhyPositionTest, CaretTracksTheSimpleFieldUnderIt)
 TEST_F(PhyPositionTest, CaretRefusesATargetInAnotherDocument)
 {
   TQELLogPara* p = ThreeRows();
-  TBody headerBody;
+  TRowBody headerBody;
   TQELLogParas header(&Doc.Root, &headerBody);
   headerBody.P = &header;
   TQELLogPara* hp = header.AppendPara(u"header");

@@ -9,6 +9,7 @@
 #include "QEL/foundation/QELMetadata.h"
 #include "QEL/foundation/QELUtils.h"
 #include "TestSupport.h"
+#include "OracleSupport.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(QELMetadata, DummyPngIsAValid200By200Image)
     EXPECT_EQ(rc, 0) << out;
     EXPECT_EQ(out, "200 200 True\n");
   } else {
-    GTEST_SKIP() << "neither identify nor python3 available";
+    ASSERT_TRUE(qeltest::RequireProgram("identify", "imagemagick"));
   }
 }
 

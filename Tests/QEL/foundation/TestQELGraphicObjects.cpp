@@ -11,12 +11,6 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "TestSupport.h"
 
-namespace {
-
-std::u16string Data(const std::string& ARelative) { return U16(qeltest::DataPath(ARelative)); }
-
-}  // namespace
-
 TEST(GraphicObj, DefaultsOfNewObjects)
 {
   TQELGraphicRectangle rect;
@@ -235,7 +229,7 @@ TEST(GraphicObj, AdjustValues)
 TEST(GraphicObj, AssignAcrossKinds)
 {
   TQELPictures store;
-  TQELPicture* pic = store.AddPicture(Data("images/sample.png"));
+  TQELPicture* pic = store.AddPicture(qeltest::DataPath16("images/sample.png"));
   TQELGraphicPicture src(pic);
   src.FFlipX = true;
   src.FCropLeft = 0.1;
@@ -282,7 +276,7 @@ TEST(GraphicObj, AssignAcrossKinds)
 TEST(GraphicPicture, SizesAndAdjustments)
 {
   TQELPictures store;
-  TQELPicture* pic = store.AddPicture(Data("images/sample.png"));
+  TQELPicture* pic = store.AddPicture(qeltest::DataPath16("images/sample.png"));
   TQELGraphicPicture g(pic);
   EXPECT_EQ(g.Type_(), agtPicture);
   EXPECT_EQ(g.GetWidth(), 37);
@@ -315,7 +309,7 @@ TEST(GraphicPicture, SizesAndAdjustments)
   EXPECT_EQ(pic->GetRefCount(), 2);
 
   // A picture without pixels (nothing decoded) leaves the sizes alone.
-  TQELPicture* gif = store.AddPicture(Data("images/sample.gif"));
+  TQELPicture* gif = store.AddPicture(qeltest::DataPath16("images/sample.gif"));
   TQELGraphicPicture none(gif);
   none.SetWidthAutoHeight(10);
   EXPECT_EQ(none.GetWidth(), 0);
@@ -367,7 +361,7 @@ TEST(GraphicObjList, CopiesIntoAnotherDocument)
   auto* shape = new TQELGraphicShape(type);
   shape->AddTextBox()->FMargLeft = 1;
   list.Add(shape);
-  auto* photo = new TQELGraphicPicture(pictures.AddPicture(Data("images/sample.png")));
+  auto* photo = new TQELGraphicPicture(pictures.AddPicture(qeltest::DataPath16("images/sample.png")));
   list.Add(photo);
   auto* barcode = new TQELGraphicBarcode(pictures.AddIfNotHas(u"Barcode72x36", 96, 48), abctQR);
   list.Add(barcode);
@@ -424,7 +418,7 @@ TEST(GraphicObjList, BarcodeNameTakenByAPhoto)
   TQELGraphicObjList list(&pictures, nullptr, true);
   list.Add(new TQELGraphicBarcode(pictures.AddIfNotHas(u"Barcode72x36", 96, 48), abctEAN8));
   TQELPictures other;
-  other.AddPicture(Data("images/sample.png"))->FIdName = u"Barcode72x36";
+  other.AddPicture(qeltest::DataPath16("images/sample.png"))->FIdName = u"Barcode72x36";
   TQELGraphicObjList target(&other, nullptr, true);
   target.Assign(&list);
   ASSERT_EQ(target.Count(), 1);

@@ -30,8 +30,6 @@ std::string DumpPath(const TQELGrShapePath& APath)
   return out;
 }
 
-std::string Msg(const QELException& E) { return E.what(); }
-
 }  // namespace
 
 // ---- Values and value lists ------------------------------------------------------------
@@ -109,13 +107,13 @@ TEST(ShapeTypeValList, ErrorsAndDirectStores)
     list.GetItems(-1);
     FAIL();
   } catch (const QELException& e) {
-    EXPECT_EQ(Msg(e), "Index out of range");
+    EXPECT_EQ(std::string(e.what()), "Index out of range");
   }
   try {
     (void)list.GetAsString();
     FAIL();
   } catch (const QELException& e) {
-    EXPECT_EQ(Msg(e), "TODO");
+    EXPECT_EQ(std::string(e.what()), "TODO");
   }
   // A store far beyond the end grows the list as far as needed.
   list.AddValue(100, 5, asfvConstant);
@@ -306,7 +304,7 @@ TEST(ShapeFormula, FailuresRaiseClearExceptions)
       f.Type->Calc(nullptr);
       ADD_FAILURE() << U8(c.Formula) << " did not raise";
     } catch (const QELException& e) {
-      EXPECT_EQ(Msg(e), c.Message) << U8(c.Formula);
+      EXPECT_EQ(std::string(e.what()), c.Message) << U8(c.Formula);
     }
   }
   FormulaFixture zero({u"prod 1 2 0"});

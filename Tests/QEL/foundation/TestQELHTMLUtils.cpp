@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "Platform/Files.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELFramework.h"
 #include "TestSupport.h"
@@ -183,10 +184,10 @@ TEST_F(HtmlFilesTest, OversizedFilesAreRefused)
   {
     std::ofstream(big) << "";
   }
-  std::filesystem::resize_file(big, uintmax_t(QEL_HTML_MAX_REFERENCED_FILE) + 1);  // sparse
+  std::filesystem::resize_file(big, uintmax_t(QELLimit(TQELLimit::HtmlReferencedFileBytes)) + 1);  // sparse
   std::u16string path;
   EXPECT_FALSE(Find(u"img/big.png", path));
-  std::filesystem::resize_file(big, uintmax_t(QEL_HTML_MAX_REFERENCED_FILE));
+  std::filesystem::resize_file(big, uintmax_t(QELLimit(TQELLimit::HtmlReferencedFileBytes)));
   EXPECT_TRUE(Find(u"img/big.png", path));
 }
 

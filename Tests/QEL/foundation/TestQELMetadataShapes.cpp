@@ -12,6 +12,7 @@
 #include "QEL/foundation/QELGraphicTypes.h"
 #include "QEL/foundation/QELMetadataShapes.h"
 #include "TestSupport.h"
+#include "OracleSupport.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST(ShapeLibrary, EntriesMatchTheCatalogue)
 
 TEST(ShapeLibrary, EveryEntryIsWellFormedVML)
 {
-  if (!qeltest::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   const std::string dir = qeltest::TempDir();
   for (int i = 0; i < QELMetadataShapesCount; ++i) {
     const std::string file = dir + "/shape" + std::to_string(i) + ".xml";

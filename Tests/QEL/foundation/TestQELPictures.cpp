@@ -13,11 +13,7 @@
 
 namespace {
 
-std::u16string Data(const std::string& ARelative) { return U16(qeltest::DataPath(ARelative)); }
-
 std::string FileBytes(const std::u16string& AName) { return ReadFileBytes(AName); }
-
-std::string Msg(const QELException& E) { return E.what(); }
 
 }  // namespace
 
@@ -39,7 +35,7 @@ TEST(PictureStore, SignatureTable)
     SCOPED_TRACE(c.File);
     TQELPictures store;
     TMemoryStream src;
-    src.LoadFromFile(Data(c.File));
+    src.LoadFromFile(qeltest::DataPath16(c.File));
     src.SetPosition(3);
     TQELPicture* pic = store.AddPicture(src);
     ASSERT_NE(pic, nullptr);
@@ -71,7 +67,7 @@ TEST(PictureStore, UnknownStreamsAddNothing)
 {
   TQELPictures store;
   TMemoryStream tif;
-  tif.LoadFromFile(Data("images/sample.tif"));
+  tif.LoadFromFile(qeltest::DataPath16("images/sample.tif"));
   EXPECT_EQ(store.AddPicture(tif), nullptr);
   TMemoryStream tiny;
   tiny.SetBytes("\x01\x00", 2);
@@ -83,7 +79,7 @@ TEST(PictureStore, UnknownStreamsAddNothing)
 
 TEST(PictureStore, DataSetGraphicFieldHeader)
 {
-  const std::string bmp = FileBytes(Data("images/sample_24.bmp"));
+  const std::string bmp = FileBytes(qeltest::DataPath16("images/sample_24.bmp"));
   const uint32_t n = uint32_t(bmp.size());
   std::string blob = std::string("\x01\x00\x00\x01", 4);
   blob += char(n & 0xFF);
@@ -109,7 +105,7 @@ TEST(PictureStore, DataSetGraphicFieldHeader)
 
 TEST(PictureStore, UndecodableBytesStillMakeAPicture)
 {
-  std::string png = FileBytes(Data("images/sample.png"));
+  std::string png = FileBytes(qeltest::DataPath16("images/sample.png"));
   png.resize(40);  // signature and header, no image data
   TMemoryStream src;
   src.SetBytes(png);
@@ -126,14 +122,14 @@ TEST(PictureStore, ExtensionsAndFiles)
 {
   TQELPictures store;
   TMemoryStream src;
-  src.LoadFromFile(Data("images/sample.jpg"));
+  src.LoadFromFile(qeltest::DataPath16("images/sample.jpg"));
   EXPECT_EQ(store.AddPicture(src, u"txt"), nullptr);
   TQELPicture* jpg = store.AddPicture(src, u"JPG", u"logo");
   ASSERT_NE(jpg, nullptr);
   EXPECT_EQ(jpg->FIdName, u"logo");
   EXPECT_EQ(store.AddPicture(src, u"jpg", u"logo"), jpg);
 
-  const std::u16string png = Data("images/sample.png");
+  const std::u16string png = qeltest::DataPath16("images/sample.png");
   TQELPicture* fromFile = store.AddPicture(png);
   EXPECT_EQ(fromFile->FIdName, png);
   EXPECT_EQ(fromFile->GetOrigType(), aptPNG);
@@ -144,7 +140,7 @@ TEST(PictureStore, ExtensionsAndFiles)
     store.AddPicture(u"/nonexistent/x.png");
     FAIL();
   } catch (const QELException& e) {
-    EXPECT_EQ(Msg(e), "Can not find picture: /nonexistent/x.png");
+    EXPECT_EQ(std::string(e.what()), "Can not find picture: /nonexistent/x.png");
   }
   const std::u16string dat = U16(qeltest::TempDir()) + u"/image.DAT";
   WriteFileAtomic(dat, "data");
@@ -152,7 +148,7 @@ TEST(PictureStore, ExtensionsAndFiles)
     store.AddPicture(dat);
     FAIL();
   } catch (const QELException& e) {
-    EXPECT_EQ(Msg(e), "Unknown picture type \".dat\"");
+    EXPECT_EQ(std::string(e.what()), "Unknown picture type \".dat\"");
   }
 
   // Saving with the original extension: JPEG as .jpeg, a type without an
@@ -169,7 +165,7 @@ TEST(PictureStore, ExtensionsAndFiles)
 TEST(PictureStore, EqualPicturesAreSharedOnce)
 {
   TMemoryStream src;
-  src.LoadFromFile(Data("images/sample.png"));
+  src.LoadFromFile(qeltest::DataPath16("images/sample.png"));
   TQELPictures a, b;
   TQELPicture* inA = a.AddPicture(src, u"png");
   inA->FTarget = u"media/image1.png";
@@ -185,14 +181,14 @@ TEST(PictureStore, EqualPicturesAreSharedOnce)
   EXPECT_EQ(b.FindByTarget(u"media/image1.png"), inB);
 
   // Pictures the platform does not paint copy too (their bitmap is empty).
-  TQELPicture* gif = a.AddPicture(Data("images/sample.gif"));
+  TQELPicture* gif = a.AddPicture(qeltest::DataPath16("images/sample.gif"));
   TQELPicture* gifCopy = b.AddIfNotHas(gif);
   EXPECT_TRUE(gifCopy->Equal(gif));
   EXPECT_EQ(gifCopy->GetOrigType(), aptGIF);
 
   // A metafile copies as a metafile.
   TMemoryStream emf;
-  emf.LoadFromFile(Data("pictures/rect.emf"));
+  emf.LoadFromFile(qeltest::DataPath16("pictures/rect.emf"));
   TQELPicture* meta = a.AddPicture(emf, u"emf");
   TQELPicture* metaCopy = b.AddIfNotHas(meta);
   EXPECT_FALSE(metaCopy->IsBitmap());
@@ -204,7 +200,7 @@ TEST(PictureStore, MakeIdName)
 {
   TQELPictures store;
   TMemoryStream src;
-  src.LoadFromFile(Data("images/sample.gif"));
+  src.LoadFromFile(qeltest::DataPath16("images/sample.gif"));
   store.AddPicture(src, u"gif");
   store.AddPicture(src, u"gif");
   EXPECT_EQ(store.GetItems(0)->FIdName, u"Picture1");
@@ -234,7 +230,7 @@ TEST(PictureStore, LookupsAndRemove)
 {
   TQELPictures store;
   TMemoryStream src;
-  src.LoadFromFile(Data("images/sample.png"));
+  src.LoadFromFile(qeltest::DataPath16("images/sample.png"));
   TQELPicture* p = store.AddPicture(src, u"png");
   p->FRId = u"rId7";
   EXPECT_EQ(store.Find(u"Picture1.png"), p);
@@ -268,13 +264,13 @@ TEST(PictureStore, DrawnCanvasesAreSharedByName)
   EXPECT_EQ(store.Count(), 1);
 
   TMemoryStream src;
-  src.LoadFromFile(Data("images/sample.png"));
+  src.LoadFromFile(qeltest::DataPath16("images/sample.png"));
   store.AddPicture(src, u"png", u"photo");
   try {
     store.AddIfNotHas(u"photo", 1, 1);
     FAIL();
   } catch (const QELException& e) {
-    EXPECT_EQ(Msg(e), "Picture is not BMP Canvas");
+    EXPECT_EQ(std::string(e.what()), "Picture is not BMP Canvas");
   }
 }
 
@@ -284,7 +280,7 @@ TEST(PictureStore, MetafilesKeepBytesAndHeaderSize)
   TQELPictures store;
   for (const char* file : {"pictures/rect.emf", "pictures/rect.wmf"}) {
     SCOPED_TRACE(file);
-    TQELPicture* pic = store.AddPicture(Data(file));
+    TQELPicture* pic = store.AddPicture(qeltest::DataPath16(file));
     EXPECT_FALSE(pic->IsBitmap());
     EXPECT_TRUE(pic->FUnsupported);
     // One inch by half an inch.
@@ -293,7 +289,7 @@ TEST(PictureStore, MetafilesKeepBytesAndHeaderSize)
     EXPECT_NE(static_cast<TQELGraphicMetafile*>(pic)->GetHandle(), nullptr);
   }
   // A header cut short leaves the size unknown, the bytes intact.
-  std::string emf = FileBytes(Data("pictures/rect.emf"));
+  std::string emf = FileBytes(qeltest::DataPath16("pictures/rect.emf"));
   emf.resize(30);
   TMemoryStream src;
   src.SetBytes(emf);
@@ -307,7 +303,7 @@ TEST(PictureStore, GraphicsOutliveTheirStore)
   std::unique_ptr<TQELGraphicPicture> graphic;
   {
     TQELPictures store;
-    graphic = std::make_unique<TQELGraphicPicture>(store.AddPicture(Data("images/sample.png")));
+    graphic = std::make_unique<TQELGraphicPicture>(store.AddPicture(qeltest::DataPath16("images/sample.png")));
   }
   ASSERT_NE(graphic->GetPicture(), nullptr);
   EXPECT_EQ(graphic->GetPicture()->FOwner, nullptr);

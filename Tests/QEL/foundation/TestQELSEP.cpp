@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(SEPTest, ColumnsAreSpreadOverTheClientWidth) {
   FSection.ClearCols();
   EXPECT_EQ(FSection.FCols->AverageColSpace(), 0);
 
-  EXPECT_THROW(FSection.AddCols(QELMaxSectionCols + 1, 0), EQELLimitError);
+  EXPECT_THROW(FSection.AddCols(int32_t(QELLimit(TQELLimit::SectionColumns)) + 1, 0), EQELLimitError);
   FSection.AddCols(-5, 10);
   EXPECT_EQ(FSection.FCols->Count(), 0);
 }

@@ -12,12 +12,10 @@ using namespace wordmltest;
 
 namespace {
 
-std::string P(const std::string& AInner) { return "<w:p " + Ns() + ">" + AInner + "</w:p>"; }
-
-struct TReadP {
+struct TReadPara {
   TTestDoc Doc;
   TCT_P Para{&Doc};
-  explicit TReadP(const std::string& AInner) { Read(Doc, &Para, P(AInner)); }
+  explicit TReadPara(const std::string& AInner) { Read(Doc, &Para, P(AInner)); }
   TEG_PContent* Item(int AIndex) const { return Para.FEG_PContents->GetItems(AIndex); }
   std::string Written() { return Body(Write(Para, u"p")); }
 };
@@ -55,7 +53,7 @@ std::string AsWritten(const std::string& AXml) {
 }  // namespace
 
 TEST(DocxContent, ChangeMarkOrderListKeepsRunsAndNestedChanges) {
-  TReadP p("<w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2014-11-26T14:20:00Z\"><w:r><w:t>a</w:t></w:r>"
+  TReadPara p("<w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2014-11-26T14:20:00Z\"><w:r><w:t>a</w:t></w:r>"
            "<w:del w:id=\"x\" w:author=\"Bob\"><w:r><w:delText>b</w:delText></w:r></w:del>"
            "<w:r><w:t>c</w:t><w:tab/><w:t>d</w:t></w:r></w:ins>");
   EXPECT_TRUE(p.Doc.Reports.empty());
@@ -95,7 +93,7 @@ TEST(DocxContent, ChangeMarksCreatedByAWriter) {
 }
 
 TEST(DocxContent, SimpleFieldSmartTagAndRunContentControl) {
-  TReadP p("<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r><w:r><w:t>2</w:t></w:r>"
+  TReadPara p("<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r><w:r><w:t>2</w:t></w:r>"
            "<w:hyperlink w:anchor=\"x\"><w:r><w:t>h</w:t></w:r></w:hyperlink></w:fldSimple>"
            "<w:smartTag w:element=\"place\"><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\"/></w:smartTagPr>"
            "<w:r><w:t>Paris</w:t></w:r></w:smartTag>"
@@ -148,7 +146,7 @@ TEST(DocxContent, DrawingsReadAsDrawingsPicturesAndObjectsKeptWithPrefixesRubyTy
   const std::string ruby =
       "<w:ruby><w:rubyPr><w:rubyAlign w:val=\"center\"/></w:rubyPr><w:rt><w:r><w:t xml:space=\"preserve\"> x"
       "</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>Y</w:t></w:r></w:rubyBase></w:ruby>";
-  TReadP p("<w:r>" + drawing + pict + "</w:r><w:r><w:object w:dxaOrig=\"10\"><o:OLEObject xmlns:o=\"urn:o\" r:id=\"rId9\"/>"
+  TReadPara p("<w:r>" + drawing + pict + "</w:r><w:r><w:object w:dxaOrig=\"10\"><o:OLEObject xmlns:o=\"urn:o\" r:id=\"rId9\"/>"
            "</w:object></w:r><w:r>" + ruby + "</w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">" +
            drawing + "</mc:Choice><mc:Fallback>" + pict + "</mc:Fallback></mc:AlternateContent></w:r>");
   TCT_R* first = p.Item(0)->FEG_ContentRunContent->FRuns->GetItems(0);
@@ -177,7 +175,7 @@ TEST(DocxContent, DrawingsReadAsDrawingsPicturesAndObjectsKeptWithPrefixesRubyTy
       << out;
   // A drawing's own mc:AlternateContent: the Choice content is read as the
   // drawing's children, the Fallback element is reported.
-  TReadP q("<w:r><w:drawing><mc:AlternateContent><mc:Choice Requires=\"a\"><wp:inline xmlns:wp=\"urn:wp\">"
+  TReadPara q("<w:r><w:drawing><mc:AlternateContent><mc:Choice Requires=\"a\"><wp:inline xmlns:wp=\"urn:wp\">"
            "<wp:extent cx=\"1\" cy=\"2\"/></wp:inline></mc:Choice><mc:Fallback/></mc:AlternateContent></w:drawing></w:r>");
   const auto* qd = q.Item(0)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RunInnerContent->FWordDrawing.get();
   ASSERT_NE(qd, nullptr);
@@ -332,7 +330,7 @@ TEST(DocxContent, FormFieldDataTyped) {
        "<w:exitMacro w:val=\"\" /><w:helpText w:val=\"h\" /><w:statusText w:type=\"text\" w:val=\"s\" /><w:ddList/>"},
   };
   for (const TCase& c : cases) {
-    TReadP p(std::string("<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData>") + c.Data +
+    TReadPara p(std::string("<w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData>") + c.Data +
              "</w:ffData></w:fldChar></w:r>");
     EXPECT_TRUE(p.Doc.Reports.empty()) << c.Label;
     ASSERT_NE(p.Item(0)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RunInnerContent->FFldChar->FFfData, nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "OracleSupport.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ hashes = {gis = 323}
 }  // namespace
 
 TEST(DocxGenerator, ChecksStatedHashesAndCollisions) {
-  if (!qeltest::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
   const std::string root = qeltest::DataPath("../..");
   const std::string path = qeltest::TempDir() + "/desc.toml";
   for (const TGenCase& c : kCases) {
@@ -72,7 +73,7 @@ TEST(DocxGenerator, ChecksStatedHashesAndCollisions) {
 }
 
 TEST(DocxGenerator, CommittedOutputMatchesTheDescriptions) {
-  if (!qeltest::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
   const std::string root = qeltest::DataPath("../..");
   int rc = -1;
   const std::string out =

@@ -11,8 +11,6 @@ using namespace wordmltest;
 
 namespace {
 
-std::string P(const std::string& AInner) { return "<w:p " + Ns() + ">" + AInner + "</w:p>"; }
-
 // Writes the group's children (it has no tag of its own) inside <w:p>.
 std::string WriteGroup(TEG_RangeMarkupElements& AGroup) {
   TMemoryStream ms;

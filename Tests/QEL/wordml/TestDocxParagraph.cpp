@@ -11,7 +11,7 @@ using namespace wordmltest;
 
 namespace {
 
-std::string RoundTrip(const std::string& AXml, std::vector<std::string>* AReports = nullptr) {
+std::string RoundTripP(const std::string& AXml, std::vector<std::string>* AReports = nullptr) {
   TTestDoc doc;
   TCT_P p(&doc);
   Read(doc, &p, AXml);
@@ -28,7 +28,7 @@ std::string P(const std::string& AAttrs, const std::string& AInner) {
 TEST(DocxParagraph, UnknownWrapperReportedAndLeftOut) {
   std::vector<std::string> reports;
   // nothing is left to write (block content writes such a paragraph as an empty one)
-  EXPECT_EQ(RoundTrip(P("", "<w:foo w:bar=\"1\"><w:r><w:t>x</w:t></w:r></w:foo>"), &reports), "");
+  EXPECT_EQ(RoundTripP(P("", "<w:foo w:bar=\"1\"><w:r><w:t>x</w:t></w:r></w:foo>"), &reports), "");
   EXPECT_EQ(reports, (std::vector<std::string>{"Row 0: Unknown Element \"foo\"", "Row 0: Unknown Element \"r\"",
                                                "Row 0: Unknown Element \"t\""}));
 }
@@ -43,7 +43,7 @@ TEST(DocxParagraph, PropertiesAndContentRoundTrip) {
       "<w:ind w:left=\"720\" w:hanging=\"0\"/><w:jc w:val=\"center\"/><w:outlineLvl w:val=\"0\"/>"
       "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:pPr>"
       "<w:bookmarkStart w:id=\"0\" w:name=\"h\"/><w:r><w:t>Title</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>");
-  EXPECT_EQ(RoundTrip(xml, &reports),
+  EXPECT_EQ(RoundTripP(xml, &reports),
             "<w:p w:rsidR=\"00A1B2C3\" ><w:pPr><w:pStyle w:val=\"Heading1\" /><w:keepNext w:val=\"on\" /><w:numPr><w:ilvl "
             "w:val=\"0\" /><w:numId w:val=\"3\" /></w:numPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\" /><w:tab "
             "w:val=\"right\" w:leader=\"dot\" w:pos=\"9000\" /></w:tabs><w:spacing w:before=\"240\" w:after=\"0\" "
@@ -130,7 +130,7 @@ TEST(DocxParagraph, PropertyLeaves) {
   };
   for (const TCase& c : cases) {
     std::vector<std::string> reports;
-    EXPECT_EQ(RoundTrip(P("", std::string("<w:pPr>") + c.Read + "</w:pPr>"), &reports),
+    EXPECT_EQ(RoundTripP(P("", std::string("<w:pPr>") + c.Read + "</w:pPr>"), &reports),
               std::string("<w:p><w:pPr>") + c.Written + "</w:pPr></w:p>")
         << c.Label;
     EXPECT_EQ(reports, c.Reports) << c.Label;

@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "WordmlTestSupport.h"
+#include "OracleSupport.h"
 
 using namespace wordmltest;
 using namespace qeltest;
 
 namespace {
-
-void WriteFile(const std::string& APath, const std::string& ABytes) {
-  std::ofstream f(APath, std::ios::binary);
-  f << ABytes;
-}
 
 struct TFixture {
   const char* File;
@@ -39,6 +35,7 @@ const TFixture kFixtures[] = {
 }  // namespace
 
 TEST(DocxParts, FixturesLoadWriteAndReachAFixedPoint) {
+  EXPECT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   const bool lint = HaveProgram("xmllint");
   for (const TFixture& f : kFixtures) {
     const std::string input = ReadFile(DataPath(std::string("docx/") + f.File));
@@ -95,7 +92,8 @@ TEST(DocxParts, LibreOfficeTablesAndParagraphPropertiesAreRead) {
 }
 
 TEST(DocxParts, PandocDocumentEqualsItsInputAfterCanonicalForm) {
-  if (!HaveProgram("xmllint") || !HaveProgram("python3")) GTEST_SKIP() << "needs xmllint and python3";
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
   const std::string inPath = DataPath("docx/pandoc-document.xml");
   TPart part;
   part.Load(ReadFile(inPath));
@@ -257,4 +255,33 @@ TEST(DocxParts, SectionPropertiesReadAndWritten) {
                      "<w:sectPr w:rsidR=\"00ABCDEF\" ><w:pgSz w:w=\"11906\" /></w:sectPr></w:sectPrChange></w:sectPr>"),
             std::string::npos)
       << out;
+}
+
+TEST(DocxParts, HostileNamesAndRepeatedAttributesStillWriteWellFormedXml) {
+  // Names no XML name allows, attributes given twice, and the attributes of
+  // an unknown VML child that the shape absorbs: the written part is XML
+  // that xmllint accepts, and it reads back.
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
+  const std::string v = " xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+  const char* inner[] = {
+      "<w:body><w:p w:rsidR=\"00000001\" w:rsidR=\"00000002\"><w:r><w:t>x</w:t></w:r></w:p></w:body>",
+      "<w:body><w:p><w:r><w:pict><v:shape style=\"width:1pt\"><v:foo a=\"1\"/><v:bar a=\"2\"/></v:shape>"
+      "</w:pict></w:r></w:p></w:body>",
+      "<w:body><w:p><w:r><w:pict><v:shape style=\"width:1pt\" x?=\"1\"><v:x<y b=\"1\"/></v:shape></w:pict>"
+      "</w:r></w:p></w:body>",
+  };
+  int n = 0;
+  for (const char* body : inner) {
+    TPart part;
+    part.Load("<w:document " + Ns() + v + " a?=\"1\" b=\"1\" b=\"2\">" + body + "</w:document>");
+    const std::string written = part.Save(strdtMain);
+    const std::string path = TempDir() + "/hostile-" + std::to_string(++n) + ".xml";
+    WriteFile(path, written);
+    int rc = -1;
+    const std::string out = RunCommand("xmllint --noout '" + path + "' 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << body << "\n" << out << "\n" << written;
+    TPart again;
+    again.Load(written);
+    EXPECT_EQ(again.Save(strdtMain), written) << body;
+  }
 }

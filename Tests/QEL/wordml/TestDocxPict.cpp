@@ -14,6 +14,7 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/wordml/xpgQELDOCX_Pict.h"
 #include "WordmlTestSupport.h"
+#include "OracleSupport.h"
 
 using namespace wordmltest;
 using namespace xpgQELVML;
@@ -443,7 +444,7 @@ TEST(DocxPict, DocumentWithPictureReachesAFixedPoint) {
   EXPECT_NE(one.find("<v:textbox style=\"mso-fit-shape-to-text:t\" ><w:txbxContent><w:sdt>"), std::string::npos)
       << one;
 
-  if (!HaveProgram("xmllint")) GTEST_SKIP() << "needs xmllint";
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   const std::string path = TempDir() + "/pict-document.xml";
   {
     std::ofstream f(path, std::ios::binary);

@@ -14,7 +14,7 @@ namespace {
 std::string RPr(const std::string& AInner) { return "<w:rPr " + Ns() + ">" + AInner + "</w:rPr>"; }
 
 // Reads an rPr and writes it back; the reports go to AReports.
-std::string RoundTrip(const std::string& AInner, std::vector<std::string>* AReports = nullptr) {
+std::string RoundTripRPr(const std::string& AInner, std::vector<std::string>* AReports = nullptr) {
   TTestDoc doc;
   TCT_RPr rpr(&doc);
   Read(doc, &rpr, RPr(AInner));
@@ -46,7 +46,7 @@ TEST(DocxRunProps, TogglesWrittenBareWhenOn) {
   };
   for (const TCase& c : cases) {
     std::vector<std::string> reports;
-    EXPECT_EQ(RoundTrip(c.Xml, &reports), c.Written) << c.Xml;
+    EXPECT_EQ(RoundTripRPr(c.Xml, &reports), c.Written) << c.Xml;
     EXPECT_TRUE(reports.empty()) << c.Xml;
   }
 }
@@ -58,7 +58,7 @@ TEST(DocxRunProps, CreatedTogglesAndLeaves) {
   TCT_OnOff* rtl = base.Create_Rtl();
   EXPECT_EQ(base.Create_Rtl(), rtl);
   base.Create_B()->SetIsOn(false);
-  base.Create_Bdr()->FVal = stbSingle;
+  base.Create_Bdr()->FVal = xpgQELDOCX::stbSingle;
   base.Create_Shd();
   base.Create_Sz();  // never set: written without a value, never the not-set marker
   base.Create_W();
@@ -76,7 +76,7 @@ TEST(DocxRunProps, LeafValuesRoundTrip) {
       "<w:shd w:val=\"pct10\" w:color=\"auto\" w:fill=\"00FF00\" w:themeFill=\"text1\"/>"
       "<w:vertAlign w:val=\"superscript\"/><w:lang w:val=\"de-DE\" w:eastAsia=\"0409\"/>";
   std::vector<std::string> reports;
-  EXPECT_EQ(RoundTrip(xml, &reports),
+  EXPECT_EQ(RoundTripRPr(xml, &reports),
             "<w:rPr><w:rStyle w:val=\"Emph\" /><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" "
             "w:cstheme=\"minorBidi\" /><w:color w:val=\"FF0000\" w:themeColor=\"accent1\" "
             "w:themeTint=\"99\" /><w:sz w:val=\"24\" /><w:highlight w:val=\"yellow\" /><w:u "
@@ -88,18 +88,18 @@ TEST(DocxRunProps, LeafValuesRoundTrip) {
 
 TEST(DocxRunProps, UnknownChildGivesOneReportAndNoRPr) {
   std::vector<std::string> reports;
-  EXPECT_EQ(RoundTrip("<w:foo w:val=\"1\"/>", &reports), "");
+  EXPECT_EQ(RoundTripRPr("<w:foo w:val=\"1\"/>", &reports), "");
   EXPECT_EQ(reports, std::vector<std::string>{"Row 0: Unknown Element \"foo\""});
   // what the unknown element holds is offered to the run properties
-  EXPECT_EQ(RoundTrip("<w:foo><w:b/></w:foo>"), "<w:rPr><w:b/></w:rPr>");
+  EXPECT_EQ(RoundTripRPr("<w:foo><w:b/></w:foo>"), "<w:rPr><w:b/></w:rPr>");
   std::vector<std::string> only;
-  EXPECT_EQ(RoundTrip("<w:foo/>", &only), "");
+  EXPECT_EQ(RoundTripRPr("<w:foo/>", &only), "");
   EXPECT_EQ(only, std::vector<std::string>{"Row 0: Unknown Element \"foo\""});
 }
 
 TEST(DocxRunProps, FormattingChange) {
   // read: the former formatting and the change's attributes come back
-  EXPECT_EQ(RoundTrip("<w:b/><w:rPrChange w:id=\"7\" w:author=\"Ann\" w:date=\"2024-03-05T10:20:30Z\">"
+  EXPECT_EQ(RoundTripRPr("<w:b/><w:rPrChange w:id=\"7\" w:author=\"Ann\" w:date=\"2024-03-05T10:20:30Z\">"
                       "<w:rPr><w:i/><w:sz w:val=\"20\"/></w:rPr></w:rPrChange>"),
             "<w:rPr><w:b/><w:rPrChange w:id=\"7\" w:author=\"Ann\" w:date=\"2024-03-05T10:20:30Z\" >"
             "<w:rPr><w:i/><w:sz w:val=\"20\" /></w:rPr></w:rPrChange></w:rPr>");

@@ -11,12 +11,10 @@ using namespace wordmltest;
 
 namespace {
 
-std::string P(const std::string& AInner) { return "<w:p " + Ns() + ">" + AInner + "</w:p>"; }
-
-struct TReadP {
+struct TReadPContent {
   TTestDoc Doc;
   TEG_PContent Content{&Doc};
-  explicit TReadP(const std::string& AInner) { Read(Doc, &Content, P(AInner)); }
+  explicit TReadPContent(const std::string& AInner) { Read(Doc, &Content, P(AInner)); }
   TCT_RXpgList* Runs() const { return Content.FEG_ContentRunContent->FRuns.get(); }
   std::string Written() { return Body(Write(Content, u"p")); }
 };
@@ -46,7 +44,7 @@ TEST(DocxRuns, SplittingTable) {
        "<w:p><w:r><w:br w:type=\"page\" /><w:tab/></w:r></w:p>"},
   };
   for (const TCase& c : cases) {
-    TReadP p(c.Xml);
+    TReadPContent p(c.Xml);
     ASSERT_NE(p.Runs(), nullptr) << c.Label;
     EXPECT_EQ(p.Runs()->Count(), c.Runs) << c.Label;
     for (int i = 0; i < p.Runs()->Count(); ++i)
@@ -64,7 +62,7 @@ TEST(DocxRuns, SpacePreservedOnlyAtTheEnds) {
   const TCase cases[] = {{" lead", true}, {"trail ", true}, {"in side", false}, {"\ttab", false}};
   for (const TCase& c : cases) {
     const std::string xml = std::string("<w:r><w:t xml:space=\"preserve\">") + c.Text + "</w:t></w:r>";
-    TReadP p(xml);
+    TReadPContent p(xml);
     ASSERT_NE(p.Runs(), nullptr);
     EXPECT_EQ(A(p.Runs()->GetItems(0)->FEG_RPr->FT), c.Text);
     const std::string w = p.Written();
@@ -72,7 +70,7 @@ TEST(DocxRuns, SpacePreservedOnlyAtTheEnds) {
     EXPECT_EQ(w.find("w:xml:space"), std::string::npos) << w;
   }
   // instrText and the t made by a writer follow the same rule
-  TReadP p("<w:r><w:instrText> PAGE </w:instrText></w:r>");
+  TReadPContent p("<w:r><w:instrText> PAGE </w:instrText></w:r>");
   EXPECT_EQ(p.Written(), "<w:p><w:r><w:instrText xml:space=\"preserve\" > PAGE </w:instrText></w:r></w:p>");
   TTestDoc doc;
   TEG_PContent c(&doc);
@@ -81,7 +79,7 @@ TEST(DocxRuns, SpacePreservedOnlyAtTheEnds) {
 }
 
 TEST(DocxRuns, LeafContentRoundTrip) {
-  TReadP p(
+  TReadPContent p(
       "<w:r w:rsidR=\"00AB12CD\" w:rsidRPr=\"zz\"><w:sym w:font=\"Wingdings\" w:char=\"F0A7\"/></w:r>"
       "<w:r><w:footnoteReference/></w:r>"
       "<w:r><w:fldChar w:fldCharType=\"begin\" w:dirty=\"true\"/></w:r>"
@@ -100,19 +98,19 @@ TEST(DocxRuns, LeafContentRoundTrip) {
 TEST(DocxRuns, UnknownElementsAroundRuns) {
   // an unknown element between runs is absorbed by the run-level markup with
   // all it holds: each element is reported, none of it is written
-  TReadP p("<w:foo w:bar=\"1\"><w:r><w:t>x</w:t></w:r></w:foo>");
+  TReadPContent p("<w:foo w:bar=\"1\"><w:r><w:t>x</w:t></w:r></w:foo>");
   EXPECT_EQ(p.Doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"foo\"",
                                                       "Row 0: Unknown Element \"r\"",
                                                       "Row 0: Unknown Element \"t\""}));
   EXPECT_EQ(p.Written(), "");
   // an unknown element inside a run: reported by the run
-  TReadP q("<w:r><w:zap/><w:t>y</w:t></w:r>");
+  TReadPContent q("<w:r><w:zap/><w:t>y</w:t></w:r>");
   EXPECT_EQ(q.Doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"zap\""}));
   EXPECT_EQ(q.Written(), "<w:p><w:r><w:t>y</w:t></w:r></w:p>");
 }
 
 TEST(DocxRuns, RunLevelMarkupKept) {
-  TReadP p("<w:proofErr w:type=\"spellStart\"/><w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"
+  TReadPContent p("<w:proofErr w:type=\"spellStart\"/><w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"
            "<w:r><w:t>x</w:t></w:r><w:permEnd w:id=\"p\"/>");
   EXPECT_TRUE(p.Doc.Reports.empty());
   EXPECT_EQ(p.Written(),
@@ -121,7 +119,7 @@ TEST(DocxRuns, RunLevelMarkupKept) {
 }
 
 TEST(DocxRuns, HyperlinkKeepsItsContentInOrder) {
-  TReadP p("<w:hyperlink r:id=\"rId5\" w:history=\"1\"><w:r><w:t>li</w:t></w:r><w:bookmarkEnd w:id=\"2\"/>"
+  TReadPContent p("<w:hyperlink r:id=\"rId5\" w:history=\"1\"><w:r><w:t>li</w:t></w:r><w:bookmarkEnd w:id=\"2\"/>"
            "<w:r><w:rPr><w:i/></w:rPr><w:t>nk</w:t></w:r></w:hyperlink>");
   EXPECT_TRUE(p.Doc.Reports.empty());
   ASSERT_NE(p.Content.FHyperlink, nullptr);

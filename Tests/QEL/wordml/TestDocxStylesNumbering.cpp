@@ -12,6 +12,7 @@
 
 #include "QEL/wordml/xpgQELDOCX_Parts.h"
 #include "WordmlTestSupport.h"
+#include "OracleSupport.h"
 
 using namespace wordmltest;
 using namespace qeltest;
@@ -72,6 +73,7 @@ void ExpectNoMarkers(const std::string& AXml, const std::string& ALabel) {
 // ---- Fixtures -------------------------------------------------------------------------
 
 TEST(DocxStylesNumbering, FixturesLoadWriteLintAndReachAFixedPoint) {
+  EXPECT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   const bool lint = HaveProgram("xmllint");
   struct TCase {
     const char* File;
@@ -396,7 +398,7 @@ TEST(DocxNumbering, TreeBuiltByTheWriterIsWritten) {
 // ---- The generator's sharing of enumerations -------------------------------------------
 
 TEST(DocxStylesNumbering, GeneratorSharesEnumerationsAndWidths) {
-  if (!HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
   struct TCase {
     const char* Label;
     const char* Desc;

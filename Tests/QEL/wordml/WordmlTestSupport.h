@@ -34,6 +34,9 @@ inline std::string Ns() {
          "\" xmlns:w14=\"urn:w14\"";
 }
 
+// A paragraph element with the test namespaces around AInner.
+inline std::string P(const std::string& AInner) { return "<w:p " + Ns() + ">" + AInner + "</w:p>"; }
+
 // Reads AXml with the unit's part reader; the document element (and its
 // attributes) go to ATarget.
 inline void Read(TTestDoc& ADoc, TXPGBase* ATarget, const std::string& AXml) {

@@ -25,6 +25,8 @@ inline std::string A(const std::u16string& S) {
 }
 
 inline constexpr const char* kNsA = "http://schemas.openxmlformats.org/drawingml/2006/main";
+// The declaration of the "a" prefix, for test elements.
+inline const std::string kA = std::string("xmlns:a=\"") + kNsA + "\"";
 inline constexpr const char* kNsMc = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 
 // A part object whose reporter keeps every text.
@@ -128,10 +130,10 @@ inline std::string Body(const std::string& AXml) {
   return r;
 }
 
-// Runs xmllint --noout on AXml; "" when it is well-formed (or xmllint is
-// not installed), else its messages.
+// Runs xmllint --noout on AXml; "" when it is well-formed, else its
+// messages (a missing xmllint is an error too, naming its package).
 inline std::string XmlLintErrors(const std::string& AXml) {
-  if (!qeltest::HaveProgram("xmllint")) return "";
+  if (!qeltest::HaveProgram("xmllint")) return "xmllint is missing: install the Debian package libxml2-utils";
   const std::string path = qeltest::TempDir() + "/out.xml";
   TMemoryStream ms;
   ms.SetBytes(AXml);

@@ -17,7 +17,7 @@ using schematest::XmlLintErrors;
 
 namespace {
 
-const std::string kA = std::string("xmlns:a=\"") + schematest::kNsA + "\"";
+using schematest::kA;
 
 // The one report of reading AXml (the read itself never raises).
 std::string ReadReport(const std::string& AXml) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "DrawingFragments.h"
+#include "Platform/QELLimits.h"
+#include "OracleSupport.h"
 
 using namespace xpgQELDrawingCommon;
 using drawingtest::TFragments;
@@ -15,12 +17,6 @@ using schematest::TTestDoc;
 using schematest::U;
 
 namespace {
-
-std::string ReadFile(const std::string& APath) {
-  TMemoryStream ms;
-  ms.LoadFromFile(U(APath));
-  return ms.AsString();
-}
 
 std::string Wrap(const std::string& AFragment) {
   return std::string(drawingtest::kRootOpen) + AFragment + drawingtest::kRootClose;
@@ -53,7 +49,7 @@ class DrawingFixture : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DrawingFixture, ReadsAndWritesBackEqualAfterCanonicalisation) {
   const std::string path = qeltest::DataPath(std::string("xml/drawing/") + GetParam());
-  const std::string xml = ReadFile(path);
+  const std::string xml = qeltest::ReadFile(path);
   TTestDoc doc;
   TFragments holder(&doc);
   drawingtest::ReadFragments(doc, holder, xml);
@@ -62,7 +58,7 @@ TEST_P(DrawingFixture, ReadsAndWritesBackEqualAfterCanonicalisation) {
   const std::string out = drawingtest::WriteFragments(holder);
   EXPECT_EQ(schematest::XmlLintErrors(out), "");
 
-  if (!qeltest::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   const std::string outPath = qeltest::TempDir() + "/written.xml";
   TMemoryStream ms;
   ms.SetBytes(out);
@@ -76,7 +72,7 @@ TEST_P(DrawingFixture, ReadsAndWritesBackEqualAfterCanonicalisation) {
 // The WordprocessingML reader drops the prefixes of tags and attributes
 // inside w:drawing: every fragment reads the same all the same.
 TEST_P(DrawingFixture, PrefixesDroppedByTheReaderGiveTheSameObjects) {
-  const std::string xml = ReadFile(qeltest::DataPath(std::string("xml/drawing/") + GetParam()));
+  const std::string xml = qeltest::ReadFile(qeltest::DataPath(std::string("xml/drawing/") + GetParam()));
   TTestDoc docA, docW;
   TFragments a(&docA), w(&docW);
   drawingtest::ReadFragments(docA, a, xml);
@@ -484,7 +480,7 @@ TEST(DrawingObjects, DeepContainerNestingIsCapped) {
     ++levels;
   }
   EXPECT_GT(levels, 100u);
-  EXPECT_LT(levels, size_t(XpgDefaultMaxDepth)) << "elements below the cap are skipped";
+  EXPECT_LT(levels, size_t(QELLimit(TQELLimit::XmlDepth))) << "elements below the cap are skipped";
   c->FA_EG_Effect->Create_A_ContXpgList()->Add()->FName = u"deepest";
   const std::string out = drawingtest::WriteFragments(h);
   EXPECT_EQ(schematest::XmlLintErrors(out), "");
@@ -494,7 +490,7 @@ TEST(DrawingObjects, DeepContainerNestingIsCapped) {
 // Hostile input: every truncation of a real fragment file either reads
 // (what is there) or ends with a clear exception; what was read is written.
 TEST(DrawingObjects, TruncatedInputNeverCrashes) {
-  const std::string xml = ReadFile(qeltest::DataPath("xml/drawing/drawing-word.xml"));
+  const std::string xml = qeltest::ReadFile(qeltest::DataPath("xml/drawing/drawing-word.xml"));
   int read = 0, raised = 0;
   for (size_t n = 0; n < xml.size(); n += 13) {
     TTestDoc doc;

@@ -5,8 +5,10 @@
 
 #include <string>
 
+#include "Platform/QELLimits.h"
 #include "QEL/xml/xpgQELDrawingCommon.h"
 #include "SchemaTestSupport.h"
+#include "OracleSupport.h"
 
 using namespace xpgQELDrawingCommon;
 using schematest::ReadDrawing;
@@ -15,7 +17,7 @@ using schematest::TTestDoc;
 
 namespace {
 
-const std::string kA = std::string("xmlns:a=\"") + schematest::kNsA + "\"";
+using schematest::kA;
 const std::string kMc = std::string("xmlns:mc=\"") + schematest::kNsMc + "\"";
 
 // A root whose HandleElement gives nothing: the reader must not call into
@@ -168,7 +170,7 @@ TEST(SchemaRuntime, HostileNestingIsBounded) {
        e = (e->FChildren && e->FChildren->Count()) ? e->FChildren->Items(0) : nullptr)
     ++depth;
   EXPECT_GT(depth, 100);
-  EXPECT_LE(depth, XpgDefaultMaxDepth);
+  EXPECT_LE(depth, QELLimit(TQELLimit::XmlDepth));
   const std::string out = schematest::WriteElement(*ext, u"a:ext");
   EXPECT_EQ(schematest::XmlLintErrors(out), "");
   ext.reset();
@@ -232,7 +234,7 @@ TEST(SchemaRuntime, WordLikeReaderRecognisesDrawingMLByLocalName) {
 }
 
 TEST(SchemaGenerator, CommittedOutputMatchesTheDescriptions) {
-  if (!qeltest::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
   const std::string root = qeltest::DataPath("../..");
   int rc = -1;
   const std::string out =

@@ -18,7 +18,7 @@ using schematest::XmlLintErrors;
 
 namespace {
 
-const std::string kA = std::string("xmlns:a=\"") + schematest::kNsA + "\"";
+using schematest::kA;
 
 }  // namespace
 

@@ -18,10 +18,8 @@ using schematest::U;
 
 namespace {
 
-std::string ReadFile(const std::string& AName) {
-  TMemoryStream ms;
-  ms.LoadFromFile(U(qeltest::DataPath("xml/worddrawing/" + AName)));
-  return ms.AsString();
+std::string ReadDrawingFile(const std::string& AName) {
+  return qeltest::ReadFile(qeltest::DataPath("xml/worddrawing/" + AName));
 }
 
 // The drawing written as the run content writes it: w:drawing, then the
@@ -73,7 +71,7 @@ void BuildPicture(TCT_DrwPicture& APict, int32_t AId, int32_t ACx, int32_t ACy) 
 TEST(WordDrawing, PandocInlinePicture) {
   TTestDoc doc;
   TCT_WordDrawing drawing(&doc);
-  schematest::ReadWordLike(doc, &drawing, ReadFile("pandoc-inline-picture.xml"));
+  schematest::ReadWordLike(doc, &drawing, ReadDrawingFile("pandoc-inline-picture.xml"));
   EXPECT_EQ(drawing.FAnchor, nullptr);
   ASSERT_NE(drawing.FInline, nullptr);
   TCT_Inline& in = *drawing.FInline;
@@ -116,7 +114,7 @@ TEST(WordDrawing, PandocInlinePicture) {
 TEST(WordDrawing, LibreOfficeAnchoredPicture) {
   TTestDoc doc;
   TCT_WordDrawing drawing(&doc);
-  schematest::ReadWordLike(doc, &drawing, ReadFile("libreoffice-anchored-picture.xml"));
+  schematest::ReadWordLike(doc, &drawing, ReadDrawingFile("libreoffice-anchored-picture.xml"));
   ASSERT_NE(drawing.FAnchor, nullptr);
   TCT_Anchor& an = *drawing.FAnchor;
   EXPECT_EQ(an.FBehindDoc, 1);
@@ -172,7 +170,7 @@ TEST(WordDrawing, InlineRecipeIsWrittenByteForByte) {
   in->Create_EffectExtent();
   BuildPicture(*in->Create_Pict(), 4, 914400, 457200);
   const std::string written = WriteDrawing(d);
-  EXPECT_EQ(written, ReadFile("inline-recipe.xml"));
+  EXPECT_EQ(written, ReadDrawingFile("inline-recipe.xml"));
   EXPECT_EQ(schematest::XmlLintErrors(written), "");
 }
 
@@ -195,7 +193,7 @@ TEST(WordDrawing, AnchorRecipeIsWrittenByteForByte) {
   an->FPositionV->FPosOffset = -25400;
   BuildPicture(*an->Create_Pict(), 9, 1828800, 914400);
   const std::string written = WriteDrawing(d);
-  EXPECT_EQ(written, ReadFile("anchor-recipe.xml"));
+  EXPECT_EQ(written, ReadDrawingFile("anchor-recipe.xml"));
   EXPECT_EQ(schematest::XmlLintErrors(written), "");
 }
 
@@ -309,7 +307,7 @@ TEST(WordDrawing, RootAttributesAreWrittenEscapedAndOnce) {
 // An unknown DrawingML enumeration text inside a drawing is reported and
 // skipped; the rest of the picture is read.
 TEST(WordDrawing, UnknownBlackWhiteModeIsReportedAndTheLoadGoesOn) {
-  std::string xml = ReadFile("pandoc-inline-picture.xml");
+  std::string xml = ReadDrawingFile("pandoc-inline-picture.xml");
   const size_t at = xml.find("bwMode=\"auto\"");
   ASSERT_NE(at, std::string::npos);
   xml.replace(at, 13, "bwMode=\"sepia\"");

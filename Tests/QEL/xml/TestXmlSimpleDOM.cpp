@@ -2,9 +2,11 @@
 // canonical form), path lookup, tree editing, and hostile input.
 #include <gtest/gtest.h>
 
+#include "Platform/QELLimits.h"
 #include "QEL/xml/xpgQELPSimpleDOM.h"
 #include "QEL/xml/xpgQELPUtils.h"
 #include "XmlTestSupport.h"
+#include "OracleSupport.h"
 
 using namespace xmltest;
 
@@ -35,7 +37,7 @@ std::string Names(const TXpgDOMNodeList& AList) {
 TEST(XmlSimpleDOM, CorePropertiesReadDecodedAndSaveBackEqual) {
   const std::string in = qeltest::DataPath("xml/core-amp.xml");
   TXpgSimpleDOM dom;
-  dom.LoadFromFile(U(in));
+  dom.LoadFromFile(xmltest::U(in));
   EXPECT_EQ(U8(dom.GetRoot()->GetContent(u"cp:coreProperties/dc:title")), "A & B");
   EXPECT_EQ(U8(dom.GetRoot()->Find(u"cp:coreProperties/dcterms:created", true)->FAttributes.FindValue(u"xsi:type")),
             "dcterms:W3CDTF");
@@ -43,10 +45,10 @@ TEST(XmlSimpleDOM, CorePropertiesReadDecodedAndSaveBackEqual) {
                    XmlStrToDateTime(u"2014-10-28T11:34:00Z"));
 
   const std::string out = qeltest::TempDir() + "/core.xml";
-  dom.SaveToFile(U(out));
-  const std::string saved = ReadFile(out);
+  dom.SaveToFile(xmltest::U(out));
+  const std::string saved = qeltest::ReadFile(out);
   EXPECT_NE(saved.find("<dc:title>A &amp; B</dc:title>"), std::string::npos);  // escaped once
-  if (!qeltest::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   EXPECT_EQ(Canonical(out), Canonical(in));
 }
 
@@ -149,7 +151,7 @@ TEST(XmlSimpleDOM, HostileInput) {
   auto dom = Dom(deep);
   int depth = 0;
   for (const TXpgDOMNode* p = dom->GetRoot(); p->Count() > 0; p = p->GetItems(0)) ++depth;
-  EXPECT_EQ(depth, XpgDefaultMaxDepth);
+  EXPECT_EQ(depth, QELLimit(TQELLimit::XmlDepth));
 
   TXpgSimpleDOM built;
   TXpgDOMNode* p = built.GetRoot();
@@ -162,7 +164,7 @@ TEST(XmlSimpleDOM, HostileInput) {
 
   // Cut off: a clean error; what was built before stays, the stack is unwound.
   TXpgSimpleDOM cut;
-  const std::string part = ReadFile(qeltest::DataPath("xml/core-amp.xml"));
+  const std::string part = qeltest::ReadFile(qeltest::DataPath("xml/core-amp.xml"));
   EXPECT_EQ(ErrorOf([&] { LoadBytes(cut, part.substr(0, part.size() / 2)); }), "Unexcpected end of file in XML");
   EXPECT_NE(cut.GetRoot()->Find(u"cp:coreProperties/dc:title", false), nullptr);
   EXPECT_TRUE(cut.FStack.empty());

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/CodePage.h"
+#include "Platform/QELLimits.h"
 #include "QEL/xml/xpgQELPXML.h"
 #include "XmlTestSupport.h"
+#include "OracleSupport.h"
 
 using namespace xmltest;
 
@@ -38,7 +40,7 @@ std::vector<std::string> PythonEvents(const std::vector<std::string>& APaths) {
 
 std::string OurEvents(const std::string& APath) {
   TEventPrinter p;
-  LoadBytes(p, ReadFile(APath));
+  LoadBytes(p, qeltest::ReadFile(APath));
   return p.Out;
 }
 
@@ -71,9 +73,9 @@ struct TFirstText : TXpgReadXML {
 // ---- Against python's SAX parser ---------------------------------------------
 
 TEST(XmlTokenizer, EventStreamEqualsPythonSaxOnDocxParts) {
-  if (!qeltest::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
   // Parts unzipped from real DOCX files (see Tests/data/xml/README.md).
-  const std::string wps = ReadFile(qeltest::DataPath("xml/wps-document.xml"));
+  const std::string wps = qeltest::ReadFile(qeltest::DataPath("xml/wps-document.xml"));
   ASSERT_EQ(wps.substr(0, 3), "\xEF\xBB\xBF");                     // byte-order mark
   ASSERT_NE(wps.find("encoding=\"UTF-8\""), std::string::npos);  // in capitals
   ASSERT_NE(wps.find("&#xA;"), std::string::npos);               // character references
@@ -89,7 +91,7 @@ TEST(XmlTokenizer, EventStreamEqualsPythonSaxOnDocxParts) {
 }
 
 TEST(XmlTokenizer, EncodingsGiveTheSameEventsAsPython) {
-  if (!qeltest::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
   // One text in several encodings, each judged by python.
   const std::u16string body =
       u"<r a=\"caf\u00E9 \u20AC\">Gr\u00FC\u00DFe &amp; \u201Cquotes\u201D \u00E9t\u00E9</r>";
@@ -242,7 +244,7 @@ TEST(XmlTokenizer, TruncatedInputRaisesAfterDeliveringWhatCameBefore) {
 }
 
 TEST(XmlTokenizer, EveryPrefixOfARealPartLoadsOrFailsCleanly) {
-  const std::string part = ReadFile(qeltest::DataPath("xml/utf8-bom-document.xml"));
+  const std::string part = qeltest::ReadFile(qeltest::DataPath("xml/utf8-bom-document.xml"));
   int failures = 0;
   for (size_t n = 0; n <= part.size(); ++n) {
     TEventPrinter p;
@@ -262,7 +264,7 @@ TEST(XmlTokenizer, MutatedInputNeverCrashes) {
   // Deterministic byte mutations of a part full of constructs; each load
   // either succeeds or raises QELException (the sanitizer build judges the
   // rest), in XML and in HTML mode.
-  const std::string base = ReadFile(qeltest::DataPath("xml/synthetic-events.xml"));
+  const std::string base = qeltest::ReadFile(qeltest::DataPath("xml/synthetic-events.xml"));
   const char kBytes[] = "<>&;#x/?!-[]\"'= \xC3\xA9\xF0\x00";
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
@@ -299,7 +301,7 @@ TEST(XmlTokenizer, DeepNestingIsReportedAndSkipped) {
   LoadBytes(p, "<r>" + deep + "<after/></r>");
   size_t starts = 0;
   for (size_t i = p.Out.find("S a\n"); i != std::string::npos; i = p.Out.find("S a\n", i + 1)) ++starts;
-  EXPECT_EQ(starts, size_t(XpgDefaultMaxDepth - 1));  // <r> is level 1
+  EXPECT_EQ(starts, size_t(QELLimit(TQELLimit::XmlDepth) - 1));  // <r> is level 1
   EXPECT_NE(p.Out.find("S after\nE after\nE r\n"), std::string::npos);  // content after the deep part
   ASSERT_EQ(p.Warnings.size(), 1u);
   EXPECT_NE(p.Warnings[0].find("nested deeper than 512 levels skipped"), std::string::npos);
@@ -347,6 +349,14 @@ TEST(XmlTokenizer, MalformedInputGivesReportsNotCrashes) {
       {"<r a=1 b c=\"3\"/>", "S r\nA c=3\nE r\n", 2},  // unquoted / valueless attributes
       {"<r>a < b</r>", "S r\nT a \nE r\n", 1},         // "<" that starts no tag
       {"<r =\"x\"/>", "S r\nE r\n", 1},
+      // Names end at the first byte no XML name holds, and an attribute
+      // whose name is none is dropped: what a consumer keeps and writes
+      // back stays XML.
+      {"<r<x a=\"1\">t</r<x>", "S r\nA a=1\nT t\nE r\n", 1},
+      {"<w14:paraId=\"1\"/>", "S w14:paraId\nE w14:paraId\n", 1},
+      {"<r a?=\"1\" 2b=\"2\" c=\"3\" d:=\"4\" e:5=\"5\" f:g=\"6\"/>", "S r\nA c=3\nA f:g=6\nE r\n", 4},
+      {"<w:>x</w:>", "S w:\nT x\nE w:\n", 0},  // no prefix without a local name
+      {"<a:2/><:b/>", "S a:2\nE a:2\nS :b\nE :b\n", 0},  // nor with one that is no name
   };
   for (const auto& c : cases) {
     TEventPrinter p;

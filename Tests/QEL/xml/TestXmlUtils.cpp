@@ -9,6 +9,7 @@
 #include "QEL/xml/xpgQELPUtils.h"
 #include "QEL/xml/xpgQELPXML.h"
 #include "XmlTestSupport.h"
+#include "OracleSupport.h"
 
 using namespace xmltest;
 
@@ -284,7 +285,7 @@ TEST(XmlUtils, Base64) {
   for (const auto& c : cases) EXPECT_EQ(XPGDecodeBase64(c.In), c.Out) << c.In;
 
   // Lines of 76 columns, as base64(1) writes them; base64 -d is the judge.
-  if (!qeltest::HaveProgram("base64")) GTEST_SKIP() << "base64 not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("base64", "coreutils"));
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += char((i * 7919 + 13) & 0xFF);
   const std::string dir = qeltest::TempDir();

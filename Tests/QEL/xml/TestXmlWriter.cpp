@@ -8,6 +8,7 @@
 
 #include "QEL/xml/xpgQELPXML.h"
 #include "XmlTestSupport.h"
+#include "OracleSupport.h"
 
 using namespace xmltest;
 
@@ -104,6 +105,16 @@ TEST(XmlWriter, OutputForm) {
          w.SimpleTag(u"t");
        },
        "<b:t x=\"1\" />\r<a:t/>\r<t/>\r"},
+      {"an attribute name once per tag: the first value stays",
+       [](TXpgWriteXML& w) {
+         w.AddAttribute(u"x", u"1");
+         w.AddAttribute(u"y", u"2");
+         w.AddAttribute(u"x", u"3");
+         w.SimpleTag(u"a");
+         w.AddAttribute(u"x", u"4");
+         w.SimpleTag(u"b");
+       },
+       "<a x=\"1\" y=\"2\" />\r<b x=\"4\" />\r"},
       {"ready-made attribute text",
        [](TXpgWriteXML& w) {
          w.SetAttributes(u"xmlns:w=\"urn:w\" mc:Ignorable=\"w14\"\r\n");
@@ -181,7 +192,7 @@ TEST(XmlWriter, CharactersXmlCannotHoldAreNeverWritten) {
 }
 
 TEST(XmlWriter, XmllintAcceptsEverythingWritten) {
-  if (!qeltest::HaveProgram("xmllint")) GTEST_SKIP() << "xmllint not installed";
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   std::u16string all;
   for (char32_t c = 0; c < 0x300; ++c) all += char16_t(c);
   all += u"\uD7FF\uE000\uFFFD\uFFFE\uFFFF\U00010000\U0010FFFF";

@@ -103,12 +103,6 @@ inline std::string Events(const std::string& AXml) {
   return p.Out;
 }
 
-inline std::string ReadFile(const std::string& APath) {
-  TMemoryStream m;
-  m.LoadFromFile(U(APath));
-  return m.AsString();
-}
-
 // The message of the QELException F throws ("" when none).
 template <typename F>
 std::string ErrorOf(F&& AFunc) {

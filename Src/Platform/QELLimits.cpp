@@ -1,0 +1,159 @@
+#include "Platform/QELLimits.h"
+
+#include <iterator>
+#include <limits>
+
+#include "Platform/Strings.h"
+
+namespace {
+
+constexpr int64_t KiB = 1024;
+constexpr int64_t MiB = 1024 * KiB;
+constexpr int64_t GiB = 1024 * MiB;
+constexpr int64_t kNoCeiling = std::numeric_limits<int64_t>::max();
+// Cairo's image surfaces (our bitmaps) support sides up to this many pixels.
+constexpr int64_t kSurfaceSide = 32767;
+
+constexpr TQELLimitInfo kLimits[] = {
+    {TQELLimit::ImagePixels, u"ImagePixels", 100'000'000, 1, kSurfaceSide * kSurfaceSide, u"pixels",
+     u"Decoded pixels take 4 bytes each; 100 megapixels is far beyond any document picture, yet a hostile "
+     u"header cannot make a decoder allocate more."},
+    {TQELLimit::ImageSide, u"ImageSide", kSurfaceSide, 1, kSurfaceSide, u"pixels",
+     u"The longest side a raster surface supports: a larger image could never be drawn, so it is refused before "
+     u"anything is allocated."},
+    {TQELLimit::ImageStreamBytes, u"ImageStreamBytes", 512 * MiB, 1, kNoCeiling, u"bytes",
+     u"An encoded image is read whole before decoding; 512 MiB is far beyond any real picture file."},
+    {TQELLimit::MetafileBytes, u"MetafileBytes", 256 * MiB, 1, kNoCeiling, u"bytes",
+     u"Metafiles are kept in memory as loaded; real ones are a few megabytes, 256 MiB bounds a damaged one."},
+    {TQELLimit::PictureBytes, u"PictureBytes", 512 * MiB, 1, kNoCeiling, u"bytes",
+     u"A picture keeps its file bytes in memory; the bound the decoders put on encoded images, so nothing is "
+     u"stored that could not be decoded."},
+    {TQELLimit::MemoryStreamBytes, u"MemoryStreamBytes", 4 * GiB, 1, kNoCeiling, u"bytes",
+     u"A size read from damaged data fails clearly instead of asking the system for terabytes; above every "
+     u"other limit, it catches what nothing else checks."},
+    {TQELLimit::IniFileBytes, u"IniFileBytes", 64 * MiB, 1, kNoCeiling, u"bytes",
+     u"Ini files hold settings, not documents: real ones are kilobytes, larger ones are refused rather than "
+     u"read into memory."},
+    {TQELLimit::HtmlReferencedFileBytes, u"HtmlReferencedFileBytes", 64 * MiB, 1, kNoCeiling, u"bytes",
+     u"A file an HTML document refers to is loaded whole; 64 MiB is more than any web picture, so a reference "
+     u"cannot make the reader load an arbitrarily large file."},
+    {TQELLimit::XmlDepth, u"XmlDepth", 512, 1, 1024, u"levels",
+     u"Real documents nest fewer than 100 elements; deeper content is reported and skipped so that code "
+     u"recursing over the tree cannot exhaust the stack (1024 at most)."},
+    {TQELLimit::SectionColumns, u"SectionColumns", 256, 1, std::numeric_limits<int32_t>::max(), u"columns",
+     u"Each text column of a section is an object; the editor offers 45 at most, and 256 keeps a count read "
+     u"from a file from allocating without bound."},
+};
+
+static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");
+
+constexpr bool RowsInOrder()
+{
+  for (size_t i = 0; i < std::size(kLimits); ++i) {
+    const TQELLimitInfo& r = kLimits[i];
+    if (size_t(r.Limit) != i) return false;
+    if (!(r.Minimum >= 1 && r.Minimum <= r.Default && r.Default <= r.Maximum)) return false;
+  }
+  return true;
+}
+static_assert(RowsInOrder(), "rows in the order of TQELLimit, each default within its range");
+
+size_t IndexOf(TQELLimit ALimit)
+{
+  const size_t i = size_t(ALimit);
+  if (i >= QELLimitCount) throw EQELLimitSettingError(u"Unknown limit " + IntToStr(int64_t(ALimit)));
+  return i;
+}
+
+TQELLimit LimitOfKey(std::u16string_view AKey)
+{
+  TQELLimit limit;
+  if (!QELFindLimit(AKey, limit)) throw EQELLimitSettingError(u"Unknown limit \"" + std::u16string(AKey) + u"\"");
+  return limit;
+}
+
+}  // namespace
+
+std::span<const TQELLimitInfo, QELLimitCount> QELLimitTable()
+{
+  return std::span<const TQELLimitInfo, QELLimitCount>(kLimits);
+}
+
+const TQELLimitInfo& QELLimitInfo(TQELLimit ALimit)
+{
+  return kLimits[IndexOf(ALimit)];
+}
+
+bool QELFindLimit(std::u16string_view AKey, TQELLimit& ALimit)
+{
+  for (const TQELLimitInfo& r : kLimits) {
+    if (AKey == r.Key) {
+      ALimit = r.Limit;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- TQELLimitSettings ----------------------------------------------------------
+
+TQELLimitSettings::TQELLimitSettings()
+{
+  Reset();
+  ResetHits();
+}
+
+TQELLimitSettings& QELLimitSettings()
+{
+  static TQELLimitSettings settings;
+  return settings;
+}
+
+int64_t TQELLimitSettings::Get(TQELLimit ALimit) const
+{
+  return FValues[IndexOf(ALimit)].load(std::memory_order_relaxed);
+}
+
+int64_t TQELLimitSettings::Get(std::u16string_view AKey) const
+{
+  return Get(LimitOfKey(AKey));
+}
+
+void TQELLimitSettings::Set(TQELLimit ALimit, int64_t AValue)
+{
+  const TQELLimitInfo& r = kLimits[IndexOf(ALimit)];
+  if (AValue < r.Minimum || AValue > r.Maximum)
+    throw EQELLimitSettingError(u"Limit " + std::u16string(r.Key) + u" must be between " + IntToStr(r.Minimum) +
+                                u" and " + IntToStr(r.Maximum));
+  FValues[size_t(ALimit)].store(AValue, std::memory_order_relaxed);
+}
+
+void TQELLimitSettings::Set(std::u16string_view AKey, int64_t AValue)
+{
+  Set(LimitOfKey(AKey), AValue);
+}
+
+void TQELLimitSettings::Reset(TQELLimit ALimit)
+{
+  FValues[IndexOf(ALimit)].store(kLimits[size_t(ALimit)].Default, std::memory_order_relaxed);
+}
+
+void TQELLimitSettings::Reset()
+{
+  for (const TQELLimitInfo& r : kLimits) FValues[size_t(r.Limit)].store(r.Default, std::memory_order_relaxed);
+}
+
+uint64_t TQELLimitSettings::Hits(TQELLimit ALimit) const
+{
+  return FHits[IndexOf(ALimit)].load(std::memory_order_relaxed);
+}
+
+void TQELLimitSettings::CountHit(TQELLimit ALimit)
+{
+  FHits[IndexOf(ALimit)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void TQELLimitSettings::ResetHits()
+{
+  for (std::atomic<uint64_t>& h : FHits) h.store(0, std::memory_order_relaxed);
+}

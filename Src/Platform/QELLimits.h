@@ -1,0 +1,137 @@
+// The caps on untrusted input, all in one place.
+//
+// What the limits promise. Documents, images and settings files come from
+// outside and are read as hostile. Every reader that could be made to
+// allocate without bound or to nest without bound checks what it reads
+// against one of the limits below before it allocates or descends. A cap that
+// stops input does so with a clear error (or, where the reader's contract
+// says so, by reporting and skipping the excess: element depth) and never by
+// a crash, a hang or an allocation the size of what a header claims. The
+// numbers are chosen far above what real documents need, so that a host
+// rarely has to touch them.
+//
+// How a host changes them. QELLimitSettings() is the process-wide settings
+// object. Set(TQELLimit::ImagePixels, 50'000'000) or, from a configuration
+// file, Set(u"ImagePixels", 50'000'000) changes a limit for everything read
+// from then on; Reset() goes back to the defaults. Values are checked: each
+// limit has a smallest and a largest accepted value (QELLimitInfo), and
+// anything outside raises EQELLimitSettingError, so no limit can be switched
+// off by 0 or a negative number. Limits that protect the stack or a fixed
+// capacity of the system below (XmlDepth, ImageSide) can be lowered but not
+// raised beyond their hard ceiling. Reads are atomic and cheap, so any thread
+// may read while the host sets; a change applies to the checks made after it
+// (an XML reader keeps the depth it was made with).
+//
+// Hit counters. Every place that enforces a limit calls QELLimitHit() for it
+// exactly when the limit stops input, just before the error is raised (or the
+// excess skipped). Hosts may log the counts; tests lower a limit, feed input
+// beyond it and see both the error and the count of that limit rise.
+//
+// How to add a limit:
+//  1. add its name at the end of TQELLimit, count it in QELLimitCount, and
+//     add its row at the same place in the table in QELLimits.cpp: key (the
+//     enumerator's name), default, smallest and largest accepted value, unit,
+//     and a one-line reason that says why the limit exists and why this
+//     default;
+//  2. in the reader, take the value with QELLimit() (never a copy of the
+//     number), and call QELLimitHit() where the limit stops input;
+//  3. add a test in the test folder of that reader that lowers the limit
+//     (qeltest::TLimitGuard of Tests/LimitTestSupport.h), feeds input beyond
+//     it and checks the error and that only this limit's count rose
+//     (qeltest::OnlyHit); add the row's promises to the golden table of
+//     Tests/Platform/TestQELLimits.cpp.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Platform/QELException.h"
+
+// The limits. The enumeration's numbers are not stored anywhere; hosts name
+// a limit by its key (the enumerator's name).
+enum class TQELLimit : int32_t {
+  ImagePixels,              // width x height of a decoded image or a bitmap
+  ImageSide,                // width or height of a decoded image or a bitmap
+  ImageStreamBytes,         // an encoded image read from a stream
+  MetafileBytes,            // a metafile kept in memory
+  PictureBytes,             // the file bytes of a document's picture
+  MemoryStreamBytes,        // the size a memory stream may grow to
+  IniFileBytes,             // an ini file read into memory
+  HtmlReferencedFileBytes,  // a file an HTML document refers to
+  XmlDepth,                 // element nesting in an XML document
+  SectionColumns,           // text columns of one section
+};
+
+inline constexpr size_t QELLimitCount = 10;
+
+// One row of the table.
+struct TQELLimitInfo {
+  TQELLimit Limit;
+  const char16_t* Key;     // stable name for hosts and settings files
+  int64_t Default;
+  int64_t Minimum;         // smallest value Set accepts (at least 1)
+  int64_t Maximum;         // largest value Set accepts (the hard ceiling)
+  const char16_t* Unit;
+  const char16_t* Reason;  // why the limit exists and why this default
+};
+
+// The table, in the order of TQELLimit.
+std::span<const TQELLimitInfo, QELLimitCount> QELLimitTable();
+const TQELLimitInfo& QELLimitInfo(TQELLimit ALimit);
+// The limit of a key (exact match, as in the table); False for anything else.
+bool QELFindLimit(std::u16string_view AKey, TQELLimit& ALimit);
+
+// A value outside a limit's accepted range, or an unknown key.
+class EQELLimitSettingError : public QELException {
+  using QELException::QELException;
+};
+
+// The process's limits and hit counters (see the top of this file).
+class TQELLimitSettings {
+ public:
+  TQELLimitSettings(const TQELLimitSettings&) = delete;
+  TQELLimitSettings& operator=(const TQELLimitSettings&) = delete;
+
+  int64_t Get(TQELLimit ALimit) const;
+  // Raises EQELLimitSettingError "Unknown limit \"<key>\"".
+  int64_t Get(std::u16string_view AKey) const;
+  // Raises EQELLimitSettingError "Limit <key> must be between <min> and
+  // <max>" for a value outside the row's range; the limit keeps its value.
+  void Set(TQELLimit ALimit, int64_t AValue);
+  void Set(std::u16string_view AKey, int64_t AValue);
+  // Back to the default: one limit, or all of them.
+  void Reset(TQELLimit ALimit);
+  void Reset();
+
+  // How often the limit has stopped input since the last ResetHits.
+  uint64_t Hits(TQELLimit ALimit) const;
+  void CountHit(TQELLimit ALimit);
+  void ResetHits();
+
+ private:
+  friend TQELLimitSettings& QELLimitSettings();
+  TQELLimitSettings();
+
+  std::array<std::atomic<int64_t>, QELLimitCount> FValues;
+  std::array<std::atomic<uint64_t>, QELLimitCount> FHits;
+};
+
+// The process-wide settings object.
+TQELLimitSettings& QELLimitSettings();
+
+// The current value of a limit (what the enforcing code reads).
+inline int64_t QELLimit(TQELLimit ALimit)
+{
+  return QELLimitSettings().Get(ALimit);
+}
+
+// Counts one hit of the limit: called where it stops input.
+inline void QELLimitHit(TQELLimit ALimit)
+{
+  QELLimitSettings().CountHit(ALimit);
+}
