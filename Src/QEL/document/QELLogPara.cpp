@@ -49,6 +49,7 @@ std::unique_ptr<TQELCharRun> CopyRunPiece(TQELCharRuns* ADest, const TQELCharRun
 std::u16string TQELLogParaItem::GetPlainText() const { AbstractError(); }
 std::u16string TQELLogParaItem::GetFileText() const { AbstractError(); }
 TQELLogParaItem* TQELLogParaItem::Clone(TQELLogParasBase*) const { AbstractError(); }
+TQELLogParaItem* TQELLogParaItem::Clone(TQELLogParasBase*, int32_t, int32_t) const { AbstractError(); }
 void TQELLogParaItem::ClearRows() { AbstractError(); }
 void TQELLogParaItem::FormatAll(const TQELCHPX*) { AbstractError(); }
 void TQELLogParaItem::FormatRange(const TQELCHPX*, int32_t, int32_t) { AbstractError(); }
@@ -897,6 +898,19 @@ void TQELLogPara::FormatRangeUncond(const TQELCHPX* ACHPX, int32_t ACharPos1, in
   const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
   for (int32_t i = i1; i <= i2 && i < Count(); ++i) GetItems(i)->SetCHPX(ACHPX);
   FCharRuns->Combine2(std::max(0, i1 - 1), std::min(Count() - 1, i2 + 1));
+  FireDirty();
+}
+
+void TQELLogPara::SetFormat(const TQELCHPX* ACHPX, int32_t ACharPos)
+{
+  if (IsEmptyCHPX(ACHPX)) return;
+  TQELCharRun* run = FindRun(FCharRuns.get(), ACharPos, true);
+  // The run found for a position past the end is the last one: only a run
+  // that really holds ACharPos is changed.
+  if (!run || ACharPos < run->GetStartPos() || ACharPos > run->GetLastPos()) return;
+  run->SetCHPX(ACHPX);
+  const int32_t i = run->GetIndex();
+  FCharRuns->Combine2(std::max(0, i - 1), std::min(Count() - 1, i + 1));
   FireDirty();
 }
 

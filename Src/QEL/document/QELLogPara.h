@@ -57,6 +57,9 @@ class TQELLogParaItem : public TQELIndexObject {
   virtual std::u16string GetFileText() const;
   virtual TQELLogParaType Type_() const = 0;
   virtual TQELLogParaItem* Clone(TQELLogParasBase* AParas) const;
+  // Appends to AParas a copy of the item's content from ALogPos1 up to (not
+  // including) ALogPos2, with the item's properties.
+  virtual TQELLogParaItem* Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int32_t ALogPos2) const;
   virtual void ClearRows();
   virtual void FormatAll(const TQELCHPX* ACHPX);
   virtual void FormatRange(const TQELCHPX* ACHPX, int32_t CP1, int32_t CP2);
@@ -152,7 +155,7 @@ class TQELLogPara : public TQELLogParaItem {
   TQELLogParaType Type_() const override { return alptPara; }
   TQELLogParaItem* Clone(TQELLogParasBase* AParas) const override;
   // Appends to AParas a copy of [ALogPos1, ALogPos2) with this paragraph's properties.
-  TQELLogPara* Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int32_t ALogPos2) const;
+  TQELLogPara* Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int32_t ALogPos2) const override;
   void ClearRows() override { FRows->Clear(); }
   void FormatAll(const TQELCHPX* ACHPX) override;
   void FormatRange(const TQELCHPX* ACHPX, int32_t CP1, int32_t CP2) override;
@@ -244,6 +247,10 @@ class TQELLogPara : public TQELLogParaItem {
 
   // ---- Formatting
   void FormatRangeUncond(const TQELCHPX* ACHPX, int32_t ACharPos1, int32_t ACharPos2);
+  // Replaces the exceptions of the run holding ACharPos by a copy of ACHPX
+  // and combines it with its neighbours; nothing when ACHPX is nil or empty
+  // or when no run holds ACharPos.
+  void SetFormat(const TQELCHPX* ACHPX, int32_t ACharPos);
   bool FormatWord(const TQELCHPX* ACHPX, int32_t ACharPos);
   void ApplyRevision(const TQELRevisionData* ARevision);
   void ApplyRevision(const TQELRevisionData* ARevision, int32_t ACharPos1, int32_t ACharPos2);

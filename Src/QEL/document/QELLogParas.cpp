@@ -1225,6 +1225,11 @@ void TQELTable::FormatAllUncond(const TQELCHPX* ACHPX)
     }
 }
 
+TQELLogParaItem* TQELTable::Clone(TQELLogParasBase*, int32_t, int32_t) const
+{
+  throw QELException(u"Not implemented");
+}
+
 void TQELTable::FormatRange(const TQELCHPX*, int32_t, int32_t)
 {
   throw QELException(u"Can not do this with a table");

@@ -587,6 +587,8 @@ class TQELTable : public TQELLogParaItem {
   // Per row CR LF, then per cell TAB and the cell's file text.
   std::u16string GetFileText() const override;
   TQELLogParaItem* Clone(TQELLogParasBase* AParas) const override;
+  // A table is not copied by range: raises "Not implemented".
+  TQELLogParaItem* Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int32_t ALogPos2) const override;
   void ClearRows() override {}
   // Whole-table formatting reaches every paragraph, nested tables included.
   void FormatAll(const TQELCHPX* ACHPX) override;

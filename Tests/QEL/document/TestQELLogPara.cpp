@@ -226,6 +226,50 @@ TEST_F(LogParaTest, FormattingAndCopies)
   EXPECT_EQ(p->GetText(), u"abZcdef");
 }
 
+TEST_F(LogParaTest, SetFormatReplacesTheRunAtAPosition)
+{
+  TQELLogPara* p = NewPara({u"ab", u"cd", u"ef"});
+  TQELCHPX bold(Doc.Styles.FMasterCHP.get());
+  bold.SetBold(true);
+  TQELCHPX italic(Doc.Styles.FMasterCHP.get());
+  italic.SetItalic(true);
+  p->SetFormat(&italic, 1);
+  p->SetFormat(&italic, 6);
+  p->SetFormat(&bold, 3);
+  EXPECT_EQ(Runs(p), u"[ab][cd][ef]");
+  EXPECT_TRUE(p->CHPXAtPos(1)->GetItalic());
+  EXPECT_TRUE(p->CHPXAtPos(4)->GetBold());
+  EXPECT_FALSE(p->CHPXAtPos(4)->GetItalic());
+  // Replacing, not merging: the bold run becomes italic only.
+  p->SetFormat(&italic, 4);
+  EXPECT_FALSE(p->CHPXAtPos(4)->GetBold());
+  // Equal neighbours are joined.
+  EXPECT_EQ(Runs(p), u"[abcdef]");
+  // Nothing without a format, with an empty one, or where no run is.
+  TQELCHPX empty(Doc.Styles.FMasterCHP.get());
+  p->SetFormat(nullptr, 1);
+  p->SetFormat(&empty, 1);
+  p->SetFormat(&bold, 99);
+  EXPECT_TRUE(p->CHPXAtPos(1)->GetItalic());
+  EXPECT_FALSE(p->CHPXAtPos(1)->GetBold());
+}
+
+TEST_F(LogParaTest, RangeCopyThroughTheItemInterface)
+{
+  TQELLogPara* p = NewPara({u"abcdef"});
+  const TQELLogParaItem* item = p;
+  auto* piece = static_cast<TQELLogPara*>(item->Clone(&Paras, 2, 5));
+  EXPECT_EQ(piece->GetText(), u"bcd");
+  // An item kind without a range copy of its own answers the abstract error.
+  TFakeTable fake(&Paras);
+  try {
+    fake.Clone(&Paras, 1, 2);
+    ADD_FAILURE() << "no exception";
+  } catch (const QELException& e) {
+    EXPECT_STREQ(e.what(), "Abstract Error");
+  }
+}
+
 TEST_F(LogParaTest, FileTextAndWords)
 {
   TQELLogPara* p = NewPara({u"ab"});

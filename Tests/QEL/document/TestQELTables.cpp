@@ -519,3 +519,21 @@ TEST_F(TableOpsTest, WholeTableRevisionsAndFormatReachNestedTables)
 }
 
 }  // namespace
+
+TEST_F(TableOpsTest, ParagraphOnlyOperationsRefuseATable)
+{
+  TQELTable* t = Grid(2, 1);
+  TQELLogParaItem* item = t;
+  auto message = [](const std::function<void()>& AFn) -> std::string {
+    try {
+      AFn();
+    } catch (const QELException& e) {
+      return e.what();
+    }
+    return "(no exception)";
+  };
+  EXPECT_EQ(message([&] { item->Clone(&Paras, 1, 2); }), "Not implemented");
+  EXPECT_EQ(message([&] { item->FormatRange(nullptr, 1, 2); }), "Can not do this with a table");
+  EXPECT_EQ(message([&] { item->GetPlainText(); }), "Error Message");
+  EXPECT_EQ(message([&] { item->EndOfParaPos(); }), "Error Message");
+}
