@@ -43,6 +43,24 @@ constexpr TQELLimitInfo kLimits[] = {
     {TQELLimit::SectionColumns, u"SectionColumns", 256, 1, std::numeric_limits<int32_t>::max(), u"columns",
      u"Each text column of a section is an object; the editor offers 45 at most, and 256 keeps a count read "
      u"from a file from allocating without bound."},
+    {TQELLimit::ZipEntryBytes, u"ZipEntryBytes", 1 * GiB, 1, kNoCeiling, u"bytes",
+     u"An entry is read whole into memory for its reader; the largest parts of real packages (pictures, "
+     u"document XML) are tens of megabytes, so 1 GiB refuses only damaged or hostile entries."},
+    {TQELLimit::ZipTotalBytes, u"ZipTotalBytes", 4 * GiB, 1, kNoCeiling, u"bytes",
+     u"Counts every uncompressed byte delivered from one archive, so that many entries, or entries sharing "
+     u"their compressed data, cannot make a small file cost unbounded time; four times the entry limit."},
+    {TQELLimit::ZipCompressionRatio, u"ZipCompressionRatio", 250, 1, kNoCeiling, u"ratio",
+     u"Real parts deflate at most about 100 to 1; an entry beyond 1 MiB that claims more than 250 times its "
+     u"compressed size is a decompression bomb. Smaller entries are not held to it."},
+    {TQELLimit::ZipEntryCount, u"ZipEntryCount", 65535, 1, kNoCeiling, u"entries",
+     u"Every entry costs a directory record in memory; real packages hold hundreds, 65535 is the classic "
+     u"ZIP format's own maximum."},
+    {TQELLimit::PackageItems, u"PackageItems", 100'000, 1, kNoCeiling, u"relationships",
+     u"Each relationship of a package becomes an object of its tree, and relationship parts pointing at each "
+     u"other can multiply them; real documents have at most thousands (pictures, hyperlinks)."},
+    {TQELLimit::PackageDepth, u"PackageDepth", 32, 1, 256, u"levels",
+     u"Real packages nest relationship parts three or four deep (package, document, header, picture); the "
+     u"tree is walked part by part to that depth, and 256 at most keeps the walk short."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");

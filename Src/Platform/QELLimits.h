@@ -65,9 +65,15 @@ enum class TQELLimit : int32_t {
   HtmlReferencedFileBytes,  // a file an HTML document refers to
   XmlDepth,                 // element nesting in an XML document
   SectionColumns,           // text columns of one section
+  ZipEntryBytes,            // uncompressed bytes of one ZIP entry
+  ZipTotalBytes,            // uncompressed bytes read from one ZIP archive
+  ZipCompressionRatio,      // uncompressed to compressed size of a large ZIP entry
+  ZipEntryCount,            // entries of one ZIP archive
+  PackageItems,             // relationships in the tree of one package
+  PackageDepth,             // nesting of relationship parts in one package
 };
 
-inline constexpr size_t QELLimitCount = 10;
+inline constexpr size_t QELLimitCount = 16;
 
 // One row of the table.
 struct TQELLimitInfo {

@@ -47,6 +47,12 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::HtmlReferencedFileBytes, u"HtmlReferencedFileBytes", 64 * kLimitsMiB, kLimitsNone, u"bytes"},
     {TQELLimit::XmlDepth, u"XmlDepth", 512, 1024, u"levels"},
     {TQELLimit::SectionColumns, u"SectionColumns", 256, std::numeric_limits<int32_t>::max(), u"columns"},
+    {TQELLimit::ZipEntryBytes, u"ZipEntryBytes", 1024 * kLimitsMiB, kLimitsNone, u"bytes"},
+    {TQELLimit::ZipTotalBytes, u"ZipTotalBytes", 4096 * kLimitsMiB, kLimitsNone, u"bytes"},
+    {TQELLimit::ZipCompressionRatio, u"ZipCompressionRatio", 250, kLimitsNone, u"ratio"},
+    {TQELLimit::ZipEntryCount, u"ZipEntryCount", 65535, kLimitsNone, u"entries"},
+    {TQELLimit::PackageItems, u"PackageItems", 100'000, kLimitsNone, u"relationships"},
+    {TQELLimit::PackageDepth, u"PackageDepth", 32, 256, u"levels"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)

@@ -1,0 +1,118 @@
+#include "QEL/docx/QELReadWriteZIP5.h"
+
+#include <utility>
+
+namespace {
+
+std::u16string ZipJoinName(const std::u16string& AFolderName, const std::u16string& AFilename)
+{
+  return AFolderName.empty() ? AFilename : AFolderName + u"/" + AFilename;
+}
+
+}  // namespace
+
+TXLSZipArchiveIntfSystem::TXLSZipArchiveIntfSystem() : FZip(std::make_unique<TZipFile>()) {}
+
+TXLSZipArchiveIntfSystem::~TXLSZipArchiveIntfSystem() = default;
+
+int32_t TXLSZipArchiveIntfSystem::Count()
+{
+  return FZip->FileCount();
+}
+
+void TXLSZipArchiveIntfSystem::LoadFromStream(TStream& Stream)
+{
+  FZip->Open(Stream, zmRead);
+}
+
+int32_t TXLSZipArchiveIntfSystem::Find(const std::u16string& Filename)
+{
+  return FZip->IndexOf(Filename);
+}
+
+int32_t TXLSZipArchiveIntfSystem::IndexOrRaise(const std::u16string& Filename)
+{
+  const int32_t index = Find(Filename);
+  if (index < 0) throw EZipException(u"Can not find file " + Filename + u" in ZIP");
+  return index;
+}
+
+std::unique_ptr<TStream> TXLSZipArchiveIntfSystem::OpenStream(const std::u16string& Filename)
+{
+  return FZip->Read(IndexOrRaise(Filename));
+}
+
+std::unique_ptr<TStream> TXLSZipArchiveIntfSystem::ReadStream(const std::u16string& Filename)
+{
+  std::unique_ptr<TStream> entry = FZip->Read(IndexOrRaise(Filename));
+  // Copied in pieces: the memory grows with the bytes that arrive, never
+  // by the declared size; the entry stream checks that exactly the declared
+  // size arrives.
+  auto copy = std::make_unique<TMemoryStream>();
+  char chunk[65536];
+  for (;;) {
+    const int64_t n = entry->Read(chunk, sizeof chunk);
+    if (n <= 0) break;
+    copy->WriteBuffer(chunk, n);
+  }
+  copy->SetPosition(0);
+  return copy;
+}
+
+std::unique_ptr<TStream> TXLSZipArchiveIntfSystem::CreateStream(const std::u16string& Filename)
+{
+  FCurrFilename = Filename;
+  return std::make_unique<TMemoryStream>();
+}
+
+std::unique_ptr<TStream> TXLSZipArchiveIntfSystem::CreateStream(const std::u16string& FolderName,
+                                                                 const std::u16string& Filename)
+{
+  FCurrFilename = ZipJoinName(FolderName, Filename);
+  return std::make_unique<TMemoryStream>();
+}
+
+void TXLSZipArchiveIntfSystem::CloseStream(std::unique_ptr<TStream> AStream)
+{
+  if (!AStream) return;
+  if (!FCurrFilename.empty()) {
+    const std::u16string name = std::move(FCurrFilename);
+    FCurrFilename.clear();
+    AStream->SetPosition(0);
+    FZip->Add(*AStream, name, zcDeflate);
+  }
+  // AStream is freed here in every case.
+}
+
+void TXLSZipArchiveIntfSystem::Write(const std::u16string& Filename, TStream& Source)
+{
+  Source.SetPosition(0);
+  FZip->Add(Source, Filename, zcDeflate);
+}
+
+void TXLSZipArchiveIntfSystem::Write(const std::u16string& FolderName, const std::u16string& Filename,
+                                     TStream& Source)
+{
+  Source.SetPosition(0);
+  FZip->Add(Source, ZipJoinName(FolderName, Filename), zcDeflate);
+}
+
+void TXLSZipArchiveIntfSystem::SaveToStream(TStream& Stream)
+{
+  FZip->Open(Stream, zmWrite);
+  FWriteStream = &Stream;
+}
+
+void TXLSZipArchiveIntfSystem::Close()
+{
+  // The platform archive writes the archive where the output stream stood
+  // at SaveToStream, so its first bytes are the first local header's
+  // signature already; nothing before them is rewritten.
+  FZip->Close();
+}
+
+std::unique_ptr<TXLSZipArchiveIntf> XLSCreateZipArchive(bool AUseAlternateZip)
+{
+  if (!AUseAlternateZip) throw EZipException(u"The own ZIP archive back end is not available");
+  return std::make_unique<TXLSZipArchiveIntfSystem>();
+}

@@ -1,0 +1,121 @@
+// The ZIP back-end interface over the platform archive: names, pending
+// entries, streams and the output stream's bytes.
+#include "QEL/docx/QELReadWriteZIP5.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "LimitTestSupport.h"
+#include "PackageTestSupport.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+
+namespace {
+
+using opctest::EntryOf;
+using opctest::ErrorOf;
+using opctest::MakeZip;
+using opctest::ReadZip;
+
+TEST(ZipArchiveIntf, FindOpenAndReadStreams)
+{
+  const std::string bytes = MakeZip({{"word/document.xml", std::string(3000, 'd')}, {"a.txt", "abc"}});
+  TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+  TXLSZipArchiveIntfSystem zip;
+  zip.LoadFromStream(in);
+  EXPECT_EQ(zip.Count(), 2);
+  EXPECT_EQ(zip.Find(u"a.txt"), 1);
+  EXPECT_EQ(zip.Find(u"missing.xml"), -1);
+  EXPECT_EQ(ErrorOf([&] { zip.OpenStream(u"missing.xml"); }), "Can not find file missing.xml in ZIP");
+  EXPECT_EQ(ErrorOf([&] { zip.ReadStream(u"word/missing.xml"); }), "Can not find file word/missing.xml in ZIP");
+
+  std::unique_ptr<TStream> copy = zip.ReadStream(u"word/document.xml");
+  EXPECT_EQ(copy->GetSize(), 3000);
+  EXPECT_EQ(copy->GetPosition(), 0);
+  EXPECT_EQ(copy->ReadRemaining(), std::string(3000, 'd'));
+
+  std::unique_ptr<TStream> entry = zip.OpenStream(u"word/document.xml");
+  EXPECT_EQ(entry->GetSize(), 3000);
+  EXPECT_EQ(entry->ReadRemaining(), std::string(3000, 'd'));
+}
+
+TEST(ZipArchiveIntf, PendingNamesAndWriteNames)
+{
+  TMemoryStream out;
+  TXLSZipArchiveIntfSystem zip;
+  zip.SaveToStream(out);
+  EXPECT_EQ(zip.FWriteStream, &out);
+
+  // Two CreateStream calls before one CloseStream: only the second name.
+  std::unique_ptr<TStream> first = zip.CreateStream(u"first.xml");
+  std::unique_ptr<TStream> second = zip.CreateStream(u"word", u"second.xml");
+  EXPECT_EQ(zip.FCurrFilename, u"word/second.xml");
+  second->WriteString("2");
+  zip.CloseStream(std::move(second));
+  EXPECT_TRUE(zip.FCurrFilename.empty());
+  // Without a pending name the stream is freed and nothing is added.
+  first->WriteString("1");
+  zip.CloseStream(std::move(first));
+
+  TMemoryStream src;
+  src.WriteString("bare");  // Write rewinds the source first
+  zip.Write(u"", u"bare.xml", src);
+  zip.Write(u"word", u"document.xml", src);
+  zip.Write(u"[Content_Types].xml", src);
+  std::unique_ptr<TStream> noFolder = zip.CreateStream(u"", u"top.xml");
+  EXPECT_EQ(zip.FCurrFilename, u"top.xml");
+  zip.CloseStream(std::move(noFolder));
+  zip.Close();
+
+  const opctest::TEntries entries = ReadZip(out.AsString());
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(EntryOf(entries, "word/second.xml"), "2");
+  EXPECT_EQ(EntryOf(entries, "bare.xml"), "bare");
+  EXPECT_EQ(EntryOf(entries, "word/document.xml"), "bare");
+  EXPECT_EQ(EntryOf(entries, "[Content_Types].xml"), "bare");
+  EXPECT_EQ(EntryOf(entries, "top.xml"), "");
+}
+
+// The archive is written where the output stream stood; the bytes before
+// it stay as they were (they are never overwritten with a signature).
+TEST(ZipArchiveIntf, CloseNeverTouchesBytesBeforeTheArchive)
+{
+  for (const std::string& prefix : {std::string(), std::string("0123456789")}) {
+    TMemoryStream out;
+    out.WriteString(prefix);
+    TXLSZipArchiveIntfSystem zip;
+    zip.SaveToStream(out);
+    TMemoryStream src;
+    src.WriteString("<w:document/>");
+    zip.Write(u"word", u"document.xml", src);
+    zip.Close();
+    const std::string all = out.AsString();
+    EXPECT_EQ(all.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(all.substr(prefix.size(), 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(out.GetPosition(), out.GetSize());
+  }
+}
+
+TEST(ZipArchiveIntf, BackEndSelection)
+{
+  std::unique_ptr<TXLSZipArchiveIntf> system = XLSCreateZipArchive(true);
+  EXPECT_NE(dynamic_cast<TXLSZipArchiveIntfSystem*>(system.get()), nullptr);
+  EXPECT_EQ(ErrorOf([] { XLSCreateZipArchive(false); }), "The own ZIP archive back end is not available");
+}
+
+// Limits reach the caller through the back end unchanged, naming the entry.
+TEST(ZipArchiveIntf, LimitErrorsNameTheEntry)
+{
+  const std::string bytes = MakeZip({{"word/document.xml", std::string(4096, 'x')}});
+  TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+  qeltest::TLimitGuard guard(TQELLimit::ZipEntryBytes, 1000);
+  TXLSZipArchiveIntfSystem zip;
+  zip.LoadFromStream(in);
+  EXPECT_EQ(ErrorOf([&] { zip.ReadStream(u"word/document.xml"); }),
+            "ZIP entry \"word/document.xml\" is larger than 1000 bytes");
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::ZipEntryBytes));
+}
+
+}  // namespace
