@@ -30,13 +30,15 @@ BUILD_PACKAGES="
 #  - pictures, barcodes, fonts: ImageMagick, tesseract with English data,
 #    zbarimg, fontTools, hb-shape
 #  - the rest: xmllint, hunspell with en_US, sqlite3, Free Pascal, the CSS
-#    colour keywords (python3-webcolors), and an X
+#    colour keywords (python3-webcolors), lxml (python3-lxml: the XML speed
+#    benchmark's yardstick), olefile (python3-olefile: reads formula
+#    records of LibreOffice's .xls files), and an X
 #    server (Xvfb with xauth for xvfb-run; xdpyinfo, xwd and xdotool as
 #    clients)
 ORACLE_PACKAGES="
   libxml2-utils imagemagick qpdf poppler-utils
   libreoffice-writer-nogui libreoffice-calc-nogui pandoc
-  antiword odt2txt unrtf python3-docx python3-msoffcrypto-tool python3-webcolors
+  antiword odt2txt unrtf python3-docx python3-msoffcrypto-tool python3-webcolors python3-lxml python3-olefile
   libgsf-bin default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java
   tesseract-ocr tesseract-ocr-eng zbar-tools python3-fonttools libharfbuzz-bin
   hunspell sqlite3 fp-compiler

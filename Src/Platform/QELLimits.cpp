@@ -61,6 +61,21 @@ constexpr TQELLimitInfo kLimits[] = {
     {TQELLimit::PackageDepth, u"PackageDepth", 32, 1, 256, u"levels",
      u"Real packages nest relationship parts three or four deep (package, document, header, picture); the "
      u"tree is walked part by part to that depth, and 256 at most keeps the walk short."},
+    {TQELLimit::FontFileBytes, u"FontFileBytes", 256 * MiB, 1, kNoCeiling, u"bytes",
+     u"A font is read whole into memory to be embedded or subset; the largest real fonts (CJK collections) "
+     u"are tens of megabytes, so 256 MiB refuses only a damaged or hostile file."},
+    {TQELLimit::RtfGroupDepth, u"RtfGroupDepth", 1000, 1, 1'000'000, u"levels",
+     u"Every open RTF group keeps a copy of the character and paragraph state; real documents nest a few "
+     u"dozen groups, so 1000 refuses only damaged or hostile input before it costs memory."},
+    {TQELLimit::RtfTableDepth, u"RtfTableDepth", 64, 1, 256, u"levels",
+     u"Each nesting level of an RTF table is a table inside a cell, and the document model walks tables "
+     u"recursively; real documents nest two or three, 256 at most keeps that walk short."},
+    {TQELLimit::DocxColumns, u"DocxColumns", 64, 1, 4096, u"columns",
+     u"A section's column count and a cell's grid span become objects and widths in the model; Word allows "
+     u"45 columns and 63 grid columns, so 64 refuses only damaged or hostile counts."},
+    {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 1, 256, u"levels",
+     u"Each nesting level of a DOCX table is a table inside a cell, read and walked recursively; real "
+     u"documents nest two or three, 256 at most keeps that walk short."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");

@@ -71,9 +71,14 @@ enum class TQELLimit : int32_t {
   ZipEntryCount,            // entries of one ZIP archive
   PackageItems,             // relationships in the tree of one package
   PackageDepth,             // nesting of relationship parts in one package
+  FontFileBytes,            // a font file (or one of its tables) read into memory
+  RtfGroupDepth,            // nesting of groups in an RTF document
+  RtfTableDepth,            // nesting of tables in an RTF document
+  DocxColumns,              // text columns of a section and grid span of a cell in a DOCX document
+  DocxTableDepth,           // nesting of tables in a DOCX document
 };
 
-inline constexpr size_t QELLimitCount = 16;
+inline constexpr size_t QELLimitCount = 21;
 
 // One row of the table.
 struct TQELLimitInfo {

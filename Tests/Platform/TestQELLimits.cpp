@@ -53,6 +53,11 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::ZipEntryCount, u"ZipEntryCount", 65535, kLimitsNone, u"entries"},
     {TQELLimit::PackageItems, u"PackageItems", 100'000, kLimitsNone, u"relationships"},
     {TQELLimit::PackageDepth, u"PackageDepth", 32, 256, u"levels"},
+    {TQELLimit::FontFileBytes, u"FontFileBytes", 256 * kLimitsMiB, kLimitsNone, u"bytes"},
+    {TQELLimit::RtfGroupDepth, u"RtfGroupDepth", 1000, 1'000'000, u"levels"},
+    {TQELLimit::RtfTableDepth, u"RtfTableDepth", 64, 256, u"levels"},
+    {TQELLimit::DocxColumns, u"DocxColumns", 64, 4096, u"columns"},
+    {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 256, u"levels"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)

@@ -1,6 +1,15 @@
 #include "QEL/formula/QELEncodeFmla.h"
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+#include "QEL/formula/QELFormulaTypes.h"
+#include "QEL/formula/QELTabulon.h"
+#include "QEL/formula/QELTokenizer.h"
+#include "QEL/foundation/QELErrors.h"
 
 PXLSPtgs XLSCopyPtgs(const uint8_t* APtgs, int32_t ASize)
 {
@@ -8,4 +17,634 @@ PXLSPtgs XLSCopyPtgs(const uint8_t* APtgs, int32_t ASize)
   PXLSPtgs copy(new uint8_t[size_t(ASize)]);
   std::memcpy(copy.get(), APtgs, size_t(ASize));
   return copy;
+}
+
+static_assert(std::endian::native == std::endian::little, "token code stores doubles as the host does");
+
+namespace {
+
+// Each token in the work buffer is preceded by a slot for its white-space
+// attribute: 16-bit attribute (160 or 0) and 16-bit count.
+constexpr size_t kAttrSlot = 4;
+
+void EncPut16(uint8_t* P, uint16_t V)
+{
+  P[0] = uint8_t(V);
+  P[1] = uint8_t(V >> 8);
+}
+
+void EncPut32(uint8_t* P, uint32_t V)
+{
+  for (int i = 0; i < 4; ++i) P[i] = uint8_t(V >> (8 * i));
+}
+
+uint16_t EncGet16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
+
+std::u16string EncHex2(uint32_t V)
+{
+  static constexpr char16_t digits[] = u"0123456789ABCDEF";
+  std::u16string s;
+  s.push_back(digits[(V >> 4) & 15]);
+  s.push_back(digits[V & 15]);
+  return s;
+}
+
+bool EncIsRefType(TXLSTokenType T) { return (T >= xttRelCol && T <= xttR1C1AbsRow) || T == xttSheetName || T == xttWorkbookName; }
+bool EncIsCol(TXLSTokenType T) { return T == xttRelCol || T == xttAbsCol; }
+bool EncIsRow(TXLSTokenType T) { return T == xttRelRow || T == xttAbsRow; }
+bool EncIsR1C1(TXLSTokenType T) { return T >= xttR1C1RelCol && T <= xttR1C1AbsRow; }
+
+}  // namespace
+
+// ---- XLSEncodeFormula ----------------------------------------------------------------------
+
+bool XLSEncodeFormula(TXc12Manager* AManager, const std::u16string& AFormula, PXLSPtgs& APtgs,
+                      int32_t& APtgsSize, bool AStrictMode)
+{
+  TQELErrorManager* errors = AManager ? AManager->GetErrors() : nullptr;
+  const int32_t errorCount = errors ? errors->GetErrorCount() : 0;
+  TXLSTokenizer tokenizer(errors);
+  if (AManager) tokenizer.SetFormatSettings(AManager->GetFormatSettings());
+  tokenizer.SetStrictMode(AStrictMode);
+  tokenizer.SetR1C1Mode(false);
+  tokenizer.SetFormula(AFormula);
+  std::unique_ptr<TXLSTokenList> tokens = tokenizer.Parse();
+  if (!tokens) return false;
+  TXLSFormulaEncoder encoder(AManager);
+  PXLSPtgs code;
+  const int32_t size = encoder.Encode(*tokens, code, 0, 0, 0);
+  if (size <= 0) return false;
+  APtgs = std::move(code);
+  APtgsSize = size;
+  return !errors || errors->GetErrorCount() == errorCount;
+}
+
+// ---- TXLSFormulaEncoder ----------------------------------------------------------------------
+
+TXLSFormulaEncoder::TXLSFormulaEncoder(TXc12Manager* AManager) : FManager(AManager) { FBuffer.reserve(8191); }
+
+TXLSFormulaEncoder::~TXLSFormulaEncoder() = default;
+
+int32_t TXLSFormulaEncoder::Precedence(uint8_t AId)
+{
+  switch (AId) {
+    case 15: case 16: case 17: return 38;
+    case 18: case 19: return 37;
+    case 20: return 36;
+    case 7: return 35;
+    case 5: case 6: return 34;
+    case 3: case 4: return 33;
+    case 8: return 32;
+    case 9: case 10: case 12: case 13: return 31;
+    case 11: case 14: return 30;
+    case 240: return 6;
+    case 188: return 5;
+    case 130: return 4;
+    case 129: case 242: return 3;
+    case 21: return 2;
+    case 128: return 1;
+    default: throw QELException(u"Unknown operator " + EncHex2(AId));
+  }
+}
+
+bool TXLSFormulaEncoder::IsRefLike(uint8_t AId)
+{
+  return AId == 15 || AId == 16 || AId == 17 || AId == 21 || AId == 132 || AId == 134 || AId == 135 ||
+         AId == 136 || (AId >= 162 && AId <= 169) || (AId >= 176 && AId <= 179);
+}
+
+size_t TXLSFormulaEncoder::BuildToken(uint8_t AId, const uint8_t* AData, size_t ASize)
+{
+  const size_t offset = FBuffer.size();
+  FBuffer.resize(offset + kAttrSlot + 1 + ASize);
+  uint8_t* p = FBuffer.data() + offset;
+  if (FAttrPending) {
+    EncPut16(p, 160);
+    EncPut16(p + 2, FAttrCount);
+    FAttrPending = false;
+  } else {
+    EncPut16(p, 0);
+    EncPut16(p + 2, 0);
+  }
+  p[kAttrSlot] = AId;
+  if (ASize && AData) std::memcpy(p + kAttrSlot + 1, AData, ASize);
+  return offset;
+}
+
+size_t TXLSFormulaEncoder::BuildString(uint8_t AId, uint8_t AArgCount, const std::u16string& AText, bool AWithArgCount)
+{
+  const size_t len = AText.size();
+  const size_t head = AWithArgCount ? 3 : 2;
+  const size_t offset = BuildToken(AId, nullptr, head + 2 * len);
+  uint8_t* p = FBuffer.data() + offset + kAttrSlot + 1;
+  if (AWithArgCount) *p++ = AArgCount;
+  EncPut16(p, uint16_t(len));
+  p += 2;
+  for (char16_t c : AText) {
+    EncPut16(p, uint16_t(c));
+    p += 2;
+  }
+  return offset;
+}
+
+size_t TXLSFormulaEncoder::TokenSizeAt(size_t AOffset) const
+{
+  const uint8_t* p = FBuffer.data() + AOffset + kAttrSlot;
+  switch (p[0]) {
+    case 138: return 3 + 2 * size_t(EncGet16(p + 1));
+    case 242:
+    case 243: return 4 + 2 * size_t(EncGet16(p + 2));
+    default: {
+      const int32_t size = G_XLSPtgsSize[p[0]];
+      if (size < 0) throw QELException(u"Unknown ptgs \"" + EncHex2(p[0]) + u"\"");
+      return size_t(size);
+    }
+  }
+}
+
+// The output rule: list separators inside calls and arrays leave no trace;
+// elsewhere a separator between two reference-like operands is a union.
+void TXLSFormulaEncoder::Output(size_t AOffset)
+{
+  const uint8_t id = FBuffer[AOffset + kAttrSlot];
+  if (id == 240) {
+    if (!FPStack.empty() && FPStack.back().Id != 21) return;
+    // The two operands output last (white space skipped).
+    uint8_t last[2] = {0, 0};
+    int found = 0;
+    for (size_t i = FPostfix.size(); i-- > 0 && found < 2;) {
+      const uint8_t pid = FBuffer[FPostfix[i] + kAttrSlot];
+      if (pid == 160) continue;
+      last[found++] = pid;
+    }
+    if (found == 2 && IsRefLike(last[0]) && IsRefLike(last[1])) {
+      FBuffer[AOffset + kAttrSlot] = 16;
+    } else {
+      if (FManager && FManager->GetErrors()) FManager->GetErrors()->Error(u"", 4018);
+      return;
+    }
+  }
+  FPostfix.push_back(AOffset);
+}
+
+void TXLSFormulaEncoder::PushOperator(uint8_t AId, size_t AOffset)
+{
+  switch (AId) {
+    case 21: case 128: case 129: case 130: case 242:
+      FPStack.push_back(TLevel{FStack.size(), AId, AOffset, 1, 1, 0});
+      FStack.push_back(TOpEntry{AId, AOffset});
+      return;
+    case 18: case 19:
+      FStack.push_back(TOpEntry{AId, AOffset});
+      return;
+    default: break;
+  }
+  const int32_t prec = Precedence(AId);
+  while (!FStack.empty() && Precedence(FStack.back().Id) >= prec) {
+    const size_t off = FStack.back().Offset;
+    FStack.pop_back();
+    Output(off);
+  }
+  FStack.push_back(TOpEntry{AId, AOffset});
+}
+
+void TXLSFormulaEncoder::CloseLevel()
+{
+  while (!FStack.empty()) {
+    const TOpEntry top = FStack.back();
+    const bool level = top.Id == 21 || top.Id == 128 || top.Id == 129 || top.Id == 130 || top.Id == 242;
+    if (level) {
+      FStack.pop_back();
+      Output(top.Offset);
+      if (!FPStack.empty()) FPStack.pop_back();
+      return;
+    }
+    FStack.pop_back();
+    Output(top.Offset);
+  }
+}
+
+void TXLSFormulaEncoder::StopWalk()
+{
+  if (FManager && FManager->GetErrors())
+    FManager->GetErrors()->Error(FTokens ? FTokens->GetFormula() : std::u16string(), 4006);
+  FDone = true;
+}
+
+void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
+{
+  TLevel* level = FPStack.empty() ? nullptr : &FPStack.back();
+  const bool inCall = level && (level->Id == 130 || level->Id == 242);
+  const bool inArray = level && level->Id == 128;
+  if (level) {
+    if (!ASemicolon && inCall) {
+      if (level->ArgCount >= 255) {
+        StopWalk();
+        return;
+      }
+      ++level->ArgCount;
+      FBuffer[level->Offset + kAttrSlot + 1] = uint8_t(level->ArgCount);
+    } else if (inArray) {
+      ++level->Cols;
+      if (ASemicolon) ++level->Rows;
+    }
+  }
+  const uint8_t sepType = ASemicolon ? uint8_t(xttSemicolon) : uint8_t(xttComma);
+  PushOperator(240, BuildToken(240));
+  const bool levelIsCallOrArray = inCall || inArray || (level && level->Id == 129);
+  if (levelIsCallOrArray && (FPrevToken == sepType || (!ASemicolon && FPrevToken == xttFuncName)))
+    Output(BuildToken(241));
+}
+
+void TXLSFormulaEncoder::HandleFunction(int32_t AIndex)
+{
+  const TXLSToken& tok = FTokens->Items(AIndex);
+  const std::u16string& name = tok.vStr;
+  // Whether the call has arguments: the next token other than white space
+  // is not ")".
+  TXLSTokenType next = xttNone;
+  for (int32_t i = AIndex + 1; i < FTokens->Count(); ++i) {
+    const TXLSTokenType t = FTokens->Items(i).TokenType;
+    if (t == xttSpace || t == xttWhitespace) continue;
+    next = t;
+    break;
+  }
+  const uint8_t argCount = next == xttRPar ? 0 : 1;
+  const int32_t id = G_XLSExcelFuncNames().FindId(name);
+  if (id >= 0) {
+    if (G_XLSExcelFuncNames().FixedArgs(id)) {
+      uint8_t data[2];
+      EncPut16(data, uint16_t(id));
+      PushOperator(129, BuildToken(129, data, 2));
+    } else {
+      uint8_t data[3];
+      data[0] = argCount;
+      EncPut16(data + 1, uint16_t(id));
+      PushOperator(130, BuildToken(130, data, 3));
+      FPStack.back().ArgCount = argCount;
+    }
+    return;
+  }
+  if (name.size() > XLSFormulaMaxStringLength) {
+    StopWalk();
+    return;
+  }
+  PushOperator(242, BuildString(242, argCount, name, true));
+  FPStack.back().ArgCount = argCount;
+}
+
+// A reference starting at token AIndex; answers the index of the last
+// token it consumed.
+int32_t TXLSFormulaEncoder::HandleReference(int32_t AIndex)
+{
+  const int32_t count = FTokens->Count();
+  auto type = [&](int32_t i) { return i < count ? FTokens->Items(i).TokenType : xttNone; };
+  int32_t i = AIndex;
+  bool workbook = false;
+  int sheets = 0;  // 0: no prefix, 1: one sheet, 2: a sheet range
+  int32_t sheet1 = 0;
+  int32_t sheet2 = 0;
+  bool lookupFailed = false;
+
+  bool prefix = false;
+  if (type(i) == xttWorkbookName) {
+    // Another workbook: its sheets are not kept, the reference reads as
+    // one without a prefix.
+    workbook = true;
+    prefix = true;
+    ++i;
+    if (type(i) == xttSheetName && type(i + 1) == xttColon && type(i + 2) == xttSheetName) {
+      i += 4;
+      sheets = 2;
+    } else {
+      i += 2;
+    }
+  } else if (type(i) == xttSheetName) {
+    auto lookUp = [&](int32_t ti, int32_t& AIdx) {
+      const std::u16string& nm = FTokens->Items(ti).vStr;
+      AIdx = FManager ? FManager->FindBookmark(nm) : 0;
+      if (AIdx < 0) {
+        if (FManager && FManager->GetErrors()) FManager->GetErrors()->Error(nm, 4016);
+        lookupFailed = true;
+      }
+    };
+    prefix = true;
+    if (type(i + 1) == xttColon && type(i + 2) == xttSheetName && type(i + 3) == xttExclamation) {
+      lookUp(i, sheet1);
+      lookUp(i + 2, sheet2);
+      sheets = 2;
+      i += 4;
+    } else {
+      lookUp(i, sheet1);
+      sheets = 1;
+      i += (type(i + 1) == xttExclamation) ? 2 : 1;
+    }
+  }
+
+  const TXLSTokenType t0 = type(i);
+  bool area = false;
+  uint32_t row1 = 0, row2 = 0;
+  uint16_t col1 = 0, col2 = 0;
+  int32_t last = i;
+  auto colOf = [&](int32_t ti) {
+    const TXLSToken& tk = FTokens->Items(ti);
+    return uint16_t((uint32_t(tk.vInteger) & 0x3FFF) | (tk.TokenType == xttAbsCol ? XLSPtgsAbsColFlag : 0));
+  };
+  auto rowOf = [&](int32_t ti) {
+    const TXLSToken& tk = FTokens->Items(ti);
+    return (uint32_t(tk.vInteger) & 0x7FFFFFFFu) | (tk.TokenType == xttAbsRow ? XLSPtgsAbsRowFlag : 0);
+  };
+  bool haveRef = false;
+  if (EncIsCol(t0) && EncIsRow(type(i + 1))) {
+    col1 = colOf(i);
+    row1 = rowOf(i + 1);
+    last = i + 1;
+    haveRef = true;
+    if (type(i + 2) == xttColon && EncIsCol(type(i + 3)) && EncIsRow(type(i + 4))) {
+      col2 = colOf(i + 3);
+      row2 = rowOf(i + 4);
+      area = true;
+      last = i + 4;
+    }
+  } else if (EncIsCol(t0) && type(i + 1) == xttColon && EncIsCol(type(i + 2))) {
+    col1 = colOf(i);
+    col2 = colOf(i + 2);
+    row1 = 0;
+    row2 = 65535;
+    area = true;
+    haveRef = true;
+    last = i + 2;
+  } else if (EncIsRow(t0) && type(i + 1) == xttColon && EncIsRow(type(i + 2))) {
+    row1 = rowOf(i);
+    row2 = rowOf(i + 2);
+    col1 = 0;
+    col2 = 255;
+    area = true;
+    haveRef = true;
+    last = i + 2;
+  } else if (EncIsR1C1(t0)) {
+    last = i;
+    while (EncIsR1C1(type(last + 1))) ++last;
+    return last;
+  } else if (EncIsCol(t0) || EncIsRow(t0)) {
+    return i;
+  } else if (prefix && t0 == xttName) {
+    if (workbook || sheets == 2) throw QELException(u"Unknown name reference");
+    if (lookupFailed) return i;
+    int32_t index = FManager ? FManager->FindBookmark(FTokens->Items(i).vStr) : 0;
+    uint8_t data[2];
+    EncPut16(data, index < 0 ? uint16_t(0xFFFF) : uint16_t(index));
+    Output(BuildToken(131, data, 2));
+    return i;
+  } else if (prefix) {
+    throw QELException(u"Unknown sheet reference type: \"" + EncHex2(t0) + u"\"");
+  } else {
+    return i;
+  }
+  if (!haveRef || lookupFailed) return last;
+  if (workbook) sheets = 0;
+  if (area) {
+    // Corners in order, each part keeping its "$" mark.
+    if ((col1 & 0x7FFF) > (col2 & 0x7FFF)) std::swap(col1, col2);
+    if ((row1 & 0x7FFFFFFFu) > (row2 & 0x7FFFFFFFu)) std::swap(row1, row2);
+  }
+  uint8_t data[16];
+  size_t n = 0;
+  uint8_t id = 0;
+  if (!area) {
+    EncPut32(data, row1);
+    EncPut16(data + 4, col1);
+    n = 6;
+    id = sheets == 0 ? 132 : sheets == 1 ? 162 : 163;
+  } else {
+    EncPut32(data, row1);
+    EncPut32(data + 4, row2);
+    EncPut16(data + 8, col1);
+    EncPut16(data + 10, col2);
+    n = 12;
+    id = sheets == 0 ? 134 : sheets == 1 ? 166 : 167;
+  }
+  if (sheets >= 1) data[n++] = uint8_t(sheet1);
+  if (sheets == 2) data[n++] = uint8_t(sheet2);
+  Output(BuildToken(id, data, n));
+  return last;
+}
+
+int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs, int32_t ASheetId, int32_t ACol,
+                                   int32_t ARow)
+{
+  FTokens = &ATokens;
+  FSheetId = ASheetId;
+  FCol = ACol;
+  FRow = ARow;
+  FBuffer.clear();
+  FStack.clear();
+  FPStack.clear();
+  FPostfix.clear();
+  FStack.reserve(size_t(ATokens.Count()));
+  FPostfix.reserve(size_t(ATokens.Count()) + 1);
+  FAttrPending = false;
+  FAttrCount = 0;
+  FPrevToken = xttNone;
+  FDone = false;
+
+  const int32_t count = ATokens.Count();
+  for (int32_t i = 0; i < count && !FDone; ++i) {
+    const TXLSToken& tok = ATokens.Items(i);
+    const TXLSTokenType t = tok.TokenType;
+    switch (t) {
+      case xttWhitespace: {
+        const uint8_t c = uint8_t(tok.vInteger > 255 ? 255 : tok.vInteger < 0 ? 0 : tok.vInteger);
+        Output(BuildToken(160, &c, 1));
+        break;
+      }
+      case xttSpace:
+        FAttrPending = true;
+        FAttrCount = uint16_t(tok.vInteger);
+        break;
+      case xttComma: ListSeparator(false); break;
+      case xttSemicolon: ListSeparator(true); break;
+      case xttColon:
+      case xttOpRange: PushOperator(17, BuildToken(17)); break;
+      case xttExclamation:
+      case xttLSqBracket:
+      case xttRSqBracket:
+      case xttAphostrophe: break;
+      case xttLPar: PushOperator(21, BuildToken(21)); break;
+      case xttRPar:
+        if (FPrevToken == xttComma) Output(BuildToken(241));
+        CloseLevel();
+        break;
+      case xttConstErrNull:
+      case xttConstErrDiv0:
+      case xttConstErrValue:
+      case xttConstErrRef:
+      case xttConstErrName:
+      case xttConstErrNum:
+      case xttConstErrNA:
+      case xttConstErrGettingData: {
+        const uint8_t e = uint8_t(t - xttConstErrNull + 1);
+        Output(BuildToken(28, &e, 1));
+        break;
+      }
+      case xttConstLogicalTrue:
+      case xttConstLogicalFalse: {
+        const uint8_t b = t == xttConstLogicalTrue ? 1 : 0;
+        Output(BuildToken(29, &b, 1));
+        break;
+      }
+      case xttConstString:
+        if (tok.vStr.size() > XLSFormulaMaxStringLength) {
+          StopWalk();
+          break;
+        }
+        Output(BuildString(138, 0, tok.vStr, false));
+        break;
+      case xttConstArrayBegin: {
+        uint8_t data[6] = {0, 0, 0, 0, 0, 0};
+        PushOperator(128, BuildToken(128, data, 6));
+        if (ATokens.NextTokenType(i) == xttConstArrayEnd) {
+          FPStack.back().Cols = 0;
+          FPStack.back().Rows = 0;
+        }
+        break;
+      }
+      case xttConstArrayEnd:
+        if (!FPStack.empty() && FPStack.back().Id == 128) {
+          TLevel& level = FPStack.back();
+          if (level.Rows <= 0 || level.Cols % level.Rows != 0) {
+            if (FManager && FManager->GetErrors()) FManager->GetErrors()->Error(u"", 4022);
+            // The counts stay as counted (the shape is not usable).
+            uint8_t* p = FBuffer.data() + level.Offset + kAttrSlot + 1;
+            EncPut16(p, uint16_t(level.Cols > 0xFFFF ? 0xFFFF : level.Cols));
+            EncPut32(p + 2, uint32_t(level.Rows > 0x7FFFFFFF ? 0x7FFFFFFF : level.Rows < 0 ? 0 : level.Rows));
+          } else {
+            const int64_t cols = level.Cols / level.Rows;
+            if (cols > 0xFFFF || level.Rows > 0x7FFFFFFF) {
+              StopWalk();
+              break;
+            }
+            uint8_t* p = FBuffer.data() + level.Offset + kAttrSlot + 1;
+            EncPut16(p, uint16_t(cols));
+            EncPut32(p + 2, uint32_t(level.Rows));
+          }
+        }
+        CloseLevel();
+        break;
+      case xttConstNumber: {
+        const double v = tok.vFloat;
+        if (std::isfinite(v) && v == std::trunc(v) && v >= -2147483646.0 && v <= 2147483647.0) {
+          uint8_t data[4];
+          EncPut32(data, uint32_t(int32_t(v)));
+          Output(BuildToken(137, data, 4));
+        } else {
+          uint8_t data[8];
+          std::memcpy(data, &v, 8);
+          Output(BuildToken(31, data, 8));
+        }
+        break;
+      }
+      case xttOpHat: PushOperator(7, BuildToken(7)); break;
+      case xttOpMult: PushOperator(5, BuildToken(5)); break;
+      case xttOpDiv: PushOperator(6, BuildToken(6)); break;
+      case xttOpPlus: PushOperator(3, BuildToken(3)); break;
+      case xttOpMinus: PushOperator(4, BuildToken(4)); break;
+      case xttOpAmp: PushOperator(8, BuildToken(8)); break;
+      case xttOpEqual: PushOperator(11, BuildToken(11)); break;
+      case xttOpNotEqual: PushOperator(14, BuildToken(14)); break;
+      case xttOpLess: PushOperator(9, BuildToken(9)); break;
+      case xttOpLessEqual: PushOperator(10, BuildToken(10)); break;
+      case xttOpGreater: PushOperator(13, BuildToken(13)); break;
+      case xttOpGreaterEqual: PushOperator(12, BuildToken(12)); break;
+      case xttOpPercent: PushOperator(20, BuildToken(20)); break;
+      case xttOpUMinus: PushOperator(19, BuildToken(19)); break;
+      case xttOpUPlus: PushOperator(18, BuildToken(18)); break;
+      case xttOpISect: {
+        const uint8_t c = uint8_t(tok.vInteger);
+        PushOperator(15, BuildToken(15, &c, 1));
+        break;
+      }
+      case xttName:
+        if (tok.vStr.size() > XLSFormulaMaxStringLength) {
+          StopWalk();
+          break;
+        }
+        Output(BuildString(243, 0, tok.vStr, true));
+        break;
+      case xttFuncName: HandleFunction(i); break;
+      case xttNone:
+        // The tokenizer reported the unreadable character already.
+        if (!FStopOnError) throw QELException(u"Invalid xtt token " + IntToStr(int32_t(t)));
+        FDone = true;
+        break;
+      case xttSpaceOp:
+      case xttTable:
+      case xttTableCol:
+      case xttTableSpecial:
+        if (!FStopOnError) throw QELException(u"Invalid xtt token " + IntToStr(int32_t(t)));
+        StopWalk();
+        break;
+      default:
+        if (EncIsRefType(t)) {
+          i = HandleReference(i);
+          break;
+        }
+        throw QELException(u"Invalid xtt token " + IntToStr(int32_t(t)));
+    }
+    if (!FDone) FPrevToken = uint8_t(t);
+  }
+  if (!FDone) {
+    while (!FStack.empty()) {
+      const size_t off = FStack.back().Offset;
+      const uint8_t id = FStack.back().Id;
+      FStack.pop_back();
+      Output(off);
+      if (id == 21 || id == 128 || id == 129 || id == 130 || id == 242) {
+        if (!FPStack.empty()) FPStack.pop_back();
+      }
+    }
+  }
+  FStack.clear();
+  FPStack.clear();
+
+  // Assembly.
+  size_t total = 0;
+  for (size_t off : FPostfix) {
+    total += TokenSizeAt(off);
+    if (EncGet16(FBuffer.data() + off) == 160) total += 2;
+  }
+  if (total == 0 || total > size_t(INT32_MAX)) return 0;
+  PXLSPtgs code(new uint8_t[total]);
+  uint8_t* out = code.get();
+  for (size_t off : FPostfix) {
+    const uint8_t* slot = FBuffer.data() + off;
+    if (EncGet16(slot) == 160) {
+      *out++ = 160;
+      *out++ = uint8_t(EncGet16(slot + 2));
+    }
+    const size_t size = TokenSizeAt(off);
+    std::memcpy(out, slot + kAttrSlot, size);
+    out += size;
+  }
+  APtgs = std::move(code);
+  return int32_t(total);
+}
+
+std::u16string TXLSFormulaEncoder::GetString(const uint8_t* APtgs, int32_t ASize)
+{
+  if (!APtgs || ASize < 1) throw QELException(u"Illegal ptgs");
+  const uint8_t id = APtgs[0];
+  size_t head = 0;
+  if (id == 138)
+    head = 1;
+  else if (id == 242 || id == 243)
+    head = 2;
+  else
+    throw QELException(u"Unknown ptg: " + IntToStr(id));
+  if (size_t(ASize) < head + 2) throw QELException(u"Illegal ptgs");
+  const size_t len = EncGet16(APtgs + head);
+  if (size_t(ASize) < head + 2 + 2 * len) throw QELException(u"Illegal ptgs");
+  std::u16string s(len, u'\0');
+  for (size_t i = 0; i < len; ++i) s[i] = char16_t(EncGet16(APtgs + head + 2 + 2 * i));
+  return s;
 }

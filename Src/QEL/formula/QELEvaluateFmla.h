@@ -50,6 +50,24 @@ struct TXLSFormulaValue {
   TXc12CellError vErr = errUnknown;
 };
 
+// ---- A1 text writers ----------------------------------------------------------
+// Column letters: 0..25 one letter, 26..701 two, from 702 three ('XFD' is
+// 16383). The writers do not check the range.
+
+std::u16string ColToRefStr(int32_t ACol, bool AAbsolute);
+std::u16string RowToRefStr(int32_t ARow, bool AAbsolute);
+std::u16string ColRowToRefStr(int32_t ACol, int32_t ARow);
+std::u16string ColRowToRefStr(int32_t ACol, int32_t ARow, bool AAbsCol, bool AAbsRow);
+// '$A:$C' / '$1:$3'.
+std::u16string ColsToRefStr(int32_t ACol1, int32_t ACol2, bool AAbsolute);
+std::u16string RowsToRefStr(int32_t ARow1, int32_t ARow2, bool AAbsolute);
+// 'A1:B3'.
+std::u16string AreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+std::u16string AreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2, bool AAbsCol1,
+                            bool AAbsRow1, bool AAbsCol2, bool AAbsRow2);
+// One cell when both corners are equal, else as AreaToRefStr.
+std::u16string ShortAreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+
 // Token code the evaluator cannot run (yet).
 class EXLSFormulaNotAvailable : public QELException {
   using QELException::QELException;

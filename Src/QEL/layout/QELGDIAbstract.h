@@ -31,6 +31,10 @@ class TQELGraphicObj;
 class TQELGraphicPicture;
 class TQELGraphicShape;
 class TQELGrEditCoords;
+class TQELGraphicBarcode;
+class TQELGraphicHorizLine;
+class TQELGraphicHandle;
+class TQELGraphicHandles;
 struct TQELGraphicGrip;
 
 // Metrics of the current font, in device pixels.
@@ -195,6 +199,27 @@ class TQELGDI : public TObject {
   // Zigzag (wavy underline) lines; the step is at least one pixel.
   void LineHorizWave(int32_t AX1, int32_t AX2, int32_t AY, int32_t AWidth);
   void LineHorizWaveSmall(int32_t AX1, int32_t AX2, int32_t AY, int32_t AWidth);
+
+  // ---- Decorations built of primitives (every back end shares them) ------
+  // A barcode graphic in the box AX, AY, AWidth x AHeight: QR codes through
+  // the ZXing encoder, the other kinds through the bar generator, with the
+  // human-readable text; a text the kind cannot encode shows the
+  // "Invalid Barcode" box. The graphic's font size is fitted and stored
+  // back when it is not set yet or when printing.
+  void DrawBarcode(int32_t AX, int32_t AY, int32_t AWidth, int32_t AHeight, TQELGraphicBarcode* AGrBarcode);
+  // A horizontal-rule graphic at AX, AY.
+  void DrawHorizLine(double AX, double AY, TQELGraphicHorizLine* AHorizLine);
+  // The editing decoration of a selected graphic: rotation box, rotated
+  // drawing, size and angle labels, grips and handles (placed relative to
+  // the graphic's own pixel position; AX, AY are not used). Reads
+  // FSysOptions, which the device's user assigns first.
+  void DrawSelected(double AX, double AY, TQELGraphicObj* AGraphic, const TQELGrEditCoords* AGrCoords,
+                    const std::vector<TQELGraphicGrip>& AGrips, TQELGraphicHandles* AHandles);
+  // The bounding box of the rotated graphic.
+  void DrawRotateBox(const TQELGrEditCoords* AGrCoords);
+  void DrawHandle(int32_t AX, int32_t AY, const TQELGraphicHandle* AHandle);
+  // A filled circle of radius 4 in AColor.
+  void Dot(double AX, double AY, uint32_t AColor);
 
   // ---- Fields ---------------------------------------------------------------
   TQELSysOptions* FSysOptions = nullptr;    // borrowed; nil unless assigned

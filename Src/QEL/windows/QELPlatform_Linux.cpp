@@ -11,6 +11,7 @@
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/windows/QELBitmap_Linux.h"
 #include "QEL/windows/QELClipboard_Linux.h"
+#include "QEL/windows/QELGDI_Win.h"
 #include "QEL/windows/QELPrinter_Linux.h"
 #include "QEL/windows/QELTimer_Linux.h"
 
@@ -116,6 +117,7 @@ void QELInstallLinuxBackend()
   }
   G_QELClipboard = state.Clipboard.get();
   G_QELPrinter = state.Printer.get();
+  QELGDIWinRegister();  // "TQELGDI" makes the drawing device
 }
 
 void QELRemoveLinuxBackend()

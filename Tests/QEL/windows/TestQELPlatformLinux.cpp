@@ -141,7 +141,8 @@ TEST(PlatformLinux, ClassFactoryMakesBitmapsMetafilesAndTimersOnly)
   EXPECT_NE(dynamic_cast<TQELBitmapLinux*>(QELCreate<TQELBitmap>().get()), nullptr);
   EXPECT_NE(dynamic_cast<TQELMetafileLinux*>(QELCreate<TQELMetafile>().get()), nullptr);
   EXPECT_NE(dynamic_cast<TQELTimerLinux*>(QELCreate<TQELTimer>().get()), nullptr);
-  for (const char16_t* name : {u"TQELGDI", u"TQELBitmapLinux", u"TQELPrinter", u""}) {
+  // "TQELGDI" is made too, by the drawing device's registration (TestQELGDIWin.cpp).
+  for (const char16_t* name : {u"TQELBitmapLinux", u"TQELPrinter", u""}) {
     try {
       QELCreateObject(name);
       ADD_FAILURE() << "created " << U8(name);

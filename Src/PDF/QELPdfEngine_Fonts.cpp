@@ -1,0 +1,572 @@
+// Fonts: the standard Type 1 fonts, and TrueType fonts as a WinAnsi half
+// plus an Identity-H half, with widths, ToUnicode maps and subsets.
+#include "PDF/QELPdfEngine.h"
+
+#include <hb-subset.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "PDF/QELPdfEngine_Internal.h"
+#include "Platform/CodePage.h"
+#include "Platform/Strings.h"
+
+using namespace qelpdfinternal;
+
+namespace {
+
+constexpr uint32_t kTagCmap = PdfTableTag("cmap");
+constexpr uint32_t kTagHead = PdfTableTag("head");
+constexpr uint32_t kTagHhea = PdfTableTag("hhea");
+constexpr uint32_t kTagHmtx = PdfTableTag("hmtx");
+constexpr uint32_t kTagName = PdfTableTag("name");
+constexpr uint32_t kTagTtcf = PdfTableTag("ttcf");
+
+// A word of a table, 0 outside it.
+uint16_t WordAt(const std::vector<uint16_t>& T, size_t AIndex)
+{
+  return AIndex < T.size() ? T[AIndex] : 0;
+}
+
+std::string Hex4(uint32_t AValue)
+{
+  static const char digits[] = "0123456789ABCDEF";
+  std::string r(4, '0');
+  for (int i = 3; i >= 0; --i, AValue >>= 4) r[size_t(i)] = digits[AValue & 15];
+  return r;
+}
+
+// A subset of a TrueType font keeping the given characters and glyphs, with
+// the glyph numbers unchanged (Identity-H shows glyph numbers). Empty when
+// the subsetter refuses the font.
+std::string SubsetFont(const std::string& AData, int32_t AIndex, const std::vector<uint32_t>& AUnicodes,
+                       const std::vector<uint32_t>& AGlyphs)
+{
+  hb_blob_t* blob = hb_blob_create(AData.data(), unsigned(AData.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, unsigned(std::max(0, AIndex)));
+  hb_blob_destroy(blob);
+  std::string result;
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  if (input) {
+    hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+    for (uint32_t u : AUnicodes) hb_set_add(unicodes, u);
+    hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+    for (uint32_t g : AGlyphs) hb_set_add(glyphs, g);
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    // Layout tables serve shaping, which a PDF reader does not do.
+    hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "JSTF", "BASE", "MATH"})
+      hb_set_add(drop, hb_tag_from_string(tag, 4));
+    hb_face_t* sub = hb_subset_or_fail(face, input);
+    if (sub) {
+      hb_blob_t* out = hb_face_reference_blob(sub);
+      unsigned len = 0;
+      const char* bytes = hb_blob_get_data(out, &len);
+      if (bytes && len > 0) result.assign(bytes, len);
+      hb_blob_destroy(out);
+      hb_face_destroy(sub);
+    }
+    hb_subset_input_destroy(input);
+  }
+  hb_face_destroy(face);
+  return result;
+}
+
+// The PostScript name (name ID 6) of a "name" table in platform 3,
+// encoding 1, language 1033, as UTF-8; empty when there is none.
+std::string PostScriptNameOf(const std::string& T)
+{
+  const uint16_t count = Be16(T, 2), storage = Be16(T, 4);
+  for (size_t i = 0; i < count; ++i) {
+    const size_t rec = 6 + 12 * i;
+    if (rec + 12 > T.size()) break;
+    if (Be16(T, rec) != 3 || Be16(T, rec + 2) != 1 || Be16(T, rec + 4) != 1033 || Be16(T, rec + 6) != 6) continue;
+    const size_t len = Be16(T, rec + 8), off = size_t(storage) + Be16(T, rec + 10);
+    if (off + len > T.size()) return "";
+    std::u16string u;
+    for (size_t k = 0; k + 1 < len; k += 2) u.push_back(char16_t(Be16(T, off + k)));
+    return U8(u);
+  }
+  return "";
+}
+
+}  // namespace
+
+// ---- TPdfFont -------------------------------------------------------------
+
+TPdfFont::TPdfFont(TPdfXref* AXref, const std::string& AName) : FName(AName)
+{
+  auto* d = new TPdfDictionary(AXref);
+  AXref->AddObject(d);
+  SetData(d);
+}
+
+int32_t TPdfFont::GetAnsiCharWidth(std::string_view, size_t)
+{
+  return 0;
+}
+
+int32_t TPdfFontWinAnsi::GetAnsiCharWidth(std::string_view AText, size_t APos)
+{
+  if (APos < 1 || APos > AText.size()) return FDefaultWidth;
+  return WinAnsiWidth(uint8_t(AText[APos - 1]));
+}
+
+int32_t TPdfFontWinAnsi::WinAnsiWidth(uint8_t AChar) const
+{
+  if (AChar >= 32 && FWinAnsiWidth) return (*FWinAnsiWidth)[AChar - 32];
+  return FDefaultWidth;
+}
+
+TPdfFontType1::TPdfFontType1(TPdfXref* AXref, const std::string& AName, const int16_t* AWidthArray)
+    : TPdfFontWinAnsi(AXref, AName)
+{
+  TPdfDictionary* d = GetData();
+  d->AddItem("Type", "Font");
+  d->AddItem("Subtype", "Type1");
+  d->AddItem("Encoding", "WinAnsiEncoding");
+  d->AddItem("FirstChar", 32);
+  d->AddItem("LastChar", 255);
+  d->AddItem("BaseFont", AName);
+  if (!AWidthArray) {
+    FDefaultWidth = 600;
+    FAscent = 833;
+    FDescent = -300;
+    return;
+  }
+  FAscent = AWidthArray[0];
+  FDescent = AWidthArray[1];
+  auto* widths = new TPdfArray(AXref);
+  for (int i = 0; i < 224; ++i) widths->AddItem(new TPdfNumber(AWidthArray[2 + i]));
+  // Kept for measuring; readers know the standard fonts' widths.
+  d->AddItem("Widths", widths, true);
+  FWinAnsiWidth = std::make_unique<std::array<uint16_t, 224>>();
+  FWinAnsiWidth->fill(FDefaultWidth);
+  for (int i = 0; i < 224; ++i) (*FWinAnsiWidth)[size_t(i)] = uint16_t(std::max<int16_t>(0, AWidthArray[2 + i]));
+}
+
+// ---- TPdfFontTrueType -------------------------------------------------------
+
+TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* ADoc, int32_t AFontIndex, TPdfFontStyles AStyle,
+                                   const TPdfLogFont& ALogFont, TPdfFontTrueType* AWinAnsiFont)
+    : TPdfFontWinAnsi(ADoc->GetXref(), ""), FStyle(AStyle), FDoc(ADoc), FLogFont(ALogFont)
+{
+  FTrueTypeFontsIndex = AFontIndex + 1;
+  TPdfDictionary* d = GetData();
+  if (AWinAnsiFont) {
+    // The Unicode half: glyph numbers through Identity-H.
+    FHGDI = AWinAnsiFont->FHGDI;
+    FName = AWinAnsiFont->FName;
+    FFixedWidth = AWinAnsiFont->FFixedWidth;
+    FDefaultWidth = AWinAnsiFont->FDefaultWidth;
+    FM = AWinAnsiFont->FM;
+    FOTM = AWinAnsiFont->FOTM;
+    FAscent = AWinAnsiFont->FAscent;
+    FDescent = AWinAnsiFont->FDescent;
+    FIsSymbolFont = AWinAnsiFont->FIsSymbolFont;
+    FUnicode = true;
+    FWinAnsiFont = AWinAnsiFont;
+    FUnicodeFont = this;
+    d->AddItem("Type", "Font");
+    d->AddItem("BaseFont", FName);
+    d->AddItem("Subtype", "Type0");
+    d->AddItem("Encoding", "Identity-H");
+    TPdfTTF ttf(this);
+    AWinAnsiFont->FUnicodeFont = this;
+    ADoc->RegisterFont(this);
+    return;
+  }
+  FWinAnsiFont = this;
+  FHGDI = std::shared_ptr<TPdfFontFace>(ADoc->GetFontProvider().CreateFace(ALogFont));
+  FName = ADoc->TTFFontPostcriptName(AFontIndex, AStyle, this);
+  // A family whose name gives no PostScript name still needs one.
+  if (FName.empty()) FName = "TrueTypeFont" + std::to_string(AFontIndex);
+  d->AddItem("Type", "Font");
+  d->AddItem("BaseFont", FName);
+  d->AddItem("Subtype", "TrueType");
+  d->AddItem("Encoding", "WinAnsiEncoding");
+  FWinAnsiWidth = std::make_unique<std::array<uint16_t, 224>>();
+  FWinAnsiWidth->fill(0);
+  if (FHGDI) {
+    FHGDI->GetTextMetrics(FM);
+    FHGDI->GetOutlineTextMetrics(FOTM);
+    for (int b = 32; b < 256; ++b) {
+      const int32_t w = FHGDI->GetCharWidth(WinAnsiChar(uint8_t(b)));
+      (*FWinAnsiWidth)[size_t(b - 32)] = uint16_t(std::clamp<int32_t>(w, 0, 65535));
+    }
+  }
+  FDefaultWidth = (*FWinAnsiWidth)[0];
+  // Bit 0 of the pitch clear: a fixed-pitch font.
+  if (FHGDI && !(FM.tmPitchAndFamily & 1)) {
+    FFixedWidth = true;
+    FWinAnsiWidth->fill(FDefaultWidth);
+  }
+  FIsSymbolFont = FM.tmCharSet == 2;
+  auto* fd = new TPdfDictionary(ADoc->GetXref());
+  ADoc->GetXref()->AddObject(fd);
+  fd->SetSaveAtTheEnd(true);
+  fd->AddItem("Type", "FontDescriptor");
+  fd->AddItem("FontName", FName);
+  fd->AddItem("Ascent", FOTM.otmAscent);
+  fd->AddItem("CapHeight", 666);
+  fd->AddItem("Descent", FOTM.otmDescent);
+  // The outline metrics give tenths of a degree.
+  fd->AddItem("ItalicAngle", new TPdfReal(FOTM.otmItalicAngle / 10.0));
+  fd->AddItem("StemV", 87);
+  fd->AddItem("Flags", FIsSymbolFont ? 4 : 32);
+  fd->AddItem("FontBBox", new TPdfArray(ADoc->GetXref(), std::vector<int32_t>{FOTM.otmrcFontBox.Left,
+                                                                               FOTM.otmrcFontBox.Bottom,
+                                                                               FOTM.otmrcFontBox.Right,
+                                                                               FOTM.otmrcFontBox.Top}));
+  FFontDescriptor = fd;
+  d->AddItem("FontDescriptor", fd);
+  FAscent = FOTM.otmAscent;
+  FDescent = FOTM.otmDescent;
+  ADoc->RegisterFont(this);
+}
+
+TPdfFontTrueType::~TPdfFontTrueType() = default;
+
+void TPdfFontTrueType::CreateAssociatedUnicodeFont()
+{
+  if (FUnicode || FUnicodeFont) return;
+  new TPdfFontTrueType(FDoc, FTrueTypeFontsIndex - 1, FStyle, FLogFont, this);
+}
+
+int32_t TPdfFontTrueType::FindWideChar(char16_t AWideChar) const
+{
+  const auto it = std::lower_bound(FUsedWideChar.begin(), FUsedWideChar.end(), AWideChar);
+  if (it == FUsedWideChar.end() || *it != AWideChar) return -1;
+  return int32_t(it - FUsedWideChar.begin());
+}
+
+int32_t TPdfFontTrueType::FindOrAddUsedWideChar(char16_t AWideChar)
+{
+  if (FUnicode && FWinAnsiFont) return FWinAnsiFont->FindOrAddUsedWideChar(AWideChar);
+  const auto it = std::lower_bound(FUsedWideChar.begin(), FUsedWideChar.end(), AWideChar);
+  const size_t at = size_t(it - FUsedWideChar.begin());
+  if (it != FUsedWideChar.end() && *it == AWideChar) return int32_t(at);
+  CreateAssociatedUnicodeFont();
+  TPdfUsedWide entry;
+  if (FUnicodeFont) {
+    int32_t i = FUnicodeFont->FindWideChar(AWideChar);
+    if (i < 0 && FIsSymbolFont) {
+      const std::string b = UnicodeToCodePage(std::u16string_view(&AWideChar, 1), int(FDoc->GetCodePage()));
+      if (b.size() == 1) i = FUnicodeFont->FindWideChar(char16_t(0xF000 + uint8_t(b[0])));
+    }
+    if (i >= 0) entry = FUnicodeFont->FUsedWide[size_t(i)];
+  }
+  // The width and glyph arrays grow by 100 entries at a time.
+  if (FUsedWide.size() == FUsedWide.capacity()) {
+    FUsedWide.reserve(FUsedWide.size() + 100);
+    FUsedWideChar.reserve(FUsedWide.size() + 100);
+  }
+  FUsedWideChar.insert(FUsedWideChar.begin() + std::ptrdiff_t(at), AWideChar);
+  FUsedWide.insert(FUsedWide.begin() + std::ptrdiff_t(at), entry);
+  return int32_t(at);
+}
+
+uint16_t TPdfFontTrueType::GetAndMarkGlyphAsUsed(uint16_t AGlyph)
+{
+  if (FUnicode && FWinAnsiFont) return FWinAnsiFont->GetAndMarkGlyphAsUsed(AGlyph);
+  for (const TPdfUsedWide& u : FUsedWide)
+    if (u.Glyph == AGlyph) return AGlyph;
+  CreateAssociatedUnicodeFont();
+  if (!FUnicodeFont) return 0;
+  for (size_t i = 0; i < FUnicodeFont->FUsedWide.size(); ++i)
+    if (FUnicodeFont->FUsedWide[i].Glyph == AGlyph) {
+      FindOrAddUsedWideChar(FUnicodeFont->FUsedWideChar[i]);
+      return AGlyph;
+    }
+  return 0;
+}
+
+int32_t TPdfFontTrueType::GetWideCharWidth(char16_t AWideChar)
+{
+  TPdfFontTrueType* w = FWinAnsiFont ? FWinAnsiFont : this;
+  const int32_t b = WinAnsiByte(AWideChar);
+  if (b >= 0) return b >= 32 ? w->WinAnsiWidth(uint8_t(b)) : w->FDefaultWidth;
+  const int32_t i = w->FindOrAddUsedWideChar(AWideChar);
+  return w->FUsedWide[size_t(i)].Width;
+}
+
+void TPdfFontTrueType::PrepareForSaving()
+{
+  if (FUnicode)
+    PrepareUnicodeHalf();
+  else
+    PrepareWinAnsiHalf();
+}
+
+void TPdfFontTrueType::PrepareUnicodeHalf()
+{
+  TPdfFontTrueType* w = FWinAnsiFont;
+  TPdfXref* xref = FDoc->GetXref();
+  auto* desc = new TPdfDictionary(xref);
+  xref->AddObject(desc);
+  desc->AddItem("Type", "Font");
+  desc->AddItem("Subtype", "CIDFontType2");
+  desc->AddItem("BaseFont", FName);
+  if (FDoc->GetPDFA1()) desc->AddItem("CIDToGIDMap", "Identity");
+  auto* info = new TPdfDictionary(xref);
+  info->AddItem("Supplement", 0);
+  info->AddItemText("Ordering", "Identity");
+  info->AddItemText("Registry", "Adobe");
+  desc->AddItem("CIDSystemInfo", info);
+  desc->AddItem("DW", int32_t(w->FDefaultWidth));
+  const std::vector<char16_t>& chars = w->FUsedWideChar;
+  const std::vector<TPdfUsedWide>& used = w->FUsedWide;
+  if (FDoc->GetPDFA1() || !w->FFixedWidth) {
+    std::string wa = "[";
+    for (const TPdfUsedWide& u : used)
+      if (u.Width != 0 || u.Glyph != 0) wa += std::to_string(u.Glyph) + "[" + std::to_string(u.Width) + "]";
+    wa += "]";
+    desc->AddItem("W", new TPdfRawText(wa));
+  }
+  if (w->FFontDescriptor) desc->AddItem("FontDescriptor", w->FFontDescriptor);
+  auto* descendants = new TPdfArray(xref);
+  descendants->AddItem(desc);
+  GetData()->AddItem("DescendantFonts", descendants);
+  if (!used.empty()) {
+    FFirstChar = used.front().Glyph;
+    FLastChar = used.back().Glyph;
+  }
+
+  auto* cmap = new TPdfStream(FDoc);
+  TPdfWrite& t = cmap->GetWriter();
+  t.Add("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n<<\n/Registry (")
+      .Add(FShortCut)
+      .Add("+0)\n/Ordering (UCS)\n/Supplement 0\n>> def\n/CMapName /")
+      .Add(FShortCut)
+      .Add("+0 def\n/CMapType 2 def\n1 begincodespacerange\n");
+  // Identity-H codes are two bytes each: the whole two-byte range.
+  t.Add("<0000> <FFFF>\nendcodespacerange\n");
+  for (size_t from = 0; from < used.size(); from += 99) {
+    const size_t to = std::min(used.size(), from + 99);
+    int32_t count = 0;
+    for (size_t i = from; i < to; ++i)
+      if (used[i].Width != 0 || used[i].Glyph != 0) ++count;
+    if (count == 0) continue;
+    t.Add(count).Add(" beginbfchar\n");
+    for (size_t i = from; i < to; ++i)
+      if (used[i].Width != 0 || used[i].Glyph != 0) t.Add('<').Add(Hex4(used[i].Glyph)).Add("> <").Add(Hex4(chars[i])).Add(">\n");
+    t.Add("endbfchar\n");
+  }
+  t.Add("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend");
+  GetData()->AddItem("ToUnicode", cmap);
+}
+
+void TPdfFontTrueType::PrepareWinAnsiHalf()
+{
+  int first = -1, last = -1;
+  for (int b = 32; b < 256; ++b)
+    if (WinAnsiCharUsed(uint8_t(b))) {
+      if (first < 0) first = b;
+      last = b;
+    }
+  // A font dictionary without widths is not a valid TrueType font: an
+  // unused WinAnsi half lists the space.
+  if (first < 0) {
+    AddUsedWinAnsiChar(32);
+    first = last = 32;
+  }
+  FFirstChar = first;
+  FLastChar = last;
+  TPdfDictionary* d = GetData();
+  d->AddItem("FirstChar", first);
+  d->AddItem("LastChar", last);
+  std::string widths = "[";
+  for (int b = first; b <= last; ++b)
+    widths += WinAnsiCharUsed(uint8_t(b)) ? std::to_string(WinAnsiWidth(uint8_t(b))) + " " : std::string("0 ");
+  widths += "]";
+  d->AddItem("Widths", new TPdfRawText(widths));
+  bool embed = FDoc->GetPDFA1();
+  if (!embed && FDoc->GetEmbeddedTTF()) {
+    const std::string& family = FDoc->GetTrueTypeFonts()[size_t(FTrueTypeFontsIndex - 1)];
+    const auto& ignore = FDoc->GetEmbeddedTTFIgnore();
+    embed = std::find(ignore.begin(), ignore.end(), family) == ignore.end();
+  }
+  if (embed) Embed();
+}
+
+void TPdfFontTrueType::Embed()
+{
+  if (!FHGDI || !FFontDescriptor) return;
+  std::string data;
+  int32_t index = 0;
+  if (FHGDI->GetFontData(kTagTtcf, data)) {
+    // A collection: the font's own index inside it.
+    index = FHGDI->GetCollectionIndex();
+  } else if (!FHGDI->GetFontData(0, data)) {
+    return;  // no font data: the font stays unembedded
+  }
+  if (!FDoc->GetEmbeddedWholeTTF()) {
+    std::vector<uint32_t> unicodes;
+    for (int b = FFirstChar; b <= FLastChar && b < 256; ++b)
+      if (b >= 32 && WinAnsiCharUsed(uint8_t(b))) unicodes.push_back(WinAnsiChar(uint8_t(b)));
+    std::vector<uint32_t> glyphs = {0};
+    for (size_t i = 0; i < FUsedWideChar.size(); ++i) {
+      unicodes.push_back(FUsedWideChar[i]);
+      if (FUsedWide[i].Glyph) glyphs.push_back(FUsedWide[i].Glyph);
+    }
+    std::sort(unicodes.begin(), unicodes.end());
+    unicodes.erase(std::unique(unicodes.begin(), unicodes.end()), unicodes.end());
+    std::string subset = SubsetFont(data, index, unicodes, glyphs);
+    if (!subset.empty()) data = std::move(subset);
+  }
+  FFontFile2 = new TPdfStream(FDoc);
+  FFontFile2->GetWriter().Add(data);
+  FFontFile2->GetAttributes().AddItem("Length1", int32_t(data.size()));
+  FFontDescriptor->AddItem("FontFile2", FFontFile2);
+}
+
+// ---- TPdfTTF --------------------------------------------------------------
+
+TPdfTTF::TPdfTTF(TPdfFontTrueType* AUnicodeTTF)
+{
+  TPdfFontFace* face = AUnicodeTTF->FHGDI.get();
+  if (!face) return;
+  fcmap = ReadFontTableWords(*face, kTagCmap);
+  if (fcmap.size() < 3) return;
+  // The Unicode (3, 1) subtable; (3, 0) marks a symbol font.
+  size_t subtable = 0;
+  bool found = false;
+  const uint16_t tables = WordAt(fcmap, 1);
+  for (size_t i = 0; i < tables; ++i) {
+    const size_t rec = 2 + 4 * i;
+    if (rec + 3 >= fcmap.size()) break;
+    if (fcmap[rec] != 3) continue;
+    const size_t offset = (size_t(fcmap[rec + 2]) << 16) | fcmap[rec + 3];
+    if (fcmap[rec + 1] == 0) {
+      AUnicodeTTF->FIsSymbolFont = true;
+      subtable = offset;
+      found = true;
+    } else if (fcmap[rec + 1] == 1) {
+      AUnicodeTTF->FIsSymbolFont = false;
+      subtable = offset;
+      found = true;
+      break;
+    }
+  }
+  if (AUnicodeTTF->FWinAnsiFont) AUnicodeTTF->FWinAnsiFont->FIsSymbolFont = AUnicodeTTF->FIsSymbolFont;
+  if (!found || (subtable & 1) || subtable / 2 + 7 >= fcmap.size()) return;
+  const size_t base = subtable / 2;
+  if (fcmap[base] != 4) return;
+  fhead = ReadFontTableWords(*face, kTagHead);
+  fhhea = ReadFontTableWords(*face, kTagHhea);
+  fhmtx = ReadFontTableWords(*face, kTagHmtx);
+  if (fhead.size() < 27 || fhhea.size() < 18 || fhmtx.size() < 2) return;
+  const size_t segCount = fcmap[base + 3] / 2;
+  const size_t endCode = base + 7, startCode = endCode + segCount + 1, idDelta = startCode + segCount,
+               idRangeOffset = idDelta + segCount;
+  if (segCount == 0 || idRangeOffset + segCount > fcmap.size()) return;
+
+  std::vector<std::pair<char16_t, TPdfUsedWide>> entries;
+  for (size_t s = 0; s < segCount; ++s) {
+    const uint32_t start = fcmap[startCode + s], end = fcmap[endCode + s];
+    const uint16_t delta = fcmap[idDelta + s], range = fcmap[idRangeOffset + s];
+    if (end < start) continue;
+    for (uint32_t c = start; c <= end; ++c) {
+      uint16_t glyph;
+      if (range == 0) {
+        glyph = uint16_t(c + delta);
+      } else {
+        const size_t at = idRangeOffset + s + range / 2 + (c - start);
+        const uint16_t g = WordAt(fcmap, at);
+        glyph = g != 0 ? uint16_t(g + delta) : 0;
+      }
+      entries.push_back({char16_t(c), TPdfUsedWide{0, glyph}});
+    }
+  }
+  // Malformed fonts may repeat or misorder segments: keep each character once.
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  entries.erase(std::unique(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                entries.end());
+
+  // Widths in 1/1000 em: round(advance x 1000 / unitsPerEm).
+  const uint16_t unitsPerEm = fhead[9];
+  const size_t numberOfHMetrics = fhhea[17];
+  const size_t metrics = std::min(numberOfHMetrics, fhmtx.size() / 2);
+  if (unitsPerEm != 0 && metrics > 0) {
+    auto scaled = [&](uint16_t adv) {
+      return uint16_t(std::min(65535.0, std::nearbyint(double(adv) * 1000.0 / unitsPerEm)));
+    };
+    // Glyphs beyond the metrics share the last advance.
+    const uint16_t lastAdvance = fhmtx[2 * (metrics - 1)];
+    for (auto& e : entries) {
+      if (AUnicodeTTF->FWinAnsiFont && AUnicodeTTF->FWinAnsiFont->FFixedWidth) {
+        e.second.Width = scaled(fhmtx[0]);
+      } else if (e.second.Glyph != 0) {
+        e.second.Width = scaled(e.second.Glyph < metrics ? fhmtx[2 * size_t(e.second.Glyph)] : lastAdvance);
+      }
+    }
+  }
+  AUnicodeTTF->FUsedWideChar.reserve(entries.size());
+  AUnicodeTTF->FUsedWide.reserve(entries.size());
+  for (const auto& e : entries) {
+    AUnicodeTTF->FUsedWideChar.push_back(e.first);
+    AUnicodeTTF->FUsedWide.push_back(e.second);
+  }
+}
+
+// ---- Names ----------------------------------------------------------------
+
+std::string TPdfDocument::TTFFontPostcriptName(int32_t AFontIndex, TPdfFontStyles AStyle, TPdfFont* AFont)
+{
+  std::string family;
+  if (AFontIndex >= 0 && AFontIndex < int32_t(FTrueTypeFonts.size())) family = FTrueTypeFonts[size_t(AFontIndex)];
+  bool ascii = true;
+  for (char c : family) ascii = ascii && uint8_t(c) <= 126;
+  std::string source = family;
+  if (!ascii) {
+    source.clear();
+    auto* ttf = dynamic_cast<TPdfFontTrueType*>(AFont);
+    std::string table;
+    if (ttf && ttf->GetFace() && ttf->GetFace()->GetFontData(kTagName, table)) source = PostScriptNameOf(table);
+  }
+  std::string name;
+  for (char c : source)
+    if (c >= '!' && c <= '~') name += c;
+  if (name.empty()) return name;
+  const bool bold = AStyle & PdfStyle(pfsBold), italic = AStyle & PdfStyle(pfsItalic);
+  if (bold && italic)
+    name += ",BoldItalic";
+  else if (italic)
+    name += ",Italic";
+  else if (bold)
+    name += ",Bold";
+  return name;
+}
+
+bool FontCollectionIndex(std::string_view AName, int32_t& AIndex, int32_t ACount)
+{
+  static const char* const rows[4][16] = {
+      {"batang", "\xEB\xB0\x94\xED\x83\x95", "cambria", "gulim", "\xEA\xB5\xB4\xEB\xA6\xBC", "mingliu",
+       "\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94", "mingliu-extb", "\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94-extb",
+       "ms gothic", "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "ms mincho",
+       "\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D", "simsun", "\xE5\xAE\x8B\xE4\xBD\x93", nullptr},
+      {"batangche", "\xEB\xB0\x94\xED\x83\x95\xEC\xB2\xB4", "cambria math", "gulimche",
+       "\xEA\xB5\xB4\xEB\xA6\xBC\xEC\xB2\xB4", "pmingliu", "\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94",
+       "pmingliu-extb", "\xE6\x96\xB0\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94-extb", "ms pgothic",
+       "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF", "ms pmincho",
+       "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE6\x98\x8E\xE6\x9C\x9D", "nsimsun",
+       "\xE6\x96\xB0\xE5\xAE\x8B\xE4\xBD\x93", nullptr},
+      {"gungsuh", "\xEA\xB6\x81\xEC\x84\x9C", "dotum", "\xEB\x8F\x8B\xEC\x9B\x80", "mingliu_hkscs",
+       "\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94_hkscs", "mingliu_hkscs-extb",
+       "\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94-extb_hkscs", "ms ui gothic", nullptr},
+      {"gungsuhche", "\xEA\xB6\x81\xEC\x84\x9C\xEC\xB2\xB4", "dotumche", "\xEB\x8F\x8B\xEC\x9B\x80\xEC\xB2\xB4",
+       nullptr},
+  };
+  std::string lower(AName);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  for (int32_t index = 0; index < 4; ++index)
+    for (const char* const* n = rows[index]; *n; ++n)
+      if (lower == *n) {
+        if (index >= ACount) return false;
+        AIndex = index;
+        return true;
+      }
+  return false;
+}

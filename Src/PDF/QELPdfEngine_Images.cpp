@@ -1,0 +1,339 @@
+// Image XObjects: bitmaps as deflated RGB or indexed images, JPEG data
+// passed through, one image per distinct bitmap of a document.
+#include "PDF/QELPdfEngine.h"
+
+#include <cstring>
+
+#include "PDF/QELPdfEngine_Internal.h"
+#include "Platform/Linux/QELImageCodecs_Linux.h"
+#include "Platform/QELLimits.h"
+#include "QEL/foundation/QELFramework.h"
+
+using namespace qelpdfinternal;
+
+namespace {
+
+// The 16 colours of the standard 4-bit palette.
+constexpr uint32_t kVga16[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
+                                 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+int BitsOf(TPdfPixelFormat AFormat)
+{
+  switch (AFormat) {
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf15bit:
+    case pf16bit: return 16;
+    case pf24bit: return 24;
+    case pf32bit: return 32;
+  }
+  return 24;
+}
+
+// The palette index of pixel X of an indexed row.
+uint8_t IndexAt(const uint8_t* ARow, int32_t X, int ABits)
+{
+  if (ABits == 8) return ARow[X];
+  if (ABits == 4) return (X & 1) ? ARow[X >> 1] & 0x0F : ARow[X >> 1] >> 4;
+  return (ARow[X >> 3] >> (7 - (X & 7))) & 1;
+}
+
+// One pixel of a 15/16-bit row as B, G, R bytes.
+void Pixel16(const uint8_t* ARow, int32_t X, bool A565, uint8_t* ABgr)
+{
+  const uint16_t v = uint16_t(ARow[2 * X] | (ARow[2 * X + 1] << 8));
+  int r, g, b;
+  if (A565) {
+    r = (v >> 11) & 31;
+    g = (v >> 5) & 63;
+    b = v & 31;
+    ABgr[1] = uint8_t((g << 2) | (g >> 4));
+  } else {
+    r = (v >> 10) & 31;
+    g = (v >> 5) & 31;
+    b = v & 31;
+    ABgr[1] = uint8_t((g << 3) | (g >> 2));
+  }
+  ABgr[0] = uint8_t((b << 3) | (b >> 2));
+  ABgr[2] = uint8_t((r << 3) | (r >> 2));
+}
+
+}  // namespace
+
+// ---- TPdfBitmap -----------------------------------------------------------
+
+TPdfBitmap::TPdfBitmap(int32_t AWidth, int32_t AHeight, TPdfPixelFormat AFormat)
+{
+  CheckImageSize(AWidth, AHeight);
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FPixelFormat = AFormat;
+  FRowBytes = ((size_t(AWidth) * size_t(BitsOf(AFormat)) + 31) / 32) * 4;
+  FPixels.assign(FRowBytes * size_t(AHeight), 0);
+}
+
+int32_t TPdfBitmap::BitsPerPixel() const
+{
+  return BitsOf(FPixelFormat);
+}
+
+TPdfBitmap TPdfBitmap::FromQELBitmap(TQELBitmap& ABitmap)
+{
+  const int32_t w = ABitmap.GetPixWidth(), h = ABitmap.GetPixHeight();
+  if (w <= 0 || h <= 0 || !ABitmap.BeginScanlines()) return TPdfBitmap();
+  TPdfBitmap r;
+  try {
+    r = TPdfBitmap(w, h, pf24bit);
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* src = ABitmap.GetScanline(y);
+      uint8_t* dst = r.ScanLine(y);
+      for (int32_t x = 0; x < w; ++x) {
+        // Premultiplied 0xAARRGGBB in native order, put on white.
+        uint32_t v;
+        std::memcpy(&v, src + 4 * size_t(x), 4);
+        const uint32_t a = v >> 24;
+        const uint32_t white = 255 - a;
+        auto chan = [&](uint32_t c) { return uint8_t(std::min<uint32_t>(255, c + white)); };
+        dst[3 * x] = chan(v & 0xFF);
+        dst[3 * x + 1] = chan((v >> 8) & 0xFF);
+        dst[3 * x + 2] = chan((v >> 16) & 0xFF);
+      }
+    }
+  } catch (...) {
+    ABitmap.EndScanlines();
+    throw;
+  }
+  ABitmap.EndScanlines();
+  return r;
+}
+
+std::array<uint32_t, 4> PdfBitmapHash(const TPdfBitmap& AImage)
+{
+  std::array<uint32_t, 4> lanes = {0, 0x5376F6B9, 0x932688C1, 0xBA0A537D};
+  auto block = [&](const uint8_t* p, size_t n) {
+    lanes[0] = Crc32c(lanes[0], p, n);
+    lanes[1] = Crc32c(lanes[1], p, n);
+    lanes[2] += lanes[0];
+    lanes[3] += lanes[1];
+  };
+  const int bits = AImage.BitsPerPixel();
+  if (bits <= 8 && !AImage.Palette().empty()) {
+    std::vector<uint8_t> pal;
+    for (uint32_t c : AImage.Palette()) {
+      pal.push_back(uint8_t(c & 0xFF));
+      pal.push_back(uint8_t((c >> 8) & 0xFF));
+      pal.push_back(uint8_t((c >> 16) & 0xFF));
+      pal.push_back(0);
+    }
+    block(pal.data(), pal.size());
+  }
+  for (int32_t y = 0; y < AImage.GetHeight(); ++y) block(AImage.ScanLine(y), AImage.RowBytes());
+  return lanes;
+}
+
+// ---- TPdfImage ------------------------------------------------------------
+
+TPdfImage::TPdfImage(TPdfDocument* ADoc, bool ADontAddToFXref, TJpegTag) : TPdfXObject(ADoc, true)
+{
+  if (ADoc && !ADontAddToFXref) ADoc->GetXref()->AddObject(this);
+}
+
+// The image joins the table only once it is complete: a constructor that
+// raises must not leave the table holding it.
+TPdfImage::TPdfImage(TPdfDocument* ADoc, const TPdfBitmap& AImage, bool ADontAddToFXref) : TPdfXObject(ADoc, true)
+{
+  FPixelWidth = AImage.GetWidth();
+  FPixelHeight = AImage.GetHeight();
+  TPdfDictionary& a = GetAttributes();
+  a.AddItem("Type", "XObject");
+  a.AddItem("Subtype", "Image");
+  TPdfWrite& w = GetWriter();
+  const int bits = AImage.BitsPerPixel();
+  const int32_t width = FPixelWidth, height = FPixelHeight;
+
+  if (ADoc && ADoc->GetForceJPEGCompression() != 0 && width > 0 && height > 0) {
+    // Stored as JPEG at the document's quality.
+    TQELRawImage raw;
+    raw.Width = width;
+    raw.Height = height;
+    raw.Pixels.resize(size_t(width) * size_t(height) * 4);
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* row = AImage.ScanLine(y);
+      for (int32_t x = 0; x < width; ++x) {
+        uint8_t bgr[3];
+        if (bits <= 8) {
+          const uint8_t i = IndexAt(row, x, bits);
+          const uint32_t c = i < AImage.Palette().size() ? AImage.Palette()[i] : 0;
+          bgr[0] = uint8_t(c & 0xFF);
+          bgr[1] = uint8_t((c >> 8) & 0xFF);
+          bgr[2] = uint8_t((c >> 16) & 0xFF);
+        } else if (bits == 16) {
+          Pixel16(row, x, AImage.GetPixelFormat() == pf16bit, bgr);
+        } else {
+          std::memcpy(bgr, row + size_t(x) * size_t(bits / 8), 3);
+        }
+        uint8_t* p = &raw.Pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+        p[0] = bgr[2];
+        p[1] = bgr[1];
+        p[2] = bgr[0];
+        p[3] = 255;
+      }
+    }
+    const int quality = std::max(1, std::min(100, int(ADoc->GetForceJPEGCompression())));
+    a.AddItem("ColorSpace", "DeviceRGB");
+    SetFilter("DCTDecode");
+    w.Add(EncodeJPEG(raw, quality));
+  } else if (bits <= 8) {
+    // Indexed: every row as one byte per pixel with a 256-entry lookup.
+    std::vector<uint32_t> palette = AImage.Palette();
+    if (palette.empty() && bits == 1) palette = {0x000000, 0xFFFFFF};
+    if (palette.empty() && bits == 4) palette.assign(kVga16, kVga16 + 16);
+    if (bits < 8 && palette.size() <= (size_t(1) << bits)) palette.resize(256, 0);
+    if (palette.size() != 256) throw EPdfInvalidValue(u"TPdfImage");
+    std::string lookup = "<";
+    static const char digits[] = "0123456789ABCDEF";
+    for (uint32_t c : palette) {
+      for (int shift = 20; shift >= 0; shift -= 4) lookup += digits[(c >> shift) & 15];
+      lookup += ' ';
+    }
+    lookup += '>';
+    auto* cs = new TPdfArray(ADoc ? ADoc->GetXref() : nullptr);
+    cs->AddItem(new TPdfName("Indexed"));
+    cs->AddItem(new TPdfName("DeviceRGB"));
+    cs->AddItem(new TPdfNumber(255));
+    cs->AddItem(new TPdfRawText(lookup));
+    a.AddItem("ColorSpace", cs);
+    std::string row8(size_t(width), '\0');
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* row = AImage.ScanLine(y);
+      for (int32_t x = 0; x < width; ++x) row8[size_t(x)] = char(IndexAt(row, x, bits));
+      w.Add(row8);
+    }
+  } else {
+    a.AddItem("ColorSpace", "DeviceRGB");
+    if (bits == 24 && AImage.Transparent) {
+      const uint32_t c = AImage.TransparentColor;
+      const int32_t r = int32_t((c >> 16) & 0xFF), g = int32_t((c >> 8) & 0xFF), b = int32_t(c & 0xFF);
+      a.AddItem("Mask", new TPdfArray(ADoc ? ADoc->GetXref() : nullptr, std::vector<int32_t>{r, r, g, g, b, b}));
+    }
+    for (int32_t y = 0; y < height; ++y) {
+      const uint8_t* row = AImage.ScanLine(y);
+      if (bits == 16) {
+        for (int32_t x = 0; x < width; ++x) {
+          uint8_t bgr[3];
+          Pixel16(row, x, AImage.GetPixelFormat() == pf16bit, bgr);
+          w.AddRGB(bgr, 3, 1);
+        }
+      } else {
+        w.AddRGB(row, bits / 8, width);
+      }
+    }
+  }
+  a.AddItem("Width", width);
+  a.AddItem("Height", height);
+  a.AddItem("BitsPerComponent", 8);
+  if (ADoc && !ADontAddToFXref) ADoc->GetXref()->AddObject(this);
+}
+
+TPdfImage* TPdfImage::CreateJpegDirect(TPdfDocument* ADoc, const TMemoryStream& AJpegFile, bool ADontAddToFXref)
+{
+  auto* img = new TPdfImage(ADoc, ADontAddToFXref, TJpegTag{});
+  img->LoadJpeg(AJpegFile.Memory(), size_t(AJpegFile.Bytes().size()));
+  return img;
+}
+
+TPdfImage* TPdfImage::CreateJpegDirect(TPdfDocument* ADoc, const std::u16string& AJpegFileName, bool ADontAddToFXref)
+{
+  const std::string bytes = ReadFileBytes(AJpegFileName, QELLimit(TQELLimit::ImageStreamBytes));
+  auto* img = new TPdfImage(ADoc, ADontAddToFXref, TJpegTag{});
+  img->LoadJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  return img;
+}
+
+void TPdfImage::LoadJpeg(const uint8_t* AData, size_t ASize)
+{
+  if (!AData || ASize < 9 || AData[0] != 0xFF || AData[1] != 0xD8) return;
+  size_t i = 2;
+  int32_t width = 0, height = 0, components = 0;
+  bool found = false;
+  // The walk stops 8 bytes before the end: a frame header needs that much.
+  while (i + 8 < ASize) {
+    if (AData[i] != 0xFF) break;
+    const uint8_t marker = AData[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
+      i += 2;
+      continue;
+    }
+    if (marker >= 0xC0 && marker <= 0xC3) {
+      if (i + 9 >= ASize) break;
+      height = (AData[i + 5] << 8) | AData[i + 6];
+      width = (AData[i + 7] << 8) | AData[i + 8];
+      components = AData[i + 9];
+      found = true;
+      break;
+    }
+    const size_t len = size_t((AData[i + 2] << 8) | AData[i + 3]);
+    if (len < 2) break;
+    i += 2 + len;
+  }
+  if (!found) return;
+  FPixelWidth = width;
+  FPixelHeight = height;
+  TPdfDictionary& a = GetAttributes();
+  a.AddItem("Type", "XObject");
+  a.AddItem("Subtype", "Image");
+  SetFilter("DCTDecode");
+  GetWriter().Add(std::string_view(reinterpret_cast<const char*>(AData), ASize));
+  a.AddItem("Width", width);
+  a.AddItem("Height", height);
+  if (components == 1)
+    a.AddItem("ColorSpace", "DeviceGray");
+  else if (components == 3)
+    a.AddItem("ColorSpace", "DeviceRGB");
+  a.AddItem("BitsPerComponent", 8);
+}
+
+// ---- Sharing bitmaps ------------------------------------------------------
+
+std::string TPdfDocument::CreateOrGetImage(const TPdfBitmap& B, const TPdfBox* ADrawAt, const TPdfBox* AClipRc)
+{
+  if (B.GetWidth() <= 0 || B.GetHeight() <= 0) return "";
+  std::array<uint32_t, 4> hash{};
+  std::string name;
+  if (!FForceNoBitmapReuse) {
+    hash = PdfBitmapHash(B);
+    name = GetXObjectImageName(hash, B.GetWidth(), B.GetHeight());
+  }
+  if (name.empty()) {
+    name = "QelImg" + std::to_string(FXObjectList->ItemCount());
+    if (FForceJPEGCompression != 0) {
+      auto* img = new TPdfImage(this, B, false);
+      img->SetHash(hash);
+      RegisterXObject(img, name);
+    } else {
+      auto img = std::make_unique<TPdfImage>(this, B, true);
+      img->SetHash(hash);
+      AddXObject(name, img.release());
+    }
+  }
+  if (ADrawAt) {
+    if (AClipRc)
+      FCanvas->DrawXObjectEx(ADrawAt->Left, ADrawAt->Top, ADrawAt->Width, ADrawAt->Height, AClipRc->Left,
+                             AClipRc->Top, AClipRc->Width, AClipRc->Height, name);
+    else
+      FCanvas->DrawXObject(ADrawAt->Left, ADrawAt->Top, ADrawAt->Width, ADrawAt->Height, name);
+  }
+  return name;
+}
+
+std::string TPdfDocument::CreateOrGetImage(TQELBitmap* B, const TPdfBox* ADrawAt, const TPdfBox* AClipRc)
+{
+  if (!B) return "";
+  const TPdfBitmap bmp = TPdfBitmap::FromQELBitmap(*B);
+  return CreateOrGetImage(bmp, ADrawAt, AClipRc);
+}

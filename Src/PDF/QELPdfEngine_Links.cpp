@@ -1,0 +1,300 @@
+// Annotations, named bookmarks, destinations, URI links and outlines.
+#include "PDF/QELPdfEngine.h"
+
+#include <cmath>
+
+#include "Platform/Math.h"
+#include "Platform/Strings.h"
+
+namespace {
+
+const char* const kDestinationTypeNames[] = {"XYZ", "Fit", "FitH", "FitV", "FitR", "FitB", "FitBH", "FitBV"};
+const char* const kBorderStyleNames[] = {"S", "D", "B", "I", "U"};
+
+// A value of a destination array: null below -100 (not set).
+TPdfObject* DestValue(int32_t AValue, bool ANull)
+{
+  if (ANull) return new TPdfNull();
+  return new TPdfNumber(AValue);
+}
+
+void AppendLE32(std::string& S, int32_t AValue)
+{
+  const uint32_t v = uint32_t(AValue);
+  for (int i = 0; i < 4; ++i) S.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+// ---- TPdfDestination ------------------------------------------------------
+
+TPdfDestination::TPdfDestination(TPdfDocument* APdfDoc) : FDoc(APdfDoc)
+{
+  if (!APdfDoc) throw EPdfInvalidOperation(u"TPdfDestination");
+  FPage = APdfDoc->GetCanvas()->GetPage();
+}
+
+TPdfDestination::~TPdfDestination() = default;
+
+void TPdfDestination::SetZoom(float AValue)
+{
+  if (AValue < 0) throw EPdfInvalidValue(u"Zoom<0");
+  if (AValue > 10) throw EPdfInvalidValue(u"Zoom>10");
+  FZoom = AValue;
+}
+
+int32_t TPdfDestination::GetPageWidth()
+{
+  if (FPage && FPage->PdfArrayByName("MediaBox")) return FPage->GetPageWidth();
+  return int32_t(FDoc->GetDefaultPageWidth());
+}
+
+int32_t TPdfDestination::GetPageHeight()
+{
+  if (FPage && FPage->PdfArrayByName("MediaBox")) return FPage->GetPageHeight();
+  return int32_t(FDoc->GetDefaultPageHeight());
+}
+
+std::unique_ptr<TPdfArray> TPdfDestination::GetValue()
+{
+  auto a = std::make_unique<TPdfArray>(FDoc->GetXref());
+  a->AddItem(FPage);
+  a->AddItem(new TPdfName(kDestinationTypeNames[FType]));
+  const int32_t left = FValues[0], top = FValues[1], right = FValues[2], bottom = FValues[3];
+  switch (FType) {
+    case dtXYZ:
+      a->AddItem(DestValue(left, left < -100));
+      a->AddItem(DestValue(top, top < -100));
+      if (FZoom < 0) FZoom = 0;
+      a->AddItem(new TPdfReal(FZoom));
+      break;
+    case dtFitH:
+    case dtFitBH: a->AddItem(DestValue(top, top < -100)); break;
+    case dtFitV:
+    case dtFitBV: a->AddItem(DestValue(left, left < -100)); break;
+    case dtFitR:
+      // Left, bottom, right, top; a value below 0 is not set.
+      a->AddItem(DestValue(left, left < 0));
+      a->AddItem(DestValue(bottom, bottom < 0));
+      a->AddItem(DestValue(right, right < 0));
+      a->AddItem(DestValue(top, top < 0));
+      break;
+    case dtFit:
+    case dtFitB: break;
+  }
+  return a;
+}
+
+// ---- Outlines -------------------------------------------------------------
+
+TPdfOutlineEntry::TPdfOutlineEntry(TPdfOutlineEntry* AParent, int32_t ATopPosition)
+    : FParent(AParent), FDoc(AParent ? AParent->FDoc : nullptr)
+{
+  if (!AParent) throw EPdfInvalidValue(u"CreateEntry");
+  auto* d = new TPdfDictionary(FDoc->GetXref());
+  FDoc->GetXref()->AddObject(d);
+  SetData(d);
+  if (ATopPosition >= 0) {
+    if (!FDoc->GetCanvas()->GetContents()) TPdfDocument::RaiseInvalidOperation();
+    FDest = FDoc->CreateDestination();
+    FDest->SetDestinationType(dtXYZ);
+    FDest->SetZoom(0);
+    FDest->SetLeft(0);
+    FDest->SetTop(ATopPosition);
+  }
+}
+
+TPdfOutlineEntry::TPdfOutlineEntry(TPdfDocument* ADoc, TRootTag) : FDoc(ADoc)
+{
+  auto* d = new TPdfDictionary(ADoc->GetXref());
+  ADoc->GetXref()->AddObject(d);
+  d->AddItem("Type", "Outlines");
+  SetData(d);
+}
+
+TPdfOutlineRoot::TPdfOutlineRoot(TPdfDocument* ADoc) : TPdfOutlineEntry(ADoc, TRootTag{})
+{
+  FOpened = true;
+}
+
+TPdfOutlineEntry* TPdfOutlineEntry::AddChild(int32_t ATopPosition)
+{
+  auto child = std::make_unique<TPdfOutlineEntry>(this, ATopPosition);
+  TPdfOutlineEntry* c = child.get();
+  for (TPdfOutlineEntry* p = this; p; p = p->FParent) ++p->FCount;
+  if (!FFirst) FFirst = c;
+  c->FPrev = FLast;
+  if (FLast) FLast->FNext = c;
+  FLast = c;
+  FDoc->FObjectList.push_back(std::move(child));
+  return c;
+}
+
+void TPdfOutlineEntry::SaveOwn()
+{
+  if (FParent) {
+    FData->AddItem("Parent", FParent->FData);
+    FData->AddItem("Count", FOpened ? FCount : -FCount);
+    FData->AddItemTextString("Title", FTitle);
+    if (FDest) FData->AddItem("Dest", FDest->GetValue().release());
+  } else {
+    FData->AddItem("Count", FCount);
+  }
+  if (FFirst) {
+    FData->AddItem("First", FFirst->FData);
+    FData->AddItem("Last", FLast->FData);
+  }
+  if (FParent) {
+    if (FPrev) FData->AddItem("Prev", FPrev->FData);
+    if (FNext) FData->AddItem("Next", FNext->FData);
+  }
+}
+
+void TPdfOutlineEntry::Save()
+{
+  // Depth first over the subtree without recursion: outlines may nest as
+  // deep as the levels a document gives them.
+  TPdfOutlineEntry* e = this;
+  while (e) {
+    e->SaveOwn();
+    if (e->FFirst) {
+      e = e->FFirst;
+      continue;
+    }
+    while (e && e != this && !e->FNext) e = e->FParent;
+    if (!e || e == this) break;
+    e = e->FNext;
+  }
+}
+
+void TPdfOutlineRoot::Save()
+{
+  TPdfOutlineEntry::Save();
+}
+
+TPdfOutlineEntry* TPdfDocument::CreateOutline(std::u16string_view ATitle, int32_t ALevel, double ATopPosition)
+{
+  TPdfOutlineEntry* parent = FLastOutline;
+  while (parent && parent->GetLevel() >= ALevel && parent->GetParent()) parent = parent->GetParent();
+  if (!parent) {
+    if (!FUseOutlines || !FOutlineRoot) return nullptr;
+    parent = FOutlineRoot;
+  }
+  const double top = std::isfinite(ATopPosition) ? std::trunc(ATopPosition) : -1;
+  TPdfOutlineEntry* entry = parent->AddChild(top > 2147483647.0 ? 2147483647 : top < -2147483647.0 ? -1 : int32_t(top));
+  entry->SetTitle(std::u16string(ATitle));
+  entry->SetLevel(ALevel);
+  FLastOutline = entry;
+  return entry;
+}
+
+// ---- Annotations and bookmarks ------------------------------------------------
+
+TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
+                                               TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
+{
+  TPdfPage* page = FCanvas->GetPage();
+  auto* a = new TPdfDictionary(FXref.get());
+  FXref->AddObject(a);
+  a->SetSaveAtTheEnd(true);
+  a->AddItem("Type", "Annot");
+  a->AddItem("Subtype", AType == asTextNotes ? "Text" : "Link");
+  a->AddItem("F", 4);
+  if (ABorderStyle != abSolid || ABorderWidth != 1) {
+    auto* bs = new TPdfDictionary(FXref.get());
+    if (ABorderStyle != abSolid) bs->AddItem("S", kBorderStyleNames[ABorderStyle]);
+    if (ABorderWidth != 1) bs->AddItem("W", ABorderWidth);
+    a->AddItem("BS", bs);
+  }
+  a->AddItem("Rect", TPdfArray::CreateReals(FXref.get(), {ARect.Left, ARect.Top, ARect.Right, ARect.Bottom}).release());
+  TPdfArray* annots = page->PdfArrayByName("Annots");
+  if (!annots) {
+    annots = new TPdfArray(FXref.get());
+    page->AddItem("Annots", annots);
+  }
+  annots->AddItem(a);
+  return a;
+}
+
+TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const std::string& ABookmarkName,
+                                         TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
+{
+  TPdfDictionary* a = CreateAnnotation(asLink, ARect, ABorderStyle, ABorderWidth);
+  for (auto& [name, dest] : FBookMarks)
+    if (name == ABookmarkName) {
+      a->AddItem("Dest", dest->GetValue().release());
+      return a;
+    }
+  FMissingBookmarks.emplace_back(ABookmarkName, a);
+  return a;
+}
+
+TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& ARect, const std::string& AUrl,
+                                              TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
+{
+  TPdfDictionary* a = CreateAnnotation(asLink, ARect, ABorderStyle, ABorderWidth);
+  auto* action = new TPdfDictionary(FXref.get());
+  FXref->AddObject(action);
+  action->SetSaveAtTheEnd(true);
+  action->AddItem("S", "URI");
+  // The address's UTF-8 bytes as a literal string: readers take URIs as
+  // bytes, and the string is escaped and encrypted like every other.
+  action->AddItem("URI", new TPdfText(AUrl));
+  a->AddItem("A", action);
+  return a;
+}
+
+TPdfDestination* TPdfDocument::CreateDestination()
+{
+  auto d = std::make_unique<TPdfDestination>(this);
+  TPdfDestination* p = d.get();
+  FDestinations.push_back(std::move(d));
+  return p;
+}
+
+void TPdfDocument::CreateBookMark(int32_t ATopPosition, const std::string& ABookmarkName)
+{
+  if (!FCanvas->GetContents()) RaiseInvalidOperation();
+  bool used = ABookmarkName.empty();
+  for (auto& b : FBookMarks) used = used || b.first == ABookmarkName;
+  if (used) throw EPdfInvalidValue(u"Duplicated or void bookmark name \"" + U16(ABookmarkName) + u"\"");
+  TPdfDestination* dest = CreateDestination();
+  dest->SetDestinationType(dtXYZ);
+  dest->SetZoom(0);
+  dest->SetLeft(0);
+  dest->SetTop(ATopPosition);
+  FBookMarks.emplace_back(ABookmarkName, dest);
+  for (size_t i = FMissingBookmarks.size(); i-- > 0;)
+    if (FMissingBookmarks[i].first == ABookmarkName) {
+      FMissingBookmarks[i].second->AddItem("Dest", dest->GetValue().release());
+      FMissingBookmarks.erase(FMissingBookmarks.begin() + std::ptrdiff_t(i));
+    }
+}
+
+// ---- Metafile comment records -------------------------------------------------
+
+std::string GDICommentBookmark(std::string_view ABookmarkName)
+{
+  std::string r(1, char(pgcBookmark));
+  r += ABookmarkName;
+  return r;
+}
+
+std::string GDICommentOutline(std::string_view ATitle, int32_t ALevel)
+{
+  std::string r(1, char(pgcOutline));
+  r.push_back(char(uint8_t(ALevel)));
+  r += ATitle;
+  return r;
+}
+
+std::string GDICommentLink(std::string_view ABookmarkName, const TPdfIntRect& ARect, bool ANoBorder)
+{
+  std::string r(1, char(ANoBorder ? pgcLinkNoBorder : pgcLink));
+  AppendLE32(r, ARect.Left);
+  AppendLE32(r, ARect.Top);
+  AppendLE32(r, ARect.Right);
+  AppendLE32(r, ARect.Bottom);
+  r += ABookmarkName;
+  return r;
+}

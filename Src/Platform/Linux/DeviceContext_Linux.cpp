@@ -1,0 +1,764 @@
+#include "Platform/Linux/DeviceContext_Linux.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "Platform/Linux/QELImageCodecs_Linux.h"
+
+namespace {
+
+constexpr double kDCPi = 3.14159265358979323846;
+
+// cairo_save / cairo_restore around one operation.
+class TCairoState {
+ public:
+  explicit TCairoState(cairo_t* ACR) : FCR(ACR) { cairo_save(FCR); }
+  ~TCairoState() { cairo_restore(FCR); }
+  TCairoState(const TCairoState&) = delete;
+  TCairoState& operator=(const TCairoState&) = delete;
+
+ private:
+  cairo_t* FCR;
+};
+
+void SetColorRef(cairo_t* ACR, uint32_t AColor)
+{
+  cairo_set_source_rgb(ACR, (AColor & 0xFF) / 255.0, ((AColor >> 8) & 0xFF) / 255.0, ((AColor >> 16) & 0xFF) / 255.0);
+}
+
+// Shapes reaching far beyond any surface are cut down to this: nothing
+// beyond can show, and Cairo's curves would cost time for nothing.
+int32_t ClampShape(int32_t AValue) { return std::clamp(AValue, -(1 << 24), 1 << 24); }
+
+int32_t RoundPix(double AValue)
+{
+  if (!std::isfinite(AValue)) return 0;
+  return int32_t(std::clamp(std::floor(AValue + 0.5), -1073741824.0, 1073741824.0));
+}
+
+// A Cairo image surface over 32-bit pixels: directly when they are
+// premultiplied and aligned, otherwise over a premultiplied copy.
+class TImageSource {
+ public:
+  explicit TImageSource(const TQELLinuxImage& AImage)
+  {
+    if (!AImage.Valid()) return;
+    const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, AImage.Width);
+    if (AImage.Premultiplied && AImage.Stride % 4 == 0 && AImage.Stride >= stride) {
+      FSurface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(AImage.Bits), CAIRO_FORMAT_ARGB32,
+                                                     AImage.Width, AImage.Height, AImage.Stride);
+    } else {
+      FCopy.resize(size_t(stride) * size_t(AImage.Height));
+      for (int32_t y = 0; y < AImage.Height; ++y) {
+        const uint8_t* src = AImage.Bits + size_t(y) * size_t(AImage.Stride);
+        uint8_t* dst = FCopy.data() + size_t(y) * size_t(stride);
+        for (int32_t x = 0; x < AImage.Width; ++x) {
+          uint32_t p;
+          std::memcpy(&p, src + 4 * x, 4);
+          if (!AImage.Premultiplied) {
+            const uint32_t a = p >> 24;
+            auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+            p = (a << 24) | (mul((p >> 16) & 0xFF) << 16) | (mul((p >> 8) & 0xFF) << 8) | mul(p & 0xFF);
+          }
+          std::memcpy(dst + 4 * x, &p, 4);
+        }
+      }
+      FSurface =
+          cairo_image_surface_create_for_data(FCopy.data(), CAIRO_FORMAT_ARGB32, AImage.Width, AImage.Height, stride);
+    }
+    if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(FSurface);
+      FSurface = nullptr;
+    }
+  }
+  ~TImageSource()
+  {
+    if (FSurface) cairo_surface_destroy(FSurface);
+  }
+  TImageSource(const TImageSource&) = delete;
+  TImageSource& operator=(const TImageSource&) = delete;
+
+  cairo_surface_t* Surface() const { return FSurface; }
+
+ private:
+  cairo_surface_t* FSurface = nullptr;
+  std::vector<uint8_t> FCopy;
+};
+
+}  // namespace
+
+bool TQELLinuxImage::Valid() const
+{
+  return Bits && Width > 0 && Height > 0 && Stride >= 4 * int64_t(Width) && Width <= 1 << 24 && Height <= 1 << 24;
+}
+
+// ---- Construction ---------------------------------------------------------------
+
+TQELLinuxDC::TQELLinuxDC(int32_t AWidth, int32_t AHeight, int32_t APixelsPerInchX, int32_t APixelsPerInchY)
+    : FWidth(AWidth), FHeight(AHeight), FPixelsPerInchX(APixelsPerInchX), FPixelsPerInchY(APixelsPerInchY)
+{
+  CheckImageSize(AWidth, AHeight);
+  FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
+  if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(FSurface);
+    throw EQELImageError(u"Cannot create a drawing surface");
+  }
+  Init();
+}
+
+TQELLinuxDC::TQELLinuxDC(cairo_surface_t* ASurface, int32_t AWidth, int32_t AHeight, int32_t APixelsPerInchX,
+                         int32_t APixelsPerInchY)
+    : FSurface(ASurface ? cairo_surface_reference(ASurface) : nullptr),
+      FWidth(AWidth),
+      FHeight(AHeight),
+      FPixelsPerInchX(APixelsPerInchX),
+      FPixelsPerInchY(APixelsPerInchY)
+{
+  Init();
+}
+
+TQELLinuxDC::~TQELLinuxDC()
+{
+  if (FCR) cairo_destroy(FCR);
+  if (FSurface) cairo_surface_destroy(FSurface);
+}
+
+void TQELLinuxDC::Init()
+{
+  if (FPixelsPerInchX <= 0) FPixelsPerInchX = 96;
+  if (FPixelsPerInchY <= 0) FPixelsPerInchY = 96;
+  if (FSurface) FCR = cairo_create(FSurface);
+}
+
+cairo_t* TQELLinuxDC::Cairo()
+{
+  if (!FCR) return nullptr;
+  if (cairo_status(FCR) != CAIRO_STATUS_SUCCESS) {
+    // A Cairo error sticks to its drawing state: start a fresh one.
+    cairo_destroy(FCR);
+    FCR = cairo_create(FSurface);
+    ApplyClip();
+  }
+  return FCR;
+}
+
+cairo_t* TQELLinuxDC::GetCairo() { return Cairo(); }
+
+uint32_t* TQELLinuxDC::GetBits()
+{
+  if (!FSurface || cairo_surface_get_type(FSurface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+  cairo_surface_flush(FSurface);
+  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(FSurface));
+}
+
+int32_t TQELLinuxDC::GetStride() const
+{
+  if (!FSurface || cairo_surface_get_type(FSurface) != CAIRO_SURFACE_TYPE_IMAGE) return 0;
+  return cairo_image_surface_get_stride(FSurface);
+}
+
+void TQELLinuxDC::MarkDirty()
+{
+  if (FSurface) cairo_surface_mark_dirty(FSurface);
+}
+
+bool TQELLinuxDC::SaveToPNG(const std::string& AFileName)
+{
+  if (!FSurface || cairo_surface_get_type(FSurface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  cairo_surface_flush(FSurface);
+  return cairo_surface_write_to_png(FSurface, AFileName.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// ---- State ----------------------------------------------------------------------
+
+void TQELLinuxDC::SetPen(TQELLinuxPenStyle AStyle, int32_t AWidth, uint32_t AColor)
+{
+  FPenStyle = AStyle;
+  FPenWidth = std::clamp(AWidth, 0, 1 << 20);
+  FPenColor = AColor & 0xFFFFFF;
+  FDotPhase = 0;
+}
+
+void TQELLinuxDC::SetBrush(bool ASolid, uint32_t AColor)
+{
+  FBrushSolid = ASolid;
+  FBrushColor = AColor & 0xFFFFFF;
+}
+
+void TQELLinuxDC::SelectFont(std::shared_ptr<const TQELLinuxFont> AFont) { FFont = std::move(AFont); }
+
+void TQELLinuxDC::SelectClipRect(const TQELLinuxRect* ARect)
+{
+  FHasClip = ARect != nullptr;
+  if (ARect) {
+    FClip = *ARect;
+    if (FClip.Right < FClip.Left) std::swap(FClip.Left, FClip.Right);
+    if (FClip.Bottom < FClip.Top) std::swap(FClip.Top, FClip.Bottom);
+  }
+  ApplyClip();
+}
+
+bool TQELLinuxDC::GetClipRect(TQELLinuxRect& ARect) const
+{
+  if (FHasClip) ARect = FClip;
+  return FHasClip;
+}
+
+void TQELLinuxDC::ApplyClip()
+{
+  if (!FCR) return;
+  cairo_reset_clip(FCR);
+  if (FHasClip) {
+    cairo_rectangle(FCR, FClip.Left, FClip.Top, double(FClip.Right) - FClip.Left, double(FClip.Bottom) - FClip.Top);
+    cairo_clip(FCR);
+  }
+}
+
+// ---- Shapes ---------------------------------------------------------------------
+
+void TQELLinuxDC::BeginShape(cairo_t* ACR, uint32_t AColor)
+{
+  cairo_set_antialias(ACR, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(ACR, CAIRO_FILL_RULE_WINDING);
+  if (FROP2 == R2_NOTXORPEN) {
+    // NOT (dest XOR colour) is dest XOR (NOT colour); for black and white
+    // that is the difference from the inverted colour.
+    cairo_set_operator(ACR, CAIRO_OPERATOR_DIFFERENCE);
+    SetColorRef(ACR, ~AColor & 0xFFFFFF);
+  } else {
+    cairo_set_operator(ACR, CAIRO_OPERATOR_OVER);
+    SetColorRef(ACR, AColor);
+  }
+}
+
+void TQELLinuxDC::PenLine(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2)
+{
+  cairo_t* cr = Cairo();
+  if (!cr || FPenStyle == TQELLinuxPenStyle::Null) return;
+  if (AX1 == AX2 && AY1 == AY2) return;
+  TCairoState state(cr);
+  if (FPenWidth > 1) {
+    // A geometric pen with flat ends, centred on the line.
+    BeginShape(cr, FPenColor);
+    cairo_set_line_width(cr, FPenWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    if (FPenStyle == TQELLinuxPenStyle::Dot) {
+      const double dash[2] = {double(FPenWidth), double(FPenWidth)};
+      cairo_set_dash(cr, dash, 2, 0);
+    }
+    cairo_move_to(cr, AX1 + 0.5, AY1 + 0.5);
+    cairo_line_to(cr, AX2 + 0.5, AY2 + 0.5);
+    cairo_stroke(cr);
+    return;
+  }
+
+  // A cosmetic pen: the pixels of the line's Bresenham walk, the end point
+  // left out, gathered into runs along the major axis.
+  const bool dotted = FPenStyle == TQELLinuxPenStyle::Dot;
+  const int64_t dx = std::abs(int64_t(AX2) - AX1), dy = std::abs(int64_t(AY2) - AY1);
+  const int32_t sx = AX2 > AX1 ? 1 : -1, sy = AY2 > AY1 ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const int64_t steps = xMajor ? dx : dy;
+  // Only the steps whose pixels can show are walked: the step range is cut
+  // to the surface (with a margin of two steps for the rounding).
+  int64_t from = 0, to = steps;
+  {
+    const double d = double(steps);
+    const double minor = double(xMajor ? dy : dx);
+    const int32_t majorFrom = xMajor ? AX1 : AY1, minorFrom = xMajor ? AY1 : AX1;
+    const int32_t majorSign = xMajor ? sx : sy, minorSign = xMajor ? sy : sx;
+    const double majorSize = xMajor ? FWidth : FHeight, minorSize = xMajor ? FHeight : FWidth;
+    double lo = 0, hi = d;
+    // Along the major axis: -1 <= from + sign * s <= size.
+    if (majorSign > 0) {
+      lo = std::max(lo, -1.0 - majorFrom);
+      hi = std::min(hi, majorSize - majorFrom);
+    } else {
+      lo = std::max(lo, double(majorFrom) - majorSize);
+      hi = std::min(hi, double(majorFrom) + 1.0);
+    }
+    // Along the minor axis: -1 <= from + sign * s * minor / d <= size.
+    if (minor == 0) {
+      if (minorFrom < -1 || minorFrom > minorSize) return;
+    } else if (minorSign > 0) {
+      lo = std::max(lo, (-1.0 - minorFrom) * d / minor);
+      hi = std::min(hi, (minorSize - minorFrom) * d / minor);
+    } else {
+      lo = std::max(lo, (double(minorFrom) - minorSize) * d / minor);
+      hi = std::min(hi, (double(minorFrom) + 1.0) * d / minor);
+    }
+    if (lo > hi + 2) return;
+    from = std::clamp<int64_t>(int64_t(std::floor(lo)) - 2, 0, steps);
+    to = std::clamp<int64_t>(int64_t(std::ceil(hi)) + 2, 0, steps);
+  }
+  auto posAt = [&](int64_t s, int64_t& x, int64_t& y) {
+    // The Bresenham position of step s, computed directly.
+    using wide = __int128;
+    if (xMajor) {
+      x = AX1 + sx * s;
+      y = AY1 + sy * int64_t((2 * wide(s) * dy + dx) / (2 * wide(dx)));
+    } else {
+      y = AY1 + sy * s;
+      x = AX1 + sx * int64_t((2 * wide(s) * dx + dy) / (2 * wide(dy)));
+    }
+  };
+  cairo_new_path(cr);
+  bool haveBk = false;
+  std::vector<std::pair<int64_t, int64_t>> gaps;
+  int64_t runStart = -1, runX = 0, runY = 0, prevMinor = 0;
+  auto flush = [&](int64_t AEnd) {
+    if (runStart < 0) return;
+    const int64_t len = AEnd - runStart;
+    double x = double(runX), y = double(runY), w = 1, h = 1;
+    if (xMajor) {
+      w = double(len);
+      if (sx < 0) x = double(runX) - double(len) + 1;
+    } else {
+      h = double(len);
+      if (sy < 0) y = double(runY) - double(len) + 1;
+    }
+    cairo_rectangle(cr, x, y, w, h);
+    runStart = -1;
+  };
+  for (int64_t s = from; s < to; ++s) {
+    int64_t x, y;
+    posAt(s, x, y);
+    const bool on = !dotted || ((s + FDotPhase) / 3) % 2 == 0;
+    const int64_t minor = xMajor ? y : x;
+    if (!on) {
+      flush(s);
+      gaps.emplace_back(x, y);
+      haveBk = true;
+      continue;
+    }
+    if (runStart >= 0 && minor != prevMinor) flush(s);
+    if (runStart < 0) {
+      runStart = s;
+      runX = x;
+      runY = y;
+    }
+    prevMinor = minor;
+  }
+  flush(to);
+  BeginShape(cr, FPenColor);
+  cairo_fill(cr);
+  if (dotted) FDotPhase = int32_t((FDotPhase + (to - from)) % 6);
+  if (haveBk && FBkMode == OPAQUE) {
+    cairo_new_path(cr);
+    for (const auto& g : gaps) cairo_rectangle(cr, double(g.first), double(g.second), 1, 1);
+    BeginShape(cr, FBkColor);
+    cairo_fill(cr);
+  }
+}
+
+void TQELLinuxDC::MoveTo(int32_t AX, int32_t AY) { FCurrent = {AX, AY}; }
+
+void TQELLinuxDC::LineTo(int32_t AX, int32_t AY)
+{
+  PenLine(FCurrent.X, FCurrent.Y, AX, AY);
+  FCurrent = {AX, AY};
+}
+
+void TQELLinuxDC::StrokeOutline(cairo_t* ACR)
+{
+  BeginShape(ACR, FPenColor);
+  cairo_set_line_width(ACR, std::max(1, FPenWidth));
+  cairo_set_line_join(ACR, CAIRO_LINE_JOIN_MITER);
+  if (FPenStyle == TQELLinuxPenStyle::Dot) {
+    const double w = std::max(1, FPenWidth);
+    const double dash[2] = {3 * w, 3 * w};
+    cairo_set_dash(ACR, dash, 2, 0);
+  }
+  cairo_stroke(ACR);
+}
+
+void TQELLinuxDC::Rectangle(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom)
+{
+  cairo_t* cr = Cairo();
+  if (!cr) return;
+  if (ARight < ALeft) std::swap(ALeft, ARight);
+  if (ABottom < ATop) std::swap(ATop, ABottom);
+  if (int64_t(ARight) - ALeft < 1 || int64_t(ABottom) - ATop < 1) return;
+  const bool pen = FPenStyle != TQELLinuxPenStyle::Null;
+  const double l = ALeft, t = ATop, r = ARight, b = ABottom;
+  if (FBrushSolid) {
+    TCairoState state(cr);
+    double inset = 0, cut = 0;
+    if (!pen)
+      cut = 1;  // without a pen GDI fills one pixel less to the right and below
+    else if (FPenWidth <= 1)
+      inset = 1;  // inside the border
+    if (r - l - 2 * inset - cut > 0 && b - t - 2 * inset - cut > 0) {
+      cairo_rectangle(cr, l + inset, t + inset, r - l - 2 * inset - cut, b - t - 2 * inset - cut);
+      BeginShape(cr, FBrushColor);
+      cairo_fill(cr);
+    }
+  }
+  if (!pen) return;
+  if (FPenWidth <= 1) {
+    if (int64_t(ARight) - ALeft <= 2 || int64_t(ABottom) - ATop <= 2) {
+      // Nothing inside: the border is the whole rectangle.
+      TCairoState state(cr);
+      cairo_rectangle(cr, l, t, r - l, b - t);
+      BeginShape(cr, FPenColor);
+      cairo_fill(cr);
+      return;
+    }
+    // The four edges, each leaving out its end: every border pixel once.
+    const TQELLinuxPoint saved = FCurrent;
+    MoveTo(ALeft, ATop);
+    LineTo(ARight - 1, ATop);
+    LineTo(ARight - 1, ABottom - 1);
+    LineTo(ALeft, ABottom - 1);
+    LineTo(ALeft, ATop);
+    FCurrent = saved;
+    return;
+  }
+  TCairoState state(cr);
+  cairo_rectangle(cr, l + 0.5, t + 0.5, r - l - 1, b - t - 1);
+  StrokeOutline(cr);
+}
+
+namespace {
+
+void EllipsePath(cairo_t* ACR, double ACX, double ACY, double ARX, double ARY)
+{
+  if (ARX <= 0 || ARY <= 0) return;
+  cairo_save(ACR);
+  cairo_translate(ACR, ACX, ACY);
+  cairo_scale(ACR, ARX, ARY);
+  cairo_new_sub_path(ACR);
+  cairo_arc(ACR, 0, 0, 1, 0, 2 * kDCPi);
+  cairo_close_path(ACR);
+  cairo_restore(ACR);
+}
+
+void RoundRectPath(cairo_t* ACR, double AL, double AT, double AR, double AB, double ARX, double ARY)
+{
+  ARX = std::min(ARX, (AR - AL) / 2);
+  ARY = std::min(ARY, (AB - AT) / 2);
+  if (ARX <= 0 || ARY <= 0) {
+    cairo_rectangle(ACR, AL, AT, AR - AL, AB - AT);
+    return;
+  }
+  cairo_new_sub_path(ACR);
+  auto corner = [&](double cx, double cy, double a1) {
+    cairo_save(ACR);
+    cairo_translate(ACR, cx, cy);
+    cairo_scale(ACR, ARX, ARY);
+    cairo_arc(ACR, 0, 0, 1, a1, a1 + kDCPi / 2);
+    cairo_restore(ACR);
+  };
+  corner(AR - ARX, AT + ARY, -kDCPi / 2);
+  corner(AR - ARX, AB - ARY, 0);
+  corner(AL + ARX, AB - ARY, kDCPi / 2);
+  corner(AL + ARX, AT + ARY, kDCPi);
+  cairo_close_path(ACR);
+}
+
+}  // namespace
+
+void TQELLinuxDC::Ellipse(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom)
+{
+  ALeft = ClampShape(ALeft), ATop = ClampShape(ATop), ARight = ClampShape(ARight), ABottom = ClampShape(ABottom);
+  cairo_t* cr = Cairo();
+  if (!cr) return;
+  if (ARight < ALeft) std::swap(ALeft, ARight);
+  if (ABottom < ATop) std::swap(ATop, ABottom);
+  if (int64_t(ARight) - ALeft < 1 || int64_t(ABottom) - ATop < 1) return;
+  const double cx = (double(ALeft) + ARight) / 2, cy = (double(ATop) + ABottom) / 2;
+  const double rx = (double(ARight) - ALeft) / 2, ry = (double(ABottom) - ATop) / 2;
+  const bool pen = FPenStyle != TQELLinuxPenStyle::Null;
+  if (FBrushSolid) {
+    TCairoState state(cr);
+    const double inset = pen ? 0.5 : 0;
+    EllipsePath(cr, cx, cy, rx - inset, ry - inset);
+    BeginShape(cr, FBrushColor);
+    cairo_fill(cr);
+  }
+  if (pen) {
+    TCairoState state(cr);
+    const double w = std::max(1, FPenWidth);
+    EllipsePath(cr, cx, cy, std::max(0.0, rx - w / 2), std::max(0.0, ry - w / 2));
+    cairo_set_line_width(cr, w);
+    StrokeOutline(cr);
+  }
+}
+
+void TQELLinuxDC::RoundRect(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AWidth,
+                            int32_t AHeight)
+{
+  ALeft = ClampShape(ALeft), ATop = ClampShape(ATop), ARight = ClampShape(ARight), ABottom = ClampShape(ABottom);
+  AWidth = ClampShape(AWidth), AHeight = ClampShape(AHeight);
+  cairo_t* cr = Cairo();
+  if (!cr) return;
+  if (ARight < ALeft) std::swap(ALeft, ARight);
+  if (ABottom < ATop) std::swap(ATop, ABottom);
+  if (int64_t(ARight) - ALeft < 1 || int64_t(ABottom) - ATop < 1) return;
+  const double rx = std::abs(double(AWidth)) / 2, ry = std::abs(double(AHeight)) / 2;
+  const bool pen = FPenStyle != TQELLinuxPenStyle::Null;
+  if (FBrushSolid) {
+    TCairoState state(cr);
+    const double inset = pen ? 0.5 : 0;
+    RoundRectPath(cr, ALeft + inset, ATop + inset, ARight - inset, ABottom - inset, rx, ry);
+    BeginShape(cr, FBrushColor);
+    cairo_fill(cr);
+  }
+  if (pen) {
+    TCairoState state(cr);
+    const double h = std::max(1, FPenWidth) / 2.0;
+    RoundRectPath(cr, ALeft + h, ATop + h, ARight - h, ABottom - h, rx, ry);
+    StrokeOutline(cr);
+  }
+}
+
+void TQELLinuxDC::ArcTo(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AX1, int32_t AY1,
+                        int32_t AX2, int32_t AY2)
+{
+  ALeft = ClampShape(ALeft), ATop = ClampShape(ATop), ARight = ClampShape(ARight), ABottom = ClampShape(ABottom);
+  AX1 = ClampShape(AX1), AY1 = ClampShape(AY1), AX2 = ClampShape(AX2), AY2 = ClampShape(AY2);
+  cairo_t* cr = Cairo();
+  const double cx = (double(ALeft) + ARight) / 2, cy = (double(ATop) + ABottom) / 2;
+  const double rx = std::abs(double(ARight) - ALeft) / 2, ry = std::abs(double(ABottom) - ATop) / 2;
+  if (rx <= 0 || ry <= 0) {
+    LineTo(AX2, AY2);
+    return;
+  }
+  // Angles of the radials in the ellipse's own (scaled) space.
+  const double t1 = std::atan2((AY1 - cy) / ry, (AX1 - cx) / rx);
+  double t2 = std::atan2((AY2 - cy) / ry, (AX2 - cx) / rx);
+  if (FArcClockwise) {
+    if (t2 <= t1) t2 += 2 * kDCPi;  // clockwise on the page: increasing
+  } else if (t2 >= t1) {
+    t2 -= 2 * kDCPi;  // counter-clockwise on the page: decreasing
+  }
+  const int32_t sx = RoundPix(cx + rx * std::cos(t1)), sy = RoundPix(cy + ry * std::sin(t1));
+  const int32_t ex = RoundPix(cx + rx * std::cos(t2)), ey = RoundPix(cy + ry * std::sin(t2));
+  LineTo(sx, sy);
+  if (cr && FPenStyle != TQELLinuxPenStyle::Null) {
+    TCairoState state(cr);
+    cairo_new_path(cr);
+    cairo_save(cr);
+    cairo_translate(cr, cx + 0.5, cy + 0.5);
+    cairo_scale(cr, rx, ry);
+    if (FArcClockwise)
+      cairo_arc(cr, 0, 0, 1, t1, t2);
+    else
+      cairo_arc_negative(cr, 0, 0, 1, t1, t2);
+    cairo_restore(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    StrokeOutline(cr);
+  }
+  FCurrent = {ex, ey};
+}
+
+void TQELLinuxDC::FillRect(const TQELLinuxRect& ARect, uint32_t AColor)
+{
+  cairo_t* cr = Cairo();
+  if (!cr) return;
+  TCairoState state(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  SetColorRef(cr, AColor);
+  cairo_rectangle(cr, ARect.Left, ARect.Top, double(ARect.Right) - ARect.Left, double(ARect.Bottom) - ARect.Top);
+  cairo_fill(cr);
+}
+
+void TQELLinuxDC::SetPixel(int32_t AX, int32_t AY, uint32_t AColor)
+{
+  cairo_t* cr = Cairo();
+  if (!cr) return;
+  TCairoState state(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  SetColorRef(cr, AColor);
+  cairo_rectangle(cr, AX, AY, 1, 1);
+  cairo_fill(cr);
+}
+
+uint32_t TQELLinuxDC::GetPixel(int32_t AX, int32_t AY)
+{
+  if (AX < 0 || AY < 0 || AX >= FWidth || AY >= FHeight) return 0xFFFFFFFF;
+  const uint32_t* bits = GetBits();
+  if (!bits) return 0xFFFFFFFF;
+  const uint32_t p = bits[size_t(AY) * size_t(GetStride() / 4) + size_t(AX)];
+  const uint32_t a = p >> 24;
+  if (a == 0) return 0;
+  auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+  const uint32_t r = un((p >> 16) & 0xFF), g = un((p >> 8) & 0xFF), b = un(p & 0xFF);
+  return r | (g << 8) | (b << 16);
+}
+
+// ---- Text -----------------------------------------------------------------------
+
+TQELLinuxSize TQELLinuxDC::GetTextExtentPoint(std::u16string_view AText) const
+{
+  if (!FFont) return {};
+  return FFont->GetTextExtentPoint(AText);
+}
+
+void TQELLinuxDC::ExtTextOut(int32_t AX, int32_t AY, std::u16string_view AText, const int32_t* ADx)
+{
+  cairo_t* cr = Cairo();
+  if (!cr || !FFont || AText.empty()) return;
+  const TQELLinuxFont& font = *FFont;
+  const TQELLinuxTextMetric tm = font.GetTextMetrics();
+
+  struct TPlaced {
+    int32_t Face;
+    cairo_glyph_t Glyph;
+  };
+  std::vector<TPlaced> glyphs;
+  glyphs.reserve(AText.size());
+  double pen = 0;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    char32_t c = AText[i];
+    size_t units = 1;
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
+      units = 2;
+    }
+    const TQELLinuxFont::TGlyph g = font.GetGlyph(c);
+    glyphs.push_back({g.Face, {g.Index, pen, 0}});
+    double advance;
+    if (ADx) {
+      advance = ADx[i];
+      if (units == 2) advance += ADx[i + 1];
+    } else {
+      advance = std::floor(g.Advance + 0.5);
+    }
+    pen += advance;
+    i += units - 1;
+  }
+  const double width = pen;
+
+  double x = AX, y = AY;
+  if (FTextAlign & TA_UPDATECP) {
+    x = FCurrent.X;
+    y = FCurrent.Y;
+  }
+  double x0 = 0;
+  if ((FTextAlign & TA_CENTER) == TA_CENTER)
+    x0 = -width / 2;
+  else if (FTextAlign & TA_RIGHT)
+    x0 = -width;
+  double baseline = tm.Ascent;
+  if ((FTextAlign & TA_BASELINE) == TA_BASELINE)
+    baseline = 0;
+  else if (FTextAlign & TA_BOTTOM)
+    baseline = -tm.Descent;
+
+  {
+    TCairoState state(cr);
+    cairo_translate(cr, x, y);
+    if (font.GetLogFont().Escapement != 0)
+      cairo_rotate(cr, -font.GetLogFont().Escapement / 10.0 * kDCPi / 180.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (FBkMode == OPAQUE) {
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+      SetColorRef(cr, FBkColor);
+      cairo_rectangle(cr, x0, baseline - tm.Ascent, width, tm.Height);
+      cairo_fill(cr);
+    }
+    SetColorRef(cr, FTextColor);
+    if (font.GetEmPixels() > 0) {
+      cairo_font_options_t* options = cairo_font_options_create();
+      cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+      cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+      cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+      cairo_set_font_options(cr, options);
+      cairo_font_options_destroy(options);
+      std::vector<cairo_glyph_t> run;
+      size_t i = 0;
+      while (i < glyphs.size()) {
+        const int32_t face = glyphs[i].Face;
+        run.clear();
+        for (; i < glyphs.size() && glyphs[i].Face == face; ++i) {
+          cairo_glyph_t g = glyphs[i].Glyph;
+          g.x += x0;
+          g.y = baseline;
+          run.push_back(g);
+        }
+        cairo_font_face_t* cf = font.GetCairoFace(face);
+        if (!cf) continue;
+        cairo_set_font_face(cr, cf);
+        cairo_set_font_size(cr, font.GetEmPixels());
+        cairo_show_glyphs(cr, run.data(), int(run.size()));
+      }
+    }
+    if (font.GetLogFont().Underline || font.GetLogFont().StrikeOut) {
+      const TQELLinuxOutlineTextMetric otm = font.GetOutlineTextMetrics();
+      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+      if (font.GetLogFont().Underline) {
+        const double h = std::max(1, otm.UnderscoreSize);
+        cairo_rectangle(cr, x0, std::floor(baseline - otm.UnderscorePosition - h / 2 + 0.5), width, h);
+      }
+      if (font.GetLogFont().StrikeOut) {
+        const double h = std::max(1, otm.StrikeoutSize);
+        cairo_rectangle(cr, x0, baseline - otm.StrikeoutPosition, width, h);
+      }
+      cairo_fill(cr);
+    }
+  }
+
+  if (FTextAlign & TA_UPDATECP) {
+    if ((FTextAlign & TA_CENTER) == TA_CENTER) {
+    } else if (FTextAlign & TA_RIGHT) {
+      FCurrent.X = RoundPix(x - width);
+    } else {
+      FCurrent.X = RoundPix(x + width);
+    }
+  }
+}
+
+// ---- Bitmaps --------------------------------------------------------------------
+
+void TQELLinuxDC::DrawImage(int32_t ADstX, int32_t ADstY, int32_t ADstW, int32_t ADstH,
+                            const TQELLinuxImage& AImage, int32_t ASrcX, int32_t ASrcY, int32_t ASrcW,
+                            int32_t ASrcH, bool ASmooth, bool ACopy, double AAlpha)
+{
+  cairo_t* cr = Cairo();
+  if (!cr || !AImage.Valid() || ADstW == 0 || ADstH == 0 || ASrcW == 0 || ASrcH == 0) return;
+  TImageSource source(AImage);
+  if (!source.Surface()) return;
+  TCairoState state(cr);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source.Surface());
+  // Destination pixel (x, y) shows source pixel ASrcX + (x - ADstX) * sw / dw.
+  cairo_matrix_t m;
+  cairo_matrix_init_identity(&m);
+  cairo_matrix_translate(&m, ASrcX, ASrcY);
+  cairo_matrix_scale(&m, double(ASrcW) / ADstW, double(ASrcH) / ADstH);
+  cairo_matrix_translate(&m, -ADstX, -ADstY);
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(pattern, ASmooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  const double x1 = std::min<double>(ADstX, double(ADstX) + ADstW), x2 = std::max<double>(ADstX, double(ADstX) + ADstW);
+  const double y1 = std::min<double>(ADstY, double(ADstY) + ADstH), y2 = std::max<double>(ADstY, double(ADstY) + ADstH);
+  cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
+  cairo_clip(cr);
+  cairo_set_source(cr, pattern);
+  cairo_set_operator(cr, ACopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+  if (ACopy)
+    cairo_paint(cr);
+  else
+    cairo_paint_with_alpha(cr, AAlpha);
+  cairo_pattern_destroy(pattern);
+}
+
+void TQELLinuxDC::StretchBlt(int32_t ADstX, int32_t ADstY, int32_t ADstW, int32_t ADstH,
+                             const TQELLinuxImage& AImage, int32_t ASrcX, int32_t ASrcY, int32_t ASrcW,
+                             int32_t ASrcH, bool AHalftone)
+{
+  DrawImage(ADstX, ADstY, ADstW, ADstH, AImage, ASrcX, ASrcY, ASrcW, ASrcH, AHalftone, true, 1.0);
+}
+
+void TQELLinuxDC::AlphaBlend(int32_t ADstX, int32_t ADstY, int32_t ADstW, int32_t ADstH,
+                             const TQELLinuxImage& AImage, int32_t ASrcX, int32_t ASrcY, int32_t ASrcW,
+                             int32_t ASrcH, uint8_t AAlpha)
+{
+  DrawImage(ADstX, ADstY, ADstW, ADstH, AImage, ASrcX, ASrcY, ASrcW, ASrcH, true, false, AAlpha / 255.0);
+}

@@ -1,0 +1,227 @@
+// A device context of the Linux platform layer: what the Windows graphics
+// interface (GDI) offers a program for drawing, on a Cairo surface.
+//
+// The context draws on a 32-bit Cairo ARGB32 surface of its own (a memory
+// context with its DIB section: premultiplied ARGB in native byte order, B,
+// G, R, A bytes on little-endian machines, top row first, no padding), or on
+// any Cairo surface it is handed (a PDF page, say).
+//
+// It keeps GDI's state and pixel rules:
+//  - colours are COLORREF values 0x00BBGGRR;
+//  - one pen (solid, dotted or none; width; colour), one solid or hollow
+//    brush, one font, the text colour, the background colour and mode, the
+//    raster mode (copy, or NOTXOR through Cairo's DIFFERENCE operator with
+//    the inverted pen or brush colour: exact, and undone by drawing the same
+//    again, for black and white), the text alignment, a rectangular clip and
+//    the current point;
+//  - shapes are aliased; a line leaves out its end point, and Rectangle,
+//    Ellipse and RoundRect leave out their right and bottom edges (a
+//    rectangle from 0,0 to 10,10 covers pixels 0..9);
+//  - pens of width 1 or less are one pixel wide (cosmetic); wider pens are
+//    geometric with flat ends, centred on the line;
+//  - text is drawn glyph by glyph at the advances given (ExtTextOut with a
+//    dx array), else at the font's own advances, anti-aliased;
+//  - the clip removes the right and bottom edges of its rectangle too.
+//
+// A context without a surface (nothing to draw on) ignores drawing. No
+// operation raises except construction (EQELImageError for a surface
+// beyond the image limits); Cairo errors are recovered by starting a fresh
+// drawing state on the same surface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Linux/FontFace_Linux.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+
+struct TQELLinuxRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+};
+
+struct TQELLinuxPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+};
+
+// 32-bit pixels handed to a blit: Width x Height pixels, rows Stride bytes
+// apart, premultiplied or straight ARGB in native byte order. The pixels
+// are only read.
+struct TQELLinuxImage {
+  const uint8_t* Bits = nullptr;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Stride = 0;
+  bool Premultiplied = true;
+  // Bits set, positive size, Stride >= 4 x Width.
+  bool Valid() const;
+};
+
+enum class TQELLinuxPenStyle : uint8_t { Solid, Dot, Null };
+
+class TQELLinuxDC {
+ public:
+  // SetTextAlign flags (GDI's values).
+  static constexpr uint32_t TA_NOUPDATECP = 0;
+  static constexpr uint32_t TA_UPDATECP = 1;
+  static constexpr uint32_t TA_LEFT = 0;
+  static constexpr uint32_t TA_RIGHT = 2;
+  static constexpr uint32_t TA_CENTER = 6;
+  static constexpr uint32_t TA_TOP = 0;
+  static constexpr uint32_t TA_BOTTOM = 8;
+  static constexpr uint32_t TA_BASELINE = 24;
+  // Background modes.
+  static constexpr int32_t TRANSPARENT = 1;
+  static constexpr int32_t OPAQUE = 2;
+  // Raster modes.
+  static constexpr int32_t R2_NOTXORPEN = 10;
+  static constexpr int32_t R2_COPYPEN = 13;
+
+  // A memory context with a surface of its own of AWidth x AHeight pixels,
+  // all zero (transparent black). Raises EQELImageError beyond the image
+  // limits (Platform/QELLimits.h) or for a size below 1.
+  TQELLinuxDC(int32_t AWidth, int32_t AHeight, int32_t APixelsPerInchX = 96, int32_t APixelsPerInchY = 96);
+  // Draws on ASurface (referenced while the context lives), which is
+  // AWidth x AHeight pixels at the given resolution.
+  TQELLinuxDC(cairo_surface_t* ASurface, int32_t AWidth, int32_t AHeight, int32_t APixelsPerInchX,
+              int32_t APixelsPerInchY);
+  ~TQELLinuxDC();
+  TQELLinuxDC(const TQELLinuxDC&) = delete;
+  TQELLinuxDC& operator=(const TQELLinuxDC&) = delete;
+
+  int32_t GetWidth() const { return FWidth; }
+  int32_t GetHeight() const { return FHeight; }
+  // GetDeviceCaps LOGPIXELSX / LOGPIXELSY.
+  int32_t GetLogPixelsX() const { return FPixelsPerInchX; }
+  int32_t GetLogPixelsY() const { return FPixelsPerInchY; }
+
+  // The pixels (after pending drawing is finished); nil unless the surface
+  // is an image surface. Call MarkDirty after changing them directly.
+  uint32_t* GetBits();
+  int32_t GetStride() const;
+  void MarkDirty();
+  cairo_surface_t* GetSurface() const { return FSurface; }
+  // The drawing state of the context (for the GDI+ stand-in, which draws
+  // within the context's clip); always usable.
+  cairo_t* GetCairo();
+  // The surface as a PNG file; False when it cannot be written.
+  bool SaveToPNG(const std::string& AFileName);
+
+  // ---- State ----------------------------------------------------------------
+  void SetPen(TQELLinuxPenStyle AStyle, int32_t AWidth, uint32_t AColor);
+  TQELLinuxPenStyle GetPenStyle() const { return FPenStyle; }
+  int32_t GetPenWidth() const { return FPenWidth; }
+  uint32_t GetPenColor() const { return FPenColor; }
+  // A solid brush of AColor, or a hollow one (fills nothing).
+  void SetBrush(bool ASolid, uint32_t AColor);
+  bool GetBrushSolid() const { return FBrushSolid; }
+  uint32_t GetBrushColor() const { return FBrushColor; }
+  // Nil selects no font: text is then not drawn and not measured.
+  void SelectFont(std::shared_ptr<const TQELLinuxFont> AFont);
+  const std::shared_ptr<const TQELLinuxFont>& GetFont() const { return FFont; }
+  void SetTextColor(uint32_t AColor) { FTextColor = AColor & 0xFFFFFF; }
+  uint32_t GetTextColor() const { return FTextColor; }
+  void SetBkColor(uint32_t AColor) { FBkColor = AColor & 0xFFFFFF; }
+  uint32_t GetBkColor() const { return FBkColor; }
+  void SetBkMode(int32_t AMode) { FBkMode = AMode == TRANSPARENT ? TRANSPARENT : OPAQUE; }
+  int32_t GetBkMode() const { return FBkMode; }
+  void SetROP2(int32_t AMode) { FROP2 = AMode == R2_NOTXORPEN ? R2_NOTXORPEN : R2_COPYPEN; }
+  int32_t GetROP2() const { return FROP2; }
+  void SetTextAlign(uint32_t AFlags) { FTextAlign = AFlags; }
+  // Arcs run counter-clockwise on the page (the default) or clockwise.
+  void SetArcDirection(bool AClockwise) { FArcClockwise = AClockwise; }
+  bool GetArcDirection() const { return FArcClockwise; }
+  uint32_t GetTextAlign() const { return FTextAlign; }
+  // Drawing is limited to ARect (right and bottom edges left out); nil
+  // removes the limit.
+  void SelectClipRect(const TQELLinuxRect* ARect);
+  bool GetClipRect(TQELLinuxRect& ARect) const;
+
+  // ---- Drawing ---------------------------------------------------------------
+  void MoveTo(int32_t AX, int32_t AY);
+  TQELLinuxPoint GetCurrentPosition() const { return FCurrent; }
+  // Pen line from the current point to AX, AY (not including it), which
+  // becomes the current point.
+  void LineTo(int32_t AX, int32_t AY);
+  void Rectangle(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+  void Ellipse(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
+  void RoundRect(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AWidth, int32_t AHeight);
+  // The part of the ellipse in the box from the radial of AX1, AY1 to the
+  // radial of AX2, AY2 in the arc direction, with a pen line from the
+  // current point to its start; the current point ends at the arc's end
+  // (ArcTo).
+  void ArcTo(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom, int32_t AX1, int32_t AY1, int32_t AX2,
+             int32_t AY2);
+  // Fills with AColor, ignoring pen, brush and raster mode.
+  void FillRect(const TQELLinuxRect& ARect, uint32_t AColor);
+  void SetPixel(int32_t AX, int32_t AY, uint32_t AColor);
+  // COLORREF of the pixel; 0xFFFFFFFF outside the surface or without pixels.
+  uint32_t GetPixel(int32_t AX, int32_t AY);
+
+  // ---- Text ------------------------------------------------------------------
+  // The text in the selected font and the text colour at the reference
+  // point the text alignment names; ADx gives the advance after each code
+  // unit in pixels (a surrogate pair advances by both entries), nil for the
+  // font's own (rounded) advances. In opaque background mode the text's
+  // cell is filled with the background colour first. Underline and
+  // strike-out of the font are drawn.
+  void ExtTextOut(int32_t AX, int32_t AY, std::u16string_view AText, const int32_t* ADx);
+  void TextOut(int32_t AX, int32_t AY, std::u16string_view AText) { ExtTextOut(AX, AY, AText, nullptr); }
+  // The size of the text in the selected font; 0, 0 without a font.
+  TQELLinuxSize GetTextExtentPoint(std::u16string_view AText) const;
+
+  // ---- Bitmaps ---------------------------------------------------------------
+  // Copies the source rectangle of AImage scaled into the destination
+  // rectangle (SRCCOPY); AHalftone smooths, otherwise nearest pixels.
+  void StretchBlt(int32_t ADstX, int32_t ADstY, int32_t ADstW, int32_t ADstH, const TQELLinuxImage& AImage,
+                  int32_t ASrcX, int32_t ASrcY, int32_t ASrcW, int32_t ASrcH, bool AHalftone);
+  // Blends the source rectangle scaled into the destination at constant
+  // opacity AAlpha (0..255), using the source's own alpha (AlphaBlend).
+  void AlphaBlend(int32_t ADstX, int32_t ADstY, int32_t ADstW, int32_t ADstH, const TQELLinuxImage& AImage,
+                  int32_t ASrcX, int32_t ASrcY, int32_t ASrcW, int32_t ASrcH, uint8_t AAlpha);
+
+ private:
+  void Init();
+  // The drawing state, recreated when Cairo reports an error.
+  cairo_t* Cairo();
+  void ApplyClip();
+  // Starts an aliased shape in the raster mode for AColor.
+  void BeginShape(cairo_t* ACR, uint32_t AColor);
+  void PenLine(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2);
+  void StrokeOutline(cairo_t* ACR);
+  void DrawImage(int32_t ADstX, int32_t ADstY, int32_t ADstW, int32_t ADstH, const TQELLinuxImage& AImage,
+                 int32_t ASrcX, int32_t ASrcY, int32_t ASrcW, int32_t ASrcH, bool ASmooth, bool ACopy,
+                 double AAlpha);
+
+  cairo_surface_t* FSurface = nullptr;
+  cairo_t* FCR = nullptr;
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+  int32_t FPixelsPerInchX = 96;
+  int32_t FPixelsPerInchY = 96;
+
+  TQELLinuxPenStyle FPenStyle = TQELLinuxPenStyle::Solid;
+  int32_t FPenWidth = 1;
+  uint32_t FPenColor = 0;
+  bool FBrushSolid = true;
+  uint32_t FBrushColor = 0xFFFFFF;
+  std::shared_ptr<const TQELLinuxFont> FFont;
+  uint32_t FTextColor = 0;
+  uint32_t FBkColor = 0xFFFFFF;
+  int32_t FBkMode = OPAQUE;
+  int32_t FROP2 = R2_COPYPEN;
+  uint32_t FTextAlign = 0;
+  bool FHasClip = false;
+  TQELLinuxRect FClip;
+  TQELLinuxPoint FCurrent;
+  int32_t FDotPhase = 0;  // position in the dot pattern of a dotted pen
+  bool FArcClockwise = false;
+};

@@ -1,0 +1,703 @@
+#include "QEL/layout/QELPaginate.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "Platform/FormatSettings.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/layout/QELGDIAbstract.h"
+
+namespace {
+
+// Deepest based-on chain followed; a longer (or circular) chain stops there.
+constexpr int32_t kMaxStyleDepth = 32;
+
+bool IsHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+// Code units of the character starting at APos (a surrogate pair is one).
+size_t CharLen(const std::u16string& S, size_t APos)
+{
+  return APos + 1 < S.size() && IsHighSurrogate(S[APos]) && IsLowSurrogate(S[APos + 1]) ? 2 : 1;
+}
+
+// Code units of the last character of the first ALen units of S.
+// The first run of a complex field that is a form field of that kind.
+bool IsFormFieldStart(const TQELCharRun* CR, TQELComplexFieldType AType)
+{
+  const auto* linked = dynamic_cast<const TQELCharRunLinked*>(CR);
+  if (!linked || linked->GetLinkedType() != acrltComplexField) return false;
+  if (linked->GetFirst() != linked) return false;
+  const TQELComplexField* field = linked->AsComplex();
+  return field && field->GetType() == AType;
+}
+
+std::u16string DropDownText(const TQELCharRun* CR)
+{
+  const auto* field = static_cast<const TQELCharRunLinked*>(CR)->AsComplex();
+  return field->GetAsComboBox()->GetText();
+}
+
+bool IsNumbered(const TQELLogPara* APara) { return APara->GetPAPX() && APara->GetPAPX()->GetNumbering(); }
+
+// The line-spacing factor of a laid-out paragraph, 1 when unusable.
+double LineSpacingOf(const TQELLogPara* APara)
+{
+  const double f = APara->GetRows()->FParaData->FLineSpacing;
+  return std::isfinite(f) && f > 0 ? f : 1.0;
+}
+
+// Justification of a row: what is missing of AWidth spread over the
+// spaces between its words (trailing white space left out), unless the row
+// is 15 % or more short. Counted on the runs' own text, so a row of a huge
+// run costs its own length only.
+void CollectRowBreakChars(TQELPhyRow* ARow, float AWidth)
+{
+  ARow->FBreakCharExtra = 0;
+  if (ARow->Empty() || AWidth <= 0) return;
+  int64_t spaces = 0, pending = 0;
+  for (const TQELCharRun* cr = ARow->FCR1; cr; cr = cr->Next()) {
+    const std::u16string& text = cr->GetRawText();
+    const int64_t from = cr == ARow->FCR1 ? std::max(ARow->FCRPos1, 1) : 1;
+    const int64_t to = cr == ARow->FCR2 ? std::min<int64_t>(ARow->FCRPos2, int64_t(text.size())) : int64_t(text.size());
+    for (int64_t i = from; i <= to; ++i) {
+      const char16_t c = text[size_t(i - 1)];
+      if (c == u' ') {
+        ++pending;
+      } else if (c != u'\t' && c != u'\n' && c != u'\r') {
+        spaces += pending;
+        pending = 0;
+      }
+    }
+    if (cr == ARow->FCR2) break;
+  }
+  const float d = AWidth - ARow->FWidth;
+  if (spaces > 0 && d >= 0 && d / AWidth < 0.15f) ARow->FBreakCharExtra = d / float(spaces);
+}
+
+}  // namespace
+
+// ============================================================================
+// TQELFloatSizes
+
+TQELFloatSize* TQELFloatSizes::Add(int32_t AWidth, int32_t AHeight, bool AAlignRigth)
+{
+  auto* f = new TQELFloatSize();
+  f->FWidth = AWidth;
+  f->FHeight = AHeight;
+  f->FCurrHeight = AHeight;
+  f->FAlignRight = AAlignRigth;
+  TObjectList<TQELFloatSize>::Add(f);
+  return f;
+}
+
+void TQELFloatSizes::AddApply()
+{
+  const double k = FGDI ? FGDI->PixelsPerInchX() / 72.0 : 1.0;
+  if (FIndentLeft != 0) Add(QELPixRound(FIndentLeft * k), INT32_MAX, false);
+  if (FIndentRight != 0) Add(QELPixRound(FIndentRight * k), INT32_MAX, true);
+  if (FIndentFirstLine != 0) Add(QELPixRound(k * (FIndentFirstLine + FIndentLeft)), 1, false);
+}
+
+void TQELFloatSizes::ApplyStyle(const TQELStyle* AStyle, int32_t ADepth)
+{
+  if (!AStyle || ADepth >= kMaxStyleDepth) return;
+  ApplyStyle(AStyle->FBasedOn, ADepth + 1);
+  if (const auto* para = dynamic_cast<const TQELParaStyle*>(AStyle)) ApplyIndents(para->FPAPX.get());
+}
+
+void TQELFloatSizes::ApplyIndents(const TQELPAPX* APAPX)
+{
+  if (!APAPX) return;
+  const double left = APAPX->GetIndentLeft(), right = APAPX->GetIndentRight();
+  if (left != 0) (FRTL ? FIndentRight : FIndentLeft) = left;
+  if (right != 0) (FRTL ? FIndentLeft : FIndentRight) = right;
+  if (APAPX->GetIndentFirstLine() != 0) FIndentFirstLine = APAPX->GetIndentFirstLine();
+  if (APAPX->GetIndentHanging() != 0) FIndentHanging = APAPX->GetIndentHanging();
+}
+
+void TQELFloatSizes::Apply(const TQELPAPX* APAPX, bool AIsCell)
+{
+  if (!APAPX) return;
+  if (!AIsCell) ApplyStyle(APAPX->GetStyle(), 0);
+  ApplyIndents(APAPX);
+}
+
+void TQELFloatSizes::Clear()
+{
+  TObjectList<TQELFloatSize>::Clear();
+  FIndentLeft = FIndentRight = FIndentFirstLine = FIndentHanging = 0;
+}
+
+void TQELFloatSizes::Dec(double AHeight)
+{
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    TQELFloatSize* f = GetItems(i);
+    f->FCurrHeight -= AHeight;
+    if (f->FCurrHeight <= 0) Delete(i);
+  }
+}
+
+double TQELFloatSizes::GetWidth() const
+{
+  double l = 0, r = 0;
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TQELFloatSize* f = GetItems(i);
+    (f->FAlignRight ? r : l) = std::max(f->FAlignRight ? r : l, f->FWidth);
+  }
+  return l + r;
+}
+
+double TQELFloatSizes::GetXOffset() const
+{
+  double l = 0;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!GetItems(i)->FAlignRight) l = std::max(l, GetItems(i)->FWidth);
+  return l;
+}
+
+double TQELFloatSizes::PaginateWidth() const { return std::max(20.0, FPaperWidth - FGraphicWidth); }
+
+void TQELFloatSizes::SetGraphicWidth() { FGraphicWidth = GetWidth(); }
+
+// ============================================================================
+// TQELWordData
+
+TQELWordData::TQELWordData(TQELFontDataDoc* AFontData)
+    : FFontData(AFontData), FFloatSize(std::make_unique<TQELFloatSizes>())
+{
+}
+
+TQELWordData::~TQELWordData() = default;
+
+void TQELWordData::Clear(int32_t ACRPos)
+{
+  FCR1 = FCR2 = nullptr;
+  FCRPos1 = FCRPos2 = ACRPos;
+  FLeadingSpaceCount = FCharCount = FTrailingSpaceCount = 0;
+  FLeadingSpaceWidth = FWidth = FTrailingSpaceWidth = 0;
+}
+
+double TQELWordData::TextWidth(const std::u16string& AText)
+{
+  size_t n = AText.size();
+  while (n > 0 && (AText[n - 1] == u'\x000B' || AText[n - 1] == u'\0')) --n;
+  if (n == 0 || !FGDI) return 0;
+  return n == AText.size() ? FGDI->TextWidthF(AText) : FGDI->TextWidthF(AText.substr(0, n));
+}
+
+double TQELWordData::CharWidth(const std::u16string& AText, size_t APos, size_t ALen)
+{
+  const uint32_t key = ALen == 2 ? 0x10000u + ((uint32_t(AText[APos]) - 0xD800u) << 10) + (uint32_t(AText[APos + 1]) - 0xDC00u)
+                                 : uint32_t(AText[APos]);
+  const auto it = FCharWidths.find(key);
+  if (it != FCharWidths.end()) return it->second;
+  const double w = TextWidth(AText.substr(APos, ALen));
+  FCharWidths.emplace(key, w);
+  return w;
+}
+
+size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size_t APos)
+{
+  const TQELCharRunType kind = CR->Type_();
+  // Runs whose text is one item: footnote numbers, form fields, graphics.
+  if (kind != acrtText && kind != acrtBreak && kind != acrtHyperlink && kind != acrtSimpleField) {
+    size_t e = APos;
+    if (kind == acrtLinked || kind == acrtFootnote || kind == acrtFootnoteRef)
+      e = AText.size();
+    else
+      while (e < AText.size() && AText[e] != u' ') e += CharLen(AText, e);
+    MeasureByKind(CR, AText.substr(APos, e - APos), false);
+    return e - APos;
+  }
+
+  // The word proper runs to the next space, or ends after a hyphen-minus
+  // that follows one of its characters. It is measured forward only as far
+  // as one row reaches: a word wider than the row is cut there (never
+  // before its first character, so every row advances).
+  const double avail = FFloatSize->PaginateWidth();
+  size_t e = APos;
+  double sum = 0;
+  bool cut = false;
+  while (e < AText.size()) {
+    const char16_t c = AText[e];
+    if (c == u' ') break;
+    const size_t len = CharLen(AText, e);
+    sum += CharWidth(AText, e, len);
+    if (sum > avail && e > APos) {
+      cut = true;
+      break;
+    }
+    e += len;
+    if (c == u'-' && e - len > APos) break;
+  }
+  std::u16string word = AText.substr(APos, e - APos);
+  double w = TextWidth(word);
+  if (w > avail) {
+    // The advances of the whole word exceed the sum of the single ones
+    // (kerning): the longest prefix that fits, found by halving, and never
+    // less than the first character.
+    std::vector<size_t> ends;
+    for (size_t k = 0; k < word.size(); k += CharLen(word, k)) ends.push_back(k + CharLen(word, k));
+    size_t lo = 0, hi = ends.size() - 1;
+    while (lo < hi) {
+      const size_t mid = (lo + hi + 1) / 2;
+      if (TextWidth(word.substr(0, ends[mid])) <= avail)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    if (ends[lo] < word.size()) {
+      word.resize(ends[lo]);
+      w = TextWidth(word);
+      cut = true;
+    }
+  }
+  FWidth = w;
+  MeasureByKind(CR, word, cut);
+  return word.size();
+}
+
+void TQELWordData::MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, bool AWasCut)
+{
+  double w = 0;
+  switch (CR->Type_()) {
+    case acrtTab: {
+      ++FTabCount;
+      double pos = FRowWidth;
+      FTabStop = FPara->MapTab(FRowWidth, pos, FTabCount == 1 && CurrentRowIndex() == 0);
+      if (!FTabStop || FTabStop->FAlignment != atsaRight) FRowWidth = pos;
+      w = 0;
+      break;
+    }
+    case acrtGraphic: {
+      auto* run = static_cast<TQELCharRunGraphic*>(CR);
+      TQELGraphicObj* g = run->GetGraphic();
+      const double avail = FFloatSize->PaginateWidth();
+      if (g) {
+        if (auto* rule = dynamic_cast<TQELGraphicHorizLine*>(g)) rule->FFullWidth = QELPixRound(FFloatSize->FPaperWidth);
+        w = run->FFullWidth ? avail : FGDI->PixelsPerInchX() / 72.0 * g->FRotWidth;
+      }
+      w = std::min(w, avail);
+      FWidthAfterTab += w;
+      break;
+    }
+    case acrtPicture: {
+      // The bitmap's width is kept in points, as the painter advances.
+      const TQELBitmap* bmp = static_cast<TQELCharRunPicture*>(CR)->GetBitmap();
+      w = bmp ? FGDI->PtToPixXF(bmp->GetWidth()) : 0;
+      FWidthAfterTab += w;
+      break;
+    }
+    case acrtLinked:
+      if (IsFormFieldStart(CR, acftFormCheckBox))
+        w = TextWidth(u"     ");
+      else if (IsFormFieldStart(CR, acftFormList))
+        w = TextWidth(AWord);
+      break;
+    case acrtText:
+    case acrtBreak:
+    case acrtHyperlink:
+    case acrtSimpleField:
+    case acrtFootnote:
+    case acrtFootnoteRef: {
+      w = CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef ? TextWidth(AWord) : FWidth;
+      const char16_t sep = TFormatSettings::Default().DecimalSeparator;
+      const size_t at = AWord.find(sep);
+      if (FTabStop && FTabStop->FAlignment == atsaDecimal && at != std::u16string::npos)
+        FWidthAfterTab += TextWidth(AWord.substr(0, at + 1));
+      else
+        FWidthAfterTab += w;
+      FHasFootnote = CR->Type_() == acrtFootnoteRef;
+      break;
+    }
+    default:
+      break;
+  }
+  if (AWasCut) {
+    FTabStop = nullptr;
+    FWidthAfterTab = 0;
+  }
+  FWidth = w;
+  if (FTabStop && FTabStop->FAlignment == atsaCenter) FWidth = w / 2;
+  if (FTabStop && FTabStop->FAlignment == atsaRight) FWidth = 0;
+}
+
+bool TQELWordData::NextWord(TQELCharRun*& CR, const std::u16string& ASource, size_t& ASourcePos, int32_t& CRIndex)
+{
+  (void)CRIndex;
+  const bool hadText = ASourcePos < ASource.size();
+  if (!hadText && !CR->GetRawText().empty()) return false;
+  FCR1 = CR;
+  FCRPos1 = FCRPos2;
+  FLeadingSpaceCount = FCharCount = FTrailingSpaceCount = 0;
+  FLeadingSpaceWidth = FWidth = FTrailingSpaceWidth = 0;
+  if (!hadText) {
+    // An empty run: an empty word, measured by its kind (a check box is
+    // five spaces wide).
+    MeasureByKind(CR, std::u16string(), false);
+    FCR2 = CR;
+    return false;
+  }
+  const TQELCharRunType kind = CR->Type_();
+  // The text of a form field or footnote number is no text of the run: it
+  // counts no positions (a note number counts its run's own length).
+  const bool ownText = kind != acrtLinked;
+  size_t p = ASourcePos;
+  if (kind != acrtLinked && kind != acrtFootnote && kind != acrtFootnoteRef) {
+    while (p < ASource.size() && CharIsSpaceLeading(ASource[p])) ++p;
+    FLeadingSpaceCount = int32_t(p - ASourcePos);
+    if (FLeadingSpaceCount > 0) FLeadingSpaceWidth = TextWidth(std::u16string(size_t(FLeadingSpaceCount), u' '));
+  }
+  const size_t len = TakeWord(CR, ASource, p);
+  FCharCount = int32_t(len);
+  p += len;
+  size_t q = p;
+  if (kind != acrtLinked && kind != acrtFootnote && kind != acrtFootnoteRef) {
+    while (q < ASource.size() && CharIsSpaceTrailing(ASource[q])) ++q;
+    FTrailingSpaceCount = int32_t(q - p);
+    if (FTrailingSpaceCount > 0) FTrailingSpaceWidth = TextWidth(std::u16string(size_t(FTrailingSpaceCount), u' '));
+  }
+  FWidthAfterTab += FLeadingSpaceWidth + FTrailingSpaceWidth;
+  if (!ownText) {
+    FCharCount = 0;
+  } else if (kind == acrtFootnote || kind == acrtFootnoteRef) {
+    FCharCount = CR->Len();
+  }
+  FCRPos2 += FLeadingSpaceCount + FCharCount + FTrailingSpaceCount;
+  FCR2 = CR;
+  ASourcePos = q;
+  return true;
+}
+
+// ============================================================================
+// TQELRowPaginateStack
+
+TQELRowPaginateStack::TQELRowPaginateStack(TQELFontDataDoc* AFontData) : TQELWordData(AFontData) {}
+
+void TQELRowPaginateStack::Clear(TQELLogPara* Para)
+{
+  FPara = Para;
+  const TQELPAPX* papx = Para->GetPAPX();
+  FFloatSize->FRTL = papx ? papx->FRTL : false;
+  FRowIndex = -1;
+  FRow = nullptr;
+  FMaxAscent = FMaxDescent = FMaxLineSpacing = 0;
+  FRowWidth = 0;
+  FDeltaChars = 0;
+  FNextIsLineBreak = false;
+  FLineBreakEnded = false;
+  FFloatSize->Clear();
+  FFloatSize->FGDI = FGDI;
+  if (FPixGrHeightL > 0) FFloatSize->Add(FPixGrWidthL, FPixGrHeightL, false);
+  if (FPixGrHeightR > 0) FFloatSize->Add(FPixGrWidthR, FPixGrHeightR, true);
+  FFloatSize->Apply(papx, Para->Cell() != nullptr);
+  if (papx)
+    if (TQELNumberingBase* num = papx->GetNumbering())
+      if (const TQELPAPX* level = num->GetLevelPAPX()) {
+        if (papx->Find(zopiIndentLeft) >= 0 && papx->GetIndentLeft() != 0)
+          FFloatSize->Apply(papx, Para->Cell() != nullptr);
+        else
+          FFloatSize->Apply(level, true);
+      }
+  FFloatSize->AddApply();
+  FFloatSize->SetGraphicWidth();
+  FLastTrailingWidth = 0;
+  FLogPos = 1;
+  TQELWordData::Clear(1);
+  FTabStop = nullptr;
+  FTabCount = 0;
+  FWidthAfterTab = 0;
+  Para->GetRows()->FWidth = 0;
+  const TQELPAP* pap = papx ? papx->FPAP : nullptr;
+  FCollectBreakChars = (papx ? papx->GetAlignment() : pap ? pap->FAlignment : zoptaLeft) == zoptaJustify;
+}
+
+void TQELRowPaginateStack::BeginRow(TQELCharRun* CR, int32_t CRPos, bool ANewPara)
+{
+  FRowWidth = 0;
+  FWidthAfterTab = 0;
+  FTabStop = nullptr;
+  FHasFootnote = false;
+  FLastTrailingWidth = 0;
+  if (ANewPara) {
+    FMaxAscent = FMaxDescent = FMaxLineSpacing = 0;
+  } else {
+    const TQELTextmetrics& tm = FGDI->FTM;
+    FMaxAscent = tm.Ascent;
+    if (CR && CR->Type_() == acrtGraphic) {
+      if (const TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(CR)->GetGraphic())
+        FMaxAscent = FGDI->PtToPixYF(g->FRotHeight);
+    } else if (CR && CR->Type_() == acrtPicture) {
+      if (const TQELBitmap* b = static_cast<TQELCharRunPicture*>(CR)->GetBitmap())
+        FMaxAscent = FGDI->PtToPixYF(b->GetHeight());
+    }
+    FMaxDescent = tm.Descent;
+    FMaxLineSpacing = tm.LineHeight;
+  }
+  ++FRowIndex;
+  TQELPhyRows* rows = FPara->GetRows();
+  FRow = FRowIndex < rows->Count() ? rows->GetItems(FRowIndex) : rows->Add();
+  FRow->FPara = FPara;
+  if (FRow->FLogPos1 != FLogPos)
+    FRow->FFlags = TQELPhyRowFlags{aprfDirty};
+  else
+    FRow->FFlags.Exclude(aprfHasFootnote);
+  FRow->FCR1 = CR;
+  FRow->FCRPos1 = CRPos;
+  FRow->FLogPos1 = FLogPos;
+  // Nothing is placed yet: no end run.
+  FRow->FCR2 = nullptr;
+  FRow->FCRPos2 = 0;
+  FRow->FWidth = 0;
+  FRow->FBreakCharExtra = 0;
+}
+
+void TQELRowPaginateStack::UpdateRow(TQELCharRun* CR, int32_t CRPos)
+{
+  FRow->FCR2 = CR;
+  FRow->FCRPos2 = CRPos;
+  FRow->FAscent = float(FMaxAscent);
+  FRow->FDescent = float(FMaxDescent);
+  FRow->FLineHeight = float(FMaxLineSpacing);
+  FRow->FWidth = float(FRowWidth);
+  FRow->FPagWidth = float(FFloatSize->PaginateWidth());
+  if (FHasFootnote) FRow->FFlags.Include(aprfHasFootnote);
+}
+
+void TQELRowPaginateStack::EndRow(TQELCharRun* CR, int32_t CRPos)
+{
+  UpdateRow(CR, CRPos);
+  EndRow();
+}
+
+void TQELRowPaginateStack::EndRow()
+{
+  if (!FKeepTrailingSpaces) FRow->FWidth -= float(FLastTrailingWidth);
+  TQELPhyRows* rows = FPara->GetRows();
+  rows->FWidth = std::max(rows->FWidth, double(FRow->FWidth));
+  FRow->FXOffset = float(FFloatSize->GetXOffset());
+  if (FRowIndex == 0 && !IsNumbered(FPara))
+    FRow->FXOffset -= float(FGDI->PixelsPerInchX() / 72.0 * FFloatSize->FIndentHanging);
+  if (FHasFootnote) FRow->FFlags.Include(aprfHasFootnote);
+  if (FCollectBreakChars) CollectRowBreakChars(FRow, float(FFloatSize->PaginateWidth()));
+  FFloatSize->Dec((double(FRow->FAscent) + FRow->FDescent) * LineSpacingOf(FPara));
+  FFloatSize->SetGraphicWidth();
+}
+
+void TQELRowPaginateStack::EndLineBreak()
+{
+  EndRow();
+  BeginRow(FCR1, FCRPos1, false);
+  UpdateRow(FCR2, FCRPos2 - 1);
+  FNextIsLineBreak = false;
+  FLineBreakEnded = true;
+}
+
+bool TQELRowPaginateStack::RowHasContent() const
+{
+  return FRowWidth > 0 || FLogPos > FRow->FLogPos1;
+}
+
+void TQELRowPaginateStack::AddWord()
+{
+  // Spaces that begin a row hang at the end of the row before.
+  if (FLeadingSpaceCount > 0 && FRowIndex > 0 && FRowWidth == 0 && !FLineBreakEnded && FRow->FCR1 == FCR1 &&
+      FRow->FCRPos1 == FCRPos1 && FRow->FCR2 == nullptr) {
+    TQELPhyRow* prev = FPara->GetRows()->GetItems(FRowIndex - 1);
+    prev->FCR2 = FCR1;
+    prev->FCRPos2 = FCRPos1 + FLeadingSpaceCount - 1;
+    FRow->FCRPos1 += FLeadingSpaceCount;
+    FRow->FLogPos1 += FLeadingSpaceCount;
+    FRowWidth += FWidth + FTrailingSpaceWidth;
+  } else {
+    FRowWidth += TotWidth();
+  }
+  FLastTrailingWidth = FTrailingSpaceWidth;
+  UpdateRow(FCR2, FCRPos2 - 1);
+  FLogPos += TotCharCount();
+  FLineBreakEnded = false;
+}
+
+void TQELRowPaginateStack::Push()
+{
+  const double W = FLeadingSpaceWidth + FWidth;
+  const double A = FFloatSize->PaginateWidth();
+  const auto* brk = dynamic_cast<const TQELCharRunBreak*>(FCR1);
+  if (brk && brk->FBreakType == acrbtLineBreak) {
+    if (FNextIsLineBreak) EndLineBreak();
+    FNextIsLineBreak = true;
+    AddWord();
+    return;
+  }
+  if (FNextIsLineBreak) {
+    EndLineBreak();
+    AddWord();
+    return;
+  }
+  const bool centredOrRight =
+      FTabStop && (FTabStop->FAlignment == atsaCenter || FTabStop->FAlignment == atsaRight);
+  if ((FRowWidth + W > A && FCharCount > 0) || centredOrRight) {
+    if (FRowWidth + W <= A) {
+      // A word that fits after a centred or right tab adds no width; its
+      // characters still belong to the row.
+      UpdateRow(FCR2, FCRPos2 - 1);
+      FLogPos += TotCharCount();
+      FLineBreakEnded = false;
+      return;
+    }
+    // A row holding nothing yet takes the word whatever its width.
+    if (RowHasContent()) {
+      EndRow();
+      BeginRow(FCR1, FCRPos1, false);
+    }
+  }
+  AddWord();
+}
+
+void TQELRowPaginateStack::Cleanup()
+{
+  TQELPhyRows* rows = FPara ? FPara->GetRows() : nullptr;
+  if (!rows) return;
+  for (int32_t i = rows->Count() - 1; i > FRowIndex; --i) rows->Delete(i);
+}
+
+// ============================================================================
+// TQELPaginator
+
+TQELPaginator::TQELPaginator(TQELCHP* AMasterCHP, TQELPAP* AMasterPAP)
+    : FFontData(std::make_unique<TQELFontDataDoc>()), FMasterCHP(AMasterCHP), FMasterPAP(AMasterPAP)
+{
+  FRowStack = std::make_unique<TQELRowPaginateStack>(FFontData.get());
+  FRowStack->FNewCharRunEvent = [this](int32_t& CRIndex, TQELCharRun*& CR) { WordDataNewCharRun(CRIndex, CR); };
+}
+
+TQELPaginator::~TQELPaginator() { FRowStack->FNewCharRunEvent = nullptr; }
+
+void TQELPaginator::Clear()
+{
+  FCRTab = nullptr;
+  FRowStack->FTabCount = 0;
+}
+
+void TQELPaginator::CalcField(TQELLogPara*, TQELCharRunSimpleField*) {}
+
+void TQELPaginator::WordDataNewCharRun(int32_t& CRIndex, TQELCharRun*& CR) { CR = BeginCharRun(CRIndex); }
+
+TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
+{
+  TQELCharRun* CR = FPara->GetItems(CRIndex);
+  CR->SetupFontData(FFontData.get(), FPara->GetPAPX());
+  FGDI->SetFont(FFontData.get());
+  FGDI->GetTextMetric();
+  FRowStack->FontChanged();
+  const TQELTextmetrics& tm = FGDI->FTM;
+  TQELRowPaginateStack& rs = *FRowStack;
+  FText.clear();
+  FTextPos = 0;
+  switch (CR->Type_()) {
+    case acrtTab:
+      if (FCRTab) FCRTab->FPixelWidth = rs.FWidthAfterTab;
+      FText = u"\t";
+      rs.FMaxAscent = std::max(rs.FMaxAscent, tm.Ascent);
+      rs.FMaxDescent = std::max(rs.FMaxDescent, tm.Descent);
+      rs.FWidthAfterTab = 0;
+      FCRTab = static_cast<TQELCharRunTab*>(CR);
+      break;
+    case acrtGraphic:
+      FText = u"\x0008";
+      if (TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(CR)->GetGraphic()) {
+        g->Precalc();
+        rs.FMaxAscent = std::max(rs.FMaxAscent, FGDI->PtToPixYF(g->FRotHeight));
+      }
+      break;
+    case acrtPicture:
+      FText = u"\x0008";
+      if (const TQELBitmap* b = static_cast<TQELCharRunPicture*>(CR)->GetBitmap())
+        rs.FMaxAscent = std::max(rs.FMaxAscent, FGDI->PtToPixYF(b->GetHeight()));
+      break;
+    case acrtLinked: {
+      const bool list = IsFormFieldStart(CR, acftFormList);
+      if (list) FText = DropDownText(CR);
+      if (list || IsFormFieldStart(CR, acftFormCheckBox)) {
+        rs.FMaxAscent = std::max(rs.FMaxAscent, tm.Ascent);
+        rs.FMaxDescent = std::max(rs.FMaxDescent, tm.Descent);
+      }
+      break;
+    }
+    case acrtText:
+    case acrtBreak:
+    case acrtHyperlink:
+    case acrtSimpleField:
+    case acrtFootnote:
+    case acrtFootnoteRef:
+      FText = CR->GetText();
+      rs.FMaxAscent = std::max(rs.FMaxAscent, tm.Ascent);
+      rs.FMaxDescent = std::max(rs.FMaxDescent, tm.Descent);
+      rs.FMaxLineSpacing = std::max(rs.FMaxLineSpacing, tm.LineHeight);
+      rs.FHasFootnote = CR->Type_() == acrtFootnoteRef;
+      break;
+    default:
+      break;
+  }
+  return CR;
+}
+
+void TQELPaginator::Paginate(TQELGDI* AGDI, TQELLogPara* APara, double APaperWidth)
+{
+  FGDI = AGDI;
+  FPara = APara;
+  Clear();
+  TQELRowPaginateStack& rs = *FRowStack;
+  rs.FGDI = AGDI;
+  rs.FPara = APara;
+  FFontData->Clear();
+  FFontData->Apply(FMasterCHP);
+  FGDI->SetFont(FFontData.get());
+  FGDI->GetTextMetric();
+  rs.FontChanged();
+
+  APara->SetupParaData(APara->GetRows()->FParaData.get());
+  APara->GetRows()->ClearFirstLast();
+  if (APara->Count() == 0) {
+    // Nothing to lay out: a paragraph without runs has no rows.
+    APara->GetRows()->Clear();
+    return;
+  }
+  rs.Clear(APara);
+  rs.FFloatSize->FPaperWidth = APaperWidth;
+  rs.FFloatSize->SetGraphicWidth();
+  rs.BeginRow(APara->GetItems(0), 1, true);
+
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    if (auto* field = dynamic_cast<TQELCharRunSimpleField*>(APara->GetItems(i))) CalcField(APara, field);
+    if (i >= APara->Count()) break;  // the field took the runs after it away
+    TQELCharRun* CR = BeginCharRun(i);
+    rs.TQELWordData::Clear(1);
+    while (rs.NextWord(CR, FText, FTextPos, i)) rs.Push();
+    if (CR->GetRawText().empty()) rs.Push();
+  }
+
+  TQELCharRun* last = APara->CRLast();
+  if (rs.FNextIsLineBreak) {
+    // A paragraph ending with a line break shows an empty row after it.
+    rs.EndRow();
+    rs.BeginRow(last, last->Len() + 1, false);
+    rs.FNextIsLineBreak = false;
+  }
+  rs.EndRow(last, last->Len());
+  if (FCRTab) FCRTab->FPixelWidth = rs.FWidthAfterTab;
+  rs.Cleanup();
+  APara->GetRows()->SetFirstLast();
+}

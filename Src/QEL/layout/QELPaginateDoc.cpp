@@ -1,0 +1,839 @@
+#include "QEL/layout/QELPaginateDoc.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "Platform/DateTime.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphicTypes.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELGDIAbstract.h"
+
+namespace {
+
+// A list number in letters: a b ... z, then aa bb ... zz, aaa ... . The
+// letter is repeated at most this often, so any counter gives a short text.
+constexpr int64_t kMaxLetterRepeat = 256;
+// Roman numerals above this are written in decimal (a numeral of a huge
+// counter would be millions of "M").
+constexpr int64_t kMaxRoman = 39999;
+
+std::u16string Letters(int64_t N)
+{
+  if (N <= 0) return std::u16string();
+  const int64_t repeat = std::min((N - 1) / 26 + 1, kMaxLetterRepeat);
+  return std::u16string(size_t(repeat), char16_t(u'a' + (N - 1) % 26));
+}
+
+std::u16string Roman(int64_t N)
+{
+  if (N > kMaxRoman) return IntToStr(N);
+  return IntToRoman(int32_t(N));
+}
+
+// The value text of a parameter of a field, letter case kept; AName is
+// compared ignoring case.
+bool FindParamRaw(const TQELSimpleField* AField, const std::u16string& AName, std::u16string& AValue)
+{
+  if (!AField->FParams) return false;
+  for (int32_t i = 0; i < AField->FParams->Count(); ++i) {
+    const TQELParameter* p = AField->FParams->GetItems(i);
+    if (SameText(p->GetParam(), AName)) {
+      AValue = p->GetValue();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HasBottomBorder(const TQELParaData* AData)
+{
+  return AData->FBorders && AData->FBorders->FBottom && AData->FBorders->FBottom->Assigned();
+}
+
+bool IsPageBreakRun(const TQELCharRun* CR)
+{
+  const auto* b = dynamic_cast<const TQELCharRunBreak*>(CR);
+  return b && b->FBreakType == acrbtPageBreak;
+}
+
+TQELLogParaItem* ItemAfter(const TQELLogPara* APara)
+{
+  const TQELLogParasBase* paras = APara->GetParas();
+  const int32_t i = APara->GetIndex();
+  return paras && i >= 0 && i + 1 < paras->Count() ? paras->GetItems(i + 1) : nullptr;
+}
+
+}  // namespace
+
+// ============================================================================
+// Date pictures
+
+std::u16string QELFormatFieldDate(std::u16string_view APicture, TDateTime ADateTime)
+{
+  const TFormatSettings& fs = TFormatSettings::Default();
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, sec = 0, msec = 0;
+  DecodeDate(ADateTime, year, month, day);
+  DecodeTime(ADateTime, hour, minute, sec, msec);
+  const int dow = DayOfWeek(ADateTime);  // 1 = Sunday
+  auto two = [](int v) {
+    std::u16string s = IntToStr(v);
+    return s.size() < 2 ? u"0" + s : s;
+  };
+  std::u16string r;
+  size_t i = 0;
+  while (i < APicture.size()) {
+    const char16_t c = APicture[i];
+    if (c == u'\'' || c == u'"') {
+      const size_t e = APicture.find(c, i + 1);
+      const size_t stop = e == std::u16string_view::npos ? APicture.size() : e;
+      r.append(APicture.substr(i + 1, stop - i - 1));
+      i = stop == APicture.size() ? stop : stop + 1;
+      continue;
+    }
+    // AM/PM and A/P markers, written in the case they should show.
+    if ((c == u'A' || c == u'a') && APicture.size() - i >= 5 && SameText(APicture.substr(i, 5), u"am/pm")) {
+      const bool pm = hour >= 12;
+      std::u16string m = pm ? u"PM" : u"AM";
+      r += c == u'a' ? LowerCase(m) : m;
+      i += 5;
+      continue;
+    }
+    if ((c == u'A' || c == u'a') && APicture.size() - i >= 3 && SameText(APicture.substr(i, 3), u"a/p")) {
+      const char16_t m = hour >= 12 ? u'P' : u'A';
+      r += c == u'a' ? char16_t(m + 32) : m;
+      i += 3;
+      continue;
+    }
+    size_t n = 1;
+    while (i + n < APicture.size() && APicture[i + n] == c) ++n;
+    switch (c) {
+      case u'd':
+      case u'D':
+        r += n == 1 ? IntToStr(day) : n == 2 ? two(day) : n == 3 ? fs.ShortDayNames[size_t(dow - 1)]
+                                                                : fs.LongDayNames[size_t(dow - 1)];
+        break;
+      case u'M':
+        r += n == 1 ? IntToStr(month) : n == 2 ? two(month) : n == 3 ? fs.ShortMonthNames[size_t(month - 1)]
+                                                                    : fs.LongMonthNames[size_t(month - 1)];
+        break;
+      case u'y':
+      case u'Y':
+        r += n <= 2 ? two(year % 100) : IntToStr(year);
+        break;
+      case u'h':
+        r += n == 1 ? IntToStr(hour % 12 == 0 ? 12 : hour % 12) : two(hour % 12 == 0 ? 12 : hour % 12);
+        break;
+      case u'H':
+        r += n == 1 ? IntToStr(hour) : two(hour);
+        break;
+      case u'm':
+        r += n == 1 ? IntToStr(minute) : two(minute);
+        break;
+      case u's':
+      case u'S':
+        r += n == 1 ? IntToStr(sec) : two(sec);
+        break;
+      default:
+        r.append(n, c);
+        break;
+    }
+    i += n;
+  }
+  return r;
+}
+
+// ============================================================================
+// TQELPaginatorImpl
+
+TQELPaginatorImpl::TQELPaginatorImpl(TQELLogDocEditor* AMainDoc)
+    : TQELPaginator(AMainDoc->GetMasterCHP(), AMainDoc->GetMasterPAP()), FMainDoc(AMainDoc)
+{
+}
+
+void TQELPaginatorImpl::ClearFieldData()
+{
+  Clear();
+  FOutlineLevels.fill(0);
+}
+
+void TQELPaginatorImpl::CalcField(TQELLogPara* APara, TQELCharRunSimpleField* ACR)
+{
+  const TQELSimpleField* field = ACR->GetSimpField();
+  if (!field) return;
+  switch (field->FType) {
+    case asftAuthor: DoAuthor(ACR); break;
+    case asftAutonumLGL: DoAutonumLGL(APara, ACR); break;
+    case asftDate: DoDate(ACR); break;
+    case asftSaveDate: DoSavedate(ACR); break;
+    case asftFilename: DoFilename(ACR); break;
+    case asftRef: DoRef(ACR); break;
+    case asftNumpages:
+    case asftPage: ACR->SetText(u"88"); break;
+    case asftFormula:
+    case asftMergeField: break;
+    case asftUnknown: ACR->SetText(field->GetInstrText()); break;
+  }
+}
+
+void TQELPaginatorImpl::DoAuthor(TQELCharRunSimpleField* ACR)
+{
+  const TQELSimpleField* field = ACR->GetSimpField();
+  std::u16string s = FMainDoc->GetDocumentProps() ? FMainDoc->GetDocumentProps()->FAuthor : std::u16string();
+  if (field->FParams) {
+    if (field->FParams->FindAsteriks(u"Upper"))
+      s = AnsiUpperCase(s);
+    else if (field->FParams->FindAsteriks(u"Lower"))
+      s = AnsiLowerCase(s);
+    else if (field->FParams->FindAsteriks(u"FirstCap"))
+      s = TitleCase(s);
+  }
+  ACR->SetText(s);
+}
+
+void TQELPaginatorImpl::DoAutonumLGL(TQELLogPara* APara, TQELCharRunSimpleField* ACR)
+{
+  int32_t level = APara->GetPAPX() ? APara->GetPAPX()->GetStyledOutlineLevel() : 0;
+  level = std::clamp(level, 0, 15);
+  ++FOutlineLevels[size_t(level)];
+  for (size_t i = size_t(level) + 1; i < FOutlineLevels.size(); ++i) FOutlineLevels[i] = 0;
+  std::u16string s;
+  for (int32_t i = 0; i <= level; ++i) s += IntToStr(FOutlineLevels[size_t(i)]) + u".";
+  ACR->DeleteText();
+  ACR->SetText(s);
+}
+
+void TQELPaginatorImpl::DoDate(TQELCharRunSimpleField* ACR)
+{
+  std::u16string picture;
+  const TDateTime now = Now();
+  const std::u16string s = FindParamRaw(ACR->GetSimpField(), u"@", picture) && !picture.empty()
+                               ? QELFormatFieldDate(picture, now)
+                               : DateToStr(now);
+  ACR->DeleteText();
+  ACR->SetText(s);
+}
+
+void TQELPaginatorImpl::DoSavedate(TQELCharRunSimpleField* ACR)
+{
+  std::u16string picture;
+  const TDateTime when = FMainDoc->GetDocumentProps() ? FMainDoc->GetDocumentProps()->FLastModified : 0;
+  const std::u16string s = FindParamRaw(ACR->GetSimpField(), u"@", picture) && !picture.empty()
+                               ? QELFormatFieldDate(picture, when)
+                               : DateToStr(when);
+  ACR->DeleteText();
+  ACR->SetText(s);
+}
+
+void TQELPaginatorImpl::DoFilename(TQELCharRunSimpleField* ACR)
+{
+  std::u16string name = FMainDoc->GetDocumentProps() ? FMainDoc->GetDocumentProps()->FFilename : std::u16string();
+  const size_t slash = name.find_last_of(u"/\\");
+  if (slash != std::u16string::npos) name = name.substr(slash + 1);
+  ACR->DeleteText();
+  ACR->SetText(name);
+}
+
+void TQELPaginatorImpl::DoRef(TQELCharRunSimpleField* ACR)
+{
+  const TQELSimpleField* field = ACR->GetSimpField();
+  std::u16string name;
+  if (!FindParamRaw(field, u"", name) || !FMainDoc->GetBookmarks()) return;
+  TQELBookmark* bm = FMainDoc->GetBookmarks()->Find(name);
+  if (!bm) return;
+  const std::u16string text = bm->GetPlainText();
+  ACR->DeleteText();
+  ACR->SetText(text);
+}
+
+// ============================================================================
+// TQELPaginatorDoc
+
+TQELPaginatorDoc::TQELPaginatorDoc(TQELLogDocEditor* AMainDoc, TQELGDI* AGDI, TQELClientArea* AArea)
+    : FPaginator(std::make_unique<TQELPaginatorImpl>(AMainDoc)), FGDI(AGDI), FArea(AArea), FMainDoc(AMainDoc)
+{
+}
+
+TQELPaginatorDoc::~TQELPaginatorDoc() = default;
+
+void TQELPaginatorDoc::Clear() { FPaginateCount = 0; }
+
+void TQELPaginatorDoc::SaveGDI(TQELGDI* ANewGDI)
+{
+  FSavedGDI = FGDI;
+  FGDI = ANewGDI;
+}
+
+void TQELPaginatorDoc::RestoreGDI()
+{
+  if (FSavedGDI) FGDI = FSavedGDI;
+  FSavedGDI = nullptr;
+}
+
+void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, bool ACanHaveColumns)
+{
+  double x = 0, y = 0;
+  Paginate(ADoc, AWidth, x, y, ACanHaveColumns);
+}
+
+void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& AX, double& AY, bool ACanHaveColumns)
+{
+  (void)ACanHaveColumns;
+  if (!ADoc || !FGDI) return;
+  // Headers, footers, notes and text boxes are laid out from inside the
+  // main document's pagination: keep its state across them.
+  TQELLogDocEditor* const outerDoc = FDoc;
+  TQELLogPara* const outerPara = FLastPara;
+  TQELPhyRow* const outerRow = FLastRow;
+  FDoc = ADoc;
+  FLastPara = nullptr;
+  FLastRow = nullptr;
+  ++FDepth;
+  TQELDOP* dop = ADoc->GetDOP();
+  const bool web = dop && dop->FWebLayout;
+  const double savedCY2 = FArea ? FArea->GetCY2() : 0;
+  auto restore = [&]() {
+    if (web && FArea) FArea->SetCY2(savedCY2);
+    --FDepth;
+    FDoc = outerDoc;
+    FLastPara = outerPara;
+    FLastRow = outerRow;
+  };
+  try {
+    // The outline counters run over one whole pagination.
+    if (FDepth == 1) {
+      Clear();
+      FPaginator->ClearFieldData();
+    }
+    ++FPaginateCount;
+    if (web) {
+      dop->FWebHeight = 2147483647.0;
+      if (FArea) FArea->SetCY2(2147483647.0);
+    }
+    TQELPhyPages* pages = ADoc->GetPages();
+    pages->Clear();
+    pages->BeginPages(AWidth, false);
+    TQELLogParas* paras = ADoc->GetLogParas();
+    DoPaginate(paras, AWidth);
+
+    if (ADoc == FMainDoc && !web) {
+      // Text boxes: a shape with a text rectangle takes it; the text is laid
+      // out at the box's text width; a table box grows to its text.
+      if (TQELLogDocEditors* boxes = ADoc->GetTextBoxes())
+        for (int32_t i = 0; i < boxes->Count(); ++i) {
+          TQELLogDocEditor* boxDoc = boxes->GetItems(i);
+          TQELGrTextBox* box = boxDoc ? boxDoc->GetTextBox() : nullptr;
+          if (!box) continue;
+          if (auto* shape = dynamic_cast<TQELGraphicShape*>(box->FGrObj))
+            if (TQELShapeType* type = shape->GetShapeType()) {
+              double x1 = 0, y1 = 0, x2 = 1, y2 = 1;
+              if (type->CalcTextBox(shape->FAdjust.get(), x1, y1, x2, y2)) box->SetAdjDimension(x1, y1, x2, y2);
+            }
+          double bx = 0, by = 0;
+          Paginate(boxDoc, box->GetTextWidth(), bx, by, false);
+          if (box->GetType() == atbtTable && box->FGrObj)
+            box->FGrObj->SetHeight(FGDI->PixToPtY(boxDoc->GetLogParas()->PixHeight()));
+        }
+      DoHeadersFooters(AWidth, AX, AY);
+    }
+
+    if (TQELLogPara* first = paras->First()) {
+      TQELPhyPage* page = AddPage(ADoc, first);
+      DoParasHeight(page, AY, paras, 0);
+      TQELLogPara* lastPara = FLastPara ? FLastPara : paras->Last();
+      pages->EndPage(lastPara, FLastPara ? FLastRow : lastPara->GetRows()->Last());
+      DoFootnotesHeight(pages->Last()->FFootnotes.get());
+    }
+
+    if (web) dop->FWebHeight = 2 * ADoc->GetSEP()->FMargWeb + AY / FGDI->PixelsPerInchY() * 72;
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TQELPaginatorDoc::DoPaginate(TQELLogParas* AParas, double AWidth)
+{
+  if (!AParas) return;
+  FPaginator->SetPixGrWidthL(0);
+  FPaginator->SetPixGrHeightL(0);
+  FPaginator->SetPixGrWidthR(0);
+  FPaginator->SetPixGrHeightR(0);
+  AParas->SetPPIX(FGDI->PixelsPerInchX());
+  AParas->SetPPIY(FGDI->PixelsPerInchY());
+  AParas->ClearRows();
+
+  std::vector<int64_t> stack;
+  int32_t lastStyle = -1, lastLevel = 0;
+  int64_t counter = 0;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptPara) {
+      auto* para = static_cast<TQELLogPara*>(item);
+      const TQELPAPX* papx = para->GetPAPX();
+      auto* level = papx ? dynamic_cast<TQELNumbering*>(papx->GetNumbering()) : nullptr;
+      if (level && level->FStyle != anstBullet) {
+        DoParaNumbering(para, stack, lastStyle, lastLevel, counter);
+      } else {
+        const bool empty = para->Count() == 0 || (para->Count() == 1 && para->GetItems(0)->GetRawText().empty());
+        if (stack.empty() && !empty) counter = 0;
+      }
+      // Graphics wrapped beside the paragraph narrow its rows.
+      int32_t wl = 0, hl = 0, wr = 0, hr = 0;
+      if (const TQELGraphicObjList* graphics = para->GetGraphics())
+        for (int32_t g = 0; g < graphics->Count(); ++g) {
+          const TQELGraphicObj* gr = graphics->GetItems(g);
+          const int32_t w = QELPixRound(FGDI->PtToPixXF(gr->TotWidth()));
+          const int32_t h = QELPixRound(FGDI->PtToPixYF(gr->TotHeight()));
+          if (gr->FWrap == agow_ParaLeft) {
+            wl = std::max(wl, w);
+            hl = std::max(hl, h);
+          } else if (gr->FWrap == agow_ParaRight) {
+            wr = std::max(wr, w);
+            hr = std::max(hr, h);
+          }
+        }
+      FPaginator->SetPixGrWidthL(wl);
+      FPaginator->SetPixGrHeightL(hl);
+      FPaginator->SetPixGrWidthR(wr);
+      FPaginator->SetPixGrHeightR(hr);
+      FPaginator->Paginate(FGDI, para, FGDI->PixelsPerInchX() / 72.0 * AWidth);
+    } else {
+      auto* table = static_cast<TQELTable*>(item);
+      for (int32_t r = 0; r < table->Count(); ++r) {
+        TQELTableRow* row = table->GetRows(r);
+        for (int32_t c = 0; c < row->Count(); ++c) {
+          TQELTableCell* cell = row->GetCells(c);
+          DoPaginate(cell->GetParas(), cell->TextWidth());
+        }
+      }
+    }
+  }
+  FPaginator->SetPixGrWidthL(0);
+  FPaginator->SetPixGrHeightL(0);
+  FPaginator->SetPixGrWidthR(0);
+  FPaginator->SetPixGrHeightR(0);
+}
+
+void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, std::vector<int64_t>& AStack, int32_t& ALastStyle,
+                                       int32_t& ALastLevel, int64_t& ACounter)
+{
+  auto* L = dynamic_cast<TQELNumbering*>(APara->GetPAPX()->GetNumbering());
+  if (!L) return;
+  const int32_t levelNo = std::clamp(L->FLevel, 0, QELMaxNumberingLevels - 1);
+  if (int32_t(L->FStyle) != ALastStyle && levelNo == 0) {
+    ACounter = L->FStartVal > 0 ? int64_t(L->FStartVal) - 1 : 0;
+    ALastStyle = L->FStyle;
+  }
+  if (levelNo > ALastLevel) {
+    while (int32_t(AStack.size()) < levelNo) {
+      AStack.push_back(ACounter);
+      ACounter = 1;
+    }
+  } else if (levelNo < ALastLevel) {
+    while (int32_t(AStack.size()) > levelNo) {
+      ACounter = AStack.back();
+      AStack.pop_back();
+    }
+    ++ACounter;
+  } else {
+    ++ACounter;
+  }
+  ALastLevel = levelNo;
+
+  std::u16string text = L->FText;
+  std::u16string placeholder = u"%" + IntToStr(int64_t(AStack.size()) + 1);
+  if (text.find(placeholder) == std::u16string::npos)
+    for (size_t k = 0; k + 1 < text.size(); ++k)
+      if (text[k] == u'%' && text[k + 1] >= u'1' && text[k + 1] <= u'9') {
+        placeholder = text.substr(k, 2);
+        break;
+      }
+  auto fill = [&](auto AConvert) {
+    std::u16string s = StringReplace(text, placeholder, AConvert(ACounter), rfReplaceAll);
+    for (size_t k = 0; k < AStack.size() && k < 9; ++k)
+      s = StringReplace(s, u"%" + IntToStr(int64_t(k) + 1), AConvert(AStack[k]), rfReplaceAll);
+    return s;
+  };
+  auto decimal = [](int64_t v) { return IntToStr(v); };
+  switch (L->FStyle) {
+    case anstDecimal:
+    case anstDecimalParen:
+      if (L->FStyleEx != anstxNone && FMainDoc->FEvNumbering) {
+        std::u16string s;
+        FMainDoc->FEvNumbering(this, L->FStyleEx, int32_t(std::clamp<int64_t>(ACounter, INT32_MIN, INT32_MAX)), s);
+        text = s;
+      } else {
+        text = fill(decimal);
+      }
+      break;
+    case anstLowerRoman: text = AnsiLowerCase(fill(Roman)); break;
+    case anstUpperRoman: text = AnsiUpperCase(fill(Roman)); break;
+    case anstLowerLetter:
+    case anstLowerLetterParen: text = fill(Letters); break;
+    case anstUpperLetter: text = AnsiUpperCase(fill(Letters)); break;
+    default: break;
+  }
+  APara->FNumbText = text;
+}
+
+double TQELPaginatorDoc::PageHeight(const TQELPhyPage* APage) const
+{
+  if (!FArea) return 2147483647.0;
+  return APage->PageHeight(FArea->GetCY1(), FArea->GetCY2());
+}
+
+bool TQELPaginatorDoc::DoParasHeight(TQELPhyPage*& APage, double& AY, TQELLogParas* AParas, double AXOffset)
+{
+  bool result = false;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptPara) {
+      if (DoParaHeight(APage, AY, static_cast<TQELLogPara*>(item), AXOffset)) result = true;
+    } else {
+      auto* table = static_cast<TQELTable*>(item);
+      const double indent = table->GetTAPX() ? FGDI->PtToPixYF(table->GetTAPX()->GetIndent()) : 0;
+      if (DoTableHeight(APage, AY, table, AXOffset + indent)) result = true;
+    }
+  }
+  return result;
+}
+
+TQELPhyPage* TQELPaginatorDoc::NewPage(TQELPhyPage* APage, TQELLogPara* APara, int32_t ARowIndex)
+{
+  TQELPhyPages* pages = FDoc->GetPages();
+  if (APage != pages->Last()) return pages->GetItems(APage->FIndex + 1);
+  pages->EndPage(FLastPara ? FLastPara : APara, FLastPara ? FLastRow : nullptr);
+  DoFootnotesHeight(APage->FFootnotes.get());
+  TQELPhyPage* page = AddPage(FDoc, APara);
+  // The page begins at the row that did not fit, not at the paragraph's start.
+  const TQELPhyRows* rows = APara->GetRows();
+  if (ARowIndex > 0 && ARowIndex < rows->Count()) {
+    page->FFirstPos->AssignRow(APara, ARowIndex);
+    page->FFirstPos->FCharPos = std::max(rows->GetItems(ARowIndex)->FLogPos1, 1);
+  }
+  return page;
+}
+
+bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara* APara, double AXOffset)
+{
+  bool result = false;
+  double height = 0;
+  // A paragraph that begins with a page break starts a new page and puts
+  // its rows there.
+  if (APara->Count() > 0 && IsPageBreakRun(APara->GetItems(0))) {
+    APage = NewPage(APage, APara, 0);
+    AY = 0;
+    result = true;
+  }
+  TQELPhyRows* rows = APara->GetRows();
+  const double lineSpacing = rows->FParaData->FLineSpacing;
+  // Notes attached per paragraph are limited to this budget (250 pixels at
+  // 96 pixels per inch, scaled with the resolution).
+  double budget = 250.0 * FGDI->PixelsPerInchY() / 96.0;
+  for (int32_t i = 0; i < rows->Count(); ++i) {
+    TQELPhyRow* row = rows->GetItems(i);
+    const double h = double(row->FAscent) + row->FDescent;
+    if (row->FFlags.Contains(aprfHasFootnote) && row->FCR1) {
+      double c = 0;
+      for (TQELCharRun* cr = row->FCR1; cr; cr = cr->Next()) {
+        auto* ref = dynamic_cast<TQELCharRunFootnote*>(cr);
+        if (ref && ref->FIsRef && !ref->FIsEndnote)
+          if (auto* note = dynamic_cast<TQELFootnoteItem*>(ref->FFootnote)) {
+            note->CalcLimits();
+            c += note->Height();
+            // A note that does not fit on the page (or past the budget) is
+            // not attached, nor are the row's further notes.
+            if (AY + h + c > PageHeight(APage) || c > budget) break;
+            APage->FFootnotes->Add(note);
+            APage->FFNotesHeight = APage->GetFNotesHeight() + QELPixRound(c);
+            budget -= c;
+            c = 0;
+          }
+        if (cr == row->FCR2) break;
+      }
+    }
+    if (AY + h > PageHeight(APage) && APage->FRows->Count() > 0) {
+      APage = NewPage(APage, APara, i);
+      AY = 0;
+      result = true;
+    }
+    row->FY = float(AY + row->FAscent);
+    row->FXOffset += float(AXOffset);
+    APage->FRows->Add(row);
+    FLastPara = APara;
+    FLastRow = row;
+    const double advance =
+        row->FAscent > row->FLineHeight ? h : double(row->FLineHeight) * (std::isfinite(lineSpacing) ? lineSpacing : 1.0);
+    AY += advance;
+    height += advance;
+  }
+  if (rows->Count() > 0) {
+    const double spacing = ParaSpacing(APara);
+    AY += spacing;
+    height += spacing;
+  }
+  // The laid-out height of the paragraph, also when it runs over pages.
+  rows->FHeight = height;
+  return result;
+}
+
+bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable* ATable, double AXOffset)
+{
+  const double k = FGDI->PixelsPerInchX() / 72.0;
+  const double ppiY = FGDI->PixelsPerInchY();
+  TQELTAPX* tapx = ATable->GetTAPX();
+  const double tableMargLeft = tapx ? tapx->GetCellMargLeft() : 0;
+  const double co = k * FDoc->GetPages()->GetColXOffs();
+  const double tableLeft = AXOffset + co - k * tableMargLeft;
+  TQELPhyPage* const firstPage = APage;
+  std::unique_ptr<TQELHitArea> hit = APage->FHitAreas->Start(ahatTable, ATable, tableLeft, AY, 0);
+  TQELPhyPage* tablePage = APage;
+  bool result = false;
+  double widthSum = 0, rightmost = AXOffset, lastR = AY;
+  for (int32_t i = 0; i < ATable->Count(); ++i) {
+    TQELTableRow* row = ATable->GetRows(i);
+    row->FHeight = 0;
+    row->FMHeight = 0;
+    row->FPixY1 = float(AY);
+    const double b = row->TopBorderMaxSize(i > 0);
+    AY += k * b;
+    double t = AY;
+    double x = AXOffset;
+    double r = 0;
+    TQELPhyPage* const rowPage = APage;
+    TQELPhyPage* laterPage = nullptr;
+    double laterY = 0;
+    double lastTop = 0, lastBottom = 0;
+    for (int32_t j = 0; j < row->Count(); ++j) {
+      TQELTableCell* cell = row->GetCells(j);
+      const TQELTableCellProps* props = cell->GetProps();
+      const double left = props && props->FMargLeftSet ? FGDI->PtToPixYF(props->FMargLeft) : k * tableMargLeft;
+      const double top = FGDI->PtToPixYF(props && props->FMargTopSet ? props->FMargTop
+                                                                     : (tapx ? tapx->GetCellMargTop() : 0));
+      const double bottom = FGDI->PtToPixYF(props && props->FMargBottomSet ? props->FMargBottom
+                                                                           : (tapx ? tapx->GetCellMargBottom() : 0));
+      lastTop = top;
+      lastBottom = bottom;
+      if (j == 0) x -= left;
+      cell->FPixX1 = float(x);
+      TQELPhyPage* cellPage = rowPage;
+      double cy = t + top;
+      result = DoParasHeight(cellPage, cy, cell->GetParas(), x + left);
+      if (result) {
+        if (cellPage->FIndex > tablePage->FIndex) tablePage = cellPage;
+        r = 0;
+        if (!laterPage || cellPage->FIndex > laterPage->FIndex) {
+          laterPage = cellPage;
+          laterY = cy;
+        } else if (cellPage == laterPage) {
+          laterY = std::max(laterY, cy);
+        }
+      }
+      const double w = k * cell->GetWidth();
+      x += w;
+      cell->FPixX2 = float(x);
+      rightmost = std::max(rightmost, x);
+      widthSum += w;
+      if (!cell->GetMerged() && !cell->GetMergedRoot()) {
+        if (!result || cellPage == laterPage) r = std::max(r, cy - top);
+      } else if (cell->GetMergedRoot()) {
+        row->FMHeight = std::max(row->FMHeight, (cy - t) / ppiY * 72);
+      }
+      if (cell->GetMergedLast()) {
+        // Up to the merge root: the rows between hold part of its content.
+        const int32_t fromEnd = row->Count() - 1 - j;
+        double sum = 0;
+        int32_t n = 0;
+        for (int32_t up = i - 1; up >= 0; --up) {
+          TQELTableRow* above = ATable->GetRows(up);
+          if (above->Count() == 0) continue;
+          TQELTableCell* c = above->GetCells(std::max(0, above->Count() - 1 - fromEnd));
+          sum += above->GetHeight();
+          ++n;
+          if (c->GetMergedRoot()) {
+            r = std::max(r, t + k * (above->FMHeight - sum - n * b));
+            break;
+          }
+        }
+      }
+    }
+    if (laterPage) {
+      APage = laterPage;
+      t = laterY;
+      r = laterY;
+    }
+    const double h = std::max(FGDI->PtToPixYF(row->FAHeight), r - t);
+    AY = t + h + lastTop + lastBottom;
+    row->FPixY2 = float(AY);
+    row->FHeight = (double(row->FPixY2) - row->FPixY1) / ppiY * 72 - b;
+    lastR = AY;
+    // Vertical alignment inside the row (nested tables stay where they are).
+    for (int32_t j = 0; j < row->Count(); ++j) {
+      TQELTableCell* cell = row->GetCells(j);
+      if (cell->FAlignVert != atcavCenter && cell->FAlignVert != atcavBottom) continue;
+      const TQELTableCellProps* props = cell->GetProps();
+      const double top = FGDI->PtToPixYF(props && props->FMargTopSet ? props->FMargTop
+                                                                     : (tapx ? tapx->GetCellMargTop() : 0));
+      const double bottom = FGDI->PtToPixYF(props && props->FMargBottomSet ? props->FMargBottom
+                                                                           : (tapx ? tapx->GetCellMargBottom() : 0));
+      const double room = row->PixHeight() - top - bottom - cell->GetParas()->PixHeight();
+      const double delta = cell->FAlignVert == atcavCenter ? room / 2 : room;
+      if (delta <= 0) continue;
+      for (int32_t p = 0; p < cell->GetParas()->Count(); ++p)
+        if (cell->GetParas()->GetItems(p)->Type_() == alptPara)
+          static_cast<TQELLogPara*>(cell->GetParas()->GetItems(p))->GetRows()->OffsetRows(float(delta));
+    }
+  }
+  // Kept in points so that a later layout at another resolution reads the
+  // same limit.
+  ATable->FMaxWidth = widthSum / k;
+  APage = tablePage;
+  firstPage->FHitAreas->AddByPaginate(std::move(hit), rightmost + co - k * tableMargLeft, lastR, ATable->Count() - 1);
+  return result;
+}
+
+double TQELPaginatorDoc::ParaSpacing(TQELLogPara* APara)
+{
+  const TQELParaData* data = APara->GetRows()->FParaData.get();
+  double r = 0;
+  TQELLogParaItem* nextItem = ItemAfter(APara);
+  if (nextItem) {
+    const bool numbered = APara->GetPAPX() && APara->GetPAPX()->GetNumbering();
+    const bool nextIsTable = nextItem->Type_() == alptTable;
+    const auto* next = nextIsTable ? nullptr : static_cast<const TQELLogPara*>(nextItem);
+    double nextBefore = 0;
+    if (next) {
+      if (next->GetPAPX())
+        nextBefore = next->GetPAPX()->GetSpaceBefore();
+      else if (const TQELRootData* root = APara->GetParas() ? APara->GetParas()->GetRootData() : nullptr)
+        nextBefore = root->FMasterPAP ? root->FMasterPAP->FSpaceBefore : 0;
+    }
+    if ((!numbered && next && nextBefore <= 0) || nextIsTable) {
+      // Contextual spacing: none after the first paragraph, none between
+      // paragraphs of equal formatting.
+      const TQELPAPX* papx = APara->GetPAPX();
+      const bool contextual = papx && papx->GetContextualSpacing();
+      const TQELLogPara* prev = APara->Prevpara();
+      if (contextual && !prev)
+        r = 0;
+      else if (contextual && prev && prev->GetPAPX() && papx->Equal(prev->GetPAPX()))
+        r = 0;
+      else
+        r = FGDI->PtToPixYF(data->FSpaceAfter);
+    } else if (const TQELPhyRow* last = APara->GetRows()->Last()) {
+      const double f = data->FLineSpacing;
+      r = double(last->FLineHeight) * (f >= 1 ? f - 1 : 1 - f);
+    }
+  }
+  if (HasBottomBorder(data)) r += FGDI->PtToPixYF(data->FBorders->FBottom->Margin());
+  return std::isfinite(r) ? r : 0;
+}
+
+TQELPhyPage* TQELPaginatorDoc::AddPage(TQELLogDocEditor* ADoc, TQELLogPara* APara)
+{
+  TQELPhyPage* page = ADoc->GetPages()->BeginPage(ADoc->GetSEP(), APara);
+  if (ADoc == FMainDoc) {
+    if (const TQELHeadersFooters* h = ADoc->GetHeaders()) {
+      if (h->GetDefault()) page->FDefHdrExHeight = h->FPixHeightDef + 1.0;
+      if (h->GetFirst()) page->FFirstHdrExHeight = h->FPixHeightFirst + 1.0;
+      if (h->GetEven()) page->FEvenHdrExHeight = h->FPixHeightEven + 1.0;
+    }
+    if (const TQELHeadersFooters* f = ADoc->GetFooters()) {
+      if (f->GetDefault()) page->FDefFtrExHeight = f->FPixHeightDef + 1.0;
+      if (f->GetFirst()) page->FFirstFtrExHeight = f->FPixHeightFirst + 1.0;
+      if (f->GetEven()) page->FEvenFtrExHeight = f->FPixHeightEven + 1.0;
+    }
+  }
+  return page;
+}
+
+void TQELPaginatorDoc::DoHeadersFooters(double AWidth, double AX, double AY)
+{
+  const TQELSEP* sep = FMainDoc->GetSEP();
+  auto layOut = [&](TQELLogDocEditor* ADoc, double ARoom) {
+    double x = AX, y = AY;
+    Paginate(ADoc, AWidth, x, y, false);
+    const double height = FGDI->PtToPixYF(ADoc->GetLogParas()->SpaceBefore()) + (y - AY);
+    return std::max(height - FGDI->PtToPixYF(ARoom), 0.0);
+  };
+  if (TQELHeadersFooters* h = FMainDoc->GetHeaders()) {
+    const double room = sep ? sep->GetHeightHeader() : 0;
+    if (h->GetDefault()) h->FPixHeightDef = layOut(h->GetDefault(), room);
+    if (h->GetFirst()) h->FPixHeightFirst = layOut(h->GetFirst(), room);
+    if (h->GetEven()) h->FPixHeightEven = layOut(h->GetEven(), room);
+  }
+  if (TQELHeadersFooters* f = FMainDoc->GetFooters()) {
+    const double room = sep ? sep->GetHeightFooter() : 0;
+    if (f->GetDefault()) f->FPixHeightDef = layOut(f->GetDefault(), room);
+    if (f->GetFirst()) f->FPixHeightFirst = layOut(f->GetFirst(), room);
+    if (f->GetEven()) f->FPixHeightEven = layOut(f->GetEven(), room);
+  }
+  // The notes are laid out when they changed, and also when their rows are
+  // missing or were made at another resolution.
+  TQELLogDocEditor* notes = FMainDoc->GetFootnotes();
+  if (notes && notes->GetLogParas()->Count() > 0) {
+    const TQELLogPara* first = notes->GetLogParas()->First();
+    const bool stale = notes->GetLogParas()->GetPPIX() != FGDI->PixelsPerInchX() ||
+                       notes->GetLogParas()->GetPPIY() != FGDI->PixelsPerInchY() ||
+                       (first && first->GetRows()->Count() == 0);
+    if (notes->GetDirty() || stale) {
+      double x = AX, y = AY;
+      Paginate(notes, AWidth, x, y, false);
+      notes->SetDirty(false);
+    }
+  }
+}
+
+void TQELPaginatorDoc::DoFootnotesHeight(TObjectList<TQELFootnoteItem>* AList)
+{
+  if (!AList) return;
+  double y = 20.0;
+  for (int32_t i = 0; i < AList->Count(); ++i) {
+    TQELFootnoteItem* note = AList->GetItems(i);
+    for (TQELLogPara* p = note ? note->FStartPara : nullptr; p; p = p->NextInParas()) {
+      const TQELParaData* data = p->GetRows()->FParaData.get();
+      if (data->FBorders && data->FBorders->FTop && data->FBorders->FTop->Assigned())
+        y += FGDI->PtToPixYF(data->FBorders->FTop->Margin());
+      TQELPhyRows* rows = p->GetRows();
+      for (int32_t r = 0; r < rows->Count(); ++r) {
+        TQELPhyRow* row = rows->GetItems(r);
+        row->FY = float(y + row->FAscent);
+        y += double(row->FAscent) + row->FDescent;
+      }
+      y += ParaSpacing(p);
+      if (p == note->FEndPara) break;
+    }
+  }
+}
+
+void TQELPaginatorDoc::DoSectionBreak(TQELPhyPages* APages, TQELLogParas* AParas, double& AY, int32_t& ARowsInCols,
+                                      double& AColY)
+{
+  (void)AParas;
+  if (!APages) return;
+  APages->DoColHeight(AY);
+  TQELPhyPage* last = APages->Last();
+  APages->BeforeDoingSectBreak(last && last->FFirstPos ? std::max(last->FFirstPos->FRowIndex, 0) : 0);
+  ARowsInCols = 0;
+  AColY = AY;
+  if (TQELLogPara* p = APages->FColFirstPara) {
+    for (; p; p = p->NextInParas()) p->GetRows()->ClearColX(0);
+    AY = APages->GetSectBreakY();
+  }
+}

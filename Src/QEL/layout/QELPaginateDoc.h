@@ -1,0 +1,134 @@
+// Document pagination and field evaluation at layout.
+//
+// TQELPaginatorDoc lays out a whole document editor: it breaks every
+// paragraph into rows (through its own TQELPaginatorImpl), numbers list
+// paragraphs, lays out text boxes, headers, footers and the footnote
+// document, and stacks rows and tables into pages, giving each row its
+// page position, attaching footnotes to pages and recording table hit
+// areas. The results stay in the model: rows on each paragraph, pages on
+// the document editor. Row and page positions are device pixels of the
+// paginator's device; y is measured from the top of the current page's
+// text area.
+//
+// TQELPaginatorImpl is the line breaker with field evaluation: a simple
+// field's result is recomputed from the document before it is measured, so
+// rows are broken with the text that will be painted. Page numbers are not
+// known while paragraphs are broken: page and page-count fields measure
+// as "88" and get their value when painted.
+//
+// What the paginator does not do: widow and orphan control, keep-with-next
+// and keep-together, repeated table header rows, space before paragraphs
+// and multi-column pages (one column).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Lists.h"
+#include "Platform/Types.h"
+#include "QEL/layout/QELPaginate.h"
+
+class TQELLogDocEditor;
+class TQELLogParas;
+class TQELLogPara;
+class TQELTable;
+class TQELPhyPage;
+class TQELPhyPages;
+class TQELPhyRow;
+class TQELClientArea;
+class TQELFootnoteItem;
+
+// The line breaker of a document, with field evaluation.
+class TQELPaginatorImpl : public TQELPaginator {
+ public:
+  // On AMainDoc's master character and paragraph records.
+  explicit TQELPaginatorImpl(TQELLogDocEditor* AMainDoc);
+
+  // Clear, and the 16 outline counters back to 0.
+  void ClearFieldData();
+  // Sets the field run's result text by the field's kind.
+  void CalcField(TQELLogPara* APara, TQELCharRunSimpleField* ACR) override;
+
+  void DoAuthor(TQELCharRunSimpleField* ACR);
+  void DoAutonumLGL(TQELLogPara* APara, TQELCharRunSimpleField* ACR);
+  void DoDate(TQELCharRunSimpleField* ACR);
+  void DoSavedate(TQELCharRunSimpleField* ACR);
+  void DoFilename(TQELCharRunSimpleField* ACR);
+  void DoRef(TQELCharRunSimpleField* ACR);
+
+  TQELLogDocEditor* FMainDoc;  // borrowed
+  std::array<int32_t, 16> FOutlineLevels{};
+};
+
+// A date and time in a field's date picture: d dd ddd dddd, M MM MMM MMMM
+// (capital M: month), yy yyyy, h hh (12-hour), H HH (24-hour), m mm (small
+// m: minutes), s ss, AM/PM am/pm A/P a/p, 'quoted' literals; anything else
+// is kept as it is. Day and year letters may be written either case.
+std::u16string QELFormatFieldDate(std::u16string_view APicture, TDateTime ADateTime);
+
+class TQELPaginatorDoc : public TObject {
+ public:
+  // AMainDoc, AGDI and AArea are borrowed; AArea's FCY1 and FCY2 bound the
+  // page height available for text.
+  TQELPaginatorDoc(TQELLogDocEditor* AMainDoc, TQELGDI* AGDI, TQELClientArea* AArea);
+  ~TQELPaginatorDoc() override;
+  TQELPaginatorDoc(const TQELPaginatorDoc&) = delete;
+  TQELPaginatorDoc& operator=(const TQELPaginatorDoc&) = delete;
+
+  // Lays ADoc out for a text width of AWidth points, starting at x = y = 0.
+  // ACanHaveColumns is accepted and not used: pages have one column.
+  void Paginate(TQELLogDocEditor* ADoc, double AWidth, bool ACanHaveColumns);
+  // The same with the first row at y = AY; AY returns the y after the last
+  // item. AX is handed on to headers and footers and moves nothing.
+  void Paginate(TQELLogDocEditor* ADoc, double AWidth, double& AX, double& AY, bool ACanHaveColumns);
+  // FPaginateCount := 0.
+  void Clear();
+  // Nothing.
+  void DoDocHeight() {}
+  // Measures on ANewGDI until RestoreGDI puts the current device back.
+  void SaveGDI(TQELGDI* ANewGDI);
+  void RestoreGDI();
+
+  // ---- Steps (public for the painters and tests)
+  // Breaks every paragraph of AParas (table cells included) for AWidth points.
+  void DoPaginate(TQELLogParas* AParas, double AWidth);
+  // Places the items of AParas from APage, AY on; True when a new page began.
+  bool DoParasHeight(TQELPhyPage*& APage, double& AY, TQELLogParas* AParas, double AXOffset);
+  bool DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara* APara, double AXOffset);
+  bool DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable* ATable, double AXOffset);
+  // Space after a paragraph (pixels); space before is not added.
+  double ParaSpacing(TQELLogPara* APara);
+  TQELPhyPage* AddPage(TQELLogDocEditor* ADoc, TQELLogPara* APara);
+  void DoHeadersFooters(double AWidth, double AX, double AY);
+  // Positions the rows of the notes relative to the top of the page's
+  // footnote area (20 pixels of room for the separator first).
+  void DoFootnotesHeight(TObjectList<TQELFootnoteItem>* AList);
+  // Closes the current column set at AY (kept for column layout; not called
+  // while pages have one column).
+  void DoSectionBreak(TQELPhyPages* APages, TQELLogParas* AParas, double& AY, int32_t& ARowsInCols,
+                      double& AColY);
+  // The number text of a list paragraph (counters updated in place).
+  void DoParaNumbering(TQELLogPara* APara, std::vector<int64_t>& AStack, int32_t& ALastStyle, int32_t& ALastLevel,
+                       int64_t& ACounter);
+
+  std::unique_ptr<TQELPaginatorImpl> FPaginator;
+  TQELGDI* FGDI;             // borrowed
+  TQELClientArea* FArea;     // borrowed
+  TQELLogDocEditor* FMainDoc;  // borrowed
+  int32_t FPaginateCount = 0;
+
+ private:
+  // A new page for APara, whose rows from ARowIndex on go there.
+  TQELPhyPage* NewPage(TQELPhyPage* APage, TQELLogPara* APara, int32_t ARowIndex);
+  double PageHeight(const TQELPhyPage* APage) const;
+
+  TQELLogDocEditor* FDoc = nullptr;  // the document being laid out
+  TQELGDI* FSavedGDI = nullptr;
+  int32_t FDepth = 0;  // nested Paginate calls (headers, footers, notes, text boxes)
+  // The last row placed on a page and its paragraph: where a page ends.
+  TQELLogPara* FLastPara = nullptr;
+  TQELPhyRow* FLastRow = nullptr;
+};

@@ -1,0 +1,168 @@
+// Links, bookmarks, destinations and outlines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PDF/QELPdfEngine.h"
+#include "PdfTestSupport.h"
+
+namespace {
+
+using qelpdftest::DeterministicDoc;
+using qelpdftest::ObjectText;
+using qelpdftest::SaveToString;
+
+// The written text of an annotation in a saved document.
+std::string AnnotationText(const std::string& APdf, TPdfDictionary* AAnnotation)
+{
+  return ObjectText(APdf, AAnnotation->GetObjectNumber());
+}
+
+TEST(PdfLinks, LinksReceiveTheirBookmarkWhenItComes)
+{
+  auto doc = DeterministicDoc();
+  TPdfPage* first = doc->AddPage();
+  TPdfDictionary* early1 = doc->CreateLink(PdfRect(1, 2, 3, 4), "later");
+  TPdfDictionary* early2 = doc->CreateLink(PdfRect(5, 6, 7, 8), "later");
+  TPdfDictionary* orphan = doc->CreateLink(PdfRect(5, 6, 7, 8), "never");
+  doc->AddPage();
+  doc->CreateBookMark(700, "later");
+  TPdfDictionary* after = doc->CreateLink(PdfRect(9, 10, 11, 12), "later");
+  const std::string pdf = SaveToString(*doc);
+  const std::string page2 = std::to_string(doc->GetRawPages()[1]->GetObjectNumber()) + " 0 R";
+  for (TPdfDictionary* link : {early1, early2, after}) {
+    const std::string text = ObjectText(pdf, link->GetObjectNumber());
+    EXPECT_NE(text.find("/Dest[" + page2 + "/XYZ 0 700 0]"), std::string::npos) << text;
+  }
+  EXPECT_EQ(ObjectText(pdf, orphan->GetObjectNumber()).find("/Dest"), std::string::npos);
+  EXPECT_EQ(ObjectText(pdf, early1->GetObjectNumber()),
+            "<</Type/Annot/Subtype/Link/F 4/Rect[1 2 3 4]/Dest[" + page2 + "/XYZ 0 700 0]>>");
+  EXPECT_NE(ObjectText(pdf, first->GetObjectNumber()).find("/Annots["), std::string::npos);
+}
+
+TEST(PdfLinks, BookmarkNamesAreUniqueAndNotEmpty)
+{
+  auto doc = DeterministicDoc();
+  EXPECT_THROW(doc->CreateBookMark(10, "a"), EPdfInvalidOperation) << "no page yet";
+  doc->AddPage();
+  doc->CreateBookMark(10, ")(\\");
+  for (const std::string& name : {std::string(")(\\"), std::string()}) {
+    try {
+      doc->CreateBookMark(20, name);
+      ADD_FAILURE() << "no exception for \"" << name << "\"";
+    } catch (const EPdfInvalidValue& e) {
+      EXPECT_EQ(std::string(e.what()), "Duplicated or void bookmark name \"" + name + "\"");
+    }
+  }
+}
+
+TEST(PdfLinks, BorderStyles)
+{
+  auto doc = DeterministicDoc();
+  doc->AddPage();
+  TPdfDictionary* plain = doc->CreateLink(PdfRect(0, 0, 1, 1), "x");
+  TPdfDictionary* dashed = doc->CreateLink(PdfRect(0, 0, 1, 1), "x", abDashed, 2);
+  TPdfDictionary* wide = doc->CreateAnnotation(asTextNotes, PdfRect(0, 0, 1.5f, 1), abSolid, 0);
+  const std::string pdf = SaveToString(*doc);
+  EXPECT_EQ(AnnotationText(pdf, plain).find("/BS"), std::string::npos) << AnnotationText(pdf, plain);
+  EXPECT_NE(AnnotationText(pdf, dashed).find("/BS<</S/D/W 2>>"), std::string::npos) << AnnotationText(pdf, dashed);
+  EXPECT_NE(AnnotationText(pdf, wide).find("/Subtype/Text/F 4/BS<</W 0>>/Rect[0 0 1.5 1]"), std::string::npos)
+      << AnnotationText(pdf, wide);
+}
+
+TEST(PdfLinks, UriActionIsAnEscapedString)
+{
+  auto doc = DeterministicDoc();
+  doc->AddPage();
+  TPdfDictionary* link = doc->CreateHyperLink(PdfRect(0, 0, 10, 10), "http://example.com/a)b\\c(d");
+  const std::string pdf = SaveToString(*doc);
+  const std::string annotation = ObjectText(pdf, link->GetObjectNumber());
+  const size_t a = annotation.find("/A ");
+  ASSERT_NE(a, std::string::npos) << annotation;
+  const int action = std::stoi(annotation.substr(a + 3));
+  EXPECT_EQ(ObjectText(pdf, action), "<</S/URI/URI(http://example.com/a\\)b\\\\c\\(d)>>");
+}
+
+TEST(PdfLinks, DestinationArrays)
+{
+  auto doc = DeterministicDoc();
+  doc->AddPage();
+  TPdfDestination* d = doc->CreateDestination();
+  auto text = [&]() {
+    TMemoryStream m;
+    TPdfWrite w(doc.get(), &m);
+    d->GetValue()->WriteTo(w);
+    return w.ToPDFString();
+  };
+  EXPECT_EQ(text(), "[4 0 R/XYZ 0 0 1]");
+  d->SetLeft(-500);
+  d->SetTop(30);
+  d->SetZoom(2.5f);
+  EXPECT_EQ(d->GetLeft(), -1);
+  // A negative left is kept as -1, which is not below -100: it is written.
+  EXPECT_EQ(text(), "[4 0 R/XYZ -1 30 2.5]");
+  d->SetDestinationType(dtFitH);
+  EXPECT_EQ(text(), "[4 0 R/FitH 30]");
+  d->SetDestinationType(dtFit);
+  EXPECT_EQ(text(), "[4 0 R/Fit]");
+  d->SetDestinationType(dtFitR);
+  d->SetRight(100);
+  d->SetBottom(5);
+  // A rectangle's value below 0 is not set: null.
+  EXPECT_EQ(text(), "[4 0 R/FitR null 5 100 30]");
+  EXPECT_THROW(d->SetZoom(-1), EPdfInvalidValue);
+  EXPECT_THROW(d->SetZoom(11), EPdfInvalidValue);
+  EXPECT_EQ(d->GetPageWidth(), 595);
+}
+
+TEST(PdfOutlines, LevelsMakeATree)
+{
+  TPdfDocument doc(true, 0, false, nullptr, qelpdftest::FixedFonts());
+  doc.SetDeterministic(true);
+  doc.AddPage();
+  TPdfOutlineEntry* a = doc.CreateOutline(u"A", 1, 100);
+  TPdfOutlineEntry* a1 = doc.CreateOutline(u"A.1", 2, 200);
+  TPdfOutlineEntry* a2 = doc.CreateOutline(u")(\\", 2, 300);
+  TPdfOutlineEntry* b = doc.CreateOutline(u"\u0392", 1, 400.7);
+  EXPECT_EQ(a1->GetParent(), a);
+  EXPECT_EQ(a2->GetParent(), a);
+  EXPECT_EQ(a2->GetPrev(), a1);
+  EXPECT_EQ(b->GetParent(), doc.GetOutlineRoot());
+  EXPECT_EQ(a->GetNext(), b);
+  EXPECT_EQ(doc.GetOutlineRoot()->GetCount(), 4);
+  const std::string pdf = SaveToString(doc);
+  const std::string root = ObjectText(pdf, doc.GetOutlineRoot()->GetData()->GetObjectNumber());
+  EXPECT_EQ(root.substr(0, 25), "<</Type/Outlines/Count 4/");
+  EXPECT_NE(ObjectText(pdf, a2->GetData()->GetObjectNumber()).find("/Title(\\)\\(\\\\)"), std::string::npos);
+  EXPECT_NE(ObjectText(pdf, b->GetData()->GetObjectNumber()).find("/Title<FEFF0392>"), std::string::npos);
+  EXPECT_NE(ObjectText(pdf, b->GetData()->GetObjectNumber()).find("/XYZ 0 400 0]"), std::string::npos);
+  EXPECT_NE(pdf.find("/Outlines " + std::to_string(doc.GetOutlineRoot()->GetData()->GetObjectNumber()) + " 0 R"),
+            std::string::npos);
+  // Without outlines there is no tree to hang entries on.
+  auto plain = DeterministicDoc();
+  plain->AddPage();
+  EXPECT_EQ(plain->CreateOutline(u"x", 1, 0), nullptr);
+  EXPECT_THROW(plain->GetOutlineRoot(), EPdfInvalidOperation);
+}
+
+TEST(PdfOutlines, DeepNestingIsSavedWithoutRecursion)
+{
+  TPdfDocument doc(true, 0, false, nullptr, qelpdftest::FixedFonts());
+  doc.SetDeterministic(true);
+  doc.AddPage();
+  for (int level = 1; level <= 3000; ++level) doc.CreateOutline(u"x", level, -1);
+  const std::string pdf = SaveToString(doc);
+  EXPECT_NE(pdf.find("/Type/Outlines/Count 3000/"), std::string::npos);
+}
+
+TEST(PdfLinks, MetafileCommentRecords)
+{
+  EXPECT_EQ(GDICommentBookmark("mark"), std::string("\x01mark", 5));
+  EXPECT_EQ(GDICommentOutline("Title", 3), std::string("\x00\x03Title", 7));
+  const std::string link = GDICommentLink("b", TPdfIntRect{1, 2, 3, -1}, true);
+  EXPECT_EQ(link.size(), 18u);
+  EXPECT_EQ(link, std::string("\x03\x01\0\0\0\x02\0\0\0\x03\0\0\0\xFF\xFF\xFF\xFF" "b", 18));
+  EXPECT_EQ(GDICommentLink("b", TPdfIntRect{}, false)[0], '\x02');
+}
+
+}  // namespace

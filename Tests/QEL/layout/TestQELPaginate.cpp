@@ -1,0 +1,182 @@
+// Line breaking of one paragraph on the trace device (6 points per
+// character at 12 pt, 72 pixels per inch unless said otherwise).
+#include "QEL/layout/QELPaginate.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "LayoutTestSupport.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/foundation/QELTabsBorders.h"
+
+namespace {
+
+using qeltest::LayoutFixture;
+
+class LineBreaking : public LayoutFixture {
+ protected:
+  TQELPaginator Pag{Doc.GetMasterCHP(), Doc.GetMasterPAP()};
+  std::string Break(TQELLogPara* APara, double AWidth)
+  {
+    Pag.Paginate(&Gdi, APara, AWidth);
+    return Rows(APara);
+  }
+};
+
+TEST_F(LineBreaking, WorkedExamples)
+{
+  struct Case {
+    const char* Name;
+    std::function<TQELLogPara*(LineBreaking&)> Build;
+    double Width;
+    const char* Rows;
+  } cases[] = {
+      {"two words, the space fits but not the second word",
+       [](LineBreaking& f) { return f.AddPara(u"abc def"); }, 30,
+       "[1,5) 'abc ' w18 x0\n[5,8) 'def' w18 x0\n"},
+      {"spaces starting a run at a new row stay on the row before",
+       [](LineBreaking& f) {
+         TQELLogPara* p = f.AddPara(u"abc");
+         AddRun(p, u"  def");
+         return p;
+       },
+       30, "[1,6) 'abc  ' w18 x0\n[6,9) 'def' w18 x0\n"},
+      {"a hyphenated compound breaks after its hyphen",
+       [](LineBreaking& f) { return f.AddPara(u"well-known"); }, 40,
+       "[1,6) 'well-' w30 x0\n[6,11) 'known' w30 x0\n"},
+      {"a word wider than the row is cut where it stops fitting",
+       [](LineBreaking& f) { return f.AddPara(u"abcdefghij"); }, 40,
+       "[1,7) 'abcdef' w36 x0\n[7,11) 'ghij' w24 x0\n"},
+      {"two line breaks give an empty row between them",
+       [](LineBreaking& f) {
+         TQELLogPara* p = f.AddPara(u"ab");
+         p->GetCharRuns()->AddBreak(acrbtLineBreak);
+         p->GetCharRuns()->AddBreak(acrbtLineBreak);
+         AddRun(p, u"cd");
+         return p;
+       },
+       100, "[1,4) 'ab~' w12 x0\n[4,5) '~' w0 x0\n[5,7) 'cd' w12 x0\n"},
+      {"a paragraph ending in a line break shows an empty last row",
+       [](LineBreaking& f) {
+         TQELLogPara* p = f.AddPara(u"ab");
+         p->GetCharRuns()->AddBreak(acrbtLineBreak);
+         return p;
+       },
+       100, "[1,4) 'ab~' w12 x0\n[4,4) '' w0 x0\n"},
+      {"an empty paragraph has one row",
+       [](LineBreaking& f) { return f.AddPara(u""); }, 100, "[1,1) '' w0 x0\n"},
+      {"a row is never narrower than 20 pixels",
+       [](LineBreaking& f) { return f.AddPara(u"abcdefgh"); }, 5,
+       "[1,4) 'abc' w18 x0\n[4,7) 'def' w18 x0\n[7,9) 'gh' w12 x0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reset();
+    TQELLogPara* p = c.Build(*this);
+    EXPECT_EQ(Break(p, c.Width), c.Rows);
+  }
+}
+
+TEST_F(LineBreaking, TextAfterARightTabAddsNoWidthAndMeasuresTheTab)
+{
+  TQELLogPara* p = AddPara(u"");
+  p->AddTabStops()->Add(200, atsaRight, atslNone);
+  auto* tab = p->GetCharRuns()->AddTab();
+  AddRun(p, u"abc");
+  EXPECT_EQ(Break(p, 400), "[1,5) '~abc' w0 x0\n");
+  EXPECT_DOUBLE_EQ(tab->FPixelWidth, 18);
+}
+
+TEST_F(LineBreaking, ALeftTabMovesTheRowOnToTheStop)
+{
+  TQELLogPara* p = AddPara(u"ab");
+  p->AddTabStops()->Add(100, atsaLeft, atslNone);
+  auto* tab = p->GetCharRuns()->AddTab();
+  AddRun(p, u"cd");
+  EXPECT_EQ(Break(p, 400), "[1,6) 'ab~cd' w112 x0\n");
+  EXPECT_DOUBLE_EQ(tab->FPixelWidth, 12);
+}
+
+TEST_F(LineBreaking, JustifiedRowsSpreadTheGapUnlessItIsLarge)
+{
+  struct Case {
+    double Width;
+    float Extra;
+  } cases[] = {{70, 4.0f / 3}, {100, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Width);
+    Reset();
+    TQELLogPara* p = AddPara(u"aa bb cc dd");
+    p->AddPAPX()->SetAlignment(zoptaJustify);
+    Break(p, c.Width);
+    ASSERT_EQ(p->GetRows()->Count(), 1);
+    EXPECT_FLOAT_EQ(p->GetRows()->First()->FBreakCharExtra, c.Extra);
+  }
+}
+
+TEST_F(LineBreaking, IndentsNarrowTheRows)
+{
+  qeltest::TTraceGDI gdi(96);
+  Doc.GetLogParas()->SetPPIX(96);
+  TQELLogPara* p = AddPara(u"aaaa bbbb cccc dddd eeee");
+  p->AddPAPX()->SetIndentLeft(36);
+  Pag.Paginate(&gdi, p, 200);
+  // 8 pixels per character at 96 pixels per inch; 200 - 48 = 152 pixels.
+  const TQELPhyRows* rows = p->GetRows();
+  ASSERT_EQ(rows->Count(), 2);
+  for (int32_t i = 0; i < rows->Count(); ++i) {
+    EXPECT_FLOAT_EQ(rows->GetItems(i)->FXOffset, 48);
+    EXPECT_FLOAT_EQ(rows->GetItems(i)->FPagWidth, 152);
+  }
+  p->AddPAPX()->SetIndentFirstLine(18);
+  Pag.Paginate(&gdi, p, 200);
+  ASSERT_GE(rows->Count(), 2);
+  EXPECT_FLOAT_EQ(rows->GetItems(0)->FXOffset, 72);
+  EXPECT_FLOAT_EQ(rows->GetItems(0)->FPagWidth, 128);
+  EXPECT_FLOAT_EQ(rows->GetItems(1)->FXOffset, 48);
+  EXPECT_FLOAT_EQ(rows->GetItems(1)->FPagWidth, 152);
+}
+
+TEST_F(LineBreaking, RowsKeepTheirIdentityWhenTheirStartDoesNotMove)
+{
+  TQELLogPara* p = AddPara(u"abc def ghi");
+  Break(p, 30);
+  ASSERT_EQ(p->GetRows()->Count(), 3);
+  TQELPhyRow* second = p->GetRows()->GetItems(1);
+  second->FFlags.Exclude(aprfDirty);
+  Break(p, 30);
+  EXPECT_EQ(p->GetRows()->GetItems(1), second);
+  EXPECT_FALSE(second->FFlags.Contains(aprfDirty));
+  Break(p, 60);  // the second row now starts elsewhere
+  EXPECT_TRUE(p->GetRows()->GetItems(1)->FFlags.Contains(aprfDirty));
+  EXPECT_EQ(p->GetRows()->Count(), 2);  // the third row is gone
+}
+
+TEST_F(LineBreaking, ACharacterWiderThanTheRowIsPlacedOnePerRow)
+{
+  TQELLogPara* p = AddPara(u"WWWW");
+  p->GetItems(0)->AddCHPX()->SetSize(72);  // 36 pixels per character in a 10-pixel column
+  const auto t0 = std::chrono::steady_clock::now();
+  Break(p, 10);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  ASSERT_EQ(p->GetRows()->Count(), 4);
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(p->GetRows()->GetItems(i)->FirstPos(), i + 1);
+}
+
+TEST_F(LineBreaking, AMillionCharacterWordTakesLinearTime)
+{
+  TQELLogPara* p = AddPara(std::u16string(1000000, u'x'));
+  const auto t0 = std::chrono::steady_clock::now();
+  Pag.Paginate(&Gdi, p, 600);  // 100 characters a row
+  const auto elapsed = std::chrono::steady_clock::now() - t0;
+  const TQELPhyRows* rows = p->GetRows();
+  ASSERT_EQ(rows->Count(), 10000);
+  EXPECT_EQ(rows->GetItems(0)->Len(), 100);
+  EXPECT_EQ(rows->Last()->FirstPos(), 999901);
+  EXPECT_EQ(rows->Last()->LastPos(), 1000001);
+  EXPECT_LT(elapsed, std::chrono::seconds(30));
+}
+
+}  // namespace
