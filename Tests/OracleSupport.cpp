@@ -82,10 +82,17 @@ std::string JoinCommand(const std::vector<std::string>& AArgv)
 }
 
 // The environment of the child: ours with AExtra's names replaced or added.
+// Judges that use OpenMP (tesseract) run on one thread unless the caller or
+// the test's environment says otherwise: the suite runs many tests at once,
+// and an OpenMP team spinning on a busy machine is many times slower than
+// one thread.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& AExtra)
 {
   std::vector<std::string> env;
   auto nameOf = [](const std::string& AEntry) { return AEntry.substr(0, AEntry.find('=')); };
+  if (!std::getenv("OMP_THREAD_LIMIT") &&
+      std::none_of(AExtra.begin(), AExtra.end(), [&](const std::string& x) { return nameOf(x) == "OMP_THREAD_LIMIT"; }))
+    env.push_back("OMP_THREAD_LIMIT=1");
   for (char** e = environ; e && *e; ++e) {
     std::string entry(*e);
     const std::string name = nameOf(entry);

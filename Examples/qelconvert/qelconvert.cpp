@@ -3,7 +3,8 @@
 // Converts a document by loading it by the extension of INPUT and saving it
 // by the extension of OUTPUT, through the library's own classes, the way a
 // host application would. Formats grow with the library; today:
-//   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else Windows-1252)
+//   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else Windows-1252),
+//          .rtf
 //   write: .txt (UTF-8 with a byte-order mark, CR LF line ends)
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.
@@ -19,10 +20,11 @@
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/formats/QELReadRTF.h"
 
 namespace {
 
-const char* const kReadable = ".txt";
+const char* const kReadable = ".txt, .rtf";
 const char* const kWritable = ".txt";
 
 // The extension of APath in lower case, with its dot ("" when none).
@@ -46,6 +48,11 @@ int Unsupported(const char* AWhat, const std::string& APath, const std::string& 
 
 void Load(TQELLogDocEditor& ADoc, const std::string& APath)
 {
+  if (LowerExt(APath) == ".rtf") {
+    TQELReadRTF reader(&ADoc);
+    reader.LoadFromFile(U16(APath));
+    return;
+  }
   TQELImportText importer(&ADoc);
   importer.LoadFromFile(U16(APath));
 }
@@ -68,7 +75,7 @@ int main(int argc, char** argv)
   const std::string output = argv[2];
   const std::string inExt = LowerExt(input);
   const std::string outExt = LowerExt(output);
-  if (inExt != ".txt") return Unsupported("read", input, inExt, kReadable);
+  if (inExt != ".txt" && inExt != ".rtf") return Unsupported("read", input, inExt, kReadable);
   if (outExt != ".txt") return Unsupported("write", output, outExt, kWritable);
 
   try {

@@ -1,17 +1,506 @@
 #include "QEL/formats/QELReadRTF.h"
 
-#include "QEL/formats/QELFormatsNotAvailable.h"
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
-void TQELReadRTF::LoadFromFile(const std::u16string& /*AFilename*/) { QELFormatNotAvailable(u"Reading RTF"); }
+#include "Platform/CodePage.h"
+#include "Platform/QELLimits.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELFields.h"
 
-void TQELReadRTF::LoadFromFile(const std::u16string& /*AFilename*/, TQELLogParas* /*AParas*/)
+// ---- Control-word table ------------------------------------------------------
+
+const std::array<TRtfSymbol, RtfSymbolCount> RtfSymbolTable = {{
+#include "QEL/formats/QELReadRTF_Symbols.inc"
+}};
+
+namespace {
+
+// The page for bytes when the input declares none (or one this build lacks).
+constexpr int kRtfDefaultCodePage = 1252;
+// A control word longer than this is not in the table; its letters are read
+// and dropped (RTF limits words to 32 characters).
+constexpr size_t kRtfMaxWordLen = 32;
+// Digits beyond this count no longer change whether the number fits 32 bits.
+constexpr size_t kRtfMaxDigits = 12;
+// Bytes taken from the input stream per read.
+constexpr size_t kRtfReadChunk = 64 * 1024;
+
+// The words by name, built once (lookup without regard to case: the word is
+// lower-cased before the lookup).
+const std::unordered_map<std::string_view, int32_t>& RtfSymbolIndex()
 {
-  QELFormatNotAvailable(u"Reading RTF");
+  static const std::unordered_map<std::string_view, int32_t> index = [] {
+    std::unordered_map<std::string_view, int32_t> m;
+    m.reserve(RtfSymbolCount * 2);
+    for (size_t i = 0; i < RtfSymbolTable.size(); ++i) m.emplace(RtfSymbolTable[i].szKeyword, int32_t(i));
+    return m;
+  }();
+  return index;
+}
+
+bool RtfIsLetter(uint8_t C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
+bool RtfIsDigit(uint8_t C) { return C >= '0' && C <= '9'; }
+
+int RtfHexValue(uint8_t C)
+{
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+int32_t RtfFindSymbol(std::string_view AWord)
+{
+  if (AWord.empty() || AWord.size() > kRtfMaxWordLen) return -1;
+  char lower[kRtfMaxWordLen];
+  for (size_t i = 0; i < AWord.size(); ++i) {
+    const char c = AWord[i];
+    lower[i] = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  }
+  const auto& index = RtfSymbolIndex();
+  const auto it = index.find(std::string_view(lower, AWord.size()));
+  return it == index.end() ? -1 : it->second;
+}
+
+// ---- Buffered input ----------------------------------------------------------------
+
+// The scanner reads byte by byte; the stream is read in chunks underneath.
+struct TQELReadRTF::TByteReader {
+  explicit TByteReader(TStream& AStream) : FStream(AStream), FBuffer(kRtfReadChunk) {}
+  bool Next(uint8_t& AByte)
+  {
+    if (FPos == FLen) {
+      if (FEnd) return false;
+      const int64_t got = FStream.Read(FBuffer.data(), int64_t(FBuffer.size()));
+      if (got <= 0) {
+        FEnd = true;
+        return false;
+      }
+      FLen = size_t(got);
+      FPos = 0;
+    }
+    AByte = FBuffer[FPos++];
+    return true;
+  }
+  // Only ever right after a successful Next: the byte is still in the buffer.
+  void Back()
+  {
+    if (FPos > 0) --FPos;
+  }
+
+  TStream& FStream;
+  std::vector<uint8_t> FBuffer;
+  size_t FPos = 0, FLen = 0;
+  bool FEnd = false;
+};
+
+bool TQELReadRTF::ReadByte(uint8_t& AByte) { return FInput->Next(AByte); }
+void TQELReadRTF::UnreadByte() { FInput->Back(); }
+
+// ---- Construction and loading ------------------------------------------------------
+
+TQELReadRTF::TQELReadRTF(TQELLogDocEditor* AEditor) : TQELImportDoc(AEditor)
+{
+  FColorTable = std::make_unique<TRtfDestColorTable>(this, idestColorTbl);
+  FFontTable = std::make_unique<TRtfDestFontTable>(this, idestFontTbl);
+  TQELCHP* masterCHP = FDoc ? FDoc->GetMasterCHP() : nullptr;
+  TQELPAP* masterPAP = FDoc ? FDoc->GetMasterPAP() : nullptr;
+  FCHP = std::make_unique<TRtfCHP>(masterCHP, FColorTable.get(), FFontTable.get());
+  FPAP = std::make_unique<TRtfPAP>(masterPAP, FColorTable.get());
+  FStack = std::make_unique<TRTFStack>(this);
+  FTableStack = std::make_unique<TRtfTableStack>(FColorTable.get());
+  FTabAlignment = atsaLeft;
+  FInheritPara = true;
+}
+
+TQELReadRTF::~TQELReadRTF()
+{
+  // Destinations still open (an aborted load) are freed with the stack items.
+  while (FStack->Count() > 0) {
+    std::unique_ptr<TRTFStackItem> item = FStack->Pop();
+    if (item->FDest && !item->FDest->Persistent()) delete item->FDest;
+  }
+}
+
+void TQELReadRTF::LoadFromFile(const std::u16string& AFilename)
+{
+  TFileStream fs(AFilename, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(fs, false);
+}
+
+void TQELReadRTF::LoadFromFile(const std::u16string& AFilename, TQELLogParas* AParas)
+{
+  TFileStream fs(AFilename, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(fs, AParas, false);
 }
 
 void TQELReadRTF::LoadFromStream(TStream& AStream, bool /*AAppend*/) { LoadFromStream(AStream, nullptr, false); }
 
-void TQELReadRTF::LoadFromStream(TStream& /*AStream*/, TQELLogParas* /*AParas*/, bool /*AAppend*/)
+void TQELReadRTF::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*AAppend*/)
 {
-  QELFormatNotAvailable(u"Reading RTF");
+  if (!FDoc) throw QELException(u"No document to import into");
+  FDoc->BeginUpdate();
+  FParas = nullptr;
+  try {
+    if (AParas) {
+      FParas = AParas;
+    } else {
+      FDoc->Clear();
+      FParas = FDoc->GetLogParas();
+    }
+    ResetState();
+    const int32_t ec = ecRtfParse(AStream);
+    if (ec != 0) throw EQELRtfError(Format(u"Error while reading RTF document (%d)", {ec}), ec);
+    FParas->CombineCharRuns();
+    FParas->Validate();
+  } catch (...) {
+    // A failed load leaves what was read, and never the editor inside its
+    // update bracket.
+    FCurrPara = nullptr;
+    if (FParas) FParas->Validate();
+    FDoc->EndUpdate();
+    throw;
+  }
+  FDoc->EndUpdate();
+}
+
+void TQELReadRTF::ResetState()
+{
+  while (FStack->Count() > 0) {
+    std::unique_ptr<TRTFStackItem> item = FStack->Pop();
+    if (item->FDest && !item->FDest->Persistent()) delete item->FDest;
+  }
+  FStack->SetCurrDest(nullptr);
+  FTableStack->Clear();
+  FTableStack->ClearRow();
+  FCurrTable = nullptr;
+  FCurrRow = nullptr;
+  FCurrCell = nullptr;
+  FCurrPara = nullptr;
+  FCurrBorder = nullptr;
+  FCHP->Clear();
+  FPAP->Clear();
+  cGroup = 0;
+  FRDS = rdsNorm;
+  FRIS = risNorm;
+  fSkipDestIfUnk = false;
+  lParam = 0;
+  cbBin = 0;
+  FText.clear();
+  FPendingBytes.clear();
+  FUCValue = 1;
+  FSkipCount = 0;
+  FLastUnicodeChar = 0;
+  FTableError = 0;
+  FCharRunType = acrtText;
+  FCurrHyperlink = nullptr;
+  FCurrSimpField = nullptr;
+  FPendingSimpField.reset();
+}
+
+// ---- The byte loop -------------------------------------------------------------------
+
+int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
+{
+  TByteReader reader(AStream);
+  FInput = &reader;
+  struct TClear {
+    TQELReadRTF* R;
+    ~TClear() { R->FInput = nullptr; }
+  } clearInput{this};
+
+  int hexValue = 0;
+  int hexDigits = 2;
+  uint8_t ch = 0;
+  while (ReadByte(ch)) {
+    if (FTableError != 0) return FTableError;
+    if (cGroup < 0) return 1;
+    if (FRIS == risBin) {
+      // Binary bytes take the character path one by one; the count never
+      // sizes anything.
+      const int32_t ec = ecParseChar(ch);
+      if (ec != 0) return ec;
+      if (--cbBin <= 0) FRIS = risNorm;
+      continue;
+    }
+    switch (ch) {
+      case '{': {
+        AddText();
+        const int32_t ec = ecPushRtfState();
+        if (ec != 0) return ec;
+        if (TRtfDestination* dest = FStack->CurrDest()) dest->BeginGroup();
+        break;
+      }
+      case '}': {
+        AddText();
+        const int32_t ec = ecPopRtfState();
+        if (ec != 0) return ec;
+        break;
+      }
+      case '\\': {
+        const int32_t ec = ecParseRtfKeyword();
+        if (ec != 0) return ec;
+        break;
+      }
+      case 13:
+      case 10:
+        break;
+      default: {
+        TRtfDestination* dest = FStack->CurrDest();
+        if (ch == ';' && FRIS == risNorm && dest && !dest->HasDocText()) {
+          if (FRDS != rdsSkip) dest->EndComposedValue();
+          break;
+        }
+        if (FRIS == risNorm) {
+          const int32_t ec = ecParseChar(ch);
+          if (ec != 0) return ec;
+        } else if (FRIS == risHex) {
+          const int v = RtfHexValue(ch);
+          if (v < 0) return 4;
+          hexValue = hexValue * 16 + v;
+          if (--hexDigits == 0) {
+            FRIS = risNorm;
+            if (hexValue == 0 || char16_t(hexValue) == FLastUnicodeChar) {
+              // \'00 and the byte that repeats the last \u are fallbacks of
+              // nothing: they print nothing but still end one skip.
+              if (FSkipCount > 0) --FSkipCount;
+            } else {
+              const int32_t ec = ecParseChar(uint8_t(hexValue));
+              if (ec != 0) return ec;
+            }
+            hexDigits = 2;
+            hexValue = 0;
+            FLastUnicodeChar = 0;
+          }
+        } else {
+          return 6;
+        }
+        break;
+      }
+    }
+  }
+  if (FTableError != 0) return FTableError;
+  if (cGroup < 0) return 1;
+  if (cGroup > 0) return 3;
+  return 0;
+}
+
+// ---- Control words -----------------------------------------------------------------
+
+int32_t TQELReadRTF::ecParseRtfKeyword()
+{
+  FLastWordHadParam = false;
+  uint8_t ch = 0;
+  if (!ReadByte(ch)) return 7;
+  if (!RtfIsLetter(ch)) {
+    // A backslash before a line end is a paragraph mark.
+    if (ch == 13 || ch == 10) return ecTranslateKeyword("par", 0, false);
+    const char sym[1] = {char(ch)};
+    return ecTranslateKeyword(std::string_view(sym, 1), 0, false);
+  }
+  char word[kRtfMaxWordLen];
+  size_t len = 0;
+  bool overLong = false;
+  bool more = true;
+  while (RtfIsLetter(ch)) {
+    if (len < kRtfMaxWordLen) {
+      word[len++] = char(ch);
+    } else {
+      overLong = true;
+    }
+    if (!ReadByte(ch)) {
+      more = false;
+      break;
+    }
+  }
+  bool negative = false;
+  bool hasParam = false;
+  int32_t param = 0;
+  if (more && ch == '-') {
+    negative = true;
+    if (!ReadByte(ch)) return 7;
+  }
+  if (more && RtfIsDigit(ch)) {
+    // The digits are read to their end; the value is built from a bounded
+    // number of them and checked against 32 bits.
+    char digits[kRtfMaxDigits + 2];
+    size_t nd = 0;
+    bool tooLong = false;
+    if (negative) digits[nd++] = '-';
+    while (RtfIsDigit(ch)) {
+      if (nd < sizeof(digits)) {
+        digits[nd++] = char(ch);
+      } else {
+        tooLong = true;
+      }
+      if (!ReadByte(ch)) {
+        more = false;
+        break;
+      }
+    }
+    std::u16string text(digits, digits + nd);
+    if (tooLong) text += u"0";  // surely out of range: the conversion error below
+    param = StrToInt(text);
+    hasParam = true;
+    lParam = param;
+  }
+  // The blank that ends a word is part of it; any other byte is read again
+  // (a "-" without digits stays consumed).
+  if (more && ch != ' ') UnreadByte();
+  FLastWordHadParam = hasParam;
+  if (overLong) {
+    // No word of the table is that long: an unknown word.
+    return ecTranslateKeyword(std::string_view(), param, hasParam);
+  }
+  return ecTranslateKeyword(std::string_view(word, len), param, hasParam);
+}
+
+int32_t TQELReadRTF::ecTranslateKeyword(std::string_view AKeyword, int32_t AParam, bool AParamUsed)
+{
+  const int32_t isym = RtfFindSymbol(AKeyword);
+  if (isym < 0) {
+    if (fSkipDestIfUnk) FRDS = rdsSkip;
+    fSkipDestIfUnk = false;
+    return 0;
+  }
+  fSkipDestIfUnk = false;
+  const TRtfSymbol& sym = RtfSymbolTable[size_t(isym)];
+  switch (sym.kwd) {
+    case kwdChar:
+      return ecParseChar(uint8_t(sym.idx));
+    case kwdDest:
+      return ecChangeDest(TRtfIDEST(sym.idx));
+    case kwdSpec:
+      return ecParseSpecialKeyword(TRtfIPFN(sym.idx));
+    case kwdProp: {
+      int32_t value = 0;
+      if (AParamUsed) {
+        value = AParam;
+      } else if (sym.fPassDflt) {
+        value = sym.dflt;
+      }
+      return ecApplyPropChange(TRtfIPROP(sym.idx), value);
+    }
+  }
+  return 5;
+}
+
+int32_t TQELReadRTF::ecParseSpecialKeyword(TRtfIPFN AIpfn)
+{
+  switch (AIpfn) {
+    case ipfnBin: {
+      // A bare \bin counts 0 (not the last number read); a negative count is
+      // refused; a count past the end of the input ends as an open group.
+      // Only a number read right here counts: lParam holds this word's.
+      FRIS = risBin;
+      cbBin = FLastWordHadParam ? lParam : 0;
+      if (cbBin < 0) return 10;
+      if (cbBin == 0) {
+        FRIS = risNorm;
+      } else if (TRtfDestination* dest = FStack->CurrDest()) {
+        dest->SetRaw(cbBin);
+      }
+      return 0;
+    }
+    case ipfnHex:
+      if (FRDS != rdsSkip) FRIS = risHex;
+      return 0;
+    case ipfnSkipDest:
+      if (FRDS != rdsSkip) fSkipDestIfUnk = true;
+      return 0;
+  }
+  return 5;
+}
+
+// ---- Characters --------------------------------------------------------------------
+
+int32_t TQELReadRTF::ecParseChar(uint8_t AChar)
+{
+  if (FRDS == rdsSkip) return 0;
+  TRtfDestination* dest = FStack->CurrDest();
+  if (dest && !dest->HasDocText()) {
+    TRtfRIS ris = FRIS;
+    uint8_t b = AChar;
+    dest->ParseChar(ris, b);
+    return 0;
+  }
+  if (FSkipCount > 0) {
+    // A fallback character of the last \u (a byte or a hex escape counts one).
+    --FSkipCount;
+    return 0;
+  }
+  FPendingBytes.push_back(char(AChar));
+  return 0;
+}
+
+void TQELReadRTF::ecPrintChar(char16_t AChar)
+{
+  if (FSkipCount > 0) {
+    --FSkipCount;
+    return;
+  }
+  if (!FPendingBytes.empty()) FText += DecodePending();
+  FText.push_back(AChar);
+}
+
+std::u16string TQELReadRTF::DecodePending()
+{
+  // Bytes decode together with the declared page, so that a double-byte
+  // pair (or a UTF-8 sequence under \ansicpg65001) stays one character.
+  // The current font's character set comes first (a Japanese font's text
+  // is Shift-JIS whatever \ansicpg says), then \ansicpg, then Windows-1252.
+  int cp = 0;
+  if (FCHP->FFontId >= 0) cp = FFontTable->GetFont(FCHP->FFontId)->FCodePage;
+  if (cp == 0 || !IsSupportedCodePage(cp)) cp = FCodePage;
+  if (cp == 0 || !IsSupportedCodePage(cp)) cp = kRtfDefaultCodePage;
+  std::u16string out = CodePageToUnicode(FPendingBytes, cp);
+  FPendingBytes.clear();
+  return out;
+}
+
+// ---- Groups ------------------------------------------------------------------------
+
+int32_t TQELReadRTF::ecPushRtfState()
+{
+  if (cGroup >= QELLimit(TQELLimit::RtfGroupDepth)) {
+    QELLimitHit(TQELLimit::RtfGroupDepth);
+    return 8;
+  }
+  auto item = std::make_unique<TRTFStackItem>(this, FRDS, FRIS, FCHP.get(), FPAP.get());
+  item->FUCValue = FUCValue;
+  FStack->Push(std::move(item));
+  FRIS = risNorm;
+  ++cGroup;
+  return 0;
+}
+
+int32_t TQELReadRTF::ecPopRtfState()
+{
+  if (FStack->Count() == 0) return 1;
+  TRTFStackItem* top = FStack->Peek();
+  if (top->FRDS != FRDS) ecEndGroupAction();
+  if (TRtfDestination* dest = FStack->CurrDest()) dest->EndGroup();
+  std::unique_ptr<TRTFStackItem> item = FStack->Pop();
+  FRDS = item->FRDS;
+  FRIS = item->FRIS;
+  FCHP->AssignState(&item->FCHP);
+  FPAP->AssignState(&item->FPAP);
+  FUCValue = item->FUCValue;
+  // A border chosen inside the group belongs to a state the group end has
+  // replaced: it is no longer the target of the border words.
+  if (FCurrBorder && FCurrBorderGroup > cGroup - 1) FCurrBorder = nullptr;
+  FStack->SetCurrDest(FStack->FindDest());
+  if (TRtfDestination* dest = item->FDest) {
+    dest->EndDest();
+    if (!dest->Persistent()) delete dest;
+  }
+  --cGroup;
+  return 0;
 }

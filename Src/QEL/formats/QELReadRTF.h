@@ -1,18 +1,636 @@
-// The RTF importer. Reading RTF is not built yet: every load raises
-// EQELFormatNotAvailable ("Reading RTF is not available in this build")
-// before touching the editor or the target container.
+// The RTF importer.
+//
+// TQELReadRTF reads RTF from a file or a stream into a document editor: the
+// whole body (the editor is cleared first) or, for rich-text append and
+// clipboard paste, the end of a given paragraph container. A byte scanner
+// splits the input into groups, control words, control symbols and plain
+// bytes; each control word is looked up in RtfSymbolTable and handed to one of
+// four paths: a character, a destination change, a property change or a
+// special action (binary data, hex escape, skip-if-unknown).
+//
+// What the reader promises on hostile input: every failure is the exception
+// "Error while reading RTF document (<code>)" (EQELRtfError) or, for a number
+// that does not fit 32 bits, the platform's conversion error; the editor's
+// update bracket is closed either way, what was read before the failure stays
+// in the container. Codes: 1 a closing brace without an open group, 3 the
+// input ended inside a group (also a \bin count past the end of the input),
+// 4 a byte that is no hex digit in a \' escape, 7 the input ended after a
+// backslash or a control word's "-", 8 groups nested deeper than the
+// RtfGroupDepth limit, 9 tables nested deeper than the RtfTableDepth limit,
+// 10 a negative \bin count. No count read from the input sizes an
+// allocation.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/QELException.h"
 #include "QEL/document/QELImportDoc.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+
+class TMemoryStream;
+class TQELLogPara;
+class TQELLogParas;
+class TQELTable;
+class TQELTableRow;
+class TQELTableCell;
+class TQELHyperlink;
+class TQELSimpleField;
+class TQELStyle;
+class TQELReadRTF;
+
+// A scanner error: "Error while reading RTF document (<code>)".
+class EQELRtfError : public QELException {
+ public:
+  EQELRtfError(const std::u16string& AMessage, int32_t ACode) : QELException(AMessage), FCode(ACode) {}
+  int32_t Code() const { return FCode; }
+
+ private:
+  int32_t FCode;
+};
+
+// ---- Control words ---------------------------------------------------------
+
+enum TRtfKWD : uint8_t { kwdChar = 0, kwdDest, kwdProp, kwdSpec };
+// The destination state of a group: read, or skipped to its end.
+enum TRtfRDS : uint8_t { rdsNorm = 0, rdsSkip };
+// The input state: plain bytes, binary data, inside a \' escape.
+enum TRtfRIS : uint8_t { risNorm = 0, risBin, risHex };
+enum TRtfIPFN : uint8_t { ipfnBin = 0, ipfnHex, ipfnSkipDest };
+
+enum TRtfIDEST : uint8_t {
+  idestNil = 0,
+  idestSkip,
+  idestFontTbl,
+  idestColorTbl,
+  idestPict,
+  idestShpPict,
+  idestNonShpPict,
+  idestBlipUid,
+  idestNestTableProps,
+  idestNoNestTables,
+  idestBkmkStart,
+  idestBkmkEnd,
+  idestField,
+  idestFieldInstr,
+  idestFieldResult,
+  idestStylesheet,
+  idestAnnotation,
+  idestAnnStart,
+  idestAnnEnd,
+  idestAnnRef,
+  idestAnnTime,
+  idestAnnDate,
+  idestAnnAuthor,
+  idestAnnInitials,
+  idestAnnParent,
+  idestAnnIcon,
+  idestGenerator,
+  idestBullet,
+};
+
+enum TRtfIPROP : uint8_t {
+  ipropNil = 0,
+  ipropBold,
+  ipropItalic,
+  ipropUnderline,
+  ipropUnderlineNone,
+  ipropUnderlineColor,
+  ipropULType,
+  ipropFontSize,
+  ipropChBrdr,
+  ipropChCbPat,
+  ipropSub,
+  ipropSuper,
+  ipropStrikeTrough,
+  ipropNoSuperSub,
+  ipropFontColor,
+  ipropLeftInd,
+  ipropRightInd,
+  ipropFirstInd,
+  ipropJust,
+  ipropTabPos,
+  ipropTabC,
+  ipropTabR,
+  ipropTabDec,
+  ipropTabLDot,
+  ipropTabLHyph,
+  ipropTabLULine,
+  ipropTabLThick,
+  ipropListLevel,
+  ipropBorderStyle,
+  ipropSpaceBefore,
+  ipropSpaceAfter,
+  ipropLineSpacing,
+  ipropRTL,
+  ipropParaColor,
+  ipropBrdrt,
+  ipropBrdrb,
+  ipropBrdrl,
+  ipropBrdrr,
+  ipropBrdrbtw,
+  ipropBrdrbar,
+  ipropBox,
+  ipropBrdrs,
+  ipropBrdrw,
+  ipropBrdrcf,
+  ipropBrsp,
+  ipropBrdrnil,
+  ipropBrdrtbl,
+  ipropAbsH,
+  ipropAbsW,
+  ipropPhPg,
+  ipropPhMrg,
+  ipropPhCol,
+  ipropPosX,
+  ipropPosNegX,
+  ipropPvMrg,
+  ipropPvPg,
+  ipropPvPara,
+  ipropPosY,
+  ipropPosNegY,
+  ipropNoNrap,
+  ipropDxfrText,
+  ipropDfrmTxtX,
+  ipropDfrmTxtY,
+  ipropOverlay,
+  ipropWrapDefault,
+  ipropWrapAround,
+  ipropWrapTight,
+  ipropWrapThrough,
+  ipropCols,
+  ipropPgnX,
+  ipropPgnY,
+  ipropSbk,
+  ipropPgnFormat,
+  ipropXaPage,
+  ipropYaPage,
+  ipropXaLeft,
+  ipropXaRight,
+  ipropYaTop,
+  ipropYaBottom,
+  ipropPgnStart,
+  ipropFacingp,
+  ipropLandscape,
+  ipropPar,
+  ipropPard,
+  ipropPlain,
+  ipropSectd,
+  ipropIntbl,
+  ipropITap,
+  ipropTrowD,
+  ipropCell,
+  ipropNestCell,
+  ipropRow,
+  ipropNestRow,
+  ipropLastRow,
+  ipropCellX,
+  ipropTblBorderL,
+  ipropTblBorderT,
+  ipropTblBorderR,
+  ipropTblBorderB,
+  ipropTblBorderIV,
+  ipropTblBorderIH,
+  ipropCellBorderL,
+  ipropCellBorderT,
+  ipropCellBorderR,
+  ipropCellBorderB,
+  ipropRowHeight,
+  ipropCellColor,
+  ipropCellNoShading,
+  ipropTblCellMargL,
+  ipropTblCellMargT,
+  ipropTblCellMargR,
+  ipropTblCellMargB,
+  ipropCellVAlign,
+  ipropRed,
+  ipropGreen,
+  ipropBlue,
+  ipropUnicode,
+  ipropUnicodeGroup,
+  ipropTab,
+  ipropPageBreak,
+  ipropLineBreak,
+  ipropPictureBMP,
+  ipropPicturePNG,
+  ipropPictureJPG,
+  ipropPictureWMF,
+  ipropPictureEMF,
+  ipropPicturePIC,
+  ipropPictureRAW,
+  ipropPictWidth,
+  ipropPictHeigth,
+  ipropPictGoalWidth,
+  ipropPictGoalHeight,
+  ipropPictScaleX,
+  ipropPictScaleY,
+  ipropPictCropT,
+  ipropPictCropB,
+  ipropPictCropL,
+  ipropPictCropR,
+  ipropBlipTag,
+  ipropFont,
+  ipropCharSet,
+  ipropBkmkColFirst,
+  ipropBkmkColLast,
+  ipropLS,
+  ipropParaStyle,
+  ipropCharRunStyle,
+  ipropTableStyle,
+  ipropSectStyle,
+  ipropDataField,
+  ipropAnsiCodePage,
+  ipropMax,
+};
+static_assert(ipropMax == 150, "151 property targets");
+
+// One row of the control-word table.
+struct TRtfSymbol {
+  const char* szKeyword;  // lower case; "'", "*", "{", "}", "\\" for the symbols
+  int32_t dflt;           // the value of a word written without a number
+  bool fPassDflt;         // false: a word without a number gets 0
+  TRtfKWD kwd;
+  int32_t idx;            // TRtfIPROP, TRtfIDEST, TRtfIPFN or a character code
+};
+
+inline constexpr size_t RtfSymbolCount = 257;
+// The 257 control words the reader knows, in their fixed order (the order is
+// also the lookup index).
+extern const std::array<TRtfSymbol, RtfSymbolCount> RtfSymbolTable;
+// The row of AWord (compared without regard to case); -1 when unknown.
+int32_t RtfFindSymbol(std::string_view AWord);
+
+// ---- Character and paragraph state -----------------------------------------
+
+class TRtfDestColorTable;
+class TRtfDestFontTable;
+
+// The character state of a group, over the document's master character record.
+class TRtfCHP : public TQELCHPX {
+ public:
+  TRtfCHP(TQELCHP* ACHP, TRtfDestColorTable* AColorTable, TRtfDestFontTable* AFontTable);
+  ~TRtfCHP() override;
+  // Empties the property list and frees the active character border.
+  void Clear() override;
+  // The property list only (the active border is not part of a group's state).
+  void AssignState(const TRtfCHP* ASource);
+  // True when the word is a character word and was applied.
+  bool ApplyKeyword(TRtfIPROP AIprop, int32_t AValue);
+  // The active character border, created on first use (\chbrdr).
+  TQELDocPropBorder* ActiveBorder();
+
+  std::unique_ptr<TQELDocPropBorder> FCurrBorder;
+  TRtfDestColorTable* FColorTable;  // not owned
+  TRtfDestFontTable* FFontTable;    // not owned
+  // The RTF number of the current font (-1: none chosen); its character set
+  // decides how bytes decode. Saved and restored with the group.
+  int32_t FFontId = -1;
+};
+
+// The paragraph state of a group, over the document's master paragraph record.
+class TRtfPAP : public TQELPAPX {
+ public:
+  TRtfPAP(TQELPAP* APAP, TRtfDestColorTable* AColorTable);
+  // Empties the property list; not in a table, nesting level 1.
+  void Clear() override;
+  // The property list, the in-table flag and the nesting level.
+  void AssignState(const TRtfPAP* ASource);
+  // True when the word is a paragraph word and was applied.
+  bool ApplyKeyword(TRtfIPROP AIprop, int32_t AValue);
+
+  bool FInTable = false;
+  int32_t FTblNesting = 1;
+  TRtfDestColorTable* FColorTable;  // not owned
+};
+
+// ---- Destinations ----------------------------------------------------------
+
+// The code page of an RTF character set number (\fcharset); 0 for the ANSI
+// and default sets and for sets without a page of their own.
+int32_t RtfCharSetCodePage(int32_t ACharSet);
+
+// A group whose text is not document text (or document text of a special
+// kind) receives the group's characters, property words and group events.
+class TRtfDestination : public TObject {
+ public:
+  TRtfDestination(TQELReadRTF* AReader, TRtfIDEST AType, TRtfDestination* AParentDest = nullptr);
+  ~TRtfDestination() override;
+  // True: the destination outlives its group (the reader owns it).
+  virtual bool Persistent() const { return false; }
+  // True: characters and property words go to the document.
+  virtual bool HasDocText() const { return false; }
+  virtual void ChangeType(TRtfIDEST ANewType) { FType = ANewType; }
+  virtual void BeginDest() { FGroupLevel = 0; }
+  virtual void EndDest();
+  virtual void ChildEndDest(TRtfDestination* /*AChild*/) {}
+  virtual void ParseChar(TRtfRIS& ARis, uint8_t& AByte);
+  virtual void BeginGroup() { ++FGroupLevel; }
+  virtual void EndGroup() { --FGroupLevel; }
+  virtual void ApplyKeyword(TRtfIPROP /*AIprop*/, int32_t /*AValue*/) {}
+  virtual void EndComposedValue() {}
+  // A data destination takes \bin data; nothing for the others.
+  virtual void SetRaw(int64_t /*ASize*/) {}
+
+  TRtfIDEST FType;
+  TQELReadRTF* FReader;             // not owned
+  TRtfDestination* FParentDest;     // not owned
+  int32_t FGroupLevel = 0;
+  std::u16string FText;
+};
+
+class TRtfDestColorTable : public TRtfDestination {
+ public:
+  TRtfDestColorTable(TQELReadRTF* AReader, TRtfIDEST AType) : TRtfDestination(AReader, AType) {}
+  bool Persistent() const override { return true; }
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void EndComposedValue() override;
+  // The colour (0x00RRGGBB) of entry AClIndex; ADefault outside the table.
+  uint32_t Color(int32_t AClIndex, uint32_t ADefault) const;
+  int32_t Count() const { return int32_t(FColorTable.size()); }
+
+  std::vector<uint32_t> FColorTable;
+  uint8_t FR = 0, FG = 0, FB = 0;
+};
+
+class TRtfFont : public TObject {
+ public:
+  std::u16string FName;
+  int32_t FId = 0;
+  // The code page of the font's \fcharset; 0 when it declares none (or the
+  // ANSI or default set): its text then uses \ansicpg's page.
+  int32_t FCodePage = 0;
+};
+
+class TRtfDestFontTable : public TRtfDestination {
+ public:
+  TRtfDestFontTable(TQELReadRTF* AReader, TRtfIDEST AType);
+  bool Persistent() const override { return true; }
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void ParseChar(TRtfRIS& ARis, uint8_t& AByte) override;
+  void EndGroup() override;
+  void EndComposedValue() override {}
+  // The font stored under AId, else the default font "Arial".
+  const TRtfFont* GetFont(int32_t AId) const;
+  int32_t Count() const { return int32_t(FFonts.size()); }
+
+  std::map<int32_t, std::unique_ptr<TRtfFont>> FFonts;
+  TRtfFont FDefaultFont;
+  TRtfFont* FCurrFont = nullptr;  // not owned
+};
+
+// Hex or \bin data collected into a memory stream.
+class TRtfDestStream : public TRtfDestination {
+ public:
+  TRtfDestStream(TQELReadRTF* AReader, TRtfIDEST AType);
+  ~TRtfDestStream() override;
+  void ParseChar(TRtfRIS& ARis, uint8_t& AByte) override;
+  void EndDest() override;
+  void SetRaw(int64_t ASize) override;
+
+  uint8_t FCurrByte = 0;
+  bool FCurrByteUpper = true;
+  bool FIsRaw = false;
+  int64_t FRawSize = 0;
+  bool FOverLimit = false;  // the data passed the PictureBytes limit: dropped
+  std::unique_ptr<TMemoryStream> FStream;
+};
+
+class TRtfDestPict : public TRtfDestStream {
+ public:
+  TRtfDestPict(TQELReadRTF* AReader, TRtfIDEST AType);
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void EndDest() override;
+  void Clear();
+  void SetPictType(TQELPictureType AType);
+
+  TQELPictureType FPictType{};
+  int32_t FExData = -1;
+  int32_t FWidth = 0, FHeight = 0;
+  double FGoalWidth = 0, FGoalHeight = 0;
+  double FScaleX = 1.0, FScaleY = 1.0;
+  int32_t FCropLeft = 0, FCropTop = 0, FCropRight = 0, FCropBottom = 0;
+  int32_t FTag = 0;
+};
+
+class TRtfDestField : public TRtfDestination {
+ public:
+  TRtfDestField(TQELReadRTF* AReader, TRtfIDEST AType) : TRtfDestination(AReader, AType) {}
+  bool HasDocText() const override { return FType == idestFieldResult; }
+  void ChangeType(TRtfIDEST ANewType) override;
+  void ParseChar(TRtfRIS& ARis, uint8_t& AByte) override;
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void EndDest() override;
+
+  bool FInstrDone = false;
+};
+
+// Old-style list text (\pn): switches bullets on for the target container;
+// its content is not read.
+class TRftDestListText : public TRtfDestination {
+ public:
+  TRftDestListText(TQELReadRTF* AReader, TRtfIDEST AType);
+};
+
+// A string parameter (generator, annotation author, ...): its text goes to
+// the reader or to its parent destination when its group ends.
+class TRtfDestStringParam : public TRtfDestination {
+ public:
+  using TRtfDestination::TRtfDestination;
+  void EndDest() override;
+};
+
+// ---- Group stack -----------------------------------------------------------
+
+class TRTFStackItem : public TObject {
+ public:
+  TRTFStackItem(TQELReadRTF* AOwner, TRtfRDS ARDS, TRtfRIS ARIS, const TRtfCHP* ACHP, const TRtfPAP* APAP);
+  ~TRTFStackItem() override;
+
+  TQELReadRTF* FOwner;
+  TRtfRDS FRDS;
+  TRtfRIS FRIS;
+  TRtfCHP FCHP;
+  TRtfPAP FPAP;
+  // The destination opened in this group (owned unless persistent); nil when none.
+  TRtfDestination* FDest = nullptr;
+  // The \uc value of the enclosing group, restored when this group ends.
+  int32_t FUCValue = 1;
+};
+
+class TRTFStack : public TObject {
+ public:
+  explicit TRTFStack(TQELReadRTF* AOwner) : FOwner(AOwner) {}
+  TRTFStackItem* Push(std::unique_ptr<TRTFStackItem> AItem);
+  std::unique_ptr<TRTFStackItem> Pop();
+  TRTFStackItem* Peek() const { return FItems.empty() ? nullptr : FItems.back().get(); }
+  TRTFStackItem* PeekL2() const { return FItems.size() < 2 ? nullptr : FItems[FItems.size() - 2].get(); }
+  TRtfIDEST PeekDestTypeL2() const;
+  TRtfDestination* CurrDest() const { return FCurrDest; }
+  TRtfDestination* FindDest() const;
+  void SetTOSDest(TRtfDestination* ADest);
+  int32_t Count() const { return int32_t(FItems.size()); }
+  const std::vector<std::unique_ptr<TRTFStackItem>>& GetItems() const { return FItems; }
+  void SetCurrDest(TRtfDestination* ADest) { FCurrDest = ADest; }
+
+ private:
+  TQELReadRTF* FOwner;
+  TRtfDestination* FCurrDest = nullptr;
+  std::vector<std::unique_ptr<TRTFStackItem>> FItems;
+};
+
+// ---- Tables ----------------------------------------------------------------
+
+// One row definition and the cell an enclosed table lives in.
+class TRtfTableStackItem : public TObject {
+ public:
+  TRtfTableStackItem();
+  ~TRtfTableStackItem() override;
+  void Assign(const TRtfTableStackItem* ASource);
+  void Clear();
+  // The border set of the next cell border word: a new set when the last one
+  // already has all four sides.
+  TQELDocPropBorders* BorderSet();
+
+  TQELTableCell* FCell = nullptr;  // not owned
+  std::vector<int32_t> FCellX;
+  std::vector<int32_t> FCellColor;
+  TQELDocPropBordersList FBorders;
+  double FRowHeight = 0;
+};
+
+class TRtfTableStack : public TObject {
+ public:
+  explicit TRtfTableStack(TRtfDestColorTable* AColorTable);
+  ~TRtfTableStack() override;
+  void Push(TQELTableCell* ACell);
+  void Pop(TQELTable*& ATable, TQELTableRow*& ARow, TQELTableCell*& ACell);
+  TRtfTableStackItem* Peek() const { return FItems.empty() ? nullptr : FItems.back().get(); }
+  void Clear() { FItems.clear(); }
+  void ClearRow() { FCurrItem->Clear(); }
+  void ApplyOnRow(TQELTableRow* ARow);
+  int32_t Count() const { return int32_t(FItems.size()); }
+
+  TRtfDestColorTable* FColorTable;  // not owned
+  std::unique_ptr<TRtfTableStackItem> FCurrItem;
+
+ private:
+  std::vector<std::unique_ptr<TRtfTableStackItem>> FItems;
+};
+
+// ---- The reader ------------------------------------------------------------
 
 class TQELReadRTF : public TQELImportDoc {
  public:
-  explicit TQELReadRTF(TQELLogDocEditor* AEditor) : TQELImportDoc(AEditor) {}
+  explicit TQELReadRTF(TQELLogDocEditor* AEditor);
+  ~TQELReadRTF() override;
 
   void LoadFromFile(const std::u16string& AFilename) override;
   void LoadFromFile(const std::u16string& AFilename, TQELLogParas* AParas) override;
   // The same as LoadFromStream(AStream, nullptr, false).
   void LoadFromStream(TStream& AStream, bool AAppend) override;
-  // Reads into AParas (nil: the editor is cleared and its body is the target).
+  // Reads from the stream's position to its end into AParas, after its
+  // existing items; a nil AParas clears the editor and reads into its body.
+  // AAppend is not used.
   void LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool AAppend) override;
+
+  // The text of \generator, when the input had one.
+  const std::u16string& GetGenerator() const { return FGenerator; }
+
+  // ---- The scanner (the state its destinations and tables work on)
+  // Reads AStream from its position to its end; 0 or an error code.
+  int32_t ecRtfParse(TStream& AStream);
+  int32_t ecPushRtfState();
+  int32_t ecPopRtfState();
+  int32_t ecParseRtfKeyword();
+  int32_t ecTranslateKeyword(std::string_view AKeyword, int32_t AParam, bool AParamUsed);
+  int32_t ecParseChar(uint8_t AChar);
+  void ecPrintChar(char16_t AChar);
+  int32_t ecParseSpecialKeyword(TRtfIPFN AIpfn);
+  int32_t ecChangeDest(TRtfIDEST AType);
+  int32_t ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue);
+  void ecEndGroupAction() {}
+
+  // ---- Document building
+  TQELLogPara* GetPara();
+  void AddText();
+  void DoFrame(TRtfIPROP AIprop, int32_t AValue);
+  // A table at the end of AParas (or in the current table's last cell).
+  int32_t AddTable(TQELLogParas* AParas);
+  void CheckCell();
+  int32_t CheckTable();
+
+  TQELLogDocEditor* Doc() const { return FDoc; }
+  TRtfDestColorTable* ColorTable() const { return FColorTable.get(); }
+  TRtfDestFontTable* FontTable() const { return FFontTable.get(); }
+  TRTFStack* Stack() const { return FStack.get(); }
+  TRtfCHP* CHP() const { return FCHP.get(); }
+  TRtfPAP* PAP() const { return FPAP.get(); }
+  TQELLogParas* Paras() const { return FParas; }
+  int32_t GroupCount() const { return cGroup; }
+
+  TQELCharRunType FCharRunType = acrtText;
+  TQELHyperlink* FCurrHyperlink = nullptr;     // the document owns it
+  TQELSimpleField* FCurrSimpField = nullptr;   // owned by the first run that shows it
+  std::unique_ptr<TQELSimpleField> FPendingSimpField;  // made, not yet given to a run
+  std::u16string FGenerator;
+
+ private:
+  struct TByteReader;
+  void ResetState();
+  // A byte of the input; false at its end.
+  bool ReadByte(uint8_t& AByte);
+  void UnreadByte();
+  void SelectBorder(TQELDocPropBorder* ABorder);
+  int32_t ApplyTableWord(TRtfIPROP AIprop, int32_t AValue);
+  std::u16string DecodePending();
+
+  std::unique_ptr<TRtfDestColorTable> FColorTable;
+  std::unique_ptr<TRtfDestFontTable> FFontTable;
+  std::unique_ptr<TRtfCHP> FCHP;
+  std::unique_ptr<TRtfPAP> FPAP;
+  std::unique_ptr<TRTFStack> FStack;
+  std::unique_ptr<TRtfTableStack> FTableStack;
+  TQELTable* FCurrTable = nullptr;
+  TQELTableRow* FCurrRow = nullptr;
+  TQELTableCell* FCurrCell = nullptr;
+  TQELLogParas* FParas = nullptr;
+  TQELLogPara* FCurrPara = nullptr;
+  bool FInheritPara = true;
+  TQELDocPropBorder* FCurrBorder = nullptr;
+  // The group that selected FCurrBorder: the selection ends with that group.
+  int32_t FCurrBorderGroup = 0;
+  TQELTabStopLeader FTabLeader = atslNone;
+  TQELTabStopAlignment FTabAlignment = atsaLeft;
+  // RTF style number -> the document's style (filled by the stylesheet).
+  std::map<int32_t, TQELStyle*> FStyles;
+  // A table error met while building (nesting beyond the limit): the
+  // scanner stops with it.
+  int32_t FTableError = 0;
+
+  // Scanner state.
+  TByteReader* FInput = nullptr;  // only during ecRtfParse
+  int32_t cGroup = 0;
+  TRtfRDS FRDS = rdsNorm;
+  TRtfRIS FRIS = risNorm;
+  bool fSkipDestIfUnk = false;
+  int32_t lParam = 0;
+  bool FLastWordHadParam = false;
+  int64_t cbBin = 0;
+  // Pending document text: code units from \u and control symbols, bytes
+  // from plain text and \' escapes (decoded with \ansicpg's page on flush).
+  std::u16string FText;
+  std::string FPendingBytes;
+  int32_t FCodePage = 0;
+  // \ucN: the fallback characters still to drop after a \u, and N itself.
+  int32_t FUCValue = 1;
+  int32_t FSkipCount = 0;
+  char16_t FLastUnicodeChar = 0;
 };

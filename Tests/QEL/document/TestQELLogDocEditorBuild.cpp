@@ -7,6 +7,7 @@
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "QEL/formats/QELFormatsNotAvailable.h"
+#include "QEL/formats/QELReadRTF.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELErrors.h"
@@ -196,10 +197,11 @@ TEST_F(DocBuildTest, RichTextThatCannotBeReadAppendsNothing)
 {
   Doc.AppendPara(u"kept");
   TMemoryStream stream;
-  stream.Write("{\\rtf1 x}", 9);
+  stream.Write("{\\rtf1 x", 8);  // ends inside its group
   stream.SetPosition(0);
   Doc.SetRepaint(false);
-  EXPECT_THROW(Doc.AppendRichText(stream), EQELFormatNotAvailable);
+  EXPECT_THROW(Doc.AppendRichText(stream), EQELRtfError);
+  stream.SetPosition(0);
   EXPECT_THROW(Doc.AppendHTMLText(stream), EQELFormatNotAvailable);
   EXPECT_FALSE(Doc.GetRepaint());
   ASSERT_EQ(Doc.GetLogParas()->Count(), 1);

@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/formats/QELFormatsNotAvailable.h"
+#include "QEL/formats/QELReadRTF.h"
 #include "EditorFixture.h"
 #include "TestSupport.h"
 #include "OracleSupport.h"
@@ -222,20 +223,25 @@ TEST_F(EditorClipboardTest, OtherTextUnderTrackingIsAnInsertion)
   EXPECT_EQ(Caret->FCharPos, Para(0)->EndOfParaPos());
 }
 
-// A paste in a format whose reader is not in this build fails clearly and
-// leaves the clipboard, the revision manager and the document as they were.
+// A paste whose reader fails (malformed RTF, a format not in this build)
+// fails clearly and leaves the clipboard, the revision manager and the
+// document as they were.
 TEST_F(EditorClipboardTest, FailedPasteClosesEverythingAndChangesNothing)
 {
   SetParas({u"keep this"});
   Clip->OpenWrite();
-  Clip->SetData(Clip->RegisterFormat(u"Rich Text Format"), "{\\rtf1 rich}");
+  Clip->SetData(Clip->RegisterFormat(u"Rich Text Format"), "{\\rtf1 rich}}");  // one brace too many
   Clip->SetAsHTML(u"<html><body>web</body></html>");
   Clip->SetAsText(u"plain");
   Clip->Close();
   Doc.GetRevision()->SetTrackChanges(true);
   for (TQELClipboardFormat f : {acfRTF, acfHTML}) {
     Select(0, 1, 0, 5);
-    EXPECT_THROW(Doc.CmdClipboard(zocClipboardPaste, f), EQELFormatNotAvailable);
+    if (f == acfRTF) {
+      EXPECT_THROW(Doc.CmdClipboard(zocClipboardPaste, f), EQELRtfError);
+    } else {
+      EXPECT_THROW(Doc.CmdClipboard(zocClipboardPaste, f), EQELFormatNotAvailable);
+    }
     EXPECT_FALSE(Clip->IsOpen());
     EXPECT_FALSE(Doc.GetRevision()->GetIsWorking());
     EXPECT_EQ(Text(), u"keep this");

@@ -8,13 +8,12 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/formats/QELFormatsNotAvailable.h"
 #include "QEL/formats/QELReadHTML.h"
-#include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELErrors.h"
 
 namespace {
 
-// The readers and the writer that are not built yet fail clearly and leave
+// The reader and the writer that are not built yet fail clearly and leave
 // the document as it was.
 TEST(FormatsNotAvailable, LoadsAndSavesRaiseANamedErrorAndChangeNothing)
 {
@@ -30,9 +29,6 @@ TEST(FormatsNotAvailable, LoadsAndSavesRaiseANamedErrorAndChangeNothing)
     std::function<void()> Call;
     const char16_t* Message;
   } cases[] = {
-      {"rtf", [&] { TQELReadRTF(&doc).LoadFromStream(in, false); }, u"Reading RTF is not available in this build"},
-      {"rtf into body", [&] { TQELReadRTF(&doc).LoadFromStream(in, doc.GetLogParas(), true); },
-       u"Reading RTF is not available in this build"},
       {"html", [&] { TQELReadHTML(&doc).LoadFromStream(in, true); }, u"Reading HTML is not available in this build"},
       {"rtf out", [&] { TQELWriteRTF(&doc).SaveToStream(out, nullptr); }, u"Writing RTF is not available in this build"},
   };

@@ -1,0 +1,706 @@
+// The RTF reader's document building: character and paragraph state, the
+// group stack, property words, paragraphs, runs, frames and tables.
+#include "QEL/formats/QELReadRTF.h"
+
+#include <algorithm>
+
+#include "Platform/QELLimits.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTAP.h"
+
+// ---- Character state -------------------------------------------------------------
+
+TRtfCHP::TRtfCHP(TQELCHP* ACHP, TRtfDestColorTable* AColorTable, TRtfDestFontTable* AFontTable)
+    : TQELCHPX(ACHP), FColorTable(AColorTable), FFontTable(AFontTable)
+{
+}
+
+TRtfCHP::~TRtfCHP() = default;
+
+void TRtfCHP::Clear()
+{
+  TQELCHPX::Clear();
+  FCurrBorder.reset();
+  FFontId = -1;
+}
+
+void TRtfCHP::AssignState(const TRtfCHP* ASource)
+{
+  TQELPropList::Assign(ASource, nullptr);
+  FFontId = ASource->FFontId;
+}
+
+TQELDocPropBorder* TRtfCHP::ActiveBorder()
+{
+  if (!FCurrBorder) FCurrBorder = std::make_unique<TQELDocPropBorder>();
+  return FCurrBorder.get();
+}
+
+bool TRtfCHP::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  switch (AIprop) {
+    case ipropBold:
+      SetBold(AValue == 1);
+      return true;
+    case ipropItalic:
+      SetItalic(AValue == 1);
+      return true;
+    case ipropUnderline:
+      SetUnderline(zocuSingle);
+      return true;
+    case ipropUnderlineNone:
+      SetUnderline(zocuNone);
+      return true;
+    case ipropULType: {
+      const int32_t v = AValue % 128;
+      if (v >= 1 && v <= 16) SetUnderline(TQELChpUnderline(v + 1));
+      return true;
+    }
+    case ipropUnderlineColor:
+      SetUnderlineColor(FColorTable->Color(AValue, FCHP ? FCHP->FUnderlineColor : 0));
+      return true;
+    case ipropFontColor:
+      SetColor(FColorTable->Color(AValue, FCHP ? FCHP->FColor : 0));
+      return true;
+    case ipropChCbPat:
+      SetFillColor(FColorTable->Color(AValue, FCHP ? FCHP->FFillColor : 0xFF000000));
+      return true;
+    case ipropFontSize: {
+      const double size = AValue / 2.0;
+      if (!FCHP || size != FCHP->FSize) SetSize(size);
+      return true;
+    }
+    case ipropSub:
+      SetSubSuperscript(zocssSubscript);
+      return true;
+    case ipropSuper:
+      SetSubSuperscript(zocssSuperscript);
+      return true;
+    case ipropNoSuperSub:
+      SetSubSuperscript(zocssNone);
+      return true;
+    case ipropStrikeTrough:
+      SetStrikeThrough(true);
+      return true;
+    case ipropFont:
+      SetFontName(FFontTable->GetFont(AValue)->FName);
+      FFontId = AValue;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Paragraph state -------------------------------------------------------------
+
+TRtfPAP::TRtfPAP(TQELPAP* APAP, TRtfDestColorTable* AColorTable) : TQELPAPX(APAP), FColorTable(AColorTable) {}
+
+void TRtfPAP::Clear()
+{
+  TQELPAPX::Clear();
+  FInTable = false;
+  FTblNesting = 1;
+}
+
+void TRtfPAP::AssignState(const TRtfPAP* ASource)
+{
+  TQELPropList::Assign(ASource, nullptr);
+  FInTable = ASource->FInTable;
+  FTblNesting = ASource->FTblNesting;
+}
+
+bool TRtfPAP::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  switch (AIprop) {
+    case ipropLeftInd:
+      SetIndentLeft(AValue / 20.0);
+      return true;
+    case ipropRightInd:
+      SetIndentRight(AValue / 20.0);
+      return true;
+    case ipropFirstInd:
+      if (AValue > 0) {
+        SetIndentFirstLine(AValue / 20.0);
+      } else {
+        SetIndentHanging(-double(AValue) / 20.0);
+      }
+      return true;
+    case ipropJust:
+      if (AValue >= 0 && AValue <= 3) SetAlignment(TQELPapTextAlign(AValue));
+      return true;
+    case ipropSpaceBefore:
+      SetSpaceBefore(AValue / 20.0);
+      return true;
+    case ipropSpaceAfter:
+      SetSpaceAfter(AValue / 20.0);
+      return true;
+    case ipropLineSpacing:
+      if (AValue < 0) {
+        SetLineSpacing(-double(AValue) / 240.0);
+        SetLineSpacingType(aplstExactly);
+      } else {
+        SetLineSpacing(AValue / 240.0);
+      }
+      return true;
+    case ipropParaColor:
+      SetColor(FColorTable->Color(AValue, GetColor()));
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---- Group stack -----------------------------------------------------------------
+
+TRTFStackItem::TRTFStackItem(TQELReadRTF* AOwner, TRtfRDS ARDS, TRtfRIS ARIS, const TRtfCHP* ACHP,
+                             const TRtfPAP* APAP)
+    : FOwner(AOwner),
+      FRDS(ARDS),
+      FRIS(ARIS),
+      FCHP(ACHP->FCHP, ACHP->FColorTable, ACHP->FFontTable),
+      FPAP(APAP->FPAP, APAP->FColorTable)
+{
+  FCHP.AssignState(ACHP);
+  FPAP.AssignState(APAP);
+}
+
+TRTFStackItem::~TRTFStackItem() = default;
+
+TRTFStackItem* TRTFStack::Push(std::unique_ptr<TRTFStackItem> AItem)
+{
+  FItems.push_back(std::move(AItem));
+  return FItems.back().get();
+}
+
+std::unique_ptr<TRTFStackItem> TRTFStack::Pop()
+{
+  if (FItems.empty()) return nullptr;
+  std::unique_ptr<TRTFStackItem> item = std::move(FItems.back());
+  FItems.pop_back();
+  return item;
+}
+
+TRtfIDEST TRTFStack::PeekDestTypeL2() const
+{
+  const TRTFStackItem* item = PeekL2();
+  return item && item->FDest ? item->FDest->FType : idestNil;
+}
+
+TRtfDestination* TRTFStack::FindDest() const
+{
+  for (auto it = FItems.rbegin(); it != FItems.rend(); ++it)
+    if ((*it)->FDest) return (*it)->FDest;
+  return nullptr;
+}
+
+void TRTFStack::SetTOSDest(TRtfDestination* ADest)
+{
+  if (TRTFStackItem* top = Peek()) top->FDest = ADest;
+  FCurrDest = ADest;
+}
+
+// ---- Property words --------------------------------------------------------------
+
+int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
+{
+  TRtfDestination* dest = FStack->CurrDest();
+  if (dest && !dest->HasDocText()) {
+    if (FRDS != rdsSkip) dest->ApplyKeyword(AIprop, AValue);
+    return 0;
+  }
+  if (AIprop == ipropUnicode) {
+    if (FRDS == rdsSkip) return 0;
+    // A \u character is a code unit of its own: it never passes through a
+    // code page. The bytes before it are decoded first.
+    FLastUnicodeChar = char16_t(AValue < 0 ? 65536 + AValue : AValue);
+    ecPrintChar(FLastUnicodeChar);
+    FSkipCount = FUCValue;
+    return 0;
+  }
+  AddText();
+  if (FRDS == rdsSkip) return 0;
+  if (FPAP->ApplyKeyword(AIprop, AValue)) return 0;
+  if (FCHP->ApplyKeyword(AIprop, AValue)) return 0;
+  switch (AIprop) {
+    case ipropUnicodeGroup:
+      FUCValue = std::max(AValue, 0);
+      break;
+    case ipropAnsiCodePage:
+      FCodePage = AValue;
+      break;
+    case ipropPlain:
+      FCHP->Clear();
+      break;
+    case ipropPard:
+      FPAP->Clear();
+      FParas->FAutoNumbering = anstNone;
+      FInheritPara = false;
+      break;
+    case ipropPar: {
+      TQELLogPara* para = FCurrPara ? FCurrPara : GetPara();
+      if (!para) return FTableError;
+      para->FPilcrow = true;
+      FCurrPara = nullptr;
+      break;
+    }
+    case ipropTab:
+      if (TQELLogPara* para = GetPara()) para->GetCharRuns()->AddTab();
+      break;
+    case ipropPageBreak:
+      if (TQELLogPara* para = GetPara()) para->GetCharRuns()->AddBreak(acrbtPageBreak);
+      break;
+    case ipropLineBreak:
+      if (TQELLogPara* para = GetPara()) para->GetCharRuns()->AddBreak(acrbtLineBreak);
+      break;
+    case ipropTabC:
+      FTabAlignment = atsaCenter;
+      break;
+    case ipropTabR:
+      FTabAlignment = atsaRight;
+      break;
+    case ipropTabDec:
+      FTabAlignment = atsaDecimal;
+      break;
+    case ipropTabLDot:
+      FTabLeader = atslDot;
+      break;
+    case ipropTabLHyph:
+      FTabLeader = atslHyphen;
+      break;
+    case ipropTabLULine:
+      FTabLeader = atslUnderscore;
+      break;
+    case ipropTabLThick:
+      FTabLeader = atslHeavy;
+      break;
+    case ipropTabPos:
+      if (TQELLogPara* para = GetPara()) {
+        TQELTabStop* tab = para->AddTabStops()->Add(AValue / 20.0, atsaLeft, atslNone);
+        if (tab) {
+          if (FTabLeader != atslNone) tab->FLeader = FTabLeader;
+          if (FTabAlignment != atsaLeft) tab->FAlignment = FTabAlignment;
+        }
+      }
+      FTabAlignment = atsaLeft;
+      FTabLeader = atslNone;
+      break;
+    case ipropBrdrt:
+      SelectBorder(FPAP->AddBorderTop());
+      break;
+    case ipropBrdrb:
+      SelectBorder(FPAP->AddBorderBottom());
+      break;
+    case ipropBrdrl:
+      SelectBorder(FPAP->AddBorderLeft());
+      break;
+    case ipropBrdrr:
+      SelectBorder(FPAP->AddBorderRight());
+      break;
+    case ipropChBrdr:
+      // The character border lives as long as the character state's
+      // (until \plain), not only for this group.
+      FCurrBorder = FCHP->ActiveBorder();
+      FCurrBorderGroup = 0;
+      break;
+    case ipropBorderStyle:
+      if (FCurrBorder) FCurrBorder->FStyle = stbSingle;
+      break;
+    case ipropBrdrw:
+      if (FCurrBorder) FCurrBorder->FWidth = AValue / 20.0;
+      break;
+    case ipropBrsp:
+      if (FCurrBorder) FCurrBorder->_FSpace = AValue / 20.0;
+      break;
+    case ipropBrdrcf:
+      if (FCurrBorder) FCurrBorder->FColor = FColorTable->Color(AValue, FCurrBorder->FColor);
+      break;
+    case ipropXaLeft:
+    case ipropXaRight:
+    case ipropYaTop:
+    case ipropYaBottom:
+      if (FModifyLayout) {
+        if (TQELSEP* sep = FDoc->GetSEP()) {
+          const double v = AValue / 20.0;
+          if (AIprop == ipropXaLeft) sep->FMargLeft = v;
+          if (AIprop == ipropXaRight) sep->FMargRight = v;
+          if (AIprop == ipropYaTop) sep->FMargTop = v;
+          if (AIprop == ipropYaBottom) sep->FMargBottom = v;
+        }
+      }
+      break;
+    case ipropLS:
+      FParas->FAutoNumbering = anstBullet;
+      break;
+    case ipropAbsH:
+    case ipropAbsW:
+    case ipropPosX:
+    case ipropPosNegX:
+    case ipropPosY:
+    case ipropPosNegY:
+    case ipropPhCol:
+    case ipropPhMrg:
+    case ipropPhPg:
+    case ipropPvPara:
+    case ipropPvMrg:
+    case ipropPvPg:
+      DoFrame(AIprop, AValue);
+      break;
+    case ipropCharRunStyle: {
+      const auto it = FStyles.find(AValue);
+      if (it != FStyles.end() && it->second && it->second->Type_() == astCharRun)
+        FCHP->SetStyle(static_cast<TQELCharStyle*>(it->second));
+      break;
+    }
+    default:
+      return ApplyTableWord(AIprop, AValue);
+  }
+  return FTableError;
+}
+
+void TQELReadRTF::SelectBorder(TQELDocPropBorder* ABorder)
+{
+  FCurrBorder = ABorder;
+  FCurrBorderGroup = cGroup;
+}
+
+void TQELReadRTF::DoFrame(TRtfIPROP AIprop, int32_t AValue)
+{
+  TQELLogPara* para = GetPara();
+  if (!para) return;
+  TQELParaFrame* frame = para->GetFrame();
+  if (!frame) frame = para->AddFrame();
+  frame->FVAnchor = 0;
+  frame->FHAnchor = 2;
+  switch (AIprop) {
+    case ipropAbsH:
+      frame->FH = AValue;
+      break;
+    case ipropAbsW:
+      frame->FW = AValue;
+      break;
+    case ipropPosX:
+    case ipropPosNegX:
+      frame->FX = AValue;
+      break;
+    case ipropPosY:
+    case ipropPosNegY:
+      frame->FY = AValue;
+      break;
+    case ipropPhCol:
+      frame->FHAnchor = 0;
+      break;
+    case ipropPhMrg:
+      frame->FHAnchor = 1;
+      break;
+    case ipropPhPg:
+      frame->FHAnchor = 2;
+      break;
+    case ipropPvPara:
+      frame->FVAnchor = 0;
+      break;
+    case ipropPvMrg:
+      frame->FVAnchor = 1;
+      break;
+    case ipropPvPg:
+      frame->FVAnchor = 2;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Paragraphs and runs ---------------------------------------------------------
+
+TQELLogPara* TQELReadRTF::GetPara()
+{
+  TQELLogParas* paras = FParas;
+  if (FPAP->FInTable) {
+    const int32_t ec = CheckTable();
+    if (ec != 0) {
+      FTableError = ec;
+      return nullptr;
+    }
+    if (FCurrCell) paras = FCurrCell->GetParas();
+  } else {
+    FTableStack->Clear();
+    FCurrTable = nullptr;
+    FCurrRow = nullptr;
+    FCurrCell = nullptr;
+  }
+  if (FCurrPara && paras->Count() > 0) {
+    TQELLogParaItem* last = paras->_Last();
+    if (last->Type_() == alptPara) {
+      FCurrPara = static_cast<TQELLogPara*>(last);
+      return FCurrPara;
+    }
+  }
+  TQELLogPara* para = FInheritPara ? paras->AppendPara() : paras->_Add();
+  FInheritPara = true;
+  if (FPAP->Count() > 0) {
+    TQELPAPX* papx = para->AddPAPX();
+    TQELNumberingBase* numbering = papx->GetNumbering();
+    papx->TQELPropList::Assign(FPAP.get(), nullptr);
+    if (numbering) papx->SetNumbering(numbering);
+  }
+  FCurrPara = para;
+  return para;
+}
+
+void TQELReadRTF::AddText()
+{
+  if (!FPendingBytes.empty()) FText += DecodePending();
+  if (FText.empty()) return;
+  TQELLogPara* para = GetPara();
+  if (!para) {
+    FText.clear();
+    return;
+  }
+  TQELCharRuns* runs = para->GetCharRuns();
+  TQELCharRun* run = nullptr;
+  if (FCharRunType == acrtHyperlink && FCurrHyperlink) {
+    run = runs->AddHyperlink(nullptr, FCurrHyperlink);
+  } else if (FCharRunType == acrtSimpleField && FCurrSimpField) {
+    // The first run that shows the field owns it; later runs of the same
+    // result share it.
+    const bool owns = FPendingSimpField != nullptr;
+    run = runs->AddSimpleField(nullptr, FCurrSimpField, owns);
+    if (owns) (void)FPendingSimpField.release();
+  } else {
+    run = runs->Add();
+  }
+  if (FCHP->FCurrBorder) {
+    FCHP->FCurrBorder->FStyle = stbSingle;
+    FCHP->SetAsOwnedObject(zociBorder, FCHP->FCurrBorder->Copy());
+  }
+  run->Append(FText);
+  FText.clear();
+  if (FCHP->Count() > 0) run->SetCHPX(FCHP.get());
+}
+
+// ---- Tables ----------------------------------------------------------------------
+
+TRtfTableStackItem::TRtfTableStackItem() = default;
+TRtfTableStackItem::~TRtfTableStackItem() = default;
+
+void TRtfTableStackItem::Assign(const TRtfTableStackItem* ASource)
+{
+  FCellX = ASource->FCellX;
+  FCellColor = ASource->FCellColor;
+  FBorders.Assign(&ASource->FBorders);
+  FRowHeight = ASource->FRowHeight;
+}
+
+void TRtfTableStackItem::Clear()
+{
+  FCell = nullptr;
+  FCellX.clear();
+  FCellColor.clear();
+  FBorders.Clear();
+  FRowHeight = 0;
+}
+
+TRtfTableStack::TRtfTableStack(TRtfDestColorTable* AColorTable)
+    : FColorTable(AColorTable), FCurrItem(std::make_unique<TRtfTableStackItem>())
+{
+}
+
+TRtfTableStack::~TRtfTableStack() = default;
+
+void TRtfTableStack::Push(TQELTableCell* ACell)
+{
+  auto item = std::make_unique<TRtfTableStackItem>();
+  item->Assign(FCurrItem.get());
+  item->FCell = ACell;
+  FItems.push_back(std::move(item));
+  // A nested table starts its own row definition (RTF gives it after the
+  // cells, in \nesttableprops); the outermost table keeps the one read
+  // before its first cell.
+  if (ACell) FCurrItem->Clear();
+}
+
+void TRtfTableStack::Pop(TQELTable*& ATable, TQELTableRow*& ARow, TQELTableCell*& ACell)
+{
+  ATable = nullptr;
+  ARow = nullptr;
+  ACell = nullptr;
+  if (FItems.empty()) return;
+  std::unique_ptr<TRtfTableStackItem> item = std::move(FItems.back());
+  FItems.pop_back();
+  FCurrItem->Assign(item.get());
+  ACell = item->FCell;
+  if (ACell) {
+    ARow = ACell->GetRow();
+    ATable = ARow ? ARow->GetTable() : nullptr;
+  }
+}
+
+void TRtfTableStack::ApplyOnRow(TQELTableRow* ARow)
+{
+  if (!ARow) return;
+  const TRtfTableStackItem* def = FCurrItem.get();
+  const int32_t cells = ARow->Count();
+  const int32_t nx = std::min<int32_t>(int32_t(def->FCellX.size()), cells);
+  double left = 0;
+  for (int32_t i = 0; i < nx; ++i) {
+    const double right = def->FCellX[size_t(i)] / 20.0;
+    ARow->GetCells(i)->SetWidth(right - left);
+    left = right;
+  }
+  const int32_t nc = std::min<int32_t>(int32_t(def->FCellColor.size()), cells);
+  for (int32_t i = 0; i < nc; ++i) {
+    const int32_t index = def->FCellColor[size_t(i)];
+    if (index >= 0) ARow->GetCells(i)->GetProps()->FFillColor = FColorTable->Color(index, 0xFF000000);
+  }
+  const int32_t nb = std::min<int32_t>(def->FBorders.Count(), cells);
+  for (int32_t i = 0; i < nb; ++i) {
+    const TQELDocPropBorders* set = def->FBorders.GetItems(i);
+    if (set && set->Assigned()) ARow->GetCells(i)->GetProps()->FBorders->Assign(set);
+  }
+  if (def->FRowHeight > 0) ARow->FAHeight = def->FRowHeight;
+}
+
+int32_t TQELReadRTF::AddTable(TQELLogParas* AParas)
+{
+  if (FTableStack->Count() >= QELLimit(TQELLimit::RtfTableDepth)) {
+    QELLimitHit(TQELLimit::RtfTableDepth);
+    return 9;
+  }
+  CheckCell();
+  FTableStack->Push(FCurrCell);
+  TQELLogParas* paras = AParas;
+  if (FCurrTable) {
+    if (TQELTableCell* last = FCurrTable->LastCell()) paras = last->GetParas();
+  }
+  TQELTable* table = paras->AddTable();
+  table->GetTAPX()->SetDefaultBorders();
+  FCurrTable = table;
+  FCurrRow = table->Add();
+  FCurrCell = FCurrRow->Add();
+  return 0;
+}
+
+void TQELReadRTF::CheckCell()
+{
+  if (!FCurrTable) return;
+  if (!FCurrRow) {
+    FCurrRow = FCurrTable->Add();
+    FCurrCell = nullptr;
+  }
+  if (!FCurrCell) FCurrCell = FCurrRow->Add();
+}
+
+int32_t TQELReadRTF::CheckTable()
+{
+  auto container = [this]() -> TQELLogParas* {
+    if (FCurrTable) {
+      if (TQELTableCell* last = FCurrTable->LastCell()) return last->GetParas();
+    }
+    return FParas;
+  };
+  // A nesting level beyond the limit is refused before any table is made.
+  if (FPAP->FTblNesting > QELLimit(TQELLimit::RtfTableDepth)) {
+    QELLimitHit(TQELLimit::RtfTableDepth);
+    return 9;
+  }
+  while (FTableStack->Count() < FPAP->FTblNesting) {
+    const int32_t ec = AddTable(container());
+    if (ec != 0) return ec;
+  }
+  while (FTableStack->Count() > FPAP->FTblNesting) FTableStack->Pop(FCurrTable, FCurrRow, FCurrCell);
+  if (!FCurrTable) {
+    const int32_t ec = AddTable(container());
+    if (ec != 0) return ec;
+  }
+  CheckCell();
+  return 0;
+}
+
+int32_t TQELReadRTF::ApplyTableWord(TRtfIPROP AIprop, int32_t AValue)
+{
+  TRtfTableStackItem* def = FTableStack->FCurrItem.get();
+  switch (AIprop) {
+    case ipropIntbl:
+      FPAP->FInTable = true;
+      break;
+    case ipropITap:
+      FPAP->FTblNesting = AValue;
+      FPAP->FInTable = AValue > 0;
+      if (AValue > QELLimit(TQELLimit::RtfTableDepth)) {
+        QELLimitHit(TQELLimit::RtfTableDepth);
+        return 9;
+      }
+      break;
+    case ipropTrowD:
+      FTableStack->ClearRow();
+      FCurrBorder = nullptr;
+      break;
+    case ipropCellX:
+      def->FCellX.push_back(AValue);
+      break;
+    case ipropCellBorderL:
+      SelectBorder(def->FBorders.AddLeft());
+      FCurrBorderGroup = 0;
+      break;
+    case ipropCellBorderT:
+      SelectBorder(def->FBorders.AddTop());
+      FCurrBorderGroup = 0;
+      break;
+    case ipropCellBorderR:
+      SelectBorder(def->FBorders.AddRight());
+      FCurrBorderGroup = 0;
+      break;
+    case ipropCellBorderB:
+      SelectBorder(def->FBorders.AddBottom());
+      FCurrBorderGroup = 0;
+      break;
+    case ipropCellColor:
+      def->FCellColor.push_back(AValue);
+      break;
+    case ipropCellNoShading:
+      def->FCellColor.push_back(-1);
+      break;
+    case ipropCellVAlign:
+      if (FCurrCell && AValue >= 0 && AValue <= 2) FCurrCell->FAlignVert = TQELTableCellAlignVert(AValue);
+      break;
+    case ipropRowHeight:
+      def->FRowHeight = AValue / 20.0;
+      break;
+    case ipropTblCellMargL:
+      if (FCurrTable) FCurrTable->GetTAPX()->SetCellMargLeft(AValue / 20.0);
+      break;
+    case ipropTblCellMargT:
+      if (FCurrTable) FCurrTable->GetTAPX()->SetCellMargTop(AValue / 20.0);
+      break;
+    case ipropTblCellMargR:
+      if (FCurrTable) FCurrTable->GetTAPX()->SetCellMargRight(AValue / 20.0);
+      break;
+    case ipropTblCellMargB:
+      if (FCurrTable) FCurrTable->GetTAPX()->SetCellMargBottom(AValue / 20.0);
+      break;
+    case ipropCell:
+    case ipropNestCell: {
+      const int32_t ec = CheckTable();
+      if (ec != 0) return ec;
+      AddText();
+      CheckCell();
+      FCurrCell = nullptr;
+      FCurrPara = nullptr;
+      break;
+    }
+    case ipropRow:
+    case ipropNestRow:
+      if (FCurrRow) FTableStack->ApplyOnRow(FCurrRow);
+      AddText();
+      FCurrCell = nullptr;
+      FCurrRow = nullptr;
+      FCurrPara = nullptr;
+      break;
+    default:
+      break;
+  }
+  return FTableError;
+}

@@ -1,0 +1,475 @@
+// The RTF reader's destinations: font and colour tables, pictures, fields,
+// list text and string parameters, and the choice of destination.
+#include "QEL/formats/QELReadRTF.h"
+
+#include "Platform/CodePage.h"
+#include "Platform/QELLimits.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELUtils.h"
+
+namespace {
+
+// One argument of a field instruction: quoted text (quotes removed, \" and
+// \\ unescaped) or a word up to the next blank. Answers false at the end.
+bool RtfNextFieldArg(const std::u16string& S, size_t& APos, std::u16string& AArg, bool& AQuoted)
+{
+  while (APos < S.size() && (S[APos] == u' ' || S[APos] == u'\t')) ++APos;
+  if (APos >= S.size()) return false;
+  AArg.clear();
+  AQuoted = S[APos] == u'"';
+  if (AQuoted) {
+    ++APos;
+    while (APos < S.size() && S[APos] != u'"') {
+      if (S[APos] == u'\\' && APos + 1 < S.size() && (S[APos + 1] == u'"' || S[APos + 1] == u'\\')) ++APos;
+      AArg.push_back(S[APos++]);
+    }
+    if (APos < S.size()) ++APos;  // the closing quote
+  } else {
+    while (APos < S.size() && S[APos] != u' ' && S[APos] != u'\t') AArg.push_back(S[APos++]);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Base ------------------------------------------------------------------------
+
+TRtfDestination::TRtfDestination(TQELReadRTF* AReader, TRtfIDEST AType, TRtfDestination* AParentDest)
+    : FType(AType), FReader(AReader), FParentDest(AParentDest)
+{
+}
+
+TRtfDestination::~TRtfDestination() = default;
+
+void TRtfDestination::EndDest()
+{
+  if (FParentDest) FParentDest->ChildEndDest(this);
+  FGroupLevel = 0;
+}
+
+void TRtfDestination::ParseChar(TRtfRIS& /*ARis*/, uint8_t& AByte)
+{
+  const char b = char(AByte);
+  FText += CodePageToUnicode(std::string_view(&b, 1), 1252);
+}
+
+// ---- Colour table ------------------------------------------------------------------
+
+void TRtfDestColorTable::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  switch (AIprop) {
+    case ipropRed:
+      FR = uint8_t(AValue & 0xFF);
+      break;
+    case ipropGreen:
+      FG = uint8_t(AValue & 0xFF);
+      break;
+    case ipropBlue:
+      FB = uint8_t(AValue & 0xFF);
+      break;
+    default:
+      break;
+  }
+}
+
+void TRtfDestColorTable::EndComposedValue()
+{
+  // A table has at most one entry per semicolon of the input.
+  FColorTable.push_back(uint32_t(FR) * 65536 + uint32_t(FG) * 256 + FB);
+}
+
+uint32_t TRtfDestColorTable::Color(int32_t AClIndex, uint32_t ADefault) const
+{
+  if (AClIndex < 0 || AClIndex >= int32_t(FColorTable.size())) return ADefault;
+  return FColorTable[size_t(AClIndex)];
+}
+
+// ---- Font table ------------------------------------------------------------------
+
+TRtfDestFontTable::TRtfDestFontTable(TQELReadRTF* AReader, TRtfIDEST AType) : TRtfDestination(AReader, AType)
+{
+  FDefaultFont.FName = u"Arial";
+}
+
+int32_t RtfCharSetCodePage(int32_t ACharSet)
+{
+  switch (ACharSet) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return 0;
+  }
+}
+
+void TRtfDestFontTable::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  if (AIprop == ipropCharSet) {
+    if (FCurrFont) FCurrFont->FCodePage = RtfCharSetCodePage(AValue);
+    return;
+  }
+  if (AIprop != ipropFont) return;
+  auto font = std::make_unique<TRtfFont>();
+  font->FId = AValue;
+  FCurrFont = font.get();
+  FFonts[AValue] = std::move(font);
+}
+
+void TRtfDestFontTable::ParseChar(TRtfRIS& /*ARis*/, uint8_t& AByte)
+{
+  if (FGroupLevel != 1 || !FCurrFont) return;
+  // A name longer than any real font name is not collected further.
+  if (FCurrFont->FName.size() >= 256) return;
+  FCurrFont->FName.push_back(char16_t(AByte));
+}
+
+void TRtfDestFontTable::EndGroup()
+{
+  if (FGroupLevel == 1) FCurrFont = nullptr;
+  TRtfDestination::EndGroup();
+}
+
+const TRtfFont* TRtfDestFontTable::GetFont(int32_t AId) const
+{
+  const auto it = FFonts.find(AId);
+  return it == FFonts.end() ? &FDefaultFont : it->second.get();
+}
+
+// ---- Data ------------------------------------------------------------------------
+
+TRtfDestStream::TRtfDestStream(TQELReadRTF* AReader, TRtfIDEST AType)
+    : TRtfDestination(AReader, AType), FStream(std::make_unique<TMemoryStream>())
+{
+}
+
+TRtfDestStream::~TRtfDestStream() = default;
+
+void TRtfDestStream::ParseChar(TRtfRIS& ARis, uint8_t& AByte)
+{
+  // The data is never larger than the input, and never beyond the picture limit.
+  if (FStream->GetSize() >= QELLimit(TQELLimit::PictureBytes)) {
+    if (!FOverLimit) QELLimitHit(TQELLimit::PictureBytes);
+    FOverLimit = true;
+    return;
+  }
+  if (ARis == risBin) {
+    FStream->Write(&AByte, 1);
+    return;
+  }
+  const uint8_t v = AByte < 128 ? HexCharTable[AByte] : 0;
+  if (FCurrByteUpper) {
+    FCurrByte = uint8_t(v * 16);
+    FCurrByteUpper = false;
+  } else {
+    FCurrByte = uint8_t(FCurrByte + v);
+    FCurrByteUpper = true;
+    FStream->Write(&FCurrByte, 1);
+  }
+}
+
+void TRtfDestStream::SetRaw(int64_t ASize)
+{
+  FIsRaw = true;
+  FRawSize = ASize;
+}
+
+void TRtfDestStream::EndDest()
+{
+  FStream->Clear();
+  TRtfDestination::EndDest();
+}
+
+// ---- Picture ---------------------------------------------------------------------
+
+TRtfDestPict::TRtfDestPict(TQELReadRTF* AReader, TRtfIDEST AType) : TRtfDestStream(AReader, AType) { Clear(); }
+
+void TRtfDestPict::Clear()
+{
+  FPictType = aptUnknown;
+  FExData = -1;
+  FWidth = FHeight = 0;
+  FGoalWidth = FGoalHeight = 0;
+  FScaleX = FScaleY = 1.0;
+  FCropLeft = FCropTop = FCropRight = FCropBottom = 0;
+  FTag = 0;
+}
+
+void TRtfDestPict::SetPictType(TQELPictureType AType)
+{
+  FPictType = AType;
+  if (AType != aptWMF) return;
+  // A metafile in RTF comes without its placeable header: write one (key,
+  // handle, bounding box, 96 units per inch, reserved, checksum).
+  const uint16_t words[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 0, 0, 96, 0, 0};
+  uint16_t sum = 0;
+  for (uint16_t w : words) sum ^= w;
+  uint8_t header[22];
+  for (int i = 0; i < 10; ++i) {
+    header[2 * i] = uint8_t(words[i] & 0xFF);
+    header[2 * i + 1] = uint8_t(words[i] >> 8);
+  }
+  header[20] = uint8_t(sum & 0xFF);
+  header[21] = uint8_t(sum >> 8);
+  FStream->Write(header, sizeof(header));
+}
+
+void TRtfDestPict::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  switch (AIprop) {
+    case ipropPictureBMP:
+      SetPictType(aptBMP);
+      break;
+    case ipropPicturePNG:
+      SetPictType(aptPNG);
+      break;
+    case ipropPictureJPG:
+      SetPictType(aptJPG);
+      break;
+    case ipropPictureWMF:
+      SetPictType(aptWMF);
+      break;
+    case ipropPictureEMF:
+      SetPictType(aptEMF);
+      break;
+    case ipropPicturePIC:
+      SetPictType(aptPIC);
+      break;
+    case ipropPictureRAW:
+      SetPictType(aptRAW);
+      break;
+    case ipropPictWidth:
+      FWidth = AValue / 20;
+      break;
+    case ipropPictHeigth:
+      FHeight = AValue / 20;
+      break;
+    case ipropPictGoalWidth:
+      FGoalWidth = AValue / 20.0;
+      break;
+    case ipropPictGoalHeight:
+      FGoalHeight = AValue / 20.0;
+      break;
+    case ipropPictScaleX:
+      FScaleX = AValue / 100.0;
+      break;
+    case ipropPictScaleY:
+      FScaleY = AValue / 100.0;
+      break;
+    case ipropPictCropT:
+      FCropTop = AValue;
+      break;
+    case ipropPictCropB:
+      FCropBottom = AValue;
+      break;
+    case ipropPictCropL:
+      FCropLeft = AValue;
+      break;
+    case ipropPictCropR:
+      FCropRight = AValue;
+      break;
+    case ipropBlipTag:
+      FTag = AValue;
+      break;
+    default:
+      break;
+  }
+}
+
+void TRtfDestPict::EndDest()
+{
+  if (FStream->GetSize() > 0 && !FOverLimit) {
+    if (TQELLogPara* para = FReader->GetPara()) {
+      FStream->SetPosition(0);
+      TQELPicture* picture = nullptr;
+      try {
+        picture = FReader->Doc()->GetPictures()->AddPicture(
+            *FStream, std::u16string(QELPictureTypeName[size_t(FPictType)]));
+      } catch (const QELException&) {
+        // Picture data the store cannot read is dropped; the text stays.
+        picture = nullptr;
+      }
+      if (picture) {
+        TQELCharRunGraphic* run = para->GetCharRuns()->AddGraphic(picture);
+        if (run && run->GetGraphic()) {
+          TQELGraphicObj* g = run->GetGraphic();
+          g->SetWidth(FGoalWidth * FScaleX > 0 ? FGoalWidth * FScaleX : FWidth);
+          g->SetHeight(FGoalHeight * FScaleY > 0 ? FGoalHeight * FScaleY : FHeight);
+        }
+      }
+    }
+  }
+  TRtfDestStream::EndDest();
+}
+
+// ---- Field -----------------------------------------------------------------------
+
+void TRtfDestField::ParseChar(TRtfRIS& ARis, uint8_t& AByte)
+{
+  if (FType != idestFieldInstr || FInstrDone) return;
+  // An instruction is short; a longer one is not collected further.
+  if (FText.size() >= 4096) return;
+  TRtfDestination::ParseChar(ARis, AByte);
+}
+
+void TRtfDestField::ApplyKeyword(TRtfIPROP AIprop, int32_t /*AValue*/)
+{
+  if (AIprop == ipropDataField) FInstrDone = true;
+}
+
+void TRtfDestField::ChangeType(TRtfIDEST ANewType)
+{
+  const bool toResult = FType == idestFieldInstr && ANewType == idestFieldResult;
+  TRtfDestination::ChangeType(ANewType);
+  if (!toResult) return;
+  std::u16string rest = Trim(FText);
+  const std::u16string name = UpperCase(SplitAtChar(u' ', rest));
+  rest = Trim(rest);
+  if (name.empty()) return;
+  TQELReadRTF* r = FReader;
+  if (name == u"HYPERLINK") {
+    // The address is the first argument that is no switch; \l names a
+    // bookmark; \o and \t carry a tip and a target frame and are skipped.
+    std::u16string address, anchor, arg;
+    bool quoted = false;
+    size_t pos = 0;
+    while (RtfNextFieldArg(rest, pos, arg, quoted)) {
+      if (!quoted && arg.size() == 2 && arg[0] == u'\\') {
+        const char16_t sw = char16_t(arg[1] | 0x20);
+        std::u16string value;
+        bool q2 = false;
+        if (sw == u'l') {
+          if (RtfNextFieldArg(rest, pos, value, q2)) anchor = value;
+        } else if (sw == u'o' || sw == u't') {
+          RtfNextFieldArg(rest, pos, value, q2);
+        }
+        continue;
+      }
+      if (address.empty()) address = arg;
+    }
+    if (address.empty() && anchor.empty()) return;
+    TQELHyperlink* link = nullptr;
+    if (address.empty()) {
+      link = r->Doc()->GetHyperlinks()->Add(anchor, ahtBookmark);
+    } else {
+      link = r->Doc()->GetHyperlinks()->Add(anchor.empty() ? address : address + u"#" + anchor, ahtURL);
+    }
+    r->FCurrHyperlink = link;
+    r->FCharRunType = acrtHyperlink;
+    return;
+  }
+  // Other fields: the field name first, then the rest as written (one pair
+  // of quotes removed from a single argument).
+  if (rest.find(u' ', 1) == std::u16string::npos) StripQuotes(rest);
+  std::unique_ptr<TQELSimpleField> field = CreateSimpleField(name + u" " + rest);
+  if (!field) return;
+  r->FPendingSimpField = std::move(field);
+  r->FCurrSimpField = r->FPendingSimpField.get();
+  r->FCharRunType = acrtSimpleField;
+}
+
+void TRtfDestField::EndDest()
+{
+  FReader->AddText();
+  FReader->FCharRunType = acrtText;
+  FReader->FCurrHyperlink = nullptr;
+  FReader->FCurrSimpField = nullptr;
+  // A field whose result held no text shows nothing: it is dropped.
+  FReader->FPendingSimpField.reset();
+  TRtfDestination::EndDest();
+}
+
+// ---- List text and string parameters ---------------------------------------------
+
+TRftDestListText::TRftDestListText(TQELReadRTF* AReader, TRtfIDEST AType) : TRtfDestination(AReader, AType)
+{
+  if (AReader->Paras()) AReader->Paras()->FAutoNumbering = anstBullet;
+}
+
+void TRtfDestStringParam::EndDest()
+{
+  if (FType == idestGenerator) FReader->FGenerator = FText;
+  TRtfDestination::EndDest();
+}
+
+// ---- Choosing the destination ------------------------------------------------------
+
+int32_t TQELReadRTF::ecChangeDest(TRtfIDEST AType)
+{
+  if (FRDS == rdsSkip) return 0;
+  AddText();
+  TRtfDestination* dest = nullptr;
+  switch (AType) {
+    case idestFontTbl:
+      dest = FFontTable.get();
+      break;
+    case idestColorTbl:
+      dest = FColorTable.get();
+      break;
+    case idestPict:
+      dest = new TRtfDestPict(this, AType);
+      break;
+    case idestField:
+      dest = new TRtfDestField(this, AType);
+      break;
+    case idestFieldInstr:
+    case idestFieldResult: {
+      const TRTFStackItem* l2 = FStack->PeekL2();
+      TRtfDestination* outer = l2 ? l2->FDest : nullptr;
+      const TRtfIDEST need = AType == idestFieldInstr ? idestField : idestFieldInstr;
+      if (outer && outer->FType == need) {
+        outer->ChangeType(AType);
+      } else {
+        FRDS = rdsSkip;
+      }
+      return 0;
+    }
+    case idestAnnTime:
+    case idestAnnDate:
+    case idestAnnAuthor:
+    case idestAnnInitials:
+    case idestGenerator:
+      dest = new TRtfDestStringParam(this, AType);
+      break;
+    case idestBullet:
+      dest = new TRftDestListText(this, AType);
+      break;
+    case idestNil:
+    case idestShpPict:
+    case idestNestTableProps:
+      return 0;
+    default:
+      FRDS = rdsSkip;
+      return 0;
+  }
+  TRTFStackItem* top = FStack->Peek();
+  if (!top) {
+    // A destination word outside every group has no group to end it.
+    if (!dest->Persistent()) delete dest;
+    return 0;
+  }
+  if (top->FDest && top->FDest != dest && !top->FDest->Persistent()) {
+    // A second destination word in one group replaces the first.
+    delete top->FDest;
+    top->FDest = nullptr;
+  }
+  FStack->SetTOSDest(dest);
+  dest->BeginDest();
+  return 0;
+}

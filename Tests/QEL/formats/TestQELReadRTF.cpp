@@ -1,0 +1,489 @@
+// The RTF reader: scanner, character path, importer, tables, destinations,
+// hostile input and the corpus.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LimitTestSupport.h"
+#include "Platform/QELException.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "TestSupport.h"
+
+namespace {
+
+// One editor that RTF is read into.
+class ReadRtf : public ::testing::Test {
+ protected:
+  ReadRtf() : Doc(aldtMain, &Errors, nullptr) {}
+
+  // Loads ARtf into the editor (the body replaced).
+  void Load(const std::string& ARtf)
+  {
+    TReadOnlyMemoryStream in(ARtf.data(), int64_t(ARtf.size()));
+    TQELReadRTF(&Doc).LoadFromStream(in, false);
+  }
+  // The error code of a load that must fail; -1 when it did not.
+  int32_t LoadError(const std::string& ARtf)
+  {
+    try {
+      Load(ARtf);
+    } catch (const EQELRtfError& e) {
+      EXPECT_EQ(e.Message(), u"Error while reading RTF document (" + IntToStr(e.Code()) + u")");
+      return e.Code();
+    }
+    return -1;
+  }
+  TQELLogParas* Body() { return Doc.GetLogParas(); }
+  TQELLogPara* Para(int32_t AIndex) { return Body()->GetParas(AIndex); }
+  std::u16string Text() { return Doc.GetFileText(); }
+  // The first run of the first paragraph that holds text.
+  TQELCharRun* FirstTextRun()
+  {
+    TQELLogPara* p = Body()->_FirstPara();
+    for (int32_t i = 0; p && i < p->Count(); ++i)
+      if (p->GetItems(i)->Len() > 0) return p->GetItems(i);
+    return nullptr;
+  }
+
+  TQELErrorManager Errors;
+  TQELLogDocEditor Doc;
+};
+
+// ---- Control-word table ---------------------------------------------------------------
+
+TEST(ReadRtfSymbols, TableHoldsEveryWordOnceInItsOrder)
+{
+  ASSERT_EQ(RtfSymbolTable.size(), 257u);
+  EXPECT_STREQ(RtfSymbolTable[0].szKeyword, "rtf");
+  EXPECT_STREQ(RtfSymbolTable[256].szKeyword, "\\");
+  for (size_t i = 0; i < RtfSymbolTable.size(); ++i) {
+    SCOPED_TRACE(RtfSymbolTable[i].szKeyword);
+    EXPECT_EQ(RtfFindSymbol(RtfSymbolTable[i].szKeyword), int32_t(i));
+  }
+  struct Row {
+    const char* Word;
+    TRtfKWD Kind;
+    int32_t Target;
+    int32_t Bare;
+    bool Pass;
+  } rows[] = {
+      {"B", kwdProp, ipropBold, 1, true},         {"ulthdashdd", kwdProp, ipropULType, 13, true},
+      {"qj", kwdProp, ipropJust, 3, true},        {"clvertalb", kwdProp, ipropCellVAlign, 2, true},
+      {"ldblquote", kwdChar, '"', 0, false},      {"bin", kwdSpec, ipfnBin, 0, false},
+      {"nonshppict", kwdDest, idestSkip, 0, false}, {"atnid", kwdDest, idestAnnInitials, 0, false},
+      {"wmetafile", kwdProp, ipropPictureWMF, 0, false}, {"pmmetafile", kwdProp, ipropPictureWMF, 0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Word);
+    const int32_t i = RtfFindSymbol(r.Word);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(RtfSymbolTable[size_t(i)].kwd, r.Kind);
+    EXPECT_EQ(RtfSymbolTable[size_t(i)].idx, r.Target);
+    EXPECT_EQ(RtfSymbolTable[size_t(i)].dflt, r.Bare);
+    EXPECT_EQ(RtfSymbolTable[size_t(i)].fPassDflt, r.Pass);
+  }
+  EXPECT_EQ(RtfFindSymbol("nosuchword"), -1);
+  EXPECT_EQ(RtfFindSymbol(""), -1);
+}
+
+// ---- Scanner and character path -------------------------------------------------------
+
+TEST_F(ReadRtf, ScannerExamplesGiveTheirText)
+{
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    std::u16string Text;
+  } cases[] = {
+      {"semicolon is text", "{\\rtf1 a;b}", u"a;b"},
+      {"colour table adds no text", "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}x}", u"x"},
+      {"uc1 drops the fallbacks", "{\\rtf1\\uc1\\u1078 \\'3f\\u1079 \\'3f}", u"\u0436\u0437"},
+      {"hex 00 is a fallback of nothing", "{\\rtf1\\uc1\\u233 \\'00x}", u"\u00e9x"},
+      {"byte repeating the \\u prints nothing", "{\\rtf1\\uc0\\u233\\'e9}", u"\u00e9"},
+      {"uc2 drops two", "{\\rtf1\\uc2\\u1078 ab}", u"\u0436"},
+      {"uc2 drops two escapes", "{\\rtf1\\uc2\\u1078\\'82\\'a0c}", u"\u0436c"},
+      {"uc0 drops none", "{\\rtf1\\uc0\\u1078 ab}", u"\u0436ab"},
+      {"uc is restored with the group", "{\\rtf1\\uc2{\\uc0 x}\\u1078 abc}", u"x\u0436c"},
+      {"negative \\u", "{\\rtf1\\u-3913 }", u"\uf0b7"},
+      {"line end inside a hex escape", "{\\rtf1 \\'e\r\n9}", u"\u00e9"},
+      {"starred unknown group is skipped", "{\\rtf1{\\*\\foo gone}kept{\\foo also}}", u"keptalso"},
+      {"minus without digits is consumed", "{\\rtf1\\b-x}", u"x"},
+      {"control symbols", "{\\rtf1 \\{\\}\\\\\\ldblquote q\\rdblquote}", u"{}\\\"q\""},
+      {"bare \\bin counts 0", "{\\rtf1\\fs24\\bin x}", u"x"},
+      {"bin outside a picture is text", "{\\rtf1 \\bin3 a}b}", u"a}b"},
+      {"backslash before a line end ends the paragraph", "{\\rtf1 a\\\nb}", u"a\r\nb"},
+      {"ansicpg decodes bytes", "{\\rtf1\\ansi\\ansicpg1251 \\'e6}", u"\u0436"},
+      {"\\u never passes through the page", "{\\rtf1\\ansi\\ansicpg1252\\uc1\\u916 ?\\u1078 ?}", u"\u0394\u0436"},
+      {"a double-byte pair decodes together", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0}", u"\u3042"},
+      {"default page is 1252", "{\\rtf1 \\'80}", u"\u20ac"},
+      {"the font's character set decodes its bytes",
+       "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 Gothic;}}\\f1 \\'94\\'4f{\\f0 \\'94}}",
+       u"\u5ff5\u201d"},
+      {"\\uc2 before a double-byte fallback",
+       "{\\rtf1\\ansicpg1252{\\fonttbl{\\f1\\fcharset128 G;}}\\f1\\uc2\\u24180\\'94\\'4e abc}", u"\u5e74 abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Rtf);
+    EXPECT_EQ(Text(), c.Text + u"\r\n");
+  }
+}
+
+TEST_F(ReadRtf, WordsIgnoreCaseAndFormatTheText)
+{
+  Load("{\\rtf1\\B x}");
+  ASSERT_NE(FirstTextRun(), nullptr);
+  ASSERT_NE(FirstTextRun()->GetCHPX(), nullptr);
+  EXPECT_TRUE(FirstTextRun()->GetCHPX()->GetBold());
+}
+
+TEST_F(ReadRtf, ScannerErrorsCarryTheirCode)
+{
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    int32_t Code;
+  } cases[] = {
+      {"closing brace too many", "{\\rtf1 a}}", 1},
+      {"missing final brace", "{\\rtf1 a", 3},
+      {"no hex digit", "{\\rtf1 \\'zz}", 4},
+      {"end after backslash", "{\\rtf1 a\\", 7},
+      {"end after minus", "{\\rtf1 a\\li-", 7},
+      {"negative bin", "{\\rtf1 \\bin-5 ab}", 10},
+      {"bin past the end", "{\\rtf1 \\bin99999 ab}", 3},
+      {"huge bin past the end", "{\\rtf1 \\bin2147483647 ab}", 3},
+      {"table nesting", "{\\rtf1\\itap2000000000 x\\par}", 9},
+      {"table nesting by \\itap65", "{\\rtf1\\intbl\\itap65 x\\nestcell}", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(LoadError(c.Rtf), c.Code);
+    EXPECT_FALSE(Body()->GetUpdating()) << "the editor stays in its update bracket";
+  }
+}
+
+TEST_F(ReadRtf, OverLongNumbersRaiseTheConversionError)
+{
+  EXPECT_THROW(Load("{\\rtf1\\fs99999999999 x}"), EConvertError);
+  EXPECT_THROW(Load("{\\rtf1\\fs" + std::string(100000, '9') + " x}"), EConvertError);
+  EXPECT_FALSE(Body()->GetUpdating());
+}
+
+TEST_F(ReadRtf, GroupDepthIsLimited)
+{
+  qeltest::TLimitGuard guard;
+  std::string deep = "{\\rtf1 " + std::string(1000000, '{');
+  EXPECT_EQ(LoadError(deep), 8);
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfGroupDepth));
+  EXPECT_FALSE(Body()->GetUpdating());
+  // Exactly at the limit is fine.
+  std::string ok = std::string(1000, '{') + "x" + std::string(1000, '}');
+  EXPECT_EQ(LoadError(ok), -1);
+  EXPECT_EQ(Text(), u"x\r\n");
+}
+
+TEST_F(ReadRtf, TableDepthIsLimited)
+{
+  qeltest::TLimitGuard guard(TQELLimit::RtfTableDepth, 3);
+  EXPECT_EQ(LoadError("{\\rtf1\\intbl\\itap3 x\\nestcell\\nestrow}"), -1);
+  EXPECT_EQ(LoadError("{\\rtf1\\intbl\\itap4 x\\nestcell\\nestrow}"), 9);
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfTableDepth));
+}
+
+TEST_F(ReadRtf, TruncationsNeverCrash)
+{
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+      "\\pard\\li720\\fi-360\\tx720\\b bold\\b0 \\cf1 red\\par"
+      "\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row\\pard"
+      "{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}"
+      "{\\pict\\pngblip\\picwgoal100\\pichgoal100 89504e47}\\uc1\\u1078 ?\\'e9}";
+  for (size_t n = 0; n <= rtf.size(); ++n) {
+    SCOPED_TRACE(n);
+    try {
+      Load(rtf.substr(0, n));
+    } catch (const QELException&) {
+    }
+    EXPECT_FALSE(Body()->GetUpdating());
+  }
+}
+
+// ---- Importer ---------------------------------------------------------------------------
+
+TEST_F(ReadRtf, ParagraphWords)
+{
+  Load("{\\rtf1\\li720\\fi-360\\sl-240\\qc a\\par\\fi0\\sl360 b\\par\\pard c\\par\\par}");
+  ASSERT_EQ(Body()->Count(), 4);
+  TQELPAPX* a = Para(0)->GetPAPX();
+  EXPECT_DOUBLE_EQ(a->GetIndentLeft(), 36.0);
+  EXPECT_DOUBLE_EQ(a->GetIndentHanging(), 18.0);
+  EXPECT_DOUBLE_EQ(a->GetLineSpacing(), 1.0);
+  EXPECT_EQ(a->GetLineSpacingType(), aplstExactly);
+  EXPECT_EQ(a->GetAlignment(), zoptaCenter);
+  TQELPAPX* b = Para(1)->GetPAPX();
+  EXPECT_DOUBLE_EQ(b->GetIndentHanging(), 0.0);
+  EXPECT_DOUBLE_EQ(b->GetLineSpacing(), 1.5);
+  EXPECT_EQ(b->GetAlignment(), zoptaCenter) << "without \\pard the next paragraph continues";
+  TQELPAPX* c = Para(2)->GetPAPX();
+  EXPECT_EQ(c->GetAlignment(), zoptaLeft);
+  EXPECT_EQ(Para(3)->GetText(), u"") << "\\par\\par keeps an empty paragraph";
+  EXPECT_TRUE(Para(3)->FPilcrow);
+}
+
+TEST_F(ReadRtf, CharacterWords)
+{
+  Load("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}"
+       "{\\colortbl;\\red255\\green0\\blue0;}"
+       "{\\f1\\fs21\\b2\\i\\ulw\\cf1 a}{\\fs20\\f5\\cf7\\strike\\super b}}");
+  TQELLogPara* p = Para(0);
+  ASSERT_EQ(p->Count(), 2);
+  const TQELCHPX* a = p->GetItems(0)->GetCHPX();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->GetFontName(), u"Times New Roman");
+  EXPECT_DOUBLE_EQ(a->GetSize(), 10.5);
+  EXPECT_FALSE(a->GetBold()) << "\\b2 is off";
+  EXPECT_TRUE(a->GetItalic());
+  EXPECT_EQ(a->GetUnderline(), zocuWords);
+  EXPECT_EQ(a->GetColor(), 0xFF0000u);
+  const TQELCHPX* b = p->GetItems(1)->GetCHPX();
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(b->Assigned(zociSize)) << "\\fs20 is the default size";
+  EXPECT_EQ(b->GetFontName(), u"Arial");
+  EXPECT_EQ(b->GetColor(), 0u) << "an unknown colour gives the default";
+  EXPECT_TRUE(b->GetStrikeThrough());
+  EXPECT_EQ(b->GetSubSuperscript(), zocssSuperscript);
+}
+
+TEST_F(ReadRtf, TabStopsTabsAndBreaks)
+{
+  Load("{\\rtf1\\tqr\\tldot\\tx5000\\tx6000 a\\tab b\\line c\\page d}");
+  TQELTabStops* tabs = Para(0)->GetTabStops();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->Count(), 2);
+  EXPECT_DOUBLE_EQ(tabs->GetItems(0)->FPosition, 250.0);
+  EXPECT_EQ(tabs->GetItems(0)->FAlignment, atsaRight);
+  EXPECT_EQ(tabs->GetItems(0)->FLeader, atslDot);
+  EXPECT_EQ(tabs->GetItems(1)->FAlignment, atsaLeft);
+  EXPECT_EQ(tabs->GetItems(1)->FLeader, atslNone);
+  std::vector<TQELCharRunType> kinds;
+  for (int32_t i = 0; i < Para(0)->Count(); ++i) kinds.push_back(Para(0)->GetItems(i)->Type_());
+  EXPECT_EQ(kinds, (std::vector<TQELCharRunType>{acrtText, acrtTab, acrtText, acrtBreak, acrtText, acrtBreak,
+                                                  acrtText}));
+}
+
+TEST_F(ReadRtf, FramesAndMargins)
+{
+  Load("{\\rtf1\\margl720\\phmrg\\posx720 a\\par\\pard\\posx720\\phmrg b}");
+  ASSERT_NE(Para(0)->GetFrame(), nullptr);
+  EXPECT_EQ(Para(0)->GetFrame()->FHAnchor, 2);
+  EXPECT_EQ(Para(0)->GetFrame()->FX, 720);
+  ASSERT_NE(Para(1)->GetFrame(), nullptr);
+  EXPECT_EQ(Para(1)->GetFrame()->FHAnchor, 1);
+  EXPECT_DOUBLE_EQ(Doc.GetSEP()->FMargLeft, 36.0);
+
+  TQELReadRTF reader(&Doc);
+  reader.SetModifyLayout(false);
+  const std::string rtf = "{\\rtf1\\margl1440 x}";
+  TReadOnlyMemoryStream in(rtf.data(), int64_t(rtf.size()));
+  reader.LoadFromStream(in, false);
+  EXPECT_NE(Doc.GetSEP()->FMargLeft, 72.0);
+}
+
+TEST_F(ReadRtf, LoadingIntoAContainerAppends)
+{
+  Doc.SetFileText(u"kept");
+  for (int i = 0; i < 2; ++i) {
+    const std::string rtf = "{\\rtf1 more\\par}";
+    TReadOnlyMemoryStream in(rtf.data(), int64_t(rtf.size()));
+    TQELReadRTF(&Doc).LoadFromStream(in, Body(), true);
+  }
+  EXPECT_EQ(Text(), u"kept\r\nmore\r\nmore\r\n");
+}
+
+TEST_F(ReadRtf, BordersAndGroupEnds)
+{
+  // The border chosen in a group is forgotten with it: the \brdrw after the
+  // group reaches no border (and no freed one).
+  Load("{\\rtf1{\\brdrb\\brdrs\\brdrw30 a}\\brdrw40 b\\par}");
+  const TQELDocPropBorder* bottom = Para(0)->GetPAPX()->GetBorderBottom();
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_EQ(bottom->FStyle, stbSingle);
+  EXPECT_DOUBLE_EQ(bottom->FWidth, 1.5);
+  Load("{\\rtf1\\chbrdr\\brdrs\\brdrw20 a\\plain b}");
+  const TQELCHPX* a = Para(0)->GetItems(0)->GetCHPX();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->GetBorder(), nullptr);
+  EXPECT_DOUBLE_EQ(a->GetBorder()->FWidth, 1.0);
+}
+
+// ---- Tables -----------------------------------------------------------------------------
+
+TEST_F(ReadRtf, TablesFromRowDefinitions)
+{
+  Load("{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}"
+       "\\trowd\\trrh400\\clcbpat1\\cellx2000\\clshdrawnil\\cellx5000\\clcbpat9\\cellx6000"
+       "\\intbl A\\cell B\\cell C\\cell\\row"
+       "\\intbl D\\cell E\\cell F\\cell\\row\\pard after\\par}");
+  ASSERT_EQ(Body()->Count(), 2);
+  ASSERT_EQ(Body()->GetItems(0)->Type_(), alptTable);
+  TQELTable* t = Body()->GetTables(0);
+  ASSERT_EQ(t->Count(), 2);
+  for (int32_t r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    TQELTableRow* row = t->GetRows(r);
+    ASSERT_EQ(row->Count(), 3);
+    EXPECT_DOUBLE_EQ(row->GetCells(0)->GetProps()->FWidth, 100.0);
+    EXPECT_DOUBLE_EQ(row->GetCells(1)->GetProps()->FWidth, 150.0);
+    EXPECT_EQ(row->GetCells(0)->GetProps()->FFillColor, 0x0000FFu);
+    EXPECT_EQ(row->GetCells(1)->GetProps()->FFillColor, 0xFF000000u);
+    EXPECT_EQ(row->GetCells(2)->GetProps()->FFillColor, 0xFF000000u);
+    EXPECT_DOUBLE_EQ(row->FAHeight, 20.0);
+  }
+  EXPECT_EQ(t->GetRows(1)->GetCells(1)->GetParas()->GetPlainText(), u"E");
+  EXPECT_EQ(Para(1)->GetText(), u"after");
+}
+
+TEST_F(ReadRtf, NestedTables)
+{
+  Load("{\\rtf1\\trowd\\cellx3000\\cellx6000\\intbl A\\cell"
+       "\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+       "\\pard\\intbl\\itap1 B\\cell\\row\\pard z}");
+  ASSERT_EQ(Body()->GetItems(0)->Type_(), alptTable);
+  TQELTable* outer = Body()->GetTables(0);
+  ASSERT_EQ(outer->Count(), 1);
+  ASSERT_EQ(outer->GetRows(0)->Count(), 2);
+  TQELLogParas* cell2 = outer->GetRows(0)->GetCells(1)->GetParas();
+  ASSERT_GE(cell2->Count(), 2);
+  ASSERT_EQ(cell2->GetItems(0)->Type_(), alptTable);
+  TQELTable* inner = cell2->GetTables(0);
+  ASSERT_EQ(inner->Count(), 1);
+  EXPECT_EQ(inner->GetRows(0)->Count(), 2);
+  EXPECT_DOUBLE_EQ(inner->GetRows(0)->GetCells(1)->GetProps()->FWidth, 50.0);
+  EXPECT_EQ(Para(1)->GetText(), u"z");
+}
+
+// ---- Destinations -------------------------------------------------------------------------
+
+TEST_F(ReadRtf, FieldsBecomeHyperlinksAndSimpleFields)
+{
+  struct Case {
+    const char* Name;
+    std::string Instr;
+    TQELHyperlinkType Type;
+    std::u16string Address;
+  } cases[] = {
+      {"quoted", "HYPERLINK \"http://a.example/x y\"", ahtURL, u"http://a.example/x y"},
+      {"switches skipped", "HYPERLINK \\\\o \"tip\" \\\\t \"_blank\" \"http://b.example/\"", ahtURL,
+       u"http://b.example/"},
+      {"bookmark", "HYPERLINK \\\\l \"mark\"", ahtBookmark, u"mark"},
+      {"escaped quote", "HYPERLINK \"http://c.example/?q=\\\\\"x\\\\\"\"", ahtURL, u"http://c.example/?q=\"x\""},
+      {"bare", "hyperlink http://d.example/", ahtURL, u"http://d.example/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load("{\\rtf1 a{\\field{\\*\\fldinst " + c.Instr + "}{\\fldrslt {\\b li}nk}} b}");
+    TQELLogPara* p = Para(0);
+    std::vector<TQELCharRunHyperlink*> links;
+    for (int32_t i = 0; i < p->Count(); ++i)
+      if (p->GetItems(i)->Type_() == acrtHyperlink) links.push_back(static_cast<TQELCharRunHyperlink*>(p->GetItems(i)));
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0]->GetHyperlink(), links[1]->GetHyperlink());
+    EXPECT_EQ(links[0]->GetHyperlink()->FType, c.Type);
+    EXPECT_EQ(links[0]->GetHyperlink()->FAddress, c.Address);
+    EXPECT_EQ(p->GetText(), u"alink b");
+  }
+}
+
+TEST_F(ReadRtf, SimpleFieldsAreOwnedOnce)
+{
+  Load("{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 1{\\b 2}}}"
+       "{\\field{\\*\\fldinst DATE \\\\@ \"dd.MM.yyyy\"}{\\fldrslt x}}{\\fldrslt orphan}}");
+  TQELLogPara* p = Para(0);
+  std::vector<TQELCharRunSimpleField*> fields;
+  for (int32_t i = 0; i < p->Count(); ++i)
+    if (p->GetItems(i)->Type_() == acrtSimpleField) fields.push_back(static_cast<TQELCharRunSimpleField*>(p->GetItems(i)));
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[0]->GetSimpField(), fields[1]->GetSimpField());
+  EXPECT_TRUE(fields[0]->GetOwnsField());
+  EXPECT_FALSE(fields[1]->GetOwnsField());
+  EXPECT_EQ(Trim(fields[0]->GetSimpField()->GetInstrText()), u"PAGE");
+  EXPECT_EQ(fields[2]->GetSimpField()->GetInstrText().substr(0, 5), u"DATE ");
+  EXPECT_EQ(p->GetText().find(u"orphan"), std::u16string::npos) << "a result without instruction is skipped";
+}
+
+TEST_F(ReadRtf, SkippedAndReadDestinations)
+{
+  Load("{\\rtf1{\\info{\\title t}}{\\header h}{\\*\\generator Gen 1;}{\\*\\shppict{\\pict\\pngblip 00}}"
+       "{\\nonshppict{\\pict\\wmetafile8 00}}{\\*\\nesttableprops x}{\\nonesttables y}body}");
+  EXPECT_EQ(Text(), u"xbody\r\n");
+}
+
+// ---- Corpus ---------------------------------------------------------------------------
+
+TEST_F(ReadRtf, EveryCorpusFileLoads)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = qeltest::DataPath("corpus/rtf");
+  ASSERT_TRUE(fs::is_directory(dir)) << dir;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().extension() != ".rtf") continue;
+    SCOPED_TRACE(entry.path().string());
+    ++files;
+    const std::string name = entry.path().filename().string();
+    if (name == "rtfpipe-Issue52.rtf") {
+      // Encapsulated HTML that opens groups it never closes: 2714 deep, above
+      // the RtfGroupDepth limit.
+      EXPECT_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("corpus/rtf/" + name)), EQELRtfError);
+      continue;
+    }
+    if (name == "tika-testBinControlWord.rtf") {
+      // Its \bin10 takes a "}" as data, which leaves two groups open at the end.
+      EXPECT_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("corpus/rtf/" + name)), EQELRtfError);
+      continue;
+    }
+    EXPECT_NO_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("corpus/rtf/" + entry.path().filename().string())));
+    EXPECT_FALSE(Body()->GetUpdating());
+  }
+  EXPECT_GT(files, 20);
+}
+
+// Nesting levels that jump (1, 2, 5, 2, 1) open the tables between and
+// close them again; nothing is lost.
+TEST_F(ReadRtf, NestingLevelsThatJumpStillLoad)
+{
+  Load("{\\rtf1\\ansi\\trowd\\cellx5000\\pard\\intbl\\itap2 Parent before\\par"
+       "\\pard\\intbl\\itap5 Child\\nestcell{\\*\\nesttableprops\\trowd\\cellx4000\\nestrow}"
+       "\\pard\\intbl\\itap2 Parent after\\nestcell{\\*\\nesttableprops\\trowd\\cellx4000\\nestrow}"
+       "\\pard\\intbl\\itap1 Outer cell\\cell\\row}");
+  ASSERT_EQ(Body()->GetItems(0)->Type_(), alptTable);
+  const std::u16string text = Text();
+  for (const char16_t* part : {u"Parent before", u"Child", u"Parent after", u"Outer cell"}) {
+    SCOPED_TRACE(U8(part));
+    EXPECT_NE(text.find(part), std::u16string::npos);
+  }
+}
+
+TEST_F(ReadRtf, MalformedCorpusFiles)
+{
+  const std::string dir = "corpus/malformed/";
+  for (const char* name : {"rtfpipe-RtfParserTest_fail_2.rtf", "rtfpipe-RtfParserTest_fail_3.rtf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16(dir + name)), EQELRtfError);
+    EXPECT_FALSE(Body()->GetUpdating());
+  }
+}
+
+}  // namespace
