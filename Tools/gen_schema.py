@@ -80,6 +80,9 @@ pattern. Top level:
       read per type without regard to case, an unknown text gives the
       first value. The output also lists the types (<unit>EnumTypes).
   [[class]] name, group = true, attrs = "single"|"all", unknown = ..,
+      foreign = true (keeps the child elements it has no class for, other
+          namespaces included, verbatim: TXPGForeignHolder; written after
+          the typed children),
       counts = [elements, attributes], hash = "A"|"B", hand = [..],
       members = [..], doc = [..],
       hashes = {name = sum, ..}, attr_hashes = {..}   (checked: the
@@ -496,6 +499,8 @@ class SchemaClass:
         self.unknown = flags.get("unknown", "nil" if self.is_group else "report")
         self.counts = flags.get("counts")
         self.hash = flags.get("hash", "A")
+        # Keeps the child elements it has no class for (TXPGForeignHolder).
+        self.foreign = bool(flags.get("foreign"))
         # Name of the "creates a new child" operations (TOML units: Create_).
         self.new_op = "Create_A_"
         self.attrs = []
@@ -628,7 +633,8 @@ class SchemaFile:
                                             if c.choice else ""))
         for line in c.doc:
             o.append("// %s\n" % line)
-        o.append("class %s : public TXPGBase {\n public:\n" % c.name)
+        o.append("class %s : public TXPGBase%s {\n public:\n"
+                 % (c.name, ", public TXPGForeignHolder" if c.foreign else ""))
         o.append("  explicit %s(TXPGDocBase* AOwner);\n" % c.name)
         o.append("  ~%s() override;\n" % c.name)
         o.append("  %s(const %s&) = delete;\n  %s& operator=(const %s&) = delete;\n\n"
@@ -770,6 +776,8 @@ class SchemaFile:
                     o.append("  %s->Clear();\n" % ch.field)
                 elif ch.what == "text":
                     o.append("  %s.clear();\n" % ch.field)
+            if c.foreign:
+                o.append("  ClearForeign();\n")
             o.append("}\n\n")
 
         if "CheckAssigned" not in c.hand:
@@ -814,6 +822,8 @@ class SchemaFile:
                 o.append("  if (!%s.empty()) ++elems;\n" % ch.field)
             elif ch.what == "any":
                 o.append("  elems += %s->CheckAssigned();\n" % ch.field)
+        if c.foreign:
+            o.append("  elems += CheckForeign();\n")
         o.append("  if (attrs > 0) FAssigneds.Include(xaAttributes);\n")
         o.append("  if (elems > 0) FAssigneds.Include(xaElements);\n")
         o.append("  return attrs + elems;\n}\n\n")
@@ -862,7 +872,10 @@ class SchemaFile:
         for a in anys:
             o.append("  if (!result) result = %s->Add(AReader.QName(), AReader.Text());\n" % a.field)
         o.append("  if (!result) {\n")
-        if c.unknown == "report":
+        if c.foreign:
+            o.append("    // Reported, and kept verbatim where it stands.\n")
+            o.append("    XPGReportUnknownElement(FOwner, AReader.QName());\n    return KeepForeign(AReader);\n")
+        elif c.unknown == "report":
             o.append("    XPGReportUnknownElement(FOwner, AReader.QName());\n    return this;\n")
         else:
             o.append("    return nullptr;  // the caller reports it\n")
@@ -936,6 +949,9 @@ class SchemaFile:
             elif ch.what == "any":
                 used = True
                 o.append("  %s->Write(AWriter);\n" % ch.field)
+        if c.foreign:
+            used = True
+            o.append("  WriteForeign(AWriter);\n")
         if not used:
             o.append("  (void)AWriter;\n")
         o.append("}\n\n")
@@ -1122,7 +1138,7 @@ class TomlSchemaFile(SchemaFile):
                 flags = {}
                 if cd.get("group"):
                     flags["group"] = True
-                for k in ("attrs", "unknown", "hash"):
+                for k in ("attrs", "unknown", "hash", "foreign"):
                     if k in cd:
                         flags[k] = cd[k]
                 if "counts" in cd:

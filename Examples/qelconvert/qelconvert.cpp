@@ -1,31 +1,54 @@
 // qelconvert INPUT OUTPUT
+// qelconvert INPUT OUTPUT.png [--dpi N]
+// qelconvert INPUT OUTPUT.pdf [--pdfa] [--password-file FILE]
+//            [--owner-password-file FILE] [--permissions LIST]
 //
 // Converts a document by loading it by the extension of INPUT and saving it
 // by the extension of OUTPUT, through the library's own classes, the way a
 // host application would. Formats grow with the library; today:
 //   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else Windows-1252),
-//          .rtf
-//   write: .txt (UTF-8 with a byte-order mark, CR LF line ends)
+//          .docx, .docm, .dotx, .dotm, .rtf
+//   write: .txt (UTF-8 with a byte-order mark, CR LF line ends), .rtf
+//          .png: the document laid out and printed at N pixels per inch
+//          (96 without --dpi), one picture a page: OUTPUT-1.png, OUTPUT-2.png ...
+//          .pdf: the document laid out and printed as PDF; --pdfa makes a
+//          PDF/A-1b file (fonts embedded); a password makes an RC4 128-bit
+//          encrypted file (a weak cipher, kept for old readers). Passwords
+//          are read from a file, "-" meaning standard input (the first line,
+//          without its line end), never from the command line. The open
+//          password is the user password, the owner password guards the
+//          permissions; LIST is a comma list of print, edit, copy, annotate,
+//          forms, extract, assemble, print-high (all of them by default).
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "Platform/Files.h"
+#include "Platform/Linux/DeviceContext_Linux.h"
 #include "QEL/windows/QELPlatform_Linux.h"
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "QEL/docx/QELReadDOCX.h"
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteRTF.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaintDoc.h"
+#include "PDF/QELWritePDF.h"
 
 namespace {
 
-const char* const kReadable = ".txt, .rtf";
-const char* const kWritable = ".txt";
+const char* const kReadable = ".txt, .docx, .docm, .dotx, .dotm, .rtf";
+const char* const kWritable = ".txt, .rtf, .png, .pdf";
 
 // The extension of APath in lower case, with its dot ("" when none).
 std::string LowerExt(const std::string& APath)
@@ -46,8 +69,18 @@ int Unsupported(const char* AWhat, const std::string& APath, const std::string& 
   return 2;
 }
 
+bool IsDocx(const std::string& AExt)
+{
+  return AExt == ".docx" || AExt == ".docm" || AExt == ".dotx" || AExt == ".dotm";
+}
+
 void Load(TQELLogDocEditor& ADoc, const std::string& APath)
 {
+  if (IsDocx(LowerExt(APath))) {
+    TQELReadDOCX reader(&ADoc);
+    reader.LoadFromFile(U16(APath));
+    return;
+  }
   if (LowerExt(APath) == ".rtf") {
     TQELReadRTF reader(&ADoc);
     reader.LoadFromFile(U16(APath));
@@ -63,27 +96,180 @@ void Save(TQELLogDocEditor& ADoc, const std::string& APath)
   WriteFileAtomic(U16(APath), bytes);
 }
 
+// The pages of ADoc as PNG pictures at ADpi pixels per inch: APath less its
+// extension plus "-1.png", "-2.png" ... The back end's drawing device prints
+// on one page bitmap of the section's size at that resolution; after each
+// page is painted the bitmap is written and whitened for the next page.
+void SavePNG(TQELLogDocEditor& ADoc, const std::string& APath, int ADpi)
+{
+  std::unique_ptr<TObject> object = QELCreateObject(u"TQELGDI");
+  TQELGDI* gdi = dynamic_cast<TQELGDI*>(object.get());
+  if (!gdi) throw QELException(u"The class factory made no drawing device");
+  int32_t width = 0, height = 0;
+  QELPrintPageSize(&ADoc, ADpi, ADpi, width, height);
+  TQELLinuxDC page(width, height, ADpi, ADpi);
+  const TQELLinuxRect all{0, 0, width, height};
+  page.FillRect(all, 0xFFFFFF);
+  const std::string base = APath.substr(0, APath.size() - 4);
+  gdi->BeginPrint(&page);
+  try {
+    QELPrintPages(&ADoc, gdi, [&](int32_t APage, int32_t) {
+      const std::string name = base + "-" + std::to_string(APage + 1) + ".png";
+      if (!page.SaveToPNG(name)) throw QELException(u"Cannot write " + U16(name));
+      page.FillRect(all, 0xFFFFFF);
+    });
+  } catch (...) {
+    gdi->EndPrint();
+    throw;
+  }
+  gdi->EndPrint();
+}
+
+// The options of a PDF output.
+struct TPdfOptions {
+  bool PDFA = false;
+  std::string PasswordFile;
+  std::string OwnerPasswordFile;
+  TQELPdfEncryptionPermissions Permissions = 0xFF;
+};
+
+// Overwrites a secret before its memory is given back.
+void Wipe(std::string& AValue)
+{
+  volatile char* p = AValue.data();
+  for (size_t i = 0; i < AValue.size(); ++i) p[i] = 0;
+  AValue.clear();
+}
+void Wipe(std::u16string& AValue)
+{
+  volatile char16_t* p = AValue.data();
+  for (size_t i = 0; i < AValue.size(); ++i) p[i] = 0;
+  AValue.clear();
+}
+
+// The first line of a file ("-": standard input) without its line end,
+// UTF-8. A password never appears in a message.
+std::u16string ReadPassword(const std::string& AFile)
+{
+  std::string bytes;
+  if (AFile == "-") {
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n' && bytes.size() < 4096) bytes.push_back(char(c));
+  } else {
+    bytes = ReadFileBytes(U16(AFile), 65536);
+    const size_t eol = bytes.find('\n');
+    if (eol != std::string::npos) {
+      std::fill(bytes.begin() + std::ptrdiff_t(eol), bytes.end(), '\0');
+      bytes.resize(eol);
+    }
+  }
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  std::u16string result = U16(bytes);
+  Wipe(bytes);
+  return result;
+}
+
+// A comma list of permission names; false for an unknown name.
+bool ParsePermissions(const std::string& AList, TQELPdfEncryptionPermissions& APermissions)
+{
+  static const char* const kNames[] = {"print", "edit", "copy", "annotate", "forms", "extract", "assemble",
+                                       "print-high"};
+  APermissions = 0;
+  size_t start = 0;
+  while (start <= AList.size()) {
+    const size_t comma = std::min(AList.find(',', start), AList.size());
+    const std::string name = AList.substr(start, comma - start);
+    bool known = name.empty();
+    for (int i = 0; i < 8; ++i)
+      if (name == kNames[i]) {
+        APermissions |= TQELPdfEncryptionPermissions(1u << i);
+        known = true;
+      }
+    if (!known) return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
+void SavePDF(TQELLogDocEditor& ADoc, const std::string& APath, const TPdfOptions& AOptions)
+{
+  std::u16string open, owner;
+  if (!AOptions.PasswordFile.empty()) open = ReadPassword(AOptions.PasswordFile);
+  if (!AOptions.OwnerPasswordFile.empty()) owner = ReadPassword(AOptions.OwnerPasswordFile);
+  try {
+    TQELWritePDF writer(nullptr, AOptions.PDFA, open, owner, AOptions.Permissions);
+    Wipe(open);
+    Wipe(owner);
+    writer.SetDocument(&ADoc);
+    writer.SaveToFile(U16(APath));
+  } catch (...) {
+    Wipe(open);
+    Wipe(owner);
+    throw;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: qelconvert INPUT OUTPUT\n  reads: %s\n  writes: %s\n", kReadable, kWritable);
+  // --dpi N (pictures only): 1 to 1200 pixels per inch. The PDF options
+  // only with a .pdf output.
+  long dpi = 96;
+  bool dpiGiven = false, pdfGiven = false, bad = argc < 3;
+  TPdfOptions pdf;
+  for (int i = 3; i < argc && !bad; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--dpi" && hasValue) {
+      char* end = nullptr;
+      dpi = std::strtol(argv[++i], &end, 10);
+      if (!end || *end || end == argv[i] || dpi < 1 || dpi > 1200) bad = true;
+      dpiGiven = true;
+    } else if (arg == "--pdfa") {
+      pdf.PDFA = pdfGiven = true;
+    } else if (arg == "--password-file" && hasValue) {
+      pdf.PasswordFile = argv[++i];
+      pdfGiven = true;
+    } else if (arg == "--owner-password-file" && hasValue) {
+      pdf.OwnerPasswordFile = argv[++i];
+      pdfGiven = true;
+    } else if (arg == "--permissions" && hasValue) {
+      bad = !ParsePermissions(argv[++i], pdf.Permissions);
+      pdfGiven = true;
+    } else {
+      bad = true;
+    }
+  }
+  if (bad || (dpiGiven && LowerExt(argv[2]) != ".png") || (pdfGiven && LowerExt(argv[2]) != ".pdf")) {
+    std::fprintf(stderr,
+                 "usage: qelconvert INPUT OUTPUT\n       qelconvert INPUT OUTPUT.png [--dpi N]  (N: 1 to 1200, "
+                 "default 96)\n       qelconvert INPUT OUTPUT.pdf [--pdfa] [--password-file FILE] "
+                 "[--owner-password-file FILE] [--permissions LIST]\n  reads: %s\n  writes: %s\n",
+                 kReadable, kWritable);
     return 2;
   }
   const std::string input = argv[1];
   const std::string output = argv[2];
   const std::string inExt = LowerExt(input);
   const std::string outExt = LowerExt(output);
-  if (inExt != ".txt" && inExt != ".rtf") return Unsupported("read", input, inExt, kReadable);
-  if (outExt != ".txt") return Unsupported("write", output, outExt, kWritable);
+  if (inExt != ".txt" && inExt != ".rtf" && !IsDocx(inExt)) return Unsupported("read", input, inExt, kReadable);
+  if (outExt != ".txt" && outExt != ".rtf" && outExt != ".png" && outExt != ".pdf")
+    return Unsupported("write", output, outExt, kWritable);
 
   try {
     QELInstallLinuxBackend();
     TQELErrorManager errors;
     TQELLogDocEditor doc(aldtMain, &errors, nullptr);
     Load(doc, input);
-    Save(doc, output);
+    if (outExt == ".png")
+      SavePNG(doc, output, int(dpi));
+    else if (outExt == ".pdf")
+      SavePDF(doc, output, pdf);
+    else if (outExt == ".rtf")
+      TQELWriteRTF(&doc).SaveToFile(U16(output), nullptr);
+    else
+      Save(doc, output);
   } catch (const QELException& e) {
     std::fprintf(stderr, "qelconvert: %s\n", e.what());
     return 1;

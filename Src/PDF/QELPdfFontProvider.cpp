@@ -1,6 +1,5 @@
 #include "PDF/QELPdfFontProvider.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -13,18 +12,14 @@
 #include <mutex>
 #include <set>
 
+#include "Platform/Linux/FontFace_Linux.h"
+#include "Platform/Linux/Fonts_Linux.h"
 #include "Platform/QELLimits.h"
+#include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "Platform/Unicode.h"
 
 namespace {
-
-// The Windows families documents name, and the installed fonts with the
-// same metrics that stand in for them.
-const char* const kFontTwins[][2] = {
-    {"Times New Roman", "Liberation Serif"}, {"Arial", "Liberation Sans"}, {"Courier New", "Liberation Mono"},
-    {"Calibri", "Carlito"},                  {"Cambria", "Caladea"},
-};
 
 bool SameNoCase(std::string_view A, std::string_view B)
 {
@@ -244,81 +239,42 @@ std::unique_ptr<TPdfFontFace> OpenFace(const std::shared_ptr<TFTLibrary>& ALib, 
   return std::make_unique<TPdfFontFaceFT>(ALib, face, AIndex, ALogFont);
 }
 
-// Installed fonts through fontconfig: TrueType outlines only.
+// Installed fonts, matched by the platform layer's font matching (the
+// project's own fontconfig file, TrueType files only), so that a family and
+// style give the PDF the very font file the screen and printer device lays
+// text out with: widths measured for line breaking and widths written into
+// the PDF come from the same font.
 class TPdfFontProviderFc : public TPdfFontProvider {
  public:
   TPdfFontProviderFc() : FLib(std::make_shared<TFTLibrary>()) {}
 
   std::vector<std::string> GetFamilies() override
   {
+    TStringList list;
+    QELLinuxGetAvailableFonts(list);
     std::set<std::string> names;
-    FcPattern* pattern = FcPatternBuild(nullptr, FC_FONTFORMAT, FcTypeString, "TrueType", nullptr);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = (pattern && objects) ? FcFontList(nullptr, pattern, objects) : nullptr;
-    if (fonts) {
-      for (int i = 0; i < fonts->nfont; ++i) {
-        FcChar8* family = nullptr;
-        for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
-          if (family && *family) names.insert(reinterpret_cast<const char*>(family));
-      }
-      FcFontSetDestroy(fonts);
-    }
-    if (objects) FcObjectSetDestroy(objects);
-    if (pattern) FcPatternDestroy(pattern);
-    for (const auto& twin : kFontTwins)
-      if (names.count(twin[1])) names.insert(twin[0]);
+    for (int32_t i = 0; i < list.Count(); ++i) names.insert(U8(list.GetStrings(i)));
     return std::vector<std::string>(names.begin(), names.end());
   }
 
   std::unique_ptr<TPdfFontFace> CreateFace(const TPdfLogFont& ALogFont) override
   {
-    std::string family = U8(ALogFont.FaceName.substr(0, 31));
-    for (const auto& twin : kFontTwins)
-      if (SameNoCase(family, twin[0]) && !HasFamily(family)) family = twin[1];
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return nullptr;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, ALogFont.Weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, ALogFont.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddString(pattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return nullptr;
-    FcChar8* file = nullptr;
-    int index = 0;
-    std::string path;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) path = reinterpret_cast<char*>(file);
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternDestroy(match);
-    if (path.empty()) return nullptr;
-    return OpenFace(FLib, path, index, ALogFont);
+    std::u16string family = ALogFont.FaceName.substr(0, 31);
+    const size_t nul = family.find(u'\0');
+    if (nul != std::u16string::npos) family.resize(nul);
+    TQELLinuxFontMatch match;
+    try {
+      match = QELLinuxMatchFont(family, ALogFont.Weight <= 0 ? 400 : std::min(ALogFont.Weight, 1000),
+                                ALogFont.Italic);
+    } catch (const QELException&) {
+      return nullptr;  // no TrueType font at all: the engine falls back
+    }
+    if (match.File.empty()) return nullptr;
+    return OpenFace(FLib, match.File, match.Index, ALogFont);
   }
 
  private:
-  bool HasFamily(const std::string& AFamily)
-  {
-    if (FInstalled.empty())
-      for (const std::string& f : GetFamilies()) FInstalled.insert(f);
-    // A twin's Windows name counts as installed only when its own file is.
-    for (const auto& twin : kFontTwins)
-      if (SameNoCase(AFamily, twin[0])) {
-        FcPattern* p = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, twin[0], nullptr);
-        FcObjectSet* o = FcObjectSetBuild(FC_FAMILY, nullptr);
-        FcFontSet* s = (p && o) ? FcFontList(nullptr, p, o) : nullptr;
-        const bool real = s && s->nfont > 0;
-        if (s) FcFontSetDestroy(s);
-        if (o) FcObjectSetDestroy(o);
-        if (p) FcPatternDestroy(p);
-        return real;
-      }
-    return FInstalled.count(AFamily) > 0;
-  }
-
   std::shared_ptr<TFTLibrary> FLib;
-  std::set<std::string> FInstalled;
 };
 
 // Fonts named by the host: family to file.

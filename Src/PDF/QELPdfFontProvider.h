@@ -6,14 +6,16 @@
 // of the font file and its tables. TPdfFontProvider is that whole seam; the
 // engine asks nothing else of the system about fonts.
 //
-// QELPdfDefaultFontProvider() answers the provider built on fontconfig and
-// FreeType: families are the installed TrueType-outline families plus the
-// Windows names documents use for their metric twins (Times New Roman,
-// Arial, Courier New, Calibri, Cambria); a request is matched by family,
-// weight and slant among TrueType-outline fonts only, so a font file can be
-// embedded as a TrueType program. Metrics are derived from the font tables
-// the way Windows derives them (cell height from OS/2 winAscent and
-// winDescent, outline ascent and descent from the typographic values).
+// QELPdfDefaultFontProvider() answers the provider built on the platform
+// layer's font matching (Platform/Linux/FontFace_Linux.h: the project's own
+// fontconfig file, TrueType files only) and FreeType: families are those the
+// platform lists, including the Windows names documents use for their
+// metric twins (Times New Roman, Arial, Courier New, Calibri, Cambria); a
+// request is matched by family, weight and slant exactly as the screen and
+// printer device matches it, so the PDF carries the font that line breaking
+// measured. Metrics are derived from the font tables the way Windows
+// derives them (cell height from OS/2 winAscent and winDescent, outline
+// ascent and descent from the typographic values).
 #pragma once
 
 #include <cstdint>

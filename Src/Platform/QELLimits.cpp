@@ -76,6 +76,9 @@ constexpr TQELLimitInfo kLimits[] = {
     {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 1, 256, u"levels",
      u"Each nesting level of a DOCX table is a table inside a cell, read and walked recursively; real "
      u"documents nest two or three, 256 at most keeps that walk short."},
+    {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1, 1024, u"levels",
+     u"Formula text is read by recursive descent where it nests; real formulas nest a few levels, 256 "
+     u"is the common spreadsheet ceiling, and 1024 at most keeps the descent within any thread's stack."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");

@@ -76,9 +76,10 @@ enum class TQELLimit : int32_t {
   RtfTableDepth,            // nesting of tables in an RTF document
   DocxColumns,              // text columns of a section and grid span of a cell in a DOCX document
   DocxTableDepth,           // nesting of tables in a DOCX document
+  FormulaNesting,           // nesting of parentheses, calls, arrays and prefix operators in a formula
 };
 
-inline constexpr size_t QELLimitCount = 21;
+inline constexpr size_t QELLimitCount = 22;
 
 // One row of the table.
 struct TQELLimitInfo {

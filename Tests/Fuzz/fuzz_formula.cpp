@@ -1,5 +1,7 @@
-// Fuzz target of the formula compiler: text -> tokenizer (QEL/formula/
-// QELTokenizer.h) -> encoder (QEL/formula/QELEncodeFmla.h).
+// Fuzz target of the formula engine: text -> tokenizer (QEL/formula/
+// QELTokenizer.h) -> encoder (QEL/formula/QELEncodeFmla.h) -> evaluator
+// (QEL/formula/QELEvaluateFmla.h) with a user-function handler; the raw
+// bytes are also run as token code.
 //
 // Contract: malformed formula text is reported, never a crash. Whatever the
 // bytes, compiling throws nothing but QELException (the encoder's own
@@ -10,9 +12,13 @@
 //   - token code handed out walks cleanly: every id has a known size, the
 //     last token ends exactly at the size, and no list separator (240) is
 //     left in it;
-//   - a text compiled without errors has at least one token.
+//   - a text compiled without errors has at least one token;
+//   - evaluating any token code (compiled, or the raw bytes) gives one
+//     value or raises QELException; a number result is never NaN or
+//     infinite, an error result is one of the known kinds.
 // The bytes are read as UTF-8 and compiled four ways: strict and locale
 // mode ("," decimal, ";" lists), A1 and R1C1 references.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +27,7 @@
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELEncodeFmla.h"
+#include "QEL/formula/QELEvaluateFmla.h"
 #include "QEL/formula/QELFormulaTypes.h"
 #include "QEL/formula/QELTabulon.h"
 #include "QEL/formula/QELTokenizer.h"
@@ -51,6 +58,38 @@ void CheckCode(const uint8_t* ACode, int32_t ASize, const std::u16string& AText)
   }
 }
 
+// A handler that reads every argument the way hosts do and answers a number.
+void Handler(const std::u16string& AName, TXLSUserFuncData* AData)
+{
+  double sum = 0;
+  for (int32_t i = 0; i < AData->ArgCount(); ++i) {
+    if (AData->GetRefType(i) == xfrtArea)
+      sum += AData->GetAreaAsFloat(i, 0, 0) + AData->GetCols(i) + AData->GetRows(i);
+    else
+      sum += AData->GetAsFloat(i) + double(AData->GetAsString(i).size()) + double(AData->GetAsError(i));
+  }
+  if (AName.size() % 3 == 0) AData->SetResultAsFloat(sum);
+  if (AName.size() % 3 == 1) AData->SetResultAsString(AName);
+  AData->SetPostProcess(AData->GetIsName());
+}
+
+void Evaluate(TXc12Manager& AManager, const uint8_t* ACode, int32_t ASize, const std::u16string& AText)
+{
+  TXLSFormulaEvaluator evaluator(&AManager);
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) evaluator.SetOnUserFunction(Handler);
+    try {
+      const TXLSFormulaValue v = evaluator.Evaluate(0, 0, 0, ACode, ASize);
+      if (v.RefType == xfrtNone && v.ValType == xfvtFloat && !std::isfinite(v.vFloat))
+        Fail("a number result that is not finite", Printable(AText));
+      if (v.ValType == xfvtError && v.vErr >= Xc12CellErrorCount) Fail("unknown error kind", Printable(AText));
+      (void)evaluator.EvaluateStr(0, 0, 0, ACode, ASize);
+    } catch (const QELException&) {
+      // Inconsistent token code and stack states raise.
+    }
+  }
+}
+
 void Compile(const std::u16string& AText, bool AStrict, bool AR1C1)
 {
   TXLSErrorManager errors;
@@ -66,6 +105,7 @@ void Compile(const std::u16string& AText, bool AStrict, bool AR1C1)
       const bool ok = XLSEncodeFormula(&manager, AText, code, size, AStrict);
       if (code) CheckCode(code.get(), size, AText);
       if (ok && (!code || size <= 0)) Fail("success without token code", Printable(AText));
+      if (code) Evaluate(manager, code.get(), size, AText);
     } else {
       TXLSTokenizer tokenizer(&errors);
       tokenizer.SetFormatSettings(fs);
@@ -95,5 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize)
   Compile(text, true, false);
   Compile(text, false, false);
   Compile(text, true, true);
+  TXLSErrorManager errors;
+  TXc12Manager manager(&errors);
+  Evaluate(manager, AData, int32_t(ASize), u"raw token code");
   return 0;
 }

@@ -222,6 +222,8 @@ void CheckWriterRoundTrip(const std::vector<TTagRecord>& ATags) {
   const std::string written = ms.AsString();
   TFuzzReader again;
   again.FRecord = true;
+  // The tags are written flat: a prefix declared on an ancestor is not.
+  again.SetCheckNamespaces(false);
   TReadOnlyMemoryStream in(written.data(), int64_t(written.size()));
   try {
     again.LoadFromStream(in);

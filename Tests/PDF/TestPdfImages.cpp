@@ -8,7 +8,7 @@
 #include "PDF/QELPdfEngine.h"
 #include "PdfTestSupport.h"
 #include "Platform/Linux/QELImageCodecs_Linux.h"
-#include "QEL/windows/QELBitmap_Linux.h"
+#include "QEL/windows/QELVCL.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST(PdfImages, BackEndBitmapsArePutOnWhite)
 {
   auto doc = DeterministicDoc();
   doc->AddPage();
-  TQELBitmapLinux bmp;
+  TQELBitmapVcl bmp;
   bmp.SetPixSize(3, 1);
   bmp.SetPixel(0, 0, 0xFFFF0000);  // opaque red
   bmp.SetPixel(1, 0, 0x00000000);  // transparent
@@ -124,7 +124,7 @@ TEST(PdfImages, BackEndBitmapsArePutOnWhite)
   EXPECT_EQ(data.substr(0, 6), std::string("\xFF\x00\x00\xFF\xFF\xFF", 6));
   EXPECT_NEAR(uint8_t(data[6]), 127, 2);
   EXPECT_EQ(uint8_t(data[8]), 255);
-  TQELBitmapLinux empty;
+  TQELBitmapVcl empty;
   EXPECT_EQ(doc->CreateOrGetImage(&empty), "");
   EXPECT_EQ(doc->CreateOrGetImage(static_cast<TQELBitmap*>(nullptr)), "");
 }

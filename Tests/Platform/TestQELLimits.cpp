@@ -58,6 +58,7 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::RtfTableDepth, u"RtfTableDepth", 64, 256, u"levels"},
     {TQELLimit::DocxColumns, u"DocxColumns", 64, 4096, u"columns"},
     {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 256, u"levels"},
+    {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1024, u"levels"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)

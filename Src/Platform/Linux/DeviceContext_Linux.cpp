@@ -148,6 +148,28 @@ cairo_t* TQELLinuxDC::Cairo()
 
 cairo_t* TQELLinuxDC::GetCairo() { return Cairo(); }
 
+void TQELLinuxDC::NewPage(int32_t AWidth, int32_t AHeight)
+{
+  if (!FSurface) return;
+  if (cairo_surface_get_type(FSurface) == CAIRO_SURFACE_TYPE_IMAGE) {
+    CheckImageSize(AWidth, AHeight);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      throw EQELImageError(u"Cannot create a drawing surface");
+    }
+    if (FCR) cairo_destroy(FCR);
+    cairo_surface_destroy(FSurface);
+    FSurface = surface;
+    FCR = cairo_create(FSurface);
+  } else if (cairo_t* cr = Cairo()) {
+    cairo_show_page(cr);
+  }
+  FWidth = AWidth;
+  FHeight = AHeight;
+  ApplyClip();
+}
+
 uint32_t* TQELLinuxDC::GetBits()
 {
   if (!FSurface || cairo_surface_get_type(FSurface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;

@@ -114,6 +114,13 @@ class TQELLinuxDC {
   cairo_t* GetCairo();
   // The surface as a PNG file; False when it cannot be written.
   bool SaveToPNG(const std::string& AFileName);
+  // Starts a new page of AWidth x AHeight pixels, keeping the context's
+  // state (pen, brush, font, colours, modes, clip): a memory context gets a
+  // fresh surface of that size, all zero (EQELImageError beyond the image
+  // limits, the old page kept); on a handed surface the current page is
+  // emitted (a PDF page) and the size recorded: the owner of the surface
+  // sets the new page's size on it first.
+  void NewPage(int32_t AWidth, int32_t AHeight);
 
   // ---- State ----------------------------------------------------------------
   void SetPen(TQELLinuxPenStyle AStyle, int32_t AWidth, uint32_t AColor);

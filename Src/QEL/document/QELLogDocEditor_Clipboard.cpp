@@ -55,12 +55,13 @@ class TRevisionUpdate {
   TQELRevision* FRevision;
 };
 
-// Formats a paste can read in this build. RTF and HTML are read by their
-// importers, which are not part of it yet: asking for them explicitly
-// raises EQELFormatNotAvailable, and the automatic choice passes them by.
+// Formats a paste can read in this build. HTML is read by its importer,
+// which is not part of it yet: asking for it explicitly raises
+// EQELFormatNotAvailable, and the automatic choice passes it by.
 bool CanReadFormat(TQELClipboardFormat AFormat)
 {
-  return AFormat == acfText || AFormat == acfAnsiText || AFormat == acfBitmap || AFormat == acfMetafile;
+  return AFormat == acfRTF || AFormat == acfText || AFormat == acfAnsiText || AFormat == acfBitmap ||
+         AFormat == acfMetafile;
 }
 
 // The index of ACR among APara's runs; -1 when it is not there (found by

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/CodePage.h"
+#include "Platform/Strings.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
@@ -13,6 +14,9 @@
 #include "QEL/foundation/QELRootData.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELStyles.h"
+#include "QEL/formula/QELEncodeFmla.h"
+#include "QEL/formula/QELEvaluateFmla.h"
+#include "QEL/formula/QELTabulon.h"
 
 namespace {
 
@@ -210,14 +214,41 @@ double TQELLogDocument::Width() const { return FSEP->GetClientWidth(); }
 
 void TQELLogDocument::UpdateFields()
 {
-  // Formula fields show their AsText (empty): the formula evaluator cannot
-  // run token code yet, so no computed value is shown.
+  // One formula context for the whole update. A formula field is compiled
+  // once (strict mode: "." decimals, "," lists), keeps its token code, and
+  // shows the text of its value; malformed text is reported to the
+  // document's error manager and the field shows nothing. Token code that
+  // cannot be run (it never comes from the compiler) shows #VALUE!.
+  TXc12Manager manager(FErrors);
+  TXLSFormulaEvaluator evaluator(&manager);
   TQELLogParasIterator walker;
-  walker.FCharRunEvent = [](TObject* AObj) {
+  walker.FCharRunEvent = [&](TObject* AObj) {
     auto* run = static_cast<TQELCharRun*>(AObj);
     if (run->Type_() != acrtSimpleField) return;
     auto* field = static_cast<TQELCharRunSimpleField*>(run);
-    if (field->GetSimpField()) field->SetText(field->GetSimpField()->AsText());
+    TQELSimpleField* simple = field->GetSimpField();
+    if (!simple) return;
+    auto* formula = dynamic_cast<TQELFormulaField*>(simple);
+    if (!formula) {
+      field->SetText(simple->AsText());
+      return;
+    }
+    if (!formula->IsCompiled()) {
+      std::u16string text = Trim(formula->GetFormula());
+      if (!text.empty() && text[0] == u'=') text.erase(0, 1);
+      PXLSPtgs code;
+      int32_t size = 0;
+      if (XLSEncodeFormula(&manager, text, code, size, true)) formula->SetPtgs(std::move(code), size);
+    }
+    if (!formula->IsCompiled()) {
+      field->SetText(std::u16string());
+      return;
+    }
+    try {
+      field->SetText(evaluator.EvaluateStr(0, 0, 0, formula->GetPtgs(), formula->GetPtgsSz()));
+    } catch (const QELException&) {
+      field->SetText(std::u16string(Xc12CellErrorNames[errValue]));
+    }
   };
   walker.Iterate(FLogParas.get());
 }

@@ -1,9 +1,588 @@
+// The RTF writer's frame: primitives with their escaping, the two passes,
+// header, font, colour and style tables, list tables, headers and footers.
 #include "QEL/formats/QELWriteRTF.h"
 
-#include "QEL/formats/QELFormatsNotAvailable.h"
+#include <cmath>
+#include <cstdio>
+#include <limits>
 
-void TQELWriteRTF::SaveToStream(TStream& /*AStream*/, TQELLogSelection* /*ASelection*/)
+#include "Platform/Streams.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELDefs.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+
+namespace {
+
+// Round half to even into a 64-bit integer; NaN gives 0 and values beyond
+// the range are clamped, so no conversion is ever undefined.
+int64_t RoundI64(double AValue)
 {
-  (void)FDoc;
-  QELFormatNotAvailable(u"Writing RTF");
+  if (std::isnan(AValue)) return 0;
+  const double r = std::nearbyint(AValue);
+  if (r >= 9.0e18) return int64_t(9000000000000000000LL);
+  if (r <= -9.0e18) return -int64_t(9000000000000000000LL);
+  return int64_t(r);
+}
+
+// The output is flushed to the stream in pieces of about this size.
+constexpr size_t kFlushSize = 1 << 16;
+
+// A name inside a table entry ends at ';': a name holding one keeps it as
+// a hex escape.
+std::string EscapeTableName(std::u16string_view AName)
+{
+  std::string s = TQELWriteRTF::EscapeUC(AName);
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == ';') out += "\\'3b";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+int64_t EMU(double x) { return RoundI64(x * 12700.0); }
+
+TQELWriteRTF::TQELWriteRTF(TQELLogDocEditor* ADoc) : FDoc(ADoc) {}
+
+TQELWriteRTF::~TQELWriteRTF() = default;
+
+// ---- Escaping -------------------------------------------------------------------------
+
+std::string TQELWriteRTF::EscapeUC(std::u16string_view S)
+{
+  std::string out;
+  out.reserve(S.size());
+  for (char16_t u : S) {
+    if (u == u'\\') out += "\\\\";
+    else if (u == u'{') out += "\\{";
+    else if (u == u'}') out += "\\}";
+    else if (u < 128) out += char(u);
+    else {
+      const int32_t v = u > 32767 ? int32_t(u) - 65536 : int32_t(u);
+      out += "\\u" + std::to_string(v) + " \\'00";
+    }
+  }
+  return out;
+}
+
+std::string TQELWriteRTF::QuoteFieldArg(std::u16string_view S)
+{
+  std::u16string q;
+  q.reserve(S.size() + 2);
+  q += u'"';
+  for (char16_t u : S) {
+    if (u == u'"' || u == u'\\') q += u'\\';
+    q += u;
+  }
+  q += u'"';
+  return EscapeUC(q);
+}
+
+// ---- Primitives -----------------------------------------------------------------------
+
+void TQELWriteRTF::WStr(std::string_view S)
+{
+  FBuffer.append(S);
+  if (FBuffer.size() >= kFlushSize && FStream) {
+    FStream->WriteBuffer(FBuffer.data(), int64_t(FBuffer.size()));
+    FBuffer.clear();
+  }
+}
+
+void TQELWriteRTF::WProp(std::string_view AName)
+{
+  WStr("\\");
+  WStr(AName);
+}
+
+void TQELWriteRTF::WProp(std::string_view AName, int64_t AValue)
+{
+  WProp(AName);
+  WStr(std::to_string(AValue));
+}
+
+void TQELWriteRTF::WProp(std::string_view AName, std::string_view AText)
+{
+  WProp(AName);
+  WStr(AText);
+}
+
+void TQELWriteRTF::WPropIfGreater(std::string_view AName, int64_t A, int64_t B)
+{
+  if (A > B) WProp(AName, A);
+}
+
+void TQELWriteRTF::WPropTwips(std::string_view AName, double AValue) { WProp(AName, RoundI64(AValue * 20.0)); }
+
+void TQELWriteRTF::WPropTwipsNZ(std::string_view AName, double AValue)
+{
+  if (AValue != 0) WPropTwips(AName, AValue);
+}
+
+void TQELWriteRTF::WPropPt(std::string_view AName, double AValue) { WProp(AName, RoundI64(AValue * 20.0)); }
+
+void TQELWriteRTF::WBeginGroup() { WStr("{"); }
+
+void TQELWriteRTF::WBeginGroup(std::string_view AName)
+{
+  WStr("{");
+  WProp(AName);
+}
+
+void TQELWriteRTF::WBeginGroup(std::string_view AName, int64_t AValue)
+{
+  WStr("{");
+  WProp(AName, AValue);
+}
+
+void TQELWriteRTF::WBeginGroup(std::string_view AName, std::string_view AText)
+{
+  WStr("{");
+  WProp(AName, AText);
+}
+
+void TQELWriteRTF::WEndGroup(int32_t ACount)
+{
+  for (int32_t i = 0; i < ACount; ++i) WStr("}");
+}
+
+void TQELWriteRTF::WShpProp(std::string_view AName, std::string_view AValue)
+{
+  WStr("{\\sp {\\sn ");
+  WStr(AName);
+  WStr("}{\\sv ");
+  WStr(AValue);
+  WStr("}}");
+}
+
+void TQELWriteRTF::WShpProp(std::string_view AName, int64_t AValue) { WShpProp(AName, std::to_string(AValue)); }
+
+void TQELWriteRTF::WShpPropNZ(std::string_view AName, int64_t AValue)
+{
+  if (AValue != 0) WShpProp(AName, AValue);
+}
+
+void TQELWriteRTF::WBeginShpProp(std::string_view AName, std::string_view AValue)
+{
+  WStr("{\\sp {\\sn ");
+  WStr(AName);
+  WStr("}{\\sv ");
+  WStr(AValue);
+}
+
+void TQELWriteRTF::WBeginField(std::string_view AInstruction, std::string_view AArgument)
+{
+  WStr("{\\field{\\*\\fldinst ");
+  WStr(AInstruction);
+  WStr(" ");
+  WStr(AArgument);
+  WStr("}{\\fldrslt ");
+}
+
+void TQELWriteRTF::WChar(char C) { WStr(std::string_view(&C, 1)); }
+
+void TQELWriteRTF::WStream(TStream& S)
+{
+  const int64_t size = S.GetSize();
+  S.SetPosition(0);
+  uint8_t buf[4096];
+  std::string hex;
+  int64_t left = size;
+  while (left > 0) {
+    const int64_t n = S.Read(buf, left < int64_t(sizeof buf) ? left : int64_t(sizeof buf));
+    if (n <= 0) break;
+    hex.clear();
+    for (int64_t i = 0; i < n; ++i) hex += HexStrs255[buf[i]];
+    WStr(hex);
+    left -= n;
+  }
+}
+
+void TQELWriteRTF::WStrUC(std::u16string_view S) { WStr(EscapeUC(S)); }
+
+// ---- Entry points ---------------------------------------------------------------------
+
+void TQELWriteRTF::SaveToFile(const std::u16string& AFilename, TQELLogSelection* ASelection)
+{
+  TMemoryStream out;
+  SaveToStream(out, ASelection);
+  WriteFileAtomic(AFilename, out.AsString());
+}
+
+void TQELWriteRTF::SaveToStream(TStream& AStream, TQELLogSelection* ASelection)
+{
+  FStream = &AStream;
+  FBuffer.clear();
+  if (!ASelection) {
+    DoMainDocument(FDoc->GetLogParas());
+  } else {
+    TQELLogParas copy(FDoc->GetParaManager(), FDoc);
+    ASelection->CopyContent(&copy);
+    DoMainDocument(&copy);
+  }
+  if (!FBuffer.empty()) AStream.WriteBuffer(FBuffer.data(), int64_t(FBuffer.size()));
+  FBuffer.clear();
+  FStream = nullptr;
+}
+
+// ---- Collecting -----------------------------------------------------------------------
+
+void TQELWriteRTF::AddFont(const std::u16string& AName)
+{
+  if (FFontIndex.count(AName)) return;
+  FFontIndex.emplace(AName, int32_t(FFontTable.size()));
+  FFontTable.push_back(AName);
+}
+
+void TQELWriteRTF::AddColor(uint32_t AColor)
+{
+  // Black is the automatic entry; "automatic" itself is no colour.
+  if (AColor == 0 || AColor == 0xFF000000u) return;
+  AColor &= 0x00FFFFFFu;
+  if (AColor == 0 || FColorIndex.count(AColor)) return;
+  FColorTable.push_back(AColor);
+  FColorIndex.emplace(AColor, int32_t(FColorTable.size()));
+}
+
+int32_t TQELWriteRTF::FontIndex(const std::u16string& AName) const
+{
+  auto it = FFontIndex.find(AName);
+  return it == FFontIndex.end() ? 0 : it->second;
+}
+
+int32_t TQELWriteRTF::ColorIndex(uint32_t AColor) const
+{
+  if (AColor == 0xFF000000u) return 0;
+  auto it = FColorIndex.find(AColor & 0x00FFFFFFu);
+  return it == FColorIndex.end() ? 0 : it->second;
+}
+
+int32_t TQELWriteRTF::StyleIndex(const TQELStyle* AStyle) const
+{
+  auto it = FStyleIndex.find(AStyle);
+  return it == FStyleIndex.end() ? -1 : it->second;
+}
+
+void TQELWriteRTF::CollectBorder(const TQELDocPropBorder* ABorder)
+{
+  if (ABorder && ABorder->FStyle > stbNone) AddColor(ABorder->FColor);
+}
+
+void TQELWriteRTF::CollectPAPX(const TQELPAPX* APAPX)
+{
+  if (!APAPX) return;
+  AddColor(APAPX->GetColor());
+  CollectBorder(APAPX->GetBorderLeft());
+  CollectBorder(APAPX->GetBorderTop());
+  CollectBorder(APAPX->GetBorderRight());
+  CollectBorder(APAPX->GetBorderBottom());
+  if (APAPX->FCHPX) CollectCHPX(APAPX->FCHPX.get());
+}
+
+void TQELWriteRTF::CollectCHPX(const TQELCHPX* ACHPX)
+{
+  if (!ACHPX) return;
+  AddFont(ACHPX->GetFontName());
+  AddColor(ACHPX->GetColor());
+  AddColor(ACHPX->GetUnderlineColor());
+}
+
+void TQELWriteRTF::CollectTable(TQELTable* ATable, int32_t ADepth)
+{
+  if (TQELTAPX* t = ATable->GetTAPX()) {
+    CollectBorder(t->GetBorderLeft());
+    CollectBorder(t->GetBorderTop());
+    CollectBorder(t->GetBorderRight());
+    CollectBorder(t->GetBorderBottom());
+    CollectBorder(t->GetBorderInsideVert());
+    CollectBorder(t->GetBorderInsideHoriz());
+  }
+  for (int32_t r = 0; r < ATable->Count(); ++r) {
+    TQELTableRow* row = ATable->GetRows(r);
+    for (int32_t c = 0; c < row->Count(); ++c) {
+      TQELTableCell* cell = row->GetCells(c);
+      if (TQELTableCellProps* p = cell->GetProps()) {
+        if (p->FBorders) {
+          CollectBorder(p->FBorders->FLeft);
+          CollectBorder(p->FBorders->FTop);
+          CollectBorder(p->FBorders->FRight);
+          CollectBorder(p->FBorders->FBottom);
+        }
+        CollectBorder(p->FBorderInsideH.get());
+        CollectBorder(p->FBorderInsideV.get());
+        CollectBorder(p->FBorderTl2br.get());
+        CollectBorder(p->FBorderTr2bl.get());
+      }
+      CollectParas(cell->GetParas(), ADepth + 1);
+    }
+  }
+}
+
+void TQELWriteRTF::CollectParas(TQELLogParas* AParas, int32_t ADepth)
+{
+  if (!AParas) return;
+  TQELCHP* master = FDoc->GetMasterCHP();
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptTable) {
+      CollectTable(static_cast<TQELTable*>(item), ADepth);
+      continue;
+    }
+    auto* para = static_cast<TQELLogPara*>(item);
+    TQELPAPX* papx = para->GetPAPX();
+    if (papx) {
+      CollectPAPX(papx);
+      if (papx->GetNumbering()) FHasNumbering = true;
+    }
+    for (int32_t r = 0; r < para->Count(); ++r) {
+      TQELCharRun* run = para->GetItems(r);
+      if (!run->GetCHPX()) continue;
+      CollectCHPX(run->GetCHPX());
+      // What DoCHPX will write: the fully resolved font of the run.
+      TQELFontDataDoc fd;
+      fd.Apply(master);
+      if (papx && papx->GetStyle()) fd.Apply(papx->GetStyle());
+      if (papx && papx->FCHPX) fd.Apply(papx->FCHPX.get());
+      fd.Apply(run->GetCHPX());
+      AddFont(fd.FName);
+      AddColor(fd.FColor);
+      AddColor(fd.FULColor);
+    }
+  }
+}
+
+// ---- The document ---------------------------------------------------------------------
+
+void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
+{
+  FFontTable.clear();
+  FFontIndex.clear();
+  FColorTable.clear();
+  FColorIndex.clear();
+  FStyles.clear();
+  FStyleIndex.clear();
+  FHasNumbering = false;
+  FTableLevel = 0;
+
+  if (TQELBookmarks* bms = FDoc->GetBookmarks()) bms->Reindex();
+  TQELCHP* master = FDoc->GetMasterCHP();
+  AddFont(master ? master->FFontName : std::u16string());
+
+  CollectParas(FDoc->GetLogParas(), 0);
+  if (AParas != FDoc->GetLogParas()) CollectParas(AParas, 0);
+  const bool isMain = FDoc->GetType() == aldtMain;
+  if (isMain) {
+    for (TQELHeadersFooters* hf : {FDoc->GetHeaders(), FDoc->GetFooters()}) {
+      if (!hf) continue;
+      for (TQELLogDocEditor* ed : {hf->GetDefault(), hf->GetFirst(), hf->GetEven()})
+        if (ed) CollectParas(ed->GetLogParas(), 0);
+    }
+  }
+  if (TQELStyles* styles = FDoc->GetStyles()) {
+    for (int32_t i = 0; i < styles->Count(); ++i) {
+      TQELStyle* st = styles->GetStyle(i);
+      FStyleIndex.emplace(st, int32_t(FStyles.size()));
+      FStyles.push_back(st);
+      switch (st->Type_()) {
+        case astPara: {
+          auto* ps = static_cast<TQELParaStyle*>(st);
+          CollectPAPX(ps->FPAPX.get());
+          CollectCHPX(ps->FCHPX.get());
+          break;
+        }
+        case astCharRun:
+          CollectCHPX(static_cast<TQELCharStyle*>(st)->FCHPX.get());
+          break;
+        case astTable:
+          CollectPAPX(static_cast<TQELTableStyle*>(st)->FPAPX.get());
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  if (TQELNumberings* nums = FDoc->GetNumberings()) {
+    for (int32_t l = 0; l < nums->Count(); ++l) {
+      TQELNumberingsList* list = nums->GetItems(l);
+      for (int32_t v = 0; v < list->Count(); ++v) {
+        TQELNumbering* lev = list->GetItems(v);
+        CollectPAPX(lev->FPAPX.get());
+        CollectCHPX(lev->FCHPX.get());
+      }
+    }
+  }
+
+  // Header and page.
+  WStr("{\\rtf1\\fbidis\\ansi\\ansicpg0\\uc1\\deff0\\fet2");
+  if (TQELSEP* sep = FDoc->GetSEP()) {
+    WPropTwips("paperw", sep->GetPageWidth());
+    WPropTwips("paperh", sep->GetPageHeight());
+    WPropTwips("margl", sep->GetMargLeft());
+    WPropTwips("margt", sep->GetMargTop());
+    WPropTwips("margr", sep->GetMargRight());
+    WPropTwips("margb", sep->GetMargBottom());
+  }
+  WStr("{\\*\\ftnsep\\pard\\plain\\chftnsep }");
+  WStr("{\\*\\ftnsepc\\pard\\plain\\chftnsepc}");
+  DoFontTable();
+  DoColorTable();
+  DoStyleSheet();
+  WStr("{\\*\\generator Verso_2.00.49}");
+  if (FHasNumbering) DoNumberings();
+  if (isMain) DoHeadersFooters();
+  DoParas(AParas, false);
+  WStr("}");
+}
+
+void TQELWriteRTF::DoFontTable()
+{
+  WStr("{\\fonttbl");
+  for (size_t i = 0; i < FFontTable.size(); ++i) {
+    WStr("{\\f" + std::to_string(i) + "\\fnil\\fcharset0 ");
+    WStr(EscapeTableName(FFontTable[i]));
+    WStr(";}");
+  }
+  WStr("}");
+}
+
+void TQELWriteRTF::DoColorTable()
+{
+  if (FColorTable.empty()) return;
+  WStr("{\\colortbl;");
+  for (uint32_t c : FColorTable) {
+    WProp("red", int64_t((c >> 16) & 0xFF));
+    WProp("green", int64_t((c >> 8) & 0xFF));
+    WProp("blue", int64_t(c & 0xFF));
+    WStr(";");
+  }
+  WStr("}");
+}
+
+void TQELWriteRTF::DoStyleSheet()
+{
+  if (FStyles.empty()) return;
+  WStr("{\\stylesheet");
+  for (size_t i = 0; i < FStyles.size(); ++i) {
+    TQELStyle* st = FStyles[i];
+    if (st->Type_() != astCharRun) continue;
+    WStr("{\\*\\cs" + std::to_string(i) + " ");
+    DoCHPX(nullptr, static_cast<TQELCharStyle*>(st)->FCHPX.get());
+    WStr(" ");
+    WStr(EscapeTableName(st->FName));
+    WStr(";}");
+  }
+  WStr("}");
+}
+
+void TQELWriteRTF::DoNumberings()
+{
+  TQELNumberings* nums = FDoc->GetNumberings();
+  if (!nums) return;
+  WStr("{\\*\\listtable");
+  for (int32_t n = 0; n < nums->Count(); ++n) {
+    TQELNumberingsList* list = nums->GetItems(n);
+    WStr("{\\list");
+    for (int32_t l = 0; l < list->Count(); ++l) {
+      TQELNumbering* lev = list->GetItems(l);
+      WStr("{\\listlevel");
+      switch (lev->FStyle) {
+        case anstNone: WProp("levelnfc", int64_t(255)); break;
+        case anstBullet: WProp("levelnfc", int64_t(23)); break;
+        case anstDecimal: WProp("levelnfc", int64_t(0)); break;
+        case anstLowerRoman: WProp("levelnfc", int64_t(2)); break;
+        case anstUpperRoman: WProp("levelnfc", int64_t(1)); break;
+        case anstLowerLetter: WProp("levelnfc", int64_t(4)); break;
+        case anstUpperLetter: WProp("levelnfc", int64_t(3)); break;
+        default: break;  // the parenthesis forms have no number format word
+      }
+      if (lev->FAlign == zoptaCenter) WProp("leveljc", int64_t(1));
+      else if (lev->FAlign == zoptaRight) WProp("leveljc", int64_t(2));
+      const TQELPAPX* lp = lev->FPAPX.get();
+      const double left = lp ? lp->GetIndentLeft() : 0;
+      const double first = lp ? lp->GetIndentFirstLine() : 0;
+      const double hanging = lp ? lp->GetIndentHanging() : 0;
+      WPropTwips("li", left);
+      // A level keeps its hanging indent as a negative first-line indent,
+      // as paragraphs do.
+      WPropTwips("fi", hanging != 0 ? -hanging : first);
+      WProp("jclisttab");
+      WPropTwips("tx", left);
+      WProp("levelstartat", int64_t(1));
+      const int32_t levelNo = l < 0 ? 0 : (l > 8 ? 8 : l);
+      if (lev->FStyle > anstBullet) {
+        // Number placeholder of this level, then its punctuation.
+        const char* punct = (lev->FStyle == anstDecimalParen || lev->FStyle == anstLowerLetterParen) ? ")" : ".";
+        WStr("{\\leveltext\\'02\\'0" + std::to_string(levelNo) + punct + ";}");
+        WStr("{\\levelnumbers\\'01;");
+      } else {
+        WStr("{\\leveltext\\'01\\u183 \\'b7;}");
+        WStr("{\\levelnumbers;");
+      }
+      WStr("}");
+      DoCHPX(lev->FPAPX.get(), lev->FCHPX.get());
+      WStr("}");
+    }
+    WProp("listid", int64_t(1000) + n);
+    WStr("}");
+  }
+  WStr("}");
+  WStr("{\\*\\listoverridetable");
+  for (int32_t n = 0; n < nums->Count(); ++n) {
+    WStr("{\\listoverride");
+    WProp("listid", int64_t(1000) + n);
+    WProp("listoverridecount", int64_t(0));
+    WProp("ls", int64_t(n) + 1);
+    WStr("}");
+  }
+  WStr("}");
+}
+
+void TQELWriteRTF::DoHeadersFooters()
+{
+  struct Kind {
+    TQELHeadersFooters* Set;
+    const char* First;
+    const char* Default;
+    const char* Even;
+  };
+  for (const Kind& k : {Kind{FDoc->GetHeaders(), "headerf", "header", "headerl"},
+                        Kind{FDoc->GetFooters(), "footerf", "footer", "footerl"}}) {
+    if (!k.Set) continue;
+    // \titlepg and \facingp are section and document properties: written
+    // before the group so that a reader keeps them after the group ends.
+    if (TQELLogDocEditor* ed = k.Set->GetFirst()) {
+      WStr("\\titlepg {\\");
+      WStr(k.First);
+      WStr(" ");
+      DoParas(ed->GetLogParas(), false);
+      WStr("}");
+    }
+    if (TQELLogDocEditor* ed = k.Set->GetDefault()) {
+      WStr("{\\");
+      WStr(k.Default);
+      WStr(" ");
+      DoParas(ed->GetLogParas(), false);
+      WStr("}");
+    }
+    if (TQELLogDocEditor* ed = k.Set->GetEven()) {
+      WStr("\\facingp {\\");
+      WStr(k.Even);
+      WStr(" ");
+      DoParas(ed->GetLogParas(), false);
+      WStr("}");
+    }
+  }
 }

@@ -1,6 +1,16 @@
 #include "QEL/formula/QELEvaluateFmla.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Platform/DateTimeText.h"
+#include "Platform/Masks.h"
 #include "Platform/Strings.h"
+#include "QEL/formula/QELFormulaTypes.h"
+#include "QEL/foundation/QELErrors.h"
 
 // ---- A1 text writers ------------------------------------------------------------------
 
@@ -70,18 +80,1680 @@ std::u16string ShortAreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, in
   return AreaToRefStr(ACol1, ARow1, ACol2, ARow2);
 }
 
-TXLSFormulaEvaluator::TXLSFormulaEvaluator(TXc12Manager* AManager) : FManager(AManager) {}
+// ---- Shared helpers -----------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void EvRaise(const char16_t* AMessage) { throw QELException(AMessage); }
+
+// Resets a slot to a plain value of no kind, keeping the string's storage
+// (so a reused slot does not allocate again).
+void EvResetPlain(TXLSFormulaValue& AValue)
+{
+  AValue.Empty = false;
+  AValue.RefType = xfrtNone;
+  AValue.Cells = nullptr;
+  AValue.Col1 = AValue.Col2 = AValue.Row1 = AValue.Row2 = 0;
+  AValue.vStr.clear();
+  AValue.ValType = xfvtUnknown;
+  AValue.vFloat = 0;
+  AValue.vBool = false;
+  AValue.vErr = errUnknown;
+}
+
+void EvSetFloat(TXLSFormulaValue& AValue, double ANumber)
+{
+  EvResetPlain(AValue);
+  // No NaN or infinity is ever handed on as a number.
+  if (std::isfinite(ANumber)) {
+    AValue.ValType = xfvtFloat;
+    AValue.vFloat = ANumber;
+  } else {
+    AValue.ValType = xfvtError;
+    AValue.vErr = errNum;
+  }
+}
+
+void EvSetBool(TXLSFormulaValue& AValue, bool ABool)
+{
+  EvResetPlain(AValue);
+  AValue.ValType = xfvtBoolean;
+  AValue.vBool = ABool;
+}
+
+void EvSetError(TXLSFormulaValue& AValue, TXc12CellError AError)
+{
+  EvResetPlain(AValue);
+  AValue.ValType = xfvtError;
+  AValue.vErr = AError;
+}
+
+const std::u16string& EvBoolText(bool AValue)
+{
+  static const std::u16string cTrue = u"TRUE";
+  static const std::u16string cFalse = u"FALSE";
+  return AValue ? cTrue : cFalse;
+}
+
+}  // namespace
+
+// ---- TValStackIterator -----------------------------------------------------------------
+
+TValStackIterator::TValStackIterator(TValueStack* AOwner) : FOwner(AOwner) {}
+
+TValStackIterator::~TValStackIterator() = default;
+
+void TValStackIterator::BeginIterate(const TXLSFormulaValue& AValue, bool AHaltOnError)
+{
+  FLinked.reset();
+  FFV = AValue;
+  FHaltOnError = AHaltOnError;
+  FDone = false;
+  FIndex = 0;
+  FSource = AValue.Cells ? AValue.Cells : (FOwner ? FOwner->GetCells() : nullptr);
+  FDimension = FSource ? FSource->GetDimension() : TXLSCellArea{};
+  EvResetPlain(FResult);
+  if (AValue.RefType == xfrtArea) {
+    // The area cut to the used range; an empty cut is a walk without items.
+    FFirstCol = std::max(AValue.Col1, FDimension.Col1);
+    FLastCol = std::min(AValue.Col2, FDimension.Col2);
+    FRow = std::max(AValue.Row1, FDimension.Row1);
+    FLastRow = std::min(AValue.Row2, FDimension.Row2);
+    FCol = FFirstCol - 1;
+    if (!FSource || FFirstCol > FLastCol || FRow > FLastRow) FDone = true;
+  }
+}
+
+void TValStackIterator::BeginIterate(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2,
+                                     bool AHaltOnError)
+{
+  BeginIterate(AValue1, AHaltOnError);
+  FLinked = std::make_unique<TValStackIterator>(FOwner);
+  FLinked->SetIgnoreError(FIgnoreError);
+  FLinked->BeginIterate(AValue2, AHaltOnError);
+}
+
+bool TValStackIterator::Step()
+{
+  if (FDone) return false;
+  FResult.RefType = xfrtNone;
+  if (!FIgnoreError && !FHaltOnError) FResult.ValType = xfvtUnknown;
+  if (FFV.RefType != xfrtArea) {
+    FDone = true;
+    FResult = FFV;
+    FResult.RefType = xfrtNone;
+    FIndex = 1;
+    return true;
+  }
+  for (;;) {
+    if (FCol < FLastCol) {
+      ++FCol;
+    } else {
+      if (FRow >= FLastRow) {
+        FDone = true;
+        return false;
+      }
+      FCol = FFirstCol;
+      ++FRow;
+    }
+    ++FIndex;
+    TValueStack::GetCellValue(FSource, FCol, FRow, FResult);
+    if (FResult.ValType == xfvtError) {
+      if (FIgnoreError) continue;
+      if (FHaltOnError) FDone = true;
+    }
+    return true;
+  }
+}
+
+bool TValStackIterator::Next()
+{
+  const bool LSelf = Step();
+  if (!FLinked) return LSelf;
+  const bool LOther = FLinked->Step();
+  return LSelf && LOther;
+}
+
+bool TValStackIterator::NextFloat()
+{
+  while (Next())
+    if (ResIsFloat()) return true;
+  return false;
+}
+
+bool TValStackIterator::NextFloatA()
+{
+  while (Next())
+    if (ResIsFloatA()) return true;
+  return false;
+}
+
+bool TValStackIterator::NextNotEmpty()
+{
+  while (Next())
+    if (ResIsNotEmpty()) return true;
+  return false;
+}
+
+bool TValStackIterator::ResIsFloat() const
+{
+  return FResult.ValType == xfvtFloat && (!FLinked || FLinked->FResult.ValType == xfvtFloat);
+}
+
+bool TValStackIterator::ResIsFloatA() const
+{
+  auto IsA = [](const TXLSFormulaValue& V) {
+    return V.ValType == xfvtFloat || V.ValType == xfvtBoolean || V.ValType == xfvtString;
+  };
+  return IsA(FResult) && (!FLinked || IsA(FLinked->FResult));
+}
+
+bool TValStackIterator::ResIsNotEmpty() const
+{
+  return FResult.ValType != xfvtUnknown && (!FLinked || FLinked->FResult.ValType == xfvtFloat);
+}
+
+bool TValStackIterator::ResIsError(TXc12CellError& AError) const
+{
+  if (FResult.ValType == xfvtError) {
+    AError = FResult.vErr;
+    return true;
+  }
+  if (FLinked && FLinked->FResult.ValType == xfvtError) {
+    AError = FLinked->FResult.vErr;
+    return true;
+  }
+  return false;
+}
+
+double TValStackIterator::AsFloatA() const
+{
+  if (FResult.ValType == xfvtFloat) return FResult.vFloat;
+  if (FResult.ValType == xfvtBoolean && FResult.vBool) return 1;
+  return 0;
+}
+
+void TValStackIterator::AddLinked()
+{
+  if (!FLinked) FLinked = std::make_unique<TValStackIterator>(FOwner);
+}
+
+void TValStackIterator::Clear() { FLinked.reset(); }
+
+// ---- TValueStack -------------------------------------------------------------------------
+
+namespace {
+
+// The stack grows by this many entries whenever a push finds it full.
+constexpr size_t cStackGrowth = 127;
+// The day serial of 9999-12-31.
+constexpr double cMaxDateSerial = 2958465;
+
+}  // namespace
+
+TValueStack::TValueStack(TXc12Manager* AManager)
+    : FManager(AManager), FIterator(std::make_unique<TValStackIterator>(this))
+{
+  FCells = FManager ? FManager->GetCells() : nullptr;
+}
+
+TValueStack::~TValueStack() = default;
+
+const TFormatSettings& TValueStack::GetFormatSettings() const
+{
+  return FManager ? FManager->GetFormatSettings() : TFormatSettings::Default();
+}
+
+void TValueStack::Clear(int32_t ASheetIndex, int32_t ACol, int32_t ARow)
+{
+  FSheetIndex = ASheetIndex;
+  FCol = ACol;
+  FRow = ARow;
+  FCells = FManager ? FManager->GetCells() : nullptr;
+  FStackPtr = -1;
+  FResultPtr = -1;
+  FGarbage.clear();
+  FIterator->Clear();
+}
+
+void TValueStack::DecStackPtr()
+{
+  if (FStackPtr < 0) EvRaise(u"Missing operand in expression");
+  --FStackPtr;
+}
+
+void TValueStack::SetResult(int32_t ACount)
+{
+  if (ACount < 0 || FStackPtr - ACount < -1) EvRaise(u"Empty stack");
+  FResultPtr = FStackPtr;
+  FStackPtr -= ACount;
+}
+
+void TValueStack::SetError(TXc12CellError AError)
+{
+  if (FStackPtr < 0) EvRaise(u"Empty stack");
+  EvSetError(FStack[size_t(FStackPtr)], AError);
+}
+
+bool TValueStack::HandleError(TXc12CellError AError)
+{
+  if (AError == errUnknown) return true;
+  SetError(AError);
+  return false;
+}
+
+TXLSFormulaValue TValueStack::Pop()
+{
+  if (FStackPtr < 0) EvRaise(u"Empty stack");
+  return FStack[size_t(FStackPtr--)];
+}
+
+TXLSFormulaValue TValueStack::Peek(int32_t ALevel) const
+{
+  const int64_t LIndex = int64_t(FStackPtr) - ALevel;
+  if (LIndex < 0 || LIndex > FStackPtr) EvRaise(u"Empty stack");
+  return FStack[size_t(LIndex)];
+}
+
+TXLSFormulaValue TValueStack::PeekRes(int32_t ALevel) const
+{
+  const int64_t LIndex = int64_t(FResultPtr) - ALevel;
+  if (LIndex < 0 || LIndex >= int64_t(FStack.size()) || LIndex > FResultPtr) EvRaise(u"Empty stack");
+  return FStack[size_t(LIndex)];
+}
+
+bool TValueStack::PeekFloat(int32_t ALevel, double& AValue)
+{
+  const TXLSFormulaValue LValue = Peek(ALevel);
+  TXc12CellError LError;
+  const bool LHas = GetAsFloat(LValue, AValue, LError);
+  if (LError != errUnknown) {
+    Push(LError);
+    return false;
+  }
+  if (!LHas) {
+    Push(errValue);
+    return false;
+  }
+  return true;
+}
+
+TXLSFormulaValue TValueStack::PopRes()
+{
+  if (FResultPtr < 0 || FResultPtr >= int32_t(FStack.size())) EvRaise(u"Empty stack");
+  return FStack[size_t(FResultPtr--)];
+}
+
+TXLSFormulaValue& TValueStack::NewTop()
+{
+  ++FStackPtr;
+  if (size_t(FStackPtr) >= FStack.size()) FStack.resize(FStack.size() + cStackGrowth);
+  TXLSFormulaValue& LSlot = FStack[size_t(FStackPtr)];
+  EvResetPlain(LSlot);
+  return LSlot;
+}
+
+void TValueStack::Push() { NewTop(); }
+
+void TValueStack::Push(const TXLSFormulaValue& AValue)
+{
+  // AValue may live in the stack itself (Push(Peek(...)) copies first, but
+  // a reference into FStack would not survive the growth below).
+  if (size_t(FStackPtr + 1) >= FStack.size()) {
+    const TXLSFormulaValue LCopy = AValue;
+    NewTop() = LCopy;
+  } else {
+    TXLSFormulaValue& LSlot = FStack[size_t(++FStackPtr)];
+    if (&LSlot != &AValue) LSlot = AValue;
+  }
+}
+
+void TValueStack::Push(double AValue) { EvSetFloat(NewTop(), AValue); }
+
+void TValueStack::Push(bool AValue) { EvSetBool(NewTop(), AValue); }
+
+void TValueStack::Push(TXc12CellError AValue) { EvSetError(NewTop(), AValue); }
+
+void TValueStack::Push(const std::u16string& AValue)
+{
+  TXLSFormulaValue& LSlot = NewTop();
+  LSlot.ValType = xfvtString;
+  LSlot.vStr = AValue;
+}
+
+void TValueStack::Push(int32_t ACol, int32_t ARow) { Push(static_cast<const TXLSCellMMU*>(FCells), ACol, ARow); }
+
+void TValueStack::Push(int32_t /*ASheetIndex*/, int32_t ACol, int32_t ARow)
+{
+  Push(static_cast<const TXLSCellMMU*>(FCells), ACol, ARow);
+}
+
+void TValueStack::Push(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow)
+{
+  TXLSFormulaValue& LSlot = NewTop();
+  GetCellValue(ACells, ACol, ARow, LSlot);
+  LSlot.RefType = xfrtRef;
+  LSlot.Cells = const_cast<TXLSCellMMU*>(ACells);
+  LSlot.Col1 = LSlot.Col2 = ACol;
+  LSlot.Row1 = LSlot.Row2 = ARow;
+}
+
+void TValueStack::Push(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2)
+{
+  TXLSFormulaValue& LSlot = NewTop();
+  LSlot.RefType = xfrtArea;
+  LSlot.Cells = FCells;
+  LSlot.Col1 = ACol1;
+  LSlot.Row1 = ARow1;
+  LSlot.Col2 = ACol2;
+  LSlot.Row2 = ARow2;
+}
+
+void TValueStack::Push(int32_t /*ASheetIndex*/, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2)
+{
+  Push(ACol1, ARow1, ACol2, ARow2);
+}
+
+bool TValueStack::PopResFloat(double& AValue)
+{
+  const TXLSFormulaValue LValue = PopRes();
+  TXc12CellError LError;
+  GetAsFloat(LValue, AValue, LError);
+  if (LError != errUnknown) {
+    Push(LError);
+    return false;
+  }
+  return true;
+}
+
+bool TValueStack::PopResInt(int32_t& AValue)
+{
+  const TXLSFormulaValue LValue = PopRes();
+  TXc12CellError LError;
+  double LNumber = 0;
+  if (!GetAsFloatNum(LValue, LNumber, LError)) LNumber = 0;
+  if (LError != errUnknown) {
+    Push(LError);
+    return false;
+  }
+  const double LTrunc = std::trunc(LNumber);
+  if (!(LTrunc >= double(std::numeric_limits<int32_t>::min()) && LTrunc <= double(std::numeric_limits<int32_t>::max()))) {
+    Push(errNum);
+    return false;
+  }
+  AValue = int32_t(LTrunc);
+  return true;
+}
+
+bool TValueStack::PopResPosInt(int32_t& AValue, int32_t AOkNum)
+{
+  if (!PopResInt(AValue)) return false;
+  if (AValue < AOkNum) {
+    Push(errValue);
+    return false;
+  }
+  return true;
+}
+
+bool TValueStack::PopResBoolean(bool& AValue)
+{
+  const TXLSFormulaValue LValue = PopRes();
+  const TXc12CellError LError = GetAsBoolean(LValue, AValue);
+  if (LError != errUnknown) {
+    Push(LError);
+    return false;
+  }
+  return true;
+}
+
+bool TValueStack::PopResStr(std::u16string& AValue, bool AEmptyOk)
+{
+  const TXLSFormulaValue LValue = PopRes();
+  const TXc12CellError LError = GetAsString(LValue, AValue);
+  if (LError != errUnknown) {
+    Push(LError);
+    return false;
+  }
+  if (!AEmptyOk && AValue.empty()) {
+    Push(errValue);
+    return false;
+  }
+  return true;
+}
+
+bool TValueStack::PopResDateTime(double& AValue)
+{
+  if (!PopResFloat(AValue)) return false;
+  if (AValue < 1 || AValue > cMaxDateSerial) {
+    Push(errValue);
+    return false;
+  }
+  return true;
+}
+
+bool TValueStack::TextToFloat(const std::u16string& AText, double& ANumber) const
+{
+  const TFormatSettings& LFS = GetFormatSettings();
+  if (TryStrToFloat(AText, ANumber, LFS)) return true;
+  TDateTime LDate;
+  if (TryStrToDateTime(AText, LDate, LFS)) {
+    ANumber = LDate;
+    return true;
+  }
+  return false;
+}
+
+bool TValueStack::GetAsFloat(const TXLSFormulaValue& AValue, double& ANumber, TXc12CellError& AError) const
+{
+  AError = errUnknown;
+  ANumber = 0;
+  const TXLSFormulaValue* LValue = &AValue;
+  TXLSFormulaValue LCell;
+  if (AValue.RefType == xfrtRef && AValue.Empty) return false;
+  if (AValue.RefType == xfrtArea) {
+    LCell = AValue;
+    if (!MakeIntersect(LCell)) {
+      AError = errValue;
+      return true;
+    }
+    if (LCell.Empty) return false;
+    LValue = &LCell;
+  }
+  switch (LValue->ValType) {
+    case xfvtFloat: ANumber = LValue->vFloat; break;
+    case xfvtBoolean: ANumber = LValue->vBool ? 1 : 0; break;
+    case xfvtError: AError = LValue->vErr; break;
+    case xfvtString:
+      if (!TextToFloat(LValue->vStr, ANumber)) {
+        ANumber = 0;
+        AError = errValue;
+      }
+      break;
+    default: return false;
+  }
+  return true;
+}
+
+bool TValueStack::GetAsFloatNum(const TXLSFormulaValue& AValue, double& ANumber, TXc12CellError& AError) const
+{
+  AError = errUnknown;
+  ANumber = 0;
+  if (AValue.RefType == xfrtArea) EvRaise(u"Invalid ref type in calc formula");
+  if (AValue.RefType == xfrtRef) {
+    switch (AValue.ValType) {
+      case xfvtError: AError = AValue.vErr; return true;
+      case xfvtFloat: ANumber = AValue.vFloat; return true;
+      default: return false;
+    }
+  }
+  switch (AValue.ValType) {
+    case xfvtFloat: ANumber = AValue.vFloat; return true;
+    case xfvtBoolean: ANumber = AValue.vBool ? 1 : 0; return true;
+    case xfvtError: AError = AValue.vErr; return true;
+    case xfvtString:
+      if (!TryStrToFloat(AValue.vStr, ANumber, GetFormatSettings())) {
+        ANumber = 0;
+        AError = errValue;
+      }
+      return true;
+    default: return false;
+  }
+}
+
+TXc12CellError TValueStack::GetAsBoolean(const TXLSFormulaValue& AValue, bool& ABool) const
+{
+  ABool = false;
+  const TXLSFormulaValue* LValue = &AValue;
+  TXLSFormulaValue LCell;
+  if (AValue.RefType == xfrtArea) {
+    LCell = AValue;
+    if (!MakeIntersect(LCell)) return errValue;
+    LValue = &LCell;
+  }
+  switch (LValue->ValType) {
+    case xfvtFloat: ABool = LValue->vFloat != 0; return errUnknown;
+    case xfvtBoolean: ABool = LValue->vBool; return errUnknown;
+    case xfvtError: return LValue->vErr;
+    case xfvtString: {
+      double LNumber;
+      if (TryStrToFloat(LValue->vStr, LNumber, GetFormatSettings())) {
+        ABool = LNumber != 0;
+        return errUnknown;
+      }
+      const std::u16string LUpper = UpperCase(LValue->vStr);
+      if (LUpper == u"TRUE") {
+        ABool = true;
+        return errUnknown;
+      }
+      if (LUpper == u"FALSE") return errUnknown;
+      return errValue;
+    }
+    default: return errUnknown;
+  }
+}
+
+TXc12CellError TValueStack::GetAsString(const TXLSFormulaValue& AValue, std::u16string& AText) const
+{
+  AText.clear();
+  const TXLSFormulaValue* LValue = &AValue;
+  TXLSFormulaValue LCell;
+  if (AValue.RefType == xfrtArea) {
+    LCell = AValue;
+    if (!MakeIntersect(LCell)) return errValue;
+    LValue = &LCell;
+  }
+  switch (LValue->ValType) {
+    case xfvtFloat: AText = FloatToStr(LValue->vFloat, GetFormatSettings()); return errUnknown;
+    case xfvtBoolean: AText = EvBoolText(LValue->vBool); return errUnknown;
+    case xfvtError: {
+      const TXc12CellError LError = LValue->vErr < Xc12CellErrorCount ? LValue->vErr : errUnknown;
+      AText = Xc12CellErrorNames[LError];
+      return LError;
+    }
+    case xfvtString: AText = LValue->vStr; return errUnknown;
+    default: return errUnknown;
+  }
+}
+
+TXc12CellError TValueStack::GetAsError(const TXLSFormulaValue& AValue) const
+{
+  if (AValue.RefType == xfrtArea) {
+    TXLSFormulaValue LCell = AValue;
+    if (!MakeIntersect(LCell)) return errValue;
+    return LCell.ValType == xfvtError ? LCell.vErr : errUnknown;
+  }
+  return AValue.ValType == xfvtError ? AValue.vErr : errUnknown;
+}
+
+TXc12CellError TValueStack::GetAsValueType(const TXLSFormulaValue& AValue, TXLSFormulaValueType& AType) const
+{
+  if (AValue.RefType != xfrtArea) {
+    AType = AValue.ValType;
+    return errUnknown;
+  }
+  int32_t LCol = FCol, LRow = FRow;
+  AType = xfvtUnknown;
+  if (!Intersect(AValue, LCol, LRow)) return errValue;
+  const TXLSCellMMU* LCells = AValue.Cells ? AValue.Cells : FCells;
+  TXLSCellItem LItem;
+  if (!LCells || !LCells->FindCell(LCol, LRow, LItem)) return errUnknown;
+  switch (LCells->CellType(LItem)) {
+    case xctBoolean:
+    case xctBooleanFormula: AType = xfvtBoolean; return errUnknown;
+    case xctString:
+    case xctStringFormula: AType = xfvtString; return errUnknown;
+    case xctFloat:
+    case xctFloatFormula: AType = xfvtFloat; return errUnknown;
+    case xctError:
+      AType = xfvtError;
+      return LCells->GetError(LItem);
+    case xctErrorFormula:
+      AType = xfvtError;
+      return LCells->GetFormulaValError(LItem);
+    default: return errUnknown;
+  }
+}
+
+bool TValueStack::Intersect(const TXLSFormulaValue& AValue, int32_t& ACol, int32_t& ARow) const
+{
+  if (AValue.Col1 == AValue.Col2) {
+    if (ARow < AValue.Row1 || ARow > AValue.Row2) return false;
+    ACol = AValue.Col1;
+    return true;
+  }
+  if (AValue.Row1 == AValue.Row2) {
+    if (ACol < AValue.Col1 || ACol > AValue.Col2) return false;
+    ARow = AValue.Row1;
+    return true;
+  }
+  return false;
+}
+
+bool TValueStack::MakeIntersect(TXLSFormulaValue& AValue) const
+{
+  if (AValue.RefType != xfrtArea) return false;
+  int32_t LCol = FCol, LRow = FRow;
+  if (!Intersect(AValue, LCol, LRow)) return false;
+  TXLSCellMMU* LCells = AValue.Cells ? AValue.Cells : FCells;
+  GetCellValue(LCells, LCol, LRow, AValue);
+  AValue.RefType = xfrtRef;
+  AValue.Cells = LCells;
+  AValue.Col1 = AValue.Col2 = LCol;
+  AValue.Row1 = AValue.Row2 = LRow;
+  return true;
+}
+
+bool TValueStack::IsVector(const TXLSFormulaValue& AValue) const
+{
+  return AValue.RefType == xfrtArea && ((AValue.Col1 == AValue.Col2) != (AValue.Row1 == AValue.Row2));
+}
+
+void TValueStack::MakeVector(TXLSFormulaValue& AValue, bool AFirst) const
+{
+  if (AValue.RefType != xfrtArea) return;
+  const int64_t LRows = int64_t(AValue.Row2) - AValue.Row1 + 1;
+  const int64_t LCols = int64_t(AValue.Col2) - AValue.Col1 + 1;
+  if (LRows < LCols) {
+    if (AFirst)
+      AValue.Row2 = AValue.Row1;
+    else
+      AValue.Row1 = AValue.Row2;
+  } else {
+    if (AFirst)
+      AValue.Col2 = AValue.Col1;
+    else
+      AValue.Col1 = AValue.Col2;
+  }
+}
+
+int64_t TValueStack::AreaCellCount(const TXLSFormulaValue& AValue) const
+{
+  if (AValue.RefType != xfrtArea) return 1;
+  const int64_t LRows = int64_t(AValue.Row2) - AValue.Row1 + 1;
+  const int64_t LCols = int64_t(AValue.Col2) - AValue.Col1 + 1;
+  return LRows > 0 && LCols > 0 ? LRows * LCols : 0;
+}
+
+bool TValueStack::AreasEqualSize(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2) const
+{
+  return AValue1.RefType != xfrtNone && AValue2.RefType != xfrtNone &&
+         AreaCellCount(AValue1) == AreaCellCount(AValue2);
+}
+
+void TValueStack::GetCellValue(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow, TXLSFormulaValue& AValue)
+{
+  TXLSCellItem LItem;
+  const bool LFound = ACells && ACells->FindCell(ACol, ARow, LItem);
+  AValue.RefType = xfrtNone;
+  AValue.Empty = !LFound;
+  AValue.vStr.clear();
+  AValue.ValType = xfvtUnknown;
+  AValue.vFloat = 0;
+  AValue.vBool = false;
+  AValue.vErr = errUnknown;
+  if (!LFound) return;
+  switch (ACells->CellType(LItem)) {
+    case xctBoolean: AValue.ValType = xfvtBoolean; AValue.vBool = ACells->GetBoolean(LItem); break;
+    case xctBooleanFormula: AValue.ValType = xfvtBoolean; AValue.vBool = ACells->GetFormulaValBoolean(LItem); break;
+    case xctError: AValue.ValType = xfvtError; AValue.vErr = ACells->GetError(LItem); break;
+    case xctErrorFormula: AValue.ValType = xfvtError; AValue.vErr = ACells->GetFormulaValError(LItem); break;
+    case xctString: AValue.ValType = xfvtString; AValue.vStr = ACells->GetString(LItem); break;
+    case xctStringFormula: AValue.ValType = xfvtString; AValue.vStr = ACells->GetFormulaValString(LItem); break;
+    case xctFloat: AValue.ValType = xfvtFloat; AValue.vFloat = ACells->GetFloat(LItem); break;
+    case xctFloatFormula: AValue.ValType = xfvtFloat; AValue.vFloat = ACells->GetFormulaValFloat(LItem); break;
+    default: break;
+  }
+  // A store must not hand out an error kind without a text.
+  if (AValue.ValType == xfvtError && AValue.vErr >= Xc12CellErrorCount) AValue.vErr = errUnknown;
+  if (AValue.ValType == xfvtFloat && !std::isfinite(AValue.vFloat)) {
+    AValue.ValType = xfvtError;
+    AValue.vErr = errNum;
+  }
+}
+
+TXc12CellError TValueStack::GetCellValueFloat(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow,
+                                              double& AResult, bool& AIsEmpty) const
+{
+  AResult = 0;
+  TXLSCellItem LItem;
+  AIsEmpty = !(ACells && ACells->FindCell(ACol, ARow, LItem));
+  if (AIsEmpty) return errUnknown;
+  switch (ACells->CellType(LItem)) {
+    case xctBoolean: AResult = ACells->GetBoolean(LItem) ? 1 : 0; break;
+    case xctBooleanFormula: AResult = ACells->GetFormulaValBoolean(LItem) ? 1 : 0; break;
+    case xctError: return ACells->GetError(LItem);
+    case xctErrorFormula: return ACells->GetFormulaValError(LItem);
+    case xctString:
+    case xctStringFormula: {
+      const std::u16string LText =
+          ACells->CellType(LItem) == xctString ? ACells->GetString(LItem) : ACells->GetFormulaValString(LItem);
+      if (!TryStrToFloat(LText, AResult, GetFormatSettings())) {
+        AResult = 0;
+        AIsEmpty = true;
+      }
+      break;
+    }
+    case xctFloat: AResult = ACells->GetFloat(LItem); break;
+    case xctFloatFormula: AResult = ACells->GetFormulaValFloat(LItem); break;
+    default: AIsEmpty = true; break;
+  }
+  return errUnknown;
+}
+
+TXc12CellError TValueStack::GetCellValueFloat(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow,
+                                              bool& AIsEmpty, double& AResult, bool AReadValue) const
+{
+  if (AReadValue) return GetCellValueFloat(ACells, ACol, ARow, AResult, AIsEmpty);
+  if (!ACells) {
+    AResult = 0;
+    AIsEmpty = true;
+    return errUnknown;
+  }
+  return ACells->AsFloat(ACol, ARow, AResult, AIsEmpty);
+}
+
+bool TValueStack::GetCellBlank(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow)
+{
+  TXLSCellItem LItem;
+  if (!ACells || !ACells->FindCell(ACol, ARow, LItem)) return true;
+  return ACells->CellType(LItem) == xctBlank;
+}
+
+TXLSFormulaValueType TValueStack::GetCellType(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow)
+{
+  TXLSCellItem LItem;
+  if (!ACells || !ACells->FindCell(ACol, ARow, LItem)) return xfvtUnknown;
+  switch (ACells->CellType(LItem)) {
+    case xctBoolean:
+    case xctBooleanFormula: return xfvtBoolean;
+    case xctError:
+    case xctErrorFormula: return xfvtError;
+    case xctString:
+    case xctStringFormula: return xfvtString;
+    case xctFloat:
+    case xctFloatFormula: return xfvtFloat;
+    default: return xfvtUnknown;
+  }
+}
+
+bool TValueStack::DoCollect(std::vector<double>& AResult, bool AAll)
+{
+  const TXLSFormulaValue LArg = PopRes();
+  // Logical values and texts given through a single-cell reference do not
+  // count (unless the A form counts everything).
+  const bool LCountOthers = AAll || LArg.RefType != xfrtRef;
+  TValStackIterator& LIt = *FIterator;
+  LIt.Clear();
+  LIt.SetIgnoreError(false);
+  LIt.BeginIterate(LArg, false);
+  const TFormatSettings& LFS = GetFormatSettings();
+  while (LIt.Next()) {
+    const TXLSFormulaValue& LItem = LIt.GetResult();
+    switch (LItem.ValType) {
+      case xfvtFloat: AResult.push_back(LItem.vFloat); break;
+      case xfvtBoolean:
+        if (LCountOthers) AResult.push_back(LItem.vBool ? 1 : 0);
+        break;
+      case xfvtString: {
+        double LNumber;
+        if (TryStrToFloat(LItem.vStr, LNumber, LFS)) {
+          if (LCountOthers) AResult.push_back(LNumber);
+        } else if (AAll) {
+          AResult.push_back(0);
+        }
+        break;
+      }
+      case xfvtError: Push(LItem.vErr); return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
+bool TValueStack::DoCollectValues(std::vector<double>& AResult) { return DoCollect(AResult, false); }
+
+bool TValueStack::DoCollectValuesA(std::vector<double>& AResult) { return DoCollect(AResult, true); }
+
+bool TValueStack::DoCollectAllValues(int32_t AArgCount, std::vector<double>& AResult)
+{
+  if (AArgCount <= 0) return false;
+  for (int32_t i = 0; i < AArgCount; ++i)
+    if (!DoCollectValues(AResult)) return false;
+  return true;
+}
+
+bool TValueStack::DoCollectAllValuesA(int32_t AArgCount, std::vector<double>& AResult)
+{
+  if (AArgCount <= 0) return false;
+  for (int32_t i = 0; i < AArgCount; ++i)
+    if (!DoCollectValuesA(AResult)) return false;
+  return true;
+}
+
+// ---- Criteria ------------------------------------------------------------------------------
+
+namespace {
+
+template <typename T>
+bool EvCompareBy(const T& A, const T& B, TXLSDbCondOperator AOperator)
+{
+  switch (AOperator) {
+    case xdcoLT: return A < B;
+    case xdcoLE: return A <= B;
+    case xdcoEQ: return A == B;
+    case xdcoGE: return A >= B;
+    case xdcoGT: return A > B;
+    case xdcoNE: return A != B;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+bool FVToVarValue(const TXLSFormulaValue& AValue, TXLSVarValue& AVar)
+{
+  if (AValue.RefType == xfrtArea || AValue.ValType == xfvtUnknown) {
+    AVar = TXLSVarValue{};
+    AVar.ValType = xfvtError;
+    AVar.vErr = errValue;
+    return false;
+  }
+  AVar.Empty = AValue.Empty;
+  AVar.ValType = AValue.ValType;
+  AVar.vStr = AValue.ValType == xfvtString ? AValue.vStr : std::u16string();
+  AVar.vFloat = AValue.vFloat;
+  AVar.vBool = AValue.vBool;
+  AVar.vErr = AValue.vErr;
+  return true;
+}
+
+void StrToVarValue(const std::u16string& S, TXLSVarValue& AVar, const TFormatSettings& AFS)
+{
+  double LNumber;
+  TDateTime LDate;
+  if (TryStrToFloat(S, LNumber, AFS)) {
+    AVar = TXLSVarValue{};
+    AVar.ValType = xfvtFloat;
+    AVar.vFloat = LNumber;
+  } else if (TryStrToDateTime(S, LDate, AFS)) {
+    AVar = TXLSVarValue{};
+    AVar.ValType = xfvtFloat;
+    AVar.vFloat = LDate;
+  } else if (S == u"TRUE" || S == u"FALSE") {
+    AVar = TXLSVarValue{};
+    AVar.ValType = xfvtBoolean;
+    AVar.vBool = S == u"TRUE";
+  } else if (!S.empty() && S[0] == u'#') {
+    const std::u16string LUpper = UpperCase(S);
+    for (int i = errNull; i < Xc12CellErrorCount; ++i) {
+      if (LUpper == Xc12CellErrorNames[size_t(i)]) {
+        AVar = TXLSVarValue{};
+        AVar.ValType = xfvtError;
+        AVar.vErr = TXc12CellError(i);
+        break;
+      }
+    }
+  } else {
+    AVar = TXLSVarValue{};
+    AVar.ValType = xfvtString;
+    AVar.vStr = S;
+  }
+}
+
+bool ConditionStrToVarValue(const std::u16string& S, TXLSDbCondOperator& AOperator, TXLSVarValue& AVar,
+                            const TFormatSettings& AFS)
+{
+  if (S.size() < 2) {
+    StrToVarValue(S, AVar, AFS);
+    return true;
+  }
+  TXLSDbCondOperator LOperator;
+  size_t LLength = 2;
+  if (S.compare(0, 2, u"<=") == 0)
+    LOperator = xdcoLE;
+  else if (S.compare(0, 2, u"<>") == 0)
+    LOperator = xdcoNE;
+  else if (S.compare(0, 2, u">=") == 0)
+    LOperator = xdcoGE;
+  else {
+    LLength = 1;
+    switch (S[0]) {
+      case u'<': LOperator = xdcoLT; break;
+      case u'=': LOperator = xdcoEQ; break;
+      case u'>': LOperator = xdcoGT; break;
+      default: return false;
+    }
+  }
+  AOperator = LOperator;
+  StrToVarValue(S.substr(LLength), AVar, AFS);
+  return true;
+}
+
+bool CompareVarValue(const TXLSVarValue& AValue1, const TXLSVarValue& AValue2, TXLSDbCondOperator AOperator)
+{
+  if (AValue1.ValType != AValue2.ValType) return false;
+  if (AOperator == xdcoNone || AOperator == xdcoError) return true;
+  switch (AValue1.ValType) {
+    case xfvtFloat: return EvCompareBy(AValue1.vFloat, AValue2.vFloat, AOperator);
+    case xfvtBoolean: return EvCompareBy(int(AValue1.vBool), int(AValue2.vBool), AOperator);
+    case xfvtError: return EvCompareBy(int(AValue1.vErr), int(AValue2.vErr), AOperator);
+    case xfvtString:
+      if (AOperator == xdcoEQ) return MatchesMask(AValue1.vStr, AValue2.vStr);
+      return EvCompareBy(CompareText(AValue1.vStr, AValue2.vStr), 0, AOperator);
+    default: return true;
+  }
+}
+
+bool CompareFVValue(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2,
+                    TXLSDbCondOperator AOperator)
+{
+  TXLSVarValue LVar1, LVar2;
+  if (!FVToVarValue(AValue1, LVar1) || !FVToVarValue(AValue2, LVar2)) return false;
+  return CompareVarValue(LVar1, LVar2, AOperator);
+}
+
+// ---- TXLSUserFuncData ------------------------------------------------------------------------
+
+TXLSUserFuncData::TXLSUserFuncData() { EvSetError(FResult, errName); }
+
+TXLSUserFuncData::~TXLSUserFuncData() = default;
+
+const TXLSFormulaValue& TXLSUserFuncData::CheckedArg(int32_t Index) const
+{
+  if (Index < 0 || Index >= int32_t(FArgs.size())) EvRaise(u"Index out of range");
+  return FArgs[size_t(Index)];
+}
+
+const TXLSFormulaValue& TXLSUserFuncData::GetArg(int32_t Index) const { return CheckedArg(Index); }
+
+TXLSFormulaRefType TXLSUserFuncData::GetRefType(int32_t Index) const { return CheckedArg(Index).RefType; }
+
+TXLSFormulaValueType TXLSUserFuncData::GetArgType(int32_t Index) const { return CheckedArg(Index).ValType; }
+
+int32_t TXLSUserFuncData::GetCols(int32_t Index) const
+{
+  const TXLSFormulaValue& LArg = CheckedArg(Index);
+  return LArg.RefType == xfrtArea ? LArg.Col2 - LArg.Col1 + 1 : 1;
+}
+
+int32_t TXLSUserFuncData::GetRows(int32_t Index) const
+{
+  const TXLSFormulaValue& LArg = CheckedArg(Index);
+  return LArg.RefType == xfrtArea ? LArg.Row2 - LArg.Row1 + 1 : 1;
+}
+
+void TXLSUserFuncData::Dimensions(int32_t AIndex, int32_t& ACol1, int32_t& ARow1, int32_t& ACol2,
+                                  int32_t& ARow2) const
+{
+  const TXLSFormulaValue& LArg = CheckedArg(AIndex);
+  if (LArg.RefType == xfrtArea) {
+    ACol1 = LArg.Col1;
+    ARow1 = LArg.Row1;
+    ACol2 = LArg.Col2;
+    ARow2 = LArg.Row2;
+  } else {
+    ACol1 = ARow1 = ACol2 = ARow2 = 0;
+  }
+}
+
+TXLSFormulaValue TXLSUserFuncData::PlainArg(int32_t Index, bool AAreaOk, int32_t ACol, int32_t ARow) const
+{
+  const TXLSFormulaValue& LArg = CheckedArg(Index);
+  switch (LArg.RefType) {
+    case xfrtNone: return LArg;
+    case xfrtRef: {
+      TXLSFormulaValue LCell;
+      TValueStack::GetCellValue(LArg.Cells, LArg.Col1, LArg.Row1, LCell);
+      return LCell;
+    }
+    default: {
+      if (!AAreaOk) EvRaise(u"Argument is not a single cell");
+      TXLSFormulaValue LCell;
+      TValueStack::GetCellValue(LArg.Cells, ACol, ARow, LCell);
+      return LCell;
+    }
+  }
+}
+
+namespace {
+
+bool EvUserBool(const TXLSFormulaValue& V) { return V.ValType == xfvtBoolean && V.vBool; }
+double EvUserFloat(const TXLSFormulaValue& V) { return V.ValType == xfvtFloat ? V.vFloat : 0; }
+std::u16string EvUserString(const TXLSFormulaValue& V)
+{
+  switch (V.ValType) {
+    case xfvtFloat: return FloatToStr(V.vFloat);
+    case xfvtBoolean: return V.vBool ? u"True" : u"False";
+    case xfvtString: return V.vStr;
+    default: return std::u16string();
+  }
+}
+TXc12CellError EvUserError(const TXLSFormulaValue& V) { return V.ValType == xfvtError ? V.vErr : errNA; }
+
+}  // namespace
+
+bool TXLSUserFuncData::GetAsBoolean(int32_t Index) const { return EvUserBool(PlainArg(Index, false, 0, 0)); }
+
+double TXLSUserFuncData::GetAsFloat(int32_t Index) const { return EvUserFloat(PlainArg(Index, false, 0, 0)); }
+
+int32_t TXLSUserFuncData::GetAsInteger(int32_t Index) const
+{
+  const double LRounded = std::nearbyint(GetAsFloat(Index));
+  if (!(LRounded >= double(std::numeric_limits<int32_t>::min()) &&
+        LRounded <= double(std::numeric_limits<int32_t>::max())))
+    EvRaise(u"Invalid floating point operation");
+  return int32_t(LRounded);
+}
+
+std::u16string TXLSUserFuncData::GetAsString(int32_t Index) const
+{
+  return EvUserString(PlainArg(Index, false, 0, 0));
+}
+
+TXc12CellError TXLSUserFuncData::GetAsError(int32_t Index) const
+{
+  return EvUserError(PlainArg(Index, false, 0, 0));
+}
+
+bool TXLSUserFuncData::GetAreaAsBoolean(int32_t Index, int32_t ACol, int32_t ARow) const
+{
+  return EvUserBool(PlainArg(Index, true, ACol, ARow));
+}
+
+double TXLSUserFuncData::GetAreaAsFloat(int32_t Index, int32_t ACol, int32_t ARow) const
+{
+  return EvUserFloat(PlainArg(Index, true, ACol, ARow));
+}
+
+std::u16string TXLSUserFuncData::GetAreaAsString(int32_t Index, int32_t ACol, int32_t ARow) const
+{
+  return EvUserString(PlainArg(Index, true, ACol, ARow));
+}
+
+TXc12CellError TXLSUserFuncData::GetAreaAsError(int32_t Index, int32_t ACol, int32_t ARow) const
+{
+  return EvUserError(PlainArg(Index, true, ACol, ARow));
+}
+
+void TXLSUserFuncData::SetResultAsBoolean(bool AValue)
+{
+  EvSetBool(FResult, AValue);
+  FHasResult = true;
+}
+
+void TXLSUserFuncData::SetResultAsFloat(double AValue)
+{
+  EvSetFloat(FResult, AValue);
+  FHasResult = true;
+}
+
+void TXLSUserFuncData::SetResultAsString(const std::u16string& AValue)
+{
+  EvResetPlain(FResult);
+  FResult.ValType = xfvtString;
+  FResult.vStr = AValue;
+  FHasResult = true;
+}
+
+void TXLSUserFuncData::SetResultAsError(TXc12CellError AValue)
+{
+  EvSetError(FResult, AValue < Xc12CellErrorCount ? AValue : errUnknown);
+  FHasResult = true;
+}
+
+void TXLSUserFuncData::Clear()
+{
+  FArgs.clear();
+  FHasResult = false;
+}
+
+void TXLSUserFuncData::Assign(const TXLSUserFuncData& AFuncData)
+{
+  if (&AFuncData == this) return;
+  FArgs = AFuncData.FArgs;
+  FResult = AFuncData.FResult;
+  FHasResult = AFuncData.FHasResult;
+  FIsName = AFuncData.FIsName;
+  FPostProcess = AFuncData.FPostProcess;
+}
+
+// ---- TXLSFormulaEvaluator ----------------------------------------------------------------------
+
+namespace {
+
+// Little-endian fields of token code; the caller has checked the size.
+uint16_t EvRead16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
+uint32_t EvRead32(const uint8_t* P)
+{
+  return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+}
+double EvReadDouble(const uint8_t* P)
+{
+  double LValue;
+  std::memcpy(&LValue, P, sizeof(LValue));
+  return LValue;
+}
+
+int32_t EvCol(uint16_t AField) { return int32_t(AField & ~XLSPtgsAbsColFlag); }
+int32_t EvRow(uint32_t AField) { return int32_t(AField & ~XLSPtgsAbsRowFlag); }
+
+// The replacement number of a kind in comparisons of different kinds:
+// text and logical values stand above every number.
+double EvCompareNumber(const TXLSFormulaValue& AValue)
+{
+  switch (AValue.ValType) {
+    case xfvtFloat: return AValue.vFloat;
+    case xfvtBoolean:
+    case xfvtString: return std::numeric_limits<double>::max();
+    default: return 0;
+  }
+}
+
+bool EvCompareResult(uint8_t AId, int ACompare)
+{
+  switch (AId) {
+    case xptgLT: return ACompare < 0;
+    case xptgLE: return ACompare <= 0;
+    case xptgEQ: return ACompare == 0;
+    case xptgGE: return ACompare >= 0;
+    case xptgGT: return ACompare > 0;
+    default: return ACompare != 0;
+  }
+}
+
+int EvCompareDoubles(double A, double B) { return A < B ? -1 : (A > B ? 1 : 0); }
+
+// Marks the evaluator busy for one Evaluate; a handler that calls Evaluate
+// on the same evaluator would clear the stack under the running code.
+class TEvBusy {
+ public:
+  explicit TEvBusy(bool& AFlag) : FFlag(AFlag)
+  {
+    if (FFlag) EvRaise(u"Formula evaluation in progress");
+    FFlag = true;
+  }
+  ~TEvBusy() { FFlag = false; }
+  TEvBusy(const TEvBusy&) = delete;
+  TEvBusy& operator=(const TEvBusy&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+}  // namespace
+
+TXLSFormulaEvaluator::TXLSFormulaEvaluator(TXc12Manager* AManager)
+    : FManager(AManager), FStack(std::make_unique<TValueStack>(AManager))
+{
+}
 
 TXLSFormulaEvaluator::~TXLSFormulaEvaluator() = default;
 
 TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACol, int32_t ARow,
                                                 const uint8_t* APtgs, int32_t APtgsSize)
 {
+  TEvBusy LBusy(FBusy);
   FVolatile = false;
   FSheetIndex = ASheetIndex;
   FCol = ACol;
   FRow = ARow;
-  if (!APtgs || APtgsSize <= 0) throw QELException(u"Empty stack");
-  if (APtgs[0] == 0) throw QELException(u"Illegal ptgs");
-  throw EXLSFormulaNotAvailable(u"Formula evaluation is not available");
+  TValueStack& S = *FStack;
+  S.Clear(ASheetIndex, ACol, ARow);
+  const int32_t LSize = APtgs && APtgsSize > 0 ? APtgsSize : 0;
+  int32_t P = 0;
+  while (P < LSize) {
+    const uint8_t LId = APtgs[P];
+    const uint8_t* D = APtgs + P + 1;  // the token's fields
+    const int32_t LLeft = LSize - P;
+    // The token's size; it must fit into what is left.
+    auto Take = [&](int32_t ASize) {
+      if (ASize > LLeft) EvRaise(u"Illegal ptgs");
+      P += ASize;
+    };
+    switch (LId) {
+      case xptgAdd:
+      case xptgSub:
+      case xptgMul:
+      case xptgDiv:
+      case xptgPower:
+        DoArithmetic(LId);
+        Take(1);
+        break;
+      case xptgConcat:
+        DoConcat();
+        Take(1);
+        break;
+      case xptgLT:
+      case xptgLE:
+      case xptgEQ:
+      case xptgGE:
+      case xptgGT:
+      case xptgNE:
+        DoCompare(LId);
+        Take(1);
+        break;
+      case xptgUPlus:
+      case xptgParen:
+        Take(1);
+        break;
+      case xptgAttrSpace:
+        Take(2);
+        break;
+      case xptgUMinus:
+      case xptgPercent:
+        DoUnary(LId);
+        Take(1);
+        break;
+      case xptgErr: {
+        Take(2);
+        if (D[0] == errUnknown || D[0] >= Xc12CellErrorCount) EvRaise(u"Illegal ptgs");
+        S.Push(TXc12CellError(D[0]));
+        break;
+      }
+      case xptgBool:
+        Take(2);
+        S.Push(D[0] != 0);
+        break;
+      case xptgNum:
+        Take(9);
+        S.Push(EvReadDouble(D));
+        break;
+      case xptgInt:
+        Take(5);
+        S.Push(double(int32_t(EvRead32(D))));
+        break;
+      case xptgStr: {
+        if (LLeft < 3) EvRaise(u"Illegal ptgs");
+        const int32_t LLen = EvRead16(D);
+        Take(3 + 2 * LLen);
+        TXLSFormulaValue& LSlot = S.NewTop();
+        LSlot.ValType = xfvtString;
+        LSlot.vStr.resize(size_t(LLen));
+        for (int32_t i = 0; i < LLen; ++i) LSlot.vStr[size_t(i)] = char16_t(EvRead16(D + 2 + 2 * i));
+        break;
+      }
+      case xptgFunc:
+        Take(3);
+        DoFunction(int32_t(EvRead16(D)));
+        break;
+      case xptgFuncVar:
+        Take(4);
+        DoFunction(int32_t(EvRead16(D + 1)), int32_t(D[0]));
+        break;
+      case xptgName:
+        Take(3);
+        break;
+      case xptgRef:
+        Take(7);
+        S.Push(EvCol(EvRead16(D + 4)), EvRow(EvRead32(D)));
+        break;
+      case xptgArea:
+        Take(13);
+        S.Push(EvCol(EvRead16(D + 8)), EvRow(EvRead32(D)), EvCol(EvRead16(D + 10)), EvRow(EvRead32(D + 4)));
+        break;
+      case xptgRefErr:
+        Take(7);
+        S.Push(errRef);
+        break;
+      case xptgAreaErr:
+        Take(13);
+        S.Push(errRef);
+        break;
+      case xptgArea1dError:
+        Take(14);
+        S.Push(errRef);
+        break;
+      case xptgRef1d:
+        Take(8);
+        S.Push(int32_t(D[6]), EvCol(EvRead16(D + 4)), EvRow(EvRead32(D)));
+        break;
+      case xptgArea1d:
+        Take(14);
+        S.Push(int32_t(D[12]), EvCol(EvRead16(D + 8)), EvRow(EvRead32(D)), EvCol(EvRead16(D + 10)),
+               EvRow(EvRead32(D + 4)));
+        break;
+      case xptgRef1dError:
+        Take(8);
+        if (D[6] == errUnknown || D[6] >= Xc12CellErrorCount) EvRaise(u"Illegal ptgs");
+        S.Push(TXc12CellError(D[6]));
+        break;
+      case xptgMissArg:
+        Take(1);
+        S.Push();
+        break;
+      case xptgUserFunc:
+      case xptgUserName: {
+        if (LLeft < 4) EvRaise(u"Illegal ptgs");
+        const int32_t LArgCount = D[0];
+        const int32_t LLen = EvRead16(D + 1);
+        Take(4 + 2 * LLen);
+        std::u16string LName(size_t(LLen), u'\0');
+        for (int32_t i = 0; i < LLen; ++i) LName[size_t(i)] = char16_t(EvRead16(D + 3 + 2 * i));
+        DoFunction(LName, LArgCount, LId == xptgUserName);
+        break;
+      }
+      case xptgISect:
+      case xptgUnion:
+      case xptgRange:
+      case xptgArray:
+      case xptgRef3d:
+      case xptgArea3d:
+      case xptgComma: {
+        // Operators on references and array constants have no values here:
+        // the formula's result is #VALUE! and nothing further is run.
+        TXLSFormulaValue LResult;
+        EvSetError(LResult, errValue);
+        return LResult;
+      }
+      default: EvRaise(u"Illegal ptgs");
+    }
+  }
+  TXLSFormulaValue LResult = S.Pop();
+  if (LResult.RefType == xfrtNone && LResult.ValType == xfvtUnknown) EvSetFloat(LResult, 0);
+  return LResult;
+}
+
+std::u16string TXLSFormulaEvaluator::EvaluateStr(int32_t ASheetIndex, int32_t ACol, int32_t ARow,
+                                                 const uint8_t* APtgs, int32_t APtgsSize)
+{
+  const TXLSFormulaValue LValue = Evaluate(ASheetIndex, ACol, ARow, APtgs, APtgsSize);
+  std::u16string LText;
+  const TXc12CellError LError = FStack->GetAsString(LValue, LText);
+  if (LError != errUnknown) return std::u16string(Xc12CellErrorNames[LError]);
+  return LText;
+}
+
+void TXLSFormulaEvaluator::DoArithmetic(uint8_t AId)
+{
+  TValueStack& S = *FStack;
+  if (S.FStackPtr < 0) EvRaise(u"Missing operand in expression");
+  if (S.FStackPtr < 1) EvRaise(u"Empty stack");
+  const TXLSFormulaValue& LRight = S.FStack[size_t(S.FStackPtr)];
+  TXLSFormulaValue& LLeft = S.FStack[size_t(S.FStackPtr - 1)];
+  double A, B;
+  TXc12CellError LErrA, LErrB;
+  S.GetAsFloat(LLeft, A, LErrA);
+  S.GetAsFloat(LRight, B, LErrB);
+  --S.FStackPtr;
+  if (LErrA != errUnknown) return EvSetError(LLeft, LErrA);
+  if (LErrB != errUnknown) return EvSetError(LLeft, LErrB);
+  switch (AId) {
+    case xptgAdd: return EvSetFloat(LLeft, A + B);
+    case xptgSub: return EvSetFloat(LLeft, A - B);
+    case xptgMul: return EvSetFloat(LLeft, A * B);
+    case xptgDiv:
+      if (B == 0) return EvSetError(LLeft, errDiv0);
+      return EvSetFloat(LLeft, A / B);
+    default: return EvSetFloat(LLeft, std::pow(A, B));  // NaN / infinity become #NUM!
+  }
+}
+
+void TXLSFormulaEvaluator::DoCompare(uint8_t AId)
+{
+  TValueStack& S = *FStack;
+  if (S.FStackPtr < 0) EvRaise(u"Missing operand in expression");
+  if (S.FStackPtr < 1) EvRaise(u"Empty stack");
+  const TXLSFormulaValue& LRightSlot = S.FStack[size_t(S.FStackPtr)];
+  TXLSFormulaValue& LLeftSlot = S.FStack[size_t(S.FStackPtr - 1)];
+  // Areas are compared by their cell at the evaluation cell.
+  TXLSFormulaValue LLeftCell, LRightCell;
+  const TXLSFormulaValue* LLeft = &LLeftSlot;
+  const TXLSFormulaValue* LRight = &LRightSlot;
+  TXc12CellError LErr = errUnknown;
+  if (LLeftSlot.RefType == xfrtArea) {
+    LLeftCell = LLeftSlot;
+    if (S.MakeIntersect(LLeftCell))
+      LLeft = &LLeftCell;
+    else
+      LErr = errValue;
+  }
+  if (LErr == errUnknown && LRightSlot.RefType == xfrtArea) {
+    LRightCell = LRightSlot;
+    if (S.MakeIntersect(LRightCell))
+      LRight = &LRightCell;
+    else
+      LErr = errValue;
+  }
+  if (LErr == errUnknown && LLeft->ValType == xfvtError) LErr = LLeft->vErr;
+  if (LErr == errUnknown && LRight->ValType == xfvtError) LErr = LRight->vErr;
+  bool LResult;
+  if (LErr != errUnknown) {
+    --S.FStackPtr;
+    return EvSetError(LLeftSlot, LErr);
+  }
+  const TXLSFormulaValueType LTypeA = LLeft->ValType;
+  const TXLSFormulaValueType LTypeB = LRight->ValType;
+  if (LTypeA == LTypeB) {
+    switch (LTypeA) {
+      case xfvtFloat: LResult = EvCompareResult(AId, EvCompareDoubles(LLeft->vFloat, LRight->vFloat)); break;
+      case xfvtBoolean: LResult = EvCompareResult(AId, int(LLeft->vBool) - int(LRight->vBool)); break;
+      case xfvtString: LResult = EvCompareResult(AId, CompareText(LLeft->vStr, LRight->vStr)); break;
+      default: LResult = false; break;  // two empties never compare
+    }
+  } else if (AId == xptgEQ && ((LTypeA == xfvtUnknown && LTypeB == xfvtString && LRight->vStr.empty()) ||
+                               (LTypeB == xfvtUnknown && LTypeA == xfvtString && LLeft->vStr.empty()))) {
+    LResult = true;
+  } else {
+    LResult = EvCompareResult(AId, EvCompareDoubles(EvCompareNumber(*LLeft), EvCompareNumber(*LRight)));
+  }
+  --S.FStackPtr;
+  EvSetBool(LLeftSlot, LResult);
+}
+
+void TXLSFormulaEvaluator::DoConcat()
+{
+  TValueStack& S = *FStack;
+  if (S.FStackPtr < 0) EvRaise(u"Missing operand in expression");
+  if (S.FStackPtr < 1) EvRaise(u"Empty stack");
+  const TXLSFormulaValue& LRight = S.FStack[size_t(S.FStackPtr)];
+  TXLSFormulaValue& LLeft = S.FStack[size_t(S.FStackPtr - 1)];
+  std::u16string A, B;
+  const TXc12CellError LErrA = S.GetAsString(LLeft, A);
+  const TXc12CellError LErrB = S.GetAsString(LRight, B);
+  --S.FStackPtr;
+  if (LErrA != errUnknown) return EvSetError(LLeft, LErrA);
+  if (LErrB != errUnknown) return EvSetError(LLeft, LErrB);
+  EvResetPlain(LLeft);
+  LLeft.ValType = xfvtString;
+  LLeft.vStr = std::move(A);
+  LLeft.vStr += B;
+}
+
+void TXLSFormulaEvaluator::DoUnary(uint8_t AId)
+{
+  TValueStack& S = *FStack;
+  if (S.FStackPtr < 0) EvRaise(u"Empty stack");
+  TXLSFormulaValue& LTop = S.FStack[size_t(S.FStackPtr)];
+  double A;
+  TXc12CellError LErr;
+  S.GetAsFloat(LTop, A, LErr);
+  if (LErr != errUnknown) return EvSetError(LTop, LErr);
+  EvSetFloat(LTop, AId == xptgUMinus ? -A : A * 0.01);
+}
+
+// ---- Function dispatch ---------------------------------------------------------------------------
+
+namespace {
+
+void EvRoutineIndirect(TXLSFormulaEvaluator& AEvaluator, int32_t AArgCount) { AEvaluator.DoIndirect(AArgCount); }
+
+// The functions the fixed-argument call serves.
+const std::vector<std::u16string_view>& EvFixedNames()
+{
+  static const std::vector<std::u16string_view> cNames = {
+      u"ISNA", u"ISERROR", u"NA", u"SIN", u"COS", u"TAN", u"ATAN", u"PI", u"SQRT", u"EXP", u"LN", u"LOG10",
+      u"ABS", u"INT", u"SIGN", u"ROUND", u"REPT", u"MID", u"LEN", u"VALUE", u"TRUE", u"FALSE", u"NOT", u"MOD",
+      u"MIRR", u"RAND", u"DATE", u"TIME", u"DAY", u"MONTH", u"YEAR", u"HOUR", u"MINUTE", u"SECOND", u"NOW",
+      u"AREAS", u"ROWS", u"COLUMNS", u"TYPE", u"ATAN2", u"ASIN", u"ACOS", u"ISREF", u"CHAR", u"LOWER", u"UPPER",
+      u"PROPER", u"EXACT", u"TRIM", u"REPLACE", u"CODE", u"ISERR", u"ISTEXT", u"ISNUMBER", u"ISBLANK", u"T",
+      u"N", u"DATEVALUE", u"TIMEVALUE", u"SLN", u"SYD", u"CLEAN", u"ISNONTEXT", u"ISLOGICAL", u"REPLACEB",
+      u"MIDB", u"LENB", u"ROUNDUP", u"ROUNDDOWN", u"TODAY", u"SINH", u"COSH", u"TANH", u"ASINH", u"ACOSH",
+      u"ATANH", u"INFO", u"ERROR.TYPE", u"EVEN", u"FISHER", u"FISHERINV", u"FLOOR", u"CEILING", u"STANDARDIZE",
+      u"ODD", u"SUMXMY2", u"SUMX2MY2", u"SUMX2PY2", u"CORREL", u"FORECAST", u"INTERCEPT", u"PEARSON", u"RSQ",
+      u"STEYX", u"SLOPE", u"SMALL", u"QUARTILE", u"PERCENTILE", u"TRIMMEAN", u"POWER", u"RADIANS", u"DEGREES",
+      u"COUNTBLANK", u"ISPMT", u"PHONETIC", u"QUOTIENT", u"PERCENTILE.INC", u"PERCENTILE.EXC", u"IFERROR",
+      u"EOMONTH", u"XNPV"};
+  return cNames;
+}
+
+// The functions the variable-argument call serves.
+const std::vector<std::u16string_view>& EvVarNames()
+{
+  static const std::vector<std::u16string_view> cNames = {
+      u"COUNT", u"IF", u"SUM", u"AVERAGE", u"MIN", u"MAX", u"ROW", u"COLUMN", u"NPV", u"STDEV", u"DOLLAR",
+      u"FIXED", u"LOOKUP", u"AND", u"OR", u"VAR", u"PV", u"FV", u"NPER", u"PMT", u"RATE", u"IRR", u"MATCH",
+      u"WEEKDAY", u"OFFSET", u"SEARCH", u"CHOOSE", u"HLOOKUP", u"VLOOKUP", u"LOG", u"LEFT", u"RIGHT",
+      u"SUBSTITUTE", u"FIND", u"DDB", u"INDIRECT", u"IPMT", u"PPMT", u"COUNTA", u"PRODUCT", u"STDEVP", u"VARP",
+      u"TRUNC", u"FINDB", u"SEARCHB", u"LEFTB", u"RIGHTB", u"RANK", u"ADDRESS", u"DAYS360", u"VDB", u"MEDIAN",
+      u"SUMPRODUCT", u"DB", u"AVEDEV", u"PROB", u"DEVSQ", u"GEOMEAN", u"SUMSQ", u"KURT", u"SKEW",
+      u"PERCENTRANK", u"MODE", u"CONCATENATE", u"SUBTOTAL", u"SUMIF", u"ROMAN", u"HYPERLINK", u"AVERAGEA",
+      u"MAXA", u"MINA", u"STDEVPA", u"VARPA", u"STDEVA", u"VARA", u"AGGREGATE", u"STDEV.S", u"STDEV.P", u"VAR.S",
+      u"VAR.P", u"CEILING.PRECISE", u"FLOOR.PRECISE", u"ISO.CEILING", u"NETWORKDAYS.INTL", u"PERCENTRANK.EXC",
+      u"WORKDAY.INTL", u"PERCENTRANK.INC", u"RANK.EQ", u"WORKDAY", u"NETWORKDAYS", u"ACCRINT", u"YEARFRAC",
+      u"XIRR"};
+  return cNames;
+}
+
+// Functions whose result depends on the moment or on chance.
+constexpr std::u16string_view cEvVolatileNames[] = {u"RAND", u"NOW",    u"TODAY",  u"DATE",
+                                                    u"TIME", u"DAY",    u"MONTH",  u"YEAR",
+                                                    u"HOUR", u"MINUTE", u"SECOND"};
+
+// The routines there are, by function name. Routed functions without an
+// entry here yield #N/A.
+struct TEvRoutineEntry {
+  std::u16string_view Name;
+  TXLSFunctionRoutine Routine;
+};
+constexpr TEvRoutineEntry cEvRoutines[] = {
+    {u"INDIRECT", &EvRoutineIndirect},
+};
+
+// Per identifier: the routine of each call kind, and the volatile mark.
+struct TEvRouting {
+  std::array<TXLSFunctionRoutine, XLSExcelFuncIdCount> Fixed{};
+  std::array<TXLSFunctionRoutine, XLSExcelFuncIdCount> Var{};
+  std::array<bool, XLSExcelFuncIdCount> Volatile{};
+};
+
+const TEvRouting& EvRouting()
+{
+  static const TEvRouting cRouting = [] {
+    TEvRouting R;
+    const TXLSExcelFuncNames& LNames = G_XLSExcelFuncNames();
+    auto RoutineOf = [](std::u16string_view AName) -> TXLSFunctionRoutine {
+      for (const TEvRoutineEntry& E : cEvRoutines)
+        if (E.Name == AName) return E.Routine;
+      return nullptr;
+    };
+    for (std::u16string_view N : EvFixedNames()) {
+      const int32_t LId = LNames.FindId(N);
+      if (LId >= 0 && LId < XLSExcelFuncIdCount) R.Fixed[size_t(LId)] = RoutineOf(N);
+    }
+    for (std::u16string_view N : EvVarNames()) {
+      const int32_t LId = LNames.FindId(N);
+      if (LId >= 0 && LId < XLSExcelFuncIdCount) R.Var[size_t(LId)] = RoutineOf(N);
+    }
+    for (std::u16string_view N : cEvVolatileNames) {
+      const int32_t LId = LNames.FindId(N);
+      if (LId >= 0 && LId < XLSExcelFuncIdCount) R.Volatile[size_t(LId)] = true;
+    }
+    return R;
+  }();
+  return cRouting;
+}
+
+}  // namespace
+
+const std::vector<std::u16string_view>& XLSFixedArgRouting() { return EvFixedNames(); }
+
+const std::vector<std::u16string_view>& XLSVarArgRouting() { return EvVarNames(); }
+
+TXLSFunctionRoutine XLSFunctionRoutine(int32_t AFuncId, bool AFixed)
+{
+  if (AFuncId < 0 || AFuncId >= XLSExcelFuncIdCount) return nullptr;
+  const TEvRouting& R = EvRouting();
+  return AFixed ? R.Fixed[size_t(AFuncId)] : R.Var[size_t(AFuncId)];
+}
+
+void TXLSFormulaEvaluator::DropArguments(int32_t AArgCount)
+{
+  TValueStack& S = *FStack;
+  if (AArgCount < 0 || S.FStackPtr + 1 < AArgCount) EvRaise(u"Empty stack");
+  S.FStackPtr -= AArgCount;
+}
+
+void TXLSFormulaEvaluator::RunRoutine(int32_t AFuncId, int32_t AArgCount, bool AFixed)
+{
+  TValueStack& S = *FStack;
+  if (EvRouting().Volatile[size_t(AFuncId)]) FVolatile = true;
+  const int32_t LBase = S.FStackPtr;
+  if (TXLSFunctionRoutine LRoutine = XLSFunctionRoutine(AFuncId, AFixed))
+    LRoutine(*this, AArgCount);
+  else
+    S.Push(errNA);
+  // Exactly one result: a routine that left none gives #N/A, one that left
+  // more keeps its last.
+  if (S.FStackPtr <= LBase) {
+    S.FStackPtr = LBase;
+    S.Push(errNA);
+  } else if (S.FStackPtr > LBase + 1) {
+    S.FStack[size_t(LBase + 1)] = S.FStack[size_t(S.FStackPtr)];
+    S.FStackPtr = LBase + 1;
+  }
+}
+
+namespace {
+
+PXc12FuncData EvFuncRow(int32_t AFuncId)
+{
+  PXc12FuncData LRow = G_XLSExcelFuncNames().Find(AFuncId);
+  if (!LRow) throw QELException(u"Unknown function id \"" + IntToStr(AFuncId) + u"\"");
+  return LRow;
+}
+
+}  // namespace
+
+void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId)
+{
+  PXc12FuncData LRow = EvFuncRow(AFuncId);
+  FStack->SetResult(LRow->Max);
+  RunRoutine(AFuncId, LRow->Max, true);
+}
+
+void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId, int32_t AArgCount)
+{
+  PXc12FuncData LRow = EvFuncRow(AFuncId);
+  if (AArgCount < LRow->Min || AArgCount > LRow->Max) {
+    const bool LTooFew = AArgCount < LRow->Min;
+    if (FManager && FManager->GetErrors())
+      FManager->GetErrors()->Error(
+          std::u16string(LRow->Name) + u"(" + IntToStr(LTooFew ? LRow->Min : LRow->Max) + u")",
+          LTooFew ? 4020 : 4021);
+    DropArguments(AArgCount);
+    FStack->Push(errValue);
+    return;
+  }
+  FStack->SetResult(AArgCount);
+  RunRoutine(AFuncId, AArgCount, false);
+}
+
+void TXLSFormulaEvaluator::DoFunction(const std::u16string& AName, int32_t AArgCount, bool AIsName)
+{
+  TValueStack& S = *FStack;
+  if (!FUserFuncEvent) {
+    DropArguments(AArgCount);
+    S.Push(errNA);
+    return;
+  }
+  TXLSUserFuncData LData;
+  LData.SetIsName(AIsName);
+  for (int32_t i = 0; i < AArgCount; ++i) LData.AddArg(S.Pop());
+  FUserFuncEvent(AName, &LData);
+  if (LData.GetPostProcess()) FPostProcess = true;
+  S.Push(LData.GetResult());
+}
+
+void TXLSFormulaEvaluator::DoIndirect(int32_t AArgCount)
+{
+  TValueStack& S = *FStack;
+  if (AArgCount >= 2) {
+    bool LA1;  // R1C1 texts are not read: the flag has no further effect
+    if (!S.PopResBoolean(LA1)) return;
+  }
+  std::u16string LText;
+  if (!S.PopResStr(LText, true)) return;
+  // References to other sheets are not resolved, and a text that is no
+  // reference is #REF! as in a spreadsheet.
+  const size_t LBang = LText.find(u'!');
+  int32_t LCol1, LRow1, LCol2, LRow2;
+  if ((LBang != std::u16string::npos && LBang > 0) ||
+      !AreaStrToColRow(UpperCase(LText), LCol1, LRow1, LCol2, LRow2)) {
+    S.Push(errRef);
+    return;
+  }
+  if (LCol1 == LCol2 && LRow1 == LRow2)
+    S.Push(LCol1, LRow1);
+  else
+    S.Push(LCol1, LRow1, LCol2, LRow2);
 }

@@ -1,19 +1,24 @@
-// The formula value and the formula evaluator.
+// The formula value, the value stack, criteria comparison and the formula
+// evaluator.
 //
-// So far this unit carries what the document model needs to update formula
-// fields: the value record, and an evaluator it can create over a context
-// and call. Running token code is the formula engine's, which fills in
-// Evaluate without changing its callers. Until then Evaluate answers, like
-// the full evaluator will for these inputs:
-//  - empty token code: QELException "Empty stack" (nothing to take a result from);
-//  - a token id 0: QELException "Illegal ptgs";
-// and for any other token code it raises EXLSFormulaNotAvailable
-// ("Formula evaluation is not available"), so a caller sees a clear failure
-// rather than a made-up value.
+// TXLSFormulaEvaluator runs token code (QELEncodeFmla.h) on a TValueStack
+// and delivers one value. Operators are applied here; built-in function
+// calls go through the function dispatch (DoFunction by id); functions the
+// table does not hold and bare names go to the host's OnUserFunction
+// handler; INDIRECT is resolved here.
+//
+// Formula errors are values, never exceptions. Only inconsistent token code
+// or stack states raise QELException: "Illegal ptgs" (id 0, an id without
+// an action, a token running past the given size), "Empty stack",
+// "Missing operand in expression", "Unknown function id "%d"", "Invalid ref
+// type in calc formula".
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "Platform/Types.h"
@@ -68,13 +73,351 @@ std::u16string AreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t
 // One cell when both corners are equal, else as AreaToRefStr.
 std::u16string ShortAreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
 
-// Token code the evaluator cannot run (yet).
-class EXLSFormulaNotAvailable : public QELException {
-  using QELException::QELException;
+class TValueStack;
+
+// ---- Iterating the values of an argument -----------------------------------
+
+// Walks the values of one argument: a plain value or one cell yields one
+// item, an area its cells row by row, left to right, cut to the used range
+// of its store. A linked iterator walks a second argument in step.
+class TValStackIterator : public TObject {
+ public:
+  explicit TValStackIterator(TValueStack* AOwner);
+  ~TValStackIterator() override;
+  TValStackIterator(const TValStackIterator&) = delete;
+  TValStackIterator& operator=(const TValStackIterator&) = delete;
+
+  // Starts a walk over AValue and frees any linked iterator. With
+  // AHaltOnError (and errors not ignored) an error item ends the walk after
+  // it has been delivered.
+  void BeginIterate(const TXLSFormulaValue& AValue, bool AHaltOnError);
+  // Starts this iterator over AValue1 and a linked one over AValue2.
+  void BeginIterate(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2, bool AHaltOnError);
+  // The next item of this iterator and, if linked, of the linked one; True
+  // only when both have one.
+  bool Next();
+  // Next until ResIsFloat / ResIsFloatA / ResIsNotEmpty holds; False at the end.
+  bool NextFloat();
+  bool NextFloatA();
+  bool NextNotEmpty();
+  // The current item is a number (and so is the linked one's).
+  bool ResIsFloat() const;
+  // A number, a logical value or a text (and so is the linked one's).
+  bool ResIsFloatA() const;
+  // Has a value, and the linked iterator's current item is a number.
+  bool ResIsNotEmpty() const;
+  // The current item, or else the linked one's, is an error.
+  bool ResIsError(TXc12CellError& AError) const;
+  // The current number; a logical TRUE gives 1, anything else 0.
+  double AsFloatA() const;
+  void AddLinked();
+  void Clear();
+
+  const TXLSFormulaValue& GetResult() const { return FResult; }
+  TValStackIterator* GetLinked() const { return FLinked.get(); }
+  bool GetIgnoreHidden() const { return FIgnoreHidden; }
+  void SetIgnoreHidden(bool AValue) { FIgnoreHidden = AValue; }
+  bool GetIgnoreError() const { return FIgnoreError; }
+  void SetIgnoreError(bool AValue) { FIgnoreError = AValue; }
+
+ private:
+  bool Step();
+
+  TValueStack* FOwner;
+  TXLSCellArea FDimension;
+  bool FIgnoreHidden = false;  // no hidden cells in these stores
+  bool FIgnoreError = false;
+  const TXLSCellMMU* FSource = nullptr;
+  TXLSFormulaValue FFV;
+  int32_t FCol = 0;
+  int32_t FRow = 0;
+  int32_t FIndex = 0;
+  TXLSFormulaValue FResult;
+  bool FDone = true;
+  bool FHaltOnError = false;
+  std::unique_ptr<TValStackIterator> FLinked;
+  // The walk's bounds: the area cut to the used range.
+  int32_t FFirstCol = 0;
+  int32_t FLastCol = -1;
+  int32_t FLastRow = -1;
 };
 
+// ---- The value stack ---------------------------------------------------------
+
+// The working store of the evaluator, with the conversions operators and
+// functions apply to their operands.
+//
+// The argument protocol: a function called with n arguments finds them in
+// the n topmost entries, the first argument deepest. SetResult(n) makes
+// the top the next argument to take and drops the top index below the
+// first argument; the PopRes family then takes the LAST argument first.
+// The function pushes exactly one value, which lands in the first
+// argument's slot. A PopRes conversion that fails has already pushed the
+// error as that one result and answers False; the function returns at once.
+class TValueStack : public TObject {
+ public:
+  explicit TValueStack(TXc12Manager* AManager);
+  ~TValueStack() override;
+  TValueStack(const TValueStack&) = delete;
+  TValueStack& operator=(const TValueStack&) = delete;
+
+  // Sets sheet and evaluation cell, takes the context's cell store and
+  // empties the stack and the garbage list.
+  void Clear(int32_t ASheetIndex, int32_t ACol, int32_t ARow);
+  // Top index minus 1; "Missing operand in expression" below -1.
+  void DecStackPtr();
+  // Opens the argument window of ACount arguments; "Empty stack" when the
+  // stack holds fewer.
+  void SetResult(int32_t ACount);
+  // The top entry becomes the plain error AError.
+  void SetError(TXc12CellError AError);
+  // SetError unless AError is errUnknown; True when it is errUnknown.
+  bool HandleError(TXc12CellError AError);
+
+  TXLSFormulaValue Pop();
+  TXLSFormulaValue Peek(int32_t ALevel) const;
+  TXLSFormulaValue PeekRes(int32_t ALevel) const;
+  // The entry ALevel below the top as a number; on an error pushes it, on
+  // no value pushes #VALUE!, and answers False.
+  bool PeekFloat(int32_t ALevel, double& AValue);
+  TXLSFormulaValue PopRes();
+
+  // Pushes. Push() is a missing argument (no value).
+  void Push();
+  void Push(const TXLSFormulaValue& AValue);
+  void Push(double AValue);
+  void Push(bool AValue);
+  void Push(TXc12CellError AValue);
+  void Push(const std::u16string& AValue);
+  void Push(const char16_t* AValue) { Push(std::u16string(AValue)); }
+  void Push(int) = delete;  // a number is pushed as a double
+  // A one-cell reference with the cell's value read now. The sheet index is
+  // not kept (there is one store).
+  void Push(int32_t ACol, int32_t ARow);
+  void Push(int32_t ASheetIndex, int32_t ACol, int32_t ARow);
+  void Push(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow);
+  // An area of the context's store.
+  void Push(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+  void Push(int32_t ASheetIndex, int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
+
+  // Taking arguments. No value reads as 0 (numbers) or '' (text).
+  bool PopResFloat(double& AValue);
+  // Truncated toward zero; a number outside the 32-bit range pushes #NUM!.
+  bool PopResInt(int32_t& AValue);
+  // As PopResInt; a number below AOkNum pushes #VALUE!.
+  bool PopResPosInt(int32_t& AValue, int32_t AOkNum);
+  bool PopResBoolean(bool& AValue);
+  // AEmptyOk False: an empty text pushes #VALUE!.
+  bool PopResStr(std::u16string& AValue, bool AEmptyOk);
+  // A day serial in 1..2958465 (9999-12-31), else #VALUE!.
+  bool PopResDateTime(double& AValue);
+
+  // Conversions; they never change the stack.
+  // True when a value was there; AError the value's error, errValue for an
+  // area without intersection or a text that is no number or date.
+  bool GetAsFloat(const TXLSFormulaValue& AValue, double& ANumber, TXc12CellError& AError) const;
+  // Without text-to-date conversion and without reading cell texts; an area
+  // raises "Invalid ref type in calc formula".
+  bool GetAsFloatNum(const TXLSFormulaValue& AValue, double& ANumber, TXc12CellError& AError) const;
+  TXc12CellError GetAsBoolean(const TXLSFormulaValue& AValue, bool& ABool) const;
+  TXc12CellError GetAsString(const TXLSFormulaValue& AValue, std::u16string& AText) const;
+  TXc12CellError GetAsError(const TXLSFormulaValue& AValue) const;
+  TXc12CellError GetAsValueType(const TXLSFormulaValue& AValue, TXLSFormulaValueType& AType) const;
+
+  // Implicit intersection of an area with the position ACol, ARow: a
+  // one-column area meets the rows it spans (ACol becomes its column), a
+  // one-row area the columns it spans (ARow becomes its row); any other
+  // area meets nothing.
+  bool Intersect(const TXLSFormulaValue& AValue, int32_t& ACol, int32_t& ARow) const;
+  // An area becomes the one-cell reference at its intersection with the
+  // evaluation cell, its value read; False (unchanged) otherwise.
+  bool MakeIntersect(TXLSFormulaValue& AValue) const;
+  // An area exactly one column or one row wide, not both.
+  bool IsVector(const TXLSFormulaValue& AValue) const;
+  // Cuts an area to its first (AFirst) or last row or column, along the
+  // longer side.
+  void MakeVector(TXLSFormulaValue& AValue, bool AFirst) const;
+  // Cells of an area; 1 for a plain value or one cell.
+  int64_t AreaCellCount(const TXLSFormulaValue& AValue) const;
+  // Both references (one cell or area) with the same number of cells.
+  bool AreasEqualSize(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2) const;
+
+  // Reads one cell into AValue as a plain value of its kind; Empty when the
+  // cell does not exist.
+  static void GetCellValue(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow, TXLSFormulaValue& AValue);
+  TXc12CellError GetCellValueFloat(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow, double& AResult,
+                                   bool& AIsEmpty) const;
+  TXc12CellError GetCellValueFloat(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow, bool& AIsEmpty,
+                                   double& AResult, bool AReadValue) const;
+  static bool GetCellBlank(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow);
+  static TXLSFormulaValueType GetCellType(const TXLSCellMMU* ACells, int32_t ACol, int32_t ARow);
+
+  // Number collection for the function routines: the next argument's
+  // numbers are appended to AResult. False (its error pushed as the
+  // result) at the first error value. The A forms count logical values
+  // everywhere and text that is no number as 0.
+  bool DoCollectValues(std::vector<double>& AResult);
+  bool DoCollectValuesA(std::vector<double>& AResult);
+  // AArgCount arguments, the last first; False without pushing for
+  // AArgCount <= 0.
+  bool DoCollectAllValues(int32_t AArgCount, std::vector<double>& AResult);
+  bool DoCollectAllValuesA(int32_t AArgCount, std::vector<double>& AResult);
+
+  // Objects a routine wants freed with the next Clear.
+  void AddGarbage(std::unique_ptr<TObject> AObject) { FGarbage.push_back(std::move(AObject)); }
+
+  int32_t GetStackPtr() const { return FStackPtr; }
+  int32_t GetResultPtr() const { return FResultPtr; }
+  TXc12Manager* GetManager() const { return FManager; }
+  TXLSCellMMU* GetCells() const { return FCells; }
+  int32_t GetSheetIndex() const { return FSheetIndex; }
+  int32_t GetCol() const { return FCol; }
+  int32_t GetRow() const { return FRow; }
+  TValStackIterator* GetIterator() const { return FIterator.get(); }
+  const TFormatSettings& GetFormatSettings() const;
+
+ private:
+  friend class TXLSFormulaEvaluator;  // its operators work on the slots in place
+
+  TXLSFormulaValue& NewTop();
+  bool TextToFloat(const std::u16string& AText, double& ANumber) const;
+  bool DoCollect(std::vector<double>& AResult, bool AAll);
+
+  int32_t FStackPtr = -1;
+  int32_t FResultPtr = -1;
+  TXc12Manager* FManager;
+  int32_t FCol = 0;
+  int32_t FRow = 0;
+  TXLSCellMMU* FCells = nullptr;
+  int32_t FSheetIndex = 0;
+  std::vector<std::unique_ptr<TObject>> FGarbage;
+  std::vector<TXLSFormulaValue> FStack;
+  std::unique_ptr<TValStackIterator> FIterator;
+};
+
+// ---- Criteria ------------------------------------------------------------------
+
+// The operator of a criterion.
+enum TXLSDbCondOperator : uint8_t {
+  xdcoNone = 0,
+  xdcoLT,
+  xdcoLE,
+  xdcoEQ,
+  xdcoGE,
+  xdcoGT,
+  xdcoNE,
+  xdcoError,
+};
+
+// One value without reference.
+struct TXLSVarValue {
+  bool Empty = false;
+  std::u16string vStr;
+  TXLSFormulaValueType ValType = xfvtUnknown;
+  double vFloat = 0;
+  bool vBool = false;
+  TXc12CellError vErr = errUnknown;
+};
+
+// A plain value or a one-cell reference holding a value: True with its kind
+// and value; otherwise AVar becomes #VALUE! and the answer is False.
+bool FVToVarValue(const TXLSFormulaValue& AValue, TXLSVarValue& AVar);
+// A criterion value: a number, a date or time (a day serial), exactly
+// "TRUE" / "FALSE", an error text ("#" and any case; an unknown one leaves
+// AVar as it was), else the text itself. AFS: the locale of numbers and
+// dates.
+void StrToVarValue(const std::u16string& S, TXLSVarValue& AVar,
+                   const TFormatSettings& AFS = TFormatSettings::Default());
+// Splits a criterion into its operator (<=, <>, <, =, >=, >) and value. A
+// text shorter than two characters is a value alone, AOperator untouched.
+// False (nothing changed) when a longer text starts with no operator.
+bool ConditionStrToVarValue(const std::u16string& S, TXLSDbCondOperator& AOperator, TXLSVarValue& AVar,
+                            const TFormatSettings& AFS = TFormatSettings::Default());
+// Compares a value (AValue1) with a criterion value (AValue2). Different
+// kinds never match; = on texts is a mask match ("*", "?", "[set]", any
+// case); <> on texts a plain comparison ignoring ASCII case.
+bool CompareVarValue(const TXLSVarValue& AValue1, const TXLSVarValue& AValue2, TXLSDbCondOperator AOperator);
+// Both converted with FVToVarValue; False when either fails.
+bool CompareFVValue(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2,
+                    TXLSDbCondOperator AOperator);
+
+// ---- User functions ----------------------------------------------------------------
+
+// What a user-function handler sees: the arguments, the LAST written
+// argument at index 0, and the result (#NAME? until the handler sets one).
+// Every Index outside the arguments raises "Index out of range".
+class TXLSUserFuncData : public TObject {
+ public:
+  TXLSUserFuncData();
+  ~TXLSUserFuncData() override;
+
+  int32_t ArgCount() const { return int32_t(FArgs.size()); }
+  TXLSFormulaRefType GetRefType(int32_t Index) const;
+  TXLSFormulaValueType GetArgType(int32_t Index) const;
+  // Width and height of an area; 1 for a value or one cell.
+  int32_t GetCols(int32_t Index) const;
+  int32_t GetRows(int32_t Index) const;
+  // An area's corners; all 0 for a value or one cell.
+  void Dimensions(int32_t AIndex, int32_t& ACol1, int32_t& ARow1, int32_t& ACol2, int32_t& ARow2) const;
+  // A plain value of the kind, a neutral value for other plain values, a
+  // one-cell argument read from its store; an area raises "Argument is not
+  // a single cell".
+  bool GetAsBoolean(int32_t Index) const;
+  double GetAsFloat(int32_t Index) const;
+  // GetAsFloat rounded half to even; outside the 32-bit range raises.
+  int32_t GetAsInteger(int32_t Index) const;
+  // Numbers in the general format, logical values as "True" / "False".
+  std::u16string GetAsString(int32_t Index) const;
+  TXc12CellError GetAsError(int32_t Index) const;
+  // As the plain getters; for an area the cell ACol, ARow of its store
+  // (absolute indexes, not limited to the area).
+  bool GetAreaAsBoolean(int32_t Index, int32_t ACol, int32_t ARow) const;
+  double GetAreaAsFloat(int32_t Index, int32_t ACol, int32_t ARow) const;
+  std::u16string GetAreaAsString(int32_t Index, int32_t ACol, int32_t ARow) const;
+  TXc12CellError GetAreaAsError(int32_t Index, int32_t ACol, int32_t ARow) const;
+
+  void SetResultAsBoolean(bool AValue);
+  void SetResultAsFloat(double AValue);
+  void SetResultAsString(const std::u16string& AValue);
+  void SetResultAsError(TXc12CellError AValue);
+  const TXLSFormulaValue& GetResult() const { return FResult; }
+  bool GetHasResult() const { return FHasResult; }
+  bool GetIsName() const { return FIsName; }
+  void SetIsName(bool AValue) { FIsName = AValue; }
+  bool GetPostProcess() const { return FPostProcess; }
+  void SetPostProcess(bool AValue) { FPostProcess = AValue; }
+
+  // The argument as stored (for hosts that walk areas themselves).
+  const TXLSFormulaValue& GetArg(int32_t Index) const;
+  // Drops the arguments and clears HasResult.
+  void Clear();
+  void Assign(const TXLSUserFuncData& AFuncData);
+  // Used by the evaluator to hand over the arguments.
+  void AddArg(const TXLSFormulaValue& AValue) { FArgs.push_back(AValue); }
+
+ private:
+  const TXLSFormulaValue& CheckedArg(int32_t Index) const;
+  // The argument as one plain value: plain values as they are, one cell
+  // read from its store, ACol/ARow of an area's store when AAreaOk.
+  TXLSFormulaValue PlainArg(int32_t Index, bool AAreaOk, int32_t ACol, int32_t ARow) const;
+
+  std::vector<TXLSFormulaValue> FArgs;
+  TXLSFormulaValue FResult;
+  bool FHasResult = false;
+  bool FIsName = false;
+  bool FPostProcess = false;
+};
+
+// The host's handler of functions the table does not hold and of bare
+// names: AName as written, AData with the arguments and the result.
+using TUserFunctionEvent = std::function<void(const std::u16string& AName, TXLSUserFuncData* AData)>;
+
+// ---- The evaluator -------------------------------------------------------------------
+
 // Evaluates token code over a context (not owned; it must outlive the
-// evaluator). One evaluator may run any number of formulas in turn.
+// evaluator). One evaluator may run any number of formulas in turn; each
+// Evaluate starts from an empty stack. The evaluator never recurses per
+// token: nesting costs stack entries, not call frames.
 class TXLSFormulaEvaluator : public TObject {
  public:
   explicit TXLSFormulaEvaluator(TXc12Manager* AManager);
@@ -83,20 +426,70 @@ class TXLSFormulaEvaluator : public TObject {
   TXLSFormulaEvaluator& operator=(const TXLSFormulaEvaluator&) = delete;
 
   // Runs APtgsSize bytes of token code at APtgs for the evaluation cell
-  // (ASheetIndex, ACol, ARow); this system passes 0, 0, 0. See the unit's
-  // comment for what raises.
+  // (ASheetIndex, ACol, ARow); this system passes 0, 0, 0. The result is the
+  // top entry (a value without kind becomes the number 0; references are
+  // returned as they are). Intersection, union and range operators, array
+  // constants, sheet-range references and a stray list separator give
+  // #VALUE! and end the evaluation.
   TXLSFormulaValue Evaluate(int32_t ASheetIndex, int32_t ACol, int32_t ARow, const uint8_t* APtgs,
                             int32_t APtgsSize);
+  // Evaluate, then the result as text (an error as its text).
+  std::u16string EvaluateStr(int32_t ASheetIndex, int32_t ACol, int32_t ARow, const uint8_t* APtgs,
+                             int32_t APtgsSize);
+
+  // The built-in function call with the row's fixed argument count.
+  void DoFunction(int32_t AFuncId);
+  // The variable-argument call. A count outside the row's range reports
+  // 4020 (too few) or 4021 (too many) with "NAME(limit)", removes the
+  // arguments and leaves #VALUE! as the one result.
+  void DoFunction(int32_t AFuncId, int32_t AArgCount);
+  // A function the table does not hold, or a bare name (AIsName): handed to
+  // OnUserFunction; #N/A without a handler.
+  void DoFunction(const std::u16string& AName, int32_t AArgCount, bool AIsName);
+  // INDIRECT(text, [a1]) with AArgCount arguments in the open window.
+  void DoIndirect(int32_t AArgCount);
 
   TXc12Manager* GetManager() const { return FManager; }
+  TValueStack* GetStack() const { return FStack.get(); }
+  const TUserFunctionEvent& GetOnUserFunction() const { return FUserFuncEvent; }
+  void SetOnUserFunction(TUserFunctionEvent AValue) { FUserFuncEvent = std::move(AValue); }
   // Set by functions whose result depends on the moment or on chance;
   // cleared at the start of every evaluation.
   bool GetVolatile() const { return FVolatile; }
+  void SetVolatile(bool AValue) { FVolatile = AValue; }
+  // Set when a user-function handler asks for post-processing; only the
+  // caller clears it.
+  bool GetPostProcess() const { return FPostProcess; }
+  void SetPostProcess(bool AValue) { FPostProcess = AValue; }
 
  private:
+  void DoArithmetic(uint8_t AId);
+  void DoCompare(uint8_t AId);
+  void DoConcat();
+  void DoUnary(uint8_t AId);
+  void RunRoutine(int32_t AFuncId, int32_t AArgCount, bool AFixed);
+  void DropArguments(int32_t AArgCount);
+
   TXc12Manager* FManager;
   int32_t FSheetIndex = 0;
   int32_t FCol = 0;
   int32_t FRow = 0;
+  TUserFunctionEvent FUserFuncEvent;
+  std::unique_ptr<TValueStack> FStack;
   bool FVolatile = false;
+  bool FPostProcess = false;
+  bool FBusy = false;  // inside Evaluate
 };
+
+// The routines of built-in functions, by identifier. A routine works on
+// the evaluator's stack with the argument window open (AArgCount
+// arguments) and pushes exactly one value. The dispatch consults this table
+// for the identifiers of its routing lists; an identifier without a
+// routine yields #N/A.
+using TXLSFunctionRoutine = void (*)(TXLSFormulaEvaluator& AEvaluator, int32_t AArgCount);
+// The routine of AFuncId for the fixed-argument (AFixed) or the
+// variable-argument call; nil when none is routed.
+TXLSFunctionRoutine XLSFunctionRoutine(int32_t AFuncId, bool AFixed);
+// The names of the routing lists, as the dispatch serves them.
+const std::vector<std::u16string_view>& XLSFixedArgRouting();
+const std::vector<std::u16string_view>& XLSVarArgRouting();

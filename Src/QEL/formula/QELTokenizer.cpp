@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/Lists.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELErrors.h"
 
@@ -186,7 +187,8 @@ bool TokIsOperatorType(TXLSTokenType T) { return T >= xttOpHat && T <= xttOpRang
 // The recursive-descent scanner of one Parse. Recursion happens only where
 // the text nests (parentheses, calls, array constants); prefix operators and
 // the tails of infix operators and list separators are read in a loop. The
-// nesting of all four is counted against XLSFormulaMaxNesting.
+// nesting of all four is counted against the FormulaNesting limit
+// (Platform/QELLimits.h), read once per Parse.
 class TXLSTokenizer::TScanner {
  public:
   TScanner(TXLSTokenizer& AOwner, std::u16string AText, TXLSTokenList& AList)
@@ -248,7 +250,8 @@ class TXLSTokenizer::TScanner {
 
   bool Enter()
   {
-    if (FDepth >= XLSFormulaMaxNesting) {
+    if (FDepth >= FMaxDepth) {
+      QELLimitHit(TQELLimit::FormulaNesting);
       Stop();
       return false;
     }
@@ -972,6 +975,7 @@ class TXLSTokenizer::TScanner {
   TXLSTokenList& L;
   size_t P = 0;
   int32_t FDepth = 0;
+  const int64_t FMaxDepth = QELLimit(TQELLimit::FormulaNesting);
   int32_t FErrorCount = 0;
   bool FStopped = false;
   std::vector<size_t> FSheetEnd;

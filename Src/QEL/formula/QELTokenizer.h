@@ -13,7 +13,8 @@
 // list separators of a TFormatSettings).
 //
 // Hostile text stays bounded: parentheses, calls, array constants and
-// prefix operators nest at most XLSFormulaMaxNesting levels (deeper: 4006
+// prefix operators nest at most the FormulaNesting limit's levels (256 by
+// default, see Platform/QELLimits.h; deeper: 4006
 // and the text is not read further); infix chains and argument lists are
 // read in loops, never by recursion per token; a string or name longer than
 // 65535 code units is refused with 4006; and after XLSFormulaMaxErrors
@@ -111,9 +112,6 @@ struct TXLSTokenPos {
   uint16_t P2 = 0;
 };
 
-// The deepest nesting of parentheses, calls, array constants and prefix
-// operators the tokenizer reads.
-inline constexpr int32_t XLSFormulaMaxNesting = 256;
 // The number of errors after which the tokenizer stops reading a text.
 inline constexpr int32_t XLSFormulaMaxErrors = 64;
 // The longest string constant or name (code units).

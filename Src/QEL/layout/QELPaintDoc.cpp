@@ -1,6 +1,10 @@
 #include "QEL/layout/QELPaintDoc.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Platform/QELException.h"
 
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -13,6 +17,7 @@
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaginate.h"
+#include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/layout/QELRenderText.h"
 
 namespace {
@@ -21,6 +26,25 @@ namespace {
 bool OwnedByParagraph(const TQELGraphicObj* AGraphic)
 {
   return dynamic_cast<const TQELLogPara*>(AGraphic->FOwner) != nullptr;
+}
+
+// The section whose page size a print takes: the first page's, else the
+// document's own.
+const TQELSEP* PrintSection(TQELLogDocEditor* ADocument)
+{
+  const TQELPhyPages* pages = ADocument->GetPages();
+  if (pages && pages->Count() > 0 && pages->GetItems(0)->FSEP) return pages->GetItems(0)->FSEP;
+  return ADocument->GetSEP();
+}
+
+// round(APoints x APPI / 72) as a pixel count, 1 at least; a page size
+// past the integer range is no page anyone can paint.
+int32_t PagePixels(double APoints, int32_t APPI)
+{
+  const double px = std::nearbyint(APoints * APPI / 72.0);
+  if (!std::isfinite(px) || px > double(std::numeric_limits<int32_t>::max()))
+    throw QELException(u"The page is too large to print");
+  return px < 1 ? 1 : int32_t(px);
 }
 
 TQELGraphicRotate* RotateWithTextBox(TQELGraphicObj* AGraphic)
@@ -247,4 +271,53 @@ void TQELPaintDoc::RestoreArea()
 {
   FArea->Restore();
   if (FScrArea) FScrArea->Restore();
+}
+
+void QELPrintPageSize(TQELLogDocEditor* ADocument, int32_t APixelsPerInchX, int32_t APixelsPerInchY,
+                      int32_t& AWidth, int32_t& AHeight)
+{
+  AWidth = AHeight = 1;
+  const TQELSEP* sep = ADocument ? PrintSection(ADocument) : nullptr;
+  if (!sep) return;
+  AWidth = PagePixels(sep->GetPageWidth(), APixelsPerInchX);
+  AHeight = PagePixels(sep->GetPageHeight(), APixelsPerInchY);
+}
+
+int32_t QELPrintPages(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPagePaintedEvent& APagePainted,
+                      int32_t AFirstPage, int32_t ALastPage)
+{
+  if (!ADocument || !AGDI) return 0;
+  if (!AGDI->FPrinting) throw QELException(u"The drawing device is not printing");
+  TQELPaintDoc painter(AGDI);
+  painter.FDocument = ADocument;
+  ADocument->SetDirty(true);
+  ADocument->SetRepaint(true);
+  // The layout runs on the page area of the document's section at the
+  // device's resolution (what CalcPagesScroll computes again below).
+  painter.CalcArea();
+  {
+    TQELPaginatorDoc paginator(ADocument, AGDI, painter.FArea.get());
+    const TQELSEP* sep = ADocument->GetSEP();
+    paginator.Paginate(ADocument, sep ? sep->GetClientWidth() : 0, true);
+  }
+  // The view is exactly one page (its inclusive width is the page's), so
+  // every page lands at the surface's origin and is not centred by half a
+  // pixel.
+  TQELArea view;
+  view.SetX2(painter.FArea->GetX2() - 1);
+  view.SetY2(painter.FArea->GetY2());
+  painter.FScrArea = &view;
+  painter.CalcPagesScroll();
+  const int32_t count = ADocument->GetPages()->Count();
+  const int32_t first = std::max(AFirstPage, 0);
+  const int32_t last = std::min(ALastPage, count - 1);
+  for (int32_t i = first; i <= last; ++i) {
+    // One page a painting: the painter's own page breaks go to the
+    // process-wide printer, which a print to pictures leaves alone.
+    painter.FFirstPage = painter.FLastPage = i;
+    painter.PaintDoc(false);
+    if (APagePainted) APagePainted(i, count);
+  }
+  ADocument->SetDirty(true);
+  return count;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Platform/Types.h"
@@ -57,3 +58,28 @@ class TQELPaintDoc : public TObject {
   bool FShowMargins = false;
   int32_t FFirstPage = 0, FLastPage = 2147483647;
 };
+
+// What a print run hands on after painting page APageIndex (0-based) of
+// APageCount.
+using TQELPagePaintedEvent = std::function<void(int32_t APageIndex, int32_t APageCount)>;
+
+// The pixel size every page of a print of ADocument at the given
+// resolution has: the size of the document's first-page section (its own
+// section while it has no pages), round(points x pixels per inch / 72),
+// 1 at least. Raises QELException for a size past the integer range.
+void QELPrintPageSize(TQELLogDocEditor* ADocument, int32_t APixelsPerInchX, int32_t APixelsPerInchY,
+                      int32_t& AWidth, int32_t& AHeight);
+
+// Prints ADocument on AGDI page by page. AGDI must be printing (BeginPrint
+// on a surface of QELPrintPageSize) at the resolution wanted: the document
+// is laid out afresh on AGDI for the text width of its section, then each
+// page from AFirstPage to ALastPage (0-based, clamped to the pages there
+// are) is painted alone at the surface's origin, and APagePainted runs
+// after it; there the caller takes the page's pixels and readies the
+// surface for the next page. Pages are not separated through the
+// process-wide printer. Answers the number of pages of the layout. The
+// document is left marked dirty, so the next screen painting lays it out
+// again at the screen's resolution. Raises QELException when AGDI is not
+// printing.
+int32_t QELPrintPages(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPagePaintedEvent& APagePainted,
+                      int32_t AFirstPage = 0, int32_t ALastPage = 2147483647);

@@ -8,19 +8,16 @@
 #include "Platform/Linux/Url_Linux.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELFramework.h"
-#include "QEL/foundation/QELSEP.h"
-#include "QEL/windows/QELBitmap_Linux.h"
-#include "QEL/windows/QELClipboard_Linux.h"
 #include "QEL/windows/QELGDI_Win.h"
-#include "QEL/windows/QELPrinter_Linux.h"
-#include "QEL/windows/QELTimer_Linux.h"
+#include "QEL/windows/QELPlatform_Win.h"
+#include "QEL/windows/QELVCL.h"
 
 namespace {
 
 struct TBackendState {
   std::map<std::u16string, std::function<std::unique_ptr<TObject>()>> Classes;  // registered by other parts
-  std::unique_ptr<TQELClipboardLinux> Clipboard;
-  std::unique_ptr<TQELPrinterLinux> Printer;
+  std::unique_ptr<TQELClipboardWin> Clipboard;
+  std::unique_ptr<TQELPrinterVcl> Printer;
 };
 
 TBackendState& State()
@@ -33,9 +30,9 @@ TBackendState& State()
 
 std::unique_ptr<TObject> LinuxClassFactory(const std::u16string& AClassName)
 {
-  if (AClassName == TQELBitmap::ClassName()) return std::make_unique<TQELBitmapLinux>();
-  if (AClassName == TQELMetafile::ClassName()) return std::make_unique<TQELMetafileLinux>();
-  if (AClassName == TQELTimer::ClassName()) return std::make_unique<TQELTimerLinux>();
+  if (AClassName == TQELBitmap::ClassName()) return std::make_unique<TQELBitmapVcl>();
+  if (AClassName == TQELMetafile::ClassName()) return std::make_unique<TQELMetafileVcl>();
+  if (AClassName == TQELTimer::ClassName()) return std::make_unique<TQELTimerVcl>();
   const auto it = State().Classes.find(AClassName);
   if (it != State().Classes.end()) return it->second();
   throw QELException(u"Don't know how to create class " + AClassName);
@@ -53,16 +50,6 @@ bool LinuxPrinterPaperSize(double& AWidthMM, double& AHeightMM)
     QELLinuxSystemPaperSize(GetEnvironmentVariable(u"PAPERSIZE"), u"/etc/papersize", AWidthMM, AHeightMM);
   }
   return true;
-}
-
-// Page size of a section for the null printer (in points).
-bool SEPPageSize(TObject* ASEP, double& AWidthPt, double& AHeightPt)
-{
-  const auto* sep = dynamic_cast<const TQELSEP*>(ASEP);
-  if (!sep) return false;
-  AWidthPt = sep->GetPageWidth();
-  AHeightPt = sep->GetPageHeight();
-  return AWidthPt > 0 && AHeightPt > 0;
 }
 
 }  // namespace
@@ -110,11 +97,8 @@ void QELInstallLinuxBackend()
   QELScreenPPIX = [] { return int32_t(QELLinuxSettings().ScreenPPIX); };
   QELScreenPPIY = [] { return int32_t(QELLinuxSettings().ScreenPPIY); };
   QELPrinterPaperSize = LinuxPrinterPaperSize;
-  if (!state.Clipboard) state.Clipboard = std::make_unique<TQELClipboardLinux>();
-  if (!state.Printer) {
-    state.Printer = std::make_unique<TQELPrinterLinux>();
-    state.Printer->SetSEPPageSize(SEPPageSize);
-  }
+  if (!state.Clipboard) state.Clipboard = std::make_unique<TQELClipboardWin>();
+  if (!state.Printer) state.Printer = std::make_unique<TQELPrinterVcl>();
   G_QELClipboard = state.Clipboard.get();
   G_QELPrinter = state.Printer.get();
   QELGDIWinRegister();  // "TQELGDI" makes the drawing device

@@ -10,7 +10,7 @@
 // QELRemoveLinuxBackend() before exit. Both may be called again; installing
 // twice is harmless.
 //
-// Timers run on the host's loop: see QEL/windows/QELTimer_Linux.h.
+// Timers run on the host's loop: see QEL/windows/QELVCL.h.
 #pragma once
 
 #include <functional>

@@ -94,105 +94,6 @@ std::u16string WriteUnionTST_Lang(const TST_Lang& AValue) {
   }
 }
 
-// ---- TXPSAlternateContent ---------------------------------------------------------
-
-void TXPSAlternateContent::BeginHandle(TXPGBase* ACurrent) {
-  FCurrent = ACurrent;
-  FInChoice = false;
-  FLevel = 0;
-}
-
-TXPGBase* TXPSAlternateContent::HandleElement(TXpgReadXML& AReader) {
-  // Every start tag that reaches the router ends with its AfterTag, except
-  // the AlternateContent tag itself (level 0), so FLevel is the nesting
-  // level below mc:AlternateContent of elements the router absorbs.
-  if (FInChoice) return FCurrent ? FCurrent->HandleElement(AReader) : nullptr;
-  const int32_t level = FLevel++;
-  if (level == 1) FInChoice = AReader.CmpTag(u"Choice");
-  return this;
-}
-
-void TXPSAlternateContent::AfterTag() {
-  if (FLevel > 1) --FLevel;
-}
-
-// ---- TXPGReader -------------------------------------------------------------------
-
-TXPGReader::TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot)
-    : xpgQELCommon::TXPGReader(AErrors, ARoot) {
-  DocxEnums();
-}
-
-TXPGReader::~TXPGReader() = default;
-
-void TXPGReader::BeginTag() {
-  if (FCurrent) FCurrent->BeforeTag(*this);
-  if (!FIncludeNamespace) {
-    ClearNamespace();
-    DropAttributePrefixes();
-  }
-  try {
-    xpgQELCommon::TXPGReader::BeginTag();
-  } catch (const QELException& e) {
-    // A text a DrawingML class cannot take (an unknown enumeration text)
-    // costs that attribute or element only, never the rest of the part. The
-    // stack stays consistent: the element was pushed, and when its holder
-    // raised, the holder stays current until the end tag.
-    xpgQELDrawingCommon::XPGReportReadError(FErrors, e.Message());
-  }
-}
-
-void TXPGReader::DropAttributePrefixes() {
-  // Declarations go (once a prefix is dropped, "xmlns:w" would read as an
-  // attribute "w"), every other name loses its prefix. The list is rebuilt
-  // from copies rather than cleared in place: the tokenizer's records keep
-  // the names as written, so a class that needs a qualified name
-  // (wp14:anchorId) still finds it through FindAttribute/FAttributes.
-  bool changed = false;
-  for (int32_t i = 0; i < FAttrList.Count() && !changed; ++i) {
-    const std::u16string& name = FAttrList.GetAttributes(i);
-    const size_t colon = name.find(u':');
-    changed = XPGIsNamespaceDecl(name) || (colon != std::u16string::npos && colon > 0);
-  }
-  if (!changed) return;
-  std::vector<std::pair<std::u16string, std::u16string>> kept;
-  kept.reserve(size_t(FAttrList.Count()));
-  for (int32_t i = 0; i < FAttrList.Count(); ++i) {
-    const std::u16string& name = FAttrList.GetAttributes(i);
-    if (XPGIsNamespaceDecl(name)) continue;
-    const size_t colon = name.find(u':');
-    kept.emplace_back(colon != std::u16string::npos && colon > 0 ? name.substr(colon + 1) : name,
-                      FAttrList.GetValues(i));
-  }
-  FAttrList.Clear();
-  for (const auto& [name, value] : kept) FAttrList.Add(name, value);
-}
-
-TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
-  // Inside content kept verbatim the element is kept as it is.
-  if (FIncludeNamespace) return ACurrent;
-  // An mc:AlternateContent that reaches a router directly (as a child of
-  // mc:AlternateContent or of an absorbed branch) is absorbed by it; inside
-  // a Choice it belongs to the router's holder.
-  TXPGBase* holder = ACurrent;
-  for (const TOpen& open : FAlternateContent) {
-    if (open.Router.get() != ACurrent) continue;
-    if (!open.Router->FInChoice) return ACurrent;
-    holder = open.Router->FCurrent;
-    break;
-  }
-  auto router = std::make_unique<TXPSAlternateContent>();
-  router->BeginHandle(holder);
-  TXPGBase* result = router.get();
-  FAlternateContent.push_back({std::move(router), FStack.size()});
-  return result;
-}
-
-void TXPGReader::EndElement(size_t ADepth) {
-  if (!FAlternateContent.empty() && FAlternateContent.back().Depth == ADepth)
-    FAlternateContent.pop_back();
-}
-
 // ---- Hand-written members of generated classes ---------------------------------
 
 bool TCT_OnOff::GetIsOn() const {
@@ -676,6 +577,8 @@ int32_t TEG_RunInnerContent::KindOf(std::u16string_view ALocal) {
   return -1;
 }
 
+int32_t TEG_RunInnerContent::ForeignKind() { return int32_t(std::size(kRunContentNames)); }
+
 bool TEG_RunInnerContent::Has(int32_t AKind) const {
   switch (AKind) {
     case 0: return FBr != nullptr;
@@ -710,6 +613,7 @@ bool TEG_RunInnerContent::Has(int32_t AKind) const {
     case 29: return FWordDrawing != nullptr;
     case 30: return FPtab != nullptr;
     case 31: return FLastRenderedPageBreak != nullptr;
+    case 32: return !FForeign.empty();
     default: return false;
   }
 }
@@ -753,7 +657,7 @@ TXPGBase* TEG_RunInnerContent::Take(int32_t AKind) {
 }
 
 bool TEG_RunInnerContent::WouldReorder(int32_t AKind) const {
-  for (int32_t k = AKind; k < int32_t(std::size(kRunContentNames)); ++k)
+  for (int32_t k = std::max(AKind, 0); k <= ForeignKind(); ++k)
     if (Has(k)) return true;
   return false;
 }
@@ -786,15 +690,28 @@ TCT_FtnEdnRef* TEG_RunInnerContent::Create_EndnoteReference() { return Get(FEndn
 TCT_Markup* TEG_RunInnerContent::Create_CommentReference() { return Get(FCommentReference); }
 TCT_PTab* TEG_RunInnerContent::Create_Ptab() { return Get(FPtab); }
 TCT_Empty* TEG_RunInnerContent::Create_LastRenderedPageBreak() { return Get(FLastRenderedPageBreak); }
-TXPGKeptContent* TEG_RunInnerContent::Create_Object() { return Get(FObject); }
+TCT_Object* TEG_RunInnerContent::Create_Object() { return Get(FObject); }
 TCT_Picture* TEG_RunInnerContent::Create_Pict() { return Get(FPict); }
 TCT_Ruby* TEG_RunInnerContent::Create_Ruby() { return Get(FRuby); }
 xpgQELWordDrawing::TCT_WordDrawing* TEG_RunInnerContent::Create_WordDrawing() { return Get(FWordDrawing); }
 
+namespace {
+
+// A drawing the classes can write: an anchor or inline with its picture,
+// so that the frame (wp:docPr, a:graphic) is written.
+bool DrawingComplete(xpgQELWordDrawing::TCT_WordDrawing& ADrawing) {
+  return (ADrawing.FAnchor && ADrawing.FAnchor->FPict) || (ADrawing.FInline && ADrawing.FInline->FPict);
+}
+
+}  // namespace
+
 int32_t TEG_RunInnerContent::CheckAssigned() {
   FAssigneds = {};
   int32_t sum = 0;
-  if (FBr) sum += FBr->CheckAssigned();
+  if (FBr) {
+    FBr->CheckAssigned();
+    ++sum;  // always written: without attributes it is a line break
+  }
   if (FT) sum += FT->CheckAssigned();
   if (FDelText) sum += FDelText->CheckAssigned();
   if (FInstrText) sum += FInstrText->CheckAssigned();
@@ -816,16 +733,20 @@ int32_t TEG_RunInnerContent::CheckAssigned() {
   if (FPgNum) { FPgNum->CheckAssigned(); ++sum; }
   if (FCr) { FCr->CheckAssigned(); ++sum; }
   if (FTab) { FTab->CheckAssigned(); ++sum; }
-  if (FObject) sum += FObject->CheckAssigned();
-  if (FPict) sum += FPict->CheckAssigned();
+  if (FObject) sum += FObject->FKept ? 1 : FObject->CheckAssigned();
+  if (FPict) sum += FPictKept ? 1 : FPict->CheckAssigned();
   if (FFldChar) sum += FFldChar->CheckAssigned();
   if (FRuby) sum += FRuby->CheckAssigned();
   if (FFootnoteReference) sum += FFootnoteReference->CheckAssigned();
   if (FEndnoteReference) sum += FEndnoteReference->CheckAssigned();
   if (FCommentReference) sum += FCommentReference->CheckAssigned();
-  if (FWordDrawing) sum += FWordDrawing->CheckAssigned();
+  if (FWordDrawing) {
+    FWordDrawing->CheckAssigned();
+    if (FWordDrawingKept || DrawingComplete(*FWordDrawing)) ++sum;
+  }
   if (FPtab) sum += FPtab->CheckAssigned();
   if (FLastRenderedPageBreak) { FLastRenderedPageBreak->CheckAssigned(); ++sum; }
+  sum += CheckForeign();
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
@@ -838,12 +759,23 @@ TXPGBase* TEG_RunInnerContent::HandleElement(TXpgReadXML& AReader) {
     std::u16string text = AReader.Text();
     if (!text.empty()) static_cast<TCT_Text*>(child)->FContent = std::move(text);
   }
+  // Drawings, pictures and objects are kept as read besides.
+  if (auto* reader = dynamic_cast<TXPGReader*>(&AReader)) {
+    std::unique_ptr<TXPGKeptNode>* kept = nullptr;
+    if (kind == 29) kept = &FWordDrawingKept;
+    else if (kind == 23) kept = &FPictKept;
+    else if (kind == 22) kept = &FObject->FKept;
+    if (kept) {
+      *kept = std::make_unique<TXPGKeptNode>();
+      reader->StartCapture(**kept);
+    }
+  }
   child->FAssigneds = {xaRead};
   return child;
 }
 
 void TEG_RunInnerContent::Write(TXpgWriteXML& AWriter) {
-  if (FBr && FBr->Assigned()) XPGWriteChild(AWriter, *FBr, u"br");
+  if (FBr) XPGWriteChild(AWriter, *FBr, u"br");
   if (FT) WriteText(AWriter, u"t", FT->FContent);
   if (FDelText) WriteText(AWriter, u"delText", FDelText->FContent);
   if (FInstrText) WriteText(AWriter, u"instrText", FInstrText->FContent);
@@ -865,21 +797,28 @@ void TEG_RunInnerContent::Write(TXpgWriteXML& AWriter) {
   if (FPgNum) AWriter.SimpleTag(u"pgNum");
   if (FCr) AWriter.SimpleTag(u"cr");
   if (FTab) AWriter.SimpleTag(u"tab");
-  if (FObject && FObject->Assigned()) XPGWriteChild(AWriter, *FObject, u"object");
-  if (FPict && FPict->Assigned()) XPGWriteChild(AWriter, *FPict, u"pict");
+  if (FObject) {
+    if (FObject->FKept) FObject->FKept->Write(AWriter);
+    else if (FObject->Assigned()) XPGWriteChild(AWriter, *FObject, u"object");
+  }
+  if (FPictKept) FPictKept->Write(AWriter);
+  else if (FPict && FPict->Assigned()) XPGWriteChild(AWriter, *FPict, u"pict");
   if (FFldChar && FFldChar->Assigned()) XPGWriteChild(AWriter, *FFldChar, u"fldChar");
   if (FRuby && FRuby->Assigned()) XPGWriteChild(AWriter, *FRuby, u"ruby");
   if (FFootnoteReference && FFootnoteReference->Assigned()) XPGWriteChild(AWriter, *FFootnoteReference, u"footnoteReference");
   if (FEndnoteReference && FEndnoteReference->Assigned()) XPGWriteChild(AWriter, *FEndnoteReference, u"endnoteReference");
   if (FCommentReference && FCommentReference->Assigned()) XPGWriteChild(AWriter, *FCommentReference, u"commentReference");
-  if (FWordDrawing) {
-    // Whatever its flags: the drawing writes its own prefixes and frame.
+  if (FWordDrawingKept) {
+    FWordDrawingKept->Write(AWriter);
+  } else if (FWordDrawing && DrawingComplete(*FWordDrawing)) {
+    // The drawing writes its own prefixes and frame.
     AWriter.BeginTag(u"drawing");
     FWordDrawing->Write(AWriter);
     AWriter.EndTag();
   }
   if (FPtab && FPtab->Assigned()) XPGWriteChild(AWriter, *FPtab, u"ptab");
   if (FLastRenderedPageBreak) AWriter.SimpleTag(u"lastRenderedPageBreak");
+  WriteForeign(AWriter);
 }
 
 void TEG_RunInnerContent::Clear() {
@@ -916,7 +855,60 @@ void TEG_RunInnerContent::Clear() {
   FCommentReference.reset();
   FPtab.reset();
   FLastRenderedPageBreak.reset();
+  FWordDrawingKept.reset();
+  FPictKept.reset();
+  ClearForeign();
 }
+
+namespace {
+
+// A root that hands its document element to one object.
+class TCloneRoot : public TXPGBase {
+ public:
+  explicit TCloneRoot(TXPGBase* ATarget) : FTarget(ATarget) {}
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override {
+    (void)AReader;
+    return FTarget;
+  }
+  TXPGBase* FTarget;
+};
+
+// A copy of ASource made by writing it and reading the writing back (the
+// classes have no copy of their own); reports of the reading are not
+// delivered (they were, when the source was read).
+std::unique_ptr<TCT_RPr> CloneRPr(TCT_RPr& ASource, TXPGDocBase* AOwner, TXpgReadXML& AReader) {
+  TMemoryStream ms;
+  {
+    TXpgWriteXML writer;
+    const TXPGBindings none;
+    auto* reader = dynamic_cast<TXPGReader*>(&AReader);
+    XPGWritePart(ms, writer, reader ? reader->SeenBindings() : none, [&](TXpgWriteXML& W) {
+      W.SetNamespace(u"w");
+      ASource.CheckAssigned();
+      W.BeginTag(u"rPr");
+      ASource.Write(W);
+      W.EndTag();
+    });
+  }
+  auto copy = std::make_unique<TCT_RPr>(AOwner);
+  TXpgPErrors quiet;
+  TXpgPErrors* errors = AOwner ? AOwner->FErrors : nullptr;
+  if (AOwner) AOwner->FErrors = &quiet;
+  try {
+    TCloneRoot root(copy.get());
+    TXPGReader reader(&quiet, &root);
+    const std::string bytes = ms.AsString();
+    TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+    reader.LoadFromStream(in);
+  } catch (const QELException&) {
+    // Our own writing reads back; whatever was read is kept.
+  }
+  if (AOwner) AOwner->FErrors = errors;
+  copy->FAssigneds = {xaRead};
+  return copy;
+}
+
+}  // namespace
 
 TCT_R::TCT_R(TXPGDocBase* AOwner, TCT_RXpgList* ARunsList)
     : TXPGBase(AOwner),
@@ -931,40 +923,82 @@ TCT_R::~TCT_R() = default;
 
 int32_t TCT_R::CheckAssigned() {
   FAssigneds = {};
+  if (FInAlternateContent) return 0;  // a branch of a kept mc:AlternateContent
   const int32_t attrs = (FRsidRPr != XPGHexNotSet ? 1 : 0) + (FRsidDel != XPGHexNotSet ? 1 : 0) +
                         (FRsidR != XPGHexNotSet ? 1 : 0);
-  const int32_t elems = FEG_RPr->CheckAssigned() + FEG_RunInnerContent->CheckAssigned();
+  int32_t elems = FEG_RPr->CheckAssigned() + FEG_RunInnerContent->CheckAssigned() + CheckForeign();
+  if (FAlternateContent) ++elems;
   if (attrs > 0) FAssigneds.Include(xaAttributes);
   if (elems > 0) FAssigneds.Include(xaElements);
   return attrs + elems;
 }
 
+bool TCT_R::NeedsSplit(int32_t AKind) const {
+  if (FAlternateContent && !FAlternateOpen) return true;  // everything after it
+  if (!FForeign.empty()) return true;
+  const TEG_RunInnerContent& content = *FEG_RunInnerContent;
+  if (AKind == -2)  // rPr: only before any content
+    return !FEG_RPr->FT.empty() || content.WouldReorder(0);
+  if (AKind == -1)  // t: written before all run content
+    return !FEG_RPr->FT.empty() || content.WouldReorder(0);
+  return content.WouldReorder(AKind);
+}
+
+TCT_R* TCT_R::SplitOff(TXpgReadXML& AReader) {
+  TCT_R* next = FRunsList->Add();
+  // The last entry of the order list is this run or a run split off it.
+  if (FRunsList->FOrder && !FAlternateOpen && !FInAlternateContent) FRunsList->FOrder->Add(next);
+  next->FAssignCHPX = true;
+  next->FInAlternateContent = FAlternateOpen || FInAlternateContent;
+  next->FAssigneds = {xaRead};
+  if (FEG_RPr->FRPr) next->FEG_RPr->FRPr = CloneRPr(*FEG_RPr->FRPr, FOwner, AReader);
+  FTail = next;
+  return next;
+}
+
+TCT_R* TCT_R::Target(int32_t AKind, TXpgReadXML& AReader) {
+  TCT_R* target = FTail ? FTail : this;
+  if (FRunsList && target->NeedsSplit(AKind)) target = SplitOff(AReader);
+  return target;
+}
+
 TXPGBase* TCT_R::HandleElement(TXpgReadXML& AReader) {
   const std::u16string local = AReader.QName();
-  // rPr and t stay with this run (t starts the split of what follows).
-  const int32_t kind = (local == u"rPr" || local == u"t") ? -1 : TEG_RunInnerContent::KindOf(local);
-  if (FRunsList &&
-      (FSplit || !FEG_RPr->FT.empty() || (kind >= 0 && FEG_RunInnerContent->WouldReorder(kind)))) {
-    // Reading is sequential: this run's list ends with the runs split off
-    // it, so the new run follows them directly.
-    FSplit = true;
-    TCT_R* next = FRunsList->Add();
-    // The last entry of the order list is this run or a run split off it.
-    if (FRunsList->FOrder) FRunsList->FOrder->Add(next);
-    next->FAssignCHPX = true;
-    next->FAssigneds = {xaRead};
-    TXPGBase* result = next->HandleElement(AReader);
-    if (result && result != next) result->FAssigneds = {xaRead};
-    return result;
-  }
-  TXPGBase* result = FEG_RPr->HandleElement(AReader);
-  if (!result) result = FEG_RunInnerContent->HandleElement(AReader);
+  const int32_t known = TEG_RunInnerContent::KindOf(local);
+  const int32_t kind = local == u"rPr" ? -2 : local == u"t" ? -1 : known >= 0 ? known : TEG_RunInnerContent::ForeignKind();
+  TCT_R* target = Target(kind, AReader);
+  TXPGBase* result = target->FEG_RPr->HandleElement(AReader);
+  if (!result) result = target->FEG_RunInnerContent->HandleElement(AReader);
   if (!result) {
+    // A WordprocessingML element no class types: reported, and kept in
+    // its place.
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return target->FEG_RunInnerContent->KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (target != this) target->FAssigneds = {xaRead};
+  result->FAssigneds = {xaRead};
   return result;
+}
+
+TXPGBase* TCT_R::KeepForeign(TXpgReadXML& AReader) {
+  TCT_R* target = Target(TEG_RunInnerContent::ForeignKind(), AReader);
+  return target->FEG_RunInnerContent->KeepForeign(AReader);
+}
+
+TCT_R* TCT_R::BeginAlternateContent(TXPGReader& AReader) {
+  TCT_R* target = FTail ? FTail : this;
+  const bool empty = target->FEG_RPr->FT.empty() && !target->FEG_RunInnerContent->WouldReorder(0) &&
+                     target->FForeign.empty() && !target->FAlternateContent;
+  if (FRunsList && !empty) target = SplitOff(AReader);
+  target->FAlternateContent = std::make_unique<TXPGKeptNode>();
+  target->FAlternateOpen = true;
+  AReader.StartCapture(*target->FAlternateContent);
+  return target;
+}
+
+void TCT_R::EndAlternateContent() {
+  FAlternateOpen = false;
+  FTail = nullptr;  // what follows the element goes to a new run
 }
 
 void TCT_R::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
@@ -991,8 +1025,16 @@ void TCT_R::WriteAttributes(TXpgWriteXML& AWriter) {
 }
 
 void TCT_R::Write(TXpgWriteXML& AWriter) {
+  if (FAlternateContent) {
+    // The properties, then the element as read in place of what its
+    // branches gave.
+    if (FEG_RPr->FRPr && FEG_RPr->FRPr->Assigned()) XPGWriteChild(AWriter, *FEG_RPr->FRPr, u"rPr");
+    FAlternateContent->Write(AWriter);
+    return;
+  }
   FEG_RPr->Write(AWriter);
   FEG_RunInnerContent->Write(AWriter);
+  WriteForeign(AWriter);
 }
 
 void TCT_R::Clear() {
@@ -1000,6 +1042,9 @@ void TCT_R::Clear() {
   FEG_RPr->Clear();
   FEG_RunInnerContent->Clear();
   FRsidRPr = FRsidDel = FRsidR = XPGHexNotSet;
+  FAlternateContent.reset();
+  FInAlternateContent = false;
+  ClearForeign();
 }
 
 TCT_R* TCT_RXpgList::GetItems(int32_t AIndex) const {
@@ -1031,7 +1076,132 @@ int32_t TCT_RXpgList::CheckAssigned() {
 }
 
 void TCT_RXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
-  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!GetItems(i)->FInAlternateContent) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+// ---- Embedded objects --------------------------------------------------------------------
+
+TCT_Object::TCT_Object(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+  FElementCount = 1;
+  FAttributeCount = 2;
+}
+
+TCT_Object::~TCT_Object() = default;
+
+TCT_Control* TCT_Object::Create_Control() {
+  FControl = std::make_unique<TCT_Control>(FOwner);
+  return FControl.get();
+}
+
+TVMLReader* TCT_Object::Create_VML() {
+  if (!FVMLReader) FVMLReader = std::make_unique<TVMLReader>(FOwner, this);
+  return FVMLReader.get();
+}
+
+int32_t TCT_Object::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t attrs = (FDxaOrig != XPGIntNotSet ? 1 : 0) + (FDyaOrig != XPGIntNotSet ? 1 : 0);
+  int32_t elems = FControl ? FControl->CheckAssigned() : 0;
+  if (FTextBoxes)
+    for (int32_t i = 0; i < FTextBoxes->Count(); ++i) FTextBoxes->GetItems(i)->CheckAssigned();
+  if (FVMLReader) elems += FVMLReader->CheckAssigned();
+  elems += int32_t(FKeptChildren.size());
+  if (attrs > 0) FAssigneds.Include(xaAttributes);
+  if (elems > 0) FAssigneds.Include(xaElements);
+  return attrs + elems;
+}
+
+TXPGBase* TCT_Object::HandleElement(TXpgReadXML& AReader) {
+  // Names keep their prefixes here: control is known by its namespace.
+  auto* reader = dynamic_cast<TXPGReader*>(&AReader);
+  const bool word = reader ? XPGIsWordNamespace(reader->ElementNamespace()) : !AReader.FHasNamespace;
+  if (word && AReader.CmpTag(u"control")) {
+    if (!FControl) Create_Control();
+    FControl->FAssigneds = {xaRead};
+    return FControl.get();
+  }
+  if (AReader.CmpQName(u"v:textbox")) {
+    // Reached from the shapes read here: the object reads their text boxes.
+    if (!FTextBoxes) FTextBoxes = std::make_unique<TCT_TextBoxXpgList>(FOwner);
+    TCT_TextBox* box = FTextBoxes->Add();
+    box->FAssigneds = {xaRead};
+    return box;
+  }
+  if (TXPGBase* result = Create_VML()->TryElement(AReader)) return result;
+  const size_t at = FVMLReader->FOrder.size();
+  FKeptChildren.emplace_back(at, TXPGKeptNode::FromReader(AReader, true));
+  return FKeptChildren.back().second.get();
+}
+
+void TCT_Object::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string_view name = XPGLocalName(AAttributes.GetAttributes(i));
+    if (name == u"dxaOrig")
+      FDxaOrig = XmlStrToIntDef(AAttributes.GetValues(i), 0);
+    else if (name == u"dyaOrig")
+      FDyaOrig = XmlStrToIntDef(AAttributes.GetValues(i), 0);
+    else
+      XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
+  }
+}
+
+void TCT_Object::BeforeTag(TXpgReadXML& AReader) {
+  FXMLReader = &AReader;
+  AReader.FIncludeNamespace = true;
+}
+
+void TCT_Object::AfterTag() {
+  if (FXMLReader) FXMLReader->FIncludeNamespace = false;
+}
+
+void TCT_Object::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (FDxaOrig != XPGIntNotSet) AWriter.AddAttribute(u"dxaOrig", XmlIntToStr(FDxaOrig));
+  if (FDyaOrig != XPGIntNotSet) AWriter.AddAttribute(u"dyaOrig", XmlIntToStr(FDyaOrig));
+}
+
+void TCT_Object::Write(TXpgWriteXML& AWriter) {
+  // The VML comes first and control after it, as an object holds them.
+  const size_t count = FVMLReader ? FVMLReader->FOrder.size() : 0;
+  size_t kept = 0;
+  for (size_t i = 0; i <= count; ++i) {
+    for (; kept < FKeptChildren.size() && FKeptChildren[kept].first <= i; ++kept)
+      FKeptChildren[kept].second->Write(AWriter);
+    if (i == count) break;
+    AWriter.PushNS(std::u16string());
+    const bool prefixed = AWriter.FUseAttrNS;
+    AWriter.FUseAttrNS = false;
+    xpgQELVML::WriteVmlElement(AWriter, *FVMLReader->FOrder[i]);
+    AWriter.FUseAttrNS = prefixed;
+    AWriter.PopNS();
+  }
+  for (; kept < FKeptChildren.size(); ++kept) FKeptChildren[kept].second->Write(AWriter);
+  if (FControl && FControl->Assigned()) XPGWriteChild(AWriter, *FControl, u"control");
+}
+
+void TCT_Object::Clear() {
+  FAssigneds = {};
+  FDxaOrig = FDyaOrig = XPGIntNotSet;
+  FControl.reset();
+  FTextBoxes.reset();
+  FKeptChildren.clear();
+  FKept.reset();
+}
+
+std::u16string TCT_Object::GetImageRelId() const {
+  if (!FVMLReader) return {};
+  if (FVMLReader->FV_Imagedata && !FVMLReader->FV_Imagedata->FO_Relid.empty())
+    return FVMLReader->FV_Imagedata->FO_Relid;
+  if (!FVMLReader->FV_ShapeStdXpgList) return {};
+  for (int32_t i = 0; i < FVMLReader->FV_ShapeStdXpgList->Count(); ++i) {
+    const xpgQELVML::TEG_ShapeElements* elements =
+        FVMLReader->FV_ShapeStdXpgList->GetItems(i)->FV_EG_ShapeElements.get();
+    if (!elements || !elements->FV_ImagedataXpgList) continue;
+    for (int32_t k = 0; k < elements->FV_ImagedataXpgList->Count(); ++k)
+      if (!elements->FV_ImagedataXpgList->GetItems(k)->FO_Relid.empty())
+        return elements->FV_ImagedataXpgList->GetItems(k)->FO_Relid;
+  }
+  return {};
 }
 
 // ---- Run-level markup and paragraph content ----------------------------------------
@@ -1086,6 +1256,12 @@ int32_t TEG_RunLevelElts::CheckAssigned() {
 }
 
 TXPGBase* TEG_RunLevelElts::HandleElement(TXpgReadXML& AReader) {
+  if (TXPGBase* result = HandleKnown(AReader)) return result;
+  XPGReportUnknownElement(FOwner, AReader.QName());
+  return this;
+}
+
+TXPGBase* TEG_RunLevelElts::HandleKnown(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   if (AReader.CmpTag(u"proofErr"))
     result = Create_ProofErrXpgList()->Add();
@@ -1113,11 +1289,7 @@ TXPGBase* TEG_RunLevelElts::HandleElement(TXpgReadXML& AReader) {
     result = change;
   } else
     result = FEG_RangeMarkupElements->HandleElement(AReader);
-  if (!result) {
-    XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
-  }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result && result != this) result->FAssigneds = {xaRead};
   return result;
 }
 
@@ -1163,9 +1335,21 @@ TCT_SdtRun* TEG_ContentRunContent::Create_Sdt() {
 
 TCT_R* TEG_ContentRunContent::AddRun() { return Create_Runs()->Add(); }
 
+TCT_CustomXmlRun* TEG_ContentRunContent::Create_CustomXml() {
+  if (!FCustomXml) FCustomXml = std::make_unique<TCT_CustomXmlRun>(FOwner);
+  return FCustomXml.get();
+}
+
+TCT_SmartTagRun* TEG_ContentRunContent::Create_SmartTag() {
+  if (!FSmartTag) FSmartTag = std::make_unique<TCT_SmartTagRun>(FOwner);
+  return FSmartTag.get();
+}
+
 int32_t TEG_ContentRunContent::CheckAssigned() {
   FAssigneds = {};
   int32_t sum = FEG_RunLevelElts->CheckAssigned();
+  if (FCustomXml) sum += FCustomXml->CheckAssigned();
+  if (FSmartTag) sum += FSmartTag->CheckAssigned();
   if (FRuns) sum += FRuns->CheckAssigned();
   if (FSdt) sum += FSdt->CheckAssigned();
   if (sum > 0) FAssigneds.Include(xaElements);
@@ -1184,10 +1368,22 @@ TXPGBase* TEG_ContentRunContent::HandleElement(TXpgReadXML& AReader) {
     sdt->FAssigneds = {xaRead};
     return sdt;
   }
+  if (AReader.CmpTag(u"smartTag")) {
+    TCT_SmartTagRun* tag = Create_SmartTag();
+    tag->FAssigneds = {xaRead};
+    return tag;
+  }
+  if (AReader.CmpTag(u"customXml")) {
+    TCT_CustomXmlRun* custom = Create_CustomXml();
+    custom->FAssigneds = {xaRead};
+    return custom;
+  }
   return FEG_RunLevelElts->HandleElement(AReader);
 }
 
 void TEG_ContentRunContent::Write(TXpgWriteXML& AWriter) {
+  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, u"customXml");
+  if (FSmartTag) XPGWriteChild(AWriter, *FSmartTag, u"smartTag");
   if (FRuns) FRuns->Write(AWriter, u"r");
   if (FSdt && FSdt->Assigned()) XPGWriteChild(AWriter, *FSdt, u"sdt");
   FEG_RunLevelElts->Write(AWriter);
@@ -1195,6 +1391,8 @@ void TEG_ContentRunContent::Write(TXpgWriteXML& AWriter) {
 
 void TEG_ContentRunContent::Clear() {
   FAssigneds = {};
+  FCustomXml.reset();
+  FSmartTag.reset();
   FRuns.reset();
   FSdt.reset();
   FEG_RunLevelElts->Clear();
@@ -1225,11 +1423,31 @@ int32_t TEG_PContent::CheckAssigned() {
   if (FFldSimple) sum += FFldSimple->CheckAssigned();
   if (FHyperlink) sum += FHyperlink->CheckAssigned();
   if (FSubDocXpgList) sum += FSubDocXpgList->CheckAssigned();
+  if (FKept) ++sum;
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
 
+namespace {
+
+// The names paragraph content reads (beside the run-level markup).
+bool IsPContentName(TXpgReadXML& AReader) {
+  for (std::u16string_view name : {u"r", u"sdt", u"smartTag", u"customXml", u"hyperlink", u"fldSimple", u"subDoc"})
+    if (AReader.CmpTag(name)) return true;
+  return false;
+}
+
+}  // namespace
+
 TXPGBase* TEG_PContent::HandleElement(TXpgReadXML& AReader) {
+  if (!IsPContentName(AReader)) {
+    if (TXPGBase* markup = FEG_ContentRunContent->FEG_RunLevelElts->HandleKnown(AReader)) return markup;
+    // A WordprocessingML element no class types: reported, and kept where
+    // it stands.
+    XPGReportUnknownElement(FOwner, AReader.QName());
+    FKept = TXPGKeptNode::FromReader(AReader, true);
+    return FKept.get();
+  }
   TXPGBase* result = nullptr;
   if (AReader.CmpTag(u"hyperlink"))
     result = Create_Hyperlink();
@@ -1248,6 +1466,7 @@ void TEG_PContent::Write(TXpgWriteXML& AWriter) {
   if (FFldSimple) XPGWriteChild(AWriter, *FFldSimple, u"fldSimple");
   if (FHyperlink) XPGWriteChild(AWriter, *FHyperlink, u"hyperlink");
   if (FSubDocXpgList) FSubDocXpgList->Write(AWriter, u"subDoc");
+  if (FKept) FKept->Write(AWriter);
 }
 
 void TEG_PContent::Clear() {
@@ -1256,6 +1475,7 @@ void TEG_PContent::Clear() {
   FFldSimple.reset();
   FHyperlink.reset();
   FSubDocXpgList.reset();
+  FKept.reset();
 }
 
 // ---- Paragraph content lists ----------------------------------------------------
@@ -1280,12 +1500,15 @@ void TEG_PContentList::Write(TXpgWriteXML& AWriter) {
   for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Write(AWriter);
 }
 
+TXPGBase* KeepPContent(TEG_PContentList& AList, TXpgReadXML& AReader) {
+  TEG_PContent* item = AList.Add();
+  item->FAssigneds = {xaRead};
+  item->FKept = TXPGKeptNode::FromReader(AReader, true);
+  return item->FKept.get();
+}
+
 TXPGBase* ReadPContent(TEG_PContentList& AList, TXPGBase* AHolder, TXpgReadXML& AReader) {
-  // The wrappers carry no text of their own: their content is the
-  // holder's, so none of it is lost to a class that does not exist.
-  if (AReader.CmpTag(u"smartTag") || AReader.CmpTag(u"customXml")) return AHolder;
-  if (AReader.CmpTag(u"smartTagPr") || AReader.CmpTag(u"customXmlPr")) return nullptr;
-  // Every other element is one piece of content, which always answers.
+  // Every element is one piece of content, which always answers.
   TEG_PContent* item = AList.Add();
   item->FAssigneds = {xaRead};
   TXPGBase* result = item->HandleElement(AReader);
@@ -1297,6 +1520,8 @@ TEG_PContentList* TCT_Hyperlink::Create_PContents() {
   if (!FPContents) FPContents.reset(new TEG_PContentList(FOwner));
   return FPContents.get();
 }
+
+TXPGBase* TCT_Hyperlink::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*Create_PContents(), AReader); }
 
 TXPGBase* TCT_Hyperlink::HandleElement(TXpgReadXML& AReader) {
   return ReadPContent(*Create_PContents(), this, AReader);
@@ -1365,6 +1590,7 @@ void TCT_PPr::Write(TXpgWriteXML& AWriter) {
   if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, u"rPr");
   if (FSectPr && FSectPr->Assigned()) XPGWriteChild(AWriter, *FSectPr, u"sectPr");
   if (FPPrChange && FPPrChange->Assigned()) XPGWriteChild(AWriter, *FPPrChange, u"pPrChange");
+  WriteForeign(AWriter);
 }
 
 TCT_SectPr* TCT_PPr::Create_SectPr() {
@@ -1379,16 +1605,20 @@ int32_t TCT_PPr::CheckAssigned() {
   if (FRPr) sum += FRPr->CheckAssigned();
   if (FSectPr) sum += FSectPr->CheckAssigned();
   if (FPPrChange) sum += FPPrChange->CheckAssigned();
+  sum += CheckForeign();
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
 
 void TCT_PPr::Clear() {
   FAssigneds = {};
+  ClearForeign();
   FRPr.reset();
   FSectPr.reset();
   FPPrChange.reset();
 }
+
+TXPGBase* TCT_P::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*FEG_PContents, AReader); }
 
 TXPGBase* TCT_P::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpTag(u"pPr")) {
@@ -1545,6 +1775,40 @@ void WriteDate(TXpgWriteXML& AWriter, TDateTime ADate) {
   if (ADate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(ADate));
 }
 
+// uri and element of a custom XML element or smart tag; other attributes
+// are reported.
+template <typename T>
+void AssignWrapperAttributes(T& AWrapper, TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    if (name == u"uri")
+      AWrapper.FUri = AAttributes.GetValues(i);
+    else if (name == u"element")
+      AWrapper.FElement = AAttributes.GetValues(i);
+    else
+      XPGReportUnknownAttribute(AWrapper.FOwner, name);
+  }
+}
+
+// uri when not empty; element always (it is required).
+template <typename T>
+void WriteWrapperAttributes(T& AWrapper, TXpgWriteXML& AWriter) {
+  if (!AWrapper.FUri.empty()) AWriter.AddAttribute(u"uri", AWrapper.FUri);
+  AWriter.AddAttribute(u"element", AWrapper.FElement);
+}
+
+// A wrapper of paragraph content (smart tag, run-level custom XML): its
+// properties child APr, then the content list.
+template <typename T, typename TPr>
+int32_t CheckPContentWrapper(T& AWrapper, std::unique_ptr<TPr>& APr) {
+  AWrapper.FAssigneds = {xaAttributes};  // element is required
+  int32_t elems = AWrapper.FEG_PContents->CheckAssigned() + AWrapper.FEG_PContents->Count();
+  if (APr) elems += std::max(APr->CheckAssigned(), 1);
+  if (elems > 0) AWrapper.FAssigneds.Include(xaElements);
+  return elems + 1;
+}
+
 }  // namespace
 
 // ---- Change marks, simple fields, run-level content controls ---------------------------
@@ -1642,6 +1906,8 @@ int32_t TCT_SimpleField::CheckAssigned() {
   return count + FEG_PContents->CheckAssigned() + 1;
 }
 
+TXPGBase* TCT_SimpleField::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*FEG_PContents, AReader); }
+
 TXPGBase* TCT_SimpleField::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpTag(u"fldData")) {
     TCT_Text* data = Create_FldData();
@@ -1696,6 +1962,8 @@ int32_t TCT_SdtContentRun::CheckAssigned() {
   return sum;
 }
 
+TXPGBase* TCT_SdtContentRun::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*FEG_PContents, AReader); }
+
 TXPGBase* TCT_SdtContentRun::HandleElement(TXpgReadXML& AReader) {
   return ReadPContent(*FEG_PContents, this, AReader);
 }
@@ -1715,9 +1983,10 @@ template <typename TSdt>
 int32_t CheckSdt(TSdt& ASdt) {
   ASdt.FAssigneds = {};
   int32_t sum = 0;
-  if (ASdt.FSdtPr) sum += ASdt.FSdtPr->CheckAssigned();
-  if (ASdt.FSdtEndPr) sum += ASdt.FSdtEndPr->CheckAssigned();
-  if (ASdt.FSdtContent) sum += ASdt.FSdtContent->CheckAssigned();
+  // Each part is written whenever it is there (an empty sdtEndPr too).
+  if (ASdt.FSdtPr) sum += std::max(ASdt.FSdtPr->CheckAssigned(), 1);
+  if (ASdt.FSdtEndPr) sum += std::max(ASdt.FSdtEndPr->CheckAssigned(), 1);
+  if (ASdt.FSdtContent) sum += std::max(ASdt.FSdtContent->CheckAssigned(), 1);
   if (sum > 0) ASdt.FAssigneds.Include(xaElements);
   return sum;
 }
@@ -1733,9 +2002,9 @@ TXPGBase* ReadSdt(TSdt& ASdt, TXpgReadXML& AReader) {
 
 template <typename TSdt>
 void WriteSdt(TSdt& ASdt, TXpgWriteXML& AWriter) {
-  WriteIfAssigned(AWriter, ASdt.FSdtPr.get(), u"sdtPr");
-  WriteIfAssigned(AWriter, ASdt.FSdtEndPr.get(), u"sdtEndPr");
-  WriteIfAssigned(AWriter, ASdt.FSdtContent.get(), u"sdtContent");
+  if (ASdt.FSdtPr) XPGWriteChild(AWriter, *ASdt.FSdtPr, u"sdtPr");
+  if (ASdt.FSdtEndPr) XPGWriteChild(AWriter, *ASdt.FSdtEndPr, u"sdtEndPr");
+  if (ASdt.FSdtContent) XPGWriteChild(AWriter, *ASdt.FSdtContent, u"sdtContent");
 }
 
 }  // namespace
@@ -1756,6 +2025,81 @@ void TCT_SdtRun::Clear() {
   FSdtPr.reset();
   FSdtEndPr.reset();
   FSdtContent.reset();
+}
+
+// ---- Smart tags and run-level custom XML -------------------------------------------
+
+TCT_SmartTagRun::TCT_SmartTagRun(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_PContents(new TEG_PContentList(AOwner)) {
+  FElementCount = 2;
+  FAttributeCount = 2;
+}
+TCT_SmartTagRun::~TCT_SmartTagRun() = default;
+
+TCT_SmartTagPr* TCT_SmartTagRun::Create_SmartTagPr() {
+  FSmartTagPr = std::make_unique<TCT_SmartTagPr>(FOwner);
+  return FSmartTagPr.get();
+}
+
+int32_t TCT_SmartTagRun::CheckAssigned() { return CheckPContentWrapper(*this, FSmartTagPr); }
+
+TXPGBase* TCT_SmartTagRun::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"smartTagPr")) return Read(FSmartTagPr ? FSmartTagPr.get() : Create_SmartTagPr());
+  return ReadPContent(*FEG_PContents, this, AReader);
+}
+
+void TCT_SmartTagRun::AssignAttributes(TXpgXMLAttributeList& AAttributes) { AssignWrapperAttributes(*this, AAttributes); }
+
+TXPGBase* TCT_SmartTagRun::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*FEG_PContents, AReader); }
+
+void TCT_SmartTagRun::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
+
+void TCT_SmartTagRun::Write(TXpgWriteXML& AWriter) {
+  if (FSmartTagPr) XPGWriteChild(AWriter, *FSmartTagPr, u"smartTagPr");
+  FEG_PContents->Write(AWriter);
+}
+
+void TCT_SmartTagRun::Clear() {
+  FAssigneds = {};
+  FSmartTagPr.reset();
+  FEG_PContents->Clear();
+}
+
+TCT_CustomXmlRun::TCT_CustomXmlRun(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_PContents(new TEG_PContentList(AOwner)) {
+  FElementCount = 2;
+  FAttributeCount = 2;
+}
+TCT_CustomXmlRun::~TCT_CustomXmlRun() = default;
+
+TCT_CustomXmlPr* TCT_CustomXmlRun::Create_CustomXmlPr() {
+  FCustomXmlPr = std::make_unique<TCT_CustomXmlPr>(FOwner);
+  return FCustomXmlPr.get();
+}
+
+int32_t TCT_CustomXmlRun::CheckAssigned() { return CheckPContentWrapper(*this, FCustomXmlPr); }
+
+TXPGBase* TCT_CustomXmlRun::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
+  return ReadPContent(*FEG_PContents, this, AReader);
+}
+
+void TCT_CustomXmlRun::AssignAttributes(TXpgXMLAttributeList& AAttributes) { AssignWrapperAttributes(*this, AAttributes); }
+
+TXPGBase* TCT_CustomXmlRun::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*FEG_PContents, AReader); }
+
+void TCT_CustomXmlRun::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
+
+void TCT_CustomXmlRun::Write(TXpgWriteXML& AWriter) {
+  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  FEG_PContents->Write(AWriter);
+}
+
+void TCT_CustomXmlRun::Clear() {
+  FAssigneds = {};
+  FCustomXmlPr.reset();
+  FEG_PContents->Clear();
+  FUri.clear();
+  FElement.clear();
 }
 
 // ---- Ruby --------------------------------------------------------------------------
@@ -1876,6 +2220,7 @@ int32_t TCT_BlockContent::CheckAssigned() {
     FP->CheckAssigned();
     ++sum;
   }
+  if (FKept) ++sum;
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
@@ -1885,9 +2230,12 @@ TXPGBase* TCT_BlockContent::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpTag(u"tbl")) return Read(Create_Tbl());
   if (AReader.CmpTag(u"sdt")) return Read(GetChild(FSdt, FOwner));
   if (AReader.CmpTag(u"customXml")) return Read(GetChild(FCustomXml, FOwner));
-  TXPGBase* result = FEG_RunLevelElts->HandleElement(AReader);  // always answers
-  if (result && result != this) result->FAssigneds = {xaRead};
-  return result;
+  if (TXPGBase* result = FEG_RunLevelElts->HandleKnown(AReader)) return result;
+  // A WordprocessingML element no class types (w:altChunk ...): reported,
+  // and kept where it stands.
+  XPGReportUnknownElement(FOwner, AReader.QName());
+  FKept = TXPGKeptNode::FromReader(AReader, true);
+  return FKept.get();
 }
 
 void TCT_BlockContent::Write(TXpgWriteXML& AWriter) {
@@ -1896,6 +2244,7 @@ void TCT_BlockContent::Write(TXpgWriteXML& AWriter) {
   if (FP) WriteElement(AWriter, u"p", [&] { FP->Write(AWriter); });
   if (FTbl) WriteElement(AWriter, u"tbl", [&] { FTbl->Write(AWriter); });
   FEG_RunLevelElts->Write(AWriter);
+  if (FKept) FKept->Write(AWriter);
 }
 
 void TCT_BlockContent::Clear() {
@@ -1905,6 +2254,7 @@ void TCT_BlockContent::Clear() {
   FP.reset();
   FTbl.reset();
   FEG_RunLevelElts->Clear();
+  FKept.reset();
 }
 
 TCT_BlockContent* TCT_BlockContents::Add() {
@@ -1936,8 +2286,15 @@ TXPGBase* TCT_BlockContents::ReadItem(TXpgReadXML& AReader) {
   return item->HandleElement(AReader);
 }
 
+TXPGBase* TCT_BlockContents::KeepItem(TXpgReadXML& AReader) {
+  TCT_BlockContent* item = Add();
+  item->FAssigneds = {xaRead};
+  item->FKept = TXPGKeptNode::FromReader(AReader, true);
+  return item->FKept.get();
+}
+
 TCT_SdtContentBlock::TCT_SdtContentBlock(TXPGDocBase* AOwner)
-    : TXPGBase(AOwner), FBlockContents(std::make_unique<TCT_BlockContents>(AOwner)) {}
+    : TXPGBase(AOwner), FBlockContents(std::make_unique<TEG_ContentBlockContent>(AOwner)) {}
 TCT_SdtContentBlock::~TCT_SdtContentBlock() = default;
 
 int32_t TCT_SdtContentBlock::CheckAssigned() {
@@ -1948,6 +2305,7 @@ int32_t TCT_SdtContentBlock::CheckAssigned() {
 }
 
 TXPGBase* TCT_SdtContentBlock::HandleElement(TXpgReadXML& AReader) { return FBlockContents->ReadItem(AReader); }
+TXPGBase* TCT_SdtContentBlock::KeepForeign(TXpgReadXML& AReader) { return FBlockContents->KeepItem(AReader); }
 
 void TCT_SdtContentBlock::Write(TXpgWriteXML& AWriter) { FBlockContents->Write(AWriter); }
 
@@ -1963,7 +2321,7 @@ TXPGBase* TCT_SdtBlock::HandleElement(TXpgReadXML& AReader) { return ReadSdt(*th
 void TCT_SdtBlock::Write(TXpgWriteXML& AWriter) { WriteSdt(*this, AWriter); }
 
 TCT_CustomXmlBlock::TCT_CustomXmlBlock(TXPGDocBase* AOwner)
-    : TXPGBase(AOwner), FBlockContents(std::make_unique<TCT_BlockContents>(AOwner)) {
+    : TXPGBase(AOwner), FBlockContents(std::make_unique<TEG_ContentBlockContent>(AOwner)) {
   FElementCount = 2;
   FAttributeCount = 2;
 }
@@ -1972,7 +2330,7 @@ TCT_CustomXmlBlock::~TCT_CustomXmlBlock() = default;
 int32_t TCT_CustomXmlBlock::CheckAssigned() {
   FAssigneds = {};
   int32_t elems = FBlockContents->CheckAssigned();
-  if (FCustomXmlPr) elems += FCustomXmlPr->CheckAssigned();
+  if (FCustomXmlPr) elems += std::max(FCustomXmlPr->CheckAssigned(), 1);
   // element is required: the wrapper is always written, at least empty with
   // its attributes.
   FAssigneds.Include(xaAttributes);
@@ -1986,25 +2344,15 @@ TXPGBase* TCT_CustomXmlBlock::HandleElement(TXpgReadXML& AReader) {
 }
 
 void TCT_CustomXmlBlock::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
-  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
-    if (XPGIsNamespaceDecl(name)) continue;
-    if (name == u"uri")
-      FUri = AAttributes.GetValues(i);
-    else if (name == u"element")
-      FElement = AAttributes.GetValues(i);
-    else
-      XPGReportUnknownAttribute(FOwner, name);
-  }
+  AssignWrapperAttributes(*this, AAttributes);
 }
 
-void TCT_CustomXmlBlock::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FUri.empty()) AWriter.AddAttribute(u"uri", FUri);
-  AWriter.AddAttribute(u"element", FElement);
-}
+void TCT_CustomXmlBlock::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
+
+TXPGBase* TCT_CustomXmlBlock::KeepForeign(TXpgReadXML& AReader) { return FBlockContents->KeepItem(AReader); }
 
 void TCT_CustomXmlBlock::Write(TXpgWriteXML& AWriter) {
-  if (FCustomXmlPr && FCustomXmlPr->Assigned()) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
   FBlockContents->Write(AWriter);
 }
 
@@ -2024,6 +2372,8 @@ int32_t TCT_Tc::CheckAssigned() {
 
 TCT_TcPr* TCT_Tc::Create_TcPr() { return GetChild(FTcPr, FOwner); }
 
+TXPGBase* TCT_Tc::KeepForeign(TXpgReadXML& AReader) { return FBlockContents->KeepItem(AReader); }
+
 TXPGBase* TCT_Tc::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpTag(u"tcPr")) return Read(Create_TcPr());
   return FBlockContents->ReadItem(AReader);
@@ -2034,49 +2384,138 @@ void TCT_Tc::Write(TXpgWriteXML& AWriter) {
   FBlockContents->Write(AWriter);
 }
 
-TCT_Row::TCT_Row(TXPGDocBase* AOwner) : TXPGBase(AOwner), FContent(std::make_unique<TXPGBaseObjectList>(AOwner)) {
+// -- Cell content
+
+TCT_CellContent::~TCT_CellContent() = default;
+
+int32_t TCT_CellContent::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = 0;
+  if (FTc) sum += FTc->CheckAssigned();
+  if (FCustomXml) sum += FCustomXml->CheckAssigned();
+  if (FSdt) sum += std::max(FSdt->CheckAssigned(), 1);
+  if (FEG_RunLevelElts) sum += FEG_RunLevelElts->CheckAssigned();
+  if (FKept) ++sum;
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+void TCT_CellContent::Write(TXpgWriteXML& AWriter) {
+  if (FTc) WriteElement(AWriter, u"tc", [&] { FTc->Write(AWriter); });
+  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, u"customXml");
+  if (FSdt) WriteElement(AWriter, u"sdt", [&] { FSdt->Write(AWriter); });
+  if (FEG_RunLevelElts) FEG_RunLevelElts->Write(AWriter);
+  if (FKept) FKept->Write(AWriter);
+}
+
+TEG_ContentCellContent::TEG_ContentCellContent(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FItems(std::make_unique<TXPGBaseObjectList>(AOwner)) {
+  FElementCount = 4;
+}
+TEG_ContentCellContent::~TEG_ContentCellContent() = default;
+
+TCT_CellContent* TEG_ContentCellContent::Add() {
+  auto* item = new TCT_CellContent(FOwner);
+  FItems->Add(item);
+  return item;
+}
+
+TCT_CellContent* TEG_ContentCellContent::GetItems(int32_t AIndex) const {
+  return static_cast<TCT_CellContent*>(FItems->GetItems(AIndex));
+}
+
+TCT_Tc* TEG_ContentCellContent::AddTc() {
+  TCT_CellContent* item = Add();
+  item->FTc = std::make_unique<TCT_Tc>(FOwner);
+  return item->FTc.get();
+}
+
+TCT_SdtCell* TEG_ContentCellContent::AddSdt() {
+  TCT_CellContent* item = Add();
+  item->FSdt = std::make_unique<TCT_SdtCell>(FOwner);
+  return item->FSdt.get();
+}
+
+TCT_CustomXmlCell* TEG_ContentCellContent::AddCustomXml() {
+  TCT_CellContent* item = Add();
+  item->FCustomXml = std::make_unique<TCT_CustomXmlCell>(FOwner);
+  return item->FCustomXml.get();
+}
+
+int32_t TEG_ContentCellContent::CellCount() const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (GetItems(i)->FTc) ++n;
+  return n;
+}
+
+int32_t TEG_ContentCellContent::CheckAssigned() {
+  FAssigneds = {};
+  int32_t sum = 0;
+  for (int32_t i = 0; i < Count(); ++i) sum += GetItems(i)->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TEG_ContentCellContent::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"tc")) return Read(AddTc());
+  if (AReader.CmpTag(u"sdt")) return Read(AddSdt());
+  if (AReader.CmpTag(u"customXml")) return Read(AddCustomXml());
+  auto markup = std::make_unique<TEG_RunLevelElts>(FOwner);
+  if (TXPGBase* result = markup->HandleKnown(AReader)) {
+    Add()->FEG_RunLevelElts = std::move(markup);
+    return result;
+  }
+  // A WordprocessingML element no class types: reported, kept in place.
+  XPGReportUnknownElement(FOwner, AReader.QName());
+  return KeepForeign(AReader);
+}
+
+TXPGBase* TEG_ContentCellContent::KeepForeign(TXpgReadXML& AReader) {
+  TCT_CellContent* item = Add();
+  item->FKept = TXPGKeptNode::FromReader(AReader, true);
+  return item->FKept.get();
+}
+
+void TEG_ContentCellContent::Write(TXpgWriteXML& AWriter) {
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->Write(AWriter);
+}
+
+void TEG_ContentCellContent::Clear() {
+  FAssigneds = {};
+  FItems->Clear();
+}
+
+// -- Rows
+
+TCT_Row::TCT_Row(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_ContentCellContent(std::make_unique<TEG_ContentCellContent>(AOwner)) {
   FElementCount = 3;
   FAttributeCount = 4;
 }
 TCT_Row::~TCT_Row() = default;
 
-TCT_Tc* TCT_Row::AddTc() {
-  auto* cell = new TCT_Tc(FOwner);
-  FContent->Add(cell);
-  return cell;
-}
+TCT_Tc* TCT_Row::AddTc() { return FEG_ContentCellContent->AddTc(); }
+int32_t TCT_Row::CellCount() const { return FEG_ContentCellContent->CellCount(); }
 
 TCT_TrPr* TCT_Row::Create_TrPr() { return GetChild(FTrPr, FOwner); }
 TCT_TblPrEx* TCT_Row::Create_TblPrEx() { return GetChild(FTblPrEx, FOwner); }
-
-int32_t TCT_Row::CellCount() const {
-  int32_t n = 0;
-  for (int32_t i = 0; i < FContent->Count(); ++i)
-    if (dynamic_cast<TCT_Tc*>(FContent->GetItems(i))) ++n;
-  return n;
-}
 
 int32_t TCT_Row::CheckAssigned() {
   FAssigneds = {xaElements};
   if (FTblPrEx) FTblPrEx->CheckAssigned();
   if (FTrPr) FTrPr->CheckAssigned();
-  for (int32_t i = 0; i < FContent->Count(); ++i) FContent->GetItems(i)->CheckAssigned();
+  FEG_ContentCellContent->CheckAssigned();
   return 1;
 }
 
 TXPGBase* TCT_Row::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"tc")) return Read(AddTc());
   if (AReader.CmpTag(u"trPr")) return Read(Create_TrPr());
   if (AReader.CmpTag(u"tblPrEx")) return Read(Create_TblPrEx());
-  // Cell-level content controls and custom XML: their cells are the row's.
-  if (AReader.CmpTag(u"sdt") || AReader.CmpTag(u"sdtContent") || AReader.CmpTag(u"customXml")) return this;
-  if (AReader.CmpTag(u"sdtPr") || AReader.CmpTag(u"sdtEndPr") || AReader.CmpTag(u"customXmlPr")) return nullptr;
-  auto* markup = new TEG_RunLevelElts(FOwner);
-  FContent->Add(markup);
-  TXPGBase* result = markup->HandleElement(AReader);  // always answers
-  if (result && result != markup) result->FAssigneds = {xaRead};
-  return result;
+  return FEG_ContentCellContent->HandleElement(AReader);
 }
+
+TXPGBase* TCT_Row::KeepForeign(TXpgReadXML& AReader) { return FEG_ContentCellContent->KeepForeign(AReader); }
 
 void TCT_Row::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   // Other attributes (w14:paraId ...) are not kept, silently.
@@ -2095,22 +2534,95 @@ void TCT_Row::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Row::Write(TXpgWriteXML& AWriter) {
-  WriteIfAssigned(AWriter, FTblPrEx.get(), u"tblPrEx");
-  WriteIfAssigned(AWriter, FTrPr.get(), u"trPr");
-  for (int32_t i = 0; i < FContent->Count(); ++i) {
-    TXPGBase* item = FContent->GetItems(i);
-    if (auto* cell = dynamic_cast<TCT_Tc*>(item))
-      WriteElement(AWriter, u"tc", [&] { cell->Write(AWriter); });
-    else if (auto* markup = dynamic_cast<TEG_RunLevelElts*>(item))
-      markup->Write(AWriter);
-  }
+  // Written whenever they are there: an empty trPr carries no value, but
+  // it was in the file.
+  if (FTblPrEx) XPGWriteChild(AWriter, *FTblPrEx, u"tblPrEx");
+  if (FTrPr) XPGWriteChild(AWriter, *FTrPr, u"trPr");
+  FEG_ContentCellContent->Write(AWriter);
 }
+
+// -- Cell-level content controls and custom XML
+
+TCT_SdtContentCell::TCT_SdtContentCell(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_ContentCellContent(std::make_unique<TEG_ContentCellContent>(AOwner)) {
+  FElementCount = 1;
+}
+TCT_SdtContentCell::~TCT_SdtContentCell() = default;
+
+int32_t TCT_SdtContentCell::CheckAssigned() {
+  const int32_t sum = FEG_ContentCellContent->CheckAssigned();
+  FAssigneds = {};
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_SdtContentCell::HandleElement(TXpgReadXML& AReader) {
+  return FEG_ContentCellContent->HandleElement(AReader);
+}
+TXPGBase* TCT_SdtContentCell::KeepForeign(TXpgReadXML& AReader) { return FEG_ContentCellContent->KeepForeign(AReader); }
+void TCT_SdtContentCell::Write(TXpgWriteXML& AWriter) { FEG_ContentCellContent->Write(AWriter); }
+
+TCT_SdtCell::TCT_SdtCell(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 3; }
+TCT_SdtCell::~TCT_SdtCell() = default;
+
+TCT_SdtPr* TCT_SdtCell::Create_SdtPr() { return GetChild(FSdtPr, FOwner); }
+TCT_SdtEndPr* TCT_SdtCell::Create_SdtEndPr() { return GetChild(FSdtEndPr, FOwner); }
+TCT_SdtContentCell* TCT_SdtCell::Create_SdtContent() { return GetChild(FSdtContent, FOwner); }
+int32_t TCT_SdtCell::CheckAssigned() { return CheckSdt(*this); }
+TXPGBase* TCT_SdtCell::HandleElement(TXpgReadXML& AReader) { return ReadSdt(*this, AReader); }
+void TCT_SdtCell::Write(TXpgWriteXML& AWriter) { WriteSdt(*this, AWriter); }
+
+TCT_CustomXmlCell::TCT_CustomXmlCell(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_ContentCellContent(std::make_unique<TEG_ContentCellContent>(AOwner)) {
+  FElementCount = 2;
+  FAttributeCount = 2;
+}
+TCT_CustomXmlCell::~TCT_CustomXmlCell() = default;
+
+TCT_CustomXmlPr* TCT_CustomXmlCell::Create_CustomXmlPr() {
+  FCustomXmlPr = std::make_unique<TCT_CustomXmlPr>(FOwner);
+  return FCustomXmlPr.get();
+}
+
+int32_t TCT_CustomXmlCell::CheckAssigned() {
+  FAssigneds = {xaAttributes};  // element is required
+  int32_t elems = FEG_ContentCellContent->CheckAssigned();
+  if (FCustomXmlPr) elems += std::max(FCustomXmlPr->CheckAssigned(), 1);
+  if (elems > 0) FAssigneds.Include(xaElements);
+  return elems + 1;
+}
+
+TXPGBase* TCT_CustomXmlCell::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
+  return FEG_ContentCellContent->HandleElement(AReader);
+}
+
+void TCT_CustomXmlCell::AssignAttributes(TXpgXMLAttributeList& AAttributes) { AssignWrapperAttributes(*this, AAttributes); }
+TXPGBase* TCT_CustomXmlCell::KeepForeign(TXpgReadXML& AReader) { return FEG_ContentCellContent->KeepForeign(AReader); }
+void TCT_CustomXmlCell::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
+
+void TCT_CustomXmlCell::Write(TXpgWriteXML& AWriter) {
+  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  FEG_ContentCellContent->Write(AWriter);
+}
+
+// -- Row content
 
 TCT_RowContent::~TCT_RowContent() = default;
 
 TCT_Row* TCT_RowContent::AddTr() {
   FTr = std::make_unique<TCT_Row>(FOwner);
   return FTr.get();
+}
+
+TCT_SdtRow* TCT_RowContent::AddSdt() {
+  FSdt = std::make_unique<TCT_SdtRow>(FOwner);
+  return FSdt.get();
+}
+
+TCT_CustomXmlRow* TCT_RowContent::AddCustomXml() {
+  FCustomXml = std::make_unique<TCT_CustomXmlRow>(FOwner);
+  return FCustomXml.get();
 }
 
 TEG_RangeMarkupElements* TCT_RowContent::AddEG_RangeMarkupElements() {
@@ -2122,6 +2634,10 @@ int32_t TCT_RowContent::CheckAssigned() {
   int32_t sum = 0;
   if (FEG_RangeMarkupElements) sum += FEG_RangeMarkupElements->CheckAssigned();
   if (FTr) sum += FTr->CheckAssigned();
+  if (FSdt) sum += std::max(FSdt->CheckAssigned(), 1);
+  if (FCustomXml) sum += FCustomXml->CheckAssigned();
+  if (FEG_RunLevelElts) sum += FEG_RunLevelElts->CheckAssigned();
+  if (FKept) ++sum;
   return sum;
 }
 
@@ -2136,6 +2652,8 @@ TCT_RowContent* TCT_RowContentXpgList::GetItems(int32_t AIndex) const {
 }
 
 TCT_Row* TCT_RowContentXpgList::AddTr() { return Add()->AddTr(); }
+TCT_SdtRow* TCT_RowContentXpgList::AddSdt() { return Add()->AddSdt(); }
+TCT_CustomXmlRow* TCT_RowContentXpgList::AddCustomXml() { return Add()->AddCustomXml(); }
 
 TEG_RangeMarkupElements* TCT_RowContentXpgList::AddEG_RangeMarkupElements() {
   return Add()->AddEG_RangeMarkupElements();
@@ -2153,10 +2671,128 @@ void TCT_RowContentXpgList::Write(TXpgWriteXML& AWriter) {
     TCT_RowContent* item = GetItems(i);
     if (item->FTr)
       WriteElement(AWriter, u"tr", [&] { item->FTr->Write(AWriter); });
+    else if (item->FSdt)
+      WriteElement(AWriter, u"sdt", [&] { item->FSdt->Write(AWriter); });
+    else if (item->FCustomXml)
+      XPGWriteChild(AWriter, *item->FCustomXml, u"customXml");
     else if (item->FEG_RangeMarkupElements)
       item->FEG_RangeMarkupElements->Write(AWriter);
+    else if (item->FEG_RunLevelElts)
+      item->FEG_RunLevelElts->Write(AWriter);
+    else if (item->FKept)
+      item->FKept->Write(AWriter);
   }
 }
+
+TXPGBase* TCT_RowContentXpgList::ReadItem(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"tr")) return Read(AddTr());
+  if (AReader.CmpTag(u"sdt")) return Read(AddSdt());
+  if (AReader.CmpTag(u"customXml")) return Read(AddCustomXml());
+  // Range markup (bookmarks, comment and move ranges) has a group of its
+  // own; other run-level markup (permissions, proofing marks) too.
+  auto range = std::make_unique<TEG_RangeMarkupElements>(FOwner);
+  if (TXPGBase* result = range->HandleElement(AReader)) {
+    TCT_RowContent* item = Add();
+    item->FEG_RangeMarkupElements = std::move(range);
+    if (result != item->FEG_RangeMarkupElements.get()) result->FAssigneds = {xaRead};
+    return result;
+  }
+  auto markup = std::make_unique<TEG_RunLevelElts>(FOwner);
+  if (TXPGBase* result = markup->HandleKnown(AReader)) {
+    Add()->FEG_RunLevelElts = std::move(markup);
+    return result;
+  }
+  XPGReportUnknownElement(FOwner, AReader.QName());
+  return KeepItem(AReader);
+}
+
+TXPGBase* TCT_RowContentXpgList::KeepItem(TXpgReadXML& AReader) {
+  TCT_RowContent* item = Add();
+  item->FKept = TXPGKeptNode::FromReader(AReader, true);
+  return item->FKept.get();
+}
+
+// -- Row-level content controls and custom XML
+
+TEG_ContentRowContent::TEG_ContentRowContent(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FRows(std::make_unique<TCT_RowContentXpgList>(AOwner)) {
+  FElementCount = 3;
+}
+TEG_ContentRowContent::~TEG_ContentRowContent() = default;
+
+int32_t TEG_ContentRowContent::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t sum = FRows->CheckAssigned();
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TEG_ContentRowContent::HandleElement(TXpgReadXML& AReader) { return FRows->ReadItem(AReader); }
+TXPGBase* TEG_ContentRowContent::KeepForeign(TXpgReadXML& AReader) { return FRows->KeepItem(AReader); }
+void TEG_ContentRowContent::Write(TXpgWriteXML& AWriter) { FRows->Write(AWriter); }
+
+TCT_SdtContentRow::TCT_SdtContentRow(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_ContentRowContent(std::make_unique<TEG_ContentRowContent>(AOwner)) {
+  FElementCount = 1;
+}
+TCT_SdtContentRow::~TCT_SdtContentRow() = default;
+
+int32_t TCT_SdtContentRow::CheckAssigned() {
+  const int32_t sum = FEG_ContentRowContent->CheckAssigned();
+  FAssigneds = {};
+  if (sum > 0) FAssigneds.Include(xaElements);
+  return sum;
+}
+
+TXPGBase* TCT_SdtContentRow::HandleElement(TXpgReadXML& AReader) { return FEG_ContentRowContent->HandleElement(AReader); }
+TXPGBase* TCT_SdtContentRow::KeepForeign(TXpgReadXML& AReader) { return FEG_ContentRowContent->KeepForeign(AReader); }
+void TCT_SdtContentRow::Write(TXpgWriteXML& AWriter) { FEG_ContentRowContent->Write(AWriter); }
+
+TCT_SdtRow::TCT_SdtRow(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 3; }
+TCT_SdtRow::~TCT_SdtRow() = default;
+
+TCT_SdtPr* TCT_SdtRow::Create_SdtPr() { return GetChild(FSdtPr, FOwner); }
+TCT_SdtEndPr* TCT_SdtRow::Create_SdtEndPr() { return GetChild(FSdtEndPr, FOwner); }
+TCT_SdtContentRow* TCT_SdtRow::Create_SdtContent() { return GetChild(FSdtContent, FOwner); }
+int32_t TCT_SdtRow::CheckAssigned() { return CheckSdt(*this); }
+TXPGBase* TCT_SdtRow::HandleElement(TXpgReadXML& AReader) { return ReadSdt(*this, AReader); }
+void TCT_SdtRow::Write(TXpgWriteXML& AWriter) { WriteSdt(*this, AWriter); }
+
+TCT_CustomXmlRow::TCT_CustomXmlRow(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_ContentRowContent(std::make_unique<TEG_ContentRowContent>(AOwner)) {
+  FElementCount = 2;
+  FAttributeCount = 2;
+}
+TCT_CustomXmlRow::~TCT_CustomXmlRow() = default;
+
+TCT_CustomXmlPr* TCT_CustomXmlRow::Create_CustomXmlPr() {
+  FCustomXmlPr = std::make_unique<TCT_CustomXmlPr>(FOwner);
+  return FCustomXmlPr.get();
+}
+
+int32_t TCT_CustomXmlRow::CheckAssigned() {
+  FAssigneds = {xaAttributes};  // element is required
+  int32_t elems = FEG_ContentRowContent->CheckAssigned();
+  if (FCustomXmlPr) elems += std::max(FCustomXmlPr->CheckAssigned(), 1);
+  if (elems > 0) FAssigneds.Include(xaElements);
+  return elems + 1;
+}
+
+TXPGBase* TCT_CustomXmlRow::HandleElement(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
+  return FEG_ContentRowContent->HandleElement(AReader);
+}
+
+void TCT_CustomXmlRow::AssignAttributes(TXpgXMLAttributeList& AAttributes) { AssignWrapperAttributes(*this, AAttributes); }
+TXPGBase* TCT_CustomXmlRow::KeepForeign(TXpgReadXML& AReader) { return FEG_ContentRowContent->KeepForeign(AReader); }
+void TCT_CustomXmlRow::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
+
+void TCT_CustomXmlRow::Write(TXpgWriteXML& AWriter) {
+  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  FEG_ContentRowContent->Write(AWriter);
+}
+
+// -- Tables
 
 TCT_Tbl::TCT_Tbl(TXPGDocBase* AOwner) : TXPGBase(AOwner), FRows(std::make_unique<TCT_RowContentXpgList>(AOwner)) {
   FElementCount = 2;
@@ -2177,26 +2813,12 @@ int32_t TCT_Tbl::CheckAssigned() {
 }
 
 TXPGBase* TCT_Tbl::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"tr")) return Read(FRows->AddTr());
   if (AReader.CmpTag(u"tblPr")) return Read(Create_TblPr());
   if (AReader.CmpTag(u"tblGrid")) return Read(Create_TblGrid());
-  if (AReader.CmpTag(u"permEnd")) return AddEG_RunLevelElts()->HandleElement(AReader);
-  // Row-level content controls and custom XML: their rows are the table's.
-  if (AReader.CmpTag(u"sdt") || AReader.CmpTag(u"sdtContent") || AReader.CmpTag(u"customXml")) return this;
-  if (AReader.CmpTag(u"sdtPr") || AReader.CmpTag(u"sdtEndPr") || AReader.CmpTag(u"customXmlPr")) return nullptr;
-  // Range markup gets an item only when the group knows the element; any
-  // other element is reported and its content read into the table.
-  auto markup = std::make_unique<TEG_RangeMarkupElements>(FOwner);
-  TXPGBase* result = markup->HandleElement(AReader);
-  if (!result) {
-    XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
-  }
-  TCT_RowContent* item = FRows->Add();
-  item->FEG_RangeMarkupElements = std::move(markup);
-  if (result != item->FEG_RangeMarkupElements.get()) result->FAssigneds = {xaRead};
-  return result;
+  return FRows->ReadItem(AReader);
 }
+
+TXPGBase* TCT_Tbl::KeepForeign(TXpgReadXML& AReader) { return FRows->KeepItem(AReader); }
 
 void TCT_Tbl::Write(TXpgWriteXML& AWriter) {
   if (FTblPr) WriteElement(AWriter, u"tblPr", [&] { FTblPr->Write(AWriter); });
@@ -2209,6 +2831,27 @@ void TCT_Tbl::Clear() {
   FTblPr.reset();
   FTblGrid.reset();
   FRows->Clear();
+}
+
+TCT_Tbl* TCT_TblXpgList::Add() {
+  auto* item = new TCT_Tbl(FOwner);
+  TXPGBaseObjectList::Add(item);
+  return item;
+}
+
+TCT_Tbl* TCT_TblXpgList::GetItems(int32_t AIndex) const {
+  return static_cast<TCT_Tbl*>(TXPGBaseObjectList::GetItems(AIndex));
+}
+
+int32_t TCT_TblXpgList::CheckAssigned() {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < Count(); ++i) sum += GetItems(i)->CheckAssigned();
+  FAssigned = sum > 0;
+  return sum;
+}
+
+void TCT_TblXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) WriteElement(AWriter, AName, [&] { GetItems(i)->Write(AWriter); });
 }
 
 // ---- Document parts ---------------------------------------------------------------------
@@ -2228,6 +2871,8 @@ int32_t TCT_Body::CheckAssigned() {
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
+
+TXPGBase* TCT_Body::KeepForeign(TXpgReadXML& AReader) { return FBlockContents->KeepItem(AReader); }
 
 TXPGBase* TCT_Body::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpTag(u"sectPr")) return Read(Create_SectPr());
@@ -2254,13 +2899,23 @@ TCT_Body* TCT_Document::Create_Body() { return GetChild(FBody, FOwner); }
 
 int32_t TCT_Document::CheckAssigned() {
   FAssigneds = {};
-  const int32_t sum = FBody ? FBody->CheckAssigned() : 0;
+  const int32_t sum = (FBody ? FBody->CheckAssigned() : 0) + CheckForeign();
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
 
+TXPGBase* TCT_Document::KeepForeign(TXpgReadXML& AReader) {
+  if (AReader.CmpTag(u"background")) return TXPGForeignHolder::KeepForeign(AReader);
+  return Create_Body()->KeepForeign(AReader);
+}
+
 TXPGBase* TCT_Document::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpTag(u"body")) return Read(Create_Body());
+  if (AReader.CmpTag(u"background")) {
+    // The page background: no class types it; kept before body.
+    XPGReportUnknownElement(FOwner, AReader.QName());
+    return TXPGForeignHolder::KeepForeign(AReader);
+  }
   // The content of hdr and ftr has no body element.
   TXPGBase* result = Create_Body()->HandleElement(AReader);
   if (result && result != this) result->FAssigneds = {xaRead};
@@ -2268,6 +2923,7 @@ TXPGBase* TCT_Document::HandleElement(TXpgReadXML& AReader) {
 }
 
 void TCT_Document::Write(TXpgWriteXML& AWriter) {
+  WriteForeign(AWriter);
   if (FBody && FBody->Assigned())
     WriteElement(AWriter, u"body", [&] { FBody->Write(AWriter); });
   else if (FBody)
@@ -2538,16 +3194,15 @@ void TDocxDocument::LoadFromFile(const std::u16string& AFilename) { LoadPartFile
 
 void TDocxDocument::SaveToStream(TStream& AStream, TDocxWriteClass AClassToWrite) {
   FRoot->FCurrWriteClass = AClassToWrite;
-  FWriter->SaveToStream(AStream);
-  FRoot->CheckAssigned();
-  FRoot->Write(*FWriter);
+  XPGWritePart(AStream, *FWriter, FReader->SeenBindings(), [this](TXpgWriteXML& AWriter) {
+    FRoot->CheckAssigned();
+    FRoot->Write(AWriter);
+  });
 }
 
 void TDocxDocument::SaveToFile(const std::u16string& AFilename, TDocxWriteClass AClassToWrite) {
-  FRoot->FCurrWriteClass = AClassToWrite;
-  FWriter->SaveToFile(AFilename);
-  FRoot->CheckAssigned();
-  FRoot->Write(*FWriter);
+  TFileStream file(AFilename, fmCreate);
+  SaveToStream(file, AClassToWrite);
 }
 
 // ---- Font table part ---------------------------------------------------------------
@@ -2607,16 +3262,19 @@ void TDocxFontTable::LoadFromFile(const std::u16string& AFilename) { LoadPartFil
 
 void TDocxFontTable::SaveToStream(TStream& AStream) {
   FRoot->FCurrWriteClass = nullptr;
-  FWriter->SaveToStream(AStream);
-  FRoot->CheckAssigned();
-  FRoot->Write(*FWriter);
+  XPGWritePart(AStream, *FWriter, FReader->SeenBindings(), [this](TXpgWriteXML& AWriter) {
+    FRoot->CheckAssigned();
+    FRoot->Write(AWriter);
+  });
 }
 
 void TDocxFontTable::SaveToFile(const std::u16string& AFilename, const std::type_info& AClassToWrite) {
-  FRoot->FCurrWriteClass = &AClassToWrite;
-  FWriter->SaveToFile(AFilename);
-  FRoot->CheckAssigned();
-  FRoot->Write(*FWriter);
+  TFileStream file(AFilename, fmCreate);
+  XPGWritePart(file, *FWriter, FReader->SeenBindings(), [this, &AClassToWrite](TXpgWriteXML& AWriter) {
+    FRoot->FCurrWriteClass = &AClassToWrite;
+    FRoot->CheckAssigned();
+    FRoot->Write(AWriter);
+  });
 }
 
 // ---- TCT_EmptyXpgList ----------------------------------------------------------------

@@ -31,6 +31,9 @@ class TCT_Tbl;
 class TCT_SdtBlock;
 class TCT_CustomXmlBlock;
 class TCT_Ruby;
+class TCT_Object;
+class TCT_SmartTagRun;
+class TCT_CustomXmlRun;
 
 // The order list of a run change mark: its runs and nested change marks in
 // document order. Does not own its entries (the run list and the change-mark
@@ -61,11 +64,16 @@ class TEG_RPr : public TXPGBase {
 };
 
 // The content of a run: at most one child of each kind, written in the
-// schema's order whatever order they were read in. Reading a kind that is
-// already there goes to the existing child; TCT_R splits the run before
-// that can happen (see TCT_R). Unknown elements get nullptr (the run
-// reports them).
-class TEG_RunInnerContent : public TXPGBase {
+// schema's order whatever order they were read in, then the elements kept
+// verbatim (other namespaces, WordprocessingML no class types). Reading a
+// kind that is already there goes to the existing child; TCT_R splits the
+// run before that can happen (see TCT_R). Unknown elements get nullptr (the
+// run keeps them). A br is always written (without attributes it is a line
+// break). Drawings, pictures and embedded objects read from a file are
+// read into their classes and also kept as read, and written back as read;
+// a drawing made by the DOCX writer is written only with its frame
+// (wp:docPr and a:graphic).
+class TEG_RunInnerContent : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TEG_RunInnerContent(TXPGDocBase* AOwner);
   ~TEG_RunInnerContent() override;
@@ -78,6 +86,8 @@ class TEG_RunInnerContent : public TXPGBase {
   // The writing position of the content kind named ALocal, -1 for a name
   // that is not run content.
   static int32_t KindOf(std::u16string_view ALocal);
+  // The writing position of kept elements: after every kind.
+  static int32_t ForeignKind();
   // True when reading a child of kind AKind here would lose data or order:
   // that kind is present, or a kind written after it is.
   bool WouldReorder(int32_t AKind) const;
@@ -111,9 +121,9 @@ class TEG_RunInnerContent : public TXPGBase {
   TCT_Markup* Create_CommentReference();
   TCT_PTab* Create_Ptab();
   TCT_Empty* Create_LastRenderedPageBreak();
-  // Embedded objects are kept verbatim; pictures are read and written by
+  // The embedded object (w:object); pictures are read and written by
   // TCT_Picture (xpgQELDOCX_Pict.h).
-  TXPGKeptContent* Create_Object();
+  TCT_Object* Create_Object();
   TCT_Picture* Create_Pict();
   TCT_Ruby* Create_Ruby();
   // The drawing (w:drawing), created when missing; read and written by the
@@ -142,7 +152,7 @@ class TEG_RunInnerContent : public TXPGBase {
   std::unique_ptr<TCT_Empty> FPgNum;
   std::unique_ptr<TCT_Empty> FCr;
   std::unique_ptr<TCT_Empty> FTab;
-  std::unique_ptr<TXPGKeptContent> FObject;
+  std::unique_ptr<TCT_Object> FObject;
   std::unique_ptr<TCT_Picture> FPict;
   std::unique_ptr<TCT_FldChar> FFldChar;
   std::unique_ptr<TCT_Ruby> FRuby;
@@ -152,6 +162,10 @@ class TEG_RunInnerContent : public TXPGBase {
   std::unique_ptr<xpgQELWordDrawing::TCT_WordDrawing> FWordDrawing;
   std::unique_ptr<TCT_PTab> FPtab;
   std::unique_ptr<TCT_Empty> FLastRenderedPageBreak;
+  // The drawing and the picture as read from a file (nil for those made
+  // by the DOCX writer): written in place of the typed objects.
+  std::unique_ptr<TXPGKeptNode> FWordDrawingKept;
+  std::unique_ptr<TXPGKeptNode> FPictKept;
 
  private:
   template <typename T>
@@ -163,15 +177,22 @@ class TEG_RunInnerContent : public TXPGBase {
   TXPGBase* Take(int32_t AKind);
 };
 
-// Element r. Reading splits: once the run holds non-empty text, or once it
-// has split before, or when an element would repeat a content kind the run
-// holds (or come before one in writing order), a new run is appended to the
-// holding list right after this one and the element goes there; the new
-// run has FAssignCHPX set (it takes over the character properties). So no
-// content is lost and the written order equals the read order. Inside a
-// change mark the new run is entered in the mark's order list right after
-// the run it was split from, so no text of a change is missed.
-class TCT_R : public TXPGBase {
+// Element r. Reading keeps document order: the run content is written in
+// a fixed order, so when the next child would be written before something
+// the run already holds (a second tab, a t after a tab, anything after an
+// mc:AlternateContent or a kept element), reading opens a new run right
+// after the last one split off this run and the child goes there. The new
+// run has FAssignCHPX set and carries a copy of the run's properties (its
+// own rPr, written as well). Text, tabs, breaks and field characters so
+// come back in the order read. Inside a change mark the new runs are
+// entered in the mark's order list.
+// An mc:AlternateContent in a run is kept verbatim, Choice and Fallback
+// together, in FAlternateContent of the run that reads it (the run itself
+// when it holds nothing yet, else a new run); both branches are still
+// read as that run's content (runs split off while reading them have
+// FInAlternateContent set). Such a run writes its rPr and the kept element
+// only; a run with FInAlternateContent is not written.
+class TCT_R : public TXPGBase, public TXPGForeignHolder {
  public:
   // ARunsList: the list that holds the run (not owned; may be nil for a
   // run outside a list, which then never splits).
@@ -180,9 +201,17 @@ class TCT_R : public TXPGBase {
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // An element of another namespace (or one no class types): kept as run
+  // content, in document order.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter);
   void Clear();
+  // Reading: an mc:AlternateContent starts in this run. Returns the run
+  // that keeps it and reads its branches (this run or a new one).
+  TCT_R* BeginAlternateContent(TXPGReader& AReader);
+  // Reading: the mc:AlternateContent this run keeps has ended.
+  void EndAlternateContent();
 
   int32_t FRsidRPr = XPGHexNotSet;
   int32_t FRsidDel = XPGHexNotSet;
@@ -191,9 +220,21 @@ class TCT_R : public TXPGBase {
   std::unique_ptr<TEG_RunInnerContent> FEG_RunInnerContent;
   TCT_RXpgList* FRunsList = nullptr;  // not owned
   bool FAssignCHPX = false;
+  std::unique_ptr<TXPGKeptNode> FAlternateContent;
+  bool FInAlternateContent = false;
 
  private:
-  bool FSplit = false;  // reading has opened a following run
+  // True when a child of writing position AKind (-2 rPr, -1 t) read next
+  // would be written before something this run holds.
+  bool NeedsSplit(int32_t AKind) const;
+  // Appends a run after the last run of the list, with a copy of this
+  // run's properties; AReader gives the namespaces a copy needs.
+  TCT_R* SplitOff(TXpgReadXML& AReader);
+  // The run that takes a child of writing position AKind (this run, the
+  // last run split off it, or a new one).
+  TCT_R* Target(int32_t AKind, TXpgReadXML& AReader);
+  TCT_R* FTail = nullptr;     // the last run split off this one
+  bool FAlternateOpen = false;  // the kept mc:AlternateContent is being read
 };
 
 // Owning list of runs; Add gives each new run the list as its holder.
@@ -213,6 +254,60 @@ class TCT_RXpgList : public TXPGBaseObjectList {
   TXPGOrderList* FOrder = nullptr;
 };
 
+// Element object: an embedded object, the VML of its picture (read by the
+// VML classes through FVMLReader, names with the document's prefixes) and
+// its control. dxaOrig and dyaOrig are the original size in twips. Read
+// from a file, the object is also kept as read (FKept) and written back as
+// read; an object made by the DOCX writer writes control and the VML.
+class TCT_Object : public TXPGBase {
+ public:
+  explicit TCT_Object(TXPGDocBase* AOwner);
+  ~TCT_Object() override;
+  // Attributes, control, text boxes and VML read; xaAttributes and
+  // xaElements independently.
+  int32_t CheckAssigned() override;
+  // control (in the WordprocessingML namespace) gives FControl; v:textbox a
+  // text box; every other child goes to the VML reader (created on the
+  // first child), and what that does not know (o:OLEObject ...) is kept
+  // verbatim where it stood among the VML elements.
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // Prefixes are kept while a child of the object is read; dropped again
+  // after it.
+  void BeforeTag(TXpgReadXML& AReader) override;
+  void AfterTag() override;
+  // The VML with the children kept verbatim in their places, then control
+  // (the holder writes the object's tag).
+  void Write(TXpgWriteXML& AWriter);
+  // dxaOrig, dyaOrig when set.
+  void WriteAttributes(TXpgWriteXML& AWriter);
+  // Frees control and the text boxes and resets both sizes; keeps the VML.
+  void Clear();
+  // Creates a new control; to be called while it is missing.
+  TCT_Control* Create_Control();
+  // The VML reader, created when missing (with the object as the reader of
+  // its text boxes).
+  TVMLReader* Create_VML();
+  // The relationship id (r:id) of the image of the object's picture: the
+  // first v:imagedata of the shapes read; empty when there is none.
+  std::u16string GetImageRelId() const;
+
+  int32_t FDxaOrig = XPGIntNotSet;
+  int32_t FDyaOrig = XPGIntNotSet;
+  std::unique_ptr<TCT_Control> FControl;
+  std::unique_ptr<TVMLReader> FVMLReader;
+  std::unique_ptr<TCT_TextBoxXpgList> FTextBoxes;
+  // Children the VML reader does not know (o:OLEObject, the link to the
+  // embedded package), kept verbatim: each with the number of VML elements
+  // read before it, which is where it is written back.
+  std::vector<std::pair<size_t, std::unique_ptr<TXPGKeptNode>>> FKeptChildren;
+  // The element as read from a file (nil for one made by the DOCX writer).
+  std::unique_ptr<TXPGKeptNode> FKept;
+
+ private:
+  TXpgReadXML* FXMLReader = nullptr;  // remembered by BeforeTag
+};
+
 // The run-level markup between runs: proof errors, permissions, the run
 // change marks (ins, del, moveFrom, moveTo) and the range marks. Anything
 // else is offered to the range marks; what they do not know is reported and
@@ -225,6 +320,9 @@ class TEG_RunLevelElts : public TXPGBase {
   ~TEG_RunLevelElts() override;
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // The object for an element of the group; nullptr (no report) for any
+  // other element.
+  TXPGBase* HandleKnown(TXpgReadXML& AReader);
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
   void Clear();
@@ -248,9 +346,9 @@ class TEG_RunLevelElts : public TXPGBase {
   TXPGOrderList* FOrder = nullptr;  // not owned
 };
 
-// The run-level content of one piece of paragraph content: the runs, a
-// run-level content control, then the run-level markup (which always
-// answers).
+// The run-level content of one piece of paragraph content: a run-level
+// custom XML element, a smart tag, a content control, the runs, then the
+// run-level markup (which always answers).
 class TEG_ContentRunContent : public TXPGBase {
  public:
   // AOrder: the order list of an enclosing change mark (not owned; nil
@@ -268,7 +366,12 @@ class TEG_ContentRunContent : public TXPGBase {
   TCT_R* AddRun();
   // Returns the content control, creating it when missing.
   TCT_SdtRun* Create_Sdt();
+  // Each returns the child, creating it when missing.
+  TCT_CustomXmlRun* Create_CustomXml();
+  TCT_SmartTagRun* Create_SmartTag();
 
+  std::unique_ptr<TCT_CustomXmlRun> FCustomXml;
+  std::unique_ptr<TCT_SmartTagRun> FSmartTag;
   std::unique_ptr<TCT_RXpgList> FRuns;
   std::unique_ptr<TCT_SdtRun> FSdt;
   std::unique_ptr<TEG_RunLevelElts> FEG_RunLevelElts;
@@ -276,7 +379,9 @@ class TEG_ContentRunContent : public TXPGBase {
 };
 
 // One piece of paragraph content: runs and run-level markup, a simple
-// field, a hyperlink, sub-document references.
+// field, a hyperlink, sub-document references, or an element kept verbatim
+// (an equation, an element of another namespace, a WordprocessingML
+// element no class types), written where it stood.
 class TEG_PContent : public TXPGBase {
  public:
   explicit TEG_PContent(TXPGDocBase* AOwner);
@@ -295,6 +400,7 @@ class TEG_PContent : public TXPGBase {
   std::unique_ptr<TCT_SimpleField> FFldSimple;
   std::unique_ptr<TCT_Hyperlink> FHyperlink;
   std::unique_ptr<TCT_RelXpgList> FSubDocXpgList;
+  std::unique_ptr<TXPGKeptNode> FKept;
 };
 
 // The content of a paragraph, a hyperlink or a simple field in document
@@ -314,10 +420,11 @@ class TEG_PContentList : public TObjectList<TEG_PContent> {
 };
 
 // Reads one element of paragraph content into AList on behalf of AHolder:
-// smart tags and run-level custom XML are unwrapped (their content is read
-// as AHolder's own, their properties are dropped); every other element
-// becomes a new item. Returns the object that reads the element.
+// every element becomes a new item. Returns the object that reads the
+// element.
 TXPGBase* ReadPContent(TEG_PContentList& AList, TXPGBase* AHolder, TXpgReadXML& AReader);
+// Keeps the element the reader is at verbatim as a new item of AList.
+TXPGBase* KeepPContent(TEG_PContentList& AList, TXpgReadXML& AReader);
 
 // ---- Change marks, simple fields, content controls ------------------------------------
 
@@ -364,12 +471,16 @@ class TCT_RunTrackChangeXpgList : public TXPGBaseObjectList {
 // Element fldSimple: the instruction (always written), the lock and dirty
 // flags, fldData, and the field result as paragraph content in document
 // order.
-class TCT_SimpleField : public TXPGBase {
+class TCT_SimpleField : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_SimpleField(TXPGDocBase* AOwner);
   ~TCT_SimpleField() override;
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // An element of another namespace (or one no class types): kept as a
+  // content item of its own, in document order.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter);
@@ -387,12 +498,16 @@ class TCT_SimpleField : public TXPGBase {
 
 // Element sdtContent of a run-level content control: paragraph content in
 // document order.
-class TCT_SdtContentRun : public TXPGBase {
+class TCT_SdtContentRun : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_SdtContentRun(TXPGDocBase* AOwner);
   ~TCT_SdtContentRun() override;
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // An element of another namespace (or one no class types): kept as a
+  // content item of its own, in document order.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
   void Clear();
@@ -419,6 +534,59 @@ class TCT_SdtRun : public TXPGBase {
   std::unique_ptr<TCT_SdtPr> FSdtPr;
   std::unique_ptr<TCT_SdtEndPr> FSdtEndPr;
   std::unique_ptr<TCT_SdtContentRun> FSdtContent;
+};
+
+// Element smartTag (paragraph content): uri and element (always written),
+// the smart tag's properties, then its content in document order (one
+// TEG_PContent per child element, as in a paragraph).
+class TCT_SmartTagRun : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TCT_SmartTagRun(TXPGDocBase* AOwner);
+  ~TCT_SmartTagRun() override;
+  // 1 for the required element plus properties and content.
+  int32_t CheckAssigned() override;
+  // smartTagPr is its own child; every other element a content item.
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // uri and element; other attributes are reported.
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  // An element of another namespace: kept as a content item.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  // smartTagPr (when assigned), then the content.
+  void Write(TXpgWriteXML& AWriter);
+  // uri when not empty, element always.
+  void WriteAttributes(TXpgWriteXML& AWriter);
+  // Frees the properties and empties the content; keeps both strings.
+  void Clear();
+  // Creates a new properties child; to be called while it is missing.
+  TCT_SmartTagPr* Create_SmartTagPr();
+
+  std::u16string FUri;
+  std::u16string FElement;
+  std::unique_ptr<TCT_SmartTagPr> FSmartTagPr;
+  std::unique_ptr<TEG_PContentList> FEG_PContents;
+};
+
+// Element customXml at run level (paragraph content): uri and element
+// (always written), customXmlPr, then its content in document order.
+class TCT_CustomXmlRun : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TCT_CustomXmlRun(TXPGDocBase* AOwner);
+  ~TCT_CustomXmlRun() override;
+  int32_t CheckAssigned() override;
+  // customXmlPr is its own child; every other element a content item.
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter);
+  void Clear();
+  // Creates a new properties child; to be called while it is missing.
+  TCT_CustomXmlPr* Create_CustomXmlPr();
+
+  std::u16string FUri;
+  std::u16string FElement;
+  std::unique_ptr<TCT_CustomXmlPr> FCustomXmlPr;
+  std::unique_ptr<TEG_PContentList> FEG_PContents;
 };
 
 // ---- Ruby -----------------------------------------------------------------------------
@@ -507,6 +675,9 @@ class TCT_BlockContent : public TXPGBase {
   std::unique_ptr<TCT_P> FP;
   std::unique_ptr<TCT_Tbl> FTbl;
   std::unique_ptr<TEG_RunLevelElts> FEG_RunLevelElts;
+  // An element kept verbatim (w:altChunk, elements of other namespaces,
+  // WordprocessingML no class types), written where it stood.
+  std::unique_ptr<TXPGKeptNode> FKept;
 };
 
 // Block content in document order: one item per element read.
@@ -521,20 +692,34 @@ class TCT_BlockContents : public TXPGBaseObjectList {
   void Write(TXpgWriteXML& AWriter);
   // Appends a new item for the element and hands the element to it.
   TXPGBase* ReadItem(TXpgReadXML& AReader);
+  // Appends a new item that keeps the element verbatim.
+  TXPGBase* KeepItem(TXpgReadXML& AReader);
+};
+
+// The block content of a block-level customXml and of a block-level
+// sdtContent: custom XML, content controls, paragraphs, tables and the
+// markup between them, one item per element in document order (so a
+// paragraph, a table and a paragraph are written in that order).
+class TEG_ContentBlockContent : public TCT_BlockContents {
+ public:
+  using TCT_BlockContents::TCT_BlockContents;
 };
 
 // Element sdtContent of a block-level content control: block content in
 // document order.
-class TCT_SdtContentBlock : public TXPGBase {
+class TCT_SdtContentBlock : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_SdtContentBlock(TXPGDocBase* AOwner);
   ~TCT_SdtContentBlock() override;
+  // An element of another namespace (or one no class types): kept as a
+  // content item of its own, in document order.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
 
-  std::unique_ptr<TCT_BlockContents> FBlockContents;
+  std::unique_ptr<TEG_ContentBlockContent> FBlockContents;
 };
 
 // Element sdt at block level: its properties, its content read through the
@@ -560,10 +745,13 @@ class TCT_SdtBlock : public TXPGBase {
 // Element customXml at block level: uri and element, its properties, and its
 // content through the ordered block container. Its attributes are written
 // with it (the element name is what the markup stands for).
-class TCT_CustomXmlBlock : public TXPGBase {
+class TCT_CustomXmlBlock : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_CustomXmlBlock(TXPGDocBase* AOwner);
   ~TCT_CustomXmlBlock() override;
+  // An element of another namespace (or one no class types): kept as a
+  // content item of its own, in document order.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -573,16 +761,24 @@ class TCT_CustomXmlBlock : public TXPGBase {
   std::u16string FUri;
   std::u16string FElement;
   std::unique_ptr<TCT_CustomXmlPr> FCustomXmlPr;
-  std::unique_ptr<TCT_BlockContents> FBlockContents;
+  std::unique_ptr<TEG_ContentBlockContent> FBlockContents;
 };
 
 // ---- Tables ---------------------------------------------------------------------------
 
+class TCT_SdtCell;
+class TCT_CustomXmlCell;
+class TCT_SdtRow;
+class TCT_CustomXmlRow;
+
 // Element tc: its properties, its block content in document order.
-class TCT_Tc : public TXPGBase {
+class TCT_Tc : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Tc(TXPGDocBase* AOwner);
   ~TCT_Tc() override;
+  // An element of another namespace (or one no class types): kept as a
+  // content item of its own, in document order.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
   // A cell counts 1 whatever it holds (an empty cell is written).
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
@@ -597,12 +793,59 @@ class TCT_Tc : public TXPGBase {
   std::unique_ptr<TCT_BlockContents> FBlockContents;
 };
 
+// One cell-level element of a row: a cell, a cell-level custom XML element
+// or content control, run-level markup between cells (bookmarks,
+// permissions ...), or an element kept verbatim. Exactly one is set.
+class TCT_CellContent : public TXPGBase {
+ public:
+  explicit TCT_CellContent(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
+  ~TCT_CellContent() override;
+  int32_t CheckAssigned() override;
+  // The element this item holds, with its tags.
+  void Write(TXpgWriteXML& AWriter);
+
+  std::unique_ptr<TCT_Tc> FTc;
+  std::unique_ptr<TCT_CustomXmlCell> FCustomXml;
+  std::unique_ptr<TCT_SdtCell> FSdt;
+  std::unique_ptr<TEG_RunLevelElts> FEG_RunLevelElts;
+  std::unique_ptr<TXPGKeptNode> FKept;
+};
+
+// The content of a row, of a cell-level customXml and of a cell-level
+// sdtContent: cells, cell-level custom XML and content controls, and the
+// markup between them, one item per element in document order (written in
+// that order). An element no class types is reported and kept in place.
+class TEG_ContentCellContent : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TEG_ContentCellContent(TXPGDocBase* AOwner);
+  ~TEG_ContentCellContent() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+  void Clear();
+  // Appends a new, empty item.
+  TCT_CellContent* Add();
+  // Each appends a new item holding a new element of its kind and returns
+  // the element. The DOCX writer adds a row's cells with AddTc.
+  TCT_Tc* AddTc();
+  TCT_SdtCell* AddSdt();
+  TCT_CustomXmlCell* AddCustomXml();
+  int32_t Count() const { return FItems->Count(); }
+  TCT_CellContent* GetItems(int32_t AIndex) const;
+  // The cells held directly (not inside a custom XML element or content
+  // control).
+  int32_t CellCount() const;
+
+  std::unique_ptr<TXPGBaseObjectList> FItems;  // of TCT_CellContent
+};
+
 // Element tr: the rsids (read, not written by the table), the property
-// exceptions and row properties, and its cells and the markup
-// between them in document order (items TCT_Tc or TEG_RunLevelElts). Cell
-// level content controls and custom XML are unwrapped: their cells are the
-// row's own.
-class TCT_Row : public TXPGBase {
+// exceptions and row properties, then its cell content in document order
+// (FEG_ContentCellContent: cells, cell-level content controls and custom
+// XML, markup between cells). The DOCX writer adds cells with AddTc.
+class TCT_Row : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Row(TXPGDocBase* AOwner);
   ~TCT_Row() override;
@@ -610,10 +853,13 @@ class TCT_Row : public TXPGBase {
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  // tblPrEx and trPr when present (also empty), then the cell content.
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
-  // Appends a new cell and returns it.
+  // Appends a new cell to the cell content and returns it.
   TCT_Tc* AddTc();
+  // The cells held directly by the row.
   int32_t CellCount() const;
   // Returns the row properties, creating them when missing.
   TCT_TrPr* Create_TrPr();
@@ -626,10 +872,68 @@ class TCT_Row : public TXPGBase {
   int32_t FRsidTr = XPGHexNotSet;
   std::unique_ptr<TCT_TblPrEx> FTblPrEx;
   std::unique_ptr<TCT_TrPr> FTrPr;
-  std::unique_ptr<TXPGBaseObjectList> FContent;  // TCT_Tc and TEG_RunLevelElts
+  std::unique_ptr<TEG_ContentCellContent> FEG_ContentCellContent;  // always present
 };
 
-// One row-level element of a table: a row or range markup.
+// Element sdtContent of a cell-level content control: cell content.
+class TCT_SdtContentCell : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TCT_SdtContentCell(TXPGDocBase* AOwner);
+  ~TCT_SdtContentCell() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+
+  std::unique_ptr<TEG_ContentCellContent> FEG_ContentCellContent;  // always present
+};
+
+// Element sdt around cells: its properties, end properties and content,
+// each written whenever it is there.
+class TCT_SdtCell : public TXPGBase {
+ public:
+  explicit TCT_SdtCell(TXPGDocBase* AOwner);
+  ~TCT_SdtCell() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+  // Each returns the child, creating it when missing.
+  TCT_SdtPr* Create_SdtPr();
+  TCT_SdtEndPr* Create_SdtEndPr();
+  TCT_SdtContentCell* Create_SdtContent();
+
+  std::unique_ptr<TCT_SdtPr> FSdtPr;
+  std::unique_ptr<TCT_SdtEndPr> FSdtEndPr;
+  std::unique_ptr<TCT_SdtContentCell> FSdtContent;
+};
+
+// Element customXml around cells: uri and element (always written),
+// customXmlPr, then cell content.
+class TCT_CustomXmlCell : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TCT_CustomXmlCell(TXPGDocBase* AOwner);
+  ~TCT_CustomXmlCell() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter);
+  // Creates a new properties child; to be called while it is missing.
+  TCT_CustomXmlPr* Create_CustomXmlPr();
+
+  std::u16string FUri;
+  std::u16string FElement;
+  std::unique_ptr<TCT_CustomXmlPr> FCustomXmlPr;
+  std::unique_ptr<TEG_ContentCellContent> FEG_ContentCellContent;  // always present
+};
+
+// One row-level element of a table: a row, a row-level content control or
+// custom XML element, range markup (bookmarks, comment and move ranges) or
+// other run-level markup between rows (permissions, proofing marks), or an
+// element kept verbatim. Exactly one is set.
 class TCT_RowContent : public TXPGBase {
  public:
   explicit TCT_RowContent(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
@@ -637,39 +941,123 @@ class TCT_RowContent : public TXPGBase {
   int32_t CheckAssigned() override;
   // Each creates the child of its kind; to be called while it is missing.
   TCT_Row* AddTr();
+  TCT_SdtRow* AddSdt();
+  TCT_CustomXmlRow* AddCustomXml();
   TEG_RangeMarkupElements* AddEG_RangeMarkupElements();
 
   std::unique_ptr<TEG_RangeMarkupElements> FEG_RangeMarkupElements;
   std::unique_ptr<TCT_Row> FTr;
+  std::unique_ptr<TCT_SdtRow> FSdt;
+  std::unique_ptr<TCT_CustomXmlRow> FCustomXml;
+  std::unique_ptr<TEG_RunLevelElts> FEG_RunLevelElts;
+  std::unique_ptr<TXPGKeptNode> FKept;
 };
 
-// The rows of a table and the markup between them, in document order.
+// The rows of a table (or of a row-level wrapper) and the markup between
+// them, in document order.
 class TCT_RowContentXpgList : public TXPGBaseObjectList {
  public:
   explicit TCT_RowContentXpgList(TXPGDocBase* AOwner) : TXPGBaseObjectList(AOwner) {}
   TCT_RowContent* Add();
   TCT_RowContent* GetItems(int32_t AIndex) const;
-  // Appends a new item holding a new row; returns the row.
+  // Each appends a new item holding a new element of its kind and returns
+  // the element.
   TCT_Row* AddTr();
-  // Appends a new item holding a new range-markup group; returns the group.
+  TCT_SdtRow* AddSdt();
+  TCT_CustomXmlRow* AddCustomXml();
   TEG_RangeMarkupElements* AddEG_RangeMarkupElements();
   int32_t CheckAssigned();
-  // Rows as tr (their attributes not written), markup as itself.
+  // Each item in order: rows as tr (their attributes not written), content
+  // controls as sdt, custom XML with its attributes, markup as itself.
   void Write(TXpgWriteXML& AWriter);
+  // Reads one row-level element into a new item: tr, sdt, customXml, range
+  // and run-level markup; any other element is reported and kept.
+  TXPGBase* ReadItem(TXpgReadXML& AReader);
+  // Appends a new item keeping the element verbatim.
+  TXPGBase* KeepItem(TXpgReadXML& AReader);
 };
 
-// Element tbl: properties and grid, then its rows and the
-// range markup between them in document order. Row-level content controls
-// and custom XML are unwrapped (their rows are the table's own); an element
-// nothing here knows is reported and its content read into the table.
-class TCT_Tbl : public TXPGBase {
+// The content of a row-level customXml and of a row-level sdtContent:
+// rows, row-level wrappers and the markup between them, in document order.
+class TEG_ContentRowContent : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TEG_ContentRowContent(TXPGDocBase* AOwner);
+  ~TEG_ContentRowContent() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+
+  std::unique_ptr<TCT_RowContentXpgList> FRows;  // always present
+};
+
+// Element sdtContent of a row-level content control: row content.
+class TCT_SdtContentRow : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TCT_SdtContentRow(TXPGDocBase* AOwner);
+  ~TCT_SdtContentRow() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+
+  std::unique_ptr<TEG_ContentRowContent> FEG_ContentRowContent;  // always present
+};
+
+// Element sdt around rows: its properties, end properties and content,
+// each written whenever it is there.
+class TCT_SdtRow : public TXPGBase {
+ public:
+  explicit TCT_SdtRow(TXPGDocBase* AOwner);
+  ~TCT_SdtRow() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
+  // Each returns the child, creating it when missing.
+  TCT_SdtPr* Create_SdtPr();
+  TCT_SdtEndPr* Create_SdtEndPr();
+  TCT_SdtContentRow* Create_SdtContent();
+
+  std::unique_ptr<TCT_SdtPr> FSdtPr;
+  std::unique_ptr<TCT_SdtEndPr> FSdtEndPr;
+  std::unique_ptr<TCT_SdtContentRow> FSdtContent;
+};
+
+// Element customXml around rows: uri and element (always written),
+// customXmlPr, then row content.
+class TCT_CustomXmlRow : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TCT_CustomXmlRow(TXPGDocBase* AOwner);
+  ~TCT_CustomXmlRow() override;
+  int32_t CheckAssigned() override;
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  void WriteAttributes(TXpgWriteXML& AWriter);
+  // Creates a new properties child; to be called while it is missing.
+  TCT_CustomXmlPr* Create_CustomXmlPr();
+
+  std::u16string FUri;
+  std::u16string FElement;
+  std::unique_ptr<TCT_CustomXmlPr> FCustomXmlPr;
+  std::unique_ptr<TEG_ContentRowContent> FEG_ContentRowContent;  // always present
+};
+
+// Element tbl: properties and grid, then its rows, row-level content
+// controls and custom XML and the markup between them in document order.
+// An element nothing here knows is reported and kept in place.
+class TCT_Tbl : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Tbl(TXPGDocBase* AOwner);
   ~TCT_Tbl() override;
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
-  // tblPr and tblGrid when present, then the rows; the table's own run-level
-  // group (a permEnd read directly inside the table) is not written.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  // tblPr and tblGrid when present, then the rows.
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
   // Frees properties and grid and empties the rows.
@@ -677,6 +1065,8 @@ class TCT_Tbl : public TXPGBase {
   // Each returns the child, creating it when missing.
   TCT_TblPrBase* Create_TblPr();
   TCT_TblGridBase* Create_TblGrid();
+  // The table's own run-level group (nothing reads into it any more: a
+  // permEnd between rows is an item of FRows, written where it stands).
   TEG_RunLevelElts* AddEG_RunLevelElts();
 
   std::unique_ptr<TCT_TblPrBase> FTblPr;
@@ -685,14 +1075,27 @@ class TCT_Tbl : public TXPGBase {
   std::unique_ptr<TEG_RunLevelElts> FEG_RunLevelElts;
 };
 
+// Owning list of tables (each written as tbl).
+class TCT_TblXpgList : public TXPGBaseObjectList {
+ public:
+  explicit TCT_TblXpgList(TXPGDocBase* AOwner) : TXPGBaseObjectList(AOwner) {}
+  TCT_Tbl* Add();
+  TCT_Tbl* GetItems(int32_t AIndex) const;
+  int32_t CheckAssigned();
+  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+};
+
 // ---- Document parts ---------------------------------------------------------------------
 
 // Element body, and the content of a header, footer, note or comment: the
 // block content in document order, then the section properties.
-class TCT_Body : public TXPGBase {
+class TCT_Body : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Body(TXPGDocBase* AOwner);
   ~TCT_Body() override;
+  // An element of another namespace (or one no class types): kept as a
+  // content item of its own, in document order.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void Write(TXpgWriteXML& AWriter);
@@ -708,15 +1111,23 @@ class TCT_Body : public TXPGBase {
 
 // Element document, and the content of hdr and ftr (whose block content
 // reaches the body directly).
-class TCT_Document : public TXPGBase {
+class TCT_Document : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Document(TXPGDocBase* AOwner) : TXPGBase(AOwner) { FElementCount = 1; }
   ~TCT_Document() override;
+  // w:background (which no class types) and elements of other namespaces
+  // directly in document are kept and written before body; any other
+  // element goes to the body's content.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
   int32_t CheckAssigned() override;
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   void Write(TXpgWriteXML& AWriter);
   void WriteAttributes(TXpgWriteXML& AWriter) { (void)AWriter; }
-  void Clear() { FAssigneds = {}; FBody.reset(); }
+  void Clear() {
+    FAssigneds = {};
+    FBody.reset();
+    ClearForeign();
+  }
   // Returns the body, creating it when missing.
   TCT_Body* Create_Body();
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,7 +117,84 @@ class TCT_EmptyXpgList : public TXPGBaseObjectList {
   void CopyTo(TCT_EmptyXpgList* AItem) { (void)AItem; }
 };
 
+// ---- Namespaces ------------------------------------------------------------------
+
+// The WordprocessingML main namespace, transitional and strict: only
+// elements in one of them are taken for the classes' names.
+inline constexpr std::u16string_view kXPGWordNamespace =
+    u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::u16string_view kXPGWordNamespaceStrict = u"http://purl.oclc.org/ooxml/wordprocessingml/main";
+inline constexpr std::u16string_view kXPGMarkupCompatibility =
+    u"http://schemas.openxmlformats.org/markup-compatibility/2006";
+bool XPGIsWordNamespace(std::u16string_view AUri);
+
+// Namespace bindings as (prefix, URI); the prefix "" stands for the default
+// namespace.
+using TXPGBindings = std::vector<std::pair<std::u16string, std::u16string>>;
+
 // ---- Content kept verbatim --------------------------------------------------------
+
+// One element kept verbatim: its qualified name and attributes exactly as
+// written (namespace declarations included), the text after its start tag
+// (line breaks and indentation between elements are not kept as text) and
+// its child elements, kept the same way. A top node also knows the
+// namespace bindings its ancestors gave it, and writes the declarations of
+// those it uses, so it stays namespace-well-formed wherever it is written.
+class TXPGKeptNode : public TXPGBase {
+ public:
+  TXPGKeptNode() = default;
+  // A node for the element the reader is at. With the unit's part reader
+  // (TXPGReader below) the name is the one written, the attributes are the
+  // tag's own (prefixes kept) and, when AKeepRegion is set, everything
+  // inside the element is read with prefixes kept and reaches this node.
+  static std::unique_ptr<TXPGKeptNode> FromReader(TXpgReadXML& AReader, bool AKeepRegion);
+
+  int32_t CheckAssigned() override;
+  // A child kept the same way (the reader keeps prefixes inside a node).
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // Attributes were taken with the name (FromReader); nothing to do.
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override { (void)AAttributes; }
+  // The element itself, names as written, with the declarations of the
+  // bindings in FBindings that it or its descendants use.
+  void Write(TXpgWriteXML& AWriter) const;
+  TXPGKeptNode* AddChild(std::unique_ptr<TXPGKeptNode> AChild);
+  // Qualified name of the first element (this node or a descendant, depth
+  // first) whose local name is ALocal; nullptr when none.
+  const TXPGKeptNode* Find(std::u16string_view ALocal) const;
+  // The value of the attribute with the qualified name AName; "" when none.
+  std::u16string AttributeValue(std::u16string_view AName) const;
+
+  std::u16string FName;
+  std::u16string FText;
+  TXPGBindings FAttributes;  // (qualified name, value) in order
+  std::vector<std::unique_ptr<TXPGKeptNode>> FChildren;
+  TXPGBindings FBindings;  // top node: bindings declared by its ancestors
+};
+
+// Mixin of the classes that keep, in place, the child elements they have
+// no class for: elements of other namespaces (w14:shadow in rPr, w15 in
+// sdtPr ...) and WordprocessingML elements no class types. The part reader
+// hands such an element to KeepForeign of the object that holds it; what is
+// kept is written after the typed children (hand-written holders write it
+// where it stood).
+class TXPGForeignHolder {
+ public:
+  virtual ~TXPGForeignHolder();
+  // Keeps the element the reader is at (with everything inside it) and
+  // returns the object that reads it.
+  virtual TXPGBase* KeepForeign(TXpgReadXML& AReader);
+  int32_t CheckForeign();
+  void WriteForeign(TXpgWriteXML& AWriter) const;
+  void ClearForeign() { FForeign.clear(); }
+
+  std::vector<std::unique_ptr<TXPGKeptNode>> FForeign;
+};
+
+// Hands the element the reader is at to AHolder's KeepForeign when AHolder
+// keeps foreign elements; otherwise reports it as unknown through AOwner
+// and returns AHolder itself (the Parts' handling of an unknown element).
+TXPGBase* XPGKeepOrReport(TXPGBase* AHolder, TXPGDocBase* AOwner, TXpgReadXML& AReader);
+
 
 // Keeps the child elements of an element verbatim, prefixes included: while
 // a child of this object is read the part reader's prefix dropping is
@@ -190,13 +268,23 @@ class TXPSAlternateContent : public TXPGBase {
   int32_t FLevel = 0;  // 0: the AlternateContent tag, 1: its children ...
 };
 
-// The WordprocessingML part reader. Unless FIncludeNamespace is set (the
-// VML holders switch it on around their content) it drops the prefix of
-// every element and attribute name before the schema objects see them;
-// namespace declarations are removed first, so "xmlns:w" never turns into
-// an attribute "w". mc:AlternateContent is routed through
-// TXPSAlternateContent. BeforeTag of the current object is called before
-// every start tag.
+// The WordprocessingML part reader. Elements are taken by namespace and
+// local name: the reader follows the namespace declarations in scope, and
+// an element in the WordprocessingML main namespace (transitional or
+// strict; an element in no namespace counts as one too) reaches the
+// schema objects by its local name, its attributes without prefixes (the
+// WordprocessingML and relationship attributes; attributes of other
+// namespaces on WordprocessingML elements are dropped, and namespace
+// declarations never become attributes). An element of another namespace
+// where WordprocessingML is read (w14:shadow in rPr, m:oMath in a
+// paragraph) is never taken for a WordprocessingML name: the holder keeps
+// it verbatim when it can (TXPGForeignHolder), otherwise it is reported and
+// skipped with its content. Inside w:drawing the DrawingML classes read by
+// local names as before; while FIncludeNamespace is set (the VML holders
+// switch it on around their content) and inside kept elements, names keep
+// their prefixes. mc:AlternateContent is routed through
+// TXPSAlternateContent; in a run it is also kept verbatim (TCT_R).
+// BeforeTag of the current object is called before every start tag.
 // The tokenizer's own records of the tag are left as written: while a tag is
 // handed out (HandleElement of the holder, and AssignAttributes of the new
 // object through a holder that remembered the reader) FindAttribute(
@@ -214,19 +302,78 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   ~TXPGReader() override;
 
   void BeginTag() override;
+  void EndTag() override;
+
+  // Inside BeginTag: the current element's name as written (with its
+  // prefix, also after the prefix was dropped for the schema objects).
+  std::u16string WrittenQName() const;
+  // Inside BeginTag: the namespace URI of the current element.
+  const std::u16string& ElementNamespace() const { return FElementUri; }
+  // The bindings declared by the open elements below the document element
+  // and above the current one (the innermost per prefix): what a copy of
+  // the current element needs besides the document element's.
+  TXPGBindings OuterBindings() const;
+  // The current element and everything inside it are read with prefixes
+  // kept and without routing (a kept element reads its own content).
+  void BeginKeptRegion();
+  // Copies the current element and everything inside it into ATop (filled
+  // now with the element itself) as the reader meets them, whatever the
+  // schema objects make of them.
+  void StartCapture(TXPGKeptNode& ATop);
+  // The first binding met for each prefix anywhere in the part, in the
+  // order met: where the writer finds the URI of a prefix kept content uses.
+  const TXPGBindings& SeenBindings() const { return FSeen; }
 
  protected:
   TXPGBase* BeginAlternateContent(TXPGBase* ACurrent) override;
   void EndElement(size_t ADepth) override;
 
  private:
-  // FAttrList without namespace declarations and with local names only.
-  void DropAttributePrefixes();
+  // FAttrList without namespace declarations and with local names only;
+  // AWordOnly: attributes of namespaces other than WordprocessingML and
+  // relationships are left out.
+  void DropAttributePrefixes(bool AWordOnly);
+  // The URI bound to APrefix ("" the default namespace); "" when none.
+  const std::u16string& Resolve(std::u16string_view APrefix) const;
+  // Reads a foreign element: kept by its holder or reported and skipped.
+  void BeginForeign();
   struct TOpen {
     std::unique_ptr<TXPSAlternateContent> Router;
     size_t Depth;  // reader stack height while the element is open
+    TXPGBase* Run = nullptr;  // the run that keeps the element verbatim
   };
   std::vector<TOpen> FAlternateContent;
+  struct TScope {
+    std::u16string Prefix;
+    std::u16string Uri;
+    int32_t Depth;
+  };
+  std::vector<TScope> FScopes;
+  // Per open element: how its children are read (see the .cpp).
+  std::vector<uint8_t> FContexts;
+  std::u16string FWrittenPrefix;  // of the current tag
+  std::u16string FElementUri;     // of the current tag
+  int32_t FKeptDepth = 0;         // > 0: the element at that depth is kept
+  bool FRouteAlternateContent = false;
+  struct TCapture {
+    std::vector<TXPGKeptNode*> Open;
+    int32_t Depth;
+  };
+  std::vector<TCapture> FCaptures;
+  TXPGBindings FSeen;
+  std::unique_ptr<TXPGBase> FForeignProxy;
 };
+
+// ---- Writing a part --------------------------------------------------------------
+
+// Writes a part through AWriter into AStream: the declaration, then what
+// AWrite writes, with the document element's namespace declarations made
+// complete: every prefix used in the writing gets a declaration on the
+// document element (the standard URI of the prefixes the classes write:
+// w, r, wp, a, pic, v, o, w10 ...; for others the binding of ASeen), and a
+// declaration of w or r to a URI the classes do not write under is
+// replaced. AWriter's prefix is "w" while AWrite runs.
+void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& ASeen,
+                  const std::function<void(TXpgWriteXML&)>& AWrite);
 
 }  // namespace xpgQELDOCX

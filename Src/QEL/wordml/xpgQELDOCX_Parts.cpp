@@ -64,6 +64,7 @@ void TCT_Num::Write(TXpgWriteXML& AWriter) {
   else
     AWriter.SimpleTag(u"abstractNumId");
   if (FLvlOverrideXpgList) FLvlOverrideXpgList->Write(AWriter, u"lvlOverride");
+  WriteForeign(AWriter);
 }
 
 TST_Jc TCT_Lvl::GetJcOrDefault() const {
@@ -173,17 +174,16 @@ void TXPGPartDocument<TRoot>::LoadFromFile(const std::u16string& AFilename) {
 template <typename TRoot>
 void TXPGPartDocument<TRoot>::SaveToStream(TStream& AStream, const std::type_info& AClassToWrite) {
   FRoot->FCurrWriteClass = &AClassToWrite;
-  FWriter->SaveToStream(AStream);
-  FRoot->CheckAssigned();
-  FRoot->Write(*FWriter);
+  XPGWritePart(AStream, *FWriter, FReader->SeenBindings(), [this](TXpgWriteXML& AWriter) {
+    FRoot->CheckAssigned();
+    FRoot->Write(AWriter);
+  });
 }
 
 template <typename TRoot>
 void TXPGPartDocument<TRoot>::SaveToFile(const std::u16string& AFilename, const std::type_info& AClassToWrite) {
-  FRoot->FCurrWriteClass = &AClassToWrite;
-  FWriter->SaveToFile(AFilename);
-  FRoot->CheckAssigned();
-  FRoot->Write(*FWriter);
+  TFileStream file(AFilename, fmCreate);
+  SaveToStream(file, AClassToWrite);
 }
 
 template class TXPGPartRoot<TCT_Styles>;

@@ -115,6 +115,8 @@ int32_t TCT_TextBox::CheckAssigned() {
   return 1;
 }
 
+TXPGBase* TCT_TextBox::KeepForeign(TXpgReadXML& AReader) { return FBlockContents->KeepItem(AReader); }
+
 TXPGBase* TCT_TextBox::HandleElement(TXpgReadXML& AReader) {
   if (xpgQELCommon::XPGLocalName(AReader.QName()) == u"txbxContent") return this;
   return FBlockContents->ReadItem(AReader);
@@ -179,6 +181,12 @@ int32_t TVMLReader::CheckAssigned() {
 }
 
 TXPGBase* TVMLReader::HandleElement(TXpgReadXML& AReader) {
+  if (TXPGBase* child = TryElement(AReader)) return child;
+  xpgQELCommon::XPGReportUnknownElement(FOwner, AReader.QName());
+  return nullptr;  // skipped whole: its attributes and children are not the reader's
+}
+
+TXPGBase* TVMLReader::TryElement(TXpgReadXML& AReader) {
   const std::u16string name = AReader.QName();
   TXPGBase* child = nullptr;
   // Elements that stand directly inside pict as they are found there: the
@@ -245,11 +253,7 @@ TXPGBase* TVMLReader::HandleElement(TXpgReadXML& AReader) {
     child = FV_ShapeStdXpgList->Add(std::move(shape));
     FOrder.push_back(child);
   }
-  if (!child) {
-    xpgQELCommon::XPGReportUnknownElement(FOwner, name);
-    return this;
-  }
-  child->FAssigneds = {xaRead};
+  if (child) child->FAssigneds = {xaRead};
   return child;
 }
 

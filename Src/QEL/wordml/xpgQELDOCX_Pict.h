@@ -84,10 +84,12 @@ class TCT_VmlHandlesXpgList : public TXPGBaseObjectList {
 // order. The text box switches the reader's prefix keeping off before each
 // of its children and on again after each, so its content is read by local
 // names and the VML after it with prefixes.
-class TCT_TextBox : public xpgQELVML::TVmlTextBoxBase {
+class TCT_TextBox : public xpgQELVML::TVmlTextBoxBase, public TXPGForeignHolder {
  public:
   explicit TCT_TextBox(TXPGDocBase* AOwner);
   ~TCT_TextBox() override;
+  // An element of another namespace in the content: kept as a block item.
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
   // Runs the block content's check; always 1 (a text box is always written).
   int32_t CheckAssigned() override;
   // txbxContent: the text box itself; anything else a new block item.
@@ -134,6 +136,9 @@ class TVMLReader : public TXPGBase {
   int32_t CheckAssigned() override;
   // An element it does not know is reported and answered by the reader.
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // The object that reads the element the reader is at; nullptr (nothing
+  // reported) for an element the reader does not know.
+  TXPGBase* TryElement(TXpgReadXML& AReader);
   // The shape types, shapes and groups in the order read; the writer's
   // prefix must be empty.
   void Write(TXpgWriteXML& AWriter);

@@ -552,11 +552,18 @@ int64_t TXpgSimpleDOM::LoadFromString(const std::u16string& AStr) {
   Clear();
   const std::string bytes = Utf8Of(AStr);
   TReadOnlyMemoryStream s(bytes.data(), int64_t(bytes.size()));
+  // Text in hand is often a fragment of a larger document (the VML of a
+  // picture): its prefixes need no declarations.
   struct TFlag {
-    bool& F;
-    ~TFlag() { F = false; }
-  } flag{FIgnoreDeclaredEncoding};
+    TXpgSimpleDOM& D;
+    bool Check;
+    ~TFlag() {
+      D.FIgnoreDeclaredEncoding = false;
+      D.SetCheckNamespaces(Check);
+    }
+  } flag{*this, GetCheckNamespaces()};
   FIgnoreDeclaredEncoding = true;
+  SetCheckNamespaces(false);
   return LoadFromStream(s);
 }
 

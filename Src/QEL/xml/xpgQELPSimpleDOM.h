@@ -227,7 +227,8 @@ class TXpgSimpleDOM : public TXpgReadXML {
 
   int64_t LoadFromFile(const std::u16string& AFilename);
   // The text is Unicode already: it is read as UTF-8 whatever its
-  // declaration says.
+  // declaration says. It may be a fragment of a larger document: prefixes
+  // need no declaration (the tokenizer's namespace check is off for it).
   int64_t LoadFromString(const std::u16string& AStr);
   // Parses the leading bytes of ABuf (at most AMaxSize) that are LF, CR or
   // printable ASCII; returns their count.

@@ -18,28 +18,186 @@ inline bool IsWs(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r
 
 inline bool IsAsciiLetter(unsigned char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 
+// Byte classes of the scanner, one table lookup each.
+enum : uint8_t {
+  bcNameStart = 1,  // first byte of an XML name: letters, "_", ":", any non-ASCII byte
+  bcName = 2,       // a byte of an XML name after the first: the above, digits, "-", "."
+  bcValueStop = 4,  // in an attribute value: "<" and "&" need a look
+  bcTextStop = 8,   // in text: "&" and "]" need a look
+};
+struct TByteClasses {
+  uint8_t C[256] = {};
+  constexpr TByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+      const bool more = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+      C[c] = uint8_t((start ? bcNameStart : 0) | (more ? bcName : 0));
+    }
+    C[int('<')] |= bcValueStop;
+    C[int('&')] |= bcValueStop | bcTextStop;
+    C[int(']')] |= bcTextStop;
+  }
+};
+constexpr TByteClasses kByteClass;
+
 // First byte of an element name: XML allows letters, "_", ":" and any
 // non-ASCII character; HTML only letters.
 inline bool IsNameStart(unsigned char C, bool AHtml) {
   if (AHtml) return IsAsciiLetter(C);
-  return IsAsciiLetter(C) || C == '_' || C == ':' || C >= 0x80;
+  return kByteClass.C[C] & bcNameStart;
 }
 
 // A byte an XML name may hold after its first (non-ASCII bytes are taken
 // as name characters without looking closer).
-inline bool IsNameByte(unsigned char C) {
-  return IsNameStart(C, false) || (C >= '0' && C <= '9') || C == '-' || C == '.';
-}
+inline bool IsNameByte(unsigned char C) { return kByteClass.C[C] & bcName; }
 
 // True when [N0, N1) is an XML name (see IsNameStart, IsNameByte) whose
 // part after the last ":" is one too, so it stays a name when a consumer
 // drops the prefix.
 bool IsXmlName(const char* N0, const char* N1) {
   if (N0 >= N1 || !IsNameStart(uint8_t(*N0), false)) return false;
-  if (!std::all_of(N0 + 1, N1, [](char C) { return IsNameByte(uint8_t(C)); })) return false;
-  const char* colon = N1;
-  while (colon > N0 && colon[-1] != ':') --colon;
-  return colon == N0 || (colon < N1 && IsNameStart(uint8_t(*colon), false));
+  const char* lastColon = *N0 == ':' ? N0 : nullptr;
+  for (const char* p = N0 + 1; p < N1; ++p) {
+    if (!IsNameByte(uint8_t(*p))) return false;
+    if (*p == ':') lastColon = p;
+  }
+  return !lastColon || lastColon == N0 || (lastColon + 1 < N1 && IsNameStart(uint8_t(lastColon[1]), false));
+}
+
+// True when [N0, N1) is a qualified name: an XML name with at most one
+// ":", which stands between two non-empty parts.
+bool IsQName(const char* N0, const char* N1) {
+  if (N0 >= N1 || *N0 == ':' || !IsNameStart(uint8_t(*N0), false)) return false;
+  const char* colon = nullptr;
+  for (const char* p = N0 + 1; p < N1; ++p) {
+    if (!IsNameByte(uint8_t(*p))) return false;
+    if (*p == ':') {
+      if (colon) return false;
+      colon = p;
+    }
+  }
+  return !colon || (colon + 1 < N1 && IsNameStart(uint8_t(colon[1]), false));
+}
+
+// True for the code points XML 1.0 allows as characters.
+inline bool IsXmlCharCode(uint32_t V) {
+  return V == 0x9 || V == 0xA || V == 0xD || (V >= 0x20 && V <= 0xD7FF) || (V >= 0xE000 && V <= 0xFFFD) ||
+         (V >= 0x10000 && V <= 0x10FFFF);
+}
+
+// The first byte of [P, E) that is not part of an XML character in UTF-8:
+// a control character other than TAB, LF and CR, a byte that is not part
+// of well-formed UTF-8 (overlong forms and surrogates included), or the
+// start of U+FFFE or U+FFFF. nullptr when there is none. ACut tells that
+// the fault is a sequence cut off by the end of the bytes.
+const char* FirstBadXmlChar(const char* P, const char* E, bool& ACut) {
+  ACut = false;
+  while (P < E) {
+    if (E - P >= 8) {
+      // Eight bytes at once when none has its high bit set or is below
+      // 0x20 (a byte below 0x20 sets its high bit in the difference).
+      uint64_t w;
+      std::memcpy(&w, P, 8);
+      if (((w | (w - 0x2020202020202020ull)) & 0x8080808080808080ull) == 0) {
+        P += 8;
+        continue;
+      }
+    }
+    const uint8_t c = uint8_t(*P);
+    if (c < 0x80) {
+      if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) return P;
+      ++P;
+      continue;
+    }
+    ptrdiff_t n;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1Fu;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0Fu;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07u;
+    else return P;
+    for (ptrdiff_t k = 1; k < n; ++k) {
+      if (P + k >= E) {
+        ACut = true;
+        return P;
+      }
+      const uint8_t b = uint8_t(P[k]);
+      if ((b & 0xC0) != 0x80) return P;
+      cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)) return P;
+    if (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return P;
+    P += n;
+  }
+  return nullptr;
+}
+
+// True when S is a URI reference (RFC 3986) as namespace names must be:
+// an optional scheme, an authority after "//" (host, port of digits),
+// path, query and fragment of the characters each may hold, "%" only
+// before two hexadecimal digits. An IP-literal host ("[...]") is refused.
+bool IsUriReference(std::u16string_view S) {
+  auto alpha = [](char16_t C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); };
+  auto digit = [](char16_t C) { return C >= u'0' && C <= u'9'; };
+  auto hex = [&](char16_t C) { return digit(C) || (C >= u'a' && C <= u'f') || (C >= u'A' && C <= u'F'); };
+  // Characters of a part: unreserved, sub-delims and the extra ones given.
+  auto part = [&](size_t A, size_t B, const char* AExtra) {
+    for (size_t i = A; i < B; ++i) {
+      const char16_t c = S[i];
+      if (alpha(c) || digit(c)) continue;
+      if (c == u'%') {
+        if (i + 2 >= B || !hex(S[i + 1]) || !hex(S[i + 2])) return false;
+        i += 2;
+        continue;
+      }
+      if (c >= 0x80 || c == 0 || (!std::strchr("-._~!$&'()*+,;=", char(c)) && !std::strchr(AExtra, char(c))))
+        return false;
+    }
+    return true;
+  };
+  const size_t n = S.size();
+  const size_t hash = S.find(u'#');
+  const size_t end = hash == std::u16string_view::npos ? n : hash;
+  if (hash != std::u16string_view::npos && !part(hash + 1, n, ":@/?")) return false;
+  const size_t qm = S.substr(0, end).find(u'?');
+  const size_t pathEnd = qm == std::u16string_view::npos ? end : qm;
+  if (qm != std::u16string_view::npos && !part(qm + 1, end, ":@/?")) return false;
+  size_t p = 0;
+  // A scheme: the text before the first ":" when no "/" comes before it.
+  const size_t colon = S.substr(0, pathEnd).find(u':');
+  const size_t slash = S.substr(0, pathEnd).find(u'/');
+  if (colon != std::u16string_view::npos && (slash == std::u16string_view::npos || colon < slash)) {
+    if (colon == 0 || !alpha(S[0])) return false;
+    for (size_t i = 1; i < colon; ++i)
+      if (!alpha(S[i]) && !digit(S[i]) && S[i] != u'+' && S[i] != u'-' && S[i] != u'.') return false;
+    p = colon + 1;
+  }
+  if (pathEnd - p >= 2 && S[p] == u'/' && S[p + 1] == u'/') {
+    p += 2;
+    size_t authEnd = S.substr(0, pathEnd).find(u'/', p);
+    if (authEnd == std::u16string_view::npos) authEnd = pathEnd;
+    size_t host = p;
+    const size_t at = S.substr(0, authEnd).rfind(u'@');
+    if (at != std::u16string_view::npos && at >= p) {
+      if (!part(p, at, ":")) return false;
+      host = at + 1;
+    }
+    size_t hostEnd = authEnd;
+    const size_t portColon = S.substr(0, authEnd).find(u':', host);
+    if (portColon != std::u16string_view::npos) {
+      for (size_t i = portColon + 1; i < authEnd; ++i)
+        if (!digit(S[i])) return false;
+      hostEnd = portColon;
+    }
+    if (!part(host, hostEnd, "")) return false;
+    p = authEnd;
+  }
+  return part(p, pathEnd, ":@/");
+}
+
+// "0x1F" for a byte.
+std::u16string HexByte(uint8_t C) {
+  const char16_t* digits = u"0123456789ABCDEF";
+  return std::u16string(u"0x") + digits[C >> 4] + digits[C & 0xF];
 }
 
 char* FindStr(char* P, char* E, const char* ANeedle) {
@@ -183,86 +341,130 @@ std::u16string Utf8(std::string_view S) {
   return r;
 }
 
+// ASCII characters the writer can't copy as they are: in element text
+// (kTextSpecial) and in attribute values (kAttrSpecial) the ones it escapes
+// or drops; in markup (kMarkupSpecial) the ones it drops.
+struct TAsciiClass {
+  bool Text[128] = {};
+  bool Attr[128] = {};
+  bool Markup[128] = {};
+  constexpr TAsciiClass() {
+    for (int c = 0; c < 0x20; ++c) Text[c] = Attr[c] = Markup[c] = c != '\t' && c != '\n' && c != '\r';
+    for (char c : {'&', '<', '>', '"', '\'', '\r'}) Text[int(c)] = Attr[int(c)] = true;
+    Attr[int('\t')] = Attr[int('\n')] = true;
+  }
+};
+constexpr TAsciiClass kAscii;
+
+// Appends the run of plain ASCII characters of S starting at I (up to the
+// first one ASpecial marks, or the first non-ASCII one) and returns where
+// the run ends. The bulk of every text goes through here.
+inline size_t AppendAsciiRun(std::string& AOut, std::u16string_view S, size_t I, const bool (&ASpecial)[128]) {
+  const size_t n = S.size();
+  char buf[256];
+  while (I < n) {
+    size_t k = 0;
+    while (I < n && k < sizeof buf) {
+      const char16_t c = S[I];
+      if (c >= 0x80 || ASpecial[c]) break;
+      buf[k++] = char(c);
+      ++I;
+    }
+    AOut.append(buf, k);
+    if (k < sizeof buf) break;
+  }
+  return I;
+}
+
+// Appends the non-ASCII character at S[I] as UTF-8 and returns the index
+// after it: a lone surrogate becomes U+FFFD, U+FFFE and U+FFFF are dropped.
+inline size_t AppendNonAscii(std::string& AOut, std::u16string_view S, size_t I) {
+  const char16_t c = S[I];
+  uint32_t cp = c;
+  if (c >= 0xD800 && c <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
+    cp = 0x10000 + ((c - 0xD800u) << 10) + (S[I + 1] - 0xDC00u);
+    ++I;
+  } else if (c >= 0xD800 && c <= 0xDFFF) {
+    cp = 0xFFFD;
+  } else if (c == 0xFFFE || c == 0xFFFF) {
+    return I + 1;
+  }
+  AppendUtf8(AOut, cp);
+  return I + 1;
+}
+
 // Appends S as UTF-8, escaped for XML content (AAttr: an attribute value in
 // double quotes). Characters XML 1.0 does not allow are dropped (C0
 // controls, U+FFFE, U+FFFF) or replaced (a lone surrogate: U+FFFD).
 void AppendEscaped(std::string& AOut, std::u16string_view S, bool AAttr) {
-  AOut.reserve(AOut.size() + S.size() + 16);
+  const bool(&special)[128] = AAttr ? kAscii.Attr : kAscii.Text;
   const size_t n = S.size();
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  while (i < n) {
+    i = AppendAsciiRun(AOut, S, i, special);
+    if (i >= n) break;
     const char16_t c = S[i];
-    if (c < 0x80) {
-      switch (c) {
-        case u'&': AOut += "&amp;"; break;
-        case u'<': AOut += "&lt;"; break;
-        case u'>': AOut += "&gt;"; break;
-        case u'"': AOut += "&quot;"; break;
-        case u'\'': AOut += "&apos;"; break;
-        case u'\r': AOut += "&#13;"; break;
-        case u'\n':
-          if (AAttr) AOut += "&#10;";
-          else AOut.push_back('\n');
-          break;
-        case u'\t':
-          if (AAttr) AOut += "&#9;";
-          else AOut.push_back('\t');
-          break;
-        default:
-          if (c >= 0x20) AOut.push_back(char(c));
-          break;  // other C0 controls are not XML characters
-      }
+    if (c >= 0x80) {
+      i = AppendNonAscii(AOut, S, i);
       continue;
     }
-    uint32_t cp = c;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((c - 0xD800u) << 10) + (S[i + 1] - 0xDC00u);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      cp = 0xFFFD;
-    } else if (c == 0xFFFE || c == 0xFFFF) {
-      continue;
+    switch (c) {
+      case u'&': AOut += "&amp;"; break;
+      case u'<': AOut += "&lt;"; break;
+      case u'>': AOut += "&gt;"; break;
+      case u'"': AOut += "&quot;"; break;
+      case u'\'': AOut += "&apos;"; break;
+      case u'\r': AOut += "&#13;"; break;
+      case u'\n': AOut += "&#10;"; break;  // attribute values only
+      case u'\t': AOut += "&#9;"; break;   // attribute values only
+      default: break;                      // other C0 controls are not XML characters
     }
-    AppendUtf8(AOut, cp);
+    ++i;
   }
 }
 
 // Appends ready-made markup text as UTF-8, dropping what XML can't hold.
 void AppendMarkup(std::string& AOut, std::u16string_view S) {
   const size_t n = S.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t c = S[i];
-    if (c < 0x80) {
-      if (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') AOut.push_back(char(c));
-      continue;
-    }
-    uint32_t cp = c;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((c - 0xD800u) << 10) + (S[i + 1] - 0xDC00u);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      cp = 0xFFFD;
-    } else if (c == 0xFFFE || c == 0xFFFF) {
-      continue;
-    }
-    AppendUtf8(AOut, cp);
+  size_t i = 0;
+  while (i < n) {
+    i = AppendAsciiRun(AOut, S, i, kAscii.Markup);
+    if (i >= n) break;
+    if (S[i] >= 0x80) i = AppendNonAscii(AOut, S, i);
+    else ++i;  // a C0 control
   }
 }
 
-// Compares a raw byte range with a name given as UTF-16.
-bool RangeEquals(const TXpgXMLString& R, std::u16string_view S) {
-  bool ascii = true;
-  for (char16_t c : S)
-    if (c >= 0x80) {
-      ascii = false;
-      break;
-    }
-  if (ascii) {
-    if (R.Length() != S.size()) return false;
-    for (size_t i = 0; i < S.size(); ++i)
-      if (uint8_t(R.pStart[i]) != S[i]) return false;
-    return true;
+// Appends a name (markup): the ASCII names of nearly every tag in one
+// loop, anything else through AppendMarkup.
+inline void AppendName(std::string& AOut, std::u16string_view S) {
+  const size_t n = S.size();
+  const size_t old = AOut.size();
+  AOut.resize(old + n);
+  char* d = AOut.data() + old;
+  size_t i = 0;
+  for (; i < n; ++i) {
+    const char16_t c = S[i];
+    if (c >= 0x80 || c < 0x20) break;
+    d[i] = char(c);
   }
-  return R.View() == Utf16ToUtf8(S);
+  if (i == n) return;
+  AOut.resize(old + i);
+  AppendMarkup(AOut, S.substr(i));
+}
+
+// Compares a raw byte range with a name given as UTF-16.
+// Readers dispatch through long chains of such comparisons, so a mismatch
+// must cost little: up to the first non-ASCII character of S the UTF-8
+// form of S is S itself, and a differing byte there settles it.
+bool RangeEquals(const TXpgXMLString& R, std::u16string_view S) {
+  const size_t n = R.Length();
+  for (size_t i = 0; i < S.size(); ++i) {
+    const char16_t c = S[i];
+    if (c >= 0x80) return R.View() == Utf16ToUtf8(S);
+    if (i >= n || uint8_t(R.pStart[i]) != c) return false;
+  }
+  return n == S.size();
 }
 
 }  // namespace
@@ -281,7 +483,9 @@ std::u16string ZoCodepageCvtText(int32_t ACodePage, std::string_view AText) {
 
 // ---- Scanner -----------------------------------------------------------------------
 
-// The tokenizing loop over the reader's buffer. Every scan is bounded by E.
+// The tokenizing loop over the reader's buffer. Every scan is bounded by
+// FEnd. XML mode checks well-formedness as it goes and raises at the first
+// fault; HTML mode takes what it can.
 class TXpgXmlScanner {
  public:
   TXpgXmlScanner(TXpgReadXML& AReader, char* B, char* E, bool AHtml)
@@ -294,16 +498,37 @@ class TXpgXmlScanner {
   char* MarkupDecl(char* P);
   char* Doctype(char* P);
   char* Instruction(char* P);
+  // HTML tags.
   char* StartTag(char* P);
   char* EndTagAt(char* P);
-  // Scans attributes from P up to ">" (or to ALimit for instructions).
-  // Returns the position of ">" (tags) or ALimit; nullptr when the text
-  // ends first.
+  // Scans HTML attributes (or an instruction's pseudo-attributes) from P up
+  // to ">" (or to ALimit for instructions). Returns the position of ">"
+  // (tags) or ALimit; nullptr when the text ends first.
   char* Attributes(char* P, char* ALimit, bool AInstruction, bool& AEmpty);
+  // XML tags.
+  char* XmlStartTag(char* P);
+  char* XmlEndTag(char* P);
+  // Scans the attributes of an XML start tag from P; returns the position
+  // of ">". Raises on anything that is not name="value" or name='value'
+  // separated by blanks.
+  char* XmlAttributes(char* P, bool& AEmpty);
+  void CheckDuplicateAttributes();
+  // Namespace declarations of the tag just read (FAttributes), and the
+  // check that every prefix of the tag is declared.
+  void BindNamespaces(char* ATag);
   void Record(char* N0, char* N1, char* V0, char* V1);
   // Text after position P: sets FText/FHasText; returns where it ends.
   char* TextAfter(char* P);
   void SetName(char* N0, char* N1);
+  // XML: the bytes between two constructs. Outside the document element
+  // only blanks; inside, character data: every "&" starts a reference and
+  // "]]>" does not occur.
+  void CheckCharData(char* P, char* E);
+  // Every "&" in [P, E) starts an entity or character reference (a
+  // character reference names an XML character); in attribute values
+  // (AAttr) "<" does not occur either.
+  void CheckReferences(char* P, char* E, bool AAttr);
+  [[noreturn]] void Fail(const char* AAt, const std::u16string& AWhat);
   void Truncated() {
     if (!FHtml) RaiseEof();
   }
@@ -314,19 +539,29 @@ class TXpgXmlScanner {
   bool FHtml;
 };
 
+void TXpgXmlScanner::Fail(const char* AAt, const std::u16string& AWhat) {
+  R.FConstructStart = AAt;
+  const int32_t row = R.Row();
+  throw QELException(u"Syntax error in XML: " + AWhat + u" (row " + XmlIntToStr(row) + u")");
+}
+
 void TXpgXmlScanner::Run() {
   char* p = FBegin;
   bool seenMarkup = false;
   while (p < FEnd && !R.FAborted) {
     char* lt = FindChar(p, FEnd, '<');
-    if (!lt) {
-      if (!seenMarkup && !FHtml) {
+    if (!FHtml) {
+      if (!lt && !seenMarkup) {
         // A text without any markup is no XML at all (blank text is).
         for (char* q = p; q < FEnd; ++q)
           if (!IsWs(*q)) throw QELException(u"Syntax error in XML: can not find \"<\"");
+        break;
       }
-      break;
+      // Text that runs to the end inside an element is cut off: the check
+      // below the loop says so.
+      if (lt || R.FDepth == 0) CheckCharData(p, lt ? lt : FEnd);
     }
+    if (!lt) break;
     seenMarkup = true;
     R.FConstructStart = lt;
     if (lt + 1 >= FEnd) {
@@ -336,17 +571,67 @@ void TXpgXmlScanner::Run() {
     switch (lt[1]) {
       case '!': p = MarkupDecl(lt); break;
       case '?': p = Instruction(lt); break;
-      case '/': p = EndTagAt(lt); break;
+      case '/': p = FHtml ? EndTagAt(lt) : XmlEndTag(lt); break;
       default:
-        if (IsNameStart(uint8_t(lt[1]), FHtml)) p = StartTag(lt);
-        else {
-          if (!FHtml) R.Warning(u"Invalid character after \"<\"");
-          p = lt + 1;
-        }
+        if (IsNameStart(uint8_t(lt[1]), FHtml)) p = FHtml ? StartTag(lt) : XmlStartTag(lt);
+        else if (!FHtml) Fail(lt, u"invalid character after \"<\"");
+        else p = lt + 1;
         break;
     }
   }
-  if (!R.FAborted && !FHtml && R.FDepth > 0) RaiseEof();
+  // A document ends with its elements closed, and has one (blank text
+  // aside, which reads as nothing).
+  if (!R.FAborted && !FHtml && (R.FDepth > 0 || (seenMarkup && !R.FRootSeen))) RaiseEof();
+}
+
+void TXpgXmlScanner::CheckCharData(char* P, char* E) {
+  if (P >= E) return;
+  if (R.FDepth == 0) {
+    for (char* q = P; q < E; ++q)
+      if (!IsWs(*q)) Fail(q, u"text outside the document element");
+    return;
+  }
+  CheckReferences(P, E, false);
+}
+
+void TXpgXmlScanner::CheckReferences(char* P, char* E, bool AAttr) {
+  // One pass over the bytes: in values "<" and "&", in text "&" and "]"
+  // need a closer look.
+  const uint8_t stop = AAttr ? bcValueStop : bcTextStop;
+  for (char* a = P; a < E; ++a) {
+    if (!(kByteClass.C[uint8_t(*a)] & stop)) continue;
+    if (*a == '<') Fail(a, u"\"<\" in an attribute value");
+    if (*a == ']') {
+      if (StartsWith(a, E, "]]>")) Fail(a, u"\"]]>\" in text");
+      continue;
+    }
+    char* q = a + 1;
+    bool ok = false;
+    if (q < E && *q == '#') {
+      ++q;
+      const bool hex = q < E && *q == 'x';
+      if (hex) ++q;
+      uint32_t v = 0;
+      char* d0 = q;
+      while (q < E) {
+        const char c = *q;
+        uint32_t digit;
+        if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
+        else if (hex && c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
+        else break;
+        v = std::min<uint32_t>(v * (hex ? 16 : 10) + digit, 0x110000u);
+        ++q;
+      }
+      ok = q > d0 && q < E && *q == ';';
+      if (ok && !IsXmlCharCode(v)) Fail(a, u"character reference to a character XML does not allow");
+    } else if (q < E && IsNameStart(uint8_t(*q), false)) {
+      while (q < E && IsNameByte(uint8_t(*q))) ++q;
+      ok = q < E && *q == ';';
+    }
+    if (!ok) Fail(a, u"\"&\" that starts no entity or character reference");
+    a = q;
+  }
 }
 
 char* TXpgXmlScanner::MarkupDecl(char* P) {
@@ -356,6 +641,11 @@ char* TXpgXmlScanner::MarkupDecl(char* P) {
       Truncated();
       f = FEnd;
     }
+    if (!FHtml) {
+      // "--" only as the start of the end of the comment.
+      char* dd = FindStr(P + 4, f + 2, "--");
+      if (dd && dd != f) Fail(dd, u"\"--\" inside a comment");
+    }
     if (!Skipping()) {
       R.FComment = TXpgXMLString{P + 4, f};
       R.Comment();
@@ -364,15 +654,20 @@ char* TXpgXmlScanner::MarkupDecl(char* P) {
   }
   if (!FHtml) {
     if (StartsWith(P, FEnd, "<![CDATA[")) {
-      // Character data outside any element's text: not part of the content.
+      if (R.FDepth == 0) Fail(P, u"CDATA section outside the document element");
+      // Part of the text of the element it stands in (TextAfter took it).
       char* f = FindStr(P + 9, FEnd, "]]>");
       if (!f) RaiseEof();
       return f + 3;
     }
-    if (StartsWith(P, FEnd, "<!DOCTYPE")) return Doctype(P);
-    char* f = FindChar(P + 2, FEnd, '>');
-    if (!f) RaiseEof();
-    return f + 1;
+    if (StartsWith(P, FEnd, "<!DOCTYPE")) {
+      if (R.FDepth > 0 || R.FRootSeen) Fail(P, u"document type declaration after the document element began");
+      return Doctype(P);
+    }
+    // Cut off inside one of the openers above.
+    for (const char* opener : {"<!--", "<![CDATA[", "<!DOCTYPE"})
+      if (size_t(FEnd - P) < std::strlen(opener) && std::memcmp(P, opener, size_t(FEnd - P)) == 0) RaiseEof();
+    Fail(P, u"invalid markup declaration");
   }
   // HTML: every other markup declaration ("<!DOCTYPE html>") is reported
   // as a comment holding its text.
@@ -432,6 +727,7 @@ char* TXpgXmlScanner::Instruction(char* P) {
   } else {
     RaiseEof();
   }
+  if (!FHtml && !IsXmlName(n0, n1)) Fail(P, u"processing instruction without a valid target");
   if (Skipping() || n1 == n0) return after;
   R.FAttrCount = 0;
   bool empty = false;
@@ -449,7 +745,8 @@ char* TXpgXmlScanner::Instruction(char* P) {
 }
 
 void TXpgXmlScanner::Record(char* N0, char* N1, char* V0, char* V1) {
-  if (size_t(R.FAttrCount) >= R.FAttributes.size()) R.FAttributes.resize(R.FAttributes.size() + 255);
+  // The records are reused from tag to tag; the array grows by doubling.
+  if (size_t(R.FAttrCount) >= R.FAttributes.size()) R.FAttributes.resize(R.FAttributes.size() * 2 + 16);
   TXpgXmlAttribute& a = R.FAttributes[size_t(R.FAttrCount++)];
   a.Attribute = TXpgXMLString{N0, N1};
   a.Value = TXpgXMLString{V0, V1};
@@ -457,9 +754,6 @@ void TXpgXmlScanner::Record(char* N0, char* N1, char* V0, char* V1) {
 
 char* TXpgXmlScanner::Attributes(char* P, char* ALimit, bool AInstruction, bool& AEmpty) {
   char* q = P;
-  const bool skip = Skipping();
-  // The data of an instruction need not be pseudo-attributes: no reports.
-  const bool quiet = skip || AInstruction || FHtml;
   while (true) {
     while (q < ALimit && IsWs(*q)) ++q;
     if (q >= ALimit) return AInstruction ? ALimit : nullptr;
@@ -478,7 +772,6 @@ char* TXpgXmlScanner::Attributes(char* P, char* ALimit, bool AInstruction, bool&
     char* n1 = q;
     if (n1 == n0) {
       // A value without a name ("=x", ="x" or a stray quoted text): skipped.
-      if (!quiet) R.Warning(u"Malformed attribute");
       if (*q == '=') {
         ++q;
         while (q < ALimit && IsWs(*q)) ++q;
@@ -504,26 +797,118 @@ char* TXpgXmlScanner::Attributes(char* P, char* ALimit, bool AInstruction, bool&
       if (*q == '"' || *q == '\'') {
         char* f = FindChar(q + 1, ALimit, *q);
         if (!f) return AInstruction ? ALimit : nullptr;
-        // A name XML does not allow ("a<b", "x?") is not handed on:
-        // consumers write the names they keep back out.
-        if (!FHtml && !AInstruction && !IsXmlName(n0, n1)) {
-          if (!quiet) R.Warning(u"Malformed attribute");
-        } else if (!skip) {
-          Record(n0, n1, q + 1, f);
-        }
+        Record(n0, n1, q + 1, f);
         q = f + 1;
         continue;
       }
-      // Unquoted value: HTML takes it, XML has no such thing.
+      // Unquoted value: HTML takes it; an instruction has no such thing.
       char* v0 = q;
       while (q < ALimit && !IsWs(*q) && *q != '>') ++q;
       if (FHtml) Record(n0, n1, v0, q);
-      else if (!quiet) R.Warning(u"Attribute value without quotes ignored");
       continue;
     }
     // A name without "=": an HTML boolean attribute (empty value).
     if (FHtml) Record(n0, n1, n1, n1);
-    else if (!quiet) R.Warning(u"Attribute without value ignored");
+  }
+}
+
+char* TXpgXmlScanner::XmlAttributes(char* P, bool& AEmpty) {
+  char* q = P;
+  const bool skip = Skipping();
+  while (true) {
+    // Blanks (required before every attribute), then ">", "/>" or a name.
+    char* ws = q;
+    while (q < FEnd && IsWs(*q)) ++q;
+    if (q >= FEnd) RaiseEof();
+    if (*q == '>') return q;
+    if (*q == '/') {
+      if (q + 1 >= FEnd) RaiseEof();
+      if (q[1] != '>') Fail(q, u"\"/\" not followed by \">\" in a tag");
+      AEmpty = true;
+      return q + 1;
+    }
+    if (q == ws) Fail(q, u"attributes not separated by blanks");
+    char* n0 = q;
+    while (q < FEnd && IsNameByte(uint8_t(*q))) ++q;
+    char* n1 = q;
+    if (q >= FEnd) RaiseEof();
+    if (!IsQName(n0, n1)) Fail(n0, u"malformed attribute name");
+    while (q < FEnd && IsWs(*q)) ++q;
+    if (q >= FEnd) RaiseEof();
+    if (*q != '=') Fail(q, u"attribute \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\" without \"=\"");
+    ++q;
+    while (q < FEnd && IsWs(*q)) ++q;
+    if (q >= FEnd) RaiseEof();
+    if (*q != '"' && *q != '\'')
+      Fail(q, u"value of attribute \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\" without quotes");
+    char* f = FindChar(q + 1, FEnd, *q);
+    if (!f) RaiseEof();
+    CheckReferences(q + 1, f, true);
+    if (!skip) Record(n0, n1, q + 1, f);
+    q = f + 1;
+  }
+}
+
+void TXpgXmlScanner::CheckDuplicateAttributes() {
+  const size_t n = size_t(R.FAttrCount);
+  if (n < 2) return;
+  auto same = [](const TXpgXmlAttribute& A, const TXpgXmlAttribute& B) {
+    return A.Attribute.Length() == B.Attribute.Length() &&
+           std::memcmp(A.Attribute.pStart, B.Attribute.pStart, A.Attribute.Length()) == 0;
+  };
+  const TXpgXmlAttribute* dup = nullptr;
+  if (n <= 16) {
+    for (size_t i = 1; i < n && !dup; ++i)
+      for (size_t k = 0; k < i; ++k)
+        if (same(R.FAttributes[i], R.FAttributes[k])) {
+          dup = &R.FAttributes[i];
+          break;
+        }
+  } else {
+    std::vector<const TXpgXmlAttribute*> v;
+    v.reserve(n);
+    for (size_t i = 0; i < n; ++i) v.push_back(&R.FAttributes[i]);
+    std::sort(v.begin(), v.end(), [](const TXpgXmlAttribute* A, const TXpgXmlAttribute* B) {
+      return A->Attribute.View() < B->Attribute.View();
+    });
+    for (size_t i = 1; i < n && !dup; ++i)
+      if (same(*v[i], *v[i - 1])) dup = v[i];
+  }
+  if (dup) Fail(dup->Attribute.pStart, u"attribute \"" + Utf8(dup->Attribute.View()) + u"\" given twice");
+}
+
+void TXpgXmlScanner::BindNamespaces(char* ATag) {
+  // Declarations first: they hold for the tag itself.
+  for (int32_t i = 0; i < R.FAttrCount; ++i) {
+    const TXpgXmlAttribute& a = R.FAttributes[size_t(i)];
+    const std::string_view name = a.Attribute.View();
+    if (name.size() < 5 || std::memcmp(name.data(), "xmlns", 5) != 0) continue;
+    if (name.size() > 5 && name[5] != ':') continue;
+    if (!a.Value.Empty()) {
+      std::u16string uri;
+      XpgDecodeText(a.Value.View(), xdfEntities | xdfAttrValue, uri);
+      if (!IsUriReference(uri)) Fail(a.Value.pStart, u"namespace name \"" + uri + u"\" is no URI");
+    }
+    if (name.size() == 5) {
+      R.BindPrefix(std::string_view(), a.Value.View());
+    } else if (name[5] == ':') {
+      const std::string_view prefix = name.substr(6);
+      if (a.Value.Empty()) Fail(a.Attribute.pStart, u"namespace prefix \"" + Utf8(prefix) + u"\" declared empty");
+      if (prefix == "xmlns") Fail(a.Attribute.pStart, u"the prefix \"xmlns\" declared");
+      R.BindPrefix(prefix, a.Value.View());
+    }
+  }
+  if (R.FHasNamespace && !R.PrefixBound(R.FNamespace.View()))
+    Fail(ATag, u"namespace prefix \"" + Utf8(R.FNamespace.View()) + u"\" is not declared");
+  for (int32_t i = 0; i < R.FAttrCount; ++i) {
+    const std::string_view name = R.FAttributes[size_t(i)].Attribute.View();
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view prefix = name.substr(0, colon);
+    if (prefix == "xmlns") continue;
+    if (!R.PrefixBound(prefix))
+      Fail(R.FAttributes[size_t(i)].Attribute.pStart,
+           u"namespace prefix \"" + Utf8(prefix) + u"\" is not declared");
   }
 }
 
@@ -534,9 +919,8 @@ void TXpgXmlScanner::SetName(char* N0, char* N1) {
       colon = c - 1;
       break;
     }
-  // A name whose part after the last ":" is no name ("w:", "a:2") could
-  // not stand alone once a consumer drops the prefix: it is read whole,
-  // without a prefix.
+  // HTML: a name whose part after the last ":" is no name ("w:", "a:2") is
+  // read whole, without a prefix. (XML names are QNames by now.)
   if (colon && colon + 1 < N1 && (FHtml || IsNameStart(uint8_t(colon[1]), false))) {
     R.FNamespace = TXpgXMLString{N0, colon};
     R.FTag = TXpgXMLString{colon + 1, N1};
@@ -546,6 +930,7 @@ void TXpgXmlScanner::SetName(char* N0, char* N1) {
     R.FTag = TXpgXMLString{N0, N1};
     R.FHasNamespace = false;
   }
+  R.FElementPrefix = R.FNamespace;
 }
 
 char* TXpgXmlScanner::TextAfter(char* P) {
@@ -584,35 +969,108 @@ char* TXpgXmlScanner::TextAfter(char* P) {
   return end;
 }
 
-char* TXpgXmlScanner::StartTag(char* P) {
+char* TXpgXmlScanner::XmlStartTag(char* P) {
   char* n0 = P + 1;
   char* n1 = n0;
-  // XML: the name ends at the first byte no name holds; what follows up
-  // to ">" is read as attributes (and reported when it is none).
-  while (n1 < FEnd && !IsWs(*n1) && *n1 != '>' && *n1 != '/' && (FHtml || IsNameByte(uint8_t(*n1)))) ++n1;
+  while (n1 < FEnd && IsNameByte(uint8_t(*n1))) ++n1;
+  if (n1 >= FEnd) RaiseEof();
+  if (!IsWs(*n1) && *n1 != '>' && *n1 != '/') Fail(n1, u"invalid character in an element name");
+  if (!IsQName(n0, n1)) Fail(P, u"malformed element name \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\"");
   R.FAttrCount = 0;
   bool empty = false;
-  char* gt = Attributes(n1, FEnd, false, empty);
-  if (!gt) {
-    Truncated();
-    return FEnd;  // HTML: a tag cut off by the end gives no event
-  }
+  char* gt = XmlAttributes(n1, empty);
   char* after = gt + 1;
-  if (!FHtml && R.FDepth >= R.FMaxDepth) {
-    // Beyond the depth cap: the element and everything in it is skipped.
+  R.FRootSeen = true;
+  if (R.FDepth >= R.FMaxDepth) {
+    // Beyond the depth cap: the element and everything in it is skipped
+    // (its end tag is still matched).
     if (R.FDepth == R.FMaxDepth) {
       QELLimitHit(TQELLimit::XmlDepth);
       R.Warning(u"Elements nested deeper than " + XmlIntToStr(R.FMaxDepth) + u" levels skipped");
     }
-    if (!empty) ++R.FDepth;
+    if (!empty) {
+      R.FOpenNames.push_back({n0, uint32_t(n1 - n0)});
+      ++R.FDepth;
+    }
+    return after;
+  }
+  CheckDuplicateAttributes();
+  SetName(n0, n1);
+  if (R.FCheckNamespaces) {
+    R.FNsMark.push_back(R.FNsBindings.size());
+    BindNamespaces(P);
+  }
+  TextAfter(after);
+  R.FAttrList.SetHtmlMode(false);
+  R.FAttrList.Add(R.FAttributes, R.FAttrCount);
+  if (R.FAttrList.DecodeInfo().UnknownEntities > 0)
+    R.Warning(u"Unknown entity \"&" + Utf8(R.FAttrList.DecodeInfo().FirstUnknownEntity) + u";\" kept as text");
+  R.FEmptyElement = empty;
+  R.FInEndTag = false;
+  R.FOpenNames.push_back({n0, uint32_t(n1 - n0)});
+  ++R.FDepth;
+  R.BeginTag();
+  if (R.FAborted) return FEnd;
+  if (empty) {
+    R.FInEndTag = true;
+    R.EndTag();
+    R.FInEndTag = false;
+    R.FEmptyElement = false;
+    R.FOpenNames.pop_back();
+    --R.FDepth;
+    if (R.FCheckNamespaces) R.UnbindPrefixes();
+  }
+  // The text after the tag is checked by the main loop on its way to the
+  // next construct.
+  return after;
+}
+
+char* TXpgXmlScanner::XmlEndTag(char* P) {
+  char* n0 = P + 2;
+  char* n1 = n0;
+  while (n1 < FEnd && IsNameByte(uint8_t(*n1))) ++n1;
+  char* q = n1;
+  while (q < FEnd && IsWs(*q)) ++q;
+  if (q >= FEnd) RaiseEof();
+  if (*q != '>') Fail(q, u"invalid character in an end tag");
+  char* after = q + 1;
+  const std::string_view name(n0, size_t(n1 - n0));
+  if (R.FOpenNames.empty()) Fail(P, u"end tag \"" + Utf8(name) + u"\" without a start tag");
+  const auto [open0, openLen] = R.FOpenNames.back();
+  if (std::string_view(open0, openLen) != name)
+    Fail(P, u"end tag \"" + Utf8(name) + u"\" does not match start tag \"" +
+                Utf8(std::string_view(open0, openLen)) + u"\"");
+  R.FOpenNames.pop_back();
+  if (R.FDepth > R.FMaxDepth) {
+    --R.FDepth;
     return after;
   }
   SetName(n0, n1);
+  TextAfter(after);
+  R.FAttrCount = 0;
+  R.FEmptyElement = false;
+  R.FInEndTag = true;
+  R.EndTag();
+  R.FInEndTag = false;
+  --R.FDepth;
+  if (R.FCheckNamespaces) R.UnbindPrefixes();
+  if (R.FAborted) return FEnd;
+  return after;
+}
+
+char* TXpgXmlScanner::StartTag(char* P) {
+  char* n0 = P + 1;
+  char* n1 = n0;
+  while (n1 < FEnd && !IsWs(*n1) && *n1 != '>' && *n1 != '/') ++n1;
+  R.FAttrCount = 0;
+  bool empty = false;
+  char* gt = Attributes(n1, FEnd, false, empty);
+  if (!gt) return FEnd;  // a tag cut off by the end gives no event
+  char* after = gt + 1;
+  SetName(n0, n1);
   char* textEnd = TextAfter(after);
-  R.FAttrList.SetHtmlMode(FHtml);
+  R.FAttrList.SetHtmlMode(true);
   R.FAttrList.Add(R.FAttributes, R.FAttrCount);
-  if (!FHtml && R.FAttrList.DecodeInfo().UnknownEntities > 0)
-    R.Warning(u"Unknown entity \"&" + Utf8(R.FAttrList.DecodeInfo().FirstUnknownEntity) + u";\" kept as text");
   R.FEmptyElement = empty;
   R.FInEndTag = false;
   ++R.FDepth;
@@ -625,29 +1083,16 @@ char* TXpgXmlScanner::StartTag(char* P) {
     R.FEmptyElement = false;
     --R.FDepth;
   }
-  return R.FTextHasMarkup ? after : textEnd;
+  return textEnd;
 }
 
 char* TXpgXmlScanner::EndTagAt(char* P) {
   char* n0 = P + 2;
   char* n1 = n0;
-  while (n1 < FEnd && !IsWs(*n1) && *n1 != '>' && (FHtml || IsNameByte(uint8_t(*n1)))) ++n1;
+  while (n1 < FEnd && !IsWs(*n1) && *n1 != '>') ++n1;
   char* gt = FindChar(n1, FEnd, '>');
-  if (!gt) {
-    Truncated();
-    return FEnd;
-  }
+  if (!gt) return FEnd;
   char* after = gt + 1;
-  if (!FHtml) {
-    if (R.FDepth == 0) {
-      R.Warning(u"End tag without start tag ignored");
-      return after;
-    }
-    if (R.FDepth > R.FMaxDepth) {
-      --R.FDepth;
-      return after;
-    }
-  }
   SetName(n0, n1);
   char* textEnd = TextAfter(after);
   R.FAttrCount = 0;
@@ -657,12 +1102,14 @@ char* TXpgXmlScanner::EndTagAt(char* P) {
   R.FInEndTag = false;
   if (R.FDepth > 0) --R.FDepth;
   if (R.FAborted) return FEnd;
-  return R.FTextHasMarkup ? after : textEnd;
+  return textEnd;
 }
 
 // ---- TXpgReadXML -------------------------------------------------------------------
 
-TXpgReadXML::TXpgReadXML() : FMaxDepth(int32_t(QELLimit(TQELLimit::XmlDepth))) { FAttributes.resize(255); }
+// A few attribute records to start with: a reader of a small part should
+// not cost more than the part.
+TXpgReadXML::TXpgReadXML() : FMaxDepth(int32_t(QELLimit(TQELLimit::XmlDepth))) { FAttributes.resize(16); }
 
 void TXpgReadXML::SetMaxDepth(int32_t AValue) {
   FMaxDepth = int32_t(std::clamp<int64_t>(AValue, 1, QELLimitInfo(TQELLimit::XmlDepth).Maximum));
@@ -689,6 +1136,11 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
   FWarningCount = 0;
   FHtml = AHtml;
   FSourceCodePage = CP_UTF8;
+  FRootSeen = false;
+  FOpenNames.clear();
+  FNsBindings.clear();
+  FNsMark.clear();
+  ++FNsGeneration;
 
   // The stream from its position to its end, read in pieces so that a
   // stream that misstates its size can't make us allocate for it.
@@ -748,15 +1200,39 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
       R.FHasText = R.FHasNamespace = false;
       R.FEmptyElement = R.FInEndTag = false;
       R.FRowPos = R.FConstructStart = R.FLastEntityReport = nullptr;
+      R.FElementPrefix = TXpgXMLString();
+      R.FOpenNames.clear();
+      R.FNsBindings.clear();
+      R.FNsMark.clear();
+      ++R.FNsGeneration;
       R.FBuffer = std::string();
     }
   } done{*this};
 
   char* b = FBuffer.data();
+  char* e = b + FBuffer.size();
   FRowPos = b;
   FConstructStart = b;
-  TXpgXmlScanner scanner(*this, b, b + FBuffer.size(), AHtml);
-  scanner.Run();
+  // XML: the bytes are tokenized up to the first one that is no XML
+  // character, so the events before it are delivered; that the text ends
+  // there is no fault of its own.
+  bool cut = false;
+  const char* bad = AHtml ? nullptr : FirstBadXmlChar(b, e, cut);
+  TXpgXmlScanner scanner(*this, b, bad ? b + (bad - b) : e, AHtml);
+  try {
+    scanner.Run();
+  } catch (const QELException& ex) {
+    if (!bad || ex.Message() != kEofMessage) throw;
+  }
+  if (bad && !FAborted) {
+    if (cut) RaiseEof();
+    FConstructStart = bad;
+    const uint8_t c = uint8_t(*bad);
+    throw QELException(u"Syntax error in XML: " +
+                       (c < 0x80 ? u"character " + HexByte(c) + u" is not allowed in XML"
+                                 : u"invalid UTF-8 (byte " + HexByte(c) + u")") +
+                       u" (row " + XmlIntToStr(Row()) + u")");
+  }
   return total;
 }
 
@@ -805,6 +1281,68 @@ std::u16string TXpgReadXML::Text() {
     Warning(u"Unknown entity \"&" + Utf8(info.FirstUnknownEntity) + u";\" kept as text");
   }
   return r;
+}
+
+void TXpgReadXML::BindPrefix(std::string_view APrefix, std::string_view AUri) {
+  FNsBindings.push_back(TNsBinding{APrefix, AUri});
+  ++FNsGeneration;
+}
+
+void TXpgReadXML::UnbindPrefixes() {
+  if (FNsMark.empty()) return;
+  const size_t mark = FNsMark.back();
+  FNsMark.pop_back();
+  if (FNsBindings.size() != mark) {
+    FNsBindings.resize(mark);
+    ++FNsGeneration;
+  }
+}
+
+int32_t TXpgReadXML::FindBinding(std::string_view APrefix) const {
+  // Nearly every name of a part has one of two or three prefixes: the last
+  // answer is kept until the declarations in force change.
+  if (FNsCacheGeneration == FNsGeneration && FNsCacheLength == APrefix.size() &&
+      (APrefix.empty() || std::memcmp(FNsCachePrefix, APrefix.data(), APrefix.size()) == 0))
+    return FNsCacheIndex;
+  int32_t found = -1;
+  for (size_t i = FNsBindings.size(); i-- > 0;)
+    if (FNsBindings[i].Prefix == APrefix) {
+      found = int32_t(i);
+      break;
+    }
+  // An undeclared default namespace ("xmlns=''") is none.
+  if (found >= 0 && APrefix.empty() && FNsBindings[size_t(found)].Uri.empty()) found = -1;
+  if (APrefix.size() <= sizeof FNsCachePrefix) {
+    if (!APrefix.empty()) std::memcpy(FNsCachePrefix, APrefix.data(), APrefix.size());
+    FNsCacheLength = APrefix.size();
+    FNsCacheIndex = found;
+    FNsCacheGeneration = FNsGeneration;
+  }
+  return found;
+}
+
+std::u16string TXpgReadXML::UriOfPrefix(std::string_view APrefix) const {
+  if (APrefix == "xml") return u"http://www.w3.org/XML/1998/namespace";
+  if (APrefix == "xmlns") return u"http://www.w3.org/2000/xmlns/";
+  const int32_t i = FindBinding(APrefix);
+  if (i < 0) return {};
+  std::u16string r;
+  XpgDecodeText(FNsBindings[size_t(i)].Uri, xdfEntities | xdfAttrValue, r);
+  return r;
+}
+
+std::u16string TXpgReadXML::NamespaceURI() const {
+  if (FHtml || !FCheckNamespaces) return {};
+  return UriOfPrefix(FElementPrefix.View());
+}
+
+std::u16string TXpgReadXML::AttributeNamespaceURI(int32_t AIndex) const {
+  if (FHtml || !FCheckNamespaces || AIndex < 0 || AIndex >= FAttrCount) return {};
+  const std::string_view name = FAttributes[size_t(AIndex)].Attribute.View();
+  if (name == "xmlns") return u"http://www.w3.org/2000/xmlns/";
+  const size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return {};
+  return UriOfPrefix(name.substr(0, colon));
 }
 
 std::u16string TXpgReadXML::CommentText() const { return Utf8(FComment.View()); }
@@ -892,12 +1430,52 @@ std::u16string TXpgStrStack::Pop() {
 
 // ---- TXpgWriteXML ------------------------------------------------------------------
 
-TXpgWriteXML::TXpgWriteXML() { FAttributes.reserve(1024); }
+namespace {
 
+// Output is gathered and handed to the stream in pieces of about this size
+// (and whenever no element is open), instead of one stream write per tag.
+constexpr size_t kWriterFlushAt = 64 * 1024;
+
+[[noreturn]] void RaiseBadName(std::string_view AName) {
+  throw QELException(u"Invalid XML name \"" + Utf8(AName) + u"\"");
+}
+
+// True when the "&" at P (in [P, E)) starts an entity or character
+// reference.
+bool StartsReference(const char* P, const char* E) {
+  const char* q = P + 1;
+  if (q < E && *q == '#') {
+    ++q;
+    const bool hex = q < E && *q == 'x';
+    if (hex) ++q;
+    const char* d0 = q;
+    while (q < E && ((*q >= '0' && *q <= '9') || (hex && ((*q >= 'a' && *q <= 'f') || (*q >= 'A' && *q <= 'F')))))
+      ++q;
+    return q > d0 && q < E && *q == ';';
+  }
+  if (q >= E || !IsNameStart(uint8_t(*q), false)) return false;
+  while (q < E && IsNameByte(uint8_t(*q))) ++q;
+  return q < E && *q == ';';
+}
+
+}  // namespace
+
+TXpgWriteXML::TXpgWriteXML() = default;
+
+// Pending output is not flushed here: the stream may be gone already (a
+// writer often outlives the stream of its last save), and output with
+// elements still open is no document anyway.
 TXpgWriteXML::~TXpgWriteXML() = default;
 
 void TXpgWriteXML::SaveToStream(TStream& AStream) {
+  // What a previous save left pending (it ended with open elements, by an
+  // exception) belongs to a stream that may be gone: dropped.
+  FOut.clear();
   FStream = &AStream;
+  FStack = TXpgStrStack();
+  FAttributes.clear();
+  FAttributeNames.clear();
+  FText.clear();
   Declaration();
 }
 
@@ -907,65 +1485,180 @@ void TXpgWriteXML::SaveToFile(const std::u16string& AFilename) {
   SaveToStream(*FOwnedStream);
 }
 
-void TXpgWriteXML::Out(std::string_view ABytes) {
+void TXpgWriteXML::Flush() {
+  if (FOut.empty()) return;
   if (!FStream) throw QELException(u"No output stream set for XML writer");
-  FStream->WriteBuffer(ABytes.data(), int64_t(ABytes.size()));
+  // Emptied also when the stream fails: it does not get the same bytes
+  // twice. The buffer keeps its capacity for the next piece.
+  struct TEmpty {
+    std::string& S;
+    ~TEmpty() { S.clear(); }
+  } empty{FOut};
+  FStream->WriteBuffer(FOut.data(), int64_t(FOut.size()));
 }
 
-void TXpgWriteXML::Declaration() { Out("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r"); }
+void TXpgWriteXML::NeedStream() const {
+  if (!FStream) throw QELException(u"No output stream set for XML writer");
+}
+
+void TXpgWriteXML::Written() {
+  if (FStack.Count() == 0 || FOut.size() >= kWriterFlushAt) Flush();
+}
+
+void TXpgWriteXML::Declaration() {
+  NeedStream();
+  FOut += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
+  Written();
+}
 
 void TXpgWriteXML::AppendQName(std::string& ADest, std::u16string_view AName) const {
+  const size_t start = ADest.size();
   if (!FNamespace.empty()) {
-    AppendMarkup(ADest, FNamespace);
+    AppendName(ADest, FNamespace);
     ADest.push_back(':');
   }
-  AppendMarkup(ADest, AName);
+  AppendName(ADest, AName);
+  const char* n0 = ADest.data() + start;
+  const char* n1 = ADest.data() + ADest.size();
+  if (!IsQName(n0, n1)) RaiseBadName(std::string_view(n0, size_t(n1 - n0)));
+}
+
+bool TXpgWriteXML::NewAttributeName(size_t AStart, size_t AEnd) {
+  // Every written tag empties FAttributes: an empty one starts a new tag.
+  const std::string_view name(FAttributes.data() + AStart, AEnd - AStart);
+  if (FAttributeNames.size() < 16) {
+    for (const auto& [start, length] : FAttributeNames)
+      if (std::string_view(FAttributes.data() + start, length) == name) return false;
+    FAttributeNames.emplace_back(AStart, AEnd - AStart);
+    return true;
+  }
+  // Many attributes (verbatim markup can hold any number): a set of the
+  // names, built once the list grows long.
+  if (FManyNames.empty())
+    for (const auto& [start, length] : FAttributeNames) FManyNames.emplace(FAttributes.data() + start, length);
+  if (!FManyNames.emplace(name).second) return false;
+  FAttributeNames.emplace_back(AStart, AEnd - AStart);
+  return true;
 }
 
 void TXpgWriteXML::AddAttribute(std::u16string_view AName, std::u16string_view AValue) {
-  // Every written tag empties FAttributes: an empty one starts a new tag.
-  if (FAttributes.empty()) FAttributeNames.clear();
-  std::string name;
+  if (FAttributes.empty()) ClearAttributeNames();
+  const size_t start = FAttributes.size();
   if (FUseAttrNS && !FNamespace.empty()) {
-    AppendMarkup(name, FNamespace);
-    name.push_back(':');
+    AppendName(FAttributes, FNamespace);
+    FAttributes.push_back(':');
   }
-  AppendMarkup(name, AName);
-  if (!FAttributeNames.insert(name).second) return;
-  FAttributes += name;
+  AppendName(FAttributes, AName);
+  const size_t end = FAttributes.size();
+  if (!IsQName(FAttributes.data() + start, FAttributes.data() + end)) {
+    const std::string bad = FAttributes.substr(start);
+    FAttributes.resize(start);
+    RaiseBadName(bad);
+  }
+  if (!NewAttributeName(start, end)) {
+    // XML allows a name once per tag: the first value stays.
+    FAttributes.resize(start);
+    return;
+  }
   FAttributes += "=\"";
   AppendEscaped(FAttributes, AValue, true);
   FAttributes += "\" ";
 }
 
-void TXpgWriteXML::SetAttributes(std::u16string_view AText) { AppendMarkup(FAttributes, AText); }
+void TXpgWriteXML::SetAttributes(std::u16string_view AText) {
+  if (FAttributes.empty()) ClearAttributeNames();
+  std::string text;
+  AppendMarkup(text, AText);
+  const char* p = text.data();
+  const char* e = p + text.size();
+  auto malformed = [&] { throw QELException(u"Malformed attribute text \"" + std::u16string(AText) + u"\""); };
+  while (p < e) {
+    // Blanks and line breaks between the pieces stay as given.
+    const char* ws = p;
+    while (p < e && IsWs(*p)) ++p;
+    if (!FAttributes.empty() && !IsWs(FAttributes.back())) FAttributes.append(ws, size_t(p - ws));
+    if (p >= e) break;
+    const char* n0 = p;
+    while (p < e && IsNameByte(uint8_t(*p))) ++p;
+    const char* n1 = p;
+    while (p < e && IsWs(*p)) ++p;
+    if (p >= e || *p != '=') malformed();
+    ++p;
+    while (p < e && IsWs(*p)) ++p;
+    if (p >= e || (*p != '"' && *p != '\'')) malformed();
+    const char quote = *p;
+    const char* v0 = ++p;
+    while (p < e && *p != quote) ++p;
+    if (p >= e) malformed();
+    const char* v1 = p++;
+    if (!IsQName(n0, n1)) RaiseBadName(std::string_view(n0, size_t(n1 - n0)));
+    if (!FAttributes.empty() && !IsWs(FAttributes.back())) FAttributes.push_back(' ');
+    const size_t start = FAttributes.size();
+    FAttributes.append(n0, size_t(n1 - n0));
+    if (!NewAttributeName(start, FAttributes.size())) {
+      FAttributes.resize(start);
+      // The blanks before a dropped piece go with it.
+      while (!FAttributes.empty() && IsWs(FAttributes.back())) FAttributes.pop_back();
+      if (!FAttributes.empty()) FAttributes.push_back(' ');
+      continue;
+    }
+    // The value is meant to be escaped already; what would still break the
+    // markup is escaped now.
+    FAttributes += "=\"";
+    for (const char* c = v0; c < v1; ++c) {
+      if (*c == '<') FAttributes += "&lt;";
+      else if (*c == '"') FAttributes += "&quot;";
+      else if (*c == '&' && !StartsReference(c, v1)) FAttributes += "&amp;";
+      else FAttributes.push_back(*c);
+    }
+    FAttributes.push_back('"');
+  }
+  // Whatever follows needs a blank before it.
+  if (!FAttributes.empty() && !IsWs(FAttributes.back())) FAttributes.push_back(' ');
+}
 
-void TXpgWriteXML::BeginTag(std::u16string_view AName) {
-  FLine.assign(1, '<');
-  AppendQName(FLine, AName);
+void TXpgWriteXML::ClearAttributeNames() {
+  FAttributeNames.clear();
+  FManyNames.clear();
+}
+
+void TXpgWriteXML::OpenTag(std::u16string_view AName) {
+  NeedStream();
+  FOut.push_back('<');
+  const size_t mark = FOut.size() - 1;
+  try {
+    AppendQName(FOut, AName);
+  } catch (...) {
+    FOut.resize(mark);
+    throw;
+  }
   if (!FAttributes.empty()) {
-    FLine.push_back(' ');
-    FLine += FAttributes;
+    FOut.push_back(' ');
+    FOut += FAttributes;
     FAttributes.clear();
   }
-  FLine += ">\r";
-  Out(FLine);
+}
+
+void TXpgWriteXML::BeginTag(std::u16string_view AName) {
+  OpenTag(AName);
+  FOut += ">\r";
   FStack.Push(std::u16string(AName));
+  Written();
 }
 
 void TXpgWriteXML::EndTag() {
+  NeedStream();
   const std::u16string name = FStack.Pop();
-  FLine.clear();
   if (!FText.empty()) {
-    AppendEscaped(FLine, FText, false);
+    AppendEscaped(FOut, FText, false);
     FText.clear();
   }
   // Attributes gathered for no tag can't be written anywhere valid.
   FAttributes.clear();
-  FLine += "</";
-  AppendQName(FLine, name);
-  FLine += ">\r";
-  Out(FLine);
+  FOut += "</";
+  AppendQName(FOut, name);
+  FOut += ">\r";
+  Written();
 }
 
 void TXpgWriteXML::SimpleTag(std::u16string_view AName) {
@@ -975,38 +1668,27 @@ void TXpgWriteXML::SimpleTag(std::u16string_view AName) {
     SimpleTextTag(AName, t);
     return;
   }
-  FLine.assign(1, '<');
-  AppendQName(FLine, AName);
-  if (!FAttributes.empty()) {
-    FLine.push_back(' ');
-    FLine += FAttributes;
-    FAttributes.clear();
-  }
-  FLine += "/>\r";
-  Out(FLine);
+  OpenTag(AName);
+  FOut += "/>\r";
+  Written();
 }
 
 void TXpgWriteXML::SimpleTextTag(std::u16string_view AName, std::u16string_view AText) {
-  FLine.assign(1, '<');
-  AppendQName(FLine, AName);
-  if (!FAttributes.empty()) {
-    FLine.push_back(' ');
-    FLine += FAttributes;
-    FAttributes.clear();
-  }
-  FLine.push_back('>');
-  AppendEscaped(FLine, AText, false);
-  FLine += "</";
-  AppendQName(FLine, AName);
-  FLine += ">\r";
-  Out(FLine);
+  OpenTag(AName);
+  FOut.push_back('>');
+  AppendEscaped(FOut, AText, false);
+  FOut += "</";
+  AppendQName(FOut, AName);
+  FOut += ">\r";
+  Written();
 }
 
 void TXpgWriteXML::EmptyTag(std::u16string_view AName) {
-  FLine.assign(1, '<');
-  AppendQName(FLine, AName);
-  FLine += "/>\r";
-  Out(FLine);
+  NeedStream();
+  FOut.push_back('<');
+  AppendQName(FOut, AName);
+  FOut += "/>\r";
+  Written();
 }
 
 void TXpgWriteXML::SetNamespace(const std::u16string& ANS) {

@@ -6,13 +6,28 @@
 // tag and comment. Names, values and text stay byte ranges into that buffer
 // until a caller asks for a string. It is not validating: there is no DTD
 // (a DOCTYPE, internal subset included, is skipped and nothing in it is
-// ever expanded or fetched), namespaces exist only as prefixes. Names
-// handed out are XML names (consumers write kept names back): outside HTML
-// mode an element name ends at the first byte no name holds (the rest of
-// the tag is read as attributes), a name whose part after the last ":" is
-// no name ("w:", "a:2") is read whole without a prefix, and
-// an attribute whose name is none is reported ("Malformed attribute") and
-// dropped.
+// ever expanded or fetched).
+//
+// XML mode reads only well-formed XML: every fault raises QELException
+// "Syntax error in XML: <what> (row <n>)" at the first fault, after the
+// events before it have been delivered (a reader keeps what it built):
+// an end tag that does not match the open start tag or has none; a name
+// that is no qualified name (an XML name with at most one ":" between two
+// parts); an attribute without "=" or quotes, not separated by blanks, or
+// given twice in a tag; "<" in an attribute value; "&" that starts no
+// entity or character reference, a character reference to a character XML
+// does not allow, "]]>" in text; a byte that is not part of an XML
+// character in UTF-8 (control characters, invalid UTF-8, U+FFFE/U+FFFF);
+// text, CDATA or a DOCTYPE where they can't stand; "--" inside a comment;
+// and, with namespace checking on (the default), a prefix not declared in
+// scope, a prefix declared empty or a namespace name that is no URI. A
+// document cut off (inside a tag, comment, CDATA section, DOCTYPE, with
+// open elements, or before any element) raises "Unexcpected end of file in
+// XML". Tolerated because nothing broken can come of it: an undeclared
+// named entity ("&nbsp;", kept as text and reported through the warning
+// event), a second document element (a DOM keeps both, saves the first).
+// So whatever is read without an error can be written back as well-formed
+// XML. HTML mode stays lenient: malformed HTML is normal.
 //
 // Input encodings: UTF-8 (with or without byte-order mark; the declaration
 // may say "UTF-8" in any case), UTF-16 LE/BE (byte-order mark, or a
@@ -38,6 +53,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "Platform/Streams.h"
@@ -138,8 +154,8 @@ class TXpgReadXML : public TObject {
   int32_t GetMaxDepth() const { return FMaxDepth; }
   void SetMaxDepth(int32_t AValue);
   // Receives non-fatal reports ("Row %d: ..."): unknown entities kept as
-  // text, elements skipped beyond the depth cap, stray end tags, bad
-  // attributes. Without a handler the reports are only counted.
+  // text, elements skipped beyond the depth cap. Without a handler the
+  // reports are only counted.
   void SetWarningEvent(std::function<void(const std::u16string&)> AEvent) {
     FWarningEvent = std::move(AEvent);
   }
@@ -147,6 +163,20 @@ class TXpgReadXML : public TObject {
   // The encoding the input was converted from (code page number; 65001 for
   // UTF-8 input).
   int32_t SourceCodePage() const { return FSourceCodePage; }
+  // XML mode: every prefix of an element or attribute name must be declared
+  // (xmlns:p="uri") on the element or an ancestor ("xml" needs no
+  // declaration), and no prefix is declared empty; a fault raises like any
+  // syntax error. On by default; readers of fragments cut out of a larger
+  // document (no declarations) switch it off. HTML mode never checks.
+  bool GetCheckNamespaces() const { return FCheckNamespaces; }
+  void SetCheckNamespaces(bool AValue) { FCheckNamespaces = AValue; }
+  // With namespace checking on, inside BeginTag and EndTag: the namespace
+  // URI of the current element (of its prefix, or the default namespace),
+  // and of attribute AIndex of the start tag (empty for an attribute
+  // without prefix). Empty when there is none. Ask before ClearNamespace
+  // of the attribute list, which cuts the prefixes off the attribute names.
+  std::u16string NamespaceURI() const;
+  std::u16string AttributeNamespaceURI(int32_t AIndex) const;
 
   // ---- Fields the readers use directly ----
   TStream* FStream = nullptr;   // the stream being read (not owned)
@@ -178,7 +208,33 @@ class TXpgReadXML : public TObject {
   friend class TXpgXmlScanner;
   int64_t Load(TStream& AStream, bool AHtml);
 
+  // Namespace scopes (XML mode with FCheckNamespaces): the declarations in
+  // force, innermost last, and for every open element where its own begin.
+  struct TNsBinding {
+    std::string_view Prefix;  // empty: the default namespace
+    std::string_view Uri;     // raw attribute value
+  };
+  void BindPrefix(std::string_view APrefix, std::string_view AUri);
+  // Drops the declarations of the element that ends.
+  void UnbindPrefixes();
+  // Index of the declaration in force for APrefix; -1 when none.
+  int32_t FindBinding(std::string_view APrefix) const;
+  bool PrefixBound(std::string_view APrefix) const { return APrefix == "xml" || FindBinding(APrefix) >= 0; }
+  std::u16string UriOfPrefix(std::string_view APrefix) const;
+
   std::string FBuffer;
+  bool FCheckNamespaces = true;
+  bool FRootSeen = false;  // XML: the document element has begun
+  std::vector<std::pair<const char*, uint32_t>> FOpenNames;  // XML: names of the open elements
+  std::vector<TNsBinding> FNsBindings;
+  std::vector<size_t> FNsMark;
+  TXpgXMLString FElementPrefix;  // the current element's prefix as read (ClearNamespace keeps it)
+  // The last lookup of FindBinding, valid while FNsGeneration is unchanged.
+  mutable char FNsCachePrefix[16] = {};
+  mutable size_t FNsCacheLength = SIZE_MAX;
+  mutable int32_t FNsCacheIndex = -1;
+  mutable uint64_t FNsCacheGeneration = 0;
+  uint64_t FNsGeneration = 1;
   int32_t FMaxDepth = 1;  // set by the constructor
   int32_t FDepth = 0;
   bool FEmptyElement = false;
@@ -205,16 +261,25 @@ class TXpgStrStack {
   std::vector<std::u16string> FValues;
 };
 
-// Writes XML straight to a byte stream: one CR after every tag, no
-// indentation, UTF-8. Attributes (AddAttribute/SetAttributes) and element
-// text (FText) are gathered for the next tag.
+// Writes XML to a byte stream: one CR after every tag, no indentation,
+// UTF-8. Attributes (AddAttribute/SetAttributes) and element text (FText)
+// are gathered for the next tag.
 //
-// Any value or text length is written in full. Values and text are escaped
-// (& < > always; " and ' in both; TAB, LF and CR in attribute values as
-// &#9; &#10; &#13; and CR in text as &#13;, so they read back unchanged);
-// characters XML 1.0 does not allow are never written: C0 controls other
-// than TAB/LF/CR and U+FFFE/U+FFFF are dropped, a lone surrogate becomes
-// U+FFFD. Names are written as given (UTF-8); callers pass XML names.
+// What it writes is well-formed whatever it is given: any value or text
+// length is written in full; values and text are escaped (& < > always; "
+// and ' in both; TAB, LF and CR in attribute values as &#9; &#10; &#13; and
+// CR in text as &#13;, so they read back unchanged); characters XML 1.0
+// does not allow are never written: C0 controls other than TAB/LF/CR and
+// U+FFFE/U+FFFF are dropped, a lone surrogate becomes U+FFFD. A name that
+// is no qualified XML name (letters, digits, "_", "-", "." and at most one
+// ":" between two parts, not starting with a digit, "-" or ".") raises
+// "Invalid XML name" and nothing of that tag or attribute is written; an
+// attribute name is written once per tag.
+//
+// Output is handed to the stream in pieces: everything written has reached
+// the stream whenever no element is open and after Flush. Output still
+// pending when the writer is freed or given another stream (elements left
+// open) is dropped.
 class TXpgWriteXML : public TObject {
  public:
   TXpgWriteXML();
@@ -223,12 +288,16 @@ class TXpgWriteXML : public TObject {
   TXpgWriteXML& operator=(const TXpgWriteXML&) = delete;
 
   // Sets the output (not owned) and writes the declaration. Must come first.
+  // Open elements, pending attributes, text and output of a previous save
+  // are forgotten.
   void SaveToStream(TStream& AStream);
   // Only when no output is set yet: creates the file (replacing one), owns
   // it, and proceeds as SaveToStream. Does nothing otherwise.
   void SaveToFile(const std::u16string& AFilename);
   // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> and CR.
   void Declaration();
+  // Hands what was written so far to the stream.
+  void Flush();
 
   // Appends name="escaped value" and one blank to the pending attributes
   // (the name prefixed when SetNamespace switched attribute prefixing on).
@@ -236,10 +305,13 @@ class TXpgWriteXML : public TObject {
   // first value stays (callers that keep attributes read from a file may
   // hold one twice).
   void AddAttribute(std::u16string_view AName, std::u16string_view AValue);
-  // Appends ready-made attribute text (name="value" pieces, values already
-  // escaped, e.g. from TXpgXMLAttributeList::AsXmlText2) as UTF-8, without
-  // escaping; characters XML does not allow are dropped. The text should end
-  // in a blank or a line break.
+  // Appends ready-made attribute text (name="value" pieces separated by
+  // blanks or line breaks, values escaped, e.g. from
+  // TXpgXMLAttributeList::AsXmlText2) as UTF-8, separators as given. A name
+  // already pending is dropped with its value; a "<" or an "&" that starts
+  // no reference in a value is escaped; characters XML does not allow are
+  // dropped. Text that is not such pieces raises "Malformed attribute
+  // text". The text should end in a blank or a line break.
   void SetAttributes(std::u16string_view AText);
 
   // "<name attrs>" CR; pushes AName.
@@ -271,14 +343,24 @@ class TXpgWriteXML : public TObject {
   bool FUseAttrNS = false;
 
  private:
-  void Out(std::string_view ABytes);
+  void NeedStream() const;
+  // After every tag: flushes when no element is open or enough is pending.
+  void Written();
+  // "<" + qualified name + pending attributes.
+  void OpenTag(std::u16string_view AName);
+  // Appends the qualified name (prefix, ":" and AName) and checks it.
   void AppendQName(std::string& ADest, std::u16string_view AName) const;
+  // True (and remembered) when the name at [AStart, AEnd) of FAttributes
+  // is not pending yet.
+  bool NewAttributeName(size_t AStart, size_t AEnd);
+  void ClearAttributeNames();
 
   TStream* FStream = nullptr;
   std::unique_ptr<TStream> FOwnedStream;
+  std::string FOut;          // written, not yet handed to the stream
   std::string FAttributes;   // pending attribute bytes
-  std::unordered_set<std::string> FAttributeNames;  // names AddAttribute put there
-  std::string FLine;         // the tag being assembled
+  std::vector<std::pair<size_t, size_t>> FAttributeNames;  // pending names in FAttributes
+  std::unordered_set<std::string> FManyNames;               // the same, once there are many
   TXpgStrStack FStack;
   std::vector<std::u16string> FNSStack;
 };

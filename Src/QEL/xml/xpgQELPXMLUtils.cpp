@@ -154,6 +154,16 @@ void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std
   const bool eol = AFlags & xdfLineEnds;
   const bool markup = AFlags & xdfMarkup;
   while (P < E) {
+    // The bulk: printable ASCII that needs no look, copied in one go.
+    const unsigned char* r = P;
+    while (r < E && *r >= 0x20 && *r < 0x80 && *r != '&' && *r != '<') ++r;
+    if (r > P) {
+      const size_t old = AOut.size();
+      AOut.resize(old + size_t(r - P));
+      char16_t* d = AOut.data() + old;
+      while (P < r) *d++ = char16_t(*P++);
+      if (P >= E) break;
+    }
     const unsigned char c = *P;
     if (c >= 0x80) {
       P = DecodeMulti(P, E, AOut);
@@ -251,10 +261,16 @@ void XpgDecodeText(std::string_view ARaw, uint32_t AFlags, std::u16string& AOut,
 }
 
 void XpgDecodeUtf8(std::string_view ARaw, std::u16string& AOut) {
-  AOut.clear();
-  AOut.reserve(ARaw.size());
   const auto* p = reinterpret_cast<const unsigned char*>(ARaw.data());
   const auto* e = p + ARaw.size();
+  // Names and most values are ASCII: copied in one go.
+  const auto* a = p;
+  while (a < e && *a < 0x80) ++a;
+  AOut.resize(size_t(a - p));
+  char16_t* d = AOut.data();
+  while (p < a) *d++ = char16_t(*p++);
+  if (p == e) return;
+  AOut.reserve(ARaw.size());
   while (p < e) {
     if (*p < 0x80) AOut.push_back(char16_t(*p++));
     else p = DecodeMulti(p, e, AOut);
@@ -283,20 +299,69 @@ void TXpgXMLAttributeList::Add(TXpgXmlAttributeArray& AAttributes, int32_t ACoun
   }
 }
 
+namespace {
+
+// Copies a record into one of the list's own (its strings keep their
+// buffers: a list reused tag after tag stops allocating).
+void CopyRecord(TXpgXmlAttribute& ADest, const TXpgXmlAttribute& ASource) {
+  ADest.Attribute = ASource.Attribute;
+  ADest.Value = ASource.Value;
+  ADest.sAttr.assign(ASource.sAttr);
+  ADest.sVal.assign(ASource.sVal);
+  ADest.Flag = ASource.Flag;
+}
+
+}  // namespace
+
+void TXpgXMLAttributeList::OwnRecords() {
+  if (FAttributes == &FOwn) return;
+  // Records of the tokenizer are copied before the list changes on its own;
+  // the tokenizer's stay as read.
+  if (FOwn.size() < size_t(FCount)) FOwn.resize(size_t(FCount));
+  for (int32_t i = 0; i < FCount; ++i) CopyRecord(FOwn[size_t(i)], (*FAttributes)[size_t(i)]);
+  FAttributes = &FOwn;
+}
+
 void TXpgXMLAttributeList::Add(const std::u16string& AName, const std::u16string& AValue) {
-  if (FAttributes != &FOwn) {
-    // Records of the tokenizer are copied before the list grows on its own.
-    TXpgXmlAttributeArray copy;
-    if (FAttributes) copy.assign(FAttributes->begin(), FAttributes->begin() + FCount);
-    FOwn = std::move(copy);
-    FAttributes = &FOwn;
-  }
-  if (size_t(FCount) < FOwn.size()) FOwn[size_t(FCount)] = TXpgXmlAttribute();
-  else FOwn.emplace_back();
+  OwnRecords();
+  if (size_t(FCount) >= FOwn.size()) FOwn.emplace_back();
   TXpgXmlAttribute& a = FOwn[size_t(FCount)];
-  a.sAttr = AName;
-  a.sVal = AValue;
+  a.Attribute = TXpgXMLString();
+  a.Value = TXpgXMLString();
+  a.Flag = 0;
+  a.sAttr.assign(AName);
+  a.sVal.assign(AValue);
   ++FCount;
+  FSorted = false;
+}
+
+void TXpgXMLAttributeList::KeepLocalNames(const std::function<bool(int32_t, std::u16string_view)>& AKeep) {
+  // Decided on the current names first, then compacted in the list's own
+  // records (each name cut after its prefix).
+  std::vector<bool>& keep = FKeepScratch;
+  keep.assign(size_t(FCount), false);
+  for (int32_t i = 0; i < FCount; ++i) {
+    const std::u16string& name = Rec(i).sAttr;
+    const size_t colon = name.find(u':');
+    keep[size_t(i)] = AKeep(i, colon == std::u16string::npos || colon == 0 ? std::u16string_view()
+                                                                            : std::u16string_view(name.data(), colon));
+  }
+  OwnRecords();
+  int32_t k = 0;
+  for (int32_t i = 0; i < FCount; ++i) {
+    if (!keep[size_t(i)]) continue;
+    if (k != i) std::swap(FOwn[size_t(k)], FOwn[size_t(i)]);
+    TXpgXmlAttribute& a = FOwn[size_t(k)];
+    const size_t colon = a.sAttr.find(u':');
+    if (colon != std::u16string::npos && colon > 0) {
+      a.sAttr.erase(0, colon + 1);
+      if (!a.Attribute.Empty())
+        if (const void* c = std::memchr(a.Attribute.pStart, ':', a.Attribute.Length()))
+          a.Attribute.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
+    }
+    ++k;
+  }
+  FCount = k;
   FSorted = false;
 }
 

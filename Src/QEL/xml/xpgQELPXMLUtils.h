@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -88,6 +89,14 @@ class TXpgXMLAttributeList {
   // "p:name" becomes "name" (text and raw range); a name whose only ":" is
   // its first character, or without ":", is left alone.
   void ClearNamespace();
+  // Keeps the attributes AKeep accepts (given the index in the list and
+  // the prefix of the name, empty when it has none), in order, each under
+  // its local name ("p:name" becomes "name", text and raw range). The
+  // tokenizer's records stay as read (TXpgReadXML::FindAttribute and
+  // FAttributes still see the qualified names); the list works on records
+  // of its own that keep their buffers from tag to tag, so dropping
+  // declarations and prefixes costs no allocation once warm.
+  void KeepLocalNames(const std::function<bool(int32_t AIndex, std::u16string_view APrefix)>& AKeep);
 
   // How decoding of values works for the next Add(array): XML mode
   // (normalised values) or HTML mode (values as written, entities decoded).
@@ -143,6 +152,8 @@ class TXpgXMLAttributeList {
 
  private:
   TXpgXmlAttribute& Rec(int32_t Index) const;
+  // Makes the list work on its own records (copies of the tokenizer's).
+  void OwnRecords();
   int32_t FindRec(const std::u16string& AName);  // index into records or -1
   void Sort();
 
@@ -155,5 +166,6 @@ class TXpgXMLAttributeList {
   // Either the tokenizer's array (FExternal) or FOwn.
   TXpgXmlAttributeArray* FAttributes = nullptr;
   TXpgXmlAttributeArray FOwn;
+  std::vector<bool> FKeepScratch;
   TXpgDecodeInfo FDecodeInfo;
 };

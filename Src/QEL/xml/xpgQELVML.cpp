@@ -1,5 +1,6 @@
 #include "QEL/xml/xpgQELVML.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -120,8 +121,10 @@ template <class C, size_t N>
 void AssignAll(C& AObject, const TAttr<C> (&ATable)[N], TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     if (XPGIsNamespaceDecl(AAttributes.GetAttributes(i))) continue;
-    if (!AssignFrom(AObject, ATable, AAttributes, i, AObject.FOwner))
-      XPGReportUnknownAttribute(AObject.FOwner, AAttributes.GetAttributes(i));
+    if (AssignFrom(AObject, ATable, AAttributes, i, AObject.FOwner)) continue;
+    XPGReportUnknownAttribute(AObject.FOwner, AAttributes.GetAttributes(i));
+    if constexpr (std::is_base_of_v<TVmlKeptAttributes, C>)
+      AObject.FKeptAttributes.emplace_back(AAttributes.GetAttributes(i), AAttributes.GetValues(i));
   }
 }
 
@@ -543,7 +546,7 @@ TCT_Handles::~TCT_Handles() = default;
 TXPGBase* TCT_Handles::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpQName(u"v:h")) return Reached(AddTo(FV_HXpgList, FOwner));
   XPGReportUnknownElement(FOwner, AReader.QName());
-  return this;
+  return nullptr;  // skipped whole: its attributes and children are not the holder's
 }
 
 TCT_HXpgList* TCT_Handles::Create_V_HXpgList() {
@@ -567,7 +570,7 @@ TCT_Fill::~TCT_Fill() = default;
 TXPGBase* TCT_Fill::HandleElement(TXpgReadXML& AReader) {
   if (AReader.CmpQName(u"o:fill")) return Reached(GetOrCreate(FO_Fill, FOwner));
   XPGReportUnknownElement(FOwner, AReader.QName());
-  return this;
+  return nullptr;  // skipped whole: its attributes and children are not the holder's
 }
 
 void TCT_Fill::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
@@ -594,7 +597,7 @@ TXPGBase* TCT_Stroke::HandleElement(TXpgReadXML& AReader) {
   const int i = FindTag(AReader, cStrokeSides);
   if (i >= 0) return Reached(GetOrCreate(*sides[i], FOwner));
   XPGReportUnknownElement(FOwner, AReader.QName());
-  return this;
+  return nullptr;  // skipped whole: its attributes and children are not the holder's
 }
 
 TCT_StrokeChild* TCT_Stroke::Create_O_Left() {
@@ -639,6 +642,8 @@ void TCT_ImageData::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       FO_Relid = AAttributes.GetValues(i);
     else if (AAttributes.NameIs(i, u"o:title"))
       FO_Title = AAttributes.GetValues(i);
+    else if (!XPGIsNamespaceDecl(AAttributes.GetAttributes(i)))
+      FKeptAttributes.emplace_back(AAttributes.GetAttributes(i), AAttributes.GetValues(i));
   }
 }
 
@@ -679,7 +684,16 @@ TEG_ShapeElements::TEG_ShapeElements(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
 TEG_ShapeElements::~TEG_ShapeElements() = default;
 
 TXPGBase* TEG_ShapeElements::HandleElement(TXpgReadXML& AReader) {
-  switch (FindTag(AReader, cElementsNames)) {
+  const int kind = FindTag(AReader, cElementsNames);
+  if (kind < 0) return nullptr;
+  // v:f and v:h belong to the v:formulas / v:handles entry; path,
+  // formulas, handles and stroke are single objects, entered once.
+  if (kind != ecF && kind != ecH) {
+    const bool single = kind == ecPath || kind == ecFormulas || kind == ecHandles || kind == ecStroke;
+    if (!single || std::find(FReadOrder.begin(), FReadOrder.end(), uint8_t(kind)) == FReadOrder.end())
+      FReadOrder.push_back(uint8_t(kind));
+  }
+  switch (kind) {
     case ecPath:
       return Reached(GetOrCreate(FV_Path, FOwner));
     case ecFormulas:
@@ -822,7 +836,7 @@ TXPGBase* TCT_ShapeStd::HandleElement(TXpgReadXML& AReader) {
     return nullptr;
   }
   XPGReportUnknownElement(FOwner, AReader.QName());
-  return this;
+  return nullptr;  // skipped whole: its attributes and children are not the holder's
 }
 
 TCT_Shape::TCT_Shape(TXPGDocBase* AOwner, TXPGBase* ATextBoxReader)
@@ -933,7 +947,7 @@ TCT_Shapetype::~TCT_Shapetype() = default;
 TXPGBase* TCT_Shapetype::HandleElement(TXpgReadXML& AReader) {
   if (TXPGBase* r = FV_EG_ShapeElements->HandleElement(AReader)) return Reached(r);
   XPGReportUnknownElement(FOwner, AReader.QName());
-  return this;
+  return nullptr;  // skipped whole: its attributes and children are not the holder's
 }
 
 void TCT_Shapetype::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
@@ -1057,6 +1071,8 @@ void WriteAll(const C& AObject, const TAttr<C> (&ATable)[N], TXpgWriteXML& AWrit
         },
         a.Field);
   }
+  if constexpr (std::is_base_of_v<TVmlKeptAttributes, C>)
+    for (const auto& [name, value] : AObject.FKeptAttributes) AWriter.AddAttribute(name, value);
 }
 
 // An element of a class that has attributes only.
@@ -1096,6 +1112,7 @@ void TCT_TextPath::WriteAttributes(TXpgWriteXML& AWriter) const {
 void TCT_ImageData::WriteAttributes(TXpgWriteXML& AWriter) const {
   if (!FO_Relid.empty()) AWriter.AddAttribute(u"r:id", FO_Relid);
   if (!FO_Title.empty()) AWriter.AddAttribute(u"o:title", FO_Title);
+  for (const auto& [name, value] : FKeptAttributes) AWriter.AddAttribute(name, value);
 }
 void TCT_Skew::WriteAttributes(TXpgWriteXML& AWriter) const { WriteAll(*this, cSkewAttrs, AWriter); }
 void TCT_Extrusion::WriteAttributes(TXpgWriteXML& AWriter) const {
@@ -1117,28 +1134,57 @@ bool TEG_ShapeElements::HasContent() const {
          FO_CalloutXpgList || FO_LockXpgList || FO_ClippathXpgList || FO_SignaturelineXpgList;
 }
 
-void TEG_ShapeElements::Write(TXpgWriteXML& AWriter) const {
-  if (FV_Path) WriteLeaf(AWriter, *FV_Path, u"v:path");
-  if (FFormulas) {
-    if (FFormulas->Count() == 0) {
-      AWriter.SimpleTag(u"v:formulas");
-    } else {
-      AWriter.BeginTag(u"v:formulas");
-      for (int32_t i = 0; i < FFormulas->Count(); ++i) {
-        AWriter.AddAttribute(u"eqn", FFormulas->GetItems(i));
-        AWriter.SimpleTag(u"v:f");
+namespace {
+template <class L>
+int32_t CountOf(const std::unique_ptr<L>& AList) {
+  return AList ? AList->Count() : 0;
+}
+}  // namespace
+
+int32_t TEG_ShapeElements::KindCount(uint8_t AKind) const {
+  switch (AKind) {
+    case ecPath: return FV_Path ? 1 : 0;
+    case ecFormulas: return FFormulas ? 1 : 0;
+    case ecHandles: return FV_Handles ? 1 : 0;
+    case ecFill: return CountOf(FV_FillXpgList);
+    case ecStroke: return FV_Stroke ? 1 : 0;
+    case ecShadow: return CountOf(FV_ShadowXpgList);
+    case ecTextpath: return CountOf(FV_TextpathXpgList);
+    case ecImagedata: return CountOf(FV_ImagedataXpgList);
+    case ecSkew: return CountOf(FO_SkewXpgList);
+    case ecExtrusion: return CountOf(FO_ExtrusionXpgList);
+    case ecCallout: return CountOf(FO_CalloutXpgList);
+    case ecLock: return CountOf(FO_LockXpgList);
+    case ecClippath: return CountOf(FO_ClippathXpgList);
+    case ecSignatureline: return CountOf(FO_SignaturelineXpgList);
+    default: return 0;
+  }
+}
+
+void TEG_ShapeElements::WriteKind(TXpgWriteXML& AWriter, uint8_t AKind, int32_t AIndex) const {
+  switch (AKind) {
+    case ecPath:
+      WriteLeaf(AWriter, *FV_Path, u"v:path");
+      break;
+    case ecFormulas:
+      if (FFormulas->Count() == 0) {
+        AWriter.SimpleTag(u"v:formulas");
+      } else {
+        AWriter.BeginTag(u"v:formulas");
+        for (int32_t i = 0; i < FFormulas->Count(); ++i) {
+          AWriter.AddAttribute(u"eqn", FFormulas->GetItems(i));
+          AWriter.SimpleTag(u"v:f");
+        }
+        AWriter.EndTag();
       }
+      break;
+    case ecHandles:
+      AWriter.BeginTag(u"v:handles");
+      WriteLeaves(AWriter, FV_Handles, u"v:h");
       AWriter.EndTag();
-    }
-  }
-  if (FV_Handles) {
-    AWriter.BeginTag(u"v:handles");
-    WriteLeaves(AWriter, FV_Handles, u"v:h");
-    AWriter.EndTag();
-  }
-  if (FV_FillXpgList) {
-    for (int32_t i = 0; i < FV_FillXpgList->Count(); ++i) {
-      const TCT_Fill& fill = *FV_FillXpgList->GetItems(i);
+      break;
+    case ecFill: {
+      const TCT_Fill& fill = *FV_FillXpgList->GetItems(AIndex);
       fill.WriteAttributes(AWriter);
       if (fill.HasContent()) {
         AWriter.BeginTag(u"v:fill");
@@ -1147,18 +1193,50 @@ void TEG_ShapeElements::Write(TXpgWriteXML& AWriter) const {
       } else {
         AWriter.SimpleTag(u"v:fill");
       }
+      break;
     }
+    case ecStroke:
+      WriteLeaf(AWriter, *FV_Stroke, u"v:stroke");
+      break;
+    case ecShadow:
+      WriteLeaf(AWriter, *FV_ShadowXpgList->GetItems(AIndex), u"v:shadow");
+      break;
+    case ecTextpath:
+      WriteLeaf(AWriter, *FV_TextpathXpgList->GetItems(AIndex), u"v:textpath");
+      break;
+    case ecImagedata:
+      WriteLeaf(AWriter, *FV_ImagedataXpgList->GetItems(AIndex), u"v:imagedata");
+      break;
+    case ecSkew:
+      WriteLeaf(AWriter, *FO_SkewXpgList->GetItems(AIndex), u"o:skew");
+      break;
+    case ecExtrusion:
+      WriteLeaf(AWriter, *FO_ExtrusionXpgList->GetItems(AIndex), u"o:extrusion");
+      break;
+    case ecCallout:
+      WriteLeaf(AWriter, *FO_CalloutXpgList->GetItems(AIndex), u"o:callout");
+      break;
+    case ecLock:
+      WriteLeaf(AWriter, *FO_LockXpgList->GetItems(AIndex), u"o:lock");
+      break;
+    case ecClippath:
+      WriteLeaf(AWriter, *FO_ClippathXpgList->GetItems(AIndex), u"o:clippath");
+      break;
+    case ecSignatureline:
+      WriteLeaf(AWriter, *FO_SignaturelineXpgList->GetItems(AIndex), u"o:signatureline");
+      break;
+    default:
+      break;
   }
-  if (FV_Stroke) WriteLeaf(AWriter, *FV_Stroke, u"v:stroke");
-  WriteLeaves(AWriter, FV_ShadowXpgList, u"v:shadow");
-  WriteLeaves(AWriter, FV_TextpathXpgList, u"v:textpath");
-  WriteLeaves(AWriter, FV_ImagedataXpgList, u"v:imagedata");
-  WriteLeaves(AWriter, FO_SkewXpgList, u"o:skew");
-  WriteLeaves(AWriter, FO_ExtrusionXpgList, u"o:extrusion");
-  WriteLeaves(AWriter, FO_CalloutXpgList, u"o:callout");
-  WriteLeaves(AWriter, FO_LockXpgList, u"o:lock");
-  WriteLeaves(AWriter, FO_ClippathXpgList, u"o:clippath");
-  WriteLeaves(AWriter, FO_SignaturelineXpgList, u"o:signatureline");
+}
+
+void TEG_ShapeElements::Write(TXpgWriteXML& AWriter) const {
+  std::array<int32_t, ecSignatureline + 1> written{};
+  for (const uint8_t kind : FReadOrder)
+    if (kind < written.size() && written[kind] < KindCount(kind)) WriteKind(AWriter, kind, written[kind]++);
+  // What was not read (made or added by code), in the order of the fields.
+  for (uint8_t kind = 0; kind < written.size(); ++kind)
+    while (written[kind] < KindCount(kind)) WriteKind(AWriter, kind, written[kind]++);
 }
 
 void TCT_ShapeStd::WriteElement(TXpgWriteXML& AWriter) const {

@@ -107,8 +107,15 @@ class TVmlTextBoxBase : public TXPGBase {
 
 // ---- Shape sub-elements -----------------------------------------------------
 
+// The attributes of a sub-element that no field holds (qualified name,
+// value), in reading order: still reported as unknown, and written back
+// after the known ones so that a round trip keeps them.
+struct TVmlKeptAttributes {
+  std::vector<std::pair<std::u16string, std::u16string>> FKeptAttributes;
+};
+
 // v:h, one handle of v:handles.
-class TCT_H : public TXPGBase {
+class TCT_H : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_H(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -151,7 +158,7 @@ class TCT_Handles : public TXPGBase {
 };
 
 // v:path.
-class TCT_Path : public TXPGBase {
+class TCT_Path : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_Path(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -179,7 +186,7 @@ class TCT_Fill_2 : public TXPGBase {
 };
 
 // v:fill.
-class TCT_Fill : public TXPGBase {
+class TCT_Fill : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_Fill(TXPGDocBase* AOwner);
   ~TCT_Fill() override;
@@ -208,7 +215,7 @@ class TCT_Fill : public TXPGBase {
 // v:stroke of a shape, shape type or group; also the side strokes of a
 // picture-level v:stroke. "href", "althref", "title" and "forcedash" are
 // matched without a prefix.
-class TCT_StrokeChild : public TXPGBase {
+class TCT_StrokeChild : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_StrokeChild(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -239,7 +246,7 @@ class TCT_Stroke : public TXPGBase {
 };
 
 // v:shadow.
-class TCT_Shadow : public TXPGBase {
+class TCT_Shadow : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_Shadow(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -253,7 +260,7 @@ class TCT_Shadow : public TXPGBase {
 };
 
 // v:textpath.
-class TCT_TextPath : public TXPGBase {
+class TCT_TextPath : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_TextPath(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -268,7 +275,7 @@ class TCT_TextPath : public TXPGBase {
 
 // v:imagedata: only "r:id" (the picture's relationship id) and "o:title"
 // are read; other attributes are ignored without a report.
-class TCT_ImageData : public TXPGBase {
+class TCT_ImageData : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_ImageData(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -283,7 +290,7 @@ class TCT_ImageData : public TXPGBase {
 };
 
 // o:skew.
-class TCT_Skew : public TXPGBase {
+class TCT_Skew : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_Skew(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -294,7 +301,7 @@ class TCT_Skew : public TXPGBase {
 };
 
 // o:extrusion.
-class TCT_Extrusion : public TXPGBase {
+class TCT_Extrusion : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_Extrusion(TXPGDocBase* AOwner);
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -316,7 +323,7 @@ class TCT_Extrusion : public TXPGBase {
 };
 
 // o:callout.
-class TCT_Callout : public TXPGBase {
+class TCT_Callout : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_Callout(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -328,7 +335,7 @@ class TCT_Callout : public TXPGBase {
 };
 
 // o:lock ("v:ext" is not among its attributes).
-class TCT_Lock : public TXPGBase {
+class TCT_Lock : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_Lock(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -351,7 +358,7 @@ class TCT_ClipPath : public TXPGBase {
 };
 
 // o:signatureline (attributes matched without a prefix).
-class TCT_SignatureLine : public TXPGBase {
+class TCT_SignatureLine : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_SignatureLine(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -364,7 +371,7 @@ class TCT_SignatureLine : public TXPGBase {
 };
 
 // o:ink of v:shape and v:polyline, and "ink" without prefix in a picture.
-class TCT_Ink : public TXPGBase {
+class TCT_Ink : public TXPGBase, public TVmlKeptAttributes {
  public:
   explicit TCT_Ink(TXPGDocBase* AOwner) : TXPGBase(AOwner) {}
   void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
@@ -399,7 +406,8 @@ class TEG_ShapeElements : public TXPGBase {
   TXPGBase* HandleElement(TXpgReadXML& AReader) override;
   // Something to write.
   bool HasContent() const;
-  // The children present, in the order of the fields below.
+  // The children present: those read in the order read, then any added
+  // since in the order of the fields below.
   void Write(TXpgWriteXML& AWriter) const;
 
   // Each creates a new, empty child and stores it (the old one, if any, is
@@ -431,6 +439,16 @@ class TEG_ShapeElements : public TXPGBase {
   std::unique_ptr<TCT_LockXpgList> FO_LockXpgList;
   std::unique_ptr<TCT_ClipPathXpgList> FO_ClippathXpgList;
   std::unique_ptr<TCT_SignatureLineXpgList> FO_SignaturelineXpgList;
+  // The kinds of the children read, in document order (one entry for each
+  // element read; path, formulas, handles and stroke once): Write keeps
+  // that order, so a shape read and written comes out as it went in.
+  std::vector<uint8_t> FReadOrder;
+
+ private:
+  // Items of one kind of child (an index of the kinds read), and one of
+  // them written.
+  int32_t KindCount(uint8_t AKind) const;
+  void WriteKind(TXpgWriteXML& AWriter, uint8_t AKind, int32_t AIndex) const;
 };
 
 // ---- Shapes ---------------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "QEL/windows/QELClipboard_Linux.h"
+#include "QEL/windows/QELPlatform_Win.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor_Observers.h"
@@ -27,12 +27,12 @@ class EditorClipboardTest : public EditorFixture {
  protected:
   void SetUp() override
   {
-    Clip = dynamic_cast<TQELClipboardLinux*>(G_QELClipboard);
+    Clip = dynamic_cast<TQELClipboardWin*>(G_QELClipboard);
     ASSERT_NE(Clip, nullptr);
     Clip->Clear();
   }
 
-  TQELClipboardLinux* Clip = nullptr;
+  TQELClipboardWin* Clip = nullptr;
 
   void SetParas(const std::vector<std::u16string>& ATexts)
   {
@@ -115,8 +115,8 @@ TEST_F(EditorClipboardTest, CopyPasteRoundTripKeepsTheTextExactly)
     EXPECT_FALSE(Clip->IsOpen());
     EXPECT_EQ(Clip->GetAsText(), c.Copied);
     EXPECT_TRUE(Clip->IsInternal());
-    // No RTF writer in this build: the text alone is placed.
-    EXPECT_FALSE(Clip->Formats()[acfRTF]);
+    // RTF goes beside the text, and the paste below takes it first.
+    EXPECT_TRUE(Clip->Formats()[acfRTF]);
 
     PutCaret(c.CaretPara, c.CaretPos);
     Doc.CmdClipboard(zocClipboardPaste, acfNone);
@@ -247,7 +247,12 @@ TEST_F(EditorClipboardTest, FailedPasteClosesEverythingAndChangesNothing)
     EXPECT_EQ(Text(), u"keep this");
     EXPECT_EQ(RunsOf(artDelete), u"");
   }
-  // Left to choose, the paste takes the best format it can read.
+  // Left to choose, the paste takes the best format it can read: not HTML
+  // (not in this build), so the text.
+  Clip->OpenWrite();
+  Clip->SetAsHTML(u"<html><body>web</body></html>");
+  Clip->SetAsText(u"plain");
+  Clip->Close();
   PutCaret(0, 1);
   Doc.CmdClipboard(zocClipboardPaste, acfNone);
   EXPECT_EQ(Text(), u"plainkeep this");

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BodyFixture.h"
-#include "QEL/windows/QELTimer_Linux.h"
+#include "QEL/windows/QELVCL.h"
 #include "Platform/QELException.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
@@ -566,14 +566,14 @@ TEST(HitAreasTest, KillingTimersThatRemoveTheirAreas)
     TQELHitAreas* raw = areas.get();
     for (int i = 0; i < 3; ++i) {
       TQELHitArea* a = areas->AddByPaginate(i == 1 ? ahatHyperlink : ahatTable, i, i, 10 + i, 10 + i, nullptr);
-      a->FTimer = std::make_unique<TQELTimerLinux>();
+      a->FTimer = std::make_unique<TQELTimerVcl>();
       a->FTimer->SetOnTimer([&calls, raw](TObject* S) {
         calls.push_back({S, static_cast<TQELTimer*>(S)->GetKillTimer()});
         raw->RemoveByPaginate(ahatTable);
       });
     }
     TQELHitArea* painted = areas->AddByPaint(ahatTable, 0, 0, 1, 1, nullptr);
-    painted->FTimer = std::make_unique<TQELTimerLinux>();
+    painted->FTimer = std::make_unique<TQELTimerVcl>();
     painted->FTimer->SetOnTimer([&calls](TObject* S) { calls.push_back({S, true}); });
     EXPECT_EQ(QELTimerLoop().Count(), liveBefore + 4);
 

@@ -8,7 +8,6 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/formats/QELFormatsNotAvailable.h"
 #include "QEL/formats/QELReadHTML.h"
-#include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELErrors.h"
 
 namespace {
@@ -22,7 +21,6 @@ TEST(FormatsNotAvailable, LoadsAndSavesRaiseANamedErrorAndChangeNothing)
   doc.SetFileText(u"kept");
   const std::string rtf = "{\\rtf1 x}";
   TReadOnlyMemoryStream in(rtf.data(), int64_t(rtf.size()));
-  TMemoryStream out;
 
   struct Case {
     const char* Name;
@@ -30,7 +28,6 @@ TEST(FormatsNotAvailable, LoadsAndSavesRaiseANamedErrorAndChangeNothing)
     const char16_t* Message;
   } cases[] = {
       {"html", [&] { TQELReadHTML(&doc).LoadFromStream(in, true); }, u"Reading HTML is not available in this build"},
-      {"rtf out", [&] { TQELWriteRTF(&doc).SaveToStream(out, nullptr); }, u"Writing RTF is not available in this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -42,7 +39,6 @@ TEST(FormatsNotAvailable, LoadsAndSavesRaiseANamedErrorAndChangeNothing)
     }
     EXPECT_EQ(doc.GetFileText(), u"kept\r\n");
   }
-  EXPECT_EQ(out.GetSize(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// What the document model uses of the formula engine so far: the context,
-// the evaluator's answers for the token code it cannot run yet, token-code
-// blocks, error texts and barcode kinds.
+// What the document model uses of the formula engine: the context, the
+// evaluator over stored token code, token-code blocks, error texts and
+// barcode kinds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,7 +28,7 @@ TEST(Xc12Manager, ContextOverTheDocumentsErrors)
   EXPECT_EQ(formulaManager.GetErrors(), &formulaErrors);
 }
 
-TEST(XLSFormulaEvaluator, AnswersForCodeItCannotRun)
+TEST(XLSFormulaEvaluator, RunsStoredCodeOverTheContext)
 {
   TQELErrorManager errors;
   TXc12Manager manager(&errors);
@@ -42,7 +42,6 @@ TEST(XLSFormulaEvaluator, AnswersForCodeItCannotRun)
   const Case cases[] = {
       {{}, "Empty stack"},
       {{0x00, 0x1F}, "Illegal ptgs"},
-      {{0x1F, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F}, "Formula evaluation is not available"},
   };
   for (const Case& c : cases) {
     try {
@@ -53,7 +52,9 @@ TEST(XLSFormulaEvaluator, AnswersForCodeItCannotRun)
     }
   }
   const uint8_t number[] = {0x1F, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
-  EXPECT_THROW(evaluator.Evaluate(0, 0, 0, number, sizeof(number)), EXLSFormulaNotAvailable);
+  const TXLSFormulaValue v = evaluator.Evaluate(0, 0, 0, number, sizeof(number));
+  EXPECT_EQ(v.ValType, xfvtFloat);
+  EXPECT_EQ(v.vFloat, 1.0);
   EXPECT_FALSE(evaluator.GetVolatile());
 }
 

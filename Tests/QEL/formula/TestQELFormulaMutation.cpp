@@ -1,9 +1,11 @@
 // A deterministic mutation loop over formula texts: every mutant compiles
-// without anything but QELException leaving, and the token code handed out
-// walks cleanly. (The libFuzzer target Tests/Fuzz/fuzz_formula.cpp does the
+// without anything but QELException leaving, the token code handed out
+// walks cleanly, and evaluating it (with a user-function handler) gives a
+// value or raises QELException. (The libFuzzer target Tests/Fuzz/fuzz_formula.cpp does the
 // same with coverage guidance.)
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELEncodeFmla.h"
+#include "QEL/formula/QELEvaluateFmla.h"
 #include "QEL/formula/QELFormulaTypes.h"
 #include "QEL/formula/QELTabulon.h"
 #include "QEL/foundation/QELErrors.h"
@@ -45,6 +48,7 @@ TEST(FormulaMutation, MutantsCompileSafely)
   const char16_t alphabet[] = u"()+-*/^&=<>:;,!$'\"{}[]#% .E0123456789ABCRSTUabcxyz\u00e9\u201C\t\n";
   std::mt19937 rng(12345);
   int compiled = 0;
+  int evaluated = 0;
   for (int round = 0; round < 4000; ++round) {
     std::u16string text = seeds[rng() % std::size(seeds)];
     const int edits = 1 + int(rng() % 6);
@@ -76,6 +80,19 @@ TEST(FormulaMutation, MutantsCompileSafely)
       if (ok) ++compiled;
       if (code) {
         ASSERT_TRUE(MutWalks(code.get(), size)) << U8(text);
+        TXLSFormulaEvaluator evaluator(&manager);
+        if (round % 2) {
+          evaluator.SetOnUserFunction([](const std::u16string&, TXLSUserFuncData* d) {
+            if (d->ArgCount() > 0 && d->GetRefType(0) != xfrtArea) d->SetResultAsFloat(d->GetAsFloat(0));
+          });
+        }
+        try {
+          const TXLSFormulaValue v = evaluator.Evaluate(0, 0, 0, code.get(), size);
+          ASSERT_FALSE(v.ValType == xfvtFloat && !std::isfinite(v.vFloat)) << U8(text);
+          if (v.ValType == xfvtFloat || v.ValType == xfvtError) ++evaluated;
+        } catch (const QELException&) {
+          // Code with missing operands raises.
+        }
       }
       ASSERT_FALSE(ok && !code) << U8(text);
     } catch (const QELException&) {
@@ -83,4 +100,5 @@ TEST(FormulaMutation, MutantsCompileSafely)
     }
   }
   EXPECT_GT(compiled, 200);  // the loop is not only feeding garbage
+  EXPECT_GT(evaluated, 200);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELTokenizer.h"
 #include "QEL/foundation/QELErrors.h"
@@ -193,8 +194,9 @@ TEST(XLSTokenizer, HostileTextStaysBounded)
     EXPECT_EQ(run.Codes, expected) << U8(unit);
   }
   // Exactly at the cap is still read.
-  std::u16string ok(size_t(XLSFormulaMaxNesting), u'(');
-  ok += u"1" + std::u16string(size_t(XLSFormulaMaxNesting), u')');
+  const size_t cap = size_t(QELLimit(TQELLimit::FormulaNesting));
+  std::u16string ok(cap, u'(');
+  ok += u"1" + std::u16string(cap, u')');
   EXPECT_TRUE(TokParse(ok).Codes.empty());
 
   // Long infix chains and argument lists are loops: no error, no depth.

@@ -13,11 +13,9 @@
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELFramework.h"
-#include "QEL/foundation/QELSEP.h"
-#include "QEL/windows/QELBitmap_Linux.h"
-#include "QEL/windows/QELClipboard_Linux.h"
-#include "QEL/windows/QELPrinter_Linux.h"
-#include "QEL/windows/QELTimer_Linux.h"
+#include "QEL/windows/QELGDI_Win.h"
+#include "QEL/windows/QELPlatform_Win.h"
+#include "QEL/windows/QELVCL.h"
 #include "TestSupport.h"
 
 namespace {
@@ -138,11 +136,11 @@ TEST(PlatformLinux, HooksReachThePlatformFunctions)
 
 TEST(PlatformLinux, ClassFactoryMakesBitmapsMetafilesAndTimersOnly)
 {
-  EXPECT_NE(dynamic_cast<TQELBitmapLinux*>(QELCreate<TQELBitmap>().get()), nullptr);
-  EXPECT_NE(dynamic_cast<TQELMetafileLinux*>(QELCreate<TQELMetafile>().get()), nullptr);
-  EXPECT_NE(dynamic_cast<TQELTimerLinux*>(QELCreate<TQELTimer>().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TQELBitmapVcl*>(QELCreate<TQELBitmap>().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TQELMetafileVcl*>(QELCreate<TQELMetafile>().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TQELTimerVcl*>(QELCreate<TQELTimer>().get()), nullptr);
   // "TQELGDI" is made too, by the drawing device's registration (TestQELGDIWin.cpp).
-  for (const char16_t* name : {u"TQELBitmapLinux", u"TQELPrinter", u""}) {
+  for (const char16_t* name : {u"TQELBitmapVcl", u"TQELPrinter", u""}) {
     try {
       QELCreateObject(name);
       ADD_FAILURE() << "created " << U8(name);
@@ -158,9 +156,11 @@ TEST(PlatformLinux, LaterPartsRegisterTheirClasses)
   QELLinuxRegisterClass(u"TQELGDI", [] { return std::make_unique<TFakeDevice>(); });
   QELLinuxRegisterClass(u"TQELBitmap", [] { return std::make_unique<TFakeDevice>(); });  // refused
   EXPECT_NE(dynamic_cast<TFakeDevice*>(QELCreateObject(u"TQELGDI").get()), nullptr);
-  EXPECT_NE(dynamic_cast<TQELBitmapLinux*>(QELCreate<TQELBitmap>().get()), nullptr);
+  EXPECT_NE(dynamic_cast<TQELBitmapVcl*>(QELCreate<TQELBitmap>().get()), nullptr);
   QELLinuxRegisterClass(u"TQELGDI", nullptr);
   EXPECT_THROW(QELCreateObject(u"TQELGDI"), QELException);
+  QELGDIWinRegister();  // the drawing device again, for the tests after this one
+  EXPECT_NE(dynamic_cast<TQELGDIWin*>(QELCreateObject(u"TQELGDI").get()), nullptr);
 }
 
 TEST(PlatformLinux, InstallAndRemoveAreIdempotent)
@@ -192,104 +192,6 @@ TEST(PlatformLinux, InstallAndRemoveAreIdempotent)
   EXPECT_NE(G_QELPrinter, nullptr);
   EXPECT_TRUE(G_QELClassFactory && QELGetAvailableFonts && QELOpenURL && QELPathToUrl && QELDecodeURL &&
               QELScreenPPIX && QELScreenPPIY && QELPrinterPaperSize);
-}
-
-// ---- printer ----------------------------------------------------------------------------
-
-TEST(PrinterLinux, CountsPagesSizedFromTheirSections)
-{
-  SettingsGuard guard;
-  QELLinuxSettings().PaperWidthMM = 215.9;  // letter
-  QELLinuxSettings().PaperHeightMM = 279.4;
-  TQELPrinterLinux printer;
-  printer.SetSEPPageSize([](TObject* ASEP, double& W, double& H) {
-    auto* sep = dynamic_cast<TQELSEP*>(ASEP);
-    if (!sep) return false;
-    W = sep->GetPageWidth();
-    H = sep->GetPageHeight();
-    return true;
-  });
-  EXPECT_EQ(printer.GetPageWidth(), 612);
-  EXPECT_EQ(printer.GetPageHeight(), 792);
-  EXPECT_TRUE(printer.GetPortrait());
-  EXPECT_FALSE(printer.Printing());
-
-  TQELSEP master(nullptr, nullptr);
-  master.SetPageWidth(595.3);
-  master.SetPageHeight(841.9);
-  TQELSEP landscape(&master, nullptr);
-  landscape.SetPageWidth(841.9);
-  landscape.SetPageHeight(595.3);
-  TQELSEP inherits(&master, nullptr);
-
-  printer.SetTitle(u"Report");
-  printer.BeginDoc();
-  EXPECT_TRUE(printer.Printing());
-  EXPECT_EQ(printer.GetPageNumber(), 1);
-  printer.NewPage(&landscape);
-  EXPECT_EQ(printer.GetPageWidth(), 842);
-  EXPECT_EQ(printer.GetPageHeight(), 595);
-  EXPECT_FALSE(printer.GetPortrait());
-  EXPECT_EQ(printer.GetSEP(), &landscape);
-  printer.NewPage(&inherits);
-  EXPECT_EQ(printer.GetPageWidth(), 595);
-  EXPECT_EQ(printer.GetPageHeight(), 842);
-  printer.NewPage(nullptr);  // no section: the size stays
-  EXPECT_EQ(printer.GetPageWidth(), 595);
-  EXPECT_EQ(printer.GetPageNumber(), 4);
-  EXPECT_EQ(printer.GetPageCount(), 4);
-  printer.EndDoc();
-  EXPECT_FALSE(printer.Printing());
-  EXPECT_EQ(printer.GetTitle(), u"Report");
-  EXPECT_EQ(printer.Handle(), nullptr);
-  EXPECT_EQ(printer._Count(), 0);
-  EXPECT_EQ(printer.Fonts()->Count(), 0);
-
-  // The page setters do nothing; orientation swaps the sides.
-  printer.SetPageWidth(1);
-  printer.SetPageNumber(99);
-  EXPECT_EQ(printer.GetPageWidth(), 595);
-  EXPECT_EQ(printer.GetPageNumber(), 4);
-  printer.SetPortrait(false);
-  EXPECT_EQ(printer.GetPageWidth(), 842);
-  printer.SetPortrait(false);
-  EXPECT_EQ(printer.GetPageWidth(), 842);
-
-  printer.BeginDoc();
-  printer.Abort();
-  EXPECT_TRUE(printer.Aborted());
-  EXPECT_FALSE(printer.Printing());
-}
-
-TEST(PrinterLinux, NewPageEventReplacesThePage)
-{
-  TQELPrinterLinux printer;
-  int calls = 0;
-  TObject* sender = nullptr;
-  printer.SetOnNewPage([&](TObject* ASender) {
-    ++calls;
-    sender = ASender;
-  });
-  TObject section;
-  printer.BeginDoc();
-  printer.NewPage(&section);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(sender, &printer);
-  EXPECT_EQ(printer.GetSEP(), &section);
-  EXPECT_EQ(printer.GetPageCount(), 1);  // the event's owner starts the page
-}
-
-TEST(PrinterLinux, InstalledPrinterReadsSectionSizes)
-{
-  ASSERT_NE(G_QELPrinter, nullptr);
-  TQELSEP sep(nullptr, nullptr);
-  sep.SetPageWidth(300);
-  sep.SetPageHeight(400);
-  G_QELPrinter->BeginDoc();
-  G_QELPrinter->NewPage(&sep);
-  EXPECT_EQ(G_QELPrinter->GetPageWidth(), 300);
-  EXPECT_EQ(G_QELPrinter->GetPageHeight(), 400);
-  G_QELPrinter->EndDoc();
 }
 
 // ---- timers --------------------------------------------------------------------------------

@@ -64,10 +64,11 @@ TEST(DocxContent, ChangeMarkOrderListKeepsRunsAndNestedChanges) {
   EXPECT_EQ(ins->FId, 1);
   EXPECT_EQ(A(ins->FAuthor), "Ann");
   EXPECT_EQ(A(XmlDateTimeToStr(ins->FDate)), "2014-11-26T14:20:00Z");
-  // r, del, r, then the runs split off the last one right after it.
+  // r, del, r, then the run split off the last one (a t after a tab would
+  // be written before it) right after it.
   std::vector<std::string> order;
   for (int i = 0; i < ins->FOrder->Count(); ++i) order.push_back(Text(ins->FOrder->GetItems(i)));
-  EXPECT_EQ(order, (std::vector<std::string>{"a", "<change>", "c", "", "d"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "<change>", "c", "d"}));
   TCT_RunTrackChange* del = ins->FEG_ContentRunContent->FEG_RunLevelElts->FDelXpgList->GetItems(0);
   EXPECT_EQ(ins->FOrder->GetItems(1), del);
   EXPECT_EQ(del->FType, ctrtctDel);
@@ -76,7 +77,7 @@ TEST(DocxContent, ChangeMarkOrderListKeepsRunsAndNestedChanges) {
   EXPECT_EQ(A(static_cast<TCT_R*>(del->FOrder->GetItems(0))->FEG_RunInnerContent->FDelText->FContent), "b");
   EXPECT_EQ(p.Written(),
             "<w:p><w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2014-11-26T14:20:00Z\" ><w:r><w:t>a</w:t></w:r>"
-            "<w:r><w:t>c</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>d</w:t></w:r>"
+            "<w:r><w:t>c</w:t><w:tab/></w:r><w:r><w:t>d</w:t></w:r>"
             "<w:del w:author=\"Bob\" ><w:r><w:delText>b</w:delText></w:r></w:del></w:ins></w:p>");
 }
 
@@ -101,17 +102,25 @@ TEST(DocxContent, SimpleFieldSmartTagAndRunContentControl) {
            "<w:sdt><w:sdtPr><w:alias w:val=\"A\"/><w15:color w:val=\"FF0000\" xmlns:w15=\"urn:w15\"/></w:sdtPr>"
            "<w:sdtContent><w:r><w:t>control</w:t></w:r></w:sdtContent></w:sdt>"
            "<w:fldSimple w:instr=\"\"/>");
-  // The control's properties are typed: an element of a later schema
-  // version that sdtPr does not know is reported and dropped.
-  EXPECT_EQ(p.Doc.Reports, std::vector<std::string>{"Row 0: Unknown Element \"color\""});
+  // The control's properties are typed; an element of another namespace
+  // (a later schema version) is kept where it stands, without a report.
+  EXPECT_TRUE(p.Doc.Reports.empty()) << p.Doc.Reports.front();
   ASSERT_EQ(p.Para.FEG_PContents->Count(), 5);
   TCT_SimpleField* field = p.Item(0)->FFldSimple.get();
   ASSERT_NE(field, nullptr);
   EXPECT_EQ(A(field->FInstr), " PAGE ");
   EXPECT_EQ(field->FEG_PContents->Count(), 3);
-  // Wrapper content reaches the paragraph's own list.
-  EXPECT_EQ(A(p.Item(1)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RPr->FT), "Paris");
-  EXPECT_EQ(A(p.Item(2)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RPr->FT), "inside");
+  // Smart tags and run-level custom XML are typed, with their properties
+  // and their content in document order.
+  TCT_SmartTagRun* tag = p.Item(1)->FEG_ContentRunContent->FSmartTag.get();
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(A(tag->FElement), "place");
+  ASSERT_NE(tag->FSmartTagPr, nullptr);
+  EXPECT_EQ(A(tag->FSmartTagPr->FAttrXpgList->GetItems(0)->FVal), "v");
+  EXPECT_EQ(A(tag->FEG_PContents->GetItems(0)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RPr->FT), "Paris");
+  TCT_CustomXmlRun* custom = p.Item(2)->FEG_ContentRunContent->FCustomXml.get();
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(A(custom->FEG_PContents->GetItems(0)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RPr->FT), "inside");
   TCT_SdtRun* sdt = p.Item(3)->FEG_ContentRunContent->FSdt.get();
   ASSERT_NE(sdt, nullptr);
   TEG_PContentList* content = sdt->FSdtContent->FEG_PContents.get();
@@ -119,8 +128,10 @@ TEST(DocxContent, SimpleFieldSmartTagAndRunContentControl) {
   EXPECT_EQ(p.Written(),
             "<w:p><w:fldSimple w:instr=\" PAGE \" ><w:r><w:t>1</w:t></w:r><w:r><w:t>2</w:t></w:r>"
             "<w:hyperlink w:anchor=\"x\" ><w:r><w:t>h</w:t></w:r></w:hyperlink></w:fldSimple>"
-            "<w:r><w:t>Paris</w:t></w:r><w:r><w:t>inside</w:t></w:r>"
-            "<w:sdt><w:sdtPr><w:alias w:val=\"A\" />"
+            "<w:smartTag w:element=\"place\" ><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\" /></w:smartTagPr>"
+            "<w:r><w:t>Paris</w:t></w:r></w:smartTag>"
+            "<w:customXml w:element=\"c\" ><w:r><w:t>inside</w:t></w:r></w:customXml>"
+            "<w:sdt><w:sdtPr><w:alias w:val=\"A\" /><w15:color w:val=\"FF0000\" xmlns:w15=\"urn:w15\" />"
             "</w:sdtPr><w:sdtContent><w:r><w:t>control</w:t></w:r></w:sdtContent></w:sdt>"
             "<w:fldSimple w:instr=\"\" /></w:p>");
 }
@@ -160,7 +171,8 @@ TEST(DocxContent, DrawingsReadAsDrawingsPicturesAndObjectsKeptWithPrefixesRubyTy
   EXPECT_EQ(p.Item(0)->FEG_ContentRunContent->FRuns->Count(), 2);
   const std::string out = p.Written();
   const auto written = AsWritten;
-  EXPECT_NE(out.find("<w:r>" + drawingOut + "</w:r><w:r>" + written(pict) + "</w:r>"), std::string::npos) << out;
+  // A drawing read from a file is written back as read.
+  EXPECT_NE(out.find("<w:r>" + written(drawing) + "</w:r><w:r>" + written(pict) + "</w:r>"), std::string::npos) << out;
   EXPECT_NE(out.find("<w:r><w:object w:dxaOrig=\"10\" ><o:OLEObject xmlns:o=\"urn:o\" r:id=\"rId9\" /></w:object></w:r>"),
             std::string::npos)
       << out;
@@ -170,11 +182,18 @@ TEST(DocxContent, DrawingsReadAsDrawingsPicturesAndObjectsKeptWithPrefixesRubyTy
                      "<w:rubyBase><w:r><w:t>Y</w:t></w:r></w:rubyBase></w:ruby></w:r>"),
             std::string::npos)
       << out;
-  // Both branches of the alternate content are read into the run.
-  EXPECT_NE(out.find("<w:r>" + drawingOut + "</w:r><w:r>" + written(pict) + "</w:r></w:p>"), std::string::npos)
+  // Alternate content whose Choice the classes do not type fully (a drawing
+  // shape) is kept as read, Choice and Fallback together.
+  EXPECT_NE(out.find("<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\" >" + written(drawing) +
+                     "</mc:Choice><mc:Fallback>" + written(pict) + "</mc:Fallback></mc:AlternateContent></w:r></w:p>"),
+            std::string::npos)
       << out;
+  // Without the copy as read, the classes write the drawing.
+  first->FEG_RunInnerContent->FWordDrawingKept.reset();
+  EXPECT_NE(p.Written().find("<w:r>" + drawingOut + "</w:r>"), std::string::npos) << p.Written();
   // A drawing's own mc:AlternateContent: the Choice content is read as the
-  // drawing's children, the Fallback element is reported.
+  // drawing's children, the Fallback element is reported; the drawing is
+  // written as read.
   TReadPara q("<w:r><w:drawing><mc:AlternateContent><mc:Choice Requires=\"a\"><wp:inline xmlns:wp=\"urn:wp\">"
            "<wp:extent cx=\"1\" cy=\"2\"/></wp:inline></mc:Choice><mc:Fallback/></mc:AlternateContent></w:drawing></w:r>");
   const auto* qd = q.Item(0)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RunInnerContent->FWordDrawing.get();
@@ -182,8 +201,9 @@ TEST(DocxContent, DrawingsReadAsDrawingsPicturesAndObjectsKeptWithPrefixesRubyTy
   ASSERT_NE(qd->FInline, nullptr);
   EXPECT_EQ(qd->FInline->FExtent->FCx, 1);
   EXPECT_EQ(q.Doc.Reports, std::vector<std::string>{"Row 0: Unknown Element \"Fallback\""});
-  EXPECT_NE(q.Written().find("<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" >"
-                             "<wp:extent cx=\"1\" cy=\"2\" /></wp:inline></w:drawing>"),
+  EXPECT_NE(q.Written().find("<w:drawing><mc:AlternateContent><mc:Choice Requires=\"a\" ><wp:inline xmlns:wp=\"urn:wp\" >"
+                             "<wp:extent cx=\"1\" cy=\"2\" /></wp:inline></mc:Choice><mc:Fallback/></mc:AlternateContent>"
+                             "</w:drawing>"),
             std::string::npos)
       << q.Written();
 }
@@ -206,23 +226,25 @@ TEST(DocxContent, BlockOrderTablesAndContentControls) {
   ASSERT_EQ(b.BodyObj.FBlockContents->Count(), 6);
   TCT_Tbl* tbl = b.Item(1)->FTbl.get();
   ASSERT_NE(tbl, nullptr);
-  // markup, row, row without cells, the row inside the unknown element, the
-  // unwrapped row of the row-level control, markup.
-  ASSERT_EQ(tbl->FRows->Count(), 6);
+  // markup, row, row without cells, permEnd, the unknown element (kept with
+  // its row), the row-level control, markup.
+  ASSERT_EQ(tbl->FRows->Count(), 7);
   EXPECT_NE(tbl->FRows->GetItems(0)->FEG_RangeMarkupElements, nullptr);
   TCT_Row* row = tbl->FRows->GetItems(1)->FTr.get();
   EXPECT_EQ(row->FRsidR, 0x112233);
   ASSERT_EQ(row->CellCount(), 1);
   // Cell order p, tbl, p kept.
-  TCT_Tc* cell = dynamic_cast<TCT_Tc*>(row->FContent->GetItems(0));
+  TCT_Tc* cell = row->FEG_ContentCellContent->GetItems(0)->FTc.get();
   ASSERT_NE(cell, nullptr);
   ASSERT_EQ(cell->FBlockContents->Count(), 3);
   EXPECT_NE(cell->FBlockContents->GetItems(0)->FP, nullptr);
   EXPECT_NE(cell->FBlockContents->GetItems(1)->FTbl, nullptr);
   EXPECT_NE(cell->FBlockContents->GetItems(2)->FP, nullptr);
   EXPECT_EQ(tbl->FRows->GetItems(2)->FTr->CellCount(), 0);
-  EXPECT_NE(tbl->FEG_RunLevelElts, nullptr);  // permEnd directly in the table
-  EXPECT_EQ(tbl->FRows->GetItems(4)->FTr->CellCount(), 1);
+  EXPECT_NE(tbl->FRows->GetItems(3)->FEG_RunLevelElts, nullptr);  // permEnd where it stands
+  EXPECT_NE(tbl->FRows->GetItems(4)->FKept, nullptr);
+  ASSERT_NE(tbl->FRows->GetItems(5)->FSdt, nullptr);
+  EXPECT_EQ(tbl->FRows->GetItems(5)->FSdt->FSdtContent->FEG_ContentRowContent->FRows->GetItems(0)->FTr->CellCount(), 0);
   EXPECT_NE(b.Item(2)->FSdt, nullptr);
   EXPECT_EQ(b.Item(2)->FSdt->FSdtContent->FBlockContents->Count(), 2);
   EXPECT_EQ(A(b.Item(3)->FCustomXml->FElement), "e");
@@ -232,8 +254,9 @@ TEST(DocxContent, BlockOrderTablesAndContentControls) {
             "</w:tblGrid><w:bookmarkStart w:name=\"b\" w:id=\"1\" />"
             "<w:tr><w:trPr><w:cantSplit w:val=\"on\" /></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"100\" w:type=\"dxa\" /></w:tcPr>"
             "<w:p><w:r><w:t>c1</w:t></w:r></w:p><w:tbl><w:tr><w:tc><w:p></w:p></w:tc></w:tr></w:tbl><w:p></w:p>"
-            "</w:tc></w:tr><w:tr></w:tr><w:tr><w:tc><w:p></w:p></w:tc></w:tr>"
-            "<w:tr><w:tc><w:p><w:r><w:t>in</w:t></w:r></w:p></w:tc></w:tr><w:bookmarkEnd w:id=\"1\" /></w:tbl>"
+            "</w:tc></w:tr><w:tr></w:tr><w:permEnd w:id=\"4\" /><w:foo><w:tr><w:tc><w:p/></w:tc></w:tr></w:foo>"
+            "<w:sdt><w:sdtPr/><w:sdtContent><w:tr><w:sdt><w:sdtContent><w:tc><w:p><w:r><w:t>in</w:t></w:r></w:p></w:tc>"
+            "</w:sdtContent></w:sdt></w:tr></w:sdtContent></w:sdt><w:bookmarkEnd w:id=\"1\" /></w:tbl>"
             "<w:sdt><w:sdtPr><w:tag w:val=\"t\" /></w:sdtPr><w:sdtContent><w:p><w:r><w:t>s</w:t></w:r></w:p>"
             "<w:tbl><w:tr><w:tc><w:p></w:p></w:tc></w:tr></w:tbl></w:sdtContent></w:sdt>"
             "<w:customXml w:uri=\"urn:u\" w:element=\"e\" ><w:p></w:p></w:customXml>"
@@ -280,7 +303,7 @@ TEST(DocxContent, RowAndCellPropertiesInSchemaOrder) {
   EXPECT_EQ(row->FTrPr->FGridBefore->FVal, 2);
   EXPECT_EQ(row->FTrPr->FTrHeight->FVal, 300);
   EXPECT_FALSE(row->FTrPr->FCantSplit->GetIsOn());
-  TCT_TcPr* pr = dynamic_cast<TCT_Tc*>(row->FContent->GetItems(0))->FTcPr.get();
+  TCT_TcPr* pr = row->FEG_ContentCellContent->GetItems(0)->FTc.get()->FTcPr.get();
   EXPECT_EQ(pr->FvMerge->FVal, stmContinue);  // no val: continue
   EXPECT_EQ(pr->FTcBorders->FTl2br->FVal, stbDouble);
   EXPECT_EQ(pr->FTcBorders->FTr2bl->FVal, stbSingle);
@@ -296,7 +319,7 @@ TEST(DocxContent, RowAndCellPropertiesInSchemaOrder) {
                      "<w:tr2bl w:val=\"single\" w:sz=\"0\" w:space=\"0\" /></w:tcBorders><w:noWrap w:val=\"on\" />"
                      "<w:textDirection w:val=\"btLr\" /><w:vAlign w:val=\"center\" />"
                      "<w:tcPrChange w:id=\"3\" w:author=\"Ann\" w:date=\"2020-01-02T03:04:05Z\" ><w:tcPr>"
-                     "<w:tcW w:w=\"1\" /></w:tcPr></w:tcPrChange></w:tcPr>"),
+                     "<w:tcW w:w=\"1\" w:type=\"dxa\" /></w:tcPr></w:tcPrChange></w:tcPr>"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("<w:tcPr><w:vMerge w:val=\"restart\" /></w:tcPr>"), std::string::npos) << out;
@@ -355,8 +378,8 @@ TEST(DocxContent, RunInsertedAfterAnotherRun) {
 
 TEST(DocxContent, WrappersKeepTheirContent) {
   // Custom XML, smart tags and content controls around block, row, cell and
-  // run content: the content is read (unwrapped where the wrapper is not
-  // kept) and written back in document order.
+  // run content: wrappers and content are read and written back in document
+  // order.
   struct TCase {
     const char* Label;
     const char* Body;     // the content of body as read
@@ -380,17 +403,21 @@ TEST(DocxContent, WrappersKeepTheirContent) {
        "<w:tbl><w:sdt><w:sdtPr><w:tag w:val=\"r\"/></w:sdtPr><w:sdtContent><w:tr><w:tc><w:p/></w:tc></w:tr>"
        "<w:bookmarkStart w:id=\"2\" w:name=\"m\"/><w:customXml w:element=\"x\"><w:tr/></w:customXml>"
        "</w:sdtContent></w:sdt></w:tbl>",
-       "<w:tbl><w:tr><w:tc><w:p></w:p></w:tc></w:tr><w:bookmarkStart w:name=\"m\" w:id=\"2\" /><w:tr></w:tr></w:tbl>",
+       "<w:tbl><w:sdt><w:sdtPr><w:tag w:val=\"r\" /></w:sdtPr><w:sdtContent><w:tr><w:tc><w:p></w:p></w:tc></w:tr>"
+       "<w:bookmarkStart w:name=\"m\" w:id=\"2\" /><w:customXml w:element=\"x\" ><w:tr></w:tr></w:customXml>"
+       "</w:sdtContent></w:sdt></w:tbl>",
        {}},
-      {"cell-level control and custom XML: the cells are the row's own",
+      {"cell-level control and custom XML around cells",
        "<w:tbl><w:tr><w:customXml w:element=\"c\"><w:tc><w:p/></w:tc></w:customXml><w:sdt><w:sdtContent>"
        "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:sdtContent></w:sdt></w:tr></w:tbl>",
-       "<w:tbl><w:tr><w:tc><w:p></w:p></w:tc><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
+       "<w:tbl><w:tr><w:customXml w:element=\"c\" ><w:tc><w:p></w:p></w:tc></w:customXml><w:sdt><w:sdtContent>"
+       "<w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:sdtContent></w:sdt></w:tr></w:tbl>",
        {}},
-      {"run level: text in nested smart tags and custom XML reaches the paragraph",
+      {"run level: nested smart tags and custom XML",
        "<w:p><w:smartTag w:element=\"a\"><w:customXml w:element=\"b\"><w:r><w:t>in</w:t></w:r></w:customXml>"
        "<w:r><w:t>out</w:t></w:r></w:smartTag></w:p>",
-       "<w:p><w:r><w:t>in</w:t></w:r><w:r><w:t>out</w:t></w:r></w:p>",
+       "<w:p><w:smartTag w:element=\"a\" ><w:customXml w:element=\"b\" ><w:r><w:t>in</w:t></w:r></w:customXml>"
+       "<w:r><w:t>out</w:t></w:r></w:smartTag></w:p>",
        {}},
   };
   for (const TCase& c : cases) {

@@ -63,9 +63,12 @@ TEST(DocxControls, PropertiesAreWrittenByKindInSchemaOrder) {
        "<w:equation/><w:docPartObj><w:docPartGallery w:val=\"Table of Contents\" />"
        "<w:docPartUnique w:val=\"on\" /></w:docPartObj><w:picture/><w:richText/><w:text w:multiLine=\"1\" />"
        "<w:bibliography/></w:sdtPr>", {}},
-      {"an element sdtPr does not know is reported and dropped",
+      {"an element of another namespace is kept, without a report",
        "<w15:appearance w15:val=\"hidden\" xmlns:w15=\"urn:w15\"/><w:citation/><w:group/>",
-       "<w:sdtPr><w:citation/><w:group/></w:sdtPr>", {"Row 0: Unknown Element \"appearance\""}},
+       "<w:sdtPr><w:citation/><w:group/><w15:appearance w15:val=\"hidden\" xmlns:w15=\"urn:w15\" /></w:sdtPr>", {}},
+      {"a WordprocessingML element no class types is reported and kept",
+       "<w:citation/><w:foo w:a=\"1\"><w:bar/></w:foo>",
+       "<w:sdtPr><w:citation/><w:foo w:a=\"1\" ><w:bar/></w:foo></w:sdtPr>", {"Row 0: Unknown Element \"foo\""}},
   };
   for (const TCase& c : cases) {
     TTestDoc doc;
@@ -76,8 +79,9 @@ TEST(DocxControls, PropertiesAreWrittenByKindInSchemaOrder) {
 }
 
 TEST(DocxControls, ControlElementsAtEveryLevel) {
-  // Two sdtPr elements of one control are read into one object; sdtEndPr
-  // stands for an element it does not know and reads that element's rPr.
+  // Two sdtPr elements of one control are read into one object; an element
+  // sdtEndPr or the content does not know is reported and kept where it
+  // stands, with its content.
   TTestDoc doc;
   TCT_P para(&doc);
   Read(doc, &para,
@@ -91,17 +95,17 @@ TEST(DocxControls, ControlElementsAtEveryLevel) {
   ASSERT_NE(sdt->FSdtPr, nullptr);
   EXPECT_EQ(sdt->FSdtPr->FAliasXpgList->Count(), 1);
   EXPECT_EQ(sdt->FSdtPr->FTagXpgList->Count(), 1);
-  ASSERT_NE(sdt->FSdtEndPr->FRPrXpgList, nullptr);
-  EXPECT_EQ(sdt->FSdtEndPr->FRPrXpgList->Count(), 1);
+  ASSERT_EQ(sdt->FSdtEndPr->FForeign.size(), 1u);
   // The control's text reaches the content list; the unknown element keeps
-  // its own content item, whose run-level group reads its children.
+  // its own content item.
   TEG_PContentList* content = sdt->FSdtContent->FEG_PContents.get();
   ASSERT_EQ(content->Count(), 2);
   EXPECT_EQ(A(content->GetItems(0)->FEG_ContentRunContent->FRuns->GetItems(0)->FEG_RPr->FT), "one");
+  ASSERT_NE(content->GetItems(1)->FKept, nullptr);
   EXPECT_EQ(Body(Write(para, u"p")),
             "<w:p><w:sdt><w:sdtPr><w:alias w:val=\"a\" /><w:tag w:val=\"t\" /></w:sdtPr>"
-            "<w:sdtEndPr><w:rPr><w:i/></w:rPr></w:sdtEndPr><w:sdtContent><w:r><w:t>one</w:t></w:r>"
-            "<w:bookmarkStart w:name=\"m\" w:id=\"2\" /></w:sdtContent></w:sdt></w:p>");
+            "<w:sdtEndPr><w:foo><w:rPr><w:i/></w:rPr></w:foo></w:sdtEndPr><w:sdtContent><w:r><w:t>one</w:t></w:r>"
+            "<w:bar><w:bookmarkStart w:id=\"2\" w:name=\"m\" /></w:bar></w:sdtContent></w:sdt></w:p>");
 
   // Block level: typed properties around block content in document order.
   TTestDoc blockDoc;
@@ -328,10 +332,12 @@ TEST(DocxReader, QualifiedAttributeNamesStayReadable) {
   TTestDoc doc;
   TProbe probe(&doc);
   Read(doc, &probe,
-       "<w:root " + Ns() + "><wp:anchor xmlns:wp=\"urn:wp\" xmlns:wp14=\"urn:wp14\" distT=\"0\" "
+       "<w:root " + Ns() + "><w:anchor xmlns:wp14=\"urn:wp14\" distT=\"0\" "
        "wp14:anchorId=\"1A2B3C4D\" wp14:editId=\"5E6F7A8B\"/><w:p w14:paraId=\"0C0D0E0F\"/></w:root>");
-  // The objects see local names without the declarations ...
-  EXPECT_EQ(probe.Seen, (std::vector<std::string>{"distT", "anchorId", "editId", "paraId"}));
+  // The objects see their own attributes by local name, without the
+  // declarations and without the attributes of other namespaces
+  // (w14:paraId is not w:paraId) ...
+  EXPECT_EQ(probe.Seen, (std::vector<std::string>{"distT"}));
   // ... while the reader still gives the names as written.
   ASSERT_EQ(probe.Qualified.size(), 2u);
   EXPECT_EQ(probe.Qualified[0], "1A2B3C4D");

@@ -46,6 +46,11 @@ TCT_R* RunOf(const TPart& APart, int AParagraph) {
 
 TCT_WordDrawing* Drawing(const TPart& APart) { return RunOf(APart, 0)->FEG_RunInnerContent->FWordDrawing.get(); }
 
+// A drawing read from a file is written back as read; without that copy the
+// DrawingML classes write it, as they do for a drawing the DOCX writer
+// makes. These tests are about the classes' writing.
+void WriteThroughTheClasses(const TPart& APart) { RunOf(APart, 0)->FEG_RunInnerContent->FWordDrawingKept.reset(); }
+
 bool Reported(const TPart& APart, const std::string& AText) {
   return std::find(APart.Reports.begin(), APart.Reports.end(), AText) != APart.Reports.end();
 }
@@ -160,6 +165,8 @@ TEST(DocxDrawing, PicturesOfRealDocumentsReadWriteAndReachAFixedPoint) {
         EXPECT_EQ(r.find(kept), std::string::npos) << r;
     }
 
+    EXPECT_NE(RunOf(first, 0)->FEG_RunInnerContent->FWordDrawingKept, nullptr);
+    WriteThroughTheClasses(first);
     const std::string written = first.Save(strdtMain);
     const std::string line = Oneline(written);
     size_t at = 0;
@@ -179,7 +186,15 @@ TEST(DocxDrawing, PicturesOfRealDocumentsReadWriteAndReachAFixedPoint) {
     EXPECT_EQ(schematest::XmlLintErrors(written), "");
     TPart second;
     second.Load(written);
-    EXPECT_EQ(second.Save(strdtMain), written);
+    // The copy as read writes an empty element as <x/> where the classes
+    // wrote a start and an end tag: compared after one more cycle.
+    const std::string kept = second.Save(strdtMain);
+    EXPECT_EQ(schematest::XmlLintErrors(kept), "");
+    TPart third;
+    third.Load(kept);
+    EXPECT_EQ(third.Save(strdtMain), kept);
+    WriteThroughTheClasses(second);
+    EXPECT_EQ(second.Save(strdtMain), written);  // the classes' writing
     ASSERT_NE(Drawing(second), nullptr);
     const TCT_DrwPicture* again = c.Anchor ? Drawing(second)->FAnchor->FPict.get() : Drawing(second)->FInline->FPict.get();
     ASSERT_NE(again, nullptr);
@@ -242,6 +257,7 @@ TEST(DocxDrawing, KeptValuesAreEscapedAndAlternateContentKept) {
   EXPECT_EQ(A(docPr->FName), "<n>");
   EXPECT_EQ(A(docPr->FDescr), "x & \"y\"");
   EXPECT_TRUE(docPr->FHidden);
+  WriteThroughTheClasses(part);
   const std::string written = part.Save(strdtMain);
   EXPECT_EQ(schematest::XmlLintErrors(written), "");
   const std::string line = Oneline(written);
@@ -258,5 +274,6 @@ TEST(DocxDrawing, KeptValuesAreEscapedAndAlternateContentKept) {
   EXPECT_EQ(line.find("Picture 0"), std::string::npos);
   TPart again;
   again.Load(written);
+  WriteThroughTheClasses(again);
   EXPECT_EQ(again.Save(strdtMain), written);
 }

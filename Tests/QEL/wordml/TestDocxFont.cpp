@@ -69,8 +69,8 @@ TEST(DocxFont, ReadingCases) {
       {"a name of the same byte sum as sig is not sig",
        "<w:gis w:usb0=\"5\"/>",
        {"Row 0: Unknown Element \"gis\"", "Row 0: Unknown Attribute \"usb0\""}, u"Arial", 0},
-      {"another prefix is matched by its local name",
-       "<w14:sig w14:usb0=\"3\"/>", {}, u"Arial", 3},
+      {"an element of another namespace is never taken for a WordprocessingML name",
+       "<w14:sig w14:usb0=\"3\"/>", {"Row 0: Unknown Element \"w14:sig\""}, u"Arial", 0},
       {"an unknown attribute of a value element",
        "<w:sig w:usb9=\"3\"/>", {"Row 0: Unknown Attribute \"usb9\""}, u"Arial", XPGHexNotSet},
   };

@@ -60,12 +60,12 @@ TEST(DocxMarkup, RangeMarksReadAndWrittenBack) {
        "<w:moveFromRangeStart w:id=\"5\" w:author=\"Ann\" w:date=\"1899-12-30T00:00:00Z\" "
        "w:name=\"m\" />",
        {"Row 0: Unknown Attribute \"colFirst\""}},
-      {"a custom-XML range start holds no id",
+      {"a custom-XML range start keeps its id",
        "<w:customXmlInsRangeStart w:id=\"6\" w:author=\"Bo\" w:date=\"2024-01-02T03:04:05Z\"/>"
        "<w:customXmlInsRangeEnd w:id=\"6\"/>",
-       "<w:customXmlInsRangeStart w:author=\"Bo\" w:date=\"2024-01-02T03:04:05Z\" />"
+       "<w:customXmlInsRangeStart w:id=\"6\" w:author=\"Bo\" w:date=\"2024-01-02T03:04:05Z\" />"
        "<w:customXmlInsRangeEnd w:id=\"6\" />",
-       {"Row 0: Unknown Attribute \"id\""}},
+       {}},
   };
   for (const TCase& c : cases) {
     TTestDoc doc;

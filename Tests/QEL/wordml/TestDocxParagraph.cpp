@@ -19,23 +19,23 @@ std::string RoundTripP(const std::string& AXml, std::vector<std::string>* ARepor
   return Body(Write(p, u"p"));
 }
 
-std::string P(const std::string& AAttrs, const std::string& AInner) {
+std::string ParaWith(const std::string& AAttrs, const std::string& AInner) {
   return "<w:p " + Ns() + AAttrs + ">" + AInner + "</w:p>";
 }
 
 }  // namespace
 
-TEST(DocxParagraph, UnknownWrapperReportedAndLeftOut) {
+TEST(DocxParagraph, UnknownWrapperReportedAndKept) {
   std::vector<std::string> reports;
-  // nothing is left to write (block content writes such a paragraph as an empty one)
-  EXPECT_EQ(RoundTripP(P("", "<w:foo w:bar=\"1\"><w:r><w:t>x</w:t></w:r></w:foo>"), &reports), "");
-  EXPECT_EQ(reports, (std::vector<std::string>{"Row 0: Unknown Element \"foo\"", "Row 0: Unknown Element \"r\"",
-                                               "Row 0: Unknown Element \"t\""}));
+  // reported once, kept where it stands with all it holds
+  EXPECT_EQ(RoundTripP(ParaWith("", "<w:foo w:bar=\"1\"><w:r><w:t>x</w:t></w:r></w:foo>"), &reports),
+            "<w:p><w:foo w:bar=\"1\" ><w:r><w:t>x</w:t></w:r></w:foo></w:p>");
+  EXPECT_EQ(reports, (std::vector<std::string>{"Row 0: Unknown Element \"foo\""}));
 }
 
 TEST(DocxParagraph, PropertiesAndContentRoundTrip) {
   std::vector<std::string> reports;
-  const std::string xml = P(
+  const std::string xml = ParaWith(
       " w:rsidR=\"00A1B2C3\" w14:paraId=\"1234ABCD\"",
       "<w:pPr><w:pStyle w:val=\"Heading1\"/><w:keepNext/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/>"
       "</w:numPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/><w:tab w:val=\"right\" w:leader=\"dot\" "
@@ -82,11 +82,12 @@ TEST(DocxParagraph, BlockContentKeepsOrder) {
   EXPECT_NE(body.FBlocks.GetItems(0)->FP, nullptr);
   EXPECT_NE(body.FBlocks.GetItems(1)->FEG_RunLevelElts->FEG_RangeMarkupElements->FBookmarkStart, nullptr);
   EXPECT_EQ(body.FBlocks.GetItems(2)->Create_P(), body.FBlocks.GetItems(2)->Create_P());
-  EXPECT_EQ(doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"zap\"", "Row 0: Unknown Element \"q\""}));
-  // the empty paragraph is written, the item of the unknown element is skipped
+  EXPECT_EQ(doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"zap\""}));
+  // the empty paragraph is written, the unknown element is kept where it
+  // stands
   EXPECT_EQ(Body(Write(body, u"body")),
             "<w:body><w:p><w:r><w:t>one</w:t></w:r></w:p><w:bookmarkStart w:name=\"m\" w:id=\"1\" /><w:p>"
-            "</w:p><w:p><w:r><w:t>two</w:t></w:r></w:p></w:body>");
+            "</w:p><w:zap><w:q/></w:zap><w:p><w:r><w:t>two</w:t></w:r></w:p></w:body>");
 }
 
 TEST(DocxParagraph, PropertyLeaves) {
@@ -130,7 +131,7 @@ TEST(DocxParagraph, PropertyLeaves) {
   };
   for (const TCase& c : cases) {
     std::vector<std::string> reports;
-    EXPECT_EQ(RoundTripP(P("", std::string("<w:pPr>") + c.Read + "</w:pPr>"), &reports),
+    EXPECT_EQ(RoundTripP(ParaWith("", std::string("<w:pPr>") + c.Read + "</w:pPr>"), &reports),
               std::string("<w:p><w:pPr>") + c.Written + "</w:pPr></w:p>")
         << c.Label;
     EXPECT_EQ(reports, c.Reports) << c.Label;

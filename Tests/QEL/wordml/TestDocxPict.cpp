@@ -351,6 +351,53 @@ TEST(DocxPict, ReadingKeepsEverythingAndGoesOn) {
   }
 }
 
+// VML read and written by the classes alone comes back as it went in: the
+// children of a shape or shape type in their order, attributes of
+// sub-elements that no field holds, and an unknown child skipped whole
+// (its attributes are not its holder's, what it holds is not the holder's).
+TEST(DocxPict, ShapesComeBackAsRead) {
+  struct TCase {
+    const char* Label;
+    std::string Inner;
+    std::string Written;
+    std::vector<std::string> Reports;
+  };
+  const std::string formulas = "<v:formulas><v:f eqn=\"sum @0 1 0\"/><v:f eqn=\"prod @2 1 2\"/></v:formulas>";
+  // Written: the writer's form (a blank before "/>"; attributes no field
+  // holds after the known ones; an empty o:title carries nothing).
+  const TCase cases[] = {
+      {"shape type children in reading order",
+       "<v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\"><v:stroke joinstyle=\"miter\"/>" + formulas +
+           "<v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/><o:lock v:ext=\"edit\" aspectratio=\"t\"/>"
+           "</v:shapetype>",
+       "<v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\" ><v:stroke joinstyle=\"miter\" />"
+       "<v:formulas><v:f eqn=\"sum @0 1 0\" /><v:f eqn=\"prod @2 1 2\" /></v:formulas>"
+       "<v:path gradientshapeok=\"t\" o:connecttype=\"rect\" /><o:lock aspectratio=\"t\" v:ext=\"edit\" />"
+       "</v:shapetype>",
+       {"Row 0: Unknown Attribute \"v:ext\""}},
+      {"image data and lock after it",
+       "<v:shape id=\"a\"><v:imagedata r:id=\"rId4\" o:title=\"\" cropbottom=\"5f\"/><o:lock v:ext=\"edit\"/>"
+       "<v:fill color2=\"red\"/></v:shape>",
+       "<v:shape id=\"a\" ><v:imagedata r:id=\"rId4\" cropbottom=\"5f\" /><o:lock v:ext=\"edit\" />"
+       "<v:fill color2=\"red\" /></v:shape>",
+       {"Row 0: Unknown Attribute \"v:ext\""}},
+      {"unknown child of a shape", "<v:shape style=\"a\"><v:bar style=\"x\"><v:imagedata r:id=\"rId9\"/></v:bar></v:shape>",
+       "<v:shape style=\"a\" />", {"Row 0: Unknown Element \"v:bar\""}},
+      {"unknown child of a shape type", "<v:shapetype id=\"t\"><v:bar id=\"x\"><v:path/></v:bar></v:shapetype>",
+       "<v:shapetype id=\"t\" />", {"Row 0: Unknown Element \"v:bar\""}},
+  };
+  for (const TCase& c : cases) {
+    TTestDoc doc;
+    TCT_Picture pict(&doc);
+    Read(doc, &pict, Pict(c.Inner));
+    EXPECT_EQ(doc.Reports, c.Reports) << c.Label << ::testing::PrintToString(doc.Reports);
+    std::string written = Body(Write(pict, u"pict"));
+    const size_t open = written.find('>');
+    written = written.substr(open + 1, written.rfind("</w:pict>") - open - 1);
+    EXPECT_EQ(written, c.Written) << c.Label;
+  }
+}
+
 // The watermark's text is an attribute value: markup characters and any
 // script come back exactly, in UTF-8.
 TEST(DocxPict, WatermarkTextIsEscaped) {
@@ -440,7 +487,9 @@ TEST(DocxPict, DocumentWithPictureReachesAFixedPoint) {
     EXPECT_NE(one.find(attr), std::string::npos) << attr;
   EXPECT_NE(one.find("</w:pict></w:r><w:r><w:t>after</w:t></w:r>"), std::string::npos) << one;
   EXPECT_NE(one.find("<w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r>"), std::string::npos) << one;
-  EXPECT_NE(one.find("<w10:wrap type=\"square\" /></v:shape></w:pict>"), std::string::npos) << one;
+  EXPECT_NE(one.find("<w10:wrap type=\"square\" anchorx=\"page\" anchory=\"page\" /></v:shape></w:pict>"),
+            std::string::npos)
+      << one;
   EXPECT_NE(one.find("<v:textbox style=\"mso-fit-shape-to-text:t\" ><w:txbxContent><w:sdt>"), std::string::npos)
       << one;
 

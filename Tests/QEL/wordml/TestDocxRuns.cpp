@@ -29,17 +29,21 @@ TEST(DocxRuns, SplittingTable) {
     const char* Written;
   };
   const TCase cases[] = {
-      {"rPr, t, tab, t: three runs", "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>", 3,
-       "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r><w:r><w:tab/></w:r><w:r><w:t>b</w:t></w:r></w:p>"},
-      {"tab, t: one run", "<w:r><w:tab/><w:t>x</w:t></w:r>", 1, "<w:p><w:r><w:t>x</w:t><w:tab/></w:r></w:p>"},
+      // A run is split where its next child would be written before one
+      // already read; the new run carries a copy of the run properties.
+      {"rPr, t, tab, t: two runs, both with the properties",
+       "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>", 2,
+       "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:tab/></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:p>"},
+      {"tab, t: two runs, order kept", "<w:r><w:tab/><w:t>x</w:t></w:r>", 2,
+       "<w:p><w:r><w:tab/></w:r><w:r><w:t>x</w:t></w:r></w:p>"},
       {"empty t, tab: one run", "<w:r><w:t></w:t><w:tab/></w:r>", 1, "<w:p><w:r><w:tab/></w:r></w:p>"},
       {"tab, tab: both kept", "<w:r><w:tab/><w:tab/></w:r>", 2, "<w:p><w:r><w:tab/></w:r><w:r><w:tab/></w:r></w:p>"},
       {"two instrText: both kept", "<w:r><w:instrText>A</w:instrText><w:instrText>B</w:instrText></w:r>", 2,
        "<w:p><w:r><w:instrText>A</w:instrText></w:r><w:r><w:instrText>B</w:instrText></w:r></w:p>"},
       {"two br: both kept", "<w:r><w:br w:type=\"page\"/><w:br w:type=\"column\"/></w:r>", 2,
        "<w:p><w:r><w:br w:type=\"page\" /></w:r><w:r><w:br w:type=\"column\" /></w:r></w:p>"},
-      {"tab, br: order kept", "<w:r><w:tab/><w:br w:type=\"page\"/><w:tab/></w:r>", 3,
-       "<w:p><w:r><w:tab/></w:r><w:r><w:br w:type=\"page\" /></w:r><w:r><w:tab/></w:r></w:p>"},
+      {"tab, br, tab: order kept", "<w:r><w:tab/><w:br w:type=\"page\"/><w:tab/></w:r>", 2,
+       "<w:p><w:r><w:tab/></w:r><w:r><w:br w:type=\"page\" /><w:tab/></w:r></w:p>"},
       {"br, tab: schema order, one run", "<w:r><w:br w:type=\"page\"/><w:tab/></w:r>", 1,
        "<w:p><w:r><w:br w:type=\"page\" /><w:tab/></w:r></w:p>"},
   };
@@ -91,22 +95,21 @@ TEST(DocxRuns, LeafContentRoundTrip) {
   EXPECT_EQ(p.Written(),
             "<w:p><w:r w:rsidRPr=\"00000000\" w:rsidR=\"00AB12CD\" ><w:sym w:font=\"Wingdings\" w:char=\"F0A7\" "
             "/></w:r><w:r><w:footnoteReference/></w:r><w:r><w:fldChar w:fldCharType=\"begin\" w:dirty=\"true\" "
-            "/></w:r><w:r><w:lastRenderedPageBreak/></w:r><w:r><w:ptab w:alignment=\"right\" "
+            "/></w:r><w:r><w:br/><w:lastRenderedPageBreak/></w:r><w:r><w:ptab w:alignment=\"right\" "
             "w:relativeTo=\"margin\" w:leader=\"dot\" /></w:r></w:p>");
 }
 
 TEST(DocxRuns, UnknownElementsAroundRuns) {
-  // an unknown element between runs is absorbed by the run-level markup with
-  // all it holds: each element is reported, none of it is written
+  // an unknown element between runs is reported once and kept where it
+  // stands, with all it holds
   TReadPContent p("<w:foo w:bar=\"1\"><w:r><w:t>x</w:t></w:r></w:foo>");
-  EXPECT_EQ(p.Doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"foo\"",
-                                                      "Row 0: Unknown Element \"r\"",
-                                                      "Row 0: Unknown Element \"t\""}));
-  EXPECT_EQ(p.Written(), "");
-  // an unknown element inside a run: reported by the run
+  EXPECT_EQ(p.Doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"foo\""}));
+  EXPECT_EQ(p.Written(), "<w:p><w:foo w:bar=\"1\" ><w:r><w:t>x</w:t></w:r></w:foo></w:p>");
+  // an unknown element inside a run: reported by the run and kept in read
+  // order (the text after it goes to a new run)
   TReadPContent q("<w:r><w:zap/><w:t>y</w:t></w:r>");
   EXPECT_EQ(q.Doc.Reports, (std::vector<std::string>{"Row 0: Unknown Element \"zap\""}));
-  EXPECT_EQ(q.Written(), "<w:p><w:r><w:t>y</w:t></w:r></w:p>");
+  EXPECT_EQ(q.Written(), "<w:p><w:r><w:zap/></w:r><w:r><w:t>y</w:t></w:r></w:p>");
 }
 
 TEST(DocxRuns, RunLevelMarkupKept) {

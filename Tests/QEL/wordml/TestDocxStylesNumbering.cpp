@@ -147,13 +147,18 @@ TEST(DocxStylesNumbering, FixtureContentIsRead) {
 
 TEST(DocxStyles, RootAttributesAreKeptInOrder) {
   TStyles part;
-  part.Load("<w:styles xmlns:mc=\"urn:mc\" xmlns:r=\"urn:r\" xmlns:w=\"" + std::string(kW) +
+  part.Load("<w:styles xmlns:mc=\"urn:mc\" xmlns:r=\"" + std::string(kR) + "\" xmlns:w=\"" + std::string(kW) +
             "\" xmlns:w14=\"urn:w14\" xmlns:w15=\"urn:w15\" mc:Ignorable=\"w14 w15\"/>");
   const std::string out = WriteTwice(part);
-  EXPECT_NE(out.find("<w:styles xmlns:mc=\"urn:mc\" xmlns:r=\"urn:r\" xmlns:w=\"" + std::string(kW) +
-                     "\" xmlns:w14=\"urn:w14\" xmlns:w15=\"urn:w15\" mc:Ignorable=\"w14 w15\" />"),
+  EXPECT_NE(out.find("<w:styles xmlns:mc=\"urn:mc\" xmlns:r=\"" + std::string(kR) + "\" xmlns:w=\"" +
+                     std::string(kW) + "\" xmlns:w14=\"urn:w14\" xmlns:w15=\"urn:w15\" mc:Ignorable=\"w14 w15\" />"),
             std::string::npos)
       << out;
+  // r bound to another namespace than the one the classes write r:id under
+  // is not kept: the writer declares r itself where it writes it.
+  TStyles wrong;
+  wrong.Load("<w:styles xmlns:r=\"urn:r\" xmlns:w=\"" + std::string(kW) + "\"/>");
+  EXPECT_EQ(WriteTwice(wrong).find("urn:r"), std::string::npos);
   // Another class to write: the declaration only.
   EXPECT_EQ(Oneline(part.TPartOf::Save(typeid(TCT_Numbering))).find('<', 2), std::string::npos);
 }

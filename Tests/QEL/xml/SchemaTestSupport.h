@@ -56,6 +56,7 @@ class TTestRoot : public TXPGBase {
 inline void ReadDrawing(TTestDoc& ADoc, TXPGBase* ATarget, const std::string& AXml) {
   TTestRoot root(ATarget);
   xpgQELDrawingCommon::TXPGReader reader(ADoc.FErrors, &root);
+  reader.SetCheckNamespaces(false);  // fragments cut out of parts declare no prefixes
   TReadOnlyMemoryStream s(AXml.data(), int64_t(AXml.size()));
   reader.LoadFromStream(s);
 }
@@ -91,6 +92,7 @@ class TWordLikeReader : public TXpgReadXML {
 inline void ReadWordLike(TTestDoc& ADoc, TXPGBase* ATarget, const std::string& AXml) {
   TTestRoot root(ATarget);
   TWordLikeReader reader(ADoc.FErrors, &root);
+  reader.SetCheckNamespaces(false);  // fragments cut out of parts declare no prefixes
   TReadOnlyMemoryStream s(AXml.data(), int64_t(AXml.size()));
   reader.LoadFromStream(s);
 }

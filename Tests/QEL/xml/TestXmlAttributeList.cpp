@@ -22,6 +22,7 @@ void WithAttributes(const std::string& AXml, F&& ACheck) {
     }
   } r;
   r.Check = &ACheck;
+  r.SetCheckNamespaces(false);
   LoadBytes(r, AXml);
   ASSERT_TRUE(r.Done);
 }
@@ -30,14 +31,16 @@ void WithAttributes(const std::string& AXml, F&& ACheck) {
 
 TEST(XmlAttributeList, IndexedAccessAndLookup) {
   WithAttributes(
-      "<r w:val=\" 12 \" Val=\"x\" n=\"unbounded\" bad=\"1x\" b=\"TRUE\" e=\"two\" w:val=\"dup\" "
+      "<r w:val=\" 12 \" Val=\"x\" n=\"unbounded\" bad=\"1x\" b=\"TRUE\" e=\"two\" "
       "amp=\"a&#xA;&amp;b\" cr=\"&#13;\"/>",
       [](TXpgXMLAttributeList& L) {
+        // A tag holds a name once; a list filled by hand may hold it twice.
+        L.Add(u"w:val", u"dup");
         ASSERT_EQ(L.Count(), 9);
         EXPECT_EQ(L.GetAttributes(0), u"w:val");
         EXPECT_EQ(L.GetValues(0), u" 12 ");  // not trimmed
-        EXPECT_EQ(L.GetValues(7), u"a\n&b");
-        EXPECT_EQ(L.GetValues(8), u"\r");  // a reference to CR keeps its character
+        EXPECT_EQ(L.GetValues(6), u"a\n&b");
+        EXPECT_EQ(L.GetValues(7), u"\r");  // a reference to CR keeps its character
         EXPECT_TRUE(L.NameIs(1, u"Val"));
         EXPECT_FALSE(L.NameIs(1, u"val"));
 
@@ -66,7 +69,8 @@ TEST(XmlAttributeList, IndexedAccessAndLookup) {
 }
 
 TEST(XmlAttributeList, PrefixesAndHashes) {
-  WithAttributes("<r w:val=\"1\" val=\"2\" :odd=\"3\" xmlns:w=\"urn:w\"/>", [](TXpgXMLAttributeList& L) {
+  WithAttributes("<r w:val=\"1\" val=\"2\" xmlns:w=\"urn:w\"/>", [](TXpgXMLAttributeList& L) {
+    L.Add(u":odd", u"3");  // no tag holds such a name; a list filled by hand may
     EXPECT_EQ(L.GetHashA(0), 119 + 58 + 323);  // "w:val"
     TStringList pre;
     L.CollectPrefixed(u"xml", pre);
@@ -76,8 +80,8 @@ TEST(XmlAttributeList, PrefixesAndHashes) {
     EXPECT_EQ(L.GetHashA(0), 323);
     EXPECT_EQ(L.GetHashA(1), 323);
     EXPECT_EQ(L.GetHashB(0), L.GetHashB(1));
-    EXPECT_EQ(L.GetAttributes(2), u":odd");  // a leading ":" is no prefix
-    EXPECT_EQ(L.GetAttributes(3), u"w");
+    EXPECT_EQ(L.GetAttributes(3), u":odd");  // a leading ":" is no prefix
+    EXPECT_EQ(L.GetAttributes(2), u"w");
     EXPECT_EQ(L.AsString(u"w"), u"urn:w");  // the index is rebuilt for the new names
   });
 }
@@ -131,4 +135,34 @@ TEST(XmlAttributeList, OwnRecordsAndSnatchMode) {
     EXPECT_EQ(T.AsString(u"x"), u"1");
     EXPECT_EQ(T.AsString(u"y"), u"2");
   });
+}
+
+TEST(XmlAttributeList, KeepLocalNamesLeavesTheTokenizersRecordsAsRead) {
+  struct TReader : TXpgReadXML {
+    std::vector<std::string> Log;
+    void BeginTag() override {
+      std::vector<std::string> prefixes;
+      FAttrList.KeepLocalNames([&](int32_t AIndex, std::u16string_view APrefix) {
+        prefixes.push_back(U8(std::u16string(APrefix)));
+        const std::u16string& name = FAttrList.GetAttributes(AIndex);
+        return name.rfind(u"xmlns", 0) != 0 && APrefix != u"x";
+      });
+      std::string s = U8(QName()) + ":";
+      for (const std::string& p : prefixes) s += " [" + p + "]";
+      s += " ->";
+      for (int32_t i = 0; i < FAttrList.Count(); ++i)
+        s += " " + U8(FAttrList.GetAttributes(i)) + "=" + U8(FAttrList.GetValues(i)) + "#" +
+             std::to_string(FAttrList.GetHashA(i));
+      s += " | x:b=" + U8(FindAttribute(u"x:b")) + " val=" + U8(FAttrList.AsString(u"val"));
+      Log.push_back(s);
+    }
+  } r;
+  LoadBytes(r,
+            "<w:r xmlns:w=\"urn:w\" xmlns:x=\"urn:x\" w:val=\"1\" x:b=\"2\" c=\"3\" xml:space=\"preserve\">"
+            "<w:t w:val=\"long value past the short-string size\" x:b=\"4\"/></w:r>");
+  ASSERT_EQ(r.Log.size(), 2u);
+  EXPECT_EQ(r.Log[0],
+            "w:r: [xmlns] [xmlns] [w] [x] [] [xml] -> val=1#323 c=3#99 space=preserve#524 | x:b=2 val=1");
+  EXPECT_EQ(r.Log[1], "w:t: [w] [x] -> val=long value past the short-string size#323 | x:b=4 "
+                      "val=long value past the short-string size");
 }

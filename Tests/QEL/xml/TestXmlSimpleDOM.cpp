@@ -119,12 +119,12 @@ TEST(XmlSimpleDOM, ContentRules) {
 }
 
 TEST(XmlSimpleDOM, SavingWritesTheFirstTopElementWithNamesAsRead) {
-  auto dom = Dom("<w:r w:a=\"1\"><w:t>x &amp; y</w:t><w:br/><w:n><w:k/></w:n></w:r>");
+  auto dom = Dom("<w:r xmlns:w=\"urn:w\" w:a=\"1\"><w:t>x &amp; y</w:t><w:br/><w:n><w:k/></w:n></w:r>");
   dom->GetRoot()->AddChild(u"second");
   const std::u16string s = dom->SaveToString();
   EXPECT_EQ(U8(s),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r"
-            "<w:r w:a=\"1\" >\r<w:t>x &amp; y</w:t>\r<w:br/>\r<w:n>\r<w:k/>\r</w:n>\r</w:r>\r");
+            "<w:r xmlns:w=\"urn:w\" w:a=\"1\" >\r<w:t>x &amp; y</w:t>\r<w:br/>\r<w:n>\r<w:k/>\r</w:n>\r</w:r>\r");
 }
 
 TEST(XmlSimpleDOM, StringsAndBuffersKeepUnicode) {
@@ -172,6 +172,27 @@ TEST(XmlSimpleDOM, HostileInput) {
             "Unexcpected end of file in XML");
   LoadBytes(cut, "<ok/>");  // usable again
   EXPECT_EQ(cut.GetRoot()->GetItems(0)->FQName, u"ok");
+}
+
+TEST(XmlSimpleDOM, MalformedXmlRaisesAndWhatReadsSavesWellFormed) {
+  // The tokenizer's error comes through; the nodes before it stay.
+  TXpgSimpleDOM dom;
+  EXPECT_EQ(ErrorOf([&] { LoadBytes(dom, "<r><a x=\"1\"/><b></c></r>"); }),
+            "Syntax error in XML: end tag \"c\" does not match start tag \"b\" (row 0)");
+  EXPECT_NE(dom.GetRoot()->Find(u"r/a", false), nullptr);
+  EXPECT_TRUE(dom.FStack.empty());
+  EXPECT_EQ(ErrorOf([&] { LoadBytes(dom, "<p:r/>"); }),
+            "Syntax error in XML: namespace prefix \"p\" is not declared (row 0)");
+  // Text in hand may be a fragment: its prefixes need no declaration, and
+  // the check is back on for the next file.
+  dom.LoadFromString(u"<v:shape o:spid=\"1\"><v:fill/></v:shape>");
+  EXPECT_NE(dom.GetRoot()->Find(u"v:shape/v:fill", false), nullptr);
+  EXPECT_TRUE(dom.GetCheckNamespaces());
+  // Names given to nodes by hand must be XML names to be saved.
+  TXpgSimpleDOM built;
+  built.GetRoot()->AddChild(u"r")->AddChild(u"bad name");
+  TMemoryStream m;
+  EXPECT_EQ(ErrorOf([&] { built.SaveToStream(m); }), "Invalid XML name \"bad name\"");
 }
 
 TEST(XmlSimpleDOM, EditingTheTree) {

@@ -136,17 +136,14 @@ TEST(XmlTokenizer, TextDecoding) {
       {"&amp;lt;", u"&lt;", false},  // decoded once
       {"&lt;&gt;&quot;&apos;", u"<>\"'", false},
       {"caf&#233;", u"caf\u00E9", false},
-      {"&#x2019;&#X41;", u"\u2019&#X41;", false},  // "&#X" is no reference: kept
-      {"&#x1F600;", u"\U0001F600", false},         // a surrogate pair
-      {"&#0;&#xD800;&#x110000;&#99999999999;&#xFFFE;", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD", false},
+      {"&#x2019;&#x41;", u"\u2019A", false},
+      {"&#x1F600;", u"\U0001F600", false},  // a surrogate pair
       {"&#9;&#10;&#13;", u"\t\n\r", false},
       {"a &nbsp; b", u"a &nbsp; b", true},  // unknown entity kept as text
-      {"a & b &; &#; &#x; &amp", u"a & b &; &#; &#x; &amp", false},
       {"x<![CDATA[<&amp;>]]>y", u"x<&amp;>y", false},
       {"a<!--c-->b<?pi x?>c", u"abc", false},
       {"a\r\nb\rc\n", u"a\nb\nc\n", false},
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"\u00E9\u20AC\U0001F600", false},
-      {"\xC3(\xE2\x82(\xFF\xED\xA0\x80", u"\uFFFD(\uFFFD(\uFFFD\uFFFD\uFFFD\uFFFD", false},  // invalid UTF-8
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F", u"\u00E9\u20AC\U0001F600\u007F", false},
   };
   for (const auto& c : cases) {
     TFirstText r;
@@ -231,7 +228,9 @@ TEST(XmlTokenizer, TruncatedInputRaisesAfterDeliveringWhatCameBefore) {
   const char* cases[] = {
       "<r><b",         "<r><b x=\"1",  "<r><b x=\"1\"", "<r><!-- c",  "<r><![CDATA[x",
       "<r>&am",        "<r>\xC3",      "<r></r",        "<!DOCTYPE r [ <!ENTITY x \"y\">",
-      "<?xml version=\"1.0\"", "<r><?pi", "<r>text",
+      "<?xml version=\"1.0\"", "<r><?pi", "<r>text", "<r><!-", "<r><![CDA",
+      // No document element at all.
+      "<?xml version=\"1.0\"?>\r\n", "<!-- c -->",
   };
   for (const char* c : cases) {
     TEventPrinter p;
@@ -337,38 +336,156 @@ TEST(XmlTokenizer, DoctypeIsSkippedAndNothingInItIsExpanded) {
   EXPECT_NE(p.Warnings[0].find("Unknown entity \"&lol2;\""), std::string::npos);
 }
 
-TEST(XmlTokenizer, MalformedInputGivesReportsNotCrashes) {
+TEST(XmlTokenizer, MalformedXmlRaises) {
+  // Each fault raises the tokenizer's syntax error (with the row), after
+  // the events before it; nothing malformed reaches a consumer that writes
+  // what it read back.
   struct TCase {
     const char* Xml;
-    const char* Events;
-    size_t Warnings;
+    const char* Error;  // part of the message
   };
   const TCase cases[] = {
-      {"<r></x></r>", "S r\nE x\n", 1},  // end names are not matched: the second end tag is stray
-      {"</x><r/>", "S r\nE r\n", 1},                   // stray end tag ignored
-      {"<r a=1 b c=\"3\"/>", "S r\nA c=3\nE r\n", 2},  // unquoted / valueless attributes
-      {"<r>a < b</r>", "S r\nT a \nE r\n", 1},         // "<" that starts no tag
-      {"<r =\"x\"/>", "S r\nE r\n", 1},
-      // Names end at the first byte no XML name holds, and an attribute
-      // whose name is none is dropped: what a consumer keeps and writes
-      // back stays XML.
-      {"<r<x a=\"1\">t</r<x>", "S r\nA a=1\nT t\nE r\n", 1},
-      {"<w14:paraId=\"1\"/>", "S w14:paraId\nE w14:paraId\n", 1},
-      {"<r a?=\"1\" 2b=\"2\" c=\"3\" d:=\"4\" e:5=\"5\" f:g=\"6\"/>", "S r\nA c=3\nA f:g=6\nE r\n", 4},
-      {"<w:>x</w:>", "S w:\nT x\nE w:\n", 0},  // no prefix without a local name
-      {"<a:2/><:b/>", "S a:2\nE a:2\nS :b\nE :b\n", 0},  // nor with one that is no name
+      // Tags
+      {"<r></x></r>", "end tag \"x\" does not match start tag \"r\""},
+      {"</x><r/>", "end tag \"x\" without a start tag"},
+      {"<r></r x>", "invalid character in an end tag"},
+      {"<r<x a=\"1\">t</r<x>", "invalid character in an element name"},
+      {"<w14:paraId=\"1\"/>", "invalid character in an element name"},
+      {"<w:>x</w:>", "malformed element name \"w:\""},
+      {"<a:2/>", "malformed element name"},
+      {"<:b/>", "malformed element name"},
+      {"<a:b:c xmlns:a=\"u\"/>", "malformed element name"},
+      {"<r>a < b</r>", "invalid character after \"<\""},
+      {"<r/ >", "\"/\" not followed by \">\""},
+      // Attributes
+      {"<r a=1/>", "value of attribute \"a\" without quotes"},
+      {"<r a/>", "attribute \"a\" without \"=\""},
+      {"<r a=\"1\"b=\"2\"/>", "attributes not separated by blanks"},
+      {"<r =\"x\"/>", "malformed attribute name"},
+      {"<r 2b=\"2\"/>", "malformed attribute name"},
+      {"<r d:=\"4\"/>", "malformed attribute name"},
+      {"<r a=\"1\" a=\"2\"/>", "attribute \"a\" given twice"},
+      {"<r a=\"x<y\"/>", "\"<\" in an attribute value"},
+      {"<r a=\"x & y\"/>", "\"&\" that starts no entity or character reference"},
+      // Characters and references
+      {"<r>a & b</r>", "\"&\" that starts no entity or character reference"},
+      {"<r>&#X41;</r>", "\"&\" that starts no entity"},
+      {"<r>&amp</r>", "\"&\" that starts no entity"},
+      {"<r>&#0;</r>", "character reference to a character XML does not allow"},
+      {"<r>&#xD800;</r>", "character reference to a character XML does not allow"},
+      {"<r>&#x110000;</r>", "character reference to a character XML does not allow"},
+      {"<r>&#99999999999;</r>", "character reference to a character XML does not allow"},
+      {"<r>&#xFFFE;</r>", "character reference to a character XML does not allow"},
+      {"<r>a]]>b</r>", "\"]]>\" in text"},
+      {"<r>\x01</r>", "character 0x01 is not allowed in XML"},
+      {"<r a=\"\x0B\"/>", "character 0x0B is not allowed in XML"},
+      {"<r>\xC3(</r>", "invalid UTF-8 (byte 0xC3)"},
+      {"<r>\xFF</r>", "invalid UTF-8 (byte 0xFF)"},
+      {"<r>\xC0\x80</r>", "invalid UTF-8 (byte 0xC0)"},      // overlong
+      {"<r>\xED\xA0\x80</r>", "invalid UTF-8 (byte 0xED)"},  // a surrogate
+      {"<r>\xEF\xBF\xBE</r>", "invalid UTF-8 (byte 0xEF)"},  // U+FFFE
+      // Outside the document element, markup declarations, comments
+      {"x<r/>", "text outside the document element"},
+      {"<r/>\nx", "text outside the document element"},
+      {"<![CDATA[x]]><r/>", "CDATA section outside the document element"},
+      {"<r><!DOCTYPE r></r>", "document type declaration after the document element began"},
+      {"<r><!ELEMENT r></r>", "invalid markup declaration"},
+      {"<r><!-- a -- b --></r>", "\"--\" inside a comment"},
+      {"<r><? ?></r>", "processing instruction without a valid target"},
+      // Namespaces
+      {"<p:r/>", "namespace prefix \"p\" is not declared"},
+      {"<r p:a=\"1\"/>", "namespace prefix \"p\" is not declared"},
+      {"<r xmlns:p=\"\"/>", "namespace prefix \"p\" declared empty"},
+      {"<r><a xmlns:p=\"u\"/><p:b/></r>", "namespace prefix \"p\" is not declared"},  // out of scope
+      {"<r xmlns:p=\"urn:a b\"/>", "namespace name \"urn:a b\" is no URI"},
+      {"<r xmlns=\"http://x/a]b\"/>", "namespace name \"http://x/a]b\" is no URI"},
+      {"<r xmlns:p=\"urn:%zz\"/>", "is no URI"},
+      {"<r xmlns:p=\"urn:\xC3\xA9\"/>", "is no URI"},
+      {"<r xmlns:p=\"h!tp://x/\"/>", "is no URI"},                  // scheme
+      {"<r xmlns:p=\"http://a.b:cd.org/x\"/>", "is no URI"},        // port
+      {"<r xmlns:p=\"http://x/a#b#c\"/>", "is no URI"},
   };
   for (const auto& c : cases) {
     TEventPrinter p;
-    LoadBytes(p, c.Xml);
-    EXPECT_EQ(p.Out, c.Events) << c.Xml;
-    EXPECT_EQ(p.Warnings.size(), c.Warnings) << c.Xml;
+    const std::string err = ErrorOf([&] { LoadBytes(p, c.Xml); });
+    EXPECT_EQ(err.rfind("Syntax error in XML: ", 0), 0u) << c.Xml << " -> " << err;
+    EXPECT_NE(err.find(c.Error), std::string::npos) << c.Xml << " -> " << err;
   }
-  // No markup at all; too short to look at.
+  // The row of the fault (LF bytes before it), and the events before it.
   TEventPrinter p;
+  EXPECT_EQ(ErrorOf([&] { LoadBytes(p, "<r>\n<a/>\n<b></c>\n</r>"); }),
+            "Syntax error in XML: end tag \"c\" does not match start tag \"b\" (row 2)");
+  p.Out.clear();
+  EXPECT_NE(ErrorOf([&] { LoadBytes(p, "<r><a/><b></c></r>"); }), "");
+  EXPECT_EQ(p.Out, "S r\nS a\nE a\nS b\n");
+  // No markup at all; too short to look at.
   EXPECT_EQ(ErrorOf([&] { LoadBytes(p, "just text"); }), "Syntax error in XML: can not find \"<\"");
-  EXPECT_EQ(LoadBytes(p, "<r"), 0);
-  EXPECT_EQ(p.Out, "");
+  TEventPrinter q;
+  EXPECT_EQ(LoadBytes(q, "<r"), 0);
+  EXPECT_EQ(q.Out, "");
+}
+
+TEST(XmlTokenizer, WellFormedVariantsAreAccepted) {
+  struct TCase {
+    const char* Xml;
+    const char* Events;
+  };
+  const TCase cases[] = {
+      {"<r a = \"1\" b='2'\n/>", "S r\nA a=1\nA b=2\nE r\n"},  // blanks around "=", single quotes
+      {"<r></r \n>", "S r\nE r\n"},                               // blanks in an end tag
+      {"<r>&unknown;</r>", "S r\nT &unknown;\nE r\n"},            // an undeclared entity is kept as text
+      {"<r a=\"&#60;&gt;\"/>", "S r\nA a=<>\nE r\n"},
+      {"<r xmlns:a=\"urn:schemas-microsoft-com:vml\" xmlns:b=\"http://u@h.org:80/p/q;x=1?a=b&amp;c#f\" "
+       "xmlns:c=\"rel/path%20x\" xmlns=\"\"/>",
+       "S r\nA xmlns:a=urn:schemas-microsoft-com:vml\nA xmlns:b=http://u@h.org:80/p/q;x=1?a=b&c#f\n"
+       "A xmlns:c=rel/path%20x\nA xmlns=\nE r\n"},
+      {"<x:r xmlns:x=\"u\" xml:lang=\"en\"><x:a x:b=\"1\"/></x:r>",
+       "S x:r\nA xmlns:x=u\nA xml:lang=en\nS x:a\nA x:b=1\nE x:a\nE x:r\n"},
+      {"<r><![CDATA[a<b]]>c]]<![CDATA[>]]></r>", "S r\nT a<bc]]>\nE r\n"},
+      {"<!-- c --><?pi x?><!DOCTYPE r><r/><!-- after -->\n", "S r\nE r\n"},
+      // Two document elements: both are read (a DOM keeps both, writes the
+      // first).
+      {"<a/><b/>", "S a\nE a\nS b\nE b\n"},
+  };
+  for (const auto& c : cases) {
+    std::string events;
+    EXPECT_EQ(ErrorOf([&] { events = Events(c.Xml); }), "") << c.Xml;
+    EXPECT_EQ(events, c.Events) << c.Xml;
+  }
+  // Fragments cut out of a part carry no declarations: readers of such
+  // fragments switch the prefix check off.
+  TEventPrinter p;
+  p.SetCheckNamespaces(false);
+  LoadBytes(p, "<a:r b:x=\"1\"/>");
+  EXPECT_EQ(p.Out, "S a:r\nA b:x=1\nE a:r\n");
+}
+
+TEST(XmlTokenizer, NamespaceUrisOfElementsAndAttributes) {
+  struct TNs : TXpgReadXML {
+    std::vector<std::string> Log;
+    void BeginTag() override {
+      std::string s = U8(QName()) + "=" + U8(NamespaceURI());
+      for (int32_t i = 0; i < FAttrList.Count(); ++i)
+        s += " " + U8(FAttrList.GetAttributes(i)) + "=" + U8(AttributeNamespaceURI(i));
+      Log.push_back(s);
+    }
+    void EndTag() override { Log.push_back("/" + U8(QName()) + "=" + U8(NamespaceURI())); }
+  } r;
+  LoadBytes(r,
+            "<r xmlns=\"urn:d\" xmlns:p=\"urn:a&amp;b\"><p:a p:x=\"1\" y=\"2\" xml:space=\"preserve\"/>"
+            "<b xmlns=\"\"><p:c xmlns:p=\"urn:inner\"/><p:c/></b></r>");
+  EXPECT_EQ(r.Log, (std::vector<std::string>{
+                       "r=urn:d xmlns=http://www.w3.org/2000/xmlns/ xmlns:p=http://www.w3.org/2000/xmlns/",
+                       "p:a=urn:a&b p:x=urn:a&b y= xml:space=http://www.w3.org/XML/1998/namespace",
+                       "/p:a=urn:a&b",
+                       "b= xmlns=http://www.w3.org/2000/xmlns/",
+                       "p:c=urn:inner xmlns:p=http://www.w3.org/2000/xmlns/",
+                       "/p:c=urn:inner",
+                       "p:c=urn:a&b",
+                       "/p:c=urn:a&b",
+                       "/b=",
+                       "/r=urn:d",
+                   }));
 }
 
 // ---- Callbacks, names and hashes -----------------------------------------------------
@@ -388,7 +505,7 @@ TEST(XmlTokenizer, NamesHashesAndAttributeAccessInsideCallbacks) {
       Log.push_back(s);
     }
   } r;
-  LoadBytes(r, "<x:root>\n<a:srgbClr val=\"FF&amp;\"/>\n<srgbClr/></x:root>");
+  LoadBytes(r, "<x:root xmlns:x=\"urn:x\" xmlns:a=\"urn:a\">\n<a:srgbClr val=\"FF&amp;\"/>\n<srgbClr/></x:root>");
   ASSERT_EQ(r.Log.size(), 3u);
   // 874: the value the colour classes dispatch on; "x" (120) + 58 + "root" (452).
   EXPECT_EQ(r.Log[0], "x:root|root|x|630|607|-|-||0|root|452");

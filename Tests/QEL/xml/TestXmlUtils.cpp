@@ -262,7 +262,7 @@ TEST(XmlUtils, Hashes) {
       Tag = uint32_t(QNameHashB());
     }
   } r;
-  LoadBytes(r, "<w:tblGrid w:gridCol=\"1\"/>");
+  LoadBytes(r, "<w:tblGrid w:gridCol=\"1\" xmlns:w=\"urn:w\"/>");
   EXPECT_EQ(r.Attr, CalcHash_B(u"w:gridCol"));
   EXPECT_EQ(r.Tag, CalcHash_B(u"w:tblGrid"));
 }

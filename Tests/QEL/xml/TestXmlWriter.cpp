@@ -220,3 +220,112 @@ TEST(XmlWriter, XmllintAcceptsEverythingWritten) {
   std::string out;
   EXPECT_TRUE(XmlLintAccepts(xml, out)) << out;
 }
+
+TEST(XmlWriter, NamesThatAreNoXmlNamesRaiseAndWriteNothing) {
+  struct TCase {
+    std::u16string Prefix;  // SetNamespace before the tag ("" none)
+    std::u16string Name;
+  };
+  const TCase cases[] = {
+      {u"", u""},     {u"", u"1a"},   {u"", u"a b"},   {u"", u"a<b"},  {u"", u"-x"},
+      {u"", u":a"},   {u"", u"a:"},   {u"", u"a:b:c"}, {u"w", u"a:b"}, {u"w", u""},
+      {u"1", u"a"},   {u"", u"a\"b"}, {u"", u"a=b"},
+  };
+  for (const auto& c : cases) {
+    for (int kind = 0; kind < 3; ++kind) {
+      TMemoryStream m;
+      std::string err;
+      {
+        TXpgWriteXML w;
+        w.SaveToStream(m);
+        w.BeginTag(u"root");
+        if (!c.Prefix.empty()) w.SetNamespace(c.Prefix);
+        err = ErrorOf([&] {
+          if (kind == 0) w.SimpleTag(c.Name);
+          else if (kind == 1) w.BeginTag(c.Name);
+          else w.AddAttribute(c.Name, u"v");
+        });
+        w.FNamespace.clear();
+        w.SimpleTag(u"after");
+        if (w.Depth() > 0) w.EndTag();
+        if (w.Depth() > 0) w.EndTag();
+      }
+      EXPECT_EQ(err.rfind("Invalid XML name \"", 0), 0u) << U8(c.Prefix) << "|" << U8(c.Name) << " " << kind;
+      const std::string xml = m.AsString();
+      EXPECT_NE(xml.find("<after/>"), std::string::npos) << xml;
+      EXPECT_EQ(xml.find("\"v\""), std::string::npos) << xml;
+    }
+  }
+  // Names XML allows, non-ASCII ones included.
+  EXPECT_EQ(Written([](TXpgWriteXML& w) {
+              w.AddAttribute(u"xml:lang", u"en");
+              w.AddAttribute(u"_a.b-c", u"1");
+              w.SimpleTag(u"\u00E9l\u00E9ment");
+            }),
+            kDecl + "<\xC3\xA9l\xC3\xA9ment xml:lang=\"en\" _a.b-c=\"1\" />\r");
+}
+
+TEST(XmlWriter, ReadyMadeAttributeTextStaysWellFormed) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXpgWriteXML&)> Write;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"a name of the text already pending is dropped with its value",
+       [](TXpgWriteXML& w) {
+         w.AddAttribute(u"a", u"1");
+         w.SetAttributes(u"b=\"2\" a=\"3\" c='4' ");
+         w.AddAttribute(u"c", u"5");
+         w.SimpleTag(u"t");
+       },
+       "<t a=\"1\" b=\"2\" c=\"4\" />\r"},
+      {"pieces without blanks between them or after them get one",
+       [](TXpgWriteXML& w) {
+         w.SetAttributes(u"a=\"1\"b=\"2\"");
+         w.AddAttribute(u"c", u"3");
+         w.SimpleTag(u"t");
+       },
+       "<t a=\"1\" b=\"2\" c=\"3\" />\r"},
+      {"what would break the markup in a value is escaped",
+       [](TXpgWriteXML& w) {
+         w.SetAttributes(u"a='x<y \"q\" & &amp; &#10;' ");
+         w.SimpleTag(u"t");
+       },
+       "<t a=\"x&lt;y &quot;q&quot; &amp; &amp; &#10;\" />\r"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Written(c.Write), kDecl + c.Expected) << c.Name;
+  for (const char16_t* bad : {u"a", u"a=1 ", u"a=\"1", u"=\"1\" ", u"1a=\"1\" ", u"a:=\"1\" "}) {
+    TMemoryStream m;
+    TXpgWriteXML w;
+    w.SaveToStream(m);
+    const std::string err = ErrorOf([&] { w.SetAttributes(bad); });
+    EXPECT_TRUE(err.rfind("Malformed attribute text", 0) == 0 || err.rfind("Invalid XML name", 0) == 0)
+        << U8(std::u16string(bad)) << " -> " << err;
+  }
+}
+
+TEST(XmlWriter, OutputReachesTheStreamWhenNoElementIsOpen) {
+  TMemoryStream m;
+  TXpgWriteXML w;
+  w.SaveToStream(m);
+  EXPECT_EQ(m.AsString(), kDecl);
+  w.BeginTag(u"r");
+  w.SimpleTag(u"a");
+  const int64_t pending = m.GetSize();
+  w.Flush();
+  EXPECT_EQ(m.AsString(), kDecl + "<r>\r<a/>\r");
+  EXPECT_LE(pending, m.GetSize());
+  w.EndTag();
+  EXPECT_EQ(m.AsString(), kDecl + "<r>\r<a/>\r</r>\r");
+  // Large output goes out in pieces while elements are open.
+  w.BeginTag(u"big");
+  for (int i = 0; i < 20000; ++i) w.SimpleTextTag(u"t", u"some text");
+  EXPECT_GT(m.GetSize(), 100000);
+  // A second stream: the first one's unfinished output is not carried over
+  // (the first stream may be gone by then).
+  TMemoryStream m2;
+  w.SaveToStream(m2);
+  w.SimpleTag(u"x");
+  EXPECT_EQ(m2.AsString(), kDecl + "<x/>\r");
+}

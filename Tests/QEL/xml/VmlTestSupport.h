@@ -71,6 +71,7 @@ inline constexpr const char* kPictOpen =
 inline void ReadDocument(TTestDoc& ADoc, TXPGBase& ATarget, const std::string& AXml) {
   schematest::TTestRoot root(&ATarget);
   xpgQELCommon::TXPGReader reader(ADoc.FErrors, &root);
+  reader.SetCheckNamespaces(false);  // fragments cut out of parts declare no prefixes
   TReadOnlyMemoryStream s(AXml.data(), int64_t(AXml.size()));
   reader.LoadFromStream(s);
 }

@@ -1,7 +1,7 @@
 // Bitmaps of the Linux back end: decoding the fixtures made by ImageMagick
 // (Tests/data/images/make_fixtures.sh), ImageMagick as the judge of pixels
 // and of what we write, and hostile input.
-#include "QEL/windows/QELBitmap_Linux.h"
+#include "QEL/windows/QELVCL.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,9 @@ std::string ImagePath(const std::string& AName)
   return qeltest::DataPath("images/" + AName);
 }
 
-std::unique_ptr<TQELBitmapLinux> LoadBitmap(const std::string& ABytes, TQELPictureType AType)
+std::unique_ptr<TQELBitmapVcl> LoadBitmap(const std::string& ABytes, TQELPictureType AType)
 {
-  auto bmp = std::make_unique<TQELBitmapLinux>();
+  auto bmp = std::make_unique<TQELBitmapVcl>();
   TReadOnlyMemoryStream stream(ABytes.data(), int64_t(ABytes.size()));
   bmp->LoadFromStream(stream, AType);
   return bmp;
@@ -146,12 +146,12 @@ TEST(BitmapLinux, AlphaSurvivesPremultipliedStorage)
 TEST(BitmapLinux, UnknownTypeGoesBySignature)
 {
   for (const char* file : {"sample.png", "sample.jpg", "sample.tif", "sample_24.bmp"}) {
-    TQELBitmapLinux bmp;
+    TQELBitmapVcl bmp;
     bmp.LoadFromFile(U16(ImagePath(file)));
     EXPECT_EQ(bmp.GetPixWidth(), 37) << file;
   }
   // GIF is not decoded here: nothing is loaded, nothing raised.
-  TQELBitmapLinux gif;
+  TQELBitmapVcl gif;
   gif.LoadFromFile(U16(ImagePath("sample.gif")));
   EXPECT_EQ(gif.GetPixWidth(), 0);
   // No known signature: taken as BMP, whose error is raised.
@@ -202,7 +202,7 @@ TEST(BitmapLinux, LoadRewindsTheStream)
   TMemoryStream stream;
   stream.SetBytes(png);
   stream.Seek(0, soEnd);
-  TQELBitmapLinux bmp;
+  TQELBitmapVcl bmp;
   bmp.LoadFromStream(stream, aptPNG);
   EXPECT_EQ(bmp.GetPixHeight(), 23);
 }
@@ -251,7 +251,7 @@ TEST(BitmapLinux, SavedImagesAreReadByImageMagickAndByUs)
         TFileStream out(U16(path), fmCreate);
         bmp->SaveToStream(out, c.Type);
       }
-      auto back = std::make_unique<TQELBitmapLinux>();
+      auto back = std::make_unique<TQELBitmapVcl>();
       back->LoadFromFile(U16(path));
       ASSERT_EQ(back->GetPixWidth(), 37) << path;
       ASSERT_EQ(back->GetPixHeight(), 23) << path;
@@ -298,7 +298,7 @@ TEST(BitmapLinux, SaveWritesAtThePositionAndOtherTypesWriteNothing)
 
 TEST(BitmapLinux, EmptyBitmap)
 {
-  TQELBitmapLinux bmp;
+  TQELBitmapVcl bmp;
   EXPECT_EQ(bmp.GetHandle(), nullptr);
   EXPECT_EQ(bmp.GetDC(), nullptr);
   EXPECT_FALSE(bmp.BeginScanlines());
@@ -310,7 +310,7 @@ TEST(BitmapLinux, EmptyBitmap)
 
 TEST(BitmapLinux, PixelSizeScanlinesAndCopies)
 {
-  TQELBitmapLinux bmp;
+  TQELBitmapVcl bmp;
   bmp.SetPixSize(5, 3);
   EXPECT_NE(bmp.GetHandle(), nullptr);
   EXPECT_NE(bmp.GetDC(), nullptr);
@@ -335,7 +335,7 @@ TEST(BitmapLinux, PixelSizeScanlinesAndCopies)
   bmp.SetHeight(40);
   bmp.SetTempName(u"tmp1");
   std::unique_ptr<TQELBitmap> same = bmp.CreateSame();
-  auto* copy = dynamic_cast<TQELBitmapLinux*>(same.get());
+  auto* copy = dynamic_cast<TQELBitmapVcl*>(same.get());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->GetPixel(1, 1), 0xFF123456u);
   EXPECT_EQ(copy->GetWidth(), 30);
@@ -371,7 +371,7 @@ TEST(BitmapLinux, AssignsFromAnyBitmapWithScanlines)
 {
   TPlainBitmap plain;
   plain.SetWidth(10);
-  TQELBitmapLinux bmp;
+  TQELBitmapVcl bmp;
   bmp.Assign(&plain);
   EXPECT_EQ(bmp.GetPixWidth(), 3);
   EXPECT_EQ(bmp.GetPixHeight(), 2);
@@ -382,7 +382,7 @@ TEST(BitmapLinux, AssignsFromAnyBitmapWithScanlines)
 
 TEST(MetafileLinux, KeepsTheBytesFromThePosition)
 {
-  TQELMetafileLinux mf;
+  TQELMetafileVcl mf;
   EXPECT_EQ(mf.GetHandle(), nullptr);
   TMemoryStream stream;
   stream.WriteString(std::string("skip\x01\x00\x00\x00rest", 12));
@@ -402,7 +402,7 @@ TEST(BitmapLinuxLimits, StreamsBeyondTheLimitAreNotRead)
   const std::string png = ReadFile(ImagePath("sample.png"));
   const std::string jpg = ReadFile(ImagePath("sample.jpg"));
   qeltest::TLimitGuard guard(TQELLimit::ImageStreamBytes, int64_t(std::min(png.size(), jpg.size())) - 1);
-  TQELBitmapLinux bmp;
+  TQELBitmapVcl bmp;
   bmp.SetPixSize(3, 2);
   TReadOnlyMemoryStream pngStream(png.data(), int64_t(png.size()));
   try {
@@ -426,7 +426,7 @@ TEST(BitmapLinuxLimits, StreamsBeyondTheLimitAreNotRead)
 TEST(BitmapLinuxLimits, SizesBeyondTheLimitsAreRefused)
 {
   qeltest::TLimitGuard guard(TQELLimit::ImageSide, 100);
-  TQELBitmapLinux bmp;
+  TQELBitmapVcl bmp;
   bmp.SetPixSize(100, 5);
   try {
     bmp.SetPixSize(101, 5);
@@ -444,7 +444,7 @@ TEST(MetafileLinuxLimits, MetafilesBeyondTheLimitAreRefused)
   TMemoryStream stream;
   stream.WriteString(std::string("skip\x01\x00\x00\x00rest!", 13));
   stream.SetPosition(4);  // 9 bytes from here
-  TQELMetafileLinux mf;
+  TQELMetafileVcl mf;
   try {
     mf.LoadFromStream(stream);
     ADD_FAILURE() << "kept beyond the limit";

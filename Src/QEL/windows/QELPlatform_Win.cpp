@@ -1,4 +1,4 @@
-#include "QEL/windows/QELClipboard_Linux.h"
+#include "QEL/windows/QELPlatform_Win.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,14 +120,14 @@ std::string Digits10(size_t AValue)
 
 // ---- formats -------------------------------------------------------------------
 
-int32_t TQELClipboardLinux::FindFormat(const std::u16string& AName) const
+int32_t TQELClipboardWin::FindFormat(const std::u16string& AName) const
 {
   for (size_t i = 0; i < FRegistered.size(); ++i)
     if (AnsiSameText(FRegistered[i], AName)) return CF_FIRST_REGISTERED + int32_t(i);
   return -1;
 }
 
-int32_t TQELClipboardLinux::RegisterFormat(const std::u16string& AName)
+int32_t TQELClipboardWin::RegisterFormat(const std::u16string& AName)
 {
   const int32_t id = FindFormat(AName);
   if (id >= 0) return id;
@@ -135,12 +135,12 @@ int32_t TQELClipboardLinux::RegisterFormat(const std::u16string& AName)
   return CF_FIRST_REGISTERED + int32_t(FRegistered.size() - 1);
 }
 
-void TQELClipboardLinux::SetData(int32_t AFormatId, std::string ABytes)
+void TQELClipboardWin::SetData(int32_t AFormatId, std::string ABytes)
 {
   FData[AFormatId] = std::move(ABytes);
 }
 
-bool TQELClipboardLinux::GetData(int32_t AFormatId, std::string& ABytes) const
+bool TQELClipboardWin::GetData(int32_t AFormatId, std::string& ABytes) const
 {
   const auto it = FData.find(AFormatId);
   if (it == FData.end()) return false;
@@ -148,17 +148,17 @@ bool TQELClipboardLinux::GetData(int32_t AFormatId, std::string& ABytes) const
   return true;
 }
 
-bool TQELClipboardLinux::HasFormat(int32_t AFormatId)
+bool TQELClipboardWin::HasFormat(int32_t AFormatId)
 {
   return Has(AFormatId);
 }
 
-bool TQELClipboardLinux::HasFormat(const std::u16string& AFormatName)
+bool TQELClipboardWin::HasFormat(const std::u16string& AFormatName)
 {
   return HasNamed(AFormatName);
 }
 
-TQELHasClipboardFormat TQELClipboardLinux::Formats()
+TQELHasClipboardFormat TQELClipboardWin::Formats()
 {
   TQELHasClipboardFormat has{};
   has[acfNone] = false;
@@ -173,31 +173,31 @@ TQELHasClipboardFormat TQELClipboardLinux::Formats()
 
 // ---- open, close, private marker ---------------------------------------------------
 
-void TQELClipboardLinux::OpenRead()
+void TQELClipboardWin::OpenRead()
 {
   FOpen = true;
 }
 
-void TQELClipboardLinux::OpenWrite()
+void TQELClipboardWin::OpenWrite()
 {
   FOpen = true;
   Clear();
   TagClipboard();
 }
 
-void TQELClipboardLinux::Close()
+void TQELClipboardWin::Close()
 {
   FOpen = false;
 }
 
-void TQELClipboardLinux::TagClipboard()
+void TQELClipboardWin::TagClipboard()
 {
   const std::u16string text = std::u16string(kPrivateMarkerPrefix) + IntToStr(FWriteId);
   SetData(RegisterFormat(std::u16string(kFormatPrivate)), ToUtf16LE(text, true));
   ++FWriteId;
 }
 
-bool TQELClipboardLinux::IsInternal()
+bool TQELClipboardWin::IsInternal()
 {
   std::string bytes;
   const int32_t id = FindFormat(std::u16string(kFormatPrivate));
@@ -218,7 +218,7 @@ bool TQELClipboardLinux::IsInternal()
 
 // ---- text ------------------------------------------------------------------------
 
-std::u16string TQELClipboardLinux::GetAsText()
+std::u16string TQELClipboardWin::GetAsText()
 {
   if (!FOkPasteFormats.Contains(acfText)) return {};
   std::string bytes;
@@ -231,26 +231,26 @@ std::u16string TQELClipboardLinux::GetAsText()
   return {};
 }
 
-void TQELClipboardLinux::SetAsText(const std::u16string& AText)
+void TQELClipboardWin::SetAsText(const std::u16string& AText)
 {
   if (!FOkCopyFormats.Contains(acfText)) return;
   SetData(CF_UNICODETEXT, ToUtf16LE(AText, true));
 }
 
-std::unique_ptr<TStream> TQELClipboardLinux::GetAsStreamText()
+std::unique_ptr<TStream> TQELClipboardWin::GetAsStreamText()
 {
   if (!FOkPasteFormats.Contains(acfText) || !(Has(CF_UNICODETEXT) || Has(CF_TEXT))) return nullptr;
   return StreamOf("\xEF\xBB\xBF" + U8(GetAsText()));
 }
 
-void TQELClipboardLinux::SetAsStreamText(TStream& AStream)
+void TQELClipboardWin::SetAsStreamText(TStream& AStream)
 {
   SetAsText(DecodeTextBytes(ReadFrom(AStream, true)));
 }
 
 // ---- bitmap ------------------------------------------------------------------------
 
-std::unique_ptr<TStream> TQELClipboardLinux::GetAsStreamBMP()
+std::unique_ptr<TStream> TQELClipboardWin::GetAsStreamBMP()
 {
   std::string dib;
   if (!FOkPasteFormats.Contains(acfBitmap) || !GetData(CF_DIB, dib) || dib.size() < 12) return nullptr;
@@ -264,7 +264,7 @@ std::unique_ptr<TStream> TQELClipboardLinux::GetAsStreamBMP()
   return StreamOf(file);
 }
 
-void TQELClipboardLinux::SetAsStreamBMP(TStream& AStream)
+void TQELClipboardWin::SetAsStreamBMP(TStream& AStream)
 {
   if (!FOkCopyFormats.Contains(acfBitmap)) return;
   std::string bytes = ReadFrom(AStream, true);
@@ -288,20 +288,20 @@ void TQELClipboardLinux::SetAsStreamBMP(TStream& AStream)
 
 // ---- RTF and metafiles ---------------------------------------------------------------
 
-std::unique_ptr<TStream> TQELClipboardLinux::GetAsStreamRTF()
+std::unique_ptr<TStream> TQELClipboardWin::GetAsStreamRTF()
 {
   std::string bytes;
   if (!FOkPasteFormats.Contains(acfRTF) || !GetData(FindFormat(std::u16string(kFormatRTF)), bytes)) return nullptr;
   return StreamOf(bytes);
 }
 
-void TQELClipboardLinux::SetAsStreamRTF(TStream& AStream)
+void TQELClipboardWin::SetAsStreamRTF(TStream& AStream)
 {
   if (!FOkCopyFormats.Contains(acfRTF)) return;
   SetData(RegisterFormat(std::u16string(kFormatRTF)), ReadFrom(AStream, false));
 }
 
-std::unique_ptr<TStream> TQELClipboardLinux::GetAsStreamWMF()
+std::unique_ptr<TStream> TQELClipboardWin::GetAsStreamWMF()
 {
   std::string bytes;
   if (!FOkPasteFormats.Contains(acfMetafile)) return nullptr;
@@ -309,7 +309,7 @@ std::unique_ptr<TStream> TQELClipboardLinux::GetAsStreamWMF()
   return StreamOf(bytes);
 }
 
-void TQELClipboardLinux::SetAsStreamWMF(TStream& AStream)
+void TQELClipboardWin::SetAsStreamWMF(TStream& AStream)
 {
   if (!FOkCopyFormats.Contains(acfMetafile)) return;
   SetData(CF_ENHMETAFILE, ReadFrom(AStream, false));
@@ -317,7 +317,7 @@ void TQELClipboardLinux::SetAsStreamWMF(TStream& AStream)
 
 // ---- HTML ------------------------------------------------------------------------------
 
-std::u16string TQELClipboardLinux::GetAsHTML()
+std::u16string TQELClipboardWin::GetAsHTML()
 {
   std::string block;
   if (!FOkPasteFormats.Contains(acfHTML) || !GetData(FindFormat(std::u16string(kFormatHTML)), block)) return {};
@@ -351,7 +351,7 @@ std::u16string TQELClipboardLinux::GetAsHTML()
   return all;
 }
 
-void TQELClipboardLinux::SetAsHTML(const std::u16string& AText)
+void TQELClipboardWin::SetAsHTML(const std::u16string& AText)
 {
   if (!FOkCopyFormats.Contains(acfHTML)) return;
   const std::string html = U8(AText);
@@ -373,7 +373,7 @@ void TQELClipboardLinux::SetAsHTML(const std::u16string& AText)
   SetData(RegisterFormat(std::u16string(kFormatHTML)), header + html);
 }
 
-std::unique_ptr<TStream> TQELClipboardLinux::GetAsStreamHTML()
+std::unique_ptr<TStream> TQELClipboardWin::GetAsStreamHTML()
 {
   if (!FOkPasteFormats.Contains(acfHTML) || !HasNamed(std::u16string(kFormatHTML))) return nullptr;
   const std::u16string html = GetAsHTML();
@@ -396,7 +396,7 @@ std::unique_ptr<TStream> TQELClipboardLinux::GetAsStreamHTML()
   return StreamOf(out);
 }
 
-void TQELClipboardLinux::SetAsStreamHTML(TStream& AStream)
+void TQELClipboardWin::SetAsStreamHTML(TStream& AStream)
 {
   SetAsHTML(DecodeTextBytes(ReadFrom(AStream, true)));
 }

@@ -1,5 +1,5 @@
 // The in-process clipboard of the Linux back end.
-#include "QEL/windows/QELClipboard_Linux.h"
+#include "QEL/windows/QELPlatform_Win.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ uint32_t LE32(const std::string& B, size_t AOffset)
 
 TEST(ClipboardLinux, WritesAreTaggedWithARunningId)
 {
-  TQELClipboardLinux cb;
+  TQELClipboardWin cb;
   EXPECT_FALSE(cb.IsInternal());
   EXPECT_EQ(cb.GetReadId(), -1);
 
@@ -66,7 +66,7 @@ TEST(ClipboardLinux, WritesAreTaggedWithARunningId)
 
 TEST(ClipboardLinux, MarkerOfAnotherProcessAndDamagedMarkers)
 {
-  TQELClipboardLinux cb;
+  TQELClipboardWin cb;
   const int32_t id = cb.RegisterFormat(u"QEL Writer");
   struct {
     std::string Data;
@@ -92,7 +92,7 @@ TEST(ClipboardLinux, MarkerOfAnotherProcessAndDamagedMarkers)
 
 TEST(ClipboardLinux, TextUnicodeAndAnsi)
 {
-  TQELClipboardLinux cb;
+  TQELClipboardWin cb;
   cb.OpenWrite();
   cb.SetAsText(u"caf\u00E9 \u4E2D");
   cb.Close();
@@ -105,13 +105,13 @@ TEST(ClipboardLinux, TextUnicodeAndAnsi)
 
   // Plain ANSI text placed by another program.
   cb.Clear();
-  cb.SetData(TQELClipboardLinux::CF_TEXT, std::string("caf\xE9\0", 5));
+  cb.SetData(TQELClipboardWin::CF_TEXT, std::string("caf\xE9\0", 5));
   has = cb.Formats();
   EXPECT_FALSE(has[acfText]);
   EXPECT_TRUE(has[acfAnsiText]);
   EXPECT_EQ(cb.GetAsText(), u"caf\u00E9");
-  EXPECT_TRUE(cb.HasFormat(TQELClipboardLinux::CF_TEXT));
-  EXPECT_FALSE(cb.HasFormat(TQELClipboardLinux::CF_UNICODETEXT));
+  EXPECT_TRUE(cb.HasFormat(TQELClipboardWin::CF_TEXT));
+  EXPECT_FALSE(cb.HasFormat(TQELClipboardWin::CF_UNICODETEXT));
 
   // Text the paste may not take.
   cb.SetOkPasteFormats({acfRTF});
@@ -119,9 +119,9 @@ TEST(ClipboardLinux, TextUnicodeAndAnsi)
   EXPECT_EQ(cb.GetAsStreamText(), nullptr);
   cb.SetOkCopyFormats({acfRTF});
   cb.SetAsText(u"ignored");
-  EXPECT_FALSE(cb.HasFormat(TQELClipboardLinux::CF_UNICODETEXT));
+  EXPECT_FALSE(cb.HasFormat(TQELClipboardWin::CF_UNICODETEXT));
 
-  TQELClipboardLinux cb2;
+  TQELClipboardWin cb2;
   TMemoryStream in;
   in.WriteString("\xFF\xFE" + Utf16LE(u"wide"));
   cb2.SetAsStreamText(in);
@@ -130,7 +130,7 @@ TEST(ClipboardLinux, TextUnicodeAndAnsi)
 
 TEST(ClipboardLinux, RtfAndMetafileStreams)
 {
-  TQELClipboardLinux cb;
+  TQELClipboardWin cb;
   EXPECT_EQ(cb.GetAsStreamRTF(), nullptr);
   EXPECT_EQ(cb.GetAsStreamWMF(), nullptr);
   TMemoryStream rtf;
@@ -167,7 +167,7 @@ std::string CfHtml(const std::string& ABefore, const std::string& AHtml, const s
 
 TEST(ClipboardLinux, HtmlFromOtherPrograms)
 {
-  TQELClipboardLinux cb;
+  TQELClipboardWin cb;
   const int32_t fmt = cb.RegisterFormat(u"HTML Format");
   EXPECT_EQ(cb.GetAsHTML(), u"");
 
@@ -204,7 +204,7 @@ TEST(ClipboardLinux, HtmlFromOtherPrograms)
 
 TEST(ClipboardLinux, HtmlWeWriteReadsBackAndStreamsAsAscii)
 {
-  TQELClipboardLinux cb;
+  TQELClipboardWin cb;
   const std::u16string html = u"<html><body><!--StartFragment-->\u00E9\u20AC\U0001F600<!--EndFragment--></body></html>";
   cb.SetAsHTML(html);
   EXPECT_TRUE(cb.Formats()[acfHTML]);
@@ -213,7 +213,7 @@ TEST(ClipboardLinux, HtmlWeWriteReadsBackAndStreamsAsAscii)
   EXPECT_EQ(Bytes(stream.get()),
             "<html><body><!--StartFragment-->&#233;&#8364;&#128512;<!--EndFragment--></body></html>");
 
-  TQELClipboardLinux other;
+  TQELClipboardWin other;
   EXPECT_EQ(other.GetAsStreamHTML(), nullptr);
   TMemoryStream in;
   in.WriteString("\xEF\xBB\xBF<p>\xC3\xA9</p>");
@@ -235,7 +235,7 @@ TEST(ClipboardLinux, BitmapsTravelAsDibsWithTheRightBitsOffset)
   };
   for (const auto& c : cases) {
     const std::string file = ReadFile(qeltest::DataPath(std::string("images/") + c.File));
-    TQELClipboardLinux cb;
+    TQELClipboardWin cb;
     TMemoryStream in;
     in.WriteString(file);
     cb.SetAsStreamBMP(in);
@@ -249,7 +249,7 @@ TEST(ClipboardLinux, BitmapsTravelAsDibsWithTheRightBitsOffset)
   }
 
   // Another image format is stored as a bitmap; non-images are ignored.
-  TQELClipboardLinux cb;
+  TQELClipboardWin cb;
   TMemoryStream png;
   png.WriteString(ReadFile(qeltest::DataPath("images/sample.png")));
   cb.SetAsStreamBMP(png);
@@ -258,22 +258,22 @@ TEST(ClipboardLinux, BitmapsTravelAsDibsWithTheRightBitsOffset)
   const TQELRawImage img = DecodeBMP(Bytes(out.get()));
   EXPECT_EQ(img.Width, 37);
   EXPECT_EQ(img.Height, 23);
-  TQELClipboardLinux empty;
+  TQELClipboardWin empty;
   TMemoryStream junk;
   junk.WriteString("not a picture");
   empty.SetAsStreamBMP(junk);
   EXPECT_FALSE(empty.Formats()[acfBitmap]);
 
   // A DIB shorter than its header gives no stream.
-  empty.SetData(TQELClipboardLinux::CF_DIB, "\x28\x00");
+  empty.SetData(TQELClipboardWin::CF_DIB, "\x28\x00");
   EXPECT_EQ(empty.GetAsStreamBMP(), nullptr);
 }
 
 TEST(ClipboardLinux, RegisteredFormatsByName)
 {
-  TQELClipboardLinux cb;
+  TQELClipboardWin cb;
   const int32_t a = cb.RegisterFormat(u"Custom");
-  EXPECT_GE(a, TQELClipboardLinux::CF_FIRST_REGISTERED);
+  EXPECT_GE(a, TQELClipboardWin::CF_FIRST_REGISTERED);
   EXPECT_EQ(cb.RegisterFormat(u"CUSTOM"), a);
   EXPECT_FALSE(cb.HasFormat(u"custom"));  // registered, not held
   cb.SetData(a, "x");

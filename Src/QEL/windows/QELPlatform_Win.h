@@ -1,4 +1,4 @@
-// The in-process clipboard of the Linux back end.
+// The in-process clipboard of the back end (TQELClipboardWin).
 //
 // It holds the data of each format by the format ids of the desktop
 // clipboards documents come from: the predefined text, bitmap and metafile
@@ -18,7 +18,7 @@
 
 #include "QEL/foundation/QELFramework.h"
 
-class TQELClipboardLinux : public TQELClipboard {
+class TQELClipboardWin : public TQELClipboard {
  public:
   // Predefined format ids.
   static constexpr int32_t CF_TEXT = 1;
@@ -29,7 +29,7 @@ class TQELClipboardLinux : public TQELClipboard {
   // Registered format ids start here.
   static constexpr int32_t CF_FIRST_REGISTERED = 0xC000;
 
-  TQELClipboardLinux() = default;
+  TQELClipboardWin() = default;
 
   // Unicode text (CF_UNICODETEXT), else ANSI text (CF_TEXT, CP1252); empty
   // unless acfText may be pasted.

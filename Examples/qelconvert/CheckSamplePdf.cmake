@@ -1,0 +1,27 @@
+# Runs the demo on the sample DOCX with a PDF output and checks that it wrote
+# a PDF file whose text (pdftotext, from poppler-utils) holds the sample's
+# first words. A missing pdftotext fails the check.
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${PROGRAM} ${INPUT} ${OUTPUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "qelconvert failed (${rc})")
+endif()
+if(NOT EXISTS ${OUTPUT})
+  message(FATAL_ERROR "no ${OUTPUT}")
+endif()
+file(READ ${OUTPUT} magic LIMIT 5 HEX)
+if(NOT magic STREQUAL "255044462d")  # "%PDF-"
+  message(FATAL_ERROR "${OUTPUT} is not a PDF file")
+endif()
+find_program(PDFTOTEXT pdftotext)
+if(NOT PDFTOTEXT)
+  message(FATAL_ERROR "pdftotext is missing: install poppler-utils")
+endif()
+execute_process(COMMAND ${PDFTOTEXT} ${OUTPUT} - OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pdftotext could not read ${OUTPUT} (${rc})")
+endif()
+string(FIND "${text}" "Pop-up lomo waistcoat" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the PDF's text lacks the sample's first words:\n${text}")
+endif()

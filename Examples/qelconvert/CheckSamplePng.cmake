@@ -1,0 +1,17 @@
+# Runs the demo on the sample with a PNG output and checks that it wrote
+# OUTPUT-1.png (a PNG file) and no second page: the sample is one page.
+file(REMOVE ${OUTBASE}-1.png ${OUTBASE}-2.png)
+execute_process(COMMAND ${PROGRAM} ${INPUT} ${OUTBASE}.png --dpi 96 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "qelconvert failed (${rc})")
+endif()
+if(NOT EXISTS ${OUTBASE}-1.png)
+  message(FATAL_ERROR "no ${OUTBASE}-1.png")
+endif()
+file(READ ${OUTBASE}-1.png magic LIMIT 8 HEX)
+if(NOT magic STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "${OUTBASE}-1.png is not a PNG file (${magic})")
+endif()
+if(EXISTS ${OUTBASE}-2.png)
+  message(FATAL_ERROR "the one-page sample gave a second page")
+endif()

@@ -1,0 +1,307 @@
+#include "PDF/QELWritePDF.h"
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "PDF/QELGDI_PDF.h"
+#include "PDF/QELPdfEngine.h"
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELPaginateDoc.h"
+#include "QEL/layout/QELPaintDoc.h"
+
+namespace {
+
+// Set while an export holds G_QELPrinter.
+std::atomic<bool> GExportRunning{false};
+
+// Page sizes past this many points are refused: the engine writes integer
+// media boxes, and no reader shows a page that large.
+constexpr double kMaxPagePoints = 14400.0 * 10;
+
+int32_t PagePoints(double AValue)
+{
+  if (!std::isfinite(AValue) || AValue < 1) return 1;
+  if (AValue > kMaxPagePoints) return int32_t(kMaxPagePoints);
+  return int32_t(std::nearbyint(AValue));
+}
+
+// The bitmap of a bitmap picture with pixels; nil for others.
+TQELBitmap* PictureBitmap(TQELPicture* APicture)
+{
+  auto* bmp = dynamic_cast<TQELPictureBMP*>(APicture);
+  if (!bmp || !APicture->IsBitmap()) return nullptr;
+  TQELBitmap* b = bmp->GetBitmap();
+  return b && b->GetPixWidth() > 0 && b->GetPixHeight() > 0 ? b : nullptr;
+}
+
+}  // namespace
+
+// ---- The printing piece ------------------------------------------------------------
+//
+// The device-printing road of the print component: the page area is set by
+// the caller (_SaveArea), then the document is laid out afresh on the
+// device for its section's text width and every page of the range painted,
+// the page painter asking G_QELPrinter for a new page between pages.
+class TQELWritePDF::TPrintRun {
+ public:
+  explicit TPrintRun(TQELGDI* AGDI)
+      : FScrArea(std::make_unique<TQELClientArea>()), FPaintDoc(std::make_unique<TQELPaintDoc>(AGDI))
+  {
+    FPaintDoc->FScrArea = FScrArea.get();
+  }
+
+  void SetDocument(TQELLogDocEditor* AValue)
+  {
+    FDocument = AValue;
+    FPaintDoc->FDocument = AValue;
+  }
+  void _SaveArea(int32_t ANewWidth, int32_t ANewHeight, TQELGDI* AGDI)
+  {
+    FPaintDoc->SaveArea(ANewWidth, ANewHeight, AGDI);
+  }
+  void _RestoreArea() { FPaintDoc->RestoreArea(); }
+
+  void Print(TQELGDI* AGDI)
+  {
+    if (!FDocument || !FDocument->GetSEP()) return;
+    FDocument->SetDirty(true);
+    FPaintDoc->FScrArea->Assign(FPaintDoc->FArea.get());
+    // The view is exactly one page: its inclusive width is the page's, so
+    // the page is not centred by half a point.
+    FPaintDoc->FScrArea->SetX2(FPaintDoc->FArea->GetX2() - 1);
+    FDocument->SetRepaint(true);
+    FPaintDoc->FGDI = AGDI;
+    {
+      TQELPaginatorDoc paginator(FDocument, AGDI, FPaintDoc->FArea.get());
+      paginator.Paginate(FDocument, FDocument->GetSEP()->GetClientWidth(), true);
+    }
+    FPaintDoc->CalcPagesScroll();
+    FPaintDoc->PaintDoc(false);
+    FDocument->SetDirty(true);
+  }
+
+ private:
+  TQELLogDocEditor* FDocument = nullptr;  // borrowed
+  std::unique_ptr<TQELClientArea> FScrArea;
+  std::unique_ptr<TQELPaintDoc> FPaintDoc;
+};
+
+// ---- TQELPrinterPDF -------------------------------------------------------------------
+
+void TQELPrinterPDF::NewPage(TObject* ASEP)
+{
+  FSEP = ASEP;
+  if (FPDFNewPage) FPDFNewPage(this);
+}
+
+// ---- TQELWritePDF ------------------------------------------------------------------------
+
+TQELWritePDF::TQELWritePDF(TObject* AOwner, std::shared_ptr<TPdfFontProvider> AFontProvider)
+{
+  FPDF = std::make_unique<TPdfDocument>(false, 0, false, nullptr, std::move(AFontProvider));
+  Init(AOwner);
+}
+
+TQELWritePDF::TQELWritePDF(TObject* AOwner, bool APDFA, const std::u16string& AOpenPassword,
+                           const std::u16string& APermissionsPassword, TQELPdfEncryptionPermissions APermissions,
+                           std::shared_ptr<TPdfFontProvider> AFontProvider)
+{
+  std::unique_ptr<TPdfEncryption> encryption;
+  if (!AOpenPassword.empty() || !APermissionsPassword.empty())
+    encryption = TPdfEncryption::New(elRC4_128, AOpenPassword, APermissionsPassword, APermissions);
+  FPDF = std::make_unique<TPdfDocument>(false, 0, APDFA, std::move(encryption), std::move(AFontProvider));
+  Init(AOwner);
+}
+
+void TQELWritePDF::Init(TObject*)
+{
+  FCanvas = FPDF->GetCanvas();
+  FGDI = std::make_unique<TQELGDIPDF>(FCanvas);
+  FGDI->BeginPrint(nullptr);
+  FPrinter = std::make_unique<TQELPrinterPDF>();
+  FPrinter->FPDFNewPage = [this](TObject* ASender) { NewPage(ASender); };
+  FQELPrint = std::make_unique<TPrintRun>(FGDI.get());
+}
+
+TQELWritePDF::~TQELWritePDF()
+{
+  // The printer's event refers to this component: detach it first.
+  if (FPrinter) FPrinter->FPDFNewPage = nullptr;
+  FQELPrint.reset();
+  FPrinter.reset();
+  FGDI.reset();
+  FPDF.reset();
+}
+
+bool TQELWritePDF::ExportRunning() { return GExportRunning.load(); }
+
+void TQELWritePDF::PageSize(int32_t& AWidth, int32_t& AHeight) const
+{
+  const TQELSEP* s = FDoc ? FDoc->GetSEP() : nullptr;
+  AWidth = PagePoints(s ? s->GetPageWidth() : 595);
+  AHeight = PagePoints(s ? s->GetPageHeight() : 842);
+}
+
+void TQELWritePDF::SaveToFile(const std::u16string& AFilename)
+{
+  TMemoryStream stream;
+  SaveToStream(stream);
+  const std::vector<uint8_t>& bytes = stream.Bytes();
+  WriteFileAtomic(AFilename, std::string(bytes.begin(), bytes.end()));
+}
+
+void TQELWritePDF::SaveToStream(TStream& AStream)
+{
+  if (!FDoc) throw EPdfInvalidOperation(u"TQELWritePDF: no document to export");
+  TQELSEP* s = FDoc->GetSEP();
+  if (!s) throw EPdfInvalidOperation(u"TQELWritePDF: the document has no section");
+  bool expected = false;
+  if (!GExportRunning.compare_exchange_strong(expected, true))
+    throw EPdfInvalidOperation(u"Another PDF export is running in this process");
+
+  // Everything changed below is put back on every path, in reverse order.
+  const double storedBottom = s->FMargBottom;  // may be "from the master"
+  TQELPrinter* keptPrinter = G_QELPrinter;
+  bool areaSaved = false;
+  auto restore = [&] {
+    if (areaSaved) FQELPrint->_RestoreArea();
+    s->FMargBottom = storedBottom;
+    FDoc->SetDirty(true);
+    FDoc->SetRepaint(true);
+    if (G_QELPrinter) {
+      G_QELPrinter->EndDoc();
+      G_QELPrinter->SetOnNewPage(nullptr);
+    }
+    G_QELPrinter = keptPrinter;
+    GExportRunning.store(false);
+  };
+
+  try {
+    // The whole export is laid out with half the main section's bottom margin.
+    s->FMargBottom = s->GetMargBottom() / 2;
+    FQELPrint->SetDocument(FDoc);
+    G_QELPrinter = FPrinter.get();
+    FPrinter->BeginDoc();
+
+    int32_t w = 0, h = 0;
+    PageSize(w, h);
+    FPDF->SetDefaultPageWidth(uint32_t(w));
+    FPDF->SetDefaultPageHeight(uint32_t(h));
+    TPdfPage* page = FPDF->AddPage();
+    page->SetPageWidth(w);
+    page->SetPageHeight(h);
+    FCanvas->SetPage(page);
+    FCurrPage = 0;
+    FQELPrint->_SaveArea(w, h, FGDI.get());
+    areaSaved = true;
+    FGDI->SetSize(w, h);
+
+    SavePictures();
+    SavePicturesInCharRuns();
+    FQELPrint->Print(FGDI.get());
+    SaveBookmarks();
+
+    if (const TQELDocumentProperties* dop = FDoc->GetDocumentProps()) {
+      TPdfInfo* info = FPDF->GetInfo();
+      if (!dop->FTitle.empty()) info->SetTitle(dop->FTitle);
+      if (!dop->FAuthor.empty()) info->SetAuthor(dop->FAuthor);
+      if (!dop->FSubject.empty()) info->SetSubject(dop->FSubject);
+    }
+    FPDF->SaveToStream(AStream, 0);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TQELWritePDF::NewPage(TObject*)
+{
+  int32_t w = 0, h = 0;
+  PageSize(w, h);
+  FPDF->SetDefaultPageWidth(uint32_t(w));
+  FPDF->SetDefaultPageHeight(uint32_t(h));
+  TPdfPage* page = FPDF->AddPage();
+  page->SetPageWidth(w);
+  page->SetPageHeight(h);
+  FCanvas->SetPage(page);
+  ++FCurrPage;
+  // Every page takes the size of the document's main section, not the size
+  // of the section handed to the printer.
+  if (FDoc && FDoc->GetSEP()) {
+    FQELPrint->_RestoreArea();
+    FQELPrint->_SaveArea(w, h, FGDI.get());
+    FGDI->SetSize(w, h);
+  }
+}
+
+void TQELWritePDF::SavePictures()
+{
+  if (!FDoc || !FDoc->GetPictures()) return;
+  TQELPictures* pictures = FDoc->GetPictures();
+  for (int32_t i = 0; i < pictures->Count(); ++i) {
+    TQELPicture* picture = pictures->GetItems(i);
+    if (!picture) continue;
+    picture->FTempName.clear();
+    TQELBitmap* bitmap = PictureBitmap(picture);
+    if (!bitmap) continue;  // metafiles and undecodable images are absent
+    try {
+      picture->FTempName = U16(FPDF->CreateOrGetImage(bitmap));
+    } catch (const QELException&) {
+      // An image beyond the limits is left out; the rest of the file stays.
+      picture->FTempName.clear();
+    }
+  }
+}
+
+void TQELWritePDF::SaveBookmarks() {}
+
+void TQELWritePDF::SavePicturesInCharRuns()
+{
+  if (!FDoc || !FDoc->GetLogParas()) return;
+  // Paragraph containers still to visit (the body, then table cells): a
+  // list, not recursion, so nesting depth costs no stack.
+  std::vector<TQELLogParas*> todo{FDoc->GetLogParas()};
+  while (!todo.empty()) {
+    TQELLogParas* paras = todo.back();
+    todo.pop_back();
+    if (!paras) continue;
+    for (int32_t i = 0; i < paras->Count(); ++i) {
+      TQELLogParaItem* item = paras->GetItems(i);
+      if (!item) continue;
+      if (item->Type_() == alptPara) {
+        auto* para = static_cast<TQELLogPara*>(item);
+        for (int32_t r = 0; r < para->Count(); ++r) {
+          TQELCharRun* run = para->GetItems(r);
+          if (!run || run->Type_() != acrtPicture) continue;
+          TQELBitmap* bitmap = static_cast<TQELCharRunPicture*>(run)->GetBitmap();
+          if (!bitmap) continue;
+          bitmap->SetTempName(std::u16string());
+          if (bitmap->GetPixWidth() <= 0 || bitmap->GetPixHeight() <= 0) continue;
+          try {
+            bitmap->SetTempName(U16(FPDF->CreateOrGetImage(bitmap)));
+          } catch (const QELException&) {
+            bitmap->SetTempName(std::u16string());
+          }
+        }
+      } else if (auto* table = dynamic_cast<TQELTable*>(item)) {
+        for (int32_t r = 0; r < table->Count(); ++r) {
+          TQELTableRow* row = table->GetRows(r);
+          for (int32_t c = 0; row && c < row->Count(); ++c)
+            if (TQELTableCell* cell = row->GetCells(c)) todo.push_back(cell->GetParas());
+        }
+      }
+    }
+  }
+}

@@ -1,0 +1,163 @@
+// The PDF writer component: a document saved as a PDF file.
+//
+// Exporting is printing. TQELWritePDF owns a PDF document of the engine with
+// its canvas, a PDF drawing device (TQELGDIPDF, always printing) and a
+// printer object TQELPrinterPDF. For one export it swaps its printer into
+// the process-wide printer hook G_QELPrinter, lays the document out afresh
+// on the PDF device and paints every page on it; each new-page request of
+// the page painter adds a PDF page. What it promises:
+//  - Every PDF page has the size of the document's main section (rounded to
+//    whole points: A4 is 595 x 842), whatever section the page belongs to.
+//  - The export is laid out with half the main section's bottom margin.
+//    The margin, the painter's page area and G_QELPrinter are put back
+//    afterwards, also when the export raises; the document is left dirty
+//    and marked for repaint, so the screen lays it out again.
+//  - Bitmap pictures of the document's picture store and the bitmaps of
+//    picture runs are stored once each as image XObjects before painting
+//    (identical bitmaps share one); metafile pictures are absent.
+//  - The document's title, author and subject reach the information
+//    dictionary (and with PDF/A-1 the XMP metadata).
+//  - SaveToFile writes a temporary file beside the target and renames it
+//    over the target only when everything was written.
+//
+// One export at a time per process: G_QELPrinter is process-wide, and a
+// second export starting while one runs raises EPdfInvalidOperation. One
+// component exports once in the normal case; a second export adds its
+// pages to the same PDF document, so callers make a fresh component per
+// file. Passwords handed to the constructor are passed to the engine's
+// security handler, which derives its keys and wipes its copies; the
+// component keeps none.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Platform/Streams.h"
+#include "Platform/Types.h"
+#include "QEL/foundation/QELFramework.h"
+
+class TPdfDocument;
+class TPdfCanvas;
+class TPdfFontProvider;
+class TQELGDIPDF;
+class TQELLogDocEditor;
+
+// The engine's eight permissions, in its order (a set: bit 1 << value).
+enum TQELPdfEncryptionPermission : uint8_t {
+  aepPrinting,
+  aepGeneralEditing,
+  aepContentCopy,
+  aepAuthoringComment,
+  aepFillingForms,
+  aepContentExtraction,
+  aepDocumentAssembly,
+  aepPrintingHighResolution
+};
+using TQELPdfEncryptionPermissions = uint8_t;
+constexpr TQELPdfEncryptionPermissions QELPdfPermission(TQELPdfEncryptionPermission AValue)
+{
+  return TQELPdfEncryptionPermissions(1u << AValue);
+}
+
+// The printer object that stands in for the process-wide printer while a
+// document is exported: every operation is trivial except NewPage, which
+// calls its own new-page event (the writer's NewPage).
+class TQELPrinterPDF : public TQELPrinter {
+ public:
+  static const char16_t* ClassName() { return u"TQELPrinterPDF"; }
+
+  int32_t GetPageHeight() override { return 0; }
+  int32_t GetPageNumber() override { return 0; }
+  int32_t GetPageWidth() override { return 0; }
+  bool GetPortrait() override { return true; }
+  std::u16string GetTitle() override { return std::u16string(); }
+  void SetPageHeight(int32_t) override {}
+  void SetPageNumber(int32_t) override {}
+  void SetPageWidth(int32_t) override {}
+  void SetPortrait(bool) override {}
+  void SetTitle(const std::u16string&) override {}
+  void Abort() override {}
+  void BeginDoc() override {}
+  void EndDoc() override {}
+  // Keeps ASEP, then calls the own new-page event when it is assigned.
+  void NewPage(TObject* ASEP) override;
+  void Refresh() override {}
+  bool Aborted() override { return false; }
+  int32_t Copies() override { return 0; }
+  int32_t _Count() override { return 0; }
+  TStringList* Fonts() override { return nullptr; }
+  bool Printing() override { return true; }
+  void* Handle() override { return nullptr; }
+
+  // The printer's own new-page event (the inherited one stays unused).
+  TNotifyEvent FPDFNewPage;
+};
+
+class TQELWritePDF : public TObject {
+ public:
+  // A PDF document without outlines, PDF/A-1 or encryption. AFontProvider
+  // nil: the engine's default (the platform's installed fonts).
+  explicit TQELWritePDF(TObject* AOwner = nullptr, std::shared_ptr<TPdfFontProvider> AFontProvider = nullptr);
+  // PDF/A-1 as APDFA; RC4 128-bit encryption when either password is not
+  // empty (the open password is the user password, the permissions password
+  // the owner password). Raises EPdfInvalidOperation "PDF/A-1 not allowed
+  // when encryption is enabled" for both, and "TPdfEncryptionRC4MD5 expect a
+  // non void owner password" for an open password without a permissions
+  // password.
+  TQELWritePDF(TObject* AOwner, bool APDFA, const std::u16string& AOpenPassword,
+               const std::u16string& APermissionsPassword, TQELPdfEncryptionPermissions APermissions,
+               std::shared_ptr<TPdfFontProvider> AFontProvider = nullptr);
+  ~TQELWritePDF() override;
+  TQELWritePDF(const TQELWritePDF&) = delete;
+  TQELWritePDF& operator=(const TQELWritePDF&) = delete;
+
+  TQELLogDocEditor* GetDocument() const { return FDoc; }
+  // Borrowed: the document to export; set before saving.
+  void SetDocument(TQELLogDocEditor* AValue) { FDoc = AValue; }
+
+  // Writes the file through a temporary file in the same folder, renamed
+  // over AFilename once complete; on failure the temporary file is removed
+  // and an existing AFilename is left as it was. Raises what the export
+  // raises, or EFCreateError / EWriteError of the file system.
+  void SaveToFile(const std::u16string& AFilename);
+  // The export (see the file comment). Raises EPdfInvalidOperation without
+  // a document, or while another export runs in the process; the engine's
+  // exceptions propagate after everything is put back.
+  void SaveToStream(TStream& AStream);
+  // Handler of the printer's new-page event: the next PDF page.
+  void NewPage(TObject* ASender);
+  // Stores every bitmap picture of the document's picture store as an image
+  // XObject and names it in the picture's FTempName.
+  void SavePictures();
+  // No effect on the output (kept for hosts).
+  void SaveBookmarks();
+  // Stores the bitmap of every picture run of the document (every
+  // paragraph, tables included) as an image XObject and names it in the
+  // bitmap's FTempName, so that the row painter's picture runs are drawn.
+  void SavePicturesInCharRuns();
+
+  TPdfDocument* GetPDF() const { return FPDF.get(); }
+  TQELGDIPDF* GetGDI() const { return FGDI.get(); }
+  TQELPrinterPDF* GetPrinter() const { return FPrinter.get(); }
+  int32_t GetCurrPage() const { return FCurrPage; }
+
+  // True while an export holds G_QELPrinter.
+  static bool ExportRunning();
+
+ private:
+  class TPrintRun;
+  void Init(TObject* AOwner);
+  // The main section's page size in whole points.
+  void PageSize(int32_t& AWidth, int32_t& AHeight) const;
+
+  TQELLogDocEditor* FDoc = nullptr;  // borrowed
+  std::unique_ptr<TPdfDocument> FPDF;
+  TPdfCanvas* FCanvas = nullptr;     // FPDF's
+  std::unique_ptr<TQELGDIPDF> FGDI;
+  int32_t FCurrPage = 0;
+  std::unique_ptr<TQELPrinterPDF> FPrinter;
+  // The printing piece: lays the document out on the PDF device and paints
+  // its pages (the print component's device-printing road).
+  std::unique_ptr<TPrintRun> FQELPrint;
+};

@@ -1,0 +1,413 @@
+#include "QEL/docx/QELDocxManager.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "Platform/QELLimits.h"
+#include "Platform/Strings.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+
+namespace {
+
+constexpr std::u16string_view kWordNamespace = u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+
+// The extension of a target, dot included ("" without one).
+std::u16string TargetExt(const std::u16string& ATarget)
+{
+  const size_t slash = ATarget.find_last_of(u'/');
+  const size_t dot = ATarget.find_last_of(u'.');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return std::u16string();
+  return ATarget.substr(dot);
+}
+
+std::u16string LowerAscii(std::u16string S)
+{
+  for (char16_t& c : S)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return S;
+}
+
+// The prefix (with its colon) under which ARoot's document element binds
+// the WordprocessingML namespace; "" for the default namespace. False when
+// the part does not bind it at all.
+bool WordPrefix(const TXpgDOMNode* ARoot, std::u16string& APrefix)
+{
+  if (!ARoot || ARoot->Count() == 0) return false;
+  const TXpgDOMNode* element = ARoot->GetItems(0);
+  const TXpgDOMAttributes& attrs = element->GetAttributes();
+  for (int32_t i = 0; i < attrs.Count(); ++i) {
+    const TXpgDOMAttribute* a = attrs.GetItems(i);
+    if (a->GetValue() != kWordNamespace) continue;
+    const std::u16string& name = a->GetName();
+    if (name == u"xmlns") {
+      APrefix.clear();
+      return true;
+    }
+    if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0) {
+      APrefix = name.substr(6) + u":";
+      return true;
+    }
+  }
+  return false;
+}
+
+// A whole decimal number (optional sign); ADefault when not one.
+int32_t IntDef(const std::u16string& S, int32_t ADefault)
+{
+  if (S.empty()) return ADefault;
+  size_t i = 0;
+  bool neg = false;
+  if (S[0] == u'-' || S[0] == u'+') {
+    neg = S[0] == u'-';
+    i = 1;
+  }
+  if (i >= S.size()) return ADefault;
+  int64_t v = 0;
+  for (; i < S.size(); ++i) {
+    if (S[i] < u'0' || S[i] > u'9') return ADefault;
+    v = v * 10 + (S[i] - u'0');
+    if (v > int64_t(INT32_MAX) + 1) return ADefault;
+  }
+  if (neg) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return ADefault;
+  return int32_t(v);
+}
+
+}  // namespace
+
+TDocxManager::TDocxManager(TQELDOP* ADOP, TQELNumberings* ANumberings, TQELHyperlinks* AHyperlinks,
+                           TQELPictures* AGraphics)
+    : FDocPropsCore(std::make_unique<TXpgSimpleDOM>()),
+      FDocPropsApp(std::make_unique<TXpgSimpleDOM>()),
+      FDocxDocument(std::make_unique<xpgQELDOCX::TDocxDocument>()),
+      FDOP(ADOP),
+      FNumberings(ANumberings),
+      FHyperlinks(AHyperlinks),
+      FPictures(AGraphics),
+      FOPC(std::make_unique<TOPC_DOCX>())
+{
+  RouteErrors(FDocxDocument->FErrors);
+}
+
+TDocxManager::~TDocxManager()
+{
+  try {
+    FOPC->Close();
+  } catch (...) {
+    // Closing a package read for loading writes nothing; nothing to report.
+  }
+}
+
+void TDocxManager::RouteErrors(TXpgPErrors* AErrors)
+{
+  if (AErrors) AErrors->SetErrorEvent([this](TObject* Sender) { ErrorError(Sender); });
+}
+
+void TDocxManager::ErrorError(TObject* Sender)
+{
+  if (!FErrorList) return;
+  if (auto* errors = dynamic_cast<TXpgPErrors*>(Sender)) FErrorList->Add(errors->GetErrorText());
+}
+
+std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ParsePart(std::unique_ptr<TStream> AStream)
+{
+  if (!AStream) return nullptr;
+  auto doc = std::make_unique<xpgQELDOCX::TDocxDocument>();
+  AStream->SetPosition(0);
+  doc->LoadFromStream(*AStream);
+  return doc;
+}
+
+std::unique_ptr<TXpgSimpleDOM> TDocxManager::ParseDOM(std::unique_ptr<TStream> AStream)
+{
+  if (!AStream) return nullptr;
+  auto dom = std::make_unique<TXpgSimpleDOM>();
+  AStream->SetPosition(0);
+  dom->LoadFromStream(*AStream);
+  return dom;
+}
+
+void TDocxManager::LoadFromFile(const std::u16string& AFilename)
+{
+  TFileStream fs(AFilename, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(fs);
+}
+
+void TDocxManager::LoadFromStream(TStream& AStream)
+{
+  // An encrypted package is an OLE compound file holding the encrypted ZIP:
+  // say so, rather than that the ZIP is invalid.
+  {
+    static constexpr unsigned char kOLE[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    unsigned char head[8] = {};
+    const int64_t at = AStream.GetPosition();
+    const int64_t got = AStream.Read(head, 8);
+    AStream.SetPosition(at);
+    if (got == 8 && std::equal(head, head + 8, kOLE))
+      throw EDocxEncryptedError(
+          u"The file is encrypted (password-protected) or is not a DOCX package: an OLE compound file, not a ZIP "
+          u"archive");
+  }
+
+  // 1. The package, its content types and relationship tree.
+  FOPC->OpenRead(AStream, FUseAltZip);
+
+  // 2. The main document.
+  {
+    std::unique_ptr<TStream> s = FOPC->ReadDocument();
+    if (s) {
+      s->SetPosition(0);
+      FDocxDocument->LoadFromStream(*s);
+    }
+    FDocument = FDocxDocument->GetDocument();
+  }
+
+  // 3. Images of the main document, in relationship order.
+  if (FOPC->ReadDocImages()) {
+    TOPCItemList items;
+    for (int32_t i = 0; i < FOPC->FResultList->Count(); ++i) items.Add(FOPC->FResultList->GetItems(i));
+    for (int32_t i = 0; i < items.Count(); ++i) AddPicture(items.GetItems(i));
+  }
+
+  // 4. Images of headers and footers; a target already loaded adds nothing.
+  if (FOPC->ReadHeaderFooterImages()) {
+    TOPCItemList items;
+    for (int32_t i = 0; i < FOPC->FResultList->Count(); ++i) items.Add(FOPC->FResultList->GetItems(i));
+    for (int32_t i = 0; i < items.Count(); ++i) {
+      TOPCItem* item = items.GetItems(i);
+      if (FPictures && FPictures->FindByTarget(item->GetTarget())) continue;
+      AddPicture(item);
+    }
+  }
+
+  // 5. Settings.
+  if (std::unique_ptr<TStream> s = FOPC->ReadSettings()) {
+    FDocxSettings = ParseDOM(std::move(s));
+    ApplySettings();
+  }
+
+  // 6. Theme.
+  if (std::unique_ptr<TStream> s = FOPC->ReadTheme()) FDocxTheme = ParseDOM(std::move(s));
+
+  // 7. Styles.
+  if (std::unique_ptr<TStream> s = FOPC->ReadStyles()) {
+    FDocxStyles = std::make_unique<xpgQELDOCX::TDocxStyles>();
+    RouteErrors(FDocxStyles->FErrors);
+    s->SetPosition(0);
+    FDocxStyles->LoadFromStream(*s);
+  }
+
+  // 8. Numbering and its picture bullets.
+  if (std::unique_ptr<TStream> s = FOPC->ReadNumbering()) {
+    FDocxNumbering = std::make_unique<xpgQELDOCX::TDocxNumbering>();
+    RouteErrors(FDocxNumbering->FErrors);
+    s->SetPosition(0);
+    FDocxNumbering->LoadFromStream(*s);
+    if (FNumberings && FNumberings->FPictBullets && FOPC->ReadNumberingImages()) {
+      TOPCItemList items;
+      for (int32_t i = 0; i < FOPC->FResultList->Count(); ++i) items.Add(FOPC->FResultList->GetItems(i));
+      for (int32_t i = 0; i < items.Count(); ++i) {
+        TOPCItem* item = items.GetItems(i);
+        if (item->FTargetMode == otmExternal) continue;  // never read from outside the package
+        std::unique_ptr<TStream> data = FOPC->ItemReadStream(item);
+        if (!data) continue;
+        data->SetPosition(0);
+        TQELPicture* pict = FNumberings->FPictBullets->AddPicture(*data, LowerAscii(TargetExt(item->GetTarget())));
+        if (pict) pict->FRId = item->GetId();
+      }
+    }
+  }
+
+  // 9, 10. Document properties.
+  if (std::unique_ptr<TStream> s = FOPC->ReadDocPropsCore()) {
+    s->SetPosition(0);
+    FDocPropsCore->LoadFromStream(*s);
+  }
+  if (std::unique_ptr<TStream> s = FOPC->ReadDocPropsApp()) {
+    s->SetPosition(0);
+    FDocPropsApp->LoadFromStream(*s);
+  }
+
+  // 11. Hyperlink relationships of the main document.
+  TStringList links;
+  if (FOPC->ReadHyperlinks(links) && FHyperlinks) FHyperlinks->Add(&links);
+}
+
+void TDocxManager::AddPicture(TOPCItem* AItem)
+{
+  if (!AItem || !FPictures) return;
+  if (AItem->FTargetMode == otmExternal) {
+    AddExternalPicture(AItem);
+    return;
+  }
+  std::unique_ptr<TStream> data = FOPC->ItemReadStream(AItem);
+  if (!data) return;
+  data->SetPosition(0);
+  TQELPicture* pict = FPictures->AddPicture(*data, TargetExt(AItem->GetTarget()));
+  if (!pict) return;
+  pict->FIdName = AItem->FName;
+  pict->FRId = AItem->GetId();
+  pict->FTarget = AItem->GetTarget();
+}
+
+void TDocxManager::AddExternalPicture(TOPCItem* AItem)
+{
+  // Off unless the host names a folder: a document never decides on its
+  // own what is read from the file system.
+  if (FExternalImageFolder.empty()) return;
+  const std::u16string target = AItem->GetTarget();
+  if (target.size() <= 8) return;
+  const std::string path = U8(target.substr(8));
+  char resolved[PATH_MAX];
+  char folder[PATH_MAX];
+  if (!realpath(path.c_str(), resolved)) return;
+  if (!realpath(U8(FExternalImageFolder).c_str(), folder)) return;
+  std::string dir(folder);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  const std::string file(resolved);
+  if (file.compare(0, dir.size(), dir) != 0) return;
+  struct stat st {};
+  if (stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (st.st_size > QELLimit(TQELLimit::ImageStreamBytes)) {
+    QELLimitHit(TQELLimit::ImageStreamBytes);
+    return;
+  }
+  const std::u16string ext = TargetExt(target);
+  if (!FPictures->CreateFromExt(ext)) return;  // an unknown external image is skipped
+  TMemoryStream copy;
+  {
+    TFileStream fs(U16(file), fmOpenRead | fmShareDenyNone);
+    copy.LoadFromStream(fs);
+  }
+  copy.SetPosition(0);
+  TQELPicture* pict = FPictures->AddPicture(copy, ext);
+  if (!pict) return;
+  pict->FIdName = AItem->FName;
+  pict->FRId = AItem->GetId();
+  pict->FTarget = target;
+}
+
+void TDocxManager::ApplySettings()
+{
+  if (!FDocxSettings || !FDOP) return;
+  std::u16string w;
+  if (!WordPrefix(FDocxSettings->GetRoot(), w)) return;
+  const TXpgDOMNode* root = FDocxSettings->GetRoot();
+  const std::u16string settings = w + u"settings/";
+  const std::u16string val = w + u"val";
+
+  // Honour the value: <w:trackRevisions w:val="false"/> is off.
+  if (const TXpgDOMNode* n = root->Find(settings + w + u"trackRevisions", false)) {
+    const TXpgDOMAttribute* a = n->GetAttributes().Find(val);
+    const std::u16string v = a ? LowerAscii(a->GetValue()) : u"true";
+    FTrackRevisions = !(v == u"false" || v == u"0" || v == u"off");
+  }
+  if (const TXpgDOMNode* n = root->Find(settings + w + u"defaultTabStop", false)) {
+    const int32_t v = IntDef(n->GetAttributes().FindValue(val), 0);
+    if (v > 0) FDOP->SetTabWidth(v / 20.0);
+  }
+  if (const TXpgDOMNode* n = root->Find(settings + w + u"documentProtection", false)) {
+    TQELDOPProtection* p = FDOP->FProtection.get();
+    if (p) {
+      const TXpgDOMAttributes& a = n->GetAttributes();
+      const TXpgDOMAttribute* edit = a.Find(w + u"edit");
+      const std::u16string e = edit ? edit->GetValue() : std::u16string();
+      if (e != u"none") {
+        if (e == u"comments")
+          p->FEditing = adpeComments;
+        else if (e == u"forms")
+          p->FEditing = adpeForms;
+        else if (e == u"trackChanges")
+          p->FEditing = adpeTrackChanges;
+        else
+          p->FEditing = adpeReadOnly;
+      }
+      const std::u16string enf = LowerAscii(a.FindValue(w + u"enforcement"));
+      p->FEnforcement = enf == u"1" || enf == u"true";
+      p->FCryptProviderType = a.FindValue(w + u"cryptProviderType");
+      p->FCryptAlgorithmClass = a.FindValue(w + u"cryptAlgorithmClass");
+      p->FCryptAlgorithmType = a.FindValue(w + u"cryptAlgorithmType");
+      p->FCryptAlgorithmSid = a.FindValue(w + u"cryptAlgorithmSid");
+      p->FHash = a.FindValue(w + u"hash");
+      p->FSalt = a.FindValue(w + u"salt");
+      p->FCryptSpinCount = IntDef(a.FindValue(w + u"cryptSpinCount"), 0);
+    }
+  }
+  // Honour the value here too: <w:evenAndOddHeaders w:val="0"/> keeps one
+  // header for all pages.
+  if (const TXpgDOMNode* n = root->Find(settings + w + u"evenAndOddHeaders", false)) {
+    const TXpgDOMAttribute* a = n->GetAttributes().Find(val);
+    const std::u16string v = a ? LowerAscii(a->GetValue()) : u"true";
+    const bool on = !(v == u"false" || v == u"0" || v == u"off");
+    if (on && FDOP->FDefaultHdrsFtrs) FDOP->FDefaultHdrsFtrs = false;
+  }
+}
+
+void TDocxManager::Clear()
+{
+  FDocxDocument->FRoot->Clear();
+  FDocument = nullptr;
+  FDocPropsCore->Clear();
+  FDocPropsApp->Clear();
+  FDocxStyles.reset();
+  FDocxNumbering.reset();
+  FDocxTheme.reset();
+  FDocxSettings.reset();
+  FOPC->Clear();
+}
+
+std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadHeader(const std::u16string& AId)
+{
+  auto doc = ParsePart(FOPC->ReadHeader(AId));
+  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtHeader;
+  return doc;
+}
+
+std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadFooter(const std::u16string& AId)
+{
+  auto doc = ParsePart(FOPC->ReadFooter(AId));
+  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtFooter;
+  return doc;
+}
+
+std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadFootnotes()
+{
+  auto doc = ParsePart(FOPC->ReadFootnotes());
+  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtFootnotes;
+  return doc;
+}
+
+std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadEndnotes()
+{
+  auto doc = ParsePart(FOPC->ReadEndnotes());
+  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtEndnotes;
+  return doc;
+}
+
+std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadComments()
+{
+  auto doc = ParsePart(FOPC->ReadComments());
+  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtComments;
+  return doc;
+}
+
+void TDocxManager::SaveCurrOPCItem()
+{
+  FCurrOPCItem = FOPC->FCurrItem;
+}
+
+std::u16string TDocxManager::FindPictTargetByRId(const std::u16string& ARId) const
+{
+  const TOPCItem* item = FCurrOPCItem ? FCurrOPCItem : FOPC->FDocument;
+  if (!item) return std::u16string();
+  const TOPCItem* child = item->Find(ARId);
+  return child ? child->GetTarget() : std::u16string();
+}

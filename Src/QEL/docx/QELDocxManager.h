@@ -1,0 +1,112 @@
+// The DOCX part manager: stands between a DOCX package and the object
+// trees of its parts. For one load it opens the package, parses the main
+// document, styles and numbering into their WordprocessingML trees, reads
+// settings, theme and the two document-properties parts into small DOMs,
+// applies the settings it understands to the document properties, adds
+// every image the document, its headers, footers and numbering refer to to
+// the document's picture stores and registers the document's hyperlink
+// relationships. Afterwards it serves headers, footers, notes and comments
+// one part at a time and resolves image relationship ids while the DOCX
+// reader walks the trees. One manager serves one package.
+//
+// Untrusted packages. Every part is read through the package model, which
+// caps entry sizes, counts and the relationship tree (Platform/QELLimits.h).
+// An image that lives outside the package (an external relationship) is
+// never read unless the host names a folder in FExternalImageFolder; then
+// only a regular file whose canonical path lies inside that folder is read,
+// and only when it is no larger than the ImageStreamBytes limit. Anything
+// else is skipped silently, as an image the picture store does not know.
+// Settings are matched by the WordprocessingML namespace, whatever prefix
+// the part binds to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Platform/QELException.h"
+#include "Platform/Streams.h"
+#include "Platform/StringList.h"
+#include "Platform/Types.h"
+#include "QEL/docx/QELReadWriteOPC5.h"
+#include "QEL/wordml/xpgQELDOCX.h"
+#include "QEL/wordml/xpgQELDOCX_Parts.h"
+#include "QEL/xml/xpgQELPSimpleDOM.h"
+
+// Raised for a file that is an OLE compound file rather than a ZIP package:
+// an encrypted (password-protected) document, or a binary one.
+class EDocxEncryptedError : public QELException {
+  using QELException::QELException;
+};
+
+class TQELDOP;
+class TQELNumberings;
+class TQELHyperlinks;
+class TQELPictures;
+
+class TDocxManager : public TObject {
+ public:
+  TDocxManager(TQELDOP* ADOP, TQELNumberings* ANumberings, TQELHyperlinks* AHyperlinks, TQELPictures* AGraphics);
+  ~TDocxManager() override;
+  TDocxManager(const TDocxManager&) = delete;
+  TDocxManager& operator=(const TDocxManager&) = delete;
+
+  // Opens the package held by AStream and reads it (see the unit comment).
+  // Errors of the package, the ZIP back end and the XML reader are not
+  // caught; what was added to the document's stores before stays.
+  void LoadFromStream(TStream& AStream);
+  void LoadFromFile(const std::u16string& AFilename);
+  // Empties the trees and DOMs and the container's tree and content types.
+  void Clear();
+
+  // A new tree (the caller frees it) of the header (footer) part whose
+  // relationship id in the main document is AId; nullptr when there is no
+  // such relationship. The part becomes the container's current item.
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> ReadHeader(const std::u16string& AId);
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> ReadFooter(const std::u16string& AId);
+  // A new tree of that part; nullptr when the package has none.
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> ReadFootnotes();
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> ReadEndnotes();
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> ReadComments();
+
+  // The header or footer last read resolves image ids until ClearCurrOPCItem.
+  void SaveCurrOPCItem();
+  void ClearCurrOPCItem() { FCurrOPCItem = nullptr; }
+  // The target, as the relationship gives it, of relationship ARId of the
+  // current item (the main document when none); empty when there is none.
+  std::u16string FindPictTargetByRId(const std::u16string& ARId) const;
+
+  // Parse-problem handler: the text goes to FErrorList when one is attached.
+  void ErrorError(TObject* Sender);
+
+  TStringList* FErrorList = nullptr;  // not owned
+  std::unique_ptr<TXpgSimpleDOM> FDocPropsCore;
+  std::unique_ptr<TXpgSimpleDOM> FDocPropsApp;
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> FDocxDocument;
+  xpgQELDOCX::TCT_Document* FDocument = nullptr;  // of FDocxDocument; nil before a load
+  std::unique_ptr<TXpgSimpleDOM> FDocxSettings;
+  std::unique_ptr<TXpgSimpleDOM> FDocxTheme;
+  std::unique_ptr<xpgQELDOCX::TDocxStyles> FDocxStyles;
+  std::unique_ptr<xpgQELDOCX::TDocxNumbering> FDocxNumbering;
+  TQELDOP* FDOP;                  // not owned
+  TQELNumberings* FNumberings;    // not owned
+  TQELHyperlinks* FHyperlinks;    // not owned
+  TQELPictures* FPictures;        // not owned
+  std::unique_ptr<TOPC_DOCX> FOPC;
+  TOPCItem* FOPCDoc = nullptr;
+  TOPCItem* FCurrOPCItem = nullptr;
+  bool FEvenHeaders = false;
+  bool FTrackRevisions = false;
+  bool FUseAltZip = true;
+  // Empty: external images are never read. Otherwise the folder (usually
+  // the document's own) whose regular files external images may name.
+  std::u16string FExternalImageFolder;
+
+ private:
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> ParsePart(std::unique_ptr<TStream> AStream);
+  std::unique_ptr<TXpgSimpleDOM> ParseDOM(std::unique_ptr<TStream> AStream);
+  void AddPicture(TOPCItem* AItem);
+  void AddExternalPicture(TOPCItem* AItem);
+  void ApplySettings();
+  void RouteErrors(TXpgPErrors* AErrors);
+};

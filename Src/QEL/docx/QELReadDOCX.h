@@ -1,0 +1,190 @@
+// Reading a WordprocessingML package (.docx, .docm, .dotx, .dotm) into a
+// document editor. TQELReadDOCX lives for one load: the part manager
+// (QELDocxManager.h) opens the package and parses its parts into the
+// WordprocessingML trees, then the reader walks those trees and builds the
+// document's styles, numbering, notes, comments, sections with their headers
+// and footers, paragraphs, runs, tables, fields, bookmarks, permissions, move
+// ranges and revisions (format changes keep the former formatting). Loading appends to what the document holds;
+// callers clear the document first.
+//
+// Order of a load: the package is read completely before the document is
+// touched, so a package that cannot be read leaves the document unchanged.
+// Then, inside one BeginUpdate/EndUpdate of the document: the master
+// paragraph and character records are reset, the theme's major and minor
+// Latin fonts taken, numbering, styles, footnotes and endnotes, comments, the
+// final section (with its headers and footers) and the body read,
+// the document properties copied, the default paragraph style merged into
+// the master records, equal neighbour runs combined (not in a right-to-left
+// document) and change tracking set from the settings. EndUpdate runs also
+// when a step raises.
+//
+// Untrusted input. Numbering levels are clamped to 0..8 (a level number is
+// never used to size anything); a cell's grid span and a section's column
+// count are capped (DocxColumns), tables nest at most DocxTableDepth deep
+// (Platform/QELLimits.h). Attributes the file leaves out never reach the
+// model as their not-set markers: an absent page size, margin or row height
+// keeps the value the model had. A header or footer part is parsed once
+// however many sections refer to it. A file that is an OLE compound file
+// (an encrypted package) raises EDocxEncryptedError (QELDocxManager.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Streams.h"
+#include "Platform/StringList.h"
+#include "Platform/Types.h"
+#include "QEL/docx/QELDocxManager.h"
+#include "QEL/foundation/QELRevisionData.h"
+#include "QEL/wordml/xpgQELDOCX.h"
+
+class TQELLogDocEditor;
+class TQELLogParas;
+class TQELLogPara;
+class TQELCharRun;
+class TQELCharRunLinked;
+class TQELStyles;
+class TQELTableStyle;
+class TQELCHPX;
+class TQELPAPX;
+class TQELTAPX;
+class TQELSEP;
+class TQELTable;
+class TQELTableRow;
+class TQELTableCellProps;
+class TQELDocPropBorder;
+class TQELNumbering;
+class TQELMonoField;
+class TQELPermission;
+struct TQELThemeColor;
+
+// A permission range over the cells FCol1..FCol2 of one table row.
+class TQELCellPermData : public TObject {
+ public:
+  TQELTableRow* FRow = nullptr;  // not owned
+  int32_t FCol1 = 0;
+  int32_t FCol2 = 0;
+};
+
+class TQELReadDOCX : public TObject {
+ public:
+  explicit TQELReadDOCX(TQELLogDocEditor* ADoc);
+  ~TQELReadDOCX() override;
+  TQELReadDOCX(const TQELReadDOCX&) = delete;
+  TQELReadDOCX& operator=(const TQELReadDOCX&) = delete;
+
+  void LoadFromFile(const std::u16string& AFilename);
+  void LoadFromStream(TStream& AStream);
+
+  // ---- Document level
+  void DoTheme();
+  void DoAppAndCore();
+  void AfterRead();
+  void Cleanup();
+  void CleanupParas(TQELLogParas* AParas);
+  void DoPAP();
+  void DoCHP();
+
+  // ---- Styles, numbering and properties
+  void DoStyles(TQELStyles* AStyles, xpgQELDOCX::TCT_Styles* ARoot);
+  void DoNumbering();
+  TQELNumbering* FindNumbering(int32_t ANumId, int32_t ALevel);
+  void DoSEP(xpgQELDOCX::TCT_SectPr* ASectPr, TQELSEP* ASEP);
+  void DoCHPX(xpgQELDOCX::TEG_RPrBase* ARPr, TQELCHPX* ACHPX);
+  void DoPAPX(xpgQELDOCX::TCT_PPr* APPr, TQELPAPX* APAPX);
+  void DoPAPXBase(xpgQELDOCX::TCT_PPrBase* ABase, TQELPAPX* APAPX);
+  void DoTAPX(xpgQELDOCX::TCT_TblPrBase* ATblPr, TQELTAPX* ATAPX);
+  void DoCellProps(xpgQELDOCX::TCT_TcPr* ATcPr, TQELTableCellProps* AProps);
+  void DoTblStylePr(xpgQELDOCX::TCT_TblStylePrXpgList* AList, TQELTableStyle* AStyle);
+  void DoBorder(xpgQELDOCX::TCT_Border* ABorder, TQELDocPropBorder* ADest);
+  static uint32_t GetColor(const xpgQELDOCX::TST_HexColor& AColor);
+  static void DoThemeColor(const xpgQELDOCX::TCT_Color* AColor, TQELThemeColor& ADest);
+
+  // ---- Body
+  void DoParas(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents);
+  void DoPara(xpgQELDOCX::TCT_P* AP, TQELLogPara* APara);
+  void DoPContents(xpgQELDOCX::TEG_PContentList* AList, TQELLogPara* APara);
+  // True when a run made here took ownership of AField.
+  bool DoCharRuns(xpgQELDOCX::TCT_RXpgList* ARuns, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField);
+  TQELCharRun* DoCharRun(xpgQELDOCX::TCT_R* AR, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField);
+  TQELCharRun* DoCharRun(TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField);
+  TQELCharRun* DoComplexField(xpgQELDOCX::TCT_FldChar* AFldChar, TQELLogPara* APara);
+  void DoTable(xpgQELDOCX::TCT_Tbl* ATbl, TQELTable* ATable);
+  void DoContentCellContent(xpgQELDOCX::TEG_ContentCellContent* AContent, TQELTable* ATable, TQELTableRow* ARow);
+  void DoMarkup(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
+  void DoMarkupBegin(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
+  void DoMarkupEnd(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
+  void BeginBookmark(xpgQELDOCX::TCT_Bookmark* ABookmark, TQELLogPara* APara);
+  void EndBookmark(xpgQELDOCX::TCT_MarkupRange* AEnd, TQELLogPara* APara);
+  void CheckRevision(TQELLogPara* APara, TQELCharRun* ARun);
+  void DoRevisionChanges(xpgQELDOCX::TEG_RunLevelElts* AElts, TQELLogPara* APara);
+  void DoRevisionChangesList(xpgQELDOCX::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara);
+  static bool BodyHasText(const xpgQELDOCX::TCT_Body* ABody);
+
+  // ---- Permissions, comments, move ranges, notes, headers and footers
+  // Permission starts (only when APara is given), then ends.
+  void DoPermissions(xpgQELDOCX::TEG_RunLevelElts* AElts, TQELLogPara* APara);
+  void BeginPermission(xpgQELDOCX::TCT_PermStart* AStart, TQELLogPara* APara);
+  void EndPermission(xpgQELDOCX::TCT_Perm* AEnd, TQELLogPara* APara);
+  void BeginComment(xpgQELDOCX::TCT_MarkupRange* AStart, TQELLogPara* APara);
+  void EndComment(xpgQELDOCX::TCT_MarkupRange* AEnd, TQELLogPara* APara);
+  void BeginRevisionMove(TQELRevisionType AType, xpgQELDOCX::TCT_MoveBookmark* AStart, TQELLogPara* APara);
+  void EndRevisionMove(TQELRevisionType AType, xpgQELDOCX::TCT_MarkupRange* AEnd, TQELLogPara* APara);
+  void DoFootnotesEndnotes();
+  void DoFootnotesEndnotes(xpgQELDOCX::TCT_Footnotes* ANotes, bool AEndnotes);
+  void DoComments();
+  void DoComments(xpgQELDOCX::TCT_Comments* AComments);
+  void DoHeaderFooter(bool AHeader, const std::u16string& ARId, xpgQELDOCX::TST_HdrFtr AType);
+
+  std::unique_ptr<TDocxManager> FManager;
+  TQELLogDocEditor* FDoc;      // not owned
+  TQELLogDocEditor* FCurrDoc;  // not owned
+  // Open bookmark starts by id text (the start marker runs belong to the document).
+  std::unordered_map<std::u16string, TQELCharRunLinked*> FBookmarks;
+  bool FInFormField = false;
+  // Open complex fields: their begin marker runs, innermost last.
+  std::vector<TQELCharRunLinked*> FFieldsStack;
+  xpgQELDOCX::TEG_RangeMarkupElements* FPendingMarkup = nullptr;  // not owned
+  xpgQELDOCX::TCT_RunTrackChange* FCurrRunTrackChange = nullptr;  // not owned
+
+ private:
+  void DoRunProps(xpgQELDOCX::TCT_R* AR, TQELCharRun* ARun);
+  void BodyBeginAll(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
+  void ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara);
+  TQELCharRun* EndComplexField(TQELLogPara* APara);
+  int32_t FTableDepth = 0;
+
+ public:
+  // A comment read from the comments part, waiting for its range start.
+  struct TCommentText {
+    std::unique_ptr<TStringList> Lines;
+    std::u16string Author, Initials;
+    TDateTime Date = 0;
+  };
+  // Open permission starts by id: a start marker, or a cell range.
+  struct TPermOpen {
+    TQELCharRunLinked* Start = nullptr;  // not owned
+    std::unique_ptr<TQELCellPermData> Cells;
+  };
+  // A header or footer part already parsed, by relationship id, with the
+  // package item its image ids resolve against.
+  struct THdrFtrPart {
+    std::unique_ptr<xpgQELDOCX::TDocxDocument> Doc;
+    TOPCItem* Item = nullptr;  // not owned
+  };
+  std::unordered_map<std::u16string, TPermOpen> FPermissions;
+  std::unordered_map<std::u16string, TCommentText> FCommentTexts;
+  std::unordered_map<std::u16string, TQELCharRunLinked*> FComments;   // open comment starts
+  std::unordered_map<std::u16string, TQELCharRunLinked*> FRevisions;  // open move ranges
+  std::unordered_map<std::u16string, THdrFtrPart> FHdrFtrParts;       // key: "h" or "f" + rId
+  // Which part each header and footer sub-document was last filled from
+  // (key as above), so that sections sharing a part do not re-read it.
+  std::unordered_map<const TQELLogDocEditor*, std::u16string> FHdrFtrFilledFrom;
+};
+
+// Loads a styles part given as XML text into ADoc's style sheet; nothing
+// else of the document changes.
+void QELReadXmlDefaultStyles(TQELLogDocEditor* ADoc, const std::u16string& AXml);

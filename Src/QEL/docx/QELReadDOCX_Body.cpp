@@ -1,0 +1,842 @@
+// The content half of the DOCX reader: block content, paragraphs, runs,
+// hyperlinks, simple and complex fields, tables, bookmarks and tracked
+// insertions and deletions.
+#include "QEL/docx/QELReadDOCX.h"
+
+#include <algorithm>
+
+#include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELUtils.h"
+
+namespace W = xpgQELDOCX;
+
+namespace {
+
+constexpr int32_t kBodyNotSet = 0x7FFFFFF0;
+
+W::TEG_RPrBase* BodyRPrBase(const W::TCT_R* AR)
+{
+  if (!AR->FEG_RPr || !AR->FEG_RPr->FRPr || !AR->FEG_RPr->FRPr->FEG_RPrContent) return nullptr;
+  return AR->FEG_RPr->FRPr->FEG_RPrContent->FEG_RPrBase.get();
+}
+
+W::TCT_RPrChange* BodyRPrChange(const W::TCT_R* AR)
+{
+  if (!AR->FEG_RPr || !AR->FEG_RPr->FRPr || !AR->FEG_RPr->FRPr->FEG_RPrContent) return nullptr;
+  return AR->FEG_RPr->FRPr->FEG_RPrContent->FRPrChange.get();
+}
+
+// The bits of a cnfStyle value ("101000000000"): up to 32 binary digits,
+// rightmost bit 0; other lengths give 0.
+uint16_t BodyCnf(const W::TCT_Cnf* ACnf)
+{
+  if (!ACnf) return 0;
+  const std::u16string& s = ACnf->FVal;
+  if (s.empty() || s.size() > 32) return 0;
+  uint32_t v = 0;
+  for (char16_t c : s) v = (v << 1) | (c == u'1' ? 1u : 0u);
+  return uint16_t(v & 0xFFFFu);
+}
+
+std::u16string BodyIdText(int32_t AId)
+{
+  return IntToStr(AId);
+}
+
+// A group that opens a range: bookmark, comment or move range start.
+bool BodyMarkupBegins(const W::TEG_RangeMarkupElements* AMarkup)
+{
+  return AMarkup->IsBegin() || AMarkup->FMoveFromRangeStart || AMarkup->FMoveToRangeStart;
+}
+
+}  // namespace
+
+// ---- Block content -------------------------------------------------------------------
+
+void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents)
+{
+  if (!AParas || !AContents) return;
+  W::TEG_RangeMarkupElements* pending = nullptr;
+  W::TEG_RunLevelElts* pendingPerms = nullptr;
+  // The items of a block content control or custom XML element are read in
+  // place, as if they stood in the container itself.
+  struct TFrame {
+    W::TCT_BlockContents* List;
+    int32_t Index;
+  };
+  std::vector<TFrame> stack{{AContents, 0}};
+  while (!stack.empty()) {
+    TFrame& top = stack.back();
+    if (top.Index >= top.List->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    W::TCT_BlockContent* item = top.List->GetItems(top.Index++);
+    if (item->FP) {
+      TQELLogPara* para = AParas->AppendPara();
+      if (pendingPerms) {
+        DoPermissions(pendingPerms, para);
+        pendingPerms = nullptr;
+      }
+      if (pending) {
+        DoMarkup(pending, para);
+        pending = nullptr;
+      }
+      DoPara(item->FP.get(), para);
+    } else if (item->FTbl) {
+      TQELTable* table = AParas->AddTable();
+      DoTable(item->FTbl.get(), table);
+    } else if (item->FSdt) {
+      if (item->FSdt->FSdtContent && item->FSdt->FSdtContent->FBlockContents &&
+          stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
+        stack.push_back({item->FSdt->FSdtContent->FBlockContents.get(), 0});
+    } else if (item->FCustomXml) {
+      if (item->FCustomXml->FBlockContents && stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
+        stack.push_back({item->FCustomXml->FBlockContents.get(), 0});
+    } else if (item->FEG_RunLevelElts) {
+      W::TEG_RunLevelElts* elts = item->FEG_RunLevelElts.get();
+      // Permission starts between blocks open at the next paragraph; ends
+      // close at the last one.
+      if (elts->FPermStartXpgList && elts->FPermStartXpgList->Count() > 0) pendingPerms = elts;
+      if (elts->FPermEndXpgList && elts->FPermEndXpgList->Count() > 0) {
+        if (TQELLogPara* last = AParas->_LastPara())
+          for (int32_t i = 0; i < elts->FPermEndXpgList->Count(); ++i)
+            EndPermission(elts->FPermEndXpgList->GetItems(i), last);
+      }
+      if (W::TEG_RangeMarkupElements* m = elts->FEG_RangeMarkupElements.get()) {
+        if (BodyMarkupBegins(m))
+          pending = m;
+        else if (TQELLogPara* last = AParas->_LastPara())
+          DoMarkup(m, last);
+      }
+    }
+  }
+}
+
+void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
+{
+  if (!AP || !APara) return;
+  if (AP->FEG_PContents && AP->FEG_PContents->Count() > 0) DoPContents(AP->FEG_PContents.get(), APara);
+
+  W::TCT_PPr* ppr = AP->FPPr.get();
+  if (ppr && ppr->FSectPr) {
+    auto sep = std::make_unique<TQELSEP>(FDoc->GetSEP(), FDoc->GetDOP());
+    TQELSEP* s = APara->AddSEP(FDoc->GetSEP(), std::move(sep), astUndefined);
+    DoSEP(ppr->FSectPr.get(), s);
+  }
+  if (ppr) {
+    TQELPAPX* papx = APara->AddPAPX();
+    DoPAPX(ppr, papx);
+    if (W::TCT_PPrChange* ch = ppr->FPPrChange.get()) {
+      if (TQELRevision* rev = FDoc->GetRevision()) {
+        std::unique_ptr<TQELRevisionData> data =
+            rev->FileAdd(ch->FId == kBodyNotSet ? 0 : ch->FId, ch->FDate, ch->FAuthor, artFormatPAPX);
+        // The paragraph's formatting before the change, kept with the
+        // change so that rejecting it can restore them.
+        if (auto* old = dynamic_cast<TQELRevisionDataPAPX*>(data.get()); old && ch->FPPr)
+          DoPAPXBase(ch->FPPr.get(), old->AddPAPX(FDoc->GetMasterPAP()));
+        if (data) papx->AddRevision(std::move(data));
+      }
+    }
+    if (ppr->FPPrBase && ppr->FPPrBase->FFramePr) {
+      const W::TCT_FramePr* f = ppr->FPPrBase->FFramePr.get();
+      TQELParaFrame* fr = APara->AddFrame();
+      auto raw = [](int32_t AValue, int32_t AOld) { return AValue == kBodyNotSet ? AOld : AValue; };
+      fr->FDropCap = raw(f->FDropCap, fr->FDropCap);
+      fr->FLines = raw(f->FLines, fr->FLines);
+      fr->FW = raw(f->FW, fr->FW);
+      fr->FH = raw(f->FH, fr->FH);
+      fr->FVSpace = raw(f->FVSpace, fr->FVSpace);
+      fr->FHSpace = raw(f->FHSpace, fr->FHSpace);
+      fr->FWrap = raw(f->FWrap, fr->FWrap);
+      fr->FHAnchor = raw(f->FHAnchor, fr->FHAnchor);
+      fr->FVAnchor = raw(f->FVAnchor, fr->FVAnchor);
+      fr->FX = raw(f->FX, fr->FX);
+      fr->FXAlign = raw(f->FXAlign, fr->FXAlign);
+      fr->FY = raw(f->FY, fr->FY);
+      fr->FYAlign = raw(f->FYAlign, fr->FYAlign);
+      fr->FHRule = raw(f->FHRule, fr->FHRule);
+      fr->FAnchorLock = raw(f->FAnchorLock, fr->FAnchorLock);
+    }
+  }
+
+  TQELCharRuns* runs = APara->GetCharRuns();
+  if (runs->Count() == 0) {
+    TQELCharRun* r = runs->Add();
+    r->SetReadOnly(!FInFormField);
+  } else if (runs->Count() >= 2 && runs->First()->IsPageBreak() && APara->GetIndex() > 0) {
+    // A page break that opens a paragraph ends the one before it.
+    TQELLogPara* prev = APara->GetIterator() ? APara->GetIterator()->PrevPara(APara) : nullptr;
+    if (prev && prev != APara) {
+      std::unique_ptr<TQELCharRun> brk = runs->Detach(0);
+      prev->GetCharRuns()->Add(brk.release());
+    }
+  }
+}
+
+void TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara)
+{
+  if (!AList || !APara) return;
+  const bool rtl = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
+  const int32_t n = AList->Count();
+  for (int32_t k = 0; k < n; ++k) {
+    W::TEG_PContent* item = AList->GetItems(rtl ? n - 1 - k : k);
+    W::TEG_ContentRunContent* crc = item->FEG_ContentRunContent.get();
+    if (crc) {
+      if (crc->FEG_RunLevelElts && crc->FEG_RunLevelElts->FEG_RangeMarkupElements)
+        DoMarkup(crc->FEG_RunLevelElts->FEG_RangeMarkupElements.get(), APara);
+      if (crc->FEG_RunLevelElts) DoPermissions(crc->FEG_RunLevelElts.get(), APara);
+      if (crc->FRuns) DoCharRuns(crc->FRuns.get(), APara, false, nullptr);
+      if (crc->FSdt && crc->FSdt->FSdtContent) DoPContents(crc->FSdt->FSdtContent->FEG_PContents.get(), APara);
+      if (crc->FSmartTag) DoPContents(crc->FSmartTag->FEG_PContents.get(), APara);
+      if (crc->FCustomXml) DoPContents(crc->FCustomXml->FEG_PContents.get(), APara);
+      if (crc->FEG_RunLevelElts) DoRevisionChanges(crc->FEG_RunLevelElts.get(), APara);
+    }
+    if (W::TCT_SimpleField* fs = item->FFldSimple.get()) {
+      W::TEG_PContentList* contents = fs->FEG_PContents.get();
+      const int32_t m = contents ? contents->Count() : 0;
+      std::unique_ptr<TQELSimpleField> field;
+      TQELSimpleField* f = nullptr;
+      for (int32_t j = 0; j < m; ++j) {
+        W::TEG_PContent* c = contents->GetItems(j);
+        if (j == 0) {
+          field = CreateSimpleField(fs->FInstr);
+          f = field.get();
+          if (f) f->FLocked = fs->FFldLock == W::stooTrue;
+        }
+        if (!f) break;
+        const bool own = field != nullptr;
+        W::TCT_RXpgList* runs = c->FEG_ContentRunContent ? c->FEG_ContentRunContent->FRuns.get() : nullptr;
+        bool taken = false;
+        if (runs && runs->Count() > 0) {
+          taken = DoCharRuns(runs, APara, own, f);
+        } else {
+          TQELCharRun* r = DoCharRun(APara, f, own);
+          taken = own && r != nullptr;
+        }
+        if (taken) field.release();
+      }
+    }
+    if (W::TCT_Hyperlink* hl = item->FHyperlink.get()) {
+      TQELHyperlinks* links = FDoc->GetHyperlinks();
+      TQELHyperlink* link = nullptr;
+      if (links) {
+        if (!hl->FR_Id.empty())
+          link = links->FindById(hl->FR_Id);
+        else if (!hl->FAnchor.empty())
+          link = links->AddUniqueBookmark(hl->FAnchor);
+      }
+      W::TEG_PContentList* contents = hl->FPContents.get();
+      const int32_t m = contents ? contents->Count() : 0;
+      for (int32_t j = 0; j < m; ++j) {
+        W::TEG_PContent* c = contents->GetItems(j);
+        W::TCT_RXpgList* runs = c->FEG_ContentRunContent ? c->FEG_ContentRunContent->FRuns.get() : nullptr;
+        if (runs && runs->Count() > 0)
+          DoCharRuns(runs, APara, false, link);
+        else if (link)
+          DoCharRun(APara, link, false);
+      }
+    }
+  }
+}
+
+// ---- Runs ---------------------------------------------------------------------------
+
+bool TQELReadDOCX::DoCharRuns(W::TCT_RXpgList* ARuns, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField)
+{
+  if (!ARuns) return false;
+  bool taken = false;
+  for (int32_t i = 0; i < ARuns->Count(); ++i) {
+    W::TCT_R* r = ARuns->GetItems(i);
+    const bool own = AOwnsField && !taken;
+    TQELCharRun* made = DoCharRun(r, APara, own, AField);
+    if (own && made && made->Type_() == acrtSimpleField &&
+        static_cast<TQELCharRunSimpleField*>(made)->GetOwnsField())
+      taken = true;
+  }
+  return taken;
+}
+
+void TQELReadDOCX::DoRunProps(W::TCT_R* AR, TQELCharRun* ARun)
+{
+  W::TEG_RPrBase* base = BodyRPrBase(AR);
+  if (!base && !BodyRPrChange(AR)) return;
+  TQELCHPX* chpx = ARun->AddCHPX();
+  DoCHPX(base, chpx);
+  if (W::TCT_RPrChange* ch = BodyRPrChange(AR)) {
+    if (TQELRevision* rev = FDoc->GetRevision()) {
+      std::unique_ptr<TQELRevisionData> data =
+          rev->FileAdd(ch->FId == kBodyNotSet ? 0 : ch->FId, ch->FDate, ch->FAuthor, artFormatCHPX);
+      // The run's formatting before the change.
+      if (auto* old = dynamic_cast<TQELRevisionDataCHPX*>(data.get()); old && ch->FRPr && ch->FRPr->FEG_RPrBase)
+        DoCHPX(ch->FRPr->FEG_RPrBase.get(), old->AddCHPX(FDoc->GetMasterCHP()));
+      if (data) chpx->AddRevision(std::move(data));
+    }
+  }
+  ARun->DeleteCHPXIfEmpty();
+}
+
+TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField)
+{
+  if (!AR || !APara) return nullptr;
+  // A run read from the fallback branch of an alternate content repeats
+  // what its choice branch says.
+  if (AR->FInAlternateContent) return nullptr;
+  TQELCharRuns* runs = APara->GetCharRuns();
+  W::TEG_RunInnerContent* inner = AR->FEG_RunInnerContent.get();
+  const std::u16string text = AR->FEG_RPr ? AR->FEG_RPr->FT : std::u16string();
+  const bool hasText = !text.empty();
+  TQELCharRun* made = nullptr;
+  bool instrTaken = false;
+
+  // A tab or break: its own run. A w:r that holds text besides keeps the
+  // text first (the schema layer splits a run whenever content would
+  // otherwise change its order, so text held with a tab or break came
+  // before it).
+  auto addTabAndBreak = [&]() -> TQELCharRun* {
+    TQELCharRun* last = nullptr;
+    if (inner && inner->FTab) {
+      TQELCharRun* tab = runs->AddTab();
+      DoRunProps(AR, tab);
+      CheckRevision(APara, tab);
+      tab->SetReadOnly(!FInFormField);
+    }
+    if (inner && inner->FBr) {
+      TQELCharRunBreakType type = acrbtLineBreak;
+      if (inner->FBr->FType == W::stbtPage)
+        type = acrbtPageBreak;
+      else if (inner->FBr->FType == W::stbtColumn)
+        type = acrbtColumn;
+      TQELCharRun* br = runs->AddBreak(type);
+      DoRunProps(AR, br);
+      CheckRevision(APara, br);
+      br->SetReadOnly(!FInFormField);
+      last = br;
+    }
+    return last;
+  };
+  if (!hasText && inner && (inner->FTab || inner->FBr) && !inner->FFldChar && !inner->FInstrText && !inner->FSym &&
+      !inner->FDelText)
+    return addTabAndBreak();
+
+  if (inner && (inner->FFootnoteReference || inner->FEndnoteReference)) {
+    // A reference to a note read before the body; an unknown id adds nothing.
+    const bool endnote = !inner->FFootnoteReference;
+    TQELFootnotesList* list = endnote ? FDoc->GetEndnotesList() : FDoc->GetFootnotesList();
+    W::TCT_FtnEdnRef* ref = endnote ? inner->FEndnoteReference.get() : inner->FFootnoteReference.get();
+    if (TQELFootnoteItem* note = list ? list->FindByFileId(ref->FId) : nullptr) {
+      TQELCharRunFootnote* run = endnote ? runs->AddEndnoteRef() : runs->AddFootnoteRef();
+      run->FFootnote = note;
+      made = run;
+    }
+  } else if (inner && (inner->FFootnoteRef || inner->FEndnoteRef)) {
+    // The mark inside a note's own text: the note last added.
+    const bool endnote = !inner->FFootnoteRef;
+    TQELFootnotesList* list = endnote ? FDoc->GetEndnotesList() : FDoc->GetFootnotesList();
+    if (list && list->Count() > 0) {
+      TQELCharRunFootnote* run = endnote ? runs->AddEndnote() : runs->AddFootnote();
+      run->FFootnote = list->Last();
+      made = run;
+    }
+  }
+  if (!made && inner && inner->FFldChar) made = DoComplexField(inner->FFldChar.get(), APara);
+  if (!made && inner && inner->FInstrText && !FFieldsStack.empty()) {
+    if (TQELComplexField* field = FFieldsStack.back()->AsComplex()) {
+      const std::u16string& add = inner->FInstrText->FContent;
+      if (field->GetInstrText() != add) field->SetInstrText(field->GetInstrText() + add);
+    }
+    instrTaken = true;
+  }
+  if (!made && !instrTaken) {
+    if (AField)
+      made = DoCharRun(APara, AField, AOwnsField);
+    else
+      made = runs->Add();
+  }
+  if (!made) {
+    addTabAndBreak();
+    return nullptr;
+  }
+
+  if (made->Type_() != acrtLinked) DoRunProps(AR, made);
+  const bool noteRun = made->Type_() == acrtFootnote || made->Type_() == acrtFootnoteRef;
+  if (!noteRun) {
+    if (hasText) {
+      made->SetRawText(text);
+    } else if (inner && inner->FSym && inner->FSym->FChar != xpgQELCommon::XPGHexNotSet) {
+      made->SetRawText(std::u16string(1, char16_t(inner->FSym->FChar & 0xFFFF)));
+      if (!inner->FSym->FFont.empty()) made->AddCHPX()->SetFontName(inner->FSym->FFont);
+    } else if (inner && inner->FDelText && !inner->FDelText->FContent.empty()) {
+      made->SetRawText(inner->FDelText->FContent);
+    }
+  }
+  CheckRevision(APara, made);
+  made->SetReadOnly(!FInFormField);
+
+  // A run split off a w:r takes the formatting of the nearest earlier run
+  // with text.
+  if (AR->FAssignCHPX && runs->Count() >= 2) {
+    for (int32_t i = made->GetIndex() - 1; i >= 0; --i) {
+      TQELCharRun* prev = runs->GetItems(i);
+      if (prev->Len() > 0) {
+        made->SetCHPX(prev->GetCHPX());
+        break;
+      }
+    }
+  }
+  addTabAndBreak();
+  return made;
+}
+
+TQELCharRun* TQELReadDOCX::DoCharRun(TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField)
+{
+  TQELCharRuns* runs = APara->GetCharRuns();
+  if (auto* link = dynamic_cast<TQELHyperlink*>(AField)) return runs->AddHyperlink(nullptr, link);
+  if (auto* field = dynamic_cast<TQELSimpleField*>(AField)) return runs->AddSimpleField(nullptr, field, AOwnsField);
+  return nullptr;
+}
+
+// ---- Complex fields -----------------------------------------------------------------
+
+TQELCharRun* TQELReadDOCX::DoComplexField(W::TCT_FldChar* AFldChar, TQELLogPara* APara)
+{
+  TQELCharRuns* runs = APara->GetCharRuns();
+  TQELCharRun* result = nullptr;
+  switch (AFldChar->FFldCharType) {
+    case W::stfctBegin: {
+      auto* sel = new TQELFieldSelectionImpl;
+      sel->FFirstPara = sel->FLastPara = APara;
+      auto* field = new TQELComplexField(sel);
+      TQELCharRunLinked* begin = runs->AddLinked(nullptr, field, acrltComplexField);
+      FFieldsStack.push_back(begin);
+      if (W::TCT_FFData* ff = AFldChar->FFfData.get()) {
+        if (ff->FName) field->FName = ff->FName->FVal;
+        if (ff->FCalcOnExit) field->FCalcOnExit = ff->FCalcOnExit->GetIsOn();
+        if (ff->FEnabled) field->FEnabled = ff->FEnabled->GetIsOn();
+        if (ff->FEntryMacro) field->FEntryMacro = ff->FEntryMacro->FVal;
+        if (ff->FExitMacro) field->FExitMacro = ff->FExitMacro->FVal;
+        if (ff->FHelpText) field->FHelpText = ff->FHelpText->FVal;
+        if (ff->FStatusText) field->FStatusText = ff->FStatusText->FVal;
+        if (W::TCT_FFTextInput* t = ff->FTextInput.get()) {
+          field->SetType(acftFormText);
+          TQELComplexFieldText* data = field->GetAsText();
+          if (t->FDefault) data->FDefault = t->FDefault->FVal;
+          if (t->FFormat) data->FFormat = t->FFormat->FVal;
+          if (t->FMaxLength && t->FMaxLength->FVal != kBodyNotSet) data->FMaxLength = t->FMaxLength->FVal;
+          if (t->FType && t->FType->FVal >= 0) data->FTextType = TQELComplexFieldTextType(t->FType->FVal);
+          FInFormField = true;
+        } else if (W::TCT_FFCheckBox* c = ff->FCheckBox.get()) {
+          field->SetType(acftFormCheckBox);
+          TQELComplexFieldCheckBox* data = field->GetAsCheckBox();
+          if (c->FChecked) data->FChecked = c->FChecked->GetIsOn();
+          if (c->FDefault) data->FDefault = c->FDefault->GetIsOn();
+          if (c->FSize && c->FSize->FVal != kBodyNotSet) data->FSize = c->FSize->FVal / 2.0;
+          if (c->FSizeAuto) data->FAutoSize = c->FSizeAuto->GetIsOn();
+        } else if (W::TCT_FFDDList* d = ff->FDdList.get()) {
+          field->SetType(acftFormList);
+          TQELComplexFieldList* data = field->GetAsComboBox();
+          if (d->FDefault && d->FDefault->FVal != kBodyNotSet) data->FDefault = d->FDefault->FVal;
+          if (d->FResult && d->FResult->FVal != kBodyNotSet) data->FResult = d->FResult->FVal;
+          if (d->FListEntryXpgList)
+            for (int32_t i = 0; i < d->FListEntryXpgList->Count(); ++i)
+              data->FValues->Add(d->FListEntryXpgList->GetItems(i)->FVal);
+        }
+      }
+      result = begin;
+      break;
+    }
+    case W::stfctSeparate: {
+      if (FFieldsStack.empty()) return nullptr;
+      TQELCharRunLinked* begin = FFieldsStack.back();
+      TQELCharRunLinked* sep = begin->AddNext(nullptr, runs);
+      if (auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(begin->AsComplex()->GetSelection())) {
+        sel->FFirstRun = sep;
+        sel->FFirstPara = APara;
+      }
+      result = sep;
+      break;
+    }
+    case W::stfctEnd:
+      result = EndComplexField(APara);
+      FInFormField = false;
+      break;
+    default:
+      return nullptr;
+  }
+  if (result) {
+    result->SetReadOnly(!FInFormField);
+    CheckRevision(APara, result);
+  }
+  return result;
+}
+
+TQELCharRun* TQELReadDOCX::EndComplexField(TQELLogPara* APara)
+{
+  if (FFieldsStack.empty()) return nullptr;
+  TQELCharRunLinked* begin = FFieldsStack.back();
+  FFieldsStack.pop_back();
+  TQELCharRuns* runs = APara->GetCharRuns();
+  TQELComplexField* field = begin->AsComplex();
+  auto* sel = field ? dynamic_cast<TQELFieldSelectionImpl*>(field->GetSelection()) : nullptr;
+  const bool separated = sel && sel->FFirstRun != nullptr;
+  TQELCharRunLinked* end = begin->AddNext(nullptr, runs);
+  if (sel) {
+    sel->FLastRun = end;
+    sel->FLastPara = APara;
+    if (!sel->FFirstRun) {
+      sel->FFirstRun = begin;
+      sel->FFirstPara = begin->GetParent() == runs ? APara : sel->FFirstPara;
+    }
+  }
+  // A field that a simple field can express becomes one run, but only when
+  // the whole field stands in this paragraph.
+  if (!field || !field->CanBeSimpleField() || begin->GetParent() != runs) return end;
+  const int32_t index = begin->GetIndex();
+  // What the replacement needs is taken before the markers (which own the
+  // field) go.
+  std::unique_ptr<TQELCHPX> chpx;
+  if (TQELCHPX* textCHPX = begin->TextCHPX()) {
+    chpx = std::make_unique<TQELCHPX>(textCHPX->FCHP);
+    chpx->Assign(textCHPX, nullptr);
+  }
+  const std::u16string resultText = separated ? field->GetPlainText() : std::u16string();
+  const bool hyperlink = field->GetType() == acftHyperlink;
+  const std::u16string name = field->FName;
+  const std::u16string instr = field->GetInstrText();
+  runs->DeleteLinkedAndContent(index);
+  const int32_t at = std::min(index, runs->Count());
+  TQELCharRun* repl = nullptr;
+  if (hyperlink) {
+    TQELHyperlinks* links = FDoc->GetHyperlinks();
+    // The address as the instruction quotes it, without the quotes.
+    std::u16string address = name;
+    StripQuotes(address);
+    TQELHyperlink* link = links ? links->Add(address, ahtURL) : nullptr;
+    repl = runs->InsertHyperlink(chpx.get(), link, at);
+  } else {
+    repl = runs->InsertSimpleField(chpx.get(), CreateSimpleField(instr).release(), true, at);
+  }
+  repl->SetRawText(resultText);
+  return repl;
+}
+
+// ---- Tables --------------------------------------------------------------------------
+
+void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
+{
+  if (!ATbl || !ATable) return;
+  const int64_t maxDepth = QELLimit(TQELLimit::DocxTableDepth);
+  if (FTableDepth >= maxDepth) {
+    QELLimitHit(TQELLimit::DocxTableDepth);
+    throw EQELLimitError(u"Tables nest deeper than " + IntToStr(int32_t(maxDepth)) + u" levels", u"word/document.xml",
+                         -1);
+  }
+  struct TDepth {
+    int32_t& D;
+    explicit TDepth(int32_t& AD) : D(AD) { ++D; }
+    ~TDepth() { --D; }
+  } depth(FTableDepth);
+
+  if (ATbl->FTblPr) DoTAPX(ATbl->FTblPr.get(), ATable->GetTAPX());
+  W::TCT_RowContentXpgList* rows = ATbl->FRows.get();
+  // Rows inside row-level content controls and custom XML are read in place.
+  std::vector<std::pair<W::TCT_RowContentXpgList*, int32_t>> stack;
+  if (rows) stack.push_back({rows, 0});
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    if (top.second >= top.first->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    W::TCT_RowContent* item = top.first->GetItems(top.second++);
+    if (W::TCT_Row* tr = item->FTr.get()) {
+      TQELTableRow* row = ATable->Add();
+      if (tr->FTblPrEx && tr->FTblPrEx->FTblBorders) {
+        W::TCT_TblBorders* b = tr->FTblPrEx->FTblBorders.get();
+        TQELTableRowProps* p = row->AddProps();
+        if (b->FLeft) DoBorder(b->FLeft.get(), p->AddBorderLeft());
+        if (b->FTop) DoBorder(b->FTop.get(), p->AddBorderTop());
+        if (b->FRight) DoBorder(b->FRight.get(), p->AddBorderRight());
+        if (b->FBottom) DoBorder(b->FBottom.get(), p->AddBorderBottom());
+        if (b->FInsideH) DoBorder(b->FInsideH.get(), p->AddBorderInsideH());
+        if (b->FInsideV) DoBorder(b->FInsideV.get(), p->AddBorderInsideV());
+      }
+      if (tr->FTrPr) {
+        // An absent height keeps the row's own.
+        if (tr->FTrPr->FTrHeight && tr->FTrPr->FTrHeight->FVal != kBodyNotSet)
+          row->FAHeight = tr->FTrPr->FTrHeight->FVal / 20.0;
+        if (tr->FTrPr->FCnfStyle) row->FCnfStyle = BodyCnf(tr->FTrPr->FCnfStyle.get());
+      }
+      DoContentCellContent(tr->FEG_ContentCellContent.get(), ATable, row);
+    } else if (item->FSdt) {
+      if (item->FSdt->FSdtContent && item->FSdt->FSdtContent->FEG_ContentRowContent &&
+          stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
+        stack.push_back({item->FSdt->FSdtContent->FEG_ContentRowContent->FRows.get(), 0});
+    } else if (item->FCustomXml) {
+      if (item->FCustomXml->FEG_ContentRowContent && stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
+        stack.push_back({item->FCustomXml->FEG_ContentRowContent->FRows.get(), 0});
+    } else if (item->FEG_RangeMarkupElements) {
+      FPendingMarkup = item->FEG_RangeMarkupElements.get();
+    } else if (item->FEG_RunLevelElts) {
+      // Between rows: permission ends close cell ranges; range marks wait
+      // for the next cell.
+      DoPermissions(item->FEG_RunLevelElts.get(), nullptr);
+      if (item->FEG_RunLevelElts->FEG_RangeMarkupElements)
+        FPendingMarkup = item->FEG_RunLevelElts->FEG_RangeMarkupElements.get();
+    }
+  }
+  if (FPendingMarkup) {
+    if (TQELTableCell* last = ATable->LastCell())
+      if (TQELLogPara* p = last->GetParas()->_LastPara()) DoMarkupEnd(FPendingMarkup, p);
+  }
+  // Permission ends standing after the rows close cell ranges.
+  if (ATbl->FEG_RunLevelElts) DoPermissions(ATbl->FEG_RunLevelElts.get(), nullptr);
+}
+
+void TQELReadDOCX::DoContentCellContent(W::TEG_ContentCellContent* AContent, TQELTable* ATable, TQELTableRow* ARow)
+{
+  if (!AContent || !ARow) return;
+  std::vector<std::pair<W::TEG_ContentCellContent*, int32_t>> stack{{AContent, 0}};
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    if (top.second >= top.first->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    W::TCT_CellContent* item = top.first->GetItems(top.second++);
+    if (item->FSdt) {
+      if (item->FSdt->FSdtContent && item->FSdt->FSdtContent->FEG_ContentCellContent &&
+          stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
+        stack.push_back({item->FSdt->FSdtContent->FEG_ContentCellContent.get(), 0});
+      continue;
+    }
+    if (item->FCustomXml) {
+      if (item->FCustomXml->FEG_ContentCellContent && stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
+        stack.push_back({item->FCustomXml->FEG_ContentCellContent.get(), 0});
+      continue;
+    }
+    W::TCT_Tc* tc = item->FTc.get();
+    if (!tc) continue;
+    TQELTableCell* cell = ARow->Add();
+    DoParas(cell->GetParas(), tc->GetBlockContents());
+    if (cell->GetParas()->Count() == 0) cell->GetParas()->AppendPara()->GetCharRuns()->Add();
+    if (FPendingMarkup) {
+      // A start between rows opens its range at the start of this cell.
+      if (TQELLogPara* first = cell->GetParas()->_FirstPara()) {
+        TQELCharRuns* runs = first->GetCharRuns();
+        const int32_t before = runs->Count();
+        DoMarkupBegin(FPendingMarkup, first);
+        for (int32_t i = before; i < runs->Count(); ++i) {
+          std::unique_ptr<TQELCharRun> mark = runs->Detach(i);
+          runs->Insert(i - before, mark.release());
+        }
+      }
+      FPendingMarkup = nullptr;
+    }
+    W::TCT_TcPr* pr = tc->FTcPr.get();
+    if (!pr) continue;
+    if (pr->FTcW) cell->SetWidth(pr->FTcW->FW / 20.0);
+    if (pr->FvMerge) {
+      if (pr->FvMerge->FVal == W::stmRestart) {
+        cell->SetMergedRoot(true);
+      } else {
+        cell->SetMerged(true);
+        // The row above, when there is one: a continue cell in the first
+        // row merges with nothing.
+        TQELTableRow* above = ARow->FIndex > 0 && ATable ? ATable->GetRows(ARow->FIndex - 1) : nullptr;
+        if (above && above->Count() > 0) {
+          TQELTableCell* up = above->GetCells(above->CellN(cell->GetIndex()));
+          if (up) up->SetMergedLast(false);
+        }
+        cell->SetMergedLast(true);
+      }
+    }
+    if (pr->FGridSpan && pr->FGridSpan->FVal != kBodyNotSet) {
+      const int64_t cap = QELLimit(TQELLimit::DocxColumns);
+      int32_t span = pr->FGridSpan->FVal;
+      if (span > cap) {
+        QELLimitHit(TQELLimit::DocxColumns);
+        span = int32_t(cap);
+      }
+      cell->SetGridSpan(span);
+    }
+    if (pr->FVAlign) {
+      switch (pr->FVAlign->FVal) {
+        case W::stvjCenter:
+          cell->FAlignVert = atcavCenter;
+          break;
+        case W::stvjBoth:
+          cell->FAlignVert = atcavBoth;
+          break;
+        case W::stvjBottom:
+          cell->FAlignVert = atcavBottom;
+          break;
+        default:
+          cell->FAlignVert = atcavTop;
+          break;
+      }
+    }
+    if (pr->FCnfStyle) cell->FCnfStyle = BodyCnf(pr->FCnfStyle.get());
+    DoCellProps(pr, cell->GetProps());
+  }
+}
+
+// ---- Range markup -------------------------------------------------------------------
+
+void TQELReadDOCX::DoMarkup(W::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara)
+{
+  DoMarkupEnd(AMarkup, APara);
+  DoMarkupBegin(AMarkup, APara);
+}
+
+void TQELReadDOCX::DoMarkupBegin(W::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara)
+{
+  if (!APara) return;
+  // A start read where no paragraph stood (between rows) lands here first.
+  if (FPendingMarkup) {
+    W::TEG_RangeMarkupElements* pending = FPendingMarkup;
+    FPendingMarkup = nullptr;
+    if (pending != AMarkup) BodyBeginAll(pending, APara);
+  }
+  // Starts take effect where they stand, so that the runs after them are
+  // inside the range.
+  if (AMarkup) BodyBeginAll(AMarkup, APara);
+}
+
+void TQELReadDOCX::BodyBeginAll(W::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara)
+{
+  if (AMarkup->FBookmarkStart) BeginBookmark(AMarkup->FBookmarkStart.get(), APara);
+  if (AMarkup->FCommentRangeStart) BeginComment(AMarkup->FCommentRangeStart.get(), APara);
+  if (AMarkup->FMoveFromRangeStart) BeginRevisionMove(artMoveFrom, AMarkup->FMoveFromRangeStart.get(), APara);
+  if (AMarkup->FMoveToRangeStart) BeginRevisionMove(artMoveTo, AMarkup->FMoveToRangeStart.get(), APara);
+}
+
+void TQELReadDOCX::DoMarkupEnd(W::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara)
+{
+  if (!AMarkup || !APara) return;
+  if (AMarkup->FBookmarkEnd) EndBookmark(AMarkup->FBookmarkEnd.get(), APara);
+  if (AMarkup->FCommentRangeEnd) EndComment(AMarkup->FCommentRangeEnd.get(), APara);
+  if (AMarkup->FMoveFromRangeEnd) EndRevisionMove(artMoveFrom, AMarkup->FMoveFromRangeEnd.get(), APara);
+  if (AMarkup->FMoveToRangeEnd) EndRevisionMove(artMoveTo, AMarkup->FMoveToRangeEnd.get(), APara);
+}
+
+void TQELReadDOCX::BeginBookmark(W::TCT_Bookmark* ABookmark, TQELLogPara* APara)
+{
+  // "_GoBack" marks where Word's editing last stood; it is never a bookmark.
+  if (!ABookmark || ABookmark->FName == u"_GoBack") return;
+  TQELBookmarks* bookmarks = FDoc->GetBookmarks();
+  if (!bookmarks) return;
+  auto* sel = new TQELFieldSelectionImpl;
+  sel->FFirstPara = APara;
+  TQELBookmark* bm = bookmarks->Add(ABookmark->FName, sel);
+  bm->FFirstCol = ABookmark->FColFirst;
+  bm->FLastCol = ABookmark->FColLast;
+  TQELCharRunLinked* mark = APara->GetCharRuns()->AddLinked(nullptr, bm, acrltBookmark);
+  sel->FFirstRun = mark;
+  mark->SetReadOnly(!FInFormField);
+  CheckRevision(APara, mark);
+  FBookmarks[BodyIdText(ABookmark->FId)] = mark;
+}
+
+void TQELReadDOCX::EndBookmark(W::TCT_MarkupRange* AEnd, TQELLogPara* APara)
+{
+  auto it = FBookmarks.find(BodyIdText(AEnd->FId));
+  if (it == FBookmarks.end()) return;
+  TQELCharRunLinked* start = it->second;
+  FBookmarks.erase(it);
+  TQELBookmark* bm = start->AsBookmark();
+  auto* sel = bm ? dynamic_cast<TQELFieldSelectionImpl*>(bm->GetSelection()) : nullptr;
+  TQELCharRuns* runs = APara->GetCharRuns();
+  if (runs->Count() > 0 && runs->Last() == start) return;  // an empty range stays open
+  TQELCharRunLinked* end = start->AddNext(nullptr, runs);
+  end->SetReadOnly(!FInFormField);
+  if (sel) {
+    sel->FLastPara = APara;
+    sel->FLastRun = end;
+  }
+}
+
+// ---- Revisions ----------------------------------------------------------------------
+
+void TQELReadDOCX::CheckRevision(TQELLogPara* APara, TQELCharRun* ARun)
+{
+  (void)APara;
+  if (!FCurrRunTrackChange || !ARun) return;
+  TQELRevision* rev = FDoc->GetRevision();
+  if (!rev) return;
+  TQELRevisionType type = artInsert;
+  switch (FCurrRunTrackChange->FType) {
+    case W::ctrtctDel:
+      type = artDelete;
+      break;
+    case W::ctrtctMoveFrom:
+      type = artMoveFrom;
+      break;
+    case W::ctrtctMoveTo:
+      type = artMoveTo;
+      break;
+    default:
+      break;
+  }
+  std::unique_ptr<TQELRevisionData> data =
+      rev->FileAdd(FCurrRunTrackChange->FId, FCurrRunTrackChange->FDate, FCurrRunTrackChange->FAuthor, type);
+  if (data) ARun->AddRevision(std::move(data));
+}
+
+void TQELReadDOCX::DoRevisionChanges(W::TEG_RunLevelElts* AElts, TQELLogPara* APara)
+{
+  if (!AElts) return;
+  DoRevisionChangesList(AElts->FInsXpgList.get(), APara);
+  DoRevisionChangesList(AElts->FDelXpgList.get(), APara);
+  DoRevisionChangesList(AElts->FMoveFromXpgList.get(), APara);
+  DoRevisionChangesList(AElts->FMoveToXpgList.get(), APara);
+}
+
+void TQELReadDOCX::DoRevisionChangesList(W::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara)
+{
+  if (!AList) return;
+  for (int32_t i = 0; i < AList->Count(); ++i) ReadTrackChange(AList->GetItems(i), APara);
+}
+
+void TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* APara)
+{
+  // Children in document order; nested change marks are walked with an
+  // explicit stack.
+  std::vector<std::pair<W::TCT_RunTrackChange*, int32_t>> stack{{AChange, 0}};
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    W::TCT_RunTrackChange* change = top.first;
+    if (!change->FOrder || top.second >= change->FOrder->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    xpgQELCommon::TXPGBase* child = change->FOrder->GetItems(top.second++);
+    if (auto* r = dynamic_cast<W::TCT_R*>(child)) {
+      FCurrRunTrackChange = change;
+      DoCharRun(r, APara, false, nullptr);
+      FCurrRunTrackChange = nullptr;
+    } else if (auto* nested = dynamic_cast<W::TCT_RunTrackChange*>(child)) {
+      if (stack.size() < size_t(QELLimit(TQELLimit::XmlDepth))) stack.push_back({nested, 0});
+    }
+  }
+}
+
+bool TQELReadDOCX::BodyHasText(const W::TCT_Body* ABody)
+{
+  if (!ABody || !ABody->FBlockContents) return false;
+  for (int32_t i = 0; i < ABody->FBlockContents->Count(); ++i) {
+    const W::TCT_BlockContent* b = ABody->FBlockContents->GetItems(i);
+    if (b->FTbl || b->FSdt) return true;
+    if (b->FP && b->FP->FEG_PContents && b->FP->FEG_PContents->Count() > 0) return true;
+  }
+  return false;
+}

@@ -1,0 +1,708 @@
+// The formatting half of the DOCX reader: document defaults and styles,
+// numbering definitions, section properties and the property groups every
+// other step uses (run, paragraph, table and cell properties, conditional
+// table-style formatting, borders and colours).
+#include "QEL/docx/QELReadDOCX.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/QELLimits.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/foundation/QELUtils.h"
+
+namespace W = xpgQELDOCX;
+
+namespace {
+
+constexpr int32_t kPropsNotSet = 0x7FFFFFF0;
+
+bool PropsOn(const W::TCT_OnOff* AOnOff)
+{
+  return AOnOff && AOnOff->GetIsOn();
+}
+
+bool PropsOnOffVal(W::TST_OnOff AVal)
+{
+  return AVal == W::stooTrue || AVal == W::stooOn || AVal == W::stoo1;
+}
+
+// Twips to points for a value the file may leave out.
+bool PropsTwips(int32_t AValue, double& APoints)
+{
+  if (AValue == kPropsNotSet) return false;
+  APoints = AValue / 20.0;
+  return true;
+}
+
+// The style sheet's major (minor) font for a theme font choice; false when
+// the choice names neither.
+bool PropsThemeFont(W::TST_Theme ATheme, const TQELStyles* AStyles, std::u16string& AName)
+{
+  switch (ATheme) {
+    case W::sttMajorAscii:
+    case W::sttMajorHAnsi:
+      AName = AStyles->FMajorFont;
+      return true;
+    case W::sttMinorAscii:
+    case W::sttMinorHAnsi:
+      AName = AStyles->FMinorFont;
+      return true;
+    default:
+      return false;
+  }
+}
+
+TQELPapTextAlign PropsJc(W::TST_Jc AJc, bool& AKnown)
+{
+  AKnown = true;
+  switch (AJc) {
+    case W::stjLeft:
+      return zoptaLeft;
+    case W::stjCenter:
+      return zoptaCenter;
+    case W::stjRight:
+      return zoptaRight;
+    case W::stjBoth:
+    case W::stjDistribute:
+      return zoptaJustify;
+    default:
+      AKnown = false;
+      return zoptaLeft;
+  }
+}
+
+// Numbering levels outside 0..8 are brought into it: a level number from
+// the file never sizes anything.
+int32_t PropsLevel(int32_t ALevel)
+{
+  if (ALevel == kPropsNotSet || ALevel < 0) return 0;
+  return std::min(ALevel, QELMaxNumberingLevels - 1);
+}
+
+W::TEG_RPrBase* PropsRPrBase(W::TCT_RPr* R)
+{
+  return R && R->FEG_RPrContent ? R->FEG_RPrContent->FEG_RPrBase.get() : nullptr;
+}
+
+// The relationship id of the first v:imagedata in a picture bullet's
+// kept content (names as read, with or without their prefix); empty when
+// there is none. The walk is iterative: kept content may nest deeply.
+std::u16string PictBulletRelId(const W::TCT_NumPicBullet* ABullet)
+{
+  if (!ABullet || !ABullet->FPict) return std::u16string();
+  std::vector<const xpgQELCommon::TXPGAnyElements*> todo{&ABullet->FPict->FChildren};
+  auto local = [](const std::u16string& AName) {
+    const size_t colon = AName.rfind(u':');
+    return colon == std::u16string::npos ? AName : AName.substr(colon + 1);
+  };
+  while (!todo.empty()) {
+    const xpgQELCommon::TXPGAnyElements* list = todo.back();
+    todo.pop_back();
+    for (int32_t i = list->Count() - 1; i >= 0; --i) {
+      xpgQELCommon::TXPGAnyElement* e = list->Items(i);
+      if (local(e->FElementName) == u"imagedata") {
+        for (int32_t a = 0; a < e->FAttributes.Count(); ++a) {
+          const std::u16string n = e->FAttributes.GetAttributes(a);
+          if (n == u"r:id" || n == u"id" || local(n) == u"id") return e->FAttributes.GetValues(a);
+        }
+      }
+      if (e->FChildren) todo.push_back(e->FChildren.get());
+    }
+  }
+  return std::u16string();
+}
+
+}  // namespace
+
+uint32_t TQELReadDOCX::GetColor(const W::TST_HexColor& AColor)
+{
+  if (AColor.nVal == 1) return uint32_t(AColor.Val2) & 0x00FFFFFFu;
+  return 0xFF000000u;
+}
+
+void TQELReadDOCX::DoThemeColor(const W::TCT_Color* AColor, TQELThemeColor& ADest)
+{
+  ADest.Color = 0xFF000000u;
+  ADest.ThemeColor = atctNotUsed;
+  ADest.Tint = 0x7FFFFFFF;
+  ADest.Shade = 0x7FFFFFFF;
+  if (!AColor) return;
+  ADest.Color = GetColor(AColor->FVal);
+  if (AColor->FThemeColor >= 0 && AColor->FThemeColor < int32_t(atctNotUsed))
+    ADest.ThemeColor = TQELThemeColorType(AColor->FThemeColor);
+  if (AColor->FThemeTint != xpgQELCommon::XPGHexNotSet) ADest.Tint = AColor->FThemeTint;
+  if (AColor->FThemeShade != xpgQELCommon::XPGHexNotSet) ADest.Shade = AColor->FThemeShade;
+}
+
+void TQELReadDOCX::DoBorder(W::TCT_Border* ABorder, TQELDocPropBorder* ADest)
+{
+  if (!ABorder || !ADest) return;
+  const int32_t style = ABorder->FVal;
+  ADest->FStyle = (style < 0 || style >= TST_BorderCount) ? stbNil : TST_Border(style);
+  if (ADest->FStyle == stbNil) return;
+  const double sz = std::clamp(double(ABorder->FSz), 0.5, 200.0);
+  ADest->FWidth = sz / 8.0;
+  ADest->FColor = GetColor(ABorder->FColor);
+  ADest->_FSpace = ABorder->FSpace;
+}
+
+void TQELReadDOCX::DoCHPX(W::TEG_RPrBase* ARPr, TQELCHPX* ACHPX)
+{
+  if (!ACHPX) return;
+  ACHPX->Clear();
+  if (!ARPr) return;
+  TQELStyles* styles = FDoc->GetStyles();
+
+  if (W::TCT_Fonts* f = ARPr->FRFonts.get()) {
+    std::u16string name;
+    if (!f->FHAnsi.empty())
+      name = f->FHAnsi;
+    else if (!f->FAscii.empty())
+      name = f->FAscii;
+    else if (!f->FCs.empty())
+      name = f->FCs;
+    else if (!PropsThemeFont(f->FHAnsiTheme, styles, name))
+      PropsThemeFont(f->FAsciiTheme, styles, name);
+    if (!name.empty()) ACHPX->SetFontName(name);
+    if (!f->FAscii.empty()) ACHPX->SetAscii(f->FAscii);
+    if (!f->FHAnsi.empty()) ACHPX->SethAnsi(f->FHAnsi);
+    if (!f->FEastAsia.empty()) {
+      ACHPX->SetEastAsia(f->FEastAsia);
+      ACHPX->SetFontName(f->FEastAsia);
+    }
+  }
+  if (ARPr->FSz && ARPr->FSz->FVal != kPropsNotSet && ARPr->FSz->FVal > 0) ACHPX->SetSize(ARPr->FSz->FVal / 2.0);
+  if (ARPr->FB) ACHPX->SetBold(ARPr->FB->GetIsOn());
+  if (ARPr->FI) ACHPX->SetItalic(ARPr->FI->GetIsOn());
+  if (ARPr->FStrike) ACHPX->SetStrikeThrough(ARPr->FStrike->GetIsOn());
+  if (ARPr->FU) {
+    const int32_t u = ARPr->FU->FVal;
+    ACHPX->SetUnderline(u < 0 || u > int32_t(zocuWavyDouble) ? zocuSingle : TQELChpUnderline(u));
+    ACHPX->SetUnderlineColor(GetColor(ARPr->FU->FColor));
+  }
+  if (ARPr->FVanish) ACHPX->SetHidden(ARPr->FVanish->GetIsOn());
+  if (ARPr->FShadow) ACHPX->SetShadow(ARPr->FShadow->GetIsOn());
+  if (ARPr->FOutline) ACHPX->SetOutline(ARPr->FOutline->GetIsOn());
+  if (ARPr->FEmboss) ACHPX->SetEmboss(ARPr->FEmboss->GetIsOn());
+  if (ARPr->FImprint) ACHPX->SetEngrave(ARPr->FImprint->GetIsOn());
+  if (ARPr->FSmallCaps) ACHPX->SetSmallCaps(ARPr->FSmallCaps->GetIsOn());
+  if (ARPr->FCaps) ACHPX->SetAllCaps(ARPr->FCaps->GetIsOn());
+  if (ARPr->FColor) {
+    // "auto" is black here, not the automatic colour.
+    const W::TST_HexColor& c = ARPr->FColor->FVal;
+    ACHPX->SetColor(c.nVal == 1 ? (uint32_t(c.Val2) & 0x00FFFFFFu) : 0u);
+  }
+  if (ARPr->FShd) ACHPX->SetFillColor(GetColor(ARPr->FShd->FFill->FVal));
+  if (ARPr->FHighlight) {
+    const int32_t h = ARPr->FHighlight->FVal;
+    if (h >= 0 && h <= int32_t(ahcNone)) ACHPX->SetHighlightColor(TQELHighlighColor(h));
+  }
+  if (ARPr->FBdr) DoBorder(ARPr->FBdr.get(), ACHPX->AddBorder());
+  if (ARPr->FVertAlign) {
+    if (ARPr->FVertAlign->FVal == W::stvarSuperscript)
+      ACHPX->SetSubSuperscript(zocssSuperscript);
+    else if (ARPr->FVertAlign->FVal == W::stvarSubscript)
+      ACHPX->SetSubSuperscript(zocssSubscript);
+  }
+  if (ARPr->FRStyle)
+    ACHPX->SetStyle(dynamic_cast<TQELCharStyle*>(styles->GetCharRuns(ARPr->FRStyle->FVal)));
+}
+
+void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
+{
+  if (!B || !APAPX) return;
+  TQELStyles* styles = FDoc->GetStyles();
+  if (W::TCT_Ind* ind = B->FInd.get()) {
+    auto tw = [](int32_t v) { return v == kPropsNotSet ? 0.0 : v / 20.0; };
+    APAPX->SetIndentLeft(tw(ind->FLeft));
+    APAPX->SetIndentRight(tw(ind->FRight));
+    APAPX->SetIndentFirstLine(tw(ind->FFirstLine));
+    APAPX->SetIndentHanging(tw(ind->FHanging));
+  }
+  if (W::TCT_Shd* shd = B->FShd.get()) {
+    if (shd->FVal == W::stsClear) {
+      APAPX->SetColor(GetColor(shd->FFill->FVal));
+    } else {
+      TQELPAPXShade* s = APAPX->AddShade();
+      s->FPattern = shd->FVal;
+      DoThemeColor(shd->FColor.get(), s->FColor);
+      DoThemeColor(shd->FFill.get(), s->FFill);
+    }
+  }
+  if (B->FPStyle) APAPX->SetStyle(dynamic_cast<TQELParaStyle*>(styles->GetParas(B->FPStyle->FVal)));
+  if (W::TCT_PBdr* b = B->FPBdr.get()) {
+    if (b->FLeft) DoBorder(b->FLeft.get(), APAPX->AddBorderLeft());
+    if (b->FTop) DoBorder(b->FTop.get(), APAPX->AddBorderTop());
+    if (b->FRight) DoBorder(b->FRight.get(), APAPX->AddBorderRight());
+    if (b->FBottom) DoBorder(b->FBottom.get(), APAPX->AddBorderBottom());
+  }
+  if (W::TCT_Spacing* sp = B->FSpacing.get()) {
+    // Spacing of 1000 twips (50 pt) and more is read like any other value.
+    double pts = 0;
+    if (sp->FBefore >= 0 && PropsTwips(sp->FBefore, pts)) APAPX->SetSpaceBefore(pts);
+    if (sp->FAfter >= 0 && PropsTwips(sp->FAfter, pts)) APAPX->SetSpaceAfter(pts);
+    if (sp->FLine != kPropsNotSet) {
+      APAPX->SetLineSpacing(sp->FLine / 240.0);
+      if (sp->FLineRule == W::stlsrExact)
+        APAPX->SetLineSpacingType(aplstExactly);
+      else if (sp->FLineRule == W::stlsrAtLeast)
+        APAPX->SetLineSpacingType(aplstAtLeast);
+      else
+        APAPX->SetLineSpacingType(aplstMultiple);
+    }
+  }
+  // contextualSpacing and keepNext honour their value (w:val="0" is off).
+  if (B->FContextualSpacing) APAPX->SetContextualSpacing(B->FContextualSpacing->GetIsOn());
+  if (B->FJc) {
+    bool known = false;
+    const TQELPapTextAlign a = PropsJc(B->FJc->FVal, known);
+    if (known) APAPX->SetAlignment(a);
+  }
+  if (B->FOutlineLvl && B->FOutlineLvl->FVal != kPropsNotSet)
+    APAPX->SetOutlineLevel(std::clamp(B->FOutlineLvl->FVal, 0, 9));
+  if (B->FKeepNext) APAPX->SetKeepNext(B->FKeepNext->GetIsOn());
+  if (B->FNumPr && B->FNumPr->FNumId) {
+    const int32_t level = B->FNumPr->FIlvl ? PropsLevel(B->FNumPr->FIlvl->FVal) : 0;
+    APAPX->SetNumbering(FindNumbering(B->FNumPr->FNumId->FVal, level));
+  }
+  if (B->FTabs && B->FTabs->FTabXpgList && B->FTabs->FTabXpgList->Count() > 0) {
+    TQELTabStops* tabs = APAPX->AddTabStops(FDoc->GetDOP());
+    W::TCT_TabStopXpgList* list = B->FTabs->FTabXpgList.get();
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      W::TCT_TabStop* t = list->GetItems(i);
+      if (t->FVal == W::sttjClear || t->FPos == kPropsNotSet) continue;
+      TQELTabStopAlignment align = atsaLeft;
+      switch (t->FVal) {
+        case W::sttjCenter:
+          align = atsaCenter;
+          break;
+        case W::sttjRight:
+          align = atsaRight;
+          break;
+        case W::sttjDecimal:
+          align = atsaDecimal;
+          break;
+        case W::sttjNum:
+          align = atsaNum;
+          break;
+        default:
+          break;
+      }
+      const int32_t lead = t->FLeader;
+      tabs->Add(t->FPos / 20.0, align,
+                lead < 0 || lead > int32_t(atslMiddleDot) ? atslNone : TQELTabStopLeader(lead));
+    }
+  }
+}
+
+void TQELReadDOCX::DoPAPX(W::TCT_PPr* APPr, TQELPAPX* APAPX)
+{
+  if (!APPr || !APAPX) return;
+  DoPAPXBase(APPr->FPPrBase.get(), APAPX);
+  APAPX->FRTL = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
+  if (APPr->FRPr && APPr->FRPr->FEG_RPrBase) {
+    TQELCHPX* chpx = APAPX->AddCHPX(FDoc->GetMasterCHP());
+    DoCHPX(APPr->FRPr->FEG_RPrBase.get(), chpx);
+  }
+}
+
+void TQELReadDOCX::DoTAPX(W::TCT_TblPrBase* T, TQELTAPX* ATAPX)
+{
+  if (!T || !ATAPX) return;
+  TQELStyles* styles = FDoc->GetStyles();
+  if (T->FTblStyle) {
+    auto* st = dynamic_cast<TQELTableStyle*>(styles->GetTables(T->FTblStyle->FVal));
+    ATAPX->SetStyle(st);
+    if (st) st->Use();
+  }
+  if (W::TCT_TblCellMar* m = T->FTblCellMar.get()) {
+    if (m->FLeft) ATAPX->SetCellMargLeft(m->FLeft->FW / 20.0);
+    if (m->FTop) ATAPX->SetCellMargTop(m->FTop->FW / 20.0);
+    if (m->FRight) ATAPX->SetCellMargRight(m->FRight->FW / 20.0);
+    if (m->FBottom) ATAPX->SetCellMargBottom(m->FBottom->FW / 20.0);
+  }
+  if (W::TCT_TblBorders* b = T->FTblBorders.get()) {
+    if (b->FLeft) DoBorder(b->FLeft.get(), ATAPX->AddBorderLeft());
+    if (b->FTop) DoBorder(b->FTop.get(), ATAPX->AddBorderTop());
+    if (b->FRight) DoBorder(b->FRight.get(), ATAPX->AddBorderRight());
+    if (b->FBottom) DoBorder(b->FBottom.get(), ATAPX->AddBorderBottom());
+    if (b->FInsideH) DoBorder(b->FInsideH.get(), ATAPX->AddBorderInsideHoriz());
+    if (b->FInsideV) DoBorder(b->FInsideV.get(), ATAPX->AddBorderInsideVert());
+  }
+  if (T->FJc) {
+    bool known = false;
+    const TQELPapTextAlign a = PropsJc(T->FJc->FVal, known);
+    if (known) ATAPX->SetAlignment(a);
+  }
+  if (W::TCT_TblWidth* w = T->FTblW.get()) {
+    switch (w->FType) {
+      case W::sttwPct:
+        ATAPX->SetWidth(w->FW / 5000.0);
+        ATAPX->SetWidthType(atwtPercent);
+        break;
+      case W::sttwDxa:
+        ATAPX->SetWidth(w->FW / 20.0);
+        ATAPX->SetWidthType(atwtPoints);
+        break;
+      case W::sttwAuto:
+        ATAPX->SetWidthType(atwtAuto);
+        break;
+      default:
+        ATAPX->SetWidthType(atwtNone);
+        break;
+    }
+  }
+  if (T->FTblInd && T->FTblInd->FType == W::sttwDxa) ATAPX->SetIndent(T->FTblInd->FW / 20.0);
+  if (W::TCT_TblPPr* p = T->FTblpPr.get()) {
+    TTAPXFloating* f = ATAPX->CreateFloating();
+    f->FLeftFromText = p->FLeftFromText;
+    f->FRightFromText = p->FRightFromText;
+    f->FTopFromText = p->FTopFromText;
+    f->FBottomFromText = p->FBottomFromText;
+    f->FVertAnchor = p->FVertAnchor;
+    f->FHorzAnchor = p->FHorzAnchor;
+    f->FTblpXSpec = p->FTblpXSpec;
+    f->FTblpX = p->FTblpX;
+    f->FTblpYSpec = p->FTblpYSpec;
+    f->FTblpY = p->FTblpY;
+  }
+  if (T->FTblCaption) ATAPX->FCaption = T->FTblCaption->FVal;
+}
+
+void TQELReadDOCX::DoCellProps(W::TCT_TcPr* C, TQELTableCellProps* AProps)
+{
+  if (!C || !AProps) return;
+  if (W::TCT_TcBorders* b = C->FTcBorders.get()) {
+    if (b->FLeft) DoBorder(b->FLeft.get(), AProps->AddBorderLeft());
+    if (b->FTop) DoBorder(b->FTop.get(), AProps->AddBorderTop());
+    if (b->FRight) DoBorder(b->FRight.get(), AProps->AddBorderRight());
+    if (b->FBottom) DoBorder(b->FBottom.get(), AProps->AddBorderBottom());
+    if (b->FInsideH) DoBorder(b->FInsideH.get(), AProps->AddBorderInsideH());
+    if (b->FInsideV) DoBorder(b->FInsideV.get(), AProps->AddBorderInsideV());
+    if (b->FTl2br) DoBorder(b->FTl2br.get(), AProps->AddBorderTl2br());
+    if (b->FTr2bl) DoBorder(b->FTr2bl.get(), AProps->AddBorderTr2bl());
+  }
+  if (C->FShd) AProps->FFillColor = GetColor(C->FShd->FFill->FVal);
+  if (W::TCT_TcMar* m = C->FTcMar.get()) {
+    if (m->FLeft) AProps->SetMargLeft(m->FLeft->FW / 20.0);
+    if (m->FTop) AProps->SetMargTop(m->FTop->FW / 20.0);
+    if (m->FRight) AProps->SetMargRight(m->FRight->FW / 20.0);
+    if (m->FBottom) AProps->SetMargBottom(m->FBottom->FW / 20.0);
+  }
+  if (W::TCT_TblWidth* w = C->FTcW.get()) {
+    switch (w->FType) {
+      case W::sttwPct:
+        AProps->FWidth = w->FW / 50.0;
+        AProps->FWidthType = atwtPercent;
+        break;
+      case W::sttwDxa:
+        AProps->FWidth = w->FW / 20.0;
+        AProps->FWidthType = atwtPoints;
+        break;
+      case W::sttwAuto:
+        AProps->FWidthType = atwtAuto;
+        break;
+      default:
+        AProps->FWidthType = atwtNone;
+        break;
+    }
+  }
+}
+
+void TQELReadDOCX::DoTblStylePr(W::TCT_TblStylePrXpgList* AList, TQELTableStyle* AStyle)
+{
+  if (!AList || !AStyle) return;
+  TQELStyles* styles = FDoc->GetStyles();
+  TQELTableStyleProps* props = AStyle->AddProps();
+  for (int32_t i = 0; i < AList->Count(); ++i) {
+    W::TCT_TblStylePr* s = AList->GetItems(i);
+    TQELTableStyleProp* p = props->Add();
+    const int32_t t = s->FType;
+    p->FType = t < 0 || t > int32_t(atsptSwCell) ? atsptWholeTable : TQELTableStylePropsType(t);
+    if (s->FPPr) DoPAPX(s->FPPr.get(), p->AddPAPX(styles->FMasterPAP.get()));
+    if (s->FRPr && s->FRPr->FEG_RPrContent)
+      DoCHPX(s->FRPr->FEG_RPrContent->FEG_RPrBase.get(), p->AddCHPX(styles->FMasterCHP.get()));
+    if (s->FTblPr) DoTAPX(s->FTblPr.get(), p->AddTAPX(styles->FMasterTAP.get()));
+    if (s->FTrPr && s->FTrPr->FTrHeight && s->FTrPr->FTrHeight->FVal != kPropsNotSet)
+      p->FRowHeight = s->FTrPr->FTrHeight->FVal / 20.0;
+    if (s->FTcPr) DoCellProps(s->FTcPr.get(), p->AddCellProps());
+  }
+}
+
+void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
+{
+  if (!AStyles || !ARoot) return;
+  if (W::TCT_DocDefaults* dd = ARoot->FDocDefaults.get()) {
+    if (dd->FPPrDefault) {
+      AStyles->FMasterPAP->SetDefault(true);
+      if (dd->FPPrDefault->FPPr) {
+        TQELPAPX tmp(AStyles->FMasterPAP.get());
+        DoPAPX(dd->FPPrDefault->FPPr.get(), &tmp);
+        AStyles->FMasterPAP->Merge(&tmp);
+      }
+    }
+    if (dd->FRPrDefault && dd->FRPrDefault->FRPr && dd->FRPrDefault->FRPr->FEG_RPrContent) {
+      W::TEG_RPrBase* base = dd->FRPrDefault->FRPr->FEG_RPrContent->FEG_RPrBase.get();
+      TQELCHPX tmp(AStyles->FMasterCHP.get());
+      DoCHPX(base, &tmp);
+      AStyles->FMasterCHP->Merge(&tmp);
+      AStyles->FMasterCHP->F_HasDefaultFont = base && base->FRFonts && !base->FRFonts->FHAnsi.empty();
+    }
+  }
+  W::TCT_StyleXpgList* list = ARoot->FStyleXpgList.get();
+  if (!list) return;
+
+  // A style without w:name takes its id as name.
+  auto nameOf = [](W::TCT_Style* S) { return S->FName ? S->FName->FVal : S->FStyleId; };
+
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    W::TCT_Style* s = list->GetItems(i);
+    TQELStyle* style = nullptr;
+    switch (s->FType) {
+      case W::ststCharacter: {
+        auto* cs = dynamic_cast<TQELCharStyle*>(AStyles->GetCharRuns(s->FStyleId));
+        if (!cs && !AStyles->Find(s->FStyleId)) cs = AStyles->AddChar(s->FStyleId, nameOf(s));
+        if (!cs) break;
+        if (s->FRPr) DoCHPX(PropsRPrBase(s->FRPr.get()), cs->FCHPX.get());
+        style = cs;
+        break;
+      }
+      case W::ststTable: {
+        auto* ts = dynamic_cast<TQELTableStyle*>(AStyles->GetTables(s->FStyleId));
+        if (!ts && !AStyles->Find(s->FStyleId)) ts = AStyles->AddTable(s->FStyleId, nameOf(s));
+        if (!ts) break;
+        if (s->FRPr) DoCHPX(PropsRPrBase(s->FRPr.get()), ts->FCHPX.get());
+        if (s->FPPr) DoPAPX(s->FPPr.get(), ts->FPAPX.get());
+        if (s->FTblPr) DoTAPX(s->FTblPr.get(), ts->FTAPX.get());
+        if (s->FTcPr) DoCellProps(s->FTcPr.get(), ts->AddCellProps());
+        if (s->FTblStylePrXpgList) DoTblStylePr(s->FTblStylePrXpgList.get(), ts);
+        style = ts;
+        break;
+      }
+      case W::ststNumbering:
+        break;
+      default: {
+        auto* ps = dynamic_cast<TQELParaStyle*>(AStyles->GetParas(s->FStyleId));
+        if (!ps && !AStyles->Find(s->FStyleId)) ps = AStyles->AddPara(s->FStyleId, nameOf(s));
+        if (!ps) break;
+        if (s->FPPr) DoPAPX(s->FPPr.get(), ps->FPAPX.get());
+        if (s->FRPr) DoCHPX(PropsRPrBase(s->FRPr.get()), ps->FCHPX.get());
+        style = ps;
+        break;
+      }
+    }
+    if (!style) continue;
+    if (PropsOnOffVal(s->FDefault)) AStyles->SetDefault(style);
+    if (s->FUiPriority && s->FUiPriority->FVal != kPropsNotSet) style->FPriority = s->FUiPriority->FVal;
+    if (s->FSemiHidden) style->FHidden = s->FSemiHidden->GetIsOn();
+  }
+
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    W::TCT_Style* s = list->GetItems(i);
+    TQELStyle* style = AStyles->Find(s->FStyleId);
+    if (!style) continue;
+    if (s->FBasedOn) {
+      TQELStyle* base = AStyles->Find(s->FBasedOn->FVal);
+      // A style is never its own base, directly or through a chain.
+      for (TQELStyle* b = base; b; b = b->FBasedOn)
+        if (b == style) {
+          base = nullptr;
+          break;
+        }
+      style->FBasedOn = base;
+    }
+    if (s->FType == W::ststParagraph) {
+      if (auto* ps = dynamic_cast<TQELParaStyle*>(style)) {
+        if (s->FLink && !s->FLink->FVal.empty()) ps->FLink = AStyles->Find(s->FLink->FVal);
+        if (s->FNext && !s->FNext->FVal.empty()) ps->FNext = AStyles->Find(s->FNext->FVal);
+      }
+    }
+  }
+}
+
+void TQELReadDOCX::DoNumbering()
+{
+  W::TDocxNumbering* part = FManager->FDocxNumbering.get();
+  W::TCT_Numbering* root = part ? part->GetNumbering() : nullptr;
+  if (!root || !root->FNumXpgList) return;
+  TQELNumberings* numberings = FDoc->GetNumberings();
+  if (!numberings) return;
+
+  // Picture bullets by their position in the list.
+  struct TPictEntry {
+    TQELPicture* Picture = nullptr;
+    int32_t Id = -1;
+  };
+  std::vector<TPictEntry> picts;
+  if (root->FNumPicBulletXpgList) {
+    W::TCT_NumPicBulletXpgList* pl = root->FNumPicBulletXpgList.get();
+    for (int32_t i = 0; i < pl->Count(); ++i) {
+      W::TCT_NumPicBullet* b = pl->GetItems(i);
+      TPictEntry e;
+      const std::u16string rid = PictBulletRelId(b);
+      if (!rid.empty() && numberings->FPictBullets) {
+        e.Picture = numberings->FPictBullets->FindByRId(rid);
+        if (e.Picture) e.Id = b->FNumPicBulletId;
+      }
+      picts.push_back(e);
+    }
+  }
+
+  W::TCT_NumXpgList* nums = root->FNumXpgList.get();
+  W::TCT_AbstractNumXpgList* abstracts = root->FAbstractNumXpgList.get();
+  if (!abstracts) return;
+  for (int32_t n = 0; n < nums->Count(); ++n) {
+    W::TCT_Num* num = nums->GetItems(n);
+    if (!num->FAbstractNumId || num->FAbstractNumId->FVal == kPropsNotSet) continue;
+    const int32_t absId = num->FAbstractNumId->FVal;
+    for (int32_t a = 0; a < abstracts->Count(); ++a) {
+      W::TCT_AbstractNum* abs = abstracts->GetItems(a);
+      if (abs->FAbstractNumId != absId || !abs->FLvlXpgList) continue;
+      for (int32_t l = 0; l < abs->FLvlXpgList->Count(); ++l) {
+        W::TCT_Lvl* lvl = abs->FLvlXpgList->GetItems(l);
+        // w:ilvl is clamped to 0..8: Add creates every level up to it.
+        TQELNumbering* level = numberings->Add(absId, PropsLevel(lvl->FIlvl));
+        if (!level) continue;
+        level->FStyleEx = anstxNone;
+        level->FAlign = zoptaLeft;
+        if (lvl->FLvlJc) {
+          if (lvl->FLvlJc->FVal == W::stjCenter)
+            level->FAlign = zoptaCenter;
+          else if (lvl->FLvlJc->FVal == W::stjRight)
+            level->FAlign = zoptaRight;
+        }
+        // Without w:numFmt a level is decimal, as the format's default.
+        const int32_t fmt = lvl->FNumFmt ? int32_t(lvl->FNumFmt->FVal) : int32_t(W::stnfDecimal);
+        switch (fmt) {
+          case W::stnfDecimal:
+            level->FStyle = anstDecimal;
+            break;
+          case W::stnfUpperRoman:
+            level->FStyle = anstUpperRoman;
+            break;
+          case W::stnfLowerRoman:
+            level->FStyle = anstLowerRoman;
+            break;
+          case W::stnfUpperLetter:
+            level->FStyle = anstUpperLetter;
+            break;
+          case W::stnfLowerLetter:
+            level->FStyle = anstLowerLetter;
+            break;
+          case W::stnfBullet:
+            level->FStyle = anstBullet;
+            if (lvl->FLvlText) level->FText = lvl->FLvlText->FVal;
+            break;
+          case W::stnfNone:
+            level->FStyle = anstNone;
+            break;
+          case W::stnfOrdinal:
+            break;
+          default:
+            level->FStyle = anstDecimal;
+            if (fmt >= 0 && fmt <= int32_t(anstxThaiCounting)) level->FStyleEx = TQELNumberingStyleExType(fmt);
+            break;
+        }
+        if (lvl->FSuff && lvl->FSuff->FVal >= 0) level->FSuffix = lvl->FSuff->FVal;
+        if (lvl->FLvlText) level->FText = lvl->FLvlText->FVal;
+        if (lvl->FStart && lvl->FStart->FVal != kPropsNotSet) level->FStartVal = lvl->FStart->FVal;
+        if (lvl->FLvlPicBulletId && lvl->FLvlPicBulletId->FVal >= 0 && lvl->FLvlPicBulletId->FVal != kPropsNotSet) {
+          const int32_t id = lvl->FLvlPicBulletId->FVal;
+          for (const TPictEntry& e : picts)
+            if (e.Id == id && e.Picture) {
+              level->AddPicture(e.Picture);
+              break;
+            }
+        }
+        if (lvl->FRPr && level->FCHPX) DoCHPX(PropsRPrBase(lvl->FRPr.get()), level->FCHPX.get());
+        if (lvl->FPPr && lvl->FPPr->FPPrBase && level->FPAPX) DoPAPX(lvl->FPPr.get(), level->FPAPX.get());
+      }
+    }
+  }
+}
+
+TQELNumbering* TQELReadDOCX::FindNumbering(int32_t ANumId, int32_t ALevel)
+{
+  W::TDocxNumbering* part = FManager->FDocxNumbering.get();
+  W::TCT_Numbering* root = part ? part->GetNumbering() : nullptr;
+  if (!root || !root->FNumXpgList || !FDoc->GetNumberings()) return nullptr;
+  for (int32_t n = 0; n < root->FNumXpgList->Count(); ++n) {
+    W::TCT_Num* num = root->FNumXpgList->GetItems(n);
+    if (num->FNumId != ANumId) continue;
+    if (!num->FAbstractNumId) return nullptr;
+    return FDoc->GetNumberings()->Find(num->FAbstractNumId->FVal, PropsLevel(ALevel));
+  }
+  return nullptr;
+}
+
+void TQELReadDOCX::DoSEP(W::TCT_SectPr* ASectPr, TQELSEP* ASEP)
+{
+  if (!ASectPr || !ASEP) return;
+  if (W::TEG_HdrFtrReferences* refs = ASectPr->FEG_HdrFtrReferences.get()) {
+    if (W::TCT_HdrFtrRefXpgList* l = refs->FHeaderReferenceXpgList.get())
+      for (int32_t i = 0; i < l->Count(); ++i) DoHeaderFooter(true, l->GetItems(i)->FR_Id, l->GetItems(i)->FType);
+    if (W::TCT_HdrFtrRefXpgList* l = refs->FFooterReferenceXpgList.get())
+      for (int32_t i = 0; i < l->Count(); ++i) DoHeaderFooter(false, l->GetItems(i)->FR_Id, l->GetItems(i)->FType);
+  }
+  if (W::TEG_SectPrContents* c = ASectPr->FEG_SectPrContents.get()) {
+    if (c->FType) {
+      switch (c->FType->FVal) {
+        case W::stsmNextPage:
+          ASEP->FType = astNextPage;
+          break;
+        case W::stsmNextColumn:
+          ASEP->FType = astNextColumn;
+          break;
+        case W::stsmContinuous:
+          ASEP->FType = astContinous;
+          break;
+        case W::stsmEvenPage:
+          ASEP->FType = astEvenPage;
+          break;
+        case W::stsmOddPage:
+          ASEP->FType = astOddPage;
+          break;
+        default:
+          break;
+      }
+    }
+    // Absent attributes keep the value the section had.
+    double v = 0;
+    if (W::TCT_PageSz* p = c->FPgSz.get()) {
+      if (p->FCode != kPropsNotSet) ASEP->FPageCode = p->FCode;
+      if (PropsTwips(p->FW, v) && v > 0) ASEP->FPageWidth = v;
+      if (PropsTwips(p->FH, v) && v > 0) ASEP->FPageHeight = v;
+      if (p->FOrient >= 0) ASEP->SetLandscape(p->FOrient == W::stpoLandscape);
+    }
+    if (W::TCT_PageMar* m = c->FPgMar.get()) {
+      if (PropsTwips(m->FLeft, v)) ASEP->FMargLeft = v;
+      if (PropsTwips(m->FTop, v)) ASEP->FMargTop = std::fabs(v);
+      if (PropsTwips(m->FRight, v)) ASEP->FMargRight = v;
+      if (PropsTwips(m->FBottom, v)) ASEP->FMargBottom = std::fabs(v);
+      if (PropsTwips(m->FHeader, v)) ASEP->FMargHeader = v;
+      if (PropsTwips(m->FFooter, v)) ASEP->FMargFooter = v;
+      if (PropsTwips(m->FGutter, v)) ASEP->FGutter = v;
+    }
+    if (PropsOn(c->FTitlePg.get())) ASEP->FTitlePg = true;
+    ASEP->FBiDi = PropsOn(c->FBidi.get());
+    if (W::TCT_Columns* cols = c->FCols.get()) {
+      const int64_t cap = QELLimit(TQELLimit::DocxColumns);
+      int32_t num = cols->FNum;
+      if (num > cap) {
+        QELLimitHit(TQELLimit::DocxColumns);
+        num = int32_t(cap);
+      }
+      if (num >= 1) ASEP->AddCols(num, std::max(0, cols->FSpace) / 20.0);
+    }
+  }
+}

@@ -1,0 +1,642 @@
+// The RTF writer's body: paragraphs with list text, tabs, frames and
+// paragraph properties; runs with character properties; hyperlink and
+// simple fields, bookmarks, notes; pictures, shapes and text boxes; tables,
+// nested ones with the nesting syntax every reader understands.
+#include "QEL/formats/QELWriteRTF.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "Platform/Streams.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+
+namespace {
+
+int64_t RoundTw(double AValue)
+{
+  if (std::isnan(AValue)) return 0;
+  const double r = std::nearbyint(AValue);
+  if (r >= 9.0e18) return int64_t(9000000000000000000LL);
+  if (r <= -9.0e18) return -int64_t(9000000000000000000LL);
+  return int64_t(r);
+}
+
+const char* BorderStyleWord(TST_Border AStyle)
+{
+  switch (AStyle) {
+    case stbNil:
+    case stbNone: return nullptr;
+    case stbSingle: return "brdrs";
+    case stbThick: return "brdrth";
+    case stbDouble: return "brdrdb";
+    case stbDotted: return "brdrdot";
+    case stbDashed: return "brdrdash";
+    case stbDotDash: return "brdrdashd";
+    case stbDotDotDash: return "brdrdashdd";
+    case stbTriple: return "brdrtriple";
+    case stbThinThickSmallGap: return "brdrthtnsg";
+    case stbThickThinSmallGap: return "brdrtnthsg";
+    case stbThinThickThinSmallGap: return "brdrtnthtnsg";
+    case stbThinThickMediumGap: return "brdrthtnmg";
+    case stbThickThinMediumGap: return "brdrtnthmg";
+    case stbThinThickThinMediumGap: return "brdrtnthtnmg";
+    case stbThinThickLargeGap: return "brdrthtnlg";
+    case stbThickThinLargeGap: return "brdrtnthlg";
+    case stbThinThickThinLargeGap: return "brdrtnthtnlg";
+    case stbWave: return "brdrwavy";
+    case stbDoubleWave: return "brdrwavydb";
+    case stbDashSmallGap: return "brdrdashsm";
+    case stbOutset: return "brdroutset";
+    case stbInset: return "brdrinset";
+    default: return "brdrs";
+  }
+}
+
+const char* UnderlineWord(TQELChpUnderline AUnderline)
+{
+  switch (AUnderline) {
+    case zocuNone: return nullptr;
+    case zocuSingle: return "ul";
+    case zocuWords: return "ulw";
+    case zocuDouble: return "uldb";
+    case zocuThick: return "ulth";
+    case zocuDotted: return "uld";
+    case zocuDottedHeavy: return "ulthd";
+    case zocuDash: return "uldash";
+    case zocuDashedHeavy: return "ulthdash";
+    case zocuDashLong: return "ulldash";
+    case zocuDashLongHeavy: return "ulthldash";
+    case zocuDotDash: return "uldashd";
+    case zocuDashDotHeavy: return "ulthdashd";
+    case zocuDotDotDash: return "uldashdd";
+    case zocuDashDotDotHeavy: return "ulthdashdd";
+    case zocuWave: return "ulwave";
+    case zocuWavyHeavy: return "ulhwave";
+    case zocuWavyDouble: return "ululdbwave";
+    default: return "ul";
+  }
+}
+
+const char* PictTypeWord(TQELPictureType AType)
+{
+  switch (AType) {
+    case aptBMP: return "dibitmap0";
+    case aptJPG: return "jpegblip";
+    case aptPNG: return "pngblip";
+    case aptEMF: return "emfblip";
+    default: return nullptr;
+  }
+}
+
+// The run is one of those a hyperlink field encloses.
+TQELHyperlink* HyperlinkOf(TQELCharRun* ARun)
+{
+  if (ARun->Type_() != acrtHyperlink) return nullptr;
+  return static_cast<TQELCharRunHyperlink*>(ARun)->GetHyperlink();
+}
+
+}  // namespace
+
+// ---- Containers and paragraphs ----------------------------------------------------------
+
+void TQELWriteRTF::DoParas(TQELLogParas* AParas, bool AInTable)
+{
+  if (!AParas) return;
+  const int32_t n = AParas->Count();
+  for (int32_t i = 0; i < n; ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptTable) {
+      DoTable(static_cast<TQELTable*>(item));
+      continue;
+    }
+    auto* para = static_cast<TQELLogPara*>(item);
+    DoPara(para);
+    // Outside tables every item but the last ends with \par (the last one
+    // too when it carries its paragraph mark, as the last paragraph of a
+    // selection that took the mark in does); in a cell the last paragraph
+    // ends with the cell mark instead.
+    if (AInTable ? i < n - 1 : (para->FPilcrow || i < n - 1)) WProp("par");
+  }
+}
+
+void TQELWriteRTF::DoPara(TQELLogPara* APara)
+{
+  if (TQELSEP* sep = APara->GetSEP()) {
+    WProp("sectd");
+    if (sep->FCols && sep->FCols->Count() > 1) {
+      WProp("cols", int64_t(sep->FCols->Count()));
+      WPropTwips("colsx", sep->FCols->AverageColSpace());
+    }
+  }
+  WProp("pard");
+  if (FTableLevel > 0) {
+    WProp("intbl");
+    if (FTableLevel > 1) WProp("itap", int64_t(FTableLevel));
+  }
+  TQELPAPX* papx = APara->GetPAPX();
+  if (TQELNumberingBase* nb = papx ? papx->GetNumbering() : nullptr) {
+    WStr("{\\listtext\\pard\\plain ");
+    WStrUC(APara->FNumbText);
+    WStr("\\tab}");
+    auto* num = dynamic_cast<TQELNumbering*>(nb);
+    const int32_t listPos = num && num->FNumList ? num->FNumList->Index() : 0;
+    WProp("ls", int64_t(listPos) + 1);
+    WProp("ilvl", int64_t(num ? num->FLevel : 0));
+  }
+  if (TQELTabStops* tabs = APara->GetTabStops()) {
+    for (int32_t i = 0; i < tabs->Count(); ++i) {
+      const TQELTabStop* t = tabs->GetItems(i);
+      switch (t->FAlignment) {
+        case atsaCenter: WProp("tqc"); break;
+        case atsaRight: WProp("tqr"); break;
+        case atsaDecimal: WProp("tqdec"); break;
+        default: break;
+      }
+      switch (t->FLeader) {
+        case atslDot: WProp("tldot"); break;
+        case atslHyphen: WProp("tlhyph"); break;
+        case atslUnderscore: WProp("tlul"); break;
+        case atslHeavy: WProp("tlth"); break;
+        case atslMiddleDot: WProp("tlmdot"); break;
+        default: break;
+      }
+      WPropTwips("tx", t->FPosition);
+    }
+  }
+  if (TQELParaFrame* frame = APara->GetFrame()) DoFrame(frame);
+  DoPAPX(APara);
+
+  // Runs; hyperlink runs of one target share one field.
+  TQELHyperlink* openLink = nullptr;
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    TQELCharRun* run = APara->GetItems(i);
+    TQELHyperlink* link = HyperlinkOf(run);
+    if (openLink && link != openLink) {
+      WStr("}}");
+      openLink = nullptr;
+    }
+    if (link && !openLink) {
+      std::string arg;
+      if (link->FType == ahtBookmark) arg = "\\\\l " + QuoteFieldArg(link->FAddress);
+      else arg = QuoteFieldArg(link->FAddress);
+      WBeginField("HYPERLINK", arg);
+      openLink = link;
+    }
+    if (run->Type_() == acrtSimpleField) {
+      i = DoSimpleField(APara, i);
+      continue;
+    }
+    DoCharRun(APara, run);
+  }
+  if (openLink) WStr("}}");
+
+  if (TQELGraphicObjList* graphics = APara->GetGraphics()) {
+    for (int32_t i = 0; i < graphics->Count(); ++i) {
+      TQELGraphicObj* g = graphics->GetItems(i);
+      if (dynamic_cast<TQELGraphicRotate*>(g)) DoGraphic(g);
+    }
+  }
+}
+
+void TQELWriteRTF::DoPAPX(TQELLogPara* APara)
+{
+  TQELParaData pd;
+  APara->SetupParaData(&pd);
+  switch (pd.FAlignment) {
+    case zoptaLeft: WProp("ql"); break;
+    case zoptaCenter: WProp("qc"); break;
+    case zoptaRight: WProp("qr"); break;
+    case zoptaJustify: WProp("qj"); break;
+  }
+  if (pd.FColor != 0xFF000000u && FColorIndex.count(pd.FColor & 0x00FFFFFFu))
+    WProp("cbpat", int64_t(ColorIndex(pd.FColor)));
+  if (pd.FIndentLeft != 0) WPropPt("li", pd.FIndentLeft);
+  if (pd.FIndentRight != 0) WPropPt("ri", pd.FIndentRight);
+  if (pd.FIndentFirstLine != 0) WPropPt("fi", pd.FIndentFirstLine);
+  if (pd.FIndentHanging != 0) WPropPt("fi", -pd.FIndentHanging);
+  if (pd.FLineSpacing != 0) {
+    if (pd.FLineSpacingType == aplstExactly) WProp("sl", RoundTw(-pd.FLineSpacing * 240.0));
+    else WProp("sl", RoundTw(pd.FLineSpacing * 240.0));
+    WProp("slmult", int64_t(pd.FLineSpacingType == aplstAtLeast || pd.FLineSpacingType == aplstExactly ? 0 : 1));
+  }
+  WPropTwipsNZ("sb", pd.FSpaceBefore);
+  WPropTwipsNZ("sa", pd.FSpaceAfter);
+  if (pd.FBorders) {
+    if (pd.FBorders->FLeft) DoBorder("brdrl", pd.FBorders->FLeft);
+    if (pd.FBorders->FTop) DoBorder("brdrt", pd.FBorders->FTop);
+    if (pd.FBorders->FRight) DoBorder("brdrr", pd.FBorders->FRight);
+    if (pd.FBorders->FBottom) DoBorder("brdrb", pd.FBorders->FBottom);
+  }
+}
+
+void TQELWriteRTF::DoBorder(std::string_view AName, const TQELDocPropBorder* ABorder)
+{
+  WProp(AName);
+  if (const char* w = BorderStyleWord(ABorder->FStyle)) WProp(w);
+  WProp("brdrw", RoundTw(ABorder->FWidth * 20.0));
+  WProp("brsp", RoundTw(ABorder->_FSpace * 20.0));
+  WProp("brdrcf", int64_t(ColorIndex(ABorder->FColor)));
+}
+
+void TQELWriteRTF::DoFrame(const TQELParaFrame* AFrame)
+{
+  constexpr int32_t kNotSet = 2147483647;
+  switch (AFrame->FVAnchor) {
+    case 0: WProp("pvpara"); break;
+    case 1: WProp("pvmrg"); break;
+    case 2: WProp("pvpg"); break;
+    default: break;
+  }
+  switch (AFrame->FHAnchor) {
+    case 0: WProp("phcol"); break;
+    case 1: WProp("phmrg"); break;
+    case 2: WProp("phpg"); break;
+    default: break;
+  }
+  if (AFrame->FH > 0 && AFrame->FH != kNotSet) WProp("absh", int64_t(AFrame->FH));
+  if (AFrame->FW > 0 && AFrame->FW != kNotSet) WProp("absw", int64_t(AFrame->FW));
+  if (AFrame->FX != kNotSet) {
+    if (AFrame->FX >= 0) WProp("posx", int64_t(AFrame->FX));
+    else WProp("posnegx", int64_t(AFrame->FX));
+  }
+  if (AFrame->FY != kNotSet) {
+    if (AFrame->FY >= 0) WProp("posy", int64_t(AFrame->FY));
+    else WProp("posnegy", int64_t(AFrame->FY));
+  }
+  if (AFrame->FHSpace > 0 && AFrame->FHSpace != kNotSet) WProp("dxfrtext", int64_t(AFrame->FHSpace));
+  switch (AFrame->FWrap) {
+    case 0: WProp("wrapdefault"); break;
+    case 1: WProp("overlay"); break;
+    case 2: WProp("wraparound"); break;
+    case 3: WProp("wraptight"); break;
+    case 4: WProp("wrapthrough"); break;
+    case 5: WProp("nowrap"); break;
+    default: break;
+  }
+}
+
+// ---- Runs -----------------------------------------------------------------------------
+
+void TQELWriteRTF::DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
+{
+  TQELCHP* master = FDoc->GetMasterCHP();
+  if (!ACHPX && (!APAPX || !APAPX->GetStyle())) {
+    WProp("f", int64_t(FontIndex(master ? master->FFontName : std::u16string())));
+    WProp("fs", RoundTw((master ? master->FSize : 10.0) * 2.0));
+    return;
+  }
+  TQELFontDataDoc fd;
+  if (master) fd.Apply(master);
+  if (APAPX && APAPX->GetStyle()) fd.Apply(APAPX->GetStyle());
+  if (APAPX && APAPX->FCHPX) fd.Apply(APAPX->FCHPX.get());
+  if (ACHPX) fd.Apply(ACHPX);
+  if (fd.FBold) WProp("b");
+  if (fd.FItalic) WProp("i");
+  if (fd.FStrikeOut) WProp("strike");
+  WProp("cf", int64_t(ColorIndex(fd.FColor)));
+  if (const char* w = UnderlineWord(fd.FUnderline)) WProp(w);
+  WProp("ulc", int64_t(ColorIndex(fd.FULColor)));
+  if (fd.FSubSuperscript == zocssSubscript) WProp("sub");
+  else if (fd.FSubSuperscript == zocssSuperscript) WProp("super");
+  WProp("fs", RoundTw(fd.FSize * 2.0));
+  if (ACHPX) {
+    if (TQELCharStyle* cs = ACHPX->GetStyle()) {
+      const int32_t idx = StyleIndex(cs);
+      if (idx >= 0) WProp("cs", int64_t(idx));
+    }
+  }
+  WProp("f", int64_t(FontIndex(fd.FName)));
+}
+
+void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
+{
+  const TQELCharRunType kind = ARun->Type_();
+  if (kind == acrtText || kind == acrtHyperlink || kind == acrtSimpleField) WProp("plain");
+  DoCHPX(APara->GetPAPX(), ARun->GetCHPX());
+  switch (kind) {
+    case acrtText:
+    case acrtHyperlink:
+      WStr(" ");
+      WStrUC(ARun->GetText());
+      break;
+    case acrtTab:
+      WProp("tab");
+      break;
+    case acrtBreak:
+      switch (static_cast<TQELCharRunBreak*>(ARun)->FBreakType) {
+        case acrbtLineBreak: WProp("line"); break;
+        case acrbtPageBreak: WProp("page"); break;
+        case acrbtColumn: WProp("column"); break;
+        default: break;
+      }
+      break;
+    case acrtGraphic: {
+      TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(ARun)->GetGraphic();
+      if (!g || !dynamic_cast<TQELGraphicRotate*>(g)) break;
+      if (!APara->GetFrame()) DoGraphic(g);
+      else if (g->Type_() == agtPicture) DoPicture(static_cast<TQELGraphicPicture*>(g));
+      break;
+    }
+    case acrtPicture:
+      DoPicture(static_cast<TQELCharRunPicture*>(ARun));
+      break;
+    case acrtSimpleField:
+      break;  // the paragraph's run loop writes fields through DoSimpleField
+    case acrtLinked: {
+      auto* mark = static_cast<TQELCharRunLinked*>(ARun);
+      if (mark->GetLinkedType() != acrltBookmark) break;
+      if (!mark->GetLinkedPrev()) {
+        if (TQELBookmark* bm = mark->AsBookmark()) {
+          WStr("{\\*\\bkmkstart ");
+          WStrUC(bm->FName);
+          WStr("}");
+        }
+      }
+      if (!mark->GetLinkedNext()) {
+        TQELCharRunLinked* first = mark->GetFirst();
+        if (TQELBookmark* bm = first ? first->AsBookmark() : nullptr) {
+          WStr("{\\*\\bkmkend ");
+          WStrUC(bm->FName);
+          WStr("}");
+        }
+      }
+      break;
+    }
+    case acrtFootnoteRef: {
+      auto* ref = static_cast<TQELCharRunFootnote*>(ARun);
+      WStr("\\plain\\super\\chftn");
+      WStr(ref->FIsEndnote ? "{\\footnote\\ftnalt" : "{\\footnote");
+      WStr("{}\\super\\chftn");
+      if (auto* item = dynamic_cast<TQELFootnoteItem*>(ref->FFootnote)) {
+        // The note's paragraphs, each ended with \par but the last.
+        const int32_t level = FTableLevel;
+        FTableLevel = 0;
+        TQELLogPara* p = item->FStartPara;
+        for (int32_t guard = 0; p && guard < 1000000; ++guard) {
+          DoPara(p);
+          if (p == item->FEndPara) break;
+          WProp("par");
+          p = ReadingNext(p);
+        }
+        FTableLevel = level;
+      }
+      WStr("}");
+      break;
+    }
+    default:
+      break;  // note marks, field characters and instructions write nothing more
+  }
+}
+
+int32_t TQELWriteRTF::DoSimpleField(TQELLogPara* APara, int32_t AIndex)
+{
+  auto* first = static_cast<TQELCharRunSimpleField*>(APara->GetItems(AIndex));
+  TQELSimpleField* field = first->GetSimpField();
+  WStr("{\\field{\\*\\fldinst ");
+  WStrUC(u" " + (field ? field->GetInstrText() : std::u16string()));
+  WStr("}{\\fldrslt ");
+  int32_t last = AIndex;
+  for (int32_t i = AIndex; i < APara->Count(); ++i) {
+    TQELCharRun* run = APara->GetItems(i);
+    if (run->Type_() != acrtSimpleField) break;
+    if (i > AIndex && static_cast<TQELCharRunSimpleField*>(run)->GetSimpField() != field) break;
+    WStr("{");
+    WProp("plain");
+    DoCHPX(APara->GetPAPX(), run->GetCHPX());
+    WStr(" ");
+    WStrUC(run->GetText());
+    WStr("}");
+    last = i;
+  }
+  WStr("}}");
+  return last;
+}
+
+// ---- Pictures and graphics --------------------------------------------------------------
+
+void TQELWriteRTF::DoPicture(TQELCharRunPicture* ARun)
+{
+  WStr("{\\pict");
+  TQELBitmap* bmp = ARun->GetBitmap();
+  const int32_t pw = bmp ? bmp->GetPixWidth() : 0;
+  const int32_t ph = bmp ? bmp->GetPixHeight() : 0;
+  TQELRootData* root = FDoc->GetParaManager();
+  const double ppix = root && root->FPPIX > 0 ? root->FPPIX : 96;
+  const double ppiy = root && root->FPPIY > 0 ? root->FPPIY : 96;
+  WPropTwips("picwgoal", pw * 72.0 / ppix);
+  WPropTwips("pichgoal", ph * 72.0 / ppiy);
+  if (const char* w = PictTypeWord(ARun->GetOrigType())) WProp(w);
+  WProp("picw", int64_t(pw));
+  WProp("pich", int64_t(ph));
+  WStr(" ");
+  if (TMemoryStream* data = ARun->GetOrigData()) WStream(*data);
+  WStr("}");
+}
+
+void TQELWriteRTF::DoPicture(TQELGraphicPicture* AGraphic)
+{
+  WStr("{\\pict");
+  WPropTwips("picwgoal", AGraphic->GetWidth());
+  WPropTwips("pichgoal", AGraphic->GetHeight());
+  TQELPicture* pic = AGraphic->GetPicture();
+  if (pic) {
+    if (const char* w = PictTypeWord(pic->GetOrigType())) WProp(w);
+    WProp("picw", int64_t(pic->GetWidth()));
+    WProp("pich", int64_t(pic->GetHeight()));
+  }
+  // Crops are kept as fractions of the picture: RTF takes twips of the
+  // shown size.
+  WPropTwipsNZ("piccropl", AGraphic->FCropLeft * AGraphic->GetWidth());
+  WPropTwipsNZ("piccropt", AGraphic->FCropTop * AGraphic->GetHeight());
+  WPropTwipsNZ("piccropr", AGraphic->FCropRight * AGraphic->GetWidth());
+  WPropTwipsNZ("piccropb", AGraphic->FCropBottom * AGraphic->GetHeight());
+  WStr(" ");
+  if (pic) {
+    AGraphic->BeforeSave();
+    WStream(pic->GetOrigData());
+  }
+  WStr("}");
+}
+
+void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
+{
+  auto* rot = dynamic_cast<TQELGraphicRotate*>(AGraphic);
+  if (!rot) return;
+  const bool floating = AGraphic->FWrap != agowInLine;
+  WStr("{");
+  if (floating) {
+    WProp("shp");
+    WStr("{\\*\\shpinst");
+    WPropTwips("shpleft", AGraphic->FPosLeft);
+    WPropTwips("shptop", AGraphic->FPosTop);
+    WPropTwips("shpright", AGraphic->FPosLeft + AGraphic->GetWidth());
+    WPropTwips("shpbottom", AGraphic->FPosTop + AGraphic->GetHeight());
+    if (AGraphic->Type_() == agtShape && rot->GetTextBox()) WShpProp("shapeType", "202");
+    else if (AGraphic->Type_() == agtPicture) WShpProp("shapeType", "75");
+    switch (AGraphic->FHorizPosRel) {
+      case agohprMargin: WProp("shpbxmargin"); break;
+      case agohprPage: WProp("shpbxpage"); break;
+      default: WProp("shpbxcolumn"); break;
+    }
+    const bool paraWrap = AGraphic->FWrap == agow_ParaLeft || AGraphic->FWrap == agow_ParaRight;
+    if (paraWrap) WProp("shpbxignore");
+    switch (AGraphic->FVertPosRel) {
+      case agovprMargin: WProp("shpbymargin"); break;
+      case agovprPage: WProp("shpbypage"); break;
+      default: WProp("shpbypara"); break;
+    }
+    if (paraWrap) WProp("shpbyignore");
+    if (rot->GetAngle() != 0)
+      WShpProp("rotation", RoundTw(rot->GetAngle() * -60000.0 * 180.0 / std::numbers::pi));
+  }
+  if (AGraphic->Type_() == agtShape) {
+    WShpProp("fillColor", int64_t(rot->GetFillTColor()));
+    WShpPropNZ("lineColor", int64_t(rot->GetStrokeTColor()));
+    WShpPropNZ("lineWidth", RoundTw(rot->FStrokeWeight * 12700.0));
+    if (TQELGrTextBox* tb = rot->GetTextBox()) {
+      WStr("{\\shptxt ");
+      if (auto* ed = dynamic_cast<TQELLogDocEditor*>(tb->FOwner)) {
+        const int32_t level = FTableLevel;
+        FTableLevel = 0;
+        DoParas(ed->GetLogParas(), false);
+        FTableLevel = level;
+      }
+      WStr("}");
+    }
+  } else if (AGraphic->Type_() == agtPicture) {
+    if (floating) WBeginShpProp("pib", "{\\shpwr2\\shpwrk3");
+    DoPicture(static_cast<TQELGraphicPicture*>(AGraphic));
+    if (floating) WEndGroup(3);
+  }
+  if (floating) WStr("}");
+  WStr("}");
+}
+
+// ---- Tables ---------------------------------------------------------------------------
+
+void TQELWriteRTF::DoCellBorder(const TQELTAPX* ATableProps, const TQELTableCellProps* ACellProps, int32_t ASide)
+{
+  // Sides: 0 left, 1 top, 2 right, 3 bottom, 4 inner vertical, 5 inner horizontal.
+  static const char* const kWords[6] = {"clbrdrl", "clbrdrt", "clbrdrr", "clbrdrb", "clbrdrr", "clbrdrb"};
+  WProp(kWords[ASide]);
+  const TQELDocPropBorder* b = nullptr;
+  if (ACellProps) {
+    const TQELDocPropBorders* bs = ACellProps->FBorders.get();
+    switch (ASide) {
+      case 0: b = bs ? bs->FLeft : nullptr; break;
+      case 1: b = bs ? bs->FTop : nullptr; break;
+      case 2: b = bs ? bs->FRight : nullptr; break;
+      case 3: b = bs ? bs->FBottom : nullptr; break;
+      case 4: b = ACellProps->FBorderInsideV.get(); break;
+      default: b = ACellProps->FBorderInsideH.get(); break;
+    }
+  }
+  if (!b && ATableProps) {
+    switch (ASide) {
+      case 0: b = ATableProps->GetBorderLeft(); break;
+      case 1: b = ATableProps->GetBorderTop(); break;
+      case 2: b = ATableProps->GetBorderRight(); break;
+      case 3: b = ATableProps->GetBorderBottom(); break;
+      case 4: b = ATableProps->GetBorderInsideVert(); break;
+      default: b = ATableProps->GetBorderInsideHoriz(); break;
+    }
+  }
+  if (!b) {
+    WProp("brdrs");
+    return;
+  }
+  if (b->FStyle == stbNone) return;
+  DoBorder("brdrs", b);
+}
+
+void TQELWriteRTF::DoCellDefs(TQELTable* ATable, int32_t ARow)
+{
+  TQELTableRow* row = ATable->GetRows(ARow);
+  const bool firstRow = ARow == 0;
+  const bool lastRow = ARow == ATable->Count() - 1;
+  WProp("trowd");
+  WProp("trftsWidth", int64_t(3));
+  WPropTwips("trwWidth", row->GetWidth());
+  if (row->GetHeight() > 0) WPropTwips("trrh", row->GetHeight());
+  const TQELTAPX* tapx = ATable->GetTAPX();
+  const int32_t n = row->Count();
+  double sum = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    TQELTableCell* cell = row->GetCells(c);
+    const TQELTableCellProps* props = cell->GetProps();
+    if (c == 0) DoCellBorder(tapx, props, 0);
+    if (c == n - 1) DoCellBorder(tapx, props, 2);
+    if (c < n - 1) DoCellBorder(tapx, props, 4);
+    if (firstRow) DoCellBorder(tapx, props, 1);
+    if (lastRow) DoCellBorder(tapx, props, 3);
+    else DoCellBorder(tapx, props, 5);
+    if (cell->GetMergedRoot()) WProp("clvmgf");
+    else if (cell->GetMerged() || cell->GetMergedLast()) WProp("clvmrg");
+    const double w = cell->GetWidth();
+    WProp("clftsWidth", int64_t(3));
+    WPropTwips("clwWidth", w);
+    sum += w;
+    WPropTwips("cellx", std::nearbyint(sum));
+  }
+}
+
+void TQELWriteRTF::DoTableRow(TQELTable* ATable, int32_t ARow)
+{
+  TQELTableRow* row = ATable->GetRows(ARow);
+  const bool nested = FTableLevel > 1;
+  if (!nested) {
+    // A top-level row is one group: its definition, its cells, \row.
+    WStr("{");
+    WProp("pard");
+    WProp("intbl");
+    DoCellDefs(ATable, ARow);
+  }
+  for (int32_t c = 0; c < row->Count(); ++c) {
+    TQELLogParas* content = row->GetCells(c)->GetParas();
+    DoParas(content, true);
+    if (content && content->_Last() && content->_Last()->Type_() == alptTable) {
+      // The cell mark ends a paragraph of this cell's level, never the
+      // inner table's last row.
+      WProp("pard");
+      WProp("intbl");
+      if (nested) WProp("itap", int64_t(FTableLevel));
+    }
+    WProp(nested ? "nestcell" : "cell");
+  }
+  if (!nested) {
+    WProp("row");
+    WStr("}");
+    return;
+  }
+  // A nested row keeps its definition in the destination that readers
+  // without nesting skip, and a plain paragraph for those readers.
+  WStr("{\\*\\nesttableprops");
+  DoCellDefs(ATable, ARow);
+  WProp("nestrow");
+  WStr("}{\\nonesttables\\par}");
+}
+
+void TQELWriteRTF::DoTable(TQELTable* ATable)
+{
+  ++FTableLevel;
+  try {
+    for (int32_t r = 0; r < ATable->Count(); ++r) DoTableRow(ATable, r);
+  } catch (...) {
+    --FTableLevel;
+    throw;
+  }
+  --FTableLevel;
+}

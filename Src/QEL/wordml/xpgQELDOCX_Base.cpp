@@ -1,0 +1,665 @@
+#include "QEL/wordml/xpgQELDOCX_Base.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "QEL/wordml/xpgQELDOCX.h"
+#include "QEL/xml/xpgQELDrawingCommon_Base.h"
+
+namespace xpgQELDOCX {
+
+using namespace xpgQELCommon;
+
+namespace {
+
+constexpr std::u16string_view kRelationships = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::u16string_view kRelationshipsStrict = u"http://purl.oclc.org/ooxml/officeDocument/relationships";
+
+// How the children of an open element are read.
+enum : uint8_t {
+  kCtxRoot,   // nothing open yet: the document element
+  kCtxWord,   // WordprocessingML: other namespaces are foreign here
+  kCtxOther,  // read by other classes (DrawingML inside w:drawing ...)
+  kCtxAlt,    // an mc:AlternateContent met where WordprocessingML is read
+  kCtxAltOther,  // an mc:AlternateContent met where other classes read
+};
+
+// The prefix of a qualified name ("" without one).
+std::u16string_view PrefixOf(std::u16string_view AName) {
+  const size_t colon = AName.find(u':');
+  return colon == std::u16string_view::npos ? std::u16string_view() : AName.substr(0, colon);
+}
+
+// Line breaks and indentation between elements are layout, not text.
+bool IsLayout(const std::u16string& AText) {
+  return AText.find_first_not_of(u" \t\r\n") == std::u16string::npos &&
+         AText.find_first_of(u"\r\n") != std::u16string::npos;
+}
+
+// Stands for the holder of a foreign element while the base reader starts
+// it: keeps the element through the holder or reports it.
+class TForeignProxy : public TXPGBase {
+ public:
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override {
+    if (!FTarget) return nullptr;
+    if (auto* holder = dynamic_cast<TXPGForeignHolder*>(FTarget)) return holder->KeepForeign(AReader);
+    if (FReport) {
+      auto* reader = dynamic_cast<TXPGReader*>(&AReader);
+      XPGReportUnknownElement(FTarget->FOwner, reader ? reader->WrittenQName() : AReader.QName());
+    }
+    return nullptr;
+  }
+  TXPGBase* FTarget = nullptr;
+  bool FReport = true;
+};
+
+}  // namespace
+
+bool XPGIsWordNamespace(std::u16string_view AUri) {
+  // Asked for every element and prefixed attribute read: compared as
+  // bytes (the character-wise compare of char16_t strings is a slow loop).
+  auto same = [AUri](std::u16string_view AKnown) {
+    return AUri.size() == AKnown.size() && std::memcmp(AUri.data(), AKnown.data(), AKnown.size() * sizeof(char16_t)) == 0;
+  };
+  return same(kXPGWordNamespace) || same(kXPGWordNamespaceStrict);
+}
+
+// ---- TXPGKeptNode --------------------------------------------------------------------
+
+std::unique_ptr<TXPGKeptNode> TXPGKeptNode::FromReader(TXpgReadXML& AReader, bool AKeepRegion) {
+  auto node = std::make_unique<TXPGKeptNode>();
+  auto* reader = dynamic_cast<TXPGReader*>(&AReader);
+  node->FName = reader ? reader->WrittenQName() : AReader.QName();
+  std::u16string text = AReader.Text();
+  if (!IsLayout(text)) node->FText = std::move(text);
+  // The tokenizer's records hold every attribute as written.
+  const int32_t n = std::min<int32_t>(AReader.FAttrCount, int32_t(AReader.FAttributes.size()));
+  node->FAttributes.reserve(size_t(n));
+  for (int32_t i = 0; i < n; ++i)
+    node->FAttributes.emplace_back(AReader.FAttributes[size_t(i)].sAttr, AReader.FAttributes[size_t(i)].sVal);
+  if (reader) {
+    node->FBindings = reader->OuterBindings();
+    if (AKeepRegion) reader->BeginKeptRegion();
+  }
+  node->FAssigneds = {xaRead};
+  return node;
+}
+
+int32_t TXPGKeptNode::CheckAssigned() {
+  FAssigneds = {xaElements};
+  return 1;
+}
+
+TXPGBase* TXPGKeptNode::HandleElement(TXpgReadXML& AReader) {
+  auto child = FromReader(AReader, false);
+  child->FBindings.clear();  // the top node declares what its content needs
+  return AddChild(std::move(child));
+}
+
+TXPGKeptNode* TXPGKeptNode::AddChild(std::unique_ptr<TXPGKeptNode> AChild) {
+  FChildren.push_back(std::move(AChild));
+  return FChildren.back().get();
+}
+
+const TXPGKeptNode* TXPGKeptNode::Find(std::u16string_view ALocal) const {
+  if (XPGLocalName(FName) == ALocal) return this;
+  for (const auto& child : FChildren)
+    if (const TXPGKeptNode* found = child->Find(ALocal)) return found;
+  return nullptr;
+}
+
+std::u16string TXPGKeptNode::AttributeValue(std::u16string_view AName) const {
+  for (const auto& [name, value] : FAttributes)
+    if (name == AName) return value;
+  return {};
+}
+
+namespace {
+
+// Every prefix the node and its descendants use in names ("" for an
+// unprefixed element name; attributes without prefix are in no namespace).
+void UsedPrefixes(const TXPGKeptNode& ANode, std::set<std::u16string>& AUsed) {
+  AUsed.emplace(PrefixOf(ANode.FName));
+  for (const auto& [name, value] : ANode.FAttributes) {
+    const std::u16string_view prefix = PrefixOf(name);
+    if (!prefix.empty()) AUsed.emplace(prefix);
+  }
+  for (const auto& child : ANode.FChildren) UsedPrefixes(*child, AUsed);
+}
+
+void WriteNode(TXpgWriteXML& AWriter, const TXPGKeptNode& ANode) {
+  for (const auto& [name, value] : ANode.FAttributes) AWriter.AddAttribute(name, value);
+  if (ANode.FChildren.empty()) {
+    AWriter.FText = ANode.FText;
+    AWriter.SimpleTag(ANode.FName);
+    AWriter.FText.clear();
+    return;
+  }
+  AWriter.BeginTag(ANode.FName);
+  for (const auto& child : ANode.FChildren) WriteNode(AWriter, *child);
+  AWriter.FText = ANode.FText;
+  AWriter.EndTag();
+}
+
+}  // namespace
+
+void TXPGKeptNode::Write(TXpgWriteXML& AWriter) const {
+  // Names are written exactly as read: no writer prefix in front of them.
+  AWriter.PushNS(std::u16string());
+  const bool prefixed = AWriter.FUseAttrNS;
+  AWriter.FUseAttrNS = false;
+  if (!FBindings.empty()) {
+    std::set<std::u16string> used;
+    UsedPrefixes(*this, used);
+    for (const auto& [prefix, uri] : FBindings) {
+      if (!used.count(prefix) || prefix == u"xml") continue;
+      const std::u16string decl = prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + prefix;
+      bool own = false;
+      for (const auto& attribute : FAttributes) own = own || attribute.first == decl;
+      if (!own) AWriter.AddAttribute(decl, uri);
+    }
+  }
+  WriteNode(AWriter, *this);
+  AWriter.FUseAttrNS = prefixed;
+  AWriter.PopNS();
+}
+
+// ---- TXPGForeignHolder -----------------------------------------------------------------
+
+TXPGForeignHolder::~TXPGForeignHolder() = default;
+
+TXPGBase* TXPGForeignHolder::KeepForeign(TXpgReadXML& AReader) {
+  FForeign.push_back(TXPGKeptNode::FromReader(AReader, true));
+  return FForeign.back().get();
+}
+
+int32_t TXPGForeignHolder::CheckForeign() { return int32_t(FForeign.size()); }
+
+void TXPGForeignHolder::WriteForeign(TXpgWriteXML& AWriter) const {
+  for (const auto& node : FForeign) node->Write(AWriter);
+}
+
+TXPGBase* XPGKeepOrReport(TXPGBase* AHolder, TXPGDocBase* AOwner, TXpgReadXML& AReader) {
+  if (auto* holder = dynamic_cast<TXPGForeignHolder*>(AHolder)) return holder->KeepForeign(AReader);
+  XPGReportUnknownElement(AOwner, AReader.QName());
+  return AHolder;
+}
+
+// ---- TXPSAlternateContent ---------------------------------------------------------
+
+void TXPSAlternateContent::BeginHandle(TXPGBase* ACurrent) {
+  FCurrent = ACurrent;
+  FInChoice = false;
+  FLevel = 0;
+}
+
+TXPGBase* TXPSAlternateContent::HandleElement(TXpgReadXML& AReader) {
+  // Every start tag that reaches the router ends with its AfterTag, except
+  // the AlternateContent tag itself (level 0), so FLevel is the nesting
+  // level below mc:AlternateContent of elements the router absorbs.
+  if (FInChoice) return FCurrent ? FCurrent->HandleElement(AReader) : nullptr;
+  const int32_t level = FLevel++;
+  if (level == 1) FInChoice = AReader.CmpTag(u"Choice");
+  return this;
+}
+
+void TXPSAlternateContent::AfterTag() {
+  if (FLevel > 1) --FLevel;
+}
+
+// ---- TXPGReader -------------------------------------------------------------------
+
+TXPGReader::TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot)
+    : xpgQELCommon::TXPGReader(AErrors, ARoot), FForeignProxy(std::make_unique<TForeignProxy>()) {
+  DocxEnums();
+}
+
+TXPGReader::~TXPGReader() = default;
+
+const std::u16string& TXPGReader::Resolve(std::u16string_view APrefix) const {
+  static const std::u16string none;
+  for (auto it = FScopes.rbegin(); it != FScopes.rend(); ++it)
+    if (it->Prefix == APrefix) return it->Uri;
+  return none;
+}
+
+std::u16string TXPGReader::WrittenQName() const {
+  if (FWrittenPrefix.empty()) return Tag();
+  return FWrittenPrefix + u":" + Tag();
+}
+
+TXPGBindings TXPGReader::OuterBindings() const {
+  TXPGBindings result;
+  const int32_t depth = Depth();
+  for (auto it = FScopes.rbegin(); it != FScopes.rend(); ++it) {
+    if (it->Depth <= 1 || it->Depth >= depth) continue;
+    bool known = false;
+    for (const auto& binding : result) known = known || binding.first == it->Prefix;
+    if (!known) result.emplace_back(it->Prefix, it->Uri);
+  }
+  return result;
+}
+
+void TXPGReader::BeginKeptRegion() {
+  if (FKeptDepth == 0) FKeptDepth = Depth();
+}
+
+void TXPGReader::StartCapture(TXPGKeptNode& ATop) {
+  auto node = TXPGKeptNode::FromReader(*this, false);
+  ATop.FName = std::move(node->FName);
+  ATop.FText = std::move(node->FText);
+  ATop.FAttributes = std::move(node->FAttributes);
+  ATop.FBindings = std::move(node->FBindings);
+  FCaptures.push_back({{&ATop}, Depth()});
+}
+
+void TXPGReader::BeginTag() {
+  const int32_t depth = Depth();
+  // The declarations of this tag are in scope for it and its content.
+  const int32_t n = std::min<int32_t>(FAttrCount, int32_t(FAttributes.size()));
+  for (int32_t i = 0; i < n; ++i) {
+    const std::u16string& name = FAttributes[size_t(i)].sAttr;
+    if (!XPGIsNamespaceDecl(name)) continue;
+    std::u16string prefix = name.size() > 6 ? name.substr(6) : std::u16string();
+    const std::u16string& uri = FAttributes[size_t(i)].sVal;
+    bool seen = false;
+    for (const auto& binding : FSeen) seen = seen || binding.first == prefix;
+    if (!seen) FSeen.emplace_back(prefix, uri);
+    FScopes.push_back({std::move(prefix), uri, depth});
+  }
+  FWrittenPrefix = FHasNamespace ? Namespace() : std::u16string();
+  FElementUri = Resolve(FWrittenPrefix);
+  // Copies being taken receive the element whatever becomes of it.
+  for (TCapture& capture : FCaptures) {
+    auto node = TXPGKeptNode::FromReader(*this, false);
+    node->FBindings.clear();
+    capture.Open.push_back(capture.Open.back()->AddChild(std::move(node)));
+  }
+  const uint8_t parent = FContexts.empty() ? uint8_t(kCtxRoot) : FContexts.back();
+  if (FCurrent) FCurrent->BeforeTag(*this);
+  FRouteAlternateContent = false;
+  uint8_t context = kCtxOther;
+  if (FIncludeNamespace || FKeptDepth > 0) {
+    // VML and kept content: qualified names as written.
+  } else {
+    // An element without prefix in no namespace at all is taken as
+    // WordprocessingML (fragments written without declarations).
+    const bool word = XPGIsWordNamespace(FElementUri) || (FElementUri.empty() && FWrittenPrefix.empty());
+    const bool mc = FElementUri == kXPGMarkupCompatibility;
+    bool foreign = false;
+    if (word) {
+      context = CmpTag(u"drawing") ? kCtxOther : kCtxWord;
+    } else if (mc && parent != kCtxAlt && parent != kCtxAltOther && CmpTag(u"AlternateContent")) {
+      context = parent == kCtxWord ? kCtxAlt : kCtxAltOther;
+      FRouteAlternateContent = true;
+    } else if (mc && parent == kCtxAlt) {
+      context = kCtxWord;  // Choice and Fallback: their content is the holder's
+    } else if (mc && parent == kCtxAltOther) {
+      context = kCtxOther;
+    } else {
+      foreign = parent == kCtxWord || parent == kCtxAlt;
+    }
+    if (foreign) {
+      FContexts.push_back(context);
+      BeginForeign();
+      return;
+    }
+    ClearNamespace();
+    DropAttributePrefixes(word);
+  }
+  FContexts.push_back(context);
+  try {
+    xpgQELCommon::TXPGReader::BeginTag();
+  } catch (const QELException& e) {
+    // A text a DrawingML class cannot take (an unknown enumeration text)
+    // costs that attribute or element only, never the rest of the part. The
+    // stack stays consistent: the element was pushed, and when its holder
+    // raised, the holder stays current until the end tag.
+    xpgQELDrawingCommon::XPGReportReadError(FErrors, e.Message());
+  }
+}
+
+void TXPGReader::BeginForeign() {
+  auto* proxy = static_cast<TForeignProxy*>(FForeignProxy.get());
+  TXPGBase* holder = FCurrent;
+  proxy->FReport = true;
+  if (auto* router = dynamic_cast<TXPSAlternateContent*>(holder)) {
+    holder = router->FInChoice ? router->FCurrent : nullptr;
+    // Inside an mc:AlternateContent kept verbatim the element is in the copy.
+    for (const TOpen& open : FAlternateContent)
+      if (open.Router.get() == router && open.Run) holder = nullptr;
+  }
+  proxy->FTarget = holder;
+  TXPGBase* saved = FCurrent;
+  FCurrent = proxy;
+  const size_t height = FStack.size();
+  try {
+    xpgQELCommon::TXPGReader::BeginTag();
+  } catch (const QELException& e) {
+    xpgQELDrawingCommon::XPGReportReadError(FErrors, e.Message());
+  }
+  // The holder, not the proxy, is the object to return to.
+  if (FStack.size() > height) FStack.back() = saved;
+  else if (FCurrent == proxy) FCurrent = saved;
+}
+
+void TXPGReader::EndTag() {
+  const int32_t depth = Depth();
+  xpgQELCommon::TXPGReader::EndTag();
+  if (!FCaptures.empty()) {
+    for (TCapture& capture : FCaptures)
+      if (capture.Depth < depth && capture.Open.size() > 1) capture.Open.pop_back();
+    while (!FCaptures.empty() && FCaptures.back().Depth == depth) FCaptures.pop_back();
+  }
+  if (FKeptDepth == depth) FKeptDepth = 0;
+  while (!FScopes.empty() && FScopes.back().Depth == depth) FScopes.pop_back();
+  if (!FContexts.empty()) FContexts.pop_back();
+}
+
+void TXPGReader::DropAttributePrefixes(bool AWordOnly) {
+  // Declarations go (once a prefix is dropped, "xmlns:w" would read as an
+  // attribute "w"), every other name loses its prefix; on a
+  // WordprocessingML element, attributes of other namespaces than its own
+  // and the relationships namespace go too (w14:paraId is no w:paraId). The
+  // list is rebuilt from copies rather than cleared in place: the
+  // tokenizer's records keep the names as written, so a class that needs a
+  // qualified name (wp14:anchorId) still finds it through
+  // FindAttribute/FAttributes.
+  bool changed = false;
+  for (int32_t i = 0; i < FAttrList.Count() && !changed; ++i) {
+    const std::u16string& name = FAttrList.GetAttributes(i);
+    const size_t colon = name.find(u':');
+    changed = XPGIsNamespaceDecl(name) || (colon != std::u16string::npos && colon > 0);
+  }
+  if (!changed) return;
+  std::vector<std::pair<std::u16string, std::u16string>> kept;
+  kept.reserve(size_t(FAttrList.Count()));
+  for (int32_t i = 0; i < FAttrList.Count(); ++i) {
+    const std::u16string& name = FAttrList.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    const size_t colon = name.find(u':');
+    if (colon != std::u16string::npos && colon > 0) {
+      const std::u16string_view prefix(name.data(), colon);
+      if (AWordOnly && prefix != u"xml") {
+        const std::u16string& uri = Resolve(prefix);
+        // A prefix nobody declared (possible only without the tokenizer's
+        // namespace check) is taken as the element's own.
+        if (!uri.empty() && !XPGIsWordNamespace(uri) && uri != kRelationships && uri != kRelationshipsStrict)
+          continue;
+      }
+      kept.emplace_back(name.substr(colon + 1), FAttrList.GetValues(i));
+    } else {
+      kept.emplace_back(name, FAttrList.GetValues(i));
+    }
+  }
+  FAttrList.Clear();
+  for (const auto& [name, value] : kept) FAttrList.Add(name, value);
+}
+
+TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
+  // Inside content kept verbatim, or an AlternateContent of another
+  // namespace: the element is taken as it is.
+  if (FIncludeNamespace || FKeptDepth > 0 || !FRouteAlternateContent) return ACurrent;
+  // An mc:AlternateContent that reaches a router directly (as a child of
+  // mc:AlternateContent or of an absorbed branch) is absorbed by it; inside
+  // a Choice it belongs to the router's holder.
+  TXPGBase* holder = ACurrent;
+  for (const TOpen& open : FAlternateContent) {
+    if (open.Router.get() != ACurrent) continue;
+    if (!open.Router->FInChoice) return ACurrent;
+    holder = open.Router->FCurrent;
+    break;
+  }
+  TXPGBase* run = nullptr;
+  if (auto* r = dynamic_cast<TCT_R*>(holder)) {
+    // In a run the element is kept verbatim, Choice and Fallback together,
+    // and both branches are still read into the run that keeps it.
+    holder = r->BeginAlternateContent(*this);
+    run = holder;
+  } else if (dynamic_cast<TXPGForeignHolder*>(holder)) {
+    // Elsewhere a holder that keeps elements keeps it verbatim, unread.
+    auto* proxy = static_cast<TForeignProxy*>(FForeignProxy.get());
+    proxy->FTarget = holder;
+    proxy->FReport = false;
+    return proxy;
+  }
+  auto router = std::make_unique<TXPSAlternateContent>();
+  router->BeginHandle(holder);
+  TXPGBase* result = router.get();
+  FAlternateContent.push_back({std::move(router), FStack.size(), run});
+  return result;
+}
+
+void TXPGReader::EndElement(size_t ADepth) {
+  if (!FAlternateContent.empty() && FAlternateContent.back().Depth == ADepth) {
+    if (auto* run = dynamic_cast<TCT_R*>(FAlternateContent.back().Run)) run->EndAlternateContent();
+    FAlternateContent.pop_back();
+  }
+}
+
+// ---- Writing a part --------------------------------------------------------------
+
+namespace {
+
+struct TStandardPrefix {
+  std::u16string_view Prefix;
+  std::u16string_view Uri;     // declared when the prefix is undeclared
+  std::u16string_view Strict;  // also accepted for w and r
+};
+
+// The prefixes the classes write, with their namespaces.
+constexpr TStandardPrefix kStandardPrefixes[] = {
+    {u"w", kXPGWordNamespace, kXPGWordNamespaceStrict},
+    {u"r", kRelationships, kRelationshipsStrict},
+    {u"wp", u"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing", u""},
+    {u"a", u"http://schemas.openxmlformats.org/drawingml/2006/main", u""},
+    {u"pic", u"http://schemas.openxmlformats.org/drawingml/2006/picture", u""},
+    {u"v", u"urn:schemas-microsoft-com:vml", u""},
+    {u"o", u"urn:schemas-microsoft-com:office:office", u""},
+    {u"w10", u"urn:schemas-microsoft-com:office:word", u""},
+    {u"mc", kXPGMarkupCompatibility, u""},
+    {u"m", u"http://schemas.openxmlformats.org/officeDocument/2006/math", u""},
+    {u"w14", u"http://schemas.microsoft.com/office/word/2010/wordml", u""},
+    {u"w15", u"http://schemas.microsoft.com/office/word/2012/wordml", u""},
+    {u"wp14", u"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing", u""},
+    {u"wps", u"http://schemas.microsoft.com/office/word/2010/wordprocessingShape", u""},
+    {u"wpg", u"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup", u""},
+    {u"a14", u"http://schemas.microsoft.com/office/drawing/2010/main", u""},
+};
+
+bool IsNameByte(char C) {
+  return C != ' ' && C != '\r' && C != '\n' && C != '\t' && C != '/' && C != '>' && C != '=';
+}
+
+// The prefixes used in a writing of ours: element and attribute names
+// (values are quoted with '"' and hold no '"' or '>'; text holds no '<').
+std::set<std::string> PrefixesIn(const std::string& S) {
+  std::set<std::string> used;
+  // Nearly every name has the prefix of the one before: only a new one
+  // costs a copy and a set insertion.
+  std::string_view last;
+  auto note = [&](size_t AStart, size_t AEnd) {
+    const void* colon = AEnd > AStart ? std::memchr(S.data() + AStart, ':', AEnd - AStart) : nullptr;
+    if (!colon) return;
+    const std::string_view prefix(S.data() + AStart, size_t(static_cast<const char*>(colon) - (S.data() + AStart)));
+    if (prefix == last && !used.empty()) return;
+    last = prefix;
+    used.emplace(prefix);
+  };
+  size_t i = S.find('<');
+  while (i != std::string::npos && i + 1 < S.size()) {
+    const char next = S[i + 1];
+    if (next == '?' || next == '/' || next == '!') {
+      i = S.find('<', i + 1);
+      continue;
+    }
+    size_t p = i + 1;
+    size_t e = p;
+    while (e < S.size() && IsNameByte(S[e])) ++e;
+    note(p, e);
+    p = e;
+    while (p < S.size() && S[p] != '>') {
+      if (S[p] == '"') {
+        const size_t close = S.find('"', p + 1);
+        if (close == std::string::npos) return used;
+        p = close + 1;
+        continue;
+      }
+      if (IsNameByte(S[p])) {
+        e = p;
+        while (e < S.size() && IsNameByte(S[e])) ++e;
+        note(p, e);
+        p = e;
+        continue;
+      }
+      ++p;
+    }
+    i = S.find('<', p);
+  }
+  return used;
+}
+
+std::string Utf8Of(std::u16string_view AText) {
+  std::string r;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    uint32_t c = AText[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      r += char(c);
+    } else if (c < 0x800) {
+      r += char(0xC0 | (c >> 6));
+      r += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      r += char(0xE0 | (c >> 12));
+      r += char(0x80 | ((c >> 6) & 0x3F));
+      r += char(0x80 | (c & 0x3F));
+    } else {
+      r += char(0xF0 | (c >> 18));
+      r += char(0x80 | ((c >> 12) & 0x3F));
+      r += char(0x80 | ((c >> 6) & 0x3F));
+      r += char(0x80 | (c & 0x3F));
+    }
+  }
+  return r;
+}
+
+// An attribute value escaped as the writer escapes it.
+std::string Escaped(std::u16string_view AValue) {
+  std::string r;
+  for (char c : Utf8Of(AValue)) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '"': r += "&quot;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
+// The declarations the document element (the tag [AOpen, AClose) of S)
+// lacks; a declaration of w or r to a URI the classes do not write under is
+// cut out of S.
+std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, const TXPGBindings& ASeen) {
+  // The declarations the document element has.
+  std::vector<std::pair<std::string, std::string>> declared;  // prefix, raw value
+  {
+    size_t p = AOpen;
+    while (true) {
+      const size_t x = S.find("xmlns", p);
+      if (x == std::string::npos || x >= AClose) break;
+      const bool attrStart = x > AOpen && (S[x - 1] == ' ' || S[x - 1] == '\r' || S[x - 1] == '\n' || S[x - 1] == '\t');
+      const size_t eq = S.find('=', x);
+      const size_t q1 = eq == std::string::npos ? eq : S.find('"', eq);
+      const size_t q2 = q1 == std::string::npos ? q1 : S.find('"', q1 + 1);
+      if (q2 == std::string::npos || q2 > AClose) break;
+      if (attrStart) {
+        const std::string name = S.substr(x, eq - x);
+        std::string prefix = name == "xmlns" ? std::string() : name.size() > 6 && name[5] == ':' ? name.substr(6) : "\x01";
+        if (prefix != "\x01") {
+          const std::string value = S.substr(q1 + 1, q2 - q1 - 1);
+          // w and r under another namespace than the classes write: dropped.
+          bool wrong = false;
+          for (const TStandardPrefix& sp : kStandardPrefixes)
+            if ((sp.Prefix == u"w" || sp.Prefix == u"r") && Utf8Of(sp.Prefix) == prefix)
+              wrong = value != Utf8Of(sp.Uri) && value != Utf8Of(sp.Strict);
+          if (wrong) {
+            size_t from = x;
+            while (from > AOpen && S[from - 1] == ' ') --from;
+            S.erase(from, q2 + 1 - from);
+            AClose -= q2 + 1 - from;
+            p = from;
+            continue;
+          }
+          declared.emplace_back(prefix, value);
+        }
+      }
+      p = q2 + 1;
+    }
+  }
+  std::set<std::string> used = PrefixesIn(S);
+  std::string add;
+  for (const std::string& prefix : used) {
+    if (prefix == "xml" || prefix == "xmlns" || prefix.empty()) continue;
+    bool have = false;
+    for (const auto& d : declared) have = have || d.first == prefix;
+    if (have) continue;
+    std::u16string uri;
+    for (const TStandardPrefix& sp : kStandardPrefixes)
+      if (Utf8Of(sp.Prefix) == prefix) uri = std::u16string(sp.Uri);
+    if (uri.empty())
+      for (const auto& [p, u] : ASeen)
+        if (Utf8Of(p) == prefix) {
+          uri = u;
+          break;
+        }
+    // A prefix nobody ever bound (kept content of a part read without the
+    // tokenizer's namespace check) still gets a declaration, so the writing
+    // stays namespace-well-formed.
+    if (uri.empty()) uri = u"urn:undeclared:" + std::u16string(prefix.begin(), prefix.end());
+    add += " xmlns:" + prefix + "=\"" + Escaped(uri) + "\"";
+  }
+  return add;
+}
+
+}  // namespace
+
+void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& ASeen,
+                  const std::function<void(TXpgWriteXML&)>& AWrite) {
+  TMemoryStream buffer;
+  AWriter.SaveToStream(buffer);
+  AWrite(AWriter);
+  std::string s = buffer.AsString();
+  // The document element: the first start tag after the declaration.
+  size_t open = s.find('<');
+  while (open != std::string::npos && open + 1 < s.size() && (s[open + 1] == '?' || s[open + 1] == '!'))
+    open = s.find('<', open + 1);
+  if (open != std::string::npos) {
+    size_t close = open;
+    while (close < s.size() && s[close] != '>') {
+      if (s[close] == '"') {
+        const size_t q = s.find('"', close + 1);
+        if (q == std::string::npos) break;
+        close = q;
+      }
+      ++close;
+    }
+    if (close < s.size()) {
+      const std::string add = MissingDeclarations(s, open, close, ASeen);
+      if (!add.empty()) {
+        size_t at = close;
+        if (at > open && s[at - 1] == '/') --at;
+        while (at > open && s[at - 1] == ' ') --at;
+        s.insert(at, add);
+      }
+    }
+  }
+  AStream.WriteBuffer(s.data(), int64_t(s.size()));
+}
+
+}  // namespace xpgQELDOCX

@@ -1,0 +1,261 @@
+// The DOCX reader's notes, comments, headers and footers, permissions, move
+// ranges, former formatting of format changes, and the encrypted-file error.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DocxReaderTestSupport.h"
+#include "QEL/docx/QELDocxManager.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRevisionData.h"
+
+using docxtest::DocxReaderFixture;
+using docxtest::TPart;
+using docxtest::WordPart;
+
+namespace {
+
+std::string MarkupRun(const std::string& AText)
+{
+  return "<w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r>";
+}
+
+std::string MarkupPara(const std::string& AContent)
+{
+  return "<w:p>" + AContent + "</w:p>";
+}
+
+// The linked marker runs of APara, in order.
+std::vector<TQELCharRunLinked*> MarkupLinked(TQELLogPara* APara)
+{
+  std::vector<TQELCharRunLinked*> out;
+  TQELCharRuns* runs = APara->GetCharRuns();
+  for (int32_t i = 0; i < runs->Count(); ++i)
+    if (auto* l = dynamic_cast<TQELCharRunLinked*>(runs->GetItems(i))) out.push_back(l);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(DocxReaderFixture, NotesAreReadBeforeTheBodyAndSeparatorsAreSkipped)
+{
+  const std::string notes =
+      "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
+      "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/></w:r></w:p>"
+      "</w:footnote>"
+      "<w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" + MarkupRun(" First note") + "</w:p></w:footnote>"
+      "<w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/></w:r>" + MarkupRun(" Second note") + "</w:p></w:footnote>";
+  const std::string endnotes =
+      "<w:endnote w:id=\"0\"><w:p/></w:endnote>"
+      "<w:endnote w:id=\"5\"><w:p><w:r><w:endnoteRef/></w:r>" + MarkupRun(" An endnote") + "</w:p></w:endnote>";
+  LoadBody(MarkupPara(MarkupRun("Text") + "<w:r><w:footnoteReference w:id=\"2\"/></w:r>" +
+                      "<w:r><w:footnoteReference w:id=\"99\"/></w:r>" +
+                      "<w:r><w:endnoteReference w:id=\"5\"/></w:r>"),
+           {TPart{"word/footnotes.xml", WordPart("footnotes", notes), "footnotes", ""},
+            TPart{"word/endnotes.xml", WordPart("endnotes", endnotes), "endnotes", ""}});
+
+  TQELFootnotesList* fn = Doc->GetFootnotesList();
+  ASSERT_EQ(fn->Count(), 2);
+  EXPECT_EQ(fn->GetItems(0)->FFileId, 1);
+  EXPECT_EQ(fn->GetItems(1)->FFileId, 2);
+  ASSERT_NE(fn->GetItems(1)->FFNotePara, nullptr);
+  EXPECT_NE(fn->GetItems(1)->FFNotePara->GetPlainText().find(u"Second note"), std::u16string::npos);
+  ASSERT_EQ(Doc->GetEndnotesList()->Count(), 1);
+  EXPECT_EQ(Doc->GetEndnotesList()->GetItems(0)->FFileId, 5);
+
+  // The body: the text, a reference to note 2, nothing for the unknown id,
+  // an endnote reference.
+  TQELCharRuns* runs = Para(0)->GetCharRuns();
+  std::vector<TQELCharRunFootnote*> refs;
+  for (int32_t i = 0; i < runs->Count(); ++i)
+    if (auto* r = dynamic_cast<TQELCharRunFootnote*>(runs->GetItems(i))) refs.push_back(r);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[0]->Type_(), acrtFootnoteRef);
+  EXPECT_EQ(refs[0]->FFootnote, fn->GetItems(1));
+  EXPECT_FALSE(refs[0]->FIsEndnote);
+  EXPECT_TRUE(refs[1]->FIsEndnote);
+  EXPECT_EQ(refs[1]->FFootnote, Doc->GetEndnotesList()->GetItems(0));
+}
+
+TEST_F(DocxReaderFixture, CommentsKeepAuthorInitialsDateAndText)
+{
+  const std::string comments =
+      "<w:comment w:id=\"3\" w:author=\"Ada Lovelace\" w:initials=\"AL\" w:date=\"2020-05-06T07:08:09Z\">" +
+      MarkupPara(MarkupRun("Check this")) + MarkupPara(MarkupRun("second line")) +
+      "</w:comment>"
+      "<w:comment w:id=\"4\" w:author=\"Nobody\"><w:p/></w:comment>";
+  LoadBody(MarkupPara(MarkupRun("Before ") + "<w:commentRangeStart w:id=\"3\"/>" + MarkupRun("commented") +
+                      "<w:commentRangeEnd w:id=\"3\"/>" + MarkupRun(" after") +
+                      "<w:commentRangeEnd w:id=\"77\"/>"),
+           {TPart{"word/comments.xml", WordPart("comments", comments), "comments", ""}});
+
+  TQELComments* list = Doc->GetComments();
+  // Comment 4 never starts: it is not created.
+  ASSERT_EQ(list->Count(), 1);
+  TQELComment* c = list->GetItems(0);
+  EXPECT_EQ(c->FAuthor, u"Ada Lovelace");
+  EXPECT_EQ(c->FInitials, u"AL");
+  // 2020-05-06 is day 43957 after 1899-12-30.
+  EXPECT_NEAR(c->FDateTime, 43957.0 + (7 * 3600 + 8 * 60 + 9) / 86400.0, 1e-6);
+  ASSERT_TRUE(c->FText);
+  ASSERT_EQ(c->FText->Count(), 2);
+  EXPECT_EQ(c->FText->GetStrings(0), u"Check this");
+  EXPECT_EQ(c->FText->GetStrings(1), u"second line");
+  EXPECT_EQ(c->GetPlainText(), u"commented");
+  EXPECT_EQ(Para(0)->GetText(), u"Before commented after");
+}
+
+TEST_F(DocxReaderFixture, HeadersAndFootersFollowTheirTypeAndASharedPartIsReadOnce)
+{
+  const std::string sect2 = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+                            "<w:headerReference w:type=\"first\" r:id=\"rIdH2\"/>"
+                            "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>"
+                            "<w:footerReference w:type=\"even\" r:id=\"rIdMissing\"/></w:sectPr>";
+  const std::string sect1 = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/></w:sectPr>";
+  const std::string body = "<w:p><w:pPr>" + sect1 + "</w:pPr>" + MarkupRun("One") + "</w:p>" +
+                           MarkupPara(MarkupRun("Two")) + sect2;
+  LoadBody(body, {TPart{"word/header1.xml", WordPart("hdr", MarkupPara(MarkupRun("Head default"))), "header", "rIdH1"},
+                  TPart{"word/header2.xml", WordPart("hdr", MarkupPara(MarkupRun("Head first"))), "header", "rIdH2"},
+                  TPart{"word/footer1.xml", WordPart("ftr", "<w:p/>"), "footer", "rIdF1"}});
+  TQELHeadersFooters* headers = Doc->GetHeaders();
+  ASSERT_NE(headers->GetDefault(), nullptr);
+  ASSERT_NE(headers->GetFirst(), nullptr);
+  EXPECT_EQ(headers->GetDefault()->GetLogParas()->Count(), 1);
+  EXPECT_NE(headers->GetDefault()->GetPlainText().find(u"Head default"), std::u16string::npos);
+  EXPECT_NE(headers->GetFirst()->GetPlainText().find(u"Head first"), std::u16string::npos);
+  EXPECT_EQ(headers->GetEven(), nullptr);
+  // A footer part without text adds nothing; an unknown id reads nothing.
+  EXPECT_EQ(Doc->GetFooters()->GetDefault(), nullptr);
+  EXPECT_EQ(Doc->GetFooters()->GetEven(), nullptr);
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"One", u"Two"}));
+}
+
+TEST_F(DocxReaderFixture, PermissionRangesClearTheProtectionMark)
+{
+  const std::string cellRow = "<w:tr><w:tc><w:p>" + MarkupRun("locked") + "</w:p></w:tc>"
+                              "<w:tc><w:p><w:permStart w:id=\"9\" w:edGrp=\"everyone\" w:colFirst=\"1\" "
+                              "w:colLast=\"2\"/>" + MarkupRun("free") + "</w:p></w:tc>"
+                              "<w:tc><w:p/></w:tc></w:tr>";
+  LoadBody(MarkupPara(MarkupRun("ro ") + "<w:permStart w:id=\"1\" w:ed=\"someone@example.com\" w:edGrp=\"editors\"/>" +
+                      MarkupRun("editable") + "<w:permEnd w:id=\"1\"/>" + MarkupRun(" ro") +
+                      "<w:permEnd w:id=\"55\"/>") +
+           "<w:tbl>" + cellRow + "<w:permEnd w:id=\"9\"/></w:tbl>" + MarkupPara(""));
+
+  TQELPermissions* perms = Doc->GetPermissions();
+  ASSERT_EQ(perms->Count(), 1);
+  TQELPermission* p = perms->GetItems(0);
+  EXPECT_EQ(p->FId, u"1");
+  EXPECT_EQ(p->FEditBy, u"someone@example.com");
+  EXPECT_EQ(p->FEditGroup, apegEditors);
+  EXPECT_EQ(p->GetPlainText(), u"editable");
+  std::vector<TQELCharRunLinked*> marks = MarkupLinked(Para(0));
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_TRUE(marks[0]->GetReadOnly());
+  EXPECT_TRUE(marks[1]->GetReadOnly());
+  EXPECT_FALSE(marks[0]->Next()->GetReadOnly());
+  EXPECT_TRUE(Para(0)->GetCharRuns()->First()->GetReadOnly());
+
+  TQELTable* t = Table(1);
+  ASSERT_NE(t, nullptr);
+  TQELTableRow* row = t->GetRows(0);
+  EXPECT_TRUE(row->FPermission);
+  auto firstRun = [row](int32_t ACell) {
+    return static_cast<TQELLogPara*>(row->GetCells(ACell)->GetParas()->GetItems(0))->GetCharRuns()->First();
+  };
+  EXPECT_TRUE(firstRun(0)->GetReadOnly());
+  EXPECT_FALSE(firstRun(1)->GetReadOnly());
+  EXPECT_FALSE(firstRun(2)->GetReadOnly());
+  // An empty editable cell shows two blanks.
+  EXPECT_EQ(firstRun(2)->GetText(), u"  ");
+}
+
+TEST_F(DocxReaderFixture, MoveRangesCarryTheirRevisionOnBothMarkers)
+{
+  LoadBody(MarkupPara("<w:moveFromRangeStart w:id=\"7\" w:author=\"Ann\" w:name=\"move1\" "
+                      "w:date=\"2021-01-01T00:00:00Z\"/>"
+                      "<w:moveFrom w:id=\"8\" w:author=\"Ann\">" + MarkupRun("moved") + "</w:moveFrom>"
+                      "<w:moveFromRangeEnd w:id=\"7\"/>") +
+           MarkupPara("<w:moveToRangeStart w:id=\"9\" w:author=\"Ann\" w:name=\"move1\"/>"
+                      "<w:moveTo w:id=\"10\" w:author=\"Ann\">" + MarkupRun("moved") + "</w:moveTo>"
+                      "<w:moveToRangeEnd w:id=\"9\"/><w:moveToRangeEnd w:id=\"1234\"/>"));
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TQELRevisionType type = i == 0 ? artMoveFrom : artMoveTo;
+    std::vector<TQELCharRunLinked*> marks = MarkupLinked(Para(i));
+    ASSERT_EQ(marks.size(), 2u);
+    for (TQELCharRunLinked* m : marks) {
+      ASSERT_NE(m->GetRevision(), nullptr);
+      EXPECT_EQ(m->GetRevision()->FRevType, type);
+      EXPECT_EQ(m->GetRevision()->FAuthor, u"Ann");
+    }
+    // The name stays with the start; the end carries a copy of the rest.
+    EXPECT_EQ(marks[0]->GetRevision()->FName, u"move1");
+    EXPECT_EQ(marks[0]->GetLinkedNext(), marks[1]);
+    EXPECT_EQ(Para(i)->GetText(), u"moved");
+  }
+}
+
+TEST_F(DocxReaderFixture, FormatChangesKeepTheFormerFormatting)
+{
+  LoadBody("<w:p><w:pPr><w:jc w:val=\"center\"/><w:pPrChange w:id=\"1\" w:author=\"Bo\"><w:pPr><w:jc "
+           "w:val=\"right\"/></w:pPr></w:pPrChange></w:pPr>"
+           "<w:r><w:rPr><w:b/><w:rPrChange w:id=\"2\" w:author=\"Bo\"><w:rPr><w:i/></w:rPr></w:rPrChange></w:rPr>"
+           "<w:t>x</w:t></w:r></w:p>");
+  TQELPAPX* papx = Para(0)->GetPAPX();
+  ASSERT_NE(papx, nullptr);
+  auto* pold = dynamic_cast<TQELRevisionDataPAPX*>(papx->GetRevision());
+  ASSERT_NE(pold, nullptr);
+  EXPECT_EQ(pold->FAuthor, u"Bo");
+  ASSERT_NE(pold->FPAPX, nullptr);
+  EXPECT_GT(pold->FPAPX->Count(), 0);
+  TQELCHPX* chpx = Para(0)->GetCharRuns()->First()->GetCHPX();
+  ASSERT_NE(chpx, nullptr);
+  auto* cold = dynamic_cast<TQELRevisionDataCHPX*>(chpx->GetRevision());
+  ASSERT_NE(cold, nullptr);
+  ASSERT_NE(cold->FCHPX, nullptr);
+  EXPECT_GT(cold->FCHPX->Count(), 0);
+}
+
+TEST_F(DocxReaderFixture, AnEncryptedFileSaysSoAndLeavesTheDocument)
+{
+  // The start of an OLE compound file, as an encrypted package begins.
+  std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+  ole.append(504, '\0');
+  LoadBody(MarkupPara(MarkupRun("kept")));
+  try {
+    Load(ole);
+    FAIL() << "no error";
+  } catch (const EDocxEncryptedError& e) {
+    const std::u16string msg = e.Message();
+    EXPECT_NE(msg.find(u"encrypted"), std::u16string::npos);
+    EXPECT_NE(msg.find(u"password"), std::u16string::npos);
+  }
+  EXPECT_EQ(Texts(), std::vector<std::u16string>{u"kept"});
+}
+
+TEST_F(DocxReaderFixture, RangesLeftOpenInAHeaderDoNotReachTheBody)
+{
+  // Header 1 opens a field and a bookmark it never closes; a later section
+  // refills the same header with another part, and the body then ends a
+  // field and a bookmark of the same id: nothing of the header is touched.
+  const std::string open = MarkupPara("<w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"
+                                      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                                      "<w:r><w:instrText> PAGE </w:instrText></w:r>" + MarkupRun("h1"));
+  auto sect = [](const std::string& AId) {
+    return "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"" + AId + "\"/></w:sectPr>";
+  };
+  LoadBody("<w:p><w:pPr>" + sect("rIdH1") + "</w:pPr>" + MarkupRun("one") + "</w:p>" +
+               "<w:p><w:pPr>" + sect("rIdH2") + "</w:pPr>" + MarkupRun("two") + "</w:p>" +
+               MarkupPara(MarkupRun("three") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+                          "<w:bookmarkEnd w:id=\"1\"/>") + sect("rIdH1"),
+           {TPart{"word/header1.xml", WordPart("hdr", open), "header", "rIdH1"},
+            TPart{"word/header2.xml", WordPart("hdr", MarkupPara(MarkupRun("h2"))), "header", "rIdH2"}});
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"one", u"two", u"three"}));
+  ASSERT_NE(Doc->GetHeaders()->GetDefault(), nullptr);
+  // The final section is read before the body, so the body's sections
+  // come last: header 1, then header 2.
+  EXPECT_NE(Doc->GetHeaders()->GetDefault()->GetPlainText().find(u"h2"), std::u16string::npos);
+}

@@ -1,0 +1,331 @@
+// The RTF writer: escaping, the document frame, paragraph and run words,
+// tables (nested ones too), fields and bookmarks, and writer -> reader
+// round trips.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Streams.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteRTF.h"
+
+namespace {
+
+// One editor to build content in and write as RTF.
+class WriteRtf : public ::testing::Test {
+ protected:
+  WriteRtf() : Doc(aldtMain, &Errors, nullptr) {}
+
+  std::string Rtf(TQELLogSelection* ASelection = nullptr)
+  {
+    TMemoryStream out;
+    TQELWriteRTF(&Doc).SaveToStream(out, ASelection);
+    return out.AsString();
+  }
+  // A character set over the document's master record (owned by the fixture).
+  TQELCHPX* NewCHPX()
+  {
+    WrtfSets.push_back(std::make_unique<TQELCHPX>(Doc.GetMasterCHP()));
+    return WrtfSets.back().get();
+  }
+  TQELLogParas* Body() { return Doc.GetLogParas(); }
+
+  TQELErrorManager Errors;
+  TQELLogDocEditor Doc;
+  std::vector<std::unique_ptr<TQELCHPX>> WrtfSets;
+};
+
+// Counts the non-overlapping occurrences of ANeedle in AHay.
+int32_t WrtfCount(const std::string& AHay, const std::string& ANeedle)
+{
+  int32_t n = 0;
+  for (size_t p = AHay.find(ANeedle); p != std::string::npos; p = AHay.find(ANeedle, p + ANeedle.size())) ++n;
+  return n;
+}
+
+// Braces not escaped by a backslash balance and never go below zero.
+bool WrtfBalanced(const std::string& ARtf)
+{
+  int32_t depth = 0;
+  for (size_t i = 0; i < ARtf.size(); ++i) {
+    if (ARtf[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (ARtf[i] == '{') ++depth;
+    if (ARtf[i] == '}' && --depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+// ---- Escaping ---------------------------------------------------------------------------
+
+TEST(WriteRtfEscaping, TextBecomesSevenBitRtf)
+{
+  struct Row {
+    std::u16string In;
+    std::string Out;
+  } rows[] = {
+      {u"plain", "plain"},
+      {u"a\\b{c}d", "a\\\\b\\{c\\}d"},
+      {u"\u00E9", "\\u233 \\'00"},
+      {u"\uF0B7", "\\u-3913 \\'00"},
+      {u"\u03B1\u0416", "\\u945 \\'00\\u1046 \\'00"},
+      {u"\U0001F600", "\\u-10179 \\'00\\u-8704 \\'00"},  // a surrogate pair: two code units
+      {u"", ""},
+  };
+  for (const Row& r : rows) EXPECT_EQ(TQELWriteRTF::EscapeUC(r.In), r.Out);
+  EXPECT_EQ(TQELWriteRTF::QuoteFieldArg(u"http://x/?a=\"b\"&c=\\"), "\"http://x/?a=\\\\\"b\\\\\"&c=\\\\\\\\\"");
+  EXPECT_EQ(EMU(1.0), 12700);
+}
+
+// ---- Frame ------------------------------------------------------------------------------
+
+TEST_F(WriteRtf, EmptyDocumentWritesTheFrameOnly)
+{
+  Doc.SetPlainText(u"");
+  const std::string rtf = Rtf();
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\fbidis\\ansi\\ansicpg0\\uc1\\deff0\\fet2\\paperw", 0), 0u) << rtf;
+  EXPECT_NE(rtf.find("{\\*\\ftnsep\\pard\\plain\\chftnsep }{\\*\\ftnsepc\\pard\\plain\\chftnsepc}{\\fonttbl{\\f0\\fnil\\fcharset0 "),
+            std::string::npos);
+  EXPECT_EQ(rtf.find("\\colortbl"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\generator Verso_2.00.49}"), std::string::npos);
+  EXPECT_EQ(rtf.find('\n'), std::string::npos);
+  EXPECT_EQ(rtf.find('\r'), std::string::npos);
+  EXPECT_EQ(rtf.back(), '}');
+  EXPECT_TRUE(WrtfBalanced(rtf));
+}
+
+TEST_F(WriteRtf, BlackTextHasNoColourTableAndAutomaticColour)
+{
+  TQELCHPX* bold = NewCHPX();
+  bold->SetBold(true);
+  Doc.AppendPara()->AppendPlainText(bold, u"dark");
+  std::string rtf = Rtf();
+  EXPECT_EQ(rtf.find("\\colortbl"), std::string::npos);
+  EXPECT_NE(rtf.find("\\cf0"), std::string::npos);
+
+  TQELCHPX* red = NewCHPX();
+  red->SetColor(0xFF0000);
+  Doc.AppendPara()->AppendPlainText(red, u"red");
+  rtf = Rtf();
+  EXPECT_NE(rtf.find("{\\colortbl;\\red255\\green0\\blue0;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\cf1"), std::string::npos);
+}
+
+TEST_F(WriteRtf, FontAndStyleNamesAreEscaped)
+{
+  TQELCHPX* f = NewCHPX();
+  f->SetFontName(u"F{o}n;t\u00E9");
+  Doc.AppendPara()->AppendPlainText(f, u"x");
+  Doc.GetStyles()->AddChar(u"Emph}asis");
+  const std::string rtf = Rtf();
+  EXPECT_NE(rtf.find("\\fnil\\fcharset0 F\\{o\\}n\\'3bt\\u233 \\'00;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("Emph\\}asis;}"), std::string::npos) << rtf;
+  EXPECT_TRUE(WrtfBalanced(rtf));
+}
+
+// ---- Paragraph and run words ------------------------------------------------------------
+
+TEST_F(WriteRtf, ParagraphAndRunWords)
+{
+  TQELCHPX* size = NewCHPX();
+  size->SetSize(10.5);
+  size->SetItalic(true);
+  size->SetUnderline(zocuDouble);
+  TQELLogPara* p = Doc.AppendPara();
+  p->AppendPlainText(size, u"x");
+  p->AddPAPX()->SetIndentLeft(36);
+  p->GetPAPX()->SetAlignment(zoptaCenter);
+  p->AddTabStops()->Add(72, atsaRight, atslDot);
+  const std::string rtf = Rtf();
+  for (const char* word : {"\\fs21", "\\li720", "\\qc", "\\i", "\\uldb", "\\tqr\\tldot\\tx1440", "\\plain"})
+    EXPECT_NE(rtf.find(word), std::string::npos) << word << "\n" << rtf;
+}
+
+TEST_F(WriteRtf, ParagraphsAreSeparatedAndTheLastOneHasNoMark)
+{
+  Doc.SetPlainText(u"");
+  Body()->GetParas(0)->AppendPlainText(u"one");
+  Doc.AppendPara(u"two");
+  const std::string rtf = Rtf();
+  // Two paragraphs and the two separator groups start with \pard; one \par.
+  EXPECT_EQ(WrtfCount(rtf, "\\pard"), 4) << rtf;
+  EXPECT_EQ(WrtfCount(rtf, "\\par"), 5);
+  EXPECT_EQ(rtf.substr(rtf.size() - 5), " two}");
+}
+
+TEST_F(WriteRtf, ListLevelsAndListText)
+{
+  TQELNumbering* lev = Doc.GetNumberings()->AddNewNumbering(anstLowerLetter);
+  lev->FNumList->GetItems(1)->FStyle = anstUpperRoman;
+  TQELLogPara* p = Doc.AppendPara(u"item");
+  p->AddPAPX()->SetNumbering(lev);
+  p->FNumbText = u"1.";
+  const std::string rtf = Rtf();
+  EXPECT_NE(rtf.find("\\levelnfc4"), std::string::npos);
+  EXPECT_NE(rtf.find("\\levelnfc1"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\listtext\\pard\\plain 1.\\tab}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\listoverride\\listid1000\\listoverridecount0\\ls1}"), std::string::npos);
+  EXPECT_TRUE(WrtfBalanced(rtf));
+}
+
+// ---- Tables -----------------------------------------------------------------------------
+
+TEST_F(WriteRtf, TableRowsDefineRunningCellEdges)
+{
+  TQELTable* t = Body()->AddTable(3, 2);
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 3; ++c) t->GetCells(c, r)->SetWidth(100);
+  t->GetCells(0, 0)->GetParas()->GetParas(0)->SetPlainText(u"a");
+  const std::string rtf = Rtf();
+  EXPECT_EQ(WrtfCount(rtf, "\\cellx2000"), 2) << rtf;
+  EXPECT_EQ(WrtfCount(rtf, "\\cellx4000"), 2);
+  EXPECT_EQ(WrtfCount(rtf, "\\cellx6000"), 2);
+  EXPECT_EQ(WrtfCount(rtf, "\\row"), 2);
+  EXPECT_EQ(WrtfCount(rtf, "\\cell "), 0);
+  EXPECT_NE(rtf.find("\\pard\\intbl"), std::string::npos);
+  EXPECT_TRUE(WrtfBalanced(rtf));
+}
+
+TEST_F(WriteRtf, NestedTableUsesTheNestingSyntax)
+{
+  TQELTable* outer = Body()->AddTable(2, 1);
+  outer->GetCells(0, 0)->GetParas()->GetParas(0)->SetPlainText(u"out");
+  TQELTable* inner = outer->GetCells(1, 0)->GetParas()->AddTable(2, 2);
+  inner->GetCells(1, 1)->GetParas()->GetParas(0)->SetPlainText(u"in");
+  const std::string rtf = Rtf();
+  EXPECT_NE(rtf.find("\\intbl\\itap2"), std::string::npos) << rtf;
+  EXPECT_EQ(WrtfCount(rtf, "\\nestcell"), 4);
+  EXPECT_EQ(WrtfCount(rtf, "{\\*\\nesttableprops"), 2);
+  EXPECT_EQ(WrtfCount(rtf, "\\nestrow}"), 2);
+  EXPECT_EQ(WrtfCount(rtf, "\\row}"), 1);
+  EXPECT_TRUE(WrtfBalanced(rtf));
+}
+
+// ---- Fields and bookmarks -----------------------------------------------------------------
+
+TEST_F(WriteRtf, AdjacentHyperlinksOfDifferentTargetsGetAFieldEach)
+{
+  TQELLogPara* p = Doc.AppendPara();
+  AppendHyperlink(p, u"http://a.example/?q=\"x\"", u"first");
+  AppendHyperlink(p, u"http://b.example/", u"second");
+  const std::string rtf = Rtf();
+  EXPECT_EQ(WrtfCount(rtf, "{\\field{\\*\\fldinst HYPERLINK "), 2) << rtf;
+  EXPECT_NE(rtf.find("HYPERLINK \"http://a.example/?q=\\\\\"x\\\\\"\"}"), std::string::npos) << rtf;
+  EXPECT_TRUE(WrtfBalanced(rtf));
+}
+
+TEST_F(WriteRtf, BookmarkMarksAreWrittenWithEscapedNames)
+{
+  Doc.AppendPara(u"before ");
+  Doc.AppendBookmark(u"Mark\u00E9", u"inside");
+  const std::string rtf = Rtf();
+  EXPECT_NE(rtf.find("{\\*\\bkmkstart Mark\\u233 \\'00}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\*\\bkmkend Mark\\u233 \\'00}"), std::string::npos);
+}
+
+// ---- Writer -> reader ---------------------------------------------------------------------
+
+class WriteReadRtf : public WriteRtf {
+ protected:
+  WriteReadRtf() : Back(aldtMain, &BackErrors, nullptr) {}
+  void RoundTrip()
+  {
+    Written = Rtf();
+    TReadOnlyMemoryStream in(Written.data(), int64_t(Written.size()));
+    TQELReadRTF(&Back).LoadFromStream(in, false);
+  }
+  std::string Written;
+  TQELErrorManager BackErrors;
+  TQELLogDocEditor Back;
+};
+
+TEST_F(WriteReadRtf, TextAndFormattingComeBack)
+{
+  Doc.SetPlainText(u"");
+  TQELCHPX* fmt = NewCHPX();
+  fmt->SetBold(true);
+  fmt->SetSize(14);
+  fmt->SetColor(0x0000FF);
+  TQELLogPara* p = Body()->GetParas(0);
+  p->AppendPlainText(u"Greek \u03B1\u03B2 Cyrillic \u0416 CJK \u4E2D\u6587 \\ { } ");
+  p->AppendPlainText(fmt, u"bold");
+  p->AppendTab(1);
+  p->AppendPlainText(u"after");
+  Doc.AppendPara(u"second");
+  RoundTrip();
+  EXPECT_EQ(Back.GetFileText(), Doc.GetFileText()) << Written;
+  TQELLogPara* q = Back.GetLogParas()->GetParas(0);
+  TQELCharRun* boldRun = nullptr;
+  for (int32_t i = 0; i < q->Count(); ++i)
+    if (q->GetItems(i)->GetText() == u"bold") boldRun = q->GetItems(i);
+  ASSERT_NE(boldRun, nullptr);
+  ASSERT_NE(boldRun->GetCHPX(), nullptr);
+  EXPECT_TRUE(boldRun->GetCHPX()->GetBold());
+  EXPECT_EQ(boldRun->GetCHPX()->GetSize(), 14.0);
+  EXPECT_EQ(boldRun->GetCHPX()->GetColor(), 0x0000FFu);
+}
+
+TEST_F(WriteReadRtf, TablesNestedTablesAndCellsComeBack)
+{
+  Doc.SetPlainText(u"");
+  TQELTable* outer = Body()->AddTable(2, 2);
+  outer->GetCells(0, 0)->GetParas()->GetParas(0)->SetPlainText(u"a");
+  outer->GetCells(1, 1)->GetParas()->GetParas(0)->SetPlainText(u"d");
+  TQELTable* inner = outer->GetCells(1, 0)->GetParas()->AddTable(2, 1);
+  inner->GetCells(0, 0)->GetParas()->GetParas(0)->SetPlainText(u"x");
+  inner->GetCells(1, 0)->GetParas()->GetParas(0)->SetPlainText(u"y");
+  RoundTrip();
+  TQELLogParas* body = Back.GetLogParas();
+  TQELTable* t = nullptr;
+  for (int32_t i = 0; i < body->Count() && !t; ++i)
+    if (body->GetItems(i)->Type_() == alptTable) t = body->GetTables(i);
+  ASSERT_NE(t, nullptr) << Written;
+  ASSERT_EQ(t->Count(), 2);
+  ASSERT_EQ(t->GetRows(0)->Count(), 2);
+  EXPECT_EQ(t->GetCells(0, 0)->GetParas()->GetPlainText(), u"a");
+  EXPECT_EQ(t->GetCells(1, 1)->GetParas()->GetPlainText(), u"d");
+  TQELLogParas* c = t->GetCells(1, 0)->GetParas();
+  TQELTable* in = nullptr;
+  for (int32_t i = 0; i < c->Count() && !in; ++i)
+    if (c->GetItems(i)->Type_() == alptTable) in = c->GetTables(i);
+  ASSERT_NE(in, nullptr) << Written;
+  ASSERT_EQ(in->Count(), 1);
+  ASSERT_EQ(in->GetRows(0)->Count(), 2);
+  EXPECT_EQ(in->GetCells(1, 0)->GetParas()->GetPlainText(), u"y");
+}
+
+TEST_F(WriteReadRtf, HyperlinksComeBack)
+{
+  Doc.SetPlainText(u"");
+  TQELLogPara* p = Body()->GetParas(0);
+  AppendHyperlink(p, u"http://a.example/?q=\"x\"", u"first");
+  AppendHyperlink(p, u"http://b.example/", u"second");
+  RoundTrip();
+  std::vector<std::u16string> targets;
+  TQELLogPara* q = Back.GetLogParas()->GetParas(0);
+  TQELHyperlink* last = nullptr;
+  for (int32_t i = 0; i < q->Count(); ++i) {
+    if (q->GetItems(i)->Type_() != acrtHyperlink) continue;
+    TQELHyperlink* h = static_cast<TQELCharRunHyperlink*>(q->GetItems(i))->GetHyperlink();
+    if (h != last) targets.push_back(h->FAddress);
+    last = h;
+  }
+  EXPECT_EQ(targets, (std::vector<std::u16string>{u"http://a.example/?q=\"x\"", u"http://b.example/"})) << Written;
+}
+
+}  // namespace

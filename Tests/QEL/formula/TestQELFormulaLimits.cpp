@@ -1,0 +1,66 @@
+// The formula nesting limit: text nested deeper than FormulaNesting is
+// refused with 4006 and counts one hit; at the limit's hard ceiling the
+// tokenizer's descent, the encoder and the evaluator still run.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LimitTestSupport.h"
+#include "Platform/QELLimits.h"
+#include "Platform/Strings.h"
+#include "QEL/formula/QELEncodeFmla.h"
+#include "QEL/formula/QELEvaluateFmla.h"
+#include "QEL/formula/QELTabulon.h"
+#include "QEL/foundation/QELErrors.h"
+
+namespace {
+
+// The text of ADepth nested AOpen around "1".
+std::u16string LimNested(const std::u16string& AOpen, int ADepth)
+{
+  std::u16string text;
+  for (int i = 0; i < ADepth; ++i) text += AOpen;
+  text += u"1";
+  const bool closes = AOpen.find(u'(') != std::u16string::npos;
+  for (int i = 0; i < ADepth; ++i)
+    if (closes) text += u")";
+  return text;
+}
+
+}  // namespace
+
+TEST(FormulaLimits, NestingBeyondTheLimitIsRefused)
+{
+  qeltest::TLimitGuard guard(TQELLimit::FormulaNesting, 8);
+  for (const char16_t* open : {u"(", u"-", u"SUM(", u"F("}) {
+    TXLSErrorManager errors;
+    TXc12Manager manager(&errors);
+    PXLSPtgs code;
+    int32_t size = 0;
+    EXPECT_TRUE(XLSEncodeFormula(&manager, LimNested(open, 8), code, size, true)) << U8(open);
+    QELLimitSettings().ResetHits();
+    EXPECT_FALSE(XLSEncodeFormula(&manager, LimNested(open, 9), code, size, true)) << U8(open);
+    ASSERT_EQ(errors.GetErrorCount(), 1) << U8(open);
+    EXPECT_EQ(errors.GetText().GetTag(0), 4006);
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaNesting)) << U8(open);
+  }
+}
+
+TEST(FormulaLimits, CeilingStaysWithinTheStack)
+{
+  qeltest::TLimitGuard guard(TQELLimit::FormulaNesting, QELLimitInfo(TQELLimit::FormulaNesting).Maximum);
+  const int depth = int(QELLimit(TQELLimit::FormulaNesting));
+  TXLSErrorManager errors;
+  TXc12Manager manager(&errors);
+  TXLSFormulaEvaluator evaluator(&manager);
+  for (const char16_t* open : {u"(", u"-", u"ABS(", u"(-"}) {
+    PXLSPtgs code;
+    int32_t size = 0;
+    const std::u16string text = LimNested(open, open == std::u16string_view(u"(-") ? depth / 2 : depth);
+    ASSERT_TRUE(XLSEncodeFormula(&manager, text, code, size, true)) << U8(open);
+    const TXLSFormulaValue v = evaluator.Evaluate(0, 0, 0, code.get(), size);
+    // ABS has no routine yet: #N/A all the way out.
+    EXPECT_TRUE(v.ValType == xfvtFloat || (v.ValType == xfvtError && v.vErr == errNA)) << U8(open);
+  }
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaNesting, 0));
+}
