@@ -15,10 +15,10 @@
 #include "QEL/foundation/QELGraphicTypes.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELRootData.h"
+#include "QEL/windows/QELGDI_Win.h"
 
 namespace {
 
-constexpr double kPdfPi = 3.14159265358979323846;
 // The largest font size used for metrics and widths; the engine refuses
 // sizes above 2000 points outright.
 constexpr double kMaxFontSize = 512.0;
@@ -369,209 +369,15 @@ void TQELGDIPDF::DrawShape(double AX, double AY, double AXScale, double AYScale,
   };
 
   // The path is built in layout coordinates with the platform's path
-  // object, command by command as the screen device's GDI+ class builds
-  // it, and written flipped by AddPath.
+  // object by the walker the screen device's GDI+ class uses, and written
+  // flipped by AddPath.
   TQELLinuxPath path;
-  bool fill = !AOutline, stroke = true;
-  TQELLinuxPointF cur{AX, AY};
-  TQELLinuxPointF figureStart = cur;
-  auto paint = [&] {
-    if (!path.IsEmpty()) {
-      FCanvas->NewPath();
-      AddPath(path);
-      PaintPath(fill, stroke, true);
-    }
-    path.Reset();
-  };
-  auto joinFromCurrent = [&] {
-    TQELLinuxPointF last;
-    if (!path.GetLastPoint(last)) {
-      path.StartFigure();
-      path.AddLine(cur.X, cur.Y, cur.X, cur.Y);
-      figureStart = cur;
-    }
-  };
-  // An elliptic arc from the radial through P3 to that through P4 in the
-  // box P1..P2 (clockwise on the layout page when ACW).
-  auto arc = [&](TQELLinuxPointF P1, TQELLinuxPointF P2, TQELLinuxPointF P3, TQELLinuxPointF P4, bool ACW) {
-    const double cx = (P1.X + P2.X) / 2, cy = (P1.Y + P2.Y) / 2;
-    const double a1 = std::atan2(cy - P3.Y, P3.X - cx) * 180 / kPdfPi;
-    const double a2 = std::atan2(cy - P4.Y, P4.X - cx) * 180 / kPdfPi;
-    const double d = a2 - a1;
-    const double sweep = ACW ? (d < 0 ? -d : 360 - d) : (d < 0 ? -(d + 360) : -d);
-    path.AddArc(P1.X, P1.Y, std::abs(P2.X - P1.X), std::abs(P2.Y - P1.Y), 360 - a1, sweep);
-    TQELLinuxPointF end = P4;
-    path.GetLastPoint(end);
-    return end;
-  };
-  // A quarter ellipse from cur to P leaving cur horizontally (AXFirst) or
-  // vertically.
-  auto quadrant = [&](TQELLinuxPointF P, bool AXFirst) {
-    const double rx = std::abs(P.X - cur.X), ry = std::abs(P.Y - cur.Y);
-    if (rx == 0 || ry == 0) {
-      path.AddLine(cur.X, cur.Y, P.X, P.Y);
-      return;
-    }
-    if (AXFirst) {
-      const double start = cur.Y > P.Y ? 90 : -90;
-      const double sweep = start < 0 ? (P.X > cur.X ? 90 : -90) : (P.X > cur.X ? -90 : 90);
-      path.AddArc(cur.X - rx, P.Y - ry, 2 * rx, 2 * ry, start, sweep);
-    } else {
-      const double start = cur.X < P.X ? 180 : 0;
-      const double sweep = start > 0 ? (P.Y < cur.Y ? 90 : -90) : (P.Y > cur.Y ? 90 : -90);
-      path.AddArc(P.X - rx, cur.Y - ry, 2 * rx, 2 * ry, start, sweep);
-    }
-  };
-
-  const int32_t itemCount = type->FPath->Count();
-  bool stop = false;
-  for (int32_t k = 0; k < itemCount && !stop; ++k) {
-    const TQELGrShapePathItem* item = type->FPath->GetItems(k);
-    if (!item) continue;
-    const TQELGrShapePathCoords* coords = item->FCoords.get();
-    const int32_t n = coords ? coords->Count() : 0;
-    auto at = [coords](int32_t i) { return coords->GetItems(i); };
-    switch (item->FCommand) {
-      case agspcMoveTo:
-        for (int32_t i = 0; i < n; ++i) {
-          cur = point(at(i));
-          path.StartFigure();
-          figureStart = cur;
-        }
-        break;
-      case agspcLineTo:
-        for (int32_t i = 0; i < n; ++i) {
-          const TQELLinuxPointF p = point(at(i));
-          joinFromCurrent();
-          path.AddLine(cur.X, cur.Y, p.X, p.Y);
-          cur = p;
-        }
-        break;
-      case agspcCurveTo:
-        for (int32_t i = 0; i + 2 < n; i += 3) {
-          const TQELLinuxPointF p1 = point(at(i)), p2 = point(at(i + 1)), p3 = point(at(i + 2));
-          joinFromCurrent();
-          path.AddBezier(cur.X, cur.Y, p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y);
-          cur = p3;
-        }
-        break;
-      case agspcRelMoveTo:  // VML's relative line
-        for (int32_t i = 0; i < n; ++i) {
-          const TQELLinuxPointF p{cur.X + relX(at(i)->FX), cur.Y + relY(at(i)->FY)};
-          joinFromCurrent();
-          path.AddLine(cur.X, cur.Y, p.X, p.Y);
-          cur = p;
-        }
-        break;
-      case agspcRelLineTo:  // VML's relative move: a new figure, the path goes on
-        for (int32_t i = 0; i < n; ++i) {
-          cur = {cur.X + relX(at(i)->FX), cur.Y + relY(at(i)->FY)};
-          path.StartFigure();
-          figureStart = cur;
-        }
-        break;
-      case agspcRelCurveTo:
-        for (int32_t i = 0; i + 2 < n; i += 3) {
-          const TQELLinuxPointF p1{cur.X + relX(at(i)->FX), cur.Y + relY(at(i)->FY)};
-          const TQELLinuxPointF p2{cur.X + relX(at(i + 1)->FX), cur.Y + relY(at(i + 1)->FY)};
-          const TQELLinuxPointF p3{cur.X + relX(at(i + 2)->FX), cur.Y + relY(at(i + 2)->FY)};
-          joinFromCurrent();
-          path.AddBezier(cur.X, cur.Y, p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y);
-          cur = p3;
-        }
-        break;
-      case agspcQuadraticBezier: {
-        // Control points with on-curve points halfway between them; the
-        // last point ends the curve. Drawn as cubic segments.
-        if (n == 0) break;
-        joinFromCurrent();
-        std::vector<TQELLinuxPointF> pts;
-        for (int32_t i = 0; i < n; ++i) pts.push_back(point(at(i)));
-        if (pts.size() == 1) {
-          path.AddLine(cur.X, cur.Y, pts[0].X, pts[0].Y);
-          cur = pts[0];
-          break;
-        }
-        for (size_t i = 0; i + 1 < pts.size(); ++i) {
-          const TQELLinuxPointF c = pts[i];
-          const TQELLinuxPointF e = i + 2 == pts.size()
-                                        ? pts[i + 1]
-                                        : TQELLinuxPointF{(pts[i].X + pts[i + 1].X) / 2, (pts[i].Y + pts[i + 1].Y) / 2};
-          path.AddBezier(cur.X, cur.Y, cur.X + 2.0 / 3 * (c.X - cur.X), cur.Y + 2.0 / 3 * (c.Y - cur.Y),
-                         e.X + 2.0 / 3 * (c.X - e.X), e.Y + 2.0 / 3 * (c.Y - e.Y), e.X, e.Y);
-          cur = e;
-        }
-        break;
-      }
-      case agspcClose:
-        path.CloseFigure();
-        cur = figureStart;
-        break;
-      case agspcEnd:
-        paint();
-        break;
-      case agspcNoFill:
-        fill = false;
-        break;
-      case agspcNoStroke:
-        stroke = false;
-        break;
-      case agspcAngleEllipseTo:
-      case agspcAngleEllipse:
-        // Centre, radii, then start and sweep angle in 1/65536 degree.
-        for (int32_t i = 0; i + 2 < n; i += 3) {
-          const TQELLinuxPointF c = point(at(i));
-          const double rx = std::abs(relX(at(i + 1)->FX)), ry = std::abs(relY(at(i + 1)->FY));
-          const double start = value(at(i + 2)->FX) / 65536.0, sweep = value(at(i + 2)->FY) / 65536.0;
-          const bool newFigure = item->FCommand == agspcAngleEllipse && i == 0;
-          if (newFigure)
-            path.StartFigure();
-          else
-            joinFromCurrent();
-          path.AddArc(c.X - rx, c.Y - ry, 2 * rx, 2 * ry, start, sweep);
-          path.GetLastPoint(cur);
-          if (newFigure) {
-            const double a = start * kPdfPi / 180;
-            figureStart = {c.X + rx * std::cos(a), c.Y + ry * std::sin(a)};
-          }
-        }
-        break;
-      case agspcArcTo:
-      case agspcArc:
-      case agspcClockWiseArcTo:
-      case agspcClockWiseArc: {
-        const bool cw = item->FCommand == agspcClockWiseArcTo || item->FCommand == agspcClockWiseArc;
-        const bool newFigure = item->FCommand == agspcArc || item->FCommand == agspcClockWiseArc;
-        for (int32_t i = 0; i + 3 < n; i += 4) {
-          const TQELLinuxPointF p1 = point(at(i)), p2 = point(at(i + 1)), p3 = point(at(i + 2)), p4 = point(at(i + 3));
-          if (newFigure)
-            path.StartFigure();
-          else
-            joinFromCurrent();
-          cur = arc(p1, p2, p3, p4, cw);
-        }
-        break;
-      }
-      case agspcEllipticalQudrantX:
-      case agspcEllipticalQudrantY: {
-        bool xFirst = item->FCommand == agspcEllipticalQudrantX;
-        for (int32_t i = 0; i < n; ++i) {
-          const TQELLinuxPointF p = point(at(i));
-          joinFromCurrent();
-          quadrant(p, xFirst);
-          cur = p;
-          xFirst = !xFirst;
-        }
-        break;
-      }
-      case agspUnknown:
-      default:
-        stop = true;
-        break;
-    }
-  }
-  // A path not ended by its own end command is painted as well.
-  paint();
+  const TQELGDIPlusWin::TShapePathMap map{value, relX, relY, point};
+  TQELGDIPlusWin::BuildShapePath(type, TQELLinuxPointF{AX, AY}, map, path, [&](bool AFill, bool AStroke) {
+    FCanvas->NewPath();
+    AddPath(path);
+    PaintPath(!AOutline && AFill, AStroke, true);
+  });
   SetPenWidthF(1);
 }
 

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,10 +150,25 @@ class TQELGDIPlusWin : public TObject {
   void TextLabel(const std::u16string& AText, int32_t AX, int32_t AY, TQELTextLableStyle AStyle);
   // An elliptic arc from the radial of AX3, AY3 to that of AX4, AY4 in the
   // box AX1, AY1 .. AX2, AY2, clockwise when CW; answers its end point.
-  TQELLinuxPointF Arc(TQELLinuxPath& APath, double AX1, double AY1, double AX2, double AY2, double AX3, double AY3,
-                      double AX4, double AY4, bool CW);
-  void EllipticalQudrantX(TQELLinuxPath& APath, double AX1, double AY1, double AX2, double AY2);
-  void EllipticalQudrantY(TQELLinuxPath& APath, double AX1, double AY1, double AX2, double AY2);
+  static TQELLinuxPointF Arc(TQELLinuxPath& APath, double AX1, double AY1, double AX2, double AY2, double AX3,
+                             double AY3, double AX4, double AY4, bool CW);
+  static void EllipticalQudrantX(TQELLinuxPath& APath, double AX1, double AY1, double AX2, double AY2);
+  static void EllipticalQudrantY(TQELLinuxPath& APath, double AX1, double AY1, double AX2, double AY2);
+
+  // How a shape's path coordinates become device coordinates.
+  struct TShapePathMap {
+    std::function<double(const TQELGrShapePathCoordItem&)> Value;  // the number or formula result
+    std::function<double(const TQELGrShapePathCoordItem&)> RelX, RelY;  // an offset on the device
+    std::function<TQELLinuxPointF(const TQELGrShapePathCoord*)> Point;   // a point on the device
+  };
+  // Walks the path commands of AType (already computed by Calc) from
+  // AOrigin into APath: figures, lines, curves, relative moves, quadratic
+  // curves, arcs and quadrants. APaint(fill, stroke) paints APath at each
+  // end command and once after the last command; APath is reset after each
+  // paint. Every device that draws shapes (screen, printer, PDF) walks them
+  // here, so they come out the same.
+  static void BuildShapePath(const TQELShapeType* AType, TQELLinuxPointF AOrigin, const TShapePathMap& AMap,
+                             TQELLinuxPath& APath, const std::function<void(bool AFill, bool AStroke)>& APaint);
 
   // The transformation of following drawing (rotation of a graphic).
   void SetTransform(const TQELLinuxMatrix& AMatrix);

@@ -361,57 +361,21 @@ void TQELGDIPlusWin::EllipticalQudrantY(TQELLinuxPath& APath, double AX1, double
   APath.AddArc(AX2 - rx, AY1 - ry, 2 * rx, 2 * ry, start, sweep);
 }
 
-// ---- Shapes ------------------------------------------------------------------------------
-
-void TQELGDIPlusWin::DrawShape(int32_t AX, int32_t AY, double AXScale, double AYScale, TQELGraphicShape* AShape,
-                               bool AOutline)
+void TQELGDIPlusWin::BuildShapePath(const TQELShapeType* AType, TQELLinuxPointF AOrigin, const TShapePathMap& AMap,
+                                    TQELLinuxPath& APath, const std::function<void(bool AFill, bool AStroke)>& APaint)
 {
-  if (!AShape || !FGDI) return;
-  TQELShapeType* type = AShape->GetShapeType();
-  if (!type || !type->FPath) return;
-  if (AOutline) {
-    FPen = TQELLinuxPen();
-    FPen.Color = 0xFF7F7F7F;
-    FPen.Width = 1;
-    FPen.DashPattern = {3, 1};
-  } else {
-    SetPen(0xFF000000u | (AShape->FStrokeColor & 0xFFFFFF), RoundPlus(FGDI->PtToPixXF(AShape->FStrokeWeight)),
-           AShape->FLineDashStyle, AShape->FLineStyle);
-    FBrush = AlphaColor(AShape->FFillAlpha, AShape->FFillColor);
-  }
-  try {
-    type->Calc(AShape->FAdjust.get());
-  } catch (const QELException&) {
-    // Formulas without an answer (a division by zero, say): nothing to draw.
-    ClearPen();
-    return;
-  }
-
-  // Shape coordinates to pixels; the horizontal resolution serves both.
-  const int32_t pixW = RoundPlus(FGDI->PtToPixXF(AShape->GetWidth()));
-  const int32_t pixH = RoundPlus(FGDI->PtToPixXF(AShape->GetHeight()));
-  const int32_t coordW = RoundPlus(type->FCoordsWidth * AXScale);
-  const int32_t coordH = RoundPlus(type->FCoordsHeight * AYScale);
-  auto value = [type](const TQELGrShapePathCoordItem& AItem) -> int32_t {
-    if (!AItem.IsFmla) return AItem.Val;
-    if (AItem.Val < 0 || size_t(AItem.Val) >= type->FFormulas.size()) return 0;
-    return type->FFormulas[size_t(AItem.Val)].Res;
-  };
-  auto relX = [&](const TQELGrShapePathCoordItem& AItem) { return double(MulDivPlus(value(AItem), pixW, coordW)); };
-  auto relY = [&](const TQELGrShapePathCoordItem& AItem) { return double(MulDivPlus(value(AItem), pixH, coordH)); };
-  auto point = [&](const TQELGrShapePathCoord* ACoord) {
-    return TQELLinuxPointF{AX + relX(ACoord->FX), AY + relY(ACoord->FY)};
-  };
-
-  TQELLinuxPath path;
+  if (!AType || !AType->FPath) return;
+  TQELLinuxPath& path = APath;
+  const auto& value = AMap.Value;
+  const auto& relX = AMap.RelX;
+  const auto& relY = AMap.RelY;
+  const auto& point = AMap.Point;
+  const TQELShapeType* type = AType;
   bool fill = true, stroke = true;
-  TQELLinuxPointF cur{double(AX), double(AY)};
+  TQELLinuxPointF cur = AOrigin;
   TQELLinuxPointF figureStart = cur;
   auto paint = [&] {
-    if (!path.IsEmpty()) {
-      if (!AOutline && fill) FGDIP->FillPath(FBrush, path);
-      if (stroke) FGDIP->DrawPath(FPen, path);
-    }
+    if (!path.IsEmpty()) APaint(fill, stroke);
     path.Reset();
   };
   // A segment that continues from the current point; after a move the
@@ -427,7 +391,7 @@ void TQELGDIPlusWin::DrawShape(int32_t AX, int32_t AY, double AXScale, double AY
 
   const int32_t itemCount = type->FPath->Count();
   bool stop = false;
-  for (int32_t k = 0; k < itemCount && !stop && FGDIP; ++k) {
+  for (int32_t k = 0; k < itemCount && !stop; ++k) {
     const TQELGrShapePathItem* item = type->FPath->GetItems(k);
     if (!item) continue;
     const TQELGrShapePathCoords* coords = item->FCoords.get();
@@ -576,6 +540,58 @@ void TQELGDIPlusWin::DrawShape(int32_t AX, int32_t AY, double AXScale, double AY
     }
   }
   // A path not ended by its own end command is painted as well.
-  if (FGDIP) paint();
+  paint();
+}
+
+// ---- Shapes ------------------------------------------------------------------------------
+
+void TQELGDIPlusWin::DrawShape(int32_t AX, int32_t AY, double AXScale, double AYScale, TQELGraphicShape* AShape,
+                               bool AOutline)
+{
+  if (!AShape || !FGDI) return;
+  TQELShapeType* type = AShape->GetShapeType();
+  if (!type || !type->FPath) return;
+  if (AOutline) {
+    FPen = TQELLinuxPen();
+    FPen.Color = 0xFF7F7F7F;
+    FPen.Width = 1;
+    FPen.DashPattern = {3, 1};
+  } else {
+    SetPen(0xFF000000u | (AShape->FStrokeColor & 0xFFFFFF), RoundPlus(FGDI->PtToPixXF(AShape->FStrokeWeight)),
+           AShape->FLineDashStyle, AShape->FLineStyle);
+    FBrush = AlphaColor(AShape->FFillAlpha, AShape->FFillColor);
+  }
+  try {
+    type->Calc(AShape->FAdjust.get());
+  } catch (const QELException&) {
+    // Formulas without an answer (a division by zero, say): nothing to draw.
+    ClearPen();
+    return;
+  }
+
+  // Shape coordinates to pixels; the horizontal resolution serves both.
+  const int32_t pixW = RoundPlus(FGDI->PtToPixXF(AShape->GetWidth()));
+  const int32_t pixH = RoundPlus(FGDI->PtToPixXF(AShape->GetHeight()));
+  const int32_t coordW = RoundPlus(type->FCoordsWidth * AXScale);
+  const int32_t coordH = RoundPlus(type->FCoordsHeight * AYScale);
+  auto value = [type](const TQELGrShapePathCoordItem& AItem) -> int32_t {
+    if (!AItem.IsFmla) return AItem.Val;
+    if (AItem.Val < 0 || size_t(AItem.Val) >= type->FFormulas.size()) return 0;
+    return type->FFormulas[size_t(AItem.Val)].Res;
+  };
+  auto relX = [&](const TQELGrShapePathCoordItem& AItem) { return double(MulDivPlus(value(AItem), pixW, coordW)); };
+  auto relY = [&](const TQELGrShapePathCoordItem& AItem) { return double(MulDivPlus(value(AItem), pixH, coordH)); };
+  auto point = [&](const TQELGrShapePathCoord* ACoord) {
+    return TQELLinuxPointF{AX + relX(ACoord->FX), AY + relY(ACoord->FY)};
+  };
+
+  TQELLinuxPath path;
+  const TShapePathMap map{[&](const TQELGrShapePathCoordItem& AItem) { return double(value(AItem)); }, relX, relY,
+                          point};
+  BuildShapePath(type, TQELLinuxPointF{double(AX), double(AY)}, map, path, [&](bool AFill, bool AStroke) {
+    if (!FGDIP) return;
+    if (!AOutline && AFill) FGDIP->FillPath(FBrush, path);
+    if (AStroke) FGDIP->DrawPath(FPen, path);
+  });
   ClearPen();
 }
