@@ -123,6 +123,7 @@ TEST_F(ReadRtf, ScannerExamplesGiveTheirText)
       {"control symbols", "{\\rtf1 \\{\\}\\\\\\ldblquote q\\rdblquote}", u"{}\\\"q\""},
       {"bare \\bin counts 0", "{\\rtf1\\fs24\\bin x}", u"x"},
       {"bin outside a picture is text", "{\\rtf1 \\bin3 a}b}", u"a}b"},
+      {"bin in a skipped group takes braces and line ends", "{\\rtf1{\\*\\foo \\bin4 }\r\n{}x}", u"x"},
       {"backslash before a line end ends the paragraph", "{\\rtf1 a\\\nb}", u"a\r\nb"},
       {"ansicpg decodes bytes", "{\\rtf1\\ansi\\ansicpg1251 \\'e6}", u"\u0436"},
       {"\\u never passes through the page", "{\\rtf1\\ansi\\ansicpg1252\\uc1\\u916 ?\\u1078 ?}", u"\u0394\u0436"},
@@ -450,8 +451,11 @@ TEST_F(ReadRtf, EveryCorpusFileLoads)
       continue;
     }
     if (name == "tika-testBinControlWord.rtf") {
-      // Its \bin10 takes a "}" as data, which leaves two groups open at the end.
-      EXPECT_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("corpus/rtf/" + name)), EQELRtfError);
+      // The file never closes its "{\pard" group nor "{\rtf1": two groups are
+      // open at its end (one even if its \bin10 did not take a "}" as data).
+      // With the two braces added it loads, so \bin10 takes exactly its bytes.
+      EXPECT_EQ(LoadError(qeltest::ReadFile(entry.path().string())), 3);
+      EXPECT_EQ(LoadError(qeltest::ReadFile(entry.path().string()) + "}}"), -1);
       continue;
     }
     EXPECT_NO_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("corpus/rtf/" + entry.path().filename().string())));
