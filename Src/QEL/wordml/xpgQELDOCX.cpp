@@ -951,6 +951,11 @@ TCT_R* TCT_R::SplitOff(TXpgReadXML& AReader) {
   next->FAssignCHPX = true;
   next->FInAlternateContent = FAlternateOpen || FInAlternateContent;
   next->FAssigneds = {xaRead};
+  // Each piece is the same run as read: it carries the run's attributes
+  // as well as its properties, so the pieces write back alike.
+  next->FRsidRPr = FRsidRPr;
+  next->FRsidDel = FRsidDel;
+  next->FRsidR = FRsidR;
   if (FEG_RPr->FRPr) next->FEG_RPr->FRPr = CloneRPr(*FEG_RPr->FRPr, FOwner, AReader);
   FTail = next;
   return next;
@@ -1263,13 +1268,15 @@ TXPGBase* TEG_RunLevelElts::HandleElement(TXpgReadXML& AReader) {
 
 TXPGBase* TEG_RunLevelElts::HandleKnown(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  if (AReader.CmpTag(u"proofErr"))
-    result = Create_ProofErrXpgList()->Add();
-  else if (AReader.CmpTag(u"permStart"))
-    result = Create_PermStartXpgList()->Add();
-  else if (AReader.CmpTag(u"permEnd"))
-    result = Create_PermEndXpgList()->Add();
-  else if (AReader.CmpTag(u"ins") || AReader.CmpTag(u"del") || AReader.CmpTag(u"moveFrom") ||
+  if (AReader.CmpTag(u"proofErr") || AReader.CmpTag(u"permStart") || AReader.CmpTag(u"permEnd")) {
+    if (AReader.CmpTag(u"proofErr"))
+      result = Create_ProofErrXpgList()->Add();
+    else if (AReader.CmpTag(u"permStart"))
+      result = Create_PermStartXpgList()->Add();
+    else
+      result = Create_PermEndXpgList()->Add();
+    if (FOrder) FOrder->Add(result);
+  } else if (AReader.CmpTag(u"ins") || AReader.CmpTag(u"del") || AReader.CmpTag(u"moveFrom") ||
            AReader.CmpTag(u"moveTo")) {
     TCT_RunTrackChange* change = nullptr;
     if (AReader.CmpTag(u"ins")) {
@@ -1852,7 +1859,73 @@ void TCT_RunTrackChange::WriteAttributes(TXpgWriteXML& AWriter) {
   WriteDate(AWriter, FDate);
 }
 
-void TCT_RunTrackChange::Write(TXpgWriteXML& AWriter) { FEG_ContentRunContent->Write(AWriter); }
+namespace {
+
+int32_t ListCount(const TXPGBaseObjectList* AList) { return AList ? AList->Count() : 0; }
+
+const char16_t* ChangeName(TCT_RunTrackChangeType AType) {
+  switch (AType) {
+    case ctrtctDel:
+      return u"del";
+    case ctrtctMoveFrom:
+      return u"moveFrom";
+    case ctrtctMoveTo:
+      return u"moveTo";
+    default:
+      return u"ins";
+  }
+}
+
+void WriteChange(TXpgWriteXML& AWriter, TCT_RunTrackChange& AItem, std::u16string_view AName) {
+  if (AItem.FAssigneds.Contains(xaElements)) {
+    AItem.WriteAttributes(AWriter);
+    WriteElement(AWriter, AName, [&] { AItem.Write(AWriter); });
+  } else {
+    AWriter.SimpleTag(AName);
+  }
+}
+
+bool OrderHoldsAll(const TCT_RunTrackChange& AChange) {
+  // The order list names runs, change marks, proofErr and perm marks; any
+  // other child, or content added after reading, means the list is not
+  // the whole content.
+  const TEG_ContentRunContent& content = *AChange.FEG_ContentRunContent;
+  const TEG_RunLevelElts& level = *content.FEG_RunLevelElts;
+  if (content.FCustomXml || content.FSmartTag || content.FSdt) return false;
+  if (level.FEG_RangeMarkupElements->CheckAssigned() > 0) return false;
+  int32_t listed = 0;
+  if (content.FRuns)
+    for (int32_t i = 0; i < content.FRuns->Count(); ++i)
+      if (!content.FRuns->GetItems(i)->FInAlternateContent) ++listed;
+  listed += ListCount(level.FProofErrXpgList.get()) + ListCount(level.FPermStartXpgList.get()) +
+            ListCount(level.FPermEndXpgList.get()) + ListCount(level.FInsXpgList.get()) +
+            ListCount(level.FDelXpgList.get()) + ListCount(level.FMoveFromXpgList.get()) +
+            ListCount(level.FMoveToXpgList.get());
+  return listed == AChange.FOrder->Count();
+}
+
+}  // namespace
+
+void TCT_RunTrackChange::Write(TXpgWriteXML& AWriter) {
+  if (!OrderHoldsAll(*this)) {
+    FEG_ContentRunContent->Write(AWriter);
+    return;
+  }
+  // Children in the order read: a proofErr between two runs stays there.
+  for (int32_t i = 0; i < FOrder->Count(); ++i) {
+    TXPGBase* child = FOrder->GetItems(i);
+    if (auto* run = dynamic_cast<TCT_R*>(child))
+      XPGWriteChild(AWriter, *run, u"r");
+    else if (auto* change = dynamic_cast<TCT_RunTrackChange*>(child))
+      WriteChange(AWriter, *change, ChangeName(change->FType));
+    else if (auto* proof = dynamic_cast<TCT_ProofErr*>(child))
+      XPGWriteChild(AWriter, *proof, u"proofErr");
+    else if (auto* permStart = dynamic_cast<TCT_PermStart*>(child))
+      XPGWriteChild(AWriter, *permStart, u"permStart");
+    else if (auto* permEnd = dynamic_cast<TCT_Perm*>(child))
+      XPGWriteChild(AWriter, *permEnd, u"permEnd");
+  }
+}
 
 void TCT_RunTrackChange::Clear() {
   FAssigneds = {};
@@ -1878,15 +1951,7 @@ int32_t TCT_RunTrackChangeXpgList::CheckAssigned() {
 }
 
 void TCT_RunTrackChangeXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
-  for (int32_t i = 0; i < Count(); ++i) {
-    TCT_RunTrackChange* item = GetItems(i);
-    if (item->FAssigneds.Contains(xaElements)) {
-      item->WriteAttributes(AWriter);
-      WriteElement(AWriter, AName, [&] { item->Write(AWriter); });
-    } else {
-      AWriter.SimpleTag(AName);
-    }
-  }
+  for (int32_t i = 0; i < Count(); ++i) WriteChange(AWriter, *GetItems(i), AName);
 }
 
 TCT_SimpleField::TCT_SimpleField(TXPGDocBase* AOwner)

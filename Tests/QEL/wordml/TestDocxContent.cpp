@@ -75,10 +75,11 @@ TEST(DocxContent, ChangeMarkOrderListKeepsRunsAndNestedChanges) {
   EXPECT_EQ(del->FId, -1);  // not a number: not written
   ASSERT_EQ(del->FOrder->Count(), 1);
   EXPECT_EQ(A(static_cast<TCT_R*>(del->FOrder->GetItems(0))->FEG_RunInnerContent->FDelText->FContent), "b");
+  // Written in the order read: the del stays between the runs.
   EXPECT_EQ(p.Written(),
             "<w:p><w:ins w:id=\"1\" w:author=\"Ann\" w:date=\"2014-11-26T14:20:00Z\" ><w:r><w:t>a</w:t></w:r>"
-            "<w:r><w:t>c</w:t><w:tab/></w:r><w:r><w:t>d</w:t></w:r>"
-            "<w:del w:author=\"Bob\" ><w:r><w:delText>b</w:delText></w:r></w:del></w:ins></w:p>");
+            "<w:del w:author=\"Bob\" ><w:r><w:delText>b</w:delText></w:r></w:del>"
+            "<w:r><w:t>c</w:t><w:tab/></w:r><w:r><w:t>d</w:t></w:r></w:ins></w:p>");
 }
 
 TEST(DocxContent, ChangeMarksCreatedByAWriter) {

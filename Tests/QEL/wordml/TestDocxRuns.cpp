@@ -46,6 +46,16 @@ TEST(DocxRuns, SplittingTable) {
        "<w:p><w:r><w:tab/></w:r><w:r><w:br w:type=\"page\" /><w:tab/></w:r></w:p>"},
       {"br, tab: schema order, one run", "<w:r><w:br w:type=\"page\"/><w:tab/></w:r>", 1,
        "<w:p><w:r><w:br w:type=\"page\" /><w:tab/></w:r></w:p>"},
+      // Every piece carries the run's attributes, so the pieces of one
+      // run stay alike.
+      {"attributes, t, br, t: both runs keep the attributes",
+       "<w:r w:rsidR=\"00A1B2C3\" w:rsidRPr=\"00D4E5F6\"><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:br/><w:t>b</w:t></w:r>", 2,
+       "<w:p><w:r w:rsidRPr=\"00D4E5F6\" w:rsidR=\"00A1B2C3\" ><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:br/></w:r>"
+       "<w:r w:rsidRPr=\"00D4E5F6\" w:rsidR=\"00A1B2C3\" ><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:p>"},
+      {"rsidDel, tab, tab, tab: all three runs keep it",
+       "<w:r w:rsidDel=\"0012AB34\"><w:tab/><w:tab/><w:tab/></w:r>", 3,
+       "<w:p><w:r w:rsidDel=\"0012AB34\" ><w:tab/></w:r><w:r w:rsidDel=\"0012AB34\" ><w:tab/></w:r>"
+       "<w:r w:rsidDel=\"0012AB34\" ><w:tab/></w:r></w:p>"},
   };
   for (const TCase& c : cases) {
     TReadPContent p(c.Xml);
@@ -131,4 +141,15 @@ TEST(DocxRuns, HyperlinkKeepsItsContentInOrder) {
   EXPECT_EQ(p.Written(),
             "<w:p><w:hyperlink w:history=\"1\" r:id=\"rId5\" ><w:r><w:t>li</w:t></w:r><w:bookmarkEnd w:id=\"2\" "
             "/><w:r><w:rPr><w:i/></w:rPr><w:t>nk</w:t></w:r></w:hyperlink></w:p>");
+}
+
+TEST(DocxRuns, ChangeMarkKeepsItsContentInOrder) {
+  // A proofErr or perm mark between two runs of a change mark stays between
+  // them, as it does directly in a paragraph.
+  TReadPContent p("<w:ins w:id=\"3\" w:author=\"A\"><w:r><w:t>a</w:t></w:r><w:proofErr w:type=\"spellStart\"/>"
+                  "<w:r><w:t>b</w:t></w:r><w:permEnd w:id=\"p\"/><w:r><w:t>c</w:t></w:r></w:ins>");
+  EXPECT_TRUE(p.Doc.Reports.empty());
+  EXPECT_EQ(p.Written(),
+            "<w:p><w:ins w:id=\"3\" w:author=\"A\" ><w:r><w:t>a</w:t></w:r><w:proofErr w:type=\"spellStart\" />"
+            "<w:r><w:t>b</w:t></w:r><w:permEnd w:id=\"p\" /><w:r><w:t>c</w:t></w:r></w:ins></w:p>");
 }
