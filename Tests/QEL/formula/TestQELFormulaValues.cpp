@@ -22,6 +22,7 @@
 #include "QEL/formula/QELTabulon.h"
 #include "QEL/foundation/QELErrors.h"
 #include "TestSupport.h"
+#include "FodsTestSupport.h"
 
 namespace {
 
@@ -148,41 +149,11 @@ const ValFormula kValFormulas[] = {
     {u"(-8)^(1/3)", "(-8)^(1/3)", "e:#NUM!"},
 };
 
-std::string ValXmlEscape(const std::string& S)
-{
-  std::string r;
-  for (char c : S) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      case '"': r += "&quot;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
-
 std::string ValFods()
 {
-  std::string s =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-      "xmlns:of=\"urn:oasis:names:tc:opendocument:xmlns:of:1.2\" office:version=\"1.2\" "
-      "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">"
-      "<office:body><office:spreadsheet>"
-      // ODF compares texts with case by default; spreadsheets do not.
-      "<table:calculation-settings table:case-sensitive=\"false\"/>"
-      "<table:table table:name=\"Sheet1\">\n";
-  for (const ValFormula& f : kValFormulas) {
-    s += "<table:table-row><table:table-cell table:number-columns-repeated=\"3\"/>"
-         "<table:table-cell table:formula=\"of:=" +
-         ValXmlEscape(f.Odf) + "\"/></table:table-row>\n";
-  }
-  s += "</table:table></office:spreadsheet></office:body></office:document>\n";
-  return s;
+  std::vector<std::string> formulas;
+  for (const auto& f : kValFormulas) formulas.push_back(f.Odf);
+  return qeltest::FodsSpreadsheet(formulas, true);
 }
 
 // LibreOffice's error texts: its own "Err:5xx" codes mapped to the kinds.
