@@ -3,7 +3,7 @@
 // the same run; and the peak memory of a read plus write per input byte.
 //
 //   bench_wordml [--corpus=DIR] [--package=FILE ...] [--python=PROGRAM]
-//                [--memory-all] [google-benchmark flags]
+//                [--memory-all] [--malloc-default] [google-benchmark flags]
 //
 // The parts come from the DOCX packages of DIR (default: the development
 // corpus beside the source tree when it is there, else
@@ -18,7 +18,25 @@
 // "lxml/<part>" the baseline as manual time), a summary gives per part the
 // time of both, lxml's time over ours, our nanoseconds per input byte, and
 // the peak heap (a counting allocator around one read plus write, the
-// writing included) per input byte. --memory-all adds the peak heap per
+// writing included) per input byte, then the cost per byte of the largest
+// document part over that of its 100 KB cut.
+//
+// Both sides are timed in processor time (lxml's by the script, ours as
+// Google Benchmark's CPU time), each the fastest of several repetitions
+// that run interleaved in random order (unless --benchmark_repetitions is
+// given). On a shared machine wall time counts the waits for a processor,
+// and one benchmark run after the other sees a different load: the large
+// parts, timed in few long iterations, came out up to 1.5 times slower per
+// byte than their cut copies although the work per byte is the same.
+//
+// Both sides also run with the C library's heap kept between iterations
+// (no trimming, blocks up to 32 MB from the heap rather than fresh
+// mappings; --malloc-default keeps the library's defaults). By default the
+// heap of a small part stays mapped from one iteration to the next while a
+// large part's, above the trim threshold, goes back to the system after
+// every iteration and is faulted in again page by page: a third of the
+// large part's time was that, a cost of repeating the work in one process
+// that a single read of the file pays for every size alike. --memory-all adds the peak heap per
 // input byte of every part of the packages (the largest ten and the
 // median).
 #include <benchmark/benchmark.h>
@@ -138,11 +156,15 @@ std::string PythonWithLxml(const std::string& AGiven) {
   return "";
 }
 
-std::vector<TInput> LoadInputs(const std::vector<std::string>& APackages, const std::string& APython) {
+// The heap settings of the timed runs, for the lxml side (see the top).
+const char* const kSteadyHeap = "GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432";
+
+std::vector<TInput> LoadInputs(const std::vector<std::string>& APackages, const std::string& APython,
+                               bool ASteadyHeap) {
   char tmpl[] = "/tmp/bench-wordml-XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (!dir) return {};
-  std::string cmd = APython + " " + Quote(std::string(QEL_SOURCE_DIR) + "/Bench/wordml_parts.py") + " --out " +
+  std::string cmd = (ASteadyHeap ? std::string(kSteadyHeap) + " " : std::string()) + APython + " " + Quote(std::string(QEL_SOURCE_DIR) + "/Bench/wordml_parts.py") + " --out " +
                     Quote(dir) + " --cut 100000 --cut 400000 --pick poi-stress004/document.xml" +
                     " --pick poi-stress010/document.xml";
   for (const auto& p : APackages) cmd += " " + Quote(p);
@@ -181,16 +203,16 @@ void BM_Lxml(benchmark::State& AState, const TInput* AInput) {
   AState.SetBytesProcessed(int64_t(AState.iterations()) * int64_t(AInput->Bytes.size()));
 }
 
-// Keeps the time per iteration of every run for the summary: with
-// --benchmark_repetitions the fastest repetition (the machine is shared;
-// the fastest is the least disturbed).
+// Keeps the processor time per iteration of every run for the summary (for
+// lxml the manual time, which is processor time too): with repetitions the
+// fastest (the machine is shared; the fastest is the least disturbed).
 class TKeepingReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> Seconds;
   void ReportRuns(const std::vector<Run>& AReports) override {
     for (const Run& r : AReports) {
       if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
-      const double s = r.GetAdjustedRealTime() / 1e9 *
+      const double s = r.GetAdjustedCPUTime() / 1e9 *
                        (r.time_unit == benchmark::kMillisecond   ? 1e6
                         : r.time_unit == benchmark::kMicrosecond ? 1e3
                         : r.time_unit == benchmark::kSecond      ? 1e9
@@ -222,11 +244,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> packages;
   std::string corpus, python;
   bool memoryAll = false;
+  bool steadyHeap = true;
   for (int i = 0; i < argc; ++i) {
     if (std::strncmp(argv[i], "--corpus=", 9) == 0) corpus = argv[i] + 9;
     else if (std::strncmp(argv[i], "--package=", 10) == 0) packages.emplace_back(argv[i] + 10);
     else if (std::strncmp(argv[i], "--python=", 9) == 0) python = argv[i] + 9;
     else if (std::strcmp(argv[i], "--memory-all") == 0) memoryAll = true;
+    else if (std::strcmp(argv[i], "--malloc-default") == 0) steadyHeap = false;
     else rest.push_back(argv[i]);
   }
   if (packages.empty()) {
@@ -241,7 +265,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no python3 with lxml found (Debian package python3-lxml); pass --python=PROGRAM\n");
     return 2;
   }
-  static std::vector<TInput> inputs = LoadInputs(packages, python);
+  if (steadyHeap) {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  }
+  static std::vector<TInput> inputs = LoadInputs(packages, python, steadyHeap);
   if (inputs.empty()) {
     std::fprintf(stderr, "no parts to measure (packages: %zu)\n", packages.size());
     return 2;
@@ -263,6 +291,14 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
   }
+  // Repeated and interleaved unless the caller chose: see the top.
+  bool repetitionsGiven = false;
+  for (const char* a : rest) repetitionsGiven = repetitionsGiven || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+  static char repetitions[] = "--benchmark_repetitions=5";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!repetitionsGiven) {
+    rest.insert(rest.begin() + (rest.empty() ? 0 : 1), {repetitions, interleave});
+  }
   int n = int(rest.size());
   benchmark::Initialize(&n, rest.data());
   TKeepingReporter reporter;
@@ -280,6 +316,23 @@ int main(int argc, char** argv) {
     std::printf("%-44s %9zu %11.1f %11.1f %8.2f %8.2f %10.1f\n", in.Label.c_str(), in.Bytes.size(),
                 ours->second * 1e6, in.LxmlSeconds * 1e6, in.LxmlSeconds / ours->second, ours->second * 1e9 / size,
                 peak / size);
+  }
+  // Linearity: the largest document part against its 100 KB cut.
+  const TInput* whole = nullptr;
+  const TInput* cut = nullptr;
+  for (const TInput& in : inputs)
+    if (in.LxmlSeconds >= 0 && in.Label.find('@') == std::string::npos && (!whole || in.Bytes.size() > whole->Bytes.size()))
+      whole = &in;
+  if (whole)
+    for (const TInput& in : inputs)
+      if (in.Label == whole->Label + "@100K") cut = &in;
+  if (whole && cut) {
+    const auto w = reporter.Seconds.find("ReadWrite/" + whole->Label);
+    const auto c = reporter.Seconds.find("ReadWrite/" + cut->Label);
+    if (w != reporter.Seconds.end() && c != reporter.Seconds.end())
+      std::printf("\ncost per byte of %s (%zu bytes) over its 100 KB cut: %.2f\n", whole->Label.c_str(),
+                  whole->Bytes.size(),
+                  (w->second / double(whole->Bytes.size())) / (c->second / double(cut->Bytes.size())));
   }
   if (memoryAll) {
     std::vector<std::pair<double, const TInput*>> perByte;

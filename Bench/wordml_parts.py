@@ -8,7 +8,9 @@ endnotes and comments parts of the packages into DIR, adds cut copies of the
 largest document part (its body cut after a top-level element, so each copy
 is a whole part of about BYTES bytes), and times lxml's parse plus serialise
 of every file (etree.fromstring, then etree.tostring: the work that matches
-reading a part and writing it back). Prints one line per file:
+reading a part and writing it back), in processor time of this process (the
+benchmark measures ours the same way, so a busy machine slows neither side
+by waiting). Prints one line per file:
 
   file<TAB>label<TAB>kind<TAB>bytes<TAB>lxml seconds per parse+serialise
 
@@ -132,19 +134,19 @@ def lxml_seconds(data, etree):
 
     n = 1
     while True:
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         for _ in range(n):
             once()
-        dt = time.perf_counter() - t0
+        dt = time.process_time() - t0
         if dt >= 0.1 or n >= 1 << 20:
             break
         n *= 2
     best = dt / n
     for _ in range(4):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         for _ in range(n):
             once()
-        best = min(best, (time.perf_counter() - t0) / n)
+        best = min(best, (time.process_time() - t0) / n)
     return best
 
 

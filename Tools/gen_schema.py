@@ -35,13 +35,17 @@ SCHEMA FORMAT (one directive a line, "#" starts a comment):
   include <header>                 extra #include of the generated header; the
                                    first is the unit's hand-written base header,
                                    which makes the runtime names visible
-  class <Name> [group] [choice] [attrs=single|all] [unknown=report|nil]
+  class <Name> [group] [choice] [attrs=single|all] [unknown=report|skip|nil]
                [counts=<elements>,<attributes>]
       A complex type (TCT_) or, with "group", an element group (TEG_).
       "choice": Create_ of a member clears the group first. "attrs=single":
       only the first attribute (namespace declarations aside) is looked at.
       "unknown": what HandleElement does with a name it does not know
-      (default: report for classes, nil for groups).
+      (default: report for classes, nil for groups). "report" reports it
+      and reads it into the class itself (its content is taken as the
+      class's own); "skip" reports it and hands it to the skipping sink,
+      which keeps nothing of the element, its attributes or what is inside
+      it; "nil" answers nullptr (the caller reports it).
     attr <name> <kind> [required] [default=<value>] [field=<F>]
       kinds: int, hex, string, bool3, bool, double, enum:<TST_Type>,
       union:<TST_Type>. "required": the class always counts its attributes.
@@ -79,7 +83,8 @@ pattern. Top level:
       unique without regard to case across the unit (checked); texts are
       read per type without regard to case, an unknown text gives the
       first value. The output also lists the types (<unit>EnumTypes).
-  [[class]] name, group = true, attrs = "single"|"all", unknown = ..,
+  [[class]] name, group = true, attrs = "single"|"all", unknown = ..
+      (as above; the default of a class that is no group is "skip"),
       foreign = true (keeps the child elements it has no class for, other
           namespaces included, verbatim: TXPGForeignHolder; written after
           the typed children),
@@ -877,6 +882,8 @@ class SchemaFile:
             o.append("    XPGReportUnknownElement(FOwner, AReader.QName());\n    return KeepForeign(AReader);\n")
         elif c.unknown == "report":
             o.append("    XPGReportUnknownElement(FOwner, AReader.QName());\n    return this;\n")
+        elif c.unknown == "skip":
+            o.append("    XPGReportUnknownElement(FOwner, AReader.QName());\n    return XPGSkippingSink();\n")
         else:
             o.append("    return nullptr;  // the caller reports it\n")
         o.append("  }\n")
@@ -1141,6 +1148,10 @@ class TomlSchemaFile(SchemaFile):
                 for k in ("attrs", "unknown", "hash", "foreign"):
                     if k in cd:
                         flags[k] = cd[k]
+                if not cd.get("group") and "unknown" not in flags:
+                    # An unknown WordprocessingML element must not hand its
+                    # attributes or content to the class that holds it.
+                    flags["unknown"] = "skip"
                 if "counts" in cd:
                     flags["counts"] = "%d,%d" % tuple(cd["counts"])
                 c = SchemaClass(name, flags)

@@ -7,8 +7,11 @@
 // by the extension of OUTPUT, through the library's own classes, the way a
 // host application would. Formats grow with the library; today:
 //   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else Windows-1252),
-//          .docx, .docm, .dotx, .dotm, .rtf
-//   write: .txt (UTF-8 with a byte-order mark, CR LF line ends), .rtf
+//          .docx, .docm, .dotx, .dotm, .rtf, .html and .htm (pictures and
+//          style sheets are read only from the page's own folder)
+//   write: .txt (UTF-8 with a byte-order mark, CR LF line ends), .rtf, .docx
+//          .html: one page with its style sheet; pictures go to the folder
+//          OUTPUT less its extension plus "_files", beside the page
 //          .png: the document laid out and printed at N pixels per inch
 //          (96 without --dpi), one picture a page: OUTPUT-1.png, OUTPUT-2.png ...
 //          .pdf: the document laid out and printed as PDF; --pdfa makes a
@@ -35,10 +38,13 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteHTML.h"
 #include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/layout/QELGDIAbstract.h"
@@ -47,8 +53,8 @@
 
 namespace {
 
-const char* const kReadable = ".txt, .docx, .docm, .dotx, .dotm, .rtf";
-const char* const kWritable = ".txt, .rtf, .png, .pdf";
+const char* const kReadable = ".txt, .docx, .docm, .dotx, .dotm, .rtf, .html, .htm";
+const char* const kWritable = ".txt, .rtf, .docx, .html, .png, .pdf";
 
 // The extension of APath in lower case, with its dot ("" when none).
 std::string LowerExt(const std::string& APath)
@@ -86,8 +92,25 @@ void Load(TQELLogDocEditor& ADoc, const std::string& APath)
     reader.LoadFromFile(U16(APath));
     return;
   }
+  if (LowerExt(APath) == ".html" || LowerExt(APath) == ".htm") {
+    TQELReadHTML reader(&ADoc);
+    reader.SetAllowDiskReads(true);
+    reader.LoadFromFile(U16(APath));
+    return;
+  }
   TQELImportText importer(&ADoc);
   importer.LoadFromFile(U16(APath));
+}
+
+// ADoc as an HTML page; its pictures in the folder named after the page.
+void SaveHTML(TQELLogDocEditor& ADoc, const std::string& APath)
+{
+  const std::u16string page = ExpandFileName(U16(APath));
+  const std::u16string files = ExtractFileName(ChangeFileExt(page, u"")) + u"_files/";
+  TQELWriteHTML writer(&ADoc);
+  writer.SetTempPath(ExtractFilePath(page) + files);
+  writer.SetImgPath(files);
+  writer.SaveToFile(page);
 }
 
 void Save(TQELLogDocEditor& ADoc, const std::string& APath)
@@ -253,8 +276,10 @@ int main(int argc, char** argv)
   const std::string output = argv[2];
   const std::string inExt = LowerExt(input);
   const std::string outExt = LowerExt(output);
-  if (inExt != ".txt" && inExt != ".rtf" && !IsDocx(inExt)) return Unsupported("read", input, inExt, kReadable);
-  if (outExt != ".txt" && outExt != ".rtf" && outExt != ".png" && outExt != ".pdf")
+  if (inExt != ".txt" && inExt != ".rtf" && inExt != ".html" && inExt != ".htm" && !IsDocx(inExt))
+    return Unsupported("read", input, inExt, kReadable);
+  if (outExt != ".txt" && outExt != ".rtf" && outExt != ".docx" && outExt != ".html" && outExt != ".png" &&
+      outExt != ".pdf")
     return Unsupported("write", output, outExt, kWritable);
 
   try {
@@ -268,6 +293,10 @@ int main(int argc, char** argv)
       SavePDF(doc, output, pdf);
     else if (outExt == ".rtf")
       TQELWriteRTF(&doc).SaveToFile(U16(output), nullptr);
+    else if (outExt == ".docx")
+      TQELWriteDOCX(&doc).SaveToFile(U16(output));
+    else if (outExt == ".html")
+      SaveHTML(doc, output);
     else
       Save(doc, output);
   } catch (const QELException& e) {

@@ -55,12 +55,10 @@ class TRevisionUpdate {
   TQELRevision* FRevision;
 };
 
-// Formats a paste can read in this build. HTML is read by its importer,
-// which is not part of it yet: asking for it explicitly raises
-// EQELFormatNotAvailable, and the automatic choice passes it by.
+// Formats a paste can read in this build.
 bool CanReadFormat(TQELClipboardFormat AFormat)
 {
-  return AFormat == acfRTF || AFormat == acfText || AFormat == acfAnsiText || AFormat == acfBitmap ||
+  return AFormat == acfRTF || AFormat == acfHTML || AFormat == acfText || AFormat == acfAnsiText || AFormat == acfBitmap ||
          AFormat == acfMetafile;
 }
 

@@ -18,12 +18,28 @@
 // else is skipped silently, as an image the picture store does not know.
 // Settings are matched by the WordprocessingML namespace, whatever prefix
 // the part binds to it.
+//
+// Saving (QELDocxManager_Save.cpp). BeginSaveToStream opens a new package
+// on the stream and stores the fixed parts first: core and extended
+// document properties (the fixed templates, with the title, subject,
+// author, keywords, description, category, status, last author, revision,
+// dates, company, template and hyperlink base of FDocProps where those are
+// not empty: a save never loses them), settings (the document's
+// protection, default tab stop, separators of FFormatSettings, even/odd
+// headers and change tracking) and the theme. It numbers the pictures of
+// the picture store and gives every URL hyperlink a relationship of the
+// main document. The writer then asks for empty part trees, fills them and
+// hands them back to be stored; an image is stored the first time a part
+// refers to it (WriteImage), so unused pictures never reach the package.
+// CommitSaveToStream writes the content types and the relationship parts
+// and finishes the archive; the writer calls it also after a failure.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "Platform/FormatSettings.h"
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/StringList.h"
@@ -43,6 +59,8 @@ class TQELDOP;
 class TQELNumberings;
 class TQELHyperlinks;
 class TQELPictures;
+class TQELPicture;
+class TQELDocumentProperties;
 
 class TDocxManager : public TObject {
  public:
@@ -79,6 +97,38 @@ class TDocxManager : public TObject {
   // Parse-problem handler: the text goes to FErrorList when one is attached.
   void ErrorError(TObject* Sender);
 
+  // ---- Saving (see the unit comment)
+  void BeginSaveToStream(TStream& AStream);
+  void CommitSaveToStream();
+  // A new, empty document-type part tree with the namespace declarations of
+  // every part this manager writes; the caller owns it.
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> CreateDocument();
+  // A header (footer) tree and its new package item header<AIndex>.xml
+  // (footer<AIndex>.xml) in AOPC.
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> CreateHeaderFooter(bool AIsHeader, int32_t AIndex, TOPCItem*& AOPC);
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> CreateFootnotes();
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> CreateEndnotes();
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> CreateComments();
+  // The manager keeps these two trees (FDocxStyles, FDocxNumbering).
+  xpgQELDOCX::TDocxStyles* CreateStyles();
+  xpgQELDOCX::TDocxNumbering* CreateNumbering();
+  // Each serialises its tree into its part and clears the tree.
+  void WriteMainDocument();
+  void WriteHeaderFooter(xpgQELDOCX::TDocxDocument* ADoc, TOPCItem* AOPC, bool AIsHeader);
+  void WriteFootnotes(xpgQELDOCX::TDocxDocument* ADoc);
+  void WriteEndnotes(xpgQELDOCX::TDocxDocument* ADoc);
+  void WriteComments(xpgQELDOCX::TDocxDocument* ADoc);
+  void WriteStyles();
+  void WriteNumbering();
+  // The relationship id under which the current part refers to APicture;
+  // the image part is stored on the first call for a picture.
+  std::u16string WriteImage(TQELPicture* APicture);
+  // The relationship id of an embedded object met while a tree is
+  // serialised: "Unknown object in WriteRel" for anything but a picture.
+  std::u16string WriteRel(TObject* AObject);
+  // The settings part of this save (also for tests).
+  std::unique_ptr<TXpgSimpleDOM> WriteSettings();
+
   TStringList* FErrorList = nullptr;  // not owned
   std::unique_ptr<TXpgSimpleDOM> FDocPropsCore;
   std::unique_ptr<TXpgSimpleDOM> FDocPropsApp;
@@ -98,6 +148,11 @@ class TDocxManager : public TObject {
   bool FEvenHeaders = false;
   bool FTrackRevisions = false;
   bool FUseAltZip = true;
+  // Not owned; the document properties written to the core and extended
+  // properties parts (nil: the templates as they are).
+  TQELDocumentProperties* FDocProps = nullptr;
+  // Decimal and list separators written to the settings.
+  TFormatSettings FFormatSettings;
   // Empty: external images are never read. Otherwise the folder (usually
   // the document's own) whose regular files external images may name.
   std::u16string FExternalImageFolder;
@@ -109,4 +164,9 @@ class TDocxManager : public TObject {
   void AddExternalPicture(TOPCItem* AItem);
   void ApplySettings();
   void RouteErrors(TXpgPErrors* AErrors);
+  void WriteDocumentPart(xpgQELDOCX::TDocxDocument* ADoc, TOPCItem* AItem);
+  void WriteHyperlinks();
+  void WriteImages();
+  void WriteDocProps();
+  int32_t FExtraImages = 0;  // pictures outside the store stored in this save
 };

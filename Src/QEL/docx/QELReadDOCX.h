@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,14 @@ class TQELNumbering;
 class TQELMonoField;
 class TQELPermission;
 struct TQELThemeColor;
+class TQELGraphicObj;
+class TQELPicture;
+namespace xpgQELWordDrawing {
+class TCT_WordDrawing;
+}
+namespace xpgQELDrawingCommon {
+class TEG_ColorChoice;
+}
 
 // A permission range over the cells FCol1..FCol2 of one table row.
 class TQELCellPermData : public TObject {
@@ -139,6 +148,21 @@ class TQELReadDOCX : public TObject {
   void DoComments(xpgQELDOCX::TCT_Comments* AComments);
   void DoHeaderFooter(bool AHeader, const std::u16string& ARId, xpgQELDOCX::TST_HdrFtr AType);
 
+  // ---- Pictures and VML shapes
+  // One w:drawing whose anchor or inline holds a picture: a picture (or a
+  // barcode) graphic, inline as a graphic run or floating in APara.
+  void DoPict(xpgQELWordDrawing::TCT_WordDrawing* ADrawing, TQELLogPara* APara);
+  // The VML shape of one w:pict (with its text box) or w:object (ATextBox
+  // nil), placed in APara; the object made, nil when none.
+  TQELGraphicObj* DoShape(xpgQELDOCX::TVMLReader* AVML, xpgQELDOCX::TCT_TextBox* ATextBox, TQELLogPara* APara);
+  // A DrawingML colour, 0x00RRGGBB; scheme colours through the fixed
+  // default scheme (never the package's theme), with their luminance
+  // modifiers; 0xFFFFFF when there is neither a scheme nor an sRGB colour.
+  static uint32_t DoColor(const xpgQELDrawingCommon::TEG_ColorChoice* AColor);
+  // The picture of relationship ARId of the part being read, found in the
+  // document's picture store by target; nil when either is missing.
+  TQELPicture* GetPictureByRId(const std::u16string& ARId) const;
+
   std::unique_ptr<TDocxManager> FManager;
   TQELLogDocEditor* FDoc;      // not owned
   TQELLogDocEditor* FCurrDoc;  // not owned
@@ -188,3 +212,19 @@ class TQELReadDOCX : public TObject {
 // Loads a styles part given as XML text into ADoc's style sheet; nothing
 // else of the document changes.
 void QELReadXmlDefaultStyles(TQELLogDocEditor* ADoc, const std::u16string& AXml);
+
+// Reads AXml as the content of a w:pict (VML shape types, a shape, its text
+// box) into APara of ADoc, as DoShape does; the object made, nil when the
+// markup holds no shape. AUnused1 and AUnused2 are not read. Malformed XML
+// raises the tokenizer's exception.
+TQELGraphicObj* QELReadXmlDefaultShape(TQELLogDocEditor* ADoc, int32_t AUnused1, int32_t AUnused2,
+                                       const std::u16string& AXml, TQELLogPara* APara);
+
+// A VML colour: the text before the first blank, lower-cased, as one of the
+// sixteen HTML colour names, else "#" and hexadecimal digits (0xRRGGBB;
+// invalid digits give 0); anything else 0.
+uint32_t QELReadVmlColor(std::u16string_view AText);
+// A VML length in points: the leading digits and full stops are the number
+// (none or a bad one gives 0); the rest, lower-cased, is the unit: cm, mm,
+// in, pc, pt, and anything else (or nothing) EMU.
+double QELReadVmlLength(std::u16string_view AText);

@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELUtils.h"
+#include "QEL/xml/xpgQELWordDrawing.h"
 
 namespace W = xpgQELDOCX;
 
@@ -325,8 +326,17 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
     return last;
   };
   if (!hasText && inner && (inner->FTab || inner->FBr) && !inner->FFldChar && !inner->FInstrText && !inner->FSym &&
-      !inner->FDelText)
+      !inner->FDelText && !inner->FWordDrawing && !inner->FPict && !inner->FObject)
     return addTabAndBreak();
+
+  // Drawings and VML: graphics of the paragraph (inline ones as graphic
+  // runs); the run itself is read on as any other.
+  if (inner && inner->FWordDrawing) {
+    xpgQELWordDrawing::TCT_WordDrawing* d = inner->FWordDrawing.get();
+    if ((d->FAnchor && d->FAnchor->FPict) || (d->FInline && d->FInline->FPict)) DoPict(d, APara);
+  }
+  if (inner && inner->FPict) DoShape(inner->FPict->FVMLReader.get(), inner->FPict->GetTextBox(), APara);
+  if (inner && inner->FObject) DoShape(inner->FObject->FVMLReader.get(), nullptr, APara);
 
   if (inner && (inner->FFootnoteReference || inner->FEndnoteReference)) {
     // A reference to a note read before the body; an unknown id adds nothing.

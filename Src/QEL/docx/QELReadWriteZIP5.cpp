@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "QEL/docx/QELZip5.h"
+
 namespace {
 
 std::u16string ZipJoinName(const std::u16string& AFolderName, const std::u16string& AFilename)
@@ -113,6 +115,6 @@ void TXLSZipArchiveIntfSystem::Close()
 
 std::unique_ptr<TXLSZipArchiveIntf> XLSCreateZipArchive(bool AUseAlternateZip)
 {
-  if (!AUseAlternateZip) throw EZipException(u"The own ZIP archive back end is not available");
+  if (!AUseAlternateZip) return std::make_unique<TXLSZipArchiveIntfXLS>();
   return std::make_unique<TXLSZipArchiveIntfSystem>();
 }

@@ -94,6 +94,5 @@ class TXLSZipArchiveIntfSystem : public TXLSZipArchiveIntf {
 
 // The back end a package open asks for: True selects the platform archive
 // (TXLSZipArchiveIntfSystem), which every caller uses. False selects the
-// library's own archive, which this build does not include: it raises
-// EZipException "The own ZIP archive back end is not available".
+// library's own archive (TXLSZipArchiveIntfXLS of QEL/docx/QELZip5.h).
 std::unique_ptr<TXLSZipArchiveIntf> XLSCreateZipArchive(bool AUseAlternateZip);

@@ -185,6 +185,7 @@ void TQELReadRTF::ResetState()
   FCurrCell = nullptr;
   FCurrPara = nullptr;
   FCurrBorder = nullptr;
+  FCurrBorderOwner = TBorderOwner::None;
   FCHP->Clear();
   FPAP->Clear();
   cGroup = 0;
@@ -203,6 +204,10 @@ void TQELReadRTF::ResetState()
   FCurrHyperlink = nullptr;
   FCurrSimpField = nullptr;
   FPendingSimpField.reset();
+  FStyles.clear();
+  FBookmarks.clear();
+  FComments.clear();
+  FLastComment = nullptr;
 }
 
 // ---- The byte loop -------------------------------------------------------------------
@@ -426,6 +431,11 @@ int32_t TQELReadRTF::ecParseChar(uint8_t AChar)
   if (FRDS == rdsSkip) return 0;
   TRtfDestination* dest = FStack->CurrDest();
   if (dest && !dest->HasDocText()) {
+    if (FSkipCount > 0) {
+      // A fallback character of a \u inside the destination.
+      --FSkipCount;
+      return 0;
+    }
     TRtfRIS ris = FRIS;
     uint8_t b = AChar;
     dest->ParseChar(ris, b);
@@ -496,6 +506,9 @@ int32_t TQELReadRTF::ecPopRtfState()
   // A border chosen inside the group belongs to a state the group end has
   // replaced: it is no longer the target of the border words.
   if (FCurrBorder && FCurrBorderGroup > cGroup - 1) FCurrBorder = nullptr;
+  // The restored lists are copies: a border chosen before the group is
+  // found again in them (or dropped).
+  BorderOwnerChanged(TBorderOwner::Para);
   FStack->SetCurrDest(FStack->FindDest());
   if (TRtfDestination* dest = item->FDest) {
     dest->EndDest();

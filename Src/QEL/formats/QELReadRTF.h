@@ -45,6 +45,8 @@ class TQELTableCell;
 class TQELHyperlink;
 class TQELSimpleField;
 class TQELStyle;
+class TQELComment;
+class TQELCharRunLinked;
 class TQELReadRTF;
 
 // A scanner error: "Error while reading RTF document (<code>)".
@@ -338,6 +340,9 @@ class TRtfDestination : public TObject {
   virtual void EndComposedValue() {}
   // A data destination takes \bin data; nothing for the others.
   virtual void SetRaw(int64_t /*ASize*/) {}
+  // A \u character inside the destination: collected like a byte's
+  // character (data and table destinations have their own rules).
+  virtual void AddUnicode(char16_t AChar) { FText.push_back(AChar); }
 
   TRtfIDEST FType;
   TQELReadRTF* FReader;             // not owned
@@ -377,6 +382,7 @@ class TRtfDestFontTable : public TRtfDestination {
   void ParseChar(TRtfRIS& ARis, uint8_t& AByte) override;
   void EndGroup() override;
   void EndComposedValue() override {}
+  void AddUnicode(char16_t AChar) override;
   // The font stored under AId, else the default font "Arial".
   const TRtfFont* GetFont(int32_t AId) const;
   int32_t Count() const { return int32_t(FFonts.size()); }
@@ -394,6 +400,7 @@ class TRtfDestStream : public TRtfDestination {
   void ParseChar(TRtfRIS& ARis, uint8_t& AByte) override;
   void EndDest() override;
   void SetRaw(int64_t ASize) override;
+  void AddUnicode(char16_t /*AChar*/) override {}
 
   uint8_t FCurrByte = 0;
   bool FCurrByteUpper = true;
@@ -428,8 +435,93 @@ class TRtfDestField : public TRtfDestination {
   void ParseChar(TRtfRIS& ARis, uint8_t& AByte) override;
   void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
   void EndDest() override;
+  void AddUnicode(char16_t AChar) override;
 
   bool FInstrDone = false;
+};
+
+// A bookmark start or end; its text is the bookmark's name. A start adds
+// the bookmark and its start mark to the current paragraph; an end closes
+// the range of the start of that name read before (none: nothing).
+class TRtfDestBookmark : public TRtfDestination {
+ public:
+  using TRtfDestination::TRtfDestination;
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void EndDest() override;
+
+  int32_t FColFirst = 0, FColLast = 0;
+};
+
+// One stylesheet entry: a style number of one kind and, for paragraph and
+// character entries, the properties written in the entry.
+class TRtfStyle : public TObject {
+ public:
+  TRtfStyle(TQELReadRTF* AReader, int32_t AId) : FReader(AReader), FId(AId) {}
+  virtual void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) = 0;
+  // Finds or makes the document's style named AName and registers it under
+  // the entry's number.
+  virtual void Save(const std::u16string& AName) = 0;
+  void AddStyle(TQELStyle* AStyle);
+
+  TQELReadRTF* FReader;  // not owned
+  int32_t FId;
+};
+
+class TRtfParaStyle : public TRtfStyle {
+ public:
+  TRtfParaStyle(TQELReadRTF* AReader, int32_t AId);
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void Save(const std::u16string& AName) override;
+
+  std::unique_ptr<TRtfCHP> FCHPX;
+  std::unique_ptr<TRtfPAP> FPAPX;
+};
+
+class TRtfCharStyle : public TRtfStyle {
+ public:
+  TRtfCharStyle(TQELReadRTF* AReader, int32_t AId);
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void Save(const std::u16string& AName) override;
+
+  std::unique_ptr<TRtfCHP> FCHPX;
+};
+
+// Table and section entries are recognised and not kept.
+class TRtfTableStyle : public TRtfStyle {
+ public:
+  using TRtfStyle::TRtfStyle;
+  void ApplyKeyword(TRtfIPROP /*AIprop*/, int32_t /*AValue*/) override {}
+  void Save(const std::u16string& /*AName*/) override {}
+};
+
+class TRtfSectStyle : public TRtfStyle {
+ public:
+  using TRtfStyle::TRtfStyle;
+  void ApplyKeyword(TRtfIPROP /*AIprop*/, int32_t /*AValue*/) override {}
+  void Save(const std::u16string& /*AName*/) override {}
+};
+
+class TRtfDestStylesheet : public TRtfDestination {
+ public:
+  using TRtfDestination::TRtfDestination;
+  ~TRtfDestStylesheet() override;
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void BeginGroup() override;
+  void EndGroup() override;
+
+  std::unique_ptr<TRtfStyle> FCurrStyle;
+};
+
+// An annotation start or end (text: the annotation's id) or an annotation's
+// body (its text becomes the comment's lines; \atnref names the comment).
+class TRtfDestComment : public TRtfDestination {
+ public:
+  using TRtfDestination::TRtfDestination;
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void ChildEndDest(TRtfDestination* AChild) override;
+  void EndDest() override;
+
+  std::u16string FRef;
 };
 
 // Old-style list text (\pn): switches bullets on for the target container;
@@ -543,6 +635,8 @@ class TQELReadRTF : public TQELImportDoc {
 
   // The text of \generator, when the input had one.
   const std::u16string& GetGenerator() const { return FGenerator; }
+  // Stylesheet entry AId refers to AStyle from now on.
+  void RegisterStyle(int32_t AId, TQELStyle* AStyle) { FStyles[AId] = AStyle; }
 
   // ---- The scanner (the state its destinations and tables work on)
   // Reads AStream from its position to its end; 0 or an error code.
@@ -581,6 +675,11 @@ class TQELReadRTF : public TQELImportDoc {
   TQELSimpleField* FCurrSimpField = nullptr;   // owned by the first run that shows it
   std::unique_ptr<TQELSimpleField> FPendingSimpField;  // made, not yet given to a run
   std::u16string FGenerator;
+  // Bookmark starts still open, by name (the marks belong to their runs).
+  std::map<std::u16string, TQELCharRunLinked*> FBookmarks;
+  // Annotation starts by id, and the comment made last.
+  std::map<std::u16string, TQELCharRunLinked*> FComments;
+  TQELComment* FLastComment = nullptr;
 
  private:
   struct TByteReader;
@@ -588,7 +687,14 @@ class TQELReadRTF : public TQELImportDoc {
   // A byte of the input; false at its end.
   bool ReadByte(uint8_t& AByte);
   void UnreadByte();
-  void SelectBorder(TQELDocPropBorder* ABorder);
+  // Which record owns the border the border words change: a paragraph
+  // side of FPAP, the character state's border, a cell border of the row
+  // definition. The owner's list can be replaced (group end, \pard, \plain,
+  // a nested table's row), so the selection is re-resolved or dropped then.
+  enum class TBorderOwner : uint8_t { None, Para, Char, Cell };
+  void SelectBorder(TQELDocPropBorder* ABorder, TBorderOwner AOwner, int32_t AParaId = 0);
+  // AOwner's border list was replaced or freed.
+  void BorderOwnerChanged(TBorderOwner AOwner);
   int32_t ApplyTableWord(TRtfIPROP AIprop, int32_t AValue);
   std::u16string DecodePending();
 
@@ -607,6 +713,8 @@ class TQELReadRTF : public TQELImportDoc {
   TQELDocPropBorder* FCurrBorder = nullptr;
   // The group that selected FCurrBorder: the selection ends with that group.
   int32_t FCurrBorderGroup = 0;
+  TBorderOwner FCurrBorderOwner = TBorderOwner::None;
+  int32_t FCurrBorderParaId = 0;
   TQELTabStopLeader FTabLeader = atslNone;
   TQELTabStopAlignment FTabAlignment = atsaLeft;
   // RTF style number -> the document's style (filled by the stylesheet).

@@ -209,7 +209,16 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
 {
   TRtfDestination* dest = FStack->CurrDest();
   if (dest && !dest->HasDocText()) {
-    if (FRDS != rdsSkip) dest->ApplyKeyword(AIprop, AValue);
+    if (FRDS == rdsSkip) return 0;
+    if (AIprop == ipropUnicode) {
+      // Names, instructions and comments may hold \u characters; their
+      // fallback characters are dropped as in the text.
+      dest->AddUnicode(char16_t(AValue < 0 ? 65536 + AValue : AValue));
+      FSkipCount = FUCValue;
+      return 0;
+    }
+    if (AIprop == ipropUnicodeGroup) FUCValue = std::max(AValue, 0);
+    dest->ApplyKeyword(AIprop, AValue);
     return 0;
   }
   if (AIprop == ipropUnicode) {
@@ -234,9 +243,11 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       break;
     case ipropPlain:
       FCHP->Clear();
+      BorderOwnerChanged(TBorderOwner::Char);
       break;
     case ipropPard:
       FPAP->Clear();
+      BorderOwnerChanged(TBorderOwner::Para);
       FParas->FAutoNumbering = anstNone;
       FInheritPara = false;
       break;
@@ -289,21 +300,21 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       FTabLeader = atslNone;
       break;
     case ipropBrdrt:
-      SelectBorder(FPAP->AddBorderTop());
+      SelectBorder(FPAP->AddBorderTop(), TBorderOwner::Para, zopiBorderTop);
       break;
     case ipropBrdrb:
-      SelectBorder(FPAP->AddBorderBottom());
+      SelectBorder(FPAP->AddBorderBottom(), TBorderOwner::Para, zopiBorderBottom);
       break;
     case ipropBrdrl:
-      SelectBorder(FPAP->AddBorderLeft());
+      SelectBorder(FPAP->AddBorderLeft(), TBorderOwner::Para, zopiBorderLeft);
       break;
     case ipropBrdrr:
-      SelectBorder(FPAP->AddBorderRight());
+      SelectBorder(FPAP->AddBorderRight(), TBorderOwner::Para, zopiBorderRight);
       break;
     case ipropChBrdr:
       // The character border lives as long as the character state's
       // (until \plain), not only for this group.
-      FCurrBorder = FCHP->ActiveBorder();
+      SelectBorder(FCHP->ActiveBorder(), TBorderOwner::Char);
       FCurrBorderGroup = 0;
       break;
     case ipropBorderStyle:
@@ -361,10 +372,29 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
   return FTableError;
 }
 
-void TQELReadRTF::SelectBorder(TQELDocPropBorder* ABorder)
+void TQELReadRTF::SelectBorder(TQELDocPropBorder* ABorder, TBorderOwner AOwner, int32_t AParaId)
 {
   FCurrBorder = ABorder;
   FCurrBorderGroup = cGroup;
+  FCurrBorderOwner = ABorder ? AOwner : TBorderOwner::None;
+  FCurrBorderParaId = AParaId;
+}
+
+void TQELReadRTF::BorderOwnerChanged(TBorderOwner AOwner)
+{
+  if (!FCurrBorder || FCurrBorderOwner != AOwner) return;
+  // A paragraph side survives in the new list when that list has it.
+  FCurrBorder = nullptr;
+  if (AOwner == TBorderOwner::Para) {
+    switch (FCurrBorderParaId) {
+      case zopiBorderTop: FCurrBorder = FPAP->GetBorderTop(); break;
+      case zopiBorderBottom: FCurrBorder = FPAP->GetBorderBottom(); break;
+      case zopiBorderLeft: FCurrBorder = FPAP->GetBorderLeft(); break;
+      case zopiBorderRight: FCurrBorder = FPAP->GetBorderRight(); break;
+      default: break;
+    }
+  }
+  if (!FCurrBorder) FCurrBorderOwner = TBorderOwner::None;
 }
 
 void TQELReadRTF::DoFrame(TRtfIPROP AIprop, int32_t AValue)
@@ -571,6 +601,7 @@ int32_t TQELReadRTF::AddTable(TQELLogParas* AParas)
   }
   CheckCell();
   FTableStack->Push(FCurrCell);
+  BorderOwnerChanged(TBorderOwner::Cell);
   TQELLogParas* paras = AParas;
   if (FCurrTable) {
     if (TQELTableCell* last = FCurrTable->LastCell()) paras = last->GetParas();
@@ -610,7 +641,10 @@ int32_t TQELReadRTF::CheckTable()
     const int32_t ec = AddTable(container());
     if (ec != 0) return ec;
   }
-  while (FTableStack->Count() > FPAP->FTblNesting) FTableStack->Pop(FCurrTable, FCurrRow, FCurrCell);
+  while (FTableStack->Count() > FPAP->FTblNesting) {
+    FTableStack->Pop(FCurrTable, FCurrRow, FCurrCell);
+    BorderOwnerChanged(TBorderOwner::Cell);
+  }
   if (!FCurrTable) {
     const int32_t ec = AddTable(container());
     if (ec != 0) return ec;
@@ -636,25 +670,25 @@ int32_t TQELReadRTF::ApplyTableWord(TRtfIPROP AIprop, int32_t AValue)
       break;
     case ipropTrowD:
       FTableStack->ClearRow();
-      FCurrBorder = nullptr;
+      BorderOwnerChanged(TBorderOwner::Cell);
       break;
     case ipropCellX:
       def->FCellX.push_back(AValue);
       break;
     case ipropCellBorderL:
-      SelectBorder(def->FBorders.AddLeft());
+      SelectBorder(def->FBorders.AddLeft(), TBorderOwner::Cell);
       FCurrBorderGroup = 0;
       break;
     case ipropCellBorderT:
-      SelectBorder(def->FBorders.AddTop());
+      SelectBorder(def->FBorders.AddTop(), TBorderOwner::Cell);
       FCurrBorderGroup = 0;
       break;
     case ipropCellBorderR:
-      SelectBorder(def->FBorders.AddRight());
+      SelectBorder(def->FBorders.AddRight(), TBorderOwner::Cell);
       FCurrBorderGroup = 0;
       break;
     case ipropCellBorderB:
-      SelectBorder(def->FBorders.AddBottom());
+      SelectBorder(def->FBorders.AddBottom(), TBorderOwner::Cell);
       FCurrBorderGroup = 0;
       break;
     case ipropCellColor:

@@ -4,12 +4,14 @@
 
 #include "Platform/CodePage.h"
 #include "Platform/QELLimits.h"
+#include "Platform/StringList.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELUtils.h"
 
 namespace {
@@ -138,6 +140,12 @@ void TRtfDestFontTable::ParseChar(TRtfRIS& /*ARis*/, uint8_t& AByte)
   // A name longer than any real font name is not collected further.
   if (FCurrFont->FName.size() >= 256) return;
   FCurrFont->FName.push_back(char16_t(AByte));
+}
+
+void TRtfDestFontTable::AddUnicode(char16_t AChar)
+{
+  if (FGroupLevel != 1 || !FCurrFont || FCurrFont->FName.size() >= 256) return;
+  FCurrFont->FName.push_back(AChar);
 }
 
 void TRtfDestFontTable::EndGroup()
@@ -328,6 +336,12 @@ void TRtfDestField::ParseChar(TRtfRIS& ARis, uint8_t& AByte)
   TRtfDestination::ParseChar(ARis, AByte);
 }
 
+void TRtfDestField::AddUnicode(char16_t AChar)
+{
+  if (FType != idestFieldInstr || FInstrDone || FText.size() >= 4096) return;
+  FText.push_back(AChar);
+}
+
 void TRtfDestField::ApplyKeyword(TRtfIPROP AIprop, int32_t /*AValue*/)
 {
   if (AIprop == ipropDataField) FInstrDone = true;
@@ -404,7 +418,218 @@ TRftDestListText::TRftDestListText(TQELReadRTF* AReader, TRtfIDEST AType) : TRtf
 
 void TRtfDestStringParam::EndDest()
 {
-  if (FType == idestGenerator) FReader->FGenerator = FText;
+  if (FType == idestGenerator) {
+    FReader->FGenerator = FText;
+  } else if (FReader->FLastComment) {
+    if (FType == idestAnnInitials) FReader->FLastComment->FInitials = Trim(FText);
+    else if (FType == idestAnnAuthor) FReader->FLastComment->FAuthor = Trim(FText);
+  }
+  TRtfDestination::EndDest();
+}
+
+// ---- Bookmarks -----------------------------------------------------------------------
+
+void TRtfDestBookmark::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  if (AIprop == ipropBkmkColFirst) FColFirst = AValue;
+  else if (AIprop == ipropBkmkColLast) FColLast = AValue;
+}
+
+void TRtfDestBookmark::EndDest()
+{
+  TQELReadRTF* r = FReader;
+  const std::u16string name = Trim(FText);
+  TQELLogPara* para = name.empty() ? nullptr : r->GetPara();
+  TQELBookmarks* bookmarks = r->Doc() ? r->Doc()->GetBookmarks() : nullptr;
+  if (para && bookmarks) {
+    if (FType == idestBkmkStart) {
+      // A second start of an open name replaces the first (the first stays
+      // a bookmark without an end).
+      auto* sel = new TQELFieldSelectionImpl;
+      sel->FFirstPara = para;
+      TQELBookmark* bm = bookmarks->Add(name, sel);
+      bm->FFirstCol = FColFirst;
+      bm->FLastCol = FColLast;
+      TQELCharRunLinked* mark = para->GetCharRuns()->AddLinked(nullptr, bm, acrltBookmark);
+      sel->FFirstRun = mark;
+      r->FBookmarks[name] = mark;
+    } else {
+      const auto it = r->FBookmarks.find(name);
+      if (it != r->FBookmarks.end()) {
+        TQELCharRunLinked* start = it->second;
+        r->FBookmarks.erase(it);
+        TQELCharRuns* runs = para->GetCharRuns();
+        // An end right after its start in the same paragraph gets no end mark.
+        if (!(runs->Count() > 0 && runs->Last() == start)) {
+          TQELCharRunLinked* end = start->AddNext(nullptr, runs);
+          TQELBookmark* bm = start->AsBookmark();
+          if (auto* sel = bm ? dynamic_cast<TQELFieldSelectionImpl*>(bm->GetSelection()) : nullptr) {
+            sel->FLastPara = para;
+            sel->FLastRun = end;
+          }
+        }
+      }
+    }
+  }
+  TRtfDestination::EndDest();
+}
+
+// ---- Stylesheet ----------------------------------------------------------------------
+
+void TRtfStyle::AddStyle(TQELStyle* AStyle) { FReader->RegisterStyle(FId, AStyle); }
+
+namespace {
+
+TQELStyles* RtfDocStyles(TQELReadRTF* AReader)
+{
+  return AReader->Doc() ? AReader->Doc()->GetStyles() : nullptr;
+}
+
+}  // namespace
+
+TRtfParaStyle::TRtfParaStyle(TQELReadRTF* AReader, int32_t AId) : TRtfStyle(AReader, AId)
+{
+  FCHPX = std::make_unique<TRtfCHP>(AReader->Doc() ? AReader->Doc()->GetMasterCHP() : nullptr, AReader->ColorTable(), AReader->FontTable());
+  FPAPX = std::make_unique<TRtfPAP>(AReader->Doc() ? AReader->Doc()->GetMasterPAP() : nullptr, AReader->ColorTable());
+}
+
+void TRtfParaStyle::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  if (!FPAPX->ApplyKeyword(AIprop, AValue)) FCHPX->ApplyKeyword(AIprop, AValue);
+}
+
+void TRtfParaStyle::Save(const std::u16string& AName)
+{
+  TQELStyles* styles = RtfDocStyles(FReader);
+  if (AName.empty() || !styles) return;
+  TQELStyle* st = styles->FindByName(AName, astPara);
+  if (!st) {
+    // Only a style this entry makes takes the entry's properties: a style
+    // the document already has keeps its own.
+    auto* ps = styles->AddPara(AName);
+    if (ps->FPAPX && FPAPX->Count() > 0) ps->FPAPX->Assign(FPAPX.get(), styles);
+    if (ps->FCHPX && FCHPX->Count() > 0) ps->FCHPX->Assign(FCHPX.get(), styles);
+    st = ps;
+  }
+  AddStyle(st);
+}
+
+TRtfCharStyle::TRtfCharStyle(TQELReadRTF* AReader, int32_t AId) : TRtfStyle(AReader, AId)
+{
+  FCHPX = std::make_unique<TRtfCHP>(AReader->Doc() ? AReader->Doc()->GetMasterCHP() : nullptr, AReader->ColorTable(), AReader->FontTable());
+}
+
+void TRtfCharStyle::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) { FCHPX->ApplyKeyword(AIprop, AValue); }
+
+void TRtfCharStyle::Save(const std::u16string& AName)
+{
+  TQELStyles* styles = RtfDocStyles(FReader);
+  if (AName.empty() || !styles) return;
+  TQELStyle* st = styles->FindByName(AName, astCharRun);
+  if (!st) {
+    auto* cs = styles->AddChar(AName);
+    if (cs->FCHPX && FCHPX->Count() > 0) cs->FCHPX->Assign(FCHPX.get(), styles);
+    st = cs;
+  }
+  AddStyle(st);
+}
+
+TRtfDestStylesheet::~TRtfDestStylesheet() = default;
+
+void TRtfDestStylesheet::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  switch (AIprop) {
+    case ipropParaStyle:
+      FCurrStyle = std::make_unique<TRtfParaStyle>(FReader, AValue);
+      break;
+    case ipropCharRunStyle:
+      FCurrStyle = std::make_unique<TRtfCharStyle>(FReader, AValue);
+      break;
+    case ipropTableStyle:
+      FCurrStyle = std::make_unique<TRtfTableStyle>(FReader, AValue);
+      break;
+    case ipropSectStyle:
+      FCurrStyle = std::make_unique<TRtfSectStyle>(FReader, AValue);
+      break;
+    default:
+      // Properties count only inside an entry's own group.
+      if (FCurrStyle && FGroupLevel == 1) FCurrStyle->ApplyKeyword(AIprop, AValue);
+      break;
+  }
+}
+
+void TRtfDestStylesheet::BeginGroup()
+{
+  TRtfDestination::BeginGroup();
+  if (FGroupLevel == 1) FCurrStyle.reset();
+}
+
+void TRtfDestStylesheet::EndGroup()
+{
+  if (FGroupLevel == 1 && FCurrStyle) {
+    FCurrStyle->Save(Trim(FText));
+    FCurrStyle.reset();
+  }
+  FText.clear();
+  TRtfDestination::EndGroup();
+}
+
+// ---- Annotations ---------------------------------------------------------------------
+
+void TRtfDestComment::ApplyKeyword(TRtfIPROP AIprop, int32_t /*AValue*/)
+{
+  if (FType == idestAnnotation && AIprop == ipropPar) FText += u"\r\n";
+}
+
+void TRtfDestComment::ChildEndDest(TRtfDestination* AChild)
+{
+  if (AChild && AChild->FType == idestAnnRef) FRef = Trim(AChild->FText);
+}
+
+void TRtfDestComment::EndDest()
+{
+  TQELReadRTF* r = FReader;
+  switch (FType) {
+    case idestAnnStart: {
+      const std::u16string id = Trim(FText);
+      TQELLogPara* para = r->GetPara();
+      if (!para) break;
+      auto* sel = new TQELFieldSelectionImpl;
+      auto* comment = new TQELComment(sel);
+      TQELCharRunLinked* mark = para->GetCharRuns()->AddLinked(r->CHP(), comment, acrltComment);
+      sel->FFirstPara = sel->FLastPara = para;
+      sel->FFirstRun = sel->FLastRun = mark;
+      r->FComments[id] = mark;
+      r->FLastComment = comment;
+      break;
+    }
+    case idestAnnEnd: {
+      const auto it = r->FComments.find(Trim(FText));
+      if (it == r->FComments.end()) break;
+      TQELComment* comment = it->second->AsComment();
+      auto* sel = comment ? dynamic_cast<TQELFieldSelectionImpl*>(comment->GetSelection()) : nullptr;
+      // An annotation range ends once.
+      if (!sel || sel->FLastRun != sel->FFirstRun) break;
+      TQELLogPara* para = r->GetPara();
+      if (!para) break;
+      TQELCharRunLinked* end = it->second->AddNext(nullptr, para->GetCharRuns());
+      sel->FLastPara = para;
+      sel->FLastRun = end;
+      break;
+    }
+    case idestAnnotation: {
+      const auto it = r->FComments.find(FRef);
+      if (it == r->FComments.end()) break;
+      if (TQELComment* comment = it->second->AsComment()) {
+        std::u16string text = FText;
+        while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n')) text.pop_back();
+        comment->FText->SetText(text);
+      }
+      break;
+    }
+    default:
+      break;
+  }
   TRtfDestination::EndDest();
 }
 
@@ -414,8 +639,30 @@ int32_t TQELReadRTF::ecChangeDest(TRtfIDEST AType)
 {
   if (FRDS == rdsSkip) return 0;
   AddText();
+  // Fallback characters of a \u before the group are not the
+  // destination's to drop.
+  FSkipCount = 0;
   TRtfDestination* dest = nullptr;
   switch (AType) {
+    case idestBkmkStart:
+    case idestBkmkEnd:
+      dest = new TRtfDestBookmark(this, AType);
+      break;
+    case idestStylesheet:
+      dest = new TRtfDestStylesheet(this, AType);
+      break;
+    case idestAnnotation:
+    case idestAnnStart:
+    case idestAnnEnd:
+      dest = new TRtfDestComment(this, AType);
+      break;
+    case idestAnnRef: {
+      const TRTFStackItem* l2 = FStack->PeekL2();
+      TRtfDestination* outer = l2 ? l2->FDest : nullptr;
+      if (!outer || outer->FType != idestAnnotation) return 0;
+      dest = new TRtfDestStringParam(this, AType, outer);
+      break;
+    }
     case idestFontTbl:
       dest = FFontTable.get();
       break;

@@ -51,6 +51,20 @@ std::string EscapeTableName(std::u16string_view AName)
   return out;
 }
 
+// The Windows-1252 byte of a code unit of 128 or more; -1 when the page
+// has none.
+int Cp1252Byte(char16_t AChar)
+{
+  if (AChar >= 0xA0 && AChar <= 0xFF) return int(AChar);
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  for (int i = 0; i < 32; ++i)
+    if (kHigh[i] != 0 && kHigh[i] == AChar) return 0x80 + i;
+  return -1;
+}
+
 }  // namespace
 
 int64_t EMU(double x) { return RoundI64(x * 12700.0); }
@@ -72,7 +86,18 @@ std::string TQELWriteRTF::EscapeUC(std::u16string_view S)
     else if (u < 128) out += char(u);
     else {
       const int32_t v = u > 32767 ? int32_t(u) - 65536 : int32_t(u);
-      out += "\\u" + std::to_string(v) + " \\'00";
+      out += "\\u" + std::to_string(v) + " ";
+      // The fallback a reader without Unicode shows: the character's byte in
+      // the declared page (Windows-1252), else a question mark.
+      const int fb = Cp1252Byte(u);
+      if (fb < 0) {
+        out += '?';
+      } else {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\'";
+        out += kHex[fb >> 4];
+        out += kHex[fb & 15];
+      }
     }
   }
   return out;
@@ -426,7 +451,7 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
   }
 
   // Header and page.
-  WStr("{\\rtf1\\fbidis\\ansi\\ansicpg0\\uc1\\deff0\\fet2");
+  WStr("{\\rtf1\\fbidis\\ansi\\ansicpg1252\\uc1\\deff0\\fet2");
   if (TQELSEP* sep = FDoc->GetSEP()) {
     WPropTwips("paperw", sep->GetPageWidth());
     WPropTwips("paperh", sep->GetPageHeight());

@@ -54,8 +54,10 @@ class TQELWriteRTF : public TObject {
 
   // ---- Output primitives (public so that tests can pin the escaping)
   // Text escaping: \ { } escaped, ASCII as is, every other UTF-16 code unit
-  // as \u + signed 16-bit decimal + " \'00" (one fallback byte, as \uc1 of
-  // the header promises).
+  // as \u + signed 16-bit decimal + a blank + one fallback character (as \uc1
+  // of the header promises): the unit's Windows-1252 byte as \'hh (the
+  // header declares \ansicpg1252), or "?" when that page lacks it. Readers
+  // that ignore \u (unrtf's text mode) then still keep accented Latin text.
   static std::string EscapeUC(std::u16string_view S);
   // A field argument in double quotes: " and \ escaped with a backslash
   // (field syntax), then the RTF escaping of EscapeUC.

@@ -5,10 +5,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "Platform/DateTimeText.h"
 #include "Platform/Masks.h"
 #include "Platform/Strings.h"
+#include "QEL/formula/QELEvaluateFmla_CondSums.h"
+#include "QEL/formula/QELEvaluateFmla_Dates.h"
+#include "QEL/formula/QELEvaluateFmla_Logic.h"
+#include "QEL/formula/QELEvaluateFmla_Math.h"
+#include "QEL/formula/QELEvaluateFmla_Text.h"
 #include "QEL/formula/QELFormulaTypes.h"
 #include "QEL/foundation/QELErrors.h"
 
@@ -1599,15 +1605,19 @@ constexpr std::u16string_view cEvVolatileNames[] = {u"RAND", u"NOW",    u"TODAY"
                                                     u"TIME", u"DAY",    u"MONTH",  u"YEAR",
                                                     u"HOUR", u"MINUTE", u"SECOND"};
 
-// The routines there are, by function name. Routed functions without an
-// entry here yield #N/A.
-struct TEvRoutineEntry {
-  std::u16string_view Name;
-  TXLSFunctionRoutine Routine;
-};
-constexpr TEvRoutineEntry cEvRoutines[] = {
+// The routines there are, by function name: the evaluator's own and the
+// families'. Routed functions without an entry yield #N/A.
+constexpr TXLSRoutineEntry cEvRoutines[] = {
     {u"INDIRECT", &EvRoutineIndirect},
 };
+
+const std::array<std::span<const TXLSRoutineEntry>, 6>& EvRoutineLists()
+{
+  static const std::array<std::span<const TXLSRoutineEntry>, 6> cLists = {
+      std::span<const TXLSRoutineEntry>(cEvRoutines), XLSMathRoutines(), XLSLogicRoutines(), XLSTextRoutines(),
+      XLSDateRoutines(), XLSCondSumRoutines()};
+  return cLists;
+}
 
 // Per identifier: the routine of each call kind, and the volatile mark.
 struct TEvRouting {
@@ -1622,8 +1632,9 @@ const TEvRouting& EvRouting()
     TEvRouting R;
     const TXLSExcelFuncNames& LNames = G_XLSExcelFuncNames();
     auto RoutineOf = [](std::u16string_view AName) -> TXLSFunctionRoutine {
-      for (const TEvRoutineEntry& E : cEvRoutines)
-        if (E.Name == AName) return E.Routine;
+      for (std::span<const TXLSRoutineEntry> L : EvRoutineLists())
+        for (const TXLSRoutineEntry& E : L)
+          if (E.Name == AName) return E.Routine;
       return nullptr;
     };
     for (std::u16string_view N : EvFixedNames()) {

@@ -490,6 +490,13 @@ using TXLSFunctionRoutine = void (*)(TXLSFormulaEvaluator& AEvaluator, int32_t A
 // The routine of AFuncId for the fixed-argument (AFixed) or the
 // variable-argument call; nil when none is routed.
 TXLSFunctionRoutine XLSFunctionRoutine(int32_t AFuncId, bool AFixed);
+// One routine of a function family, by the function's name. Each family
+// unit (QELEvaluateFmla_Math and its siblings) lists its routines so; the
+// dispatch routes a name of its lists to the routine of that name.
+struct TXLSRoutineEntry {
+  std::u16string_view Name;
+  TXLSFunctionRoutine Routine;
+};
 // The names of the routing lists, as the dispatch serves them.
 const std::vector<std::u16string_view>& XLSFixedArgRouting();
 const std::vector<std::u16string_view>& XLSVarArgRouting();

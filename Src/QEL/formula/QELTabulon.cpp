@@ -1,5 +1,12 @@
 #include "QEL/formula/QELTabulon.h"
 
+#include <sys/random.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "Platform/DateTime.h"
+
 const std::array<std::u16string_view, Xc12CellErrorCount> Xc12CellErrorNames = {
     u"_ERROR_ERROR_", u"#NULL!", u"#DIV/0!", u"#VALUE!", u"#REF!", u"#NAME?", u"#NUM!", u"#N/A", u"#GETTING_DATA",
 };
@@ -81,6 +88,127 @@ TXc12CellError TXLSCellMMU::AsFloat(int32_t ACol, int32_t ARow, double& AResult,
   return errUnknown;
 }
 
+// ---- The store with cells ---------------------------------------------------------
+
+TXLSCellStore::TCell& TXLSCellStore::Put(int32_t ACol, int32_t ARow)
+{
+  if (!FHasCells) {
+    FDimension = {ARow, ARow, ACol, ACol};
+    FHasCells = true;
+  } else {
+    FDimension.Row1 = std::min(FDimension.Row1, ARow);
+    FDimension.Row2 = std::max(FDimension.Row2, ARow);
+    FDimension.Col1 = std::min(FDimension.Col1, ACol);
+    FDimension.Col2 = std::max(FDimension.Col2, ACol);
+  }
+  TCell& c = FCells[Key(ACol, ARow)];
+  c = TCell{};
+  return c;
+}
+
+void TXLSCellStore::SetBlank(int32_t ACol, int32_t ARow) { Put(ACol, ARow).Type = xctBlank; }
+
+void TXLSCellStore::SetFloat(int32_t ACol, int32_t ARow, double AValue)
+{
+  TCell& c = Put(ACol, ARow);
+  c.Type = xctFloat;
+  c.Float = AValue;
+}
+
+void TXLSCellStore::SetString(int32_t ACol, int32_t ARow, const std::u16string& AValue)
+{
+  TCell& c = Put(ACol, ARow);
+  c.Type = xctString;
+  c.String = AValue;
+}
+
+void TXLSCellStore::SetBoolean(int32_t ACol, int32_t ARow, bool AValue)
+{
+  TCell& c = Put(ACol, ARow);
+  c.Type = xctBoolean;
+  c.Boolean = AValue;
+}
+
+void TXLSCellStore::SetError(int32_t ACol, int32_t ARow, TXc12CellError AValue)
+{
+  TCell& c = Put(ACol, ARow);
+  c.Type = xctError;
+  c.Error = AValue;
+}
+
+void TXLSCellStore::SetFormulaResult(int32_t ACol, int32_t ARow, TXLSCellType AType, double AFloat,
+                                     const std::u16string& AString, bool ABoolean, TXc12CellError AError)
+{
+  TCell& c = Put(ACol, ARow);
+  switch (AType) {
+    case xctFloatFormula:
+    case xctStringFormula:
+    case xctBooleanFormula:
+    case xctErrorFormula: c.Type = AType; break;
+    default: c.Type = xctFloatFormula; break;
+  }
+  c.Float = AFloat;
+  c.String = AString;
+  c.Boolean = ABoolean;
+  c.Error = AError;
+}
+
+void TXLSCellStore::Delete(int32_t ACol, int32_t ARow) { FCells.erase(Key(ACol, ARow)); }
+
+bool TXLSCellStore::FindCell(int32_t ACol, int32_t ARow, TXLSCellItem& ACell) const
+{
+  if (ACol < 0 || ARow < 0) return false;
+  const auto it = FCells.find(Key(ACol, ARow));
+  if (it == FCells.end()) return false;
+  ACell.Data = &it->second;
+  ACell.Index = int64_t(it->first);
+  return true;
+}
+
+TXLSCellType TXLSCellStore::CellType(const TXLSCellItem& ACell) const { return Cell(ACell)->Type; }
+
+bool TXLSCellStore::GetBoolean(const TXLSCellItem& ACell) const
+{
+  return Cell(ACell)->Type == xctBoolean && Cell(ACell)->Boolean;
+}
+
+double TXLSCellStore::GetFloat(const TXLSCellItem& ACell) const
+{
+  return Cell(ACell)->Type == xctFloat ? Cell(ACell)->Float : 0.0;
+}
+
+TXc12CellError TXLSCellStore::GetError(const TXLSCellItem& ACell) const
+{
+  return Cell(ACell)->Type == xctError ? Cell(ACell)->Error : errUnknown;
+}
+
+std::u16string TXLSCellStore::GetString(const TXLSCellItem& ACell) const
+{
+  return Cell(ACell)->Type == xctString ? Cell(ACell)->String : std::u16string();
+}
+
+bool TXLSCellStore::GetFormulaValBoolean(const TXLSCellItem& ACell) const
+{
+  return Cell(ACell)->Type == xctBooleanFormula && Cell(ACell)->Boolean;
+}
+
+double TXLSCellStore::GetFormulaValFloat(const TXLSCellItem& ACell) const
+{
+  return Cell(ACell)->Type == xctFloatFormula ? Cell(ACell)->Float : 0.0;
+}
+
+TXc12CellError TXLSCellStore::GetFormulaValError(const TXLSCellItem& ACell) const
+{
+  return Cell(ACell)->Type == xctErrorFormula ? Cell(ACell)->Error : errUnknown;
+}
+
+std::u16string TXLSCellStore::GetFormulaValString(const TXLSCellItem& ACell) const
+{
+  return Cell(ACell)->Type == xctStringFormula ? Cell(ACell)->String : std::u16string();
+}
+
+TXLSCellArea TXLSCellStore::GetDimension() const { return FHasCells ? FDimension : TXLSCellArea{}; }
+
 // ---- The context ------------------------------------------------------------------
 
 TXc12Manager::TXc12Manager(TQELErrorManager* AErrors) : FErrors(AErrors), FCells(std::make_unique<TXLSCellMMU>()) {}
@@ -90,6 +218,31 @@ TXc12Manager::~TXc12Manager() = default;
 void TXc12Manager::SetCells(std::unique_ptr<TXLSCellMMU> ACells)
 {
   FCells = ACells ? std::move(ACells) : std::make_unique<TXLSCellMMU>();
+}
+
+TDateTime TXc12Manager::GetNow() const { return FClock ? FClock() : Now(); }
+
+void TXc12Manager::SetRandomSeed(uint64_t ASeed)
+{
+  FRandomState = ASeed;
+  FRandomSeeded = true;
+}
+
+uint32_t TXc12Manager::NextRandom()
+{
+  if (!FRandomSeeded) {
+    uint64_t LSeed = 0;
+    if (getrandom(&LSeed, sizeof LSeed, 0) != ssize_t(sizeof LSeed))
+      LSeed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    SetRandomSeed(LSeed);
+  }
+  // splitmix64: well spread even from neighbouring seeds.
+  FRandomState += 0x9E3779B97F4A7C15ull;
+  uint64_t z = FRandomState;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return uint32_t(z % 2147483647u);
 }
 
 int32_t TXc12Manager::FindBookmark(std::u16string_view) const { return 0; }

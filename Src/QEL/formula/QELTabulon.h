@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -116,6 +118,61 @@ class TXLSCellMMU : public TObject {
   TXLSCellArea Dimension() const { return GetDimension(); }
 };
 
+// A cell store with cells, kept in memory: what a host (or a test) puts in
+// is what formulas read. Formula cells carry their last result and its
+// kind. The used range spans every cell put in (A1 while there is none).
+class TXLSCellStore : public TXLSCellMMU {
+ public:
+  TXLSCellStore() = default;
+
+  void SetBlank(int32_t ACol, int32_t ARow);
+  void SetFloat(int32_t ACol, int32_t ARow, double AValue);
+  void SetString(int32_t ACol, int32_t ARow, const std::u16string& AValue);
+  void SetBoolean(int32_t ACol, int32_t ARow, bool AValue);
+  void SetError(int32_t ACol, int32_t ARow, TXc12CellError AValue);
+  // A formula cell's last result of the kind AType gives (one of the
+  // formula kinds); the value of that kind is taken from the matching
+  // argument.
+  void SetFormulaResult(int32_t ACol, int32_t ARow, TXLSCellType AType, double AFloat, const std::u16string& AString,
+                        bool ABoolean, TXc12CellError AError);
+  // Removes a cell (the used range keeps its extent).
+  void Delete(int32_t ACol, int32_t ARow);
+  size_t Count() const { return FCells.size(); }
+
+  bool FindCell(int32_t ACol, int32_t ARow, TXLSCellItem& ACell) const override;
+  TXLSCellType CellType(const TXLSCellItem& ACell) const override;
+  bool GetBoolean(const TXLSCellItem& ACell) const override;
+  double GetFloat(const TXLSCellItem& ACell) const override;
+  TXc12CellError GetError(const TXLSCellItem& ACell) const override;
+  std::u16string GetString(const TXLSCellItem& ACell) const override;
+  bool GetFormulaValBoolean(const TXLSCellItem& ACell) const override;
+  double GetFormulaValFloat(const TXLSCellItem& ACell) const override;
+  TXc12CellError GetFormulaValError(const TXLSCellItem& ACell) const override;
+  std::u16string GetFormulaValString(const TXLSCellItem& ACell) const override;
+  TXLSCellArea GetDimension() const override;
+
+  using TXLSCellMMU::GetBoolean;
+  using TXLSCellMMU::GetError;
+  using TXLSCellMMU::GetFloat;
+  using TXLSCellMMU::GetString;
+
+ private:
+  struct TCell {
+    TXLSCellType Type = xctBlank;
+    double Float = 0;
+    bool Boolean = false;
+    TXc12CellError Error = errUnknown;
+    std::u16string String;
+  };
+  TCell& Put(int32_t ACol, int32_t ARow);
+  static uint64_t Key(int32_t ACol, int32_t ARow) { return uint64_t(uint32_t(ARow)) << 32 | uint32_t(ACol); }
+  const TCell* Cell(const TXLSCellItem& ACell) const { return static_cast<const TCell*>(ACell.Data); }
+
+  std::map<uint64_t, TCell> FCells;
+  TXLSCellArea FDimension;
+  bool FHasCells = false;
+};
+
 // The evaluation context of one field update or one report: the error
 // manager tokenizer, encoder and function dispatch report to (not owned; it
 // must outlive the context), the cell store (owned; the empty store unless
@@ -137,6 +194,16 @@ class TXc12Manager : public TObject {
   const TFormatSettings& GetFormatSettings() const { return FFormatSettings; }
   void SetFormatSettings(const TFormatSettings& AValue) { FFormatSettings = AValue; }
 
+  // The moment NOW and TODAY read (local date and time as a day serial).
+  // Unset, the system clock; tests set a fixed clock.
+  TDateTime GetNow() const;
+  void SetClock(std::function<TDateTime()> AClock) { FClock = std::move(AClock); }
+  // RAND's generator, one per context: the next whole number in
+  // 0..2147483646. Seeded from the system's random source unless a seed is
+  // set (tests).
+  uint32_t NextRandom();
+  void SetRandomSeed(uint64_t ASeed);
+
   // Index of a named object (bookmark, sheet): 0 for every name here.
   virtual int32_t FindBookmark(std::u16string_view AName) const;
   // Index of a table: -1 for every name here.
@@ -146,6 +213,9 @@ class TXc12Manager : public TObject {
   TQELErrorManager* FErrors;
   std::unique_ptr<TXLSCellMMU> FCells;
   TFormatSettings FFormatSettings;
+  std::function<TDateTime()> FClock;
+  uint64_t FRandomState = 0;
+  bool FRandomSeeded = false;
 };
 
 // ---- A1 text readers ----------------------------------------------------------

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include "Platform/QELLimits.h"
+#include "Platform/Streams.h"
 #include "QEL/wordml/xpgQELDOCX.h"
 #include "QEL/xml/xpgQELDrawingCommon_Base.h"
 
@@ -280,6 +282,7 @@ void TXPGReader::BeginTag() {
   if (FCurrent) FCurrent->BeforeTag(*this);
   FRouteAlternateContent = false;
   uint8_t context = kCtxOther;
+  bool branch = false;  // mc:Choice or mc:Fallback of a routed mc:AlternateContent
   if (FIncludeNamespace || FKeptDepth > 0) {
     // VML and kept content: qualified names as written.
   } else {
@@ -295,6 +298,7 @@ void TXPGReader::BeginTag() {
       FRouteAlternateContent = true;
     } else if (mc && parent == kCtxAlt) {
       context = kCtxWord;  // Choice and Fallback: their content is the holder's
+      branch = true;
     } else if (mc && parent == kCtxAltOther) {
       context = kCtxOther;
     } else {
@@ -318,6 +322,11 @@ void TXPGReader::BeginTag() {
     // raised, the holder stays current until the end tag.
     xpgQELDrawingCommon::XPGReportReadError(FErrors, e.Message());
   }
+  // A branch the router hands to the holder is no element of the holder's
+  // (reported as unknown, it went to the skipping sink), but its content
+  // is the holder's all the same; its attributes are not.
+  if (branch && FCurrent == XPGSkippingSink() && !FStack.empty())
+    if (auto* router = dynamic_cast<TXPSAlternateContent*>(FStack.back())) FCurrent = router->FCurrent;
 }
 
 void TXPGReader::BeginForeign() {
@@ -362,10 +371,10 @@ void TXPGReader::DropAttributePrefixes(bool AWordOnly) {
   // attribute "w"), every other name loses its prefix; on a
   // WordprocessingML element, attributes of other namespaces than its own
   // and the relationships namespace go too (w14:paraId is no w:paraId). The
-  // list is rebuilt from copies rather than cleared in place: the
-  // tokenizer's records keep the names as written, so a class that needs a
-  // qualified name (wp14:anchorId) still finds it through
-  // FindAttribute/FAttributes.
+  // list compacts records of its own (reused from tag to tag, so this costs
+  // no allocation once warm): the tokenizer's records keep the names as
+  // written, so a class that needs a qualified name (wp14:anchorId) still
+  // finds it through FindAttribute/FAttributes.
   bool changed = false;
   for (int32_t i = 0; i < FAttrList.Count() && !changed; ++i) {
     const std::u16string& name = FAttrList.GetAttributes(i);
@@ -373,28 +382,14 @@ void TXPGReader::DropAttributePrefixes(bool AWordOnly) {
     changed = XPGIsNamespaceDecl(name) || (colon != std::u16string::npos && colon > 0);
   }
   if (!changed) return;
-  std::vector<std::pair<std::u16string, std::u16string>> kept;
-  kept.reserve(size_t(FAttrList.Count()));
-  for (int32_t i = 0; i < FAttrList.Count(); ++i) {
-    const std::u16string& name = FAttrList.GetAttributes(i);
-    if (XPGIsNamespaceDecl(name)) continue;
-    const size_t colon = name.find(u':');
-    if (colon != std::u16string::npos && colon > 0) {
-      const std::u16string_view prefix(name.data(), colon);
-      if (AWordOnly && prefix != u"xml") {
-        const std::u16string& uri = Resolve(prefix);
-        // A prefix nobody declared (possible only without the tokenizer's
-        // namespace check) is taken as the element's own.
-        if (!uri.empty() && !XPGIsWordNamespace(uri) && uri != kRelationships && uri != kRelationshipsStrict)
-          continue;
-      }
-      kept.emplace_back(name.substr(colon + 1), FAttrList.GetValues(i));
-    } else {
-      kept.emplace_back(name, FAttrList.GetValues(i));
-    }
-  }
-  FAttrList.Clear();
-  for (const auto& [name, value] : kept) FAttrList.Add(name, value);
+  FAttrList.KeepLocalNames([this, AWordOnly](int32_t AIndex, std::u16string_view APrefix) {
+    if (XPGIsNamespaceDecl(FAttrList.GetAttributes(AIndex))) return false;
+    if (APrefix.empty() || !AWordOnly || APrefix == u"xml") return true;
+    const std::u16string& uri = Resolve(APrefix);
+    // A prefix nobody declared (possible only without the tokenizer's
+    // namespace check) is taken as the element's own.
+    return uri.empty() || XPGIsWordNamespace(uri) || uri == kRelationships || uri == kRelationshipsStrict;
+  });
 }
 
 TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
@@ -474,7 +469,7 @@ bool IsNameByte(char C) {
 
 // The prefixes used in a writing of ours: element and attribute names
 // (values are quoted with '"' and hold no '"' or '>'; text holds no '<').
-std::set<std::string> PrefixesIn(const std::string& S) {
+std::set<std::string> PrefixesIn(std::string_view S) {
   std::set<std::string> used;
   // Nearly every name has the prefix of the one before: only a new one
   // costs a copy and a set insertion.
@@ -562,10 +557,11 @@ std::string Escaped(std::u16string_view AValue) {
   return r;
 }
 
-// The declarations the document element (the tag [AOpen, AClose) of S)
-// lacks; a declaration of w or r to a URI the classes do not write under is
-// cut out of S.
-std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, const TXPGBindings& ASeen) {
+// The declarations the document element (the tag [AOpen, AClose] of S)
+// lacks, given the prefixes AUsed the writing uses; a declaration of w or r
+// to a URI the classes do not write under is cut out of S.
+std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, const TXPGBindings& ASeen,
+                                const std::set<std::string>& AUsed) {
   // The declarations the document element has.
   std::vector<std::pair<std::string, std::string>> declared;  // prefix, raw value
   {
@@ -602,9 +598,8 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
       p = q2 + 1;
     }
   }
-  std::set<std::string> used = PrefixesIn(S);
   std::string add;
-  for (const std::string& prefix : used) {
+  for (const std::string& prefix : AUsed) {
     if (prefix == "xml" || prefix == "xmlns" || prefix.empty()) continue;
     bool have = false;
     for (const auto& d : declared) have = have || d.first == prefix;
@@ -627,14 +622,40 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
   return add;
 }
 
+// The writing of a part collected in one growing buffer (no zero fill, no
+// copy out): XPGWritePart mends the document element's tag and hands the
+// rest to the caller's stream as it is. Grows at most to the limit of a
+// memory stream.
+class TPartBuffer : public TStream {
+ public:
+  std::string FBytes;
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* ABuffer, int64_t ACount) override {
+    if (ACount <= 0) return 0;
+    if (int64_t(FBytes.size()) + ACount > QELLimit(TQELLimit::MemoryStreamBytes)) {
+      QELLimitHit(TQELLimit::MemoryStreamBytes);
+      throw EStreamError(u"Out of memory while expanding memory stream");
+    }
+    FBytes.append(static_cast<const char*>(ABuffer), size_t(ACount));
+    return ACount;
+  }
+  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override {
+    // Only asking for the position (or the end) is meaningful here.
+    (void)AOffset;
+    (void)AOrigin;
+    return int64_t(FBytes.size());
+  }
+  int64_t GetSize() override { return int64_t(FBytes.size()); }
+};
+
 }  // namespace
 
 void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& ASeen,
                   const std::function<void(TXpgWriteXML&)>& AWrite) {
-  TMemoryStream buffer;
+  TPartBuffer buffer;
   AWriter.SaveToStream(buffer);
   AWrite(AWriter);
-  std::string s = buffer.AsString();
+  const std::string_view s = buffer.FBytes;
   // The document element: the first start tag after the declaration.
   size_t open = s.find('<');
   while (open != std::string::npos && open + 1 < s.size() && (s[open + 1] == '?' || s[open + 1] == '!'))
@@ -650,13 +671,21 @@ void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& A
       ++close;
     }
     if (close < s.size()) {
-      const std::string add = MissingDeclarations(s, open, close, ASeen);
+      // Only the document element's tag changes: it is mended in a copy of
+      // its own, the bytes before and after go out as written.
+      std::string tag(s.substr(open, close + 1 - open));
+      size_t tagClose = close - open;
+      const std::string add = MissingDeclarations(tag, 0, tagClose, ASeen, PrefixesIn(s));
       if (!add.empty()) {
-        size_t at = close;
-        if (at > open && s[at - 1] == '/') --at;
-        while (at > open && s[at - 1] == ' ') --at;
-        s.insert(at, add);
+        size_t at = tagClose;
+        if (at > 0 && tag[at - 1] == '/') --at;
+        while (at > 0 && tag[at - 1] == ' ') --at;
+        tag.insert(at, add);
       }
+      AStream.WriteBuffer(s.data(), int64_t(open));
+      AStream.WriteBuffer(tag.data(), int64_t(tag.size()));
+      AStream.WriteBuffer(s.data() + close + 1, int64_t(s.size() - close - 1));
+      return;
     }
   }
   AStream.WriteBuffer(s.data(), int64_t(s.size()));

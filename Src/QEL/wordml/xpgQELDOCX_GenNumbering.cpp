@@ -154,7 +154,7 @@ TXPGBase* TCT_NumPicBullet::HandleElement(TXpgReadXML& AReader) {
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return XPGSkippingSink();
   }
   if (result != this) result->FAssigneds = {xaRead};
   return result;
@@ -390,7 +390,7 @@ TXPGBase* TCT_MultiLevelType::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return XPGSkippingSink();
   }
   if (result != this) result->FAssigneds = {xaRead};
   return result;
@@ -709,7 +709,7 @@ TXPGBase* TCT_LevelSuffix::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return XPGSkippingSink();
   }
   if (result != this) result->FAssigneds = {xaRead};
   return result;
@@ -774,7 +774,7 @@ TXPGBase* TCT_LevelText::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return XPGSkippingSink();
   }
   if (result != this) result->FAssigneds = {xaRead};
   return result;
@@ -847,7 +847,7 @@ TXPGBase* TCT_LvlLegacy::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return XPGSkippingSink();
   }
   if (result != this) result->FAssigneds = {xaRead};
   return result;

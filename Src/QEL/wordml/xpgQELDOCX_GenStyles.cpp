@@ -217,7 +217,7 @@ TXPGBase* TCT_RPrDefault::HandleElement(TXpgReadXML& AReader) {
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return XPGSkippingSink();
   }
   if (result != this) result->FAssigneds = {xaRead};
   return result;
@@ -275,7 +275,7 @@ TXPGBase* TCT_PPrDefault::HandleElement(TXpgReadXML& AReader) {
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return XPGSkippingSink();
   }
   if (result != this) result->FAssigneds = {xaRead};
   return result;
@@ -442,7 +442,7 @@ TXPGBase* TCT_LsdException::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
-    return this;
+    return XPGSkippingSink();
   }
   if (result != this) result->FAssigneds = {xaRead};
   return result;

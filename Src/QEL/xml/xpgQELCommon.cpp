@@ -248,4 +248,25 @@ void XPGReportUnknownAttribute(TXPGDocBase* AOwner, const std::u16string& AName)
   if (AOwner && AOwner->FErrors) AOwner->FErrors->Error(xemUnknownAttribute, AName, 0);
 }
 
+namespace {
+
+// Everything below it goes to itself; attributes are dropped. A holder may
+// mark it read (FAssigneds) like any child it hands out: nothing ever
+// writes or keeps it, so that state means nothing.
+class TXPGSkippingSink : public TXPGBase {
+ public:
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override {
+    (void)AReader;
+    return this;
+  }
+  int32_t CheckAssigned() override { return 0; }
+};
+
+}  // namespace
+
+TXPGBase* XPGSkippingSink() {
+  thread_local TXPGSkippingSink sink;
+  return &sink;
+}
+
 }  // namespace xpgQELCommon

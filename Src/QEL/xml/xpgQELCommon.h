@@ -232,6 +232,11 @@ int32_t XPGFindEnumText(const std::u16string_view* ATexts, int32_t ACount,
 // "Row 0: Unknown Attribute \"x\""); nothing when there is none.
 void XPGReportUnknownElement(TXPGDocBase* AOwner, const std::u16string& AQName);
 void XPGReportUnknownAttribute(TXPGDocBase* AOwner, const std::u16string& AName);
+// Where an element goes that a class has reported as unknown: the sink
+// takes the element's attributes and every element inside it and keeps
+// nothing, so nothing of an unknown element reaches the class that holds
+// it. One per thread, owned by the library.
+TXPGBase* XPGSkippingSink();
 
 // Writes a child element under AName: its attributes, then start tag,
 // content and end tag when it has content (xaElements), else one empty

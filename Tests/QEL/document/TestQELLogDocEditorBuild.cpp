@@ -201,8 +201,6 @@ TEST_F(DocBuildTest, RichTextThatCannotBeReadAppendsNothing)
   stream.SetPosition(0);
   Doc.SetRepaint(false);
   EXPECT_THROW(Doc.AppendRichText(stream), EQELRtfError);
-  stream.SetPosition(0);
-  EXPECT_THROW(Doc.AppendHTMLText(stream), EQELFormatNotAvailable);
   EXPECT_FALSE(Doc.GetRepaint());
   ASSERT_EQ(Doc.GetLogParas()->Count(), 1);
   EXPECT_EQ(Para(Doc, 0)->GetText(), u"kept");

@@ -223,8 +223,7 @@ TEST_F(EditorClipboardTest, OtherTextUnderTrackingIsAnInsertion)
   EXPECT_EQ(Caret->FCharPos, Para(0)->EndOfParaPos());
 }
 
-// A paste whose reader fails (malformed RTF, a format not in this build)
-// fails clearly and leaves the clipboard, the revision manager and the
+// A paste whose reader fails (malformed RTF) fails clearly and leaves the clipboard, the revision manager and the
 // document as they were.
 TEST_F(EditorClipboardTest, FailedPasteClosesEverythingAndChangesNothing)
 {
@@ -235,27 +234,21 @@ TEST_F(EditorClipboardTest, FailedPasteClosesEverythingAndChangesNothing)
   Clip->SetAsText(u"plain");
   Clip->Close();
   Doc.GetRevision()->SetTrackChanges(true);
-  for (TQELClipboardFormat f : {acfRTF, acfHTML}) {
-    Select(0, 1, 0, 5);
-    if (f == acfRTF) {
-      EXPECT_THROW(Doc.CmdClipboard(zocClipboardPaste, f), EQELRtfError);
-    } else {
-      EXPECT_THROW(Doc.CmdClipboard(zocClipboardPaste, f), EQELFormatNotAvailable);
-    }
-    EXPECT_FALSE(Clip->IsOpen());
-    EXPECT_FALSE(Doc.GetRevision()->GetIsWorking());
-    EXPECT_EQ(Text(), u"keep this");
-    EXPECT_EQ(RunsOf(artDelete), u"");
-  }
-  // Left to choose, the paste takes the best format it can read: not HTML
-  // (not in this build), so the text.
+  Select(0, 1, 0, 5);
+  EXPECT_THROW(Doc.CmdClipboard(zocClipboardPaste, acfRTF), EQELRtfError);
+  EXPECT_FALSE(Clip->IsOpen());
+  EXPECT_FALSE(Doc.GetRevision()->GetIsWorking());
+  EXPECT_EQ(Text(), u"keep this");
+  EXPECT_EQ(RunsOf(artDelete), u"");
+  // Left to choose, the paste takes the best format it can read: the HTML
+  // over the text.
   Clip->OpenWrite();
   Clip->SetAsHTML(u"<html><body>web</body></html>");
   Clip->SetAsText(u"plain");
   Clip->Close();
   PutCaret(0, 1);
   Doc.CmdClipboard(zocClipboardPaste, acfNone);
-  EXPECT_EQ(Text(), u"plainkeep this");
+  EXPECT_EQ(Text(), u"webkeep this");
   EXPECT_FALSE(Clip->IsOpen());
 }
 

@@ -102,7 +102,7 @@ TEST(ZipArchiveIntf, BackEndSelection)
 {
   std::unique_ptr<TXLSZipArchiveIntf> system = XLSCreateZipArchive(true);
   EXPECT_NE(dynamic_cast<TXLSZipArchiveIntfSystem*>(system.get()), nullptr);
-  EXPECT_EQ(ErrorOf([] { XLSCreateZipArchive(false); }), "The own ZIP archive back end is not available");
+  EXPECT_EQ(dynamic_cast<TXLSZipArchiveIntfSystem*>(XLSCreateZipArchive(false).get()), nullptr);
 }
 
 // Limits reach the caller through the back end unchanged, naming the entry.

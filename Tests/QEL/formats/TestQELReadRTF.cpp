@@ -8,6 +8,7 @@
 
 #include "LimitTestSupport.h"
 #include "Platform/QELException.h"
+#include "Platform/StringList.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -16,6 +17,7 @@
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/formats/QELReadRTF.h"
@@ -33,6 +35,12 @@ class ReadRtf : public ::testing::Test {
   {
     TReadOnlyMemoryStream in(ARtf.data(), int64_t(ARtf.size()));
     TQELReadRTF(&Doc).LoadFromStream(in, false);
+  }
+  // Appends ARtf to AParas (the editor is not cleared).
+  void LoadInto(TQELLogParas* AParas, const std::string& ARtf)
+  {
+    TReadOnlyMemoryStream in(ARtf.data(), int64_t(ARtf.size()));
+    TQELReadRTF(&Doc).LoadFromStream(in, AParas, false);
   }
   // The error code of a load that must fail; -1 when it did not.
   int32_t LoadError(const std::string& ARtf)
@@ -207,8 +215,10 @@ TEST_F(ReadRtf, TruncationsNeverCrash)
 {
   const std::string rtf =
       "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+      "{\\stylesheet{\\s1\\b\\cf1 H\\u233 ?;}{\\*\\cs2\\i E;}}{\\*\\bkmkstart b}{\\cs2 x}"
+      "{\\*\\atrfstart 1}c{\\*\\atrfend 1}{\\*\\atnauthor A}{\\*\\annotation{\\*\\atnref 1}t\\par u}"
       "\\pard\\li720\\fi-360\\tx720\\b bold\\b0 \\cf1 red\\par"
-      "\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row\\pard"
+      "\\trowd\\cellx2000\\cellx4000\\intbl A{\\*\\bkmkend b}\\cell B\\cell\\row\\pard"
       "{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}"
       "{\\pict\\pngblip\\picwgoal100\\pichgoal100 89504e47}\\uc1\\u1078 ?\\'e9}";
   for (size_t n = 0; n <= rtf.size(); ++n) {
@@ -327,6 +337,20 @@ TEST_F(ReadRtf, BordersAndGroupEnds)
   ASSERT_NE(a, nullptr);
   ASSERT_NE(a->GetBorder(), nullptr);
   EXPECT_DOUBLE_EQ(a->GetBorder()->FWidth, 1.0);
+
+  // A border chosen before a group lives on in the state the group end
+  // restores (a copy): the words after the group change that copy.
+  Load("{\\rtf1\\brdrr\\brdrs{\\b}\\brdrw40 y\\par}");
+  const TQELDocPropBorder* right = Para(0)->GetPAPX()->GetBorderRight();
+  ASSERT_NE(right, nullptr);
+  EXPECT_DOUBLE_EQ(right->FWidth, 2.0);
+  // \pard, \plain and a nested table's row replace the border's owner:
+  // the words after them reach nothing (and nothing freed).
+  for (const char* rtf : {"{\\rtf1\\brdrt\\brdrs\\pard\\brdrw20 a\\par}", "{\\rtf1\\chbrdr\\plain\\brdrw20 a}",
+                          "{\\rtf1\\trowd\\clbrdrl\\brdrs\\cellx1000\\intbl\\itap2 in\\brdrw20\\nestcell}"}) {
+    SCOPED_TRACE(rtf);
+    EXPECT_NO_THROW(Load(rtf));
+  }
 }
 
 // ---- Tables -----------------------------------------------------------------------------
@@ -429,6 +453,100 @@ TEST_F(ReadRtf, SkippedAndReadDestinations)
   Load("{\\rtf1{\\info{\\title t}}{\\header h}{\\*\\generator Gen 1;}{\\*\\shppict{\\pict\\pngblip 00}}"
        "{\\nonshppict{\\pict\\wmetafile8 00}}{\\*\\nesttableprops x}{\\nonesttables y}body}");
   EXPECT_EQ(Text(), u"xbody\r\n");
+}
+
+TEST_F(ReadRtf, StylesheetEntriesRegisterDocumentStyles)
+{
+  // Read into the body after existing content: the editor's styles stay.
+  Doc.SetFileText(u"");
+  TQELCharStyle* strong = Doc.GetStyles()->AddChar(u"Strong");
+  strong->FCHPX->SetBold(true);
+  LoadInto(Body(), "{\\rtf1{\\stylesheet{\\s1\\b heading 1;}{\\*\\cs10\\i Emphasis;}{\\*\\cs11\\i Strong;}"
+       "{\\*\\cs12 \\u233\\'e9t\\u233 ?;}{\\*\\ts13 Grid;}{\\ds14 Section;}{\\*\\cs15 ;}}"
+       "{\\cs10 e}{\\cs11 s}{\\cs12 u}{\\cs13 t}{\\s1 p}}");
+  TQELStyles* styles = Doc.GetStyles();
+  auto* heading = dynamic_cast<TQELParaStyle*>(styles->FindByName(u"Heading 1", astPara));
+  ASSERT_NE(heading, nullptr);
+  EXPECT_TRUE(heading->FCHPX->GetBold()) << "a new style takes the entry's properties";
+  auto* emphasis = dynamic_cast<TQELCharStyle*>(styles->FindByName(u"Emphasis", astCharRun));
+  ASSERT_NE(emphasis, nullptr);
+  EXPECT_TRUE(emphasis->FCHPX->GetItalic());
+  EXPECT_TRUE(strong->FCHPX->GetBold());
+  EXPECT_FALSE(strong->FCHPX->GetItalic()) << "an existing style keeps its own properties";
+  EXPECT_NE(styles->FindByName(u"\u00e9t\u00e9", astCharRun), nullptr) << "\\u in a name, its fallback dropped";
+  EXPECT_EQ(styles->FindByName(u"Grid", astTable), nullptr);
+  EXPECT_EQ(styles->FindByName(u"Section", astPara), nullptr);
+
+  ASSERT_EQ(Body()->Count(), 2);
+  TQELLogPara* p = Para(1);
+  EXPECT_EQ(p->GetText(), u"esutp");
+  auto styleOf = [&](int32_t AIndex) -> TQELCharStyle* {
+    TQELCHPX* chpx = p->GetItems(AIndex)->GetCHPX();
+    return chpx ? chpx->GetStyle() : nullptr;
+  };
+  ASSERT_EQ(p->Count(), 4) << "t and p share a run: neither has a character style";
+  EXPECT_EQ(styleOf(0), emphasis);
+  EXPECT_EQ(styleOf(1), strong);
+  EXPECT_EQ(styleOf(2), styles->FindByName(u"\u00e9t\u00e9", astCharRun));
+  EXPECT_EQ(styleOf(3), nullptr) << "a table entry is no character style";
+}
+
+TEST_F(ReadRtf, BookmarksSpanTextAndParagraphs)
+{
+  Load("{\\rtf1 a{\\*\\bkmkstart m\\u233 ?}text{\\*\\bkmkend m\\u233 ?} b{\\*\\bkmkstart e}{\\*\\bkmkend e}"
+       "{\\*\\bkmkend none}\\par x{\\*\\bkmkstart span}y\\par z{\\*\\bkmkend span}"
+       "{\\*\\bkmkstart \\bkmkcolf1\\bkmkcoll3 cols}}");
+  EXPECT_EQ(Text(), u"atext b\r\nxy\r\nz\r\n");
+  TQELBookmarks* bookmarks = Doc.GetBookmarks();
+  auto selOf = [&](const std::u16string& AName) -> TQELFieldSelectionImpl* {
+    TQELBookmark* bm = bookmarks->Find(AName);
+    return bm ? dynamic_cast<TQELFieldSelectionImpl*>(bm->GetSelection()) : nullptr;
+  };
+  TQELFieldSelectionImpl* m = selOf(u"m\u00e9");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->FFirstPara, Para(0));
+  EXPECT_EQ(m->FLastPara, Para(0));
+  ASSERT_NE(m->FLastRun, nullptr);
+  EXPECT_EQ(m->GetPlainText(), u"text");
+  TQELFieldSelectionImpl* e = selOf(u"e");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->FLastRun, nullptr) << "an end right after its start adds no end mark";
+  EXPECT_EQ(bookmarks->Find(u"none"), nullptr);
+  TQELFieldSelectionImpl* span = selOf(u"span");
+  ASSERT_NE(span, nullptr);
+  EXPECT_EQ(span->FFirstPara, Para(1));
+  EXPECT_EQ(span->FLastPara, Para(2));
+  TQELBookmark* cols = bookmarks->Find(u"cols");
+  ASSERT_NE(cols, nullptr);
+  EXPECT_EQ(cols->FFirstCol, 1);
+  EXPECT_EQ(cols->FLastCol, 3);
+}
+
+TEST_F(ReadRtf, AnnotationsBecomeComments)
+{
+  Load("{\\rtf1 a{\\*\\atrfstart 7}commented{\\*\\atrfend 7}{\\*\\atnid JD}{\\*\\atnauthor John Doe}\\chatn"
+       "{\\*\\annotation{\\*\\atnref 7}\\pard\\plain first \\u233 ?\\par second\\par}{\\*\\atrfend 7}"
+       "{\\*\\annotation{\\*\\atnref 99}lost} b}");
+  EXPECT_EQ(Text(), u"acommented b\r\n");
+  TQELLogPara* p = Para(0);
+  std::vector<TQELCharRunLinked*> marks;
+  for (int32_t i = 0; i < p->Count(); ++i)
+    if (p->GetItems(i)->Type_() == acrtLinked) {
+      auto* l = static_cast<TQELCharRunLinked*>(p->GetItems(i));
+      if (l->GetLinkedType() == acrltComment) marks.push_back(l);
+    }
+  ASSERT_EQ(marks.size(), 2u) << "a start and one end; the second end is ignored";
+  TQELComment* c = marks[0]->AsComment();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->FInitials, u"JD");
+  EXPECT_EQ(c->FAuthor, u"John Doe");
+  ASSERT_EQ(c->FText->Count(), 2);
+  EXPECT_EQ(c->FText->GetStrings(0), u"first \u00e9");
+  EXPECT_EQ(c->FText->GetStrings(1), u"second");
+  auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(c->GetSelection());
+  ASSERT_NE(sel, nullptr);
+  EXPECT_EQ(sel->FLastRun, marks[1]);
+  EXPECT_EQ(sel->GetPlainText(), u"commented");
 }
 
 // ---- Corpus ---------------------------------------------------------------------------

@@ -3,17 +3,20 @@
 // round trips.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform/Streams.h"
+#include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRootData.h"
@@ -21,6 +24,7 @@
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteRTF.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -81,10 +85,12 @@ TEST(WriteRtfEscaping, TextBecomesSevenBitRtf)
   } rows[] = {
       {u"plain", "plain"},
       {u"a\\b{c}d", "a\\\\b\\{c\\}d"},
-      {u"\u00E9", "\\u233 \\'00"},
-      {u"\uF0B7", "\\u-3913 \\'00"},
-      {u"\u03B1\u0416", "\\u945 \\'00\\u1046 \\'00"},
-      {u"\U0001F600", "\\u-10179 \\'00\\u-8704 \\'00"},  // a surrogate pair: two code units
+      {u"\u00E9", "\\u233 \\'e9"},
+      {u"\u20AC\u0178\u00FF", "\\u8364 \\'80\\u376 \\'9f\\u255 \\'ff"},  // fallbacks from Windows-1252's 0x80-0x9F row
+      {u"\u0081", "\\u129 ?"},  // a hole of that page
+      {u"\uF0B7", "\\u-3913 ?"},
+      {u"\u03B1\u0416", "\\u945 ?\\u1046 ?"},
+      {u"\U0001F600", "\\u-10179 ?\\u-8704 ?"},  // a surrogate pair: two code units
       {u"", ""},
   };
   for (const Row& r : rows) EXPECT_EQ(TQELWriteRTF::EscapeUC(r.In), r.Out);
@@ -98,7 +104,7 @@ TEST_F(WriteRtf, EmptyDocumentWritesTheFrameOnly)
 {
   Doc.SetPlainText(u"");
   const std::string rtf = Rtf();
-  EXPECT_EQ(rtf.rfind("{\\rtf1\\fbidis\\ansi\\ansicpg0\\uc1\\deff0\\fet2\\paperw", 0), 0u) << rtf;
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\fbidis\\ansi\\ansicpg1252\\uc1\\deff0\\fet2\\paperw", 0), 0u) << rtf;
   EXPECT_NE(rtf.find("{\\*\\ftnsep\\pard\\plain\\chftnsep }{\\*\\ftnsepc\\pard\\plain\\chftnsepc}{\\fonttbl{\\f0\\fnil\\fcharset0 "),
             std::string::npos);
   EXPECT_EQ(rtf.find("\\colortbl"), std::string::npos);
@@ -133,7 +139,7 @@ TEST_F(WriteRtf, FontAndStyleNamesAreEscaped)
   Doc.AppendPara()->AppendPlainText(f, u"x");
   Doc.GetStyles()->AddChar(u"Emph}asis");
   const std::string rtf = Rtf();
-  EXPECT_NE(rtf.find("\\fnil\\fcharset0 F\\{o\\}n\\'3bt\\u233 \\'00;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\fnil\\fcharset0 F\\{o\\}n\\'3bt\\u233 \\'e9;}"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("Emph\\}asis;}"), std::string::npos) << rtf;
   EXPECT_TRUE(WrtfBalanced(rtf));
 }
@@ -234,8 +240,8 @@ TEST_F(WriteRtf, BookmarkMarksAreWrittenWithEscapedNames)
   Doc.AppendPara(u"before ");
   Doc.AppendBookmark(u"Mark\u00E9", u"inside");
   const std::string rtf = Rtf();
-  EXPECT_NE(rtf.find("{\\*\\bkmkstart Mark\\u233 \\'00}"), std::string::npos) << rtf;
-  EXPECT_NE(rtf.find("{\\*\\bkmkend Mark\\u233 \\'00}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\*\\bkmkstart Mark\\u233 \\'e9}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\*\\bkmkend Mark\\u233 \\'e9}"), std::string::npos);
 }
 
 // ---- Writer -> reader ---------------------------------------------------------------------
@@ -326,6 +332,94 @@ TEST_F(WriteReadRtf, HyperlinksComeBack)
     last = h;
   }
   EXPECT_EQ(targets, (std::vector<std::u16string>{u"http://a.example/?q=\"x\"", u"http://b.example/"})) << Written;
+}
+
+// Each kind of content, built alone in the first paragraph, written and
+// read back.
+TEST_F(WriteReadRtf, ContentKindsComeBack)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(TQELLogPara*)> Build;
+    std::function<void(TQELLogDocEditor&)> Check;
+  };
+  // The runs of AType in the first paragraph of ADoc.
+  auto runsOf = [](TQELLogDocEditor& ADoc, TQELCharRunType AType) {
+    std::vector<TQELCharRun*> out;
+    TQELLogPara* q = ADoc.GetLogParas()->GetParas(0);
+    for (int32_t i = 0; q && i < q->Count(); ++i)
+      if (q->GetItems(i)->Type_() == AType) out.push_back(q->GetItems(i));
+    return out;
+  };
+  const std::string png = qeltest::ReadFile(qeltest::DataPath("images/sample.png"));
+  const Case cases[] = {
+      {"paragraph formatting",
+       [](TQELLogPara* p) {
+         p->AppendPlainText(u"indented");
+         TQELPAPX* papx = p->AddPAPX();
+         papx->SetAlignment(zoptaRight);
+         papx->SetIndentLeft(36);
+         papx->SetSpaceBefore(6);
+       },
+       [](TQELLogDocEditor& B) {
+         TQELLogPara* q = B.GetLogParas()->GetParas(0);
+         ASSERT_NE(q->GetPAPX(), nullptr);
+         EXPECT_EQ(q->GetPAPX()->GetAlignment(), zoptaRight);
+         EXPECT_EQ(q->GetPAPX()->GetIndentLeft(), 36.0);
+         EXPECT_EQ(q->GetPAPX()->GetSpaceBefore(), 6.0);
+       }},
+      {"bookmark",
+       [](TQELLogPara* p) {
+         p->AppendPlainText(u"before ");
+         AppendBookmark(p, u"Mark \u00e9\u03b1", u"inside");
+       },
+       [](TQELLogDocEditor& B) {
+         TQELBookmark* bm = B.GetBookmarks()->Find(u"Mark \u00e9\u03b1");
+         ASSERT_NE(bm, nullptr);
+         ASSERT_NE(bm->GetSelection(), nullptr);
+         EXPECT_EQ(bm->GetSelection()->GetPlainText(), u"inside");
+         EXPECT_EQ(B.GetFileText(), u"before inside\r\n");
+       }},
+      {"simple field",
+       [](TQELLogPara* p) {
+         p->AppendPlainText(u"page ");
+         AppendField(p, u"3", u"PAGE");
+       },
+       [runsOf](TQELLogDocEditor& B) {
+         const auto fields = runsOf(B, acrtSimpleField);
+         ASSERT_EQ(fields.size(), 1u);
+         auto* f = static_cast<TQELCharRunSimpleField*>(fields[0])->GetSimpField();
+         ASSERT_NE(f, nullptr);
+         EXPECT_EQ(Trim(f->GetInstrText()), u"PAGE");
+       }},
+      {"picture bytes",
+       [&png](TQELLogPara* p) {
+         p->AppendPlainText(u"pic ");
+         TMemoryStream in;
+         in.WriteBuffer(png.data(), int64_t(png.size()));
+         in.SetPosition(0);
+         TQELGraphicPicture* g = AppendPicture(p, in, aptPNG);
+         ASSERT_NE(g, nullptr);
+         g->FWrap = agowInLine;  // the reader takes pictures in the text, not floating shapes
+       },
+       [&png, runsOf](TQELLogDocEditor& B) {
+         const auto graphics = runsOf(B, acrtGraphic);
+         ASSERT_EQ(graphics.size(), 1u);
+         auto* g = dynamic_cast<TQELGraphicPicture*>(static_cast<TQELCharRunGraphic*>(graphics[0])->GetGraphic());
+         ASSERT_NE(g, nullptr);
+         ASSERT_NE(g->GetPicture(), nullptr);
+         TMemoryStream out;
+         g->GetPicture()->SaveToStream(out);
+         EXPECT_TRUE(out.AsString() == png) << "the PNG's bytes differ after the round trip";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc.SetPlainText(u"");
+    c.Build(Body()->GetParas(0));
+    RoundTrip();
+    c.Check(Back);
+  }
 }
 
 }  // namespace

@@ -79,9 +79,8 @@ TEST(FormulaFields, DocxFieldsShowTheirValuesAfterUpdate)
   ASSERT_EQ(before.size(), 6u);
   errors.Clear();
   doc.UpdateFields();
-  // "= 1+" is malformed: reported, shown empty. SUM's routine is not part
-  // of this engine yet: #N/A.
-  EXPECT_EQ(FldTexts(doc), (std::vector<std::string>{"42", "2.5", "#DIV/0!", "a1", "", "#N/A"}));
+  // "= 1+" is malformed: reported, shown empty. SUM computes.
+  EXPECT_EQ(FldTexts(doc), (std::vector<std::string>{"42", "2.5", "#DIV/0!", "a1", "", "3"}));
   EXPECT_EQ(errors.GetErrorCount(), 1);
 
   // Each formula is compiled once: the token code stays with the field.

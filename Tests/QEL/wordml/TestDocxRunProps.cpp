@@ -90,8 +90,11 @@ TEST(DocxRunProps, UnknownChildGivesOneReportAndNoRPr) {
   std::vector<std::string> reports;
   EXPECT_EQ(RoundTripRPr("<w:foo w:val=\"1\"/>", &reports), "");
   EXPECT_EQ(reports, std::vector<std::string>{"Row 0: Unknown Element \"foo\""});
-  // what the unknown element holds is offered to the run properties
-  EXPECT_EQ(RoundTripRPr("<w:foo><w:b/></w:foo>"), "<w:rPr><w:b/></w:rPr>");
+  // What the unknown element holds never reaches the run properties (a
+  // w:b inside it would turn bold on, its w:val would be taken as theirs);
+  // the known properties after it still are.
+  EXPECT_EQ(RoundTripRPr("<w:foo w:val=\"0\"><w:b/><w:foo><w:u w:val=\"single\"/></w:foo></w:foo>"), "");
+  EXPECT_EQ(RoundTripRPr("<w:foo><w:b/></w:foo><w:i/>"), "<w:rPr><w:i/></w:rPr>");
   std::vector<std::string> only;
   EXPECT_EQ(RoundTripRPr("<w:foo/>", &only), "");
   EXPECT_EQ(only, std::vector<std::string>{"Row 0: Unknown Element \"foo\""});

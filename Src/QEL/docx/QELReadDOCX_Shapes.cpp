@@ -1,0 +1,777 @@
+// The drawing half of the DOCX reader: DrawingML pictures (w:drawing),
+// VML shapes of w:pict and w:object, DrawingML colours and the VML colour
+// and length texts.
+//
+// Untrusted input: lengths come as 32-bit EMU and are turned into points;
+// a barcode's canvas is made only while its pixel count stays under the
+// image-pixel limit (a larger one is read as the plain picture it embeds);
+// a shape type reference to an id that is not defined makes no object.
+#include "QEL/docx/QELReadDOCX.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/QELLimits.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/formats/QELCSSParse.h"
+#include "QEL/formula/QELBarcode.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELGraphicTypes.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/xml/xpgQELDrawingCommon.h"
+#include "QEL/xml/xpgQELVML.h"
+#include "QEL/xml/xpgQELWordDrawing.h"
+
+namespace W = xpgQELDOCX;
+namespace WD = xpgQELWordDrawing;
+namespace DC = xpgQELDrawingCommon;
+namespace V = xpgQELVML;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kNotSet = 0x7FFFFFF0;
+
+double ShapesDegToRad(double ADeg)
+{
+  return ADeg * kPi / 180.0;
+}
+
+char16_t ShapesLower(char16_t C)
+{
+  return (C >= u'A' && C <= u'Z') ? char16_t(C + 32) : C;
+}
+
+std::u16string ShapesLowerStr(std::u16string_view S)
+{
+  std::u16string out(S);
+  for (char16_t& c : out) c = ShapesLower(c);
+  return out;
+}
+
+// The transforms of a colour choice's scheme or sRGB colour; nil when none.
+const DC::TEG_ColorTransform* ShapesTransforms(const DC::TEG_ColorChoice* AColor)
+{
+  if (!AColor) return nullptr;
+  if (AColor->FA_SchemeClr) return AColor->FA_SchemeClr->FA_EG_ColorTransform.get();
+  if (AColor->FA_SrgbClr) return AColor->FA_SrgbClr->FA_EG_ColorTransform.get();
+  return nullptr;
+}
+
+// Index into the default scheme of a scheme colour value; -1 for none.
+int32_t ShapesSchemeIndex(DC::TST_SchemeColorVal AVal)
+{
+  switch (AVal) {
+    case DC::stscvBg1:
+    case DC::stscvLt1: return cscLt1;
+    case DC::stscvTx1:
+    case DC::stscvDk1: return cscDk1;
+    case DC::stscvBg2:
+    case DC::stscvLt2: return cscLt2;
+    case DC::stscvTx2:
+    case DC::stscvDk2: return cscDk2;
+    case DC::stscvAccent1: return cscAccent1;
+    case DC::stscvAccent2: return cscAccent1 + 1;
+    case DC::stscvAccent3: return cscAccent1 + 2;
+    case DC::stscvAccent4: return cscAccent1 + 3;
+    case DC::stscvAccent5: return cscAccent1 + 4;
+    case DC::stscvAccent6: return cscAccent1 + 5;
+    case DC::stscvHlink: return cscAccent1 + 6;
+    case DC::stscvFolHlink: return cscAccent1 + 7;
+    case DC::stscvPhClr: return 12;
+  }
+  return -1;
+}
+
+// The outline, fill, flips of a picture's shape properties.
+void ShapesSpPr(DC::TCT_ShapeProperties* ASpPr, TQELGraphicPicture* AGr)
+{
+  if (!ASpPr || !AGr) return;
+  if (ASpPr->FA_Xfrm) {
+    AGr->FFlipX = ASpPr->FA_Xfrm->FFlipH;
+    AGr->FFlipY = ASpPr->FA_Xfrm->FFlipV;
+  }
+  if (DC::TCT_LineProperties* ln = ASpPr->FA_Ln.get()) {
+    DC::TEG_LineFillProperties* lf = ln->FA_EG_LineFillProperties.get();
+    AGr->FStroked = !(lf && lf->FA_NoFill);
+    if (AGr->FStroked) {
+      AGr->FStrokeWeight = double(ln->FW) / 12700.0;
+      switch (ln->FCmpd) {
+        case DC::stclSng: AGr->FLineStyle = agclsSingle; break;
+        case DC::stclDbl: AGr->FLineStyle = agclsDouble; break;
+        case DC::stclThickThin: AGr->FLineStyle = agclsThickThin; break;
+        case DC::stclThinThick: AGr->FLineStyle = agclsThinThick; break;
+        case DC::stclTri: AGr->FLineStyle = agclsTri; break;
+        default: break;
+      }
+      if (lf && lf->FA_SolidFill) AGr->FStrokeColor = TQELReadDOCX::DoColor(lf->FA_SolidFill->FA_EG_ColorChoice.get());
+      if (ln->FA_EG_LineDashProperties && ln->FA_EG_LineDashProperties->FA_PrstDash) {
+        switch (ln->FA_EG_LineDashProperties->FA_PrstDash->FVal) {
+          case DC::stpldvSolid: AGr->FLineDashStyle = agldsSolid; break;
+          case DC::stpldvDot:
+          case DC::stpldvSysDash: AGr->FLineDashStyle = agldsSquareDot; break;
+          case DC::stpldvDash: AGr->FLineDashStyle = agldsDash; break;
+          case DC::stpldvLgDash: AGr->FLineDashStyle = agldsLongDash; break;
+          case DC::stpldvDashDot:
+          case DC::stpldvSysDashDot: AGr->FLineDashStyle = agldsDashDot; break;
+          case DC::stpldvLgDashDot:
+          case DC::stpldvSysDashDotDot: AGr->FLineDashStyle = agldsLongDashDot; break;
+          case DC::stpldvLgDashDotDot: AGr->FLineDashStyle = agldsLongDashDotDot; break;
+          case DC::stpldvSysDot: AGr->FLineDashStyle = agldsRoundDot; break;
+          default: break;
+        }
+      }
+    }
+  }
+  if (ASpPr->FA_EG_FillProperties && ASpPr->FA_EG_FillProperties->FA_SolidFill) {
+    const DC::TEG_ColorChoice* c = ASpPr->FA_EG_FillProperties->FA_SolidFill->FA_EG_ColorChoice.get();
+    AGr->FFilled = true;
+    AGr->FFillColor = TQELReadDOCX::DoColor(c);
+    if (const DC::TEG_ColorTransform* t = ShapesTransforms(c)) {
+      const double alpha = t->GetAsDouble(u"alpha");
+      if (std::isfinite(alpha)) AGr->FFillAlpha = std::clamp(alpha / 100000.0, 0.0, 1.0);
+    }
+  }
+}
+
+// Size, angle, outer margins and crop shared by anchored and inline pictures.
+void ShapesPictGeometry(TQELGraphicPicture* AGr, WD::TCT_PositiveSize2D* AExtent, WD::TCT_DrwPicture* APic,
+                        int32_t ADistL, int32_t ADistT, int32_t ADistR, int32_t ADistB)
+{
+  if (AExtent) {
+    AGr->SetWidth(EmuToPts(AExtent->FCx));
+    AGr->SetHeight(EmuToPts(AExtent->FCy));
+  }
+  double rot = 0;
+  if (APic->FSpPr && APic->FSpPr->FA_Xfrm) rot = APic->FSpPr->FA_Xfrm->FRot;
+  AGr->SetAngle(ShapesDegToRad(-rot / 60000.0));
+  if (ADistL != kNotSet) AGr->FOMargLeft = EmuToPts(ADistL);
+  if (ADistT != kNotSet) AGr->FOMargTop = EmuToPts(ADistT);
+  if (ADistR != kNotSet) AGr->FOMargRight = EmuToPts(ADistR);
+  if (ADistB != kNotSet) AGr->FOMargBottom = EmuToPts(ADistB);
+  if (APic->FBlipFill && APic->FBlipFill->FA_SrcRect) {
+    const DC::TCT_RelativeRect* r = APic->FBlipFill->FA_SrcRect.get();
+    AGr->FCropLeft = r->FL / 100000.0;
+    AGr->FCropRight = r->FR / 100000.0;
+    AGr->FCropTop = r->FT / 100000.0;
+    AGr->FCropBottom = r->FB / 100000.0;
+  }
+}
+
+std::u16string ShapesEmbed(WD::TCT_DrwPicture* APic)
+{
+  if (!APic || !APic->FBlipFill || !APic->FBlipFill->FA_Blip) return std::u16string();
+  return APic->FBlipFill->FA_Blip->FR_Embed;
+}
+
+// The barcode an inline picture's name describes ("QELBarcode+kind+font
+// size+text"); nil when the name is no barcode or its canvas would exceed
+// the image-pixel limit.
+std::unique_ptr<TQELGraphicPicture> ShapesBarcode(TQELPictures* APictures, const std::u16string& AName,
+                                                  WD::TCT_PositiveSize2D* AExtent)
+{
+  if (!APictures || AName.size() < 10 || ShapesLowerStr(AName.substr(0, 10)) != u"qelbarcode") return nullptr;
+  std::vector<std::u16string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t plus = AName.find(u'+', start);
+    parts.push_back(AName.substr(start, plus == std::u16string::npos ? std::u16string::npos : plus - start));
+    if (plus == std::u16string::npos) break;
+    start = plus + 1;
+  }
+  auto part = [&parts](size_t AIndex) { return AIndex < parts.size() ? parts[AIndex] : std::u16string(); };
+  const TQELBarcodeType type = QELBarcodeTypeByName(part(1));
+  // The font size is read with "." whatever the locale.
+  const double fontSize = StrToFloatDef(part(2), 0);
+  const std::u16string text = part(3);
+
+  double w = AExtent ? EmuToPts(AExtent->FCx) : 0;
+  double h = AExtent ? EmuToPts(AExtent->FCy) : 0;
+  if (!std::isfinite(w) || w < 0) w = 0;
+  if (!std::isfinite(h) || h < 0) h = 0;
+  const double pw = std::nearbyint(w), ph = std::nearbyint(h);
+  if (pw * ph > double(QELLimit(TQELLimit::ImagePixels))) {
+    QELLimitHit(TQELLimit::ImagePixels);
+    return nullptr;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Barcode%.0fx%.0f", w, h);
+  const std::u16string idName = U16(std::string(buf));
+  TQELPicture* held = APictures->FindByIdName(idName);
+  if (held && !dynamic_cast<TQELGraphicBMPCanvas*>(held)) return nullptr;
+  TQELGraphicBMPCanvas* canvas = APictures->AddIfNotHas(idName, int32_t(pw), int32_t(ph));
+  auto barcode = std::make_unique<TQELGraphicBarcode>(canvas, type);
+  barcode->SetText(text);
+  barcode->FFontsize = std::isfinite(fontSize) ? fontSize : 0;
+  return barcode;
+}
+
+}  // namespace
+
+// ---- Colours and lengths --------------------------------------------------------------
+
+uint32_t QELReadVmlColor(std::u16string_view AText)
+{
+  static constexpr std::pair<std::u16string_view, uint32_t> kNames[] = {
+      {u"black", 0x000000}, {u"silver", 0xC0C0C0}, {u"gray", 0x808080},   {u"white", 0xFFFFFF},
+      {u"maroon", 0x800000}, {u"red", 0xFF0000},   {u"purple", 0x800080}, {u"fuchsia", 0xFF00FF},
+      {u"green", 0x008000}, {u"lime", 0x00FF00},   {u"olive", 0x808000},  {u"yellow", 0xFFFF00},
+      {u"navy", 0x000080},  {u"blue", 0x0000FF},   {u"teal", 0x008080},   {u"aqua", 0x00FFFF},
+  };
+  const size_t blank = AText.find(u' ');
+  const std::u16string s = ShapesLowerStr(AText.substr(0, blank));
+  for (const auto& [name, value] : kNames)
+    if (s == name) return value;
+  if (s.empty() || s[0] != u'#') return 0;
+  uint32_t v = 0;
+  if (s.size() == 1 || s.size() > 9) return 0;
+  for (size_t i = 1; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    uint32_t d;
+    if (c >= u'0' && c <= u'9')
+      d = uint32_t(c - u'0');
+    else if (c >= u'a' && c <= u'f')
+      d = uint32_t(c - u'a' + 10);
+    else
+      return 0;
+    v = (v << 4) | d;
+  }
+  return v & 0xFFFFFF;
+}
+
+double QELReadVmlLength(std::u16string_view AText)
+{
+  size_t n = 0;
+  while (n < AText.size() && ((AText[n] >= u'0' && AText[n] <= u'9') || AText[n] == u'.')) ++n;
+  double value = 0;
+  if (n == 0 || !XmlTryStrToFloat(AText.substr(0, n), value) || !std::isfinite(value)) return 0;
+  const std::u16string unit = ShapesLowerStr(AText.substr(n));
+  if (unit == u"cm") return value * 72.0 / 2.54;
+  if (unit == u"mm") return value * 7.2 / 2.54;
+  if (unit == u"in") return value * 72.0;
+  if (unit == u"pc") return value * 12.0;
+  if (unit == u"pt") return value;
+  return value / 12700.0;
+}
+
+uint32_t TQELReadDOCX::DoColor(const DC::TEG_ColorChoice* AColor)
+{
+  if (!AColor) return 0xFFFFFF;
+  if (const DC::TCT_SchemeColor* sc = AColor->FA_SchemeClr.get()) {
+    const int32_t index = ShapesSchemeIndex(sc->FVal);
+    if (index < 0) return 0xFFFFFF;
+    const uint32_t base = TQELMsoDefColorScheme[size_t(index)];
+    const DC::TEG_ColorTransform* t = sc->FA_EG_ColorTransform.get();
+    const double lumMod = t ? t->GetAsDouble(u"lumMod") : std::nan("");
+    const double lumOff = t ? t->GetAsDouble(u"lumOff") : std::nan("");
+    if (!std::isfinite(lumMod) && !std::isfinite(lumOff)) return base;
+    // The luminance byte scaled by lumMod and raised by lumOff (both in
+    // 1000ths of a percent of the full range), kept inside 0..255.
+    TRGBRec rgb;
+    rgb.Red = uint8_t(base >> 16);
+    rgb.Green = uint8_t(base >> 8);
+    rgb.Blue = uint8_t(base);
+    THLSRec hls = RGBToHLS(rgb);
+    double l = hls.L;
+    if (std::isfinite(lumMod)) l = l * lumMod / 100000.0;
+    if (std::isfinite(lumOff)) l = l + 255.0 * lumOff / 100000.0;
+    hls.L = uint8_t(std::clamp(std::nearbyint(l), 0.0, 255.0));
+    const TRGBRec out = HLSToRGB(hls);
+    return (uint32_t(out.Red) << 16) | (uint32_t(out.Green) << 8) | uint32_t(out.Blue);
+  }
+  if (const DC::TCT_SRgbColor* rgb = AColor->FA_SrgbClr.get()) {
+    if (rgb->FVal == xpgQELCommon::XPGHexNotSet) return 0xFFFFFF;
+    return uint32_t(rgb->FVal) & 0xFFFFFF;
+  }
+  return 0xFFFFFF;
+}
+
+TQELPicture* TQELReadDOCX::GetPictureByRId(const std::u16string& ARId) const
+{
+  if (ARId.empty() || !FDoc->GetPictures()) return nullptr;
+  const std::u16string target = FManager->FindPictTargetByRId(ARId);
+  if (target.empty()) return nullptr;
+  return FDoc->GetPictures()->FindByTarget(target);
+}
+
+// ---- DrawingML pictures ---------------------------------------------------------------
+
+void TQELReadDOCX::DoPict(WD::TCT_WordDrawing* ADrawing, TQELLogPara* APara)
+{
+  if (!ADrawing || !APara) return;
+  if (WD::TCT_Anchor* anchor = ADrawing->FAnchor.get(); anchor && anchor->FPict) {
+    WD::TCT_DrwPicture* pic = anchor->FPict.get();
+    TQELPicture* picture = GetPictureByRId(ShapesEmbed(pic));
+    if (picture) {
+      auto gr = std::make_unique<TQELGraphicPicture>(picture);
+      ShapesPictGeometry(gr.get(), anchor->FExtent.get(), pic, anchor->FDistL, anchor->FDistT, anchor->FDistR,
+                         anchor->FDistB);
+      gr->FLockAnchor = anchor->FLocked == 1;
+
+      WD::TCT_PosH* posH = anchor->FPositionH.get();
+      WD::TCT_PosV* posV = anchor->FPositionV.get();
+      gr->FWrap = agowInFront;
+      if (WD::TEG_WrapType* wrap = anchor->FEG_WrapType.get()) {
+        if (wrap->FWrapNone) {
+          gr->FWrap = anchor->FBehindDoc == 1 ? agowBehind : agowInFront;
+        } else if (wrap->FWrapSquare) {
+          const WD::TST_AlignH align = posH ? posH->FAlign : WD::stahUnassigned;
+          if (align == WD::stahLeft) {
+            gr->FWrap = agow_ParaLeft;
+          } else if (align == WD::stahRight) {
+            gr->FWrap = agow_ParaRight;
+          } else {
+            const double client = FDoc->GetSEP() ? FDoc->GetSEP()->GetClientWidth() : 0;
+            double left = 0, right = client;
+            if (posH && posH->FPosOffset != WD::cPosOffsetNotSet) {
+              left = EmuToPts(posH->FPosOffset);
+              right = left + gr->GetWidth();
+            }
+            gr->FWrap = client - right > left ? agow_ParaLeft : agow_ParaRight;
+          }
+        }
+      }
+      if (gr->FWrap == agow_ParaLeft || gr->FWrap == agow_ParaRight) {
+        if (posH) posH->FPosOffset = 0;
+        if (posV) posV->FPosOffset = 0;
+      }
+      if (posH) {
+        if (posH->FPosOffset != WD::cPosOffsetNotSet) gr->FPosLeft = EmuToPts(posH->FPosOffset);
+        if (WD::ValidRelFromH(posH->FRelativeFrom)) gr->FHorizPosRel = TQELGrObjHorizPosRelative(posH->FRelativeFrom);
+        switch (posH->FAlign) {
+          case WD::stahLeft: gr->FHorizPos = agohpLeft; break;
+          case WD::stahRight: gr->FHorizPos = agohpRight; break;
+          case WD::stahCenter: gr->FHorizPos = agohpCenter; break;
+          case WD::stahInside: gr->FHorizPos = agohpInside; break;
+          case WD::stahOutside: gr->FHorizPos = agohpOutside; break;
+          default: gr->FHorizPos = agohpAbsolute; break;
+        }
+      }
+      if (posV) {
+        if (posV->FPosOffset != WD::cPosOffsetNotSet) gr->FPosTop = EmuToPts(posV->FPosOffset);
+        if (WD::ValidRelFromV(posV->FRelativeFrom)) gr->FVertPosRel = TQELGrObjVertPosRelative(posV->FRelativeFrom);
+        switch (posV->FAlign) {
+          case WD::stavTop: gr->FVertPos = agovpTop; break;
+          case WD::stavBottom: gr->FVertPos = agovpBottom; break;
+          case WD::stavCenter: gr->FVertPos = agovpCenter; break;
+          case WD::stavInside: gr->FVertPos = agovpInside; break;
+          case WD::stavOutside: gr->FVertPos = agovpOutside; break;
+          default: gr->FVertPos = agovpAbsolute; break;
+        }
+      }
+      gr->FHorizPosType = gr->FHorizPos == agohpAbsolute ? agoptAbsolute : agoptAlignment;
+      gr->FVertPosType = gr->FVertPos == agovpAbsolute ? agoptAbsolute : agoptAlignment;
+      ShapesSpPr(pic->FSpPr.get(), gr.get());
+      APara->AddGraphic(std::move(gr));
+    }
+  }
+  if (WD::TCT_Inline* inl = ADrawing->FInline.get(); inl && inl->FPict) {
+    WD::TCT_DrwPicture* pic = inl->FPict.get();
+    TQELPicture* picture = GetPictureByRId(ShapesEmbed(pic));
+    if (!picture) return;
+    std::unique_ptr<TQELGraphicPicture> gr;
+    if (pic->FNvPicPr && pic->FNvPicPr->FCNvPr)
+      gr = ShapesBarcode(FDoc->GetPictures(), pic->FNvPicPr->FCNvPr->FName, inl->FExtent.get());
+    if (!gr) gr = std::make_unique<TQELGraphicPicture>(picture);
+    ShapesPictGeometry(gr.get(), inl->FExtent.get(), pic, inl->FDistL, inl->FDistT, inl->FDistR, inl->FDistB);
+    ShapesSpPr(pic->FSpPr.get(), gr.get());
+    gr->FWrap = agowInLine;
+    TQELCharRun* run = APara->GetCharRuns()->AddGraphic(std::move(gr));
+    CheckRevision(APara, run);
+  }
+}
+
+// ---- VML shapes -----------------------------------------------------------------------
+
+namespace {
+
+// A v:shapetype added to the document's shape types.
+void ShapesAddShapeType(TQELShapeTypes* ATypes, V::TCT_Shapetype* AType)
+{
+  TStringList formulas;
+  V::TEG_ShapeElements* el = AType->FV_EG_ShapeElements.get();
+  if (el && el->FFormulas)
+    for (int32_t i = 0; i < el->FFormulas->Count(); ++i) formulas.Add(el->FFormulas->GetItems(i));
+  TQELShapeType* t = ATypes->Add(&formulas);
+  t->SetId(AType->FId);
+  t->FPath->SetAsString(AType->FPath);
+  t->SetCoordSize(AType->FCoordsize);
+  t->FAdjust->SetAsString(AType->FAdj);
+  t->FFilled = AType->FFilled;
+  if (el && el->FV_Path) {
+    t->FConnectLocs->SetAsString(el->FV_Path->FO_Connectlocs);
+    t->FTextBoxRect->SetAsString(el->FV_Path->FTextboxrect);
+  }
+  if (el && el->FV_Handles) {
+    for (int32_t i = 0; i < el->FV_Handles->Count(); ++i) {
+      const V::TCT_H* h = el->FV_Handles->GetItems(i);
+      TQELGraphicHandle* gh = t->FHandles->Add();
+      gh->FInvX = h->FInvx >= 0 && V::VmlIsTrue(h->FInvx);
+      gh->FInvY = h->FInvy >= 0 && V::VmlIsTrue(h->FInvy);
+      if (!h->FMap.empty()) gh->SetStrMap(h->FMap);
+      if (!h->FPolar.empty()) gh->SetStrPolar(h->FPolar);
+      if (!h->FPosition.empty()) gh->SetStrPosition(h->FPosition);
+      if (!h->FRadiusrange.empty()) gh->SetStrRadRange(h->FRadiusrange);
+      gh->FSwitchXY = h->FSwitch;
+      if (!h->FXrange.empty()) gh->SetStrXRange(h->FXrange);
+      if (!h->FYrange.empty()) gh->SetStrYRange(h->FYrange);
+    }
+    t->FAdjust->SetMinSize(t->FHandles->Count(), 0);
+  }
+}
+
+template <typename E, size_t N>
+E ShapesPick(const std::u16string& AText, const std::u16string_view (&ANames)[N])
+{
+  for (size_t i = 0; i < N; ++i)
+    if (AText == ANames[i]) return E(i);
+  return E(0);
+}
+
+void ShapesArrow(TQELGraphicArrow* AArrow, const std::u16string& AHead, const std::u16string& ALength,
+                 const std::u16string& AWidth)
+{
+  static constexpr std::u16string_view kHeads[] = {u"none", u"block", u"classic", u"diamond", u"oval", u"open"};
+  static constexpr std::u16string_view kLengths[] = {u"short", u"medium", u"long"};
+  static constexpr std::u16string_view kWidths[] = {u"narrow", u"medium", u"wide"};
+  AArrow->FHead = ShapesPick<TQELGraphicArrowHead>(AHead, kHeads);
+  AArrow->FLength = ShapesPick<TQELGraphicArrowLength>(ALength, kLengths);
+  AArrow->FWidth = ShapesPick<TQELGraphicArrowWidth>(AWidth, kWidths);
+}
+
+// Restores the sub-document being filled when a text box's content is read.
+struct TShapesCurrDoc {
+  TQELLogDocEditor*& Ref;
+  TQELLogDocEditor* Saved;
+  TShapesCurrDoc(TQELLogDocEditor*& ARef, TQELLogDocEditor* ANew) : Ref(ARef), Saved(ARef) { Ref = ANew; }
+  ~TShapesCurrDoc() { Ref = Saved; }
+  TShapesCurrDoc(const TShapesCurrDoc&) = delete;
+  TShapesCurrDoc& operator=(const TShapesCurrDoc&) = delete;
+};
+
+}  // namespace
+
+TQELGraphicObj* TQELReadDOCX::DoShape(W::TVMLReader* AVML, W::TCT_TextBox* ATextBox, TQELLogPara* APara)
+{
+  if (!AVML || !APara) return nullptr;
+  TQELShapeTypes* types = FDoc->GetShapeTypes();
+  bool arrowsOk = false;
+  if (types && AVML->FV_ShapetypeXpgList) {
+    for (int32_t i = 0; i < AVML->FV_ShapetypeXpgList->Count(); ++i) {
+      V::TCT_Shapetype* st = AVML->FV_ShapetypeXpgList->GetItems(i);
+      ShapesAddShapeType(types, st);
+      if (st->FV_EG_ShapeElements && st->FV_EG_ShapeElements->FV_Path) {
+        const V::TST_TrueFalse ok = st->FV_EG_ShapeElements->FV_Path->FArrowok;
+        arrowsOk = ok >= 0 && V::VmlIsTrue(ok);
+      }
+    }
+  }
+  V::TCT_ShapeStd* shape = AVML->V_ShapeStd();
+  if (!shape) return nullptr;
+  V::TEG_ShapeElements* el = shape->FV_EG_ShapeElements.get();
+
+  // 2. The object by kind.
+  std::unique_ptr<TQELGraphicObj> obj;
+  TQELGraphicShape* grShape = nullptr;
+  TQELGraphicHorizLine* hr = nullptr;
+  bool isLine = false;
+  switch (shape->StdShapeType()) {
+    case V::xsstLine: {
+      auto* line = static_cast<V::TCT_Line*>(shape);
+      auto gl = std::make_unique<TQELGraphicLine>();
+      gl->FPosLeft = line->FX1;
+      gl->FPosTop = line->FY1;
+      gl->SetWidth(line->FX2 - line->FX1);
+      gl->SetHeight(line->FY1 - line->FY2);
+      obj = std::move(gl);
+      isLine = true;
+      break;
+    }
+    case V::xsstOval: obj = std::make_unique<TQELGraphicEllipse>(); break;
+    case V::xsstRect:
+      if (shape->FO_Hr == u"t") {
+        auto h = std::make_unique<TQELGraphicHorizLine>();
+        if (!shape->FO_Hralign.empty()) {
+          const char16_t c = shape->FO_Hralign[0];
+          h->FAlign = c == u'c' ? agohatCentered : c == u'r' ? agohatRight : agohatLeft;
+        }
+        h->FIsFullWidth = shape->FO_Hrstd == u"t";
+        hr = h.get();
+        obj = std::move(h);
+      } else {
+        obj = std::make_unique<TQELGraphicRectangle>();
+      }
+      break;
+    case V::xsstRoundRect: {
+      auto rr = std::make_unique<TQELGraphicRoundRect>();
+      rr->SetStrArcSize(static_cast<V::TCT_RoundRect*>(shape)->FArcsize);
+      obj = std::move(rr);
+      break;
+    }
+    case V::xsstShape: {
+      if (!types) return nullptr;
+      TQELShapeType* type = nullptr;
+      if (!shape->FType.empty()) {
+        const size_t hash = shape->FType.find(u'#');
+        type = types->Find(hash == std::u16string::npos ? std::u16string_view(shape->FType)
+                                                        : std::u16string_view(shape->FType).substr(hash + 1));
+      } else if (!shape->FPath.empty()) {
+        type = types->Add(nullptr);
+        type->SetId(u"QELQELQEL_" + IntToStr(types->Count()));
+        type->SetCoordSize(shape->FCoordsize);
+        type->FPath->SetAsString(shape->FPath);
+      }
+      if (!type) return nullptr;
+      type->FArrowsOk = arrowsOk;
+      auto gs = std::make_unique<TQELGraphicShape>(type);
+      gs->AddAdjust(type->FAdjust.get());
+      gs->FShapeId = shape->FId;
+      gs->FIsWatermark = shape->FId.compare(0, 24, u"PowerPlusWaterMarkObject") == 0;
+      if (V::TCT_StrokeChild* st = el ? el->FV_Stroke.get() : nullptr) {
+        if (!st->FStartarrow.empty())
+          ShapesArrow(gs->AddStartArrow(), st->FStartarrow, st->FStartarrowlength, st->FStartarrowwidth);
+        if (!st->FEndarrow.empty())
+          ShapesArrow(gs->AddEndArrow(), st->FEndarrow, st->FEndarrowlength, st->FEndarrowwidth);
+      }
+      grShape = gs.get();
+      obj = std::move(gs);
+      break;
+    }
+    default: return nullptr;
+  }
+  auto* rotate = dynamic_cast<TQELGraphicRotate*>(obj.get());
+
+  // 3. Style.
+  bool inLine = false;
+  TZoCSSValue textAnchor = zocvNONE;
+  if (!shape->FStyle.empty()) {
+    std::unique_ptr<TZoCSSSelector> sel = ZoCSSParseInline(shape->FStyle);
+    if (sel && sel->FProps) {
+      const TZoCSSProperties& p = *sel->FProps;
+      if (!isLine) {
+        obj->SetWidth(CSSPropSizeToPt(p.GetWidth()));
+        obj->SetHeight(CSSPropSizeToPt(p.GetHeight()));
+        obj->FPosLeft = CSSPropSizeToPt(p.GetMarginLeft());
+        obj->FPosTop = CSSPropSizeToPt(p.GetMarginTop());
+      }
+      const TZoCSSValue ph = p.GetMsoPositionHorizontal(), phr = p.GetMsoPositionHorizontalRelative();
+      const TZoCSSValue pv = p.GetMsoPositionVertical(), pvr = p.GetMsoPositionVerticallRelative();
+      if (hr) {
+        inLine = true;
+      } else if (ph == zocvABSOLUTE && (phr == zocvTEXT || phr == zocvChar) && pv == zocvABSOLUTE &&
+                 (pvr == zocvTEXT || pvr == zocvLine)) {
+        inLine = true;
+      } else {
+        // A shape without w10:wrap is read like one that wraps "none": in
+        // CSS terms it is placed by its position property.
+        switch (shape->Fw10Wrap) {
+          case V::stw10wNone:
+            if (p.GetZIndex() < 0)
+              obj->FWrap = agowBehind;
+            else if (p.Find(zocpPOSITION))
+              obj->FWrap = agowInFront;
+            else
+              inLine = true;
+            break;
+          case V::stw10wSquare:
+          case V::stw10wTight:
+          case V::stw10wTrough:
+          case V::stw10wTopAndBottom: obj->FWrap = agow_ParaLeft; break;
+        }
+      }
+      if (p.Find(zocpMSO_LEFT_PERCENT)) {
+        obj->FHorizPosType = agoptPercent;
+        obj->FPercentLeft = p.GetMsoLeftPercent();
+      } else {
+        obj->FHorizPosType = (ph == zocvCENTER || ph == zocvLEFT || ph == zocvRIGHT) ? agoptAlignment : agoptAbsolute;
+      }
+      if (p.Find(zocpMSO_TOP_PERCENT)) {
+        obj->FVertPosType = agoptPercent;
+        obj->FPercentTop = p.GetMsoTopPercent();
+      } else {
+        obj->FVertPosType = (pv == zocvBOTTOM || pv == zocvCENTER || pv == zocvTOP) ? agoptAlignment : agoptAbsolute;
+      }
+      if (p.Find(zocpMSO_WIDTH_PERCENT)) obj->FPercentWidth = p.GetMsoWidthPercent();
+      if (p.Find(zocpMSO_HEIGHT_PERCENT)) obj->FPercentHeight = p.GetMsoHeightPercent();
+      switch (p.GetMsoWidthRelative()) {
+        case zocvMargin: obj->FWidthRel = agowrMargin; break;
+        case zocvPage: obj->FWidthRel = agowrPage; break;
+        case zocvLeftMarginArea: obj->FWidthRel = agowrLeftMargin; break;
+        case zocvRightMarginArea: obj->FWidthRel = agowrRightMargin; break;
+        case zocvInnerMarginArea: obj->FWidthRel = agowrInsideMargin; break;
+        case zocvOuterMarginArea: obj->FWidthRel = agowrOutsideMargin; break;
+        default: break;
+      }
+      switch (p.GetMsoHeightRelative()) {
+        case zocvMargin: obj->FHeightRel = agohrMargin; break;
+        case zocvPage: obj->FHeightRel = agohrPage; break;
+        case zocvTopMarginArea: obj->FHeightRel = agohrTopMargin; break;
+        case zocvBottomMarginArea: obj->FHeightRel = agohrBottomMargin; break;
+        case zocvInnerMarginArea: obj->FHeightRel = agohrInsideMargin; break;
+        case zocvOuterMarginArea: obj->FHeightRel = agohrOutsideMargin; break;
+        default: break;
+      }
+      switch (ph) {
+        case zocvABSOLUTE: obj->FHorizPos = agohpAbsolute; break;
+        case zocvLEFT: obj->FHorizPos = agohpLeft; break;
+        case zocvCENTER: obj->FHorizPos = agohpCenter; break;
+        case zocvRIGHT: obj->FHorizPos = agohpRight; break;
+        case zocvINSIDE: obj->FHorizPos = agohpInside; break;
+        case zocvOUTSIDE: obj->FHorizPos = agohpOutside; break;
+        default: break;
+      }
+      switch (phr) {
+        case zocvMargin: obj->FHorizPosRel = agohprMargin; break;
+        case zocvPage: obj->FHorizPosRel = agohprPage; break;
+        case zocvTEXT:
+        case zocvChar:
+        case zocvNONE:
+          if (p.Find(zocpMSO_POSITION_HORIZONTAL_RELATIVE)) obj->FHorizPosRel = agohprColumn;
+          break;
+        case zocvLeftMarginArea: obj->FHorizPosRel = agohprLeftMargin; break;
+        case zocvRightMarginArea: obj->FHorizPosRel = agohprRightMargin; break;
+        case zocvInnerMarginArea: obj->FHorizPosRel = agohprInsideMargin; break;
+        case zocvOuterMarginArea: obj->FHorizPosRel = agohprOutsideMargin; break;
+        default: break;
+      }
+      switch (pv) {
+        case zocvABSOLUTE: obj->FVertPos = agovpAbsolute; break;
+        case zocvTOP: obj->FVertPos = agovpTop; break;
+        case zocvCENTER: obj->FVertPos = agovpCenter; break;
+        case zocvBOTTOM: obj->FVertPos = agovpBottom; break;
+        case zocvINSIDE: obj->FVertPos = agovpInside; break;
+        case zocvOUTSIDE: obj->FVertPos = agovpOutside; break;
+        default: break;
+      }
+      switch (pvr) {
+        case zocvMargin: obj->FVertPosRel = agovprMargin; break;
+        case zocvPage: obj->FVertPosRel = agovprPage; break;
+        case zocvTEXT:
+        case zocvChar:
+        case zocvNONE:
+          if (p.Find(zocpMSO_POSITION_VERTICAL_RELATIVE)) obj->FVertPosRel = agovprParagraph;
+          break;
+        case zocvLine: obj->FVertPosRel = agovprLine; break;
+        case zocvTopMarginArea: obj->FVertPosRel = agovprTopMargin; break;
+        case zocvBottomMarginArea: obj->FVertPosRel = agovprBottomMargin; break;
+        default: break;
+      }
+      textAnchor = p.GetVTextAnchor();
+      obj->FZIndex = p.GetZIndex();
+      // VML rotation is clockwise degrees; the model turns counter-clockwise
+      // in radians, as DrawingML's rot is read.
+      if (rotate && !isLine) rotate->SetAngle(ShapesDegToRad(-p.GetMsoRotation()));
+      if ((obj->FWrap == agow_ParaLeft || obj->FWrap == agow_ParaRight) && !inLine &&
+          p.GetMsoWrapStyle() == zocvSQUARE) {
+        if (obj->FHorizPos != agohpAbsolute) {
+          obj->FWrap = obj->FHorizPos == agohpRight ? agow_ParaRight : agow_ParaLeft;
+        } else {
+          const double page = FDoc->GetSEP() ? FDoc->GetSEP()->GetPageWidth() : 0;
+          obj->FWrap = page - (obj->FPosLeft + obj->GetWidth()) > obj->FPosLeft ? agow_ParaLeft : agow_ParaRight;
+        }
+      }
+    }
+  }
+  if (grShape) grShape->SetAlt(shape->FAlt);
+
+  // 4. Adjust values.
+  if (!shape->FAdj.empty()) obj->UpdateAdjust(shape->FAdj);
+
+  // 5, 6. Stroke.
+  auto* line = static_cast<TQELGraphicLine*>(obj.get());
+  line->FStroked = shape->FStroked;
+  if (!shape->FStrokeColor.empty()) line->FStrokeColor = QELReadVmlColor(shape->FStrokeColor);
+  if (!shape->FStrokeWeight.empty()) line->FStrokeWeight = QELReadVmlLength(shape->FStrokeWeight);
+  if (V::TCT_StrokeChild* st = el ? el->FV_Stroke.get() : nullptr) {
+    const std::u16string& d = st->FDashstyle;
+    if (d == u"1 1")
+      line->FLineDashStyle = st->FEndcap == u"round" ? agldsRoundDot : agldsSquareDot;
+    else if (d == u"dash")
+      line->FLineDashStyle = agldsDash;
+    else if (d == u"dashDot")
+      line->FLineDashStyle = agldsDashDot;
+    else if (d == u"longDash")
+      line->FLineDashStyle = agldsLongDash;
+    else if (d == u"longDashDotDot")
+      line->FLineDashStyle = agldsLongDashDotDot;
+    const std::u16string& ls = st->FLinestyle;
+    if (ls == u"thinThin")
+      line->FLineStyle = agclsDouble;
+    else if (ls == u"thinThick")
+      line->FLineStyle = agclsThinThick;
+    else if (ls == u"thickThin")
+      line->FLineStyle = agclsThickThin;
+    else if (ls == u"thickBetweenThin")
+      line->FLineStyle = agclsTri;
+  }
+
+  // 7, 8. Link, title, fill colour.
+  // The object's own title; a shape's alternative-text title (SetAlt) is
+  // a field of the shape kind and stays as it was.
+  obj->FURL = shape->FHref;
+  obj->TQELGraphicObj::FTitle = shape->FTitle;
+  if (rotate && !shape->FFillColor.empty()) rotate->FFillColor = QELReadVmlColor(shape->FFillColor);
+
+  // 9. Image of a shape.
+  if (grShape && el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0)
+    grShape->SetPicture(GetPictureByRId(el->FV_ImagedataXpgList->GetItems(0)->FO_Relid));
+
+  // 12. WordArt text.
+  if (grShape && el && el->FV_TextpathXpgList && el->FV_TextpathXpgList->Count() > 0)
+    grShape->FTextPath = el->FV_TextpathXpgList->GetItems(0)->FString;
+
+  // 11. Placement; the text box is made once the object has its holder.
+  TQELGraphicObj* result = obj.get();
+  if (inLine) {
+    obj->FWrap = agowInLine;
+    TQELCharRun* run = APara->GetCharRuns()->AddGraphic(std::move(obj));
+    CheckRevision(APara, run);
+  } else {
+    APara->AddGraphic(std::move(obj));
+  }
+
+  // 10. Text box.
+  if (ATextBox && ATextBox->FBlockContents && rotate && !isLine) {
+    TQELGrTextBox* tb = rotate->AddTextBox();
+    tb->SetMargsAsString(ATextBox->Finset);
+    if (textAnchor == zocvBOTTOM)
+      tb->FVertAlign = atbvaBottom;
+    else if (textAnchor == zocvMIDDLE)
+      tb->FVertAlign = atbvaCenter;
+    else if (textAnchor == zocvTOP)
+      tb->FVertAlign = atbvaTop;
+    if (TQELLogDocEditor* sub = FDoc->AddTextBox(APara, tb)) {
+      TShapesCurrDoc guard(FCurrDoc, sub);
+      DoParas(sub->GetLogParas(), ATextBox->FBlockContents.get());
+      if (sub->GetLogParas()->Count() == 0) sub->GetLogParas()->AppendPara()->GetCharRuns()->Add();
+    }
+  }
+  return result;
+}
+
+// ---- The editor's insert-shape markup ---------------------------------------------------
+
+TQELGraphicObj* QELReadXmlDefaultShape(TQELLogDocEditor* ADoc, int32_t AUnused1, int32_t AUnused2,
+                                       const std::u16string& AXml, TQELLogPara* APara)
+{
+  (void)AUnused1;
+  (void)AUnused2;
+  if (!ADoc || !APara) return nullptr;
+  const std::string bytes = U8(AXml);
+  TMemoryStream stream;
+  stream.Write(bytes.data(), int64_t(bytes.size()));
+  stream.SetPosition(0);
+  W::TCT_Picture pict(nullptr);
+  pict.LoadFromStream(stream);
+  TQELReadDOCX reader(ADoc);
+  return reader.DoShape(pict.FVMLReader.get(), pict.GetTextBox(), APara);
+}

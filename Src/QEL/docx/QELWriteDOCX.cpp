@@ -1,0 +1,800 @@
+// The DOCX writer's frame and property sets: entry points, order of the
+// parts, sections, headers and footers, notes, comments, styles, numbering
+// and the character, paragraph, table and cell property groups.
+#include "QEL/docx/QELWriteDOCX.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "Platform/QELException.h"
+#include "Platform/StringList.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+
+namespace W = xpgQELDOCX;
+
+namespace {
+
+constexpr int32_t kWriteNotSet = 0x7FFFFFF0;
+
+// Round(AValue × AFactor) with ties to even, kept inside the 32-bit range
+// (a NaN writes 0): what the file gets never wraps.
+int32_t WRound(double AValue, double AFactor)
+{
+  const double r = std::nearbyint(AValue * AFactor);
+  if (!std::isfinite(r)) return 0;
+  if (r >= 2.0e9) return 2000000000;
+  if (r <= -2.0e9) return -2000000000;
+  return int32_t(r);
+}
+
+W::TST_OnOff WOnOff(bool AOn)
+{
+  return AOn ? W::stooTrue : W::stoo0;
+}
+
+W::TST_Jc WJc(TQELPapTextAlign AAlign)
+{
+  switch (AAlign) {
+    case zoptaCenter: return W::stjCenter;
+    case zoptaRight: return W::stjRight;
+    case zoptaJustify: return W::stjBoth;
+    default: return W::stjLeft;
+  }
+}
+
+void WHdrFtrRef(W::TCT_HdrFtrRefXpgList* AList, W::TST_HdrFtr AType, const std::u16string& ARId)
+{
+  W::TCT_HdrFtrRef* r = AList->Add();
+  r->FType = AType;
+  r->FR_Id = ARId;
+}
+
+// The namespaces of the numbering part's root (those of document parts).
+void WNumberingNamespaces(W::TXPGRootAttributes& AAttrs)
+{
+  AAttrs.clear();
+  AAttrs.emplace_back(u"xmlns:ve", u"http://schemas.openxmlformats.org/markup-compatibility/2006");
+  AAttrs.emplace_back(u"xmlns:o", u"urn:schemas-microsoft-com:office:office");
+  AAttrs.emplace_back(u"xmlns:r", u"http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+  AAttrs.emplace_back(u"xmlns:m", u"http://schemas.openxmlformats.org/officeDocument/2006/math");
+  AAttrs.emplace_back(u"xmlns:v", u"urn:schemas-microsoft-com:vml");
+  AAttrs.emplace_back(u"xmlns:wp", u"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+  AAttrs.emplace_back(u"xmlns:w10", u"urn:schemas-microsoft-com:office:word");
+  AAttrs.emplace_back(u"xmlns:w", u"http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  AAttrs.emplace_back(u"xmlns:wne", u"http://schemas.microsoft.com/office/word/2006/wordml");
+}
+
+}  // namespace
+
+TQELWriteDOCX::TQELWriteDOCX(TQELLogDocEditor* ADoc)
+    : FManager(std::make_unique<TDocxManager>(ADoc->GetDOP(), ADoc->GetNumberings(), ADoc->GetHyperlinks(),
+                                              ADoc->GetPictures())),
+      FDoc(ADoc)
+{
+  FManager->FDocProps = ADoc->GetDocumentProps();
+}
+
+TQELWriteDOCX::~TQELWriteDOCX() = default;
+
+void TQELWriteDOCX::SaveToFile(const std::u16string& AFilename)
+{
+  // Into a temporary file beside the target, renamed over it only after a
+  // complete save: a failure leaves the old file untouched.
+  const std::string target = U8(AFilename);
+  std::string temp = target + ".tmp-" + std::to_string(getpid());
+  try {
+    {
+      TFileStream fs(U16(temp), fmCreate);
+      SaveToStream(fs);
+    }
+    if (std::rename(temp.c_str(), target.c_str()) != 0)
+      throw QELException(u"Cannot replace \"" + AFilename + u"\"");
+  } catch (...) {
+    std::remove(temp.c_str());
+    throw;
+  }
+}
+
+void TQELWriteDOCX::SaveToStream(TStream& AStream)
+{
+  FManager->FEvenHeaders = FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven();
+  FManager->FTrackRevisions = FDoc->GetRevision() && FDoc->GetRevision()->GetTrackChanges();
+  FManager->BeginSaveToStream(AStream);
+  try {
+    DoStyles();
+    DoMainDocument();
+    DoNumbering();
+  } catch (...) {
+    try {
+      FManager->CommitSaveToStream();
+    } catch (...) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
+  FManager->CommitSaveToStream();
+}
+
+// ---- Frame -------------------------------------------------------------------------
+
+void TQELWriteDOCX::DoMainDocument()
+{
+  if (TQELBookmarks* b = FDoc->GetBookmarks()) b->Reindex();
+  DoHeadersFooters();
+  if (FDoc->GetFootnotes() && FDoc->GetFootnotes()->GetLogParas()->Count() > 0 && FDoc->GetFootnotesList() &&
+      FDoc->GetFootnotesList()->Count() > 0)
+    DoFootnotes();
+  if (FDoc->GetEndnotes() && FDoc->GetEndnotes()->GetLogParas()->Count() > 0 && FDoc->GetEndnotesList() &&
+      FDoc->GetEndnotesList()->Count() > 0)
+    DoEndnotes();
+  W::TCT_Document* document = FManager->FDocument;
+  DoDocument(FDoc, document);
+  DoSEP(FDoc->GetSEP(), document->Create_Body()->Create_SectPr());
+  if (!FComments.empty()) DoComments();
+  FManager->WriteMainDocument();
+}
+
+void TQELWriteDOCX::DoDocument(TQELLogDocEditor* ADoc, W::TCT_Document* ADocument)
+{
+  W::TCT_Body* body = ADocument->Create_Body();
+  TQELLogParas* paras = ADoc->GetLogParas();
+  DoParas(paras, body->FBlockContents.get(), paras->Count() - 1, 0);
+}
+
+void TQELWriteDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst)
+{
+  if (!AParas || !AContents) return;
+  const int32_t last = std::min(ALast, AParas->Count() - 1);
+  for (int32_t i = std::max(AFirst, 0); i <= last; ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptTable)
+      DoTable(static_cast<TQELTable*>(item), AContents->Add()->Create_Tbl());
+    else
+      DoPara(static_cast<TQELLogPara*>(item), AContents->Add()->Create_P());
+  }
+}
+
+void TQELWriteDOCX::DoHeadersFooters()
+{
+  if (TQELHeadersFooters* h = FDoc->GetHeaders()) {
+    if (h->GetEven()) DoHeaderFooter(h->GetEven(), 1, true);
+    if (h->GetDefault()) DoHeaderFooter(h->GetDefault(), 2, true);
+    if (h->GetFirst()) DoHeaderFooter(h->GetFirst(), 3, true);
+  }
+  if (TQELHeadersFooters* f = FDoc->GetFooters()) {
+    if (f->GetEven()) DoHeaderFooter(f->GetEven(), 1, false);
+    if (f->GetDefault()) DoHeaderFooter(f->GetDefault(), 2, false);
+    if (f->GetFirst()) DoHeaderFooter(f->GetFirst(), 3, false);
+  }
+}
+
+void TQELWriteDOCX::DoHeaderFooter(TQELLogDocEditor* ADoc, int32_t AIndex, bool AIsHeader)
+{
+  TOPCItem* item = nullptr;
+  std::unique_ptr<W::TDocxDocument> doc = FManager->CreateHeaderFooter(AIsHeader, AIndex, item);
+  DoDocument(ADoc, doc->FRoot->Create_Document());
+  FManager->WriteHeaderFooter(doc.get(), item, AIsHeader);
+  ADoc->FRId = item->GetId();
+}
+
+void TQELWriteDOCX::DoFootnotesEndnotesCommon(W::TCT_Footnotes* ANotes)
+{
+  for (int32_t k = 0; k < 2; ++k) {
+    W::TCT_Footnote* note = ANotes->Add();
+    note->FId = k - 1;
+    note->FType = k == 0 ? W::stftSeparator : W::stftContinuationSeparator;
+    W::TCT_P* p = note->Create_Body()->FBlockContents->Add()->Create_P();
+    W::TCT_Spacing* sp = p->Create_PPr()->Create_PPrBase()->Create_Spacing();
+    sp->FAfter = 0;
+    sp->FLine = 240;
+    sp->FLineRule = W::stlsrAuto;
+    W::TCT_R* r = p->FEG_PContents->Add()->FEG_ContentRunContent->AddRun();
+    auto* inner = r->FEG_RunInnerContent.get();
+    if (k == 0)
+      inner->Create_Separator();
+    else
+      inner->Create_ContinuationSeparator();
+  }
+}
+
+void TQELWriteDOCX::DoFootnotes()
+{
+  std::unique_ptr<W::TDocxDocument> doc = FManager->CreateFootnotes();
+  W::TCT_Footnotes* notes = doc->GetFootnotes();
+  DoFootnotesEndnotesCommon(notes);
+  TQELFootnotesList* list = FDoc->GetFootnotesList();
+  TQELLogParas* paras = FDoc->GetFootnotes()->GetLogParas();
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    TQELFootnoteItem* item = list->GetItems(i);
+    W::TCT_Footnote* note = notes->Add();
+    note->FId = i + 1;
+    const int32_t first = item->FStartPara ? item->FStartPara->GetIndex() : 0;
+    const int32_t last = item->FEndPara ? item->FEndPara->GetIndex() : first;
+    DoParas(paras, note->Create_Body()->FBlockContents.get(), last, first);
+  }
+  FManager->WriteFootnotes(doc.get());
+}
+
+void TQELWriteDOCX::DoEndnotes()
+{
+  std::unique_ptr<W::TDocxDocument> doc = FManager->CreateEndnotes();
+  W::TCT_Footnotes* notes = doc->GetEndnotes();
+  DoFootnotesEndnotesCommon(notes);
+  TQELFootnotesList* list = FDoc->GetEndnotesList();
+  TQELLogParas* paras = FDoc->GetEndnotes()->GetLogParas();
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    TQELFootnoteItem* item = list->GetItems(i);
+    W::TCT_Footnote* note = notes->Add();
+    note->FId = i + 1;
+    const int32_t first = item->FStartPara ? item->FStartPara->GetIndex() : 0;
+    const int32_t last = item->FEndPara ? item->FEndPara->GetIndex() : first;
+    DoParas(paras, note->Create_Body()->FBlockContents.get(), last, first);
+  }
+  FManager->WriteEndnotes(doc.get());
+}
+
+void TQELWriteDOCX::DoComments()
+{
+  std::unique_ptr<W::TDocxDocument> doc = FManager->CreateComments();
+  W::TCT_Comments* comments = doc->GetComments();
+  for (size_t i = 0; i < FComments.size(); ++i) {
+    TQELComment* c = FComments[i];
+    W::TCT_Comment* wc = comments->Add();
+    wc->FId = int32_t(i);
+    wc->FAuthor = c->FAuthor.empty() ? FDoc->FAuthor : c->FAuthor;
+    wc->FInitials = c->FInitials.empty() ? FDoc->FInitials : c->FInitials;
+    // The date the comment carries (the reader takes it back).
+    if (c->FDateTime > 0 && std::isfinite(c->FDateTime)) wc->FDate = c->FDateTime;
+    W::TCT_Body* body = wc->Create_Body();
+    W::TCT_P* first = body->FBlockContents->Add()->Create_P();
+    first->FEG_PContents->Add()->FEG_ContentRunContent->AddRun()->FEG_RunInnerContent->Create_AnnotationRef();
+    if (c->FText) {
+      for (int32_t l = 0; l < c->FText->Count(); ++l) {
+        W::TCT_P* p = body->FBlockContents->Add()->Create_P();
+        W::TCT_R* r = p->FEG_PContents->Add()->FEG_ContentRunContent->AddRun();
+        r->FEG_RPr->FT = c->FText->GetStrings(l);
+      }
+    }
+  }
+  FManager->WriteComments(doc.get());
+}
+
+void TQELWriteDOCX::DoSEP(TQELSEP* ASEP, W::TCT_SectPr* ASectPr)
+{
+  if (!ASEP || !ASectPr) return;
+  W::TEG_SectPrContents* c = ASectPr->FEG_SectPrContents.get();
+  // Every section refers to the document's headers and footers.
+  {
+    W::TEG_HdrFtrReferences* refs = ASectPr->FEG_HdrFtrReferences.get();
+    if (TQELHeadersFooters* h = FDoc->GetHeaders()) {
+      W::TCT_HdrFtrRefXpgList* l = refs->Create_HeaderReferenceXpgList();
+      if (h->GetEven()) WHdrFtrRef(l, W::sthfEven, h->GetEven()->FRId);
+      if (h->GetDefault()) WHdrFtrRef(l, W::sthfDefault, h->GetDefault()->FRId);
+      if (h->GetFirst()) {
+        WHdrFtrRef(l, W::sthfFirst, h->GetFirst()->FRId);
+        c->Create_TitlePg()->FVal = W::stooTrue;
+      }
+    }
+    if (TQELHeadersFooters* f = FDoc->GetFooters()) {
+      W::TCT_HdrFtrRefXpgList* l = refs->Create_FooterReferenceXpgList();
+      if (f->GetEven()) WHdrFtrRef(l, W::sthfEven, f->GetEven()->FRId);
+      if (f->GetDefault()) WHdrFtrRef(l, W::sthfDefault, f->GetDefault()->FRId);
+      if (f->GetFirst()) {
+        WHdrFtrRef(l, W::sthfFirst, f->GetFirst()->FRId);
+        c->Create_TitlePg()->FVal = W::stooTrue;
+      }
+    }
+  }
+  switch (ASEP->FType) {
+    case astContinous: c->Create_Type()->FVal = W::stsmContinuous; break;
+    case astEvenPage: c->Create_Type()->FVal = W::stsmEvenPage; break;
+    case astOddPage: c->Create_Type()->FVal = W::stsmOddPage; break;
+    case astNextColumn: c->Create_Type()->FVal = W::stsmNextColumn; break;
+    case astNextPage: c->Create_Type()->FVal = W::stsmNextPage; break;
+    default: break;
+  }
+  W::TCT_PageSz* sz = c->Create_PgSz();
+  const int32_t code = ASEP->GetPageCode();
+  if (code > 0) sz->FCode = code;
+  sz->FW = WRound(ASEP->GetPageWidth(), 20);
+  sz->FH = WRound(ASEP->GetPageHeight(), 20);
+  sz->FOrient = ASEP->GetLandscape() ? W::stpoLandscape : W::stpoPortrait;
+  W::TCT_PageMar* m = c->Create_PgMar();
+  m->FLeft = WRound(ASEP->GetMargLeft(), 20);
+  m->FTop = WRound(ASEP->GetMargTop(), 20);
+  m->FRight = WRound(ASEP->GetMargRight(), 20);
+  m->FBottom = WRound(ASEP->GetMargBottom(), 20);
+  m->FHeader = WRound(ASEP->GetMargHeader(), 20);
+  m->FFooter = WRound(ASEP->GetMargFooter(), 20);
+  m->FGutter = WRound(ASEP->GetGutter(), 20);
+  if (ASEP->FTitlePg) c->Create_TitlePg()->FVal = W::stooTrue;
+  if (ASEP->FBiDi) c->Create_Bidi()->FVal = W::stooTrue;
+  if (ASEP->FCols && ASEP->FCols->Count() >= 2) {
+    W::TCT_Columns* cols = c->Create_Cols();
+    cols->FNum = ASEP->FCols->Count();
+    cols->FSpace = WRound(ASEP->FCols->GetItems(0)->FSpace, 20);
+  }
+}
+
+// ---- Colours and borders --------------------------------------------------------------
+
+void TQELWriteDOCX::SetColor(uint32_t AColor, W::TST_HexColor& ADest)
+{
+  if (AColor == 0xFF000000u) {
+    ADest.nVal = 0;
+    ADest.Val1 = W::sthcaAuto;
+  } else {
+    ADest.nVal = 1;
+    ADest.Val2 = int32_t(AColor & 0x00FFFFFFu);
+  }
+}
+
+void TQELWriteDOCX::DoThemeColor(const TQELThemeColor& AColor, W::TCT_Color* ADest)
+{
+  SetColor(AColor.Color, ADest->FVal);
+  if (AColor.ThemeColor != atctNotUsed) ADest->FThemeColor = W::TST_ThemeColor(AColor.ThemeColor);
+  if (AColor.Tint != 0x7FFFFFFF) ADest->FThemeTint = AColor.Tint;
+  if (AColor.Shade != 0x7FFFFFFF) ADest->FThemeShade = AColor.Shade;
+}
+
+void TQELWriteDOCX::DoBorder(const TQELDocPropBorder* ABorder, W::TCT_Border* ADest)
+{
+  if (!ABorder || !ADest) return;
+  ADest->FVal = W::TST_Border(int32_t(ABorder->FStyle));
+  ADest->FSz = WRound(ABorder->FWidth, 8);
+  SetColor(ABorder->FColor, ADest->FColor);
+  ADest->FSpace = WRound(ABorder->_FSpace, 1);
+}
+
+void TQELWriteDOCX::DoTblWidth(W::TCT_TblWidth* AWidth, double AValue)
+{
+  AWidth->FW = WRound(AValue, 20);
+  AWidth->FType = W::sttwDxa;
+}
+
+// ---- Property sets ----------------------------------------------------------------------
+
+void TQELWriteDOCX::DoCHPX(const TQELCHPX* ACHPX, W::TEG_RPrBase* ARPr)
+{
+  if (!ACHPX || !ARPr) return;
+  for (int32_t i = 0; i < ACHPX->Count(); ++i) {
+    const TQELPropItem* item = ACHPX->GetItems(i);
+    switch (item->Id) {
+      case zociBold: ARPr->Create_B()->FVal = WOnOff(ACHPX->GetBold()); break;
+      // An explicit off is written too: it may undo a style's on.
+      case zociItalic: ARPr->Create_I()->FVal = WOnOff(ACHPX->GetItalic()); break;
+      case zociStrikeThrough: ARPr->Create_Strike()->FVal = WOnOff(ACHPX->GetStrikeThrough()); break;
+      case zociHidden: ARPr->Create_Vanish()->FVal = WOnOff(ACHPX->GetHidden()); break;
+      case zociShadow: ARPr->Create_Shadow()->FVal = WOnOff(ACHPX->GetShadow()); break;
+      case zociOutline: ARPr->Create_Outline()->FVal = WOnOff(ACHPX->GetOutline()); break;
+      case zociEmboss: ARPr->Create_Emboss()->FVal = WOnOff(ACHPX->GetEmboss()); break;
+      case zociEngrave: ARPr->Create_Imprint()->FVal = WOnOff(ACHPX->GetEngrave()); break;
+      case zociSmallCaps: ARPr->Create_SmallCaps()->FVal = WOnOff(ACHPX->GetSmallCaps()); break;
+      case zociAllCaps: ARPr->Create_Caps()->FVal = WOnOff(ACHPX->GetAllCaps()); break;
+      case zociColor: SetColor(ACHPX->GetColor(), ARPr->Create_Color()->FVal); break;
+      case zociFillColor: {
+        W::TCT_Shd* shd = ARPr->Create_Shd();
+        shd->FVal = W::stsClear;
+        SetColor(0xFF000000u, shd->FColor->FVal);
+        SetColor(ACHPX->GetFillColor(), shd->FFill->FVal);
+        break;
+      }
+      case zociHighlightColor:
+        if (ACHPX->GetHighlightColor() != ahcNone)
+          ARPr->Create_Highlight()->FVal = W::TST_HighlightColor(ACHPX->GetHighlightColor());
+        break;
+      case zociUnderline: ARPr->Create_U()->FVal = W::TST_Underline(ACHPX->GetUnderline()); break;
+      case zociUnderlineColor: {
+        W::TCT_Underline* u = ARPr->Create_U();
+        SetColor(ACHPX->GetUnderlineColor(), u->FColor);
+        if (int32_t(u->FVal) < 0) u->FVal = W::TST_Underline(zocuSingle);
+        break;
+      }
+      case zociSubSuperscript:
+        if (ACHPX->GetSubSuperscript() == zocssSubscript)
+          ARPr->Create_VertAlign()->FVal = W::stvarSubscript;
+        else if (ACHPX->GetSubSuperscript() == zocssSuperscript)
+          ARPr->Create_VertAlign()->FVal = W::stvarSuperscript;
+        break;
+      case zociSize: ARPr->Create_Sz()->FVal = WRound(ACHPX->GetSize(), 2); break;
+      case zociStyle:
+        if (const TQELCharStyle* s = ACHPX->GetStyle()) ARPr->Create_RStyle()->FVal = s->FId;
+        break;
+      case zociBorder: DoBorder(ACHPX->GetBorder(), ARPr->Create_Bdr()); break;
+      case zociFontName: {
+        W::TCT_Fonts* f = ARPr->Create_RFonts();
+        f->FAscii = ACHPX->GetAscii();
+        f->FHAnsi = ACHPX->GethAnsi();
+        f->FCs = ACHPX->GetFontName();
+        f->FEastAsia = ACHPX->GetEastAsia();
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void TQELWriteDOCX::DoCHPXRevision(const TQELCHPX* ACHPX, W::TEG_RPrContent* AContent)
+{
+  if (!ACHPX || !AContent) return;
+  DoCHPX(ACHPX, AContent->FEG_RPrBase.get());
+  if (const TQELRevisionData* rev = ACHPX->GetRevision()) {
+    W::TCT_RPrChange* ch = AContent->Create_RPrChange();
+    ch->FId = FRevisionId++;
+    ch->FAuthor = rev->FAuthor;
+    ch->FDate = rev->FDate;
+    ch->Create_RPr();
+  }
+}
+
+void TQELWriteDOCX::DoTabs(const TQELTabStops* ATabs, W::TCT_TabStopXpgList* AList)
+{
+  if (!ATabs || !AList) return;
+  for (int32_t i = 0; i < ATabs->Count(); ++i) {
+    const TQELTabStop* t = ATabs->GetItems(i);
+    W::TCT_TabStop* w = AList->Add();
+    w->FPos = WRound(t->FPosition, 20);
+    switch (t->FAlignment) {
+      case atsaCenter: w->FVal = W::sttjCenter; break;
+      case atsaRight: w->FVal = W::sttjRight; break;
+      case atsaDecimal: w->FVal = W::sttjDecimal; break;
+      case atsaNum: w->FVal = W::sttjNum; break;
+      default: w->FVal = W::sttjLeft; break;
+    }
+    w->FLeader = W::TST_TabTlc(t->FLeader);
+  }
+}
+
+void TQELWriteDOCX::DoPAPX(const TQELPAPX* APAPX, W::TCT_PPr* APPr)
+{
+  if (!APAPX || !APPr) return;
+  W::TCT_PPrBase* b = APPr->Create_PPrBase();
+  for (int32_t i = 0; i < APAPX->Count(); ++i) {
+    const TQELPropItem* item = APAPX->GetItems(i);
+    switch (item->Id) {
+      case zopiContextualSpacing:
+        if (APAPX->GetContextualSpacing()) b->Create_ContextualSpacing()->FVal = W::stooTrue;
+        break;
+      case zopiKeepNext:
+        if (APAPX->GetKeepNext()) b->Create_KeepNext()->FVal = W::stooTrue;
+        break;
+      case zopiAlignment: b->Create_Jc()->FVal = WJc(APAPX->GetAlignment()); break;
+      case zopiColor: {
+        W::TCT_Shd* shd = b->Create_Shd();
+        shd->FVal = W::stsClear;
+        SetColor(APAPX->GetColor(), shd->FFill->FVal);
+        break;
+      }
+      case zopiIndentLeft: b->Create_Ind()->FLeft = WRound(APAPX->GetIndentLeft(), 20); break;
+      case zopiIndentRight: b->Create_Ind()->FRight = WRound(APAPX->GetIndentRight(), 20); break;
+      case zopiIndentFirstLine: b->Create_Ind()->FFirstLine = WRound(APAPX->GetIndentFirstLine(), 20); break;
+      case zopiIndentHanging: b->Create_Ind()->FHanging = WRound(APAPX->GetIndentHanging(), 20); break;
+      case zopiLineSpacing: {
+        W::TCT_Spacing* sp = b->Create_Spacing();
+        sp->FLine = WRound(APAPX->GetLineSpacing(), 240);
+        switch (APAPX->GetLineSpacingType()) {
+          case aplstSingle: sp->FLine = 240; break;
+          case aplst1_5Lines: sp->FLine = 360; break;
+          case aplstDouble: sp->FLine = 480; break;
+          case aplstAtLeast: sp->FLineRule = W::stlsrAtLeast; break;
+          case aplstExactly: sp->FLineRule = W::stlsrExact; break;
+          default: break;
+        }
+        break;
+      }
+      case zopiSpaceBefore: b->Create_Spacing()->FBefore = WRound(APAPX->GetSpaceBefore(), 20); break;
+      case zopiSpaceAfter: b->Create_Spacing()->FAfter = WRound(APAPX->GetSpaceAfter(), 20); break;
+      case zopiStyle:
+        if (const TQELParaStyle* s = APAPX->GetStyle()) b->Create_PStyle()->FVal = s->FId;
+        break;
+      case zopiNumbering:
+        if (auto* n = dynamic_cast<TQELNumbering*>(APAPX->GetNumbering())) {
+          W::TCT_NumPr* np = b->Create_NumPr();
+          np->Create_NumId()->FVal = (n->FNumList ? n->FNumList->FId : 0) + 1;
+          np->Create_Ilvl()->FVal = n->FLevel;
+        }
+        break;
+      case zopiBorderLeft: DoBorder(APAPX->GetBorderLeft(), b->Create_PBdr()->Create_Left()); break;
+      case zopiBorderTop: DoBorder(APAPX->GetBorderTop(), b->Create_PBdr()->Create_Top()); break;
+      case zopiBorderRight: DoBorder(APAPX->GetBorderRight(), b->Create_PBdr()->Create_Right()); break;
+      case zopiBorderBottom: DoBorder(APAPX->GetBorderBottom(), b->Create_PBdr()->Create_Bottom()); break;
+      case zopiShade:
+        if (const TQELPAPXShade* s = APAPX->GetShade()) {
+          W::TCT_Shd* shd = b->Create_Shd();
+          shd->FVal = W::TST_Shd(s->FPattern);
+          DoThemeColor(s->FColor, shd->FColor.get());
+          DoThemeColor(s->FFill, shd->FFill.get());
+        }
+        break;
+      default: break;
+    }
+  }
+  if (APAPX->FCHPX && APAPX->FCHPX->Count() > 0) {
+    W::TCT_ParaRPr* rpr = APPr->Create_RPr();
+    if (!rpr->FEG_RPrBase) rpr->FEG_RPrBase = std::make_unique<W::TEG_RPrBase>(rpr->FOwner);
+    DoCHPX(APAPX->FCHPX.get(), rpr->FEG_RPrBase.get());
+  }
+  if (const TQELRevisionData* rev = APAPX->GetRevision()) {
+    W::TCT_PPrChange* ch = APPr->Create_PPrChange();
+    ch->FId = FRevisionId++;
+    ch->FAuthor = rev->FAuthor;
+    ch->FDate = rev->FDate;
+    ch->Create_PPr();
+  }
+  if (const TQELTabStops* tabs = APAPX->GetTabStops(); tabs && tabs->Count() > 0)
+    DoTabs(tabs, b->Create_Tabs()->Create_TabXpgList());
+}
+
+void TQELWriteDOCX::DoTAPX(const TQELTAPX* ATAPX, W::TCT_TblPrBase* ATblPr)
+{
+  if (!ATAPX || !ATblPr) return;
+  if (const TQELTableStyle* s = ATAPX->GetStyle()) ATblPr->Create_TblStyle()->FVal = s->FId;
+  if (ATAPX->HasBorders()) {
+    W::TCT_TblBorders* b = ATblPr->Create_TblBorders();
+    if (ATAPX->GetBorderLeft()) DoBorder(ATAPX->GetBorderLeft(), b->Create_Left());
+    if (ATAPX->GetBorderTop()) DoBorder(ATAPX->GetBorderTop(), b->Create_Top());
+    if (ATAPX->GetBorderRight()) DoBorder(ATAPX->GetBorderRight(), b->Create_Right());
+    if (ATAPX->GetBorderBottom()) DoBorder(ATAPX->GetBorderBottom(), b->Create_Bottom());
+    if (ATAPX->GetBorderInsideHoriz()) DoBorder(ATAPX->GetBorderInsideHoriz(), b->Create_InsideH());
+    if (ATAPX->GetBorderInsideVert()) DoBorder(ATAPX->GetBorderInsideVert(), b->Create_InsideV());
+  }
+  W::TCT_TblCellMar* mar = ATblPr->Create_TblCellMar();
+  DoTblWidth(mar->Create_Left(), ATAPX->GetCellMargLeft());
+  DoTblWidth(mar->Create_Top(), ATAPX->GetCellMargTop());
+  DoTblWidth(mar->Create_Right(), ATAPX->GetCellMargRight());
+  DoTblWidth(mar->Create_Bottom(), ATAPX->GetCellMargBottom());
+  switch (ATAPX->GetWidthType()) {
+    case atwtAuto: {
+      W::TCT_TblWidth* w = ATblPr->Create_TblW();
+      w->FW = 0;
+      w->FType = W::sttwAuto;
+      break;
+    }
+    case atwtPercent: {
+      W::TCT_TblWidth* w = ATblPr->Create_TblW();
+      w->FW = WRound(ATAPX->GetWidth(), 5000);
+      w->FType = W::sttwPct;
+      break;
+    }
+    case atwtPoints: DoTblWidth(ATblPr->Create_TblW(), ATAPX->GetWidth()); break;
+    default: break;
+  }
+  if (ATAPX->GetIndent() != 0) DoTblWidth(ATblPr->Create_TblInd(), ATAPX->GetIndent());
+  if (ATAPX->GetAlignment() != zoptaLeft) ATblPr->Create_Jc()->FVal = WJc(ATAPX->GetAlignment());
+  if (const TTAPXFloating* f = ATAPX->FFloating.get()) {
+    // Copied back as read; values the file left out are still not set.
+    W::TCT_TblPPr* p = ATblPr->Create_TblpPr();
+    p->FLeftFromText = f->FLeftFromText;
+    p->FRightFromText = f->FRightFromText;
+    p->FTopFromText = f->FTopFromText;
+    p->FBottomFromText = f->FBottomFromText;
+    p->FVertAnchor = W::TST_VAnchor(f->FVertAnchor);
+    p->FHorzAnchor = W::TST_HAnchor(f->FHorzAnchor);
+    p->FTblpXSpec = W::TST_XAlign(f->FTblpXSpec);
+    p->FTblpX = f->FTblpX;
+    p->FTblpYSpec = W::TST_YAlign(f->FTblpYSpec);
+    p->FTblpY = f->FTblpY;
+  }
+  if (!ATAPX->FCaption.empty()) ATblPr->Create_TblCaption()->FVal = ATAPX->FCaption;
+}
+
+void TQELWriteDOCX::DoCellProps(const TQELTableCellProps* AProps, W::TCT_TcPr* ATcPr)
+{
+  if (!AProps || !ATcPr) return;
+  if (AProps->HasBorders() && AProps->FBorders) {
+    // Inside and diagonal borders of a cell are not written.
+    const TQELDocPropBorders* s = AProps->FBorders.get();
+    W::TCT_TcBorders* b = ATcPr->Create_TcBorders();
+    if (s->FLeft) DoBorder(s->FLeft, b->Create_Left());
+    if (s->FTop) DoBorder(s->FTop, b->Create_Top());
+    if (s->FRight) DoBorder(s->FRight, b->Create_Right());
+    if (s->FBottom) DoBorder(s->FBottom, b->Create_Bottom());
+  }
+  if (AProps->FFillColor != 0xFF000000u) {
+    W::TCT_Shd* shd = ATcPr->Create_shd();
+    shd->FVal = W::stsClear;
+    SetColor(AProps->FFillColor, shd->FFill->FVal);
+  }
+  if (AProps->FMargLeftSet || AProps->FMargTopSet || AProps->FMargRightSet || AProps->FMargBottomSet) {
+    W::TCT_TcMar* m = ATcPr->Create_TcMar();
+    if (AProps->FMargLeftSet) DoTblWidth(m->Create_Left(), AProps->FMargLeft);
+    if (AProps->FMargTopSet) DoTblWidth(m->Create_Top(), AProps->FMargTop);
+    if (AProps->FMargRightSet) DoTblWidth(m->Create_Right(), AProps->FMargRight);
+    if (AProps->FMargBottomSet) DoTblWidth(m->Create_Bottom(), AProps->FMargBottom);
+  }
+  switch (AProps->FWidthType) {
+    case atwtAuto: {
+      W::TCT_TblWidth* w = ATcPr->Create_TcW();
+      w->FW = 0;
+      w->FType = W::sttwAuto;
+      break;
+    }
+    case atwtPercent: {
+      W::TCT_TblWidth* w = ATcPr->Create_TcW();
+      w->FW = WRound(AProps->FWidth, 50);
+      w->FType = W::sttwPct;
+      break;
+    }
+    case atwtPoints: DoTblWidth(ATcPr->Create_TcW(), AProps->FWidth); break;
+    default: break;
+  }
+}
+
+void TQELWriteDOCX::DoTblStylePr(TQELTableStyle* AStyle, W::TCT_TblStylePrXpgList* AList)
+{
+  if (!AStyle || !AStyle->FProps || !AList) return;
+  TQELTableStyleProps* props = AStyle->FProps.get();
+  for (int32_t i = 0; i < props->Count(); ++i) {
+    TQELTableStyleProp* p = props->GetItems(i);
+    W::TCT_TblStylePr* s = AList->Add();
+    s->FType = W::TST_TblStyleOverrideType(p->FType);
+    if (p->FPAPX && p->FPAPX->Count() > 0) DoPAPX(p->FPAPX.get(), s->Create_PPr());
+    if (p->FCHPX && p->FCHPX->Count() > 0) {
+      W::TCT_RPr* rpr = s->Create_RPr();
+      DoCHPX(p->FCHPX.get(), rpr->FEG_RPrContent->FEG_RPrBase.get());
+    }
+    if (p->FTAPX) DoTAPX(p->FTAPX.get(), s->Create_TblPr());
+    if (p->FRowHeight > 0) s->Create_TrPr()->Create_TrHeight()->FVal = WRound(p->FRowHeight, 20);
+    if (p->FCellProps) DoCellProps(p->FCellProps.get(), s->Create_TcPr());
+  }
+}
+
+// ---- Styles and numbering ----------------------------------------------------------------
+
+void TQELWriteDOCX::DoStyles()
+{
+  W::TDocxStyles* part = FManager->CreateStyles();
+  part->FRoot->FRootAttributes.clear();
+  part->FRoot->FRootAttributes.emplace_back(u"xmlns:r",
+                                            u"http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+  part->FRoot->FRootAttributes.emplace_back(u"xmlns:w",
+                                            u"http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  W::TCT_Styles* styles = part->FRoot->Create_Styles();
+  TQELStyles* sheet = FDoc->GetStyles();
+
+  W::TCT_DocDefaults* dd = styles->Create_DocDefaults();
+  {
+    W::TCT_RPr* rpr = dd->Create_RPrDefault()->Create_RPr();
+    W::TEG_RPrBase* base = rpr->FEG_RPrContent->FEG_RPrBase.get();
+    W::TCT_Fonts* f = base->Create_RFonts();
+    const TQELCHP* chp = FDoc->GetMasterCHP();
+    if (chp && chp->F_HasDefaultFont) {
+      f->FAscii = f->FHAnsi = f->FCs = chp->FFontName;
+      f->FEastAsia = u"Lucida Sans Unicode";
+    } else {
+      f->FAsciiTheme = W::sttMinorHAnsi;
+      f->FEastAsiaTheme = W::sttMinorHAnsi;
+      f->FHAnsiTheme = W::sttMinorHAnsi;
+      f->FCstheme = W::sttMinorBidi;
+    }
+    if (chp) base->Create_Sz()->FVal = WRound(chp->FSize, 2);
+  }
+  if (const TQELPAP* pap = FDoc->GetMasterPAP()) {
+    W::TCT_Spacing* sp = dd->Create_PPrDefault()->Create_PPr()->Create_PPrBase()->Create_Spacing();
+    sp->FBefore = WRound(pap->FSpaceBefore, 20);
+    sp->FAfter = WRound(pap->FSpaceAfter, 20);
+    sp->FLine = WRound(pap->FLineSpacing, 240);
+    sp->FLineRule = W::stlsrAuto;
+    switch (pap->FLineSpacingType) {
+      case aplstSingle: sp->FLine = 240; break;
+      case aplst1_5Lines: sp->FLine = 360; break;
+      case aplstDouble: sp->FLine = 480; break;
+      case aplstAtLeast: sp->FLineRule = W::stlsrAtLeast; break;
+      case aplstExactly: sp->FLineRule = W::stlsrExact; break;
+      default: break;
+    }
+  }
+
+  if (sheet) {
+    TStringList all;
+    sheet->GetAllStyles(&all);
+    W::TCT_StyleXpgList* list = styles->Create_StyleXpgList();
+    for (int32_t i = 0; i < all.Count(); ++i) {
+      auto* style = dynamic_cast<TQELStyle*>(all.GetObjects(i));
+      if (!style) continue;
+      W::TCT_Style* s = list->Add();
+      s->FStyleId = style->FId;
+      s->Create_Name()->FVal = style->FName;
+      if (style->FPriority > 0) s->Create_UiPriority()->FVal = style->FPriority;
+      if (style->FBasedOn) s->Create_BasedOn()->FVal = style->FBasedOn->FId;
+      switch (style->Type_()) {
+        case astPara: {
+          auto* ps = static_cast<TQELParaStyle*>(style);
+          s->FType = W::ststParagraph;
+          if (ps->FPAPX && ps->FPAPX->Count() > 0) DoPAPX(ps->FPAPX.get(), s->Create_PPr());
+          if (ps->FCHPX && ps->FCHPX->Count() > 0) DoCHPX(ps->FCHPX.get(), s->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
+          break;
+        }
+        case astCharRun: {
+          auto* cs = static_cast<TQELCharStyle*>(style);
+          s->FType = W::ststCharacter;
+          if (cs->FCHPX && cs->FCHPX->Count() > 0) DoCHPX(cs->FCHPX.get(), s->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
+          break;
+        }
+        case astTable: {
+          auto* ts = static_cast<TQELTableStyle*>(style);
+          s->FType = W::ststTable;
+          DoTAPX(ts->FTAPX.get(), s->Create_TblPr());
+          if (ts->FCHPX && ts->FCHPX->Count() > 0) DoCHPX(ts->FCHPX.get(), s->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
+          if (ts->FPAPX && ts->FPAPX->Count() > 0) DoPAPX(ts->FPAPX.get(), s->Create_PPr());
+          if (ts->FProps && ts->FProps->Count() > 0) DoTblStylePr(ts, s->Create_TblStylePrXpgList());
+          if (ts->FCellProps) DoCellProps(ts->FCellProps.get(), s->Create_TcPr());
+          break;
+        }
+        default: s->FType = W::ststNumbering; break;
+      }
+    }
+  }
+  FManager->WriteStyles();
+}
+
+void TQELWriteDOCX::DoNumbering()
+{
+  W::TDocxNumbering* part = FManager->CreateNumbering();
+  WNumberingNamespaces(part->FRoot->FRootAttributes);
+  W::TCT_Numbering* root = part->FRoot->Create_Numbering();
+  W::TCT_AbstractNumXpgList* abstracts = root->Create_AbstractNumXpgList();
+  W::TCT_NumXpgList* nums = root->Create_NumXpgList();
+  if (TQELNumberings* numberings = FDoc->GetNumberings()) {
+    for (int32_t n = 0; n < numberings->Count(); ++n) {
+      TQELNumberingsList* list = numberings->GetItems(n);
+      if (!list) continue;
+      W::TCT_Num* num = nums->Add();
+      num->FNumId = list->FId + 1;
+      num->Create_AbstractNumId()->FVal = list->FId;
+      W::TCT_AbstractNum* abs = abstracts->Add();
+      abs->FAbstractNumId = list->FId;
+      W::TCT_LvlXpgList* levels = abs->Create_LvlXpgList();
+      for (int32_t l = 0; l < list->Count(); ++l) {
+        TQELNumbering* level = list->GetItems(l);
+        if (!level) continue;
+        W::TCT_Lvl* lvl = levels->Add();
+        lvl->FIlvl = level->FLevel;
+        W::TST_NumberFormat fmt = W::stnfDecimal;
+        if (level->FStyleEx == anstxNone) {
+          switch (level->FStyle) {
+            case anstNone: fmt = W::stnfNone; break;
+            case anstBullet: fmt = W::stnfBullet; break;
+            case anstLowerRoman: fmt = W::stnfLowerRoman; break;
+            case anstUpperRoman: fmt = W::stnfUpperRoman; break;
+            // The parenthesised styles keep their numbers; the parenthesis is in the level text.
+            case anstLowerLetter:
+            case anstLowerLetterParen: fmt = W::stnfLowerLetter; break;
+            case anstUpperLetter: fmt = W::stnfUpperLetter; break;
+            default: fmt = W::stnfDecimal; break;
+          }
+        } else {
+          fmt = W::TST_NumberFormat(level->FStyleEx);
+        }
+        lvl->Create_NumFmt()->FVal = fmt;
+        if (level->FSuffix == 1)
+          lvl->Create_Suff()->FVal = W::stlsSpace;
+        else if (level->FSuffix == 2)
+          lvl->Create_Suff()->FVal = W::stlsNothing;
+        lvl->Create_LvlJc()->FVal = WJc(level->FAlign);
+        if (!level->FText.empty()) lvl->Create_LvlText()->FVal = level->FText;
+        lvl->Create_Start()->FVal =
+            level->FStartVal == std::numeric_limits<int32_t>::max() ? 1 : level->FStartVal;
+        if (level->FCHPX) DoCHPX(level->FCHPX.get(), lvl->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
+        if (level->FPAPX) DoPAPX(level->FPAPX.get(), lvl->Create_PPr());
+      }
+    }
+  }
+  FManager->WriteNumbering();
+}

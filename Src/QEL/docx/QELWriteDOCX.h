@@ -1,0 +1,120 @@
+// Writing a document editor as a WordprocessingML package (.docx). One
+// TQELWriteDOCX serves one save: it fills the part trees the DOCX part
+// manager (QELDocxManager.h) hands out and has the manager store them.
+// Order of a save: package with document properties, settings and theme;
+// styles; headers and footers, footnotes and endnotes; the body with its
+// final section; comments met on the way; numbering. The package is closed
+// also when a step raises (the exception then propagates).
+//
+// Ids the package gets: bookmarks their position in the document's
+// bookmark list, comments their order of first appearance, notes their
+// position in the note list + 1 (-1 and 0 are the separators), tracked
+// changes and table-cell permissions running counters of this writer,
+// numbering instances the list id + 1 over the abstract definition of the
+// list id.
+//
+// SaveToFile writes into a temporary file next to the target and renames
+// it over the target only when the save succeeded: a failed save leaves
+// the old file as it was.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Streams.h"
+#include "Platform/Types.h"
+#include "QEL/docx/QELDocxManager.h"
+#include "QEL/wordml/xpgQELDOCX.h"
+
+class TQELLogDocEditor;
+class TQELLogParas;
+class TQELLogPara;
+class TQELCharRun;
+class TQELCharRunLinked;
+class TQELCharRunHyperlink;
+class TQELCharRunSimpleField;
+class TQELCHPX;
+class TQELPAPX;
+class TQELTAPX;
+class TQELSEP;
+class TQELTable;
+class TQELTableCellProps;
+class TQELTableStyle;
+class TQELDocPropBorder;
+class TQELTabStops;
+class TQELComment;
+struct TQELThemeColor;
+
+class TQELWriteDOCX : public TObject {
+ public:
+  // ADoc (not owned) must outlive the writer.
+  explicit TQELWriteDOCX(TQELLogDocEditor* ADoc);
+  ~TQELWriteDOCX() override;
+  TQELWriteDOCX(const TQELWriteDOCX&) = delete;
+  TQELWriteDOCX& operator=(const TQELWriteDOCX&) = delete;
+
+  void SaveToFile(const std::u16string& AFilename);
+  void SaveToStream(TStream& AStream);
+
+  // ---- Frame
+  void DoMainDocument();
+  void DoDocument(TQELLogDocEditor* ADoc, xpgQELDOCX::TCT_Document* ADocument);
+  void DoParas(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst);
+  void DoHeadersFooters();
+  void DoHeaderFooter(TQELLogDocEditor* ADoc, int32_t AIndex, bool AIsHeader);
+  void DoFootnotes();
+  void DoEndnotes();
+  void DoFootnotesEndnotesCommon(xpgQELDOCX::TCT_Footnotes* ANotes);
+  void DoComments();
+  void DoSEP(TQELSEP* ASEP, xpgQELDOCX::TCT_SectPr* ASectPr);
+
+  // ---- Styles, numbering and properties
+  void DoStyles();
+  void DoNumbering();
+  void DoCHPX(const TQELCHPX* ACHPX, xpgQELDOCX::TEG_RPrBase* ARPr);
+  void DoCHPXRevision(const TQELCHPX* ACHPX, xpgQELDOCX::TEG_RPrContent* AContent);
+  void DoPAPX(const TQELPAPX* APAPX, xpgQELDOCX::TCT_PPr* APPr);
+  void DoTabs(const TQELTabStops* ATabs, xpgQELDOCX::TCT_TabStopXpgList* AList);
+  void DoTAPX(const TQELTAPX* ATAPX, xpgQELDOCX::TCT_TblPrBase* ATblPr);
+  static void DoTblWidth(xpgQELDOCX::TCT_TblWidth* AWidth, double AValue);
+  void DoTblStylePr(TQELTableStyle* AStyle, xpgQELDOCX::TCT_TblStylePrXpgList* AList);
+  void DoCellProps(const TQELTableCellProps* AProps, xpgQELDOCX::TCT_TcPr* ATcPr);
+  static void DoBorder(const TQELDocPropBorder* ABorder, xpgQELDOCX::TCT_Border* ADest);
+  static void SetColor(uint32_t AColor, xpgQELDOCX::TST_HexColor& ADest);
+  static void DoThemeColor(const TQELThemeColor& AColor, xpgQELDOCX::TCT_Color* ADest);
+
+  // ---- Paragraphs, runs, tables and markup
+  void DoPara(TQELLogPara* APara, xpgQELDOCX::TCT_P* AP);
+  void DoCharRun(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR);
+  // Writes the run at AIndex and the hyperlink (simple-field) runs of the
+  // same hyperlink (field) directly after it; the index of the last run taken.
+  int32_t DoHyperlink(TQELLogPara* APara, int32_t AIndex, xpgQELDOCX::TCT_Hyperlink* AHyperlink);
+  int32_t DoSimpleField(TQELLogPara* APara, int32_t AIndex, xpgQELDOCX::TCT_SimpleField* AField);
+  void DoComplexField(TQELCharRunLinked* ARun, xpgQELDOCX::TCT_R* AR, xpgQELDOCX::TEG_PContentList* AList);
+  void DoBookmark(TQELCharRunLinked* ARun, xpgQELDOCX::TEG_ContentRunContent* AContent);
+  void DoPermission(TQELCharRunLinked* ARun, xpgQELDOCX::TEG_ContentRunContent* AContent);
+  // The range marks, then the reference run in a content item after them.
+  void DoComment(TQELCharRunLinked* ARun, xpgQELDOCX::TEG_PContentList* AList);
+  void DoTable(TQELTable* ATable, xpgQELDOCX::TCT_Tbl* ATbl);
+
+  std::unique_ptr<TDocxManager> FManager;
+  TQELLogDocEditor* FDoc;  // not owned
+  bool FShapeTypeWritten = false;
+  int32_t FShapeId = 1000;
+  int32_t FRevisionId = 0;
+  int32_t FPermissionId = 0;
+  std::vector<TQELComment*> FComments;  // not owned; a comment's id is its index
+
+ private:
+  // The content a run of the paragraph goes into: a new item of AList,
+  // inside a change wrapper when the run carries an insertion, deletion or
+  // move. ARun may be nil (no wrapper).
+  xpgQELDOCX::TEG_ContentRunContent* NewRunContent(xpgQELDOCX::TEG_PContentList* AList, TQELCharRun* ARun);
+  // As NewRunContent, but the item itself, for hyperlinks and fields.
+  xpgQELDOCX::TEG_PContent* NewPContent(xpgQELDOCX::TEG_PContentList* AList, TQELCharRun* ARun,
+                                        xpgQELDOCX::TEG_PContentList*& AInto);
+  void DoRunProps(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR);
+  int32_t FTableDepth = 0;
+};

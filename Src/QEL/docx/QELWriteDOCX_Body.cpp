@@ -1,0 +1,515 @@
+// The DOCX writer's content: paragraphs with their sections and frames,
+// the kinds of run, hyperlinks and simple fields over several runs,
+// complex and form fields, bookmarks, permissions, comments, tracked
+// changes and tables with cell permissions.
+#include "QEL/docx/QELWriteDOCX.h"
+
+#include <cmath>
+
+#include "Platform/QELException.h"
+#include "Platform/StringList.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+
+namespace W = xpgQELDOCX;
+
+namespace {
+
+constexpr int32_t kBodyWriteNotSet = 0x7FFFFFF0;
+
+// A frame value the model holds as "not set" stays out of the file.
+int32_t BodyFrameInt(int32_t AValue)
+{
+  return AValue == 2147483647 ? kBodyWriteNotSet : AValue;
+}
+
+// The change wrapper a run's revision asks for; nil for format changes.
+W::TCT_RunTrackChangeXpgList* BodyChangeList(W::TEG_RunLevelElts* AElts, TQELRevisionType AType,
+                                             W::TCT_RunTrackChangeType& AKind)
+{
+  switch (AType) {
+    case artInsert: AKind = W::ctrtctIns; return AElts->Create_InsXpgList();
+    case artDelete: AKind = W::ctrtctDel; return AElts->Create_DelXpgList();
+    case artMoveFrom: AKind = W::ctrtctMoveFrom; return AElts->Create_MoveFromXpgList();
+    case artMoveTo: AKind = W::ctrtctMoveTo; return AElts->Create_MoveToXpgList();
+    default: return nullptr;
+  }
+}
+
+bool BodyIsMoveMarker(const TQELCharRun* ARun)
+{
+  return ARun->Type_() == acrtLinked &&
+         static_cast<const TQELCharRunLinked*>(ARun)->GetLinkedType() == acrltRevision;
+}
+
+std::u16string BodyCnfText(uint16_t AValue)
+{
+  std::u16string s(12, u'0');
+  for (int32_t i = 0; i < 12; ++i)
+    if (AValue & (1u << (11 - i))) s[size_t(i)] = u'1';
+  return s;
+}
+
+}  // namespace
+
+// ---- Content items ------------------------------------------------------------------------
+
+W::TEG_ContentRunContent* TQELWriteDOCX::NewRunContent(W::TEG_PContentList* AList, TQELCharRun* ARun)
+{
+  W::TEG_ContentRunContent* crc = AList->Add()->FEG_ContentRunContent.get();
+  const TQELRevisionData* rev = ARun ? ARun->GetRevision() : nullptr;
+  if (!rev || BodyIsMoveMarker(ARun)) return crc;
+  W::TCT_RunTrackChangeType kind = W::ctrtctIns;
+  W::TCT_RunTrackChangeXpgList* list = BodyChangeList(crc->FEG_RunLevelElts.get(), rev->FRevType, kind);
+  if (!list) return crc;
+  W::TCT_RunTrackChange* change = list->Add();
+  change->FType = kind;
+  change->FId = FRevisionId++;
+  change->FAuthor = rev->FAuthor;
+  change->FDate = rev->FDate;
+  return change->FEG_ContentRunContent.get();
+}
+
+void TQELWriteDOCX::DoRunProps(TQELCharRun* ARun, W::TCT_R* AR)
+{
+  const TQELCHPX* chpx = ARun->GetCHPX();
+  if (!chpx || (chpx->Count() == 0 && !chpx->GetRevision())) return;
+  W::TCT_RPr* rpr = AR->FEG_RPr->Create_RPr();
+  DoCHPXRevision(chpx, rpr->FEG_RPrContent.get());
+}
+
+void TQELWriteDOCX::DoCharRun(TQELCharRun* ARun, W::TCT_R* AR)
+{
+  const std::u16string& text = ARun->GetRawText();
+  if (text.empty()) return;
+  const TQELRevisionData* rev = ARun->GetRevision();
+  if (rev && rev->FRevType == artDelete)
+    AR->FEG_RunInnerContent->Create_DelText()->FContent = text;
+  else
+    AR->FEG_RPr->FT = text;
+  DoRunProps(ARun, AR);
+}
+
+// ---- Paragraphs ------------------------------------------------------------------------------
+
+void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
+{
+  if (!APara || !AP) return;
+  if (TQELSEP* sep = APara->GetSEP()) DoSEP(sep, AP->Create_PPr()->Create_SectPr());
+
+  W::TEG_PContentList* list = AP->FEG_PContents.get();
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    TQELCharRun* run = APara->GetItems(i);
+    switch (run->Type_()) {
+      case acrtText: {
+        W::TCT_R* r = NewRunContent(list, run)->AddRun();
+        DoCharRun(run, r);
+        break;
+      }
+      case acrtTab: NewRunContent(list, run)->AddRun()->FEG_RunInnerContent->Create_Tab(); break;
+      case acrtBreak: {
+        W::TCT_R* r = NewRunContent(list, run)->AddRun();
+        W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.get();
+        switch (static_cast<TQELCharRunBreak*>(run)->FBreakType) {
+          case acrbtLineBreak: inner->Create_Br()->FType = W::stbtTextWrapping; break;
+          case acrbtPageBreak: inner->Create_Br()->FType = W::stbtPage; break;
+          case acrbtColumn: inner->Create_Br()->FType = W::stbtColumn; break;
+          case acrbtSeparator: inner->Create_Separator(); break;
+          case acrbtContinuationSeparator: inner->Create_ContinuationSeparator(); break;
+          default: break;
+        }
+        break;
+      }
+      case acrtHyperlink: {
+        W::TEG_PContent* item = list->Add();
+        i = DoHyperlink(APara, i, item->Create_Hyperlink());
+        break;
+      }
+      case acrtSimpleField: {
+        W::TEG_PContent* item = list->Add();
+        i = DoSimpleField(APara, i, item->Create_FldSimple());
+        break;
+      }
+      case acrtLinked: {
+        auto* linked = static_cast<TQELCharRunLinked*>(run);
+        switch (linked->GetLinkedType()) {
+          case acrltBookmark: DoBookmark(linked, NewRunContent(list, nullptr)); break;
+          case acrltPermission: DoPermission(linked, NewRunContent(list, nullptr)); break;
+          case acrltComment: DoComment(linked, list); break;
+          case acrltComplexField: {
+            W::TCT_R* r = NewRunContent(list, run)->AddRun();
+            DoComplexField(linked, r, list);
+            break;
+          }
+          case acrltRevision: {
+            TQELRevisionData* rev = linked->GetRevision();
+            if (!rev) break;
+            const bool from = rev->FRevType == artMoveFrom;
+            W::TEG_RangeMarkupElements* m = NewRunContent(list, nullptr)->FEG_RunLevelElts->FEG_RangeMarkupElements.get();
+            if (linked->GetLinkedPrev()) {
+              (from ? m->Create_MoveFromRangeEnd() : m->Create_MoveToRangeEnd())->FId = rev->FId;
+            } else {
+              W::TCT_MoveBookmark* b = from ? m->Create_MoveFromRangeStart() : m->Create_MoveToRangeStart();
+              b->FId = FRevisionId;
+              b->FAuthor = rev->FAuthor;
+              b->FDate = rev->FDate;
+              b->FName = rev->FName;
+              for (TQELCharRunLinked* l = linked->GetLinkedNext(); l; l = l->GetLinkedNext())
+                if (TQELRevisionData* r = l->GetRevision()) r->FId = FRevisionId;
+              ++FRevisionId;
+            }
+            break;
+          }
+          default: break;
+        }
+        break;
+      }
+      case acrtFootnote:
+      case acrtFootnoteRef: {
+        auto* note = static_cast<TQELCharRunFootnote*>(run);
+        W::TCT_R* r = NewRunContent(list, run)->AddRun();
+        DoRunProps(run, r);
+        W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.get();
+        if (run->Type_() == acrtFootnote) {
+          if (note->FIsEndnote)
+            inner->Create_EndnoteRef();
+          else
+            inner->Create_FootnoteRef();
+        } else {
+          W::TCT_FtnEdnRef* ref = note->FIsEndnote ? inner->Create_EndnoteReference() : inner->Create_FootnoteReference();
+          ref->FId = note->FFootnote ? note->FFootnote->FIndex + 1 : 0;
+        }
+        break;
+      }
+      case acrtFldChar: {
+        W::TCT_R* r = NewRunContent(list, run)->AddRun();
+        DoRunProps(run, r);
+        W::TCT_FldChar* f = r->FEG_RunInnerContent->Create_FldChar();
+        switch (static_cast<TQELCharRunFldChar*>(run)->FFldCharType) {
+          case acrfctSeparate: f->FFldCharType = W::stfctSeparate; break;
+          case acrfctEnd: f->FFldCharType = W::stfctEnd; break;
+          default: f->FFldCharType = W::stfctBegin; break;
+        }
+        break;
+      }
+      case acrtInstrText: {
+        auto* it = static_cast<TQELCharRunInstrText*>(run);
+        W::TCT_R* r = NewRunContent(list, run)->AddRun();
+        DoRunProps(run, r);
+        r->FEG_RunInnerContent->Create_InstrText()->FContent = run->GetRawText().empty() ? it->FInstrText : run->GetRawText();
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // A right-to-left document holds its runs in visual order; the file
+  // keeps logical order (the reader turns it around again).
+  if (FDoc->GetSEP() && FDoc->GetSEP()->FBiDi) {
+    const int32_t n = list->Count();
+    for (int32_t k = 0; k < n - 1; ++k) {
+      std::unique_ptr<W::TEG_PContent> last = list->ExtractAt(n - 1);
+      list->Insert(k, std::move(last));
+    }
+  }
+
+  if (const TQELPAPX* papx = APara->GetPAPX()) DoPAPX(papx, AP->Create_PPr());
+  if (const TQELParaFrame* fr = APara->GetFrame()) {
+    W::TCT_FramePr* f = AP->Create_PPr()->Create_PPrBase()->Create_FramePr();
+    f->FDropCap = W::TST_DropCap(fr->FDropCap);
+    f->FLines = BodyFrameInt(fr->FLines);
+    f->FW = BodyFrameInt(fr->FW);
+    f->FH = BodyFrameInt(fr->FH);
+    f->FVSpace = BodyFrameInt(fr->FVSpace);
+    f->FHSpace = BodyFrameInt(fr->FHSpace);
+    f->FWrap = W::TST_Wrap(fr->FWrap);
+    f->FHAnchor = W::TST_HAnchor(fr->FHAnchor);
+    f->FVAnchor = W::TST_VAnchor(fr->FVAnchor);
+    f->FX = BodyFrameInt(fr->FX);
+    f->FXAlign = W::TST_XAlign(fr->FXAlign);
+    f->FY = BodyFrameInt(fr->FY);
+    f->FYAlign = W::TST_YAlign(fr->FYAlign);
+    f->FHRule = W::TST_HeightRule(fr->FHRule);
+    f->FAnchorLock = W::TST_OnOff(fr->FAnchorLock);
+  }
+}
+
+// ---- Hyperlinks and fields -----------------------------------------------------------------
+
+int32_t TQELWriteDOCX::DoHyperlink(TQELLogPara* APara, int32_t AIndex, W::TCT_Hyperlink* AHyperlink)
+{
+  auto* first = static_cast<TQELCharRunHyperlink*>(APara->GetItems(AIndex));
+  TQELHyperlink* link = first->GetHyperlink();
+  if (link) {
+    if (link->FType == ahtURL)
+      AHyperlink->FR_Id = link->FId;
+    else
+      AHyperlink->FAnchor = link->FAddress;
+  }
+  // The runs of this one hyperlink; a run of another hyperlink opens its own.
+  W::TEG_PContentList* list = AHyperlink->Create_PContents();
+  int32_t i = AIndex;
+  for (;;) {
+    TQELCharRun* run = APara->GetItems(i);
+    DoCharRun(run, NewRunContent(list, run)->AddRun());
+    if (i + 1 >= APara->Count()) break;
+    TQELCharRun* next = APara->GetItems(i + 1);
+    if (next->Type_() != acrtHyperlink || static_cast<TQELCharRunHyperlink*>(next)->GetHyperlink() != link) break;
+    ++i;
+  }
+  return i;
+}
+
+int32_t TQELWriteDOCX::DoSimpleField(TQELLogPara* APara, int32_t AIndex, W::TCT_SimpleField* AField)
+{
+  auto* first = static_cast<TQELCharRunSimpleField*>(APara->GetItems(AIndex));
+  TQELSimpleField* field = first->GetSimpField();
+  if (field) {
+    AField->FInstr = field->GetInstrText();
+    AField->FFldLock = field->FLocked ? W::stooTrue : W::stooFalse;
+  }
+  W::TEG_PContentList* list = AField->FEG_PContents.get();
+  int32_t i = AIndex;
+  for (;;) {
+    TQELCharRun* run = APara->GetItems(i);
+    DoCharRun(run, NewRunContent(list, run)->AddRun());
+    if (i + 1 >= APara->Count()) break;
+    TQELCharRun* next = APara->GetItems(i + 1);
+    if (next->Type_() != acrtSimpleField || static_cast<TQELCharRunSimpleField*>(next)->GetSimpField() != field) break;
+    ++i;
+  }
+  return i;
+}
+
+void TQELWriteDOCX::DoComplexField(TQELCharRunLinked* ARun, W::TCT_R* AR, W::TEG_PContentList* AList)
+{
+  TQELComplexField* field = ARun->AsComplex();
+  W::TCT_FldChar* fc = AR->FEG_RunInnerContent->Create_FldChar();
+  const TQELCharRunLinkedPos pos = ARun->Position();
+  if (pos == acrlpMiddle) {
+    fc->FFldCharType = W::stfctSeparate;
+    DoRunProps(ARun, AR);
+    return;
+  }
+  if (pos == acrlpLast) {
+    fc->FFldCharType = W::stfctEnd;
+    DoRunProps(ARun, AR);
+    return;
+  }
+  fc->FFldCharType = W::stfctBegin;
+  if (field && (field->GetType() == acftFormText || field->GetType() == acftFormCheckBox ||
+                field->GetType() == acftFormList)) {
+    W::TCT_FFData* ff = fc->Create_FfData();
+    if (field->FCalcOnExit) ff->Create_CalcOnExit()->FVal = W::stooTrue;
+    if (field->FEnabled) ff->Create_Enabled()->FVal = W::stooTrue;
+    if (!field->FEntryMacro.empty()) ff->Create_EntryMacro()->FVal = field->FEntryMacro;
+    if (!field->FExitMacro.empty()) ff->Create_ExitMacro()->FVal = field->FExitMacro;
+    if (!field->FHelpText.empty()) ff->Create_HelpText()->FVal = field->FHelpText;
+    if (!field->FStatusText.empty()) ff->Create_StatusText()->FVal = field->FStatusText;
+    ff->Create_Name()->FVal = field->FName;
+    switch (field->GetType()) {
+      case acftFormText: {
+        const TQELComplexFieldText* t = field->GetAsText();
+        W::TCT_FFTextInput* ti = ff->Create_TextInput();
+        if (!t->FDefault.empty()) ti->Create_Default()->FVal = t->FDefault;
+        if (!t->FFormat.empty()) ti->Create_Format()->FVal = t->FFormat;
+        if (t->FMaxLength > 0) ti->Create_MaxLength()->FVal = t->FMaxLength;
+        if (t->FTextType != acfttRegular) ti->Create_Type()->FVal = W::TST_FFTextType(t->FTextType);
+        break;
+      }
+      case acftFormCheckBox: {
+        const TQELComplexFieldCheckBox* c = field->GetAsCheckBox();
+        W::TCT_FFCheckBox* cb = ff->Create_CheckBox();
+        cb->Create_Checked()->FVal = c->FChecked ? W::stooTrue : W::stoo0;
+        if (c->FDefault) cb->Create_Default()->FVal = W::stooTrue;
+        if (c->FSize > 0) cb->Create_Size()->FVal = int32_t(std::lround(std::min(c->FSize, 1.0e6) * 2));
+        if (c->FAutoSize) cb->Create_SizeAuto()->FVal = W::stooTrue;
+        break;
+      }
+      default: {
+        const TQELComplexFieldList* l = field->GetAsComboBox();
+        W::TCT_FFDDList* dd = ff->Create_DdList();
+        if (l->FDefault >= 0) dd->Create_Default()->FVal = l->FDefault;
+        if (l->FResult >= 0) dd->Create_Result()->FVal = l->FResult;
+        if (l->FValues && l->FValues->Count() > 0) {
+          W::TCT_StringXpgList* entries = dd->Create_ListEntryXpgList();
+          for (int32_t i = 0; i < l->FValues->Count(); ++i) entries->Add()->FVal = l->FValues->GetStrings(i);
+        }
+        break;
+      }
+    }
+  }
+  // The instruction in a run of its own, with the marker's formatting.
+  W::TCT_R* instr = NewRunContent(AList, nullptr)->AddRun();
+  instr->FEG_RunInnerContent->Create_InstrText()->FContent = field ? field->GetInstrText() : std::u16string();
+  DoRunProps(ARun, instr);
+  if (pos == acrlpSingle) {
+    // A field with one marker still closes.
+    NewRunContent(AList, nullptr)->AddRun()->FEG_RunInnerContent->Create_FldChar()->FFldCharType = W::stfctEnd;
+  }
+}
+
+// ---- Markup ----------------------------------------------------------------------------------
+
+void TQELWriteDOCX::DoBookmark(TQELCharRunLinked* ARun, W::TEG_ContentRunContent* AContent)
+{
+  W::TEG_RangeMarkupElements* m = AContent->FEG_RunLevelElts->FEG_RangeMarkupElements.get();
+  TQELBookmark* b = ARun->AsBookmark();
+  switch (ARun->Position()) {
+    case acrlpSingle:
+    case acrlpFirst: {
+      if (!b) return;
+      W::TCT_Bookmark* s = m->Create_BookmarkStart();
+      s->FName = b->FName;
+      s->FId = b->FTempId;
+      if (ARun->Position() == acrlpSingle) m->Create_BookmarkEnd()->FId = b->FTempId;
+      break;
+    }
+    case acrlpLast: {
+      TQELBookmark* fb = ARun->GetFirst() ? ARun->GetFirst()->AsBookmark() : b;
+      if (fb) m->Create_BookmarkEnd()->FId = fb->FTempId;
+      break;
+    }
+    default: throw QELException(u"Invalid bookmark");
+  }
+}
+
+void TQELWriteDOCX::DoPermission(TQELCharRunLinked* ARun, W::TEG_ContentRunContent* AContent)
+{
+  W::TEG_RunLevelElts* elts = AContent->FEG_RunLevelElts.get();
+  const TQELCharRunLinkedPos pos = ARun->Position();
+  TQELPermission* p = pos == acrlpLast && ARun->GetFirst() ? ARun->GetFirst()->AsPermission() : ARun->AsPermission();
+  if (!p) return;
+  if (pos == acrlpSingle || pos == acrlpFirst) {
+    W::TCT_PermStart* s = elts->Create_PermStartXpgList()->Add();
+    s->FId = p->FId;
+    if (p->FEditGroup != apegNone) s->FEdGrp = W::TST_EdGrp(p->FEditGroup);
+    s->FEd = p->FEditBy;
+  }
+  // A single marker closes its range at once: every start has its end.
+  if (pos == acrlpSingle || pos == acrlpLast) elts->Create_PermEndXpgList()->Add()->FId = p->FId;
+}
+
+void TQELWriteDOCX::DoComment(TQELCharRunLinked* ARun, W::TEG_PContentList* AList)
+{
+  W::TEG_RangeMarkupElements* m = NewRunContent(AList, nullptr)->FEG_RunLevelElts->FEG_RangeMarkupElements.get();
+  switch (ARun->Position()) {
+    case acrlpSingle: {
+      const int32_t id = int32_t(FComments.size());
+      m->Create_CommentRangeStart()->FId = id;
+      m->Create_CommentRangeEnd()->FId = id;
+      NewRunContent(AList, nullptr)->AddRun()->FEG_RunInnerContent->Create_CommentReference()->FId = id;
+      if (TQELComment* c = ARun->AsComment()) {
+        c->FTempId = id;
+        FComments.push_back(c);
+      }
+      break;
+    }
+    case acrlpFirst: {
+      TQELComment* c = ARun->AsComment();
+      if (!c) return;
+      c->FTempId = int32_t(FComments.size());
+      m->Create_CommentRangeStart()->FId = c->FTempId;
+      FComments.push_back(c);
+      break;
+    }
+    case acrlpLast: {
+      TQELComment* c = ARun->GetFirst() ? ARun->GetFirst()->AsComment() : ARun->AsComment();
+      if (!c) return;
+      m->Create_CommentRangeEnd()->FId = c->FTempId;
+      NewRunContent(AList, nullptr)->AddRun()->FEG_RunInnerContent->Create_CommentReference()->FId = c->FTempId;
+      break;
+    }
+    default: throw QELException(u"Invalid comment");
+  }
+}
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+void TQELWriteDOCX::DoTable(TQELTable* ATable, W::TCT_Tbl* ATbl)
+{
+  if (!ATable || !ATbl) return;
+  DoTAPX(ATable->GetTAPX(), ATbl->Create_TblPr());
+  ATbl->Create_TblGrid();
+  for (int32_t r = 0; r < ATable->Count(); ++r) {
+    TQELTableRow* row = ATable->GetRows(r);
+    W::TCT_Row* tr = ATbl->FRows->AddTr();
+    if (const TQELTableRowProps* p = row->GetProps()) {
+      W::TCT_TblBorders* b = tr->Create_TblPrEx()->Create_TblBorders();
+      if (const TQELDocPropBorders* s = p->FBorders.get()) {
+        if (s->FLeft) DoBorder(s->FLeft, b->Create_Left());
+        if (s->FTop) DoBorder(s->FTop, b->Create_Top());
+        if (s->FRight) DoBorder(s->FRight, b->Create_Right());
+        if (s->FBottom) DoBorder(s->FBottom, b->Create_Bottom());
+      }
+      if (p->FBorderInsideH) DoBorder(p->FBorderInsideH.get(), b->Create_InsideH());
+      if (p->FBorderInsideV) DoBorder(p->FBorderInsideV.get(), b->Create_InsideV());
+    }
+    if (row->FAHeight > 0) {
+      const double h = std::nearbyint(row->FAHeight * 20);
+      tr->Create_TrPr()->Create_TrHeight()->FVal = h < 2.0e9 ? int32_t(h) : 2000000000;
+    }
+    if (row->FCnfStyle != 0) tr->Create_TrPr()->Create_CnfStyle()->FVal = BodyCnfText(row->FCnfStyle);
+
+    std::vector<W::TCT_Tc*> cells;
+    for (int32_t c = 0; c < row->Count(); ++c) {
+      TQELTableCell* cell = row->GetCells(c);
+      W::TCT_Tc* tc = tr->AddTc();
+      cells.push_back(tc);
+      W::TCT_TcPr* pr = tc->Create_TcPr();
+      switch (cell->FAlignVert) {
+        case atcavCenter: pr->Create_VAlign()->FVal = W::stvjCenter; break;
+        case atcavBottom: pr->Create_VAlign()->FVal = W::stvjBottom; break;
+        case atcavBoth: pr->Create_VAlign()->FVal = W::stvjBoth; break;
+        default: break;
+      }
+      if (cell->GetGridSpan() > 1) pr->Create_GridSpan()->FVal = cell->GetGridSpan();
+      if (cell->GetProps()) DoCellProps(cell->GetProps(), pr);
+      if (cell->GetMergedRoot())
+        pr->Create_vMerge()->FVal = W::stmRestart;
+      else if (cell->GetMerged())
+        pr->Create_vMerge()->FVal = W::stmContinue;
+      if (cell->FCnfStyle != 0) pr->Create_CnfStyle()->FVal = BodyCnfText(cell->FCnfStyle);
+      TQELLogParas* paras = cell->GetParas();
+      DoParas(paras, tc->GetBlockContents(), paras ? paras->Count() - 1 : -1, 0);
+      // A cell holds at least one paragraph.
+      if (tc->GetBlockContents()->Count() == 0) tc->GetBlockContents()->Add()->Create_P();
+    }
+
+    if (row->FPermission && !cells.empty()) {
+      auto firstPara = [](W::TCT_Tc* ATc) -> W::TCT_P* {
+        W::TCT_BlockContents* bc = ATc->GetBlockContents();
+        for (int32_t k = 0; k < bc->Count(); ++k)
+          if (bc->GetItems(k)->FP) return bc->GetItems(k)->FP.get();
+        return bc->Add()->Create_P();
+      };
+      std::vector<TQELTableCell*> open;
+      W::TCT_P* p0 = firstPara(cells.front());
+      for (int32_t c = 0; c < row->Count(); ++c) {
+        TQELTableCell* cell = row->GetCells(c);
+        if (cell->FReadOnly) continue;
+        cell->FPermId = ++FPermissionId;
+        W::TCT_PermStart* s =
+            p0->FEG_PContents->Add()->FEG_ContentRunContent->FEG_RunLevelElts->Create_PermStartXpgList()->Add();
+        s->FColFirst = c;
+        s->FColLast = c;
+        s->FId = IntToStr(cell->FPermId);
+        open.push_back(cell);
+      }
+      // Every start gets its end, also in a row of one cell.
+      W::TCT_P* pl = firstPara(cells.back());
+      for (TQELTableCell* cell : open)
+        pl->FEG_PContents->Add()->FEG_ContentRunContent->FEG_RunLevelElts->Create_PermEndXpgList()->Add()->FId =
+            IntToStr(cell->FPermId);
+    }
+  }
+}

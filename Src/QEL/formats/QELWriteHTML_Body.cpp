@@ -1,0 +1,751 @@
+// The HTML writer's body: containers with column blocks, bullet and
+// numbered lists, paragraphs with their runs, tab position spans, links,
+// bookmarks and note marks, pictures and horizontal lines, tables and text
+// boxes.
+#include "QEL/formats/QELWriteHTML.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "Platform/Files.h"
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/foundation/QELUtils.h"
+
+namespace {
+
+// Deeper nesting of tables and text boxes is written as plain text.
+constexpr int32_t kHtmlBodyMaxNesting = 64;
+// List levels nest at most this deep.
+constexpr int32_t kHtmlMaxListNesting = 9;
+// Tries at finding a free picture file name before giving up.
+constexpr int32_t kHtmlMaxPictureNameTries = 100000;
+
+int64_t HtmlRoundPx(double AValue)
+{
+  if (!std::isfinite(AValue)) return 0;
+  const double r = std::nearbyint(AValue);
+  if (r > 1.0e9) return 1000000000;
+  if (r < -1.0e9) return -1000000000;
+  return int64_t(r);
+}
+
+TQELNumbering* HtmlNumberingOf(const TQELLogPara* APara)
+{
+  TQELPAPX* papx = APara ? APara->GetPAPX() : nullptr;
+  return papx ? dynamic_cast<TQELNumbering*>(papx->GetNumbering()) : nullptr;
+}
+
+TQELHyperlink* HtmlHyperlinkOf(TQELCharRun* ARun)
+{
+  if (ARun->Type_() != acrtHyperlink) return nullptr;
+  return static_cast<TQELCharRunHyperlink*>(ARun)->GetHyperlink();
+}
+
+// The paragraph shows something besides blanks: text, a picture, a graphic
+// or a note mark.
+bool HtmlHasVisibleContent(const TQELLogPara* APara)
+{
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    TQELCharRun* run = APara->GetItems(i);
+    switch (run->Type_()) {
+      case acrtGraphic:
+      case acrtPicture:
+      case acrtFootnote:
+      case acrtFootnoteRef: return true;
+      case acrtText:
+      case acrtHyperlink:
+        for (char16_t c : run->GetText())
+          if (c > u' ' && c != 0x7F) return true;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+// A relative or absolute path as a URL path: unreserved characters and '/'
+// kept, everything else percent-encoded as UTF-8.
+std::u16string HtmlPathAsUrl(const std::u16string& APath)
+{
+  static const char kHex[] = "0123456789ABCDEF";
+  const std::string bytes = U8(APath);
+  std::string out;
+  for (unsigned char c : bytes) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/') {
+      out.push_back(char(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return U16(out);
+}
+
+// The paragraphs of AParas and of every table in it, in reading order,
+// without recursion (for content nested too deeply to write as tables).
+std::vector<TQELLogPara*> HtmlFlatParas(TQELLogParas* AParas)
+{
+  std::vector<TQELLogPara*> out;
+  std::vector<std::pair<TQELLogParas*, int32_t>> stack;
+  if (AParas) stack.emplace_back(AParas, 0);
+  while (!stack.empty()) {
+    auto& [paras, index] = stack.back();
+    if (index >= paras->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    TQELLogParaItem* item = paras->GetItems(index++);
+    if (item->Type_() != alptTable) {
+      out.push_back(static_cast<TQELLogPara*>(item));
+      continue;
+    }
+    auto* table = static_cast<TQELTable*>(item);
+    // Cells are pushed last first, so that the first one is read first.
+    for (int32_t r = table->Count() - 1; r >= 0; --r) {
+      TQELTableRow* row = table->GetRows(r);
+      for (int32_t c = row->Count() - 1; c >= 0; --c)
+        if (TQELLogParas* cell = row->GetCells(c)->GetParas()) stack.emplace_back(cell, 0);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void TQELWriteHTML::DoFlatText(TQELLogParas* AParas)
+{
+  for (TQELLogPara* para : HtmlFlatParas(AParas)) {
+    WTag("p");
+    FTextWritten = false;
+    WStrEncoded(para->GetPlainText());
+    if (!FTextWritten) WStr("&nbsp;");
+    WEndTagCR("p");
+  }
+}
+
+// ---- Containers ------------------------------------------------------------------------------
+
+void TQELWriteHTML::DoParas(TQELLogParas* AParas, bool AInTable, TQELGraphicRotate* ATextBox, int32_t ADepth)
+{
+  if (!AParas) return;
+  bool columns = false;
+  int32_t i = 0;
+  while (i < AParas->Count()) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptTable) {
+      DoTable(static_cast<TQELTable*>(item), ADepth);
+      ++i;
+      continue;
+    }
+    auto* para = static_cast<TQELLogPara*>(item);
+    if (FOptions.Contains(aweoColumns) && para->GetSEP()) {
+      TQELSEP* sep = para->GetSEP();
+      if (columns) WEndTag("div");
+      columns = false;
+      if (sep->FCols && sep->FCols->Count() >= 1) {
+        TQELCSSSelector style;
+        const int32_t n = sep->FCols->Count();
+        style.AddInteger(zocpCOLUMN_COUNT, n);
+        style.AddInteger(zocpMOZ_COLUMN_COUNT, n);  // named "-webkit-column-count"
+        style.AddInteger(zocpWEBKIT_COLUMN_COUNT, n);  // named "-moz-column-count"
+        const double gap = sep->FCols->AverageColSpace();
+        style.AddSizePt(zocpCOLUMN_GAP, gap);
+        style.AddSizePt(zocpMOZ_COLUMN_GAP, gap);
+        style.AddSizePt(zocpWEBKIT_COLUMN_GAP, gap);
+        WAttrStyle(style);
+        WTag("div");
+        columns = true;
+      }
+    }
+    TQELNumbering* num = HtmlNumberingOf(para);
+    if (!num) {
+      DoPara(para, AInTable, ATextBox, ADepth);
+      ++i;
+    } else if (num->FStyle == anstBullet) {
+      DoNumberingBullet(AParas, i, AInTable, ADepth);
+    } else {
+      DoNumberingNum(AParas, i, AInTable, ADepth, 0);
+    }
+  }
+  if (columns) WEndTag("div");
+}
+
+// ---- Lists -----------------------------------------------------------------------------------
+
+void TQELWriteHTML::DoNumberingBullet(TQELLogParas* AParas, int32_t& AIndex, bool AInTable, int32_t ADepth)
+{
+  TQELNumbering* first = HtmlNumberingOf(AParas->GetParas(AIndex));
+  TQELCSSSelector style;
+  const std::u16string& text = first ? first->FText : std::u16string();
+  if (text == u"\uF0A1") style.AddValue(zocpLIST_STYLE_TYPE, zocvCIRCLE);
+  else if (text == u"\uF070") style.AddValue(zocpLIST_STYLE_TYPE, zocvSQUARE);
+  else if (text.empty()) style.AddValue(zocpLIST_STYLE_TYPE, zocvNONE);
+  else style.AddValue(zocpLIST_STYLE_TYPE, zocvDISC);
+  WAttrStyle(style);
+  WTagCR("ul");
+  while (AIndex < AParas->Count()) {
+    TQELLogParaItem* item = AParas->GetItems(AIndex);
+    if (item->Type_() != alptPara) break;
+    auto* para = static_cast<TQELLogPara*>(item);
+    TQELNumbering* num = HtmlNumberingOf(para);
+    if (!num || num->FStyle != anstBullet) break;
+    DoNumberingItem(para, AInTable, ADepth);
+    WEndTagCR("li");
+    ++AIndex;
+  }
+  WEndTagCR("ul");
+}
+
+void TQELWriteHTML::DoNumberingNum(TQELLogParas* AParas, int32_t& AIndex, bool AInTable, int32_t ADepth,
+                                   int32_t ANest)
+{
+  TQELNumbering* first = HtmlNumberingOf(AParas->GetParas(AIndex));
+  const int32_t level = first ? first->FLevel : 0;
+  TQELCSSSelector style;
+  switch (first ? first->FStyle : anstDecimal) {
+    case anstNone: style.AddValue(zocpLIST_STYLE_TYPE, zocvNONE); break;
+    case anstBullet: style.AddValue(zocpLIST_STYLE_TYPE, zocvDISC); break;
+    case anstDecimal: style.AddValue(zocpLIST_STYLE_TYPE, zocvDECIMAL); break;
+    case anstLowerRoman: style.AddValue(zocpLIST_STYLE_TYPE, zocvLOWER_ROMAN); break;
+    case anstUpperRoman: style.AddValue(zocpLIST_STYLE_TYPE, zocvUPPER_ROMAN); break;
+    case anstLowerLetter: style.AddValue(zocpLIST_STYLE_TYPE, zocvLOWER_LATIN); break;
+    case anstUpperLetter: style.AddValue(zocpLIST_STYLE_TYPE, zocvUPPER_LATIN); break;
+    default: break;
+  }
+  WAttrStyle(style);
+  WTagCR("ol");
+  // A deeper list, and bullets between the items, stand inside the item
+  // before them (a list directly inside another one of the other kind
+  // would end it).
+  bool itemOpen = false;
+  while (AIndex < AParas->Count()) {
+    TQELLogParaItem* item = AParas->GetItems(AIndex);
+    if (item->Type_() != alptPara) break;
+    auto* para = static_cast<TQELLogPara*>(item);
+    TQELNumbering* num = HtmlNumberingOf(para);
+    if (!num || num->FLevel < level) break;
+    const bool deeper = num->FLevel > level && ANest < kHtmlMaxListNesting;
+    if (deeper || (num->FStyle == anstBullet && itemOpen)) {
+      if (!itemOpen) {
+        TQELCSSSelector none;
+        none.AddValue(zocpLIST_STYLE_TYPE, zocvNONE);
+        WAttrStyle(none);
+        WTagCR("li");
+        itemOpen = true;
+      }
+      if (deeper) DoNumberingNum(AParas, AIndex, AInTable, ADepth, ANest + 1);
+      else DoNumberingBullet(AParas, AIndex, AInTable, ADepth);
+      continue;
+    }
+    if (itemOpen) WEndTagCR("li");
+    DoNumberingItem(para, AInTable, ADepth);
+    itemOpen = true;
+    ++AIndex;
+  }
+  if (itemOpen) WEndTagCR("li");
+  WEndTagCR("ol");
+}
+
+void TQELWriteHTML::DoNumberingItem(TQELLogPara* APara, bool AInTable, int32_t ADepth)
+{
+  TQELNumbering* num = HtmlNumberingOf(APara);
+  if (num) {
+    const std::u16string cls = RuleName(num->FCHPX.get());
+    if (!cls.empty()) WAttr("class", cls);
+  }
+  TQELPAPX* papx = APara->GetPAPX();
+  if (papx && papx->GetIndentLeft() > 0) {
+    TQELCSSSelector style;
+    const double hanging = num && num->FPAPX ? num->FPAPX->GetIndentHanging() : 0;
+    style.AddSizePt(zocpPADDING_LEFT, papx->GetIndentLeft() - hanging);
+    WAttrStyle(style);
+  }
+  WTagCR("li");
+  DoPara(APara, AInTable, nullptr, ADepth);
+}
+
+// ---- Paragraphs ----------------------------------------------------------------------------
+
+void TQELWriteHTML::DoPara(TQELLogPara* APara, bool AInTable, TQELGraphicRotate* ATextBox, int32_t ADepth)
+{
+  FTabIndex = 0;
+  FTextWritten = false;
+  FLinkOpen = nullptr;
+  TQELGraphicObjList* graphics = APara->GetGraphics();
+  if (graphics) {
+    if (FOptions.Contains(aweoSaveTextBoxes)) {
+      for (int32_t i = 0; i < graphics->Count(); ++i) {
+        TQELGraphicObj* g = graphics->GetItems(i);
+        if (!g || g->Type_() <= agtRotate) continue;
+        auto* rot = dynamic_cast<TQELGraphicRotate*>(g);
+        TQELGrTextBox* tb = rot ? rot->GetTextBox() : nullptr;
+        if (auto* ed = tb ? dynamic_cast<TQELLogDocEditor*>(tb->FOwner) : nullptr) DoTextBox(ed, ADepth + 1);
+      }
+    }
+    // A horizontal line is a block: it goes before the paragraph element.
+    for (int32_t i = 0; i < graphics->Count(); ++i) {
+      TQELGraphicObj* g = graphics->GetItems(i);
+      if (g && g->Type_() == agtHorizLine) DoGraphic(g);
+    }
+  }
+  TQELPAPX* papx = APara->GetPAPX();
+  const std::u16string cls = RuleName(papx);
+  if (!cls.empty()) WAttr("class", cls);
+  TQELNumbering* num = HtmlNumberingOf(APara);
+  if (num) {
+    TQELCSSSelector style;
+    TQELPAPX* lp = num->FPAPX.get();
+    style.AddSizePt(zocpMARGIN_LEFT, lp ? lp->GetIndentHanging() : 0);
+    style.AddSizePt(zocpMARGIN_TOP, 0);
+    style.AddSizePt(zocpMARGIN_BOTTOM, (lp ? lp->GetLineSpacing() : 1) - 1);
+    WAttrStyle(style);
+  }
+  WTag("p");
+  if (graphics) {
+    for (int32_t i = 0; i < graphics->Count(); ++i) {
+      TQELGraphicObj* g = graphics->GetItems(i);
+      if (g && g->Type_() != agtHorizLine) DoGraphic(g);
+    }
+  }
+  if (AInTable && !HtmlHasVisibleContent(APara)) {
+    WStrEncoded(u"\u00A0");
+  } else {
+    if (num) {
+      WAttr("class", u"DefaultFont");
+      WTag("span");
+    }
+    for (int32_t i = 0; i < APara->Count(); ++i) {
+      TQELCharRun* run = APara->GetItems(i);
+      TQELHyperlink* link = HtmlHyperlinkOf(run);
+      if (FLinkOpen && link != FLinkOpen) CloseLink();
+      if (link && !FLinkOpen) {
+        if (link->FType == ahtURL) WAttr("href", link->FAddress);
+        else if (link->FType == ahtBookmark) WAttr("href", u"#" + link->FAddress);
+        WTag("a");
+        FLinkOpen = link;
+      }
+      DoCharRun(APara, run, ATextBox);
+    }
+    CloseLink();
+    if (num) WEndTag("span");
+  }
+  if (FTabIndex > 0) WEndTag("span");
+  FTabIndex = 0;
+  if (!FTextWritten) WStr("&nbsp;");
+  WEndTagCR("p");
+}
+
+void TQELWriteHTML::CloseLink()
+{
+  if (!FLinkOpen) return;
+  WEndTag("a");
+  FLinkOpen = nullptr;
+}
+
+// ---- Runs ----------------------------------------------------------------------------------
+
+void TQELWriteHTML::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphicRotate* ATextBox)
+{
+  const TQELCharRunType kind = ARun->Type_();
+  const bool notes = FOptions.Contains(aweoSaveFootnotes);
+  bool span = false;
+  switch (kind) {
+    case acrtTab:
+    case acrtBreak:
+    case acrtFldChar:
+    case acrtInstrText:
+      break;  // no content of their own to style
+    case acrtFootnote:
+    case acrtFootnoteRef:
+      span = notes;
+      break;
+    default:
+      span = true;
+      break;
+  }
+  if (span) {
+    const std::u16string cls = RuleName(ARun->GetCHPX());
+    span = !cls.empty();
+    if (span) {
+      WAttr("class", cls);
+      WTag("span");
+    }
+  }
+  switch (kind) {
+    case acrtText:
+    case acrtHyperlink:
+    case acrtSimpleField:
+      WStrEncoded(ARun->GetText());
+      break;
+    case acrtTab:
+      DoTab(APara, ARun, ATextBox);
+      break;
+    case acrtBreak:
+      CloseLink();
+      if (FTabIndex > 0) WEndTagCR("span");
+      if (static_cast<TQELCharRunBreak*>(ARun)->FBreakType == acrbtLineBreak) WTag("br");
+      FTabIndex = 0;
+      break;
+    case acrtGraphic:
+      if (TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(ARun)->GetGraphic()) {
+        if (g->Type_() == agtHorizLine) {
+          ++FPictCnt;
+          DoHorizLine(g, true);  // no block inside a paragraph
+        } else {
+          DoGraphic(g);
+        }
+      }
+      FTextWritten = true;
+      break;
+    case acrtPicture:
+      DoPicture(static_cast<TQELCharRunPicture*>(ARun));
+      FTextWritten = true;
+      break;
+    case acrtLinked: {
+      auto* mark = static_cast<TQELCharRunLinked*>(ARun);
+      if (mark->GetLinkedType() != acrltBookmark) break;
+      const TQELCharRunLinkedPos pos = mark->Position();
+      if (pos != acrlpSingle && pos != acrlpFirst) break;
+      TQELBookmark* bm = mark->AsBookmark();
+      if (!bm || bm->FName.empty() || bm->FName[0] == u'_') break;
+      // An anchor inside a link would end it: the link closes first.
+      CloseLink();
+      WAttr("name", bm->FName);
+      WTag("a");
+      WEndTag("a");
+      break;
+    }
+    case acrtFootnote:
+    case acrtFootnoteRef: {
+      if (!notes) break;
+      auto* note = static_cast<TQELCharRunFootnote*>(ARun);
+      CloseLink();
+      if (note->FFootnote) {
+        const std::u16string n = U16(std::to_string(int64_t(note->FFootnote->FIndex) + 1));
+        const std::u16string base = note->FIsEndnote ? u"enote" : u"fnote";
+        if (kind == acrtFootnote) {
+          WAttr("name", base + n);
+          WAttr("href", u"#" + base + u"Ref" + n);
+        } else {
+          WAttr("name", base + u"Ref" + n);
+          WAttr("href", u"#" + base + n);
+        }
+      }
+      WTag("a");
+      WStrEncoded(u"[" + ARun->GetText() + u"]");
+      WEndTag("a");
+      break;
+    }
+    default:
+      break;
+  }
+  if (span) WEndTag("span");
+}
+
+void TQELWriteHTML::DoTab(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphicRotate* ATextBox)
+{
+  // The span stays open over the following runs: a link must not cross it.
+  CloseLink();
+  if (APara->Count() > 0 && APara->GetItems(0) == ARun) {
+    const std::u16string cls = RuleName(ARun->GetCHPX());
+    if (!cls.empty()) WAttr("class", cls);
+    WTag("span");
+    WStr("&nbsp;");
+    WEndTagCR("span");
+  }
+  if (FTabIndex > 0) WEndTag("span");
+  TQELCSSSelector style;
+  style.AddValue(zocpPOSITION, zocvABSOLUTE);
+  TQELSEP* sep = FDoc->GetSEP();
+  const double W = sep ? sep->GetPageWidth() : 612;
+  const double ML = sep ? sep->GetMargLeft() : 72;
+  const double MR = sep ? sep->GetMargRight() : 72;
+  double D = FDoc->GetDOP() ? FDoc->GetDOP()->FTabWidth : 36;
+  if (!(D > 0) || !std::isfinite(D)) D = 36;
+  TQELTableCell* cell = APara->Cell();
+  const double C = cell ? cell->GetLeft() : 0;
+  TQELTabStops* stops = APara->GetTabStops();
+  if (stops && stops->Count() > 0) {
+    if (FTabIndex < stops->Count()) {
+      const TQELTabStop* t = stops->GetItems(FTabIndex);
+      switch (t->FAlignment) {
+        case atsaLeft: style.AddSizePt(zocpLEFT, t->FPosition + C); break;
+        case atsaCenter:
+          style.AddSizePt(zocpWIDTH, W);
+          style.AddSizePt(zocpLEFT, t->FPosition - W / 2 + C);
+          style.AddValue(zocpTEXT_ALIGN, zocvCENTER);
+          break;
+        case atsaClear: break;
+        default: {
+          double right = W - t->FPosition - ML - MR - C;
+          if (ATextBox) right -= ATextBox->FPosLeft;
+          style.AddSizePt(zocpRIGHT, right);
+          break;
+        }
+      }
+    } else {
+      const double last = stops->Last()->FPosition;
+      style.AddSizePt(zocpLEFT, (std::trunc(last / D) + 1) * D);
+    }
+  } else {
+    style.AddSizePt(zocpLEFT, ML + (FTabIndex + 1) * D);
+  }
+  WAttrStyle(style);
+  WTag("span");
+  // The tab itself: white space that keeps the words apart where the
+  // positioning is not followed (text extraction, plain renderers).
+  WStr("\t");
+  ++FTabIndex;
+}
+
+// ---- Pictures and graphics -------------------------------------------------------------------
+
+std::u16string TQELWriteHTML::SavePictureFile(const void* AData, int64_t ASize, std::u16string_view AExt)
+{
+  if (FTempPath.empty()) return std::u16string();
+  const std::u16string folder = IncludeTrailingPathDelimiter(FTempPath);
+  if (!DirectoryExists(folder) && !ForceDirectories(folder))
+    throw QELException(u"Cannot create folder \"" + folder + u"\"");
+  for (int32_t tries = 0; tries < kHtmlMaxPictureNameTries; ++tries) {
+    const std::u16string name = u"Pict" + U16(std::to_string(FPictCnt)) + u"." + std::u16string(AExt);
+    std::string path;
+    if (!NativeFileName(folder + name, path)) throw QELException(u"Cannot create file \"" + folder + name + u"\"");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) {
+        ++FPictCnt;  // never replace a file: the next free number
+        continue;
+      }
+      throw QELException(u"Cannot create file \"" + folder + name + u"\". " + U16(std::strerror(errno)));
+    }
+    const auto* p = static_cast<const uint8_t*>(AData);
+    int64_t left = ASize;
+    while (left > 0) {
+      const ssize_t n = ::write(fd, p, size_t(left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int err = errno;
+        ::close(fd);
+        throw QELException(u"Cannot write file \"" + folder + name + u"\". " + U16(std::strerror(err)));
+      }
+      p += n;
+      left -= n;
+    }
+    if (::close(fd) != 0)
+      throw QELException(u"Cannot write file \"" + folder + name + u"\". " + U16(std::strerror(errno)));
+    return name;
+  }
+  throw QELException(u"No free picture file name in \"" + folder + u"\"");
+}
+
+void TQELWriteHTML::WImg(const std::u16string& AName, double AWidthPt, double AHeightPt)
+{
+  if (!AName.empty()) {
+    const std::u16string path = FImgPath + AName;
+    if (!path.empty() && path[0] == u'/' && QELPathToUrl) WAttr("src", QELPathToUrl(path));
+    else WAttr("src", HtmlPathAsUrl(path));
+  }
+  WAttr("alt", u"Missing picture");
+  const int32_t ppix = QELScreenPPIX ? QELScreenPPIX() : 96;
+  const int32_t ppiy = QELScreenPPIY ? QELScreenPPIY() : 96;
+  WAttr("width", HtmlRoundPx(ppix * AWidthPt / 72.0));
+  WAttr("height", HtmlRoundPx(ppiy * AHeightPt / 72.0));
+}
+
+void TQELWriteHTML::DoHorizLine(TQELGraphicObj* AGraphic, bool AInline)
+{
+  auto* rot = dynamic_cast<TQELGraphicRotate*>(AGraphic);
+  TQELCSSSelector style;
+  if (AInline) style.AddValue(zocpDISPLAY, zocvINLINE_BLOCK);
+  style.AddSizePt(zocpMARGIN_LEFT, AGraphic->FPosLeft);
+  style.AddSizePt(zocpWIDTH, AGraphic->GetWidth());
+  style.AddSizePt(zocpHEIGHT, AGraphic->GetHeight());
+  const uint32_t fill = rot ? rot->FFillColor : 0;
+  style.AddHex(zocpBACKGROUND_COLOR, fill == 0xFF000000u ? 0xFFFFFFu : fill);
+  WAttrStyle(style);
+  if (AInline) {
+    WTag("span");
+    WEndTag("span");
+    return;
+  }
+  WTag("div");
+  WEndTagCR("div");
+}
+
+void TQELWriteHTML::DoGraphic(TQELGraphicObj* AGraphic)
+{
+  ++FPictCnt;
+  if (AGraphic->Type_() == agtHorizLine) {
+    DoHorizLine(AGraphic, false);
+    return;
+  }
+  if (AGraphic->Type_() != agtPicture) return;
+  auto* gp = static_cast<TQELGraphicPicture*>(AGraphic);
+  TQELPicture* pic = gp->GetPicture();
+  if (!pic || !pic->IsBitmap()) return;
+  std::u16string ext = pic->Ext();
+  if (ext.empty()) {
+    const size_t t = size_t(pic->GetOrigType());
+    ext = std::u16string(t < QELPictureTypeName.size() ? QELPictureTypeName[t] : u"bin");
+  }
+  const TMemoryStream& data = pic->GetOrigData();
+  const std::u16string name = SavePictureFile(data.Memory(), int64_t(data.Bytes().size()), ext);
+  const double w = gp->GetWidth(), h = gp->GetHeight();
+  WImg(name, w, h);
+  TQELCSSSelector style;
+  const double pl = gp->FOMargLeft - gp->FCropLeft * w, pt = gp->FOMargTop - gp->FCropTop * h;
+  const double pr = gp->FOMargRight - gp->FCropRight * w, pb = gp->FOMargBottom - gp->FCropBottom * h;
+  if (pl > 0) style.AddSizePt(zocpPADDING_LEFT, pl);
+  if (pt > 0) style.AddSizePt(zocpPADDING_TOP, pt);
+  if (pr > 0) style.AddSizePt(zocpPADDING_RIGHT, pr);
+  if (pb > 0) style.AddSizePt(zocpPADDING_BOTTOM, pb);
+  switch (gp->FWrap) {
+    case agow_ParaLeft: style.AddValue(zocpFLOAT, zocvLEFT); break;
+    case agow_ParaRight: style.AddValue(zocpFLOAT, zocvRIGHT); break;
+    case agowBehind:
+    case agowInFront:
+      style.AddValue(zocpPOSITION, zocvABSOLUTE);
+      style.AddSizePt(zocpMARGIN_LEFT, gp->FPosLeft);
+      style.AddSizePt(zocpMARGIN_TOP, gp->FPosTop);
+      style.AddInteger(zocpZ_INDEX, gp->FWrap == agowInFront ? 2 : -2);
+      break;
+    default: break;
+  }
+  WAttrStyle(style);
+  WTagCR("img");
+}
+
+void TQELWriteHTML::DoPicture(TQELCharRunPicture* ARun)
+{
+  ++FPictCnt;
+  const size_t t = size_t(ARun->GetOrigType());
+  const std::u16string ext(t < QELPictureTypeName.size() ? QELPictureTypeName[t] : u"bin");
+  std::u16string name;
+  if (TMemoryStream* data = ARun->GetOrigData())
+    name = SavePictureFile(data->Memory(), int64_t(data->Bytes().size()), ext);
+  TQELBitmap* bmp = ARun->GetBitmap();
+  WImg(name, bmp ? bmp->GetWidth() : 0, bmp ? bmp->GetHeight() : 0);
+  WTagCR("img");
+}
+
+// ---- Tables and text boxes -------------------------------------------------------------------
+
+void TQELWriteHTML::DoTable(TQELTable* ATable, int32_t ADepth)
+{
+  if (ADepth >= kHtmlBodyMaxNesting) {
+    // Too deep to nest further: the table's paragraphs as plain paragraphs.
+    for (int32_t r = 0; r < ATable->Count(); ++r)
+      for (int32_t c = 0; c < ATable->GetRows(r)->Count(); ++c) DoFlatText(ATable->GetRows(r)->GetCells(c)->GetParas());
+    return;
+  }
+  TQELTAPX* tapx = ATable->GetTAPX();
+  const std::u16string cls = RuleName(tapx);
+  TQELCSSSelector tstyle;
+  if (tapx && tapx->HasBorders()) {
+    TQELDocPropBorders borders(false, false);
+    tapx->CopyTo(&borders);
+    CollectBordersData(tstyle, &borders);
+    borders.FLeft = borders.FTop = borders.FRight = borders.FBottom = nullptr;
+  } else {
+    tstyle.AddValue(zocpBORDER, zocvNONE);
+  }
+  WAttrStyle(tstyle);
+  WTagCR("table");
+  for (int32_t r = 0; r < ATable->Count(); ++r) {
+    TQELTableRow* row = ATable->GetRows(r);
+    TQELCSSSelector rstyle;
+    rstyle.AddSizePt(zocpHEIGHT, row->GetHeight());
+    WAttrStyle(rstyle);
+    WTagCR("tr");
+    for (int32_t c = 0; c < row->Count(); ++c) {
+      TQELTableCell* cell = row->GetCells(c);
+      if (cell->GetMerged()) continue;
+      TQELCSSSelector style;
+      if (cell->FAlignVert == atcavTop) style.AddValue(zocpVERTICAL_ALIGN, zocvTOP);
+      else if (cell->FAlignVert == atcavBottom) style.AddValue(zocpVERTICAL_ALIGN, zocvBOTTOM);
+      style.AddSizePt(zocpWIDTH, cell->GetWidth());
+      if (TQELTableCellProps* props = cell->GetProps()) {
+        // A cell without fill (automatic) has no background of its own.
+        if (props->FFillColor != 0xFFFFFFu && props->FFillColor != 0xFF000000u)
+          style.AddHex(zocpBACKGROUND, props->FFillColor);
+        if (props->HasBorders() && props->FBorders) CollectBordersData(style, props->FBorders.get());
+      }
+      WAttrStyle(style);
+      if (cell->GetGridSpan() > 1) WAttr("colspan", int64_t(cell->GetGridSpan()));
+      if (cell->GetMergedRoot()) WAttr("rowspan", int64_t(cell->CalcRowSpan()));
+      if (!cls.empty()) WAttr("class", cls);
+      WTagCR("td");
+      DoParas(cell->GetParas(), true, nullptr, ADepth + 1);
+      WEndTagCR("td");
+    }
+    WEndTagCR("tr");
+  }
+  WEndTagCR("table");
+}
+
+void TQELWriteHTML::DoTextBox(TQELLogDocEditor* ADoc, int32_t ADepth)
+{
+  TQELGrTextBox* box = ADoc->GetTextBox();
+  TQELGraphicRotate* g = box ? box->FGrObj : nullptr;
+  if (!g) return;
+  if (ADepth >= kHtmlBodyMaxNesting) {
+    DoFlatText(ADoc->GetLogParas());
+    return;
+  }
+  TQELCSSSelector style;
+  style.AddValue(zocpPOSITION, zocvABSOLUTE);
+  if (g->FWrap == agowBehind) style.AddInteger(zocpZ_INDEX, -1);
+  style.AddSizePt(zocpMARGIN_LEFT, g->FPosLeft);
+  style.AddSizePt(zocpMARGIN_TOP, g->FPosTop);
+  style.AddSizePt(zocpWIDTH, g->GetWidth());
+  style.AddSizePt(zocpHEIGHT, g->GetHeight());
+  style.AddBorder(zocvSOLID, g->FStrokeColor, g->FStrokeWeight);
+  style.AddHex(zocpBACKGROUND, g->FFillColor == 0xFF000000u ? 0xFFFFFFu : g->FFillColor);
+  style.AddPadding(0, 0, 0, 0);
+  WAttrStyle(style);
+  WTagCR("table");
+  WTagCR("tr");
+  TQELCSSSelector tdStyle;
+  tdStyle.AddValue(zocpVERTICAL_ALIGN, zocvTOP);
+  WAttrStyle(tdStyle);
+  WTagCR("td");
+  TQELCSSSelector divStyle;
+  divStyle.AddPadding(box->FMargBottom, box->FMargRight, box->FMargTop, box->FMargLeft);
+  WAttrStyle(divStyle);
+  WTagCR("div");
+  // The box's paragraphs reset the paragraph state of the one it stands before.
+  const int32_t tabs = FTabIndex;
+  const bool written = FTextWritten;
+  TQELHyperlink* link = FLinkOpen;
+  DoParas(ADoc->GetLogParas(), true, g, ADepth);
+  FTabIndex = tabs;
+  FTextWritten = written;
+  FLinkOpen = link;
+  WEndTagCR("div");
+  WEndTagCR("td");
+  WEndTagCR("tr");
+  WEndTagCR("table");
+}

@@ -1,0 +1,611 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "Platform/Streams.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/formats/QELCSSParse.h"
+#include "QEL/formats/QELHtmlDOM.h"
+#include "QEL/formats/QELReadHTML.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELHTMLUtils.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELTAP.h"
+#include "TestSupport.h"
+
+namespace {
+
+// ---- Tree ---------------------------------------------------------------------------
+
+struct HrTree {
+  TZoCSS Css;
+  TQELHtmlDOM Dom{&Css};
+  explicit HrTree(const std::string& AHtml)
+  {
+    TReadOnlyMemoryStream s(AHtml.data(), int64_t(AHtml.size()));
+    Dom.LoadFromStreamHtml(s);
+  }
+  TXpgHtmlDOMNode* Find(const char16_t* APath) const { return static_cast<TXpgHtmlDOMNode*>(Dom.Root()->Find(APath, false)); }
+};
+
+TEST(HtmlDOM, BlockStartClosesAParagraphOnlyWithoutDocumentType)
+{
+  HrTree plain("<html><body><p>a<div>b</div></body></html>");
+  TXpgHtmlDOMNode* body = plain.Find(u"html/body");
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->Count(), 2);
+  EXPECT_EQ(body->GetItems(1)->FHtmlTag, zotDIV);
+
+  HrTree typed("<!DOCTYPE html><html><body><p>a<div>b</div></body></html>");
+  EXPECT_EQ(typed.Dom.Doctype(), u"DOCTYPE html");
+  TXpgHtmlDOMNode* p = typed.Find(u"html/body/p");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->Count(), 1);
+  EXPECT_EQ(p->GetItems(0)->FHtmlTag, zotDIV);
+}
+
+TEST(HtmlDOM, TextKeepsItsPlaceBetweenChildren)
+{
+  HrTree t("<p>a<b>x</b>y</p>");
+  TXpgHtmlDOMNode* p = t.Find(u"p");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->FContent, u"a");
+  ASSERT_EQ(p->Count(), 2);
+  EXPECT_EQ(p->GetItems(0)->FContent, u"x");
+  EXPECT_EQ(p->GetItems(0)->FIndex, 0);
+  EXPECT_TRUE(p->GetItems(1)->IsText());
+  EXPECT_EQ(p->GetItems(1)->FContent, u"y");
+  EXPECT_EQ(p->GetItems(1)->FIndex, -1);
+
+  // A void element holds the text after it and has no children.
+  HrTree br("<p>a<br>b<i>c</i></p>");
+  TXpgHtmlDOMNode* brNode = br.Find(u"p/br");
+  ASSERT_NE(brNode, nullptr);
+  EXPECT_EQ(brNode->FContent, u"b");
+  EXPECT_EQ(brNode->Count(), 0);
+  EXPECT_EQ(br.Find(u"p")->Count(), 2);
+
+  // Text after a comment or a conditional marker stays in the element.
+  HrTree c("<p>a<!-- note -->b<![if !x]>c<![endif]>d</p>");
+  EXPECT_EQ(c.Find(u"p")->FContent, u"abcd");
+}
+
+TEST(HtmlDOM, ClosingIsTolerant)
+{
+  // A stray end tag closes the current element; "</br>" closes nothing.
+  HrTree t("<body><p>a</span>b<p>c</br>d</body>");
+  TXpgHtmlDOMNode* body = t.Find(u"body");
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(body->Count(), 3);
+  EXPECT_EQ(body->GetItems(0)->FContent, u"a");
+  EXPECT_EQ(body->GetItems(1)->FContent, u"b");
+  EXPECT_EQ(body->GetItems(2)->FContent, u"cd");
+  // Upper-case names give the same ids; attributes are found in any case.
+  HrTree u("<BODY><A HREF='x'>y</A></BODY>");
+  TXpgHtmlDOMNode* a = u.Find(u"body/a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->FHtmlTag, zotA);
+  EXPECT_EQ(a->Attr(u"href"), u"x");
+  EXPECT_EQ(a->FAttributes[0]->FName, u"HREF");
+}
+
+TEST(HtmlDOM, ElementChildrenAreNumberedAndTextNodesAreNot)
+{
+  HrTree t("<ul><li>1</li>\n<li>2</li>\n<li>3</li></ul>");
+  TXpgHtmlDOMNode* ul = t.Find(u"ul");
+  ASSERT_NE(ul, nullptr);
+  std::vector<int32_t> idx;
+  for (int32_t i = 0; i < ul->Count(); ++i) idx.push_back(ul->GetItems(i)->FIndex);
+  EXPECT_EQ(idx, (std::vector<int32_t>{0, -1, 1, -1, 2}));
+  EXPECT_EQ(ul->GetNthChild(2)->FContent, u"3");
+  EXPECT_EQ(ul->GetItems(4)->PrevSiblingNotText(), ul->GetItems(2));
+}
+
+TEST(HtmlDOM, DecodingFollowsTheDocument)
+{
+  const std::string umlaut = "\xC3\xA4";  // "ä" in UTF-8
+  struct Case {
+    const char* Name;
+    std::string Html;
+    std::u16string Text;
+  } cases[] = {
+      {"none: Latin-1", "<body><p>" + umlaut + "</p></body>", u"\u00C3\u00A4"},
+      {"meta content", "<head><meta content='text/html; charset=UTF-8'></head><body><p>" + umlaut + "</p></body>",
+       u"\u00E4"},
+      {"meta charset", "<head><meta charset=\"utf-8\"></head><body><p>" + umlaut + "</p></body>", u"\u00E4"},
+      {"utf-8 bom", "\xEF\xBB\xBF<body><p>" + umlaut + "</p></body>", u"\u00E4"},
+      {"other charset", "<head><meta charset=iso-8859-1></head><body><p>\xE4</p></body>", u"\u00E4"},
+      {"code page", "<head><meta content='text/html; charset=windows-1251'></head><body><p>\xC0</p></body>",
+       u"\u0410"},
+      {"iso page", "<head><meta content='text/html; charset=iso-8859-6'></head><body><p>\xC7</p></body>",
+       u"\u0627"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HrTree t(c.Html);
+    TXpgHtmlDOMNode* p = t.Find(u"body/p");
+    if (!p) p = t.Find(u"html/body/p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->FContent, c.Text);
+  }
+  // UTF-16 with a byte-order mark.
+  std::string le = "\xFF\xFE";
+  for (char ch : std::string("<p>x\xE4</p>")) {
+    le.push_back(ch == '\xE4' ? '\xE4' : ch);
+    le.push_back('\0');
+  }
+  HrTree t(le);
+  ASSERT_NE(t.Find(u"p"), nullptr);
+  EXPECT_EQ(t.Find(u"p")->FContent, u"x\u00E4");
+}
+
+TEST(HtmlDOM, StyleInACommentReachesTheStyleSheet)
+{
+  HrTree t("<html><head><style><!-- p { color: red } --></style></head></html>");
+  EXPECT_NE(t.Css.GetSelector(u"p"), nullptr);
+}
+
+TEST(HtmlDOM, DeepNestingStopsAtTheCapAndKeepsItsText)
+{
+  std::string html;
+  for (int i = 0; i < 100000; ++i) html += "<div>";
+  html += "deep";
+  for (int i = 0; i < 100000; ++i) html += "</div>";
+  html += "after";
+  HrTree t(html);
+  int depth = 0;
+  std::u16string text;
+  for (TXpgHtmlDOMNode* n = t.Dom.Root(); n; ++depth) {
+    text += n->FContent;
+    TXpgHtmlDOMNode* next = nullptr;
+    for (int32_t i = 0; i < n->Count(); ++i) {
+      if (n->GetItems(i)->IsText()) text += n->GetItems(i)->FContent;
+      else next = n->GetItems(i);
+    }
+    n = next;
+  }
+  EXPECT_LE(depth, 600);
+  EXPECT_NE(text.find(u"deep"), std::u16string::npos);
+  EXPECT_NE(text.find(u"after"), std::u16string::npos);
+}
+
+// ---- Reader -------------------------------------------------------------------------
+
+struct HrDoc {
+  TQELErrorManager Errors;
+  TQELLogDocEditor Doc{aldtMain, &Errors, nullptr};
+
+  void Load(const std::string& AHtml, bool AAppend = false)
+  {
+    TReadOnlyMemoryStream s(AHtml.data(), int64_t(AHtml.size()));
+    TQELReadHTML r(&Doc);
+    r.LoadFromStream(s, AAppend);
+  }
+  std::u16string Text() const { return Doc.GetFileText(); }
+  TQELLogParas* Paras() const { return Doc.GetLogParas(); }
+  // The first text run whose text contains AText.
+  TQELCharRun* Run(const std::u16string& AText) const { return FindRun(Paras(), AText); }
+  static TQELCharRun* FindRun(TQELLogParas* AParas, const std::u16string& AText)
+  {
+    for (int32_t i = 0; i < AParas->Count(); ++i) {
+      TQELLogParaItem* item = AParas->GetItems(i);
+      if (item->Type_() == alptTable) {
+        auto* t = static_cast<TQELTable*>(item);
+        for (int32_t r = 0; r < t->Count(); ++r)
+          for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c)
+            if (TQELCharRun* run = FindRun(t->GetRows(r)->GetCells(c)->GetParas(), AText)) return run;
+        continue;
+      }
+      auto* p = static_cast<TQELLogPara*>(item);
+      for (int32_t k = 0; k < p->Count(); ++k)
+        if (p->GetItems(k)->GetRawText().find(AText) != std::u16string::npos) return p->GetItems(k);
+    }
+    return nullptr;
+  }
+  TQELTable* Table(int32_t AIndex = 0) const
+  {
+    for (int32_t i = 0; i < Paras()->Count(); ++i)
+      if (Paras()->GetItems(i)->Type_() == alptTable && AIndex-- == 0) return static_cast<TQELTable*>(Paras()->GetItems(i));
+    return nullptr;
+  }
+};
+
+std::u16string HrBodyText(const std::string& ABody)
+{
+  HrDoc d;
+  d.Load("<html><body>" + ABody + "</body></html>");
+  return d.Text();
+}
+
+TEST(ReadHTML, TextBecomesParagraphsAndRuns)
+{
+  struct Case {
+    const char* Body;
+    const char16_t* Text;
+  } cases[] = {
+      {"<p>a\nb</p>", u"a b\r\n"},
+      {"<p>a  \t b</p>", u"a b\r\n"},
+      {"<p><b>a</b> <i>b</i></p>", u"a b\r\n"},
+      {"<p>a</p> \n <p>b</p>", u"a\r\nb\r\n"},
+      {"<div>a</div><div>b</div>", u"ab\r\n"},
+      {"<div style='display:none'>hidden</div><p>shown</p>", u"shown\r\n"},
+      {"<p>&lt;&amp;&#65;&#x41;</p>", u"<&AA\r\n"},
+      {"<p>&amp;lt;</p>", u"&lt;\r\n"},
+      {"<p>&bogus; &amp;</p>", u"&bogus; &\r\n"},
+      {"<p>&#xZZ;</p>", u"_\r\n"},
+      {"<p>&#128512;</p>", u"\U0001F600\r\n"},
+      {"<p>&Auml;&auml;</p>", u"\u00C4\u00E4\r\n"},
+      {"<p>x<q>y</q>z</p>", u"x\"y\"z\r\n"},
+      {"<h1>T</h1>after", u"T\r\nafter\r\n"},
+      {"<ul><li>a</li><li>b<ul><li>c</li></ul></li><li>d</li></ul>", u"a\r\nb\r\nc\r\nd\r\n"},
+      {"<ol><li><p>a</p></li><li><p>b</p></li></ol>", u"a\r\nb\r\n"},
+      {"<script>if (a<b) x();</script><p>s</p>", u"s\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    EXPECT_EQ(HrBodyText(c.Body), c.Text);
+  }
+}
+
+TEST(ReadHTML, ListItemsAreNumberedAndTheirParagraphsKeepIt)
+{
+  struct Case {
+    const char* Body;
+    TQELNumberingStyleType Type;
+  } cases[] = {
+      {"<ol><li><p>a</p></li><li>b</li></ol>", anstDecimal},
+      {"<ol type=i><li>a</li><li>b</li></ol>", anstLowerRoman},
+      {"<ol style='list-style-type:upper-alpha'><li>a</li><li>b</li></ol>", anstUpperLetter},
+      {"<ul style='list-style-type:square'><li>a</li><li>b</li></ul>", anstBullet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    HrDoc d;
+    d.Load(std::string("<html><body>") + c.Body + "<p>after</p></body></html>");
+    EXPECT_EQ(d.Text(), u"a\r\nb\r\nafter\r\n");
+    int numbered = 0;
+    for (int32_t i = 0; i < d.Paras()->Count(); ++i) {
+      auto* p = static_cast<TQELLogPara*>(d.Paras()->GetItems(i));
+      if (p->GetPAPX()->GetNumbering()) ++numbered;
+    }
+    EXPECT_EQ(numbered, 2);
+    EXPECT_EQ(d.Paras()->FAutoNumbering, anstNone);
+  }
+}
+
+TEST(ReadHTML, PreKeepsSpacesAndBreaksLines)
+{
+  HrDoc d;
+  d.Load("<body><pre>\n  a\n b &lt;\nc</pre></body>");
+  TQELLogPara* p = d.Paras()->Last();
+  ASSERT_NE(p, nullptr);
+  std::vector<std::u16string> pieces;
+  int breaks = 0;
+  for (int32_t i = 0; i < p->Count(); ++i) {
+    if (p->GetItems(i)->IsLineBreak()) ++breaks;
+    else pieces.push_back(p->GetItems(i)->GetRawText());
+  }
+  EXPECT_EQ(pieces, (std::vector<std::u16string>{u"  a", u" b <", u"c"}));
+  EXPECT_EQ(breaks, 2);
+}
+
+TEST(ReadHTML, ElementsFormatTheirText)
+{
+  HrDoc d;
+  d.Load("<body><p><b>bo</b><strong>st</strong><em>em</em><i>it</i><u>un</u><s>sk</s><sub>sb</sub>"
+         "<code>co</code><mark>mk</mark><font size=5>f5</font><font size=0>f0</font><font size=9>f9</font>"
+         "<font face=Arial color=#00ff00>fa</font><font color='#zz'>bad</font></p>"
+         "<h2>hh</h2><h2 style='font-size:30px'>h30</h2></body>");
+  auto chpx = [&](const char16_t* AText) {
+    TQELCharRun* r = d.Run(AText);
+    EXPECT_NE(r, nullptr) << "no run";
+    return r ? r->GetValidCHPX() : nullptr;
+  };
+  EXPECT_TRUE(chpx(u"bo")->GetBold());
+  EXPECT_TRUE(chpx(u"st")->GetBold());
+  EXPECT_FALSE(chpx(u"em")->GetItalic());
+  EXPECT_TRUE(chpx(u"it")->GetItalic());
+  EXPECT_EQ(chpx(u"un")->GetUnderline(), zocuSingle);
+  EXPECT_TRUE(chpx(u"sk")->GetStrikeThrough());
+  EXPECT_EQ(chpx(u"sb")->GetSubSuperscript(), zocssSubscript);
+  EXPECT_EQ(chpx(u"co")->GetFontName(), u"Courier New");
+  EXPECT_EQ(chpx(u"mk")->GetFillColor(), 0xFFFF00u);
+  EXPECT_DOUBLE_EQ(chpx(u"f5")->GetSize(), 18);
+  EXPECT_DOUBLE_EQ(chpx(u"f0")->GetSize(), 8);
+  EXPECT_DOUBLE_EQ(chpx(u"f9")->GetSize(), 36);
+  EXPECT_EQ(chpx(u"fa")->GetFontName(), u"arial");
+  EXPECT_EQ(chpx(u"fa")->GetColor(), 0x00FF00u);
+  EXPECT_NE(d.Run(u"bad"), nullptr);  // a bad colour ends nothing
+  EXPECT_DOUBLE_EQ(chpx(u"hh")->GetSize(), 18);
+  EXPECT_TRUE(chpx(u"hh")->GetBold());
+  EXPECT_DOUBLE_EQ(chpx(u"h30")->GetSize(), 22.5);
+}
+
+TEST(ReadHTML, TheCascadeAppliesRulesInOrder)
+{
+  HrDoc d;
+  d.Load("<html><head><style>"
+         "p { color: #000001 } .x { color: #000002 } p.y { color: #000003 } .y { color: #000004 }"
+         "div>p { font-style: italic } ul>li>a { font-weight: bold } li:nth-child(1) { color: #0000aa }"
+         "li:nth-child(odd) { font-size: 30pt } a:hover { color: #00ff00 } a:link { color: #ff00ff }"
+         ".k { font-weight: bold } .k2 { font-weight: bolder } .inh { color: inherit }"
+         "</style></head><body>"
+         "<p>plain</p><p class=x>classx</p><p class=y>classy</p><p class=x style='color:#000005'>inline</p>"
+         "<div><p>divp</p></div><ul><li>first</li><li><a href='http://e.org/'>lnk</a></li></ul>"
+         "<p class=k>kb<span class=k2>kb2</span><span class=inh>inh</span></p></body></html>");
+  auto color = [&](const char16_t* AText) { return d.Run(AText)->GetValidCHPX()->GetColor(); };
+  EXPECT_EQ(color(u"plain"), 1u);
+  EXPECT_EQ(color(u"classx"), 2u);
+  EXPECT_EQ(color(u"classy"), 3u);
+  EXPECT_EQ(color(u"inline"), 5u);
+  EXPECT_TRUE(d.Run(u"divp")->GetValidCHPX()->GetItalic());
+  EXPECT_FALSE(d.Run(u"plain")->GetValidCHPX()->GetItalic());
+  EXPECT_TRUE(d.Run(u"lnk")->GetValidCHPX()->GetBold());
+  EXPECT_EQ(color(u"lnk"), 0xFF00FFu);
+  EXPECT_EQ(d.Run(u"lnk")->GetValidCHPX()->GetColorHLinkHoover(), 0x00FF00u);
+  EXPECT_EQ(color(u"first"), 0xAAu);
+  EXPECT_NE(d.Run(u"first")->GetValidCHPX()->GetSize(), 30);
+  EXPECT_TRUE(d.Run(u"kb")->GetValidCHPX()->GetBold());
+  EXPECT_FALSE(d.Run(u"kb2")->GetValidCHPX()->GetBold());
+  EXPECT_EQ(color(u"inh"), 0u);
+}
+
+TEST(ReadHTML, LengthsAndBordersConvert)
+{
+  HrDoc d;
+  d.Load("<html><head><style>.b2 { border-width: 1pt 3pt; border-style: solid }"
+         ".thin { border-style: solid; border-width: thin }</style></head><body>"
+         "<div style='font-size:10pt'><p style='margin-left:2em'>em</p></div>"
+         "<p style='margin-left:12px'>px</p><p class=b2>b2</p><p class=thin>thin</p>"
+         "<p style='font-size:x-large'>xl</p></body></html>");
+  auto papx = [&](const char16_t* AText) {
+    for (int32_t i = 0; i < d.Paras()->Count(); ++i) {
+      auto* p = static_cast<TQELLogPara*>(d.Paras()->GetItems(i));
+      if (p->Count() > 0 && p->GetItems(0)->GetRawText() == AText) return p->GetPAPX();
+    }
+    ADD_FAILURE() << "no paragraph";
+    return d.Paras()->Last()->GetPAPX();
+  };
+  EXPECT_DOUBLE_EQ(papx(u"em")->GetIndentLeft(), 20);
+  EXPECT_DOUBLE_EQ(papx(u"px")->GetIndentLeft(), 9);
+  TQELPAPX* b2 = papx(u"b2");
+  ASSERT_NE(b2->GetBorderTop(), nullptr);
+  ASSERT_NE(b2->GetBorderLeft(), nullptr);
+  EXPECT_DOUBLE_EQ(b2->GetBorderTop()->FWidth, 1);
+  EXPECT_DOUBLE_EQ(b2->GetBorderBottom()->FWidth, 1);
+  EXPECT_DOUBLE_EQ(b2->GetBorderLeft()->FWidth, 3);
+  EXPECT_DOUBLE_EQ(b2->GetBorderRight()->FWidth, 3);
+  ASSERT_NE(papx(u"thin")->GetBorderTop(), nullptr);
+  EXPECT_DOUBLE_EQ(papx(u"thin")->GetBorderTop()->FWidth, 0.75);
+  EXPECT_DOUBLE_EQ(d.Run(u"xl")->GetValidCHPX()->GetSize(), 18);
+}
+
+TEST(ReadHTML, LinksAndBookmarks)
+{
+  HrDoc d;
+  d.Load("<html><body><p><a name='top'></a>Top</p><p><a href='#top'>up</a> "
+         "<a href='http://example.org/a?b=1&amp;c=\"q\"#f'>ex</a></p></body></html>");
+  auto* up = dynamic_cast<TQELCharRunHyperlink*>(d.Run(u"up"));
+  ASSERT_NE(up, nullptr);
+  EXPECT_EQ(up->GetHyperlink()->FType, ahtBookmark);
+  EXPECT_EQ(up->GetHyperlink()->FAddress, u"top");
+  auto* ex = dynamic_cast<TQELCharRunHyperlink*>(d.Run(u"ex"));
+  ASSERT_NE(ex, nullptr);
+  EXPECT_EQ(ex->GetHyperlink()->FType, ahtURL);
+  EXPECT_EQ(ex->GetHyperlink()->FAddress, u"http://example.org/a?b=1&c=\"q\"#f");
+  ASSERT_NE(d.Doc.GetBookmarks(), nullptr);
+  EXPECT_NE(d.Doc.GetBookmarks()->Find(u"top"), nullptr);
+}
+
+TEST(ReadHTML, TablesTakeTheirShape)
+{
+  HrDoc d;
+  d.Load("<html><head><style>td.y { background-color: #ffff00 } th { background-color: #00ff00 }</style></head><body>"
+         "<table width='50%'><caption>Cap</caption><tr><td rowspan=2>A</td><td>B</td></tr><tr><td>C</td></tr></table>"
+         "<table width=300><tr><td class=y bgcolor=red valign=baseline>r</td><th>h</th><td>n</td></tr></table>"
+         "</body></html>");
+  std::u16string text = d.Text();
+  EXPECT_EQ(text.find(u"Cap"), 0u) << std::string(text.begin(), text.end());
+  EXPECT_EQ(text.find(u"Cap", 1), std::u16string::npos);
+  TQELTable* t = d.Table(0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetTAPX()->GetWidthType(), atwtPercent);
+  EXPECT_DOUBLE_EQ(t->GetTAPX()->GetWidth(), 0.5);
+  ASSERT_EQ(t->Count(), 2);
+  ASSERT_EQ(t->GetRows(1)->Count(), 2);
+  EXPECT_TRUE(t->GetRows(0)->GetCells(0)->GetMergedRoot());
+  EXPECT_TRUE(t->GetRows(1)->GetCells(0)->GetMerged());
+  EXPECT_NE(HrDoc::FindRun(t->GetRows(1)->GetCells(1)->GetParas(), u"C"), nullptr);
+  TQELTable* t2 = d.Table(1);
+  ASSERT_NE(t2, nullptr);
+  EXPECT_EQ(t2->GetTAPX()->GetWidthType(), atwtPoints);
+  EXPECT_DOUBLE_EQ(t2->GetTAPX()->GetWidth(), 225);
+  TQELTableRow* row = t2->GetRows(0);
+  EXPECT_EQ(row->GetCells(0)->GetFillColor(), 0xFF0000u);
+  EXPECT_EQ(row->GetCells(1)->GetFillColor(), 0x00FF00u);
+  EXPECT_EQ(row->GetCells(0)->FAlignVert, atcavBottom);
+  EXPECT_EQ(row->GetCells(2)->FAlignVert, atcavCenter);
+  for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(row->GetCells(c)->CalculatedWidth(), 75, 1e-6);
+}
+
+TEST(ReadHTML, HostileTablesLoadWithCaps)
+{
+  struct Case {
+    const char* Name;
+    std::string Html;
+  } cases[] = {
+      {"colspan 1e9", "<table><tr><td colspan=1000000000>a</td></tr><tr><td>b</td></tr></table>"},
+      {"rowspan past the table", "<table><tr><td rowspan=70000>a</td><td>b</td></tr><tr><td>c</td></tr></table>"},
+      {"rowspan into a short row", "<table><tr><td>x</td><td>y</td><td rowspan=3>a</td></tr><tr></tr><tr><td>c</td></tr></table>"},
+      {"cells outside tables", "<td>a</td><tr><th>b</th></tr>"},
+      {"unterminated", "<table><tr><td><table><tr><td>in<p><b><i>x"},
+      {"cut in a tag", "<html><body><p class=\"a"},
+      {"cut in a reference", "<p>a &am"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HrDoc d;
+    EXPECT_NO_THROW(d.Load(c.Html));
+    if (TQELTable* t = d.Table()) {
+      for (int32_t r = 0; r < t->Count(); ++r) {
+        for (int32_t k = 0; k < t->GetRows(r)->Count(); ++k) {
+          EXPECT_LE(t->GetRows(r)->GetCells(k)->GetGridSpan(), 1000);
+        }
+      }
+    }
+  }
+}
+
+TEST(ReadHTML, DeepNestingLoads)
+{
+  for (const char* tag : {"div", "table"}) {
+    SCOPED_TRACE(tag);
+    std::string html = "<html><body>";
+    for (int i = 0; i < 100000; ++i) html += std::string("<") + tag + ">";
+    html += "deep";
+    HrDoc d;
+    EXPECT_NO_THROW(d.Load(html));
+  }
+}
+
+TEST(ReadHTML, FragmentsAndAppending)
+{
+  HrDoc d;
+  d.Load("<p>one</p>");
+  EXPECT_EQ(d.Text(), u"one\r\n");
+  d.Load("<html><body><p>two</p></body></html>", true);
+  EXPECT_EQ(d.Text(), u"one\r\ntwo\r\n");
+  d.Load("<html><body><p>three</p></body></html>", false);
+  EXPECT_EQ(d.Text(), u"three\r\n");
+  // Clipboard HTML: the description before the page is no text.
+  d.Load("Version:0.9\r\nStartHTML:0000000105\r\n<html><body><!--StartFragment--><p>clip <i>it</i></p>"
+         "<!--EndFragment--></body></html>");
+  EXPECT_EQ(d.Text(), u"clip it\r\n");
+  d.Load("<html><body><p>three</p></body></html>", false);
+
+  // Into a given container, the body stays.
+  TQELLogParas paras(d.Paras()->GetRootData(), nullptr);
+  const std::string html = "<p>cell</p>";
+  TReadOnlyMemoryStream s(html.data(), int64_t(html.size()));
+  TQELReadHTML r(&d.Doc);
+  r.SetModifyLayout(false);
+  r.LoadFromStream(s, &paras, false);
+  EXPECT_EQ(d.Text(), u"three\r\n");
+  EXPECT_NE(HrDoc::FindRun(&paras, u"cell"), nullptr);
+}
+
+// ---- Files ----------------------------------------------------------------------------
+
+struct HrFolder {
+  std::string Dir;
+  HrFolder()
+  {
+    Dir = qeltest::TempDir() + "/readhtml_" + std::to_string(::getpid());
+    ::mkdir(Dir.c_str(), 0700);
+    ::mkdir((Dir + "/page").c_str(), 0700);
+  }
+  std::u16string Page(const std::string& AHtml) const
+  {
+    const std::string path = Dir + "/page/index.html";
+    qeltest::WriteFile(path, AHtml);
+    return std::u16string(path.begin(), path.end());
+  }
+};
+
+// A 2 x 1 PNG.
+std::string HrPng()
+{
+  static const unsigned char png[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7B, 0x40, 0xE8, 0xDD, 0x00, 0x00, 0x00,
+      0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x44, 0x00, 0x08, 0xFE, 0x01, 0xFF,
+      0xC6, 0x9E, 0x79, 0xF7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(png), sizeof png);
+}
+
+TEST(ReadHTML, FilesAreReadOnlyWhenAllowedAndOnlyBesideThePage)
+{
+  HrFolder f;
+  qeltest::WriteFile(f.Dir + "/page/pic.png", HrPng());
+  qeltest::WriteFile(f.Dir + "/outside.png", HrPng());
+  qeltest::WriteFile(f.Dir + "/page/red.css", "p { color: #ff0000 }");
+  ::unlink((f.Dir + "/page/link.png").c_str());
+  ASSERT_EQ(::symlink((f.Dir + "/outside.png").c_str(), (f.Dir + "/page/link.png").c_str()), 0);
+  const std::u16string page = f.Page(
+      "<html><head><link rel=stylesheet href='file:///etc/passwd'><link rel=stylesheet href='red.css'></head>"
+      "<body><p>t</p><img src='file:///etc/passwd'><img src='../outside.png'><img src='link.png'>"
+      "<img src='pic.png'></body></html>");
+  for (bool allow : {false, true}) {
+    SCOPED_TRACE(allow);
+    HrDoc d;
+    TQELReadHTML r(&d.Doc);
+    r.SetAllowDiskReads(allow);
+    r.LoadFromFile(page);
+    const std::u16string text = d.Text();
+    size_t missing = 0;
+    for (size_t p = text.find(u"Missing Picture"); p != std::u16string::npos; p = text.find(u"Missing Picture", p + 1))
+      ++missing;
+    EXPECT_EQ(missing, allow ? 3u : 4u);
+    EXPECT_EQ(d.Run(u"t")->GetValidCHPX()->GetColor(), allow ? 0xFF0000u : 0u);
+    auto* miss = d.Run(u"Missing Picture");
+    ASSERT_NE(miss, nullptr);
+    EXPECT_TRUE(miss->GetValidCHPX()->GetItalic());
+    EXPECT_EQ(miss->GetValidCHPX()->GetColor(), 0xFF0000u);
+  }
+  // A stream load reads no file.
+  HrDoc d;
+  const std::string html = qeltest::ReadFile(f.Dir + "/page/index.html");
+  TReadOnlyMemoryStream s(html.data(), int64_t(html.size()));
+  TQELReadHTML r(&d.Doc);
+  r.SetAllowDiskReads(true);
+  r.LoadFromStream(s, false);
+  EXPECT_NE(d.Text().find(u"Missing Picture"), std::u16string::npos);
+}
+
+TEST(ReadHTML, PictureSizesFollowTheAttributes)
+{
+  HrFolder f;
+  qeltest::WriteFile(f.Dir + "/page/pic.png", HrPng());
+  const std::u16string page = f.Page("<body><p><img src='pic.png' width=96></p></body>");
+  HrDoc d;
+  TQELReadHTML r(&d.Doc);
+  r.SetAllowDiskReads(true);
+  r.LoadFromFile(page);
+  TQELGraphicPicture* g = nullptr;
+  for (int32_t i = 0; i < d.Paras()->Count() && !g; ++i) {
+    auto* p = static_cast<TQELLogPara*>(d.Paras()->GetItems(i));
+    for (int32_t k = 0; k < p->Count() && !g; ++k)
+      if (auto* gr = dynamic_cast<TQELCharRunGraphic*>(p->GetItems(k)))
+        g = dynamic_cast<TQELGraphicPicture*>(gr->GetGraphic());
+  }
+  ASSERT_NE(g, nullptr);
+  EXPECT_NEAR(g->GetWidth(), 72, 1e-6);
+  EXPECT_NEAR(g->GetHeight(), 36, 1e-6);
+}
+
+TEST(ReadHTML, AMissingFileRaisesAndAFileLoadsIntoAGivenContainer)
+{
+  HrDoc d;
+  TQELReadHTML r(&d.Doc);
+  EXPECT_THROW(r.LoadFromFile(u"/nonexistent/x.html"), QELException);
+  HrFolder f;
+  const std::u16string page = f.Page("<p>into</p>");
+  TQELLogParas paras(d.Paras()->GetRootData(), nullptr);
+  TQELReadHTML r2(&d.Doc);
+  r2.LoadFromFile(page, &paras);
+  EXPECT_NE(HrDoc::FindRun(&paras, u"into"), nullptr);
+  EXPECT_EQ(d.Run(u"into"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The HTML writer judged by outside programs: pages of real DOCX documents
+// (lists, nested and merged tables, notes, pictures, text boxes) pass
+// xmllint's HTML parser, LibreOffice reads the model's text from them, every
+// picture they name is a file with the picture's bytes, and link addresses
+// and bookmark names with quotes, ampersands and angle brackets come back
+// unchanged through LibreOffice.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OracleSupport.h"
+#include "Platform/Files.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/docx/QELReadDOCX.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/formats/QELWriteHTML.h"
+#include "TestSupport.h"
+
+namespace {
+
+// ---- The model's text, in the order the page shows it -----------------------------------
+
+void WhoParas(TQELLogParas* AParas, std::u16string& AOut, std::set<std::string>& APictures);
+
+void WhoPara(TQELLogPara* APara, std::u16string& AOut, std::set<std::string>& APictures)
+{
+  if (TQELGraphicObjList* graphics = APara->GetGraphics()) {
+    for (int32_t i = 0; i < graphics->Count(); ++i) {
+      TQELGraphicObj* g = graphics->GetItems(i);
+      auto* rot = dynamic_cast<TQELGraphicRotate*>(g);
+      if (g && g->Type_() > agtRotate && rot && rot->GetTextBox())
+        if (auto* ed = dynamic_cast<TQELLogDocEditor*>(rot->GetTextBox()->FOwner))
+          WhoParas(ed->GetLogParas(), AOut, APictures);
+      if (auto* pic = dynamic_cast<TQELGraphicPicture*>(g))
+        if (pic->GetPicture()) APictures.insert(pic->GetPicture()->GetOrigData().AsString());
+    }
+  }
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    TQELCharRun* run = APara->GetItems(i);
+    switch (run->Type_()) {
+      case acrtText:
+      case acrtHyperlink:
+      case acrtSimpleField: AOut += run->GetText(); break;
+      case acrtTab: AOut += u'\t'; break;
+      case acrtBreak:
+        if (static_cast<TQELCharRunBreak*>(run)->FBreakType == acrbtLineBreak) AOut += u'\n';
+        break;
+      case acrtFootnote:
+      case acrtFootnoteRef: AOut += u"[" + run->GetText() + u"]"; break;
+      case acrtPicture:
+        if (TMemoryStream* d = static_cast<TQELCharRunPicture*>(run)->GetOrigData()) APictures.insert(d->AsString());
+        break;
+      case acrtGraphic:
+        if (auto* pic = dynamic_cast<TQELGraphicPicture*>(static_cast<TQELCharRunGraphic*>(run)->GetGraphic()))
+          if (pic->GetPicture()) APictures.insert(pic->GetPicture()->GetOrigData().AsString());
+        break;
+      default: break;
+    }
+  }
+  AOut += u'\n';
+}
+
+void WhoParas(TQELLogParas* AParas, std::u16string& AOut, std::set<std::string>& APictures)
+{
+  if (!AParas) return;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptTable) {
+      auto* t = static_cast<TQELTable*>(item);
+      for (int32_t r = 0; r < t->Count(); ++r)
+        for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) {
+          TQELTableCell* cell = t->GetRows(r)->GetCells(c);
+          if (!cell->GetMerged()) WhoParas(cell->GetParas(), AOut, APictures);
+        }
+      continue;
+    }
+    WhoPara(static_cast<TQELLogPara*>(item), AOut, APictures);
+  }
+}
+
+// Header, body, notes and footer, as the default options write them.
+std::string WhoModelText(TQELLogDocEditor& ADoc, std::set<std::string>& APictures)
+{
+  std::u16string out;
+  if (TQELHeadersFooters* h = ADoc.GetHeaders())
+    if (TQELLogDocEditor* ed = h->GetFirst() ? h->GetFirst() : h->GetDefault())
+      WhoParas(ed->GetLogParas(), out, APictures);
+  WhoParas(ADoc.GetLogParas(), out, APictures);
+  for (TQELLogDocEditor* ed : {ADoc.GetFootnotes(), ADoc.GetEndnotes()})
+    if (ed) WhoParas(ed->GetLogParas(), out, APictures);
+  if (TQELHeadersFooters* f = ADoc.GetFooters())
+    if (TQELLogDocEditor* ed = f->GetDefault()) WhoParas(ed->GetLogParas(), out, APictures);
+  return U8(out);
+}
+
+// Normalised text without list labels: LibreOffice writes the labels its
+// own list numbering makes ("1.", "a.", "iv.", a bullet), the model keeps
+// its own apart from the text.
+std::string WhoWithoutLabels(const std::string& AText)
+{
+  static const std::regex label(R"(^(([0-9]+|[A-Za-z]{1,5})[.)]|\xE2\x80\xA2|\xC2\xB7|\xEF\x82\xB7|o|-) )");
+  std::istringstream in(qeltest::NormalizeText(AText));
+  std::string line, out;
+  while (std::getline(in, line)) {
+    line = std::regex_replace(line, label, "", std::regex_constants::format_first_only);
+    out += line + "\n";
+  }
+  return out;
+}
+
+// XML character references of LibreOffice's output undone.
+std::string WhoXmlText(const std::string& A)
+{
+  std::string s = A;
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"},
+                                 {"&gt;", ">"}, {"&amp;", "&"}}) {
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+  }
+  return s;
+}
+
+std::string WhoPercentDecoded(const std::string& A)
+{
+  std::string out;
+  for (size_t i = 0; i < A.size(); ++i) {
+    if (A[i] == '%' && i + 2 < A.size() && std::isxdigit((unsigned char)A[i + 1]) &&
+        std::isxdigit((unsigned char)A[i + 2])) {
+      out += char(std::stoi(A.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += A[i];
+    }
+  }
+  return out;
+}
+
+const char* const kWhoDocs[] = {
+    "corpus/docx/oxpt-HC031-Complicated-Document.docx",  // lists, tables, notes, text boxes, bookmarks
+    "wordml-corpus/poi-60329.docx",                      // nested tables, merged cells, a picture
+    "wordml-corpus/tika-017097.docx",                    // nested tables, numbering, fields
+};
+
+TEST(WriteHtmlOracle, DocxPagesParseKeepTheirTextAndPictures)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> pages, expected;
+  for (const char* rel : kWhoDocs) {
+    SCOPED_TRACE(rel);
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TQELReadDOCX(&doc).LoadFromFile(qeltest::DataPath16(rel));
+    std::set<std::string> pictures;
+    expected.push_back(WhoModelText(doc, pictures));
+
+    const std::string base = U8(ChangeFileExt(ExtractFileName(U16(rel)), u""));
+    const std::string page = dir + "/" + base + ".html";
+    TQELWriteHTML writer(&doc);
+    writer.SetTempPath(U16(dir + "/" + base + "_files/"));
+    writer.SaveToFile(U16(page));
+    pages.push_back(page);
+
+    const qeltest::ProgramResult lint = qeltest::RunProgram({"xmllint", "--html", "--noout", page});
+    EXPECT_TRUE(lint.Succeeded()) << lint.Describe();
+    EXPECT_EQ(lint.Err, "") << page;
+
+    const std::string html = qeltest::ReadFile(page);
+    const std::regex img("<img src=\"([^\"]+)\"");
+    int32_t images = 0;
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), img); it != std::sregex_iterator(); ++it) {
+      ++images;
+      const std::string file = dir + "/" + (*it)[1].str();
+      ASSERT_TRUE(FileExists(U16(file))) << file;
+      EXPECT_EQ(pictures.count(qeltest::ReadFile(file)), 1u) << file << " holds no picture of the document";
+    }
+    EXPECT_EQ(images == 0, pictures.empty()) << images << " img elements, " << pictures.size() << " pictures";
+  }
+  const auto texts = qeltest::LibreOfficeConvert(pages, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), pages.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
+    EXPECT_TRUE(qeltest::TextsMatch(WhoWithoutLabels(expected[i]), WhoWithoutLabels(qeltest::ReadFile(texts[i].Output))))
+        << pages[i];
+  }
+}
+
+TEST(WriteHtmlOracle, LinkAddressesAndBookmarkNamesSurviveLibreOffice)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  doc.SetPlainText(u"");
+  AppendHyperlink(doc.GetLogParas()->GetParas(0), u"http://a.example/?q=\"x\"&r=<s>", u"link");
+  doc.AppendPara(u"before ");
+  doc.AppendBookmark(u"say \"hi\" & <go>", u"marked");
+  const std::string dir = qeltest::TempDir();
+  const std::string page = dir + "/links.html";
+  TQELWriteHTML(&doc).SaveToFile(U16(page));
+  const auto flat = qeltest::LibreOfficeConvert({page}, "fodt:OpenDocument Text Flat XML");
+  ASSERT_EQ(flat.size(), 1u);
+  ASSERT_TRUE(flat[0].Ok()) << flat[0].Error;
+  const std::string fodt = qeltest::ReadFile(flat[0].Output);
+  std::smatch m;
+  // LibreOffice keeps addresses percent-encoded where URLs need it.
+  ASSERT_TRUE(std::regex_search(fodt, m, std::regex("xlink:href=\"(http://a\\.example/[^\"]*)\""))) << fodt;
+  EXPECT_EQ(WhoPercentDecoded(WhoXmlText(m[1].str())), "http://a.example/?q=\"x\"&r=<s>");
+  std::set<std::string> names;
+  const std::regex bookmark("<text:bookmark(-start)? text:name=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(fodt.begin(), fodt.end(), bookmark); it != std::sregex_iterator(); ++it)
+    names.insert(WhoXmlText((*it)[2].str()));
+  EXPECT_EQ(names.count("say \"hi\" & <go>"), 1u) << fodt;
+}
+
+}  // namespace
