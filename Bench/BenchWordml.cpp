@@ -19,7 +19,9 @@
 // time of both, lxml's time over ours, our nanoseconds per input byte, and
 // the peak heap (a counting allocator around one read plus write, the
 // writing included) per input byte, then the cost per byte of the largest
-// document part over that of its 100 KB cut.
+// document part over that of its 100 KB cut, beside the same ratio of lxml:
+// part of a large part's cost per byte is the machine's (a working set
+// beyond the processor caches), and lxml pays it as well.
 //
 // Both sides are timed in processor time (lxml's by the script, ours as
 // Google Benchmark's CPU time), each the fastest of several repetitions
@@ -330,9 +332,10 @@ int main(int argc, char** argv) {
     const auto w = reporter.Seconds.find("ReadWrite/" + whole->Label);
     const auto c = reporter.Seconds.find("ReadWrite/" + cut->Label);
     if (w != reporter.Seconds.end() && c != reporter.Seconds.end())
-      std::printf("\ncost per byte of %s (%zu bytes) over its 100 KB cut: %.2f\n", whole->Label.c_str(),
-                  whole->Bytes.size(),
-                  (w->second / double(whole->Bytes.size())) / (c->second / double(cut->Bytes.size())));
+      std::printf("\ncost per byte of %s (%zu bytes) over its 100 KB cut: %.2f (lxml's in this run: %.2f)\n",
+                  whole->Label.c_str(), whole->Bytes.size(),
+                  (w->second / double(whole->Bytes.size())) / (c->second / double(cut->Bytes.size())),
+                  (whole->LxmlSeconds / double(whole->Bytes.size())) / (cut->LxmlSeconds / double(cut->Bytes.size())));
   }
   if (memoryAll) {
     std::vector<std::pair<double, const TInput*>> perByte;

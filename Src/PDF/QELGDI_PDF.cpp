@@ -94,6 +94,26 @@ void TQELGDIPDF::SetPenWidthF(double AWidth)
   if (FCanvas) FCanvas->SetLineWidth(FPenWidth);
 }
 
+void TQELGDIPDF::SetDashStyle(TQELGrLineDashStyle AStyle, double AWidth)
+{
+  if (!FCanvas) return;
+  std::vector<double> pattern;
+  switch (AStyle) {
+    case agldsRoundDot: pattern = {1, 1}; break;
+    case agldsSquareDot: pattern = {3, 1}; break;
+    case agldsDash: pattern = {4, 3}; break;
+    case agldsDashDot: pattern = {4, 3, 1, 3}; break;
+    case agldsLongDash: pattern = {8, 3}; break;
+    case agldsLongDashDot: pattern = {8, 3, 1, 3}; break;
+    case agldsLongDashDotDot: pattern = {8, 3, 1, 3, 1, 3}; break;
+    default: break;  // solid, and values past the known styles
+  }
+  // A hairline (width 0) still gets a visible pattern: one point per unit.
+  const double unit = std::isfinite(AWidth) && AWidth >= 1 ? AWidth : 1.0;
+  for (double& v : pattern) v *= unit;
+  FCanvas->SetDash(pattern, 0);
+}
+
 // ---- Size and rows ----------------------------------------------------------------
 
 void TQELGDIPDF::SetSize(int32_t AWidth, int32_t AHeight) { SetSizeF(AWidth, AHeight); }
@@ -352,6 +372,8 @@ void TQELGDIPDF::DrawShape(double AX, double AY, double AXScale, double AYScale,
     SetPenWidthF(1);
     return;
   }
+  const bool dashed = !AOutline && AShape->FLineDashStyle != agldsSolid;
+  if (dashed) SetDashStyle(AShape->FLineDashStyle, FPenWidth);
 
   // Shape coordinates to points; the horizontal resolution serves both.
   const double sx = type->FCoordsWidth * AXScale, sy = type->FCoordsHeight * AYScale;
@@ -378,6 +400,21 @@ void TQELGDIPDF::DrawShape(double AX, double AY, double AXScale, double AYScale,
     AddPath(path);
     PaintPath(!AOutline && AFill, AStroke, true);
   });
+  if (dashed) SetDashStyle(agldsSolid, 1);
+  SetPenWidthF(1);
+}
+
+void TQELGDIPDF::OutlinePicture(double AX, double AY, double AW, double AH, TQELGraphicPicture* APicture)
+{
+  if (!APicture->FStroked) return;
+  // The screen's box: the stroke's inner half covers the picture's edge.
+  const double s = SafeRound(PtToPixXF(APicture->FStrokeWeight), 0, 1000);
+  const double half = std::trunc(s / 2);
+  SetPenColor(APicture->FStrokeColor);
+  SetPenWidthF(s);
+  SetDashStyle(APicture->FLineDashStyle, s);
+  RectOutlineF(AX - half, AY - half, AX + AW + half, AY + AH + half);
+  if (APicture->FLineDashStyle != agldsSolid) SetDashStyle(agldsSolid, 1);
   SetPenWidthF(1);
 }
 
@@ -448,13 +485,17 @@ void TQELGDIPDF::DrawGraphic(double x, double y, double w, double h, TQELGraphic
       DrawBarcode(int32_t(SafeRound(x, -kMaxCoord, kMaxCoord)), int32_t(SafeRound(y, -kMaxCoord, kMaxCoord)),
                   int32_t(SafeRound(w, 0, kMaxCoord)), int32_t(SafeRound(h, 0, kMaxCoord)),
                   static_cast<TQELGraphicBarcode*>(AGraphic));
+      OutlinePicture(x, y, w, h, static_cast<TQELGraphicPicture*>(AGraphic));
       break;
     case agtPicture: {
       auto* pict = static_cast<TQELGraphicPicture*>(AGraphic);
       TQELPicture* picture = pict->GetPicture();
-      if (!picture || picture->FTempName.empty()) break;
       double kw = 0, kh = 0;
-      if (!KeptPart(pict->FCropLeft, pict->FCropTop, pict->FCropRight, pict->FCropBottom, kw, kh)) break;
+      if (!picture || picture->FTempName.empty() ||
+          !KeptPart(pict->FCropLeft, pict->FCropTop, pict->FCropRight, pict->FCropBottom, kw, kh)) {
+        OutlinePicture(x, y, w, h, pict);
+        break;
+      }
       // The whole image is scaled so that the kept part measures w x h and
       // placed so that the kept part covers the object's box; the box clips.
       const double W = w / kw, H = h / kh;
@@ -470,6 +511,7 @@ void TQELGDIPDF::DrawGraphic(double x, double y, double w, double h, TQELGraphic
       }
       DrawImage(picture->FTempName, left, bottom, W, H, x, MapY(y) - h, w, h);
       if (flip) FCanvas->GRestore();
+      OutlinePicture(x, y, w, h, pict);
       break;
     }
     case agtRectangle: {

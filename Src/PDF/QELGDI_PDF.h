@@ -11,7 +11,8 @@
 //    on this device is what the page shows.
 //  - Lines, rectangles, circles, ellipses, rounded rectangles and shape
 //    outlines (lines, curves, arcs and quadrants alike) become path
-//    operators. Shape paths are walked into the platform's path object
+//    operators. Shapes and picture outlines keep their dash style as a dash
+//    pattern (d), in the screen device's proportions to the line width. Shape paths are walked into the platform's path object
 //    (Platform/Linux/Graphics_Linux.h), the same geometry the screen device
 //    paints, and then written as PDF path operators.
 //  - Pictures are image XObjects stored in the document before painting:
@@ -32,6 +33,7 @@
 #include <string>
 
 #include "PDF/QELPdfFontProvider.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/layout/QELGDIAbstract.h"
 
 class TPdfCanvas;
@@ -134,6 +136,11 @@ class TQELGDIPDF : public TQELGDI {
   // Fills and/or strokes the current path (even-odd filling when AEvenOdd,
   // as GDI+ fills paths); with neither the path is dropped.
   void PaintPath(bool AFill, bool AStroke, bool AEvenOdd = false);
+  // The dash pattern of AStyle for strokes of width AWidth (the screen
+  // device's patterns, in multiples of the width); solid clears it.
+  void SetDashStyle(TQELGrLineDashStyle AStyle, double AWidth);
+  // The outline of a picture or barcode box, as the screen device draws it.
+  void OutlinePicture(double AX, double AY, double AW, double AH, TQELGraphicPicture* APicture);
   // Writes APath (layout coordinates) as page path operators.
   void AddPath(const TQELLinuxPath& APath);
   // The graphic object without its rotation.

@@ -1051,6 +1051,11 @@ class TPdfCanvas {
   bool ShowShaped(std::u16string_view AText, bool ANextLine);
   void ShowPlain(std::u16string_view AText, bool& ANextLine);
   void FlushGlyphs(bool& ANextLine);
+  // The font to show AChar with when AMain lacks it: the document's
+  // fallback family, else the family the font provider falls back to for
+  // AChar; nil when fallback is off or no family maps it. AGlyph receives
+  // AChar's glyph there (0 when none).
+  TPdfFontTrueType* FallBackFont(TPdfFontTrueType* AMain, char16_t AChar, uint16_t& AGlyph);
   void AddGlyphs(const uint16_t* AGlyphs, size_t ACount, const uint8_t* AZeroWidth);
   void ArcSegments(double cx, double cy, double rx, double ry, double a1, double a2);
 

@@ -490,6 +490,29 @@ void TPdfCanvas::FlushGlyphs(bool& ANextLine)
   w->SetAddGlyphFont(fNone);
 }
 
+TPdfFontTrueType* TPdfCanvas::FallBackFont(TPdfFontTrueType* AMain, char16_t AChar, uint16_t& AGlyph)
+{
+  AGlyph = 0;
+  if (!FDoc->GetUseFontFallBack() || FDoc->GetFontFallBackIndex() < 0) return nullptr;
+  auto glyphOf = [AChar](TPdfFontTrueType* AFont) -> uint16_t {
+    return AFont ? AFont->GetUsedWide()[size_t(AFont->FindOrAddUsedWideChar(AChar))].Glyph : 0;
+  };
+  TPdfFontTrueType* fb = WinAnsiHalf(SetFont("", 0, AMain->GetStyle(), -1, FDoc->GetFontFallBackIndex()));
+  AGlyph = glyphOf(fb);
+  if (AGlyph != 0 || (AChar >= 0xD800 && AChar <= 0xDFFF)) return fb;
+  // The general fallback family lacks it too (Chinese, Japanese or Korean
+  // text, say): the family the screen device draws it with.
+  const bool bold = AMain->GetStyle() & PdfStyle(pfsBold), italic = AMain->GetStyle() & PdfStyle(pfsItalic);
+  const std::string family = FDoc->GetFontProvider().GetFallbackFamily(AChar, bold ? 700 : 400, italic);
+  const int32_t index = family.empty() ? -1 : FDoc->GetTrueTypeFontIndex(family);
+  if (index < 0 || index == FDoc->GetFontFallBackIndex()) return fb;
+  TPdfFontTrueType* second = WinAnsiHalf(SetFont("", 0, AMain->GetStyle(), -1, index));
+  const uint16_t glyph = glyphOf(second);
+  if (glyph == 0) return fb;
+  AGlyph = glyph;
+  return second;
+}
+
 void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
 {
   TPdfWrite* w = W();
@@ -520,6 +543,7 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
     // A glyph run: characters outside code page 1252 (with a symbol font,
     // this character whatever its code), by glyph number.
     bool first = true;
+    TPdfFontTrueType* runFont = nullptr;  // the font of the open glyph run
     while (i < n && (codes[i] < 0 || (symbol && first))) {
       first = false;
       const char16_t c = AText[i++];
@@ -530,16 +554,16 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
         throw EPdfInvalidOperation(
             u"PDFA/1 expects font fallback to be enabled, and the required font is not available on this system");
       TPdfFontTrueType* target = f;
-      if (glyph != 0 || !canFallBack) {
-        if (w->GetAddGlyphFont() == fFallBack) FlushGlyphs(ANextLine);
-      } else {
-        if (w->GetAddGlyphFont() == fMain) FlushGlyphs(ANextLine);
-        auto* fb = WinAnsiHalf(SetFont("", 0, f->GetStyle(), -1, FDoc->GetFontFallBackIndex()));
-        if (fb) {
+      if (glyph == 0 && canFallBack) {
+        uint16_t fbGlyph = 0;
+        if (TPdfFontTrueType* fb = FallBackFont(f, c, fbGlyph)) {
           target = fb;
-          glyph = fb->GetUsedWide()[size_t(fb->FindOrAddUsedWideChar(c))].Glyph;
+          glyph = fbGlyph;
         }
       }
+      // A change of font ends the open run.
+      if (w->GetAddGlyphFont() != fNone && target != runFont) FlushGlyphs(ANextLine);
+      runFont = target;
       const TPdfAddGlyphFont state = target == f ? fMain : fFallBack;
       target->CreateAssociatedUnicodeFont();
       const bool open = w->GetAddGlyphFont() != fNone;
@@ -714,13 +738,13 @@ float TPdfCanvas::UnicodeTextWidth(std::u16string_view AText)
     return float(sum * FPage->GetFontSize() / 1000);
   }
   const bool canFallBack = FDoc->GetUseFontFallBack() && FDoc->GetFontFallBackIndex() >= 0;
-  TPdfFontTrueType* fb = nullptr;
   double sum = 0;
   for (char16_t c : AText) {
     int32_t w = f->GetWideCharWidth(c);
     if (w == 0 && canFallBack) {
-      if (!fb) fb = WinAnsiHalf(SetFont("", 0, f->GetStyle(), -1, FDoc->GetFontFallBackIndex()));
-      if (fb) w = fb->GetWideCharWidth(c);
+      // Measured with the font the text is shown with (ShowPlain).
+      uint16_t glyph = 0;
+      if (TPdfFontTrueType* fb = FallBackFont(f, c, glyph)) w = fb->GetWideCharWidth(c);
     }
     sum += w == 0 ? 600 : w;
   }

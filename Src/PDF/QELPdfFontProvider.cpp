@@ -257,6 +257,17 @@ class TPdfFontProviderFc : public TPdfFontProvider {
     return std::vector<std::string>(names.begin(), names.end());
   }
 
+  // The family the screen device falls back to for AChar (fontconfig's
+  // choice under the project's configuration).
+  std::string GetFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic) override
+  {
+    try {
+      return U8(QELLinuxFallbackFamily(AChar, AWeight, AItalic));
+    } catch (...) {
+      return std::string();
+    }
+  }
+
   std::unique_ptr<TPdfFontFace> CreateFace(const TPdfLogFont& ALogFont) override
   {
     std::u16string family = ALogFont.FaceName.substr(0, 31);

@@ -142,6 +142,16 @@ class TPdfFontProvider {
   // The font for a request whose face name is one of GetFamilies(); nil
   // when nothing fits. Never throws.
   virtual std::unique_ptr<TPdfFontFace> CreateFace(const TPdfLogFont& ALogFont) = 0;
+  // A family of GetFamilies() that maps AChar, for text whose font lacks
+  // it (Chinese, Japanese or Korean text in a Latin font, say); empty when
+  // the provider knows none. Never throws.
+  virtual std::string GetFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic)
+  {
+    (void)AChar;
+    (void)AWeight;
+    (void)AItalic;
+    return std::string();
+  }
 };
 
 // The process's provider on fontconfig and FreeType (made on first use).

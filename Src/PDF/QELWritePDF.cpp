@@ -17,8 +17,7 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
-#include "QEL/layout/QELPaginateDoc.h"
-#include "QEL/layout/QELPaintDoc.h"
+#include "QEL/windows/QELPreviewVcl.h"
 
 namespace {
 
@@ -46,56 +45,6 @@ TQELBitmap* PictureBitmap(TQELPicture* APicture)
 }
 
 }  // namespace
-
-// ---- The printing piece ------------------------------------------------------------
-//
-// The device-printing road of the print component: the page area is set by
-// the caller (_SaveArea), then the document is laid out afresh on the
-// device for its section's text width and every page of the range painted,
-// the page painter asking G_QELPrinter for a new page between pages.
-class TQELWritePDF::TPrintRun {
- public:
-  explicit TPrintRun(TQELGDI* AGDI)
-      : FScrArea(std::make_unique<TQELClientArea>()), FPaintDoc(std::make_unique<TQELPaintDoc>(AGDI))
-  {
-    FPaintDoc->FScrArea = FScrArea.get();
-  }
-
-  void SetDocument(TQELLogDocEditor* AValue)
-  {
-    FDocument = AValue;
-    FPaintDoc->FDocument = AValue;
-  }
-  void _SaveArea(int32_t ANewWidth, int32_t ANewHeight, TQELGDI* AGDI)
-  {
-    FPaintDoc->SaveArea(ANewWidth, ANewHeight, AGDI);
-  }
-  void _RestoreArea() { FPaintDoc->RestoreArea(); }
-
-  void Print(TQELGDI* AGDI)
-  {
-    if (!FDocument || !FDocument->GetSEP()) return;
-    FDocument->SetDirty(true);
-    FPaintDoc->FScrArea->Assign(FPaintDoc->FArea.get());
-    // The view is exactly one page: its inclusive width is the page's, so
-    // the page is not centred by half a point.
-    FPaintDoc->FScrArea->SetX2(FPaintDoc->FArea->GetX2() - 1);
-    FDocument->SetRepaint(true);
-    FPaintDoc->FGDI = AGDI;
-    {
-      TQELPaginatorDoc paginator(FDocument, AGDI, FPaintDoc->FArea.get());
-      paginator.Paginate(FDocument, FDocument->GetSEP()->GetClientWidth(), true);
-    }
-    FPaintDoc->CalcPagesScroll();
-    FPaintDoc->PaintDoc(false);
-    FDocument->SetDirty(true);
-  }
-
- private:
-  TQELLogDocEditor* FDocument = nullptr;  // borrowed
-  std::unique_ptr<TQELClientArea> FScrArea;
-  std::unique_ptr<TQELPaintDoc> FPaintDoc;
-};
 
 // ---- TQELPrinterPDF -------------------------------------------------------------------
 
@@ -131,7 +80,7 @@ void TQELWritePDF::Init(TObject*)
   FGDI->BeginPrint(nullptr);
   FPrinter = std::make_unique<TQELPrinterPDF>();
   FPrinter->FPDFNewPage = [this](TObject* ASender) { NewPage(ASender); };
-  FQELPrint = std::make_unique<TPrintRun>(FGDI.get());
+  FQELPrint = std::make_unique<TQELPrintVcl>();
 }
 
 TQELWritePDF::~TQELWritePDF()

@@ -3,9 +3,10 @@
 // Exporting is printing. TQELWritePDF owns a PDF document of the engine with
 // its canvas, a PDF drawing device (TQELGDIPDF, always printing) and a
 // printer object TQELPrinterPDF. For one export it swaps its printer into
-// the process-wide printer hook G_QELPrinter, lays the document out afresh
-// on the PDF device and paints every page on it; each new-page request of
-// the page painter adds a PDF page. What it promises:
+// the process-wide printer hook G_QELPrinter and has a print component
+// (TQELPrintVcl) lay the document out afresh on the PDF device and paint
+// every page on it; each new-page request of the page painter adds a PDF
+// page. What it promises:
 //  - Every PDF page has the size of the document's main section (rounded to
 //    whole points: A4 is 595 x 842), whatever section the page belongs to.
 //  - The export is laid out with half the main section's bottom margin.
@@ -42,6 +43,7 @@ class TPdfCanvas;
 class TPdfFontProvider;
 class TQELGDIPDF;
 class TQELLogDocEditor;
+class TQELPrintVcl;
 
 // The engine's eight permissions, in its order (a set: bit 1 << value).
 enum TQELPdfEncryptionPermission : uint8_t {
@@ -146,7 +148,6 @@ class TQELWritePDF : public TObject {
   static bool ExportRunning();
 
  private:
-  class TPrintRun;
   void Init(TObject* AOwner);
   // The main section's page size in whole points.
   void PageSize(int32_t& AWidth, int32_t& AHeight) const;
@@ -157,7 +158,7 @@ class TQELWritePDF : public TObject {
   std::unique_ptr<TQELGDIPDF> FGDI;
   int32_t FCurrPage = 0;
   std::unique_ptr<TQELPrinterPDF> FPrinter;
-  // The printing piece: lays the document out on the PDF device and paints
-  // its pages (the print component's device-printing road).
-  std::unique_ptr<TPrintRun> FQELPrint;
+  // The print component: lays the document out on the PDF device and
+  // paints its pages there (its device-printing road).
+  std::unique_ptr<TQELPrintVcl> FQELPrint;
 };

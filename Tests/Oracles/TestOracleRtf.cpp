@@ -9,9 +9,13 @@
 
 #include "OracleSupport.h"
 #include "Platform/Strings.h"
+#include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteRTF.h"
 #include "TestSupport.h"
 
 namespace {
@@ -111,4 +115,115 @@ TEST(OracleRtf, PandocRtfKeepsLibreOfficesText)
   const std::string ours = OrtfReadText(rtf);
   EXPECT_NE(ours.find("\u4e2d\u6587"), std::string::npos) << ours;
   EXPECT_TRUE(qeltest::TextsMatch(OrtfDropListLabels(qeltest::ReadFile(lo[0].Output)), OrtfDropListLabels(ours)));
+}
+
+namespace {
+
+// Non-overlapping occurrences of ANeedle in AHay.
+size_t OrtfCount(const std::string& AHay, const std::string& ANeedle)
+{
+  size_t n = 0;
+  for (size_t p = AHay.find(ANeedle); p != std::string::npos; p = AHay.find(ANeedle, p + ANeedle.size())) ++n;
+  return n;
+}
+
+// The body part of a DOCX file (read by Python's zipfile).
+std::string OrtfDocxBody(const std::string& APath)
+{
+  const auto r = qeltest::RunProgram(
+      {"python3", "-c",
+       "import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode())",
+       APath});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  return r.Out;
+}
+
+}  // namespace
+
+// Our own RTF of a mixed document (accented Latin, Greek, CJK, formatting, a
+// table with a table nested in one cell) read by LibreOffice (its text, and
+// the tables and cells of its DOCX) and by unrtf (which shows Latin-1
+// characters from the code-page fallback that follows each \uN).
+TEST(OracleRtf, OurRtfIsReadByLibreOfficeAndUnrtf)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  ASSERT_TRUE(qeltest::RequireProgram("unrtf", "unrtf"));
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  doc.SetPlainText(u"Caf\u00e9 na\u00efve r\u00e9sum\u00e9 \u00fcber Stra\u00dfe");
+  doc.AppendPara(u"Greek \u03b1\u03b2\u03b3 and CJK \u4e2d\u6587");
+  doc.AppendPara(u"Plain ASCII with {braces} and a backslash \\ here");
+  // Cells are addressed (column, row); the nested table sits in the second
+  // cell of the first row.
+  TQELTable* outer = doc.GetLogParas()->AddTable(2, 2);
+  outer->GetCells(0, 0)->GetParas()->GetParas(0)->SetPlainText(u"cell one");
+  outer->GetCells(0, 1)->GetParas()->GetParas(0)->SetPlainText(u"cell two");
+  outer->GetCells(1, 1)->GetParas()->GetParas(0)->SetPlainText(u"cell four \u00e0");
+  TQELTable* inner = outer->GetCells(1, 0)->GetParas()->AddTable(2, 1);
+  inner->GetCells(0, 0)->GetParas()->GetParas(0)->SetPlainText(u"inner left");
+  inner->GetCells(1, 0)->GetParas()->GetParas(0)->SetPlainText(u"inner right");
+  doc.AppendPara(u"After the table");
+
+  TMemoryStream out;
+  TQELWriteRTF(&doc).SaveToStream(out, nullptr);
+  const std::string rtf = qeltest::TempDir() + "/ortf-ours.rtf";
+  qeltest::WriteFile(rtf, out.AsString());
+
+  // LibreOffice's text holds every line of ours, in order.
+  const auto txt = OrtfLibreOfficeText({rtf});
+  ASSERT_EQ(txt.size(), 1u);
+  ASSERT_TRUE(txt[0].Ok()) << txt[0].Error;
+  const std::string lo = qeltest::ReadFile(txt[0].Output);
+  size_t at = 0;
+  for (const char* line : {"Caf\u00e9 na\u00efve r\u00e9sum\u00e9 \u00fcber Stra\u00dfe",
+                           "Greek \u03b1\u03b2\u03b3 and CJK \u4e2d\u6587",
+                           "Plain ASCII with {braces} and a backslash \\ here", "cell one", "inner left", "inner right",
+                           "cell two", "cell four \u00e0", "After the table"}) {
+    const size_t found = lo.find(line, at);
+    EXPECT_NE(found, std::string::npos) << "\"" << line << "\" in order in:\n" << lo;
+    if (found != std::string::npos) at = found;
+  }
+
+  // LibreOffice's DOCX of it: two tables (one nested), six cells.
+  const auto docx = qeltest::LibreOfficeConvert({rtf}, "docx");
+  ASSERT_EQ(docx.size(), 1u);
+  ASSERT_TRUE(docx[0].Ok()) << docx[0].Error;
+  const std::string body = OrtfDocxBody(docx[0].Output);
+  EXPECT_EQ(OrtfCount(body, "<w:tbl>"), 2u) << body;
+  EXPECT_EQ(OrtfCount(body, "<w:tc>"), 6u) << body;
+
+  // unrtf: the ASCII text, and accented letters as Latin-1 bytes (lost when
+  // the fallback after \uN is not the code page's character).
+  const auto r = qeltest::RunProgram({"unrtf", "--text", rtf});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  for (const char* part : {"Caf\xE9 na\xEFve r\xE9sum\xE9 \xFC" "ber Stra\xDF" "e", "Plain ASCII with {braces} and a backslash",
+                           "cell one", "inner right", "cell four \xE0", "After the table"})
+    EXPECT_NE(r.Out.find(part), std::string::npos) << part << " in:\n" << r.Out;
+}
+
+// RTF written by LibreOffice from corpus DOCX and ODT files: our text of the
+// RTF is LibreOffice's text of the same RTF.
+TEST(OracleRtf, LibreOfficeRtfKeepsLibreOfficesText)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  const std::vector<std::string> sources = {
+      qeltest::DataPath("corpus/docx/mammoth-utf8-bom.docx"),
+      qeltest::DataPath("corpus/odt/tika-testODT_svgTitleInStyledSpan.odt"),
+  };
+  const auto made = qeltest::LibreOfficeConvert(sources, "rtf");
+  ASSERT_EQ(made.size(), sources.size());
+  std::vector<std::string> rtfs;
+  for (const auto& m : made) {
+    ASSERT_TRUE(m.Ok()) << m.Input << ": " << m.Error;
+    rtfs.push_back(m.Output);
+  }
+  const auto lo = OrtfLibreOfficeText(rtfs);
+  ASSERT_EQ(lo.size(), rtfs.size());
+  for (size_t i = 0; i < rtfs.size(); ++i) {
+    SCOPED_TRACE(sources[i]);
+    ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
+    EXPECT_TRUE(qeltest::TextsMatch(OrtfDropListLabels(qeltest::ReadFile(lo[i].Output)),
+                                    OrtfDropListLabels(OrtfReadText(rtfs[i]))));
+  }
 }

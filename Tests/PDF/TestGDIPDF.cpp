@@ -212,6 +212,75 @@ TEST_F(GDIPDFTest, ShapePathsKeepTheirCurvesAndArcs)
   }
 }
 
+TEST_F(GDIPDFTest, ShapeOutlinesKeepTheirDashStyle)
+{
+  // Width 2: the screen's patterns in multiples of the width.
+  struct TDashCase {
+    TQELGrLineDashStyle Style;
+    const char* Dash;
+  };
+  const TDashCase cases[] = {
+      {agldsRoundDot, "[2 2 ] 0 d\n"},
+      {agldsSquareDot, "[6 2 ] 0 d\n"},
+      {agldsDash, "[8 6 ] 0 d\n"},
+      {agldsDashDot, "[8 6 2 6 ] 0 d\n"},
+      {agldsLongDash, "[16 6 ] 0 d\n"},
+      {agldsLongDashDot, "[16 6 2 6 ] 0 d\n"},
+      {agldsLongDashDotDot, "[16 6 2 6 2 6 ] 0 d\n"},
+  };
+  TQELShapeTypes store;
+  TStringList formulas;
+  TQELShapeType* type = store.Add(&formulas);
+  type->SetCoordSize(u"100,100");
+  type->FPath->SetAsString(u"m0,0l100,0,100,100xe");
+  TQELGraphicShape shape(type);
+  shape.SetWidth(100);
+  shape.SetHeight(100);
+  shape.FStrokeWeight = 2;
+  for (const TDashCase& c : cases) {
+    SCOPED_TRACE(int(c.Style));
+    shape.FLineDashStyle = c.Style;
+    const std::string d = Drawn([&] { GDI->DrawShape(10, 10, 1.0, 1.0, &shape, false); });
+    // Set before the path, cleared after its painting.
+    const size_t dash = d.find(c.Dash), path = d.find(" m\n"), paint = d.find("B*\n");
+    ASSERT_NE(dash, std::string::npos) << d;
+    EXPECT_LT(dash, path) << d;
+    EXPECT_GT(d.find("[] 0 d\n", paint), paint) << d;
+    EXPECT_NE(d.find("[] 0 d\n", paint), std::string::npos) << d;
+  }
+  // Solid shapes write no pattern at all; the editing outline stays solid.
+  shape.FLineDashStyle = agldsSolid;
+  EXPECT_EQ(Drawn([&] { GDI->DrawShape(10, 10, 1.0, 1.0, &shape, false); }).find(" d\n"), std::string::npos);
+  shape.FLineDashStyle = agldsDash;
+  EXPECT_EQ(Drawn([&] { GDI->DrawShape(10, 10, 1.0, 1.0, &shape, true); }).find(" d\n"), std::string::npos);
+  // A hairline still gets a visible pattern (one point per unit), never an
+  // all-zero array, which readers reject.
+  shape.FStrokeWeight = 0;
+  const std::string h = Drawn([&] { GDI->DrawShape(10, 10, 1.0, 1.0, &shape, false); });
+  EXPECT_NE(h.find("[4 3 ] 0 d\n"), std::string::npos) << h;
+}
+
+TEST_F(GDIPDFTest, StrokedPicturesGetTheirOutline)
+{
+  // A picture without stored pixels still shows its stroked box, dashed as
+  // on screen, around the object's box (x 10..50, page y 802..822).
+  auto shared = std::make_shared<TQELPictureBMP>(nullptr);
+  TQELGraphicPicture graphic(shared);
+  graphic.SetWidth(40);
+  graphic.SetHeight(20);
+  EXPECT_EQ(Drawn([&] { GDI->DrawF(10, 20, &graphic); }), "");  // not stroked by default
+  graphic.FStroked = true;
+  graphic.FStrokeWeight = 2;
+  graphic.FStrokeColor = 0x0000FF;
+  graphic.FLineDashStyle = agldsDashDot;
+  const std::string d = Drawn([&] { GDI->DrawF(10, 20, &graphic); });
+  EXPECT_NE(d.find("2 w\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("[8 6 2 6 ] 0 d\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("9 823 m\n51 823 l\n51 801 l\n9 801 l\n9 823 l\nS\n"), std::string::npos) << d;
+  EXPECT_NE(d.find("[] 0 d\n"), std::string::npos) << d;
+  EXPECT_EQ(GDI->GetPenWidthF(), 1.0);
+}
+
 TEST_F(GDIPDFTest, GraphicObjectsAreDrawn)
 {
   // Lines, ellipses and rounded rectangles all reach the page.

@@ -278,6 +278,35 @@ TEST(PdfOracles, MissingFontsStillGiveAValidFile)
   }
 }
 
+TEST(PdfOracles, ChineseTextFallsBackToAFontThatHasIt)
+{
+  ASSERT_TRUE(RequireProgram("qpdf", "qpdf"));
+  ASSERT_TRUE(RequireProgram("pdftotext", "poppler-utils"));
+  ASSERT_TRUE(RequireProgram("pdffonts", "poppler-utils"));
+  TPdfDocument doc(false, 0, false, nullptr, nullptr);
+  const std::string family = doc.GetFontProvider().GetFallbackFamily(0x4E2D, 400, false);
+  ASSERT_FALSE(family.empty()) << "no installed TrueType font has Chinese characters: install the Debian "
+                                  "package fonts-wqy-zenhei";
+  doc.AddPage();
+  TPdfCanvas* c = doc.GetCanvas();
+  // Neither Arial's twin nor the general fallback family has these.
+  c->SetFont("Arial", 14, 0);
+  const std::u16string text = u"Mixed 中文字体 text é Ж 日本語 end";
+  c->TextOutW(72, 760, text);
+  // Measured with the font that shows them: an ideograph is one em wide,
+  // not the 600 units of a missing glyph.
+  EXPECT_NEAR(c->UnicodeTextWidth(u"中文"), 28.0, 1.0);
+  const std::string file = qelpdftest::SaveToTempFile(doc, "cjk.pdf");
+  EXPECT_TRUE(QpdfClean(file));
+  EXPECT_TRUE(TextsMatch(U8(text) + "\n", TextOf(file)));
+  bool embedded = false;
+  for (const std::string& row : FontRows(file))
+    if (row.find(family.substr(0, family.find(' '))) != std::string::npos &&
+        row.find("CID TrueType") != std::string::npos)
+      embedded = true;
+  EXPECT_TRUE(embedded) << "the " << family << " subset is in the file";
+}
+
 TEST(PdfOracles, AMillionCharactersInBoundedMemory)
 {
   ASSERT_TRUE(RequireProgram("qpdf", "qpdf"));

@@ -342,6 +342,16 @@ TQELLinuxFontMatch QELLinuxMatchFont(std::u16string_view AFamily, int32_t AWeigh
   return MatchLocked(R, AFamily, AWeight <= 0 ? 400 : AWeight, AItalic);
 }
 
+std::u16string QELLinuxFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic)
+{
+  TFontRegistry& R = Registry();
+  std::lock_guard<std::mutex> guard(R.Lock);
+  const std::shared_ptr<TQELLinuxFontFace> face =
+      FallbackLocked(R, AChar, AWeight <= 0 ? 400 : std::min(AWeight, 1000), AItalic);
+  if (!face || !face->Face || !face->Face->family_name) return std::u16string();
+  return U16(std::string(face->Face->family_name));
+}
+
 // ---- TQELLinuxFont ------------------------------------------------------------
 
 TQELLinuxFont::TQELLinuxFont(const TQELLinuxLogFont& ALogFont) : FLogFont(ALogFont)

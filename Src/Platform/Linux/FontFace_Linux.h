@@ -62,6 +62,11 @@ struct TQELLinuxFontMatch {
 // TrueType font is installed at all.
 TQELLinuxFontMatch QELLinuxMatchFont(std::u16string_view AFamily, int32_t AWeight, bool AItalic);
 
+// The family of the font that text falls back to for AChar (the one the
+// screen device draws AChar with when its own font lacks it); empty when
+// no installed TrueType font maps AChar.
+std::u16string QELLinuxFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic);
+
 // The logical-font request (the LOGFONTW of GDI).
 struct TQELLinuxLogFont {
   int32_t Height = 0;       // pixels: < 0 em height, > 0 cell height, 0: 16

@@ -58,8 +58,8 @@ class TRevisionUpdate {
 // Formats a paste can read in this build.
 bool CanReadFormat(TQELClipboardFormat AFormat)
 {
-  return AFormat == acfRTF || AFormat == acfHTML || AFormat == acfText || AFormat == acfAnsiText || AFormat == acfBitmap ||
-         AFormat == acfMetafile;
+  return AFormat == acfRTF || AFormat == acfHTML || AFormat == acfText || AFormat == acfAnsiText ||
+         AFormat == acfBitmap || AFormat == acfMetafile;
 }
 
 // The index of ACR among APara's runs; -1 when it is not there (found by

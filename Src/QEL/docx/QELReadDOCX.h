@@ -213,6 +213,15 @@ class TQELReadDOCX : public TObject {
 // else of the document changes.
 void QELReadXmlDefaultStyles(TQELLogDocEditor* ADoc, const std::u16string& AXml);
 
+// The style sheet a new or cleared document starts from, as the text of a
+// styles part for QELReadXmlDefaultStyles: no document defaults; the
+// default paragraph, character and table styles (Normal,
+// DefaultParagraphFont, TableNormal), TableGrid, the note text and
+// reference styles, Hyperlink, BalloonText, ListParagraph, Heading1-3 with
+// their linked character styles, TOCHeading and TOC1 (22 styles; the
+// numbering style NoList, present twice, is not kept by the reader).
+extern const std::u16string_view QELDocxDefaultStyles;
+
 // Reads AXml as the content of a w:pict (VML shape types, a shape, its text
 // box) into APara of ADoc, as DoShape does; the object made, nil when the
 // markup holds no shape. AUnused1 and AUnused2 are not read. Malformed XML

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
@@ -446,10 +448,16 @@ void TQELWriteDOCX::DoCHPXRevision(const TQELCHPX* ACHPX, W::TEG_RPrContent* ACo
 void TQELWriteDOCX::DoTabs(const TQELTabStops* ATabs, W::TCT_TabStopXpgList* AList)
 {
   if (!ATabs || !AList) return;
+  // One stop per position: a repeated position says nothing more, and writing every copy
+  // lets a list that holds repeats grow with each save.
+  std::vector<int32_t> written;
   for (int32_t i = 0; i < ATabs->Count(); ++i) {
     const TQELTabStop* t = ATabs->GetItems(i);
+    const int32_t pos = WRound(t->FPosition, 20);
+    if (std::find(written.begin(), written.end(), pos) != written.end()) continue;
+    written.push_back(pos);
     W::TCT_TabStop* w = AList->Add();
-    w->FPos = WRound(t->FPosition, 20);
+    w->FPos = pos;
     switch (t->FAlignment) {
       case atsaCenter: w->FVal = W::sttjCenter; break;
       case atsaRight: w->FVal = W::sttjRight; break;

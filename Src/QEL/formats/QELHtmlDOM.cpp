@@ -352,20 +352,15 @@ void TQELHtmlDOM::Comment()
     parser.Parse(text);
   }
   // The text between a comment (or a conditional marker such as
-  // "<![endif]>") and the next tag belongs to the current element. The
-  // buffer the ranges point into ends with a NUL, so each step below stops
-  // there at the latest.
-  const char* p = FComment.pEnd;
-  if (!p) return;
-  if (p[0] == '-' && p[1] == '-' && p[2] == '>') p += 3;
-  else {
-    while (*p && *p != '>' && *p != '<') ++p;
-    if (*p != '>') return;
-    ++p;
-  }
-  const char* e = p;
-  while (*e && *e != '<') ++e;
-  if (e > p) AddText(Current(), DecodeRaw(std::string_view(p, size_t(e - p))));
+  // "<![endif]>") and the next tag belongs to the current element.
+  if (FHasText) AddText(Current(), DecodeRaw(FText.View()));
+}
+
+void TQELHtmlDOM::Declaration()
+{
+  // A processing instruction ("<?php ... ?>") shows nothing in a page; the
+  // text after it up to the next tag does, like the text after a comment.
+  if (FHasText) AddText(Current(), DecodeRaw(FText.View()));
 }
 
 bool QELHtmlSniffUTF8(std::string_view ABytes)

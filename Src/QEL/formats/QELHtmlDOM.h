@@ -86,6 +86,7 @@ class TQELHtmlDOM : public TXpgSimpleDOM {
   void BeginTag() override;
   void EndTag() override;
   void Comment() override;
+  void Declaration() override;
   TXpgDOMNode* CreateRoot() override;
   int32_t GetAttributeId(const std::u16string& AName) override;
   void BeforeAddNode(const std::u16string& AQName) override;

@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELTAP.h"
@@ -285,6 +286,32 @@ std::u16string RhExtOf(const std::u16string& APath)
   const size_t slash = APath.rfind(u'/');
   if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return {};
   return RhLower(APath.substr(dot));
+}
+
+// The bytes of a picture carried in its address
+// ("data:image/png;base64,...") and the file extension of its media type;
+// false for any other address or a data address that is not Base64.
+bool RhDataPicture(const std::u16string& ASrc, std::string& ABytes, std::u16string& AExt)
+{
+  const size_t comma = ASrc.find(u',');
+  if (comma == std::u16string::npos) return false;
+  const std::u16string head = RhLower(RhTrim(ASrc.substr(0, comma)));
+  if (head.rfind(u"data:", 0) != 0 || head.size() < 12 || head.compare(head.size() - 7, 7, u";base64") != 0)
+    return false;
+  std::u16string type = head.substr(5, head.find(u';') - 5);
+  if (type.rfind(u"image/", 0) != 0) return false;
+  type.erase(0, 6);
+  if (type == u"jpeg" || type == u"pjpeg") type = u"jpg";
+  if (type == u"svg+xml") type = u"svg";
+  if (type == u"x-emf") type = u"emf";
+  if (type == u"x-wmf") type = u"wmf";
+  AExt = u"." + type;
+  std::string text;
+  text.reserve(ASrc.size() - comma - 1);
+  for (size_t i = comma + 1; i < ASrc.size(); ++i)
+    if (ASrc[i] < 0x80) text.push_back(char(ASrc[i]));
+  ABytes = XPGDecodeBase64(text);
+  return !ABytes.empty();
 }
 
 }  // namespace
@@ -1341,6 +1368,16 @@ int32_t TQELReadHTML::GetNumberingStyle(TNode* ANode) const
   }
 }
 
+// A list inside a list item numbers its items one level deeper than the
+// enclosing list (up to the deepest level a list has); the level in force
+// before is returned, to be put back when the list ends.
+int32_t TQELReadHTML::EnterListLevel(TQELLogParas* AParas)
+{
+  const int32_t saved = AParas->FNumberingLevel;
+  if (AParas->FAutoNumbering != anstNone) AParas->FNumberingLevel = std::min(saved + 1, QELMaxNumberingLevels - 1);
+  return saved;
+}
+
 void TQELReadHTML::DoUL(TNode* ANode)
 {
   PushProps();
@@ -1348,6 +1385,7 @@ void TQELReadHTML::DoUL(TNode* ANode)
   TQELLogParas* paras = DestParas();
   const TQELNumberingStyleType savedType = paras->FAutoNumbering;
   const TQELBulletListStyle savedStyle = paras->FBulletStyle;
+  const int32_t savedLevel = EnterListLevel(paras);
   paras->FAutoNumbering = anstBullet;
   switch (GetNumberingStyle(ANode)) {
     case zocvCIRCLE: paras->FBulletStyle = ablsCircle; break;
@@ -1361,6 +1399,7 @@ void TQELReadHTML::DoUL(TNode* ANode)
   // A nested list gives the enclosing one its numbering back.
   paras->FAutoNumbering = savedType;
   paras->FBulletStyle = savedStyle;
+  paras->FNumberingLevel = savedLevel;
   PopProps();
   FAddParaOnCR = true;
 }
@@ -1371,6 +1410,7 @@ void TQELReadHTML::DoOL(TNode* ANode)
   BeforeElement(ANode, false);
   TQELLogParas* paras = DestParas();
   const TQELNumberingStyleType savedType = paras->FAutoNumbering;
+  const int32_t savedLevel = EnterListLevel(paras);
   switch (GetNumberingStyle(ANode)) {
     case zocvLOWER_ALPHA:
     case zocvLOWER_LATIN: paras->FAutoNumbering = anstLowerLetter; break;
@@ -1384,6 +1424,7 @@ void TQELReadHTML::DoOL(TNode* ANode)
   DoElements(ANode);
   AddCharRun();
   paras->FAutoNumbering = savedType;
+  paras->FNumberingLevel = savedLevel;
   PopProps();
   FAddParaOnCR = true;
 }
@@ -1403,6 +1444,9 @@ void TQELReadHTML::DoLI(TNode* ANode)
     DoCSS(ANode);
     AddPara();
   }
+  if (TQELLogParas* ps = DestParas(); ps->FNumberingLevel > 0)
+    if (TQELLogPara* p = ps->_LastPara(); p && p->GetPAPX()->GetNumbering())
+      ChangeMultilevelLevel(p, ps->FNumberingLevel);
   StartContent(ANode);
   const TZoCSSPropValue* pad = ElemProp(zocpPADDING_LEFT);
   const double padding = pad ? GetCSSValueFloat(pad) : 0;
@@ -1505,7 +1549,21 @@ void TQELReadHTML::DoIMG(TNode* ANode)
   TQELPictures* store = FDoc->GetPictures();
   TQELPicture* pict = store ? store->FindByIdName(src) : nullptr;
   bool skip = false;
-  if (!pict && store) {
+  std::string inlineBytes;
+  std::u16string inlineExt;
+  if (!pict && store && RhDataPicture(src, inlineBytes, inlineExt)) {
+    // The picture is in the page itself: no file is read.
+    try {
+      TReadOnlyMemoryStream ms(inlineBytes.data(), int64_t(inlineBytes.size()));
+      pict = store->AddPicture(ms, inlineExt);
+      if (!pict) {
+        ms.SetPosition(0);
+        pict = store->AddPicture(ms);
+      }
+    } catch (const QELException&) {
+      pict = nullptr;
+    }
+  } else if (!pict && store) {
     std::u16string path;
     bool found = false;
     if (FGetFileEvent) {
@@ -1546,10 +1604,12 @@ void TQELReadHTML::DoIMG(TNode* ANode)
         if (!RhLeadingInt(ANode->Attr(AName), n)) n = 0;
         return double(std::clamp<int64_t>(n, 0, 100000)) * 72.0 / 96.0;
       };
-      // The picture's own size: its pixels at 96 per inch.
-      if (!g->Valid()) {
-        g->SetWidth(double(std::max(0, pict->GetWidth())) * 72.0 / 96.0);
-        g->SetHeight(double(std::max(0, pict->GetHeight())) * 72.0 / 96.0);
+      // The picture's own size: its pixels at 96 per inch (a new graphic
+      // counts them as points, which would make a page's picture a third
+      // larger than a browser shows it).
+      if (pict->GetWidth() > 0 && pict->GetHeight() > 0) {
+        g->SetWidth(double(pict->GetWidth()) * 72.0 / 96.0);
+        g->SetHeight(double(pict->GetHeight()) * 72.0 / 96.0);
       }
       const double w0 = g->GetWidth(), h0 = g->GetHeight();
       const double w = px(u"width"), h = px(u"height");

@@ -216,6 +216,7 @@ class TQELReadHTML : public TQELImportDoc {
   void DoPRE(TNode* ANode);
   void DoQ(TNode* ANode);
   int32_t GetNumberingStyle(TNode* ANode) const;
+  int32_t EnterListLevel(TQELLogParas* AParas);
 
   // Tables.
   void DoTABLE(TNode* ANode);

@@ -388,6 +388,9 @@ void TRtfDestField::ChangeType(TRtfIDEST ANewType)
     r->FCharRunType = acrtHyperlink;
     return;
   }
+  // A form text field keeps its result as ordinary text: as a simple field
+  // of that name it would show nothing, and the words would be lost.
+  if (name == u"FORMTEXT") return;
   // Other fields: the field name first, then the rest as written (one pair
   // of quotes removed from a single argument).
   if (rest.find(u' ', 1) == std::u16string::npos) StripQuotes(rest);

@@ -15,6 +15,9 @@
 #include "QEL/formula/QELEvaluateFmla_Logic.h"
 #include "QEL/formula/QELEvaluateFmla_Math.h"
 #include "QEL/formula/QELEvaluateFmla_Text.h"
+#include "QEL/formula/QELEvaluateFmla_Lookup.h"
+#include "QEL/formula/QELEvaluateFmla_Stats.h"
+#include "QEL/formula/QELEvaluateFmla_Finance.h"
 #include "QEL/formula/QELFormulaTypes.h"
 #include "QEL/foundation/QELErrors.h"
 
@@ -1578,7 +1581,7 @@ const std::vector<std::u16string_view>& EvFixedNames()
       u"ODD", u"SUMXMY2", u"SUMX2MY2", u"SUMX2PY2", u"CORREL", u"FORECAST", u"INTERCEPT", u"PEARSON", u"RSQ",
       u"STEYX", u"SLOPE", u"SMALL", u"QUARTILE", u"PERCENTILE", u"TRIMMEAN", u"POWER", u"RADIANS", u"DEGREES",
       u"COUNTBLANK", u"ISPMT", u"PHONETIC", u"QUOTIENT", u"PERCENTILE.INC", u"PERCENTILE.EXC", u"IFERROR",
-      u"EOMONTH", u"XNPV"};
+      u"EOMONTH", u"XNPV", u"TEXT"};
   return cNames;
 }
 
@@ -1611,11 +1614,12 @@ constexpr TXLSRoutineEntry cEvRoutines[] = {
     {u"INDIRECT", &EvRoutineIndirect},
 };
 
-const std::array<std::span<const TXLSRoutineEntry>, 6>& EvRoutineLists()
+const std::array<std::span<const TXLSRoutineEntry>, 9>& EvRoutineLists()
 {
-  static const std::array<std::span<const TXLSRoutineEntry>, 6> cLists = {
+  static const std::array<std::span<const TXLSRoutineEntry>, 9> cLists = {
       std::span<const TXLSRoutineEntry>(cEvRoutines), XLSMathRoutines(), XLSLogicRoutines(), XLSTextRoutines(),
-      XLSDateRoutines(), XLSCondSumRoutines()};
+      XLSDateRoutines(), XLSCondSumRoutines(), XLSLookupRoutines(), XLSStatsRoutines(),
+      XLSFinanceRoutines()};
   return cLists;
 }
 

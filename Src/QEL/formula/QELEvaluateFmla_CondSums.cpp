@@ -1,8 +1,12 @@
 #include "QEL/formula/QELEvaluateFmla_CondSums.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "QEL/formula/QELEvaluateFmla_Common.h"
+#include "QEL/formula/QELFormulaTypes.h"
 
 namespace {
 
@@ -113,9 +117,36 @@ void CsSumProduct(TXLSFormulaEvaluator& E, int32_t AArgCount)
   XLSPushNumber(S, LSum);
 }
 
+// SUBTOTAL: the function number picks an aggregate applied to the other
+// arguments (101..111 the same ones leaving hidden rows out; the cell
+// store has no hidden rows).
+void CsSubtotal(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  static constexpr std::u16string_view cNames[] = {u"AVERAGE", u"COUNT", u"COUNTA", u"MAX", u"MIN", u"PRODUCT",
+                                                   u"STDEV",   u"STDEVP", u"SUM",   u"VAR", u"VARP"};
+  TValueStack& S = *E.GetStack();
+  std::vector<TXLSFormulaValue> LArgs(size_t(std::max(AArgCount, 1)));
+  for (int32_t i = AArgCount - 1; i >= 0; --i) LArgs[size_t(i)] = S.PopRes();
+  double x = 0;
+  TXc12CellError LError = errUnknown;
+  if (!S.GetAsFloat(LArgs[0], x, LError)) return S.Push(errValue);
+  if (LError != errUnknown) return S.Push(LError);
+  const double n = std::trunc(x);
+  const int32_t k = n >= 1 && n <= 11 ? int32_t(n) : n >= 101 && n <= 111 ? int32_t(n) - 100 : 0;
+  if (k == 0 || AArgCount < 2) return S.Push(errValue);
+  const TXLSFunctionRoutine LRoutine =
+      XLSFunctionRoutine(G_XLSExcelFuncNames().FindId(cNames[size_t(k - 1)]), false);
+  if (!LRoutine) return S.Push(errNA);
+  // The other arguments go back on the stack as the aggregate's own.
+  for (size_t i = 1; i < LArgs.size(); ++i) S.Push(LArgs[i]);
+  S.SetResult(AArgCount - 1);
+  LRoutine(E, AArgCount - 1);
+}
+
 constexpr TXLSRoutineEntry cCondSumRoutines[] = {
     {u"SUMIF", &CsSumIf},
     {u"SUMPRODUCT", &CsSumProduct},
+    {u"SUBTOTAL", &CsSubtotal},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Platform/Strings.h"
 #include "Platform/Unicode.h"
 #include "QEL/formula/QELEvaluateFmla_Common.h"
+#include "QEL/formula/QELMask.h"
 
 namespace {
 
@@ -452,6 +453,23 @@ void TxtPhonetic(TXLSFormulaEvaluator& E, int32_t)
   S.Push(t);
 }
 
+// TEXT: the number formatted by a number-format mask read with the
+// context's settings; a mask too long to take is #VALUE!.
+void TxtText(TXLSFormulaEvaluator& E, int32_t)
+{
+  TValueStack& S = *E.GetStack();
+  std::u16string LMask;
+  double x;
+  if (!S.PopResStr(LMask, true) || !S.PopResFloat(x)) return;
+  TExcelMask M(S.GetFormatSettings());
+  try {
+    M.SetMask(LMask);
+  } catch (const EExcelMaskError&) {
+    return S.Push(errValue);
+  }
+  XLSPushText(S, M.FormatNumber(x));
+}
+
 constexpr TXLSRoutineEntry cTextRoutines[] = {
     {u"LEN", &TxtLen},
     {u"LENB", &TxtLen},
@@ -485,6 +503,7 @@ constexpr TXLSRoutineEntry cTextRoutines[] = {
     {u"T", &TxtT},
     {u"HYPERLINK", &TxtHyperlink},
     {u"PHONETIC", &TxtPhonetic},
+    {u"TEXT", &TxtText},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "QEL/formula/QELTokenizer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -181,6 +182,9 @@ bool TokIsFuncName(const std::u16string& S)
 }
 
 bool TokIsOperatorType(TXLSTokenType T) { return T >= xttOpHat && T <= xttOpRange; }
+
+// The most tokens Parse makes room for up front.
+constexpr size_t kTokenReserveCap = size_t(1) << 16;
 
 }  // namespace
 
@@ -1029,6 +1033,11 @@ std::unique_ptr<TXLSTokenList> TXLSTokenizer::Parse()
     ++trailing;
   }
   list->SetFormula(FFormula.substr(b, e - b));
+  // A text of N characters makes at most about N tokens. Taking room for
+  // them at once lets a long formula fill one fresh block instead of
+  // copying every token at each growth step, which also touches a multiple
+  // of the final memory. Capped so a huge text does not reserve blindly.
+  list->Reserve(std::min<size_t>(e - b + 2, kTokenReserveCap));
   TScanner scanner(*this, list->GetFormula(), *list);
   scanner.Run();
 

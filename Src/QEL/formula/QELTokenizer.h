@@ -180,6 +180,8 @@ class TXLSTokenList : public TObject {
   // Changes the type of token AIndex (the post-check, function names).
   void SetTokenType(int32_t AIndex, TXLSTokenType AType);
   void Clear() { FItems.clear(); }
+  // Room for ACount tokens in one block (a hint; the list still grows).
+  void Reserve(size_t ACount) { FItems.reserve(ACount); }
 
   // The trimmed formula text the tokens were read from (the text of the
   // encoder's 4006 report).

@@ -237,6 +237,8 @@ void TQELPrintVcl::Print()
     throw;
   }
   try {
+    // A device-printing run may have left another device in the painter.
+    FPaintDoc->FGDI = FGDI.get();
     FPaintDoc->SaveArea(printer->GetPageWidth(), printer->GetPageHeight(), FGDI.get());
     FPaintDoc->FScrArea->Assign(FPaintDoc->FArea.get());
     FDocument->SetDirty(true);
@@ -260,6 +262,9 @@ void TQELPrintVcl::Print(TQELGDI* AGDI)
   if (!FDocument || !AGDI) return;
   FDocument->SetDirty(true);
   FPaintDoc->FScrArea->Assign(FPaintDoc->FArea.get());
+  // The view is exactly one page: its inclusive width is the page's, so
+  // every page lands at the device's origin, not centred by half a unit.
+  FPaintDoc->FScrArea->SetX2(FPaintDoc->FArea->GetX2() - 1);
   FDocument->SetDirty(true);
   FDocument->SetRepaint(true);
   FPaintDoc->FGDI = AGDI;
@@ -270,6 +275,8 @@ void TQELPrintVcl::Print(TQELGDI* AGDI)
 
 void TQELPrintVcl::_SaveArea(int32_t ANewWidth, int32_t ANewHeight, TQELGDI* AGDI)
 {
+  // The margins are converted at the resolution of the device to be printed on.
+  if (AGDI) FPaintDoc->FGDI = AGDI;
   FPaintDoc->SaveArea(ANewWidth, ANewHeight, AGDI);
 }
 

@@ -99,10 +99,12 @@ class TQELPrintVcl : public TQELComponentVCL {
   // the device leaves printing mode and the job is aborted before the
   // exception goes on. Nothing without a document or a printer.
   void Print();
-  // Lays the document out on AGDI and paints the page range on it; the
-  // caller sets the page area (_SaveArea) and the device's printing state
-  // before and restores them afterwards.
+  // Lays the document out on AGDI and paints the page range on it, every
+  // page at the device's origin; the caller sets the page area (_SaveArea)
+  // and the device's printing state before and restores them afterwards.
   void Print(TQELGDI* AGDI);
+  // The page area ANewWidth x ANewHeight with the section's margins at
+  // AGDI's resolution (AGDI becomes the painter's device; nil keeps it).
   void _SaveArea(int32_t ANewWidth, int32_t ANewHeight, TQELGDI* AGDI);
   void _RestoreArea();
 

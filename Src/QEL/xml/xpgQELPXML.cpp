@@ -498,6 +498,9 @@ class TXpgXmlScanner {
   char* MarkupDecl(char* P);
   char* Doctype(char* P);
   char* Instruction(char* P);
+  // HTML: reports the comment [C0, C1) with the text after it (from
+  // AAfter); returns where that text ends.
+  char* HtmlComment(char* C0, char* C1, char* AAfter);
   // HTML tags.
   char* StartTag(char* P);
   char* EndTagAt(char* P);
@@ -646,11 +649,13 @@ char* TXpgXmlScanner::MarkupDecl(char* P) {
       char* dd = FindStr(P + 4, f + 2, "--");
       if (dd && dd != f) Fail(dd, u"\"--\" inside a comment");
     }
+    char* after = f < FEnd ? f + 3 : FEnd;
+    if (FHtml) return HtmlComment(P + 4, f, after);
     if (!Skipping()) {
       R.FComment = TXpgXMLString{P + 4, f};
       R.Comment();
     }
-    return f < FEnd ? f + 3 : FEnd;
+    return after;
   }
   if (!FHtml) {
     if (StartsWith(P, FEnd, "<![CDATA[")) {
@@ -675,9 +680,17 @@ char* TXpgXmlScanner::MarkupDecl(char* P) {
   char* stop = f ? f : FEnd;
   char* t = stop;
   while (t > P + 2 && t[-1] == '-') --t;
-  R.FComment = TXpgXMLString{P + 2, t};
+  return HtmlComment(P + 2, t, f ? f + 1 : FEnd);
+}
+
+char* TXpgXmlScanner::HtmlComment(char* C0, char* C1, char* AAfter) {
+  // The text after the comment up to the next tag goes with the event:
+  // nothing else would deliver it.
+  char* textEnd = TextAfter(AAfter);
+  R.FComment = TXpgXMLString{C0, C1};
+  R.FInEndTag = false;
   R.Comment();
-  return f ? f + 1 : FEnd;
+  return R.FAborted ? FEnd : textEnd;
 }
 
 char* TXpgXmlScanner::Doctype(char* P) {
@@ -733,15 +746,22 @@ char* TXpgXmlScanner::Instruction(char* P) {
   bool empty = false;
   Attributes(n1, close, true, empty);
   SetName(n0, n1);
-  R.FHasText = false;
-  R.FText = TXpgXMLString{after, after};
-  R.FTextHasMarkup = false;
+  // HTML: the text after the instruction goes with the event (XML: it
+  // belongs to the text run of the element around it).
+  char* textEnd = after;
+  if (FHtml) {
+    textEnd = TextAfter(after);
+  } else {
+    R.FHasText = false;
+    R.FText = TXpgXMLString{after, after};
+    R.FTextHasMarkup = false;
+  }
   R.FAttrList.SetHtmlMode(FHtml);
   R.FAttrList.Add(R.FAttributes, R.FAttrCount);
   R.FEmptyElement = false;
   R.FInEndTag = false;
   R.Declaration();
-  return after;
+  return R.FAborted ? FEnd : textEnd;
 }
 
 void TXpgXmlScanner::Record(char* N0, char* N1, char* V0, char* V1) {

@@ -83,7 +83,9 @@ class TXpgReadXML : public TObject {
   virtual int64_t LoadFromStream(TStream& AStream);
   // The same in HTML mode: unquoted values, attributes without "=" (empty
   // value), text after end tags; markup declarations and comments are
-  // reported as comments.
+  // reported as comments. The text after a comment, markup declaration or
+  // processing instruction up to the next tag comes with that event
+  // (FText/FHasText/Text() inside Comment and Declaration).
   virtual int64_t LoadFromStreamHtml(TStream& AStream);
   // Called for the XML declaration and every processing instruction (Tag()
   // is the target, FAttrList holds its pseudo-attributes). The base checks

@@ -223,8 +223,8 @@ TEST_F(EditorClipboardTest, OtherTextUnderTrackingIsAnInsertion)
   EXPECT_EQ(Caret->FCharPos, Para(0)->EndOfParaPos());
 }
 
-// A paste whose reader fails (malformed RTF) fails clearly and leaves the clipboard, the revision manager and the
-// document as they were.
+// A paste whose reader fails (malformed RTF) fails clearly and leaves the
+// clipboard, the revision manager and the document as they were.
 TEST_F(EditorClipboardTest, FailedPasteClosesEverythingAndChangesNothing)
 {
   SetParas({u"keep this"});

@@ -126,10 +126,11 @@ TEST(DocxReaderHostile, HugeNumbersNeverSizeAnything)
   }
   // No canvas of the barcode's nominal size was made.
   TQELPictures* pics = doc.GetPictures();
-  for (int32_t i = 0; i < pics->Count(); ++i)
+  for (int32_t i = 0; i < pics->Count(); ++i) {
     if (auto* canvas = dynamic_cast<TQELGraphicBMPCanvas*>(pics->GetItems(i))) {
       EXPECT_LE(int64_t(canvas->GetWidth()) * canvas->GetHeight(), QELLimit(TQELLimit::ImagePixels));
     }
+  }
 }
 
 TEST(DocxReaderHostile, DeepXmlAndRelationshipCycles)

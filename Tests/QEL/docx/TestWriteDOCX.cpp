@@ -23,6 +23,7 @@
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELTabsBorders.h"
 #include "OracleSupport.h"
 #include "TestSupport.h"
 
@@ -89,6 +90,20 @@ std::string WdFixture(const std::string& AName)
   return qeltest::ReadFile(qeltest::DataPath(AName));
 }
 
+// Equal texts, or the first place they part with a little context around it.
+::testing::AssertionResult WdSameText(const std::string& AFirst, const std::string& ASecond)
+{
+  if (AFirst == ASecond) return ::testing::AssertionSuccess();
+  const auto at = size_t(std::mismatch(AFirst.begin(), AFirst.begin() + std::min(AFirst.size(), ASecond.size()),
+                                       ASecond.begin())
+                             .first -
+                         AFirst.begin());
+  const size_t from = at > 80 ? at - 80 : 0;
+  return ::testing::AssertionFailure() << "texts part at byte " << at << " of " << AFirst.size() << "/"
+                                       << ASecond.size() << "\nfirst:  " << AFirst.substr(from, 200)
+                                       << "\nsecond: " << ASecond.substr(from, 200);
+}
+
 // Files of the repository's corpus: read, written, read again, the text of
 // body, headers, footers and notes is the same.
 class WdRoundTrip : public ::testing::TestWithParam<const char*> {};
@@ -99,17 +114,37 @@ TEST_P(WdRoundTrip, KeepsTheText)
   auto first = WdLoad(e1, WdFixture(GetParam()));
   const std::string written = WdSave(first.get());
   auto second = WdLoad(e2, written);
-  EXPECT_EQ(U8(WdText(first.get())), U8(WdText(second.get())));
-  // Writing what was read back gives the same text once more.
+  EXPECT_TRUE(WdSameText(U8(WdText(first.get())), U8(WdText(second.get()))));
+  // Writing what was read back gives the same text once more, and a package of about
+  // the same size: nothing piles up from one save to the next.
+  const std::string rewritten = WdSave(second.get());
+  EXPECT_LE(rewritten.size(), written.size() + written.size() / 10);
   TQELErrorManager e3;
-  auto third = WdLoad(e3, WdSave(second.get()));
-  EXPECT_EQ(U8(WdText(second.get())), U8(WdText(third.get())));
+  auto third = WdLoad(e3, rewritten);
+  EXPECT_TRUE(WdSameText(U8(WdText(second.get())), U8(WdText(third.get()))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WdRoundTrip,
                          ::testing::Values("corpus/docx/oxpt-HC031-Complicated-Document.docx",
                                            "corpus/docx/mammoth-utf8-bom.docx", "wordml-corpus/docx4j-rFonts.docx",
                                            "wordml-corpus/poi-60329.docx", "wordml-corpus/tika-017097.docx"));
+
+// A right-to-left file with many tab stops: each save once grew the document part
+// (fifty-fold after two saves) until reading it back no longer finished. The body
+// text survives two saves and the second package is about the size of the first.
+TEST(WdRoundTripSize, RepeatedSavesDoNotGrow)
+{
+  TQELErrorManager e1, e2, e3;
+  auto first = WdLoad(e1, WdFixture("wordml-corpus/poi-stress010.docx"));
+  const std::string written = WdSave(first.get());
+  auto second = WdLoad(e2, written);
+  const std::string rewritten = WdSave(second.get());
+  EXPECT_LE(rewritten.size(), written.size() + written.size() / 10);
+  EXPECT_LE(WdPart(rewritten, "word/document.xml").size(), 2 * WdPart(written, "word/document.xml").size());
+  auto third = WdLoad(e3, rewritten);
+  EXPECT_TRUE(WdSameText(U8(first->GetPlainText()), U8(second->GetPlainText())));
+  EXPECT_TRUE(WdSameText(U8(second->GetPlainText()), U8(third->GetPlainText())));
+}
 
 // The fixed parts and the relationship ids the manager hands out.
 TEST(WdPackage, FixedPartsAndTheirIds)
@@ -339,7 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "<w:t>one</w:t>[^]*<w:t>two</w:t>"},
         WdMarkupCase{"ItalicOffUnderItalicStyle",
                      "<w:p><w:r><w:rPr><w:i w:val=\"0\"/><w:b/></w:rPr><w:t>x</w:t></w:r></w:p>",
-                     "<w:b(?: w:val=\"(?:true|1)\")?/><w:i w:val=\"0\"/>"}),
+                     // A bare element and value true both mean on; the explicit off must stay.
+                     "<w:b( w:val=\"(true|1|on)\")?/><w:i w:val=\"0\"/>"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // Mended cases set through the model.
@@ -353,6 +389,24 @@ TEST(WdMended, AutomaticColourIsAuto)
   const std::string main = WdPart(WdSave(doc.get()), "word/document.xml");
   EXPECT_NE(main.find("<w:color w:val=\"auto\"/>"), std::string::npos) << main;
   EXPECT_EQ(main.find("FF000000"), std::string::npos);
+}
+
+// A stop list holding the same position twice writes it once, so repeats cannot grow
+// from save to save (a corpus file grew its document part fifty-fold in two round trips).
+TEST(WdMended, RepeatedTabStopWrittenOnce)
+{
+  TQELErrorManager e;
+  auto doc = WdLoad(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+  auto* para = dynamic_cast<TQELLogPara*>(doc->GetLogParas()->GetItems(0));
+  ASSERT_TRUE(para);
+  TQELTabStops* tabs = para->AddTabStops();
+  ASSERT_TRUE(tabs);
+  tabs->Add(36.0, atsaLeft, atslNone);
+  tabs->Add(36.0, atsaLeft, atslNone);
+  tabs->Add(72.0, atsaRight, atslNone);
+  const std::string main = WdPart(WdSave(doc.get()), "word/document.xml");
+  EXPECT_EQ(WdCount(main, "w:pos=\"720\""), 1) << main;
+  EXPECT_EQ(WdCount(main, "w:pos=\"1440\""), 1) << main;
 }
 
 TEST(WdMended, ParenthesisedListStylesHaveAFormat)

@@ -431,6 +431,16 @@ TEST_F(ReadRtf, FieldsBecomeHyperlinksAndSimpleFields)
   }
 }
 
+TEST_F(ReadRtf, FormTextFieldsKeepTheirResultText)
+{
+  // With the form field's data (its default text) inside the instruction,
+  // and without it; the words around stay in place.
+  Load("{\\rtf1 To {\\field{\\*\\fldinst{ FORMTEXT }{\\*\\formfield {\\fftype0{\\*\\ffdeftext make it}}}}"
+       "{\\fldrslt make it}} produced.\\par A {\\field{\\*\\fldinst{ FORMTEXT }}{\\fldrslt {\\b plain}}} B.}");
+  EXPECT_EQ(Para(0)->GetText(), u"To make it produced.");
+  EXPECT_EQ(Para(1)->GetText(), u"A plain B.");
+}
+
 TEST_F(ReadRtf, SimpleFieldsAreOwnedOnce)
 {
   Load("{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 1{\\b 2}}}"

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -79,6 +81,14 @@ TEST(HtmlDOM, TextKeepsItsPlaceBetweenChildren)
   // Text after a comment or a conditional marker stays in the element.
   HrTree c("<p>a<!-- note -->b<![if !x]>c<![endif]>d</p>");
   EXPECT_EQ(c.Find(u"p")->FContent, u"abcd");
+  // ... also after a comment holding "<" or ">", a bogus comment, a
+  // processing instruction, and one more comment right after the first.
+  HrTree c2("<p>a<!-- x < y > z -->b<!x>c<?php echo 1 ?>d<!--1--><!--2-->e</p>");
+  EXPECT_EQ(c2.Find(u"p")->FContent, u"abcde");
+  // A comment cut off by the end of the page takes the rest with it.
+  HrTree c3("<p>a<!-- open <b>x</b>");
+  EXPECT_EQ(c3.Find(u"p")->FContent, u"a");
+  EXPECT_EQ(c3.Find(u"p")->Count(), 0);
 }
 
 TEST(HtmlDOM, ClosingIsTolerant)
@@ -284,6 +294,37 @@ TEST(ReadHTML, ListItemsAreNumberedAndTheirParagraphsKeepIt)
   }
 }
 
+// Lists in list items are numbered one level deeper; after a nested list
+// the enclosing list goes on at its own level, and a list after all lists
+// starts at the top again.
+TEST(ReadHTML, NestedListsNumberTheirItemsOneLevelDeeper)
+{
+  HrDoc d;
+  d.Load("<body><ul><li>a<ul><li>b<ol><li>c</li></ol></li><li>b2</li></ul></li><li>d</li></ul>"
+         "<ol><li>e</li></ol><p>f</p></body>");
+  std::vector<int32_t> levels;
+  for (int32_t i = 0; i < d.Paras()->Count(); ++i) {
+    TQELNumberingBase* n = static_cast<TQELLogPara*>(d.Paras()->GetItems(i))->GetPAPX()->GetNumbering();
+    auto* num = dynamic_cast<TQELNumbering*>(n);
+    levels.push_back(n ? (num ? num->FLevel : 99) : -1);
+  }
+  EXPECT_EQ(d.Text(), u"a\r\nb\r\nc\r\nb2\r\nd\r\ne\r\nf\r\n");
+  EXPECT_EQ(levels, (std::vector<int32_t>{0, 1, 2, 1, 0, 0, -1}));
+  EXPECT_EQ(d.Paras()->FNumberingLevel, 0);
+
+  // Deeper than a list has levels: the deepest level, and no fault.
+  std::string deep, close;
+  for (int i = 0; i < 12; ++i) {
+    deep += "<ul><li>x" + std::to_string(i);
+    close += "</li></ul>";
+  }
+  HrDoc d2;
+  d2.Load("<body>" + deep + close + "</body>");
+  auto* last = dynamic_cast<TQELNumbering*>(d2.Paras()->_LastPara()->GetPAPX()->GetNumbering());
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->FLevel, QELMaxNumberingLevels - 1);
+}
+
 TEST(ReadHTML, PreKeepsSpacesAndBreaksLines)
 {
   HrDoc d;
@@ -389,6 +430,50 @@ TEST(ReadHTML, LengthsAndBordersConvert)
   ASSERT_NE(papx(u"thin")->GetBorderTop(), nullptr);
   EXPECT_DOUBLE_EQ(papx(u"thin")->GetBorderTop()->FWidth, 0.75);
   EXPECT_DOUBLE_EQ(d.Run(u"xl")->GetValidCHPX()->GetSize(), 18);
+}
+
+// Presentational markup counts unless the reader keeps to HTML5's own
+// vocabulary, where only style sheets format.
+TEST(ReadHTML, StrictHtml5LeavesPresentationalMarkupAlone)
+{
+  struct Case {
+    const char* Body;
+    std::function<bool(HrDoc&)> Formatted;
+  };
+  auto paraAlign = [](HrDoc& D) {
+    TQELPAPX* papx = static_cast<TQELLogPara*>(D.Paras()->GetItems(0))->GetPAPX();
+    return papx && papx->GetAlignment() == zoptaCenter;
+  };
+  const Case cases[] = {
+      {"<p align=center>x</p>", paraAlign},
+      {"<center>x</center>", paraAlign},
+      {"<p><font color='#ff0000'>x</font></p>",
+       [](HrDoc& D) { return D.Run(u"x")->GetValidCHPX()->GetColor() == 0xFF0000u; }},
+      {"<p><font size=5>x</font></p>", [](HrDoc& D) { return D.Run(u"x")->GetValidCHPX()->GetSize() == 18; }},
+      {"<p>a<big>x</big></p>",
+       [](HrDoc& D) { return D.Run(u"x")->GetValidCHPX()->GetSize() > D.Run(u"a")->GetValidCHPX()->GetSize(); }},
+      {"<p><a name=m>x</a></p>", [](HrDoc& D) { return D.Doc.GetBookmarks() && D.Doc.GetBookmarks()->Find(u"m"); }},
+  };
+  for (const Case& c : cases)
+    for (bool strict : {false, true}) {
+      SCOPED_TRACE(std::string(c.Body) + (strict ? " strict" : ""));
+      HrDoc d;
+      const std::string html = std::string("<html><body>") + c.Body + "</body></html>";
+      TReadOnlyMemoryStream in(html.data(), int64_t(html.size()));
+      TQELReadHTML r(&d.Doc);
+      r.SetStrictHtml5(strict);
+      r.LoadFromStream(in, false);
+      ASSERT_NE(d.Run(u"x"), nullptr);
+      EXPECT_EQ(c.Formatted(d), !strict);
+    }
+  // Style sheets format either way.
+  HrDoc d;
+  const std::string html = "<p style='text-align:center'>x</p>";
+  TReadOnlyMemoryStream in(html.data(), int64_t(html.size()));
+  TQELReadHTML r(&d.Doc);
+  r.SetStrictHtml5(true);
+  r.LoadFromStream(in, false);
+  EXPECT_TRUE(paraAlign(d));
 }
 
 TEST(ReadHTML, LinksAndBookmarks)
@@ -592,6 +677,92 @@ TEST(ReadHTML, PictureSizesFollowTheAttributes)
   ASSERT_NE(g, nullptr);
   EXPECT_NEAR(g->GetWidth(), 72, 1e-6);
   EXPECT_NEAR(g->GetHeight(), 36, 1e-6);
+}
+
+std::string HrBase64(const std::string& A)
+{
+  static const char* const abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < A.size(); i += 3) {
+    const uint32_t n = (uint32_t(uint8_t(A[i])) << 16) | (i + 1 < A.size() ? uint32_t(uint8_t(A[i + 1])) << 8 : 0) |
+                       (i + 2 < A.size() ? uint32_t(uint8_t(A[i + 2])) : 0);
+    out += abc[(n >> 18) & 63];
+    out += abc[(n >> 12) & 63];
+    out += i + 1 < A.size() ? abc[(n >> 6) & 63] : '=';
+    out += i + 2 < A.size() ? abc[n & 63] : '=';
+  }
+  return out;
+}
+
+// A picture carried in its address loads from a stream, with no file and
+// no disk reads allowed; an address that is not a Base64 picture is a
+// missing picture.
+TEST(ReadHTML, PicturesInTheirAddressNeedNoFile)
+{
+  HrDoc d;
+  d.Load("<body><p>a<img width=8 src='data:image/png;base64," + HrBase64(HrPng()) +
+         "'><img width=8 src=' DATA:Image/PNG;BASE64,\n" + HrBase64(HrPng()) + "'></p>"
+         "<p><img src='data:image/png;base64,'><img src='data:text/plain;base64,QUJD'>"
+         "<img src='data:image/png,%89PNG'><img src='data:image/png;base64,!!!!'></p></body>");
+  std::vector<TQELGraphicPicture*> pics;
+  auto* p = static_cast<TQELLogPara*>(d.Paras()->GetItems(0));
+  for (int32_t k = 0; k < p->Count(); ++k)
+    if (auto* gr = dynamic_cast<TQELCharRunGraphic*>(p->GetItems(k)))
+      if (auto* g = dynamic_cast<TQELGraphicPicture*>(gr->GetGraphic())) pics.push_back(g);
+  ASSERT_EQ(pics.size(), 2u);
+  for (TQELGraphicPicture* g : pics) {
+    ASSERT_NE(g->GetPicture(), nullptr);
+    EXPECT_EQ(g->GetPicture()->GetOrigData().AsString(), HrPng());
+    EXPECT_NEAR(g->GetWidth(), 6, 1e-6);
+    EXPECT_NEAR(g->GetHeight(), 3, 1e-6);
+  }
+  const std::u16string second = static_cast<TQELLogPara*>(d.Paras()->GetItems(1))->GetText();
+  size_t missing = 0;
+  for (size_t at = second.find(u"Missing Picture"); at != std::u16string::npos;
+       at = second.find(u"Missing Picture", at + 1))
+    ++missing;
+  EXPECT_EQ(missing, 4u);
+}
+
+// The size a page gives a picture, in points: the attributes in pixels at
+// 96 per inch, the missing one scaled by the picture's aspect ratio, and
+// with no attribute the picture's own pixels at 96 per inch (the 2 x 1
+// pixel picture is 1.5 x 0.75 pt, not 2 x 1).
+TEST(ReadHTML, PictureSizeTable)
+{
+  struct Case {
+    const char* Attrs;
+    double W, H, CropLR, CropTB;
+  };
+  const Case cases[] = {
+      {"", 1.5, 0.75, 0, 0},
+      {"width=0 height=0", 1.5, 0.75, 0, 0},
+      {"width=96", 72, 36, 0, 0},
+      {"height=48", 72, 36, 0, 0},
+      {"width=96 height=96", 72, 72, 0, 0},
+      {"width='12px' height='x'", 9, 4.5, 0, 0},
+      // hspace 3 px = 2.25 pt on each side of a 1.5 pt wide picture.
+      {"hspace=3", 6, 0.75, -1.5, 0},
+      {"vspace=1", 1.5, 2.25, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Attrs);
+    HrDoc d;
+    d.Load(std::string("<body><p><img ") + c.Attrs + " src='data:image/png;base64," + HrBase64(HrPng()) +
+           "'></p></body>");
+    TQELGraphicPicture* g = nullptr;
+    auto* p = static_cast<TQELLogPara*>(d.Paras()->GetItems(0));
+    for (int32_t k = 0; k < p->Count() && !g; ++k)
+      if (auto* gr = dynamic_cast<TQELCharRunGraphic*>(p->GetItems(k)))
+        g = dynamic_cast<TQELGraphicPicture*>(gr->GetGraphic());
+    ASSERT_NE(g, nullptr);
+    EXPECT_NEAR(g->GetWidth(), c.W, 1e-6);
+    EXPECT_NEAR(g->GetHeight(), c.H, 1e-6);
+    EXPECT_NEAR(g->FCropLeft, c.CropLR, 1e-6);
+    EXPECT_NEAR(g->FCropRight, c.CropLR, 1e-6);
+    EXPECT_NEAR(g->FCropTop, c.CropTB, 1e-6);
+    EXPECT_NEAR(g->FCropBottom, c.CropTB, 1e-6);
+  }
 }
 
 TEST(ReadHTML, AMissingFileRaisesAndAFileLoadsIntoAGivenContainer)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <string>
@@ -327,6 +328,57 @@ TEST_F(WriteHtml, BulletsFormOneFlatListAndNumbersNest)
   EXPECT_LT(html.find("</ol>"), html.find("n2"));
   EXPECT_EQ(WhtmlCount(html, "<li"), WhtmlCount(html, "</li>"));
   EXPECT_NE(html.find("ol, ul {display: block;margin-left: 0;margin-right: 0;}"), std::string::npos);
+}
+
+TEST_F(WriteHtml, SectionsWithColumnsBecomeColumnBlocks)
+{
+  // a [2 columns] b (numbered) | c [one column] d | e [3 columns] f
+  Doc.SetPlainText(u"a");
+  auto section = [&](TQELLogPara* APara, std::initializer_list<double> ASpaces) {
+    TQELSEP* sep = APara->AddSEP(Doc.GetSEP(), nullptr, astContinous);
+    if (ASpaces.size() == 0) return;
+    sep->FCols = std::make_unique<TQELSEPCols>();
+    for (double space : ASpaces) sep->FCols->Add(100, space);
+  };
+  section(Body()->GetParas(0), {12, 24});
+  Doc.AppendPara(u"b")->AddPAPX()->SetNumbering(Doc.GetNumberings()->AddNewNumbering(anstDecimal));
+  section(Doc.AppendPara(u"c"), {});
+  Doc.AppendPara(u"d");
+  section(Doc.AppendPara(u"e"), {0, 0, 0});
+  Doc.AppendPara(u"f");
+
+  TQELHTMLWriteOptions opts = QELHTMLWriteDefaultOptions;
+  const std::string html = Html(opts.Include(aweoColumns));
+  const std::string two = "<div style=\"column-count: 2;-webkit-column-count: 2;-moz-column-count: 2;"
+                          "column-gap: 18.0pt;-webkit-column-gap: 18.0pt;-moz-column-gap: 18.0pt;\">";
+  const std::string three = "<div style=\"column-count: 3;-webkit-column-count: 3;-moz-column-count: 3;"
+                            "column-gap: 0.0pt;-webkit-column-gap: 0.0pt;-moz-column-gap: 0.0pt;\">";
+  const size_t open2 = html.find(two), open3 = html.find(three);
+  ASSERT_NE(open2, std::string::npos) << html;
+  ASSERT_NE(open3, std::string::npos) << html;
+  EXPECT_EQ(WhtmlCount(html, "<div"), 2);
+  EXPECT_EQ(WhtmlCount(html, "</div>"), 2);
+  // The first block holds a and the list, and ends where c's section
+  // begins; the one-column section has no block; the last block ends with
+  // the body.
+  const size_t close2 = html.find("</div>");
+  EXPECT_LT(open2, html.find(">a<"));
+  EXPECT_LT(html.find("</ol>"), close2);
+  EXPECT_LT(close2, html.find(">c<"));
+  EXPECT_LT(html.find(">d<"), open3);
+  EXPECT_LT(open3, html.find(">e<"));
+  EXPECT_NE(html.find(">f</span></p>\r\n</div></body>"), std::string::npos) << html;
+
+  // Without the option sections are not marked.
+  EXPECT_EQ(Html().find("<div"), std::string::npos);
+
+  // A block opened in a table cell ends with the cell, whatever follows.
+  TQELTable* t = Body()->AddTable(1, 2);
+  section(t->GetCells(0, 0)->GetParas()->GetParas(0), {6, 6});
+  t->GetCells(0, 0)->GetParas()->GetParas(0)->SetPlainText(u"cell");
+  const std::string cell = Html(opts);
+  EXPECT_EQ(WhtmlCount(cell, "<div"), 3) << cell;
+  EXPECT_NE(cell.find(">cell</span></p>\r\n</div></td>"), std::string::npos) << cell;
 }
 
 TEST_F(WriteHtml, VerticalMergeGivesOneCellWithRowspan)

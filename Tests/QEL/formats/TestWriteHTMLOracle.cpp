@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <initializer_list>
 #include <memory>
 #include <regex>
 #include <set>
@@ -26,6 +27,8 @@
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/formats/QELWriteHTML.h"
 #include "TestSupport.h"
 
@@ -147,6 +150,29 @@ std::string WhoPercentDecoded(const std::string& A)
   return out;
 }
 
+std::string WhoTrimmed(std::string A)
+{
+  while (!A.empty() && std::isspace((unsigned char)A.back())) A.pop_back();
+  return A;
+}
+
+// What xmllint finds wrong with a page, empty when nothing: its HTML
+// parser's complaints (it exits 0 on them, so its error output is what
+// counts: a list ended by a list of the other kind, end tags out of order),
+// and lists whose children are not all items (a list directly in a list,
+// which the parser takes silently).
+std::string WhoPageProblems(const std::string& APage)
+{
+  const qeltest::ProgramResult lint = qeltest::RunProgram({"xmllint", "--html", "--noout", APage});
+  if (!lint.Succeeded()) return lint.Describe();
+  if (!lint.Err.empty()) return lint.Err;
+  const qeltest::ProgramResult lists = qeltest::RunProgram(
+      {"xmllint", "--html", "--xpath", "count(//ol/*[not(self::li)] | //ul/*[not(self::li)])", APage});
+  if (!lists.Succeeded()) return lists.Describe();
+  if (WhoTrimmed(lists.Out) != "0") return WhoTrimmed(lists.Out) + " children of lists that are not list items";
+  return "";
+}
+
 const char* const kWhoDocs[] = {
     "corpus/docx/oxpt-HC031-Complicated-Document.docx",  // lists, tables, notes, text boxes, bookmarks
     "wordml-corpus/poi-60329.docx",                      // nested tables, merged cells, a picture
@@ -174,9 +200,7 @@ TEST(WriteHtmlOracle, DocxPagesParseKeepTheirTextAndPictures)
     writer.SaveToFile(U16(page));
     pages.push_back(page);
 
-    const qeltest::ProgramResult lint = qeltest::RunProgram({"xmllint", "--html", "--noout", page});
-    EXPECT_TRUE(lint.Succeeded()) << lint.Describe();
-    EXPECT_EQ(lint.Err, "") << page;
+    EXPECT_EQ(WhoPageProblems(page), "") << page;
 
     const std::string html = qeltest::ReadFile(page);
     const std::regex img("<img src=\"([^\"]+)\"");
@@ -195,6 +219,51 @@ TEST(WriteHtmlOracle, DocxPagesParseKeepTheirTextAndPictures)
     ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
     EXPECT_TRUE(qeltest::TextsMatch(WhoWithoutLabels(expected[i]), WhoWithoutLabels(qeltest::ReadFile(texts[i].Output))))
         << pages[i];
+  }
+}
+
+// The page check above judges list nesting: it passes the nested lists our
+// writer makes and fails the broken forms of the same lists.
+TEST(WriteHtmlOracle, PageCheckCatchesBrokenListNesting)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  doc.SetPlainText(u"");
+  TQELNumbering* num = doc.GetNumberings()->AddNewNumbering(anstDecimal);
+  TQELNumbering* bullet = doc.GetNumberings()->AddNewNumbering(anstBullet);
+  // 1 / 1.1 / 1.1.1 / bullet / 1.2 / 2 / bullet
+  for (const auto& [level, text] : std::initializer_list<std::pair<TQELNumbering*, const char16_t*>>{
+           {num, u"one"},
+           {num->FNumList->GetItems(1), u"one.one"},
+           {num->FNumList->GetItems(2), u"one.one.one"},
+           {bullet, u"dot"},
+           {num->FNumList->GetItems(1), u"one.two"},
+           {num, u"two"},
+           {bullet, u"last dot"}})
+    doc.AppendPara(text)->AddPAPX()->SetNumbering(level);
+  const std::string dir = qeltest::TempDir();
+  const std::string ours = dir + "/lists.html";
+  TQELWriteHTML(&doc).SaveToFile(U16(ours));
+  EXPECT_EQ(WhoPageProblems(ours), "");
+  const qeltest::ProgramResult depth = qeltest::RunProgram(
+      {"xmllint", "--html", "--xpath", "count(//ol/li/ol/li/ol/li)", ours});
+  EXPECT_EQ(WhoTrimmed(depth.Out), "1") << qeltest::ReadFile(ours);
+
+  const std::string frame = "<!DOCTYPE html>\n<html><head><title>t</title></head><body>\n";
+  struct Row {
+    const char* Name;
+    const char* Lists;
+  } rows[] = {
+      {"list directly in a list", "<ol><li><p>a</p></li><ol><li><p>b</p></li></ol><li><p>c</p></li></ol>"},
+      {"bullets directly in a numbered list", "<ol><li><p>a</p></li><ul><li><p>b</p></li></ul><li><p>c</p></li></ol>"},
+      {"end tags out of order", "<ol><li><p>a</p><ol><li><p>b</p></ol></li></li></ol>"},
+      {"list ended twice", "<ul><li><p>a</p></li></ul></ul>"},
+  };
+  for (const Row& r : rows) {
+    const std::string page = dir + "/broken.html";
+    qeltest::WriteFile(page, frame + r.Lists + "\n</body></html>\n");
+    EXPECT_NE(WhoPageProblems(page), "") << r.Name;
   }
 }
 

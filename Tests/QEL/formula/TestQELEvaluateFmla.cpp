@@ -295,7 +295,7 @@ TEST(XLSFormulaEvaluator, RoutingListsNameRowsOfTheTable)
     ASSERT_GE(id, 0) << U8(n);
     EXPECT_FALSE(names.FixedArgs(id)) << U8(n);
   }
-  EXPECT_EQ(XLSFixedArgRouting().size(), 111u);
+  EXPECT_EQ(XLSFixedArgRouting().size(), 112u);
   EXPECT_EQ(XLSVarArgRouting().size(), 93u);
   EXPECT_NE(XLSFunctionRoutine(names.FindId(u"INDIRECT"), false), nullptr);
   EXPECT_EQ(XLSFunctionRoutine(names.FindId(u"INDIRECT"), true), nullptr);

@@ -411,10 +411,16 @@ TEST(FunctionMathLogic, FamiliesAreRouted)
       u"ISREF", u"ISBLANK", u"N", u"ERROR.TYPE", u"TYPE", u"INFO", u"IFERROR", u"LEN", u"LENB", u"MID", u"MIDB",
       u"LEFT", u"LEFTB", u"RIGHT", u"RIGHTB", u"REPT", u"LOWER", u"UPPER", u"PROPER", u"EXACT", u"TRIM",
       u"CHAR", u"CODE", u"CLEAN", u"CONCATENATE", u"REPLACE", u"REPLACEB", u"SUBSTITUTE", u"FIND", u"FINDB",
-      u"SEARCH", u"SEARCHB", u"VALUE", u"ROMAN", u"DOLLAR", u"FIXED", u"T", u"HYPERLINK", u"PHONETIC", u"DATE",
+      u"SEARCH", u"SEARCHB", u"VALUE", u"ROMAN", u"DOLLAR", u"FIXED", u"T", u"HYPERLINK", u"PHONETIC", u"TEXT", u"DATE",
       u"TIME", u"DAY", u"MONTH", u"YEAR", u"HOUR", u"MINUTE", u"SECOND", u"WEEKDAY", u"NOW", u"TODAY",
       u"DATEVALUE", u"TIMEVALUE", u"EOMONTH", u"DAYS360", u"WORKDAY", u"NETWORKDAYS", u"YEARFRAC",
-      u"SUMIF", u"SUMPRODUCT"};
+      u"SUMIF", u"SUMPRODUCT", u"CHOOSE", u"VLOOKUP", u"HLOOKUP", u"MATCH", u"ADDRESS", u"ROWS", u"COLUMNS",
+      u"AREAS", u"AVERAGE", u"AVERAGEA", u"MIN", u"MAX", u"MINA", u"MAXA", u"COUNT", u"COUNTA", u"MEDIAN",
+      u"MODE", u"AVEDEV", u"DEVSQ", u"VAR", u"VARA", u"VARP", u"VARPA", u"STDEV", u"STDEVA", u"STDEVP",
+      u"STDEVPA", u"GEOMEAN", u"KURT", u"SKEW", u"STANDARDIZE", u"FISHER", u"FISHERINV", u"SUBTOTAL", u"SMALL",
+      u"PERCENTILE", u"QUARTILE", u"PERCENTRANK", u"RANK", u"CORREL", u"PEARSON", u"RSQ", u"SLOPE", u"INTERCEPT",
+      u"FORECAST", u"STEYX", u"PV", u"FV", u"PMT", u"NPER", u"IPMT", u"PPMT", u"ISPMT", u"NPV", u"IRR",
+      u"MIRR", u"SLN", u"SYD", u"DB", u"DDB", u"VDB"};
   const auto& fixed = XLSFixedArgRouting();
   const auto& var = XLSVarArgRouting();
   for (const char16_t* name : built) {

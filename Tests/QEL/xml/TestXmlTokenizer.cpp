@@ -566,7 +566,14 @@ TEST(XmlTokenizer, HtmlMode) {
       Log += "</" + U8(Tag()) + ">";
       if (FHasText) Log += "{" + Esc(Text()) + "}";
     }
-    void Comment() override { Log += "#" + U8(CommentText()) + "#"; }
+    void Comment() override {
+      Log += "#" + U8(CommentText()) + "#";
+      if (FHasText) Log += "{" + Esc(Text()) + "}";
+    }
+    void Declaration() override {
+      Log += "?" + U8(Tag());
+      if (FHasText) Log += "{" + Esc(Text()) + "}";
+    }
   };
   struct TCase {
     const char* Html;
@@ -581,6 +588,14 @@ TEST(XmlTokenizer, HtmlMode) {
       {"<!-- c > d -->", "# c > d #"},
       {"<p>&nbsp;&amp;&#233;</p>", "<p>{&nbsp;&\\u00E9}</p>"},  // unknown entities kept for the HTML reader
       {"<p><b", "<p>"},                                         // cut off: no event, no exception
+      // Text after a comment, a markup declaration or an instruction comes
+      // with that event, up to the next tag.
+      {"<p>a<!-- c -->b &amp; c<i>", "<p>{a}# c #{b & c}<i>"},
+      {"<p><![endif]>x<b>", "<p>#[endif]#{x}<b>"},
+      {"<p><!--c-->\r\nend", "<p>#c#{end}"},  // leading CR LF skipped as after tags
+      {"<p><?php echo 1 ?>after</p>", "<p>?php{after}</p>"},
+      {"<!--c-->tail", "#c#{tail}"},
+      {"<!--c", "#c#"},  // cut off: the comment runs to the end
   };
   for (const auto& c : cases) {
     THtml h;

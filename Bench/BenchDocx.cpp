@@ -1,0 +1,289 @@
+// DOCX reading: loading a generated DOCX of about 10, 100 and 300 pages into
+// a document, with time and peak memory per size and how both grow.
+//
+//   bench_docx [google-benchmark flags]
+//
+// LoadDocx/N   one load of the N-page file (TQELReadDOCX::LoadFromFile into a
+//              fresh document; the time is that of the load alone, without
+//              freeing the document); counters: pages, ms/page (best load),
+//              peakKiB/page (highest peak).
+// After the runs a summary gives per size the best time of three loads and
+// the highest peak memory, and the time and peak memory of 300 pages over
+// those of 100 (the aim: at most 3.3 each, a load that grows linearly with
+// its input); the exit status is 1 when an aim is missed.
+//
+// Peak memory is the growth of the resident set during one load: the kernel's
+// high-water mark is reset just before the load (/proc/self/clear_refs) and
+// read right after, less the resident size at the start. Freed heap is given
+// back first (malloc_trim) so that one load does not live on the last one's.
+//
+// The files are made at the start in a fresh folder below /tmp, removed at
+// the end, by `python3` with a fixed seed, so every run reads the same parts:
+// a styles part, a numbering part and a footnotes part, and per page six
+// paragraphs of about 80 words with bold, italic and coloured runs, a heading
+// every ten paragraphs, a bulleted list item, a footnote reference and a
+// three-by-three table.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/docx/QELReadDOCX.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/windows/QELPlatform_Linux.h"
+
+extern char** environ;
+
+namespace {
+
+const int32_t kBdSizes[] = {10, 100, 300};
+std::string gBdDir;
+std::map<int32_t, std::string> gBdFiles;  // pages -> DOCX file
+
+// Writes one DOCX: python3 -c kBdMaker FILE PAGES SEED.
+const char kBdMaker[] = R"PY(
+import random, sys, zipfile
+path, pages, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rnd = random.Random(seed)
+W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+R = 'http://schemas.openxmlformats.org/officeDocument/2006'
+HEAD = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+WORDS = ('docx reader paragraph run table cell style list item note the of and a in is '
+         'page font bold colour heading word text number level section').split()
+def words(lo, hi): return ' '.join(rnd.choice(WORDS) for _ in range(rnd.randint(lo, hi)))
+def run(text, props=''):
+    rpr = '<w:rPr>%s</w:rPr>' % props if props else ''
+    return '<w:r>%s<w:t xml:space="preserve">%s</w:t></w:r>' % (rpr, text)
+body, notes, para = [], [], 0
+for page in range(pages):
+    for i in range(6):
+        if para % 10 == 0:
+            body.append('<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>%s</w:p>' % run(words(3, 6)))
+        elif i == 3:
+            body.append('<w:p><w:pPr><w:pStyle w:val="ListParagraph"/><w:numPr><w:ilvl w:val="0"/>'
+                        '<w:numId w:val="1"/></w:numPr></w:pPr>%s</w:p>' % run(words(8, 16)))
+        else:
+            body.append('<w:p><w:pPr><w:jc w:val="both"/></w:pPr>' + run(words(25, 40) + ' ') +
+                        run(words(2, 4), '<w:b/>') + run(' ' + words(25, 40) + ' ') +
+                        run(words(2, 4), '<w:i/><w:color w:val="%06X"/>' % rnd.randrange(1 << 24)) +
+                        run('.') + '</w:p>')
+        para += 1
+    notes.append('<w:footnote w:id="%d"><w:p><w:pPr><w:pStyle w:val="FootnoteText"/></w:pPr>'
+                 '<w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:footnoteRef/></w:r>%s</w:p>'
+                 '</w:footnote>' % (page + 1, run(' ' + words(5, 12))))
+    body.append('<w:p>%s<w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr>'
+                '<w:footnoteReference w:id="%d"/></w:r></w:p>' % (run(words(4, 8)), page + 1))
+    rows = ''.join('<w:tr>%s</w:tr>' % ''.join(
+        '<w:tc><w:tcPr><w:tcW w:w="3000" w:type="dxa"/></w:tcPr><w:p>%s</w:p></w:tc>' % run(words(1, 4))
+        for _ in range(3)) for _ in range(3))
+    body.append('<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/><w:tblBorders><w:top w:val="single" w:sz="4"/>'
+                '<w:bottom w:val="single" w:sz="4"/></w:tblBorders></w:tblPr><w:tblGrid>'
+                + '<w:gridCol w:w="3000"/>' * 3 + '</w:tblGrid>' + rows + '</w:tbl>')
+document = (HEAD + '<w:document %s><w:body>%s<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1417" '
+            'w:right="1417" w:bottom="1134" w:left="1417" w:header="708" w:footer="708" w:gutter="0"/>'
+            '</w:sectPr></w:body></w:document>' % (W, ''.join(body)))
+sep = ('<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>'
+       '<w:footnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r></w:p>'
+       '</w:footnote>')
+footnotes = HEAD + '<w:footnotes %s>%s%s</w:footnotes>' % (W, sep, ''.join(notes))
+def style(kind, sid, name, inner=''):
+    return '<w:style w:type="%s" w:styleId="%s"><w:name w:val="%s"/>%s</w:style>' % (kind, sid, name, inner)
+styles = (HEAD + '<w:styles %s><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Liberation Serif" '
+          'w:hAnsi="Liberation Serif"/><w:sz w:val="22"/></w:rPr></w:rPrDefault></w:docDefaults>' % W
+          + style('paragraph', 'Normal', 'Normal').replace('w:styleId', 'w:default="1" w:styleId')
+          + style('paragraph', 'Heading1', 'heading 1', '<w:basedOn w:val="Normal"/><w:pPr><w:keepNext/>'
+                  '<w:outlineLvl w:val="0"/></w:pPr><w:rPr><w:b/><w:sz w:val="32"/></w:rPr>')
+          + style('paragraph', 'ListParagraph', 'List Paragraph', '<w:basedOn w:val="Normal"/>'
+                  '<w:pPr><w:ind w:left="720"/></w:pPr>')
+          + style('paragraph', 'FootnoteText', 'footnote text', '<w:basedOn w:val="Normal"/>'
+                  '<w:rPr><w:sz w:val="18"/></w:rPr>') + '</w:styles>')
+numbering = (HEAD + '<w:numbering %s><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/>'
+             '<w:numFmt w:val="bullet"/><w:lvlText w:val="&#8226;"/><w:pPr><w:ind w:left="720" w:hanging="360"/>'
+             '</w:pPr></w:lvl></w:abstractNum><w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>'
+             '</w:numbering>' % W)
+part = 'application/vnd.openxmlformats-officedocument.wordprocessingml.'
+over = ''.join('<Override PartName="/word/%s.xml" ContentType="%s%s+xml"/>' % (n, part, t) for n, t in
+               (('document', 'document.main'), ('styles', 'styles'), ('numbering', 'numbering'),
+                ('footnotes', 'footnotes')))
+types = (HEAD + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+         '<Default Extension="xml" ContentType="application/xml"/>%s</Types>' % over)
+def rels(*targets):
+    return (HEAD + '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            + ''.join('<Relationship Id="rId%d" Type="%s/%s" Target="%s"/>' % (i + 1, R, k, t)
+                      for i, (k, t) in enumerate(targets)) + '</Relationships>')
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('[Content_Types].xml', types)
+    z.writestr('_rels/.rels', rels(('relationships/officeDocument', 'word/document.xml')))
+    z.writestr('word/_rels/document.xml.rels', rels(('relationships/styles', 'styles.xml'),
+               ('relationships/numbering', 'numbering.xml'), ('relationships/footnotes', 'footnotes.xml')))
+    z.writestr('word/document.xml', document)
+    z.writestr('word/styles.xml', styles)
+    z.writestr('word/numbering.xml', numbering)
+    z.writestr('word/footnotes.xml', footnotes)
+)PY";
+
+// Runs AArgv without a shell; answers whether it ended with status 0.
+bool BdRun(const std::vector<std::string>& AArgv)
+{
+  std::vector<char*> argv;
+  for (const std::string& a : AArgv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool BdMakeFiles()
+{
+  char dirTemplate[] = "/tmp/bench_docx.XXXXXX";
+  if (!mkdtemp(dirTemplate)) return false;
+  gBdDir = dirTemplate;
+  for (int32_t pages : kBdSizes) {
+    const std::string file = gBdDir + "/pages" + std::to_string(pages) + ".docx";
+    if (!BdRun({"python3", "-c", kBdMaker, file, std::to_string(pages), "4711"})) return false;
+    gBdFiles[pages] = file;
+  }
+  return true;
+}
+
+// One trial load per file before any timing, so that a reader fault is
+// reported by name rather than ending the program mid-run.
+bool BdFilesLoad()
+{
+  for (const auto& [pages, file] : gBdFiles) try {
+      TQELErrorManager errors;
+      TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+      TQELReadDOCX(&doc).LoadFromFile(U16(file));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "bench_docx: %s does not load: %s\n", file.c_str(), e.what());
+      return false;
+    }
+  return true;
+}
+
+// A "VmRSS:" or "VmHWM:" line of /proc/self/status in bytes (0 when missing).
+int64_t BdStatusBytes(const char* AKey)
+{
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(AKey, 0) == 0) return std::atoll(line.c_str() + std::strlen(AKey)) * 1024;
+  return 0;
+}
+
+struct TBdFigures {
+  double Seconds = 0;
+  int64_t Peak = 0;    // resident growth during the load
+  int64_t Blocks = 0;  // paragraphs and tables of the main text: the load did its work
+};
+
+TBdFigures BdLoad(const std::string& AFile)
+{
+  TBdFigures f;
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // high-water mark := current resident size
+  }
+  const int64_t start = BdStatusBytes("VmRSS:");
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
+    f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    f.Peak = std::max<int64_t>(0, BdStatusBytes("VmHWM:") - start);
+    f.Blocks = doc.GetLogParas()->Count();
+  }
+  return f;
+}
+
+void BM_LoadDocx(benchmark::State& AState)
+{
+  const int32_t pages = int32_t(AState.range(0));
+  double best = 1e300;
+  int64_t peak = 0;
+  for (auto _ : AState) {
+    const TBdFigures f = BdLoad(gBdFiles[pages]);
+    AState.SetIterationTime(f.Seconds);
+    best = std::min(best, f.Seconds);
+    peak = std::max(peak, f.Peak);
+  }
+  AState.counters["pages"] = pages;
+  AState.counters["ms/page"] = best * 1000.0 / pages;
+  AState.counters["peakKiB/page"] = double(peak) / 1024.0 / pages;
+}
+
+bool BdSummary()
+{
+  struct TRow {
+    int32_t Pages;
+    double Seconds;
+    int64_t Peak, Blocks, Bytes;
+  };
+  std::vector<TRow> rows;
+  for (int32_t pages : kBdSizes) {
+    TRow r{pages, 1e300, 0, 0, int64_t(std::filesystem::file_size(gBdFiles[pages]))};
+    for (int run = 0; run < 3; ++run) {
+      const TBdFigures f = BdLoad(gBdFiles[pages]);
+      r.Seconds = std::min(r.Seconds, f.Seconds);
+      r.Peak = std::max(r.Peak, f.Peak);
+      r.Blocks = f.Blocks;
+    }
+    rows.push_back(r);
+  }
+  std::printf("\nDOCX load (best time of 3, highest peak):\n%6s %9s %8s %8s %10s %10s %12s\n", "pages", "file KiB",
+              "blocks", "ms", "ms/page", "peak MiB", "peakKiB/page");
+  for (const TRow& r : rows)
+    std::printf("%6d %9.1f %8lld %8.1f %10.3f %10.2f %12.1f\n", r.Pages, double(r.Bytes) / 1024.0,
+                static_cast<long long>(r.Blocks), r.Seconds * 1000, r.Seconds * 1000 / r.Pages,
+                double(r.Peak) / 1048576.0, double(r.Peak) / 1024.0 / r.Pages);
+  const TRow& hundred = rows[1];
+  const TRow& three = rows[2];
+  const double time = three.Seconds / hundred.Seconds;
+  const double peak = double(three.Peak) / double(std::max<int64_t>(1, hundred.Peak));
+  std::printf("300 over 100 pages: time %.2f, peak memory %.2f (aim: at most 3.3 each)\n", time, peak);
+  const bool ok = time <= 3.3 && peak <= 3.3;
+  std::printf("aims met: %s\n", ok ? "yes" : "NO");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  QELInstallLinuxBackend();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!BdMakeFiles()) {
+    std::fprintf(stderr, "bench_docx: could not make the DOCX files (needs python3) in %s\n", gBdDir.c_str());
+    return 1;
+  }
+  if (!BdFilesLoad()) return 1;
+  for (int32_t pages : kBdSizes)
+    benchmark::RegisterBenchmark("LoadDocx", BM_LoadDocx)->Arg(pages)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const bool ok = BdSummary();
+  QELRemoveLinuxBackend();
+  std::error_code ignored;
+  std::filesystem::remove_all(gBdDir, ignored);
+  return ok ? 0 : 1;
+}

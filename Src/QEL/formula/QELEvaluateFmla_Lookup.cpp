@@ -1,0 +1,207 @@
+#include "QEL/formula/QELEvaluateFmla_Lookup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Platform/Masks.h"
+#include "Platform/Strings.h"
+#include "QEL/formula/QELEvaluateFmla_Common.h"
+#include "QEL/formula/QELTabulon.h"
+
+namespace {
+
+// The last row and column worth scanning in AValue's store: cells beyond
+// the used range are empty, so a whole-column table costs no more than its
+// filled part. False when the store has no cells.
+bool LkUsedBounds(const TXLSFormulaValue& AValue, int32_t& ALastCol, int32_t& ALastRow)
+{
+  if (!AValue.Cells) return false;
+  const TXLSCellArea d = AValue.Cells->Dimension();
+  ALastCol = std::min(AValue.Col2, d.Col2);
+  ALastRow = std::min(AValue.Row2, d.Row2);
+  return true;
+}
+
+// A value reduced to one cell by implicit intersection; False when it
+// stays an area.
+bool LkSingle(TValueStack& S, TXLSFormulaValue& AValue)
+{
+  if (AValue.RefType == xfrtArea) S.MakeIntersect(AValue);
+  return AValue.RefType != xfrtArea;
+}
+
+// The lookup comparison of a cell with the looked-up value, both of the
+// same kind: approximate takes a cell that is not greater (numbers, text
+// without case), exact an equal one (text as a wildcard mask).
+bool LkMatches(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue, bool AApprox)
+{
+  switch (AValue.ValType) {
+    case xfvtFloat: return AApprox ? ACell.vFloat <= AValue.vFloat : ACell.vFloat == AValue.vFloat;
+    case xfvtBoolean: return ACell.vBool == AValue.vBool;
+    case xfvtError: return ACell.vErr == AValue.vErr;
+    case xfvtString:
+      return AApprox ? CompareText(ACell.vStr, AValue.vStr) <= 0 : MatchesMask(ACell.vStr, AValue.vStr);
+    default: return false;
+  }
+}
+
+// CHOOSE: the index-th value as it stands (a reference stays one). An
+// empty index is the unknown error.
+void LkChoose(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  std::vector<TXLSFormulaValue> LArgs(size_t(std::max(AArgCount, 1)));
+  for (int32_t i = AArgCount - 1; i >= 0; --i) LArgs[size_t(i)] = S.PopRes();
+  const TXLSFormulaValue& LIndex = LArgs[0];
+  if (LIndex.ValType == xfvtUnknown && LIndex.RefType == xfrtNone) return S.Push(errUnknown);
+  double x = 0;
+  TXc12CellError LError = errUnknown;
+  if (!S.GetAsFloat(LIndex, x, LError) || LError != errUnknown)
+    return S.Push(LError == errUnknown ? errValue : LError);
+  const double n = std::trunc(x);
+  if (!(n > 0 && n < AArgCount)) return S.Push(errValue);
+  S.Push(LArgs[size_t(n)]);
+}
+
+// VLOOKUP (AVertical) and HLOOKUP. Every match replaces the remembered
+// one: the last matching row or column wins.
+void LkVHLookup(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AVertical)
+{
+  TValueStack& S = *E.GetStack();
+  bool LApprox = true;
+  int32_t LIndex;
+  if (AArgCount > 3 && !S.PopResBoolean(LApprox)) return;
+  if (!S.PopResInt(LIndex)) return;
+  const TXLSFormulaValue T = S.PopRes();
+  TXLSFormulaValue V = S.PopRes();
+  if (T.RefType == xfrtNone && T.ValType == xfvtError) return S.Push(T.vErr);
+  if (T.RefType == xfrtNone || LIndex <= 0) return S.Push(errValue);
+  // A looked-up value that is itself an error is the result.
+  if (V.RefType == xfrtNone && V.ValType == xfvtError) return S.Push(V.vErr);
+  if (!LkSingle(S, V)) return S.Push(errNA);
+  const int64_t LLast = AVertical ? int64_t(T.Col2) - T.Col1 : int64_t(T.Row2) - T.Row1;
+  if (int64_t(LIndex) - 1 > LLast) return S.Push(errRef);
+  int32_t LLastCol, LLastRow;
+  int64_t LFound = -1;
+  if (LkUsedBounds(T, LLastCol, LLastRow)) {
+    const int32_t LEnd = AVertical ? LLastRow : LLastCol;
+    for (int32_t i = AVertical ? T.Row1 : T.Col1; i <= LEnd; ++i) {
+      TXLSFormulaValue C;
+      TValueStack::GetCellValue(T.Cells, AVertical ? T.Col1 : i, AVertical ? i : T.Row1, C);
+      if (!C.Empty && C.ValType == V.ValType && LkMatches(C, V, LApprox)) LFound = i;
+    }
+  }
+  if (LFound < 0) return S.Push(errNA);
+  if (AVertical)
+    S.Push(T.Cells, T.Col1 + LIndex - 1, int32_t(LFound));
+  else
+    S.Push(T.Cells, int32_t(LFound), T.Row1 + LIndex - 1);
+}
+
+void LkVLookup(TXLSFormulaEvaluator& E, int32_t AArgCount) { LkVHLookup(E, AArgCount, true); }
+void LkHLookup(TXLSFormulaEvaluator& E, int32_t AArgCount) { LkVHLookup(E, AArgCount, false); }
+
+// -1, 0, 1 as ACell is below, equal to or above AValue (same kind).
+int LkOrder(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue)
+{
+  switch (AValue.ValType) {
+    case xfvtFloat: return ACell.vFloat < AValue.vFloat ? -1 : ACell.vFloat > AValue.vFloat ? 1 : 0;
+    case xfvtBoolean: return int(ACell.vBool) - int(AValue.vBool);
+    case xfvtError: return int(ACell.vErr) - int(AValue.vErr);
+    case xfvtString: {
+      const int c = CompareText(ACell.vStr, AValue.vStr);
+      return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    default: return 1;
+  }
+}
+
+void LkMatch(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  int32_t LType = 1;
+  if (AArgCount > 2 && !S.PopResInt(LType)) return;
+  const TXLSFormulaValue L = S.PopRes();
+  TXLSFormulaValue V = S.PopRes();
+  if (L.RefType == xfrtNone && L.ValType == xfvtError) return S.Push(L.vErr);
+  if (V.RefType == xfrtNone && V.ValType == xfvtError) return S.Push(V.vErr);
+  if (!LkSingle(S, V) || !S.IsVector(L)) return S.Push(errNA);
+  if (LType < -1 || LType > 1) return S.Push(errNA);
+  const bool LColumn = L.Col1 == L.Col2;
+  int32_t LLastCol, LLastRow;
+  if (!LkUsedBounds(L, LLastCol, LLastRow)) return S.Push(errNA);
+  const int32_t LEnd = LColumn ? LLastRow : LLastCol;
+  const int32_t LStart = LColumn ? L.Row1 : L.Col1;
+  int64_t LPos = -1;
+  bool LFirst = true;
+  for (int32_t i = LStart; i <= LEnd; ++i) {
+    TXLSFormulaValue C;
+    TValueStack::GetCellValue(L.Cells, LColumn ? L.Col1 : i, LColumn ? i : L.Row1, C);
+    if (C.Empty || C.ValType != V.ValType) continue;
+    const int o = LkOrder(C, V);
+    const int64_t p = int64_t(i) - LStart + 1;
+    if (LType == 0) {
+      if (o == 0) return S.Push(double(p));
+      continue;
+    }
+    // Ascending (1) stops at the first greater value, descending (-1) at
+    // the first smaller one.
+    if (o == LType) {
+      if (LFirst) return S.Push(errNA);
+      break;
+    }
+    LFirst = false;
+    LPos = p;
+  }
+  if (LType == 0 || LPos < 0) return S.Push(errNA);
+  S.Push(double(LPos));
+}
+
+// ADDRESS: row and column absolute by the kind (1 both, 2 row, 3 column,
+// 4 neither); the sheet name is put in front unquoted.
+void LkAddress(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  std::u16string LSheet;
+  bool LA1 = true;
+  int32_t LAbs = 1, LCol, LRow;
+  if (AArgCount > 4 && !S.PopResStr(LSheet, true)) return;
+  if (AArgCount > 3 && !S.PopResBoolean(LA1)) return;
+  if (AArgCount > 2 && !S.PopResInt(LAbs)) return;
+  if (!S.PopResInt(LCol) || !S.PopResInt(LRow)) return;
+  if (!IsValidArea(LCol - 1, LRow - 1, LCol - 1, LRow - 1) || LCol < 1 || LRow < 1) return S.Push(errValue);
+  const bool LAbsRow = LAbs != 3 && LAbs != 4;
+  const bool LAbsCol = LAbs != 2 && LAbs != 4;
+  const std::u16string LCell = ColRowToRefStr(LCol - 1, LRow - 1, LAbsCol, LAbsRow);
+  S.Push(AArgCount > 4 ? LSheet + u"!" + LCell : LCell);
+}
+
+void LkRowsCols(TXLSFormulaEvaluator& E, bool ARows)
+{
+  TValueStack& S = *E.GetStack();
+  const TXLSFormulaValue R = S.PopRes();
+  if (R.RefType == xfrtRef) return S.Push(1.0);
+  if (R.RefType != xfrtArea) return S.Push(errRef);
+  S.Push(ARows ? double(int64_t(R.Row2) - R.Row1 + 1) : double(int64_t(R.Col2) - R.Col1 + 1));
+}
+
+void LkRows(TXLSFormulaEvaluator& E, int32_t) { LkRowsCols(E, true); }
+void LkColumns(TXLSFormulaEvaluator& E, int32_t) { LkRowsCols(E, false); }
+
+void LkAreas(TXLSFormulaEvaluator& E, int32_t)
+{
+  TValueStack& S = *E.GetStack();
+  const TXLSFormulaValue R = S.PopRes();
+  if (R.RefType == xfrtNone) return S.Push(errValue);
+  S.Push(1.0);
+}
+
+constexpr TXLSRoutineEntry cLookupRoutines[] = {
+    {u"CHOOSE", &LkChoose},   {u"VLOOKUP", &LkVLookup}, {u"HLOOKUP", &LkHLookup}, {u"MATCH", &LkMatch},
+    {u"ADDRESS", &LkAddress}, {u"ROWS", &LkRows},       {u"COLUMNS", &LkColumns}, {u"AREAS", &LkAreas},
+};
+
+}  // namespace
+
+std::span<const TXLSRoutineEntry> XLSLookupRoutines() { return cLookupRoutines; }

@@ -1,0 +1,194 @@
+// The HTML reader judged by outside programs: pages made by pandoc, and
+// real pages of the corpus (read from their files and
+// pasted as clipboard HTML), give the text LibreOffice reads from the same
+// pages; a pandoc page without a table gives pandoc's own plain text.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OracleSupport.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/formats/QELReadHTML.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELTAP.h"
+#include "TestSupport.h"
+
+namespace {
+
+// ---- The model's text: paragraphs in order, cells row by row ----------------------------
+
+void HroParas(TQELLogParas* AParas, std::u16string& AOut)
+{
+  if (!AParas) return;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptTable) {
+      auto* t = static_cast<TQELTable*>(item);
+      for (int32_t r = 0; r < t->Count(); ++r)
+        for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) {
+          TQELTableCell* cell = t->GetRows(r)->GetCells(c);
+          if (!cell->GetMerged()) HroParas(cell->GetParas(), AOut);
+        }
+      continue;
+    }
+    auto* p = static_cast<TQELLogPara*>(item);
+    for (int32_t k = 0; k < p->Count(); ++k) {
+      TQELCharRun* run = p->GetItems(k);
+      switch (run->Type_()) {
+        // The text as written: LibreOffice's text keeps it so under
+        // text-transform and small capitals.
+        case acrtText:
+        case acrtHyperlink:
+        case acrtSimpleField: AOut += run->GetRawText(); break;
+        case acrtTab: AOut += u'\t'; break;
+        case acrtBreak:
+          if (static_cast<TQELCharRunBreak*>(run)->FBreakType == acrbtLineBreak) AOut += u'\n';
+          break;
+        default: break;
+      }
+    }
+    AOut += u'\n';
+  }
+}
+
+// A page's header and footer elements become the document's page header
+// and footer: they stand before and after the body, as on the page.
+std::string HroModelText(TQELLogDocEditor& ADoc)
+{
+  std::u16string out;
+  if (TQELHeadersFooters* h = ADoc.GetHeaders())
+    if (TQELLogDocEditor* ed = h->GetDefault()) HroParas(ed->GetLogParas(), out);
+  HroParas(ADoc.GetLogParas(), out);
+  if (TQELHeadersFooters* f = ADoc.GetFooters())
+    if (TQELLogDocEditor* ed = f->GetDefault()) HroParas(ed->GetLogParas(), out);
+  return U8(out);
+}
+
+// Normalised text without list labels: LibreOffice and pandoc write the
+// labels their list numbering makes, the model keeps its labels apart from
+// the text.
+std::string HroWithoutLabels(const std::string& AText)
+{
+  static const std::regex label(
+      R"(^(([0-9]+|[A-Za-z]{1,5})[.)]|\xE2\x80\xA2|\xE2\x97\xA6|\xE2\x96\xAA|\xC2\xB7|\xEF\x82\xB7|o|-) )");
+  std::istringstream in(qeltest::NormalizeText(AText));
+  std::string line, out;
+  while (std::getline(in, line)) {
+    line = std::regex_replace(line, label, "", std::regex_constants::format_first_only);
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string HroReadFile(const std::string& APath, bool AAllowDiskReads)
+{
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TQELReadHTML reader(&doc);
+  reader.SetAllowDiskReads(AAllowDiskReads);
+  reader.LoadFromFile(U16(APath));
+  return HroModelText(doc);
+}
+
+// The page's bytes put on the clipboard as "HTML Format" and pasted into an
+// empty document.
+std::string HroPasted(const std::string& APath)
+{
+  TQELClipboard* clip = G_QELClipboard;
+  if (!clip) return "(no clipboard)";
+  const std::string bytes = qeltest::ReadFile(APath);
+  TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+  clip->OpenWrite();
+  clip->SetAsStreamHTML(in);
+  clip->Close();
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  doc.AppendPara(u"");
+  doc.GetCaretPos()->Assign(static_cast<TQELLogPara*>(doc.GetLogParas()->GetItems(0)), 1);
+  doc.CmdClipboard(zocClipboardPaste, acfHTML);
+  clip->OpenWrite();
+  clip->Close();
+  return HroModelText(doc);
+}
+
+std::string HroCorpus(const char* AName) { return qeltest::DataPath(std::string("corpus/") + AName); }
+
+// Real pages kept in Tests/data/corpus: a UTF-16 page and a word
+// processor's exported page.
+TEST(ReadHtmlOracle, CorpusPagesKeepLibreOfficesTextFromFileAndClipboard)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  const std::vector<std::string> pages = {HroCorpus("html/tika-testHTML_charset_utf16le.html"),
+                                          HroCorpus("html/oxpt-T1610.html")};
+  const auto texts = qeltest::LibreOfficeConvert(pages, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i]);
+    ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
+    const std::string expected = HroWithoutLabels(qeltest::ReadFile(texts[i].Output));
+    EXPECT_TRUE(qeltest::TextsMatch(expected, HroWithoutLabels(HroReadFile(pages[i], false))));
+    EXPECT_TRUE(qeltest::TextsMatch(expected, HroWithoutLabels(HroPasted(pages[i]))));
+  }
+}
+
+const char kHroMarkdownWithTable[] =
+    "# Überblick\n\n"
+    "Ein Absatz mit *Betonung*, **Gewicht** und einem [Verweis](https://example.com/a?b=1&c=2#frag).\n\n"
+    "## Listen\n\n"
+    "- eins\n- zwei\n    - zwei a\n    - zwei b\n- drei\n\n"
+    "1. first\n2. second\n3. third\n\n"
+    "## Tabelle\n\n"
+    "| Name | Wert |\n|------|------|\n| alpha | 1 |\n| βήτα | 2 |\n| 中文 | 3 |\n\n"
+    "Ελληνικά: Καλημέρα κόσμε. 日本語のテキストと中文文本。\n";
+
+const char kHroMarkdownPlain[] =
+    "# Title with *style*\n\n"
+    "First paragraph with a [link](http://example.org/x) and `code`.\n\n"
+    "## Items\n\n"
+    "- one\n- two\n    - two point one\n- three\n\n"
+    "1. alpha\n2. beta\n\n"
+    "> A quoted paragraph.\n\n"
+    "Καλημέρα κόσμε — 你好，世界。\n";
+
+// pandoc's standalone pages: LibreOffice's text of the page with a table,
+// and also pandoc's plain text of the page without one.
+TEST(ReadHtmlOracle, PandocPagesKeepTheirText)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pandoc", "pandoc"));
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> pages;
+  for (const auto& [name, md] : {std::pair<const char*, const char*>{"hro-table", kHroMarkdownWithTable},
+                                 {"hro-plain", kHroMarkdownPlain}}) {
+    const std::string page = dir + "/" + name + ".html";
+    qeltest::ProgramOptions opts;
+    opts.Stdin = md;
+    const qeltest::ProgramResult r = qeltest::RunProgram(
+        {"pandoc", "-s", "-f", "markdown", "-t", "html", "--metadata", "title=T", "-o", page}, opts);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    pages.push_back(page);
+  }
+  const auto texts = qeltest::LibreOfficeConvert(pages, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i]);
+    ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
+    EXPECT_TRUE(qeltest::TextsMatch(HroWithoutLabels(qeltest::ReadFile(texts[i].Output)),
+                                    HroWithoutLabels(HroReadFile(pages[i], false))));
+  }
+  const qeltest::ProgramResult plain =
+      qeltest::RunProgram({"pandoc", "-f", "html", "-t", "plain", "--wrap=none", pages[1]});
+  ASSERT_TRUE(plain.Succeeded()) << plain.Describe();
+  EXPECT_TRUE(qeltest::TextsMatch(HroWithoutLabels(plain.Out), HroWithoutLabels(HroReadFile(pages[1], false))));
+}
+
+}  // namespace

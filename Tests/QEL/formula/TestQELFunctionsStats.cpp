@@ -1,0 +1,157 @@
+// The statistics family against LibreOffice Calc over the shared table and
+// its worked examples.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FunctionOracleSupport.h"
+
+namespace {
+
+using qeltest::FnRow;
+
+const std::vector<FnRow> kStatsRows = {
+    {"COUNT(A1:D20)", "n:52"},  // LibreOffice 55: logical cells are no numbers here
+    {"COUNT(1,\"2\",\"x\",TRUE)", nullptr},
+    {"COUNT(B1:B20)", "n:12"},  // LibreOffice 14, as above
+    {"COUNT(A1,C1,B16)", nullptr},
+    {"COUNTA(A1:D20)", nullptr},
+    {"COUNTA(B14:B17)", nullptr},
+    {"AVERAGE(A1:A10)", nullptr},
+    {"AVERAGE(A1:D20)", "e:#DIV/0!"},  // B16 holds an error in both; LibreOffice the same
+    {"AVERAGE(D1:D20)", nullptr},
+    {"AVERAGE(C1:C8)", nullptr},
+    {"AVERAGEA(B10:B15)", nullptr},
+    {"MIN(A1:A20)", nullptr},
+    {"MAX(A1:A20)", nullptr},
+    {"MAX(-5,-3)", nullptr},
+    {"MAX(C1:C8)", nullptr},
+    {"MIN(D1:D20)", nullptr},
+    {"MAXA(B12:B15)", nullptr},
+    {"MINA(B11:B15)", nullptr},
+    {"MEDIAN(3,1,2,4)", nullptr},
+    {"MEDIAN(A1:A20)", nullptr},
+    {"MEDIAN(D1:D20)", nullptr},
+    {"MODE(1,2,2)", nullptr},
+    {"MODE(1,1,2,2)", nullptr},
+    {"MODE(1,2,3)", "e:#N/A"},  // LibreOffice #VALUE!
+    {"MODE(B1:B10)", nullptr},
+    {"AVEDEV(A1:A10)", nullptr},
+    {"DEVSQ(A1:A10)", nullptr},
+    {"DEVSQ(D1:D20)", nullptr},
+    {"VAR(1,2,3,4)", nullptr},
+    {"VAR(A1:A20)", nullptr},
+    {"VARA(B10:B15)", nullptr},
+    {"VARP(5)", nullptr},
+    {"VARP(A1:A20)", nullptr},
+    {"VARPA(B10:B15)", nullptr},
+    {"STDEV(A1:A20)", nullptr},
+    {"STDEV(D1:D20)", nullptr},
+    {"STDEVA(B10:B15)", nullptr},
+    {"STDEVP(A1:A20)", nullptr},
+    {"STDEVP(5)", "e:#DIV/0!"},  // LibreOffice 0: one value has no deviation here
+    {"STDEVPA(B10:B15)", nullptr},
+    {"GEOMEAN(2,8)", nullptr},
+    {"GEOMEAN(A1:A10)", nullptr},
+    {"GEOMEAN(2,0)", "e:#NUM!"},  // LibreOffice 0: only positive numbers have a geometric mean here
+    {"KURT(A1:A20)", nullptr},
+    {"KURT(D1:D20)", nullptr},
+    {"SKEW(A1:A20)", nullptr},
+    {"SKEW(D1:D20)", nullptr},
+    {"STANDARDIZE(5,3,2)", nullptr},
+    {"STANDARDIZE(5,3,-1)", nullptr},
+    {"FISHER(0.5)", nullptr},
+    {"FISHER(1)", nullptr},
+    {"FISHERINV(0.5493061443)", nullptr},
+    {"FISHERINV(1000)", nullptr},
+    {"SUBTOTAL(9,A1:A10)", nullptr},
+    {"SUBTOTAL(1,A1:A10)", nullptr},
+    {"SUBTOTAL(2,A1:D20)", "n:52"},  // LibreOffice 55: logical cells, as COUNT
+    {"SUBTOTAL(3,A1:D20)", nullptr},
+    {"SUBTOTAL(4,A1:A20,D1:D20)", nullptr},
+    {"SUBTOTAL(5,A1:A20)", nullptr},
+    {"SUBTOTAL(6,A1:A5)", nullptr},
+    {"SUBTOTAL(7,A1:A20)", nullptr},
+    {"SUBTOTAL(8,A1:A20)", nullptr},
+    {"SUBTOTAL(10,D1:D20)", nullptr},
+    {"SUBTOTAL(11,D1:D20)", nullptr},
+    {"SUBTOTAL(109,A1:A10,D1:D3)", nullptr},
+    {"SUBTOTAL(102,A1:A20)", nullptr},
+    {"SUBTOTAL(9.7,A1:A3)", nullptr},
+    {"SUBTOTAL(0,A1:A10)", nullptr},
+    {"SUBTOTAL(12,A1:A10)", nullptr},
+    {"SUBTOTAL(1/0,A1:A10)", nullptr},
+    {"SUBTOTAL(9,B1:B20)", nullptr},
+    {"SMALL(A1:A20,3)", nullptr},
+    {"SMALL(D1:D20,1)", nullptr},
+    {"SMALL(A1:A10,0)", nullptr},
+    {"SMALL(A1:A10,11)", "e:#NUM!"},  // LibreOffice #VALUE!: k past the count is #NUM! here
+    {"SMALL(B1:B20,2.9)", nullptr},
+    {"PERCENTILE(A1:A10,0.5)", nullptr},
+    {"PERCENTILE(D1:D20,0.3)", nullptr},
+    {"PERCENTILE(A1:A10,1.5)", nullptr},
+    {"PERCENTILE.INC(B1:B10,0.9)", nullptr},
+    {"QUARTILE(A1:A20,1)", nullptr},
+    {"QUARTILE(A1:A10,3)", nullptr},
+    {"QUARTILE(A1:A10,2.9)", nullptr},
+    {"QUARTILE(A1:A10,5)", nullptr},
+    {"PERCENTRANK(A1:A10,3)", "n:0.22222222222222221"},   // LibreOffice 0.222: not rounded here
+    {"PERCENTRANK(A1:A10,3.5)", "n:0.27777777777777779"}, // LibreOffice 0.277
+    {"PERCENTRANK(A1:A10,11)", "e:#N/A"},  // LibreOffice #VALUE!: outside the numbers is #N/A here
+    {"PERCENTRANK(A1:A10,1)", nullptr},
+    {"RANK(5,B1:B10)", "n:6"},  // LibreOffice 5: a tie takes its last position here
+    {"RANK(4,B1:B10,1)", "n:4"},  // LibreOffice 2, as above
+    {"RANK(7,B1:B10)", nullptr},
+    {"RANK(3,A1:A10)", nullptr},
+    {"RANK(3,A1:A10,1)", nullptr},
+    {"RANK(6,B1:B10)", "e:#N/A"},  // LibreOffice 5: a number not in the list has no rank here
+    {"RANK.EQ(13,B1:B10)", nullptr},
+    {"CORREL(A1:A10,B1:B10)", nullptr},
+    {"CORREL(A1:A13,B1:B13)", nullptr},
+    {"PEARSON(A1:A10,D1:D10)", nullptr},
+    {"RSQ(B1:B10,A1:A10)", nullptr},
+    {"SLOPE(B1:B10,A1:A10)", nullptr},
+    {"SLOPE(A1:A3,B2:B4)", nullptr},
+    {"INTERCEPT(B1:B10,A1:A10)", nullptr},
+    {"FORECAST(11,B1:B10,A1:A10)", nullptr},
+    {"STEYX(B1:B10,A1:A10)", nullptr},
+    {"STEYX(D11:D20,A11:A20)", nullptr},
+};
+
+std::string StOurs(const std::string& AText)
+{
+  TXLSErrorManager errors;
+  TXc12Manager manager(&errors);
+  manager.SetCells(qeltest::FnStore());
+  return qeltest::FnOursIn(manager, U16(AText));
+}
+
+TEST(FunctionOracle, StatisticsMatchLibreOffice) { qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 14); }
+
+TEST(FunctionStats, EmptyInputsAndErrors)
+{
+  const struct {
+    const char* Formula;
+    const char* Expected;
+  } cases[] = {
+      {"MAX(C1:C8)", "n:0"},           {"AVERAGE(C1:C8)", "e:#DIV/0!"}, {"MEDIAN(C1:C8)", "e:#NUM!"},
+      {"MODE(C1:C8)", "e:#NUM!"},      {"AVEDEV(C1:C8)", "e:#VALUE!"},  {"DEVSQ(C1:C8)", "e:#DIV/0!"},
+      {"VARP(C1:C8)", "n:0"},          {"KURT(C1:C8)", "e:#N/A"},       {"SKEW(1,2)", "e:#DIV/0!"},
+      {"KURT(1,2,3)", "e:#DIV/0!"},    {"VAR(5)", "e:#DIV/0!"},         {"MAX(1,1/0)", "e:#DIV/0!"},
+      {"COUNT(1/0,1)", "n:1"},         {"COUNTA(1/0,\"\")", "n:2"},     {"COUNT(A1:IV65536)", "n:52"},   {"MAXA(TRUE,0.5)", "n:1"},       {"MINA(\"x\",2)", "n:0"},
+      {"AVERAGEA(\"x\",4)", "n:2"},
+      {"SUBTOTAL(\"x\",A1:A3)", "e:#VALUE!"},
+      {"SUBTOTAL(9,A1:A3)+SUBTOTAL(109,A1:A3)", "n:12"},
+      {"PERCENTRANK(A19,12)", "n:12"},      // one number gives x itself
+      {"PERCENTRANK(A1:A10,3,1)", "n:0.22222222222222221"},  // significance read, not used
+      {"CORREL(A1:A10,B1:B9)", "e:#N/A"},   // sizes differ
+      {"CORREL(A1:A10,5)", "e:#N/A"},
+      {"STEYX(A1:A3,B1:B3)", "e:#DIV/0!"},  // three pairs are too few
+      {"RANK(1,A1:C3)", "e:#VALUE!"},       // a text in the reference
+      {"SMALL(A1:A10,1/0)", "e:#DIV/0!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StOurs(c.Formula), c.Expected) << c.Formula;
+}
+
+}  // namespace
