@@ -23,6 +23,17 @@
 // paragraphs of about 80 words with bold, italic and coloured runs, a heading
 // every ten paragraphs, a bulleted list item, a footnote reference and a
 // three-by-three table.
+//
+// In the same run the summary sets the load against two outside programs:
+// python-docx (python3-docx) opening each file and walking the text of every
+// paragraph, those in table cells included, timed inside Python (best of
+// three), against our load plus GetFileText (best of three), with the ratio
+// (aim: ours at least 5 times faster); and the peak resident memory of
+// `qelconvert FILE out.txt` against `soffice --headless --convert-to txt`
+// on the 100-page file, both measured by `/usr/bin/time -f %M` (aim: ours at
+// most a fifth). qelconvert is the one of this build tree:
+// <build>/Examples/qelconvert/qelconvert beside <build>/Bench/bench_docx.
+// A missing outside program is a failure that names its Debian package.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -150,6 +161,15 @@ bool BdRun(const std::vector<std::string>& AArgv)
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The first line of AFile (empty when missing).
+std::string BdFirstLine(const std::string& AFile)
+{
+  std::ifstream in(AFile);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 bool BdMakeFiles()
 {
   char dirTemplate[] = "/tmp/bench_docx.XXXXXX";
@@ -213,6 +233,128 @@ TBdFigures BdLoad(const std::string& AFile)
     f.Blocks = doc.GetLogParas()->Count();
   }
   return f;
+}
+
+// Our side of the python-docx comparison: the load and the text of the
+// whole document; answers the seconds, ATextSeconds those of the text
+// alone, ALength the text's length.
+double BdLoadText(const std::string& AFile, double& ATextSeconds, size_t& ALength)
+{
+  const auto t0 = std::chrono::steady_clock::now();
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
+  const auto t1 = std::chrono::steady_clock::now();
+  ALength = doc.GetFileText().size();
+  const auto t2 = std::chrono::steady_clock::now();
+  ATextSeconds = std::chrono::duration<double>(t2 - t1).count();
+  return std::chrono::duration<double>(t2 - t0).count();
+}
+
+// /usr/bin/python3 -c kBdPyDocx FILE OUT: best of three of Document(FILE) plus the text
+// of every paragraph, nested table cells included; writes "SECONDS CHARS".
+const char kBdPyDocx[] = R"PY(
+import sys, time
+from docx import Document
+def walk(container):
+    n = 0
+    for p in container.paragraphs:
+        n += len(p.text)
+    for t in container.tables:
+        for row in t.rows:
+            for cell in row.cells:
+                n += walk(cell)
+    return n
+best, chars = 1e300, 0
+for _ in range(3):
+    t0 = time.perf_counter()
+    chars = walk(Document(sys.argv[1]))
+    best = min(best, time.perf_counter() - t0)
+with open(sys.argv[2], 'w') as out:
+    out.write('%.9f %d\n' % (best, chars))
+)PY";
+
+// Peak resident memory in KiB of AArgv by /usr/bin/time -f %M (0 on failure).
+int64_t BdPeakKiB(const std::vector<std::string>& AArgv)
+{
+  const std::string report = gBdDir + "/time.txt";
+  std::vector<std::string> argv = {"/usr/bin/time", "-f", "%M", "-o", report};
+  argv.insert(argv.end(), AArgv.begin(), AArgv.end());
+  std::filesystem::remove(report);
+  if (!BdRun(argv)) return 0;
+  return std::atoll(BdFirstLine(report).c_str());
+}
+
+// <build>/Examples/qelconvert/qelconvert for <build>/Bench/bench_docx.
+std::string BdQelconvert()
+{
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (n <= 0) return {};
+  std::string path(self, size_t(n));
+  path = path.substr(0, path.rfind('/'));
+  return path.substr(0, path.rfind('/')) + "/Examples/qelconvert/qelconvert";
+}
+
+// The comparison with python-docx and soffice; answers whether the aims hold.
+bool BdOutsideSummary()
+{
+  bool ok = true;
+  std::printf("\nload plus text against python-docx (best of 3 each; aim: ours at least 5 times faster):\n"
+              "%6s %10s %10s %12s %10s %12s %8s\n", "pages", "ours ms", "text ms", "ours chars", "py ms", "py chars",
+              "ratio");
+  for (int32_t pages : kBdSizes) {
+    const std::string& file = gBdFiles[pages];
+    const std::string out = gBdDir + "/py.txt";
+    // The system's interpreter: the Debian package is installed for it, not
+    // for another python3 that may come first on PATH.
+    if (!BdRun({"/usr/bin/python3", "-c", kBdPyDocx, file, out})) {
+      std::printf("python-docx failed on %s (needs the Debian package python3-docx)\n", file.c_str());
+      return false;
+    }
+    const std::string line = BdFirstLine(out);
+    const double pySeconds = std::atof(line.c_str());
+    const long long pyChars = std::atoll(line.c_str() + std::min(line.size(), line.find(' ')));
+    double ours = 1e300, text = 1e300;
+    size_t chars = 0;
+    for (int run = 0; run < 3; ++run) {
+      double textSeconds = 0;
+      ours = std::min(ours, BdLoadText(file, textSeconds, chars));
+      text = std::min(text, textSeconds);
+    }
+    const double ratio = pySeconds / ours;
+    std::printf("%6d %10.1f %10.1f %12zu %10.1f %12lld %7.1fx\n", pages, ours * 1000, text * 1000, chars,
+                pySeconds * 1000, pyChars, ratio);
+    ok = ok && ratio >= 5.0;
+  }
+
+  const std::string file = gBdFiles[100];
+  const std::string host = BdQelconvert();
+  if (access("/usr/bin/time", X_OK) != 0) {
+    std::printf("/usr/bin/time is missing (needs the Debian package time)\n");
+    return false;
+  }
+  if (access(host.c_str(), X_OK) != 0) {
+    std::printf("qelconvert is missing: build the qelconvert target first: %s\n", host.c_str());
+    return false;
+  }
+  const int64_t ours = BdPeakKiB({host, file, gBdDir + "/out.txt"});
+  // A profile of its own, so that no running office is joined; the first start
+  // fills the profile, the second is the one measured.
+  const std::vector<std::string> office = {"soffice", "-env:UserInstallation=file://" + gBdDir + "/profile",
+                                           "--headless", "--convert-to", "txt", "--outdir", gBdDir + "/office",
+                                           file};
+  BdPeakKiB(office);
+  const int64_t theirs = BdPeakKiB(office);
+  if (ours <= 0 || theirs <= 0) {
+    std::printf("peak memory not measured (qelconvert %lld KiB, soffice %lld KiB; soffice needs the Debian package "
+                "libreoffice-writer-nogui)\n", static_cast<long long>(ours), static_cast<long long>(theirs));
+    return false;
+  }
+  const double share = double(ours) / double(theirs);
+  std::printf("\npeak resident memory, 100 pages to text: qelconvert %.1f MiB, soffice %.1f MiB, ratio %.3f "
+              "(aim: at most 0.2)\n", double(ours) / 1024.0, double(theirs) / 1024.0, share);
+  return ok && share <= 0.2;
 }
 
 void BM_LoadDocx(benchmark::State& AState)
@@ -281,7 +423,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("LoadDocx", BM_LoadDocx)->Arg(pages)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const bool ok = BdSummary();
+  const bool grows = BdSummary();
+  const bool outside = BdOutsideSummary();
+  std::printf("outside aims met: %s\n", outside ? "yes" : "NO");
+  const bool ok = grows && outside;
   QELRemoveLinuxBackend();
   std::error_code ignored;
   std::filesystem::remove_all(gBdDir, ignored);

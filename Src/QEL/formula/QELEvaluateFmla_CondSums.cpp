@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "QEL/formula/QELEvaluateFmla_Common.h"
 #include "QEL/formula/QELFormulaTypes.h"
+#include "QEL/formula/QELTabulon.h"
 
 namespace {
 
@@ -143,10 +145,111 @@ void CsSubtotal(TXLSFormulaEvaluator& E, int32_t AArgCount)
   LRoutine(E, AArgCount - 1);
 }
 
+// The cells of AValue that hold no error, copied into ACopy from ANext on
+// down its columns; False when AValue is no reference. Only the used range
+// is read, so the copy is never larger than the store it comes from.
+bool CsCopyWithoutErrors(const TXLSFormulaValue& AValue, TXLSCellStore& ACopy, int64_t& ANext)
+{
+  if (AValue.RefType == xfrtNone) return false;
+  if (!AValue.Cells) return true;
+  const TXLSCellArea d = AValue.Cells->Dimension();
+  const int32_t LLastCol = std::min(AValue.Col2, d.Col2);
+  const int32_t LLastRow = std::min(AValue.Row2, d.Row2);
+  for (int32_t r = AValue.Row1; r <= LLastRow; ++r)
+    for (int32_t c = AValue.Col1; c <= LLastCol; ++c) {
+      TXLSFormulaValue C;
+      TValueStack::GetCellValue(AValue.Cells, c, r, C);
+      if (C.Empty) continue;
+      const int32_t LCol = int32_t(ANext / 1048576), LRow = int32_t(ANext % 1048576);
+      switch (C.ValType) {
+        case xfvtFloat: ACopy.SetFloat(LCol, LRow, C.vFloat); break;
+        case xfvtString: ACopy.SetString(LCol, LRow, C.vStr); break;
+        case xfvtBoolean: ACopy.SetBoolean(LCol, LRow, C.vBool); break;
+        default: continue;
+      }
+      ++ANext;
+    }
+  return true;
+}
+
+// AGGREGATE: the function number picks an aggregate of the references
+// after the options; 15 and up take a last argument k. The options that
+// ignore error values hand the aggregate a copy of the references' cells
+// without them. 14 (LARGE), 18 and 19 have no routine here: #N/A.
+void CsAggregate(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  static constexpr std::u16string_view cNames[] = {
+      u"AVERAGE", u"COUNT", u"COUNTA", u"MAX",  u"MIN",   u"PRODUCT",        u"STDEV", u"STDEVP",   u"SUM", u"VAR",
+      u"VARP",    u"MEDIAN", u"MODE",  u"",     u"SMALL", u"PERCENTILE.INC", u"QUARTILE", u"",    u""};
+  TValueStack& S = *E.GetStack();
+  std::vector<TXLSFormulaValue> LArgs(size_t(std::max(AArgCount, 2)));
+  for (int32_t i = AArgCount - 1; i >= 0; --i) LArgs[size_t(i)] = S.PopRes();
+  double LNum = 0, LOpt = 0;
+  TXc12CellError LError = errUnknown;
+  if (!S.GetAsFloat(LArgs[1], LOpt, LError)) return S.Push(errValue);
+  if (LError != errUnknown) return S.Push(LError);
+  if (!S.GetAsFloat(LArgs[0], LNum, LError)) return S.Push(errValue);
+  if (LError != errUnknown) return S.Push(LError);
+  const double n = std::trunc(LNum), o = std::trunc(LOpt);
+  if (!(o >= 0 && o <= 7) || !(n >= 1 && n <= 19) || AArgCount < 3) return S.Push(errValue);
+  const int32_t k = int32_t(n);
+  if (k >= 14 && AArgCount <= 3) return S.Push(errValue);
+  const std::u16string_view LName = cNames[size_t(k - 1)];
+  // SMALL, the percentiles and QUARTILE are fixed-argument routines.
+  const int32_t LId = LName.empty() ? -1 : G_XLSExcelFuncNames().FindId(LName);
+  TXLSFunctionRoutine LRoutine = LId < 0 ? nullptr : XLSFunctionRoutine(LId, false);
+  if (!LRoutine && LId >= 0) LRoutine = XLSFunctionRoutine(LId, true);
+  if (!LRoutine) return S.Push(errNA);
+  const bool LIgnoreErrors = o == 3 || o == 6 || o == 7;
+  // The last argument of SMALL and the percentiles is k, never filtered.
+  const size_t LDataEnd = k >= 15 ? LArgs.size() - 1 : LArgs.size();
+  int32_t LCount = 0;
+  if (LIgnoreErrors) {
+    auto LCopy = std::make_unique<TXLSCellStore>();
+    int64_t LNext = 0;
+    std::vector<TXLSFormulaValue> LPlain;
+    for (size_t i = 2; i < LDataEnd; ++i)
+      if (!CsCopyWithoutErrors(LArgs[i], *LCopy, LNext)) LPlain.push_back(LArgs[i]);
+    TXLSCellStore* LStore = LCopy.get();
+    S.AddGarbage(std::move(LCopy));
+    for (const TXLSFormulaValue& v : LPlain) S.Push(v);
+    LCount = int32_t(LPlain.size());
+    if (LNext > 0) {
+      TXLSFormulaValue A;
+      A.RefType = xfrtArea;
+      A.Cells = LStore;
+      A.Col1 = 0;
+      A.Row1 = 0;
+      A.Col2 = int32_t((LNext - 1) / 1048576);
+      A.Row2 = LNext > 1048576 ? 1048575 : int32_t(LNext - 1);
+      S.Push(A);
+      ++LCount;
+    }
+    // Nothing left to aggregate: an empty area of the copy stands in.
+    if (LCount == 0) {
+      TXLSFormulaValue A;
+      A.RefType = xfrtArea;
+      A.Cells = LStore;
+      S.Push(A);
+      LCount = 1;
+    }
+  } else {
+    for (size_t i = 2; i < LDataEnd; ++i) S.Push(LArgs[i]);
+    LCount = int32_t(LDataEnd - 2);
+  }
+  if (LDataEnd < LArgs.size()) {
+    S.Push(LArgs.back());
+    ++LCount;
+  }
+  S.SetResult(LCount);
+  LRoutine(E, LCount);
+}
+
 constexpr TXLSRoutineEntry cCondSumRoutines[] = {
     {u"SUMIF", &CsSumIf},
     {u"SUMPRODUCT", &CsSumProduct},
     {u"SUBTOTAL", &CsSubtotal},
+    {u"AGGREGATE", &CsAggregate},
 };
 
 }  // namespace

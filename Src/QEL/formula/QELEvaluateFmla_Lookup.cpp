@@ -197,9 +197,112 @@ void LkAreas(TXLSFormulaEvaluator& E, int32_t)
   S.Push(1.0);
 }
 
+// ROW and COLUMN: the evaluation cell's without an argument, else the
+// first row (column) of the reference, 1-based; anything else #REF!.
+void LkRowCol(TXLSFormulaEvaluator& E, int32_t AArgCount, bool ARow)
+{
+  TValueStack& S = *E.GetStack();
+  if (AArgCount < 1) return S.Push(double(int64_t(ARow ? S.GetRow() : S.GetCol()) + 1));
+  const TXLSFormulaValue R = S.PopRes();
+  if (R.RefType == xfrtNone) return S.Push(errRef);
+  S.Push(double(int64_t(ARow ? R.Row1 : R.Col1) + 1));
+}
+
+void LkRow(TXLSFormulaEvaluator& E, int32_t AArgCount) { LkRowCol(E, AArgCount, true); }
+void LkColumn(TXLSFormulaEvaluator& E, int32_t AArgCount) { LkRowCol(E, AArgCount, false); }
+
+// OFFSET: the reference moved by rows and columns; a height or width
+// other than 1 grows the moved area from its bottom right (positive) or
+// top left (negative) corner. Bounds are worked in 64 bits and checked
+// before a reference is made, so no shift can wrap.
+void LkOffset(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  int32_t LWidth = 1, LHeight = 1, LCols, LRows;
+  if (AArgCount > 4 && !S.PopResInt(LWidth)) return;
+  if (AArgCount > 3 && !S.PopResInt(LHeight)) return;
+  if (!S.PopResInt(LCols) || !S.PopResInt(LRows)) return;
+  const TXLSFormulaValue R = S.PopRes();
+  if (R.RefType == xfrtNone) return S.Push(errValue);
+  if (LHeight == 0 || LWidth == 0) return S.Push(errRef);
+  int64_t c1 = int64_t(R.Col1) + LCols, c2 = int64_t(R.Col2) + LCols;
+  int64_t r1 = int64_t(R.Row1) + LRows, r2 = int64_t(R.Row2) + LRows;
+  if (LWidth > 1) c2 += LWidth - 1;
+  if (LWidth < 0) c1 += int64_t(LWidth) + 1;
+  if (LHeight > 1) r2 += LHeight - 1;
+  if (LHeight < 0) r1 += int64_t(LHeight) + 1;
+  const auto LInCol = [](int64_t c) { return c >= 0 && c <= 16383; };
+  const auto LInRow = [](int64_t r) { return r >= 0 && r <= 1048575; };
+  if (!LInCol(c1) || !LInCol(c2) || !LInRow(r1) || !LInRow(r2) || c1 > c2 || r1 > r2) return S.Push(errRef);
+  if (c1 == c2 && r1 == r2) return S.Push(R.Cells, int32_t(c1), int32_t(r1));
+  TXLSFormulaValue A;
+  A.RefType = xfrtArea;
+  A.Cells = R.Cells;
+  A.Col1 = int32_t(c1);
+  A.Col2 = int32_t(c2);
+  A.Row1 = int32_t(r1);
+  A.Row2 = int32_t(r2);
+  S.Push(A);
+}
+
+// LOOKUP: the last cell of the lookup vector not above the value (same
+// kind; text without case) gives the position read from the result
+// vector. With two arguments the lookup vector is the result vector; a
+// lookup "vector" that is one value gives that value when it matches,
+// else #N/A.
+void LkLookup(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  TXLSFormulaValue LResult;
+  const bool LHaveResult = AArgCount > 2;
+  if (LHaveResult) {
+    LResult = S.PopRes();
+    if (LResult.RefType != xfrtArea || !S.IsVector(LResult))
+      return S.Push(LResult.RefType == xfrtNone && LResult.ValType == xfvtError ? LResult.vErr : errNA);
+  }
+  TXLSFormulaValue L = S.PopRes();
+  TXLSFormulaValue V = S.PopRes();
+  if (L.RefType == xfrtNone && L.ValType == xfvtError) return S.Push(L.vErr);
+  if (V.RefType == xfrtNone && V.ValType == xfvtError) return S.Push(V.vErr);
+  if (!LkSingle(S, V)) return S.Push(errNA);
+  if (L.RefType != xfrtArea) {
+    // One value (plain or one cell) as the lookup vector.
+    TXLSFormulaValue C = L;
+    if (C.RefType == xfrtRef) TValueStack::GetCellValue(C.Cells, C.Col1, C.Row1, C);
+    if (C.Empty || C.ValType != V.ValType || V.ValType == xfvtError || !LkMatches(C, V, true)) return S.Push(errNA);
+    if (LHaveResult) return S.Push(LResult.Cells, LResult.Col1, LResult.Row1);
+    return S.Push(C);
+  }
+  if (!LHaveResult) {
+    LResult = L;
+    S.MakeVector(LResult, false);
+  }
+  S.MakeVector(L, true);
+  const bool LColumn = L.Col1 == L.Col2 && L.Row1 != L.Row2;
+  int32_t LLastCol, LLastRow;
+  int64_t LPos = -1;
+  if (LkUsedBounds(L, LLastCol, LLastRow)) {
+    const int32_t LStart = LColumn ? L.Row1 : L.Col1;
+    const int32_t LEnd = LColumn ? LLastRow : LLastCol;
+    for (int32_t i = LStart; i <= LEnd; ++i) {
+      TXLSFormulaValue C;
+      TValueStack::GetCellValue(L.Cells, LColumn ? L.Col1 : i, LColumn ? i : L.Row1, C);
+      if (!C.Empty && C.ValType == V.ValType && V.ValType != xfvtError && LkMatches(C, V, true))
+        LPos = int64_t(i) - LStart;
+    }
+  }
+  if (LPos < 0) return S.Push(errNA);
+  const bool LDown = LResult.Col1 == LResult.Col2;
+  const int64_t LCol = LDown ? LResult.Col1 : int64_t(LResult.Col1) + LPos;
+  const int64_t LRow = LDown ? int64_t(LResult.Row1) + LPos : LResult.Row1;
+  if (LCol > 16383 || LRow > 1048575) return S.Push(errNA);
+  S.Push(LResult.Cells, int32_t(LCol), int32_t(LRow));
+}
+
 constexpr TXLSRoutineEntry cLookupRoutines[] = {
     {u"CHOOSE", &LkChoose},   {u"VLOOKUP", &LkVLookup}, {u"HLOOKUP", &LkHLookup}, {u"MATCH", &LkMatch},
     {u"ADDRESS", &LkAddress}, {u"ROWS", &LkRows},       {u"COLUMNS", &LkColumns}, {u"AREAS", &LkAreas},
+    {u"ROW", &LkRow},         {u"COLUMN", &LkColumn},   {u"OFFSET", &LkOffset},   {u"LOOKUP", &LkLookup},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,6 +27,8 @@
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELStyles.h"
 #include "TestSupport.h"
@@ -198,6 +201,31 @@ class CorpusDocLoad {
   }
 };
 
+// The list ids of the paragraphs of AParas with a list of their own (tables
+// and their cells included).
+void CorpusParaListIds(TQELLogParas* AParas, std::set<int32_t>& AIds, int32_t ADepth = 0)
+{
+  if (!AParas || ADepth > 64) return;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    if (auto* para = dynamic_cast<TQELLogPara*>(AParas->GetItems(i))) {
+      const TQELPAPX* papx = para->GetPAPX();
+      const auto* level = papx ? dynamic_cast<const TQELNumbering*>(papx->GetNumbering()) : nullptr;
+      if (level && level->FNumList) AIds.insert(level->FNumList->FId);
+    } else if (auto* table = dynamic_cast<TQELTable*>(AParas->GetItems(i))) {
+      for (int32_t row = 0; row < table->Count(); ++row)
+        for (int32_t col = 0; col < table->GetRows(row)->Count(); ++col)
+          CorpusParaListIds(table->GetRows(row)->GetCells(col)->GetParas(), AIds, ADepth + 1);
+    }
+  }
+}
+
+std::string CorpusTrimmed(const std::string& AText)
+{
+  const size_t from = AText.find_first_not_of(" \t\r\n");
+  if (from == std::string::npos) return {};
+  return AText.substr(from, AText.find_last_not_of(" \t\r\n") - from + 1);
+}
+
 const char* const kCorpusNamed[] = {
     "oxpt-HC031-Complicated-Document.docx", "oxpt-RA001-Tracked-Revisions-01.docx", "poi-delins.docx",
     "poi-ComplexNumberedLists.docx", "poi-VariousPictures.docx", "docx4j-WMF.docx"};
@@ -221,6 +249,41 @@ TEST(DocxReaderCorpus, NamedFilesKeepTheirStyleIdsAndPictureBytes)
         "styleId");
     EXPECT_FALSE(ids.empty());
     for (const std::string& id : ids) EXPECT_NE(load.Doc->GetStyles()->Find(U16(id)), nullptr) << id;
+
+    // Every list a body paragraph asks for itself (w:numPr/w:numId; 0 is
+    // none) through a w:num of the numbering part whose definition has
+    // levels is a list of the document under the definition's id, and some
+    // loaded paragraph is an item of it.
+    const std::string numbering = dir + "/word/numbering.xml";
+    const std::set<std::string> numIds = CorpusAttrValues(
+        CorpusXPath(dir + "/word/document.xml",
+                    "//*[local-name()='p'][not(ancestor::*[local-name()='txbxContent'])]/*[local-name()='pPr']"
+                    "/*[local-name()='numPr']/*[local-name()='numId']/@*[local-name()='val']"),
+        "val");
+    struct stat numberingStat {};
+    const bool hasNumbering = stat(numbering.c_str(), &numberingStat) == 0;
+    std::set<int32_t> wanted;
+    for (const std::string& numId : numIds) {
+      if (numId == "0" || !hasNumbering) continue;
+      const std::string abstractId = CorpusTrimmed(CorpusXPath(
+          numbering, "string(//*[local-name()='num'][@*[local-name()='numId']='" + numId +
+                         "']/*[local-name()='abstractNumId']/@*[local-name()='val'])"));
+      if (abstractId.empty() || abstractId.find_first_not_of("-0123456789") != std::string::npos) continue;
+      const std::string levels = CorpusXPath(
+          numbering, "count(//*[local-name()='abstractNum'][@*[local-name()='abstractNumId']='" + abstractId +
+                         "']/*[local-name()='lvl'])");
+      if (std::atoi(levels.c_str()) > 0) wanted.insert(std::stoi(abstractId));
+    }
+    std::set<int32_t> used;
+    CorpusParaListIds(load.Doc->GetLogParas(), used);
+    ASSERT_NE(load.Doc->GetNumberings(), nullptr);
+    for (int32_t id : wanted) {
+      EXPECT_NE(load.Doc->GetNumberings()->FindList(id), nullptr) << "list " << id;
+      EXPECT_TRUE(used.count(id)) << "no paragraph is an item of list " << id;
+    }
+    if (std::string(file) == "poi-ComplexNumberedLists.docx") {
+      EXPECT_GT(wanted.size(), 1u);
+    }
 
     // Every comment of the comments part whose range the body opens and
     // closes becomes one comment of the document.

@@ -66,6 +66,34 @@ const std::vector<FnRow> kLookupRows = {
     {"ROWS(5)", "e:#REF!"},  // LibreOffice 1: a plain value has no rows here
     {"AREAS(A1:B3)", nullptr},
     {"AREAS(A1)", nullptr},
+    {"ROW(B3)", nullptr},
+    {"ROW(A2:D9)", nullptr},
+    {"COLUMN(C5)", nullptr},
+    {"COLUMN(B1:D1)", nullptr},
+    {"ROW(OFFSET(A1,4,2))", nullptr},
+    {"OFFSET(A1,2,3)", nullptr},
+    {"OFFSET(A1,2,2)", nullptr},
+    {"SUM(OFFSET(A1,1,0,3,1))", nullptr},
+    {"SUM(OFFSET(A1:B2,1,1))", nullptr},
+    {"SUM(OFFSET(A1:A3,2,3,2))", "n:180"},  // LibreOffice 70: a height grows the moved D3:D5 to D3:D6 here
+    {"ROWS(OFFSET(A1,0,0,5,3))", nullptr},
+    {"COLUMNS(OFFSET(A1,0,0,5,3))", nullptr},
+    {"OFFSET(A1,-1,0)", "e:#REF!"},  // LibreOffice Err:502 for bounds off the sheet
+    {"OFFSET(A1,0,0,0)", "e:#REF!"},  // LibreOffice Err:502 for a zero size
+    {"OFFSET(A1,0,0,1,0)", "e:#REF!"},
+    {"OFFSET(A1,1/0,0)", nullptr},
+    {"OFFSET(A1,1048576,0)", "e:#REF!"},
+    {"LOOKUP(5.5,A1:A10,D1:D10)", nullptr},
+    {"LOOKUP(3,A1:A10,C1:C10)", nullptr},
+    {"LOOKUP(0,A1:A10,D1:D10)", nullptr},
+    {"LOOKUP(100,A1:A10,D1:D10)", nullptr},
+    {"LOOKUP(7.5,A1:B10)", nullptr},
+    {"LOOKUP(\"c\",C1:C7)", nullptr},
+    {"LOOKUP(\"FIG\",C1:C7,D1:D7)", nullptr},
+    {"LOOKUP(3,A1:A4,A11:D11)", nullptr},
+    {"LOOKUP(1/0,A1:A10,D1:D10)", nullptr},
+    {"LOOKUP(4,A1:A10,1/0)", nullptr},
+    {"LOOKUP(5,D11:D20,A11:A20)", "n:45"},  // unsorted: the last number not above 5 is taken here
 };
 
 std::string LkOurs(const std::string& AText)
@@ -76,7 +104,31 @@ std::string LkOurs(const std::string& AText)
   return qeltest::FnOursIn(manager, U16(AText));
 }
 
-TEST(FunctionOracle, LookupMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("lookup", kLookupRows, 6); }
+// Our result of a formula evaluated in the cell at ACol, ARow (0-based).
+std::string LkOursAt(const std::string& AText, int32_t ACol, int32_t ARow)
+{
+  TXLSErrorManager errors;
+  TXc12Manager manager(&errors);
+  manager.SetCells(qeltest::FnStore());
+  PXLSPtgs code;
+  int32_t size = 0;
+  if (!XLSEncodeFormula(&manager, U16(AText), code, size, true)) return "not compiled";
+  TXLSFormulaEvaluator evaluator(&manager);
+  const TXLSFormulaValue v = evaluator.Evaluate(0, ACol, ARow, code.get(), size);
+  if (v.RefType != xfrtNone || v.ValType != xfvtFloat) return "not a number";
+  return std::to_string(int64_t(v.vFloat));
+}
+
+TEST(FunctionOracle, LookupMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("lookup", kLookupRows, 12); }
+
+// ROW() and COLUMN() without an argument name the cell being evaluated.
+TEST(FunctionLookup, RowAndColumnOfTheEvaluationCell)
+{
+  EXPECT_EQ(LkOursAt("ROW()", 0, 2), "3");
+  EXPECT_EQ(LkOursAt("COLUMN()", 4, 2), "5");
+  EXPECT_EQ(LkOursAt("ROW()+COLUMN()", 16383, 1048575), "1064960");
+  EXPECT_EQ(LkOursAt("ROW(A5)", 3, 9), "5");
+}
 
 TEST(FunctionLookup, WorkedExamples)
 {
@@ -99,6 +151,26 @@ TEST(FunctionLookup, WorkedExamples)
       {"ROWS(A1:A65536)", "n:65536"},
       {"COLUMNS(A1:IV1)", "n:256"},
       {"AREAS(5)", "e:#VALUE!"},
+      {"ROW(5)", "e:#REF!"},
+      {"COLUMN(\"A1\")", "e:#REF!"},
+      {"OFFSET(5,1,1)", "e:#VALUE!"},
+      {"SUM(OFFSET(D10,-1,-1,-2,-2))", "n:20"},  // B8:C9: a negative size grows up and left
+      {"OFFSET(A1,2147483647,0)", "e:#REF!"},    // no shift wraps
+      {"OFFSET(A1,0,-2147483647,1,-2147483647)", "e:#REF!"},
+      {"OFFSET(A1,1048575,0,2)", "e:#REF!"},
+      {"OFFSET(A1,1E10,0)", "e:#NUM!"},
+      {"LOOKUP(4,B1:B10,D1:D10)", "n:40"},       // the last of equal values
+      {"LOOKUP(2,A2)", "n:2"},                   // one value: given back when it matches
+      {"LOOKUP(3,A2)", "n:2"},
+      {"LOOKUP(1,A2)", "e:#N/A"},
+      {"LOOKUP(5,5)", "n:5"},
+      {"LOOKUP(\"b\",\"B\")", "s:B"},
+      {"LOOKUP(2,A2,D1:D3)", "n:10"},
+      {"LOOKUP(1,\"1\")", "e:#N/A"},            // another kind never matches
+      {"LOOKUP(5,A1:A10,D1)", "e:#N/A"},         // a one-cell result vector
+      {"LOOKUP(A1:B3,A1:A10,D1:D10)", "e:#N/A"}, // no intersection
+      {"LOOKUP(TRUE,B14:B15,C14:C15)", "s:abc"},
+      {"LOOKUP(7,A1:A65536,D1:D65536)", "n:-12345.678"},  // A18, the last not above 7
   };
   for (const auto& c : cases) EXPECT_EQ(LkOurs(c.Formula), c.Expected) << c.Formula;
 }

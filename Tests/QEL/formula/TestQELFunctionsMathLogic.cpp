@@ -415,7 +415,7 @@ TEST(FunctionMathLogic, FamiliesAreRouted)
       u"TIME", u"DAY", u"MONTH", u"YEAR", u"HOUR", u"MINUTE", u"SECOND", u"WEEKDAY", u"NOW", u"TODAY",
       u"DATEVALUE", u"TIMEVALUE", u"EOMONTH", u"DAYS360", u"WORKDAY", u"NETWORKDAYS", u"YEARFRAC",
       u"SUMIF", u"SUMPRODUCT", u"CHOOSE", u"VLOOKUP", u"HLOOKUP", u"MATCH", u"ADDRESS", u"ROWS", u"COLUMNS",
-      u"AREAS", u"AVERAGE", u"AVERAGEA", u"MIN", u"MAX", u"MINA", u"MAXA", u"COUNT", u"COUNTA", u"MEDIAN",
+      u"AREAS", u"ROW", u"COLUMN", u"OFFSET", u"LOOKUP", u"AGGREGATE", u"AVERAGE", u"AVERAGEA", u"MIN", u"MAX", u"MINA", u"MAXA", u"COUNT", u"COUNTA", u"MEDIAN",
       u"MODE", u"AVEDEV", u"DEVSQ", u"VAR", u"VARA", u"VARP", u"VARPA", u"STDEV", u"STDEVA", u"STDEVP",
       u"STDEVPA", u"GEOMEAN", u"KURT", u"SKEW", u"STANDARDIZE", u"FISHER", u"FISHERINV", u"SUBTOTAL", u"SMALL",
       u"PERCENTILE", u"QUARTILE", u"PERCENTRANK", u"RANK", u"CORREL", u"PEARSON", u"RSQ", u"SLOPE", u"INTERCEPT",

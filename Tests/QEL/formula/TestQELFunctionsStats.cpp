@@ -117,6 +117,40 @@ const std::vector<FnRow> kStatsRows = {
     {"FORECAST(11,B1:B10,A1:A10)", nullptr},
     {"STEYX(B1:B10,A1:A10)", nullptr},
     {"STEYX(D11:D20,A11:A20)", nullptr},
+    {"AGGREGATE(9,0,A1:A10)", nullptr},
+    {"AGGREGATE(1,4,A1:A20)", nullptr},
+    {"AGGREGATE(2,0,A1:D20)", "n:52"},  // LibreOffice 55: logical cells, as COUNT
+    {"AGGREGATE(3,0,A1:D10)", nullptr},
+    {"AGGREGATE(4,0,A1:A20,D1:D20)", nullptr},
+    {"AGGREGATE(5,2,A1:A20)", nullptr},
+    {"AGGREGATE(6,0,A1:A5)", nullptr},
+    {"AGGREGATE(7,0,A1:A20)", nullptr},
+    {"AGGREGATE(8,0,A1:A20)", nullptr},
+    {"AGGREGATE(10,0,D1:D20)", nullptr},
+    {"AGGREGATE(11,0,D1:D20)", nullptr},
+    {"AGGREGATE(12,0,B1:B10)", nullptr},
+    {"AGGREGATE(13,0,B1:B10)", nullptr},
+    {"AGGREGATE(15,0,A1:A20,3)", nullptr},
+    {"AGGREGATE(16,0,A1:A10,0.3)", nullptr},
+    {"AGGREGATE(17,0,A1:A10,1)", nullptr},
+    {"AGGREGATE(9,0,A1:B20)", nullptr},
+    {"AGGREGATE(9,6,A1:B20)", nullptr},
+    {"AGGREGATE(9,3,B1:B20)", nullptr},
+    {"AGGREGATE(1,7,A16:B20)", nullptr},
+    {"AGGREGATE(4,6,B1:B20)", nullptr},
+    {"AGGREGATE(7,6,A16:A20,B16:B17,B19:B20)", nullptr},
+    {"AGGREGATE(12,6,A1:B20)", nullptr},
+    {"AGGREGATE(15,6,A16:B20,2)", nullptr},
+    {"AGGREGATE(1,6,A1:B20)", "n:32674.310937499999"},  // LibreOffice 30752.3: logical cells are no numbers here
+    {"AGGREGATE(3,6,A1:D20)", nullptr},
+    {"AGGREGATE(4,8,A1:A10)", nullptr},
+    {"AGGREGATE(0,0,A1:A10)", nullptr},
+    {"AGGREGATE(20,0,A1:A10)", nullptr},
+    {"AGGREGATE(15,0,A1:A10)", nullptr},
+    {"AGGREGATE(9.9,6.5,A1:A3)", nullptr},
+    {"AGGREGATE(1/0,0,A1:A3)", "e:#DIV/0!"},  // LibreOffice Err:502: an unreadable number gives its own error here
+    {"AGGREGATE(14,0,A1:A10,2)", "e:#N/A"},  // LibreOffice 9: LARGE has no routine here
+    {"AGGREGATE(18,0,A1:A10,0.5)", "e:#N/A"},  // LibreOffice 5.5: PERCENTILE.EXC has no routine here
 };
 
 std::string StOurs(const std::string& AText)
@@ -127,7 +161,7 @@ std::string StOurs(const std::string& AText)
   return qeltest::FnOursIn(manager, U16(AText));
 }
 
-TEST(FunctionOracle, StatisticsMatchLibreOffice) { qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 14); }
+TEST(FunctionOracle, StatisticsMatchLibreOffice) { qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 19); }
 
 TEST(FunctionStats, EmptyInputsAndErrors)
 {
@@ -152,6 +186,35 @@ TEST(FunctionStats, EmptyInputsAndErrors)
       {"SMALL(A1:A10,1/0)", "e:#DIV/0!"},
   };
   for (const auto& c : cases) EXPECT_EQ(StOurs(c.Formula), c.Expected) << c.Formula;
+}
+
+// AGGREGATE's options that ignore error values see the references without
+// them; everything else reaches the aggregate as given.
+TEST(FunctionStats, AggregateIgnoringErrors)
+{
+  const struct {
+    const char* Formula;
+    const char* Expected;
+  } cases[] = {
+      {"AGGREGATE(9,0,B15:B17)", "e:#DIV/0!"},
+      {"AGGREGATE(9,6,B15:B17)", "n:0"},
+      {"AGGREGATE(2,6,B16)", "n:0"},              // nothing left: an empty area
+      {"AGGREGATE(3,6,B14:B17)", "n:2"},          // COUNTA sees the two logical cells
+      {"AGGREGATE(9,3,A1:A3,B16,D1:D2)", "n:36"},
+      {"AGGREGATE(9,6,5,A1:A3)", "n:11"},         // a plain value stays an argument
+      {"AGGREGATE(9,6,1/0,A1:A3)", "e:#DIV/0!"},  // ... an error one too
+      {"AGGREGATE(15,6,B1:B20,B16)", "e:#DIV/0!"},  // k is never filtered
+      {"AGGREGATE(13,0,A1:A10)", "e:#N/A"},       // MODE without repeats
+      {"AGGREGATE(9,\"x\",A1:A3)", "e:#VALUE!"},
+      {"AGGREGATE(9,-1,A1:A3)", "e:#VALUE!"},
+      {"AGGREGATE(16,0,A1:A3)", "e:#VALUE!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StOurs(c.Formula), c.Expected) << c.Formula;
+  // Whole sheets cost only the used range; the result is the aggregate of
+  // the same cells without the error.
+  EXPECT_EQ(StOurs("AGGREGATE(9,6,A1:IV65536)"), StOurs("SUM(A1:A20,B1:B15,B17:B20,C1:D20)"));
+  EXPECT_EQ(StOurs("AGGREGATE(17,6,A1:B20,2)"), "n:5");  // the 17th of 33 numbers
+  EXPECT_TRUE(qeltest::FnSame(StOurs("AGGREGATE(10,7,A11:B20)"), StOurs("VAR(A11:A20,B11:B15,B17:B20)"), 1e-12));
 }
 
 }  // namespace

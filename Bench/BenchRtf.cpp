@@ -1,0 +1,186 @@
+// RTF reading: LibreOffice-made RTF of generated 10-, 100- and 300-page
+// documents read by us, against `pandoc -f rtf -t plain` and LibreOffice's
+// conversion to text of the same files in the same run.
+//
+//   bench_rtf [--soffice=PROGRAM] [--pandoc=PROGRAM] [google-benchmark flags]
+//
+// ReadRtf/N   our read of the N-page file into a fresh document, in this
+//             process; counters: ms/page (best run), KiB of RTF.
+// After the runs a summary runs each side as a program of its own on each
+// file twice, keeping the best time and the highest peak resident memory:
+// ours is this program run again as `bench_rtf --read FILE`, LibreOffice runs
+// on a profile of its own in the scratch folder; its start-up (a conversion
+// of a one-line file, best of samples taken between the conversions) is
+// timed apart and taken off its best times. Printed with
+// the aims: pandoc's time over ours at least 10, LibreOffice's at least 5;
+// 300 pages at most 3.3 times the time and peak memory of 100. The exit
+// status is 1 when an aim is missed or a conversion fails.
+//
+// The files are made at the start in a fresh folder below /tmp, removed at
+// the end: Tools/gen_bench_docx.py writes the DOCX files and LibreOffice
+// saves them as RTF.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/windows/QELPlatform_Linux.h"
+
+namespace {
+
+const int32_t kBrSizes[] = {10, 100, 300};
+std::string gBrSoffice = "soffice";
+std::string gBrPandoc = "pandoc";
+std::string gBrDir;
+std::map<int32_t, std::string> gBrFiles;  // pages -> RTF file
+
+void BrRead(const std::string& AFile)
+{
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TQELReadRTF(&doc).LoadFromFile(U16(AFile));
+}
+
+qelbench::TRunCost BrSoffice(const std::string& AFormat, const std::string& AFile)
+{
+  return qelbench::RunMeasured({gBrSoffice, "-env:UserInstallation=file://" + gBrDir + "/lo-profile", "--headless",
+                                "--convert-to", AFormat, "--outdir", gBrDir + "/lo", AFile},
+                               gBrDir + "/cost");
+}
+
+bool BrMakeFiles()
+{
+  const std::string maker = std::string(QEL_SOURCE_DIR) + "/Tools/gen_bench_docx.py";
+  for (int32_t pages : kBrSizes) {
+    const std::string stem = gBrDir + "/pages" + std::to_string(pages);
+    if (qelbench::RunMeasured({"python3", maker, stem + ".docx", std::to_string(pages)}, gBrDir + "/cost").Status !=
+        0)
+      return false;
+    if (BrSoffice("rtf", stem + ".docx").Status != 0) return false;
+    std::error_code ignored;
+    std::filesystem::rename(gBrDir + "/lo/pages" + std::to_string(pages) + ".rtf", stem + ".rtf", ignored);
+    if (ignored) return false;
+    gBrFiles[pages] = stem + ".rtf";
+  }
+  return true;
+}
+
+void BM_ReadRtf(benchmark::State& AState)
+{
+  const int32_t pages = int32_t(AState.range(0));
+  double best = 1e300;
+  for (auto _ : AState) {
+    const auto t0 = std::chrono::steady_clock::now();
+    BrRead(gBrFiles[pages]);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::error_code ignored;
+  AState.counters["ms/page"] = best * 1000.0 / pages;
+  AState.counters["rtfKiB"] = double(std::filesystem::file_size(gBrFiles[pages], ignored)) / 1024.0;
+}
+
+bool BrSummary()
+{
+  struct TRow {
+    int32_t Pages;
+    double Ours = 1e300, Pandoc = 1e300, Lo = 1e300;
+    int64_t OursPeak = 0;
+  };
+  const std::string one = gBrDir + "/one.txt";
+  std::ofstream(one) << "start-up\n";
+  double startUp = 1e300;
+  // One start-up sample per file and run, interleaved with the conversions,
+  // so that its best is taken under the same load.
+  auto sampleStartUp = [&]() {
+    const qelbench::TRunCost c = BrSoffice("txt", one);
+    if (c.Status == 0) startUp = std::min(startUp, c.Seconds);
+    return c.Status == 0;
+  };
+  if (!sampleStartUp()) {
+    std::fprintf(stderr, "bench_rtf: %s failed (Debian package libreoffice-writer)\n", gBrSoffice.c_str());
+    return false;
+  }
+  bool ok = true;
+  std::vector<TRow> rows;
+  for (int32_t pages : kBrSizes) {
+    TRow r{pages};
+    const std::string& file = gBrFiles[pages];
+    for (int run = 0; run < 2; ++run) {
+      const qelbench::TRunCost ours = qelbench::RunMeasured({"/proc/self/exe", "--read", file}, gBrDir + "/cost");
+      const qelbench::TRunCost pandoc =
+          qelbench::RunMeasured({gBrPandoc, "-f", "rtf", "-t", "plain", file}, gBrDir + "/cost");
+      const qelbench::TRunCost lo = BrSoffice("txt:Text (encoded):UTF8", file);
+      if (!sampleStartUp() || ours.Status != 0 || pandoc.Status != 0 || lo.Status != 0) {
+        std::fprintf(stderr, "bench_rtf: %d pages failed (ours %d, pandoc %d, soffice %d)\n", pages, ours.Status,
+                     pandoc.Status, lo.Status);
+        ok = false;
+        continue;
+      }
+      r.Ours = std::min(r.Ours, ours.Seconds);
+      r.Pandoc = std::min(r.Pandoc, pandoc.Seconds);
+      r.Lo = std::min(r.Lo, lo.Seconds);
+      r.OursPeak = std::max(r.OursPeak, ours.PeakBytes);
+    }
+    rows.push_back(r);
+  }
+  if (!ok) return false;
+  std::printf("\nRTF read, separate programs (best of 2; LibreOffice less its start-up of %.0f ms):\n", startUp * 1000);
+  std::printf("%6s %9s %10s %9s %9s %9s %9s\n", "pages", "ours ms", "pandoc ms", "lo ms", "pandoc/us", "lo/us",
+              "ours MiB");
+  for (TRow& r : rows) {
+    // A conversion no longer than the best start-up is lost in its noise:
+    // shown as 0 and not judged.
+    r.Lo = std::max(0.0, r.Lo - startUp);
+    const double pandocRatio = r.Pandoc / r.Ours, loRatio = r.Lo / r.Ours;
+    ok = ok && pandocRatio >= 10 && (r.Lo == 0 || loRatio >= 5);
+    std::printf("%6d %9.1f %10.1f %9.1f %9.1f %9.1f %9.1f\n", r.Pages, r.Ours * 1000, r.Pandoc * 1000, r.Lo * 1000,
+                pandocRatio, loRatio, double(r.OursPeak) / 1048576.0);
+  }
+  const double time = rows[2].Ours / rows[1].Ours;
+  const double peak = double(rows[2].OursPeak) / double(std::max<int64_t>(1, rows[1].OursPeak));
+  std::printf("aims: pandoc/us at least 10, lo/us at least 5\n");
+  std::printf("300 over 100 pages: time %.2f, peak memory %.2f (aim: at most 3.3 each)\n", time, peak);
+  ok = ok && time <= 3.3 && peak <= 3.3;
+  std::printf("aims met: %s\n", ok ? "yes" : "NO");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return qelbench::MeasureMain(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
+    return qelbench::RunAsProgram("bench_rtf", [&] { BrRead(argv[2]); });
+  qelbench::TakeOptions(argc, argv, {{"--soffice=", &gBrSoffice}, {"--pandoc=", &gBrPandoc}});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  qelbench::TScratchDir dir("bench_rtf");
+  gBrDir = dir.Path();
+  if (!dir.Ok() || !BrMakeFiles()) {
+    std::fprintf(stderr, "bench_rtf: could not make the RTF files (needs python3 and soffice) in %s\n",
+                 gBrDir.c_str());
+    return 1;
+  }
+  QELInstallLinuxBackend();
+  for (int32_t pages : kBrSizes)
+    benchmark::RegisterBenchmark("ReadRtf", BM_ReadRtf)->Arg(pages)->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const bool ok = BrSummary();
+  QELRemoveLinuxBackend();
+  return ok ? 0 : 1;
+}
