@@ -30,26 +30,7 @@
 #include "QEL/formula/QELTabulon.h"
 #include "QEL/foundation/QELErrors.h"
 
-// ---- Counting allocator ---------------------------------------------------------
-namespace {
-bool gCounting = false;
-int64_t gAllocs = 0;
-
-void* CountedAlloc(size_t ASize)
-{
-  void* p = std::malloc(ASize ? ASize : 1);
-  if (!p) throw std::bad_alloc();
-  if (gCounting) ++gAllocs;
-  return p;
-}
-}  // namespace
-
-void* operator new(size_t ASize) { return CountedAlloc(ASize); }
-void* operator new[](size_t ASize) { return CountedAlloc(ASize); }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete(void* P, size_t) noexcept { std::free(P); }
-void operator delete[](void* P, size_t) noexcept { std::free(P); }
+#include "BenchCountingHeap.h"
 
 namespace {
 

@@ -49,39 +49,7 @@
 
 extern char** environ;
 
-// ---- Counting allocator ---------------------------------------------------------
-// Counts the heap in use while gCounting is on (the benchmark is single
-// threaded); sizes come from malloc_usable_size.
-namespace {
-bool gCounting = false;
-int64_t gInUse = 0;
-int64_t gPeak = 0;
-
-void* CountedAlloc(size_t ASize)
-{
-  void* p = std::malloc(ASize ? ASize : 1);
-  if (!p) throw std::bad_alloc();
-  if (gCounting) {
-    gInUse += int64_t(malloc_usable_size(p));
-    gPeak = std::max(gPeak, gInUse);
-  }
-  return p;
-}
-
-void CountedFree(void* P)
-{
-  if (!P) return;
-  if (gCounting) gInUse -= int64_t(malloc_usable_size(P));
-  std::free(P);
-}
-}  // namespace
-
-void* operator new(size_t ASize) { return CountedAlloc(ASize); }
-void* operator new[](size_t ASize) { return CountedAlloc(ASize); }
-void operator delete(void* P) noexcept { CountedFree(P); }
-void operator delete[](void* P) noexcept { CountedFree(P); }
-void operator delete(void* P, size_t) noexcept { CountedFree(P); }
-void operator delete[](void* P, size_t) noexcept { CountedFree(P); }
+#include "BenchCountingHeap.h"
 
 namespace {
 
