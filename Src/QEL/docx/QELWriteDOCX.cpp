@@ -215,21 +215,24 @@ void TQELWriteDOCX::DoFootnotesEndnotesCommon(W::TCT_Footnotes* ANotes)
   }
 }
 
+void TQELWriteDOCX::DoNoteItems(W::TCT_Footnotes* ANotes, TQELFootnotesList* AList, TQELLogParas* AParas)
+{
+  for (int32_t i = 0; i < AList->Count(); ++i) {
+    TQELFootnoteItem* item = AList->GetItems(i);
+    W::TCT_Footnote* note = ANotes->Add();
+    note->FId = i + 1;
+    const int32_t first = item->FStartPara ? item->FStartPara->GetIndex() : 0;
+    const int32_t last = item->FEndPara ? item->FEndPara->GetIndex() : first;
+    DoParas(AParas, note->Create_Body()->FBlockContents.get(), last, first);
+  }
+}
+
 void TQELWriteDOCX::DoFootnotes()
 {
   std::unique_ptr<W::TDocxDocument> doc = FManager->CreateFootnotes();
   W::TCT_Footnotes* notes = doc->GetFootnotes();
   DoFootnotesEndnotesCommon(notes);
-  TQELFootnotesList* list = FDoc->GetFootnotesList();
-  TQELLogParas* paras = FDoc->GetFootnotes()->GetLogParas();
-  for (int32_t i = 0; i < list->Count(); ++i) {
-    TQELFootnoteItem* item = list->GetItems(i);
-    W::TCT_Footnote* note = notes->Add();
-    note->FId = i + 1;
-    const int32_t first = item->FStartPara ? item->FStartPara->GetIndex() : 0;
-    const int32_t last = item->FEndPara ? item->FEndPara->GetIndex() : first;
-    DoParas(paras, note->Create_Body()->FBlockContents.get(), last, first);
-  }
+  DoNoteItems(notes, FDoc->GetFootnotesList(), FDoc->GetFootnotes()->GetLogParas());
   FManager->WriteFootnotes(doc.get());
 }
 
@@ -238,16 +241,7 @@ void TQELWriteDOCX::DoEndnotes()
   std::unique_ptr<W::TDocxDocument> doc = FManager->CreateEndnotes();
   W::TCT_Footnotes* notes = doc->GetEndnotes();
   DoFootnotesEndnotesCommon(notes);
-  TQELFootnotesList* list = FDoc->GetEndnotesList();
-  TQELLogParas* paras = FDoc->GetEndnotes()->GetLogParas();
-  for (int32_t i = 0; i < list->Count(); ++i) {
-    TQELFootnoteItem* item = list->GetItems(i);
-    W::TCT_Footnote* note = notes->Add();
-    note->FId = i + 1;
-    const int32_t first = item->FStartPara ? item->FStartPara->GetIndex() : 0;
-    const int32_t last = item->FEndPara ? item->FEndPara->GetIndex() : first;
-    DoParas(paras, note->Create_Body()->FBlockContents.get(), last, first);
-  }
+  DoNoteItems(notes, FDoc->GetEndnotesList(), FDoc->GetEndnotes()->GetLogParas());
   FManager->WriteEndnotes(doc.get());
 }
 

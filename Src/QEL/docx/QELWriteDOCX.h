@@ -30,6 +30,7 @@
 
 class TQELLogDocEditor;
 class TQELLogParas;
+class TQELFootnotesList;
 class TQELLogPara;
 class TQELCharRun;
 class TQELCharRunLinked;
@@ -67,6 +68,8 @@ class TQELWriteDOCX : public TObject {
   void DoFootnotes();
   void DoEndnotes();
   void DoFootnotesEndnotesCommon(xpgQELDOCX::TCT_Footnotes* ANotes);
+  // One note element for each item of AList, holding its paragraphs of AParas.
+  void DoNoteItems(xpgQELDOCX::TCT_Footnotes* ANotes, TQELFootnotesList* AList, TQELLogParas* AParas);
   void DoComments();
   void DoSEP(TQELSEP* ASEP, xpgQELDOCX::TCT_SectPr* ASectPr);
 
