@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/DateTime.h"
 #include "QEL/formula/QELEvaluateFmla_Common.h"
 
 namespace {
@@ -136,6 +137,55 @@ void FnIsPmt(TXLSFormulaEvaluator& E, int32_t)
   XLSPushNumber(S, -(v - v / n * LPer) * r);
 }
 
+// RATE: the root of the annuity relation by Newton's method from 0.1, at
+// most 100 steps, stopping when a step changes the rate by less than 1e-10
+// relative; no root is #NUM!. The number of periods is rounded (ties to
+// even), the payment read as a whole number like the other annuity
+// functions' second argument.
+double FnAnnuity(double r, double n, double p, double v, double f, bool t, double& ADeriv)
+{
+  const double LT = t ? 1 : 0;
+  if (std::fabs(r) < 1e-12) {
+    // The limit at r = 0 and its slope.
+    ADeriv = v * n + p * (n * (n - 1) / 2 + LT * n);
+    return v + p * n + f;
+  }
+  // (1 + r)^n - 1 without the cancellation near r = 0.
+  const double q1 = std::expm1(n * std::log1p(r));
+  const double q = q1 + 1;
+  const double dq = n * q / (1 + r);
+  ADeriv = v * dq + p * (LT * q1 / r + (1 + r * LT) * (dq * r - q1) / (r * r));
+  return v * q + p * (1 + r * LT) * q1 / r + f;
+}
+
+void FnRate(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  double f, v, LPeriods;
+  bool t;
+  int32_t p;
+  if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResInt(p) || !S.PopResFloat(LPeriods)) return;
+  const double n = std::nearbyint(LPeriods);
+  if (!(n > 0)) return S.Push(errNum);
+  double r = 0.1;
+  for (int LStep = 0; LStep < 100; ++LStep) {
+    double d;
+    const double g = FnAnnuity(r, n, p, v, f, t, d);
+    if (d == 0 || !std::isfinite(g) || !std::isfinite(d)) return S.Push(errNum);
+    double LNext = r - g / d;
+    // Rates at or below -100 % have no meaning here: halve the way there.
+    if (!(LNext > -1)) LNext = (r - 1) / 2;
+    if (std::fabs(LNext - r) <= 1e-10 * std::max(1.0, std::fabs(r))) {
+      // Small steps towards -100 % are no root: the relation must hold.
+      const double LScale = std::max({1.0, std::fabs(v), std::fabs(f), std::fabs(p * n)});
+      if (std::fabs(FnAnnuity(LNext, n, p, v, f, t, d)) > 1e-7 * LScale) break;
+      return XLSPushNumber(S, LNext);
+    }
+    r = LNext;
+  }
+  S.Push(errNum);
+}
+
 // NPV: the values in formula order, discounted from the end of the first
 // period.
 void FnNpv(TXLSFormulaEvaluator& E, int32_t AArgCount)
@@ -180,6 +230,74 @@ void FnIrr(TXLSFormulaEvaluator& E, int32_t AArgCount)
     r = LNext;
   }
   S.Push(errNum);
+}
+
+// The dates and values of XNPV and XIRR, each from its single argument
+// (dates popped first, as the last argument). False with the error pushed;
+// #NUM! when fewer than two values or the counts differ.
+bool FnDatedFlows(TValueStack& S, std::vector<double>& AValues, std::vector<double>& ADates)
+{
+  if (!S.DoCollectValues(ADates) || !S.DoCollectValues(AValues)) return false;
+  if (AValues.size() < 2 || AValues.size() != ADates.size()) {
+    S.Push(errNum);
+    return false;
+  }
+  return true;
+}
+
+// The sum of value i / (1 + r)^((date i - date 0) / 365); NaN when a date
+// lies before the first.
+double FnXnpvSum(double r, const std::vector<double>& AValues, const std::vector<double>& ADates)
+{
+  double LSum = 0;
+  for (size_t i = 0; i < AValues.size(); ++i) {
+    const double d = ADates[i] - ADates[0];
+    if (d < 0) return std::nan("");
+    LSum += AValues[i] / std::pow(1 + r, d / 365);
+  }
+  return LSum;
+}
+
+void FnXnpv(TXLSFormulaEvaluator& E, int32_t)
+{
+  TValueStack& S = *E.GetStack();
+  std::vector<double> LValues, LDates;
+  if (!FnDatedFlows(S, LValues, LDates)) return;
+  double r;
+  if (!S.PopResFloat(r)) return;
+  XLSPushNumber(S, FnXnpvSum(r, LValues, LDates));
+}
+
+// XIRR: a damped secant iteration from the guess and the guess plus one.
+// Convergence is a step below 5e-7 of the rate (absolute when the rate is
+// 0); 100 steps without it are #VALUE!.
+void FnXirr(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  double LGuess = 0.1;
+  if (AArgCount > 2 && !S.PopResFloat(LGuess)) return;
+  std::vector<double> LValues, LDates;
+  if (!FnDatedFlows(S, LValues, LDates)) return;
+  double r0 = LGuess, r1 = LGuess + 1, LDamping = 1;
+  double f0 = FnXnpvSum(r0, LValues, LDates), f1 = FnXnpvSum(r1, LValues, LDates);
+  for (int LSteps = 0;;) {
+    if (f1 == f0 || r1 == r0) return XLSPushNumber(S, 0);
+    if (!std::isfinite(f0) || !std::isfinite(f1)) return S.Push(errNum);
+    const double LSlope = (f1 - f0) / (r1 - r0);
+    const double r = r0 - f0 / LSlope / LDamping;
+    ++LSteps;
+    const double fr = r > -100 ? FnXnpvSum(r, LValues, LDates) : 0;
+    if (r0 == 0 ? std::fabs(r) < 5e-7 : std::fabs(r - r0) / std::fabs(r0) < 5e-7) return XLSPushNumber(S, r);
+    if (LSteps >= 100) return S.Push(errValue);
+    if (r > -100) {
+      LDamping = 1;
+      r1 = r0;
+      f1 = f0;
+      r0 = r;
+      f0 = fr;
+    } else
+      LDamping *= 2;
+  }
 }
 
 void FnMirr(TXLSFormulaEvaluator& E, int32_t)
@@ -270,10 +388,42 @@ void FnVdb(TXLSFormulaEvaluator& E, int32_t AArgCount)
   XLSPushNumber(S, LNoSwitch ? LDeclining : std::max(LDeclining, (c - s) * (b - a) / l));
 }
 
+// ACCRINT: interest from issue to settlement; the first-interest date and
+// the frequency (1, 2 or 4) take no further part.
+void FnAccrint(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  int32_t LBasis = 0, LFrequency = 1;
+  double LPar = 1000, LRate, LIssue, LFirst, LSettle;
+  if (AArgCount > 6 && !S.PopResInt(LBasis)) return;
+  if (AArgCount > 5 && !S.PopResInt(LFrequency)) return;
+  if (AArgCount > 4 && !S.PopResFloat(LPar)) return;
+  if (!S.PopResFloat(LRate) || !S.PopResFloat(LSettle) || !S.PopResFloat(LFirst) || !S.PopResFloat(LIssue)) return;
+  if (LBasis < 0 || LFrequency < 0) return S.Push(errValue);
+  if (LRate <= 0 || LPar <= 0 || (LFrequency != 1 && LFrequency != 2 && LFrequency != 4) || LBasis > 4 ||
+      LIssue >= LSettle)
+    return S.Push(errNum);
+  // Dates outside the calendar have no day numbers.
+  constexpr double cFirst = -693593, cLast = 2958466;
+  if (!(LIssue >= cFirst && LSettle < cLast)) return S.Push(errNum);
+  int y1, m1, d1, y2, m2, d2;
+  DecodeDate(std::floor(LIssue), y1, m1, d1);
+  DecodeDate(std::floor(LSettle), y2, m2, d2);
+  double LDays;
+  if (LBasis == 0 || LBasis == 4) {
+    LDays = double((m2 + (y2 - y1) * 12 - m1) * 30 + d2 - d1);
+    if (LBasis == 0 && m1 == 2 && m2 != 2 && y1 == y2) LDays -= IsLeapYear(y1) ? 1 : 2;
+  } else
+    LDays = std::round(LSettle - LIssue);
+  const double LYear = LBasis == 1 ? (IsLeapYear(y1) ? 366 : 365) : LBasis == 3 ? 365 : 360;
+  XLSPushNumber(S, LPar * LRate * LDays / LYear);
+}
+
 constexpr TXLSRoutineEntry cFinanceRoutines[] = {
     {u"PV", &FnPv},     {u"FV", &FnFv},     {u"PMT", &FnPmt},   {u"NPER", &FnNper}, {u"IPMT", &FnIPmt},
     {u"PPMT", &FnPPmt}, {u"ISPMT", &FnIsPmt}, {u"NPV", &FnNpv}, {u"IRR", &FnIrr},   {u"MIRR", &FnMirr},
     {u"SLN", &FnSln},   {u"SYD", &FnSyd},   {u"DB", &FnDb},     {u"DDB", &FnDdb},   {u"VDB", &FnVdb},
+    {u"RATE", &FnRate}, {u"XNPV", &FnXnpv}, {u"XIRR", &FnXirr}, {u"ACCRINT", &FnAccrint},
 };
 
 }  // namespace

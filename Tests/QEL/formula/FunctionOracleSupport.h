@@ -294,9 +294,12 @@ inline bool FnSame(const std::string& AOurs, const std::string& ATheirs, double 
 {
   if (AOurs == ATheirs) return true;
   if (ATheirs == "e:Err:502") return AOurs == "e:#NUM!" || AOurs == "e:#VALUE!";
-  if (AOurs.rfind("n:", 0) != 0 || ATheirs.rfind("n:", 0) != 0) return false;
+  if (AOurs.rfind("n:", 0) != 0) return false;
+  // Calc shows rates of return as percentage texts of 15 digits.
+  const bool percent = ATheirs.rfind("s:", 0) == 0 && ATheirs.size() > 3 && ATheirs.back() == '%';
+  if (ATheirs.rfind("n:", 0) != 0 && !percent) return false;
   const double a = std::strtod(AOurs.c_str() + 2, nullptr);
-  const double b = std::strtod(ATheirs.c_str() + 2, nullptr);
+  const double b = std::strtod(ATheirs.c_str() + 2, nullptr) / (percent ? 100 : 1);
   const double d = std::fabs(a - b);
   return d <= 1e-12 || d <= ARel * std::max(std::fabs(a), std::fabs(b));
 }

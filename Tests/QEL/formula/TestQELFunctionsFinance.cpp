@@ -2,6 +2,9 @@
 // its worked examples.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,24 @@ const std::vector<FnRow> kFinanceRows = {
     {"VDB(2400,300,10,0,0.875,1.5)", "n:318.1338602797174"},
     {"VDB(2400,300,10,6,10,2,TRUE)", "n:371.44756224000008"},
     {"VDB(2400,300,10,5,4)", nullptr},
+    {"RATE(360,-1000,200000)", nullptr},
+    {"RATE(48,-200,8000)", nullptr},
+    {"RATE(12,-100,1000,-300)", nullptr},
+    // LibreOffice 11.94 %: it keeps 4.5 periods; here they round to 4 (ties
+    // to even), as the other whole-number arguments are read.
+    {"RATE(4.5,-300,1000)", "n:0.077138472952083578"},
+    {"XNPV(0.09,A11:A15,D1:D5)", nullptr},
+    {"XNPV(0.09,A11:A15,B1:B5)", nullptr},
+    {"XNPV(0.09,A11:A15,D1:D4)", nullptr},
+    {"XIRR(A17:A18,D1:D2)", nullptr},
+    {"XIRR(A11:A13,D1:D3)", nullptr},
+    {"ACCRINT(39508,39691,39569,0.1,1000,2,0)", nullptr},
+    {"ACCRINT(39508,39691,39569,0.1,1000,2,1)", nullptr},
+    {"ACCRINT(39508,39691,39569,0.1,1000,2,2)", nullptr},
+    {"ACCRINT(39508,39691,39569,0.1,1000,2,3)", nullptr},
+    {"ACCRINT(39508,39691,39569,0.1,1000,2,4)", nullptr},
+    {"ACCRINT(39508,39691,39569,0.1,1000,3,0)", nullptr},
+    {"ACCRINT(39508,39691,39508,0.1)", "e:#NUM!"},  // LibreOffice #VALUE!: settlement on the issue day
 };
 
 std::string FinOurs(const std::string& AText)
@@ -75,7 +96,7 @@ std::string FinOurs(const std::string& AText)
   return qeltest::FnOursIn(manager, U16(AText));
 }
 
-TEST(FunctionOracle, FinanceMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("finance", kFinanceRows, 7); }
+TEST(FunctionOracle, FinanceMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("finance", kFinanceRows, 9); }
 
 TEST(FunctionFinance, WorkedExamplesAndBounds)
 {
@@ -101,6 +122,55 @@ TEST(FunctionFinance, WorkedExamplesAndBounds)
       {"IPMT(0.1,1,5,1000,0,-1)", "e:#VALUE!"},
   };
   for (const auto& c : cases) EXPECT_EQ(FinOurs(c.Formula), c.Expected) << c.Formula;
+}
+
+// Dated cash flows: -100 on day 0 and 110 a year later discount to 0 at
+// 10 %, so that is also their internal rate; a date before the first, a
+// count mismatch and a single flow are #NUM!.
+TEST(FunctionFinance, DatedCashFlowsAndAccruedInterest)
+{
+  auto store = std::make_unique<TXLSCellStore>();
+  const double cells[][4] = {{-100, 0, 110, 5}, {110, 365, -50, 0}, {0, 0, 0, -1}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) store->SetFloat(c, r, cells[r][c]);
+  TXLSErrorManager errors;
+  TXc12Manager manager(&errors);
+  manager.SetCells(std::move(store));
+  const auto num = [&](const char* AFormula) {
+    const std::string s = qeltest::FnOursIn(manager, U16(AFormula));
+    EXPECT_EQ(s.rfind("n:", 0), 0u) << AFormula << " gave " << s;
+    return s.rfind("n:", 0) == 0 ? std::strtod(s.c_str() + 2, nullptr) : std::nan("");
+  };
+  EXPECT_NEAR(num("XNPV(0.1,A1:A2,B1:B2)"), 0, 1e-12);
+  EXPECT_NEAR(num("XIRR(A1:A2,B1:B2)"), 0.1, 0.1 * 5e-7);
+  EXPECT_NEAR(num("XIRR(A1:A2,B1:B2,0)"), 0.1, 0.1 * 5e-7);  // a guess of 0 converges too
+  EXPECT_NEAR(num("XIRR(A1:A2,B1:B2,-0.5)"), 0.1, 0.1 * 5e-7);
+  EXPECT_NEAR(num("ACCRINT(0,0,180,0.1,1000,1,1)"), 1000 * 0.1 * 180 / 365, 1e-9);
+  // Basis 0 in a non-leap year: one day off more for each February start.
+  EXPECT_NEAR(num("ACCRINT(DATE(2023,2,10),0,DATE(2023,3,10),0.36,1000,1,0)"), 1000 * 0.36 * 28 / 360, 1e-9);
+  EXPECT_NEAR(num("ACCRINT(DATE(2024,2,10),0,DATE(2024,3,10),0.36,1000,1,0)"), 1000 * 0.36 * 29 / 360, 1e-9);
+  EXPECT_NEAR(num("ACCRINT(DATE(2023,1,31),0,DATE(2023,3,1),0.36,1000,1,4)"), 1000 * 0.36 * 30 / 360, 1e-9);
+  EXPECT_NEAR(num("RATE(10,-100,1000)"), -0.0, 1e-9);  // 10 payments of 100 repay 1000 without interest
+  EXPECT_NEAR(num("RATE(24,-250.4,5000)"), num("RATE(24,-250,5000)"), 0);  // the payment is a whole number
+  const struct {
+    const char* Formula;
+    const char* Expected;
+  } errorsTable[] = {
+      {"XNPV(0.1,A1:A2,C1:C2)", "e:#NUM!"},  // second date before the first
+      {"XNPV(0.1,A1:A3,B1:B2)", "e:#NUM!"},  // counts differ
+      {"XNPV(0.1,A1,B1)", "e:#NUM!"},        // one flow
+      {"XIRR(A1,B1)", "e:#NUM!"},
+      {"XIRR(D1:D2,B1:B2)", "n:0"},           // a flat function stops the secant at once
+      {"ACCRINT(0,0,180,0.1,1000,1,5)", "e:#NUM!"},
+      {"ACCRINT(0,0,180,0.1,1000,3,0)", "e:#NUM!"},
+      {"ACCRINT(0,0,180,0.1,1000,-1,0)", "e:#VALUE!"},
+      {"ACCRINT(0,0,180,0,1000,1,0)", "e:#NUM!"},
+      {"ACCRINT(180,0,180,0.1)", "e:#NUM!"},
+      {"ACCRINT(-1E9,0,180,0.1)", "e:#NUM!"},
+      {"RATE(0,-100,1000)", "e:#NUM!"},
+      {"RATE(10,100,1000)", "e:#NUM!"},  // both flows positive: no root
+  };
+  for (const auto& c : errorsTable) EXPECT_EQ(qeltest::FnOursIn(manager, U16(c.Formula)), c.Expected) << c.Formula;
 }
 
 }  // namespace

@@ -420,7 +420,7 @@ TEST(FunctionMathLogic, FamiliesAreRouted)
       u"STDEVPA", u"GEOMEAN", u"KURT", u"SKEW", u"STANDARDIZE", u"FISHER", u"FISHERINV", u"SUBTOTAL", u"SMALL",
       u"PERCENTILE", u"QUARTILE", u"PERCENTRANK", u"RANK", u"CORREL", u"PEARSON", u"RSQ", u"SLOPE", u"INTERCEPT",
       u"FORECAST", u"STEYX", u"PV", u"FV", u"PMT", u"NPER", u"IPMT", u"PPMT", u"ISPMT", u"NPV", u"IRR",
-      u"MIRR", u"SLN", u"SYD", u"DB", u"DDB", u"VDB"};
+      u"MIRR", u"SLN", u"SYD", u"DB", u"DDB", u"VDB", u"RATE", u"XNPV", u"XIRR", u"ACCRINT"};
   const auto& fixed = XLSFixedArgRouting();
   const auto& var = XLSVarArgRouting();
   for (const char16_t* name : built) {
