@@ -454,7 +454,8 @@ std::string OracleCacheDir()
 
 const char* const LibreOfficePdfA = "pdf:writer_pdf_Export:{\"SelectPdfVersion\":{\"type\":\"long\",\"value\":\"1\"}}";
 
-std::vector<ConvertedFile> LibreOfficeConvert(const std::vector<std::string>& AFiles, const std::string& ATarget)
+std::vector<ConvertedFile> LibreOfficeConvert(const std::vector<std::string>& AFiles, const std::string& ATarget,
+                                              const std::string& ALocale)
 {
   std::vector<ConvertedFile> results;
   for (const auto& f : AFiles) results.push_back({f, "", ""});
@@ -462,6 +463,10 @@ std::vector<ConvertedFile> LibreOfficeConvert(const std::vector<std::string>& AF
 
   const std::string script = EnvOr("QEL_SOURCE_DIR", QEL_SOURCE_DIR) + std::string("/Tools/lo_convert.py");
   std::vector<std::string> argv = {DebianPython(), script, "--to", ATarget, "--cache", OracleCacheDir()};
+  if (!ALocale.empty()) {
+    argv.push_back("--locale");
+    argv.push_back(ALocale);
+  }
   argv.insert(argv.end(), AFiles.begin(), AFiles.end());
   // lo_convert.py limits each LibreOffice run itself; this bound only
   // catches a stuck helper (including the wait for another process's batch).

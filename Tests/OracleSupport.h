@@ -106,7 +106,10 @@ struct ConvertedFile {
 // (same bytes, same target) costs nothing. One result per input, in order.
 // Pass all files of one target together: each call that has something to
 // convert starts LibreOffice once, which takes seconds.
-std::vector<ConvertedFile> LibreOfficeConvert(const std::vector<std::string>& AFiles, const std::string& ATarget);
+// ALocale (a tag such as "de-DE"): LibreOffice's locale setting for the run,
+// which decides how formulas read and write numbers; empty: its default.
+std::vector<ConvertedFile> LibreOfficeConvert(const std::vector<std::string>& AFiles, const std::string& ATarget,
+                                              const std::string& ALocale = "");
 
 // The target that writes PDF/A-1 (from Writer, Calc and Impress documents).
 extern const char* const LibreOfficePdfA;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Convert many documents with one LibreOffice start, results cached by input hash.
 
-    lo_convert.py --to 'txt:Text (encoded):UTF8' --cache DIR [--timeout S] FILE...
+    lo_convert.py --to 'txt:Text (encoded):UTF8' --cache DIR [--timeout S] [--locale TAG] FILE...
 
 LibreOffice needs seconds to start, so every file that is not in the cache yet
 goes through one `soffice --headless --convert-to` run. The cache holds
@@ -11,6 +11,9 @@ again next time (the cause may be a missing LibreOffice module since
 installed).
 The LibreOffice profile lives in DIR/profile, never in the user's home, and a
 lock on DIR/.lock lets parallel test processes share cache and profile.
+--locale (a tag such as de-DE) sets LibreOffice's locale setting, which decides
+how formulas read and write numbers and dates; each locale has a profile of
+its own (DIR/profile-TAG) and its own cache entries.
 
 One line per input on standard output, in input order, tab-separated:
     ok      INPUT   OUTPUT-PATH
@@ -74,10 +77,33 @@ def run_soffice(soffice, profile, target, outdir, files, timeout):
     return None
 
 
-def convert_batch(soffice, cache, target, ext, jobs, timeout):
+LOCALE_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" \
+xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooSetupSystemLocale" oor:op="fuse">\
+<value>%s</value></prop></item>
+</oor:items>
+"""
+
+
+def profile_dir(cache, locale):
+    """The profile of a locale; a new one starts with that locale setting."""
+    if not locale:
+        profile = os.path.join(cache, "profile")
+        os.makedirs(profile, exist_ok=True)
+        return profile
+    profile = os.path.join(cache, "profile-" + locale)
+    settings = os.path.join(profile, "user", "registrymodifications.xcu")
+    if not os.path.exists(settings):
+        os.makedirs(os.path.dirname(settings), exist_ok=True)
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(LOCALE_SETTINGS % locale)
+    return profile
+
+
+def convert_batch(soffice, cache, target, ext, jobs, timeout, locale=""):
     """jobs: list of (input path, hash). Fills the cache for each job."""
-    profile = os.path.join(cache, "profile")
-    os.makedirs(profile, exist_ok=True)
+    profile = profile_dir(cache, locale)
     with tempfile.TemporaryDirectory(dir=cache) as work:
         indir = os.path.join(work, "in")
         outdir = os.path.join(work, "out")
@@ -97,7 +123,7 @@ def convert_batch(soffice, cache, target, ext, jobs, timeout):
         if failure and len(jobs) > 1:
             # One bad file must not decide the others' results: one by one.
             for job in jobs:
-                convert_batch(soffice, cache, target, ext, [job], timeout)
+                convert_batch(soffice, cache, target, ext, [job], timeout, locale)
             return
         for (path, digest), name in zip(jobs, names):
             produced = os.path.join(outdir, os.path.splitext(name)[0] + "." + ext)
@@ -114,8 +140,11 @@ def main(argv):
     ap.add_argument("--to", required=True, help="LibreOffice target, e.g. 'txt:Text (encoded):UTF8' or pdf")
     ap.add_argument("--cache", required=True, help="cache folder (also holds the private profile)")
     ap.add_argument("--timeout", type=float, default=120.0, help="seconds allowed per file")
+    ap.add_argument("--locale", default="", help="LibreOffice locale setting, e.g. de-DE (default: its own)")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args(argv)
+    if not all(c.isalnum() or c == "-" for c in args.locale):
+        ap.error("bad locale tag %r" % args.locale)
 
     soffice = find_soffice()
     if not soffice:
@@ -131,7 +160,8 @@ def main(argv):
         try:
             # The target takes part in the key: the same file converted with
             # two filters of one extension must not share an entry.
-            digests.append(hashlib.sha256((sha256_of(f) + "\0" + args.to).encode()).hexdigest())
+            key = sha256_of(f) + "\0" + args.to + ("\0" + args.locale if args.locale else "")
+            digests.append(hashlib.sha256(key.encode()).hexdigest())
         except OSError:
             digests.append(None)
 
@@ -150,7 +180,7 @@ def main(argv):
             if os.path.exists(stale):
                 os.remove(stale)
         if todo:
-            convert_batch(soffice, cache, args.to, ext, todo, args.timeout)
+            convert_batch(soffice, cache, args.to, ext, todo, args.timeout, args.locale)
         # Answered under the lock: another caller may be filling the cache.
         status = 0
         for f, d in zip(args.files, digests):

@@ -2,12 +2,66 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "Platform/DateTime.h"
 #include "QEL/formula/QELEvaluateFmla_Common.h"
 
 namespace {
+
+// The root of a rate equation g(r) = 0 (AFn answers g and its slope):
+// Newton's method from AGuess, at most 100 steps, stopping when a step
+// changes the rate by less than 1e-10 relative and g is small against
+// AScale; when that fails, the first sign change on a grid of rates above
+// -100 % is narrowed by bisection. False when neither finds a root.
+template <class TFn>
+bool FnSolveRate(TFn AFn, double AGuess, double AScale, double& ARoot)
+{
+  double r = AGuess;
+  for (int LStep = 0; LStep < 100 && r > -1; ++LStep) {
+    double d;
+    const double g = AFn(r, d);
+    if (d == 0 || !std::isfinite(g) || !std::isfinite(d)) break;
+    double LNext = r - g / d;
+    // Rates at or below -100 % have no meaning here: halve the way there.
+    if (!(LNext > -1)) LNext = (r - 1) / 2;
+    if (std::fabs(LNext - r) <= 1e-10 * std::max(1.0, std::fabs(r))) {
+      double LSlope;
+      const double LValue = AFn(LNext, LSlope);
+      if (std::isfinite(LValue) && std::fabs(LValue) <= 1e-7 * AScale) {
+        ARoot = LNext;
+        return true;
+      }
+      break;
+    }
+    r = LNext;
+  }
+  static constexpr double cGrid[] = {-0.999, -0.99, -0.9, -0.5, -0.2, -0.1, -0.05, -0.01, 0,  0.01,
+                                     0.05,   0.1,   0.2,  0.5,  1,    2,    5,     10,    100, 1000};
+  double d, a = cGrid[0], ga = AFn(a, d);
+  for (size_t i = 1; i < std::size(cGrid); ++i) {
+    const double b = cGrid[i], gb = AFn(b, d);
+    if (std::isfinite(ga) && std::isfinite(gb) && (ga == 0 || (ga < 0) != (gb < 0))) {
+      double lo = a, hi = b, glo = ga;
+      for (int LStep = 0; LStep < 200 && glo != 0; ++LStep) {
+        const double m = (lo + hi) / 2;
+        if (m == lo || m == hi) break;
+        const double gm = AFn(m, d);
+        if ((gm < 0) == (glo < 0)) {
+          lo = m;
+          glo = gm;
+        } else
+          hi = m;
+      }
+      ARoot = glo == 0 ? lo : (lo + hi) / 2;
+      return true;
+    }
+    a = b;
+    ga = gb;
+  }
+  return false;
+}
 
 // The annuity relation v(1+r)^n + p(1+rt)((1+r)^n-1)/r + f = 0 solved for
 // each quantity (t 1 for payments at the start of a period).
@@ -137,11 +191,10 @@ void FnIsPmt(TXLSFormulaEvaluator& E, int32_t)
   XLSPushNumber(S, -(v - v / n * LPer) * r);
 }
 
-// RATE: the root of the annuity relation by Newton's method from 0.1, at
-// most 100 steps, stopping when a step changes the rate by less than 1e-10
-// relative; no root is #NUM!. The number of periods is rounded (ties to
-// even), the payment read as a whole number like the other annuity
-// functions' second argument.
+// RATE: the root of the annuity relation from 0.1 (FnSolveRate). The
+// number of periods is rounded (ties to even), the payment read as a whole
+// number like the other annuity functions' second argument; no root is
+// #NUM!.
 double FnAnnuity(double r, double n, double p, double v, double f, bool t, double& ADeriv)
 {
   const double LT = t ? 1 : 0;
@@ -167,23 +220,11 @@ void FnRate(TXLSFormulaEvaluator& E, int32_t AArgCount)
   if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResInt(p) || !S.PopResFloat(LPeriods)) return;
   const double n = std::nearbyint(LPeriods);
   if (!(n > 0)) return S.Push(errNum);
-  double r = 0.1;
-  for (int LStep = 0; LStep < 100; ++LStep) {
-    double d;
-    const double g = FnAnnuity(r, n, p, v, f, t, d);
-    if (d == 0 || !std::isfinite(g) || !std::isfinite(d)) return S.Push(errNum);
-    double LNext = r - g / d;
-    // Rates at or below -100 % have no meaning here: halve the way there.
-    if (!(LNext > -1)) LNext = (r - 1) / 2;
-    if (std::fabs(LNext - r) <= 1e-10 * std::max(1.0, std::fabs(r))) {
-      // Small steps towards -100 % are no root: the relation must hold.
-      const double LScale = std::max({1.0, std::fabs(v), std::fabs(f), std::fabs(p * n)});
-      if (std::fabs(FnAnnuity(LNext, n, p, v, f, t, d)) > 1e-7 * LScale) break;
-      return XLSPushNumber(S, LNext);
-    }
-    r = LNext;
-  }
-  S.Push(errNum);
+  const double LScale = std::max({1.0, std::fabs(v), std::fabs(f), std::fabs(p * n)});
+  double r;
+  if (!FnSolveRate([&](double x, double& d) { return FnAnnuity(x, n, p, v, f, t, d); }, 0.1, LScale, r))
+    return S.Push(errNum);
+  XLSPushNumber(S, r);
 }
 
 // NPV: the values in formula order, discounted from the end of the first
@@ -206,30 +247,30 @@ void FnNpv(TXLSFormulaEvaluator& E, int32_t AArgCount)
   XLSPushNumber(S, LSum);
 }
 
-// IRR by Newton's method from the guess: at most 100 steps, stopping when
-// a step changes the rate by less than 1e-10 relative; no root is #NUM!.
+// IRR from the guess (FnSolveRate); no root is #NUM!.
 void FnIrr(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
-  double r = 0.1;
-  if (AArgCount > 1 && !S.PopResFloat(r)) return;
+  double LGuess = 0.1;
+  if (AArgCount > 1 && !S.PopResFloat(LGuess)) return;
   std::vector<double> A;
   if (!S.DoCollectValues(A)) return;
   if (A.size() < 2) return S.Push(errNum);
-  for (int LStep = 0; LStep < 100; ++LStep) {
-    if (!(r > -1)) return S.Push(errNum);
-    double f = 0, d = 0;
+  double LScale = 1;
+  for (double v : A) LScale = std::max(LScale, std::fabs(v));
+  const auto LSum = [&](double r, double& d) {
+    double f = 0;
+    d = 0;
     for (size_t i = 0; i < A.size(); ++i) {
       const double q = std::pow(1 + r, double(i));
       f += A[i] / q;
       d -= double(i) * A[i] / (q * (1 + r));
     }
-    if (d == 0 || !std::isfinite(f) || !std::isfinite(d)) return S.Push(errNum);
-    const double LNext = r - f / d;
-    if (std::fabs(LNext - r) <= 1e-10 * std::max(1.0, std::fabs(r))) return XLSPushNumber(S, LNext);
-    r = LNext;
-  }
-  S.Push(errNum);
+    return f;
+  };
+  double r;
+  if (!(LGuess > -1) || !FnSolveRate(LSum, LGuess, LScale, r)) return S.Push(errNum);
+  XLSPushNumber(S, r);
 }
 
 // The dates and values of XNPV and XIRR, each from its single argument

@@ -152,6 +152,10 @@ TEST(FunctionFinance, DatedCashFlowsAndAccruedInterest)
   EXPECT_NEAR(num("ACCRINT(DATE(2023,1,31),0,DATE(2023,3,1),0.36,1000,1,4)"), 1000 * 0.36 * 30 / 360, 1e-9);
   EXPECT_NEAR(num("RATE(10,-100,1000)"), -0.0, 1e-9);  // 10 payments of 100 repay 1000 without interest
   EXPECT_NEAR(num("RATE(24,-250.4,5000)"), num("RATE(24,-250,5000)"), 0);  // the payment is a whole number
+  // Guesses far from the root still find it (Newton, then bracketing).
+  for (const char* guess : {"1000", "-0.999", "0"})
+    EXPECT_NEAR(num((std::string("IRR(A1:A2,") + guess + ")").c_str()), 0.1, 1e-9) << guess;
+  EXPECT_NEAR(num("RATE(1,0,-100,1000)"), 9, 1e-9);  // a rate of 900 %
   const struct {
     const char* Formula;
     const char* Expected;
