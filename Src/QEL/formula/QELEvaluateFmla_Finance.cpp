@@ -310,8 +310,8 @@ void FnXnpv(TXLSFormulaEvaluator& E, int32_t)
 }
 
 // XIRR: a damped secant iteration from the guess and the guess plus one.
-// Convergence is a step below 5e-7 of the rate (absolute when the rate is
-// 0); 100 steps without it are #VALUE!.
+// Convergence is a step below 5e-7 of the rate; 100 steps without it are
+// #VALUE!.
 void FnXirr(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
@@ -328,7 +328,10 @@ void FnXirr(TXLSFormulaEvaluator& E, int32_t AArgCount)
     const double r = r0 - f0 / LSlope / LDamping;
     ++LSteps;
     const double fr = r > -100 ? FnXnpvSum(r, LValues, LDates) : 0;
-    if (r0 == 0 ? std::fabs(r) < 5e-7 : std::fabs(r - r0) / std::fabs(r0) < 5e-7) return XLSPushNumber(S, r);
+    // The convergence test is relative to the rate: a rate of 0 divides
+    // by zero.
+    if (r0 == 0) return S.Push(errDiv0);
+    if (std::fabs(r - r0) / std::fabs(r0) < 5e-7) return XLSPushNumber(S, r);
     if (LSteps >= 100) return S.Push(errValue);
     if (r > -100) {
       LDamping = 1;

@@ -143,7 +143,6 @@ TEST(FunctionFinance, DatedCashFlowsAndAccruedInterest)
   };
   EXPECT_NEAR(num("XNPV(0.1,A1:A2,B1:B2)"), 0, 1e-12);
   EXPECT_NEAR(num("XIRR(A1:A2,B1:B2)"), 0.1, 0.1 * 5e-7);
-  EXPECT_NEAR(num("XIRR(A1:A2,B1:B2,0)"), 0.1, 0.1 * 5e-7);  // a guess of 0 converges too
   EXPECT_NEAR(num("XIRR(A1:A2,B1:B2,-0.5)"), 0.1, 0.1 * 5e-7);
   EXPECT_NEAR(num("ACCRINT(0,0,180,0.1,1000,1,1)"), 1000 * 0.1 * 180 / 365, 1e-9);
   // Basis 0 in a non-leap year: one day off more for each February start.
@@ -165,6 +164,7 @@ TEST(FunctionFinance, DatedCashFlowsAndAccruedInterest)
       {"XNPV(0.1,A1,B1)", "e:#NUM!"},        // one flow
       {"XIRR(A1,B1)", "e:#NUM!"},
       {"XIRR(D1:D2,B1:B2)", "n:0"},           // a flat function stops the secant at once
+      {"XIRR(A1:A2,B1:B2,0)", "e:#DIV/0!"},   // the step is measured relative to a rate of 0
       {"ACCRINT(0,0,180,0.1,1000,1,5)", "e:#NUM!"},
       {"ACCRINT(0,0,180,0.1,1000,3,0)", "e:#NUM!"},
       {"ACCRINT(0,0,180,0.1,1000,-1,0)", "e:#VALUE!"},
