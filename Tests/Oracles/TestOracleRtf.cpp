@@ -14,6 +14,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteRTF.h"
 #include "TestSupport.h"
@@ -200,6 +201,52 @@ TEST(OracleRtf, OurRtfIsReadByLibreOfficeAndUnrtf)
   for (const char* part : {"Caf\xE9 na\xEFve r\xE9sum\xE9 \xFC" "ber Stra\xDF" "e", "Plain ASCII with {braces} and a backslash",
                            "cell one", "inner right", "cell four \xE0", "After the table"})
     EXPECT_NE(r.Out.find(part), std::string::npos) << part << " in:\n" << r.Out;
+}
+
+// Floating pictures and text boxes are shapes for LibreOffice: one picture,
+// the box's text once, and no shape property shown as text by LibreOffice
+// or unrtf (which reads the shapes' results instead).
+TEST(OracleRtf, ShapesAreShapesForLibreOfficeAndTextForOthers)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  ASSERT_TRUE(qeltest::RequireProgram("unrtf", "unrtf"));
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  doc.SetPlainText(u"Picture here ");
+  TQELLogPara* p = doc.GetLogParas()->GetParas(0);
+  const std::string png = qeltest::ReadFile(qeltest::DataPath("images/sample.png"));
+  TMemoryStream in;
+  in.WriteBuffer(png.data(), int64_t(png.size()));
+  in.SetPosition(0);
+  TQELGraphicPicture* pic = AppendPicture(p, in, aptPNG);
+  ASSERT_NE(pic, nullptr);
+  pic->FWrap = agowInFront;
+  TQELLogPara* q = doc.AppendPara(u"Box here ");
+  TQELGraphicShape* shape = AddTextBox(q);
+  ASSERT_NE(shape, nullptr);
+  auto* box = dynamic_cast<TQELLogDocEditor*>(shape->GetTextBox()->FOwner);
+  ASSERT_NE(box, nullptr);
+  box->SetPlainText(u"Boxed words");
+  doc.AppendPara(u"The end");
+
+  TMemoryStream out;
+  TQELWriteRTF(&doc).SaveToStream(out, nullptr);
+  const std::string rtf = qeltest::TempDir() + "/ortf-shapes.rtf";
+  qeltest::WriteFile(rtf, out.AsString());
+
+  const auto docx = qeltest::LibreOfficeConvert({rtf}, "docx");
+  ASSERT_EQ(docx.size(), 1u);
+  ASSERT_TRUE(docx[0].Ok()) << docx[0].Error;
+  const std::string body = OrtfDocxBody(docx[0].Output);
+  EXPECT_EQ(OrtfCount(body, "<pic:pic"), 1u) << body;
+  EXPECT_GE(OrtfCount(body, "Boxed words"), 1u) << body;
+  for (const char* leak : {"fillColor", "shapeType", "pib", "16777215"})
+    EXPECT_EQ(body.find(leak), std::string::npos) << leak << " in:\n" << body;
+
+  const auto r = qeltest::RunProgram({"unrtf", "--text", rtf});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_NE(r.Out.find("Boxed words"), std::string::npos) << r.Out;
+  for (const char* leak : {"fillColor", "shapeType"}) EXPECT_EQ(r.Out.find(leak), std::string::npos) << r.Out;
 }
 
 // RTF written by LibreOffice from corpus DOCX and ODT files: our text of the

@@ -471,20 +471,29 @@ void TQELWriteRTF::DoPicture(TQELGraphicPicture* AGraphic)
   WStr("}");
 }
 
+// A floating graphic, and any shape, is a shape instance: shape properties
+// mean nothing outside one (a reader that doesn't know them shows their
+// names and values as text). After the instance comes its result for
+// readers without shapes: the picture itself, or the text of the text box
+// as lines, so neither is lost there; readers that show the shape skip it.
 void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
 {
   auto* rot = dynamic_cast<TQELGraphicRotate*>(AGraphic);
   if (!rot) return;
   const bool floating = AGraphic->FWrap != agowInLine;
+  const bool isShape = AGraphic->Type_() == agtShape;
+  const bool instance = floating || isShape;
+  TQELLogDocEditor* boxText = nullptr;
+  if (TQELGrTextBox* tb = isShape ? rot->GetTextBox() : nullptr) boxText = dynamic_cast<TQELLogDocEditor*>(tb->FOwner);
   WStr("{");
-  if (floating) {
+  if (instance) {
     WProp("shp");
     WStr("{\\*\\shpinst");
     WPropTwips("shpleft", AGraphic->FPosLeft);
     WPropTwips("shptop", AGraphic->FPosTop);
     WPropTwips("shpright", AGraphic->FPosLeft + AGraphic->GetWidth());
     WPropTwips("shpbottom", AGraphic->FPosTop + AGraphic->GetHeight());
-    if (AGraphic->Type_() == agtShape && rot->GetTextBox()) WShpProp("shapeType", "202");
+    if (isShape && rot->GetTextBox()) WShpProp("shapeType", "202");
     else if (AGraphic->Type_() == agtPicture) WShpProp("shapeType", "75");
     switch (AGraphic->FHorizPosRel) {
       case agohprMargin: WProp("shpbxmargin"); break;
@@ -502,26 +511,52 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
     if (rot->GetAngle() != 0)
       WShpProp("rotation", RoundTw(rot->GetAngle() * -60000.0 * 180.0 / std::numbers::pi));
   }
-  if (AGraphic->Type_() == agtShape) {
+  if (isShape) {
     WShpProp("fillColor", int64_t(rot->GetFillTColor()));
     WShpPropNZ("lineColor", int64_t(rot->GetStrokeTColor()));
     WShpPropNZ("lineWidth", RoundTw(rot->FStrokeWeight * 12700.0));
-    if (TQELGrTextBox* tb = rot->GetTextBox()) {
+    if (rot->GetTextBox()) {
       WStr("{\\shptxt ");
-      if (auto* ed = dynamic_cast<TQELLogDocEditor*>(tb->FOwner)) {
+      if (boxText) {
         const int32_t level = FTableLevel;
         FTableLevel = 0;
-        DoParas(ed->GetLogParas(), false);
+        DoParas(boxText->GetLogParas(), false);
         FTableLevel = level;
       }
       WStr("}");
     }
   } else if (AGraphic->Type_() == agtPicture) {
-    if (floating) WBeginShpProp("pib", "{\\shpwr2\\shpwrk3");
+    // The wrap words belong to the shape instance: inside the picture
+    // property's value they hide the picture from LibreOffice.
+    if (floating) {
+      WProp("shpwr", 2);
+      WProp("shpwrk", 3);
+      WBeginShpProp("pib", "");
+    }
     DoPicture(static_cast<TQELGraphicPicture*>(AGraphic));
-    if (floating) WEndGroup(3);
+    if (floating) WEndGroup(2);
   }
-  if (floating) WStr("}");
+  if (instance) {
+    WStr("}");
+    if (AGraphic->Type_() == agtPicture) {
+      WStr("{\\shprslt ");
+      DoPicture(static_cast<TQELGraphicPicture*>(AGraphic));
+      WStr("}");
+    } else if (boxText) {
+      WStr("{\\shprslt ");
+      std::u16string text = boxText->GetFileText();
+      while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+      size_t from = 0;
+      for (;;) {
+        const size_t end = text.find(u"\r\n", from);
+        WStrUC(std::u16string_view(text).substr(from, end == std::u16string::npos ? std::u16string::npos : end - from));
+        if (end == std::u16string::npos) break;
+        WStr("\\line ");
+        from = end + 2;
+      }
+      WStr("}");
+    }
+  }
   WStr("}");
 }
 

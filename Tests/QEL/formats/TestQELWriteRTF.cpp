@@ -412,6 +412,49 @@ TEST_F(WriteReadRtf, ContentKindsComeBack)
          g->GetPicture()->SaveToStream(out);
          EXPECT_TRUE(out.AsString() == png) << "the PNG's bytes differ after the round trip";
        }},
+      {"floating picture",
+       [&png](TQELLogPara* p) {
+         p->AppendPlainText(u"pic ");
+         TMemoryStream in;
+         in.WriteBuffer(png.data(), int64_t(png.size()));
+         in.SetPosition(0);
+         TQELGraphicPicture* g = AppendPicture(p, in, aptPNG);
+         ASSERT_NE(g, nullptr);
+         g->FWrap = agowInFront;
+       },
+       [&png, runsOf](TQELLogDocEditor& B) {
+         // The shape is for readers that know shapes; this one takes the
+         // picture from the shape's result, once.
+         const auto graphics = runsOf(B, acrtGraphic);
+         ASSERT_EQ(graphics.size(), 1u);
+         auto* g = dynamic_cast<TQELGraphicPicture*>(static_cast<TQELCharRunGraphic*>(graphics[0])->GetGraphic());
+         ASSERT_NE(g, nullptr);
+         ASSERT_NE(g->GetPicture(), nullptr);
+         TMemoryStream out;
+         g->GetPicture()->SaveToStream(out);
+         EXPECT_TRUE(out.AsString() == png) << "the PNG's bytes differ after the round trip";
+       }},
+      {"text box",
+       [](TQELLogPara* p) {
+         p->AppendPlainText(u"before ");
+         TQELGraphicShape* g = AddTextBox(p);
+         ASSERT_NE(g, nullptr);
+         ASSERT_NE(g->GetTextBox(), nullptr);
+         auto* box = dynamic_cast<TQELLogDocEditor*>(g->GetTextBox()->FOwner);
+         ASSERT_NE(box, nullptr);
+         box->SetPlainText(u"boxed {one}\r\nboxed two");
+         p->AppendPlainText(u" after");
+       },
+       [](TQELLogDocEditor& B) {
+         // The box's lines come back in the text; its shape properties
+         // never show as text.
+         const std::u16string text = B.GetFileText();
+         EXPECT_NE(text.find(u"boxed {one}"), std::u16string::npos) << U8(text);
+         EXPECT_NE(text.find(u"boxed two"), std::u16string::npos) << U8(text);
+         EXPECT_EQ(text.find(u"fillColor"), std::u16string::npos) << U8(text);
+         EXPECT_EQ(text.find(u"shapeType"), std::u16string::npos) << U8(text);
+         EXPECT_EQ(B.GetLogParas()->Count(), 1) << U8(text);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
