@@ -1,11 +1,15 @@
 // RTF reading: LibreOffice-made RTF of generated 10-, 100- and 300-page
-// documents read by us, against `pandoc -f rtf -t plain` and LibreOffice's
-// conversion to text of the same files in the same run.
+// documents and a real-world file (Tests/data/corpus/rtf/
+// striprtf-issue_29_good.rtf) read by us, against `pandoc -f rtf -t plain`
+// and LibreOffice's conversion to text of the same files in the same run;
+// and our writing of the generated documents.
 //
 //   bench_rtf [--soffice=PROGRAM] [--pandoc=PROGRAM] [google-benchmark flags]
 //
 // ReadRtf/N   our read of the N-page file into a fresh document, in this
 //             process; counters: ms/page (best run), KiB of RTF.
+// WriteRtf/N  our writing of the N-page document (read once before) into
+//             memory; counters: ms/page (best run), KiB written.
 // After the runs a summary runs each side as a program of its own on each
 // file twice, keeping the best time and the highest peak resident memory:
 // ours is this program run again as `bench_rtf --read FILE`, LibreOffice runs
@@ -13,8 +17,9 @@
 // of a one-line file, best of samples taken between the conversions) is
 // timed apart and taken off its best times. Printed with
 // the aims: pandoc's time over ours at least 10, LibreOffice's at least 5;
-// 300 pages at most 3.3 times the time and peak memory of 100. The exit
-// status is 1 when an aim is missed or a conversion fails.
+// 300 pages at most 3.3 times the time and peak memory of 100, for reading,
+// and the time for writing. The exit status is 1 when an aim is missed or a
+// conversion fails.
 //
 // The files are made at the start in a fresh folder below /tmp, removed at
 // the end: Tools/gen_bench_docx.py writes the DOCX files and LibreOffice
@@ -35,7 +40,9 @@
 #include "BenchSupport.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "Platform/Streams.h"
 #include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/windows/QELPlatform_Linux.h"
 
@@ -47,11 +54,32 @@ std::string gBrPandoc = "pandoc";
 std::string gBrDir;
 std::map<int32_t, std::string> gBrFiles;  // pages -> RTF file
 
+const char* const kBrNamed = "striprtf-issue_29_good.rtf";
+
+std::string BrNamedFile() { return std::string(QEL_SOURCE_DIR) + "/Tests/data/corpus/rtf/" + kBrNamed; }
+
 void BrRead(const std::string& AFile)
 {
   TQELErrorManager errors;
   TQELLogDocEditor doc(aldtMain, &errors, nullptr);
   TQELReadRTF(&doc).LoadFromFile(U16(AFile));
+}
+
+// The best of ARuns writes of the N-page document; AOutBytes its size.
+double BrBestWrite(int32_t APages, int ARuns, int64_t& AOutBytes)
+{
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TQELReadRTF(&doc).LoadFromFile(U16(gBrFiles[APages]));
+  double best = 1e300;
+  for (int i = 0; i < ARuns; ++i) {
+    TMemoryStream out;
+    const auto t0 = std::chrono::steady_clock::now();
+    TQELWriteRTF(&doc).SaveToStream(out, nullptr);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    AOutBytes = out.GetSize();
+  }
+  return best;
 }
 
 qelbench::TRunCost BrSoffice(const std::string& AFormat, const std::string& AFile)
@@ -92,10 +120,29 @@ void BM_ReadRtf(benchmark::State& AState)
   AState.counters["rtfKiB"] = double(std::filesystem::file_size(gBrFiles[pages], ignored)) / 1024.0;
 }
 
+void BM_WriteRtf(benchmark::State& AState)
+{
+  const int32_t pages = int32_t(AState.range(0));
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TQELReadRTF(&doc).LoadFromFile(U16(gBrFiles[pages]));
+  double best = 1e300;
+  int64_t bytes = 0;
+  for (auto _ : AState) {
+    TMemoryStream out;
+    const auto t0 = std::chrono::steady_clock::now();
+    TQELWriteRTF(&doc).SaveToStream(out, nullptr);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    bytes = out.GetSize();
+  }
+  AState.counters["ms/page"] = best * 1000.0 / pages;
+  AState.counters["outKiB"] = double(bytes) / 1024.0;
+}
+
 bool BrSummary()
 {
   struct TRow {
-    int32_t Pages;
+    int32_t Pages;  // 0: the real-world file
     double Ours = 1e300, Pandoc = 1e300, Lo = 1e300;
     int64_t OursPeak = 0;
   };
@@ -115,9 +162,11 @@ bool BrSummary()
   }
   bool ok = true;
   std::vector<TRow> rows;
-  for (int32_t pages : kBrSizes) {
+  std::vector<int32_t> sizes(std::begin(kBrSizes), std::end(kBrSizes));
+  sizes.push_back(0);
+  for (int32_t pages : sizes) {
     TRow r{pages};
-    const std::string& file = gBrFiles[pages];
+    const std::string file = pages ? gBrFiles[pages] : BrNamedFile();
     for (int run = 0; run < 2; ++run) {
       const qelbench::TRunCost ours = qelbench::RunMeasured({"/proc/self/exe", "--read", file}, gBrDir + "/cost");
       const qelbench::TRunCost pandoc =
@@ -146,14 +195,21 @@ bool BrSummary()
     r.Lo = std::max(0.0, r.Lo - startUp);
     const double pandocRatio = r.Pandoc / r.Ours, loRatio = r.Lo / r.Ours;
     ok = ok && pandocRatio >= 10 && (r.Lo == 0 || loRatio >= 5);
-    std::printf("%6d %9.1f %10.1f %9.1f %9.1f %9.1f %9.1f\n", r.Pages, r.Ours * 1000, r.Pandoc * 1000, r.Lo * 1000,
-                pandocRatio, loRatio, double(r.OursPeak) / 1048576.0);
+    const std::string label = r.Pages ? std::to_string(r.Pages) : std::string(kBrNamed);
+    std::printf("%6s %9.1f %10.1f %9.1f %9.1f %9.1f %9.1f\n", label.c_str(), r.Ours * 1000, r.Pandoc * 1000,
+                r.Lo * 1000, pandocRatio, loRatio, double(r.OursPeak) / 1048576.0);
   }
   const double time = rows[2].Ours / rows[1].Ours;
   const double peak = double(rows[2].OursPeak) / double(std::max<int64_t>(1, rows[1].OursPeak));
   std::printf("aims: pandoc/us at least 10, lo/us at least 5\n");
   std::printf("300 over 100 pages: time %.2f, peak memory %.2f (aim: at most 3.3 each)\n", time, peak);
   ok = ok && time <= 3.3 && peak <= 3.3;
+  int64_t bytes100 = 0, bytes300 = 0;
+  const double write100 = BrBestWrite(100, 5, bytes100), write300 = BrBestWrite(300, 5, bytes300);
+  std::printf("writing (best of 5, in memory): 100 pages %.1f ms (%.0f KiB), 300 pages %.1f ms (%.0f KiB); "
+              "300 over 100 %.2f (aim: at most 3.3)\n",
+              write100 * 1000, double(bytes100) / 1024, write300 * 1000, double(bytes300) / 1024, write300 / write100);
+  ok = ok && write300 / write100 <= 3.3;
   std::printf("aims met: %s\n", ok ? "yes" : "NO");
   return ok;
 }
@@ -178,6 +234,8 @@ int main(int argc, char** argv)
   QELInstallLinuxBackend();
   for (int32_t pages : kBrSizes)
     benchmark::RegisterBenchmark("ReadRtf", BM_ReadRtf)->Arg(pages)->Unit(benchmark::kMillisecond);
+  for (int32_t pages : kBrSizes)
+    benchmark::RegisterBenchmark("WriteRtf", BM_WriteRtf)->Arg(pages)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const bool ok = BrSummary();

@@ -21,7 +21,8 @@ BUILD_PACKAGES="
 
 # Outside programs that judge the library's output in the tests. A test that
 # needs one of them fails, naming the package, when it is missing.
-#  - documents: LibreOffice headless (Writer and Calc), pandoc, antiword,
+#  - documents: LibreOffice headless (Writer, Calc and Draw: Draw converts
+#    metafiles), pandoc, antiword,
 #    odt2txt, unrtf, python-docx, msoffcrypto-tool (Office decryption; gsf
 #    packs the OLE file of the encrypted sample)
 #  - PDF: poppler (pdftotext, pdfinfo, pdffonts, pdftoppm), qpdf, PDFBox with
@@ -37,7 +38,7 @@ BUILD_PACKAGES="
 #    clients)
 ORACLE_PACKAGES="
   libxml2-utils imagemagick qpdf poppler-utils
-  libreoffice-writer-nogui libreoffice-calc-nogui pandoc
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-draw-nogui pandoc
   antiword odt2txt unrtf python3-docx python3-msoffcrypto-tool python3-webcolors python3-lxml python3-olefile
   libgsf-bin default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java
   tesseract-ocr tesseract-ocr-eng zbar-tools python3-fonttools libharfbuzz-bin

@@ -125,14 +125,22 @@ def convert_batch(soffice, cache, target, ext, jobs, timeout, locale=""):
             for job in jobs:
                 convert_batch(soffice, cache, target, ext, [job], timeout, locale)
             return
+        missing = []
         for (path, digest), name in zip(jobs, names):
             produced = os.path.join(outdir, os.path.splitext(name)[0] + "." + ext)
             final = os.path.join(cache, digest + "." + ext)
             if os.path.exists(produced):
                 os.replace(produced, final)
+            elif len(jobs) > 1:
+                missing.append((path, digest))
             else:
                 with open(final + ".err", "w", encoding="utf-8") as f:
                     f.write(failure or "LibreOffice produced no output")
+    # LibreOffice can end a batch early without an error status (one file
+    # stops it and the files after it are never converted): those files get
+    # a run each.
+    for job in missing:
+        convert_batch(soffice, cache, target, ext, [job], timeout, locale)
 
 
 def main(argv):

@@ -4,11 +4,14 @@
 //            [--owner-password-file FILE] [--permissions LIST]
 //
 // Converts a document by loading it by the extension of INPUT and saving it
-// by the extension of OUTPUT, through the library's own classes, the way a
-// host application would. Formats grow with the library; today:
+// by the extension of OUTPUT, the way a host application would: the
+// document component TVerso holds the document, loads DOCX, RTF, ODT and
+// Word 97-2003 files and writes DOCX, RTF and PDF. Formats grow with the
+// library; today:
 //   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else Windows-1252),
-//          .docx, .docm, .dotx, .dotm, .rtf, .html and .htm (pictures and
-//          style sheets are read only from the page's own folder)
+//          .docx, .docm, .dotx, .dotm, .rtf, .odt, .doc, .html and .htm
+//          (pictures and style sheets are read only from the page's own
+//          folder)
 //   write: .txt (UTF-8 with a byte-order mark, CR LF line ends), .rtf, .docx
 //          .html: one page with its style sheet; pictures go to the folder
 //          OUTPUT less its extension plus "_files", beside the page
@@ -37,15 +40,11 @@
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
-#include "QEL/docx/QELReadDOCX.h"
-#include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogDocEditor.h"
-#include "QEL/foundation/QELErrors.h"
 #include "QEL/formats/QELReadHTML.h"
-#include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteHTML.h"
-#include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaintDoc.h"
@@ -53,7 +52,7 @@
 
 namespace {
 
-const char* const kReadable = ".txt, .docx, .docm, .dotx, .dotm, .rtf, .html, .htm";
+const char* const kReadable = ".txt, .docx, .docm, .dotx, .dotm, .rtf, .odt, .doc, .html, .htm";
 const char* const kWritable = ".txt, .rtf, .docx, .html, .png, .pdf";
 
 // The extension of APath in lower case, with its dot ("" when none).
@@ -80,25 +79,30 @@ bool IsDocx(const std::string& AExt)
   return AExt == ".docx" || AExt == ".docm" || AExt == ".dotx" || AExt == ".dotm";
 }
 
-void Load(TQELLogDocEditor& ADoc, const std::string& APath)
+// Loads APath into the component. DOCX packages under any of their names,
+// RTF, ODT and DOC go through the component's own loading; HTML is read with its
+// pictures and style sheets from the page's own folder, and plain text
+// line by line (CR LF, CR or LF), into the component's document.
+void Load(TVerso& AVerso, const std::string& APath)
 {
-  if (IsDocx(LowerExt(APath))) {
-    TQELReadDOCX reader(&ADoc);
-    reader.LoadFromFile(U16(APath));
+  const std::string ext = LowerExt(APath);
+  if (ext == ".docx" || ext == ".rtf" || ext == ".odt" || ext == ".doc") {
+    AVerso.LoadFromFile(U16(APath));
     return;
   }
-  if (LowerExt(APath) == ".rtf") {
-    TQELReadRTF reader(&ADoc);
-    reader.LoadFromFile(U16(APath));
+  if (IsDocx(ext)) {
+    TFileStream stream(U16(APath), fmOpenRead | fmShareDenyNone);
+    AVerso.LoadFromStream(stream, aftDOCX);
     return;
   }
-  if (LowerExt(APath) == ".html" || LowerExt(APath) == ".htm") {
-    TQELReadHTML reader(&ADoc);
+  AVerso.Clear();
+  if (ext == ".html" || ext == ".htm") {
+    TQELReadHTML reader(AVerso.Editor());
     reader.SetAllowDiskReads(true);
     reader.LoadFromFile(U16(APath));
     return;
   }
-  TQELImportText importer(&ADoc);
+  TQELImportText importer(AVerso.Editor());
   importer.LoadFromFile(U16(APath));
 }
 
@@ -214,22 +218,20 @@ bool ParsePermissions(const std::string& AList, TQELPdfEncryptionPermissions& AP
   return true;
 }
 
-void SavePDF(TQELLogDocEditor& ADoc, const std::string& APath, const TPdfOptions& AOptions)
+void SavePDF(TVerso& AVerso, const std::string& APath, const TPdfOptions& AOptions)
 {
   std::u16string open, owner;
   if (!AOptions.PasswordFile.empty()) open = ReadPassword(AOptions.PasswordFile);
   if (!AOptions.OwnerPasswordFile.empty()) owner = ReadPassword(AOptions.OwnerPasswordFile);
   try {
-    TQELWritePDF writer(nullptr, AOptions.PDFA, open, owner, AOptions.Permissions);
-    Wipe(open);
-    Wipe(owner);
-    writer.SetDocument(&ADoc);
-    writer.SaveToFile(U16(APath));
+    AVerso.SaveToFilePDF(U16(APath), AOptions.PDFA, open, owner, AOptions.Permissions);
   } catch (...) {
     Wipe(open);
     Wipe(owner);
     throw;
   }
+  Wipe(open);
+  Wipe(owner);
 }
 
 }  // namespace
@@ -276,7 +278,8 @@ int main(int argc, char** argv)
   const std::string output = argv[2];
   const std::string inExt = LowerExt(input);
   const std::string outExt = LowerExt(output);
-  if (inExt != ".txt" && inExt != ".rtf" && inExt != ".html" && inExt != ".htm" && !IsDocx(inExt))
+  if (inExt != ".txt" && inExt != ".rtf" && inExt != ".odt" && inExt != ".doc" && inExt != ".html" &&
+      inExt != ".htm" && !IsDocx(inExt))
     return Unsupported("read", input, inExt, kReadable);
   if (outExt != ".txt" && outExt != ".rtf" && outExt != ".docx" && outExt != ".html" && outExt != ".png" &&
       outExt != ".pdf")
@@ -284,17 +287,15 @@ int main(int argc, char** argv)
 
   try {
     QELInstallLinuxBackend();
-    TQELErrorManager errors;
-    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
-    Load(doc, input);
+    TVerso verso(nullptr);
+    Load(verso, input);
+    TQELLogDocEditor& doc = *verso.Editor();
     if (outExt == ".png")
       SavePNG(doc, output, int(dpi));
     else if (outExt == ".pdf")
-      SavePDF(doc, output, pdf);
-    else if (outExt == ".rtf")
-      TQELWriteRTF(&doc).SaveToFile(U16(output), nullptr);
-    else if (outExt == ".docx")
-      TQELWriteDOCX(&doc).SaveToFile(U16(output));
+      SavePDF(verso, output, pdf);
+    else if (outExt == ".rtf" || outExt == ".docx")
+      verso.SaveToFile(U16(output));
     else if (outExt == ".html")
       SaveHTML(doc, output);
     else

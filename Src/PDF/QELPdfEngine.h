@@ -64,6 +64,8 @@ class TPdfDestination;
 class TPdfOutlineEntry;
 class TPdfOutlineRoot;
 class TPdfObjectStream;
+class TPdfOptionalContentGroup;
+class TEmfReader;
 
 // ---- Exceptions -----------------------------------------------------------
 
@@ -1042,8 +1044,39 @@ class TPdfCanvas {
 
   float GetFactor() const { return FFactor; }
 
+  // Optional content: "/OC /oc<n> BDC" naming the group in the page's
+  // "Properties" resources, or "/OC BMC" without a group; "EMC" ends it.
+  // Nothing unless the canvas has a content stream and the document uses
+  // optional content.
+  void BeginMarkedContent(TPdfOptionalContentGroup* AGroup = nullptr);
+  void EndMarkedContent();
+
+  // Where the canvas draws: the page (for its text state and height), the
+  // font resources fonts are added to, the content stream and the factor
+  // from logical units to points. Forms point a canvas at their own
+  // stream and put the previous target back afterwards.
+  struct TTarget {
+    TPdfPage* Page = nullptr;
+    TPdfDictionary* FontList = nullptr;
+    TPdfStream* Contents = nullptr;
+    float Factor = 1;
+  };
+  TTarget GetTarget() const { return TTarget{FPage, FPageFontList, FContents, FFactor}; }
+  void SetTarget(const TTarget& ATarget);
+
+  // Replays a metafile's records onto the canvas: offsets XOff, YOff in
+  // points, ScaleX and ScaleY (ScaleY 0: ScaleX) times the canvas factor
+  // from the metafile's device units to points. The replay keeps the
+  // graphics state balanced; a damaged record ends it with EEmfError after
+  // the state has been restored.
+  void RenderMetaFile(const TEmfReader& MF, float ScaleX = 1, float ScaleY = 0, float XOff = 0, float YOff = 0,
+                      TPdfCanvasRenderMetaFileTextPositioning TextPositioning = tpSetTextJustification,
+                      float KerningHScaleBottom = 99, float KerningHScaleTop = 101,
+                      TPdfCanvasRenderMetaFileTextClipping TextClipping = tcClipReference);
+
  private:
   friend class TPdfDocument;
+  friend class TPdfEnum;
   TPdfWrite* W();
   void EnsureFont();
   void PrepareXObject(std::string_view AXObjectName);
@@ -1365,6 +1398,15 @@ class TPdfDocument {
   void CreateBookMark(int32_t ATopPosition, const std::string& ABookmarkName);
   TPdfOutlineEntry* CreateOutline(std::u16string_view ATitle, int32_t ALevel, double ATopPosition);
 
+  // Optional content (layers). Nil without UseOptionalContent. The group
+  // joins "OCGs", the display order ("Order": at the top level, or in the
+  // array after AParentContentGroup, made when missing; nowhere when the
+  // parent is not in the order) and, when not AVisible, "OFF".
+  TPdfOptionalContentGroup* CreateOptionalContentGroup(TPdfOptionalContentGroup* AParentContentGroup,
+                                                       std::u16string_view ATitle, bool AVisible);
+  // Groups of which at most one is shown at a time (nil entries skipped).
+  void CreateOptionalContentRadioGroup(const std::vector<TPdfOptionalContentGroup*>& AContentGroups);
+
   // Fonts.
   void RegisterFont(TPdfFont* AFont);
   TPdfFont* GetRegisteredNotTrueTypeFont(std::string_view AName);
@@ -1455,6 +1497,10 @@ class TPdfDocument {
   // The date used for "now" (UTC; fixed in deterministic mode).
   TDateTime NowForDocument() const;
 
+ protected:
+  // The page object AddPage adds (documents with their own page class).
+  virtual TPdfPage* NewPageObject();
+
  private:
   friend class TPdfCanvas;
   friend class TPdfFontTrueType;
@@ -1531,3 +1577,122 @@ TPdfPointI CurrentPrinterRes();
 // A whole table of AFace as 16-bit words in machine order, one word longer
 // than the table; empty when it cannot be read.
 std::vector<uint16_t> ReadFontTableWords(TPdfFontFace& AFace, uint32_t ATableTag);
+
+// ---- Optional content and forms ---------------------------------------------
+
+// A layer: an indirect dictionary /OCG with its "Name".
+class TPdfOptionalContentGroup : public TPdfDictionary {
+ public:
+  using TPdfDictionary::TPdfDictionary;
+};
+
+// A reusable drawing with a canvas of its own. The stream does not join the
+// object table: register it with the document (AddXObject, which takes it
+// over) and draw it with DrawXObject. Drawing ends with CloseCanvas (or
+// with the form's end).
+class TPdfFormWithCanvas : public TPdfXObject {
+ public:
+  TPdfFormWithCanvas(TPdfDocument* ADoc, int32_t AW, int32_t AH);
+  ~TPdfFormWithCanvas() override;
+  // Nil after CloseCanvas.
+  TPdfCanvas* GetCanvas() const { return FCanvas.get(); }
+  void CloseCanvas();
+  TPdfDictionary* GetFontList() const { return FFontList; }
+
+ protected:
+  void InternalWriteTo(TPdfWrite& W) override;
+
+ private:
+  TPdfDictionary* FFontList;  // inside the form's resources
+  std::unique_ptr<TPdfPage> FPage;
+  std::unique_ptr<TPdfCanvas> FCanvas;
+};
+
+// Adds the fonts of a form XObject to a page's font resources (nothing for
+// other XObjects): a page that shows a form names every font it uses.
+void PdfAddFormFonts(TPdfObject* AXObject, TPdfDictionary* APageFontList);
+
+// ---- Metafiles ------------------------------------------------------------------
+
+// A form XObject drawn from a metafile: BBox [0 0 W H] with the metafile's
+// width and height in device units, one unit a point. The stream does not
+// join the object table (register it with AddXObject). The metafile is
+// replayed through ADoc's canvas, which is pointed back at its page after
+// (also when the replay fails).
+class TPdfForm : public TPdfXObject {
+ public:
+  TPdfForm(TPdfDocument* ADoc, const TEmfReader& AMetaFile);
+  TPdfDictionary* GetFontList() const { return FFontList; }
+
+ private:
+  TPdfDictionary* FFontList;  // inside the form's resources
+};
+
+class TEmfRecorder;
+
+// A page of TPdfDocumentGDI: what was drawn on its recording canvas, kept
+// as a compressed metafile until the document is saved.
+class TPdfPageGDI : public TPdfPage {
+ public:
+  explicit TPdfPageGDI(TPdfDocument* ADoc);
+  ~TPdfPageGDI() override;
+
+  // The recording canvas, made on first use (size: page in points x
+  // screen pixels per inch / 72).
+  TEmfRecorder& CreateVCLCanvas();
+  // Ends the recording: the metafile is compressed and kept.
+  void FlushVCLCanvas();
+  bool HasVCLCanvas() const { return fVCLCurrentCanvas != nullptr; }
+  // The recorded metafiles, oldest first; ATake empties the page's list.
+  std::vector<std::string> GetVCLMetaFiles(bool ATake = false);
+  TPdfSizeI GetVCLCanvasSize() const { return fVCLCanvasSize; }
+
+ private:
+  // One compressed metafile per recording (a page opened again after its
+  // recording ended records a further one, replayed after the first).
+  std::vector<std::string> fVCLMetaFileCompressed;
+  TPdfSizeI fVCLCanvasSize;
+  std::unique_ptr<TEmfRecorder> fVCLCurrentCanvas;
+};
+
+// A PDF document drawn through recording canvases: each page records
+// drawing calls as a metafile, replayed onto the page's PDF canvas when the
+// document is saved.
+class TPdfDocumentGDI : public TPdfDocument {
+ public:
+  explicit TPdfDocumentGDI(bool AUseOutlines = false, uint32_t ACodePage = 0, bool APDFA1 = false,
+                           std::unique_ptr<TPdfEncryption> AEncryption = nullptr,
+                           std::shared_ptr<TPdfFontProvider> AFontProvider = nullptr);
+
+  // Ends the current page's recording, then adds a page.
+  TPdfPage* AddPage() override;
+  // The current page's recording canvas (EPdfInvalidOperation "GetPage"
+  // without a page).
+  TEmfRecorder& GetVCLCanvas();
+  // 0 x 0 without a page.
+  TPdfSizeI GetVCLCanvasSize();
+  // Replays every page's metafile, then writes the file.
+  void SaveToStream(TStream& AStream, TDateTime AForceModDate = 0) override;
+  void SaveToStreamDirectPageFlush(bool AFlushCurrentPageNow = false) override;
+
+  TPdfCanvasRenderMetaFileTextPositioning GetUseMetaFileTextPositioning() const { return fUseMetaFileTextPositioning; }
+  void SetUseMetaFileTextPositioning(TPdfCanvasRenderMetaFileTextPositioning AValue) { fUseMetaFileTextPositioning = AValue; }
+  TPdfCanvasRenderMetaFileTextClipping GetUseMetaFileTextClipping() const { return fUseMetaFileTextClipping; }
+  void SetUseMetaFileTextClipping(TPdfCanvasRenderMetaFileTextClipping AValue) { fUseMetaFileTextClipping = AValue; }
+  float GetKerningHScaleBottom() const { return fKerningHScaleBottom; }
+  void SetKerningHScaleBottom(float AValue) { fKerningHScaleBottom = AValue; }
+  float GetKerningHScaleTop() const { return fKerningHScaleTop; }
+  void SetKerningHScaleTop(float AValue) { fKerningHScaleTop = AValue; }
+
+ protected:
+  TPdfPage* NewPageObject() override;
+
+ private:
+  void RenderPage(TPdfPageGDI* APage);
+
+  TPdfCanvasRenderMetaFileTextPositioning fUseMetaFileTextPositioning = tpSetTextJustification;
+  TPdfCanvasRenderMetaFileTextClipping fUseMetaFileTextClipping = tcClipReference;
+  float fKerningHScaleTop = 101.0f;
+  float fKerningHScaleBottom = 99.0f;
+};
+

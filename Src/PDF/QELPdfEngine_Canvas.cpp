@@ -859,6 +859,7 @@ void TPdfCanvas::PrepareXObject(std::string_view AXObjectName)
   TPdfDictionary* resources = GetPage()->GetResources("XObject");
   if (!resources) throw EPdfInvalidValue(u"DrawXObject: no XObject");
   if (!resources->ValueByName(AXObjectName)) resources->AddItem(std::string(AXObjectName), xobject);
+  PdfAddFormFonts(xobject, FPageFontList);
 }
 
 void TPdfCanvas::DrawXObject(double X, double Y, double AWidth, double AHeight, std::string_view AXObjectName)

@@ -393,7 +393,7 @@ void TPdfDocument::RaiseInvalidOperation()
 TPdfPage* TPdfDocument::AddPage()
 {
   if (!FCurrentPages) throw EPdfInvalidOperation(u"AddPage");
-  auto* page = new TPdfPage(this);
+  auto* page = NewPageObject();
   FXref->AddObject(page);
   FRawPages.push_back(page);
   TPdfArray* kids = FCurrentPages->PdfArrayByName("Kids");
@@ -410,6 +410,11 @@ TPdfPage* TPdfDocument::AddPage()
   page->AddItem("Contents", contents);
   FCanvas->SetPage(page);
   return page;
+}
+
+TPdfPage* TPdfDocument::NewPageObject()
+{
+  return new TPdfPage(this);
 }
 
 void TPdfDocument::SetDefaultPaperSize(TPDFPaperSize AValue)

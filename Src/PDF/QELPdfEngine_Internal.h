@@ -59,6 +59,11 @@ inline uint32_t Be32(std::string_view T, size_t AOffset)
          (uint32_t(uint8_t(T[AOffset + 2])) << 8) | uint32_t(uint8_t(T[AOffset + 3]));
 }
 
+// Forms draw through a page of their own: the XObjects and marked-content
+// properties a drawing put into that page's resources are named in the
+// form's resources AResources too (references to the same objects).
+void CopyPageResources(TPdfPage& APage, TPdfDictionary& AResources);
+
 // The fixed date of deterministic output: 2000-01-01 00:00:00.
 constexpr TDateTime kDeterministicDate = 36526.0;
 

@@ -1,12 +1,15 @@
 #include "PDF/QELWritePDF.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "PDF/QELGDI_PDF.h"
 #include "PDF/QELPdfEngine.h"
+#include "Platform/Emf.h"
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -42,6 +45,29 @@ TQELBitmap* PictureBitmap(TQELPicture* APicture)
   if (!bmp || !APicture->IsBitmap()) return nullptr;
   TQELBitmap* b = bmp->GetBitmap();
   return b && b->GetPixWidth() > 0 && b->GetPixHeight() > 0 ? b : nullptr;
+}
+
+// A metafile picture as a form XObject whose unit square holds the whole
+// picture, as an image's does (the device scales both alike); its name, or
+// empty when the metafile cannot be read or replayed.
+std::string MetafileForm(TPdfDocument& ADoc, const std::string& ABytes)
+{
+  try {
+    const TEmfReader mf(ABytes);
+    auto form = std::make_unique<TPdfForm>(&ADoc, mf);
+    const double w = std::max(1, mf.GetWidth()), h = std::max(1, mf.GetHeight());
+    // Reals are written with two decimals: the matrix is spelt out here.
+    char sx[32], sy[32];
+    const auto ex = std::to_chars(sx, sx + sizeof sx, 1 / w, std::chars_format::fixed, 8).ptr;
+    const auto ey = std::to_chars(sy, sy + sizeof sy, 1 / h, std::chars_format::fixed, 8).ptr;
+    form->GetAttributes().AddItem(
+        "Matrix", new TPdfRawText("[" + std::string(sx, ex) + " 0 0 " + std::string(sy, ey) + " 0 0]"));
+    const std::string name = "QelMeta" + std::to_string(ADoc.GetXObjectList()->ItemCount());
+    ADoc.AddXObject(name, form.release());
+    return name;
+  } catch (const QELException&) {
+    return "";
+  }
 }
 
 }  // namespace
@@ -204,7 +230,12 @@ void TQELWritePDF::SavePictures()
     if (!picture) continue;
     picture->FTempName.clear();
     TQELBitmap* bitmap = PictureBitmap(picture);
-    if (!bitmap) continue;  // metafiles and undecodable images are absent
+    if (!bitmap) {
+      // Metafiles are drawn by the metafile player; undecodable images are absent.
+      if (picture->FOrigType == aptEMF || picture->FOrigType == aptWMF)
+        picture->FTempName = U16(MetafileForm(*FPDF, picture->GetOrigData().AsString()));
+      continue;
+    }
     try {
       picture->FTempName = U16(FPDF->CreateOrGetImage(bitmap));
     } catch (const QELException&) {

@@ -9,6 +9,7 @@
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "TestSupport.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/xml/xpgQELPUtils.h"
 
@@ -177,6 +178,30 @@ void SetChildText(TXpgDOMNode* ANode, const std::u16string& AName, const std::u1
   child->SetContent(AValue);
 }
 
+// The picture's bitmap as PNG bytes (a blank pixel when it has none);
+// nil when no bitmap can be made.
+std::unique_ptr<TMemoryStream> SavePictureAsPng(TQELPicture* APicture)
+{
+  auto out = std::make_unique<TMemoryStream>();
+  try {
+    auto* bmp = dynamic_cast<TQELPictureBMP*>(APicture);
+    TQELBitmap* bitmap = bmp ? bmp->GetBitmap() : nullptr;
+    if (bitmap && bitmap->GetPixWidth() > 0 && bitmap->GetPixHeight() > 0) {
+      bitmap->SaveToStream(*out, aptPNG);
+    } else {
+      // Nothing to show: one blank pixel keeps the package whole.
+      std::unique_ptr<TQELBitmap> blank = QELCreate<TQELBitmap>();
+      blank->SetPixSize(1, 1);
+      blank->SaveToStream(*out, aptPNG);
+    }
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (out->GetSize() == 0) return nullptr;
+  out->SetPosition(0);
+  return out;
+}
+
 }  // namespace
 
 std::unique_ptr<W::TDocxDocument> TDocxManager::CreateDocument()
@@ -325,24 +350,30 @@ void TDocxManager::WriteHyperlinks()
 std::u16string TDocxManager::WriteImage(TQELPicture* APicture)
 {
   if (!APicture) throw QELException(u"Unknown object in WriteRel");
-  // A picture of a type without a standard extension keeps its bytes under
-  // a neutral one, so no image part lacks an extension.
-  std::u16string ext = APicture->Ext();
-  if (ext.empty()) ext = u"bin";
   if (APicture->FTempIndex <= 0) {
     // A picture outside the store (a barcode's canvas): numbered after it.
     APicture->FTempIndex = (FPictures ? FPictures->Count() : 0) + (++FExtraImages);
   }
   TOPCItem* item = nullptr;
   if (APicture->FTempName.empty()) {
+    // A picture without bytes or of a type no package names is stored as
+    // its bitmap in PNG, so no image part is empty or lacks an extension.
+    std::u16string ext = APicture->Ext();
     TMemoryStream* data = APicture->FOrigData.get();
+    std::unique_ptr<TMemoryStream> png;
+    if (ext.empty() || !data || data->GetSize() == 0) png = SavePictureAsPng(APicture);
+    if (png) ext = u"png";
+    if (ext.empty()) ext = u"bin";
     TMemoryStream empty;
-    TStream* src = data ? static_cast<TStream*>(data) : &empty;
+    TStream* src = png ? static_cast<TStream*>(png.get()) : data ? static_cast<TStream*>(data) : &empty;
     src->SetPosition(0);
     item = FOPC->AddImage(APicture->FTempIndex, ext, src);
-    APicture->FTempName = u"Done";
-    src->SetPosition(0);
+    // Later parts refer to the same image part, under the same extension.
+    APicture->FTempName = u"Done." + ext;
+    if (data) data->SetPosition(0);
   } else {
+    const size_t dot = APicture->FTempName.find(u'.');
+    const std::u16string ext = dot == std::u16string::npos ? u"bin" : APicture->FTempName.substr(dot + 1);
     item = FOPC->AddImage(APicture->FTempIndex, ext, nullptr);
   }
   return item->GetId();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Platform/Crypto.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
@@ -23,7 +24,10 @@ TQELReadDOCX::TQELReadDOCX(TQELLogDocEditor* ADoc)
 {
 }
 
-TQELReadDOCX::~TQELReadDOCX() = default;
+TQELReadDOCX::~TQELReadDOCX()
+{
+  CryptoWipe(FPassword);
+}
 
 void TQELReadDOCX::LoadFromFile(const std::u16string& AFilename)
 {
@@ -33,8 +37,15 @@ void TQELReadDOCX::LoadFromFile(const std::u16string& AFilename)
 
 void TQELReadDOCX::LoadFromStream(TStream& AStream)
 {
+  // A password-protected package is a compound file holding the encrypted
+  // package: it is decrypted into memory and read from there.
+  std::unique_ptr<TXLSEncryption> encrypted = XLSDecryptPackage(AStream, FPassword, FOnPassword, FCryptoResult);
+  if (encrypted && FCryptoResult != xcrOk)
+    throw EDocxEncryptedError(u"The file is encrypted (password-protected) or is not a DOCX package: " + XLSCryptoResultText(FCryptoResult));
+  TStream& package = encrypted ? static_cast<TStream&>(encrypted->GetOutStream()) : AStream;
+
   // The whole package is read before the document is touched.
-  FManager->LoadFromStream(AStream);
+  FManager->LoadFromStream(package);
 
   FDoc->BeginUpdate();
   try {

@@ -24,8 +24,14 @@
 // (Platform/QELLimits.h). Attributes the file leaves out never reach the
 // model as their not-set markers: an absent page size, margin or row height
 // keeps the value the model had. A header or footer part is parsed once
-// however many sections refer to it. A file that is an OLE compound file
-// (an encrypted package) raises EDocxEncryptedError (QELDocxManager.h).
+// however many sections refer to it.
+//
+// Password-protected packages. A file that is a compound file is taken as
+// an encrypted package (QELEncryption.h) and decrypted with Password (when
+// it is empty, OnPassword is asked for one) before it is read as usual. When
+// that fails, EDocxEncryptedError (QELDocxManager.h) is raised with a text
+// that ends in the outcome's ("Missing password", "Wrong password", ...) and
+// GetCryptoResult says which outcome it was; the document is unchanged.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +45,7 @@
 #include "Platform/StringList.h"
 #include "Platform/Types.h"
 #include "QEL/docx/QELDocxManager.h"
+#include "QEL/docx/QELEncryption.h"
 #include "QEL/foundation/QELRevisionData.h"
 #include "QEL/wordml/xpgQELDOCX.h"
 
@@ -87,6 +94,15 @@ class TQELReadDOCX : public TObject {
 
   void LoadFromFile(const std::u16string& AFilename);
   void LoadFromStream(TStream& AStream);
+
+  // Password of an encrypted package (see the unit comment); wiped when the
+  // reader goes.
+  const std::u16string& GetPassword() const { return FPassword; }
+  void SetPassword(const std::u16string& APassword) { FPassword = APassword; }
+  void SetOnPassword(TQELPasswordEvent AEvent) { FOnPassword = std::move(AEvent); }
+  // The outcome of decrypting the last load's package; xcrUnknown when the
+  // package was not encrypted.
+  TXLSCryptoResult GetCryptoResult() const { return FCryptoResult; }
 
   // ---- Document level
   void DoTheme();
@@ -180,6 +196,9 @@ class TQELReadDOCX : public TObject {
   void ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara);
   TQELCharRun* EndComplexField(TQELLogPara* APara);
   int32_t FTableDepth = 0;
+  std::u16string FPassword;
+  TQELPasswordEvent FOnPassword;
+  TXLSCryptoResult FCryptoResult = xcrUnknown;
 
  public:
   // A comment read from the comments part, waiting for its range start.

@@ -403,3 +403,115 @@ inline constexpr std::u16string_view kCtCoreProperties =
 inline constexpr std::u16string_view kCtExtendedProperties =
     u"application/vnd.openxmlformats-officedocument.extended-properties+xml";
 }  // namespace QELOPCDocx
+
+// The container specialised for SpreadsheetML packages: finds the workbook,
+// sheets, drawings, tables, charts, pivot parts and external links of a
+// package being read, and creates them with their relationship types,
+// names and content types in a package being written. Reading operations
+// find an item by relationship type when no id is given, else by id with a
+// type check, and return a stream on its part; creating operations return
+// the new item, open for writing. (QELReadWriteOPC5_XLSX.cpp)
+class TOPC_XLSX : public TOPCContainer {
+ public:
+  TOPC_XLSX();
+  ~TOPC_XLSX() override;
+
+  // The container's OpenRead, then the workbook: "Can not find workbook in
+  // OPC" without one, "More than one workbook in OPC" with several.
+  void OpenRead(TStream& AStream, bool AUseAlternateZip) override;
+  void OpenWrite(TStream& AStream, bool AUseAlternateZip) override;
+  void Close() override;
+  void Clear();
+  // "OPC Workbook is not open." without a workbook item.
+  void CheckWorkbookOpen() const;
+  void CloseSheet();
+  void CloseDrawing();
+  void CloseTable();
+
+  // Reading: a stream the caller frees; nullptr or an error when absent.
+  std::unique_ptr<TStream> ReadWorkbook();
+  std::unique_ptr<TStream> ReadStyles();
+  std::unique_ptr<TStream> ReadSST();
+  std::unique_ptr<TStream> ReadConnections();
+  std::unique_ptr<TStream> ReadDocPropsApp();
+  std::unique_ptr<TStream> ReadDocPropsCore();
+  std::unique_ptr<TStream> OpenAndReadSheet(const std::u16string& AId);
+  std::unique_ptr<TStream> OpenAndReadChartSheet(const std::u16string& AId);
+  std::unique_ptr<TStream> OpenAndReadDrawing(const std::u16string& AId);
+  std::unique_ptr<TStream> ReadTable(const std::u16string& AId);
+  std::unique_ptr<TStream> ReadQueryTable();
+  std::unique_ptr<TStream> ReadComments(const std::u16string& ASheetId);
+  std::unique_ptr<TStream> ReadVmlDrawing(const std::u16string& AId);
+  std::unique_ptr<TStream> ReadPrinterSettings(const std::u16string& AId);
+  std::unique_ptr<TStream> ReadChart(const std::u16string& AId);
+  TOPCItem* FindAndOpenChart(const std::u16string& AId);
+  std::unique_ptr<TStream> ReadChartStyle(TOPCItem* AChart, const std::u16string& AId);
+  std::unique_ptr<TStream> ReadChartColors(TOPCItem* AChart, const std::u16string& AId);
+  std::unique_ptr<TStream> ReadDrawingMedia(const std::u16string& AId, std::u16string& ATarget);
+  std::unique_ptr<TStream> ReadXLink(const std::u16string& AId);
+  std::unique_ptr<TStream> ReadPivotCacheDefinition(const std::u16string& AId);
+  std::unique_ptr<TStream> ReadPivotCacheRecords(const std::u16string& AOwnerId, const std::u16string& AId);
+  std::unique_ptr<TStream> ReadPivotTable(const std::u16string& AId);
+  std::unique_ptr<TStream> ReadAny(TOPCItem* AItem);
+
+  // Queries.
+  TOPCItem* FindSheet(int32_t AIndex) const;
+  TOPCItem* FindSheetBin(int32_t AIndex) const;
+  std::u16string FindDrawingId(TOPCItem* ASheet) const;
+  std::u16string FindVmlDrawingId(TOPCItem* ASheet) const;
+  std::u16string FindPrinterSettingsId(TOPCItem* ASheet) const;
+  std::u16string FindPictureId(TOPCItem* ASheet, int32_t AIndex) const;
+  std::u16string FindTableId(TOPCItem* ASheet, const std::u16string& ATarget) const;
+  std::u16string FindSheetItemTarget(const std::u16string& ASheetId, const std::u16string& AItemId) const;
+  bool SheetIsChartSheet(const std::u16string& AId) const;
+  bool GetDrawingImages(TStringList& AList) const;
+  bool GetSheetPivotTables(TStringList& AList) const;
+
+  // Creating.
+  TOPCItem* CreateWorkbook();
+  TOPCItem* CreateSheet(int32_t AIndex);
+  TOPCItem* CreateChartSheet(int32_t AIndex);
+  TOPCItem* CreateSST();
+  TOPCItem* CreateStyles();
+  TOPCItem* CreateConnections();
+  TOPCItem* CreateXLink(int32_t AIndex);
+  TOPCItem* CreateXLinkPath(TOPCItem* AOwner, const std::u16string& AFilename);
+  TOPCItem* CreateHyperlink(TOPCItem* AOwner, const std::u16string& ATarget);
+  TOPCItem* CreateComment(TOPCItem* AOwner, int32_t AIndex);
+  TOPCItem* CreateVmlDrawing(TOPCItem* AOwner, int32_t AIndex);
+  TOPCItem* CreateDrawing(TOPCItem* AOwner, int32_t AIndex);
+  TOPCItem* CreateImage(int32_t AIndex, const std::u16string& AImageExt);
+  TOPCItem* CreateChart();
+  TOPCItem* CreateChartStyle(TOPCItem* AOwner);
+  TOPCItem* CreateChartColors(TOPCItem* AOwner);
+  TOPCItem* CreateTable(TOPCItem* AOwner);
+  TOPCItem* CreateQueryTable(TOPCItem* AOwner);
+  TOPCItem* CreatePivotTable();
+  TOPCItem* CreatePivotCacheDefinition(TOPCItem* AOwner, int32_t AIndex);
+  TOPCItem* CreatePivotCacheRecords(TOPCItem* AOwner, int32_t AIndex);
+
+  // Adding parts with their data at once.
+  std::u16string WritePrinterSettings(TOPCItem* AOwner, TStream& AStream);
+  TOPCItem* AddDocPropsApp(TStream& AStream);
+  TOPCItem* AddDocPropsCore(TStream& AStream);
+  TOPCItem* AddTheme(TStream& AStream, int32_t AIndex);
+
+  std::unique_ptr<TOPCItemList> FResultList;
+  TOPCItem* FWorkbook = nullptr;
+  TOPCItem* FCurrSheet = nullptr;
+  TOPCItem* FCurrDrawing = nullptr;
+  TOPCItem* FCurrTable = nullptr;
+  int32_t FPrinterSettingsCount = 0;
+  int32_t FChartCount = 0;
+  int32_t FTableCount = 0;
+  int32_t FQueryTableCount = 0;
+  int32_t FPivotTableCount = 0;
+
+ private:
+  void ForgetItems();
+  // The item by type (AId empty) or by id with a type check; open for reading.
+  TOPCItem* OpenItem(TOPCItem* AOwner, const std::u16string& AType, const std::u16string& AId);
+  std::unique_ptr<TStream> ReadAndClose(TOPCItem* AItem);
+  TOPCItem* AddWithData(TOPCItem* AOwner, const std::u16string& AType, const std::u16string& ATarget,
+                        const std::u16string& AContentType, TStream& AStream);
+};

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "Platform/Crypto.h"
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
@@ -18,6 +19,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELRevision.h"
+#include "QEL/docx/QELEncryption.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
@@ -92,7 +94,10 @@ TQELWriteDOCX::TQELWriteDOCX(TQELLogDocEditor* ADoc)
   FManager->FDocProps = ADoc->GetDocumentProps();
 }
 
-TQELWriteDOCX::~TQELWriteDOCX() = default;
+TQELWriteDOCX::~TQELWriteDOCX()
+{
+  CryptoWipe(FPassword);
+}
 
 void TQELWriteDOCX::SaveToFile(const std::u16string& AFilename)
 {
@@ -114,6 +119,27 @@ void TQELWriteDOCX::SaveToFile(const std::u16string& AFilename)
 }
 
 void TQELWriteDOCX::SaveToStream(TStream& AStream)
+{
+  if (FPassword.empty()) {
+    SavePackage(AStream);
+    return;
+  }
+  TMemoryStream plain;
+  try {
+    SavePackage(plain);
+    plain.SetPosition(0);
+    TXLSEncryption encryption;
+    encryption.SetInStream(&plain);
+    encryption.SetPassword(FPassword);
+    encryption.SaveToStream(AStream);
+  } catch (...) {
+    CryptoWipe(plain.Memory(), size_t(plain.GetSize()));
+    throw;
+  }
+  CryptoWipe(plain.Memory(), size_t(plain.GetSize()));
+}
+
+void TQELWriteDOCX::SavePackage(TStream& AStream)
 {
   FManager->FEvenHeaders = FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven();
   FManager->FTrackRevisions = FDoc->GetRevision() && FDoc->GetRevision()->GetTrackChanges();

@@ -16,10 +16,15 @@
 // SaveToFile writes into a temporary file next to the target and renames
 // it over the target only when the save succeeded: a failed save leaves
 // the old file as it was.
+//
+// With a password set, the package is written into memory first and saved
+// as an encrypted package (Standard encryption, QELEncryption.h); the plain
+// copy in memory is wiped afterwards.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,12 @@ class TQELDocPropBorder;
 class TQELTabStops;
 class TQELComment;
 struct TQELThemeColor;
+class TQELGraphicObj;
+class TQELGraphicRotate;
+class TQELGraphicRectangle;
+class TQELGraphicHorizLine;
+class TQELGraphicShape;
+class TQELPicture;
 
 class TQELWriteDOCX : public TObject {
  public:
@@ -58,6 +69,9 @@ class TQELWriteDOCX : public TObject {
 
   void SaveToFile(const std::u16string& AFilename);
   void SaveToStream(TStream& AStream);
+  // Empty (the default): a plain package. Wiped when the writer goes.
+  const std::u16string& GetPassword() const { return FPassword; }
+  void SetPassword(const std::u16string& APassword) { FPassword = APassword; }
 
   // ---- Frame
   void DoMainDocument();
@@ -102,6 +116,32 @@ class TQELWriteDOCX : public TObject {
   void DoComment(TQELCharRunLinked* ARun, xpgQELDOCX::TEG_PContentList* AList);
   void DoTable(TQELTable* ATable, xpgQELDOCX::TCT_Tbl* ATbl);
 
+  // ---- Pictures and shapes (after the graphic's BeforeSave)
+  // A floating graphic of APara (AInline False) or a graphic run's graphic
+  // into AR, by kind.
+  void DoGraphic(TQELGraphicObj* AGraphic, TQELLogPara* APara, bool AInline, xpgQELDOCX::TCT_R* AR);
+  // A DrawingML picture anchored to the paragraph (wp:anchor).
+  void DoPict(TQELGraphicRotate* AGraphic, TQELPicture* APicture, xpgQELDOCX::TCT_R* AR);
+  // A DrawingML picture in the text line (wp:inline); a barcode is named
+  // "QELBarcode+<kind>+<font size>+<text>".
+  void DoPictInline(TQELGraphicRotate* AGraphic, TQELPicture* APicture, xpgQELDOCX::TCT_R* AR);
+  void DoRectangle(TQELGraphicRectangle* AGraphic, xpgQELDOCX::TCT_R* AR);
+  void DoHorizLine(TQELGraphicHorizLine* AGraphic, xpgQELDOCX::TCT_R* AR);
+  // A shape with a text box and its paragraphs; a shape without one writes
+  // nothing. The first of a save carries the shape type definition.
+  void DoShape(TQELLogPara* APara, TQELGraphicShape* AGraphic, bool AInline, xpgQELDOCX::TCT_R* AR);
+  // The WordArt watermark with the shape's text.
+  void DoInjectShape(TQELGraphicShape* AGraphic, xpgQELDOCX::TCT_R* AR);
+  // Lines, ovals, rounded rectangles and rectangles in the text line as
+  // plain VML elements; those with a text box as text-box shapes.
+  void DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, bool AInline, xpgQELDOCX::TCT_R* AR);
+  // "name:value;" with an integer, and with points ("%.2fpt", "." always).
+  static std::u16string MakeCSSProp(const std::u16string& AName, int32_t AValue);
+  static std::u16string MakeCSSProp(const std::u16string& AName, double AValue);
+  // The drawing id of AGraphic in this save: its own number unless another
+  // drawing has it already.
+  int32_t DrawingId(const TQELGraphicObj* AGraphic);
+
   std::unique_ptr<TDocxManager> FManager;
   TQELLogDocEditor* FDoc;  // not owned
   bool FShapeTypeWritten = false;
@@ -109,6 +149,7 @@ class TQELWriteDOCX : public TObject {
   int32_t FRevisionId = 0;
   int32_t FPermissionId = 0;
   std::vector<TQELComment*> FComments;  // not owned; a comment's id is its index
+  std::set<int32_t> FDrawingIds;  // drawing ids given in this save
 
  private:
   // The content a run of the paragraph goes into: a new item of AList,
@@ -119,5 +160,7 @@ class TQELWriteDOCX : public TObject {
   xpgQELDOCX::TEG_PContent* NewPContent(xpgQELDOCX::TEG_PContentList* AList, TQELCharRun* ARun,
                                         xpgQELDOCX::TEG_PContentList*& AInto);
   void DoRunProps(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR);
+  void SavePackage(TStream& AStream);
   int32_t FTableDepth = 0;
+  std::u16string FPassword;
 };

@@ -15,8 +15,10 @@
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
 
@@ -107,6 +109,12 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
   if (TQELSEP* sep = APara->GetSEP()) DoSEP(sep, AP->Create_PPr()->Create_SectPr());
 
   W::TEG_PContentList* list = AP->FEG_PContents.get();
+  // The floating graphics anchored here, each in a run of its own.
+  if (TQELGraphicObjList* graphics = APara->GetGraphics())
+    for (int32_t g = 0; g < graphics->Count(); ++g) {
+      W::TCT_R* r = NewRunContent(list, nullptr)->AddRun();
+      DoGraphic(graphics->GetItems(g), APara, false, r);
+    }
   for (int32_t i = 0; i < APara->Count(); ++i) {
     TQELCharRun* run = APara->GetItems(i);
     switch (run->Type_()) {
@@ -127,6 +135,11 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
           case acrbtContinuationSeparator: inner->Create_ContinuationSeparator(); break;
           default: break;
         }
+        break;
+      }
+      case acrtGraphic: {
+        W::TCT_R* r = NewRunContent(list, run)->AddRun();
+        DoGraphic(static_cast<TQELCharRunGraphic*>(run)->GetGraphic(), APara, true, r);
         break;
       }
       case acrtHyperlink: {

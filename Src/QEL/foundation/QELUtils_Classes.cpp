@@ -38,10 +38,20 @@ void TQELIndexObjectList::SetUpdating(bool AValue)
   if (!AValue) Reindex();
 }
 
+// Appending and taking off the end leave every other item where it was: only
+// the appended item needs its number, so building or clearing a list costs
+// linear time, not quadratic.
 void TQELIndexObjectList::Notify(TQELIndexObject* AItem, TListNotification AAction)
 {
   TObjectList<TQELIndexObject>::Notify(AItem, AAction);
-  if (!FUpdating) Reindex();
+  if (FUpdating || !OwnsObjects()) return;
+  const int32_t n = Count();
+  if (AItem && AAction == lnAdded && n > 0 && GetItems(n - 1) == AItem) {
+    AItem->FIndex = n - 1;
+    return;
+  }
+  if (AItem && (AAction == lnDeleted || AAction == lnExtracted) && AItem->FIndex == n) return;
+  Reindex();
 }
 
 // ---- List stack -------------------------------------------------------------------

@@ -171,7 +171,9 @@ TEST(CharRunTOC, FirstIdInAFreshProcessIsOne)
 {
   if (std::getenv("QEL_TOC_CHILD")) GTEST_SKIP();
   const std::string out = qeltest::RunCommand(
-      "QEL_TOC_CHILD=1 /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=CharRunTOCChild.PrintFirstId");
+      // The child runs its one test whatever shard this process runs.
+      "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS QEL_TOC_CHILD=1 /proc/" + std::to_string(getpid()) +
+      "/exe --gtest_filter=CharRunTOCChild.PrintFirstId");
   EXPECT_NE(out.find("ID=_Toc00000001"), std::string::npos) << out;
 }
 

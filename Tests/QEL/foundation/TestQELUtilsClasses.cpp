@@ -57,6 +57,30 @@ TEST(QELIndexObjectList, EveryChangeRenumbers)
   EXPECT_EQ(Indexes({c, e}), (TIdx{0, 1}));
 }
 
+// Changes at the end renumber nothing else; changes before the end still
+// renumber what follows.
+TEST(QELIndexObjectList, ChangesAtTheEndKeepEveryNumber)
+{
+  TQELIndexObjectList list;
+  std::vector<TItem*> items;
+  for (int i = 0; i < 6; ++i) {
+    items.push_back(new TItem);
+    list.TObjectList<TQELIndexObject>::Add(items.back());
+  }
+  EXPECT_EQ(Indexes({items[0], items[1], items[2], items[3], items[4], items[5]}), (TIdx{0, 1, 2, 3, 4, 5}));
+  list.Delete(5);  // the last: frees it
+  std::unique_ptr<TQELIndexObject> last = list.ExtractAt(4);
+  EXPECT_EQ(Indexes({items[0], items[1], items[2], items[3]}), (TIdx{0, 1, 2, 3}));
+  list.Delete(1);
+  EXPECT_EQ(Indexes({items[0], items[2], items[3]}), (TIdx{0, 1, 2}));
+  list.TObjectList<TQELIndexObject>::Add(last.release());
+  EXPECT_EQ(Indexes({items[0], items[2], items[3], items[4]}), (TIdx{0, 1, 2, 3}));
+  list.Insert(1, items[1] = new TItem);
+  EXPECT_EQ(Indexes({items[0], items[1], items[2], items[3], items[4]}), (TIdx{0, 1, 2, 3, 4}));
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(QELIndexObjectList, UpdatingDefersRenumberingUntilCleared)
 {
   TQELIndexObjectList list;

@@ -1,0 +1,541 @@
+#include "Platform/CompoundFile.h"
+
+#include <gsf/gsf.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "Platform/QELLimits.h"
+#include "Platform/Strings.h"
+
+namespace {
+
+constexpr size_t kCfbReadChunk = 65536;
+constexpr size_t kCfbMaxNameUnits = 31;
+const uint8_t kCfbSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+void CfbQuiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// The container library reports damage it meets on the standard error
+// stream as well as through its results; damaged files are ordinary input
+// here and are reported through exceptions, so its own messages are dropped.
+void CfbInitLibrary()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    gsf_init();
+    const GLogLevelFlags levels =
+        GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
+                       G_LOG_LEVEL_DEBUG);
+    g_log_set_handler("libgsf:msole", levels, CfbQuiet, nullptr);
+    g_log_set_handler("libgsf", levels, CfbQuiet, nullptr);
+  });
+}
+
+// Owns one reference of a GObject.
+template <typename T>
+class TCfbRef {
+ public:
+  TCfbRef() = default;
+  explicit TCfbRef(T* P) : FP(P) {}
+  ~TCfbRef() { Reset(); }
+  TCfbRef(TCfbRef&& O) noexcept : FP(std::exchange(O.FP, nullptr)) {}
+  TCfbRef& operator=(TCfbRef&& O) noexcept {
+    if (this != &O) {
+      Reset();
+      FP = std::exchange(O.FP, nullptr);
+    }
+    return *this;
+  }
+  TCfbRef(const TCfbRef&) = delete;
+  TCfbRef& operator=(const TCfbRef&) = delete;
+  void Reset() {
+    if (FP) g_object_unref(FP);
+    FP = nullptr;
+  }
+  T* Get() const { return FP; }
+  explicit operator bool() const { return FP != nullptr; }
+
+ private:
+  T* FP = nullptr;
+};
+
+[[noreturn]] void CfbInvalid(std::u16string_view AReason)
+{
+  throw ECompoundFileError(u"Invalid compound file: " + std::u16string(AReason));
+}
+
+// Takes the GError's text (and frees it) for an error message.
+std::u16string CfbErrorText(GError* AErr, std::u16string_view AFallback)
+{
+  std::u16string r(AFallback);
+  if (AErr) {
+    if (AErr->message && *AErr->message) r = U16(AErr->message);
+    g_error_free(AErr);
+  }
+  return r;
+}
+
+std::vector<std::u16string> CfbSplitPath(std::u16string_view APath)
+{
+  std::vector<std::u16string> parts;
+  size_t start = 0;
+  while (start <= APath.size()) {
+    const size_t slash = APath.find(u'/', start);
+    const size_t end = slash == std::u16string_view::npos ? APath.size() : slash;
+    if (end > start) parts.emplace_back(APath.substr(start, end - start));
+    if (slash == std::u16string_view::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::u16string CfbFold(std::u16string_view S)
+{
+  std::u16string r(S);
+  for (char16_t& c : r)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+  return r;
+}
+
+void CfbCheckName(std::u16string_view AName, std::u16string_view APath)
+{
+  bool ok = !AName.empty() && AName.size() <= kCfbMaxNameUnits;
+  for (char16_t c : AName)
+    if (c == u'/' || c == u'\\' || c == u':' || c == u'!' || c == 0) ok = false;
+  if (!ok) throw ECompoundFileError(u"Invalid compound file name: " + std::u16string(APath));
+}
+
+uint32_t CfbLe32(const uint8_t* P)
+{
+  return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+}
+
+// Counts the directory sectors by following the directory's sector chain
+// through the allocation table, without trusting anything: every sector
+// number is checked against the file and the walk stops after as many steps
+// as the file has sectors (a cycle). The container library builds its
+// directory in time that grows with the square of the entries of one
+// storage, and recursively, so a file with a huge directory is refused
+// before it gets there. Returns false when the header can't be read this
+// way (the library then judges the file itself).
+bool CfbDirectoryEntries(const uint8_t* AData, size_t ASize, uint64_t& AEntries)
+{
+  AEntries = 0;
+  if (ASize < 512) return false;
+  const uint16_t shift = uint16_t(AData[0x1E] | (AData[0x1F] << 8));
+  if (shift != 9 && shift != 12) return false;
+  const uint64_t sector = uint64_t(1) << shift;
+  const uint64_t sectors = (ASize - 512 + sector - 1) / sector;  // sectors after the header
+  const uint32_t perSector = uint32_t(sector / 4);
+  auto sectorAt = [&](uint32_t AIndex) -> const uint8_t* {
+    const uint64_t at = 512 + uint64_t(AIndex) * sector;
+    return AIndex < sectors && at + sector <= ASize ? AData + at : nullptr;
+  };
+  // The allocation table's sectors: 109 in the header, the rest in the
+  // chain of extension sectors.
+  std::vector<uint32_t> fatSectors;
+  const uint32_t fatCount = CfbLe32(AData + 0x2C);
+  if (fatCount > sectors) return false;
+  for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(CfbLe32(AData + 0x4C + 4 * i));
+  uint32_t difat = CfbLe32(AData + 0x44);
+  for (uint64_t steps = 0; fatSectors.size() < fatCount && steps <= sectors; ++steps) {
+    const uint8_t* p = sectorAt(difat);
+    if (!p) return false;
+    for (uint32_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i) fatSectors.push_back(CfbLe32(p + 4 * i));
+    difat = CfbLe32(p + 4 * (perSector - 1));
+  }
+  if (fatSectors.size() < fatCount) return false;
+  auto next = [&](uint32_t ASector, uint32_t& ANext) {
+    const uint64_t fatIndex = ASector / perSector;
+    if (fatIndex >= fatSectors.size()) return false;
+    const uint8_t* p = sectorAt(fatSectors[fatIndex]);
+    if (!p) return false;
+    ANext = CfbLe32(p + 4 * (ASector % perSector));
+    return true;
+  };
+  uint32_t cur = CfbLe32(AData + 0x30);
+  uint64_t count = 0;
+  while (cur < 0xFFFFFFFA) {  // the chain's end and the special values
+    if (++count > sectors) return false;
+    if (!next(cur, cur)) return false;
+  }
+  AEntries = count * (sector / 128);
+  return true;
+}
+
+bool CfbIsStorage(GsfInput* AInput)
+{
+  return GSF_IS_INFILE(AInput) && gsf_infile_num_children(GSF_INFILE(AInput)) >= 0;
+}
+
+}  // namespace
+
+// ---- TCompoundFileReader ----------------------------------------------------
+
+struct TCompoundFileReader::TImpl {
+  ~TImpl() {
+    Root.Reset();
+    Source.Reset();
+  }
+
+  std::vector<uint8_t> Data;  // the whole file; the memory input reads it in place
+  TCfbRef<GsfInput> Source;
+  TCfbRef<GsfInfile> Root;
+
+  // The child of AStorage called AName (exact name first, then ASCII case
+  // folded); empty when none.
+  static TCfbRef<GsfInput> Child(GsfInfile* AStorage, std::u16string_view AName) {
+    const int n = gsf_infile_num_children(AStorage);
+    int folded = -1;
+    const std::u16string want = CfbFold(AName);
+    for (int i = 0; i < n; ++i) {
+      const char* name = gsf_infile_name_by_index(AStorage, i);
+      if (!name) continue;
+      const std::u16string have = U16(name);
+      if (have == AName) {
+        folded = i;
+        break;
+      }
+      if (folded < 0 && CfbFold(have) == want) folded = i;
+    }
+    if (folded < 0) return {};
+    return TCfbRef<GsfInput>(gsf_infile_child_by_index(AStorage, folded));
+  }
+
+  // The storage or stream at APath; empty when there is none. The root
+  // comes back as a new reference too.
+  TCfbRef<GsfInput> Find(std::u16string_view APath) const {
+    if (!Root) throw ECompoundFileError(u"Compound file is not open");
+    g_object_ref(Root.Get());
+    TCfbRef<GsfInput> cur(GSF_INPUT(Root.Get()));
+    for (const std::u16string& part : CfbSplitPath(APath)) {
+      if (!CfbIsStorage(cur.Get())) return {};
+      TCfbRef<GsfInput> next = Child(GSF_INFILE(cur.Get()), part);
+      if (!next) return {};
+      cur = std::move(next);
+    }
+    return cur;
+  }
+};
+
+TCompoundFileReader::TCompoundFileReader() = default;
+TCompoundFileReader::~TCompoundFileReader() = default;
+
+bool TCompoundFileReader::HasSignature(const void* AData, size_t ASize)
+{
+  return AData && ASize >= sizeof(kCfbSignature) && std::memcmp(AData, kCfbSignature, sizeof(kCfbSignature)) == 0;
+}
+
+void TCompoundFileReader::OpenFile(const std::u16string& AFileName)
+{
+  Close();
+  std::string bytes = ReadFileBytes(AFileName, QELLimit(TQELLimit::MemoryStreamBytes));
+  OpenMemory(bytes.data(), bytes.size());
+}
+
+void TCompoundFileReader::OpenStream(TStream& AStream)
+{
+  Close();
+  const int64_t pos = AStream.GetPosition();
+  const int64_t size = AStream.GetSize();
+  const int64_t avail = size > pos ? size - pos : 0;
+  const int64_t cap = QELLimit(TQELLimit::MemoryStreamBytes);
+  if (avail > cap) {
+    QELLimitHit(TQELLimit::MemoryStreamBytes);
+    throw EQELLimitError(u"Compound file too large", u"", cap);
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(avail));
+  const int64_t got = avail ? AStream.Read(bytes.data(), avail) : 0;
+  if (got != avail) CfbInvalid(u"the stream ended early");
+  OpenMemory(bytes.data(), bytes.size());
+}
+
+void TCompoundFileReader::OpenMemory(const void* AData, size_t ASize)
+{
+  Close();
+  if (!HasSignature(AData, ASize)) CfbInvalid(u"no compound file signature");
+  uint64_t entries = 0;
+  if (CfbDirectoryEntries(static_cast<const uint8_t*>(AData), ASize, entries) && entries > CompoundFileMaxEntries)
+    CfbInvalid(u"too many directory entries");
+  CfbInitLibrary();
+  auto impl = std::make_unique<TImpl>();
+  const uint8_t* p = static_cast<const uint8_t*>(AData);
+  impl->Data.assign(p, p + ASize);
+  impl->Source = TCfbRef<GsfInput>(gsf_input_memory_new(impl->Data.data(), gsf_off_t(ASize), FALSE));
+  if (!impl->Source) CfbInvalid(u"cannot read the data");
+  GError* err = nullptr;
+  GsfInfile* root = gsf_infile_msole_new(impl->Source.Get(), &err);
+  if (!root) CfbInvalid(CfbErrorText(err, u"unreadable header or directory"));
+  if (err) g_error_free(err);
+  impl->Root = TCfbRef<GsfInfile>(root);
+  FImpl = std::move(impl);
+}
+
+void TCompoundFileReader::Close()
+{
+  FImpl.reset();
+}
+
+bool TCompoundFileReader::Active() const
+{
+  return FImpl != nullptr;
+}
+
+std::vector<TCompoundEntry> TCompoundFileReader::Entries() const
+{
+  if (!FImpl) throw ECompoundFileError(u"Compound file is not open");
+  std::vector<TCompoundEntry> r;
+  // Depth first without recursion: a stack of (storage, its path, next index).
+  struct TLevel {
+    TCfbRef<GsfInput> Storage;
+    std::u16string Path;
+    int Next = 0;
+  };
+  std::vector<TLevel> stack;
+  g_object_ref(FImpl->Root.Get());
+  stack.push_back({TCfbRef<GsfInput>(GSF_INPUT(FImpl->Root.Get())), u"", 0});
+  while (!stack.empty()) {
+    TLevel& top = stack.back();
+    GsfInfile* dir = GSF_INFILE(top.Storage.Get());
+    if (top.Next >= gsf_infile_num_children(dir)) {
+      stack.pop_back();
+      continue;
+    }
+    const int i = top.Next++;
+    const char* name = gsf_infile_name_by_index(dir, i);
+    TCfbRef<GsfInput> child(gsf_infile_child_by_index(dir, i));
+    if (!name || !child) CfbInvalid(u"unreadable directory entry");
+    TCompoundEntry e;
+    e.Name = U16(name);
+    e.Path = top.Path.empty() ? e.Name : top.Path + u"/" + e.Name;
+    e.IsStorage = CfbIsStorage(child.Get());
+    e.Size = e.IsStorage ? 0 : int64_t(gsf_input_size(child.Get()));
+    r.push_back(e);
+    if (e.IsStorage) stack.push_back({std::move(child), e.Path, 0});
+  }
+  return r;
+}
+
+std::vector<std::u16string> TCompoundFileReader::Children(std::u16string_view AStoragePath) const
+{
+  if (!FImpl) throw ECompoundFileError(u"Compound file is not open");
+  TCfbRef<GsfInput> dir = FImpl->Find(AStoragePath);
+  if (!dir || !CfbIsStorage(dir.Get()))
+    throw ECompoundFileError(u"Compound file storage not found: " + std::u16string(AStoragePath));
+  std::vector<std::u16string> r;
+  const int n = gsf_infile_num_children(GSF_INFILE(dir.Get()));
+  for (int i = 0; i < n; ++i) {
+    const char* name = gsf_infile_name_by_index(GSF_INFILE(dir.Get()), i);
+    if (name) r.push_back(U16(name));
+  }
+  return r;
+}
+
+bool TCompoundFileReader::StreamExists(std::u16string_view APath) const
+{
+  if (!FImpl) return false;
+  TCfbRef<GsfInput> e = FImpl->Find(APath);
+  return e && !CfbIsStorage(e.Get());
+}
+
+bool TCompoundFileReader::StorageExists(std::u16string_view APath) const
+{
+  if (!FImpl) return false;
+  TCfbRef<GsfInput> e = FImpl->Find(APath);
+  return e && CfbIsStorage(e.Get());
+}
+
+std::vector<uint8_t> TCompoundFileReader::ReadStream(std::u16string_view APath, int64_t AMaxBytes) const
+{
+  if (!FImpl) throw ECompoundFileError(u"Compound file is not open");
+  TCfbRef<GsfInput> s = FImpl->Find(APath);
+  if (!s || CfbIsStorage(s.Get())) throw ECompoundFileError(u"Compound file stream not found: " + std::u16string(APath));
+  const gsf_off_t declared = gsf_input_size(s.Get());
+  if (declared < 0) CfbInvalid(u"negative stream size");
+  if (AMaxBytes > 0 && declared > AMaxBytes)
+    throw EQELLimitError(u"Compound file stream too large", std::u16string(APath), AMaxBytes);
+  // A stream's sectors are sectors of the file, so it can't honestly be
+  // bigger than the file.
+  if (uint64_t(declared) > FImpl->Data.size()) CfbInvalid(u"stream size beyond the file");
+  if (gsf_input_seek(s.Get(), 0, G_SEEK_SET)) CfbInvalid(u"cannot seek in a stream");
+  std::vector<uint8_t> r;
+  uint64_t left = uint64_t(declared);
+  while (left > 0) {
+    const size_t n = size_t(std::min<uint64_t>(left, kCfbReadChunk));
+    const size_t at = r.size();
+    r.resize(at + n);
+    if (!gsf_input_read(s.Get(), n, r.data() + at)) CfbInvalid(u"stream data cut short: " + std::u16string(APath));
+    left -= n;
+  }
+  return r;
+}
+
+// ---- TCompoundFileWriter ----------------------------------------------------
+
+struct TCompoundFileWriter::TNode {
+  std::u16string Name;
+  bool IsStorage = true;
+  std::vector<uint8_t> Data;
+  std::vector<std::unique_ptr<TNode>> Children;  // in the order added
+  std::unordered_map<std::u16string, TNode*> Index;  // by name with ASCII case folded
+
+  TNode* Find(std::u16string_view AName) {
+    const auto it = Index.find(CfbFold(AName));
+    return it == Index.end() ? nullptr : it->second;
+  }
+  TNode* Add(std::unique_ptr<TNode> ANode) {
+    TNode* n = ANode.get();
+    Index[CfbFold(n->Name)] = n;
+    Children.push_back(std::move(ANode));
+    return n;
+  }
+};
+
+namespace {
+
+// Walks (and makes) the storages of APath's parents; returns the parent
+// storage and puts the last name into ALeaf.
+TCompoundFileWriter::TNode* CfbParentOf(TCompoundFileWriter::TNode* ARoot, std::u16string_view APath,
+                                       std::u16string& ALeaf)
+{
+  std::vector<std::u16string> parts = CfbSplitPath(APath);
+  if (parts.empty()) throw ECompoundFileError(u"Invalid compound file name: " + std::u16string(APath));
+  for (const auto& p : parts) CfbCheckName(p, APath);
+  TCompoundFileWriter::TNode* cur = ARoot;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    TCompoundFileWriter::TNode* next = cur->Find(parts[i]);
+    if (!next) {
+      auto n = std::make_unique<TCompoundFileWriter::TNode>();
+      n->Name = parts[i];
+      next = cur->Add(std::move(n));
+    } else if (!next->IsStorage) {
+      throw ECompoundFileError(u"Compound file name is a stream, not a storage: " + std::u16string(APath));
+    }
+    cur = next;
+  }
+  ALeaf = parts.back();
+  return cur;
+}
+
+// Writes ANode's children into AOut (iteratively, so no depth of storages
+// can exhaust the stack).
+void CfbWriteTree(GsfOutfile* AOut, const TCompoundFileWriter::TNode& ANode)
+{
+  struct TLevel {
+    GsfOutfile* Out;  // owned except for the first level
+    const TCompoundFileWriter::TNode* Node;
+    size_t Next;
+  };
+  std::vector<TLevel> stack{{AOut, &ANode, 0}};
+  auto closeLevel = [&stack](bool AOk) {
+    TLevel top = stack.back();
+    stack.pop_back();
+    if (!stack.empty()) {
+      if (!gsf_output_close(GSF_OUTPUT(top.Out))) AOk = false;
+      g_object_unref(top.Out);
+    }
+    if (!AOk) throw ECompoundFileError(u"Cannot write compound file");
+  };
+  try {
+    while (!stack.empty()) {
+      TLevel& top = stack.back();
+      if (top.Next >= top.Node->Children.size()) {
+        closeLevel(true);
+        continue;
+      }
+      const TCompoundFileWriter::TNode& c = *top.Node->Children[top.Next++];
+      const std::string name = U8(c.Name);
+      GsfOutput* child = gsf_outfile_new_child(top.Out, name.c_str(), c.IsStorage);
+      if (!child) throw ECompoundFileError(u"Cannot write compound file");
+      if (c.IsStorage) {
+        stack.push_back({GSF_OUTFILE(child), &c, 0});
+        continue;
+      }
+      bool ok = true;
+      size_t done = 0;
+      while (ok && done < c.Data.size()) {
+        const size_t n = std::min(c.Data.size() - done, kCfbReadChunk);
+        ok = gsf_output_write(child, n, c.Data.data() + done);
+        done += n;
+      }
+      if (!gsf_output_close(child)) ok = false;
+      g_object_unref(child);
+      if (!ok) throw ECompoundFileError(u"Cannot write compound file");
+    }
+  } catch (...) {
+    while (stack.size() > 1) {
+      gsf_output_close(GSF_OUTPUT(stack.back().Out));
+      g_object_unref(stack.back().Out);
+      stack.pop_back();
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+TCompoundFileWriter::TCompoundFileWriter() : FRoot(std::make_unique<TNode>()) {}
+TCompoundFileWriter::~TCompoundFileWriter() = default;
+
+void TCompoundFileWriter::AddStorage(std::u16string_view APath)
+{
+  std::u16string leaf;
+  TNode* parent = CfbParentOf(FRoot.get(), APath, leaf);
+  TNode* existing = parent->Find(leaf);
+  if (existing) {
+    if (!existing->IsStorage)
+      throw ECompoundFileError(u"Compound file name is a stream, not a storage: " + std::u16string(APath));
+    return;
+  }
+  auto n = std::make_unique<TNode>();
+  n->Name = leaf;
+  parent->Add(std::move(n));
+}
+
+void TCompoundFileWriter::AddStream(std::u16string_view APath, const void* AData, size_t ASize)
+{
+  std::u16string leaf;
+  TNode* parent = CfbParentOf(FRoot.get(), APath, leaf);
+  TNode* node = parent->Find(leaf);
+  if (node && node->IsStorage)
+    throw ECompoundFileError(u"Compound file name is a storage, not a stream: " + std::u16string(APath));
+  if (!node) {
+    auto n = std::make_unique<TNode>();
+    n->Name = leaf;
+    n->IsStorage = false;
+    node = parent->Add(std::move(n));
+  }
+  const uint8_t* p = static_cast<const uint8_t*>(AData);
+  node->Data.assign(p, p + ASize);
+}
+
+std::vector<uint8_t> TCompoundFileWriter::SaveToBytes() const
+{
+  CfbInitLibrary();
+  TCfbRef<GsfOutput> mem(gsf_output_memory_new());
+  if (!mem) throw ECompoundFileError(u"Cannot write compound file");
+  TCfbRef<GsfOutfile> ole(gsf_outfile_msole_new(mem.Get()));
+  if (!ole) throw ECompoundFileError(u"Cannot write compound file");
+  try {
+    CfbWriteTree(ole.Get(), *FRoot);
+  } catch (...) {
+    gsf_output_close(GSF_OUTPUT(ole.Get()));
+    throw;
+  }
+  if (!gsf_output_close(GSF_OUTPUT(ole.Get()))) throw ECompoundFileError(u"Cannot write compound file");
+  ole.Reset();
+  const gsf_off_t size = gsf_output_size(mem.Get());
+  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem.Get()));
+  if (size < 0 || (size > 0 && !bytes)) throw ECompoundFileError(u"Cannot write compound file");
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+void TCompoundFileWriter::SaveToStream(TStream& AStream) const
+{
+  const std::vector<uint8_t> bytes = SaveToBytes();
+  AStream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}

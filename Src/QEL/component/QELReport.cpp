@@ -1,0 +1,1193 @@
+#include "QEL/component/QELReport.h"
+
+#include <cmath>
+
+#include "Platform/DataSet.h"
+#include "Platform/Streams.h"
+#include "Platform/StringList.h"
+#include "Platform/Strings.h"
+#include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/formula/QELMask.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELFields.h"
+
+namespace {
+
+// The field name and instruction of a run that carries a field: a simple
+// field that owns its description, or the first mark of a complex field.
+bool RptRunField(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInstr) {
+  if (ARun->Type_() == acrtSimpleField) {
+    auto* sf = static_cast<TQELCharRunSimpleField*>(ARun);
+    if (!sf->GetOwnsField() || !sf->GetSimpField()) return false;
+    AName = sf->GetSimpField()->FName;
+    AInstr = sf->GetSimpField()->GetInstrText();
+    return !AName.empty();
+  }
+  if (ARun->IsComplexField()) {
+    TQELComplexField* cf = static_cast<TQELCharRunLinked*>(ARun)->AsComplex();
+    if (!cf) return false;
+    AName = cf->FName;
+    AInstr = cf->GetInstrText();
+    return !AName.empty();
+  }
+  return false;
+}
+
+// The run after a field's runs: after a simple field its sharing runs,
+// after a complex field the last mark of its linked group.
+int32_t RptRunAfterField(TQELCharRun* ARun) {
+  if (ARun->Type_() == acrtSimpleField) {
+    TQELCharRun* n = static_cast<TQELCharRunSimpleField*>(ARun)->NextNotField();
+    return n ? n->GetIndex() : ARun->GetParent()->Count();
+  }
+  auto* l = static_cast<TQELCharRunLinked*>(ARun);
+  TQELCharRunLinked* last = l->GetLast();
+  if (last && last->GetParent() == ARun->GetParent()) return last->GetIndex() + 1;
+  return ARun->GetParent()->Count();  // the field goes on in a later paragraph
+}
+
+bool RptNumberToInt(double AValue, int32_t& AResult) {
+  if (!std::isfinite(AValue)) return false;
+  double r = std::nearbyint(AValue);
+  if (r < INT32_MIN || r > INT32_MAX) return false;
+  AResult = int32_t(r);
+  return true;
+}
+
+// Nesting guard of executeband calls.
+class TRptDepthGuard {
+ public:
+  explicit TRptDepthGuard(int32_t& ADepth) : FDepth(ADepth) { ++FDepth; }
+  ~TRptDepthGuard() { --FDepth; }
+  TRptDepthGuard(const TRptDepthGuard&) = delete;
+  TRptDepthGuard& operator=(const TRptDepthGuard&) = delete;
+
+ private:
+  int32_t& FDepth;
+};
+
+}  // namespace
+
+// ---- Fields -----------------------------------------------------------------------
+
+TQELReportField::TQELReportField(TQELReportBandContainer* ABand, TQELCharRun* ACharRun)
+    : FBand(ABand), FCharRun(ACharRun), FAgg(ABand ? ABand->GetReport()->GetUsedAggs() : nullptr) {}
+
+TQELReportField::~TQELReportField() {
+  if (FBand) FBand->GetReport()->GetUsedAggs()->Remove(&FAgg);
+}
+
+std::u16string TQELReportField::GetMask() const { return FMask ? FMask->GetMask() : std::u16string(); }
+
+void TQELReportField::SetMask(const std::u16string& AText) {
+  if (AText.empty()) {
+    FMask.reset();
+    return;
+  }
+  if (!FMask) FMask = std::make_unique<TExcelMask>();
+  FMask->SetMask(AText);
+}
+
+std::u16string TQELReportField::GetOnBefore() const { return FBefore ? FBefore->GetFormula() : std::u16string(); }
+
+void TQELReportField::SetOnBefore(const std::u16string& AFormula) {
+  if (FBefore)
+    FBefore->SetFormula(AFormula);
+  else
+    FBefore = std::make_unique<TQELReportFormula>(FBand->GetReport()->GetFmlaManager(), AFormula);
+}
+
+TQELReportCHPX* TQELReportField::AddCHPX() {
+  if (!FCHPX)
+    FCHPX = std::make_unique<TQELReportCHPX>(FBand->GetReport()->GetFmlaManager(), FBand->GetReport()->GetErrors());
+  return FCHPX.get();
+}
+
+void TQELReportField::AssignParams(const TQELParameterList* AParams) {
+  if (!AParams) return;
+  for (int32_t i = 0; i < AParams->Count(); ++i) AssignParam(AParams->GetItems(i));
+}
+
+void TQELReportField::AssignParam(const TQELParameter* AParam) {
+  const std::u16string& value = AParam->GetValue();
+  TQELChpId slot = zociNone;
+  switch (QELRptFieldParamId(AParam->GetParam())) {
+    case arpiUnknown:
+      FBand->GetReport()->GetErrors()->Warning(AParam->GetParam(), QELRptWarnFieldParam);
+      return;
+    case arpiName: FName = value; return;
+    case arpiType: case arpiFieldType: case arpiFieldSize: return;
+    case arpiMask: SetMask(value); return;
+    case arpiHyperlink: FHyperlink = value; return;
+    case arpiOnBefore: SetOnBefore(value); return;
+    case arpiBold: slot = zociBold; break;
+    case arpiItalic: slot = zociItalic; break;
+    case arpiStrikeTrough: slot = zociStrikeThrough; break;
+    case arpiHidden: slot = zociHidden; break;
+    case arpiColor: slot = zociColor; break;
+    case arpiFillColor: slot = zociFillColor; break;
+    case arpiUnderline: slot = zociUnderline; break;
+    case arpiUnderlineColor: slot = zociUnderlineColor; break;
+    case arpiSubSuperscript: slot = zociSubSuperscript; break;
+    case arpiSize: slot = zociSize; break;
+    case arpiStyle: slot = zociStyle; break;
+    case arpiFontname: slot = zociFontName; break;
+    case arpiWidth: case arpiHeight: AddCHPX(); return;
+    default: return;
+  }
+  AddCHPX()->SetFormula(slot, value);
+}
+
+TQELReportFieldDb::TQELReportFieldDb(TQELReportBandContainer* ABand, TQELCharRun* ACharRun, TDataSet* ADataSet,
+                                     const std::u16string& AFieldName)
+    : TQELReportField(ABand, ACharRun), FDataSet(ADataSet), FFieldName(AFieldName) {
+  FName = AFieldName;
+}
+
+void TQELReportFieldDb::Initiate() {
+  if (!FDataSet) return;
+  FDataField = FDataSet->FindField(FFieldName);
+  if (!FDataField) FBand->GetReport()->GetErrors()->Warning({FFieldName, FDataSet->GetName()}, QELRptWarnNoField);
+}
+
+std::u16string TQELReportFieldDb::AsString() {
+  if (!FDataField) return u"[Null]";
+  if (FMask && FDataField->IsNumeric() && !FDataField->IsNull()) return FMask->FormatNumber(FDataField->GetAsFloat());
+  return FDataField->GetAsString();
+}
+
+int32_t TQELReportFieldDb::AsInteger() {
+  if (!FDataField) return 0;
+  int32_t v = 0;
+  return RptNumberToInt(FDataField->GetAsFloat(), v) ? v : 0;
+}
+
+void TQELReportFieldDb::UpdateAggregate() {
+  if (!FDataField) return;
+  if (FDataField->IsNumeric())
+    FAgg.Update(FDataField->GetAsFloat());
+  else
+    FAgg.Update();
+}
+
+TQELReportFieldFormula::TQELReportFieldFormula(TQELReportBandContainer* ABand, TQELCharRun* ACharRun,
+                                               const std::u16string& AFormula)
+    : TQELReportField(ABand, ACharRun),
+      FFormula(std::make_unique<TQELReportFormula>(ABand->GetReport()->GetFmlaManager(), AFormula)) {
+  FName = AFormula;
+}
+
+TQELReportFieldFormula::~TQELReportFieldFormula() = default;
+
+std::u16string TQELReportFieldFormula::AsString() {
+  const TXLSFormulaValue& v = FFormula->Evaluate();
+  if (v.ValType == xfvtFloat && FMask) return FMask->FormatNumber(v.vFloat);
+  return QELRptFormulaValueText(v);
+}
+
+int32_t TQELReportFieldFormula::AsInteger() {
+  const TXLSFormulaValue& v = FFormula->Evaluate();
+  int32_t r = 0;
+  switch (v.ValType) {
+    case xfvtFloat: return RptNumberToInt(v.vFloat, r) ? r : 0;
+    case xfvtBoolean: return v.vBool ? 1 : 0;
+    case xfvtString: return TryStrToInt(Trim(v.vStr), r) ? r : 0;
+    default: return 0;
+  }
+}
+
+void TQELReportFieldFormula::UpdateAggregate() {
+  if (FFormula->GetEvalRes().ValType == xfvtFloat) FAgg.Update(FFormula->GetEvalRes().vFloat);
+}
+
+TQELReportFieldParameter::TQELReportFieldParameter(TQELReportBandContainer* ABand, TQELCharRun* ACharRun,
+                                                   int32_t AParameter)
+    : TQELReportField(ABand, ACharRun), FParameter(AParameter) {}
+
+// "#n" shows the n-th argument after the band name. The call's arguments
+// are held last-first: the band name has the highest index.
+std::u16string TQELReportFieldParameter::AsString() {
+  TXLSUserFuncData* d = FBand->GetParameters();
+  int32_t idx = d->ArgCount() - 2 - FParameter;
+  if (idx < 0 || idx >= d->ArgCount() - 1) return u"";
+  return d->GetAsString(idx);
+}
+
+int32_t TQELReportFieldParameter::AsInteger() {
+  TXLSUserFuncData* d = FBand->GetParameters();
+  int32_t idx = d->ArgCount() - 2 - FParameter;
+  if (idx < 0 || idx >= d->ArgCount() - 1) return 0;
+  int32_t r = 0;
+  return RptNumberToInt(d->GetAsFloat(idx), r) ? r : 0;
+}
+
+// ---- Band container ---------------------------------------------------------------
+
+TQELReportBandContainer::TQELReportBandContainer(TQELReport* AReport)
+    : FReport(AReport), FParameters(std::make_unique<TXLSUserFuncData>()) {}
+
+TQELReportBandContainer::~TQELReportBandContainer() = default;
+
+TQELReportFieldDb* TQELReportBandContainer::AddFieldDb(TQELCharRun* ACharRun, TDataSet* ADataSet,
+                                                       const std::u16string& AFieldName) {
+  FFields.push_back(std::make_unique<TQELReportFieldDb>(this, ACharRun, ADataSet, AFieldName));
+  return static_cast<TQELReportFieldDb*>(FFields.back().get());
+}
+
+TQELReportFieldFormula* TQELReportBandContainer::AddFieldFormula(TQELCharRun* ACharRun, const std::u16string& AFormula) {
+  FFields.push_back(std::make_unique<TQELReportFieldFormula>(this, ACharRun, AFormula));
+  return static_cast<TQELReportFieldFormula*>(FFields.back().get());
+}
+
+TQELReportFieldParameter* TQELReportBandContainer::AddFieldParameter(TQELCharRun* ACharRun, int32_t AParameter) {
+  FFields.push_back(std::make_unique<TQELReportFieldParameter>(this, ACharRun, AParameter));
+  return static_cast<TQELReportFieldParameter*>(FFields.back().get());
+}
+
+TQELReportField* TQELReportBandContainer::Find(const TQELCharRun* ACharRun) const {
+  for (const auto& f : FFields)
+    if (f->GetCharRun() == ACharRun) return f.get();
+  return nullptr;
+}
+
+TQELReportField* TQELReportBandContainer::Find(const std::u16string& AName) const {
+  for (const auto& f : FFields)
+    if (SameText(f->GetName(), AName)) return f.get();
+  return nullptr;
+}
+
+// ---- Band lists -------------------------------------------------------------------
+
+TQELReportBandList::TQELReportBandList(TQELReport* AReport, TQELReportBand* AParent, bool AOwnsBands)
+    : FReport(AReport), FParent(AParent), FOwnsBands(AOwnsBands) {}
+
+TQELReportBandList::~TQELReportBandList() { Clear(); }
+
+void TQELReportBandList::Clear() {
+  if (FOwnsBands)
+    for (TQELReportBand* b : FItems) delete b;
+  FItems.clear();
+}
+
+void TQELReportBandList::CopyFrom(const TQELReportBandList& AList) { FItems = AList.FItems; }
+
+void TQELReportBandList::Add(TQELReportBand* ABand) {
+  if (FParent) ABand->FParent = FParent;
+  FItems.push_back(ABand);
+}
+
+void TQELReportBandList::AddMain(TQELReportBand* ABand) {
+  ABand->FIsMainBand = true;
+  Add(ABand);
+}
+
+TQELReportBand* TQELReportBandList::Find(const std::u16string& AName, bool ASearchChilds) const {
+  // Depth-first with an explicit stack; child lists never loop (a band is
+  // added to one parent only, and parent chains are checked for loops).
+  std::vector<const TQELReportBandList*> lists{this};
+  std::vector<size_t> pos{0};
+  size_t guard = 0;
+  while (!lists.empty()) {
+    const TQELReportBandList* l = lists.back();
+    size_t& i = pos.back();
+    if (i >= l->FItems.size() || ++guard > 1000000) {
+      lists.pop_back();
+      pos.pop_back();
+      continue;
+    }
+    TQELReportBand* b = l->FItems[i++];
+    if (SameText(b->GetName(), AName)) return b;
+    if (ASearchChilds && b->FChilds && b->FChilds->Count() > 0 && lists.size() < 4096) {
+      lists.push_back(b->FChilds.get());
+      pos.push_back(0);
+    }
+  }
+  return nullptr;
+}
+
+double TQELReportBandList::Height() const {
+  double h = 0;
+  for (TQELReportBand* b : FItems) h += b->Height();
+  return h;
+}
+
+void TQELReportBandList::CreateReport() {
+  // A copy: a band's output may not change the list, but stay safe.
+  std::vector<TQELReportBand*> items = FItems;
+  for (TQELReportBand* b : items)
+    if (b->GetEnabled()) b->CreateReportLoop();
+}
+
+// ---- Bands ------------------------------------------------------------------------
+
+TQELReportBand::TQELReportBand(TQELReport* AReport, TQELFieldSelectionImpl* ACommentSel, TQELLogParas* AParas)
+    : TQELReportBandContainer(AReport),
+      FParas(AParas),
+      FCommentSel(ACommentSel),
+      FUserDataSets(std::make_unique<TQELReportVDataSets>(false)),
+      FChilds(std::make_unique<TQELReportBandList>(AReport, nullptr, false)),
+      FHeaders(std::make_unique<TQELReportBandList>(AReport, nullptr, false)),
+      FFooters(std::make_unique<TQELReportBandList>(AReport, nullptr, false)),
+      FAfterPrint(std::make_unique<TQELReportFormulaList>(AReport->GetFmlaManager())) {}
+
+TQELReportBand::~TQELReportBand() = default;
+
+std::u16string TQELReportBand::GetExpression() const { return FExpression ? FExpression->GetFormula() : u""; }
+
+void TQELReportBand::SetExpression(const std::u16string& AText) {
+  if (FExpression)
+    FExpression->SetFormula(AText);
+  else
+    FExpression = std::make_unique<TQELReportFormula>(FReport->GetFmlaManager(), AText);
+}
+
+std::u16string TQELReportBand::GetCondition() const { return FCondition ? FCondition->GetFormula() : u""; }
+
+void TQELReportBand::SetCondition(const std::u16string& AText) {
+  if (FCondition)
+    FCondition->SetFormula(AText);
+  else
+    FCondition = std::make_unique<TQELReportFormula>(FReport->GetFmlaManager(), AText);
+}
+
+void TQELReportBand::SetColorsStr(const std::u16string& AText) {
+  QELRptParseColors(FReport->GetErrors(), AText, FColors);
+  FCurrColor = 0;
+}
+
+void TQELReportBand::RotateColors() {
+  if (FColors.empty()) return;
+  FCurrColor = (FCurrColor + 1) % int32_t(FColors.size());
+}
+
+void TQELReportBand::SetRestart() {
+  for (TQELReportBand* b = this; b; b = b->FParent) b->FRestart = true;
+  FReport->SetRestartFlag();
+}
+
+TQELReportBand* TQELReportBand::RootBand() {
+  TQELReportBand* b = this;
+  int32_t guard = 0;
+  while (b->FParent && ++guard < 100000) b = b->FParent;
+  return b;
+}
+
+void TQELReportBand::ClearAggregate() {
+  for (const auto& f : FFields) f->GetAgg()->Clear();
+}
+
+double TQELReportBand::Height() const {
+  // Template heights need the template laid out; without a measuring
+  // device the band counts no height, so only "maxpageloops" breaks pages.
+  return 0;
+}
+
+bool TQELReportBand::PrintThis() {
+  if (!FExpression) return true;
+  const TXLSFormulaValue& v = FExpression->Evaluate();
+  return v.ValType == xfvtBoolean && v.vBool;
+}
+
+bool TQELReportBand::BandDone() const {
+  if (FDone) return true;
+  if (FMaxRows > 0 && FLoopLines >= FMaxRows) return true;
+  if (FDataSet) return FDataSet->Eof();
+  return false;
+}
+
+void TQELReportBand::BeginBand() {
+  FLoopLines = 0;
+  FReport->SetCurrBand(this);
+  if (FDataSet && !FRestart) {
+    FDataSet->Open();
+    FDataSet->First();
+  }
+  FDone = false;
+}
+
+void TQELReportBand::CreateReportLoop() {
+  BeginBand();
+  FRestart = false;
+  FLoopCount = 0;
+  FPageloops = 0;
+  while (!BandDone() && !FRestart) {
+    CreateReport();
+    ++FLoopCount;
+    ++FPageloops;
+  }
+}
+
+void TQELReportBand::CreateReportSingle() { CreateReport(); }
+
+void TQELReportBand::DoUserDataSets() {
+  if (!FReport->OnUserDataSet) return;
+  for (int32_t i = 0; i < FUserDataSets->Count(); ++i) {
+    TClientDataSet* ds = FUserDataSets->GetItems(i);
+    ds->Open();
+    ds->Edit();
+    FReport->OnUserDataSet(FReport, this, ds);
+    if (ds->GetState() == dsEdit || ds->GetState() == dsInsert) ds->Post();
+  }
+}
+
+void TQELReportBand::CreateReportHeaders() {
+  const int32_t n = FHeaders->Count();
+  const int32_t m = FFooters->Count();
+  for (int32_t i = 0; i < n; ++i) {
+    TQELReportBand* h = FHeaders->GetItems(i);
+    if (!h->FCondition) continue;
+    h->FCondition->Evaluate();
+    if (!h->FCondition->ResChanged()) continue;
+    if (h->FPending) {
+      for (int32_t j = i + 1; j < n; ++j) {
+        TQELReportBand* inner = FHeaders->GetItems(j);
+        if (inner->FPending) {
+          TQELReportBand* f = inner->FPending;
+          inner->FPending = nullptr;
+          f->CreateReport();
+        }
+      }
+      TQELReportBand* f = h->FPending;
+      h->FPending = nullptr;
+      f->CreateReport();
+    }
+    if (i < m) h->FPending = FFooters->GetItems(m - 1 - i);
+    h->CreateReport();
+  }
+}
+
+void TQELReportBand::CheckPageBreak() {
+  TQELReportData* data = FReport->GetCurrData();
+  if (!data) return;
+  bool due = false;
+  if (FMaxPageloops > 0)
+    due = FPageloops >= FMaxPageloops;
+  else
+    due = FReport->ClientHeight() < Height() + data->GetCurrHeight();
+  if (!due) return;
+  data->SetCurrHeight(0);
+  if (FReport->FPgFtrBands->Count() > 0) FReport->FPgFtrBands->CreateReport();
+  data->SetCurrHeight(0);
+  TQELLogPara* last = FParas->Last();
+  if (!last) last = FParas->AppendPara();
+  data->SetCurrCol(0);
+  last->GetCharRuns()->AddBreak(acrbtPageBreak);
+  data->SetCurrPage(data->GetCurrPage() + 1);
+  if (FReport->FPgHdrBands->Count() > 0) FReport->FPgHdrBands->CreateReport();
+  FPageloops = 0;
+}
+
+void TQELReportBand::CreateReport() {
+  bool printBand = false;
+  if (PrintThis()) {
+    FReport->SetCurrBandDS(FDataSet);
+    printBand = true;
+    if (FReport->OnBeforePrintBand) FReport->OnBeforePrintBand(FReport, this, printBand);
+    if (printBand) {
+      ++FLoopLines;
+      ++FTotalLines;
+      if (!FDataSet && FUserDataSets->Count() > 0) {
+        DoUserDataSets();
+        FDataSet = FUserDataSets->GetItems(0);
+        FDataSet->First();
+      }
+      CreateReportHeaders();
+      if (FMode == arbmNormal && FReport->GetPageBreaks()) CheckPageBreak();
+      if (FMode != arbmTextBox && FCommentSel && FCommentSel->FFirstPara && FCommentSel->FLastPara && FParas) {
+        auto* src = dynamic_cast<TQELLogParas*>(FCommentSel->FFirstPara->GetParas());
+        if (src) {
+          const int32_t first = FCommentSel->FFirstPara->GetIndex();
+          const int32_t last = FCommentSel->FLastPara->GetIndex();
+          if (FHeaderParas > 0 && FLoopCount == 0)
+            CreateReportParas(src, FParas, first, std::min(last, first + FHeaderParas - 1), true);
+          CreateReportParas(src, FParas, first + FHeaderParas, last, false);
+          if (FReport->GetPageBreaks() && FReport->GetCurrData())
+            FReport->GetCurrData()->SetCurrHeight(FReport->GetCurrData()->GetCurrHeight() + Height());
+        }
+      }
+      FReport->GetUsedAggs()->ClearAndZero();
+      FReport->SetCurrBandDS(nullptr);
+      for (int32_t i = 0; i < FAfterPrint->Count(); ++i) {
+        FReport->SetCurrBand(this);
+        if (TQELReportFormula* f = FAfterPrint->GetItems(i)) f->Evaluate();
+      }
+      if (FDone) return;
+      FChilds->CreateReport();
+    }
+  }
+  if (!FDataSet) FDone = true;
+  if (printBand && FReport->OnAfterPrintBand) FReport->OnAfterPrintBand(FReport, this);
+  if (FDataSet && !FRestart) FDataSet->Next();
+}
+
+void TQELReportBand::CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* ADestParas, int32_t AFirst,
+                                       int32_t ALast, bool AFieldsLiteral) {
+  FReport->SetCurrBandDS(FDataSet);
+  const bool inCell = ASrcParas->Cell() != nullptr;
+  for (int32_t i = std::max(AFirst, 0); i <= ALast && i < ASrcParas->Count(); ++i) {
+    TQELLogParaItem* item = ASrcParas->GetItems(i);
+    if (item->Type_() != alptPara) continue;  // tables of normal bands: not copied yet
+    auto* p = static_cast<TQELLogPara*>(item);
+    TQELLogPara* o = ADestParas->AppendPara();
+    o->Assign(p, false);
+    FReport->SetCurrPara(o);
+    if (!inCell && !FColors.empty() && FColors[size_t(FCurrColor)] != QELRptNoColor)
+      o->AddPAPX()->SetColor(FColors[size_t(FCurrColor)]);
+    TQELCharRuns* runs = p->GetCharRuns();
+    int32_t r = 0;
+    // The last paragraph of the range ends at the comment's last run.
+    const int32_t lastRun =
+        (p == FCommentSel->FLastPara && FCommentSel->FLastRun && FCommentSel->FLastRun->GetParent() == runs)
+            ? FCommentSel->FLastRun->GetIndex()
+            : runs->Count() - 1;
+    while (r < runs->Count() && r <= lastRun) {
+      TQELCharRun* run = runs->GetItems(r);
+      if (run->GetDoNotCopy()) {
+        ++r;
+        continue;
+      }
+      TQELReportField* f = AFieldsLiteral ? nullptr : Find(run);
+      if (f) {
+        o = OutputField(f, run, o);  // a value with line breaks moves on to a new paragraph
+        r = RptRunAfterField(run);
+        continue;
+      }
+      if (run->Type_() == acrtLinked || run->Type_() == acrtFldChar || run->Type_() == acrtInstrText) {
+        ++r;
+        continue;
+      }
+      std::unique_ptr<TQELCharRun> copy = o->GetCharRuns()->CreateSame(run);
+      copy->Assign(run);
+      o->GetCharRuns()->Add(copy.release());
+      ++r;
+    }
+  }
+  if (!inCell) RotateColors();
+}
+
+TQELLogPara* TQELReportBand::OutputField(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut) {
+  if (AField->GetBefore()) AField->GetBefore()->Evaluate();
+  TQELCharRun* out = AOut->GetCharRuns()->Add(ARun->GetCHPX());
+  if (AField->GetCHPX()) {
+    TQELCHPX* own = out->AddCHPX();
+    if (!AField->GetCHPX()->Calculate(own)) out->DeleteCHPXIfEmpty();
+  }
+  std::u16string text = AField->AsString();
+  if (text.find_first_of(u"\r\n") == std::u16string::npos) {
+    out->SetRawText(text);
+  } else {
+    // Line breaks start new paragraphs with the same paragraph properties.
+    TQELLogPara* para = AOut;
+    size_t start = 0;
+    for (;;) {
+      size_t br = text.find_first_of(u"\r\n", start);
+      std::u16string segment = text.substr(start, br == std::u16string::npos ? std::u16string::npos : br - start);
+      if (para == AOut)
+        out->SetRawText(segment);
+      else
+        para->AppendTextUncond(ARun->GetCHPX(), segment);
+      if (br == std::u16string::npos) break;
+      start = br + 1;
+      // A break followed by another break character counts as one break.
+      if (start < text.size() && (text[start] == u'\r' || text[start] == u'\n')) ++start;
+      auto* parent = dynamic_cast<TQELLogParas*>(para->GetParas());
+      if (!parent) break;
+      TQELLogPara* next = para == parent->Last() ? parent->AppendPara() : parent->Insert(para->GetIndex() + 1);
+      next->Assign(para, false);
+      para = next;
+      FReport->SetCurrPara(para);
+    }
+  }
+  if (AField->Type_() == arftFormula && static_cast<TQELReportFieldFormula*>(AField)->GetFormula()->GetPostProcess())
+    FReport->GetFmlaManager()->PushPostProcess(out);
+  if (AField->GetMaskObj() && AField->GetMaskObj()->GetHasColor() && AField->GetMaskObj()->GetColor() != QELRptNoColor)
+    out->AddCHPX()->SetColor(AField->GetMaskObj()->GetColor());
+  AField->UpdateAggregate();
+  return FReport->GetCurrPara() ? FReport->GetCurrPara() : AOut;
+}
+
+void TQELReportBand::ExecuteBand(const TXLSUserFuncData* AData, bool ALoop) {
+  FParameters->Assign(*AData);
+  TQELReportBand* root = RootBand();
+  (void)root;  // sub-pages bands keep no page state of their own yet
+  TQELReportBand* saved = FReport->GetCurrBand();
+  TDataSet* savedDS = FReport->GetCurrBandDS();
+  try {
+    if (ALoop)
+      CreateReportLoop();
+    else
+      CreateReportSingle();
+  } catch (...) {
+    FParameters->Clear();
+    FReport->SetCurrBand(saved);
+    FReport->SetCurrBandDS(savedDS);
+    throw;
+  }
+  FParameters->Clear();
+  FReport->SetCurrBand(saved);
+  FReport->SetCurrBandDS(savedDS);
+}
+
+// ---- The report -------------------------------------------------------------------
+
+TQELReport::TQELReport()
+    : FDoc(std::make_unique<TQELLogDocEditor>(aldtMain, &FErrors, nullptr)),
+      FTemplate(std::make_unique<TQELLogDocEditor>(aldtMain, &FTemplateErrors, nullptr)),
+      FMainBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
+      FSubPages(std::make_unique<TQELReportBandList>(this, nullptr, false)),
+      FSubReports(std::make_unique<TQELReportBandList>(this, nullptr, false)),
+      FRptHdrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
+      FPgHdrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
+      FPgFtrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
+      FBands(std::make_unique<TQELReportBandList>(this, nullptr, true)),
+      FFmlaManager(std::make_unique<TQELReportFmlaManager>(&FErrors)),
+      FUserDataSets(std::make_unique<TQELReportVDataSets>(true)) {
+  FFmlaManager->GetEvaluator()->SetOnUserFunction(
+      [this](const std::u16string& AName, TXLSUserFuncData* AData) { FmlaUserFunction(AName, AData); });
+  FDataStack.Push(&FData);
+}
+
+TQELReport::~TQELReport() {
+  FFmlaManager->GetEvaluator()->SetOnUserFunction(nullptr);
+  // Bands hold formulas of the manager and fields registered in the used
+  // aggregates: they go first.
+  FMainBands->Clear();
+  FSubPages->Clear();
+  FSubReports->Clear();
+  FRptHdrBands->Clear();
+  FPgHdrBands->Clear();
+  FPgFtrBands->Clear();
+  FBands->Clear();
+}
+
+void TQELReport::SetDataSet(TDataSet* ADataSet) {
+  FDataSet = ADataSet;
+  FFldSplitter.SetDataSet(ADataSet);
+}
+
+void TQELReport::Clear() {
+  FErrors.Clear();
+  FTemplateErrors.Clear();
+  FDoc->Clear();
+  FTemplate->Clear();
+  FMainBands->Clear();
+  FSubPages->Clear();
+  FSubReports->Clear();
+  FRptHdrBands->Clear();
+  FPgHdrBands->Clear();
+  FPgFtrBands->Clear();
+  FBands->Clear();
+  FUsedAggs.ClearAndZero();
+  FUnknownSymbols.clear();
+  FUserDataSets->Clear();
+  FBookmarkId = 0;
+  FCurrBand = nullptr;
+  FCurrBandDS = nullptr;
+  FCurrPara = nullptr;
+  FData.Clear();
+  FDataStack.Clear();
+  FDataStack.Push(&FData);
+  FFmlaManager->Clear();
+}
+
+void TQELReport::LoadFromFile(const std::u16string& AFilename) {
+  TMemoryStream s;
+  s.LoadFromFile(AFilename);
+  LoadFromStream(s);
+}
+
+void TQELReport::LoadFromStream(TStream& AStream) {
+  Clear();
+  {
+    TQELReadDOCX reader(FTemplate.get());
+    reader.LoadFromStream(AStream);
+  }
+  CreateTemplate();
+}
+
+void TQELReport::SaveToFile(const std::u16string& AFilename) {
+  TQELWriteDOCX writer(FDoc.get());
+  writer.SaveToFile(AFilename);
+}
+
+void TQELReport::SaveToStream(TStream& AStream) {
+  TQELWriteDOCX writer(FDoc.get());
+  writer.SaveToStream(AStream);
+}
+
+double TQELReport::ClientHeight() const {
+  // No measuring device: the page never fills by height.
+  return 1e300;
+}
+
+void TQELReport::WarnOnce(const std::u16string& AKey, const std::vector<std::u16string>& AArgs) {
+  if (FUnknownSymbols.insert(LowerCase(AKey)).second) FErrors.Warning(AArgs, QELRptWarnUnknownName);
+}
+
+// ---- Template analysis ------------------------------------------------------------
+
+void TQELReport::CreateTemplate() {
+  FMainBands->Clear();
+  // Data fields are bound while the template is read: the main data set
+  // must show its fields.
+  if (FDataSet) FDataSet->Open();
+  TQELComments* comments = FTemplate->GetComments();
+  for (int32_t i = 0; comments && i < comments->Count(); ++i) {
+    TQELComment* c = comments->GetItems(i);
+    if (!c->FText || c->FText->Count() == 0) continue;
+    std::u16string first = Trim(c->FText->GetStrings(0));
+    if (LowerCase(first.substr(0, 5)) != u"-band") continue;
+    auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(c->GetSelection());
+    if (!sel || !sel->FFirstPara || !sel->FLastPara) continue;
+    auto* band = new TQELReportBand(this, sel, FDoc->GetLogParas());
+    FBands->Add(band);
+    FCurrBand = band;
+    std::vector<std::u16string> lines;
+    for (int32_t k = 0; k < c->FText->Count(); ++k) {
+      // A comment paragraph may hold several lines.
+      std::u16string t = c->FText->GetStrings(k);
+      size_t start = 0;
+      for (;;) {
+        size_t br = t.find_first_of(u"\r\n\v", start);
+        lines.push_back(t.substr(start, br == std::u16string::npos ? std::u16string::npos : br - start));
+        if (br == std::u16string::npos) break;
+        start = br + 1;
+      }
+    }
+    DoTemplateBand(sel, lines, band);
+    if (FErrors.GetErrorCount() > 0) {
+      FCurrBand = nullptr;
+      return;
+    }
+  }
+  FCurrBand = nullptr;
+  DoBandHierarchy();
+  DoInitiate();
+}
+
+void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::vector<std::u16string>& ALines,
+                                TQELReportBand* ABand) {
+  std::u16string key, value;
+  for (const std::u16string& line : ALines) {
+    if (!QELRptReadParamLine(&FErrors, line, ABand->FName, key, value)) continue;
+    bool b = false;
+    int32_t n = 0;
+    switch (QELRptBandParamId(key)) {
+      case arpiPageBreaks:
+        if (QELRptCheckParameterBool(&FErrors, key, value, b)) FOptPageBreaks = b;
+        break;
+      case arpiName:
+        if (FBands->Find(value, false)) {
+          FErrors.Error(value, QELRptErrBandDefined);
+          return;
+        }
+        ABand->FName = value;
+        break;
+      case arpiParentBand: ABand->FParentName = value; break;
+      case arpiType: {
+        TQELReportBandType t = QELRptBandTypeByWord(value);
+        if (t == arbtUnknown) FErrors.Warning({value, ABand->FName}, QELRptWarnBandType);
+        ABand->SetType(t);
+        break;
+      }
+      case arpiDataSet: {
+        TDataSet* ds = FFldSplitter.FindDataSet(value);
+        if (!ds) FErrors.Warning(value, QELRptWarnNoDataSet);
+        ABand->FDataSet = ds;
+        break;
+      }
+      case arpiUserDataset:
+        if (!FUserDataSets->Find(value)) ABand->FUserDataSets->Add(FUserDataSets->Add(value));
+        break;
+      case arpiEnabled:
+        if (QELRptCheckParameterBool(&FErrors, key, value, b)) ABand->FEnabled = b;
+        break;
+      case arpiFilltable:
+        if (QELRptCheckParameterBool(&FErrors, key, value, b)) ABand->FFillTable = b;
+        break;
+      case arpiMultipage:
+        if (QELRptCheckParameterBool(&FErrors, key, value, b)) ABand->FMultipage = b;
+        break;
+      case arpiTreeItem:
+        if (QELRptCheckParameterBool(&FErrors, key, value, b)) ABand->FTreeItem = b;
+        break;
+      case arpiRowMode:
+        if (QELRptCheckParameterBool(&FErrors, key, value, b) && b) ABand->FMode = arbmTableRow;
+        break;
+      case arpiMaxrows:
+        if (QELRptCheckParameterInt(&FErrors, key, value, n)) ABand->FMaxRows = n;
+        break;
+      case arpiExpression: ABand->SetExpression(value); break;
+      case arpiCondition: ABand->SetCondition(value); break;
+      case arpiColors: ABand->SetColorsStr(value); break;
+      case arpiHeaderParagraphs: ABand->FHeaderParas = TryStrToInt(value, n) ? n : 0; break;
+      case arpiMaxPageLoops: ABand->FMaxPageloops = TryStrToInt(value, n) ? n : 0; break;
+      case arpiOnAfterPrint: ABand->FAfterPrint->Add(value); break;
+      default: FErrors.Warning({key, ABand->FName}, QELRptWarnUnknownParam); break;
+    }
+    if (!ABand->FParentName.empty() && SameText(ABand->FParentName, ABand->FName)) {
+      FErrors.Error({ABand->FParentName, ABand->FName}, QELRptErrParentBand);
+      return;
+    }
+  }
+
+  TQELLogPara* f = ASelection->FFirstPara;
+  TQELLogPara* l = ASelection->FLastPara;
+  TQELTableCell* fc = f->Cell();
+  TQELTableCell* lc = l->Cell();
+  if (fc || lc) {
+    if (!fc || !lc || fc->Table() != lc->Table() || fc->GetRow() != lc->GetRow()) {
+      FErrors.Error(u"", QELRptErrBandComment);
+      return;
+    }
+    if (ABand->FMode == arbmNormal) ABand->FMode = fc == lc ? arbmTableCell : arbmTableRow;
+    // Table bands: fields are found; their output is not built yet.
+    DoTemplateParas(fc->GetParas(), 0, fc->GetParas()->Count() - 1, fc, ABand);
+    return;
+  }
+  auto* body = dynamic_cast<TQELLogParas*>(f->GetParas());
+  if (!body) return;
+  DoTemplateParas(body, f->GetIndex(), l->GetIndex() - 1, nullptr, ABand);
+  const int32_t lastRun = ASelection->FLastRun && ASelection->FLastRun->GetParent() == l->GetCharRuns()
+                              ? ASelection->FLastRun->GetIndex()
+                              : l->Count() - 1;
+  DoTemplateCharRuns(l, 0, lastRun, nullptr, ABand);
+}
+
+void TQELReport::DoTemplateParas(TQELLogParas* AParas, int32_t AFirst, int32_t ALast, TQELTableCell* ACell,
+                                 TQELReportBandContainer* AContainer) {
+  for (int32_t i = std::max(AFirst, 0); i <= ALast && i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptPara) {
+      auto* p = static_cast<TQELLogPara*>(item);
+      DoTemplateCharRuns(p, 0, p->Count() - 1, ACell, AContainer);
+    }
+  }
+}
+
+void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t ALast, TQELTableCell* ACell,
+                                    TQELReportBandContainer* AContainer) {
+  for (int32_t i = std::max(AFirst, 0); i <= ALast && i < APara->Count(); ++i) {
+    TQELCharRun* run = APara->GetItems(i);
+    std::u16string name, instr;
+    if (!RptRunField(run, name, instr)) continue;
+    TQELParameterList params;
+    params.Assign(instr);
+    TQELReportField* field = nullptr;
+    if (name[0] == u'=') {
+      field = AContainer->AddFieldFormula(run, StringReplace(name, u"\u201D", u"\"", rfReplaceAll));
+    } else if (name[0] == u'#') {
+      int32_t n = 0;
+      if (!TryStrToInt(name.substr(1), n)) n = -1;
+      if (n >= 1 && n <= 99)
+        field = AContainer->AddFieldParameter(run, n - 1);
+      else
+        FErrors.Warning({name, AContainer->GetName()}, QELRptWarnParamField);
+    } else {
+      TDataSet* ds = FDataSet;
+      if (FFldSplitter.Split(name, AContainer->GetDataSet()) != 0)
+        ds = FFldSplitter.GetResDS();
+      else
+        FErrors.Warning(name, QELRptWarnFieldName);
+      std::u16string fieldType;
+      params.Find(u"fieldtype", fieldType);
+      if (ds) {
+        if (ds->FindFieldDef(FFldSplitter.GetFldName()) || ds->FindField(FFldSplitter.GetFldName()))
+          field = AContainer->AddFieldDb(run, ds, FFldSplitter.GetFldName());
+        else
+          FErrors.Warning({FFldSplitter.GetFldName(), ds->GetName()}, QELRptWarnNoField);
+      } else if (!FFldSplitter.GetDsName().empty()) {
+        TClientDataSet* uds = FUserDataSets->Find(FFldSplitter.GetDsName());
+        if (uds) {
+          if (!uds->FindFieldDef(FFldSplitter.GetFldName())) {
+            TFieldType t = ftString;
+            int32_t size = 40;
+            if (fieldType == u"integer" || fieldType == u"imageindex") t = ftInteger;
+            else if (fieldType == u"float") t = ftFloat;
+            else if (fieldType == u"boolean") t = ftBoolean;
+            else if (fieldType == u"date") t = ftDate;
+            else if (fieldType == u"time") t = ftTime;
+            std::u16string fs;
+            if (t == ftString && params.Find(u"fieldsize", fs) && !TryStrToInt(fs, size)) size = 40;
+            if (t != ftString) size = 0;
+            uds->AddFieldDef(FFldSplitter.GetFldName(), t, size);
+          }
+          TQELReportFieldDb* db = AContainer->AddFieldDb(run, uds, FFldSplitter.GetFldName());
+          db->SetImageIndex(fieldType == u"imageindex");
+          field = db;
+        } else {
+          FErrors.Warning({FFldSplitter.GetDsName(), FFldSplitter.GetFldName()}, QELRptWarnUnknownDataSet);
+        }
+      } else {
+        FErrors.Warning({FFldSplitter.GetDsName(), FFldSplitter.GetFldName()}, QELRptWarnUnknownDataSet);
+      }
+    }
+    if (field) {
+      field->SetCell(ACell);
+      field->AssignParams(&params);
+    }
+  }
+}
+
+void TQELReport::DoBandHierarchy() {
+  std::vector<TQELReportBand*> groupHeaders;
+  for (int32_t i = 0; i < FBands->Count(); ++i) {
+    TQELReportBand* b = FBands->GetItems(i);
+    switch (b->Type_()) {
+      case arbtDataSet:
+        if (b->FParentName.empty())
+          FMainBands->AddMain(b);
+        else
+          DoBandParent(b);
+        b->FHeaders->Clear();
+        for (TQELReportBand* h : groupHeaders) b->FHeaders->Add(h);
+        groupHeaders.clear();
+        break;
+      case arbtReportHeader: FRptHdrBands->Add(b); break;
+      case arbtPageHeader: FPgHdrBands->Add(b); break;
+      case arbtPageFooter: FPgFtrBands->Add(b); break;
+      case arbtGroupHeader:
+        if (!b->FCondition) FErrors.Warning(b->FName, QELRptWarnNoCondition);
+        groupHeaders.push_back(b);
+        break;
+      case arbtGroupFooter:
+        if (FMainBands->Count() > 0) FMainBands->GetItems(0)->FFooters->Add(b);
+        break;
+      case arbtSubReport:
+        b->FChilds->SetParent(b);
+        FSubReports->Add(b);
+        break;
+      case arbtSubPages:
+        b->FChilds->SetParent(b);
+        FSubPages->Add(b);
+        break;
+      default: break;
+    }
+  }
+}
+
+void TQELReport::DoBandParent(TQELReportBand* ABand) {
+  TQELReportBand* parent = FBands->Find(ABand->FParentName, false);
+  if (!parent) {
+    FErrors.Warning(ABand->FParentName, QELRptWarnNoParent);
+    return;
+  }
+  // A chain that leads back to the band would print forever.
+  int32_t guard = 0;
+  for (TQELReportBand* p = parent; p && guard < 100000; p = p->FParent, ++guard)
+    if (p == ABand) {
+      FErrors.Error({ABand->FParentName, ABand->FName}, QELRptErrParentBand);
+      return;
+    }
+  for (TQELReportBand* p = parent; !p->FParentName.empty() && guard < 100000; ++guard) {
+    TQELReportBand* up = FBands->Find(p->FParentName, false);
+    if (!up) break;
+    if (up == ABand) {
+      FErrors.Error({ABand->FParentName, ABand->FName}, QELRptErrParentBand);
+      return;
+    }
+    p = up;
+  }
+  if (parent->FChilds->Find(ABand->FName, false)) return;
+  ABand->FLevel = parent->FLevel + 1;
+  parent->FChilds->SetParent(parent);
+  parent->FChilds->Add(ABand);
+}
+
+void TQELReport::DoInitiate() {
+  for (int32_t i = 0; i < FUserDataSets->Count(); ++i) FUserDataSets->GetItems(i)->Open();
+  for (int32_t i = 0; i < FBands->Count(); ++i) {
+    TQELReportBand* b = FBands->GetItems(i);
+    for (int32_t k = 0; k < b->Count(); ++k) b->GetItems(k)->Initiate();
+  }
+}
+
+// ---- Formulas ---------------------------------------------------------------------
+
+void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData* AData) {
+  const std::u16string formula = FFmlaManager->GetCurrFormula();
+  bool set = false;
+  if (AData->GetIsName()) {
+    TDataSet* ds = nullptr;
+    const int32_t parts = FFldSplitter.Split(AName, nullptr);
+    const std::u16string dsName = FFldSplitter.GetDsName(), fldName = FFldSplitter.GetFldName(),
+                         aggName = FFldSplitter.GetAggName();
+    if (parts == 1)
+      ds = FCurrBandDS ? FCurrBandDS : FCurrBand && FCurrBand->GetDataSet() ? FCurrBand->GetDataSet() : FDataSet;
+    else if (parts > 1)
+      ds = FFldSplitter.GetResDS();
+    if (parts > 1 && !aggName.empty()) {
+      // A name with an aggregate part reads the total of a band's field.
+      TQELReportBand* band = FBands->Find(dsName, false);
+      double v = 0;
+      TQELReportField* f = band ? band->Find(fldName) : nullptr;
+      if (f && f->GetAgg()->Find(aggName, v)) {
+        AData->SetResultAsFloat(v);
+        set = true;
+      } else if (!band) {
+        WarnOnce(dsName, {dsName, formula});
+        set = true;  // warned once for the band; the value is 0
+        AData->SetResultAsFloat(0);
+      }
+    } else if (parts > 0) {
+      TField* field = nullptr;
+      if (ds) {
+        field = ds->FindField(fldName);
+        if (!field) {
+          WarnOnce(fldName, {fldName, formula});
+          set = true;
+          AData->SetResultAsFloat(0);
+        }
+      } else if (!dsName.empty()) {
+        if (TClientDataSet* uds = FUserDataSets->Find(dsName)) field = uds->FindField(fldName);
+      }
+      if (field) {
+        const TFieldType t = field->GetDataType();
+        if (field->IsNumeric()) {
+          AData->SetResultAsFloat(field->IsNull() ? 0 : field->GetAsFloat());
+          set = true;
+        } else if (t == ftString || t == ftMemo || t == ftFmtMemo || t == ftWideString || t == ftWideMemo) {
+          AData->SetResultAsString(field->GetAsString());
+          set = true;
+        } else if (t == ftBoolean) {
+          AData->SetResultAsBoolean(field->GetAsBoolean());
+          set = true;
+        }
+      } else if (!set && parts > 1) {
+        TQELReportBand* band = FBands->Find(dsName, false);
+        if (!band) {
+          WarnOnce(dsName, {dsName, formula});
+          set = true;
+          AData->SetResultAsFloat(0);
+        }
+      }
+    }
+  } else {
+    const int32_t n = AData->ArgCount();
+    switch (QELRptFunctionId(AName)) {
+      case arpiLine:
+        AData->SetResultAsFloat(FCurrBand ? FCurrBand->GetCurrLine() : 0);
+        set = true;
+        break;
+      case arpiPage:
+        AData->SetResultAsFloat(GetCurrData() ? GetCurrData()->GetCurrPage() : 1);
+        set = true;
+        break;
+      case arpiPages:
+        AData->SetResultAsString(u"%%pages%%");
+        AData->SetPostProcess(true);
+        set = true;
+        break;
+      case arpiMakeBookmark: {
+        std::u16string name;
+        do {
+          ++FBookmarkId;
+          name = u"Bmk" + IntToStr(FBookmarkId);
+        } while (FDoc->GetBookmarks() && FDoc->GetBookmarks()->Find(name));
+        if (FCurrPara) {
+          TQELLogPos pos(FCurrPara, std::max(FCurrPara->EndOfParaPos(), 1));
+          FDoc->InsertBookmark(&pos, name);
+        }
+        AData->SetResultAsString(name);
+        set = true;
+        break;
+      }
+      case arpiRGB: {
+        int32_t c[3] = {0, 0, 0};
+        for (int32_t k = 0; k < 3 && k < n; ++k) {
+          int32_t v = 0;
+          if (!RptNumberToInt(AData->GetAsFloat(n - 1 - k), v)) v = 0;
+          c[k] = std::min(255, std::max(0, v));
+        }
+        AData->SetResultAsFloat(double(c[0]) * 65536 + c[1] * 256 + c[2]);
+        set = true;
+        break;
+      }
+      case arpiExecuteBand:
+      case arpiExecuteBandLoop: {
+        set = true;
+        if (n == 0) {
+          FErrors.Warning(AName, QELRptWarnNoArgument);
+        } else {
+          const std::u16string bandName = AData->GetAsString(n - 1);
+          TQELReportBand* band = FBands->Find(bandName, true);
+          if (!band) {
+            FErrors.Warning({bandName, formula}, QELRptWarnUnknownBand);
+          } else if (band->GetMode() != arbmTextBox) {
+            if (FExecuteDepth >= MaxBandNesting)
+              throw QELException(u"Band \"" + band->GetName() + u"\" executes bands nested deeper than " +
+                                 IntToStr(MaxBandNesting) + u" levels");
+            TRptDepthGuard guard(FExecuteDepth);
+            TXLSUserFuncData args;
+            args.Assign(*AData);
+            TQELLogPara* para = FCurrPara;
+            band->ExecuteBand(&args, QELRptFunctionId(AName) == arpiExecuteBandLoop);
+            FCurrPara = para;
+            FFmlaManager->SetCurrFormula(formula);
+          }
+        }
+        AData->SetResultAsBoolean(true);
+        break;
+      }
+      default:
+        if (OnUserFunction) {
+          OnUserFunction(AName, AData);
+          set = AData->GetHasResult();
+        }
+        break;
+    }
+  }
+  if (!set) {
+    WarnOnce(AName, {AName, formula});
+    AData->SetResultAsFloat(0);
+  }
+}
+
+void TQELReport::DoPostProcess() {
+  TQELReportData* data = FDataStack.GetTOS();
+  const std::u16string pages = IntToStr(data ? data->GetCurrPage() : 1);
+  while (TQELCharRun* r = FFmlaManager->PopPostProcess())
+    r->SetRawText(StringReplace(r->GetRawText(), u"%%pages%%", pages, rfReplaceAll));
+}
+
+// ---- The report run ---------------------------------------------------------------
+
+void TQELReport::CreateReport() {
+  if (FErrors.GetErrorCount() > 0) throw QELException(u"Can not create report, there are errors");
+  if (FDataStack.GetTOS()) FDataStack.GetTOS()->SetCurrPage(1);
+  if (FDataSet) FDataSet->Open();
+  FDoc->BeginUpdate();
+  try {
+    FDoc->AssignProps(FTemplate.get());
+    FRestart = true;
+    while (FRestart) {
+      FRestart = false;
+      if (FSubPages->Count() > 0) FSubPages->CreateReport();
+      if (FRptHdrBands->Count() > 0) FRptHdrBands->CreateReport();
+      if (FPgHdrBands->Count() > 0) FPgHdrBands->CreateReport();
+      FMainBands->CreateReport();
+      for (int32_t i = 0; i < FMainBands->Count(); ++i) {
+        TQELReportBandList* headers = FMainBands->GetItems(i)->FHeaders.get();
+        for (int32_t k = headers->Count() - 1; k >= 0; --k) {
+          TQELReportBand* h = headers->GetItems(k);
+          if (h->FPending) {
+            TQELReportBand* f = h->FPending;
+            h->FPending = nullptr;
+            f->CreateReport();
+          }
+        }
+      }
+      if (FPgFtrBands->Count() > 0) FPgFtrBands->CreateReport();
+    }
+    DoPostProcess();
+    FDoc->GetLogParas()->Validate();
+  } catch (...) {
+    FDoc->EndUpdate();
+    throw;
+  }
+  FDoc->EndUpdate();
+}

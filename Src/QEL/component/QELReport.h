@@ -1,0 +1,394 @@
+// The report engine: a DOCX template whose comments declare bands and
+// whose merge fields name data-set fields and formulas is filled from data
+// sets into an output document.
+//
+// A host loads the template (LoadFromFile / LoadFromStream), assigns the
+// main data set (before loading: data fields are bound while the template
+// is read), sets aliases and event handlers, calls CreateReport and takes
+// the result from DOCX() (save it with the DOCX writer or SaveToFile).
+// Template problems become numbered warnings and errors in the output
+// document's error collector (GetErrors()); with any error CreateReport
+// refuses to run.
+//
+// Bands nest: a band names its parent band; group headers placed before a
+// data-set band belong to it and print when their condition's value
+// changes, their footers (placed after the band) print before the next
+// group starts, inner footers first. executeband(name, ...) in a formula
+// prints another band; such calls nest at most 32 deep.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "QEL/component/QELReportData.h"
+#include "QEL/component/QELReportFields.h"
+#include "QEL/component/QELReportFormulas.h"
+#include "QEL/component/QELReportTypes.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELUtils.h"
+
+class TDataSet;
+class TField;
+class TStream;
+class TExcelMask;
+class TQELCharRun;
+class TQELLogDocEditor;
+class TQELLogPara;
+class TQELLogParas;
+class TQELFieldSelectionImpl;
+class TQELTableCell;
+class TQELParameter;
+class TQELParameterList;
+class TQELReport;
+class TQELReportBand;
+class TQELReportBandContainer;
+
+// ---- Fields -----------------------------------------------------------------------
+
+class TQELReportField {
+ public:
+  TQELReportField(TQELReportBandContainer* ABand, TQELCharRun* ACharRun);
+  virtual ~TQELReportField();
+  TQELReportField(const TQELReportField&) = delete;
+  TQELReportField& operator=(const TQELReportField&) = delete;
+
+  virtual void UpdateAggregate() {}
+  virtual void AssignParam(const TQELParameter* AParam);
+  void AssignParams(const TQELParameterList* AParams);
+  virtual void Initiate() {}
+  virtual TQELReportFieldType Type_() const = 0;
+  virtual std::u16string AsString() = 0;
+  virtual int32_t AsInteger() = 0;
+
+  const std::u16string& GetName() const { return FName; }
+  TQELCharRun* GetCharRun() const { return FCharRun; }
+  const std::u16string& GetHyperlink() const { return FHyperlink; }
+  bool GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(bool AValue) { FImageIndex = AValue; }
+  std::u16string GetMask() const;
+  void SetMask(const std::u16string& AText);
+  TExcelMask* GetMaskObj() const { return FMask.get(); }
+  std::u16string GetOnBefore() const;
+  void SetOnBefore(const std::u16string& AFormula);
+  TQELReportFormula* GetBefore() const { return FBefore.get(); }
+  TQELReportAggregate* GetAgg() { return &FAgg; }
+  TQELReportCHPX* GetCHPX() const { return FCHPX.get(); }
+  TQELTableCell* GetCell() const { return FCell; }
+  void SetCell(TQELTableCell* ACell) { FCell = ACell; }
+  TQELReportBandContainer* GetBand() const { return FBand; }
+
+ protected:
+  friend class TQELReportBandContainer;
+  TQELReportCHPX* AddCHPX();
+
+  TQELReportBandContainer* FBand;
+  TQELCharRun* FCharRun;
+  std::u16string FName;
+  std::unique_ptr<TExcelMask> FMask;
+  TQELReportAggregate FAgg;
+  std::u16string FHyperlink;
+  std::unique_ptr<TQELReportFormula> FBefore;
+  std::unique_ptr<TQELReportCHPX> FCHPX;
+  bool FImageIndex = false;
+  TQELTableCell* FCell = nullptr;
+};
+
+class TQELReportFieldDb : public TQELReportField {
+ public:
+  TQELReportFieldDb(TQELReportBandContainer* ABand, TQELCharRun* ACharRun, TDataSet* ADataSet,
+                    const std::u16string& AFieldName);
+  void UpdateAggregate() override;
+  void Initiate() override;
+  TQELReportFieldType Type_() const override { return arftDatabase; }
+  std::u16string AsString() override;
+  int32_t AsInteger() override;
+  TDataSet* GetDataSet() const { return FDataSet; }
+  TField* GetDataField() const { return FDataField; }
+  const std::u16string& GetFieldName() const { return FFieldName; }
+
+ protected:
+  TDataSet* FDataSet;
+  std::u16string FFieldName;
+  TField* FDataField = nullptr;
+};
+
+class TQELReportFieldFormula : public TQELReportField {
+ public:
+  TQELReportFieldFormula(TQELReportBandContainer* ABand, TQELCharRun* ACharRun, const std::u16string& AFormula);
+  ~TQELReportFieldFormula() override;
+  void UpdateAggregate() override;
+  TQELReportFieldType Type_() const override { return arftFormula; }
+  std::u16string AsString() override;
+  int32_t AsInteger() override;
+  TQELReportFormula* GetFormula() const { return FFormula.get(); }
+
+ private:
+  std::unique_ptr<TQELReportFormula> FFormula;
+};
+
+class TQELReportFieldParameter : public TQELReportField {
+ public:
+  TQELReportFieldParameter(TQELReportBandContainer* ABand, TQELCharRun* ACharRun, int32_t AParameter);
+  TQELReportFieldType Type_() const override { return arftParameter; }
+  std::u16string AsString() override;
+  int32_t AsInteger() override;
+
+ private:
+  int32_t FParameter;  // n - 1 of a "#n" field
+};
+
+// ---- Bands ------------------------------------------------------------------------
+
+class TQELReportBandList;
+
+// An owning list of report fields; the base of every band.
+class TQELReportBandContainer {
+ public:
+  explicit TQELReportBandContainer(TQELReport* AReport);
+  virtual ~TQELReportBandContainer();
+  TQELReportBandContainer(const TQELReportBandContainer&) = delete;
+  TQELReportBandContainer& operator=(const TQELReportBandContainer&) = delete;
+
+  virtual void SetType(TQELReportBandType AValue) { FType = AValue; }
+  TQELReportBandType Type_() const { return FType; }
+  TQELReport* GetReport() const { return FReport; }
+  TDataSet* GetDataSet() const { return FDataSet; }
+  void SetDataSet(TDataSet* ADataSet) { FDataSet = ADataSet; }
+  const std::u16string& GetName() const { return FName; }
+  const std::u16string& GetParentName() const { return FParentName; }
+  TXLSUserFuncData* GetParameters() const { return FParameters.get(); }
+
+  TQELReportFieldDb* AddFieldDb(TQELCharRun* ACharRun, TDataSet* ADataSet, const std::u16string& AFieldName);
+  TQELReportFieldFormula* AddFieldFormula(TQELCharRun* ACharRun, const std::u16string& AFormula);
+  TQELReportFieldParameter* AddFieldParameter(TQELCharRun* ACharRun, int32_t AParameter);
+  TQELReportField* Find(const TQELCharRun* ACharRun) const;
+  TQELReportField* Find(const std::u16string& AName) const;
+  int32_t Count() const { return int32_t(FFields.size()); }
+  TQELReportField* GetItems(int32_t AIndex) const { return FFields[size_t(AIndex)].get(); }
+
+ protected:
+  friend class TQELReport;
+  TQELReportBandType FType = arbtDataSet;
+  TQELReport* FReport;
+  TDataSet* FDataSet = nullptr;
+  std::unique_ptr<TXLSUserFuncData> FParameters;
+  std::u16string FName;
+  std::u16string FParentName;
+  std::vector<std::unique_ptr<TQELReportField>> FFields;
+};
+
+class TQELReportBandList {
+ public:
+  TQELReportBandList(TQELReport* AReport, TQELReportBand* AParent, bool AOwnsBands);
+  ~TQELReportBandList();
+  TQELReportBandList(const TQELReportBandList&) = delete;
+  TQELReportBandList& operator=(const TQELReportBandList&) = delete;
+
+  void Add(TQELReportBand* ABand);
+  void AddMain(TQELReportBand* ABand);
+  // Case-insensitive; with ASearchChilds each band's children are searched
+  // depth-first right after the band.
+  TQELReportBand* Find(const std::u16string& AName, bool ASearchChilds) const;
+  TQELReportBand* Last() const { return FItems.empty() ? nullptr : FItems.back(); }
+  int32_t Count() const { return int32_t(FItems.size()); }
+  TQELReportBand* GetItems(int32_t AIndex) const { return FItems[size_t(AIndex)]; }
+  double Height() const;
+  // The loop of every enabled band, in order.
+  void CreateReport();
+  void Clear();
+  void CopyFrom(const TQELReportBandList& AList);
+  TQELReportBand* GetParent() const { return FParent; }
+  void SetParent(TQELReportBand* AParent) { FParent = AParent; }
+
+ private:
+  TQELReport* FReport;
+  TQELReportBand* FParent;
+  bool FOwnsBands;
+  std::vector<TQELReportBand*> FItems;
+};
+
+class TQELReportBand : public TQELReportBandContainer {
+ public:
+  TQELReportBand(TQELReport* AReport, TQELFieldSelectionImpl* ACommentSel, TQELLogParas* AParas);
+  ~TQELReportBand() override;
+
+  // Loops: the band over its data set (or once without one), one record,
+  // and the record's output.
+  void CreateReportLoop();
+  void CreateReportSingle();
+  void CreateReport();
+  bool BandDone() const;
+  bool PrintThis();
+  void RotateColors();
+  void SetRestart();
+  double Height() const;
+  TQELReportBand* RootBand();
+  void ClearAggregate();
+  void ExecuteBand(const TXLSUserFuncData* AData, bool ALoop);
+
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool AValue) { FEnabled = AValue; }
+  int32_t GetMaxRows() const { return FMaxRows; }
+  int32_t GetHeaderParas() const { return FHeaderParas; }
+  int32_t GetMaxPageLoops() const { return FMaxPageloops; }
+  std::u16string GetExpression() const;
+  void SetExpression(const std::u16string& AText);
+  std::u16string GetCondition() const;
+  void SetCondition(const std::u16string& AText);
+  std::u16string GetColorsStr() const { return QELRptColorsToStr(FColors); }
+  void SetColorsStr(const std::u16string& AText);
+  TQELReportBand* GetParent() const { return FParent; }
+  int32_t GetLevel() const { return FLevel; }
+  bool GetIsMainBand() const { return FIsMainBand; }
+  TQELReportBandMode GetMode() const { return FMode; }
+  int32_t GetCurrLine() const { return FLoopLines; }
+  int32_t GetTotalLines() const { return FTotalLines; }
+  TQELReportBandList* GetChilds() const { return FChilds.get(); }
+  TQELReportBandList* GetHeaders() const { return FHeaders.get(); }
+  TQELReportBandList* GetFooters() const { return FFooters.get(); }
+  TQELReportFormulaList* GetAfterPrint() const { return FAfterPrint.get(); }
+  TQELFieldSelectionImpl* GetCommentSel() const { return FCommentSel; }
+  bool GetDone() const { return FDone; }
+  void SetDone(bool AValue) { FDone = AValue; }
+
+ private:
+  friend class TQELReport;
+  friend class TQELReportBandList;
+  void BeginBand();
+  void CreateReportHeaders();
+  void CheckPageBreak();
+  void CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* ADestParas, int32_t AFirst, int32_t ALast,
+                         bool AFieldsLiteral);
+  // Returns the output paragraph current afterwards.
+  TQELLogPara* OutputField(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut);
+  void DoUserDataSets();
+
+  TQELReportBand* FParent = nullptr;
+  bool FIsMainBand = false;
+  TQELLogParas* FParas;
+  TQELReportBandMode FMode = arbmNormal;
+  bool FEnabled = true;
+  bool FFillTable = false, FMultipage = false, FTreeItem = false;
+  int32_t FLevel = 0;
+  int32_t FMaxRows = 0;
+  TQELFieldSelectionImpl* FCommentSel;
+  std::unique_ptr<TQELReportVDataSets> FUserDataSets;
+  std::unique_ptr<TQELReportBandList> FChilds, FHeaders, FFooters;
+  std::unique_ptr<TQELReportFormula> FExpression, FCondition;
+  std::vector<uint32_t> FColors;
+  int32_t FHeaderParas = 0;
+  int32_t FPageloops = 0, FMaxPageloops = 0;
+  std::unique_ptr<TQELReportFormulaList> FAfterPrint;
+  int32_t FCurrColor = 0;
+  int32_t FLoopLines = 0, FTotalLines = 0;
+  TQELReportBand* FPending = nullptr;
+  int32_t FLoopCount = 0;
+  bool FDone = false, FRestart = false;
+};
+
+// ---- The report -------------------------------------------------------------------
+
+using TQELBandPrintEvent = std::function<void(TQELReport* ASender, TQELReportBand* ABand, bool& APrintBand)>;
+using TQELBandEvent = std::function<void(TQELReport* ASender, TQELReportBand* ABand)>;
+using TQELUserDataSetEvent = std::function<void(TQELReport* ASender, TQELReportBand* ABand, TDataSet* ADataSet)>;
+
+class TQELReport {
+ public:
+  // executeband / executebandloop calls nest at most this deep.
+  static constexpr int32_t MaxBandNesting = 32;
+
+  TQELReport();
+  virtual ~TQELReport();
+  TQELReport(const TQELReport&) = delete;
+  TQELReport& operator=(const TQELReport&) = delete;
+
+  void Clear();
+  void LoadFromFile(const std::u16string& AFilename);
+  // The stream is read as DOCX whatever it holds.
+  void LoadFromStream(TStream& AStream);
+  // Raises "Can not create report, there are errors" when the output
+  // document's collector counts an error; the output document's update
+  // bracket is closed on every path.
+  void CreateReport();
+  // Saves the output document as DOCX.
+  void SaveToFile(const std::u16string& AFilename);
+  void SaveToStream(TStream& AStream);
+
+  TQELLogDocEditor* DOCX() const { return FDoc.get(); }
+  TQELLogDocEditor* Template() const { return FTemplate.get(); }
+  TQELErrorManager* GetErrors() { return &FErrors; }
+  TQELReportBandList* Bands() const { return FBands.get(); }
+  TQELReportBandList* MainBands() const { return FMainBands.get(); }
+  TQELStringDictionaryLC* Alias() { return &FAlias; }
+  TDataSet* GetDataSet() const { return FDataSet; }
+  void SetDataSet(TDataSet* ADataSet);
+  bool GetPageBreaks() const { return FOptPageBreaks; }
+  void SetPageBreaks(bool AValue) { FOptPageBreaks = AValue; }
+  TQELReportVDataSets* GetUserDataSets() const { return FUserDataSets.get(); }
+  TQELReportFmlaManager* GetFmlaManager() const { return FFmlaManager.get(); }
+  TQELFieldNameSplitter* GetSplitter() { return &FFldSplitter; }
+  TQELReportAggregateList* GetUsedAggs() { return &FUsedAggs; }
+  TQELReportData* GetCurrData() const { return FDataStack.GetTOS(); }
+  TQELReportDataStack* GetDataStack() { return &FDataStack; }
+  TQELReportBand* GetCurrBand() const { return FCurrBand; }
+  void SetCurrBand(TQELReportBand* ABand) { FCurrBand = ABand; }
+  TDataSet* GetCurrBandDS() const { return FCurrBandDS; }
+  void SetCurrBandDS(TDataSet* ADataSet) { FCurrBandDS = ADataSet; }
+  TQELLogPara* GetCurrPara() const { return FCurrPara; }
+  void SetCurrPara(TQELLogPara* APara) { FCurrPara = APara; }
+  double ClientHeight() const;
+  void SetRestartFlag() { FRestart = true; }
+
+  TUserFunctionEvent OnUserFunction;
+  TQELBandPrintEvent OnBeforePrintBand;
+  TQELBandEvent OnAfterPrintBand;
+  TQELUserDataSetEvent OnUserDataSet;
+
+  // The evaluator's handler for names and functions it does not know.
+  void FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData* AData);
+
+ private:
+  friend class TQELReportBand;
+  void CreateTemplate();
+  void DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::vector<std::u16string>& ALines,
+                      TQELReportBand* ABand);
+  void DoTemplateParas(TQELLogParas* AParas, int32_t AFirst, int32_t ALast, TQELTableCell* ACell,
+                       TQELReportBandContainer* AContainer);
+  void DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t ALast, TQELTableCell* ACell,
+                          TQELReportBandContainer* AContainer);
+  void DoBandHierarchy();
+  void DoBandParent(TQELReportBand* ABand);
+  void DoInitiate();
+  void DoPostProcess();
+  void WarnOnce(const std::u16string& AKey, const std::vector<std::u16string>& AArgs);
+
+  TQELErrorManager FErrors;
+  TQELErrorManager FTemplateErrors;
+  std::unique_ptr<TQELLogDocEditor> FDoc;
+  std::unique_ptr<TQELLogDocEditor> FTemplate;
+  TQELStringDictionaryLC FAlias;
+  TQELFieldNameSplitter FFldSplitter{&FAlias};
+  TQELReportData FData;
+  TQELReportDataStack FDataStack;
+  std::unique_ptr<TQELReportBandList> FMainBands, FSubPages, FSubReports, FRptHdrBands, FPgHdrBands, FPgFtrBands;
+  std::unique_ptr<TQELReportBandList> FBands;
+  std::unique_ptr<TQELReportFmlaManager> FFmlaManager;
+  TDataSet* FDataSet = nullptr;
+  std::unique_ptr<TQELReportVDataSets> FUserDataSets;
+  int32_t FBookmarkId = 0;
+  TQELReportBand* FCurrBand = nullptr;
+  TDataSet* FCurrBandDS = nullptr;
+  TQELLogPara* FCurrPara = nullptr;
+  bool FRestart = false;
+  TQELReportAggregateList FUsedAggs;
+  std::unordered_set<std::u16string> FUnknownSymbols;
+  bool FOptPageBreaks = false;
+  int32_t FExecuteDepth = 0;
+};
+
+// The component registered on the palette; it adds nothing.
+class TQELReportVcl : public TQELReport {};

@@ -1,0 +1,129 @@
+#include "QEL/component/QELReportFormulas.h"
+
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+#include "QEL/formula/QELTabulon.h"
+
+// ---- TQELReportFmlaManager ------------------------------------------------------
+
+TQELReportFmlaManager::TQELReportFmlaManager(TQELErrorManager* AErrors)
+    : FXc12Manager(std::make_unique<TXc12Manager>(AErrors)),
+      FEvaluator(std::make_unique<TXLSFormulaEvaluator>(FXc12Manager.get())) {}
+
+TQELReportFmlaManager::~TQELReportFmlaManager() {
+  // The evaluator refers to the context: it goes first.
+  FNested.clear();
+  FEvaluator.reset();
+  FXc12Manager.reset();
+}
+
+TXLSFormulaValue TQELReportFmlaManager::Evaluate(const uint8_t* APtgs, int32_t ASize, bool& APostProcess) {
+  TXLSFormulaEvaluator* ev = FEvaluator.get();
+  if (FDepth > 0) {
+    while (int32_t(FNested.size()) < FDepth) {
+      FNested.push_back(std::make_unique<TXLSFormulaEvaluator>(FXc12Manager.get()));
+      FNested.back()->SetOnUserFunction(FEvaluator->GetOnUserFunction());
+    }
+    ev = FNested[size_t(FDepth - 1)].get();
+    ev->SetOnUserFunction(FEvaluator->GetOnUserFunction());
+  }
+  struct TDepth {
+    int32_t& D;
+    explicit TDepth(int32_t& AD) : D(AD) { ++D; }
+    ~TDepth() { --D; }
+    TDepth(const TDepth&) = delete;
+    TDepth& operator=(const TDepth&) = delete;
+  } depth(FDepth);
+  ev->SetPostProcess(false);
+  TXLSFormulaValue v = ev->Evaluate(0, 0, 0, APtgs, ASize);
+  APostProcess = ev->GetPostProcess();
+  ev->SetPostProcess(false);
+  return v;
+}
+
+TQELCharRun* TQELReportFmlaManager::PopPostProcess() {
+  if (FPostProcess.empty()) return nullptr;
+  TQELCharRun* r = FPostProcess.back();
+  FPostProcess.pop_back();
+  return r;
+}
+
+// ---- TQELReportFormula ------------------------------------------------------------
+
+TQELReportFormula::TQELReportFormula(TQELReportFmlaManager* AManager, const std::u16string& AFormula)
+    : FManager(AManager) {
+  SetFormula(AFormula);
+}
+
+void TQELReportFormula::SetFormula(const std::u16string& AFormula) {
+  std::u16string f = Trim(AFormula);
+  if (!f.empty() && f[0] == u'=') f.erase(0, 1);
+  FFormula = f;
+  FPtgs.reset();
+  FPtgsSz = 0;
+  PXLSPtgs ptgs;
+  int32_t size = 0;
+  XLSEncodeFormula(FManager->GetXc12Manager(), f, ptgs, size, true);
+  if (ptgs && size > 0) {
+    FPtgs = std::move(ptgs);
+    FPtgsSz = size;
+  }
+}
+
+const TXLSFormulaValue& TQELReportFormula::Evaluate() {
+  FManager->SetCurrFormula(FFormula);
+  FPrevRes = FEvalRes;
+  FPostProcess = false;
+  if (GetCompiled())
+    FEvalRes = FManager->Evaluate(FPtgs.get(), FPtgsSz, FPostProcess);
+  else
+    FEvalRes = TXLSFormulaValue();
+  return FEvalRes;
+}
+
+bool TQELReportFormula::ResChanged() const {
+  if (FEvalRes.ValType != FPrevRes.ValType) return true;
+  if (FEvalRes.ValType == xfvtUnknown) return false;
+  return CompareFVValue(FEvalRes, FPrevRes, xdcoNE);
+}
+
+// ---- TQELReportFormulaList ----------------------------------------------------------
+
+void TQELReportFormulaList::CheckIndex(int32_t AIndex) const {
+  if (AIndex < 0 || AIndex >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+}
+
+TQELReportFormula* TQELReportFormulaList::Add(const std::u16string& AFormula) {
+  FItems.push_back(std::make_unique<TQELReportFormula>(FManager, AFormula));
+  return FItems.back().get();
+}
+
+void TQELReportFormulaList::_Insert(int32_t AIndex, const std::u16string& AFormula) {
+  if (AIndex < 0 || AIndex > Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+  FItems.insert(FItems.begin() + AIndex, std::make_unique<TQELReportFormula>(FManager, AFormula));
+}
+
+TQELReportFormula* TQELReportFormulaList::GetItems(int32_t AIndex) const {
+  CheckIndex(AIndex);
+  return FItems[size_t(AIndex)].get();
+}
+
+void TQELReportFormulaList::SetItems(int32_t AIndex, const std::u16string& AFormula) {
+  CheckIndex(AIndex);
+  auto& slot = FItems[size_t(AIndex)];
+  if (Trim(AFormula).empty())
+    slot.reset();
+  else if (slot)
+    slot->SetFormula(AFormula);
+  else
+    slot = std::make_unique<TQELReportFormula>(FManager, AFormula);
+}
+
+std::u16string QELRptFormulaValueText(const TXLSFormulaValue& AValue) {
+  switch (AValue.ValType) {
+    case xfvtFloat: return Format(u"%.2f", {AValue.vFloat});
+    case xfvtBoolean: return AValue.vBool ? u"TRUE" : u"FALSE";
+    case xfvtString: return AValue.vStr;
+    default: return u"[???]";
+  }
+}

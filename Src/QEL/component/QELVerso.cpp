@@ -1,0 +1,248 @@
+#include "QEL/component/QELVerso.h"
+
+#include <string>
+#include <string_view>
+
+#include "PDF/QELWritePDF.h"
+#include "Platform/CodePage.h"
+#include "Platform/Files.h"
+#include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/formats/QELReadHTML.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteHTML.h"
+#include "QEL/formats/QELWriteRTF.h"
+
+#include "QEL/formats/QELReadDOC.h"
+#include "QEL/formats/QELReadODT.h"
+
+namespace {
+
+const char16_t* const kVersoVersion = u"2.00.49";
+
+void VersoReadODT(TQELLogDocEditor* ADoc, TStream& AStream)
+{
+  TQELReadODT reader(ADoc);
+  reader.LoadFromStream(AStream);
+}
+
+void VersoReadDOC(TQELLogDocEditor* ADoc, TStream& AStream)
+{
+  TQELReadDOC reader(ADoc);
+  reader.LoadFromStream(AStream);
+}
+
+// The rest of AStream from its position, as text: a UTF-8 or UTF-16 byte
+// order mark decides the encoding, else every byte is Windows-1252.
+std::u16string VersoReadText(TStream& AStream)
+{
+  const int64_t pos = AStream.GetPosition();
+  const int64_t size = AStream.GetSize();
+  const int64_t count = size > pos ? size - pos : 0;
+  if (count > QELLimit(TQELLimit::MemoryStreamBytes)) {
+    QELLimitHit(TQELLimit::MemoryStreamBytes);
+    throw EQELLimitError(u"The text is larger than the limit MemoryStreamBytes", u"text", count);
+  }
+  std::string bytes(size_t(count), '\0');
+  if (count > 0) AStream.ReadBuffer(bytes.data(), count);
+  const std::string_view view(bytes);
+  if (view.starts_with("\xEF\xBB\xBF")) return CodePageToUnicode(view.substr(3), CP_UTF8);
+  if (view.starts_with("\xFF\xFE")) return CodePageToUnicode(view.substr(2), CP_UTF16LE);
+  if (view.starts_with("\xFE\xFF")) return CodePageToUnicode(view.substr(2), CP_UTF16BE);
+  return AnsiToUnicode(view);
+}
+
+// Types the component can write.
+bool VersoCanWrite(TQELFileType AType)
+{
+  return AType == aftDOCX || AType == aftRTF || AType == aftHTML || AType == aftPDF || AType == aftTXT;
+}
+
+[[noreturn]] void VersoCannotWrite()
+{
+  throw QELException(u"Do not know how to write this file.");
+}
+
+}  // namespace
+
+TVerso::TVerso(TComponent* AOwner) : TComponent(AOwner)
+{
+  if (Designing()) return;
+  FErrors = std::make_unique<TQELErrorManager>();
+  FEditor = std::make_unique<TQELLogDocEditor>(aldtMain, FErrors.get(), nullptr);
+  FEditor->SetPlainText(u"");
+  QELReadXmlDefaultStyles(FEditor.get(), std::u16string(QELDocxDefaultStyles));
+}
+
+TVerso::~TVerso()
+{
+  FEditor.reset();
+  FErrors.reset();
+}
+
+void TVerso::Clear()
+{
+  if (FErrors) FErrors->Clear();
+  if (FEditor) FEditor->Clear();
+}
+
+TQELFileType TVerso::GetFiletype(const std::u16string& AFilename)
+{
+  // The extension of the last path component only: "dir.v2/README" has none.
+  const size_t slash = AFilename.find_last_of(u"/\\");
+  const size_t dot = AFilename.find_last_of(u'.');
+  std::u16string ext;
+  if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) ext = AFilename.substr(dot);
+  ext = LowerCase(ext);
+  struct TExtType {
+    const char16_t* Ext;
+    TQELFileType Type;
+  };
+  static const TExtType kTypes[] = {{u".docx", aftDOCX}, {u".doc", aftDOC}, {u".rtf", aftRTF},
+                                    {u".html", aftHTML}, {u".htm", aftHTML}, {u".pdf", aftPDF},
+                                    {u".odt", aftODT},   {u".txt", aftTXT}};
+  for (const TExtType& t : kTypes)
+    if (ext == t.Ext) return t.Type;
+  return aftDOC;
+}
+
+void TVerso::LoadFromFile(const std::u16string& AFilename)
+{
+  if (AFilename.empty()) throw QELException(u"Filename is missing");
+  TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
+  LoadFromStream(stream, GetFiletype(AFilename));
+  FFilename = AFilename;
+}
+
+void TVerso::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
+{
+  if (!FEditor) throw QELException(u"The component has no document at design time");
+  Clear();
+  TQELLogDocEditor* doc = FEditor.get();
+  switch (AFiletype) {
+    case aftDOCX: {
+      TQELReadDOCX reader(doc);
+      reader.LoadFromStream(AStream);
+      break;
+    }
+    case aftDOC: {
+      // Only a compound file can be a Word 97-2003 document; any other
+      // stream (a name with an unlisted extension counts as DOC) leaves the
+      // document empty.
+      const int64_t pos = AStream.GetPosition();
+      const bool compound = FileTypeFromMagic(AStream) == xkftCompound;
+      AStream.SetPosition(pos);
+      if (compound) VersoReadDOC(doc, AStream);
+      break;
+    }
+    case aftRTF: {
+      TQELReadRTF reader(doc);
+      reader.LoadFromStream(AStream, false);
+      break;
+    }
+    case aftHTML: {
+      doc->GetSEP()->ZeroMargs();
+      doc->GetSEP()->SetLandscape(true);
+      TQELReadHTML reader(doc);
+      reader.LoadFromStream(AStream, false);
+      break;
+    }
+    case aftPDF:
+      break;
+    case aftODT:
+      VersoReadODT(doc, AStream);
+      break;
+    case aftTXT: {
+      const std::u16string text = VersoReadText(AStream);
+      doc->Clear();
+      doc->BeginUpdate();
+      try {
+        doc->SetFileText(text);
+      } catch (...) {
+        doc->EndUpdate();
+        throw;
+      }
+      doc->EndUpdate();
+      break;
+    }
+    default:
+      throw QELException(u"Do not know how to read this file.");
+  }
+  FFilename.clear();
+}
+
+void TVerso::SaveToFile(const std::u16string& AFilename)
+{
+  if (AFilename.empty()) throw QELException(u"Filename is missing");
+  const TQELFileType type = GetFiletype(AFilename);
+  if (!VersoCanWrite(type)) VersoCannotWrite();
+  TMemoryStream stream;
+  SaveToStream(stream, type);
+  const int64_t size = stream.GetSize();
+  std::string bytes(size_t(size), '\0');
+  stream.SetPosition(0);
+  if (size > 0) stream.ReadBuffer(bytes.data(), size);
+  WriteFileAtomic(AFilename, bytes);
+  FFilename = AFilename;
+}
+
+void TVerso::SaveToStream(TStream& AStream, TQELFileType AFiletype)
+{
+  if (!FEditor) throw QELException(u"The component has no document at design time");
+  if (!VersoCanWrite(AFiletype)) VersoCannotWrite();
+  TQELLogDocEditor* doc = FEditor.get();
+  switch (AFiletype) {
+    case aftDOCX: {
+      TQELWriteDOCX writer(doc);
+      writer.SaveToStream(AStream);
+      break;
+    }
+    case aftRTF: {
+      TQELWriteRTF writer(doc);
+      writer.SaveToStream(AStream, nullptr);
+      break;
+    }
+    case aftHTML: {
+      TQELWriteHTML writer(doc);
+      writer.SaveToStream(AStream);
+      break;
+    }
+    case aftPDF: {
+      TQELWritePDF writer(nullptr);
+      writer.SetDocument(doc);
+      writer.SaveToStream(AStream);
+      break;
+    }
+    case aftTXT: {
+      const std::string bytes = doc->GetFileTextAnsi();
+      if (!bytes.empty()) AStream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+      break;
+    }
+    default:
+      VersoCannotWrite();
+  }
+}
+
+void TVerso::SaveToFilePDF(const std::u16string& AFilename, bool APDFA, const std::u16string& AOpenPassword,
+                           const std::u16string& APermissionsPassword, TQELPdfEncryptionPermissions APermissions)
+{
+  if (!FEditor) throw QELException(u"The component has no document at design time");
+  TQELWritePDF writer(nullptr, APDFA, AOpenPassword, APermissionsPassword, APermissions);
+  writer.SetDocument(FEditor.get());
+  writer.SaveToFile(AFilename);
+}
+
+std::u16string TVerso::GetComponentVersion() const
+{
+  return kVersoVersion;
+}
+
+void TVerso::SetComponentVersion(const std::u16string&) {}

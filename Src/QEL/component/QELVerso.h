@@ -1,0 +1,105 @@
+// TVerso: the non-visual document component. It owns one main document and
+// its error collector for its whole life, picks reader or writer by a file
+// name's extension, and converts a document by loading it in one format
+// and saving it in another.
+//
+// Formats through the component:
+//   DOCX  read and written in full
+//   RTF   read (replacing the document) and written (whole document)
+//   HTML  read after the section got zero margins and landscape; written
+//         as one page (SaveToStream writes no picture files)
+//   PDF   not read (the document stays empty); written without encryption
+//         (SaveToFilePDF for PDF/A and passwords)
+//   TXT   read as UTF-8 or UTF-16 when a byte-order mark says so, else as
+//         Windows-1252; a carriage return starts a paragraph, a tab is a
+//         tab run, line feeds and other control characters are dropped.
+//         Written as Windows-1252 ("?" for what it cannot hold), no
+//         byte-order mark, CR LF after every paragraph
+//   ODT   read by the ODT reader
+//   DOC   read by the Word 97-2003 reader when the stream is a compound
+//         file; any other stream (a name with an unlisted extension counts
+//         as DOC) leaves the document empty without an error
+// DOC, ODT and unlisted extensions cannot be written: SaveToFile and
+// SaveToStream raise "Do not know how to write this file." before anything
+// is created or written.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Platform/Component.h"
+#include "QEL/foundation/QELDefs.h"
+
+class TStream;
+class TQELErrorManager;
+class TQELLogDocEditor;
+
+// The PDF writer's permission bits (as PDF/QELWritePDF.h declares them).
+using TQELPdfEncryptionPermissions = uint8_t;
+
+class TVerso : public TComponent {
+ public:
+  // Outside design time: an error collector recording everything and
+  // raising nothing, a main document reporting to it with one empty
+  // paragraph, and the built-in style set. A component created under a
+  // designing owner makes neither (Editor is nil then).
+  explicit TVerso(TComponent* AOwner);
+  ~TVerso() override;
+
+  // Empties the error collector and the whole document; the style sheet is
+  // empty afterwards (the built-in set is not loaded again).
+  void Clear();
+
+  // The type an extension names: the text from the last dot of the file
+  // name (not of a folder), lower-cased, compared exactly with .docx, .doc,
+  // .rtf, .html, .htm, .pdf, .odt, .txt; anything else, no extension and a
+  // bare final dot give aftDOC.
+  static TQELFileType GetFiletype(const std::u16string& AFilename);
+
+  // "Filename is missing" for an empty name; the file is opened for
+  // reading (EFOpenError otherwise, nothing cleared) and loaded by its
+  // type; Filename is set only when the load succeeds.
+  void LoadFromFile(const std::u16string& AFilename);
+  // Clears collector and document, then reads AStream from its current
+  // position as AFiletype (nothing is sniffed, except that a DOC load
+  // skips a stream that is no compound file). aftUnknown raises "Do not
+  // know how to read this file." after the clearing. Filename is emptied on
+  // success; when a reader raises, what it built so far stays and Filename
+  // keeps its value.
+  void LoadFromStream(TStream& AStream, TQELFileType AFiletype);
+
+  // "Filename is missing" for an empty name; "Do not know how to write this
+  // file." for DOC, ODT and unlisted extensions, before any file exists.
+  // The file is replaced only once the whole output is made (written beside
+  // it and renamed over it), so a failing writer leaves no partial file.
+  // Filename is set on success.
+  void SaveToFile(const std::u16string& AFilename);
+  // Writes from the stream's current position; Filename is not changed.
+  void SaveToStream(TStream& AStream, TQELFileType AFiletype);
+  // The document as PDF with PDF/A and encryption options, passed to the
+  // PDF writer unchanged; Filename is not changed.
+  void SaveToFilePDF(const std::u16string& AFilename, bool APDFA, const std::u16string& AOpenPassword,
+                     const std::u16string& APermissionsPassword, TQELPdfEncryptionPermissions APermissions);
+
+  TQELLogDocEditor* Editor() const { return FEditor.get(); }
+  TQELLogDocEditor* GetEditor() const { return FEditor.get(); }
+  const std::u16string& Filename() const { return FFilename; }
+
+  // Always "2.00.49"; setting is accepted and ignored (form files store it).
+  std::u16string GetComponentVersion() const;
+  void SetComponentVersion(const std::u16string& AValue);
+
+ private:
+  // Declared before the document, so the document goes first.
+  std::unique_ptr<TQELErrorManager> FErrors;
+  std::unique_ptr<TQELLogDocEditor> FEditor;
+  std::u16string FFilename;
+};
+
+// The class put on the component palette; adds nothing.
+class TVersoVcl : public TVerso {
+ public:
+  using TVerso::TVerso;
+};
+

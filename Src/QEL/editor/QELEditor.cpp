@@ -1,0 +1,334 @@
+#include "QEL/editor/QELEditor.h"
+
+#include <algorithm>
+
+#include "Platform/QELException.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaginateDoc.h"
+#include "QEL/layout/QELPaintDoc.h"
+
+TQELEditor::TQELEditor(TQELErrorManager* AErrors, TQELGDI* AGDI, TQELSysOptions* ASysOptions, TQELArea* AScrArea,
+                       TQELLogDocEditor* AMainDoc)
+    : FErrors(AErrors), FSysOptions(ASysOptions), FGDI(AGDI), FScrArea(AScrArea)
+{
+  if (!AGDI) throw QELException(u"Editor needs a drawing device");
+  FOwnsMainDoc = AMainDoc == nullptr;
+  if (FOwnsMainDoc) {
+    FOwnedMainDoc = std::make_unique<TQELLogDocEditor>(aldtMain, AErrors, nullptr);
+    FMainDoc = FOwnedMainDoc.get();
+    FMainDoc->FPhyPosEvent = [this](TQELPhyPages* APages, TQELPhyPosType AType, TQELLogPhyPosition* APos) {
+      DocPhyPosition(APages, AType, APos);
+    };
+    FMainDoc->FUpdateUIEvent = [this](TObject*) { UpdateUI(); };
+  } else {
+    FMainDoc = AMainDoc;
+  }
+  FFocusDoc = FMainDoc;
+  FMainDoc->GetLogParas()->SetPPIX(FGDI->PixelsPerInchX());
+  FMainDoc->GetLogParas()->SetPPIY(FGDI->PixelsPerInchY());
+
+  FUndo = std::make_unique<TQELUndo>();
+  FUndo->SetEnabled(FSysOptions ? FSysOptions->GetUndoEnabled() : true);
+  FUndo->FDocAlive = [this](const TQELLogDocEditor* ADoc) { return DocAlive(ADoc); };
+  FMacro = std::make_unique<TQELMacro>();
+
+  FPaintDoc = std::make_unique<TQELPaintDoc>(FGDI);
+  FPaintDoc->FScrArea = FScrArea;
+  FPaintDoc->FDocument = FMainDoc;
+
+  FDefMouseResponder =
+      std::make_unique<TQELDefaultMouseResponder>(FPaintDoc->FArea.get(), FFocusDoc->GetPages(), FFocusDoc, FGDI);
+  FDefMouseResponder->FMouseUpEvent = [this](TObject* ASender) { MouseResponderMouseUp(ASender); };
+  FDefMouseResponder->FHLinkEvent = [this](TQELHyperlink* ALink) { ClickHLink(ALink); };
+  FDefMouseResponder->FRepaintEvent = [this] { FMainDoc->SetRepaint(true); };
+  FMouseResponder = FDefMouseResponder.get();
+
+  FPaginator = std::make_unique<TQELPaginatorDoc>(FMainDoc, FGDI, FPaintDoc->FArea.get());
+  FCaretRow = std::make_unique<TQELCaretRowEditor>(FGDI, FMainDoc->GetMasterCHP(), FPaintDoc->FArea.get());
+  FLastCaretPos = std::make_unique<TQELLogPos>();
+
+  CalcArea();
+  BeginUpdate();
+  FFocusDoc->GetLogParas()->AppendPara(u"");
+  EndUpdate();
+  SetFocusDoc(FMainDoc);
+  CaretPosChanged();
+}
+
+TQELEditor::~TQELEditor()
+{
+  try {
+    ClearGrEditor();
+  } catch (...) {
+  }
+  // A borrowed document lives on: nothing of ours may stay hooked to it.
+  for (TQELLogDocEditor* doc : FHookedDocs)
+    if (DocAlive(doc)) Unhook(doc);
+  FHookedDocs.clear();
+  if (!FOwnsMainDoc) {
+    FMainDoc->FPhyPosEvent = nullptr;
+    FMainDoc->FUpdateUIEvent = nullptr;
+  }
+  FDefMouseResponder.reset();
+  // Undo records hold removed content of the document: they go first.
+  FUndo.reset();
+  FOwnedMainDoc.reset();
+}
+
+void TQELEditor::Unhook(TQELLogDocEditor* ADoc)
+{
+  if (TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos()) {
+    caret->FBeforeMoveEvent = nullptr;
+    caret->FAfterMoveEvent = nullptr;
+  }
+  ADoc->FDelTextEvent = nullptr;
+  ADoc->FInsTextEvent = nullptr;
+}
+
+bool TQELEditor::DocAlive(const TQELLogDocEditor* ADoc) const
+{
+  if (!ADoc) return false;
+  if (ADoc == FMainDoc) return true;
+  for (TQELHeadersFooters* set : {FMainDoc->GetHeaders(), FMainDoc->GetFooters()})
+    if (set && (set->GetDefault() == ADoc || set->GetFirst() == ADoc || set->GetEven() == ADoc)) return true;
+  if (FMainDoc->GetFootnotes() == ADoc || FMainDoc->GetEndnotes() == ADoc) return true;
+  if (TQELLogDocEditors* boxes = FMainDoc->GetTextBoxes())
+    for (int32_t i = 0; i < boxes->Count(); ++i)
+      if (boxes->GetItems(i) == ADoc) return true;
+  return false;
+}
+
+void TQELEditor::Clear()
+{
+  FUndo->Clear();
+  FMacro->TObjectList<TQELMacroCmd>::Clear();
+  FLastCaretPos->Clear();
+}
+
+void TQELEditor::BeginUpdate() { FIsUpdating = true; }
+
+void TQELEditor::EndUpdate()
+{
+  FIsUpdating = false;
+  PaginateAll();
+  PaintPages(true);
+}
+
+void TQELEditor::SetFocusDoc(TQELLogDocEditor* AFocusDoc)
+{
+  if (!AFocusDoc) return;
+  if (FFocusDoc) FFocusDoc->FFocused = false;
+  FFocusDoc = AFocusDoc;
+  FUndo->Add(AFocusDoc);
+  AFocusDoc->FFocused = true;
+  if (AFocusDoc->GetLogParas()->Count() > 0) AFocusDoc->GetCaretPos()->Reset(AFocusDoc->GetLogParas()->First());
+  TQELCaretLogPhyPosition* caret = AFocusDoc->GetCaretPos();
+  caret->FBeforeMoveEvent = [this](TObject* ASender) { BeforeMoveCaret(ASender); };
+  caret->FAfterMoveEvent = [this](TObject* ASender) { AfterMoveCaret(ASender); };
+  AFocusDoc->FDelTextEvent = [this](TObject* ASender) { BeforeDeleteText(ASender); };
+  AFocusDoc->FInsTextEvent = [this](TObject* ASender) { AfterInsertText(ASender); };
+  if (std::find(FHookedDocs.begin(), FHookedDocs.end(), AFocusDoc) == FHookedDocs.end())
+    FHookedDocs.push_back(AFocusDoc);
+  FDefMouseResponder->FLogEditor = AFocusDoc;
+  FDefMouseResponder->FPages = AFocusDoc->GetPages();
+}
+
+TQELBookmarks* TQELEditor::GetBookmarks() const { return FFocusDoc->GetBookmarks(); }
+TQELHyperlinks* TQELEditor::GetHyperlinks() const { return FFocusDoc->GetHyperlinks(); }
+TQELNumberings* TQELEditor::GetNumberings() const { return FFocusDoc->GetNumberings(); }
+TQELPictures* TQELEditor::GetPictures() const { return FFocusDoc->GetPictures(); }
+TQELDOP* TQELEditor::GetDOP() const { return FFocusDoc->GetDOP(); }
+TQELSelections* TQELEditor::GetSelections() const { return FFocusDoc->GetSelections(); }
+TQELCaretLogPhyPosition* TQELEditor::GetCaretPos() const { return FFocusDoc->GetCaretPos(); }
+int32_t TQELEditor::GetCursor() { return FMouseResponder->Cursor(); }
+TQELClientArea* TQELEditor::GetArea() const { return FPaintDoc->FArea.get(); }
+
+std::u16string TQELEditor::GetFilename() const
+{
+  return FMainDoc->GetDocumentProps() ? FMainDoc->GetDocumentProps()->FFilename : std::u16string();
+}
+
+TQELLogDocEditor* TQELEditor::GetHeader(int32_t APage) const
+{
+  const TQELDOP* dop = FMainDoc->GetDOP();
+  TQELHeadersFooters* set = FMainDoc->GetHeaders();
+  if ((dop && dop->FWebLayout) || !set) return nullptr;
+  if (APage == 0 && set->GetFirst()) return set->GetFirst();
+  if (APage % 2 == 1 && set->GetEven()) return set->GetEven();
+  return set->GetDefault();
+}
+
+TQELLogDocEditor* TQELEditor::GetFooter(int32_t APage) const
+{
+  const TQELDOP* dop = FMainDoc->GetDOP();
+  TQELHeadersFooters* set = FMainDoc->GetFooters();
+  if ((dop && dop->FWebLayout) || !set) return nullptr;
+  if (APage == 0 && set->GetFirst()) return set->GetFirst();
+  if (APage % 2 == 1 && set->GetEven()) return set->GetEven();
+  return set->GetDefault();
+}
+
+TQELLogDocEditor* TQELEditor::GetHeaderFooter(int32_t APage, double AX, double AY) const
+{
+  TQELPhyPages* pages = FMainDoc->GetPages();
+  if (!pages || APage < 0 || APage >= pages->Count()) return nullptr;
+  TQELPhyPage* body = pages->GetItems(APage);
+  if (!body->Hit(AX, AY)) return nullptr;
+  if (AY < body->FAbsCY1) {
+    TQELLogDocEditor* doc = FPaintDoc->GetAndUpdateHeader(APage);
+    if (doc && doc == GetHeader(APage)) return doc;
+  } else if (AY > body->FAbsCY2) {
+    TQELLogDocEditor* doc = FPaintDoc->GetAndUpdateFooter(APage);
+    if (doc && doc == GetFooter(APage)) return doc;
+  }
+  return nullptr;
+}
+
+void TQELEditor::SetShowMargins(bool AValue)
+{
+  FShowMargins = AValue;
+  FMainDoc->SetRepaint(true);
+  UpdateUI();
+}
+
+TQELNumberingEvent TQELEditor::GetEvNumbering() const { return FMainDoc->FEvNumbering; }
+
+void TQELEditor::SetEvNumbering(TQELNumberingEvent AValue) { FMainDoc->FEvNumbering = std::move(AValue); }
+
+void TQELEditor::AddCmdListener(TObject* AReceiver, TQELExternalCommandEvent AListener)
+{
+  FCommandListeners.push_back(TListener{AReceiver, std::move(AListener)});
+}
+
+void TQELEditor::RemoveCmdListener(TObject* AReceiver)
+{
+  for (TListener& l : FCommandListeners)
+    if (l.Event && l.Receiver == AReceiver) {
+      l = TListener{};
+      return;
+    }
+}
+
+TQELGraphicObj* TQELEditor::SelectedGraphic() const { return FFocusDoc->GetSelections()->IsGraphic(); }
+
+void TQELEditor::DeleteGraphic(TQELGraphicObj* AGraphic)
+{
+  if (!AGraphic) return;
+  if (auto* para = dynamic_cast<TQELLogPara*>(AGraphic->FOwner)) para->SnatchGraphic(AGraphic).reset();
+  ClearGrEditor();
+  FMainDoc->SetDirty(true);
+  FMainDoc->SetRepaint(true);
+}
+
+void TQELEditor::InsertGraphic(const std::u16string& AFilename)
+{
+  TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+  if (!caret->FPara) return;
+  TQELLogPos pos;
+  pos.Assign(caret);
+  FFocusDoc->CmdInsert(zocInsertImageAtPos, AFilename, &pos);
+}
+
+void TQELEditor::CreateGrEditor(TQELGraphicObj* AGraphic, bool)
+{
+  if (AGraphic && AGraphic->Valid()) FFocusDoc->GetSelections()->Select(AGraphic);
+}
+
+void TQELEditor::ClearGrEditor()
+{
+  if (FMouseResponder != FDefMouseResponder.get()) FMainDoc->SetRepaint(true);
+  FMouseResponder = FDefMouseResponder.get();
+}
+
+TQELGraphicObj* TQELEditor::InsertShape(TQELLogPara*, int32_t) { return nullptr; }
+
+void TQELEditor::BeforeMoveCaret(TObject*)
+{
+  if (FUndo->GetEnabled()) FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(FFocusDoc->GetCaretPos()));
+}
+
+void TQELEditor::AfterMoveCaret(TObject*)
+{
+  TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+  if (caret->FParaChanged && FExtCmdEvent) {
+    bool result = false;
+    FExtCmdEvent(this, zocExternalParaChanged, result);
+  }
+}
+
+void TQELEditor::BeforeDeleteText(TObject* ASender)
+{
+  if (FIsUpdating || !FUndo->GetEnabled() || !FUndo->GetRecordUndo()) return;
+  FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(FFocusDoc->GetCaretPos()));
+  auto* sels = dynamic_cast<TQELSelections*>(ASender);
+  if (!sels) sels = FFocusDoc->GetSelections();
+  for (int32_t i = 0; i < sels->Count(); ++i) {
+    TQELLogSelection* sel = sels->GetItems(i);
+    auto copy = std::make_unique<TQELLogParas>(FFocusDoc->GetLogParas()->GetRootData(), nullptr);
+    // Copying tags the paragraph marks of the document it copies from; the
+    // document keeps its own marks.
+    std::vector<std::pair<TQELLogPara*, bool>> marks;
+    TQELLogPara* last = sel->GetLast()->FPara;
+    for (TQELLogPara* p = sel->GetFirst()->FPara; p; p = p == last ? nullptr : p->Next())
+      marks.emplace_back(p, p->FPilcrow);
+    const bool copied = sel->CopyContent(copy.get());
+    for (auto& [p, mark] : marks) p->FPilcrow = mark;
+    if (!copied || copy->Count() == 0) continue;
+    if (!sel->SamePara() || sel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
+      FUndo->Add(zocDelSelection, std::move(copy));
+    } else {
+      TQELLogPara* para = static_cast<TQELLogPara*>(copy->GetItems(0));
+      while (para->Count() > 0) FUndo->Add(zocDelSelection, para->GetCharRuns()->Detach(0));
+    }
+  }
+}
+
+void TQELEditor::AfterInsertText(TObject* ASender)
+{
+  if (!FUndo->GetEnabled()) return;
+  auto* start = dynamic_cast<TQELLogPos*>(ASender);
+  if (!start) return;
+  TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+  if (start->FPara == caret->FPara && start->Compare(caret) == 1)
+    FUndo->Add(zocDelAtCaret);
+  else
+    FUndo->Add(zocDelSelection, start, caret);
+}
+
+void TQELEditor::DocPhyPosition(TQELPhyPages* APages, TQELPhyPosType AType, TQELLogPhyPosition* APos)
+{
+  if (!APages || !APos || !FScrArea) return;
+  TQELPhyPage* page = APages->FindPage(APos);
+  if (!page) return;
+  const double h = FScrArea->GetY2() - FScrArea->GetY1();
+  auto rowTop = [APages](TQELLogPhyPosition* P) -> double {
+    TQELPhyPage* pg = APages->FindPage(P);
+    TQELPhyRow* row = P->GetRow();
+    return (row ? row->FY : 0) + (pg ? pg->FAbsY1 : 0);
+  };
+  const double y0 = rowTop(APos);
+  if (AType == apstPageUp) {
+    while (y0 - rowTop(APos) < h && APos->HavePrevRow())
+      if (!APos->MoveRowPrev()) break;
+  } else if (AType == apstPageDown) {
+    while (rowTop(APos) - y0 < h && APos->HaveNextRow())
+      if (!APos->MoveRowNext()) break;
+  }
+}
+
+void TQELEditor::ClickHLink(TQELHyperlink* AHyperlink)
+{
+  if (!AHyperlink) return;
+  if (AHyperlink->FType == ahtBookmark)
+    CommandUI(zocMoveBookmark, AHyperlink->FAddress);
+  else if (AHyperlink->FType == ahtURL && FHLinkEvent)
+    FHLinkEvent(AHyperlink);
+}

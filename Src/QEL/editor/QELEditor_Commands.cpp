@@ -1,0 +1,827 @@
+// The command frame of the editor engine, every CommandUI and Command
+// form, typed characters and the current-value queries.
+#include "QEL/editor/QELEditor.h"
+
+#include <cmath>
+
+#include "Platform/QELException.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaginateDoc.h"
+#include "QEL/layout/QELPaintDoc.h"
+
+namespace {
+
+// Closes a command frame on every way out, exceptions included.
+class EditorFrameGuard {
+ public:
+  explicit EditorFrameGuard(TQELEditor* AEditor) : FEditor(AEditor) { FEditor->BeforeCommand(); }
+  ~EditorFrameGuard()
+  {
+    try {
+      FEditor->AfterCommand();
+    } catch (...) {
+    }
+  }
+  EditorFrameGuard(const EditorFrameGuard&) = delete;
+  EditorFrameGuard& operator=(const EditorFrameGuard&) = delete;
+
+ private:
+  TQELEditor* FEditor;
+};
+
+bool EditorIsPictureBitmap(TQELGraphicObj* AGraphic)
+{
+  auto* pict = dynamic_cast<TQELGraphicPicture*>(AGraphic);
+  return pict && pict->Type_() == agtPicture && pict->GetPicture() && pict->GetPicture()->IsBitmap();
+}
+
+}  // namespace
+
+// ---- The frame ---------------------------------------------------------------------
+
+void TQELEditor::BeforeCommand()
+{
+  ++FActiveCommandCount;
+  FCurrCmdIsMouseMove = false;
+  FUndo->BeginUndo();
+}
+
+void TQELEditor::AfterCommand()
+{
+  FUndo->EndUndo();
+  if (FActiveCommandCount > 0) --FActiveCommandCount;
+  if (FActiveCommandCount == 0 && FPendingUpdateUI) UpdateUI();
+}
+
+void TQELEditor::UpdateUI()
+{
+  if (FActiveCommandCount != 0) {
+    FPendingUpdateUI = true;
+    return;
+  }
+  FPendingUpdateUI = false;
+  FPaintDoc->CalcArea();
+  if (FMainDoc->GetDirty()) PaginateAll();
+  CalcPagesScroll();
+  PaintPages(true);
+  if (FMouseResponder == FDefMouseResponder.get() && !FCurrCmdIsMouseMove) CaretPosChanged();
+  if (FMouseResponder != FDefMouseResponder.get() && FUpdateGr) {
+    FUpdateGr = false;
+    FMouseResponder->Update();
+    if (FPaintScreenEvent) FPaintScreenEvent(nullptr);
+  }
+  if (FPendingCommand != zocNone) {
+    const TQELCommand cmd = FPendingCommand;
+    FPendingCommand = zocNone;
+    CommandUI(cmd);
+  }
+  if (FCaretPosEvent) {
+    FCaretPosEvent(this);
+    FLastCaretPos->Assign(static_cast<const TQELLogPos*>(FFocusDoc->GetCaretPos()));
+  }
+  // A listener may remove itself (or add another) while it is told.
+  for (size_t i = 0; i < FCommandListeners.size(); ++i) {
+    TQELExternalCommandEvent ev = FCommandListeners[i].Event;
+    if (!ev) continue;
+    bool result = false;
+    ev(this, zocFormat, result);
+  }
+}
+
+void TQELEditor::Invalidate()
+{
+  FMainDoc->SetDirty(true);
+  FMainDoc->SetRepaint(true);
+  UpdateUI();
+}
+
+void TQELEditor::RepaintUI() { PaintPages(true); }
+
+void TQELEditor::DoUndo()
+{
+  FUndo->Undo();
+  CheckSelGraphic();
+  FMainDoc->SetRepaint(true);
+  FMainDoc->SetDirty(true);
+}
+
+void TQELEditor::PlayMacro()
+{
+  if (FMacro->GetRecording()) return;
+  const int32_t n = FMacro->Count();
+  for (int32_t i = 0; i < n && i < FMacro->Count(); ++i) {
+    TQELMacroCmd* item = FMacro->GetItems(i);
+    if (item->Type_() == amitChar)
+      KeyPress(static_cast<TQELMacroCmdChar*>(item)->FChar);
+    else
+      CommandUI(item->FCmd);
+  }
+}
+
+void TQELEditor::BeforeCommandFormat(TQELCommand ACmd)
+{
+  if (ACmd == zocControlUndo) return;
+  TQELSelections* sels = FFocusDoc->GetSelections();
+  if (sels->HasSelection())
+    FUndo->Add(zocSelectSelection, static_cast<const TQELLogSelection*>(sels->Last()));
+  else
+    FUndo->Add(zocSelectSelection, static_cast<const TQELLogPos*>(FFocusDoc->GetCaretPos()));
+  // The record names the command that undoes the list change.
+  TQELCommand rec = ACmd;
+  if (ACmd == zocFormatParaBullet || ACmd == zocFormatParaNumbering || ACmd == zocFormatParaMultilevel)
+    rec = zocFormatRemoveBulletNumbering;
+  else if (ACmd == zocFormatRemoveBulletNumbering)
+    rec = zocFormatParaBulletNumbering;
+  FUndo->Add(rec);
+}
+
+void TQELEditor::CheckSelGraphic()
+{
+  TQELSelections* sels = FFocusDoc->GetSelections();
+  TQELGraphicObj* g = sels->IsGraphic();
+  if (!g || sels->Count() == 0) return;
+  TQELLogPara* para = sels->First()->GetFirst()->FPara;
+  if (para && FFocusDoc->GetPages() && FFocusDoc->GetPages()->FindPage(para)) CreateGrEditor(g, false);
+}
+
+// ---- CommandUI with a bare command ---------------------------------------------------------
+
+void TQELEditor::CommandUI(TQELCommand ACmd)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  if (ACmd != zocControlMacroRecord && ACmd != zocControlMacroPlay) FMacro->Add(ACmd);
+  if (ACmd == zocDelAtCaret && IsEditingGraphic()) {
+    TQELGraphicObj* g = SelectedGraphic();
+    if (g && dynamic_cast<TQELLogPara*>(g->FOwner)) {
+      DeleteGraphic(g);
+      UpdateUI();
+      return;
+    }
+  }
+  if (ACmd != zocExternalEditGraphic) ClearGrEditor();
+  if (ACmd == zocNone) return;
+  DispatchCommand(ACmd);
+  UpdateUI();
+}
+
+void TQELEditor::DispatchCommand(TQELCommand ACmd)
+{
+  switch (CommandClass(ACmd)) {
+    case zoccExternal:
+      if (FExtCmdEvent) DoExternal(ACmd);
+      break;
+    case zoccControl: DoControl(ACmd); break;
+    case zoccMove: {
+      if (ACmd == zocMoveLineUp || ACmd == zocMoveLineDown || ACmd == zocMovePgUp || ACmd == zocMovePgDown)
+        FDoRestoreX = true;
+      FMainDoc->SetRepaint(FFocusDoc->GetSelections()->HasSelection());
+      TQELLogPhyPosition* measured = FCaretRow->GetPos();
+      int32_t oldCol = -1;
+      if (measured && measured->FPara && measured->FRowIndex >= 0 && measured->GetRow()) oldCol = measured->GetRow()->FCol;
+      FFocusDoc->CmdMove(ACmd);
+      TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+      TQELPhyRow* newRow = nullptr;
+      if (caret->FPara && caret->Rows() && caret->Rows()->Count() > 0) {
+        const int32_t ri = caret->FindRow(caret->FCharPos);
+        if (ri >= 0) newRow = caret->Rows()->GetItems(ri);
+      }
+      if (newRow && oldCol >= 0 && newRow->FCol >= 0 && newRow->FCol != oldCol) FCaretRow->SaveX(newRow->FColX);
+      if (!FDoRestoreX) FCaretRow->SaveX();
+      break;
+    }
+    case zoccFormat:
+      BeforeCommandFormat(ACmd);
+      FFocusDoc->CmdFormat(ACmd);
+      break;
+    case zoccClipboard: FFocusDoc->CmdClipboard(ACmd, acfNone); break;
+    case zoccSelect:
+      if (ACmd == zocSelectLineUp || ACmd == zocSelectLineDown || ACmd == zocSelectPgUp || ACmd == zocSelectPgDown)
+        FDoRestoreX = true;
+      FFocusDoc->CmdSelect(ACmd);
+      FMainDoc->SetRepaint(FMainDoc->GetRepaint() || FFocusDoc->GetSelections()->HasSelection());
+      CheckSelGraphic();
+      break;
+    case zoccDelete:
+      FFocusDoc->CmdDelete(ACmd);
+      FMainDoc->SetRepaint(true);
+      break;
+    case zoccInsert:
+      if (ACmd == zocInsertFootnote) {
+        FMainDoc->CmdInsert(zocInsertFootnote);
+        TQELLogDocEditor* notes = FMainDoc->GetFootnotes();
+        if (!notes) break;
+        SetFocusDoc(notes);
+        TQELFootnotesList* list = FMainDoc->GetFootnotesList();
+        TQELLogPara* para = list && list->FLastAdded ? list->FLastAdded->FStartPara : nullptr;
+        if (para) {
+          TQELLogPhyPosition pos;
+          pos.AssignRow(para, 0, 1);
+          FFocusDoc->CmdMove(zocMovePos, static_cast<const TQELLogPos*>(&pos));
+        }
+        FPendingCommand = zocMoveEndOfLine;
+      } else {
+        FFocusDoc->CmdInsert(ACmd);
+      }
+      break;
+    case zoccTable: {
+      TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+      if (!caret->FPara || !caret->FPara->Cell()) break;
+      FFocusDoc->CmdTable(ACmd);
+      TQELCaretLogPhyPosition* after = FFocusDoc->GetCaretPos();
+      if (after->FPara && after->FPara->Cell()) FUndo->Add(ACmd, after->FPara->Cell());
+      FFocusDoc->SetDirty(true);
+      break;
+    }
+    case zoccRevision:
+      FFocusDoc->CmdRevision(ACmd);
+      FMainDoc->SetRepaint(true);
+      break;
+    default: break;  // these classes take arguments
+  }
+}
+
+void TQELEditor::DoExternal(TQELCommand ACmd)
+{
+  bool result = false;
+  switch (ACmd) {
+    case zocExternalFindNext: {
+      TQELFindReplaceText* find = FFocusDoc->GetFindReplace();
+      if (!find || find->GetCurrFind().empty()) {
+        FExtCmdEvent(this, zocExternalFind, result);
+      } else if (find->FindNext()) {
+        CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(find->GetCurrSel()));
+      } else {
+        FExtCmdEvent(this, zocExternalFindNotFound, result);
+      }
+      break;
+    }
+    case zocExternalSpellCheckWords:
+      // Without a spell checker the word check is skipped.
+      break;
+    case zocExternalEditGraphic: {
+      TQELGraphicObj* g = SelectedGraphic();
+      if (!g) break;
+      const TQELGrObjWrap before = g->FWrap;
+      FExtCmdEvent(this, zocExternalEditGraphic, result);
+      if (!result) break;
+      FUpdateGr = true;
+      TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+      if (before != agowInLine && g->FWrap == agowInLine) {
+        auto* para = dynamic_cast<TQELLogPara*>(g->FOwner);
+        if (para && caret->FPara) {
+          std::unique_ptr<TQELGraphicObj> taken = para->SnatchGraphic(g);
+          if (taken) caret->InsertGraphic(std::move(taken));
+        }
+      } else if (before == agowInLine && g->FWrap != agowInLine) {
+        auto* run = dynamic_cast<TQELCharRunGraphic*>(g->FOwner);
+        if (run && run->GetParent() && caret->FPara) {
+          std::unique_ptr<TQELGraphicObj> taken = run->ReleaseGraphic();
+          run->GetParent()->SnatchGraphic(g);
+          if (taken) caret->FPara->AddGraphic(std::move(taken));
+        }
+      }
+      FMainDoc->SetDirty(true);
+      break;
+    }
+    default: FExtCmdEvent(this, ACmd, result); break;
+  }
+}
+
+void TQELEditor::DoControl(TQELCommand ACmd)
+{
+  switch (ACmd) {
+    case zocControlEscape: break;
+    case zocControlUndo:
+      DoUndo();
+      UpdateUI();
+      break;
+    case zocControlNewDoc:
+      FMainDoc->NewDoc();
+      FMainDoc->SetDirty(true);
+      FMainDoc->SetRepaint(true);
+      break;
+    case zocControlNewPara:
+      FFocusDoc->CmdControl(zocControlNewPara);
+      FUndo->Add(zocControlNewPara);
+      break;
+    case zocControlLayoutPrint:
+    case zocControlLayoutWeb:
+      if (FMainDoc->GetDOP()) FMainDoc->GetDOP()->FWebLayout = ACmd == zocControlLayoutWeb;
+      FMainDoc->SetDirty(true);
+      FMainDoc->SetRepaint(true);
+      break;
+    case zocControlMacroRecord: FMacro->SetRecording(!FMacro->GetRecording()); break;
+    case zocControlMacroPlay: PlayMacro(); break;
+    case zocControlSpellSheckAll: throw QELException(u"Spell checker not ready. Please check dictionaies");
+    case zocControlSpellSheckClear:
+      FMainDoc->GetLogParas()->ClearMisspelled();
+      FMainDoc->SetRepaint(true);
+      break;
+    case zocControlEditHeader:
+    case zocControlEditFooter: {
+      TQELHeadersFooters* set = ACmd == zocControlEditHeader ? FMainDoc->GetHeaders() : FMainDoc->GetFooters();
+      if (!set) break;
+      TQELLogDocEditor* doc = set->GetDefault() ? set->GetDefault() : set->AddDefault();
+      SetFocusDoc(doc);
+      FMainDoc->SetDirty(true);
+      FMainDoc->SetRepaint(true);
+      break;
+    }
+    default: FFocusDoc->CmdControl(ACmd); break;
+  }
+}
+
+void TQELEditor::KeyPress(char16_t Key)
+{
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  FMacro->Add(zocInsertCharAtCaret, Key);
+  if (Key > 31) {
+    FFocusDoc->InsertTextUI(std::u16string(1, Key), true);
+    UpdateUI();
+  }
+}
+
+// ---- CommandUI with arguments ------------------------------------------------------------
+
+void TQELEditor::CommandUI(TQELCommand ACmd, TObject* AObject)
+{
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  if (ACmd == zocInsertRTFStreamAtCaret) {
+    if (auto* stream = dynamic_cast<TStream*>(AObject)) {
+      TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+      TQELLogParas* paras =
+          caret->FPara ? dynamic_cast<TQELLogParas*>(caret->FPara->GetParas()) : FFocusDoc->GetLogParas();
+      TQELReadRTF reader(FFocusDoc);
+      reader.LoadFromStream(*stream, paras, false);
+      FFocusDoc->SetDirty(true);
+      FMainDoc->SetRepaint(true);
+    }
+  } else if (ACmd == zocInsertImageAtCaret || ACmd == zocInsertImageAtCaretPara) {
+    FFocusDoc->CmdInsert(ACmd, AObject);
+  }
+  UpdateUI();
+}
+
+void TQELEditor::CommandUI(TQELCommand ACmd, int32_t AVal)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  const TQELCommandClass cls = CommandClass(ACmd);
+  if (cls == zoccFormat) {
+    BeforeCommandFormat(ACmd);
+    FFocusDoc->CmdFormat(ACmd, AVal);
+  } else {
+    switch (ACmd) {
+      case zocControlZoom: FGDI->FZoom = AVal; break;
+      case zocClipboardPaste: FFocusDoc->CmdClipboard(ACmd, TQELClipboardFormat(AVal)); break;
+      case zocGraphicInsertShapeAtMouse:
+      case zocGraphicInsertTextBoxAtMouse:
+        if (FMouseResponder == FDefMouseResponder.get()) {
+          FCurrShapeId = uint32_t(AVal);
+          FDefMouseResponder->InsertGraphic();
+        }
+        break;
+      case zocGraphicInsertShapeAtPosPara:
+        if (FFocusDoc->GetCaretPos()->FPara) InsertShape(FFocusDoc->GetCaretPos()->FPara, AVal);
+        break;
+      case zocLayoutColumns: FFocusDoc->GetSelections()->SetColumns(AVal); break;
+      default:
+        if (cls == zoccGraphic) FFocusDoc->CmdGraphic(ACmd, AVal);
+        break;
+    }
+  }
+  FMainDoc->SetDirty(true);
+  FMainDoc->SetRepaint(true);
+  UpdateUI();
+}
+
+void TQELEditor::CommandUI(TQELCommand ACmd, double AValue)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  switch (CommandClass(ACmd)) {
+    case zoccFormat:
+      BeforeCommandFormat(ACmd);
+      FFocusDoc->CmdFormat(ACmd, AValue);
+      break;
+    case zoccGraphic: FFocusDoc->CmdGraphic(ACmd, AValue); break;
+    case zoccSetting:
+      FMainDoc->CmdSetting(ACmd, AValue);
+      FMainDoc->SetDirty(true);
+      break;
+    default:
+      if (ACmd == zocControlZoom && std::isfinite(AValue) && AValue > 0) {
+        FGDI->FZoom = AValue;
+        FMainDoc->SetRepaint(true);
+        FMainDoc->SetDirty(true);
+      }
+      break;
+  }
+  UpdateUI();
+}
+
+void TQELEditor::CommandUI(TQELCommand ACmd, bool AVal)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  switch (CommandClass(ACmd)) {
+    case zoccGraphic: FFocusDoc->CmdGraphic(ACmd, AVal); break;
+    case zoccRevision: FFocusDoc->CmdRevision(ACmd, AVal); break;
+    case zoccSetting:
+      FFocusDoc->CmdSetting(ACmd, AVal);
+      FMainDoc->SetDirty(true);
+      break;
+    default: break;  // format commands are toggled by the bare form
+  }
+  UpdateUI();
+}
+
+void TQELEditor::CommandUI(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  if (ACmd == zocInsertTableAtCaret) {
+    // What the insertion will do at the caret, for its undo.
+    TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+    TQELTableInsertMode mode = atimBetween;
+    if (TQELLogPara* para = caret->FPara) {
+      auto* list = dynamic_cast<TQELLogParas*>(para->GetParas());
+      const bool emptyLast = list == FFocusDoc->GetLogParas() && para == list->_Last() &&
+                             (para->Count() == 0 || (para->Count() == 1 && para->GetItems(0)->GetText().empty()));
+      if (emptyLast)
+        mode = atimReplacedEmptyLast;
+      else if (!caret->AtStart() && !caret->AtEnd())
+        mode = atimSplitPara;
+    }
+    TQELTableCell* before = caret->FPara ? caret->FPara->Cell() : nullptr;
+    // Undo takes the table away and returns the caret to where it stood;
+    // the caret's moves into the new table are not kept.
+    if (FUndo->GetEnabled()) FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(caret));
+    const int32_t mark = FUndo->GetUndoData()->Count();
+    FFocusDoc->CmdInsert(ACmd, AVal1, AVal2);
+    FUndo->DeleteCaretRecordsFrom(mark);
+    TQELCaretLogPhyPosition* after = FFocusDoc->GetCaretPos();
+    TQELTableCell* cell = after->FPara ? after->FPara->Cell() : nullptr;
+    if (cell && cell != before) FUndo->AddTableInsert(cell, mode);
+  }
+  UpdateUI();
+}
+
+void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogPos* ALogPos)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  switch (CommandClass(ACmd)) {
+    case zoccMove:
+      FFocusDoc->CmdMove(ACmd, ALogPos);
+      FCaretRow->RowChanged(FFocusDoc->GetCaretPos());
+      FCaretRow->SaveX();
+      break;
+    case zoccSelect: FFocusDoc->CmdSelect(ACmd, ALogPos); break;
+    default: break;
+  }
+  UpdateUI();
+}
+
+void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogSelection* ASelection)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  if (ACmd == zocSelectSelection)
+    FFocusDoc->CmdSelect(ACmd, ASelection);
+  else if (ACmd == zocDelSelection)
+    FFocusDoc->CmdDelete(ACmd, ASelection);
+  UpdateUI();
+}
+
+void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString, const TQELLogPos* ALogPos)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  if (ACmd == zocInsertImageAtPos) FFocusDoc->CmdInsert(ACmd, AString, ALogPos);
+  UpdateUI();
+}
+
+void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString)
+{
+  if (FIsUpdating) return;
+  EditorFrameGuard frame(this);
+  ClearGrEditor();
+  switch (ACmd) {
+    case zocControlSpellSheckAll: break;  // no spell checker yet: nothing happens
+    case zocReplaceSelection: FFocusDoc->CmdFindReplace(ACmd, AString); break;
+    case zocMoveBookmark: FFocusDoc->CmdMove(ACmd, AString); break;
+    case zocFormatFontName: FFocusDoc->CmdFormat(ACmd, AString); break;
+    case zocSelectBookmark: FFocusDoc->CmdSelect(ACmd, AString); break;
+    case zocInsertAtCaret:
+      FFocusDoc->CmdInsert(ACmd, AString);
+      FMainDoc->SetRepaint(true);
+      break;
+    case zocInsertImageAtCaret:
+    case zocInsertImageAtCaretPara: {
+      TQELGraphicObj* g = FFocusDoc->CmdInsert(ACmd, AString);
+      if (auto* pict = dynamic_cast<TQELGraphicPicture*>(g)) {
+        if (TQELPicture* p = pict->GetPicture()) {
+          const double ppiX = FGDI->PixelsPerInchX(), ppiY = FGDI->PixelsPerInchY();
+          if (ppiX > 0 && ppiY > 0) {
+            pict->SetWidth(p->GetWidth() / ppiX * 72);
+            pict->SetHeight(p->GetHeight() / ppiY * 72);
+          }
+        }
+      }
+      if (g) {
+        ClearGrEditor();
+        CreateGrEditor(g, false);
+        FUpdateGr = true;
+      }
+      FMainDoc->SetRepaint(true);
+      break;
+    }
+    case zocInsertHyperlink: {
+      const size_t at = AString.find(char16_t(8));
+      if (at != std::u16string::npos) {
+        const std::u16string text = AString.substr(0, at), address = AString.substr(at + 1);
+        TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+        if (!text.empty() && !address.empty() && caret->FPara) {
+          TQELCHPX chpx(FFocusDoc->GetMasterCHP());
+          chpx.SetColor(0x0000FF);
+          chpx.SetUnderline(zocuSingle);
+          ::InsertHyperlink(caret->FPara, &chpx, address, text, caret->FCharPos);
+          FFocusDoc->SetDirty(true);
+        }
+      }
+      FMainDoc->SetRepaint(true);
+      break;
+    }
+    default: break;
+  }
+  UpdateUI();
+}
+
+// ---- Command: no frame ------------------------------------------------------------------
+
+void TQELEditor::Command(TQELCommand ACmd) { FFocusDoc->Command(ACmd); }
+void TQELEditor::Command(TQELCommand ACmd, const TQELLogPos* ALogPos) { FFocusDoc->Command(ACmd, ALogPos); }
+void TQELEditor::Command(TQELCommand ACmd, const TQELLogSelection* ASelection) { FFocusDoc->Command(ACmd, ASelection); }
+void TQELEditor::Command(TQELCommand ACmd, const std::u16string& AString) { FFocusDoc->Command(ACmd, AString); }
+void TQELEditor::Command(TQELCommand ACmd, const std::u16string& AString, const TQELLogPos* ALogPos)
+{
+  FFocusDoc->Command(ACmd, AString, ALogPos);
+}
+void TQELEditor::Command(TQELCommand ACmd, int32_t AVal1, int32_t AVal2) { FFocusDoc->Command(ACmd, AVal1, AVal2); }
+void TQELEditor::Command(TQELCommand ACmd, TObject* AObject) { FFocusDoc->Command(ACmd, AObject); }
+
+void TQELEditor::Command(TQELCommand ACmd, int32_t AVal)
+{
+  if (CommandClass(ACmd) == zoccGraphic)
+    FFocusDoc->CmdGraphic(ACmd, AVal);
+  else
+    FFocusDoc->Command(ACmd, AVal);
+}
+
+void TQELEditor::Command(TQELCommand ACmd, double AVal)
+{
+  switch (CommandClass(ACmd)) {
+    case zoccFormat: FFocusDoc->CmdFormat(ACmd, AVal); break;
+    case zoccGraphic: FFocusDoc->CmdGraphic(ACmd, AVal); break;
+    case zoccSetting: FMainDoc->CmdSetting(ACmd, AVal); break;
+    default: FFocusDoc->Command(ACmd, AVal); break;
+  }
+}
+
+void TQELEditor::Command(TQELCommand ACmd, bool AVal)
+{
+  switch (CommandClass(ACmd)) {
+    case zoccGraphic: FFocusDoc->CmdGraphic(ACmd, AVal); break;
+    case zoccRevision: FFocusDoc->CmdRevision(ACmd, AVal); break;
+    case zoccSetting: FFocusDoc->CmdSetting(ACmd, AVal); break;
+    default: break;
+  }
+}
+
+void TQELEditor::Command(TQELCommand ACmd, int32_t AIndex, double AVal)
+{
+  if (CommandClass(ACmd) == zoccTable) FFocusDoc->CmdTable(ACmd, AIndex, AVal);
+}
+
+// ---- Current values --------------------------------------------------------------------
+
+bool TQELEditor::CmdFormatValue(TQELCommand ACmd, bool& AValue)
+{
+  switch (CommandClass(ACmd)) {
+    case zoccFormat: return FFocusDoc->CmdFormatValue(ACmd, AValue);
+    case zoccGraphic: {
+      TQELGraphicObj* g = SelectedGraphic();
+      if (!g) return true;
+      if (ACmd == zocGraphicLockAnchor) {
+        AValue = g->FLockAnchor;
+        return true;
+      }
+      if (auto* line = dynamic_cast<TQELGraphicLine*>(g)) {
+        if (ACmd == zocGraphicStroked) AValue = line->FStroked;
+        return true;
+      }
+      return false;
+    }
+    case zoccSetting: AValue = FMainDoc->CmdSettingValBool(ACmd); return true;
+    default: return false;
+  }
+}
+
+bool TQELEditor::CmdFormatValue(TQELCommand ACmd, int32_t& AValue)
+{
+  AValue = 0;
+  const TQELCommandClass cls = CommandClass(ACmd);
+  if (cls == zoccFormat) return FFocusDoc->CmdFormatValue(ACmd, AValue);
+  TQELGraphicObj* g = cls == zoccGraphic ? SelectedGraphic() : nullptr;
+  if (!g) return true;
+  auto* line = dynamic_cast<TQELGraphicLine*>(g);
+  auto* rot = dynamic_cast<TQELGraphicRotate*>(g);
+  auto* pict = dynamic_cast<TQELGraphicPicture*>(g);
+  switch (ACmd) {
+    case zocGraphicWrap: AValue = g->FWrap; break;
+    case zocGraphicHorizPosType: AValue = g->FHorizPosType; break;
+    case zocGraphicVertPosType: AValue = g->FVertPosType; break;
+    case zocGraphicWidthType: AValue = g->FPercentWidth > 0 ? 1 : 0; break;
+    case zocGraphicHeightType: AValue = g->FPercentHeight > 0 ? 1 : 0; break;
+    case zocGraphicHorizPos: AValue = g->FHorizPos; break;
+    case zocGraphicHorizPosRelative: AValue = g->FHorizPosRel; break;
+    case zocGraphicVertPos: AValue = g->FVertPos; break;
+    case zocGraphicVertPosRelative: AValue = g->FVertPosRel; break;
+    case zocGraphicWidthRelative: AValue = g->FWidthRel; break;
+    case zocGraphicHeightRelative: AValue = g->FHeightRel; break;
+    case zocGraphicStrokeColor:
+      if (line) AValue = int32_t(line->FStrokeColor);
+      break;
+    case zocGraphicCompoundLine:
+      if (line) AValue = line->FLineStyle;
+      break;
+    case zocGraphicLineDashStyle:
+      if (line) AValue = line->FLineDashStyle;
+      break;
+    case zocGraphicFillColor:
+      if (rot) AValue = int32_t(rot->FFillColor);
+      break;
+    case zocGraphicPictOrigWidth:
+      if (pict && pict->GetPicture()) AValue = pict->GetPicture()->GetWidth();
+      break;
+    case zocGraphicPictOrigHeight:
+      if (pict && pict->GetPicture()) AValue = pict->GetPicture()->GetHeight();
+      break;
+    case zocGraphicTextBoxVertAlign:
+      if (rot && rot->GetTextBox()) AValue = rot->GetTextBox()->FVertAlign;
+      break;
+    default: break;
+  }
+  return true;
+}
+
+bool TQELEditor::CmdFormatValue(TQELCommand ACmd, double& AValue)
+{
+  AValue = 0;
+  const TQELCommandClass cls = CommandClass(ACmd);
+  if (cls == zoccFormat) return FFocusDoc->CmdFormatValue(ACmd, AValue);
+  if (cls == zoccSetting) {
+    AValue = FMainDoc->CmdSettingValFloat(ACmd);
+    return true;
+  }
+  TQELGraphicObj* g = cls == zoccGraphic ? SelectedGraphic() : nullptr;
+  if (!g) return true;
+  auto* line = dynamic_cast<TQELGraphicLine*>(g);
+  auto* rot = dynamic_cast<TQELGraphicRotate*>(g);
+  TQELGrTextBox* box = rot ? rot->GetTextBox() : nullptr;
+  auto* pict = EditorIsPictureBitmap(g) ? static_cast<TQELGraphicPicture*>(g) : nullptr;
+  switch (ACmd) {
+    case zocGraphicWidth: AValue = g->GetWidth(); break;
+    case zocGraphicHeight: AValue = g->GetHeight(); break;
+    case zocGraphiOuterMargLeft: AValue = g->FOMargLeft; break;
+    case zocGraphiOuterMargTop: AValue = g->FOMargTop; break;
+    case zocGraphiOuterMargRight: AValue = g->FOMargRight; break;
+    case zocGraphiOuterMargBottom: AValue = g->FOMargBottom; break;
+    case zocGraphicPercentLeft: AValue = g->FPercentLeft; break;
+    case zocGraphicPercentTop: AValue = g->FPercentTop; break;
+    case zocGraphicPercentWidth: AValue = g->FPercentWidth; break;
+    case zocGraphicPercentHeight: AValue = g->FPercentHeight; break;
+    case zocGraphicLeft:
+      if (line) AValue = g->FPosLeft;
+      break;
+    case zocGraphicTop:
+      if (line) AValue = g->FPosTop;
+      break;
+    case zocGraphicStrokeWeight:
+      if (line) AValue = line->FStrokeWeight;
+      break;
+    case zocGraphicRotate:
+      if (rot) AValue = rot->GetAngle();
+      break;
+    case zocGraphicFillAlpha:
+      if (rot) AValue = rot->FFillAlpha;
+      break;
+    case zocGraphicTextBoxMargLeft:
+      if (box) AValue = box->FMargLeft;
+      break;
+    case zocGraphicTextBoxMargTop:
+      if (box) AValue = box->FMargTop;
+      break;
+    case zocGraphicTextBoxMargRight:
+      if (box) AValue = box->FMargRight;
+      break;
+    case zocGraphicTextBoxMargBottom:
+      if (box) AValue = box->FMargBottom;
+      break;
+    case zocGraphicCropLeft:
+      if (pict) AValue = pict->FCropLeft;
+      break;
+    case zocGraphicCropTop:
+      if (pict) AValue = pict->FCropTop;
+      break;
+    case zocGraphicCropRight:
+      if (pict) AValue = pict->FCropRight;
+      break;
+    case zocGraphicCropBottom:
+      if (pict) AValue = pict->FCropBottom;
+      break;
+    case zocGraphicPictAlpha:
+      if (pict) AValue = pict->GetAlpha();
+      break;
+    case zocGraphicPictBrightness:
+      if (pict) AValue = pict->GetBrightness();
+      break;
+    case zocGraphicPictContrast:
+      if (pict) AValue = pict->GetContrast();
+      break;
+    case zocGraphicPictSaturation:
+      if (pict) AValue = pict->GetSaturation();
+      break;
+    case zocGraphicPictRed:
+      if (pict) AValue = pict->GetRed();
+      break;
+    case zocGraphicPictGreen:
+      if (pict) AValue = pict->GetGreen();
+      break;
+    case zocGraphicPictBlue:
+      if (pict) AValue = pict->GetBlue();
+      break;
+    default: break;
+  }
+  return true;
+}
+
+bool TQELEditor::CmdFormatValue(TQELCommand ACmd, std::u16string& AValue)
+{
+  AValue.clear();
+  if (CommandClass(ACmd) == zoccFormat) return FFocusDoc->CmdFormatValue(ACmd, AValue);
+  return true;
+}
+
+void TQELEditor::CommandUILive(TQELCommand ACmd, double AVal)
+{
+  if (CommandClass(ACmd) != zoccGraphic) return;
+  TQELGraphicObj* g = SelectedGraphic();
+  if (EditorIsPictureBitmap(g)) {
+    auto* pict = static_cast<TQELGraphicPicture*>(g);
+    const float v = float(AVal);
+    switch (ACmd) {
+      case zocGraphicPictAlpha: pict->SetAlpha(v); break;
+      case zocGraphicPictBrightness: pict->SetBrightness(v); break;
+      case zocGraphicPictContrast: pict->SetContrast(v); break;
+      case zocGraphicPictSaturation: pict->SetSaturation(v); break;
+      case zocGraphicPictRed: pict->SetRed(v); break;
+      case zocGraphicPictGreen: pict->SetGreen(v); break;
+      case zocGraphicPictBlue: pict->SetBlue(v); break;
+      case zocGraphicPictGrayscale: pict->FGrayscale = AVal == 1; break;
+      default: break;
+    }
+  }
+  if (FPaintScreenEvent) FPaintScreenEvent(nullptr);
+}
+
+bool TQELEditor::GetSelGrHorizVertPosList(double (&)[8], double (&AVertList)[8])
+{
+  // Positions are measured from a graphic editor's graphic; the graphic
+  // editor comes with the editor control.
+  if (!IsEditingGraphic()) return false;
+  (void)AVertList;
+  return true;
+}

@@ -1,0 +1,396 @@
+// Painting, page placement, hit tests and mouse gestures of the editor
+// engine. Coordinates are device pixels of the view.
+#include "QEL/editor/QELEditor.h"
+
+#include <cmath>
+
+#include "Platform/QELException.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaginateDoc.h"
+#include "QEL/layout/QELPaintDoc.h"
+
+namespace {
+
+// The placeholder text of a text box placed with the mouse.
+constexpr char16_t kEditorTextBoxPlaceholder[] =
+    u"[Accoding to Microsoft Word, you shall type some interresting text here.]";
+
+}  // namespace
+
+void TQELEditor::CalcArea() { FPaintDoc->CalcArea(); }
+
+void TQELEditor::PaginateAll()
+{
+  const TQELSEP* sep = FMainDoc->GetSEP();
+  FPaginator->Paginate(FMainDoc, (sep ? sep->GetClientWidth() : 0) + 1, true);
+  FMainDoc->SetDirty(false);
+  // Rows and pages are new: the measured caret row is stale.
+  FCaretRow->Clear();
+  if (FDefMouseResponder->FTimerPage) FDefMouseResponder->FTimerPage = nullptr;
+  FDefMouseResponder->FCurrPage = nullptr;
+  FDefMouseResponder->FCurrHitArea = nullptr;
+}
+
+void TQELEditor::CalcPagesScroll()
+{
+  FPaintDoc->FScrollX = FScrollX;
+  FPaintDoc->FScrollY = FScrollY;
+  FPaintDoc->CalcPagesScroll();
+  if (FFocusDoc->GetType() == aldtFootnotes) SetFootnotesPage();
+  if (!FMouseResponder->MouseCaptured()) FMouseResponder->Update();
+}
+
+void TQELEditor::SetScroll(int32_t AX, int32_t AY)
+{
+  FScrollX = AX;
+  FScrollY = AY;
+  CalcPagesScroll();
+  FMainDoc->SetRepaint(true);
+}
+
+void TQELEditor::PaintPages(bool APaintScreen)
+{
+  FPaintDoc->FShowMargins = FShowMargins;
+  // The layout may have changed pages since the last placement.
+  FPaintDoc->FScrollX = FScrollX;
+  FPaintDoc->FScrollY = FScrollY;
+  FPaintDoc->PaintDoc(APaintScreen);
+  if (TQELGrSizeLine* line = FMouseResponder->AsGrSizeLine()) {
+    FGDI->SetPenColor(line->FColor);
+    const TQELLineStyle dash{3, 3};
+    const double x1 = FScrArea ? FScrArea->GetX1() : 0, x2 = FScrArea ? FScrArea->GetX2() : 0;
+    const double y1 = FScrArea ? FScrArea->GetY1() : 0, y2 = FScrArea ? FScrArea->GetY2() : 0;
+    const TQELMouseSelState state = FDefMouseResponder->GetSelState();
+    if (state == amssSizeRow || state == amssSizeTable)
+      FGDI->LineHorizStyled(std::nearbyint(x1), std::nearbyint(x2), std::nearbyint(line->FY), 1, dash);
+    if (state == amssSizeColRight || state == amssSizeTable)
+      FGDI->LineVertStyled(std::nearbyint(y1), std::nearbyint(y2), std::nearbyint(line->FX), 1, dash);
+  }
+  if (APaintScreen && FPaintScreenEvent) FPaintScreenEvent(this);
+}
+
+void TQELEditor::SaveArea(int32_t ANewWidth, int32_t ANewHeight, TQELGDI* AGDI)
+{
+  FPaintDoc->SaveArea(ANewWidth, ANewHeight, AGDI);
+}
+
+void TQELEditor::RestoreArea() { FPaintDoc->RestoreArea(); }
+
+void TQELEditor::SaveGDI(TQELGDI* ANewGDI)
+{
+  if (FTempGDI) throw QELException(u"Temp GDI is not Nil");
+  FTempGDI = FGDI;
+  FGDI = ANewGDI;
+  FPaginator->SaveGDI(ANewGDI);
+}
+
+void TQELEditor::RestoreGDI()
+{
+  if (!FTempGDI) throw QELException(u"Temp GDI is Nil");
+  FGDI = FTempGDI;
+  FTempGDI = nullptr;
+  FPaginator->RestoreGDI();
+}
+
+void TQELEditor::CaretPosChanged()
+{
+  TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+  const bool sameRow = caret->FPara && FCaretRow->Equal(caret->FPara, caret->FindRow(caret->FCharPos));
+  FCaretRow->RowChanged(caret);
+  if (!sameRow && FDoRestoreX) {
+    FCaretRow->RestoreX();
+    FDoRestoreX = false;
+    TQELSelections* sels = FFocusDoc->GetSelections();
+    if (sels->HasSelection() && caret->FPara) {
+      TQELLogSelection* last = sels->Last();
+      if (caret->GreaterEqual(last->GetLast()))
+        last->GetLast()->Assign(static_cast<const TQELLogPos*>(caret));
+      else
+        last->GetFirst()->Assign(static_cast<const TQELLogPos*>(caret));
+    }
+    FCaretRow->RowChanged(caret);
+  }
+  if (!caret->FPara || !FCaretEvent) return;
+  TQELPhyPage* page = nullptr;
+  if (FFocusDoc == FMainDoc) {
+    page = FMainDoc->GetPages()->Count() ? FMainDoc->GetPages()->FindPage(static_cast<const TQELLogPos*>(caret)) : nullptr;
+  } else {
+    FPaintDoc->CalcPagesScroll();
+    page = FFocusDoc->GetPages()->Count() ? FFocusDoc->GetPages()->GetItems(0) : nullptr;
+  }
+  if (page) FCaretEvent(FCaretRow->CaretX() + page->FAbsCX1, FCaretRow->CaretY() + page->FAbsCY1, FCaretRow->CaretH());
+}
+
+// ---- Hit tests ----------------------------------------------------------------------------
+
+TQELLogDocEditor* TQELEditor::XYToDocAndPage(int32_t AX, int32_t AY, TQELPhyPage*& APage)
+{
+  APage = nullptr;
+  TQELPhyPages* pages = FMainDoc->GetPages();
+  if (!pages || pages->Count() == 0) return nullptr;
+  TQELPhyPage* page = pages->FindPage(double(AX), double(AY));
+  if (!page) return nullptr;
+  const double x = AX, y = AY;
+  // Headers and footers are placed on the body page they belong to; the
+  // header owns the band above the body's text, the footer the band below.
+  if (TQELLogDocEditor* doc = GetHeaderFooter(page->FIndex, x, y)) {
+    APage = doc->GetPages()->GetItems(0);
+    return doc;
+  }
+  TQELLogDocEditor* notes = FMainDoc->GetFootnotes();
+  if (notes && FMainDoc->GetFootnotesList() && FMainDoc->GetFootnotesList()->Count() > 0 && page->HitFootnotes(x, y) &&
+      notes->GetPages() && notes->GetPages()->Count() > 0) {
+    APage = notes->GetPages()->GetItems(0);
+    return notes;
+  }
+  if (TQELLogDocEditors* boxes = FMainDoc->GetTextBoxes())
+    for (int32_t i = 0; i < boxes->Count(); ++i) {
+      TQELLogDocEditor* box = boxes->GetItems(i);
+      TQELPhyPages* bp = box->GetPages();
+      for (int32_t k = 0; bp && k < bp->Count(); ++k)
+        if (bp->GetItems(k)->Hit(x, y)) {
+          APage = bp->GetItems(k);
+          return box;
+        }
+    }
+  APage = page;
+  return FMainDoc;
+}
+
+TQELLogDocEditor* TQELEditor::XYToDoc(int32_t AX, int32_t AY)
+{
+  TQELPhyPage* page = nullptr;
+  return XYToDocAndPage(AX, AY, page);
+}
+
+bool TQELEditor::XYToFocusPage(int32_t AX, int32_t AY, TQELPhyPage*& APage)
+{
+  APage = nullptr;
+  TQELPhyPages* pages = FFocusDoc->GetPages();
+  if (!pages || pages->Count() == 0) return false;
+  if (FFocusDoc != FMainDoc) {
+    APage = pages->GetItems(0);
+    return APage->Hit(AX, AY);
+  }
+  APage = pages->FindPage(double(AX), double(AY));
+  return APage != nullptr;
+}
+
+bool TQELEditor::XYToLogPos(TQELLogDocEditor*, TQELPhyPage* APage, double AX, double AY, TQELLogPhyPosition* APos)
+{
+  if (!APage || !APos) return false;
+  APos->FCharPos = 1;
+  const double x = AX - APage->FAbsCX1, y = AY - APage->FAbsCY1;
+  if (!APage->XYToLogPos(x, y, *APos) || !APos->FPara) return false;
+  const int32_t ri = APos->FRowIndex >= 0 ? APos->FRowIndex : APos->FindRow(APos->FCharPos);
+  if (ri < 0 || !APos->Rows() || ri >= APos->Rows()->Count()) return true;
+  TQELPhyRow* row = APos->Rows()->GetItems(ri);
+  TQELRowEditor measurer(FGDI, FMainDoc->GetMasterCHP(), FPaintDoc->FArea.get());
+  measurer.RowChanged(APos);
+  const int32_t rel = measurer.XToRelCharPos(x);
+  APos->SetCharPos(std::max(1, rel + row->FLogPos1 - 1));
+  APos->FRowIndex = ri;
+  return true;
+}
+
+TQELCharRun* TQELEditor::FindCharRun(int32_t AX, int32_t AY)
+{
+  TQELPhyPage* page = nullptr;
+  if (!XYToFocusPage(AX, AY, page)) return nullptr;
+  TQELLogPhyPosition pos;
+  if (!XYToLogPos(FFocusDoc, page, AX, AY, &pos)) return nullptr;
+  return pos.FPara->GetCharRuns()->FindAbsolute(pos.FCharPos, false);
+}
+
+TQELHyperlink* TQELEditor::FindHyperlink(int32_t AX, int32_t AY)
+{
+  TQELCharRun* cr = FindCharRun(AX, AY);
+  if (!cr || cr->Type_() != acrtHyperlink) return nullptr;
+  return static_cast<TQELCharRunHyperlink*>(cr)->GetHyperlink();
+}
+
+// ---- Mouse ------------------------------------------------------------------------------
+
+void TQELEditor::MouseCommand(TQELCommand ACmd, TQELShiftState AShift, int32_t AX, int32_t AY)
+{
+  if (FIsUpdating) return;
+  BeforeCommand();
+  try {
+    switch (ACmd) {
+      case zocMouseDown:
+        if (!FMouseResponder->MouseDown(AShift, AX, AY) && (AShift & ssLeft)) {
+          FFocusDoc->GetSelections()->Clear();
+          DoMouseDown(AX, AY, (AShift & ssDouble) != 0);
+          FMainDoc->SetRepaint(true);
+        }
+        break;
+      case zocMouseMove:
+        FCurrCmdIsMouseMove = true;
+        if (FMouseResponder->MouseMove(AShift, AX, AY) && FMouseResponder->MouseCaptured()) FMainDoc->SetRepaint(true);
+        break;
+      case zocMouseUp:
+        if (FMouseResponder->MouseUp(AShift, AX, AY)) {
+          PaintPages(true);
+          const TQELSEP* sep = FMainDoc->GetSEP();
+          if (FMainDoc->GetDirty()) {
+            FPaginator->Paginate(FMainDoc, sep ? sep->GetClientWidth() : 0, true);
+            FMainDoc->SetDirty(false);
+          }
+          FMainDoc->SetRepaint(true);
+          FUpdateGr = true;
+        }
+        break;
+      case zocSelectToXY:
+        if (!FFocusDoc->GetSelections()->IsGraphic()) {
+          TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+          if (caret->FPara)
+            if (TQELLogParas* paras = dynamic_cast<TQELLogParas*>(caret->FPara->GetParas()))
+              if (TQELLogParas* root = paras->RootParas()) root->ClearSelectedTables();
+          TQELSelections* sels = FFocusDoc->GetSelections();
+          if (sels->HasSelection())
+            sels->CopyToTemp();
+          else
+            sels->DropAnchor();
+          DoMouseMove(AX, AY);
+          sels->Update();
+          PaintPages(true);
+        }
+        break;
+      default: break;
+    }
+    if (FMainDoc->GetRepaint()) UpdateUI();
+  } catch (...) {
+    AfterCommand();
+    throw;
+  }
+  AfterCommand();
+}
+
+void TQELEditor::DoMouseDown(int32_t AX, int32_t AY, bool ADouble)
+{
+  TQELPhyPage* page = nullptr;
+  TQELLogDocEditor* doc = XYToDocAndPage(AX, AY, page);
+  if (!doc || !page) return;
+  if (doc != FFocusDoc) {
+    SetFocusDoc(doc);
+    if (doc->GetType() == aldtFootnotes) SetFootnotesPage();
+  }
+  ClearGrEditor();
+  if (TQELGraphicObj* g = page->HitGraphic(AX, AY)) {
+    CreateGrEditor(g, true);
+  } else {
+    const double rx = AX - page->FAbsCX1, ry = AY - page->FAbsCY1;
+    TQELHitArea* area = page->FHitAreas ? page->FHitAreas->Hit(rx, ry) : nullptr;
+    // Form fields are noted where they were painted, in view pixels.
+    if ((!area || area->FType == ahatTable) && page->FHitAreas) {
+      TQELHitArea* abs = page->FHitAreas->Hit(AX, AY);
+      if (abs && (abs->FType == ahatFieldCheckBox || abs->FType == ahatFieldDropDown)) area = abs;
+    }
+    if (area && area->FType != ahatTable) {
+      if (area->FType == ahatFieldCheckBox) {
+        if (auto* box = dynamic_cast<TQELComplexFieldCheckBox*>(area->FObject)) {
+          box->FChecked = !box->FChecked;
+          FMainDoc->SetRepaint(true);
+        }
+      } else if (area->FType == ahatFieldDropDown && FStringsEvent) {
+        FStringsEvent(area->FObject, int32_t(std::nearbyint(area->FX1)), int32_t(std::nearbyint(area->FY2)));
+      }
+      FDefMouseResponder->Capture();
+    } else {
+      TQELLogPhyPosition pos;
+      if (XYToLogPos(doc, page, AX, AY, &pos)) {
+        TQELGraphicObj* g = nullptr;
+        if (pos.FPara->GetGraphics()) g = pos.FPara->GetGraphics()->HitPara(AX, AY);
+        if (g) {
+          CreateGrEditor(g, false);
+        } else {
+          ClearGrEditor();
+          TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+          caret->MoveToPos(static_cast<const TQELLogPhyPosition*>(&pos));
+          if (caret->FCharRun && caret->FCharRun->Type_() == acrtGraphic) CommandUI(zocSelectCharRight);
+          CaretPosChanged();
+        }
+      }
+    }
+  }
+  if (ADouble) CommandUI(zocSelectWord);
+}
+
+void TQELEditor::DoMouseMove(int32_t AX, int32_t AY)
+{
+  TQELPhyPage* page = nullptr;
+  if (!XYToFocusPage(AX, AY, page)) return;
+  TQELLogPhyPosition pos;
+  if (!XYToLogPos(FFocusDoc, page, AX, AY, &pos)) return;
+  TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+  if (caret->Equal(&pos)) return;
+  caret->TQELLogPhyPosition::Assign(&pos);
+  CaretPosChanged();
+}
+
+void TQELEditor::MouseResponderMouseUp(TObject*)
+{
+  TQELPhyPages* pages = FMainDoc->GetPages();
+  if (!pages || pages->Count() == 0) return;
+  const int32_t cx = FDefMouseResponder->FClickX, cy = FDefMouseResponder->FClickY;
+  TQELPhyPage* page = pages->FindPage(double(cx), double(cy));
+  if (!page) return;
+  TQELLogPhyPosition pos;
+  if (!XYToLogPos(FMainDoc, page, cx, cy, &pos)) return;
+  TQELGraphicObj* g = InsertShape(pos.FPara, int32_t(FCurrShapeId & 0x7FFF));
+  if (!g) return;
+  const TQELSEP* sep = page->FSEP ? page->FSEP : FMainDoc->GetSEP();
+  const double ppiX = FGDI->PixelsPerInchX(), ppiY = FGDI->PixelsPerInchY();
+  g->FPosLeft = (cx - page->FAbsX1) / ppiX * 72 - (sep ? sep->GetMargLeft() : 0);
+  g->FPosTop = (cy - page->FAbsY1) / ppiY * 72 - (sep ? sep->GetMargTop() : 0);
+  auto* shape = dynamic_cast<TQELGraphicShape*>(g);
+  if (g->Type_() >= agtRectangle && (FCurrShapeId & 0x8000) && shape) {
+    g->SetWidth(150);
+    g->SetHeight(100);
+    TQELGrTextBox* box = shape->AddTextBox();
+    TQELLogDocEditor* boxDoc = FMainDoc->AddTextBox(pos.FPara, box);
+    boxDoc->GetLogParas()->AppendPara(kEditorTextBoxPlaceholder);
+    boxDoc->GetLogParas()->Validate();
+    SetFocusDoc(boxDoc);
+    boxDoc->GetSelections()->SelectAll();
+  } else {
+    g->SetWidth(72);
+    g->SetHeight(72);
+  }
+  FMainDoc->SetDirty(true);
+  CreateGrEditor(g, true);
+}
+
+void TQELEditor::SetFootnotesPage()
+{
+  TQELLogDocEditor* notes = FMainDoc->GetFootnotes();
+  TQELFootnotesList* list = FMainDoc->GetFootnotesList();
+  if (!notes || !list || list->Count() == 0) return;
+  TQELPhyPages* pages = FMainDoc->GetPages();
+  TQELPhyPage* page = pages && pages->Count() ? pages->FindPage(static_cast<const TQELLogPos*>(FMainDoc->GetCaretPos())) : nullptr;
+  if (!page || !page->FFootnotes || page->FFootnotes->Count() == 0) return;
+  TQELPhyPages* np = notes->GetPages();
+  if (!np) return;
+  if (np->Count() == 0) return;
+  TQELPhyPage* npage = np->GetItems(0);
+  npage->AssignCoords(page);
+  npage->FAbsCY1 = npage->FAbsCY2 - page->GetFNotesHeight();
+  npage->FAbsY1 = npage->FAbsCY1;
+  TQELLogPara* first = page->FFootnotes->First()->FStartPara;
+  TQELLogPara* last = page->FFootnotes->Last()->FEndPara;
+  if (first) npage->FFirstPos->AssignRow(first, 0);
+  if (last) npage->FLastPos->AssignRow(last, std::max(0, last->GetRows()->Count() - 1));
+  if (first && last && notes->GetRestriction()) {
+    notes->GetRestriction()->GetFirst()->Assign(first, 1);
+    notes->GetRestriction()->GetLast()->Assign(last, 2147483647);
+    notes->FRestricted = true;
+  }
+}

@@ -1,0 +1,766 @@
+#include "QEL/editor/QELUndo.h"
+
+#include <algorithm>
+
+#include "Platform/QELException.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELLogParas_Selection.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELPAP.h"
+
+namespace {
+
+TQELLogParas* UndoContainerOf(const TQELLogParaItem* AItem)
+{
+  return AItem ? dynamic_cast<TQELLogParas*>(AItem->GetParas()) : nullptr;
+}
+
+// A selection over two paths of ADoc.
+void UndoFillSelection(TQELLogSelection& ASel, TQELLogDocEditor* ADoc, const TQELParaPath& APath1, int32_t ACP1,
+                       const TQELParaPath& APath2, int32_t ACP2)
+{
+  ASel.GetFirst()->Assign(APath1.Para(ADoc), std::max(ACP1, 1));
+  ASel.GetLast()->Assign(APath2.Para(ADoc), std::max(ACP2, 1));
+}
+
+// Adds AItem's value to AList by the kind AType of its id; a nil object
+// (a paragraph that had no list) adds nothing.
+void UndoAddItem(TQELPropList& AList, TQELPropIdType AType, const TQELPropItem& AItem)
+{
+  if (std::holds_alternative<std::monostate>(AItem.Value)) return;
+  switch (AType) {
+    case zocitBoolean: AList.AddBoolean(AItem.Id, AItem.ValBool()); break;
+    case zocitInteger: AList.AddInteger(AItem.Id, AItem.ValInt()); break;
+    case zocitFloat: AList.AddFloat(AItem.Id, AItem.ValFloat()); break;
+    case zocitObject:
+      if (AItem.ValObj()) AList.AddObject(AItem.Id, AItem.ValObj());
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+// ---- Paths ---------------------------------------------------------------------
+
+namespace {
+
+// The item's place in its list. Indexes are brought up to date when a list
+// is validated; a record may be made in the middle of a change, so a stale
+// index is looked up again.
+int32_t UndoIndexOf(const TQELLogParaItem* AItem)
+{
+  const TQELLogParasBase* list = AItem->GetParas();
+  const int32_t i = AItem->GetIndex();
+  if (!list || (i >= 0 && i < list->Count() && list->GetItems(i) == AItem)) return i;
+  for (int32_t k = 0; k < list->Count(); ++k)
+    if (list->GetItems(k) == AItem) return k;
+  return i;
+}
+
+int32_t UndoCellIndexOf(const TQELTableCell* ACell)
+{
+  const TQELTableRow* row = ACell->GetRow();
+  const int32_t i = ACell->GetIndex();
+  if (!row || (i >= 0 && i < row->Count() && row->GetCells(i) == ACell)) return i;
+  for (int32_t k = 0; k < row->Count(); ++k)
+    if (row->GetCells(k) == ACell) return k;
+  return i;
+}
+
+int32_t UndoRowIndexOf(const TQELTableRow* ARow)
+{
+  const TQELTable* table = ARow->GetTable();
+  const int32_t i = ARow->FIndex;
+  if (!table || (i >= 0 && i < table->Count() && table->GetRows(i) == ARow)) return i;
+  for (int32_t k = 0; k < table->Count(); ++k)
+    if (table->GetRows(k) == ARow) return k;
+  return i;
+}
+
+}  // namespace
+
+TQELParaPath TQELParaPath::Of(const TQELLogParaItem* AItem)
+{
+  TQELParaPath path;
+  if (!AItem) return path;
+  path.Index = UndoIndexOf(AItem);
+  const TQELLogParaItem* cur = AItem;
+  while (cur && cur->GetParas()) {
+    TQELTableCell* cell = cur->GetParas()->Cell();
+    if (!cell || !cell->GetRow() || !cell->GetRow()->GetTable()) break;
+    TQELTable* table = cell->GetRow()->GetTable();
+    path.Cells.push_back({UndoIndexOf(table), UndoRowIndexOf(cell->GetRow()), UndoCellIndexOf(cell)});
+    cur = table;
+  }
+  std::reverse(path.Cells.begin(), path.Cells.end());
+  return path;
+}
+
+TQELLogParas* TQELParaPath::Container(TQELLogDocEditor* ADoc) const
+{
+  TQELLogParas* paras = ADoc ? ADoc->GetLogParas() : nullptr;
+  if (!paras) throw QELException(u"Para item is not para");
+  for (const TCellStep& step : Cells) {
+    if (step.Table < 0 || step.Table >= paras->Count() || paras->GetItems(step.Table)->Type_() != alptTable)
+      throw QELException(u"Para item is not table");
+    TQELTable* table = static_cast<TQELTable*>(paras->GetItems(step.Table));
+    if (step.Row < 0 || step.Row >= table->Count()) throw QELException(u"Para item is not table");
+    TQELTableRow* row = table->GetRows(step.Row);
+    if (step.Cell < 0 || step.Cell >= row->Count()) throw QELException(u"Para item is not table");
+    paras = row->GetCells(step.Cell)->GetParas();
+  }
+  return paras;
+}
+
+TQELLogPara* TQELParaPath::Para(TQELLogDocEditor* ADoc) const
+{
+  TQELLogParas* paras = Container(ADoc);
+  if (Index < 0 || Index >= paras->Count() || paras->GetItems(Index)->Type_() != alptPara)
+    throw QELException(u"Para item is not para");
+  return static_cast<TQELLogPara*>(paras->GetItems(Index));
+}
+
+// ---- Records ---------------------------------------------------------------------
+
+TQELUndoDataParas::TQELUndoDataParas(TQELCommand ACmd, int32_t AGroup, std::unique_ptr<TQELLogParas> AParas)
+    : TQELUndoData(ACmd, AGroup), FParas(std::move(AParas))
+{
+}
+
+TQELUndoDataParas::~TQELUndoDataParas() = default;
+
+std::vector<std::unique_ptr<TQELCharRun>> TQELUndoDataParas::DetachRuns()
+{
+  std::vector<std::unique_ptr<TQELCharRun>> runs;
+  if (!FParas) return runs;
+  for (int32_t i = 0; i < FParas->Count(); ++i) {
+    if (FParas->GetItems(i)->Type_() != alptPara) continue;
+    TQELLogPara* para = static_cast<TQELLogPara*>(FParas->GetItems(i));
+    while (para->Count() > 0) runs.push_back(para->GetCharRuns()->Detach(0));
+  }
+  return runs;
+}
+
+TQELUndoDataCharRun::TQELUndoDataCharRun(TQELCommand ACmd, int32_t AGroup, std::unique_ptr<TQELCharRun> ACR)
+    : TQELUndoData(ACmd, AGroup), FCharRun(std::move(ACR))
+{
+}
+
+TQELUndoDataCharRun::~TQELUndoDataCharRun() = default;
+
+TQELUndoDataLogPos::TQELUndoDataLogPos(TQELCommand ACmd, int32_t AGroup, const TQELLogPos* ALogPos)
+    : TQELUndoData(ACmd, AGroup)
+{
+  if (!ALogPos) return;
+  FCharPos = ALogPos->FCharPos;
+  FParaIndex = ALogPos->FPara ? ALogPos->FPara->GetIndex() : 0;
+  FPath = TQELParaPath::Of(ALogPos->FPara);
+}
+
+bool TQELUndoDataLogPos::Equal(const TQELLogPos* ALogPos) const
+{
+  return ALogPos && ALogPos->FPara && ALogPos->FCharPos == FCharPos && TQELParaPath::Of(ALogPos->FPara) == FPath;
+}
+
+TQELUndoDataLogPosTable::TQELUndoDataLogPosTable(TQELCommand ACmd, int32_t AGroup, const TQELLogPos* ALogPos)
+    : TQELUndoDataLogPos(ACmd, AGroup, ALogPos)
+{
+  if (FPath.Cells.empty()) return;
+  FTableIndex = FPath.Cells.back().Table;
+  FRowIndex = FPath.Cells.back().Row;
+  FCellIndex = FPath.Cells.back().Cell;
+}
+
+bool TQELUndoDataLogPosTable::Equal(const TQELLogPos* ALogPos) const { return TQELUndoDataLogPos::Equal(ALogPos); }
+
+TQELUndoDataDelete::TQELUndoDataDelete(TQELCommand ACmd, int32_t AGroup, const TQELLogPos* ALogPos1,
+                                       const TQELLogPos* ALogPos2)
+    : TQELUndoData(ACmd, AGroup)
+{
+  if (ALogPos1) {
+    FCharPos1 = ALogPos1->FCharPos;
+    FParaIndex1 = ALogPos1->FPara ? ALogPos1->FPara->GetIndex() : 0;
+    FPath1 = TQELParaPath::Of(ALogPos1->FPara);
+  }
+  if (ALogPos2) {
+    FCharPos2 = ALogPos2->FCharPos;
+    FParaIndex2 = ALogPos2->FPara ? ALogPos2->FPara->GetIndex() : 0;
+    FPath2 = TQELParaPath::Of(ALogPos2->FPara);
+  }
+}
+
+TQELUndoDataSelection::TQELUndoDataSelection(TQELCommand ACmd, int32_t AGroup, const TQELLogSelection* ASelection)
+    : TQELUndoDataDelete(ACmd, AGroup, ASelection ? ASelection->GetFirst() : nullptr,
+                         ASelection ? ASelection->GetLast() : nullptr)
+{
+}
+
+TQELUndoDataCell::TQELUndoDataCell(TQELCommand ACmd, int32_t AGroup, TQELTableCell* ACell)
+    : TQELUndoData(ACmd, AGroup), FCell(ACell)
+{
+  if (ACell && ACell->GetParas() && ACell->GetParas()->Count() > 0)
+    FCellPath = TQELParaPath::Of(ACell->GetParas()->GetItems(0));
+}
+
+// ---- The recorder ------------------------------------------------------------------
+
+TQELUndo::TQELUndo() : FUndoData(std::make_unique<TQELUndoDataList>()) {}
+
+TQELUndo::~TQELUndo() = default;
+
+void TQELUndo::Clear()
+{
+  FUndoData->Clear();
+  FGroupCount = 0;
+  FRecordUndo = 0;
+}
+
+void TQELUndo::EndUndo()
+{
+  if (FEnabled) ++FGroupCount;
+}
+
+TQELUndoData* TQELUndo::Append(std::unique_ptr<TQELUndoData> AUndo)
+{
+  if (!AUndo->FDoc) AUndo->FDoc = FFocusDoc;
+  TQELUndoData* rec = AUndo.get();
+  FUndoData->Add(std::move(AUndo));
+  return rec;
+}
+
+void TQELUndo::Add(TQELLogDocEditor* AFocusDoc)
+{
+  FFocusDoc = AFocusDoc;
+  if (ShallAdd()) Append(std::make_unique<TQELUndoDataFocusDoc>(FGroupCount, AFocusDoc));
+}
+
+void TQELUndo::Add(TQELCommand ACmd)
+{
+  if (!ShallAdd()) return;
+  if (CommandIsCHPX(ACmd))
+    AddCHP(ACmd);
+  else if (CommandIsPAPX(ACmd))
+    AddPAP(ACmd);
+  else
+    Append(std::make_unique<TQELUndoData>(ACmd, FGroupCount));
+}
+
+void TQELUndo::Add(TQELCommand ACmd, char16_t AChar)
+{
+  if (ShallAdd()) Append(std::make_unique<TQELUndoDataChar>(ACmd, FGroupCount, AChar));
+}
+
+void TQELUndo::Add(TQELCommand ACmd, const std::u16string& AText)
+{
+  if (ShallAdd()) Append(std::make_unique<TQELUndoDataText>(ACmd, FGroupCount, AText));
+}
+
+void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR)
+{
+  if (ShallAdd() && ACR) Append(std::make_unique<TQELUndoDataCharRun>(ACmd, FGroupCount, std::move(ACR)));
+}
+
+void TQELUndo::Add(TQELCommand ACmd, const TQELLogPos* ALogPos)
+{
+  if (!ShallAdd() || !ALogPos || !ALogPos->FPara) return;
+  TQELUndoData* last = FUndoData->Last();
+  if (ALogPos->FPara->Cell()) {
+    if (last && last->Type_() == audtLogPosTable && last->FDoc == FFocusDoc &&
+        static_cast<TQELUndoDataLogPosTable*>(last)->Equal(ALogPos))
+      return;
+    Append(std::make_unique<TQELUndoDataLogPosTable>(ACmd, FGroupCount, ALogPos));
+  } else {
+    if (last && last->Type_() == audtLogPos && last->FDoc == FFocusDoc &&
+        static_cast<TQELUndoDataLogPos*>(last)->Equal(ALogPos))
+      return;
+    Append(std::make_unique<TQELUndoDataLogPos>(ACmd, FGroupCount, ALogPos));
+  }
+}
+
+void TQELUndo::Add(TQELCommand ACmd, const TQELLogSelection* ASelection)
+{
+  if (ShallAdd() && ASelection) Append(std::make_unique<TQELUndoDataSelection>(ACmd, FGroupCount, ASelection));
+}
+
+void TQELUndo::Add(TQELCommand ACmd, const TQELLogPos* ALogPos1, const TQELLogPos* ALogPos2)
+{
+  if (ShallAdd()) Append(std::make_unique<TQELUndoDataDelete>(ACmd, FGroupCount, ALogPos1, ALogPos2));
+}
+
+void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELLogParas> AParas)
+{
+  if (ShallAdd() && AParas) Append(std::make_unique<TQELUndoDataParas>(ACmd, FGroupCount, std::move(AParas)));
+}
+
+void TQELUndo::Add(TQELCommand ACmd, TQELTableCell* ACell)
+{
+  if (ShallAdd() && ACell) Append(std::make_unique<TQELUndoDataCell>(ACmd, FGroupCount, ACell));
+}
+
+void TQELUndo::AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode)
+{
+  if (!ShallAdd() || !AFirstCell) return;
+  auto* rec = static_cast<TQELUndoDataCell*>(
+      Append(std::make_unique<TQELUndoDataCell>(zocInsertTableAtCaret, FGroupCount, AFirstCell)));
+  rec->FMode = AMode;
+}
+
+TQELPropItem* TQELUndo::Add(TQELCommand ACmd, const TQELLogPara* APara)
+{
+  if (!ShallAdd() || !APara) return nullptr;
+  auto* rec =
+      static_cast<TQELUndoDataDocProp*>(Append(std::make_unique<TQELUndoDataDocProp>(ACmd, FGroupCount, TQELParaPath::Of(APara))));
+  return rec->GetProp();
+}
+
+TQELPropItem* TQELUndo::Add(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2)
+{
+  if (!ShallAdd() || !APara) return nullptr;
+  auto* rec = static_cast<TQELUndoDataDocPropSel*>(
+      Append(std::make_unique<TQELUndoDataDocPropSel>(ACmd, FGroupCount, TQELParaPath::Of(APara), ACP1, ACP2)));
+  return rec->GetProp();
+}
+
+TQELUndoDataType TQELUndo::PeekUndo() const
+{
+  return FUndoData->Count() ? FUndoData->Last()->Type_() : audtNone;
+}
+
+int32_t TQELUndo::PeekGroup() const { return FUndoData->Count() ? FUndoData->Last()->FGroup : -1; }
+
+TQELCommand TQELUndo::PeekCommand() const { return FUndoData->Count() ? FUndoData->Last()->FCmd : zocNone; }
+
+void TQELUndo::DeleteLast()
+{
+  if (FUndoData->Count()) FUndoData->Delete(FUndoData->Count() - 1);
+}
+
+void TQELUndo::DeleteCaretRecordsFrom(int32_t AFrom)
+{
+  for (int32_t i = FUndoData->Count() - 1; i >= std::max(AFrom, 0); --i) {
+    const TQELUndoDataType t = FUndoData->GetItems(i)->Type_();
+    if (t == audtLogPos || t == audtLogPosTable) FUndoData->Delete(i);
+  }
+}
+
+const TQELUndoData* TQELUndo::FindRange() const
+{
+  for (int32_t i = FUndoData->Count() - 1; i >= 0; --i) {
+    const TQELUndoData* rec = FUndoData->GetItems(i);
+    const TQELUndoDataType t = rec->Type_();
+    // A caret that stood in a table cell is a caret record as well.
+    if (t == audtLogPos || t == audtLogPosTable || t == audtSelection) return rec;
+  }
+  return nullptr;
+}
+
+void TQELUndo::GetCharPos(int32_t& ACP1, int32_t& ACP2) const
+{
+  ACP1 = ACP2 = 1;
+  const TQELUndoData* rec = FindRange();
+  if (!rec) return;
+  if (rec->Type_() == audtSelection) {
+    ACP1 = static_cast<const TQELUndoDataSelection*>(rec)->FCharPos1;
+    ACP2 = static_cast<const TQELUndoDataSelection*>(rec)->FCharPos2;
+  } else {
+    ACP1 = ACP2 = static_cast<const TQELUndoDataLogPos*>(rec)->FCharPos;
+  }
+}
+
+void TQELUndo::GetParas(int32_t& AIndex1, int32_t& AIndex2) const
+{
+  AIndex1 = AIndex2 = 0;
+  const TQELUndoData* rec = FindRange();
+  if (!rec) return;
+  if (rec->Type_() == audtSelection) {
+    AIndex1 = static_cast<const TQELUndoDataSelection*>(rec)->FParaIndex1;
+    AIndex2 = static_cast<const TQELUndoDataSelection*>(rec)->FParaIndex2;
+  } else {
+    AIndex1 = AIndex2 = static_cast<const TQELUndoDataLogPos*>(rec)->FParaIndex;
+  }
+}
+
+void TQELUndo::GetSelection(TQELLogSelection* ASelection) const
+{
+  if (!ASelection) return;
+  ASelection->Clear();
+  const TQELUndoData* rec = FindRange();
+  if (!rec) return;
+  if (rec->Type_() == audtSelection) {
+    auto* s = static_cast<const TQELUndoDataSelection*>(rec);
+    UndoFillSelection(*ASelection, rec->FDoc, s->FPath1, s->FCharPos1, s->FPath2, s->FCharPos2);
+  } else {
+    auto* p = static_cast<const TQELUndoDataLogPos*>(rec);
+    UndoFillSelection(*ASelection, rec->FDoc, p->FPath, p->FCharPos, p->FPath, p->FCharPos);
+  }
+}
+
+// ---- Capture of old formats ----------------------------------------------------------
+
+void TQELUndo::AddCHP(TQELCommand ACmd)
+{
+  const TQELUndoData* rec = FindRange();
+  if (!rec || !rec->FDoc) return;
+  TQELParaPath path1, path2;
+  int32_t c1 = 1, c2 = 1;
+  if (rec->Type_() == audtSelection) {
+    auto* s = static_cast<const TQELUndoDataSelection*>(rec);
+    path1 = s->FPath1, path2 = s->FPath2, c1 = s->FCharPos1, c2 = s->FCharPos2;
+  } else {
+    auto* p = static_cast<const TQELUndoDataLogPos*>(rec);
+    path1 = path2 = p->FPath, c1 = c2 = p->FCharPos;
+  }
+  TQELLogPara* p1;
+  TQELLogPara* p2;
+  try {
+    p1 = path1.Para(rec->FDoc);
+    p2 = path2.Para(rec->FDoc);
+  } catch (const QELException&) {
+    return;  // the range is gone: nothing to capture
+  }
+  if (p1 == p2) {
+    AddCHPPara(ACmd, p1, c1, c2);
+    return;
+  }
+  AddCHPPara(ACmd, p1, c1, p1->EndOfParaPos());
+  // The paragraphs between, when both ends share a container.
+  if (path1.Cells == path2.Cells) {
+    TQELLogParas* paras = UndoContainerOf(p1);
+    for (int32_t i = path1.Index + 1; paras && i < path2.Index && i < paras->Count(); ++i)
+      if (paras->GetItems(i)->Type_() == alptPara) {
+        TQELLogPara* p = static_cast<TQELLogPara*>(paras->GetItems(i));
+        AddCHPPara(ACmd, p, 1, p->EndOfParaPos());
+      }
+  }
+  AddCHPPara(ACmd, p2, 1, c2);
+}
+
+void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2)
+{
+  TQELCharRuns* runs = APara->GetCharRuns();
+  TQELCharRun* cr1 = runs->FindAbsolute(ACP1, false);
+  // An empty range names the run at its start (the word around the caret).
+  TQELCharRun* cr2 = runs->FindAbsolute(std::max(ACP2 - 1, ACP1), false);
+  if (!cr1 || !cr2) return;
+  if (cr1 == cr2) {
+    AddCHPProp(ACmd, APara, cr1, ACP1, ACP2);
+    return;
+  }
+  AddCHPProp(ACmd, APara, cr1, ACP1, cr1->GetEndPos());
+  for (int32_t i = cr1->GetIndex() + 1; i < cr2->GetIndex() && i < runs->Count(); ++i) {
+    TQELCharRun* cr = runs->GetItems(i);
+    AddCHPProp(ACmd, APara, cr, cr->GetStartPos(), cr->GetEndPos());
+  }
+  AddCHPProp(ACmd, APara, cr2, cr2->GetStartPos(), ACP2);
+}
+
+void TQELUndo::AddCHPProp(TQELCommand ACmd, const TQELLogPara* APara, const TQELCharRun* ACR, int32_t ACP1,
+                          int32_t ACP2)
+{
+  std::unique_ptr<TQELCHPX> master;
+  const TQELCHPX* chpx = ACR->GetCHPX();
+  if (!chpx) {
+    master = std::make_unique<TQELCHPX>(FFocusDoc ? FFocusDoc->GetMasterCHP() : nullptr);
+    chpx = master.get();
+  }
+  TQELPropItem item;
+  switch (ACmd) {
+    case zocFormatColor: item.Id = zociColor, item.Value = int32_t(chpx->GetColor()); break;
+    case zocFormatBold: item.Id = zociBold, item.Value = chpx->GetBold(); break;
+    case zocFormatItalic: item.Id = zociItalic, item.Value = chpx->GetItalic(); break;
+    case zocFormatUnderline: item.Id = zociUnderline, item.Value = int32_t(chpx->GetUnderline()); break;
+    case zocFormatSubscript:
+    case zocFormatSuperscript:
+    case zocFormatSubSuperscript: item.Id = zociSubSuperscript, item.Value = int32_t(chpx->GetSubSuperscript()); break;
+    case zocFormatStrikeThrough: item.Id = zociStrikeThrough, item.Value = chpx->GetStrikeThrough(); break;
+    case zocFormatFontSize:
+    case zocFormatDecFont:
+    case zocFormatIncFont: item.Id = zociSize, item.Value = chpx->GetSize(); break;
+    default: return;  // font name, highlight and clear-all are not recorded
+  }
+  const TQELParaPath path = TQELParaPath::Of(APara);
+  TQELUndoData* last = FUndoData->Last();
+  if (last && last->Type_() == audtDocPropSel && last->FCmd == ACmd && last->FGroup == FGroupCount &&
+      last->FDoc == FFocusDoc) {
+    auto* sel = static_cast<TQELUndoDataDocPropSel*>(last);
+    if (sel->FPath == path && CmpDocPropChpx(&sel->FProp, &item)) {
+      sel->FCharPos2 = ACP2;
+      return;
+    }
+  }
+  if (TQELPropItem* dst = Add(ACmd, APara, ACP1, ACP2)) {
+    dst->Id = item.Id;
+    dst->Value = std::move(item.Value);
+  }
+}
+
+void TQELUndo::AddPAP(TQELCommand ACmd)
+{
+  const TQELUndoData* rec = FindRange();
+  if (!rec || !rec->FDoc) return;
+  TQELParaPath path1, path2;
+  if (rec->Type_() == audtSelection) {
+    path1 = static_cast<const TQELUndoDataSelection*>(rec)->FPath1;
+    path2 = static_cast<const TQELUndoDataSelection*>(rec)->FPath2;
+  } else {
+    path1 = path2 = static_cast<const TQELUndoDataLogPos*>(rec)->FPath;
+  }
+  std::vector<TQELLogPara*> paras;
+  try {
+    TQELLogPara* p1 = path1.Para(rec->FDoc);
+    TQELLogPara* p2 = path2.Para(rec->FDoc);
+    paras.push_back(p1);
+    if (p2 != p1) {
+      if (path1.Cells == path2.Cells) {
+        TQELLogParas* list = UndoContainerOf(p1);
+        for (int32_t i = path1.Index + 1; list && i < path2.Index && i < list->Count(); ++i)
+          if (list->GetItems(i)->Type_() == alptPara) paras.push_back(static_cast<TQELLogPara*>(list->GetItems(i)));
+      }
+      paras.push_back(p2);
+    }
+  } catch (const QELException&) {
+    return;
+  }
+  for (TQELLogPara* para : paras) {
+    // A paragraph without own properties is recorded too, with no value:
+    // its replay removes what the command set, so it inherits again.
+    const TQELPAPX* papx = para->GetPAPX();
+    TQELPropItem item;
+    item.Id = -1;
+    switch (ACmd) {
+      case zocFormatParaColor:
+        item.Id = zopiColor;
+        if (papx && papx->Find(zopiColor) >= 0) item.Value = int32_t(papx->GetColor());
+        break;
+      case zocFormatParaLeft:
+      case zocFormatParaCenter:
+      case zocFormatParaRight:
+      case zocFormatParaJustify:
+        item.Id = zopiAlignment;
+        if (papx && papx->Find(zopiAlignment) >= 0) item.Value = int32_t(papx->GetAlignment());
+        break;
+      case zocFormatParaIncIndentLeft:
+      case zocFormatParaDecIndentLeft:
+      case zocFormatParaIndentLeft:
+        item.Id = zopiIndentLeft;
+        if (papx && papx->Find(zopiIndentLeft) >= 0) item.Value = papx->GetIndentLeft();
+        break;
+      case zocFormatParaIncIndentHanging:
+      case zocFormatParaDecIndentHanging:
+      case zocFormatParaIndentHanging:
+        item.Id = zopiIndentHanging;
+        if (papx && papx->Find(zopiIndentHanging) >= 0) item.Value = papx->GetIndentHanging();
+        break;
+      case zocFormatParaIndentRight:
+        item.Id = zopiIndentRight;
+        if (papx && papx->Find(zopiIndentRight) >= 0) item.Value = papx->GetIndentRight();
+        break;
+      case zocFormatParaIndentFirstLine:
+        item.Id = zopiIndentFirstLine;
+        if (papx && papx->Find(zopiIndentFirstLine) >= 0) item.Value = papx->GetIndentFirstLine();
+        break;
+      case zocFormatParaLineSpacing:
+        item.Id = zopiLineSpacing;
+        if (papx && papx->Find(zopiLineSpacing) >= 0) item.Value = papx->GetLineSpacing();
+        break;
+      case zocFormatParaSpaceBefore:
+        item.Id = zopiSpaceBefore;
+        if (papx && papx->Find(zopiSpaceBefore) >= 0) item.Value = papx->GetSpaceBefore();
+        break;
+      case zocFormatParaSpaceAfter:
+        item.Id = zopiSpaceAfter;
+        if (papx && papx->Find(zopiSpaceAfter) >= 0) item.Value = papx->GetSpaceAfter();
+        break;
+      case zocFormatParaBulletNumbering:
+      case zocFormatRemoveBulletNumbering:
+        item.Id = zopiNumbering;
+        if (papx && papx->GetNumbering()) item.Value = static_cast<TObject*>(papx->GetNumbering());
+        break;
+      default: return;
+    }
+    if (TQELPropItem* dst = Add(zocFormatPAPX, para)) {
+      dst->Id = item.Id;
+      dst->Value = std::move(item.Value);
+    }
+  }
+}
+
+// ---- Replay ------------------------------------------------------------------------------
+
+void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELLogPara* para = AUndo->FPath.Para(doc);
+  int32_t cp1 = AUndo->FCharPos1, cp2 = AUndo->FCharPos2;
+  if (cp1 == cp2) {
+    int32_t w1 = cp1, w2 = cp2;
+    if (para->WordAtPos(cp1, w1, w2)) cp1 = w1, cp2 = w2;
+  }
+  TQELCHPX chpx(doc->GetMasterCHP());
+  UndoAddItem(chpx, ChpxVarType(AUndo->FProp.Id), AUndo->FProp);
+  TQELLogSelection sel;
+  sel.GetFirst()->Assign(para, std::max(cp1, 1));
+  sel.GetLast()->Assign(para, std::max(cp2, 1));
+  sel.Format(&chpx);
+}
+
+void TQELUndo::UndoPAP(TQELUndoDataDocProp* AUndo)
+{
+  TQELLogPara* para = AUndo->FPath.Para(AUndo->FDoc);
+  TQELPAPX* papx = para->GetPAPX() ? para->GetPAPX() : para->AddPAPX();
+  const int32_t id = AUndo->FProp.Id;
+  if (id < 0) return;
+  papx->Remove(id);
+  UndoAddItem(*papx, PapxVarType(id), AUndo->FProp);
+  para->ClearRows();
+}
+
+bool TQELUndo::ReplayLast()
+{
+  TQELUndoData* rec = FUndoData->Last();
+  TQELLogDocEditor* doc = rec->FDoc;
+  if (!doc || (FDocAlive && !FDocAlive(doc))) return true;
+  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  switch (rec->Type_()) {
+    case audtFocusDoc:
+      // Every record names its own document: the target stays the engine's.
+      break;
+    case audtCommand:
+      if (rec->FCmd == zocControlNewPara || rec->FCmd == zocDelAtCaret) doc->CmdDelete(zocDelCharLeft);
+      break;
+    case audtDocProp: UndoPAP(static_cast<TQELUndoDataDocProp*>(rec)); break;
+    case audtDocPropSel: UndoCHP(static_cast<TQELUndoDataDocPropSel*>(rec)); break;
+    case audtChar:
+      if (caret->FPara) caret->FPara->InsertText(std::u16string(1, static_cast<TQELUndoDataChar*>(rec)->FChar), caret->FCharPos);
+      break;
+    case audtText:
+      if (caret->FPara) {
+        const std::u16string& text = static_cast<TQELUndoDataText*>(rec)->FText;
+        caret->FPara->InsertText(text, caret->FCharPos);
+        caret->SetCharPos(caret->FCharPos + int32_t(text.size()));
+      }
+      break;
+    case audtParas: {
+      auto* p = static_cast<TQELUndoDataParas*>(rec);
+      TQELLogParas* list = caret->FPara ? UndoContainerOf(caret->FPara) : nullptr;
+      if (list && p->FParas && p->FParas->Count() > 0) {
+        const int32_t caretIndex = caret->FPara->GetIndex();
+        const int32_t count = p->FParas->Count();
+        TQELLogPos at;
+        at.Assign(caret);
+        list->Insert(&at, p->FParas.get());
+        TQELLogParaItem* lastItem = p->FParas->GetItems(count - 1);
+        if (lastItem->Type_() == alptPara && !static_cast<TQELLogPara*>(lastItem)->FPilcrow) {
+          const int32_t idx = count + caretIndex - 1;
+          if (idx >= 0 && idx < list->Count() && list->GetItems(idx)->Type_() == alptPara)
+            static_cast<TQELLogPara*>(list->GetItems(idx))->Assign(static_cast<TQELLogPara*>(lastItem), false);
+        }
+        list->Validate();
+        doc->SetDirty(true);
+      }
+      return false;  // the rest of the group waits for the next Undo
+    }
+    case audtCharRun: {
+      auto* r = static_cast<TQELUndoDataCharRun*>(rec);
+      if (caret->FPara && r->FCharRun) {
+        caret->FPara->InsertCharRun(caret->FCharPos, r->FCharRun.release());
+        caret->FPara->CombineCharRuns();
+      }
+      break;
+    }
+    case audtLogPos:
+    case audtLogPosTable: {
+      auto* p = static_cast<TQELUndoDataLogPos*>(rec);
+      TQELLogPos pos;
+      pos.Assign(p->FPath.Para(doc), std::max(p->FCharPos, 1));
+      pos.SetWithinLimits();
+      doc->CmdMove(zocMovePos, &pos);
+      break;
+    }
+    case audtSelection:
+    case audtDelete: {
+      auto* d = static_cast<TQELUndoDataDelete*>(rec);
+      TQELLogSelection sel;
+      UndoFillSelection(sel, doc, d->FPath1, d->FCharPos1, d->FPath2, d->FCharPos2);
+      if (rec->Type_() == audtSelection)
+        doc->CmdSelect(zocSelectSelection, &sel);
+      else
+        doc->CmdDelete(zocDelSelection, &sel);
+      break;
+    }
+    case audtCell: {
+      auto* c = static_cast<TQELUndoDataCell*>(rec);
+      if (c->FCmd == zocInsertTableAtCaret) {
+        UndoTableInsert(c);
+      } else if (c->FCmd == zocTableInsertColsLeft) {
+        TQELTableCell* cell = c->FCellPath.Para(doc)->Cell();
+        if (cell) doc->CmdTable(zocTableDeleteCol, cell);
+      }
+      break;
+    }
+    case audtNone: break;
+  }
+  return true;
+}
+
+void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELTableCell* cell = AUndo->FCellPath.Para(doc)->Cell();
+  TQELTable* table = cell ? cell->Table() : nullptr;
+  TQELLogParas* list = table ? UndoContainerOf(table) : nullptr;
+  if (!list) throw QELException(u"Para item is not table");
+  const int32_t at = table->GetIndex();
+  // Nothing may point into the table once it is gone.
+  doc->GetSelections()->Clear();
+  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  caret->Clear();
+  caret->FCell = nullptr;
+  caret->FCharRun = nullptr;
+  list->Delete(at);
+  TQELLogPara* land = nullptr;
+  if (AUndo->FMode == atimReplacedEmptyLast) {
+    land = list->Insert(at);
+  } else if (AUndo->FMode == atimSplitPara && at > 0 && at < list->Count() &&
+             list->GetItems(at - 1)->Type_() == alptPara && list->GetItems(at)->Type_() == alptPara) {
+    list->MergeNext(at - 1);
+    land = static_cast<TQELLogPara*>(list->GetItems(at - 1));
+  }
+  list->Validate();
+  if (!land && list->Count() > 0) {
+    const int32_t i = std::min(at, list->Count() - 1);
+    if (list->GetItems(i)->Type_() == alptPara) land = static_cast<TQELLogPara*>(list->GetItems(i));
+  }
+  if (!land) land = doc->GetLogParas()->First();
+  if (land) caret->Reset(land);
+  doc->SetDirty(true);
+}
+
+void TQELUndo::Undo()
+{
+  if (Empty()) return;
+  SetRecordUndo(true);
+  try {
+    const int32_t group = PeekGroup();
+    bool go = true;
+    while (go && !Empty() && PeekGroup() == group) {
+      try {
+        go = ReplayLast();
+      } catch (...) {
+        // A record that cannot be replayed is dropped, so the next Undo
+        // goes on with the older ones.
+        DeleteLast();
+        throw;
+      }
+      DeleteLast();
+    }
+  } catch (...) {
+    SetRecordUndo(false);
+    throw;
+  }
+  SetRecordUndo(false);
+}

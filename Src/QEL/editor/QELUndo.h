@@ -1,0 +1,320 @@
+// The undo recorder of the editor engine: a flat, chronological list of
+// small records. Every record carries the command that made it and a group
+// number; all records of one editor command share a group, and Undo replays
+// the newest group from the newest record to the oldest, dropping each
+// after replaying it. There is no redo and no size limit.
+//
+// Records name paragraphs by their full path from the body of the document
+// they were made in (table, row and cell at each nesting level, then the
+// index in the paragraph's own list), and they belong to that document: a
+// replay always acts on the record's own document, never on another one. A
+// path that no longer resolves raises "Para item is not para" (or "Para
+// item is not table") and touches no other paragraph. Character positions
+// are 1-based.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Lists.h"
+#include "QEL/foundation/QELKeys.h"
+#include "QEL/foundation/QELPropList.h"
+
+class TQELCharRun;
+class TQELLogDocEditor;
+class TQELLogPara;
+class TQELLogParaItem;
+class TQELLogParas;
+class TQELLogPos;
+class TQELLogSelection;
+class TQELTableCell;
+
+enum TQELUndoDataType : uint8_t {
+  audtNone = 0,
+  audtFocusDoc = 1,
+  audtCommand = 2,
+  audtDocProp = 3,
+  audtDocPropSel = 4,
+  audtChar = 5,
+  audtText = 6,
+  audtParas = 7,
+  audtCharRun = 8,
+  audtLogPos = 9,
+  audtLogPosTable = 10,
+  audtSelection = 11,
+  audtDelete = 12,
+  audtCell = 13
+};
+
+// Where a paragraph (or table item) stands in its document: the cell at
+// each nesting level, outermost first, then its index in its own list.
+struct TQELParaPath {
+  struct TCellStep {
+    int32_t Table = 0;  // index of the table item in its container
+    int32_t Row = 0;
+    int32_t Cell = 0;
+    bool operator==(const TCellStep&) const = default;
+  };
+  std::vector<TCellStep> Cells;
+  int32_t Index = 0;
+
+  bool operator==(const TQELParaPath&) const = default;
+  // The path of AItem (an item of a document body or of a cell in it).
+  static TQELParaPath Of(const TQELLogParaItem* AItem);
+  // The container the path leads to in ADoc's body; raises "Para item is
+  // not table" when a step names no table or a missing row or cell.
+  TQELLogParas* Container(TQELLogDocEditor* ADoc) const;
+  // The paragraph; raises "Para item is not para" when Index names a table
+  // or no item.
+  TQELLogPara* Para(TQELLogDocEditor* ADoc) const;
+};
+
+// A plain command record; the base of every record.
+class TQELUndoData : public TObject {
+ public:
+  TQELUndoData(TQELCommand ACmd, int32_t AGroup) : FCmd(ACmd), FGroup(AGroup) {}
+  virtual TQELUndoDataType Type_() const { return audtCommand; }
+
+  TQELCommand FCmd;
+  int32_t FGroup;
+  TQELLogDocEditor* FDoc = nullptr;  // not owned: the document it was made in
+};
+
+// The target document changed to FDoc.
+class TQELUndoDataFocusDoc : public TQELUndoData {
+ public:
+  TQELUndoDataFocusDoc(int32_t AGroup, TQELLogDocEditor* ADoc) : TQELUndoData(zocNone, AGroup) { FDoc = ADoc; }
+  TQELUndoDataType Type_() const override { return audtFocusDoc; }
+};
+
+// The old value of one paragraph property of paragraph FIndex.
+class TQELUndoDataDocProp : public TQELUndoData {
+ public:
+  TQELUndoDataDocProp(TQELCommand ACmd, int32_t AGroup, const TQELParaPath& APath)
+      : TQELUndoData(ACmd, AGroup), FIndex(APath.Index), FPath(APath) {}
+  TQELUndoDataType Type_() const override { return audtDocProp; }
+  TQELPropItem* GetProp() { return &FProp; }
+
+  int32_t FIndex;
+  TQELParaPath FPath;
+  TQELPropItem FProp;
+};
+
+// The old value of one character property over FCharPos1..FCharPos2.
+class TQELUndoDataDocPropSel : public TQELUndoDataDocProp {
+ public:
+  TQELUndoDataDocPropSel(TQELCommand ACmd, int32_t AGroup, const TQELParaPath& APath, int32_t ACharPos1,
+                         int32_t ACharPos2)
+      : TQELUndoDataDocProp(ACmd, AGroup, APath), FCharPos1(ACharPos1), FCharPos2(ACharPos2) {}
+  TQELUndoDataType Type_() const override { return audtDocPropSel; }
+
+  int32_t FCharPos1, FCharPos2;
+};
+
+class TQELUndoDataChar : public TQELUndoData {
+ public:
+  TQELUndoDataChar(TQELCommand ACmd, int32_t AGroup, char16_t AChar) : TQELUndoData(ACmd, AGroup), FChar(AChar) {}
+  TQELUndoDataType Type_() const override { return audtChar; }
+  char16_t FChar;
+};
+
+class TQELUndoDataText : public TQELUndoData {
+ public:
+  TQELUndoDataText(TQELCommand ACmd, int32_t AGroup, std::u16string AText)
+      : TQELUndoData(ACmd, AGroup), FText(std::move(AText)) {}
+  TQELUndoDataType Type_() const override { return audtText; }
+  std::u16string FText;
+};
+
+// Removed paragraphs (owned).
+class TQELUndoDataParas : public TQELUndoData {
+ public:
+  TQELUndoDataParas(TQELCommand ACmd, int32_t AGroup, std::unique_ptr<TQELLogParas> AParas);
+  ~TQELUndoDataParas() override;
+  TQELUndoDataType Type_() const override { return audtParas; }
+  // Every run of every stored paragraph leaves its paragraph; the runs are handed back.
+  std::vector<std::unique_ptr<TQELCharRun>> DetachRuns();
+
+  std::unique_ptr<TQELLogParas> FParas;
+};
+
+// One removed run (owned while set); it has no parent list.
+class TQELUndoDataCharRun : public TQELUndoData {
+ public:
+  TQELUndoDataCharRun(TQELCommand ACmd, int32_t AGroup, std::unique_ptr<TQELCharRun> ACR);
+  ~TQELUndoDataCharRun() override;
+  TQELUndoDataType Type_() const override { return audtCharRun; }
+
+  std::unique_ptr<TQELCharRun> FCharRun;
+};
+
+// Where the caret stood.
+class TQELUndoDataLogPos : public TQELUndoData {
+ public:
+  TQELUndoDataLogPos(TQELCommand ACmd, int32_t AGroup, const TQELLogPos* ALogPos);
+  TQELUndoDataType Type_() const override { return audtLogPos; }
+  // Same character position and same paragraph path.
+  virtual bool Equal(const TQELLogPos* ALogPos) const;
+
+  int32_t FCharPos = 1;
+  int32_t FParaIndex = 0;
+  TQELParaPath FPath;
+};
+
+// Where the caret stood inside a table cell; the innermost cell's indexes
+// are kept besides the path.
+class TQELUndoDataLogPosTable : public TQELUndoDataLogPos {
+ public:
+  TQELUndoDataLogPosTable(TQELCommand ACmd, int32_t AGroup, const TQELLogPos* ALogPos);
+  TQELUndoDataType Type_() const override { return audtLogPosTable; }
+  bool Equal(const TQELLogPos* ALogPos) const override;
+
+  int32_t FTableIndex = 0, FRowIndex = 0, FCellIndex = 0;
+};
+
+// A range of the document, from (FParaIndex1, FCharPos1) to (FParaIndex2, FCharPos2).
+class TQELUndoDataDelete : public TQELUndoData {
+ public:
+  TQELUndoDataDelete(TQELCommand ACmd, int32_t AGroup, const TQELLogPos* ALogPos1, const TQELLogPos* ALogPos2);
+  TQELUndoDataType Type_() const override { return audtDelete; }
+
+  int32_t FCharPos1 = 1, FParaIndex1 = 0, FCharPos2 = 1, FParaIndex2 = 0;
+  TQELParaPath FPath1, FPath2;
+};
+
+// A selection that stood; its first and last positions.
+class TQELUndoDataSelection : public TQELUndoDataDelete {
+ public:
+  TQELUndoDataSelection(TQELCommand ACmd, int32_t AGroup, const TQELLogSelection* ASelection);
+  TQELUndoDataType Type_() const override { return audtSelection; }
+};
+
+// How a table went in: between items, in place of an empty last
+// paragraph, or into a paragraph that was split for it.
+enum TQELTableInsertMode : uint8_t { atimBetween = 0, atimReplacedEmptyLast, atimSplitPara };
+
+// A table command ran in FCell (or a table was inserted, FCell its first cell); the cell is named by the path of its
+// first paragraph, so a replay never follows a freed cell.
+class TQELUndoDataCell : public TQELUndoData {
+ public:
+  TQELUndoDataCell(TQELCommand ACmd, int32_t AGroup, TQELTableCell* ACell);
+  TQELUndoDataType Type_() const override { return audtCell; }
+
+  TQELTableCell* FCell;  // not owned; not followed by the replay
+  TQELParaPath FCellPath;
+  // For an inserted table (FCell its first cell): what the insertion did
+  // to the paragraph at the caret.
+  TQELTableInsertMode FMode = atimBetween;
+};
+
+class TQELUndoDataList : public TObjectList<TQELUndoData> {
+ public:
+  TQELUndoDataList() : TObjectList<TQELUndoData>(true) {}
+  using TObjectList<TQELUndoData>::Add;
+  TQELUndoData* Last() const { return Count() ? GetItems(Count() - 1) : nullptr; }
+};
+
+class TQELUndo : public TObject {
+ public:
+  TQELUndo();
+  ~TQELUndo() override;
+  TQELUndo(const TQELUndo&) = delete;
+  TQELUndo& operator=(const TQELUndo&) = delete;
+
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool AValue) { FEnabled = AValue; }
+  // True while no replay suppresses recording; writing true increments the
+  // suppression counter, false decrements it (writes nest).
+  bool GetRecordUndo() const { return FRecordUndo == 0; }
+  void SetRecordUndo(bool AValue) { AValue ? ++FRecordUndo : --FRecordUndo; }
+
+  void Clear();
+  bool Empty() const { return FUndoData->Count() == 0; }
+  void BeginUndo() {}
+  void EndUndo();
+  bool ShallAdd() const { return FEnabled && FRecordUndo == 0; }
+
+  void Add(TQELLogDocEditor* AFocusDoc);
+  // Character- and paragraph-format commands capture the old values of
+  // the last caret or selection range; any other command is a plain record.
+  void Add(TQELCommand ACmd);
+  void Add(TQELCommand ACmd, char16_t AChar);
+  void Add(TQELCommand ACmd, const std::u16string& AText);
+  void Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR);
+  // A caret record, unless the newest record already names that place.
+  void Add(TQELCommand ACmd, const TQELLogPos* ALogPos);
+  void Add(TQELCommand ACmd, const TQELLogSelection* ASelection);
+  void Add(TQELCommand ACmd, const TQELLogPos* ALogPos1, const TQELLogPos* ALogPos2);
+  void Add(TQELCommand ACmd, std::unique_ptr<TQELLogParas> AParas);
+  void Add(TQELCommand ACmd, TQELTableCell* ACell);
+  // An inserted table, named by its first cell; its replay takes the
+  // table out again and mends what the insertion did at the caret.
+  void AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode);
+  // A paragraph-property record for APara; its item, or nil while nothing
+  // is recorded.
+  TQELPropItem* Add(TQELCommand ACmd, const TQELLogPara* APara);
+  TQELPropItem* Add(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2);
+
+  TQELUndoDataType PeekUndo() const;
+  int32_t PeekGroup() const;
+  TQELCommand PeekCommand() const;
+  TQELUndoDataFocusDoc* AsFocusDoc() const { return dynamic_cast<TQELUndoDataFocusDoc*>(FUndoData->Last()); }
+  TQELUndoData* AsCmd() const { return FUndoData->Last(); }
+  TQELUndoDataDocProp* AsDocProp() const { return dynamic_cast<TQELUndoDataDocProp*>(FUndoData->Last()); }
+  TQELUndoDataDocPropSel* AsDocPropSel() const { return dynamic_cast<TQELUndoDataDocPropSel*>(FUndoData->Last()); }
+  TQELUndoDataChar* AsChar() const { return dynamic_cast<TQELUndoDataChar*>(FUndoData->Last()); }
+  TQELUndoDataText* AsText() const { return dynamic_cast<TQELUndoDataText*>(FUndoData->Last()); }
+  TQELUndoDataCharRun* AsCharRun() const { return dynamic_cast<TQELUndoDataCharRun*>(FUndoData->Last()); }
+  TQELUndoDataParas* AsParas() const { return dynamic_cast<TQELUndoDataParas*>(FUndoData->Last()); }
+  TQELUndoDataLogPos* AsLogPos() const { return dynamic_cast<TQELUndoDataLogPos*>(FUndoData->Last()); }
+  TQELUndoDataLogPosTable* AsLogPosTable() const { return dynamic_cast<TQELUndoDataLogPosTable*>(FUndoData->Last()); }
+  TQELUndoDataSelection* AsSelection() const { return dynamic_cast<TQELUndoDataSelection*>(FUndoData->Last()); }
+  TQELUndoDataDelete* AsDelete() const { return dynamic_cast<TQELUndoDataDelete*>(FUndoData->Last()); }
+  TQELUndoDataCell* AsCell() const { return dynamic_cast<TQELUndoDataCell*>(FUndoData->Last()); }
+  void DeleteLast();
+  // Drops the caret records from index AFrom on (the caret moves a command
+  // makes into content its own undo takes away again).
+  void DeleteCaretRecordsFrom(int32_t AFrom);
+
+  // From the newest record back, the first caret or selection record: a
+  // caret record gives its position twice, a selection its two ends; none
+  // gives 1 and 1 (paragraph indexes 0 and 0, an empty selection).
+  void GetCharPos(int32_t& ACP1, int32_t& ACP2) const;
+  void GetParas(int32_t& AIndex1, int32_t& AIndex2) const;
+  void GetSelection(TQELLogSelection* ASelection) const;
+
+  // Replays the newest group. Records of a document the engine no longer
+  // knows (see FDocAlive) are dropped unreplayed.
+  void Undo();
+  void UndoCHP(TQELUndoDataDocPropSel* AUndo);
+  void UndoPAP(TQELUndoDataDocProp* AUndo);
+  void UndoTableInsert(TQELUndoDataCell* AUndo);
+
+  TQELUndoDataList* GetUndoData() const { return FUndoData.get(); }
+  TQELLogDocEditor* GetFocusDoc() const { return FFocusDoc; }
+  int32_t GetGroupCount() const { return FGroupCount; }
+
+  // Answers whether a document is still alive (the engine's main document
+  // or one of its sub-documents); without it every document is.
+  std::function<bool(const TQELLogDocEditor*)> FDocAlive;
+
+ private:
+  TQELUndoData* Append(std::unique_ptr<TQELUndoData> AUndo);
+  // The newest caret or selection record; nil.
+  const TQELUndoData* FindRange() const;
+  void AddCHP(TQELCommand ACmd);
+  void AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2);
+  void AddCHPProp(TQELCommand ACmd, const TQELLogPara* APara, const TQELCharRun* ACR, int32_t ACP1, int32_t ACP2);
+  void AddPAP(TQELCommand ACmd);
+  // Acts on the newest record; false when the replay ends after it.
+  bool ReplayLast();
+
+  std::unique_ptr<TQELUndoDataList> FUndoData;
+  int32_t FGroupCount = 0;
+  bool FEnabled = false;
+  int32_t FRecordUndo = 0;
+  TQELLogDocEditor* FFocusDoc = nullptr;  // not owned
+};

@@ -1,0 +1,77 @@
+// An editor engine on the raster device at 96 pixels per inch, with a
+// view the size of two pages, for the tests of the editor engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/windows/QELGDI_Win.h"
+
+namespace qeltest {
+
+class EditorEngineFixture : public ::testing::Test {
+ public:
+  TQELErrorManager Errors;
+  std::unique_ptr<TQELGDIWin> Gdi = MakeDevice();
+  TQELSysOptions Options;
+  TQELArea Screen;
+  std::unique_ptr<TQELEditor> Ed;
+
+  void SetUp() override
+  {
+    Screen.SetX2(899);
+    Screen.SetY2(1199);
+    Ed = std::make_unique<TQELEditor>(&Errors, Gdi.get(), &Options, &Screen);
+  }
+  void TearDown() override { Ed.reset(); }
+
+ public:
+  static std::unique_ptr<TQELGDIWin> MakeDevice()
+  {
+    auto gdi = std::make_unique<TQELGDIWin>();
+    gdi->SetSize(900, 1200);
+    return gdi;
+  }
+
+ public:
+  TQELLogDocEditor* Main() const { return Ed->GetMainDoc(); }
+  // Types every character of AText as key presses (CR as a new paragraph).
+  void Type(const std::u16string& AText)
+  {
+    for (char16_t c : AText) {
+      if (c == u'\r')
+        Ed->CommandUI(zocControlNewPara);
+      else
+        Ed->KeyPress(c);
+    }
+  }
+  // The main text, paragraphs joined by CR LF.
+  std::u16string Text() const { return Main()->GetPlainText(); }
+  TQELLogPara* Para(int32_t AIndex) const { return Main()->GetLogParas()->GetParas(AIndex); }
+  TQELCaretLogPhyPosition* Caret() const { return Ed->GetFocusDoc()->GetCaretPos(); }
+  // The caret to character ACharPos of main paragraph AIndex, as a click would.
+  void PlaceCaret(int32_t AIndex, int32_t ACharPos)
+  {
+    TQELLogPos pos;
+    pos.Assign(Para(AIndex), ACharPos);
+    Ed->CommandUI(zocMovePos, &pos);
+  }
+  // Selects from (AIndex1, ACP1) to (AIndex2, ACP2) of the main text.
+  void Select(int32_t AIndex1, int32_t ACP1, int32_t AIndex2, int32_t ACP2)
+  {
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(Para(AIndex1), ACP1);
+    sel.GetLast()->Assign(Para(AIndex2), ACP2);
+    Ed->CommandUI(zocSelectSelection, &sel);
+  }
+};
+
+}  // namespace qeltest

@@ -1,0 +1,321 @@
+// The undo recorder through the engine: every step of a scripted edit is
+// taken back by Undo to the text and formatting it had before, and the
+// recorder's own edge cases.
+#include "QEL/editor/QELUndo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "Platform/QELException.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELPAP.h"
+
+namespace {
+
+using qeltest::EditorEngineFixture;
+
+// Text, alignment, own-property presence and bold characters of every
+// paragraph, table cells included, as one line each.
+void UndoShotItems(TQELLogParas* AParas, const std::string& AIndent, std::string& AOut)
+{
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptTable) {
+      auto* table = static_cast<TQELTable*>(item);
+      AOut += AIndent + "table " + std::to_string(table->Count()) + "x" + std::to_string(table->MaxCells()) + "\n";
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) {
+          AOut += AIndent + " cell " + std::to_string(r) + "," + std::to_string(c) + "\n";
+          UndoShotItems(table->GetCells(c, r)->GetParas(), AIndent + "  ", AOut);
+        }
+      continue;
+    }
+    auto* para = static_cast<TQELLogPara*>(item);
+    std::string bold;
+    for (int32_t k = 0; k < para->Count(); ++k) {
+      TQELCharRun* cr = para->GetItems(k);
+      const bool b = cr->GetCHPX() && cr->GetCHPX()->GetBold();
+      bold += std::string(size_t(cr->Len()), b ? 'B' : '.');
+    }
+    const TQELPAPX* papx = para->GetPAPX();
+    const int align = papx && papx->Find(zopiAlignment) >= 0 ? int(papx->GetAlignment()) : -1;
+    std::string text;
+    for (char16_t c : para->GetPlainText()) text += c < 128 ? char(c) : '?';
+    AOut += AIndent + "'" + text + "' align=" + std::to_string(align) + " bold=" + bold + "\n";
+  }
+}
+
+class UndoLadder : public EditorEngineFixture {
+ protected:
+  std::string Shot()
+  {
+    std::string out;
+    UndoShotItems(Main()->GetLogParas(), "", out);
+    return out;
+  }
+};
+
+struct UndoStep {
+  const char* Name;
+  std::function<void(UndoLadder&)> Run;
+};
+
+TEST_F(UndoLadder, EveryStepIsTakenBackToWhatItWasBefore)
+{
+  // Five paragraphs, two of them without own properties.
+  Type(u"Alpha beta gamma\rsecond\rthird\rfourth\rfifth");
+  for (int i : {0, 2, 4}) Para(i)->AddPAPX()->SetAlignment(zoptaRight);
+  Ed->GetUndo()->Clear();
+  const std::vector<UndoStep> steps = {
+      {"type a word", [](UndoLadder& F) { F.Type(u" delta"); }},
+      {"new paragraph", [](UndoLadder& F) { F.Type(u"\rsixth"); }},
+      {"centre five paragraphs",
+       [](UndoLadder& F) {
+         F.Select(0, 1, 4, 3);
+         F.Ed->CommandUI(zocFormatParaCenter);
+       }},
+      {"bold in one paragraph",
+       [](UndoLadder& F) {
+         F.Select(0, 7, 0, 17);
+         F.Ed->CommandUI(zocFormatBold);
+       }},
+      {"bold over three runs",
+       [](UndoLadder& F) {
+         F.Select(0, 1, 0, 17);
+         F.Ed->CommandUI(zocFormatBold);
+       }},
+      {"delete inside a paragraph",
+       [](UndoLadder& F) {
+         F.Select(0, 3, 0, 12);
+         F.Ed->CommandUI(zocDelCharLeft);
+       }},
+      {"delete across paragraphs",
+       [](UndoLadder& F) {
+         F.Select(1, 3, 3, 2);
+         F.Ed->CommandUI(zocDelCharLeft);
+       }},
+      {"a table",
+       [](UndoLadder& F) {
+         F.PlaceCaret(0, 1);
+         F.Ed->CommandUI(zocInsertTableAtCaret, 2, 2);
+       }},
+      {"type in a cell", [](UndoLadder& F) { F.Type(u"cell"); }},
+      {"a nested table", [](UndoLadder& F) { F.Ed->CommandUI(zocInsertTableAtCaret, 2, 1); }},
+      {"type in the nested table", [](UndoLadder& F) { F.Type(u"in"); }},
+  };
+  std::vector<std::string> shots{Shot()};
+  for (const UndoStep& s : steps) {
+    s.Run(*this);
+    shots.push_back(Shot());
+    ASSERT_NE(shots.back(), shots[shots.size() - 2]) << "step '" << s.Name << "' changed nothing";
+  }
+  for (size_t i = steps.size(); i-- > 0;) {
+    SCOPED_TRACE(std::string("undoing '") + steps[i].Name + "'");
+    // Typing makes one group a key and a caret record may stand alone in
+    // its group: undo until the step is gone, never past it.
+    for (int guard = 0; guard < 64 && Shot() != shots[i] && !Ed->GetUndo()->Empty(); ++guard)
+      Ed->CommandUI(zocControlUndo);
+    EXPECT_EQ(Shot(), shots[i]);
+  }
+}
+
+using UndoRecords = EditorEngineFixture;
+
+TEST_F(UndoRecords, TypingOneCharacterAndUndoingPutsTheCaretBack)
+{
+  Type(u"ab");
+  PlaceCaret(0, 2);
+  Type(u"X");
+  EXPECT_EQ(Text(), u"aXb");
+  Ed->CommandUI(zocControlUndo);
+  EXPECT_EQ(Text(), u"ab");
+  EXPECT_EQ(Caret()->FCharPos, 2);
+}
+
+TEST_F(UndoRecords, ACrossParagraphDeleteComesBackWithOneUndo)
+{
+  Type(u"one two\rthree four\rfive");
+  Select(0, 5, 2, 3);
+  Ed->CommandUI(zocDelCharLeft);
+  EXPECT_EQ(Text(), u"one ve");
+  Ed->CommandUI(zocControlUndo);
+  EXPECT_EQ(Text(), u"one two\r\nthree four\r\nfive");
+}
+
+TEST_F(UndoRecords, BoldOverRunsOfEqualBoldnessLeavesOneRecord)
+{
+  Type(u"aaa bbb ccc");
+  // Three runs, none bold: split by an italic middle.
+  Select(0, 5, 0, 8);
+  Ed->CommandUI(zocFormatItalic);
+  Select(0, 1, 0, 12);
+  const int32_t before = Ed->GetUndo()->GetUndoData()->Count();
+  Ed->CommandUI(zocFormatBold);
+  int32_t props = 0;
+  TQELUndoDataList* list = Ed->GetUndo()->GetUndoData();
+  for (int32_t i = before; i < list->Count(); ++i)
+    if (list->GetItems(i)->Type_() == audtDocPropSel) {
+      ++props;
+      auto* rec = static_cast<TQELUndoDataDocPropSel*>(list->GetItems(i));
+      EXPECT_EQ(rec->FCharPos1, 1);
+      EXPECT_EQ(rec->FCharPos2, 12);
+    }
+  EXPECT_EQ(props, 1);
+}
+
+TEST_F(UndoRecords, AlignmentRecordsEveryParagraphAndRestoresTheInheritingOnes)
+{
+  Type(u"p0\rp1\rp2\rp3\rp4");
+  Para(1)->AddPAPX()->SetAlignment(zoptaRight);
+  Para(3)->AddPAPX()->SetAlignment(zoptaJustify);
+  Select(0, 1, 4, 2);
+  Ed->CommandUI(zocFormatParaCenter);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Para(i)->GetPAPX()->GetAlignment(), zoptaCenter) << i;
+  Ed->CommandUI(zocControlUndo);
+  EXPECT_EQ(Para(1)->GetPAPX()->GetAlignment(), zoptaRight);
+  EXPECT_EQ(Para(3)->GetPAPX()->GetAlignment(), zoptaJustify);
+  for (int i : {0, 2, 4}) EXPECT_TRUE(!Para(i)->GetPAPX() || Para(i)->GetPAPX()->Find(zopiAlignment) < 0) << i;
+}
+
+TEST_F(UndoRecords, ACaretAskedToStayRecordsOnce)
+{
+  Type(u"abc");
+  TQELUndo* undo = Ed->GetUndo();
+  undo->Clear();
+  TQELLogPos pos;
+  pos.Assign(Para(0), 2);
+  undo->Add(zocMovePos, &pos);
+  undo->Add(zocMovePos, &pos);
+  EXPECT_EQ(undo->GetUndoData()->Count(), 1);
+  pos.Assign(Para(0), 3);
+  undo->Add(zocMovePos, &pos);
+  EXPECT_EQ(undo->GetUndoData()->Count(), 2);
+}
+
+TEST_F(UndoRecords, ADisabledRecorderRecordsNothingAndKeepsItsGroup)
+{
+  TQELUndo* undo = Ed->GetUndo();
+  undo->Clear();
+  undo->SetEnabled(false);
+  Type(u"abc");
+  EXPECT_TRUE(undo->Empty());
+  EXPECT_EQ(undo->GetGroupCount(), 0);
+  undo->SetEnabled(true);
+}
+
+TEST_F(UndoRecords, TheRecorderAnswersForAnEmptyList)
+{
+  TQELUndo undo;
+  EXPECT_EQ(undo.PeekUndo(), audtNone);
+  EXPECT_EQ(undo.PeekGroup(), -1);
+  EXPECT_EQ(undo.PeekCommand(), zocNone);
+  int32_t c1 = 0, c2 = 0, p1 = -1, p2 = -1;
+  undo.GetCharPos(c1, c2);
+  undo.GetParas(p1, p2);
+  EXPECT_EQ(c1, 1);
+  EXPECT_EQ(c2, 1);
+  EXPECT_EQ(p1, 0);
+  EXPECT_EQ(p2, 0);
+  undo.Undo();
+  undo.DeleteLast();
+  EXPECT_TRUE(undo.Empty());
+}
+
+TEST_F(UndoRecords, SuppressionNests)
+{
+  TQELUndo undo;
+  undo.SetEnabled(true);
+  undo.SetRecordUndo(true);
+  undo.SetRecordUndo(true);
+  undo.Add(zocControlNewPara);
+  undo.SetRecordUndo(false);
+  undo.Add(zocControlNewPara);
+  EXPECT_TRUE(undo.Empty());
+  undo.SetRecordUndo(false);
+  undo.Add(zocControlNewPara);
+  EXPECT_EQ(undo.GetUndoData()->Count(), 1);
+}
+
+// A record whose path names what is no longer there raises and touches no
+// other paragraph.
+TEST_F(UndoRecords, APathThatNoLongerResolvesRaisesTheModelsMessage)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(UndoRecords&)> Change;
+    const char16_t* Message;
+  };
+  const std::vector<Case> cases = {
+      {"paragraph became a table",
+       [](UndoRecords& F) {
+         F.Main()->GetLogParas()->InsertTable(1);
+         F.Main()->GetLogParas()->Validate();
+       },
+       u"Para item is not para"},
+      {"paragraph gone",
+       [](UndoRecords& F) {
+         F.Main()->GetLogParas()->Delete(2);
+         F.Main()->GetLogParas()->Delete(1);
+         F.Main()->GetLogParas()->Validate();
+       },
+       u"Para item is not para"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetUp();
+    Type(u"zero\rone\rtwo");
+    PlaceCaret(2, 2);
+    TQELUndo* undo = Ed->GetUndo();
+    undo->Clear();
+    TQELLogPos pos;
+    pos.Assign(Para(1), 3);
+    undo->Add(zocMovePos, &pos);
+    undo->EndUndo();
+    c.Change(*this);
+    const std::u16string before = Text();
+    try {
+      undo->Undo();
+      ADD_FAILURE() << "no exception";
+    } catch (const QELException& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+    EXPECT_EQ(Text(), before);
+    EXPECT_TRUE(undo->Empty()) << "the failed record is dropped";
+  }
+}
+
+TEST_F(UndoRecords, ATableCaretRecordNamesItsCellThroughEveryLevel)
+{
+  Type(u"x");
+  Ed->CommandUI(zocInsertTableAtCaret, 2, 2);
+  Ed->CommandUI(zocMoveCellNext);
+  Ed->CommandUI(zocInsertTableAtCaret, 2, 1);
+  TQELLogPos* caret = Caret();
+  ASSERT_NE(caret->FPara->Cell(), nullptr);
+  const TQELParaPath path = TQELParaPath::Of(caret->FPara);
+  ASSERT_EQ(path.Cells.size(), 2u);
+  EXPECT_EQ(path.Cells[0].Cell, 1);
+  EXPECT_EQ(path.Para(Main()), caret->FPara);
+}
+
+}  // namespace
+
+namespace {
+
+// Removed content kept for undo is freed with the engine, before its document.
+TEST_F(UndoRecords, AnEngineDiesWithRemovedContentStillOnItsList)
+{
+  Type(u"one\rtwo\rthree");
+  Select(0, 2, 2, 3);
+  Ed->CommandUI(zocDelCharLeft);
+  ASSERT_FALSE(Ed->GetUndo()->Empty());
+  Ed.reset();
+}
+
+}  // namespace

@@ -1,0 +1,788 @@
+// The .doc reader on hand-built files: property lists (each applied sprm,
+// skipped and unknown ones), text and control characters, the stream layer,
+// the sprm names, the reader's messages and hostile files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/CompoundFile.h"
+#include "Platform/QELException.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/formats/QELReadDOC.h"
+#include "TestReadDOCBuilder.h"
+#include "TestSupport.h"
+
+namespace {
+
+using qeltest::TDocBuilder;
+
+// An editor that hand-built .doc files are read into.
+class ReadDocBuilt : public ::testing::Test {
+ protected:
+  ReadDocBuilt() : Doc(aldtMain, &Errors, nullptr) {}
+
+  void Load(const std::vector<uint8_t>& AFile)
+  {
+    Reader = std::make_unique<TQELReadDOC>(&Doc);
+    Reader->LoadFromMemory(AFile.data(), AFile.size());
+  }
+  void Load(const TDocBuilder& B) { Load(B.Build()); }
+  // The message of a load that must fail; empty when it did not.
+  std::string LoadError(const std::vector<uint8_t>& AFile)
+  {
+    try {
+      Load(AFile);
+    } catch (const QELException& e) {
+      return e.what();
+    }
+    return "";
+  }
+  TQELLogParas* Body() { return Doc.GetLogParas(); }
+  int32_t ParaCount() { return Body()->Count(); }
+  TQELLogPara* Para(int32_t AIndex) { return Body()->ParaAtIndex(AIndex); }
+  std::u16string ParaText(int32_t AIndex) { return Para(AIndex)->GetCharRuns() ? PlainOf(Para(AIndex)) : u""; }
+  static std::u16string PlainOf(TQELLogPara* P)
+  {
+    std::u16string s;
+    TQELCharRuns* runs = P->GetCharRuns();
+    for (int32_t i = 0; i < runs->Count(); ++i) {
+      TQELCharRun* r = runs->GetItems(i);
+      if (r->Type_() == acrtTab) s += u"<tab>";
+      else if (r->Type_() == acrtBreak) s += u"<br" + IntToStr(int(static_cast<TQELCharRunBreak*>(r)->FBreakType)) + u">";
+      else s += r->GetRawText();
+    }
+    return s;
+  }
+  // The first text run of paragraph AIndex whose text is AText.
+  TQELCharRun* RunWithText(int32_t AIndex, const std::u16string& AText)
+  {
+    TQELCharRuns* runs = Para(AIndex)->GetCharRuns();
+    for (int32_t i = 0; i < runs->Count(); ++i)
+      if (runs->GetItems(i)->Type_() == acrtText && runs->GetItems(i)->GetRawText() == AText) return runs->GetItems(i);
+    return nullptr;
+  }
+  TQELCHPX* OnlyRunCHPX()
+  {
+    EXPECT_EQ(ParaCount(), 1);
+    EXPECT_EQ(Para(0)->GetCharRuns()->Count(), 1);
+    return Para(0)->GetCharRuns()->GetItems(0)->GetCHPX();
+  }
+
+  TQELErrorManager Errors;
+  TQELLogDocEditor Doc;
+  std::unique_ptr<TQELReadDOC> Reader;
+};
+
+// ---- Text and paragraphs -----------------------------------------------------------
+
+TEST_F(ReadDocBuilt, CarriageReturnsCutParagraphsWhateverTheRunsAre)
+{
+  // Two runs ending at the carriage returns, and one run over both: the
+  // paragraphs are the same (a run over a paragraph end does not glue two
+  // paragraphs together).
+  for (bool oneRun : {false, true}) {
+    SCOPED_TRACE(oneRun ? "one run" : "two runs");
+    TDocBuilder b(u"A\rB\r");
+    if (oneRun) b.Chpx(0, 4, {});
+    else b.Chpx(0, 2, {}).Chpx(2, 4, {});
+    Load(b);
+    ASSERT_EQ(ParaCount(), 2);
+    EXPECT_EQ(ParaText(0), u"A");
+    EXPECT_EQ(ParaText(1), u"B");
+    // The stretches keep the carriage returns.
+    ASSERT_EQ(Reader->Paras().Count(), 2);
+    EXPECT_EQ(Reader->Paras().GetItems(0)->FText, u"A\r");
+    EXPECT_EQ(Reader->Paras().GetItems(1)->FText, u"B\r");
+    EXPECT_TRUE(Reader->Paras().GetItems(1)->FFlags.Contains(adpfSplitted));
+  }
+}
+
+TEST_F(ReadDocBuilt, EmptyParagraphsStayAndTheFinalMarkAddsNone)
+{
+  Load(TDocBuilder(u"one\r\rthree\r"));
+  ASSERT_EQ(ParaCount(), 3);
+  EXPECT_EQ(ParaText(0), u"one");
+  EXPECT_EQ(ParaText(1), u"");
+  EXPECT_EQ(ParaText(2), u"three");
+}
+
+TEST_F(ReadDocBuilt, ControlCharactersBecomeRunsOrGo)
+{
+  struct Case {
+    std::u16string Text;
+    std::vector<std::u16string> Paras;
+  };
+  const std::vector<Case> cases = {
+      {u"a\tb\r", {u"a<tab>b"}},
+      {u"a\vb\r", {u"a<br0>b"}},
+      {u"a\fb\r", {u"a<br1>b"}},
+      {u"a\x0E" u"b\r", {u"a<br2>b"}},
+      // Field: instruction gone, result kept; without a result nothing.
+      {u"Page \x13 PAGE \x14" u"7\x15 end\r", {u"Page 7 end"}},
+      {u"x\x13 DATE \x15y\r", {u"xy"}},
+      // Nested: the inner field's result belongs to the outer result.
+      {u"\x13 IF \x13 PAGE \x14" u"2\x15 \x14" u"outer\x13 X \x14" u"in\x15\x15!\r", {u"outer" u"in!"}},
+      // Nested inside an instruction: all of it goes.
+      {u"\x13 REF \x13 A \x14" u"b\x15 \x14" u"R\x15\r", {u"R"}},
+      // A field end without a begin, a separator without a field.
+      {u"a\x15" u"b\x14" u"c\r", {u"abc"}},
+      {u"non\x1E" u"breaking soft\x1Fhyphen\r", {u"non\u2011breaking soft\u00ADhyphen"}},
+      // Object, note and annotation anchors are dropped.
+      {std::u16string(u"p\x01q\x02r\x05s\x08t\x00u\r", 12), {u"pqrstu"}},
+      // Cell ends end paragraphs; the row end adds none.
+      {u"A1\aB1\a\aafter\r", {u"A1", u"B1", u"after"}},
+      // Text without a final mark is a paragraph too.
+      {u"first\rlast", {u"first", u"last"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.Text));
+    Load(TDocBuilder(c.Text));
+    ASSERT_EQ(ParaCount(), int32_t(c.Paras.size()));
+    for (size_t i = 0; i < c.Paras.size(); ++i) EXPECT_EQ(ParaText(int32_t(i)), c.Paras[i]) << i;
+    // No text run holds a C0 character.
+    for (int32_t p = 0; p < ParaCount(); ++p) {
+      TQELCharRuns* runs = Para(p)->GetCharRuns();
+      for (int32_t r = 0; r < runs->Count(); ++r) {
+        if (runs->GetItems(r)->Type_() != acrtText) continue;
+        for (char16_t ch : runs->GetItems(r)->GetRawText()) EXPECT_GE(int(ch), 0x20);
+      }
+    }
+  }
+}
+
+TEST_F(ReadDocBuilt, CompressedTextIsWindows1252)
+{
+  // 0x80 euro, 0x93/0x94 curly quotes, 0x96 en dash, 0xE9 e acute, 0x81
+  // (undefined in the page) stays a C1 character.
+  TDocBuilder b(u"");
+  b.CompressedBytes({'x', 0x80, 0x93, 'q', 0x94, 0x96, 0xE9, 0x81, '\r'});
+  Load(b);
+  ASSERT_EQ(ParaCount(), 1);
+  EXPECT_EQ(ParaText(0), u"x\u20AC\u201Cq\u201D\u2013\u00E9\u0081");
+}
+
+TEST_F(ReadDocBuilt, CompressedAndUnicodeChunksTogether)
+{
+  TDocBuilder b(u"");
+  b.CompressedBytes({'A', 'b', 0xE9, '\r', 'C'}).UnicodeChunk(u"\u041F\u0440\u0438\r").CompressedBytes({'z', '\r'});
+  // One run per chunk, and one over the whole text.
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide);
+    TDocBuilder c = b;
+    if (wide) c.ChpxAll({0x35, 0x08, 0x01});
+    else c.Chpx(0, 5, {}).Chpx(5, 9, {}).Chpx(9, 11, {});
+    Load(c);
+    ASSERT_EQ(ParaCount(), 3);
+    EXPECT_EQ(ParaText(0), u"Ab\u00E9");
+    EXPECT_EQ(ParaText(1), u"C\u041F\u0440\u0438");
+    EXPECT_EQ(ParaText(2), u"z");
+    if (wide) {
+      EXPECT_TRUE(Para(1)->GetCharRuns()->GetItems(0)->GetCHPX()->GetBold());
+    }
+  }
+}
+
+TEST_F(ReadDocBuilt, GapsBetweenChunksAreSkipped)
+{
+  // The second chunk starts 6 bytes after the first one's text ends; a run
+  // over both skips the gap.
+  TDocBuilder b(u"");
+  b.UnicodeChunk(u"ab\rc", 6).UnicodeChunk(u"de\r");
+  b.ChpxAll({0x35, 0x08, 0x01});
+  Load(b);
+  ASSERT_EQ(ParaCount(), 2);
+  EXPECT_EQ(ParaText(1), u"cde");
+  EXPECT_EQ(Reader->Paras().GetItems(1)->FXLen, 3u);
+  EXPECT_TRUE(RunWithText(1, u"cde")->GetCHPX()->GetBold());
+}
+
+TEST_F(ReadDocBuilt, EmptyChunksAreHarmless)
+{
+  // Many empty chunks around the text, and runs that span all of it: read
+  // at once (no walk over the empty ones per run).
+  TDocBuilder b(u"");
+  for (int i = 0; i < 20000; ++i) b.UnicodeChunk(u"");
+  b.UnicodeChunk(u"abc\rdef\r");
+  for (int i = 0; i < 20000; ++i) b.UnicodeChunk(u"");
+  for (uint32_t i = 0; i < 8; ++i) b.Chpx(i, i + 1, {});
+  Load(b);
+  ASSERT_EQ(ParaCount(), 2);
+  EXPECT_EQ(ParaText(1), u"def");
+}
+
+TEST_F(ReadDocBuilt, RunsStartingBeforeTheTextTakeItsStart)
+{
+  // Word's pages cover the bytes before the first chunk too.
+  TDocBuilder b(u"Hello\r");
+  b.ChpxRaw(-0x200, 3, {0x35, 0x08, 0x01}).Chpx(3, 6, {});
+  Load(b);
+  EXPECT_TRUE(RunWithText(0, u"Hel")->GetCHPX()->GetBold());
+}
+
+TEST_F(ReadDocBuilt, TextNotCoveredByTheRunsIsAnError)
+{
+  TDocBuilder b(u"Hello world\r");
+  b.Chpx(0, 5, {});
+  EXPECT_EQ(LoadError(b.Build()), "Text error");
+  // Only the final paragraph mark left out is let pass.
+  TDocBuilder c(u"Hello\r\r");
+  c.Chpx(0, 6, {});
+  EXPECT_EQ(LoadError(c.Build()), "");
+  EXPECT_EQ(ParaText(0), u"Hello");
+}
+
+TEST_F(ReadDocBuilt, LoadReplacesTheBodyAndReadsStreams)
+{
+  Doc.GetLogParas()->AppendPara(u"old text");
+  const std::vector<uint8_t> file = TDocBuilder(u"new\r").Build();
+  TReadOnlyMemoryStream in(file.data(), int64_t(file.size()));
+  TQELReadDOC(&Doc).LoadFromStream(in);
+  ASSERT_EQ(ParaCount(), 1);
+  EXPECT_EQ(ParaText(0), u"new");
+  // From a file.
+  const std::string path = qeltest::TempDir() + "/readdoc-load.doc";
+  qeltest::WriteFile(path, std::string(file.begin(), file.end()));
+  Doc.GetLogParas()->AppendPara(u"old text");
+  TQELReadDOC(&Doc).LoadFromFile(U16(path));
+  ASSERT_EQ(ParaCount(), 1);
+  EXPECT_EQ(ParaText(0), u"new");
+}
+
+// ---- Character properties ----------------------------------------------------------
+
+TEST_F(ReadDocBuilt, CharacterSprms)
+{
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Grpprl;
+    std::function<void(TQELCHPX*)> Check;
+  };
+  const std::vector<Case> cases = {
+      {"bold on", {0x35, 0x08, 0x01}, [](TQELCHPX* x) { EXPECT_TRUE(x->GetBold()); }},
+      {"bold toggle on", {0x35, 0x08, 0x81}, [](TQELCHPX* x) { EXPECT_TRUE(x->GetBold()); }},
+      {"bold off", {0x35, 0x08, 0x00}, [](TQELCHPX* x) { EXPECT_TRUE(x->Assigned(zociBold)); EXPECT_FALSE(x->GetBold()); }},
+      {"bold as style", {0x35, 0x08, 0x80}, [](TQELCHPX* x) { EXPECT_TRUE(x->Assigned(zociBold)); EXPECT_FALSE(x->GetBold()); }},
+      {"bold other operand", {0x35, 0x08, 0x02}, [](TQELCHPX* x) { EXPECT_TRUE(!x || !x->Assigned(zociBold)); }},
+      {"size 12pt", {0x43, 0x4A, 24, 0}, [](TQELCHPX* x) { EXPECT_DOUBLE_EQ(x->GetSize(), 12.0); }},
+      {"size 10.5pt", {0x43, 0x4A, 21, 0}, [](TQELCHPX* x) { EXPECT_DOUBLE_EQ(x->GetSize(), 10.5); }},
+      {"red", {0x42, 0x2A, 6}, [](TQELCHPX* x) { EXPECT_EQ(x->GetColor(), 0xFF0000u); }},
+      {"dark blue", {0x42, 0x2A, 9}, [](TQELCHPX* x) { EXPECT_EQ(x->GetColor(), 0x000080u); }},
+      {"auto colour", {0x42, 0x2A, 0}, [](TQELCHPX* x) { EXPECT_EQ(x->GetColor(), 0xFF000000u); }},
+      {"colour index beyond the palette", {0x42, 0x2A, 17}, [](TQELCHPX* x) { EXPECT_TRUE(!x || !x->Assigned(zociColor)); }},
+      {"underline single", {0x3E, 0x2A, 1}, [](TQELCHPX* x) { EXPECT_EQ(x->GetUnderline(), zocuSingle); }},
+      {"underline wavy double", {0x3E, 0x2A, 43}, [](TQELCHPX* x) { EXPECT_EQ(x->GetUnderline(), zocuWavyDouble); }},
+      {"underline dash long heavy", {0x3E, 0x2A, 55}, [](TQELCHPX* x) { EXPECT_EQ(x->GetUnderline(), zocuDashLongHeavy); }},
+      {"underline none sets nothing", {0x3E, 0x2A, 0}, [](TQELCHPX* x) { EXPECT_TRUE(!x || !x->Assigned(zociUnderline)); }},
+      {"underline 5 sets nothing", {0x3E, 0x2A, 5}, [](TQELCHPX* x) { EXPECT_TRUE(!x || !x->Assigned(zociUnderline)); }},
+      {"font 1", {0x4F, 0x4A, 1, 0}, [](TQELCHPX* x) { EXPECT_EQ(x->GetFontName(), u"Courier New"); }},
+      {"font beyond the table", {0x4F, 0x4A, 7, 0}, [](TQELCHPX* x) { EXPECT_TRUE(!x || !x->Assigned(zociFontName)); }},
+      // Skipped: picture location, italic, a variable-length and a 3-byte sprm.
+      {"skipped sprms", {0x03, 0x6A, 1, 2, 3, 4, 0x36, 0x08, 1, 0x08, 0xEA, 2, 9, 9, 0x47, 0xCA, 2, 7, 7, 0x35, 0x08, 1},
+       [](TQELCHPX* x) { EXPECT_TRUE(x->GetBold()); EXPECT_EQ(x->Count(), 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocBuilder b(u"text\r");
+    b.Fonts({u"Times New Roman", u"Courier New"}).Chpx(0, 5, c.Grpprl);
+    Load(b);
+    c.Check(OnlyRunCHPX());
+  }
+}
+
+TEST_F(ReadDocBuilt, RunsWithoutPropertyListKeepDefaults)
+{
+  TDocBuilder b(u"plain bold\r");
+  b.Chpx(0, 6, {}).Chpx(6, 11, {0x35, 0x08, 0x01});
+  Load(b);
+  EXPECT_EQ(RunWithText(0, u"plain ")->GetCHPX(), nullptr);
+  EXPECT_TRUE(RunWithText(0, u"bold")->GetCHPX()->GetBold());
+}
+
+// ---- Paragraph properties --------------------------------------------------------
+
+TEST_F(ReadDocBuilt, ParagraphSprms)
+{
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Grpprl;
+    std::function<void(TQELPAPX*)> Check;
+  };
+  const std::vector<Case> cases = {
+      {"centre", {0x03, 0x24, 1}, [](TQELPAPX* x) { EXPECT_EQ(x->GetAlignment(), zoptaCenter); }},
+      {"right", {0x03, 0x24, 2}, [](TQELPAPX* x) { EXPECT_EQ(x->GetAlignment(), zoptaRight); }},
+      {"justify 3", {0x03, 0x24, 3}, [](TQELPAPX* x) { EXPECT_EQ(x->GetAlignment(), zoptaJustify); }},
+      {"justify 5", {0x03, 0x24, 5}, [](TQELPAPX* x) { EXPECT_EQ(x->GetAlignment(), zoptaJustify); }},
+      {"alignment 6 sets nothing", {0x03, 0x24, 6}, [](TQELPAPX* x) { EXPECT_TRUE(!x || x->Find(zopiAlignment) < 0); }},
+      {"left indent -360", {0x0F, 0x84, 0x98, 0xFE}, [](TQELPAPX* x) { EXPECT_DOUBLE_EQ(x->GetIndentLeft(), -18.0); }},
+      {"right indent 720", {0x0E, 0x84, 0xD0, 0x02}, [](TQELPAPX* x) { EXPECT_DOUBLE_EQ(x->GetIndentRight(), 36.0); }},
+      {"space before 240", {0x13, 0xA4, 0xF0, 0x00}, [](TQELPAPX* x) { EXPECT_DOUBLE_EQ(x->GetSpaceBefore(), 12.0); }},
+      {"space after 65535", {0x14, 0xA4, 0xFF, 0xFF}, [](TQELPAPX* x) { EXPECT_DOUBLE_EQ(x->GetSpaceAfter(), 3276.75); }},
+      // Background index 7 (yellow) in bits 5-9.
+      {"shading index", {0x2D, 0x44, 7 << 5, 0}, [](TQELPAPX* x) { EXPECT_EQ(x->GetColor(), 0xFFFF00u); }},
+      {"shading index beyond the palette", {0x2D, 0x44, 0xE0, 0x03},
+       [](TQELPAPX* x) { EXPECT_TRUE(!x || x->Find(zopiColor) < 0); }},
+      // Foreground black, background 0x00BBGGRR = 0x00332211.
+      {"shading colour", {0x4D, 0xC6, 10, 0, 0, 0, 0, 0x11, 0x22, 0x33, 0, 0, 0},
+       [](TQELPAPX* x) { EXPECT_EQ(x->GetColor(), 0x112233u); }},
+      {"shading automatic", {0x4D, 0xC6, 10, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0},
+       [](TQELPAPX* x) { EXPECT_EQ(x->GetColor(), 0xFF000000u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocBuilder b(u"text\r");
+    b.Papx(0, 5, c.Grpprl);
+    Load(b);
+    ASSERT_EQ(ParaCount(), 1);
+    c.Check(Para(0)->GetPAPX());
+  }
+}
+
+TEST_F(ReadDocBuilt, ParagraphBorders)
+{
+  struct Case {
+    uint8_t Code;       // low byte of 0xC64E..0xC651
+    uint8_t Width, Type, Space;
+    uint32_t Color;     // as stored, 0x00BBGGRR
+    double ExpectWidth;
+    TST_Border ExpectStyle;
+    uint32_t ExpectColor;
+  };
+  const std::vector<Case> cases = {
+      {0x4E, 4, 1, 3, 0x000000FF, 0.5, stbSingle, 0xFF0000},
+      {0x4F, 12, 3, 0x21, 0x00FF0000, 1.5, stbDouble, 0x0000FF},
+      {0x50, 1, 6, 0, 0xFF000000, 0.25, stbDotted, 0xFF000000},
+      {0x51, 0, 0x14, 0, 0, 0.25, stbWave, 0},
+      {0x4E, 6, 0x40, 0, 0, 6.0, stbApples, 0},
+      {0x4E, 3, 0xE3, 0, 0, 3.0, stbZigZagStitch, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.Type));
+    TDocBuilder b(u"boxed\r");
+    std::vector<uint8_t> g = {c.Code, 0xC6, 8};
+    for (int i = 0; i < 4; ++i) g.push_back(uint8_t(c.Color >> (8 * i)));
+    g.insert(g.end(), {c.Width, c.Type, c.Space, 0});
+    b.Papx(0, 6, g);
+    Load(b);
+    TQELPAPX* x = Para(0)->GetPAPX();
+    ASSERT_NE(x, nullptr);
+    TQELDocPropBorder* br = c.Code == 0x4E ? x->GetBorderTop()
+                            : c.Code == 0x4F ? x->GetBorderLeft()
+                            : c.Code == 0x50 ? x->GetBorderBottom()
+                                             : x->GetBorderRight();
+    ASSERT_NE(br, nullptr);
+    EXPECT_DOUBLE_EQ(br->FWidth, c.ExpectWidth);
+    EXPECT_EQ(br->FStyle, c.ExpectStyle);
+    EXPECT_EQ(br->FColor, c.ExpectColor);
+    EXPECT_DOUBLE_EQ(br->_FSpace, double(c.Space & 0x1F));
+  }
+}
+
+TEST(ReadDocBorderStyle, FollowsTheBinaryFormatsNumbering)
+{
+  const std::vector<std::pair<uint8_t, TST_Border>> cases = {
+      {0x00, stbNone}, {0xFF, stbNone}, {0x01, stbSingle}, {0x02, stbThick},
+      {0x03, stbDouble}, {0x05, stbSingle}, {0x06, stbDotted}, {0x07, stbDashed},
+      {0x08, stbDotDash}, {0x09, stbDotDotDash}, {0x0A, stbTriple}, {0x0B, stbThinThickSmallGap},
+      {0x0C, stbThickThinSmallGap}, {0x13, stbThinThickThinLargeGap}, {0x15, stbDoubleWave},
+      {0x16, stbDashSmallGap}, {0x17, stbDashDotStroked}, {0x18, stbThreeDEmboss},
+      {0x19, stbThreeDEngrave}, {0x1A, stbOutset}, {0x1B, stbInset}, {0x41, stbArchedScallops},
+      {0x04, stbSingle}, {0x30, stbSingle}, {0xE4, stbSingle},
+  };
+  for (const auto& [type, style] : cases) EXPECT_EQ(DocBorderStyle(type), style) << int(type);
+}
+
+TEST_F(ReadDocBuilt, SkippedAndUnknownParagraphSprms)
+{
+  // Keep (twice), line spacing and the old left border (ignored, not
+  // recorded), the tab change in both of its forms, a table definition,
+  // an unnamed code; then centring still applies.
+  std::vector<uint8_t> g = {0x05, 0x24, 1,   0x05, 0x24, 1,   0x12, 0x64, 1, 2, 3, 4, 0x25, 0x64, 1, 2, 3, 4,
+                            0x15, 0xC6, 3,    9,    9,    9,  0x15, 0xC6, 255, 1, 1, 0, 2, 0, 1, 3, 0, 0,
+                            0x08, 0xD6, 4,    0,    7,    7,  7,    0x99, 0x24, 0, 0x03, 0x24, 1};
+  TDocBuilder b(u"text\r");
+  b.Papx(0, 5, g);
+  Load(b);
+  EXPECT_EQ(Para(0)->GetPAPX()->GetAlignment(), zoptaCenter);
+  std::vector<std::string> names;
+  for (const auto& u : Reader->UnknownSprms()) names.push_back(U8(u.Name));
+  EXPECT_EQ(names, (std::vector<std::string>{"sprmPFKeep", "sprmPChgTabs", "sprmTDefTable", "2499"}));
+}
+
+TEST_F(ReadDocBuilt, ParagraphPropertiesFollowTheirStretch)
+{
+  TDocBuilder b(u"left\rcentre\rright\r");
+  b.Papx(0, 5, {}).Papx(5, 12, {0x03, 0x24, 1}).Papx(12, 18, {0x03, 0x24, 2});
+  Load(b);
+  ASSERT_EQ(ParaCount(), 3);
+  EXPECT_TRUE(!Para(0)->GetPAPX() || Para(0)->GetPAPX()->Find(zopiAlignment) < 0);
+  EXPECT_EQ(Para(1)->GetPAPX()->GetAlignment(), zoptaCenter);
+  EXPECT_EQ(Para(2)->GetPAPX()->GetAlignment(), zoptaRight);
+}
+
+TEST_F(ReadDocBuilt, PropertyModifiersBeforeTheChunkTableAreSkipped)
+{
+  TDocBuilder b(u"still read\r");
+  b.ClxPrefix({0x01, 0x03, 0x00, 0x35, 0x08, 0x01, 0x01, 0x00, 0x00});
+  Load(b);
+  EXPECT_EQ(ParaText(0), u"still read");
+}
+
+// ---- Messages ------------------------------------------------------------------------
+
+TEST_F(ReadDocBuilt, Messages)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(TDocBuilder&)> Change;
+    std::string Message;
+  };
+  const std::vector<Case> cases = {
+      {"not a Word file", [](TDocBuilder& b) { b.PatchDoc16(0, 0xA5DC); }, "File is not a MS Word file"},
+      {"encrypted", [](TDocBuilder& b) { b.PatchDoc16(10, 0x0100); }, "Document is encrypted."},
+      {"complex", [](TDocBuilder& b) { b.PatchDoc16(10, 0x0004); }, "Document is complex."},
+      {"csw", [](TDocBuilder& b) { b.PatchDoc16(32, 13); }, "Invalid DOC file"},
+      {"cslw", [](TDocBuilder& b) { b.PatchDoc16(62, 21); }, "Invalid DOC file"},
+      {"short offset table", [](TDocBuilder& b) { b.PatchDoc16(152, 92); }, "Invalid DOC file"},
+      {"offset table beyond the stream", [](TDocBuilder& b) { b.PatchDoc16(152, 0xFFFF); }, "Invalid DOC file"},
+      {"no table stream", [](TDocBuilder& b) { b.UseTable1(); }, "Compound file stream not found: 1Table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocBuilder b(u"text\r");
+    c.Change(b);
+    EXPECT_EQ(LoadError(b.Build()), c.Message);
+  }
+  // The table named by the flag is read.
+  TDocBuilder one(u"from 1Table\r");
+  one.UseTable1().NameTable(u"1Table");
+  EXPECT_EQ(LoadError(one.Build()), "");
+}
+
+TEST_F(ReadDocBuilt, FilesThatAreNoDocFiles)
+{
+  const std::string dir = qeltest::TempDir();
+  qeltest::WriteFile(dir + "/readdoc-plain.doc", "just some text, not a compound file at all");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "Filename is missing"},
+      {dir + "/readdoc-missing.doc", "Can not open file: " + dir + "/readdoc-missing.doc"},
+      {dir + "/readdoc-plain.doc", "Can not open file: " + dir + "/readdoc-plain.doc"},
+  };
+  for (const auto& [path, message] : cases) {
+    try {
+      TQELReadDOC(&Doc).LoadFromFile(U16(path));
+      ADD_FAILURE() << path;
+    } catch (const QELException& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  // A compound file without "WordDocument".
+  TCompoundFileWriter w;
+  w.AddStream(u"Other", "x", 1);
+  const std::vector<uint8_t> bytes = w.SaveToBytes();
+  EXPECT_EQ(LoadError(bytes), "Compound file stream not found: WordDocument");
+  EXPECT_EQ(LoadError(std::vector<uint8_t>{'P', 'K', 3, 4}), "Invalid DOC file");
+}
+
+// ---- Hostile files -----------------------------------------------------------------------
+
+// Every field that points into a stream, pointed elsewhere: a clear
+// "Invalid DOC file", never a crash or a large allocation.
+TEST_F(ReadDocBuilt, OffsetsAndCountsOutsideTheirStreams)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(TDocBuilder&)> Change;
+  };
+  const std::vector<Case> cases = {
+      {"Clx beyond the table stream", [](TDocBuilder& b) { b.PatchFcLcb(264, 0x7FFFFFF0); }},
+      {"Clx length beyond the table stream", [](TDocBuilder& b) { b.PatchFcLcb(268, 0xFFFFFFFF); }},
+      {"Clx length cut", [](TDocBuilder& b) { b.PatchFcLcb(268, 7); }},
+      {"chunk list size huge", [](TDocBuilder& b) { b.PatchClx32(1, 0xFFFFFFF0); }},
+      {"chunk list size not a whole count", [](TDocBuilder& b) { b.PatchClx32(1, 17); }},
+      {"Clx type byte", [](TDocBuilder& b) { b.PatchClx8(0, 7); }},
+      {"property modifier size negative", [](TDocBuilder& b) { b.ClxPrefix({0x01, 0xFF, 0xFF}); }},
+      {"property modifier size beyond", [](TDocBuilder& b) { b.ClxPrefix({0x01, 0x00, 0x10, 0}); }},
+      {"end position huge", [](TDocBuilder& b) { b.PatchClx32(9, 0x7FFFFFFF); }},
+      {"positions descending", [](TDocBuilder& b) { b.PatchClx32(5, 0x10); }},
+      {"position negative", [](TDocBuilder& b) { b.PatchClx32(5, 0x80000000); }},
+      {"chunk text beyond the stream", [](TDocBuilder& b) { b.PatchClx32(15, 0x00FFFF00); }},
+      {"compressed chunk beyond the stream", [](TDocBuilder& b) { b.PatchClx32(15, 0x7FFFFFFE); }},
+      {"character bin table beyond", [](TDocBuilder& b) { b.PatchFcLcb(96, 0x7FFFFFF0); }},
+      {"character bin table length beyond", [](TDocBuilder& b) { b.PatchFcLcb(100, 0x10000000); }},
+      {"paragraph bin table beyond", [](TDocBuilder& b) { b.PatchFcLcb(104, 0xFFFFFFFF); }},
+      {"character page beyond the stream", [](TDocBuilder& b) { b.PatchChpxPn(0x3FFFFF); }},
+      {"paragraph page beyond the stream", [](TDocBuilder& b) { b.PatchPapxPn(0x1000); }},
+      {"character run count too large", [](TDocBuilder& b) { b.PatchChpxPage(511, 200); }},
+      {"paragraph run count too large", [](TDocBuilder& b) { b.PatchPapxPage(511, 30); }},
+      {"font table beyond", [](TDocBuilder& b) { b.Fonts({u"Arial"}).PatchFcLcb(120, 0x7FFFFFF0); }},
+      {"font count huge", [](TDocBuilder& b) { b.Fonts({u"Arial"}).PatchTbl16(0, 0xFFFF); }},
+      {"font entry too short", [](TDocBuilder& b) { b.Fonts({u"Arial"}).PatchTbl8(4, 10); }},
+      {"font entry beyond its table", [](TDocBuilder& b) { b.Fonts({u"Arial"}).PatchTbl8(4, 250); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocBuilder b(u"some text\r");
+    b.Chpx(0, 10, {0x35, 0x08, 0x01}).Papx(0, 10, {0x03, 0x24, 1});
+    c.Change(b);
+    EXPECT_EQ(LoadError(b.Build()), "Invalid DOC file");
+  }
+}
+
+TEST_F(ReadDocBuilt, PropertyListsCutShort)
+{
+  struct Case {
+    const char* Name;
+    bool Para;
+    std::vector<uint8_t> Grpprl;
+  };
+  const std::vector<Case> cases = {
+      {"character operand cut", false, {0x43, 0x4A, 24}},
+      {"character variable length beyond", false, {0x47, 0xCA, 40, 1}},
+      {"paragraph operand cut", true, {0x0F, 0x84, 1}},
+      {"paragraph variable length beyond", true, {0x5D, 0xC6, 30, 0}},
+      {"shading operand short", true, {0x4D, 0xC6, 2, 0, 0}},
+      {"border operand short", true, {0x4E, 0xC6, 4, 1, 2, 3, 4}},
+      {"tab change cut", true, {0x15, 0xC6, 255, 10, 0}},
+      {"table definition cut", true, {0x08, 0xD6, 0xFF, 0x00, 1}},
+      {"table definition length 0", true, {0x08, 0xD6, 0x00, 0x00}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocBuilder b(u"text\r");
+    if (c.Para) b.Papx(0, 5, c.Grpprl);
+    else b.Chpx(0, 5, c.Grpprl);
+    EXPECT_EQ(LoadError(b.Build()), "Invalid DOC file");
+  }
+  // A property list whose size runs past its page.
+  TDocBuilder b(u"text\r");
+  b.Chpx(0, 5, {0x35, 0x08, 0x01}).ChpxSizeByte(250);
+  EXPECT_EQ(LoadError(b.Build()), "Invalid DOC file");
+}
+
+TEST_F(ReadDocBuilt, TruncatedWordDocumentStreams)
+{
+  TDocBuilder b(u"Some text that spans a few bytes\rand a second paragraph\r");
+  b.Chpx(0, 20, {0x35, 0x08, 0x01}).Chpx(20, 56, {}).Papx(0, 33, {0x03, 0x24, 1}).Papx(33, 56, {});
+  const size_t full = b.DocStreamSize();
+  for (size_t cut = 0; cut < full; cut += (cut < 1100 ? 7 : 61)) {
+    SCOPED_TRACE(cut);
+    TDocBuilder t = b;
+    t.CutDocStream(cut);
+    const std::string m = LoadError(t.Build());
+    EXPECT_TRUE(m == "Invalid DOC file" || m == "Text error") << m;
+  }
+}
+
+TEST_F(ReadDocBuilt, TruncatedAndDamagedCompoundFiles)
+{
+  TDocBuilder b(u"Some text\r");
+  const std::vector<uint8_t> file = b.Build();
+  for (size_t cut = 0; cut < file.size(); cut += 97) {
+    SCOPED_TRACE(cut);
+    std::vector<uint8_t> t(file.begin(), file.begin() + std::ptrdiff_t(cut));
+    const std::string m = LoadError(t);
+    EXPECT_FALSE(m.empty());
+  }
+  // Flipped bytes all over: any clear error or a load, never a crash.
+  for (size_t at = 0; at < file.size(); at += 13) {
+    std::vector<uint8_t> t = file;
+    t[at] ^= 0xA5;
+    try {
+      Load(t);
+    } catch (const QELException&) {
+    }
+  }
+}
+
+// ---- The stretch list ----------------------------------------------------------------
+
+TEST(ReadDocParas, FindByByteOffset)
+{
+  TQELDocParas paras;
+  TQELDocPara* a = paras.Add();
+  a->FOffs = 0x400;
+  a->FText = u"ab\r";  // 0x400..0x405
+  TQELDocPara* b = paras.Add();
+  b->FOffs = 0x406;
+  b->FText = u"xyz\r";  // compressed: 0x406..0x409
+  b->FFlags.Include(adpfCompressed);
+  TQELDocCharRun* r = b->FCharRuns.Add();
+  r->FOffs = 0x407;
+  r->FText = u"yz";
+  EXPECT_EQ(paras.Find(0x3FF), nullptr);
+  EXPECT_EQ(paras.Find(0x400), a);
+  EXPECT_EQ(paras.Find(0x405), a);
+  EXPECT_EQ(paras.Find(0x406), b);
+  EXPECT_EQ(paras.Find(0x409), b);
+  EXPECT_EQ(paras.Find(0x40A), nullptr);
+  EXPECT_EQ(paras.FindCharRun(0x407, 0x409), r);
+  EXPECT_EQ(b->FCharRuns.Find2(0x409), r);
+  EXPECT_EQ(paras.GetText(), u"yz");
+  try {
+    paras.FindCharRun(0x500, 0x501);
+    ADD_FAILURE();
+  } catch (const EQELDocError& e) {
+    EXPECT_EQ(std::string(e.what()), "Can not find DOCPara for offset 00000500");
+  }
+  try {
+    paras.FindCharRun(0x401, 0x402);
+    ADD_FAILURE();
+  } catch (const EQELDocError& e) {
+    EXPECT_EQ(std::string(e.what()), "Can not find DOCCharRun for offset 00000401");
+  }
+}
+
+TEST_F(ReadDocBuilt, ChunkLookupsAfterALoad)
+{
+  TDocBuilder b(u"");
+  b.CompressedBytes({'H', 'i', '\r'}).UnicodeChunk(u"\u00E9t\u00E9\r");
+  Load(b);
+  ASSERT_EQ(Reader->TextChunks().size(), 3u);
+  const uint32_t second = Reader->TextChunks()[1].Offs;
+  EXPECT_EQ(Reader->FindText(0x400, 0x402), u"Hi");
+  EXPECT_EQ(Reader->FindText(second, second + 2), u"\u00E9t");
+  EXPECT_EQ(Reader->FindText(0x10, 0x12), u"");
+  EXPECT_EQ(Reader->Text(), u"Hi\r\u00E9t\u00E9\r");
+  // The streams stay open until the reader goes.
+  EXPECT_EQ(Reader->ReadFc((0x401 * 2) | 0x40000000u, 2), u"i\r");
+  EXPECT_EQ(Reader->ReadFc(second, 2), u"\u00E9t");
+}
+
+// ---- Streams and names -------------------------------------------------------------
+
+TEST(ReadDocStream, CountedStringsAndTypedReads)
+{
+  TZoMSWordStream s({0x02, 0x00, 0x41, 0x00, 0x42, 0x00, 0x00, 0x00, 0xE9, 0x43, 0x00});
+  EXPECT_EQ(s.ReadStr(-1), u"AB");
+  EXPECT_EQ(s.Pos(), 8);
+  // Compressed text: each byte its own code unit.
+  EXPECT_EQ(s.ReadStr(true, 1), u"\u00E9");
+  EXPECT_EQ(s.ReadChar(false), u'C');
+  EXPECT_THROW(s.ReadWord(), EReadError);
+  uint8_t buf[4];
+  EXPECT_EQ(s.Read(buf, 4), 0);
+  EXPECT_EQ(s.ReadStr(false, uint32_t(2), uint32_t(6)), u"AB");
+  EXPECT_EQ(s.ReadStr(true, uint32_t(2), uint32_t(5)), std::u16string(u"A\0B", 3));
+  EXPECT_EQ(s.Seek(-4, 2), 7);
+  EXPECT_EQ(s.Seek(-100, 1), 0);
+  EXPECT_EQ(s.Size(), 11);
+  EXPECT_EQ(s.Pos(), 11);
+}
+
+TEST(ReadDocStream, WritingCountsWhatTheFormatSays)
+{
+  TZoMSWordStream s({});
+  s.DropAnchor();
+  s.WriteByte(1);
+  s.WriteWord(0x0302);
+  s.WriteLw(0x07060504);
+  s.Pad(3);
+  s.WriteChar(u'A');
+  s.WriteStr(u"BC");
+  EXPECT_EQ(s.GetWrittenBytes(), 10);
+  EXPECT_EQ(s.AnchorSize(), 16);
+  const auto b = s.Bytes();
+  EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.end()),
+            (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 'A', 0, 'B', 0, 'C', 0}));
+}
+
+TEST(ReadDocStream, FilesWrittenAndOpened)
+{
+  const std::u16string path = U16(qeltest::TempDir() + "/readdoc-streams.doc");
+  {
+    TZoMSWordStreams w;
+    w.OpenWrite(path);
+    w.DocStream()->WriteStr(u"doc");
+    w.OpenTable(false);
+    TQELDocFonts fonts;
+    fonts.Write(*w.TblStream());
+    w.Close();
+  }
+  TZoMSWordStreams r;
+  r.OpenRead(path);
+  EXPECT_EQ(r.DataStream(), nullptr);
+  EXPECT_EQ(r.DocStream()->ReadStr(false, 3), u"doc");
+  r.OpenTable(false);
+  TQELDocFonts fonts;
+  fonts.Read(0, uint32_t(r.TblStream()->Size()), *r.TblStream());
+  ASSERT_EQ(fonts.Count(), 1);
+  EXPECT_EQ(fonts.GetItems(0)->FxszFfn, u"Arial");
+  EXPECT_EQ(fonts.GetItems(0)->FwWeight, 400);
+  EXPECT_EQ(fonts.GetItems(0)->Fpanose[1], 0x0B);
+  EXPECT_THROW(r.OpenTable(true), ECompoundFileError);
+  r.Close();
+  // Modifying keeps the other streams.
+  {
+    TZoMSWordStreams m;
+    m.OpenModify(path);
+    m.DocStream()->Seek(0, 2);
+    m.DocStream()->WriteStr(u"!");
+    m.Close();
+  }
+  TZoMSWordStreams r2;
+  r2.OpenRead(path);
+  EXPECT_EQ(r2.DocStream()->ReadStr(false, 4), u"doc!");
+  r2.OpenTable(false);
+  EXPECT_GT(r2.TblStream()->Size(), 0);
+  // A "Data" stream is opened with the file.
+  TCompoundFileWriter w;
+  w.AddStream(u"WordDocument", "doc", 3);
+  w.AddStream(u"Data", "pictures", 8);
+  const std::vector<uint8_t> bytes = w.SaveToBytes();
+  TZoMSWordStreams r3;
+  r3.OpenReadMemory(bytes.data(), bytes.size());
+  ASSERT_NE(r3.DataStream(), nullptr);
+  EXPECT_EQ(r3.DataStream()->Size(), 8);
+}
+
+TEST(ReadDocSprmNames, LookupByCode)
+{
+  EXPECT_EQ(G_SprmList.size(), 237u);
+  EXPECT_EQ(SprmName(0x0835), u"sprmCFBold");
+  EXPECT_EQ(SprmName(0xC64E), u"");
+  EXPECT_EQ(SprmIndexOf(0xC64E), -1);
+  EXPECT_EQ(SprmName(0x4600), u"sprmPIstd");
+  EXPECT_EQ(SprmName(0x6870), u"sprmUndoc7");
+  EXPECT_EQ(SprmName(0xD62C), u"sprmTVertAlign");
+  // Every name's group bits agree with its prefix, except the undocumented ones.
+  for (const TQELSprmName& s : G_SprmList) {
+    const std::u16string n(s.Name);
+    if (n.starts_with(u"sprmUndoc")) continue;
+    const TSprmGroupType g = SprmGroup(s.Code);
+    const TSprmGroupType want = n.starts_with(u"sprmPic") ? sgcPIC
+                                : n.starts_with(u"sprmP") ? sgcPAP
+                                : n.starts_with(u"sprmC") ? sgcCHP
+                                : n.starts_with(u"sprmS") ? sgcSEP
+                                                          : sgcTAP;
+    EXPECT_EQ(g, want) << U8(n);
+  }
+  const std::vector<std::pair<uint16_t, int32_t>> sizes = {
+      {0x0835, 1}, {0x2403, 1}, {0x4A43, 2}, {0x840F, 2}, {0xA413, 2}, {0x6412, 4}, {0xEA3F, 3}, {0xC64E, 0}};
+  for (const auto& [code, size] : sizes) EXPECT_EQ(SprmOperandSize(code), size) << code;
+}
+
+TEST(ReadDocColours, StoredColoursAndPalette)
+{
+  EXPECT_EQ(DocColorToRGB(0x00332211), 0x112233u);
+  EXPECT_EQ(DocColorToRGB(0xFF332211), 0xFF000000u);
+  EXPECT_EQ(DocColorToRGB(0x01000000), 0x000000u);
+  EXPECT_EQ(Doc_COLORREFs[0], 0xFF000000u);
+  EXPECT_EQ(Doc_COLORREFs[6], 0xFF0000u);
+  EXPECT_EQ(Doc_COLORREFs[16], 0xC0C0C0u);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+{ Part of the interface-only stand-in of the document API for compiling
+  generated units: the declarations all live in QELDefs. }
+unit QELDocProps;
+
+{$mode objfpc}{$H+}
+
+interface
+
+implementation
+
+end.
