@@ -25,6 +25,7 @@ BUILD_PACKAGES="
 #    metafiles), pandoc, antiword,
 #    odt2txt, unrtf, python-docx, msoffcrypto-tool (Office decryption; gsf
 #    packs the OLE file of the encrypted sample)
+#    python3-uno (drives LibreOffice to save a password-protected DOCX)
 #  - PDF: poppler (pdftotext, pdfinfo, pdffonts, pdftoppm), qpdf, PDFBox with
 #    its PDF/A preflight (run with the JRE alone: the preflight classes need
 #    the activation and JAXB API jars besides the pdfbox jars)
@@ -39,7 +40,7 @@ BUILD_PACKAGES="
 ORACLE_PACKAGES="
   libxml2-utils imagemagick qpdf poppler-utils
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-draw-nogui pandoc
-  antiword odt2txt unrtf python3-docx python3-msoffcrypto-tool python3-webcolors python3-lxml python3-olefile
+  antiword odt2txt unrtf python3-docx python3-msoffcrypto-tool python3-webcolors python3-lxml python3-olefile python3-uno
   libgsf-bin default-jre-headless libpdfbox2-java libactivation-java libjaxb-api-java
   tesseract-ocr tesseract-ocr-eng zbar-tools python3-fonttools libharfbuzz-bin
   hunspell sqlite3 fp-compiler

@@ -1,4 +1,4 @@
-// qelconvert INPUT OUTPUT
+// qelconvert INPUT OUTPUT [--open-password-file FILE]
 // qelconvert INPUT OUTPUT.png [--dpi N]
 // qelconvert INPUT OUTPUT.pdf [--pdfa] [--password-file FILE]
 //            [--owner-password-file FILE] [--permissions LIST]
@@ -25,6 +25,8 @@
 //          password is the user password, the owner password guards the
 //          permissions; LIST is a comma list of print, edit, copy, annotate,
 //          forms, extract, assemble, print-high (all of them by default).
+//   --open-password-file FILE: the password of a password-protected DOCX
+//          input, read like the PDF passwords (any output).
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.
 #include <algorithm>
@@ -34,6 +36,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Crypto.h"
 #include "Platform/Files.h"
 #include "Platform/Linux/DeviceContext_Linux.h"
 #include "QEL/windows/QELPlatform_Linux.h"
@@ -41,6 +44,7 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/component/QELVerso.h"
+#include "QEL/docx/QELReadDOCX.h"
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/formats/QELReadHTML.h"
@@ -83,9 +87,28 @@ bool IsDocx(const std::string& AExt)
 // RTF, ODT and DOC go through the component's own loading; HTML is read with its
 // pictures and style sheets from the page's own folder, and plain text
 // line by line (CR LF, CR or LF), into the component's document.
-void Load(TVerso& AVerso, const std::string& APath)
+std::u16string ReadPassword(const std::string& AFile);
+
+void Load(TVerso& AVerso, const std::string& APath, const std::string& APasswordFile)
 {
   const std::string ext = LowerExt(APath);
+  if (!APasswordFile.empty()) {
+    // A password-protected package: the DOCX reader decrypts it with the
+    // password, which is wiped after the load.
+    std::u16string password = ReadPassword(APasswordFile);
+    AVerso.Clear();
+    try {
+      TQELReadDOCX reader(AVerso.Editor());
+      reader.SetPassword(password);
+      CryptoWipe(password);
+      TFileStream stream(U16(APath), fmOpenRead | fmShareDenyNone);
+      reader.LoadFromStream(stream);
+    } catch (...) {
+      CryptoWipe(password);
+      throw;
+    }
+    return;
+  }
   if (ext == ".docx" || ext == ".rtf" || ext == ".odt" || ext == ".doc") {
     AVerso.LoadFromFile(U16(APath));
     return;
@@ -160,20 +183,6 @@ struct TPdfOptions {
   TQELPdfEncryptionPermissions Permissions = 0xFF;
 };
 
-// Overwrites a secret before its memory is given back.
-void Wipe(std::string& AValue)
-{
-  volatile char* p = AValue.data();
-  for (size_t i = 0; i < AValue.size(); ++i) p[i] = 0;
-  AValue.clear();
-}
-void Wipe(std::u16string& AValue)
-{
-  volatile char16_t* p = AValue.data();
-  for (size_t i = 0; i < AValue.size(); ++i) p[i] = 0;
-  AValue.clear();
-}
-
 // The first line of a file ("-": standard input) without its line end,
 // UTF-8. A password never appears in a message.
 std::u16string ReadPassword(const std::string& AFile)
@@ -192,7 +201,7 @@ std::u16string ReadPassword(const std::string& AFile)
   }
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
   std::u16string result = U16(bytes);
-  Wipe(bytes);
+  CryptoWipe(bytes);
   return result;
 }
 
@@ -226,12 +235,12 @@ void SavePDF(TVerso& AVerso, const std::string& APath, const TPdfOptions& AOptio
   try {
     AVerso.SaveToFilePDF(U16(APath), AOptions.PDFA, open, owner, AOptions.Permissions);
   } catch (...) {
-    Wipe(open);
-    Wipe(owner);
+    CryptoWipe(open);
+    CryptoWipe(owner);
     throw;
   }
-  Wipe(open);
-  Wipe(owner);
+  CryptoWipe(open);
+  CryptoWipe(owner);
 }
 
 }  // namespace
@@ -243,6 +252,7 @@ int main(int argc, char** argv)
   long dpi = 96;
   bool dpiGiven = false, pdfGiven = false, bad = argc < 3;
   TPdfOptions pdf;
+  std::string openPasswordFile;
   for (int i = 3; i < argc && !bad; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -259,6 +269,8 @@ int main(int argc, char** argv)
     } else if (arg == "--owner-password-file" && hasValue) {
       pdf.OwnerPasswordFile = argv[++i];
       pdfGiven = true;
+    } else if (arg == "--open-password-file" && hasValue) {
+      openPasswordFile = argv[++i];
     } else if (arg == "--permissions" && hasValue) {
       bad = !ParsePermissions(argv[++i], pdf.Permissions);
       pdfGiven = true;
@@ -266,9 +278,11 @@ int main(int argc, char** argv)
       bad = true;
     }
   }
-  if (bad || (dpiGiven && LowerExt(argv[2]) != ".png") || (pdfGiven && LowerExt(argv[2]) != ".pdf")) {
+  if (bad || (dpiGiven && LowerExt(argv[2]) != ".png") || (pdfGiven && LowerExt(argv[2]) != ".pdf") ||
+      (!openPasswordFile.empty() && !IsDocx(LowerExt(argv[1])))) {
     std::fprintf(stderr,
-                 "usage: qelconvert INPUT OUTPUT\n       qelconvert INPUT OUTPUT.png [--dpi N]  (N: 1 to 1200, "
+                 "usage: qelconvert INPUT OUTPUT [--open-password-file FILE]  (a password-protected DOCX "
+                 "INPUT)\n       qelconvert INPUT OUTPUT.png [--dpi N]  (N: 1 to 1200, "
                  "default 96)\n       qelconvert INPUT OUTPUT.pdf [--pdfa] [--password-file FILE] "
                  "[--owner-password-file FILE] [--permissions LIST]\n  reads: %s\n  writes: %s\n",
                  kReadable, kWritable);
@@ -288,7 +302,7 @@ int main(int argc, char** argv)
   try {
     QELInstallLinuxBackend();
     TVerso verso(nullptr);
-    Load(verso, input);
+    Load(verso, input, openPasswordFile);
     TQELLogDocEditor& doc = *verso.Editor();
     if (outExt == ".png")
       SavePNG(doc, output, int(dpi));

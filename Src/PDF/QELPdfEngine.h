@@ -1238,7 +1238,7 @@ class TPdfEncryptionRC4MD5 : public TPdfEncryption {
   std::array<uint8_t, 32> FUserPass{};   // U
   std::array<uint8_t, 32> FOwnerPass{};  // O
   std::array<uint8_t, 32> FPaddedUser{};  // wiped with the handler
-  std::shared_ptr<void> FLastRC4Key;
+  std::vector<uint8_t> FLastRC4Key;  // the current object's key, wiped with the handler
 };
 
 // ---- Links, bookmarks and outlines -----------------------------------------

@@ -3,12 +3,11 @@
 // what every PDF reader accepts for these revisions.
 #include "PDF/QELPdfEngine.h"
 
-#include <nettle/arcfour.h>
-
 #include <cstring>
 
 #include "PDF/QELPdfEngine_Internal.h"
 #include "Platform/CodePage.h"
+#include "Platform/Crypto.h"
 
 using namespace qelpdfinternal;
 
@@ -97,7 +96,7 @@ TPdfEncryptionRC4MD5::~TPdfEncryptionRC4MD5()
 {
   Wipe(FPaddedUser.data(), FPaddedUser.size());
   Wipe(FInternalKey);
-  if (FLastRC4Key) Wipe(FLastRC4Key.get(), sizeof(arcfour_ctx));
+  CryptoWipe(FLastRC4Key);
 }
 
 void TPdfEncryptionRC4MD5::AttachDocument(TPdfDocument* ADoc)
@@ -160,7 +159,7 @@ void TPdfEncryptionRC4MD5::EncodeBuffer(const uint8_t* ABufIn, uint8_t* ABufOut,
 {
   if (ACount == 0 || !FDoc) return;
   const int32_t num = FDoc->GetCurrentObjectNumber(), gen = FDoc->GetCurrentGenerationNumber();
-  if (!FLastRC4Key || num != FLastObjectNumber || gen != FLastGenerationNumber) {
+  if (FLastRC4Key.empty() || num != FLastObjectNumber || gen != FLastGenerationNumber) {
     std::string input = FInternalKey;
     input.push_back(char(num & 0xFF));
     input.push_back(char((num >> 8) & 0xFF));
@@ -169,14 +168,14 @@ void TPdfEncryptionRC4MD5::EncodeBuffer(const uint8_t* ABufIn, uint8_t* ABufOut,
     input.push_back(char((gen >> 8) & 0xFF));
     std::array<uint8_t, 16> key = Md5(input);
     Wipe(input);
-    if (!FLastRC4Key) FLastRC4Key = std::make_shared<arcfour_ctx>();
-    arcfour_set_key(static_cast<arcfour_ctx*>(FLastRC4Key.get()), FLevel == elRC4_40 ? 10 : 16, key.data());
+    CryptoWipe(FLastRC4Key);
+    FLastRC4Key.assign(key.begin(), key.begin() + (FLevel == elRC4_40 ? 10 : 16));
     Wipe(key.data(), key.size());
     FLastObjectNumber = num;
     FLastGenerationNumber = gen;
   }
-  // Every string and stream starts at the beginning of its object's key stream.
-  arcfour_ctx ctx = *static_cast<arcfour_ctx*>(FLastRC4Key.get());
-  arcfour_crypt(&ctx, ACount, ABufOut, ABufIn);
-  Wipe(&ctx, sizeof ctx);
+  // Every string and stream starts at the beginning of its object's key
+  // stream, so each buffer is encrypted with a fresh key schedule.
+  if (ABufOut != ABufIn) std::memmove(ABufOut, ABufIn, ACount);
+  CryptoRC4(FLastRC4Key, ABufOut, ACount);
 }

@@ -2,18 +2,15 @@
 // tables as words) and the small helpers its sources share.
 #include "PDF/QELPdfEngine.h"
 
-#include <nettle/arcfour.h>
-#include <nettle/md5.h>
-#include <sys/random.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "PDF/QELPdfEngine_Internal.h"
+#include "Platform/Crypto.h"
 #include "Platform/Linux/Paper_Linux.h"
 #include "Platform/Strings.h"
 
@@ -76,53 +73,41 @@ int32_t CharSetOfCodePage(uint32_t ACodePage)
   }
 }
 
+// The hashes, RC4, wiping and random bytes of the engine are the library's
+// (Platform/Crypto): these keep the engine's short names and its exception.
+
 std::array<uint8_t, 16> Md5(std::string_view AData)
 {
-  md5_ctx ctx;
-  md5_init(&ctx);
-  md5_update(&ctx, AData.size(), reinterpret_cast<const uint8_t*>(AData.data()));
-  std::array<uint8_t, 16> r;
-  md5_digest(&ctx, r.size(), r.data());
-  Wipe(&ctx, sizeof ctx);
-  return r;
+  return CryptoMD5({TCryptoBytes(reinterpret_cast<const uint8_t*>(AData.data()), AData.size())});
 }
 
 void Rc4(std::string_view AKey, uint8_t* AData, size_t ACount)
 {
-  arcfour_ctx ctx;
-  arcfour_set_key(&ctx, AKey.size(), reinterpret_cast<const uint8_t*>(AKey.data()));
-  arcfour_crypt(&ctx, ACount, AData, AData);
-  Wipe(&ctx, sizeof ctx);
+  CryptoRC4(TCryptoBytes(reinterpret_cast<const uint8_t*>(AKey.data()), AKey.size()), AData, ACount);
 }
 
 void Wipe(void* AData, size_t ACount)
 {
-  if (AData && ACount) explicit_bzero(AData, ACount);
+  CryptoWipe(AData, ACount);
 }
 
 void Wipe(std::string& AData)
 {
-  Wipe(AData.data(), AData.size());
-  AData.clear();
+  CryptoWipe(AData);
 }
 
 void Wipe(std::u16string& AData)
 {
-  Wipe(AData.data(), AData.size() * sizeof(char16_t));
-  AData.clear();
+  CryptoWipe(AData);
 }
 
 std::array<uint8_t, 16> RandomBytes16()
 {
   std::array<uint8_t, 16> r{};
-  size_t got = 0;
-  while (got < r.size()) {
-    const ssize_t n = getrandom(r.data() + got, r.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EPdfInvalidOperation(u"No random bytes for the file identifier");
-    }
-    got += size_t(n);
+  try {
+    CryptoRandomBytes(r.data(), r.size());
+  } catch (const ECryptoError&) {
+    throw EPdfInvalidOperation(u"No random bytes for the file identifier");
   }
   return r;
 }

@@ -633,8 +633,11 @@ std::string TWmfConverter::Run()
   pos += 18;
   const size_t first = pos;
 
-  // The window of a WMF without placeable header gives its size.
-  if (!placeable) {
+  // The window of a WMF without placeable header gives its size; so does
+  // the window of one whose placeable header has an empty box (documents
+  // that store a metafile without that header, as RTF does, are often
+  // given one with the box left zero when read).
+  if (!placeable || box.Left == box.Right || box.Top == box.Bottom) {
     TEmfPointL org{0, 0};
     TEmfSizeL ext{0, 0};
     for (size_t p = first; p + 6 <= FWmf.size();) {

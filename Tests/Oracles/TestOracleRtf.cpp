@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -272,5 +274,64 @@ TEST(OracleRtf, LibreOfficeRtfKeepsLibreOfficesText)
     ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
     EXPECT_TRUE(qeltest::TextsMatch(OrtfDropListLabels(qeltest::ReadFile(lo[i].Output)),
                                     OrtfDropListLabels(OrtfReadText(rtfs[i]))));
+  }
+}
+
+// RTF written by LibreOffice from two richer files: our text of it is close
+// to LibreOffice's text of the same RTF, and what differs is named:
+//  - note reference marks ("1", "i"): LibreOffice's text keeps them in the
+//    body line, the document's text has none (both files);
+//  - a DATE field LibreOffice evaluates at conversion (today's date), a
+//    chart's values and a text box's paragraphs, which LibreOffice's text
+//    lists and ours does not (HC031).
+TEST(OracleRtf, LibreOfficeRtfOfRicherFilesIsCloseToItsText)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  const struct {
+    const char* Source;
+    double Minimum;
+  } cases[] = {
+      {"corpus/docx/oxpt-HC031-Complicated-Document.docx", 0.93},
+      // One line of four words, two of which carry a glued note mark in
+      // LibreOffice's text ("paragraphe1", "apparencei").
+      {"corpus/odt/odfdo-note.odt", 0.5},
+  };
+  std::vector<std::string> sources;
+  for (const auto& c : cases) sources.push_back(qeltest::DataPath(c.Source));
+  const auto made = qeltest::LibreOfficeConvert(sources, "rtf");
+  ASSERT_EQ(made.size(), sources.size());
+  std::vector<std::string> rtfs;
+  for (const auto& m : made) {
+    ASSERT_TRUE(m.Ok()) << m.Input << ": " << m.Error;
+    rtfs.push_back(m.Output);
+  }
+  const auto lo = OrtfLibreOfficeText(rtfs);
+  ASSERT_EQ(lo.size(), rtfs.size());
+  std::vector<std::string> argv = {qeltest::DebianPython(), "-c",
+                                   "import sys\n"
+                                   "sys.path.insert(0, sys.argv[1])\n"
+                                   "import corpus_check\n"
+                                   "a = sys.argv[2:]\n"
+                                   "for x, y in zip(a[0::2], a[1::2]):\n"
+                                   "    t1 = open(x, encoding='utf-8-sig', errors='replace').read()\n"
+                                   "    t2 = open(y, encoding='utf-8-sig', errors='replace').read()\n"
+                                   "    print('%.4f' % corpus_check.similarity(t1, t2))\n",
+                                   std::string(QEL_SOURCE_DIR) + "/Tools"};
+  for (size_t i = 0; i < rtfs.size(); ++i) {
+    ASSERT_TRUE(lo[i].Ok()) << sources[i] << ": " << lo[i].Error;
+    const std::string ours = qeltest::TempDir() + "/ortf-richer-" + std::to_string(i) + ".txt";
+    const std::string theirs = qeltest::TempDir() + "/ortf-richer-lo-" + std::to_string(i) + ".txt";
+    qeltest::WriteFile(ours, OrtfDropListLabels(OrtfReadText(rtfs[i])));
+    qeltest::WriteFile(theirs, OrtfDropListLabels(qeltest::ReadFile(lo[i].Output)));
+    argv.push_back(ours);
+    argv.push_back(theirs);
+  }
+  const qeltest::ProgramResult r = qeltest::RunProgram(argv, std::chrono::seconds(120));
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  std::istringstream in(r.Out);
+  for (const auto& c : cases) {
+    std::string line;
+    ASSERT_TRUE(static_cast<bool>(std::getline(in, line))) << r.Out;
+    EXPECT_GE(std::stod(line), c.Minimum) << c.Source;
   }
 }

@@ -17,12 +17,16 @@
 #include "PDF/QELWritePDF.h"
 #include "PdfTestSupport.h"
 #include "Platform/Emf.h"
+#include "Platform/Linux/DeviceContext_Linux.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaintDoc.h"
 
 namespace {
 
@@ -516,6 +520,61 @@ TEST(PdfMetafile, DocumentPicturesDrawThroughThePlayer)
     for (int y = 0; y < img.Height; ++y)
       for (int x = 0; x < img.Width; ++x) ++seen[MetaColourClass(img.At(x, y))];
     for (char c : {'g', 'y', 'r', 'b'}) EXPECT_GT(seen[c], 20) << c;
+  }
+}
+
+// The raster device (screen, preview, PNG output) replays a document's
+// metafile pictures too: the printed page shows the shapes where
+// LibreOffice's PDF of the picture has them.
+TEST(PdfMetafile, DocumentPicturesPrintThroughTheRasterDevice)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftoppm", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-draw-nogui"));
+  const std::vector<std::string> files = {qeltest::DataPath("emf/shapes.emf"), qeltest::DataPath("emf/shapes.wmf")};
+  const std::vector<qeltest::ConvertedFile> oracle = qeltest::LibreOfficeConvert(files, "pdf");
+  ASSERT_EQ(oracle.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    ASSERT_TRUE(oracle[i].Ok()) << oracle[i].Error << " (LibreOffice Draw: Debian package libreoffice-draw-nogui)";
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    doc.SetFileText(u" ");
+    auto* para = dynamic_cast<TQELLogPara*>(doc.GetLogParas()->GetItems(0));
+    ASSERT_NE(para, nullptr);
+    TQELGraphicPicture* g = AppendPicture(para, U16(files[i]));
+    ASSERT_NE(g, nullptr);
+    g->SetWidth(533);
+    g->SetHeight(250);
+    std::unique_ptr<TObject> object = QELCreateObject(u"TQELGDI");
+    auto* gdi = dynamic_cast<TQELGDI*>(object.get());
+    ASSERT_NE(gdi, nullptr);
+    int32_t width = 0, height = 0;
+    QELPrintPageSize(&doc, 40, 40, width, height);
+    TQELLinuxDC page(width, height, 40, 40);
+    page.FillRect({0, 0, width, height}, 0xFFFFFF);
+    gdi->BeginPrint(&page);
+    TMetaRaster ours;
+    QELPrintPages(&doc, gdi, [&](int32_t APage, int32_t) {
+      if (APage != 0) return;
+      ours.Width = width;
+      ours.Height = height;
+      ours.Rgb.resize(size_t(width) * size_t(height) * 3);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const uint32_t c = page.GetPixel(x, y);  // COLORREF
+          const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
+          ours.Rgb[at] = char(c & 0xFF);
+          ours.Rgb[at + 1] = char((c >> 8) & 0xFF);
+          ours.Rgb[at + 2] = char((c >> 16) & 0xFF);
+        }
+    });
+    gdi->EndPrint();
+    const TMetaRaster lo = MetaRender(oracle[i].Output, 40);
+    std::string misses;
+    int probes = 0;
+    const double share = MetaProbe(lo, ours, misses, probes);
+    EXPECT_GT(probes, 100);
+    EXPECT_GE(share, 0.9) << probes << " probes; missed: " << misses;
   }
 }
 

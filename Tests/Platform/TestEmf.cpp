@@ -137,6 +137,28 @@ TEST(EmfReader, LibreOfficeWmfBecomesTheSameRecords)
   EXPECT_NEAR(double(reader.GetFrameWidth()) / reader.GetFrameHeight(), 2.0, 0.25);
 }
 
+// A WMF's size comes from its placeable header, or from its window when it
+// has none or when the header's box is empty (RTF stores metafiles without
+// the header; readers put one with a zero box in front).
+TEST(EmfReader, WmfSizeFromHeaderOrWindow)
+{
+  const std::string placeable = qeltest::ReadFile(qeltest::DataPath("emf/shapes.wmf"));
+  ASSERT_GE(placeable.size(), 22u);
+  const std::string bare = placeable.substr(22);
+  std::string zeroBox = placeable.substr(0, 22);
+  std::memset(&zeroBox[6], 0, 8);
+  zeroBox[14] = char(96);
+  zeroBox[15] = 0;
+  zeroBox += bare;
+  for (const auto& [name, bytes] : std::vector<std::pair<const char*, std::string>>{
+           {"placeable", placeable}, {"no placeable header", bare}, {"empty placeable box", zeroBox}}) {
+    SCOPED_TRACE(name);
+    const TEmfReader reader(bytes);
+    EXPECT_GT(reader.GetWidth(), 100);
+    EXPECT_NEAR(double(reader.GetWidth()) / reader.GetHeight(), 18804.0 / 8804, 0.05);
+  }
+}
+
 TEST(EmfRecorder, RecordsReadBack)
 {
   TEmfReader reader(EmfSample());

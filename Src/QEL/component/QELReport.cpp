@@ -1,5 +1,6 @@
 #include "QEL/component/QELReport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/DataSet.h"
@@ -48,6 +49,14 @@ int32_t RptRunAfterField(TQELCharRun* ARun) {
   TQELCharRunLinked* last = l->GetLast();
   if (last && last->GetParent() == ARun->GetParent()) return last->GetIndex() + 1;
   return ARun->GetParent()->Count();  // the field goes on in a later paragraph
+}
+
+// The column of a cell in its row; -1 when the row does not hold it.
+int32_t RptCellCol(const TQELTableCell* ACell) {
+  const TQELTableRow* row = ACell->GetRow();
+  for (int32_t i = 0; row && i < row->Count(); ++i)
+    if (row->GetCells(i) == ACell) return i;
+  return -1;
 }
 
 bool RptNumberToInt(double AValue, int32_t& AResult) {
@@ -402,6 +411,7 @@ bool TQELReportBand::BandDone() const {
 void TQELReportBand::BeginBand() {
   FLoopLines = 0;
   FReport->SetCurrBand(this);
+  if (FMode == arbmTableRow) BeginTableRow();
   if (FDataSet && !FRestart) {
     FDataSet->Open();
     FDataSet->First();
@@ -419,9 +429,98 @@ void TQELReportBand::CreateReportLoop() {
     ++FLoopCount;
     ++FPageloops;
   }
+  CreateReportTableCells();
 }
 
-void TQELReportBand::CreateReportSingle() { CreateReport(); }
+void TQELReportBand::CreateReportSingle() {
+  CreateReport();
+  CreateReportTableCells();
+}
+
+void TQELReportBand::BeginTableRow() {
+  FSrcRow = nullptr;
+  FOutTable = nullptr;
+  FOutRow = -1;
+  TQELTableCell* cell = FCommentSel && FCommentSel->FFirstPara ? FCommentSel->FFirstPara->Cell() : nullptr;
+  if (!cell || !FParas) return;
+  FSrcRow = cell->GetRow();
+  // The whole template table with its content (headers, totals); records
+  // insert their rows where the template row was, unless they fill the
+  // rows the table already has.
+  FOutTable = FParas->AddTable();
+  FOutTable->Assign(FSrcRow->GetTable(), true);
+  if (!FFillTable && FSrcRow->FIndex < FOutTable->Count()) FOutTable->DeleteRow(FSrcRow->FIndex);
+}
+
+void TQELReportBand::RefillCell(TQELTableCell* ASrc, TQELTableCell* AOut) {
+  AOut->ClearContent();
+  TQELLogParas* src = ASrc->GetParas();
+  CreateReportParas(src, AOut->GetParas(), 0, src->Count() - 1, false);
+  if (AOut->GetParas()->Count() == 0) AOut->GetParas()->AppendPara(std::u16string());
+}
+
+void TQELReportBand::CreateReportTableRow() {
+  if (!FOutTable || !FSrcRow) return;
+  TQELTableRow* out = nullptr;
+  const int32_t idx = FOutRow < 0 ? FSrcRow->FIndex : FOutRow + 1;
+  if (FFillTable) {
+    if (idx >= FOutTable->Count()) {
+      FDone = true;
+      return;
+    }
+    out = FOutTable->GetRows(idx);
+    if (FOutRow >= 0 && out->HasText()) {
+      // The rows to fill end here; the rest of the records go to another pass.
+      FDone = true;
+      SetRestart();
+      return;
+    }
+    out->AssignWidthHeight(FSrcRow);
+  } else {
+    out = FOutTable->Insert(std::min(idx, FOutTable->Count()));
+    out->Assign(FSrcRow, false);
+  }
+  FOutRow = out->FIndex;
+  int32_t c1 = RptCellCol(FCommentSel->FFirstPara->Cell());
+  int32_t c2 = FCommentSel->FLastPara && FCommentSel->FLastPara->Cell() ? RptCellCol(FCommentSel->FLastPara->Cell()) : c1;
+  for (int32_t c = std::max(c1, 0); c <= c2 && c < FSrcRow->Count() && c < out->Count(); ++c) {
+    TQELTableCell* src = FSrcRow->GetCells(c);
+    TQELTableCell* dst = out->GetCells(c);
+    if (!FFillTable) dst->Assign(src, false);
+    if (!FColors.empty() && FColors[size_t(FCurrColor)] != QELRptNoColor) dst->SetFillColor(FColors[size_t(FCurrColor)]);
+    RefillCell(src, dst);
+  }
+  RotateColors();
+}
+
+void TQELReportBand::CreateReportTableCells() {
+  if (FMode != arbmTableRow || !FOutTable || !FSrcRow) return;
+  TQELTable* tmpl = FSrcRow->GetTable();
+  const int32_t grown = FOutTable->Count() - tmpl->Count();
+  std::vector<TQELTableCell*> done;
+  for (const auto& f : FFields) {
+    TQELTableCell* cell = f->GetCell();
+    if (!cell || cell->Table() != tmpl || std::find(done.begin(), done.end(), cell) != done.end()) continue;
+    done.push_back(cell);
+    int32_t r = cell->GetRow()->FIndex;
+    if (r > FSrcRow->FIndex) r += grown;
+    const int32_t c = RptCellCol(cell);
+    if (r < 0 || r >= FOutTable->Count() || c < 0 || c >= FOutTable->GetRows(r)->Count()) continue;
+    RefillCell(cell, FOutTable->GetRows(r)->GetCells(c));
+  }
+}
+
+void TQELReportBand::CreateReportTable(TQELTable* ASrc, TQELTable* ADest) {
+  ADest->Assign(ASrc, false);
+  for (int32_t r = 0; r < ASrc->Count() && r < ADest->Count(); ++r) {
+    TQELTableRow* row = ASrc->GetRows(r);
+    if (row->FRptData) continue;
+    for (int32_t c = 0; c < row->Count() && c < ADest->GetRows(r)->Count(); ++c) {
+      if (row->IsMergedChild(c)) continue;
+      RefillCell(row->GetCells(c), ADest->GetRows(r)->GetCells(c));
+    }
+  }
+}
 
 void TQELReportBand::DoUserDataSets() {
   if (!FReport->OnUserDataSet) return;
@@ -497,7 +596,9 @@ void TQELReportBand::CreateReport() {
       }
       CreateReportHeaders();
       if (FMode == arbmNormal && FReport->GetPageBreaks()) CheckPageBreak();
-      if (FMode != arbmTextBox && FCommentSel && FCommentSel->FFirstPara && FCommentSel->FLastPara && FParas) {
+      if (FMode == arbmTableRow) {
+        CreateReportTableRow();
+      } else if (FMode != arbmTextBox && FCommentSel && FCommentSel->FFirstPara && FCommentSel->FLastPara && FParas) {
         auto* src = dynamic_cast<TQELLogParas*>(FCommentSel->FFirstPara->GetParas());
         if (src) {
           const int32_t first = FCommentSel->FFirstPara->GetIndex();
@@ -530,7 +631,12 @@ void TQELReportBand::CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* AD
   const bool inCell = ASrcParas->Cell() != nullptr;
   for (int32_t i = std::max(AFirst, 0); i <= ALast && i < ASrcParas->Count(); ++i) {
     TQELLogParaItem* item = ASrcParas->GetItems(i);
-    if (item->Type_() != alptPara) continue;  // tables of normal bands: not copied yet
+    if (item->Type_() == alptTable) {
+      TQELTable* dest = ADestParas->AddTable();
+      CreateReportTable(static_cast<TQELTable*>(item), dest);
+      continue;
+    }
+    if (item->Type_() != alptPara) continue;
     auto* p = static_cast<TQELLogPara*>(item);
     TQELLogPara* o = ADestParas->AppendPara();
     o->Assign(p, false);
@@ -766,6 +872,13 @@ void TQELReport::CreateTemplate() {
   }
   FCurrBand = nullptr;
   DoBandHierarchy();
+  // The fields in a row band's table outside its rows (headers, totals)
+  // belong to the row band and are output after its loop.
+  for (int32_t i = 0; i < FBands->Count(); ++i) {
+    TQELReportBand* b = FBands->GetItems(i);
+    if (b->FMode != arbmTableRow || !b->FCommentSel || !b->FCommentSel->FFirstPara) continue;
+    if (TQELTableCell* c = b->FCommentSel->FFirstPara->Cell()) DoTemplateTable(c->Table(), b);
+  }
   DoInitiate();
 }
 
@@ -845,8 +958,19 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
       return;
     }
     if (ABand->FMode == arbmNormal) ABand->FMode = fc == lc ? arbmTableCell : arbmTableRow;
-    // Table bands: fields are found; their output is not built yet.
-    DoTemplateParas(fc->GetParas(), 0, fc->GetParas()->Count() - 1, fc, ABand);
+    if (ABand->FMode == arbmTableRow) {
+      // The row repeats per record: its cells' fields belong to the band
+      // without a cell (the cells of the other rows are read later).
+      TQELTableRow* row = fc->GetRow();
+      row->FRptData = true;
+      const int32_t c1 = RptCellCol(fc), c2 = RptCellCol(lc);
+      for (int32_t c = std::max(c1, 0); c <= c2 && c < row->Count(); ++c) {
+        TQELLogParas* cp = row->GetCells(c)->GetParas();
+        DoTemplateParas(cp, 0, cp->Count() - 1, nullptr, ABand);
+      }
+    } else {
+      DoTemplateParas(fc->GetParas(), 0, fc->GetParas()->Count() - 1, fc, ABand);
+    }
     return;
   }
   auto* body = dynamic_cast<TQELLogParas*>(f->GetParas());
@@ -865,6 +989,22 @@ void TQELReport::DoTemplateParas(TQELLogParas* AParas, int32_t AFirst, int32_t A
     if (item->Type_() == alptPara) {
       auto* p = static_cast<TQELLogPara*>(item);
       DoTemplateCharRuns(p, 0, p->Count() - 1, ACell, AContainer);
+    } else if (item->Type_() == alptTable) {
+      DoTemplateTable(static_cast<TQELTable*>(item), AContainer);
+    }
+  }
+}
+
+void TQELReport::DoTemplateTable(TQELTable* ATable, TQELReportBandContainer* AContainer) {
+  // Report-data rows belong to their row band; every other cell's fields
+  // are kept with their cell so that they can be refilled in place.
+  for (int32_t r = 0; r < ATable->Count(); ++r) {
+    TQELTableRow* row = ATable->GetRows(r);
+    if (row->FRptData) continue;
+    for (int32_t c = 0; c < row->Count(); ++c) {
+      TQELTableCell* cell = row->GetCells(c);
+      if (row->IsMergedChild(c)) continue;
+      DoTemplateParas(cell->GetParas(), 0, cell->GetParas()->Count() - 1, cell, AContainer);
     }
   }
 }

@@ -40,7 +40,9 @@ class TQELLogDocEditor;
 class TQELLogPara;
 class TQELLogParas;
 class TQELFieldSelectionImpl;
+class TQELTable;
 class TQELTableCell;
+class TQELTableRow;
 class TQELParameter;
 class TQELParameterList;
 class TQELReport;
@@ -263,6 +265,17 @@ class TQELReportBand : public TQELReportBandContainer {
   void CheckPageBreak();
   void CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* ADestParas, int32_t AFirst, int32_t ALast,
                          bool AFieldsLiteral);
+  // A table inside a normal band's range: structure copied, rows other
+  // than report-data rows refilled from the template cells.
+  void CreateReportTable(TQELTable* ASrc, TQELTable* ADest);
+  // Table-row mode: one output row per record, cells filled from the
+  // template row; after the loop the fields in the table's other rows
+  // (headers, totals) are output with the aggregates of all records.
+  void BeginTableRow();
+  void CreateReportTableRow();
+  void CreateReportTableCells();
+  // Empties AOut and fills it from the template cell ASrc.
+  void RefillCell(TQELTableCell* ASrc, TQELTableCell* AOut);
   // Returns the output paragraph current afterwards.
   TQELLogPara* OutputField(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut);
   void DoUserDataSets();
@@ -287,6 +300,9 @@ class TQELReportBand : public TQELReportBandContainer {
   int32_t FLoopLines = 0, FTotalLines = 0;
   TQELReportBand* FPending = nullptr;
   int32_t FLoopCount = 0;
+  TQELTableRow* FSrcRow = nullptr;   // table-row mode: the template row
+  TQELTable* FOutTable = nullptr;    // table-row mode: the output table of the loop
+  int32_t FOutRow = -1;              // table-row mode: the current output row (-1: none yet)
   bool FDone = false, FRestart = false;
 };
 
@@ -358,6 +374,7 @@ class TQELReport {
                       TQELReportBand* ABand);
   void DoTemplateParas(TQELLogParas* AParas, int32_t AFirst, int32_t ALast, TQELTableCell* ACell,
                        TQELReportBandContainer* AContainer);
+  void DoTemplateTable(TQELTable* ATable, TQELReportBandContainer* AContainer);
   void DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t ALast, TQELTableCell* ACell,
                           TQELReportBandContainer* AContainer);
   void DoBandHierarchy();

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/QELException.h"
@@ -355,6 +356,172 @@ class TXLSDrwShapeProperies : public TXLSDrwShapeProp {
   xpgQELDrawingCommon::TCT_ShapeProperties* FSpPr;  // borrowed
   std::unique_ptr<TXLSDrwLineStyle> FLine;
   std::unique_ptr<TXLSDrwFillChoice> FFill;
+};
+
+// ---- Text -------------------------------------------------------------------
+
+// Character properties of text: typeface, size in points, bold, italic,
+// underline and colour (0x00RRGGBB). Borrowed: the properties; created
+// without any, the font owns properties of its own (a body's default font).
+class TXLSDrwTextFont : public TXLSDrwShapeProp {
+ public:
+  explicit TXLSDrwTextFont(xpgQELDrawingCommon::TCT_TextCharacterProperties* AProps);
+  ~TXLSDrwTextFont() override;
+  TXLSDrwTextFont(const TXLSDrwTextFont&) = delete;
+  TXLSDrwTextFont& operator=(const TXLSDrwTextFont&) = delete;
+
+  // The latin typeface; empty without one, setting creates it.
+  std::u16string GetName() const;
+  void SetName(const std::u16string& AValue);
+  // Points; 0 when not set. Set values are kept in DrawingML's range,
+  // 1 to 4000 points.
+  double GetSize() const;
+  void SetSize(double AValue);
+  bool GetBold() const;
+  void SetBold(bool AValue);
+  bool GetItalic() const;
+  void SetItalic(bool AValue);
+  // The not-set value of the schema when there is none.
+  xpgQELDrawingCommon::TST_TextUnderlineType GetUnderline() const;
+  void SetUnderline(xpgQELDrawingCommon::TST_TextUnderlineType AValue);
+  // The colour of the properties' solid fill as 0x00RRGGBB; without a
+  // solid fill, the value last set (0 at first). Setting gives the
+  // properties a solid sRGB fill of that colour.
+  uint32_t GetColor() const;
+  void SetColor(uint32_t AValue);
+  // True when any of the attributes above is set.
+  bool Assigned() const;
+  // Copies the attributes above from AFont (not-set values included).
+  void AssignFont(const TXLSDrwTextFont* AFont);
+
+  xpgQELDrawingCommon::TCT_TextCharacterProperties* GetProps() const { return FProps; }
+  bool OwnsProps() const { return FOwnedProps != nullptr; }
+
+ private:
+  std::unique_ptr<xpgQELDrawingCommon::TCT_TextCharacterProperties> FOwnedProps;  // set when the font owns them
+  xpgQELDrawingCommon::TCT_TextCharacterProperties* FProps;                       // borrowed or FOwnedProps
+  uint32_t FColor = 0;
+};
+
+// One run choice of a paragraph: a regular run, a line break or a field.
+// Regular runs and breaks get run properties and a font at once; a field
+// has a font when it has properties; an empty choice (an element the
+// schema does not know) has none.
+class TXLSDrwTextRun : public TXLSDrwShapeProp {
+ public:
+  explicit TXLSDrwTextRun(xpgQELDrawingCommon::TEG_TextRun* ARun);
+  // A regular run's or field's text; "\r" for a line break.
+  std::u16string GetText() const;
+  // A text starting with a carriage return makes the run a line break;
+  // any other text a regular run with that text. The font follows.
+  void SetText(const std::u16string& AValue);
+  bool IsLineBreak() const { return FRun->GetA_Br() != nullptr; }
+  // nil when the run has no properties (see above).
+  TXLSDrwTextFont* GetFont() const { return FFont.get(); }
+  // The font, creating run properties when the run has none; nil for an
+  // empty choice.
+  TXLSDrwTextFont* AddFont();
+  xpgQELDrawingCommon::TEG_TextRun* GetRun() const { return FRun; }
+
+ private:
+  void Wrap();
+  xpgQELDrawingCommon::TEG_TextRun* FRun;  // borrowed
+  std::unique_ptr<TXLSDrwTextFont> FFont;
+};
+
+class TXLSDrwTextPara;
+class TXLSDrwTextParas;
+class TXLSDrwTextBody;
+
+// The runs of a paragraph, kept in step with the schema list.
+class TXLSDrwTextRuns : public TXLSDrwShapeProp {
+ public:
+  // AParent may be nil (a paragraph on its own); it gives the font new
+  // runs copy.
+  TXLSDrwTextRuns(TXLSDrwTextPara* AParent, xpgQELDrawingCommon::TEG_TextRunXpgList* ARuns);
+  TXLSDrwTextRun* GetItems(int32_t AIndex) const;
+  // Appends a regular run with AText; it copies the font of the last run
+  // that has one (over all paragraphs of the body), else the body's
+  // default font when that has any attribute set.
+  TXLSDrwTextRun* AddText(const std::u16string& AText);
+  // Appends a line break; it copies ARun's font when ARun is a regular
+  // run or a line break.
+  TXLSDrwTextRun* AddLineBreak(const TXLSDrwTextRun* ARun);
+  void Delete(int32_t AIndex);
+  void Clear();
+  int32_t Count() const { return int32_t(FItems.size()); }
+  // The font of the last run of this list that has one; nil when none has.
+  TXLSDrwTextFont* LastFont() const;
+
+ private:
+  TXLSDrwTextPara* FParent;                        // not owned; may be nil
+  std::vector<std::unique_ptr<TXLSDrwTextRun>> FItems;
+  xpgQELDrawingCommon::TEG_TextRunXpgList* FRuns;  // borrowed
+};
+
+class TXLSDrwTextPara : public TXLSDrwShapeProp {
+ public:
+  // AParent may be nil (a paragraph on its own).
+  TXLSDrwTextPara(TXLSDrwTextParas* AParent, xpgQELDrawingCommon::TCT_TextParagraph* APara);
+  // The runs' texts joined; setting clears the paragraph and adds the
+  // text as one regular run.
+  std::u16string GetPlainText() const;
+  void SetPlainText(const std::u16string& AValue);
+  TXLSDrwTextRuns* GetRuns() const { return FRuns.get(); }
+  // The paragraph properties' alignment; xdtaLeft without them, setting
+  // creates them.
+  TXLSDrwTextAlign GetAlign() const;
+  void SetAlign(TXLSDrwTextAlign AValue);
+  TXLSDrwTextRun* AddText(const std::u16string& AText) { return FRuns->AddText(AText); }
+  // Does nothing: breaks are added through the runs, which know the font.
+  void AddLineBreak() {}
+  void Clear() { FRuns->Clear(); }
+  // The font new runs copy: the body's (see TXLSDrwTextParas::LastFont),
+  // or for a paragraph on its own the last font of its runs.
+  TXLSDrwTextFont* LastFont() const;
+  xpgQELDrawingCommon::TCT_TextParagraph* GetPara() const { return FPara; }
+
+ private:
+  TXLSDrwTextParas* FParent;                      // not owned; may be nil
+  xpgQELDrawingCommon::TCT_TextParagraph* FPara;  // borrowed
+  std::unique_ptr<TXLSDrwTextRuns> FRuns;
+};
+
+class TXLSDrwTextParas : public TXLSDrwShapeProp {
+ public:
+  // AParent may be nil; it gives the default font.
+  TXLSDrwTextParas(TXLSDrwTextBody* AParent, xpgQELDrawingCommon::TCT_TextParagraphXpgList* AParas);
+  TXLSDrwTextPara* GetItems(int32_t AIndex) const;
+  TXLSDrwTextPara* Add();
+  // The font of the last run, over all paragraphs, that has one; when
+  // none has, the body's default font if it has any attribute set; else
+  // nil.
+  TXLSDrwTextFont* LastFont() const;
+  void Clear();
+  int32_t Count() const { return int32_t(FItems.size()); }
+
+ private:
+  TXLSDrwTextBody* FParent;  // not owned; may be nil
+  std::vector<std::unique_ptr<TXLSDrwTextPara>> FItems;
+  xpgQELDrawingCommon::TCT_TextParagraphXpgList* FParas;  // borrowed
+};
+
+class TXLSDrwTextBody : public TXLSDrwShapeProp {
+ public:
+  explicit TXLSDrwTextBody(xpgQELDrawingCommon::TCT_TextBody* ABody);
+  TXLSDrwTextParas* GetParas() const { return FParas.get(); }
+  // A font of the body's own (not written to the schema): the font runs
+  // copy while no run has one.
+  TXLSDrwTextFont* GetDefaultFont() const { return FDefaultFont.get(); }
+  // The paragraphs' texts joined by "\r"; setting clears the paragraphs
+  // and adds one paragraph with the text.
+  std::u16string GetPlainText() const;
+  void SetPlainText(const std::u16string& AValue);
+
+ private:
+  xpgQELDrawingCommon::TCT_TextBody* FBody;  // borrowed
+  std::unique_ptr<TXLSDrwTextParas> FParas;
+  std::unique_ptr<TXLSDrwTextFont> FDefaultFont;
 };
 
 }  // namespace QELMSODrawing

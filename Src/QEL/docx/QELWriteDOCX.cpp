@@ -182,7 +182,28 @@ void TQELWriteDOCX::DoDocument(TQELLogDocEditor* ADoc, W::TCT_Document* ADocumen
 {
   W::TCT_Body* body = ADocument->Create_Body();
   TQELLogParas* paras = ADoc->GetLogParas();
-  DoParas(paras, body->FBlockContents.get(), paras->Count() - 1, 0);
+  // Shape types are declared once in each part that uses them.
+  FShapeTypeWritten = false;
+  DoStory(paras, body->FBlockContents.get(), paras->Count() - 1, 0);
+}
+
+void TQELWriteDOCX::DoStory(TQELLogParas* AParas, W::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst)
+{
+  if (!AContents) return;
+  std::vector<const TQELCharRunLinked*> outer;
+  outer.swap(FOpenFields);
+  const int32_t outerRaw = FOpenRawFields;
+  FOpenRawFields = 0;
+  DoParas(AParas, AContents, ALast, AFirst);
+  const size_t open = FOpenFields.size() + size_t(std::max(FOpenRawFields, 0));
+  if (open > 0) {
+    W::TEG_PContentList* list = AContents->Add()->Create_P()->FEG_PContents.get();
+    for (size_t i = 0; i < open; ++i)
+      list->Add()->FEG_ContentRunContent->AddRun()->FEG_RunInnerContent->Create_FldChar()->FFldCharType =
+          W::stfctEnd;
+  }
+  FOpenFields.swap(outer);
+  FOpenRawFields = outerRaw;
 }
 
 void TQELWriteDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst)
@@ -249,13 +270,14 @@ void TQELWriteDOCX::DoNoteItems(W::TCT_Footnotes* ANotes, TQELFootnotesList* ALi
     note->FId = i + 1;
     const int32_t first = item->FStartPara ? item->FStartPara->GetIndex() : 0;
     const int32_t last = item->FEndPara ? item->FEndPara->GetIndex() : first;
-    DoParas(AParas, note->Create_Body()->FBlockContents.get(), last, first);
+    DoStory(AParas, note->Create_Body()->FBlockContents.get(), last, first);
   }
 }
 
 void TQELWriteDOCX::DoFootnotes()
 {
   std::unique_ptr<W::TDocxDocument> doc = FManager->CreateFootnotes();
+  FShapeTypeWritten = false;
   W::TCT_Footnotes* notes = doc->GetFootnotes();
   DoFootnotesEndnotesCommon(notes);
   DoNoteItems(notes, FDoc->GetFootnotesList(), FDoc->GetFootnotes()->GetLogParas());
@@ -265,6 +287,7 @@ void TQELWriteDOCX::DoFootnotes()
 void TQELWriteDOCX::DoEndnotes()
 {
   std::unique_ptr<W::TDocxDocument> doc = FManager->CreateEndnotes();
+  FShapeTypeWritten = false;
   W::TCT_Footnotes* notes = doc->GetEndnotes();
   DoFootnotesEndnotesCommon(notes);
   DoNoteItems(notes, FDoc->GetEndnotesList(), FDoc->GetEndnotes()->GetLogParas());

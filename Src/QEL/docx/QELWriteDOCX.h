@@ -77,6 +77,11 @@ class TQELWriteDOCX : public TObject {
   void DoMainDocument();
   void DoDocument(TQELLogDocEditor* ADoc, xpgQELDOCX::TCT_Document* ADocument);
   void DoParas(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst);
+  // As DoParas for a story of its own (a part's body, a note, a text box):
+  // the complex fields written in it are balanced when it ends, so a field
+  // whose markers the document spreads over several stories never leaves a
+  // part with an end before its begin or a begin without its end.
+  void DoStory(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst);
   void DoHeadersFooters();
   void DoHeaderFooter(TQELLogDocEditor* ADoc, int32_t AIndex, bool AIsHeader);
   void DoFootnotes();
@@ -147,6 +152,8 @@ class TQELWriteDOCX : public TObject {
   bool FShapeTypeWritten = false;
   int32_t FShapeId = 1000;
   int32_t FRevisionId = 0;
+  std::vector<const TQELCharRunLinked*> FOpenFields;  // begin markers written in this story, not yet ended
+  int32_t FOpenRawFields = 0;  // field-character begins written in this story, not yet ended
   int32_t FPermissionId = 0;
   std::vector<TQELComment*> FComments;  // not owned; a comment's id is its index
   std::set<int32_t> FDrawingIds;  // drawing ids given in this save

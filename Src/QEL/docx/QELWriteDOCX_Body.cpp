@@ -4,6 +4,7 @@
 // changes and tables with cell permissions.
 #include "QEL/docx/QELWriteDOCX.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/QELException.h"
@@ -45,6 +46,12 @@ W::TCT_RunTrackChangeXpgList* BodyChangeList(W::TEG_RunLevelElts* AElts, TQELRev
     case artMoveTo: AKind = W::ctrtctMoveTo; return AElts->Create_MoveToXpgList();
     default: return nullptr;
   }
+}
+
+// A right-to-left document holds the runs of its paragraphs in visual order.
+bool BodyVisualOrder(TQELLogDocEditor* ADoc)
+{
+  return ADoc && ADoc->GetSEP() && ADoc->GetSEP()->FBiDi;
 }
 
 bool BodyIsMoveMarker(const TQELCharRun* ARun)
@@ -206,11 +213,15 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
       case acrtFldChar: {
         W::TCT_R* r = NewRunContent(list, run)->AddRun();
         DoRunProps(run, r);
-        W::TCT_FldChar* f = r->FEG_RunInnerContent->Create_FldChar();
-        switch (static_cast<TQELCharRunFldChar*>(run)->FFldCharType) {
-          case acrfctSeparate: f->FFldCharType = W::stfctSeparate; break;
-          case acrfctEnd: f->FFldCharType = W::stfctEnd; break;
-          default: f->FFldCharType = W::stfctBegin; break;
+        // As for linked fields: no separator or end without a begin before
+        // it in this story (the story closes what stays open).
+        const TQELCharRunFldCharType type = static_cast<TQELCharRunFldChar*>(run)->FFldCharType;
+        if (type != acrfctSeparate && type != acrfctEnd) {
+          r->FEG_RunInnerContent->Create_FldChar()->FFldCharType = W::stfctBegin;
+          if (!BodyVisualOrder(FDoc)) ++FOpenRawFields;
+        } else if (FOpenRawFields > 0 || BodyVisualOrder(FDoc)) {
+          r->FEG_RunInnerContent->Create_FldChar()->FFldCharType = type == acrfctEnd ? W::stfctEnd : W::stfctSeparate;
+          if (type == acrfctEnd && FOpenRawFields > 0) --FOpenRawFields;
         }
         break;
       }
@@ -227,7 +238,7 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
 
   // A right-to-left document holds its runs in visual order; the file
   // keeps logical order (the reader turns it around again).
-  if (FDoc->GetSEP() && FDoc->GetSEP()->FBiDi) {
+  if (BodyVisualOrder(FDoc)) {
     const int32_t n = list->Count();
     for (int32_t k = 0; k < n - 1; ++k) {
       std::unique_ptr<W::TEG_PContent> last = list->ExtractAt(n - 1);
@@ -306,19 +317,23 @@ int32_t TQELWriteDOCX::DoSimpleField(TQELLogPara* APara, int32_t AIndex, W::TCT_
 void TQELWriteDOCX::DoComplexField(TQELCharRunLinked* ARun, W::TCT_R* AR, W::TEG_PContentList* AList)
 {
   TQELComplexField* field = ARun->AsComplex();
-  W::TCT_FldChar* fc = AR->FEG_RunInnerContent->Create_FldChar();
   const TQELCharRunLinkedPos pos = ARun->Position();
-  if (pos == acrlpMiddle) {
-    fc->FFldCharType = W::stfctSeparate;
+  if (pos == acrlpMiddle || pos == acrlpLast) {
+    // A separator or end is written only after its field's begin in the
+    // same story: one without it makes the part unreadable to other
+    // programs (LibreOffice stops on an end before any begin).
+    // A right-to-left document holds its runs in visual order (end before
+    // begin), so the check is left to documents in logical order.
+    const auto open = std::find(FOpenFields.begin(), FOpenFields.end(), ARun->GetFirst());
     DoRunProps(ARun, AR);
+    if (open == FOpenFields.end() && !BodyVisualOrder(FDoc)) return;
+    AR->FEG_RunInnerContent->Create_FldChar()->FFldCharType = pos == acrlpLast ? W::stfctEnd : W::stfctSeparate;
+    if (pos == acrlpLast && open != FOpenFields.end()) FOpenFields.erase(open);
     return;
   }
-  if (pos == acrlpLast) {
-    fc->FFldCharType = W::stfctEnd;
-    DoRunProps(ARun, AR);
-    return;
-  }
+  W::TCT_FldChar* fc = AR->FEG_RunInnerContent->Create_FldChar();
   fc->FFldCharType = W::stfctBegin;
+  if (pos == acrlpFirst && !BodyVisualOrder(FDoc)) FOpenFields.push_back(ARun);
   if (field && (field->GetType() == acftFormText || field->GetType() == acftFormCheckBox ||
                 field->GetType() == acftFormList)) {
     W::TCT_FFData* ff = fc->Create_FfData();

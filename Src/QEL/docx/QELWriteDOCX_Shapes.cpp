@@ -484,7 +484,7 @@ void TQELWriteDOCX::DoShape(TQELLogPara* APara, TQELGraphicShape* AGraphic, bool
 
   W::TCT_TextBox* box = p->Create_TextBox();
   TQELLogParas* paras = sub->GetLogParas();
-  DoParas(paras, box->FBlockContents.get(), paras ? paras->Count() - 1 : -1, 0);
+  DoStory(paras, box->FBlockContents.get(), paras ? paras->Count() - 1 : -1, 0);
   // A text box holds at least one paragraph.
   if (box->FBlockContents->Count() == 0) box->FBlockContents->Add()->Create_P();
 }
@@ -534,7 +534,7 @@ void TQELWriteDOCX::DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, boo
     if (rotate->FFilled) p->FShapeFillColor = rotate->FFillColor & 0xFFFFFF;
     W::TCT_TextBox* box = p->Create_TextBox();
     TQELLogParas* paras = ShapesTextBoxDoc(rotate)->GetLogParas();
-    DoParas(paras, box->FBlockContents.get(), paras ? paras->Count() - 1 : -1, 0);
+    DoStory(paras, box->FBlockContents.get(), paras ? paras->Count() - 1 : -1, 0);
     if (box->FBlockContents->Count() == 0) box->FBlockContents->Add()->Create_P();
     return;
   }

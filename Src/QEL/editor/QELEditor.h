@@ -26,6 +26,7 @@
 #include "QEL/editor/QELMacros.h"
 #include "QEL/editor/QELUndo.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "QEL/foundation/QELDefs.h"
 #include "QEL/foundation/QELKeys.h"
 
 class TQELArea;
@@ -58,7 +59,6 @@ class TStringList;
 // Caret position and height in device pixels.
 using TWinCaretEvent = std::function<void(double AX, double AY, double AHeight)>;
 using TQELHyperlinkEvent = std::function<void(TQELHyperlink* AHyperlink)>;
-using TQELPasswordEvent = std::function<void(TObject* Sender, std::u16string& Password)>;
 using TQELPositionEvent = std::function<void(TObject* Sender, int32_t AX, int32_t AY)>;
 using TQELPaintPageEvent = std::function<void(TQELPhyPage* APage, TQELGDI* AGDI)>;
 
@@ -232,6 +232,7 @@ class TQELEditor : public TObject {
   TQELPaintPageEvent FPaintPageEvent;  // accepted, never raised
   TNotifyEvent FCaretPosEvent;
   TNotifyEvent FAfterFileReadEvent;
+  // Asked for the password of an encrypted DOCX when none is set.
   TQELPasswordEvent FPasswordEvent;
   TQELPositionEvent FStringsEvent;
   TNotifyEvent FDebugEvent;  // accepted, never raised

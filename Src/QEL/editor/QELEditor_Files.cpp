@@ -1,7 +1,13 @@
 // Loading and saving by file extension. A load reads into a scratch
 // document first; only when that read succeeds is the main document
-// replaced, so a failed load (truncated file, reader error) leaves the
-// document, its undo list and its macro as they were.
+// replaced, so a failed load (wrong password, truncated file, reader error)
+// leaves the document, its undo list and its macro as they were.
+//
+// Encrypted DOCX: a .docx that is a compound file is decrypted with the
+// engine's password (or the one the password event supplies) before
+// anything is read; a failure raises the fixed outcome text ("Wrong
+// password", "Missing password", ...), never the password itself. With a
+// password set, DOCX saves write the encrypted compound file.
 #include "QEL/editor/QELEditor.h"
 
 #include <string>
@@ -12,12 +18,14 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "PDF/QELWritePDF.h"
+#include "QEL/docx/QELEncryption.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogPhyPosition.h"
-#include "QEL/formats/QELFormatsNotAvailable.h"
+#include "QEL/formats/QELReadDOC.h"
 #include "QEL/formats/QELReadHTML.h"
+#include "QEL/formats/QELReadODT.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteHTML.h"
 #include "QEL/formats/QELWriteRTF.h"
@@ -45,11 +53,34 @@ std::unique_ptr<TMemoryStream> EditorReadFile(const std::u16string& AFilename)
   return EditorCopyRest(file);
 }
 
-bool EditorIsCompound(TStream& AStream)
+// The DOCX package held in ABytes: ABytes itself, or, when ABytes is an
+// encrypted compound file, its decryption (kept alive by AHolder). A
+// decryption that fails raises the outcome's fixed text.
+TStream& EditorPackage(TMemoryStream& ABytes, const std::u16string& APassword, const TQELPasswordEvent& AOnPassword,
+                       std::unique_ptr<TXLSEncryption>& AHolder)
 {
-  const bool compound = FileTypeFromMagic(AStream) == xkftCompound;
-  AStream.SetPosition(0);
-  return compound;
+  ABytes.SetPosition(0);
+  TXLSCryptoResult result = xcrUnknown;
+  AHolder = XLSDecryptPackage(ABytes, APassword, AOnPassword, result);
+  if (!AHolder) {
+    ABytes.SetPosition(0);
+    return ABytes;
+  }
+  if (result != xcrOk) throw QELException(XLSCryptoResultText(result));
+  return AHolder->GetOutStream();
+}
+
+// Reads a DOCX from ABytes (plain or encrypted) into the engine.
+template <class TLoad>
+void EditorLoadDocx(TMemoryStream& ABytes, const std::u16string& APassword, const TQELPasswordEvent& AOnPassword,
+                    TLoad ALoad)
+{
+  std::unique_ptr<TXLSEncryption> holder;
+  TStream& package = EditorPackage(ABytes, APassword, AOnPassword, holder);
+  ALoad([&package](TQELLogDocEditor* ADoc) {
+    package.SetPosition(0);
+    TQELReadDOCX(ADoc).LoadFromStream(package);
+  });
 }
 
 }  // namespace
@@ -105,11 +136,7 @@ void TQELEditor::LoadFromFile(const std::u16string& AFilename)
   const std::u16string ext = AnsiUpperCase(ExtractFileExt(AFilename));
   if (ext == u".DOCX" || ext == u".DOCM") {
     std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
-    if (EditorIsCompound(*bytes)) QELFormatNotAvailable(u"Encrypted DOCX");
-    LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
-      bytes->SetPosition(0);
-      TQELReadDOCX(ADoc).LoadFromStream(*bytes);
-    });
+    EditorLoadDocx(*bytes, FPassword, FPasswordEvent, [this](const auto& AReader) { LoadChecked(AReader); });
   } else if (ext == u".RTF") {
     std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
     LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
@@ -129,9 +156,17 @@ void TQELEditor::LoadFromFile(const std::u16string& AFilename)
       TQELImportText(ADoc).LoadFromStream(*bytes, false);
     });
   } else if (ext == u".ODT") {
-    QELFormatNotAvailable(u"ODT reading");
+    std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
+    LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
+      bytes->SetPosition(0);
+      TQELReadODT(ADoc).LoadFromStream(*bytes);
+    });
   } else if (ext == u".DOC") {
-    QELFormatNotAvailable(u"DOC reading");
+    std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
+    LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
+      bytes->SetPosition(0);
+      TQELReadDOC(ADoc).LoadFromStream(*bytes);
+    });
   } else {
     throw QELException(u"Do not know how to read file type \"" + ext + u"\"");
   }
@@ -142,11 +177,7 @@ void TQELEditor::LoadFromFile(const std::u16string& AFilename)
 void TQELEditor::LoadFromStream(TStream& AStream)
 {
   std::unique_ptr<TMemoryStream> bytes = EditorCopyRest(AStream);
-  if (EditorIsCompound(*bytes)) QELFormatNotAvailable(u"Encrypted DOCX");
-  LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
-    bytes->SetPosition(0);
-    TQELReadDOCX(ADoc).LoadFromStream(*bytes);
-  });
+  EditorLoadDocx(*bytes, FPassword, FPasswordEvent, [this](const auto& AReader) { LoadChecked(AReader); });
   CalcArea();
   UpdateUI();
 }
@@ -228,8 +259,10 @@ void TQELEditor::SaveToFile(const std::u16string& AFilename, bool AExport)
 
 void TQELEditor::SaveToStream(TStream& AStream)
 {
-  if (!FPassword.empty()) QELFormatNotAvailable(u"Encrypted DOCX");
-  TQELWriteDOCX(FMainDoc).SaveToStream(AStream);
+  // The writer encrypts the package when it has a password.
+  TQELWriteDOCX writer(FMainDoc);
+  writer.SetPassword(FPassword);
+  writer.SaveToStream(AStream);
 }
 
 void TQELEditor::SaveToStreamRTF(TStream& AStream) { TQELWriteRTF(FMainDoc).SaveToStream(AStream, nullptr); }

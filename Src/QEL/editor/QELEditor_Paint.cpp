@@ -351,7 +351,8 @@ void TQELEditor::MouseResponderMouseUp(TObject*)
   const double ppiX = FGDI->PixelsPerInchX(), ppiY = FGDI->PixelsPerInchY();
   g->FPosLeft = (cx - page->FAbsX1) / ppiX * 72 - (sep ? sep->GetMargLeft() : 0);
   g->FPosTop = (cy - page->FAbsY1) / ppiY * 72 - (sep ? sep->GetMargTop() : 0);
-  auto* shape = dynamic_cast<TQELGraphicShape*>(g);
+  // Rectangles, rounded rectangles, ellipses and shapes all carry text boxes.
+  auto* shape = dynamic_cast<TQELGraphicRotate*>(g);
   if (g->Type_() >= agtRectangle && (FCurrShapeId & 0x8000) && shape) {
     g->SetWidth(150);
     g->SetHeight(100);

@@ -514,17 +514,20 @@ void TQELReadDOC::BuildParas()
     TQELDocPara* para = FParas->Add();
     para->FOffs = c.Offs;
     if (compressed) para->FFlags.Include(adpfCompressed);
-    para->FText = c.Text;
-    for (;;) {
-      const size_t cr = para->FText.find(u'\r');
-      if (cr == std::u16string::npos || cr + 1 >= para->FText.size()) break;
+    // Each paragraph copies only its own share of the chunk: copying the
+    // rest of the chunk at every mark would make memory and time grow with
+    // the square of a chunk's paragraph count.
+    for (size_t from = 0;;) {
+      const size_t cr = c.Text.find(u'\r', from);
+      const size_t end = cr == std::u16string::npos || cr + 1 >= c.Text.size() ? c.Text.size() : cr + 1;
+      para->FText.assign(c.Text, from, end - from);
+      if (end >= c.Text.size()) break;
       TQELDocPara* next = FParas->Add();
-      next->FText = para->FText.substr(cr + 1);
-      para->FText.resize(cr + 1);
       next->FFlags = para->FFlags;
       next->FFlags.Include(adpfSplitted);
       next->FOffs = para->FOffs + uint32_t(para->FText.size()) * charSize;
       para = next;
+      from = end;
     }
     // Stream space the chunk has beyond its text (up to the next chunk).
     if (i + 1 < n && FTextChunks[i + 1].Offs > c.Offs) {

@@ -1,7 +1,6 @@
 #include "QEL/formats/QELReadODT.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -157,13 +156,17 @@ void TQELReadODT::DoPara(const TXpgDOMNode* ANode, TQELLogPara* APara)
   if (!styleName.empty()) {
     if (const TQELAutoTextStyle* ps = FODT->FindParaStyle(styleName)) {
       ApplyStyle(ps, props);
+      // A plain value and a flag rather than an optional: optimised GCC
+      // builds take the optional's payload for maybe-uninitialized.
       const std::u16string align = ps->GetTextAlign();
-      std::optional<TQELPapTextAlign> a;
+      TQELPapTextAlign a = zoptaLeft;
+      bool known = true;
       if (align == u"center") a = zoptaCenter;
       else if (align == u"end" || align == u"right") a = zoptaRight;
       else if (align == u"justify") a = zoptaJustify;
       else if (align == u"start" || align == u"left") a = zoptaLeft;
-      if (a) APara->AddPAPX()->SetAlignment(*a);
+      else known = false;
+      if (known) APara->AddPAPX()->SetAlignment(a);
     }
     ApplyStyle(FODT->FindTextStyle(styleName), props);
   }

@@ -44,7 +44,7 @@ double QELOdtSizeToPoints(std::u16string_view AText)
   const double v = ParseUnsignedDecimal(AText.substr(0, n));
   if (std::isnan(v)) return 0;
   const std::u16string unit = LowerAscii(AText.substr(n));
-  double r;
+  double r = 0;
   if (unit.empty() || unit == u"pt") r = v;
   else if (unit == u"cm") r = v * 72.0 / 2.54;
   else if (unit == u"mm") r = v * 72.0 / 25.4;
@@ -63,7 +63,7 @@ int32_t QELOdtColorToInt(std::u16string_view AText)
     const std::u16string_view h = AText.substr(1);
     if (h.empty() || h.size() > 6) return 0;
     for (char16_t c : h) {
-      uint32_t d;
+      uint32_t d = 0;
       if (c >= u'0' && c <= u'9') d = c - u'0';
       else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
       else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;

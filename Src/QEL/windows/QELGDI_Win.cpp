@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "Platform/Emf.h"
+#include "Platform/EmfCairo.h"
 #include "Platform/Math.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELRootData.h"
@@ -699,9 +701,24 @@ void TQELGDIWin::DrawPict(double AX, double AY, double AW, double AH, TQELPictur
 {
   if (!APicture) return;
   if (APicture->FOrigType != aptEMF && APicture->FOrigType != aptWMF) return;
-  // No metafile renderer on this platform: every metafile shows the
-  // placeholder the design draws for a picture it cannot show.
-  DrawPlaceholder(AX, AY, AW, AH);
+  // The metafile's records are replayed into the picture's rectangle. One
+  // that cannot be read shows the placeholder the design draws for a
+  // picture it cannot show; a bad record ends the replay, keeping what was
+  // drawn before it.
+  std::unique_ptr<TEmfReader> reader;
+  try {
+    if (FDC && APicture->FOrigData) reader = std::make_unique<TEmfReader>(APicture->FOrigData->AsString());
+  } catch (const QELException&) {
+    reader.reset();
+  }
+  if (!reader) {
+    DrawPlaceholder(AX, AY, AW, AH);
+    return;
+  }
+  try {
+    EmfPlayCairo(FDC->GetCairo(), *reader, AX, AY, AW, AH);
+  } catch (const QELException&) {
+  }
 }
 
 void TQELGDIWin::DrawPictAlt(int32_t AX, int32_t AY, TQELGraphicPicture* AGraphic)

@@ -272,8 +272,10 @@ class TQELGDIWin : public TQELGDI {
   // A font of only a face name, colour (0x00RRGGBB) and size in points.
   void DoSetFont(const std::u16string& AName, uint32_t AColor, double ASize);
   void Draw(int32_t AX, int32_t AY, TQELGraphicObj* AGraphic);
-  // A metafile picture in the rectangle. Metafiles are not rendered on this
-  // platform: every one shows the placeholder, a box with both diagonals.
+  // A metafile picture (EMF or WMF) in the rectangle, its records replayed
+  // (Platform/EmfCairo.h). One that cannot be read shows the placeholder, a
+  // box with both diagonals; a bad record ends the replay, what came before
+  // it staying drawn.
   void DrawPict(double AX, double AY, double AW, double AH, TQELPicture* APicture);
   void DrawPictAlt(int32_t AX, int32_t AY, TQELGraphicPicture* AGraphic);
   void SetDefaultData();

@@ -3,6 +3,7 @@
 // sqlite3 program; totals are judged against sqlite3's GROUP BY.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "OracleSupport.h"
@@ -11,6 +12,7 @@
 #include "Platform/Strings.h"
 #include "QEL/component/QELReport.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "TestSupport.h"
 
@@ -27,8 +29,7 @@ spec = json.loads(SPEC)
 W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
 body, comments = '', ''
 cid = 0
-for para in spec:
-    lines, runs = para['comment'], para['runs']
+def runs_xml(runs):
     inner = ''
     for r in runs:
         if r.startswith('{'):
@@ -38,12 +39,42 @@ for para in spec:
                 quoteattr(instr), escape('<<' + name + '>>'))
         else:
             inner += '<w:r><w:t xml:space="preserve">%s</w:t></w:r>' % escape(r)
-    if lines:
-        inner = ('<w:commentRangeStart w:id="%d"/>' % cid + inner + '<w:commentRangeEnd w:id="%d"/>' % cid +
-                 '<w:r><w:commentReference w:id="%d"/></w:r>' % cid)
-        comments += '<w:comment w:id="%d" w:author="t" w:initials="t">' % cid + ''.join(
-            '<w:p><w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % escape(l) for l in lines) + '</w:comment>'
-        cid += 1
+    return inner
+def add_comment(lines):
+    global comments, cid
+    comments += '<w:comment w:id="%d" w:author="t" w:initials="t">' % cid + ''.join(
+        '<w:p><w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % escape(l) for l in lines) + '</w:comment>'
+    cid += 1
+    return cid - 1
+# A table item: {"table": [{"comment": [...], "cells": [[runs], ...]}, ...]};
+# a row's comment spans from its first cell's start to its last cell's end.
+for para in spec:
+    if 'table' in para:
+        rows = ''
+        for row in para['table']:
+            cells = [runs_xml(c) for c in row['cells']]
+            if row['comment']:
+                i = add_comment(row['comment'])
+                cells[0] = '<w:commentRangeStart w:id="%d"/>' % i + cells[0]
+                cells[-1] += '<w:commentRangeEnd w:id="%d"/><w:r><w:commentReference w:id="%d"/></w:r>' % (i, i)
+            rows += '<w:tr>' + ''.join('<w:tc><w:tcPr><w:tcW w:w="2400" w:type="dxa"/></w:tcPr><w:p>%s</w:p></w:tc>' % c
+                                       for c in cells) + '</w:tr>'
+        ncols = max(len(r['cells']) for r in para['table'])
+        body += ('<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid>' +
+                 '<w:gridCol w:w="2400"/>' * ncols + '</w:tblGrid>' + rows + '</w:tbl>')
+        continue
+    lines, runs = para['comment'], para['runs']
+    inner = runs_xml(runs)
+    if para.get('open'):
+        # The comment goes on to the paragraph marked "close".
+        opened = add_comment(lines)
+        inner = '<w:commentRangeStart w:id="%d"/>' % opened + inner
+    elif para.get('close'):
+        inner += '<w:commentRangeEnd w:id="%d"/><w:r><w:commentReference w:id="%d"/></w:r>' % (opened, opened)
+    elif lines:
+        i = add_comment(lines)
+        inner = ('<w:commentRangeStart w:id="%d"/>' % i + inner + '<w:commentRangeEnd w:id="%d"/>' % i +
+                 '<w:r><w:commentReference w:id="%d"/></w:r>' % i)
     body += '<w:p>' + inner + '</w:p>'
 doc = '<?xml version="1.0" encoding="UTF-8"?><w:document %s><w:body>%s<w:sectPr/></w:body></w:document>' % (W, body)
 com = '<?xml version="1.0" encoding="UTF-8"?><w:comments %s>%s</w:comments>' % (W, comments)
@@ -110,10 +141,10 @@ class RptEngineTest : public ::testing::Test {
     Orders.SetSQL(u"SELECT * FROM orders WHERE customer_id = :id ORDER BY id");
     Orders.SetMasterSource(&Customers);
   }
-  void Load(const std::string& ASpec) {
+  void Load(const std::string& ASpec, TDataSet* AMain = nullptr) {
     const std::string path = Dir + "/template" + std::to_string(++N) + ".docx";
     RptMakeTemplate(path, ASpec);
-    Report.SetDataSet(&Customers);
+    Report.SetDataSet(AMain ? AMain : &Customers);
     Report.LoadFromFile(U16(path));
   }
 
@@ -265,6 +296,157 @@ TEST_F(RptEngineTest, LineBreaksInAValueStartParagraphs) {
   EXPECT_EQ(RptEngineMessages(Report), u"");
   Report.CreateReport();
   EXPECT_NE(RptBodyText(Report).find("x a\nb\nc y\n"), std::string::npos) << RptBodyText(Report);
+}
+
+// The body with tables spelled out: each table row as "[cell|cell]", each
+// cell's paragraphs joined by "/", a paragraph per line.
+std::string RptBodyWithTables(TQELLogParas* AParas) {
+  std::string s;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptPara) {
+      s += U8(static_cast<TQELLogPara*>(item)->GetPlainText()) + "\n";
+      continue;
+    }
+    if (item->Type_() != alptTable) continue;
+    auto* t = static_cast<TQELTable*>(item);
+    for (int32_t r = 0; r < t->Count(); ++r) {
+      s += "[";
+      for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) {
+        std::string cell = RptBodyWithTables(t->GetRows(r)->GetCells(c)->GetParas());
+        if (!cell.empty() && cell.back() == '\n') cell.pop_back();
+        for (char& ch : cell)
+          if (ch == '\n') ch = '/';
+        s += (c ? "|" : "") + cell;
+      }
+      s += "]\n";
+    }
+  }
+  return s;
+}
+
+// A table-row band repeats its row once per order inside each customer's
+// table; the table's header stays, its totals row sees all the customer's
+// orders. Country and city groups: at a change the inner (city) footer
+// closes before the outer (country) one, then the headers open outer
+// first; the country footer's sum and count equal sqlite3's GROUP BY.
+TEST_F(RptEngineTest, TableRowBandsInsideGroups) {
+  Load(R"J([
+    {"comment": ["-band", "name: CountryHead", "type: groupheader", "condition: =country"],
+     "runs": ["Country ", "{country}"]},
+    {"comment": ["-band", "name: CityHead", "type: groupheader", "condition: =city"], "runs": ["City ", "{city}"]},
+    {"comment": ["-band", "name: Customers", "dataset: Customers"], "runs": ["Customer ", "{name}"]},
+    {"table": [
+      {"comment": [], "cells": [["Order"], ["Amount"]]},
+      {"comment": ["-band", "name: Orders", "parentband: Customers", "dataset: Orders",
+                   "colors: (255,255,255)(230,230,230)"],
+       "cells": [["{id}"], ["{amount}"]]},
+      {"comment": [], "cells": [["Orders: ", "{=Orders.id|count}"], ["{=line()}"]]}
+    ]},
+    {"comment": [], "runs": ["after the table"]},
+    {"comment": ["-band", "name: CityFoot", "type: groupfooter"], "runs": ["End of city"]},
+    {"comment": ["-band", "name: CountryFoot", "type: groupfooter"],
+     "runs": ["Total ", "{=Orders.amount|sum}", " in ", "{=Orders.amount|count}", " orders"]}
+  ]  )J");
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+  Report.CreateReport();
+  const std::string text = RptBodyWithTables(Report.DOCX()->GetLogParas());
+  const std::string expected =
+      "Country Austria\nCity Graz\nCustomer Alpen Käse AG\n"
+      "[Order|Amount]\n[1|120.5]\n[2|80]\n[3|15.25]\n[Orders: 3.00|3.00]\n"
+      "End of city\nCity Linz\nCustomer Bergbau Linz\n"
+      "[Order|Amount]\n[4|300]\n[Orders: 1.00|1.00]\n"
+      "End of city\nTotal 515.75 in 4.00 orders\n"
+      "Country France\nCity Nice\nCustomer Côte d'Azur SARL\n"
+      "[Order|Amount]\n[5|42]\n[6|58]\n[Orders: 2.00|2.00]\n"
+      "End of city\nCity Paris\nCustomer Delta \"Quote\" Ltd\n"
+      "[Order|Amount]\n[7|999.99]\n[Orders: 1.00|1.00]\n"
+      "End of city\nTotal 1099.99 in 3.00 orders\n"
+      "Country Germany\nCity Bonn\nCustomer Empty Orders Inc\n"
+      "[Order|Amount]\n[Orders: 0.00|0.00]\n"
+      "End of city\nTotal 0.00 in 0.00 orders\n";
+  EXPECT_EQ(text.substr(0, std::min(text.size(), expected.size() + 200)), expected) << text;
+
+  // The country totals equal sqlite3's.
+  const std::string rows = RptEngineSqlite(
+      DbPath,
+      "SELECT printf('Total %.2f in %.2f orders', coalesce(sum(o.amount), 0), count(o.id)) "
+      "FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.country ORDER BY c.country;");
+  std::string totals;
+  for (size_t p = 0; p < text.size();) {
+    const size_t e = text.find('\n', p);
+    if (text.compare(p, 6, "Total ") == 0) totals += text.substr(p, e - p + 1);
+    p = e + 1;
+  }
+  EXPECT_EQ(totals, rows);
+
+  // Alternate records colour their cells, not a paragraph.
+  TQELTable* first = nullptr;
+  TQELLogParas* body = Report.DOCX()->GetLogParas();
+  for (int32_t i = 0; i < body->Count() && !first; ++i)
+    if (body->GetItems(i)->Type_() == alptTable) first = static_cast<TQELTable*>(body->GetItems(i));
+  ASSERT_NE(first, nullptr);
+  ASSERT_GE(first->Count(), 4);
+  EXPECT_EQ(first->GetRows(1)->GetCells(1)->GetFillColor(), 0xFFFFFFu);
+  EXPECT_EQ(first->GetRows(2)->GetCells(1)->GetFillColor(), 0xE6E6E6u);
+  EXPECT_EQ(first->GetRows(3)->GetCells(0)->GetFillColor(), 0xFFFFFFu);
+  EXPECT_EQ(first->GetRows(0)->GetCells(0)->GetFillColor(), 0xFF000000u);
+}
+
+// 'filltable: true' writes records into the rows the template table
+// already has. Seven orders and four rows to fill: when a row with text
+// follows, the report runs a second pass for the rest; without it the
+// rest is not output.
+TEST_F(RptEngineTest, FillTableRowsAndSecondPass) {
+  TSQLiteDataSet all;
+  all.SetName(u"All");
+  all.SetDatabase(&Db);
+  all.SetSQL(u"SELECT id, amount FROM orders ORDER BY id");
+  const std::string withCarry = R"J([
+    {"comment": ["-band", "name: Pass"], "runs": ["Pass"]},
+    {"table": [
+      {"comment": [], "cells": [["No"], ["Amount"]]},
+      {"comment": ["-band", "name: Rows", "dataset: All", "filltable: true"], "cells": [["{id}"], ["{amount}"]]},
+      {"comment": [], "cells": [[], []]},
+      {"comment": [], "cells": [[], []]},
+      {"comment": [], "cells": [[], []]},
+      {"comment": [], "cells": [["Carried over"], []]}
+    ]}
+  ]  )J";
+  Load(withCarry, &all);
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+  Report.CreateReport();
+  EXPECT_EQ(RptBodyWithTables(Report.DOCX()->GetLogParas()),
+            "Pass\n[No|Amount]\n[1|120.5]\n[2|80]\n[3|15.25]\n[4|300]\n[Carried over|]\n"
+            "Pass\n[No|Amount]\n[5|42]\n[6|58]\n[7|999.99]\n[|]\n[Carried over|]\n");
+
+  std::string noCarry = withCarry;
+  noCarry.replace(noCarry.find("[\"Carried over\"]"), 16, "[]");
+  Load(noCarry, &all);
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+  Report.CreateReport();
+  EXPECT_EQ(RptBodyWithTables(Report.DOCX()->GetLogParas()),
+            "Pass\n[No|Amount]\n[1|120.5]\n[2|80]\n[3|15.25]\n[4|300]\n[5|42]\n");
+}
+
+// A table inside a normal band's range is copied per record with the
+// fields of its cells filled.
+TEST_F(RptEngineTest, TablesInsideNormalBands) {
+  Load(R"J([
+    {"comment": [], "runs": ["outside"]},
+    {"comment": ["-band", "name: Card", "dataset: Customers", "maxrows: 2"], "open": true,
+     "runs": ["Card ", "{id}"]},
+    {"table": [
+      {"comment": [], "cells": [["Name"], ["{name}"]]},
+      {"comment": [], "cells": [["Country"], ["{country}", " / ", "{city}"]]}
+    ]},
+    {"comment": [], "close": true, "runs": ["end"]}
+  ]  )J");
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+  Report.CreateReport();
+  EXPECT_EQ(RptBodyWithTables(Report.DOCX()->GetLogParas()),
+            "Card 1\n[Name|Alpen Käse AG]\n[Country|Austria / Graz]\nend\n"
+            "Card 2\n[Name|Bergbau Linz]\n[Country|Austria / Linz]\nend\n");
 }
 
 }  // namespace

@@ -728,4 +728,117 @@ TEST_F(EncDocxFixture, WriterSavesEncryptedAndTheReaderOpensIt)
   EXPECT_EQ(LoadEncrypted(EncString(bytes), u"W-pass"), xcrWrongPassword);
 }
 
+// ---- A package LibreOffice encrypted ------------------------------------------------
+
+// Drives LibreOffice through UNO: a headless instance with a private
+// profile under the work folder makes a two-paragraph Writer document and
+// stores it as DOCX with a password. LibreOffice writes Standard encryption
+// (it refuses "Agile" as a crypto type). Every process LibreOffice starts
+// stays in this script's process group, so a stuck run dies with the group.
+const char* const kEncLibreOfficeScript = R"PY(
+import os, signal, subprocess, sys, time, traceback
+import uno
+from com.sun.star.beans import NamedValue, PropertyValue
+
+def prop(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+def save(office, pipe, out, password):
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    ctx = None
+    for _ in range(1200):
+        try:
+            ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+            break
+        except Exception:
+            if office.poll() is not None:
+                raise RuntimeError("LibreOffice ended before it accepted a connection")
+            time.sleep(0.1)
+    if ctx is None:
+        raise RuntimeError("LibreOffice did not accept a connection")
+    desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+    doc = desktop.loadComponentFromURL("private:factory/swriter", "_blank", 0, (prop("Hidden", True),))
+    text = doc.getText()
+    cursor = text.createTextCursor()
+    text.insertString(cursor, "Locked by LibreOffice", False)
+    text.insertControlCharacter(cursor, 0, False)  # paragraph break
+    text.insertString(cursor, "Second paragraph, \u043a\u043b\u044e\u0447", False)
+    secret = uno.Any("[]com.sun.star.beans.NamedValue",
+                     (NamedValue("OOXPassword", password), NamedValue("CryptoType", "Standard")))
+    doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(out)),
+                   (prop("FilterName", "MS Word 2007 XML"), prop("EncryptionData", secret)))
+    doc.close(True)
+    try:
+        desktop.terminate()
+    except Exception:
+        pass  # the bridge may close before the answer arrives
+
+out, password, work = sys.argv[1], sys.argv[2], sys.argv[3]
+pipe = "qeltest_enc_%d" % os.getpid()
+profile = uno.systemPathToFileUrl(os.path.join(os.path.abspath(work), "lo-profile"))
+status = 0
+office = subprocess.Popen(["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
+                           "-env:UserInstallation=" + profile, "--accept=pipe,name=%s;urp;" % pipe],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+try:
+    save(office, pipe, out, password)
+    office.wait(timeout=90)
+except BaseException:
+    traceback.print_exc()
+    status = 1
+if office.poll() is None:
+    sys.stdout.flush()
+    sys.stderr.flush()
+    os.killpg(os.getpgrp(), signal.SIGKILL)
+sys.exit(status)
+)PY";
+
+TEST_F(EncDocxFixture, LibreOfficePasswordSavedDocxDecryptsAndLoads)
+{
+  ASSERT_TRUE(qeltest::RequirePythonModule("uno", "python3-uno"));
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  const std::string work = qeltest::TempDir();
+  const std::string script = work + "/save_with_password.py";
+  const std::string path = work + "/libreoffice_password.docx";
+  qeltest::WriteFile(script, kEncLibreOfficeScript);
+  const qeltest::ProgramResult made = qeltest::RunProgram({qeltest::DebianPython(), script, path, "Password1234_", work},
+                                                          std::chrono::seconds(300));
+  ASSERT_TRUE(made.Succeeded()) << made.Describe();
+  const std::string file = qeltest::ReadFile(path);
+  ASSERT_TRUE(TCompoundFileReader::HasSignature(reinterpret_cast<const uint8_t*>(file.data()), file.size()))
+      << "LibreOffice saved no encrypted package";
+
+  // The plain package is the judge's, byte for byte.
+  std::string judged;
+  ASSERT_TRUE(EncJudgeDecrypt(path, "Password1234_", judged));
+  const TEncLoad plain = EncLoad(EncBytes(file), kEncPassword);
+  EXPECT_TRUE(plain.Ok);
+  EXPECT_EQ(plain.Result, xcrOk);
+  EXPECT_EQ(EncString(plain.Out), judged);
+
+  // The reader opens it with the password and refuses it without the right one.
+  struct TCase {
+    std::u16string Password;
+    TXLSCryptoResult Expected;
+    std::vector<std::u16string> Texts;
+  };
+  const TCase cases[] = {
+      {kEncPassword, xcrOk, {u"Locked by LibreOffice", u"Second paragraph, ключ"}},
+      {u"Password1234", xcrWrongPassword, {}},
+      {u"", xcrMissingPassword, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.Password));
+    Doc->Clear();
+    LastMessage.clear();
+    EXPECT_EQ(LoadEncrypted(file, c.Password), c.Expected);
+    EXPECT_EQ(Texts(), c.Texts);
+    EXPECT_EQ(LastMessage.empty(), c.Expected == xcrOk) << U8(LastMessage);
+  }
+}
+
 }  // namespace

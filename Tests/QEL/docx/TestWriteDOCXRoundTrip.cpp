@@ -419,7 +419,9 @@ const TRtBelow kRtBelow[] = {
     {"d2p-libreoffice_conversion.docx", 0.95,
      "chapter numbering of a heading style shows on paragraphs that had none in the original"},
     {"tika-testWORD_override_list_numbering.docx", 0.85,
-     "list labels differ from LibreOffice's numbering of the original; the cause is being examined"},
+     "the reader keeps no level of w:numFmt \"ordinal\" (it stays a bullet, so \"1st\" becomes a bullet sign and "
+     "\"1st.1\" becomes \".1\") and no w:lvlOverride of a w:num (\"B\" of an upperLetter override comes back "
+     "as \"2 B\" from the abstract decimal level)"},
     {"docx4j-invoice.docx", 0.75,
      "a block-level content control: LibreOffice's text of the original leaves its paragraph out, ours keeps "
      "it as a plain paragraph (short file)"},
@@ -427,8 +429,17 @@ const TRtBelow kRtBelow[] = {
 
 // Files whose output LibreOffice gives no text of, with the cause.
 const std::map<std::string, std::string> kRtLibreOfficeNoText = {
-    {"poi-stress004.docx", "no text within LibreOffice's time limit; the cause is not known yet"},
-    {"poi-stress010.docx", "LibreOffice stops with \"Unspecified Application Error\" on ours; cause not known yet"},
+    // Both have a right-to-left section: the reader takes the headers and
+    // footers before it knows the section is right-to-left (their runs stay
+    // in file order), the writer turns every paragraph of such a document
+    // around, so their PAGE fields are written end ... begin.
+    {"poi-stress004.docx",
+     "no text within LibreOffice's time limit; its headers' PAGE fields are written end before begin (headers "
+     "read in file order, written turned around as right-to-left)"},
+    {"poi-stress010.docx",
+     "LibreOffice stops with \"Unspecified Application Error\": the footers' PAGE fields are written end before "
+     "begin (footers read in file order, written turned around as right-to-left); with the field characters "
+     "taken out LibreOffice reads ours in full"},
 };
 
 TEST(WsRoundTrip, LibreOfficeTextOfOursMatchesTheOriginal)

@@ -21,6 +21,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/formula/QELBarcode.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphicTypes.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELSEP.h"
@@ -633,6 +634,150 @@ TEST(WsJudges, EveryKindIsValidMarkup)
   ASSERT_TRUE(txt[0].Ok()) << txt[0].Error;
   const std::string text = qeltest::ReadFile(txt[0].Output);
   EXPECT_NE(text.find("Text"), std::string::npos) << text;
+}
+
+// ---- Stories: what each part declares and closes for itself ---------------------------------------
+
+// The part of APackage whose name starts with APrefix ("word/header").
+std::string WsPartStartingWith(const std::string& APackage, const std::string& APrefix)
+{
+  for (const auto& [name, data] : opctest::ReadZip(APackage))
+    if (name.rfind(APrefix, 0) == 0) return WsMain(APackage, name);
+  return std::string();
+}
+
+// The field markers of a part in order, "b", "s" and "e".
+std::string WsFieldMarkers(const std::string& AXml)
+{
+  std::string out;
+  const std::regex re("fldCharType=\"(begin|separate|end)\"");
+  for (auto it = std::sregex_iterator(AXml.begin(), AXml.end(), re); it != std::sregex_iterator(); ++it)
+    out += (*it)[1].str()[0];
+  return out;
+}
+
+// A part may refer only to the shape types it declares itself: a text box in
+// the header and one in the body each bring the declaration along.
+TEST(WsStories, EachPartDeclaresTheShapeTypeItUses)
+{
+  WsDoc d;
+  d.TextBox(u"Body box", true);
+  TQELLogDocEditor* header = d.Doc->GetHeaders()->AddDefault();
+  ASSERT_NE(header, nullptr);
+  TQELLogPara* hp = header->AppendPara(u"Head");
+  auto g = std::make_unique<TQELGraphicShape>(d.Doc->GetShapeTypes()->AddIfNotHasTextBox());
+  g->FWrap = agowInLine;
+  g->SetWidth(100);
+  g->SetHeight(30);
+  TQELGraphicShape* shape = g.get();
+  hp->GetCharRuns()->AddGraphic(std::move(g));
+  d.Doc->AddTextBox(hp, shape->AddTextBox())->AppendPara(u"Header box");
+  const std::string package = WsWrite(d.Doc.get());
+  const std::string body = WsMain(package);
+  const std::string head = WsPartStartingWith(package, "word/header");
+  EXPECT_EQ(WsCount(body, "<v:shapetype "), 1) << body;
+  EXPECT_EQ(WsCount(head, "<v:shapetype "), 1) << head;
+  EXPECT_EQ(WsCount(body, "type=\"#_x0000_t202\""), 1) << body;
+  EXPECT_EQ(WsCount(head, "type=\"#_x0000_t202\""), 1) << head;
+}
+
+// A field whose markers a document spreads over two stories (as a damaged
+// source can leave them) is written so that each part stays balanced: an
+// end or separator without its begin is left out, a begin without its end
+// is closed where its story ends. LibreOffice stops with "Unspecified
+// Application Error" on a part whose end comes before any begin.
+struct WsFieldCase {
+  const char* Name;
+  const char* MarkersInBody;    // the chain's markers placed in the body: 'b', 's', 'e' from the first
+  const char* MarkersInHeader;  // and those placed after them in the header
+  const char* BodyExpected;
+  const char* HeaderExpected;
+};
+
+const WsFieldCase kWsFieldCases[] = {
+    {"whole field in the body", "bse", "", "bse", ""},
+    {"begin in the body, the rest in the header", "b", "se", "be", ""},
+    {"begin and separator in the body, end in the header", "bs", "e", "bse", ""},
+    {"whole field in the header", "", "bse", "", "bse"},
+};
+
+TEST(WsStories, FieldMarkersStayBalancedInEachPart)
+{
+  for (const WsFieldCase& c : kWsFieldCases) {
+    SCOPED_TRACE(c.Name);
+    WsDoc d;
+    TQELLogDocEditor* header = d.Doc->GetHeaders()->AddDefault();
+    ASSERT_NE(header, nullptr);
+    TQELLogPara* hp = header->AppendPara(u"Head");
+    const std::string all = std::string(c.MarkersInBody) + c.MarkersInHeader;
+    const size_t inBody = std::string(c.MarkersInBody).size();
+    TQELCharRunLinked* first = nullptr;
+    for (size_t i = 0; i < all.size(); ++i) {
+      TQELCharRuns* runs = (i < inBody ? d.Para : hp)->GetCharRuns();
+      if (!first)
+        first = runs->AddLinked(nullptr, new TQELComplexField(nullptr), acrltComplexField);
+      else
+        first->AddNext(nullptr, runs);
+    }
+    const std::string package = WsWrite(d.Doc.get());
+    EXPECT_EQ(WsFieldMarkers(WsMain(package)), c.BodyExpected);
+    EXPECT_EQ(WsFieldMarkers(WsPartStartingWith(package, "word/header")), c.HeaderExpected);
+    TQELErrorManager e;
+    EXPECT_NO_THROW(WsRead(e, package));
+  }
+}
+
+// The same for the field characters a paragraph holds as runs of their own.
+struct WsRawFieldCase {
+  const char* Name;
+  std::function<void(TQELCharRuns*)> Build;
+  const char* Expected;
+};
+
+const WsRawFieldCase kWsRawFieldCases[] = {
+    {"a whole field", [](TQELCharRuns* r) { r->AddComplexField(u"7", u"PAGE"); }, "bse"},
+    {"an end alone", [](TQELCharRuns* r) { r->EndTOC(); }, ""},
+    {"an end before a begin that stays open",
+     [](TQELCharRuns* r) {
+       r->EndTOC();
+       r->BeginTOC(u"", u"\\o");
+     },
+     "bse"},
+    {"two fields, the second left open",
+     [](TQELCharRuns* r) {
+       r->AddComplexField(u"7", u"PAGE");
+       r->BeginTOC(u"", u"\\o");
+     },
+     "bsebse"},
+};
+
+TEST(WsStories, FieldCharactersStayBalancedInEachPart)
+{
+  for (const WsRawFieldCase& c : kWsRawFieldCases) {
+    SCOPED_TRACE(c.Name);
+    WsDoc d;
+    TQELLogDocEditor* footer = d.Doc->GetFooters()->AddDefault();
+    ASSERT_NE(footer, nullptr);
+    c.Build(footer->AppendPara(u"Foot")->GetCharRuns());
+    const std::string package = WsWrite(d.Doc.get());
+    EXPECT_EQ(WsFieldMarkers(WsPartStartingWith(package, "word/footer")), c.Expected);
+    EXPECT_EQ(WsFieldMarkers(WsMain(package)), "");
+  }
+}
+
+// A right-to-left document holds its runs in visual order and the writer
+// turns each paragraph around: no marker of a field is lost on the way.
+TEST(WsStories, RightToLeftFieldsKeepEveryMarker)
+{
+  WsDoc d;
+  d.Doc->GetSEP()->FBiDi = true;
+  TQELCharRunLinked* first = d.Para->GetCharRuns()->AddLinked(nullptr, new TQELComplexField(nullptr), acrltComplexField);
+  first->AddNext(nullptr, d.Para->GetCharRuns());
+  first->AddNext(nullptr, d.Para->GetCharRuns());
+  TQELLogPara* second = d.Doc->AppendPara(u"More");
+  second->GetCharRuns()->AddComplexField(u"7", u"PAGE");
+  const std::string xml = WsMain(WsWrite(d.Doc.get()));
+  EXPECT_EQ(WsFieldMarkers(xml), "esbesb") << xml;
 }
 
 }  // namespace

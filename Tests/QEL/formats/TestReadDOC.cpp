@@ -120,6 +120,25 @@ TEST_F(ReadDocBuilt, EmptyParagraphsStayAndTheFinalMarkAddsNone)
   EXPECT_EQ(ParaText(2), u"three");
 }
 
+TEST_F(ReadDocBuilt, ParagraphsOfOneChunkHoldOnlyTheirOwnText)
+{
+  // A chunk of many short paragraphs (a corpus file of 400 KB took 130 MB
+  // when every paragraph kept room for the rest of its chunk): each stretch
+  // holds its own text and no more room than a short string needs.
+  std::u16string text;
+  for (int i = 0; i < 2000; ++i) text += u"p" + std::u16string(1, char16_t(u'0' + i % 10)) + u"\r";
+  Load(TDocBuilder(text));
+  ASSERT_EQ(ParaCount(), 2000);
+  EXPECT_EQ(ParaText(1999), u"p9");
+  ASSERT_EQ(Reader->Paras().Count(), 2000);
+  for (int32_t i : {0, 1, 1000, 1999}) {
+    SCOPED_TRACE(i);
+    const std::u16string& stretch = Reader->Paras().GetItems(i)->FText;
+    EXPECT_EQ(stretch.size(), 3u);
+    EXPECT_LT(stretch.capacity(), 64u);
+  }
+}
+
 TEST_F(ReadDocBuilt, ControlCharactersBecomeRunsOrGo)
 {
   struct Case {

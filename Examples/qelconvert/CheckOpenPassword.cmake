@@ -1,0 +1,30 @@
+# A password-protected DOCX opens with its password read from a file; a
+# wrong password is a clear error that never shows the password, and so is
+# a missing one.
+set(right ${WORK}/right-password.txt)
+set(wrong ${WORK}/wrong-password.txt)
+file(WRITE ${right} "Password1234_\n")
+file(WRITE ${wrong} "Not-the-Password\n")
+execute_process(COMMAND ${PROGRAM} ${INPUT} ${WORK}/opened.txt --open-password-file ${right}
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "qelconvert could not open the file with its password (${rc}): ${err}")
+endif()
+file(READ ${WORK}/opened.txt text)
+if(NOT text MATCHES "Lorem ipsum")
+  message(FATAL_ERROR "the opened document lacks its text: ${text}")
+endif()
+foreach(case wrong missing)
+  if(case STREQUAL "wrong")
+    set(args --open-password-file ${wrong})
+    set(expected "Wrong password")
+  else()
+    set(args)
+    set(expected "Missing password")
+  endif()
+  execute_process(COMMAND ${PROGRAM} ${INPUT} ${WORK}/${case}.txt ${args}
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err MATCHES "${expected}" OR err MATCHES "Not-the-Password")
+    message(FATAL_ERROR "${case} password: exit ${rc}, message: ${err}")
+  endif()
+endforeach()
