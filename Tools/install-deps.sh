@@ -15,7 +15,7 @@ BUILD_PACKAGES="
   zlib1g-dev libzip-dev libzxing-dev libhunspell-1.7-0 hunspell-en-us
   nettle-dev libgsf-1-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-wqy-zenhei
-  libcairo2-dev libpng-dev libturbojpeg0-dev libtiff-dev libicu-dev libsqlite3-dev
+  libcairo2-dev libpango1.0-dev libx11-dev libxtst-dev libpng-dev libturbojpeg0-dev libtiff-dev libicu-dev libsqlite3-dev
   fontconfig locales
 "
 

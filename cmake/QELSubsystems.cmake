@@ -21,12 +21,18 @@ endif()
 
 set(QEL_ALL_SUBSYSTEMS "" CACHE INTERNAL "")
 
-# qel_subsystem(<target> <folder relative to Src>)
+# qel_subsystem(<target> <folder relative to Src> [EXCLUDE <subfolder>...])
+# Subfolders named after EXCLUDE belong to other targets.
 function(qel_subsystem target folder)
+  cmake_parse_arguments(S "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/Src/${folder}/*.cpp
        ${PROJECT_SOURCE_DIR}/Src/${folder}/*.c)
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Src/${folder}/*.h)
+  foreach(sub ${S_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "/Src/${folder}/${sub}/")
+    list(FILTER hdrs EXCLUDE REGEX "/Src/${folder}/${sub}/")
+  endforeach()
   if(NOT srcs)
     # An empty folder still gets a target so that deliverables can name it.
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
