@@ -33,6 +33,9 @@
 // on the 100-page file, both measured by `/usr/bin/time -f %M` (aim: ours at
 // most a fifth). qelconvert is the one of this build tree:
 // <build>/Examples/qelconvert/qelconvert beside <build>/Bench/bench_docx.
+// Then the document component's load plus DOCX save (TVerso, file to file)
+// against python-docx's Document(FILE).save(OUT), best of three each (aim:
+// ours at most a fifth of python-docx's time).
 // A missing outside program is a failure that names its Debian package.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -54,6 +57,7 @@
 
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/windows/QELPlatform_Linux.h"
@@ -274,6 +278,31 @@ with open(sys.argv[2], 'w') as out:
     out.write('%.9f %d\n' % (best, chars))
 )PY";
 
+// Our side of the load-and-save comparison: the component reads AFile and
+// writes it as DOCX to AOut; answers the seconds.
+double BdLoadSave(const std::string& AFile, const std::string& AOut)
+{
+  const auto t0 = std::chrono::steady_clock::now();
+  TVerso verso(nullptr);
+  verso.LoadFromFile(U16(AFile));
+  verso.SaveToFile(U16(AOut));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// /usr/bin/python3 -c kBdPySave FILE OUT TIMES: best of three of
+// Document(FILE).save(OUT); writes "SECONDS" to TIMES.
+const char kBdPySave[] = R"PY(
+import sys, time
+from docx import Document
+best = 1e300
+for _ in range(3):
+    t0 = time.perf_counter()
+    Document(sys.argv[1]).save(sys.argv[2])
+    best = min(best, time.perf_counter() - t0)
+with open(sys.argv[3], 'w') as out:
+    out.write('%.9f\n' % best)
+)PY";
+
 // Peak resident memory in KiB of AArgv by /usr/bin/time -f %M (0 on failure).
 int64_t BdPeakKiB(const std::vector<std::string>& AArgv)
 {
@@ -325,6 +354,23 @@ bool BdOutsideSummary()
     const double ratio = pySeconds / ours;
     std::printf("%6d %10.1f %10.1f %12zu %10.1f %12lld %7.1fx\n", pages, ours * 1000, text * 1000, chars,
                 pySeconds * 1000, pyChars, ratio);
+    ok = ok && ratio >= 5.0;
+  }
+
+  std::printf("\nload plus DOCX save through the component against python-docx's load and save (best of 3 each; "
+              "aim: ours at most a fifth of its time):\n%6s %10s %10s %8s\n", "pages", "ours ms", "py ms", "ratio");
+  for (int32_t pages : kBdSizes) {
+    const std::string& file = gBdFiles[pages];
+    const std::string times = gBdDir + "/pysave.txt";
+    if (!BdRun({"/usr/bin/python3", "-c", kBdPySave, file, gBdDir + "/py-saved.docx", times})) {
+      std::printf("python-docx failed to save %s (needs the Debian package python3-docx)\n", file.c_str());
+      return false;
+    }
+    const double pySeconds = std::atof(BdFirstLine(times).c_str());
+    double ours = 1e300;
+    for (int run = 0; run < 3; ++run) ours = std::min(ours, BdLoadSave(file, gBdDir + "/ours-saved.docx"));
+    const double ratio = pySeconds / ours;
+    std::printf("%6d %10.1f %10.1f %7.1fx\n", pages, ours * 1000, pySeconds * 1000, ratio);
     ok = ok && ratio >= 5.0;
   }
 

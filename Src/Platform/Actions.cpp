@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Linux/ImgList_Linux.h"
 #include "Platform/Lists.h"
 #include "Platform/Strings.h"
 
@@ -186,8 +187,19 @@ bool TActionList::UpdateAction(TAction* AAction)
 void TActionList::Notification(TComponent* AComponent, TOperation AOperation)
 {
   TComponent::Notification(AComponent, AOperation);
-  if (AOperation == opRemove)
+  if (AOperation == opRemove) {
+    if (AComponent && AComponent == static_cast<TComponent*>(FImages)) FImages = nullptr;
     if (TAction* a = dynamic_cast<TAction*>(AComponent); a && a->FActionList == this) RemoveAction(a);
+  }
+}
+
+void TActionList::SetImages(TImageList* AValue)
+{
+  if (AValue == FImages) return;
+  if (FImages) FImages->RemoveFreeNotification(this);
+  FImages = AValue;
+  if (FImages) FImages->FreeNotification(this);
+  Change();
 }
 
 void TActionList::Change()

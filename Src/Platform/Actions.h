@@ -13,6 +13,7 @@
 
 class TActionList;
 class TAction;
+class TImageList;
 
 // (AAction, var AHandled): the list's handler for one of its actions.
 using TActionEvent = std::function<void(TAction* AAction, bool& AHandled)>;
@@ -114,6 +115,11 @@ class TActionList : public TComponent {
   // action once.
   void SetState(TActionListState AValue);
 
+  // The images the actions' ImageIndex refers to (not owned; forgotten
+  // when the image list is freed).
+  TImageList* Images() const { return FImages; }
+  void SetImages(TImageList* AValue);
+
   TActionEvent OnExecute;
   TActionEvent OnUpdate;
   // Any action of the list was added, removed or changed.
@@ -134,4 +140,5 @@ class TActionList : public TComponent {
 
   std::vector<TAction*> FActions;  // not owned until the list is destroyed
   TActionListState FState = asNormal;
+  TImageList* FImages = nullptr;
 };

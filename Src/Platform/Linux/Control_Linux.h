@@ -1,14 +1,18 @@
 // A small headless window-system stand-in of the Linux platform layer: the
-// part of a desktop toolkit's control that a drawing surface needs, without
-// a display.
+// part of a desktop toolkit's control that forms, dialogs and drawing
+// surfaces need, without a display.
 //
-// TQELLinuxControl has bounds, a parent, visibility, the keyboard focus and
-// the mouse capture (one of each per process, as on a desktop), a canvas (a
-// device context on a Cairo image surface of the control's size: the
-// window's pixels) and virtual handlers for key, character, mouse, wheel,
-// paint, focus, timer and size messages. A host (a test, an X11 shell, a
-// fuzzer) delivers input through the Handle... entry points; the control
-// never reads input by itself.
+// TQELLinuxControl is a component (owner, name; made by the form builder by
+// class name) and a window: bounds, a parent, alignment inside the parent,
+// visibility, enabled state, caption, font, colour, cursor, popup menu, the
+// keyboard focus and the mouse capture (one of each per process, as on a
+// desktop), a canvas (a device context on a Cairo image surface of the
+// control's size: the window's pixels) and virtual handlers for key,
+// character, mouse, wheel, paint, focus, timer, cancel-mode, mouse-leave
+// and size messages. A host (a form's input entry points, a test, an X11
+// shell, a fuzzer) delivers input through the Handle... entry points; the
+// control never reads input by itself. Posted messages and window timers
+// (Messages_Linux.h) reach the control through WndProc.
 //
 // TQELLinuxScrollBar is a control with a range and a position; the user's
 // moves arrive through UserScroll. The system caret (one per process, owned
@@ -16,16 +20,22 @@
 // counterparts.
 //
 // Nothing here knows the document library: shift states use their own bits
-// (equal to the library's key-map bits), and time is the host's business
-// (timers are delivered through HandleTimer).
+// (equal to the library's key-map bits), and time is the toolkit's virtual
+// clock.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "Platform/Component.h"
 #include "Platform/Linux/DeviceContext_Linux.h"
+#include "Platform/Linux/Messages_Linux.h"
+
+class TPopupMenu;
+class TForm;
 
 // Shift-state bits of input messages.
 inline constexpr uint16_t kLinuxShift = 1;
@@ -34,18 +44,22 @@ inline constexpr uint16_t kLinuxCtrl = 4;
 inline constexpr uint16_t kLinuxLeftButton = 8;
 inline constexpr uint16_t kLinuxRightButton = 16;
 inline constexpr uint16_t kLinuxMiddleButton = 32;
+// The mouse-down is the second click of a double click.
+inline constexpr uint16_t kLinuxDouble = 64;
 
 enum class TQELLinuxMouseButton : uint8_t { Left, Right, Middle };
 
-// Virtual-key codes the controls care about (the desktop's values).
+// Virtual-key codes the controls care about (the desktop's values; the
+// full set is in Messages_Linux.h).
 inline constexpr uint16_t kLinuxVkBack = 8;
 inline constexpr uint16_t kLinuxVkTab = 9;
 inline constexpr uint16_t kLinuxVkEscape = 27;
 inline constexpr uint16_t kLinuxVkPrior = 33;
 inline constexpr uint16_t kLinuxVkDown = 40;
 
-// Which modifier keys are held down now; the host keeps it current. Key
-// handlers read Shift and Ctrl from here, Alt from the key data.
+// Which modifier keys are held down now; the host keeps it current (a
+// form's input entry points set it from the shift state they are given).
+// Key handlers read Shift and Ctrl from here, Alt from the key data.
 struct TQELLinuxKeyboardState {
   bool Shift = false;
   bool Ctrl = false;
@@ -55,43 +69,166 @@ TQELLinuxKeyboardState& QELLinuxKeyboardState();
 // Bit 29 of a key message's data: the Alt key was down.
 inline constexpr uint32_t kLinuxKeyDataAlt = 1u << 29;
 
-class TQELLinuxControl {
+// Where a control places itself inside its parent's client area.
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+
+// Cursor numbers (the desktop's standard cursors).
+using TCursor = int32_t;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crNone = -1;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crIBeam = -4;
+inline constexpr TCursor crSizeNESW = -6;
+inline constexpr TCursor crSizeNS = -7;
+inline constexpr TCursor crSizeNWSE = -8;
+inline constexpr TCursor crSizeWE = -9;
+inline constexpr TCursor crUpArrow = -10;
+inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crDrag = -12;
+inline constexpr TCursor crNoDrop = -13;
+inline constexpr TCursor crHSplit = -14;
+inline constexpr TCursor crVSplit = -15;
+inline constexpr TCursor crMultiDrag = -16;
+inline constexpr TCursor crSQLWait = -17;
+inline constexpr TCursor crNo = -18;
+inline constexpr TCursor crAppStart = -19;
+inline constexpr TCursor crHelp = -20;
+inline constexpr TCursor crHandPoint = -21;
+inline constexpr TCursor crSizeAll = -22;
+
+// (Sender, Button, Shift, X, Y) of the mouse events; (Sender, var Key,
+// Shift) and (Sender, var Key) of the key events.
+using TQELLinuxMouseEvent =
+    std::function<void(TObject* ASender, TQELLinuxMouseButton AButton, uint16_t AShift, int32_t AX, int32_t AY)>;
+using TQELLinuxMouseMoveEvent = std::function<void(TObject* ASender, uint16_t AShift, int32_t AX, int32_t AY)>;
+using TQELLinuxKeyEvent = std::function<void(TObject* ASender, uint16_t& AKey, uint16_t AShift)>;
+using TQELLinuxKeyPressEvent = std::function<void(TObject* ASender, char16_t& AKey)>;
+
+class TQELLinuxControl : public TComponent {
  public:
-  // Left 0, top 0, width and height 0, visible, no parent.
-  TQELLinuxControl();
-  // Gives up focus, capture and the caret, and leaves the parent.
-  virtual ~TQELLinuxControl();
+  // Left 0, top 0, width and height 0, visible, enabled, no parent; owned
+  // by AOwner when given (which then frees it).
+  explicit TQELLinuxControl(TComponent* AOwner = nullptr);
+  // Gives up focus, capture, the caret, its timers and queued messages,
+  // and leaves the parent.
+  ~TQELLinuxControl() override;
   TQELLinuxControl(const TQELLinuxControl&) = delete;
   TQELLinuxControl& operator=(const TQELLinuxControl&) = delete;
 
   // ---- Placement -----------------------------------------------------------
   // Negative sizes count as 0; descendants override it to follow size
-  // changes (call the base first).
+  // changes (call the base first). Aligned children are placed again.
   virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
   int32_t GetLeft() const { return FLeft; }
   int32_t GetTop() const { return FTop; }
   int32_t GetWidth() const { return FWidth; }
   int32_t GetHeight() const { return FHeight; }
+  void SetLeft(int32_t AValue) { SetBounds(AValue, FTop, FWidth, FHeight); }
+  void SetTop(int32_t AValue) { SetBounds(FLeft, AValue, FWidth, FHeight); }
   void SetWidth(int32_t AValue) { SetBounds(FLeft, FTop, AValue, FHeight); }
   void SetHeight(int32_t AValue) { SetBounds(FLeft, FTop, FWidth, AValue); }
+  TQELLinuxRect BoundsRect() const { return {FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+  TQELLinuxRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
   // The parent does not own its children; a child leaves its parent when
-  // either is destroyed.
+  // either is destroyed. A control never becomes its own ancestor.
   virtual void SetParent(TQELLinuxControl* AParent);
   TQELLinuxControl* GetParent() const { return FParent; }
   const std::vector<TQELLinuxControl*>& GetChildren() const { return FChildren; }
   bool GetVisible() const { return FVisible; }
-  void SetVisible(bool AValue) { FVisible = AValue; }
+  void SetVisible(bool AValue);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  // Visible, and every ancestor too.
+  bool Showing() const;
+  // Alignment in the parent: alTop/alBottom take the full width at the top
+  // or bottom, alLeft/alRight the remaining height at a side, alClient what
+  // is left; placed in the order the children were added, as on a
+  // desktop.
+  TAlign GetAlign() const { return FAlign; }
+  void SetAlign(TAlign AValue);
+  // Places the aligned children again.
+  void Realign();
   // Position of the control's top-left corner relative to its top-level
-  // ancestor.
+  // ancestor (the form: its "screen").
   TQELLinuxPoint ClientOrigin() const;
+  TQELLinuxPoint ClientToScreen(TQELLinuxPoint APoint) const;
+  TQELLinuxPoint ScreenToClient(TQELLinuxPoint APoint) const;
+  // The top-level ancestor (this control when it has no parent).
+  TQELLinuxControl* TopLevel();
+  // The form the control is on (itself when it is one); nil when none.
+  TForm* GetParentForm();
+  // The deepest visible, enabled child (grandchildren first, last added
+  // on top) at the client point; this control when none; nil when the point
+  // is outside.
+  TQELLinuxControl* ControlAtPos(int32_t AX, int32_t AY);
+  // Moves the control last (on top) among its siblings / first.
+  void BringToFront();
+  void SendToBack();
+
+  // ---- Properties of every control ---------------------------------------------
+  bool GetEnabled() const { return FEnabled; }
+  void SetEnabled(bool AValue);
+  const std::u16string& GetCaption() const { return FCaption; }
+  // Caption and Text are one value, as on a desktop.
+  virtual void SetCaption(const std::u16string& AValue);
+  const std::u16string& GetText() const { return FCaption; }
+  void SetText(const std::u16string& AValue) { SetCaption(AValue); }
+  uint32_t GetColor() const { return FColor; }
+  void SetColor(uint32_t AValue) { FColor = AValue & 0xFFFFFF; Invalidate(); }
+  // The font captions are drawn in; a child made afterwards starts with
+  // its parent's (ParentFont).
+  const TQELLinuxTextFont& GetFont() const { return FFont; }
+  void SetFont(const TQELLinuxTextFont& AValue);
+  TCursor GetCursor() const { return FCursor; }
+  void SetCursor(TCursor AValue) { FCursor = AValue; }
+  // The popup menu a right click opens (not owned; forgotten when freed).
+  TPopupMenu* GetPopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* AValue);
+  bool GetTabStop() const { return FTabStop; }
+  void SetTabStop(bool AValue) { FTabStop = AValue; }
+  int32_t GetTabOrder() const;
+  // The children in tab order.
+  const std::vector<TQELLinuxControl*>& GetTabList() const;
+  // Moves the control to that place among its siblings in tab order.
+  void SetTabOrder(int32_t AValue);
+  const std::u16string& GetHint() const { return FHint; }
+  void SetHint(const std::u16string& AValue) { FHint = AValue; }
+  intptr_t GetTag() const { return FTag; }
+  void SetTag(intptr_t AValue) { FTag = AValue; }
+  // The control changed and wants painting: Paint runs at the next
+  // PaintControl / PaintTo (a form's surface) and WM_PAINT is posted.
+  void Invalidate();
+  bool NeedsPaint() const { return FInvalid; }
+  // Paints now (Paint on the canvas) and clears the flag.
+  void Repaint();
+
+  // ---- Events ------------------------------------------------------------------
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+  TNotifyEvent OnResize;
+  TQELLinuxMouseEvent OnMouseDown;
+  TQELLinuxMouseEvent OnMouseUp;
+  TQELLinuxMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnMouseLeave;
+  TQELLinuxKeyEvent OnKeyDown;
+  TQELLinuxKeyEvent OnKeyUp;
+  TQELLinuxKeyPressEvent OnKeyPress;
+  // Runs after the control painted itself (the canvas is the control's).
+  TNotifyEvent OnPaint;
 
   // ---- Focus and capture ------------------------------------------------------
   // Makes this the focused control: the previous one gets FocusLost, this
   // one FocusReceived. Nothing when it has the focus already.
   void SetFocus();
   bool Focused() const { return FocusedControl() == this; }
+  // Showing and enabled (a form's controls take the focus through this).
+  virtual bool CanFocus() const;
   static TQELLinuxControl* FocusedControl();
-  // Mouse input goes to this control until ReleaseCapture.
+  // Mouse input goes to this control until ReleaseCapture; a control that
+  // loses the capture to another hears CaptureChanged.
   void SetCapture();
   void ReleaseCapture();
   bool HasCapture() const { return CaptureControl() == this; }
@@ -106,29 +243,45 @@ class TQELLinuxControl {
   // white when made; made again, white, when the size changed. Never nil.
   TQELLinuxDC* GetCanvas();
   bool HasCanvas() const { return FCanvas != nullptr; }
+  // Paints the control when invalid, then its visible children, and copies
+  // the result into ATarget with the control's top-left corner at AX, AY
+  // (children clipped to the control). The surface a host shows.
+  void PaintTo(TQELLinuxDC& ATarget, int32_t AX, int32_t AY);
 
   // ---- Entry points of the host ------------------------------------------------
   // Whether the control takes AKey itself instead of letting the host use
-  // it for dialog navigation (Tab, arrows, Escape ...).
+  // it for dialog navigation (Tab, arrows, Escape, Return ...).
   bool HandleWantSpecialKey(uint16_t AKey) { return WantSpecialKey(AKey); }
-  void HandleKeyDown(uint16_t AKey, uint32_t AKeyData) { KeyDown(AKey, AKeyData); }
-  void HandleKeyUp(uint16_t AKey, uint32_t AKeyData) { KeyUp(AKey, AKeyData); }
-  void HandleChar(char16_t AChar) { KeyPress(AChar); }
+  // OnKeyDown / OnKeyUp / OnKeyPress run first and may clear the key (0).
+  void HandleKeyDown(uint16_t AKey, uint32_t AKeyData);
+  void HandleKeyUp(uint16_t AKey, uint32_t AKeyData);
+  void HandleChar(char16_t AChar);
   // Mouse positions are client coordinates. A mouse-down on a control with
   // the capture-mouse style captures the mouse before MouseDown runs; the
-  // release after MouseUp.
+  // release after MouseUp. A left button released over the control that
+  // got its press clicks it (Click); a right button released opens the
+  // popup menu of the control or its nearest ancestor that has one.
+  // AShift with kLinuxDouble: the second press of a double click (DblClick
+  // runs after MouseDown).
   void HandleMouseDown(TQELLinuxMouseButton AButton, uint16_t AShift, int32_t AX, int32_t AY);
-  void HandleMouseMove(uint16_t AShift, int32_t AX, int32_t AY) { MouseMove(AShift, AX, AY); }
+  void HandleMouseMove(uint16_t AShift, int32_t AX, int32_t AY);
   void HandleMouseUp(TQELLinuxMouseButton AButton, uint16_t AShift, int32_t AX, int32_t AY);
   // ADelta: 120 per notch, positive when the wheel turns away from the user.
   void HandleMouseWheel(int32_t ADelta, uint16_t AShift, int32_t AX, int32_t AY)
   {
     MouseWheel(ADelta, AShift, AX, AY);
   }
-  // The control paints its canvas.
-  void HandlePaint() { Paint(); }
+  // The control paints its canvas (and OnPaint runs).
+  void HandlePaint();
   // A timer of the control (its id) expired.
   void HandleTimer(uint32_t AId) { Timer(AId); }
+  // Delivers a message: the base turns WM_TIMER, WM_CANCELMODE,
+  // WM_MOUSELEAVE, WM_SETFOCUS, WM_KILLFOCUS and WM_PAINT into the
+  // handlers; others are left to descendants (Result 0).
+  void Perform(TQELLinuxMessage& AMessage) { WndProc(AMessage); }
+  // Clicks the control as the user would (OnClick and what the control
+  // does on a click).
+  void PerformClick() { Click(); }
 
  protected:
   // ---- Handlers (base: nothing; WantSpecialKey: false) -------------------------
@@ -144,17 +297,58 @@ class TQELLinuxControl {
   virtual void Timer(uint32_t) {}
   virtual void FocusReceived() {}
   virtual void FocusLost() {}
+  // The base runs OnClick / OnDblClick.
+  virtual void Click();
+  virtual void DblClick();
+  // The mouse left the control (after it moved over it).
+  virtual void MouseLeave();
+  // Another control took the mouse or a drop-down must close.
+  virtual void CancelMode() {}
+  // The control lost the capture.
+  virtual void CaptureChanged() {}
+  // After SetBounds changed the size (the base runs OnResize).
+  virtual void Resize();
+  // Every message passes here (see Perform).
+  virtual void WndProc(TQELLinuxMessage& AMessage);
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+  // The part of the client area aligned children share; descendants leave
+  // room (a page control's tabs, a group box's caption).
+  virtual TQELLinuxRect AlignArea() const { return ClientRect(); }
+  // FocusLost and OnExit of AControl (nil: nothing).
+  static void FocusLostBy(TQELLinuxControl* AControl);
+  // Visibility without the side effects of SetVisible (painting a hidden
+  // form for a host).
+  void SetVisibleRaw(bool AValue) { FVisible = AValue; }
 
  private:
   void RemoveChild(TQELLinuxControl* AChild);
+  void PaintTree(TQELLinuxDC& ATarget, int32_t AX, int32_t AY, const TQELLinuxRect& AClip);
 
   int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FVisible = true;
+  bool FEnabled = true;
   bool FCaptureMouseStyle = false;
+  bool FTabStop = false;
+  bool FInvalid = true;
+  bool FPressed = false;  // the left button went down on this control
+  bool FAligning = false;
+  TAlign FAlign = alNone;
+  uint32_t FColor = 0xF0F0F0;
+  TCursor FCursor = crDefault;
+  intptr_t FTag = 0;
+  std::u16string FCaption;
+  std::u16string FHint;
+  TQELLinuxTextFont FFont;
+  TPopupMenu* FPopupMenu = nullptr;
   TQELLinuxControl* FParent = nullptr;
-  std::vector<TQELLinuxControl*> FChildren;
+  bool FParentFont = true;  // the font follows the parent's until set
+  std::vector<TQELLinuxControl*> FChildren;  // z-order, last on top
+  std::vector<TQELLinuxControl*> FTabList;   // tab order
   std::unique_ptr<TQELLinuxDC> FCanvas;
 };
+
+// True while AControl exists (between its constructor and destructor).
+bool QELLinuxControlAlive(const TQELLinuxControl* AControl);
 
 // A scroll bar: a range Min..Max, a position kept inside it, small and
 // large steps and a page size. Its size is the desktop's default thickness
@@ -166,9 +360,11 @@ class TQELLinuxScrollBar : public TQELLinuxControl {
   enum class TScrollCode : uint8_t { LineUp, LineDown, PageUp, PageDown, Top, Bottom, Track };
   static constexpr int32_t kDefaultThickness = 17;
 
-  explicit TQELLinuxScrollBar(TKind AKind);
+  explicit TQELLinuxScrollBar(TKind AKind, TComponent* AOwner = nullptr);
 
   TKind GetKind() const { return FKind; }
+  // Changes the kind (the size is left alone).
+  void SetKind(TKind AValue) { FKind = AValue; Invalidate(); }
   int32_t GetMin() const { return FMin; }
   int32_t GetMax() const { return FMax; }
   int32_t GetPosition() const { return FPosition; }
@@ -191,6 +387,9 @@ class TQELLinuxScrollBar : public TQELLinuxControl {
   void UserScroll(TScrollCode ACode, int32_t ATrackPosition = 0);
   // Called after the position changed; detached by assigning nil.
   std::function<void()> OnChange;
+
+ protected:
+  void Paint() override;
 
  private:
   TKind FKind;

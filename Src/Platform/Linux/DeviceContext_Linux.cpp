@@ -1,13 +1,19 @@
 #include "Platform/Linux/DeviceContext_Linux.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include "Platform/Linux/QELImageCodecs_Linux.h"
+#include "Platform/Strings.h"
 
 namespace {
 
@@ -88,6 +94,40 @@ class TImageSource {
   cairo_surface_t* FSurface = nullptr;
   std::vector<uint8_t> FCopy;
 };
+
+// The on/off run lengths of a styled pen (empty: solid). Cosmetic pens
+// (AWidth <= 1) use pixel patterns, geometric pens multiples of the width;
+// a user pattern is taken as given.
+std::vector<double> DCPenPattern(TQELLinuxPenStyle AStyle, int32_t AWidth, const std::vector<int32_t>& AUser)
+{
+  const bool cosmetic = AWidth <= 1;
+  const double w = std::max(1, AWidth);
+  switch (AStyle) {
+    case TQELLinuxPenStyle::Dot:
+      return cosmetic ? std::vector<double>{3, 3} : std::vector<double>{w, w};
+    case TQELLinuxPenStyle::Dash:
+      return cosmetic ? std::vector<double>{18, 6} : std::vector<double>{3 * w, w};
+    case TQELLinuxPenStyle::DashDot:
+      return cosmetic ? std::vector<double>{9, 6, 3, 6} : std::vector<double>{3 * w, w, w, w};
+    case TQELLinuxPenStyle::DashDotDot:
+      return cosmetic ? std::vector<double>{9, 3, 3, 3, 3, 3} : std::vector<double>{3 * w, w, w, w, w, w};
+    case TQELLinuxPenStyle::Alternate:
+      return {1, 1};
+    case TQELLinuxPenStyle::UserStyle: {
+      std::vector<double> v;
+      double sum = 0;
+      for (int32_t d : AUser) {
+        v.push_back(d);
+        sum += d;
+      }
+      if (sum <= 0) return {};
+      if (v.size() % 2) v.push_back(0);  // an odd list ends with a zero gap
+      return v;
+    }
+    default:
+      return {};
+  }
+}
 
 }  // namespace
 
@@ -203,6 +243,16 @@ void TQELLinuxDC::SetPen(TQELLinuxPenStyle AStyle, int32_t AWidth, uint32_t ACol
   FPenWidth = std::clamp(AWidth, 0, 1 << 20);
   FPenColor = AColor & 0xFFFFFF;
   FDotPhase = 0;
+  FPenEndCap = TQELLinuxPenEndCap::Flat;
+  FPenJoin = TQELLinuxPenJoin::Miter;
+}
+
+void TQELLinuxDC::SetPenUserDashes(const std::vector<int32_t>& ADashes)
+{
+  FUserDashes.clear();
+  for (size_t i = 0; i < ADashes.size() && i < 16; ++i) FUserDashes.push_back(std::clamp(ADashes[i], 1, 10000));
+  FPenStyle = TQELLinuxPenStyle::UserStyle;
+  FDotPhase = 0;
 }
 
 void TQELLinuxDC::SetBrush(bool ASolid, uint32_t AColor)
@@ -267,11 +317,11 @@ void TQELLinuxDC::PenLine(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2)
     // A geometric pen with flat ends, centred on the line.
     BeginShape(cr, FPenColor);
     cairo_set_line_width(cr, FPenWidth);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    if (FPenStyle == TQELLinuxPenStyle::Dot) {
-      const double dash[2] = {double(FPenWidth), double(FPenWidth)};
-      cairo_set_dash(cr, dash, 2, 0);
-    }
+    cairo_set_line_cap(cr, FPenEndCap == TQELLinuxPenEndCap::Round    ? CAIRO_LINE_CAP_ROUND
+                           : FPenEndCap == TQELLinuxPenEndCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                                      : CAIRO_LINE_CAP_BUTT);
+    const std::vector<double> pattern = DCPenPattern(FPenStyle, FPenWidth, FUserDashes);
+    if (!pattern.empty()) cairo_set_dash(cr, pattern.data(), int(pattern.size()), 0);
     cairo_move_to(cr, AX1 + 0.5, AY1 + 0.5);
     cairo_line_to(cr, AX2 + 0.5, AY2 + 0.5);
     cairo_stroke(cr);
@@ -280,7 +330,18 @@ void TQELLinuxDC::PenLine(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2)
 
   // A cosmetic pen: the pixels of the line's Bresenham walk, the end point
   // left out, gathered into runs along the major axis.
-  const bool dotted = FPenStyle == TQELLinuxPenStyle::Dot;
+  const std::vector<double> pattern = DCPenPattern(FPenStyle, 1, FUserDashes);
+  const bool dotted = !pattern.empty();
+  // Cumulative ends of the pattern's runs and its length.
+  std::vector<int64_t> runEnds;
+  int64_t cycle = 0;
+  for (double d : pattern) runEnds.push_back(cycle += int64_t(d));
+  auto onAt = [&](int64_t APos) {
+    const int64_t p = APos % cycle;
+    for (size_t i = 0; i < runEnds.size(); ++i)
+      if (p < runEnds[i]) return i % 2 == 0;
+    return false;
+  };
   const int64_t dx = std::abs(int64_t(AX2) - AX1), dy = std::abs(int64_t(AY2) - AY1);
   const int32_t sx = AX2 > AX1 ? 1 : -1, sy = AY2 > AY1 ? 1 : -1;
   const bool xMajor = dx >= dy;
@@ -349,7 +410,7 @@ void TQELLinuxDC::PenLine(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2)
   for (int64_t s = from; s < to; ++s) {
     int64_t x, y;
     posAt(s, x, y);
-    const bool on = !dotted || ((s + FDotPhase) / 3) % 2 == 0;
+    const bool on = !dotted || onAt(s + FDotPhase);
     const int64_t minor = xMajor ? y : x;
     if (!on) {
       flush(s);
@@ -368,7 +429,7 @@ void TQELLinuxDC::PenLine(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2)
   flush(to);
   BeginShape(cr, FPenColor);
   cairo_fill(cr);
-  if (dotted) FDotPhase = int32_t((FDotPhase + (to - from)) % 6);
+  if (dotted) FDotPhase = int32_t((FDotPhase + (to - from)) % cycle);
   if (haveBk && FBkMode == OPAQUE) {
     cairo_new_path(cr);
     for (const auto& g : gaps) cairo_rectangle(cr, double(g.first), double(g.second), 1, 1);
@@ -389,11 +450,16 @@ void TQELLinuxDC::StrokeOutline(cairo_t* ACR)
 {
   BeginShape(ACR, FPenColor);
   cairo_set_line_width(ACR, std::max(1, FPenWidth));
-  cairo_set_line_join(ACR, CAIRO_LINE_JOIN_MITER);
+  cairo_set_line_join(ACR, FPenJoin == TQELLinuxPenJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                          : FPenJoin == TQELLinuxPenJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                : CAIRO_LINE_JOIN_MITER);
   if (FPenStyle == TQELLinuxPenStyle::Dot) {
     const double w = std::max(1, FPenWidth);
     const double dash[2] = {3 * w, 3 * w};
     cairo_set_dash(ACR, dash, 2, 0);
+  } else {
+    const std::vector<double> pattern = DCPenPattern(FPenStyle, FPenWidth, FUserDashes);
+    if (!pattern.empty()) cairo_set_dash(ACR, pattern.data(), int(pattern.size()), 0);
   }
   cairo_stroke(ACR);
 }
@@ -783,4 +849,320 @@ void TQELLinuxDC::AlphaBlend(int32_t ADstX, int32_t ADstY, int32_t ADstW, int32_
                              int32_t ASrcH, uint8_t AAlpha)
 {
   DrawImage(ADstX, ADstY, ADstW, ADstH, AImage, ASrcX, ASrcY, ASrcW, ASrcH, true, false, AAlpha / 255.0);
+}
+
+// ---- Figures ------------------------------------------------------------------------
+
+void TQELLinuxDC::Polyline(const std::vector<TQELLinuxPoint>& APoints)
+{
+  if (APoints.size() < 2) return;
+  const TQELLinuxPoint saved = FCurrent;
+  MoveTo(APoints[0].X, APoints[0].Y);
+  for (size_t i = 1; i < APoints.size(); ++i) LineTo(APoints[i].X, APoints[i].Y);
+  FCurrent = saved;
+}
+
+void TQELLinuxDC::Polygon(const std::vector<TQELLinuxPoint>& APoints)
+{
+  if (APoints.size() < 2) return;
+  if (FBrushSolid && APoints.size() >= 3) {
+    if (cairo_t* cr = Cairo()) {
+      TCairoState state(cr);
+      cairo_new_path(cr);
+      cairo_move_to(cr, ClampShape(APoints[0].X), ClampShape(APoints[0].Y));
+      for (size_t i = 1; i < APoints.size(); ++i) cairo_line_to(cr, ClampShape(APoints[i].X), ClampShape(APoints[i].Y));
+      cairo_close_path(cr);
+      BeginShape(cr, FBrushColor);
+      cairo_fill(cr);
+    }
+  }
+  std::vector<TQELLinuxPoint> closed = APoints;
+  closed.push_back(APoints[0]);
+  Polyline(closed);
+}
+
+void TQELLinuxDC::FrameRect(const TQELLinuxRect& ARect, uint32_t AColor)
+{
+  const int32_t l = std::min(ARect.Left, ARect.Right), r = std::max(ARect.Left, ARect.Right);
+  const int32_t t = std::min(ARect.Top, ARect.Bottom), b = std::max(ARect.Top, ARect.Bottom);
+  if (r <= l || b <= t) return;
+  FillRect({l, t, r, t + 1}, AColor);
+  FillRect({l, b - 1, r, b}, AColor);
+  FillRect({l, t, l + 1, b}, AColor);
+  FillRect({r - 1, t, r, b}, AColor);
+}
+
+// ---- Toolkit text (Pango) -------------------------------------------------------------
+
+namespace {
+
+// Pango's font map and context, made once per process: fonts come from the
+// library's fontconfig configuration (when Pango takes one) and family
+// names are resolved through it before they reach Pango, so Calibri is
+// Carlito either way. Metrics are not hinted: widths follow the design
+// advances.
+PangoContext* DCPangoContext()
+{
+  static PangoContext* context = [] {
+    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (!map) map = pango_cairo_font_map_new();
+    using TSetConfig = void (*)(void*, FcConfig*);
+    if (void* config = QELLinuxFontConfigHandle())
+      if (auto set = reinterpret_cast<TSetConfig>(dlsym(RTLD_DEFAULT, "pango_fc_font_map_set_config")))
+        set(map, static_cast<FcConfig*>(config));
+    PangoContext* c = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(c, FALSE);
+    return c;
+  }();
+  return context;
+}
+
+// UTF-8 of the text (a lone surrogate becomes U+FFFD) with the byte offset
+// of each code unit (and one past the end).
+std::string DCToUtf8(std::u16string_view AText, std::vector<int32_t>* AOffsets)
+{
+  std::string out;
+  out.reserve(AText.size() * 3 / 2 + 1);
+  if (AOffsets) AOffsets->assign(AText.size() + 1, 0);
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (AOffsets) (*AOffsets)[i] = int32_t(out.size());
+    char32_t c = AText[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
+      ++i;
+      if (AOffsets) (*AOffsets)[i] = int32_t(out.size());
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    } else if (c == 0) {
+      c = 0xFFFD;  // Pango's text is NUL-terminated
+    }
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xF0 | (c >> 18));
+      out += char(0x80 | ((c >> 12) & 0x3F));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  if (AOffsets) AOffsets->back() = int32_t(out.size());
+  return out;
+}
+
+// The family Pango gets for a toolkit font name (memoised).
+std::string DCResolvedFamily(const TQELLinuxTextFont& AFont)
+{
+  static std::map<std::tuple<std::u16string, bool, bool>, std::string> cache;
+  const auto key = std::make_tuple(AFont.Name, AFont.Bold, AFont.Italic);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  std::string family;
+  try {
+    family = U8(QELLinuxMatchFont(AFont.Name, AFont.Bold ? 700 : 400, AFont.Italic).Family);
+  } catch (const QELException&) {
+    family = "sans";
+  }
+  if (family.empty()) family = "sans";
+  if (cache.size() < 256) cache.emplace(key, family);
+  return family;
+}
+
+// A layout of AText in AFont at APixels; the caller unrefs it.
+PangoLayout* DCMakeLayout(const TQELLinuxTextFont& AFont, double APixels, const std::string& AUtf8,
+                          int32_t AUnderlineFrom = -1, int32_t AUnderlineTo = -1)
+{
+  PangoLayout* layout = pango_layout_new(DCPangoContext());
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, DCResolvedFamily(AFont).c_str());
+  pango_font_description_set_absolute_size(desc, APixels * PANGO_SCALE);
+  pango_font_description_set_weight(desc, AFont.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(desc, AFont.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
+  pango_layout_set_text(layout, AUtf8.c_str(), int(AUtf8.size()));
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (AFont.Underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (AFont.StrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  if (AUnderlineFrom >= 0 && AUnderlineTo > AUnderlineFrom) {
+    PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    a->start_index = guint(AUnderlineFrom);
+    a->end_index = guint(AUnderlineTo);
+    pango_attr_list_insert(attrs, a);
+  }
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+  return layout;
+}
+
+// Texts longer than this are cut: no caption needs more, and layout time
+// stays bounded for hostile input.
+constexpr size_t kDCMaxText = 65536;
+
+}  // namespace
+
+double TQELLinuxDC::TextFontPixels() const
+{
+  double px;
+  if (FTextFont.Height < 0)
+    px = -double(FTextFont.Height);
+  else if (FTextFont.Height > 0)
+    px = FTextFont.Height;
+  else
+    px = FTextFont.Size * FPixelsPerInchY / 72.0;
+  if (!std::isfinite(px)) px = 1;
+  return std::clamp(px, 1.0, 2000.0);
+}
+
+TQELLinuxSize TQELLinuxDC::TextExtent(std::u16string_view AText) const
+{
+  if (AText.empty()) return {};
+  AText = AText.substr(0, kDCMaxText);
+  PangoLayout* layout = DCMakeLayout(FTextFont, TextFontPixels(), DCToUtf8(AText, nullptr));
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return {logical.width, logical.height};
+}
+
+double TQELLinuxDC::TextWidthF(std::u16string_view AText) const
+{
+  if (AText.empty()) return 0;
+  AText = AText.substr(0, kDCMaxText);
+  PangoLayout* layout = DCMakeLayout(FTextFont, TextFontPixels(), DCToUtf8(AText, nullptr));
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return double(logical.width) / PANGO_SCALE;
+}
+
+int32_t TQELLinuxDC::TextHeight(std::u16string_view AText) const
+{
+  const std::string probe = AText.empty() ? std::string("Xg") : DCToUtf8(AText.substr(0, kDCMaxText), nullptr);
+  PangoLayout* layout = DCMakeLayout(FTextFont, TextFontPixels(), probe);
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return logical.height;
+}
+
+void TQELLinuxDC::TextOutAt(int32_t AX, int32_t AY, std::u16string_view AText)
+{
+  TQELLinuxRect r{AX, AY, AX, AY};
+  DrawText(AText, r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+}
+
+int32_t TQELLinuxDC::DrawText(std::u16string_view AText, TQELLinuxRect& ARect, uint32_t AFlags)
+{
+  AText = AText.substr(0, kDCMaxText);
+  // "&" marks the next character (underlined unless hidden); "&&" is "&".
+  std::u16string text;
+  int32_t prefixAt = -1;
+  if (AFlags & DT_NOPREFIX) {
+    text.assign(AText);
+  } else {
+    text.reserve(AText.size());
+    for (size_t i = 0; i < AText.size(); ++i) {
+      if (AText[i] == u'&') {
+        if (i + 1 < AText.size() && AText[i + 1] == u'&') {
+          text += u'&';
+          ++i;
+        } else if (i + 1 < AText.size() && prefixAt < 0) {
+          prefixAt = int32_t(text.size());
+        }
+        continue;
+      }
+      text += AText[i];
+    }
+  }
+  if (AFlags & DT_HIDEPREFIX) prefixAt = -1;
+  std::vector<int32_t> offsets;
+  const std::string utf8 = DCToUtf8(text, &offsets);
+  int32_t ulFrom = -1, ulTo = -1;
+  if (prefixAt >= 0 && size_t(prefixAt) < text.size()) {
+    ulFrom = offsets[size_t(prefixAt)];
+    size_t next = size_t(prefixAt) + 1;
+    if (next < text.size() && text[next] >= 0xDC00 && text[next] <= 0xDFFF) ++next;
+    ulTo = offsets[next];
+  }
+  PangoLayout* layout = DCMakeLayout(FTextFont, TextFontPixels(), utf8, ulFrom, ulTo);
+  const bool single = AFlags & DT_SINGLELINE;
+  const int32_t rectW = std::max(0, ARect.Right - ARect.Left), rectH = std::max(0, ARect.Bottom - ARect.Top);
+  if (single) pango_layout_set_single_paragraph_mode(layout, TRUE);
+  const bool wrap = (AFlags & DT_WORDBREAK) && !single;
+  const bool ellipsis = AFlags & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS);
+  if ((wrap || ellipsis) && !(AFlags & DT_CALCRECT && !wrap)) {
+    pango_layout_set_width(layout, rectW * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  }
+  if (ellipsis && !(AFlags & DT_CALCRECT)) {
+    pango_layout_set_ellipsize(layout, (AFlags & DT_PATH_ELLIPSIS) ? PANGO_ELLIPSIZE_MIDDLE : PANGO_ELLIPSIZE_END);
+    // Wrapped text is cut at the rectangle's bottom; other text keeps one
+    // line per paragraph.
+    pango_layout_set_height(layout, wrap ? rectH * PANGO_SCALE : -1);
+  }
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  const int32_t textH = text.empty() ? TextHeight(u"") : logical.height;
+  if (AFlags & DT_CALCRECT) {
+    int32_t width = logical.width;
+    if (wrap) width = std::max(width, rectW);
+    ARect.Right = ARect.Left + width;
+    ARect.Bottom = ARect.Top + textH;
+    g_object_unref(layout);
+    return textH;
+  }
+  int32_t top = ARect.Top;
+  if (single && (AFlags & DT_VCENTER))
+    top = ARect.Top + (rectH - textH) / 2;
+  else if (single && (AFlags & DT_BOTTOM))
+    top = ARect.Bottom - textH;
+  cairo_t* cr = Cairo();
+  if (cr) {
+    TCairoState state(cr);
+    if (!(AFlags & DT_NOCLIP)) {
+      cairo_rectangle(cr, ARect.Left, ARect.Top, rectW, rectH);
+      cairo_clip(cr);
+    }
+    pango_cairo_update_context(cr, DCPangoContext());
+    pango_layout_context_changed(layout);
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+      PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+      PangoRectangle lineRect;
+      pango_layout_iter_get_line_extents(iter, nullptr, &lineRect);
+      const double lineW = double(lineRect.width) / PANGO_SCALE;
+      double x = ARect.Left;
+      if (AFlags & DT_CENTER)
+        x = ARect.Left + (rectW - lineW) / 2;
+      else if (AFlags & DT_RIGHT)
+        x = ARect.Right - lineW;
+      const double baseline = top + double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+      if (FBkMode == OPAQUE) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, top + double(lineRect.y) / PANGO_SCALE, lineW, double(lineRect.height) / PANGO_SCALE);
+        SetColorRef(cr, FBkColor);
+        cairo_fill(cr);
+        cairo_restore(cr);
+      }
+      SetColorRef(cr, FTextColor);
+      cairo_move_to(cr, x, baseline);
+      pango_cairo_show_layout_line(cr, line);
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+  }
+  g_object_unref(layout);
+  return textH;
 }

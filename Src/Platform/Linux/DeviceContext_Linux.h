@@ -8,8 +8,9 @@
 //
 // It keeps GDI's state and pixel rules:
 //  - colours are COLORREF values 0x00BBGGRR;
-//  - one pen (solid, dotted or none; width; colour), one solid or hollow
-//    brush, one font, the text colour, the background colour and mode, the
+//  - one pen (solid, dotted, dashed, dash-dot, dash-dot-dot, alternate,
+//    a user dash array, or none; width; colour; end cap and join), one
+//    solid or hollow brush, one font, the text colour, the background colour and mode, the
 //    raster mode (copy, or NOTXOR through Cairo's DIFFERENCE operator with
 //    the inverted pen or brush colour: exact, and undone by drawing the same
 //    again, for black and white), the text alignment, a rectangular clip and
@@ -22,6 +23,15 @@
 //  - text is drawn glyph by glyph at the advances given (ExtTextOut with a
 //    dx array), else at the font's own advances, anti-aliased;
 //  - the clip removes the right and bottom edges of its rectangle too.
+//
+// Besides the glyph-exact text of the logical font (ExtTextOut), the
+// context draws and measures text the way a toolkit canvas does, with
+// Pango: a text font (TQELLinuxTextFont: family, size, style) matched by
+// fontconfig under the library's fonts.conf (Calibri -> Carlito ...),
+// TextExtent/TextWidth/TextHeight, TextOutAt and DrawText with the usual
+// flags (alignment, single line, word break, end ellipsis, prefix, calc
+// rect). Glyph advances are unhinted, so widths follow the font's design
+// advances at the pixel size.
 //
 // A context without a surface (nothing to draw on) ignores drawing. No
 // operation raises except construction (EQELImageError for a surface
@@ -65,7 +75,31 @@ struct TQELLinuxImage {
   bool Valid() const;
 };
 
-enum class TQELLinuxPenStyle : uint8_t { Solid, Dot, Null };
+// Dot, Dash, DashDot, DashDotDot: the desktop's patterns (cosmetic pens:
+// dot 3 on 3 off... see SetPen; geometric pens: multiples of the width);
+// Alternate: every other pixel; UserStyle: the dash array given to
+// SetPenUserDashes (on, off, on, off ... in pixels); InsideFrame: drawn
+// as Solid.
+enum class TQELLinuxPenStyle : uint8_t { Solid, Dot, Null, Dash, DashDot, DashDotDot, Alternate, UserStyle, InsideFrame };
+// Ends of geometric pens (wider than one pixel) and how their segments meet.
+enum class TQELLinuxPenEndCap : uint8_t { Flat, Round, Square };
+enum class TQELLinuxPenJoin : uint8_t { Miter, Round, Bevel };
+
+// A toolkit font: family (matched through the library's fonts.conf),
+// size in points (pixels = Size x resolution / 72) unless Height is set
+// (negative: the em height in pixels, positive: taken as the em height
+// too), style.
+struct TQELLinuxTextFont {
+  std::u16string Name = u"Liberation Sans";
+  double Size = 9;
+  int32_t Height = 0;
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
+  uint32_t Color = 0;  // COLORREF; drawn text takes the context's text colour
+  bool operator==(const TQELLinuxTextFont&) const = default;
+};
 
 class TQELLinuxDC {
  public:
@@ -123,7 +157,21 @@ class TQELLinuxDC {
   void NewPage(int32_t AWidth, int32_t AHeight);
 
   // ---- State ----------------------------------------------------------------
+  // Selects a pen; the end cap and join go back to flat and miter and the
+  // pattern restarts. Cosmetic patterns (width 1 or less), on/off pixels:
+  // Dot 3/3, Dash 18/6, DashDot 9/6/3/6, DashDotDot 9/3/3/3/3/3,
+  // Alternate 1/1; a geometric pen of width w uses w times Dash 3/1,
+  // Dot 1/1, DashDot 3/1/1/1, DashDotDot 3/1/1/1/1/1.
   void SetPen(TQELLinuxPenStyle AStyle, int32_t AWidth, uint32_t AColor);
+  // The pattern of a UserStyle pen: lengths in pixels, on first; at most
+  // 16 entries (the rest is dropped), each clamped to 1..10000; an empty
+  // array draws solid. Also selects the UserStyle style.
+  void SetPenUserDashes(const std::vector<int32_t>& ADashes);
+  const std::vector<int32_t>& GetPenUserDashes() const { return FUserDashes; }
+  void SetPenEndCap(TQELLinuxPenEndCap AValue) { FPenEndCap = AValue; }
+  TQELLinuxPenEndCap GetPenEndCap() const { return FPenEndCap; }
+  void SetPenJoin(TQELLinuxPenJoin AValue) { FPenJoin = AValue; }
+  TQELLinuxPenJoin GetPenJoin() const { return FPenJoin; }
   TQELLinuxPenStyle GetPenStyle() const { return FPenStyle; }
   int32_t GetPenWidth() const { return FPenWidth; }
   uint32_t GetPenColor() const { return FPenColor; }
@@ -170,6 +218,13 @@ class TQELLinuxDC {
   // Fills with AColor, ignoring pen, brush and raster mode.
   void FillRect(const TQELLinuxRect& ARect, uint32_t AColor);
   void SetPixel(int32_t AX, int32_t AY, uint32_t AColor);
+  // Pen lines through the points (each end point left out but the last
+  // segment's continues the pattern); Polygon closes the figure and fills
+  // it with the brush first.
+  void Polyline(const std::vector<TQELLinuxPoint>& APoints);
+  void Polygon(const std::vector<TQELLinuxPoint>& APoints);
+  // A one-pixel frame in AColor just inside ARect.
+  void FrameRect(const TQELLinuxRect& ARect, uint32_t AColor);
   // COLORREF of the pixel; 0xFFFFFFFF outside the surface or without pixels.
   uint32_t GetPixel(int32_t AX, int32_t AY);
 
@@ -184,6 +239,52 @@ class TQELLinuxDC {
   void TextOut(int32_t AX, int32_t AY, std::u16string_view AText) { ExtTextOut(AX, AY, AText, nullptr); }
   // The size of the text in the selected font; 0, 0 without a font.
   TQELLinuxSize GetTextExtentPoint(std::u16string_view AText) const;
+
+  // ---- Toolkit text (Pango) ------------------------------------------------
+  // DrawText flags (the desktop's values).
+  static constexpr uint32_t DT_TOP = 0x0;
+  static constexpr uint32_t DT_LEFT = 0x0;
+  static constexpr uint32_t DT_CENTER = 0x1;
+  static constexpr uint32_t DT_RIGHT = 0x2;
+  static constexpr uint32_t DT_VCENTER = 0x4;
+  static constexpr uint32_t DT_BOTTOM = 0x8;
+  static constexpr uint32_t DT_WORDBREAK = 0x10;
+  static constexpr uint32_t DT_SINGLELINE = 0x20;
+  static constexpr uint32_t DT_EXPANDTABS = 0x40;
+  static constexpr uint32_t DT_NOCLIP = 0x100;
+  static constexpr uint32_t DT_CALCRECT = 0x400;
+  static constexpr uint32_t DT_NOPREFIX = 0x800;
+  static constexpr uint32_t DT_PATH_ELLIPSIS = 0x4000;
+  static constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
+  static constexpr uint32_t DT_WORD_ELLIPSIS = 0x40000;
+  static constexpr uint32_t DT_HIDEPREFIX = 0x100000;
+
+  void SetTextFont(const TQELLinuxTextFont& AFont) { FTextFont = AFont; }
+  const TQELLinuxTextFont& GetTextFont() const { return FTextFont; }
+  // The font's pixel (em) size at this context's resolution, at least 1
+  // and at most 2000.
+  double TextFontPixels() const;
+  // Size of the text (one line per line break) in the text font: the
+  // logical width and the line height times the lines; 0, 0 for "".
+  TQELLinuxSize TextExtent(std::u16string_view AText) const;
+  int32_t TextWidth(std::u16string_view AText) const { return TextExtent(AText).cx; }
+  // The line height of the text font (also for "").
+  int32_t TextHeight(std::u16string_view AText) const;
+  // Unrounded width (pixels) of one line of text.
+  double TextWidthF(std::u16string_view AText) const;
+  // The text with its top-left corner at AX, AY in the text colour; in
+  // opaque background mode its box is filled with the background colour.
+  void TextOutAt(int32_t AX, int32_t AY, std::u16string_view AText);
+  // The text laid out in ARect by the flags: without DT_SINGLELINE line
+  // breaks start lines, with DT_WORDBREAK lines wrap at words to the
+  // rectangle's width; DT_END_ELLIPSIS / DT_WORD_ELLIPSIS / DT_PATH_ELLIPSIS
+  // shorten lines too wide with "..."; "&" underlines the next character
+  // ("&&" is "&") unless DT_NOPREFIX, and is dropped without the line when
+  // DT_HIDEPREFIX; DT_VCENTER and DT_BOTTOM place a single line; the text
+  // is clipped to ARect unless DT_NOCLIP. With DT_CALCRECT nothing is
+  // drawn and ARect's right and bottom are set to the text's size (the
+  // width kept with DT_WORDBREAK). Answers the height of the text.
+  int32_t DrawText(std::u16string_view AText, TQELLinuxRect& ARect, uint32_t AFlags);
 
   // ---- Bitmaps ---------------------------------------------------------------
   // Copies the source rectangle of AImage scaled into the destination
@@ -229,6 +330,10 @@ class TQELLinuxDC {
   bool FHasClip = false;
   TQELLinuxRect FClip;
   TQELLinuxPoint FCurrent;
-  int32_t FDotPhase = 0;  // position in the dot pattern of a dotted pen
+  int32_t FDotPhase = 0;  // position in the pattern of a cosmetic styled pen
+  std::vector<int32_t> FUserDashes;
+  TQELLinuxPenEndCap FPenEndCap = TQELLinuxPenEndCap::Flat;
+  TQELLinuxPenJoin FPenJoin = TQELLinuxPenJoin::Miter;
+  TQELLinuxTextFont FTextFont;
   bool FArcClockwise = false;
 };

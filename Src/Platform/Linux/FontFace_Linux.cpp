@@ -335,6 +335,8 @@ std::shared_ptr<TQELLinuxFontFace> FallbackLocked(TFontRegistry& R, char32_t ACh
 
 std::string QELLinuxFontsConf() { return kFontsConfText; }
 
+void* QELLinuxFontConfigHandle() { return Registry().Config; }
+
 TQELLinuxFontMatch QELLinuxMatchFont(std::u16string_view AFamily, int32_t AWeight, bool AItalic)
 {
   TFontRegistry& R = Registry();

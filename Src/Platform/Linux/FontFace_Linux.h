@@ -46,6 +46,10 @@ class EQELFontError : public QELException {
 
 // The text of the compiled-in fonts.conf.
 std::string QELLinuxFontsConf();
+// The fontconfig configuration (an FcConfig*) built from it, for other
+// users of fontconfig in the platform layer (the toolkit's Pango text);
+// nil when it could not be built.
+void* QELLinuxFontConfigHandle();
 
 // What fontconfig picks for a family and style under that configuration.
 struct TQELLinuxFontMatch {

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "PDF/QELWritePDF.h"
 #include "Platform/CodePage.h"
 #include "Platform/Files.h"
 #include "Platform/QELException.h"
@@ -23,6 +22,14 @@
 
 #include "QEL/formats/QELReadDOC.h"
 #include "QEL/formats/QELReadODT.h"
+
+// PDF output lives in the PDF layer (PDF/QELVersoPdf.cpp). A deliverable
+// without that layer (the macOS one) links its own replacements, which
+// raise "Do not know how to write this file.".
+void QELVersoWritePDF(TQELLogDocEditor* ADoc, TStream& AStream);
+void QELVersoWritePDFFile(TQELLogDocEditor* ADoc, const std::u16string& AFilename, bool APDFA,
+                          const std::u16string& AOpenPassword, const std::u16string& APermissionsPassword,
+                          TQELPdfEncryptionPermissions APermissions);
 
 namespace {
 
@@ -215,12 +222,9 @@ void TVerso::SaveToStream(TStream& AStream, TQELFileType AFiletype)
       writer.SaveToStream(AStream);
       break;
     }
-    case aftPDF: {
-      TQELWritePDF writer(nullptr);
-      writer.SetDocument(doc);
-      writer.SaveToStream(AStream);
+    case aftPDF:
+      QELVersoWritePDF(doc, AStream);
       break;
-    }
     case aftTXT: {
       const std::string bytes = doc->GetFileTextAnsi();
       if (!bytes.empty()) AStream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
@@ -235,9 +239,7 @@ void TVerso::SaveToFilePDF(const std::u16string& AFilename, bool APDFA, const st
                            const std::u16string& APermissionsPassword, TQELPdfEncryptionPermissions APermissions)
 {
   if (!FEditor) throw QELException(u"The component has no document at design time");
-  TQELWritePDF writer(nullptr, APDFA, AOpenPassword, APermissionsPassword, APermissions);
-  writer.SetDocument(FEditor.get());
-  writer.SaveToFile(AFilename);
+  QELVersoWritePDFFile(FEditor.get(), AFilename, APDFA, AOpenPassword, APermissionsPassword, APermissions);
 }
 
 std::u16string TVerso::GetComponentVersion() const

@@ -1,6 +1,7 @@
 #include "QEL/document/QELLogPara.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
@@ -766,8 +767,31 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
     runs->EndUpdate();
   }
   runs->Combine2();
+  ForgetRemovedRuns();
   InvalidateFind();
   FireDirty();
+}
+
+void TQELLogPara::ForgetRemovedRuns()
+{
+  // Laid-out rows point at runs; rows of runs just removed would dangle
+  // until the next layout, and a caret move before it reads them.
+  if (!FRows || FRows->Count() == 0) return;
+  std::unordered_set<const TQELCharRun*> alive;
+  for (int32_t i = 0; i < Count(); ++i) alive.insert(GetItems(i));
+  for (int32_t i = 0; i < FRows->Count(); ++i) {
+    TQELPhyRow* row = FRows->GetItems(i);
+    if ((row->FCR1 && !alive.count(row->FCR1)) || (row->FCR2 && !alive.count(row->FCR2))) {
+      row->FCR1 = nullptr;
+      row->FCR2 = nullptr;
+    }
+  }
+}
+
+void TQELLogPara::CombineCharRuns()
+{
+  FCharRuns->Combine2();
+  ForgetRemovedRuns();
 }
 
 void TQELLogPara::DeleteTextToEnd(int32_t ACharPos) { DeleteText(ACharPos, Len() + 1, nullptr); }
@@ -851,6 +875,7 @@ void TQELLogPara::FormatAll(const TQELCHPX* ACHPX)
     FireDirty();
   }
   FCharRuns->Combine2(0, Count() - 1);
+  ForgetRemovedRuns();
 }
 
 void TQELLogPara::FormatRange(const TQELCHPX* ACHPX, int32_t CP1, int32_t CP2)
@@ -877,6 +902,7 @@ void TQELLogPara::FormatRange(const TQELCHPX* ACHPX, int32_t CP1, int32_t CP2)
     r->DeleteCHPXIfEmpty();
   }
   FCharRuns->Sync(0);
+  ForgetRemovedRuns();
   FireDirty();
 }
 
@@ -885,6 +911,7 @@ void TQELLogPara::FormatAllUncond(const TQELCHPX* ACHPX)
   if (IsEmptyCHPX(ACHPX)) return;
   for (int32_t i = 0; i < Count(); ++i) GetItems(i)->SetCHPX(ACHPX);
   FCharRuns->Combine2(0, Count() - 1);
+  ForgetRemovedRuns();
   FireDirty();
 }
 
@@ -898,6 +925,7 @@ void TQELLogPara::FormatRangeUncond(const TQELCHPX* ACHPX, int32_t ACharPos1, in
   const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
   for (int32_t i = i1; i <= i2 && i < Count(); ++i) GetItems(i)->SetCHPX(ACHPX);
   FCharRuns->Combine2(std::max(0, i1 - 1), std::min(Count() - 1, i2 + 1));
+  ForgetRemovedRuns();
   FireDirty();
 }
 

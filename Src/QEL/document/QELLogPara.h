@@ -161,7 +161,7 @@ class TQELLogPara : public TQELLogParaItem {
   void FormatRange(const TQELCHPX* ACHPX, int32_t CP1, int32_t CP2) override;
   void FormatAllUncond(const TQELCHPX* ACHPX) override;
   int32_t EndOfParaPos() const override { return FCharRuns->EndOfParaPos(); }
-  void CombineCharRuns() override { FCharRuns->Combine2(); }
+  void CombineCharRuns() override;
   double PixHeight() const override { return FRows->FHeight; }
   double PixWidth() const override { return FRows->FWidth; }
 
@@ -302,6 +302,8 @@ class TQELLogPara : public TQELLogParaItem {
  protected:
   void FireDirty();
   TQELRootData* Root() const;
+  // Rows pointing at runs no longer in the paragraph forget them.
+  void ForgetRemovedRuns();
 
   TQELLogParaIterator* FIterator;
   std::unique_ptr<TQELCharRuns> FCharRuns;

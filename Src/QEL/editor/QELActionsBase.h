@@ -8,14 +8,16 @@
 #include <string>
 #include <typeinfo>
 
+#include "Platform/Actions.h"
 #include "Platform/Types.h"
 
 class TStringList;
 
-// The platform's action classes are not part of the headless build: the
-// bases stand on TObject and keep only what the editor's actions add.
-class TQELActionBase : public TObject {
+// The bases stand on the platform's action and action list, so menus,
+// buttons and forms handle the editor's actions like any other.
+class TQELActionBase : public TAction {
  public:
+  explicit TQELActionBase(TComponent* AOwner = nullptr) : TAction(AOwner) {}
   // An object of the kind the control asks for that the action holds for
   // it to show (a popup menu, say); nil here.
   virtual TObject* HasObject(const std::type_info& AClass);
@@ -29,8 +31,9 @@ class TQELActionBase : public TObject {
   std::u16string FValString;
 };
 
-class TQELActionListBase : public TObject {
+class TQELActionListBase : public TActionList {
  public:
+  explicit TQELActionListBase(TComponent* AOwner = nullptr) : TActionList(AOwner) {}
   // Called by the editor control with itself when the list is assigned to
   // it; the ready-made list links itself there.
   virtual void SetQELWriter(TObject* AObject);

@@ -39,6 +39,7 @@ TQELEditor::TQELEditor(TQELErrorManager* AErrors, TQELGDI* AGDI, TQELSysOptions*
   FUndo->SetEnabled(FSysOptions ? FSysOptions->GetUndoEnabled() : true);
   FUndo->FDocAlive = [this](const TQELLogDocEditor* ADoc) { return DocAlive(ADoc); };
   FMacro = std::make_unique<TQELMacro>();
+  FSpellChecker = std::make_unique<TQELSpellChecker>(FSysOptions ? FSysOptions->GetSpellCheckerDLLPath() : u"");
 
   FPaintDoc = std::make_unique<TQELPaintDoc>(FGDI);
   FPaintDoc->FScrArea = FScrArea;
@@ -222,8 +223,9 @@ TQELGraphicObj* TQELEditor::SelectedGraphic() const { return FFocusDoc->GetSelec
 void TQELEditor::DeleteGraphic(TQELGraphicObj* AGraphic)
 {
   if (!AGraphic) return;
-  if (auto* para = dynamic_cast<TQELLogPara*>(AGraphic->FOwner)) para->SnatchGraphic(AGraphic).reset();
+  // Editing ends first: the graphic editor still refers to the graphic.
   ClearGrEditor();
+  if (auto* para = dynamic_cast<TQELLogPara*>(AGraphic->FOwner)) para->SnatchGraphic(AGraphic).reset();
   FMainDoc->SetDirty(true);
   FMainDoc->SetRepaint(true);
 }
@@ -237,15 +239,22 @@ void TQELEditor::InsertGraphic(const std::u16string& AFilename)
   FFocusDoc->CmdInsert(zocInsertImageAtPos, AFilename, &pos);
 }
 
-void TQELEditor::CreateGrEditor(TQELGraphicObj* AGraphic, bool)
+void TQELEditor::CreateGrEditor(TQELGraphicObj* AGraphic, bool ACanDrag)
 {
-  if (AGraphic && AGraphic->Valid()) FFocusDoc->GetSelections()->Select(AGraphic);
+  if (!AGraphic || !AGraphic->Valid()) return;
+  // Callers end editing first; a graphic editor still in place goes now.
+  FMouseResponder = FDefMouseResponder.get();
+  FGrEditor.reset();
+  FGrEditor = std::make_unique<TQELGraphicEditor>(FFocusDoc, FGDI, AGraphic, ACanDrag);
+  FMouseResponder = FGrEditor.get();
+  FFocusDoc->GetSelections()->Select(AGraphic);
 }
 
 void TQELEditor::ClearGrEditor()
 {
   if (FMouseResponder != FDefMouseResponder.get()) FMainDoc->SetRepaint(true);
   FMouseResponder = FDefMouseResponder.get();
+  FGrEditor.reset();
 }
 
 TQELGraphicObj* TQELEditor::InsertShape(TQELLogPara*, int32_t) { return nullptr; }

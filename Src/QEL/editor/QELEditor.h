@@ -8,10 +8,10 @@
 // or a program drives it.
 //
 // Ownership: the engine owns its main document only when it created it; it
-// owns its undo list, macro, painter, caret-row measurer, mouse responder
-// and paginator, and borrows the device, the options and the view
-// rectangle. Hooks it puts on a borrowed document are taken off again when
-// it is destroyed.
+// owns its undo list, macro, spell checker, painter, caret-row measurer,
+// mouse responder and paginator, and borrows the device, the options and
+// the view rectangle. Hooks it puts on a borrowed document are taken off
+// again when it is destroyed.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "QEL/editor/QELEditGraphic.h"
 #include "QEL/editor/QELCaretRow.h"
 #include "QEL/editor/QELMacros.h"
+#include "QEL/editor/QELSpellCheck.h"
 #include "QEL/editor/QELUndo.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELDefs.h"
@@ -61,10 +62,6 @@ using TWinCaretEvent = std::function<void(double AX, double AY, double AHeight)>
 using TQELHyperlinkEvent = std::function<void(TQELHyperlink* AHyperlink)>;
 using TQELPositionEvent = std::function<void(TObject* Sender, int32_t AX, int32_t AY)>;
 using TQELPaintPageEvent = std::function<void(TQELPhyPage* APage, TQELGDI* AGDI)>;
-
-// The spell checker comes with the editor control; until then the engine
-// reports it not ready.
-class TQELSpellChecker;
 
 class TQELEditor : public TObject {
  public:
@@ -123,10 +120,12 @@ class TQELEditor : public TObject {
   TQELGraphicObj* SelectedGraphic() const;
   void DeleteGraphic(TQELGraphicObj* AGraphic);
   void InsertGraphic(const std::u16string& AFilename);
-  // The graphic editor comes with the editor control: without it a
-  // selected graphic is edited through commands only.
+  // A graphic editor for a valid graphic becomes the mouse responder (the
+  // graphic is selected); ClearGrEditor frees it and the default
+  // responder takes over. A graphic is never freed while its editor lives.
   void CreateGrEditor(TQELGraphicObj* AGraphic, bool ACanDrag);
   void ClearGrEditor();
+  TQELGraphicEditor* GetGrEditor() const { return FGrEditor.get(); }
   // A shape from the gallery at APara; the engine itself has no gallery.
   virtual TQELGraphicObj* InsertShape(TQELLogPara* APara, int32_t AShapeId);
 
@@ -222,7 +221,7 @@ class TQELEditor : public TObject {
   TQELGDI* GetGDI() const { return FGDI; }
   TQELMouseResponder* GetCurrMouseResponder() const { return FMouseResponder; }
   TQELDefaultMouseResponder* GetDefMouseResponder() const { return FDefMouseResponder.get(); }
-  TQELSpellChecker* GetSpellChecker() const { return nullptr; }
+  TQELSpellChecker* GetSpellChecker() const { return FSpellChecker.get(); }
 
   // ---- Events
   TWinCaretEvent FCaretEvent;
@@ -249,6 +248,7 @@ class TQELEditor : public TObject {
   void CheckSelGraphic();
   void DoMouseDown(int32_t AX, int32_t AY, bool ADouble);
   void DoMouseMove(int32_t AX, int32_t AY);
+  void ReanchorDropped(TQELGraphicObj* AGraphic, int32_t AX, int32_t AY);
   void DispatchCommand(TQELCommand ACmd);
   void DoExternal(TQELCommand ACmd);
   void DoControl(TQELCommand ACmd);
@@ -298,4 +298,6 @@ class TQELEditor : public TObject {
   };
   std::vector<TListener> FCommandListeners;
   std::vector<TQELLogDocEditor*> FHookedDocs;  // documents carrying our hooks
+  std::unique_ptr<TQELGraphicEditor> FGrEditor;  // the mouse responder while a graphic is selected
+  std::unique_ptr<TQELSpellChecker> FSpellChecker;
 };

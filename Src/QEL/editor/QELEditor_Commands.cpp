@@ -267,9 +267,37 @@ void TQELEditor::DoExternal(TQELCommand ACmd)
       }
       break;
     }
-    case zocExternalSpellCheckWords:
-      // Without a spell checker the word check is skipped.
+    case zocExternalSpellCheckWords: {
+      // The frame closes at once so that every step below paints; a frame
+      // is opened again at the end for CommandUI to close.
+      AfterCommand();
+      struct Reopen {
+        TQELEditor* Ed;
+        ~Reopen() { Ed->BeforeCommand(); }
+      } reopen{this};
+      if (!FSpellChecker->GetSSImpl()->GetReady() && !FSpellChecker->GetSSImpl()->Initiate(u"")) break;
+      TQELSelections* sels = FFocusDoc->GetSelections();
+      if (sels->Count() == 0 || !sels->Last()->Valid()) {
+        sels->Clear();
+        sels->AddCaret();
+      }
+      result = true;
+      while (result && sels->Count() > 0) {
+        TQELLogSelection* sel = sels->Last();
+        const TQELLogPos first(*sel->GetFirst()), last(*sel->GetLast());
+        if (!sel->MoveWordNext()) break;
+        // A selection that didn't move on would be asked about for ever.
+        if (sel->GetFirst()->FPara == first.FPara && sel->GetFirst()->FCharPos == first.FCharPos &&
+            sel->GetLast()->FPara == last.FPara && sel->GetLast()->FCharPos == last.FCharPos)
+          break;
+        if (!FSpellChecker->Check(sel->GetPlainText())) FExtCmdEvent(this, zocExternalSpellCheckWords, result);
+        if (sels->Count() == 0) break;
+        FFocusDoc->GetCaretPos()->Assign(static_cast<const TQELLogPos*>(sels->Last()->GetFirst()));
+        FMainDoc->SetRepaint(true);
+        UpdateUI();
+      }
       break;
+    }
     case zocExternalEditGraphic: {
       TQELGraphicObj* g = SelectedGraphic();
       if (!g) break;
@@ -324,7 +352,17 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       break;
     case zocControlMacroRecord: FMacro->SetRecording(!FMacro->GetRecording()); break;
     case zocControlMacroPlay: PlayMacro(); break;
-    case zocControlSpellSheckAll: throw QELException(u"Spell checker not ready. Please check dictionaies");
+    case zocControlSpellSheckAll: {
+      TQELSSDictionaries* dicts = FSpellChecker->GetSSImpl()->GetDictionaries();
+      if (dicts->Count() == 0) dicts->AddAll(FSysOptions ? FSysOptions->GetSpellCheckerDictPath() : u"");
+      if (!FSpellChecker->BeginCheck(FSysOptions ? FSysOptions->GetSpellSelectedLanguage() : u""))
+        throw QELException(u"Spell checker not ready. Please check dictionaies");
+      FSpellChecker->Check(FMainDoc->GetLogParas());
+      FSpellChecker->EndCheck();
+      FMainDoc->SetRepaint(true);
+      UpdateUI();
+      break;
+    }
     case zocControlSpellSheckClear:
       FMainDoc->GetLogParas()->ClearMisspelled();
       FMainDoc->SetRepaint(true);
@@ -529,7 +567,17 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString)
   EditorFrameGuard frame(this);
   ClearGrEditor();
   switch (ACmd) {
-    case zocControlSpellSheckAll: break;  // no spell checker yet: nothing happens
+    case zocControlSpellSheckAll: {
+      // AString names the dictionary; when it cannot be opened nothing
+      // happens (no exception, unlike the bare command).
+      TQELSSDictionaries* dicts = FSpellChecker->GetSSImpl()->GetDictionaries();
+      if (dicts->Count() == 0) dicts->AddAll(FSysOptions ? FSysOptions->GetSpellCheckerDictPath() : u"");
+      if (!FSpellChecker->BeginCheck(AString)) break;
+      FSpellChecker->Check(FFocusDoc->GetLogParas());
+      FSpellChecker->EndCheck();
+      FMainDoc->SetRepaint(true);
+      break;
+    }
     case zocReplaceSelection: FFocusDoc->CmdFindReplace(ACmd, AString); break;
     case zocMoveBookmark: FFocusDoc->CmdMove(ACmd, AString); break;
     case zocFormatFontName: FFocusDoc->CmdFormat(ACmd, AString); break;

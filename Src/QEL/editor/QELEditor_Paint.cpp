@@ -73,6 +73,10 @@ void TQELEditor::PaintPages(bool APaintScreen)
       FGDI->LineHorizStyled(std::nearbyint(x1), std::nearbyint(x2), std::nearbyint(line->FY), 1, dash);
     if (state == amssSizeColRight || state == amssSizeTable)
       FGDI->LineVertStyled(std::nearbyint(y1), std::nearbyint(y2), std::nearbyint(line->FX), 1, dash);
+  } else if (TQELGraphicEditor* ge = FMouseResponder->AsGrEditor()) {
+    ge->CalcRealGrips();
+    TQELGraphicObj* g = ge->GetGraphic();
+    FGDI->DrawSelected(g->FPixAbsX, g->FPixAbsY, g, ge->GetCurrCoords(), ge->FGrips, ge->GetHandles());
   }
   if (APaintScreen && FPaintScreenEvent) FPaintScreenEvent(this);
 }
@@ -239,6 +243,10 @@ void TQELEditor::MouseCommand(TQELCommand ACmd, TQELShiftState AShift, int32_t A
       case zocMouseUp:
         if (FMouseResponder->MouseUp(AShift, AX, AY)) {
           PaintPages(true);
+          if (TQELGraphicEditor* ge = FMouseResponder->AsGrEditor(); ge && ge->FGrDragged) {
+            ge->FGrDragged = false;
+            ReanchorDropped(ge->GetGraphic(), AX, AY);
+          }
           const TQELSEP* sep = FMainDoc->GetSEP();
           if (FMainDoc->GetDirty()) {
             FPaginator->Paginate(FMainDoc, sep ? sep->GetClientWidth() : 0, true);
@@ -322,6 +330,20 @@ void TQELEditor::DoMouseDown(int32_t AX, int32_t AY, bool ADouble)
     }
   }
   if (ADouble) CommandUI(zocSelectWord);
+}
+
+void TQELEditor::ReanchorDropped(TQELGraphicObj* AGraphic, int32_t AX, int32_t AY)
+{
+  // A graphic anchored to a paragraph, dropped onto another paragraph,
+  // moves there unless its anchor is locked.
+  if (AGraphic->FVertPosRel != agovprParagraph || AGraphic->FLockAnchor) return;
+  auto* owner = dynamic_cast<TQELLogPara*>(AGraphic->FOwner);
+  TQELPhyPages* pages = FMainDoc->GetPages();
+  TQELPhyPage* page = owner && pages && pages->Count() > 0 ? pages->FindPage(AX, AY) : nullptr;
+  if (!page) return;
+  TQELLogPhyPosition pos;
+  if (!XYToLogPos(FMainDoc, page, AX, AY, &pos) || !pos.FPara || pos.FPara == owner) return;
+  if (std::unique_ptr<TQELGraphicObj> g = owner->SnatchGraphic(AGraphic)) pos.FPara->AddGraphic(std::move(g));
 }
 
 void TQELEditor::DoMouseMove(int32_t AX, int32_t AY)

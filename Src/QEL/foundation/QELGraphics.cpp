@@ -324,10 +324,18 @@ std::shared_ptr<TQELPicture> TQELPictures::CreateFromExt(const std::u16string& A
   const TQELPictureType type = PictureTypeFromExt(AExt);
   if (type == aptUnknown) return nullptr;
   std::shared_ptr<TQELPicture> pic;
-  if (type == aptEMF || type == aptWMF)
-    pic = std::make_shared<TQELGraphicMetafile>(this);
-  else
+  if (type == aptEMF || type == aptWMF) {
+    try {
+      pic = std::make_shared<TQELGraphicMetafile>(this);
+    } catch (const QELException&) {
+      // A back end without metafiles (the macOS one): a bitmap picture that
+      // keeps the bytes and is marked as not shown.
+      pic = std::make_shared<TQELPictureBMP>(this);
+      pic->FUnsupported = true;
+    }
+  } else {
     pic = std::make_shared<TQELPictureBMP>(this);
+  }
   pic->SetOrigType(type);
   return pic;
 }

@@ -44,7 +44,8 @@ std::unique_ptr<TQELGDI> CreateComponentGDI()
 
 // ---- TQELControlVCL ---------------------------------------------------------------------
 
-TQELControlVCL::TQELControlVCL(bool ADesigning) : FDesigning(ADesigning)
+TQELControlVCL::TQELControlVCL(TComponent* AOwner, bool ADesigning)
+    : TQELLinuxControl(AOwner), FDesigning(ADesigning)
 {
   TQELLinuxControl::SetBounds(0, 0, 200, 200);
   if (FDesigning) return;
@@ -266,7 +267,7 @@ void TQELCaretVCL::ShowCaret(bool AValue)
 
 // ---- TQELControlEditVCL -----------------------------------------------------------------
 
-TQELControlEditVCL::TQELControlEditVCL(bool ADesigning) : TQELControlVCL(ADesigning)
+TQELControlEditVCL::TQELControlEditVCL(TComponent* AOwner, bool ADesigning) : TQELControlVCL(AOwner, ADesigning)
 {
   if (FDesigning) return;
   SetCaptureMouseStyle(true);

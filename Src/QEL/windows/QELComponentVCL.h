@@ -39,7 +39,9 @@ class TQELControlVCL : public TQELLinuxControl {
   // device from the class factory sized 200 x 200, a vertical and a
   // horizontal scroll bar (children, position 0, large change 10, no tab
   // stop) and the screen area.
-  explicit TQELControlVCL(bool ADesigning = false);
+  explicit TQELControlVCL(bool ADesigning = false) : TQELControlVCL(nullptr, ADesigning) {}
+  // The same, owned by AOwner (which then frees it).
+  TQELControlVCL(TComponent* AOwner, bool ADesigning);
   ~TQELControlVCL() override;
 
   bool IsDesigning() const { return FDesigning; }
@@ -151,7 +153,8 @@ class TQELCaretVCL : public TObject {
 class TQELControlEditVCL : public TQELControlVCL {
  public:
   // At run time: the capture-mouse style and the caret.
-  explicit TQELControlEditVCL(bool ADesigning = false);
+  explicit TQELControlEditVCL(bool ADesigning = false) : TQELControlEditVCL(nullptr, ADesigning) {}
+  TQELControlEditVCL(TComponent* AOwner, bool ADesigning);
   ~TQELControlEditVCL() override;
 
   // At run time the caret belongs to this control while it has a parent.

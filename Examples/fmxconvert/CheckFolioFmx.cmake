@@ -1,0 +1,42 @@
+# The macOS deliverable needs no X11 library and holds none of the Linux
+# back end (its hooks, class factory, device, printer and controls): its
+# own dependencies (readelf, NEEDED entries) name no X11 library, it calls
+# no Xlib function, and it defines none of the Linux back end's symbols.
+# readelf and nm come from binutils; a missing one fails the check.
+find_program(READELF readelf)
+find_program(NM nm)
+if(NOT READELF OR NOT NM)
+  message(FATAL_ERROR "readelf or nm is missing: install the Debian package binutils")
+endif()
+execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "readelf cannot read ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "NEEDED[^\n]*" needed "${dyn}")
+foreach(n ${needed})
+  if(n MATCHES "libX11|libXtst|libxcb")
+    message(FATAL_ERROR "${LIBRARY} depends on X11: ${n}")
+  endif()
+endforeach()
+execute_process(COMMAND ${NM} -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE undef RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm cannot read ${LIBRARY}")
+endif()
+if(undef MATCHES "U X[A-Z][A-Za-z]+\n")
+  message(FATAL_ERROR "${LIBRARY} calls Xlib")
+endif()
+execute_process(COMMAND ${NM} -C --defined-only ${LIBRARY} OUTPUT_VARIABLE defs RESULT_VARIABLE rc)
+foreach(sym TQELGDIWin:: TQELPrinterVcl:: TQELBitmapVcl:: TQELControlVCL:: TQELPreviewVcl:: QELInstallLinuxBackend
+            QELLinuxRegisterClass TQELWritePDF::)
+  string(FIND "${defs}" "${sym}" at)
+  if(at GREATER -1)
+    message(FATAL_ERROR "${LIBRARY} holds ${sym}")
+  endif()
+endforeach()
+# It does hold the macOS back end.
+foreach(sym TQELGDIMac:: TQELPrintFmx:: TVersoFmx:: QELClassFactoryFmx)
+  string(FIND "${defs}" "${sym}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${LIBRARY} lacks ${sym}")
+  endif()
+endforeach()

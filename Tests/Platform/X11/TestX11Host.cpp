@@ -1,0 +1,91 @@
+// The X11 host under a virtual X server: a form shown in a real window is
+// read back by OCR from a screenshot, and a click made through XTEST runs
+// a button's OnClick.
+//
+// The test program starts itself again under xvfb-run; the inner run
+// (QEL_X11_INNER set) talks to that server.
+#include "Platform/X11/X11Host.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/Linux/StdCtrls_Linux.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string X11SelfPath()
+{
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+std::string X11Lower(std::string S)
+{
+  std::transform(S.begin(), S.end(), S.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return S;
+}
+
+}  // namespace
+
+TEST(X11Host, ShownFormIsReadByOcrAndClickedThroughXTest)
+{
+  if (!std::getenv("QEL_X11_INNER")) {
+    for (const char* tool : {"xvfb-run", "import", "tesseract"})
+      ASSERT_TRUE(qeltest::HaveProgram(tool))
+          << tool << " missing: install the Debian packages xvfb, xauth, imagemagick and tesseract-ocr";
+    int rc = -1;
+    const std::string out = qeltest::RunCommand("QEL_X11_INNER=1 xvfb-run -a -s '-screen 0 640x480x24' '" +
+                                                    X11SelfPath() + "' --gtest_filter=X11Host.* 2>&1",
+                                                &rc);
+    EXPECT_EQ(rc, 0) << out;
+    return;
+  }
+
+  TQELX11Host host;
+  host.Install();
+  TForm form;
+  form.SetName(u"Report");
+  form.SetCaption(u"Report");
+  form.SetBounds(40, 30, 480, 220);
+  form.SetColor(0xFFFFFF);
+  auto* label = new TLabel(&form);
+  label->SetParent(&form);
+  label->SetLeft(20);
+  label->SetTop(20);
+  TQELLinuxTextFont font;
+  font.Name = u"Liberation Sans";
+  font.Height = -40;
+  label->SetFont(font);
+  label->SetColor(0xFFFFFF);
+  label->SetCaption(u"Quarterly Report");
+  auto* button = new TButton(&form);
+  button->SetParent(&form);
+  button->SetBounds(20, 140, 120, 40);
+  button->SetCaption(u"Press");
+  int clicks = 0;
+  button->OnClick = [&](TObject*) { ++clicks; };
+  host.ShowForm(form);
+  host.Pump(100);
+
+  const std::string dir = qeltest::TempDir();
+  int rc = -1;
+  qeltest::RunCommand("import -window root '" + dir + "/screen.png'", &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string text = qeltest::RunCommand("tesseract '" + dir + "/screen.png' stdout 2>/dev/null", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_NE(X11Lower(text).find("quarterly report"), std::string::npos) << text;
+
+  // XTEST moves the pointer over the button and clicks: the server sends
+  // the events to the window, the host turns them into the form's input.
+  host.FakeClick(40 + 20 + 60, 30 + 140 + 20);
+  EXPECT_TRUE(host.PumpUntil([&] { return clicks == 1; }, 5000));
+  host.HideForm(form);
+}

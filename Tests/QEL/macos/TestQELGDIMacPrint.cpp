@@ -1,0 +1,150 @@
+// Pages painted by the macOS device through the engine's painter into a PDF
+// print context: the file passes qpdf, and its pages, text and font
+// families equal those of the Linux back end's PDF of the same document.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "OracleSupport.h"
+#include "Platform/MacShim/MacShim.h"
+#include "Platform/Strings.h"
+#include "QEL/component/QELVerso.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/layout/QELPaintDoc.h"
+#include "QEL/macos/QELGDI_Mac.h"
+#include "QEL/windows/QELPreviewVcl.h"
+#include "QEL/windows/QELVCL.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string PrintFolded(const std::string& AText)
+{
+  std::string out;
+  bool space = false;
+  for (char c : AText) {
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      space = !out.empty();
+    } else {
+      if (space) out += ' ';
+      space = false;
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The font families pdffonts lists, without subset prefixes.
+std::set<std::string> PrintFontFamilies(const std::string& APdffonts)
+{
+  std::set<std::string> names;
+  std::istringstream in(APdffonts);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    if (n++ < 2 || line.empty()) continue;
+    std::string name = line.substr(0, line.find(' '));
+    if (name.size() > 7 && name[6] == '+') name = name.substr(7);
+    names.insert(name.substr(0, name.find('-')));
+  }
+  return names;
+}
+
+int PrintPdfPages(const std::string& APdf)
+{
+  const qeltest::ProgramResult info = qeltest::RunProgram({"pdfinfo", APdf});
+  const size_t at = info.Out.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.Out.substr(at + 6));
+}
+
+// ADocument painted by a TQELGDIMac through the painter into a PDF print
+// session, one print page per document page.
+void PrintWithMacDevice(TQELLogDocEditor* ADocument, const std::string& APdf)
+{
+  int32_t w = 0, h = 0;
+  QELPrintPageSize(ADocument, 72, 72, w, h);
+  PMPrintSession ses = nullptr;
+  PMPageFormat format = nullptr;
+  ASSERT_EQ(PMCreateSession(&ses), noErr);
+  ASSERT_EQ(PMCreatePageFormatWithPaperSize(&format, w, h), noErr);
+  ASSERT_EQ(PMSessionSetDestinationPDFFile(ses, APdf.c_str()), noErr);
+  ASSERT_EQ(PMSessionBeginCGDocumentNoDialog(ses, nullptr, format), noErr);
+  CGContextRef page = nullptr;
+  ASSERT_EQ(PMSessionGetCGGraphicsContext(ses, &page), noErr);
+  TQELGDIMac gdi;
+  gdi.BeginPrint(page);
+  PMSessionBeginPageNoDialog(ses, format, nullptr);
+  QELPrintPages(ADocument, &gdi, [&](int32_t AIndex, int32_t ACount) {
+    PMSessionEndPageNoDialog(ses);
+    if (AIndex + 1 < ACount) PMSessionBeginPageNoDialog(ses, format, nullptr);
+  });
+  gdi.EndPrint();
+  EXPECT_EQ(PMSessionEndDocumentNoDialog(ses), noErr);
+  PMRelease(format);
+  PMRelease(ses);
+}
+
+// The Linux back end's PDF: its print component on its PDF printer (at the
+// printer's own 300 pixels per inch).
+// Written to APdf + ".kept.pdf".
+void PrintWithLinuxBackEnd(TQELLogDocEditor* ADocument, const std::string& APdf)
+{
+  TQELPrinterVcl printer;
+  printer.SetOutput(TQELPrinterVcl::TOutput::otPDF);
+  printer.SetFileName(U16(APdf));
+  TQELPrinter* saved = G_QELPrinter;
+  G_QELPrinter = &printer;
+  TQELPrintVcl print;
+  print.SetDocument(ADocument);
+  try {
+    print.Print();
+  } catch (...) {
+    G_QELPrinter = saved;
+    throw;
+  }
+  G_QELPrinter = saved;
+  // The printer removes the files it wrote when it goes: keep a copy.
+  qeltest::WriteFile(APdf + ".kept.pdf", qeltest::ReadFile(APdf));
+}
+
+TEST(QELGDIMacPrint, PagesPaintedThroughThePainterMatchTheLinuxBackEnd)
+{
+  for (const char* tool : {"qpdf", "pdfinfo", "pdftotext", "pdffonts"})
+    ASSERT_TRUE(qeltest::RequireProgram(tool, tool == std::string("qpdf") ? "qpdf" : "poppler-utils"));
+  const char* files[] = {"corpus/rtf/rtfpipe-rtf2xml-ted_hello_world.rtf", "corpus/rtf/striprtf-calcium_score.rtf",
+                         "corpus/rtf/rtfpipe-phprtflite-document_sections.rtf", "corpus/docx/mammoth-utf8-bom.docx",
+                         "corpus/rtf/rtfpipe-rtf2xml-headers_footers.rtf"};
+  const std::string dir = qeltest::TempDir();
+  int n = 0;
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const std::string mac = dir + "/mac-" + std::to_string(n) + ".pdf";
+    const std::string lin = dir + "/linux-" + std::to_string(n++) + ".pdf.kept.pdf";
+    {
+      TVerso verso(nullptr);
+      verso.LoadFromFile(qeltest::DataPath16(file));
+      PrintWithMacDevice(verso.Editor(), mac);
+    }
+    {
+      TVerso verso(nullptr);
+      verso.LoadFromFile(qeltest::DataPath16(file));
+      PrintWithLinuxBackEnd(verso.Editor(), lin.substr(0, lin.size() - 9));
+    }
+    const qeltest::ProgramResult check = qeltest::RunProgram({"qpdf", "--check", mac});
+    EXPECT_TRUE(check.Succeeded()) << check.Describe();
+    EXPECT_EQ(PrintPdfPages(mac), PrintPdfPages(lin));
+    const std::string macText = PrintFolded(qeltest::RunProgram({"pdftotext", mac, "-"}).Out);
+    const std::string linText = PrintFolded(qeltest::RunProgram({"pdftotext", lin, "-"}).Out);
+    EXPECT_FALSE(macText.empty());
+    EXPECT_EQ(macText, linText);
+    const std::set<std::string> macFonts = PrintFontFamilies(qeltest::RunProgram({"pdffonts", mac}).Out);
+    EXPECT_EQ(macFonts, PrintFontFamilies(qeltest::RunProgram({"pdffonts", lin}).Out));
+    for (const std::string& f : macFonts) EXPECT_FALSE(f.size() >= 2 && f.substr(f.size() - 2) == "MT") << f;
+  }
+}
+
+}  // namespace
