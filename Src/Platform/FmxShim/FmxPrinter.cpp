@@ -121,6 +121,23 @@ void TPrinter::NewPage()
   BeginPage();
 }
 
+void TPrinter::NewPage(double AWidthPt, double AHeightPt)
+{
+  if (!FSession) throw EPrinter(u"Printer is not printing");
+  const bool usable = std::isfinite(AWidthPt) && std::isfinite(AHeightPt) && AWidthPt >= 1 && AHeightPt >= 1 &&
+                      AWidthPt <= 14400 && AHeightPt <= 14400;
+  if (usable) {
+    PMPageFormat format = nullptr;
+    // The session copies the size when the page begins, so the page before
+    // gives its format up here.
+    if (PMCreatePageFormatWithPaperSize(&format, AWidthPt, AHeightPt) == noErr && format) {
+      if (FFormat) PMRelease(FFormat);
+      FFormat = format;
+    }
+  }
+  NewPage();
+}
+
 void TPrinter::EndDoc()
 {
   if (!FSession) return;

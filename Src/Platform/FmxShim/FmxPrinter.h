@@ -5,7 +5,8 @@
 // at the printer's 72 pixels per inch PageWidth and PageHeight are the
 // paper's size in points, rounded. Between BeginDoc and EndDoc, Context
 // answers the flipped page context (origin top left, one unit a point);
-// NewPage ends the page and starts the next one on the same paper.
+// NewPage ends the page and starts the next one on the same paper, or on
+// a paper of its own (a section's page size).
 //
 // Output goes to FileName. EndDoc finishes the file; Abort ends the job and
 // removes the file. Failures (no file name, a file that cannot be made,
@@ -62,6 +63,10 @@ class TPrinter {
   // ---- Job -------------------------------------------------------------------------
   void BeginDoc();
   void NewPage();
+  // The next page on paper of AWidthPt x AHeightPt points, as given (the
+  // orientation does not turn it); a size outside 1 .. 14400 keeps the
+  // paper of the page before.
+  void NewPage(double AWidthPt, double AHeightPt);
   void EndDoc();
   void Abort();
   void Refresh() {}

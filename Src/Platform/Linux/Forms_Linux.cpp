@@ -397,6 +397,20 @@ TQELLinuxDC& TForm::RenderSurface()
   const bool visible = GetVisible();
   if (!visible) SetVisibleRaw(true);
   PaintTo(*FSurface, 0, 0);
+  // Open drop-down lists reach past their boxes: they are painted last,
+  // on top of every control.
+  std::vector<TQELLinuxControl*> stack{this};
+  while (!stack.empty()) {
+    TQELLinuxControl* c = stack.back();
+    stack.pop_back();
+    if (!c->GetVisible()) continue;
+    if (auto* combo = dynamic_cast<TComboBox*>(c); combo && combo->GetDroppedDown()) {
+      const TQELLinuxRect list = combo->DropDownRect();
+      const TQELLinuxPoint p = combo->ClientToScreen({list.Left, list.Top});
+      combo->PaintDropDown(*FSurface, p.X, p.Y);
+    }
+    for (TQELLinuxControl* child : c->GetChildren()) stack.push_back(child);
+  }
   if (!visible) SetVisibleRaw(false);
   return *FSurface;
 }

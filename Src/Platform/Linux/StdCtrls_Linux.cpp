@@ -529,11 +529,22 @@ TQELLinuxRect TComboBox::DropDownRect() const
   return {0, GetHeight(), GetWidth(), GetHeight() + std::max(rows, 1) * GetItemHeight()};
 }
 
+void TComboBox::ScrollDropDownToIndex()
+{
+  const int32_t rows = std::max(std::min(FItems->Count(), FDropDownCount), 1);
+  const int32_t maxTop = std::max(FItems->Count() - rows, 0);
+  if (FItemIndex >= 0 && FItemIndex < FDropTop) FDropTop = FItemIndex;
+  if (FItemIndex >= FDropTop + rows) FDropTop = FItemIndex - rows + 1;
+  FDropTop = std::clamp(FDropTop, 0, maxTop);
+}
+
 void TComboBox::SetDroppedDown(bool AValue)
 {
   if (FDroppedDown == AValue) return;
   FDroppedDown = AValue;
+  FDropHot = -1;
   if (AValue) {
+    ScrollDropDownToIndex();
     if (OnDropDown) OnDropDown(this);
     // The open list takes every click until it closes.
     SetCapture();
@@ -573,6 +584,7 @@ void TComboBox::KeyDown(uint16_t AKey, uint32_t AKeyData)
       const bool dropped = FDroppedDown;
       UserSelect(to);
       if (dropped) SetDroppedDown(true);
+      ScrollDropDownToIndex();
     }
     return;
   }
@@ -609,7 +621,7 @@ void TComboBox::MouseDown(TQELLinuxMouseButton AButton, uint16_t AShift, int32_t
   if (FDroppedDown) {
     const TQELLinuxRect list = DropDownRect();
     if (AX >= list.Left && AX < list.Right && AY >= list.Top && AY < list.Bottom) {
-      UserSelect(int32_t((AY - list.Top) / std::max(GetItemHeight(), 1)));
+      UserSelect(FDropTop + int32_t((AY - list.Top) / std::max(GetItemHeight(), 1)));
       return;
     }
     SetDroppedDown(false);
@@ -621,6 +633,59 @@ void TComboBox::MouseDown(TQELLinuxMouseButton AButton, uint16_t AShift, int32_t
     return;
   }
   TEdit::MouseDown(AButton, AShift, AX, AY);
+}
+
+void TComboBox::MouseMove(uint16_t AShift, int32_t AX, int32_t AY)
+{
+  if (!FDroppedDown) {
+    TEdit::MouseMove(AShift, AX, AY);
+    return;
+  }
+  const TQELLinuxRect list = DropDownRect();
+  int32_t hot = -1;
+  if (AX >= list.Left && AX < list.Right && AY >= list.Top && AY < list.Bottom)
+    hot = FDropTop + int32_t((AY - list.Top) / std::max(GetItemHeight(), 1));
+  if (hot >= FItems->Count()) hot = -1;
+  if (hot != FDropHot) {
+    FDropHot = hot;
+    Invalidate();
+  }
+}
+
+void TComboBox::MouseWheel(int32_t ADelta, uint16_t AShift, int32_t AX, int32_t AY)
+{
+  if (!FDroppedDown) {
+    TEdit::MouseWheel(ADelta, AShift, AX, AY);
+    return;
+  }
+  // Three rows a notch, as desktop lists scroll.
+  const int32_t rows = std::max(std::min(FItems->Count(), FDropDownCount), 1);
+  const int32_t maxTop = std::max(FItems->Count() - rows, 0);
+  const int64_t step = -int64_t(ADelta) * 3 / 120;
+  FDropTop = int32_t(std::clamp<int64_t>(int64_t(FDropTop) + step, 0, maxTop));
+  FDropHot = -1;
+  Invalidate();
+}
+
+void TComboBox::PaintDropDown(TQELLinuxDC& ATarget, int32_t AX, int32_t AY)
+{
+  if (!FDroppedDown) return;
+  const TQELLinuxRect list = DropDownRect();
+  const int32_t w = list.Right - list.Left, h = list.Bottom - list.Top, rowH = std::max(GetItemHeight(), 1);
+  const TQELLinuxRect all{AX, AY, AX + w, AY + h};
+  ATarget.FillRect(all, kTkWindow);
+  ATarget.SetTextFont(GetFont());
+  ATarget.SetBkMode(TQELLinuxDC::TRANSPARENT);
+  const int32_t hot = FDropHot >= 0 ? FDropHot : FItemIndex;
+  for (int32_t i = FDropTop; i < FItems->Count() && (i - FDropTop) * rowH < h; ++i) {
+    const TQELLinuxRect r{AX + 1, AY + (i - FDropTop) * rowH, AX + w - 1, AY + (i - FDropTop + 1) * rowH};
+    if (i == hot) ATarget.FillRect(r, kTkHighlight);
+    ATarget.SetTextColor(i == hot ? kTkHighlightText : GetFont().Color);
+    TQELLinuxRect t{r.Left + 2, r.Top, r.Right - 2, r.Bottom};
+    ATarget.DrawText(FItems->GetStrings(i), t,
+                     TQELLinuxDC::DT_SINGLELINE | TQELLinuxDC::DT_VCENTER | TQELLinuxDC::DT_NOPREFIX);
+  }
+  ATarget.FrameRect(all, kTkEditBorder);
 }
 
 void TComboBox::FocusLost() { SetDroppedDown(false); }

@@ -230,6 +230,15 @@ class TComboBox : public TEdit {
   TQELLinuxRect DropDownRect() const;
   // The user chooses AIndex (as a click in the list does).
   void UserSelect(int32_t AIndex);
+  // The first item the open list shows (it scrolls when there are more
+  // items than DropDownCount) and the row under the mouse (-1: none).
+  int32_t GetDropDownTop() const { return FDropTop; }
+  int32_t GetDropDownHot() const { return FDropHot; }
+  // Paints the open list (nothing while closed) into ATarget with the
+  // list's top-left corner at AX, AY: the item under the mouse, else the
+  // item index, highlighted. A form paints it on its surface after its
+  // controls, so the list lies on top of them.
+  void PaintDropDown(TQELLinuxDC& ATarget, int32_t AX, int32_t AY);
 
   TNotifyEvent OnSelect;
   TNotifyEvent OnDropDown;
@@ -240,13 +249,19 @@ class TComboBox : public TEdit {
   void KeyDown(uint16_t AKey, uint32_t AKeyData) override;
   void KeyPress(char16_t AChar) override;
   void MouseDown(TQELLinuxMouseButton AButton, uint16_t AShift, int32_t AX, int32_t AY) override;
+  void MouseMove(uint16_t AShift, int32_t AX, int32_t AY) override;
+  void MouseWheel(int32_t ADelta, uint16_t AShift, int32_t AX, int32_t AY) override;
   void Paint() override;
   void FocusLost() override;
   void CancelMode() override;
   void Changed() override;
 
  private:
+  // Keeps the item index among the rows shown.
+  void ScrollDropDownToIndex();
   std::unique_ptr<TStringList> FItems;
+  int32_t FDropTop = 0;
+  int32_t FDropHot = -1;
   TComboBoxStyle FStyle = csDropDown;
   int32_t FItemIndex = -1;
   int32_t FDropDownCount = 8;

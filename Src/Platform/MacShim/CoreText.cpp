@@ -49,8 +49,6 @@ struct TQELMacGlyphRun {
   std::vector<unsigned long> Glyphs;
   std::vector<double> X, Y;  // glyph origins in text space, from the line start
   double Width = 0;
-  std::string Utf8;
-  std::vector<cairo_text_cluster_t> Clusters;  // empty: draw glyphs only
 };
 
 struct __CTLine : TQELMacObject {
@@ -287,30 +285,13 @@ void CTShape(const std::u16string& AText, size_t AStart, size_t AEnd, TQELMacGly
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
   const double scale = ARun.Size / face.Upem;
   const double runStart = APen;
-  bool monotonic = true;
   for (unsigned i = 0; i < n; ++i) {
     ARun.Glyphs.push_back(info[i].codepoint);
     ARun.X.push_back(APen + pos[i].x_offset * scale);
     ARun.Y.push_back(pos[i].y_offset * scale);
     APen += pos[i].x_advance * scale;
-    if (i > 0 && info[i].cluster < info[i - 1].cluster) monotonic = false;
   }
   ARun.Width += APen - runStart;
-  // Clusters tie glyphs to their text so that PDF text extraction finds it.
-  if (monotonic && n > 0) {
-    const size_t utf8Start = ARun.Utf8.size();
-    (void)utf8Start;
-    for (unsigned i = 0; i < n;) {
-      unsigned j = i + 1;
-      while (j < n && info[j].cluster == info[i].cluster) ++j;
-      const size_t from = info[i].cluster;
-      const size_t to = j < n ? info[j].cluster : AEnd;
-      const std::string bytes = U8(std::u16string_view(AText).substr(from, to > from ? to - from : 0));
-      ARun.Utf8 += bytes;
-      ARun.Clusters.push_back(cairo_text_cluster_t{static_cast<int>(bytes.size()), static_cast<int>(j - i)});
-      i = j;
-    }
-  }
   hb_buffer_destroy(buf);
 }
 
@@ -484,12 +465,10 @@ void CTLineDraw(CTLineRef ALine, CGContextRef C)
         cairo_fill(cr);
       } else if (fill) {
         cairo_set_source_rgba(cr, run.Color[0], run.Color[1], run.Color[2], run.Color[3] * C->G.Alpha);
-        if (!run.Clusters.empty())
-          cairo_show_text_glyphs(cr, run.Utf8.data(), static_cast<int>(run.Utf8.size()), glyphs.data(),
-                                 static_cast<int>(glyphs.size()), run.Clusters.data(),
-                                 static_cast<int>(run.Clusters.size()), cairo_text_cluster_flags_t(0));
-        else
-          cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        // Glyphs only: a PDF's text then comes from the fonts' own character
+        // maps, as in the Linux device's output (a character the font lacks
+        // reads as the replacement character there, not as itself).
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
       }
       if (stroke) {
         cairo_new_path(cr);

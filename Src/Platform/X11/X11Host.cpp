@@ -3,6 +3,7 @@
 // The toolkit's headers come before X11's, whose macros (KeyPress, None,
 // Status, Bool) would clash with their names.
 #include "Platform/Linux/Dialogs_Linux.h"
+#include "Platform/Linux/MenuView_Linux.h"
 #include "Platform/Linux/Menus_Linux.h"
 #include "Platform/Strings.h"
 
@@ -102,6 +103,9 @@ struct TQELX11Host::TImpl {
   TQELLinuxUIHost* Previous = nullptr;
   bool Installed = false;
   TX11Clock::time_point LastTick = TX11Clock::now();
+  // The form that got the last key or button (a popup without a control
+  // shows there).
+  TForm* LastInputForm = nullptr;
 
   TX11Window* ByForm(const TForm& AForm)
   {
@@ -149,13 +153,27 @@ struct TQELX11Host::TImpl {
         char buffer[16];
         KeySym sym = NoSymbol;
         XLookupString(&AEvent.xkey, buffer, sizeof buffer, &sym, nullptr);
-        const uint16_t shift = X11ShiftState(AEvent.xkey.state);
+        uint16_t shift = X11ShiftState(AEvent.xkey.state);
         const uint16_t key = X11VirtualKey(sym);
+        // X reports the modifiers as they were before the event; a
+        // desktop counts a modifier key's own press as held.
+        const uint16_t own = key == VK_SHIFT     ? kLinuxShift
+                             : key == VK_CONTROL ? kLinuxCtrl
+                             : key == VK_MENU    ? kLinuxAlt
+                                                 : 0;
+        if (AEvent.type == KeyPress)
+          shift |= own;
+        else
+          shift &= uint16_t(~own);
+        LastInputForm = &form;
         if (AEvent.type == KeyRelease) {
           if (key) form.InputKeyUp(key, shift);
           break;
         }
         if (key) form.InputKeyDown(key, shift);
+        // The key may have run a nested loop (a popup menu, a modal form)
+        // in which the form went away.
+        if (!QELLinuxControlAlive(&form)) break;
         const char32_t ch = X11KeyChar(sym);
         if (ch && !(shift & (kLinuxCtrl | kLinuxAlt))) {
           if (ch >= 0x10000) {
@@ -169,6 +187,7 @@ struct TQELX11Host::TImpl {
       }
       case ButtonPress:
       case ButtonRelease: {
+        LastInputForm = &form;
         const unsigned b = AEvent.xbutton.button;
         const int x = AEvent.xbutton.x, y = AEvent.xbutton.y;
         const uint16_t shift = X11ShiftState(AEvent.xbutton.state);
@@ -346,9 +365,25 @@ void TQELX11Host::RunModal(TForm& AForm)
   if (QELLinuxControlAlive(&AForm)) HideForm(AForm);
 }
 
-TMenuItem* TQELX11Host::RunPopup(TPopupMenu& AMenu, int32_t, int32_t)
+TMenuItem* TQELX11Host::RunPopup(TPopupMenu& AMenu, int32_t AX, int32_t AY)
 {
-  throw EQELNoUIHost(u"The X11 host does not show popup menus (\"" + AMenu.Name() + u"\")");
+  // The menu is drawn into a shown form: the one of the control it was
+  // opened for, else the one with the focus, else the one that got the
+  // last input, else the first one shown.
+  auto shown = [this](TForm* AForm) { return AForm && QELLinuxControlAlive(AForm) && FImpl->ByForm(*AForm); };
+  TForm* form = nullptr;
+  if (auto* c = dynamic_cast<TQELLinuxControl*>(AMenu.GetPopupComponent())) form = c->GetParentForm();
+  if (!shown(form))
+    if (TQELLinuxControl* f = TQELLinuxControl::FocusedControl()) form = f->GetParentForm();
+  if (!shown(form)) form = FImpl->LastInputForm;
+  if (!shown(form)) form = FImpl->Windows.empty() ? nullptr : FImpl->Windows.begin()->second.Form;
+  if (!shown(form))
+    throw EQELNoUIHost(u"The X11 host shows no form for the popup menu \"" + AMenu.Name() + u"\"");
+  TQELMenuSession session(*form, *AMenu.GetItems(), AX, AY);
+  Flush();
+  while (session.IsOpen() && shown(form) && form->GetVisible()) Pump(50);
+  if (session.IsOpen()) session.Cancel();
+  return session.GetChosen();
 }
 
 bool TQELX11Host::RunDialog(TCommonDialog&)

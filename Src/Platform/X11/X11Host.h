@@ -12,7 +12,10 @@
 // changes (the form's size follows the window).
 //
 // The host is also the UI host (Forms_Linux.h): a modal form runs a nested
-// loop of X events until it has a modal result. Popup menus and common
+// loop of X events until it has a modal result; a popup menu is drawn into
+// a shown form (MenuView_Linux.h: the form of the control it was opened
+// for, else the focused one's, else the one that got the last input) and
+// runs a nested loop until X clicks or keys choose or dismiss it. Common
 // dialogs are not drawn by this host; asking for one raises EQELNoUIHost.
 //
 // Time: the host advances the toolkit's clock by the real time that

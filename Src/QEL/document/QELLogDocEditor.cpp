@@ -1,5 +1,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 
+#include <utility>
+
 #include "QEL/document/QELDocumentHelpers.h"
 
 #include "Platform/QELException.h"
@@ -151,6 +153,7 @@ TQELLogDocEditor::TQELLogDocEditor(TQELLogDocType AType, TQELErrorManager* AErro
     FFootnotesList = std::make_unique<TQELFootnotesList>(false);
     FEndnotesList = std::make_unique<TQELFootnotesList>(true);
     FDocumentProps = std::make_unique<TQELDocumentProperties>();
+    AttachNotesEvents(true);
   }
   FRevision = std::make_unique<TQELRevision>(FLogParas.get());
   FCaretPos = std::make_unique<TQELCaretLogPhyPosition>(GetMasterCHP(), GetMasterPAP());
@@ -167,7 +170,10 @@ TQELLogDocEditor::TQELLogDocEditor(TQELLogDocType AType, TQELErrorManager* AErro
 
 TQELLogDocEditor::~TQELLogDocEditor()
 {
-  if (!FParentDoc) DetachMasterEvents();
+  if (!FParentDoc) {
+    DetachMasterEvents();
+    AttachNotesEvents(false);
+  }
   FLogParas->FParaChangeEvent = nullptr;
   FSelections.reset();
   FCaretPos.reset();
@@ -191,6 +197,22 @@ TQELLogDocEditor::~TQELLogDocEditor()
   FPages.reset();
   // The document root frees the body and the stores; the revision manager
   // goes after them (member order).
+}
+
+void TQELLogDocEditor::AttachNotesEvents(bool AAttach)
+{
+  // The note items keep paragraphs of the notes editors, so they hear of
+  // every paragraph that leaves one. Detached before the editors are freed
+  // or cleared wholesale: the items go then too.
+  const std::pair<TQELLogDocEditor*, TQELFootnotesList*> notes[] = {{FFootnotes.get(), FFootnotesList.get()},
+                                                                   {FEndnotes.get(), FEndnotesList.get()}};
+  for (const auto& [doc, list] : notes) {
+    if (!doc || !list) continue;
+    if (AAttach)
+      doc->GetLogParas()->FItemRemovedEvent = [list = list](TQELLogParaItem* AItem) { list->ItemRemoved(AItem); };
+    else
+      doc->GetLogParas()->FItemRemovedEvent = nullptr;
+  }
 }
 
 void TQELLogDocEditor::AttachMasterEvents()
@@ -258,10 +280,13 @@ void TQELLogDocEditor::Clear()
   FHeaders->Clear();
   FFooters->Clear();
   FTextBoxes->Clear();
+  // The notes go with their paragraphs: nothing to tell them one by one.
+  AttachNotesEvents(false);
   FFootnotes->Clear();
   FEndnotes->Clear();
   FFootnotesList->Clear();
   FEndnotesList->Clear();
+  AttachNotesEvents(true);
   FDocumentProps->Clear();
   // Clearing the style sheet reset the master records with their events.
   AttachMasterEvents();

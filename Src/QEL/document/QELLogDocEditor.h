@@ -807,6 +807,8 @@ class TQELLogDocEditor : public TQELLogDocument {
   // The master records' creation events point at this (main) editor.
   void AttachMasterEvents();
   void DetachMasterEvents();
+  // Connects (or parts) the note lists and their editors' paragraphs.
+  void AttachNotesEvents(bool AAttach);
   // Caret valid for its paragraph, selection cleared.
   void MoveCaretCurrent();
   // The caret to the end of the document; an unplaced caret to the end of

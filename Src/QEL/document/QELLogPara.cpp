@@ -5,6 +5,7 @@
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELRootData.h"
@@ -95,8 +96,25 @@ TQELLogParasBase::~TQELLogParasBase()
 {
   FDirtyParaEvent = nullptr;
   FParaChangeEvent = nullptr;
+  FItemRemovedEvent = nullptr;
   FUpdating = true;
   Clear();
+}
+
+void TQELLogParasBase::Notify(TQELIndexObject* AItem, TListNotification AAction)
+{
+  TQELIndexObjectList::Notify(AItem, AAction);
+  if (!AItem || (AAction != lnDeleted && AAction != lnExtracted)) return;
+  // Up through the cells to the outermost container, which holds the event;
+  // the depth cap only guards against a malformed chain.
+  const TQELLogParasBase* top = this;
+  for (int32_t depth = 0; depth < 4096; ++depth) {
+    TQELTableCell* cell = top->Cell();
+    TQELTable* table = cell ? cell->Table() : nullptr;
+    if (!table || !table->GetParas()) break;
+    top = table->GetParas();
+  }
+  if (top->FItemRemovedEvent) top->FItemRemovedEvent(static_cast<TQELLogParaItem*>(AItem));
 }
 
 TQELLogParaItem* TQELLogParasBase::GetItems(int32_t AIndex) const

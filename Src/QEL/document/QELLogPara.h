@@ -125,8 +125,16 @@ class TQELLogParasBase : public TQELIndexObjectList {
 
   std::function<void(TQELLogPara* APara)> FDirtyParaEvent;
   std::function<void(TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange)> FParaChangeEvent;
+  // Set on an outermost container: told whenever a paragraph or table leaves
+  // it or any container nested in its tables (deleted, extracted, or freed
+  // with its cell), after the list is renumbered and before the item is
+  // freed. The item's index still names its former position. Whoever keeps
+  // paragraphs of the container (the note items) lets go of them here.
+  std::function<void(TQELLogParaItem* AItem)> FItemRemovedEvent;
 
  protected:
+  void Notify(TQELIndexObject* AItem, TListNotification AAction) override;
+
   TQELRootData* FRootData;
   TQELLogParaIterator* FIterator;
   std::unique_ptr<TQELTabStop> FTempTabStop;

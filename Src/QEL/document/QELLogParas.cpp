@@ -1450,6 +1450,76 @@ void TQELFootnoteItem::CalcLimits()
   }
 }
 
+namespace {
+
+// APara is AItem or lies in it (a table, at any depth).
+bool NoteItemHolds(const TQELLogParaItem* AItem, const TQELLogPara* APara)
+{
+  const TQELLogParaItem* x = APara;
+  for (int32_t depth = 0; x && depth < 4096; ++depth) {
+    if (x == AItem) return true;
+    const TQELLogParasBase* ps = x->GetParas();
+    TQELTableCell* cell = ps ? ps->Cell() : nullptr;
+    x = cell ? cell->Table() : nullptr;
+  }
+  return false;
+}
+
+bool HoldsNoteMark(const TQELLogParaItem* AItem, const TQELFootnoteItem* ANote)
+{
+  if (!AItem || AItem->Type_() != alptPara) return false;
+  const auto* para = static_cast<const TQELLogPara*>(AItem);
+  for (int32_t i = 0; i < para->Count(); ++i) {
+    const auto* mark = dynamic_cast<const TQELCharRunFootnote*>(para->GetItems(i));
+    if (mark && !mark->FIsRef && mark->FFootnote == ANote) return true;
+  }
+  return false;
+}
+
+// The first paragraph of AParas from AIndex on in direction AStep (tables
+// passed over); nil when there is none.
+TQELLogPara* NearestNotePara(const TQELLogParasBase* AParas, int32_t AIndex, int32_t AStep)
+{
+  if (!AParas) return nullptr;
+  for (int32_t i = AIndex; i >= 0 && i < AParas->Count(); i += AStep) {
+    TQELLogParaItem* it = AParas->GetItems(i);
+    if (it->Type_() == alptPara) return static_cast<TQELLogPara*>(it);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void TQELFootnoteItem::ItemRemoved(TQELLogParaItem* AItem)
+{
+  if (!AItem) return;
+  const TQELLogParasBase* ps = AItem->GetParas();
+  const int32_t at = AItem->GetIndex();
+  if (FFNotePara && NoteItemHolds(AItem, FFNotePara)) {
+    // Joining paragraphs moves the mark into the one before the removed one.
+    TQELLogPara* moved = nullptr;
+    if (AItem == FFNotePara && ps)
+      for (const int32_t i : {at - 1, at})
+        if (i >= 0 && i < ps->Count() && HoldsNoteMark(ps->GetItems(i), this)) {
+          moved = static_cast<TQELLogPara*>(ps->GetItems(i));
+          break;
+        }
+    FFNotePara = FStartPara = FEndPara = moved;
+    if (moved) CalcLimits();
+    return;
+  }
+  // The note's range only shrinks: its first paragraph is followed, and its
+  // last preceded, by the mark paragraph at the latest.
+  if (FStartPara && NoteItemHolds(AItem, FStartPara)) {
+    TQELLogPara* next = NearestNotePara(ps, at, 1);
+    FStartPara = next ? next : FFNotePara;
+  }
+  if (FEndPara && NoteItemHolds(AItem, FEndPara)) {
+    TQELLogPara* prev = NearestNotePara(ps, at - 1, -1);
+    FEndPara = prev ? prev : FFNotePara;
+  }
+}
+
 double TQELFootnoteItem::Height() const
 {
   if (!FStartPara || !FEndPara || FEndPara->GetIndex() < FStartPara->GetIndex() || !FStartPara->GetParas()) return 0;
@@ -1458,6 +1528,11 @@ double TQELFootnoteItem::Height() const
   for (int32_t i = FStartPara->GetIndex(); i <= FEndPara->GetIndex() && i < ps->Count(); ++i)
     h += ps->GetItems(i)->PixHeight();
   return h;
+}
+
+void TQELFootnotesList::ItemRemoved(TQELLogParaItem* AItem)
+{
+  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->ItemRemoved(AItem);
 }
 
 TQELFootnoteItem* TQELFootnotesList::Add() { return Add(std::make_unique<TQELFootnoteItem>(FIsEndnote)); }

@@ -704,6 +704,13 @@ class TQELFootnoteItem : public TQELFootnoteBaseItem {
   // the same kind (footnote or endnote).
   void CalcLimits();
   double Height() const;
+  // AItem is leaving the notes container (see FItemRemovedEvent). When it is
+  // or holds one of the note's paragraphs, the note moves on to what is left:
+  // its mark paragraph to the neighbour the mark went to (joined paragraphs),
+  // its first and last paragraph to the nearest remaining ones; a note whose
+  // mark is gone keeps no paragraph at all. So none of the three ever names
+  // a freed paragraph.
+  void ItemRemoved(TQELLogParaItem* AItem);
 
   TQELLogPara* FFNotePara = nullptr;  // not owned
   TQELLogPara* FStartPara = nullptr;  // not owned
@@ -722,6 +729,8 @@ class TQELFootnotesList : public TObjectList<TQELFootnoteItem> {
   TQELLogPara* LastPara() const { return Count() ? Last()->FEndPara : nullptr; }
   TQELFootnoteItem* FindByFileId(int32_t AFileId) const;
   void Reindex();
+  // Tells every note that AItem leaves the notes container.
+  void ItemRemoved(TQELLogParaItem* AItem);
 
   TQELFootnoteItem* FLastAdded = nullptr;
   bool FIsEndnote;

@@ -867,9 +867,38 @@ void TQELEditor::CommandUILive(TQELCommand ACmd, double AVal)
 
 bool TQELEditor::GetSelGrHorizVertPosList(double (&)[8], double (&AVertList)[8])
 {
-  // Positions are measured from a graphic editor's graphic; the graphic
-  // editor comes with the editor control.
-  if (!IsEditingGraphic()) return false;
-  (void)AVertList;
+  // The horizontal list stays as the caller passed it. The vertical one is
+  // filled only when the graphic's painted position lies on a page of the
+  // main document and inside its text.
+  TQELGraphicEditor* editor = GetGrEditor();
+  if (!IsEditingGraphic() || !editor) return false;
+  TQELGraphicObj* graphic = editor->GetGraphic();
+  TQELPhyPages* pages = FMainDoc ? FMainDoc->GetPages() : nullptr;
+  if (!graphic || !pages || pages->Count() == 0 || !FGDI) return true;
+  const double x = std::round(graphic->FPixAbsX), y = std::round(graphic->FPixAbsY);
+  TQELPhyPage* page = pages->FindPage(x, y);
+  TQELLogPhyPosition pos;
+  if (!page || !XYToLogPos(FMainDoc, page, x, y, &pos) || !pos.FPara) return true;
+  const int32_t ppiY = FGDI->PixelsPerInchY();
+  if (ppiY <= 0) return true;
+  // The graphic's top below APixelY, in points.
+  auto below = [&](double APixelY) { return (graphic->FPixAbsY - APixelY) * 72.0 / ppiY; };
+  // The top of a paragraph's first row on the page.
+  auto paraTop = [&](const TQELLogPara* APara) {
+    const TQELPhyRows* rows = APara->GetRows();
+    const double rowTop = rows && rows->Count() > 0 ? double(rows->GetItems(0)->GetY1()) : 0.0;
+    return rowTop + page->FAbsCY1;
+  };
+  const double fromPage = below(page->FAbsY1);
+  double fromPara = 0;
+  auto* ownPara = dynamic_cast<TQELLogPara*>(graphic->FOwner);  // floating graphics hang on a paragraph
+  if (graphic->FVertPosRel == agovprParagraph)
+    fromPara = ownPara ? below(paraTop(ownPara)) : 0.0;  // in line: no distance
+  else
+    fromPara = below(paraTop(pos.FPara));
+  AVertList[0] = AVertList[1] = fromPage;
+  AVertList[2] = AVertList[3] = fromPara;
+  AVertList[4] = AVertList[6] = fromPage;
+  AVertList[5] = AVertList[7] = below(page->FAbsCY2);
   return true;
 }

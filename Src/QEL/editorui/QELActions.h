@@ -387,3 +387,6 @@ class TQELActionZoom : public TQELActionCmdPopup {
 // the action list.
 const std::vector<TComponentClassEntry>& QELCommandActionClasses();
 TComponentClassEntry QELActionListClass();
+
+// The dialog, file, printing and view actions.
+#include "QEL/editorui/QELActions_Dialogs.h"

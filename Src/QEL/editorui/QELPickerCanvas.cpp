@@ -1,7 +1,7 @@
 #include "QEL/editorui/QELPickerCanvas.h"
 
-#include <cairo.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace QELPickerCanvas {
@@ -102,37 +102,16 @@ void TQELPickerCanvas::StyledLine(int32_t AX1, int32_t AY1, int32_t AX2, int32_t
                                   const std::vector<double>& ADashes)
 {
   if (!FDC || (AX1 == AX2 && AY1 == AY2)) return;
-  cairo_t* cr = FDC->GetCairo();
-  if (!cr) return;
   if (AWidth < 1) AWidth = 1;
-  // Odd widths sit on pixel centres, even ones on pixel edges, so that the
-  // stroke covers whole pixels.
-  double off = (AWidth % 2) ? 0.5 : 0.0;
-  double x1 = AX1 + FOX, y1 = AY1 + FOY, x2 = AX2 + FOX, y2 = AY2 + FOY;
-  if (AY1 == AY2) {
-    y1 += off;
-    y2 += off;
-  } else if (AX1 == AX2) {
-    x1 += off;
-    x2 += off;
-  } else {
-    x1 += 0.5;
-    y1 += 0.5;
-    x2 += 0.5;
-    y2 += 0.5;
+  FDC->SetPen(TQELLinuxPenStyle::Solid, AWidth, AColor);
+  if (!ADashes.empty()) {
+    std::vector<int32_t> dashes;
+    for (double d : ADashes) dashes.push_back(int32_t(std::lround(d)));
+    FDC->SetPenUserDashes(dashes);
   }
-  cairo_save(cr);
-  cairo_new_path(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_source_rgb(cr, (AColor & 0xFF) / 255.0, ((AColor >> 8) & 0xFF) / 255.0, ((AColor >> 16) & 0xFF) / 255.0);
-  cairo_set_line_width(cr, AWidth);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-  if (!ADashes.empty()) cairo_set_dash(cr, ADashes.data(), int(ADashes.size()), 0);
-  cairo_move_to(cr, x1, y1);
-  cairo_line_to(cr, x2, y2);
-  cairo_stroke(cr);
-  cairo_restore(cr);
+  FDC->SetPenEndCap(TQELLinuxPenEndCap::Flat);
+  FDC->MoveTo(AX1 + FOX, AY1 + FOY);
+  FDC->LineTo(AX2 + FOX, AY2 + FOY);
 }
 
 }  // namespace QELPickerCanvas

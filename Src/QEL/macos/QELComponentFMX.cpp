@@ -280,3 +280,7 @@ TQELComponentFmx::TQELComponentFmx(TComponent* AOwner) : TComponent(AOwner)
 }
 
 TQELComponentFmx::~TQELComponentFmx() { FGDI.reset(); }
+
+void QELComponentFMX_Initialization() {}
+
+void QELComponentFMX_Finalization() {}

@@ -132,3 +132,8 @@ class TQELComponentFmx : public TComponent {
  protected:
   std::unique_ptr<TQELGDI> FGDI;
 };
+
+// The unit's start-up and finish in the package's unit table: nothing to do,
+// defined so that every unit of the table is there to be referenced.
+void QELComponentFMX_Initialization();
+void QELComponentFMX_Finalization();

@@ -6,6 +6,7 @@
 #include "Platform/FmxShim/FmxPrinter.h"
 #include "Platform/Math.h"
 #include "Platform/Streams.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/macos/QELGDI_Mac.h"
 
 namespace {
@@ -224,8 +225,13 @@ void TQELPrinterFmx::EndDoc() { Fmx::Printer().EndDoc(); }
 void TQELPrinterFmx::NewPage(TObject* ASEP)
 {
   FSEP = ASEP;
-  if (FNewPage)
+  if (FNewPage) {
     FNewPage(this);
+    return;
+  }
+  // A section starts its page on its own paper.
+  if (const auto* sep = dynamic_cast<const TQELSEP*>(ASEP))
+    Fmx::Printer().NewPage(sep->GetPageWidth(), sep->GetPageHeight());
   else
     Fmx::Printer().NewPage();
 }

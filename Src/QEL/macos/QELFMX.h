@@ -148,7 +148,8 @@ class TQELTimerFmx : public TQELTimer {
 
 // The printer object of G_QELPrinter: every call goes to the toolkit's
 // printer (Fmx::Printer()). NewPage keeps the section and calls OnNewPage
-// when assigned, otherwise the toolkit printer's NewPage. Handle answers
+// when assigned, otherwise the toolkit printer's NewPage, on the paper of
+// the section when it is one (TQELSEP). Handle answers
 // the current page's Core Graphics context (nil outside a job).
 class TQELPrinterFmx : public TQELPrinter {
  public:

@@ -28,6 +28,15 @@
 //    answers 10; GetScanline answers nil; SetPixels raises "TODO SetPixels".
 //  - SetSize with a zero, negative or too large size (the library's image
 //    limits) raises EQELGDIMacError and keeps the previous surface.
+//  - Printing may run at a finer resolution than 72 pixels per inch
+//    (SetPrintPixelsPerInch): the engine lays the pages out at that
+//    resolution, so rows and pages break as on a printer of that
+//    resolution, and the device scales its drawing down to the printer
+//    context's points. The bitmap context always works at 72.
+//  - A watermark shape (a text-path shape marked as watermark, without a
+//    picture) shows its text level in 72-point Calibri, light grey, on a
+//    baseline along the shape's top from its left edge, as the Linux device
+//    shows it.
 //  - TextWidthF without a context raises EQELGDIMacError "Context is Nil".
 //
 // Bitmaps handed to DrawF are TQELBitmap objects whose GetHandle is a
@@ -90,7 +99,9 @@ class TQELGDIMac : public TQELGDI {
   bool Ready() override;
   void SetSize(int32_t AWidth, int32_t AHeight) override;
   void Reset() override;
-  // AHandle is the printer's CGContextRef.
+  // AHandle is the printer's CGContextRef (one unit a point). At a print
+  // resolution above 72 the device scales the context by 72 / resolution
+  // until EndPrint.
   void BeginPrint(void* AHandle) override;
   void EndPrint() override;
   void BeginMatrix() override;
@@ -104,6 +115,7 @@ class TQELGDIMac : public TQELGDI {
   void GetTextMetric() override;
   void SetTextAlign(TXGDIHorizTextAlign HPos, TXGDIVertTextAlign VPos) override;
   double FitFontSize(const std::u16string& AText, int32_t AWidth) override;
+  // 72; while printing the print resolution taken by BeginPrint.
   int32_t PixelsPerInchX() override;
   int32_t PixelsPerInchY() override;
   void MoveToF(double AX, double AY) override;
@@ -149,7 +161,13 @@ class TQELGDIMac : public TQELGDI {
   // Raises EQELGDIMacError "TODO SetPixels".
   void SetPixels(int32_t AX, int32_t AY, uint32_t AColor);
 
-  // Conversions at 72 pixels per inch, without zoom. The X/Y forms give at
+  // The resolution the next BeginPrint prints at: 72 (the default) draws
+  // point for point; a printer's resolution (the Linux back end prints at
+  // 300) makes the pages break as they do there. Clamped to 72..1200.
+  void SetPrintPixelsPerInch(int32_t APixelsPerInch);
+  int32_t GetPrintPixelsPerInch() const { return FPrintPPI; }
+
+  // Conversions at the device's resolution, without zoom. The X/Y forms give at
   // least 1 for a positive length; the _NM forms have no minimum.
   int32_t PtToPixX(double APoints);
   int32_t PtToPixY(double APoints);
@@ -186,11 +204,14 @@ class TQELGDIMac : public TQELGDI {
   bool FXorMode = false;
   CTFontRef FCTFontRef = nullptr;
   CFMutableAttributedStringRef FCFAttrStr = nullptr;
+  int32_t FPrintPPI = 72;   // for the next BeginPrint
+  int32_t FActivePPI = 72;  // 72, or FPrintPPI between BeginPrint and EndPrint
 
  private:
   void StrokeSegment(double AX1, double AY1, double AX2, double AY2);
   void DrawPictureGraphic(double AX, double AY, double AW, double AH, TQELGraphicObj* AGraphic);
   void DrawHorizLineGraphic(double AX, double AY, TQELGraphicObj* AGraphic);
+  void DrawWatermarkText(double AX, double AY, const std::u16string& AText);
 };
 
 // ---- Class factory ----------------------------------------------------------

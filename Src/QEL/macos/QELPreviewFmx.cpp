@@ -250,7 +250,8 @@ void TQELPrintFmx::Print()
       if (i > first) {
         FGDI->EndPrint();
         printing = false;
-        printer->NewPage(FDocument->GetPages()->GetItems(i - 1)->FSEP);
+        // The page to come's section: the printer gives it that paper.
+        printer->NewPage(FDocument->GetPages()->GetItems(i)->FSEP);
         FGDI->BeginPrint(printer->Handle());
         printing = true;
       }
@@ -283,3 +284,7 @@ void TQELPrintFmx::_SaveArea(int32_t ANewWidth, int32_t ANewHeight, TQELGDI* AGD
 }
 
 void TQELPrintFmx::_RestoreArea() { FPaintDoc->RestoreArea(); }
+
+void QELPreviewFmx_Initialization() {}
+
+void QELPreviewFmx_Finalization() {}

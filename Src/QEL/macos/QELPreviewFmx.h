@@ -86,7 +86,9 @@ class TQELPrintFmx : public TQELComponentFmx {
   void SetLastPage(int32_t AValue);
 
   // Prints the page range on G_QELPrinter, one printer page per document
-  // page at the printer's page size. Nothing without a document or printer.
+  // page: the first on the printer's paper, each further one on its own
+  // section's page size (the section goes to the printer's NewPage).
+  // Nothing without a document or printer.
   void Print();
   // Lays the document out on AGDI and paints the page range on it (AGDI
   // stays the painter's device).
@@ -101,3 +103,8 @@ class TQELPrintFmx : public TQELComponentFmx {
   std::unique_ptr<TQELClientArea> FScrArea;
   std::unique_ptr<TQELPaintDoc> FPaintDoc;
 };
+
+// The unit's start-up and finish in the package's unit table: nothing to do,
+// defined so that every unit of the table is there to be referenced.
+void QELPreviewFmx_Initialization();
+void QELPreviewFmx_Finalization();

@@ -519,6 +519,10 @@ double TQELGDIWin::SetTextJustificationF(double ABreakExtra, int32_t ABreakCount
 {
   (void)ABreakCount;
   if (FCurrFont) FCurrFont->FBrkCharExtra = ABreakExtra;
+  // Clearing the justification ends the row: what its spaces gained moves
+  // no later text (the next row's list number is painted before that row
+  // begins).
+  if (!(ABreakExtra > 0)) FRowCRWidths = 0;
   return ABreakExtra;
 }
 

@@ -464,8 +464,9 @@ TQELPrinterVcl::TQELPrinterVcl()
 
 TQELPrinterVcl::~TQELPrinterVcl()
 {
-  // A job still running is abandoned: its partial output is removed.
-  Cleanup(true);
+  // A job still running is abandoned: its partial output is removed. The
+  // files of a finished job are the caller's and stay.
+  if (FPrinting) Cleanup(true);
 }
 
 void TQELPrinterVcl::SizeFromPoints(double AWidthPt, double AHeightPt)

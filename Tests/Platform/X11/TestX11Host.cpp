@@ -42,10 +42,12 @@ TEST(X11Host, ShownFormIsReadByOcrAndClickedThroughXTest)
       ASSERT_TRUE(qeltest::HaveProgram(tool))
           << tool << " missing: install the Debian packages xvfb, xauth, imagemagick and tesseract-ocr";
     int rc = -1;
-    const std::string out = qeltest::RunCommand("QEL_X11_INNER=1 xvfb-run -a -s '-screen 0 640x480x24' '" +
+    const std::string out = qeltest::RunCommand("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QEL_X11_INNER=1 "
+                                                "xvfb-run -a -s '-screen 0 640x480x24' '" +
                                                     X11SelfPath() + "' --gtest_filter=X11Host.* 2>&1",
                                                 &rc);
     EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     return;
   }
 
@@ -79,7 +81,9 @@ TEST(X11Host, ShownFormIsReadByOcrAndClickedThroughXTest)
   int rc = -1;
   qeltest::RunCommand("import -window root '" + dir + "/screen.png'", &rc);
   ASSERT_EQ(rc, 0);
-  const std::string text = qeltest::RunCommand("tesseract '" + dir + "/screen.png' stdout 2>/dev/null", &rc);
+  // Tesseract's threads crawl on a busy machine; one thread is quick.
+  const std::string text =
+      qeltest::RunCommand("OMP_THREAD_LIMIT=1 tesseract '" + dir + "/screen.png' stdout 2>/dev/null", &rc);
   ASSERT_EQ(rc, 0);
   EXPECT_NE(X11Lower(text).find("quarterly report"), std::string::npos) << text;
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestSupport.h"
+#include "Platform/Strings.h"
+#include "TestSupport.h"
 #include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/layout/QELPaintDoc.h"
 
@@ -119,6 +121,9 @@ TEST_F(EngineFrame, RemovingAListenerEmptiesOnlyItsOwnEntry)
 
 TEST_F(EngineFrame, AFailingCommandClosesItsFrame)
 {
+  // An empty dictionary folder: the check fails whatever dictionaries the
+  // machine has installed.
+  Options.SetSpellCheckerDictPath(U16(qeltest::TempDir()));
   EXPECT_THROW(Ed->CommandUI(zocControlSpellSheckAll), QELException);
   EXPECT_EQ(Ed->GetActiveCommandCount(), 0);
   int painted = 0;

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OracleSupport.h"
+#include "Platform/Component.h"
 #include "Platform/Files.h"
+#include "Platform/Linux/FormDescription_Linux.h"
+#include "Platform/Linux/Forms_Linux.h"
 #include "Platform/Linux/Messages_Linux.h"
 #include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/editor/QELSpellCheck.h"
@@ -452,6 +456,38 @@ TEST_F(WriterKeys, FreeNoticesRunBeforeTheControlGoes)
   W.reset();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0], w);
+}
+
+TEST(WriterOwnership, AWriterReadFromAFormDescriptionBelongsToTheForm)
+{
+  if (!FindComponentClass(u"TQELWriter")) RegisterComponents(u"QEL", {ComponentClass<TQELWriter>(u"TQELWriter")});
+  auto form = std::make_unique<TForm>();
+  QELReadFormDescription(*form, u"object Main: TForm\n"
+                                u"  Width = 500\n"
+                                u"  Height = 400\n"
+                                u"  object Writer1: TQELWriter\n"
+                                u"    Left = 8\n"
+                                u"    Top = 8\n"
+                                u"    Width = 300\n"
+                                u"    Height = 200\n"
+                                u"  end\n"
+                                u"end\n");
+  auto* read = dynamic_cast<TQELWriter*>(form->FindComponent(u"Writer1"));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Owner(), form.get());
+  EXPECT_EQ(read->GetWidth(), 300);
+  // Made in code with an owner, the same.
+  auto* made = new TQELWriter(form.get());
+  made->SetName(u"Writer2");
+  EXPECT_EQ(made->Owner(), form.get());
+  EXPECT_EQ(form->FindComponent(u"Writer2"), made);
+  EXPECT_EQ(form->ComponentCount(), 2);
+  // The form frees both (LeakSanitizer would report a writer left behind).
+  TObject receiver;
+  std::vector<TObject*> freed;
+  for (TQELWriter* w : {read, made}) w->AddFreeNotice(&receiver, [&](TObject* ASender) { freed.push_back(ASender); });
+  form.reset();
+  EXPECT_EQ(freed, (std::vector<TObject*>{made, read}));
 }
 
 TEST(WriterCursors, ResponderIdsMapToPlatformCursors)

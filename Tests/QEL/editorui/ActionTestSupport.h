@@ -31,6 +31,8 @@ inline void EnsureActionClassesKnown()
   std::vector<TComponentClassEntry> actions;
   for (const TComponentClassEntry& e : QELCommandActionClasses())
     if (!FindComponentClass(e.ClassName)) actions.push_back(e);
+  for (const TComponentClassEntry& e : QELDialogActionClasses())
+    if (!FindComponentClass(e.ClassName)) actions.push_back(e);
   if (!actions.empty()) RegisterActions(u"QEL Actions", actions);
   std::vector<TComponentClassEntry> components;
   if (!FindComponentClass(u"TQELActionList")) components.push_back(QELActionListClass());

@@ -314,6 +314,49 @@ TEST(QELBorderPickers, EveryStyleDrawsItsDashPattern)
   EXPECT_EQ(dc.GetPixel(r.X1 + 5, r.Y1 + 8), 0x50B000u);
 }
 
+// Diagonal lines (the diagonal borders) are drawn with the desktop's
+// one-pixel pens: one pixel per step along the diagonal, the end point left
+// out, and the dash pattern counted in steps.
+TEST(QELBorderPickers, DiagonalDashesCountSteps)
+{
+  const bp::TXc12CellBorderStyle styles[] = {bp::cbsThin, bp::cbsDashed, bp::cbsDotted, bp::cbsHair,
+                                             bp::cbsDashDot, bp::cbsDashDotDot};
+  for (bp::TXc12CellBorderStyle st : styles) {
+    SCOPED_TRACE(int(st));
+    const bp::TQELBorderPen pen = bp::QELBorderLinePen(st);
+    ASSERT_EQ(pen.Width, 1);
+    int cycle = 0;
+    for (double d : pen.Dashes) cycle += int(d);
+    auto on = [&](int AStep) {
+      if (pen.Dashes.empty()) return true;
+      int p = AStep % cycle;
+      for (size_t i = 0; i < pen.Dashes.size(); ++i) {
+        if (p < int(pen.Dashes[i])) return i % 2 == 0;
+        p -= int(pen.Dashes[i]);
+      }
+      return false;
+    };
+    for (bool up : {false, true}) {
+      TQELLinuxDC dc(80, 80);
+      dc.FillRect({0, 0, 80, 80}, 0xFFFFFF);
+      QELPickerCanvas::TQELPickerCanvas c(&dc);
+      // Down-right from 10,10, or up-right from 10,70 (60 steps).
+      bp::QELPaintBorderLine(c, 10, up ? 70 : 10, 70, up ? 10 : 70, st, 0x000000);
+      int drawn = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x)
+          if (dc.GetPixel(x, y) != 0xFFFFFFu) ++drawn;
+      int expected = 0;
+      for (int s = 0; s < 60; ++s) {
+        const int x = 10 + s, y = up ? 70 - s : 10 + s;
+        EXPECT_EQ(dc.GetPixel(x, y) == 0u, on(s)) << "step " << s << (up ? " up" : " down");
+        if (on(s)) ++expected;
+      }
+      EXPECT_EQ(drawn, expected) << "nothing beside the diagonal, the end point left out";
+    }
+  }
+}
+
 TEST(QELBorderPickers, ButtonsAndPickerMayGoInEitherOrder)
 {
   auto button = std::make_unique<TButton>();

@@ -283,6 +283,36 @@ TEST(PreviewFmxPrint, PaperSizesReachThePdf)
   }
 }
 
+// A new page begun for a section is on that section's paper (landscape
+// Letter, then A4); without a section it keeps the paper of the page before.
+TEST(PreviewFmxPrint, ANewPageForASectionTakesItsPaper)
+{
+  PvRequireTools();
+  TFmxPackageScope scope;
+  TQELSEP landscape(nullptr, nullptr), a4(nullptr, nullptr);
+  landscape.SetPageWidth(792);
+  landscape.SetPageHeight(612);
+  a4.SetPageWidth(595.3);
+  a4.SetPageHeight(841.9);
+  const std::string file = qeltest::TempDir() + "/sections.pdf";
+  {
+    TFmxPrinterScope paper(file, 612, 792);
+    G_QELPrinter->BeginDoc();
+    G_QELPrinter->NewPage(&landscape);
+    G_QELPrinter->NewPage(&a4);
+    G_QELPrinter->NewPage(nullptr);
+    G_QELPrinter->EndDoc();
+  }
+  ASSERT_TRUE(PvQpdfAccepts(file));
+  ASSERT_EQ(PvPdfPages(file), 4);
+  const char* const sizes[] = {"612 x 792", "792 x 612", "595.3 x 841.9", "595.3 x 841.9"};
+  for (int page = 1; page <= 4; ++page) {
+    const std::string n = std::to_string(page);
+    const std::string info = qeltest::RunCommand("pdfinfo -f " + n + " -l " + n + " " + file);
+    EXPECT_NE(info.find(sizes[page - 1]), std::string::npos) << "page " << page << "\n" << info;
+  }
+}
+
 TEST(PreviewFmxPrint, NothingHappensWithoutADocument)
 {
   TFmxPackageScope scope;

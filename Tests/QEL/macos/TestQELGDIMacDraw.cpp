@@ -242,6 +242,188 @@ TEST(QELGDIMacDraw, ShapesFollowTheirPathsFillAndStrokeFlags)
   }
 }
 
+// The path commands beyond lines: arcs and ellipses by angle, clockwise
+// arcs, quarter ellipses, quadratic curves and the relative forms. Each
+// path is closed and filled in the 100 x 100 space of a 40 x 40 shape at
+// (20, 20): one point inside the figure is filled, one outside is not.
+TEST(QELGDIMacDraw, ShapePathsDrawArcsEllipsesAndRelativeForms)
+{
+  struct Case {
+    const char* Name;
+    const char16_t* Path;
+    int32_t InX, InY;    // device pixels: filled
+    int32_t OutX, OutY;  // device pixels: left alone
+  } cases[] = {
+      {"ellipse by angles", u"al50,50,50,50,0,23592960xe", 40, 40, 22, 22},
+      {"ellipse continuing the path", u"m50,0ae50,50,50,50,-5898240,23592960xe", 40, 40, 22, 22},
+      {"arc, counter-clockwise: the upper half", u"m50,50at0,0,100,100,100,50,0,50xe", 40, 30, 40, 50},
+      {"clockwise arc: the lower half", u"m50,50wa0,0,100,100,100,50,0,50xe", 40, 50, 40, 30},
+      {"arc beginning its own figure", u"ar0,0,100,100,100,50,0,50xe", 40, 30, 40, 50},
+      {"quarter ellipses", u"m0,50qx50,0qy100,50xe", 40, 36, 24, 24},
+      {"quadratic curve", u"m0,100qb50,-100,100,100xe", 40, 52, 22, 22},
+      {"relative move opens a figure", u"m0,0t50,50r50,0r0,50r-50,0xe", 50, 50, 30, 30},
+      {"relative curve", u"m0,0v0,0,100,0,100,0r0,100r-100,0xe", 40, 40, 62, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto type = std::make_shared<TQELShapeType>(nullptr);
+    type->FPath = std::make_unique<TQELGrShapePath>();
+    type->FPath->SetAsString(c.Path);
+    type->FCoordsWidth = 100;
+    type->FCoordsHeight = 100;
+    TQELGraphicShape shape(type);
+    shape.SetWidth(40);
+    shape.SetHeight(40);
+    shape.FFillColor = 0x00FF00;
+    shape.FStrokeColor = 0x00FF00;
+    shape.FStrokeWeight = 1;
+    TQELGDIMac g;
+    g.DrawShape(20, 20, 1.0, 1.0, &shape, false);
+    EXPECT_EQ(DrawPixel(g, c.InX, c.InY), kGreen);
+    EXPECT_EQ(DrawPixel(g, c.OutX, c.OutY), 0u);
+  }
+  // Hostile angles and sweeps stay bounded and draw at most a full turn.
+  auto type = std::make_shared<TQELShapeType>(nullptr);
+  type->FPath = std::make_unique<TQELGrShapePath>();
+  type->FPath->SetAsString(u"al50,50,50,50,2147483647,2147483647xe");
+  type->FCoordsWidth = 100;
+  type->FCoordsHeight = 100;
+  TQELGraphicShape shape(type);
+  shape.SetWidth(40);
+  shape.SetHeight(40);
+  TQELGDIMac g;
+  g.DrawShape(20, 20, 1.0, 1.0, &shape, false);
+  EXPECT_EQ(g.GetPenWidth(), 1);
+}
+
+// A shape's fill takes its opacity.
+TEST(QELGDIMacDraw, ShapeFillsTakeTheirAlpha)
+{
+  struct Case {
+    double Alpha;
+    uint32_t Pixel;  // premultiplied
+  } cases[] = {{1.0, kGreen}, {0.5, 0x80008000u}, {0.0, 0u}, {-3.0, 0u}, {7.0, kGreen}, {std::nan(""), 0u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Alpha);
+    auto type = std::make_shared<TQELShapeType>(nullptr);
+    type->FPath = std::make_unique<TQELGrShapePath>();
+    type->FPath->SetAsString(u"nsm0,0l100,0,100,100,0,100xe");
+    type->FCoordsWidth = 100;
+    type->FCoordsHeight = 100;
+    TQELGraphicShape shape(type);
+    shape.SetWidth(40);
+    shape.SetHeight(40);
+    shape.FFillColor = 0x00FF00;
+    shape.FFillAlpha = c.Alpha;
+    TQELGDIMac g;
+    g.DrawShape(20, 20, 1.0, 1.0, &shape, false);
+    const uint32_t p = DrawPixel(g, 40, 40);
+    EXPECT_NEAR(double(p >> 24), double(c.Pixel >> 24), 1.0);
+    EXPECT_NEAR(double((p >> 8) & 0xFF), double((c.Pixel >> 8) & 0xFF), 1.0);
+  }
+}
+
+// Round rectangles and plain frames: filled inside, corners of a round
+// rectangle left out, and a turned frame turned about its centre.
+TEST(QELGDIMacDraw, RoundRectanglesAndTurnedFrames)
+{
+  TQELGDIMac g;
+  g.SetSize(200, 200);
+  TQELGraphicRoundRect round;
+  round.SetWidth(100);
+  round.SetHeight(60);
+  round.SetArcSize(0.5);  // corner radius 30
+  round.FFilled = true;
+  round.FFillColor = 0x00FF00;
+  round.FStroked = false;
+  g.DrawF(10, 10, &round);
+  EXPECT_EQ(DrawPixel(g, 60, 40), kGreen);   // the middle
+  EXPECT_EQ(DrawPixel(g, 13, 13), 0u);       // a corner cut round
+  EXPECT_EQ(DrawPixel(g, 40, 12), kGreen);   // the top edge past the corner
+  EXPECT_EQ(DrawPixel(g, 12, 40), kGreen);   // the left edge between the corners
+  struct Case {
+    TQELGraphicType Kind;
+    double Angle;
+    int32_t InX, InY, OutX, OutY;
+  } cases[] = {
+      // A 100 x 20 box at (50, 90): level it lies across, turned a quarter
+      // it stands upright about its centre (100, 100).
+      {agtRectangle, 0, 60, 100, 100, 60},
+      {agtRectangle, 3.14159265358979 / 2, 100, 60, 60, 100},
+      {agtRotate, 3.14159265358979 / 2, 100, 140, 140, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.Kind)) + " " + std::to_string(c.Angle));
+    TQELGDIMac d;
+    d.SetSize(200, 200);
+    std::unique_ptr<TQELGraphicRotate> frame =
+        c.Kind == agtRotate ? std::make_unique<TQELGraphicRotate>() : std::make_unique<TQELGraphicRectangle>();
+    frame->SetWidth(100);
+    frame->SetHeight(20);
+    frame->SetAngle(c.Angle);
+    frame->FFilled = true;
+    frame->FFillColor = 0x0000FF;
+    frame->FStroked = false;
+    d.DrawF(50, 90, frame.get());
+    EXPECT_EQ(DrawPixel(d, c.InX, c.InY), kBlue);
+    EXPECT_EQ(DrawPixel(d, c.OutX, c.OutY), 0u);
+  }
+}
+
+// A picture's crop cuts fractions of it away before it fills its box; its
+// grey-scale flag, brightness, contrast and alpha change its colours.
+TEST(QELGDIMacDraw, PicturesTakeTheirCropAndColourSettings)
+{
+  TDrawFactoryScope factory;
+  auto picture = std::make_shared<TQELPictureBMP>(nullptr);
+  PaintQuarters(*static_cast<TDrawTestBitmap*>(picture->GetBitmap()));
+  struct Case {
+    const char* Name;
+    double CropLeft, CropTop;
+    bool Grey;
+    float Bright, Contrast, Alpha;
+    uint32_t TopLeft, BottomRight;  // premultiplied pixels at the box's corners
+  } cases[] = {
+      {"whole", 0, 0, false, 0, 0, 1, kRed, kWhite},
+      {"left half cut", 0.5, 0, false, 0, 0, 1, kGreen, kWhite},
+      {"top half cut", 0, 0.5, false, 0, 0, 1, kBlue, kWhite},
+      {"grey", 0, 0, true, 0, 0, 1, 0xFF4C4C4Cu, kWhite},
+      {"brighter", 0, 0, false, 0.5f, 0, 1, 0xFFFF8080u, kWhite},
+      {"no contrast", 0, 0, false, 0, -1, 1, 0xFF808080u, 0xFF808080u},
+      {"half transparent", 0, 0, false, 0, 0, 0.5f, 0x80800000u, 0x80808080u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELGraphicPicture pict(picture);
+    pict.SetWidth(40);
+    pict.SetHeight(40);
+    pict.FCropLeft = c.CropLeft;
+    pict.FCropTop = c.CropTop;
+    pict.FGrayscale = c.Grey;
+    pict.SetBrightness(c.Bright);
+    pict.SetContrast(c.Contrast);
+    pict.SetAlpha(c.Alpha);
+    TQELGDIMac g;
+    g.DrawF(10, 10, &pict);
+    for (const auto& probe : {std::make_pair(std::make_pair(12, 12), c.TopLeft),
+                              std::make_pair(std::make_pair(47, 47), c.BottomRight)}) {
+      const uint32_t p = DrawPixel(g, probe.first.first, probe.first.second);
+      for (int shift : {24, 16, 8, 0})
+        EXPECT_NEAR(double((p >> shift) & 0xFF), double((probe.second >> shift) & 0xFF), 2.0)
+            << std::hex << p << " want " << probe.second;
+    }
+  }
+  // Everything cut away: nothing is drawn.
+  TQELGraphicPicture gone(picture);
+  gone.SetWidth(40);
+  gone.SetHeight(40);
+  gone.FCropLeft = 0.6;
+  gone.FCropRight = 0.6;
+  TQELGDIMac g;
+  g.DrawF(10, 10, &gone);
+  EXPECT_EQ(DrawPixel(g, 30, 30), 0u);
+}
+
 // Barcodes drawn by DrawF into the device, shown in a flipped window port
 // and written as PNG, are read back by zbarimg.
 TEST(QELGDIMacDraw, BarcodesDrawnByDrawFDecode)

@@ -1,6 +1,8 @@
 // Pages painted by the macOS device through the engine's painter into a PDF
 // print context: the file passes qpdf, and its pages, text and font
 // families equal those of the Linux back end's PDF of the same document.
+// Both print on the document's paper and lay out at the same resolution
+// (the Linux printer's), so rows and pages break alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include "Platform/Strings.h"
 #include "QEL/component/QELVerso.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/layout/QELPaintDoc.h"
 #include "QEL/macos/QELGDI_Mac.h"
 #include "QEL/windows/QELPreviewVcl.h"
@@ -61,9 +65,9 @@ int PrintPdfPages(const std::string& APdf)
   return at == std::string::npos ? -1 : std::stoi(info.Out.substr(at + 6));
 }
 
-// ADocument painted by a TQELGDIMac through the painter into a PDF print
-// session, one print page per document page.
-void PrintWithMacDevice(TQELLogDocEditor* ADocument, const std::string& APdf)
+// ADocument painted by a TQELGDIMac printing at APixelsPerInch through the
+// painter into a PDF print session, one print page per document page.
+void PrintWithMacDevice(TQELLogDocEditor* ADocument, const std::string& APdf, int32_t APixelsPerInch)
 {
   int32_t w = 0, h = 0;
   QELPrintPageSize(ADocument, 72, 72, w, h);
@@ -76,24 +80,38 @@ void PrintWithMacDevice(TQELLogDocEditor* ADocument, const std::string& APdf)
   CGContextRef page = nullptr;
   ASSERT_EQ(PMSessionGetCGGraphicsContext(ses, &page), noErr);
   TQELGDIMac gdi;
-  gdi.BeginPrint(page);
+  gdi.SetPrintPixelsPerInch(APixelsPerInch);
+  // Each page begins with a fresh graphics state: the device takes the
+  // page's context anew (its scale to the resolution with it).
   PMSessionBeginPageNoDialog(ses, format, nullptr);
+  gdi.BeginPrint(page);
   QELPrintPages(ADocument, &gdi, [&](int32_t AIndex, int32_t ACount) {
+    gdi.EndPrint();
     PMSessionEndPageNoDialog(ses);
-    if (AIndex + 1 < ACount) PMSessionBeginPageNoDialog(ses, format, nullptr);
+    if (AIndex + 1 < ACount) {
+      PMSessionBeginPageNoDialog(ses, format, nullptr);
+      gdi.BeginPrint(page);
+    }
   });
-  gdi.EndPrint();
   EXPECT_EQ(PMSessionEndDocumentNoDialog(ses), noErr);
   PMRelease(format);
   PMRelease(ses);
 }
 
-// The Linux back end's PDF: its print component on its PDF printer (at the
-// printer's own 300 pixels per inch).
-// Written to APdf + ".kept.pdf".
-void PrintWithLinuxBackEnd(TQELLogDocEditor* ADocument, const std::string& APdf)
+// The Linux back end's PDF: its print component on its PDF printer, whose
+// paper is the document's page size. Answers the printer's resolution.
+int32_t PrintWithLinuxBackEnd(TQELLogDocEditor* ADocument, const std::string& APdf)
 {
+  const TQELSEP* sep = ADocument->GetSEP();
+  const double paperW = sep->GetPageWidth() / 72.0 * 25.4, paperH = sep->GetPageHeight() / 72.0 * 25.4;
+  const TQELPrinterPaperSize savedPaper = QELPrinterPaperSize;
+  QELPrinterPaperSize = [paperW, paperH](double& AWidth, double& AHeight) {
+    AWidth = paperW;
+    AHeight = paperH;
+    return true;
+  };
   TQELPrinterVcl printer;
+  QELPrinterPaperSize = savedPaper;
   printer.SetOutput(TQELPrinterVcl::TOutput::otPDF);
   printer.SetFileName(U16(APdf));
   TQELPrinter* saved = G_QELPrinter;
@@ -107,8 +125,7 @@ void PrintWithLinuxBackEnd(TQELLogDocEditor* ADocument, const std::string& APdf)
     throw;
   }
   G_QELPrinter = saved;
-  // The printer removes the files it wrote when it goes: keep a copy.
-  qeltest::WriteFile(APdf + ".kept.pdf", qeltest::ReadFile(APdf));
+  return printer.GetPixelsPerInch();
 }
 
 TEST(QELGDIMacPrint, PagesPaintedThroughThePainterMatchTheLinuxBackEnd)
@@ -117,22 +134,25 @@ TEST(QELGDIMacPrint, PagesPaintedThroughThePainterMatchTheLinuxBackEnd)
     ASSERT_TRUE(qeltest::RequireProgram(tool, tool == std::string("qpdf") ? "qpdf" : "poppler-utils"));
   const char* files[] = {"corpus/rtf/rtfpipe-rtf2xml-ted_hello_world.rtf", "corpus/rtf/striprtf-calcium_score.rtf",
                          "corpus/rtf/rtfpipe-phprtflite-document_sections.rtf", "corpus/docx/mammoth-utf8-bom.docx",
-                         "corpus/rtf/rtfpipe-rtf2xml-headers_footers.rtf"};
+                         "corpus/rtf/rtfpipe-rtf2xml-headers_footers.rtf",
+                         // sections, lists, notes, a table of contents, a watermark
+                         "corpus/docx/oxpt-HC031-Complicated-Document.docx"};
   const std::string dir = qeltest::TempDir();
   int n = 0;
   for (const char* file : files) {
     SCOPED_TRACE(file);
     const std::string mac = dir + "/mac-" + std::to_string(n) + ".pdf";
-    const std::string lin = dir + "/linux-" + std::to_string(n++) + ".pdf.kept.pdf";
+    const std::string lin = dir + "/linux-" + std::to_string(n++) + ".pdf";
+    int32_t ppi = 0;
     {
       TVerso verso(nullptr);
       verso.LoadFromFile(qeltest::DataPath16(file));
-      PrintWithMacDevice(verso.Editor(), mac);
+      ppi = PrintWithLinuxBackEnd(verso.Editor(), lin);
     }
     {
       TVerso verso(nullptr);
       verso.LoadFromFile(qeltest::DataPath16(file));
-      PrintWithLinuxBackEnd(verso.Editor(), lin.substr(0, lin.size() - 9));
+      PrintWithMacDevice(verso.Editor(), mac, ppi);
     }
     const qeltest::ProgramResult check = qeltest::RunProgram({"qpdf", "--check", mac});
     EXPECT_TRUE(check.Succeeded()) << check.Describe();
