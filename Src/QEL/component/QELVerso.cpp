@@ -129,14 +129,11 @@ void TVerso::LoadFromFile(const std::u16string& AFilename)
   FFilename = AFilename;
 }
 
-void TVerso::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
+void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType)
 {
-  if (!FEditor) throw QELException(u"The component has no document at design time");
-  Clear();
-  TQELLogDocEditor* doc = FEditor.get();
-  switch (AFiletype) {
+  switch (AType) {
     case aftDOCX: {
-      TQELReadDOCX reader(doc);
+      TQELReadDOCX reader(ADoc);
       reader.LoadFromStream(AStream);
       break;
     }
@@ -147,42 +144,49 @@ void TVerso::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
       const int64_t pos = AStream.GetPosition();
       const bool compound = FileTypeFromMagic(AStream) == xkftCompound;
       AStream.SetPosition(pos);
-      if (compound) VersoReadDOC(doc, AStream);
+      if (compound) VersoReadDOC(ADoc, AStream);
       break;
     }
     case aftRTF: {
-      TQELReadRTF reader(doc);
+      TQELReadRTF reader(ADoc);
       reader.LoadFromStream(AStream, false);
       break;
     }
     case aftHTML: {
-      doc->GetSEP()->ZeroMargs();
-      doc->GetSEP()->SetLandscape(true);
-      TQELReadHTML reader(doc);
+      ADoc->GetSEP()->ZeroMargs();
+      ADoc->GetSEP()->SetLandscape(true);
+      TQELReadHTML reader(ADoc);
       reader.LoadFromStream(AStream, false);
       break;
     }
     case aftPDF:
       break;
     case aftODT:
-      VersoReadODT(doc, AStream);
+      VersoReadODT(ADoc, AStream);
       break;
     case aftTXT: {
       const std::u16string text = VersoReadText(AStream);
-      doc->Clear();
-      doc->BeginUpdate();
+      ADoc->Clear();
+      ADoc->BeginUpdate();
       try {
-        doc->SetFileText(text);
+        ADoc->SetFileText(text);
       } catch (...) {
-        doc->EndUpdate();
+        ADoc->EndUpdate();
         throw;
       }
-      doc->EndUpdate();
+      ADoc->EndUpdate();
       break;
     }
     default:
       throw QELException(u"Do not know how to read this file.");
   }
+}
+
+void TVerso::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
+{
+  if (!FEditor) throw QELException(u"The component has no document at design time");
+  Clear();
+  VersoReadDocument(FEditor.get(), AStream, AFiletype);
   FFilename.clear();
 }
 
@@ -201,38 +205,42 @@ void TVerso::SaveToFile(const std::u16string& AFilename)
   FFilename = AFilename;
 }
 
-void TVerso::SaveToStream(TStream& AStream, TQELFileType AFiletype)
+void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType)
 {
-  if (!FEditor) throw QELException(u"The component has no document at design time");
-  if (!VersoCanWrite(AFiletype)) VersoCannotWrite();
-  TQELLogDocEditor* doc = FEditor.get();
-  switch (AFiletype) {
+  switch (AType) {
     case aftDOCX: {
-      TQELWriteDOCX writer(doc);
+      TQELWriteDOCX writer(ADoc);
       writer.SaveToStream(AStream);
       break;
     }
     case aftRTF: {
-      TQELWriteRTF writer(doc);
+      TQELWriteRTF writer(ADoc);
       writer.SaveToStream(AStream, nullptr);
       break;
     }
     case aftHTML: {
-      TQELWriteHTML writer(doc);
+      TQELWriteHTML writer(ADoc);
       writer.SaveToStream(AStream);
       break;
     }
     case aftPDF:
-      QELVersoWritePDF(doc, AStream);
+      QELVersoWritePDF(ADoc, AStream);
       break;
     case aftTXT: {
-      const std::string bytes = doc->GetFileTextAnsi();
+      const std::string bytes = ADoc->GetFileTextAnsi();
       if (!bytes.empty()) AStream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
       break;
     }
     default:
       VersoCannotWrite();
   }
+}
+
+void TVerso::SaveToStream(TStream& AStream, TQELFileType AFiletype)
+{
+  if (!FEditor) throw QELException(u"The component has no document at design time");
+  if (!VersoCanWrite(AFiletype)) VersoCannotWrite();
+  VersoWriteDocument(FEditor.get(), AStream, AFiletype);
 }
 
 void TVerso::SaveToFilePDF(const std::u16string& AFilename, bool APDFA, const std::u16string& AOpenPassword,

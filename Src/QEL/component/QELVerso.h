@@ -38,6 +38,15 @@ class TQELLogDocEditor;
 // The PDF writer's permission bits (as PDF/QELWritePDF.h declares them).
 using TQELPdfEncryptionPermissions = uint8_t;
 
+// Reads AStream as AType into ADoc, which the caller has emptied: DOCX, RTF,
+// HTML (after zero margins and landscape), ODT, TXT, and DOC when the stream
+// is a compound file (any other stream leaves the document empty); PDF reads
+// nothing; other types raise "Do not know how to read this file.".
+void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
+// Writes ADoc to AStream as AType: DOCX, RTF, HTML, PDF, TXT (Windows-1252,
+// CR LF); other types raise "Do not know how to write this file.".
+void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
+
 class TVerso : public TComponent {
  public:
   // Outside design time: an error collector recording everything and

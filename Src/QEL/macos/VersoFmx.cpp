@@ -3,24 +3,16 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/CodePage.h"
 #include "Platform/Files.h"
 #include "Platform/QELException.h"
-#include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/docx/QELReadDOCX.h"
-#include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
-#include "QEL/formats/QELReadDOC.h"
-#include "QEL/formats/QELReadHTML.h"
-#include "QEL/formats/QELReadODT.h"
-#include "QEL/formats/QELReadRTF.h"
-#include "QEL/formats/QELWriteHTML.h"
-#include "QEL/formats/QELWriteRTF.h"
 
 namespace {
 
@@ -35,26 +27,6 @@ bool VersoFmxCanRead(TQELFileType AType)
 bool VersoFmxCanWrite(TQELFileType AType)
 {
   return AType == aftDOCX || AType == aftRTF || AType == aftHTML || AType == aftTXT;
-}
-
-// The rest of AStream as text: a UTF-8 or UTF-16 byte-order mark decides
-// the encoding, else every byte is Windows-1252.
-std::u16string VersoFmxReadText(TStream& AStream)
-{
-  const int64_t pos = AStream.GetPosition();
-  const int64_t size = AStream.GetSize();
-  const int64_t count = size > pos ? size - pos : 0;
-  if (count > QELLimit(TQELLimit::MemoryStreamBytes)) {
-    QELLimitHit(TQELLimit::MemoryStreamBytes);
-    throw EQELLimitError(u"The text is larger than the limit MemoryStreamBytes", u"text", count);
-  }
-  std::string bytes(size_t(count), '\0');
-  if (count > 0) AStream.ReadBuffer(bytes.data(), count);
-  const std::string_view view(bytes);
-  if (view.starts_with("\xEF\xBB\xBF")) return CodePageToUnicode(view.substr(3), CP_UTF8);
-  if (view.starts_with("\xFF\xFE")) return CodePageToUnicode(view.substr(2), CP_UTF16LE);
-  if (view.starts_with("\xFE\xFF")) return CodePageToUnicode(view.substr(2), CP_UTF16BE);
-  return AnsiToUnicode(view);
 }
 
 }  // namespace
@@ -81,21 +53,7 @@ void TVersoFmx::Clear()
 
 TQELFileType TVersoFmx::GetFiletype(const std::u16string& AFilename)
 {
-  const size_t slash = AFilename.find_last_of(u"/\\");
-  const size_t dot = AFilename.find_last_of(u'.');
-  std::u16string ext;
-  if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) ext = AFilename.substr(dot);
-  ext = LowerCase(ext);
-  struct TExtType {
-    const char16_t* Ext;
-    TQELFileType Type;
-  };
-  static const TExtType kTypes[] = {{u".docx", aftDOCX}, {u".doc", aftDOC}, {u".rtf", aftRTF},
-                                    {u".html", aftHTML}, {u".htm", aftHTML}, {u".pdf", aftPDF},
-                                    {u".odt", aftODT},   {u".txt", aftTXT}};
-  for (const TExtType& t : kTypes)
-    if (ext == t.Ext) return t.Type;
-  return aftDOC;
+  return TVerso::GetFiletype(AFilename);
 }
 
 void TVersoFmx::LoadFromFile(const std::u16string& AFilename)
@@ -112,56 +70,7 @@ void TVersoFmx::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
 {
   if (!VersoFmxCanRead(AFiletype)) throw QELException(u"Do not know how to read this file.");
   Clear();
-  TQELLogDocEditor* doc = FEditor.get();
-  switch (AFiletype) {
-    case aftDOCX: {
-      TQELReadDOCX reader(doc);
-      reader.LoadFromStream(AStream);
-      break;
-    }
-    case aftDOC: {
-      const int64_t pos = AStream.GetPosition();
-      const bool compound = FileTypeFromMagic(AStream) == xkftCompound;
-      AStream.SetPosition(pos);
-      if (compound) {
-        TQELReadDOC reader(doc);
-        reader.LoadFromStream(AStream);
-      }
-      break;
-    }
-    case aftRTF: {
-      TQELReadRTF reader(doc);
-      reader.LoadFromStream(AStream, false);
-      break;
-    }
-    case aftHTML: {
-      doc->GetSEP()->ZeroMargs();
-      doc->GetSEP()->SetLandscape(true);
-      TQELReadHTML reader(doc);
-      reader.LoadFromStream(AStream, false);
-      break;
-    }
-    case aftODT: {
-      TQELReadODT reader(doc);
-      reader.LoadFromStream(AStream);
-      break;
-    }
-    case aftTXT: {
-      const std::u16string text = VersoFmxReadText(AStream);
-      doc->Clear();
-      doc->BeginUpdate();
-      try {
-        doc->SetFileText(text);
-      } catch (...) {
-        doc->EndUpdate();
-        throw;
-      }
-      doc->EndUpdate();
-      break;
-    }
-    default:
-      throw QELException(u"Do not know how to read this file.");
-  }
+  VersoReadDocument(FEditor.get(), AStream, AFiletype);
   FFilename.clear();
 }
 
@@ -182,32 +91,9 @@ void TVersoFmx::SaveToFile(const std::u16string& AFilename)
 
 void TVersoFmx::SaveToStream(TStream& AStream, TQELFileType AFiletype)
 {
+  // PDF comes from the print component on this platform, not from here.
   if (!VersoFmxCanWrite(AFiletype)) throw QELException(u"Do not know how to write this file.");
-  TQELLogDocEditor* doc = FEditor.get();
-  switch (AFiletype) {
-    case aftDOCX: {
-      TQELWriteDOCX writer(doc);
-      writer.SaveToStream(AStream);
-      break;
-    }
-    case aftRTF: {
-      TQELWriteRTF writer(doc);
-      writer.SaveToStream(AStream, nullptr);
-      break;
-    }
-    case aftHTML: {
-      TQELWriteHTML writer(doc);
-      writer.SaveToStream(AStream);
-      break;
-    }
-    case aftTXT: {
-      const std::string bytes = doc->GetFileTextAnsi();
-      if (!bytes.empty()) AStream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-      break;
-    }
-    default:
-      throw QELException(u"Do not know how to write this file.");
-  }
+  VersoWriteDocument(FEditor.get(), AStream, AFiletype);
 }
 
 std::u16string TVersoFmx::GetComponentVersion() const { return kVersoFmxVersion; }
