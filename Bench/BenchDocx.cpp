@@ -37,11 +37,20 @@
 // against python-docx's Document(FILE).save(OUT), best of three each (aim:
 // ours at most a fifth of python-docx's time).
 // A missing outside program is a failure that names its Debian package.
+//
+//   bench_docx --loadsave FILE [N]
+//
+// For profiling one file: the component's load of FILE and its DOCX save to
+// memory, N times (default 10), printing the best processor time of each
+// step (CLOCK_PROCESS_CPUTIME_ID, steadier than wall time on a shared
+// machine) and of the whole.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +64,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/component/QELVerso.h"
@@ -453,11 +463,47 @@ bool BdSummary()
   return ok;
 }
 
+double BdCpuSeconds()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// bench_docx --loadsave FILE [N]: best processor time of the component's
+// load, of its DOCX save to memory and of both together.
+int BdLoadSaveMain(const std::string& AFile, int ARuns)
+{
+  double bestLoad = 1e300, bestSave = 1e300, bestBoth = 1e300;
+  int64_t bytes = 0;
+  for (int run = 0; run < ARuns; ++run) {
+    TVerso verso(nullptr);
+    const double t0 = BdCpuSeconds();
+    verso.LoadFromFile(U16(AFile));
+    const double t1 = BdCpuSeconds();
+    TMemoryStream out;
+    verso.SaveToStream(out, aftDOCX);
+    const double t2 = BdCpuSeconds();
+    bytes = out.GetSize();
+    bestLoad = std::min(bestLoad, t1 - t0);
+    bestSave = std::min(bestSave, t2 - t1);
+    bestBoth = std::min(bestBoth, t2 - t0);
+  }
+  std::printf("%s: best of %d processor ms: load %.1f, DOCX save %.1f (%lld bytes), both %.1f\n", AFile.c_str(),
+              ARuns, bestLoad * 1000, bestSave * 1000, static_cast<long long>(bytes), bestBoth * 1000);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
   QELInstallLinuxBackend();
+  if (argc >= 3 && std::strcmp(argv[1], "--loadsave") == 0) {
+    const int rc = BdLoadSaveMain(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 10);
+    QELRemoveLinuxBackend();
+    return rc;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!BdMakeFiles()) {

@@ -44,6 +44,7 @@ const char* const kBfFiles[] = {
     "corpus-extra/docx/tika-testWORD_2006ml.docx",
     "corpus/rtf/tika-testRTFVarious.rtf",
     "corpus/odt/odfdo-collection2.odt",
+    "docx/libreoffice-lists-source.html",
     "doc/poi-simple-table.doc",
     "corpus/txt/tika-testTXT_win-1252.txt",
 };

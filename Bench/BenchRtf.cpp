@@ -21,10 +21,18 @@
 // and the time for writing. The exit status is 1 when an aim is missed or a
 // conversion fails.
 //
+// The in-process runs keep freed memory in the heap (mallopt: no trimming, no
+// separate mappings below 32 MiB; `--malloc-default` turns that off), as the
+// WordprocessingML benchmark does: otherwise every run of the larger document
+// faults its output buffer in afresh, and on a virtual machine those page
+// faults alone make writing 300 pages look more than linear.
+//
 // The files are made at the start in a fresh folder below /tmp, removed at
 // the end: Tools/gen_bench_docx.py writes the DOCX files and LibreOffice
 // saves them as RTF.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -222,6 +230,18 @@ int main(int argc, char** argv)
   if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
     return qelbench::RunAsProgram("bench_rtf", [&] { BrRead(argv[2]); });
   qelbench::TakeOptions(argc, argv, {{"--soffice=", &gBrSoffice}, {"--pandoc=", &gBrPandoc}});
+  bool steadyHeap = true;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--malloc-default") == 0) {
+      steadyHeap = false;
+      std::copy(argv + i + 1, argv + argc, argv + i);
+      --argc;
+      break;
+    }
+  if (steadyHeap) {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qelbench::TScratchDir dir("bench_rtf");

@@ -1,6 +1,6 @@
 // qelwriter: the word-processor control in a window.
 //
-//   qelwriter FILE [SAVE-PATH] [--exit-after MS]
+//   qelwriter FILE [SAVE-PATH] [--exit-after MS] [--layout OUT]
 //
 // Opens FILE in a writer on a form shown by the X11 host ($DISPLAY): a
 // menu bar (File, Edit, Format) and the ribbon (pages Home, Insert, Page
@@ -8,11 +8,17 @@
 // actions, and a status line below. File > Save (Ctrl+S) writes the
 // document to SAVE-PATH (default: FILE) in the format its extension names;
 // there are no file dialogs in this host. Closing the window or File > Exit
-// quits. --exit-after quits on its own after that many milliseconds (for
-// scripted runs).
+// quits. The ribbon's tab "File" opens the application menu: Save (as
+// File > Save), Exit, and the recent files (FILE first), one of which opens
+// that file. --exit-after quits on its own after that many milliseconds (for
+// scripted runs). --layout writes, once the window shows, the screen
+// rectangle of each ribbon tab and button and of the application menu's
+// rows ("name left top right bottom" per line), so that scripts can click
+// them by name.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -35,7 +41,7 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: qelwriter FILE [SAVE-PATH] [--exit-after MS]\n");
+  std::fprintf(stderr, "usage: qelwriter FILE [SAVE-PATH] [--exit-after MS] [--layout OUT]\n");
   return 2;
 }
 
@@ -165,11 +171,50 @@ void BuildRibbon(TQELRibbon& ARibbon, TQELActionList& AList)
   ARibbon.SetSelectedPageIndex(1);
 }
 
+// The layout a script reads: one line per tab, button and menu row, in
+// screen pixels (the form is at the top-left corner of the screen).
+void WriteLayout(const std::string& APath, TForm& AForm, TQELRibbon& ARibbon)
+{
+  std::ofstream out(APath);
+  AForm.RenderSurface();  // lays the ribbon out
+  const TQELLinuxPoint o = ARibbon.ClientToScreen({0, 0});
+  auto line = [&](const std::u16string& AName, const TQELLinuxRect& R) {
+    std::u16string name = AName;
+    for (char16_t& c : name)
+      if (c == u' ') c = u'_';
+    out << U8(name) << ' ' << o.X + R.Left << ' ' << o.Y + R.Top << ' ' << o.X + R.Right << ' ' << o.Y + R.Bottom
+        << '\n';
+  };
+  TQELRibbonPages* pages = ARibbon.GetPages();
+  for (int32_t i = 0; i < pages->GetTabs()->Count(); ++i)
+    line(u"tab:" + pages->GetTabs()->GetItem(i)->GetCaption(), pages->GetTabs()->GetItem(i)->FRect);
+  TQELRibbonPage* page = ARibbon.GetSelectedPage();
+  for (int32_t g = 0; page && g < page->GetGroups()->Count(); ++g) {
+    TQELRibbonGroup* group = page->GetGroups()->GetItem(g);
+    for (TQELRibbonButtons* row : {group->GetLargeButtons(), group->GetSmallButtons()})
+      for (int32_t b = 0; b < row->Count(); ++b) {
+        TQELRibbonButton* button = row->GetItem(b);
+        if (!button->GetAction()) continue;
+        const std::u16string name = button->GetAction()->Name();
+        line(u"button:" + name, button->FRect);
+        if (button->GetSplitBtn()) line(u"split:" + name, button->GetSplitBtn()->FRect);
+      }
+  }
+  // The menu's left rows as it will open: below tab 0, rows of twice the
+  // ribbon's row height in a 150-pixel column.
+  const TQELLinuxRect tab0 = pages->GetTabs()->Count() > 0 ? pages->GetTabs()->GetItem(0)->FRect : TQELLinuxRect{};
+  TQELRibbonAppMenuItems* items = ARibbon.GetApplicationMenu();
+  for (int32_t i = 0; i < items->Count(); ++i) {
+    const int32_t top = tab0.Bottom + i * 2 * ARibbon.FRowHeight;
+    line(u"appmenu:" + items->GetItem(i)->GetCaption(), {0, top, 150, top + 2 * ARibbon.FRowHeight});
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  std::string file, savePath;
+  std::string file, savePath, layoutPath;
   long exitAfter = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -177,6 +222,8 @@ int main(int argc, char** argv)
       char* end = nullptr;
       exitAfter = std::strtol(argv[++i], &end, 10);
       if (!end || *end || exitAfter < 0) return Usage();
+    } else if (a == "--layout" && i + 1 < argc) {
+      layoutPath = argv[++i];
     } else if (!a.empty() && a[0] == '-') {
       return Usage();
     } else if (file.empty()) {
@@ -243,9 +290,13 @@ int main(int argc, char** argv)
 
     // ---- Menus.
     TMenuItem* fileMenu = AddItem(form.get(), menu->GetItems(), u"&File");
-    TMenuItem* save = AddItem(form.get(), fileMenu, u"&Save");
-    save->SetShortCut(ShortCut(uint16_t('S'), kLinuxCtrl));
-    save->OnClick = [&](TObject*) {
+    // Save and Exit are actions shared by the menu bar and the ribbon's
+    // application menu.
+    auto* saveAction = new TAction(form.get());
+    saveAction->SetName(u"AppSave");
+    saveAction->SetCaption(u"Save");
+    saveAction->SetShortCut(ShortCut(uint16_t('S'), kLinuxCtrl));
+    saveAction->OnExecute = [&](TObject*) {
       try {
         writer->SaveToFile(U16(savePath));
         status->SetCaption(u"Saved " + U16(savePath));
@@ -254,9 +305,40 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "qelwriter: %s: %s\n", savePath.c_str(), e.what());
       }
     };
+    auto* exitAction = new TAction(form.get());
+    exitAction->SetName(u"AppExit");
+    exitAction->SetCaption(u"Exit");
+    exitAction->OnExecute = [&](TObject*) { form->Close(); };
+    TMenuItem* save = AddItem(form.get(), fileMenu, u"&Save");
+    save->SetShortCut(saveAction->ShortCut());
+    save->OnClick = [saveAction](TObject*) { saveAction->Execute(); };
     AddItem(form.get(), fileMenu, u"-");
     TMenuItem* exitItem = AddItem(form.get(), fileMenu, u"E&xit");
-    exitItem->OnClick = [&](TObject*) { form->Close(); };
+    exitItem->OnClick = [exitAction](TObject*) { exitAction->Execute(); };
+
+    // ---- The ribbon's application menu: Save, Exit and the recent files
+    // (a recent file opens in the writer).
+    TQELRibbonAppMenuItems* appItems = ribbon->GetApplicationMenu();
+    TQELRibbonAppMenuItem* appSave = appItems->Add();
+    appSave->SetAction(saveAction);
+    appSave->SetShowMRU(true);
+    TQELRibbonAppMenuItem* appExit = appItems->Add();
+    appExit->SetAction(exitAction);
+    appExit->SetShowMRU(true);
+    auto* openRecent = new TAction(form.get());
+    openRecent->SetName(u"AppOpenRecent");
+    openRecent->OnExecute = [&](TObject*) {
+      const std::u16string path = ribbon->GetMRUString();
+      if (path.empty()) return;
+      try {
+        writer->LoadFromFile(path);
+        status->SetCaption(u"Opened " + path);
+      } catch (const std::exception& e) {
+        status->SetCaption(u"Not opened: " + U16(e.what()));
+      }
+    };
+    ribbon->SetMRUAction(openRecent);
+    ribbon->GetApplicationMenu()->AddMRU(U16(file));
     TMenuItem* editMenu = AddItem(form.get(), menu->GetItems(), u"&Edit");
     for (const char16_t* cls : {u"TQELActionEditCut", u"TQELActionEditCopy", u"TQELActionEditPaste"})
       AddActionItem(*actions, form.get(), editMenu, cls);
@@ -274,6 +356,7 @@ int main(int argc, char** argv)
     writer->LoadFromFile(U16(file));
     host.ShowForm(*form);
     writer->SetFocus();
+    if (!layoutPath.empty()) WriteLayout(layoutPath, *form, *ribbon);
     const int64_t start = QELLinuxNow();
     while (form->GetVisible()) {
       host.Pump(50);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "Platform/CodePage.h"
 #include "Platform/QELLimits.h"
@@ -64,6 +65,16 @@ void PutPoint(std::string& S, TEmfPointL P)
 void Pad4(std::string& S)
 {
   while (S.size() % 4) S += '\0';
+}
+
+// The bounds and destination of a bit-block record: the rectangle as both.
+void PutBlockDest(std::string& S, const TEmfRectL& ADest)
+{
+  PutRect(S, ADest);
+  PutI32(S, ADest.Left);
+  PutI32(S, ADest.Top);
+  PutI32(S, ADest.Right - ADest.Left);
+  PutI32(S, ADest.Bottom - ADest.Top);
 }
 
 // One whole record: type, size, parameters (padded to 4 bytes).
@@ -419,7 +430,7 @@ bool TEmfReader::Next(TEmfRecord& ARecord)
 // ---- Bitmaps ------------------------------------------------------------------
 
 TEmfBitmap EmfDecodeBitmap(const TEmfRecord& ARecord, uint32_t AOffBmi, uint32_t ACbBmi, uint32_t AOffBits,
-                           uint32_t ACbBits)
+                           uint32_t ACbBits, bool AKeepAlpha)
 {
   if (AOffBmi < 8 || AOffBits < 8) ARecord.Fail("bitmap offset inside the record header");
   const std::string_view bmi = ARecord.Bytes(AOffBmi - 8, ACbBmi);
@@ -440,6 +451,7 @@ TEmfBitmap EmfDecodeBitmap(const TEmfRecord& ARecord, uint32_t AOffBmi, uint32_t
   const uint64_t stride = ((uint64_t(w) * d.BitCount + 31) / 32) * 4;
   if (stride * h > bits.size()) ARecord.Fail("bitmap bits are shorter than the image");
   b.Pixels.resize(w * h);
+  b.HasAlpha = AKeepAlpha && d.BitCount == 32 && d.Compression == 0;
   for (size_t row = 0; row < h; ++row) {
     const auto* p = reinterpret_cast<const uint8_t*>(bits.data()) + row * stride;
     uint32_t* out = b.Pixels.data() + (d.TopDown ? row : h - 1 - row) * w;
@@ -458,6 +470,7 @@ TEmfBitmap EmfDecodeBitmap(const TEmfRecord& ARecord, uint32_t AOffBmi, uint32_t
           const uint32_t v = uint32_t(p[4 * x]) | (uint32_t(p[4 * x + 1]) << 8) | (uint32_t(p[4 * x + 2]) << 16) |
                              (uint32_t(p[4 * x + 3]) << 24);
           out[x] = (MaskChannel(v, d.Masks[0]) << 16) | (MaskChannel(v, d.Masks[1]) << 8) | MaskChannel(v, d.Masks[2]);
+          if (b.HasAlpha) out[x] |= v & 0xFF000000u;
           break;
         }
       }
@@ -600,11 +613,7 @@ void TWmfConverter::PatBlt(uint32_t ARop, const TEmfRectL& ADest)
 {
   // A bit-block without a bitmap: destination, operation, no source.
   std::string p;
-  PutRect(p, ADest);
-  PutI32(p, ADest.Left);
-  PutI32(p, ADest.Top);
-  PutI32(p, ADest.Right - ADest.Left);
-  PutI32(p, ADest.Bottom - ADest.Top);
+  PutBlockDest(p, ADest);
   Put32(p, ARop);
   for (int i = 0; i < 2; ++i) Put32(p, 0);           // xSrc, ySrc
   PutF32(p, 1); PutF32(p, 0); PutF32(p, 0); PutF32(p, 1); PutF32(p, 0); PutF32(p, 0);
@@ -1078,18 +1087,29 @@ void TEmfRecorder::TextOut(int32_t AX, int32_t AY, std::u16string_view AText, co
   Add(EMR_EXTTEXTOUTW, p);
 }
 
-void TEmfRecorder::StretchBitmap(const TEmfRectL& ADest, int32_t AWidth, int32_t AHeight,
-                                 const std::vector<uint32_t>& APixels)
+namespace {
+
+// The bitmap header of a recorded 32-bit bitmap, rows top first.
+std::string RecordedBitmapInfo(int32_t AWidth, int32_t AHeight, size_t APixels)
 {
-  if (AWidth <= 0 || AHeight <= 0 || APixels.size() != size_t(AWidth) * size_t(AHeight))
+  if (AWidth <= 0 || AHeight <= 0 || APixels != size_t(AWidth) * size_t(AHeight))
     throw EEmfError(u"EMF recording: bitmap size does not match its pixels");
   std::string bmi;
   Put32(bmi, 40);
   PutI32(bmi, AWidth);
-  PutI32(bmi, -AHeight);  // rows top first
+  PutI32(bmi, -AHeight);
   Put16(bmi, 1);
   Put16(bmi, 32);
   for (int i = 0; i < 6; ++i) Put32(bmi, 0);
+  return bmi;
+}
+
+}  // namespace
+
+void TEmfRecorder::StretchBitmap(const TEmfRectL& ADest, int32_t AWidth, int32_t AHeight,
+                                 const std::vector<uint32_t>& APixels)
+{
+  const std::string bmi = RecordedBitmapInfo(AWidth, AHeight, APixels.size());
   std::string bits;
   bits.reserve(APixels.size() * 4);
   for (uint32_t px : APixels) Put32(bits, px & 0xFFFFFF);
@@ -1112,6 +1132,47 @@ void TEmfRecorder::StretchBitmap(const TEmfRectL& ADest, int32_t AWidth, int32_t
   p += bmi;
   p += bits;
   Add(EMR_STRETCHDIBITS, p);
+}
+
+void TEmfRecorder::AlphaBlend(const TEmfRectL& ADest, int32_t AWidth, int32_t AHeight,
+                              const std::vector<uint32_t>& APixels, uint8_t AConstantAlpha, bool APerPixel)
+{
+  const std::string bmi = RecordedBitmapInfo(AWidth, AHeight, APixels.size());
+  std::string p;
+  PutBlockDest(p, ADest);
+  Put32(p, uint32_t(AConstantAlpha) << 16 | uint32_t(APerPixel ? 1 : 0) << 24);  // add, constant, pixel alpha
+  PutI32(p, 0);
+  PutI32(p, 0);
+  for (float f : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) PutF32(p, f);
+  Put32(p, 0);  // background of the source
+  Put32(p, 0);  // RGB colours
+  Put32(p, 108);
+  Put32(p, uint32_t(bmi.size()));
+  Put32(p, uint32_t(108 + bmi.size()));
+  Put32(p, uint32_t(APixels.size() * 4));
+  PutI32(p, AWidth);
+  PutI32(p, AHeight);
+  p += bmi;
+  for (uint32_t px : APixels) Put32(p, px);
+  Add(EMR_ALPHABLEND, p);
+}
+
+void TEmfRecorder::GradientFill(const TEmfRectL& ARect, uint32_t AFrom, uint32_t ATo, bool AVertical)
+{
+  std::string p;
+  PutRect(p, ARect);
+  Put32(p, 2);  // vertices
+  Put32(p, 1);  // rectangles
+  Put32(p, AVertical ? 1 : 0);
+  for (const auto& [x, y, c] : {std::tuple{ARect.Left, ARect.Top, AFrom}, std::tuple{ARect.Right, ARect.Bottom, ATo}}) {
+    PutI32(p, x);
+    PutI32(p, y);
+    for (int s = 0; s < 24; s += 8) Put16(p, uint16_t(((c >> s) & 0xFF) << 8));
+    Put16(p, 0);
+  }
+  Put32(p, 0);
+  Put32(p, 1);
+  Add(EMR_GRADIENTFILL, p);
 }
 
 void TEmfRecorder::Comment(std::string_view AData)

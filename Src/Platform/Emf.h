@@ -305,6 +305,7 @@ struct TEmfBitmap {
   int32_t Width = 0;
   int32_t Height = 0;
   std::vector<uint32_t> Pixels;
+  bool HasAlpha = false;  // bits 24-31 of Pixels hold the alpha the bitmap stores
 };
 
 // The device-independent bitmap of a record: the BITMAPINFO at AOffBmi
@@ -313,8 +314,10 @@ struct TEmfBitmap {
 // 16, 24 and 32 bits per pixel, uncompressed, RLE8, RLE4 and bit fields.
 // EEmfError for sizes outside the record, an unsupported format, or bits
 // shorter than the image; EQELLimitError beyond ImagePixels or ImageSide.
+// With AKeepAlpha, an uncompressed 32-bit bitmap keeps its fourth byte as
+// alpha (HasAlpha).
 TEmfBitmap EmfDecodeBitmap(const TEmfRecord& ARecord, uint32_t AOffBmi, uint32_t ACbBmi, uint32_t AOffBits,
-                           uint32_t ACbBits);
+                           uint32_t ACbBits, bool AKeepAlpha = false);
 
 // Converts WMF bytes into EMF records that draw the same picture. EEmfError
 // for a damaged file, as the reader.
@@ -381,9 +384,19 @@ class TEmfRecorder {
   void TextOut(int32_t AX, int32_t AY, std::u16string_view AText, const std::vector<int32_t>& ADx = {});
   // A bitmap (rows top first, 0x00RRGGBB) stretched into the rectangle.
   void StretchBitmap(const TEmfRectL& ADest, int32_t AWidth, int32_t AHeight, const std::vector<uint32_t>& APixels);
+  // A bitmap of 0xAARRGGBB pixels (colour premultiplied by alpha) blended
+  // into the rectangle at AConstantAlpha (0-255); APerPixel uses the
+  // pixels' own alpha too.
+  void AlphaBlend(const TEmfRectL& ADest, int32_t AWidth, int32_t AHeight, const std::vector<uint32_t>& APixels,
+                  uint8_t AConstantAlpha, bool APerPixel);
+  // The rectangle shaded from colour AFrom to ATo (colour references), left
+  // to right or, with AVertical, top to bottom.
+  void GradientFill(const TEmfRectL& ARect, uint32_t AFrom, uint32_t ATo, bool AVertical);
   // A comment record with the data (for the engine's bookmark, outline
   // and link comments).
   void Comment(std::string_view AData);
+  // Any other record: its type and parameters (padded to a multiple of 4).
+  void Record(uint32_t AType, std::string_view AParams) { Add(AType, AParams); }
 
   // The finished metafile: header, the records, end of file. Recording may
   // go on afterwards; the next call answers the longer file.

@@ -1,21 +1,18 @@
-// The replay of an enhanced metafile onto a cairo context, for the raster
-// devices (screen, print preview, PNG output).
+// Enhanced metafiles drawn onto a cairo context, for the raster devices
+// (screen, print preview, PNG output).
 //
-// The picture's bounds are scaled into a destination rectangle; the
-// metafile's own state (mapping modes, world transform, saved states,
-// pens, brushes, fonts, paths, clipping) lives in a context of its own on
-// the same surface, so a damaged or degenerate record never leaves the
-// caller's context in cairo's error state, and the caller's matrix, clip
-// and colours are as before afterwards.
+// The records are replayed by TEmfPlayer (Platform/EmfPlayer.h); this unit
+// is its cairo sink. The picture's bounds are scaled into a destination
+// rectangle; the drawing goes through a context of its own on the same
+// surface, so a damaged or degenerate record never leaves the caller's
+// context in cairo's error state, and the caller's matrix, clip and colours
+// are as before afterwards. The picture never paints outside its rectangle
+// or the caller's clip.
 //
-// Drawn: lines, poly-lines, polygons, Béziers (32- and 16-bit points),
-// poly-polygons, rectangles, rounded rectangles, ellipses, arcs, chords,
-// pies, explicit paths, rectangle and path clipping, text (Unicode and
-// ANSI, with advances, alignment, escapement, underline and strike-out),
-// device-independent bitmaps (bit blocks, stretched and transparent
-// blocks), pattern fills and region fills by their bounds. Not drawn:
-// gradient fills, alpha blends, hatched and pattern brushes (a grey fill),
-// glyph-index text, palettes and raster operations other than copy.
+// Drawn: everything the player draws — paths filled and stroked with pens'
+// dashes, caps and joins, path and rectangle clipping, text (with advances,
+// alignment, escapement, underline and strike-out), bitmaps with hard or
+// smooth stretching and a transparent colour.
 #pragma once
 
 #include "Platform/Emf.h"

@@ -343,6 +343,8 @@ void TRuler::DragTo(int32_t AAlong, int32_t AAcross)
       }
       break;
     case diTab: {
+      // The tabs may have been set anew while dragging (the caret moved).
+      if (FDrag.Index < 0 || FDrag.Index >= FTabs.Count()) break;
       TTab& tab = FTabs.Items(FDrag.Index);
       tab.Position = RulerLength(FDragValue + delta);
       FDragOff = AAcross < -kTabRemoveDistance || AAcross >= Thickness() + kTabRemoveDistance;
@@ -352,6 +354,7 @@ void TRuler::DragTo(int32_t AAlong, int32_t AAcross)
     case diColumn:
     case diRow: {
       const double v = RulerClamp(FDragValue + delta, kMinCell, kMaxLength);
+      if (FDrag.Index < 0 || FDrag.Index >= (horiz ? FTableEditor.CellCount() : FTableEditor.RowCount())) break;
       if (horiz) {
         FTableEditor.Cells(FDrag.Index).CellWidth = v;
         FTableEditor.TableWidth = TableSpan(FTableEditor.CellCount());
@@ -403,7 +406,7 @@ void TRuler::MouseUp(TQELLinuxMouseButton AButton, uint16_t, int32_t AX, int32_t
   if (AButton != TQELLinuxMouseButton::Left || !Dragging()) return;
   if (FDrag.Item != diMargin) DragTo(Along(AX, AY), Across(AX, AY));
   const TDragInfo info = FDrag;
-  if (info.Item == diTab && FDragOff) FTabs.Delete(info.Index);
+  if (info.Item == diTab && FDragOff && info.Index >= 0 && info.Index < FTabs.Count()) FTabs.Delete(info.Index);
   FDrag = TDragInfo();
   FDragOff = false;
   Invalidate();

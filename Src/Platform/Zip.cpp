@@ -19,6 +19,8 @@ namespace {
 // parts of zeros or repeated markup legitimately deflate far beyond it.
 constexpr int64_t kZipRatioGrace = 1024 * 1024;
 constexpr int64_t kZipChunk = 65536;
+// Deflate level of written entries (zlib's Z_DEFAULT_COMPRESSION).
+constexpr zip_uint32_t kZipDeflateLevel = 6;
 
 std::u16string ZipQuoted(std::u16string_view AName)
 {
@@ -540,7 +542,11 @@ void TZipFile::Close()
       throw EZipException(u"Can not add ZIP entry " + ZipQuoted(U16(e.Name)) + u": " + U16(zip_strerror(impl->Zip)));
     }
     const zip_int32_t method = e.Compression == zcStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(impl->Zip, zip_uint64_t(index), method, 0) < 0)
+    // zlib's default level 6: libzip's own default is level 9, which takes
+    // about twice the time for some 3% smaller XML parts; saving a document
+    // is paid for on every save.
+    const zip_uint32_t level = method == ZIP_CM_DEFLATE ? kZipDeflateLevel : 0;
+    if (zip_set_file_compression(impl->Zip, zip_uint64_t(index), method, level) < 0)
       throw EZipException(u"Can not add ZIP entry " + ZipQuoted(U16(e.Name)) + u": " + U16(zip_strerror(impl->Zip)));
   }
   zip_t* za = impl->Zip;

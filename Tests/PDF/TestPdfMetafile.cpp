@@ -3,7 +3,10 @@
 // records, metafile forms and documents drawn through recording canvases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -17,6 +20,7 @@
 #include "PDF/QELWritePDF.h"
 #include "PdfTestSupport.h"
 #include "Platform/Emf.h"
+#include "Platform/EmfCairo.h"
 #include "Platform/Linux/DeviceContext_Linux.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -189,6 +193,115 @@ TEST(PdfMetafile, LibreOfficePicturesReplayWhereLibreOfficeDrawsThem)
     EXPECT_GT(probes, 100);
     EXPECT_GE(share, 0.9) << probes << " probes; missed: " << misses;
   }
+}
+
+// ImageMagick judges the whole picture: LibreOffice's PNG of each metafile
+// and poppler's render of our page, both trimmed to their ink and brought to
+// one size, differ in few pixels (a loose match: anti-aliasing, font hinting
+// and a pixel of placement are allowed for).
+TEST(PdfMetafile, ImageMagickFindsOurPageLikeLibreOfficesPicture)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftoppm", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("compare", "imagemagick"));
+  ASSERT_TRUE(qeltest::RequireProgram("convert", "imagemagick"));
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-draw-nogui"));
+  const std::vector<std::string> files = {qeltest::DataPath("emf/shapes.emf"), qeltest::DataPath("emf/shapes.wmf")};
+  const std::vector<qeltest::ConvertedFile> oracle = qeltest::LibreOfficeConvert(files, "png");
+  ASSERT_EQ(oracle.size(), files.size());
+  const std::string dir = qeltest::TempDir();
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    ASSERT_TRUE(oracle[i].Ok()) << oracle[i].Error << " (LibreOffice Draw: Debian package libreoffice-draw-nogui)";
+    const std::string stem = dir + "/magick-" + std::to_string(i);
+    qeltest::WriteFile(stem + ".pdf", MetaPdfOf(TEmfReader(qeltest::ReadFile(files[i]))));
+    ASSERT_TRUE(qeltest::RunProgram({"pdftoppm", "-png", "-r", "96", "-singlefile", stem + ".pdf", stem + "-ours"})
+                    .Succeeded());
+    // Flatten onto white and cut to the ink.
+    auto trim = [](const std::string& AIn, const std::string& AOut) {
+      return qeltest::RunProgram({"convert", AIn, "-background", "white", "-alpha", "remove", "-alpha", "off",
+                                  "-fuzz", "10%", "-trim", "+repage", AOut});
+    };
+    const qeltest::ProgramResult t1 = trim(oracle[i].Output, stem + "-lo.png");
+    ASSERT_TRUE(t1.Succeeded()) << t1.Describe();
+    const qeltest::ProgramResult t2 = trim(stem + "-ours.png", stem + "-ours-t.png");
+    ASSERT_TRUE(t2.Succeeded()) << t2.Describe();
+    const qeltest::ProgramResult size =
+        qeltest::RunProgram({"convert", stem + "-lo.png", "-format", "%wx%h", "info:"});
+    ASSERT_TRUE(size.Succeeded()) << size.Describe();
+    // Both at a quarter of LibreOffice's size: edges a pixel apart and
+    // anti-aliasing stop counting, misplaced or missing shapes still do.
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(size.Out.c_str(), "%dx%d", &w, &h), 2) << size.Out;
+    const std::string quarter = std::to_string(std::max(1, w / 4)) + "x" + std::to_string(std::max(1, h / 4)) + "!";
+    for (const char* side : {"-lo", "-ours-t"}) {
+      const qeltest::ProgramResult scaled = qeltest::RunProgram(
+          {"convert", stem + side + ".png", "-resize", quarter, stem + side + "-q.png"});
+      ASSERT_TRUE(scaled.Succeeded()) << scaled.Describe();
+    }
+    // compare counts the pixels further apart than the fuzz on standard
+    // error and ends with status 1 when any are.
+    const qeltest::ProgramResult cmp = qeltest::RunProgram(
+        {"compare", "-metric", "AE", "-fuzz", "20%", stem + "-lo-q.png", stem + "-ours-t-q.png", "null:"});
+    ASSERT_TRUE(cmp.Started && (cmp.ExitCode == 0 || cmp.ExitCode == 1)) << cmp.Describe();
+    const double share = std::atof(cmp.Err.c_str()) / double(std::max(1, w / 4) * std::max(1, h / 4));
+    // Today about 4 %: the text's face and the edge of a scaled bitmap. A
+    // shape left out or misplaced costs 10 % or more.
+    EXPECT_LT(share, 0.06) << "size " << size.Out << ", differing pixels: " << cmp.Err;
+  }
+}
+
+// Gradients, hatches and blends, which the one player draws on both devices:
+// poppler's render of our page matches the raster device's pixels.
+TEST(PdfMetafile, FillsLookAlikeOnThePageAndOnTheRasterDevice)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftoppm", "poppler-utils"));
+  const uint32_t red = 0x0000FF, blue = 0xFF0000;
+  TEmfRecorder rec(200, 100);
+  rec.GradientFill({0, 0, 100, 100}, red, blue, false);
+  rec.SetBkColor(blue);
+  rec.SelectObject(EMF_NULL_PEN);
+  rec.SelectObject(rec.CreateBrush(2, red, 4));  // cross hatch
+  rec.Rectangle({100, 0, 200, 50});
+  rec.SelectObject(rec.CreateBrush(0, blue));
+  rec.Rectangle({100, 50, 200, 100});
+  // A red pixel and a transparent one, stretched over the blue.
+  rec.AlphaBlend({100, 50, 200, 100}, 2, 1, {0xFFFF0000u, 0}, 255, true);
+  const TEmfReader mf(rec.Finish());
+  const std::string path = qeltest::TempDir() + "/metafile-fills.pdf";
+  qeltest::WriteFile(path, MetaPdfOf(mf));
+  const TMetaRaster page = MetaRender(path, 96);
+  ASSERT_GE(page.Width, 199);
+  ASSERT_GE(page.Height, 99);
+  TQELLinuxDC dc(200, 100, 96, 96);
+  dc.FillRect({0, 0, 200, 100}, 0xFFFFFF);
+  EmfPlayCairo(dc.GetCairo(), mf, 0, 0, 200, 100);
+  auto raster = [&](int x, int y) {
+    const uint32_t c = dc.GetPixel(x, y);  // COLORREF
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  };
+  auto distance = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(int((a >> s) & 255) - int((b >> s) & 255)));
+    return d;
+  };
+  // The gradient and the blend, point by point.
+  for (const auto& [x, y] : {std::pair{5, 50}, std::pair{50, 50}, std::pair{95, 50}, std::pair{125, 75},
+                             std::pair{175, 75}}) {
+    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+    EXPECT_LE(distance(page.At(x, y), raster(x, y)), 12) << std::hex << page.At(x, y) << " " << raster(x, y);
+  }
+  EXPECT_LE(distance(raster(50, 50), 0x800080), 8) << "half way from red to blue";
+  EXPECT_EQ(raster(125, 75), 0xFF0000u) << "the opaque pixel";
+  EXPECT_EQ(raster(175, 75), 0x0000FFu) << "the blue through the transparent pixel";
+  // The hatch: the same share of line pixels over the blue background.
+  int pageLines = 0, rasterLines = 0, all = 0;
+  for (int y = 4; y < 46; ++y)
+    for (int x = 104; x < 196; ++x, ++all) {
+      pageLines += (page.At(x, y) >> 16) > 100;
+      rasterLines += (raster(x, y) >> 16) > 100;
+    }
+  EXPECT_NEAR(double(rasterLines) / all, 0.23, 0.05);
+  EXPECT_NEAR(double(pageLines) / all, double(rasterLines) / all, 0.08);
 }
 
 // ---- Coordinates ---------------------------------------------------------------

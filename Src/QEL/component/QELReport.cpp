@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Platform/DataSet.h"
 #include "Platform/Streams.h"
@@ -15,6 +17,9 @@
 #include "QEL/formula/QELMask.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/layout/QELGDIAbstract.h"
 
 namespace {
 
@@ -65,6 +70,38 @@ bool RptNumberToInt(double AValue, int32_t& AResult) {
   if (r < INT32_MIN || r > INT32_MAX) return false;
   AResult = int32_t(r);
   return true;
+}
+
+// Pairs the runs of an item with those of its copy (tables cell by cell),
+// where the copy kept the structure; every source run goes into AOwn.
+void RptPairRuns(TQELLogParaItem* ASrc, TQELLogParaItem* ACopy, std::unordered_map<TQELCharRun*, TQELCharRun*>& AMap,
+                 std::unordered_set<TQELCharRun*>& AOwn, int32_t ADepth) {
+  if (!ASrc || ADepth > 256) return;
+  if (ASrc->Type_() == alptPara) {
+    TQELCharRuns* src = static_cast<TQELLogPara*>(ASrc)->GetCharRuns();
+    TQELCharRuns* dst =
+        ACopy && ACopy->Type_() == alptPara ? static_cast<TQELLogPara*>(ACopy)->GetCharRuns() : nullptr;
+    const bool same = dst && dst->Count() == src->Count();
+    for (int32_t r = 0; r < src->Count(); ++r) {
+      AOwn.insert(src->GetItems(r));
+      if (same) AMap[src->GetItems(r)] = dst->GetItems(r);
+    }
+    return;
+  }
+  if (ASrc->Type_() != alptTable) return;
+  auto* st = static_cast<TQELTable*>(ASrc);
+  auto* dt = ACopy && ACopy->Type_() == alptTable ? static_cast<TQELTable*>(ACopy) : nullptr;
+  for (int32_t r = 0; r < st->Count(); ++r) {
+    TQELTableRow* srow = st->GetRows(r);
+    TQELTableRow* drow = dt && r < dt->Count() && dt->GetRows(r)->Count() == srow->Count() ? dt->GetRows(r) : nullptr;
+    for (int32_t c = 0; c < srow->Count(); ++c) {
+      TQELLogParas* sp = srow->GetCells(c)->GetParas();
+      TQELLogParas* dp = drow ? drow->GetCells(c)->GetParas() : nullptr;
+      const bool same = dp && dp->Count() == sp->Count();
+      for (int32_t k = 0; k < sp->Count(); ++k)
+        RptPairRuns(sp->GetItems(k), same ? dp->GetItems(k) : nullptr, AMap, AOwn, ADepth + 1);
+    }
+  }
 }
 
 // Nesting guard of executeband calls.
@@ -285,6 +322,7 @@ void TQELReportBandList::Clear() {
 void TQELReportBandList::CopyFrom(const TQELReportBandList& AList) { FItems = AList.FItems; }
 
 void TQELReportBandList::Add(TQELReportBand* ABand) {
+  if (FParent && FParent->FOwnParas) ABand->FParas = FParent->FParas;
   if (FParent) ABand->FParent = FParent;
   FItems.push_back(ABand);
 }
@@ -327,8 +365,10 @@ double TQELReportBandList::Height() const {
 void TQELReportBandList::CreateReport() {
   // A copy: a band's output may not change the list, but stay safe.
   std::vector<TQELReportBand*> items = FItems;
+  // Text-box bands print only through executeband / executebandloop,
+  // which point them at their text box first.
   for (TQELReportBand* b : items)
-    if (b->GetEnabled()) b->CreateReportLoop();
+    if (b->GetEnabled() && b->GetMode() != arbmTextBox) b->CreateReportLoop();
 }
 
 // ---- Bands ------------------------------------------------------------------------
@@ -344,6 +384,20 @@ TQELReportBand::TQELReportBand(TQELReport* AReport, TQELFieldSelectionImpl* ACom
       FAfterPrint(std::make_unique<TQELReportFormulaList>(AReport->GetFmlaManager())) {}
 
 TQELReportBand::~TQELReportBand() = default;
+
+void TQELReportBand::SetType(TQELReportBandType AValue) {
+  TQELReportBandContainer::SetType(AValue);
+  if (AValue == arbtSubPages && !FPageData) FPageData = std::make_unique<TQELReportData>();
+}
+
+void TQELReportBand::MakeOwnParas() {
+  if (FOwnParas) {
+    while (FOwnParas->Count() > 0) FOwnParas->Delete(FOwnParas->Count() - 1);
+  } else {
+    FOwnParas = std::make_unique<TQELLogParas>(FReport->DOCX()->GetLogParas()->GetRootData(), nullptr);
+  }
+  FParas = FOwnParas.get();
+}
 
 std::u16string TQELReportBand::GetExpression() const { return FExpression ? FExpression->GetFormula() : u""; }
 
@@ -390,9 +444,16 @@ void TQELReportBand::ClearAggregate() {
 }
 
 double TQELReportBand::Height() const {
-  // Template heights need the template laid out; without a measuring
-  // device the band counts no height, so only "maxpageloops" breaks pages.
-  return 0;
+  // The template's laid-out heights of the band's range, in points.
+  TQELGDI* gdi = FReport->GetGDI();
+  if (!gdi || gdi->PixelsPerInchY() <= 0 || !FCommentSel || !FCommentSel->FFirstPara || !FCommentSel->FLastPara)
+    return 0;
+  TQELLogParasBase* paras = FCommentSel->FFirstPara->GetParas();
+  if (!paras || FCommentSel->FLastPara->GetParas() != paras) return 0;
+  const int32_t first = FCommentSel->FFirstPara->GetIndex(), last = FCommentSel->FLastPara->GetIndex();
+  double px = 0;
+  for (int32_t i = std::max(first, 0); i <= last && i < paras->Count(); ++i) px += paras->GetItems(i)->PixHeight();
+  return px / gdi->PixelsPerInchY() * 72;
 }
 
 bool TQELReportBand::PrintThis() {
@@ -581,6 +642,12 @@ void TQELReportBand::CheckPageBreak() {
 }
 
 void TQELReportBand::CreateReport() {
+  // Child bands print inside their parent's record: a deep chain of them
+  // would exhaust the stack.
+  if (FReport->FOutputDepth >= TQELReport::MaxOutputNesting)
+    throw QELException(u"Band \"" + FName + u"\" is nested deeper than " + IntToStr(TQELReport::MaxOutputNesting) +
+                       u" levels");
+  TRptDepthGuard depth(FReport->FOutputDepth);
   bool printBand = false;
   if (PrintThis()) {
     FReport->SetCurrBandDS(FDataSet);
@@ -677,7 +744,22 @@ void TQELReportBand::CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* AD
 
 TQELLogPara* TQELReportBand::OutputField(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut) {
   if (AField->GetBefore()) AField->GetBefore()->Evaluate();
-  TQELCharRun* out = AOut->GetCharRuns()->Add(ARun->GetCHPX());
+  TQELCharRun* out = nullptr;
+  const std::u16string& link = AField->GetHyperlink();
+  if (!link.empty() && link[0] == u'#') {
+    // "#k" takes the address from argument k of the band's executeband
+    // call, indexed as the call holds them (last argument first).
+    TXLSUserFuncData* args = AField->GetBand()->GetParameters();
+    int32_t k = -1;
+    if (TryStrToInt(link.substr(1), k) && k >= 0 && k < args->ArgCount()) {
+      const std::u16string address = args->GetAsString(k);
+      TQELHyperlinks* links = FReport->DOCX()->GetHyperlinks();
+      TQELHyperlink* h = links->FindByAddress(address);
+      if (!h) h = links->Add(address, ahtURL);
+      out = AOut->GetCharRuns()->AddHyperlink(ARun->GetCHPX(), h);
+    }
+  }
+  if (!out) out = AOut->GetCharRuns()->Add(ARun->GetCHPX());
   if (AField->GetCHPX()) {
     TQELCHPX* own = out->AddCHPX();
     if (!AField->GetCHPX()->Calculate(own)) out->DeleteCHPXIfEmpty();
@@ -718,24 +800,27 @@ TQELLogPara* TQELReportBand::OutputField(TQELReportField* AField, TQELCharRun* A
 
 void TQELReportBand::ExecuteBand(const TXLSUserFuncData* AData, bool ALoop) {
   FParameters->Assign(*AData);
-  TQELReportBand* root = RootBand();
-  (void)root;  // sub-pages bands keep no page state of their own yet
+  // A band under a sub-pages band counts pages on that band's own state.
+  TQELReportData* own = RootBand()->FPageData.get();
+  if (own) FReport->GetDataStack()->Push(own);
   TQELReportBand* saved = FReport->GetCurrBand();
   TDataSet* savedDS = FReport->GetCurrBandDS();
+  auto restore = [&] {
+    if (own) FReport->GetDataStack()->Pop();
+    FParameters->Clear();
+    FReport->SetCurrBand(saved);
+    FReport->SetCurrBandDS(savedDS);
+  };
   try {
     if (ALoop)
       CreateReportLoop();
     else
       CreateReportSingle();
   } catch (...) {
-    FParameters->Clear();
-    FReport->SetCurrBand(saved);
-    FReport->SetCurrBandDS(savedDS);
+    restore();
     throw;
   }
-  FParameters->Clear();
-  FReport->SetCurrBand(saved);
-  FReport->SetCurrBandDS(savedDS);
+  restore();
 }
 
 // ---- The report -------------------------------------------------------------------
@@ -749,15 +834,28 @@ TQELReport::TQELReport()
       FRptHdrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
       FPgHdrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
       FPgFtrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
+      FRptFtrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
       FBands(std::make_unique<TQELReportBandList>(this, nullptr, true)),
       FFmlaManager(std::make_unique<TQELReportFmlaManager>(&FErrors)),
       FUserDataSets(std::make_unique<TQELReportVDataSets>(true)) {
   FFmlaManager->GetEvaluator()->SetOnUserFunction(
       [this](const std::u16string& AName, TXLSUserFuncData* AData) { FmlaUserFunction(AName, AData); });
   FDataStack.Push(&FData);
+  try {
+    std::unique_ptr<TObject> obj = QELCreateObject(u"TQELGDI");
+    if (auto* gdi = dynamic_cast<TQELGDI*>(obj.get())) {
+      obj.release();
+      FGDI.reset(gdi);
+      FGDI->SetSize(200, 200);
+    }
+  } catch (const QELException&) {
+    // No back end: the report measures nothing.
+  }
+  if (FGDI) FPaginate = std::make_unique<TQELReportPaginate>(FGDI.get(), FTemplate.get());
 }
 
 TQELReport::~TQELReport() {
+  FPaginate.reset();  // it points at the template
   FFmlaManager->GetEvaluator()->SetOnUserFunction(nullptr);
   // Bands hold formulas of the manager and fields registered in the used
   // aggregates: they go first.
@@ -767,6 +865,7 @@ TQELReport::~TQELReport() {
   FRptHdrBands->Clear();
   FPgHdrBands->Clear();
   FPgFtrBands->Clear();
+  FRptFtrBands->Clear();
   FBands->Clear();
 }
 
@@ -786,6 +885,10 @@ void TQELReport::Clear() {
   FRptHdrBands->Clear();
   FPgHdrBands->Clear();
   FPgFtrBands->Clear();
+  FRptFtrBands->Clear();
+  FFmlaManager->Clear();  // its queued runs may lie in sub-pages paragraphs
+  FBandIndex.clear();
+  FCycleBands.clear();
   FBands->Clear();
   FUsedAggs.ClearAndZero();
   FUnknownSymbols.clear();
@@ -812,6 +915,7 @@ void TQELReport::LoadFromStream(TStream& AStream) {
     TQELReadDOCX reader(FTemplate.get());
     reader.LoadFromStream(AStream);
   }
+  if (FPaginate) FPaginate->Paginate();
   CreateTemplate();
 }
 
@@ -827,7 +931,15 @@ void TQELReport::SaveToStream(TStream& AStream) {
 
 double TQELReport::ClientHeight() const {
   // No measuring device: the page never fills by height.
-  return 1e300;
+  if (!FGDI || !FPaginate) return 1e300;
+  const TQELSEP* sep = FDoc->GetSEP();
+  double h = sep ? sep->GetPageHeight() - sep->GetMargTop() - sep->GetMargBottom() : 0;
+  if (FPgFtrBands->Count() > 0) {
+    h -= FPgFtrBands->Height();
+    TQELReportBand* last = FPgFtrBands->Last();
+    if (last->FCommentSel && last->FCommentSel->FFirstPara) h += FPaginate->SpaceAfter(last->FCommentSel->FFirstPara);
+  }
+  return h;
 }
 
 void TQELReport::WarnOnce(const std::u16string& AKey, const std::vector<std::u16string>& AArgs) {
@@ -894,11 +1006,11 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
         if (QELRptCheckParameterBool(&FErrors, key, value, b)) FOptPageBreaks = b;
         break;
       case arpiName:
-        if (FBands->Find(value, false)) {
+        if (FindBand(value)) {
           FErrors.Error(value, QELRptErrBandDefined);
           return;
         }
-        ABand->FName = value;
+        SetBandName(ABand, value);
         break;
       case arpiParentBand: ABand->FParentName = value; break;
       case arpiType: {
@@ -1074,6 +1186,7 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
 }
 
 void TQELReport::DoBandHierarchy() {
+  FindParentCycles();
   std::vector<TQELReportBand*> groupHeaders;
   for (int32_t i = 0; i < FBands->Count(); ++i) {
     TQELReportBand* b = FBands->GetItems(i);
@@ -1088,6 +1201,7 @@ void TQELReport::DoBandHierarchy() {
         groupHeaders.clear();
         break;
       case arbtReportHeader: FRptHdrBands->Add(b); break;
+      case arbtReportFooter: FRptFtrBands->Add(b); break;
       case arbtPageHeader: FPgHdrBands->Add(b); break;
       case arbtPageFooter: FPgFtrBands->Add(b); break;
       case arbtGroupHeader:
@@ -1102,37 +1216,83 @@ void TQELReport::DoBandHierarchy() {
         FSubReports->Add(b);
         break;
       case arbtSubPages:
+        b->MakeOwnParas();
         b->FChilds->SetParent(b);
         FSubPages->Add(b);
         break;
       default: break;
     }
   }
+  // Every band below a sub-pages band writes into its paragraphs, however
+  // the bands were ordered in the template.
+  for (int32_t i = 0; i < FSubPages->Count(); ++i) {
+    TQELReportBand* sp = FSubPages->GetItems(i);
+    std::vector<TQELReportBand*> todo{sp};
+    std::unordered_set<TQELReportBand*> seen{sp};
+    while (!todo.empty()) {
+      TQELReportBand* b = todo.back();
+      todo.pop_back();
+      for (int32_t k = 0; k < b->FChilds->Count(); ++k) {
+        TQELReportBand* c = b->FChilds->GetItems(k);
+        if (!seen.insert(c).second) continue;
+        if (c->FMode != arbmTextBox) c->FParas = sp->FParas;
+        todo.push_back(c);
+      }
+    }
+  }
+}
+
+TQELReportBand* TQELReport::FindBand(const std::u16string& AName) const {
+  auto it = FBandIndex.find(LowerCase(AName));
+  return it == FBandIndex.end() ? nullptr : it->second;
+}
+
+void TQELReport::SetBandName(TQELReportBand* ABand, const std::u16string& AName) {
+  auto old = FBandIndex.find(LowerCase(ABand->FName));
+  if (old != FBandIndex.end() && old->second == ABand) FBandIndex.erase(old);
+  ABand->FName = AName;
+  if (!AName.empty()) FBandIndex.emplace(LowerCase(AName), ABand);
+}
+
+void TQELReport::FindParentCycles() {
+  // Each band's parent chain is followed once (linear in the bands): a
+  // chain that comes back to a band on the current path is a loop, and
+  // every band on it would print inside itself.
+  FCycleBands.clear();
+  std::unordered_map<TQELReportBand*, int> state;  // 1: on the current path, 2: done
+  for (int32_t i = 0; i < FBands->Count(); ++i) {
+    std::vector<TQELReportBand*> path;
+    TQELReportBand* cur = FBands->GetItems(i);
+    while (cur && state[cur] == 0) {
+      state[cur] = 1;
+      path.push_back(cur);
+      cur = cur->FParentName.empty() ? nullptr : FindBand(cur->FParentName);
+    }
+    if (cur && state[cur] == 1) {
+      bool in = false;
+      for (TQELReportBand* b : path) {
+        if (b == cur) in = true;
+        if (in) FCycleBands.insert(b);
+      }
+    }
+    for (TQELReportBand* b : path) state[b] = 2;
+  }
 }
 
 void TQELReport::DoBandParent(TQELReportBand* ABand) {
-  TQELReportBand* parent = FBands->Find(ABand->FParentName, false);
+  TQELReportBand* parent = FindBand(ABand->FParentName);
   if (!parent) {
     FErrors.Warning(ABand->FParentName, QELRptWarnNoParent);
     return;
   }
   // A chain that leads back to the band would print forever.
-  int32_t guard = 0;
-  for (TQELReportBand* p = parent; p && guard < 100000; p = p->FParent, ++guard)
-    if (p == ABand) {
-      FErrors.Error({ABand->FParentName, ABand->FName}, QELRptErrParentBand);
-      return;
-    }
-  for (TQELReportBand* p = parent; !p->FParentName.empty() && guard < 100000; ++guard) {
-    TQELReportBand* up = FBands->Find(p->FParentName, false);
-    if (!up) break;
-    if (up == ABand) {
-      FErrors.Error({ABand->FParentName, ABand->FName}, QELRptErrParentBand);
-      return;
-    }
-    p = up;
+  if (FCycleBands.count(ABand)) {
+    FErrors.Error({ABand->FParentName, ABand->FName}, QELRptErrParentBand);
+    return;
   }
-  if (parent->FChilds->Find(ABand->FName, false)) return;
+  // Names are unique, so only an unnamed band can meet its name among the
+  // parent's children.
+  if (ABand->FName.empty() && parent->FChilds->Find(ABand->FName, false)) return;
   ABand->FLevel = parent->FLevel + 1;
   parent->FChilds->SetParent(parent);
   parent->FChilds->Add(ABand);
@@ -1151,7 +1311,8 @@ void TQELReport::DoInitiate() {
 void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData* AData) {
   const std::u16string formula = FFmlaManager->GetCurrFormula();
   bool set = false;
-  if (AData->GetIsName()) {
+  bool asFunction = !AData->GetIsName();
+  if (!asFunction) {
     TDataSet* ds = nullptr;
     const int32_t parts = FFldSplitter.Split(AName, nullptr);
     const std::u16string dsName = FFldSplitter.GetDsName(), fldName = FFldSplitter.GetFldName(),
@@ -1160,9 +1321,17 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
       ds = FCurrBandDS ? FCurrBandDS : FCurrBand && FCurrBand->GetDataSet() ? FCurrBand->GetDataSet() : FDataSet;
     else if (parts > 1)
       ds = FFldSplitter.GetResDS();
-    if (parts > 1 && !aggName.empty()) {
+    // "=pages", "=page", "=line" written without parentheses are the
+    // report functions, unless the data set has a field of that name.
+    if (parts == 1 && aggName.empty() && !(ds && ds->FindField(fldName))) {
+      const TQELReportParameterId fn = QELRptFunctionId(AName);
+      if (fn == arpiLine || fn == arpiPage || fn == arpiPages || fn == arpiMakeBookmark) asFunction = true;
+    }
+    if (asFunction) {
+      // answered by the function table below
+    } else if (parts > 1 && !aggName.empty()) {
       // A name with an aggregate part reads the total of a band's field.
-      TQELReportBand* band = FBands->Find(dsName, false);
+      TQELReportBand* band = FindBand(dsName);
       double v = 0;
       TQELReportField* f = band ? band->Find(fldName) : nullptr;
       if (f && f->GetAgg()->Find(aggName, v)) {
@@ -1198,7 +1367,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
           set = true;
         }
       } else if (!set && parts > 1) {
-        TQELReportBand* band = FBands->Find(dsName, false);
+        TQELReportBand* band = FindBand(dsName);
         if (!band) {
           WarnOnce(dsName, {dsName, formula});
           set = true;
@@ -1206,7 +1375,8 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
         }
       }
     }
-  } else {
+  }
+  if (asFunction) {
     const int32_t n = AData->ArgCount();
     switch (QELRptFunctionId(AName)) {
       case arpiLine:
@@ -1287,6 +1457,42 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
   }
 }
 
+void TQELReport::OutputSubPages() {
+  TQELLogParas* body = FDoc->GetLogParas();
+  for (int32_t i = 0; i < FSubPages->Count(); ++i) {
+    TQELReportBand* sp = FSubPages->GetItems(i);
+    TQELLogParas* own = sp->FOwnParas.get();
+    if (!own) continue;
+    TQELLogPara* last = own->Last();
+    if (!last) last = own->AppendPara();
+    last->GetCharRuns()->AddBreak(acrbtPageBreak);
+    // Copies go to the start of the body in order; runs waiting for the
+    // page count are followed into their copies.
+    std::unordered_map<TQELCharRun*, TQELCharRun*> moved;
+    std::unordered_set<TQELCharRun*> ownRuns;
+    for (int32_t k = 0; k < own->Count(); ++k) {
+      TQELLogParaItem* item = own->GetItems(k);
+      // The copy is appended (indexes may lag while the document is in
+      // its update), then moved up to its place.
+      TQELLogParaItem* copy = item->Clone(body);
+      const int32_t at = body->Count() - 1;
+      if (copy && at > k && body->GetItems(at) == copy) {
+        std::unique_ptr<TQELIndexObject> taken = body->ExtractAt(at);
+        body->TQELIndexObjectList::Insert(k, std::move(taken));
+      }
+      RptPairRuns(item, copy, moved, ownRuns, 0);
+    }
+    FFmlaManager->MapPostProcess([&moved, &ownRuns](TQELCharRun* ARun) -> TQELCharRun* {
+      auto it = moved.find(ARun);
+      if (it != moved.end()) return it->second;
+      // A run of the band's paragraphs that found no copy must not stay.
+      return ownRuns.count(ARun) ? nullptr : ARun;
+    });
+    // The band starts empty on the next pass.
+    sp->MakeOwnParas();
+  }
+}
+
 void TQELReport::DoPostProcess() {
   TQELReportData* data = FDataStack.GetTOS();
   const std::u16string pages = IntToStr(data ? data->GetCurrPage() : 1);
@@ -1321,8 +1527,13 @@ void TQELReport::CreateReport() {
           }
         }
       }
+      if (FRptFtrBands->Count() > 0) FRptFtrBands->CreateReport();
       if (FPgFtrBands->Count() > 0) FPgFtrBands->CreateReport();
+      OutputSubPages();
     }
+    // The template's headers and footers (default, first and even pages).
+    if (FDoc->GetHeaders() && FTemplate->GetHeaders()) FDoc->GetHeaders()->Assign(FTemplate->GetHeaders());
+    if (FDoc->GetFooters() && FTemplate->GetFooters()) FDoc->GetFooters()->Assign(FTemplate->GetFooters());
     DoPostProcess();
     FDoc->GetLogParas()->Validate();
   } catch (...) {
@@ -1330,4 +1541,14 @@ void TQELReport::CreateReport() {
     throw;
   }
   FDoc->EndUpdate();
+  if (FGDI) {
+    // The output laid out once on the measuring device, after its update
+    // has ended (item positions are renumbered only then).
+    FPaginate.reset();
+    {
+      TQELReportPaginate output(FGDI.get(), FDoc.get());
+      output.Paginate();
+    }
+    FPaginate = std::make_unique<TQELReportPaginate>(FGDI.get(), FTemplate.get());
+  }
 }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,7 @@ class TQELParameterList;
 class TQELReport;
 class TQELReportBand;
 class TQELReportBandContainer;
+class TQELGDI;
 
 // ---- Fields -----------------------------------------------------------------------
 
@@ -218,6 +220,9 @@ class TQELReportBand : public TQELReportBandContainer {
   TQELReportBand(TQELReport* AReport, TQELFieldSelectionImpl* ACommentSel, TQELLogParas* AParas);
   ~TQELReportBand() override;
 
+  // A sub-pages band keeps a page state of its own.
+  void SetType(TQELReportBandType AValue) override;
+
   // Loops: the band over its data set (or once without one), one record,
   // and the record's output.
   void CreateReportLoop();
@@ -256,6 +261,12 @@ class TQELReportBand : public TQELReportBandContainer {
   TQELFieldSelectionImpl* GetCommentSel() const { return FCommentSel; }
   bool GetDone() const { return FDone; }
   void SetDone(bool AValue) { FDone = AValue; }
+  // The paragraph container the band writes into: the output body, the
+  // own paragraphs of a sub-pages band (and of its descendants), nil for a
+  // text-box band until a formula points it at its text box.
+  TQELLogParas* GetParas() const { return FParas; }
+  bool GetOwnsParas() const { return FOwnParas != nullptr; }
+  TQELReportData* GetPageData() const { return FPageData.get(); }
 
  private:
   friend class TQELReport;
@@ -280,9 +291,15 @@ class TQELReportBand : public TQELReportBandContainer {
   TQELLogPara* OutputField(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut);
   void DoUserDataSets();
 
+  // Own paragraphs of a sub-pages band, emptied whenever the report moves
+  // them to the output.
+  void MakeOwnParas();
+
   TQELReportBand* FParent = nullptr;
   bool FIsMainBand = false;
   TQELLogParas* FParas;
+  std::unique_ptr<TQELLogParas> FOwnParas;
+  std::unique_ptr<TQELReportData> FPageData;
   TQELReportBandMode FMode = arbmNormal;
   bool FEnabled = true;
   bool FFillTable = false, FMultipage = false, FTreeItem = false;
@@ -316,6 +333,9 @@ class TQELReport {
  public:
   // executeband / executebandloop calls nest at most this deep.
   static constexpr int32_t MaxBandNesting = 32;
+  // Band output (children inside their parent's record, bands printed by
+  // formulas) nests at most this deep; deeper raises naming the band.
+  static constexpr int32_t MaxOutputNesting = 256;
 
   TQELReport();
   virtual ~TQELReport();
@@ -339,6 +359,8 @@ class TQELReport {
   TQELErrorManager* GetErrors() { return &FErrors; }
   TQELReportBandList* Bands() const { return FBands.get(); }
   TQELReportBandList* MainBands() const { return FMainBands.get(); }
+  TQELReportBandList* SubPagesBands() const { return FSubPages.get(); }
+  TQELReportBandList* ReportFooterBands() const { return FRptFtrBands.get(); }
   TQELStringDictionaryLC* Alias() { return &FAlias; }
   TDataSet* GetDataSet() const { return FDataSet; }
   void SetDataSet(TDataSet* ADataSet);
@@ -356,7 +378,11 @@ class TQELReport {
   void SetCurrBandDS(TDataSet* ADataSet) { FCurrBandDS = ADataSet; }
   TQELLogPara* GetCurrPara() const { return FCurrPara; }
   void SetCurrPara(TQELLogPara* APara) { FCurrPara = APara; }
+  // Points available for bands on a page: the output section's client
+  // height less the page footers' heights plus the space after the last
+  // page footer's first paragraph.
   double ClientHeight() const;
+  TQELGDI* GetGDI() const { return FGDI.get(); }
   void SetRestartFlag() { FRestart = true; }
 
   TUserFunctionEvent OnUserFunction;
@@ -379,10 +405,24 @@ class TQELReport {
                           TQELReportBandContainer* AContainer);
   void DoBandHierarchy();
   void DoBandParent(TQELReportBand* ABand);
+  // The band of that name among all bands (not searching children), by
+  // the name index; nil when none.
+  TQELReportBand* FindBand(const std::u16string& AName) const;
+  void SetBandName(TQELReportBand* ABand, const std::u16string& AName);
+  // Collects the bands whose parent chain loops back to them.
+  void FindParentCycles();
   void DoInitiate();
   void DoPostProcess();
+  // Moves the output of every sub-pages band, each ended by a page break,
+  // to the start of the output body (the last band first).
+  void OutputSubPages();
   void WarnOnce(const std::u16string& AKey, const std::vector<std::u16string>& AArgs);
 
+  // The measuring device (nil when no back end makes one: heights are
+  // then 0 and only "maxpageloops" breaks pages), and the paginator that
+  // keeps the template laid out on it.
+  std::unique_ptr<TQELGDI> FGDI;
+  std::unique_ptr<TQELReportPaginate> FPaginate;
   TQELErrorManager FErrors;
   TQELErrorManager FTemplateErrors;
   std::unique_ptr<TQELLogDocEditor> FDoc;
@@ -392,6 +432,8 @@ class TQELReport {
   TQELReportData FData;
   TQELReportDataStack FDataStack;
   std::unique_ptr<TQELReportBandList> FMainBands, FSubPages, FSubReports, FRptHdrBands, FPgHdrBands, FPgFtrBands;
+  // Report footers print once per pass, after the pending group footers.
+  std::unique_ptr<TQELReportBandList> FRptFtrBands;
   std::unique_ptr<TQELReportBandList> FBands;
   std::unique_ptr<TQELReportFmlaManager> FFmlaManager;
   TDataSet* FDataSet = nullptr;
@@ -405,6 +447,9 @@ class TQELReport {
   std::unordered_set<std::u16string> FUnknownSymbols;
   bool FOptPageBreaks = false;
   int32_t FExecuteDepth = 0;
+  int32_t FOutputDepth = 0;
+  std::unordered_map<std::u16string, TQELReportBand*> FBandIndex;  // lower-cased names
+  std::unordered_set<TQELReportBand*> FCycleBands;
 };
 
 // The component registered on the palette; it adds nothing.

@@ -1,5 +1,13 @@
 #include "QEL/component/QELReportData.h"
 
+#include <cmath>
+
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaginateDoc.h"
+
 #include "Platform/DataSet.h"
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
@@ -47,4 +55,34 @@ TClientDataSet* TQELReportVDataSets::GetItems(int32_t AIndex) const {
 void TQELReportVDataSets::Clear() {
   FItems.clear();
   FOwned.clear();
+}
+
+// ---- TQELReportPaginate -------------------------------------------------------------
+
+TQELReportPaginate::TQELReportPaginate(TQELGDI* AGDI, TQELLogDocEditor* ADoc)
+    : FGDI(AGDI),
+      FArea(std::make_unique<TQELClientArea>()),
+      FPaginator(std::make_unique<TQELPaginatorDoc>(ADoc, AGDI, FArea.get())),
+      FDoc(ADoc) {}
+
+TQELReportPaginate::~TQELReportPaginate() = default;
+
+void TQELReportPaginate::Paginate() {
+  const TQELSEP* sep = FDoc ? FDoc->GetSEP() : nullptr;
+  if (!sep || !FGDI) return;
+  auto px = [](double AValue) { return std::isfinite(AValue) ? std::nearbyint(AValue) : 0.0; };
+  FArea->SetX1(0);
+  FArea->SetY1(0);
+  FArea->SetX2(px(FGDI->PtToPixXF(sep->GetPageWidth())));
+  FArea->SetY2(px(FGDI->PtToPixYF(sep->GetPageHeight())));
+  FArea->SetCX1(px(FGDI->PtToPixXF(sep->GetMargLeft())));
+  FArea->SetCY1(px(FGDI->PtToPixYF(sep->GetMargTop())));
+  FArea->SetCX2(px(FGDI->PtToPixXF(sep->GetPageWidth() - sep->GetMargRight())));
+  FArea->SetCY2(px(FGDI->PtToPixYF(sep->GetPageHeight() - sep->GetMargBottom())));
+  FPaginator->Paginate(FDoc, sep->GetClientWidth(), false);
+}
+
+double TQELReportPaginate::SpaceAfter(TQELLogPara* APara) const {
+  if (!APara || !FGDI || FGDI->PixelsPerInchY() <= 0) return 0;
+  return FPaginator->ParaSpacing(APara) / FGDI->PixelsPerInchY() * 72;
 }

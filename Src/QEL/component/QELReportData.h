@@ -9,6 +9,12 @@
 
 #include "Platform/DataSet.h"
 
+class TQELClientArea;
+class TQELGDI;
+class TQELLogDocEditor;
+class TQELLogPara;
+class TQELPaginatorDoc;
+
 // Where the report stands on its pages: the points used on the current
 // page, the page number (from 1) and the text column (from 0).
 class TQELReportData {
@@ -73,4 +79,27 @@ class TQELReportVDataSets {
   bool FOwnsObjects;
   std::vector<TClientDataSet*> FItems;
   std::vector<std::unique_ptr<TClientDataSet>> FOwned;
+};
+
+// Lays a document out on the report's measuring device so that template
+// heights are known: the page area and its client area (the margins) in
+// device pixels, then every paragraph broken for the section's client
+// width.
+class TQELReportPaginate {
+ public:
+  // AGDI and ADoc are borrowed and must outlive the paginator.
+  TQELReportPaginate(TQELGDI* AGDI, TQELLogDocEditor* ADoc);
+  ~TQELReportPaginate();
+  TQELReportPaginate(const TQELReportPaginate&) = delete;
+  TQELReportPaginate& operator=(const TQELReportPaginate&) = delete;
+
+  void Paginate();
+  // The space after APara as laid out, in points.
+  double SpaceAfter(TQELLogPara* APara) const;
+
+ private:
+  TQELGDI* FGDI;
+  std::unique_ptr<TQELClientArea> FArea;
+  std::unique_ptr<TQELPaginatorDoc> FPaginator;
+  TQELLogDocEditor* FDoc;
 };

@@ -48,6 +48,14 @@ TQELCharRun* TQELReportFmlaManager::PopPostProcess() {
   return r;
 }
 
+void TQELReportFmlaManager::MapPostProcess(const std::function<TQELCharRun*(TQELCharRun*)>& AMap) {
+  std::vector<TQELCharRun*> kept;
+  kept.reserve(FPostProcess.size());
+  for (TQELCharRun* r : FPostProcess)
+    if (TQELCharRun* m = AMap(r)) kept.push_back(m);
+  FPostProcess.swap(kept);
+}
+
 // ---- TQELReportFormula ------------------------------------------------------------
 
 TQELReportFormula::TQELReportFormula(TQELReportFmlaManager* AManager, const std::u16string& AFormula)

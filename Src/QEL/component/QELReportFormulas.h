@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ class TQELReportFmlaManager {
   // The last run pushed, removed; nil when the stack is empty.
   TQELCharRun* PopPostProcess();
   bool PostProcessEmpty() const { return FPostProcess.empty(); }
+  // Every queued run is replaced by AMap's answer for it; runs answered
+  // nil leave the queue (their paragraphs are about to go).
+  void MapPostProcess(const std::function<TQELCharRun*(TQELCharRun*)>& AMap);
 
  private:
   std::unique_ptr<TXc12Manager> FXc12Manager;

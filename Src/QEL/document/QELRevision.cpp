@@ -31,19 +31,52 @@ struct TRunEntry {
 };
 
 // Every run of AParas in reading order (cells and nested tables included).
+// Every cell is walked, merged ones too: the editor's reading order steps
+// over a merged cell, but its paragraph may still hold marked runs (a move
+// range that ends after a table's last row ends in that row's last cell).
 // Only pointers are gathered, so the result can be used to check whether a
 // range still stands in the document without touching what it points to.
 std::vector<TRunEntry> WalkRuns(TQELLogParas* AParas)
 {
   std::vector<TRunEntry> res;
   if (!AParas) return res;
-  TQELCharRunIterator it(AParas);
-  while (TQELLogPara* para = it.GetCurrPara()) {
-    // A paragraph without runs is stepped over.
-    if (TQELCharRun* cr = it.GetCurrCharRun()) res.push_back({para, cr, res.empty() || res.back().Para != para});
-    it.IterateNext();
+  // Containers being walked, each with its next item; a table's cells are
+  // stacked last to first so that the first is walked next. The stack holds
+  // no more than the cells of the tables being walked.
+  std::vector<std::pair<TQELLogParas*, int32_t>> stack{{AParas, 0}};
+  while (!stack.empty()) {
+    auto& [paras, next] = stack.back();
+    if (!paras || next >= paras->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    TQELLogParaItem* item = paras->GetItems(next++);
+    if (auto* para = dynamic_cast<TQELLogPara*>(item)) {
+      // A paragraph without runs is stepped over.
+      for (int32_t k = 0; k < para->Count(); ++k) res.push_back({para, para->GetItems(k), k == 0});
+    } else if (auto* table = dynamic_cast<TQELTable*>(item)) {
+      for (int32_t r = table->Count() - 1; r >= 0; --r) {
+        TQELTableRow* row = table->GetRows(r);
+        for (int32_t c = row ? row->Count() - 1 : -1; c >= 0; --c)
+          if (TQELTableCell* cell = row->GetCells(c)) stack.emplace_back(cell->GetParas(), 0);
+      }
+    }
   }
   return res;
+}
+
+// The body (outermost container) APara stands in.
+TQELLogParas* OutermostParas(TQELLogPara* APara)
+{
+  auto* ps = static_cast<TQELLogParas*>(APara->GetParas());
+  // The chain of enclosing tables is finite; the guard stops a broken one.
+  for (int guard = 0; ps && guard < 100000; ++guard) {
+    TQELLogParaIterator* it = ps->GetIterator();
+    TQELLogParaItem* owner = it ? it->GetOwnerItem() : nullptr;
+    if (!owner) break;
+    ps = static_cast<TQELLogParas*>(owner->GetParas());
+  }
+  return ps;
 }
 
 std::string EnvValue(const char* AName)
@@ -176,16 +209,12 @@ namespace {
 // the last run is not met after the first.
 std::vector<TRunEntry> RangeRuns(const TQELRevisionRange* AR)
 {
-  std::vector<TRunEntry> res;
-  auto* paras = static_cast<TQELLogParas*>(AR->FPara1->GetParas());
-  TQELCharRunIterator it(paras);
-  it.BeginIterate(AR->FPara1, AR->FCR1);
-  while (TQELLogPara* para = it.GetCurrPara()) {
-    if (TQELCharRun* cr = it.GetCurrCharRun()) {
-      res.push_back({para, cr, false});
-      if (cr == AR->FCR2) return res;
-    }
-    it.IterateNext();
+  std::vector<TRunEntry> all = WalkRuns(OutermostParas(AR->FPara1));
+  size_t i1 = all.size();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (i1 == all.size() && all[i].Run == AR->FCR1 && all[i].Para == AR->FPara1) i1 = i;
+    if (i1 != all.size() && all[i].Run == AR->FCR2 && all[i].Para == AR->FPara2)
+      return std::vector<TRunEntry>(all.begin() + std::ptrdiff_t(i1), all.begin() + std::ptrdiff_t(i) + 1);
   }
   return {};
 }

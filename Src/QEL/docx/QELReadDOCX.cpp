@@ -59,7 +59,18 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
     if (FManager->FDocument && FManager->FDocument->FBody) {
       W::TCT_Body* body = FManager->FDocument->FBody.get();
       if (body->FSectPr) DoSEP(body->FSectPr.get(), FDoc->GetSEP());
-      DoParas(FDoc->GetLogParas(), body->FBlockContents.get());
+      // The body of a right-to-left document holds its runs in visual order
+      // (the writer turns them back); headers, footers, notes and comments
+      // keep the file's order, also when a section in the body brings a
+      // header in while the body is read.
+      FVisualOrder = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
+      try {
+        DoParas(FDoc->GetLogParas(), body->FBlockContents.get());
+      } catch (...) {
+        FVisualOrder = false;
+        throw;
+      }
+      FVisualOrder = false;
     }
     DoAppAndCore();
     AfterRead();

@@ -145,8 +145,11 @@ class TQELReadDOCX : public TObject {
   void BeginBookmark(xpgQELDOCX::TCT_Bookmark* ABookmark, TQELLogPara* APara);
   void EndBookmark(xpgQELDOCX::TCT_MarkupRange* AEnd, TQELLogPara* APara);
   void CheckRevision(TQELLogPara* APara, TQELCharRun* ARun);
-  void DoRevisionChanges(xpgQELDOCX::TEG_RunLevelElts* AElts, TQELLogPara* APara);
-  void DoRevisionChangesList(xpgQELDOCX::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara);
+  // The runs of the change marks, as runs of AField (a hyperlink or
+  // simple field) when given.
+  void DoRevisionChanges(xpgQELDOCX::TEG_RunLevelElts* AElts, TQELLogPara* APara, TQELMonoField* AField = nullptr);
+  void DoRevisionChangesList(xpgQELDOCX::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara,
+                             TQELMonoField* AField = nullptr);
   static bool BodyHasText(const xpgQELDOCX::TCT_Body* ABody);
 
   // ---- Permissions, comments, move ranges, notes, headers and footers
@@ -193,9 +196,12 @@ class TQELReadDOCX : public TObject {
  private:
   void DoRunProps(xpgQELDOCX::TCT_R* AR, TQELCharRun* ARun);
   void BodyBeginAll(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
-  void ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara);
+  void ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField = nullptr);
   TQELCharRun* EndComplexField(TQELLogPara* APara);
   int32_t FTableDepth = 0;
+  // Reading the main body of a right-to-left document: its paragraphs take
+  // their runs in visual order (last first).
+  bool FVisualOrder = false;
   std::u16string FPassword;
   TQELPasswordEvent FOnPassword;
   TXLSCryptoResult FCryptoResult = xcrUnknown;

@@ -83,7 +83,10 @@ void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents
     }
     W::TCT_BlockContent* item = top.List->GetItems(top.Index++);
     if (item->FP) {
-      TQELLogPara* para = AParas->AppendPara();
+      // A paragraph has the properties of its own w:pPr only: not those an
+      // editor gives a new paragraph (the previous one's, the list step,
+      // the typing format).
+      TQELLogPara* para = AParas->_Add(static_cast<const TQELPAPX*>(nullptr));
       if (pendingPerms) {
         DoPermissions(pendingPerms, para);
         pendingPerms = nullptr;
@@ -187,7 +190,7 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
 void TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara)
 {
   if (!AList || !APara) return;
-  const bool rtl = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
+  const bool rtl = FVisualOrder && FCurrDoc == FDoc;
   const int32_t n = AList->Count();
   for (int32_t k = 0; k < n; ++k) {
     W::TEG_PContent* item = AList->GetItems(rtl ? n - 1 - k : k);
@@ -240,9 +243,17 @@ void TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara)
       const int32_t m = contents ? contents->Count() : 0;
       for (int32_t j = 0; j < m; ++j) {
         W::TEG_PContent* c = contents->GetItems(j);
-        W::TCT_RXpgList* runs = c->FEG_ContentRunContent ? c->FEG_ContentRunContent->FRuns.get() : nullptr;
+        W::TEG_ContentRunContent* inner = c->FEG_ContentRunContent.get();
+        W::TCT_RXpgList* runs = inner ? inner->FRuns.get() : nullptr;
+        W::TEG_RunLevelElts* elts = inner ? inner->FEG_RunLevelElts.get() : nullptr;
+        const bool changes = elts && (elts->FInsXpgList || elts->FDelXpgList || elts->FMoveFromXpgList ||
+                                      elts->FMoveToXpgList);
         if (runs && runs->Count() > 0)
           DoCharRuns(runs, APara, false, link);
+        else if (changes)
+          // Inserted, deleted or moved text of the link: runs of the link
+          // that carry the change.
+          DoRevisionChanges(elts, APara, link);
         else if (link)
           DoCharRun(APara, link, false);
       }
@@ -802,22 +813,23 @@ void TQELReadDOCX::CheckRevision(TQELLogPara* APara, TQELCharRun* ARun)
   if (data) ARun->AddRevision(std::move(data));
 }
 
-void TQELReadDOCX::DoRevisionChanges(W::TEG_RunLevelElts* AElts, TQELLogPara* APara)
+void TQELReadDOCX::DoRevisionChanges(W::TEG_RunLevelElts* AElts, TQELLogPara* APara, TQELMonoField* AField)
 {
   if (!AElts) return;
-  DoRevisionChangesList(AElts->FInsXpgList.get(), APara);
-  DoRevisionChangesList(AElts->FDelXpgList.get(), APara);
-  DoRevisionChangesList(AElts->FMoveFromXpgList.get(), APara);
-  DoRevisionChangesList(AElts->FMoveToXpgList.get(), APara);
+  DoRevisionChangesList(AElts->FInsXpgList.get(), APara, AField);
+  DoRevisionChangesList(AElts->FDelXpgList.get(), APara, AField);
+  DoRevisionChangesList(AElts->FMoveFromXpgList.get(), APara, AField);
+  DoRevisionChangesList(AElts->FMoveToXpgList.get(), APara, AField);
 }
 
-void TQELReadDOCX::DoRevisionChangesList(W::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara)
+void TQELReadDOCX::DoRevisionChangesList(W::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara,
+                                         TQELMonoField* AField)
 {
   if (!AList) return;
-  for (int32_t i = 0; i < AList->Count(); ++i) ReadTrackChange(AList->GetItems(i), APara);
+  for (int32_t i = 0; i < AList->Count(); ++i) ReadTrackChange(AList->GetItems(i), APara, AField);
 }
 
-void TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* APara)
+void TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField)
 {
   // Children in document order; nested change marks are walked with an
   // explicit stack.
@@ -832,7 +844,7 @@ void TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* 
     xpgQELCommon::TXPGBase* child = change->FOrder->GetItems(top.second++);
     if (auto* r = dynamic_cast<W::TCT_R*>(child)) {
       FCurrRunTrackChange = change;
-      DoCharRun(r, APara, false, nullptr);
+      DoCharRun(r, APara, false, AField);
       FCurrRunTrackChange = nullptr;
     } else if (auto* nested = dynamic_cast<W::TCT_RunTrackChange*>(child)) {
       if (stack.size() < size_t(QELLimit(TQELLimit::XmlDepth))) stack.push_back({nested, 0});

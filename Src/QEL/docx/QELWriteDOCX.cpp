@@ -172,7 +172,16 @@ void TQELWriteDOCX::DoMainDocument()
       FDoc->GetEndnotesList()->Count() > 0)
     DoEndnotes();
   W::TCT_Document* document = FManager->FDocument;
-  DoDocument(FDoc, document);
+  // Only the body of a right-to-left document holds its runs in visual
+  // order (as the reader takes them); every other story is in file order.
+  FVisualOrder = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
+  try {
+    DoDocument(FDoc, document);
+  } catch (...) {
+    FVisualOrder = false;
+    throw;
+  }
+  FVisualOrder = false;
   DoSEP(FDoc->GetSEP(), document->Create_Body()->Create_SectPr());
   if (!FComments.empty()) DoComments();
   FManager->WriteMainDocument();
@@ -463,11 +472,27 @@ void TQELWriteDOCX::DoCHPX(const TQELCHPX* ACHPX, W::TEG_RPrBase* ARPr)
         break;
       case zociBorder: DoBorder(ACHPX->GetBorder(), ARPr->Create_Bdr()); break;
       case zociFontName: {
+        // The run's font is the one readers use for every script. The
+        // per-script names the set holds from a file stay while the font
+        // name is still the one reading took from them (the East Asian name,
+        // else hAnsi, else ascii); a name chosen since (the font dialog sets
+        // the font name alone) goes to every script, so that it is the name
+        // read back. Names the set does not hold itself are inherited from
+        // the styles and not repeated.
+        const std::u16string name = ACHPX->GetFontName();
+        std::u16string ascii = ACHPX->Assigned(zociAscii) ? ACHPX->GetAscii() : std::u16string();
+        std::u16string hAnsi = ACHPX->Assigned(zocihAnsi) ? ACHPX->GethAnsi() : std::u16string();
+        std::u16string eastAsia = ACHPX->Assigned(zociEastAsia) ? ACHPX->GetEastAsia() : std::u16string();
+        const std::u16string read = !eastAsia.empty() ? eastAsia : !hAnsi.empty() ? hAnsi : ascii;
+        if (name != read) {
+          ascii = hAnsi = name;
+          if (!eastAsia.empty()) eastAsia = name;
+        }
         W::TCT_Fonts* f = ARPr->Create_RFonts();
-        f->FAscii = ACHPX->GetAscii();
-        f->FHAnsi = ACHPX->GethAnsi();
-        f->FCs = ACHPX->GetFontName();
-        f->FEastAsia = ACHPX->GetEastAsia();
+        f->FAscii = ascii;
+        f->FHAnsi = hAnsi;
+        f->FCs = name;
+        f->FEastAsia = eastAsia;
         break;
       }
       default: break;

@@ -169,5 +169,8 @@ class TQELWriteDOCX : public TObject {
   void DoRunProps(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR);
   void SavePackage(TStream& AStream);
   int32_t FTableDepth = 0;
+  // Writing the body of a right-to-left document: its paragraphs hold their
+  // runs in visual order and are turned back to the file's order.
+  bool FVisualOrder = false;
   std::u16string FPassword;
 };

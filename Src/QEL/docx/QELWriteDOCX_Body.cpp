@@ -10,6 +10,7 @@
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -48,12 +49,6 @@ W::TCT_RunTrackChangeXpgList* BodyChangeList(W::TEG_RunLevelElts* AElts, TQELRev
   }
 }
 
-// A right-to-left document holds the runs of its paragraphs in visual order.
-bool BodyVisualOrder(TQELLogDocEditor* ADoc)
-{
-  return ADoc && ADoc->GetSEP() && ADoc->GetSEP()->FBiDi;
-}
-
 bool BodyIsMoveMarker(const TQELCharRun* ARun)
 {
   return ARun->Type_() == acrtLinked &&
@@ -66,6 +61,81 @@ std::u16string BodyCnfText(uint16_t AValue)
   for (int32_t i = 0; i < 12; ++i)
     if (AValue & (1u << (11 - i))) s[size_t(i)] = u'1';
   return s;
+}
+
+// A cell's width in points when the cell states one (fixed, or a share of
+// a table whose width is known); 0 when it does not.
+double BodyKnownCellWidth(const TQELTableCell* ACell)
+{
+  const TQELTableCellProps* p = ACell->GetProps();
+  if (!p || (p->FWidthType != atwtPoints && p->FWidthType != atwtPercent)) return 0;
+  const double w = ACell->CalculatedWidth();
+  return std::isfinite(w) && w > 0 ? w : 0;
+}
+
+// The width of each grid column of ATable in twips. The grid has as many
+// columns as its widest row covers (a cell covers its grid span). A column
+// takes the width of a cell that covers it alone, rows with more cells
+// first; what a spanning cell's width leaves over the columns it covers is
+// shared among those still open; the columns left share what a fixed table
+// width leaves, else take the mean of the known ones, else ADefault points
+// (the width the table may fill) is shared evenly. Every column is at least
+// one twip wide, so readers that size columns by share always have a total.
+std::vector<int32_t> BodyGridWidths(const TQELTable* ATable, double ADefault)
+{
+  std::vector<const TQELTableRow*> rows;
+  size_t cols = 0;
+  for (int32_t r = 0; r < ATable->Count(); ++r) {
+    const TQELTableRow* row = ATable->GetRows(r);
+    size_t n = 0;
+    for (int32_t c = 0; c < row->Count(); ++c) n += size_t(std::max(1, row->GetCells(c)->GetGridSpan()));
+    cols = std::max(cols, n);
+    rows.push_back(row);
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TQELTableRow* A, const TQELTableRow* B) { return A->Count() > B->Count(); });
+  std::vector<double> w(cols, 0);  // points; 0 while open
+  for (int32_t pass = 0; pass < 2; ++pass)
+    for (const TQELTableRow* row : rows) {
+      size_t g = 0;
+      for (int32_t c = 0; c < row->Count(); ++c) {
+        const TQELTableCell* cell = row->GetCells(c);
+        const size_t span = size_t(std::max(1, cell->GetGridSpan()));
+        const double cw = BodyKnownCellWidth(cell);
+        if (cw > 0 && pass == 0 && span == 1 && w[g] == 0) w[g] = cw;
+        if (cw > 0 && pass == 1 && span > 1) {
+          double known = 0;
+          size_t open = 0;
+          for (size_t k = g; k < g + span; ++k) w[k] > 0 ? known += w[k] : ++open;
+          if (open > 0 && cw - known > 0)
+            for (size_t k = g; k < g + span; ++k)
+              if (w[k] == 0) w[k] = (cw - known) / double(open);
+        }
+        g += span;
+      }
+    }
+  double known = 0;
+  size_t open = 0;
+  for (double v : w) v > 0 ? known += v : ++open;
+  if (open > 0) {
+    double share = 0;
+    const TQELTAPX* tapx = ATable->GetTAPX();
+    if (tapx && tapx->GetWidthType() == atwtPoints && tapx->GetWidth() - known > 0)
+      share = (tapx->GetWidth() - known) / double(open);
+    else if (open < cols)
+      share = known / double(cols - open);
+    else
+      share = ADefault / double(cols);
+    for (double& v : w)
+      if (v == 0) v = share;
+  }
+  std::vector<int32_t> out;
+  out.reserve(cols);
+  for (double v : w) {
+    const double t = std::nearbyint(v * 20);
+    out.push_back(std::isfinite(t) ? int32_t(std::clamp(t, 1.0, 2.0e9)) : 1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -218,8 +288,8 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
         const TQELCharRunFldCharType type = static_cast<TQELCharRunFldChar*>(run)->FFldCharType;
         if (type != acrfctSeparate && type != acrfctEnd) {
           r->FEG_RunInnerContent->Create_FldChar()->FFldCharType = W::stfctBegin;
-          if (!BodyVisualOrder(FDoc)) ++FOpenRawFields;
-        } else if (FOpenRawFields > 0 || BodyVisualOrder(FDoc)) {
+          if (!FVisualOrder) ++FOpenRawFields;
+        } else if (FOpenRawFields > 0 || FVisualOrder) {
           r->FEG_RunInnerContent->Create_FldChar()->FFldCharType = type == acrfctEnd ? W::stfctEnd : W::stfctSeparate;
           if (type == acrfctEnd && FOpenRawFields > 0) --FOpenRawFields;
         }
@@ -238,7 +308,7 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
 
   // A right-to-left document holds its runs in visual order; the file
   // keeps logical order (the reader turns it around again).
-  if (BodyVisualOrder(FDoc)) {
+  if (FVisualOrder) {
     const int32_t n = list->Count();
     for (int32_t k = 0; k < n - 1; ++k) {
       std::unique_ptr<W::TEG_PContent> last = list->ExtractAt(n - 1);
@@ -326,14 +396,14 @@ void TQELWriteDOCX::DoComplexField(TQELCharRunLinked* ARun, W::TCT_R* AR, W::TEG
     // begin), so the check is left to documents in logical order.
     const auto open = std::find(FOpenFields.begin(), FOpenFields.end(), ARun->GetFirst());
     DoRunProps(ARun, AR);
-    if (open == FOpenFields.end() && !BodyVisualOrder(FDoc)) return;
+    if (open == FOpenFields.end() && !FVisualOrder) return;
     AR->FEG_RunInnerContent->Create_FldChar()->FFldCharType = pos == acrlpLast ? W::stfctEnd : W::stfctSeparate;
     if (pos == acrlpLast && open != FOpenFields.end()) FOpenFields.erase(open);
     return;
   }
   W::TCT_FldChar* fc = AR->FEG_RunInnerContent->Create_FldChar();
   fc->FFldCharType = W::stfctBegin;
-  if (pos == acrlpFirst && !BodyVisualOrder(FDoc)) FOpenFields.push_back(ARun);
+  if (pos == acrlpFirst && !FVisualOrder) FOpenFields.push_back(ARun);
   if (field && (field->GetType() == acftFormText || field->GetType() == acftFormCheckBox ||
                 field->GetType() == acftFormList)) {
     W::TCT_FFData* ff = fc->Create_FfData();
@@ -467,7 +537,16 @@ void TQELWriteDOCX::DoTable(TQELTable* ATable, W::TCT_Tbl* ATbl)
 {
   if (!ATable || !ATbl) return;
   DoTAPX(ATable->GetTAPX(), ATbl->Create_TblPr());
-  ATbl->Create_TblGrid();
+  // The grid always lists its columns: readers that lay a table out by its
+  // grid drop a table whose grid is empty.
+  {
+    double avail = 0;
+    if (const TQELTableCell* outer = qeldoc::CellOf(ATable)) avail = BodyKnownCellWidth(outer);
+    if (avail <= 0 && FDoc && FDoc->GetSEP()) avail = FDoc->GetSEP()->GetClientWidth();
+    if (!std::isfinite(avail) || avail <= 0) avail = 468;  // 6.5 inches
+    W::TCT_TblGridColXpgList* grid = ATbl->Create_TblGrid()->Create_GridColXpgList();
+    for (int32_t v : BodyGridWidths(ATable, avail)) grid->Add()->FW = v;
+  }
   for (int32_t r = 0; r < ATable->Count(); ++r) {
     TQELTableRow* row = ATable->GetRows(r);
     W::TCT_Row* tr = ATbl->FRows->AddTr();

@@ -252,6 +252,9 @@ class TQELEditor : public TObject {
   void DispatchCommand(TQELCommand ACmd);
   void DoExternal(TQELCommand ACmd);
   void DoControl(TQELCommand ACmd);
+  // zocControlPageBreak: the text from the caret on starts a new paragraph
+  // that opens with a page-break run (one undo step).
+  void InsertPageBreak();
   // Hooks off every document the engine put them on (borrowed documents
   // outlive the engine).
   void Unhook(TQELLogDocEditor* ADoc);

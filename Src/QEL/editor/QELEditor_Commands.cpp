@@ -344,6 +344,7 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       FFocusDoc->CmdControl(zocControlNewPara);
       FUndo->Add(zocControlNewPara);
       break;
+    case zocControlPageBreak: InsertPageBreak(); break;
     case zocControlLayoutPrint:
     case zocControlLayoutWeb:
       if (FMainDoc->GetDOP()) FMainDoc->GetDOP()->FWebLayout = ACmd == zocControlLayoutWeb;
@@ -379,6 +380,43 @@ void TQELEditor::DoControl(TQELCommand ACmd)
     }
     default: FFocusDoc->CmdControl(ACmd); break;
   }
+}
+
+void TQELEditor::InsertPageBreak()
+{
+  TQELLogDocEditor* doc = FFocusDoc;
+  if (doc->GetSelections()->HasSelection()) doc->CmdDelete(zocDelSelection);
+  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  TQELLogPara* para = caret->FPara;
+  auto* paras = para ? dynamic_cast<TQELLogParas*>(para->GetParas()) : nullptr;
+  if (!paras) return;
+  // The text after the caret goes to a paragraph of its own that opens with
+  // the page break: the layout starts a new page for such a paragraph, and
+  // the saved file has the break between the two texts. (A break left at
+  // the end of a paragraph, with typed text joining it there, starts no
+  // page.)
+  const bool split = caret->FCharPos > 1;
+  TQELLogPara* target = split ? paras->SplitAtPos(caret) : para;
+  // A protected run at the caret is not split.
+  if (!target || (split && target == para)) return;
+  target->GetCharRuns()->InsertBreak(acrbtPageBreak, 0);
+  paras->Validate();
+  TQELLogPos at;
+  at.Assign(target, 2);
+  doc->CmdMove(zocMovePos, &at);
+  // Undo, newest first: back after the break, delete it, then join the
+  // paragraphs again from the start of the second one.
+  if (split) {
+    TQELLogPos start;
+    start.Assign(target, 1);
+    FUndo->Add(zocControlNewPara);
+    FUndo->Add(zocMovePos, &start);
+  }
+  FUndo->Add(zocDelAtCaret);
+  FUndo->Add(zocMovePos, &at);
+  doc->SetDirty(true);
+  FMainDoc->SetDirty(true);
+  FMainDoc->SetRepaint(true);
 }
 
 void TQELEditor::KeyPress(char16_t Key)

@@ -18,6 +18,7 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "PDF/QELWritePDF.h"
+#include "QEL/docx/QELDocxManager.h"
 #include "QEL/docx/QELEncryption.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
@@ -79,7 +80,12 @@ void EditorLoadDocx(TMemoryStream& ABytes, const std::u16string& APassword, cons
   TStream& package = EditorPackage(ABytes, APassword, AOnPassword, holder);
   ALoad([&package](TQELLogDocEditor* ADoc) {
     package.SetPosition(0);
-    TQELReadDOCX(ADoc).LoadFromStream(package);
+    TQELReadDOCX reader(ADoc);
+    reader.LoadFromStream(package);
+    // A sound package without a main document part is no document: it
+    // does not replace the open one with an empty page.
+    if (!reader.FManager || !reader.FManager->FDocument || !reader.FManager->FDocument->FBody)
+      throw QELException(u"The package holds no document");
   });
 }
 

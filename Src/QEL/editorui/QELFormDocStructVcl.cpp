@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "Platform/Linux/FormDescription_Linux.h"
 #include "Platform/StringList.h"
@@ -14,8 +15,10 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
@@ -111,6 +114,27 @@ std::u16string StructHex(uint32_t AColor)
   return StructFmt("%.6X", static_cast<unsigned>(AColor & 0xFFFFFFu));
 }
 std::u16string StructBool(bool AValue) { return AValue ? u"True" : u"False"; }
+
+// The number format of a list level by its WordprocessingML name.
+std::u16string StructNumFormat(TQELNumberingStyleExType AFormat)
+{
+  static const char16_t* const kFormats[] = {
+      u"decimal", u"upperRoman", u"lowerRoman", u"upperLetter", u"lowerLetter", u"ordinal", u"cardinalText",
+      u"ordinalText", u"hex", u"chicago", u"ideographDigital", u"japaneseCounting", u"aiueo", u"iroha",
+      u"decimalFullWidth", u"decimalHalfWidth", u"japaneseLegal", u"japaneseDigitalTenThousand",
+      u"decimalEnclosedCircle", u"decimalFullWidth2", u"aiueoFullWidth", u"irohaFullWidth", u"decimalZero",
+      u"bullet", u"ganada", u"chosung", u"decimalEnclosedFullstop", u"decimalEnclosedParen",
+      u"decimalEnclosedCircleChinese", u"ideographEnclosedCircle", u"ideographTraditional", u"ideographZodiac",
+      u"ideographZodiacTraditional", u"taiwaneseCounting", u"ideographLegalTraditional",
+      u"taiwaneseCountingThousand", u"taiwaneseDigital", u"chineseCounting", u"chineseLegalSimplified",
+      u"chineseCountingThousand", u"koreanDigital", u"koreanCounting", u"koreanLegal", u"koreanDigital2",
+      u"vietnameseCounting", u"russianLower", u"russianUpper", u"none", u"numberInDash", u"hebrew1", u"hebrew2",
+      u"arabicAlpha", u"arabicAbjad", u"hindiVowels", u"hindiConsonants", u"hindiNumbers", u"hindiCounting",
+      u"thaiLetters", u"thaiNumbers", u"thaiCounting"};
+  static_assert(std::size(kFormats) == size_t(anstxThaiCounting) + 1);
+  const size_t i = AFormat;
+  return i < std::size(kFormats) ? std::u16string(kFormats[i]) : StructInt(int64_t(i));
+}
 
 TObject* StructData(const TTreeNode* ANode) { return ANode ? static_cast<TObject*>(ANode->GetData()) : nullptr; }
 void* StructPtr(const TObject* AObject) { return const_cast<TObject*>(AObject); }
@@ -461,9 +485,73 @@ void TfrmDocStruct::AddPAPX(const TQELPAPX* APAPX)
               u" Align: " + std::u16string(ta < 6 ? kTabAlign[ta] : u"?") + u" Tab# " + StructInt(i));
     }
   }
-  if (APAPX->GetNumbering()) {
-    AddHeader(u"####### Numbering");
-    AddLine(u"Numbering", u"YES");
+  if (const TQELNumberingBase* nb = APAPX->GetNumbering()) AddNumbering(nb);
+}
+
+void TfrmDocStruct::AddNumbering(const TQELNumberingBase* ANumbering)
+{
+  AddHeader(u"####### Numbering");
+  AddLine(u"Id", StructInt(ANumbering->GetId()));
+  // Every list level of a document is a TQELNumbering; another kind of
+  // level shows its definition id only.
+  const auto* n = dynamic_cast<const TQELNumbering*>(ANumbering);
+  if (!n) return;
+  static const char16_t* const kKind[] = {u"None",       u"Bullet",      u"Decimal",
+                                          u"Decimal)",   u"LowerRoman",  u"UpperRoman",
+                                          u"LowerLetter", u"LowerLetter)", u"UpperLetter"};
+  static const char16_t* const kAlign[] = {u"aLeft", u"aCenter", u"aRight", u"aJustify"};
+  const size_t k = n->FStyle;
+  const size_t a = n->FAlign;
+  AddLine(u"Level", StructInt(n->FLevel));
+  AddLine(u"Kind", k < std::size(kKind) ? kKind[k] : StructInt(int64_t(k)));
+  // The format of a level read with one of the common kinds is its kind;
+  // the others keep their own format (anstxNone stands for "by the kind").
+  static const TQELNumberingStyleExType kKindFormat[] = {
+      anstxNone,       anstxBullet,      anstxDecimal,     anstxDecimal,    anstxLowerRoman,
+      anstxUpperRoman, anstxLowerLetter, anstxLowerLetter, anstxUpperLetter};
+  const TQELNumberingStyleExType fmt =
+      n->FStyleEx != anstxNone || k >= std::size(kKindFormat) ? n->FStyleEx : kKindFormat[k];
+  AddLine(u"Style", StructNumFormat(fmt));
+  AddLine(u"Text", n->FText);
+  AddLine(u"Align", a < std::size(kAlign) ? kAlign[a] : StructInt(int64_t(a)));
+  AddLine(u"Start value", StructInt(n->FStartVal));
+  AddLine(u"Suffix", StructInt(n->FSuffix));
+  if (n->GetPicture()) AddLine(u"Picture", u"YES");
+  if (const TQELPAPX* lp = n->GetLevelPAPX()) {
+    AddLine(u"Level indent left", StructPt(lp->GetIndentLeft()));
+    AddLine(u"Level indent hanging", StructPt(lp->GetIndentHanging()));
+  }
+}
+
+void TfrmDocStruct::AddSEP(const TQELSEP* ASEP)
+{
+  AddHeader(u"####### SEP");
+  static const char16_t* const kStart[] = {u"Undefined", u"Continuous", u"Even page",
+                                           u"Odd page",  u"Next column", u"Next page"};
+  const size_t t = ASEP->FType;
+  AddLine(u"Section start", t < std::size(kStart) ? kStart[t] : StructInt(int64_t(t)));
+  AddLine(u"Page code", StructInt(ASEP->GetPageCode()));
+  AddLine(u"Page width", StructPt(ASEP->GetPageWidth()));
+  AddLine(u"Page height", StructPt(ASEP->GetPageHeight()));
+  AddLine(u"Orientation", ASEP->GetLandscape() ? u"Landscape" : u"Portrait");
+  AddLine(u"Margin left", StructPt(ASEP->GetMargLeft()));
+  AddLine(u"Margin top", StructPt(ASEP->GetMargTop()));
+  AddLine(u"Margin right", StructPt(ASEP->GetMargRight()));
+  AddLine(u"Margin bottom", StructPt(ASEP->GetMargBottom()));
+  AddLine(u"Margin header", StructPt(ASEP->GetMargHeader()));
+  AddLine(u"Margin footer", StructPt(ASEP->GetMargFooter()));
+  AddLine(u"Gutter", StructPt(ASEP->GetGutter()));
+  AddLine(u"Title page", StructBool(ASEP->FTitlePg));
+  AddLine(u"Right to left", StructBool(ASEP->FBiDi));
+  const TQELSEPCols* cols = ASEP->FCols.get();
+  const int32_t n = cols ? cols->Count() : 0;
+  AddLine(u"Columns", StructInt(n < 2 ? 1 : n));
+  // The column list of a read section is bounded by the section column
+  // limit, so every column gets its line.
+  for (int32_t i = 0; i < n; ++i) {
+    const TQELSEPCol* c = cols->GetItems(i);
+    AddLine(u"Col " + StructInt(i), u"Width " + StructPt(c->FWidth) + u", Space " + StructPt(c->FSpace) +
+                                       u", X " + StructPt(c->FXOffs));
   }
 }
 
@@ -569,7 +657,7 @@ void TfrmDocStruct::ShowNode(TTreeNode* ANode)
   BeginMemLines();
   if (auto* para = dynamic_cast<TQELLogPara*>(o)) {
     AddPAPX(para->GetPAPX());
-    if (para->GetSEP()) AddHeader(u"####### SEP");
+    if (const TQELSEP* sep = para->GetSEP()) AddSEP(sep);
     AddGraphics(para);
   } else if (auto* run = dynamic_cast<TQELCharRun*>(o)) {
     AddCHPX(run->GetCHPX());

@@ -19,8 +19,10 @@ class TQELDocPropBorder;
 class TQELLogDocEditor;
 class TQELLogPara;
 class TQELLogParas;
+class TQELNumberingBase;
 class TQELPAPX;
 class TQELRevisionData;
+class TQELSEP;
 class TQELStyle;
 class TQELTAPX;
 class TQELTable;
@@ -72,6 +74,12 @@ class TfrmDocStruct : public TForm {
   void AddPara(TTreeNode* AParent, TQELLogPara* APara);
   void AddCHPX(const TQELCHPX* ACHPX);
   void AddPAPX(const TQELPAPX* APAPX);
+  // The list level of a paragraph (or level set): definition id, level,
+  // kind, number format, level text, alignment, start, suffix, picture.
+  void AddNumbering(const TQELNumberingBase* ANumbering);
+  // The section a paragraph starts: start kind, paper, orientation,
+  // margins and distances, gutter, title page, direction and columns.
+  void AddSEP(const TQELSEP* ASEP);
   void AddTAPX(const TQELTAPX* ATAPX);
   void AddBorder(const std::u16string& ACaption, const TQELDocPropBorder* ABorder);
   void AddRevision(const TQELRevisionData* ARevision);

@@ -87,6 +87,22 @@ std::unordered_map<const void*, const void*>& ActionReceivers()
   return receivers;
 }
 
+// Popup menus of the ribbon's buttons running their loops (user-interface
+// thread only).
+int32_t& DropDownDepth()
+{
+  static int32_t depth = 0;
+  return depth;
+}
+bool DropDownRunning() { return DropDownDepth() > 0; }
+class DropDownGuard {
+ public:
+  DropDownGuard() { ++DropDownDepth(); }
+  ~DropDownGuard() { --DropDownDepth(); }
+  DropDownGuard(const DropDownGuard&) = delete;
+  DropDownGuard& operator=(const DropDownGuard&) = delete;
+};
+
 constexpr uint32_t kCentred = TQELLinuxDC::DT_CENTER | TQELLinuxDC::DT_VCENTER | TQELLinuxDC::DT_SINGLELINE;
 constexpr uint32_t kLeft = TQELLinuxDC::DT_LEFT | TQELLinuxDC::DT_VCENTER | TQELLinuxDC::DT_SINGLELINE;
 
@@ -543,7 +559,7 @@ TQELRibbonButton::~TQELRibbonButton()
 {
   DetachAction();
   if (FRibbon) {
-    if (FRibbon->FDropButton == this) FRibbon->FDropButton = nullptr;
+    FRibbon->ForgetButton(this);
     FRibbon->ForgetItem(this);
   }
   FSplitBtn.reset();
@@ -944,6 +960,9 @@ void TQELRibbonButton::SplitClicked()
 
 bool TQELRibbonButton::DoDropDown()
 {
+  // One drop-down at a time: a press on another button while a menu runs
+  // its loop must not fill the shared menu again under the open one.
+  if (DropDownRunning()) return false;
   // The popup actions of one list share one menu: ask the action for it
   // before every drop-down, unless the host set a menu of its own.
   if (!FDropDownMenu || FMenuFromAction)
@@ -953,6 +972,7 @@ bool TQELRibbonButton::DoDropDown()
       FMenuFromAction = true;
     }
   if (!FDropDownMenu) return false;
+  DropDownGuard guard;
   FChecked = true;
   Repaint();
   TQELLinuxPoint p{FRect.Left, FRect.Bottom + 1};
@@ -1003,12 +1023,30 @@ TQELRibbon::TQELRibbon(TComponent* AOwner) : TQELLinuxControl(AOwner)
   SetBounds(0, 0, 100, 100);
   SetAlign(alTop);
   FPages = std::make_unique<TQELRibbonPages>(this);
+  FApplicationMenu = std::make_unique<TQELRibbonAppMenuItems>(this);
 }
 
 TQELRibbon::~TQELRibbon()
 {
   SetQELActions(nullptr);
   FCurrItem = nullptr;
+  // The drop-downs and menus belong to the owner and may outlive the
+  // ribbon: they forget it.
+  if (FListBox) {
+    FListBox->SetRibbon(nullptr);
+    FListBox->SetButton(nullptr);
+  }
+  if (FColorPicker) {
+    FColorPicker->SetRibbon(nullptr);
+    FColorPicker->SetButton(nullptr);
+  }
+  if (FAppMenu) FAppMenu->SetRibbon(nullptr);
+  for (TQELRibbonAppMenu* m : FClosedMenus) m->SetRibbon(nullptr);
+  FAppMenu = nullptr;
+  FClosedMenus.clear();
+  FListBox = nullptr;
+  FColorPicker = nullptr;
+  FApplicationMenu.reset();
   FPages.reset();
 }
 
@@ -1063,10 +1101,21 @@ void TQELRibbon::Notification(TComponent* AComponent, TOperation AOperation)
     FQELActions = nullptr;
   }
   if (static_cast<const void*>(AComponent) == static_cast<const void*>(FMRUAction)) FMRUAction = nullptr;
+  // The drop-downs and menus the owner frees first.
+  if (static_cast<const void*>(AComponent) == static_cast<const void*>(FListBox)) FListBox = nullptr;
+  if (static_cast<const void*>(AComponent) == static_cast<const void*>(FColorPicker)) FColorPicker = nullptr;
+  if (static_cast<const void*>(AComponent) == static_cast<const void*>(FAppMenu)) FAppMenu = nullptr;
+  FClosedMenus.erase(std::remove_if(FClosedMenus.begin(), FClosedMenus.end(),
+                                    [AComponent](const TQELRibbonAppMenu* M) {
+                                      return static_cast<const void*>(M) == static_cast<const void*>(AComponent);
+                                    }),
+                     FClosedMenus.end());
   // An action that goes (it is already being destroyed, so it is known by
   // its address only) is forgotten by every button and part bound to it.
   const void* gone = AComponent;
   ActionReceivers().erase(gone);
+  for (int32_t i = 0; FApplicationMenu && i < FApplicationMenu->Count(); ++i)
+    FApplicationMenu->GetItem(i)->ForgetAction(gone);
   for (int32_t p = 0; FPages && p < FPages->Count(); ++p) {
     TQELRibbonGroups* groups = FPages->GetItem(p)->GetGroups();
     for (int32_t g = 0; g < groups->Count(); ++g) {
@@ -1211,6 +1260,14 @@ void TQELRibbon::MouseDown(TQELLinuxMouseButton AButton, uint16_t AShift, int32_
 {
   FMouseIsDown = true;
   if (!FCurrItem) return;
+  // Tab 0 opens the application menu; anything else closes it.
+  TQELRibbonTabs* tabs = FPages->GetTabs();
+  if (tabs->Count() > 0 && FCurrItem == tabs->GetItem(0)) {
+    ShowAppMenu();
+    return;
+  }
+  HideAppMenu();
+  if (!FCurrItem) return;
   FCurrItem->MouseDown(AButton, AShift, X, Y);
   if (FCurrItem) PaintItem(FCurrItem);
 }
@@ -1233,18 +1290,6 @@ void TQELRibbon::MouseLeave()
   PaintItem(FCurrItem);
   FCurrItem = nullptr;
 }
-
-void TQELRibbon::ShowListBox(TQELRibbonButton* AButton, int32_t, int32_t, bool AFonts)
-{
-  if (!AButton) return;
-  if (AFonts) {
-    InstalledFontFamilies(AButton->GetComboItems());
-  }
-  AButton->FComboItemIndex = AButton->GetComboItems()->IndexOf(AButton->GetCaption());
-  FDropButton = AButton;
-}
-
-void TQELRibbon::ShowColorPicker(TQELRibbonButton* AButton, int32_t, int32_t) { FDropButton = AButton; }
 
 void TQELRibbon::InstalledFontFamilies(TStringList* AList)
 {

@@ -15,10 +15,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Collection.h"
 #include "Platform/Linux/Control_Linux.h"
 #include "Platform/Linux/DeviceContext_Linux.h"
+#include "Platform/Linux/StdCtrls_Linux.h"
+#include "QEL/editorui/QELColorPickerVcl.h"
 
 class TAction;
 class TImageList;
@@ -29,6 +32,10 @@ class TQELRibbon;
 class TQELRibbonButton;
 class TQELRibbonGroup;
 class TQELRibbonPage;
+class TQELRListBox;
+class TQELRMultiColorPicker;
+class TQELRibbonAppMenu;
+class TQELRibbonAppMenuItems;
 
 enum TQELRMouseState : uint8_t { amsNormal, amsHoover, amsSplitHoover, amsDown, amsHooverDown };
 
@@ -378,6 +385,30 @@ class TQELRibbon : public TQELLinuxControl {
   virtual void ShowColorPicker(TQELRibbonButton* AButton, int32_t X, int32_t Y);
   // The installed font families, each once, sorted, without "@" names.
   static void InstalledFontFamilies(TStringList* AList);
+  // The list and the picker, made at their first use (nil before).
+  TQELRListBox* GetListBox() const { return FListBox; }
+  TQELRMultiColorPicker* GetColorPicker() const { return FColorPicker; }
+  // The picker's choice goes to its button (the picker's OnSelect).
+  void ColorPickerSelected(TQELRMultiColorPicker* APicker);
+
+  // ---- Application menu (tab 0)
+  TQELRibbonAppMenuItems* GetApplicationMenu() const { return FApplicationMenu.get(); }
+  // Opens the menu under tab 0 (nothing when one is open).
+  void ShowAppMenu();
+  // Closes it; the tab selected before comes back (nothing when closed).
+  void HideAppMenu();
+  // The open menu; nil when closed.
+  TQELRibbonAppMenu* GetAppMenu() const { return FAppMenu; }
+  // While the menu runs the MRU action: the recent file clicked; else "".
+  std::u16string GetMRUString() const;
+  // The message the menu posts the ribbon to close itself.
+  static constexpr uint32_t kCloseAppMenuMessage = 0x0400 + 1;  // WM_USER + 1
+  // Posts that message.
+  void PostCloseAppMenu();
+  // The button is going: the list and the picker forget it.
+  void ForgetButton(TQELRibbonButton* AButton);
+  // A menu item or sub-item is going: an open menu's lists forget it.
+  void ForgetAppMenuObject(const TObject* AObject);
 
   // ---- Painting helpers shared by the items
   void PaintItem(TQELRCollectionItem* AItem);
@@ -402,9 +433,27 @@ class TQELRibbon : public TQELLinuxControl {
   void MouseUp(TQELLinuxMouseButton AButton, uint16_t AShift, int32_t X, int32_t Y) override;
   void MouseLeave() override;
   void Notification(TComponent* AComponent, TOperation AOperation) override;
-
+  // Answers the close message of the application menu.
+  void WndProc(TQELLinuxMessage& AMessage) override;
 
  private:
+  friend class TQELRibbonAppMenu;
+  // The owner and parent of the drop-downs and the menu: the ribbon's
+  // owner (the ribbon itself without one) and the control it is on.
+  TComponent* DropOwner();
+  TQELLinuxControl* DropParent();
+  // A ribbon point in DropParent()'s coordinates.
+  TQELLinuxPoint DropPoint(int32_t X, int32_t Y);
+  // Closed menus are freed at the next opening, when none of them runs a
+  // handler (one may close itself from inside its own click).
+  void FreeClosedMenus();
+
+  TQELRListBox* FListBox = nullptr;                 // owned by DropOwner()
+  TQELRMultiColorPicker* FColorPicker = nullptr;    // owned by DropOwner()
+  std::unique_ptr<TQELRibbonAppMenuItems> FApplicationMenu;
+  TQELRibbonAppMenu* FAppMenu = nullptr;            // owned by DropOwner()
+  std::vector<TQELRibbonAppMenu*> FClosedMenus;     // owned by DropOwner()
+  int32_t FMenuBusy = 0;                            // menu handlers running
 
   bool FSetupDone = false;
   TQELActionList* FQELActions = nullptr;  // not owned
@@ -434,3 +483,249 @@ constexpr uint32_t kContentDown = Rgb(0xA9A9A9);
 constexpr uint32_t kDisabledText = Rgb(0xB5B5B5);
 constexpr uint32_t kText = Rgb(0x000000);
 }  // namespace QELRibbonColors
+
+// ---- Drop-down lists -----------------------------------------------------------------
+
+enum TQELRHooverListBoxStyle : uint8_t { ahlbsNormal, ahlbsMenu, ahlbsMenuPage, ahlbsFonts };
+
+// An owner-drawn list that tracks the row under the mouse (and whether the
+// mouse is over the row's right end) and, in the menu style, starts a
+// 300 ms timer on the toolkit clock each time that row changes. Shared by
+// the ribbon's drop-down list and the application menu.
+class TQELRHooverListBox : public TListBox {
+ public:
+  TQELRHooverListBox(TComponent* AOwner, TQELRibbon* ARibbon);
+  ~TQELRHooverListBox() override;
+  TQELRHooverListBoxStyle GetQELStyle() const { return FQELStyle; }
+  void SetQELStyle(TQELRHooverListBoxStyle AValue);
+  // The row under the mouse, -1 when none.
+  int32_t GetHooverItem() const { return FHooverItem; }
+  void SetHooverItem(int32_t AValue) { FHooverItem = AValue; }
+  bool GetHooverSplit() const { return FHooverSplit; }
+  TQELRibbon* GetRibbon() const { return FRibbon; }
+  void SetRibbon(TQELRibbon* AValue) { FRibbon = AValue; }
+  // The 300 ms timer (id 1).
+  bool GetTimerEnabled() const;
+  void SetTimerEnabled(bool AValue);
+  // Runs when the timer is due; without one the timer only stops.
+  std::function<void()> FTimerEvent;
+  // Runs after a mouse-down has selected the row.
+  TNotifyEvent FClickEvent;
+  // The application menu the list belongs to (nil for the drop-down list):
+  // it closes when the focus leaves both its lists or another control is
+  // clicked.
+  TQELRibbonAppMenu* FAppMenu = nullptr;
+
+  // Paints one row by the style (the list's OnDrawItem).
+  virtual void DrawItem(int32_t AIndex, TQELLinuxRect ARect, uint32_t AState);
+  // The height of a row of the fonts style: the list font's text height at
+  // size 12, times 1.2, rounded.
+  int32_t MeasureFontItem();
+  // The row at a client point counting the space below the last row as
+  // Count; -1 outside the rows' columns.
+  int32_t RowAt(int32_t X, int32_t Y) const;
+
+  static constexpr uint32_t kTimerId = 1;
+  static constexpr int32_t kTimerInterval = 300;
+
+ protected:
+  void MouseDown(TQELLinuxMouseButton AButton, uint16_t AShift, int32_t X, int32_t Y) override;
+  void MouseMove(uint16_t AShift, int32_t X, int32_t Y) override;
+  void MouseLeave() override;
+  void Timer(uint32_t AId) override;
+  void FocusLost() override;
+  void CancelMode() override;
+
+  TQELRibbon* FRibbon;  // not owned
+  TQELRHooverListBoxStyle FQELStyle = ahlbsNormal;
+  int32_t FHooverItem = -1;
+  bool FHooverSplit = false;
+
+ private:
+  void DrawMenuItem(TQELLinuxDC* ACanvas, int32_t AIndex, const TQELLinuxRect& ARect);
+  void DrawMenuPageItem(TQELLinuxDC* ACanvas, int32_t AIndex, const TQELLinuxRect& ARect);
+};
+
+// The list of a combo or split button: a click (or Return) chooses a row
+// for the button, which passes it to its action; the list hides, and
+// unchecks its button, after a choice, on Escape, when it loses the focus
+// and when another control is clicked.
+class TQELRListBox : public TQELRHooverListBox {
+ public:
+  TQELRListBox(TComponent* AOwner, TQELRibbon* ARibbon) : TQELRHooverListBox(AOwner, ARibbon) {}
+  TQELRibbonButton* GetButton() const { return FButton; }
+  void SetButton(TQELRibbonButton* AValue) { FButton = AValue; }
+  // Hides the list and unchecks its button (nothing when hidden).
+  void CloseList();
+
+ protected:
+  void MouseDown(TQELLinuxMouseButton AButton, uint16_t AShift, int32_t X, int32_t Y) override;
+  bool WantSpecialKey(uint16_t AKey) override;
+  void KeyDown(uint16_t AKey, uint32_t AKeyData) override;
+  // Typing selects the first row starting with what was typed (keys less
+  // than a second apart on the toolkit clock add to it), as a desktop list
+  // does.
+  void KeyPress(char16_t AKey) override;
+  void FocusLost() override;
+  void CancelMode() override;
+
+ private:
+  void Choose();
+  TQELRibbonButton* FButton = nullptr;  // not owned
+  std::u16string FTyped;
+  int64_t FTypedAt = 0;
+};
+
+// The colour picker of a theme-colour split button; closes as the list does.
+class TQELRMultiColorPicker : public QELColorPickerVcl::TQELMultiColorPicker {
+ public:
+  TQELRMultiColorPicker(TComponent* AOwner, TQELRibbon* ARibbon);
+  TQELRibbonButton* GetButton() const { return FButton; }
+  void SetButton(TQELRibbonButton* AValue) { FButton = AValue; }
+  TQELRibbon* GetRibbon() const { return FRibbon; }
+  void SetRibbon(TQELRibbon* AValue) { FRibbon = AValue; }
+  // Hides the picker and unchecks its button (nothing when hidden).
+  void ClosePicker();
+
+ protected:
+  void FocusLost() override;
+  void CancelMode() override;
+
+ private:
+  TQELRibbon* FRibbon;                  // not owned
+  TQELRibbonButton* FButton = nullptr;  // not owned
+};
+
+// ---- Application menu -----------------------------------------------------------------
+
+class TQELRibbonAppMenuItem;
+
+class TQELRibbonAppSubMenuItem : public TCollectionItem {
+ public:
+  explicit TQELRibbonAppSubMenuItem(TCollection* ACollection) : TCollectionItem(ACollection) {}
+  ~TQELRibbonAppSubMenuItem() override;
+  const std::u16string& GetCaption() const { return FCaption; }
+  void SetCaption(const std::u16string& AValue) { FCaption = AValue; }
+  const std::u16string& GetDescription() const { return FDescription; }
+  void SetDescription(const std::u16string& AValue) { FDescription = AValue; }
+  int32_t GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int32_t AValue) { FImageIndex = AValue; }
+  TAction* GetAction() const { return FAction; }
+  // Follows the action: its caption and (always) its large image index
+  // when it has one, else its image index.
+  void SetAction(TAction* AValue);
+  void HandleActionChange();
+  void ForgetAction(const void* AAction);
+  TQELRibbon* GetRibbon() const;
+
+ private:
+  std::u16string FCaption = u"Sub menu item";
+  std::u16string FDescription;
+  int32_t FImageIndex = -1;
+  TAction* FAction = nullptr;  // not owned
+};
+
+class TQELRibbonAppSubMenuItems : public TCollection {
+ public:
+  explicit TQELRibbonAppSubMenuItems(TQELRibbonAppMenuItem* AOwner);
+  TQELRibbonAppSubMenuItem* Add() { return static_cast<TQELRibbonAppSubMenuItem*>(TCollection::Add()); }
+  TQELRibbonAppSubMenuItem* GetItem(int32_t AIndex) const
+  {
+    return static_cast<TQELRibbonAppSubMenuItem*>(GetItems(AIndex));
+  }
+  // Copies caption, description, image index and action of each item.
+  void SetItem(int32_t AIndex, const TQELRibbonAppSubMenuItem* AValue);
+  TQELRibbonAppMenuItem* GetMenuItem() const { return FMenuItem; }
+
+ private:
+  TQELRibbonAppMenuItem* FMenuItem;
+};
+
+class TQELRibbonAppMenuItem : public TCollectionItem {
+ public:
+  explicit TQELRibbonAppMenuItem(TCollection* ACollection);
+  ~TQELRibbonAppMenuItem() override;
+  const std::u16string& GetCaption() const { return FCaption; }
+  void SetCaption(const std::u16string& AValue) { FCaption = AValue; }
+  int32_t GetImageIndex() const { return FImageIndex; }
+  void SetImageIndex(int32_t AValue) { FImageIndex = AValue; }
+  TAction* GetAction() const { return FAction; }
+  // Follows the action: its caption, and its image index while the item's
+  // own is below 0.
+  void SetAction(TAction* AValue);
+  void HandleActionChange();
+  void ForgetAction(const void* AAction);
+  TQELRibbonAppSubMenuItems* GetSubMenu() const { return FSubMenu.get(); }
+  // Copies the items.
+  void SetSubMenu(const TQELRibbonAppSubMenuItems* AValue);
+  bool GetShowMRU() const { return FShowMRU; }
+  void SetShowMRU(bool AValue) { FShowMRU = AValue; }
+  bool GetIsSplit() const { return FIsSplit; }
+  void SetIsSplit(bool AValue) { FIsSplit = AValue; }
+  bool GetSeparator() const { return FSeparator; }
+  void SetSeparator(bool AValue) { FSeparator = AValue; }
+  TQELRibbon* GetRibbon() const;
+
+ private:
+  std::u16string FCaption = u"Menu item";
+  int32_t FImageIndex = -1;
+  TAction* FAction = nullptr;  // not owned
+  std::unique_ptr<TQELRibbonAppSubMenuItems> FSubMenu;
+  bool FShowMRU = false, FIsSplit = false, FSeparator = false;
+};
+
+// The ribbon's ApplicationMenu: the items of the menu's left list and the
+// recent files (most recent first, at most 15).
+class TQELRibbonAppMenuItems : public TCollection {
+ public:
+  explicit TQELRibbonAppMenuItems(TQELRibbon* ARibbon);
+  ~TQELRibbonAppMenuItems() override;
+  TQELRibbonAppMenuItem* Add() { return static_cast<TQELRibbonAppMenuItem*>(TCollection::Add()); }
+  TQELRibbonAppMenuItem* GetItem(int32_t AIndex) const { return static_cast<TQELRibbonAppMenuItem*>(GetItems(AIndex)); }
+  // Copies caption, image index, action, sub-items and flags.
+  void SetItem(int32_t AIndex, const TQELRibbonAppMenuItem* AValue);
+  // A file already listed (ignoring case) swaps places with the first;
+  // another goes first and the oldest beyond 15 drop out.
+  void AddMRU(const std::u16string& AText);
+  TStringList* GetMRU() const { return FMRU.get(); }
+  int32_t GetMRUCount() const { return FMRUCount; }
+  TQELRibbon* GetRibbon() const { return FRibbon; }
+
+ private:
+  TQELRibbon* FRibbon;
+  std::unique_ptr<TStringList> FMRU;
+  int32_t FMRUCount = 15;
+};
+
+// The panel tab 0 drops over the form: the menu items on the left, on the
+// right the hovered item's sub-items or the recent files.
+class TQELRibbonAppMenu : public TPanel {
+ public:
+  TQELRibbonAppMenu(TComponent* AOwner, TQELRibbon* ARibbon);
+  ~TQELRibbonAppMenu() override;
+  TQELRHooverListBox* GetMenuList() const { return FLbMenu; }
+  TQELRHooverListBox* GetPageList() const { return FLbPage; }
+  int32_t GetMRUIndex() const { return FMRUIndex; }
+  int32_t GetCurrTab() const { return FCurrTab; }
+  TQELRibbon* GetRibbon() const { return FRibbon; }
+  void SetRibbon(TQELRibbon* AValue);
+
+  // The left list's timer: the right list shows the hovered item's
+  // sub-items, or the recent files.
+  void HandleSelectPage();
+  // A click on the left list: the item's action; the menu closes.
+  void HandleMenuClick();
+  // A click on the right list: a sub-item's action, or a recent file
+  // through the ribbon's MRU action; the menu closes.
+  void HandlePageClick();
+  // The object of an entry of either list is going.
+  void ForgetObject(const TObject* AObject);
+
+ private:
+  friend class TQELRibbon;
+  TQELRibbon* FRibbon;                // not owned
+  TQELRHooverListBox* FLbMenu;        // owned by the panel
+  TQELRHooverListBox* FLbPage;        // owned by the panel
+  int32_t FMRUIndex = -1;
+  int32_t FCurrTab = -1;
+};

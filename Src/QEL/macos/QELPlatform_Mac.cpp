@@ -10,25 +10,19 @@
 #include "Platform/Streams.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/macos/QELComponentFMX.h"
+#include "QEL/macos/QELFMX.h"
 #include "QEL/macos/QELGDI_Mac.h"
-
-// The toolkit's units (QELFMX and the component units built on it) define
-// these when they are linked in; a unit that is absent is skipped.
-void QELFMX_Initialization() __attribute__((weak));
-void QELFMX_Finalization() __attribute__((weak));
-void QELComponentFMX_Initialization() __attribute__((weak));
-void QELComponentFMX_Finalization() __attribute__((weak));
-void QELPreviewFmx_Initialization() __attribute__((weak));
-void QELPreviewFmx_Finalization() __attribute__((weak));
-void VersoFmx_Initialization() __attribute__((weak));
-void VersoFmx_Finalization() __attribute__((weak));
-void VersoRegFmx_Initialization() __attribute__((weak));
-void VersoRegFmx_Finalization() __attribute__((weak));
+#include "QEL/macos/QELPreviewFmx.h"
+#include "QEL/macos/VersoFmx.h"
+#include "QEL/macos/VersoRegFmx.h"
 
 namespace {
 
 TQELClipboardMac* GMacClipboard = nullptr;
 
+// Every unit's start and finish are ordinary references: a unit missing
+// from the package fails its link instead of leaving a nil routine here.
 const std::array<TQELPackageUnitEntry, 7> kMacUnits = {{
     {u"QELPlatform_Mac", &QELPlatform_Mac_Initialization, &QELPlatform_Mac_Finalization},
     {u"QELGDI_Mac", &QELGDI_Mac_Initialization, &QELGDI_Mac_Finalization},

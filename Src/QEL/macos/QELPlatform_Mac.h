@@ -88,7 +88,7 @@ TQELClipboardMac* QELClipboardMac();
 using TQELUnitProc = void (*)();
 struct TQELPackageUnitEntry {
   const char16_t* Name;
-  TQELUnitProc Initialization;  // nil: nothing to run
+  TQELUnitProc Initialization;  // set for every unit of this package
   TQELUnitProc Finalization;
 };
 struct TQELPackageInfoTable {

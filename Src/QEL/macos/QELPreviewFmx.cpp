@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/FmxShim/FmxPrinter.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/foundation/QELFramework.h"
@@ -12,6 +13,7 @@
 #include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/layout/QELPaintDoc.h"
 #include "QEL/macos/QELFMX.h"
+#include "QEL/macos/QELGDI_Mac.h"
 
 namespace {
 
@@ -21,11 +23,28 @@ constexpr int32_t kFmxPageReadLimit = 10000000;
 constexpr int32_t kFmxWheelStep = 15;
 // The gap between pages in points.
 constexpr double kFmxPageGapPt = 20;
+// The resolution pages are laid out at for the printer: the engine's
+// layout counts pixels (rounding, the footnote reserve, header spacing), so
+// a document breaks into rows and pages as on a 300-dpi printer, not as on
+// the 72-pixel screen.
+constexpr int32_t kFmxPrintPixelsPerInch = 300;
 
 int32_t FmxPreviewRound(double AValue)
 {
   if (!std::isfinite(AValue)) return 0;
   return int32_t(std::nearbyint(std::clamp(AValue, -2147483648.0, 2147483647.0)));
+}
+
+// The printer's paper width or height in pixels at APixelsPerInch: the
+// toolkit printer's paper in points when it is the one printed on (its
+// page size in pixels is rounded to whole points), else the printer's page
+// size taken as points.
+int32_t FmxPrintPixels(TQELPrinter* APrinter, bool AWidth, int32_t APixelsPerInch)
+{
+  double pt = AWidth ? APrinter->GetPageWidth() : APrinter->GetPageHeight();
+  if (dynamic_cast<TQELPrinterFmx*>(APrinter))
+    pt = AWidth ? Fmx::Printer().GetPaperWidthPt() : Fmx::Printer().GetPaperHeightPt();
+  return std::max(1, FmxPreviewRound(pt * APixelsPerInch / 72.0));
 }
 
 // Lays ADocument out on AGDI in AArea (the paginator lives for this call
@@ -232,10 +251,13 @@ void TQELPrintFmx::Print()
   const int32_t savedFirst = FPaintDoc->FFirstPage, savedLast = FPaintDoc->FLastPage;
   bool printing = false;
   try {
+    // The device begins every printer page afresh at this resolution.
+    if (auto* mac = dynamic_cast<TQELGDIMac*>(FGDI.get())) mac->SetPrintPixelsPerInch(kFmxPrintPixelsPerInch);
     FGDI->BeginPrint(printer->Handle());
     printing = true;
     FPaintDoc->FGDI = FGDI.get();
-    FPaintDoc->SaveArea(printer->GetPageWidth(), printer->GetPageHeight(), FGDI.get());
+    const int32_t ppi = FGDI->PixelsPerInchX();
+    FPaintDoc->SaveArea(FmxPrintPixels(printer, true, ppi), FmxPrintPixels(printer, false, ppi), FGDI.get());
     FPaintDoc->FScrArea->Assign(FPaintDoc->FArea.get());
     FDocument->SetDirty(true);
     FDocument->SetRepaint(true);

@@ -87,8 +87,11 @@ class TQELPrintFmx : public TQELComponentFmx {
 
   // Prints the page range on G_QELPrinter, one printer page per document
   // page: the first on the printer's paper, each further one on its own
-  // section's page size (the section goes to the printer's NewPage).
-  // Nothing without a document or printer.
+  // section's page size (the section goes to the printer's NewPage). On
+  // the macOS device the pages are laid out at 300 pixels per inch, as on
+  // the Linux back end's printer, so rows and pages break alike; the
+  // device scales the drawing to the printer's points. Nothing without a
+  // document or printer.
   void Print();
   // Lays the document out on AGDI and paints the page range on it (AGDI
   // stays the painter's device).

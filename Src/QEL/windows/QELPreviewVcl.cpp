@@ -229,6 +229,11 @@ void TQELPrintVcl::Print()
 {
   TQELPrinter* printer = G_QELPrinter;
   if (!FDocument || !printer) return;
+  // The job's first page is on the document's section's paper (every page
+  // is laid out on it).
+  const TQELSEP* sep = FDocument->GetSEP();
+  if (auto* vcl = dynamic_cast<TQELPrinterVcl*>(printer); vcl && sep)
+    vcl->SetPaperSize(sep->GetPageWidth(), sep->GetPageHeight());
   printer->BeginDoc();
   try {
     FGDI->BeginPrint(printer->Handle());
@@ -236,6 +241,7 @@ void TQELPrintVcl::Print()
     printer->Abort();
     throw;
   }
+  const int32_t savedFirst = FPaintDoc->FFirstPage, savedLast = FPaintDoc->FLastPage;
   try {
     // A device-printing run may have left another device in the painter.
     FPaintDoc->FGDI = FGDI.get();
@@ -244,10 +250,23 @@ void TQELPrintVcl::Print()
     FDocument->SetDirty(true);
     FDocument->SetRepaint(true);
     PaginateForPrint(FDocument, FGDI.get(), FPaintDoc.get());
-    FPaintDoc->PaintDoc(false);
+    // One page at a time, each further page begun with its own section, so
+    // the printer gives it that section's paper.
+    const TQELPhyPages* pages = FDocument->GetPages();
+    const int32_t first = std::max(savedFirst, 0);
+    const int32_t last = std::min(savedLast, pages ? pages->Count() - 1 : -1);
+    for (int32_t i = first; i <= last; ++i) {
+      if (i > first) printer->NewPage(pages->GetItems(i)->FSEP);
+      FPaintDoc->FFirstPage = FPaintDoc->FLastPage = i;
+      FPaintDoc->PaintDoc(false);
+    }
+    FPaintDoc->FFirstPage = savedFirst;
+    FPaintDoc->FLastPage = savedLast;
   } catch (...) {
     // The device leaves the printer's context and the job is thrown away,
     // so no half-printed output remains.
+    FPaintDoc->FFirstPage = savedFirst;
+    FPaintDoc->FLastPage = savedLast;
     FGDI->EndPrint();
     printer->Abort();
     throw;

@@ -95,7 +95,10 @@ class TQELPrintVcl : public TQELComponentVCL {
   void SetLastPage(int32_t Value);
 
   // Prints on G_QELPrinter: begins a job, paints the page range on the
-  // printer's context and ends the job. When laying out or painting raises,
+  // printer's context and ends the job. Every page goes to its own printer
+  // page: the printer's NewPage gets the section of the page to come, and
+  // a TQELPrinterVcl begins the job on the document's section's paper, so
+  // each page has its own section's paper. When laying out or painting raises,
   // the device leaves printing mode and the job is aborted before the
   // exception goes on. Nothing without a document or a printer.
   void Print();

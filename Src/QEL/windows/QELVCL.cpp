@@ -483,6 +483,11 @@ void TQELPrinterVcl::SetPortrait(bool AValue)
   if (AValue != GetPortrait()) SizeFromPoints(FPaperHeightPt, FPaperWidthPt);
 }
 
+void TQELPrinterVcl::SetPaperSize(double AWidthPt, double AHeightPt)
+{
+  if (!FPrinting) SizeFromPoints(AWidthPt, AHeightPt);
+}
+
 void TQELPrinterVcl::SetOutput(TOutput AValue)
 {
   if (!FPrinting) FOutput = AValue;

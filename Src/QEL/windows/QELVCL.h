@@ -246,6 +246,9 @@ class TQELPrinterVcl : public TQELPrinter {
   int32_t GetPixelsPerInch() const { return FPPI; }
   // 36..1200; keeps the paper size. Ignored while printing.
   void SetPixelsPerInch(int32_t AValue);
+  // The paper the next job begins on, in points (a section's page size);
+  // ignored while printing and outside 1 .. 14400 points.
+  void SetPaperSize(double AWidthPt, double AHeightPt);
   // The paper in points (follows SetPortrait and the sections).
   double GetPaperWidthPt() const { return FPaperWidthPt; }
   double GetPaperHeightPt() const { return FPaperHeightPt; }

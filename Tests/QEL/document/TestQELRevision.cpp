@@ -399,6 +399,68 @@ TEST_F(RevisionTest, RevisionMarkPairsFormOneRange)
   EXPECT_EQ(Text(Paras), u"xmoved|moretail");
 }
 
+// A move written around a table ends after the table's last row, that is
+// in the last cell, which is often the continuation of a vertical merge:
+// the walk must reach merged cells too, or the move's range would cover its
+// first mark only and working it would leave the table's moved text behind.
+TEST_F(RevisionTest, AMoveEndingInAMergedCellCoversTheTable)
+{
+  struct RaMoveCase {
+    bool Merged;
+    bool Accept;
+    const char16_t* Ranges;   // after working the move
+    const char16_t* Cell0;    // text of the first cell after working it
+    const char16_t* Before;   // text of the paragraph before the table
+  };
+  const RaMoveCase cases[] = {
+      // Accepting settles the moved text; the deletion nested in it is then
+      // a range of its own.
+      {false, true, u"Delete:Bob:gone;", u"gone", u"xmoved"},
+      {true, true, u"Delete:Bob:gone;", u"gone", u"xmoved"},
+      // Rejecting takes the moved text out, nested changes included.
+      {false, false, u"", u"", u"x"},
+      {true, false, u"", u"", u"x"},
+  };
+  for (const RaMoveCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Merged ? "merged " : "plain ") + (c.Accept ? "accept" : "reject"));
+    Paras.Clear();
+    Mgr.emplace(&Paras);
+    P0 = Paras._Add();
+    AddRun(P0, u"x");
+    TQELCharRunLinked* mark = P0->GetCharRuns()->AddLinkedPara(nullptr, P0);
+    mark->AddRevision(Mgr->Add(u"Ann", artMoveTo));
+    AddRun(P0, u"moved", u"Ann", artMoveTo);
+    TQELTable* t = Paras.AddTable(2, 1);
+    TQELLogPara* cell0 = t->GetCells(0, 0)->GetParas()->First();
+    AddRun(cell0, u"gone", u"Bob", artDelete);
+    TQELLogPara* cell1 = t->GetCells(1, 0)->GetParas()->First();
+    TQELCharRunLinked* partner = mark->AddNext(nullptr, cell1->GetCharRuns(), cell1);
+    partner->AddRevision(Mgr->Add(u"Ann", artMoveTo));
+    t->GetCells(1, 0)->SetMerged(c.Merged);
+    P1 = Paras._Add();
+    AddRun(P1, u"after");
+    Paras.Validate();
+    Mgr->Collect();
+    ASSERT_EQ(Mgr->GetRanges()->Count(), 1);
+    EXPECT_EQ(Mgr->GetRanges()->GetItems(0)->RevType(), artMoveTo);
+    EXPECT_EQ(Mgr->GetRanges()->GetItems(0)->FCR2, partner) << "the range reaches the closing mark";
+    if (c.Accept)
+      Mgr->Accept(Mgr->GetRanges()->GetItems(0));
+    else
+      Mgr->Reject(Mgr->GetRanges()->GetItems(0));
+    EXPECT_EQ(Ranges(), c.Ranges);
+    auto paraText = [](const TQELLogPara* P) {
+      std::u16string s;
+      for (int32_t i = 0; i < P->Count(); ++i) s += P->GetItems(i)->GetRawText();
+      return s;
+    };
+    EXPECT_EQ(paraText(t->GetCells(0, 0)->GetParas()->First()), c.Cell0);
+    EXPECT_EQ(paraText(Paras.First()), c.Before);
+    for (int32_t i = 0; i < t->GetCells(1, 0)->GetParas()->First()->Count(); ++i)
+      EXPECT_NE(t->GetCells(1, 0)->GetParas()->First()->GetItems(i)->Type_(), acrtLinked) << "the closing mark goes";
+  }
+}
+
 TEST_F(RevisionTest, EnableAndDisableAuthors)
 {
   BuildSample();

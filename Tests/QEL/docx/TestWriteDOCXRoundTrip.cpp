@@ -427,20 +427,10 @@ const TRtBelow kRtBelow[] = {
      "it as a plain paragraph (short file)"},
 };
 
-// Files whose output LibreOffice gives no text of, with the cause.
-const std::map<std::string, std::string> kRtLibreOfficeNoText = {
-    // Both have a right-to-left section: the reader takes the headers and
-    // footers before it knows the section is right-to-left (their runs stay
-    // in file order), the writer turns every paragraph of such a document
-    // around, so their PAGE fields are written end ... begin.
-    {"poi-stress004.docx",
-     "no text within LibreOffice's time limit; its headers' PAGE fields are written end before begin (headers "
-     "read in file order, written turned around as right-to-left)"},
-    {"poi-stress010.docx",
-     "LibreOffice stops with \"Unspecified Application Error\": the footers' PAGE fields are written end before "
-     "begin (footers read in file order, written turned around as right-to-left); with the field characters "
-     "taken out LibreOffice reads ours in full"},
-};
+// Files whose output LibreOffice gives no text of, with the cause (none at
+// present: right-to-left documents had their footers' fields written end
+// before begin until every story but the body kept the file's run order).
+const std::map<std::string, std::string> kRtLibreOfficeNoText = {};
 
 TEST(WsRoundTrip, LibreOfficeTextOfOursMatchesTheOriginal)
 {

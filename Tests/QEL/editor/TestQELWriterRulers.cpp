@@ -255,7 +255,8 @@ TEST_F(WriterRulers, ATableColumnDragChangesThatColumnOnly)
     grid[i] = std::stod(out);
   }
   EXPECT_NEAR(grid[0] / grid[1], want0 / (w1 / 2.54 * 72), 0.005);
-  EXPECT_NEAR(grid[1], grid[2], 1.0);
+  // LibreOffice rounds each scaled column on its own: a few twips apart.
+  EXPECT_NEAR(grid[1] / grid[2], 1.0, 0.005);
 }
 
 TEST_F(WriterRulers, ADraggedMarkerShowsARedGuideLine)

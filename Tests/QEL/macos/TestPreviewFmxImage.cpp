@@ -16,10 +16,12 @@
 #include "Platform/FmxShim/FmxControls.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
 #include "QEL/formula/QELBarcode.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphicTypes.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/macos/QELComponentFMX.h"
 #include "QEL/macos/QELPreviewFmx.h"
@@ -118,21 +120,15 @@ double PiBestCorrelation(const std::vector<double>& AScreen, const std::vector<d
 }
 
 // The page as the Linux back end pictures it: its printer writing PNG pages
-// at 72 pixels per inch (one pixel a point, as on the macOS side).
-std::string PiLinuxPage(const std::string& ADir)
+// at 72 pixels per inch (one pixel a point, as on the macOS side), on the
+// paper of the document's section. APageHeight: that paper's height in
+// points.
+std::string PiLinuxPage(const std::string& ADir, double& APageHeight)
 {
   TVersoFmx verso(nullptr);
   PiLoad(verso);
-  // The printer's paper is the page's (its first page would otherwise take
-  // the system's paper).
-  const TQELPrinterPaperSize savedPaper = QELPrinterPaperSize;
-  QELPrinterPaperSize = [](double& AWidth, double& AHeight) {
-    AWidth = 215.9;
-    AHeight = 279.4;
-    return true;
-  };
+  APageHeight = verso.Editor()->GetSEP()->GetPageHeight();
   TQELPrinterVcl printer;
-  QELPrinterPaperSize = savedPaper;
   printer.SetOutput(TQELPrinterVcl::TOutput::otPNG);
   printer.SetPixelsPerInch(72);
   printer.SetFileName(U16(ADir + "/linux-page.png"));
@@ -156,9 +152,10 @@ std::string PiLinuxPage(const std::string& ADir)
 TEST(PreviewFmxImage, TheFormPngHasTheRowProfileOfTheLinuxPageNotOfItsMirror)
 {
   const std::string dir = qeltest::TempDir();
-  const std::string linuxPng = PiLinuxPage(dir);
+  double pageHeight = 0;
+  const std::string linuxPng = PiLinuxPage(dir, pageHeight);
   const std::vector<double> lin = PiRowProfile(linuxPng, 0, 0);
-  ASSERT_EQ(lin.size(), 792u) << "a Letter page at 72 pixels per inch";
+  ASSERT_EQ(double(lin.size()), std::nearbyint(pageHeight)) << "the section's page at 72 pixels per inch";
 
   const std::string form = dir + "/form.png";
   {

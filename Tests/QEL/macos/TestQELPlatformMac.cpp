@@ -8,6 +8,7 @@
 
 #include "Platform/StringList.h"
 #include "Platform/Streams.h"
+#include "Platform/Strings.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/macos/QELPlatform_Mac.h"
 #include "TestSupport.h"
@@ -155,7 +156,12 @@ TEST_F(PlatformMac, TheUnitTableListsTheBackEndUnitsInStartOrder)
   const TQELPackageInfoTable* t = GetPackageInfoTable();
   ASSERT_NE(t, nullptr);
   std::vector<std::u16string> names;
-  for (int32_t i = 0; i < t->UnitCount; ++i) names.push_back(t->Units[i].Name);
+  for (int32_t i = 0; i < t->UnitCount; ++i) {
+    names.push_back(t->Units[i].Name);
+    // Every unit is linked in with both routines; none is skipped.
+    EXPECT_NE(t->Units[i].Initialization, nullptr) << U8(t->Units[i].Name);
+    EXPECT_NE(t->Units[i].Finalization, nullptr) << U8(t->Units[i].Name);
+  }
   const std::vector<std::u16string> expected = {u"QELPlatform_Mac", u"QELGDI_Mac",   u"QELFMX",     u"QELComponentFMX",
                                                 u"QELPreviewFmx",   u"VersoFmx",     u"VersoRegFmx"};
   EXPECT_EQ(names, expected);

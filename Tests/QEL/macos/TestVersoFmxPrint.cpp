@@ -78,15 +78,39 @@ std::u32string VpCodePoints(const std::string& AUtf8)
   return out;
 }
 
-// The folded texts are equal, code point by code point; a U+FFFD on the
-// Linux side (pdftotext found no Unicode for that glyph in the file) stands
-// for whatever one code point the macOS side has there. On a difference,
-// the two texts around its first place.
+// The folded texts are equal, code point by code point, once the glyphs
+// pdftotext cannot read (U+FFFD: list bullets and symbols from fonts whose
+// glyphs have no Unicode) are taken out: both sides have as many of them,
+// but where such a glyph lands in the reading order depends on fractions
+// of a point (a bullet read before or after the number of the row below),
+// and the two devices place text to the pixel and to the fraction of a
+// pixel. On a difference, the two texts around its first place.
 ::testing::AssertionResult VpSameText(const std::string& AMac, const std::string& ALinux)
 {
-  const std::u32string mac = VpCodePoints(AMac), lin = VpCodePoints(ALinux);
+  auto readable = [](const std::u32string& AText, size_t& AUnreadable) {
+    std::u32string out;
+    AUnreadable = 0;
+    for (char32_t c : AText) {
+      if (c == U'\xFFFD') {
+        ++AUnreadable;
+        continue;
+      }
+      // A glyph taken out between two spaces leaves one.
+      if (c == U' ' && !out.empty() && out.back() == U' ') continue;
+      out += c;
+    }
+    if (!out.empty() && out.back() == U' ') out.pop_back();
+    if (!out.empty() && out.front() == U' ') out.erase(0, 1);
+    return out;
+  };
+  size_t macUnreadable = 0, linUnreadable = 0;
+  const std::u32string mac = readable(VpCodePoints(AMac), macUnreadable);
+  const std::u32string lin = readable(VpCodePoints(ALinux), linUnreadable);
+  if (macUnreadable != linUnreadable)
+    return ::testing::AssertionFailure() << "unreadable glyphs: macOS " << macUnreadable << ", Linux "
+                                         << linUnreadable;
   size_t i = 0;
-  while (i < mac.size() && i < lin.size() && (mac[i] == lin[i] || lin[i] == U'\xFFFD')) ++i;
+  while (i < mac.size() && i < lin.size() && mac[i] == lin[i]) ++i;
   if (i == mac.size() && i == lin.size()) return ::testing::AssertionSuccess();
   auto around = [i](const std::u32string& AText) {
     const size_t from = i < 60 ? 0 : i - 60;
@@ -192,10 +216,14 @@ TEST(VersoFmxPrint, RealDocumentsPrintLikeTheLinuxBackEnd)
   for (const char* tool : {"pdfinfo", "pdftotext", "pdffonts"})
     ASSERT_TRUE(qeltest::RequireProgram(tool, "poppler-utils"));
   // One file per reader: kitchen-sink Word documents (fields, sections,
-  // tables, notes, pictures incl. metafiles), RTF, ODT, Word 97 and
-  // Windows-1252 text.
+  // tables, notes, pictures incl. metafiles; lists, a table of contents
+  // and a watermark), RTF, ODT, HTML (nested numbered and bulleted lists;
+  // UTF-16 with a byte-order mark), Word 97 and Windows-1252 text.
   const char* const files[] = {
       "corpus-extra/docx/tika-testWORD_2006ml.docx",
+      "corpus/docx/oxpt-HC031-Complicated-Document.docx",
+      "docx/libreoffice-lists-source.html",
+      "corpus/html/tika-testHTML_charset_utf16le.html",
       "corpus/rtf/tika-testRTFVarious.rtf",
       "corpus/odt/odfdo-collection2.odt",
       "doc/poi-simple-table.doc",
