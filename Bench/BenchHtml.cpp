@@ -2,7 +2,7 @@
 // writing it as an HTML page, against pandoc converting the same file
 // (`pandoc -f docx -t html`) in the same run.
 //
-//   bench_html [--pandoc=PROGRAM] [google-benchmark flags]
+//   bench_html [--pandoc=PROGRAM] [--malloc-default] [google-benchmark flags]
 //
 // DocxToHtml/N   our read plus write of the N-page file, in memory (the
 //                page goes to a memory stream; the documents have no
@@ -21,6 +21,12 @@
 // document part of paragraphs with bold and italic runs, a heading style
 // every ten paragraphs and a three-by-three table per page). A page is
 // taken as six paragraphs of about 80 words.
+//
+// The in-process runs keep freed memory in the heap (mallopt: no trimming, no
+// separate mappings below 32 MiB; `--malloc-default` turns that off), as the
+// RTF and WordprocessingML benchmarks do: otherwise every run of the larger
+// document faults its buffers in afresh, and on a virtual machine those page
+// faults alone make 300 pages look more than linear.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -40,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHeap.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/docx/QELReadDOCX.h"
@@ -321,6 +328,7 @@ int main(int argc, char** argv)
       --argc;
       --i;
     }
+  qelbench::SteadyHeapUnlessAsked(argc, argv);
   QELInstallLinuxBackend();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -2,7 +2,8 @@
 // into a document, against pandoc reading the same page and writing its
 // plain text (`pandoc -f html -t plain`) in the same run.
 //
-//   bench_html_read [--pandoc=PROGRAM] [--input=FILE ...] [google-benchmark flags]
+//   bench_html_read [--pandoc=PROGRAM] [--input=FILE ...] [--malloc-default]
+//                   [google-benchmark flags]
 //
 // HtmlRead/N     our load of the N-page page from memory into an empty
 //                document; counters: pages, ms/page, peakKiB/page (highest
@@ -21,6 +22,12 @@
 // printed page six paragraphs of about 80 words with bold, italic, class
 // and link runs, a heading every ten paragraphs, a short nested list and a
 // three-by-three table.
+//
+// The in-process runs keep freed memory in the heap (mallopt: no trimming, no
+// separate mappings below 32 MiB; `--malloc-default` turns that off), as the
+// RTF and WordprocessingML benchmarks do: otherwise every run of the larger
+// document faults its buffers in afresh, and on a virtual machine those page
+// faults alone make 300 pages look more than linear.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -40,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHeap.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -283,6 +291,7 @@ int main(int argc, char** argv)
     --argc;
     --i;
   }
+  qelbench::SteadyHeapUnlessAsked(argc, argv);
   QELInstallLinuxBackend();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHeap.h"
 #include "BenchSupport.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -230,18 +231,7 @@ int main(int argc, char** argv)
   if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
     return qelbench::RunAsProgram("bench_rtf", [&] { BrRead(argv[2]); });
   qelbench::TakeOptions(argc, argv, {{"--soffice=", &gBrSoffice}, {"--pandoc=", &gBrPandoc}});
-  bool steadyHeap = true;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--malloc-default") == 0) {
-      steadyHeap = false;
-      std::copy(argv + i + 1, argv + argc, argv + i);
-      --argc;
-      break;
-    }
-  if (steadyHeap) {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  }
+  qelbench::SteadyHeapUnlessAsked(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   qelbench::TScratchDir dir("bench_rtf");

@@ -20,6 +20,7 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/windows/QELPreviewVcl.h"
 
 namespace {
@@ -123,7 +124,8 @@ bool TQELWritePDF::ExportRunning() { return GExportRunning.load(); }
 
 void TQELWritePDF::PageSize(int32_t& AWidth, int32_t& AHeight) const
 {
-  const TQELSEP* s = FDoc ? FDoc->GetSEP() : nullptr;
+  // The first page's: the section the body begins in.
+  const TQELSEP* s = FDoc ? QELFirstSection(FDoc) : nullptr;
   AWidth = PagePoints(s ? s->GetPageWidth() : 595);
   AHeight = PagePoints(s ? s->GetPageHeight() : 842);
 }
@@ -201,10 +203,18 @@ void TQELWritePDF::SaveToStream(TStream& AStream)
   restore();
 }
 
-void TQELWritePDF::NewPage(TObject*)
+void TQELWritePDF::NewPage(TObject* ASEP)
 {
+  // The new page takes the size of the section it begins (the printer
+  // holds the next page's section; ASEP is the printer), else the first
+  // page's.
   int32_t w = 0, h = 0;
   PageSize(w, h);
+  TObject* next = FPrinter && ASEP == FPrinter.get() ? FPrinter->GetSEP() : ASEP;
+  if (const auto* sep = dynamic_cast<const TQELSEP*>(next)) {
+    w = PagePoints(sep->GetPageWidth());
+    h = PagePoints(sep->GetPageHeight());
+  }
   FPDF->SetDefaultPageWidth(uint32_t(w));
   FPDF->SetDefaultPageHeight(uint32_t(h));
   TPdfPage* page = FPDF->AddPage();
@@ -212,8 +222,6 @@ void TQELWritePDF::NewPage(TObject*)
   page->SetPageHeight(h);
   FCanvas->SetPage(page);
   ++FCurrPage;
-  // Every page takes the size of the document's main section, not the size
-  // of the section handed to the printer.
   if (FDoc && FDoc->GetSEP()) {
     FQELPrint->_RestoreArea();
     FQELPrint->_SaveArea(w, h, FGDI.get());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,6 +21,8 @@
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/layout/QELGDIAbstract.h"
+#include "Platform/Linux/ImgList_Linux.h"
+#include "Platform/Linux/QELImageCodecs_Linux.h"
 
 namespace {
 
@@ -102,6 +105,47 @@ void RptPairRuns(TQELLogParaItem* ASrc, TQELLogParaItem* ACopy, std::unordered_m
         RptPairRuns(sp->GetItems(k), same ? dp->GetItems(k) : nullptr, AMap, AOwn, ADepth + 1);
     }
   }
+}
+
+// The text of a text box as its editor holds it; nil for a graphic
+// without one.
+TQELLogParas* RptTextBoxParas(TQELGraphicObj* AGraphic) {
+  auto* rot = AGraphic && AGraphic->Type_() >= agtShape ? dynamic_cast<TQELGraphicRotate*>(AGraphic) : nullptr;
+  if (!rot || !rot->GetTextBox()) return nullptr;
+  auto* ed = dynamic_cast<TQELLogDocEditor*>(rot->GetTextBox()->FOwner);
+  return ed ? ed->GetLogParas() : nullptr;
+}
+
+// A shape's title and description: the alternative text of a shape, the
+// object title of other graphics.
+void RptGraphicTitle(TQELGraphicObj* AGraphic, std::u16string& ATitle, std::u16string& ADescr) {
+  if (auto* sh = dynamic_cast<TQELGraphicShape*>(AGraphic)) {
+    ATitle = sh->FTitle.empty() ? sh->TQELGraphicObj::FTitle : sh->FTitle;
+    ADescr = sh->FDescription;
+  } else {
+    ATitle = AGraphic->FTitle;
+    ADescr.clear();
+  }
+}
+
+// Splits a text into lines at CR, LF and vertical tab.
+std::vector<std::u16string> RptSplitLines(const std::u16string& AText) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t br = AText.find_first_of(u"\r\n\v", start);
+    lines.push_back(AText.substr(start, br == std::u16string::npos ? std::u16string::npos : br - start));
+    if (br == std::u16string::npos) break;
+    start = br + 1;
+  }
+  return lines;
+}
+
+// Binary data-set fields hold pictures.
+bool RptIsPictureField(const TField* AField) {
+  if (!AField) return false;
+  const TFieldType t = AField->GetDataType();
+  return t == ftBlob || t == ftGraphic || t == ftBytes || t == ftVarBytes;
 }
 
 // Nesting guard of executeband calls.
@@ -250,6 +294,24 @@ void TQELReportFieldFormula::UpdateAggregate() {
   if (FFormula->GetEvalRes().ValType == xfvtFloat) FAgg.Update(FFormula->GetEvalRes().vFloat);
 }
 
+TQELReportFieldGraphic::TQELReportFieldGraphic(TQELReportBandContainer* ABand, TQELCharRun* ACharRun,
+                                               TDataSet* ADataSet, const std::u16string& AFieldName)
+    : TQELReportFieldDb(ABand, ACharRun, ADataSet, AFieldName) {}
+
+void TQELReportFieldGraphic::AssignParam(const TQELParameter* AParam) {
+  const std::u16string key = LowerCase(AParam->GetParam());
+  if (key == u"align") {
+    FWrap = LowerCase(AParam->GetValue()) == u"right" ? agow_ParaRight : agow_ParaLeft;
+    return;
+  }
+  if (key == u"type") return;
+  TQELReportFieldDb::AssignParam(AParam);
+}
+
+TQELReportFieldBarcode::TQELReportFieldBarcode(TQELReportBandContainer* ABand, TQELCharRun* ACharRun,
+                                               TDataSet* ADataSet, const std::u16string& AFieldName)
+    : TQELReportFieldDb(ABand, ACharRun, ADataSet, AFieldName) {}
+
 TQELReportFieldParameter::TQELReportFieldParameter(TQELReportBandContainer* ABand, TQELCharRun* ACharRun,
                                                    int32_t AParameter)
     : TQELReportField(ABand, ACharRun), FParameter(AParameter) {}
@@ -269,6 +331,66 @@ int32_t TQELReportFieldParameter::AsInteger() {
   if (idx < 0 || idx >= d->ArgCount() - 1) return 0;
   int32_t r = 0;
   return RptNumberToInt(d->GetAsFloat(idx), r) ? r : 0;
+}
+
+// ---- Report tables ----------------------------------------------------------------
+
+void TQELReportTable::DoCells() {
+  if (FBandCells.empty()) return;
+  FSrcTable = FBandCells[0]->Table();
+  for (TQELTableCell* c : FBandCells)
+    if (c->Table() != FSrcTable) {
+      FErrors->Error(u"", QELRptErrSameTable);
+      return;
+    }
+  FSrcRow1 = FSrcCol1 = INT32_MAX;
+  FSrcRow2 = FSrcCol2 = -1;
+  for (TQELTableCell* c : FBandCells) {
+    const int32_t r = c->GetRow()->FIndex, col = RptCellCol(c);
+    FSrcRow1 = std::min(FSrcRow1, r);
+    FSrcRow2 = std::max(FSrcRow2, r);
+    FSrcCol1 = std::min(FSrcCol1, col);
+    FSrcCol2 = std::max(FSrcCol2, col);
+  }
+  FTextCells.clear();
+  for (int32_t r = FSrcRow1; r <= FSrcRow2 && r < FSrcTable->Count(); ++r) {
+    TQELTableRow* row = FSrcTable->GetRows(r);
+    for (int32_t c = std::max(FSrcCol1, 0); c <= FSrcCol2 && c < row->Count(); ++c) {
+      TQELTableCell* cell = row->GetCells(c);
+      if (std::find(FBandCells.begin(), FBandCells.end(), cell) != FBandCells.end()) continue;
+      if (!cell->GetParas()->GetPlainText().empty()) FTextCells.push_back(cell);
+    }
+  }
+}
+
+void TQELReportTable::InitTable(TQELTable* ATable) {
+  FDestTable = ATable;
+  FLoopInit = false;
+  if (!FSrcTable || !ATable) return;
+  ATable->Assign(FSrcTable, true);
+  // Only the rows above the band rows stay.
+  const int32_t keep = std::max(FSrcRow1, 0);
+  while (ATable->Count() > keep) ATable->DeleteRow(ATable->Count() - 1);
+}
+
+TQELLogParas* TQELReportTable::CopyCells(TQELTableCell* ASrcCell) {
+  if (!FDestTable || !FSrcTable || FSrcRow1 < 0 || !ASrcCell || ASrcCell->Table() != FSrcTable) return nullptr;
+  if (!FLoopInit) {
+    const int32_t start = FDestTable->Count();
+    for (int32_t r = FSrcRow1; r <= FSrcRow2 && r < FSrcTable->Count(); ++r)
+      FDestTable->Add()->Assign(FSrcTable->GetRows(r), true);
+    // The band cells are filled by their bands.
+    for (TQELTableCell* bc : FBandCells) {
+      const int32_t r = start + bc->GetRow()->FIndex - FSrcRow1, c = RptCellCol(bc);
+      if (r >= 0 && r < FDestTable->Count() && c >= 0 && c < FDestTable->GetRows(r)->Count())
+        FDestTable->GetRows(r)->GetCells(c)->ClearContent();
+    }
+    FLoopInit = true;
+  }
+  const int32_t r = FDestTable->Count() + ASrcCell->GetRow()->FIndex - RowCount() - FSrcRow1;
+  const int32_t c = RptCellCol(ASrcCell);
+  if (r < 0 || r >= FDestTable->Count() || c < 0 || c >= FDestTable->GetRows(r)->Count()) return nullptr;
+  return FDestTable->GetRows(r)->GetCells(c)->GetParas();
 }
 
 // ---- Band container ---------------------------------------------------------------
@@ -292,6 +414,25 @@ TQELReportFieldFormula* TQELReportBandContainer::AddFieldFormula(TQELCharRun* AC
 TQELReportFieldParameter* TQELReportBandContainer::AddFieldParameter(TQELCharRun* ACharRun, int32_t AParameter) {
   FFields.push_back(std::make_unique<TQELReportFieldParameter>(this, ACharRun, AParameter));
   return static_cast<TQELReportFieldParameter*>(FFields.back().get());
+}
+
+TQELReportFieldGraphic* TQELReportBandContainer::AddFieldGraphic(TQELCharRun* ACharRun, TDataSet* ADataSet,
+                                                                 const std::u16string& AFieldName) {
+  FFields.push_back(std::make_unique<TQELReportFieldGraphic>(this, ACharRun, ADataSet, AFieldName));
+  return static_cast<TQELReportFieldGraphic*>(FFields.back().get());
+}
+
+TQELReportFieldBarcode* TQELReportBandContainer::AddFieldBarcode(TQELCharRun* ACharRun, TDataSet* ADataSet,
+                                                                 const std::u16string& AFieldName) {
+  FFields.push_back(std::make_unique<TQELReportFieldBarcode>(this, ACharRun, ADataSet, AFieldName));
+  return static_cast<TQELReportFieldBarcode*>(FFields.back().get());
+}
+
+TQELReportFieldGraphic* TQELReportBandContainer::Find(const TQELLogPara* APara) const {
+  for (const auto& f : FFields)
+    if (f->Type_() == arftGraphic && static_cast<TQELReportFieldGraphic*>(f.get())->FSrcPara == APara)
+      return static_cast<TQELReportFieldGraphic*>(f.get());
+  return nullptr;
 }
 
 TQELReportField* TQELReportBandContainer::Find(const TQELCharRun* ACharRun) const {
@@ -473,6 +614,7 @@ void TQELReportBand::BeginBand() {
   FLoopLines = 0;
   FReport->SetCurrBand(this);
   if (FMode == arbmTableRow) BeginTableRow();
+  if (FMode == arbmTableCell && FRptTable && !FRptTable->FDestTable && FParas) FRptTable->InitTable(FParas->AddTable());
   if (FDataSet && !FRestart) {
     FDataSet->Open();
     FDataSet->First();
@@ -481,15 +623,32 @@ void TQELReportBand::BeginBand() {
 }
 
 void TQELReportBand::CreateReportLoop() {
-  BeginBand();
-  FRestart = false;
-  FLoopCount = 0;
-  FPageloops = 0;
-  while (!BandDone() && !FRestart) {
-    CreateReport();
-    ++FLoopCount;
-    ++FPageloops;
+  // A table-cell band writes each record into a cell of the output table
+  // and returns to its own container afterwards.
+  TQELLogParas* home = FParas;
+  try {
+    BeginBand();
+    FRestart = false;
+    FLoopCount = 0;
+    FPageloops = 0;
+    TQELTableCell* cell = FCommentSel && FCommentSel->FFirstPara ? FCommentSel->FFirstPara->Cell() : nullptr;
+    while (!BandDone() && !FRestart) {
+      if (FMode == arbmTableCell && FRptTable && cell) {
+        // A main band starts a new block of rows per record; its children
+        // write into that block.
+        if (FIsMainBand) FRptTable->FLoopInit = false;
+        TQELLogParas* out = FRptTable->CopyCells(cell);
+        FParas = out ? out : home;
+      }
+      CreateReport();
+      ++FLoopCount;
+      ++FPageloops;
+    }
+  } catch (...) {
+    FParas = home;
+    throw;
   }
+  FParas = home;
   CreateReportTableCells();
 }
 
@@ -665,7 +824,9 @@ void TQELReportBand::CreateReport() {
       if (FMode == arbmNormal && FReport->GetPageBreaks()) CheckPageBreak();
       if (FMode == arbmTableRow) {
         CreateReportTableRow();
-      } else if (FMode != arbmTextBox && FCommentSel && FCommentSel->FFirstPara && FCommentSel->FLastPara && FParas) {
+      } else if (FCommentSel && FCommentSel->FFirstPara && FCommentSel->FLastPara && FParas) {
+        // A text-box band has paragraphs only while a formula points it at
+        // its text box in the output.
         auto* src = dynamic_cast<TQELLogParas*>(FCommentSel->FFirstPara->GetParas());
         if (src) {
           const int32_t first = FCommentSel->FFirstPara->GetIndex();
@@ -710,6 +871,11 @@ void TQELReportBand::CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* AD
     FReport->SetCurrPara(o);
     if (!inCell && !FColors.empty() && FColors[size_t(FCurrColor)] != QELRptNoColor)
       o->AddPAPX()->SetColor(FColors[size_t(FCurrColor)]);
+    if (!AFieldsLiteral)
+      if (TQELReportFieldGraphic* g = Find(p)) {
+        if (g->GetBefore()) g->GetBefore()->Evaluate();
+        OutputPicture(g->GetDataField(), g, o, true);
+      }
     TQELCharRuns* runs = p->GetCharRuns();
     int32_t r = 0;
     // The last paragraph of the range ends at the comment's last run.
@@ -726,12 +892,19 @@ void TQELReportBand::CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* AD
       TQELReportField* f = AFieldsLiteral ? nullptr : Find(run);
       if (f) {
         o = OutputField(f, run, o);  // a value with line breaks moves on to a new paragraph
-        r = RptRunAfterField(run);
+        r = run->Type_() == acrtGraphic ? r + 1 : RptRunAfterField(run);
         continue;
       }
       if (run->Type_() == acrtLinked || run->Type_() == acrtFldChar || run->Type_() == acrtInstrText) {
         ++r;
         continue;
+      }
+      if (run->Type_() == acrtGraphic) {
+        TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(run)->GetGraphic();
+        if (g && g->FDoNotCopy) {
+          ++r;
+          continue;
+        }
       }
       std::unique_ptr<TQELCharRun> copy = o->GetCharRuns()->CreateSame(run);
       copy->Assign(run);
@@ -744,6 +917,29 @@ void TQELReportBand::CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* AD
 
 TQELLogPara* TQELReportBand::OutputField(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut) {
   if (AField->GetBefore()) AField->GetBefore()->Evaluate();
+  // A placeholder text box anchored in the text: the barcode or picture
+  // takes its place.
+  if (ARun->Type_() == acrtGraphic) {
+    if (AField->Type_() == arftBarcode)
+      OutputBarcode(static_cast<TQELReportFieldBarcode*>(AField), AOut);
+    else if (AField->Type_() == arftGraphic) {
+      auto* g = static_cast<TQELReportFieldGraphic*>(AField);
+      OutputPicture(g->GetDataField(), g, AOut, false);
+    }
+    return AOut;
+  }
+  if (AField->Type_() == arftDatabase || AField->Type_() == arftBarcode) {
+    auto* db = static_cast<TQELReportFieldDb*>(AField);
+    // Binary fields show their picture inline.
+    if (RptIsPictureField(db->GetDataField())) {
+      OutputPicture(db->GetDataField(), nullptr, AOut, false);
+      return AOut;
+    }
+    if (AField->GetImageIndex()) {
+      OutputImageIndex(AField, ARun, AOut);
+      return AOut;
+    }
+  }
   TQELCharRun* out = nullptr;
   const std::u16string& link = AField->GetHyperlink();
   if (!link.empty() && link[0] == u'#') {
@@ -798,6 +994,113 @@ TQELLogPara* TQELReportBand::OutputField(TQELReportField* AField, TQELCharRun* A
   return FReport->GetCurrPara() ? FReport->GetCurrPara() : AOut;
 }
 
+void TQELReportBand::OutputPicture(TField* ADataField, TQELReportFieldGraphic* AField, TQELLogPara* AOut,
+                                   bool AFloating) {
+  if (!ADataField || ADataField->IsNull() || !FReport->DOCX()->GetPictures()) return;
+  TMemoryStream data;
+  ADataField->SaveToStream(data);
+  if (data.GetSize() == 0) return;
+  data.SetPosition(0);
+  TQELPictures* store = FReport->DOCX()->GetPictures();
+  TQELPicture* pic = nullptr;
+  try {
+    pic = store->AddPicture(data);
+  } catch (const QELException&) {
+    pic = nullptr;  // bytes that are no picture are skipped
+  }
+  if (!pic) return;
+  if (pic->GetWidth() <= 0 || pic->GetHeight() <= 0) {
+    store->Remove(pic);
+    return;
+  }
+  // Records showing the same picture share it.
+  if (TQELPicture* same = store->FindEqData(pic); same && same != pic) {
+    store->Remove(pic);
+    pic = same;
+  }
+  auto gr = std::make_unique<TQELGraphicPicture>(pic);
+  if (AField && AField->FSrcGraphic) gr->Assign(AField->FSrcGraphic);
+  const double pw = pic->GetWidth(), ph = pic->GetHeight();
+  gr->SetWidth(pw);
+  gr->SetHeight(ph);
+  // The sizes the template asks for are points; one of them alone keeps
+  // the picture's proportions.
+  const double w = AField ? AField->FWidth : 0, h = AField ? AField->FHeight : 0;
+  if (w > 0 && h > 0) {
+    gr->SetWidth(w);
+    gr->SetHeight(h);
+  } else if (w > 0) {
+    gr->SetWidth(w);
+    gr->SetHeight(w * ph / pw);
+  } else if (h > 0) {
+    gr->SetHeight(h);
+    gr->SetWidth(h * pw / ph);
+  }
+  if (AFloating) {
+    const bool right = AField && AField->FWrap == agow_ParaRight;
+    gr->FWrap = right ? agow_ParaRight : agow_ParaLeft;
+    gr->FAlign = right ? agoaRight : agoaLeft;
+    AOut->AddGraphic(std::move(gr));
+  } else {
+    gr->FWrap = agowInLine;
+    AOut->GetCharRuns()->AddGraphic(std::move(gr));
+  }
+}
+
+void TQELReportBand::OutputImageIndex(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut) {
+  TImageList* list = FReport->GetImageList();
+  const int32_t index = AField->AsInteger();
+  TQELPictures* store = FReport->DOCX()->GetPictures();
+  TQELGDI* gdi = FReport->GetGDI();
+  if (list && store && index >= 0 && index < list->Count()) {
+    const std::u16string name = u"ReportImage" + IntToStr(index);
+    TQELPicture* pic = store->FindByIdName(name);
+    if (!pic) {
+      // The list's pixels (premultiplied ARGB) as a PNG.
+      TQELRawImage img;
+      img.Width = list->GetWidth();
+      img.Height = list->GetHeight();
+      img.Premultiplied = true;
+      const std::vector<uint32_t> px = list->GetPixels(index);
+      img.Pixels.resize(px.size() * 4);
+      for (size_t i = 0; i < px.size(); ++i) {
+        img.Pixels[i * 4] = uint8_t(px[i] >> 16);
+        img.Pixels[i * 4 + 1] = uint8_t(px[i] >> 8);
+        img.Pixels[i * 4 + 2] = uint8_t(px[i]);
+        img.Pixels[i * 4 + 3] = uint8_t(px[i] >> 24);
+      }
+      UnpremultiplyImage(img);
+      const std::string png = EncodePNG(img);
+      TMemoryStream s;
+      s.Write(png.data(), int64_t(png.size()));
+      s.SetPosition(0);
+      pic = store->AddPicture(s, u"png", name);
+      if (pic) pic->FIdName = name;
+    }
+    if (pic && pic->GetWidth() > 0 && pic->GetHeight() > 0) {
+      const double ppi = gdi && gdi->PixelsPerInchX() > 0 ? gdi->PixelsPerInchX() : 96;
+      auto gr = std::make_unique<TQELGraphicPicture>(pic);
+      gr->SetWidth(pic->GetWidth() / ppi * 72);
+      gr->SetHeight(pic->GetHeight() / ppi * 72);
+      gr->FWrap = agowInLine;
+      AOut->GetCharRuns()->AddGraphic(std::move(gr));
+      return;
+    }
+  }
+  AOut->AppendTextUncond(ARun->GetCHPX(), u"<<Image>>");
+}
+
+void TQELReportBand::OutputBarcode(TQELReportFieldBarcode* AField, TQELLogPara* AOut) {
+  if (!AField->FCanvas) return;
+  auto gr = std::make_unique<TQELGraphicBarcode>(AField->FCanvas, AField->FBarcodeType);
+  gr->FFontsize = AField->FFontsize;
+  if (AField->GetDataField()) gr->SetText(AField->GetDataField()->GetAsString());
+  if (AField->FWidth > 0) gr->SetWidth(AField->FWidth);
+  if (AField->FHeight > 0) gr->SetHeight(AField->FHeight);
+  gr->FWrap = agowInLine;
+  AOut->GetCharRuns()->AddGraphic(std::move(gr));
+}
+
 void TQELReportBand::ExecuteBand(const TXLSUserFuncData* AData, bool ALoop) {
   FParameters->Assign(*AData);
   // A band under a sub-pages band counts pages on that band's own state.
@@ -825,19 +1128,24 @@ void TQELReportBand::ExecuteBand(const TXLSUserFuncData* AData, bool ALoop) {
 
 // ---- The report -------------------------------------------------------------------
 
-TQELReport::TQELReport()
-    : FDoc(std::make_unique<TQELLogDocEditor>(aldtMain, &FErrors, nullptr)),
-      FTemplate(std::make_unique<TQELLogDocEditor>(aldtMain, &FTemplateErrors, nullptr)),
-      FMainBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
-      FSubPages(std::make_unique<TQELReportBandList>(this, nullptr, false)),
-      FSubReports(std::make_unique<TQELReportBandList>(this, nullptr, false)),
-      FRptHdrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
-      FPgHdrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
-      FPgFtrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
-      FRptFtrBands(std::make_unique<TQELReportBandList>(this, nullptr, false)),
-      FBands(std::make_unique<TQELReportBandList>(this, nullptr, true)),
-      FFmlaManager(std::make_unique<TQELReportFmlaManager>(&FErrors)),
-      FUserDataSets(std::make_unique<TQELReportVDataSets>(true)) {
+TQELReport::TQELReport(TComponent* AOwner) : TComponent(AOwner) {
+  // A component placed on a form being designed holds none of its parts.
+  if (AOwner && AOwner->Designing()) {
+    SetDesigning(true, false);
+    return;
+  }
+  FDoc = std::make_unique<TQELLogDocEditor>(aldtMain, &FErrors, nullptr);
+  FTemplate = std::make_unique<TQELLogDocEditor>(aldtMain, &FTemplateErrors, nullptr);
+  FMainBands = std::make_unique<TQELReportBandList>(this, nullptr, false);
+  FSubPages = std::make_unique<TQELReportBandList>(this, nullptr, false);
+  FSubReports = std::make_unique<TQELReportBandList>(this, nullptr, false);
+  FRptHdrBands = std::make_unique<TQELReportBandList>(this, nullptr, false);
+  FPgHdrBands = std::make_unique<TQELReportBandList>(this, nullptr, false);
+  FPgFtrBands = std::make_unique<TQELReportBandList>(this, nullptr, false);
+  FRptFtrBands = std::make_unique<TQELReportBandList>(this, nullptr, false);
+  FBands = std::make_unique<TQELReportBandList>(this, nullptr, true);
+  FFmlaManager = std::make_unique<TQELReportFmlaManager>(&FErrors);
+  FUserDataSets = std::make_unique<TQELReportVDataSets>(true);
   FFmlaManager->GetEvaluator()->SetOnUserFunction(
       [this](const std::u16string& AName, TXLSUserFuncData* AData) { FmlaUserFunction(AName, AData); });
   FDataStack.Push(&FData);
@@ -855,6 +1163,9 @@ TQELReport::TQELReport()
 }
 
 TQELReport::~TQELReport() {
+  // Partners (the image list) let go of the report while it is whole.
+  Destroying();
+  if (!FDoc) return;  // a design-time instance holds nothing
   FPaginate.reset();  // it points at the template
   FFmlaManager->GetEvaluator()->SetOnUserFunction(nullptr);
   // Bands hold formulas of the manager and fields registered in the used
@@ -869,12 +1180,29 @@ TQELReport::~TQELReport() {
   FBands->Clear();
 }
 
+void TQELReport::SetImageList(TImageList* AValue) {
+  if (FImageList == AValue) return;
+  if (FImageList) RemoveFreeNotification(FImageList);
+  FImageList = AValue;
+  if (FImageList) FreeNotification(FImageList);
+}
+
+void TQELReport::Notification(TComponent* AComponent, TOperation AOperation) {
+  if (AOperation == opRemove && FImageList && AComponent == FImageList) FImageList = nullptr;
+  TComponent::Notification(AComponent, AOperation);
+}
+
+void TQELReport::CheckDocument() const {
+  if (!FDoc) throw QELException(u"No document assigned");
+}
+
 void TQELReport::SetDataSet(TDataSet* ADataSet) {
   FDataSet = ADataSet;
   FFldSplitter.SetDataSet(ADataSet);
 }
 
 void TQELReport::Clear() {
+  if (!FDoc) return;
   FErrors.Clear();
   FTemplateErrors.Clear();
   FDoc->Clear();
@@ -890,6 +1218,9 @@ void TQELReport::Clear() {
   FBandIndex.clear();
   FCycleBands.clear();
   FBands->Clear();
+  FGarbage.clear();
+  FRptTables.clear();
+  FTableLinks.clear();
   FUsedAggs.ClearAndZero();
   FUnknownSymbols.clear();
   FUserDataSets->Clear();
@@ -910,6 +1241,7 @@ void TQELReport::LoadFromFile(const std::u16string& AFilename) {
 }
 
 void TQELReport::LoadFromStream(TStream& AStream) {
+  CheckDocument();
   Clear();
   {
     TQELReadDOCX reader(FTemplate.get());
@@ -920,16 +1252,19 @@ void TQELReport::LoadFromStream(TStream& AStream) {
 }
 
 void TQELReport::SaveToFile(const std::u16string& AFilename) {
+  CheckDocument();
   TQELWriteDOCX writer(FDoc.get());
   writer.SaveToFile(AFilename);
 }
 
 void TQELReport::SaveToStream(TStream& AStream) {
+  CheckDocument();
   TQELWriteDOCX writer(FDoc.get());
   writer.SaveToStream(AStream);
 }
 
 double TQELReport::ClientHeight() const {
+  if (!FDoc) return 0;
   // No measuring device: the page never fills by height.
   if (!FGDI || !FPaginate) return 1e300;
   const TQELSEP* sep = FDoc->GetSEP();
@@ -949,6 +1284,7 @@ void TQELReport::WarnOnce(const std::u16string& AKey, const std::vector<std::u16
 // ---- Template analysis ------------------------------------------------------------
 
 void TQELReport::CreateTemplate() {
+  CheckDocument();
   FMainBands->Clear();
   // Data fields are bound while the template is read: the main data set
   // must show its fields.
@@ -984,6 +1320,7 @@ void TQELReport::CreateTemplate() {
   }
   FCurrBand = nullptr;
   DoBandHierarchy();
+  for (const auto& t : FRptTables) t->DoCells();
   // The fields in a row band's table outside its rows (headers, totals)
   // belong to the row band and are output after its loop.
   for (int32_t i = 0; i < FBands->Count(); ++i) {
@@ -1070,6 +1407,9 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
       return;
     }
     if (ABand->FMode == arbmNormal) ABand->FMode = fc == lc ? arbmTableCell : arbmTableRow;
+    TQELReportTable* rt = ReportTableOf(fc->Table());
+    ABand->FRptTable = rt;
+    if (ABand->FMode == arbmTableCell) rt->FBandCells.push_back(fc);
     if (ABand->FMode == arbmTableRow) {
       // The row repeats per record: its cells' fields belong to the band
       // without a cell (the cells of the other rows are read later).
@@ -1088,6 +1428,9 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
   auto* body = dynamic_cast<TQELLogParas*>(f->GetParas());
   if (!body) return;
   DoTemplateParas(body, f->GetIndex(), l->GetIndex() - 1, nullptr, ABand);
+  // The last paragraph's floating text boxes belong to the band too (a
+  // band of one paragraph would otherwise never see them).
+  DoTemplateGraphics(l, ABand);
   const int32_t lastRun = ASelection->FLastRun && ASelection->FLastRun->GetParent() == l->GetCharRuns()
                               ? ASelection->FLastRun->GetIndex()
                               : l->Count() - 1;
@@ -1100,10 +1443,37 @@ void TQELReport::DoTemplateParas(TQELLogParas* AParas, int32_t AFirst, int32_t A
     TQELLogParaItem* item = AParas->GetItems(i);
     if (item->Type_() == alptPara) {
       auto* p = static_cast<TQELLogPara*>(item);
+      DoTemplateGraphics(p, AContainer);
       DoTemplateCharRuns(p, 0, p->Count() - 1, ACell, AContainer);
     } else if (item->Type_() == alptTable) {
       DoTemplateTable(static_cast<TQELTable*>(item), AContainer);
     }
+  }
+}
+
+TQELReportTable* TQELReport::ReportTableOf(TQELTable* ATable) {
+  auto it = FTableLinks.find(ATable);
+  if (it != FTableLinks.end()) return it->second;
+  FRptTables.push_back(std::make_unique<TQELReportTable>(&FErrors));
+  TQELReportTable* t = FRptTables.back().get();
+  t->FSrcTable = ATable;
+  FTableLinks.emplace(ATable, t);
+  return t;
+}
+
+void TQELReport::DoTemplateGraphics(TQELLogPara* APara, TQELReportBandContainer* AContainer) {
+  TQELGraphicObjList* graphics = APara->GetGraphics();
+  if (!graphics) return;
+  std::vector<TQELGraphicRotate*> boxes;
+  for (int32_t g = 0; g < graphics->Count(); ++g)
+    if (RptTextBoxParas(graphics->GetItems(g))) boxes.push_back(static_cast<TQELGraphicRotate*>(graphics->GetItems(g)));
+  for (TQELGraphicRotate* box : boxes) {
+    std::u16string title, descr;
+    RptGraphicTitle(box, title, descr);
+    if (title == u"-Band")
+      DoTemplateTextBoxBand(box);
+    else
+      DoTemplateTextBox(APara, nullptr, AContainer, box);
   }
 }
 
@@ -1126,7 +1496,13 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
   for (int32_t i = std::max(AFirst, 0); i <= ALast && i < APara->Count(); ++i) {
     TQELCharRun* run = APara->GetItems(i);
     std::u16string name, instr;
-    if (!RptRunField(run, name, instr)) continue;
+    if (!RptRunField(run, name, instr)) {
+      if (run->Type_() == acrtGraphic) {
+        TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(run)->GetGraphic();
+        if (RptTextBoxParas(g)) DoTemplateTextBox(nullptr, run, AContainer, static_cast<TQELGraphicRotate*>(g));
+      }
+      continue;
+    }
     TQELParameterList params;
     params.Assign(instr);
     TQELReportField* field = nullptr;
@@ -1148,9 +1524,22 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
       std::u16string fieldType;
       params.Find(u"fieldtype", fieldType);
       if (ds) {
-        if (ds->FindFieldDef(FFldSplitter.GetFldName()) || ds->FindField(FFldSplitter.GetFldName()))
-          field = AContainer->AddFieldDb(run, ds, FFldSplitter.GetFldName());
-        else
+        if (ds->FindFieldDef(FFldSplitter.GetFldName()) || ds->FindField(FFldSplitter.GetFldName())) {
+          if (LowerCase(fieldType) == u"parapicture") {
+            // A picture floating in the paragraph; the field's own run
+            // is not copied.
+            TQELReportFieldGraphic* g = AContainer->AddFieldGraphic(run, ds, FFldSplitter.GetFldName());
+            g->FSrcPara = APara;
+            std::u16string v;
+            double size = 0;
+            if (params.Find(u"width", v) && QELRptCheckParameterSize(&FErrors, u"width", v, size)) g->FWidth = size;
+            if (params.Find(u"height", v) && QELRptCheckParameterSize(&FErrors, u"height", v, size)) g->FHeight = size;
+            run->SetDoNotCopy(true);
+            field = g;
+          } else {
+            field = AContainer->AddFieldDb(run, ds, FFldSplitter.GetFldName());
+          }
+        } else
           FErrors.Warning({FFldSplitter.GetFldName(), ds->GetName()}, QELRptWarnNoField);
       } else if (!FFldSplitter.GetDsName().empty()) {
         TClientDataSet* uds = FUserDataSets->Find(FFldSplitter.GetDsName());
@@ -1183,6 +1572,141 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
       field->AssignParams(&params);
     }
   }
+}
+
+void TQELReport::DoTemplateTextBox(TQELLogPara* APara, TQELCharRun* ACharRun, TQELReportBandContainer* AContainer,
+                                   TQELGraphicRotate* AShape) {
+  TQELLogParas* box = RptTextBoxParas(AShape);
+  if (!box || box->Count() == 0 || box->GetItems(0)->Type_() != alptPara) return;
+  const std::u16string head = LowerCase(Trim(static_cast<TQELLogPara*>(box->GetItems(0))->GetPlainText()));
+  const bool picture = head.rfind(u"-picture", 0) == 0;
+  const bool barcode = head.rfind(u"-barcode", 0) == 0;
+  if (!picture && !barcode) return;
+  AShape->FDoNotCopy = true;
+  const std::u16string where = AContainer->GetName() + u"/TextBox";
+  std::u16string typeName, fieldName, key, value;
+  double width = 0, height = 0, fontSize = 0;
+  for (int32_t i = 1; i < box->Count(); ++i) {
+    if (box->GetItems(i)->Type_() != alptPara) continue;
+    // Each line of a paragraph is a parameter line.
+    for (const std::u16string& line : RptSplitLines(static_cast<TQELLogPara*>(box->GetItems(i))->GetPlainText())) {
+      if (!QELRptReadParamLine(&FErrors, line, AContainer->GetName(), key, value)) continue;
+      double size = 0;
+      switch (QELRptBandParamId(key)) {
+        case arpiType: typeName = value; break;
+        case arpiField: fieldName = value; break;
+        case arpiWidth: width = QELRptCheckParameterSize(&FErrors, key, value, size) ? size : 0; break;
+        case arpiHeight: height = QELRptCheckParameterSize(&FErrors, key, value, size) ? size : 0; break;
+        case arpiFontSize: fontSize = QELRptCheckParameterSize(&FErrors, key, value, size) ? size : 0; break;
+        default: FErrors.Warning({key, where}, QELRptWarnUnknownParam); break;
+      }
+    }
+  }
+  if (fieldName.empty()) {
+    FErrors.Warning(u"Band: " + AContainer->GetName() + u"/Text box", QELRptWarnNoGraphicSource);
+    return;
+  }
+  if (FFldSplitter.Split(fieldName, AContainer->GetDataSet()) == 0) {
+    FErrors.Warning(fieldName, QELRptWarnFieldName);
+    return;
+  }
+  TDataSet* ds = FFldSplitter.GetResDS();
+  const std::u16string fld = FFldSplitter.GetFldName();
+  if (!ds && !FFldSplitter.GetDsName().empty()) {
+    if (TClientDataSet* uds = FUserDataSets->Find(FFldSplitter.GetDsName())) {
+      if (!uds->FindFieldDef(fld)) uds->AddFieldDef(fld, ftString, 2048);
+      ds = uds;
+    }
+  }
+  if (!ds) {
+    FErrors.Warning({FFldSplitter.GetDsName(), fld}, QELRptWarnUnknownDataSet);
+    return;
+  }
+  if (picture) {
+    TQELReportFieldGraphic* g = AContainer->AddFieldGraphic(ACharRun, ds, fld);
+    g->FSrcPara = APara;
+    g->FWidth = width;
+    g->FHeight = height;
+    g->FWrap = AShape->FWrap == agow_ParaRight ? agow_ParaRight : agow_ParaLeft;
+    return;
+  }
+  TQELBarcodeType type = QELBarcodeTypeByName(typeName);
+  if (type == abctUnknown) {
+    FErrors.Warning({typeName, AContainer->GetName() + u"/Text box"}, QELRptWarnBarcodeType);
+    type = abctEAN13;
+  }
+  TQELReportFieldBarcode* b = AContainer->AddFieldBarcode(ACharRun, ds, fld);
+  b->FBarcodeType = type;
+  b->FWidth = width;
+  b->FHeight = height;
+  b->FFontsize = fontSize;
+  // One canvas per size, named after the placeholder's size; sizes are
+  // capped so that a hostile template cannot ask for a huge bitmap.
+  const double cw = std::min(std::max(AShape->GetWidth(), 1.0), 2000.0);
+  const double ch = std::min(std::max(AShape->GetHeight(), 1.0), 2000.0);
+  if (TQELPictures* store = FDoc->GetPictures()) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Barcode%.0fx%.0f", cw, ch);
+    b->FCanvas = store->AddIfNotHas(U16(std::string(name)), int32_t(std::nearbyint(cw)), int32_t(std::nearbyint(ch)));
+  }
+}
+
+void TQELReport::DoTemplateTextBoxBand(TQELGraphicRotate* AShape) {
+  TQELLogParas* body = RptTextBoxParas(AShape);
+  if (!body) return;
+  auto sel = std::make_unique<TQELFieldSelectionImpl>();
+  // The whole text of the box; its runs are not linked marks.
+  for (int32_t i = 0; i < body->Count(); ++i)
+    if (body->GetItems(i)->Type_() == alptPara) {
+      if (!sel->FFirstPara) sel->FFirstPara = static_cast<TQELLogPara*>(body->GetItems(i));
+      sel->FLastPara = static_cast<TQELLogPara*>(body->GetItems(i));
+    }
+  if (!sel->FFirstPara) return;
+  auto* band = new TQELReportBand(this, sel.get(), nullptr);
+  FGarbage.push_back(std::move(sel));
+  band->FMode = arbmTextBox;
+  std::u16string title, descr;
+  RptGraphicTitle(AShape, title, descr);
+  if (auto* sh = dynamic_cast<TQELGraphicShape*>(AShape)) band->FTextboxId = sh->FShapeId;
+  band->FTextboxTitle = title;
+  band->FTextboxDescr = descr;
+  FBands->Add(band);
+  TQELReportBand* outer = FCurrBand;
+  FCurrBand = band;
+  DoTemplateBand(band->FCommentSel, RptSplitLines(descr), band);
+  // A text-box band stays in text-box mode whatever its lines said.
+  band->FMode = arbmTextBox;
+  FCurrBand = outer;
+}
+
+bool TQELReport::FindTextBoxOutput(TQELReportBand* ABand) {
+  // The text box is in the output written so far: from the paragraph
+  // being written backwards through its container.
+  TQELLogParasBase* paras = FCurrPara ? FCurrPara->GetParas() : FCurrBand ? FCurrBand->FParas : nullptr;
+  if (!paras) return false;
+  const int32_t from = FCurrPara && FCurrPara->GetParas() == paras ? FCurrPara->GetIndex() : paras->Count() - 1;
+  // Looked for among the paragraphs written last; a text box further back
+  // belongs to an earlier record.
+  constexpr int32_t kLookBack = 4096;
+  for (int32_t i = std::min(from, paras->Count() - 1); i >= 0 && i > from - kLookBack; --i) {
+    if (paras->GetItems(i)->Type_() != alptPara) continue;
+    TQELGraphicObjList* graphics = static_cast<TQELLogPara*>(paras->GetItems(i))->GetGraphics();
+    for (int32_t g = 0; graphics && g < graphics->Count(); ++g) {
+      TQELGraphicObj* obj = graphics->GetItems(g);
+      std::u16string title, descr;
+      RptGraphicTitle(obj, title, descr);
+      auto* sh = dynamic_cast<TQELGraphicShape*>(obj);
+      const bool same = !ABand->FTextboxId.empty()
+                            ? sh && sh->FShapeId == ABand->FTextboxId
+                            : title == ABand->FTextboxTitle && descr == ABand->FTextboxDescr;
+      if (!same) continue;
+      TQELLogParas* box = RptTextBoxParas(obj);
+      if (!box) return false;
+      ABand->FParas = box;
+      return true;
+    }
+  }
+  return false;
 }
 
 void TQELReport::DoBandHierarchy() {
@@ -1427,7 +1951,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
           TQELReportBand* band = FBands->Find(bandName, true);
           if (!band) {
             FErrors.Warning({bandName, formula}, QELRptWarnUnknownBand);
-          } else if (band->GetMode() != arbmTextBox) {
+          } else if (band->GetMode() != arbmTextBox || FindTextBoxOutput(band)) {
             if (FExecuteDepth >= MaxBandNesting)
               throw QELException(u"Band \"" + band->GetName() + u"\" executes bands nested deeper than " +
                                  IntToStr(MaxBandNesting) + u" levels");
@@ -1435,7 +1959,14 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
             TXLSUserFuncData args;
             args.Assign(*AData);
             TQELLogPara* para = FCurrPara;
-            band->ExecuteBand(&args, QELRptFunctionId(AName) == arpiExecuteBandLoop);
+            try {
+              band->ExecuteBand(&args, QELRptFunctionId(AName) == arpiExecuteBandLoop);
+            } catch (...) {
+              if (band->GetMode() == arbmTextBox) band->FParas = nullptr;
+              throw;
+            }
+            // The text box belongs to this record's output only.
+            if (band->GetMode() == arbmTextBox) band->FParas = nullptr;
             FCurrPara = para;
             FFmlaManager->SetCurrFormula(formula);
           }
@@ -1503,12 +2034,18 @@ void TQELReport::DoPostProcess() {
 // ---- The report run ---------------------------------------------------------------
 
 void TQELReport::CreateReport() {
+  CheckDocument();
   if (FErrors.GetErrorCount() > 0) throw QELException(u"Can not create report, there are errors");
   if (FDataStack.GetTOS()) FDataStack.GetTOS()->SetCurrPage(1);
   if (FDataSet) FDataSet->Open();
   FDoc->BeginUpdate();
   try {
     FDoc->AssignProps(FTemplate.get());
+    // Every run builds its own output tables.
+    for (const auto& t : FRptTables) {
+      t->FDestTable = nullptr;
+      t->FLoopInit = false;
+    }
     FRestart = true;
     while (FRestart) {
       FRestart = false;

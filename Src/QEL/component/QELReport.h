@@ -29,8 +29,11 @@
 #include "QEL/component/QELReportFields.h"
 #include "QEL/component/QELReportFormulas.h"
 #include "QEL/component/QELReportTypes.h"
+#include "QEL/formula/QELBarcode.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELUtils.h"
+#include "Platform/Component.h"
 
 class TDataSet;
 class TField;
@@ -50,6 +53,10 @@ class TQELReport;
 class TQELReportBand;
 class TQELReportBandContainer;
 class TQELGDI;
+class TQELGraphicBMPCanvas;
+class TQELGraphicObj;
+class TQELGraphicRotate;
+class TImageList;
 
 // ---- Fields -----------------------------------------------------------------------
 
@@ -145,6 +152,72 @@ class TQELReportFieldParameter : public TQELReportField {
   int32_t FParameter;  // n - 1 of a "#n" field
 };
 
+// A picture from a binary data-set field: placed where its placeholder
+// text box was (ACharRun, inline), or floating in the paragraph copied from
+// ASrcPara (placeholders floating in the template, "parapicture" fields).
+class TQELReportFieldGraphic : public TQELReportFieldDb {
+ public:
+  TQELReportFieldGraphic(TQELReportBandContainer* ABand, TQELCharRun* ACharRun, TDataSet* ADataSet,
+                         const std::u16string& AFieldName);
+  // "align: right" floats the picture right; other keys as every field.
+  void AssignParam(const TQELParameter* AParam) override;
+  TQELReportFieldType Type_() const override { return arftGraphic; }
+  std::u16string AsString() override { return u"[Graphic]"; }
+  int32_t AsInteger() override { return 0; }
+  void UpdateAggregate() override {}
+
+  TQELLogPara* FSrcPara = nullptr;        // not owned
+  double FWidth = 0, FHeight = 0;         // points; 0: not given
+  TQELGraphicObj* FSrcGraphic = nullptr;  // template graphic whose settings are copied (not owned)
+  TQELGrObjWrap FWrap = agow_ParaLeft;
+};
+
+// A barcode of the data-set field's text, drawn on a canvas picture of the
+// output document shared by all barcodes of one size.
+class TQELReportFieldBarcode : public TQELReportFieldDb {
+ public:
+  TQELReportFieldBarcode(TQELReportBandContainer* ABand, TQELCharRun* ACharRun, TDataSet* ADataSet,
+                         const std::u16string& AFieldName);
+  TQELReportFieldType Type_() const override { return arftBarcode; }
+
+  TQELGraphicBMPCanvas* FCanvas = nullptr;  // not owned (the output document's picture store)
+  TQELBarcodeType FBarcodeType = abctEAN13;
+  double FWidth = 0, FHeight = 0, FFontsize = 0;  // points
+};
+
+// ---- Report tables ----------------------------------------------------------------
+
+// What the report knows of one template table holding table-cell bands:
+// the box of rows and columns their cells span, which is repeated as a
+// block of rows per record in the output table.
+class TQELReportTable {
+ public:
+  explicit TQELReportTable(TQELErrorManager* AErrors) : FErrors(AErrors) {}
+  TQELReportTable(const TQELReportTable&) = delete;
+  TQELReportTable& operator=(const TQELReportTable&) = delete;
+
+  // The box of the band cells; error 4503 when they lie in different
+  // tables. Cells inside the box with text, not holding a band, are the
+  // text cells.
+  void DoCells();
+  // ATable becomes the output table: the template table's properties and
+  // its rows above the box, with their content.
+  void InitTable(TQELTable* ATable);
+  // The output cell's paragraphs for ASrcCell in the last block of rows;
+  // a new block (band cells emptied) is appended first when the block is
+  // not initialised. Nil without output table or outside it.
+  TQELLogParas* CopyCells(TQELTableCell* ASrcCell);
+  int32_t RowCount() const { return FSrcRow2 - FSrcRow1 + 1; }
+  int32_t ColCount() const { return FSrcCol2 - FSrcCol1 + 1; }
+
+  TQELErrorManager* FErrors;  // not owned
+  bool FLoopInit = false;
+  TQELTable* FSrcTable = nullptr;  // not owned
+  int32_t FSrcRow1 = -1, FSrcRow2 = -1, FSrcCol1 = -1, FSrcCol2 = -1;
+  TQELTable* FDestTable = nullptr;  // not owned
+  std::vector<TQELTableCell*> FBandCells, FTextCells;  // not owned
+};
+
 // ---- Bands ------------------------------------------------------------------------
 
 class TQELReportBandList;
@@ -169,6 +242,10 @@ class TQELReportBandContainer {
   TQELReportFieldDb* AddFieldDb(TQELCharRun* ACharRun, TDataSet* ADataSet, const std::u16string& AFieldName);
   TQELReportFieldFormula* AddFieldFormula(TQELCharRun* ACharRun, const std::u16string& AFormula);
   TQELReportFieldParameter* AddFieldParameter(TQELCharRun* ACharRun, int32_t AParameter);
+  TQELReportFieldGraphic* AddFieldGraphic(TQELCharRun* ACharRun, TDataSet* ADataSet, const std::u16string& AFieldName);
+  TQELReportFieldBarcode* AddFieldBarcode(TQELCharRun* ACharRun, TDataSet* ADataSet, const std::u16string& AFieldName);
+  // The first picture field whose source paragraph is APara.
+  TQELReportFieldGraphic* Find(const TQELLogPara* APara) const;
   TQELReportField* Find(const TQELCharRun* ACharRun) const;
   TQELReportField* Find(const std::u16string& AName) const;
   int32_t Count() const { return int32_t(FFields.size()); }
@@ -267,6 +344,8 @@ class TQELReportBand : public TQELReportBandContainer {
   TQELLogParas* GetParas() const { return FParas; }
   bool GetOwnsParas() const { return FOwnParas != nullptr; }
   TQELReportData* GetPageData() const { return FPageData.get(); }
+  // A text-box band: the id of its text box shape in the template.
+  const std::u16string& GetTextboxId() const { return FTextboxId; }
 
  private:
   friend class TQELReport;
@@ -289,6 +368,12 @@ class TQELReportBand : public TQELReportBandContainer {
   void RefillCell(TQELTableCell* ASrc, TQELTableCell* AOut);
   // Returns the output paragraph current afterwards.
   TQELLogPara* OutputField(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut);
+  // The picture of a binary field into AOut: floating when AFloating
+  // (right when AField says so), else inline. Nothing for bytes that are
+  // no picture or a picture without size.
+  void OutputPicture(TField* ADataField, TQELReportFieldGraphic* AField, TQELLogPara* AOut, bool AFloating);
+  void OutputImageIndex(TQELReportField* AField, TQELCharRun* ARun, TQELLogPara* AOut);
+  void OutputBarcode(TQELReportFieldBarcode* AField, TQELLogPara* AOut);
   void DoUserDataSets();
 
   // Own paragraphs of a sub-pages band, emptied whenever the report moves
@@ -321,6 +406,9 @@ class TQELReportBand : public TQELReportBandContainer {
   TQELTable* FOutTable = nullptr;    // table-row mode: the output table of the loop
   int32_t FOutRow = -1;              // table-row mode: the current output row (-1: none yet)
   bool FDone = false, FRestart = false;
+  TQELReportTable* FRptTable = nullptr;  // table modes: the report table written into (not owned)
+  std::u16string FTextboxId;         // text-box band: its shape's id
+  std::u16string FTextboxTitle, FTextboxDescr;  // text-box band: its shape when the shape has no id
 };
 
 // ---- The report -------------------------------------------------------------------
@@ -329,7 +417,11 @@ using TQELBandPrintEvent = std::function<void(TQELReport* ASender, TQELReportBan
 using TQELBandEvent = std::function<void(TQELReport* ASender, TQELReportBand* ABand)>;
 using TQELUserDataSetEvent = std::function<void(TQELReport* ASender, TQELReportBand* ABand, TDataSet* ADataSet)>;
 
-class TQELReport {
+// A component: placed on a form being designed (its owner designing) it
+// holds none of its parts, and loading or running raises "No document
+// assigned". The image list is a partner: when it goes, the report lets
+// go of it.
+class TQELReport : public TComponent {
  public:
   // executeband / executebandloop calls nest at most this deep.
   static constexpr int32_t MaxBandNesting = 32;
@@ -337,8 +429,8 @@ class TQELReport {
   // formulas) nests at most this deep; deeper raises naming the band.
   static constexpr int32_t MaxOutputNesting = 256;
 
-  TQELReport();
-  virtual ~TQELReport();
+  explicit TQELReport(TComponent* AOwner = nullptr);
+  ~TQELReport() override;
   TQELReport(const TQELReport&) = delete;
   TQELReport& operator=(const TQELReport&) = delete;
 
@@ -361,9 +453,14 @@ class TQELReport {
   TQELReportBandList* MainBands() const { return FMainBands.get(); }
   TQELReportBandList* SubPagesBands() const { return FSubPages.get(); }
   TQELReportBandList* ReportFooterBands() const { return FRptFtrBands.get(); }
+  int32_t ReportTableCount() const { return int32_t(FRptTables.size()); }
+  TQELReportTable* GetReportTable(int32_t AIndex) const { return FRptTables[size_t(AIndex)].get(); }
   TQELStringDictionaryLC* Alias() { return &FAlias; }
   TDataSet* GetDataSet() const { return FDataSet; }
   void SetDataSet(TDataSet* ADataSet);
+  // The host's image list for image-index fields (not owned).
+  TImageList* GetImageList() const { return FImageList; }
+  void SetImageList(TImageList* AValue);
   bool GetPageBreaks() const { return FOptPageBreaks; }
   void SetPageBreaks(bool AValue) { FOptPageBreaks = AValue; }
   TQELReportVDataSets* GetUserDataSets() const { return FUserDataSets.get(); }
@@ -393,7 +490,11 @@ class TQELReport {
   // The evaluator's handler for names and functions it does not know.
   void FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData* AData);
 
+ protected:
+  void Notification(TComponent* AComponent, TOperation AOperation) override;
+
  private:
+  void CheckDocument() const;
   friend class TQELReportBand;
   void CreateTemplate();
   void DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::vector<std::u16string>& ALines,
@@ -401,6 +502,19 @@ class TQELReport {
   void DoTemplateParas(TQELLogParas* AParas, int32_t AFirst, int32_t ALast, TQELTableCell* ACell,
                        TQELReportBandContainer* AContainer);
   void DoTemplateTable(TQELTable* ATable, TQELReportBandContainer* AContainer);
+  // The text boxes floating in APara: text-box bands and placeholders.
+  void DoTemplateGraphics(TQELLogPara* APara, TQELReportBandContainer* AContainer);
+  // A text box whose first paragraph starts "-picture" or "-barcode": a
+  // picture or barcode field of AContainer (on ACharRun when the box is
+  // anchored in the text, with APara as source paragraph when it floats).
+  void DoTemplateTextBox(TQELLogPara* APara, TQELCharRun* ACharRun, TQELReportBandContainer* AContainer,
+                         TQELGraphicRotate* AShape);
+  // A shape titled "-Band": a band over its text box's text, its
+  // description holding the parameter lines.
+  void DoTemplateTextBoxBand(TQELGraphicRotate* AShape);
+  // Points a text-box band at its text box in the output written so far;
+  // false when the text box is not there.
+  bool FindTextBoxOutput(TQELReportBand* ABand);
   void DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t ALast, TQELTableCell* ACell,
                           TQELReportBandContainer* AContainer);
   void DoBandHierarchy();
@@ -450,7 +564,17 @@ class TQELReport {
   int32_t FOutputDepth = 0;
   std::unordered_map<std::u16string, TQELReportBand*> FBandIndex;  // lower-cased names
   std::unordered_set<TQELReportBand*> FCycleBands;
+  TImageList* FImageList = nullptr;
+  // Report tables and the template table each one belongs to.
+  std::vector<std::unique_ptr<TQELReportTable>> FRptTables;
+  std::unordered_map<TQELTable*, TQELReportTable*> FTableLinks;
+  TQELReportTable* ReportTableOf(TQELTable* ATable);
+  // Selections over the text of text-box bands.
+  std::vector<std::unique_ptr<TQELFieldSelectionImpl>> FGarbage;
 };
 
 // The component registered on the palette; it adds nothing.
-class TQELReportVcl : public TQELReport {};
+class TQELReportVcl : public TQELReport {
+ public:
+  using TQELReport::TQELReport;
+};

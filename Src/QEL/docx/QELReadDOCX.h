@@ -76,6 +76,10 @@ class TCT_WordDrawing;
 namespace xpgQELDrawingCommon {
 class TEG_ColorChoice;
 }
+namespace xpgQELVML {
+class TCT_ShapeStd;
+class TCT_Group;
+}
 
 // A permission range over the cells FCol1..FCol2 of one table row.
 class TQELCellPermData : public TObject {
@@ -194,6 +198,17 @@ class TQELReadDOCX : public TObject {
   xpgQELDOCX::TCT_RunTrackChange* FCurrRunTrackChange = nullptr;  // not owned
 
  private:
+  // Where a drawing group puts its children (defined with the shape reader).
+  struct TVmlGroupPlace;
+  // One VML shape with its text box (nil when none), placed in APara as is
+  // or, inside a group, through APlace; the object made, nil when none.
+  TQELGraphicObj* DoVmlShape(xpgQELVML::TCT_ShapeStd* AShape, xpgQELDOCX::TCT_TextBox* ATextBox, TQELLogPara* APara,
+                             bool AArrowsOk, const TVmlGroupPlace* APlace);
+  // The shapes of a VML group and of its nested groups (ADepth levels deep
+  // already; deeper than a fixed cap is not read), each a graphic of APara;
+  // the first object made, nil when none.
+  TQELGraphicObj* DoVmlGroup(xpgQELVML::TCT_Group* AGroup, TQELLogPara* APara, bool AArrowsOk,
+                             const TVmlGroupPlace* AParent, int32_t ADepth);
   void DoRunProps(xpgQELDOCX::TCT_R* AR, TQELCharRun* ARun);
   void BodyBeginAll(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
   void ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField = nullptr);

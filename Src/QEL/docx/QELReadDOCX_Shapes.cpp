@@ -458,7 +458,234 @@ struct TShapesCurrDoc {
   TShapesCurrDoc& operator=(const TShapesCurrDoc&) = delete;
 };
 
+// What a VML style says of AObj: place, size (not for a line), wrapping,
+// position kinds and relations, z order and turn; AInLine and ATextAnchor
+// receive what it says of them. The style parsed, nil when it is empty.
+std::unique_ptr<TZoCSSSelector> ShapesApplyStyle(TQELGraphicObj* obj, const std::u16string& AStyle, V::TST_w10Wrap AWrap,
+                                                 bool isLine, bool AIsHr, TQELGraphicRotate* rotate, double APageWidth,
+                                                 bool& inLine, TZoCSSValue& textAnchor)
+{
+  if (AStyle.empty()) return nullptr;
+  std::unique_ptr<TZoCSSSelector> sel = ZoCSSParseInline(AStyle);
+  if (sel && sel->FProps) {
+    const TZoCSSProperties& p = *sel->FProps;
+    if (!isLine) {
+      obj->SetWidth(CSSPropSizeToPt(p.GetWidth()));
+      obj->SetHeight(CSSPropSizeToPt(p.GetHeight()));
+      obj->FPosLeft = CSSPropSizeToPt(p.GetMarginLeft());
+      obj->FPosTop = CSSPropSizeToPt(p.GetMarginTop());
+    }
+    const TZoCSSValue ph = p.GetMsoPositionHorizontal(), phr = p.GetMsoPositionHorizontalRelative();
+    const TZoCSSValue pv = p.GetMsoPositionVertical(), pvr = p.GetMsoPositionVerticallRelative();
+    if (AIsHr) {
+      inLine = true;
+    } else if (ph == zocvABSOLUTE && (phr == zocvTEXT || phr == zocvChar) && pv == zocvABSOLUTE &&
+               (pvr == zocvTEXT || pvr == zocvLine)) {
+      inLine = true;
+    } else {
+      // A shape without w10:wrap is read like one that wraps "none": in
+      // CSS terms it is placed by its position property.
+      switch (AWrap) {
+        case V::stw10wNone:
+          if (p.GetZIndex() < 0)
+            obj->FWrap = agowBehind;
+          else if (p.Find(zocpPOSITION))
+            obj->FWrap = agowInFront;
+          else
+            inLine = true;
+          break;
+        case V::stw10wSquare:
+        case V::stw10wTight:
+        case V::stw10wTrough:
+        case V::stw10wTopAndBottom: obj->FWrap = agow_ParaLeft; break;
+      }
+    }
+    if (p.Find(zocpMSO_LEFT_PERCENT)) {
+      obj->FHorizPosType = agoptPercent;
+      obj->FPercentLeft = p.GetMsoLeftPercent();
+    } else {
+      obj->FHorizPosType = (ph == zocvCENTER || ph == zocvLEFT || ph == zocvRIGHT) ? agoptAlignment : agoptAbsolute;
+    }
+    if (p.Find(zocpMSO_TOP_PERCENT)) {
+      obj->FVertPosType = agoptPercent;
+      obj->FPercentTop = p.GetMsoTopPercent();
+    } else {
+      obj->FVertPosType = (pv == zocvBOTTOM || pv == zocvCENTER || pv == zocvTOP) ? agoptAlignment : agoptAbsolute;
+    }
+    if (p.Find(zocpMSO_WIDTH_PERCENT)) obj->FPercentWidth = p.GetMsoWidthPercent();
+    if (p.Find(zocpMSO_HEIGHT_PERCENT)) obj->FPercentHeight = p.GetMsoHeightPercent();
+    switch (p.GetMsoWidthRelative()) {
+      case zocvMargin: obj->FWidthRel = agowrMargin; break;
+      case zocvPage: obj->FWidthRel = agowrPage; break;
+      case zocvLeftMarginArea: obj->FWidthRel = agowrLeftMargin; break;
+      case zocvRightMarginArea: obj->FWidthRel = agowrRightMargin; break;
+      case zocvInnerMarginArea: obj->FWidthRel = agowrInsideMargin; break;
+      case zocvOuterMarginArea: obj->FWidthRel = agowrOutsideMargin; break;
+      default: break;
+    }
+    switch (p.GetMsoHeightRelative()) {
+      case zocvMargin: obj->FHeightRel = agohrMargin; break;
+      case zocvPage: obj->FHeightRel = agohrPage; break;
+      case zocvTopMarginArea: obj->FHeightRel = agohrTopMargin; break;
+      case zocvBottomMarginArea: obj->FHeightRel = agohrBottomMargin; break;
+      case zocvInnerMarginArea: obj->FHeightRel = agohrInsideMargin; break;
+      case zocvOuterMarginArea: obj->FHeightRel = agohrOutsideMargin; break;
+      default: break;
+    }
+    switch (ph) {
+      case zocvABSOLUTE: obj->FHorizPos = agohpAbsolute; break;
+      case zocvLEFT: obj->FHorizPos = agohpLeft; break;
+      case zocvCENTER: obj->FHorizPos = agohpCenter; break;
+      case zocvRIGHT: obj->FHorizPos = agohpRight; break;
+      case zocvINSIDE: obj->FHorizPos = agohpInside; break;
+      case zocvOUTSIDE: obj->FHorizPos = agohpOutside; break;
+      default: break;
+    }
+    switch (phr) {
+      case zocvMargin: obj->FHorizPosRel = agohprMargin; break;
+      case zocvPage: obj->FHorizPosRel = agohprPage; break;
+      case zocvTEXT:
+      case zocvChar:
+      case zocvNONE:
+        if (p.Find(zocpMSO_POSITION_HORIZONTAL_RELATIVE)) obj->FHorizPosRel = agohprColumn;
+        break;
+      case zocvLeftMarginArea: obj->FHorizPosRel = agohprLeftMargin; break;
+      case zocvRightMarginArea: obj->FHorizPosRel = agohprRightMargin; break;
+      case zocvInnerMarginArea: obj->FHorizPosRel = agohprInsideMargin; break;
+      case zocvOuterMarginArea: obj->FHorizPosRel = agohprOutsideMargin; break;
+      default: break;
+    }
+    switch (pv) {
+      case zocvABSOLUTE: obj->FVertPos = agovpAbsolute; break;
+      case zocvTOP: obj->FVertPos = agovpTop; break;
+      case zocvCENTER: obj->FVertPos = agovpCenter; break;
+      case zocvBOTTOM: obj->FVertPos = agovpBottom; break;
+      case zocvINSIDE: obj->FVertPos = agovpInside; break;
+      case zocvOUTSIDE: obj->FVertPos = agovpOutside; break;
+      default: break;
+    }
+    switch (pvr) {
+      case zocvMargin: obj->FVertPosRel = agovprMargin; break;
+      case zocvPage: obj->FVertPosRel = agovprPage; break;
+      case zocvTEXT:
+      case zocvChar:
+      case zocvNONE:
+        if (p.Find(zocpMSO_POSITION_VERTICAL_RELATIVE)) obj->FVertPosRel = agovprParagraph;
+        break;
+      case zocvLine: obj->FVertPosRel = agovprLine; break;
+      case zocvTopMarginArea: obj->FVertPosRel = agovprTopMargin; break;
+      case zocvBottomMarginArea: obj->FVertPosRel = agovprBottomMargin; break;
+      default: break;
+    }
+    textAnchor = p.GetVTextAnchor();
+    obj->FZIndex = p.GetZIndex();
+    // VML rotation is clockwise degrees; the model turns counter-clockwise
+    // in radians, as DrawingML's rot is read.
+    if (rotate && !isLine) rotate->SetAngle(ShapesDegToRad(-p.GetMsoRotation()));
+    if ((obj->FWrap == agow_ParaLeft || obj->FWrap == agow_ParaRight) && !inLine &&
+        p.GetMsoWrapStyle() == zocvSQUARE) {
+      if (obj->FHorizPos != agohpAbsolute) {
+        obj->FWrap = obj->FHorizPos == agohpRight ? agow_ParaRight : agow_ParaLeft;
+      } else {
+        const double page = APageWidth;
+        obj->FWrap = page - (obj->FPosLeft + obj->GetWidth()) > obj->FPosLeft ? agow_ParaLeft : agow_ParaRight;
+      }
+    }
+  }
+  return sel;
+}
+
+// Positions and sizes a group gives its children stay within what a 32-bit
+// EMU length holds, as DrawingML lengths are read; not a number is 0.
+double ShapesClampPt(double APt)
+{
+  constexpr double kMaxPt = 2147483647.0 / 12700.0;
+  if (!std::isfinite(APt)) return 0;
+  return std::clamp(APt, -kMaxPt, kMaxPt);
+}
+
+// Groups nested deeper than this are not read: their shapes are left out.
+constexpr int32_t kShapesMaxGroupDepth = 16;
+
+// The "style" attribute of a group (kept among the attributes it has no
+// field for); empty when it has none.
+std::u16string ShapesGroupStyle(const V::TCT_Group* AGroup)
+{
+  for (const auto& [name, value] : AGroup->FOtherAttributes)
+    if (name == u"style") return value;
+  return std::u16string();
+}
+
+// The two numbers of a "x,y" pair (coordorigin, coordsize); a missing or
+// unreadable one is ADefault.
+void ShapesCoordPair(std::u16string AText, double ADefault, double& AX, double& AY)
+{
+  const std::u16string x = SplitAtChar(u',', AText);
+  AX = XmlStrToFloatDef(Trim(x), ADefault);
+  AY = XmlStrToFloatDef(Trim(AText), ADefault);
+  if (!std::isfinite(AX)) AX = ADefault;
+  if (!std::isfinite(AY)) AY = ADefault;
+}
+
+// A length of a style inside a group: a bare number is in the group's
+// coordinate units; in, cm, mm, pc and px are turned into points, any
+// other suffix keeps the number.
+double ShapesStyleLength(std::u16string_view AText)
+{
+  size_t end = 0;
+  while (end < AText.size() && ((AText[end] >= u'0' && AText[end] <= u'9') || AText[end] == u'.' ||
+                                AText[end] == u'-' || AText[end] == u'+'))
+    ++end;
+  const double v = XmlStrToFloatDef(AText.substr(0, end), 0);
+  if (!std::isfinite(v)) return 0;
+  const std::u16string unit = ShapesLowerStr(Trim(AText.substr(end)));
+  if (unit == u"in") return v * 72;
+  if (unit == u"cm") return v / 2.54 * 72;
+  if (unit == u"mm") return v / 25.4 * 72;
+  if (unit == u"pc") return v * 12;
+  if (unit == u"px") return v * 0.75;
+  return v;
+}
+
+// A box as a style gives it (left and top with their margins, width,
+// height), in the units of the coordinate space the element stands in.
+struct TShapesBox {
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+TShapesBox ShapesStyleBox(const std::u16string& AStyle)
+{
+  TShapesBox b;
+  std::u16string rest = AStyle;
+  while (!rest.empty()) {
+    std::u16string value = SplitAtChar(u';', rest);
+    const std::u16string name = ShapesLowerStr(Trim(SplitAtChar(u':', value)));
+    const double v = ShapesStyleLength(Trim(value));
+    if (name == u"left" || name == u"margin-left")
+      b.Left += v;
+    else if (name == u"top" || name == u"margin-top")
+      b.Top += v;
+    else if (name == u"width")
+      b.Width = v;
+    else if (name == u"height")
+      b.Height = v;
+  }
+  return b;
+}
+
 }  // namespace
+
+// Where a group puts its children: a child's coordinate x lands at
+// FOffX + x * FScaleX points (y likewise); every child takes the outermost
+// group's wrapping, position kinds, relations and z order (FFrame) and its
+// in-line flag.
+struct TQELReadDOCX::TVmlGroupPlace {
+  const TQELGraphicObj* FFrame = nullptr;
+  bool FInLine = false;
+  double FOffX = 0, FOffY = 0, FScaleX = 1, FScaleY = 1;
+  double MapX(double AX) const { return ShapesClampPt(FOffX + AX * FScaleX); }
+  double MapY(double AY) const { return ShapesClampPt(FOffY + AY * FScaleY); }
+};
 
 TQELGraphicObj* TQELReadDOCX::DoShape(W::TVMLReader* AVML, W::TCT_TextBox* ATextBox, TQELLogPara* APara)
 {
@@ -475,8 +702,93 @@ TQELGraphicObj* TQELReadDOCX::DoShape(W::TVMLReader* AVML, W::TCT_TextBox* AText
       }
     }
   }
-  V::TCT_ShapeStd* shape = AVML->V_ShapeStd();
-  if (!shape) return nullptr;
+  // The last shape of the picture with the picture's text box, then every
+  // group with the text boxes of its own shapes.
+  TQELGraphicObj* first = nullptr;
+  const bool hasGroups = AVML->FV_GroupXpgList && AVML->FV_GroupXpgList->Count() > 0;
+  if (V::TCT_ShapeStd* shape = AVML->V_ShapeStd()) {
+    W::TCT_TextBox* box = dynamic_cast<W::TCT_TextBox*>(shape->FTextBox);
+    if (!box && !hasGroups) box = ATextBox;
+    first = DoVmlShape(shape, box, APara, arrowsOk, nullptr);
+  }
+  if (hasGroups)
+    for (int32_t i = 0; i < AVML->FV_GroupXpgList->Count(); ++i) {
+      TQELGraphicObj* made = DoVmlGroup(AVML->FV_GroupXpgList->GetItems(i), APara, arrowsOk, nullptr, 0);
+      if (!first) first = made;
+    }
+  return first;
+}
+
+TQELGraphicObj* TQELReadDOCX::DoVmlGroup(V::TCT_Group* AGroup, TQELLogPara* APara, bool AArrowsOk,
+                                         const TVmlGroupPlace* AParent, int32_t ADepth)
+{
+  if (!AGroup || ADepth >= kShapesMaxGroupDepth) return nullptr;
+  const std::u16string style = ShapesGroupStyle(AGroup);
+  TVmlGroupPlace place;
+  std::unique_ptr<TQELGraphicRectangle> frame;
+  std::unique_ptr<TZoCSSSelector> sel;
+  double left, top, width, height;
+  if (AParent) {
+    // A nested group: its box stands in the coordinates of the one around it.
+    place = *AParent;
+    const TShapesBox b = ShapesStyleBox(style);
+    left = AParent->MapX(b.Left);
+    top = AParent->MapY(b.Top);
+    width = AParent->MapX(b.Left + b.Width) - left;
+    height = AParent->MapY(b.Top + b.Height) - top;
+  } else {
+    // The outermost group is placed as a shape is; its children follow it.
+    frame = std::make_unique<TQELGraphicRectangle>();
+    bool inLine = false;
+    TZoCSSValue anchor = zocvNONE;
+    const double page = FDoc->GetSEP() ? FDoc->GetSEP()->GetPageWidth() : 0;
+    sel = ShapesApplyStyle(frame.get(), style, V::stw10wNone, false, false, nullptr, page, inLine, anchor);
+    place.FFrame = frame.get();
+    place.FInLine = inLine;
+    const TShapesBox b = ShapesStyleBox(style);
+    left = ShapesClampPt(b.Left);
+    top = ShapesClampPt(b.Top);
+    width = ShapesClampPt(b.Width);
+    height = ShapesClampPt(b.Height);
+  }
+  double originX, originY, sizeX, sizeY;
+  ShapesCoordPair(AGroup->FCoordorigin, 0, originX, originY);
+  ShapesCoordPair(AGroup->FCoordsize, 1000, sizeX, sizeY);
+  if (!(sizeX > 0)) sizeX = 1000;
+  if (!(sizeY > 0)) sizeY = 1000;
+  place.FScaleX = width / sizeX;
+  place.FScaleY = height / sizeY;
+  place.FOffX = left - originX * place.FScaleX;
+  place.FOffY = top - originY * place.FScaleY;
+
+  TQELShapeTypes* types = FDoc->GetShapeTypes();
+  TQELGraphicObj* first = nullptr;
+  for (xpgQELCommon::TXPGBase* item : AGroup->FOrder) {
+    TQELGraphicObj* made = nullptr;
+    if (auto* group = dynamic_cast<V::TCT_Group*>(item)) {
+      made = DoVmlGroup(group, APara, AArrowsOk, &place, ADepth + 1);
+    } else if (auto* shape = dynamic_cast<V::TCT_ShapeStd*>(item)) {
+      // For now only a v:shape with a text box: the DOCX writer gives a
+      // v:rect, v:oval or v:roundrect with text back as such a shape, and
+      // lines, curves, arcs, pictures and a shape without a text box (such
+      // as the empty frame a drawing canvas starts with) are not read.
+      if (shape->StdShapeType() == V::xsstShape && shape->FTextBox)
+        made = DoVmlShape(shape, dynamic_cast<W::TCT_TextBox*>(shape->FTextBox), APara, AArrowsOk, &place);
+    } else if (auto* type = dynamic_cast<V::TCT_Shapetype*>(item)) {
+      if (types) ShapesAddShapeType(types, type);
+    }
+    if (!first) first = made;
+  }
+  return first;
+}
+
+TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox* ATextBox, TQELLogPara* APara,
+                                         bool AArrowsOk, const TVmlGroupPlace* APlace)
+{
+  if (!AShape || !APara) return nullptr;
+  V::TCT_ShapeStd* shape = AShape;
+  const bool arrowsOk = AArrowsOk;
+  TQELShapeTypes* types = FDoc->GetShapeTypes();
   V::TEG_ShapeElements* el = shape->FV_EG_ShapeElements.get();
 
   // 2. The object by kind.
@@ -550,136 +862,39 @@ TQELGraphicObj* TQELReadDOCX::DoShape(W::TVMLReader* AVML, W::TCT_TextBox* AText
   }
   auto* rotate = dynamic_cast<TQELGraphicRotate*>(obj.get());
 
-  // 3. Style.
   bool inLine = false;
   TZoCSSValue textAnchor = zocvNONE;
-  if (!shape->FStyle.empty()) {
-    std::unique_ptr<TZoCSSSelector> sel = ZoCSSParseInline(shape->FStyle);
-    if (sel && sel->FProps) {
-      const TZoCSSProperties& p = *sel->FProps;
-      if (!isLine) {
-        obj->SetWidth(CSSPropSizeToPt(p.GetWidth()));
-        obj->SetHeight(CSSPropSizeToPt(p.GetHeight()));
-        obj->FPosLeft = CSSPropSizeToPt(p.GetMarginLeft());
-        obj->FPosTop = CSSPropSizeToPt(p.GetMarginTop());
-      }
-      const TZoCSSValue ph = p.GetMsoPositionHorizontal(), phr = p.GetMsoPositionHorizontalRelative();
-      const TZoCSSValue pv = p.GetMsoPositionVertical(), pvr = p.GetMsoPositionVerticallRelative();
-      if (hr) {
-        inLine = true;
-      } else if (ph == zocvABSOLUTE && (phr == zocvTEXT || phr == zocvChar) && pv == zocvABSOLUTE &&
-                 (pvr == zocvTEXT || pvr == zocvLine)) {
-        inLine = true;
-      } else {
-        // A shape without w10:wrap is read like one that wraps "none": in
-        // CSS terms it is placed by its position property.
-        switch (shape->Fw10Wrap) {
-          case V::stw10wNone:
-            if (p.GetZIndex() < 0)
-              obj->FWrap = agowBehind;
-            else if (p.Find(zocpPOSITION))
-              obj->FWrap = agowInFront;
-            else
-              inLine = true;
-            break;
-          case V::stw10wSquare:
-          case V::stw10wTight:
-          case V::stw10wTrough:
-          case V::stw10wTopAndBottom: obj->FWrap = agow_ParaLeft; break;
-        }
-      }
-      if (p.Find(zocpMSO_LEFT_PERCENT)) {
-        obj->FHorizPosType = agoptPercent;
-        obj->FPercentLeft = p.GetMsoLeftPercent();
-      } else {
-        obj->FHorizPosType = (ph == zocvCENTER || ph == zocvLEFT || ph == zocvRIGHT) ? agoptAlignment : agoptAbsolute;
-      }
-      if (p.Find(zocpMSO_TOP_PERCENT)) {
-        obj->FVertPosType = agoptPercent;
-        obj->FPercentTop = p.GetMsoTopPercent();
-      } else {
-        obj->FVertPosType = (pv == zocvBOTTOM || pv == zocvCENTER || pv == zocvTOP) ? agoptAlignment : agoptAbsolute;
-      }
-      if (p.Find(zocpMSO_WIDTH_PERCENT)) obj->FPercentWidth = p.GetMsoWidthPercent();
-      if (p.Find(zocpMSO_HEIGHT_PERCENT)) obj->FPercentHeight = p.GetMsoHeightPercent();
-      switch (p.GetMsoWidthRelative()) {
-        case zocvMargin: obj->FWidthRel = agowrMargin; break;
-        case zocvPage: obj->FWidthRel = agowrPage; break;
-        case zocvLeftMarginArea: obj->FWidthRel = agowrLeftMargin; break;
-        case zocvRightMarginArea: obj->FWidthRel = agowrRightMargin; break;
-        case zocvInnerMarginArea: obj->FWidthRel = agowrInsideMargin; break;
-        case zocvOuterMarginArea: obj->FWidthRel = agowrOutsideMargin; break;
-        default: break;
-      }
-      switch (p.GetMsoHeightRelative()) {
-        case zocvMargin: obj->FHeightRel = agohrMargin; break;
-        case zocvPage: obj->FHeightRel = agohrPage; break;
-        case zocvTopMarginArea: obj->FHeightRel = agohrTopMargin; break;
-        case zocvBottomMarginArea: obj->FHeightRel = agohrBottomMargin; break;
-        case zocvInnerMarginArea: obj->FHeightRel = agohrInsideMargin; break;
-        case zocvOuterMarginArea: obj->FHeightRel = agohrOutsideMargin; break;
-        default: break;
-      }
-      switch (ph) {
-        case zocvABSOLUTE: obj->FHorizPos = agohpAbsolute; break;
-        case zocvLEFT: obj->FHorizPos = agohpLeft; break;
-        case zocvCENTER: obj->FHorizPos = agohpCenter; break;
-        case zocvRIGHT: obj->FHorizPos = agohpRight; break;
-        case zocvINSIDE: obj->FHorizPos = agohpInside; break;
-        case zocvOUTSIDE: obj->FHorizPos = agohpOutside; break;
-        default: break;
-      }
-      switch (phr) {
-        case zocvMargin: obj->FHorizPosRel = agohprMargin; break;
-        case zocvPage: obj->FHorizPosRel = agohprPage; break;
-        case zocvTEXT:
-        case zocvChar:
-        case zocvNONE:
-          if (p.Find(zocpMSO_POSITION_HORIZONTAL_RELATIVE)) obj->FHorizPosRel = agohprColumn;
-          break;
-        case zocvLeftMarginArea: obj->FHorizPosRel = agohprLeftMargin; break;
-        case zocvRightMarginArea: obj->FHorizPosRel = agohprRightMargin; break;
-        case zocvInnerMarginArea: obj->FHorizPosRel = agohprInsideMargin; break;
-        case zocvOuterMarginArea: obj->FHorizPosRel = agohprOutsideMargin; break;
-        default: break;
-      }
-      switch (pv) {
-        case zocvABSOLUTE: obj->FVertPos = agovpAbsolute; break;
-        case zocvTOP: obj->FVertPos = agovpTop; break;
-        case zocvCENTER: obj->FVertPos = agovpCenter; break;
-        case zocvBOTTOM: obj->FVertPos = agovpBottom; break;
-        case zocvINSIDE: obj->FVertPos = agovpInside; break;
-        case zocvOUTSIDE: obj->FVertPos = agovpOutside; break;
-        default: break;
-      }
-      switch (pvr) {
-        case zocvMargin: obj->FVertPosRel = agovprMargin; break;
-        case zocvPage: obj->FVertPosRel = agovprPage; break;
-        case zocvTEXT:
-        case zocvChar:
-        case zocvNONE:
-          if (p.Find(zocpMSO_POSITION_VERTICAL_RELATIVE)) obj->FVertPosRel = agovprParagraph;
-          break;
-        case zocvLine: obj->FVertPosRel = agovprLine; break;
-        case zocvTopMarginArea: obj->FVertPosRel = agovprTopMargin; break;
-        case zocvBottomMarginArea: obj->FVertPosRel = agovprBottomMargin; break;
-        default: break;
-      }
-      textAnchor = p.GetVTextAnchor();
-      obj->FZIndex = p.GetZIndex();
-      // VML rotation is clockwise degrees; the model turns counter-clockwise
-      // in radians, as DrawingML's rot is read.
-      if (rotate && !isLine) rotate->SetAngle(ShapesDegToRad(-p.GetMsoRotation()));
-      if ((obj->FWrap == agow_ParaLeft || obj->FWrap == agow_ParaRight) && !inLine &&
-          p.GetMsoWrapStyle() == zocvSQUARE) {
-        if (obj->FHorizPos != agohpAbsolute) {
-          obj->FWrap = obj->FHorizPos == agohpRight ? agow_ParaRight : agow_ParaLeft;
-        } else {
-          const double page = FDoc->GetSEP() ? FDoc->GetSEP()->GetPageWidth() : 0;
-          obj->FWrap = page - (obj->FPosLeft + obj->GetWidth()) > obj->FPosLeft ? agow_ParaLeft : agow_ParaRight;
-        }
-      }
+  const double page = FDoc->GetSEP() ? FDoc->GetSEP()->GetPageWidth() : 0;
+  const std::unique_ptr<TZoCSSSelector> sel = ShapesApplyStyle(obj.get(), shape->FStyle, shape->Fw10Wrap, isLine,
+                                                               hr != nullptr, rotate, page, inLine, textAnchor);
+  if (APlace) {
+    // Inside a group: the place and size map through the group's
+    // coordinates; wrapping and position follow the outermost group.
+    if (isLine) {
+      const auto* l = static_cast<const V::TCT_Line*>(shape);
+      const double x1 = APlace->MapX(l->FX1), y1 = APlace->MapY(l->FY1);
+      obj->FPosLeft = x1;
+      obj->FPosTop = y1;
+      obj->SetWidth(APlace->MapX(l->FX2) - x1);
+      obj->SetHeight(y1 - APlace->MapY(l->FY2));
+    } else {
+      const TShapesBox b = ShapesStyleBox(shape->FStyle);
+      const double x = APlace->MapX(b.Left), y = APlace->MapY(b.Top);
+      obj->FPosLeft = x;
+      obj->FPosTop = y;
+      obj->SetWidth(std::max(0.0, APlace->MapX(b.Left + b.Width) - x));
+      obj->SetHeight(std::max(0.0, APlace->MapY(b.Top + b.Height) - y));
     }
+    const TQELGraphicObj& f = *APlace->FFrame;
+    obj->FWrap = f.FWrap;
+    obj->FHorizPosType = f.FHorizPosType;
+    obj->FVertPosType = f.FVertPosType;
+    obj->FHorizPos = f.FHorizPos;
+    obj->FHorizPosRel = f.FHorizPosRel;
+    obj->FVertPos = f.FVertPos;
+    obj->FVertPosRel = f.FVertPosRel;
+    obj->FZIndex = f.FZIndex;
+    if (!hr) inLine = APlace->FInLine;
   }
   if (grShape) grShape->SetAlt(shape->FAlt);
 

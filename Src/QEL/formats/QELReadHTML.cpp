@@ -72,6 +72,20 @@ std::vector<std::u16string> RhSplitSpaces(std::u16string_view S)
 
 bool RhIsWs(char16_t C) { return C == u'\t' || C == u'\f' || C == u' ' || C == 0x200B; }
 
+// Control characters other than the white space ones carry no text of a
+// page: they are dropped, written or referenced. Pages written by
+// LibreOffice carry raw 0x04/0x05 around content controls, which its own
+// reading drops as well.
+bool RhIsControl(char16_t C)
+{
+  return (C < 0x20 && C != u'\t' && C != u'\n' && C != u'\r' && C != u'\f') || C == 0x7F;
+}
+
+void RhDropControls(std::u16string& S)
+{
+  S.erase(std::remove_if(S.begin(), S.end(), RhIsControl), S.end());
+}
+
 // A leading integer ("12px" gives 12); false when there is no digit.
 bool RhLeadingInt(std::u16string_view S, int64_t& AValue)
 {
@@ -120,7 +134,8 @@ void RhAppendCodePoint(std::u16string& S, uint32_t C)
 
 // Character references decoded left to right. A number gives its character
 // (a surrogate pair above U+FFFF; an unreadable one "_"); a known name its
-// character; an unknown reference stays as written and decoding goes on.
+// character; an unknown reference stays as written and decoding goes on; a
+// control character's number gives nothing.
 std::u16string RhDecodeReferences(const std::u16string& S)
 {
   if (S.find(u'&') == std::u16string::npos) return S;
@@ -160,7 +175,7 @@ std::u16string RhDecodeReferences(const std::u16string& S)
         v = std::min<uint32_t>(v * (hex ? 16 : 10) + digit, 0x110000u);
       }
       if (!ok || v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) r.push_back(u'_');
-      else RhAppendCodePoint(r, v);
+      else if (v >= 0x80 || !RhIsControl(char16_t(v))) RhAppendCodePoint(r, v);
     } else {
       char16_t ch = 0;
       if (QELHtmlEntityChar(name, ch)) r.push_back(ch);
@@ -597,6 +612,10 @@ void TQELReadHTML::DoAddCharRun()
 {
   if (FCurrText.empty()) return;
   std::u16string s = FCurrText;
+  // A tab is white space like a blank (HtmlCheckText would drop it and glue
+  // the words around it: "Heading<TAB>1" of a contents line).
+  std::replace(s.begin(), s.end(), u'\t', u' ');
+  RhDropControls(s);
   HtmlCheckText(s);
   std::u16string c;
   c.reserve(s.size());
@@ -653,7 +672,8 @@ void TQELReadHTML::DoAddCharRun()
 void TQELReadHTML::DoAddCharRunRaw()
 {
   if (FCurrText.empty()) return;
-  const std::u16string text = RhDecodeReferences(FCurrText);
+  std::u16string text = RhDecodeReferences(FCurrText);
+  RhDropControls(text);
   FCurrText.clear();
   TQELLogPara* para = CurrPara();
   TQELCharRuns* runs = para->GetCharRuns();

@@ -10,6 +10,7 @@
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELFields.h"
 
 // ---- Control-word table ------------------------------------------------------

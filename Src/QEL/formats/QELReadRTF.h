@@ -38,6 +38,7 @@
 
 class TMemoryStream;
 class TQELLogPara;
+class TQELSEP;
 class TQELLogParas;
 class TQELTable;
 class TQELTableRow;
@@ -250,9 +251,10 @@ enum TRtfIPROP : uint8_t {
   ipropSectStyle,
   ipropDataField,
   ipropAnsiCodePage,
+  ipropSect,  // \sect: the paragraph that ends a section takes its properties
   ipropMax,
 };
-static_assert(ipropMax == 150, "151 property targets");
+static_assert(ipropMax == 151, "152 property targets");
 
 // One row of the control-word table.
 struct TRtfSymbol {
@@ -263,7 +265,7 @@ struct TRtfSymbol {
   int32_t idx;            // TRtfIPROP, TRtfIDEST, TRtfIPFN or a character code
 };
 
-inline constexpr size_t RtfSymbolCount = 257;
+inline constexpr size_t RtfSymbolCount = 266;
 // The 257 control words the reader knows, in their fixed order (the order is
 // also the lookup index).
 extern const std::array<TRtfSymbol, RtfSymbolCount> RtfSymbolTable;
@@ -650,6 +652,8 @@ class TQELReadRTF : public TQELImportDoc {
   int32_t ecParseSpecialKeyword(TRtfIPFN AIpfn);
   int32_t ecChangeDest(TRtfIDEST AType);
   int32_t ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue);
+  // Turns ASEP's page to landscape when \landscape or \lndscpsxn asked for it.
+  void TurnPage(TQELSEP* ASEP) const;
   void ecEndGroupAction() {}
 
   // ---- Document building
@@ -722,6 +726,10 @@ class TQELReadRTF : public TQELImportDoc {
   // A table error met while building (nesting beyond the limit): the
   // scanner stops with it.
   int32_t FTableError = 0;
+  // \landscape (the document's) and \lndscpsxn (the section's, until the
+  // next \sectd): the page is turned once both sizes are known.
+  bool FDocLandscape = false;
+  bool FSectLandscape = false;
 
   // Scanner state.
   TByteReader* FInput = nullptr;  // only during ecRtfParse

@@ -205,6 +205,20 @@ void TRTFStack::SetTOSDest(TRtfDestination* ADest)
 
 // ---- Property words --------------------------------------------------------------
 
+namespace {
+// The largest page side taken from a file, in points (as the section's own
+// value check allows).
+constexpr double kRtfMaxPagePoints = 300000.0;
+}  // namespace
+
+void TQELReadRTF::TurnPage(TQELSEP* ASEP) const
+{
+  // Only a page whose both sizes are known is turned (a size not yet given
+  // would be swapped into the other).
+  if ((FDocLandscape || FSectLandscape) && ASEP->_GetPageWidth() > 0 && ASEP->_GetPageHeight() > 0)
+    ASEP->SetLandscape(true);
+}
+
 int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
 {
   TRtfDestination* dest = FStack->CurrDest();
@@ -328,6 +342,53 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       break;
     case ipropBrdrcf:
       if (FCurrBorder) FCurrBorder->FColor = FColorTable->Color(AValue, FCurrBorder->FColor);
+      break;
+    // Page size and orientation: the document's words and the section's
+    // (the last section's are the document's own section; each \sect
+    // gives the paragraph that ends a section a copy of the words so far).
+    case ipropXaPage:
+    case ipropYaPage:
+      if (FModifyLayout && AValue > 0)
+        if (TQELSEP* sep = FDoc->GetSEP()) {
+          const double v = std::min(AValue / 20.0, kRtfMaxPagePoints);
+          if (AIprop == ipropXaPage)
+            sep->SetPageWidth(v);
+          else
+            sep->SetPageHeight(v);
+          TurnPage(sep);
+        }
+      break;
+    case ipropLandscape:
+      if (AValue == 0)
+        FDocLandscape = true;
+      else
+        FSectLandscape = true;
+      if (FModifyLayout)
+        if (TQELSEP* sep = FDoc->GetSEP()) TurnPage(sep);
+      break;
+    case ipropSbk:
+      if (FModifyLayout && AValue >= astUndefined && AValue <= astNextPage)
+        if (TQELSEP* sep = FDoc->GetSEP()) sep->FType = TQELSEPType(AValue);
+      break;
+    case ipropSectd:
+      FSectLandscape = false;
+      if (FModifyLayout)
+        if (TQELSEP* sep = FDoc->GetSEP()) sep->FType = astUndefined;
+      break;
+    case ipropSect:
+      if (FModifyLayout && !FPAP->FInTable && FParas && FParas == FDoc->GetLogParas()) {
+        // The section ends with the paragraph being written, else with the
+        // last one ended.
+        TQELLogPara* para = FCurrPara;
+        if (!para && FParas->Count() > 0 && FParas->_Last()->Type_() == alptPara)
+          para = static_cast<TQELLogPara*>(FParas->_Last());
+        if (!para) para = GetPara();
+        if (!para) return FTableError;
+        para->FPilcrow = true;
+        FCurrPara = nullptr;
+        if (!para->GetSEP())
+          if (TQELSEP* sep = FDoc->GetSEP()) para->AddSEP(sep, sep->Clone(), astUndefined);
+      }
       break;
     case ipropXaLeft:
     case ipropXaRight:

@@ -71,6 +71,21 @@ bool IsPageBreakRun(const TQELCharRun* CR)
   return b && b->FBreakType == acrbtPageBreak;
 }
 
+// The first paragraph of an item: the paragraph itself, or a table's first
+// paragraph (its first cell's, nested tables followed; bounded by the
+// reader's table depth).
+TQELLogPara* FirstParaOf(TQELLogParaItem* AItem)
+{
+  while (AItem) {
+    if (AItem->Type_() == alptPara) return static_cast<TQELLogPara*>(AItem);
+    auto* table = static_cast<TQELTable*>(AItem);
+    if (table->Count() == 0 || table->GetRows(0)->Count() == 0) return nullptr;
+    TQELLogParas* paras = table->GetRows(0)->GetCells(0)->GetParas();
+    AItem = paras && paras->Count() > 0 ? paras->GetItems(0) : nullptr;
+  }
+  return nullptr;
+}
+
 TQELLogParaItem* ItemAfter(const TQELLogPara* APara)
 {
   const TQELLogParasBase* paras = APara->GetParas();
@@ -263,6 +278,18 @@ void TQELPaginatorImpl::DoRef(TQELCharRunSimpleField* ACR)
 // ============================================================================
 // TQELPaginatorDoc
 
+TQELSEP* QELFirstSection(TQELLogDocEditor* ADoc)
+{
+  if (!ADoc) return nullptr;
+  if (const TQELLogParas* paras = ADoc->GetLogParas())
+    for (int32_t i = 0; i + 1 < paras->Count(); ++i) {
+      const TQELLogParaItem* item = paras->GetItems(i);
+      if (item->Type_() == alptPara)
+        if (TQELSEP* sep = static_cast<const TQELLogPara*>(item)->GetSEP()) return sep;
+    }
+  return ADoc->GetSEP();
+}
+
 TQELPaginatorDoc::TQELPaginatorDoc(TQELLogDocEditor* AMainDoc, TQELGDI* AGDI, TQELClientArea* AArea)
     : FPaginator(std::make_unique<TQELPaginatorImpl>(AMainDoc)), FGDI(AGDI), FArea(AArea), FMainDoc(AMainDoc)
 {
@@ -327,6 +354,13 @@ void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& A
     TQELPhyPages* pages = ADoc->GetPages();
     pages->Clear();
     pages->BeginPages(AWidth, false);
+    if (ADoc == FMainDoc) {
+      if (web)
+        FItemSections.clear();
+      else
+        FindSections(ADoc);
+      FPageSEP = FItemSections.empty() ? nullptr : FItemSections.front();
+    }
     TQELLogParas* paras = ADoc->GetLogParas();
     DoPaginate(paras, AWidth);
 
@@ -412,7 +446,14 @@ void TQELPaginatorDoc::DoPaginate(TQELLogParas* AParas, double AWidth)
       FPaginator->SetPixGrHeightL(hl);
       FPaginator->SetPixGrWidthR(wr);
       FPaginator->SetPixGrHeightR(hr);
-      FPaginator->Paginate(FGDI, para, FGDI->PixelsPerInchX() / 72.0 * AWidth);
+      // A paragraph of another section than the document's own is broken
+      // for its section's text width.
+      double width = AWidth;
+      if (const TQELSEP* sep = ItemSection(AParas, i); sep && sep != FMainDoc->GetSEP()) {
+        const double w = sep->GetClientWidth();
+        if (std::isfinite(w) && w > 0) width = w;
+      }
+      FPaginator->Paginate(FGDI, para, FGDI->PixelsPerInchX() / 72.0 * width);
     } else {
       auto* table = static_cast<TQELTable*>(item);
       for (int32_t r = 0; r < table->Count(); ++r) {
@@ -495,7 +536,47 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, std::vector<int64_t>&
 double TQELPaginatorDoc::PageHeight(const TQELPhyPage* APage) const
 {
   if (!FArea) return 2147483647.0;
+  // In a body of several sections each page has its own section's text
+  // height (the client area holds one section's).
+  const TQELSEP* sep = APage->FSEP;
+  if (FDoc == FMainDoc && !FItemSections.empty() && sep)
+    return APage->PageHeight(FGDI->PtToPixYF(sep->GetMargTop()),
+                             FGDI->PtToPixYF(sep->GetPageHeight() - sep->GetMargBottom()));
   return APage->PageHeight(FArea->GetCY1(), FArea->GetCY2());
+}
+
+void TQELPaginatorDoc::FindSections(TQELLogDocEditor* ADoc)
+{
+  FItemSections.clear();
+  TQELLogParas* paras = ADoc->GetLogParas();
+  TQELSEP* docSEP = ADoc->GetSEP();
+  if (!paras || !docSEP) return;
+  // A paragraph holding a section record ends that section; the items after
+  // the last such paragraph belong to the document's own section.
+  bool several = false;
+  for (int32_t i = 0; i + 1 < paras->Count() && !several; ++i) {
+    const TQELLogParaItem* item = paras->GetItems(i);
+    several = item->Type_() == alptPara && static_cast<const TQELLogPara*>(item)->GetSEP();
+  }
+  if (!several) return;
+  FItemSections.assign(size_t(paras->Count()), docSEP);
+  TQELSEP* current = docSEP;
+  for (int32_t i = paras->Count() - 1; i >= 0; --i) {
+    const TQELLogParaItem* item = paras->GetItems(i);
+    // (A record on the last paragraph ends no section: the document's own
+    // section is the last one.)
+    if (item->Type_() == alptPara && i + 1 < paras->Count())
+      if (TQELSEP* own = static_cast<const TQELLogPara*>(item)->GetSEP()) current = own;
+    FItemSections[size_t(i)] = current;
+  }
+}
+
+TQELSEP* TQELPaginatorDoc::ItemSection(const TQELLogParas* AParas, int32_t AIndex) const
+{
+  if (FItemSections.empty() || !FMainDoc || AParas != FMainDoc->GetLogParas() || AIndex < 0 ||
+      size_t(AIndex) >= FItemSections.size())
+    return nullptr;
+  return FItemSections[size_t(AIndex)];
 }
 
 bool TQELPaginatorDoc::DoParasHeight(TQELPhyPage*& APage, double& AY, TQELLogParas* AParas, double AXOffset)
@@ -503,6 +584,23 @@ bool TQELPaginatorDoc::DoParasHeight(TQELPhyPage*& APage, double& AY, TQELLogPar
   bool result = false;
   for (int32_t i = 0; i < AParas->Count(); ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
+    // After the paragraph that ends a section the next section begins: on a
+    // new page unless it continues on the same one.
+    const TQELLogParaItem* prev = i > 0 ? AParas->GetItems(i - 1) : nullptr;
+    if (prev && prev->Type_() == alptPara && static_cast<const TQELLogPara*>(prev)->GetSEP())
+      if (TQELSEP* next = ItemSection(AParas, i)) {
+        FPageSEP = next;
+        if (next->FType != astContinous) {
+          TQELLogPara* first = FirstParaOf(item);
+          if (first && APage->FRows->Count() > 0) {
+            APage = NewPage(APage, first, 0);
+            AY = 0;
+            result = true;
+          } else {
+            APage->FSEP = next;
+          }
+        }
+      }
     if (item->Type_() == alptPara) {
       if (DoParaHeight(APage, AY, static_cast<TQELLogPara*>(item), AXOffset)) result = true;
     } else {
@@ -747,7 +845,10 @@ double TQELPaginatorDoc::ParaSpacing(TQELLogPara* APara)
 
 TQELPhyPage* TQELPaginatorDoc::AddPage(TQELLogDocEditor* ADoc, TQELLogPara* APara)
 {
-  TQELPhyPage* page = ADoc->GetPages()->BeginPage(ADoc->GetSEP(), APara);
+  // A body page takes the section it begins in (the document's section
+  // when the body is one section).
+  TQELSEP* sep = ADoc == FMainDoc && FPageSEP ? FPageSEP : ADoc->GetSEP();
+  TQELPhyPage* page = ADoc->GetPages()->BeginPage(sep, APara);
   if (ADoc == FMainDoc) {
     if (const TQELHeadersFooters* h = ADoc->GetHeaders()) {
       if (h->GetDefault()) page->FDefHdrExHeight = h->FPixHeightDef + 1.0;

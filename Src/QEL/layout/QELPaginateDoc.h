@@ -16,6 +16,14 @@
 // known while paragraphs are broken: page and page-count fields measure
 // as "88" and get their value when painted.
 //
+// Sections: each body page carries the section of the paragraphs it
+// starts with (the section a paragraph belongs to is ended by the next
+// paragraph that holds a section record, or is the document's own last
+// section). A section that does not continue on the same page begins a new
+// page; the body paragraphs of a section other than the document's are
+// broken for that section's text width, and its pages hold that section's
+// text height.
+//
 // What the paginator does not do: widow and orphan control, keep-with-next
 // and keep-together, repeated table header rows, space before paragraphs
 // and multi-column pages (one column).
@@ -40,6 +48,7 @@ class TQELPhyPages;
 class TQELPhyRow;
 class TQELClientArea;
 class TQELFootnoteItem;
+class TQELSEP;
 
 // The line breaker of a document, with field evaluation.
 class TQELPaginatorImpl : public TQELPaginator {
@@ -68,6 +77,12 @@ class TQELPaginatorImpl : public TQELPaginator {
 // m: minutes), s ss, AM/PM am/pm A/P a/p, 'quoted' literals; anything else
 // is kept as it is. Day and year letters may be written either case.
 std::u16string QELFormatFieldDate(std::u16string_view APicture, TDateTime ADateTime);
+
+// The section the main document's body begins in: the section record of
+// the first body paragraph that holds one, else the document's own. The
+// first page of a pagination carries it; asked of the model, so it never
+// names a section of pages laid out before an edit.
+TQELSEP* QELFirstSection(TQELLogDocEditor* ADoc);
 
 class TQELPaginatorDoc : public TObject {
  public:
@@ -124,6 +139,15 @@ class TQELPaginatorDoc : public TObject {
   // A new page for APara, whose rows from ARowIndex on go there.
   TQELPhyPage* NewPage(TQELPhyPage* APage, TQELLogPara* APara, int32_t ARowIndex);
   double PageHeight(const TQELPhyPage* APage) const;
+  // Sections of the main document's body items (empty when the body is one
+  // section or in web layout): FItemSections[i] is item i's section.
+  void FindSections(TQELLogDocEditor* ADoc);
+  // The section of AParas' item AIndex: nullptr unless AParas is the
+  // main document's body with several sections.
+  TQELSEP* ItemSection(const TQELLogParas* AParas, int32_t AIndex) const;
+
+  std::vector<TQELSEP*> FItemSections;
+  TQELSEP* FPageSEP = nullptr;   // the section new body pages take
 
   TQELLogDocEditor* FDoc = nullptr;  // the document being laid out
   TQELGDI* FSavedGDI = nullptr;

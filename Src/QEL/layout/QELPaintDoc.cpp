@@ -28,13 +28,11 @@ bool OwnedByParagraph(const TQELGraphicObj* AGraphic)
   return dynamic_cast<const TQELLogPara*>(AGraphic->FOwner) != nullptr;
 }
 
-// The section whose page size a print takes: the first page's, else the
-// document's own.
+// The section whose page size a print takes: the section the first page
+// begins in (asked of the document, never of pages laid out before an edit).
 const TQELSEP* PrintSection(TQELLogDocEditor* ADocument)
 {
-  const TQELPhyPages* pages = ADocument->GetPages();
-  if (pages && pages->Count() > 0 && pages->GetItems(0)->FSEP) return pages->GetItems(0)->FSEP;
-  return ADocument->GetSEP();
+  return QELFirstSection(ADocument);
 }
 
 // round(APoints x APPI / 72) as a pixel count, 1 at least; a page size
@@ -62,9 +60,7 @@ TQELPaintDoc::~TQELPaintDoc() = default;
 void TQELPaintDoc::CalcArea()
 {
   if (!FDocument) return;
-  const TQELPhyPages* pages = FDocument->GetPages();
-  const TQELSEP* sep = pages && pages->Count() > 0 && pages->GetItems(0)->FSEP ? pages->GetItems(0)->FSEP
-                                                                              : FDocument->GetSEP();
+  const TQELSEP* sep = PrintSection(FDocument);
   if (!sep) return;
   const double k = FGDI->PixelsPerInchX() / 72.0;
   FArea->SetX1(0);
@@ -86,20 +82,31 @@ void TQELPaintDoc::CalcPagesScroll()
   double x0 = (FScrArea->Width() - W) / 2;
   if (x0 < 0) x0 = -FScrollX;
   const double gap = FGDI->FPrinting || !FDocument->GetDOP() ? 0 : FGDI->PtToPixYF(FDocument->GetDOP()->GetInterpageSpace());
-  const TQELSEP* sep = FDocument->GetSEP();
+  const TQELSEP* docSEP = FDocument->GetSEP();
+  const TQELSEP* areaSEP = PrintSection(FDocument);
   double y = gap;
   TQELPhyPages* pages = FDocument->GetPages();
   for (int32_t i = 0; i < pages->Count(); ++i) {
     TQELPhyPage* page = pages->GetItems(i);
-    page->FAbsX1 = x0 + FScrArea->GetX1();
+    // A page of another section than the area's has that section's size and
+    // margins (centred on its own); the others keep the area's size.
+    const TQELSEP* sep = page->FSEP ? page->FSEP : docSEP;
+    double w = W, h = H, x = x0;
+    if (page->FSEP && page->FSEP != areaSEP) {
+      w = FGDI->PixelsPerInchX() / 72.0 * sep->GetPageWidth();
+      h = FGDI->PtToPixYF(sep->GetPageHeight());
+      x = (FScrArea->Width() - w) / 2;
+      if (x < 0) x = -FScrollX;
+    }
+    page->FAbsX1 = x + FScrArea->GetX1();
     page->FAbsY1 = FScrArea->GetY1() + y - FScrollY;
-    page->FAbsX2 = x0 + FScrArea->GetX1() + W;
-    page->FAbsY2 = y + FScrArea->GetY1() + H - FScrollY;
+    page->FAbsX2 = x + FScrArea->GetX1() + w;
+    page->FAbsY2 = y + FScrArea->GetY1() + h - FScrollY;
     page->FAbsCX1 = page->FAbsX1 + FGDI->PtToPixYF(sep->GetMargLeft());
     page->FAbsCY1 = page->FAbsY1 + FGDI->PtToPixYF(sep->GetMargTop()) + page->HeaderExHeight();
     page->FAbsCX2 = page->FAbsX2 - FGDI->PtToPixYF(sep->GetMargRight());
     page->FAbsCY2 = page->FAbsY2 - FGDI->PtToPixYF(sep->GetMargBottom()) - page->FooterExHeight();
-    y = gap + y + H;
+    y = gap + y + h;
   }
 }
 
@@ -169,8 +176,18 @@ void TQELPaintDoc::PaintDoc(bool APaintScreen)
     for (int32_t i = first; i <= last; ++i) {
       TQELPhyPage* page = pages->GetItems(i);
       page->FHitAreas->FByPaint->Clear();
-      // Every printed page is painted at the same place.
-      if (printing && i > 0) page->AssignCoords(pages->GetItems(0));
+      // Every printed page is painted at the same place; a page of another
+      // section keeps its own size, moved to that place.
+      if (printing && i > 0) {
+        const TQELPhyPage* p0 = pages->GetItems(0);
+        if (page->FSEP == p0->FSEP) {
+          page->AssignCoords(p0);
+        } else {
+          const double dx = p0->FAbsX1 - page->FAbsX1, dy = p0->FAbsY1 - page->FAbsY1;
+          page->FAbsX1 += dx, page->FAbsX2 += dx, page->FAbsCX1 += dx, page->FAbsCX2 += dx;
+          page->FAbsY1 += dy, page->FAbsY2 += dy, page->FAbsCY1 += dy, page->FAbsCY2 += dy;
+        }
+      }
       FGDI->SetPaintColor(dop ? dop->FColor : 0xFFFFFF);
       FGDI->RectangleF(page->FAbsX1, page->FAbsY1, page->FAbsX2, page->FAbsY2);
       if (FShowMargins) {
@@ -244,7 +261,9 @@ void TQELPaintDoc::PaintDoc(bool APaintScreen)
                          temp.FAbsCY1 + FGDI->PtToPixYF(20) / 2, QELPixRound(FGDI->PtToPixYF(1)), true);
         render.Render(notes, temp.FAbsCX1, temp.FAbsCY1, bottom, &temp);
       }
-      if (printing && i < last && G_QELPrinter) G_QELPrinter->NewPage(page->FSEP);
+      // The next page is begun with its own section, so that the printer
+      // can give it that section's paper.
+      if (printing && i < last && G_QELPrinter) G_QELPrinter->NewPage(pages->GetItems(i + 1)->FSEP);
     }
   }
   FDocument->SetRepaint(false);

@@ -229,9 +229,9 @@ void TQELPrintVcl::Print()
 {
   TQELPrinter* printer = G_QELPrinter;
   if (!FDocument || !printer) return;
-  // The job's first page is on the document's section's paper (every page
-  // is laid out on it).
-  const TQELSEP* sep = FDocument->GetSEP();
+  // The job's first page is on the paper of the section the body begins
+  // in; each further page is begun with its own section below.
+  const TQELSEP* sep = QELFirstSection(FDocument);
   if (auto* vcl = dynamic_cast<TQELPrinterVcl*>(printer); vcl && sep)
     vcl->SetPaperSize(sep->GetPageWidth(), sep->GetPageHeight());
   printer->BeginDoc();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "OracleSupport.h"
+#include "Platform/Linux/ImgList_Linux.h"
+#include "Platform/Linux/QELImageCodecs_Linux.h"
 #include "Platform/DataSet.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
@@ -20,6 +22,8 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/layout/QELGDIAbstract.h"
 #include "TestSupport.h"
 
 namespace {
@@ -30,13 +34,15 @@ namespace {
 // one paragraph. A run is a text, {"f": "instruction after MERGEFIELD"}
 // (a merge field), {"cs": [lines]} (a comment starts here) or {"ce": 1}
 // (the comment started last ends here), so comments may cross paragraphs
-// and tables.
+// and tables; {"x": "xml"} is written as it stands (shapes, pictures).
 void Rpt2MakeTemplate(const std::string& APath, const std::string& ASpec) {
   const std::string script = R"PY(
 import sys, zipfile, json
 from xml.sax.saxutils import escape, quoteattr
 spec = json.loads(SPEC)
 W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
+NS = (W + ' xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office"'
+      ' xmlns:w10="urn:schemas-microsoft-com:office:word"')
 body, comments, open_ids = [], [], []
 def add_comment(lines):
     i = len(comments)
@@ -55,6 +61,8 @@ def runs_xml(runs):
             out.append('<w:commentRangeStart w:id="%d"/>' % open_ids[-1])
         elif isinstance(r, dict) and 'ce' in r:
             out.append(end_comment(open_ids.pop()))
+        elif isinstance(r, dict) and 'x' in r:
+            out.append(r['x'])
         else:
             out.append('<w:r><w:t xml:space="preserve">%s</w:t></w:r>' % escape(r))
     return ''.join(out)
@@ -76,7 +84,7 @@ for item in spec:
         body.append(para_xml(item))
 doc = ('<?xml version="1.0" encoding="UTF-8"?><w:document %s><w:body>%s<w:sectPr>'
        '<w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1134" w:right="1134" w:bottom="1134" w:left="1134"'
-       ' w:header="709" w:footer="709" w:gutter="0"/></w:sectPr></w:body></w:document>') % (W, ''.join(body))
+       ' w:header="709" w:footer="709" w:gutter="0"/></w:sectPr></w:body></w:document>') % (NS, ''.join(body))
 com = '<?xml version="1.0" encoding="UTF-8"?><w:comments %s>%s</w:comments>' % (W, ''.join(comments))
 ct = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
       '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -305,6 +313,18 @@ TEST_F(Rpt2BandTest, TemplateMessagesAsOneTable) {
        "3518 Invalid parameter \"dataset:\" in band \"A\"", false},
       {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "#0"}]}])J",
        "3521 Invalid parameter field \"#0\" in band \"A\"", false},
+      {R"J([{"comment": ["-band", "name: A", "dataset: Items"], "runs": [{"x": "<w:r><w:pict><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"/><v:shape id=\"p1\" type=\"#_x0000_t202\" style=\"width:80pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>-picture</w:t></w:r></w:p><w:p><w:r><w:t>width: cm</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>"}]}])J",
+       "3506 Invalid value for float parameter \"width: cm\"", false},
+      {R"J([{"comment": ["-band", "name: A", "dataset: Items"], "runs": [{"x": "<w:r><w:pict><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"/><v:shape id=\"p1\" type=\"#_x0000_t202\" style=\"width:80pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>-Picture</w:t></w:r></w:p><w:p><w:r><w:t>height: 5 px</w:t></w:r></w:p><w:p><w:r><w:t>field: name</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>"}]}])J",
+       "3507 Invalid unit for parameter \"height: 5 px\"", false},
+      {R"J([{"comment": ["-band", "name: A", "dataset: Items"], "runs": [{"x": "<w:r><w:pict><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"/><v:shape id=\"p1\" type=\"#_x0000_t202\" style=\"width:80pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>-barcode</w:t></w:r></w:p><w:p><w:r><w:t>type: EAN13</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>"}]}])J",
+       "3517 Missing graphic source in \"Band: A/Text box\"", false},
+      {R"J([{"comment": ["-band", "name: A", "dataset: Items"], "runs": [{"x": "<w:r><w:pict><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"/><v:shape id=\"p1\" type=\"#_x0000_t202\" style=\"width:80pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>-barcode</w:t></w:r></w:p><w:p><w:r><w:t>type: Nope</w:t></w:r></w:p><w:p><w:r><w:t>field: id</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>"}]}])J",
+       "3522 Unknown barcode type \"Nope\" in band \"A/Text box\"", false},
+      {R"J([{"comment": ["-band", "name: A", "dataset: Items"], "runs": [{"x": "<w:r><w:pict><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"/><v:shape id=\"p1\" type=\"#_x0000_t202\" style=\"width:80pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>-barcode</w:t></w:r></w:p><w:p><w:r><w:t>colour: red</w:t></w:r></w:p><w:p><w:r><w:t>field: id</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>"}]}])J",
+       "3508 Unknown parameter \"colour\" in band \"A/TextBox\"", false},
+      {R"J([{"comment": ["-band", "name: A", "dataset: Items"], "runs": [{"x": "<w:r><w:pict><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"/><v:shape id=\"p1\" type=\"#_x0000_t202\" style=\"width:80pt;height:40pt\"><v:textbox><w:txbxContent><w:p><w:r><w:t>-picture</w:t></w:r></w:p><w:p><w:r><w:t>field: Nope.logo</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>"}]}])J",
+       "3501 Unknown Data Set \"Nope\" in Field \"logo\"", false},
       {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "#100"}]}])J",
        "3521 Invalid parameter field \"#100\" in band \"A\"", false},
   };
@@ -475,6 +495,316 @@ TEST_F(Rpt2BandTest, PageBreaksByBandHeight) {
   ASSERT_EQ(pdf.size(), 1u);
   ASSERT_TRUE(pdf[0].Ok()) << pdf[0].Error;
   EXPECT_EQ(Rpt2PdfPages(pdf[0].Output), 3);
+}
+
+// A text box inside a band (VML, as Word writes it): ASpecLines are its
+// paragraphs; AAlt its alternative text ("Title: t - Description: d");
+// floating text boxes are placed by position, the others sit in the text.
+std::string Rpt2TextBox(const std::string& AId, const std::vector<std::string>& AParas, const std::string& AAlt,
+                        bool AFloating) {
+  std::string x = "<w:r><w:pict><v:shapetype id=\\\"_x0000_t202\\\" coordsize=\\\"21600,21600\\\" "
+                  "path=\\\"m,l,21600r21600,l21600,xe\\\"><v:path gradientshapeok=\\\"t\\\"/></v:shapetype>"
+                  "<v:shape id=\\\"" + AId + "\\\" type=\\\"#_x0000_t202\\\" style=\\\"" +
+                  (AFloating ? "position:absolute;margin-left:200pt;" : "") + "width:120pt;height:40pt\\\"";
+  if (!AAlt.empty()) x += " alt=\\\"" + AAlt + "\\\"";
+  x += "><v:textbox><w:txbxContent>";
+  // "{{name}}" in a paragraph is a merge field.
+  for (const std::string& p : AParas) {
+    x += "<w:p>";
+    size_t at = 0;
+    while (at < p.size()) {
+      const size_t open = p.find("{{", at);
+      const size_t close = open == std::string::npos ? open : p.find("}}", open);
+      const std::string text = p.substr(at, close == std::string::npos ? std::string::npos : open - at);
+      if (!text.empty()) x += "<w:r><w:t xml:space=\\\"preserve\\\">" + text + "</w:t></w:r>";
+      if (close == std::string::npos) break;
+      x += "<w:fldSimple w:instr=\\\" MERGEFIELD " + p.substr(open + 2, close - open - 2) +
+           " \\\"><w:r><w:t>x</w:t></w:r></w:fldSimple>";
+      at = close + 2;
+    }
+    x += "</w:p>";
+  }
+  return R"({"x": ")" + x + "</w:txbxContent></v:textbox></v:shape></w:pict></w:r>\"}";
+}
+
+// The text of each text box floating in the output body's paragraphs.
+std::vector<std::string> Rpt2BoxTexts(TQELReport& AReport) {
+  std::vector<std::string> texts;
+  TQELLogParas* paras = AReport.DOCX()->GetLogParas();
+  for (int32_t i = 0; i < paras->Count(); ++i) {
+    TQELGraphicObjList* g = paras->GetParas(i)->GetGraphics();
+    for (int32_t k = 0; g && k < g->Count(); ++k)
+      if (g->GetItems(k)->Type_() == agtShape)
+        texts.push_back(U8(GetTextboxEditor(g->GetItems(k))->GetLogParas()->GetPlainText()));
+  }
+  return texts;
+}
+
+TEST_F(Rpt2BandTest, TextBoxBandsPrintOnlyThroughFormulasIntoTheirOwnTextBox) {
+  Rpt2FillItems(Items, {{"1", "AT", "alpha"}, {"2", "FR", "beta"}});
+  Load(R"J([
+    {"comment": ["-band", "name: Items", "dataset: Items"],
+     "runs": ["Row ", {"f": "name"}, )J" +
+       Rpt2TextBox("box1", {"In box {{#1}}", "of {{name}}"}, "Title: -Band - Description: name: Box&#10;;no data set", true) +
+       R"J(, {"f": "\"=executeband(\"box\", country)\""}]}
+  ])J");
+  ASSERT_EQ(Rpt2Messages(Report), "");
+  ASSERT_NE(Report.Bands()->Find(u"Box", false), nullptr);
+  EXPECT_EQ(Report.Bands()->Find(u"Box", false)->GetMode(), arbmTextBox);
+  Report.CreateReport();
+  // The ordinary loop skips the text-box band: its text appears only in
+  // the text boxes each record's paragraph carries.
+  // The executeband field itself prints its result.
+  EXPECT_EQ(Rpt2Body(Report), "Row alphaTRUE\nRow betaTRUE\n");
+  EXPECT_EQ(Rpt2BoxTexts(Report), (std::vector<std::string>{"In box AT\r\nof alpha", "In box FR\r\nof beta"}));
+}
+
+// The graphics of an output paragraph's runs, as "kind:width x height"
+// (points, rounded) with a barcode's type and text.
+std::vector<std::string> Rpt2RunGraphics(TQELLogPara* APara) {
+  std::vector<std::string> out;
+  for (int32_t k = 0; k < APara->Count(); ++k) {
+    if (APara->GetItems(k)->Type_() != acrtGraphic) continue;
+    TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(APara->GetItems(k))->GetGraphic();
+    std::string s = g->Type_() == agtBarcode ? "barcode" : g->Type_() == agtPicture ? "picture" : "other";
+    s += ":" + std::to_string(std::lround(g->GetWidth())) + "x" + std::to_string(std::lround(g->GetHeight()));
+    if (auto* b = dynamic_cast<TQELGraphicBarcode*>(g))
+      s += " " + std::to_string(int(b->FBarcodeType)) + " " + U8(b->GetText()) + " " + std::to_string(std::lround(b->FFontsize));
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST_F(Rpt2BandTest, PicturesAndBarcodesTakeThePlaceOfTheirTextBoxes) {
+  // A logo of 40 x 20 pixels.
+  TQELRawImage img;
+  img.Width = 40;
+  img.Height = 20;
+  img.Pixels.assign(size_t(40 * 20 * 4), 0xFF);
+  for (size_t i = 0; i < img.Pixels.size(); i += 8) img.Pixels[i] = 0;
+  const std::string png = EncodePNG(img);
+  Items.SetName(u"Goods");
+  Items.AddFieldDef(u"id", ftInteger);
+  Items.AddFieldDef(u"code", ftString, 20);
+  Items.AddFieldDef(u"logo", ftBlob);
+  Items.CreateDataSet();
+  for (const char* code : {"400638133393", "978020137962"}) {
+    Items.Append();
+    Items.FieldByName(u"code")->SetAsString(U16(code));
+    Items.FieldByName(u"logo")->SetAsBytes(png);
+    Items.Post();
+  }
+  Load(R"J([
+    {"comment": ["-band", "name: Goods", "dataset: Goods"],
+     "runs": ["G ", )J" +
+       Rpt2TextBox("pic", {"-picture", "field: logo", "width: 2cm"}, "", false) + "," +
+       Rpt2TextBox("bar", {"-BARCODE", "type: ean13", "field: code", "fontsize: 8pt"}, "", false) + "," +
+       Rpt2TextBox("float", {"-picture", "field: logo", "height: 1in"}, "", true) + R"J(,
+       " blob ", {"f": "logo"}]},
+    {"comment": ["-band", "name: Para", "dataset: Goods"],
+     "runs": ["P ", {"f": "logo \\* fieldtype:parapicture \\* width:1in \\* align:right"}, "end"]}
+  ])J");
+  ASSERT_EQ(Rpt2Messages(Report), "");
+  Report.CreateReport();
+  EXPECT_EQ(Rpt2Body(Report), "G  blob \nG  blob \nP end\nP end\n");
+  TQELLogParas* body = Report.DOCX()->GetLogParas();
+  ASSERT_EQ(body->Count(), 4);
+  // A paragraph-picture field floats its picture in the paragraph (here
+  // right, 1 inch wide) and leaves nothing in the text.
+  for (int32_t i = 2; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Rpt2RunGraphics(body->GetParas(i)), std::vector<std::string>{});
+    TQELGraphicObjList* floating = body->GetParas(i)->GetGraphics();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_EQ(floating->Count(), 1);
+    EXPECT_EQ(std::lround(floating->GetItems(0)->GetWidth()), 72);
+    EXPECT_EQ(std::lround(floating->GetItems(0)->GetHeight()), 36);
+    EXPECT_EQ(floating->GetItems(0)->FWrap, agow_ParaRight);
+  }
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TQELLogPara* p = body->GetParas(i);
+    // 2 cm wide keeping the proportions; the barcode at its placeholder's
+    // size; the blob field's picture at its own size.
+    const std::string code = i == 0 ? "400638133393" : "978020137962";
+    EXPECT_EQ(Rpt2RunGraphics(p), (std::vector<std::string>{"picture:57x28", "barcode:120x40 15 " + code + " 8",
+                                                             "picture:40x20"}));
+    // The floating placeholder became a floating picture 1 inch high;
+    // no placeholder shape is left.
+    TQELGraphicObjList* floating = p->GetGraphics();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_EQ(floating->Count(), 1);
+    EXPECT_EQ(floating->GetItems(0)->Type_(), agtPicture);
+    EXPECT_EQ(std::lround(floating->GetItems(0)->GetHeight()), 72);
+    EXPECT_EQ(std::lround(floating->GetItems(0)->GetWidth()), 144);
+    EXPECT_EQ(floating->GetItems(0)->FWrap, agow_ParaLeft);
+  }
+  // Every record shows the same logo: one picture in the output's store.
+  std::vector<TQELPicture*> logos;
+  for (int32_t i = 0; i < 2; ++i)
+    for (int32_t k = 0; k < body->GetParas(i)->Count(); ++k)
+      if (body->GetParas(i)->GetItems(k)->Type_() == acrtGraphic)
+        if (auto* g = dynamic_cast<TQELGraphicPicture*>(
+                static_cast<TQELCharRunGraphic*>(body->GetParas(i)->GetItems(k))->GetGraphic());
+            g && g->Type_() == agtPicture)
+          logos.push_back(g->GetPicture());
+  ASSERT_EQ(logos.size(), 4u);
+  for (TQELPicture* logo : logos) EXPECT_EQ(logo, logos[0]);
+}
+
+TEST_F(Rpt2BandTest, ImageIndexFieldsShowTheImageListsPictures) {
+  Rpt2FillItems(Items, {{"1", "AT", "a"}});
+  TImageList images;
+  images.AddColor(0xFF0000);
+  images.AddColor(0x00FF00);
+  Report.SetImageList(&images);
+  Load(R"J([
+    {"comment": ["-band", "name: In", "userdataset: U1"], "runs": ["in ", {"f": "U1.img \\* fieldtype:imageindex"}]},
+    {"comment": ["-band", "name: Out", "userdataset: U2"], "runs": ["out ", {"f": "U2.img \\* fieldtype:imageindex"}]}
+  ])J");
+  ASSERT_EQ(Rpt2Messages(Report), "");
+  Report.OnUserDataSet = [](TQELReport*, TQELReportBand*, TDataSet* ADataSet) {
+    ADataSet->FieldByName(u"img")->SetAsInteger(ADataSet->GetName() == u"U1" ? 1 : 2);
+  };
+  Report.CreateReport();
+  // Index 2 lies outside the list.
+  EXPECT_EQ(Rpt2Body(Report), "in \nout <<Image>>\n");
+  TQELLogParas* body = Report.DOCX()->GetLogParas();
+  const double side = 16.0 / Report.GetGDI()->PixelsPerInchX() * 72;
+  EXPECT_EQ(Rpt2RunGraphics(body->GetParas(0)),
+            (std::vector<std::string>{"picture:" + std::to_string(std::lround(side)) + "x" +
+                                      std::to_string(std::lround(side))}));
+  TQELPicture* pic = Report.DOCX()->GetPictures()->FindByIdName(u"ReportImage1");
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->GetWidth(), 16);
+}
+
+}  // namespace
+
+namespace {
+
+// The first table of a container, row by row: cell texts joined by "|".
+std::vector<std::string> Rpt2TableRows(TQELLogParas* AParas) {
+  std::vector<std::string> rows;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    if (AParas->GetItems(i)->Type_() != alptTable) continue;
+    auto* t = static_cast<TQELTable*>(AParas->GetItems(i));
+    for (int32_t r = 0; r < t->Count(); ++r) {
+      std::string row;
+      for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c)
+        row += (c ? "|" : "") + U8(t->GetRows(r)->GetCells(c)->GetParas()->GetPlainText());
+      rows.push_back(row);
+    }
+    break;
+  }
+  return rows;
+}
+
+TEST_F(Rpt2BandTest, TableCellBandsRepeatTheirBlockOfRowsPerRecord) {
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  Rpt2FillItems(Items, {{"1", "AT", "alpha"}, {"2", "FR", "beta"}, {"3", "DE", "gamma"}});
+  // A block of two rows: the main band's cell, a child band's cell below
+  // it and cells of plain text; the header row above is printed once.
+  Load(R"J([{"table": [
+      [["Header"], ["H2"]],
+      [[{"cs": ["-band", "name: Card", "dataset: Items"]}, "N: ", {"f": "name"}, {"ce": 1}], ["fixed"]],
+      [["note"], [{"cs": ["-band", "name: Sub", "parentband: Card"]}, "C: ", {"f": "country"}, {"ce": 1}]]
+    ]}])J");
+  ASSERT_EQ(Rpt2Messages(Report), "");
+  ASSERT_EQ(Report.ReportTableCount(), 1);
+  TQELReportTable* rt = Report.GetReportTable(0);
+  EXPECT_EQ(rt->FSrcRow1, 1);
+  EXPECT_EQ(rt->FSrcRow2, 2);
+  EXPECT_EQ(rt->FSrcCol1, 0);
+  EXPECT_EQ(rt->FSrcCol2, 1);
+  ASSERT_EQ(rt->FTextCells.size(), 2u);  // "fixed" and "note"
+  EXPECT_EQ(Report.Bands()->Find(u"Card", false)->GetMode(), arbmTableCell);
+  Report.CreateReport();
+  const std::vector<std::string> expected{"Header|H2",   "N: alpha|fixed", "note|C: AT", "N: beta|fixed",
+                                          "note|C: FR", "N: gamma|fixed", "note|C: DE"};
+  EXPECT_EQ(Rpt2TableRows(Report.DOCX()->GetLogParas()), expected);
+  // LibreOffice reads the same table back.
+  const std::string out = Dir + "/cells.docx";
+  Report.SaveToFile(U16(out));
+  const std::vector<qeltest::ConvertedFile> txt = qeltest::LibreOfficeConvert({out}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(txt.size(), 1u);
+  ASSERT_TRUE(txt[0].Ok()) << txt[0].Error;
+  std::string text = qeltest::ReadFile(txt[0].Output);
+  std::string flat;
+  for (char ch : text)
+    if (ch != '\r') flat += ch == '\n' || ch == '\t' ? '|' : ch;
+  EXPECT_NE(flat.find("N: alpha|fixed|note|C: AT|N: beta|fixed|note|C: FR|N: gamma|fixed|note|C: DE"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(Rpt2BandTest, TableCellBandsInDifferentTablesOfOneReportTableAreAnError) {
+  Rpt2FillItems(Items, {{"1", "AT", "a"}});
+  Load(R"J([{"table": [[["one"]]]}, {"runs": ["between"]}, {"table": [[["two"], ["more"]]]}])J");
+  std::vector<TQELTable*> tables;
+  TQELLogParas* body = Report.Template()->GetLogParas();
+  for (int32_t i = 0; i < body->Count(); ++i)
+    if (body->GetItems(i)->Type_() == alptTable) tables.push_back(static_cast<TQELTable*>(body->GetItems(i)));
+  ASSERT_EQ(tables.size(), 2u);
+  TQELErrorManager errors;
+  TQELReportTable same(&errors);
+  same.FBandCells = {tables[1]->GetRows(0)->GetCells(1)};
+  same.DoCells();
+  EXPECT_EQ(errors.GetErrorCount(), 0);
+  EXPECT_EQ(same.ColCount(), 1);
+  ASSERT_EQ(same.FTextCells.size(), 0u);
+  TQELReportTable split(&errors);
+  split.FBandCells = {tables[0]->GetRows(0)->GetCells(0), tables[1]->GetRows(0)->GetCells(0)};
+  split.DoCells();
+  ASSERT_EQ(errors.GetErrorCount(), 1);
+  EXPECT_EQ(U8(errors.GetText().GetStrings(0)), "All bands must be in the same table");
+  EXPECT_EQ(errors.GetText().GetTag(0), 4503);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Rpt2Component, DesignTimeInstanceHoldsNothingAndRefusesToRun) {
+  TComponent form(nullptr);
+  form.SetDesigning(true);
+  auto* report = new TQELReportVcl(&form);  // owned by the form
+  EXPECT_TRUE(report->Designing());
+  EXPECT_EQ(report->DOCX(), nullptr);
+  EXPECT_EQ(report->Bands(), nullptr);
+  TMemoryStream empty;
+  for (const std::function<void()>& call : std::vector<std::function<void()>>{
+           [&] { report->LoadFromStream(empty); }, [&] { report->CreateReport(); },
+           [&] { report->SaveToStream(empty); }}) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const QELException& e) {
+      EXPECT_EQ(e.Message(), u"No document assigned");
+    }
+  }
+  EXPECT_NO_THROW(report->Clear());
+  EXPECT_EQ(form.ComponentCount(), 1);
+}
+
+TEST(Rpt2Component, ImageListGoingAwayIsForgotten) {
+  TComponent form(nullptr);
+  auto* report = new TQELReportVcl(&form);
+  auto* images = new TImageList(&form);
+  report->SetImageList(images);
+  EXPECT_EQ(report->GetImageList(), images);
+  delete images;  // leaves the form, tells its partners
+  EXPECT_EQ(report->GetImageList(), nullptr);
+  // A list set and replaced is no partner any more.
+  TImageList first(nullptr), second(nullptr);
+  report->SetImageList(&first);
+  report->SetImageList(&second);
+  EXPECT_EQ(report->GetImageList(), &second);
+  // Outside design time the report works at once: no template, an empty
+  // paragraph and no error.
+  EXPECT_NO_THROW(report->CreateReport());
+  EXPECT_EQ(report->DOCX()->GetLogParas()->GetPlainText(), u"");
+  report->SetImageList(nullptr);
 }
 
 }  // namespace

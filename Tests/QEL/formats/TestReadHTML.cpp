@@ -261,6 +261,13 @@ TEST(ReadHTML, TextBecomesParagraphsAndRuns)
       {"<ul><li>a</li><li>b<ul><li>c</li></ul></li><li>d</li></ul>", u"a\r\nb\r\nc\r\nd\r\n"},
       {"<ol><li><p>a</p></li><li><p>b</p></li></ol>", u"a\r\nb\r\n"},
       {"<script>if (a<b) x();</script><p>s</p>", u"s\r\n"},
+      // A tab is a blank between words; control characters, written or
+      // referenced, are no text (LibreOffice's pages carry raw 0x04/0x05).
+      {"<p>Heading 2 again\t1</p>", u"Heading 2 again 1\r\n"},
+      {"<p>To \x04make\r\x05 it</p>", u"To make it\r\n"},
+      {"<p>\x04   \r\x05</p><p>b</p>", u"b\r\n"},
+      {"<p>a&#4;b&#x7F;c&#9;d</p>", u"abc\td\r\n"},
+      {"<pre>a\x04" "b\x1F</pre>", u"ab\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Body);

@@ -4,6 +4,7 @@
 // pages; a pandoc page without a table gives pandoc's own plain text.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -138,6 +139,51 @@ TEST(ReadHtmlOracle, CorpusPagesKeepLibreOfficesTextFromFileAndClipboard)
     EXPECT_TRUE(qeltest::TextsMatch(expected, HroWithoutLabels(HroReadFile(pages[i], false))));
     EXPECT_TRUE(qeltest::TextsMatch(expected, HroWithoutLabels(HroPasted(pages[i]))));
   }
+}
+
+// Lines of our text that LibreOffice's text of its own page leaves out,
+// though the page shows them: LibreOffice reads them back into places its
+// text export skips. Each must be in our text (else the difference is gone
+// and the entry goes too); the rest of the texts must be equal.
+struct Ht27OnlyOurs {
+  const char* Line;
+  const char* Why;
+};
+
+std::string Ht27WithoutOurOwnLines(const std::string& ANormalised, const Ht27OnlyOurs* ALines, size_t ACount)
+{
+  std::string text = "\n" + ANormalised;
+  for (size_t i = 0; i < ACount; ++i) {
+    const std::string line = "\n" + std::string(ALines[i].Line) + "\n";
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos) << "no longer only ours: " << ALines[i].Line << " (" << ALines[i].Why << ")";
+    if (at != std::string::npos) text.erase(at, line.size() - 1);
+  }
+  return text.substr(1);
+}
+
+// LibreOffice's own page of a word processor document with lists, tables,
+// notes, a contents list, text boxes, bookmarks, content controls and
+// pictures (written into the page as data addresses, so they load from the
+// cached page too: a picture not loaded would show as " Missing Picture ").
+TEST(ReadHtmlOracle, LibreOfficePageOfADocxKeepsItsText)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  const auto html = qeltest::LibreOfficeConvert({HroCorpus("docx/oxpt-HC031-Complicated-Document.docx")},
+                                                "html:HTML (StarWriter):EmbedImages");
+  ASSERT_EQ(html.size(), 1u);
+  ASSERT_TRUE(html[0].Ok()) << html[0].Error;
+  const auto text = qeltest::LibreOfficeConvert({html[0].Output}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(text.size(), 1u);
+  ASSERT_TRUE(text[0].Ok()) << text[0].Error;
+  const Ht27OnlyOurs onlyOurs[] = {
+      {"Here is a text box.", "a floating span: LibreOffice makes it a frame, its text export leaves frames out"},
+      {"1 This is a footnote.", "the notes LibreOffice writes at the page's end become notes again for it"},
+      {"i This is an endnote.", "the same for the endnote"},
+  };
+  const std::string ours = HroWithoutLabels(HroReadFile(html[0].Output, false));
+  EXPECT_TRUE(qeltest::TextsMatch(HroWithoutLabels(qeltest::ReadFile(text[0].Output)),
+                                  Ht27WithoutOurOwnLines(ours, onlyOurs, std::size(onlyOurs))));
 }
 
 const char kHroMarkdownWithTable[] =

@@ -304,9 +304,8 @@ TEST(PrintedPng, DocxPageCountsAgainstLibreOffice)
     const char* Cause;  // nullptr: the counts must agree
   } cases[] = {
       {"corpus/docx/mammoth-utf8-bom.docx", nullptr},
-      {"corpus/docx/oxpt-HC031-Complicated-Document.docx",
-       "four sections, three beginning a new page and one landscape: a section break starts no page and every "
-       "page takes the first section's size"},
+      // Four sections, three beginning a new page and one landscape.
+      {"corpus/docx/oxpt-HC031-Complicated-Document.docx", nullptr},
       {"wordml-corpus/poi-stress010.docx",
        "right-to-left Arabic text: rows are broken without shaping or bidirectional reordering, so they hold "
        "other words than LibreOffice's (the pages differ from the first)"},

@@ -10,9 +10,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "OracleSupport.h"
 #include "Platform/Strings.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -148,9 +150,9 @@ TEST(PrinterVclSections, PaperSizesOutsideTheRangeAreNotTaken)
 }
 
 // A device of the Linux back end that, when the print component starts
-// painting, makes the second laid-out page one of a second section (the
-// paginator gives every page the document's section, so the test gives
-// the layout a second section this way).
+// painting, makes the second laid-out page one of a second section (a page
+// break, not a section break, began it, so the layout is given a second
+// section this way).
 class Mac3TwoSectionGDI : public TQELGDIWin {
  public:
   static TQELLogDocEditor* Document;
@@ -232,6 +234,68 @@ TEST(PrinterVclSections, ThePrintComponentPutsEveryPageOnItsSectionsPaper)
     EXPECT_EQ(Mac3PageSize(pdf, 2), c.Page2);
     EXPECT_NE(Mac3PageText(pdf, 1).find("Printed page 1"), std::string::npos);
     EXPECT_NE(Mac3PageText(pdf, 2).find("Printed page 2"), std::string::npos);
+  }
+}
+
+// "W x H" of every page of APdf in whole points, one page a line.
+std::string Mac3bRoundedSizes(const std::string& APdf)
+{
+  const qeltest::ProgramResult info = qeltest::RunProgram({"pdfinfo", "-f", "1", "-l", "99", APdf});
+  std::istringstream in(info.Out);
+  std::string line, sizes;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string page, size, x;
+    int number = 0;
+    double w = 0, h = 0;
+    if (words >> page >> number >> size >> w >> x >> h && page == "Page" && size == "size:" && x == "x")
+      sizes += std::to_string(std::lround(w)) + " x " + std::to_string(std::lround(h)) + "\n";
+  }
+  return sizes;
+}
+
+// A Word document of two sections as LibreOffice writes it: an A4 portrait
+// section, then a Letter landscape one after a section break. Its pages
+// are on LibreOffice's papers, page by page, whichever way it is printed:
+// the print component on the Linux back end's PDF printer, and the PDF
+// export; each section's text is on its own page.
+TEST(PrinterVclSections, ARealTwoSectionDocumentPrintsEachPageOnItsSectionsPaper)
+{
+  Mac3RequirePoppler();
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  const std::string docx = qeltest::DataPath("sections/two-sections.docx");
+  const std::vector<qeltest::ConvertedFile> theirs = qeltest::LibreOfficeConvert({docx}, "pdf");
+  ASSERT_EQ(theirs.size(), 1u);
+  ASSERT_TRUE(theirs[0].Ok()) << theirs[0].Error;
+  const std::string expected = Mac3bRoundedSizes(theirs[0].Output);
+  ASSERT_EQ(expected, "595 x 842\n792 x 612\n");
+
+  Mac3SystemPaper system(215.9, 279.4);  // Letter portrait: neither section's
+  const std::string dir = qeltest::TempDir();
+  const std::string printed = dir + "/two-sections-printed.pdf";
+  const std::string exported = dir + "/two-sections-exported.pdf";
+  {
+    TVerso verso(nullptr);
+    verso.LoadFromFile(U16(docx));
+    TQELPrinterVcl printer;
+    printer.SetOutput(TQELPrinterVcl::TOutput::otPDF);
+    printer.SetFileName(U16(printed));
+    Mac3PrinterSwap swap(&printer);
+    TQELPrintVcl print;
+    print.SetDocument(verso.Editor());
+    print.Print();
+    EXPECT_EQ(printer.GetPageCount(), 2);
+    EXPECT_EQ(Mac3bRoundedSizes(printed), expected);
+    verso.SaveToFilePDF(U16(exported), false, u"", u"", 0xFF);
+    EXPECT_EQ(Mac3bRoundedSizes(exported), expected);
+  }
+  for (const std::string& pdf : {printed, exported}) {
+    SCOPED_TRACE(pdf);
+    const std::string one = Mac3PageText(pdf, 1), two = Mac3PageText(pdf, 2);
+    EXPECT_NE(one.find("First section"), std::string::npos) << one;
+    EXPECT_NE(one.find("Its second paragraph"), std::string::npos) << one;
+    EXPECT_NE(two.find("Second section"), std::string::npos) << two;
+    EXPECT_NE(two.find("The last paragraph"), std::string::npos) << two;
   }
 }
 
