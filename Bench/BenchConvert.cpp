@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchInputs.h"
 #include "BenchSupport.h"
 
 namespace {
@@ -39,17 +40,6 @@ struct TBcSide {
   int64_t PdfBytes = 0;    // size of the last PDF written
   bool Ok = true;
 };
-
-// <build>/Examples/qelconvert/qelconvert for <build>/Bench/bench_convert.
-std::string BcDefaultQelconvert()
-{
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n <= 0) return {};
-  std::string path(self, size_t(n));
-  path = path.substr(0, path.rfind('/'));
-  return path.substr(0, path.rfind('/')) + "/Examples/qelconvert/qelconvert";
-}
 
 int64_t BcFileSize(const std::string& AFile)
 {
@@ -76,7 +66,7 @@ void BcFold(TBcSide& ASide, const qelbench::TRunCost& ACost, const std::string& 
 int main(int argc, char** argv)
 {
   if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return qelbench::MeasureMain(argc, argv);
-  std::string soffice = "soffice", qelconvert = BcDefaultQelconvert(), runsText = "3";
+  std::string soffice = "soffice", qelconvert = qelbench::QelconvertBesideBench(), runsText = "3";
   qelbench::TakeOptions(argc, argv, {{"--soffice=", &soffice}, {"--qelconvert=", &qelconvert}, {"--runs=", &runsText}});
   if (argc > 1) {
     std::fprintf(stderr, "usage: bench_convert [--soffice=PROGRAM] [--qelconvert=PROGRAM] [--runs=N]\n");

@@ -64,6 +64,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchInputs.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -324,17 +325,6 @@ int64_t BdPeakKiB(const std::vector<std::string>& AArgv)
   return std::atoll(BdFirstLine(report).c_str());
 }
 
-// <build>/Examples/qelconvert/qelconvert for <build>/Bench/bench_docx.
-std::string BdQelconvert()
-{
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n <= 0) return {};
-  std::string path(self, size_t(n));
-  path = path.substr(0, path.rfind('/'));
-  return path.substr(0, path.rfind('/')) + "/Examples/qelconvert/qelconvert";
-}
-
 // The comparison with python-docx and soffice; answers whether the aims hold.
 bool BdOutsideSummary()
 {
@@ -385,7 +375,7 @@ bool BdOutsideSummary()
   }
 
   const std::string file = gBdFiles[100];
-  const std::string host = BdQelconvert();
+  const std::string host = qelbench::QelconvertBesideBench();
   if (access("/usr/bin/time", X_OK) != 0) {
     std::printf("/usr/bin/time is missing (needs the Debian package time)\n");
     return false;

@@ -59,33 +59,16 @@
 #include "QEL/windows/QELPlatform_Linux.h"
 
 #include "BenchCountingHeap.h"
+#include "BenchInputs.h"
 
 namespace {
-
-// Paragraphs of 40 to 120 words from a fixed list by a fixed generator.
-std::u16string EdParagraph(uint32_t& ASeed)
-{
-  static const char16_t* const kWords[] = {
-      u"editor", u"keystroke", u"the",   u"of",        u"measures", u"every",  u"word",      u"row",
-      u"page",   u"paragraph", u"break", u"justified", u"text",     u"a",      u"document",  u"width",
-      u"height", u"font",      u"and",   u"is",        u"in",       u"margin", u"character", u"line"};
-  auto next = [&]() { return ASeed = ASeed * 1664525u + 1013904223u; };
-  const uint32_t words = 40 + (next() >> 8) % 81;
-  std::u16string text;
-  for (uint32_t i = 0; i < words; ++i) {
-    if (i) text += u' ';
-    text += kWords[(next() >> 8) % (sizeof kWords / sizeof *kWords)];
-  }
-  text += u'.';
-  return text;
-}
 
 void EdFill(TQELLogDocEditor* ADoc, int32_t AParas)
 {
   ADoc->GetMasterCHP()->FSize = 11;
   ADoc->GetMasterCHP()->FFontName = u"Times New Roman";
   uint32_t seed = 12345;
-  for (int32_t i = 0; i < AParas; ++i) ADoc->AppendPara(EdParagraph(seed));
+  for (int32_t i = 0; i < AParas; ++i) ADoc->AppendPara(qelbench::GeneratedParagraph(seed));
 }
 
 double EdSeconds(const std::function<void()>& AFn)
