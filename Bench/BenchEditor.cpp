@@ -7,7 +7,10 @@
 //
 // Keystroke/N      one typed character in the middle of a generated document
 //                  of about N pages (10, 100, 300), with the update the engine
-//                  makes after it (layout and paint of the view, 96 dpi).
+//                  makes after it (layout and paint of the view, 96 dpi); the
+//                  view shows the first two pages.
+// KeystrokeInView/N the same with the view scrolled to the caret's page, so
+//                  that the typed row is painted.
 // Paginate/N       one full pagination of the same document by the engine.
 // LoadSave/E       engine: LoadFromFile and SaveToFile of a 100-page DOCX.
 // LoadSave/V       the document component: LoadFromFile and SaveToFile of
@@ -15,7 +18,8 @@
 // Undo/n           undoing n one-character groups, newest first.
 //
 // After the runs a summary (best of three each) sets the figures against
-// the aims: a keystroke at most 1.2 times a full pagination, its time per
+// the aims: a keystroke at most 1.2 times a full pagination (the view on the
+// first pages, and scrolled to the caret's page), its time per
 // page at 300 pages within 1.3 times that at 10 (linear in pages); the
 // engine's load and save at most 1.1 times the component's plus one
 // pagination; undo time per record at 100,000 records within 1.3 times
@@ -108,6 +112,16 @@ struct TEdEngine {
     TQELLogPos pos;
     pos.Assign(doc->GetLogParas()->GetParas(AParas / 2), 5);
     Ed->CommandUI(zocMovePos, &pos);
+  }
+  // Scrolls the view to the top of the caret's page, as a host keeping the
+  // caret in sight does, and paints it.
+  void ScrollToCaret()
+  {
+    TQELLogDocEditor* doc = Ed->GetMainDoc();
+    TQELPhyPage* page = doc->GetPages()->FindPage(static_cast<const TQELLogPos*>(doc->GetCaretPos()));
+    if (!page) return;
+    Ed->SetScroll(0, std::max(0, int32_t(page->FAbsY1) + Ed->GetScrollY() - 10));
+    Ed->RepaintUI();
   }
   int32_t Pages() const { return Ed->GetMainDoc()->GetPages()->Count(); }
 
@@ -248,6 +262,15 @@ void BM_Keystroke(benchmark::State& AState)
   AState.counters["pages"] = e.Pages();
 }
 
+void BM_KeystrokeInView(benchmark::State& AState)
+{
+  TEdEngine e;
+  e.Fill(EdParasFor(int32_t(AState.range(0))));
+  e.ScrollToCaret();
+  for (auto _ : AState) e.Ed->KeyPress(u'x');
+  AState.counters["pages"] = e.Pages();
+}
+
 void BM_Paginate(benchmark::State& AState)
 {
   TEdEngine e;
@@ -280,6 +303,7 @@ void BM_Undo(benchmark::State& AState)
 }
 
 BENCHMARK(BM_Keystroke)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInView)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paginate)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSaveEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadSaveComponent)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -303,15 +327,20 @@ int EdSummary()
 {
   bool ok = true;
   std::printf("\nSummary (best of three)\n");
-  std::printf("%8s %8s %14s %14s %10s\n", "pages", "laid", "keystroke ms", "paginate ms", "ratio");
+  std::printf("%8s %8s %14s %14s %14s %10s %10s\n", "pages", "laid", "keystroke ms", "in view ms", "paginate ms",
+              "ratio", "in view");
   double perPage10 = 0, perPage300 = 0;
   for (const int32_t n : {10, 100, 300}) {
     TEdEngine e;
     e.Fill(EdParasFor(n));
     const double key = EdBest(3, [&] { return EdKeystroke(e); });
     const double pag = EdBest(3, [&] { return EdPaginate(e); });
-    std::printf("%8d %8d %14.2f %14.2f %10.3f\n", n, e.Pages(), key * 1e3, pag * 1e3, key / pag);
+    e.ScrollToCaret();
+    const double seen = EdBest(3, [&] { return EdKeystroke(e); });
+    std::printf("%8d %8d %14.2f %14.2f %14.2f %10.3f %10.3f\n", n, e.Pages(), key * 1e3, seen * 1e3, pag * 1e3,
+                key / pag, seen / pag);
     ok &= EdAim(("keystroke over full pagination, " + std::to_string(n) + " pages").c_str(), key / pag, 1.2);
+    ok &= EdAim(("keystroke in view over full pagination, " + std::to_string(n) + " pages").c_str(), seen / pag, 1.2);
     if (n == 10) perPage10 = key / e.Pages();
     if (n == 300) perPage300 = key / e.Pages();
   }

@@ -5,11 +5,13 @@
 // and our writing of the generated documents.
 //
 //   bench_rtf [--soffice=PROGRAM] [--pandoc=PROGRAM] [google-benchmark flags]
+//   bench_rtf --write RUNS OUTDIR FILE...
 //
 // ReadRtf/N   our read of the N-page file into a fresh document, in this
 //             process; counters: ms/page (best run), KiB of RTF.
 // WriteRtf/N  our writing of the N-page document (read once before) into
-//             memory; counters: ms/page (best run), KiB written.
+//             memory; counters: ms/page (best run, processor time), KiB
+//             written.
 // After the runs a summary runs each side as a program of its own on each
 // file twice, keeping the best time and the highest peak resident memory:
 // ours is this program run again as `bench_rtf --read FILE`, LibreOffice runs
@@ -18,8 +20,15 @@
 // timed apart and taken off its best times. Printed with
 // the aims: pandoc's time over ours at least 10, LibreOffice's at least 5;
 // 300 pages at most 3.3 times the time and peak memory of 100, for reading,
-// and the time for writing. The exit status is 1 when an aim is missed or a
+// and the time for writing (both documents in memory, their writes taken in
+// turn, processor time: see BrInterleavedWrites). The exit status is 1 when an aim is missed or a
 // conversion fails.
+//
+// `--write` reads each FILE once, then writes each in turn into memory, RUNS
+// rounds, and prints each one's best processor time and size; the output is
+// left in OUTDIR under the input's name ("-": nowhere). A steady loop for a
+// profiler or an instruction counter, and the bytes to compare before and
+// after a change.
 //
 // The in-process runs keep freed memory in the heap (mallopt: no trimming, no
 // separate mappings below 32 MiB; `--malloc-default` turns that off), as the
@@ -37,11 +46,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,23 +86,6 @@ void BrRead(const std::string& AFile)
   TQELReadRTF(&doc).LoadFromFile(U16(AFile));
 }
 
-// The best of ARuns writes of the N-page document; AOutBytes its size.
-double BrBestWrite(int32_t APages, int ARuns, int64_t& AOutBytes)
-{
-  TQELErrorManager errors;
-  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
-  TQELReadRTF(&doc).LoadFromFile(U16(gBrFiles[APages]));
-  double best = 1e300;
-  for (int i = 0; i < ARuns; ++i) {
-    TMemoryStream out;
-    const auto t0 = std::chrono::steady_clock::now();
-    TQELWriteRTF(&doc).SaveToStream(out, nullptr);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    AOutBytes = out.GetSize();
-  }
-  return best;
-}
-
 qelbench::TRunCost BrSoffice(const std::string& AFormat, const std::string& AFile)
 {
   return qelbench::RunMeasured({gBrSoffice, "-env:UserInstallation=file://" + gBrDir + "/lo-profile", "--headless",
@@ -113,6 +108,67 @@ bool BrMakeFiles()
     gBrFiles[pages] = stem + ".rtf";
   }
   return true;
+}
+
+// Processor time of this thread, in seconds: steadier than wall time on a
+// shared machine.
+double BrCpuSeconds()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Our writes of the documents AFiles (each read once first), into memory:
+// ARuns rounds, each writing every document once, so that a change in the
+// machine's load, and what the other documents' writes leave in the caches,
+// reach all of them alike; a single document written again and again would
+// find its whole model still in the caches, the larger one would not.
+struct TBrWritten {
+  std::string File;
+  double Best = 1e300;  // processor seconds of the fastest write
+  std::string Bytes;    // the last write's output
+};
+std::vector<TBrWritten> BrInterleavedWrites(const std::vector<std::string>& AFiles, int ARuns)
+{
+  struct TDoc {
+    std::unique_ptr<TQELErrorManager> Errors;
+    std::unique_ptr<TQELLogDocEditor> Doc;
+  };
+  std::vector<TDoc> docs;
+  std::vector<TBrWritten> written;
+  for (const std::string& file : AFiles) {
+    TDoc d;
+    d.Errors = std::make_unique<TQELErrorManager>();
+    d.Doc = std::make_unique<TQELLogDocEditor>(aldtMain, d.Errors.get(), nullptr);
+    TQELReadRTF(d.Doc.get()).LoadFromFile(U16(file));
+    docs.push_back(std::move(d));
+    written.emplace_back();
+    written.back().File = file;
+  }
+  for (int r = 0; r < ARuns; ++r)
+    for (size_t i = 0; i < docs.size(); ++i) {
+      TMemoryStream stream;
+      const double t0 = BrCpuSeconds();
+      TQELWriteRTF(docs[i].Doc.get()).SaveToStream(stream, nullptr);
+      written[i].Best = std::min(written[i].Best, BrCpuSeconds() - t0);
+      if (r == ARuns - 1) written[i].Bytes = stream.AsString();
+    }
+  return written;
+}
+
+int BrWriteMain(int argc, char** argv)
+{
+  const int runs = std::max(1, std::atoi(argv[2]));
+  const std::string outDir = argv[3];
+  return qelbench::RunAsProgram("bench_rtf", [&] {
+    for (const TBrWritten& w : BrInterleavedWrites(std::vector<std::string>(argv + 4, argv + argc), runs)) {
+      std::printf("%s: best %.3f ms processor time of %d writes, %zu bytes\n", w.File.c_str(), w.Best * 1000, runs,
+                  w.Bytes.size());
+      if (outDir != "-")
+        std::ofstream(outDir + "/" + std::filesystem::path(w.File).filename().string(), std::ios::binary) << w.Bytes;
+    }
+  });
 }
 
 void BM_ReadRtf(benchmark::State& AState)
@@ -139,9 +195,9 @@ void BM_WriteRtf(benchmark::State& AState)
   int64_t bytes = 0;
   for (auto _ : AState) {
     TMemoryStream out;
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = BrCpuSeconds();
     TQELWriteRTF(&doc).SaveToStream(out, nullptr);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best, BrCpuSeconds() - t0);
     bytes = out.GetSize();
   }
   AState.counters["ms/page"] = best * 1000.0 / pages;
@@ -213,11 +269,12 @@ bool BrSummary()
   std::printf("aims: pandoc/us at least 10, lo/us at least 5\n");
   std::printf("300 over 100 pages: time %.2f, peak memory %.2f (aim: at most 3.3 each)\n", time, peak);
   ok = ok && time <= 3.3 && peak <= 3.3;
-  int64_t bytes100 = 0, bytes300 = 0;
-  const double write100 = BrBestWrite(100, 5, bytes100), write300 = BrBestWrite(300, 5, bytes300);
-  std::printf("writing (best of 5, in memory): 100 pages %.1f ms (%.0f KiB), 300 pages %.1f ms (%.0f KiB); "
-              "300 over 100 %.2f (aim: at most 3.3)\n",
-              write100 * 1000, double(bytes100) / 1024, write300 * 1000, double(bytes300) / 1024, write300 / write100);
+  const std::vector<TBrWritten> w = BrInterleavedWrites({gBrFiles[100], gBrFiles[300]}, 10);
+  const double write100 = w[0].Best, write300 = w[1].Best;
+  std::printf("writing (in memory, best of 10 interleaved, processor time): 100 pages %.1f ms (%.0f KiB), "
+              "300 pages %.1f ms (%.0f KiB); 300 over 100 %.2f (aim: at most 3.3)\n",
+              write100 * 1000, double(w[0].Bytes.size()) / 1024, write300 * 1000, double(w[1].Bytes.size()) / 1024,
+              write300 / write100);
   ok = ok && write300 / write100 <= 3.3;
   std::printf("aims met: %s\n", ok ? "yes" : "NO");
   return ok;
@@ -230,6 +287,10 @@ int main(int argc, char** argv)
   if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return qelbench::MeasureMain(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
     return qelbench::RunAsProgram("bench_rtf", [&] { BrRead(argv[2]); });
+  if (argc >= 5 && std::strcmp(argv[1], "--write") == 0) {
+    qelbench::SteadyHeapUnlessAsked(argc, argv);
+    return BrWriteMain(argc, argv);
+  }
   qelbench::TakeOptions(argc, argv, {{"--soffice=", &gBrSoffice}, {"--pandoc=", &gBrPandoc}});
   qelbench::SteadyHeapUnlessAsked(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -170,6 +170,10 @@ TQELLogDocEditor::TQELLogDocEditor(TQELLogDocType AType, TQELErrorManager* AErro
 
 TQELLogDocEditor::~TQELLogDocEditor()
 {
+  if (FTextBox) {
+    FTextBox->FOnFree = nullptr;
+    if (FTextBox->FOwner == this) FTextBox->FOwner = nullptr;
+  }
   if (!FParentDoc) {
     DetachMasterEvents();
     AttachNotesEvents(false);
@@ -241,7 +245,17 @@ TQELLogDocEditor* TQELLogDocEditor::AddTextBox(TQELLogPara* AOwnerPara, TQELGrTe
       ed->GetLogParas()->Assign(src->GetLogParas(), true);
   TQELLogDocEditor* result = ed.get();
   FTextBoxes->Add(std::move(ed));
-  if (AGrTextBox) AGrTextBox->FOwner = result;
+  if (AGrTextBox) {
+    AGrTextBox->FOwner = result;
+    // The box goes with its graphic (a deleted paragraph takes it along):
+    // the text's editor must not keep pointing at it.
+    AGrTextBox->FOnFree = [result](TQELGrTextBox* ABox) {
+      if (result->FTextBox == ABox) {
+        result->FTextBox = nullptr;
+        result->FOwnerPara = nullptr;
+      }
+    };
+  }
   return result;
 }
 
@@ -304,6 +318,89 @@ void TQELLogDocEditor::BodyReplaced()
   FRevision->Clear();
   ClearObservers();
   FFindReplace->Forget();
+}
+
+void TQELLogDocEditor::AttachBody()
+{
+  TQELLogDocument::AttachBody();
+  FLogParas->FParaChangeEvent = [this](TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange) {
+    ParaChange(APara, ACharRun, AChange);
+  };
+  FRevision->SetParas(FLogParas.get());
+}
+
+void TQELLogDocEditor::MoveContentFrom(TQELLogDocEditor& ASource)
+{
+  if (&ASource == this) return;
+  const bool root = !FParentDoc;
+  if (root ? ASource.FParentDoc || !ASource.FHeaders : ASource.FParentDoc != FParentDoc)
+    throw QELException(u"Content can only move between documents of the same kind");
+  // Nothing may point into the content that changes hands: the source's
+  // positions and layout go, and this editor is emptied (its sub-editors,
+  // note lists and stores let go of each other on the usual path).
+  ASource.BodyReplaced();
+  ASource.FPages->Clear();
+  Clear();
+  if (root) {
+    DetachMasterEvents();
+    ASource.DetachMasterEvents();
+    ExchangeStores(ASource);
+    std::swap(FHeaders, ASource.FHeaders);
+    std::swap(FFooters, ASource.FFooters);
+    std::swap(FTextBoxes, ASource.FTextBoxes);
+    // The note editors and their lists go together: the lists' listeners
+    // on the note bodies name the lists, not the owner.
+    std::swap(FFootnotes, ASource.FFootnotes);
+    std::swap(FEndnotes, ASource.FEndnotes);
+    std::swap(FFootnotesList, ASource.FFootnotesList);
+    std::swap(FEndnotesList, ASource.FEndnotesList);
+    // The metadata is the content's; the file name and the host's events
+    // are the editor's.
+    std::swap(FDocumentProps, ASource.FDocumentProps);
+    std::swap(FDocumentProps->FFilename, ASource.FDocumentProps->FFilename);
+    std::swap(FDocumentProps->FRevAddEvent, ASource.FDocumentProps->FRevAddEvent);
+    std::swap(FDocumentProps->FRevDelEvent, ASource.FDocumentProps->FRevDelEvent);
+    // Change tracking is a setting of the document read (a DOCX says so).
+    const bool tracking = ASource.FRevision->GetTrackChanges();
+    ASource.FRevision->SetTrackChanges(FRevision->GetTrackChanges());
+    FRevision->SetTrackChanges(tracking);
+  }
+  ExchangeBody(ASource);
+  AdoptContent();
+  ASource.AdoptContent();
+  if (FLogParas->Count() > 0) FCaretPos->Reset(FLogParas->First());
+  SetDirty(true);
+  SetRepaint(true);
+}
+
+void TQELLogDocEditor::AdoptContent()
+{
+  // The layout and every remembered place belonged to the former content.
+  FPages->FMasterSEP = FSEP;
+  FPages->Clear();
+  FCaretPos->Clear();
+  FCaretPos->FCell = nullptr;
+  if (FCaretPos->FCellList) FCaretPos->FCellList->Clear();
+  FCaretPos->FCharRun = nullptr;
+  FCaretPos->FOldPara = nullptr;
+  FCaretPos->FField = nullptr;
+  FIterateCRData = TQELIterateCharRunData();
+  if (FParentDoc) return;
+  const auto adopt = [this](TQELLogDocEditor* ASub) {
+    if (!ASub) return;
+    ASub->FParentDoc = this;
+    ASub->FErrors = FErrors;
+  };
+  for (TQELHeadersFooters* set : {FHeaders.get(), FFooters.get()}) {
+    set->FParent = this;
+    adopt(set->GetDefault());
+    adopt(set->GetFirst());
+    adopt(set->GetEven());
+  }
+  for (int32_t i = 0; i < FTextBoxes->Count(); ++i) adopt(FTextBoxes->GetItems(i));
+  adopt(FFootnotes.get());
+  adopt(FEndnotes.get());
+  AttachMasterEvents();
 }
 
 void TQELLogDocEditor::NewDoc()

@@ -387,6 +387,23 @@ class TQELLogDocEditor : public TQELLogDocument {
   // footer and text-box editors, clears the note editors and lists and the
   // metadata, and clears the shared stores. The body is left without items.
   void Clear() override;
+  // Takes over ASource's content, which ASource gets this editor's former
+  // content for (to free with itself): for a main editor the body, every
+  // shared store (styles, lists, pictures, shape types, bookmarks,
+  // hyperlinks, comments, permissions, section and document settings), the
+  // header, footer, note and text-box editors, the note lists, the document
+  // metadata but its file name, and change tracking being on or off; for a
+  // sub-editor only the body, and only from another sub-editor of the same
+  // main editor (else "Content can only move between documents of the
+  // same kind"). This editor is cleared first; everything that knew its
+  // owner (paragraphs, tables, sub-editors, revision records, the run
+  // lists' callbacks) knows its new one. Kept: the editor object itself,
+  // its caret, selections, pages and revision manager (emptied, now on
+  // the new body), its events and the host's settings (author, initials,
+  // units, resolutions). The caret ends at the start of the body; the
+  // editor is marked dirty and for repaint. Anything outside that held
+  // positions, rows or master records of the old content must let go.
+  void MoveContentFrom(TQELLogDocEditor& ASource);
   // Clear, then one empty paragraph with the caret at its end.
   void NewDoc();
   // Clear, then one paragraph (inside an update bracket); the caret is left
@@ -783,6 +800,8 @@ class TQELLogDocEditor : public TQELLogDocument {
   // The caret, selections, debug position, restriction and revision ranges
   // pointed into the old body: all are emptied.
   void BodyReplaced() override;
+  // The body's run-change callback and the revision manager follow the body.
+  void AttachBody() override;
 
   TQELLogDocType FType;
   std::unique_ptr<TQELPhyPages> FPages;
@@ -809,6 +828,9 @@ class TQELLogDocEditor : public TQELLogDocument {
   void DetachMasterEvents();
   // Connects (or parts) the note lists and their editors' paragraphs.
   void AttachNotesEvents(bool AAttach);
+  // Sub-editors, page layout, master records and caret after the content
+  // changed hands (MoveContentFrom).
+  void AdoptContent();
   // Caret valid for its paragraph, selection cleared.
   void MoveCaretCurrent();
   // The caret to the end of the document; an unplaced caret to the end of

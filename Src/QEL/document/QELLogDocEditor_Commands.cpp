@@ -333,6 +333,12 @@ bool TQELLogDocEditor::TestRestriction(TQELCommand ACmd)
         break;  // edit moves and ignored commands stay
     }
   }
+  // A notes document's limits are the paragraphs of a page's notes; a
+  // deletion may since have joined one into its neighbour (compared by
+  // address only, never read): then they no longer hold.
+  if (FParentDoc)
+    for (const TQELLogPos* limit : {FRestriction->GetFirst(), FRestriction->GetLast()})
+      if (!limit || !limit->FPara || FLogParas->IndexOf(limit->FPara) < 0) return true;
   return FRestriction->Hit(&pos);
 }
 

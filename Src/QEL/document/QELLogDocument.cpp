@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/CodePage.h"
+#include "Platform/QELException.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
@@ -34,6 +35,9 @@ double MMToPoints(double AMM) { return AMM / 25.4 * 72; }
 // list definitions, bookmarks, permissions, comments, styles, shape types,
 // root data, pictures.
 struct TQELLogDocument::TOwnedStores {
+  // The document the stores serve (the run lists' delete-run callback goes
+  // there); nil while that document is being freed.
+  TQELLogDocument* Owner = nullptr;
   std::unique_ptr<TQELDOP> DOP;
   std::unique_ptr<TQELSEP> SEP;
   std::unique_ptr<TQELHyperlinks> Hyperlinks;
@@ -115,17 +119,7 @@ TQELLogDocument::TQELLogDocument(TQELErrorManager* AErrors, TQELLogDocument* APa
         o.Hyperlinks.get(), o.Numberings.get(), o.Bookmarks.get(), o.Styles.get(), o.Pictures.get(),
         o.ShapeTypes.get(), AErrors);
 
-    FDOP = o.DOP.get();
-    FSEP = sep;
-    FHyperlinks = o.Hyperlinks.get();
-    FNumberings = o.Numberings.get();
-    FStyles = o.Styles.get();
-    FBookmarks = o.Bookmarks.get();
-    FPermissions = o.Permissions.get();
-    FComments = o.Comments.get();
-    FPictures = o.Pictures.get();
-    FShapeTypes = o.ShapeTypes.get();
-    FParaManager = o.RootData.get();
+    PointAtOwnedStores();
   }
   FParaManager->FDOP = FDOP;
   FLogParas = std::make_unique<TQELLogParas>(FParaManager, this);
@@ -135,18 +129,83 @@ TQELLogDocument::TQELLogDocument(TQELErrorManager* AErrors, TQELLogDocument* APa
 TQELLogDocument::~TQELLogDocument()
 {
   if (!FParentDoc) FParaManager->FDeleteCREvent = nullptr;
+  if (FOwned) FOwned->Owner = nullptr;
   FLogParas.reset();
   FOwned.reset();
 }
 
+void TQELLogDocument::PointAtOwnedStores()
+{
+  TOwnedStores& o = *FOwned;
+  o.Owner = this;
+  FDOP = o.DOP.get();
+  FSEP = o.SEP.get();
+  FHyperlinks = o.Hyperlinks.get();
+  FNumberings = o.Numberings.get();
+  FStyles = o.Styles.get();
+  FBookmarks = o.Bookmarks.get();
+  FPermissions = o.Permissions.get();
+  FComments = o.Comments.get();
+  FPictures = o.Pictures.get();
+  FShapeTypes = o.ShapeTypes.get();
+  FParaManager = o.RootData.get();
+  FParaManager->FErrors = FErrors;
+}
+
 void TQELLogDocument::AttachEvents()
 {
-  // Run lists keep a copy of the root data's delete-run event, so it may
-  // only ever call the root document, which lives as long as the root data;
-  // a sub-document (shorter-lived) leaves it alone.
-  if (!FParentDoc) FParaManager->FDeleteCREvent = [this](TObject* ARun) { DeleteCharRun(ARun); };
+  // Run lists keep a copy of the root data's delete-run event. It reaches
+  // the document through the stores, which travel with the content when a
+  // document hands it to another (ExchangeStores), so the copies always
+  // call the document that holds the runs now; a sub-document
+  // (shorter-lived) leaves the event alone.
+  if (!FParentDoc)
+    FParaManager->FDeleteCREvent = [stores = FOwned.get()](TObject* ARun) {
+      if (stores->Owner) stores->Owner->DeleteCharRun(ARun);
+    };
   FLogParas->FDirtyParaEvent = [this](TQELLogPara* APara) { DirtyPara(APara); };
   FLogParas->FWidthEvent = [this]() { return Width(); };
+}
+
+void TQELLogDocument::AttachBody()
+{
+  FLogParas->SetIterator(this);
+  AttachEvents();
+  // The top-level items know their owner: paragraphs as their iterator,
+  // tables through the width callback they copied from the body.
+  for (int32_t i = 0; i < FLogParas->Count(); ++i) {
+    TQELLogParaItem* item = FLogParas->GetItems(i);
+    if (auto* para = dynamic_cast<TQELLogPara*>(item))
+      para->SetIterator(this);
+    else if (auto* table = dynamic_cast<TQELTable*>(item))
+      table->FParentWidth = FLogParas->FWidthEvent;
+  }
+}
+
+void TQELLogDocument::ExchangeBody(TQELLogDocument& AOther)
+{
+  std::swap(FLogParas, AOther.FLogParas);
+  // Whoever listens for items leaving a body listens to the document's
+  // body, whichever it is.
+  std::swap(FLogParas->FItemRemovedEvent, AOther.FLogParas->FItemRemovedEvent);
+  AttachBody();
+  AOther.AttachBody();
+}
+
+void TQELLogDocument::ExchangeStores(TQELLogDocument& AOther)
+{
+  if (FParentDoc || AOther.FParentDoc) throw QELException(u"Only root documents exchange their stores");
+  // What the host set on the root data stays with the document.
+  TQELRootData* mine = FParaManager;
+  TQELRootData* theirs = AOther.FParaManager;
+  std::swap(mine->FPPIX, theirs->FPPIX);
+  std::swap(mine->FPPIY, theirs->FPPIY);
+  std::swap(mine->FInheritCHPX, theirs->FInheritCHPX);
+  std::swap(FOwned, AOther.FOwned);
+  PointAtOwnedStores();
+  AOther.PointAtOwnedStores();
+  AttachEvents();
+  AOther.AttachEvents();
 }
 
 // ---- Iteration ---------------------------------------------------------------

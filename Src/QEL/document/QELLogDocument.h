@@ -126,6 +126,18 @@ class TQELLogDocument : public TQELLogParaIterator {
   virtual void DeleteCharRun(TObject* ARun);
   // Installs the three body/root callbacks above.
   void AttachEvents();
+  // The body (and its top-level items) takes this document as its owner
+  // and gets its callbacks; after a body changed hands.
+  virtual void AttachBody();
+  // Moving content between documents. ExchangeBody swaps the bodies of
+  // this and AOther (each keeps its own items-removed listener) and
+  // attaches each. ExchangeStores (root documents only: "Only root
+  // documents exchange their stores") swaps every shared store with
+  // AOther; the resolutions and the CHPX inheritance the host set on the
+  // root data stay with each document. Stores and body belong together:
+  // the callers exchange both.
+  void ExchangeBody(TQELLogDocument& AOther);
+  void ExchangeStores(TQELLogDocument& AOther);
   // Called after the text setters replaced the body as a whole: whatever
   // pointed into the old body must let go.
   virtual void BodyReplaced() {}
@@ -150,5 +162,7 @@ class TQELLogDocument : public TQELLogParaIterator {
 
  private:
   struct TOwnedStores;
+  // The store pointers above := those of FOwned.
+  void PointAtOwnedStores();
   std::unique_ptr<TOwnedStores> FOwned;  // nil in a sub-document
 };

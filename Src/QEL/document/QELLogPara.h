@@ -113,6 +113,8 @@ class TQELLogParasBase : public TQELIndexObjectList {
 
   TQELRootData* GetRootData() const { return FRootData; }
   TQELLogParaIterator* GetIterator() const { return FIterator; }
+  // A body handed to another document takes that document as its owner.
+  void SetIterator(TQELLogParaIterator* AIterator) { FIterator = AIterator; }
   TQELLogParaItem* GetItems(int32_t AIndex) const;
   // Raises "Para item is not para" for a table.
   TQELLogPara* GetParas(int32_t AIndex) const;
@@ -175,6 +177,8 @@ class TQELLogPara : public TQELLogParaItem {
 
   // ---- Navigation
   TQELLogParaIterator* GetIterator() const { return FIterator; }
+  // A paragraph of a body handed to another document takes that document as its owner.
+  void SetIterator(TQELLogParaIterator* AIterator) { FIterator = AIterator; }
   TQELLogPara* First() const;
   TQELLogPara* Last() const;
   TQELLogPara* Next();

@@ -494,10 +494,17 @@ std::unique_ptr<TQELRevisionData> TQELRevision::Add(const std::u16string& AAutho
   d->FAuthor = AAuthor;
   d->FRevType = AType;
   d->FColor = QELRevisionAuthorColor[size_t(n - 1) % QELRevisionAuthorColor.size()];
+  d->FDelEvent = RecordDeleteEvent();
+  FInvalid = true;
+  return d;
+}
+
+TNotifyEvent TQELRevision::RecordDeleteEvent() const
+{
   // The record may outlive the manager (it belongs to the document): it
   // reaches the manager only while the manager exists, and never throws.
   std::shared_ptr<TQELRevision*> self = FSelf;
-  d->FDelEvent = [self](TObject* ASender) {
+  return [self](TObject* ASender) {
     if (TQELRevision* m = *self) {
       try {
         m->RevisionDeleted(ASender);
@@ -505,8 +512,13 @@ std::unique_ptr<TQELRevisionData> TQELRevision::Add(const std::u16string& AAutho
       }
     }
   };
-  FInvalid = true;
-  return d;
+}
+
+void TQELRevision::SetParas(TQELLogParas* AParas)
+{
+  FParas = AParas;
+  Clear();
+  ForEachRecord([this](TQELRevisionData* R, bool) { R->FDelEvent = RecordDeleteEvent(); });
 }
 
 std::unique_ptr<TQELRevisionData> TQELRevision::FileAdd(int32_t AId, TDateTime ADate, const std::u16string& AAuthor,

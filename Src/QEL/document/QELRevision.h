@@ -181,6 +181,10 @@ class TQELRevision : public TObject {
   TQELRevisionRanges* GetRanges() { return &FRanges; }
   TQELRevisionAuthors* GetAuthors() { return &FAuthors; }
   TQELLogParas* GetParas() const { return FParas; }
+  // The manager of another body (one handed over from another document):
+  // the ranges are forgotten and the records of that body report their
+  // deletion here from now on.
+  void SetParas(TQELLogParas* AParas);
   TQELRevisionRange* GetIterRange() const { return FIterRange; }
   bool GetTrackChanges() const { return FTrackChanges; }
   void SetTrackChanges(bool Value) { FTrackChanges = Value; }
@@ -197,6 +201,8 @@ class TQELRevision : public TObject {
   void DoAcceptOrReject(TQELRevisionRange* ARevRange, bool AAccept);
   bool RangeIsLive(const TQELRevisionRange* ARange) const;
   void ForEachRecord(const std::function<void(TQELRevisionData*, bool ARunRevision)>& AProc);
+  // The delete event of the records this manager creates.
+  TNotifyEvent RecordDeleteEvent() const;
 
   TQELRevisionRanges FRanges;
   TQELRevisionAuthors FAuthors;

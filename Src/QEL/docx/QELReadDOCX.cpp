@@ -52,7 +52,7 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
     DoPAP();
     DoCHP();
     if (FManager->FDocxTheme) DoTheme();
-    if (FManager->FDocxNumbering) DoNumbering();
+    DoNumbering();  // also forgets the list instances of an earlier load
     if (FManager->FDocxStyles) DoStyles(FDoc->GetStyles(), FManager->FDocxStyles->GetStyles());
     DoFootnotesEndnotes();
     DoComments();

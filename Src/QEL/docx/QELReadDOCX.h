@@ -150,10 +150,12 @@ class TQELReadDOCX : public TObject {
   void EndBookmark(xpgQELDOCX::TCT_MarkupRange* AEnd, TQELLogPara* APara);
   void CheckRevision(TQELLogPara* APara, TQELCharRun* ARun);
   // The runs of the change marks, as runs of AField (a hyperlink or
-  // simple field) when given.
-  void DoRevisionChanges(xpgQELDOCX::TEG_RunLevelElts* AElts, TQELLogPara* APara, TQELMonoField* AField = nullptr);
-  void DoRevisionChangesList(xpgQELDOCX::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara,
-                             TQELMonoField* AField = nullptr);
+  // simple field) when given. With AOwnsField the first run that can takes
+  // ownership of the simple field AField; true when one did.
+  bool DoRevisionChanges(xpgQELDOCX::TEG_RunLevelElts* AElts, TQELLogPara* APara, TQELMonoField* AField = nullptr,
+                         bool AOwnsField = false);
+  bool DoRevisionChangesList(xpgQELDOCX::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara,
+                             TQELMonoField* AField = nullptr, bool AOwnsField = false);
   static bool BodyHasText(const xpgQELDOCX::TCT_Body* ABody);
 
   // ---- Permissions, comments, move ranges, notes, headers and footers
@@ -209,10 +211,28 @@ class TQELReadDOCX : public TObject {
   // the first object made, nil when none.
   TQELGraphicObj* DoVmlGroup(xpgQELVML::TCT_Group* AGroup, TQELLogPara* APara, bool AArrowsOk,
                              const TVmlGroupPlace* AParent, int32_t ADepth);
+  // Reads one level definition (an abstract list's or a list instance's
+  // replacement) into ALevel.
+  void DoNumberingLevel(xpgQELDOCX::TCT_Lvl* ALvl, TQELNumbering* ALevel);
+  // The model list of list instance ANum: its abstract list's, or for an
+  // instance with level overrides a list of its own, made on first use
+  // (so a file cannot make copies nothing refers to); -1 when none.
+  int32_t NumberingListId(xpgQELDOCX::TCT_Num* ANum);
+  // The VML shapes (w:pict, w:object) of the mc:Fallback of an
+  // mc:AlternateContent a run keeps verbatim, placed in APara as DoShape
+  // places those of a run.
+  void DoAlternateFallback(xpgQELDOCX::TXPGKeptNode* AKept, TQELLogPara* APara);
   void DoRunProps(xpgQELDOCX::TCT_R* AR, TQELCharRun* ARun);
   void BodyBeginAll(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
-  void ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField = nullptr);
+  bool ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField = nullptr,
+                       bool AOwnsField = false);
   TQELCharRun* EndComplexField(TQELLogPara* APara);
+  // The list instances of the numbering part by w:numId (the first of an
+  // id counts), the picture bullets by w:numPicBulletId, and the model
+  // list made for each instance with level overrides.
+  std::unordered_map<int32_t, xpgQELDOCX::TCT_Num*> FNums;
+  std::unordered_map<int32_t, TQELPicture*> FPictBullets;
+  std::unordered_map<int32_t, int32_t> FOverrideLists;
   int32_t FTableDepth = 0;
   // Reading the main body of a right-to-left document: its paragraphs take
   // their runs in visual order (last first).

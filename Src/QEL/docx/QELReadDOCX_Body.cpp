@@ -53,6 +53,28 @@ std::u16string BodyIdText(int32_t AId)
   return IntToStr(AId);
 }
 
+// Run-level content holding inserted, deleted or moved runs.
+bool BodyHasChanges(const W::TEG_RunLevelElts* AElts)
+{
+  return AElts && (AElts->FInsXpgList || AElts->FDelXpgList || AElts->FMoveFromXpgList || AElts->FMoveToXpgList);
+}
+
+// A run made as the owner of its simple field.
+bool BodyOwnsField(const TQELCharRun* ARun)
+{
+  return ARun && ARun->Type_() == acrtSimpleField && static_cast<const TQELCharRunSimpleField*>(ARun)->GetOwnsField();
+}
+
+// The run content read from the choice of an mc:AlternateContent holds
+// something the reader makes a graphic of: a picture drawing or VML.
+bool BodyChoiceRead(const W::TEG_RunInnerContent* AInner)
+{
+  if (!AInner) return false;
+  if (AInner->FPict || AInner->FObject) return true;
+  const xpgQELWordDrawing::TCT_WordDrawing* d = AInner->FWordDrawing.get();
+  return d && ((d->FAnchor && d->FAnchor->FPict) || (d->FInline && d->FInline->FPict));
+}
+
 // A group that opens a range: bookmark, comment or move range start.
 bool BodyMarkupBegins(const W::TEG_RangeMarkupElements* AMarkup)
 {
@@ -173,17 +195,13 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
     }
   }
 
+  // A page break that opens the paragraph stays its first run: the
+  // paginator starts a page at such a paragraph, and the writer puts it
+  // back where the file had it.
   TQELCharRuns* runs = APara->GetCharRuns();
   if (runs->Count() == 0) {
     TQELCharRun* r = runs->Add();
     r->SetReadOnly(!FInFormField);
-  } else if (runs->Count() >= 2 && runs->First()->IsPageBreak() && APara->GetIndex() > 0) {
-    // A page break that opens a paragraph ends the one before it.
-    TQELLogPara* prev = APara->GetIterator() ? APara->GetIterator()->PrevPara(APara) : nullptr;
-    if (prev && prev != APara) {
-      std::unique_ptr<TQELCharRun> brk = runs->Detach(0);
-      prev->GetCharRuns()->Add(brk.release());
-    }
   }
 }
 
@@ -219,11 +237,17 @@ void TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara)
         }
         if (!f) break;
         const bool own = field != nullptr;
-        W::TCT_RXpgList* runs = c->FEG_ContentRunContent ? c->FEG_ContentRunContent->FRuns.get() : nullptr;
+        W::TEG_ContentRunContent* inner = c->FEG_ContentRunContent.get();
+        W::TCT_RXpgList* runs = inner ? inner->FRuns.get() : nullptr;
+        W::TEG_RunLevelElts* elts = inner ? inner->FEG_RunLevelElts.get() : nullptr;
+        const bool hasRuns = runs && runs->Count() > 0;
+        const bool changes = BodyHasChanges(elts);
         bool taken = false;
-        if (runs && runs->Count() > 0) {
-          taken = DoCharRuns(runs, APara, own, f);
-        } else {
+        if (hasRuns) taken = DoCharRuns(runs, APara, own, f);
+        // Inserted, deleted or moved runs of the field's result: runs of
+        // the field that carry the change.
+        if (changes && DoRevisionChanges(elts, APara, f, own && !taken)) taken = true;
+        if (!hasRuns && !changes) {
           TQELCharRun* r = DoCharRun(APara, f, own);
           taken = own && r != nullptr;
         }
@@ -246,8 +270,7 @@ void TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara)
         W::TEG_ContentRunContent* inner = c->FEG_ContentRunContent.get();
         W::TCT_RXpgList* runs = inner ? inner->FRuns.get() : nullptr;
         W::TEG_RunLevelElts* elts = inner ? inner->FEG_RunLevelElts.get() : nullptr;
-        const bool changes = elts && (elts->FInsXpgList || elts->FDelXpgList || elts->FMoveFromXpgList ||
-                                      elts->FMoveToXpgList);
+        const bool changes = BodyHasChanges(elts);
         if (runs && runs->Count() > 0)
           DoCharRuns(runs, APara, false, link);
         else if (changes)
@@ -271,9 +294,7 @@ bool TQELReadDOCX::DoCharRuns(W::TCT_RXpgList* ARuns, TQELLogPara* APara, bool A
     W::TCT_R* r = ARuns->GetItems(i);
     const bool own = AOwnsField && !taken;
     TQELCharRun* made = DoCharRun(r, APara, own, AField);
-    if (own && made && made->Type_() == acrtSimpleField &&
-        static_cast<TQELCharRunSimpleField*>(made)->GetOwnsField())
-      taken = true;
+    if (own && BodyOwnsField(made)) taken = true;
   }
   return taken;
 }
@@ -300,11 +321,15 @@ void TQELReadDOCX::DoRunProps(W::TCT_R* AR, TQELCharRun* ARun)
 TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField)
 {
   if (!AR || !APara) return nullptr;
-  // A run read from the fallback branch of an alternate content repeats
-  // what its choice branch says.
-  if (AR->FInAlternateContent) return nullptr;
-  TQELCharRuns* runs = APara->GetCharRuns();
   W::TEG_RunInnerContent* inner = AR->FEG_RunInnerContent.get();
+  // A run read from a branch of an mc:AlternateContent repeats what the
+  // run that keeps the element says.
+  if (AR->FInAlternateContent) return nullptr;
+  // The run that keeps it: when its choice holds nothing this reader reads
+  // (a DrawingML shape or group), the VML shapes of the fallback stand in,
+  // so that the text boxes of Word 2010 drawings show.
+  if (AR->FAlternateContent && !BodyChoiceRead(inner)) DoAlternateFallback(AR->FAlternateContent.get(), APara);
+  TQELCharRuns* runs = APara->GetCharRuns();
   const std::u16string text = AR->FEG_RPr ? AR->FEG_RPr->FT : std::u16string();
   const bool hasText = !text.empty();
   TQELCharRun* made = nullptr;
@@ -813,26 +838,35 @@ void TQELReadDOCX::CheckRevision(TQELLogPara* APara, TQELCharRun* ARun)
   if (data) ARun->AddRevision(std::move(data));
 }
 
-void TQELReadDOCX::DoRevisionChanges(W::TEG_RunLevelElts* AElts, TQELLogPara* APara, TQELMonoField* AField)
+bool TQELReadDOCX::DoRevisionChanges(W::TEG_RunLevelElts* AElts, TQELLogPara* APara, TQELMonoField* AField,
+                                     bool AOwnsField)
 {
-  if (!AElts) return;
-  DoRevisionChangesList(AElts->FInsXpgList.get(), APara, AField);
-  DoRevisionChangesList(AElts->FDelXpgList.get(), APara, AField);
-  DoRevisionChangesList(AElts->FMoveFromXpgList.get(), APara, AField);
-  DoRevisionChangesList(AElts->FMoveToXpgList.get(), APara, AField);
+  if (!AElts) return false;
+  bool taken = DoRevisionChangesList(AElts->FInsXpgList.get(), APara, AField, AOwnsField);
+  if (DoRevisionChangesList(AElts->FDelXpgList.get(), APara, AField, AOwnsField && !taken)) taken = true;
+  if (DoRevisionChangesList(AElts->FMoveFromXpgList.get(), APara, AField, AOwnsField && !taken)) taken = true;
+  if (DoRevisionChangesList(AElts->FMoveToXpgList.get(), APara, AField, AOwnsField && !taken)) taken = true;
+  return taken;
 }
 
-void TQELReadDOCX::DoRevisionChangesList(W::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara,
-                                         TQELMonoField* AField)
+bool TQELReadDOCX::DoRevisionChangesList(W::TCT_RunTrackChangeXpgList* AList, TQELLogPara* APara,
+                                         TQELMonoField* AField, bool AOwnsField)
 {
-  if (!AList) return;
-  for (int32_t i = 0; i < AList->Count(); ++i) ReadTrackChange(AList->GetItems(i), APara, AField);
+  if (!AList) return false;
+  bool taken = false;
+  for (int32_t i = 0; i < AList->Count(); ++i)
+    if (ReadTrackChange(AList->GetItems(i), APara, AField, AOwnsField && !taken)) taken = true;
+  return taken;
 }
 
-void TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField)
+bool TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField,
+                                   bool AOwnsField)
 {
   // Children in document order; nested change marks are walked with an
-  // explicit stack.
+  // explicit stack. A run holds one change: a run inside nested marks
+  // (the deletion of an insertion) takes the innermost, the state its
+  // text is in.
+  bool taken = false;
   std::vector<std::pair<W::TCT_RunTrackChange*, int32_t>> stack{{AChange, 0}};
   while (!stack.empty()) {
     auto& top = stack.back();
@@ -843,13 +877,16 @@ void TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* 
     }
     xpgQELCommon::TXPGBase* child = change->FOrder->GetItems(top.second++);
     if (auto* r = dynamic_cast<W::TCT_R*>(child)) {
+      const bool own = AOwnsField && !taken;
       FCurrRunTrackChange = change;
-      DoCharRun(r, APara, false, AField);
+      TQELCharRun* made = DoCharRun(r, APara, own, AField);
       FCurrRunTrackChange = nullptr;
+      if (own && BodyOwnsField(made)) taken = true;
     } else if (auto* nested = dynamic_cast<W::TCT_RunTrackChange*>(child)) {
       if (stack.size() < size_t(QELLimit(TQELLimit::XmlDepth))) stack.push_back({nested, 0});
     }
   }
+  return taken;
 }
 
 bool TQELReadDOCX::BodyHasText(const W::TCT_Body* ABody)

@@ -5,6 +5,7 @@
 #include "QEL/docx/QELReadDOCX.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "Platform/QELLimits.h"
@@ -530,119 +531,149 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
   }
 }
 
+void TQELReadDOCX::DoNumberingLevel(W::TCT_Lvl* ALvl, TQELNumbering* ALevel)
+{
+  ALevel->FStyleEx = anstxNone;
+  ALevel->FAlign = zoptaLeft;
+  if (ALvl->FLvlJc) {
+    if (ALvl->FLvlJc->FVal == W::stjCenter)
+      ALevel->FAlign = zoptaCenter;
+    else if (ALvl->FLvlJc->FVal == W::stjRight)
+      ALevel->FAlign = zoptaRight;
+  }
+  // Without w:numFmt a ALevel is decimal, as the format's default.
+  const int32_t fmt = ALvl->FNumFmt ? int32_t(ALvl->FNumFmt->FVal) : int32_t(W::stnfDecimal);
+  switch (fmt) {
+    case W::stnfDecimal:
+      ALevel->FStyle = anstDecimal;
+      break;
+    case W::stnfUpperRoman:
+      ALevel->FStyle = anstUpperRoman;
+      break;
+    case W::stnfLowerRoman:
+      ALevel->FStyle = anstLowerRoman;
+      break;
+    case W::stnfUpperLetter:
+      ALevel->FStyle = anstUpperLetter;
+      break;
+    case W::stnfLowerLetter:
+      ALevel->FStyle = anstLowerLetter;
+      break;
+    case W::stnfBullet:
+      ALevel->FStyle = anstBullet;
+      if (ALvl->FLvlText) ALevel->FText = ALvl->FLvlText->FVal;
+      break;
+    case W::stnfNone:
+      ALevel->FStyle = anstNone;
+      break;
+    default:
+      // Formats the model has no style of its own for ("ordinal",
+      // "cardinalText", ...) count in decimals and keep their format.
+      ALevel->FStyle = anstDecimal;
+      if (fmt >= 0 && fmt <= int32_t(anstxThaiCounting)) ALevel->FStyleEx = TQELNumberingStyleExType(fmt);
+      break;
+  }
+  if (ALvl->FSuff && ALvl->FSuff->FVal >= 0) ALevel->FSuffix = ALvl->FSuff->FVal;
+  if (ALvl->FLvlText) ALevel->FText = ALvl->FLvlText->FVal;
+  if (ALvl->FStart && ALvl->FStart->FVal != kPropsNotSet) ALevel->FStartVal = ALvl->FStart->FVal;
+  if (ALvl->FLvlPicBulletId && ALvl->FLvlPicBulletId->FVal != kPropsNotSet) {
+    auto it = FPictBullets.find(ALvl->FLvlPicBulletId->FVal);
+    if (it != FPictBullets.end()) ALevel->AddPicture(it->second);
+  }
+  if (ALvl->FRPr && ALevel->FCHPX) DoCHPX(PropsRPrBase(ALvl->FRPr.get()), ALevel->FCHPX.get());
+  if (ALvl->FPPr && ALvl->FPPr->FPPrBase && ALevel->FPAPX) DoPAPX(ALvl->FPPr.get(), ALevel->FPAPX.get());
+}
+
 void TQELReadDOCX::DoNumbering()
 {
+  FNums.clear();
+  FPictBullets.clear();
+  FOverrideLists.clear();
   W::TDocxNumbering* part = FManager->FDocxNumbering.get();
   W::TCT_Numbering* root = part ? part->GetNumbering() : nullptr;
   if (!root || !root->FNumXpgList) return;
   TQELNumberings* numberings = FDoc->GetNumberings();
   if (!numberings) return;
 
-  // Picture bullets by their position in the list.
-  struct TPictEntry {
-    TQELPicture* Picture = nullptr;
-    int32_t Id = -1;
-  };
-  std::vector<TPictEntry> picts;
-  if (root->FNumPicBulletXpgList) {
+  // Picture bullets by id; the first bullet of an id counts.
+  if (root->FNumPicBulletXpgList && numberings->FPictBullets) {
     W::TCT_NumPicBulletXpgList* pl = root->FNumPicBulletXpgList.get();
     for (int32_t i = 0; i < pl->Count(); ++i) {
       W::TCT_NumPicBullet* b = pl->GetItems(i);
-      TPictEntry e;
       const std::u16string rid = PictBulletRelId(b);
-      if (!rid.empty() && numberings->FPictBullets) {
-        e.Picture = numberings->FPictBullets->FindByRId(rid);
-        if (e.Picture) e.Id = b->FNumPicBulletId;
-      }
-      picts.push_back(e);
+      if (rid.empty() || b->FNumPicBulletId < 0) continue;
+      if (TQELPicture* picture = numberings->FPictBullets->FindByRId(rid))
+        FPictBullets.emplace(b->FNumPicBulletId, picture);
     }
   }
 
   W::TCT_NumXpgList* nums = root->FNumXpgList.get();
   W::TCT_AbstractNumXpgList* abstracts = root->FAbstractNumXpgList.get();
+  for (int32_t n = 0; n < nums->Count(); ++n) FNums.emplace(nums->GetItems(n)->FNumId, nums->GetItems(n));
   if (!abstracts) return;
+  // The abstract lists by id (the first of an id counts), each read once
+  // however many instances use it.
+  std::unordered_map<int32_t, W::TCT_AbstractNum*> byId;
+  for (int32_t a = 0; a < abstracts->Count(); ++a) byId.emplace(abstracts->GetItems(a)->FAbstractNumId, abstracts->GetItems(a));
   for (int32_t n = 0; n < nums->Count(); ++n) {
     W::TCT_Num* num = nums->GetItems(n);
     if (!num->FAbstractNumId || num->FAbstractNumId->FVal == kPropsNotSet) continue;
     const int32_t absId = num->FAbstractNumId->FVal;
-    for (int32_t a = 0; a < abstracts->Count(); ++a) {
-      W::TCT_AbstractNum* abs = abstracts->GetItems(a);
-      if (abs->FAbstractNumId != absId || !abs->FLvlXpgList) continue;
-      for (int32_t l = 0; l < abs->FLvlXpgList->Count(); ++l) {
-        W::TCT_Lvl* lvl = abs->FLvlXpgList->GetItems(l);
-        // w:ilvl is clamped to 0..8: Add creates every level up to it.
-        TQELNumbering* level = numberings->Add(absId, PropsLevel(lvl->FIlvl));
-        if (!level) continue;
-        level->FStyleEx = anstxNone;
-        level->FAlign = zoptaLeft;
-        if (lvl->FLvlJc) {
-          if (lvl->FLvlJc->FVal == W::stjCenter)
-            level->FAlign = zoptaCenter;
-          else if (lvl->FLvlJc->FVal == W::stjRight)
-            level->FAlign = zoptaRight;
-        }
-        // Without w:numFmt a level is decimal, as the format's default.
-        const int32_t fmt = lvl->FNumFmt ? int32_t(lvl->FNumFmt->FVal) : int32_t(W::stnfDecimal);
-        switch (fmt) {
-          case W::stnfDecimal:
-            level->FStyle = anstDecimal;
-            break;
-          case W::stnfUpperRoman:
-            level->FStyle = anstUpperRoman;
-            break;
-          case W::stnfLowerRoman:
-            level->FStyle = anstLowerRoman;
-            break;
-          case W::stnfUpperLetter:
-            level->FStyle = anstUpperLetter;
-            break;
-          case W::stnfLowerLetter:
-            level->FStyle = anstLowerLetter;
-            break;
-          case W::stnfBullet:
-            level->FStyle = anstBullet;
-            if (lvl->FLvlText) level->FText = lvl->FLvlText->FVal;
-            break;
-          case W::stnfNone:
-            level->FStyle = anstNone;
-            break;
-          case W::stnfOrdinal:
-            break;
-          default:
-            level->FStyle = anstDecimal;
-            if (fmt >= 0 && fmt <= int32_t(anstxThaiCounting)) level->FStyleEx = TQELNumberingStyleExType(fmt);
-            break;
-        }
-        if (lvl->FSuff && lvl->FSuff->FVal >= 0) level->FSuffix = lvl->FSuff->FVal;
-        if (lvl->FLvlText) level->FText = lvl->FLvlText->FVal;
-        if (lvl->FStart && lvl->FStart->FVal != kPropsNotSet) level->FStartVal = lvl->FStart->FVal;
-        if (lvl->FLvlPicBulletId && lvl->FLvlPicBulletId->FVal >= 0 && lvl->FLvlPicBulletId->FVal != kPropsNotSet) {
-          const int32_t id = lvl->FLvlPicBulletId->FVal;
-          for (const TPictEntry& e : picts)
-            if (e.Id == id && e.Picture) {
-              level->AddPicture(e.Picture);
-              break;
-            }
-        }
-        if (lvl->FRPr && level->FCHPX) DoCHPX(PropsRPrBase(lvl->FRPr.get()), level->FCHPX.get());
-        if (lvl->FPPr && lvl->FPPr->FPPrBase && level->FPAPX) DoPAPX(lvl->FPPr.get(), level->FPAPX.get());
-      }
+    auto it = byId.find(absId);
+    if (it == byId.end() || !it->second) continue;
+    W::TCT_AbstractNum* abs = it->second;
+    it->second = nullptr;
+    if (!abs->FLvlXpgList) continue;
+    for (int32_t l = 0; l < abs->FLvlXpgList->Count(); ++l) {
+      W::TCT_Lvl* lvl = abs->FLvlXpgList->GetItems(l);
+      // w:ilvl is clamped to 0..8: Add creates every level up to it.
+      if (TQELNumbering* level = numberings->Add(absId, PropsLevel(lvl->FIlvl))) DoNumberingLevel(lvl, level);
     }
   }
 }
 
+int32_t TQELReadDOCX::NumberingListId(W::TCT_Num* ANum)
+{
+  if (!ANum->FAbstractNumId || ANum->FAbstractNumId->FVal == kPropsNotSet) return -1;
+  const int32_t absId = ANum->FAbstractNumId->FVal;
+  W::TCT_NumLvlXpgList* overrides = ANum->FLvlOverrideXpgList.get();
+  if (!overrides || overrides->Count() == 0) return absId;
+  if (auto it = FOverrideLists.find(ANum->FNumId); it != FOverrideLists.end()) return it->second;
+  TQELNumberings* numberings = FDoc->GetNumberings();
+  // The instance's levels: a replacement level where the instance gives
+  // one, else a copy of the abstract list's; then its start overrides.
+  std::array<W::TCT_NumLvl*, QELMaxNumberingLevels> byLevel{};
+  for (int32_t i = 0; i < overrides->Count(); ++i) {
+    W::TCT_NumLvl* o = overrides->GetItems(i);
+    byLevel[size_t(PropsLevel(o->FIlvl))] = o;
+  }
+  const int32_t id = numberings->NewListId();
+  const TQELNumberingsList* absList = numberings->FindList(absId);
+  const int32_t absCount = absList ? absList->Count() : 0;
+  for (int32_t l = 0; l < QELMaxNumberingLevels; ++l) {
+    W::TCT_NumLvl* o = byLevel[size_t(l)];
+    if (o && o->FLvl) {
+      numberings->Add(id, l);
+      DoNumberingLevel(o->FLvl.get(), numberings->Find(id, l));
+    } else if (l < absCount) {
+      numberings->Add(id, l);
+      numberings->Find(id, l)->Assign(numberings->Find(absId, l));
+    }
+  }
+  for (W::TCT_NumLvl* o : byLevel)
+    if (o && o->FStartOverride && o->FStartOverride->FVal != kPropsNotSet)
+      if (TQELNumbering* level = numberings->Find(id, PropsLevel(o->FIlvl))) level->FStartVal = o->FStartOverride->FVal;
+  FOverrideLists.emplace(ANum->FNumId, id);
+  return id;
+}
+
 TQELNumbering* TQELReadDOCX::FindNumbering(int32_t ANumId, int32_t ALevel)
 {
-  W::TDocxNumbering* part = FManager->FDocxNumbering.get();
-  W::TCT_Numbering* root = part ? part->GetNumbering() : nullptr;
-  if (!root || !root->FNumXpgList || !FDoc->GetNumberings()) return nullptr;
-  for (int32_t n = 0; n < root->FNumXpgList->Count(); ++n) {
-    W::TCT_Num* num = root->FNumXpgList->GetItems(n);
-    if (num->FNumId != ANumId) continue;
-    if (!num->FAbstractNumId) return nullptr;
-    return FDoc->GetNumberings()->Find(num->FAbstractNumId->FVal, PropsLevel(ALevel));
-  }
-  return nullptr;
+  if (!FDoc->GetNumberings()) return nullptr;
+  auto it = FNums.find(ANumId);
+  if (it == FNums.end()) return nullptr;
+  const int32_t list = NumberingListId(it->second);
+  return list < 0 ? nullptr : FDoc->GetNumberings()->Find(list, PropsLevel(ALevel));
 }
 
 void TQELReadDOCX::DoSEP(W::TCT_SectPr* ASectPr, TQELSEP* ASEP)
@@ -673,6 +704,8 @@ void TQELReadDOCX::DoSEP(W::TCT_SectPr* ASectPr, TQELSEP* ASEP)
           ASEP->FType = astOddPage;
           break;
         default:
+          // Without a value the type's default.
+          ASEP->FType = astNextPage;
           break;
       }
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -28,6 +29,7 @@
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/xml/xpgQELDrawingCommon.h"
+#include "QEL/xml/xpgQELPXML.h"
 #include "QEL/xml/xpgQELVML.h"
 #include "QEL/xml/xpgQELWordDrawing.h"
 
@@ -935,6 +937,11 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
   obj->FURL = shape->FHref;
   obj->TQELGraphicObj::FTitle = shape->FTitle;
   if (rotate && !shape->FFillColor.empty()) rotate->FFillColor = QELReadVmlColor(shape->FFillColor);
+  // filled="f": an outline only (text boxes over other shapes, frames); the
+  // writer writes it, so it must come back.
+  if (rotate)
+    for (const auto& [name, value] : shape->FOtherAttributes)
+      if (name == u"filled") rotate->FFilled = !(value == u"f" || value == u"false" || value == u"0");
 
   // 9. Image of a shape.
   if (grShape && el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0)
@@ -974,6 +981,104 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
 }
 
 // ---- The editor's insert-shape markup ---------------------------------------------------
+
+namespace {
+
+std::u16string_view ShapesLocalName(std::u16string_view AName)
+{
+  const size_t colon = AName.find(u':');
+  return colon == std::u16string_view::npos ? AName : AName.substr(colon + 1);
+}
+
+// The namespace declarations among AAttributes added to ABindings (a later
+// declaration of a prefix replaces an earlier one).
+void ShapesAddDeclarations(const W::TXPGBindings& AAttributes, W::TXPGBindings& ABindings)
+{
+  for (const auto& [name, value] : AAttributes) {
+    std::u16string prefix;
+    if (name == u"xmlns")
+      prefix.clear();
+    else if (name.rfind(u"xmlns:", 0) == 0)
+      prefix = name.substr(6);
+    else
+      continue;
+    auto it = std::find_if(ABindings.begin(), ABindings.end(), [&](const auto& b) { return b.first == prefix; });
+    if (it != ABindings.end())
+      it->second = value;
+    else
+      ABindings.emplace_back(prefix, value);
+  }
+}
+
+// The part's root element declares the usual prefixes, and the kept
+// element does not repeat those: they are bound as Word binds them where
+// nothing nearer declares them.
+void ShapesAddUsualPrefixes(W::TXPGBindings& ABindings)
+{
+  static const std::pair<const char16_t*, const char16_t*> kUsual[] = {
+      {u"w", u"http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+      {u"v", u"urn:schemas-microsoft-com:vml"},
+      {u"o", u"urn:schemas-microsoft-com:office:office"},
+      {u"w10", u"urn:schemas-microsoft-com:office:word"},
+      {u"r", u"http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+      {u"wp", u"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+      {u"a", u"http://schemas.openxmlformats.org/drawingml/2006/main"},
+      {u"pic", u"http://schemas.openxmlformats.org/drawingml/2006/picture"},
+      {u"m", u"http://schemas.openxmlformats.org/officeDocument/2006/math"},
+      {u"mc", u"http://schemas.openxmlformats.org/markup-compatibility/2006"},
+      {u"wps", u"http://schemas.microsoft.com/office/word/2010/wordprocessingShape"},
+      {u"wpg", u"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup"},
+      {u"wp14", u"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
+      {u"w14", u"http://schemas.microsoft.com/office/word/2010/wordml"},
+  };
+  for (const auto& [prefix, uri] : kUsual)
+    if (std::none_of(ABindings.begin(), ABindings.end(), [&](const auto& b) { return b.first == prefix; }))
+      ABindings.emplace_back(prefix, uri);
+}
+
+}  // namespace
+
+void TQELReadDOCX::DoAlternateFallback(W::TXPGKeptNode* AKept, TQELLogPara* APara)
+{
+  if (!AKept || !APara) return;
+  // The mc:Fallback is a child of the mc:AlternateContent (the kept node
+  // itself); its w:pict and w:object children are what a run would hold.
+  W::TXPGBindings bindings = AKept->FBindings;
+  ShapesAddDeclarations(AKept->FAttributes, bindings);
+  ShapesAddUsualPrefixes(bindings);
+  for (const auto& branch : AKept->FChildren) {
+    if (ShapesLocalName(branch->FName) != u"Fallback") continue;
+    W::TXPGBindings inBranch = bindings;
+    ShapesAddDeclarations(branch->FAttributes, inBranch);
+    for (const auto& child : branch->FChildren) {
+      const std::u16string_view local = ShapesLocalName(child->FName);
+      if (local != u"pict" && local != u"object") continue;
+      // Written out with the declarations in scope and read again as a
+      // w:pict of its own.
+      TMemoryStream xml;
+      {
+        const W::TXPGBindings own = std::move(child->FBindings);
+        child->FBindings = inBranch;
+        TXpgWriteXML writer;
+        writer.SaveToStream(xml);
+        child->Write(writer);
+        writer.Flush();
+        child->FBindings = own;
+      }
+      xml.SetPosition(0);
+      W::TCT_Picture pict(nullptr);
+      try {
+        pict.LoadFromStream(xml);
+      } catch (const QELException&) {
+        // A prefix bound to something unusual at the part's root: the
+        // fallback is left out, as before it was read at all.
+        continue;
+      }
+      DoShape(pict.FVMLReader.get(), local == u"pict" ? pict.GetTextBox() : nullptr, APara);
+    }
+    break;
+  }
+}
 
 TQELGraphicObj* QELReadXmlDefaultShape(TQELLogDocEditor* ADoc, int32_t AUnused1, int32_t AUnused2,
                                        const std::u16string& AXml, TQELLogPara* APara)

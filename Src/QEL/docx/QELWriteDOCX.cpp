@@ -29,6 +29,7 @@
 #include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/layout/QELBarcodePicture.h"
 
 namespace W = xpgQELDOCX;
 
@@ -89,7 +90,8 @@ void WNumberingNamespaces(W::TXPGRootAttributes& AAttrs)
 TQELWriteDOCX::TQELWriteDOCX(TQELLogDocEditor* ADoc)
     : FManager(std::make_unique<TDocxManager>(ADoc->GetDOP(), ADoc->GetNumberings(), ADoc->GetHyperlinks(),
                                               ADoc->GetPictures())),
-      FDoc(ADoc)
+      FDoc(ADoc),
+      FBarcodePictures(std::make_unique<TQELBarcodePictures>())
 {
   FManager->FDocProps = ADoc->GetDocumentProps();
 }
@@ -143,6 +145,12 @@ void TQELWriteDOCX::SavePackage(TStream& AStream)
 {
   FManager->FEvenHeaders = FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven();
   FManager->FTrackRevisions = FDoc->GetRevision() && FDoc->GetRevision()->GetTrackChanges();
+  // The barcode images are referred to until the package is closed, and
+  // go with the save, whichever way it ends.
+  struct TBarcodePicturesOfSave {
+    TQELBarcodePictures* FPictures;
+    ~TBarcodePicturesOfSave() { FPictures->Clear(); }
+  } barcodePictures{FBarcodePictures.get()};
   FManager->BeginSaveToStream(AStream);
   try {
     DoStyles();

@@ -58,6 +58,7 @@ class TQELGraphicRectangle;
 class TQELGraphicHorizLine;
 class TQELGraphicShape;
 class TQELPicture;
+class TQELBarcodePictures;
 
 class TQELWriteDOCX : public TObject {
  public:
@@ -157,6 +158,9 @@ class TQELWriteDOCX : public TObject {
   int32_t FPermissionId = 0;
   std::vector<TQELComment*> FComments;  // not owned; a comment's id is its index
   std::set<int32_t> FDrawingIds;  // drawing ids given in this save
+  // The images of the barcodes written in this save (each barcode its own,
+  // equal barcodes one); kept until the package is closed.
+  std::unique_ptr<TQELBarcodePictures> FBarcodePictures;
 
  private:
   // The content a run of the paragraph goes into: a new item of AList,

@@ -21,6 +21,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELSEP.h"
+#include "QEL/layout/QELBarcodePicture.h"
 #include "QEL/xml/xpgQELDrawingCommon.h"
 #include "QEL/xml/xpgQELPSimpleDOM.h"
 #include "QEL/xml/xpgQELPUtils.h"
@@ -250,8 +251,10 @@ void TQELWriteDOCX::DoGraphic(TQELGraphicObj* AGraphic, TQELLogPara* APara, bool
     case agtPicture:
     case agtBarcode: {
       auto* pic = static_cast<TQELGraphicPicture*>(AGraphic);
+      // A barcode's canvas is shared by every barcode of its size and holds
+      // no painting of it: each barcode gets an image of its own.
       TQELPicture* picture = AGraphic->Type_() == agtBarcode
-                                 ? static_cast<TQELGraphicBarcode*>(AGraphic)->GetCanvas()
+                                 ? FBarcodePictures->Get(static_cast<TQELGraphicBarcode*>(AGraphic))
                                  : pic->GetPicture();
       if (!picture) picture = pic->GetPicture();
       if (AInline)

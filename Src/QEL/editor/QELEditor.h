@@ -260,10 +260,18 @@ class TQELEditor : public TObject {
   void Unhook(TQELLogDocEditor* ADoc);
   // The main document or one of its sub-documents.
   bool DocAlive(const TQELLogDocEditor* ADoc) const;
-  // Reads with AReader into a scratch document first; only when that
-  // succeeds is the main document cleared and read.
+  // Reads once, with AReader, into a document of its own; only when that
+  // succeeds does the main document take its content over (the main
+  // document object stays), with the focus back on it.
   void LoadChecked(const std::function<void(TQELLogDocEditor*)>& AReader);
   void PrepareDoc(TQELLogDocEditor* ADoc);
+  // An empty document of AFor's kind to read into (a sub-document of the
+  // main document when AFor is one), with AFor's error collector,
+  // resolutions, change tracking and author.
+  std::unique_ptr<TQELLogDocEditor> NewLoadTarget(TQELLogDocEditor* AFor);
+  // After the main document took new content: the companions that kept
+  // its master records or its old layout take the new ones or let go.
+  void ContentReplaced();
   void AfterFileRead();
 
   TQELLogDocEditor* FMainDoc = nullptr;

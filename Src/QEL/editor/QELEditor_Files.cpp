@@ -1,7 +1,8 @@
-// Loading and saving by file extension. A load reads into a scratch
-// document first; only when that read succeeds is the main document
-// replaced, so a failed load (wrong password, truncated file, reader error)
-// leaves the document, its undo list and its macro as they were.
+// Loading and saving by file extension. A load reads the file once, into a
+// document of its own; only when that read succeeds does the main document
+// take over its content (the main document object stays: hosts hold it),
+// so a failed load (wrong password, truncated file, reader error) leaves
+// the document, its undo list and its macro as they were.
 //
 // Encrypted DOCX: a .docx that is a compound file is decrypted with the
 // engine's password (or the one the password event supplies) before
@@ -24,6 +25,7 @@
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/document/QELRevision.h"
 #include "QEL/formats/QELReadDOC.h"
 #include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELReadODT.h"
@@ -33,60 +35,51 @@
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELPaginate.h"
+#include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/layout/QELPaintDoc.h"
 
 namespace {
-
-// The rest of AStream, from its position, as a stream of its own.
-std::unique_ptr<TMemoryStream> EditorCopyRest(TStream& AStream)
-{
-  auto copy = std::make_unique<TMemoryStream>();
-  const int64_t rest = AStream.GetSize() - AStream.GetPosition();
-  if (rest > 0) copy->CopyFrom(AStream, rest);
-  copy->SetPosition(0);
-  return copy;
-}
 
 // The whole file, read once.
 std::unique_ptr<TMemoryStream> EditorReadFile(const std::u16string& AFilename)
 {
   TFileStream file(AFilename, fmOpenRead | fmShareDenyNone);
-  return EditorCopyRest(file);
+  auto bytes = std::make_unique<TMemoryStream>();
+  const int64_t size = file.GetSize();
+  if (size > 0) bytes->CopyFrom(file, size);
+  bytes->SetPosition(0);
+  return bytes;
 }
 
-// The DOCX package held in ABytes: ABytes itself, or, when ABytes is an
-// encrypted compound file, its decryption (kept alive by AHolder). A
-// decryption that fails raises the outcome's fixed text.
-TStream& EditorPackage(TMemoryStream& ABytes, const std::u16string& APassword, const TQELPasswordEvent& AOnPassword,
+// The DOCX package in AStream from its position: AStream itself, or, when
+// it holds an encrypted compound file, its decryption (kept alive by
+// AHolder). A decryption that fails raises the outcome's fixed text.
+TStream& EditorPackage(TStream& AStream, const std::u16string& APassword, const TQELPasswordEvent& AOnPassword,
                        std::unique_ptr<TXLSEncryption>& AHolder)
 {
-  ABytes.SetPosition(0);
   TXLSCryptoResult result = xcrUnknown;
-  AHolder = XLSDecryptPackage(ABytes, APassword, AOnPassword, result);
-  if (!AHolder) {
-    ABytes.SetPosition(0);
-    return ABytes;
-  }
+  AHolder = XLSDecryptPackage(AStream, APassword, AOnPassword, result);
+  if (!AHolder) return AStream;
   if (result != xcrOk) throw QELException(XLSCryptoResultText(result));
-  return AHolder->GetOutStream();
+  TStream& plain = AHolder->GetOutStream();
+  plain.SetPosition(0);
+  return plain;
 }
 
-// Reads a DOCX from ABytes (plain or encrypted) into the engine.
-template <class TLoad>
-void EditorLoadDocx(TMemoryStream& ABytes, const std::u16string& APassword, const TQELPasswordEvent& AOnPassword,
-                    TLoad ALoad)
+// Reads the DOCX package (plain or encrypted) in AStream from its position
+// into ADoc.
+void EditorReadDocx(TQELLogDocEditor* ADoc, TStream& AStream, const std::u16string& APassword,
+                    const TQELPasswordEvent& AOnPassword)
 {
   std::unique_ptr<TXLSEncryption> holder;
-  TStream& package = EditorPackage(ABytes, APassword, AOnPassword, holder);
-  ALoad([&package](TQELLogDocEditor* ADoc) {
-    package.SetPosition(0);
-    TQELReadDOCX reader(ADoc);
-    reader.LoadFromStream(package);
-    // A sound package without a main document part is no document: it
-    // does not replace the open one with an empty page.
-    if (!reader.FManager || !reader.FManager->FDocument || !reader.FManager->FDocument->FBody)
-      throw QELException(u"The package holds no document");
-  });
+  TStream& package = EditorPackage(AStream, APassword, AOnPassword, holder);
+  TQELReadDOCX reader(ADoc);
+  reader.LoadFromStream(package);
+  // A sound package without a main document part is no document: it does
+  // not replace the open one with an empty page.
+  if (!reader.FManager || !reader.FManager->FDocument || !reader.FManager->FDocument->FBody)
+    throw QELException(u"The package holds no document");
 }
 
 }  // namespace
@@ -97,32 +90,69 @@ void TQELEditor::PrepareDoc(TQELLogDocEditor* ADoc)
   QELReadXmlDefaultStyles(ADoc, std::u16string(QELDocxDefaultStyles));
 }
 
+std::unique_ptr<TQELLogDocEditor> TQELEditor::NewLoadTarget(TQELLogDocEditor* AFor)
+{
+  // Read as the document it is for would be: same error collector (whose
+  // raising settings apply), resolutions, change tracking and author.
+  TQELLogDocument* main = AFor->GetParentDoc() ? AFor->GetParentDoc() : AFor;
+  auto doc = std::make_unique<TQELLogDocEditor>(AFor->GetType(), main->GetErrors(), AFor->GetParentDoc());
+  TQELLogParas* from = main->GetLogParas();
+  TQELLogParas* to = doc->GetLogParas();
+  to->SetPPIX(from->GetPPIX());
+  to->SetPPIY(from->GetPPIY());
+  to->SetInheritCHPX(from->GetInheritCHPX());
+  if (!AFor->GetParentDoc()) doc->GetRevision()->SetTrackChanges(AFor->GetRevision()->GetTrackChanges());
+  doc->FAuthor = AFor->FAuthor;
+  doc->FInitials = AFor->FInitials;
+  doc->FSubDocType = AFor->FSubDocType;
+  return doc;
+}
+
 void TQELEditor::LoadChecked(const std::function<void(TQELLogDocEditor*)>& AReader)
 {
-  {
-    TQELErrorManager trialErrors;
-    TQELLogDocEditor trial(aldtMain, &trialErrors, nullptr);
-    PrepareDoc(&trial);
-    AReader(&trial);
-  }
-  // The read works: the main document is replaced. Its sub-documents go
-  // with the old content, so the focus returns to the main text first.
+  std::unique_ptr<TQELLogDocEditor> loaded = NewLoadTarget(FMainDoc);
+  PrepareDoc(loaded.get());
+  AReader(loaded.get());
+  // The read worked: the main document takes the content over. Its
+  // sub-documents go with the old content, so the focus returns to the
+  // main text first, and whatever the engine kept of the old content
+  // (undo records, the graphic editor, measured rows) lets go.
   for (TQELLogDocEditor* doc : FHookedDocs)
     if (doc != FMainDoc && DocAlive(doc)) Unhook(doc);
   FHookedDocs.clear();
   if (FFocusDoc) FFocusDoc->FFocused = false;
   FFocusDoc = FMainDoc;
   ClearGrEditor();
-  FCaretRow->Clear();
   Clear();
-  PrepareDoc(FMainDoc);
-  AReader(FMainDoc);
+  FMainDoc->MoveContentFrom(*loaded);
+  loaded.reset();
+  ContentReplaced();
   FMainDoc->GetLogParas()->Validate();
   if (FMainDoc->GetLogParas()->Count() == 0) FMainDoc->GetLogParas()->AppendPara(u"");
   SetFocusDoc(FMainDoc);
   FMainDoc->GetCaretPos()->Clear();
   FMainDoc->GetCaretPos()->Reset(FMainDoc->GetLogParas()->First());
   FMainDoc->SetDirty(true);
+}
+
+void TQELEditor::ContentReplaced()
+{
+  // The master records are the content's: the layout and the caret-row
+  // measurer take the new ones; the mouse responder forgets the pages and
+  // rows of the old layout.
+  if (TQELPaginatorImpl* paginator = FPaginator->FPaginator.get()) {
+    paginator->FMasterCHP = FMainDoc->GetMasterCHP();
+    paginator->FMasterPAP = FMainDoc->GetMasterPAP();
+  }
+  FCaretRow = std::make_unique<TQELCaretRowEditor>(FTempGDI ? FTempGDI : FGDI, FMainDoc->GetMasterCHP(),
+                                                   FPaintDoc->FArea.get());
+  FDefMouseResponder->RemoveTableTimer();
+  FDefMouseResponder->FCurrPage = nullptr;
+  FDefMouseResponder->FTimerPage = nullptr;
+  FDefMouseResponder->FCurrHitArea = nullptr;
+  FDefMouseResponder->FObject = nullptr;
+  FDefMouseResponder->FSelState = amssNone;
+  FDefMouseResponder->FGrSizeLine.reset();
 }
 
 void TQELEditor::AfterFileRead()
@@ -140,83 +170,63 @@ void TQELEditor::LoadFromFile(const std::u16string& AFilename)
 {
   if (AFilename.empty()) throw QELException(u"Filename is missing");
   const std::u16string ext = AnsiUpperCase(ExtractFileExt(AFilename));
+  std::function<void(TQELLogDocEditor*, TStream&)> read;
   if (ext == u".DOCX" || ext == u".DOCM") {
-    std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
-    EditorLoadDocx(*bytes, FPassword, FPasswordEvent, [this](const auto& AReader) { LoadChecked(AReader); });
+    read = [this](TQELLogDocEditor* ADoc, TStream& AStream) { EditorReadDocx(ADoc, AStream, FPassword, FPasswordEvent); };
   } else if (ext == u".RTF") {
-    std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
-    LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
-      bytes->SetPosition(0);
-      TQELReadRTF(ADoc).LoadFromStream(*bytes, false);
-    });
+    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadRTF(ADoc).LoadFromStream(AStream, false); };
   } else if (ext == u".HTM" || ext == u".HTML") {
-    std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
-    LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
-      bytes->SetPosition(0);
-      TQELReadHTML(ADoc).LoadFromStream(*bytes, false);
-    });
+    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadHTML(ADoc).LoadFromStream(AStream, false); };
   } else if (ext == u".TXT") {
-    std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
-    LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
-      bytes->SetPosition(0);
-      TQELImportText(ADoc).LoadFromStream(*bytes, false);
-    });
+    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELImportText(ADoc).LoadFromStream(AStream, false); };
   } else if (ext == u".ODT") {
-    std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
-    LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
-      bytes->SetPosition(0);
-      TQELReadODT(ADoc).LoadFromStream(*bytes);
-    });
+    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadODT(ADoc).LoadFromStream(AStream); };
   } else if (ext == u".DOC") {
-    std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
-    LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
-      bytes->SetPosition(0);
-      TQELReadDOC(ADoc).LoadFromStream(*bytes);
-    });
+    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadDOC(ADoc).LoadFromStream(AStream); };
   } else {
     throw QELException(u"Do not know how to read file type \"" + ext + u"\"");
   }
+  std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
+  LoadChecked([&](TQELLogDocEditor* ADoc) { read(ADoc, *bytes); });
   if (FMainDoc->GetDocumentProps()) FMainDoc->GetDocumentProps()->FFilename = AFilename;
   AfterFileRead();
 }
 
 void TQELEditor::LoadFromStream(TStream& AStream)
 {
-  std::unique_ptr<TMemoryStream> bytes = EditorCopyRest(AStream);
-  EditorLoadDocx(*bytes, FPassword, FPasswordEvent, [this](const auto& AReader) { LoadChecked(AReader); });
+  LoadChecked([&](TQELLogDocEditor* ADoc) { EditorReadDocx(ADoc, AStream, FPassword, FPasswordEvent); });
   CalcArea();
   UpdateUI();
 }
 
 void TQELEditor::LoadFromStreamRTF(TStream& AStream)
 {
-  std::unique_ptr<TMemoryStream> bytes = EditorCopyRest(AStream);
-  LoadChecked([&bytes](TQELLogDocEditor* ADoc) {
-    bytes->SetPosition(0);
-    TQELReadRTF(ADoc).LoadFromStream(*bytes, false);
-  });
+  LoadChecked([&](TQELLogDocEditor* ADoc) { TQELReadRTF(ADoc).LoadFromStream(AStream, false); });
   CalcArea();
   UpdateUI();
 }
 
 void TQELEditor::LoadFromStreamHTML(TStream& AStream)
 {
-  // HTML replaces the focus document's body only.
-  std::unique_ptr<TMemoryStream> bytes = EditorCopyRest(AStream);
-  {
-    TQELErrorManager trialErrors;
-    TQELLogDocEditor trial(aldtMain, &trialErrors, nullptr);
-    PrepareDoc(&trial);
-    TQELReadHTML(&trial).LoadFromStream(*bytes, false);
+  // HTML replaces the focus document's body only: the main document's
+  // whole content, or a header's, note's or text box's body (read into a
+  // sub-document of the same main document, sharing its stores).
+  if (FFocusDoc == FMainDoc) {
+    LoadChecked([&](TQELLogDocEditor* ADoc) { TQELReadHTML(ADoc).LoadFromStream(AStream, false); });
+  } else {
+    std::unique_ptr<TQELLogDocEditor> loaded = NewLoadTarget(FFocusDoc);
+    TQELReadHTML(loaded.get()).LoadFromStream(AStream, false);
+    Clear();
+    ClearGrEditor();
+    FFocusDoc->MoveContentFrom(*loaded);
+    loaded.reset();
+    ContentReplaced();
+    FFocusDoc->GetLogParas()->Validate();
+    if (FFocusDoc->GetLogParas()->Count() == 0) FFocusDoc->GetLogParas()->AppendPara(u"");
+    FFocusDoc->GetCaretPos()->Clear();
+    FFocusDoc->GetCaretPos()->Reset(FFocusDoc->GetLogParas()->First());
+    FFocusDoc->SetDirty(true);
   }
-  Clear();
-  bytes->SetPosition(0);
-  TQELReadHTML(FFocusDoc).LoadFromStream(*bytes, false);
-  if (FFocusDoc->GetLogParas()->Count() == 0) FFocusDoc->GetLogParas()->AppendPara(u"");
-  FFocusDoc->GetLogParas()->Validate();
-  FFocusDoc->GetCaretPos()->Clear();
-  FFocusDoc->GetCaretPos()->Reset(FFocusDoc->GetLogParas()->First());
-  FFocusDoc->SetDirty(true);
   UpdateUI();
   if (FAfterFileReadEvent) FAfterFileReadEvent(this);
   CalcArea();

@@ -16,12 +16,38 @@
 #include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/layout/QELPaintDoc.h"
+#include "QEL/windows/QELGDI_Win.h"
 
 namespace {
+
+// AY (view pixels) lies on one of the page's text rows.
+bool EditorPointOnRow(const TQELPhyPage* APage, double AY)
+{
+  const double y = AY - APage->FAbsCY1;
+  for (int32_t i = 0; i < APage->FRows->Count(); ++i) {
+    const TQELPhyRow* row = APage->FRows->GetItems(i);
+    if (row->GetY1() <= y && y <= row->GetY2()) return true;
+  }
+  return false;
+}
 
 // The placeholder text of a text box placed with the mouse.
 constexpr char16_t kEditorTextBoxPlaceholder[] =
     u"[Accoding to Microsoft Word, you shall type some interresting text here.]";
+
+// A view on the screen device is painted again only where it changed (a
+// keystroke repaints its rows, not the pages); other devices paint whole.
+void EditorPaintOnlyChanges(TQELPaintDoc* APainter)
+{
+  auto* win = dynamic_cast<TQELGDIWin*>(APainter->FGDI);
+  APainter->FPartialRepaint = win != nullptr;
+  if (!win) return;
+  APainter->FBeginPaintRect = [win](int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2) {
+    win->BeginPaintRect(AX1, AY1, AX2, AY2);
+  };
+  APainter->FEndPaintRect = [win] { win->EndPaintRect(); };
+  APainter->FSurfaceId = [win] { return win->GetSurfaceId(); };
+}
 
 }  // namespace
 
@@ -62,18 +88,23 @@ void TQELEditor::PaintPages(bool APaintScreen)
   // The layout may have changed pages since the last placement.
   FPaintDoc->FScrollX = FScrollX;
   FPaintDoc->FScrollY = FScrollY;
+  EditorPaintOnlyChanges(FPaintDoc.get());
   FPaintDoc->PaintDoc(APaintScreen);
+  // Decorations drawn over the pages below are not the painter's: the next
+  // painting starts from a clean view.
   if (TQELGrSizeLine* line = FMouseResponder->AsGrSizeLine()) {
     FGDI->SetPenColor(line->FColor);
     const TQELLineStyle dash{3, 3};
     const double x1 = FScrArea ? FScrArea->GetX1() : 0, x2 = FScrArea ? FScrArea->GetX2() : 0;
     const double y1 = FScrArea ? FScrArea->GetY1() : 0, y2 = FScrArea ? FScrArea->GetY2() : 0;
     const TQELMouseSelState state = FDefMouseResponder->GetSelState();
+    if (state == amssSizeRow || state == amssSizeTable || state == amssSizeColRight) FPaintDoc->InvalidateView();
     if (state == amssSizeRow || state == amssSizeTable)
       FGDI->LineHorizStyled(std::nearbyint(x1), std::nearbyint(x2), std::nearbyint(line->FY), 1, dash);
     if (state == amssSizeColRight || state == amssSizeTable)
       FGDI->LineVertStyled(std::nearbyint(y1), std::nearbyint(y2), std::nearbyint(line->FX), 1, dash);
   } else if (TQELGraphicEditor* ge = FMouseResponder->AsGrEditor()) {
+    FPaintDoc->InvalidateView();
     ge->CalcRealGrips();
     TQELGraphicObj* g = ge->GetGraphic();
     FGDI->DrawSelected(g->FPixAbsX, g->FPixAbsY, g, ge->GetCurrCoords(), ge->FGrips, ge->GetHandles());
@@ -158,6 +189,10 @@ TQELLogDocEditor* TQELEditor::XYToDocAndPage(int32_t AX, int32_t AY, TQELPhyPage
   if (TQELLogDocEditors* boxes = FMainDoc->GetTextBoxes())
     for (int32_t i = 0; i < boxes->Count(); ++i) {
       TQELLogDocEditor* box = boxes->GetItems(i);
+      TQELGrTextBox* grBox = box->GetTextBox();
+      if (!grBox) continue;  // its graphic was deleted
+      // The text of a graphic behind the text yields to the body's rows.
+      if (grBox->FGrObj && grBox->FGrObj->FWrap == agowBehind && EditorPointOnRow(page, y)) continue;
       TQELPhyPages* bp = box->GetPages();
       for (int32_t k = 0; bp && k < bp->Count(); ++k)
         if (bp->GetItems(k)->Hit(x, y)) {
@@ -292,8 +327,12 @@ void TQELEditor::DoMouseDown(int32_t AX, int32_t AY, bool ADouble)
     if (doc->GetType() == aldtFootnotes) SetFootnotesPage();
   }
   ClearGrEditor();
-  if (TQELGraphicObj* g = page->HitGraphic(AX, AY)) {
-    CreateGrEditor(g, true);
+  TQELGraphicObj* hit = page->HitGraphic(AX, AY);
+  // A graphic behind the text (a page background, say) takes only clicks
+  // beside the text: a click on a row goes to the text.
+  if (hit && hit->FWrap == agowBehind && EditorPointOnRow(page, AY)) hit = nullptr;
+  if (hit) {
+    CreateGrEditor(hit, true);
   } else {
     const double rx = AX - page->FAbsCX1, ry = AY - page->FAbsCY1;
     TQELHitArea* area = page->FHitAreas ? page->FHitAreas->Hit(rx, ry) : nullptr;

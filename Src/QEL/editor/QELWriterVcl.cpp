@@ -19,6 +19,7 @@
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaintDoc.h"
 #include "QEL/windows/QELVCL.h"
 
 namespace {
@@ -611,6 +612,8 @@ void TQELWriter::BoundsChanged(int32_t, int32_t, int32_t, int32_t)
     FLeftGutterSz = FVRuler->GetWidth();
   }
   TQELLogDocEditor* main = FEditor->GetMainDoc();
+  // A new size shows a new view: painted whole.
+  if (TQELPaintDoc* painter = FEditor->GetPaintDoc()) painter->InvalidateView();
   const TQELDOP* dop = FEditor->GetDOP();
   if (dop && dop->FWebLayout) {
     main->SetDirty(true);
@@ -1067,6 +1070,8 @@ void TQELWriter::PaintHRulerLine(int32_t AX)
   FGDI->SetPenDotted(true);
   FGDI->LineVertF(0, FGDI->FHeight, double(AX) - FLeftGutterSz, 1, false);
   FGDI->SetPenDotted(false);
+  // The guide is drawn over the painted pages: the next painting is whole.
+  if (TQELPaintDoc* painter = FEditor->GetPaintDoc()) painter->InvalidateView();
   DoGDIPaint(false);
 }
 
@@ -1078,5 +1083,7 @@ void TQELWriter::PaintVRulerLine(int32_t AY)
   FGDI->SetPenDotted(true);
   FGDI->LineHorizF(0, FGDI->FWidth, double(AY), 1, false);
   FGDI->SetPenDotted(false);
+  // The guide is drawn over the painted pages: the next painting is whole.
+  if (TQELPaintDoc* painter = FEditor->GetPaintDoc()) painter->InvalidateView();
   DoGDIPaint(false);
 }

@@ -2,6 +2,8 @@
 // header, font, colour and style tables, list tables, headers and footers.
 #include "QEL/formats/QELWriteRTF.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -65,6 +67,47 @@ int Cp1252Byte(char16_t AChar)
   return -1;
 }
 
+// Appends S with the escaping EscapeUC describes, a block of code units at
+// a time through a local buffer.
+void AppendEscapedUC(std::string& AOut, std::u16string_view S)
+{
+  static const char kHex[] = "0123456789abcdef";
+  constexpr size_t kBlock = 256;
+  constexpr size_t kMaxPerUnit = 13;  // \u-32768 and \'hh
+  char buf[kBlock * kMaxPerUnit];
+  for (size_t from = 0; from < S.size(); from += kBlock) {
+    const size_t to = std::min(S.size(), from + kBlock);
+    char* p = buf;
+    for (size_t i = from; i < to; ++i) {
+      const char16_t u = S[i];
+      if (u == u'\\' || u == u'{' || u == u'}') {
+        *p++ = '\\';
+        *p++ = char(u);
+      } else if (u < 128) {
+        *p++ = char(u);
+      } else {
+        const int32_t v = u > 32767 ? int32_t(u) - 65536 : int32_t(u);
+        *p++ = '\\';
+        *p++ = 'u';
+        p = std::to_chars(p, p + 6, v).ptr;
+        *p++ = ' ';
+        // The fallback a reader without Unicode shows: the character's byte
+        // in the declared page (Windows-1252), else a question mark.
+        const int fb = Cp1252Byte(u);
+        if (fb < 0) {
+          *p++ = '?';
+        } else {
+          *p++ = '\\';
+          *p++ = '\'';
+          *p++ = kHex[fb >> 4];
+          *p++ = kHex[fb & 15];
+        }
+      }
+    }
+    AOut.append(buf, size_t(p - buf));
+  }
+}
+
 }  // namespace
 
 int64_t EMU(double x) { return RoundI64(x * 12700.0); }
@@ -79,27 +122,7 @@ std::string TQELWriteRTF::EscapeUC(std::u16string_view S)
 {
   std::string out;
   out.reserve(S.size());
-  for (char16_t u : S) {
-    if (u == u'\\') out += "\\\\";
-    else if (u == u'{') out += "\\{";
-    else if (u == u'}') out += "\\}";
-    else if (u < 128) out += char(u);
-    else {
-      const int32_t v = u > 32767 ? int32_t(u) - 65536 : int32_t(u);
-      out += "\\u" + std::to_string(v) + " ";
-      // The fallback a reader without Unicode shows: the character's byte in
-      // the declared page (Windows-1252), else a question mark.
-      const int fb = Cp1252Byte(u);
-      if (fb < 0) {
-        out += '?';
-      } else {
-        static const char kHex[] = "0123456789abcdef";
-        out += "\\'";
-        out += kHex[fb >> 4];
-        out += kHex[fb & 15];
-      }
-    }
-  }
+  AppendEscapedUC(out, S);
   return out;
 }
 
@@ -121,7 +144,17 @@ std::string TQELWriteRTF::QuoteFieldArg(std::u16string_view S)
 void TQELWriteRTF::WStr(std::string_view S)
 {
   FBuffer.append(S);
-  if (FBuffer.size() >= kFlushSize && FStream) {
+  if (FBuffer.size() >= kFlushSize) FlushBuffer();
+}
+
+void TQELWriteRTF::FlushBuffer()
+{
+  if (FInBody) {
+    FBodyBytes += FBuffer.size();
+    FBody.push_back(std::move(FBuffer));
+    FBuffer = std::string();
+    FBuffer.reserve(kFlushSize + kFlushSize / 4);
+  } else if (FStream && !FBuffer.empty()) {
     FStream->WriteBuffer(FBuffer.data(), int64_t(FBuffer.size()));
     FBuffer.clear();
   }
@@ -135,8 +168,11 @@ void TQELWriteRTF::WProp(std::string_view AName)
 
 void TQELWriteRTF::WProp(std::string_view AName, int64_t AValue)
 {
-  WProp(AName);
-  WStr(std::to_string(AValue));
+  char num[24];
+  const auto r = std::to_chars(num, num + sizeof num, AValue);
+  FBuffer += '\\';
+  FBuffer.append(AName);
+  WStr(std::string_view(num, size_t(r.ptr - num)));
 }
 
 void TQELWriteRTF::WProp(std::string_view AName, std::string_view AText)
@@ -224,19 +260,133 @@ void TQELWriteRTF::WStream(TStream& S)
   const int64_t size = S.GetSize();
   S.SetPosition(0);
   uint8_t buf[4096];
-  std::string hex;
   int64_t left = size;
   while (left > 0) {
     const int64_t n = S.Read(buf, left < int64_t(sizeof buf) ? left : int64_t(sizeof buf));
     if (n <= 0) break;
-    hex.clear();
-    for (int64_t i = 0; i < n; ++i) hex += HexStrs255[buf[i]];
-    WStr(hex);
+    const size_t at = FBuffer.size();
+    FBuffer.resize(at + 2 * size_t(n));
+    char* out = FBuffer.data() + at;
+    for (int64_t i = 0; i < n; ++i, out += 2) {
+      const std::string_view h = HexStrs255[buf[i]];
+      out[0] = h[0];
+      out[1] = h[1];
+    }
+    WStr({});
     left -= n;
   }
 }
 
-void TQELWriteRTF::WStrUC(std::u16string_view S) { WStr(EscapeUC(S)); }
+void TQELWriteRTF::WStrUC(std::u16string_view S)
+{
+  AppendEscapedUC(FBuffer, S);
+  WStr({});
+}
+
+// ---- References into the tables --------------------------------------------------------
+
+void TQELWriteRTF::WFontRef(const std::u16string& AName)
+{
+  if (FLastFontIndex < 0 || AName != FLastFont) {
+    auto it = FFontIndex.find(AName);
+    if (it == FFontIndex.end()) {
+      if (FInBody) {
+        TQELRtfGap gap;
+        gap.Pos = FBodyBytes + FBuffer.size();
+        gap.Kind = TQELRtfGap::gkFont;
+        gap.Font = AName;
+        FGaps.push_back(std::move(gap));
+      } else {
+        WProp("f", int64_t(0));
+      }
+      return;
+    }
+    // A number once given never changes: safe to keep.
+    FLastFont = AName;
+    FLastFontIndex = it->second;
+  }
+  WProp("f", int64_t(FLastFontIndex));
+}
+
+void TQELWriteRTF::WColorRef(std::string_view AWord, uint32_t AColor)
+{
+  // "Automatic" and black are the table's entry 0, now and later.
+  const uint32_t rgb = AColor & 0x00FFFFFFu;
+  if (AColor != 0xFF000000u && rgb != 0) {
+    auto it = FColorIndex.find(rgb);
+    if (it != FColorIndex.end()) {
+      WProp(AWord, int64_t(it->second));
+      return;
+    }
+    if (FInBody) {
+      TQELRtfGap gap;
+      gap.Pos = FBodyBytes + FBuffer.size();
+      gap.Kind = TQELRtfGap::gkColor;
+      gap.Word = AWord;
+      gap.Color = AColor;
+      FGaps.push_back(std::move(gap));
+      return;
+    }
+  }
+  WProp(AWord, int64_t(0));
+}
+
+void TQELWriteRTF::WShadingRef(uint32_t AColor)
+{
+  const uint32_t rgb = AColor & 0x00FFFFFFu;
+  if (AColor == 0xFF000000u || rgb == 0) return;
+  auto it = FColorIndex.find(rgb);
+  if (it != FColorIndex.end()) {
+    WProp("cbpat", int64_t(it->second));
+  } else if (FInBody) {
+    TQELRtfGap gap;
+    gap.Pos = FBodyBytes + FBuffer.size();
+    gap.Kind = TQELRtfGap::gkShading;
+    gap.Color = AColor;
+    FGaps.push_back(std::move(gap));
+  }
+}
+
+void TQELWriteRTF::WGap(const TQELRtfGap& AGap)
+{
+  switch (AGap.Kind) {
+    case TQELRtfGap::gkFont: WFontRef(AGap.Font); break;
+    case TQELRtfGap::gkColor: WColorRef(AGap.Word, AGap.Color); break;
+    case TQELRtfGap::gkShading: WShadingRef(AGap.Color); break;
+  }
+}
+
+void TQELWriteRTF::WriteBody()
+{
+  // Every gap lies at or after the start of the piece it is filled into:
+  // gaps at a piece's end come before the next piece.
+  size_t g = 0;
+  uint64_t start = 0;
+  for (std::string& piece : FBody) {
+    const uint64_t end = start + piece.size();
+    size_t from = 0;
+    for (; g < FGaps.size() && FGaps[g].Pos < end; ++g) {
+      const size_t at = size_t(FGaps[g].Pos - start);
+      WStr(std::string_view(piece).substr(from, at - from));
+      WGap(FGaps[g]);
+      from = at;
+    }
+    const std::string_view rest = std::string_view(piece).substr(from);
+    if (rest.size() >= kFlushSize / 4) {
+      // Large runs of bytes go straight on, not through the buffer.
+      FlushBuffer();
+      if (FStream) FStream->WriteBuffer(rest.data(), int64_t(rest.size()));
+    } else {
+      WStr(rest);
+    }
+    start = end;
+    std::string().swap(piece);  // written: its memory goes back at once
+  }
+  for (; g < FGaps.size(); ++g) WGap(FGaps[g]);
+  FBody.clear();
+  FGaps.clear();
+  FBodyBytes = 0;
+}
 
 // ---- Entry points ---------------------------------------------------------------------
 
@@ -267,9 +417,15 @@ void TQELWriteRTF::SaveToStream(TStream& AStream, TQELLogSelection* ASelection)
 
 void TQELWriteRTF::AddFont(const std::u16string& AName)
 {
-  if (FFontIndex.count(AName)) return;
-  FFontIndex.emplace(AName, int32_t(FFontTable.size()));
-  FFontTable.push_back(AName);
+  // Runs mostly repeat the font just seen: no hashing then.
+  if (FLastFontIndex >= 0 && AName == FLastFont) return;
+  auto it = FFontIndex.find(AName);
+  if (it == FFontIndex.end()) {
+    it = FFontIndex.emplace(AName, int32_t(FFontTable.size())).first;
+    FFontTable.push_back(AName);
+  }
+  FLastFont = AName;
+  FLastFontIndex = it->second;
 }
 
 void TQELWriteRTF::AddColor(uint32_t AColor)
@@ -280,19 +436,6 @@ void TQELWriteRTF::AddColor(uint32_t AColor)
   if (AColor == 0 || FColorIndex.count(AColor)) return;
   FColorTable.push_back(AColor);
   FColorIndex.emplace(AColor, int32_t(FColorTable.size()));
-}
-
-int32_t TQELWriteRTF::FontIndex(const std::u16string& AName) const
-{
-  auto it = FFontIndex.find(AName);
-  return it == FFontIndex.end() ? 0 : it->second;
-}
-
-int32_t TQELWriteRTF::ColorIndex(uint32_t AColor) const
-{
-  if (AColor == 0xFF000000u) return 0;
-  auto it = FColorIndex.find(AColor & 0x00FFFFFFu);
-  return it == FColorIndex.end() ? 0 : it->second;
 }
 
 int32_t TQELWriteRTF::StyleIndex(const TQELStyle* AStyle) const
@@ -356,36 +499,37 @@ void TQELWriteRTF::CollectTable(TQELTable* ATable, int32_t ADepth)
   }
 }
 
+void TQELWriteRTF::CollectPara(TQELLogPara* APara, TQELCHP* AMaster)
+{
+  TQELPAPX* papx = APara->GetPAPX();
+  if (papx) {
+    CollectPAPX(papx);
+    if (papx->GetNumbering()) FHasNumbering = true;
+  }
+  for (int32_t r = 0; r < APara->Count(); ++r) {
+    TQELCharRun* run = APara->GetItems(r);
+    if (!run->GetCHPX()) continue;
+    CollectCHPX(run->GetCHPX());
+    // What DoCHPX will write: the fully resolved font of the run.
+    TQELFontDataDoc fd;
+    fd.Apply(AMaster);
+    if (papx && papx->GetStyle()) fd.Apply(papx->GetStyle());
+    if (papx && papx->FCHPX) fd.Apply(papx->FCHPX.get());
+    fd.Apply(run->GetCHPX());
+    AddFont(fd.FName);
+    AddColor(fd.FColor);
+    AddColor(fd.FULColor);
+  }
+}
+
 void TQELWriteRTF::CollectParas(TQELLogParas* AParas, int32_t ADepth)
 {
   if (!AParas) return;
   TQELCHP* master = FDoc->GetMasterCHP();
   for (int32_t i = 0; i < AParas->Count(); ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
-    if (item->Type_() == alptTable) {
-      CollectTable(static_cast<TQELTable*>(item), ADepth);
-      continue;
-    }
-    auto* para = static_cast<TQELLogPara*>(item);
-    TQELPAPX* papx = para->GetPAPX();
-    if (papx) {
-      CollectPAPX(papx);
-      if (papx->GetNumbering()) FHasNumbering = true;
-    }
-    for (int32_t r = 0; r < para->Count(); ++r) {
-      TQELCharRun* run = para->GetItems(r);
-      if (!run->GetCHPX()) continue;
-      CollectCHPX(run->GetCHPX());
-      // What DoCHPX will write: the fully resolved font of the run.
-      TQELFontDataDoc fd;
-      fd.Apply(master);
-      if (papx && papx->GetStyle()) fd.Apply(papx->GetStyle());
-      if (papx && papx->FCHPX) fd.Apply(papx->FCHPX.get());
-      fd.Apply(run->GetCHPX());
-      AddFont(fd.FName);
-      AddColor(fd.FColor);
-      AddColor(fd.FULColor);
-    }
+    if (item->Type_() == alptTable) CollectTable(static_cast<TQELTable*>(item), ADepth);
+    else CollectPara(static_cast<TQELLogPara*>(item), master);
   }
 }
 
@@ -401,13 +545,40 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
   FStyleIndex.clear();
   FHasNumbering = false;
   FTableLevel = 0;
+  FInBody = false;
+  FBody.clear();
+  FBodyBytes = 0;
+  FGaps.clear();
+  FLastFont.clear();
+  FLastFontIndex = -1;
 
   if (TQELBookmarks* bms = FDoc->GetBookmarks()) bms->Reindex();
   TQELCHP* master = FDoc->GetMasterCHP();
   AddFont(master ? master->FFontName : std::u16string());
+  // Style numbers are the sheet's order: known before anything is collected.
+  TQELStyles* styles = FDoc->GetStyles();
+  if (styles) {
+    for (int32_t i = 0; i < styles->Count(); ++i) {
+      TQELStyle* st = styles->GetStyle(i);
+      FStyleIndex.emplace(st, int32_t(FStyles.size()));
+      FStyles.push_back(st);
+    }
+  }
 
-  CollectParas(FDoc->GetLogParas(), 0);
-  if (AParas != FDoc->GetLogParas()) CollectParas(AParas, 0);
+  // The body walk: collecting in the order of the document's content (a
+  // selection's copy after the whole document), writing into memory. The
+  // rest is collected after it, in this order: headers and footers,
+  // styles, lists.
+  if (AParas != FDoc->GetLogParas()) CollectParas(FDoc->GetLogParas(), 0);
+  TStream* const stream = FStream;
+  FlushBuffer();
+  FStream = nullptr;
+  FInBody = true;
+  DoParas(AParas, false, true);
+  FlushBuffer();
+  FInBody = false;
+  FStream = stream;
+
   const bool isMain = FDoc->GetType() == aldtMain;
   if (isMain) {
     for (TQELHeadersFooters* hf : {FDoc->GetHeaders(), FDoc->GetFooters()}) {
@@ -416,11 +587,8 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
         if (ed) CollectParas(ed->GetLogParas(), 0);
     }
   }
-  if (TQELStyles* styles = FDoc->GetStyles()) {
-    for (int32_t i = 0; i < styles->Count(); ++i) {
-      TQELStyle* st = styles->GetStyle(i);
-      FStyleIndex.emplace(st, int32_t(FStyles.size()));
-      FStyles.push_back(st);
+  if (styles) {
+    for (TQELStyle* st : FStyles) {
       switch (st->Type_()) {
         case astPara: {
           auto* ps = static_cast<TQELParaStyle*>(st);
@@ -468,7 +636,7 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
   WStr("{\\*\\generator Verso_2.00.49}");
   if (FHasNumbering) DoNumberings();
   if (isMain) DoHeadersFooters();
-  DoParas(AParas, false);
+  WriteBody();
   WStr("}");
 }
 

@@ -1,10 +1,18 @@
 // The RTF writer: a document editor, or a copy of one selection of it, as
-// one complete RTF document. Two passes: the fonts, colours and styles the
-// content uses are collected first, then header, tables and body are
-// written. The output is 8-bit text without line breaks; every text the
-// document supplies (runs, font, style and bookmark names, field
-// instructions, hyperlink addresses) is escaped, characters beyond ASCII as
-// \uN with a zero fallback character.
+// one complete RTF document. The header's font and colour tables number
+// what the content uses in the order of first use; the body is written in
+// the same walk over the content that collects it (each paragraph or table
+// collected just before it is written, while its data is still in the
+// processor's caches), kept in memory, and follows the header, tables and
+// headers and footers written after the walk. A reference the walk cannot
+// number yet (a font or colour first collected later, from headers, styles
+// or lists) is left as a gap filled in when the body is copied out: the
+// output is the same as if everything were collected first.
+//
+// The output is 8-bit text without line breaks; every text the document
+// supplies (runs, font, style and bookmark names, field instructions,
+// hyperlink addresses) is escaped, characters beyond ASCII as \uN with a
+// zero fallback character.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +41,19 @@ class TQELPAPX;
 class TQELCHPX;
 class TQELParaFrame;
 class TQELStyle;
+class TQELCHP;
 class TStream;
+
+// A reference left open in the body during the walk: at byte Pos of the
+// body, a font reference, a colour reference with its word, or a shading.
+struct TQELRtfGap {
+  enum TKind : uint8_t { gkFont, gkColor, gkShading };
+  uint64_t Pos = 0;
+  TKind Kind = gkFont;
+  std::string_view Word;  // a literal: "cf", "ulc", "brdrcf"
+  uint32_t Color = 0;
+  std::u16string Font;
+};
 
 // Points to EMU: Round(x × 12700).
 int64_t EMU(double x);
@@ -66,6 +86,9 @@ class TQELWriteRTF : public TObject {
  private:
   // ---- Primitives (no primitive writes a line break)
   void WStr(std::string_view S);
+  // Hands the collected output on: to the body's pieces during the walk,
+  // else to the stream.
+  void FlushBuffer();
   void WStrCR(std::string_view S) { WStr(S); }
   void WCR() {}
   void WProp(std::string_view AName);
@@ -88,18 +111,28 @@ class TQELWriteRTF : public TObject {
   void WChar(char C);
   void WStream(TStream& S);
   void WStrUC(std::u16string_view S);
+  // References into the font and colour tables: "\fN", "\<word>N" (0 for
+  // a font or colour the tables lack) and "\cbpatN" (nothing when the
+  // colour is not in the table). During the body walk a reference not yet
+  // numbered becomes a gap (TQELRtfGap), filled in by WriteBody.
+  void WFontRef(const std::u16string& AName);
+  void WColorRef(std::string_view AWord, uint32_t AColor);
+  void WShadingRef(uint32_t AColor);
+  // The text of a gap with the finished tables.
+  void WGap(const TQELRtfGap& AGap);
+  // The body's pieces with their gaps filled, to the stream.
+  void WriteBody();
 
   // ---- Frame (document header, tables, lists, headers and footers)
   void DoMainDocument(TQELLogParas* AParas);
   void CollectParas(TQELLogParas* AParas, int32_t ADepth);
+  void CollectPara(TQELLogPara* APara, TQELCHP* AMaster);
   void CollectTable(TQELTable* ATable, int32_t ADepth);
   void CollectPAPX(const TQELPAPX* APAPX);
   void CollectCHPX(const TQELCHPX* ACHPX);
   void CollectBorder(const TQELDocPropBorder* ABorder);
   void AddFont(const std::u16string& AName);
   void AddColor(uint32_t AColor);
-  int32_t FontIndex(const std::u16string& AName) const;
-  int32_t ColorIndex(uint32_t AColor) const;
   int32_t StyleIndex(const TQELStyle* AStyle) const;
   void DoFontTable();
   void DoColorTable();
@@ -108,7 +141,9 @@ class TQELWriteRTF : public TObject {
   void DoHeadersFooters();
 
   // ---- Body
-  void DoParas(TQELLogParas* AParas, bool AInTable);
+  // ACollect: each item is collected just before it is written (the body
+  // walk; a table with all its cells).
+  void DoParas(TQELLogParas* AParas, bool AInTable, bool ACollect = false);
   void DoPara(TQELLogPara* APara);
   void DoPAPX(TQELLogPara* APara);
   void DoBorder(std::string_view AName, const TQELDocPropBorder* ABorder);
@@ -129,6 +164,16 @@ class TQELWriteRTF : public TObject {
   TQELLogDocEditor* FDoc;  // not owned
   TStream* FStream = nullptr;
   std::string FBuffer;  // output collected and flushed in large pieces
+  // The body walk: its output in pieces (FBuffer holds the rest), their
+  // total size, and the gaps in order of position.
+  bool FInBody = false;
+  std::vector<std::string> FBody;
+  uint64_t FBodyBytes = 0;
+  std::vector<TQELRtfGap> FGaps;
+  // The last font added or looked up and its number (runs mostly share one
+  // font; a number once given never changes).
+  std::u16string FLastFont;
+  int32_t FLastFontIndex = -1;
 
   // Font names in order of first use; a font's number is its position.
   std::vector<std::u16string> FFontTable;

@@ -22,6 +22,7 @@
 #include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
+#include "QEL/layout/QELBarcodePicture.h"
 
 namespace {
 
@@ -112,17 +113,20 @@ TQELHyperlink* HyperlinkOf(TQELCharRun* ARun)
 
 // ---- Containers and paragraphs ----------------------------------------------------------
 
-void TQELWriteRTF::DoParas(TQELLogParas* AParas, bool AInTable)
+void TQELWriteRTF::DoParas(TQELLogParas* AParas, bool AInTable, bool ACollect)
 {
   if (!AParas) return;
+  TQELCHP* master = ACollect ? FDoc->GetMasterCHP() : nullptr;
   const int32_t n = AParas->Count();
   for (int32_t i = 0; i < n; ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
     if (item->Type_() == alptTable) {
+      if (ACollect) CollectTable(static_cast<TQELTable*>(item), 0);
       DoTable(static_cast<TQELTable*>(item));
       continue;
     }
     auto* para = static_cast<TQELLogPara*>(item);
+    if (ACollect) CollectPara(para, master);
     DoPara(para);
     // Outside tables every item but the last ends with \par (the last one
     // too when it carries its paragraph mark, as the last paragraph of a
@@ -221,8 +225,7 @@ void TQELWriteRTF::DoPAPX(TQELLogPara* APara)
     case zoptaRight: WProp("qr"); break;
     case zoptaJustify: WProp("qj"); break;
   }
-  if (pd.FColor != 0xFF000000u && FColorIndex.count(pd.FColor & 0x00FFFFFFu))
-    WProp("cbpat", int64_t(ColorIndex(pd.FColor)));
+  WShadingRef(pd.FColor);
   if (pd.FIndentLeft != 0) WPropPt("li", pd.FIndentLeft);
   if (pd.FIndentRight != 0) WPropPt("ri", pd.FIndentRight);
   if (pd.FIndentFirstLine != 0) WPropPt("fi", pd.FIndentFirstLine);
@@ -248,7 +251,7 @@ void TQELWriteRTF::DoBorder(std::string_view AName, const TQELDocPropBorder* ABo
   if (const char* w = BorderStyleWord(ABorder->FStyle)) WProp(w);
   WProp("brdrw", RoundTw(ABorder->FWidth * 20.0));
   WProp("brsp", RoundTw(ABorder->_FSpace * 20.0));
-  WProp("brdrcf", int64_t(ColorIndex(ABorder->FColor)));
+  WColorRef("brdrcf", ABorder->FColor);
 }
 
 void TQELWriteRTF::DoFrame(const TQELParaFrame* AFrame)
@@ -294,7 +297,7 @@ void TQELWriteRTF::DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
 {
   TQELCHP* master = FDoc->GetMasterCHP();
   if (!ACHPX && (!APAPX || !APAPX->GetStyle())) {
-    WProp("f", int64_t(FontIndex(master ? master->FFontName : std::u16string())));
+    WFontRef(master ? master->FFontName : std::u16string());
     WProp("fs", RoundTw((master ? master->FSize : 10.0) * 2.0));
     return;
   }
@@ -306,9 +309,9 @@ void TQELWriteRTF::DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
   if (fd.FBold) WProp("b");
   if (fd.FItalic) WProp("i");
   if (fd.FStrikeOut) WProp("strike");
-  WProp("cf", int64_t(ColorIndex(fd.FColor)));
+  WColorRef("cf", fd.FColor);
   if (const char* w = UnderlineWord(fd.FUnderline)) WProp(w);
-  WProp("ulc", int64_t(ColorIndex(fd.FULColor)));
+  WColorRef("ulc", fd.FULColor);
   if (fd.FSubSuperscript == zocssSubscript) WProp("sub");
   else if (fd.FSubSuperscript == zocssSuperscript) WProp("super");
   WProp("fs", RoundTw(fd.FSize * 2.0));
@@ -318,7 +321,7 @@ void TQELWriteRTF::DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
       if (idx >= 0) WProp("cs", int64_t(idx));
     }
   }
-  WProp("f", int64_t(FontIndex(fd.FName)));
+  WFontRef(fd.FName);
 }
 
 void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
@@ -347,7 +350,7 @@ void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
       TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(ARun)->GetGraphic();
       if (!g || !dynamic_cast<TQELGraphicRotate*>(g)) break;
       if (!APara->GetFrame()) DoGraphic(g);
-      else if (g->Type_() == agtPicture) DoPicture(static_cast<TQELGraphicPicture*>(g));
+      else if (g->Type_() == agtPicture || g->Type_() == agtBarcode) DoPicture(static_cast<TQELGraphicPicture*>(g));
       break;
     }
     case acrtPicture:
@@ -451,7 +454,9 @@ void TQELWriteRTF::DoPicture(TQELGraphicPicture* AGraphic)
   WStr("{\\pict");
   WPropTwips("picwgoal", AGraphic->GetWidth());
   WPropTwips("pichgoal", AGraphic->GetHeight());
-  TQELPicture* pic = AGraphic->GetPicture();
+  // A barcode's canvas holds no painting of it: it gets an image of its own.
+  const std::shared_ptr<TQELPicture> barcode = QELBarcodePicture(AGraphic);
+  TQELPicture* pic = barcode ? barcode.get() : AGraphic->GetPicture();
   if (pic) {
     if (const char* w = PictTypeWord(pic->GetOrigType())) WProp(w);
     WProp("picw", int64_t(pic->GetWidth()));
@@ -482,6 +487,7 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
   if (!rot) return;
   const bool floating = AGraphic->FWrap != agowInLine;
   const bool isShape = AGraphic->Type_() == agtShape;
+  const bool isPicture = AGraphic->Type_() == agtPicture || AGraphic->Type_() == agtBarcode;
   const bool instance = floating || isShape;
   TQELLogDocEditor* boxText = nullptr;
   if (TQELGrTextBox* tb = isShape ? rot->GetTextBox() : nullptr) boxText = dynamic_cast<TQELLogDocEditor*>(tb->FOwner);
@@ -494,7 +500,7 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
     WPropTwips("shpright", AGraphic->FPosLeft + AGraphic->GetWidth());
     WPropTwips("shpbottom", AGraphic->FPosTop + AGraphic->GetHeight());
     if (isShape && rot->GetTextBox()) WShpProp("shapeType", "202");
-    else if (AGraphic->Type_() == agtPicture) WShpProp("shapeType", "75");
+    else if (isPicture) WShpProp("shapeType", "75");
     switch (AGraphic->FHorizPosRel) {
       case agohprMargin: WProp("shpbxmargin"); break;
       case agohprPage: WProp("shpbxpage"); break;
@@ -525,7 +531,7 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
       }
       WStr("}");
     }
-  } else if (AGraphic->Type_() == agtPicture) {
+  } else if (isPicture) {
     // The wrap words belong to the shape instance: inside the picture
     // property's value they hide the picture from LibreOffice.
     if (floating) {
@@ -538,7 +544,7 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
   }
   if (instance) {
     WStr("}");
-    if (AGraphic->Type_() == agtPicture) {
+    if (isPicture) {
       WStr("{\\shprslt ");
       DoPicture(static_cast<TQELGraphicPicture*>(AGraphic));
       WStr("}");

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -428,6 +429,8 @@ class TQELGraphicLine : public TQELGraphicObj {
 class TQELGrTextBox {
  public:
   explicit TQELGrTextBox(TQELGraphicRotate* AGrObj);
+  // Tells the holder of the text (FOnFree) that the box is gone.
+  ~TQELGrTextBox();
   TQELGrTextBox(const TQELGrTextBox&) = delete;
   TQELGrTextBox& operator=(const TQELGrTextBox&) = delete;
 
@@ -452,6 +455,10 @@ class TQELGrTextBox {
   bool Hit(double AX, double AY) const;
 
   TObject* FOwner = nullptr;  // holder of the text (not owned)
+  // Set by the holder of the text, which keeps a pointer to the box: called
+  // when the box is freed with its object (a deleted paragraph, say), so the
+  // holder forgets it. The holder clears it when it goes first.
+  std::function<void(TQELGrTextBox*)> FOnFree;
   TQELGrTextBoxType FType = atbtNormal;
   double FMargLeft = 7.2;
   double FMargTop = 3.6;

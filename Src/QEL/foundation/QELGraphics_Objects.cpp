@@ -205,6 +205,15 @@ std::unique_ptr<TQELGraphicObj> TQELGraphicLine::CreateSame(TObject* AData) cons
 
 TQELGrTextBox::TQELGrTextBox(TQELGraphicRotate* AGrObj) : FGrObj(AGrObj) {}
 
+TQELGrTextBox::~TQELGrTextBox()
+{
+  if (FOnFree) {
+    auto notify = std::move(FOnFree);
+    FOnFree = nullptr;
+    notify(this);
+  }
+}
+
 void TQELGrTextBox::Assign(const TQELGrTextBox* ATextBox)
 {
   if (!ATextBox || ATextBox == this) return;

@@ -88,6 +88,12 @@ void CollectRowBreakChars(TQELPhyRow* ARow, float AWidth)
 
 }  // namespace
 
+bool QELIsPageBreakRun(const TQELCharRun* CR)
+{
+  const auto* b = dynamic_cast<const TQELCharRunBreak*>(CR);
+  return b && (b->FBreakType == acrbtPageBreak || b->FBreakType == acrbtColumn);
+}
+
 // ============================================================================
 // TQELFloatSizes
 
@@ -397,6 +403,7 @@ void TQELRowPaginateStack::Clear(TQELLogPara* Para)
   FRowWidth = 0;
   FDeltaChars = 0;
   FNextIsLineBreak = false;
+  FNextIsPageBreak = false;
   FLineBreakEnded = false;
   FFloatSize->Clear();
   FFloatSize->FGDI = FGDI;
@@ -450,10 +457,12 @@ void TQELRowPaginateStack::BeginRow(TQELCharRun* CR, int32_t CRPos, bool ANewPar
   TQELPhyRows* rows = FPara->GetRows();
   FRow = FRowIndex < rows->Count() ? rows->GetItems(FRowIndex) : rows->Add();
   FRow->FPara = FPara;
-  if (FRow->FLogPos1 != FLogPos)
+  if (FRow->FLogPos1 != FLogPos) {
     FRow->FFlags = TQELPhyRowFlags{aprfDirty};
-  else
+  } else {
     FRow->FFlags.Exclude(aprfHasFootnote);
+    FRow->FFlags.Exclude(aprfPageBreak);
+  }
   FRow->FCR1 = CR;
   FRow->FCRPos1 = CRPos;
   FRow->FLogPos1 = FLogPos;
@@ -498,6 +507,8 @@ void TQELRowPaginateStack::EndRow()
 
 void TQELRowPaginateStack::EndLineBreak()
 {
+  if (FNextIsPageBreak) FRow->SetIsPageBreak(true);
+  FNextIsPageBreak = false;
   EndRow();
   BeginRow(FCR1, FCRPos1, false);
   UpdateRow(FCR2, FCRPos2 - 1);
@@ -535,9 +546,14 @@ void TQELRowPaginateStack::Push()
   const double W = FLeadingSpaceWidth + FWidth;
   const double A = FFloatSize->PaginateWidth();
   const auto* brk = dynamic_cast<const TQELCharRunBreak*>(FCR1);
-  if (brk && brk->FBreakType == acrbtLineBreak) {
+  // A page or column break ends its row as a line break does, unless it
+  // opens the paragraph: the document paginator begins the page before such
+  // a paragraph, and its text stays on the break's row.
+  const bool pageBreak = QELIsPageBreakRun(brk) && FLogPos > 1;
+  if (brk && (brk->FBreakType == acrbtLineBreak || pageBreak)) {
     if (FNextIsLineBreak) EndLineBreak();
     FNextIsLineBreak = true;
+    FNextIsPageBreak = pageBreak;
     AddWord();
     return;
   }
@@ -691,10 +707,17 @@ void TQELPaginator::Paginate(TQELGDI* AGDI, TQELLogPara* APara, double APaperWid
 
   TQELCharRun* last = APara->CRLast();
   if (rs.FNextIsLineBreak) {
-    // A paragraph ending with a line break shows an empty row after it.
-    rs.EndRow();
-    rs.BeginRow(last, last->Len() + 1, false);
+    if (rs.FNextIsPageBreak) {
+      // A paragraph ending with a page break ends its page; what follows
+      // begins the next one, without an empty row.
+      rs.FRow->SetIsPageBreak(true);
+    } else {
+      // A paragraph ending with a line break shows an empty row after it.
+      rs.EndRow();
+      rs.BeginRow(last, last->Len() + 1, false);
+    }
     rs.FNextIsLineBreak = false;
+    rs.FNextIsPageBreak = false;
   }
   rs.EndRow(last, last->Len());
   if (FCRTab) FCRTab->FPixelWidth = rs.FWidthAfterTab;

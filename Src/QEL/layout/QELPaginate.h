@@ -168,6 +168,10 @@ class TQELWordData : public TObject {
   std::unordered_map<uint32_t, double> FCharWidths;
 };
 
+// A page break, or a column break (pages have one column, so a column
+// break begins the next page too).
+bool QELIsPageBreakRun(const TQELCharRun* CR);
+
 // The row being built.
 class TQELRowPaginateStack : public TQELWordData {
  public:
@@ -186,7 +190,8 @@ class TQELRowPaginateStack : public TQELWordData {
   // Closes the row: trailing spaces, x offset, justification, exclusions.
   void EndRow();
   void EndRow(TQELCharRun* CR, int32_t CRPos);
-  // Ends the row at a pending line break and starts the next at the word.
+  // Ends the row at a pending line break and starts the next at the word;
+  // a row ended by a page break is marked so (GetIsPageBreak).
   void EndLineBreak();
   // Nothing.
   void NewCharRun() {}
@@ -201,6 +206,9 @@ class TQELRowPaginateStack : public TQELWordData {
   double FLastTrailingWidth = 0;
   bool FKeepTrailingSpaces = false;
   bool FNextIsLineBreak = false;
+  // The pending break is a page (or column) break: the row it ends is the
+  // last of its page, and at the paragraph's end no empty row follows it.
+  bool FNextIsPageBreak = false;
   int32_t FPixGrWidthL = 0, FPixGrHeightL = 0, FPixGrWidthR = 0, FPixGrHeightR = 0;
 
  protected:

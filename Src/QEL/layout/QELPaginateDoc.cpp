@@ -65,10 +65,23 @@ bool HasBottomBorder(const TQELParaData* AData)
   return AData->FBorders && AData->FBorders->FBottom && AData->FBorders->FBottom->Assigned();
 }
 
-bool IsPageBreakRun(const TQELCharRun* CR)
+// The paragraph's first character is a page (or column) break: the
+// paragraph begins a new page, its rows all go there.
+bool OpensWithPageBreak(const TQELLogPara* APara)
 {
-  const auto* b = dynamic_cast<const TQELCharRunBreak*>(CR);
-  return b && b->FBreakType == acrbtPageBreak;
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    const TQELCharRun* cr = APara->GetItems(i);
+    if (!cr->GetRawText().empty()) return QELIsPageBreakRun(cr);
+  }
+  return false;
+}
+
+// Page numbers count from 1: an even page has an odd index.
+bool PageFitsSection(const TQELPhyPage* APage, TQELSEPType AType)
+{
+  if (AType == astEvenPage) return APage->FIndex % 2 == 1;
+  if (AType == astOddPage) return APage->FIndex % 2 == 0;
+  return true;
 }
 
 // The first paragraph of an item: the paragraph itself, or a table's first
@@ -360,6 +373,9 @@ void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& A
       else
         FindSections(ADoc);
       FPageSEP = FItemSections.empty() ? nullptr : FItemSections.front();
+      FBreakPending = false;
+      FWeb = web;
+      FHFMeasured = false;
     }
     TQELLogParas* paras = ADoc->GetLogParas();
     DoPaginate(paras, AWidth);
@@ -586,21 +602,34 @@ bool TQELPaginatorDoc::DoParasHeight(TQELPhyPage*& APage, double& AY, TQELLogPar
     TQELLogParaItem* item = AParas->GetItems(i);
     // After the paragraph that ends a section the next section begins: on a
     // new page unless it continues on the same one.
+    // An even-page or odd-page section begins on the next page of that
+    // kind, the page between left blank. A page break that ended the item
+    // before begins a page here too (once, whatever the section asks).
     const TQELLogParaItem* prev = i > 0 ? AParas->GetItems(i - 1) : nullptr;
+    TQELSEP* next = nullptr;
     if (prev && prev->Type_() == alptPara && static_cast<const TQELLogPara*>(prev)->GetSEP())
-      if (TQELSEP* next = ItemSection(AParas, i)) {
-        FPageSEP = next;
-        if (next->FType != astContinous) {
-          TQELLogPara* first = FirstParaOf(item);
-          if (first && APage->FRows->Count() > 0) {
-            APage = NewPage(APage, first, 0);
-            AY = 0;
-            result = true;
-          } else {
-            APage->FSEP = next;
-          }
-        }
+      next = ItemSection(AParas, i);
+    const bool broken = FBreakPending && AParas == FMainDoc->GetLogParas();
+    if (broken) FBreakPending = false;
+    if (next || broken) {
+      if (next) FPageSEP = next;
+      TQELLogPara* first = FirstParaOf(item);
+      const bool newSectionPage = next && next->FType != astContinous;
+      if (first && (broken || (newSectionPage && APage->FRows->Count() > 0))) {
+        APage = NewPage(APage, first, 0);
+        AY = 0;
+        result = true;
+      } else if (newSectionPage) {
+        APage->FSEP = next;
       }
+      if (first && next && !PageFitsSection(APage, next->FType) && APage == FDoc->GetPages()->Last()) {
+        // The page just begun stays blank; the section begins on the next.
+        if (APage->FRows->Count() == 0) APage->FSEP = next;
+        APage = NewPage(APage, first, 0);
+        AY = 0;
+        result = true;
+      }
+    }
     if (item->Type_() == alptPara) {
       if (DoParaHeight(APage, AY, static_cast<TQELLogPara*>(item), AXOffset)) result = true;
     } else {
@@ -616,7 +645,20 @@ TQELPhyPage* TQELPaginatorDoc::NewPage(TQELPhyPage* APage, TQELLogPara* APara, i
 {
   TQELPhyPages* pages = FDoc->GetPages();
   if (APage != pages->Last()) return pages->GetItems(APage->FIndex + 1);
+  const bool blank = APage->FRows->Count() == 0;
+  // A page left blank (before an even- or odd-page section, between two
+  // page breaks) begins and ends where the page before it ended, so that
+  // it names no paragraph of a later page.
+  if (blank && FLastPara) {
+    const int32_t row = FLastRow ? FLastPara->GetRows()->IndexOf(FLastRow) : -1;
+    APage->FFirstPos->AssignRow(FLastPara, std::max(row, 0));
+  }
   pages->EndPage(FLastPara ? FLastPara : APara, FLastPara ? FLastRow : nullptr);
+  if (blank) {
+    // Its paragraphs' floating graphics are shown on their own pages.
+    APage->FGrBehind->Clear();
+    APage->FGrInFront->Clear();
+  }
   DoFootnotesHeight(APage->FFootnotes.get());
   TQELPhyPage* page = AddPage(FDoc, APara);
   // The page begins at the row that did not fit, not at the paragraph's start.
@@ -633,8 +675,12 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
   bool result = false;
   double height = 0;
   // A paragraph that begins with a page break starts a new page and puts
-  // its rows there.
-  if (APara->Count() > 0 && IsPageBreakRun(APara->GetItems(0))) {
+  // its rows there; a page or column break later in a body paragraph
+  // ends its row's page (the line breaker marks that row). Breaks inside
+  // table cells, headers, footers, notes and text boxes begin no page, nor
+  // do they in web layout (one page).
+  const bool breaksPages = FDoc == FMainDoc && APara->GetParas() == FMainDoc->GetLogParas() && !FWeb;
+  if (breaksPages && OpensWithPageBreak(APara)) {
     APage = NewPage(APage, APara, 0);
     AY = 0;
     result = true;
@@ -666,7 +712,8 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
         if (cr == row->FCR2) break;
       }
     }
-    if (AY + h > PageHeight(APage) && APage->FRows->Count() > 0) {
+    const bool afterBreak = breaksPages && i > 0 && rows->GetItems(i - 1)->GetIsPageBreak();
+    if ((AY + h > PageHeight(APage) && APage->FRows->Count() > 0) || afterBreak) {
       APage = NewPage(APage, APara, i);
       AY = 0;
       result = true;
@@ -681,6 +728,8 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
     AY += advance;
     height += advance;
   }
+  // A break ending the paragraph begins the page of the item after it.
+  if (breaksPages && rows->Count() > 0 && rows->Last()->GetIsPageBreak()) FBreakPending = true;
   if (rows->Count() > 0) {
     const double spacing = ParaSpacing(APara);
     AY += spacing;
@@ -850,15 +899,23 @@ TQELPhyPage* TQELPaginatorDoc::AddPage(TQELLogDocEditor* ADoc, TQELLogPara* APar
   TQELSEP* sep = ADoc == FMainDoc && FPageSEP ? FPageSEP : ADoc->GetSEP();
   TQELPhyPage* page = ADoc->GetPages()->BeginPage(sep, APara);
   if (ADoc == FMainDoc) {
+    // The overhang of a header or footer past the room its page's section
+    // leaves for it (the measured one for the document's own section).
+    const bool own = !FHFMeasured || !sep || sep == ADoc->GetSEP();
+    auto over = [&](double AMeasured, double AHeight, double ARoom) {
+      return own ? AMeasured : std::max(AHeight - FGDI->PtToPixYF(ARoom), 0.0);
+    };
     if (const TQELHeadersFooters* h = ADoc->GetHeaders()) {
-      if (h->GetDefault()) page->FDefHdrExHeight = h->FPixHeightDef + 1.0;
-      if (h->GetFirst()) page->FFirstHdrExHeight = h->FPixHeightFirst + 1.0;
-      if (h->GetEven()) page->FEvenHdrExHeight = h->FPixHeightEven + 1.0;
+      const double room = sep ? sep->GetHeightHeader() : 0;
+      if (h->GetDefault()) page->FDefHdrExHeight = over(h->FPixHeightDef, FHFHeights[0], room) + 1.0;
+      if (h->GetFirst()) page->FFirstHdrExHeight = over(h->FPixHeightFirst, FHFHeights[1], room) + 1.0;
+      if (h->GetEven()) page->FEvenHdrExHeight = over(h->FPixHeightEven, FHFHeights[2], room) + 1.0;
     }
     if (const TQELHeadersFooters* f = ADoc->GetFooters()) {
-      if (f->GetDefault()) page->FDefFtrExHeight = f->FPixHeightDef + 1.0;
-      if (f->GetFirst()) page->FFirstFtrExHeight = f->FPixHeightFirst + 1.0;
-      if (f->GetEven()) page->FEvenFtrExHeight = f->FPixHeightEven + 1.0;
+      const double room = sep ? sep->GetHeightFooter() : 0;
+      if (f->GetDefault()) page->FDefFtrExHeight = over(f->FPixHeightDef, FHFHeights[3], room) + 1.0;
+      if (f->GetFirst()) page->FFirstFtrExHeight = over(f->FPixHeightFirst, FHFHeights[4], room) + 1.0;
+      if (f->GetEven()) page->FEvenFtrExHeight = over(f->FPixHeightEven, FHFHeights[5], room) + 1.0;
     }
   }
   return page;
@@ -867,24 +924,29 @@ TQELPhyPage* TQELPaginatorDoc::AddPage(TQELLogDocEditor* ADoc, TQELLogPara* APar
 void TQELPaginatorDoc::DoHeadersFooters(double AWidth, double AX, double AY)
 {
   const TQELSEP* sep = FMainDoc->GetSEP();
-  auto layOut = [&](TQELLogDocEditor* ADoc, double ARoom) {
+  // Each height is kept (FHFHeights) for pages of other sections, whose
+  // room for headers and footers may differ.
+  auto layOut = [&](TQELLogDocEditor* ADoc, double ARoom, size_t AIndex) {
     double x = AX, y = AY;
     Paginate(ADoc, AWidth, x, y, false);
     const double height = FGDI->PtToPixYF(ADoc->GetLogParas()->SpaceBefore()) + (y - AY);
+    FHFHeights[AIndex] = height;
     return std::max(height - FGDI->PtToPixYF(ARoom), 0.0);
   };
+  FHFHeights.fill(0);
   if (TQELHeadersFooters* h = FMainDoc->GetHeaders()) {
     const double room = sep ? sep->GetHeightHeader() : 0;
-    if (h->GetDefault()) h->FPixHeightDef = layOut(h->GetDefault(), room);
-    if (h->GetFirst()) h->FPixHeightFirst = layOut(h->GetFirst(), room);
-    if (h->GetEven()) h->FPixHeightEven = layOut(h->GetEven(), room);
+    if (h->GetDefault()) h->FPixHeightDef = layOut(h->GetDefault(), room, 0);
+    if (h->GetFirst()) h->FPixHeightFirst = layOut(h->GetFirst(), room, 1);
+    if (h->GetEven()) h->FPixHeightEven = layOut(h->GetEven(), room, 2);
   }
   if (TQELHeadersFooters* f = FMainDoc->GetFooters()) {
     const double room = sep ? sep->GetHeightFooter() : 0;
-    if (f->GetDefault()) f->FPixHeightDef = layOut(f->GetDefault(), room);
-    if (f->GetFirst()) f->FPixHeightFirst = layOut(f->GetFirst(), room);
-    if (f->GetEven()) f->FPixHeightEven = layOut(f->GetEven(), room);
+    if (f->GetDefault()) f->FPixHeightDef = layOut(f->GetDefault(), room, 3);
+    if (f->GetFirst()) f->FPixHeightFirst = layOut(f->GetFirst(), room, 4);
+    if (f->GetEven()) f->FPixHeightEven = layOut(f->GetEven(), room, 5);
   }
+  FHFMeasured = true;
   // The notes are laid out when they changed, and also when their rows are
   // missing or were made at another resolution.
   TQELLogDocEditor* notes = FMainDoc->GetFootnotes();

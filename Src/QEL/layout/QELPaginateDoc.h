@@ -148,6 +148,14 @@ class TQELPaginatorDoc : public TObject {
 
   std::vector<TQELSEP*> FItemSections;
   TQELSEP* FPageSEP = nullptr;   // the section new body pages take
+  // A body paragraph ended with a page break: the next body item begins a
+  // page.
+  bool FBreakPending = false;
+  bool FWeb = false;  // the main document is laid out as one web page
+  // Laid-out heights (pixels, space before included) of the default, first
+  // and even header, then footer, when FHFMeasured (this pagination).
+  std::array<double, 6> FHFHeights{};
+  bool FHFMeasured = false;
 
   TQELLogDocEditor* FDoc = nullptr;  // the document being laid out
   TQELGDI* FSavedGDI = nullptr;

@@ -57,7 +57,54 @@ class TQELPaintDoc : public TObject {
   TQELLogDocEditor* FDocument = nullptr;  // borrowed
   bool FShowMargins = false;
   int32_t FFirstPage = 0, FLastPage = 2147483647;
+
+  // ---- Repainting only what changed (an editor's view after a keystroke)
+  //
+  // With FPartialRepaint set and FBeginPaintRect, FEndPaintRect and
+  // FSurfaceId assigned, a screen PaintDoc compares the visible pages with
+  // what the previous PaintDoc left in the device and paints only the band
+  // of the view whose rows changed (their old and new places), all else
+  // staying as painted: the pixels are those a whole repaint would give.
+  // The whole view is painted when there is nothing to compare with, when
+  // the view, the device's surface, the scroll position, the page count or
+  // a visible page's place changed, when the selection changed, and while
+  // the visible pages hold what this comparison cannot follow (floating,
+  // paragraph-anchored or inline graphics, footnotes, list numbers,
+  // paragraph shading or borders, underlines, tabs, fields, hyperlinks,
+  // tracked changes, table rows split by a page edge, enforced protection).
+  bool FPartialRepaint = false;
+  // Restrict every drawing to pixels AX1 <= x < AX2, AY1 <= y < AY2, and
+  // lift the restriction again.
+  std::function<void(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2)> FBeginPaintRect;
+  std::function<void()> FEndPaintRect;
+  // Changes whenever the device's pixels may have been lost.
+  std::function<uint64_t()> FSurfaceId;
+  // Forgets what was painted: the next PaintDoc paints the whole view. A
+  // caller that draws over the painted view calls it.
+  void InvalidateView();
+
+  // What the last PaintDoc did: the whole view, a band of it (view pixels
+  // FLastBandY1 <= y < FLastBandY2), or nothing because nothing changed.
+  enum TQELRepaintKind : uint8_t { arkWhole = 0, arkBand, arkNothing };
+  TQELRepaintKind FLastRepaint = arkWhole;
+  int32_t FLastBandY1 = 0, FLastBandY2 = 0;
+
+ private:
+  struct TViewShot;
+  // Paints pages AFirst..ALast; with ABand only what meets view rows
+  // ABandY1 <= y < ABandY2.
+  void PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double ABandY1, double ABandY2);
+  std::unique_ptr<TViewShot> TakeShot(int32_t AFirst, int32_t ALast);
+  std::unique_ptr<TViewShot> FShot;  // what the last screen painting showed
 };
+
+// What a preview scrolls over, in pixels: AWidth the widest page, AHeight
+// every page's own height (a landscape section's pages are lower and wider
+// than portrait ones) stacked with AGap pixels above each page and below
+// the last. The pages are placed (CalcPagesScroll) to be measured; without
+// pages AWidth is the page area's width and AHeight one gap.
+void QELPreviewExtent(TQELLogDocEditor* ADocument, TQELPaintDoc* APainter, double AGap, double& AWidth,
+                      double& AHeight);
 
 // What a print run hands on after painting page APageIndex (0-based) of
 // APageCount.

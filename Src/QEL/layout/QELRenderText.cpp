@@ -126,7 +126,10 @@ void TQELTextRender::PaintPage()
             gr->FCalcPosTop = 0;
             const double x = gr->FWrap == agow_ParaLeft ? FPaintX : FPage->FAbsCX2 - k * gr->GetWidth();
             DrawWithTextBox(x, top, gr);
-          } else if (WithTextBox(gr)) {
+          } else if (WithTextBox(gr) && FPage->FGrBehind->IndexOf(gr) < 0 && FPage->FGrInFront->IndexOf(gr) < 0) {
+            // The page's behind-text and in-front graphics were painted with
+            // the page: painting a behind one again here would cover the rows
+            // painted before its paragraph.
             FPage->ApplyGraphicPosition(gr, FGDI->PixelsPerInchX(), FGDI->PixelsPerInchY(),
                                         FGDI->PixToPtY(FPage->PageExtra()));
             DrawWithTextBox(FPage->FAbsX1, FPage->FAbsY1, gr);

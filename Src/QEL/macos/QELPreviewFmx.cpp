@@ -114,14 +114,12 @@ void TQELPreviewFmx::SetScroll(int32_t AX, int32_t AY)
 void TQELPreviewFmx::CalcScrollMax()
 {
   if (!FDocument || !FPaintDoc || !FScrArea || !FVScroll) return;
-  const TQELClientArea* area = FPaintDoc->FArea.get();
-  const TQELPhyPages* pages = FDocument->GetPages();
-  const double n = pages ? pages->Count() : 0;
-  const double g = FPgExtraPix;
-  const double vmax = ((area->GetY2() - area->GetY1()) + g) * n + g - FScrArea->Height();
-  const double hmax = (area->GetX2() - area->GetX1()) - FScrArea->Width();
-  FVScroll->SetMax(FmxPreviewRound(std::max(0.0, vmax)));
-  FHScroll->SetMax(FmxPreviewRound(std::max(0.0, hmax)));
+  // Every page with its own size: a landscape section's pages are wider
+  // and lower than the portrait ones before them.
+  double width = 0, height = 0;
+  QELPreviewExtent(FDocument, FPaintDoc.get(), FPgExtraPix, width, height);
+  FVScroll->SetMax(FmxPreviewRound(std::max(0.0, height - FScrArea->Height())));
+  FHScroll->SetMax(FmxPreviewRound(std::max(0.0, width - FScrArea->Width())));
 }
 
 void TQELPreviewFmx::BoundsChanged(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)

@@ -227,6 +227,9 @@ void TQELGDIWin::SetContext(TQELLinuxDC* ADC)
 {
   FDC = ADC;
   FGDIP->SetDC(ADC);
+  ++FSurfaceId;
+  // A clip in force goes on with the new context.
+  if (FHRgn || FPaintRect) ApplyClipRects();
 }
 
 void TQELGDIWin::SelectPen()
@@ -635,14 +638,49 @@ void TQELGDIWin::BitBlt(double, double, void*, double, double, double, double) {
 
 void TQELGDIWin::BeginClip(double AX1, double AY1, double AX2, double AY2)
 {
-  FHRgn = TQELLinuxRect{RoundPix(AX1), RoundPix(AY1), RoundPix(AX2), RoundPix(AY2)};
-  if (FDC) FDC->SelectClipRect(&*FHRgn);
+  TQELLinuxRect r{RoundPix(AX1), RoundPix(AY1), RoundPix(AX2), RoundPix(AY2)};
+  if (r.Right < r.Left) std::swap(r.Left, r.Right);
+  if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
+  FHRgn = r;
+  ApplyClipRects();
 }
 
 void TQELGDIWin::EndClip()
 {
-  if (FDC) FDC->SelectClipRect(nullptr);
   FHRgn.reset();
+  ApplyClipRects();
+}
+
+void TQELGDIWin::BeginPaintRect(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2)
+{
+  FPaintRect = TQELLinuxRect{std::min(AX1, AX2), std::min(AY1, AY2), std::max(AX1, AX2), std::max(AY1, AY2)};
+  ApplyClipRects();
+}
+
+void TQELGDIWin::EndPaintRect()
+{
+  FPaintRect.reset();
+  ApplyClipRects();
+}
+
+void TQELGDIWin::ApplyClipRects()
+{
+  if (!FDC) return;
+  if (!FHRgn && !FPaintRect) {
+    FDC->SelectClipRect(nullptr);
+    return;
+  }
+  TQELLinuxRect r = FHRgn ? *FHRgn : *FPaintRect;
+  if (FHRgn && FPaintRect) {
+    r.Left = std::max(r.Left, FPaintRect->Left);
+    r.Top = std::max(r.Top, FPaintRect->Top);
+    r.Right = std::min(r.Right, FPaintRect->Right);
+    r.Bottom = std::min(r.Bottom, FPaintRect->Bottom);
+    // Rectangles that do not meet leave nothing to draw on.
+    if (r.Right < r.Left) r.Right = r.Left;
+    if (r.Bottom < r.Top) r.Bottom = r.Top;
+  }
+  FDC->SelectClipRect(&r);
 }
 
 void TQELGDIWin::Test()

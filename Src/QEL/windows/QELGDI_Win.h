@@ -298,6 +298,15 @@ class TQELGDIWin : public TQELGDI {
 
   bool FDoubleBuf = true;
 
+  // A repaint of part of the view: until EndPaintRect every drawing stays
+  // inside pixels AX1 <= x < AX2, AY1 <= y < AY2; BeginClip then clips to
+  // its rectangle's intersection with this one and EndClip returns to it.
+  void BeginPaintRect(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2);
+  void EndPaintRect();
+  // Changes whenever the device draws on another context (a new surface,
+  // printing begun or ended): pixels painted before may be gone.
+  uint64_t GetSurfaceId() const { return FSurfaceId; }
+
  private:
   // The pixels of a bitmap picture's platform bitmap, with its size;
   // false when there are none. EndScanlines follows the use.
@@ -322,6 +331,10 @@ class TQELGDIWin : public TQELGDI {
   TQELLogBrush FBrush;
   TQELLogPen FPen;
   std::optional<TQELLinuxRect> FHRgn;  // the clip rectangle, none when unset
+  std::optional<TQELLinuxRect> FPaintRect;  // BeginPaintRect's rectangle
+  uint64_t FSurfaceId = 0;
+  // Selects FHRgn cut to FPaintRect (either may be unset) into FDC.
+  void ApplyClipRects();
   std::optional<TQELLinuxMatrix> FMatrix;
   double FRowCRWidths = 0;
 };

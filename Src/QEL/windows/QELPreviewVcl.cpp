@@ -144,13 +144,12 @@ void TQELPreviewVcl::UpdateUI()
 void TQELPreviewVcl::CalcScrollMax()
 {
   if (!FDocument || !FPaintDoc || !FScrArea) return;
-  const TQELClientArea* area = FPaintDoc->FArea.get();
-  const TQELPhyPages* pages = FDocument->GetPages();
-  const double n = pages ? pages->Count() : 0;
-  const double vmax = (FPgExtraPix + (area->GetY2() - area->GetY1())) * n + FPgExtraPix - FScrArea->Height();
-  const double hmax = (area->GetX2() - area->GetX1()) - FScrArea->Width();
-  FVScroll->SetMax(PreviewRound(std::max(vmax, 0.0)));
-  FHScroll->SetMax(PreviewRound(std::max(hmax, 0.0)));
+  // Every page with its own size: a landscape section's pages are wider
+  // and lower than the portrait ones before them.
+  double width = 0, height = 0;
+  QELPreviewExtent(FDocument, FPaintDoc.get(), FPgExtraPix, width, height);
+  FVScroll->SetMax(PreviewRound(std::max(height - FScrArea->Height(), 0.0)));
+  FHScroll->SetMax(PreviewRound(std::max(width - FScrArea->Width(), 0.0)));
 }
 
 void TQELPreviewVcl::SetScroll(int32_t AX, int32_t AY)

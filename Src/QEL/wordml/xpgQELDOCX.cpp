@@ -516,6 +516,35 @@ void WriteText(TXpgWriteXML& AWriter, std::u16string_view AName, const std::u16s
 
 constexpr std::u16string_view kRunContentNames[] = {u"br", u"t", u"delText", u"instrText", u"delInstrText", u"noBreakHyphen", u"softHyphen", u"dayShort", u"monthShort", u"yearShort", u"dayLong", u"monthLong", u"yearLong", u"annotationRef", u"footnoteRef", u"endnoteRef", u"separator", u"continuationSeparator", u"sym", u"pgNum", u"cr", u"tab", u"object", u"pict", u"fldChar", u"ruby", u"footnoteReference", u"endnoteReference", u"commentReference", u"drawing", u"ptab", u"lastRenderedPageBreak"};
 
+// The same names in UTF-8, for matching the tokenizer's raw name.
+constexpr std::string_view kRunContentNames8[] = {"br", "t", "delText", "instrText", "delInstrText", "noBreakHyphen", "softHyphen", "dayShort", "monthShort", "yearShort", "dayLong", "monthLong", "yearLong", "annotationRef", "footnoteRef", "endnoteRef", "separator", "continuationSeparator", "sym", "pgNum", "cr", "tab", "object", "pict", "fldChar", "ruby", "footnoteReference", "endnoteReference", "commentReference", "drawing", "ptab", "lastRenderedPageBreak"};
+static_assert(std::size(kRunContentNames8) == std::size(kRunContentNames));
+
+// The writing position of the element the reader is at, as TCT_R orders
+// run children: -2 rPr, -1 t, then the run content kinds; everything else
+// (a prefixed name included: the reader has cut the prefix off names of
+// the main namespace) the position of kept elements.
+int32_t RunChildKind(const TXpgReadXML& AReader) {
+  const int32_t foreign = int32_t(std::size(kRunContentNames8));
+  if (AReader.FHasNamespace) return foreign;
+  const std::string_view name = AReader.FTag.View();
+  if (name == "rPr") return -2;
+  if (name == "t") return -1;
+  for (size_t i = 0; i < std::size(kRunContentNames8); ++i)
+    if (kRunContentNames8[i] == name) return int32_t(i);
+  return foreign;
+}
+
+// TEG_RunInnerContent::KindOf of the element the reader is at (its
+// qualified name: a prefixed name is no run content).
+int32_t RunContentKind(const TXpgReadXML& AReader) {
+  if (AReader.FHasNamespace) return -1;
+  const std::string_view name = AReader.FTag.View();
+  for (size_t i = 0; i < std::size(kRunContentNames8); ++i)
+    if (kRunContentNames8[i] == name) return int32_t(i);
+  return -1;
+}
+
 }  // namespace
 
 TXPGBase* TCT_Text::HandleElement(TXpgReadXML& AReader) {
@@ -657,9 +686,27 @@ TXPGBase* TEG_RunInnerContent::Take(int32_t AKind) {
 }
 
 bool TEG_RunInnerContent::WouldReorder(int32_t AKind) const {
-  for (int32_t k = std::max(AKind, 0); k <= ForeignKind(); ++k)
-    if (Has(k)) return true;
-  return false;
+  // One bit per kind present (bit k: Has(k)), gathered without branches.
+  const uint64_t present =
+      uint64_t(FBr != nullptr) | uint64_t(FT != nullptr) << 1 | uint64_t(FDelText != nullptr) << 2 |
+      uint64_t(FInstrText != nullptr) << 3 | uint64_t(FDelInstrText != nullptr) << 4 |
+      uint64_t(FNoBreakHyphen != nullptr) << 5 | uint64_t(FSoftHyphen != nullptr) << 6 |
+      uint64_t(FDayShort != nullptr) << 7 | uint64_t(FMonthShort != nullptr) << 8 |
+      uint64_t(FYearShort != nullptr) << 9 | uint64_t(FDayLong != nullptr) << 10 |
+      uint64_t(FMonthLong != nullptr) << 11 | uint64_t(FYearLong != nullptr) << 12 |
+      uint64_t(FAnnotationRef != nullptr) << 13 | uint64_t(FFootnoteRef != nullptr) << 14 |
+      uint64_t(FEndnoteRef != nullptr) << 15 | uint64_t(FSeparator != nullptr) << 16 |
+      uint64_t(FContinuationSeparator != nullptr) << 17 | uint64_t(FSym != nullptr) << 18 |
+      uint64_t(FPgNum != nullptr) << 19 | uint64_t(FCr != nullptr) << 20 | uint64_t(FTab != nullptr) << 21 |
+      uint64_t(FObject != nullptr) << 22 | uint64_t(FPict != nullptr) << 23 | uint64_t(FFldChar != nullptr) << 24 |
+      uint64_t(FRuby != nullptr) << 25 | uint64_t(FFootnoteReference != nullptr) << 26 |
+      uint64_t(FEndnoteReference != nullptr) << 27 | uint64_t(FCommentReference != nullptr) << 28 |
+      uint64_t(FWordDrawing != nullptr) << 29 | uint64_t(FPtab != nullptr) << 30 |
+      uint64_t(FLastRenderedPageBreak != nullptr) << 31 | uint64_t(!FForeign.empty()) << 32;
+  static_assert(std::size(kRunContentNames) == 32, "one bit per kind, the kept elements last");
+  const int32_t from = std::max(AKind, 0);
+  if (from > ForeignKind()) return false;
+  return (present >> from) != 0;
 }
 
 TCT_Br* TEG_RunInnerContent::Create_Br() { return Get(FBr); }
@@ -752,7 +799,7 @@ int32_t TEG_RunInnerContent::CheckAssigned() {
 }
 
 TXPGBase* TEG_RunInnerContent::HandleElement(TXpgReadXML& AReader) {
-  const int32_t kind = KindOf(AReader.QName());
+  const int32_t kind = RunContentKind(AReader);
   TXPGBase* child = Take(kind);
   if (!child) return nullptr;
   if (kind >= 1 && kind <= 4) {  // t, delText, instrText, delInstrText
@@ -760,7 +807,8 @@ TXPGBase* TEG_RunInnerContent::HandleElement(TXpgReadXML& AReader) {
     if (!text.empty()) static_cast<TCT_Text*>(child)->FContent = std::move(text);
   }
   // Drawings, pictures and objects are kept as read besides.
-  if (auto* reader = dynamic_cast<TXPGReader*>(&AReader)) {
+  auto* reader = kind == 22 || kind == 23 || kind == 29 ? dynamic_cast<TXPGReader*>(&AReader) : nullptr;
+  if (reader) {
     std::unique_ptr<TXPGKeptNode>* kept = nullptr;
     if (kind == 29) kept = &FWordDrawingKept;
     else if (kind == 23) kept = &FPictKept;
@@ -968,9 +1016,7 @@ TCT_R* TCT_R::Target(int32_t AKind, TXpgReadXML& AReader) {
 }
 
 TXPGBase* TCT_R::HandleElement(TXpgReadXML& AReader) {
-  const std::u16string local = AReader.QName();
-  const int32_t known = TEG_RunInnerContent::KindOf(local);
-  const int32_t kind = local == u"rPr" ? -2 : local == u"t" ? -1 : known >= 0 ? known : TEG_RunInnerContent::ForeignKind();
+  const int32_t kind = RunChildKind(AReader);
   TCT_R* target = Target(kind, AReader);
   TXPGBase* result = target->FEG_RPr->HandleElement(AReader);
   if (!result) result = target->FEG_RunInnerContent->HandleElement(AReader);

@@ -1,6 +1,9 @@
 #include "QEL/xml/xpgQELCommon.h"
 
+#include <algorithm>
+#include <atomic>
 #include <limits>
+#include <new>
 
 #include "Platform/QELLimits.h"
 #include "QEL/xml/xpgQELCommon_GenEnums.h"
@@ -24,7 +27,116 @@ bool AsciiSameText(std::u16string_view A, std::u16string_view B) {
   return true;
 }
 
+// ---- Blocks shared by the objects of one load ----------------------------
+//
+// Every object starts with a header naming the arena it was carved out of
+// (nil: a heap block of its own), so delete finds its way back whatever
+// created the object. An arena counts its objects plus one for the open
+// scope and frees its blocks when that count drops to zero. Under
+// AddressSanitizer every object stays a heap block of its own (still
+// counted), so use after free and overflows are caught as before.
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kArenaBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kArenaBlocks = false;
+#else
+constexpr bool kArenaBlocks = true;
+#endif
+#else
+constexpr bool kArenaBlocks = true;
+#endif
+
+// The header keeps the default alignment of new for the object after it.
+constexpr size_t kObjectHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+// Blocks of one size: a part's objects fill them with little waste (the
+// rest of a block when the next object does not fit), small parts and
+// large alike. An object that would not fit an empty block gets a block
+// of its own.
+constexpr size_t kBlockBytes = 16 * 1024;
+
+class TXPGArena {
+ public:
+  TXPGArena() = default;
+  TXPGArena(const TXPGArena&) = delete;
+  TXPGArena& operator=(const TXPGArena&) = delete;
+  ~TXPGArena() {
+    while (FBlocks) {
+      TBlock* next = FBlocks->FNext;
+      ::operator delete(FBlocks);
+      FBlocks = next;
+    }
+  }
+
+  // ABytes is a multiple of the alignment; the caller counts the object.
+  char* Allocate(size_t ABytes) {
+    if (!kArenaBlocks) return static_cast<char*>(::operator new(ABytes));
+    if (ABytes > size_t(FEnd - FPos)) NewBlock(ABytes);
+    char* r = FPos;
+    FPos += ABytes;
+    return r;
+  }
+  void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
+  void Release() {
+    if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+ private:
+  struct alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) TBlock {
+    TBlock* FNext;
+  };
+  void NewBlock(size_t AAtLeast) {
+    const size_t size = std::max(kBlockBytes, AAtLeast + sizeof(TBlock));
+    auto* b = static_cast<TBlock*>(::operator new(size));
+    b->FNext = FBlocks;
+    FBlocks = b;
+    FPos = reinterpret_cast<char*>(b) + sizeof(TBlock);
+    FEnd = reinterpret_cast<char*>(b) + size;
+  }
+
+  std::atomic<size_t> FRefs{1};  // objects + the open scope
+  TBlock* FBlocks = nullptr;
+  char* FPos = nullptr;
+  char* FEnd = nullptr;
+};
+
+thread_local TXPGArena* tCurrentArena = nullptr;
+
 }  // namespace
+
+// ---- TXPGBase storage -------------------------------------------------------
+
+void* TXPGBase::operator new(size_t ASize) {
+  const size_t align = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+  const size_t bytes = (ASize + kObjectHeader + align - 1) & ~(align - 1);
+  TXPGArena* arena = tCurrentArena;
+  char* block = arena ? arena->Allocate(bytes) : static_cast<char*>(::operator new(bytes));
+  if (arena) arena->AddRef();
+  *reinterpret_cast<TXPGArena**>(block) = arena;
+  return block + kObjectHeader;
+}
+
+void TXPGBase::operator delete(void* APtr) noexcept {
+  if (!APtr) return;
+  char* block = static_cast<char*>(APtr) - kObjectHeader;
+  TXPGArena* arena = *reinterpret_cast<TXPGArena**>(block);
+  if (!arena || !kArenaBlocks) ::operator delete(block);
+  if (arena) arena->Release();
+}
+
+TXPGArenaScope::TXPGArenaScope() {
+  if (tCurrentArena) return;
+  auto* arena = new TXPGArena();
+  tCurrentArena = arena;
+  FArena = arena;
+}
+
+TXPGArenaScope::~TXPGArenaScope() {
+  if (!FArena) return;
+  tCurrentArena = nullptr;
+  static_cast<TXPGArena*>(FArena)->Release();
+}
 
 // ---- TXPGDocBase ----------------------------------------------------------
 
@@ -93,6 +205,11 @@ TXPGReader::TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot) : FCurrent(ARoot),
 }
 
 TXPGReader::~TXPGReader() = default;
+
+int64_t TXPGReader::LoadFromStream(TStream& AStream) {
+  TXPGArenaScope scope;
+  return TXpgReadXML::LoadFromStream(AStream);
+}
 
 void TXPGReader::ReportTooDeep() {
   Warning(u"Element \"" + QName() + u"\" nested too deep: skipped");
@@ -211,10 +328,20 @@ int32_t XPGNameSum(std::u16string_view AName) {
 }
 
 int32_t XPGReadHex(std::u16string_view AText) {
-  int32_t v = 0;
-  std::u16string s = u"$";
-  s.append(AText);
-  return XmlTryStrToInt(s, v) ? v : 0;
+  // What XmlTryStrToInt makes of "$" + AText: hexadecimal digits only (no
+  // blank, no sign), at most 32 bits of value, as the 32-bit pattern.
+  if (AText.empty()) return 0;
+  uint64_t v = 0;
+  for (const char16_t c : AText) {
+    int d;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    else return 0;
+    v = v * 16 + uint64_t(d);
+    if (v > 0xFFFFFFFFu) return 0;
+  }
+  return int32_t(uint32_t(v));
 }
 
 uint8_t XPGReadBool3(std::u16string_view AText, uint8_t ADefault) {

@@ -50,11 +50,22 @@ class TXPGDocBase : public TObject {
 };
 
 // Base of every schema class.
+//
+// Storage: objects created while a schema reader loads (see
+// TXPGArenaScope) are carved out of large blocks shared by that load
+// instead of one heap block each; all other objects come from the heap.
+// Either way an object is freed with delete as usual (unique_ptr,
+// TObjectList) and its destructor runs then; the blocks of a load go back
+// to the heap when the last object carved out of them is freed, on any
+// thread, whether or not the part object still exists.
 class TXPGBase : public TObject {
  public:
   explicit TXPGBase(TXPGDocBase* AOwner = nullptr) : FOwner(AOwner) {}
   TXPGBase(const TXPGBase&) = delete;
   TXPGBase& operator=(const TXPGBase&) = delete;
+
+  static void* operator new(size_t ASize);
+  static void operator delete(void* APtr) noexcept;
 
   // Recomputes FAssigneds of this object and everything below it; returns
   // how much there is to write (0: nothing). Base: 1.
@@ -130,6 +141,23 @@ class TXPGBaseObjectList : public TObjectList<TXPGBase> {
   bool FAssigned = false;         // set by a derived list's CheckAssigned
 };
 
+// While one lives, schema objects created on its thread share the blocks
+// of one load (see TXPGBase). Scopes nest: an inner scope on a thread that
+// has one already adds to the outer scope's blocks. The blocks stay until
+// the scope has ended and every object carved out of them is freed, so
+// memory of objects freed early in a load is taken back only then (it is
+// at most what the load created, linear in the input).
+class TXPGArenaScope {
+ public:
+  TXPGArenaScope();
+  ~TXPGArenaScope();
+  TXPGArenaScope(const TXPGArenaScope&) = delete;
+  TXPGArenaScope& operator=(const TXPGArenaScope&) = delete;
+
+ private:
+  void* FArena = nullptr;  // the arena this scope opened; nil when nested
+};
+
 // Feeds the tokenizer's start and end tags into a tree of schema objects:
 // at a start tag the current object's HandleElement gives the object for
 // the new element, which then receives the tag's attributes; at the end tag
@@ -144,6 +172,10 @@ class TXPGReader : public TXpgReadXML {
   // ARoot receives the document element; neither is owned.
   TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot);
   ~TXPGReader() override;
+
+  // Tokenizes inside a TXPGArenaScope: the objects the load creates share
+  // its blocks.
+  int64_t LoadFromStream(TStream& AStream) override;
 
   void BeginTag() override;
   void EndTag() override;

@@ -387,15 +387,17 @@ std::u16string XmlIntToHexStr(int32_t V) { return XmlIntToHexStr(V, 6); }
 
 std::u16string XmlIntToHexStr(int32_t V, int ADigits) {
   static const char16_t kHex[] = u"0123456789ABCDEF";
+  // Filled from the end: at most 32 digits (the padding cap), 8 of value.
+  char16_t buf[32];
+  size_t start = std::size(buf);
   uint32_t u = uint32_t(V);
-  std::u16string s;
   do {
-    s.insert(s.begin(), kHex[u & 15u]);
+    buf[--start] = kHex[u & 15u];
     u >>= 4;
   } while (u != 0);
   if (ADigits > 32) ADigits = 32;
-  while (int(s.size()) < ADigits) s.insert(s.begin(), u'0');
-  return s;
+  while (int(std::size(buf) - start) < ADigits) buf[--start] = u'0';
+  return std::u16string(buf + start, std::size(buf) - start);
 }
 
 std::u16string XmlFloatToStr(double V) {

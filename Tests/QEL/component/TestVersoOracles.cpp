@@ -128,6 +128,9 @@ const TOracleLeftover kOracleLeftovers[] = {
      "note references: LibreOffice shows the note's own mark, our HTML writes \"[1]\""},
     {"oxpt-HC031-Complicated-Document", "html", "(^|\n)\\[1\\] This is an? (foot|end)note\\.", "$1",
      "HTML has no page foot: our notes' texts follow the body"},
+    {"oxpt-HC031-Complicated-Document", "html", "(^|\n)Here is a text box\\.(?=\n)", "$1",
+     "a text box: our HTML writes it as a floating span, which LibreOffice's text export prints; its text "
+     "export of the original leaves the frame out"},
     {"oxpt-HC031-Complicated-Document", "txt", "(document\\. |a )(?:i|1)(?=To |powerful )", "$1",
      "note references: our plain text leaves the note marks out"},
     {"oxpt-HC031-Complicated-Document", "txt",
@@ -239,14 +242,14 @@ const std::vector<TOraclePdfWords>& OraclePdfLeftovers()
   static const std::vector<TOraclePdfWords> list = {
       {"oxpt-HC031-Complicated-Document",
        {"-1.", "-2.", "-3.", "-4.", "-5.", "-AGAIN", "-AGAIN", "-CONTENTS", "-HEADING", "-HEADING",
-        "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING1", "-Here", "-I.", "-II.",
-        "-III.", "-INFO", "-IS", "-MORE", "-SECOND", "-THIS", "-a", "-an", "-box.", "-endnote.",
-        "-i", "-iTo", "-is", "-text", "-\uF0B7", "-\uF0B7", "+10.", "+11.", "+1To", "+7.",
+        "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING1", "-I.", "-II.",
+        "-III.", "-INFO", "-IS", "-MORE", "-SECOND", "-THIS", "-an", "-endnote.",
+        "-i", "-iTo", "-\uF0B7", "-\uF0B7", "+10.", "+11.", "+1To", "+7.",
         "+8.", "+9.", "+Contents", "+Heading", "+Heading", "+Heading", "+Heading", "+Heading", "+Heading", "+Heading",
         "+Heading", "+Heading1", "+IV.", "+Info", "+More", "+Second", "+V.", "+VI.", "+again", "+again"},
        "lists that restart are continued by our numbering (1.-5. print as 7.-11., I.-III. as IV.-VI.); all-caps runs "
        "print in their stored case; the notes' mark format (i) prints as 1; symbol-font bullets are not printed; "
-       "a text box's text and the endnote are not printed"},
+       "the endnote is not printed"},
   };
   return list;
 }

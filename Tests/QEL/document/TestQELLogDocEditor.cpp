@@ -475,3 +475,32 @@ TEST_F(LogDocEditorTest, AssignOfHeadersCopiesOnlyTheKindsTheSourceHas)
   EXPECT_EQ(dynamic_cast<TQELFieldSelectionImpl*>(bm->GetSelection())->FFirstPara, first->FirstPara());
   EXPECT_EQ(Doc.GetBookmarks()->Find(u"InBody"), nullptr);
 }
+
+// A text box goes with its graphic when the paragraph holding it is deleted
+// (joined into the one before): the box's editor must forget it rather than
+// keep pointing at freed memory, which pagination then read. And an editor
+// freed first must not be told about the box later.
+TEST_F(LogDocEditorTest, TextBoxEditorForgetsABoxFreedWithItsParagraph)
+{
+  Doc.SetPlainText(u"first");
+  TQELLogPara* second = Doc.GetLogParas()->AppendPara(u"second");
+  TQELGraphicShape* shape = AddTextBox(second);
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(Doc.GetTextBoxes()->Count(), 1);
+  TQELLogDocEditor* box = Doc.GetTextBoxes()->GetItems(0);
+  ASSERT_EQ(box->GetTextBox(), shape->GetTextBox());
+  box->SetPlainText(u"inside");
+
+  Doc.GetLogParas()->MergeNext(0);  // the second paragraph and its graphic go
+  EXPECT_EQ(box->GetTextBox(), nullptr);
+  EXPECT_EQ(box->GetOwnerPara(), nullptr);
+  EXPECT_EQ(box->GetPlainText(), u"inside");
+
+  // The other order: the editor goes first, the graphic after it.
+  TQELGraphicShape loose(Doc.GetShapeTypes()->AddIfNotHasTextBox());
+  {
+    TQELLogDocEditor* temp = Doc.AddTextBox(Doc.FirstPara(), loose.AddTextBox());
+    Doc.GetTextBoxes()->Delete(temp);
+  }
+  EXPECT_FALSE(loose.GetTextBox()->FOnFree);
+}

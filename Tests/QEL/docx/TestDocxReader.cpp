@@ -230,7 +230,8 @@ TEST_F(DocxReaderFixture, NumberingFormatsAndLevelsOutOfRange)
   EXPECT_EQ(l0->FSuffix, 1);
   EXPECT_EQ(l0->FText, u"%1.");
   EXPECT_EQ(n->Find(7, 1)->FStyle, anstNone);
-  EXPECT_EQ(n->Find(7, 2)->FStyle, anstBullet) << "ordinal leaves the level as created";
+  EXPECT_EQ(n->Find(7, 2)->FStyle, anstDecimal) << "ordinal counts in decimals";
+  EXPECT_EQ(n->Find(7, 2)->FStyleEx, anstxOrdinal);
   ASSERT_NE(n->Find(7, 8), nullptr) << "level 2000000000 is clamped to 8";
   EXPECT_EQ(n->Find(7, 8)->FText, u"o");
   EXPECT_EQ(n->FindList(7)->Count(), 9);
@@ -294,12 +295,13 @@ TEST_F(DocxReaderFixture, TablesNestedTooDeepAreRefused)
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxTableDepth));
 }
 
-TEST_F(DocxReaderFixture, PageBreakOpeningAParagraphEndsThePreviousOne)
+TEST_F(DocxReaderFixture, PageBreakOpeningAParagraphStaysAtItsStart)
 {
   LoadBody(ReaderP(ReaderR("one")) + ReaderP("<w:r><w:br w:type=\"page\"/></w:r>" + ReaderR("two")));
-  EXPECT_TRUE(Para(0)->CRLast()->IsPageBreak());
-  EXPECT_EQ(Para(1)->GetText(), u"two");
-  EXPECT_FALSE(Para(1)->CRFirst()->IsPageBreak());
+  EXPECT_FALSE(Para(0)->CRLast()->IsPageBreak());
+  EXPECT_EQ(Para(0)->GetText(), u"one");
+  EXPECT_TRUE(Para(1)->CRFirst()->IsPageBreak());
+  EXPECT_EQ(Para(1)->CRLast()->GetText(), u"two");
 }
 
 TEST_F(DocxReaderFixture, FieldsHyperlinksAndBookmarks)

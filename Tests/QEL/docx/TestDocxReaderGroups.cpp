@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "DocxReaderTestSupport.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -103,6 +104,81 @@ TEST_F(DocxReaderGroups, DeepOrDegenerateGroupsStayBounded)
   EXPECT_EQ(GroupsText(g), u"Odd");
   EXPECT_TRUE(std::isfinite(g->FPosLeft) && std::isfinite(g->GetWidth()) && std::isfinite(g->GetHeight()));
   EXPECT_GE(g->GetHeight(), 0);
+}
+
+// A run's mc:AlternateContent: the shapes of the VML fallback are read when
+// the choice holds nothing the reader reads (Word 2010's DrawingML text
+// boxes and groups), and only then.
+TEST_F(DocxReaderGroups, FallbackShapesStandInForAChoiceNotRead)
+{
+  const std::string ns = kGroupsNs +
+                         " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+                         " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+                         " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+                         " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+  // A DrawingML text box, inline, as Word 2010 writes it.
+  const std::string wps =
+      "<w:drawing><wp:inline><wp:extent cx=\"1828800\" cy=\"457200\"/><wp:docPr id=\"1\" name=\"Box\"/>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+      "<wps:wsp><wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:prstGeom prst=\"rect\"/></wps:spPr><wps:txbx>"
+      "<w:txbxContent><w:p><w:r><w:t>Box</w:t></w:r></w:p></w:txbxContent></wps:txbx><wps:bodyPr/></wps:wsp>"
+      "</a:graphicData></a:graphic></wp:inline></w:drawing>";
+  auto pict = [&](const std::string& AVml) { return "<w:pict>" + kGroupsBoxType + AVml + "</w:pict>"; };
+  auto alternate = [&](const std::string& AChoice, const std::string& AFallback) {
+    return "<w:p><w:r><w:t>Before</w:t></w:r><w:r><mc:AlternateContent" + ns + "><mc:Choice Requires=\"wps\">" +
+           AChoice + "</mc:Choice><mc:Fallback>" + AFallback + "</mc:Fallback></mc:AlternateContent></w:r>"
+           "<w:r><w:t>After</w:t></w:r></w:p>";
+  };
+  const struct {
+    const char* Name;
+    std::string Para;
+    std::vector<std::u16string> Boxes;
+  } cases[] = {
+      {"DrawingML text box, VML fallback", alternate(wps, pict(GroupsBox("Fallback box", "width:100pt;height:20pt"))),
+       {u"Fallback box"}},
+      {"DrawingML text box, VML group fallback",
+       alternate(wps, pict("<v:group style=\"position:absolute;width:100pt;height:40pt\" coordsize=\"100,40\">" +
+                           GroupsBox("One", "top:0;width:100;height:20") +
+                           GroupsBox("Two", "top:20;width:100;height:20") + "</v:group>")),
+       {u"One", u"Two"}},
+      {"VML choice, VML fallback",
+       alternate(pict(GroupsBox("Choice box", "width:100pt;height:20pt")),
+                 pict(GroupsBox("Fallback box", "width:100pt;height:20pt"))),
+       {u"Choice box"}},
+      {"DrawingML text box, no fallback", alternate(wps, ""), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    LoadBody(c.Para + "<w:p><w:r><w:t>Next</w:t></w:r></w:p>");
+    EXPECT_EQ(Para(0)->GetText(), u"BeforeAfter") << "the branches add no text of their own";
+    std::vector<std::u16string> boxes;
+    if (TQELGraphicObjList* list = Para(0)->GetGraphics())
+      for (int32_t i = 0; i < list->Count(); ++i) boxes.push_back(GroupsText(list->GetItems(i)));
+    EXPECT_EQ(boxes, c.Boxes);
+    EXPECT_EQ(Para(1)->GetGraphics() ? Para(1)->GetGraphics()->Count() : 0, 0);
+  }
+}
+
+// filled="f" leaves a shape unfilled (Word's text boxes over a cover page
+// are such outlines); without it a shape is filled.
+TEST_F(DocxReaderGroups, FilledAttributeIsRead)
+{
+  const struct {
+    const char* Attr;
+    bool Filled;
+  } cases[] = {{"", true}, {" filled=\"f\"", false}, {" filled=\"false\"", false}, {" filled=\"t\"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Attr);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    LoadBody(GroupsPara("<v:rect style=\"position:absolute;width:100pt;height:20pt\" fillcolor=\"#ff0000\"" +
+                        std::string(c.Attr) + "/>"));
+    TQELGraphicObjList* list = Para(0)->GetGraphics();
+    ASSERT_TRUE(list && list->Count() == 1);
+    auto* rect = dynamic_cast<TQELGraphicRotate*>(list->GetItems(0));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->FFilled, c.Filled);
+  }
 }
 
 }  // namespace

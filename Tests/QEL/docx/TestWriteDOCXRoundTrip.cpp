@@ -170,7 +170,9 @@ struct TRtLoss {
 };
 
 const TRtLoss kRtLosses[] = {
-    {"", ""},  // none at present
+    {"d2p-libreoffice_conversion.docx",
+     "the page-number text boxes of its three footers (DrawingML shapes read through their VML fallback) are not "
+     "in the one footer written"},
 };
 
 bool RtMayLose(const std::string& AFile)
@@ -240,7 +242,9 @@ TEST(WsRoundTrip, GraphicsSurviveAWriteAndRead)
       // A VML shape showing an image is written as the DrawingML picture
       // of that image: it comes back a picture of the same size and bytes.
       const bool shapeToPicture = a[i].Kind == agtShape && !a[i].Bytes.empty() && b[i].Kind == agtPicture;
-      if (!shapeToPicture) {
+      // A VML rectangle with a text box is written as a text-box shape.
+      const bool rectToShape = a[i].Kind == agtRectangle && b[i].Kind == agtShape;
+      if (!shapeToPicture && !rectToShape) {
         EXPECT_EQ(a[i].Kind, b[i].Kind) << RtDescribe(b[i]);
       }
       EXPECT_EQ(a[i].Inline, b[i].Inline) << RtDescribe(b[i]);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EditorTestSupport.h"
+#include "TestSupport.h"
 #include "QEL/editor/QELEditGraphic.h"
 #include "QEL/foundation/QELGraphics.h"
 

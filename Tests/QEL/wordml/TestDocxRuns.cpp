@@ -52,6 +52,10 @@ TEST(DocxRuns, SplittingTable) {
        "<w:r w:rsidR=\"00A1B2C3\" w:rsidRPr=\"00D4E5F6\"><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:br/><w:t>b</w:t></w:r>", 2,
        "<w:p><w:r w:rsidRPr=\"00D4E5F6\" w:rsidR=\"00A1B2C3\" ><w:rPr><w:b/></w:rPr><w:t>a</w:t><w:br/></w:r>"
        "<w:r w:rsidRPr=\"00D4E5F6\" w:rsidR=\"00A1B2C3\" ><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r></w:p>"},
+      // A name of another namespace is no run content even where its
+      // local name is one: kept in place, after which a w:tab opens a run.
+      {"w14:tab, tab: the w14 element is kept, not taken for a tab", "<w:r><w14:tab/><w:tab/></w:r>", 2,
+       "<w:p><w:r><w14:tab/></w:r><w:r><w:tab/></w:r></w:p>"},
       {"rsidDel, tab, tab, tab: all three runs keep it",
        "<w:r w:rsidDel=\"0012AB34\"><w:tab/><w:tab/><w:tab/></w:r>", 3,
        "<w:p><w:r w:rsidDel=\"0012AB34\" ><w:tab/></w:r><w:r w:rsidDel=\"0012AB34\" ><w:tab/></w:r>"

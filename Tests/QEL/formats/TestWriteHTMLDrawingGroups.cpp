@@ -1,12 +1,6 @@
-// Unfinished: waits for the DOCX reader to read the VML fallback of a wpg
-// group. The text boxes of a VML v:group now reach the page (the first two
-// cases pass), but for mc:AlternateContent the reader takes the
-// mc:Choice branch, whose w:drawing anchor holds a wpg:wgp group and no
-// picture, so nothing is made of it, and the mc:Fallback w:pict (the same
-// group in VML) is only kept for writing back. The third case fails.
-//
 // The text of Word drawing groups on our page: each text box of a group
-// keeps its paragraphs, in order, as a lone text box does.
+// keeps its paragraphs, in order, as a lone text box does; a DrawingML
+// group (mc:Choice) shows through its VML fallback.
 #include <gtest/gtest.h>
 
 #include <string>
