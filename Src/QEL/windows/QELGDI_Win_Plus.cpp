@@ -590,8 +590,9 @@ void TQELGDIPlusWin::DrawShape(int32_t AX, int32_t AY, double AXScale, double AY
                           point};
   BuildShapePath(type, TQELLinuxPointF{double(AX), double(AY)}, map, path, [&](bool AFill, bool AStroke) {
     if (!FGDIP) return;
-    if (!AOutline && AFill) FGDIP->FillPath(FBrush, path);
-    if (AStroke) FGDIP->DrawPath(FPen, path);
+    // The path's own "nf"/"ns" and the shape's filled/stroked both count.
+    if (!AOutline && AFill && AShape->FFilled) FGDIP->FillPath(FBrush, path);
+    if (AStroke && (AOutline || AShape->FStroked)) FGDIP->DrawPath(FPen, path);
   });
   ClearPen();
 }

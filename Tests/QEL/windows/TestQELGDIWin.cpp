@@ -341,6 +341,37 @@ int ShapeDark(TQELGDIWin& AGDI, int32_t AX, int32_t AY)
   return 255 - int((AGDI.GetDC()->GetPixel(AX, AY) >> 8) & 0xFF);
 }
 
+// A closed square filled black with a black outline, unless the shape says
+// filled="f" or stroked="f" (a text box over a cover page is such a shape).
+TEST(GDIPlusWin, ShapeFillAndOutlineFollowTheShape)
+{
+  const struct {
+    bool Filled, Stroked;
+    bool DarkInside, DarkEdge;
+  } cases[] = {{true, true, true, true}, {false, true, false, true}, {true, false, true, true}, {false, false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "filled " << c.Filled << " stroked " << c.Stroked);
+    auto gdi = WhiteDevice(120, 120);
+    TQELShapeTypes store;
+    TStringList formulas;
+    TQELShapeType* type = store.Add(&formulas);
+    type->SetCoordSize(u"100,100");
+    type->FPath->SetAsString(u"m,l,100r100,l100,xe");
+    TQELGraphicShape shape(type);
+    shape.SetWidth(75);
+    shape.SetHeight(75);
+    shape.FStrokeColor = 0x000000;
+    shape.FStrokeWeight = 0.75;
+    shape.FFillColor = 0x000000;
+    shape.FFilled = c.Filled;
+    shape.FStroked = c.Stroked;
+    gdi->GetGDIP()->DrawShape(10, 10, 1.0, 1.0, &shape, false);
+    EXPECT_EQ(ShapeDark(*gdi, 60, 60) > 128, c.DarkInside);
+    // The left edge: the outline, or the fill's own edge when filled.
+    EXPECT_EQ(ShapeDark(*gdi, 10, 60) > 64, c.DarkEdge);
+  }
+}
+
 TEST(GDIPlusWin, RelativeMoveStartsAFigureAndThePathGoesOn)
 {
   // Two horizontal strokes; VML's "t" (relative move) between them draws
