@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -68,6 +69,21 @@ void DropDetach(TAction*& AAction, const void* AReceiver)
     receivers.erase(it);
   }
   AAction = nullptr;
+}
+
+// Points AField of AReceiver at AValue: the old action lets go, the new one
+// reports its changes to AOnChange and tells the ribbon when it is freed.
+void DropAttach(TAction*& AField, TAction* AValue, const void* AReceiver, TQELRibbon* ARibbon,
+                const std::function<void()>& AOnChange)
+{
+  if (AValue == AField) return;
+  DropDetach(AField, AReceiver);
+  AField = AValue;
+  if (!AField) return;
+  AField->SetOnChange([AOnChange](TObject*) { AOnChange(); });
+  DropMenuReceivers()[AField] = AReceiver;
+  if (ARibbon) ARibbon->FreeNotification(AField);
+  AOnChange();
 }
 
 // AControl is AOuter or one of its children (at any depth).
@@ -527,14 +543,7 @@ TQELRibbon* TQELRibbonAppSubMenuItem::GetRibbon() const
 
 void TQELRibbonAppSubMenuItem::SetAction(TAction* AValue)
 {
-  if (AValue == FAction) return;
-  DropDetach(FAction, this);
-  FAction = AValue;
-  if (!FAction) return;
-  FAction->SetOnChange([this](TObject*) { HandleActionChange(); });
-  DropMenuReceivers()[FAction] = this;
-  if (TQELRibbon* r = GetRibbon()) r->FreeNotification(FAction);
-  HandleActionChange();
+  DropAttach(FAction, AValue, this, GetRibbon(), [this] { HandleActionChange(); });
 }
 
 void TQELRibbonAppSubMenuItem::HandleActionChange()
@@ -590,14 +599,7 @@ TQELRibbon* TQELRibbonAppMenuItem::GetRibbon() const
 
 void TQELRibbonAppMenuItem::SetAction(TAction* AValue)
 {
-  if (AValue == FAction) return;
-  DropDetach(FAction, this);
-  FAction = AValue;
-  if (!FAction) return;
-  FAction->SetOnChange([this](TObject*) { HandleActionChange(); });
-  DropMenuReceivers()[FAction] = this;
-  if (TQELRibbon* r = GetRibbon()) r->FreeNotification(FAction);
-  HandleActionChange();
+  DropAttach(FAction, AValue, this, GetRibbon(), [this] { HandleActionChange(); });
 }
 
 void TQELRibbonAppMenuItem::HandleActionChange()
