@@ -4,18 +4,28 @@
 //   bench_docx [google-benchmark flags]
 //
 // LoadDocx/N   one load of the N-page file (TQELReadDOCX::LoadFromFile into a
-//              fresh document; the time is that of the load alone, without
-//              freeing the document); counters: pages, ms/page (best load),
-//              peakKiB/page (highest peak).
-// After the runs a summary gives per size the best time of three loads and
-// the highest peak memory, and the time and peak memory of 300 pages over
-// those of 100 (the aim: at most 3.3 each, a load that grows linearly with
-// its input); the exit status is 1 when an aim is missed.
+//              fresh document, the reader and its part trees freed, the
+//              document not); the time is processor time; counters: pages,
+//              ms/page (best load), peakKiB/page (the peak of one cold load
+//              made after the timed ones, see below).
+// After the runs a summary gives per size the best time of seven loads, the
+// best "cold" time of three and their highest peak memory, and the time and peak memory
+// of 300 pages over those of 100 (the aim: at most 3.3 each, a load that
+// grows linearly with its input); the exit status is 1 when an aim is missed.
+//
+// Times are processor time (CLOCK_PROCESS_CPUTIME_ID, the kernel's share
+// included), steadier than wall time on a shared machine; the python-docx
+// side below is timed the same way (time.process_time).
 //
 // Peak memory is the growth of the resident set during one load: the kernel's
 // high-water mark is reset just before the load (/proc/self/clear_refs) and
 // read right after, less the resident size at the start. Freed heap is given
 // back first (malloc_trim) so that one load does not live on the last one's.
+// Such a load is measured apart from the timed ones: after malloc_trim every
+// heap page the load touches is a fresh page fault, which on a virtual
+// machine can cost several times the load itself. Its time is the summary's
+// "cold ms" (about what a fresh process pays); "ms" is a load on the heap the
+// process already has, as python-docx's best of seven is.
 //
 // The files are made at the start in a fresh folder below /tmp, removed at
 // the end, by `python3` with a fixed seed, so every run reads the same parts:
@@ -27,14 +37,14 @@
 // In the same run the summary sets the load against two outside programs:
 // python-docx (python3-docx) opening each file and walking the text of every
 // paragraph, those in table cells included, timed inside Python (best of
-// three), against our load plus GetFileText (best of three), with the ratio
+// seven), against our load plus GetFileText (best of seven), with the ratio
 // (aim: ours at least 5 times faster); and the peak resident memory of
 // `qelconvert FILE out.txt` against `soffice --headless --convert-to txt`
 // on the 100-page file, both measured by `/usr/bin/time -f %M` (aim: ours at
 // most a fifth). qelconvert is the one of this build tree:
 // <build>/Examples/qelconvert/qelconvert beside <build>/Bench/bench_docx.
 // Then the document component's load plus DOCX save (TVerso, file to file)
-// against python-docx's Document(FILE).save(OUT), best of three each (aim:
+// against python-docx's Document(FILE).save(OUT), best of seven each (aim:
 // ours at most a fifth of python-docx's time).
 // A missing outside program is a failure that names its Debian package.
 //
@@ -44,9 +54,17 @@
 // memory, N times (default 10), printing the best processor time of each
 // step (CLOCK_PROCESS_CPUTIME_ID, steadier than wall time on a shared
 // machine) and of the whole.
+//
+//   bench_docx --load FILE [N]
+//
+// For profiling the reader alone: its load of FILE into a fresh document, N
+// times (default 10), each the best of N with the page faults of the load:
+// on the process's heap, right after malloc_trim, and with the document
+// freed inside the timing.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,28 +241,47 @@ int64_t BdStatusBytes(const char* AKey)
   return 0;
 }
 
+double BdCpuSeconds()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Minor page faults of the process so far.
+int64_t BdMinorFaults()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 struct TBdFigures {
   double Seconds = 0;
   int64_t Peak = 0;    // resident growth during the load
   int64_t Blocks = 0;  // paragraphs and tables of the main text: the load did its work
 };
 
-TBdFigures BdLoad(const std::string& AFile)
+// One load of AFile. ACold: freed heap is given back first and the peak
+// memory measured (see the unit comment); otherwise Peak stays 0.
+TBdFigures BdLoad(const std::string& AFile, bool ACold)
 {
   TBdFigures f;
-  malloc_trim(0);
-  {
+  int64_t start = 0;
+  if (ACold) {
+    malloc_trim(0);
     std::ofstream reset("/proc/self/clear_refs");
     reset << "5";  // high-water mark := current resident size
+    reset.close();
+    start = BdStatusBytes("VmRSS:");
   }
-  const int64_t start = BdStatusBytes("VmRSS:");
-  const auto t0 = std::chrono::steady_clock::now();
   {
     TQELErrorManager errors;
     TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    const double t0 = BdCpuSeconds();
     TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
-    f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    f.Peak = std::max<int64_t>(0, BdStatusBytes("VmHWM:") - start);
+    f.Seconds = BdCpuSeconds() - t0;
+    if (ACold) f.Peak = std::max<int64_t>(0, BdStatusBytes("VmHWM:") - start);
     f.Blocks = doc.GetLogParas()->Count();
   }
   return f;
@@ -255,18 +292,18 @@ TBdFigures BdLoad(const std::string& AFile)
 // alone, ALength the text's length.
 double BdLoadText(const std::string& AFile, double& ATextSeconds, size_t& ALength)
 {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = BdCpuSeconds();
   TQELErrorManager errors;
   TQELLogDocEditor doc(aldtMain, &errors, nullptr);
   TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
-  const auto t1 = std::chrono::steady_clock::now();
+  const double t1 = BdCpuSeconds();
   ALength = doc.GetFileText().size();
-  const auto t2 = std::chrono::steady_clock::now();
-  ATextSeconds = std::chrono::duration<double>(t2 - t1).count();
-  return std::chrono::duration<double>(t2 - t0).count();
+  const double t2 = BdCpuSeconds();
+  ATextSeconds = t2 - t1;
+  return t2 - t0;
 }
 
-// /usr/bin/python3 -c kBdPyDocx FILE OUT: best of three of Document(FILE) plus the text
+// /usr/bin/python3 -c kBdPyDocx FILE OUT: best of seven of Document(FILE) plus the text
 // of every paragraph, nested table cells included; writes "SECONDS CHARS".
 const char kBdPyDocx[] = R"PY(
 import sys, time
@@ -281,10 +318,10 @@ def walk(container):
                 n += walk(cell)
     return n
 best, chars = 1e300, 0
-for _ in range(3):
-    t0 = time.perf_counter()
+for _ in range(7):
+    t0 = time.process_time()
     chars = walk(Document(sys.argv[1]))
-    best = min(best, time.perf_counter() - t0)
+    best = min(best, time.process_time() - t0)
 with open(sys.argv[2], 'w') as out:
     out.write('%.9f %d\n' % (best, chars))
 )PY";
@@ -293,23 +330,23 @@ with open(sys.argv[2], 'w') as out:
 // writes it as DOCX to AOut; answers the seconds.
 double BdLoadSave(const std::string& AFile, const std::string& AOut)
 {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = BdCpuSeconds();
   TVerso verso(nullptr);
   verso.LoadFromFile(U16(AFile));
   verso.SaveToFile(U16(AOut));
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return BdCpuSeconds() - t0;
 }
 
-// /usr/bin/python3 -c kBdPySave FILE OUT TIMES: best of three of
+// /usr/bin/python3 -c kBdPySave FILE OUT TIMES: best of seven of
 // Document(FILE).save(OUT); writes "SECONDS" to TIMES.
 const char kBdPySave[] = R"PY(
 import sys, time
 from docx import Document
 best = 1e300
-for _ in range(3):
-    t0 = time.perf_counter()
+for _ in range(7):
+    t0 = time.process_time()
     Document(sys.argv[1]).save(sys.argv[2])
-    best = min(best, time.perf_counter() - t0)
+    best = min(best, time.process_time() - t0)
 with open(sys.argv[3], 'w') as out:
     out.write('%.9f\n' % best)
 )PY";
@@ -329,7 +366,8 @@ int64_t BdPeakKiB(const std::vector<std::string>& AArgv)
 bool BdOutsideSummary()
 {
   bool ok = true;
-  std::printf("\nload plus text against python-docx (best of 3 each; aim: ours at least 5 times faster):\n"
+  std::printf("\nload plus text against python-docx (processor time, best of 7 each; aim: ours at least 5 times "
+              "faster):\n"
               "%6s %10s %10s %12s %10s %12s %8s\n", "pages", "ours ms", "text ms", "ours chars", "py ms", "py chars",
               "ratio");
   for (int32_t pages : kBdSizes) {
@@ -346,7 +384,7 @@ bool BdOutsideSummary()
     const long long pyChars = std::atoll(line.c_str() + std::min(line.size(), line.find(' ')));
     double ours = 1e300, text = 1e300;
     size_t chars = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 7; ++run) {
       double textSeconds = 0;
       ours = std::min(ours, BdLoadText(file, textSeconds, chars));
       text = std::min(text, textSeconds);
@@ -357,8 +395,8 @@ bool BdOutsideSummary()
     ok = ok && ratio >= 5.0;
   }
 
-  std::printf("\nload plus DOCX save through the component against python-docx's load and save (best of 3 each; "
-              "aim: ours at most a fifth of its time):\n%6s %10s %10s %8s\n", "pages", "ours ms", "py ms", "ratio");
+  std::printf("\nload plus DOCX save through the component against python-docx's load and save (processor time, "
+              "best of 7 each; aim: ours at most a fifth of its time):\n%6s %10s %10s %8s\n", "pages", "ours ms", "py ms", "ratio");
   for (int32_t pages : kBdSizes) {
     const std::string& file = gBdFiles[pages];
     const std::string times = gBdDir + "/pysave.txt";
@@ -368,7 +406,7 @@ bool BdOutsideSummary()
     }
     const double pySeconds = std::atof(BdFirstLine(times).c_str());
     double ours = 1e300;
-    for (int run = 0; run < 3; ++run) ours = std::min(ours, BdLoadSave(file, gBdDir + "/ours-saved.docx"));
+    for (int run = 0; run < 7; ++run) ours = std::min(ours, BdLoadSave(file, gBdDir + "/ours-saved.docx"));
     const double ratio = pySeconds / ours;
     std::printf("%6d %10.1f %10.1f %7.1fx\n", pages, ours * 1000, pySeconds * 1000, ratio);
     ok = ok && ratio >= 5.0;
@@ -409,11 +447,12 @@ void BM_LoadDocx(benchmark::State& AState)
   double best = 1e300;
   int64_t peak = 0;
   for (auto _ : AState) {
-    const TBdFigures f = BdLoad(gBdFiles[pages]);
+    const TBdFigures f = BdLoad(gBdFiles[pages], false);
     AState.SetIterationTime(f.Seconds);
     best = std::min(best, f.Seconds);
-    peak = std::max(peak, f.Peak);
   }
+  // The peak in a load of its own, after the timed ones (see BdLoad).
+  peak = BdLoad(gBdFiles[pages], true).Peak;
   AState.counters["pages"] = pages;
   AState.counters["ms/page"] = best * 1000.0 / pages;
   AState.counters["peakKiB/page"] = double(peak) / 1024.0 / pages;
@@ -423,25 +462,32 @@ bool BdSummary()
 {
   struct TRow {
     int32_t Pages;
-    double Seconds;
+    double Seconds, Cold;
     int64_t Peak, Blocks, Bytes;
   };
   std::vector<TRow> rows;
   for (int32_t pages : kBdSizes) {
-    TRow r{pages, 1e300, 0, 0, int64_t(std::filesystem::file_size(gBdFiles[pages]))};
-    for (int run = 0; run < 3; ++run) {
-      const TBdFigures f = BdLoad(gBdFiles[pages]);
+    TRow r{pages, 1e300, 1e300, 0, 0, int64_t(std::filesystem::file_size(gBdFiles[pages]))};
+    // The timed loads first: a load right after a cold one may still be
+    // paying for the pages that one gave back.
+    for (int run = 0; run < 7; ++run) {
+      const TBdFigures f = BdLoad(gBdFiles[pages], false);
       r.Seconds = std::min(r.Seconds, f.Seconds);
-      r.Peak = std::max(r.Peak, f.Peak);
       r.Blocks = f.Blocks;
+    }
+    for (int run = 0; run < 3; ++run) {
+      const TBdFigures cold = BdLoad(gBdFiles[pages], true);
+      r.Cold = std::min(r.Cold, cold.Seconds);
+      r.Peak = std::max(r.Peak, cold.Peak);
     }
     rows.push_back(r);
   }
-  std::printf("\nDOCX load (best time of 3, highest peak):\n%6s %9s %8s %8s %10s %10s %12s\n", "pages", "file KiB",
-              "blocks", "ms", "ms/page", "peak MiB", "peakKiB/page");
+  std::printf("\nDOCX load (processor time, best of 7; cold: best of 3 right after malloc_trim; highest peak):\n"
+              "%6s %9s %8s %8s %10s %8s %10s %12s\n", "pages", "file KiB", "blocks", "ms", "ms/page", "cold ms",
+              "peak MiB", "peakKiB/page");
   for (const TRow& r : rows)
-    std::printf("%6d %9.1f %8lld %8.1f %10.3f %10.2f %12.1f\n", r.Pages, double(r.Bytes) / 1024.0,
-                static_cast<long long>(r.Blocks), r.Seconds * 1000, r.Seconds * 1000 / r.Pages,
+    std::printf("%6d %9.1f %8lld %8.1f %10.3f %8.1f %10.2f %12.1f\n", r.Pages, double(r.Bytes) / 1024.0,
+                static_cast<long long>(r.Blocks), r.Seconds * 1000, r.Seconds * 1000 / r.Pages, r.Cold * 1000,
                 double(r.Peak) / 1048576.0, double(r.Peak) / 1024.0 / r.Pages);
   const TRow& hundred = rows[1];
   const TRow& three = rows[2];
@@ -451,13 +497,6 @@ bool BdSummary()
   const bool ok = time <= 3.3 && peak <= 3.3;
   std::printf("aims met: %s\n", ok ? "yes" : "NO");
   return ok;
-}
-
-double BdCpuSeconds()
-{
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 // bench_docx --loadsave FILE [N]: best processor time of the component's
@@ -484,6 +523,50 @@ int BdLoadSaveMain(const std::string& AFile, int ARuns)
   return 0;
 }
 
+// bench_docx --load FILE [N]: the reader's load of FILE into a fresh
+// document, N times, three ways, each the best of N processor time with the
+// page faults of that load: on the heap the process has; right after freed
+// heap was given back to the system (malloc_trim, as the cold loads of
+// BdLoad); and with the document freed inside the timing.
+int BdLoadMain(const std::string& AFile, int ARuns)
+{
+  struct TBest {
+    double Seconds = 1e300;
+    int64_t Faults = 0;
+    void Take(double ASeconds, int64_t AFaults)
+    {
+      if (ASeconds < Seconds) {
+        Seconds = ASeconds;
+        Faults = AFaults;
+      }
+    }
+  } warm, cold, freed;
+  for (int run = 0; run < ARuns; ++run) {
+    for (int trimmed = 0; trimmed < 2; ++trimmed) {
+      if (trimmed) malloc_trim(0);
+      TQELErrorManager errors;
+      TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+      const int64_t f0 = BdMinorFaults();
+      const double t0 = BdCpuSeconds();
+      TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
+      (trimmed ? cold : warm).Take(BdCpuSeconds() - t0, BdMinorFaults() - f0);
+    }
+    const int64_t f0 = BdMinorFaults();
+    const double t0 = BdCpuSeconds();
+    {
+      TQELErrorManager errors;
+      TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+      TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
+    }
+    freed.Take(BdCpuSeconds() - t0, BdMinorFaults() - f0);
+  }
+  std::printf("%s: best of %d processor ms (page faults): load %.1f (%lld); after malloc_trim %.1f (%lld); "
+              "load and free %.1f (%lld)\n", AFile.c_str(), ARuns, warm.Seconds * 1000,
+              static_cast<long long>(warm.Faults), cold.Seconds * 1000, static_cast<long long>(cold.Faults),
+              freed.Seconds * 1000, static_cast<long long>(freed.Faults));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -491,6 +574,11 @@ int main(int argc, char** argv)
   QELInstallLinuxBackend();
   if (argc >= 3 && std::strcmp(argv[1], "--loadsave") == 0) {
     const int rc = BdLoadSaveMain(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 10);
+    QELRemoveLinuxBackend();
+    return rc;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "--load") == 0) {
+    const int rc = BdLoadMain(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 10);
     QELRemoveLinuxBackend();
     return rc;
   }

@@ -12,7 +12,7 @@ set -eu
 BUILD_PACKAGES="
   build-essential cmake ninja-build pkg-config python3 ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libzip-dev libzxing-dev libhunspell-1.7-0 hunspell-en-us
+  zlib1g-dev libdeflate-dev libzip-dev libzxing-dev libhunspell-1.7-0 hunspell-en-us
   nettle-dev libgsf-1-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-wqy-zenhei
   libcairo2-dev libpango1.0-dev libx11-dev libxtst-dev libpng-dev libturbojpeg0-dev libtiff-dev libicu-dev libsqlite3-dev

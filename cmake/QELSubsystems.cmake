@@ -71,4 +71,5 @@ function(qel_deliverable name)
   # The outside libraries stay private: the public headers need none of them.
   target_link_libraries(${name} PRIVATE qel_deps)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/Src>)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
 endfunction()

@@ -8,10 +8,23 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Platform/Linux/SharedLibrary.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 
 namespace {
+
+// The container library's functions, loaded the first time a compound file
+// is read or written (see Platform/Linux/SharedLibrary.h).
+#define QEL_CFB_GSF_FUNCTIONS(X)                                                                             \
+  X(gsf_init) X(gsf_infile_get_type) X(gsf_infile_num_children) X(gsf_infile_name_by_index)                  \
+  X(gsf_infile_child_by_index) X(gsf_input_memory_new) X(gsf_infile_msole_new) X(gsf_input_size)             \
+  X(gsf_input_seek) X(gsf_input_read) X(gsf_outfile_new_child) X(gsf_output_write) X(gsf_output_close)       \
+  X(gsf_output_size) X(gsf_output_memory_new) X(gsf_output_memory_get_bytes) X(gsf_outfile_msole_new)
+
+struct TCfbGsfApi {
+  QEL_CFB_GSF_FUNCTIONS(QEL_SHARED_LIBRARY_FIELD)
+};
 
 constexpr size_t kCfbReadChunk = 65536;
 constexpr size_t kCfbMaxNameUnits = 31;
@@ -19,20 +32,32 @@ const uint8_t kCfbSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1
 
 void CfbQuiet(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
-// The container library reports damage it meets on the standard error
-// stream as well as through its results; damaged files are ordinary input
-// here and are reported through exceptions, so its own messages are dropped.
-void CfbInitLibrary()
+const TCfbGsfApi& CfbGsf()
 {
+  static TSharedLibraryApi<TCfbGsfApi> api("libgsf-1.so.114", "libgsf-1-114",
+                                           [](TSharedLibrary& ALib, TCfbGsfApi& AApi) {
+                                             QEL_CFB_GSF_FUNCTIONS(QEL_SHARED_LIBRARY_BIND)
+                                           });
+  return api.Get();
+}
+
+// The container library's functions, the library set up once. It reports
+// damage it meets on the standard error stream as well as through its
+// results; damaged files are ordinary input here and are reported through
+// exceptions, so its own messages are dropped.
+const TCfbGsfApi& CfbInitLibrary()
+{
+  const TCfbGsfApi& gsf = CfbGsf();
   static std::once_flag once;
-  std::call_once(once, [] {
-    gsf_init();
+  std::call_once(once, [&gsf] {
+    gsf.gsf_init();
     const GLogLevelFlags levels =
         GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
                        G_LOG_LEVEL_DEBUG);
     g_log_set_handler("libgsf:msole", levels, CfbQuiet, nullptr);
     g_log_set_handler("libgsf", levels, CfbQuiet, nullptr);
   });
+  return gsf;
 }
 
 // Owns one reference of a GObject.
@@ -62,6 +87,16 @@ class TCfbRef {
  private:
   T* FP = nullptr;
 };
+
+// The library's checked cast macros call its type functions, which are
+// looked up at run time here; every cast below is to a type the object is
+// known to have (a storage is a GsfInfile, any GsfInfile a GsfInput, the
+// memory output what gsf_output_memory_new made), so a plain cast does.
+template <typename TTo, typename TFrom>
+TTo* CfbCast(TFrom* AObject)
+{
+  return reinterpret_cast<TTo*>(AObject);
+}
 
 [[noreturn]] void CfbInvalid(std::u16string_view AReason)
 {
@@ -169,7 +204,9 @@ bool CfbDirectoryEntries(const uint8_t* AData, size_t ASize, uint64_t& AEntries)
 
 bool CfbIsStorage(GsfInput* AInput)
 {
-  return GSF_IS_INFILE(AInput) && gsf_infile_num_children(GSF_INFILE(AInput)) >= 0;
+  return AInput &&
+         g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(AInput), CfbGsf().gsf_infile_get_type()) &&
+         CfbGsf().gsf_infile_num_children(CfbCast<GsfInfile>(AInput)) >= 0;
 }
 
 }  // namespace
@@ -189,11 +226,11 @@ struct TCompoundFileReader::TImpl {
   // The child of AStorage called AName (exact name first, then ASCII case
   // folded); empty when none.
   static TCfbRef<GsfInput> Child(GsfInfile* AStorage, std::u16string_view AName) {
-    const int n = gsf_infile_num_children(AStorage);
+    const int n = CfbGsf().gsf_infile_num_children(AStorage);
     int folded = -1;
     const std::u16string want = CfbFold(AName);
     for (int i = 0; i < n; ++i) {
-      const char* name = gsf_infile_name_by_index(AStorage, i);
+      const char* name = CfbGsf().gsf_infile_name_by_index(AStorage, i);
       if (!name) continue;
       const std::u16string have = U16(name);
       if (have == AName) {
@@ -203,7 +240,7 @@ struct TCompoundFileReader::TImpl {
       if (folded < 0 && CfbFold(have) == want) folded = i;
     }
     if (folded < 0) return {};
-    return TCfbRef<GsfInput>(gsf_infile_child_by_index(AStorage, folded));
+    return TCfbRef<GsfInput>(CfbGsf().gsf_infile_child_by_index(AStorage, folded));
   }
 
   // The storage or stream at APath; empty when there is none. The root
@@ -211,10 +248,10 @@ struct TCompoundFileReader::TImpl {
   TCfbRef<GsfInput> Find(std::u16string_view APath) const {
     if (!Root) throw ECompoundFileError(u"Compound file is not open");
     g_object_ref(Root.Get());
-    TCfbRef<GsfInput> cur(GSF_INPUT(Root.Get()));
+    TCfbRef<GsfInput> cur(CfbCast<GsfInput>(Root.Get()));
     for (const std::u16string& part : CfbSplitPath(APath)) {
       if (!CfbIsStorage(cur.Get())) return {};
-      TCfbRef<GsfInput> next = Child(GSF_INFILE(cur.Get()), part);
+      TCfbRef<GsfInput> next = Child(CfbCast<GsfInfile>(cur.Get()), part);
       if (!next) return {};
       cur = std::move(next);
     }
@@ -261,14 +298,14 @@ void TCompoundFileReader::OpenMemory(const void* AData, size_t ASize)
   uint64_t entries = 0;
   if (CfbDirectoryEntries(static_cast<const uint8_t*>(AData), ASize, entries) && entries > CompoundFileMaxEntries)
     CfbInvalid(u"too many directory entries");
-  CfbInitLibrary();
+  const TCfbGsfApi& gsf = CfbInitLibrary();
   auto impl = std::make_unique<TImpl>();
   const uint8_t* p = static_cast<const uint8_t*>(AData);
   impl->Data.assign(p, p + ASize);
-  impl->Source = TCfbRef<GsfInput>(gsf_input_memory_new(impl->Data.data(), gsf_off_t(ASize), FALSE));
+  impl->Source = TCfbRef<GsfInput>(gsf.gsf_input_memory_new(impl->Data.data(), gsf_off_t(ASize), FALSE));
   if (!impl->Source) CfbInvalid(u"cannot read the data");
   GError* err = nullptr;
-  GsfInfile* root = gsf_infile_msole_new(impl->Source.Get(), &err);
+  GsfInfile* root = gsf.gsf_infile_msole_new(impl->Source.Get(), &err);
   if (!root) CfbInvalid(CfbErrorText(err, u"unreadable header or directory"));
   if (err) g_error_free(err);
   impl->Root = TCfbRef<GsfInfile>(root);
@@ -297,23 +334,23 @@ std::vector<TCompoundEntry> TCompoundFileReader::Entries() const
   };
   std::vector<TLevel> stack;
   g_object_ref(FImpl->Root.Get());
-  stack.push_back({TCfbRef<GsfInput>(GSF_INPUT(FImpl->Root.Get())), u"", 0});
+  stack.push_back({TCfbRef<GsfInput>(CfbCast<GsfInput>(FImpl->Root.Get())), u"", 0});
   while (!stack.empty()) {
     TLevel& top = stack.back();
-    GsfInfile* dir = GSF_INFILE(top.Storage.Get());
-    if (top.Next >= gsf_infile_num_children(dir)) {
+    GsfInfile* dir = CfbCast<GsfInfile>(top.Storage.Get());
+    if (top.Next >= CfbGsf().gsf_infile_num_children(dir)) {
       stack.pop_back();
       continue;
     }
     const int i = top.Next++;
-    const char* name = gsf_infile_name_by_index(dir, i);
-    TCfbRef<GsfInput> child(gsf_infile_child_by_index(dir, i));
+    const char* name = CfbGsf().gsf_infile_name_by_index(dir, i);
+    TCfbRef<GsfInput> child(CfbGsf().gsf_infile_child_by_index(dir, i));
     if (!name || !child) CfbInvalid(u"unreadable directory entry");
     TCompoundEntry e;
     e.Name = U16(name);
     e.Path = top.Path.empty() ? e.Name : top.Path + u"/" + e.Name;
     e.IsStorage = CfbIsStorage(child.Get());
-    e.Size = e.IsStorage ? 0 : int64_t(gsf_input_size(child.Get()));
+    e.Size = e.IsStorage ? 0 : int64_t(CfbGsf().gsf_input_size(child.Get()));
     r.push_back(e);
     if (e.IsStorage) stack.push_back({std::move(child), e.Path, 0});
   }
@@ -327,9 +364,9 @@ std::vector<std::u16string> TCompoundFileReader::Children(std::u16string_view AS
   if (!dir || !CfbIsStorage(dir.Get()))
     throw ECompoundFileError(u"Compound file storage not found: " + std::u16string(AStoragePath));
   std::vector<std::u16string> r;
-  const int n = gsf_infile_num_children(GSF_INFILE(dir.Get()));
+  const int n = CfbGsf().gsf_infile_num_children(CfbCast<GsfInfile>(dir.Get()));
   for (int i = 0; i < n; ++i) {
-    const char* name = gsf_infile_name_by_index(GSF_INFILE(dir.Get()), i);
+    const char* name = CfbGsf().gsf_infile_name_by_index(CfbCast<GsfInfile>(dir.Get()), i);
     if (name) r.push_back(U16(name));
   }
   return r;
@@ -354,21 +391,22 @@ std::vector<uint8_t> TCompoundFileReader::ReadStream(std::u16string_view APath, 
   if (!FImpl) throw ECompoundFileError(u"Compound file is not open");
   TCfbRef<GsfInput> s = FImpl->Find(APath);
   if (!s || CfbIsStorage(s.Get())) throw ECompoundFileError(u"Compound file stream not found: " + std::u16string(APath));
-  const gsf_off_t declared = gsf_input_size(s.Get());
+  const gsf_off_t declared = CfbGsf().gsf_input_size(s.Get());
   if (declared < 0) CfbInvalid(u"negative stream size");
   if (AMaxBytes > 0 && declared > AMaxBytes)
     throw EQELLimitError(u"Compound file stream too large", std::u16string(APath), AMaxBytes);
   // A stream's sectors are sectors of the file, so it can't honestly be
   // bigger than the file.
   if (uint64_t(declared) > FImpl->Data.size()) CfbInvalid(u"stream size beyond the file");
-  if (gsf_input_seek(s.Get(), 0, G_SEEK_SET)) CfbInvalid(u"cannot seek in a stream");
+  if (CfbGsf().gsf_input_seek(s.Get(), 0, G_SEEK_SET)) CfbInvalid(u"cannot seek in a stream");
   std::vector<uint8_t> r;
   uint64_t left = uint64_t(declared);
   while (left > 0) {
     const size_t n = size_t(std::min<uint64_t>(left, kCfbReadChunk));
     const size_t at = r.size();
     r.resize(at + n);
-    if (!gsf_input_read(s.Get(), n, r.data() + at)) CfbInvalid(u"stream data cut short: " + std::u16string(APath));
+    if (!CfbGsf().gsf_input_read(s.Get(), n, r.data() + at))
+      CfbInvalid(u"stream data cut short: " + std::u16string(APath));
     left -= n;
   }
   return r;
@@ -435,7 +473,7 @@ void CfbWriteTree(GsfOutfile* AOut, const TCompoundFileWriter::TNode& ANode)
     TLevel top = stack.back();
     stack.pop_back();
     if (!stack.empty()) {
-      if (!gsf_output_close(GSF_OUTPUT(top.Out))) AOk = false;
+      if (!CfbGsf().gsf_output_close(CfbCast<GsfOutput>(top.Out))) AOk = false;
       g_object_unref(top.Out);
     }
     if (!AOk) throw ECompoundFileError(u"Cannot write compound file");
@@ -449,26 +487,26 @@ void CfbWriteTree(GsfOutfile* AOut, const TCompoundFileWriter::TNode& ANode)
       }
       const TCompoundFileWriter::TNode& c = *top.Node->Children[top.Next++];
       const std::string name = U8(c.Name);
-      GsfOutput* child = gsf_outfile_new_child(top.Out, name.c_str(), c.IsStorage);
+      GsfOutput* child = CfbGsf().gsf_outfile_new_child(top.Out, name.c_str(), c.IsStorage);
       if (!child) throw ECompoundFileError(u"Cannot write compound file");
       if (c.IsStorage) {
-        stack.push_back({GSF_OUTFILE(child), &c, 0});
+        stack.push_back({CfbCast<GsfOutfile>(child), &c, 0});
         continue;
       }
       bool ok = true;
       size_t done = 0;
       while (ok && done < c.Data.size()) {
         const size_t n = std::min(c.Data.size() - done, kCfbReadChunk);
-        ok = gsf_output_write(child, n, c.Data.data() + done);
+        ok = CfbGsf().gsf_output_write(child, n, c.Data.data() + done);
         done += n;
       }
-      if (!gsf_output_close(child)) ok = false;
+      if (!CfbGsf().gsf_output_close(child)) ok = false;
       g_object_unref(child);
       if (!ok) throw ECompoundFileError(u"Cannot write compound file");
     }
   } catch (...) {
     while (stack.size() > 1) {
-      gsf_output_close(GSF_OUTPUT(stack.back().Out));
+      CfbGsf().gsf_output_close(CfbCast<GsfOutput>(stack.back().Out));
       g_object_unref(stack.back().Out);
       stack.pop_back();
     }
@@ -515,21 +553,21 @@ void TCompoundFileWriter::AddStream(std::u16string_view APath, const void* AData
 
 std::vector<uint8_t> TCompoundFileWriter::SaveToBytes() const
 {
-  CfbInitLibrary();
-  TCfbRef<GsfOutput> mem(gsf_output_memory_new());
+  const TCfbGsfApi& gsf = CfbInitLibrary();
+  TCfbRef<GsfOutput> mem(gsf.gsf_output_memory_new());
   if (!mem) throw ECompoundFileError(u"Cannot write compound file");
-  TCfbRef<GsfOutfile> ole(gsf_outfile_msole_new(mem.Get()));
+  TCfbRef<GsfOutfile> ole(gsf.gsf_outfile_msole_new(mem.Get()));
   if (!ole) throw ECompoundFileError(u"Cannot write compound file");
   try {
     CfbWriteTree(ole.Get(), *FRoot);
   } catch (...) {
-    gsf_output_close(GSF_OUTPUT(ole.Get()));
+    gsf.gsf_output_close(CfbCast<GsfOutput>(ole.Get()));
     throw;
   }
-  if (!gsf_output_close(GSF_OUTPUT(ole.Get()))) throw ECompoundFileError(u"Cannot write compound file");
+  if (!gsf.gsf_output_close(CfbCast<GsfOutput>(ole.Get()))) throw ECompoundFileError(u"Cannot write compound file");
   ole.Reset();
-  const gsf_off_t size = gsf_output_size(mem.Get());
-  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem.Get()));
+  const gsf_off_t size = gsf.gsf_output_size(mem.Get());
+  const guint8* bytes = gsf.gsf_output_memory_get_bytes(CfbCast<GsfOutputMemory>(mem.Get()));
   if (size < 0 || (size > 0 && !bytes)) throw ECompoundFileError(u"Cannot write compound file");
   return std::vector<uint8_t>(bytes, bytes + size);
 }

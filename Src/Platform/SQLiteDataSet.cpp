@@ -2,24 +2,52 @@
 
 #include <sqlite3.h>
 
+#include "Platform/Linux/SharedLibrary.h"
 #include "Platform/Strings.h"
 
 namespace {
+
+// SQLite's functions, loaded the first time a database is opened (see
+// Platform/Linux/SharedLibrary.h).
+#define QEL_SQLITE_FUNCTIONS(X)                                                                              \
+  X(sqlite3_prepare_v2) X(sqlite3_errmsg) X(sqlite3_finalize) X(sqlite3_column_text) X(sqlite3_column_bytes) \
+  X(sqlite3_column_type) X(sqlite3_column_int64) X(sqlite3_column_double) X(sqlite3_column_blob)             \
+  X(sqlite3_bind_null) X(sqlite3_bind_int64) X(sqlite3_bind_text) X(sqlite3_bind_double) X(sqlite3_bind_int) \
+  X(sqlite3_bind_blob64) X(sqlite3_stricmp) X(sqlite3_open_v2) X(sqlite3_close) X(sqlite3_close_v2)          \
+  X(sqlite3_exec) X(sqlite3_free) X(sqlite3_stmt_readonly) X(sqlite3_bind_parameter_count)                   \
+  X(sqlite3_bind_parameter_name) X(sqlite3_column_count) X(sqlite3_column_name) X(sqlite3_column_table_name) \
+  X(sqlite3_column_origin_name) X(sqlite3_table_column_metadata) X(sqlite3_column_decltype) X(sqlite3_step)  \
+  X(sqlite3_last_insert_rowid)
+
+struct TSqliteApi {
+  QEL_SQLITE_FUNCTIONS(QEL_SHARED_LIBRARY_FIELD)
+};
+
+// The table; a missing library raises EDatabaseError (naming the library and
+// its package) like any other failure to open a database.
+const TSqliteApi& SqliteApi()
+{
+  static TSharedLibraryApi<TSqliteApi> api("libsqlite3.so.0", "libsqlite3-0",
+                                           [](TSharedLibrary& ALib, TSqliteApi& AApi) {
+                                             QEL_SQLITE_FUNCTIONS(QEL_SHARED_LIBRARY_BIND)
+                                           });
+  return api.GetAs<EDatabaseError>();
+}
 
 // Frees a prepared statement on every path.
 class TStmt {
  public:
   TStmt(sqlite3* ADb, const std::u16string& ASQL) {
     std::string sql = U8(ASQL);
-    if (sqlite3_prepare_v2(ADb, sql.c_str(), int(sql.size()), &FStmt, nullptr) != SQLITE_OK) {
-      std::string msg = sqlite3_errmsg(ADb);
-      sqlite3_finalize(FStmt);
+    if (SqliteApi().sqlite3_prepare_v2(ADb, sql.c_str(), int(sql.size()), &FStmt, nullptr) != SQLITE_OK) {
+      std::string msg = SqliteApi().sqlite3_errmsg(ADb);
+      SqliteApi().sqlite3_finalize(FStmt);
       FStmt = nullptr;
       throw EDatabaseError(U16(msg));
     }
     if (!FStmt) throw EDatabaseError(u"The SQL text holds no statement");
   }
-  ~TStmt() { sqlite3_finalize(FStmt); }
+  ~TStmt() { SqliteApi().sqlite3_finalize(FStmt); }
   TStmt(const TStmt&) = delete;
   TStmt& operator=(const TStmt&) = delete;
   sqlite3_stmt* Get() const { return FStmt; }
@@ -30,7 +58,7 @@ class TStmt {
 
 void CheckRc(sqlite3* ADb, int ARc) {
   if (ARc != SQLITE_OK && ARc != SQLITE_DONE && ARc != SQLITE_ROW)
-    throw EDatabaseError(U16(sqlite3_errmsg(ADb)));
+    throw EDatabaseError(U16(SqliteApi().sqlite3_errmsg(ADb)));
 }
 
 // A field type from a declared column type (SQLite's affinity rules, with
@@ -85,15 +113,15 @@ bool IsDateField(TFieldType AType) {
 constexpr double JulianDayOfDateTimeZero = 2415018.5;
 
 std::u16string ColumnText(sqlite3_stmt* AStmt, int ACol) {
-  const unsigned char* t = sqlite3_column_text(AStmt, ACol);
-  int n = sqlite3_column_bytes(AStmt, ACol);
+  const unsigned char* t = SqliteApi().sqlite3_column_text(AStmt, ACol);
+  int n = SqliteApi().sqlite3_column_bytes(AStmt, ACol);
   if (!t) return u"";
   return U16(std::string_view(reinterpret_cast<const char*>(t), size_t(n)));
 }
 
 TFieldValue ReadColumn(sqlite3_stmt* AStmt, int ACol, TFieldType AType) {
   TFieldValue v;
-  int storage = sqlite3_column_type(AStmt, ACol);
+  int storage = SqliteApi().sqlite3_column_type(AStmt, ACol);
   if (storage == SQLITE_NULL) return v;
   switch (AType) {
     case ftLargeint: case ftInteger: case ftSmallint: case ftWord: case ftAutoInc:
@@ -111,7 +139,7 @@ TFieldValue ReadColumn(sqlite3_stmt* AStmt, int ACol, TFieldType AType) {
         return v;
       }
       v.Kind = TFieldValue::vkInteger;
-      v.I = sqlite3_column_int64(AStmt, ACol);
+      v.I = SqliteApi().sqlite3_column_int64(AStmt, ACol);
       return v;
     case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: case ftExtended: case ftSingle:
       if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) {
@@ -127,12 +155,12 @@ TFieldValue ReadColumn(sqlite3_stmt* AStmt, int ACol, TFieldType AType) {
         return v;
       }
       v.Kind = TFieldValue::vkFloat;
-      v.F = sqlite3_column_double(AStmt, ACol);
+      v.F = SqliteApi().sqlite3_column_double(AStmt, ACol);
       return v;
     case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
         v.Kind = TFieldValue::vkFloat;
-        v.F = sqlite3_column_double(AStmt, ACol) - JulianDayOfDateTimeZero;
+        v.F = SqliteApi().sqlite3_column_double(AStmt, ACol) - JulianDayOfDateTimeZero;
         return v;
       } else {
         std::u16string t = ColumnText(AStmt, ACol);
@@ -155,11 +183,11 @@ TFieldValue ReadColumn(sqlite3_stmt* AStmt, int ACol, TFieldType AType) {
         return v;
       }
       v.Kind = TFieldValue::vkBoolean;
-      v.B = sqlite3_column_int64(AStmt, ACol) != 0;
+      v.B = SqliteApi().sqlite3_column_int64(AStmt, ACol) != 0;
       return v;
     case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: {
-      const void* b = sqlite3_column_blob(AStmt, ACol);
-      int n = sqlite3_column_bytes(AStmt, ACol);
+      const void* b = SqliteApi().sqlite3_column_blob(AStmt, ACol);
+      int n = SqliteApi().sqlite3_column_bytes(AStmt, ACol);
       v.Kind = TFieldValue::vkBytes;
       if (b && n > 0) v.Bytes.assign(static_cast<const char*>(b), size_t(n));
       return v;
@@ -175,30 +203,30 @@ void BindValue(sqlite3* ADb, sqlite3_stmt* AStmt, int AIndex, const TFieldValue&
                TFieldType AType) {
   int rc = SQLITE_OK;
   switch (AValue.Kind) {
-    case TFieldValue::vkNull: rc = sqlite3_bind_null(AStmt, AIndex); break;
-    case TFieldValue::vkInteger: rc = sqlite3_bind_int64(AStmt, AIndex, AValue.I); break;
+    case TFieldValue::vkNull: rc = SqliteApi().sqlite3_bind_null(AStmt, AIndex); break;
+    case TFieldValue::vkInteger: rc = SqliteApi().sqlite3_bind_int64(AStmt, AIndex, AValue.I); break;
     case TFieldValue::vkFloat:
       if (IsDateField(AType)) {
         std::string t = U8(DateTimeToISOText(AValue.F, AType));
-        rc = sqlite3_bind_text(AStmt, AIndex, t.data(), int(t.size()), SQLITE_TRANSIENT);
+        rc = SqliteApi().sqlite3_bind_text(AStmt, AIndex, t.data(), int(t.size()), SQLITE_TRANSIENT);
       } else {
-        rc = sqlite3_bind_double(AStmt, AIndex, AValue.F);
+        rc = SqliteApi().sqlite3_bind_double(AStmt, AIndex, AValue.F);
       }
       break;
-    case TFieldValue::vkBoolean: rc = sqlite3_bind_int(AStmt, AIndex, AValue.B ? 1 : 0); break;
+    case TFieldValue::vkBoolean: rc = SqliteApi().sqlite3_bind_int(AStmt, AIndex, AValue.B ? 1 : 0); break;
     case TFieldValue::vkText: {
       std::string t = U8(AValue.Text);
-      rc = sqlite3_bind_text(AStmt, AIndex, t.data(), int(t.size()), SQLITE_TRANSIENT);
+      rc = SqliteApi().sqlite3_bind_text(AStmt, AIndex, t.data(), int(t.size()), SQLITE_TRANSIENT);
       break;
     }
     case TFieldValue::vkBytes:
-      rc = sqlite3_bind_blob64(AStmt, AIndex, AValue.Bytes.data(), AValue.Bytes.size(), SQLITE_TRANSIENT);
+      rc = SqliteApi().sqlite3_bind_blob64(AStmt, AIndex, AValue.Bytes.data(), AValue.Bytes.size(), SQLITE_TRANSIENT);
       break;
   }
   CheckRc(ADb, rc);
 }
 
-bool IsKeyColumn(const char* AName) { return AName && sqlite3_stricmp(AName, "_rowid_") == 0; }
+bool IsKeyColumn(const char* AName) { return AName && SqliteApi().sqlite3_stricmp(AName, "_rowid_") == 0; }
 
 }  // namespace
 
@@ -211,10 +239,10 @@ void TSQLiteDatabase::Open(const std::u16string& AFileName, bool AWritable) {
   std::string name = U8(AFileName);
   int flags = AWritable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+  int rc = SqliteApi().sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::u16string msg = db ? U16(sqlite3_errmsg(db)) : u"out of memory";
-    sqlite3_close(db);
+    std::u16string msg = db ? U16(SqliteApi().sqlite3_errmsg(db)) : u"out of memory";
+    SqliteApi().sqlite3_close(db);
     throw EDatabaseError(u"Cannot open database '" + AFileName + u"': " + msg);
   }
   FDb = db;
@@ -222,7 +250,7 @@ void TSQLiteDatabase::Open(const std::u16string& AFileName, bool AWritable) {
 
 void TSQLiteDatabase::Close() {
   if (FDb) {
-    sqlite3_close_v2(FDb);
+    SqliteApi().sqlite3_close_v2(FDb);
     FDb = nullptr;
   }
 }
@@ -231,9 +259,9 @@ void TSQLiteDatabase::ExecSQL(const std::u16string& ASQL) {
   if (!FDb) throw EDatabaseError(u"Database not connected");
   std::string sql = U8(ASQL);
   char* err = nullptr;
-  if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    std::u16string msg = err ? U16(err) : U16(sqlite3_errmsg(FDb));
-    sqlite3_free(err);
+  if (SqliteApi().sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::u16string msg = err ? U16(err) : U16(SqliteApi().sqlite3_errmsg(FDb));
+    SqliteApi().sqlite3_free(err);
     throw EDatabaseError(msg);
   }
 }
@@ -278,12 +306,12 @@ void TSQLiteDataSet::LoadRows(bool ADefineFields) {
   }
   TStmt stmt(db, sql);
   sqlite3_stmt* s = stmt.Get();
-  if (sqlite3_stmt_readonly(s) == 0) DatabaseError(u"The SQL text of a data set must be a query");
+  if (SqliteApi().sqlite3_stmt_readonly(s) == 0) DatabaseError(u"The SQL text of a data set must be a query");
 
   // Parameters: the host's value, else the master's field of that name.
-  int np = sqlite3_bind_parameter_count(s);
+  int np = SqliteApi().sqlite3_bind_parameter_count(s);
   for (int i = 1; i <= np; ++i) {
-    const char* pn = sqlite3_bind_parameter_name(s, i);
+    const char* pn = SqliteApi().sqlite3_bind_parameter_name(s, i);
     if (!pn || !*pn) continue;  // "?": positional, left null
     std::u16string name = LowerCase(U16(pn + 1));
     auto it = FParams.find(name);
@@ -295,24 +323,24 @@ void TSQLiteDataSet::LoadRows(bool ADefineFields) {
     }
   }
 
-  int cols = sqlite3_column_count(s);
+  int cols = SqliteApi().sqlite3_column_count(s);
   // The key: a column named "_rowid_", else a column that is the rowid
   // alias (INTEGER PRIMARY KEY) of the table written to, which stays a field.
   int keyCol = -1;
   bool keyIsField = false;
   for (int c = 0; c < cols && keyCol < 0; ++c)
-    if (IsKeyColumn(sqlite3_column_name(s, c))) keyCol = c;
+    if (IsKeyColumn(SqliteApi().sqlite3_column_name(s, c))) keyCol = c;
   if (keyCol < 0 && !FTableName.empty()) {
     std::string table = U8(FTableName);
     for (int c = 0; c < cols && keyCol < 0; ++c) {
-      const char* tn = sqlite3_column_table_name(s, c);
-      const char* on = sqlite3_column_origin_name(s, c);
-      if (!tn || !on || sqlite3_stricmp(tn, table.c_str()) != 0) continue;
+      const char* tn = SqliteApi().sqlite3_column_table_name(s, c);
+      const char* on = SqliteApi().sqlite3_column_origin_name(s, c);
+      if (!tn || !on || SqliteApi().sqlite3_stricmp(tn, table.c_str()) != 0) continue;
       const char* type = nullptr;
       int notNull = 0, primary = 0, autoInc = 0;
-      if (sqlite3_table_column_metadata(db, nullptr, tn, on, &type, nullptr, &notNull, &primary, &autoInc) ==
-              SQLITE_OK &&
-          primary && type && sqlite3_stricmp(type, "INTEGER") == 0) {
+      if (SqliteApi().sqlite3_table_column_metadata(db, nullptr, tn, on, &type, nullptr, &notNull, &primary,
+                                                    &autoInc) == SQLITE_OK &&
+          primary && type && SqliteApi().sqlite3_stricmp(type, "INTEGER") == 0) {
         keyCol = c;
         keyIsField = true;
       }
@@ -323,9 +351,9 @@ void TSQLiteDataSet::LoadRows(bool ADefineFields) {
     FFieldColumn.clear();
     for (int c = 0; c < cols; ++c) {
       if (c == keyCol && !keyIsField) continue;
-      const char* cn = sqlite3_column_name(s, c);
+      const char* cn = SqliteApi().sqlite3_column_name(s, c);
       int size = 0;
-      const char* decl = sqlite3_column_decltype(s, c);
+      const char* decl = SqliteApi().sqlite3_column_decltype(s, c);
       TFieldType t = TypeFromDecl(decl ? U16(decl) : u"", size);
       FieldDefs().push_back(TFieldDef{cn ? U16(cn) : u"", t, size});
       FFieldColumn.push_back(c);
@@ -337,14 +365,14 @@ void TSQLiteDataSet::LoadRows(bool ADefineFields) {
   recs.clear();
   bool first = true;
   for (;;) {
-    int rc = sqlite3_step(s);
+    int rc = SqliteApi().sqlite3_step(s);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) CheckRc(db, rc);
     if (first && ADefineFields) {
       // Columns without declared type take the type of their first value.
       for (size_t f = 0; f < FieldDefs().size(); ++f)
         if (FieldDefs()[f].DataType == ftUnknown)
-          FieldDefs()[f].DataType = TypeFromStorage(sqlite3_column_type(s, FFieldColumn[f]));
+          FieldDefs()[f].DataType = TypeFromStorage(SqliteApi().sqlite3_column_type(s, FFieldColumn[f]));
     }
     first = false;
     TRecord r;
@@ -352,7 +380,7 @@ void TSQLiteDataSet::LoadRows(bool ADefineFields) {
     for (size_t f = 0; f < FFieldColumn.size() && f < FieldDefs().size(); ++f)
       r.Values.push_back(ReadColumn(s, FFieldColumn[f], FieldDefs()[f].DataType));
     r.Modified.assign(r.Values.size(), false);
-    if (keyCol >= 0) r.Key = sqlite3_column_int64(s, keyCol);
+    if (keyCol >= 0) r.Key = SqliteApi().sqlite3_column_int64(s, keyCol);
     recs.push_back(std::move(r));
   }
   if (ADefineFields)
@@ -395,10 +423,10 @@ void TSQLiteDataSet::InternalPost(TRecord& ARec, bool AInserting) {
   TStmt stmt(db, sql);
   int idx = 1;
   for (size_t k : changed) BindValue(db, stmt.Get(), idx++, ARec.Values[k], FieldDefs()[k].DataType);
-  if (!AInserting) CheckRc(db, sqlite3_bind_int64(stmt.Get(), idx, ARec.Key));
-  int rc = sqlite3_step(stmt.Get());
+  if (!AInserting) CheckRc(db, SqliteApi().sqlite3_bind_int64(stmt.Get(), idx, ARec.Key));
+  int rc = SqliteApi().sqlite3_step(stmt.Get());
   if (rc != SQLITE_DONE) CheckRc(db, rc == SQLITE_ROW ? SQLITE_ERROR : rc);
-  if (AInserting) ARec.Key = sqlite3_last_insert_rowid(db);
+  if (AInserting) ARec.Key = SqliteApi().sqlite3_last_insert_rowid(db);
 }
 
 void TSQLiteDataSet::InternalDelete(const TRecord& ARec) {
@@ -406,6 +434,6 @@ void TSQLiteDataSet::InternalDelete(const TRecord& ARec) {
   if (FTableName.empty()) DatabaseError(u"No table to delete the record from");
   if (!FHasKey) DatabaseError(u"The record has no _rowid_ column to delete it by");
   TStmt stmt(db, u"DELETE FROM " + QuoteIdentifier(FTableName) + u" WHERE _rowid_ = ?");
-  CheckRc(db, sqlite3_bind_int64(stmt.Get(), 1, ARec.Key));
-  CheckRc(db, sqlite3_step(stmt.Get()));
+  CheckRc(db, SqliteApi().sqlite3_bind_int64(stmt.Get(), 1, ARec.Key));
+  CheckRc(db, SqliteApi().sqlite3_step(stmt.Get()));
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/Deflate.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 
@@ -21,6 +22,15 @@ constexpr int64_t kZipRatioGrace = 1024 * 1024;
 constexpr int64_t kZipChunk = 65536;
 // Deflate level of written entries (zlib's Z_DEFAULT_COMPRESSION).
 constexpr zip_uint32_t kZipDeflateLevel = 6;
+// Deflated entries up to this size are inflated in one piece when first
+// read (several times faster than libzip's streaming inflate); larger ones
+// are streamed, so that reading them keeps memory flat.
+constexpr int64_t kZipWholeMax = 32 * 1024 * 1024;
+// Deflate never expands more than 1032 times (a 258-byte match in two
+// one-bit codes); a declared size beyond that over the compressed bytes
+// really there is a lie, and the entry is left to the streaming path,
+// which delivers the real bytes and then fails.
+constexpr int64_t kZipDeflateMaxRatio = 1032;
 
 std::u16string ZipQuoted(std::u16string_view AName)
 {
@@ -50,6 +60,7 @@ struct TZipFile::TImpl {
   zip_t* Zip = nullptr;
   zip_source_t* Output = nullptr;  // writing: the kept buffer source
   std::vector<TZipHeader> Headers;
+  std::vector<bool> CrcKnown;  // the directory gave the entry's CRC-32
   std::unordered_map<std::u16string, int32_t> Exact;
   std::unordered_map<std::u16string, int32_t> Folded;
   int64_t Delivered = 0;
@@ -62,8 +73,13 @@ struct TZipFile::TImpl {
   struct TPendingEntry {
     std::string Name;  // UTF-8
     std::unique_ptr<char, TMallocFree> Data;
-    size_t Size = 0;
+    size_t Size = 0;  // bytes at Data
     TZipCompression Compression = zcDeflate;
+    // Data holds the entry deflated already (raw deflate of PlainSize bytes
+    // whose CRC-32 is Crc); libzip copies such bytes as they are.
+    bool Deflated = false;
+    uint64_t PlainSize = 0;
+    uint32_t Crc = 0;
   };
   std::vector<TPendingEntry> PendingEntries;
   std::unordered_map<std::string, size_t> PendingIndex;
@@ -217,6 +233,61 @@ namespace {
 
 using TZipImpl = TZipFile::TImpl;
 
+// A libzip source over bytes deflated already. Its stat says so (method,
+// both sizes, CRC-32), which makes libzip write them into the archive as
+// they are instead of inflating and deflating them again. Owns the bytes.
+struct TZipDeflatedSource {
+  std::unique_ptr<char, TZipImpl::TMallocFree> Data;
+  size_t Size = 0;
+  uint64_t PlainSize = 0;
+  uint32_t Crc = 0;
+  size_t Pos = 0;
+  zip_error_t Error{};
+
+  static zip_int64_t Callback(void* AUser, void* AData, zip_uint64_t ALen, zip_source_cmd_t ACmd)
+  {
+    auto* s = static_cast<TZipDeflatedSource*>(AUser);
+    switch (ACmd) {
+      case ZIP_SOURCE_OPEN:
+        s->Pos = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const size_t n = size_t(std::min<zip_uint64_t>(ALen, s->Size - s->Pos));
+        if (n > 0) std::memcpy(AData, s->Data.get() + s->Pos, n);
+        s->Pos += n;
+        return zip_int64_t(n);
+      }
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, AData, ALen, &s->Error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->size = s->PlainSize;
+        st->comp_size = s->Size;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = s->Crc;
+        st->encryption_method = ZIP_EM_NONE;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                     ZIP_STAT_ENCRYPTION_METHOD;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->Error, AData, ALen);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->Error);
+        delete s;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      default:
+        zip_error_set(&s->Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
 // A read-only stream over one entry's uncompressed bytes.
 class TZipEntryStream : public TStream {
  public:
@@ -247,7 +318,13 @@ class TZipEntryStream : public TStream {
                           IntToStr(FHeader.UncompressedSize) + u" bytes");
     FPos += n;
     FImpl->Delivered += n;
-    if (FPos == FHeader.UncompressedSize) CheckEnd();
+    if (FPos == FHeader.UncompressedSize) {
+      CheckEnd();
+      // Delivered to the end: the inflated copy goes back to the heap now,
+      // for the caller's own work on the bytes to reuse (reading from the
+      // start again inflates once more).
+      FWhole.reset();
+    }
     return n;
   }
 
@@ -338,14 +415,26 @@ class TZipEntryStream : public TStream {
     TZipImpl& Impl;
   };
 
+  // Whether the entry may be inflated in one piece: deflated, of a known
+  // CRC-32 and of a size that may be held.
+  bool WholeCandidate() const
+  {
+    return FHeader.CompressionMethod == zcDeflate && !FHeader.Encrypted && FHeader.UncompressedSize > 0 &&
+           FHeader.UncompressedSize <= kZipWholeMax && FHeader.CompressedSize > 0 && FImpl->CrcKnown[size_t(FIndex)];
+  }
+
   void Start()
   {
     if (!FImpl->Stream || !FImpl->Zip) throw EZipException(u"ZIP archive is closed");
     FPos = 0;
     FChecked = false;
+    if (FWhole) return;  // inflated already: served from memory
+    // A candidate is opened for its raw deflated bytes; the first read
+    // inflates them (see ReadWhole).
+    FRaw = !FWholeFailed && WholeCandidate();
     {
       TReading reading(*FImpl, FIndex, FSpan);
-      FFile = zip_fopen_index(FImpl->Zip, zip_uint64_t(FIndex), 0);
+      FFile = zip_fopen_index(FImpl->Zip, zip_uint64_t(FIndex), FRaw ? ZIP_FL_COMPRESSED : 0);
     }
     if (!FFile) {
       FImpl->RaisePending();
@@ -363,9 +452,71 @@ class TZipEntryStream : public TStream {
     FSpan = {};
   }
 
+  // Reads the raw deflated bytes and inflates them into FWhole, checking
+  // the size and the CRC-32. Anything short of a perfect entry (damaged,
+  // short or long data, a CRC mismatch) drops the raw file and reopens the
+  // entry for libzip's streaming inflate, which then delivers the good
+  // bytes and raises the error it always raised; so both ways deliver the
+  // same bytes and the same errors. Errors of the archive's stream or of
+  // overlapping entries are raised at once, as libzip's read would.
+  void ReadWhole()
+  {
+    FRaw = false;
+    // The raw file is taken out of FFile first: whatever is raised here, a
+    // later read can't take raw bytes for data.
+    struct TCloseZipFile {
+      void operator()(zip_file_t* F) const { zip_fclose(F); }
+    };
+    std::unique_ptr<zip_file_t, TCloseZipFile> rawFile(FFile);
+    FFile = nullptr;
+    // The raw bytes can't be more than the archive holds; the buffer grows
+    // only up to what really arrives.
+    const int64_t cap = std::min(FHeader.CompressedSize, FImpl->Size);
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[size_t(std::max<int64_t>(cap, 1))]);
+    int64_t got = 0;
+    bool failed = false;
+    while (got < cap) {
+      zip_int64_t n;
+      {
+        TReading reading(*FImpl, FIndex, FSpan);
+        n = zip_fread(rawFile.get(), raw.get() + got, zip_uint64_t(cap - got));
+      }
+      if (n < 0) {
+        FImpl->RaisePending();
+        failed = true;
+        break;
+      }
+      if (n == 0) break;
+      got += n;
+    }
+    rawFile.reset();
+    const int64_t size = FHeader.UncompressedSize;
+    if (!failed && got == FHeader.CompressedSize && size / kZipDeflateMaxRatio <= got) {
+      std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(size)]);
+      if (InflateRawExact(raw.get(), size_t(got), out.get(), size_t(size)) == irOk &&
+          DeflateCrc32(0, out.get(), size_t(size)) == FHeader.CRC32) {
+        FWhole = std::move(out);
+        return;
+      }
+    }
+    FWholeFailed = true;
+    TReading reading(*FImpl, FIndex, FSpan);
+    FFile = zip_fopen_index(FImpl->Zip, zip_uint64_t(FIndex), 0);
+    if (!FFile) {
+      FImpl->RaisePending();
+      throw EZipException(u"ZIP entry " + Name() + u" can not be read: " + U16(zip_strerror(FImpl->Zip)));
+    }
+  }
+
   int64_t ReadRaw(void* ABuffer, int64_t ACount)
   {
     if (!FImpl->Stream) throw EZipException(u"ZIP archive is closed");
+    if (FRaw && FFile) ReadWhole();
+    if (FWhole) {
+      const int64_t n = std::clamp<int64_t>(FHeader.UncompressedSize - FPos, 0, ACount);
+      if (n > 0) std::memcpy(ABuffer, FWhole.get() + FPos, size_t(n));
+      return n;
+    }
     if (!FFile) throw EZipException(u"ZIP entry " + Name() + u" can not be read");
     zip_int64_t n;
     {
@@ -399,11 +550,41 @@ class TZipEntryStream : public TStream {
   int64_t FPos = 0;
   bool FChecked = false;
   TZipImpl::TSpan FSpan;
+  bool FRaw = false;                   // FFile delivers the raw deflated bytes
+  bool FWholeFailed = false;           // the one-piece inflate failed: stream
+  std::unique_ptr<uint8_t[]> FWhole;   // the inflated entry, once read in one piece
 };
 
 std::u16string ZipErrorText(zip_error_t& AError)
 {
   return U16(zip_error_strerror(&AError));
+}
+
+// Hands an entry deflated already to libzip (see TZipDeflatedSource).
+void ZipAddDeflated(TZipImpl& AImpl, TZipImpl::TPendingEntry& AEntry)
+{
+  auto* state = new TZipDeflatedSource;
+  zip_error_init(&state->Error);
+  state->Data = std::move(AEntry.Data);
+  state->Size = AEntry.Size;
+  state->PlainSize = AEntry.PlainSize;
+  state->Crc = AEntry.Crc;
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_function_create(&TZipDeflatedSource::Callback, state, &err);
+  if (!src) {
+    zip_error_fini(&state->Error);
+    delete state;
+    const std::u16string text = ZipErrorText(err);
+    zip_error_fini(&err);
+    throw EZipException(u"Can not add ZIP entry " + ZipQuoted(U16(AEntry.Name)) + u": " + text);
+  }
+  zip_error_fini(&err);
+  // From here the source owns the state: zip_source_free frees it.
+  if (zip_file_add(AImpl.Zip, AEntry.Name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_free(src);
+    throw EZipException(u"Can not add ZIP entry " + ZipQuoted(U16(AEntry.Name)) + u": " + U16(zip_strerror(AImpl.Zip)));
+  }
 }
 
 }  // namespace
@@ -468,6 +649,7 @@ void TZipFile::Open(TStream& AStream, TZipMode AMode)
   }
   impl->Headers.resize(size_t(std::max<zip_int64_t>(count, 0)));
   impl->EntrySpans.resize(impl->Headers.size());
+  impl->CrcKnown.assign(impl->Headers.size(), false);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -480,6 +662,7 @@ void TZipFile::Open(TStream& AStream, TZipMode AMode)
     if (st.valid & ZIP_STAT_COMP_METHOD) h.CompressionMethod = uint16_t(st.comp_method);
     if (st.valid & ZIP_STAT_ENCRYPTION_METHOD) h.Encrypted = st.encryption_method != ZIP_EM_NONE;
     if (st.valid & ZIP_STAT_CRC) h.CRC32 = st.crc;
+    impl->CrcKnown[size_t(i)] = (st.valid & ZIP_STAT_CRC) != 0;
     // Sizes beyond what a signed 64-bit count holds are refused by the caps.
     if (st.valid & ZIP_STAT_COMP_SIZE) h.CompressedSize = int64_t(std::min<zip_uint64_t>(st.comp_size, INT64_MAX));
     if (st.valid & ZIP_STAT_SIZE) h.UncompressedSize = int64_t(std::min<zip_uint64_t>(st.size, INT64_MAX));
@@ -525,6 +708,10 @@ void TZipFile::Close()
   }
   zip_error_fini(&err);
   for (TImpl::TPendingEntry& e : impl->PendingEntries) {
+    if (e.Deflated) {
+      ZipAddDeflated(*impl, e);
+      continue;
+    }
     zip_error_init(&err);
     // An empty buffer is not taken over by libzip: it stays ours.
     zip_source_t* src = e.Size > 0 ? zip_source_buffer_create(e.Data.get(), e.Size, 1, &err)
@@ -614,25 +801,49 @@ int64_t TZipFile::BytesDelivered() const
 void TZipFile::Add(TStream& AData, std::u16string_view AName, TZipCompression ACompression)
 {
   if (!FImpl || FImpl->Mode != zmWrite) throw EZipException(u"ZIP archive is not open for writing");
-  // The bytes, read in pieces (the stream's size is not trusted), into
-  // memory that libzip frees after the archive is written.
-  std::vector<char> data;
-  {
-    char chunk[16384];
+  // The bytes: a memory stream's where they are (the usual case; a copy
+  // of a large part costs a page fault per 4 KB), any other stream's read
+  // in pieces (its size is not trusted). The entry keeps its own copy,
+  // freed by libzip after the archive is written.
+  std::string copied;
+  std::string_view data;
+  if (auto* mem = dynamic_cast<TMemoryStream*>(&AData)) {
+    const int64_t at = std::clamp<int64_t>(mem->GetPosition(), 0, mem->GetSize());
+    data = std::string_view(reinterpret_cast<const char*>(mem->Memory()) + at, size_t(mem->GetSize() - at));
+    mem->Seek(0, soEnd);
+  } else {
+    char chunk[65536];
     for (;;) {
       const int64_t n = AData.Read(chunk, sizeof chunk);
       if (n <= 0) break;
-      data.insert(data.end(), chunk, chunk + n);
+      copied.append(chunk, size_t(n));
     }
+    data = copied;
   }
   TImpl::TPendingEntry entry;
   entry.Name = U8(AName);
   entry.Size = data.size();
   entry.Compression = ACompression;
-  // At least one byte, so that an empty entry has a buffer too.
-  entry.Data.reset(static_cast<char*>(std::malloc(std::max<size_t>(data.size(), 1))));
-  if (!entry.Data) throw EZipException(u"Out of memory adding ZIP entry " + ZipQuoted(AName));
-  if (!data.empty()) std::memcpy(entry.Data.get(), data.data(), data.size());
+  if (ACompression == zcDeflate && !data.empty()) {
+    // Deflated now, in one piece (about twice as fast as libzip's zlib at
+    // its level 6, for some 10 % more bytes), and kept deflated until Close.
+    const size_t bound = DeflateRawBound(data.size());
+    entry.Data.reset(static_cast<char*>(std::malloc(bound)));
+    if (!entry.Data) throw EZipException(u"Out of memory adding ZIP entry " + ZipQuoted(AName));
+    entry.Size = DeflateRaw(data.data(), data.size(), entry.Data.get(), bound, kDeflateWriteLevel);
+    if (char* shrunk = static_cast<char*>(std::realloc(entry.Data.get(), std::max<size_t>(entry.Size, 1)))) {
+      entry.Data.release();
+      entry.Data.reset(shrunk);
+    }
+    entry.Deflated = true;
+    entry.PlainSize = data.size();
+    entry.Crc = DeflateCrc32(0, data.data(), data.size());
+  } else {
+    // At least one byte, so that an empty entry has a buffer too.
+    entry.Data.reset(static_cast<char*>(std::malloc(std::max<size_t>(data.size(), 1))));
+    if (!entry.Data) throw EZipException(u"Out of memory adding ZIP entry " + ZipQuoted(AName));
+    if (!data.empty()) std::memcpy(entry.Data.get(), data.data(), data.size());
+  }
   const auto it = FImpl->PendingIndex.find(entry.Name);
   if (it != FImpl->PendingIndex.end()) {
     FImpl->PendingEntries[it->second] = std::move(entry);

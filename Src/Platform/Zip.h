@@ -19,8 +19,9 @@
 // the entry name (or the empty string for the entry count) as its source;
 // every other problem raises EZipException.
 //
-// Writing gathers the entries in memory and writes the finished archive at
-// Close, starting at the output stream's position at Open: bytes before it
+// Writing gathers the entries in memory (deflated ones are deflated as they
+// are added, so memory holds them compressed) and writes the finished
+// archive at Close, starting at the output stream's position at Open: bytes before it
 // are never touched, and the stream is left positioned after the archive.
 // Entry names are UTF-8 in the archive (flagged as such when not ASCII); an
 // archive with no entry is written as the 22-byte empty end record.

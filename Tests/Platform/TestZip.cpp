@@ -588,6 +588,125 @@ TEST(Zip, DamagedDataNamesTheEntry)
   EXPECT_NE(crc.find("ZIP entry \"s.txt\" is damaged"), std::string::npos) << crc;
 }
 
+// Deflated entries whose records disagree with their data: the entry opens
+// (the records alone look fine), and reading it raises an error naming it,
+// after the bytes that could be delivered. Small entries are inflated in one
+// piece; whatever is wrong, the reader must fail as the streaming inflate
+// does, never hand out the wrong bytes.
+TEST(Zip, DeflatedEntriesThatDisagreeWithTheirRecordsFailWhenRead)
+{
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += std::to_string(i * 7919 % 10007) + ",";
+  const std::string good = ZtWrite({{u"word/document.xml", text}});
+  const size_t central = good.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  const size_t data = 30 + std::string("word/document.xml").size();
+  const uint32_t size = uint32_t(text.size());
+  struct {
+    const char* What;
+    std::function<void(std::string&)> Change;
+    const char* Error;      // part of the message
+    int64_t Delivered;      // bytes delivered before the error; -1: not checked
+  } cases[] = {
+      {"CRC-32 off by one bit",
+       [&](std::string& S) {
+         const uint32_t crc = ZtCrc(text) ^ 1;
+         ZtPut32(S, 14, crc);
+         ZtPut32(S, central + 16, crc);
+       },
+       "is damaged", -1},
+      {"declared size one byte short of the data",
+       [&](std::string& S) {
+         ZtPut32(S, 22, size - 1);
+         ZtPut32(S, central + 24, size - 1);
+       },
+       "is longer than its declared size", int64_t(size) - 1},
+      {"declared size one byte beyond the data",
+       [&](std::string& S) {
+         ZtPut32(S, 22, size + 1);
+         ZtPut32(S, central + 24, size + 1);
+       },
+       "ZIP entry \"word/document.xml\"", -1},
+      {"declared size far beyond what deflate can make of the bytes",
+       [&](std::string& S) {
+         ZtPut32(S, 22, 1 << 20);
+         ZtPut32(S, central + 24, 1 << 20);
+       },
+       "ZIP entry \"word/document.xml\"", int64_t(size)},
+      {"deflated bytes changed",
+       [&](std::string& S) {
+         for (size_t i = data + 20; i < data + 40; ++i) S[i] = char(S[i] ^ 0x5A);
+       },
+       "ZIP entry \"word/document.xml\"", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string bytes = good;
+    c.Change(bytes);
+    TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+    TZipFile zip;
+    zip.Open(in, zmRead);
+    std::unique_ptr<TStream> s;
+    ASSERT_EQ(ZtTry([&] { s = zip.Read(0); }), "") << "refused on opening";
+    std::string got;
+    const std::string error = ZtTry([&] {
+      char buf[1000];
+      for (int64_t n; (n = s->Read(buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    });
+    EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    EXPECT_NE(error.find("word/document.xml"), std::string::npos) << error;
+    EXPECT_EQ(got, text.substr(0, got.size())) << "only true bytes are delivered";
+    if (c.Delivered >= 0) {
+      EXPECT_EQ(zip.BytesDelivered(), c.Delivered);
+    }
+  }
+}
+
+// Written entries are deflated close to zlib's default level (the judge):
+// at most 15 % more bytes on document markup; Python's zipfile reads them
+// as deflated entries whose CRC-32 holds.
+TEST(Zip, WrittenEntriesDeflateCloseToZlibsDefaultLevel)
+{
+  std::string markup;
+  for (int i = 0; i < 4000; ++i)
+    markup += "<w:p><w:pPr><w:pStyle w:val=\"Body\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>Item " +
+              std::to_string(i * 7919 % 10007) + " of the list</w:t></w:r></w:p>";
+  const std::string bytes = ZtWrite({{u"word/document.xml", markup}});
+  TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+  TZipFile zip;
+  zip.Open(in, zmRead);
+  ASSERT_EQ(zip.FileCount(), 1);
+  EXPECT_EQ(zip.FileInfo(0).CompressionMethod, zcDeflate);
+  EXPECT_EQ(zip.FileInfo(0).CRC32, ZtCrc(markup));
+
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string zout(deflateBound(&z, uLong(markup.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(markup.data());
+  z.avail_in = uInt(markup.size());
+  z.next_out = reinterpret_cast<Bytef*>(zout.data());
+  z.avail_out = uInt(zout.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  const int64_t zlibSize = int64_t(z.total_out);
+  deflateEnd(&z);
+  EXPECT_LE(zip.FileInfo(0).CompressedSize * 100, zlibSize * 115)
+      << "ours " << zip.FileInfo(0).CompressedSize << ", zlib " << zlibSize;
+
+  const std::string path = qeltest::TempDir() + "/deflated.zip";
+  qeltest::WriteFile(path, bytes);
+  const qeltest::ProgramResult py = qeltest::RunProgram(
+      {qeltest::DebianPython(), "-c",
+       "import sys, zipfile\n"
+       "z = zipfile.ZipFile(sys.argv[1])\n"
+       "i = z.getinfo('word/document.xml')\n"
+       "data = z.read(i)\n"
+       "print(i.compress_type, i.compress_size, len(data))\n",
+       path});
+  ASSERT_TRUE(py.Succeeded()) << py.Describe();
+  EXPECT_EQ(py.Out, "8 " + std::to_string(zip.FileInfo(0).CompressedSize) + " " + std::to_string(markup.size()) +
+                        "\n");
+}
+
 // Cut at every offset, or with the middle cut out and the directory
 // kept: opening and reading every entry either works or raises a
 // QELException; nothing else happens.

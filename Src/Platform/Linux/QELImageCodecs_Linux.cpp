@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Platform/Linux/SharedLibrary.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 
@@ -359,7 +360,52 @@ void PutU32(std::string& AOut, uint32_t AValue)
   for (int i = 0; i < 4; ++i) AOut.push_back(char((AValue >> (8 * i)) & 0xFF));
 }
 
+// ---- codec libraries loaded on first use -------------------------------------
+
+// See Platform/Linux/SharedLibrary.h. A missing codec library is an image
+// this build can't handle, so it raises EQELImageError like any other
+// (callers that show a placeholder for a picture they can't decode keep
+// doing so).
+
+// libturbojpeg's functions, loaded the first time a JPEG is decoded or
+// encoded.
+#define QEL_TURBOJPEG_FUNCTIONS(X)                                                                              \
+  X(tjInitDecompress) X(tjInitCompress) X(tjDestroy) X(tjDecompressHeader3) X(tjDecompress2) X(tjCompress2) \
+  X(tjFree) X(tjGetErrorStr2)
+
+struct TTurboJpegApi {
+  QEL_TURBOJPEG_FUNCTIONS(QEL_SHARED_LIBRARY_FIELD)
+};
+
+const TTurboJpegApi& TurboJpegLib()
+{
+  static TSharedLibraryApi<TTurboJpegApi> api("libturbojpeg.so.0", "libturbojpeg0",
+                                              [](TSharedLibrary& ALib, TTurboJpegApi& AApi) {
+                                                QEL_TURBOJPEG_FUNCTIONS(QEL_SHARED_LIBRARY_BIND)
+                                              });
+  return api.GetAs<EQELImageError>();
+}
+
 // ---- TIFF on memory ---------------------------------------------------------
+
+// libtiff's functions, loaded the first time a TIFF is decoded or encoded.
+#define QEL_TIFF_FUNCTIONS(X)                                                                                     \
+  X(TIFFOpenOptionsAlloc) X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetMaxSingleMemAlloc)                           \
+  X(TIFFOpenOptionsSetErrorHandlerExtR) X(TIFFOpenOptionsSetWarningHandlerExtR) X(TIFFClientOpenExt) X(TIFFClose) \
+  X(TIFFGetField) X(TIFFSetField) X(TIFFRGBAImageOK) X(TIFFReadRGBAImageOriented) X(TIFFDefaultStripSize)          \
+  X(TIFFWriteScanline) X(TIFFFlush)
+
+struct TTiffApi {
+  QEL_TIFF_FUNCTIONS(QEL_SHARED_LIBRARY_FIELD)
+};
+
+const TTiffApi& TiffLib()
+{
+  static TSharedLibraryApi<TTiffApi> api("libtiff.so.6", "libtiff6", [](TSharedLibrary& ALib, TTiffApi& AApi) {
+    QEL_TIFF_FUNCTIONS(QEL_SHARED_LIBRARY_BIND)
+  });
+  return api.GetAs<EQELImageError>();
+}
 
 struct TTiffMemory {
   std::string Data;
@@ -448,24 +494,25 @@ int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list)
 }
 
 struct TTiffCloser {
-  void operator()(TIFF* ATiff) const { TIFFClose(ATiff); }
+  void operator()(TIFF* ATiff) const { TiffLib().TIFFClose(ATiff); }
 };
 
 std::unique_ptr<TIFF, TTiffCloser> OpenTiff(TTiffMemory& AMem, const char* AMode)
 {
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  const TTiffApi& lib = TiffLib();
+  TIFFOpenOptions* opts = lib.TIFFOpenOptionsAlloc();
   // Per-allocation cap: a hostile header cannot make libtiff allocate more
   // than a maximal image needs. libtiff's own working buffers (directories,
   // strip tables) take up to some 64 KiB whatever the image's size, so a
   // host that lowers ImagePixels far still reads small images.
   constexpr int64_t kTiffWorkingBytes = int64_t(1) << 20;
   const int64_t pixelBytes = QELLimit(TQELLimit::ImagePixels) * 4;
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(std::max(pixelBytes, kTiffWorkingBytes) + 1024));
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, &AMem);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, &AMem);
-  TIFF* tif = TIFFClientOpenExt("memory", AMode, &AMem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                                TiffUnmap, opts);
-  TIFFOpenOptionsFree(opts);
+  lib.TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(std::max(pixelBytes, kTiffWorkingBytes) + 1024));
+  lib.TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, &AMem);
+  lib.TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, &AMem);
+  TIFF* tif = lib.TIFFClientOpenExt("memory", AMode, &AMem, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                                    TiffMap, TiffUnmap, opts);
+  lib.TIFFOpenOptionsFree(opts);
   return std::unique_ptr<TIFF, TTiffCloser>(tif);
 }
 
@@ -531,14 +578,15 @@ TQELRawImage DecodePNG(std::string_view AData)
 
 TQELRawImage DecodeJPEG(std::string_view AData)
 {
-  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), tjDestroy);
+  const TTurboJpegApi& lib = TurboJpegLib();
+  std::unique_ptr<void, int (*)(tjhandle)> tj(lib.tjInitDecompress(), lib.tjDestroy);
   if (!tj) Fail("JPEG decoder not available");
   auto* src = reinterpret_cast<const unsigned char*>(AData.data());
   const unsigned long size = static_cast<unsigned long>(AData.size());
   // A header cut short right after its start marker answers success without
   // setting the size: start from zero and treat zero as an error.
   int width = 0, height = 0, subsamp = 0, colorspace = 0;
-  if (tjDecompressHeader3(tj.get(), src, size, &width, &height, &subsamp, &colorspace) != 0 || width <= 0 ||
+  if (lib.tjDecompressHeader3(tj.get(), src, size, &width, &height, &subsamp, &colorspace) != 0 || width <= 0 ||
       height <= 0)
     Fail("JPEG image is not valid");
   CheckImageSize(width, height);
@@ -551,8 +599,8 @@ TQELRawImage DecodeJPEG(std::string_view AData)
   img.Pixels.resize(size_t(width) * size_t(height) * 4);
   if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
     // CMYK pictures (written inverted by most programs) to RGB.
-    if (tjDecompress2(tj.get(), src, size, img.Pixels.data(), width, 0, height, TJPF_CMYK, flags) != 0)
-      Fail(std::string("JPEG image is not valid: ") + tjGetErrorStr2(tj.get()));
+    if (lib.tjDecompress2(tj.get(), src, size, img.Pixels.data(), width, 0, height, TJPF_CMYK, flags) != 0)
+      Fail(std::string("JPEG image is not valid: ") + lib.tjGetErrorStr2(tj.get()));
     for (size_t i = 0; i < img.Pixels.size(); i += 4) {
       const unsigned c = img.Pixels[i], m = img.Pixels[i + 1], y = img.Pixels[i + 2], k = img.Pixels[i + 3];
       img.Pixels[i] = uint8_t((c * k + 127) / 255);
@@ -562,25 +610,27 @@ TQELRawImage DecodeJPEG(std::string_view AData)
     }
     return img;
   }
-  if (tjDecompress2(tj.get(), src, size, img.Pixels.data(), width, 0, height, TJPF_RGBA, flags) != 0)
-    Fail(std::string("JPEG image is not valid: ") + tjGetErrorStr2(tj.get()));
+  if (lib.tjDecompress2(tj.get(), src, size, img.Pixels.data(), width, 0, height, TJPF_RGBA, flags) != 0)
+    Fail(std::string("JPEG image is not valid: ") + lib.tjGetErrorStr2(tj.get()));
   return img;
 }
 
 TQELRawImage DecodeTIFF(std::string_view AData)
 {
+  const TTiffApi& lib = TiffLib();
   TTiffMemory mem;
   mem.Data.assign(AData.data(), AData.size());
   auto tif = OpenTiff(mem, "rm");
   if (!tif) Fail("TIFF image is not valid" + (mem.Error.empty() ? std::string() : ": " + mem.Error));
   uint32_t width = 0, height = 0;
-  if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
+  if (!lib.TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !lib.TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height))
     Fail("TIFF image is not valid");
   CheckImageSize(width, height);
   char emsg[1024] = "";
-  if (!TIFFRGBAImageOK(tif.get(), emsg)) Fail(std::string("TIFF image is not supported: ") + emsg);
+  if (!lib.TIFFRGBAImageOK(tif.get(), emsg)) Fail(std::string("TIFF image is not supported: ") + emsg);
   std::vector<uint32_t> raster(size_t(width) * size_t(height));
-  if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) ||
+  if (!lib.TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) ||
       !mem.Error.empty())
     Fail("TIFF image is not valid" + (mem.Error.empty() ? std::string() : ": " + mem.Error));
   // libtiff hands out alpha already multiplied into the colours.
@@ -692,28 +742,31 @@ std::string EncodePNG(const TQELRawImage& AImage)
 
 std::string EncodeJPEG(const TQELRawImage& AImage, int AQuality)
 {
+  const TTurboJpegApi& lib = TurboJpegLib();
   CheckEncodable(AImage);
   std::vector<uint8_t> rgb(size_t(AImage.Width) * size_t(AImage.Height) * 3);
   for (size_t i = 0, j = 0; i < AImage.Pixels.size(); i += 4, j += 3) {
     const unsigned a = AImage.Pixels[i + 3];
     for (int c = 0; c < 3; ++c) rgb[j + c] = uint8_t((AImage.Pixels[i + c] * a + 255 * (255 - a) + 127) / 255);
   }
-  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitCompress(), tjDestroy);
+  std::unique_ptr<void, int (*)(tjhandle)> tj(lib.tjInitCompress(), lib.tjDestroy);
   if (!tj) Fail("JPEG encoder not available");
   unsigned char* buf = nullptr;
   unsigned long size = 0;
   const int q = std::clamp(AQuality, 1, 100);
-  if (tjCompress2(tj.get(), rgb.data(), AImage.Width, 0, AImage.Height, TJPF_RGB, &buf, &size, TJSAMP_420, q, 0) != 0) {
-    tjFree(buf);
-    Fail(std::string("JPEG encoding failed: ") + tjGetErrorStr2(tj.get()));
+  if (lib.tjCompress2(tj.get(), rgb.data(), AImage.Width, 0, AImage.Height, TJPF_RGB, &buf, &size, TJSAMP_420, q,
+                      0) != 0) {
+    lib.tjFree(buf);
+    Fail(std::string("JPEG encoding failed: ") + lib.tjGetErrorStr2(tj.get()));
   }
   std::string out(reinterpret_cast<const char*>(buf), size);
-  tjFree(buf);
+  lib.tjFree(buf);
   return out;
 }
 
 std::string EncodeTIFF(const TQELRawImage& AImage)
 {
+  const TTiffApi& lib = TiffLib();
   CheckEncodable(AImage);
   const bool alpha = HasAlpha(AImage);
   TTiffMemory mem;
@@ -723,27 +776,27 @@ std::string EncodeTIFF(const TQELRawImage& AImage)
     if (!tif) Fail("TIFF encoding failed");
     TIFF* t = tif.get();
     const uint16_t samples = alpha ? 4 : 3;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(AImage.Width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(AImage.Height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
-    TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    lib.TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(AImage.Width));
+    lib.TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(AImage.Height));
+    lib.TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    lib.TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    lib.TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    lib.TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    lib.TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+    lib.TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
     if (alpha) {
       const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+      lib.TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
     }
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    lib.TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, lib.TIFFDefaultStripSize(t, 0));
     std::vector<uint8_t> row(size_t(AImage.Width) * samples);
     for (int32_t y = 0; y < AImage.Height; ++y) {
       const uint8_t* src = AImage.Pixels.data() + size_t(y) * size_t(AImage.Width) * 4;
       for (int32_t x = 0; x < AImage.Width; ++x)
         std::memcpy(&row[size_t(x) * samples], src + size_t(x) * 4, samples);
-      if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0) Fail("TIFF encoding failed");
+      if (lib.TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0) Fail("TIFF encoding failed");
     }
-    if (!TIFFFlush(t) || !mem.Error.empty()) Fail("TIFF encoding failed");
+    if (!lib.TIFFFlush(t) || !mem.Error.empty()) Fail("TIFF encoding failed");
   }
   return mem.Data;
 }

@@ -1,5 +1,7 @@
 // Image decoders and encoders of the Linux back end: PNG (libpng), JPEG
-// (libturbojpeg), TIFF (libtiff) and BMP (our own).
+// (libturbojpeg), TIFF (libtiff) and BMP (our own). libturbojpeg and libtiff
+// are loaded the first time a JPEG or TIFF is decoded or encoded; a missing
+// one raises EQELImageError naming it and its Debian package.
 //
 // Contract for every decoder: the input is untrusted. A truncated, malformed
 // or hostile file raises EQELImageError; nothing reads outside the bytes

@@ -1,6 +1,7 @@
 #include "QEL/document/QELLogParas.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
@@ -28,6 +29,62 @@ bool IsEmptyPara(const TQELLogPara* APara)
 {
   return APara->Count() == 0 || (APara->Count() == 1 && APara->CRFirst()->Type_() == acrtText &&
                                  APara->CRFirst()->GetRawText().empty());
+}
+
+// The file text of a container, appended to AText in one string: the same
+// text as the items' GetFileText, without a string per paragraph, cell or
+// run (a whole document's text is built in linear time and memory).
+void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText);
+
+void ParaAppendFileText(const TQELLogPara* APara, std::u16string& AText)
+{
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    const TQELCharRun* r = APara->GetItems(i);
+    switch (r->Type_()) {
+      case acrtText:
+      case acrtHyperlink: {
+        // Runs of these kinds show their stored text unless a capitals
+        // transform is in effect.
+        const TQELCHPX* chpx = r->GetCHPX();
+        if (chpx && chpx->FTextTransform)
+          AText += r->GetText();
+        else
+          AText += r->GetRawText();
+        break;
+      }
+      case acrtTab: AText += u'\t'; break;
+      default: break;
+    }
+  }
+}
+
+void ItemAppendFileText(const TQELLogParaItem* AItem, std::u16string& AText)
+{
+  // Exactly these classes: any other item (or a class derived from one)
+  // gives its text through its own GetFileText.
+  if (typeid(*AItem) == typeid(TQELLogPara)) {
+    ParaAppendFileText(static_cast<const TQELLogPara*>(AItem), AText);
+  } else if (typeid(*AItem) == typeid(TQELTable)) {
+    const auto* table = static_cast<const TQELTable*>(AItem);
+    for (int32_t r = 0; r < table->Count(); ++r) {
+      const TQELTableRow* row = table->GetRows(r);
+      AText += u"\r\n";
+      for (int32_t c = 0; c < row->Count(); ++c) {
+        AText += u'\t';
+        ParasAppendFileText(row->GetCells(c)->GetParas(), AText);
+      }
+    }
+  } else {
+    AText += AItem->GetFileText();
+  }
+}
+
+void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText)
+{
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    ItemAppendFileText(AParas->GetItems(i), AText);
+    AText += u"\r\n";
+  }
 }
 
 }  // namespace
@@ -373,10 +430,7 @@ void TQELLogParas::SetFileText(const std::u16string& AText)
 std::u16string TQELLogParas::GetFileText() const
 {
   std::u16string s;
-  for (int32_t i = 0; i < Count(); ++i) {
-    s += GetItems(i)->GetFileText();
-    s += u"\r\n";
-  }
+  ParasAppendFileText(this, s);
   return s;
 }
 
@@ -1195,7 +1249,7 @@ std::u16string TQELTable::GetFileText() const
     s += u"\r\n";
     for (int32_t c = 0; c < row->Count(); ++c) {
       s += u'\t';
-      s += row->GetCells(c)->GetParas()->GetFileText();
+      ParasAppendFileText(row->GetCells(c)->GetParas(), s);
     }
   }
   return s;

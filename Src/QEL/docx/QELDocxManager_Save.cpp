@@ -4,8 +4,10 @@
 #include "QEL/docx/QELDocxManager.h"
 
 #include <cmath>
+#include <string>
 #include <string_view>
 
+#include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
@@ -168,6 +170,18 @@ void StoreDOM(const TXpgSimpleDOM& ADOM, TOPCItem* (TOPC_DOCX::*AAdd)(TStream&),
   (AOPC.*AAdd)(ms);
 }
 
+// The theme part's bytes: the template as a DOM writes it. The template
+// never changes, so it is parsed and written once per process.
+const std::string& ThemeBytes()
+{
+  static const std::string bytes = [] {
+    TMemoryStream ms;
+    ParseTemplate(kThemeTemplate)->SaveToStream(ms);
+    return std::string(reinterpret_cast<const char*>(ms.Memory()), size_t(ms.GetSize()));
+  }();
+  return bytes;
+}
+
 // Sets the text of the child AName of ANode when AValue is not empty; the
 // child is added when the template has none.
 void SetChildText(TXpgDOMNode* ANode, const std::u16string& AName, const std::u16string& AValue)
@@ -233,7 +247,13 @@ void TDocxManager::BeginSaveToStream(TStream& AStream)
     StoreDOM(*settings, &TOPC_DOCX::AddSettings, *FOPC);
   }
   WriteImages();
-  StoreDOM(*ParseTemplate(kThemeTemplate), &TOPC_DOCX::AddTheme, *FOPC);
+  {
+    const std::string& theme = ThemeBytes();
+    TMemoryStream ms;
+    ms.WriteBuffer(theme.data(), int64_t(theme.size()));
+    ms.SetPosition(0);
+    FOPC->AddTheme(ms);
+  }
   WriteHyperlinks();
 }
 

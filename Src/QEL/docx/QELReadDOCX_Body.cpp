@@ -330,7 +330,8 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   // so that the text boxes of Word 2010 drawings show.
   if (AR->FAlternateContent && !BodyChoiceRead(inner)) DoAlternateFallback(AR->FAlternateContent.get(), APara);
   TQELCharRuns* runs = APara->GetCharRuns();
-  const std::u16string text = AR->FEG_RPr ? AR->FEG_RPr->FT : std::u16string();
+  static const std::u16string kNoText;
+  const std::u16string& text = AR->FEG_RPr ? AR->FEG_RPr->FT : kNoText;
   const bool hasText = !text.empty();
   TQELCharRun* made = nullptr;
   bool instrTaken = false;

@@ -6,6 +6,10 @@
 
 namespace {
 
+// Entries up to this declared size are copied into memory sized at once
+// (see ReadStream).
+constexpr int64_t kZipReadPresize = 32 * 1024 * 1024;
+
 std::u16string ZipJoinName(const std::u16string& AFolderName, const std::u16string& AFilename)
 {
   return AFolderName.empty() ? AFilename : AFolderName + u"/" + AFilename;
@@ -47,15 +51,30 @@ std::unique_ptr<TStream> TXLSZipArchiveIntfSystem::OpenStream(const std::u16stri
 std::unique_ptr<TStream> TXLSZipArchiveIntfSystem::ReadStream(const std::u16string& Filename)
 {
   std::unique_ptr<TStream> entry = FZip->Read(IndexOrRaise(Filename));
-  // Copied in pieces: the memory grows with the bytes that arrive, never
-  // by the declared size; the entry stream checks that exactly the declared
-  // size arrives.
   auto copy = std::make_unique<TMemoryStream>();
-  char chunk[65536];
-  for (;;) {
-    const int64_t n = entry->Read(chunk, sizeof chunk);
-    if (n <= 0) break;
-    copy->WriteBuffer(chunk, n);
+  // The entry stream delivers exactly its declared size (already checked
+  // against the ZIP limits) or raises. Up to kZipReadPresize the copy gets
+  // that room at once and the bytes are read straight into it: one block
+  // instead of a series of doubling ones, each a fresh copy whose pages
+  // are all touched again. Beyond it the memory grows with the bytes that
+  // arrive, never by the declared size.
+  const int64_t declared = entry->GetSize();
+  if (declared > 0 && declared <= kZipReadPresize) {
+    copy->SetSize(declared);
+    int64_t got = 0;
+    while (got < declared) {
+      const int64_t n = entry->Read(copy->Memory() + got, declared - got);
+      if (n <= 0) break;
+      got += n;
+    }
+    copy->SetSize(got);
+  } else {
+    char chunk[65536];
+    for (;;) {
+      const int64_t n = entry->Read(chunk, sizeof chunk);
+      if (n <= 0) break;
+      copy->WriteBuffer(chunk, n);
+    }
   }
   copy->SetPosition(0);
   return copy;

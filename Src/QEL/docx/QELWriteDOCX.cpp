@@ -30,8 +30,10 @@
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/layout/QELBarcodePicture.h"
+#include "QEL/xml/xpgQELCommon.h"
 
 namespace W = xpgQELDOCX;
+using xpgQELCommon::TXPGArenaScope;
 
 namespace {
 
@@ -180,6 +182,9 @@ void TQELWriteDOCX::DoMainDocument()
       FDoc->GetEndnotesList()->Count() > 0)
     DoEndnotes();
   W::TCT_Document* document = FManager->FDocument;
+  // The body's tree (and the comments part made while it stands) shares
+  // blocks that go back when the written tree is cleared.
+  TXPGArenaScope arena;
   // Only the body of a right-to-left document holds its runs in visual
   // order (as the reader takes them); every other story is in file order.
   FVisualOrder = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
@@ -254,6 +259,7 @@ void TQELWriteDOCX::DoHeaderFooter(TQELLogDocEditor* ADoc, int32_t AIndex, bool 
 {
   TOPCItem* item = nullptr;
   std::unique_ptr<W::TDocxDocument> doc = FManager->CreateHeaderFooter(AIsHeader, AIndex, item);
+  TXPGArenaScope arena;
   DoDocument(ADoc, doc->FRoot->Create_Document());
   FManager->WriteHeaderFooter(doc.get(), item, AIsHeader);
   ADoc->FRId = item->GetId();
@@ -294,6 +300,7 @@ void TQELWriteDOCX::DoNoteItems(W::TCT_Footnotes* ANotes, TQELFootnotesList* ALi
 void TQELWriteDOCX::DoFootnotes()
 {
   std::unique_ptr<W::TDocxDocument> doc = FManager->CreateFootnotes();
+  TXPGArenaScope arena;
   FShapeTypeWritten = false;
   W::TCT_Footnotes* notes = doc->GetFootnotes();
   DoFootnotesEndnotesCommon(notes);
@@ -304,6 +311,7 @@ void TQELWriteDOCX::DoFootnotes()
 void TQELWriteDOCX::DoEndnotes()
 {
   std::unique_ptr<W::TDocxDocument> doc = FManager->CreateEndnotes();
+  TXPGArenaScope arena;
   FShapeTypeWritten = false;
   W::TCT_Footnotes* notes = doc->GetEndnotes();
   DoFootnotesEndnotesCommon(notes);
@@ -314,6 +322,7 @@ void TQELWriteDOCX::DoEndnotes()
 void TQELWriteDOCX::DoComments()
 {
   std::unique_ptr<W::TDocxDocument> doc = FManager->CreateComments();
+  TXPGArenaScope arena;
   W::TCT_Comments* comments = doc->GetComments();
   for (size_t i = 0; i < FComments.size(); ++i) {
     TQELComment* c = FComments[i];
@@ -744,6 +753,9 @@ void TQELWriteDOCX::DoTblStylePr(TQELTableStyle* AStyle, W::TCT_TblStylePrXpgLis
 void TQELWriteDOCX::DoStyles()
 {
   W::TDocxStyles* part = FManager->CreateStyles();
+  // The part's tree shares blocks that go back when the tree is cleared
+  // after writing (the part object itself, made before, stays a heap one).
+  TXPGArenaScope arena;
   part->FRoot->FRootAttributes.clear();
   part->FRoot->FRootAttributes.emplace_back(u"xmlns:r",
                                             u"http://schemas.openxmlformats.org/officeDocument/2006/relationships");
@@ -831,6 +843,7 @@ void TQELWriteDOCX::DoStyles()
 void TQELWriteDOCX::DoNumbering()
 {
   W::TDocxNumbering* part = FManager->CreateNumbering();
+  TXPGArenaScope arena;
   WNumberingNamespaces(part->FRoot->FRootAttributes);
   W::TCT_Numbering* root = part->FRoot->Create_Numbering();
   W::TCT_AbstractNumXpgList* abstracts = root->Create_AbstractNumXpgList();

@@ -307,13 +307,11 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
   }
 
   // A right-to-left document holds its runs in visual order; the file
-  // keeps logical order (the reader turns it around again).
+  // keeps logical order (the reader turns it around again). Turned in place
+  // by exchanges: linear in the paragraph's items, however many a file has.
   if (FVisualOrder) {
     const int32_t n = list->Count();
-    for (int32_t k = 0; k < n - 1; ++k) {
-      std::unique_ptr<W::TEG_PContent> last = list->ExtractAt(n - 1);
-      list->Insert(k, std::move(last));
-    }
+    for (int32_t k = 0; k < n / 2; ++k) list->Exchange(k, n - 1 - k);
   }
 
   if (const TQELPAPX* papx = APara->GetPAPX()) DoPAPX(papx, AP->Create_PPr());

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Platform/CodePage.h"
+#include "Platform/Deflate.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 
@@ -23,6 +24,13 @@ constexpr int64_t kZip5EndSize = 22;
 // The format's 32-bit sizes and offsets and 16-bit counts.
 constexpr uint64_t kZip5MaxOffset = 0xFFFFFFFFu;
 constexpr int32_t kZip5MaxEntries = 65535;
+// Entries up to this size are inflated and deflated in one piece in memory
+// (several times faster than zlib's streaming); larger ones are streamed so
+// that memory stays flat.
+constexpr int64_t kZip5WholeMax = 32 * 1024 * 1024;
+// Deflate never expands more than 1032 times: a declared size beyond that
+// over the compressed bytes there is a lie, left to the streaming path.
+constexpr int64_t kZip5DeflateMaxRatio = 1032;
 
 uint16_t Get16(const uint8_t* P)
 {
@@ -195,6 +203,9 @@ struct TXLSZipFile::TInflate {
   std::vector<uint8_t> In;
   int64_t InPos = 0;  // compressed bytes read so far
   bool Ended = false;
+  // The entry inflated in one piece, when that worked (see ReadDeflated).
+  std::unique_ptr<uint8_t[]> Whole;
+  bool WholeTried = false;
 };
 
 TXLSZipFile::TXLSZipFile(TXLSZipArchive* AParent) : FParent(AParent) {}
@@ -293,9 +304,49 @@ int64_t TXLSZipFile::ReadStored(uint8_t* ABuffer, int64_t ACount)
   return got;
 }
 
+// The first read of a deflated entry of a size that may be held inflates it
+// in one piece: its compressed bytes are read, inflated to exactly the
+// declared size and checked against the CRC-32. Anything short of a perfect
+// entry (damaged, short or long data, a bad CRC-32, bytes missing from the
+// archive) leaves the entry to zlib's streaming inflate, which then delivers
+// the good bytes and raises the error it always raised; so both ways give
+// the same bytes and the same errors.
+bool TXLSZipFile::TryInflateWhole()
+{
+  TInflate& st = *FDStream;
+  st.WholeTried = true;
+  const TLocalFile& lf = FLocalFile;
+  const int64_t size = int64_t(lf.UncompressedSize);
+  const int64_t comp = int64_t(lf.CompressedSize);
+  if (size <= 0 || size > kZip5WholeMax || comp <= 0 || size / kZip5DeflateMaxRatio > comp) return false;
+  const int64_t from = lf.CompressedDataPos;
+  if (from < 0 || from > FShared->Size || comp > FShared->Size - from) return false;
+  std::unique_ptr<uint8_t[]> raw(new uint8_t[size_t(comp)]);
+  TStream& s = ArchiveStream();
+  s.Seek(FShared->Base + from, soBeginning);
+  int64_t got = 0;
+  while (got < comp) {
+    const int64_t n = s.Read(raw.get() + got, comp - got);
+    if (n <= 0) return false;
+    got += n;
+  }
+  std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(size)]);
+  if (InflateRawExact(raw.get(), size_t(comp), out.get(), size_t(size)) != irOk ||
+      DeflateCrc32(0, out.get(), size_t(size)) != lf.Crc32)
+    return false;
+  st.Whole = std::move(out);
+  return true;
+}
+
 int64_t TXLSZipFile::ReadDeflated(uint8_t* ABuffer, int64_t ACount)
 {
   TInflate& st = *FDStream;
+  if (FPos == 0 && !st.WholeTried) TryInflateWhole();
+  if (st.Whole) {
+    // Read caps each call to the bytes left of the declared size.
+    std::memcpy(ABuffer, st.Whole.get() + FPos, size_t(ACount));
+    return ACount;
+  }
   z_stream& z = st.Inf.Z;
   z.next_out = ABuffer;
   z.avail_out = uInt(ACount);
@@ -346,8 +397,12 @@ int64_t TXLSZipFile::Read(void* ABuffer, int64_t ACount)
   auto* out = static_cast<uint8_t*>(ABuffer);
   const int64_t got = FUncompressed ? ReadStored(out, n) : ReadDeflated(out, n);
   FShared->Delivered += got;
-  if (FCrcValid) FCrc = uint32_t(crc32(FCrc, out, uInt(got)));
+  if (FCrcValid) FCrc = DeflateCrc32(FCrc, out, size_t(got));
   FPos += got;
+  // Delivered to the end: the inflated copy goes back to the heap now, for
+  // the caller's own work on the bytes to reuse (reading from the start
+  // again inflates once more).
+  if (FDStream && FPos == int64_t(FLocalFile.UncompressedSize)) FDStream->Whole.reset();
   Finish();
   return got;
 }
@@ -381,7 +436,7 @@ int64_t TXLSZipFile::Seek(int64_t AOffset, TSeekOrigin AOrigin)
   if (AOrigin == soBeginning) to = AOffset;
   else if (AOrigin == soCurrent) to = FPos + AOffset;
   if (to == 0 && AOrigin == soBeginning) {
-    FDStream = std::make_unique<TInflate>();
+    if (!FDStream->Whole) FDStream = std::make_unique<TInflate>();
     FPos = 0;
     FCrc = 0;
     FCrcValid = true;
@@ -851,7 +906,29 @@ void TXLSZipArchive::AddStream(const std::u16string& AFilename, TStream& AStream
   try {
     writeLocal();
     FStream->WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    if (s > 0) {
+    if (s > 0 && s <= kZip5WholeMax) {
+      // In one piece: the bytes of a memory stream are taken where they
+      // are, any other stream's are read first.
+      std::unique_ptr<uint8_t[]> copy;
+      const uint8_t* in = nullptr;
+      auto* mem = dynamic_cast<TMemoryStream*>(&AStream);
+      if (mem && mem->GetPosition() + s <= mem->GetSize()) {
+        in = mem->Memory() + mem->GetPosition();
+        mem->Seek(s, soCurrent);
+      } else {
+        copy.reset(new uint8_t[size_t(s)]);
+        AStream.ReadBuffer(copy.get(), s);
+        in = copy.get();
+      }
+      const size_t bound = DeflateRawBound(size_t(s));
+      std::unique_ptr<uint8_t[]> out(new uint8_t[bound]);
+      const size_t written = DeflateRaw(in, size_t(s), out.get(), bound, kDeflateWriteLevel);
+      if (uint64_t(l.CompressedDataPos) + written + tail > kZip5MaxOffset) throw tooLarge();
+      FStream->WriteBuffer(out.get(), int64_t(written));
+      l.Crc32 = DeflateCrc32(0, in, size_t(s));
+      l.CompressedSize = uint32_t(written);
+      writeLocal();
+    } else if (s > 0) {
       TZip5Deflater def;
       std::vector<uint8_t> in(size_t(std::min(s, kZip5Chunk)));
       std::vector<uint8_t> out(static_cast<size_t>(kZip5Chunk));
@@ -865,7 +942,7 @@ void TXLSZipArchive::AddStream(const std::u16string& AFilename, TStream& AStream
           if (left > 0) {
             const int64_t n = std::min(left, kZip5Chunk);
             AStream.ReadBuffer(in.data(), n);
-            crc = uint32_t(crc32(crc, in.data(), uInt(n)));
+            crc = DeflateCrc32(crc, in.data(), size_t(n));
             left -= n;
             def.Z.next_in = in.data();
             def.Z.avail_in = uInt(n);

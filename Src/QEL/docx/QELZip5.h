@@ -184,6 +184,7 @@ class TXLSZipFile : public TStream {
   void Finish();  // checks the CRC-32 once the last byte is delivered
   int64_t ReadStored(uint8_t* ABuffer, int64_t ACount);
   int64_t ReadDeflated(uint8_t* ABuffer, int64_t ACount);
+  bool TryInflateWhole();  // the first read of a deflated entry (see QELZip5.cpp)
 };
 
 // An archive opened for reading or for writing; owns its entries, in

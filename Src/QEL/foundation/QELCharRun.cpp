@@ -741,6 +741,20 @@ TQELCharRunInstrText::TQELCharRunInstrText(TQELCharRuns* AParent) : TQELCharRun(
 // TQELCharRuns
 // ============================================================================
 
+namespace {
+
+// The length of a run's shown text (GetText) without making a copy of it:
+// the capitals transforms keep the stored text's length; a note mark shows
+// its number instead of its stored text.
+int32_t CharRunShownLength(const TQELCharRun* ARun)
+{
+  const TQELCharRunType type = ARun->Type_();
+  if (type == acrtFootnote || type == acrtFootnoteRef) return int32_t(ARun->GetText().size());
+  return ARun->Len();
+}
+
+}  // namespace
+
 TQELCharRuns::TQELCharRuns(TQELRootData* ARootData) : TQELIndexObjectList(true), FRootData(ARootData)
 {
   if (ARootData) FDeleteCREvent = ARootData->FDeleteCREvent;
@@ -765,7 +779,7 @@ void TQELCharRuns::Reindex()
     auto* r = static_cast<TQELCharRun*>(TQELIndexObjectList::GetItems(i));
     r->FIndex = i;
     r->FStartPos = pos;
-    pos += int32_t(r->GetText().size());
+    pos += CharRunShownLength(r);
   }
 }
 
@@ -776,7 +790,7 @@ void TQELCharRuns::Notify(TQELIndexObject* AItem, TListNotification AAction)
       TQELIndexObjectList::GetItems(n - 1) == AItem) {
     auto* r = static_cast<TQELCharRun*>(AItem);
     r->FIndex = n - 1;
-    r->FStartPos = n > 1 ? GetItems(n - 2)->GetStartPos() + int32_t(GetItems(n - 2)->GetText().size()) : 1;
+    r->FStartPos = n > 1 ? GetItems(n - 2)->GetStartPos() + CharRunShownLength(GetItems(n - 2)) : 1;
     return;
   }
   TQELIndexObjectList::Notify(AItem, AAction);
@@ -789,7 +803,7 @@ void TQELCharRuns::Sync(int32_t Index)
   for (int32_t i = Index; i < Count(); ++i) {
     TQELCharRun* r = GetItems(i);
     r->FStartPos = pos;
-    pos += int32_t(r->GetText().size());
+    pos += CharRunShownLength(r);
   }
 }
 
@@ -827,7 +841,7 @@ int32_t TQELCharRuns::TextLength() const
       case acrtLinked:
       case acrtFldChar:
       case acrtInstrText: break;
-      default: n += int32_t(r->GetText().size());
+      default: n += CharRunShownLength(r);
     }
   }
   return n;

@@ -419,18 +419,21 @@ void TCT_Shd::WriteAttributes(TXpgWriteXML& AWriter) {
 namespace {
 
 // A character toggle: bare when on, with the text it holds when off.
-void WriteToggle(TXpgWriteXML& AWriter, TCT_OnOff* AChild, std::u16string_view AName) {
+// (Names are taken as arrays: a view of a literal made here has its length
+// fixed when compiled, where a view made by the caller counts it.)
+template <size_t N>
+void WriteToggle(TXpgWriteXML& AWriter, TCT_OnOff* AChild, const char16_t (&AName)[N]) {
   if (!AChild) return;
   if (!AChild->GetIsOn() && ValidOnOff(AChild->FVal)) AWriter.AddAttribute(u"val", StrTST_OnOff[AChild->FVal]);
-  AWriter.SimpleTag(AName);
+  AWriter.SimpleTag(std::u16string_view(AName, N - 1));
 }
 
 // An element written with its attributes whenever it exists.
-template <typename T>
-void WriteLeaf(TXpgWriteXML& AWriter, T* AChild, std::u16string_view AName) {
+template <typename T, size_t N>
+void WriteLeaf(TXpgWriteXML& AWriter, T* AChild, const char16_t (&AName)[N]) {
   if (!AChild) return;
   AChild->WriteAttributes(AWriter);
-  AWriter.SimpleTag(AName);
+  AWriter.SimpleTag(std::u16string_view(AName, N - 1));
 }
 
 }  // namespace
@@ -1069,10 +1072,26 @@ void TCT_R::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   }
 }
 
+namespace {
+
+// The eight hexadecimal digits XmlIntToHexStr(V, 8) gives, without a heap
+// string: written for nearly every run.
+struct TRsidText {
+  char16_t FDigits[8];
+  explicit TRsidText(int32_t AValue) {
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    uint32_t u = uint32_t(AValue);
+    for (int i = 7; i >= 0; --i, u >>= 4) FDigits[i] = kHex[u & 15u];
+  }
+  std::u16string_view View() const { return std::u16string_view(FDigits, 8); }
+};
+
+}  // namespace
+
 void TCT_R::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRsidRPr != XPGHexNotSet) AWriter.AddAttribute(u"rsidRPr", XmlIntToHexStr(FRsidRPr, 8));
-  if (FRsidDel != XPGHexNotSet) AWriter.AddAttribute(u"rsidDel", XmlIntToHexStr(FRsidDel, 8));
-  if (FRsidR != XPGHexNotSet) AWriter.AddAttribute(u"rsidR", XmlIntToHexStr(FRsidR, 8));
+  if (FRsidRPr != XPGHexNotSet) AWriter.AddAttribute(u"rsidRPr", TRsidText(FRsidRPr).View());
+  if (FRsidDel != XPGHexNotSet) AWriter.AddAttribute(u"rsidDel", TRsidText(FRsidDel).View());
+  if (FRsidR != XPGHexNotSet) AWriter.AddAttribute(u"rsidR", TRsidText(FRsidR).View());
 }
 
 void TCT_R::Write(TXpgWriteXML& AWriter) {

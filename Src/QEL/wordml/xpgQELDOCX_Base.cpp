@@ -221,9 +221,16 @@ TXPGReader::~TXPGReader() = default;
 
 const std::u16string& TXPGReader::Resolve(std::u16string_view APrefix) const {
   static const std::u16string none;
+  if (FResolvedUri && std::u16string_view(FResolvedPrefix) == APrefix) return *FResolvedUri;
+  const std::u16string* found = &none;
   for (auto it = FScopes.rbegin(); it != FScopes.rend(); ++it)
-    if (it->Prefix == APrefix) return it->Uri;
-  return none;
+    if (it->Prefix == APrefix) {
+      found = &it->Uri;
+      break;
+    }
+  FResolvedPrefix.assign(APrefix);
+  FResolvedUri = found;
+  return *found;
 }
 
 std::u16string TXPGReader::WrittenQName() const {
@@ -269,8 +276,10 @@ void TXPGReader::BeginTag() {
     for (const auto& binding : FSeen) seen = seen || binding.first == prefix;
     if (!seen) FSeen.emplace_back(prefix, uri);
     FScopes.push_back({std::move(prefix), uri, depth});
+    FResolvedUri = nullptr;
   }
-  FWrittenPrefix = FHasNamespace ? Namespace() : std::u16string();
+  if (FHasNamespace) XpgDecodeUtf8(FNamespace.View(), FWrittenPrefix);
+  else FWrittenPrefix.clear();
   FElementUri = Resolve(FWrittenPrefix);
   // Copies being taken receive the element whatever becomes of it.
   for (TCapture& capture : FCaptures) {
@@ -362,7 +371,10 @@ void TXPGReader::EndTag() {
     while (!FCaptures.empty() && FCaptures.back().Depth == depth) FCaptures.pop_back();
   }
   if (FKeptDepth == depth) FKeptDepth = 0;
-  while (!FScopes.empty() && FScopes.back().Depth == depth) FScopes.pop_back();
+  while (!FScopes.empty() && FScopes.back().Depth == depth) {
+    FScopes.pop_back();
+    FResolvedUri = nullptr;
+  }
   if (!FContexts.empty()) FContexts.pop_back();
 }
 
@@ -462,58 +474,6 @@ constexpr TStandardPrefix kStandardPrefixes[] = {
     {u"wpg", u"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup", u""},
     {u"a14", u"http://schemas.microsoft.com/office/drawing/2010/main", u""},
 };
-
-bool IsNameByte(char C) {
-  return C != ' ' && C != '\r' && C != '\n' && C != '\t' && C != '/' && C != '>' && C != '=';
-}
-
-// The prefixes used in a writing of ours: element and attribute names
-// (values are quoted with '"' and hold no '"' or '>'; text holds no '<').
-std::set<std::string> PrefixesIn(std::string_view S) {
-  std::set<std::string> used;
-  // Nearly every name has the prefix of the one before: only a new one
-  // costs a copy and a set insertion.
-  std::string_view last;
-  auto note = [&](size_t AStart, size_t AEnd) {
-    const void* colon = AEnd > AStart ? std::memchr(S.data() + AStart, ':', AEnd - AStart) : nullptr;
-    if (!colon) return;
-    const std::string_view prefix(S.data() + AStart, size_t(static_cast<const char*>(colon) - (S.data() + AStart)));
-    if (prefix == last && !used.empty()) return;
-    last = prefix;
-    used.emplace(prefix);
-  };
-  size_t i = S.find('<');
-  while (i != std::string::npos && i + 1 < S.size()) {
-    const char next = S[i + 1];
-    if (next == '?' || next == '/' || next == '!') {
-      i = S.find('<', i + 1);
-      continue;
-    }
-    size_t p = i + 1;
-    size_t e = p;
-    while (e < S.size() && IsNameByte(S[e])) ++e;
-    note(p, e);
-    p = e;
-    while (p < S.size() && S[p] != '>') {
-      if (S[p] == '"') {
-        const size_t close = S.find('"', p + 1);
-        if (close == std::string::npos) return used;
-        p = close + 1;
-        continue;
-      }
-      if (IsNameByte(S[p])) {
-        e = p;
-        while (e < S.size() && IsNameByte(S[e])) ++e;
-        note(p, e);
-        p = e;
-        continue;
-      }
-      ++p;
-    }
-    i = S.find('<', p);
-  }
-  return used;
-}
 
 std::string Utf8Of(std::u16string_view AText) {
   std::string r;
@@ -675,7 +635,7 @@ void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& A
       // its own, the bytes before and after go out as written.
       std::string tag(s.substr(open, close + 1 - open));
       size_t tagClose = close - open;
-      const std::string add = MissingDeclarations(tag, 0, tagClose, ASeen, PrefixesIn(s));
+      const std::string add = MissingDeclarations(tag, 0, tagClose, ASeen, AWriter.UsedPrefixes());
       if (!add.empty()) {
         size_t at = tagClose;
         if (at > 0 && tag[at - 1] == '/') --at;

@@ -349,6 +349,10 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
     int32_t Depth;
   };
   std::vector<TScope> FScopes;
+  // The last answer of Resolve, until FScopes changes: nearly every name
+  // of a part has the prefix of the one before.
+  mutable std::u16string FResolvedPrefix;
+  mutable const std::u16string* FResolvedUri = nullptr;  // nullptr: no answer kept
   // Per open element: how its children are read (see the .cpp).
   std::vector<uint8_t> FContexts;
   std::u16string FWrittenPrefix;  // of the current tag

@@ -32,7 +32,11 @@ bool AsciiSameText(std::u16string_view A, std::u16string_view B) {
 // Every object starts with a header naming the arena it was carved out of
 // (nil: a heap block of its own), so delete finds its way back whatever
 // created the object. An arena counts its objects plus one for the open
-// scope and frees its blocks when that count drops to zero. Under
+// scope and frees its blocks when that count drops to zero. Objects are
+// made only on the scope's thread while the scope is open: they are
+// counted there without an atomic operation, and the count joins the
+// shared one when the scope ends; until then the shared count holds a bias
+// that objects freed early can't use up. Under
 // AddressSanitizer every object stays a heap block of its own (still
 // counted), so use after free and overflows are caught as before.
 
@@ -77,9 +81,16 @@ class TXPGArena {
     FPos += ABytes;
     return r;
   }
-  void AddRef() { FRefs.fetch_add(1, std::memory_order_relaxed); }
+  // An object made (on the scope's thread, the scope open).
+  void AddRef() { ++FMade; }
   void Release() {
     if (FRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+  // The scope ends: the objects made join the count, the bias goes, and
+  // the scope's own reference is dropped.
+  void CloseScope() {
+    FRefs.fetch_add(FMade - kBias, std::memory_order_relaxed);
+    Release();
   }
 
  private:
@@ -95,7 +106,10 @@ class TXPGArena {
     FEnd = reinterpret_cast<char*>(b) + size;
   }
 
-  std::atomic<size_t> FRefs{1};  // objects + the open scope
+  // More than objects can ever be made (each takes at least 16 bytes).
+  static constexpr size_t kBias = size_t(1) << (sizeof(size_t) * 8 - 2);
+  std::atomic<size_t> FRefs{1 + kBias};  // the open scope + bias, then objects + scope
+  size_t FMade = 0;                      // objects made while the scope is open
   TBlock* FBlocks = nullptr;
   char* FPos = nullptr;
   char* FEnd = nullptr;
@@ -135,7 +149,7 @@ TXPGArenaScope::TXPGArenaScope() {
 TXPGArenaScope::~TXPGArenaScope() {
   if (!FArena) return;
   tCurrentArena = nullptr;
-  static_cast<TXPGArena*>(FArena)->Release();
+  static_cast<TXPGArena*>(FArena)->CloseScope();
 }
 
 // ---- TXPGDocBase ----------------------------------------------------------
@@ -297,10 +311,6 @@ bool TryStrToEnum(std::u16string_view AIdentifier, std::u16string_view AXmlText,
 std::u16string_view XPGLocalName(std::u16string_view AName) {
   const size_t p = AName.find(u':');
   return p == std::u16string_view::npos ? AName : AName.substr(p + 1);
-}
-
-bool XPGIsNamespaceDecl(std::u16string_view AName) {
-  return AName == u"xmlns" || AName.starts_with(u"xmlns:");
 }
 
 int32_t XPGNameSum(std::u16string_view AName) {

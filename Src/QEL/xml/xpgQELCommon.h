@@ -245,8 +245,12 @@ inline constexpr int32_t XPGIntNotSet = 0x7FFFFFF0;
 // The part of a name after its first ":" (the whole name without one).
 std::u16string_view XPGLocalName(std::u16string_view AName);
 // True for namespace declarations ("xmlns", "xmlns:p"), which no schema
-// class takes as an attribute.
-bool XPGIsNamespaceDecl(std::u16string_view AName);
+// class takes as an attribute. Asked for every attribute read: nearly every
+// name is settled by its first character.
+inline bool XPGIsNamespaceDecl(std::u16string_view AName) {
+  if (AName.size() < 5 || AName[0] != u'x') return false;
+  return AName == std::u16string_view(u"xmlns", 5) || AName.starts_with(std::u16string_view(u"xmlns:", 6));
+}
 // Sum of the (UTF-8) bytes of a name, as TXpgReadXML::NameHashA(u"") gives.
 int32_t XPGNameSum(std::u16string_view AName);
 // "$" + text read as hexadecimal; 0 when it does not parse.

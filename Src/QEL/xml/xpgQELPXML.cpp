@@ -79,6 +79,27 @@ bool IsQName(const char* N0, const char* N1) {
   return !colon || (colon + 1 < N1 && IsNameStart(uint8_t(colon[1]), false));
 }
 
+// Scans the name bytes (IsNameByte) from P up to E and returns where they
+// end; AOk tells whether they make a qualified name (IsQName), found in
+// the same pass.
+inline char* ScanQName(char* P, char* E, bool& AOk) {
+  char* q = P;
+  char* colon = nullptr;
+  bool twoColons = false;
+  while (q < E) {
+    const uint8_t c = uint8_t(*q);
+    if (!(kByteClass.C[c] & bcName)) break;
+    if (c == ':') {
+      twoColons = twoColons || colon;
+      colon = q;
+    }
+    ++q;
+  }
+  AOk = q > P && *P != ':' && (kByteClass.C[uint8_t(*P)] & bcNameStart) && !twoColons &&
+        (!colon || (colon + 1 < q && (kByteClass.C[uint8_t(colon[1])] & bcNameStart)));
+  return q;
+}
+
 // True for the code points XML 1.0 allows as characters.
 inline bool IsXmlCharCode(uint32_t V) {
   return V == 0x9 || V == 0xA || V == 0xD || (V >= 0x20 && V <= 0xD7FF) || (V >= 0xE000 && V <= 0xFFFD) ||
@@ -395,32 +416,70 @@ inline size_t AppendNonAscii(std::string& AOut, std::u16string_view S, size_t I)
 
 // Appends S as UTF-8, escaped for XML content (AAttr: an attribute value in
 // double quotes). Characters XML 1.0 does not allow are dropped (C0
-// controls, U+FFFE, U+FFFF) or replaced (a lone surrogate: U+FFFD).
+// controls, U+FFFE, U+FFFF) or replaced (a lone surrogate: U+FFFD). Every
+// value and text of a writing goes through here: it is gathered in a
+// local buffer and appended in pieces, not byte by byte.
 void AppendEscaped(std::string& AOut, std::u16string_view S, bool AAttr) {
   const bool(&special)[128] = AAttr ? kAscii.Attr : kAscii.Text;
   const size_t n = S.size();
+  char buf[1024];
+  // Room for the longest piece of one step ("&quot;", four UTF-8 bytes).
+  constexpr size_t kRoom = sizeof buf - 8;
+  size_t k = 0;
   size_t i = 0;
   while (i < n) {
-    i = AppendAsciiRun(AOut, S, i, special);
-    if (i >= n) break;
+    if (k > kRoom) {
+      AOut.append(buf, k);
+      k = 0;
+    }
     const char16_t c = S[i];
-    if (c >= 0x80) {
-      i = AppendNonAscii(AOut, S, i);
+    if (c < 0x80) {
+      ++i;
+      if (!special[c]) {
+        buf[k++] = char(c);
+        continue;
+      }
+      std::string_view rep;
+      switch (c) {
+        case u'&': rep = "&amp;"; break;
+        case u'<': rep = "&lt;"; break;
+        case u'>': rep = "&gt;"; break;
+        case u'"': rep = "&quot;"; break;
+        case u'\'': rep = "&apos;"; break;
+        case u'\r': rep = "&#13;"; break;
+        case u'\n': rep = "&#10;"; break;  // attribute values only
+        case u'\t': rep = "&#9;"; break;   // attribute values only
+        default: break;                    // other C0 controls are not XML characters
+      }
+      if (rep.empty()) continue;
+      std::memcpy(buf + k, rep.data(), rep.size());
+      k += rep.size();
       continue;
     }
-    switch (c) {
-      case u'&': AOut += "&amp;"; break;
-      case u'<': AOut += "&lt;"; break;
-      case u'>': AOut += "&gt;"; break;
-      case u'"': AOut += "&quot;"; break;
-      case u'\'': AOut += "&apos;"; break;
-      case u'\r': AOut += "&#13;"; break;
-      case u'\n': AOut += "&#10;"; break;  // attribute values only
-      case u'\t': AOut += "&#9;"; break;   // attribute values only
-      default: break;                      // other C0 controls are not XML characters
+    uint32_t cp = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((c - 0xD800u) << 10) + (S[i + 1] - 0xDC00u);
+      i += 2;
+    } else {
+      ++i;
+      if (c >= 0xD800 && c <= 0xDFFF) cp = 0xFFFD;
+      else if (c == 0xFFFE || c == 0xFFFF) continue;
     }
-    ++i;
+    if (cp < 0x800) {
+      buf[k++] = char(0xC0 | (cp >> 6));
+      buf[k++] = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      buf[k++] = char(0xE0 | (cp >> 12));
+      buf[k++] = char(0x80 | ((cp >> 6) & 0x3F));
+      buf[k++] = char(0x80 | (cp & 0x3F));
+    } else {
+      buf[k++] = char(0xF0 | (cp >> 18));
+      buf[k++] = char(0x80 | ((cp >> 12) & 0x3F));
+      buf[k++] = char(0x80 | ((cp >> 6) & 0x3F));
+      buf[k++] = char(0x80 | (cp & 0x3F));
+    }
   }
+  AOut.append(buf, k);
 }
 
 // Appends ready-made markup text as UTF-8, dropping what XML can't hold.
@@ -849,10 +908,11 @@ char* TXpgXmlScanner::XmlAttributes(char* P, bool& AEmpty) {
     }
     if (q == ws) Fail(q, u"attributes not separated by blanks");
     char* n0 = q;
-    while (q < FEnd && IsNameByte(uint8_t(*q))) ++q;
+    bool qname = false;
+    q = ScanQName(q, FEnd, qname);
     char* n1 = q;
     if (q >= FEnd) RaiseEof();
-    if (!IsQName(n0, n1)) Fail(n0, u"malformed attribute name");
+    if (!qname) Fail(n0, u"malformed attribute name");
     while (q < FEnd && IsWs(*q)) ++q;
     if (q >= FEnd) RaiseEof();
     if (*q != '=') Fail(q, u"attribute \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\" without \"=\"");
@@ -991,11 +1051,11 @@ char* TXpgXmlScanner::TextAfter(char* P) {
 
 char* TXpgXmlScanner::XmlStartTag(char* P) {
   char* n0 = P + 1;
-  char* n1 = n0;
-  while (n1 < FEnd && IsNameByte(uint8_t(*n1))) ++n1;
+  bool qname = false;
+  char* n1 = ScanQName(n0, FEnd, qname);
   if (n1 >= FEnd) RaiseEof();
   if (!IsWs(*n1) && *n1 != '>' && *n1 != '/') Fail(n1, u"invalid character in an element name");
-  if (!IsQName(n0, n1)) Fail(P, u"malformed element name \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\"");
+  if (!qname) Fail(P, u"malformed element name \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\"");
   R.FAttrCount = 0;
   bool empty = false;
   char* gt = XmlAttributes(n1, empty);
@@ -1478,6 +1538,53 @@ bool StartsReference(const char* P, const char* E) {
   return q < E && *q == ';';
 }
 
+// What a name is, as AppendCheckedName tells: a qualified name (kNameQ),
+// and one without ":" (kNameNC), which may follow a prefix.
+constexpr uint8_t kNameQ = 1;
+constexpr uint8_t kNameNC = 2;
+
+uint8_t NameKinds(const char* N0, const char* N1) {
+  if (!IsQName(N0, N1)) return 0;
+  return std::memchr(N0, ':', size_t(N1 - N0)) ? kNameQ : uint8_t(kNameQ | kNameNC);
+}
+
+// Appends a name as UTF-8 (as AppendName) and returns its kinds. The ASCII
+// names of nearly every tag and attribute are converted and checked in one
+// loop; anything else goes through AppendName and NameKinds.
+inline uint8_t AppendCheckedName(std::string& AOut, std::u16string_view S) {
+  const size_t n = S.size();
+  const size_t old = AOut.size();
+  char small[64];
+  if (n > sizeof small) {
+    AppendName(AOut, S);
+    return NameKinds(AOut.data() + old, AOut.data() + AOut.size());
+  }
+  char* d = small;
+  uint8_t all = bcName;
+  size_t colons = 0, colon = 0;
+  size_t i = 0;
+  for (; i < n; ++i) {
+    const char16_t c = S[i];
+    if (c >= 0x80 || c < 0x20) break;
+    d[i] = char(c);
+    all &= kByteClass.C[c];
+    if (c == u':') {
+      ++colons;
+      colon = i;
+    }
+  }
+  AOut.append(d, i);
+  if (i < n) {
+    AppendMarkup(AOut, S.substr(i));
+    return NameKinds(AOut.data() + old, AOut.data() + AOut.size());
+  }
+  // The rules of IsQName on the bytes just seen.
+  if (n == 0 || !all || d[0] == ':' || !(kByteClass.C[uint8_t(d[0])] & bcNameStart)) return 0;
+  if (colons == 0) return kNameQ | kNameNC;
+  if (colons > 1 || colon + 1 >= n || !(kByteClass.C[uint8_t(d[colon + 1])] & bcNameStart)) return 0;
+  return kNameQ;
+}
+
 }  // namespace
 
 TXpgWriteXML::TXpgWriteXML() = default;
@@ -1492,7 +1599,10 @@ void TXpgWriteXML::SaveToStream(TStream& AStream) {
   // exception) belongs to a stream that may be gone: dropped.
   FOut.clear();
   FStream = &AStream;
-  FStack = TXpgStrStack();
+  FOpen.clear();
+  FOpenBytes.clear();
+  FUsedPrefixes.clear();
+  FLastPrefix.clear();
   FAttributes.clear();
   FAttributeNames.clear();
   FText.clear();
@@ -1522,7 +1632,7 @@ void TXpgWriteXML::NeedStream() const {
 }
 
 void TXpgWriteXML::Written() {
-  if (FStack.Count() == 0 || FOut.size() >= kWriterFlushAt) Flush();
+  if (FOpen.empty() || FOut.size() >= kWriterFlushAt) Flush();
 }
 
 void TXpgWriteXML::Declaration() {
@@ -1531,16 +1641,35 @@ void TXpgWriteXML::Declaration() {
   Written();
 }
 
-void TXpgWriteXML::AppendQName(std::string& ADest, std::u16string_view AName) const {
+void TXpgWriteXML::NotePrefix(const char* AName, size_t ALength) {
+  const void* colon = std::memchr(AName, ':', ALength);
+  if (!colon) return;
+  const std::string_view prefix(AName, size_t(static_cast<const char*>(colon) - AName));
+  if (prefix == FLastPrefix && !FUsedPrefixes.empty()) return;
+  FLastPrefix.assign(prefix);
+  FUsedPrefixes.emplace(prefix);
+}
+
+void TXpgWriteXML::UpdatePrefix() {
+  FPrefix16 = FNamespace;
+  FPrefix8.clear();
+  AppendName(FPrefix8, FNamespace);
+  FPrefixNC = (NameKinds(FPrefix8.data(), FPrefix8.data() + FPrefix8.size()) & kNameNC) != 0;
+}
+
+void TXpgWriteXML::AppendQName(std::string& ADest, std::u16string_view AName, bool AWithPrefix, uint8_t& AKinds) {
   const size_t start = ADest.size();
-  if (!FNamespace.empty()) {
-    AppendName(ADest, FNamespace);
+  const bool prefixed = AWithPrefix && !FNamespace.empty();
+  if (prefixed) {
+    SyncPrefix();
+    ADest += FPrefix8;
     ADest.push_back(':');
   }
-  AppendName(ADest, AName);
-  const char* n0 = ADest.data() + start;
-  const char* n1 = ADest.data() + ADest.size();
-  if (!IsQName(n0, n1)) RaiseBadName(std::string_view(n0, size_t(n1 - n0)));
+  AKinds = AppendCheckedName(ADest, AName);
+  // prefix ":" name is a qualified name exactly when both parts are names
+  // without ":" (an empty prefix, its UTF-8 form emptied, included).
+  const bool ok = prefixed ? FPrefixNC && (AKinds & kNameNC) : (AKinds & kNameQ) != 0;
+  if (!ok) RaiseBadName(std::string_view(ADest.data() + start, ADest.size() - start));
 }
 
 bool TXpgWriteXML::NewAttributeName(size_t AStart, size_t AEnd) {
@@ -1564,17 +1693,14 @@ bool TXpgWriteXML::NewAttributeName(size_t AStart, size_t AEnd) {
 void TXpgWriteXML::AddAttribute(std::u16string_view AName, std::u16string_view AValue) {
   if (FAttributes.empty()) ClearAttributeNames();
   const size_t start = FAttributes.size();
-  if (FUseAttrNS && !FNamespace.empty()) {
-    AppendName(FAttributes, FNamespace);
-    FAttributes.push_back(':');
-  }
-  AppendName(FAttributes, AName);
-  const size_t end = FAttributes.size();
-  if (!IsQName(FAttributes.data() + start, FAttributes.data() + end)) {
-    const std::string bad = FAttributes.substr(start);
+  uint8_t kinds = 0;
+  try {
+    AppendQName(FAttributes, AName, FUseAttrNS, kinds);
+  } catch (...) {
     FAttributes.resize(start);
-    RaiseBadName(bad);
+    throw;
   }
+  const size_t end = FAttributes.size();
   if (!NewAttributeName(start, end)) {
     // XML allows a name once per tag: the first value stays.
     FAttributes.resize(start);
@@ -1642,33 +1768,46 @@ void TXpgWriteXML::ClearAttributeNames() {
   FManyNames.clear();
 }
 
-void TXpgWriteXML::OpenTag(std::u16string_view AName) {
+size_t TXpgWriteXML::OpenTag(std::u16string_view AName, size_t& AStart, uint8_t& AKinds) {
   NeedStream();
   FOut.push_back('<');
   const size_t mark = FOut.size() - 1;
+  AStart = FOut.size();
   try {
-    AppendQName(FOut, AName);
+    AppendQName(FOut, AName, true, AKinds);
   } catch (...) {
     FOut.resize(mark);
     throw;
   }
+  const size_t nameEnd = FOut.size();
+  NotePrefix(FOut.data() + AStart, nameEnd - AStart);
   if (!FAttributes.empty()) {
+    for (const auto& [start, length] : FAttributeNames) NotePrefix(FAttributes.data() + start, length);
     FOut.push_back(' ');
     FOut += FAttributes;
     FAttributes.clear();
   }
+  return nameEnd;
 }
 
 void TXpgWriteXML::BeginTag(std::u16string_view AName) {
-  OpenTag(AName);
+  uint8_t kinds = 0;
+  size_t qstart = 0;
+  const size_t nameEnd = OpenTag(AName, qstart, kinds);
+  // The local name as written is the end of the qualified name.
+  size_t local = qstart;
+  if (!FNamespace.empty()) local += FPrefix8.size() + 1;
+  FOpen.push_back({uint32_t(FOpenBytes.size()), uint32_t(nameEnd - local), kinds});
+  FOpenBytes.append(FOut, local, nameEnd - local);
   FOut += ">\r";
-  FStack.Push(std::u16string(AName));
   Written();
 }
 
 void TXpgWriteXML::EndTag() {
   NeedStream();
-  const std::u16string name = FStack.Pop();
+  if (FOpen.empty()) throw QELException(u"Empty stack");
+  const TOpenName open = FOpen.back();
+  FOpen.pop_back();
   if (!FText.empty()) {
     AppendEscaped(FOut, FText, false);
     FText.clear();
@@ -1676,7 +1815,18 @@ void TXpgWriteXML::EndTag() {
   // Attributes gathered for no tag can't be written anywhere valid.
   FAttributes.clear();
   FOut += "</";
-  AppendQName(FOut, name);
+  const size_t start = FOut.size();
+  const bool prefixed = !FNamespace.empty();
+  if (prefixed) {
+    SyncPrefix();
+    FOut += FPrefix8;
+    FOut.push_back(':');
+  }
+  FOut.append(FOpenBytes, open.Start, open.Length);
+  FOpenBytes.resize(open.Start);
+  const bool ok = prefixed ? FPrefixNC && (open.Kinds & kNameNC) : (open.Kinds & kNameQ) != 0;
+  if (!ok) RaiseBadName(std::string_view(FOut.data() + start, FOut.size() - start));
+  NotePrefix(FOut.data() + start, FOut.size() - start);
   FOut += ">\r";
   Written();
 }
@@ -1688,17 +1838,24 @@ void TXpgWriteXML::SimpleTag(std::u16string_view AName) {
     SimpleTextTag(AName, t);
     return;
   }
-  OpenTag(AName);
+  uint8_t kinds = 0;
+  size_t qstart = 0;
+  OpenTag(AName, qstart, kinds);
   FOut += "/>\r";
   Written();
 }
 
 void TXpgWriteXML::SimpleTextTag(std::u16string_view AName, std::u16string_view AText) {
-  OpenTag(AName);
+  uint8_t kinds = 0;
+  size_t qstart = 0;
+  const size_t nameEnd = OpenTag(AName, qstart, kinds);
+  const size_t qlength = nameEnd - qstart;
   FOut.push_back('>');
   AppendEscaped(FOut, AText, false);
   FOut += "</";
-  AppendQName(FOut, AName);
+  // The same qualified name again (the prefix has not changed since).
+  FOut.reserve(FOut.size() + qlength + 2);
+  FOut.append(FOut, qstart, qlength);
   FOut += ">\r";
   Written();
 }
@@ -1706,7 +1863,10 @@ void TXpgWriteXML::SimpleTextTag(std::u16string_view AName, std::u16string_view 
 void TXpgWriteXML::EmptyTag(std::u16string_view AName) {
   NeedStream();
   FOut.push_back('<');
-  AppendQName(FOut, AName);
+  uint8_t kinds = 0;
+  const size_t start = FOut.size();
+  AppendQName(FOut, AName, true, kinds);
+  NotePrefix(FOut.data() + start, FOut.size() - start);
   FOut += "/>\r";
   Written();
 }

@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -336,7 +337,12 @@ class TXpgWriteXML : public TObject {
   void PopNS();
 
   // Open elements.
-  int32_t Depth() const { return FStack.Count(); }
+  int32_t Depth() const { return int32_t(FOpen.size()); }
+  // The prefixes of the element and attribute names written since
+  // SaveToStream (the part of a name before its first ":"; "xmlns" for
+  // declarations), whatever their spelling came from. Attributes gathered
+  // for no tag are not written and not counted.
+  const std::set<std::string>& UsedPrefixes() const { return FUsedPrefixes; }
 
   // Pending text of the next element (written and cleared by EndTag or
   // SimpleTag).
@@ -348,10 +354,27 @@ class TXpgWriteXML : public TObject {
   void NeedStream() const;
   // After every tag: flushes when no element is open or enough is pending.
   void Written();
-  // "<" + qualified name + pending attributes.
-  void OpenTag(std::u16string_view AName);
-  // Appends the qualified name (prefix, ":" and AName) and checks it.
-  void AppendQName(std::string& ADest, std::u16string_view AName) const;
+  // "<" + qualified name + pending attributes. Returns where the
+  // qualified name ends in FOut; AStart receives where it starts, AKinds
+  // what the local name is (see AppendQName).
+  size_t OpenTag(std::u16string_view AName, size_t& AStart, uint8_t& AKinds);
+  // Brings FPrefix8 and FPrefixNC up to date with FNamespace (a prefix of
+  // one or two characters, as nearly every one is, compared inline).
+  void SyncPrefix() {
+    const size_t n = FNamespace.size();
+    if (n == FPrefix16.size() && (n == 0 || (FNamespace[0] == FPrefix16[0] && (n == 1 || FNamespace.compare(1, n - 1, FPrefix16, 1, n - 1) == 0))))
+      return;
+    UpdatePrefix();
+  }
+  void UpdatePrefix();
+  // Counts the prefix of the qualified name [AName, AName + ALength).
+  void NotePrefix(const char* AName, size_t ALength);
+  // Appends the qualified name (prefix, ":" and AName) and checks it;
+  // AKinds receives what the local name alone is (a qualified name, a
+  // name without ":"), so the same name can be written again under
+  // another prefix without converting it again. AWithPrefix: the prefix
+  // goes in front (element names: whenever FNamespace is set).
+  void AppendQName(std::string& ADest, std::u16string_view AName, bool AWithPrefix, uint8_t& AKinds);
   // True (and remembered) when the name at [AStart, AEnd) of FAttributes
   // is not pending yet.
   bool NewAttributeName(size_t AStart, size_t AEnd);
@@ -363,6 +386,23 @@ class TXpgWriteXML : public TObject {
   std::string FAttributes;   // pending attribute bytes
   std::vector<std::pair<size_t, size_t>> FAttributeNames;  // pending names in FAttributes
   std::unordered_set<std::string> FManyNames;               // the same, once there are many
-  TXpgStrStack FStack;
   std::vector<std::u16string> FNSStack;
+  // FNamespace as UTF-8, as of the last tag (FNamespace is public and may
+  // change between tags): compared and converted once per change, not
+  // once per name.
+  std::u16string FPrefix16;
+  std::string FPrefix8;
+  bool FPrefixNC = false;  // FPrefix8 is a name without ":"
+  // Open elements: their local names as written (UTF-8, one after the
+  // other in FOpenBytes) and the kinds of each, so the end tag needs no
+  // conversion and no second look at the name.
+  struct TOpenName {
+    uint32_t Start;
+    uint32_t Length;
+    uint8_t Kinds;
+  };
+  std::string FOpenBytes;
+  std::vector<TOpenName> FOpen;
+  std::set<std::string> FUsedPrefixes;
+  std::string FLastPrefix;  // the prefix counted last (nearly every name has it)
 };

@@ -346,7 +346,39 @@ void TXpgXMLAttributeList::KeepLocalNames(const std::function<bool(int32_t, std:
     keep[size_t(i)] = AKeep(i, colon == std::u16string::npos || colon == 0 ? std::u16string_view()
                                                                             : std::u16string_view(name.data(), colon));
   }
-  OwnRecords();
+  // The local name of a record: after the first ":" unless that starts it.
+  auto cut = [](TXpgXmlAttribute& A) {
+    if (!A.Attribute.Empty())
+      if (const void* c = std::memchr(A.Attribute.pStart, ':', A.Attribute.Length()))
+        A.Attribute.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
+  };
+  if (FAttributes != &FOwn) {
+    // Straight from the tokenizer's records into the list's own: the kept
+    // ones only, each name copied without its prefix.
+    if (FOwn.size() < size_t(FCount)) FOwn.resize(size_t(FCount));
+    int32_t k = 0;
+    for (int32_t i = 0; i < FCount; ++i) {
+      if (!keep[size_t(i)]) continue;
+      const TXpgXmlAttribute& src = (*FAttributes)[size_t(i)];
+      TXpgXmlAttribute& dst = FOwn[size_t(k)];
+      dst.Attribute = src.Attribute;
+      dst.Value = src.Value;
+      dst.sVal.assign(src.sVal);
+      dst.Flag = src.Flag;
+      const size_t colon = src.sAttr.find(u':');
+      if (colon != std::u16string::npos && colon > 0) {
+        dst.sAttr.assign(src.sAttr, colon + 1, std::u16string::npos);
+        cut(dst);
+      } else {
+        dst.sAttr.assign(src.sAttr);
+      }
+      ++k;
+    }
+    FAttributes = &FOwn;
+    FCount = k;
+    FSorted = false;
+    return;
+  }
   int32_t k = 0;
   for (int32_t i = 0; i < FCount; ++i) {
     if (!keep[size_t(i)]) continue;
@@ -355,9 +387,7 @@ void TXpgXMLAttributeList::KeepLocalNames(const std::function<bool(int32_t, std:
     const size_t colon = a.sAttr.find(u':');
     if (colon != std::u16string::npos && colon > 0) {
       a.sAttr.erase(0, colon + 1);
-      if (!a.Attribute.Empty())
-        if (const void* c = std::memchr(a.Attribute.pStart, ':', a.Attribute.Length()))
-          a.Attribute.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
+      cut(a);
     }
     ++k;
   }

@@ -80,6 +80,20 @@ TEST(Zip5Hostile, DamagedArchives)
          return BuildRaw({e});
        },
        "ZIP entry \"a.xml\" is shorter than its declared size of 4035 bytes"},
+      {"declared size short of the data (deflated)",
+       [&] {
+         auto e = Deflated("a.xml", text);
+         e.UncompressedSize -= 10;
+         return BuildRaw({e});
+       },
+       "ZIP entry \"a.xml\" is damaged: CRC-32 mismatch"},
+      {"declared size beyond what deflate can make of the data",
+       [&] {
+         auto e = Deflated("a.xml", text);
+         e.UncompressedSize = 1 << 20;
+         return BuildRaw({e});
+       },
+       "ZIP entry \"a.xml\" is shorter than its declared size of 1048576 bytes"},
       {"compressed data cut short",
        [&] {
          auto e = Deflated("a.xml", text);

@@ -292,3 +292,36 @@ TEST(DocxParts, HostileNamesAndRepeatedAttributesStillWriteWellFormedXml) {
     EXPECT_EQ(again.Save(strdtMain), written) << body;
   }
 }
+
+// A prefix bound again further down means another namespace there and the
+// first one again after that element: names are taken by the binding in
+// scope at each tag (the part's writing is judged by xmllint too).
+TEST(DocxParts, PrefixesBoundAgainInsideThePartFollowTheirScope) {
+  EXPECT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
+  const std::string w = std::string("xmlns:w=\"") + kW + "\"";
+  TPart part;
+  part.Load("<w:document " + w + " xmlns:x=\"" + kW + "\"><w:body>"
+            "<w:p><w:r><w:t>a</w:t></w:r></w:p>"
+            "<w:p xmlns:w=\"urn:other\"><w:r><w:t>b</w:t></w:r></w:p>"
+            "<x:p><x:pPr xmlns:x=\"urn:other\"><x:jc x:val=\"center\"/></x:pPr><w:r><w:t>c</w:t></w:r></x:p>"
+            "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>d</w:t></w:r></w:p>"
+            "</w:body></w:document>");
+  const std::string out = Oneline(part.Save(strdtMain));
+  // a, c and d are WordprocessingML paragraphs (c through x, bound to the
+  // same namespace); the paragraph and the properties bound to urn:other
+  // are no w:p and no w:pPr: kept verbatim where they stood, with their
+  // own declarations.
+  const std::string body =
+      "<w:body><w:p><w:r><w:t>a</w:t></w:r></w:p>"
+      "<w:p xmlns:w=\"urn:other\" ><w:r><w:t>b</w:t></w:r></w:p>"
+      "<w:p><x:pPr xmlns:x=\"urn:other\" ><x:jc x:val=\"center\" /></x:pPr><w:r><w:t>c</w:t></w:r></w:p>"
+      "<w:p><w:pPr><w:jc w:val=\"right\" /></w:pPr><w:r><w:t>d</w:t></w:r></w:p></w:body>";
+  EXPECT_NE(out.find(body), std::string::npos) << out;
+  if (HaveProgram("xmllint")) {
+    const std::string path = qeltest::TempDir() + "/rebound.xml";
+    qeltest::WriteFile(path, out);
+    int rc = -1;
+    const std::string lint = qeltest::RunCommand("xmllint --noout '" + path + "' 2>&1", &rc);
+    EXPECT_EQ(rc, 0) << lint;
+  }
+}

@@ -114,6 +114,35 @@ TEST(SchemaStorage, ScopesNestAndObjectsOutsideAScopeUseTheHeap) {
   EXPECT_EQ(gXmlpAlive, 0);
 }
 
+// Every object made in a scope may be freed before the scope ends (here
+// all of them, some on another thread): the blocks stay for the objects
+// made after, and go once the scope has ended and those are freed too.
+TEST(SchemaStorage, ObjectsFreedWhileTheirScopeIsOpen) {
+  gXmlpAlive = 0;
+  std::vector<std::unique_ptr<TXmlpCounted>> later;
+  {
+    TXPGArenaScope scope;
+    for (int round = 0; round < 3; ++round) {
+      std::vector<std::unique_ptr<TXmlpCounted>> early;
+      for (int i = 0; i < 2000; ++i) early.push_back(std::make_unique<TXmlpCounted>(i));
+      std::vector<std::unique_ptr<TXmlpCounted>> half(std::make_move_iterator(early.begin() + 1000),
+                                                      std::make_move_iterator(early.end()));
+      early.resize(1000);
+      std::thread t([&half] { half.clear(); });
+      early.clear();
+      t.join();
+      EXPECT_EQ(gXmlpAlive, 0);
+    }
+    for (int i = 0; i < 100; ++i) later.push_back(std::make_unique<TXmlpCounted>(i + 7));
+  }
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(later[size_t(i)]->FValue, i + 7);
+    EXPECT_EQ(later[size_t(i)]->FText.size(), size_t((i + 7) % 50) + 20);
+  }
+  later.clear();
+  EXPECT_EQ(gXmlpAlive, 0);
+}
+
 TEST(SchemaStorage, AFailedLoadKeepsWhatItBuilt) {
   gXmlpAlive = 0;
   const std::string xml = "<root><e/><e/><e></root>";  // mismatched end tag

@@ -166,3 +166,33 @@ TEST(XmlAttributeList, KeepLocalNamesLeavesTheTokenizersRecordsAsRead) {
   EXPECT_EQ(r.Log[1], "w:t: [w] [x] -> val=long value past the short-string size#323 | x:b=4 "
                       "val=long value past the short-string size");
 }
+
+// A list that holds records of its own already (filled by name and value,
+// or cut once before) is compacted in place; cutting twice leaves local
+// names alone.
+TEST(XmlAttributeList, KeepLocalNamesOnRecordsOfItsOwn) {
+  TXpgXMLAttributeList list;
+  list.Add(u"w:val", u"1");
+  list.Add(u"xmlns:w", u"urn:w");
+  list.Add(u":odd", u"2");
+  list.Add(u"r:id", u"long value past the short-string size");
+  list.Add(u"plain", u"3");
+  std::vector<std::string> prefixes;
+  auto keep = [&](int32_t AIndex, std::u16string_view APrefix) {
+    prefixes.push_back(U8(std::u16string(APrefix)));
+    return list.GetAttributes(AIndex).rfind(u"xmlns", 0) != 0;
+  };
+  auto dump = [&] {
+    std::string s;
+    for (int32_t i = 0; i < list.Count(); ++i)
+      s += U8(list.GetAttributes(i)) + "=" + U8(list.GetValues(i)) + " ";
+    return s;
+  };
+  list.KeepLocalNames(keep);
+  EXPECT_EQ(dump(), "val=1 :odd=2 id=long value past the short-string size plain=3 ");
+  list.KeepLocalNames(keep);
+  EXPECT_EQ(dump(), "val=1 :odd=2 id=long value past the short-string size plain=3 ");
+  EXPECT_EQ(list.AsString(u"id"), u"long value past the short-string size");
+  const std::vector<std::string> expected = {"w", "xmlns", "", "r", "", "", "", "", ""};
+  EXPECT_EQ(prefixes, expected);
+}

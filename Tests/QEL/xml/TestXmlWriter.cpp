@@ -329,3 +329,152 @@ TEST(XmlWriter, OutputReachesTheStreamWhenNoElementIsOpen) {
   w.SimpleTag(u"x");
   EXPECT_EQ(m2.AsString(), kDecl + "<x/>\r");
 }
+
+// The prefix of an end tag is the one current when the end tag is written
+// (FNamespace is a public field: it may change between any two tags), and
+// the end tag's name is checked under it.
+TEST(XmlWriter, EndTagsTakeThePrefixCurrentThen) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXpgWriteXML&)> Write;
+    std::string Expected;  // "!" + message start: raises
+  };
+  const std::u16string longName(70, u'n');  // past the writer's short-name buffer
+  const std::string longName8(70, 'n');
+  const TCase cases[] = {
+      {"prefixes sharing their first character are told apart",
+       [](TXpgWriteXML& w) {
+         w.FNamespace = u"wp";
+         w.BeginTag(u"a");
+         w.FNamespace = u"wq";
+         w.SimpleTag(u"b");
+         w.FNamespace = u"w";
+         w.SimpleTag(u"c");
+         w.FNamespace = u"wpx";
+         w.EndTag();
+       },
+       "<wp:a>\r<wq:b/>\r<w:c/>\r</wpx:a>\r"},
+      {"a prefix dropped before the end tag",
+       [](TXpgWriteXML& w) {
+         w.FNamespace = u"w";
+         w.BeginTag(u"a");
+         w.FNamespace.clear();
+         w.EndTag();
+       },
+       "<w:a>\r</a>\r"},
+      {"a prefix added before the end tag",
+       [](TXpgWriteXML& w) {
+         w.BeginTag(u"a");
+         w.FNamespace = u"\u00E9";
+         w.EndTag();
+       },
+       "<a>\r</\xC3\xA9:a>\r"},
+      {"a name with a colon is fine without a prefix",
+       [](TXpgWriteXML& w) {
+         w.BeginTag(u"x:a");
+         w.EndTag();
+       },
+       "<x:a>\r</x:a>\r"},
+      {"but not under one added later",
+       [](TXpgWriteXML& w) {
+         w.BeginTag(u"x:a");
+         w.FNamespace = u"w";
+         w.EndTag();
+       },
+       "!Invalid XML name \"w:x:a\""},
+      {"nor under a prefix that is no name",
+       [](TXpgWriteXML& w) {
+         w.BeginTag(u"a");
+         w.FNamespace = u"1";
+         w.EndTag();
+       },
+       "!Invalid XML name \"1:a\""},
+      {"a prefix of characters XML drops leaves a name starting with a colon",
+       [](TXpgWriteXML& w) { w.FNamespace = u"\u0001", w.SimpleTag(u"a"); },
+       "!Invalid XML name \":a\""},
+      {"long and non-ASCII names",
+       [&](TXpgWriteXML& w) {
+         w.FNamespace = u"p";
+         w.BeginTag(longName);
+         w.AddAttribute(longName, u"1");
+         w.SimpleTextTag(u"\u00E9t\u00E9", u"x");
+         w.EndTag();
+       },
+       "<p:" + longName8 + ">\r<p:\xC3\xA9t\xC3\xA9 " + longName8 + "=\"1\" >x</p:\xC3\xA9t\xC3\xA9>\r</p:" + longName8 +
+           ">\r"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    const std::string xml = Written([&](TXpgWriteXML& w) { err = ErrorOf([&] { c.Write(w); }); });
+    if (c.Expected[0] == '!') {
+      EXPECT_EQ(err.rfind(c.Expected.substr(1), 0), 0u) << c.Name << ": " << err;
+    } else {
+      EXPECT_EQ(err, "") << c.Name;
+      EXPECT_EQ(xml, kDecl + c.Expected) << c.Name;
+    }
+  }
+}
+
+// UsedPrefixes: what the part writer declares on the document element, so
+// it must be exactly the prefixes of the names that reach the output.
+TEST(XmlWriter, UsedPrefixesAreThoseOfTheNamesWritten) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXpgWriteXML&)> Write;
+    std::string Expected;  // the prefixes, in order, separated by blanks
+  };
+  const TCase cases[] = {
+      {"element and attribute prefixes, declarations included",
+       [](TXpgWriteXML& w) {
+         w.SetAttributes(u"xmlns:w=\"urn:w\" ");
+         w.BeginTag(u"root");
+         w.SetNamespace(u"w");
+         w.AddAttribute(u"val", u"1");
+         w.SimpleTag(u"a");
+         w.PushNS(u"");
+         w.AddAttribute(u"r:id", u"2");
+         w.AddAttribute(u"xml:space", u"preserve");
+         w.SimpleTextTag(u"m:t", u"x");
+         w.EmptyTag(u"v:e");
+         w.PopNS();
+         w.FNamespace.clear();
+         w.EndTag();
+       },
+       "m r v w xml xmlns"},
+      {"attributes gathered for no tag and dropped duplicates are not written",
+       [](TXpgWriteXML& w) {
+         w.BeginTag(u"root");
+         w.AddAttribute(u"a:x", u"1");
+         w.EndTag();  // drops a:x
+         w.AddAttribute(u"b", u"1");
+         w.AddAttribute(u"b", u"2");
+         w.SetAttributes(u"b=\"3\" ");
+         w.SimpleTag(u"e");
+       },
+       ""},
+      {"a prefix current only at an end tag counts",
+       [](TXpgWriteXML& w) {
+         w.BeginTag(u"root");
+         w.FNamespace = u"z";
+         w.EndTag();
+       },
+       "z"},
+      {"a new save starts afresh",
+       [](TXpgWriteXML& w) {
+         w.SimpleTag(u"q:a");
+         TMemoryStream other;
+         w.SaveToStream(other);
+         w.SimpleTag(u"s:b");
+       },
+       "s"},
+  };
+  for (const auto& c : cases) {
+    TMemoryStream m;
+    TXpgWriteXML w;
+    w.SaveToStream(m);
+    c.Write(w);
+    std::string got;
+    for (const std::string& p : w.UsedPrefixes()) got += (got.empty() ? "" : " ") + p;
+    EXPECT_EQ(got, c.Expected) << c.Name;
+  }
+}
