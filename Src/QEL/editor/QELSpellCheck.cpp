@@ -1,6 +1,5 @@
 #include "QEL/editor/QELSpellCheck.h"
 
-#include <dlfcn.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Files.h"
+#include "Platform/Linux/SharedLibrary.h"
 #include "Platform/StringList.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -22,77 +22,46 @@ namespace {
 
 struct Hunhandle;
 using THunCreate = Hunhandle* (*)(const char*, const char*);
-using THunCreateKey = Hunhandle* (*)(const char*, const char*, const char*);
 using THunDestroy = void (*)(Hunhandle*);
 using THunSpell = int (*)(Hunhandle*, const char*);
 using THunGetDicEncoding = char* (*)(Hunhandle*);
 using THunList = int (*)(Hunhandle*, char***, const char*);
-using THunWord = int (*)(Hunhandle*, const char*);
-using THunAddWithAffix = int (*)(Hunhandle*, const char*, const char*);
 using THunFreeList = void (*)(Hunhandle*, char***, int);
 
-// The library and its entry points, shared by every back end of the
-// process. It is closed at exit, unless a dictionary is still open then.
-struct SpellHunspellLibrary {
-  void* Module = nullptr;
+// The entry points this unit calls.
+struct SpellHunspellApi {
   THunCreate Create = nullptr;
-  THunCreateKey CreateKey = nullptr;
   THunDestroy Destroy = nullptr;
   THunSpell Spell = nullptr;
   THunGetDicEncoding GetDicEncoding = nullptr;
   THunList Suggest = nullptr;
-  THunList Analyze = nullptr;
-  THunList Stem = nullptr;
-  THunWord Add = nullptr;
-  THunAddWithAffix AddWithAffix = nullptr;
-  THunWord Remove = nullptr;
   THunFreeList FreeList = nullptr;
-  int32_t OpenHandles = 0;
-
-  ~SpellHunspellLibrary()
-  {
-    if (Module && OpenHandles == 0) dlclose(Module);
-  }
-
-  template <typename F>
-  static void Bind(void* AModule, const char* AName, F& AFunction)
-  {
-    AFunction = reinterpret_cast<F>(dlsym(AModule, AName));
-  }
-
-  // Loads and binds once; a failed load is tried again on the next call.
-  bool Load()
-  {
-    if (Module) return true;
-    void* m = dlopen("libhunspell-1.7.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!m) return false;
-    Bind(m, "Hunspell_create", Create);
-    Bind(m, "Hunspell_create_key", CreateKey);
-    Bind(m, "Hunspell_destroy", Destroy);
-    Bind(m, "Hunspell_spell", Spell);
-    Bind(m, "Hunspell_get_dic_encoding", GetDicEncoding);
-    Bind(m, "Hunspell_suggest", Suggest);
-    Bind(m, "Hunspell_analyze", Analyze);
-    Bind(m, "Hunspell_stem", Stem);
-    Bind(m, "Hunspell_add", Add);
-    Bind(m, "Hunspell_add_with_affix", AddWithAffix);
-    Bind(m, "Hunspell_remove", Remove);
-    Bind(m, "Hunspell_free_list", FreeList);
-    // What this unit calls must be there; the rest is bound for callers
-    // that may want it.
-    if (!Create || !Destroy || !Spell || !GetDicEncoding || !Suggest || !FreeList) {
-      dlclose(m);
-      return false;
-    }
-    Module = m;
-    return true;
-  }
 };
 
-SpellHunspellLibrary& SpellLibrary()
+// The library, opened on first use and shared by every back end of the
+// process; a failed load is tried again on the next call.
+TSharedLibraryApi<SpellHunspellApi>& SpellLibraryTable()
 {
-  static SpellHunspellLibrary lib;
-  return lib;
+  static TSharedLibraryApi<SpellHunspellApi> api(
+      "libhunspell-1.7.so.0", "libhunspell-1.7-0", [](TSharedLibrary& ALib, SpellHunspellApi& AApi) {
+        ALib.Bind(AApi.Create, "Hunspell_create");
+        ALib.Bind(AApi.Destroy, "Hunspell_destroy");
+        ALib.Bind(AApi.Spell, "Hunspell_spell");
+        ALib.Bind(AApi.GetDicEncoding, "Hunspell_get_dic_encoding");
+        ALib.Bind(AApi.Suggest, "Hunspell_suggest");
+        ALib.Bind(AApi.FreeList, "Hunspell_free_list");
+      });
+  return api;
+}
+
+// The table, or null when the library or one of its functions is missing.
+const SpellHunspellApi* SpellLibrary()
+{
+  try {
+    return &SpellLibraryTable().Get();
+  } catch (const ESharedLibraryError&) {
+    return nullptr;
+  }
 }
 
 // ---- Encodings ---------------------------------------------------------------------
@@ -289,14 +258,12 @@ TQELSpellCheckerHunSpell::TQELSpellCheckerHunSpell(const std::u16string& ADLLPat
 
 TQELSpellCheckerHunSpell::~TQELSpellCheckerHunSpell() { Close(); }
 
-bool TQELSpellCheckerHunSpell::LibraryAvailable() { return SpellLibrary().Load(); }
+bool TQELSpellCheckerHunSpell::LibraryAvailable() { return SpellLibrary() != nullptr; }
 
 void TQELSpellCheckerHunSpell::Close()
 {
   if (FHunHandle) {
-    SpellHunspellLibrary& lib = SpellLibrary();
-    lib.Destroy(static_cast<Hunhandle*>(FHunHandle));
-    --lib.OpenHandles;
+    SpellLibrary()->Destroy(static_cast<Hunhandle*>(FHunHandle));
     FHunHandle = nullptr;
   }
   FConverter.reset();
@@ -306,8 +273,8 @@ void TQELSpellCheckerHunSpell::Close()
 
 bool TQELSpellCheckerHunSpell::Initiate(const std::u16string& ADictionary)
 {
-  SpellHunspellLibrary& lib = SpellLibrary();
-  if (!lib.Load()) {
+  const SpellHunspellApi* lib = SpellLibrary();
+  if (!lib) {
     FReady = false;
     return false;
   }
@@ -329,12 +296,11 @@ bool TQELSpellCheckerHunSpell::Initiate(const std::u16string& ADictionary)
     const int64_t dicSize = FileSize(d->FDictFilename);
     if (dicSize < 0 || dicSize > MaxDictionaryFileSize) return false;
     if (!d->FAffFilename.empty() && FileSize(d->FAffFilename) > MaxDictionaryFileSize) return false;
-    Hunhandle* h = lib.Create(aff.c_str(), dic.c_str());
+    Hunhandle* h = lib->Create(aff.c_str(), dic.c_str());
     if (!h) return false;
-    ++lib.OpenHandles;
     FHunHandle = h;
     ++FOpenCount;
-    const char* enc = lib.GetDicEncoding(h);
+    const char* enc = lib->GetDicEncoding(h);
     FEncoding = enc ? enc : "";
     auto conv = std::make_unique<TConverter>();
     const std::string icuName = SpellIcuEncodingName(FEncoding.empty() ? std::string("ISO8859-1") : FEncoding);
@@ -420,7 +386,7 @@ bool TQELSpellCheckerHunSpell::CheckWord(const std::u16string& AWord)
   if (!FHunHandle) return false;
   std::string bytes;
   if (!Encode(AWord, bytes)) return false;
-  return SpellLibrary().Spell(static_cast<Hunhandle*>(FHunHandle), bytes.c_str()) != 0;
+  return SpellLibrary()->Spell(static_cast<Hunhandle*>(FHunHandle), bytes.c_str()) != 0;
 }
 
 bool TQELSpellCheckerHunSpell::GetSuggestions(const std::u16string& AWord, TStringList* ASuggestions)
@@ -428,7 +394,7 @@ bool TQELSpellCheckerHunSpell::GetSuggestions(const std::u16string& AWord, TStri
   if (!FHunHandle || !ASuggestions) return false;
   std::string bytes;
   if (!Encode(AWord, bytes)) return false;
-  SpellHunspellLibrary& lib = SpellLibrary();
+  const SpellHunspellApi& lib = *SpellLibrary();
   auto* h = static_cast<Hunhandle*>(FHunHandle);
   char** list = nullptr;
   const int n = lib.Suggest(h, &list, bytes.c_str());
