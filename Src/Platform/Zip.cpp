@@ -20,8 +20,6 @@ namespace {
 // parts of zeros or repeated markup legitimately deflate far beyond it.
 constexpr int64_t kZipRatioGrace = 1024 * 1024;
 constexpr int64_t kZipChunk = 65536;
-// Deflate level of written entries (zlib's Z_DEFAULT_COMPRESSION).
-constexpr zip_uint32_t kZipDeflateLevel = 6;
 // Deflated entries up to this size are inflated in one piece when first
 // read (several times faster than libzip's streaming inflate); larger ones
 // are streamed, so that reading them keeps memory flat.
@@ -729,10 +727,9 @@ void TZipFile::Close()
       throw EZipException(u"Can not add ZIP entry " + ZipQuoted(U16(e.Name)) + u": " + U16(zip_strerror(impl->Zip)));
     }
     const zip_int32_t method = e.Compression == zcStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    // zlib's default level 6: libzip's own default is level 9, which takes
-    // about twice the time for some 3% smaller XML parts; saving a document
-    // is paid for on every save.
-    const zip_uint32_t level = method == ZIP_CM_DEFLATE ? kZipDeflateLevel : 0;
+    // Only empty entries are deflated by libzip (the others were deflated
+    // when added): at the archives' level, not libzip's own default of 9.
+    const zip_uint32_t level = method == ZIP_CM_DEFLATE ? zip_uint32_t(kDeflateWriteLevel) : 0;
     if (zip_set_file_compression(impl->Zip, zip_uint64_t(index), method, level) < 0)
       throw EZipException(u"Can not add ZIP entry " + ZipQuoted(U16(e.Name)) + u": " + U16(zip_strerror(impl->Zip)));
   }
