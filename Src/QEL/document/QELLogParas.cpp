@@ -58,6 +58,19 @@ void ParaAppendFileText(const TQELLogPara* APara, std::u16string& AText)
   }
 }
 
+// A table's rows, each opened by a line break, its cells each by a tab.
+void TableAppendFileText(const TQELTable* ATable, std::u16string& AText)
+{
+  for (int32_t r = 0; r < ATable->Count(); ++r) {
+    const TQELTableRow* row = ATable->GetRows(r);
+    AText += u"\r\n";
+    for (int32_t c = 0; c < row->Count(); ++c) {
+      AText += u'\t';
+      ParasAppendFileText(row->GetCells(c)->GetParas(), AText);
+    }
+  }
+}
+
 void ItemAppendFileText(const TQELLogParaItem* AItem, std::u16string& AText)
 {
   // Exactly these classes: any other item (or a class derived from one)
@@ -65,15 +78,7 @@ void ItemAppendFileText(const TQELLogParaItem* AItem, std::u16string& AText)
   if (typeid(*AItem) == typeid(TQELLogPara)) {
     ParaAppendFileText(static_cast<const TQELLogPara*>(AItem), AText);
   } else if (typeid(*AItem) == typeid(TQELTable)) {
-    const auto* table = static_cast<const TQELTable*>(AItem);
-    for (int32_t r = 0; r < table->Count(); ++r) {
-      const TQELTableRow* row = table->GetRows(r);
-      AText += u"\r\n";
-      for (int32_t c = 0; c < row->Count(); ++c) {
-        AText += u'\t';
-        ParasAppendFileText(row->GetCells(c)->GetParas(), AText);
-      }
-    }
+    TableAppendFileText(static_cast<const TQELTable*>(AItem), AText);
   } else {
     AText += AItem->GetFileText();
   }
@@ -1245,13 +1250,7 @@ int32_t TQELTable::EndOfParaPos() const { throw QELException(u"Error Message"); 
 std::u16string TQELTable::GetFileText() const
 {
   std::u16string s;
-  for (const auto& row : FRows) {
-    s += u"\r\n";
-    for (int32_t c = 0; c < row->Count(); ++c) {
-      s += u'\t';
-      ParasAppendFileText(row->GetCells(c)->GetParas(), s);
-    }
-  }
+  TableAppendFileText(this, s);
   return s;
 }
 
