@@ -198,16 +198,30 @@ std::u16string TQELLogPara::GetPlainText() const
 std::u16string TQELLogPara::GetFileText() const
 {
   std::u16string s;
+  AppendFileText(s);
+  return s;
+}
+
+void TQELLogPara::AppendFileText(std::u16string& AText) const
+{
   for (int32_t i = 0; i < Count(); ++i) {
-    TQELCharRun* r = GetItems(i);
+    const TQELCharRun* r = GetItems(i);
     switch (r->Type_()) {
       case acrtText:
-      case acrtHyperlink: s += r->GetText(); break;
-      case acrtTab: s += u'\t'; break;
+      case acrtHyperlink: {
+        // The stored text unless a capitals transform is in effect: no
+        // copy of it is made for the common run.
+        const TQELCHPX* chpx = r->GetCHPX();
+        if (chpx && chpx->FTextTransform)
+          AText += r->GetText();
+        else
+          AText += r->GetRawText();
+        break;
+      }
+      case acrtTab: AText += u'\t'; break;
       default: break;
     }
   }
-  return s;
 }
 
 TQELLogParaItem* TQELLogPara::Clone(TQELLogParasBase* AParas) const

@@ -162,6 +162,9 @@ class TQELLogPara : public TQELLogParaItem {
   // ---- Item operations
   std::u16string GetPlainText() const override;
   std::u16string GetFileText() const override;
+  // Appends the paragraph's file text to AText: the text of its text and
+  // hyperlink runs (capitals transforms applied) and a tab per tab run.
+  void AppendFileText(std::u16string& AText) const;
   TQELLogParaType Type_() const override { return alptPara; }
   TQELLogParaItem* Clone(TQELLogParasBase* AParas) const override;
   // Appends to AParas a copy of [ALogPos1, ALogPos2) with this paragraph's properties.

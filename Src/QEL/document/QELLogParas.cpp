@@ -36,28 +36,6 @@ bool IsEmptyPara(const TQELLogPara* APara)
 // run (a whole document's text is built in linear time and memory).
 void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText);
 
-void ParaAppendFileText(const TQELLogPara* APara, std::u16string& AText)
-{
-  for (int32_t i = 0; i < APara->Count(); ++i) {
-    const TQELCharRun* r = APara->GetItems(i);
-    switch (r->Type_()) {
-      case acrtText:
-      case acrtHyperlink: {
-        // Runs of these kinds show their stored text unless a capitals
-        // transform is in effect.
-        const TQELCHPX* chpx = r->GetCHPX();
-        if (chpx && chpx->FTextTransform)
-          AText += r->GetText();
-        else
-          AText += r->GetRawText();
-        break;
-      }
-      case acrtTab: AText += u'\t'; break;
-      default: break;
-    }
-  }
-}
-
 // A table's rows, each opened by a line break, its cells each by a tab.
 void TableAppendFileText(const TQELTable* ATable, std::u16string& AText)
 {
@@ -76,7 +54,7 @@ void ItemAppendFileText(const TQELLogParaItem* AItem, std::u16string& AText)
   // Exactly these classes: any other item (or a class derived from one)
   // gives its text through its own GetFileText.
   if (typeid(*AItem) == typeid(TQELLogPara)) {
-    ParaAppendFileText(static_cast<const TQELLogPara*>(AItem), AText);
+    static_cast<const TQELLogPara*>(AItem)->AppendFileText(AText);
   } else if (typeid(*AItem) == typeid(TQELTable)) {
     TableAppendFileText(static_cast<const TQELTable*>(AItem), AText);
   } else {

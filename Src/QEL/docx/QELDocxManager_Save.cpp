@@ -216,6 +216,20 @@ std::unique_ptr<TMemoryStream> SavePictureAsPng(TQELPicture* APicture)
   return out;
 }
 
+// Writes the tree of APart (its class AClass) into the package item AItem,
+// frees the tree and stores the bytes. The tree goes as soon as its bytes
+// are out, before they are deflated, so that the package's buffers can
+// reuse its memory.
+template <typename TPart, typename TClass>
+void StorePartTree(TOPC_DOCX& AOPC, TOPCItem* AItem, TPart& APart, const TClass& AClass)
+{
+  std::unique_ptr<TStream> s = AOPC.ItemCreateStream(AItem);
+  APart.SaveToStream(*s, AClass);
+  APart.FRoot->Clear();
+  AOPC.ItemCloseStream(AItem, std::move(s));
+  AOPC.ItemClose(AItem);
+}
+
 }  // namespace
 
 std::unique_ptr<W::TDocxDocument> TDocxManager::CreateDocument()
@@ -407,11 +421,7 @@ std::u16string TDocxManager::WriteRel(TObject* AObject)
 
 void TDocxManager::WriteDocumentPart(W::TDocxDocument* ADoc, TOPCItem* AItem)
 {
-  std::unique_ptr<TStream> s = FOPC->ItemCreateStream(AItem);
-  ADoc->SaveToStream(*s, W::TDocxWriteClass::Document);
-  FOPC->ItemCloseStream(AItem, std::move(s));
-  FOPC->ItemClose(AItem);
-  ADoc->FRoot->Clear();
+  StorePartTree(*FOPC, AItem, *ADoc, W::TDocxWriteClass::Document);
 }
 
 std::unique_ptr<W::TDocxDocument> TDocxManager::CreateHeaderFooter(bool AIsHeader, int32_t AIndex, TOPCItem*& AOPC)
@@ -493,20 +503,12 @@ void TDocxManager::WriteStyles()
 {
   if (!FDocxStyles) return;
   TOPCItem* item = FOPC->CreateStyles();
-  std::unique_ptr<TStream> s = FOPC->ItemCreateStream(item);
-  FDocxStyles->SaveToStream(*s, typeid(W::TCT_Styles));
-  FOPC->ItemCloseStream(item, std::move(s));
-  FOPC->ItemClose(item);
-  FDocxStyles->FRoot->Clear();
+  StorePartTree(*FOPC, item, *FDocxStyles, typeid(W::TCT_Styles));
 }
 
 void TDocxManager::WriteNumbering()
 {
   if (!FDocxNumbering) return;
   TOPCItem* item = FOPC->CreateNumbering();
-  std::unique_ptr<TStream> s = FOPC->ItemCreateStream(item);
-  FDocxNumbering->SaveToStream(*s, typeid(W::TCT_Numbering));
-  FOPC->ItemCloseStream(item, std::move(s));
-  FOPC->ItemClose(item);
-  FDocxNumbering->FRoot->Clear();
+  StorePartTree(*FOPC, item, *FDocxNumbering, typeid(W::TCT_Numbering));
 }

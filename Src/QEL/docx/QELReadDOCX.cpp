@@ -48,6 +48,8 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
   FManager->LoadFromStream(package);
 
   FDoc->BeginUpdate();
+  FCombined = 0;
+  FNoteIds[0] = FNoteIds[1] = TNoteIds();
   try {
     DoPAP();
     DoCHP();
@@ -65,7 +67,7 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
       // header in while the body is read.
       FVisualOrder = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
       try {
-        DoParas(FDoc->GetLogParas(), body->FBlockContents.get());
+        DoParas(FDoc->GetLogParas(), body->FBlockContents.get(), true);
       } catch (...) {
         FVisualOrder = false;
         throw;
@@ -148,23 +150,34 @@ void TQELReadDOCX::AfterRead()
 void TQELReadDOCX::Cleanup()
 {
   if (FDoc->GetSEP() && FDoc->GetSEP()->FBiDi) return;
-  CleanupParas(FDoc->GetLogParas());
+  TQELLogParas* paras = FDoc->GetLogParas();
+  if (!paras) return;
+  // The items before FCombined were combined while the body was read.
+  for (int32_t i = FCombined; i < paras->Count(); ++i) CleanupItem(paras->GetItems(i));
 }
 
 void TQELReadDOCX::CleanupParas(TQELLogParas* AParas)
 {
   if (!AParas) return;
-  for (int32_t i = 0; i < AParas->Count(); ++i) {
-    TQELLogParaItem* item = AParas->GetItems(i);
-    if (item->Type_() == alptPara) {
-      static_cast<TQELLogPara*>(item)->GetCharRuns()->Combine();
-    } else if (auto* table = dynamic_cast<TQELTable*>(item)) {
-      for (int32_t r = 0; r < table->Count(); ++r) {
-        TQELTableRow* row = table->GetRows(r);
-        for (int32_t c = 0; c < row->Count(); ++c) CleanupParas(row->GetCells(c)->GetParas());
-      }
+  for (int32_t i = 0; i < AParas->Count(); ++i) CleanupItem(AParas->GetItems(i));
+}
+
+void TQELReadDOCX::CleanupItem(TQELLogParaItem* AItem)
+{
+  if (AItem->Type_() == alptPara) {
+    static_cast<TQELLogPara*>(AItem)->GetCharRuns()->Combine();
+  } else if (auto* table = dynamic_cast<TQELTable*>(AItem)) {
+    for (int32_t r = 0; r < table->Count(); ++r) {
+      TQELTableRow* row = table->GetRows(r);
+      for (int32_t c = 0; c < row->Count(); ++c) CleanupParas(row->GetCells(c)->GetParas());
     }
   }
+}
+
+bool TQELReadDOCX::NoRangeOpen() const
+{
+  return FBookmarks.empty() && FComments.empty() && FRevisions.empty() && FPermissions.empty() &&
+         FFieldsStack.empty() && !FInFormField && !FPendingMarkup && !FCurrRunTrackChange;
 }
 
 void QELReadXmlDefaultStyles(TQELLogDocEditor* ADoc, const std::u16string& AXml)

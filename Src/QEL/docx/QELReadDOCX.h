@@ -16,7 +16,9 @@
 // the document properties copied, the default paragraph style merged into
 // the master records, equal neighbour runs combined (not in a right-to-left
 // document) and change tracking set from the settings. EndUpdate runs also
-// when a step raises.
+// when a step raises. The main body's part of the tree is freed block by
+// block as the body is read, and the runs of its blocks are combined then
+// too, where nothing read later can still change them.
 //
 // Untrusted input. Numbering levels are clamped to 0..8 (a level number is
 // never used to size anything); a cell's grid span and a section's column
@@ -51,6 +53,7 @@
 
 class TQELLogDocEditor;
 class TQELLogParas;
+class TQELLogParaItem;
 class TQELLogPara;
 class TQELCharRun;
 class TQELCharRunLinked;
@@ -67,6 +70,8 @@ class TQELDocPropBorder;
 class TQELNumbering;
 class TQELMonoField;
 class TQELPermission;
+class TQELFootnotesList;
+class TQELFootnoteItem;
 struct TQELThemeColor;
 class TQELGraphicObj;
 class TQELPicture;
@@ -114,6 +119,9 @@ class TQELReadDOCX : public TObject {
   void AfterRead();
   void Cleanup();
   void CleanupParas(TQELLogParas* AParas);
+  // Combines equal neighbour runs of a paragraph, or of every paragraph of
+  // a table.
+  void CleanupItem(TQELLogParaItem* AItem);
   void DoPAP();
   void DoCHP();
 
@@ -133,7 +141,10 @@ class TQELReadDOCX : public TObject {
   static void DoThemeColor(const xpgQELDOCX::TCT_Color* AColor, TQELThemeColor& ADest);
 
   // ---- Body
-  void DoParas(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents);
+  // With AReleaseRead each item of AContents is freed as soon as it has
+  // been read and nothing open still refers to it (the main body only: a
+  // header or footer part may be read again for another section).
+  void DoParas(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents, bool AReleaseRead = false);
   void DoPara(xpgQELDOCX::TCT_P* AP, TQELLogPara* APara);
   void DoPContents(xpgQELDOCX::TEG_PContentList* AList, TQELLogPara* APara);
   // True when a run made here took ownership of AField.
@@ -234,6 +245,22 @@ class TQELReadDOCX : public TObject {
   std::unordered_map<int32_t, TQELPicture*> FPictBullets;
   std::unordered_map<int32_t, int32_t> FOverrideLists;
   int32_t FTableDepth = 0;
+  // The notes of a notes list by file id, so that each reference finds its
+  // note in constant time: the first note of an id counts, as with
+  // TQELFootnotesList::FindByFileId. Made again when the list has changed
+  // size since (notes are only added while a package is read).
+  struct TNoteIds {
+    const TQELFootnotesList* List = nullptr;
+    int32_t Count = -1;
+    std::unordered_map<int32_t, TQELFootnoteItem*> Items;
+  };
+  TNoteIds FNoteIds[2];  // footnotes, endnotes
+  TQELFootnoteItem* FindNote(TQELFootnotesList* AList, bool AEndnote, int32_t AFileId);
+  // Items of the main text whose runs are combined already (see DoParas).
+  int32_t FCombined = 0;
+  // No range, field or change mark is open: nothing read later refers to
+  // the runs of earlier paragraphs.
+  bool NoRangeOpen() const;
   // Reading the main body of a right-to-left document: its paragraphs take
   // their runs in visual order (last first).
   bool FVisualOrder = false;

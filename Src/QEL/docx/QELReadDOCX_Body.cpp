@@ -85,7 +85,7 @@ bool BodyMarkupBegins(const W::TEG_RangeMarkupElements* AMarkup)
 
 // ---- Block content -------------------------------------------------------------------
 
-void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents)
+void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents, bool AReleaseRead)
 {
   if (!AParas || !AContents) return;
   W::TEG_RangeMarkupElements* pending = nullptr;
@@ -97,8 +97,24 @@ void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents
     int32_t Index;
   };
   std::vector<TFrame> stack{{AContents, 0}};
+  // Items of AContents before this one are freed (see AReleaseRead). Freed
+  // right after they are read, their objects are still in the cache and
+  // their memory serves the model being built; the part's tree is the
+  // largest thing a load holds.
+  int32_t released = 0;
   while (!stack.empty()) {
     TFrame& top = stack.back();
+    // Only between top-level items (none is being read) and while no range
+    // mark read from an earlier item waits for the next paragraph.
+    if (AReleaseRead && stack.size() == 1 && !pending && !pendingPerms && !FPendingMarkup) {
+      for (; released < top.Index; ++released) AContents->SetItems(released, nullptr);
+      // The main text's runs are combined (Cleanup) while they are in the
+      // cache too: every item but the last, which markup read later may
+      // still add to, when nothing open can reach back into them. A
+      // right-to-left text is not combined.
+      if (!FVisualOrder && AParas == FDoc->GetLogParas() && NoRangeOpen())
+        for (; FCombined < AParas->Count() - 1; ++FCombined) CleanupItem(AParas->GetItems(FCombined));
+    }
     if (top.Index >= top.List->Count()) {
       stack.pop_back();
       continue;
@@ -380,7 +396,7 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
     const bool endnote = !inner->FFootnoteReference;
     TQELFootnotesList* list = endnote ? FDoc->GetEndnotesList() : FDoc->GetFootnotesList();
     W::TCT_FtnEdnRef* ref = endnote ? inner->FEndnoteReference.get() : inner->FFootnoteReference.get();
-    if (TQELFootnoteItem* note = list ? list->FindByFileId(ref->FId) : nullptr) {
+    if (TQELFootnoteItem* note = FindNote(list, endnote, ref->FId)) {
       TQELCharRunFootnote* run = endnote ? runs->AddEndnoteRef() : runs->AddFootnoteRef();
       run->FFootnote = note;
       made = run;
@@ -442,6 +458,23 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   }
   addTabAndBreak();
   return made;
+}
+
+TQELFootnoteItem* TQELReadDOCX::FindNote(TQELFootnotesList* AList, bool AEndnote, int32_t AFileId)
+{
+  if (!AList) return nullptr;
+  TNoteIds& ids = FNoteIds[AEndnote ? 1 : 0];
+  if (ids.List != AList || ids.Count != AList->Count()) {
+    ids.Items.clear();
+    for (int32_t i = 0; i < AList->Count(); ++i) {
+      TQELFootnoteItem* note = AList->GetItems(i);
+      ids.Items.emplace(note->FFileId, note);
+    }
+    ids.List = AList;
+    ids.Count = AList->Count();
+  }
+  const auto it = ids.Items.find(AFileId);
+  return it == ids.Items.end() ? nullptr : it->second;
 }
 
 TQELCharRun* TQELReadDOCX::DoCharRun(TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField)

@@ -230,6 +230,7 @@ const std::u16string& TXPGReader::Resolve(std::u16string_view APrefix) const {
     }
   FResolvedPrefix.assign(APrefix);
   FResolvedUri = found;
+  ++FResolveFills;
   return *found;
 }
 
@@ -280,7 +281,17 @@ void TXPGReader::BeginTag() {
   }
   if (FHasNamespace) XpgDecodeUtf8(FNamespace.View(), FWrittenPrefix);
   else FWrittenPrefix.clear();
-  FElementUri = Resolve(FWrittenPrefix);
+  {
+    // Nearly every element has the namespace of the one before: the URI
+    // and what it is are taken again only when Resolve had to look.
+    const std::u16string& uri = Resolve(FWrittenPrefix);
+    if (FResolveFills != FElementUriFill) {
+      FElementUriFill = FResolveFills;
+      FElementUri = uri;
+      FElementWord = XPGIsWordNamespace(FElementUri);
+      FElementMc = FElementUri == kXPGMarkupCompatibility;
+    }
+  }
   // Copies being taken receive the element whatever becomes of it.
   for (TCapture& capture : FCaptures) {
     auto node = TXPGKeptNode::FromReader(*this, false);
@@ -297,8 +308,8 @@ void TXPGReader::BeginTag() {
   } else {
     // An element without prefix in no namespace at all is taken as
     // WordprocessingML (fragments written without declarations).
-    const bool word = XPGIsWordNamespace(FElementUri) || (FElementUri.empty() && FWrittenPrefix.empty());
-    const bool mc = FElementUri == kXPGMarkupCompatibility;
+    const bool word = FElementWord || (FElementUri.empty() && FWrittenPrefix.empty());
+    const bool mc = FElementMc;
     bool foreign = false;
     if (word) {
       context = CmpTag(u"drawing") ? kCtxOther : kCtxWord;
@@ -394,13 +405,28 @@ void TXPGReader::DropAttributePrefixes(bool AWordOnly) {
     changed = XPGIsNamespaceDecl(name) || (colon != std::u16string::npos && colon > 0);
   }
   if (!changed) return;
-  FAttrList.KeepLocalNames([this, AWordOnly](int32_t AIndex, std::u16string_view APrefix) {
-    if (XPGIsNamespaceDecl(FAttrList.GetAttributes(AIndex))) return false;
-    if (APrefix.empty() || !AWordOnly || APrefix == u"xml") return true;
-    const std::u16string& uri = Resolve(APrefix);
-    // A prefix nobody declared (possible only without the tokenizer's
-    // namespace check) is taken as the element's own.
-    return uri.empty() || XPGIsWordNamespace(uri) || uri == kRelationships || uri == kRelationshipsStrict;
+  // The answer for the prefix asked last: the attributes of a tag nearly
+  // always share one.
+  std::u16string_view lastPrefix;
+  bool lastKept = false;
+  bool haveLast = false;
+  FAttrList.KeepLocalNames([&](int32_t AIndex, std::u16string_view APrefix) {
+    // A name without prefix is a declaration only as "xmlns" itself.
+    if (APrefix.empty()) return !XPGIsNamespaceDecl(FAttrList.GetAttributes(AIndex));
+    if (haveLast && APrefix == lastPrefix) return lastKept;
+    bool kept = true;
+    if (APrefix == u"xmlns") {
+      kept = false;
+    } else if (AWordOnly && APrefix != u"xml") {
+      const std::u16string& uri = Resolve(APrefix);
+      // A prefix nobody declared (possible only without the tokenizer's
+      // namespace check) is taken as the element's own.
+      kept = uri.empty() || XPGIsWordNamespace(uri) || uri == kRelationships || uri == kRelationshipsStrict;
+    }
+    lastPrefix = APrefix;
+    lastKept = kept;
+    haveLast = true;
+    return kept;
   });
 }
 
@@ -474,6 +500,15 @@ constexpr TStandardPrefix kStandardPrefixes[] = {
     {u"wpg", u"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup", u""},
     {u"a14", u"http://schemas.microsoft.com/office/drawing/2010/main", u""},
 };
+
+// True when the ASCII text A (every prefix of the table above) and the
+// UTF-8 text B are the same name.
+bool SameAsciiName(std::u16string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != char16_t(uint8_t(B[i]))) return false;
+  return true;
+}
 
 std::string Utf8Of(std::u16string_view AText) {
   std::string r;
@@ -566,7 +601,7 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
     if (have) continue;
     std::u16string uri;
     for (const TStandardPrefix& sp : kStandardPrefixes)
-      if (Utf8Of(sp.Prefix) == prefix) uri = std::u16string(sp.Uri);
+      if (SameAsciiName(sp.Prefix, prefix)) uri = std::u16string(sp.Uri);
     if (uri.empty())
       for (const auto& [p, u] : ASeen)
         if (Utf8Of(p) == prefix) {

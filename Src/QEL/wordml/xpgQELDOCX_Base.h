@@ -353,6 +353,12 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   // of a part has the prefix of the one before.
   mutable std::u16string FResolvedPrefix;
   mutable const std::u16string* FResolvedUri = nullptr;  // nullptr: no answer kept
+  mutable uint64_t FResolveFills = 0;  // answers Resolve had to look for
+  // FElementUri is Resolve's answer as of this count of looks, and whether
+  // it is the WordprocessingML or the markup-compatibility namespace.
+  uint64_t FElementUriFill = UINT64_MAX;
+  bool FElementWord = false;
+  bool FElementMc = false;
   // Per open element: how its children are read (see the .cpp).
   std::vector<uint8_t> FContexts;
   std::u16string FWrittenPrefix;  // of the current tag

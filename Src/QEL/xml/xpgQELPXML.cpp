@@ -24,6 +24,7 @@ enum : uint8_t {
   bcName = 2,       // a byte of an XML name after the first: the above, digits, "-", "."
   bcValueStop = 4,  // in an attribute value: "<" and "&" need a look
   bcTextStop = 8,   // in text: "&" and "]" need a look
+  bcColon = 16,     // ":"
 };
 struct TByteClasses {
   uint8_t C[256] = {};
@@ -36,6 +37,7 @@ struct TByteClasses {
     C[int('<')] |= bcValueStop;
     C[int('&')] |= bcValueStop | bcTextStop;
     C[int(']')] |= bcTextStop;
+    C[int(':')] |= bcColon;
   }
 };
 constexpr TByteClasses kByteClass;
@@ -242,7 +244,8 @@ inline bool StartsWith(const char* P, const char* E, const char* S) {
   return size_t(E - P) >= n && std::memcmp(P, S, n) == 0;
 }
 
-void AppendUtf8(std::string& AOut, uint32_t C) {
+template <typename TOut>
+void AppendUtf8(TOut& AOut, uint32_t C) {
   if (C < 0x80) AOut.push_back(char(C));
   else if (C < 0x800) {
     AOut.push_back(char(0xC0 | (C >> 6)));
@@ -380,7 +383,8 @@ constexpr TAsciiClass kAscii;
 // Appends the run of plain ASCII characters of S starting at I (up to the
 // first one ASpecial marks, or the first non-ASCII one) and returns where
 // the run ends. The bulk of every text goes through here.
-inline size_t AppendAsciiRun(std::string& AOut, std::u16string_view S, size_t I, const bool (&ASpecial)[128]) {
+template <typename TOut>
+inline size_t AppendAsciiRun(TOut& AOut, std::u16string_view S, size_t I, const bool (&ASpecial)[128]) {
   const size_t n = S.size();
   char buf[256];
   while (I < n) {
@@ -399,7 +403,8 @@ inline size_t AppendAsciiRun(std::string& AOut, std::u16string_view S, size_t I,
 
 // Appends the non-ASCII character at S[I] as UTF-8 and returns the index
 // after it: a lone surrogate becomes U+FFFD, U+FFFE and U+FFFF are dropped.
-inline size_t AppendNonAscii(std::string& AOut, std::u16string_view S, size_t I) {
+template <typename TOut>
+inline size_t AppendNonAscii(TOut& AOut, std::u16string_view S, size_t I) {
   const char16_t c = S[I];
   uint32_t cp = c;
   if (c >= 0xD800 && c <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
@@ -417,73 +422,74 @@ inline size_t AppendNonAscii(std::string& AOut, std::u16string_view S, size_t I)
 // Appends S as UTF-8, escaped for XML content (AAttr: an attribute value in
 // double quotes). Characters XML 1.0 does not allow are dropped (C0
 // controls, U+FFFE, U+FFFF) or replaced (a lone surrogate: U+FFFD). Every
-// value and text of a writing goes through here: it is gathered in a
-// local buffer and appended in pieces, not byte by byte.
-void AppendEscaped(std::string& AOut, std::u16string_view S, bool AAttr) {
+// value and text of a writing goes through here: it is written straight
+// into room made for the longest outcome of a piece (six bytes a code
+// unit, "&quot;"), a long text piece by piece.
+void AppendEscaped(TXpgOutBytes& AOut, std::u16string_view S, bool AAttr) {
   const bool(&special)[128] = AAttr ? kAscii.Attr : kAscii.Text;
+  constexpr size_t kPiece = 4096;
   const size_t n = S.size();
-  char buf[1024];
-  // Room for the longest piece of one step ("&quot;", four UTF-8 bytes).
-  constexpr size_t kRoom = sizeof buf - 8;
-  size_t k = 0;
   size_t i = 0;
   while (i < n) {
-    if (k > kRoom) {
-      AOut.append(buf, k);
-      k = 0;
-    }
-    const char16_t c = S[i];
-    if (c < 0x80) {
-      ++i;
-      if (!special[c]) {
-        buf[k++] = char(c);
+    size_t end = std::min(n, i + kPiece);
+    // A surrogate pair is never split between two pieces.
+    if (end < n && end - i > 1 && S[end - 1] >= 0xD800 && S[end - 1] <= 0xDBFF) --end;
+    char* d = AOut.Room((end - i) * 6);
+    while (i < end) {
+      const char16_t c = S[i];
+      if (c < 0x80) {
+        ++i;
+        if (!special[c]) {
+          *d++ = char(c);
+          continue;
+        }
+        std::string_view rep;
+        switch (c) {
+          case u'&': rep = "&amp;"; break;
+          case u'<': rep = "&lt;"; break;
+          case u'>': rep = "&gt;"; break;
+          case u'"': rep = "&quot;"; break;
+          case u'\'': rep = "&apos;"; break;
+          case u'\r': rep = "&#13;"; break;
+          case u'\n': rep = "&#10;"; break;  // attribute values only
+          case u'\t': rep = "&#9;"; break;   // attribute values only
+          default: break;                    // other C0 controls are not XML characters
+        }
+        if (rep.empty()) continue;
+        std::memcpy(d, rep.data(), rep.size());
+        d += rep.size();
         continue;
       }
-      std::string_view rep;
-      switch (c) {
-        case u'&': rep = "&amp;"; break;
-        case u'<': rep = "&lt;"; break;
-        case u'>': rep = "&gt;"; break;
-        case u'"': rep = "&quot;"; break;
-        case u'\'': rep = "&apos;"; break;
-        case u'\r': rep = "&#13;"; break;
-        case u'\n': rep = "&#10;"; break;  // attribute values only
-        case u'\t': rep = "&#9;"; break;   // attribute values only
-        default: break;                    // other C0 controls are not XML characters
+      uint32_t cp = c;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < end && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+        cp = 0x10000 + ((c - 0xD800u) << 10) + (S[i + 1] - 0xDC00u);
+        i += 2;
+      } else {
+        ++i;
+        if (c >= 0xD800 && c <= 0xDFFF) cp = 0xFFFD;
+        else if (c == 0xFFFE || c == 0xFFFF) continue;
       }
-      if (rep.empty()) continue;
-      std::memcpy(buf + k, rep.data(), rep.size());
-      k += rep.size();
-      continue;
+      if (cp < 0x800) {
+        *d++ = char(0xC0 | (cp >> 6));
+        *d++ = char(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        *d++ = char(0xE0 | (cp >> 12));
+        *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = char(0x80 | (cp & 0x3F));
+      } else {
+        *d++ = char(0xF0 | (cp >> 18));
+        *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *d++ = char(0x80 | (cp & 0x3F));
+      }
     }
-    uint32_t cp = c;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((c - 0xD800u) << 10) + (S[i + 1] - 0xDC00u);
-      i += 2;
-    } else {
-      ++i;
-      if (c >= 0xD800 && c <= 0xDFFF) cp = 0xFFFD;
-      else if (c == 0xFFFE || c == 0xFFFF) continue;
-    }
-    if (cp < 0x800) {
-      buf[k++] = char(0xC0 | (cp >> 6));
-      buf[k++] = char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      buf[k++] = char(0xE0 | (cp >> 12));
-      buf[k++] = char(0x80 | ((cp >> 6) & 0x3F));
-      buf[k++] = char(0x80 | (cp & 0x3F));
-    } else {
-      buf[k++] = char(0xF0 | (cp >> 18));
-      buf[k++] = char(0x80 | ((cp >> 12) & 0x3F));
-      buf[k++] = char(0x80 | ((cp >> 6) & 0x3F));
-      buf[k++] = char(0x80 | (cp & 0x3F));
-    }
+    AOut.Commit(d);
   }
-  AOut.append(buf, k);
 }
 
 // Appends ready-made markup text as UTF-8, dropping what XML can't hold.
-void AppendMarkup(std::string& AOut, std::u16string_view S) {
+template <typename TOut>
+void AppendMarkup(TOut& AOut, std::u16string_view S) {
   const size_t n = S.size();
   size_t i = 0;
   while (i < n) {
@@ -957,17 +963,48 @@ void TXpgXmlScanner::CheckDuplicateAttributes() {
   if (dup) Fail(dup->Attribute.pStart, u"attribute \"" + Utf8(dup->Attribute.View()) + u"\" given twice");
 }
 
+namespace {
+
+// Namespace names found to be URIs lately on this thread, as written:
+// every part of a package declares the same few dozen, so each is decoded
+// and checked once rather than once per part. (The check depends on the
+// written value alone.) At most kCount values of at most kLength bytes.
+class TKnownUris {
+ public:
+  bool Contains(std::string_view ARaw) const {
+    for (const std::string& s : FUris)
+      if (s == ARaw) return true;
+    return false;
+  }
+  void Add(std::string_view ARaw) {
+    if (ARaw.size() > kLength) return;
+    if (FUris.size() < kCount) FUris.emplace_back(ARaw);
+    else FUris[FNext++ % kCount].assign(ARaw);
+  }
+
+ private:
+  static constexpr size_t kCount = 64;
+  static constexpr size_t kLength = 256;
+  std::vector<std::string> FUris;
+  size_t FNext = 0;
+};
+
+thread_local TKnownUris tKnownUris;
+
+}  // namespace
+
 void TXpgXmlScanner::BindNamespaces(char* ATag) {
   // Declarations first: they hold for the tag itself.
+  std::u16string uri;
   for (int32_t i = 0; i < R.FAttrCount; ++i) {
     const TXpgXmlAttribute& a = R.FAttributes[size_t(i)];
     const std::string_view name = a.Attribute.View();
     if (name.size() < 5 || std::memcmp(name.data(), "xmlns", 5) != 0) continue;
     if (name.size() > 5 && name[5] != ':') continue;
-    if (!a.Value.Empty()) {
-      std::u16string uri;
+    if (!a.Value.Empty() && !tKnownUris.Contains(a.Value.View())) {
       XpgDecodeText(a.Value.View(), xdfEntities | xdfAttrValue, uri);
       if (!IsUriReference(uri)) Fail(a.Value.pStart, u"namespace name \"" + uri + u"\" is no URI");
+      tKnownUris.Add(a.Value.View());
     }
     if (name.size() == 5) {
       R.BindPrefix(std::string_view(), a.Value.View());
@@ -980,8 +1017,14 @@ void TXpgXmlScanner::BindNamespaces(char* ATag) {
   }
   if (R.FHasNamespace && !R.PrefixBound(R.FNamespace.View()))
     Fail(ATag, u"namespace prefix \"" + Utf8(R.FNamespace.View()) + u"\" is not declared");
+  // The element's prefix is bound by now: attributes that share it (nearly
+  // all prefixed ones) need no lookup.
+  const std::string_view own = R.FHasNamespace ? R.FNamespace.View() : std::string_view();
   for (int32_t i = 0; i < R.FAttrCount; ++i) {
     const std::string_view name = R.FAttributes[size_t(i)].Attribute.View();
+    if (!own.empty() && name.size() > own.size() && name[own.size()] == ':' &&
+        std::equal(own.begin(), own.end(), name.begin()))
+      continue;
     const size_t colon = name.find(':');
     if (colon == std::string_view::npos) continue;
     const std::string_view prefix = name.substr(0, colon);
@@ -1285,7 +1328,9 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
       R.FNsBindings.clear();
       R.FNsMark.clear();
       ++R.FNsGeneration;
-      R.FBuffer = std::string();
+      // Assigning an empty string would keep the allocation: the part's
+      // bytes would stay alive as long as the reader does.
+      std::string().swap(R.FBuffer);
     }
   } done{*this};
 
@@ -1427,7 +1472,7 @@ std::u16string TXpgReadXML::AttributeNamespaceURI(int32_t AIndex) const {
 
 std::u16string TXpgReadXML::CommentText() const { return Utf8(FComment.View()); }
 
-bool TXpgReadXML::CmpTag(std::u16string_view S) const { return RangeEquals(FTag, S); }
+bool TXpgReadXML::CmpTagLonger(std::u16string_view S) const { return RangeEquals(FTag, S); }
 
 bool TXpgReadXML::CmpQName(std::u16string_view S) const {
   if (!FHasNamespace) return RangeEquals(FTag, S);
@@ -1550,42 +1595,42 @@ uint8_t NameKinds(const char* N0, const char* N1) {
 
 // Appends a name as UTF-8 (as AppendName) and returns its kinds. The ASCII
 // names of nearly every tag and attribute are converted and checked in one
-// loop; anything else goes through AppendName and NameKinds.
-inline uint8_t AppendCheckedName(std::string& AOut, std::u16string_view S) {
+// loop straight into the buffer; anything else goes through AppendMarkup
+// and NameKinds.
+inline uint8_t AppendCheckedName(TXpgOutBytes& AOut, std::u16string_view S) {
   const size_t n = S.size();
   const size_t old = AOut.size();
-  char small[64];
-  if (n > sizeof small) {
-    AppendName(AOut, S);
-    return NameKinds(AOut.data() + old, AOut.data() + AOut.size());
-  }
-  char* d = small;
-  uint8_t all = bcName;
-  size_t colons = 0, colon = 0;
+  char* d = AOut.Room(n);
+  uint8_t all = bcName;  // every byte a name byte
+  uint8_t any = 0;       // bcColon: a ":" among them
   size_t i = 0;
   for (; i < n; ++i) {
     const char16_t c = S[i];
-    if (c >= 0x80 || c < 0x20) break;
+    if (char16_t(c - 0x20) >= 0x60) break;  // a control or non-ASCII character
     d[i] = char(c);
     all &= kByteClass.C[c];
-    if (c == u':') {
-      ++colons;
-      colon = i;
-    }
+    any |= kByteClass.C[c];
   }
-  AOut.append(d, i);
+  AOut.Commit(d + i);
   if (i < n) {
     AppendMarkup(AOut, S.substr(i));
     return NameKinds(AOut.data() + old, AOut.data() + AOut.size());
   }
-  // The rules of IsQName on the bytes just seen.
   if (n == 0 || !all || d[0] == ':' || !(kByteClass.C[uint8_t(d[0])] & bcNameStart)) return 0;
-  if (colons == 0) return kNameQ | kNameNC;
-  if (colons > 1 || colon + 1 >= n || !(kByteClass.C[uint8_t(d[colon + 1])] & bcNameStart)) return 0;
-  return kNameQ;
+  if (!(any & bcColon)) return kNameQ | kNameNC;
+  return NameKinds(d, d + n);
 }
 
 }  // namespace
+
+void TXpgOutBytes::Grow(size_t AMore) {
+  size_t capacity = std::max<size_t>(FCapacity * 2, 256);
+  if (capacity - FSize < AMore) capacity = FSize + AMore;
+  std::unique_ptr<char[]> bytes(new char[capacity]);
+  if (FSize > 0) std::memcpy(bytes.get(), FData.get(), FSize);
+  FData = std::move(bytes);
+  FCapacity = capacity;
+}
 
 TXpgWriteXML::TXpgWriteXML() = default;
 
@@ -1621,7 +1666,7 @@ void TXpgWriteXML::Flush() {
   // Emptied also when the stream fails: it does not get the same bytes
   // twice. The buffer keeps its capacity for the next piece.
   struct TEmpty {
-    std::string& S;
+    TXpgOutBytes& S;
     ~TEmpty() { S.clear(); }
   } empty{FOut};
   FStream->WriteBuffer(FOut.data(), int64_t(FOut.size()));
@@ -1641,7 +1686,7 @@ void TXpgWriteXML::Declaration() {
   Written();
 }
 
-void TXpgWriteXML::NotePrefix(const char* AName, size_t ALength) {
+void TXpgWriteXML::NoteOtherPrefix(const char* AName, size_t ALength) {
   const void* colon = std::memchr(AName, ':', ALength);
   if (!colon) return;
   const std::string_view prefix(AName, size_t(static_cast<const char*>(colon) - AName));
@@ -1657,13 +1702,16 @@ void TXpgWriteXML::UpdatePrefix() {
   FPrefixNC = (NameKinds(FPrefix8.data(), FPrefix8.data() + FPrefix8.size()) & kNameNC) != 0;
 }
 
-void TXpgWriteXML::AppendQName(std::string& ADest, std::u16string_view AName, bool AWithPrefix, uint8_t& AKinds) {
+void TXpgWriteXML::AppendQName(TXpgOutBytes& ADest, std::u16string_view AName, bool AWithPrefix, uint8_t& AKinds) {
   const size_t start = ADest.size();
   const bool prefixed = AWithPrefix && !FNamespace.empty();
   if (prefixed) {
     SyncPrefix();
-    ADest += FPrefix8;
-    ADest.push_back(':');
+    const size_t p = FPrefix8.size();
+    char* d = ADest.Room(p + 1);
+    std::memcpy(d, FPrefix8.data(), p);
+    d[p] = ':';
+    ADest.Commit(d + p + 1);
   }
   AKinds = AppendCheckedName(ADest, AName);
   // prefix ":" name is a qualified name exactly when both parts are names
@@ -1675,7 +1723,9 @@ void TXpgWriteXML::AppendQName(std::string& ADest, std::u16string_view AName, bo
 bool TXpgWriteXML::NewAttributeName(size_t AStart, size_t AEnd) {
   // Every written tag empties FAttributes: an empty one starts a new tag.
   const std::string_view name(FAttributes.data() + AStart, AEnd - AStart);
-  if (FAttributeNames.size() < 16) {
+  // A document element with its namespace declarations has a few dozen:
+  // compared one by one, which costs less than building a set.
+  if (FAttributeNames.size() < 64) {
     for (const auto& [start, length] : FAttributeNames)
       if (std::string_view(FAttributes.data() + start, length) == name) return false;
     FAttributeNames.emplace_back(AStart, AEnd - AStart);
@@ -1765,7 +1815,7 @@ void TXpgWriteXML::SetAttributes(std::u16string_view AText) {
 
 void TXpgWriteXML::ClearAttributeNames() {
   FAttributeNames.clear();
-  FManyNames.clear();
+  if (!FManyNames.empty()) FManyNames.clear();
 }
 
 size_t TXpgWriteXML::OpenTag(std::u16string_view AName, size_t& AStart, uint8_t& AKinds) {
@@ -1784,7 +1834,7 @@ size_t TXpgWriteXML::OpenTag(std::u16string_view AName, size_t& AStart, uint8_t&
   if (!FAttributes.empty()) {
     for (const auto& [start, length] : FAttributeNames) NotePrefix(FAttributes.data() + start, length);
     FOut.push_back(' ');
-    FOut += FAttributes;
+    FOut.append(FAttributes.View());
     FAttributes.clear();
   }
   return nameEnd;
@@ -1798,7 +1848,7 @@ void TXpgWriteXML::BeginTag(std::u16string_view AName) {
   size_t local = qstart;
   if (!FNamespace.empty()) local += FPrefix8.size() + 1;
   FOpen.push_back({uint32_t(FOpenBytes.size()), uint32_t(nameEnd - local), kinds});
-  FOpenBytes.append(FOut, local, nameEnd - local);
+  FOpenBytes.append(FOut.data() + local, nameEnd - local);
   FOut += ">\r";
   Written();
 }
@@ -1822,7 +1872,7 @@ void TXpgWriteXML::EndTag() {
     FOut += FPrefix8;
     FOut.push_back(':');
   }
-  FOut.append(FOpenBytes, open.Start, open.Length);
+  FOut.append(FOpenBytes.data() + open.Start, open.Length);
   FOpenBytes.resize(open.Start);
   const bool ok = prefixed ? FPrefixNC && (open.Kinds & kNameNC) : (open.Kinds & kNameQ) != 0;
   if (!ok) RaiseBadName(std::string_view(FOut.data() + start, FOut.size() - start));
@@ -1854,8 +1904,7 @@ void TXpgWriteXML::SimpleTextTag(std::u16string_view AName, std::u16string_view 
   AppendEscaped(FOut, AText, false);
   FOut += "</";
   // The same qualified name again (the prefix has not changed since).
-  FOut.reserve(FOut.size() + qlength + 2);
-  FOut.append(FOut, qstart, qlength);
+  FOut.AppendOwn(qstart, qlength);
   FOut += ">\r";
   Written();
 }

@@ -48,6 +48,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -116,8 +117,18 @@ class TXpgReadXML : public TObject {
   std::u16string Text();
   // The current comment's text.
   std::u16string CommentText() const;
-  // True when the local name equals S exactly.
-  bool CmpTag(std::u16string_view S) const;
+  // True when the local name equals S exactly. Readers dispatch through
+  // chains of these, so a mismatch is settled inline where it can be: the
+  // UTF-8 form of S has at least S.size() bytes, and exactly that many
+  // only when S is ASCII.
+  bool CmpTag(std::u16string_view S) const {
+    const size_t n = FTag.Length();
+    if (n < S.size()) return false;
+    if (n > S.size()) return CmpTagLonger(S);
+    for (size_t i = 0; i < n; ++i)
+      if (S[i] >= 0x80 || uint8_t(FTag.pStart[i]) != S[i]) return false;
+    return true;
+  }
   // True when the qualified name equals S exactly (prefix included).
   bool CmpQName(std::u16string_view S) const;
   // Raw value of the first attribute whose raw name is Attr; empty if none.
@@ -210,6 +221,8 @@ class TXpgReadXML : public TObject {
  private:
   friend class TXpgXmlScanner;
   int64_t Load(TStream& AStream, bool AHtml);
+  // CmpTag when the local name has more bytes than S has characters.
+  bool CmpTagLonger(std::u16string_view S) const;
 
   // Namespace scopes (XML mode with FCheckNamespaces): the declarations in
   // force, innermost last, and for every open element where its own begin.
@@ -262,6 +275,91 @@ class TXpgStrStack {
 
  private:
   std::vector<std::u16string> FValues;
+};
+
+// The growing byte buffer the writer gathers output and attributes in:
+// the few operations of std::string it needs, all inline, without the
+// checks and calls a string append costs for the short pieces of markup
+// that make up a writing, and without filling new room with zeros.
+class TXpgOutBytes {
+ public:
+  // Some room from the start, so the data pointer is never null.
+  TXpgOutBytes() { Grow(256); }
+  TXpgOutBytes(const TXpgOutBytes&) = delete;
+  TXpgOutBytes& operator=(const TXpgOutBytes&) = delete;
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  const char* data() const { return FData.get(); }
+  char* data() { return FData.get(); }
+  char back() const { return FData[FSize - 1]; }
+  void clear() { FSize = 0; }
+  void pop_back() { --FSize; }
+  // Only ever cuts back (the writer drops what it has just appended).
+  void resize(size_t ASize) {
+    if (ASize < FSize) FSize = ASize;
+  }
+  [[gnu::always_inline]] void push_back(char C) {
+    if (FSize == FCapacity) Grow(1);
+    FData[FSize++] = C;
+  }
+  [[gnu::always_inline]] void append(const char* P, size_t N) {
+    if (FCapacity - FSize < N) Grow(N);
+    CopySmall(FData.get() + FSize, P, N);
+    FSize += N;
+  }
+  void append(std::string_view S) { append(S.data(), S.size()); }
+  // A literal: its length is known when compiled, so is the copy.
+  template <size_t N>
+  [[gnu::always_inline]] void operator+=(const char (&S)[N]) {
+    if (FCapacity - FSize < N - 1) Grow(N - 1);
+    std::memcpy(FData.get() + FSize, S, N - 1);
+    FSize += N - 1;
+  }
+  void operator+=(const std::string& S) { append(S.data(), S.size()); }
+  // Appends ALength bytes of this buffer from AStart.
+  void AppendOwn(size_t AStart, size_t ALength) {
+    if (FCapacity - FSize < ALength) Grow(ALength);
+    CopySmall(FData.get() + FSize, FData.get() + AStart, ALength);
+    FSize += ALength;
+  }
+  // Room for ACount more bytes; Commit(end) then takes what was written.
+  char* Room(size_t ACount) {
+    if (FCapacity - FSize < ACount) Grow(ACount);
+    return FData.get() + FSize;
+  }
+  void Commit(char* AEnd) { FSize = size_t(AEnd - FData.get()); }
+  std::string_view View() const { return std::string_view(FData.get(), FSize); }
+
+ private:
+  void Grow(size_t AMore);
+  // Copies N bytes that do not overlap: the names and short values most
+  // pieces are without a library call (two loads that may overlap).
+  [[gnu::always_inline]] static void CopySmall(char* D, const char* P, size_t N) {
+    if (N >= 8 && N <= 16) {
+      uint64_t a, b;
+      std::memcpy(&a, P, 8);
+      std::memcpy(&b, P + N - 8, 8);
+      std::memcpy(D, &a, 8);
+      std::memcpy(D + N - 8, &b, 8);
+    } else if (N >= 4 && N < 8) {
+      uint32_t a, b;
+      std::memcpy(&a, P, 4);
+      std::memcpy(&b, P + N - 4, 4);
+      std::memcpy(D, &a, 4);
+      std::memcpy(D + N - 4, &b, 4);
+    } else if (N > 0 && N < 4) {
+      D[0] = P[0];
+      D[N / 2] = P[N / 2];
+      D[N - 1] = P[N - 1];
+    } else if (N > 16) {
+      std::memcpy(D, P, N);
+    }
+  }
+
+  std::unique_ptr<char[]> FData;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
 };
 
 // Writes XML to a byte stream: one CR after every tag, no indentation,
@@ -368,13 +466,21 @@ class TXpgWriteXML : public TObject {
   }
   void UpdatePrefix();
   // Counts the prefix of the qualified name [AName, AName + ALength).
-  void NotePrefix(const char* AName, size_t ALength);
+  // Nearly every name has the prefix counted last, which has no ":", so
+  // that ":" right after it settles it.
+  void NotePrefix(const char* AName, size_t ALength) {
+    const size_t n = FLastPrefix.size();
+    if (n < ALength && AName[n] == ':' && !FUsedPrefixes.empty() && std::memcmp(AName, FLastPrefix.data(), n) == 0)
+      return;
+    NoteOtherPrefix(AName, ALength);
+  }
+  void NoteOtherPrefix(const char* AName, size_t ALength);
   // Appends the qualified name (prefix, ":" and AName) and checks it;
   // AKinds receives what the local name alone is (a qualified name, a
   // name without ":"), so the same name can be written again under
   // another prefix without converting it again. AWithPrefix: the prefix
   // goes in front (element names: whenever FNamespace is set).
-  void AppendQName(std::string& ADest, std::u16string_view AName, bool AWithPrefix, uint8_t& AKinds);
+  void AppendQName(TXpgOutBytes& ADest, std::u16string_view AName, bool AWithPrefix, uint8_t& AKinds);
   // True (and remembered) when the name at [AStart, AEnd) of FAttributes
   // is not pending yet.
   bool NewAttributeName(size_t AStart, size_t AEnd);
@@ -382,8 +488,8 @@ class TXpgWriteXML : public TObject {
 
   TStream* FStream = nullptr;
   std::unique_ptr<TStream> FOwnedStream;
-  std::string FOut;          // written, not yet handed to the stream
-  std::string FAttributes;   // pending attribute bytes
+  TXpgOutBytes FOut;         // written, not yet handed to the stream
+  TXpgOutBytes FAttributes;  // pending attribute bytes
   std::vector<std::pair<size_t, size_t>> FAttributeNames;  // pending names in FAttributes
   std::unordered_set<std::string> FManyNames;               // the same, once there are many
   std::vector<std::u16string> FNSStack;

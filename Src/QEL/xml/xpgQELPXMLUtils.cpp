@@ -9,19 +9,39 @@
 
 namespace {
 
-inline void PutCodePoint(std::u16string& AOut, uint32_t C) {
-  if (C < 0x10000) AOut.push_back(char16_t(C));
-  else {
+// The decoders below write through a pointer into room the caller has
+// made: the UTF-16 form of UTF-8 text never has more code units than the
+// text has bytes (a sequence of n bytes gives one unit, or two for four
+// bytes; a reference, a line end pair and every replacement give at most
+// one unit per byte they consume), so room for the byte count is enough.
+
+inline char16_t* PutCodePoint(char16_t* D, uint32_t C) {
+  if (C < 0x10000) {
+    *D++ = char16_t(C);
+  } else {
     C -= 0x10000;
-    AOut.push_back(char16_t(0xD800 + (C >> 10)));
-    AOut.push_back(char16_t(0xDC00 + (C & 0x3FF)));
+    *D++ = char16_t(0xD800 + (C >> 10));
+    *D++ = char16_t(0xDC00 + (C & 0x3FF));
   }
+  return D;
 }
 
-// Decodes one multi-byte UTF-8 sequence at P (P < E, *P >= 0x80) and
-// returns the position after it.
-inline const unsigned char* DecodeMulti(const unsigned char* P, const unsigned char* E,
-                                        std::u16string& AOut) {
+// Decodes one multi-byte UTF-8 sequence at P (P < E, *P >= 0x80) into D
+// (advanced past what it writes) and returns the position after it.
+const unsigned char* DecodeMultiRest(const unsigned char* P, const unsigned char* E, char16_t*& D);
+[[gnu::always_inline]] inline const unsigned char* DecodeMulti(const unsigned char* P, const unsigned char* E,
+                                                               char16_t*& D) {
+  const unsigned c = P[0];
+  // The common case inline: a valid two-byte sequence (Latin, Greek,
+  // Cyrillic, Hebrew, Arabic ...).
+  if (c >= 0xC2 && c <= 0xDF && P + 1 < E && (P[1] & 0xC0) == 0x80) {
+    *D++ = char16_t(((c & 0x1F) << 6) | (P[1] & 0x3F));
+    return P + 2;
+  }
+  return DecodeMultiRest(P, E, D);
+}
+
+const unsigned char* DecodeMultiRest(const unsigned char* P, const unsigned char* E, char16_t*& D) {
   const unsigned c = P[0];
   unsigned need = 0;
   uint32_t cp = 0;
@@ -36,24 +56,24 @@ inline const unsigned char* DecodeMulti(const unsigned char* P, const unsigned c
     if (c == 0xF0) lo = 0x90;
     if (c == 0xF4) hi = 0x8F;
   } else {
-    AOut.push_back(u'\uFFFD');
+    *D++ = u'\uFFFD';
     return P + 1;
   }
   // An invalid or cut-off sequence gives one U+FFFD for its longest valid
   // beginning (the maximal subpart), as UTF-8 decoders commonly do.
   for (unsigned k = 1; k <= need; ++k) {
     if (P + k >= E) {
-      AOut.push_back(u'\uFFFD');
+      *D++ = u'\uFFFD';
       return P + k;
     }
     const unsigned b = P[k];
     if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) {
-      AOut.push_back(u'\uFFFD');
+      *D++ = u'\uFFFD';
       return P + k;
     }
     cp = (cp << 6) | (b & 0x3F);
   }
-  PutCodePoint(AOut, cp);
+  D = PutCodePoint(D, cp);
   return P + need + 1;
 }
 
@@ -67,9 +87,9 @@ bool IsRefNameChar(unsigned char C) {
          C == '.' || C == ':' || C >= 0x80;
 }
 
-// P at "&". Decodes a reference into AOut and returns the position after
-// it; anything that is not a complete reference leaves "&" as text.
-const unsigned char* DecodeRef(const unsigned char* P, const unsigned char* E, std::u16string& AOut,
+// P at "&". Decodes a reference into D and returns the position after it;
+// anything that is not a complete reference leaves "&" as text.
+const unsigned char* DecodeRef(const unsigned char* P, const unsigned char* E, char16_t*& D,
                                TXpgDecodeInfo* AInfo) {
   const unsigned char* q = P + 1;
   if (q < E && *q == '#') {
@@ -95,16 +115,16 @@ const unsigned char* DecodeRef(const unsigned char* P, const unsigned char* E, s
       }
     }
     if (q == d0 || q >= E || *q != ';') {
-      AOut.push_back(u'&');
+      *D++ = u'&';
       return P + 1;
     }
-    if (big || !IsXmlChar(v)) AOut.push_back(u'\uFFFD');
-    else PutCodePoint(AOut, v);
+    if (big || !IsXmlChar(v)) *D++ = u'\uFFFD';
+    else D = PutCodePoint(D, v);
     return q + 1;
   }
   while (q < E && IsRefNameChar(*q)) ++q;
   if (q == P + 1 || q >= E || *q != ';') {
-    AOut.push_back(u'&');
+    *D++ = u'&';
     return P + 1;
   }
   const std::string_view name(reinterpret_cast<const char*>(P + 1), size_t(q - P - 1));
@@ -115,17 +135,17 @@ const unsigned char* DecodeRef(const unsigned char* P, const unsigned char* E, s
   else if (name == "quot") ch = u'"';
   else if (name == "apos") ch = u'\'';
   if (ch) {
-    AOut.push_back(ch);
+    *D++ = ch;
     return q + 1;
   }
   // Unknown (no DTD is ever read): kept as written so no text is lost.
   if (AInfo) {
     if (AInfo->UnknownEntities++ == 0) AInfo->FirstUnknownEntity.assign(name);
   }
-  AOut.push_back(u'&');
+  *D++ = u'&';
   for (const unsigned char* r = P + 1; r <= q;) {
-    if (*r < 0x80) AOut.push_back(char16_t(*r++));
-    else r = DecodeMulti(r, q + 1, AOut);
+    if (*r < 0x80) *D++ = char16_t(*r++);
+    else r = DecodeMulti(r, q + 1, D);
   }
   return q + 1;
 }
@@ -147,32 +167,27 @@ bool StartsWithBytes(const unsigned char* P, const unsigned char* E, const char*
   return size_t(E - P) >= n && std::memcmp(P, S, n) == 0;
 }
 
-void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std::u16string& AOut,
-            TXpgDecodeInfo* AInfo) {
+// Decodes [P, E) into D (room for E - P units); returns the end of what it
+// wrote.
+char16_t* Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, char16_t* D,
+                 TXpgDecodeInfo* AInfo) {
   const bool ent = AFlags & xdfEntities;
   const bool attr = AFlags & xdfAttrValue;
   const bool eol = AFlags & xdfLineEnds;
   const bool markup = AFlags & xdfMarkup;
   while (P < E) {
-    // The bulk: printable ASCII that needs no look, copied in one go.
-    const unsigned char* r = P;
-    while (r < E && *r >= 0x20 && *r < 0x80 && *r != '&' && *r != '<') ++r;
-    if (r > P) {
-      const size_t old = AOut.size();
-      AOut.resize(old + size_t(r - P));
-      char16_t* d = AOut.data() + old;
-      while (P < r) *d++ = char16_t(*P++);
-      if (P >= E) break;
-    }
+    // The bulk: printable ASCII that needs no look.
+    while (P < E && *P >= 0x20 && *P < 0x80 && *P != '&' && *P != '<') *D++ = char16_t(*P++);
+    if (P >= E) break;
     const unsigned char c = *P;
     if (c >= 0x80) {
-      P = DecodeMulti(P, E, AOut);
+      P = DecodeMulti(P, E, D);
       continue;
     }
     switch (c) {
       case '&':
         if (ent) {
-          P = DecodeRef(P, E, AOut, AInfo);
+          P = DecodeRef(P, E, D, AInfo);
           continue;
         }
         break;
@@ -182,7 +197,7 @@ void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std
             const unsigned char* b = P + 9;
             const unsigned char* f = Find(b, E, "]]>");
             const unsigned char* stop = f ? f : E;
-            Decode(b, stop, AFlags & ~uint32_t(xdfEntities | xdfMarkup), AOut, nullptr);
+            D = Decode(b, stop, AFlags & ~uint32_t(xdfEntities | xdfMarkup), D, nullptr);
             P = f ? f + 3 : E;
             continue;
           }
@@ -200,7 +215,7 @@ void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std
         break;
       case '\r':
         if (attr || eol) {
-          AOut.push_back(attr ? u' ' : u'\n');
+          *D++ = attr ? u' ' : u'\n';
           P += (P + 1 < E && P[1] == '\n') ? 2 : 1;
           continue;
         }
@@ -208,7 +223,7 @@ void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std
       case '\n':
       case '\t':
         if (attr) {
-          AOut.push_back(u' ');
+          *D++ = u' ';
           ++P;
           continue;
         }
@@ -216,9 +231,10 @@ void Decode(const unsigned char* P, const unsigned char* E, uint32_t AFlags, std
       default:
         break;
     }
-    AOut.push_back(char16_t(c));
+    *D++ = char16_t(c);
     ++P;
   }
+  return D;
 }
 
 // UTF-8 form of a name (for hashes of records that have no raw bytes).
@@ -254,27 +270,26 @@ std::string U8Bytes(std::u16string_view S) {
 }  // namespace
 
 void XpgDecodeText(std::string_view ARaw, uint32_t AFlags, std::u16string& AOut, TXpgDecodeInfo* AInfo) {
-  AOut.clear();
-  AOut.reserve(ARaw.size());
+  // Room for the longest outcome (see above), then cut to what was written
+  // (a string reused for value after value mostly has the room already).
+  if (AOut.size() < ARaw.size()) AOut.resize(ARaw.size());
   const auto* p = reinterpret_cast<const unsigned char*>(ARaw.data());
-  Decode(p, p + ARaw.size(), AFlags, AOut, AInfo);
+  char16_t* const d0 = AOut.data();
+  AOut.resize(size_t(Decode(p, p + ARaw.size(), AFlags, d0, AInfo) - d0));
 }
 
 void XpgDecodeUtf8(std::string_view ARaw, std::u16string& AOut) {
   const auto* p = reinterpret_cast<const unsigned char*>(ARaw.data());
   const auto* e = p + ARaw.size();
-  // Names and most values are ASCII: copied in one go.
-  const auto* a = p;
-  while (a < e && *a < 0x80) ++a;
-  AOut.resize(size_t(a - p));
-  char16_t* d = AOut.data();
-  while (p < a) *d++ = char16_t(*p++);
-  if (p == e) return;
-  AOut.reserve(ARaw.size());
+  if (AOut.size() < ARaw.size()) AOut.resize(ARaw.size());
+  char16_t* const d0 = AOut.data();
+  char16_t* d = d0;
   while (p < e) {
-    if (*p < 0x80) AOut.push_back(char16_t(*p++));
-    else p = DecodeMulti(p, e, AOut);
+    // Names and most values are ASCII.
+    while (p < e && *p < 0x80) *d++ = char16_t(*p++);
+    if (p < e) p = DecodeMulti(p, e, d);
   }
+  AOut.resize(size_t(d - d0));
 }
 
 // ---- TXpgXMLAttributeList ------------------------------------------------------
@@ -335,17 +350,8 @@ void TXpgXMLAttributeList::Add(const std::u16string& AName, const std::u16string
   FSorted = false;
 }
 
-void TXpgXMLAttributeList::KeepLocalNames(const std::function<bool(int32_t, std::u16string_view)>& AKeep) {
-  // Decided on the current names first, then compacted in the list's own
-  // records (each name cut after its prefix).
-  std::vector<bool>& keep = FKeepScratch;
-  keep.assign(size_t(FCount), false);
-  for (int32_t i = 0; i < FCount; ++i) {
-    const std::u16string& name = Rec(i).sAttr;
-    const size_t colon = name.find(u':');
-    keep[size_t(i)] = AKeep(i, colon == std::u16string::npos || colon == 0 ? std::u16string_view()
-                                                                            : std::u16string_view(name.data(), colon));
-  }
+void TXpgXMLAttributeList::CompactLocalNames() {
+  const std::vector<uint8_t>& keep = FKeepScratch;
   // The local name of a record: after the first ":" unless that starts it.
   auto cut = [](TXpgXmlAttribute& A) {
     if (!A.Attribute.Empty())

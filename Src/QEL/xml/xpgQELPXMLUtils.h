@@ -96,7 +96,24 @@ class TXpgXMLAttributeList {
   // FAttributes still see the qualified names); the list works on records
   // of its own that keep their buffers from tag to tag, so dropping
   // declarations and prefixes costs no allocation once warm.
-  void KeepLocalNames(const std::function<bool(int32_t AIndex, std::u16string_view APrefix)>& AKeep);
+  // AKeep is called as AKeep(int32_t AIndex, std::u16string_view APrefix)
+  // and returns bool; it is called inline (it runs for every attribute of
+  // every tag of a WordprocessingML part).
+  template <typename TKeep>
+  void KeepLocalNames(TKeep&& AKeep) {
+    // Decided on the current names first, then compacted.
+    FKeepScratch.resize(size_t(FCount));
+    for (int32_t i = 0; i < FCount; ++i) {
+      const std::u16string& name = (*FAttributes)[size_t(i)].sAttr;  // FCount > 0: records set
+      const size_t colon = name.find(u':');
+      FKeepScratch[size_t(i)] = AKeep(i, colon == std::u16string::npos || colon == 0
+                                             ? std::u16string_view()
+                                             : std::u16string_view(name.data(), colon))
+                                    ? 1
+                                    : 0;
+    }
+    CompactLocalNames();
+  }
 
   // How decoding of values works for the next Add(array): XML mode
   // (normalised values) or HTML mode (values as written, entities decoded).
@@ -156,6 +173,9 @@ class TXpgXMLAttributeList {
   void OwnRecords();
   int32_t FindRec(const std::u16string& AName);  // index into records or -1
   void Sort();
+  // The second half of KeepLocalNames: keeps the records FKeepScratch
+  // marks, in the list's own records, each under its local name.
+  void CompactLocalNames();
 
   std::vector<TXpgXmlAttribute*> FSortList;
   bool FSorted = false;
@@ -166,6 +186,6 @@ class TXpgXMLAttributeList {
   // Either the tokenizer's array (FExternal) or FOwn.
   TXpgXmlAttributeArray* FAttributes = nullptr;
   TXpgXmlAttributeArray FOwn;
-  std::vector<bool> FKeepScratch;
+  std::vector<uint8_t> FKeepScratch;  // per record: kept by KeepLocalNames
   TXpgDecodeInfo FDecodeInfo;
 };

@@ -1,12 +1,15 @@
 // The DOCX reader's notes, comments, headers and footers, permissions, move
-// ranges, former formatting of format changes, and the encrypted-file error.
+// ranges, former formatting of format changes, the encrypted-file error, and
+// equal neighbour runs joined whatever range stays open across paragraphs.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "DocxReaderTestSupport.h"
+#include "Platform/Strings.h"
 #include "QEL/docx/QELDocxManager.h"
 #include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELPAP.h"
@@ -258,4 +261,123 @@ TEST_F(DocxReaderFixture, RangesLeftOpenInAHeaderDoNotReachTheBody)
   // The final section is read before the body, so the body's sections
   // come last: header 1, then header 2.
   EXPECT_NE(Doc->GetHeaders()->GetDefault()->GetPlainText().find(u"h2"), std::u16string::npos);
+}
+
+// ---- Runs of the main text: joined where equal, whatever stays open ---------------
+
+namespace {
+
+// The runs of every paragraph of AParas in order: "[...]" per paragraph,
+// "{...}" per table (its cells' paragraphs); a run is T<text> (text), L
+// (range or field marker) or K<type>, followed by "*" when it has its own
+// formatting.
+std::string MarkupLayout(TQELLogParas* AParas)
+{
+  std::string s;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (auto* p = dynamic_cast<TQELLogPara*>(item)) {
+      s += "[";
+      for (int32_t k = 0; k < p->Count(); ++k) {
+        const TQELCharRun* r = p->GetItems(k);
+        if (k > 0) s += ",";
+        if (r->Type_() == acrtText)
+          s += "T" + U8(r->GetRawText());
+        else if (r->Type_() == acrtLinked)
+          s += "L";
+        else
+          s += "K" + std::to_string(int(r->Type_()));
+        if (r->GetCHPX() && r->GetCHPX()->Count() > 0) s += "*";
+      }
+      s += "]";
+    } else if (auto* t = dynamic_cast<TQELTable*>(item)) {
+      s += "{";
+      for (int32_t r = 0; r < t->Count(); ++r)
+        for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) s += MarkupLayout(t->GetRows(r)->GetCells(c)->GetParas());
+      s += "}";
+    }
+  }
+  return s;
+}
+
+std::string MarkupBold(const std::string& AText)
+{
+  return "<w:r><w:rPr><w:b/></w:rPr><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r>";
+}
+
+std::string MarkupTable(const std::string& ACellContent)
+{
+  return "<w:tbl><w:tr><w:tc>" + MarkupPara(ACellContent) + "</w:tc><w:tc>" + MarkupPara(MarkupRun("z")) +
+         "</w:tc></w:tr></w:tbl>";
+}
+
+struct TMarkupJoinCase {
+  const char* Name;
+  std::string Body;
+  const char* Layout;
+};
+
+}  // namespace
+
+TEST_F(DocxReaderFixture, EqualNeighbourRunsAreJoinedWhateverIsOpenAcrossParagraphs)
+{
+  const std::string ab = MarkupRun("a") + MarkupRun("b");
+  const std::string empty = MarkupPara("");
+  const TMarkupJoinCase cases[] = {
+      {"plain", MarkupPara(MarkupBold("a") + MarkupBold("b") + MarkupRun("c")) + MarkupPara(ab) + MarkupPara(ab),
+       "[Tab*,Tc][Tab][Tab]"},
+      {"bookmark over three paragraphs",
+       MarkupPara("<w:bookmarkStart w:id=\"1\" w:name=\"b1\"/>" + ab) + MarkupPara(ab) +
+           MarkupPara(MarkupRun("e") + "<w:bookmarkEnd w:id=\"1\"/>" + MarkupRun("f")) + MarkupPara(ab),
+       "[L,Tab][Tab][Te,L,Tf][Tab]"},
+      {"marks between blocks",
+       MarkupPara(ab) + "<w:bookmarkStart w:id=\"2\" w:name=\"b2\"/>" + MarkupPara(ab) + empty +
+           "<w:bookmarkEnd w:id=\"2\"/>" + MarkupPara(ab),
+       "[Tab][L,Tab][L][Tab]"},
+      {"end after a table",
+       MarkupPara("<w:bookmarkStart w:id=\"3\" w:name=\"b3\"/>" + ab) + MarkupTable(ab) +
+           "<w:bookmarkEnd w:id=\"3\"/>" + MarkupPara(ab),
+       "[L,Tab]{[Tab][Tz,L]}[Tab]"},
+      {"move range with an empty formatted run",
+       MarkupPara("<w:moveFromRangeStart w:id=\"4\" w:author=\"Ann\" w:name=\"m\"/>"
+                  "<w:r><w:rPr><w:b/></w:rPr></w:r>" + ab) +
+           MarkupPara(ab) + MarkupPara("<w:moveFromRangeEnd w:id=\"4\"/>" + ab) + MarkupPara(ab),
+       "[L*,Tab][Tab][L,Tab][Tab]"},
+      {"permission between blocks",
+       "<w:permStart w:id=\"5\" w:edGrp=\"everyone\"/>" + MarkupPara(ab) + MarkupPara(ab) +
+           "<w:permEnd w:id=\"5\"/>" + MarkupPara(ab),
+       "[L,Tab][Tab,L][Tab]"},
+      {"field over three paragraphs",
+       MarkupPara(ab + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+                  "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + ab) +
+           MarkupPara(ab) + MarkupPara(ab + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + ab) + MarkupPara(ab),
+       "[Tab,L,L,Tab][Tab][Tab,L,Tab][Tab]"},
+  };
+  for (const TMarkupJoinCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    LoadBody(c.Body);
+    EXPECT_EQ(MarkupLayout(Body()), c.Layout);
+  }
+}
+
+TEST_F(DocxReaderFixture, ANoteReferenceFindsTheFirstNoteOfItsId)
+{
+  const std::string notes =
+      WordPart("footnotes", "<w:footnote w:id=\"1\">" + MarkupPara(MarkupRun("first")) + "</w:footnote>"
+                            "<w:footnote w:id=\"1\">" + MarkupPara(MarkupRun("second")) + "</w:footnote>"
+                            "<w:footnote w:id=\"3\">" + MarkupPara(MarkupRun("third")) + "</w:footnote>");
+  LoadBody(MarkupPara(MarkupRun("x") + "<w:r><w:footnoteReference w:id=\"3\"/></w:r>"
+                      "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"),
+           {TPart{"word/footnotes.xml", notes, "footnotes", ""}});
+  TQELFootnotesList* list = Doc->GetFootnotesList();
+  ASSERT_EQ(list->Count(), 3);
+  std::vector<TQELFootnoteBaseItem*> refs;
+  TQELCharRuns* runs = Para(0)->GetCharRuns();
+  for (int32_t i = 0; i < runs->Count(); ++i)
+    if (auto* f = dynamic_cast<TQELCharRunFootnote*>(runs->GetItems(i))) refs.push_back(f->FFootnote);
+  // Id 2 names no note: its reference adds nothing.
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[0], list->GetItems(2));
+  EXPECT_EQ(refs[1], list->GetItems(0));
 }

@@ -617,3 +617,20 @@ TEST(XmlTokenizer, HtmlMode) {
   LoadBytes(lower, "<HTML><Body>", true);
   EXPECT_EQ(lower.Tags, "html,body,");
 }
+
+// CmpTag compares the local name as characters: a name given in UTF-16
+// never matches the raw bytes of another name, whatever their lengths.
+TEST(XmlTokenizer, CmpTagComparesCharactersNotBytes) {
+  struct TReader : TXpgReadXML {
+    std::vector<std::u16string> Candidates;
+    std::string Log;
+    void BeginTag() override {
+      for (const auto& c : Candidates) Log += CmpTag(c) ? "1" : "0";
+      Log += " ";
+    }
+  } r;
+  r.Candidates = {u"t", u"tab", u"", u"T", u"caf\u00E9", u"cafe", u"caf\u00C3\u00A9", u"\u00E9", u"\u00C3\u00A9",
+                  u"p:t"};
+  LoadBytes(r, "<t xmlns:p=\"urn:p\"><tab/><caf\xC3\xA9/><\xC3\xA9/><p:t/></t>");
+  EXPECT_EQ(r.Log, "1000000000 0100000000 0000100000 0000000100 1000000000 ");
+}

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "QEL/xml/xpgQELPXML.h"
 #include "XmlTestSupport.h"
@@ -142,6 +143,10 @@ TEST(XmlWriter, MisuseRaisesOrDoesNothing) {
 TEST(XmlWriter, ValuesAndTextReadBackUnchanged) {
   std::u16string big;  // over 64 KB in UTF-8, with everything that needs escaping
   while (big.size() < 70000) big += u"A \"q\" 'a' & <t> \u00E9\u20AC\U0001F600\t\r\n";
+  // A character outside the BMP at every position around a few thousand
+  // code units, where long texts are written in pieces.
+  std::vector<std::u16string> pairs;
+  for (size_t at = 4090; at <= 4100; ++at) pairs.push_back(std::u16string(at, u'a') + u"\U0001F600&" + u"\u00E9");
   const std::u16string cases[] = {
       u"\" ' & < >",
       u"both \"quote\" 'kinds'",
@@ -151,7 +156,9 @@ TEST(XmlWriter, ValuesAndTextReadBackUnchanged) {
       u"\u00E9\u4E2D\U0001F600",
       big,
   };
-  for (const auto& v : cases) {
+  std::vector<std::u16string> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), pairs.begin(), pairs.end());
+  for (const auto& v : all) {
     const std::string xml = Written([&](TXpgWriteXML& w) {
       w.BeginTag(u"r");
       w.AddAttribute(u"v", v);
@@ -165,6 +172,29 @@ TEST(XmlWriter, ValuesAndTextReadBackUnchanged) {
   }
   const std::string big8 = U8(big);
   EXPECT_GT(big8.size(), 65536u);
+}
+
+// However many attributes a tag has (a document element holds dozens of
+// declarations), a name given again is dropped and the first value stays,
+// with names that share a beginning or a length kept apart.
+TEST(XmlWriter, ANameIsWrittenOncePerTagHoweverManyThereAre) {
+  for (const int count : {2, 17, 63, 64, 65, 200}) {
+    SCOPED_TRACE(count);
+    auto name = [](int I) { return U("n" + std::to_string(I)); };
+    const std::string xml = Written([&](TXpgWriteXML& w) {
+      for (int i = 0; i < count; ++i) w.AddAttribute(name(i), u"1");
+      w.AddAttribute(name(0), u"2");
+      w.AddAttribute(name(count - 1), u"3");
+      w.AddAttribute(name(count), u"4");  // a new one, after the others
+      w.SimpleTag(u"r");
+      w.AddAttribute(name(0), u"5");  // the next tag starts afresh
+      w.SimpleTag(u"s");
+    });
+    std::string expected = kDecl + "<r ";
+    for (int i = 0; i < count; ++i) expected += "n" + std::to_string(i) + "=\"1\" ";
+    expected += "n" + std::to_string(count) + "=\"4\" />\r<s n0=\"5\" />\r";
+    EXPECT_EQ(xml, expected);
+  }
 }
 
 TEST(XmlWriter, CharactersXmlCannotHoldAreNeverWritten) {
