@@ -55,6 +55,13 @@
 // step (CLOCK_PROCESS_CPUTIME_ID, steadier than wall time on a shared
 // machine) and of the whole.
 //
+//   bench_docx --save FILE [N [pieces|whole]]
+//
+// For profiling the writer alone: FILE read once, then its DOCX save to
+// memory N times (default 10) with the body written a few blocks at a time
+// (as always) and as one tree (or only the one named), printing the best
+// processor time of each.
+//
 //   bench_docx --load FILE [N]
 //
 // For profiling the reader alone: its load of FILE into a fresh document, N
@@ -88,6 +95,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/component/QELVerso.h"
 #include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/windows/QELPlatform_Linux.h"
 
@@ -523,6 +531,34 @@ int BdLoadSaveMain(const std::string& AFile, int ARuns)
   return 0;
 }
 
+// bench_docx --save FILE [N]: the writer's DOCX save of FILE to memory,
+// the body in pieces and as one tree, best processor time of each.
+int BdSaveMain(const std::string& AFile, int ARuns, int AOnly)
+{
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
+  double best[2] = {1e300, 1e300};
+  int64_t bytes[2] = {0, 0};
+  for (int run = 0; run < ARuns; ++run) {
+    for (int whole = 0; whole < 2; ++whole) {
+      if (AOnly >= 0 && whole != AOnly) continue;
+      TMemoryStream out;
+      TQELWriteDOCX writer(&doc);
+      if (whole) writer.SetBodyPieceBlocks(0);
+      const double t0 = BdCpuSeconds();
+      writer.SaveToStream(out);
+      best[whole] = std::min(best[whole], BdCpuSeconds() - t0);
+      bytes[whole] = out.GetSize();
+    }
+  }
+  std::printf("%s: best of %d processor ms:", AFile.c_str(), ARuns);
+  if (AOnly != 1) std::printf(" DOCX save %.1f (%lld bytes)", best[0] * 1000, static_cast<long long>(bytes[0]));
+  if (AOnly != 0) std::printf(" body as one tree %.1f (%lld bytes)", best[1] * 1000, static_cast<long long>(bytes[1]));
+  std::printf("\n");
+  return 0;
+}
+
 // bench_docx --load FILE [N]: the reader's load of FILE into a fresh
 // document, N times, three ways, each the best of N processor time with the
 // page faults of that load: on the heap the process has; right after freed
@@ -574,6 +610,12 @@ int main(int argc, char** argv)
   QELInstallLinuxBackend();
   if (argc >= 3 && std::strcmp(argv[1], "--loadsave") == 0) {
     const int rc = BdLoadSaveMain(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 10);
+    QELRemoveLinuxBackend();
+    return rc;
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "--save") == 0) {
+    const int only = argc >= 5 ? (std::strcmp(argv[4], "whole") == 0 ? 1 : 0) : -1;
+    const int rc = BdSaveMain(argv[2], argc >= 4 ? std::max(1, std::atoi(argv[3])) : 10, only);
     QELRemoveLinuxBackend();
     return rc;
   }

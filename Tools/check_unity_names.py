@@ -6,12 +6,12 @@
 The library and the test programs are compiled in unity batches: several
 .cpp files of one target are included into one compiler run. Helpers that
 two files of a target keep in their anonymous namespaces then meet. With the
-same signature the build fails, but only when the two files happen to fall
-into one batch (adding a file moves the batch borders); with different
-parameter types one file may silently call the other's helper. So within a
-target every name declared at the top of an anonymous namespace (function,
-class, struct, enum, alias, variable) must be used by one file only; shared
-helpers belong in a header.
+same signature the build fails (with batches smaller than a target, only
+when the two files happen to fall into one batch, and adding a file moves
+the batch borders); with different parameter types one file may silently
+call the other's helper. So within a target every name declared at the top
+of an anonymous namespace (function, class, struct, enum, alias, variable)
+must be used by one file only; shared helpers belong in a header.
 
 Targets: Src/Platform/** is one target, each Src/QEL/<folder>/** and Src/PDF/**
 one, each folder under Tests/ (not recursive) one. Generated enumeration

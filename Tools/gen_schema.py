@@ -88,6 +88,13 @@ pattern. Top level:
       foreign = true (keeps the child elements it has no class for, other
           namespaces included, verbatim: TXPGForeignHolder; written after
           the typed children),
+      copy = true (CopyTo(AItem) gives a new object AItem what writing
+          this one, after CheckAssigned, and reading that writing back
+          would give it: the attributes written, the children written, with
+          the flags of a reading and AItem's owner; CopyAttributesTo the
+          attributes alone. Every class a copied child or group has must be
+          copied too; a class with a hand-written Write or attribute
+          handling names CopyTo among its hand-written methods),
       counts = [elements, attributes], hash = "A"|"B", hand = [..],
       members = [..], doc = [..],
       hashes = {name = sum, ..}, attr_hashes = {..}   (checked: the
@@ -506,6 +513,8 @@ class SchemaClass:
         self.hash = flags.get("hash", "A")
         # Keeps the child elements it has no class for (TXPGForeignHolder).
         self.foreign = bool(flags.get("foreign"))
+        # Copies itself as written and read back (CopyTo).
+        self.copy = bool(flags.get("copy"))
         # Name of the "creates a new child" operations (TOML units: Create_).
         self.new_op = "Create_A_"
         self.attrs = []
@@ -654,7 +663,16 @@ class SchemaFile:
         o.append("  void WriteAttributes(TXpgWriteXML& AWriter);\n")
         o.append("  void Clear();\n")
         o.append("  void Assign(%s* AItem) { (void)AItem; }\n" % c.name)
-        o.append("  void CopyTo(%s* AItem) { (void)AItem; }\n\n" % c.name)
+        if c.copy:
+            o.append("  // Gives AItem, a new object, what writing this one (after CheckAssigned)\n"
+                     "  // and reading the writing back would give it.\n")
+            o.append("  void CopyTo(%s* AItem) const;\n" % c.name)
+            if self.copies_attributes(c):
+                o.append("  // The attributes part of CopyTo.\n")
+                o.append("  void CopyAttributesTo(%s* AItem) const;\n" % c.name)
+            o.append("\n")
+        else:
+            o.append("  void CopyTo(%s* AItem) { (void)AItem; }\n\n" % c.name)
         for a in c.attrs:
             o.append("  %s Get%s() const { return %s; }\n" % (a.kind.ctype, a.field[1:], a.field))
             o.append("  void Set%s(const %s& AValue) { %s = AValue; }\n" % (a.field[1:], a.kind.ctype, a.field))
@@ -723,6 +741,9 @@ class SchemaFile:
     # -- source ------------------------------------------------------------
 
     def gen_source(self, hc):
+        classes = {c.name: c for c in self.classes}
+        for c in self.classes:
+            self.check_copy(c, classes)
         o = [hc, '#include "%s"\n\n' % include_path(self),
              '#include "QEL/xml/xpgQELPUtils.h"\n\n',
              "namespace %s {\n\n" % self.unit, using_runtime(self.unit)]
@@ -795,6 +816,82 @@ class SchemaFile:
             o.append(self.gen_write(c))
         if "WriteAttributes" not in c.hand:
             o.append(self.gen_write_attributes(c))
+        if self.copies_attributes(c):
+            o.append(self.gen_copy_attributes(c))
+        if c.copy and "CopyTo" not in c.hand:
+            o.append(self.gen_copy(c))
+        return "".join(o)
+
+    @staticmethod
+    def copies_attributes(c):
+        return c.copy and bool(c.attrs) and not ({"AssignAttributes", "WriteAttributes"} & c.hand)
+
+    def check_copy(self, c, classes):
+        """A copied class's generated CopyTo must mirror its writing and
+        reading exactly; what it cannot mirror is refused."""
+        if not c.copy:
+            return
+        if "CopyTo" in c.hand:
+            return
+        if {"Write", "AssignAttributes", "WriteAttributes", "HandleElement"} & c.hand:
+            raise GenError("class %s: copy with hand-written writing or reading needs a hand-written CopyTo" % c.name)
+        if c.attr_form == "single" and len(c.attrs) > 1:
+            raise GenError("class %s: copy of a class that reads one attribute of several" % c.name)
+        for ch in c.children:
+            if ch.what not in ("child", "group") or "digits" in ch.opts or ch.required:
+                raise GenError("class %s: copy of a %s member written in its own way" % (c.name, ch.what))
+            if ch.cls in classes and not classes[ch.cls].copy:
+                raise GenError("class %s: copy of child class %s, which has none" % (c.name, ch.cls))
+
+    def copy_value(self, a):
+        """The statement giving AItem's field what reading the written text gives."""
+        f, t = a.field, "AItem->" + a.field
+        spec = a.kind_spec
+        if spec in ("int", "hex", "bool3", "bool") or spec.startswith("enum:"):
+            return "%s = %s;" % (t, f)  # the text reads back as the value
+        if spec == "string":
+            return "%s = XmlWritableText(%s);" % (t, f)
+        if spec.startswith("union:"):
+            text = "XmlWritableText(%s)" % a.kind.write.format(f=f)
+            return a.kind.read.format(v=text, f=t)
+        # datetime, double: the text may hold less than the value
+        return a.kind.read.format(v=a.kind.write.format(f=f), f=t)
+
+    def gen_copy_attributes(self, c):
+        o = ["void %s::CopyAttributesTo(%s* AItem) const {\n" % (c.name, c.name)]
+        for a in c.attrs:
+            stmt = self.copy_value(a)
+            # Only what WriteAttributes writes reaches the copy.
+            if a.write == "always" and a.kind_spec.startswith("enum:"):
+                cond = a.kind.isset.format(f=a.field, d=a.kind.notset).split(" && ")[0]
+            elif a.write == "always":
+                cond = None
+            elif a.write == "nonneg":
+                cond = "%s >= 0" % a.field
+            else:
+                cond = self.isset(a)
+            o.append("  %s\n" % stmt if cond is None else "  if (%s) %s\n" % (cond, stmt))
+        o.append("}\n\n")
+        return "".join(o)
+
+    def gen_copy(self, c):
+        o = ["void %s::CopyTo(%s* AItem) const {\n" % (c.name, c.name)]
+        if self.copies_attributes(c):
+            o.append("  CopyAttributesTo(AItem);\n")
+        for ch in c.children:
+            if ch.what == "group":
+                o.append("  %s->CopyTo(AItem->%s.get());\n" % (ch.field, ch.field))
+                continue
+            cond = ch.field if ch.opts.get("write") == "exists" else "%s && %s->Assigned()" % (ch.field, ch.field)
+            o.append("  if (%s) {\n" % cond)
+            o.append("    AItem->%s = std::make_unique<%s>(AItem->FOwner);\n" % (ch.field, ch.cls))
+            o.append("    %s->CopyTo(AItem->%s.get());\n" % (ch.field, ch.field))
+            o.append("    AItem->%s->FAssigneds = {xaRead};\n  }\n" % ch.field)
+        if c.foreign:
+            o.append("  CopyForeignTo(*AItem);\n")
+        if not c.children and not c.foreign and not self.copies_attributes(c):
+            o.append("  (void)AItem;\n")
+        o.append("}\n\n")
         return "".join(o)
 
     def isset(self, a):
@@ -1145,7 +1242,7 @@ class TomlSchemaFile(SchemaFile):
                 flags = {}
                 if cd.get("group"):
                     flags["group"] = True
-                for k in ("attrs", "unknown", "hash", "foreign"):
+                for k in ("attrs", "unknown", "hash", "foreign", "copy"):
                     if k in cd:
                         flags[k] = cd[k]
                 if not cd.get("group") and "unknown" not in flags:

@@ -4,6 +4,14 @@
 # the deliverables and the test library pick the objects they need.
 
 option(QEL_UNITY "Compile library and test sources in unity batches" ON)
+# Sources per unity batch; 0 puts every source of a target into one batch.
+# Each batch parses the shared headers again and emits its own copy of every
+# inline and template function it uses, so whole-target batches cost the
+# least processor time by far (a fifth less for the library, nearly half for
+# a test program than batches of 8). Developers who rebuild one subsystem
+# over and over may prefer smaller batches.
+set(QEL_UNITY_BATCH_SIZE 0 CACHE STRING "Library sources per unity batch (0: one batch per subsystem)")
+set(QEL_TEST_UNITY_BATCH_SIZE 0 CACHE STRING "Test sources per unity batch (0: one batch per test program)")
 
 set(QEL_WARNINGS -Wall -Wextra)
 # GCC 12 at -O3 reports a false -Wrestrict inside libstdc++'s string
@@ -44,7 +52,7 @@ function(qel_subsystem target folder)
   # (Tools/check_unity_names.py, run as a test, keeps it so). Generated
   # enumeration tables share their internal names by design and stay alone.
   if(QEL_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_UNITY_BATCH_SIZE})
     foreach(src ${srcs})
       if(src MATCHES "_GenEnums\\.cpp$")
         set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -163,7 +163,17 @@ void TDocxManager::LoadFromStream(TStream& AStream)
   // 2. The main document.
   {
     std::unique_ptr<TStream> s = FOPC->ReadDocument();
-    if (s) {
+    FMainPart.reset();
+    FMainSection.reset();
+    if (s && FBodyLater) {
+      // Everything but the final section properties is skipped unread; the
+      // part is tokenized in full, so what would raise raises here.
+      FMainSection = std::make_unique<xpgQELDOCX::TDocxDocument>();
+      FMainSection->FReader->SetSectionOnly(FMainSection->GetDocument());
+      s->SetPosition(0);
+      FMainSection->LoadFromStream(*s);
+      FMainPart = std::move(s);
+    } else if (s) {
       s->SetPosition(0);
       FDocxDocument->LoadFromStream(*s);
     }
@@ -239,6 +249,26 @@ void TDocxManager::LoadFromStream(TStream& AStream)
   // 11. Hyperlink relationships of the main document.
   TStringList links;
   if (FOPC->ReadHyperlinks(links) && FHyperlinks) FHyperlinks->Add(&links);
+}
+
+xpgQELDOCX::TCT_SectPr* TDocxManager::MainSectPr() const
+{
+  const xpgQELDOCX::TCT_Document* doc = FMainSection ? FMainSection->GetDocument() : nullptr;
+  return doc && doc->FBody ? doc->FBody->FSectPr.get() : nullptr;
+}
+
+void TDocxManager::ReadMainBody(const std::function<void()>& AOnItems)
+{
+  if (!FMainPart) return;
+  std::unique_ptr<TStream> s = std::move(FMainPart);
+  xpgQELDOCX::TXPGReader* reader = FDocxDocument->FReader.get();
+  reader->SetBodyItemsEvent(FDocxDocument->GetDocument(), AOnItems);
+  struct TDetach {
+    xpgQELDOCX::TXPGReader* Reader;
+    ~TDetach() { Reader->SetBodyItemsEvent(nullptr, nullptr); }
+  } detach{reader};
+  s->SetPosition(0);
+  FDocxDocument->LoadFromStream(*s);
 }
 
 void TDocxManager::AddPicture(TOPCItem* AItem)
@@ -355,6 +385,8 @@ void TDocxManager::Clear()
 {
   FDocxDocument->FRoot->Clear();
   FDocument = nullptr;
+  FMainPart.reset();
+  FMainSection.reset();
   FDocPropsCore->Clear();
   FDocPropsApp->Clear();
   FDocxStyles.reset();

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,15 @@ class TDocxManager : public TObject {
   // caught; what was added to the document's stores before stays.
   void LoadFromStream(TStream& AStream);
   void LoadFromFile(const std::u16string& AFilename);
+  // With FBodyLater a load reads the main document part but builds of its
+  // tree only the final section properties (MainSectPr); the errors a
+  // reading of the part raises are raised there all the same. ReadMainBody
+  // then reads the part into FDocxDocument, calling AOnItems whenever items
+  // of the body's block content have been read completely (see
+  // TXPGReader::SetBodyItemsEvent), and frees the part's bytes.
+  bool FBodyLater = false;
+  xpgQELDOCX::TCT_SectPr* MainSectPr() const;
+  void ReadMainBody(const std::function<void()>& AOnItems);
   // Empties the trees and DOMs and the container's tree and content types.
   void Clear();
 
@@ -158,6 +168,8 @@ class TDocxManager : public TObject {
   std::u16string FExternalImageFolder;
 
  private:
+  std::unique_ptr<TStream> FMainPart;                         // FBodyLater: the part's bytes
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> FMainSection;  // FBodyLater: its section properties
   std::unique_ptr<xpgQELDOCX::TDocxDocument> ParsePart(std::unique_ptr<TStream> AStream);
   std::unique_ptr<TXpgSimpleDOM> ParseDOM(std::unique_ptr<TStream> AStream);
   void AddPicture(TOPCItem* AItem);

@@ -44,7 +44,11 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
     throw EDocxEncryptedError(u"The file is encrypted (password-protected) or is not a DOCX package: " + XLSCryptoResultText(FCryptoResult));
   TStream& package = encrypted ? static_cast<TStream&>(encrypted->GetOutStream()) : AStream;
 
-  // The whole package is read before the document is touched.
+  // The whole package is read before the document is touched, the main
+  // document part too, though of its tree only the final section
+  // properties are built then: its body is read into the document while
+  // the part is parsed again (DoMainBody).
+  FManager->FBodyLater = true;
   FManager->LoadFromStream(package);
 
   FDoc->BeginUpdate();
@@ -58,16 +62,17 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
     if (FManager->FDocxStyles) DoStyles(FDoc->GetStyles(), FManager->FDocxStyles->GetStyles());
     DoFootnotesEndnotes();
     DoComments();
-    if (FManager->FDocument && FManager->FDocument->FBody) {
-      W::TCT_Body* body = FManager->FDocument->FBody.get();
-      if (body->FSectPr) DoSEP(body->FSectPr.get(), FDoc->GetSEP());
+    if (FManager->FDocument) {
+      // The final section comes at the end of the body but is read before
+      // it: the body's sections start from it.
+      if (W::TCT_SectPr* sectPr = FManager->MainSectPr()) DoSEP(sectPr, FDoc->GetSEP());
       // The body of a right-to-left document holds its runs in visual order
       // (the writer turns them back); headers, footers, notes and comments
       // keep the file's order, also when a section in the body brings a
       // header in while the body is read.
       FVisualOrder = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
       try {
-        DoParas(FDoc->GetLogParas(), body->FBlockContents.get(), true);
+        DoMainBody();
       } catch (...) {
         FVisualOrder = false;
         throw;

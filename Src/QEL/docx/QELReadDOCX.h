@@ -16,9 +16,14 @@
 // the document properties copied, the default paragraph style merged into
 // the master records, equal neighbour runs combined (not in a right-to-left
 // document) and change tracking set from the settings. EndUpdate runs also
-// when a step raises. The main body's part of the tree is freed block by
-// block as the body is read, and the runs of its blocks are combined then
-// too, where nothing read later can still change them.
+// when a step raises. The main body is read while its part is parsed, each
+// block as soon as the parser has closed it, and the block is freed then, so
+// the part's tree never holds more than a few blocks; the runs of its
+// blocks are combined then too, where nothing read later can still change
+// them. The part has been parsed once before, with the package, building
+// only its final section properties (they stand at the end of the body but
+// are read before it): a part that cannot be parsed raises there and leaves
+// the document unchanged.
 //
 // Untrusted input. Numbering levels are clamped to 0..8 (a level number is
 // never used to size anything); a cell's grid span and a section's column
@@ -256,6 +261,32 @@ class TQELReadDOCX : public TObject {
   };
   TNoteIds FNoteIds[2];  // footnotes, endnotes
   TQELFootnoteItem* FindNote(TQELFootnotesList* AList, bool AEndnote, int32_t AFileId);
+  // Block content read item by item: where DoParasStep stopped. The items
+  // of a content control or custom XML element are read in place, as if
+  // they stood in the container itself (Stack).
+  struct TParasWalk {
+    TParasWalk(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents, bool AReleaseRead)
+        : Paras(AParas), Contents(AContents), ReleaseRead(AReleaseRead), Stack{{AContents, 0}}
+    {
+    }
+    struct TFrame {
+      xpgQELDOCX::TCT_BlockContents* List;
+      int32_t Index;
+    };
+    TQELLogParas* Paras;
+    xpgQELDOCX::TCT_BlockContents* Contents;
+    bool ReleaseRead;
+    xpgQELDOCX::TEG_RangeMarkupElements* Pending = nullptr;  // not owned
+    xpgQELDOCX::TEG_RunLevelElts* PendingPerms = nullptr;    // not owned
+    std::vector<TFrame> Stack;
+    int32_t Released = 0;  // items of Contents before this one are freed
+  };
+  // Reads the items of AWalk's list not read yet. Without AFinal more items
+  // may still come (the list is being parsed): the walk stops at the end
+  // of the list, to go on from there when called again.
+  void DoParasStep(TParasWalk& AWalk, bool AFinal);
+  // The main document part's body, read while it is parsed.
+  void DoMainBody();
   // Items of the main text whose runs are combined already (see DoParas).
   int32_t FCombined = 0;
   // No range, field or change mark is open: nothing read later refers to

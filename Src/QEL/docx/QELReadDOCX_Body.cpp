@@ -4,6 +4,7 @@
 #include "QEL/docx/QELReadDOCX.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
@@ -88,34 +89,37 @@ bool BodyMarkupBegins(const W::TEG_RangeMarkupElements* AMarkup)
 void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents, bool AReleaseRead)
 {
   if (!AParas || !AContents) return;
-  W::TEG_RangeMarkupElements* pending = nullptr;
-  W::TEG_RunLevelElts* pendingPerms = nullptr;
-  // The items of a block content control or custom XML element are read in
-  // place, as if they stood in the container itself.
-  struct TFrame {
-    W::TCT_BlockContents* List;
-    int32_t Index;
-  };
-  std::vector<TFrame> stack{{AContents, 0}};
-  // Items of AContents before this one are freed (see AReleaseRead). Freed
-  // right after they are read, their objects are still in the cache and
-  // their memory serves the model being built; the part's tree is the
+  TParasWalk walk(AParas, AContents, AReleaseRead);
+  DoParasStep(walk, true);
+}
+
+void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
+{
+  TQELLogParas* const paras = AWalk.Paras;
+  W::TCT_BlockContents* const contents = AWalk.Contents;
+  W::TEG_RangeMarkupElements*& pending = AWalk.Pending;
+  W::TEG_RunLevelElts*& pendingPerms = AWalk.PendingPerms;
+  std::vector<TParasWalk::TFrame>& stack = AWalk.Stack;
+  // With ReleaseRead the items of the list before AWalk.Released are freed.
+  // Freed right after they are read, their objects are still in the cache
+  // and their memory serves the model being built; the part's tree is the
   // largest thing a load holds.
-  int32_t released = 0;
   while (!stack.empty()) {
-    TFrame& top = stack.back();
+    TParasWalk::TFrame& top = stack.back();
     // Only between top-level items (none is being read) and while no range
     // mark read from an earlier item waits for the next paragraph.
-    if (AReleaseRead && stack.size() == 1 && !pending && !pendingPerms && !FPendingMarkup) {
-      for (; released < top.Index; ++released) AContents->SetItems(released, nullptr);
+    if (AWalk.ReleaseRead && stack.size() == 1 && !pending && !pendingPerms && !FPendingMarkup) {
+      for (; AWalk.Released < top.Index; ++AWalk.Released) contents->SetItems(AWalk.Released, nullptr);
       // The main text's runs are combined (Cleanup) while they are in the
       // cache too: every item but the last, which markup read later may
       // still add to, when nothing open can reach back into them. A
       // right-to-left text is not combined.
-      if (!FVisualOrder && AParas == FDoc->GetLogParas() && NoRangeOpen())
-        for (; FCombined < AParas->Count() - 1; ++FCombined) CleanupItem(AParas->GetItems(FCombined));
+      if (!FVisualOrder && paras == FDoc->GetLogParas() && NoRangeOpen())
+        for (; FCombined < paras->Count() - 1; ++FCombined) CleanupItem(paras->GetItems(FCombined));
     }
     if (top.Index >= top.List->Count()) {
+      // The top-level list may still grow while it is parsed.
+      if (!AFinal && stack.size() == 1) return;
       stack.pop_back();
       continue;
     }
@@ -124,7 +128,7 @@ void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents
       // A paragraph has the properties of its own w:pPr only: not those an
       // editor gives a new paragraph (the previous one's, the list step,
       // the typing format).
-      TQELLogPara* para = AParas->_Add(static_cast<const TQELPAPX*>(nullptr));
+      TQELLogPara* para = paras->_Add(static_cast<const TQELPAPX*>(nullptr));
       if (pendingPerms) {
         DoPermissions(pendingPerms, para);
         pendingPerms = nullptr;
@@ -135,7 +139,7 @@ void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents
       }
       DoPara(item->FP.get(), para);
     } else if (item->FTbl) {
-      TQELTable* table = AParas->AddTable();
+      TQELTable* table = paras->AddTable();
       DoTable(item->FTbl.get(), table);
     } else if (item->FSdt) {
       if (item->FSdt->FSdtContent && item->FSdt->FSdtContent->FBlockContents &&
@@ -150,18 +154,35 @@ void TQELReadDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents
       // close at the last one.
       if (elts->FPermStartXpgList && elts->FPermStartXpgList->Count() > 0) pendingPerms = elts;
       if (elts->FPermEndXpgList && elts->FPermEndXpgList->Count() > 0) {
-        if (TQELLogPara* last = AParas->_LastPara())
+        if (TQELLogPara* last = paras->_LastPara())
           for (int32_t i = 0; i < elts->FPermEndXpgList->Count(); ++i)
             EndPermission(elts->FPermEndXpgList->GetItems(i), last);
       }
       if (W::TEG_RangeMarkupElements* m = elts->FEG_RangeMarkupElements.get()) {
         if (BodyMarkupBegins(m))
           pending = m;
-        else if (TQELLogPara* last = AParas->_LastPara())
+        else if (TQELLogPara* last = paras->_LastPara())
           DoMarkup(m, last);
       }
     }
   }
+}
+
+void TQELReadDOCX::DoMainBody()
+{
+  // The body is read item by item while the part is parsed, each item
+  // freed once it is read (as DoParas with AReleaseRead does), so the
+  // part's tree never holds more than a few items.
+  W::TCT_Document* doc = FManager->FDocument;
+  std::optional<TParasWalk> walk;
+  auto step = [&](bool AFinal) {
+    W::TCT_Body* body = doc ? doc->FBody.get() : nullptr;
+    if (!body) return;
+    if (!walk) walk.emplace(FDoc->GetLogParas(), body->FBlockContents.get(), true);
+    if (walk->Paras && walk->Contents) DoParasStep(*walk, AFinal);
+  };
+  FManager->ReadMainBody([&] { step(false); });
+  step(true);
 }
 
 void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)

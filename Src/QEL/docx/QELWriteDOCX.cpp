@@ -21,8 +21,10 @@
 #include "QEL/document/QELRevision.h"
 #include "QEL/docx/QELEncryption.h"
 #include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELSEP.h"
@@ -85,6 +87,50 @@ void WNumberingNamespaces(W::TXPGRootAttributes& AAttrs)
   AAttrs.emplace_back(u"xmlns:w10", u"urn:schemas-microsoft-com:office:word");
   AAttrs.emplace_back(u"xmlns:w", u"http://schemas.openxmlformats.org/wordprocessingml/2006/main");
   AAttrs.emplace_back(u"xmlns:wne", u"http://schemas.microsoft.com/office/word/2006/wordml");
+}
+
+// Whether writing AParas may meet a comment mark: one in its paragraphs,
+// in its tables' cells or in the text boxes of its graphics. May say yes
+// where the writing finds none, never no where it finds one.
+bool StoryMayHaveComments(const TQELLogParas* AParas);
+
+bool GraphicMayHaveComments(const TQELGraphicObj* AGraphic)
+{
+  const auto* rotate = dynamic_cast<const TQELGraphicRotate*>(AGraphic);
+  const TQELGrTextBox* box = rotate ? rotate->GetTextBox() : nullptr;
+  const auto* doc = box ? dynamic_cast<const TQELLogDocEditor*>(box->FOwner) : nullptr;
+  return doc && StoryMayHaveComments(doc->GetLogParas());
+}
+
+bool StoryMayHaveComments(const TQELLogParas* AParas)
+{
+  if (!AParas) return false;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptTable) {
+      const auto* table = static_cast<const TQELTable*>(item);
+      for (int32_t r = 0; r < table->Count(); ++r) {
+        const TQELTableRow* row = table->GetRows(r);
+        for (int32_t c = 0; c < row->Count(); ++c)
+          if (StoryMayHaveComments(row->GetCells(c)->GetParas())) return true;
+      }
+      continue;
+    }
+    const auto* para = static_cast<const TQELLogPara*>(item);
+    if (const TQELGraphicObjList* graphics = para->GetGraphics())
+      for (int32_t g = 0; g < graphics->Count(); ++g)
+        if (GraphicMayHaveComments(graphics->GetItems(g))) return true;
+    for (int32_t k = 0; k < para->Count(); ++k) {
+      const TQELCharRun* run = para->GetItems(k);
+      if (run->Type_() == acrtLinked &&
+          static_cast<const TQELCharRunLinked*>(run)->GetLinkedType() == acrltComment)
+        return true;
+      if (run->Type_() == acrtGraphic &&
+          GraphicMayHaveComments(static_cast<const TQELCharRunGraphic*>(run)->GetGraphic()))
+        return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -182,6 +228,18 @@ void TQELWriteDOCX::DoMainDocument()
       FDoc->GetEndnotesList()->Count() > 0)
     DoEndnotes();
   W::TCT_Document* document = FManager->FDocument;
+  const TQELLogParas* paras = FDoc->GetLogParas();
+  if (FBodyPieceBlocks > 0 && paras && paras->Count() > FBodyPieceBlocks && FComments.empty() &&
+      !StoryMayHaveComments(paras)) {
+    W::TCT_Body* body = document->Create_Body();
+    DoSEP(FDoc->GetSEP(), body->Create_SectPr());
+    DoBodyInPieces(body);
+    // Never met, as the body holds no comment mark; should one be found
+    // all the same, its part is still written (after the body).
+    if (!FComments.empty()) DoComments();
+    return;
+  }
+  FBodyPieces = 1;
   // The body's tree (and the comments part made while it stands) shares
   // blocks that go back when the written tree is cleared.
   TXPGArenaScope arena;
@@ -200,6 +258,40 @@ void TQELWriteDOCX::DoMainDocument()
   FManager->WriteMainDocument();
 }
 
+void TQELWriteDOCX::DoBodyInPieces(W::TCT_Body* ABody)
+{
+  TQELLogParas* paras = FDoc->GetLogParas();
+  const int32_t count = paras->Count();
+  const int32_t size = FBodyPieceBlocks;
+  FBodyPieces = 0;
+  FShapeTypeWritten = false;
+  FVisualOrder = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
+  ABody->FWriteBlocks = [this, ABody, paras, count, size](TXpgWriteXML& AWriter) {
+    W::TCT_BlockContents* blocks = ABody->FBlockContents.get();
+    TStoryFields outer = BeginStory();
+    for (int32_t first = 0; first < count; first += size) {
+      // A piece's objects share blocks of their own, back to the heap as
+      // soon as the piece is written and cleared.
+      TXPGArenaScope arena;
+      const int32_t last = std::min(count - 1, first + (size - 1));
+      DoParas(paras, blocks, last, first);
+      if (last == count - 1) EndStory(blocks, outer);
+      blocks->CheckAssigned();
+      blocks->Write(AWriter);
+      blocks->Clear();
+      ++FBodyPieces;
+    }
+  };
+  try {
+    FManager->WriteMainDocument();
+  } catch (...) {
+    ABody->FWriteBlocks = nullptr;
+    FVisualOrder = false;
+    throw;
+  }
+  FVisualOrder = false;
+}
+
 void TQELWriteDOCX::DoDocument(TQELLogDocEditor* ADoc, W::TCT_Document* ADocument)
 {
   W::TCT_Body* body = ADocument->Create_Body();
@@ -212,11 +304,22 @@ void TQELWriteDOCX::DoDocument(TQELLogDocEditor* ADoc, W::TCT_Document* ADocumen
 void TQELWriteDOCX::DoStory(TQELLogParas* AParas, W::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst)
 {
   if (!AContents) return;
-  std::vector<const TQELCharRunLinked*> outer;
-  outer.swap(FOpenFields);
-  const int32_t outerRaw = FOpenRawFields;
-  FOpenRawFields = 0;
+  TStoryFields outer = BeginStory();
   DoParas(AParas, AContents, ALast, AFirst);
+  EndStory(AContents, outer);
+}
+
+TQELWriteDOCX::TStoryFields TQELWriteDOCX::BeginStory()
+{
+  TStoryFields outer;
+  outer.FOpenFields.swap(FOpenFields);
+  outer.FOpenRawFields = FOpenRawFields;
+  FOpenRawFields = 0;
+  return outer;
+}
+
+void TQELWriteDOCX::EndStory(W::TCT_BlockContents* AContents, TStoryFields& AOuter)
+{
   const size_t open = FOpenFields.size() + size_t(std::max(FOpenRawFields, 0));
   if (open > 0) {
     W::TEG_PContentList* list = AContents->Add()->Create_P()->FEG_PContents.get();
@@ -224,8 +327,8 @@ void TQELWriteDOCX::DoStory(TQELLogParas* AParas, W::TCT_BlockContents* AContent
       list->Add()->FEG_ContentRunContent->AddRun()->FEG_RunInnerContent->Create_FldChar()->FFldCharType =
           W::stfctEnd;
   }
-  FOpenFields.swap(outer);
-  FOpenRawFields = outerRaw;
+  FOpenFields.swap(AOuter.FOpenFields);
+  FOpenRawFields = AOuter.FOpenRawFields;
 }
 
 void TQELWriteDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst)

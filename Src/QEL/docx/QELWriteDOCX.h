@@ -73,6 +73,15 @@ class TQELWriteDOCX : public TObject {
   // Empty (the default): a plain package. Wiped when the writer goes.
   const std::u16string& GetPassword() const { return FPassword; }
   void SetPassword(const std::u16string& APassword) { FPassword = APassword; }
+  // The body is made, written and freed this many blocks at a time, so a
+  // long document never stands as one tree; 0 or fewer: as one tree. A
+  // body that may hold comments is always one tree: their part is made
+  // while the body is and must precede the body's images in the package.
+  // The package is the same either way.
+  int32_t GetBodyPieceBlocks() const { return FBodyPieceBlocks; }
+  void SetBodyPieceBlocks(int32_t ABlocks) { FBodyPieceBlocks = ABlocks; }
+  // The pieces the body of the last save was written in (1: one tree).
+  int32_t GetBodyPieces() const { return FBodyPieces; }
 
   // ---- Frame
   void DoMainDocument();
@@ -171,10 +180,25 @@ class TQELWriteDOCX : public TObject {
   xpgQELDOCX::TEG_PContent* NewPContent(xpgQELDOCX::TEG_PContentList* AList, TQELCharRun* ARun,
                                         xpgQELDOCX::TEG_PContentList*& AInto);
   void DoRunProps(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR);
+  // The complex fields open in the story around one being written.
+  struct TStoryFields {
+    std::vector<const TQELCharRunLinked*> FOpenFields;
+    int32_t FOpenRawFields = 0;
+  };
+  // A story begins with no field open; the outer story's open fields are
+  // set aside in the result until EndStory, which closes what the story
+  // left open in a paragraph of its own at the end of AContents.
+  TStoryFields BeginStory();
+  void EndStory(xpgQELDOCX::TCT_BlockContents* AContents, TStoryFields& AOuter);
+  // The main document's body, FBodyPieceBlocks blocks at a time, written
+  // while the document part is (DoDocument and DoSEP for a body in pieces).
+  void DoBodyInPieces(xpgQELDOCX::TCT_Body* ABody);
   void SavePackage(TStream& AStream);
   int32_t FTableDepth = 0;
   // Writing the body of a right-to-left document: its paragraphs hold their
   // runs in visual order and are turned back to the file's order.
   bool FVisualOrder = false;
   std::u16string FPassword;
+  int32_t FBodyPieceBlocks = 16;
+  int32_t FBodyPieces = 0;
 };

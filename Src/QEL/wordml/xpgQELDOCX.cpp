@@ -416,6 +416,13 @@ void TCT_Shd::WriteAttributes(TXpgWriteXML& AWriter) {
   WriteShdColor(AWriter, *FFill, u"fill", u"themeFill", u"themeFillTint", u"themeFillShade");
 }
 
+void TCT_Shd::CopyTo(TCT_Shd* AItem) const {
+  if (ValidShd(FVal)) AItem->FVal = FVal;
+  // The two colours are written as a colour element writes its attributes.
+  FColor->CopyAttributesTo(AItem->FColor.get());
+  FFill->CopyAttributesTo(AItem->FFill.get());
+}
+
 namespace {
 
 // A character toggle: bare when on, with the text it holds when off.
@@ -480,6 +487,71 @@ void TEG_RPrBase::Write(TXpgWriteXML& AWriter) {
   WriteLeaf(AWriter, FOMath.get(), u"oMath");
 }
 
+namespace {
+
+// The copies of the children Write writes: the copy of a child that exists,
+// read back with the flags of a reading.
+template <typename T>
+void CopyLeaf(const std::unique_ptr<T>& ASource, std::unique_ptr<T>& ATarget, TXPGDocBase* AOwner) {
+  if (!ASource) return;
+  ATarget = std::make_unique<T>(AOwner);
+  ASource->CopyTo(ATarget.get());
+  ATarget->FAssigneds = {xaRead};
+}
+
+// A toggle written bare reads back as on.
+void CopyToggle(const std::unique_ptr<TCT_OnOff>& ASource, std::unique_ptr<TCT_OnOff>& ATarget, TXPGDocBase* AOwner) {
+  if (!ASource) return;
+  ATarget = std::make_unique<TCT_OnOff>(AOwner);
+  if (!ASource->GetIsOn() && ValidOnOff(ASource->FVal)) ATarget->FVal = ASource->FVal;
+  ATarget->FAssigneds = {xaRead};
+}
+
+}  // namespace
+
+void TEG_RPrBase::CopyTo(TEG_RPrBase* AItem) const {
+  TXPGDocBase* const owner = AItem->FOwner;
+  CopyLeaf(FRStyle, AItem->FRStyle, owner);
+  CopyLeaf(FRFonts, AItem->FRFonts, owner);
+  CopyToggle(FB, AItem->FB, owner);
+  CopyToggle(FBCs, AItem->FBCs, owner);
+  CopyToggle(FI, AItem->FI, owner);
+  CopyToggle(FICs, AItem->FICs, owner);
+  CopyToggle(FCaps, AItem->FCaps, owner);
+  CopyToggle(FSmallCaps, AItem->FSmallCaps, owner);
+  CopyToggle(FStrike, AItem->FStrike, owner);
+  CopyToggle(FDstrike, AItem->FDstrike, owner);
+  CopyToggle(FOutline, AItem->FOutline, owner);
+  CopyToggle(FShadow, AItem->FShadow, owner);
+  CopyToggle(FEmboss, AItem->FEmboss, owner);
+  CopyToggle(FImprint, AItem->FImprint, owner);
+  CopyToggle(FNoProof, AItem->FNoProof, owner);
+  CopyToggle(FSnapToGrid, AItem->FSnapToGrid, owner);
+  CopyToggle(FVanish, AItem->FVanish, owner);
+  CopyToggle(FWebHidden, AItem->FWebHidden, owner);
+  CopyLeaf(FColor, AItem->FColor, owner);
+  CopyLeaf(FSpacing, AItem->FSpacing, owner);
+  CopyLeaf(FW, AItem->FW, owner);
+  CopyLeaf(FKern, AItem->FKern, owner);
+  CopyLeaf(FPosition, AItem->FPosition, owner);
+  CopyLeaf(FSz, AItem->FSz, owner);
+  CopyLeaf(FSzCs, AItem->FSzCs, owner);
+  CopyLeaf(FHighlight, AItem->FHighlight, owner);
+  CopyLeaf(FU, AItem->FU, owner);
+  CopyLeaf(FEffect, AItem->FEffect, owner);
+  CopyLeaf(FBdr, AItem->FBdr, owner);
+  CopyLeaf(FShd, AItem->FShd, owner);
+  CopyLeaf(FFitText, AItem->FFitText, owner);
+  CopyLeaf(FVertAlign, AItem->FVertAlign, owner);
+  CopyLeaf(FRtl, AItem->FRtl, owner);
+  CopyLeaf(FCs, AItem->FCs, owner);
+  CopyLeaf(FEm, AItem->FEm, owner);
+  CopyLeaf(FLang, AItem->FLang, owner);
+  CopyLeaf(FEastAsianLayout, AItem->FEastAsianLayout, owner);
+  CopyLeaf(FSpecVanish, AItem->FSpecVanish, owner);
+  CopyLeaf(FOMath, AItem->FOMath, owner);
+}
+
 int32_t TCT_RPrChange::CheckAssigned() {
   // The former formatting's flags first, so that it is written.
   if (FRPr) FRPr->CheckAssigned();
@@ -498,6 +570,15 @@ void TCT_RPrChange::Write(TXpgWriteXML& AWriter) {
   } else {
     AWriter.SimpleTag(u"rPr");
   }
+}
+
+void TCT_RPrChange::CopyTo(TCT_RPrChange* AItem) const {
+  CopyAttributesTo(AItem);
+  // rPr is written whenever it exists (empty when it holds nothing).
+  if (!FRPr) return;
+  AItem->FRPr = std::make_unique<TCT_RPrOriginal>(AItem->FOwner);
+  AItem->FRPr->FAssigneds = {xaRead};
+  if (FRPr->Assigned() && FRPr->FAssigneds.Contains(xaElements)) FRPr->CopyTo(AItem->FRPr.get());
 }
 
 // ---- Runs -------------------------------------------------------------------------
@@ -913,48 +994,11 @@ void TEG_RunInnerContent::Clear() {
 
 namespace {
 
-// A root that hands its document element to one object.
-class TCloneRoot : public TXPGBase {
- public:
-  explicit TCloneRoot(TXPGBase* ATarget) : FTarget(ATarget) {}
-  TXPGBase* HandleElement(TXpgReadXML& AReader) override {
-    (void)AReader;
-    return FTarget;
-  }
-  TXPGBase* FTarget;
-};
-
-// A copy of ASource made by writing it and reading the writing back (the
-// classes have no copy of their own); reports of the reading are not
-// delivered (they were, when the source was read).
-std::unique_ptr<TCT_RPr> CloneRPr(TCT_RPr& ASource, TXPGDocBase* AOwner, TXpgReadXML& AReader) {
-  TMemoryStream ms;
-  {
-    TXpgWriteXML writer;
-    const TXPGBindings none;
-    auto* reader = dynamic_cast<TXPGReader*>(&AReader);
-    XPGWritePart(ms, writer, reader ? reader->SeenBindings() : none, [&](TXpgWriteXML& W) {
-      W.SetNamespace(u"w");
-      ASource.CheckAssigned();
-      W.BeginTag(u"rPr");
-      ASource.Write(W);
-      W.EndTag();
-    });
-  }
+// A copy of ASource as writing it and reading the writing back gives it.
+std::unique_ptr<TCT_RPr> CloneRPr(TCT_RPr& ASource, TXPGDocBase* AOwner) {
+  ASource.CheckAssigned();  // the flags the writing goes by
   auto copy = std::make_unique<TCT_RPr>(AOwner);
-  TXpgPErrors quiet;
-  TXpgPErrors* errors = AOwner ? AOwner->FErrors : nullptr;
-  if (AOwner) AOwner->FErrors = &quiet;
-  try {
-    TCloneRoot root(copy.get());
-    TXPGReader reader(&quiet, &root);
-    const std::string bytes = ms.AsString();
-    TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
-    reader.LoadFromStream(in);
-  } catch (const QELException&) {
-    // Our own writing reads back; whatever was read is kept.
-  }
-  if (AOwner) AOwner->FErrors = errors;
+  ASource.CopyTo(copy.get());
   copy->FAssigneds = {xaRead};
   return copy;
 }
@@ -995,7 +1039,7 @@ bool TCT_R::NeedsSplit(int32_t AKind) const {
   return content.WouldReorder(AKind);
 }
 
-TCT_R* TCT_R::SplitOff(TXpgReadXML& AReader) {
+TCT_R* TCT_R::SplitOff() {
   TCT_R* next = FRunsList->Add();
   // The last entry of the order list is this run or a run split off it.
   if (FRunsList->FOrder && !FAlternateOpen && !FInAlternateContent) FRunsList->FOrder->Add(next);
@@ -1007,20 +1051,20 @@ TCT_R* TCT_R::SplitOff(TXpgReadXML& AReader) {
   next->FRsidRPr = FRsidRPr;
   next->FRsidDel = FRsidDel;
   next->FRsidR = FRsidR;
-  if (FEG_RPr->FRPr) next->FEG_RPr->FRPr = CloneRPr(*FEG_RPr->FRPr, FOwner, AReader);
+  if (FEG_RPr->FRPr) next->FEG_RPr->FRPr = CloneRPr(*FEG_RPr->FRPr, FOwner);
   FTail = next;
   return next;
 }
 
-TCT_R* TCT_R::Target(int32_t AKind, TXpgReadXML& AReader) {
+TCT_R* TCT_R::Target(int32_t AKind) {
   TCT_R* target = FTail ? FTail : this;
-  if (FRunsList && target->NeedsSplit(AKind)) target = SplitOff(AReader);
+  if (FRunsList && target->NeedsSplit(AKind)) target = SplitOff();
   return target;
 }
 
 TXPGBase* TCT_R::HandleElement(TXpgReadXML& AReader) {
   const int32_t kind = RunChildKind(AReader);
-  TCT_R* target = Target(kind, AReader);
+  TCT_R* target = Target(kind);
   TXPGBase* result = target->FEG_RPr->HandleElement(AReader);
   if (!result) result = target->FEG_RunInnerContent->HandleElement(AReader);
   if (!result) {
@@ -1035,7 +1079,7 @@ TXPGBase* TCT_R::HandleElement(TXpgReadXML& AReader) {
 }
 
 TXPGBase* TCT_R::KeepForeign(TXpgReadXML& AReader) {
-  TCT_R* target = Target(TEG_RunInnerContent::ForeignKind(), AReader);
+  TCT_R* target = Target(TEG_RunInnerContent::ForeignKind());
   return target->FEG_RunInnerContent->KeepForeign(AReader);
 }
 
@@ -1043,7 +1087,7 @@ TCT_R* TCT_R::BeginAlternateContent(TXPGReader& AReader) {
   TCT_R* target = FTail ? FTail : this;
   const bool empty = target->FEG_RPr->FT.empty() && !target->FEG_RunInnerContent->WouldReorder(0) &&
                      target->FForeign.empty() && !target->FAlternateContent;
-  if (FRunsList && !empty) target = SplitOff(AReader);
+  if (FRunsList && !empty) target = SplitOff();
   target->FAlternateContent = std::make_unique<TXPGKeptNode>();
   target->FAlternateOpen = true;
   AReader.StartCapture(*target->FAlternateContent);
@@ -2997,6 +3041,7 @@ TCT_SectPr* TCT_Body::Create_SectPr() { return GetChild(FSectPr, FOwner); }
 int32_t TCT_Body::CheckAssigned() {
   FAssigneds = {};
   int32_t sum = FBlockContents->CheckAssigned();
+  if (FWriteBlocks) ++sum;
   if (FSectPr) sum += FSectPr->CheckAssigned();
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
@@ -3012,7 +3057,10 @@ TXPGBase* TCT_Body::HandleElement(TXpgReadXML& AReader) {
 }
 
 void TCT_Body::Write(TXpgWriteXML& AWriter) {
-  FBlockContents->Write(AWriter);
+  if (FWriteBlocks)
+    FWriteBlocks(AWriter);
+  else
+    FBlockContents->Write(AWriter);
   // Written whenever it exists: an empty sectPr still ends the section.
   if (FSectPr) XPGWriteChild(AWriter, *FSectPr, u"sectPr");
 }
@@ -3021,6 +3069,7 @@ void TCT_Body::Clear() {
   FAssigneds = {};
   FBlockContents->Clear();
   FSectPr.reset();
+  FWriteBlocks = nullptr;
 }
 
 TCT_Document::~TCT_Document() = default;

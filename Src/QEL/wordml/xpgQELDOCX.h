@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -228,11 +229,11 @@ class TCT_R : public TXPGBase, public TXPGForeignHolder {
   // would be written before something this run holds.
   bool NeedsSplit(int32_t AKind) const;
   // Appends a run after the last run of the list, with a copy of this
-  // run's properties; AReader gives the namespaces a copy needs.
-  TCT_R* SplitOff(TXpgReadXML& AReader);
+  // run's properties.
+  TCT_R* SplitOff();
   // The run that takes a child of writing position AKind (this run, the
   // last run split off it, or a new one).
-  TCT_R* Target(int32_t AKind, TXpgReadXML& AReader);
+  TCT_R* Target(int32_t AKind);
   TCT_R* FTail = nullptr;     // the last run split off this one
   bool FAlternateOpen = false;  // the kept mc:AlternateContent is being read
 };
@@ -1107,6 +1108,10 @@ class TCT_Body : public TXPGBase, public TXPGForeignHolder {
 
   std::unique_ptr<TCT_BlockContents> FBlockContents;
   std::unique_ptr<TCT_SectPr> FSectPr;
+  // When set, writes the block content in place of FBlockContents (and
+  // counts as content): a body too large to stand as one tree is made,
+  // written and freed a few blocks at a time while its part is written.
+  std::function<void(TXpgWriteXML&)> FWriteBlocks;
 };
 
 // Element document, and the content of hdr and ftr (whose block content

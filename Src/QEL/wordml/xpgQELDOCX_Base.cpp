@@ -146,25 +146,58 @@ void WriteNode(TXpgWriteXML& AWriter, const TXPGKeptNode& ANode) {
 
 }  // namespace
 
+TXPGBindings TXPGKeptNode::Declarations() const {
+  TXPGBindings result;
+  if (FBindings.empty()) return result;
+  std::set<std::u16string> used;
+  UsedPrefixes(*this, used);
+  for (const auto& [prefix, uri] : FBindings) {
+    if (!used.count(prefix) || prefix == u"xml") continue;
+    std::u16string decl = prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + prefix;
+    bool own = false;
+    for (const auto& attribute : FAttributes) own = own || attribute.first == decl;
+    if (!own) result.emplace_back(std::move(decl), uri);
+  }
+  return result;
+}
+
 void TXPGKeptNode::Write(TXpgWriteXML& AWriter) const {
   // Names are written exactly as read: no writer prefix in front of them.
   AWriter.PushNS(std::u16string());
   const bool prefixed = AWriter.FUseAttrNS;
   AWriter.FUseAttrNS = false;
-  if (!FBindings.empty()) {
-    std::set<std::u16string> used;
-    UsedPrefixes(*this, used);
-    for (const auto& [prefix, uri] : FBindings) {
-      if (!used.count(prefix) || prefix == u"xml") continue;
-      const std::u16string decl = prefix.empty() ? std::u16string(u"xmlns") : u"xmlns:" + prefix;
-      bool own = false;
-      for (const auto& attribute : FAttributes) own = own || attribute.first == decl;
-      if (!own) AWriter.AddAttribute(decl, uri);
-    }
-  }
+  for (const auto& [decl, uri] : Declarations()) AWriter.AddAttribute(decl, uri);
   WriteNode(AWriter, *this);
   AWriter.FUseAttrNS = prefixed;
   AWriter.PopNS();
+}
+
+std::unique_ptr<TXPGKeptNode> TXPGKeptNode::CopyAsWritten() const {
+  // Read back, the declarations written for FBindings are attributes of
+  // the node.
+  auto node = std::make_unique<TXPGKeptNode>();
+  node->FName = FName;
+  node->FAttributes = Declarations();
+  node->FAttributes.reserve(node->FAttributes.size() + FAttributes.size());
+  for (const auto& [name, value] : FAttributes) node->FAttributes.emplace_back(name, XmlWritableText(value));
+  std::u16string text = XmlWritableText(FText);
+  if (FChildren.empty()) {
+    if (!IsLayout(text)) node->FText = std::move(text);
+  } else {
+    node->FChildren.reserve(FChildren.size());
+    for (const auto& child : FChildren) node->FChildren.push_back(child->CopyAsWritten());
+    // The text of a node with children is written after them, behind the
+    // line break that ends the last child's tag: the text after that tag,
+    // which is the last child's own when that is an empty-element tag,
+    // and nobody's otherwise.
+    const TXPGKeptNode& last = *FChildren.back();
+    if (last.FChildren.empty() && XmlWritableText(last.FText).empty() && !text.empty()) {
+      if (text.front() != u'\n') text.insert(text.begin(), u'\n');  // the line break, as read
+      if (!IsLayout(text)) node->FChildren.back()->FText = std::move(text);
+    }
+  }
+  node->FAssigneds = {xaRead};
+  return node;
 }
 
 // ---- TXPGForeignHolder -----------------------------------------------------------------
@@ -180,6 +213,11 @@ int32_t TXPGForeignHolder::CheckForeign() { return int32_t(FForeign.size()); }
 
 void TXPGForeignHolder::WriteForeign(TXpgWriteXML& AWriter) const {
   for (const auto& node : FForeign) node->Write(AWriter);
+}
+
+void TXPGForeignHolder::CopyForeignTo(TXPGForeignHolder& ATarget) const {
+  ATarget.FForeign.reserve(ATarget.FForeign.size() + FForeign.size());
+  for (const auto& node : FForeign) ATarget.FForeign.push_back(node->CopyAsWritten());
 }
 
 TXPGBase* XPGKeepOrReport(TXPGBase* AHolder, TXPGDocBase* AOwner, TXpgReadXML& AReader) {
@@ -264,7 +302,35 @@ void TXPGReader::StartCapture(TXPGKeptNode& ATop) {
   FCaptures.push_back({{&ATop}, Depth()});
 }
 
+void TXPGReader::SetBodyItemsEvent(TCT_Document* ADocument, std::function<void()> AEvent) {
+  FBodyDocument = ADocument;
+  FBodyItemsEvent = std::move(AEvent);
+  FSectionOnly = false;
+}
+
+void TXPGReader::SetSectionOnly(TCT_Document* ADocument) {
+  FBodyDocument = ADocument;
+  FBodyItemsEvent = nullptr;
+  FSectionOnly = ADocument != nullptr;
+}
+
+int64_t TXPGReader::LoadFromStream(TStream& AStream) {
+  if (!FBodyItemsEvent) return xpgQELCommon::TXPGReader::LoadFromStream(AStream);
+  // The storage blocks are changed after every body item (EndTag); the
+  // scope is the reader's so that it can end one and open the next.
+  FArenaScope = std::make_unique<xpgQELCommon::TXPGArenaScope>();
+  struct TEnd {
+    std::unique_ptr<xpgQELCommon::TXPGArenaScope>& Scope;
+    ~TEnd() { Scope.reset(); }
+  } end{FArenaScope};
+  return TXpgReadXML::LoadFromStream(AStream);
+}
+
 void TXPGReader::BeginTag() {
+  if (FSkippedDepth > 0) {
+    ++FSkippedDepth;
+    return;
+  }
   const int32_t depth = Depth();
   // The declarations of this tag are in scope for it and its content.
   const int32_t n = std::min<int32_t>(FAttrCount, int32_t(FAttributes.size()));
@@ -290,6 +356,17 @@ void TXPGReader::BeginTag() {
       FElementUri = uri;
       FElementWord = XPGIsWordNamespace(FElementUri);
       FElementMc = FElementUri == kXPGMarkupCompatibility;
+    }
+  }
+  if (FSectionOnly && FCurrent && !FIncludeNamespace && FKeptDepth == 0 &&
+      (FCurrent == FBodyDocument || FCurrent == FBodyDocument->FBody.get())) {
+    // Only a WordprocessingML sectPr (or body, in the document element)
+    // reaches the section properties; whatever else stands there is read
+    // into block content, which is not wanted here.
+    const bool word = FElementWord || (FElementUri.empty() && FWrittenPrefix.empty());
+    if (!word || !(CmpTag(u"sectPr") || (FCurrent == FBodyDocument && CmpTag(u"body")))) {
+      FSkippedDepth = 1;
+      return;
     }
   }
   // Copies being taken receive the element whatever becomes of it.
@@ -375,6 +452,15 @@ void TXPGReader::BeginForeign() {
 
 void TXPGReader::EndTag() {
   const int32_t depth = Depth();
+  if (FSkippedDepth > 0) {
+    // Of a skipped element only the declarations on its own tag were taken.
+    if (--FSkippedDepth == 0)
+      while (!FScopes.empty() && FScopes.back().Depth == depth) {
+        FScopes.pop_back();
+        FResolvedUri = nullptr;
+      }
+    return;
+  }
   xpgQELCommon::TXPGReader::EndTag();
   if (!FCaptures.empty()) {
     for (TCapture& capture : FCaptures)
@@ -387,6 +473,14 @@ void TXPGReader::EndTag() {
     FResolvedUri = nullptr;
   }
   if (!FContexts.empty()) FContexts.pop_back();
+  if (FBodyItemsEvent && FCurrent && FCurrent == FBodyDocument->FBody.get()) {
+    FBodyItemsEvent();
+    // What the handler freed leaves its blocks; the next items get new ones.
+    if (FArenaScope) {
+      FArenaScope.reset();
+      FArenaScope = std::make_unique<xpgQELCommon::TXPGArenaScope>();
+    }
+  }
 }
 
 void TXPGReader::DropAttributePrefixes(bool AWordOnly) {

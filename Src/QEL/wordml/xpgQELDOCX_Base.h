@@ -100,6 +100,7 @@ TPContentListPtr NewPContentList(TXPGDocBase* AOwner);
 // ---- Lists of empty markers ---------------------------------------------------------
 
 class TCT_Empty;
+class TCT_Document;
 
 // Owning list of TCT_Empty (the markers equation, picture, richText ... of a
 // content control): one empty element per item. CheckAssigned returns the
@@ -157,6 +158,9 @@ class TXPGKeptNode : public TXPGBase {
   // The element itself, names as written, with the declarations of the
   // bindings in FBindings that it or its descendants use.
   void Write(TXpgWriteXML& AWriter) const;
+  // What reading Write's writing back, where no outer element declares a
+  // namespace, gives: a new node.
+  std::unique_ptr<TXPGKeptNode> CopyAsWritten() const;
   TXPGKeptNode* AddChild(std::unique_ptr<TXPGKeptNode> AChild);
   // Qualified name of the first element (this node or a descendant, depth
   // first) whose local name is ALocal; nullptr when none.
@@ -169,6 +173,10 @@ class TXPGKeptNode : public TXPGBase {
   TXPGBindings FAttributes;  // (qualified name, value) in order
   std::vector<std::unique_ptr<TXPGKeptNode>> FChildren;
   TXPGBindings FBindings;  // top node: bindings declared by its ancestors
+
+ private:
+  // The declarations Write adds for FBindings, as (attribute, URI).
+  TXPGBindings Declarations() const;
 };
 
 // Mixin of the classes that keep, in place, the child elements they have
@@ -185,6 +193,9 @@ class TXPGForeignHolder {
   virtual TXPGBase* KeepForeign(TXpgReadXML& AReader);
   int32_t CheckForeign();
   void WriteForeign(TXpgWriteXML& AWriter) const;
+  // Appends to ATarget's kept elements what writing these and reading the
+  // writing back gives.
+  void CopyForeignTo(TXPGForeignHolder& ATarget) const;
   void ClearForeign() { FForeign.clear(); }
 
   std::vector<std::unique_ptr<TXPGKeptNode>> FForeign;
@@ -324,6 +335,23 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   // order met: where the writer finds the URI of a prefix kept content uses.
   const TXPGBindings& SeenBindings() const { return FSeen; }
 
+  // Reading the body of a main document part while it is parsed: AEvent is
+  // called after every end tag that brings the reader back to ADocument's
+  // body (once there is one). Every item of the body's block content is
+  // read completely then, and the handler may free items. Objects made
+  // after a call come from storage blocks of their own, so that what the
+  // handler frees goes back to the heap at once instead of at the end of
+  // the part. Nil ADocument: no calls.
+  void SetBodyItemsEvent(TCT_Document* ADocument, std::function<void()> AEvent);
+  // Reads of ADocument's content (document and body elements) only the
+  // section properties and the body element itself: every other element
+  // there is skipped with its content, unread (nothing of it is created).
+  // The part is tokenized in full all the same, so it raises what reading
+  // it all would raise, and the body's sectPr comes out as a full reading
+  // gives it.
+  void SetSectionOnly(TCT_Document* ADocument);
+  int64_t LoadFromStream(TStream& AStream) override;
+
  protected:
   TXPGBase* BeginAlternateContent(TXPGBase* ACurrent) override;
   void EndElement(size_t ADepth) override;
@@ -372,6 +400,12 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   std::vector<TCapture> FCaptures;
   TXPGBindings FSeen;
   std::unique_ptr<TXPGBase> FForeignProxy;
+  // See SetBodyItemsEvent and SetSectionOnly.
+  TCT_Document* FBodyDocument = nullptr;  // not owned
+  std::function<void()> FBodyItemsEvent;
+  bool FSectionOnly = false;
+  int32_t FSkippedDepth = 0;  // > 0: inside an element SetSectionOnly skips
+  std::unique_ptr<xpgQELCommon::TXPGArenaScope> FArenaScope;
 };
 
 // ---- Writing a part --------------------------------------------------------------

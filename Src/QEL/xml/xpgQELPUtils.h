@@ -62,6 +62,11 @@ TDateTime XmlStrToTime(std::u16string_view S);
 std::u16string XmlStrToBoolToStr(std::u16string_view S);
 
 // ---- Value to text ----------------------------------------------------------
+// S as a writing gives it back when it is read: the characters XML 1.0 does
+// not allow (C0 controls other than tab, line feed and carriage return;
+// U+FFFE, U+FFFF) are gone and a lone surrogate is U+FFFD, as the writer
+// does it.
+std::u16string XmlWritableText(std::u16string_view S);
 std::u16string XmlIntToStr(int64_t V);
 // Upper-case hexadecimal of the 32-bit pattern of V, at least 6 digits
 // (XmlIntToHexStr(255) = "0000FF", XmlIntToHexStr(-16) = "FFFFFFF0").

@@ -419,6 +419,38 @@ inline size_t AppendNonAscii(TOut& AOut, std::u16string_view S, size_t I) {
   return I + 1;
 }
 
+}  // namespace
+
+std::u16string XmlWritableText(std::u16string_view S) {
+  const size_t n = S.size();
+  // Nearly every text comes back as it is: found without building anything.
+  size_t i = 0;
+  while (i < n) {
+    const char16_t c = S[i];
+    if (c < 0x80 ? kAscii.Markup[c] : c >= 0xD800 && (c <= 0xDFFF || c >= 0xFFFE)) break;
+    ++i;
+  }
+  std::u16string r(S.substr(0, i));
+  if (i == n) return r;
+  r.reserve(n);
+  for (; i < n; ++i) {
+    const char16_t c = S[i];
+    if (c < 0x80) {
+      if (!kAscii.Markup[c]) r += c;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+      r += c;
+      r += S[++i];
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      r += char16_t(0xFFFD);
+    } else if (c != 0xFFFE && c != 0xFFFF) {
+      r += c;
+    }
+  }
+  return r;
+}
+
+namespace {
+
 // Appends S as UTF-8, escaped for XML content (AAttr: an attribute value in
 // double quotes). Characters XML 1.0 does not allow are dropped (C0
 // controls, U+FFFE, U+FFFF) or replaced (a lone surrogate: U+FFFD). Every

@@ -2,6 +2,7 @@
 // preservation, leaf run content and the run-level markup around runs.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,4 +157,150 @@ TEST(DocxRuns, ChangeMarkKeepsItsContentInOrder) {
   EXPECT_EQ(p.Written(),
             "<w:p><w:ins w:id=\"3\" w:author=\"A\" ><w:r><w:t>a</w:t></w:r><w:proofErr w:type=\"spellStart\" />"
             "<w:r><w:t>b</w:t></w:r><w:permEnd w:id=\"p\" /><w:r><w:t>c</w:t></w:r></w:ins></w:p>");
+}
+
+namespace {
+
+// ASource written as a part of its own and read back: what a piece split
+// off a run must carry (the formatting as it is written).
+std::unique_ptr<TCT_RPr> RereadRPr(TCT_RPr& ASource, TTestDoc& ADoc, const TXPGBindings& ASeen) {
+  TMemoryStream ms;
+  {
+    TXpgWriteXML w;
+    XPGWritePart(ms, w, ASeen, [&](TXpgWriteXML& W) {
+      ASource.CheckAssigned();
+      W.BeginTag(u"rPr");
+      ASource.Write(W);
+      W.EndTag();
+    });
+  }
+  auto copy = std::make_unique<TCT_RPr>(&ADoc);
+  Read(ADoc, copy.get(), ms.AsString());
+  return copy;
+}
+
+// The flags and owners of every typed object of an rPr, depth first: what
+// the writing does not show.
+void Flags(const TXPGBase* AObject, const TXPGDocBase* AOwner, std::string& AOut) {
+  if (!AObject) {
+    AOut += '-';
+    return;
+  }
+  AOut += AObject->FOwner == AOwner ? 'o' : 'X';
+  AOut += char('0' + (AObject->FAssigneds.Contains(xaRead) ? 1 : 0) + (AObject->FAssigneds.Contains(xaElements) ? 2 : 0) +
+               (AObject->FAssigneds.Contains(xaAttributes) ? 4 : 0));
+}
+
+// A kept element with everything it holds, the texts as they are.
+void Kept(const TXPGKeptNode& ANode, std::string& AOut) {
+  AOut += "[" + A(ANode.FName);
+  for (const auto& [name, value] : ANode.FAttributes) AOut += " " + A(name) + "=" + A(value);
+  for (const auto& [prefix, uri] : ANode.FBindings) AOut += " binds " + A(prefix) + "=" + A(uri);
+  AOut += ":" + A(ANode.FText) + (ANode.Available() ? "" : "!");
+  for (const auto& child : ANode.FChildren) Kept(*child, AOut);
+  AOut += "]";
+}
+
+std::string RPrFlags(const TCT_RPr& ARPr, const TXPGDocBase* AOwner) {
+  std::string r;
+  auto base = [&](const TEG_RPrBase& B) {
+    for (const TXPGBase* child :
+         {static_cast<const TXPGBase*>(B.FRStyle.get()), static_cast<const TXPGBase*>(B.FRFonts.get()),
+          static_cast<const TXPGBase*>(B.FB.get()), static_cast<const TXPGBase*>(B.FI.get()),
+          static_cast<const TXPGBase*>(B.FColor.get()), static_cast<const TXPGBase*>(B.FW.get()),
+          static_cast<const TXPGBase*>(B.FShd.get()), static_cast<const TXPGBase*>(B.FLang.get()),
+          static_cast<const TXPGBase*>(B.FRtl.get())})
+      Flags(child, AOwner, r);
+    if (B.FB) r += "b" + std::to_string(int(B.FB->FVal));
+    if (B.FRtl) r += "r" + std::to_string(int(B.FRtl->FVal));
+  };
+  Flags(&ARPr, AOwner, r);
+  base(*ARPr.FEG_RPrContent->FEG_RPrBase);
+  const TCT_RPrChange* change = ARPr.FEG_RPrContent->FRPrChange.get();
+  Flags(change, AOwner, r);
+  if (change) {
+    r += "d" + std::to_string(change->FDate);
+    Flags(change->FRPr.get(), AOwner, r);
+    if (change->FRPr) base(*change->FRPr->FEG_RPrBase);
+  }
+  auto kept = [&](const TXPGForeignHolder& AHolder) {
+    for (const auto& node : AHolder.FForeign) Kept(*node, r);
+  };
+  kept(ARPr);
+  if (change && change->FRPr) kept(*change->FRPr);
+  return r;
+}
+
+}  // namespace
+
+// A run split while it is read gives the new piece a copy of its
+// properties: the same as writing them and reading the writing back, down
+// to the kept elements of other namespaces, the flags of a reading and the
+// owner, and written the same as the first piece's.
+TEST(DocxRuns, SplitPieceCopiesTheProperties) {
+  struct TCase {
+    const char* Label;
+    const char* RPr;
+    bool SameAsFirst;  // the first piece writes the same properties
+  };
+  const TCase cases[] = {
+      {"rich formatting with kept w14 effects",
+       "<w:rStyle w:val=\"Em\"/><w:rFonts w:ascii=\"A&amp;B\" w:hAnsi=\"X\" w:asciiTheme=\"minorHAnsi\" "
+       "w:hint=\"eastAsia\"/><w:b w:val=\"true\"/><w:i w:val=\"0\"/><w:caps w:val=\"off\"/>"
+       "<w:color w:val=\"FF0000\" w:themeColor=\"accent1\" w:themeTint=\"99\"/><w:w/><w:sz w:val=\"24\"/>"
+       "<w:highlight w:val=\"yellow\"/><w:u w:val=\"single\" w:color=\"auto\"/><w:bdr w:val=\"single\" w:sz=\"4\" "
+       "w:space=\"0\" w:color=\"auto\"/><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"D9D9D9\" "
+       "w:themeFill=\"background1\" w:themeFillShade=\"D9\"/><w:fitText w:val=\"100\" w:id=\"2\"/>"
+       "<w:rtl w:val=\"true\"/><w:lang w:val=\"de-DE\" w:eastAsia=\"0409\" w:bidi=\"ar-SA\"/>"
+       "<w:eastAsianLayout w:id=\"1\" w:combine=\"1\" w:combineBrackets=\"round\"/>"
+       "<w14:glow w14:rad=\"63500\"><w14:srgbClr w14:val=\"FF0000\"><w14:alpha w14:val=\"60000\"/></w14:srgbClr>"
+       "</w14:glow><w14:ligatures w14:val=\"a&#9;b&#10;c &lt;&amp;&gt;\">t&#13;x</w14:ligatures><w15:mark/>",
+       true},
+      {"formatting change with a kept element in the former formatting",
+       "<w:b/><w:rPrChange w:id=\"3\" w:author=\"A &lt;B&gt;\" w:date=\"2020-01-02T03:04:05.678Z\"><w:rPr><w:i/>"
+       "<w:sz w:val=\"20\"/><w14:shadow w14:blurRad=\"1\"/></w:rPr></w:rPrChange>",
+       true},
+      {"formatting change without its former formatting", "<w:rPrChange w:id=\"4\" w:author=\"\"/>", true},
+      {"former formatting with nothing to write", "<w:rPrChange w:author=\"x\"><w:rPr><w:w/></w:rPr></w:rPrChange>",
+       false},
+      {"an unknown WordprocessingML element is kept", "<w:i/><w:zap w:x=\"1\"><w:y/></w:zap>", true},
+      // the text of a kept element with children is written after them,
+      // where no element keeps it when read
+      {"kept element with text and children", "<w14:textOutline w14:w=\"9525\">text<w14:noFill/></w14:textOutline>",
+       false},
+      {"kept elements with text and children, deeper",
+       "<w14:a>&#10;x<w14:b><w14:c>in</w14:c></w14:b></w14:a><w14:d> <w14:e>y</w14:e></w14:d>"
+       "<w14:f>z<w14:g/><w14:h/></w14:f>",
+       false},
+      {"nothing", "", true},
+  };
+  for (const TCase& c : cases) {
+    const std::string xml = std::string("<w:r xmlns:w15=\"urn:w15\"><w:rPr>") + c.RPr +
+                            "</w:rPr><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>";
+    TTestDoc doc;
+    TEG_PContent content(&doc);
+    TTestRoot root(&content);
+    TXPGReader reader(doc.FErrors, &root);
+    const std::string p = P(xml);
+    TReadOnlyMemoryStream s(p.data(), int64_t(p.size()));
+    reader.LoadFromStream(s);
+    TCT_RXpgList* runs = content.FEG_ContentRunContent->FRuns.get();
+    ASSERT_EQ(runs->Count(), 2) << c.Label;
+    TCT_RPr* first = runs->GetItems(0)->FEG_RPr->FRPr.get();
+    TCT_RPr* piece = runs->GetItems(1)->FEG_RPr->FRPr.get();
+    ASSERT_NE(first, nullptr) << c.Label;
+    ASSERT_NE(piece, nullptr) << c.Label;
+    ASSERT_NE(first, piece) << c.Label;
+    TTestDoc other;
+    const auto expected = RereadRPr(*first, other, reader.SeenBindings());
+    EXPECT_EQ(RPrFlags(*piece, &doc), RPrFlags(*expected, &other)) << c.Label;
+    const std::string written = Body(Write(*piece, u"rPr"));
+    EXPECT_EQ(written, Body(Write(*expected, u"rPr"))) << c.Label;
+    if (c.SameAsFirst) {
+      EXPECT_EQ(written, Body(Write(*first, u"rPr"))) << c.Label;
+    }
+    // the piece's properties are its own
+    first->Clear();
+    EXPECT_EQ(Body(Write(*piece, u"rPr")), written) << c.Label;
+  }
 }
