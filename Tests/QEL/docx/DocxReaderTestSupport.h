@@ -66,6 +66,16 @@ inline std::string WordPart(const std::string& AElement, const std::string& ACon
          "\">" + AContent + "</w:" + AElement + ">";
 }
 
+// A fresh main document editor with the package read into it.
+inline std::unique_ptr<TQELLogDocEditor> LoadDocx(TQELErrorManager& AErrors, const std::string& APackage)
+{
+  auto doc = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
+  TReadOnlyMemoryStream s(APackage.data(), int64_t(APackage.size()));
+  TQELReadDOCX reader(doc.get());
+  reader.LoadFromStream(s);
+  return doc;
+}
+
 // A fresh main document editor and the reading of packages into it.
 class DocxReaderFixture : public ::testing::Test {
  protected:

@@ -33,16 +33,6 @@ using docxtest::MakeDocx;
 using docxtest::TPart;
 using docxtest::WordPart;
 
-// A fresh editor with the package read into it.
-std::unique_ptr<TQELLogDocEditor> WdLoad(TQELErrorManager& AErrors, const std::string& APackage)
-{
-  auto doc = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  TReadOnlyMemoryStream s(APackage.data(), int64_t(APackage.size()));
-  TQELReadDOCX reader(doc.get());
-  reader.LoadFromStream(s);
-  return doc;
-}
-
 std::string WdSave(TQELLogDocEditor* ADoc, const std::function<void(TQELWriteDOCX&)>& ASetup = nullptr)
 {
   TMemoryStream out;
@@ -111,16 +101,16 @@ class WdRoundTrip : public ::testing::TestWithParam<const char*> {};
 TEST_P(WdRoundTrip, KeepsTheText)
 {
   TQELErrorManager e1, e2;
-  auto first = WdLoad(e1, WdFixture(GetParam()));
+  auto first = docxtest::LoadDocx(e1, WdFixture(GetParam()));
   const std::string written = WdSave(first.get());
-  auto second = WdLoad(e2, written);
+  auto second = docxtest::LoadDocx(e2, written);
   EXPECT_TRUE(WdSameText(U8(WdText(first.get())), U8(WdText(second.get()))));
   // Writing what was read back gives the same text once more, and a package of about
   // the same size: nothing piles up from one save to the next.
   const std::string rewritten = WdSave(second.get());
   EXPECT_LE(rewritten.size(), written.size() + written.size() / 10);
   TQELErrorManager e3;
-  auto third = WdLoad(e3, rewritten);
+  auto third = docxtest::LoadDocx(e3, rewritten);
   EXPECT_TRUE(WdSameText(U8(WdText(second.get())), U8(WdText(third.get()))));
 }
 
@@ -135,13 +125,13 @@ INSTANTIATE_TEST_SUITE_P(Files, WdRoundTrip,
 TEST(WdRoundTripSize, RepeatedSavesDoNotGrow)
 {
   TQELErrorManager e1, e2, e3;
-  auto first = WdLoad(e1, WdFixture("wordml-corpus/poi-stress010.docx"));
+  auto first = docxtest::LoadDocx(e1, WdFixture("wordml-corpus/poi-stress010.docx"));
   const std::string written = WdSave(first.get());
-  auto second = WdLoad(e2, written);
+  auto second = docxtest::LoadDocx(e2, written);
   const std::string rewritten = WdSave(second.get());
   EXPECT_LE(rewritten.size(), written.size() + written.size() / 10);
   EXPECT_LE(WdPart(rewritten, "word/document.xml").size(), 2 * WdPart(written, "word/document.xml").size());
-  auto third = WdLoad(e3, rewritten);
+  auto third = docxtest::LoadDocx(e3, rewritten);
   EXPECT_TRUE(WdSameText(U8(first->GetPlainText()), U8(second->GetPlainText())));
   EXPECT_TRUE(WdSameText(U8(second->GetPlainText()), U8(third->GetPlainText())));
 }
@@ -150,7 +140,7 @@ TEST(WdRoundTripSize, RepeatedSavesDoNotGrow)
 TEST(WdPackage, FixedPartsAndTheirIds)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
   const opctest::TEntries entries = opctest::ReadZip(WdSave(doc.get()));
   std::set<std::string> names;
   for (const auto& [n, d] : entries) names.insert(n);
@@ -187,10 +177,10 @@ TEST(WdPackage, DocumentPropertiesSurvive)
                                          "docProps/core.xml")});
   }
   TQELErrorManager e1, e2;
-  auto doc = WdLoad(e1, opctest::MakeZip(entries));
+  auto doc = docxtest::LoadDocx(e1, opctest::MakeZip(entries));
   ASSERT_EQ(U8(doc->GetDocumentProps()->FTitle), "T & itle");
   const std::string written = WdSave(doc.get());
-  auto back = WdLoad(e2, written);
+  auto back = docxtest::LoadDocx(e2, written);
   const TQELDocumentProperties* p = back->GetDocumentProps();
   EXPECT_EQ(U8(p->FTitle), "T & itle");
   EXPECT_EQ(U8(p->FSubject), "Subj");
@@ -215,7 +205,7 @@ TEST_P(WdSettings, Protection)
 {
   const WdSettingsCase& c = GetParam();
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p/>"));
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p/>"));
   doc->GetDOP()->FProtection->FEditing = c.Editing;
   doc->GetDOP()->FProtection->FEnforcement = c.Enforced;
   const std::string settings = WdPart(WdSave(doc.get()), "word/settings.xml");
@@ -240,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WdPackage, SettingsValues)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p/>"));
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p/>"));
   doc->GetDOP()->SetTabWidth(36);
   doc->GetDOP()->FProtection->FEditing = adpeReadOnly;
   doc->GetDOP()->FProtection->FEnforcement = true;
@@ -270,7 +260,7 @@ TEST(WdPackage, SettingsValues)
 TEST(WdPackage, HeaderDefaultFooterFirst)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p><w:r><w:t>body</w:t></w:r></w:p>"));
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p><w:r><w:t>body</w:t></w:r></w:p>"));
   doc->GetHeaders()->AddDefault()->GetLogParas()->AppendPara(u"head");
   doc->GetFooters()->AddFirst()->GetLogParas()->AppendPara(u"foot");
   const std::string pkg = WdSave(doc.get());
@@ -281,7 +271,7 @@ TEST(WdPackage, HeaderDefaultFooterFirst)
   EXPECT_TRUE(std::regex_search(main, std::regex("<w:footerReference w:type=\"first\" r:id=\"rId\\d+\"/>")));
   EXPECT_NE(main.find("<w:titlePg"), std::string::npos);
   TQELErrorManager e2;
-  auto back = WdLoad(e2, pkg);
+  auto back = docxtest::LoadDocx(e2, pkg);
   ASSERT_TRUE(back->GetHeaders()->GetDefault());
   ASSERT_TRUE(back->GetFooters()->GetFirst());
   EXPECT_NE(back->GetHeaders()->GetDefault()->GetPlainText().find(u"head"), std::u16string::npos);
@@ -297,7 +287,7 @@ TEST(WdPackage, FootnoteIds)
       "</w:footnote><w:footnote w:id=\"5\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>note text</w:t></w:r>"
       "</w:p></w:footnote>");
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:footnoteReference w:id=\"5\"/></w:r></w:p>",
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:footnoteReference w:id=\"5\"/></w:r></w:p>",
                                 {TPart{"word/footnotes.xml", notes, "footnotes", ""}}));
   const std::string pkg = WdSave(doc.get());
   const std::string fn = WdPart(pkg, "word/footnotes.xml");
@@ -307,11 +297,11 @@ TEST(WdPackage, FootnoteIds)
   EXPECT_EQ(WdCount(fn, "<w:footnote "), 3);
   EXPECT_NE(WdPart(pkg, "word/document.xml").find("<w:footnoteReference w:id=\"1\"/>"), std::string::npos);
   TQELErrorManager e2;
-  auto back = WdLoad(e2, pkg);
+  auto back = docxtest::LoadDocx(e2, pkg);
   EXPECT_NE(back->GetFootnotes()->GetPlainText().find(u"note text"), std::u16string::npos);
   // Without notes no notes part.
   TQELErrorManager e3;
-  auto plain = WdLoad(e3, MakeDocx("<w:p/>"));
+  auto plain = docxtest::LoadDocx(e3, MakeDocx("<w:p/>"));
   for (const auto& [n, d] : opctest::ReadZip(WdSave(plain.get()))) EXPECT_NE(n, "word/footnotes.xml");
 }
 
@@ -327,7 +317,7 @@ class WdMarkup : public ::testing::TestWithParam<WdMarkupCase> {};
 TEST_P(WdMarkup, Written)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx(GetParam().Body));
+  auto doc = docxtest::LoadDocx(e, MakeDocx(GetParam().Body));
   const std::string main = WdPart(WdSave(doc.get()), "word/document.xml");
   EXPECT_TRUE(std::regex_search(main, std::regex(GetParam().Expected))) << main;
 }
@@ -382,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WdMended, AutomaticColourIsAuto)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
   auto* para = dynamic_cast<TQELLogPara*>(doc->GetLogParas()->GetItems(0));
   ASSERT_TRUE(para);
   para->GetItems(0)->AddCHPX()->SetColor(0xFF000000u);
@@ -396,7 +386,7 @@ TEST(WdMended, AutomaticColourIsAuto)
 TEST(WdMended, RepeatedTabStopWrittenOnce)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
   auto* para = dynamic_cast<TQELLogPara*>(doc->GetLogParas()->GetItems(0));
   ASSERT_TRUE(para);
   TQELTabStops* tabs = para->AddTabStops();
@@ -412,7 +402,7 @@ TEST(WdMended, RepeatedTabStopWrittenOnce)
 TEST(WdMended, ParenthesisedListStylesHaveAFormat)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p/>"));
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p/>"));
   TQELNumbering* a = doc->GetNumberings()->Add(0, 0);
   ASSERT_TRUE(a);
   a->FStyleEx = anstxNone;
@@ -434,7 +424,7 @@ TEST(WdMended, CommentsCarryDateAndAuthor)
       "comments", "<w:comment w:id=\"0\" w:author=\"\" w:date=\"2021-02-03T04:05:06Z\"><w:p><w:r><w:t>remark</w:t>"
                   "</w:r></w:p></w:comment>");
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>text</w:t></w:r>"
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>text</w:t></w:r>"
                                 "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>",
                                 {TPart{"word/comments.xml", comments, "comments", ""}}));
   doc->FAuthor = u"Doc Author";
@@ -452,7 +442,7 @@ TEST(WdMended, CommentsCarryDateAndAuthor)
 TEST(WdMended, SinglePermissionMarkerIsClosed)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p><w:permStart w:id=\"9\" w:edGrp=\"everyone\"/><w:r><w:t>free</w:t></w:r>"
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p><w:permStart w:id=\"9\" w:edGrp=\"everyone\"/><w:r><w:t>free</w:t></w:r>"
                                 "<w:permEnd w:id=\"9\"/></w:p>"));
   const std::string main = WdPart(WdSave(doc.get()), "word/document.xml");
   EXPECT_EQ(WdCount(main, "<w:permStart "), WdCount(main, "<w:permEnd "));
@@ -465,7 +455,7 @@ TEST(WdFile, FailedSaveKeepsTheOldFile)
   const std::string path = qeltest::TempDir() + "/wd-keep.docx";
   qeltest::WriteFile(path, "old contents");
   TQELErrorManager e;
-  auto doc = WdLoad(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p><w:r><w:t>x</w:t></w:r></w:p>"));
   auto* para = dynamic_cast<TQELLogPara*>(doc->GetLogParas()->GetItems(0));
   ASSERT_TRUE(para);
   // Three marks of one comment: the middle one cannot be written.
@@ -478,7 +468,7 @@ TEST(WdFile, FailedSaveKeepsTheOldFile)
   std::remove(path.c_str());
   // And a good save replaces it.
   TQELErrorManager e2;
-  auto good = WdLoad(e2, MakeDocx("<w:p><w:r><w:t>fine</w:t></w:r></w:p>"));
+  auto good = docxtest::LoadDocx(e2, MakeDocx("<w:p><w:r><w:t>fine</w:t></w:r></w:p>"));
   TQELWriteDOCX w2(good.get());
   w2.SaveToFile(U16(path));
   TQELErrorManager e3;
@@ -495,7 +485,7 @@ TEST(WdFile, FailedSaveKeepsTheOldFile)
 std::string WdWrittenFile(const std::string& AFixture, const std::string& AName)
 {
   TQELErrorManager e;
-  auto doc = WdLoad(e, WdFixture(AFixture));
+  auto doc = docxtest::LoadDocx(e, WdFixture(AFixture));
   const std::string path = qeltest::TempDir() + "/" + AName;
   qeltest::WriteFile(path, WdSave(doc.get()));
   return path;
@@ -578,7 +568,7 @@ TEST(WdJudges, PythonDocxReadsTheOutput)
   EXPECT_EQ(rc, 0) << out;
   // Paragraph texts equal ours.
   TQELErrorManager e;
-  auto doc = WdLoad(e, qeltest::ReadFile(path));
+  auto doc = docxtest::LoadDocx(e, qeltest::ReadFile(path));
   const std::string texts = qeltest::RunCommand(
       qeltest::DebianPython() + " -c \"import docx,sys; d=docx.Document(sys.argv[1]); [print(p.text) for p in d.paragraphs]\" '" +
           path + "' 2>&1",

@@ -24,15 +24,6 @@
 
 namespace {
 
-std::unique_ptr<TQELLogDocEditor> DwFontsLoad(TQELErrorManager& AErrors, const std::string& APackage)
-{
-  auto doc = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  TReadOnlyMemoryStream s(APackage.data(), int64_t(APackage.size()));
-  TQELReadDOCX reader(doc.get());
-  reader.LoadFromStream(s);
-  return doc;
-}
-
 std::string DwFontsSave(TQELLogDocEditor* ADoc)
 {
   TMemoryStream out;
@@ -89,7 +80,7 @@ TEST_P(DwRunFonts, WrittenAndReadBack)
   const DwFontCase& c = GetParam();
   const std::string rpr = *c.RFonts ? std::string("<w:rPr><w:rFonts ") + c.RFonts + "/></w:rPr>" : "";
   TQELErrorManager errors;
-  auto doc = DwFontsLoad(errors, docxtest::MakeDocx("<w:p><w:r>" + rpr + "<w:t>Some text</w:t></w:r></w:p>"));
+  auto doc = docxtest::LoadDocx(errors, docxtest::MakeDocx("<w:p><w:r>" + rpr + "<w:t>Some text</w:t></w:r></w:p>"));
   if (*c.Chosen) {
     doc->GetSelections()->SelectAll();
     doc->CmdFormat(zocFormatFontName, U16(c.Chosen));
@@ -97,7 +88,7 @@ TEST_P(DwRunFonts, WrittenAndReadBack)
   const std::string pkg = DwFontsSave(doc.get());
   EXPECT_EQ(DwRFonts(pkg), std::set<std::string>{c.Written});
   TQELErrorManager errors2;
-  auto again = DwFontsLoad(errors2, pkg);
+  auto again = docxtest::LoadDocx(errors2, pkg);
   EXPECT_EQ(U8(DwFirstRunFont(again.get())), c.ReadBack);
 }
 
@@ -135,7 +126,7 @@ TEST(DwRunFontsJudges, LibreOfficePrintsTheChosenFont)
   ASSERT_TRUE(qeltest::RequireProgram("pdffonts", "poppler-utils"));
   ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   TQELErrorManager errors;
-  auto doc = DwFontsLoad(errors, docxtest::MakeDocx("<w:p><w:r><w:t>Printed in a monospaced face</w:t></w:r></w:p>"));
+  auto doc = docxtest::LoadDocx(errors, docxtest::MakeDocx("<w:p><w:r><w:t>Printed in a monospaced face</w:t></w:r></w:p>"));
   doc->GetSelections()->SelectAll();
   doc->CmdFormat(zocFormatFontName, std::u16string(u"Liberation Mono"));
   const std::string pkg = DwFontsSave(doc.get());

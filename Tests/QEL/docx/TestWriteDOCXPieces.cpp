@@ -24,15 +24,6 @@ namespace {
 using docxtest::MakeDocx;
 using docxtest::TPart;
 
-std::unique_ptr<TQELLogDocEditor> WpLoad(TQELErrorManager& AErrors, const std::string& APackage)
-{
-  auto doc = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  TReadOnlyMemoryStream s(APackage.data(), int64_t(APackage.size()));
-  TQELReadDOCX reader(doc.get());
-  reader.LoadFromStream(s);
-  return doc;
-}
-
 struct TWpSaved {
   std::string Package;
   int32_t Pieces = 0;
@@ -176,7 +167,7 @@ TEST_P(WpPieceSizes, BuiltDocumentIsWrittenAsOneTreeWrites)
   for (const bool comments : {false, true}) {
     SCOPED_TRACE(comments ? "with a comment" : "without comments");
     TQELErrorManager e;
-    auto doc = WpLoad(e, WpPackage(comments));
+    auto doc = docxtest::LoadDocx(e, WpPackage(comments));
     const TWpSaved whole = WpSave(doc.get(), 0);
     const TWpSaved pieces = WpSave(doc.get(), GetParam());
     EXPECT_EQ(whole.Pieces, 1);
@@ -220,7 +211,7 @@ TEST(WpCorpus, EveryFileIsWrittenAsOneTreeWrites)
     TQELErrorManager e;
     std::unique_ptr<TQELLogDocEditor> doc;
     try {
-      doc = WpLoad(e, qeltest::ReadFile(dir + "/" + name));
+      doc = docxtest::LoadDocx(e, qeltest::ReadFile(dir + "/" + name));
     } catch (const std::exception&) {
       continue;  // encrypted or strict: nothing to write
     }

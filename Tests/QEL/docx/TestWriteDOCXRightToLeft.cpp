@@ -19,15 +19,6 @@ namespace {
 using docxtest::TPart;
 using docxtest::WordPart;
 
-std::unique_ptr<TQELLogDocEditor> DwRtlLoad(TQELErrorManager& AErrors, const std::string& APackage)
-{
-  auto doc = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  TReadOnlyMemoryStream s(APackage.data(), int64_t(APackage.size()));
-  TQELReadDOCX reader(doc.get());
-  reader.LoadFromStream(s);
-  return doc;
-}
-
 std::string DwRtlSave(TQELLogDocEditor* ADoc)
 {
   TMemoryStream out;
@@ -110,7 +101,7 @@ TEST(DwRightToLeft, EveryStoryKeepsTheFileOrder)
   std::string pkg = DwRtlPackage();
   for (int round = 1; round <= 2; ++round) {
     TQELErrorManager errors;
-    auto doc = DwRtlLoad(errors, pkg);
+    auto doc = docxtest::LoadDocx(errors, pkg);
     pkg = DwRtlSave(doc.get());
     for (const DwRtlStory& s : stories) {
       const std::string seq = DwRtlSequence(DwRtlPart(pkg, s.Part));
@@ -130,7 +121,7 @@ TEST(DwRightToLeft, LibreOfficeConvertsOurs)
   std::vector<std::string> files;
   {
     TQELErrorManager errors;
-    auto doc = DwRtlLoad(errors, DwRtlPackage());
+    auto doc = docxtest::LoadDocx(errors, DwRtlPackage());
     files.push_back(dir + "/dw-rtl-small.docx");
     qeltest::WriteFile(files.back(), DwRtlSave(doc.get()));
   }

@@ -28,15 +28,6 @@ std::string DwTablesSave(TQELLogDocEditor* ADoc)
   return out.AsString();
 }
 
-std::unique_ptr<TQELLogDocEditor> DwTablesLoad(TQELErrorManager& AErrors, const std::string& APackage)
-{
-  auto doc = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  TReadOnlyMemoryStream s(APackage.data(), int64_t(APackage.size()));
-  TQELReadDOCX reader(doc.get());
-  reader.LoadFromStream(s);
-  return doc;
-}
-
 // The w:w values of each table's grid, table by table in document order
 // (nested tables after their enclosing table's start).
 std::vector<std::vector<int>> DwGrids(const std::string& ADocumentXml)
@@ -73,7 +64,7 @@ class DwTableGrid : public ::testing::TestWithParam<DwGridCase> {};
 TEST_P(DwTableGrid, ColumnsAndWidths)
 {
   TQELErrorManager errors;
-  auto doc = DwTablesLoad(errors, docxtest::MakeDocx(GetParam().Body + "<w:p/>"));
+  auto doc = docxtest::LoadDocx(errors, docxtest::MakeDocx(GetParam().Body + "<w:p/>"));
   const std::string pkg = DwTablesSave(doc.get());
   const auto grids = DwGrids(opctest::EntryOf(opctest::ReadZip(pkg), "word/document.xml"));
   ASSERT_EQ(grids.size(), 1u);
@@ -125,7 +116,7 @@ TEST(DwTableGridJudges, PandocShowsEveryTable)
   ASSERT_TRUE(qeltest::RequireProgram("pandoc", "pandoc"));
   ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   TQELErrorManager errors;
-  auto doc = DwTablesLoad(
+  auto doc = docxtest::LoadDocx(
       errors, docxtest::MakeDocx("<w:p><w:r><w:t>before</w:t></w:r></w:p><w:tbl><w:tblPr><w:tblpPr "
                                  "w:vertAnchor=\"text\" w:tblpY=\"1\"/></w:tblPr><w:tblGrid/><w:tr>" +
                                  DwCell("", "floatone") + DwCell("", "floattwo") + "</w:tr></w:tbl><w:p/>"));
