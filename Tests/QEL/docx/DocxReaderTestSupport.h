@@ -59,6 +59,13 @@ inline std::string MakeDocx(const std::string& ABody, const std::vector<TPart>& 
   return opctest::MakeZip(entries);
 }
 
+// A run holding AText (spaces kept) and a paragraph holding AContent.
+inline std::string TextRun(const std::string& AText)
+{
+  return "<w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r>";
+}
+inline std::string ParaXml(const std::string& AContent) { return "<w:p>" + AContent + "</w:p>"; }
+
 // A part whose document element AElement binds w.
 inline std::string WordPart(const std::string& AElement, const std::string& AContent)
 {

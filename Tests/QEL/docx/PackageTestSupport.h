@@ -2,8 +2,10 @@
 // entries of an archive, and small hand-made packages.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +19,26 @@
 #include "Platform/Zip.h"
 
 namespace opctest {
+
+// The names of the files in AFolder that end in one of ASuffixes, sorted;
+// none when the folder cannot be read.
+inline std::vector<std::string> FilesIn(const std::string& AFolder, const std::vector<std::string>& ASuffixes)
+{
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(AFolder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const std::string n = e->d_name;
+      for (const std::string& suffix : ASuffixes)
+        if (n.size() > suffix.size() && n.ends_with(suffix)) {
+          names.push_back(n);
+          break;
+        }
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Entries in the order given (name as UTF-8, bytes).
 using TEntries = std::vector<std::pair<std::string, std::string>>;

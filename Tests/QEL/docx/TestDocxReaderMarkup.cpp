@@ -17,19 +17,11 @@
 
 using docxtest::DocxReaderFixture;
 using docxtest::TPart;
+using docxtest::ParaXml;
+using docxtest::TextRun;
 using docxtest::WordPart;
 
 namespace {
-
-std::string MarkupRun(const std::string& AText)
-{
-  return "<w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r>";
-}
-
-std::string MarkupPara(const std::string& AContent)
-{
-  return "<w:p>" + AContent + "</w:p>";
-}
 
 // The linked marker runs of APara, in order.
 std::vector<TQELCharRunLinked*> MarkupLinked(TQELLogPara* APara)
@@ -49,12 +41,12 @@ TEST_F(DocxReaderFixture, NotesAreReadBeforeTheBodyAndSeparatorsAreSkipped)
       "<w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:footnote>"
       "<w:footnote w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r><w:continuationSeparator/></w:r></w:p>"
       "</w:footnote>"
-      "<w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" + MarkupRun(" First note") + "</w:p></w:footnote>"
-      "<w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/></w:r>" + MarkupRun(" Second note") + "</w:p></w:footnote>";
+      "<w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" + TextRun(" First note") + "</w:p></w:footnote>"
+      "<w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/></w:r>" + TextRun(" Second note") + "</w:p></w:footnote>";
   const std::string endnotes =
       "<w:endnote w:id=\"0\"><w:p/></w:endnote>"
-      "<w:endnote w:id=\"5\"><w:p><w:r><w:endnoteRef/></w:r>" + MarkupRun(" An endnote") + "</w:p></w:endnote>";
-  LoadBody(MarkupPara(MarkupRun("Text") + "<w:r><w:footnoteReference w:id=\"2\"/></w:r>" +
+      "<w:endnote w:id=\"5\"><w:p><w:r><w:endnoteRef/></w:r>" + TextRun(" An endnote") + "</w:p></w:endnote>";
+  LoadBody(ParaXml(TextRun("Text") + "<w:r><w:footnoteReference w:id=\"2\"/></w:r>" +
                       "<w:r><w:footnoteReference w:id=\"99\"/></w:r>" +
                       "<w:r><w:endnoteReference w:id=\"5\"/></w:r>"),
            {TPart{"word/footnotes.xml", WordPart("footnotes", notes), "footnotes", ""},
@@ -87,11 +79,11 @@ TEST_F(DocxReaderFixture, CommentsKeepAuthorInitialsDateAndText)
 {
   const std::string comments =
       "<w:comment w:id=\"3\" w:author=\"Ada Lovelace\" w:initials=\"AL\" w:date=\"2020-05-06T07:08:09Z\">" +
-      MarkupPara(MarkupRun("Check this")) + MarkupPara(MarkupRun("second line")) +
+      ParaXml(TextRun("Check this")) + ParaXml(TextRun("second line")) +
       "</w:comment>"
       "<w:comment w:id=\"4\" w:author=\"Nobody\"><w:p/></w:comment>";
-  LoadBody(MarkupPara(MarkupRun("Before ") + "<w:commentRangeStart w:id=\"3\"/>" + MarkupRun("commented") +
-                      "<w:commentRangeEnd w:id=\"3\"/>" + MarkupRun(" after") +
+  LoadBody(ParaXml(TextRun("Before ") + "<w:commentRangeStart w:id=\"3\"/>" + TextRun("commented") +
+                      "<w:commentRangeEnd w:id=\"3\"/>" + TextRun(" after") +
                       "<w:commentRangeEnd w:id=\"77\"/>"),
            {TPart{"word/comments.xml", WordPart("comments", comments), "comments", ""}});
 
@@ -118,10 +110,10 @@ TEST_F(DocxReaderFixture, HeadersAndFootersFollowTheirTypeAndASharedPartIsReadOn
                             "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>"
                             "<w:footerReference w:type=\"even\" r:id=\"rIdMissing\"/></w:sectPr>";
   const std::string sect1 = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/></w:sectPr>";
-  const std::string body = "<w:p><w:pPr>" + sect1 + "</w:pPr>" + MarkupRun("One") + "</w:p>" +
-                           MarkupPara(MarkupRun("Two")) + sect2;
-  LoadBody(body, {TPart{"word/header1.xml", WordPart("hdr", MarkupPara(MarkupRun("Head default"))), "header", "rIdH1"},
-                  TPart{"word/header2.xml", WordPart("hdr", MarkupPara(MarkupRun("Head first"))), "header", "rIdH2"},
+  const std::string body = "<w:p><w:pPr>" + sect1 + "</w:pPr>" + TextRun("One") + "</w:p>" +
+                           ParaXml(TextRun("Two")) + sect2;
+  LoadBody(body, {TPart{"word/header1.xml", WordPart("hdr", ParaXml(TextRun("Head default"))), "header", "rIdH1"},
+                  TPart{"word/header2.xml", WordPart("hdr", ParaXml(TextRun("Head first"))), "header", "rIdH2"},
                   TPart{"word/footer1.xml", WordPart("ftr", "<w:p/>"), "footer", "rIdF1"}});
   TQELHeadersFooters* headers = Doc->GetHeaders();
   ASSERT_NE(headers->GetDefault(), nullptr);
@@ -138,14 +130,14 @@ TEST_F(DocxReaderFixture, HeadersAndFootersFollowTheirTypeAndASharedPartIsReadOn
 
 TEST_F(DocxReaderFixture, PermissionRangesClearTheProtectionMark)
 {
-  const std::string cellRow = "<w:tr><w:tc><w:p>" + MarkupRun("locked") + "</w:p></w:tc>"
+  const std::string cellRow = "<w:tr><w:tc><w:p>" + TextRun("locked") + "</w:p></w:tc>"
                               "<w:tc><w:p><w:permStart w:id=\"9\" w:edGrp=\"everyone\" w:colFirst=\"1\" "
-                              "w:colLast=\"2\"/>" + MarkupRun("free") + "</w:p></w:tc>"
+                              "w:colLast=\"2\"/>" + TextRun("free") + "</w:p></w:tc>"
                               "<w:tc><w:p/></w:tc></w:tr>";
-  LoadBody(MarkupPara(MarkupRun("ro ") + "<w:permStart w:id=\"1\" w:ed=\"someone@example.com\" w:edGrp=\"editors\"/>" +
-                      MarkupRun("editable") + "<w:permEnd w:id=\"1\"/>" + MarkupRun(" ro") +
+  LoadBody(ParaXml(TextRun("ro ") + "<w:permStart w:id=\"1\" w:ed=\"someone@example.com\" w:edGrp=\"editors\"/>" +
+                      TextRun("editable") + "<w:permEnd w:id=\"1\"/>" + TextRun(" ro") +
                       "<w:permEnd w:id=\"55\"/>") +
-           "<w:tbl>" + cellRow + "<w:permEnd w:id=\"9\"/></w:tbl>" + MarkupPara(""));
+           "<w:tbl>" + cellRow + "<w:permEnd w:id=\"9\"/></w:tbl>" + ParaXml(""));
 
   TQELPermissions* perms = Doc->GetPermissions();
   ASSERT_EQ(perms->Count(), 1);
@@ -177,12 +169,12 @@ TEST_F(DocxReaderFixture, PermissionRangesClearTheProtectionMark)
 
 TEST_F(DocxReaderFixture, MoveRangesCarryTheirRevisionOnBothMarkers)
 {
-  LoadBody(MarkupPara("<w:moveFromRangeStart w:id=\"7\" w:author=\"Ann\" w:name=\"move1\" "
+  LoadBody(ParaXml("<w:moveFromRangeStart w:id=\"7\" w:author=\"Ann\" w:name=\"move1\" "
                       "w:date=\"2021-01-01T00:00:00Z\"/>"
-                      "<w:moveFrom w:id=\"8\" w:author=\"Ann\">" + MarkupRun("moved") + "</w:moveFrom>"
+                      "<w:moveFrom w:id=\"8\" w:author=\"Ann\">" + TextRun("moved") + "</w:moveFrom>"
                       "<w:moveFromRangeEnd w:id=\"7\"/>") +
-           MarkupPara("<w:moveToRangeStart w:id=\"9\" w:author=\"Ann\" w:name=\"move1\"/>"
-                      "<w:moveTo w:id=\"10\" w:author=\"Ann\">" + MarkupRun("moved") + "</w:moveTo>"
+           ParaXml("<w:moveToRangeStart w:id=\"9\" w:author=\"Ann\" w:name=\"move1\"/>"
+                      "<w:moveTo w:id=\"10\" w:author=\"Ann\">" + TextRun("moved") + "</w:moveTo>"
                       "<w:moveToRangeEnd w:id=\"9\"/><w:moveToRangeEnd w:id=\"1234\"/>"));
   for (int32_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
@@ -227,7 +219,7 @@ TEST_F(DocxReaderFixture, AnEncryptedFileSaysSoAndLeavesTheDocument)
   // The start of an OLE compound file, as an encrypted package begins.
   std::string ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   ole.append(504, '\0');
-  LoadBody(MarkupPara(MarkupRun("kept")));
+  LoadBody(ParaXml(TextRun("kept")));
   try {
     Load(ole);
     FAIL() << "no error";
@@ -244,18 +236,18 @@ TEST_F(DocxReaderFixture, RangesLeftOpenInAHeaderDoNotReachTheBody)
   // Header 1 opens a field and a bookmark it never closes; a later section
   // refills the same header with another part, and the body then ends a
   // field and a bookmark of the same id: nothing of the header is touched.
-  const std::string open = MarkupPara("<w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"
+  const std::string open = ParaXml("<w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"
                                       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
-                                      "<w:r><w:instrText> PAGE </w:instrText></w:r>" + MarkupRun("h1"));
+                                      "<w:r><w:instrText> PAGE </w:instrText></w:r>" + TextRun("h1"));
   auto sect = [](const std::string& AId) {
     return "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"" + AId + "\"/></w:sectPr>";
   };
-  LoadBody("<w:p><w:pPr>" + sect("rIdH1") + "</w:pPr>" + MarkupRun("one") + "</w:p>" +
-               "<w:p><w:pPr>" + sect("rIdH2") + "</w:pPr>" + MarkupRun("two") + "</w:p>" +
-               MarkupPara(MarkupRun("three") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+  LoadBody("<w:p><w:pPr>" + sect("rIdH1") + "</w:pPr>" + TextRun("one") + "</w:p>" +
+               "<w:p><w:pPr>" + sect("rIdH2") + "</w:pPr>" + TextRun("two") + "</w:p>" +
+               ParaXml(TextRun("three") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
                           "<w:bookmarkEnd w:id=\"1\"/>") + sect("rIdH1"),
            {TPart{"word/header1.xml", WordPart("hdr", open), "header", "rIdH1"},
-            TPart{"word/header2.xml", WordPart("hdr", MarkupPara(MarkupRun("h2"))), "header", "rIdH2"}});
+            TPart{"word/header2.xml", WordPart("hdr", ParaXml(TextRun("h2"))), "header", "rIdH2"}});
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"one", u"two", u"three"}));
   ASSERT_NE(Doc->GetHeaders()->GetDefault(), nullptr);
   // The final section is read before the body, so the body's sections
@@ -307,7 +299,7 @@ std::string MarkupBold(const std::string& AText)
 
 std::string MarkupTable(const std::string& ACellContent)
 {
-  return "<w:tbl><w:tr><w:tc>" + MarkupPara(ACellContent) + "</w:tc><w:tc>" + MarkupPara(MarkupRun("z")) +
+  return "<w:tbl><w:tr><w:tc>" + ParaXml(ACellContent) + "</w:tc><w:tc>" + ParaXml(TextRun("z")) +
          "</w:tc></w:tr></w:tbl>";
 }
 
@@ -321,36 +313,36 @@ struct TMarkupJoinCase {
 
 TEST_F(DocxReaderFixture, EqualNeighbourRunsAreJoinedWhateverIsOpenAcrossParagraphs)
 {
-  const std::string ab = MarkupRun("a") + MarkupRun("b");
-  const std::string empty = MarkupPara("");
+  const std::string ab = TextRun("a") + TextRun("b");
+  const std::string empty = ParaXml("");
   const TMarkupJoinCase cases[] = {
-      {"plain", MarkupPara(MarkupBold("a") + MarkupBold("b") + MarkupRun("c")) + MarkupPara(ab) + MarkupPara(ab),
+      {"plain", ParaXml(MarkupBold("a") + MarkupBold("b") + TextRun("c")) + ParaXml(ab) + ParaXml(ab),
        "[Tab*,Tc][Tab][Tab]"},
       {"bookmark over three paragraphs",
-       MarkupPara("<w:bookmarkStart w:id=\"1\" w:name=\"b1\"/>" + ab) + MarkupPara(ab) +
-           MarkupPara(MarkupRun("e") + "<w:bookmarkEnd w:id=\"1\"/>" + MarkupRun("f")) + MarkupPara(ab),
+       ParaXml("<w:bookmarkStart w:id=\"1\" w:name=\"b1\"/>" + ab) + ParaXml(ab) +
+           ParaXml(TextRun("e") + "<w:bookmarkEnd w:id=\"1\"/>" + TextRun("f")) + ParaXml(ab),
        "[L,Tab][Tab][Te,L,Tf][Tab]"},
       {"marks between blocks",
-       MarkupPara(ab) + "<w:bookmarkStart w:id=\"2\" w:name=\"b2\"/>" + MarkupPara(ab) + empty +
-           "<w:bookmarkEnd w:id=\"2\"/>" + MarkupPara(ab),
+       ParaXml(ab) + "<w:bookmarkStart w:id=\"2\" w:name=\"b2\"/>" + ParaXml(ab) + empty +
+           "<w:bookmarkEnd w:id=\"2\"/>" + ParaXml(ab),
        "[Tab][L,Tab][L][Tab]"},
       {"end after a table",
-       MarkupPara("<w:bookmarkStart w:id=\"3\" w:name=\"b3\"/>" + ab) + MarkupTable(ab) +
-           "<w:bookmarkEnd w:id=\"3\"/>" + MarkupPara(ab),
+       ParaXml("<w:bookmarkStart w:id=\"3\" w:name=\"b3\"/>" + ab) + MarkupTable(ab) +
+           "<w:bookmarkEnd w:id=\"3\"/>" + ParaXml(ab),
        "[L,Tab]{[Tab][Tz,L]}[Tab]"},
       {"move range with an empty formatted run",
-       MarkupPara("<w:moveFromRangeStart w:id=\"4\" w:author=\"Ann\" w:name=\"m\"/>"
+       ParaXml("<w:moveFromRangeStart w:id=\"4\" w:author=\"Ann\" w:name=\"m\"/>"
                   "<w:r><w:rPr><w:b/></w:rPr></w:r>" + ab) +
-           MarkupPara(ab) + MarkupPara("<w:moveFromRangeEnd w:id=\"4\"/>" + ab) + MarkupPara(ab),
+           ParaXml(ab) + ParaXml("<w:moveFromRangeEnd w:id=\"4\"/>" + ab) + ParaXml(ab),
        "[L*,Tab][Tab][L,Tab][Tab]"},
       {"permission between blocks",
-       "<w:permStart w:id=\"5\" w:edGrp=\"everyone\"/>" + MarkupPara(ab) + MarkupPara(ab) +
-           "<w:permEnd w:id=\"5\"/>" + MarkupPara(ab),
+       "<w:permStart w:id=\"5\" w:edGrp=\"everyone\"/>" + ParaXml(ab) + ParaXml(ab) +
+           "<w:permEnd w:id=\"5\"/>" + ParaXml(ab),
        "[L,Tab][Tab,L][Tab]"},
       {"field over three paragraphs",
-       MarkupPara(ab + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+       ParaXml(ab + "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
                   "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + ab) +
-           MarkupPara(ab) + MarkupPara(ab + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + ab) + MarkupPara(ab),
+           ParaXml(ab) + ParaXml(ab + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" + ab) + ParaXml(ab),
        "[Tab,L,L,Tab][Tab][Tab,L,Tab][Tab]"},
   };
   for (const TMarkupJoinCase& c : cases) {
@@ -364,10 +356,10 @@ TEST_F(DocxReaderFixture, EqualNeighbourRunsAreJoinedWhateverIsOpenAcrossParagra
 TEST_F(DocxReaderFixture, ANoteReferenceFindsTheFirstNoteOfItsId)
 {
   const std::string notes =
-      WordPart("footnotes", "<w:footnote w:id=\"1\">" + MarkupPara(MarkupRun("first")) + "</w:footnote>"
-                            "<w:footnote w:id=\"1\">" + MarkupPara(MarkupRun("second")) + "</w:footnote>"
-                            "<w:footnote w:id=\"3\">" + MarkupPara(MarkupRun("third")) + "</w:footnote>");
-  LoadBody(MarkupPara(MarkupRun("x") + "<w:r><w:footnoteReference w:id=\"3\"/></w:r>"
+      WordPart("footnotes", "<w:footnote w:id=\"1\">" + ParaXml(TextRun("first")) + "</w:footnote>"
+                            "<w:footnote w:id=\"1\">" + ParaXml(TextRun("second")) + "</w:footnote>"
+                            "<w:footnote w:id=\"3\">" + ParaXml(TextRun("third")) + "</w:footnote>");
+  LoadBody(ParaXml(TextRun("x") + "<w:r><w:footnoteReference w:id=\"3\"/></w:r>"
                       "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:footnoteReference w:id=\"2\"/></w:r>"),
            {TPart{"word/footnotes.xml", notes, "footnotes", ""}});
   TQELFootnotesList* list = Doc->GetFootnotesList();

@@ -20,23 +20,15 @@
 using docxtest::DocxReaderFixture;
 using docxtest::MakeDocx;
 using docxtest::TPart;
+using docxtest::ParaXml;
+using docxtest::TextRun;
 using docxtest::WordPart;
 
 namespace {
 
-std::string StreamRun(const std::string& AText)
-{
-  return "<w:r><w:t xml:space=\"preserve\">" + AText + "</w:t></w:r>";
-}
-
-std::string StreamPara(const std::string& AContent)
-{
-  return "<w:p>" + AContent + "</w:p>";
-}
-
 std::string StreamTable(const std::string& AText)
 {
-  return "<w:tbl><w:tr><w:tc>" + StreamPara(StreamRun(AText)) + "</w:tc></w:tr></w:tbl>";
+  return "<w:tbl><w:tr><w:tc>" + ParaXml(TextRun(AText)) + "</w:tc></w:tr></w:tbl>";
 }
 
 // APairs paragraphs "p<i>" with a one-cell table "t<i>" after each.
@@ -44,7 +36,7 @@ std::string StreamBlocks(int APairs)
 {
   std::string s;
   for (int i = 0; i < APairs; ++i)
-    s += StreamPara(StreamRun("p" + std::to_string(i))) + StreamTable("t" + std::to_string(i));
+    s += ParaXml(TextRun("p" + std::to_string(i))) + StreamTable("t" + std::to_string(i));
   return s;
 }
 
@@ -99,14 +91,14 @@ std::string StreamMainPart(const std::string& ABody)
 TEST_F(DocxReaderFixture, MarksOpenOverManyBlocksSpanThem)
 {
   constexpr int kPairs = 300;
-  const std::string first = StreamPara(
-      "<w:bookmarkStart w:id=\"7\" w:name=\"wide\"/><w:commentRangeStart w:id=\"1\"/>" + StreamRun("start") +
+  const std::string first = ParaXml(
+      "<w:bookmarkStart w:id=\"7\" w:name=\"wide\"/><w:commentRangeStart w:id=\"1\"/>" + TextRun("start") +
       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
-      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + StreamRun("1"));
-  const std::string last = StreamPara(StreamRun("x") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" +
-                                      "<w:bookmarkEnd w:id=\"7\"/><w:commentRangeEnd w:id=\"1\"/>" + StreamRun("end"));
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + TextRun("1"));
+  const std::string last = ParaXml(TextRun("x") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" +
+                                      "<w:bookmarkEnd w:id=\"7\"/><w:commentRangeEnd w:id=\"1\"/>" + TextRun("end"));
   LoadBody("<w:bookmarkStart w:id=\"9\" w:name=\"between\"/>" + first + StreamBlocks(kPairs) + last +
-               "<w:bookmarkEnd w:id=\"9\"/>" + StreamPara(StreamRun("after")),
+               "<w:bookmarkEnd w:id=\"9\"/>" + ParaXml(TextRun("after")),
            {{"word/comments.xml",
              WordPart("comments", "<w:comment w:id=\"1\" w:author=\"Ann\"><w:p><w:r><w:t>note</w:t></w:r></w:p>"
                                   "</w:comment>"),
@@ -153,9 +145,9 @@ TEST_F(DocxReaderFixture, MarksOpenOverManyBlocksSpanThem)
 // and body-level section properties given twice are read as one.
 TEST_F(DocxReaderFixture, TheFinalSectionGovernsTheWholeBody)
 {
-  const std::string paras = StreamPara(StreamRun("a") + "<w:r><w:tab/></w:r>" + StreamRun("b")) + StreamBlocks(50) +
-                            StreamPara("<w:pPr><w:sectPr><w:pgSz w:w=\"10000\" w:h=\"14000\"/></w:sectPr></w:pPr>" +
-                                       StreamRun("c") + "<w:r><w:tab/></w:r>" + StreamRun("d"));
+  const std::string paras = ParaXml(TextRun("a") + "<w:r><w:tab/></w:r>" + TextRun("b")) + StreamBlocks(50) +
+                            ParaXml("<w:pPr><w:sectPr><w:pgSz w:w=\"10000\" w:h=\"14000\"/></w:sectPr></w:pPr>" +
+                                       TextRun("c") + "<w:r><w:tab/></w:r>" + TextRun("d"));
   struct TCase {
     const char* Name;
     std::string Tail;
@@ -167,7 +159,7 @@ TEST_F(DocxReaderFixture, TheFinalSectionGovernsTheWholeBody)
       {"left to right", "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>", false, 612, -1},
       {"right to left", "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:bidi/></w:sectPr>", true, 612, -1},
       {"given twice, read as one",
-       "<w:sectPr><w:pgSz w:w=\"11000\" w:h=\"15840\"/></w:sectPr>" + StreamPara(StreamRun("e")) +
+       "<w:sectPr><w:pgSz w:w=\"11000\" w:h=\"15840\"/></w:sectPr>" + ParaXml(TextRun("e")) +
            "<w:sectPr><w:pgMar w:top=\"400\" w:bottom=\"400\" w:left=\"400\" w:right=\"400\"/><w:bidi/></w:sectPr>",
        true, 550, 20},
       {"in a foreign namespace it is no section",
@@ -208,7 +200,7 @@ TEST_F(DocxReaderFixture, TheFinalSectionGovernsTheWholeBody)
 // a conversion error in its body would have come.
 TEST_F(DocxReaderFixture, ABrokenMainPartRaisesItsParseErrorAndLeavesTheDocument)
 {
-  std::string deep = StreamPara(StreamRun("x"));
+  std::string deep = ParaXml(TextRun("x"));
   for (int i = 0; i < 80; ++i) deep = "<w:tbl><w:tr><w:tc>" + deep + "</w:tc></w:tr></w:tbl>";
   const std::string good = StreamBlocks(40) + deep + StreamBlocks(40) + "<w:sectPr><w:bidi/></w:sectPr>";
   const std::string whole = StreamMainPart(good);
@@ -254,7 +246,7 @@ TEST_F(DocxReaderFixture, ContentWithoutABodyElementIsReadAsTheBody)
 {
   const std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document xmlns:w=\"" + docxtest::kW + "\">" +
-      StreamPara(StreamRun("a") + "<w:r><w:tab/></w:r>" + StreamRun("b")) + StreamBlocks(20) +
+      ParaXml(TextRun("a") + "<w:r><w:tab/></w:r>" + TextRun("b")) + StreamBlocks(20) +
       "<w:sectPr><w:pgSz w:w=\"11000\" w:h=\"15840\"/><w:bidi/></w:sectPr></w:document>";
   opctest::TEntries entries = opctest::ReadZip(MakeDocx(""));
   for (auto& e : entries)

@@ -348,15 +348,7 @@ TEST(OPCDocx, MalformedFilesGiveClearErrors)
 TEST(OPCDocx, DISABLED_SharedCorpusTotals)
 {
   const std::string folder = std::string(QEL_SOURCE_DIR) + "/../shared/corpus/docx";
-  std::vector<std::string> files;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      const std::string n = e->d_name;
-      if (n.size() > 5 && (n.ends_with(".docx") || n.ends_with(".docm") || n.ends_with(".dotx"))) files.push_back(n);
-    }
-    closedir(dir);
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = opctest::FilesIn(folder, {".docx", ".docm", ".dotx"});
   ASSERT_FALSE(files.empty()) << folder;
   int opened = 0, relationships = 0, parts = 0, external = 0, missing = 0, contentTypes = 0, images = 0, headers = 0;
   std::map<std::string, int> errors;

@@ -195,15 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WpPieceSizes, ::testing::Values(1, 3, 4, 16, 39)
 TEST(WpCorpus, EveryFileIsWrittenAsOneTreeWrites)
 {
   const std::string dir = std::string(QEL_SOURCE_DIR) + "/Tests/data/corpus-extra/docx";
-  std::vector<std::string> files;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.size() > 5 && n.substr(n.size() - 5) == ".docx") files.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<std::string> files = opctest::FilesIn(dir, {".docx"});
   ASSERT_FALSE(files.empty());
   int cut = 0;
   for (const std::string& name : files) {

@@ -45,16 +45,7 @@ const std::set<std::string> kRtRefused = {"msoc-ecma376standard_password.docx", 
 
 std::vector<std::string> RtFiles()
 {
-  std::vector<std::string> out;
-  if (DIR* d = opendir(kRtCorpus.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n.size() > 5 && n.substr(n.size() - 5) == ".docx") out.push_back(n);
-    }
-    closedir(d);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
+  return opctest::FilesIn(kRtCorpus, {".docx"});
 }
 
 std::unique_ptr<TQELLogDocEditor> RtRead(TQELErrorManager& AErrors, const std::string& APackage)
