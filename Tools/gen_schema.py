@@ -157,6 +157,12 @@ def u16(s):
     return 'u"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
+def name8(s):
+    """A C++ literal of an element or attribute name the writer takes as a
+    TXpgName (checked when compiled; inputs are ASCII)."""
+    return u16(s)[1:]
+
+
 def byte_sum(s):
     return sum(s.encode("utf-8"))
 
@@ -328,6 +334,8 @@ class EnumFile:
             if t.no_text:
                 h.append("// Ordinal 0 (%s) has no text and is never written.\n" % t.no_text)
             h.append("extern const std::u16string_view Str%s[%d];\n" % (t.name, n))
+            h.append("// The same for the writer (checked when compiled).\n")
+            h.append("extern const TXpgText Str8%s[%d];\n" % (t.name, n))
             h.append("// The value whose text equals AText without regard to case; False\n"
                      "// (AValue unchanged) when the type has no such value.\n")
             h.append("bool TryStrTo%s(std::u16string_view AText, %s& AValue);\n" % (t.name[4:], t.name))
@@ -344,6 +352,10 @@ class EnumFile:
             c.append("const std::u16string_view Str%s[%d] = {\n" % (t.name, n))
             for v in t.values:
                 c.append("    %s,\n" % u16(v))
+            c.append("};\n\n")
+            c.append("const TXpgText Str8%s[%d] = {\n" % (t.name, n))
+            for v in t.values:
+                c.append("    %s,\n" % u16(v)[1:])
             c.append("};\n\n")
             c.append("bool TryStrTo%s(std::u16string_view AText, %s& AValue) {\n" % (t.name[4:], t.name))
             if t.no_text:
@@ -647,7 +659,9 @@ class SchemaFile:
                                             if c.choice else ""))
         for line in c.doc:
             o.append("// %s\n" % line)
-        o.append("class %s : public TXPGBase%s {\n public:\n"
+        # Leaves (final): deleting a child or asking its CheckAssigned through
+        # a typed member needs no virtual dispatch and can be inlined.
+        o.append("class %s final : public TXPGBase%s {\n public:\n"
                  % (c.name, ", public TXPGForeignHolder" if c.foreign else ""))
         o.append("  explicit %s(TXPGDocBase* AOwner);\n" % c.name)
         o.append("  ~%s() override;\n" % c.name)
@@ -712,7 +726,9 @@ class SchemaFile:
                 init = " = %s" % a.init
             o.append("  %s %s%s;\n" % (a.kind.ctype, a.field, init))
         for ch in c.children:
-            if ch.what in ("child", "group", "list"):
+            if self.embeds(c, ch):
+                o.append("  xpgQELCommon::TXPGGroupField<%s> %s;\n" % (ch.cls, ch.field))
+            elif ch.what in ("child", "group", "list"):
                 o.append("  std::unique_ptr<%s> %s;\n" % (ch.cls, ch.field))
             elif ch.what == "text":
                 o.append("  std::u16string %s;\n" % ch.field)
@@ -720,6 +736,16 @@ class SchemaFile:
                 o.append("  std::unique_ptr<TXPGAnyElements> %s;\n" % ch.field)
         o.append("};\n\n")
         return "".join(o)
+
+    def embeds(self, c, ch):
+        """A group whose class this file declares before c is part of c
+        (no object of its own); others are held through a pointer."""
+        if ch.what != "group":
+            return False
+        if not hasattr(self, "_order"):
+            self._order = {k.name: i for i, k in enumerate(self.classes)}
+        at = self._order.get(ch.cls)
+        return at is not None and at < self._order[c.name]
 
     def gen_list_decl(self, ln, item):
         return (
@@ -734,6 +760,7 @@ class SchemaFile:
             "  int32_t CheckAssigned();\n"
             "  // Each item as element AName (attributes, content when it has any).\n"
             "  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);\n"
+            "  void Write(TXpgWriteXML& AWriter, TXpgName AName);\n"
             "  void Assign(%s* AItem) { (void)AItem; }\n"
             "  void CopyTo(%s* AItem) { (void)AItem; }\n"
             "};\n\n" % (item, ln, ln, item, item, item, ln, ln))
@@ -761,9 +788,12 @@ class SchemaFile:
         acount = len(c.attrs)
         if c.counts:
             ecount, acount = (int(x) for x in c.counts.split(","))
-        o.append("%s::%s(TXPGDocBase* AOwner) : TXPGBase(AOwner) {\n" % (n, n))
+        inits = "".join(", %s(AOwner)" % ch.field for ch in c.children if self.embeds(c, ch))
+        o.append("%s::%s(TXPGDocBase* AOwner) : TXPGBase(AOwner)%s {\n" % (n, n, inits))
         o.append("  FElementCount = %d;\n  FAttributeCount = %d;\n" % (ecount, acount))
         for ch in c.children:
+            if self.embeds(c, ch):
+                continue
             if ch.what == "group" or (ch.what == "list" and ch.always):
                 o.append("  %s = std::make_unique<%s>(AOwner);\n" % (ch.field, ch.cls))
             elif ch.what == "any":
@@ -937,36 +967,46 @@ class SchemaFile:
         groups = [ch for ch in c.children if ch.what == "group"]
         anys = [ch for ch in c.children if ch.what == "any"]
         o.append("  TXPGBase* result = nullptr;\n")
-        if named:
+        shared = {}
+        for ch in named:
+            shared[ch.local] = shared.get(ch.local, 0) + 1
+
+        def check(ch, pad):
+            if shared[ch.local] > 1:  # two children share the local name: the prefix decides
+                o.append(pad + "if (!result && AReader.CmpQName(%s)) {\n" % u16(ch.qname))
+            elif ch.local.isascii() and ch.local.isidentifier():  # the bytes as read are the name
+                o.append(pad + "if (!result && XPGTagIs(AReader, \"%s\")) {\n" % ch.local)
+            else:
+                o.append(pad + "if (!result && AReader.CmpTag(%s)) {\n" % u16(ch.local))
+            if ch.what == "child":
+                o.append(pad + "  if (!%s) %s = std::make_unique<%s>(FOwner);\n" % (ch.field, ch.field, ch.cls))
+                o.append(pad + "  result = %s.get();\n" % ch.field)
+            elif ch.what == "list":
+                o.append(pad + "  result = Create_%s()->Add();\n" % ch.prop)
+            elif ch.what == "text":
+                o.append(pad + "  %s = AReader.Text();\n%s  return this;\n" % (ch.field, pad))
+            o.append(pad + "}\n")
+
+        if named and c.hash != "B" and len(named) <= 2:
+            # One or two names: asked directly (a name check fails on its
+            # length at once), the same answer the sum would select.
+            for ch in named:
+                check(ch, "  ")
+        elif named:
             o.append("  // The byte sum of the local name picks the candidates; the name decides.\n")
             hash_of = byte_sum
             if c.hash == "B":
                 o.append("  switch (AReader.QNameHashB()) {\n")
                 hash_of = mult_hash
             else:
-                o.append("  switch (AReader.NameHashA(u\"\")) {\n")
+                o.append("  switch (XPGTagSum(AReader)) {\n")
             by_hash = {}
-            shared = {}
-            for ch in named:
-                shared[ch.local] = shared.get(ch.local, 0) + 1
             for ch in named:
                 by_hash.setdefault(hash_of(ch.local), []).append(ch)
             for h in sorted(by_hash):
                 o.append("    case %d:\n" % h)
                 for ch in by_hash[h]:
-                    if shared[ch.local] > 1:  # two children share the local name: the prefix decides
-                        o.append("      if (!result && AReader.CmpQName(%s)) {\n" % u16(ch.qname))
-                    else:
-                        o.append("      if (!result && AReader.CmpTag(%s)) {\n" % u16(ch.local))
-                    if ch.what == "child":
-                        o.append("        if (!%s) %s = std::make_unique<%s>(FOwner);\n"
-                                 % (ch.field, ch.field, ch.cls))
-                        o.append("        result = %s.get();\n" % ch.field)
-                    elif ch.what == "list":
-                        o.append("        result = Create_%s()->Add();\n" % ch.prop)
-                    elif ch.what == "text":
-                        o.append("        %s = AReader.Text();\n        return this;\n" % ch.field)
-                    o.append("      }\n")
+                    check(ch, "      ")
                 o.append("      break;\n")
             o.append("    default:\n      break;\n  }\n")
         for g in groups:
@@ -984,17 +1024,18 @@ class SchemaFile:
         else:
             o.append("    return nullptr;  // the caller reports it\n")
         o.append("  }\n")
-        o.append("  if (result != this) result->FAssigneds = {xaRead};\n  return result;\n}\n\n")
+        o.append("  if (result != this) result->FAssigneds = XPGAssignedRead;\n  return result;\n}\n\n")
         return "".join(o)
 
     def gen_assign_attributes(self, c):
         o = ["void %s::AssignAttributes(TXpgXMLAttributeList& AAttributes) {\n" % c.name]
         o.append("  const int32_t n = AAttributes.Count();\n")
         o.append("  for (int32_t i = 0; i < n; ++i) {\n")
-        o.append("    const std::u16string& name = AAttributes.GetAttributes(i);\n")
+        o.append("    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);\n")
+        o.append("    const std::u16string& name = attribute.sAttr;\n")
         o.append("    if (XPGIsNamespaceDecl(name)) continue;\n")
         o.append("    const std::u16string_view local = XPGLocalName(name);\n")
-        o.append("    const std::u16string& value = AAttributes.GetValues(i);\n")
+        o.append("    const std::u16string& value = attribute.sVal;\n")
         o.append("    bool known = false;\n")
         o.append("    switch (XPGNameSum(local)) {\n")
         by_hash = {}
@@ -1007,9 +1048,9 @@ class SchemaFile:
             o.append("      case %d:\n" % h)
             for a in by_hash[h]:
                 if shared[a.local] > 1:  # two attributes share the local name: the prefix decides
-                    o.append("        if (!known && name == %s) {\n" % u16(a.name))
+                    o.append("        if (!known && XPGNameIs(name, %s)) {\n" % u16(a.name))
                 else:
-                    o.append("        if (!known && local == %s) {\n" % u16(a.local))
+                    o.append("        if (!known && XPGNameIs(local, %s)) {\n" % u16(a.local))
                 read = a.kind.read
                 if a.parse is not None and a.kind_spec == "int":
                     read = "{f} = XmlStrToIntDef({v}, %s);" % a.parse
@@ -1031,25 +1072,25 @@ class SchemaFile:
                 used = True  # the one hexadecimal val with the schema's width
                 o.append("  if (%s && %s->Assigned()) {\n" % (ch.field, ch.field))
                 o.append("    if (%s->FVal != xpgQELCommon::XPGHexNotSet)\n" % ch.field)
-                o.append("      AWriter.AddAttribute(u\"val\", XmlIntToHexStr(%s->FVal, %d));\n"
+                o.append("      AWriter.AddAttribute(\"val\", TXpgNumber::Hex(%s->FVal, %d));\n"
                          % (ch.field, int(ch.opts["digits"])))
-                o.append("    AWriter.SimpleTag(%s);\n  }\n" % u16(ch.qname))
+                o.append("    AWriter.SimpleTag(%s);\n  }\n" % name8(ch.qname))
             elif ch.what == "child" and ch.opts.get("write") == "exists":
                 used = True  # written whenever it exists, whatever its flags
-                o.append("  if (%s) XPGWriteChild(AWriter, *%s, %s);\n" % (ch.field, ch.field, u16(ch.qname)))
+                o.append("  if (%s) XPGWriteChild(AWriter, *%s, %s);\n" % (ch.field, ch.field, name8(ch.qname)))
             elif ch.what == "child":
                 used = True
                 o.append("  if (%s && %s->Assigned()) XPGWriteChild(AWriter, *%s, %s);\n"
-                         % (ch.field, ch.field, ch.field, u16(ch.qname)))
+                         % (ch.field, ch.field, ch.field, name8(ch.qname)))
             elif ch.what == "group":
                 used = True
                 o.append("  %s->Write(AWriter);\n" % ch.field)
             elif ch.what == "list":
                 used = True
-                o.append("  if (%s) %s->Write(AWriter, %s);\n" % (ch.field, ch.field, u16(ch.qname)))
+                o.append("  if (%s) %s->Write(AWriter, %s);\n" % (ch.field, ch.field, name8(ch.qname)))
             elif ch.what == "text":
                 used = True
-                o.append("  if (!%s.empty()) AWriter.SimpleTextTag(%s, %s);\n" % (ch.field, u16(ch.qname), ch.field))
+                o.append("  if (!%s.empty()) AWriter.SimpleTextTag(%s, %s);\n" % (ch.field, name8(ch.qname), ch.field))
             elif ch.what == "any":
                 used = True
                 o.append("  %s->Write(AWriter);\n" % ch.field)
@@ -1069,17 +1110,21 @@ class SchemaFile:
             # Unset values (not-set markers) never reach the output, required
             # attributes included.
             text = a.kind.write.format(f=a.field)
+            # Numbers go to the writer as digits, without a string.
+            text = text.replace("XmlIntToStr(", "TXpgNumber::Dec(").replace("XmlIntToHexStr(", "TXpgNumber::Hex(")
+            if a.kind_spec.startswith("enum:"):
+                text = text.replace("StrT", "Str8T", 1)  # the enumeration's texts for the writer
             if a.write == "always" and a.kind_spec.startswith("enum:"):
                 # a text only for a valid ordinal: a not-set value has none
                 cond = a.kind.isset.format(f=a.field, d=a.kind.notset).split(" && ")[0]
-                o.append("  if (%s) AWriter.AddAttribute(%s, %s);\n" % (cond, u16(a.name), text))
+                o.append("  if (%s) AWriter.AddAttribute(%s, %s);\n" % (cond, name8(a.name), text))
             elif a.write == "always":
-                o.append("  AWriter.AddAttribute(%s, %s);\n" % (u16(a.name), text))
+                o.append("  AWriter.AddAttribute(%s, %s);\n" % (name8(a.name), text))
             elif a.write == "nonneg":
-                o.append("  if (%s >= 0) AWriter.AddAttribute(%s, %s);\n" % (a.field, u16(a.name), text))
+                o.append("  if (%s >= 0) AWriter.AddAttribute(%s, %s);\n" % (a.field, name8(a.name), text))
             else:
                 o.append("  if (%s) AWriter.AddAttribute(%s, %s);\n"
-                         % (self.isset(a), u16(a.name), text))
+                         % (self.isset(a), name8(a.name), text))
         o.append("}\n\n")
         return "".join(o)
 
@@ -1098,6 +1143,9 @@ class SchemaFile:
             "  FAssigned = sum > 0;\n"
             "  return sum;\n}\n\n"
             "void %(ln)s::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {\n"
+            "  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);\n"
+            "}\n\n"
+            "void %(ln)s::Write(TXpgWriteXML& AWriter, TXpgName AName) {\n"
             "  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);\n"
             "}\n\n" % {"ln": ln, "item": item})
 

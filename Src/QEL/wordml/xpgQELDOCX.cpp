@@ -79,7 +79,7 @@ void ReadUnionTST_Lang(std::u16string_view AText, TST_Lang& AValue) {
     AValue.Val1 = v;
   } else if (!AText.empty()) {
     AValue.nVal = 1;
-    AValue.Val2 = std::u16string(AText);
+    AValue.Val2.assign(AText);
   }
 }
 
@@ -123,22 +123,22 @@ void WriteRelId(TXpgWriteXML& AWriter, const std::u16string& AId) {
   if (AId.empty()) return;
   const bool prefixed = AWriter.FUseAttrNS;
   AWriter.FUseAttrNS = false;
-  AWriter.AddAttribute(u"r:id", AId);
+  AWriter.AddAttribute("r:id", AId);
   AWriter.FUseAttrNS = prefixed;
 }
 
 }  // namespace
 
 void TCT_FontRel::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FFontKey.empty()) AWriter.AddAttribute(u"fontKey", FFontKey);
+  if (!FFontKey.empty()) AWriter.AddAttribute("fontKey", FFontKey);
   if (int32_t(FSubsetted) >= 0 && size_t(FSubsetted) < std::size(StrTST_OnOff))
-    AWriter.AddAttribute(u"subsetted", StrTST_OnOff[FSubsetted]);
+    AWriter.AddAttribute("subsetted", Str8TST_OnOff[FSubsetted]);
   WriteRelId(AWriter, FR_Id);
 }
 
 void TCT_Control::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FName.empty()) AWriter.AddAttribute(u"name", FName);
-  if (!FShapeid.empty()) AWriter.AddAttribute(u"shapeid", FShapeid);
+  if (!FName.empty()) AWriter.AddAttribute("name", FName);
+  if (!FShapeid.empty()) AWriter.AddAttribute("shapeid", FShapeid);
   WriteRelId(AWriter, FR_Id);
 }
 
@@ -147,7 +147,7 @@ namespace {
 // A child the schema requires: with its content when it exists and is
 // assigned, otherwise as an empty element.
 template <typename T>
-void WriteRequired(TXpgWriteXML& AWriter, T* AChild, std::u16string_view AName) {
+void WriteRequired(TXpgWriteXML& AWriter, T* AChild, TXpgName AName) {
   if (AChild && AChild->Assigned())
     XPGWriteChild(AWriter, *AChild, AName);
   else
@@ -178,21 +178,21 @@ void TCT_Ind::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
     const int32_t value = XmlStrToIntDef(AAttributes.GetValues(i), 0);
-    if (local == u"left" || local == u"start")
+    if (XPGNameIs(local, u"left") || XPGNameIs(local, u"start"))
       FLeft = value;
-    else if (local == u"leftChars" || local == u"startChars")
+    else if (XPGNameIs(local, u"leftChars") || XPGNameIs(local, u"startChars"))
       FLeftChars = value;
-    else if (local == u"right" || local == u"end")
+    else if (XPGNameIs(local, u"right") || XPGNameIs(local, u"end"))
       FRight = value;
-    else if (local == u"rightChars" || local == u"endChars")
+    else if (XPGNameIs(local, u"rightChars") || XPGNameIs(local, u"endChars"))
       FRightChars = value;
-    else if (local == u"hanging")
+    else if (XPGNameIs(local, u"hanging"))
       FHanging = value;
-    else if (local == u"hangingChars")
+    else if (XPGNameIs(local, u"hangingChars"))
       FHangingChars = value;
-    else if (local == u"firstLine")
+    else if (XPGNameIs(local, u"firstLine"))
       FFirstLine = value;
-    else if (local == u"firstLineChars")
+    else if (XPGNameIs(local, u"firstLineChars"))
       FFirstLineChars = value;
     else
       XPGReportUnknownAttribute(FOwner, name);
@@ -215,21 +215,21 @@ int32_t TCT_FFData::CheckAssigned() {
   return elems;
 }
 
-void TCT_Placeholder::Write(TXpgWriteXML& AWriter) { WriteRequired(AWriter, FDocPart.get(), u"docPart"); }
+void TCT_Placeholder::Write(TXpgWriteXML& AWriter) { WriteRequired(AWriter, FDocPart.get(), "docPart"); }
 
 void TCT_RubyPr::Write(TXpgWriteXML& AWriter) {
-  WriteRequired(AWriter, FRubyAlign.get(), u"rubyAlign");
-  WriteRequired(AWriter, FHps.get(), u"hps");
-  WriteRequired(AWriter, FHpsRaise.get(), u"hpsRaise");
-  WriteRequired(AWriter, FHpsBaseText.get(), u"hpsBaseText");
-  WriteRequired(AWriter, FLid.get(), u"lid");
-  if (FDirty && FDirty->Assigned()) XPGWriteChild(AWriter, *FDirty, u"dirty");
+  WriteRequired(AWriter, FRubyAlign.get(), "rubyAlign");
+  WriteRequired(AWriter, FHps.get(), "hps");
+  WriteRequired(AWriter, FHpsRaise.get(), "hpsRaise");
+  WriteRequired(AWriter, FHpsBaseText.get(), "hpsBaseText");
+  WriteRequired(AWriter, FLid.get(), "lid");
+  if (FDirty && FDirty->Assigned()) XPGWriteChild(AWriter, *FDirty, "dirty");
 }
 
 void TCT_Rel::WriteAttributes(TXpgWriteXML& AWriter) {
   const bool prefixed = AWriter.FUseAttrNS;
   AWriter.FUseAttrNS = false;  // r:id, never w:r:id
-  AWriter.AddAttribute(u"r:id", FR_Id);
+  AWriter.AddAttribute("r:id", FR_Id);
   AWriter.FUseAttrNS = prefixed;
 }
 
@@ -238,9 +238,9 @@ void TCT_HdrFtrRef::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     const std::u16string& name = AAttributes.GetAttributes(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    if (local == u"type")
+    if (XPGNameIs(local, u"type"))
       FType = StrToHdrFtr(AAttributes.GetValues(i));
-    else if (local == u"id")
+    else if (XPGNameIs(local, u"id"))
       FR_Id = AAttributes.GetValues(i);
     else
       XPGReportUnknownAttribute(FOwner, name);
@@ -248,10 +248,10 @@ void TCT_HdrFtrRef::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_HdrFtrRef::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidHdrFtr(FType)) AWriter.AddAttribute(u"type", StrTST_HdrFtr[FType]);
+  if (ValidHdrFtr(FType)) AWriter.AddAttribute("type", Str8TST_HdrFtr[FType]);
   const bool prefixed = AWriter.FUseAttrNS;
   AWriter.FUseAttrNS = false;  // r:id, never w:r:id
-  AWriter.AddAttribute(u"r:id", FR_Id);
+  AWriter.AddAttribute("r:id", FR_Id);
   AWriter.FUseAttrNS = prefixed;
 }
 
@@ -262,20 +262,20 @@ void TCT_Hyperlink::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     const std::u16string& value = AAttributes.GetValues(i);
     // The relationship id: "r:id" where prefixes are kept, "id" where the
     // reader dropped them.
-    if (name == u"r:id" || name == u"id") {
+    if (name == u"r:id" || XPGNameIs(name, u"id")) {
       FR_Id = value;
       continue;
     }
     const std::u16string_view local = XPGLocalName(name);
-    if (local == u"tgtFrame")
+    if (XPGNameIs(local, u"tgtFrame"))
       FTgtFrame = value;
-    else if (local == u"tooltip")
+    else if (XPGNameIs(local, u"tooltip"))
       FTooltip = value;
-    else if (local == u"docLocation")
+    else if (XPGNameIs(local, u"docLocation"))
       FDocLocation = value;
-    else if (local == u"history")
+    else if (XPGNameIs(local, u"history"))
       FHistory = StrToOnOff(value);
-    else if (local == u"anchor")
+    else if (XPGNameIs(local, u"anchor"))
       FAnchor = value;
     else
       XPGReportUnknownAttribute(FOwner, name);
@@ -283,15 +283,15 @@ void TCT_Hyperlink::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Hyperlink::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FTgtFrame.empty()) AWriter.AddAttribute(u"tgtFrame", FTgtFrame);
-  if (!FTooltip.empty()) AWriter.AddAttribute(u"tooltip", FTooltip);
-  if (!FDocLocation.empty()) AWriter.AddAttribute(u"docLocation", FDocLocation);
-  if (ValidOnOff(FHistory)) AWriter.AddAttribute(u"history", StrTST_OnOff[FHistory]);
-  if (!FAnchor.empty()) AWriter.AddAttribute(u"anchor", FAnchor);
+  if (!FTgtFrame.empty()) AWriter.AddAttribute("tgtFrame", FTgtFrame);
+  if (!FTooltip.empty()) AWriter.AddAttribute("tooltip", FTooltip);
+  if (!FDocLocation.empty()) AWriter.AddAttribute("docLocation", FDocLocation);
+  if (ValidOnOff(FHistory)) AWriter.AddAttribute("history", Str8TST_OnOff[FHistory]);
+  if (!FAnchor.empty()) AWriter.AddAttribute("anchor", FAnchor);
   if (!FR_Id.empty()) {
     const bool prefixed = AWriter.FUseAttrNS;
     AWriter.FUseAttrNS = false;  // r:id, never w:r:id
-    AWriter.AddAttribute(u"r:id", FR_Id);
+    AWriter.AddAttribute("r:id", FR_Id);
     AWriter.FUseAttrNS = prefixed;
   }
 }
@@ -334,7 +334,7 @@ void TCT_ShortHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     const std::u16string& name = AAttributes.GetAttributes(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    if (local == u"val")
+    if (XPGNameIs(local, u"val"))
       FVal = XPGReadHex(AAttributes.GetValues(i));
     else
       FFlags.emplace_back(std::u16string(local), AAttributes.GetValues(i));
@@ -342,7 +342,7 @@ void TCT_ShortHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_ShortHexNumber::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != XPGHexNotSet) AWriter.AddAttribute(u"val", XmlIntToHexStr(FVal, 4));
+  if (FVal != XPGHexNotSet) AWriter.AddAttribute("val", TXpgNumber::Hex(FVal, 4));
   for (const auto& [name, value] : FFlags) AWriter.AddAttribute(name, value);
 }
 
@@ -371,23 +371,23 @@ void TCT_Shd::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
     const std::u16string& value = AAttributes.GetValues(i);
-    if (local == u"val")
+    if (XPGNameIs(local, u"val"))
       FVal = StrToShd(value);
-    else if (local == u"color")
+    else if (XPGNameIs(local, u"color"))
       ReadUnionTST_HexColor(value, FColor->FVal);
-    else if (local == u"themeColor")
+    else if (XPGNameIs(local, u"themeColor"))
       FColor->FThemeColor = StrToThemeColor(value);
-    else if (local == u"themeTint")
+    else if (XPGNameIs(local, u"themeTint"))
       FColor->FThemeTint = XPGReadHex(value);
-    else if (local == u"themeShade")
+    else if (XPGNameIs(local, u"themeShade"))
       FColor->FThemeShade = XPGReadHex(value);
-    else if (local == u"fill")
+    else if (XPGNameIs(local, u"fill"))
       ReadUnionTST_HexColor(value, FFill->FVal);
-    else if (local == u"themeFill")
+    else if (XPGNameIs(local, u"themeFill"))
       FFill->FThemeColor = StrToThemeColor(value);
-    else if (local == u"themeFillTint")
+    else if (XPGNameIs(local, u"themeFillTint"))
       FFill->FThemeTint = XPGReadHex(value);
-    else if (local == u"themeFillShade")
+    else if (XPGNameIs(local, u"themeFillShade"))
       FFill->FThemeShade = XPGReadHex(value);
     else
       XPGReportUnknownAttribute(FOwner, name);
@@ -398,22 +398,22 @@ namespace {
 
 // The colour, theme colour, tint and shade of one colour of a shading,
 // under the given attribute names; each only when set.
-void WriteShdColor(TXpgWriteXML& AWriter, const TCT_Color& AColor, std::u16string_view AVal,
-                   std::u16string_view ATheme, std::u16string_view ATint, std::u16string_view AShade) {
+void WriteShdColor(TXpgWriteXML& AWriter, const TCT_Color& AColor, TXpgName AVal, TXpgName ATheme, TXpgName ATint,
+                   TXpgName AShade) {
   if (AColor.FVal.nVal == 0 || AColor.FVal.nVal == 1)
     AWriter.AddAttribute(AVal, WriteUnionTST_HexColor(AColor.FVal));
   if (ValidThemeColor(AColor.FThemeColor))
-    AWriter.AddAttribute(ATheme, StrTST_ThemeColor[AColor.FThemeColor]);
-  if (AColor.FThemeTint != XPGHexNotSet) AWriter.AddAttribute(ATint, XmlIntToHexStr(AColor.FThemeTint, 2));
-  if (AColor.FThemeShade != XPGHexNotSet) AWriter.AddAttribute(AShade, XmlIntToHexStr(AColor.FThemeShade, 2));
+    AWriter.AddAttribute(ATheme, Str8TST_ThemeColor[AColor.FThemeColor]);
+  if (AColor.FThemeTint != XPGHexNotSet) AWriter.AddAttribute(ATint, TXpgNumber::Hex(AColor.FThemeTint, 2));
+  if (AColor.FThemeShade != XPGHexNotSet) AWriter.AddAttribute(AShade, TXpgNumber::Hex(AColor.FThemeShade, 2));
 }
 
 }  // namespace
 
 void TCT_Shd::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidShd(FVal)) AWriter.AddAttribute(u"val", StrTST_Shd[FVal]);
-  WriteShdColor(AWriter, *FColor, u"color", u"themeColor", u"themeTint", u"themeShade");
-  WriteShdColor(AWriter, *FFill, u"fill", u"themeFill", u"themeFillTint", u"themeFillShade");
+  if (ValidShd(FVal)) AWriter.AddAttribute("val", Str8TST_Shd[FVal]);
+  WriteShdColor(AWriter, *FColor, "color", "themeColor", "themeTint", "themeShade");
+  WriteShdColor(AWriter, *FFill, "fill", "themeFill", "themeFillTint", "themeFillShade");
 }
 
 void TCT_Shd::CopyTo(TCT_Shd* AItem) const {
@@ -426,65 +426,62 @@ void TCT_Shd::CopyTo(TCT_Shd* AItem) const {
 namespace {
 
 // A character toggle: bare when on, with the text it holds when off.
-// (Names are taken as arrays: a view of a literal made here has its length
-// fixed when compiled, where a view made by the caller counts it.)
-template <size_t N>
-void WriteToggle(TXpgWriteXML& AWriter, TCT_OnOff* AChild, const char16_t (&AName)[N]) {
+void WriteToggle(TXpgWriteXML& AWriter, TCT_OnOff* AChild, TXpgName AName) {
   if (!AChild) return;
-  if (!AChild->GetIsOn() && ValidOnOff(AChild->FVal)) AWriter.AddAttribute(u"val", StrTST_OnOff[AChild->FVal]);
-  AWriter.SimpleTag(std::u16string_view(AName, N - 1));
+  if (!AChild->GetIsOn() && ValidOnOff(AChild->FVal)) AWriter.AddAttribute("val", Str8TST_OnOff[AChild->FVal]);
+  AWriter.SimpleTag(AName);
 }
 
 // An element written with its attributes whenever it exists.
-template <typename T, size_t N>
-void WriteLeaf(TXpgWriteXML& AWriter, T* AChild, const char16_t (&AName)[N]) {
+template <typename T>
+void WriteLeaf(TXpgWriteXML& AWriter, T* AChild, TXpgName AName) {
   if (!AChild) return;
   AChild->WriteAttributes(AWriter);
-  AWriter.SimpleTag(std::u16string_view(AName, N - 1));
+  AWriter.SimpleTag(AName);
 }
 
 }  // namespace
 
 void TEG_RPrBase::Write(TXpgWriteXML& AWriter) {
-  WriteLeaf(AWriter, FRStyle.get(), u"rStyle");
-  WriteLeaf(AWriter, FRFonts.get(), u"rFonts");
-  WriteToggle(AWriter, FB.get(), u"b");
-  WriteToggle(AWriter, FBCs.get(), u"bCs");
-  WriteToggle(AWriter, FI.get(), u"i");
-  WriteToggle(AWriter, FICs.get(), u"iCs");
-  WriteToggle(AWriter, FCaps.get(), u"caps");
-  WriteToggle(AWriter, FSmallCaps.get(), u"smallCaps");
-  WriteToggle(AWriter, FStrike.get(), u"strike");
-  WriteToggle(AWriter, FDstrike.get(), u"dstrike");
-  WriteToggle(AWriter, FOutline.get(), u"outline");
-  WriteToggle(AWriter, FShadow.get(), u"shadow");
-  WriteToggle(AWriter, FEmboss.get(), u"emboss");
-  WriteToggle(AWriter, FImprint.get(), u"imprint");
-  WriteToggle(AWriter, FNoProof.get(), u"noProof");
-  WriteToggle(AWriter, FSnapToGrid.get(), u"snapToGrid");
-  WriteToggle(AWriter, FVanish.get(), u"vanish");
-  WriteToggle(AWriter, FWebHidden.get(), u"webHidden");
-  WriteLeaf(AWriter, FColor.get(), u"color");
-  WriteLeaf(AWriter, FSpacing.get(), u"spacing");
-  WriteLeaf(AWriter, FW.get(), u"w");
-  WriteLeaf(AWriter, FKern.get(), u"kern");
-  WriteLeaf(AWriter, FPosition.get(), u"position");
-  WriteLeaf(AWriter, FSz.get(), u"sz");
-  WriteLeaf(AWriter, FSzCs.get(), u"szCs");
-  WriteLeaf(AWriter, FHighlight.get(), u"highlight");
-  WriteLeaf(AWriter, FU.get(), u"u");
-  WriteLeaf(AWriter, FEffect.get(), u"effect");
-  WriteLeaf(AWriter, FBdr.get(), u"bdr");
-  WriteLeaf(AWriter, FShd.get(), u"shd");
-  WriteLeaf(AWriter, FFitText.get(), u"fitText");
-  WriteLeaf(AWriter, FVertAlign.get(), u"vertAlign");
-  WriteLeaf(AWriter, FRtl.get(), u"rtl");
-  WriteLeaf(AWriter, FCs.get(), u"cs");
-  WriteLeaf(AWriter, FEm.get(), u"em");
-  WriteLeaf(AWriter, FLang.get(), u"lang");
-  WriteLeaf(AWriter, FEastAsianLayout.get(), u"eastAsianLayout");
-  WriteLeaf(AWriter, FSpecVanish.get(), u"specVanish");
-  WriteLeaf(AWriter, FOMath.get(), u"oMath");
+  WriteLeaf(AWriter, FRStyle.get(), "rStyle");
+  WriteLeaf(AWriter, FRFonts.get(), "rFonts");
+  WriteToggle(AWriter, FB.get(), "b");
+  WriteToggle(AWriter, FBCs.get(), "bCs");
+  WriteToggle(AWriter, FI.get(), "i");
+  WriteToggle(AWriter, FICs.get(), "iCs");
+  WriteToggle(AWriter, FCaps.get(), "caps");
+  WriteToggle(AWriter, FSmallCaps.get(), "smallCaps");
+  WriteToggle(AWriter, FStrike.get(), "strike");
+  WriteToggle(AWriter, FDstrike.get(), "dstrike");
+  WriteToggle(AWriter, FOutline.get(), "outline");
+  WriteToggle(AWriter, FShadow.get(), "shadow");
+  WriteToggle(AWriter, FEmboss.get(), "emboss");
+  WriteToggle(AWriter, FImprint.get(), "imprint");
+  WriteToggle(AWriter, FNoProof.get(), "noProof");
+  WriteToggle(AWriter, FSnapToGrid.get(), "snapToGrid");
+  WriteToggle(AWriter, FVanish.get(), "vanish");
+  WriteToggle(AWriter, FWebHidden.get(), "webHidden");
+  WriteLeaf(AWriter, FColor.get(), "color");
+  WriteLeaf(AWriter, FSpacing.get(), "spacing");
+  WriteLeaf(AWriter, FW.get(), "w");
+  WriteLeaf(AWriter, FKern.get(), "kern");
+  WriteLeaf(AWriter, FPosition.get(), "position");
+  WriteLeaf(AWriter, FSz.get(), "sz");
+  WriteLeaf(AWriter, FSzCs.get(), "szCs");
+  WriteLeaf(AWriter, FHighlight.get(), "highlight");
+  WriteLeaf(AWriter, FU.get(), "u");
+  WriteLeaf(AWriter, FEffect.get(), "effect");
+  WriteLeaf(AWriter, FBdr.get(), "bdr");
+  WriteLeaf(AWriter, FShd.get(), "shd");
+  WriteLeaf(AWriter, FFitText.get(), "fitText");
+  WriteLeaf(AWriter, FVertAlign.get(), "vertAlign");
+  WriteLeaf(AWriter, FRtl.get(), "rtl");
+  WriteLeaf(AWriter, FCs.get(), "cs");
+  WriteLeaf(AWriter, FEm.get(), "em");
+  WriteLeaf(AWriter, FLang.get(), "lang");
+  WriteLeaf(AWriter, FEastAsianLayout.get(), "eastAsianLayout");
+  WriteLeaf(AWriter, FSpecVanish.get(), "specVanish");
+  WriteLeaf(AWriter, FOMath.get(), "oMath");
 }
 
 namespace {
@@ -564,11 +561,11 @@ int32_t TCT_RPrChange::CheckAssigned() {
 
 void TCT_RPrChange::Write(TXpgWriteXML& AWriter) {
   if (FRPr && FRPr->Assigned() && FRPr->FAssigneds.Contains(xaElements)) {
-    AWriter.BeginTag(u"rPr");
+    AWriter.BeginTag("rPr");
     FRPr->Write(AWriter);
     AWriter.EndTag();
   } else {
-    AWriter.SimpleTag(u"rPr");
+    AWriter.SimpleTag("rPr");
   }
 }
 
@@ -587,12 +584,12 @@ namespace {
 
 // A text element; xml:space="preserve" when a blank starts or ends the text
 // (the only case where a reader could drop it). Empty text is not written.
-void WriteText(TXpgWriteXML& AWriter, std::u16string_view AName, const std::u16string& AText) {
+void WriteText(TXpgWriteXML& AWriter, TXpgName AName, const std::u16string& AText) {
   if (AText.empty()) return;
   if (AText.front() == u' ' || AText.back() == u' ') {
     const bool prefixed = AWriter.FUseAttrNS;
     AWriter.FUseAttrNS = false;  // xml:space, never w:xml:space
-    AWriter.AddAttribute(u"xml:space", u"preserve");
+    AWriter.AddAttribute("xml:space", TXpgText("preserve"));
     AWriter.FUseAttrNS = prefixed;
   }
   AWriter.SimpleTextTag(AName, AText);
@@ -653,12 +650,12 @@ int32_t TEG_RPr::CheckAssigned() {
 }
 
 TXPGBase* TEG_RPr::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"rPr")) {
+  if (XPGTagIs(AReader, "rPr")) {
     TCT_RPr* rpr = Create_RPr();
-    rpr->FAssigneds = {xaRead};
+    rpr->FAssigneds = XPGAssignedRead;
     return rpr;
   }
-  if (AReader.CmpTag(u"t")) {
+  if (XPGTagIs(AReader, "t")) {
     FT = AReader.Text();
     return this;
   }
@@ -666,9 +663,9 @@ TXPGBase* TEG_RPr::HandleElement(TXpgReadXML& AReader) {
 }
 
 void TEG_RPr::Write(TXpgWriteXML& AWriter) {
-  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, u"rPr");
-  WriteText(AWriter, u"t", FT);
-  WriteText(AWriter, u"delText", FdelText);
+  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, "rPr");
+  WriteText(AWriter, "t", FT);
+  WriteText(AWriter, "delText", FdelText);
 }
 
 void TEG_RPr::Clear() {
@@ -769,28 +766,54 @@ TXPGBase* TEG_RunInnerContent::Take(int32_t AKind) {
   }
 }
 
+namespace {
+
+// Whether a run's content holds anything at all: asked before every rPr
+// and t of a run, so the pointers are merged without a branch each (and
+// apart from the gathering below, which would spill them all).
+bool AnyRunContent(const TEG_RunInnerContent& C) {
+  const uintptr_t any =
+      uintptr_t(C.FBr.get()) | uintptr_t(C.FT.get()) | uintptr_t(C.FDelText.get()) |
+      uintptr_t(C.FInstrText.get()) | uintptr_t(C.FDelInstrText.get()) | uintptr_t(C.FNoBreakHyphen.get()) |
+      uintptr_t(C.FSoftHyphen.get()) | uintptr_t(C.FDayShort.get()) | uintptr_t(C.FMonthShort.get()) |
+      uintptr_t(C.FYearShort.get()) | uintptr_t(C.FDayLong.get()) | uintptr_t(C.FMonthLong.get()) |
+      uintptr_t(C.FYearLong.get()) | uintptr_t(C.FAnnotationRef.get()) | uintptr_t(C.FFootnoteRef.get()) |
+      uintptr_t(C.FEndnoteRef.get()) | uintptr_t(C.FSeparator.get()) | uintptr_t(C.FContinuationSeparator.get()) |
+      uintptr_t(C.FSym.get()) | uintptr_t(C.FPgNum.get()) | uintptr_t(C.FCr.get()) | uintptr_t(C.FTab.get()) |
+      uintptr_t(C.FObject.get()) | uintptr_t(C.FPict.get()) | uintptr_t(C.FFldChar.get()) |
+      uintptr_t(C.FRuby.get()) | uintptr_t(C.FFootnoteReference.get()) | uintptr_t(C.FEndnoteReference.get()) |
+      uintptr_t(C.FCommentReference.get()) | uintptr_t(C.FWordDrawing.get()) | uintptr_t(C.FPtab.get()) |
+      uintptr_t(C.FLastRenderedPageBreak.get());
+  return any != 0 || !C.FForeign.empty();
+}
+
+// One bit per kind present (bit k: Has(k)), gathered without branches.
+[[gnu::noinline]] uint64_t RunContentPresent(const TEG_RunInnerContent& C) {
+  return uint64_t(C.FBr != nullptr) | uint64_t(C.FT != nullptr) << 1 | uint64_t(C.FDelText != nullptr) << 2 |
+         uint64_t(C.FInstrText != nullptr) << 3 | uint64_t(C.FDelInstrText != nullptr) << 4 |
+         uint64_t(C.FNoBreakHyphen != nullptr) << 5 | uint64_t(C.FSoftHyphen != nullptr) << 6 |
+         uint64_t(C.FDayShort != nullptr) << 7 | uint64_t(C.FMonthShort != nullptr) << 8 |
+         uint64_t(C.FYearShort != nullptr) << 9 | uint64_t(C.FDayLong != nullptr) << 10 |
+         uint64_t(C.FMonthLong != nullptr) << 11 | uint64_t(C.FYearLong != nullptr) << 12 |
+         uint64_t(C.FAnnotationRef != nullptr) << 13 | uint64_t(C.FFootnoteRef != nullptr) << 14 |
+         uint64_t(C.FEndnoteRef != nullptr) << 15 | uint64_t(C.FSeparator != nullptr) << 16 |
+         uint64_t(C.FContinuationSeparator != nullptr) << 17 | uint64_t(C.FSym != nullptr) << 18 |
+         uint64_t(C.FPgNum != nullptr) << 19 | uint64_t(C.FCr != nullptr) << 20 | uint64_t(C.FTab != nullptr) << 21 |
+         uint64_t(C.FObject != nullptr) << 22 | uint64_t(C.FPict != nullptr) << 23 |
+         uint64_t(C.FFldChar != nullptr) << 24 | uint64_t(C.FRuby != nullptr) << 25 |
+         uint64_t(C.FFootnoteReference != nullptr) << 26 | uint64_t(C.FEndnoteReference != nullptr) << 27 |
+         uint64_t(C.FCommentReference != nullptr) << 28 | uint64_t(C.FWordDrawing != nullptr) << 29 |
+         uint64_t(C.FPtab != nullptr) << 30 | uint64_t(C.FLastRenderedPageBreak != nullptr) << 31 |
+         uint64_t(!C.FForeign.empty()) << 32;
+}
+
+}  // namespace
+
 bool TEG_RunInnerContent::WouldReorder(int32_t AKind) const {
-  // One bit per kind present (bit k: Has(k)), gathered without branches.
-  const uint64_t present =
-      uint64_t(FBr != nullptr) | uint64_t(FT != nullptr) << 1 | uint64_t(FDelText != nullptr) << 2 |
-      uint64_t(FInstrText != nullptr) << 3 | uint64_t(FDelInstrText != nullptr) << 4 |
-      uint64_t(FNoBreakHyphen != nullptr) << 5 | uint64_t(FSoftHyphen != nullptr) << 6 |
-      uint64_t(FDayShort != nullptr) << 7 | uint64_t(FMonthShort != nullptr) << 8 |
-      uint64_t(FYearShort != nullptr) << 9 | uint64_t(FDayLong != nullptr) << 10 |
-      uint64_t(FMonthLong != nullptr) << 11 | uint64_t(FYearLong != nullptr) << 12 |
-      uint64_t(FAnnotationRef != nullptr) << 13 | uint64_t(FFootnoteRef != nullptr) << 14 |
-      uint64_t(FEndnoteRef != nullptr) << 15 | uint64_t(FSeparator != nullptr) << 16 |
-      uint64_t(FContinuationSeparator != nullptr) << 17 | uint64_t(FSym != nullptr) << 18 |
-      uint64_t(FPgNum != nullptr) << 19 | uint64_t(FCr != nullptr) << 20 | uint64_t(FTab != nullptr) << 21 |
-      uint64_t(FObject != nullptr) << 22 | uint64_t(FPict != nullptr) << 23 | uint64_t(FFldChar != nullptr) << 24 |
-      uint64_t(FRuby != nullptr) << 25 | uint64_t(FFootnoteReference != nullptr) << 26 |
-      uint64_t(FEndnoteReference != nullptr) << 27 | uint64_t(FCommentReference != nullptr) << 28 |
-      uint64_t(FWordDrawing != nullptr) << 29 | uint64_t(FPtab != nullptr) << 30 |
-      uint64_t(FLastRenderedPageBreak != nullptr) << 31 | uint64_t(!FForeign.empty()) << 32;
   static_assert(std::size(kRunContentNames) == 32, "one bit per kind, the kept elements last");
-  const int32_t from = std::max(AKind, 0);
-  if (from > ForeignKind()) return false;
-  return (present >> from) != 0;
+  if (AKind <= 0) return AnyRunContent(*this);
+  if (AKind > ForeignKind()) return false;
+  return (RunContentPresent(*this) >> AKind) != 0;
 }
 
 TCT_Br* TEG_RunInnerContent::Create_Br() { return Get(FBr); }
@@ -883,7 +906,11 @@ int32_t TEG_RunInnerContent::CheckAssigned() {
 }
 
 TXPGBase* TEG_RunInnerContent::HandleElement(TXpgReadXML& AReader) {
-  const int32_t kind = RunContentKind(AReader);
+  return ReadKind(AReader, RunContentKind(AReader));
+}
+
+TXPGBase* TEG_RunInnerContent::ReadKind(TXpgReadXML& AReader, int32_t AKind) {
+  const int32_t kind = AKind;
   TXPGBase* child = Take(kind);
   if (!child) return nullptr;
   if (kind >= 1 && kind <= 4) {  // t, delText, instrText, delInstrText
@@ -902,54 +929,54 @@ TXPGBase* TEG_RunInnerContent::HandleElement(TXpgReadXML& AReader) {
       reader->StartCapture(**kept);
     }
   }
-  child->FAssigneds = {xaRead};
+  child->FAssigneds = XPGAssignedRead;
   return child;
 }
 
 void TEG_RunInnerContent::Write(TXpgWriteXML& AWriter) {
-  if (FBr) XPGWriteChild(AWriter, *FBr, u"br");
-  if (FT) WriteText(AWriter, u"t", FT->FContent);
-  if (FDelText) WriteText(AWriter, u"delText", FDelText->FContent);
-  if (FInstrText) WriteText(AWriter, u"instrText", FInstrText->FContent);
-  if (FDelInstrText) WriteText(AWriter, u"delInstrText", FDelInstrText->FContent);
-  if (FNoBreakHyphen) AWriter.SimpleTag(u"noBreakHyphen");
-  if (FSoftHyphen) AWriter.SimpleTag(u"softHyphen");
-  if (FDayShort) AWriter.SimpleTag(u"dayShort");
-  if (FMonthShort) AWriter.SimpleTag(u"monthShort");
-  if (FYearShort) AWriter.SimpleTag(u"yearShort");
-  if (FDayLong) AWriter.SimpleTag(u"dayLong");
-  if (FMonthLong) AWriter.SimpleTag(u"monthLong");
-  if (FYearLong) AWriter.SimpleTag(u"yearLong");
-  if (FAnnotationRef) AWriter.SimpleTag(u"annotationRef");
-  if (FFootnoteRef) AWriter.SimpleTag(u"footnoteRef");
-  if (FEndnoteRef) AWriter.SimpleTag(u"endnoteRef");
-  if (FSeparator) AWriter.SimpleTag(u"separator");
-  if (FContinuationSeparator) AWriter.SimpleTag(u"continuationSeparator");
-  if (FSym && FSym->Assigned()) XPGWriteChild(AWriter, *FSym, u"sym");
-  if (FPgNum) AWriter.SimpleTag(u"pgNum");
-  if (FCr) AWriter.SimpleTag(u"cr");
-  if (FTab) AWriter.SimpleTag(u"tab");
+  if (FBr) XPGWriteChild(AWriter, *FBr, "br");
+  if (FT) WriteText(AWriter, "t", FT->FContent);
+  if (FDelText) WriteText(AWriter, "delText", FDelText->FContent);
+  if (FInstrText) WriteText(AWriter, "instrText", FInstrText->FContent);
+  if (FDelInstrText) WriteText(AWriter, "delInstrText", FDelInstrText->FContent);
+  if (FNoBreakHyphen) AWriter.SimpleTag("noBreakHyphen");
+  if (FSoftHyphen) AWriter.SimpleTag("softHyphen");
+  if (FDayShort) AWriter.SimpleTag("dayShort");
+  if (FMonthShort) AWriter.SimpleTag("monthShort");
+  if (FYearShort) AWriter.SimpleTag("yearShort");
+  if (FDayLong) AWriter.SimpleTag("dayLong");
+  if (FMonthLong) AWriter.SimpleTag("monthLong");
+  if (FYearLong) AWriter.SimpleTag("yearLong");
+  if (FAnnotationRef) AWriter.SimpleTag("annotationRef");
+  if (FFootnoteRef) AWriter.SimpleTag("footnoteRef");
+  if (FEndnoteRef) AWriter.SimpleTag("endnoteRef");
+  if (FSeparator) AWriter.SimpleTag("separator");
+  if (FContinuationSeparator) AWriter.SimpleTag("continuationSeparator");
+  if (FSym && FSym->Assigned()) XPGWriteChild(AWriter, *FSym, "sym");
+  if (FPgNum) AWriter.SimpleTag("pgNum");
+  if (FCr) AWriter.SimpleTag("cr");
+  if (FTab) AWriter.SimpleTag("tab");
   if (FObject) {
     if (FObject->FKept) FObject->FKept->Write(AWriter);
-    else if (FObject->Assigned()) XPGWriteChild(AWriter, *FObject, u"object");
+    else if (FObject->Assigned()) XPGWriteChild(AWriter, *FObject, "object");
   }
   if (FPictKept) FPictKept->Write(AWriter);
-  else if (FPict && FPict->Assigned()) XPGWriteChild(AWriter, *FPict, u"pict");
-  if (FFldChar && FFldChar->Assigned()) XPGWriteChild(AWriter, *FFldChar, u"fldChar");
-  if (FRuby && FRuby->Assigned()) XPGWriteChild(AWriter, *FRuby, u"ruby");
-  if (FFootnoteReference && FFootnoteReference->Assigned()) XPGWriteChild(AWriter, *FFootnoteReference, u"footnoteReference");
-  if (FEndnoteReference && FEndnoteReference->Assigned()) XPGWriteChild(AWriter, *FEndnoteReference, u"endnoteReference");
-  if (FCommentReference && FCommentReference->Assigned()) XPGWriteChild(AWriter, *FCommentReference, u"commentReference");
+  else if (FPict && FPict->Assigned()) XPGWriteChild(AWriter, *FPict, "pict");
+  if (FFldChar && FFldChar->Assigned()) XPGWriteChild(AWriter, *FFldChar, "fldChar");
+  if (FRuby && FRuby->Assigned()) XPGWriteChild(AWriter, *FRuby, "ruby");
+  if (FFootnoteReference && FFootnoteReference->Assigned()) XPGWriteChild(AWriter, *FFootnoteReference, "footnoteReference");
+  if (FEndnoteReference && FEndnoteReference->Assigned()) XPGWriteChild(AWriter, *FEndnoteReference, "endnoteReference");
+  if (FCommentReference && FCommentReference->Assigned()) XPGWriteChild(AWriter, *FCommentReference, "commentReference");
   if (FWordDrawingKept) {
     FWordDrawingKept->Write(AWriter);
   } else if (FWordDrawing && DrawingComplete(*FWordDrawing)) {
     // The drawing writes its own prefixes and frame.
-    AWriter.BeginTag(u"drawing");
+    AWriter.BeginTag("drawing");
     FWordDrawing->Write(AWriter);
     AWriter.EndTag();
   }
-  if (FPtab && FPtab->Assigned()) XPGWriteChild(AWriter, *FPtab, u"ptab");
-  if (FLastRenderedPageBreak) AWriter.SimpleTag(u"lastRenderedPageBreak");
+  if (FPtab && FPtab->Assigned()) XPGWriteChild(AWriter, *FPtab, "ptab");
+  if (FLastRenderedPageBreak) AWriter.SimpleTag("lastRenderedPageBreak");
   WriteForeign(AWriter);
 }
 
@@ -1033,9 +1060,9 @@ bool TCT_R::NeedsSplit(int32_t AKind) const {
   if (!FForeign.empty()) return true;
   const TEG_RunInnerContent& content = *FEG_RunInnerContent;
   if (AKind == -2)  // rPr: only before any content
-    return !FEG_RPr->FT.empty() || content.WouldReorder(0);
+    return !FEG_RPr->FT.empty() || AnyRunContent(content);
   if (AKind == -1)  // t: written before all run content
-    return !FEG_RPr->FT.empty() || content.WouldReorder(0);
+    return !FEG_RPr->FT.empty() || AnyRunContent(content);
   return content.WouldReorder(AKind);
 }
 
@@ -1045,7 +1072,7 @@ TCT_R* TCT_R::SplitOff() {
   if (FRunsList->FOrder && !FAlternateOpen && !FInAlternateContent) FRunsList->FOrder->Add(next);
   next->FAssignCHPX = true;
   next->FInAlternateContent = FAlternateOpen || FInAlternateContent;
-  next->FAssigneds = {xaRead};
+  next->FAssigneds = XPGAssignedRead;
   // Each piece is the same run as read: it carries the run's attributes
   // as well as its properties, so the pieces write back alike.
   next->FRsidRPr = FRsidRPr;
@@ -1065,16 +1092,22 @@ TCT_R* TCT_R::Target(int32_t AKind) {
 TXPGBase* TCT_R::HandleElement(TXpgReadXML& AReader) {
   const int32_t kind = RunChildKind(AReader);
   TCT_R* target = Target(kind);
-  TXPGBase* result = target->FEG_RPr->HandleElement(AReader);
-  if (!result) result = target->FEG_RunInnerContent->HandleElement(AReader);
+  TXPGBase* result;
+  if (kind >= 0 && kind < TEG_RunInnerContent::ForeignKind()) {
+    // Run content by its unprefixed name: neither rPr nor t.
+    result = target->FEG_RunInnerContent->ReadKind(AReader, kind);
+  } else {
+    result = target->FEG_RPr->HandleElement(AReader);
+    if (!result) result = target->FEG_RunInnerContent->HandleElement(AReader);
+  }
   if (!result) {
     // A WordprocessingML element no class types: reported, and kept in
     // its place.
     XPGReportUnknownElement(FOwner, AReader.QName());
     return target->FEG_RunInnerContent->KeepForeign(AReader);
   }
-  if (target != this) target->FAssigneds = {xaRead};
-  result->FAssigneds = {xaRead};
+  if (target != this) target->FAssigneds = XPGAssignedRead;
+  result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1101,48 +1134,33 @@ void TCT_R::EndAlternateContent() {
 
 void TCT_R::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
-    if (local == u"rsidRPr")
+    const std::u16string& value = attribute.sVal;
+    if (XPGNameIs(local, u"rsidRPr"))
       FRsidRPr = XPGReadHex(value);
-    else if (local == u"rsidDel")
+    else if (XPGNameIs(local, u"rsidDel"))
       FRsidDel = XPGReadHex(value);
-    else if (local == u"rsidR")
+    else if (XPGNameIs(local, u"rsidR"))
       FRsidR = XPGReadHex(value);
     else
       XPGReportUnknownAttribute(FOwner, name);
   }
 }
 
-namespace {
-
-// The eight hexadecimal digits XmlIntToHexStr(V, 8) gives, without a heap
-// string: written for nearly every run.
-struct TRsidText {
-  char16_t FDigits[8];
-  explicit TRsidText(int32_t AValue) {
-    static const char16_t kHex[] = u"0123456789ABCDEF";
-    uint32_t u = uint32_t(AValue);
-    for (int i = 7; i >= 0; --i, u >>= 4) FDigits[i] = kHex[u & 15u];
-  }
-  std::u16string_view View() const { return std::u16string_view(FDigits, 8); }
-};
-
-}  // namespace
-
 void TCT_R::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRsidRPr != XPGHexNotSet) AWriter.AddAttribute(u"rsidRPr", TRsidText(FRsidRPr).View());
-  if (FRsidDel != XPGHexNotSet) AWriter.AddAttribute(u"rsidDel", TRsidText(FRsidDel).View());
-  if (FRsidR != XPGHexNotSet) AWriter.AddAttribute(u"rsidR", TRsidText(FRsidR).View());
+  if (FRsidRPr != XPGHexNotSet) AWriter.AddAttribute("rsidRPr", TXpgNumber::Hex(FRsidRPr, 8));
+  if (FRsidDel != XPGHexNotSet) AWriter.AddAttribute("rsidDel", TXpgNumber::Hex(FRsidDel, 8));
+  if (FRsidR != XPGHexNotSet) AWriter.AddAttribute("rsidR", TXpgNumber::Hex(FRsidR, 8));
 }
 
 void TCT_R::Write(TXpgWriteXML& AWriter) {
   if (FAlternateContent) {
     // The properties, then the element as read in place of what its
     // branches gave.
-    if (FEG_RPr->FRPr && FEG_RPr->FRPr->Assigned()) XPGWriteChild(AWriter, *FEG_RPr->FRPr, u"rPr");
+    if (FEG_RPr->FRPr && FEG_RPr->FRPr->Assigned()) XPGWriteChild(AWriter, *FEG_RPr->FRPr, "rPr");
     FAlternateContent->Write(AWriter);
     return;
   }
@@ -1189,7 +1207,7 @@ int32_t TCT_RXpgList::CheckAssigned() {
   return sum;
 }
 
-void TCT_RXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+void TCT_RXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i)
     if (!GetItems(i)->FInAlternateContent) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
@@ -1230,16 +1248,16 @@ TXPGBase* TCT_Object::HandleElement(TXpgReadXML& AReader) {
   // Names keep their prefixes here: control is known by its namespace.
   auto* reader = dynamic_cast<TXPGReader*>(&AReader);
   const bool word = reader ? XPGIsWordNamespace(reader->ElementNamespace()) : !AReader.FHasNamespace;
-  if (word && AReader.CmpTag(u"control")) {
+  if (word && XPGTagIs(AReader, "control")) {
     if (!FControl) Create_Control();
-    FControl->FAssigneds = {xaRead};
+    FControl->FAssigneds = XPGAssignedRead;
     return FControl.get();
   }
   if (AReader.CmpQName(u"v:textbox")) {
     // Reached from the shapes read here: the object reads their text boxes.
     if (!FTextBoxes) FTextBoxes = std::make_unique<TCT_TextBoxXpgList>(FOwner);
     TCT_TextBox* box = FTextBoxes->Add();
-    box->FAssigneds = {xaRead};
+    box->FAssigneds = XPGAssignedRead;
     return box;
   }
   if (TXPGBase* result = Create_VML()->TryElement(AReader)) return result;
@@ -1251,9 +1269,9 @@ TXPGBase* TCT_Object::HandleElement(TXpgReadXML& AReader) {
 void TCT_Object::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     const std::u16string_view name = XPGLocalName(AAttributes.GetAttributes(i));
-    if (name == u"dxaOrig")
+    if (XPGNameIs(name, u"dxaOrig"))
       FDxaOrig = XmlStrToIntDef(AAttributes.GetValues(i), 0);
-    else if (name == u"dyaOrig")
+    else if (XPGNameIs(name, u"dyaOrig"))
       FDyaOrig = XmlStrToIntDef(AAttributes.GetValues(i), 0);
     else
       XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
@@ -1270,8 +1288,8 @@ void TCT_Object::AfterTag() {
 }
 
 void TCT_Object::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FDxaOrig != XPGIntNotSet) AWriter.AddAttribute(u"dxaOrig", XmlIntToStr(FDxaOrig));
-  if (FDyaOrig != XPGIntNotSet) AWriter.AddAttribute(u"dyaOrig", XmlIntToStr(FDyaOrig));
+  if (FDxaOrig != XPGIntNotSet) AWriter.AddAttribute("dxaOrig", TXpgNumber::Dec(FDxaOrig));
+  if (FDyaOrig != XPGIntNotSet) AWriter.AddAttribute("dyaOrig", TXpgNumber::Dec(FDyaOrig));
 }
 
 void TCT_Object::Write(TXpgWriteXML& AWriter) {
@@ -1290,7 +1308,7 @@ void TCT_Object::Write(TXpgWriteXML& AWriter) {
     AWriter.PopNS();
   }
   for (; kept < FKeptChildren.size(); ++kept) FKeptChildren[kept].second->Write(AWriter);
-  if (FControl && FControl->Assigned()) XPGWriteChild(AWriter, *FControl, u"control");
+  if (FControl && FControl->Assigned()) XPGWriteChild(AWriter, *FControl, "control");
 }
 
 void TCT_Object::Clear() {
@@ -1377,24 +1395,24 @@ TXPGBase* TEG_RunLevelElts::HandleElement(TXpgReadXML& AReader) {
 
 TXPGBase* TEG_RunLevelElts::HandleKnown(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  if (AReader.CmpTag(u"proofErr") || AReader.CmpTag(u"permStart") || AReader.CmpTag(u"permEnd")) {
-    if (AReader.CmpTag(u"proofErr"))
+  if (XPGTagIs(AReader, "proofErr") || XPGTagIs(AReader, "permStart") || XPGTagIs(AReader, "permEnd")) {
+    if (XPGTagIs(AReader, "proofErr"))
       result = Create_ProofErrXpgList()->Add();
-    else if (AReader.CmpTag(u"permStart"))
+    else if (XPGTagIs(AReader, "permStart"))
       result = Create_PermStartXpgList()->Add();
     else
       result = Create_PermEndXpgList()->Add();
     if (FOrder) FOrder->Add(result);
-  } else if (AReader.CmpTag(u"ins") || AReader.CmpTag(u"del") || AReader.CmpTag(u"moveFrom") ||
-           AReader.CmpTag(u"moveTo")) {
+  } else if (XPGTagIs(AReader, "ins") || XPGTagIs(AReader, "del") || XPGTagIs(AReader, "moveFrom") ||
+           XPGTagIs(AReader, "moveTo")) {
     TCT_RunTrackChange* change = nullptr;
-    if (AReader.CmpTag(u"ins")) {
+    if (XPGTagIs(AReader, "ins")) {
       change = Create_InsXpgList()->Add();
       change->FType = ctrtctIns;
-    } else if (AReader.CmpTag(u"del")) {
+    } else if (XPGTagIs(AReader, "del")) {
       change = Create_DelXpgList()->Add();
       change->FType = ctrtctDel;
-    } else if (AReader.CmpTag(u"moveFrom")) {
+    } else if (XPGTagIs(AReader, "moveFrom")) {
       change = Create_MoveFromXpgList()->Add();
       change->FType = ctrtctMoveFrom;
     } else {
@@ -1405,18 +1423,18 @@ TXPGBase* TEG_RunLevelElts::HandleKnown(TXpgReadXML& AReader) {
     result = change;
   } else
     result = FEG_RangeMarkupElements->HandleElement(AReader);
-  if (result && result != this) result->FAssigneds = {xaRead};
+  if (result && result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_RunLevelElts::Write(TXpgWriteXML& AWriter) {
-  if (FProofErrXpgList) FProofErrXpgList->Write(AWriter, u"proofErr");
-  if (FPermStartXpgList) FPermStartXpgList->Write(AWriter, u"permStart");
-  if (FPermEndXpgList) FPermEndXpgList->Write(AWriter, u"permEnd");
-  if (FInsXpgList) FInsXpgList->Write(AWriter, u"ins");
-  if (FDelXpgList) FDelXpgList->Write(AWriter, u"del");
-  if (FMoveFromXpgList) FMoveFromXpgList->Write(AWriter, u"moveFrom");
-  if (FMoveToXpgList) FMoveToXpgList->Write(AWriter, u"moveTo");
+  if (FProofErrXpgList) FProofErrXpgList->Write(AWriter, "proofErr");
+  if (FPermStartXpgList) FPermStartXpgList->Write(AWriter, "permStart");
+  if (FPermEndXpgList) FPermEndXpgList->Write(AWriter, "permEnd");
+  if (FInsXpgList) FInsXpgList->Write(AWriter, "ins");
+  if (FDelXpgList) FDelXpgList->Write(AWriter, "del");
+  if (FMoveFromXpgList) FMoveFromXpgList->Write(AWriter, "moveFrom");
+  if (FMoveToXpgList) FMoveToXpgList->Write(AWriter, "moveTo");
   FEG_RangeMarkupElements->Write(AWriter);
 }
 
@@ -1473,35 +1491,35 @@ int32_t TEG_ContentRunContent::CheckAssigned() {
 }
 
 TXPGBase* TEG_ContentRunContent::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"r")) {
+  if (XPGTagIs(AReader, "r")) {
     TCT_R* run = AddRun();
     if (FOrder) FOrder->Add(run);
-    run->FAssigneds = {xaRead};
+    run->FAssigneds = XPGAssignedRead;
     return run;
   }
-  if (AReader.CmpTag(u"sdt")) {
+  if (XPGTagIs(AReader, "sdt")) {
     TCT_SdtRun* sdt = Create_Sdt();
-    sdt->FAssigneds = {xaRead};
+    sdt->FAssigneds = XPGAssignedRead;
     return sdt;
   }
-  if (AReader.CmpTag(u"smartTag")) {
+  if (XPGTagIs(AReader, "smartTag")) {
     TCT_SmartTagRun* tag = Create_SmartTag();
-    tag->FAssigneds = {xaRead};
+    tag->FAssigneds = XPGAssignedRead;
     return tag;
   }
-  if (AReader.CmpTag(u"customXml")) {
+  if (XPGTagIs(AReader, "customXml")) {
     TCT_CustomXmlRun* custom = Create_CustomXml();
-    custom->FAssigneds = {xaRead};
+    custom->FAssigneds = XPGAssignedRead;
     return custom;
   }
   return FEG_RunLevelElts->HandleElement(AReader);
 }
 
 void TEG_ContentRunContent::Write(TXpgWriteXML& AWriter) {
-  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, u"customXml");
-  if (FSmartTag) XPGWriteChild(AWriter, *FSmartTag, u"smartTag");
-  if (FRuns) FRuns->Write(AWriter, u"r");
-  if (FSdt && FSdt->Assigned()) XPGWriteChild(AWriter, *FSdt, u"sdt");
+  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, "customXml");
+  if (FSmartTag) XPGWriteChild(AWriter, *FSmartTag, "smartTag");
+  if (FRuns) FRuns->Write(AWriter, "r");
+  if (FSdt && FSdt->Assigned()) XPGWriteChild(AWriter, *FSdt, "sdt");
   FEG_RunLevelElts->Write(AWriter);
 }
 
@@ -1548,9 +1566,9 @@ namespace {
 
 // The names paragraph content reads (beside the run-level markup).
 bool IsPContentName(TXpgReadXML& AReader) {
-  for (std::u16string_view name : {u"r", u"sdt", u"smartTag", u"customXml", u"hyperlink", u"fldSimple", u"subDoc"})
-    if (AReader.CmpTag(name)) return true;
-  return false;
+  return XPGTagIs(AReader, "r") || XPGTagIs(AReader, "sdt") || XPGTagIs(AReader, "smartTag") ||
+         XPGTagIs(AReader, "customXml") || XPGTagIs(AReader, "hyperlink") || XPGTagIs(AReader, "fldSimple") ||
+         XPGTagIs(AReader, "subDoc");
 }
 
 }  // namespace
@@ -1565,23 +1583,23 @@ TXPGBase* TEG_PContent::HandleElement(TXpgReadXML& AReader) {
     return FKept.get();
   }
   TXPGBase* result = nullptr;
-  if (AReader.CmpTag(u"hyperlink"))
+  if (XPGTagIs(AReader, "hyperlink"))
     result = Create_Hyperlink();
-  else if (AReader.CmpTag(u"fldSimple"))
+  else if (XPGTagIs(AReader, "fldSimple"))
     result = Create_FldSimple();
-  else if (AReader.CmpTag(u"subDoc"))
+  else if (XPGTagIs(AReader, "subDoc"))
     result = Create_SubDocXpgList()->Add();
   else
     return FEG_ContentRunContent->HandleElement(AReader);
-  result->FAssigneds = {xaRead};
+  result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_PContent::Write(TXpgWriteXML& AWriter) {
   FEG_ContentRunContent->Write(AWriter);
-  if (FFldSimple) XPGWriteChild(AWriter, *FFldSimple, u"fldSimple");
-  if (FHyperlink) XPGWriteChild(AWriter, *FHyperlink, u"hyperlink");
-  if (FSubDocXpgList) FSubDocXpgList->Write(AWriter, u"subDoc");
+  if (FFldSimple) XPGWriteChild(AWriter, *FFldSimple, "fldSimple");
+  if (FHyperlink) XPGWriteChild(AWriter, *FHyperlink, "hyperlink");
+  if (FSubDocXpgList) FSubDocXpgList->Write(AWriter, "subDoc");
   if (FKept) FKept->Write(AWriter);
 }
 
@@ -1618,7 +1636,7 @@ void TEG_PContentList::Write(TXpgWriteXML& AWriter) {
 
 TXPGBase* KeepPContent(TEG_PContentList& AList, TXpgReadXML& AReader) {
   TEG_PContent* item = AList.Add();
-  item->FAssigneds = {xaRead};
+  item->FAssigneds = XPGAssignedRead;
   item->FKept = TXPGKeptNode::FromReader(AReader, true);
   return item->FKept.get();
 }
@@ -1626,9 +1644,9 @@ TXPGBase* KeepPContent(TEG_PContentList& AList, TXpgReadXML& AReader) {
 TXPGBase* ReadPContent(TEG_PContentList& AList, TXPGBase* AHolder, TXpgReadXML& AReader) {
   // Every element is one piece of content, which always answers.
   TEG_PContent* item = AList.Add();
-  item->FAssigneds = {xaRead};
+  item->FAssigneds = XPGAssignedRead;
   TXPGBase* result = item->HandleElement(AReader);
-  if (result && result != AHolder) result->FAssigneds = {xaRead};
+  if (result && result != AHolder) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1679,33 +1697,33 @@ int32_t TCT_ParaRPrChange::CheckAssigned() {
 
 void TCT_ParaRPrChange::Write(TXpgWriteXML& AWriter) {
   if (FRPr && FRPr->Assigned() && FRPr->FAssigneds.Contains(xaElements)) {
-    AWriter.BeginTag(u"rPr");
+    AWriter.BeginTag("rPr");
     FRPr->Write(AWriter);
     AWriter.EndTag();
   } else {
-    AWriter.SimpleTag(u"rPr");
+    AWriter.SimpleTag("rPr");
   }
 }
 
 TXPGBase* TCT_PPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  if (AReader.CmpTag(u"rPr"))
+  if (XPGTagIs(AReader, "rPr"))
     result = Create_RPr();
-  else if (AReader.CmpTag(u"pPrChange"))
+  else if (XPGTagIs(AReader, "pPrChange"))
     result = Create_PPrChange();
-  else if (AReader.CmpTag(u"sectPr"))
+  else if (XPGTagIs(AReader, "sectPr"))
     result = Create_SectPr();
   else
     return Create_PPrBase()->HandleElement(AReader);  // reports what it does not know
-  result->FAssigneds = {xaRead};
+  result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PPr::Write(TXpgWriteXML& AWriter) {
   if (FPPrBase && FPPrBase->Assigned()) FPPrBase->Write(AWriter);  // inline, no tag of its own
-  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, u"rPr");
-  if (FSectPr && FSectPr->Assigned()) XPGWriteChild(AWriter, *FSectPr, u"sectPr");
-  if (FPPrChange && FPPrChange->Assigned()) XPGWriteChild(AWriter, *FPPrChange, u"pPrChange");
+  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, "rPr");
+  if (FSectPr && FSectPr->Assigned()) XPGWriteChild(AWriter, *FSectPr, "sectPr");
+  if (FPPrChange && FPPrChange->Assigned()) XPGWriteChild(AWriter, *FPPrChange, "pPrChange");
   WriteForeign(AWriter);
 }
 
@@ -1737,9 +1755,9 @@ void TCT_PPr::Clear() {
 TXPGBase* TCT_P::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*FEG_PContents, AReader); }
 
 TXPGBase* TCT_P::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"pPr")) {
+  if (XPGTagIs(AReader, "pPr")) {
     TCT_PPr* ppr = Create_PPr();
-    ppr->FAssigneds = {xaRead};
+    ppr->FAssigneds = XPGAssignedRead;
     return ppr;
   }
   return ReadPContent(*FEG_PContents, this, AReader);
@@ -1750,15 +1768,15 @@ void TCT_P::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     const std::u16string_view name = XPGLocalName(AAttributes.GetAttributes(i));
     const std::u16string& value = AAttributes.GetValues(i);
-    if (name == u"rsidRPr")
+    if (XPGNameIs(name, u"rsidRPr"))
       FRsidRPr = XPGReadHex(value);
-    else if (name == u"rsidR")
+    else if (XPGNameIs(name, u"rsidR"))
       FRsidR = XPGReadHex(value);
-    else if (name == u"rsidDel")
+    else if (XPGNameIs(name, u"rsidDel"))
       FRsidDel = XPGReadHex(value);
-    else if (name == u"rsidP")
+    else if (XPGNameIs(name, u"rsidP"))
       FRsidP = XPGReadHex(value);
-    else if (name == u"rsidRDefault")
+    else if (XPGNameIs(name, u"rsidRDefault"))
       FRsidRDefault = XPGReadHex(value);
   }
 }
@@ -1776,7 +1794,7 @@ int32_t TCT_P::CheckAssigned() {
 }
 
 void TCT_P::Write(TXpgWriteXML& AWriter) {
-  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, u"pPr");
+  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, "pPr");
   FEG_PContents->Write(AWriter);
 }
 
@@ -1869,26 +1887,26 @@ T* GetChild(std::unique_ptr<T>& AChild, TXPGDocBase* AOwner) {
 
 // A child handed its element while reading: marked as read.
 TXPGBase* Read(TXPGBase* AChild) {
-  AChild->FAssigneds = {xaRead};
+  AChild->FAssigneds = XPGAssignedRead;
   return AChild;
 }
 
 // Writes AChild under AName when it exists and has something to write.
 template <typename T>
-void WriteIfAssigned(TXpgWriteXML& AWriter, T* AChild, std::u16string_view AName) {
+void WriteIfAssigned(TXpgWriteXML& AWriter, T* AChild, TXpgName AName) {
   if (AChild && AChild->Assigned()) XPGWriteChild(AWriter, *AChild, AName);
 }
 
 // The start tag, AWrite's content and the end tag.
 template <typename F>
-void WriteElement(TXpgWriteXML& AWriter, std::u16string_view AName, F AWrite) {
+void WriteElement(TXpgWriteXML& AWriter, TXpgName AName, F AWrite) {
   AWriter.BeginTag(AName);
   AWrite();
   AWriter.EndTag();
 }
 
 void WriteDate(TXpgWriteXML& AWriter, TDateTime ADate) {
-  if (ADate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(ADate));
+  if (ADate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(ADate));
 }
 
 // uri and element of a custom XML element or smart tag; other attributes
@@ -1898,9 +1916,9 @@ void AssignWrapperAttributes(T& AWrapper, TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     const std::u16string& name = AAttributes.GetAttributes(i);
     if (XPGIsNamespaceDecl(name)) continue;
-    if (name == u"uri")
+    if (XPGNameIs(name, u"uri"))
       AWrapper.FUri = AAttributes.GetValues(i);
-    else if (name == u"element")
+    else if (XPGNameIs(name, u"element"))
       AWrapper.FElement = AAttributes.GetValues(i);
     else
       XPGReportUnknownAttribute(AWrapper.FOwner, name);
@@ -1910,8 +1928,8 @@ void AssignWrapperAttributes(T& AWrapper, TXpgXMLAttributeList& AAttributes) {
 // uri when not empty; element always (it is required).
 template <typename T>
 void WriteWrapperAttributes(T& AWrapper, TXpgWriteXML& AWriter) {
-  if (!AWrapper.FUri.empty()) AWriter.AddAttribute(u"uri", AWrapper.FUri);
-  AWriter.AddAttribute(u"element", AWrapper.FElement);
+  if (!AWrapper.FUri.empty()) AWriter.AddAttribute("uri", AWrapper.FUri);
+  AWriter.AddAttribute("element", AWrapper.FElement);
 }
 
 // A wrapper of paragraph content (smart tag, run-level custom XML): its
@@ -1945,7 +1963,7 @@ int32_t TCT_RunTrackChange::CheckAssigned() {
 
 TXPGBase* TCT_RunTrackChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = FEG_ContentRunContent->HandleElement(AReader);
-  if (result && result != this) result->FAssigneds = {xaRead};
+  if (result && result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1953,18 +1971,18 @@ void TCT_RunTrackChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     const std::u16string& name = AAttributes.GetAttributes(i);
     const std::u16string& value = AAttributes.GetValues(i);
-    if (name == u"id")
+    if (XPGNameIs(name, u"id"))
       FId = XmlStrToIntDef(value, -1);
-    else if (name == u"author")
+    else if (XPGNameIs(name, u"author"))
       FAuthor = value;
-    else if (name == u"date")
+    else if (XPGNameIs(name, u"date"))
       XmlTryStrToDateTime(value, FDate);
   }
 }
 
 void TCT_RunTrackChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId >= 0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  if (!FAuthor.empty()) AWriter.AddAttribute(u"author", FAuthor);
+  if (FId >= 0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  if (!FAuthor.empty()) AWriter.AddAttribute("author", FAuthor);
   WriteDate(AWriter, FDate);
 }
 
@@ -1972,20 +1990,20 @@ namespace {
 
 int32_t ListCount(const TXPGBaseObjectList* AList) { return AList ? AList->Count() : 0; }
 
-const char16_t* ChangeName(TCT_RunTrackChangeType AType) {
+TXpgName ChangeName(TCT_RunTrackChangeType AType) {
   switch (AType) {
     case ctrtctDel:
-      return u"del";
+      return "del";
     case ctrtctMoveFrom:
-      return u"moveFrom";
+      return "moveFrom";
     case ctrtctMoveTo:
-      return u"moveTo";
+      return "moveTo";
     default:
-      return u"ins";
+      return "ins";
   }
 }
 
-void WriteChange(TXpgWriteXML& AWriter, TCT_RunTrackChange& AItem, std::u16string_view AName) {
+void WriteChange(TXpgWriteXML& AWriter, TCT_RunTrackChange& AItem, TXpgName AName) {
   if (AItem.FAssigneds.Contains(xaElements)) {
     AItem.WriteAttributes(AWriter);
     WriteElement(AWriter, AName, [&] { AItem.Write(AWriter); });
@@ -2024,15 +2042,15 @@ void TCT_RunTrackChange::Write(TXpgWriteXML& AWriter) {
   for (int32_t i = 0; i < FOrder->Count(); ++i) {
     TXPGBase* child = FOrder->GetItems(i);
     if (auto* run = dynamic_cast<TCT_R*>(child))
-      XPGWriteChild(AWriter, *run, u"r");
+      XPGWriteChild(AWriter, *run, "r");
     else if (auto* change = dynamic_cast<TCT_RunTrackChange*>(child))
       WriteChange(AWriter, *change, ChangeName(change->FType));
     else if (auto* proof = dynamic_cast<TCT_ProofErr*>(child))
-      XPGWriteChild(AWriter, *proof, u"proofErr");
+      XPGWriteChild(AWriter, *proof, "proofErr");
     else if (auto* permStart = dynamic_cast<TCT_PermStart*>(child))
-      XPGWriteChild(AWriter, *permStart, u"permStart");
+      XPGWriteChild(AWriter, *permStart, "permStart");
     else if (auto* permEnd = dynamic_cast<TCT_Perm*>(child))
-      XPGWriteChild(AWriter, *permEnd, u"permEnd");
+      XPGWriteChild(AWriter, *permEnd, "permEnd");
   }
 }
 
@@ -2059,7 +2077,7 @@ int32_t TCT_RunTrackChangeXpgList::CheckAssigned() {
   return sum;
 }
 
-void TCT_RunTrackChangeXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+void TCT_RunTrackChangeXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) WriteChange(AWriter, *GetItems(i), AName);
 }
 
@@ -2083,7 +2101,7 @@ int32_t TCT_SimpleField::CheckAssigned() {
 TXPGBase* TCT_SimpleField::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*FEG_PContents, AReader); }
 
 TXPGBase* TCT_SimpleField::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"fldData")) {
+  if (XPGTagIs(AReader, "fldData")) {
     TCT_Text* data = Create_FldData();
     std::u16string text = AReader.Text();
     if (!text.empty()) data->FContent = std::move(text);
@@ -2097,11 +2115,11 @@ void TCT_SimpleField::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     const std::u16string& name = AAttributes.GetAttributes(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string& value = AAttributes.GetValues(i);
-    if (name == u"instr")
+    if (XPGNameIs(name, u"instr"))
       FInstr = value;
-    else if (name == u"fldLock")
+    else if (XPGNameIs(name, u"fldLock"))
       FFldLock = StrToOnOff(value);
-    else if (name == u"dirty")
+    else if (XPGNameIs(name, u"dirty"))
       FDirty = StrToOnOff(value);
     else
       XPGReportUnknownAttribute(FOwner, name);
@@ -2109,13 +2127,13 @@ void TCT_SimpleField::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_SimpleField::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"instr", FInstr);
-  if (ValidOnOff(FFldLock)) AWriter.AddAttribute(u"fldLock", StrTST_OnOff[FFldLock]);
-  if (ValidOnOff(FDirty)) AWriter.AddAttribute(u"dirty", StrTST_OnOff[FDirty]);
+  AWriter.AddAttribute("instr", FInstr);
+  if (ValidOnOff(FFldLock)) AWriter.AddAttribute("fldLock", Str8TST_OnOff[FFldLock]);
+  if (ValidOnOff(FDirty)) AWriter.AddAttribute("dirty", Str8TST_OnOff[FDirty]);
 }
 
 void TCT_SimpleField::Write(TXpgWriteXML& AWriter) {
-  if (FFldData && !FFldData->FContent.empty()) AWriter.SimpleTextTag(u"fldData", FFldData->FContent);
+  if (FFldData && !FFldData->FContent.empty()) AWriter.SimpleTextTag("fldData", FFldData->FContent);
   FEG_PContents->Write(AWriter);
 }
 
@@ -2167,18 +2185,18 @@ int32_t CheckSdt(TSdt& ASdt) {
 
 template <typename TSdt>
 TXPGBase* ReadSdt(TSdt& ASdt, TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"sdtPr")) return Read(GetChild(ASdt.FSdtPr, ASdt.FOwner));
-  if (AReader.CmpTag(u"sdtEndPr")) return Read(GetChild(ASdt.FSdtEndPr, ASdt.FOwner));
-  if (AReader.CmpTag(u"sdtContent")) return Read(ASdt.Create_SdtContent());
+  if (XPGTagIs(AReader, "sdtPr")) return Read(GetChild(ASdt.FSdtPr, ASdt.FOwner));
+  if (XPGTagIs(AReader, "sdtEndPr")) return Read(GetChild(ASdt.FSdtEndPr, ASdt.FOwner));
+  if (XPGTagIs(AReader, "sdtContent")) return Read(ASdt.Create_SdtContent());
   XPGReportUnknownElement(ASdt.FOwner, AReader.QName());
   return &ASdt;
 }
 
 template <typename TSdt>
 void WriteSdt(TSdt& ASdt, TXpgWriteXML& AWriter) {
-  if (ASdt.FSdtPr) XPGWriteChild(AWriter, *ASdt.FSdtPr, u"sdtPr");
-  if (ASdt.FSdtEndPr) XPGWriteChild(AWriter, *ASdt.FSdtEndPr, u"sdtEndPr");
-  if (ASdt.FSdtContent) XPGWriteChild(AWriter, *ASdt.FSdtContent, u"sdtContent");
+  if (ASdt.FSdtPr) XPGWriteChild(AWriter, *ASdt.FSdtPr, "sdtPr");
+  if (ASdt.FSdtEndPr) XPGWriteChild(AWriter, *ASdt.FSdtEndPr, "sdtEndPr");
+  if (ASdt.FSdtContent) XPGWriteChild(AWriter, *ASdt.FSdtContent, "sdtContent");
 }
 
 }  // namespace
@@ -2217,7 +2235,7 @@ TCT_SmartTagPr* TCT_SmartTagRun::Create_SmartTagPr() {
 int32_t TCT_SmartTagRun::CheckAssigned() { return CheckPContentWrapper(*this, FSmartTagPr); }
 
 TXPGBase* TCT_SmartTagRun::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"smartTagPr")) return Read(FSmartTagPr ? FSmartTagPr.get() : Create_SmartTagPr());
+  if (XPGTagIs(AReader, "smartTagPr")) return Read(FSmartTagPr ? FSmartTagPr.get() : Create_SmartTagPr());
   return ReadPContent(*FEG_PContents, this, AReader);
 }
 
@@ -2228,7 +2246,7 @@ TXPGBase* TCT_SmartTagRun::KeepForeign(TXpgReadXML& AReader) { return KeepPConte
 void TCT_SmartTagRun::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
 
 void TCT_SmartTagRun::Write(TXpgWriteXML& AWriter) {
-  if (FSmartTagPr) XPGWriteChild(AWriter, *FSmartTagPr, u"smartTagPr");
+  if (FSmartTagPr) XPGWriteChild(AWriter, *FSmartTagPr, "smartTagPr");
   FEG_PContents->Write(AWriter);
 }
 
@@ -2253,7 +2271,7 @@ TCT_CustomXmlPr* TCT_CustomXmlRun::Create_CustomXmlPr() {
 int32_t TCT_CustomXmlRun::CheckAssigned() { return CheckPContentWrapper(*this, FCustomXmlPr); }
 
 TXPGBase* TCT_CustomXmlRun::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
+  if (XPGTagIs(AReader, "customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
   return ReadPContent(*FEG_PContents, this, AReader);
 }
 
@@ -2264,7 +2282,7 @@ TXPGBase* TCT_CustomXmlRun::KeepForeign(TXpgReadXML& AReader) { return KeepPCont
 void TCT_CustomXmlRun::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
 
 void TCT_CustomXmlRun::Write(TXpgWriteXML& AWriter) {
-  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, "customXmlPr");
   FEG_PContents->Write(AWriter);
 }
 
@@ -2295,12 +2313,12 @@ int32_t TEG_RubyContent::CheckAssigned() {
 }
 
 TXPGBase* TEG_RubyContent::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"r")) return Read(Create_RXpgList()->Add());
+  if (XPGTagIs(AReader, "r")) return Read(Create_RXpgList()->Add());
   return FEG_RunLevelElts->HandleElement(AReader);
 }
 
 void TEG_RubyContent::Write(TXpgWriteXML& AWriter) {
-  if (FRXpgList) FRXpgList->Write(AWriter, u"r");
+  if (FRXpgList) FRXpgList->Write(AWriter, "r");
   FEG_RunLevelElts->Write(AWriter);
 }
 
@@ -2349,9 +2367,9 @@ int32_t TCT_Ruby::CheckAssigned() {
 }
 
 TXPGBase* TCT_Ruby::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"rubyPr")) return Read(Create_RubyPr());
-  if (AReader.CmpTag(u"rt")) return Read(Create_Rt());
-  if (AReader.CmpTag(u"rubyBase")) return Read(Create_RubyBase());
+  if (XPGTagIs(AReader, "rubyPr")) return Read(Create_RubyPr());
+  if (XPGTagIs(AReader, "rt")) return Read(Create_Rt());
+  if (XPGTagIs(AReader, "rubyBase")) return Read(Create_RubyBase());
   XPGReportUnknownElement(FOwner, AReader.QName());
   return this;
 }
@@ -2359,9 +2377,9 @@ TXPGBase* TCT_Ruby::HandleElement(TXpgReadXML& AReader) {
 void TCT_Ruby::Write(TXpgWriteXML& AWriter) {
   // The guide text and the base text are required by the schema: written
   // (empty at worst) whenever they exist.
-  WriteIfAssigned(AWriter, FRubyPr.get(), u"rubyPr");
-  if (FRt) XPGWriteChild(AWriter, *FRt, u"rt");
-  if (FRubyBase) XPGWriteChild(AWriter, *FRubyBase, u"rubyBase");
+  WriteIfAssigned(AWriter, FRubyPr.get(), "rubyPr");
+  if (FRt) XPGWriteChild(AWriter, *FRt, "rt");
+  if (FRubyBase) XPGWriteChild(AWriter, *FRubyBase, "rubyBase");
 }
 
 void TCT_Ruby::Clear() {
@@ -2400,10 +2418,10 @@ int32_t TCT_BlockContent::CheckAssigned() {
 }
 
 TXPGBase* TCT_BlockContent::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"p")) return Read(Create_P());
-  if (AReader.CmpTag(u"tbl")) return Read(Create_Tbl());
-  if (AReader.CmpTag(u"sdt")) return Read(GetChild(FSdt, FOwner));
-  if (AReader.CmpTag(u"customXml")) return Read(GetChild(FCustomXml, FOwner));
+  if (XPGTagIs(AReader, "p")) return Read(Create_P());
+  if (XPGTagIs(AReader, "tbl")) return Read(Create_Tbl());
+  if (XPGTagIs(AReader, "sdt")) return Read(GetChild(FSdt, FOwner));
+  if (XPGTagIs(AReader, "customXml")) return Read(GetChild(FCustomXml, FOwner));
   if (TXPGBase* result = FEG_RunLevelElts->HandleKnown(AReader)) return result;
   // A WordprocessingML element no class types (w:altChunk ...): reported,
   // and kept where it stands.
@@ -2413,10 +2431,10 @@ TXPGBase* TCT_BlockContent::HandleElement(TXpgReadXML& AReader) {
 }
 
 void TCT_BlockContent::Write(TXpgWriteXML& AWriter) {
-  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, u"customXml");
-  if (FSdt) WriteElement(AWriter, u"sdt", [&] { FSdt->Write(AWriter); });
-  if (FP) WriteElement(AWriter, u"p", [&] { FP->Write(AWriter); });
-  if (FTbl) WriteElement(AWriter, u"tbl", [&] { FTbl->Write(AWriter); });
+  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, "customXml");
+  if (FSdt) WriteElement(AWriter, "sdt", [&] { FSdt->Write(AWriter); });
+  if (FP) WriteElement(AWriter, "p", [&] { FP->Write(AWriter); });
+  if (FTbl) WriteElement(AWriter, "tbl", [&] { FTbl->Write(AWriter); });
   FEG_RunLevelElts->Write(AWriter);
   if (FKept) FKept->Write(AWriter);
 }
@@ -2456,13 +2474,13 @@ void TCT_BlockContents::Write(TXpgWriteXML& AWriter) {
 
 TXPGBase* TCT_BlockContents::ReadItem(TXpgReadXML& AReader) {
   TCT_BlockContent* item = Add();
-  item->FAssigneds = {xaRead};
+  item->FAssigneds = XPGAssignedRead;
   return item->HandleElement(AReader);
 }
 
 TXPGBase* TCT_BlockContents::KeepItem(TXpgReadXML& AReader) {
   TCT_BlockContent* item = Add();
-  item->FAssigneds = {xaRead};
+  item->FAssigneds = XPGAssignedRead;
   item->FKept = TXPGKeptNode::FromReader(AReader, true);
   return item->FKept.get();
 }
@@ -2513,7 +2531,7 @@ int32_t TCT_CustomXmlBlock::CheckAssigned() {
 }
 
 TXPGBase* TCT_CustomXmlBlock::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"customXmlPr")) return Read(GetChild(FCustomXmlPr, FOwner));
+  if (XPGTagIs(AReader, "customXmlPr")) return Read(GetChild(FCustomXmlPr, FOwner));
   return FBlockContents->ReadItem(AReader);
 }
 
@@ -2526,7 +2544,7 @@ void TCT_CustomXmlBlock::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAt
 TXPGBase* TCT_CustomXmlBlock::KeepForeign(TXpgReadXML& AReader) { return FBlockContents->KeepItem(AReader); }
 
 void TCT_CustomXmlBlock::Write(TXpgWriteXML& AWriter) {
-  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, "customXmlPr");
   FBlockContents->Write(AWriter);
 }
 
@@ -2549,12 +2567,12 @@ TCT_TcPr* TCT_Tc::Create_TcPr() { return GetChild(FTcPr, FOwner); }
 TXPGBase* TCT_Tc::KeepForeign(TXpgReadXML& AReader) { return FBlockContents->KeepItem(AReader); }
 
 TXPGBase* TCT_Tc::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"tcPr")) return Read(Create_TcPr());
+  if (XPGTagIs(AReader, "tcPr")) return Read(Create_TcPr());
   return FBlockContents->ReadItem(AReader);
 }
 
 void TCT_Tc::Write(TXpgWriteXML& AWriter) {
-  if (FTcPr) XPGWriteChild(AWriter, *FTcPr, u"tcPr");  // also when empty
+  if (FTcPr) XPGWriteChild(AWriter, *FTcPr, "tcPr");  // also when empty
   FBlockContents->Write(AWriter);
 }
 
@@ -2575,9 +2593,9 @@ int32_t TCT_CellContent::CheckAssigned() {
 }
 
 void TCT_CellContent::Write(TXpgWriteXML& AWriter) {
-  if (FTc) WriteElement(AWriter, u"tc", [&] { FTc->Write(AWriter); });
-  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, u"customXml");
-  if (FSdt) WriteElement(AWriter, u"sdt", [&] { FSdt->Write(AWriter); });
+  if (FTc) WriteElement(AWriter, "tc", [&] { FTc->Write(AWriter); });
+  if (FCustomXml) XPGWriteChild(AWriter, *FCustomXml, "customXml");
+  if (FSdt) WriteElement(AWriter, "sdt", [&] { FSdt->Write(AWriter); });
   if (FEG_RunLevelElts) FEG_RunLevelElts->Write(AWriter);
   if (FKept) FKept->Write(AWriter);
 }
@@ -2632,9 +2650,9 @@ int32_t TEG_ContentCellContent::CheckAssigned() {
 }
 
 TXPGBase* TEG_ContentCellContent::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"tc")) return Read(AddTc());
-  if (AReader.CmpTag(u"sdt")) return Read(AddSdt());
-  if (AReader.CmpTag(u"customXml")) return Read(AddCustomXml());
+  if (XPGTagIs(AReader, "tc")) return Read(AddTc());
+  if (XPGTagIs(AReader, "sdt")) return Read(AddSdt());
+  if (XPGTagIs(AReader, "customXml")) return Read(AddCustomXml());
   auto markup = std::make_unique<TEG_RunLevelElts>(FOwner);
   if (TXPGBase* result = markup->HandleKnown(AReader)) {
     Add()->FEG_RunLevelElts = std::move(markup);
@@ -2684,8 +2702,8 @@ int32_t TCT_Row::CheckAssigned() {
 }
 
 TXPGBase* TCT_Row::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"trPr")) return Read(Create_TrPr());
-  if (AReader.CmpTag(u"tblPrEx")) return Read(Create_TblPrEx());
+  if (XPGTagIs(AReader, "trPr")) return Read(Create_TrPr());
+  if (XPGTagIs(AReader, "tblPrEx")) return Read(Create_TblPrEx());
   return FEG_ContentCellContent->HandleElement(AReader);
 }
 
@@ -2696,13 +2714,13 @@ void TCT_Row::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     const std::u16string_view name = XPGLocalName(AAttributes.GetAttributes(i));
     const std::u16string& value = AAttributes.GetValues(i);
-    if (name == u"rsidRPr")
+    if (XPGNameIs(name, u"rsidRPr"))
       FRsidRPr = XPGReadHex(value);
-    else if (name == u"rsidR")
+    else if (XPGNameIs(name, u"rsidR"))
       FRsidR = XPGReadHex(value);
-    else if (name == u"rsidDel")
+    else if (XPGNameIs(name, u"rsidDel"))
       FRsidDel = XPGReadHex(value);
-    else if (name == u"rsidTr")
+    else if (XPGNameIs(name, u"rsidTr"))
       FRsidTr = XPGReadHex(value);
   }
 }
@@ -2710,8 +2728,8 @@ void TCT_Row::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 void TCT_Row::Write(TXpgWriteXML& AWriter) {
   // Written whenever they are there: an empty trPr carries no value, but
   // it was in the file.
-  if (FTblPrEx) XPGWriteChild(AWriter, *FTblPrEx, u"tblPrEx");
-  if (FTrPr) XPGWriteChild(AWriter, *FTrPr, u"trPr");
+  if (FTblPrEx) XPGWriteChild(AWriter, *FTblPrEx, "tblPrEx");
+  if (FTrPr) XPGWriteChild(AWriter, *FTrPr, "trPr");
   FEG_ContentCellContent->Write(AWriter);
 }
 
@@ -2767,7 +2785,7 @@ int32_t TCT_CustomXmlCell::CheckAssigned() {
 }
 
 TXPGBase* TCT_CustomXmlCell::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
+  if (XPGTagIs(AReader, "customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
   return FEG_ContentCellContent->HandleElement(AReader);
 }
 
@@ -2776,7 +2794,7 @@ TXPGBase* TCT_CustomXmlCell::KeepForeign(TXpgReadXML& AReader) { return FEG_Cont
 void TCT_CustomXmlCell::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
 
 void TCT_CustomXmlCell::Write(TXpgWriteXML& AWriter) {
-  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, "customXmlPr");
   FEG_ContentCellContent->Write(AWriter);
 }
 
@@ -2844,11 +2862,11 @@ void TCT_RowContentXpgList::Write(TXpgWriteXML& AWriter) {
   for (int32_t i = 0; i < Count(); ++i) {
     TCT_RowContent* item = GetItems(i);
     if (item->FTr)
-      WriteElement(AWriter, u"tr", [&] { item->FTr->Write(AWriter); });
+      WriteElement(AWriter, "tr", [&] { item->FTr->Write(AWriter); });
     else if (item->FSdt)
-      WriteElement(AWriter, u"sdt", [&] { item->FSdt->Write(AWriter); });
+      WriteElement(AWriter, "sdt", [&] { item->FSdt->Write(AWriter); });
     else if (item->FCustomXml)
-      XPGWriteChild(AWriter, *item->FCustomXml, u"customXml");
+      XPGWriteChild(AWriter, *item->FCustomXml, "customXml");
     else if (item->FEG_RangeMarkupElements)
       item->FEG_RangeMarkupElements->Write(AWriter);
     else if (item->FEG_RunLevelElts)
@@ -2859,16 +2877,16 @@ void TCT_RowContentXpgList::Write(TXpgWriteXML& AWriter) {
 }
 
 TXPGBase* TCT_RowContentXpgList::ReadItem(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"tr")) return Read(AddTr());
-  if (AReader.CmpTag(u"sdt")) return Read(AddSdt());
-  if (AReader.CmpTag(u"customXml")) return Read(AddCustomXml());
+  if (XPGTagIs(AReader, "tr")) return Read(AddTr());
+  if (XPGTagIs(AReader, "sdt")) return Read(AddSdt());
+  if (XPGTagIs(AReader, "customXml")) return Read(AddCustomXml());
   // Range markup (bookmarks, comment and move ranges) has a group of its
   // own; other run-level markup (permissions, proofing marks) too.
   auto range = std::make_unique<TEG_RangeMarkupElements>(FOwner);
   if (TXPGBase* result = range->HandleElement(AReader)) {
     TCT_RowContent* item = Add();
     item->FEG_RangeMarkupElements = std::move(range);
-    if (result != item->FEG_RangeMarkupElements.get()) result->FAssigneds = {xaRead};
+    if (result != item->FEG_RangeMarkupElements.get()) result->FAssigneds = XPGAssignedRead;
     return result;
   }
   auto markup = std::make_unique<TEG_RunLevelElts>(FOwner);
@@ -2953,7 +2971,7 @@ int32_t TCT_CustomXmlRow::CheckAssigned() {
 }
 
 TXPGBase* TCT_CustomXmlRow::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
+  if (XPGTagIs(AReader, "customXmlPr")) return Read(FCustomXmlPr ? FCustomXmlPr.get() : Create_CustomXmlPr());
   return FEG_ContentRowContent->HandleElement(AReader);
 }
 
@@ -2962,7 +2980,7 @@ TXPGBase* TCT_CustomXmlRow::KeepForeign(TXpgReadXML& AReader) { return FEG_Conte
 void TCT_CustomXmlRow::WriteAttributes(TXpgWriteXML& AWriter) { WriteWrapperAttributes(*this, AWriter); }
 
 void TCT_CustomXmlRow::Write(TXpgWriteXML& AWriter) {
-  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, u"customXmlPr");
+  if (FCustomXmlPr) XPGWriteChild(AWriter, *FCustomXmlPr, "customXmlPr");
   FEG_ContentRowContent->Write(AWriter);
 }
 
@@ -2987,16 +3005,16 @@ int32_t TCT_Tbl::CheckAssigned() {
 }
 
 TXPGBase* TCT_Tbl::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"tblPr")) return Read(Create_TblPr());
-  if (AReader.CmpTag(u"tblGrid")) return Read(Create_TblGrid());
+  if (XPGTagIs(AReader, "tblPr")) return Read(Create_TblPr());
+  if (XPGTagIs(AReader, "tblGrid")) return Read(Create_TblGrid());
   return FRows->ReadItem(AReader);
 }
 
 TXPGBase* TCT_Tbl::KeepForeign(TXpgReadXML& AReader) { return FRows->KeepItem(AReader); }
 
 void TCT_Tbl::Write(TXpgWriteXML& AWriter) {
-  if (FTblPr) WriteElement(AWriter, u"tblPr", [&] { FTblPr->Write(AWriter); });
-  if (FTblGrid) WriteElement(AWriter, u"tblGrid", [&] { FTblGrid->Write(AWriter); });
+  if (FTblPr) WriteElement(AWriter, "tblPr", [&] { FTblPr->Write(AWriter); });
+  if (FTblGrid) WriteElement(AWriter, "tblGrid", [&] { FTblGrid->Write(AWriter); });
   FRows->Write(AWriter);
 }
 
@@ -3024,7 +3042,7 @@ int32_t TCT_TblXpgList::CheckAssigned() {
   return sum;
 }
 
-void TCT_TblXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+void TCT_TblXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) WriteElement(AWriter, AName, [&] { GetItems(i)->Write(AWriter); });
 }
 
@@ -3050,9 +3068,9 @@ int32_t TCT_Body::CheckAssigned() {
 TXPGBase* TCT_Body::KeepForeign(TXpgReadXML& AReader) { return FBlockContents->KeepItem(AReader); }
 
 TXPGBase* TCT_Body::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"sectPr")) return Read(Create_SectPr());
+  if (XPGTagIs(AReader, "sectPr")) return Read(Create_SectPr());
   TXPGBase* result = FBlockContents->ReadItem(AReader);
-  if (result && result != this) result->FAssigneds = {xaRead};
+  if (result && result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -3062,7 +3080,7 @@ void TCT_Body::Write(TXpgWriteXML& AWriter) {
   else
     FBlockContents->Write(AWriter);
   // Written whenever it exists: an empty sectPr still ends the section.
-  if (FSectPr) XPGWriteChild(AWriter, *FSectPr, u"sectPr");
+  if (FSectPr) XPGWriteChild(AWriter, *FSectPr, "sectPr");
 }
 
 void TCT_Body::Clear() {
@@ -3084,29 +3102,29 @@ int32_t TCT_Document::CheckAssigned() {
 }
 
 TXPGBase* TCT_Document::KeepForeign(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"background")) return TXPGForeignHolder::KeepForeign(AReader);
+  if (XPGTagIs(AReader, "background")) return TXPGForeignHolder::KeepForeign(AReader);
   return Create_Body()->KeepForeign(AReader);
 }
 
 TXPGBase* TCT_Document::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"body")) return Read(Create_Body());
-  if (AReader.CmpTag(u"background")) {
+  if (XPGTagIs(AReader, "body")) return Read(Create_Body());
+  if (XPGTagIs(AReader, "background")) {
     // The page background: no class types it; kept before body.
     XPGReportUnknownElement(FOwner, AReader.QName());
     return TXPGForeignHolder::KeepForeign(AReader);
   }
   // The content of hdr and ftr has no body element.
   TXPGBase* result = Create_Body()->HandleElement(AReader);
-  if (result && result != this) result->FAssigneds = {xaRead};
+  if (result && result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Document::Write(TXpgWriteXML& AWriter) {
   WriteForeign(AWriter);
   if (FBody && FBody->Assigned())
-    WriteElement(AWriter, u"body", [&] { FBody->Write(AWriter); });
+    WriteElement(AWriter, "body", [&] { FBody->Write(AWriter); });
   else if (FBody)
-    AWriter.SimpleTag(u"body");
+    AWriter.SimpleTag("body");
 }
 
 namespace {
@@ -3135,16 +3153,16 @@ TXPGBase* TCT_Footnote::HandleElement(TXpgReadXML& AReader) { return ReadBody(FB
 void TCT_Footnote::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     const std::u16string& name = AAttributes.GetAttributes(i);
-    if (name == u"id")
+    if (XPGNameIs(name, u"id"))
       FId = XmlStrToIntDef(AAttributes.GetValues(i), -1);
-    else if (name == u"type")
+    else if (XPGNameIs(name, u"type"))
       FType = StrToFootnoteType(AAttributes.GetValues(i));
   }
 }
 
 void TCT_Footnote::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  if (FType != 0 && ValidFootnoteType(FType)) AWriter.AddAttribute(u"type", StrTST_FootnoteType[FType]);
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  if (FType != 0 && ValidFootnoteType(FType)) AWriter.AddAttribute("type", Str8TST_FootnoteType[FType]);
 }
 
 void TCT_Footnote::Write(TXpgWriteXML& AWriter) {
@@ -3161,21 +3179,21 @@ void TCT_Comment::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
     const std::u16string& name = AAttributes.GetAttributes(i);
     const std::u16string& value = AAttributes.GetValues(i);
-    if (name == u"id")
+    if (XPGNameIs(name, u"id"))
       FId = XmlStrToIntDef(value, -1);
-    else if (name == u"author")
+    else if (XPGNameIs(name, u"author"))
       FAuthor = value;
-    else if (name == u"initials")
+    else if (XPGNameIs(name, u"initials"))
       FInitials = value;
-    else if (name == u"date")
+    else if (XPGNameIs(name, u"date"))
       XmlTryStrToDateTime(value, FDate);
   }
 }
 
 void TCT_Comment::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FAuthor.empty()) AWriter.AddAttribute(u"author", FAuthor);
-  if (!FInitials.empty()) AWriter.AddAttribute(u"initials", FInitials);
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
+  if (!FAuthor.empty()) AWriter.AddAttribute("author", FAuthor);
+  if (!FInitials.empty()) AWriter.AddAttribute("initials", FInitials);
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
   WriteDate(AWriter, FDate);
 }
 
@@ -3187,7 +3205,7 @@ namespace {
 
 // Every item of a note or comment list: attributes, ATag holding the content.
 template <typename TList>
-void WriteItems(TList& AList, TXpgWriteXML& AWriter, std::u16string_view ATag) {
+void WriteItems(TList& AList, TXpgWriteXML& AWriter, TXpgName ATag) {
   for (int32_t i = 0; i < AList.Count(); ++i) {
     auto* item = AList.GetItems(i);
     item->WriteAttributes(AWriter);
@@ -3214,7 +3232,7 @@ TCT_Footnote* TCT_Footnotes::GetItems(int32_t AIndex) const {
   return static_cast<TCT_Footnote*>(TXPGBaseObjectList::GetItems(AIndex));
 }
 int32_t TCT_Footnotes::CheckAssigned() { return CheckItems(*this); }
-void TCT_Footnotes::Write(TXpgWriteXML& AWriter, std::u16string_view ATag) { WriteItems(*this, AWriter, ATag); }
+void TCT_Footnotes::Write(TXpgWriteXML& AWriter, TXpgName ATag) { WriteItems(*this, AWriter, ATag); }
 
 TCT_Comment* TCT_Comments::Add() {
   auto* item = new TCT_Comment(FOwner);
@@ -3225,7 +3243,7 @@ TCT_Comment* TCT_Comments::GetItems(int32_t AIndex) const {
   return static_cast<TCT_Comment*>(TXPGBaseObjectList::GetItems(AIndex));
 }
 int32_t TCT_Comments::CheckAssigned() { return CheckItems(*this); }
-void TCT_Comments::Write(TXpgWriteXML& AWriter, std::u16string_view ATag) { WriteItems(*this, AWriter, ATag); }
+void TCT_Comments::Write(TXpgWriteXML& AWriter, TXpgName ATag) { WriteItems(*this, AWriter, ATag); }
 
 namespace {
 
@@ -3290,13 +3308,13 @@ void T__ROOT__::BeforeTag(TXpgReadXML& AReader) {
 
 TXPGBase* T__ROOT__::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  if (AReader.CmpTag(u"footnote"))
+  if (XPGTagIs(AReader, "footnote"))
     result = (FFootnotes ? FFootnotes.get() : Create_Footnotes())->Add();
-  else if (AReader.CmpTag(u"comment"))
+  else if (XPGTagIs(AReader, "comment"))
     result = (FComments ? FComments.get() : Create_Comments())->Add();
-  else if (AReader.CmpTag(u"endnote"))
+  else if (XPGTagIs(AReader, "endnote"))
     result = (FEndnotes ? FEndnotes.get() : Create_Endnotes())->Add();
-  else if (AReader.CmpTag(u"document") || AReader.CmpTag(u"hdr") || AReader.CmpTag(u"ftr"))
+  else if (XPGTagIs(AReader, "document") || XPGTagIs(AReader, "hdr") || XPGTagIs(AReader, "ftr"))
     result = FDocument ? FDocument.get() : Create_Document();
   else {
     // Also the outer element of a notes or comments part: its items then
@@ -3334,24 +3352,24 @@ void T__ROOT__::Write(TXpgWriteXML& AWriter) {
   switch (FType) {
     case strdtMain:
       if (FDocument->FAssigneds.Contains(xaElements))
-        WriteElement(AWriter, u"document", [&] { FDocument->Write(AWriter); });
+        WriteElement(AWriter, "document", [&] { FDocument->Write(AWriter); });
       else
-        AWriter.SimpleTag(u"document");
+        AWriter.SimpleTag("document");
       break;
     case strdtHeader:
     case strdtFooter:
-      WriteElement(AWriter, FType == strdtHeader ? u"hdr" : u"ftr", [&] {
+      WriteElement(AWriter, FType == strdtHeader ? TXpgName("hdr") : TXpgName("ftr"), [&] {
         if (body) body->FBlockContents->Write(AWriter);
       });
       break;
     case strdtFootnotes:
-      WriteElement(AWriter, u"footnotes", [&] { if (FFootnotes) FFootnotes->Write(AWriter, u"footnote"); });
+      WriteElement(AWriter, "footnotes", [&] { if (FFootnotes) FFootnotes->Write(AWriter, "footnote"); });
       break;
     case strdtEndnotes:
-      WriteElement(AWriter, u"endnotes", [&] { if (FEndnotes) FEndnotes->Write(AWriter, u"endnote"); });
+      WriteElement(AWriter, "endnotes", [&] { if (FEndnotes) FEndnotes->Write(AWriter, "endnote"); });
       break;
     case strdtComments:
-      WriteElement(AWriter, u"comments", [&] { if (FComments) FComments->Write(AWriter, u"comment"); });
+      WriteElement(AWriter, "comments", [&] { if (FComments) FComments->Write(AWriter, "comment"); });
       break;
   }
 }
@@ -3411,7 +3429,7 @@ void T__ROOT_FontTable_::BeforeTag(TXpgReadXML& AReader) {
 }
 
 TXPGBase* T__ROOT_FontTable_::HandleElement(TXpgReadXML& AReader) {
-  if (AReader.CmpTag(u"fonts")) return Read(FFonts ? FFonts.get() : Create_Fonts());
+  if (XPGTagIs(AReader, "fonts")) return Read(FFonts ? FFonts.get() : Create_Fonts());
   XPGReportUnknownElement(FOwner, AReader.QName());
   return this;
 }
@@ -3420,9 +3438,9 @@ void T__ROOT_FontTable_::Write(TXpgWriteXML& AWriter) {
   if (FCurrWriteClass && *FCurrWriteClass != typeid(TCT_FontsList)) return;
   WriteRootAttributes(AWriter, FRootAttributes);
   if (FFonts && FFonts->FAssigneds.Contains(xaElements))
-    WriteElement(AWriter, u"fonts", [&] { FFonts->Write(AWriter); });
+    WriteElement(AWriter, "fonts", [&] { FFonts->Write(AWriter); });
   else
-    AWriter.SimpleTag(u"fonts");
+    AWriter.SimpleTag("fonts");
 }
 
 void T__ROOT_FontTable_::Clear() {
@@ -3474,7 +3492,7 @@ int32_t TCT_EmptyXpgList::CheckAssigned() {
   return Count();
 }
 
-void TCT_EmptyXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+void TCT_EmptyXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) AWriter.SimpleTag(AName);
 }
 

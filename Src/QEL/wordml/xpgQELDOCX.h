@@ -92,6 +92,9 @@ class TEG_RunInnerContent : public TXPGBase, public TXPGForeignHolder {
   // True when reading a child of kind AKind here would lose data or order:
   // that kind is present, or a kind written after it is.
   bool WouldReorder(int32_t AKind) const;
+  // HandleElement for an element whose kind (KindOf its name; -1 for none)
+  // the caller knows.
+  TXPGBase* ReadKind(TXpgReadXML& AReader, int32_t AKind);
 
   // Each returns the child, creating it when missing.
   TCT_Br* Create_Br();
@@ -248,7 +251,7 @@ class TCT_RXpgList : public TXPGBaseObjectList {
   // Inserts a new run right after AAfter (appends when AAfter is not held).
   TCT_R* InsertAfter(const TCT_R* AAfter);
   int32_t CheckAssigned();
-  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
 
   // The order list of the change mark that holds the runs (not owned; nil
   // outside a change mark): runs split off while reading are entered there.
@@ -466,7 +469,7 @@ class TCT_RunTrackChangeXpgList : public TXPGBaseObjectList {
   TCT_RunTrackChange* GetItems(int32_t AIndex) const;
   TCT_RunTrackChange* Add();
   int32_t CheckAssigned();
-  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
 };
 
 // Element fldSimple: the instruction (always written), the lock and dirty
@@ -1083,7 +1086,7 @@ class TCT_TblXpgList : public TXPGBaseObjectList {
   TCT_Tbl* Add();
   TCT_Tbl* GetItems(int32_t AIndex) const;
   int32_t CheckAssigned();
-  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
 };
 
 // ---- Document parts ---------------------------------------------------------------------
@@ -1186,7 +1189,7 @@ class TCT_Footnotes : public TXPGBaseObjectList {
   TCT_Footnote* Add();
   TCT_Footnote* GetItems(int32_t AIndex) const;
   int32_t CheckAssigned();
-  void Write(TXpgWriteXML& AWriter, std::u16string_view ATag);
+  void Write(TXpgWriteXML& AWriter, TXpgName ATag);
 };
 
 class TCT_Comments : public TXPGBaseObjectList {
@@ -1195,7 +1198,7 @@ class TCT_Comments : public TXPGBaseObjectList {
   TCT_Comment* Add();
   TCT_Comment* GetItems(int32_t AIndex) const;
   int32_t CheckAssigned();
-  void Write(TXpgWriteXML& AWriter, std::u16string_view ATag);
+  void Write(TXpgWriteXML& AWriter, TXpgName ATag);
 };
 
 // The part kinds TDocxDocument writes.

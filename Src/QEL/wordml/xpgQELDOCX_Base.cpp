@@ -268,7 +268,6 @@ const std::u16string& TXPGReader::Resolve(std::u16string_view APrefix) const {
     }
   FResolvedPrefix.assign(APrefix);
   FResolvedUri = found;
-  ++FResolveFills;
   return *found;
 }
 
@@ -343,19 +342,21 @@ void TXPGReader::BeginTag() {
     for (const auto& binding : FSeen) seen = seen || binding.first == prefix;
     if (!seen) FSeen.emplace_back(prefix, uri);
     FScopes.push_back({std::move(prefix), uri, depth});
-    FResolvedUri = nullptr;
+    ScopesChanged();
   }
-  if (FHasNamespace) XpgDecodeUtf8(FNamespace.View(), FWrittenPrefix);
-  else FWrittenPrefix.clear();
   {
-    // Nearly every element has the namespace of the one before: the URI
-    // and what it is are taken again only when Resolve had to look.
-    const std::u16string& uri = Resolve(FWrittenPrefix);
-    if (FResolveFills != FElementUriFill) {
-      FElementUriFill = FResolveFills;
-      FElementUri = uri;
+    // Nearly every element has the prefix of the one before, under the
+    // same declarations: the prefix as written, its URI and what that is
+    // are taken again only when the prefix's bytes or the scopes differ.
+    const std::string_view raw = FHasNamespace ? FNamespace.View() : std::string_view();
+    if (FElementScopes != FScopeChanges || raw != std::string_view(FElementPrefix8)) {
+      if (FHasNamespace) XpgDecodeUtf8(raw, FWrittenPrefix);
+      else FWrittenPrefix.clear();
+      FElementUri = Resolve(FWrittenPrefix);
       FElementWord = XPGIsWordNamespace(FElementUri);
       FElementMc = FElementUri == kXPGMarkupCompatibility;
+      FElementPrefix8.assign(raw);
+      FElementScopes = FScopeChanges;
     }
   }
   if (FSectionOnly && FCurrent && !FIncludeNamespace && FKeptDepth == 0 &&
@@ -389,8 +390,8 @@ void TXPGReader::BeginTag() {
     const bool mc = FElementMc;
     bool foreign = false;
     if (word) {
-      context = CmpTag(u"drawing") ? kCtxOther : kCtxWord;
-    } else if (mc && parent != kCtxAlt && parent != kCtxAltOther && CmpTag(u"AlternateContent")) {
+      context = XPGTagIs(*this, "drawing") ? kCtxOther : kCtxWord;
+    } else if (mc && parent != kCtxAlt && parent != kCtxAltOther && XPGTagIs(*this, "AlternateContent")) {
       context = parent == kCtxWord ? kCtxAlt : kCtxAltOther;
       FRouteAlternateContent = true;
     } else if (mc && parent == kCtxAlt) {
@@ -457,7 +458,7 @@ void TXPGReader::EndTag() {
     if (--FSkippedDepth == 0)
       while (!FScopes.empty() && FScopes.back().Depth == depth) {
         FScopes.pop_back();
-        FResolvedUri = nullptr;
+        ScopesChanged();
       }
     return;
   }
@@ -470,7 +471,7 @@ void TXPGReader::EndTag() {
   if (FKeptDepth == depth) FKeptDepth = 0;
   while (!FScopes.empty() && FScopes.back().Depth == depth) {
     FScopes.pop_back();
-    FResolvedUri = nullptr;
+    ScopesChanged();
   }
   if (!FContexts.empty()) FContexts.pop_back();
   if (FBodyItemsEvent && FCurrent && FCurrent == FBodyDocument->FBody.get()) {
@@ -488,34 +489,39 @@ void TXPGReader::DropAttributePrefixes(bool AWordOnly) {
   // attribute "w"), every other name loses its prefix; on a
   // WordprocessingML element, attributes of other namespaces than its own
   // and the relationships namespace go too (w14:paraId is no w:paraId). The
-  // list compacts records of its own (reused from tag to tag, so this costs
-  // no allocation once warm): the tokenizer's records keep the names as
-  // written, so a class that needs a qualified name (wp14:anchorId) still
-  // finds it through FindAttribute/FAttributes.
-  bool changed = false;
-  for (int32_t i = 0; i < FAttrList.Count() && !changed; ++i) {
-    const std::u16string& name = FAttrList.GetAttributes(i);
-    const size_t colon = name.find(u':');
-    changed = XPGIsNamespaceDecl(name) || (colon != std::u16string::npos && colon > 0);
-  }
-  if (!changed) return;
+  // list shows the kept records under their local names without copying
+  // them (and leaves a tag with nothing to drop as it is): the tokenizer's
+  // records keep the names as written, so a class that needs a qualified
+  // name (wp14:anchorId) still finds it through FindAttribute/FAttributes.
+  if (FAttrList.Count() == 0) return;
   // The answer for the prefix asked last: the attributes of a tag nearly
   // always share one.
   std::u16string_view lastPrefix;
   bool lastKept = false;
   bool haveLast = false;
+  // Prefixes are a character or two: compared inline.
+  auto same = [](std::u16string_view A, std::u16string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t k = 0; k < A.size(); ++k)
+      if (A[k] != B[k]) return false;
+    return true;
+  };
   FAttrList.KeepLocalNames([&](int32_t AIndex, std::u16string_view APrefix) {
     // A name without prefix is a declaration only as "xmlns" itself.
     if (APrefix.empty()) return !XPGIsNamespaceDecl(FAttrList.GetAttributes(AIndex));
-    if (haveLast && APrefix == lastPrefix) return lastKept;
+    if (haveLast && same(APrefix, lastPrefix)) return lastKept;
     bool kept = true;
-    if (APrefix == u"xmlns") {
+    if (same(APrefix, u"xmlns")) {
       kept = false;
-    } else if (AWordOnly && APrefix != u"xml") {
-      const std::u16string& uri = Resolve(APrefix);
-      // A prefix nobody declared (possible only without the tokenizer's
-      // namespace check) is taken as the element's own.
-      kept = uri.empty() || XPGIsWordNamespace(uri) || uri == kRelationships || uri == kRelationshipsStrict;
+    } else if (AWordOnly && !same(APrefix, u"xml")) {
+      // The element's own prefix resolves to the element's namespace, known
+      // to be WordprocessingML or not already.
+      if (!(FElementWord && same(APrefix, FWrittenPrefix))) {
+        const std::u16string& uri = Resolve(APrefix);
+        // A prefix nobody declared (possible only without the tokenizer's
+        // namespace check) is taken as the element's own.
+        kept = uri.empty() || XPGIsWordNamespace(uri) || uri == kRelationships || uri == kRelationshipsStrict;
+      }
     }
     lastPrefix = APrefix;
     lastKept = kept;
@@ -670,9 +676,10 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
           const std::string value = S.substr(q1 + 1, q2 - q1 - 1);
           // w and r under another namespace than the classes write: dropped.
           bool wrong = false;
-          for (const TStandardPrefix& sp : kStandardPrefixes)
-            if ((sp.Prefix == u"w" || sp.Prefix == u"r") && Utf8Of(sp.Prefix) == prefix)
-              wrong = value != Utf8Of(sp.Uri) && value != Utf8Of(sp.Strict);
+          if (prefix == "w" || prefix == "r")
+            for (const TStandardPrefix& sp : kStandardPrefixes)
+              if (SameAsciiName(sp.Prefix, prefix))
+                wrong = !SameAsciiName(sp.Uri, value) && !SameAsciiName(sp.Strict, value);  // ASCII URIs
           if (wrong) {
             size_t from = x;
             while (from > AOpen && S[from - 1] == ' ') --from;
@@ -711,40 +718,19 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
   return add;
 }
 
-// The writing of a part collected in one growing buffer (no zero fill, no
-// copy out): XPGWritePart mends the document element's tag and hands the
-// rest to the caller's stream as it is. Grows at most to the limit of a
-// memory stream.
-class TPartBuffer : public TStream {
- public:
-  std::string FBytes;
-  int64_t Read(void*, int64_t) override { return 0; }
-  int64_t Write(const void* ABuffer, int64_t ACount) override {
-    if (ACount <= 0) return 0;
-    if (int64_t(FBytes.size()) + ACount > QELLimit(TQELLimit::MemoryStreamBytes)) {
-      QELLimitHit(TQELLimit::MemoryStreamBytes);
-      throw EStreamError(u"Out of memory while expanding memory stream");
-    }
-    FBytes.append(static_cast<const char*>(ABuffer), size_t(ACount));
-    return ACount;
-  }
-  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override {
-    // Only asking for the position (or the end) is meaningful here.
-    (void)AOffset;
-    (void)AOrigin;
-    return int64_t(FBytes.size());
-  }
-  int64_t GetSize() override { return int64_t(FBytes.size()); }
-};
-
 }  // namespace
 
 void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& ASeen,
                   const std::function<void(TXpgWriteXML&)>& AWrite) {
-  TPartBuffer buffer;
-  AWriter.SaveToStream(buffer);
+  // The writing is held in the writer's own buffer (no copy out): only the
+  // document element's tag is mended, the rest goes to AStream as written.
+  AWriter.SaveToMemory();
+  struct TEnd {
+    TXpgWriteXML& W;
+    ~TEnd() { W.EndHold(); }
+  } end{AWriter};
   AWrite(AWriter);
-  const std::string_view s = buffer.FBytes;
+  const std::string_view s = AWriter.Held();
   // The document element: the first start tag after the declaration.
   size_t open = s.find('<');
   while (open != std::string::npos && open + 1 < s.size() && (s[open + 1] == '?' || s[open + 1] == '!'))

@@ -113,7 +113,7 @@ class TCT_EmptyXpgList : public TXPGBaseObjectList {
   // Creates an item with the list's owner, appends and returns it.
   TCT_Empty* Add();
   int32_t CheckAssigned();
-  void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_EmptyXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_EmptyXpgList* AItem) { (void)AItem; }
 };
@@ -381,10 +381,18 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   // of a part has the prefix of the one before.
   mutable std::u16string FResolvedPrefix;
   mutable const std::u16string* FResolvedUri = nullptr;  // nullptr: no answer kept
-  mutable uint64_t FResolveFills = 0;  // answers Resolve had to look for
-  // FElementUri is Resolve's answer as of this count of looks, and whether
-  // it is the WordprocessingML or the markup-compatibility namespace.
-  uint64_t FElementUriFill = UINT64_MAX;
+  // To be called whenever FScopes changes.
+  void ScopesChanged() {
+    FResolvedUri = nullptr;
+    ++FScopeChanges;
+  }
+  uint64_t FScopeChanges = 0;
+  // FWrittenPrefix and FElementUri are those of the prefix bytes
+  // FElementPrefix8 as the scopes stood after FElementScopes changes;
+  // FElementWord and FElementMc say whether that URI is the
+  // WordprocessingML or the markup-compatibility namespace.
+  std::string FElementPrefix8;
+  uint64_t FElementScopes = UINT64_MAX;
   bool FElementWord = false;
   bool FElementMc = false;
   // Per open element: how its children are read (see the .cpp).

@@ -39,26 +39,19 @@ int32_t TCT_FontsList::CheckAssigned() {
 
 TXPGBase* TCT_FontsList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 439:
-      if (!result && AReader.CmpTag(u"font")) {
-        result = Create_FontXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "font")) {
+    result = Create_FontXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FontsList::Write(TXpgWriteXML& AWriter) {
-  if (FFontXpgList) FFontXpgList->Write(AWriter, u"font");
+  if (FFontXpgList) FFontXpgList->Write(AWriter, "font");
 }
 
 void TCT_FontsList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -190,69 +183,69 @@ int32_t TCT_Font::CheckAssigned() {
 TXPGBase* TCT_Font::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 323:
-      if (!result && AReader.CmpTag(u"sig")) {
+      if (!result && XPGTagIs(AReader, "sig")) {
         if (!FSig) FSig = std::make_unique<TCT_FontSig>(FOwner);
         result = FSig.get();
       }
       break;
     case 536:
-      if (!result && AReader.CmpTag(u"pitch")) {
+      if (!result && XPGTagIs(AReader, "pitch")) {
         if (!FPitch) FPitch = std::make_unique<TCT_Pitch>(FOwner);
         result = FPitch.get();
       }
       break;
     case 642:
-      if (!result && AReader.CmpTag(u"family")) {
+      if (!result && XPGTagIs(AReader, "family")) {
         if (!FFamily) FFamily = std::make_unique<TCT_FontFamily>(FOwner);
         result = FFamily.get();
       }
       break;
     case 695:
-      if (!result && AReader.CmpTag(u"panose1")) {
+      if (!result && XPGTagIs(AReader, "panose1")) {
         if (!FPanose1) FPanose1 = std::make_unique<TCT_Panose>(FOwner);
         result = FPanose1.get();
       }
       break;
     case 706:
-      if (!result && AReader.CmpTag(u"altName")) {
+      if (!result && XPGTagIs(AReader, "altName")) {
         if (!FAltName) FAltName = std::make_unique<TCT_String>(FOwner);
         result = FAltName.get();
       }
       break;
     case 746:
-      if (!result && AReader.CmpTag(u"charset")) {
+      if (!result && XPGTagIs(AReader, "charset")) {
         if (!FCharset) FCharset = std::make_unique<TCT_Charset>(FOwner);
         result = FCharset.get();
       }
       break;
     case 894:
-      if (!result && AReader.CmpTag(u"embedBold")) {
+      if (!result && XPGTagIs(AReader, "embedBold")) {
         if (!FEmbedBold) FEmbedBold = std::make_unique<TCT_FontRel>(FOwner);
         result = FEmbedBold.get();
       }
       break;
     case 1107:
-      if (!result && AReader.CmpTag(u"embedItalic")) {
+      if (!result && XPGTagIs(AReader, "embedItalic")) {
         if (!FEmbedItalic) FEmbedItalic = std::make_unique<TCT_FontRel>(FOwner);
         result = FEmbedItalic.get();
       }
       break;
     case 1171:
-      if (!result && AReader.CmpTag(u"notTrueType")) {
+      if (!result && XPGTagIs(AReader, "notTrueType")) {
         if (!FNotTrueType) FNotTrueType = std::make_unique<TCT_OnOff>(FOwner);
         result = FNotTrueType.get();
       }
       break;
     case 1231:
-      if (!result && AReader.CmpTag(u"embedRegular")) {
+      if (!result && XPGTagIs(AReader, "embedRegular")) {
         if (!FEmbedRegular) FEmbedRegular = std::make_unique<TCT_FontRel>(FOwner);
         result = FEmbedRegular.get();
       }
       break;
     case 1492:
-      if (!result && AReader.CmpTag(u"embedBoldItalic")) {
+      if (!result && XPGTagIs(AReader, "embedBoldItalic")) {
         if (!FEmbedBoldItalic) FEmbedBoldItalic = std::make_unique<TCT_FontRel>(FOwner);
         result = FEmbedBoldItalic.get();
       }
@@ -264,21 +257,22 @@ TXPGBase* TCT_Font::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Font::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
@@ -292,21 +286,21 @@ void TCT_Font::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Font::Write(TXpgWriteXML& AWriter) {
-  if (FAltName && FAltName->Assigned()) XPGWriteChild(AWriter, *FAltName, u"altName");
-  if (FPanose1 && FPanose1->Assigned()) XPGWriteChild(AWriter, *FPanose1, u"panose1");
-  if (FCharset && FCharset->Assigned()) XPGWriteChild(AWriter, *FCharset, u"charset");
-  if (FFamily && FFamily->Assigned()) XPGWriteChild(AWriter, *FFamily, u"family");
-  if (FNotTrueType && FNotTrueType->Assigned()) XPGWriteChild(AWriter, *FNotTrueType, u"notTrueType");
-  if (FPitch && FPitch->Assigned()) XPGWriteChild(AWriter, *FPitch, u"pitch");
-  if (FSig && FSig->Assigned()) XPGWriteChild(AWriter, *FSig, u"sig");
-  if (FEmbedRegular && FEmbedRegular->Assigned()) XPGWriteChild(AWriter, *FEmbedRegular, u"embedRegular");
-  if (FEmbedBold && FEmbedBold->Assigned()) XPGWriteChild(AWriter, *FEmbedBold, u"embedBold");
-  if (FEmbedItalic && FEmbedItalic->Assigned()) XPGWriteChild(AWriter, *FEmbedItalic, u"embedItalic");
-  if (FEmbedBoldItalic && FEmbedBoldItalic->Assigned()) XPGWriteChild(AWriter, *FEmbedBoldItalic, u"embedBoldItalic");
+  if (FAltName && FAltName->Assigned()) XPGWriteChild(AWriter, *FAltName, "altName");
+  if (FPanose1 && FPanose1->Assigned()) XPGWriteChild(AWriter, *FPanose1, "panose1");
+  if (FCharset && FCharset->Assigned()) XPGWriteChild(AWriter, *FCharset, "charset");
+  if (FFamily && FFamily->Assigned()) XPGWriteChild(AWriter, *FFamily, "family");
+  if (FNotTrueType && FNotTrueType->Assigned()) XPGWriteChild(AWriter, *FNotTrueType, "notTrueType");
+  if (FPitch && FPitch->Assigned()) XPGWriteChild(AWriter, *FPitch, "pitch");
+  if (FSig && FSig->Assigned()) XPGWriteChild(AWriter, *FSig, "sig");
+  if (FEmbedRegular && FEmbedRegular->Assigned()) XPGWriteChild(AWriter, *FEmbedRegular, "embedRegular");
+  if (FEmbedBold && FEmbedBold->Assigned()) XPGWriteChild(AWriter, *FEmbedBold, "embedBold");
+  if (FEmbedItalic && FEmbedItalic->Assigned()) XPGWriteChild(AWriter, *FEmbedItalic, "embedItalic");
+  if (FEmbedBoldItalic && FEmbedBoldItalic->Assigned()) XPGWriteChild(AWriter, *FEmbedBoldItalic, "embedBoldItalic");
 }
 
 void TCT_Font::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"name", FName);
+  AWriter.AddAttribute("name", FName);
 }
 
 // ---- TCT_Panose
@@ -338,21 +332,22 @@ TXPGBase* TCT_Panose::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Panose::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
@@ -370,7 +365,7 @@ void TCT_Panose::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Panose::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", FVal);
+  AWriter.AddAttribute("val", FVal);
 }
 
 // ---- TCT_UcharHexNumber
@@ -402,21 +397,22 @@ TXPGBase* TCT_UcharHexNumber::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_UcharHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XPGReadHex(value);
           known = true;
         }
@@ -434,7 +430,7 @@ void TCT_UcharHexNumber::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_UcharHexNumber::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", XmlIntToHexStr(FVal, 2));
+  AWriter.AddAttribute("val", TXpgNumber::Hex(FVal, 2));
 }
 
 // ---- TCT_Charset
@@ -467,27 +463,28 @@ TXPGBase* TCT_Charset::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Charset::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XPGReadHex(value);
           known = true;
         }
         break;
       case 1241:
-        if (!known && local == u"characterSet") {
+        if (!known && XPGNameIs(local, u"characterSet")) {
           FCharacterSet = value;
           known = true;
         }
@@ -504,8 +501,8 @@ void TCT_Charset::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Charset::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", XmlIntToHexStr(FVal, 2));
-  if (!FCharacterSet.empty()) AWriter.AddAttribute(u"characterSet", FCharacterSet);
+  AWriter.AddAttribute("val", TXpgNumber::Hex(FVal, 2));
+  if (!FCharacterSet.empty()) AWriter.AddAttribute("characterSet", FCharacterSet);
 }
 
 // ---- TCT_LongHexNumber
@@ -537,21 +534,22 @@ TXPGBase* TCT_LongHexNumber::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LongHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XPGReadHex(value);
           known = true;
         }
@@ -569,7 +567,7 @@ void TCT_LongHexNumber::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LongHexNumber::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", XmlIntToHexStr(FVal, 8));
+  AWriter.AddAttribute("val", TXpgNumber::Hex(FVal, 8));
 }
 
 // ---- TCT_FontFamily
@@ -600,21 +598,22 @@ TXPGBase* TCT_FontFamily::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FontFamily::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToFontFamily(value);
           known = true;
         }
@@ -632,7 +631,7 @@ void TCT_FontFamily::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FontFamily::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidFontFamily(FVal)) AWriter.AddAttribute(u"val", StrTST_FontFamily[FVal]);
+  if (ValidFontFamily(FVal)) AWriter.AddAttribute("val", Str8TST_FontFamily[FVal]);
 }
 
 // ---- TCT_Pitch
@@ -663,21 +662,22 @@ TXPGBase* TCT_Pitch::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Pitch::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToPitch(value);
           known = true;
         }
@@ -695,7 +695,7 @@ void TCT_Pitch::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Pitch::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPitch(FVal)) AWriter.AddAttribute(u"val", StrTST_Pitch[FVal]);
+  if (ValidPitch(FVal)) AWriter.AddAttribute("val", Str8TST_Pitch[FVal]);
 }
 
 // ---- TCT_FontSig
@@ -732,51 +732,52 @@ TXPGBase* TCT_FontSig::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FontSig::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 360:
-        if (!known && local == u"csb0") {
+        if (!known && XPGNameIs(local, u"csb0")) {
           FCsb0 = XPGReadHex(value);
           known = true;
         }
         break;
       case 361:
-        if (!known && local == u"csb1") {
+        if (!known && XPGNameIs(local, u"csb1")) {
           FCsb1 = XPGReadHex(value);
           known = true;
         }
         break;
       case 378:
-        if (!known && local == u"usb0") {
+        if (!known && XPGNameIs(local, u"usb0")) {
           FUsb0 = XPGReadHex(value);
           known = true;
         }
         break;
       case 379:
-        if (!known && local == u"usb1") {
+        if (!known && XPGNameIs(local, u"usb1")) {
           FUsb1 = XPGReadHex(value);
           known = true;
         }
         break;
       case 380:
-        if (!known && local == u"usb2") {
+        if (!known && XPGNameIs(local, u"usb2")) {
           FUsb2 = XPGReadHex(value);
           known = true;
         }
         break;
       case 381:
-        if (!known && local == u"usb3") {
+        if (!known && XPGNameIs(local, u"usb3")) {
           FUsb3 = XPGReadHex(value);
           known = true;
         }
@@ -793,12 +794,12 @@ void TCT_FontSig::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FontSig::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"usb0", XmlIntToHexStr(FUsb0, 8));
-  AWriter.AddAttribute(u"usb1", XmlIntToHexStr(FUsb1, 8));
-  AWriter.AddAttribute(u"usb2", XmlIntToHexStr(FUsb2, 8));
-  AWriter.AddAttribute(u"usb3", XmlIntToHexStr(FUsb3, 8));
-  AWriter.AddAttribute(u"csb0", XmlIntToHexStr(FCsb0, 8));
-  AWriter.AddAttribute(u"csb1", XmlIntToHexStr(FCsb1, 8));
+  AWriter.AddAttribute("usb0", TXpgNumber::Hex(FUsb0, 8));
+  AWriter.AddAttribute("usb1", TXpgNumber::Hex(FUsb1, 8));
+  AWriter.AddAttribute("usb2", TXpgNumber::Hex(FUsb2, 8));
+  AWriter.AddAttribute("usb3", TXpgNumber::Hex(FUsb3, 8));
+  AWriter.AddAttribute("csb0", TXpgNumber::Hex(FCsb0, 8));
+  AWriter.AddAttribute("csb1", TXpgNumber::Hex(FCsb1, 8));
 }
 
 // ---- TCT_FontRel
@@ -834,33 +835,34 @@ TXPGBase* TCT_FontRel::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FontRel::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FR_Id = value;
           known = true;
         }
         break;
       case 736:
-        if (!known && local == u"fontKey") {
+        if (!known && XPGNameIs(local, u"fontKey")) {
           FFontKey = value;
           known = true;
         }
         break;
       case 979:
-        if (!known && local == u"subsetted") {
+        if (!known && XPGNameIs(local, u"subsetted")) {
           FSubsetted = StrToOnOff(value);
           known = true;
         }
@@ -904,21 +906,22 @@ TXPGBase* TCT_OnOff::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_OnOff::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToOnOff(value);
           known = true;
         }
@@ -936,7 +939,7 @@ void TCT_OnOff::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_OnOff::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidOnOff(FVal)) AWriter.AddAttribute(u"val", StrTST_OnOff[FVal]);
+  if (ValidOnOff(FVal)) AWriter.AddAttribute("val", Str8TST_OnOff[FVal]);
 }
 
 void TCT_OnOff::CopyAttributesTo(TCT_OnOff* AItem) const {
@@ -976,21 +979,22 @@ TXPGBase* TCT_String::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_String::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
@@ -1008,7 +1012,7 @@ void TCT_String::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_String::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", FVal);
+  AWriter.AddAttribute("val", FVal);
 }
 
 void TCT_String::CopyAttributesTo(TCT_String* AItem) const {
@@ -1048,21 +1052,22 @@ TXPGBase* TCT_DecimalNumber::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_DecimalNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1080,7 +1085,7 @@ void TCT_DecimalNumber::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_DecimalNumber::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_Empty
@@ -1111,7 +1116,7 @@ TXPGBase* TCT_Empty::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1151,21 +1156,22 @@ TXPGBase* TCT_Lang::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Lang::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           ReadUnionTST_Lang(value, FVal);
           known = true;
         }
@@ -1183,7 +1189,7 @@ void TCT_Lang::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Lang::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", WriteUnionTST_Lang(FVal));
+  AWriter.AddAttribute("val", WriteUnionTST_Lang(FVal));
 }
 
 // ---- TCT_Rel
@@ -1215,7 +1221,7 @@ TXPGBase* TCT_Rel::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1252,21 +1258,22 @@ TXPGBase* TCT_Markup::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Markup::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1284,7 +1291,7 @@ void TCT_Markup::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Markup::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
 }
 
 // ---- TCT_MarkupRange
@@ -1315,27 +1322,28 @@ TXPGBase* TCT_MarkupRange::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_MarkupRange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 2147483647);
           known = true;
         }
         break;
       case 2064:
-        if (!known && local == u"displacedByCustomXml") {
+        if (!known && XPGNameIs(local, u"displacedByCustomXml")) {
           FDisplacedByCustomXml = StrToDisplacedByCustomXml(value);
           known = true;
         }
@@ -1352,8 +1360,8 @@ void TCT_MarkupRange::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_MarkupRange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidDisplacedByCustomXml(FDisplacedByCustomXml)) AWriter.AddAttribute(u"displacedByCustomXml", StrTST_DisplacedByCustomXml[FDisplacedByCustomXml]);
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
+  if (ValidDisplacedByCustomXml(FDisplacedByCustomXml)) AWriter.AddAttribute("displacedByCustomXml", Str8TST_DisplacedByCustomXml[FDisplacedByCustomXml]);
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
 }
 
 // ---- TCT_TrackChange
@@ -1387,33 +1395,34 @@ TXPGBase* TCT_TrackChange::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TrackChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -1430,9 +1439,9 @@ void TCT_TrackChange::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TrackChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 // ---- TCT_Attr
@@ -1466,33 +1475,34 @@ TXPGBase* TCT_Attr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Attr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
         break;
       case 336:
-        if (!known && local == u"uri") {
+        if (!known && XPGNameIs(local, u"uri")) {
           FUri = value;
           known = true;
         }
         break;
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
@@ -1509,9 +1519,9 @@ void TCT_Attr::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Attr::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FUri.empty()) AWriter.AddAttribute(u"uri", FUri);
-  AWriter.AddAttribute(u"name", FName);
-  AWriter.AddAttribute(u"val", FVal);
+  if (!FUri.empty()) AWriter.AddAttribute("uri", FUri);
+  AWriter.AddAttribute("name", FName);
+  AWriter.AddAttribute("val", FVal);
 }
 
 // ---- TCT_Bookmark
@@ -1545,39 +1555,40 @@ TXPGBase* TCT_Bookmark::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Bookmark::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 2147483647);
           known = true;
         }
         break;
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 722:
-        if (!known && local == u"colLast") {
+        if (!known && XPGNameIs(local, u"colLast")) {
           FColLast = XmlStrToIntDef(value, -1);
           known = true;
         }
         break;
       case 838:
-        if (!known && local == u"colFirst") {
+        if (!known && XPGNameIs(local, u"colFirst")) {
           FColFirst = XmlStrToIntDef(value, -1);
           known = true;
         }
@@ -1594,10 +1605,10 @@ void TCT_Bookmark::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Bookmark::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"name", FName);
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  if (FColFirst >= 0) AWriter.AddAttribute(u"colFirst", XmlIntToStr(FColFirst));
-  if (FColLast >= 0) AWriter.AddAttribute(u"colLast", XmlIntToStr(FColLast));
+  AWriter.AddAttribute("name", FName);
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  if (FColFirst >= 0) AWriter.AddAttribute("colFirst", TXpgNumber::Dec(FColFirst));
+  if (FColLast >= 0) AWriter.AddAttribute("colLast", TXpgNumber::Dec(FColLast));
 }
 
 // ---- TCT_MoveBookmark
@@ -1632,39 +1643,40 @@ TXPGBase* TCT_MoveBookmark::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_MoveBookmark::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -1681,10 +1693,10 @@ void TCT_MoveBookmark::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_MoveBookmark::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
-  AWriter.AddAttribute(u"name", FName);
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
+  AWriter.AddAttribute("name", FName);
 }
 
 // ---- TCT_CustomXmlPr
@@ -1725,33 +1737,24 @@ int32_t TCT_CustomXmlPr::CheckAssigned() {
 
 TXPGBase* TCT_CustomXmlPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 443:
-      if (!result && AReader.CmpTag(u"attr")) {
-        result = Create_AttrXpgList()->Add();
-      }
-      break;
-    case 1155:
-      if (!result && AReader.CmpTag(u"placeholder")) {
-        if (!FPlaceholder) FPlaceholder = std::make_unique<TCT_String>(FOwner);
-        result = FPlaceholder.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "placeholder")) {
+    if (!FPlaceholder) FPlaceholder = std::make_unique<TCT_String>(FOwner);
+    result = FPlaceholder.get();
+  }
+  if (!result && XPGTagIs(AReader, "attr")) {
+    result = Create_AttrXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_CustomXmlPr::Write(TXpgWriteXML& AWriter) {
-  if (FPlaceholder && FPlaceholder->Assigned()) XPGWriteChild(AWriter, *FPlaceholder, u"placeholder");
-  if (FAttrXpgList) FAttrXpgList->Write(AWriter, u"attr");
+  if (FPlaceholder && FPlaceholder->Assigned()) XPGWriteChild(AWriter, *FPlaceholder, "placeholder");
+  if (FAttrXpgList) FAttrXpgList->Write(AWriter, "attr");
 }
 
 void TCT_CustomXmlPr::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1789,26 +1792,19 @@ int32_t TCT_SmartTagPr::CheckAssigned() {
 
 TXPGBase* TCT_SmartTagPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 443:
-      if (!result && AReader.CmpTag(u"attr")) {
-        result = Create_AttrXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "attr")) {
+    result = Create_AttrXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SmartTagPr::Write(TXpgWriteXML& AWriter) {
-  if (FAttrXpgList) FAttrXpgList->Write(AWriter, u"attr");
+  if (FAttrXpgList) FAttrXpgList->Write(AWriter, "attr");
 }
 
 void TCT_SmartTagPr::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1843,21 +1839,22 @@ TXPGBase* TCT_ProofErr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ProofErr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToProofErr(value);
           known = true;
         }
@@ -1875,7 +1872,7 @@ void TCT_ProofErr::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_ProofErr::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidProofErr(FType)) AWriter.AddAttribute(u"type", StrTST_ProofErr[FType]);
+  if (ValidProofErr(FType)) AWriter.AddAttribute("type", Str8TST_ProofErr[FType]);
 }
 
 // ---- TCT_PermStart
@@ -1913,45 +1910,46 @@ TXPGBase* TCT_PermStart::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PermStart::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 201:
-        if (!known && local == u"ed") {
+        if (!known && XPGNameIs(local, u"ed")) {
           FEd = value;
           known = true;
         }
         break;
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = value;
           known = true;
         }
         break;
       case 498:
-        if (!known && local == u"edGrp") {
+        if (!known && XPGNameIs(local, u"edGrp")) {
           FEdGrp = StrToEdGrp(value);
           known = true;
         }
         break;
       case 722:
-        if (!known && local == u"colLast") {
+        if (!known && XPGNameIs(local, u"colLast")) {
           FColLast = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 838:
-        if (!known && local == u"colFirst") {
+        if (!known && XPGNameIs(local, u"colFirst")) {
           FColFirst = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1968,11 +1966,11 @@ void TCT_PermStart::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PermStart::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidEdGrp(FEdGrp)) AWriter.AddAttribute(u"edGrp", StrTST_EdGrp[FEdGrp]);
-  if (!FId.empty()) AWriter.AddAttribute(u"id", FId);
-  if (!FEd.empty()) AWriter.AddAttribute(u"ed", FEd);
-  if (FColFirst >= 0) AWriter.AddAttribute(u"colFirst", XmlIntToStr(FColFirst));
-  if (FColLast >= 0) AWriter.AddAttribute(u"colLast", XmlIntToStr(FColLast));
+  if (ValidEdGrp(FEdGrp)) AWriter.AddAttribute("edGrp", Str8TST_EdGrp[FEdGrp]);
+  if (!FId.empty()) AWriter.AddAttribute("id", FId);
+  if (!FEd.empty()) AWriter.AddAttribute("ed", FEd);
+  if (FColFirst >= 0) AWriter.AddAttribute("colFirst", TXpgNumber::Dec(FColFirst));
+  if (FColLast >= 0) AWriter.AddAttribute("colLast", TXpgNumber::Dec(FColLast));
 }
 
 // ---- TCT_Perm
@@ -2004,27 +2002,28 @@ TXPGBase* TCT_Perm::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Perm::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = value;
           known = true;
         }
         break;
       case 2064:
-        if (!known && local == u"displacedByCustomXml") {
+        if (!known && XPGNameIs(local, u"displacedByCustomXml")) {
           FDisplacedByCustomXml = StrToDisplacedByCustomXml(value);
           known = true;
         }
@@ -2041,8 +2040,8 @@ void TCT_Perm::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Perm::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"id", FId);
-  if (ValidDisplacedByCustomXml(FDisplacedByCustomXml)) AWriter.AddAttribute(u"displacedByCustomXml", StrTST_DisplacedByCustomXml[FDisplacedByCustomXml]);
+  AWriter.AddAttribute("id", FId);
+  if (ValidDisplacedByCustomXml(FDisplacedByCustomXml)) AWriter.AddAttribute("displacedByCustomXml", Str8TST_DisplacedByCustomXml[FDisplacedByCustomXml]);
 }
 
 // ---- TEG_RangeMarkupElements
@@ -2157,99 +2156,99 @@ void TEG_RangeMarkupElements::Clear() {
 TXPGBase* TEG_RangeMarkupElements::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 1133:
-      if (!result && AReader.CmpTag(u"bookmarkEnd")) {
+      if (!result && XPGTagIs(AReader, "bookmarkEnd")) {
         if (!FBookmarkEnd) FBookmarkEnd = std::make_unique<TCT_MarkupRange>(FOwner);
         result = FBookmarkEnd.get();
       }
       break;
     case 1380:
-      if (!result && AReader.CmpTag(u"bookmarkStart")) {
+      if (!result && XPGTagIs(AReader, "bookmarkStart")) {
         if (!FBookmarkStart) FBookmarkStart = std::make_unique<TCT_Bookmark>(FOwner);
         result = FBookmarkStart.get();
       }
       break;
     case 1406:
-      if (!result && AReader.CmpTag(u"moveToRangeEnd")) {
+      if (!result && XPGTagIs(AReader, "moveToRangeEnd")) {
         if (!FMoveToRangeEnd) FMoveToRangeEnd = std::make_unique<TCT_MarkupRange>(FOwner);
         result = FMoveToRangeEnd.get();
       }
       break;
     case 1527:
-      if (!result && AReader.CmpTag(u"commentRangeEnd")) {
+      if (!result && XPGTagIs(AReader, "commentRangeEnd")) {
         if (!FCommentRangeEnd) FCommentRangeEnd = std::make_unique<TCT_MarkupRange>(FOwner);
         result = FCommentRangeEnd.get();
       }
       break;
     case 1615:
-      if (!result && AReader.CmpTag(u"moveFromRangeEnd")) {
+      if (!result && XPGTagIs(AReader, "moveFromRangeEnd")) {
         if (!FMoveFromRangeEnd) FMoveFromRangeEnd = std::make_unique<TCT_MarkupRange>(FOwner);
         result = FMoveFromRangeEnd.get();
       }
       break;
     case 1653:
-      if (!result && AReader.CmpTag(u"moveToRangeStart")) {
+      if (!result && XPGTagIs(AReader, "moveToRangeStart")) {
         if (!FMoveToRangeStart) FMoveToRangeStart = std::make_unique<TCT_MoveBookmark>(FOwner);
         result = FMoveToRangeStart.get();
       }
       break;
     case 1774:
-      if (!result && AReader.CmpTag(u"commentRangeStart")) {
+      if (!result && XPGTagIs(AReader, "commentRangeStart")) {
         if (!FCommentRangeStart) FCommentRangeStart = std::make_unique<TCT_MarkupRange>(FOwner);
         result = FCommentRangeStart.get();
       }
       break;
     case 1862:
-      if (!result && AReader.CmpTag(u"moveFromRangeStart")) {
+      if (!result && XPGTagIs(AReader, "moveFromRangeStart")) {
         if (!FMoveFromRangeStart) FMoveFromRangeStart = std::make_unique<TCT_MoveBookmark>(FOwner);
         result = FMoveFromRangeStart.get();
       }
       break;
     case 2021:
-      if (!result && AReader.CmpTag(u"customXmlDelRangeEnd")) {
+      if (!result && XPGTagIs(AReader, "customXmlDelRangeEnd")) {
         if (!FCustomXmlDelRangeEnd) FCustomXmlDelRangeEnd = std::make_unique<TCT_Markup>(FOwner);
         result = FCustomXmlDelRangeEnd.get();
       }
       break;
     case 2042:
-      if (!result && AReader.CmpTag(u"customXmlInsRangeEnd")) {
+      if (!result && XPGTagIs(AReader, "customXmlInsRangeEnd")) {
         if (!FCustomXmlInsRangeEnd) FCustomXmlInsRangeEnd = std::make_unique<TCT_Markup>(FOwner);
         result = FCustomXmlInsRangeEnd.get();
       }
       break;
     case 2268:
-      if (!result && AReader.CmpTag(u"customXmlDelRangeStart")) {
+      if (!result && XPGTagIs(AReader, "customXmlDelRangeStart")) {
         if (!FCustomXmlDelRangeStart) FCustomXmlDelRangeStart = std::make_unique<TCT_TrackChange>(FOwner);
         result = FCustomXmlDelRangeStart.get();
       }
       break;
     case 2289:
-      if (!result && AReader.CmpTag(u"customXmlInsRangeStart")) {
+      if (!result && XPGTagIs(AReader, "customXmlInsRangeStart")) {
         if (!FCustomXmlInsRangeStart) FCustomXmlInsRangeStart = std::make_unique<TCT_TrackChange>(FOwner);
         result = FCustomXmlInsRangeStart.get();
       }
       break;
     case 2346:
-      if (!result && AReader.CmpTag(u"customXmlMoveToRangeEnd")) {
+      if (!result && XPGTagIs(AReader, "customXmlMoveToRangeEnd")) {
         if (!FCustomXmlMoveToRangeEnd) FCustomXmlMoveToRangeEnd = std::make_unique<TCT_Markup>(FOwner);
         result = FCustomXmlMoveToRangeEnd.get();
       }
       break;
     case 2555:
-      if (!result && AReader.CmpTag(u"customXmlMoveFromRangeEnd")) {
+      if (!result && XPGTagIs(AReader, "customXmlMoveFromRangeEnd")) {
         if (!FCustomXmlMoveFromRangeEnd) FCustomXmlMoveFromRangeEnd = std::make_unique<TCT_Markup>(FOwner);
         result = FCustomXmlMoveFromRangeEnd.get();
       }
       break;
     case 2593:
-      if (!result && AReader.CmpTag(u"customXmlMoveToRangeStart")) {
+      if (!result && XPGTagIs(AReader, "customXmlMoveToRangeStart")) {
         if (!FCustomXmlMoveToRangeStart) FCustomXmlMoveToRangeStart = std::make_unique<TCT_TrackChange>(FOwner);
         result = FCustomXmlMoveToRangeStart.get();
       }
       break;
     case 2802:
-      if (!result && AReader.CmpTag(u"customXmlMoveFromRangeStart")) {
+      if (!result && XPGTagIs(AReader, "customXmlMoveFromRangeStart")) {
         if (!FCustomXmlMoveFromRangeStart) FCustomXmlMoveFromRangeStart = std::make_unique<TCT_TrackChange>(FOwner);
         result = FCustomXmlMoveFromRangeStart.get();
       }
@@ -2260,27 +2259,27 @@ TXPGBase* TEG_RangeMarkupElements::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_RangeMarkupElements::Write(TXpgWriteXML& AWriter) {
-  if (FBookmarkStart) XPGWriteChild(AWriter, *FBookmarkStart, u"bookmarkStart");
-  if (FBookmarkEnd) XPGWriteChild(AWriter, *FBookmarkEnd, u"bookmarkEnd");
-  if (FMoveFromRangeStart) XPGWriteChild(AWriter, *FMoveFromRangeStart, u"moveFromRangeStart");
-  if (FMoveFromRangeEnd) XPGWriteChild(AWriter, *FMoveFromRangeEnd, u"moveFromRangeEnd");
-  if (FMoveToRangeStart) XPGWriteChild(AWriter, *FMoveToRangeStart, u"moveToRangeStart");
-  if (FMoveToRangeEnd) XPGWriteChild(AWriter, *FMoveToRangeEnd, u"moveToRangeEnd");
-  if (FCommentRangeStart) XPGWriteChild(AWriter, *FCommentRangeStart, u"commentRangeStart");
-  if (FCommentRangeEnd) XPGWriteChild(AWriter, *FCommentRangeEnd, u"commentRangeEnd");
-  if (FCustomXmlInsRangeStart) XPGWriteChild(AWriter, *FCustomXmlInsRangeStart, u"customXmlInsRangeStart");
-  if (FCustomXmlInsRangeEnd) XPGWriteChild(AWriter, *FCustomXmlInsRangeEnd, u"customXmlInsRangeEnd");
-  if (FCustomXmlDelRangeStart) XPGWriteChild(AWriter, *FCustomXmlDelRangeStart, u"customXmlDelRangeStart");
-  if (FCustomXmlDelRangeEnd) XPGWriteChild(AWriter, *FCustomXmlDelRangeEnd, u"customXmlDelRangeEnd");
-  if (FCustomXmlMoveFromRangeStart) XPGWriteChild(AWriter, *FCustomXmlMoveFromRangeStart, u"customXmlMoveFromRangeStart");
-  if (FCustomXmlMoveFromRangeEnd) XPGWriteChild(AWriter, *FCustomXmlMoveFromRangeEnd, u"customXmlMoveFromRangeEnd");
-  if (FCustomXmlMoveToRangeStart) XPGWriteChild(AWriter, *FCustomXmlMoveToRangeStart, u"customXmlMoveToRangeStart");
-  if (FCustomXmlMoveToRangeEnd) XPGWriteChild(AWriter, *FCustomXmlMoveToRangeEnd, u"customXmlMoveToRangeEnd");
+  if (FBookmarkStart) XPGWriteChild(AWriter, *FBookmarkStart, "bookmarkStart");
+  if (FBookmarkEnd) XPGWriteChild(AWriter, *FBookmarkEnd, "bookmarkEnd");
+  if (FMoveFromRangeStart) XPGWriteChild(AWriter, *FMoveFromRangeStart, "moveFromRangeStart");
+  if (FMoveFromRangeEnd) XPGWriteChild(AWriter, *FMoveFromRangeEnd, "moveFromRangeEnd");
+  if (FMoveToRangeStart) XPGWriteChild(AWriter, *FMoveToRangeStart, "moveToRangeStart");
+  if (FMoveToRangeEnd) XPGWriteChild(AWriter, *FMoveToRangeEnd, "moveToRangeEnd");
+  if (FCommentRangeStart) XPGWriteChild(AWriter, *FCommentRangeStart, "commentRangeStart");
+  if (FCommentRangeEnd) XPGWriteChild(AWriter, *FCommentRangeEnd, "commentRangeEnd");
+  if (FCustomXmlInsRangeStart) XPGWriteChild(AWriter, *FCustomXmlInsRangeStart, "customXmlInsRangeStart");
+  if (FCustomXmlInsRangeEnd) XPGWriteChild(AWriter, *FCustomXmlInsRangeEnd, "customXmlInsRangeEnd");
+  if (FCustomXmlDelRangeStart) XPGWriteChild(AWriter, *FCustomXmlDelRangeStart, "customXmlDelRangeStart");
+  if (FCustomXmlDelRangeEnd) XPGWriteChild(AWriter, *FCustomXmlDelRangeEnd, "customXmlDelRangeEnd");
+  if (FCustomXmlMoveFromRangeStart) XPGWriteChild(AWriter, *FCustomXmlMoveFromRangeStart, "customXmlMoveFromRangeStart");
+  if (FCustomXmlMoveFromRangeEnd) XPGWriteChild(AWriter, *FCustomXmlMoveFromRangeEnd, "customXmlMoveFromRangeEnd");
+  if (FCustomXmlMoveToRangeStart) XPGWriteChild(AWriter, *FCustomXmlMoveToRangeStart, "customXmlMoveToRangeStart");
+  if (FCustomXmlMoveToRangeEnd) XPGWriteChild(AWriter, *FCustomXmlMoveToRangeEnd, "customXmlMoveToRangeEnd");
 }
 
 void TEG_RangeMarkupElements::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -2325,21 +2324,22 @@ TXPGBase* TCT_SignedTwipsMeasure::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SignedTwipsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -2357,7 +2357,7 @@ void TCT_SignedTwipsMeasure::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SignedTwipsMeasure::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 void TCT_SignedTwipsMeasure::CopyAttributesTo(TCT_SignedTwipsMeasure* AItem) const {
@@ -2397,21 +2397,22 @@ TXPGBase* TCT_TextScale::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextScale::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -2429,7 +2430,7 @@ void TCT_TextScale::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextScale::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 void TCT_TextScale::CopyAttributesTo(TCT_TextScale* AItem) const {
@@ -2469,21 +2470,22 @@ TXPGBase* TCT_HpsMeasure::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_HpsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -2501,7 +2503,7 @@ void TCT_HpsMeasure::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_HpsMeasure::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 void TCT_HpsMeasure::CopyAttributesTo(TCT_HpsMeasure* AItem) const {
@@ -2541,21 +2543,22 @@ TXPGBase* TCT_SignedHpsMeasure::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SignedHpsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -2573,7 +2576,7 @@ void TCT_SignedHpsMeasure::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SignedHpsMeasure::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 void TCT_SignedHpsMeasure::CopyAttributesTo(TCT_SignedHpsMeasure* AItem) const {
@@ -2612,21 +2615,22 @@ TXPGBase* TCT_Highlight::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Highlight::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToHighlightColor(value);
           known = true;
         }
@@ -2644,7 +2648,7 @@ void TCT_Highlight::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Highlight::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidHighlightColor(FVal)) AWriter.AddAttribute(u"val", StrTST_HighlightColor[FVal]);
+  if (ValidHighlightColor(FVal)) AWriter.AddAttribute("val", Str8TST_HighlightColor[FVal]);
 }
 
 void TCT_Highlight::CopyAttributesTo(TCT_Highlight* AItem) const {
@@ -2683,21 +2687,22 @@ TXPGBase* TCT_TextEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToTextEffect(value);
           known = true;
         }
@@ -2715,7 +2720,7 @@ void TCT_TextEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTextEffect(FVal)) AWriter.AddAttribute(u"val", StrTST_TextEffect[FVal]);
+  if (ValidTextEffect(FVal)) AWriter.AddAttribute("val", Str8TST_TextEffect[FVal]);
 }
 
 void TCT_TextEffect::CopyAttributesTo(TCT_TextEffect* AItem) const {
@@ -2754,21 +2759,22 @@ TXPGBase* TCT_VerticalAlignRun::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_VerticalAlignRun::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToVerticalAlignRun(value);
           known = true;
         }
@@ -2786,7 +2792,7 @@ void TCT_VerticalAlignRun::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_VerticalAlignRun::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidVerticalAlignRun(FVal)) AWriter.AddAttribute(u"val", StrTST_VerticalAlignRun[FVal]);
+  if (ValidVerticalAlignRun(FVal)) AWriter.AddAttribute("val", Str8TST_VerticalAlignRun[FVal]);
 }
 
 void TCT_VerticalAlignRun::CopyAttributesTo(TCT_VerticalAlignRun* AItem) const {
@@ -2825,21 +2831,22 @@ TXPGBase* TCT_Em::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Em::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToEm(value);
           known = true;
         }
@@ -2857,7 +2864,7 @@ void TCT_Em::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Em::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidEm(FVal)) AWriter.AddAttribute(u"val", StrTST_Em[FVal]);
+  if (ValidEm(FVal)) AWriter.AddAttribute("val", Str8TST_Em[FVal]);
 }
 
 void TCT_Em::CopyAttributesTo(TCT_Em* AItem) const {
@@ -2908,69 +2915,70 @@ TXPGBase* TCT_Fonts::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Fonts::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 214:
-        if (!known && local == u"cs") {
+        if (!known && XPGNameIs(local, u"cs")) {
           FCs = value;
           known = true;
         }
         break;
       case 435:
-        if (!known && local == u"hint") {
+        if (!known && XPGNameIs(local, u"hint")) {
           FHint = StrToHint(value);
           known = true;
         }
         break;
       case 499:
-        if (!known && local == u"hAnsi") {
+        if (!known && XPGNameIs(local, u"hAnsi")) {
           FHAnsi = value;
           known = true;
         }
         break;
       case 521:
-        if (!known && local == u"ascii") {
+        if (!known && XPGNameIs(local, u"ascii")) {
           FAscii = value;
           known = true;
         }
         break;
       case 745:
-        if (!known && local == u"cstheme") {
+        if (!known && XPGNameIs(local, u"cstheme")) {
           FCstheme = StrToTheme(value);
           known = true;
         }
         break;
       case 811:
-        if (!known && local == u"eastAsia") {
+        if (!known && XPGNameIs(local, u"eastAsia")) {
           FEastAsia = value;
           known = true;
         }
         break;
       case 998:
-        if (!known && local == u"hAnsiTheme") {
+        if (!known && XPGNameIs(local, u"hAnsiTheme")) {
           FHAnsiTheme = StrToTheme(value);
           known = true;
         }
         break;
       case 1020:
-        if (!known && local == u"asciiTheme") {
+        if (!known && XPGNameIs(local, u"asciiTheme")) {
           FAsciiTheme = StrToTheme(value);
           known = true;
         }
         break;
       case 1310:
-        if (!known && local == u"eastAsiaTheme") {
+        if (!known && XPGNameIs(local, u"eastAsiaTheme")) {
           FEastAsiaTheme = StrToTheme(value);
           known = true;
         }
@@ -2987,15 +2995,15 @@ void TCT_Fonts::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Fonts::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidHint(FHint)) AWriter.AddAttribute(u"hint", StrTST_Hint[FHint]);
-  if (!FAscii.empty()) AWriter.AddAttribute(u"ascii", FAscii);
-  if (!FHAnsi.empty()) AWriter.AddAttribute(u"hAnsi", FHAnsi);
-  if (!FEastAsia.empty()) AWriter.AddAttribute(u"eastAsia", FEastAsia);
-  if (!FCs.empty()) AWriter.AddAttribute(u"cs", FCs);
-  if (ValidTheme(FAsciiTheme)) AWriter.AddAttribute(u"asciiTheme", StrTST_Theme[FAsciiTheme]);
-  if (ValidTheme(FHAnsiTheme)) AWriter.AddAttribute(u"hAnsiTheme", StrTST_Theme[FHAnsiTheme]);
-  if (ValidTheme(FEastAsiaTheme)) AWriter.AddAttribute(u"eastAsiaTheme", StrTST_Theme[FEastAsiaTheme]);
-  if (ValidTheme(FCstheme)) AWriter.AddAttribute(u"cstheme", StrTST_Theme[FCstheme]);
+  if (ValidHint(FHint)) AWriter.AddAttribute("hint", Str8TST_Hint[FHint]);
+  if (!FAscii.empty()) AWriter.AddAttribute("ascii", FAscii);
+  if (!FHAnsi.empty()) AWriter.AddAttribute("hAnsi", FHAnsi);
+  if (!FEastAsia.empty()) AWriter.AddAttribute("eastAsia", FEastAsia);
+  if (!FCs.empty()) AWriter.AddAttribute("cs", FCs);
+  if (ValidTheme(FAsciiTheme)) AWriter.AddAttribute("asciiTheme", Str8TST_Theme[FAsciiTheme]);
+  if (ValidTheme(FHAnsiTheme)) AWriter.AddAttribute("hAnsiTheme", Str8TST_Theme[FHAnsiTheme]);
+  if (ValidTheme(FEastAsiaTheme)) AWriter.AddAttribute("eastAsiaTheme", Str8TST_Theme[FEastAsiaTheme]);
+  if (ValidTheme(FCstheme)) AWriter.AddAttribute("cstheme", Str8TST_Theme[FCstheme]);
 }
 
 void TCT_Fonts::CopyAttributesTo(TCT_Fonts* AItem) const {
@@ -3044,39 +3052,40 @@ TXPGBase* TCT_Color::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Color::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           ReadUnionTST_HexColor(value, FVal);
           known = true;
         }
         break;
       case 946:
-        if (!known && local == u"themeTint") {
+        if (!known && XPGNameIs(local, u"themeTint")) {
           FThemeTint = XPGReadHex(value);
           known = true;
         }
         break;
       case 1016:
-        if (!known && local == u"themeShade") {
+        if (!known && XPGNameIs(local, u"themeShade")) {
           FThemeShade = XPGReadHex(value);
           known = true;
         }
         break;
       case 1042:
-        if (!known && local == u"themeColor") {
+        if (!known && XPGNameIs(local, u"themeColor")) {
           FThemeColor = StrToThemeColor(value);
           known = true;
         }
@@ -3093,10 +3102,10 @@ void TCT_Color::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Color::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", WriteUnionTST_HexColor(FVal));
-  if (ValidThemeColor(FThemeColor)) AWriter.AddAttribute(u"themeColor", StrTST_ThemeColor[FThemeColor]);
-  if (FThemeTint != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"themeTint", XmlIntToHexStr(FThemeTint, 2));
-  if (FThemeShade != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"themeShade", XmlIntToHexStr(FThemeShade, 2));
+  AWriter.AddAttribute("val", WriteUnionTST_HexColor(FVal));
+  if (ValidThemeColor(FThemeColor)) AWriter.AddAttribute("themeColor", Str8TST_ThemeColor[FThemeColor]);
+  if (FThemeTint != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("themeTint", TXpgNumber::Hex(FThemeTint, 2));
+  if (FThemeShade != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("themeShade", TXpgNumber::Hex(FThemeShade, 2));
 }
 
 void TCT_Color::CopyAttributesTo(TCT_Color* AItem) const {
@@ -3144,45 +3153,46 @@ TXPGBase* TCT_Underline::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Underline::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToUnderline(value);
           known = true;
         }
         break;
       case 543:
-        if (!known && local == u"color") {
+        if (!known && XPGNameIs(local, u"color")) {
           ReadUnionTST_HexColor(value, FColor);
           known = true;
         }
         break;
       case 946:
-        if (!known && local == u"themeTint") {
+        if (!known && XPGNameIs(local, u"themeTint")) {
           FThemeTint = XPGReadHex(value);
           known = true;
         }
         break;
       case 1016:
-        if (!known && local == u"themeShade") {
+        if (!known && XPGNameIs(local, u"themeShade")) {
           FThemeShade = XPGReadHex(value);
           known = true;
         }
         break;
       case 1042:
-        if (!known && local == u"themeColor") {
+        if (!known && XPGNameIs(local, u"themeColor")) {
           FThemeColor = StrToThemeColor(value);
           known = true;
         }
@@ -3199,11 +3209,11 @@ void TCT_Underline::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Underline::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidUnderline(FVal)) AWriter.AddAttribute(u"val", StrTST_Underline[FVal]);
-  if ((FColor.nVal == 0 || FColor.nVal == 1)) AWriter.AddAttribute(u"color", WriteUnionTST_HexColor(FColor));
-  if (ValidThemeColor(FThemeColor)) AWriter.AddAttribute(u"themeColor", StrTST_ThemeColor[FThemeColor]);
-  if (FThemeTint != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"themeTint", XmlIntToHexStr(FThemeTint, 2));
-  if (FThemeShade != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"themeShade", XmlIntToHexStr(FThemeShade, 2));
+  if (ValidUnderline(FVal)) AWriter.AddAttribute("val", Str8TST_Underline[FVal]);
+  if ((FColor.nVal == 0 || FColor.nVal == 1)) AWriter.AddAttribute("color", WriteUnionTST_HexColor(FColor));
+  if (ValidThemeColor(FThemeColor)) AWriter.AddAttribute("themeColor", Str8TST_ThemeColor[FThemeColor]);
+  if (FThemeTint != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("themeTint", TXpgNumber::Hex(FThemeTint, 2));
+  if (FThemeShade != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("themeShade", TXpgNumber::Hex(FThemeShade, 2));
 }
 
 void TCT_Underline::CopyAttributesTo(TCT_Underline* AItem) const {
@@ -3250,69 +3260,70 @@ TXPGBase* TCT_Border::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Border::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 237:
-        if (!known && local == u"sz") {
+        if (!known && XPGNameIs(local, u"sz")) {
           FSz = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToBorder(value);
           known = true;
         }
         break;
       case 523:
-        if (!known && local == u"frame") {
+        if (!known && XPGNameIs(local, u"frame")) {
           FFrame = StrToOnOff(value);
           known = true;
         }
         break;
       case 524:
-        if (!known && local == u"space") {
+        if (!known && XPGNameIs(local, u"space")) {
           FSpace = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 543:
-        if (!known && local == u"color") {
+        if (!known && XPGNameIs(local, u"color")) {
           ReadUnionTST_HexColor(value, FColor);
           known = true;
         }
         break;
       case 646:
-        if (!known && local == u"shadow") {
+        if (!known && XPGNameIs(local, u"shadow")) {
           FShadow = StrToOnOff(value);
           known = true;
         }
         break;
       case 946:
-        if (!known && local == u"themeTint") {
+        if (!known && XPGNameIs(local, u"themeTint")) {
           FThemeTint = XPGReadHex(value);
           known = true;
         }
         break;
       case 1016:
-        if (!known && local == u"themeShade") {
+        if (!known && XPGNameIs(local, u"themeShade")) {
           FThemeShade = XPGReadHex(value);
           known = true;
         }
         break;
       case 1042:
-        if (!known && local == u"themeColor") {
+        if (!known && XPGNameIs(local, u"themeColor")) {
           FThemeColor = StrToThemeColor(value);
           known = true;
         }
@@ -3329,15 +3340,15 @@ void TCT_Border::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Border::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidBorder(FVal)) AWriter.AddAttribute(u"val", StrTST_Border[FVal]);
-  if ((FColor.nVal == 0 || FColor.nVal == 1)) AWriter.AddAttribute(u"color", WriteUnionTST_HexColor(FColor));
-  if (ValidThemeColor(FThemeColor)) AWriter.AddAttribute(u"themeColor", StrTST_ThemeColor[FThemeColor]);
-  if (FThemeTint != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"themeTint", XmlIntToHexStr(FThemeTint, 2));
-  if (FThemeShade != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"themeShade", XmlIntToHexStr(FThemeShade, 2));
-  AWriter.AddAttribute(u"sz", XmlIntToStr(FSz));
-  AWriter.AddAttribute(u"space", XmlIntToStr(FSpace));
-  if (ValidOnOff(FShadow)) AWriter.AddAttribute(u"shadow", StrTST_OnOff[FShadow]);
-  if (ValidOnOff(FFrame)) AWriter.AddAttribute(u"frame", StrTST_OnOff[FFrame]);
+  if (ValidBorder(FVal)) AWriter.AddAttribute("val", Str8TST_Border[FVal]);
+  if ((FColor.nVal == 0 || FColor.nVal == 1)) AWriter.AddAttribute("color", WriteUnionTST_HexColor(FColor));
+  if (ValidThemeColor(FThemeColor)) AWriter.AddAttribute("themeColor", Str8TST_ThemeColor[FThemeColor]);
+  if (FThemeTint != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("themeTint", TXpgNumber::Hex(FThemeTint, 2));
+  if (FThemeShade != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("themeShade", TXpgNumber::Hex(FThemeShade, 2));
+  AWriter.AddAttribute("sz", TXpgNumber::Dec(FSz));
+  AWriter.AddAttribute("space", TXpgNumber::Dec(FSpace));
+  if (ValidOnOff(FShadow)) AWriter.AddAttribute("shadow", Str8TST_OnOff[FShadow]);
+  if (ValidOnOff(FFrame)) AWriter.AddAttribute("frame", Str8TST_OnOff[FFrame]);
 }
 
 void TCT_Border::CopyAttributesTo(TCT_Border* AItem) const {
@@ -3380,7 +3391,7 @@ TXPGBase* TCT_Shd::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -3418,27 +3429,28 @@ TXPGBase* TCT_FitText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FitText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -3455,8 +3467,8 @@ void TCT_FitText::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FitText::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
 }
 
 void TCT_FitText::CopyAttributesTo(TCT_FitText* AItem) const {
@@ -3498,33 +3510,34 @@ TXPGBase* TCT_Language::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Language::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           ReadUnionTST_Lang(value, FVal);
           known = true;
         }
         break;
       case 408:
-        if (!known && local == u"bidi") {
+        if (!known && XPGNameIs(local, u"bidi")) {
           ReadUnionTST_Lang(value, FBidi);
           known = true;
         }
         break;
       case 811:
-        if (!known && local == u"eastAsia") {
+        if (!known && XPGNameIs(local, u"eastAsia")) {
           ReadUnionTST_Lang(value, FEastAsia);
           known = true;
         }
@@ -3541,9 +3554,9 @@ void TCT_Language::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Language::WriteAttributes(TXpgWriteXML& AWriter) {
-  if ((FVal.nVal == 0 || FVal.nVal == 1)) AWriter.AddAttribute(u"val", WriteUnionTST_Lang(FVal));
-  if ((FEastAsia.nVal == 0 || FEastAsia.nVal == 1)) AWriter.AddAttribute(u"eastAsia", WriteUnionTST_Lang(FEastAsia));
-  if ((FBidi.nVal == 0 || FBidi.nVal == 1)) AWriter.AddAttribute(u"bidi", WriteUnionTST_Lang(FBidi));
+  if ((FVal.nVal == 0 || FVal.nVal == 1)) AWriter.AddAttribute("val", WriteUnionTST_Lang(FVal));
+  if ((FEastAsia.nVal == 0 || FEastAsia.nVal == 1)) AWriter.AddAttribute("eastAsia", WriteUnionTST_Lang(FEastAsia));
+  if ((FBidi.nVal == 0 || FBidi.nVal == 1)) AWriter.AddAttribute("bidi", WriteUnionTST_Lang(FBidi));
 }
 
 void TCT_Language::CopyAttributesTo(TCT_Language* AItem) const {
@@ -3589,45 +3602,46 @@ TXPGBase* TCT_EastAsianLayout::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EastAsianLayout::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 449:
-        if (!known && local == u"vert") {
+        if (!known && XPGNameIs(local, u"vert")) {
           FVert = StrToOnOff(value);
           known = true;
         }
         break;
       case 733:
-        if (!known && local == u"combine") {
+        if (!known && XPGNameIs(local, u"combine")) {
           FCombine = StrToOnOff(value);
           known = true;
         }
         break;
       case 1293:
-        if (!known && local == u"vertCompress") {
+        if (!known && XPGNameIs(local, u"vertCompress")) {
           FVertCompress = StrToOnOff(value);
           known = true;
         }
         break;
       case 1548:
-        if (!known && local == u"combineBrackets") {
+        if (!known && XPGNameIs(local, u"combineBrackets")) {
           FCombineBrackets = StrToCombineBrackets(value);
           known = true;
         }
@@ -3644,11 +3658,11 @@ void TCT_EastAsianLayout::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_EastAsianLayout::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  if (ValidOnOff(FCombine)) AWriter.AddAttribute(u"combine", StrTST_OnOff[FCombine]);
-  if (ValidCombineBrackets(FCombineBrackets)) AWriter.AddAttribute(u"combineBrackets", StrTST_CombineBrackets[FCombineBrackets]);
-  if (ValidOnOff(FVert)) AWriter.AddAttribute(u"vert", StrTST_OnOff[FVert]);
-  if (ValidOnOff(FVertCompress)) AWriter.AddAttribute(u"vertCompress", StrTST_OnOff[FVertCompress]);
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  if (ValidOnOff(FCombine)) AWriter.AddAttribute("combine", Str8TST_OnOff[FCombine]);
+  if (ValidCombineBrackets(FCombineBrackets)) AWriter.AddAttribute("combineBrackets", Str8TST_CombineBrackets[FCombineBrackets]);
+  if (ValidOnOff(FVert)) AWriter.AddAttribute("vert", Str8TST_OnOff[FVert]);
+  if (ValidOnOff(FVertCompress)) AWriter.AddAttribute("vertCompress", Str8TST_OnOff[FVertCompress]);
 }
 
 void TCT_EastAsianLayout::CopyAttributesTo(TCT_EastAsianLayout* AItem) const {
@@ -4041,235 +4055,235 @@ TXPGBase* TEG_RPrBase::HandleElement(TXpgReadXML& AReader) {
   // The byte sum of the local name picks the candidates; the name decides.
   switch (AReader.QNameHashB()) {
     case -2016057858:
-      if (!result && AReader.CmpTag(u"rtl")) {
+      if (!result && XPGTagIs(AReader, "rtl")) {
         if (!FRtl) FRtl = std::make_unique<TCT_OnOff>(FOwner);
         result = FRtl.get();
       }
       break;
     case -1952389609:
-      if (!result && AReader.CmpTag(u"sz")) {
+      if (!result && XPGTagIs(AReader, "sz")) {
         if (!FSz) FSz = std::make_unique<TCT_HpsMeasure>(FOwner);
         result = FSz.get();
       }
       break;
     case -1889139964:
-      if (!result && AReader.CmpTag(u"bdr")) {
+      if (!result && XPGTagIs(AReader, "bdr")) {
         if (!FBdr) FBdr = std::make_unique<TCT_Border>(FOwner);
         result = FBdr.get();
       }
       break;
     case -1803821667:
-      if (!result && AReader.CmpTag(u"vanish")) {
+      if (!result && XPGTagIs(AReader, "vanish")) {
         if (!FVanish) FVanish = std::make_unique<TCT_OnOff>(FOwner);
         result = FVanish.get();
       }
       break;
     case -1721013651:
-      if (!result && AReader.CmpTag(u"iCs")) {
+      if (!result && XPGTagIs(AReader, "iCs")) {
         if (!FICs) FICs = std::make_unique<TCT_OnOff>(FOwner);
         result = FICs.get();
       }
       break;
     case -1655655183:
-      if (!result && AReader.CmpTag(u"position")) {
+      if (!result && XPGTagIs(AReader, "position")) {
         if (!FPosition) FPosition = std::make_unique<TCT_SignedHpsMeasure>(FOwner);
         result = FPosition.get();
       }
       break;
     case -1604226708:
-      if (!result && AReader.CmpTag(u"rFonts")) {
+      if (!result && XPGTagIs(AReader, "rFonts")) {
         if (!FRFonts) FRFonts = std::make_unique<TCT_Fonts>(FOwner);
         result = FRFonts.get();
       }
       break;
     case -1541286009:
-      if (!result && AReader.CmpTag(u"spacing")) {
+      if (!result && XPGTagIs(AReader, "spacing")) {
         if (!FSpacing) FSpacing = std::make_unique<TCT_SignedTwipsMeasure>(FOwner);
         result = FSpacing.get();
       }
       break;
     case -1399246509:
-      if (!result && AReader.CmpTag(u"imprint")) {
+      if (!result && XPGTagIs(AReader, "imprint")) {
         if (!FImprint) FImprint = std::make_unique<TCT_OnOff>(FOwner);
         result = FImprint.get();
       }
       break;
     case -1288048660:
-      if (!result && AReader.CmpTag(u"strike")) {
+      if (!result && XPGTagIs(AReader, "strike")) {
         if (!FStrike) FStrike = std::make_unique<TCT_OnOff>(FOwner);
         result = FStrike.get();
       }
       break;
     case -1157887200:
-      if (!result && AReader.CmpTag(u"cs")) {
+      if (!result && XPGTagIs(AReader, "cs")) {
         if (!FCs) FCs = std::make_unique<TCT_OnOff>(FOwner);
         result = FCs.get();
       }
       break;
     case -1127544880:
-      if (!result && AReader.CmpTag(u"dstrike")) {
+      if (!result && XPGTagIs(AReader, "dstrike")) {
         if (!FDstrike) FDstrike = std::make_unique<TCT_OnOff>(FOwner);
         result = FDstrike.get();
       }
       break;
     case -1043174939:
-      if (!result && AReader.CmpTag(u"caps")) {
+      if (!result && XPGTagIs(AReader, "caps")) {
         if (!FCaps) FCaps = std::make_unique<TCT_OnOff>(FOwner);
         result = FCaps.get();
       }
       break;
     case -970638171:
-      if (!result && AReader.CmpTag(u"oMath")) {
+      if (!result && XPGTagIs(AReader, "oMath")) {
         if (!FOMath) FOMath = std::make_unique<TCT_OnOff>(FOwner);
         result = FOMath.get();
       }
       break;
     case -937559788:
-      if (!result && AReader.CmpTag(u"vertAlign")) {
+      if (!result && XPGTagIs(AReader, "vertAlign")) {
         if (!FVertAlign) FVertAlign = std::make_unique<TCT_VerticalAlignRun>(FOwner);
         result = FVertAlign.get();
       }
       break;
     case -785880004:
-      if (!result && AReader.CmpTag(u"specVanish")) {
+      if (!result && XPGTagIs(AReader, "specVanish")) {
         if (!FSpecVanish) FSpecVanish = std::make_unique<TCT_OnOff>(FOwner);
         result = FSpecVanish.get();
       }
       break;
     case -412457327:
-      if (!result && AReader.CmpTag(u"color")) {
+      if (!result && XPGTagIs(AReader, "color")) {
         if (!FColor) FColor = std::make_unique<TCT_Color>(FOwner);
         result = FColor.get();
       }
       break;
     case -402691238:
-      if (!result && AReader.CmpTag(u"fitText")) {
+      if (!result && XPGTagIs(AReader, "fitText")) {
         if (!FFitText) FFitText = std::make_unique<TCT_FitText>(FOwner);
         result = FFitText.get();
       }
       break;
     case -187966004:
-      if (!result && AReader.CmpTag(u"bCs")) {
+      if (!result && XPGTagIs(AReader, "bCs")) {
         if (!FBCs) FBCs = std::make_unique<TCT_OnOff>(FOwner);
         result = FBCs.get();
       }
       break;
     case -183458184:
-      if (!result && AReader.CmpTag(u"em")) {
+      if (!result && XPGTagIs(AReader, "em")) {
         if (!FEm) FEm = std::make_unique<TCT_Em>(FOwner);
         result = FEm.get();
       }
       break;
     case -166207263:
-      if (!result && AReader.CmpTag(u"shd")) {
+      if (!result && XPGTagIs(AReader, "shd")) {
         if (!FShd) FShd = std::make_unique<TCT_Shd>(FOwner);
         result = FShd.get();
       }
       break;
     case -121219663:
-      if (!result && AReader.CmpTag(u"szCs")) {
+      if (!result && XPGTagIs(AReader, "szCs")) {
         if (!FSzCs) FSzCs = std::make_unique<TCT_HpsMeasure>(FOwner);
         result = FSzCs.get();
       }
       break;
     case -29249236:
-      if (!result && AReader.CmpTag(u"smallCaps")) {
+      if (!result && XPGTagIs(AReader, "smallCaps")) {
         if (!FSmallCaps) FSmallCaps = std::make_unique<TCT_OnOff>(FOwner);
         result = FSmallCaps.get();
       }
       break;
     case 98:
-      if (!result && AReader.CmpTag(u"b")) {
+      if (!result && XPGTagIs(AReader, "b")) {
         if (!FB) FB = std::make_unique<TCT_OnOff>(FOwner);
         result = FB.get();
       }
       break;
     case 105:
-      if (!result && AReader.CmpTag(u"i")) {
+      if (!result && XPGTagIs(AReader, "i")) {
         if (!FI) FI = std::make_unique<TCT_OnOff>(FOwner);
         result = FI.get();
       }
       break;
     case 117:
-      if (!result && AReader.CmpTag(u"u")) {
+      if (!result && XPGTagIs(AReader, "u")) {
         if (!FU) FU = std::make_unique<TCT_Underline>(FOwner);
         result = FU.get();
       }
       break;
     case 119:
-      if (!result && AReader.CmpTag(u"w")) {
+      if (!result && XPGTagIs(AReader, "w")) {
         if (!FW) FW = std::make_unique<TCT_TextScale>(FOwner);
         result = FW.get();
       }
       break;
     case 144900507:
-      if (!result && AReader.CmpTag(u"effect")) {
+      if (!result && XPGTagIs(AReader, "effect")) {
         if (!FEffect) FEffect = std::make_unique<TCT_TextEffect>(FOwner);
         result = FEffect.get();
       }
       break;
     case 176045411:
-      if (!result && AReader.CmpTag(u"emboss")) {
+      if (!result && XPGTagIs(AReader, "emboss")) {
         if (!FEmboss) FEmboss = std::make_unique<TCT_OnOff>(FOwner);
         result = FEmboss.get();
       }
       break;
     case 198754500:
-      if (!result && AReader.CmpTag(u"webHidden")) {
+      if (!result && XPGTagIs(AReader, "webHidden")) {
         if (!FWebHidden) FWebHidden = std::make_unique<TCT_OnOff>(FOwner);
         result = FWebHidden.get();
       }
       break;
     case 396357890:
-      if (!result && AReader.CmpTag(u"kern")) {
+      if (!result && XPGTagIs(AReader, "kern")) {
         if (!FKern) FKern = std::make_unique<TCT_HpsMeasure>(FOwner);
         result = FKern.get();
       }
       break;
     case 456644157:
-      if (!result && AReader.CmpTag(u"noProof")) {
+      if (!result && XPGTagIs(AReader, "noProof")) {
         if (!FNoProof) FNoProof = std::make_unique<TCT_OnOff>(FOwner);
         result = FNoProof.get();
       }
       break;
     case 798122981:
-      if (!result && AReader.CmpTag(u"eastAsianLayout")) {
+      if (!result && XPGTagIs(AReader, "eastAsianLayout")) {
         if (!FEastAsianLayout) FEastAsianLayout = std::make_unique<TCT_EastAsianLayout>(FOwner);
         result = FEastAsianLayout.get();
       }
       break;
     case 863712616:
-      if (!result && AReader.CmpTag(u"highlight")) {
+      if (!result && XPGTagIs(AReader, "highlight")) {
         if (!FHighlight) FHighlight = std::make_unique<TCT_Highlight>(FOwner);
         result = FHighlight.get();
       }
       break;
     case 879111200:
-      if (!result && AReader.CmpTag(u"outline")) {
+      if (!result && XPGTagIs(AReader, "outline")) {
         if (!FOutline) FOutline = std::make_unique<TCT_OnOff>(FOwner);
         result = FOutline.get();
       }
       break;
     case 901659426:
-      if (!result && AReader.CmpTag(u"shadow")) {
+      if (!result && XPGTagIs(AReader, "shadow")) {
         if (!FShadow) FShadow = std::make_unique<TCT_OnOff>(FOwner);
         result = FShadow.get();
       }
       break;
     case 1029584013:
-      if (!result && AReader.CmpTag(u"rStyle")) {
+      if (!result && XPGTagIs(AReader, "rStyle")) {
         if (!FRStyle) FRStyle = std::make_unique<TCT_String>(FOwner);
         result = FRStyle.get();
       }
       break;
     case 1392449900:
-      if (!result && AReader.CmpTag(u"lang")) {
+      if (!result && XPGTagIs(AReader, "lang")) {
         if (!FLang) FLang = std::make_unique<TCT_Language>(FOwner);
         result = FLang.get();
       }
       break;
     case 1971283815:
-      if (!result && AReader.CmpTag(u"snapToGrid")) {
+      if (!result && XPGTagIs(AReader, "snapToGrid")) {
         if (!FSnapToGrid) FSnapToGrid = std::make_unique<TCT_OnOff>(FOwner);
         result = FSnapToGrid.get();
       }
@@ -4280,7 +4294,7 @@ TXPGBase* TEG_RPrBase::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -4290,10 +4304,9 @@ void TEG_RPrBase::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_RPrOriginal
 
-TCT_RPrOriginal::TCT_RPrOriginal(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_RPrOriginal::TCT_RPrOriginal(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_RPrBase(AOwner) {
   FElementCount = 1;
   FAttributeCount = 0;
-  FEG_RPrBase = std::make_unique<TEG_RPrBase>(AOwner);
 }
 
 TCT_RPrOriginal::~TCT_RPrOriginal() = default;
@@ -4323,7 +4336,7 @@ TXPGBase* TCT_RPrOriginal::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -4367,48 +4380,42 @@ void TCT_RPrChange::Clear() {
 
 TXPGBase* TCT_RPrChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
-        if (!FRPr) FRPr = std::make_unique<TCT_RPrOriginal>(FOwner);
-        result = FRPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPr")) {
+    if (!FRPr) FRPr = std::make_unique<TCT_RPrOriginal>(FOwner);
+    result = FRPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_RPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -4421,9 +4428,9 @@ void TCT_RPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_RPrChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 void TCT_RPrChange::CopyAttributesTo(TCT_RPrChange* AItem) const {
@@ -4434,10 +4441,9 @@ void TCT_RPrChange::CopyAttributesTo(TCT_RPrChange* AItem) const {
 
 // ---- TEG_RPrContent
 
-TEG_RPrContent::TEG_RPrContent(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TEG_RPrContent::TEG_RPrContent(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_RPrBase(AOwner) {
   FElementCount = 2;
   FAttributeCount = 0;
-  FEG_RPrBase = std::make_unique<TEG_RPrBase>(AOwner);
 }
 
 TEG_RPrContent::~TEG_RPrContent() = default;
@@ -4468,29 +4474,22 @@ int32_t TEG_RPrContent::CheckAssigned() {
 
 TXPGBase* TEG_RPrContent::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 890:
-      if (!result && AReader.CmpTag(u"rPrChange")) {
-        if (!FRPrChange) FRPrChange = std::make_unique<TCT_RPrChange>(FOwner);
-        result = FRPrChange.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPrChange")) {
+    if (!FRPrChange) FRPrChange = std::make_unique<TCT_RPrChange>(FOwner);
+    result = FRPrChange.get();
   }
   if (!result) result = FEG_RPrBase->HandleElement(AReader);
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_RPrContent::Write(TXpgWriteXML& AWriter) {
   FEG_RPrBase->Write(AWriter);
-  if (FRPrChange && FRPrChange->Assigned()) XPGWriteChild(AWriter, *FRPrChange, u"rPrChange");
+  if (FRPrChange && FRPrChange->Assigned()) XPGWriteChild(AWriter, *FRPrChange, "rPrChange");
 }
 
 void TEG_RPrContent::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -4508,10 +4507,9 @@ void TEG_RPrContent::CopyTo(TEG_RPrContent* AItem) const {
 
 // ---- TCT_RPr
 
-TCT_RPr::TCT_RPr(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_RPr::TCT_RPr(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_RPrContent(AOwner) {
   FElementCount = 1;
   FAttributeCount = 0;
-  FEG_RPrContent = std::make_unique<TEG_RPrContent>(AOwner);
 }
 
 TCT_RPr::~TCT_RPr() = default;
@@ -4541,7 +4539,7 @@ TXPGBase* TCT_RPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -4588,27 +4586,28 @@ TXPGBase* TCT_Br::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Br::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToBrType(value);
           known = true;
         }
         break;
       case 519:
-        if (!known && local == u"clear") {
+        if (!known && XPGNameIs(local, u"clear")) {
           FClear = StrToBrClear(value);
           known = true;
         }
@@ -4625,8 +4624,8 @@ void TCT_Br::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Br::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidBrType(FType)) AWriter.AddAttribute(u"type", StrTST_BrType[FType]);
-  if (ValidBrClear(FClear)) AWriter.AddAttribute(u"clear", StrTST_BrClear[FClear]);
+  if (ValidBrType(FType)) AWriter.AddAttribute("type", Str8TST_BrType[FType]);
+  if (ValidBrClear(FClear)) AWriter.AddAttribute("clear", Str8TST_BrClear[FClear]);
 }
 
 // ---- TCT_Sym
@@ -4660,27 +4659,28 @@ TXPGBase* TCT_Sym::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Sym::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 414:
-        if (!known && local == u"char") {
+        if (!known && XPGNameIs(local, u"char")) {
           FChar = XPGReadHex(value);
           known = true;
         }
         break;
       case 439:
-        if (!known && local == u"font") {
+        if (!known && XPGNameIs(local, u"font")) {
           FFont = value;
           known = true;
         }
@@ -4697,8 +4697,8 @@ void TCT_Sym::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Sym::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FFont.empty()) AWriter.AddAttribute(u"font", FFont);
-  if (FChar != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"char", XmlIntToHexStr(FChar, 4));
+  if (!FFont.empty()) AWriter.AddAttribute("font", FFont);
+  if (FChar != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("char", TXpgNumber::Hex(FChar, 4));
 }
 
 // ---- TCT_Text
@@ -4751,27 +4751,28 @@ TXPGBase* TCT_FtnEdnRef::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FtnEdnRef::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1804:
-        if (!known && local == u"customMarkFollows") {
+        if (!known && XPGNameIs(local, u"customMarkFollows")) {
           FCustomMarkFollows = StrToOnOff(value);
           known = true;
         }
@@ -4788,8 +4789,8 @@ void TCT_FtnEdnRef::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FtnEdnRef::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidOnOff(FCustomMarkFollows)) AWriter.AddAttribute(u"customMarkFollows", StrTST_OnOff[FCustomMarkFollows]);
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
+  if (ValidOnOff(FCustomMarkFollows)) AWriter.AddAttribute("customMarkFollows", Str8TST_OnOff[FCustomMarkFollows]);
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
 }
 
 // ---- TCT_PTab
@@ -4820,33 +4821,34 @@ TXPGBase* TCT_PTab::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PTab::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 621:
-        if (!known && local == u"leader") {
+        if (!known && XPGNameIs(local, u"leader")) {
           FLeader = StrToPTabLeader(value);
           known = true;
         }
         break;
       case 959:
-        if (!known && local == u"alignment") {
+        if (!known && XPGNameIs(local, u"alignment")) {
           FAlignment = StrToPTabAlignment(value);
           known = true;
         }
         break;
       case 1055:
-        if (!known && local == u"relativeTo") {
+        if (!known && XPGNameIs(local, u"relativeTo")) {
           FRelativeTo = StrToPTabRelativeTo(value);
           known = true;
         }
@@ -4863,9 +4865,9 @@ void TCT_PTab::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PTab::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPTabAlignment(FAlignment)) AWriter.AddAttribute(u"alignment", StrTST_PTabAlignment[FAlignment]);
-  if (ValidPTabRelativeTo(FRelativeTo)) AWriter.AddAttribute(u"relativeTo", StrTST_PTabRelativeTo[FRelativeTo]);
-  if (ValidPTabLeader(FLeader)) AWriter.AddAttribute(u"leader", StrTST_PTabLeader[FLeader]);
+  if (ValidPTabAlignment(FAlignment)) AWriter.AddAttribute("alignment", Str8TST_PTabAlignment[FAlignment]);
+  if (ValidPTabRelativeTo(FRelativeTo)) AWriter.AddAttribute("relativeTo", Str8TST_PTabRelativeTo[FRelativeTo]);
+  if (ValidPTabLeader(FLeader)) AWriter.AddAttribute("leader", Str8TST_PTabLeader[FLeader]);
 }
 
 // ---- TCT_FldChar
@@ -4913,21 +4915,21 @@ int32_t TCT_FldChar::CheckAssigned() {
 TXPGBase* TCT_FldChar::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 582:
-      if (!result && AReader.CmpTag(u"ffData")) {
+      if (!result && XPGTagIs(AReader, "ffData")) {
         if (!FFfData) FFfData = std::make_unique<TCT_FFData>(FOwner);
         result = FFfData.get();
       }
       break;
     case 688:
-      if (!result && AReader.CmpTag(u"fldData")) {
+      if (!result && XPGTagIs(AReader, "fldData")) {
         FFldData = AReader.Text();
         return this;
       }
       break;
     case 1549:
-      if (!result && AReader.CmpTag(u"numberingChange")) {
+      if (!result && XPGTagIs(AReader, "numberingChange")) {
         if (!FNumberingChange) FNumberingChange = std::make_unique<TCT_TrackChangeNumbering>(FOwner);
         result = FNumberingChange.get();
       }
@@ -4939,33 +4941,34 @@ TXPGBase* TCT_FldChar::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FldChar::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 556:
-        if (!known && local == u"dirty") {
+        if (!known && XPGNameIs(local, u"dirty")) {
           FDirty = StrToOnOff(value);
           known = true;
         }
         break;
       case 703:
-        if (!known && local == u"fldLock") {
+        if (!known && XPGNameIs(local, u"fldLock")) {
           FFldLock = StrToOnOff(value);
           known = true;
         }
         break;
       case 1110:
-        if (!known && local == u"fldCharType") {
+        if (!known && XPGNameIs(local, u"fldCharType")) {
           FFldCharType = StrToFldCharType(value);
           known = true;
         }
@@ -4978,15 +4981,15 @@ void TCT_FldChar::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_FldChar::Write(TXpgWriteXML& AWriter) {
-  if (!FFldData.empty()) AWriter.SimpleTextTag(u"fldData", FFldData);
-  if (FFfData && FFfData->Assigned()) XPGWriteChild(AWriter, *FFfData, u"ffData");
-  if (FNumberingChange && FNumberingChange->Assigned()) XPGWriteChild(AWriter, *FNumberingChange, u"numberingChange");
+  if (!FFldData.empty()) AWriter.SimpleTextTag("fldData", FFldData);
+  if (FFfData && FFfData->Assigned()) XPGWriteChild(AWriter, *FFfData, "ffData");
+  if (FNumberingChange && FNumberingChange->Assigned()) XPGWriteChild(AWriter, *FNumberingChange, "numberingChange");
 }
 
 void TCT_FldChar::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidFldCharType(FFldCharType)) AWriter.AddAttribute(u"fldCharType", StrTST_FldCharType[FFldCharType]);
-  if (ValidOnOff(FFldLock)) AWriter.AddAttribute(u"fldLock", StrTST_OnOff[FFldLock]);
-  if (ValidOnOff(FDirty)) AWriter.AddAttribute(u"dirty", StrTST_OnOff[FDirty]);
+  if (ValidFldCharType(FFldCharType)) AWriter.AddAttribute("fldCharType", Str8TST_FldCharType[FFldCharType]);
+  if (ValidOnOff(FFldLock)) AWriter.AddAttribute("fldLock", Str8TST_OnOff[FFldLock]);
+  if (ValidOnOff(FDirty)) AWriter.AddAttribute("dirty", Str8TST_OnOff[FDirty]);
 }
 
 // ---- TCT_TabStop
@@ -5018,33 +5021,34 @@ TXPGBase* TCT_TabStop::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TabStop::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToTabJc(value);
           known = true;
         }
         break;
       case 338:
-        if (!known && local == u"pos") {
+        if (!known && XPGNameIs(local, u"pos")) {
           FPos = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 621:
-        if (!known && local == u"leader") {
+        if (!known && XPGNameIs(local, u"leader")) {
           FLeader = StrToTabTlc(value);
           known = true;
         }
@@ -5061,9 +5065,9 @@ void TCT_TabStop::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TabStop::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTabJc(FVal)) AWriter.AddAttribute(u"val", StrTST_TabJc[FVal]);
-  if (ValidTabTlc(FLeader)) AWriter.AddAttribute(u"leader", StrTST_TabTlc[FLeader]);
-  if (FPos != 0x7FFFFFF0) AWriter.AddAttribute(u"pos", XmlIntToStr(FPos));
+  if (ValidTabJc(FVal)) AWriter.AddAttribute("val", Str8TST_TabJc[FVal]);
+  if (ValidTabTlc(FLeader)) AWriter.AddAttribute("leader", Str8TST_TabTlc[FLeader]);
+  if (FPos != 0x7FFFFFF0) AWriter.AddAttribute("pos", TXpgNumber::Dec(FPos));
 }
 
 // ---- TCT_Tabs
@@ -5098,26 +5102,19 @@ int32_t TCT_Tabs::CheckAssigned() {
 
 TXPGBase* TCT_Tabs::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 311:
-      if (!result && AReader.CmpTag(u"tab")) {
-        result = Create_TabXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "tab")) {
+    result = Create_TabXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Tabs::Write(TXpgWriteXML& AWriter) {
-  if (FTabXpgList) FTabXpgList->Write(AWriter, u"tab");
+  if (FTabXpgList) FTabXpgList->Write(AWriter, "tab");
 }
 
 void TCT_Tabs::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -5164,63 +5161,64 @@ TXPGBase* TCT_Spacing::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Spacing::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 424:
-        if (!known && local == u"line") {
+        if (!known && XPGNameIs(local, u"line")) {
           FLine = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 530:
-        if (!known && local == u"after") {
+        if (!known && XPGNameIs(local, u"after")) {
           FAfter = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 627:
-        if (!known && local == u"before") {
+        if (!known && XPGNameIs(local, u"before")) {
           FBefore = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 832:
-        if (!known && local == u"lineRule") {
+        if (!known && XPGNameIs(local, u"lineRule")) {
           FLineRule = StrToLineSpacingRule(value);
           known = true;
         }
         break;
       case 1037:
-        if (!known && local == u"afterLines") {
+        if (!known && XPGNameIs(local, u"afterLines")) {
           FAfterLines = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1134:
-        if (!known && local == u"beforeLines") {
+        if (!known && XPGNameIs(local, u"beforeLines")) {
           FBeforeLines = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1680:
-        if (!known && local == u"afterAutospacing") {
+        if (!known && XPGNameIs(local, u"afterAutospacing")) {
           FAfterAutospacing = StrToOnOff(value);
           known = true;
         }
         break;
       case 1777:
-        if (!known && local == u"beforeAutospacing") {
+        if (!known && XPGNameIs(local, u"beforeAutospacing")) {
           FBeforeAutospacing = StrToOnOff(value);
           known = true;
         }
@@ -5237,14 +5235,14 @@ void TCT_Spacing::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Spacing::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FBefore != 0x7FFFFFF0) AWriter.AddAttribute(u"before", XmlIntToStr(FBefore));
-  if (FBeforeLines != 0x7FFFFFF0) AWriter.AddAttribute(u"beforeLines", XmlIntToStr(FBeforeLines));
-  if (ValidOnOff(FBeforeAutospacing)) AWriter.AddAttribute(u"beforeAutospacing", StrTST_OnOff[FBeforeAutospacing]);
-  if (FAfter != 0x7FFFFFF0) AWriter.AddAttribute(u"after", XmlIntToStr(FAfter));
-  if (FAfterLines != 0x7FFFFFF0) AWriter.AddAttribute(u"afterLines", XmlIntToStr(FAfterLines));
-  if (ValidOnOff(FAfterAutospacing)) AWriter.AddAttribute(u"afterAutospacing", StrTST_OnOff[FAfterAutospacing]);
-  if (FLine != 0x7FFFFFF0) AWriter.AddAttribute(u"line", XmlIntToStr(FLine));
-  if (ValidLineSpacingRule(FLineRule)) AWriter.AddAttribute(u"lineRule", StrTST_LineSpacingRule[FLineRule]);
+  if (FBefore != 0x7FFFFFF0) AWriter.AddAttribute("before", TXpgNumber::Dec(FBefore));
+  if (FBeforeLines != 0x7FFFFFF0) AWriter.AddAttribute("beforeLines", TXpgNumber::Dec(FBeforeLines));
+  if (ValidOnOff(FBeforeAutospacing)) AWriter.AddAttribute("beforeAutospacing", Str8TST_OnOff[FBeforeAutospacing]);
+  if (FAfter != 0x7FFFFFF0) AWriter.AddAttribute("after", TXpgNumber::Dec(FAfter));
+  if (FAfterLines != 0x7FFFFFF0) AWriter.AddAttribute("afterLines", TXpgNumber::Dec(FAfterLines));
+  if (ValidOnOff(FAfterAutospacing)) AWriter.AddAttribute("afterAutospacing", Str8TST_OnOff[FAfterAutospacing]);
+  if (FLine != 0x7FFFFFF0) AWriter.AddAttribute("line", TXpgNumber::Dec(FLine));
+  if (ValidLineSpacingRule(FLineRule)) AWriter.AddAttribute("lineRule", Str8TST_LineSpacingRule[FLineRule]);
 }
 
 // ---- TCT_Ind
@@ -5290,7 +5288,7 @@ TXPGBase* TCT_Ind::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -5299,14 +5297,14 @@ void TCT_Ind::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Ind::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FLeft != 0) AWriter.AddAttribute(u"left", XmlIntToStr(FLeft));
-  if (FLeftChars != 0) AWriter.AddAttribute(u"leftChars", XmlIntToStr(FLeftChars));
-  if (FRight != 0) AWriter.AddAttribute(u"right", XmlIntToStr(FRight));
-  if (FRightChars != 0) AWriter.AddAttribute(u"rightChars", XmlIntToStr(FRightChars));
-  if (FHanging != 0) AWriter.AddAttribute(u"hanging", XmlIntToStr(FHanging));
-  if (FHangingChars != 0) AWriter.AddAttribute(u"hangingChars", XmlIntToStr(FHangingChars));
-  if (FFirstLine != 0) AWriter.AddAttribute(u"firstLine", XmlIntToStr(FFirstLine));
-  if (FFirstLineChars != 0) AWriter.AddAttribute(u"firstLineChars", XmlIntToStr(FFirstLineChars));
+  if (FLeft != 0) AWriter.AddAttribute("left", TXpgNumber::Dec(FLeft));
+  if (FLeftChars != 0) AWriter.AddAttribute("leftChars", TXpgNumber::Dec(FLeftChars));
+  if (FRight != 0) AWriter.AddAttribute("right", TXpgNumber::Dec(FRight));
+  if (FRightChars != 0) AWriter.AddAttribute("rightChars", TXpgNumber::Dec(FRightChars));
+  if (FHanging != 0) AWriter.AddAttribute("hanging", TXpgNumber::Dec(FHanging));
+  if (FHangingChars != 0) AWriter.AddAttribute("hangingChars", TXpgNumber::Dec(FHangingChars));
+  if (FFirstLine != 0) AWriter.AddAttribute("firstLine", TXpgNumber::Dec(FFirstLine));
+  if (FFirstLineChars != 0) AWriter.AddAttribute("firstLineChars", TXpgNumber::Dec(FFirstLineChars));
 }
 
 // ---- TCT_Jc
@@ -5337,7 +5335,7 @@ TXPGBase* TCT_Jc::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -5346,7 +5344,7 @@ void TCT_Jc::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Jc::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidJc(FVal)) AWriter.AddAttribute(u"val", StrTST_Jc[FVal]);
+  if (ValidJc(FVal)) AWriter.AddAttribute("val", Str8TST_Jc[FVal]);
 }
 
 // ---- TCT_TextAlignment
@@ -5377,21 +5375,22 @@ TXPGBase* TCT_TextAlignment::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextAlignment::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToTextAlignment(value);
           known = true;
         }
@@ -5409,7 +5408,7 @@ void TCT_TextAlignment::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextAlignment::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTextAlignment(FVal)) AWriter.AddAttribute(u"val", StrTST_TextAlignment[FVal]);
+  if (ValidTextAlignment(FVal)) AWriter.AddAttribute("val", Str8TST_TextAlignment[FVal]);
 }
 
 // ---- TCT_TextboxTightWrap
@@ -5440,21 +5439,22 @@ TXPGBase* TCT_TextboxTightWrap::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextboxTightWrap::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToTextboxTightWrap(value);
           known = true;
         }
@@ -5472,7 +5472,7 @@ void TCT_TextboxTightWrap::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextboxTightWrap::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTextboxTightWrap(FVal)) AWriter.AddAttribute(u"val", StrTST_TextboxTightWrap[FVal]);
+  if (ValidTextboxTightWrap(FVal)) AWriter.AddAttribute("val", Str8TST_TextboxTightWrap[FVal]);
 }
 
 // ---- TCT_TextDirection
@@ -5503,21 +5503,22 @@ TXPGBase* TCT_TextDirection::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextDirection::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToTextDirection(value);
           known = true;
         }
@@ -5535,7 +5536,7 @@ void TCT_TextDirection::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextDirection::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTextDirection(FVal)) AWriter.AddAttribute(u"val", StrTST_TextDirection[FVal]);
+  if (ValidTextDirection(FVal)) AWriter.AddAttribute("val", Str8TST_TextDirection[FVal]);
 }
 
 // ---- TCT_Cnf
@@ -5567,21 +5568,22 @@ TXPGBase* TCT_Cnf::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Cnf::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
@@ -5599,7 +5601,7 @@ void TCT_Cnf::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Cnf::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", FVal);
+  AWriter.AddAttribute("val", FVal);
 }
 
 // ---- TCT_NumPr
@@ -5663,27 +5665,27 @@ int32_t TCT_NumPr::CheckAssigned() {
 TXPGBase* TCT_NumPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 330:
-      if (!result && AReader.CmpTag(u"ins")) {
+      if (!result && XPGTagIs(AReader, "ins")) {
         if (!FIns) FIns = std::make_unique<TCT_TrackChange>(FOwner);
         result = FIns.get();
       }
       break;
     case 439:
-      if (!result && AReader.CmpTag(u"ilvl")) {
+      if (!result && XPGTagIs(AReader, "ilvl")) {
         if (!FIlvl) FIlvl = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FIlvl.get();
       }
       break;
     case 509:
-      if (!result && AReader.CmpTag(u"numId")) {
+      if (!result && XPGTagIs(AReader, "numId")) {
         if (!FNumId) FNumId = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FNumId.get();
       }
       break;
     case 1549:
-      if (!result && AReader.CmpTag(u"numberingChange")) {
+      if (!result && XPGTagIs(AReader, "numberingChange")) {
         if (!FNumberingChange) FNumberingChange = std::make_unique<TCT_TrackChangeNumbering>(FOwner);
         result = FNumberingChange.get();
       }
@@ -5695,15 +5697,15 @@ TXPGBase* TCT_NumPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_NumPr::Write(TXpgWriteXML& AWriter) {
-  if (FIlvl && FIlvl->Assigned()) XPGWriteChild(AWriter, *FIlvl, u"ilvl");
-  if (FNumId && FNumId->Assigned()) XPGWriteChild(AWriter, *FNumId, u"numId");
-  if (FNumberingChange && FNumberingChange->Assigned()) XPGWriteChild(AWriter, *FNumberingChange, u"numberingChange");
-  if (FIns && FIns->Assigned()) XPGWriteChild(AWriter, *FIns, u"ins");
+  if (FIlvl && FIlvl->Assigned()) XPGWriteChild(AWriter, *FIlvl, "ilvl");
+  if (FNumId && FNumId->Assigned()) XPGWriteChild(AWriter, *FNumId, "numId");
+  if (FNumberingChange && FNumberingChange->Assigned()) XPGWriteChild(AWriter, *FNumberingChange, "numberingChange");
+  if (FIns && FIns->Assigned()) XPGWriteChild(AWriter, *FIns, "ins");
 }
 
 void TCT_NumPr::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -5789,39 +5791,39 @@ int32_t TCT_PBdr::CheckAssigned() {
 TXPGBase* TCT_PBdr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 309:
-      if (!result && AReader.CmpTag(u"bar")) {
+      if (!result && XPGTagIs(AReader, "bar")) {
         if (!FBar) FBar = std::make_unique<TCT_Border>(FOwner);
         result = FBar.get();
       }
       break;
     case 339:
-      if (!result && AReader.CmpTag(u"top")) {
+      if (!result && XPGTagIs(AReader, "top")) {
         if (!FTop) FTop = std::make_unique<TCT_Border>(FOwner);
         result = FTop.get();
       }
       break;
     case 427:
-      if (!result && AReader.CmpTag(u"left")) {
+      if (!result && XPGTagIs(AReader, "left")) {
         if (!FLeft) FLeft = std::make_unique<TCT_Border>(FOwner);
         result = FLeft.get();
       }
       break;
     case 542:
-      if (!result && AReader.CmpTag(u"right")) {
+      if (!result && XPGTagIs(AReader, "right")) {
         if (!FRight) FRight = std::make_unique<TCT_Border>(FOwner);
         result = FRight.get();
       }
       break;
     case 661:
-      if (!result && AReader.CmpTag(u"bottom")) {
+      if (!result && XPGTagIs(AReader, "bottom")) {
         if (!FBottom) FBottom = std::make_unique<TCT_Border>(FOwner);
         result = FBottom.get();
       }
       break;
     case 746:
-      if (!result && AReader.CmpTag(u"between")) {
+      if (!result && XPGTagIs(AReader, "between")) {
         if (!FBetween) FBetween = std::make_unique<TCT_Border>(FOwner);
         result = FBetween.get();
       }
@@ -5833,17 +5835,17 @@ TXPGBase* TCT_PBdr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PBdr::Write(TXpgWriteXML& AWriter) {
-  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, u"top");
-  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, u"left");
-  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, u"bottom");
-  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, u"right");
-  if (FBetween && FBetween->Assigned()) XPGWriteChild(AWriter, *FBetween, u"between");
-  if (FBar && FBar->Assigned()) XPGWriteChild(AWriter, *FBar, u"bar");
+  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, "top");
+  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, "left");
+  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, "bottom");
+  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, "right");
+  if (FBetween && FBetween->Assigned()) XPGWriteChild(AWriter, *FBetween, "between");
+  if (FBar && FBar->Assigned()) XPGWriteChild(AWriter, *FBar, "bar");
 }
 
 void TCT_PBdr::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -5899,105 +5901,106 @@ TXPGBase* TCT_FramePr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FramePr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 104:
-        if (!known && local == u"h") {
+        if (!known && XPGNameIs(local, u"h")) {
           FH = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 119:
-        if (!known && local == u"w") {
+        if (!known && XPGNameIs(local, u"w")) {
           FW = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 120:
-        if (!known && local == u"x") {
+        if (!known && XPGNameIs(local, u"x")) {
           FX = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 121:
-        if (!known && local == u"y") {
+        if (!known && XPGNameIs(local, u"y")) {
           FY = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 442:
-        if (!known && local == u"wrap") {
+        if (!known && XPGNameIs(local, u"wrap")) {
           FWrap = StrToWrap(value);
           known = true;
         }
         break;
       case 512:
-        if (!known && local == u"hRule") {
+        if (!known && XPGNameIs(local, u"hRule")) {
           FHRule = StrToHeightRule(value);
           known = true;
         }
         break;
       case 539:
-        if (!known && local == u"lines") {
+        if (!known && XPGNameIs(local, u"lines")) {
           FLines = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 596:
-        if (!known && local == u"hSpace") {
+        if (!known && XPGNameIs(local, u"hSpace")) {
           FHSpace = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 610:
-        if (!known && local == u"vSpace") {
+        if (!known && XPGNameIs(local, u"vSpace")) {
           FVSpace = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 611:
-        if (!known && local == u"xAlign") {
+        if (!known && XPGNameIs(local, u"xAlign")) {
           FXAlign = StrToXAlign(value);
           known = true;
         }
         break;
       case 612:
-        if (!known && local == u"yAlign") {
+        if (!known && XPGNameIs(local, u"yAlign")) {
           FYAlign = StrToYAlign(value);
           known = true;
         }
         break;
       case 707:
-        if (!known && local == u"hAnchor") {
+        if (!known && XPGNameIs(local, u"hAnchor")) {
           FHAnchor = StrToHAnchor(value);
           known = true;
         }
         break;
       case 713:
-        if (!known && local == u"dropCap") {
+        if (!known && XPGNameIs(local, u"dropCap")) {
           FDropCap = StrToDropCap(value);
           known = true;
         }
         break;
       case 721:
-        if (!known && local == u"vAnchor") {
+        if (!known && XPGNameIs(local, u"vAnchor")) {
           FVAnchor = StrToVAnchor(value);
           known = true;
         }
         break;
       case 1028:
-        if (!known && local == u"anchorLock") {
+        if (!known && XPGNameIs(local, u"anchorLock")) {
           FAnchorLock = StrToOnOff(value);
           known = true;
         }
@@ -6014,21 +6017,21 @@ void TCT_FramePr::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FramePr::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidDropCap(FDropCap)) AWriter.AddAttribute(u"dropCap", StrTST_DropCap[FDropCap]);
-  if (FLines != 0x7FFFFFF0) AWriter.AddAttribute(u"lines", XmlIntToStr(FLines));
-  if (FW != 0x7FFFFFF0) AWriter.AddAttribute(u"w", XmlIntToStr(FW));
-  if (FH != 0x7FFFFFF0) AWriter.AddAttribute(u"h", XmlIntToStr(FH));
-  if (FVSpace != 0x7FFFFFF0) AWriter.AddAttribute(u"vSpace", XmlIntToStr(FVSpace));
-  if (FHSpace != 0x7FFFFFF0) AWriter.AddAttribute(u"hSpace", XmlIntToStr(FHSpace));
-  if (ValidWrap(FWrap)) AWriter.AddAttribute(u"wrap", StrTST_Wrap[FWrap]);
-  if (ValidHAnchor(FHAnchor)) AWriter.AddAttribute(u"hAnchor", StrTST_HAnchor[FHAnchor]);
-  if (ValidVAnchor(FVAnchor)) AWriter.AddAttribute(u"vAnchor", StrTST_VAnchor[FVAnchor]);
-  if (FX != 0x7FFFFFF0) AWriter.AddAttribute(u"x", XmlIntToStr(FX));
-  if (ValidXAlign(FXAlign)) AWriter.AddAttribute(u"xAlign", StrTST_XAlign[FXAlign]);
-  if (FY != 0x7FFFFFF0) AWriter.AddAttribute(u"y", XmlIntToStr(FY));
-  if (ValidYAlign(FYAlign)) AWriter.AddAttribute(u"yAlign", StrTST_YAlign[FYAlign]);
-  if (ValidHeightRule(FHRule)) AWriter.AddAttribute(u"hRule", StrTST_HeightRule[FHRule]);
-  if (ValidOnOff(FAnchorLock)) AWriter.AddAttribute(u"anchorLock", StrTST_OnOff[FAnchorLock]);
+  if (ValidDropCap(FDropCap)) AWriter.AddAttribute("dropCap", Str8TST_DropCap[FDropCap]);
+  if (FLines != 0x7FFFFFF0) AWriter.AddAttribute("lines", TXpgNumber::Dec(FLines));
+  if (FW != 0x7FFFFFF0) AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
+  if (FH != 0x7FFFFFF0) AWriter.AddAttribute("h", TXpgNumber::Dec(FH));
+  if (FVSpace != 0x7FFFFFF0) AWriter.AddAttribute("vSpace", TXpgNumber::Dec(FVSpace));
+  if (FHSpace != 0x7FFFFFF0) AWriter.AddAttribute("hSpace", TXpgNumber::Dec(FHSpace));
+  if (ValidWrap(FWrap)) AWriter.AddAttribute("wrap", Str8TST_Wrap[FWrap]);
+  if (ValidHAnchor(FHAnchor)) AWriter.AddAttribute("hAnchor", Str8TST_HAnchor[FHAnchor]);
+  if (ValidVAnchor(FVAnchor)) AWriter.AddAttribute("vAnchor", Str8TST_VAnchor[FVAnchor]);
+  if (FX != 0x7FFFFFF0) AWriter.AddAttribute("x", TXpgNumber::Dec(FX));
+  if (ValidXAlign(FXAlign)) AWriter.AddAttribute("xAlign", Str8TST_XAlign[FXAlign]);
+  if (FY != 0x7FFFFFF0) AWriter.AddAttribute("y", TXpgNumber::Dec(FY));
+  if (ValidYAlign(FYAlign)) AWriter.AddAttribute("yAlign", Str8TST_YAlign[FYAlign]);
+  if (ValidHeightRule(FHRule)) AWriter.AddAttribute("hRule", Str8TST_HeightRule[FHRule]);
+  if (ValidOnOff(FAnchorLock)) AWriter.AddAttribute("anchorLock", Str8TST_OnOff[FAnchorLock]);
 }
 
 // ---- TEG_ParaRPrTrackChanges
@@ -6092,27 +6095,27 @@ int32_t TEG_ParaRPrTrackChanges::CheckAssigned() {
 TXPGBase* TEG_ParaRPrTrackChanges::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 309:
-      if (!result && AReader.CmpTag(u"del")) {
+      if (!result && XPGTagIs(AReader, "del")) {
         if (!FDel) FDel = std::make_unique<TCT_TrackChange>(FOwner);
         result = FDel.get();
       }
       break;
     case 330:
-      if (!result && AReader.CmpTag(u"ins")) {
+      if (!result && XPGTagIs(AReader, "ins")) {
         if (!FIns) FIns = std::make_unique<TCT_TrackChange>(FOwner);
         result = FIns.get();
       }
       break;
     case 634:
-      if (!result && AReader.CmpTag(u"moveTo")) {
+      if (!result && XPGTagIs(AReader, "moveTo")) {
         if (!FMoveTo) FMoveTo = std::make_unique<TCT_TrackChange>(FOwner);
         result = FMoveTo.get();
       }
       break;
     case 843:
-      if (!result && AReader.CmpTag(u"moveFrom")) {
+      if (!result && XPGTagIs(AReader, "moveFrom")) {
         if (!FMoveFrom) FMoveFrom = std::make_unique<TCT_TrackChange>(FOwner);
         result = FMoveFrom.get();
       }
@@ -6123,15 +6126,15 @@ TXPGBase* TEG_ParaRPrTrackChanges::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_ParaRPrTrackChanges::Write(TXpgWriteXML& AWriter) {
-  if (FIns && FIns->Assigned()) XPGWriteChild(AWriter, *FIns, u"ins");
-  if (FDel && FDel->Assigned()) XPGWriteChild(AWriter, *FDel, u"del");
-  if (FMoveFrom && FMoveFrom->Assigned()) XPGWriteChild(AWriter, *FMoveFrom, u"moveFrom");
-  if (FMoveTo && FMoveTo->Assigned()) XPGWriteChild(AWriter, *FMoveTo, u"moveTo");
+  if (FIns && FIns->Assigned()) XPGWriteChild(AWriter, *FIns, "ins");
+  if (FDel && FDel->Assigned()) XPGWriteChild(AWriter, *FDel, "del");
+  if (FMoveFrom && FMoveFrom->Assigned()) XPGWriteChild(AWriter, *FMoveFrom, "moveFrom");
+  if (FMoveTo && FMoveTo->Assigned()) XPGWriteChild(AWriter, *FMoveTo, "moveTo");
 }
 
 void TEG_ParaRPrTrackChanges::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -6140,11 +6143,9 @@ void TEG_ParaRPrTrackChanges::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_ParaRPrOriginal
 
-TCT_ParaRPrOriginal::TCT_ParaRPrOriginal(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_ParaRPrOriginal::TCT_ParaRPrOriginal(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_ParaRPrTrackChanges(AOwner), FEG_RPrBase(AOwner) {
   FElementCount = 2;
   FAttributeCount = 0;
-  FEG_ParaRPrTrackChanges = std::make_unique<TEG_ParaRPrTrackChanges>(AOwner);
-  FEG_RPrBase = std::make_unique<TEG_RPrBase>(AOwner);
 }
 
 TCT_ParaRPrOriginal::~TCT_ParaRPrOriginal() = default;
@@ -6177,7 +6178,7 @@ TXPGBase* TCT_ParaRPrOriginal::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -6217,48 +6218,42 @@ void TCT_ParaRPrChange::Clear() {
 
 TXPGBase* TCT_ParaRPrChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
-        if (!FRPr) FRPr = std::make_unique<TCT_ParaRPrOriginal>(FOwner);
-        result = FRPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPr")) {
+    if (!FRPr) FRPr = std::make_unique<TCT_ParaRPrOriginal>(FOwner);
+    result = FRPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ParaRPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -6271,18 +6266,16 @@ void TCT_ParaRPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_ParaRPrChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 // ---- TCT_ParaRPr
 
-TCT_ParaRPr::TCT_ParaRPr(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_ParaRPr::TCT_ParaRPr(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_ParaRPrTrackChanges(AOwner), FEG_RPrBase(AOwner) {
   FElementCount = 3;
   FAttributeCount = 0;
-  FEG_ParaRPrTrackChanges = std::make_unique<TEG_ParaRPrTrackChanges>(AOwner);
-  FEG_RPrBase = std::make_unique<TEG_RPrBase>(AOwner);
 }
 
 TCT_ParaRPr::~TCT_ParaRPr() = default;
@@ -6317,16 +6310,9 @@ int32_t TCT_ParaRPr::CheckAssigned() {
 
 TXPGBase* TCT_ParaRPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 890:
-      if (!result && AReader.CmpTag(u"rPrChange")) {
-        if (!FRPrChange) FRPrChange = std::make_unique<TCT_ParaRPrChange>(FOwner);
-        result = FRPrChange.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPrChange")) {
+    if (!FRPrChange) FRPrChange = std::make_unique<TCT_ParaRPrChange>(FOwner);
+    result = FRPrChange.get();
   }
   if (!result) result = FEG_ParaRPrTrackChanges->HandleElement(AReader);
   if (!result) result = FEG_RPrBase->HandleElement(AReader);
@@ -6335,14 +6321,14 @@ TXPGBase* TCT_ParaRPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ParaRPr::Write(TXpgWriteXML& AWriter) {
   FEG_ParaRPrTrackChanges->Write(AWriter);
   FEG_RPrBase->Write(AWriter);
-  if (FRPrChange && FRPrChange->Assigned()) XPGWriteChild(AWriter, *FRPrChange, u"rPrChange");
+  if (FRPrChange && FRPrChange->Assigned()) XPGWriteChild(AWriter, *FRPrChange, "rPrChange");
   WriteForeign(AWriter);
 }
 
@@ -6676,199 +6662,199 @@ TXPGBase* TCT_PPrBase::HandleElement(TXpgReadXML& AReader) {
   // The byte sum of the local name picks the candidates; the name decides.
   switch (AReader.QNameHashB()) {
     case -2037674739:
-      if (!result && AReader.CmpTag(u"suppressLineNumbers")) {
+      if (!result && XPGTagIs(AReader, "suppressLineNumbers")) {
         if (!FSuppressLineNumbers) FSuppressLineNumbers = std::make_unique<TCT_OnOff>(FOwner);
         result = FSuppressLineNumbers.get();
       }
       break;
     case -1541286009:
-      if (!result && AReader.CmpTag(u"spacing")) {
+      if (!result && XPGTagIs(AReader, "spacing")) {
         if (!FSpacing) FSpacing = std::make_unique<TCT_Spacing>(FOwner);
         result = FSpacing.get();
       }
       break;
     case -1464834927:
-      if (!result && AReader.CmpTag(u"ind")) {
+      if (!result && XPGTagIs(AReader, "ind")) {
         if (!FInd) FInd = std::make_unique<TCT_Ind>(FOwner);
         result = FInd.get();
       }
       break;
     case -1431266906:
-      if (!result && AReader.CmpTag(u"numPr")) {
+      if (!result && XPGTagIs(AReader, "numPr")) {
         if (!FNumPr) FNumPr = std::make_unique<TCT_NumPr>(FOwner);
         result = FNumPr.get();
       }
       break;
     case -1422622258:
-      if (!result && AReader.CmpTag(u"keepLines")) {
+      if (!result && XPGTagIs(AReader, "keepLines")) {
         if (!FKeepLines) FKeepLines = std::make_unique<TCT_OnOff>(FOwner);
         result = FKeepLines.get();
       }
       break;
     case -1408595732:
-      if (!result && AReader.CmpTag(u"contextualSpacing")) {
+      if (!result && XPGTagIs(AReader, "contextualSpacing")) {
         if (!FContextualSpacing) FContextualSpacing = std::make_unique<TCT_OnOff>(FOwner);
         result = FContextualSpacing.get();
       }
       break;
     case -1272091403:
-      if (!result && AReader.CmpTag(u"framePr")) {
+      if (!result && XPGTagIs(AReader, "framePr")) {
         if (!FFramePr) FFramePr = std::make_unique<TCT_FramePr>(FOwner);
         result = FFramePr.get();
       }
       break;
     case -1216870868:
-      if (!result && AReader.CmpTag(u"suppressOverlap")) {
+      if (!result && XPGTagIs(AReader, "suppressOverlap")) {
         if (!FSuppressOverlap) FSuppressOverlap = std::make_unique<TCT_OnOff>(FOwner);
         result = FSuppressOverlap.get();
       }
       break;
     case -1153014646:
-      if (!result && AReader.CmpTag(u"divId")) {
+      if (!result && XPGTagIs(AReader, "divId")) {
         if (!FDivId) FDivId = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FDivId.get();
       }
       break;
     case -1102902914:
-      if (!result && AReader.CmpTag(u"keepNext")) {
+      if (!result && XPGTagIs(AReader, "keepNext")) {
         if (!FKeepNext) FKeepNext = std::make_unique<TCT_OnOff>(FOwner);
         result = FKeepNext.get();
       }
       break;
     case -623851749:
-      if (!result && AReader.CmpTag(u"suppressAutoHyphens")) {
+      if (!result && XPGTagIs(AReader, "suppressAutoHyphens")) {
         if (!FSuppressAutoHyphens) FSuppressAutoHyphens = std::make_unique<TCT_OnOff>(FOwner);
         result = FSuppressAutoHyphens.get();
       }
       break;
     case -536934874:
-      if (!result && AReader.CmpTag(u"cnfStyle")) {
+      if (!result && XPGTagIs(AReader, "cnfStyle")) {
         if (!FCnfStyle) FCnfStyle = std::make_unique<TCT_Cnf>(FOwner);
         result = FCnfStyle.get();
       }
       break;
     case -484974092:
-      if (!result && AReader.CmpTag(u"textDirection")) {
+      if (!result && XPGTagIs(AReader, "textDirection")) {
         if (!FTextDirection) FTextDirection = std::make_unique<TCT_TextDirection>(FOwner);
         result = FTextDirection.get();
       }
       break;
     case -478573652:
-      if (!result && AReader.CmpTag(u"overflowPunct")) {
+      if (!result && XPGTagIs(AReader, "overflowPunct")) {
         if (!FOverflowPunct) FOverflowPunct = std::make_unique<TCT_OnOff>(FOwner);
         result = FOverflowPunct.get();
       }
       break;
     case -181971045:
-      if (!result && AReader.CmpTag(u"widowControl")) {
+      if (!result && XPGTagIs(AReader, "widowControl")) {
         if (!FWidowControl) FWidowControl = std::make_unique<TCT_OnOff>(FOwner);
         result = FWidowControl.get();
       }
       break;
     case -166207263:
-      if (!result && AReader.CmpTag(u"shd")) {
+      if (!result && XPGTagIs(AReader, "shd")) {
         if (!FShd) FShd = std::make_unique<TCT_Shd>(FOwner);
         result = FShd.get();
       }
       break;
     case -22006620:
-      if (!result && AReader.CmpTag(u"textboxTightWrap")) {
+      if (!result && XPGTagIs(AReader, "textboxTightWrap")) {
         if (!FTextboxTightWrap) FTextboxTightWrap = std::make_unique<TCT_TextboxTightWrap>(FOwner);
         result = FTextboxTightWrap.get();
       }
       break;
     case 105130713:
-      if (!result && AReader.CmpTag(u"jc")) {
+      if (!result && XPGTagIs(AReader, "jc")) {
         if (!FJc) FJc = std::make_unique<TCT_Jc>(FOwner);
         result = FJc.get();
       }
       break;
     case 161983308:
-      if (!result && AReader.CmpTag(u"tabs")) {
+      if (!result && XPGTagIs(AReader, "tabs")) {
         if (!FTabs) FTabs = std::make_unique<TCT_Tabs>(FOwner);
         result = FTabs.get();
       }
       break;
     case 370496204:
-      if (!result && AReader.CmpTag(u"pBdr")) {
+      if (!result && XPGTagIs(AReader, "pBdr")) {
         if (!FPBdr) FPBdr = std::make_unique<TCT_PBdr>(FOwner);
         result = FPBdr.get();
       }
       break;
     case 376137366:
-      if (!result && AReader.CmpTag(u"bidi")) {
+      if (!result && XPGTagIs(AReader, "bidi")) {
         if (!FBidi) FBidi = std::make_unique<TCT_OnOff>(FOwner);
         result = FBidi.get();
       }
       break;
     case 481356239:
-      if (!result && AReader.CmpTag(u"pStyle")) {
+      if (!result && XPGTagIs(AReader, "pStyle")) {
         if (!FPStyle) FPStyle = std::make_unique<TCT_String>(FOwner);
         result = FPStyle.get();
       }
       break;
     case 599345308:
-      if (!result && AReader.CmpTag(u"adjustRightInd")) {
+      if (!result && XPGTagIs(AReader, "adjustRightInd")) {
         if (!FAdjustRightInd) FAdjustRightInd = std::make_unique<TCT_OnOff>(FOwner);
         result = FAdjustRightInd.get();
       }
       break;
     case 872621158:
-      if (!result && AReader.CmpTag(u"wordWrap")) {
+      if (!result && XPGTagIs(AReader, "wordWrap")) {
         if (!FWordWrap) FWordWrap = std::make_unique<TCT_OnOff>(FOwner);
         result = FWordWrap.get();
       }
       break;
     case 990398232:
-      if (!result && AReader.CmpTag(u"autoSpaceDE")) {
+      if (!result && XPGTagIs(AReader, "autoSpaceDE")) {
         if (!FAutoSpaceDE) FAutoSpaceDE = std::make_unique<TCT_OnOff>(FOwner);
         result = FAutoSpaceDE.get();
       }
       break;
     case 990398241:
-      if (!result && AReader.CmpTag(u"autoSpaceDN")) {
+      if (!result && XPGTagIs(AReader, "autoSpaceDN")) {
         if (!FAutoSpaceDN) FAutoSpaceDN = std::make_unique<TCT_OnOff>(FOwner);
         result = FAutoSpaceDN.get();
       }
       break;
     case 1002805021:
-      if (!result && AReader.CmpTag(u"pageBreakBefore")) {
+      if (!result && XPGTagIs(AReader, "pageBreakBefore")) {
         if (!FPageBreakBefore) FPageBreakBefore = std::make_unique<TCT_OnOff>(FOwner);
         result = FPageBreakBefore.get();
       }
       break;
     case 1227961524:
-      if (!result && AReader.CmpTag(u"textAlignment")) {
+      if (!result && XPGTagIs(AReader, "textAlignment")) {
         if (!FTextAlignment) FTextAlignment = std::make_unique<TCT_TextAlignment>(FOwner);
         result = FTextAlignment.get();
       }
       break;
     case 1418114006:
-      if (!result && AReader.CmpTag(u"mirrorIndents")) {
+      if (!result && XPGTagIs(AReader, "mirrorIndents")) {
         if (!FMirrorIndents) FMirrorIndents = std::make_unique<TCT_OnOff>(FOwner);
         result = FMirrorIndents.get();
       }
       break;
     case 1694106442:
-      if (!result && AReader.CmpTag(u"outlineLvl")) {
+      if (!result && XPGTagIs(AReader, "outlineLvl")) {
         if (!FOutlineLvl) FOutlineLvl = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FOutlineLvl.get();
       }
       break;
     case 1707070151:
-      if (!result && AReader.CmpTag(u"topLinePunct")) {
+      if (!result && XPGTagIs(AReader, "topLinePunct")) {
         if (!FTopLinePunct) FTopLinePunct = std::make_unique<TCT_OnOff>(FOwner);
         result = FTopLinePunct.get();
       }
       break;
     case 1971283815:
-      if (!result && AReader.CmpTag(u"snapToGrid")) {
+      if (!result && XPGTagIs(AReader, "snapToGrid")) {
         if (!FSnapToGrid) FSnapToGrid = std::make_unique<TCT_OnOff>(FOwner);
         result = FSnapToGrid.get();
       }
       break;
     case 2124852906:
-      if (!result && AReader.CmpTag(u"kinsoku")) {
+      if (!result && XPGTagIs(AReader, "kinsoku")) {
         if (!FKinsoku) FKinsoku = std::make_unique<TCT_OnOff>(FOwner);
         result = FKinsoku.get();
       }
@@ -6881,44 +6867,44 @@ TXPGBase* TCT_PPrBase::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PPrBase::Write(TXpgWriteXML& AWriter) {
-  if (FPStyle && FPStyle->Assigned()) XPGWriteChild(AWriter, *FPStyle, u"pStyle");
-  if (FKeepNext && FKeepNext->Assigned()) XPGWriteChild(AWriter, *FKeepNext, u"keepNext");
-  if (FKeepLines && FKeepLines->Assigned()) XPGWriteChild(AWriter, *FKeepLines, u"keepLines");
-  if (FPageBreakBefore && FPageBreakBefore->Assigned()) XPGWriteChild(AWriter, *FPageBreakBefore, u"pageBreakBefore");
-  if (FFramePr && FFramePr->Assigned()) XPGWriteChild(AWriter, *FFramePr, u"framePr");
-  if (FWidowControl && FWidowControl->Assigned()) XPGWriteChild(AWriter, *FWidowControl, u"widowControl");
-  if (FNumPr && FNumPr->Assigned()) XPGWriteChild(AWriter, *FNumPr, u"numPr");
-  if (FSuppressLineNumbers && FSuppressLineNumbers->Assigned()) XPGWriteChild(AWriter, *FSuppressLineNumbers, u"suppressLineNumbers");
-  if (FPBdr && FPBdr->Assigned()) XPGWriteChild(AWriter, *FPBdr, u"pBdr");
-  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, u"shd");
-  if (FTabs && FTabs->Assigned()) XPGWriteChild(AWriter, *FTabs, u"tabs");
-  if (FSuppressAutoHyphens && FSuppressAutoHyphens->Assigned()) XPGWriteChild(AWriter, *FSuppressAutoHyphens, u"suppressAutoHyphens");
-  if (FKinsoku && FKinsoku->Assigned()) XPGWriteChild(AWriter, *FKinsoku, u"kinsoku");
-  if (FWordWrap && FWordWrap->Assigned()) XPGWriteChild(AWriter, *FWordWrap, u"wordWrap");
-  if (FOverflowPunct && FOverflowPunct->Assigned()) XPGWriteChild(AWriter, *FOverflowPunct, u"overflowPunct");
-  if (FTopLinePunct && FTopLinePunct->Assigned()) XPGWriteChild(AWriter, *FTopLinePunct, u"topLinePunct");
-  if (FAutoSpaceDE && FAutoSpaceDE->Assigned()) XPGWriteChild(AWriter, *FAutoSpaceDE, u"autoSpaceDE");
-  if (FAutoSpaceDN && FAutoSpaceDN->Assigned()) XPGWriteChild(AWriter, *FAutoSpaceDN, u"autoSpaceDN");
-  if (FBidi && FBidi->Assigned()) XPGWriteChild(AWriter, *FBidi, u"bidi");
-  if (FAdjustRightInd && FAdjustRightInd->Assigned()) XPGWriteChild(AWriter, *FAdjustRightInd, u"adjustRightInd");
-  if (FSnapToGrid && FSnapToGrid->Assigned()) XPGWriteChild(AWriter, *FSnapToGrid, u"snapToGrid");
-  if (FSpacing && FSpacing->Assigned()) XPGWriteChild(AWriter, *FSpacing, u"spacing");
-  if (FInd && FInd->Assigned()) XPGWriteChild(AWriter, *FInd, u"ind");
-  if (FContextualSpacing && FContextualSpacing->Assigned()) XPGWriteChild(AWriter, *FContextualSpacing, u"contextualSpacing");
-  if (FMirrorIndents && FMirrorIndents->Assigned()) XPGWriteChild(AWriter, *FMirrorIndents, u"mirrorIndents");
-  if (FSuppressOverlap && FSuppressOverlap->Assigned()) XPGWriteChild(AWriter, *FSuppressOverlap, u"suppressOverlap");
-  if (FJc && FJc->Assigned()) XPGWriteChild(AWriter, *FJc, u"jc");
-  if (FTextDirection && FTextDirection->Assigned()) XPGWriteChild(AWriter, *FTextDirection, u"textDirection");
-  if (FTextAlignment && FTextAlignment->Assigned()) XPGWriteChild(AWriter, *FTextAlignment, u"textAlignment");
-  if (FTextboxTightWrap && FTextboxTightWrap->Assigned()) XPGWriteChild(AWriter, *FTextboxTightWrap, u"textboxTightWrap");
-  if (FOutlineLvl && FOutlineLvl->Assigned()) XPGWriteChild(AWriter, *FOutlineLvl, u"outlineLvl");
-  if (FDivId && FDivId->Assigned()) XPGWriteChild(AWriter, *FDivId, u"divId");
-  if (FCnfStyle && FCnfStyle->Assigned()) XPGWriteChild(AWriter, *FCnfStyle, u"cnfStyle");
+  if (FPStyle && FPStyle->Assigned()) XPGWriteChild(AWriter, *FPStyle, "pStyle");
+  if (FKeepNext && FKeepNext->Assigned()) XPGWriteChild(AWriter, *FKeepNext, "keepNext");
+  if (FKeepLines && FKeepLines->Assigned()) XPGWriteChild(AWriter, *FKeepLines, "keepLines");
+  if (FPageBreakBefore && FPageBreakBefore->Assigned()) XPGWriteChild(AWriter, *FPageBreakBefore, "pageBreakBefore");
+  if (FFramePr && FFramePr->Assigned()) XPGWriteChild(AWriter, *FFramePr, "framePr");
+  if (FWidowControl && FWidowControl->Assigned()) XPGWriteChild(AWriter, *FWidowControl, "widowControl");
+  if (FNumPr && FNumPr->Assigned()) XPGWriteChild(AWriter, *FNumPr, "numPr");
+  if (FSuppressLineNumbers && FSuppressLineNumbers->Assigned()) XPGWriteChild(AWriter, *FSuppressLineNumbers, "suppressLineNumbers");
+  if (FPBdr && FPBdr->Assigned()) XPGWriteChild(AWriter, *FPBdr, "pBdr");
+  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, "shd");
+  if (FTabs && FTabs->Assigned()) XPGWriteChild(AWriter, *FTabs, "tabs");
+  if (FSuppressAutoHyphens && FSuppressAutoHyphens->Assigned()) XPGWriteChild(AWriter, *FSuppressAutoHyphens, "suppressAutoHyphens");
+  if (FKinsoku && FKinsoku->Assigned()) XPGWriteChild(AWriter, *FKinsoku, "kinsoku");
+  if (FWordWrap && FWordWrap->Assigned()) XPGWriteChild(AWriter, *FWordWrap, "wordWrap");
+  if (FOverflowPunct && FOverflowPunct->Assigned()) XPGWriteChild(AWriter, *FOverflowPunct, "overflowPunct");
+  if (FTopLinePunct && FTopLinePunct->Assigned()) XPGWriteChild(AWriter, *FTopLinePunct, "topLinePunct");
+  if (FAutoSpaceDE && FAutoSpaceDE->Assigned()) XPGWriteChild(AWriter, *FAutoSpaceDE, "autoSpaceDE");
+  if (FAutoSpaceDN && FAutoSpaceDN->Assigned()) XPGWriteChild(AWriter, *FAutoSpaceDN, "autoSpaceDN");
+  if (FBidi && FBidi->Assigned()) XPGWriteChild(AWriter, *FBidi, "bidi");
+  if (FAdjustRightInd && FAdjustRightInd->Assigned()) XPGWriteChild(AWriter, *FAdjustRightInd, "adjustRightInd");
+  if (FSnapToGrid && FSnapToGrid->Assigned()) XPGWriteChild(AWriter, *FSnapToGrid, "snapToGrid");
+  if (FSpacing && FSpacing->Assigned()) XPGWriteChild(AWriter, *FSpacing, "spacing");
+  if (FInd && FInd->Assigned()) XPGWriteChild(AWriter, *FInd, "ind");
+  if (FContextualSpacing && FContextualSpacing->Assigned()) XPGWriteChild(AWriter, *FContextualSpacing, "contextualSpacing");
+  if (FMirrorIndents && FMirrorIndents->Assigned()) XPGWriteChild(AWriter, *FMirrorIndents, "mirrorIndents");
+  if (FSuppressOverlap && FSuppressOverlap->Assigned()) XPGWriteChild(AWriter, *FSuppressOverlap, "suppressOverlap");
+  if (FJc && FJc->Assigned()) XPGWriteChild(AWriter, *FJc, "jc");
+  if (FTextDirection && FTextDirection->Assigned()) XPGWriteChild(AWriter, *FTextDirection, "textDirection");
+  if (FTextAlignment && FTextAlignment->Assigned()) XPGWriteChild(AWriter, *FTextAlignment, "textAlignment");
+  if (FTextboxTightWrap && FTextboxTightWrap->Assigned()) XPGWriteChild(AWriter, *FTextboxTightWrap, "textboxTightWrap");
+  if (FOutlineLvl && FOutlineLvl->Assigned()) XPGWriteChild(AWriter, *FOutlineLvl, "outlineLvl");
+  if (FDivId && FDivId->Assigned()) XPGWriteChild(AWriter, *FDivId, "divId");
+  if (FCnfStyle && FCnfStyle->Assigned()) XPGWriteChild(AWriter, *FCnfStyle, "cnfStyle");
   WriteForeign(AWriter);
 }
 
@@ -6962,48 +6948,42 @@ int32_t TCT_PPrChange::CheckAssigned() {
 
 TXPGBase* TCT_PPrChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 306:
-      if (!result && AReader.CmpTag(u"pPr")) {
-        if (!FPPr) FPPr = std::make_unique<TCT_PPrBase>(FOwner);
-        result = FPPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pPr")) {
+    if (!FPPr) FPPr = std::make_unique<TCT_PPrBase>(FOwner);
+    result = FPPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -7016,13 +6996,13 @@ void TCT_PPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_PPrChange::Write(TXpgWriteXML& AWriter) {
-  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, u"pPr");
+  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, "pPr");
 }
 
 void TCT_PPrChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 // ---- TCT_PPr
@@ -7076,11 +7056,11 @@ TCT_PPr* TCT_P::Create_PPr() {
 }
 
 void TCT_P::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRsidRPr != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidRPr", XmlIntToHexStr(FRsidRPr, 8));
-  if (FRsidR != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidR", XmlIntToHexStr(FRsidR, 8));
-  if (FRsidDel != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidDel", XmlIntToHexStr(FRsidDel, 8));
-  if (FRsidP != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidP", XmlIntToHexStr(FRsidP, 8));
-  if (FRsidRDefault != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidRDefault", XmlIntToHexStr(FRsidRDefault, 8));
+  if (FRsidRPr != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidRPr", TXpgNumber::Hex(FRsidRPr, 8));
+  if (FRsidR != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidR", TXpgNumber::Hex(FRsidR, 8));
+  if (FRsidDel != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidDel", TXpgNumber::Hex(FRsidDel, 8));
+  if (FRsidP != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidP", TXpgNumber::Hex(FRsidP, 8));
+  if (FRsidRDefault != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidRDefault", TXpgNumber::Hex(FRsidRDefault, 8));
 }
 
 // ---- TCT_HdrFtrRef
@@ -7112,7 +7092,7 @@ TXPGBase* TCT_HdrFtrRef::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -7158,31 +7138,22 @@ int32_t TEG_HdrFtrReferences::CheckAssigned() {
 
 TXPGBase* TEG_HdrFtrReferences::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1528:
-      if (!result && AReader.CmpTag(u"headerReference")) {
-        result = Create_HeaderReferenceXpgList()->Add();
-      }
-      break;
-    case 1566:
-      if (!result && AReader.CmpTag(u"footerReference")) {
-        result = Create_FooterReferenceXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "headerReference")) {
+    result = Create_HeaderReferenceXpgList()->Add();
+  }
+  if (!result && XPGTagIs(AReader, "footerReference")) {
+    result = Create_FooterReferenceXpgList()->Add();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_HdrFtrReferences::Write(TXpgWriteXML& AWriter) {
-  if (FHeaderReferenceXpgList) FHeaderReferenceXpgList->Write(AWriter, u"headerReference");
-  if (FFooterReferenceXpgList) FFooterReferenceXpgList->Write(AWriter, u"footerReference");
+  if (FHeaderReferenceXpgList) FHeaderReferenceXpgList->Write(AWriter, "headerReference");
+  if (FFooterReferenceXpgList) FFooterReferenceXpgList->Write(AWriter, "footerReference");
 }
 
 void TEG_HdrFtrReferences::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -7217,21 +7188,22 @@ TXPGBase* TCT_FtnPos::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FtnPos::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToFtnPos(value);
           known = true;
         }
@@ -7249,7 +7221,7 @@ void TCT_FtnPos::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FtnPos::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidFtnPos(FVal)) AWriter.AddAttribute(u"val", StrTST_FtnPos[FVal]);
+  if (ValidFtnPos(FVal)) AWriter.AddAttribute("val", Str8TST_FtnPos[FVal]);
 }
 
 // ---- TCT_EdnPos
@@ -7280,21 +7252,22 @@ TXPGBase* TCT_EdnPos::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EdnPos::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToEdnPos(value);
           known = true;
         }
@@ -7312,7 +7285,7 @@ void TCT_EdnPos::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_EdnPos::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidEdnPos(FVal)) AWriter.AddAttribute(u"val", StrTST_EdnPos[FVal]);
+  if (ValidEdnPos(FVal)) AWriter.AddAttribute("val", Str8TST_EdnPos[FVal]);
 }
 
 // ---- TCT_NumFmt
@@ -7343,21 +7316,22 @@ TXPGBase* TCT_NumFmt::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_NumFmt::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToNumberFormat(value);
           known = true;
         }
@@ -7375,7 +7349,7 @@ void TCT_NumFmt::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_NumFmt::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidNumberFormat(FVal)) AWriter.AddAttribute(u"val", StrTST_NumberFormat[FVal]);
+  if (ValidNumberFormat(FVal)) AWriter.AddAttribute("val", Str8TST_NumberFormat[FVal]);
 }
 
 // ---- TCT_NumRestart
@@ -7406,21 +7380,22 @@ TXPGBase* TCT_NumRestart::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_NumRestart::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToRestartNumber(value);
           known = true;
         }
@@ -7438,7 +7413,7 @@ void TCT_NumRestart::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_NumRestart::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidRestartNumber(FVal)) AWriter.AddAttribute(u"val", StrTST_RestartNumber[FVal]);
+  if (ValidRestartNumber(FVal)) AWriter.AddAttribute("val", Str8TST_RestartNumber[FVal]);
 }
 
 // ---- TEG_FtnEdnNumProps
@@ -7479,33 +7454,24 @@ int32_t TEG_FtnEdnNumProps::CheckAssigned() {
 
 TXPGBase* TEG_FtnEdnNumProps::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 862:
-      if (!result && AReader.CmpTag(u"numStart")) {
-        if (!FNumStart) FNumStart = std::make_unique<TCT_DecimalNumber>(FOwner);
-        result = FNumStart.get();
-      }
-      break;
-    case 1077:
-      if (!result && AReader.CmpTag(u"numRestart")) {
-        if (!FNumRestart) FNumRestart = std::make_unique<TCT_NumRestart>(FOwner);
-        result = FNumRestart.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "numStart")) {
+    if (!FNumStart) FNumStart = std::make_unique<TCT_DecimalNumber>(FOwner);
+    result = FNumStart.get();
+  }
+  if (!result && XPGTagIs(AReader, "numRestart")) {
+    if (!FNumRestart) FNumRestart = std::make_unique<TCT_NumRestart>(FOwner);
+    result = FNumRestart.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_FtnEdnNumProps::Write(TXpgWriteXML& AWriter) {
-  if (FNumStart && FNumStart->Assigned()) XPGWriteChild(AWriter, *FNumStart, u"numStart");
-  if (FNumRestart && FNumRestart->Assigned()) XPGWriteChild(AWriter, *FNumRestart, u"numRestart");
+  if (FNumStart && FNumStart->Assigned()) XPGWriteChild(AWriter, *FNumStart, "numStart");
+  if (FNumRestart && FNumRestart->Assigned()) XPGWriteChild(AWriter, *FNumRestart, "numRestart");
 }
 
 void TEG_FtnEdnNumProps::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -7514,10 +7480,9 @@ void TEG_FtnEdnNumProps::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_FtnProps
 
-TCT_FtnProps::TCT_FtnProps(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_FtnProps::TCT_FtnProps(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_FtnEdnNumProps(AOwner) {
   FElementCount = 3;
   FAttributeCount = 0;
-  FEG_FtnEdnNumProps = std::make_unique<TEG_FtnEdnNumProps>(AOwner);
 }
 
 TCT_FtnProps::~TCT_FtnProps() = default;
@@ -7553,35 +7518,26 @@ int32_t TCT_FtnProps::CheckAssigned() {
 
 TXPGBase* TCT_FtnProps::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 338:
-      if (!result && AReader.CmpTag(u"pos")) {
-        if (!FPos) FPos = std::make_unique<TCT_FtnPos>(FOwner);
-        result = FPos.get();
-      }
-      break;
-    case 631:
-      if (!result && AReader.CmpTag(u"numFmt")) {
-        if (!FNumFmt) FNumFmt = std::make_unique<TCT_NumFmt>(FOwner);
-        result = FNumFmt.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pos")) {
+    if (!FPos) FPos = std::make_unique<TCT_FtnPos>(FOwner);
+    result = FPos.get();
+  }
+  if (!result && XPGTagIs(AReader, "numFmt")) {
+    if (!FNumFmt) FNumFmt = std::make_unique<TCT_NumFmt>(FOwner);
+    result = FNumFmt.get();
   }
   if (!result) result = FEG_FtnEdnNumProps->HandleElement(AReader);
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FtnProps::Write(TXpgWriteXML& AWriter) {
-  if (FPos && FPos->Assigned()) XPGWriteChild(AWriter, *FPos, u"pos");
-  if (FNumFmt && FNumFmt->Assigned()) XPGWriteChild(AWriter, *FNumFmt, u"numFmt");
+  if (FPos && FPos->Assigned()) XPGWriteChild(AWriter, *FPos, "pos");
+  if (FNumFmt && FNumFmt->Assigned()) XPGWriteChild(AWriter, *FNumFmt, "numFmt");
   FEG_FtnEdnNumProps->Write(AWriter);
 }
 
@@ -7591,10 +7547,9 @@ void TCT_FtnProps::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_EdnProps
 
-TCT_EdnProps::TCT_EdnProps(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_EdnProps::TCT_EdnProps(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_FtnEdnNumProps(AOwner) {
   FElementCount = 3;
   FAttributeCount = 0;
-  FEG_FtnEdnNumProps = std::make_unique<TEG_FtnEdnNumProps>(AOwner);
 }
 
 TCT_EdnProps::~TCT_EdnProps() = default;
@@ -7630,35 +7585,26 @@ int32_t TCT_EdnProps::CheckAssigned() {
 
 TXPGBase* TCT_EdnProps::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 338:
-      if (!result && AReader.CmpTag(u"pos")) {
-        if (!FPos) FPos = std::make_unique<TCT_EdnPos>(FOwner);
-        result = FPos.get();
-      }
-      break;
-    case 631:
-      if (!result && AReader.CmpTag(u"numFmt")) {
-        if (!FNumFmt) FNumFmt = std::make_unique<TCT_NumFmt>(FOwner);
-        result = FNumFmt.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pos")) {
+    if (!FPos) FPos = std::make_unique<TCT_EdnPos>(FOwner);
+    result = FPos.get();
+  }
+  if (!result && XPGTagIs(AReader, "numFmt")) {
+    if (!FNumFmt) FNumFmt = std::make_unique<TCT_NumFmt>(FOwner);
+    result = FNumFmt.get();
   }
   if (!result) result = FEG_FtnEdnNumProps->HandleElement(AReader);
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EdnProps::Write(TXpgWriteXML& AWriter) {
-  if (FPos && FPos->Assigned()) XPGWriteChild(AWriter, *FPos, u"pos");
-  if (FNumFmt && FNumFmt->Assigned()) XPGWriteChild(AWriter, *FNumFmt, u"numFmt");
+  if (FPos && FPos->Assigned()) XPGWriteChild(AWriter, *FPos, "pos");
+  if (FNumFmt && FNumFmt->Assigned()) XPGWriteChild(AWriter, *FNumFmt, "numFmt");
   FEG_FtnEdnNumProps->Write(AWriter);
 }
 
@@ -7694,21 +7640,22 @@ TXPGBase* TCT_SectType::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SectType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToSectionMark(value);
           known = true;
         }
@@ -7726,7 +7673,7 @@ void TCT_SectType::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SectType::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidSectionMark(FVal)) AWriter.AddAttribute(u"val", StrTST_SectionMark[FVal]);
+  if (ValidSectionMark(FVal)) AWriter.AddAttribute("val", Str8TST_SectionMark[FVal]);
 }
 
 // ---- TCT_VerticalJc
@@ -7757,21 +7704,22 @@ TXPGBase* TCT_VerticalJc::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_VerticalJc::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToVerticalJc(value);
           known = true;
         }
@@ -7789,7 +7737,7 @@ void TCT_VerticalJc::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_VerticalJc::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidVerticalJc(FVal)) AWriter.AddAttribute(u"val", StrTST_VerticalJc[FVal]);
+  if (ValidVerticalJc(FVal)) AWriter.AddAttribute("val", Str8TST_VerticalJc[FVal]);
 }
 
 // ---- TCT_PageSz
@@ -7826,39 +7774,40 @@ TXPGBase* TCT_PageSz::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PageSz::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 104:
-        if (!known && local == u"h") {
+        if (!known && XPGNameIs(local, u"h")) {
           FH = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 119:
-        if (!known && local == u"w") {
+        if (!known && XPGNameIs(local, u"w")) {
           FW = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 411:
-        if (!known && local == u"code") {
+        if (!known && XPGNameIs(local, u"code")) {
           FCode = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 657:
-        if (!known && local == u"orient") {
+        if (!known && XPGNameIs(local, u"orient")) {
           FOrient = StrToPageOrientation(value);
           known = true;
         }
@@ -7875,10 +7824,10 @@ void TCT_PageSz::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PageSz::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FW != 0x7FFFFFF0) AWriter.AddAttribute(u"w", XmlIntToStr(FW));
-  if (FH != 0x7FFFFFF0) AWriter.AddAttribute(u"h", XmlIntToStr(FH));
-  if (ValidPageOrientation(FOrient)) AWriter.AddAttribute(u"orient", StrTST_PageOrientation[FOrient]);
-  if (FCode != 0x7FFFFFF0) AWriter.AddAttribute(u"code", XmlIntToStr(FCode));
+  if (FW != 0x7FFFFFF0) AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
+  if (FH != 0x7FFFFFF0) AWriter.AddAttribute("h", TXpgNumber::Dec(FH));
+  if (ValidPageOrientation(FOrient)) AWriter.AddAttribute("orient", Str8TST_PageOrientation[FOrient]);
+  if (FCode != 0x7FFFFFF0) AWriter.AddAttribute("code", TXpgNumber::Dec(FCode));
 }
 
 // ---- TCT_PageMar
@@ -7916,57 +7865,58 @@ TXPGBase* TCT_PageMar::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PageMar::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 339:
-        if (!known && local == u"top") {
+        if (!known && XPGNameIs(local, u"top")) {
           FTop = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 427:
-        if (!known && local == u"left") {
+        if (!known && XPGNameIs(local, u"left")) {
           FLeft = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 542:
-        if (!known && local == u"right") {
+        if (!known && XPGNameIs(local, u"right")) {
           FRight = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 617:
-        if (!known && local == u"header") {
+        if (!known && XPGNameIs(local, u"header")) {
           FHeader = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 655:
-        if (!known && local == u"footer") {
+        if (!known && XPGNameIs(local, u"footer")) {
           FFooter = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 661:
-        if (!known && local == u"bottom") {
+        if (!known && XPGNameIs(local, u"bottom")) {
           FBottom = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 667:
-        if (!known && local == u"gutter") {
+        if (!known && XPGNameIs(local, u"gutter")) {
           FGutter = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -7983,13 +7933,13 @@ void TCT_PageMar::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PageMar::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FTop != 0x7FFFFFF0) AWriter.AddAttribute(u"top", XmlIntToStr(FTop));
-  if (FRight != 0x7FFFFFF0) AWriter.AddAttribute(u"right", XmlIntToStr(FRight));
-  if (FBottom != 0x7FFFFFF0) AWriter.AddAttribute(u"bottom", XmlIntToStr(FBottom));
-  if (FLeft != 0x7FFFFFF0) AWriter.AddAttribute(u"left", XmlIntToStr(FLeft));
-  if (FHeader != 0x7FFFFFF0) AWriter.AddAttribute(u"header", XmlIntToStr(FHeader));
-  if (FFooter != 0x7FFFFFF0) AWriter.AddAttribute(u"footer", XmlIntToStr(FFooter));
-  if (FGutter != 0x7FFFFFF0) AWriter.AddAttribute(u"gutter", XmlIntToStr(FGutter));
+  if (FTop != 0x7FFFFFF0) AWriter.AddAttribute("top", TXpgNumber::Dec(FTop));
+  if (FRight != 0x7FFFFFF0) AWriter.AddAttribute("right", TXpgNumber::Dec(FRight));
+  if (FBottom != 0x7FFFFFF0) AWriter.AddAttribute("bottom", TXpgNumber::Dec(FBottom));
+  if (FLeft != 0x7FFFFFF0) AWriter.AddAttribute("left", TXpgNumber::Dec(FLeft));
+  if (FHeader != 0x7FFFFFF0) AWriter.AddAttribute("header", TXpgNumber::Dec(FHeader));
+  if (FFooter != 0x7FFFFFF0) AWriter.AddAttribute("footer", TXpgNumber::Dec(FFooter));
+  if (FGutter != 0x7FFFFFF0) AWriter.AddAttribute("gutter", TXpgNumber::Dec(FGutter));
 }
 
 // ---- TCT_PaperSource
@@ -8023,27 +7973,28 @@ TXPGBase* TCT_PaperSource::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PaperSource::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 546:
-        if (!known && local == u"other") {
+        if (!known && XPGNameIs(local, u"other")) {
           FOther = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 552:
-        if (!known && local == u"first") {
+        if (!known && XPGNameIs(local, u"first")) {
           FFirst = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -8060,8 +8011,8 @@ void TCT_PaperSource::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PaperSource::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FFirst != 0x7FFFFFF0) AWriter.AddAttribute(u"first", XmlIntToStr(FFirst));
-  if (FOther != 0x7FFFFFF0) AWriter.AddAttribute(u"other", XmlIntToStr(FOther));
+  if (FFirst != 0x7FFFFFF0) AWriter.AddAttribute("first", TXpgNumber::Dec(FFirst));
+  if (FOther != 0x7FFFFFF0) AWriter.AddAttribute("other", TXpgNumber::Dec(FOther));
 }
 
 // ---- TCT_PageBorders
@@ -8119,27 +8070,27 @@ int32_t TCT_PageBorders::CheckAssigned() {
 TXPGBase* TCT_PageBorders::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 339:
-      if (!result && AReader.CmpTag(u"top")) {
+      if (!result && XPGTagIs(AReader, "top")) {
         if (!FTop) FTop = std::make_unique<TCT_Border>(FOwner);
         result = FTop.get();
       }
       break;
     case 427:
-      if (!result && AReader.CmpTag(u"left")) {
+      if (!result && XPGTagIs(AReader, "left")) {
         if (!FLeft) FLeft = std::make_unique<TCT_Border>(FOwner);
         result = FLeft.get();
       }
       break;
     case 542:
-      if (!result && AReader.CmpTag(u"right")) {
+      if (!result && XPGTagIs(AReader, "right")) {
         if (!FRight) FRight = std::make_unique<TCT_Border>(FOwner);
         result = FRight.get();
       }
       break;
     case 661:
-      if (!result && AReader.CmpTag(u"bottom")) {
+      if (!result && XPGTagIs(AReader, "bottom")) {
         if (!FBottom) FBottom = std::make_unique<TCT_Border>(FOwner);
         result = FBottom.get();
       }
@@ -8151,33 +8102,34 @@ TXPGBase* TCT_PageBorders::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PageBorders::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 630:
-        if (!known && local == u"zOrder") {
+        if (!known && XPGNameIs(local, u"zOrder")) {
           FZOrder = StrToPageBorderZOrder(value);
           known = true;
         }
         break;
       case 758:
-        if (!known && local == u"display") {
+        if (!known && XPGNameIs(local, u"display")) {
           FDisplay = StrToPageBorderDisplay(value);
           known = true;
         }
         break;
       case 1051:
-        if (!known && local == u"offsetFrom") {
+        if (!known && XPGNameIs(local, u"offsetFrom")) {
           FOffsetFrom = StrToPageBorderOffset(value);
           known = true;
         }
@@ -8190,16 +8142,16 @@ void TCT_PageBorders::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_PageBorders::Write(TXpgWriteXML& AWriter) {
-  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, u"top");
-  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, u"left");
-  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, u"bottom");
-  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, u"right");
+  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, "top");
+  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, "left");
+  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, "bottom");
+  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, "right");
 }
 
 void TCT_PageBorders::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPageBorderZOrder(FZOrder)) AWriter.AddAttribute(u"zOrder", StrTST_PageBorderZOrder[FZOrder]);
-  if (ValidPageBorderDisplay(FDisplay)) AWriter.AddAttribute(u"display", StrTST_PageBorderDisplay[FDisplay]);
-  if (ValidPageBorderOffset(FOffsetFrom)) AWriter.AddAttribute(u"offsetFrom", StrTST_PageBorderOffset[FOffsetFrom]);
+  if (ValidPageBorderZOrder(FZOrder)) AWriter.AddAttribute("zOrder", Str8TST_PageBorderZOrder[FZOrder]);
+  if (ValidPageBorderDisplay(FDisplay)) AWriter.AddAttribute("display", Str8TST_PageBorderDisplay[FDisplay]);
+  if (ValidPageBorderOffset(FOffsetFrom)) AWriter.AddAttribute("offsetFrom", Str8TST_PageBorderOffset[FOffsetFrom]);
 }
 
 // ---- TCT_LineNumber
@@ -8236,39 +8188,40 @@ TXPGBase* TCT_LineNumber::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LineNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 558:
-        if (!known && local == u"start") {
+        if (!known && XPGNameIs(local, u"start")) {
           FStart = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 740:
-        if (!known && local == u"countBy") {
+        if (!known && XPGNameIs(local, u"countBy")) {
           FCountBy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 773:
-        if (!known && local == u"restart") {
+        if (!known && XPGNameIs(local, u"restart")) {
           FRestart = StrToLineNumberRestart(value);
           known = true;
         }
         break;
       case 843:
-        if (!known && local == u"distance") {
+        if (!known && XPGNameIs(local, u"distance")) {
           FDistance = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -8285,10 +8238,10 @@ void TCT_LineNumber::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LineNumber::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FCountBy != 0x7FFFFFF0) AWriter.AddAttribute(u"countBy", XmlIntToStr(FCountBy));
-  if (FStart != 0x7FFFFFF0) AWriter.AddAttribute(u"start", XmlIntToStr(FStart));
-  if (FDistance != 0x7FFFFFF0) AWriter.AddAttribute(u"distance", XmlIntToStr(FDistance));
-  if (ValidLineNumberRestart(FRestart)) AWriter.AddAttribute(u"restart", StrTST_LineNumberRestart[FRestart]);
+  if (FCountBy != 0x7FFFFFF0) AWriter.AddAttribute("countBy", TXpgNumber::Dec(FCountBy));
+  if (FStart != 0x7FFFFFF0) AWriter.AddAttribute("start", TXpgNumber::Dec(FStart));
+  if (FDistance != 0x7FFFFFF0) AWriter.AddAttribute("distance", TXpgNumber::Dec(FDistance));
+  if (ValidLineNumberRestart(FRestart)) AWriter.AddAttribute("restart", Str8TST_LineNumberRestart[FRestart]);
 }
 
 // ---- TCT_PageNumber
@@ -8324,39 +8277,40 @@ TXPGBase* TCT_PageNumber::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PageNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 327:
-        if (!known && local == u"fmt") {
+        if (!known && XPGNameIs(local, u"fmt")) {
           FFmt = StrToNumberFormat(value);
           known = true;
         }
         break;
       case 558:
-        if (!known && local == u"start") {
+        if (!known && XPGNameIs(local, u"start")) {
           FStart = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 708:
-        if (!known && local == u"chapSep") {
+        if (!known && XPGNameIs(local, u"chapSep")) {
           FChapSep = StrToChapterSep(value);
           known = true;
         }
         break;
       case 941:
-        if (!known && local == u"chapStyle") {
+        if (!known && XPGNameIs(local, u"chapStyle")) {
           FChapStyle = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -8373,10 +8327,10 @@ void TCT_PageNumber::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PageNumber::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidNumberFormat(FFmt)) AWriter.AddAttribute(u"fmt", StrTST_NumberFormat[FFmt]);
-  if (FStart != 0x7FFFFFF0) AWriter.AddAttribute(u"start", XmlIntToStr(FStart));
-  if (FChapStyle != 0x7FFFFFF0) AWriter.AddAttribute(u"chapStyle", XmlIntToStr(FChapStyle));
-  if (ValidChapterSep(FChapSep)) AWriter.AddAttribute(u"chapSep", StrTST_ChapterSep[FChapSep]);
+  if (ValidNumberFormat(FFmt)) AWriter.AddAttribute("fmt", Str8TST_NumberFormat[FFmt]);
+  if (FStart != 0x7FFFFFF0) AWriter.AddAttribute("start", TXpgNumber::Dec(FStart));
+  if (FChapStyle != 0x7FFFFFF0) AWriter.AddAttribute("chapStyle", TXpgNumber::Dec(FChapStyle));
+  if (ValidChapterSep(FChapSep)) AWriter.AddAttribute("chapSep", Str8TST_ChapterSep[FChapSep]);
 }
 
 // ---- TCT_Column
@@ -8410,27 +8364,28 @@ TXPGBase* TCT_Column::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Column::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
-        if (!known && local == u"w") {
+        if (!known && XPGNameIs(local, u"w")) {
           FW = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 524:
-        if (!known && local == u"space") {
+        if (!known && XPGNameIs(local, u"space")) {
           FSpace = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -8447,8 +8402,8 @@ void TCT_Column::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Column::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FW != 0x7FFFFFF0) AWriter.AddAttribute(u"w", XmlIntToStr(FW));
-  if (FSpace != 0x7FFFFFF0) AWriter.AddAttribute(u"space", XmlIntToStr(FSpace));
+  if (FW != 0x7FFFFFF0) AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
+  if (FSpace != 0x7FFFFFF0) AWriter.AddAttribute("space", TXpgNumber::Dec(FSpace));
 }
 
 // ---- TCT_Columns
@@ -8485,53 +8440,47 @@ int32_t TCT_Columns::CheckAssigned() {
 
 TXPGBase* TCT_Columns::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 318:
-      if (!result && AReader.CmpTag(u"col")) {
-        result = Create_ColXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "col")) {
+    result = Create_ColXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Columns::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 328:
-        if (!known && local == u"sep") {
+        if (!known && XPGNameIs(local, u"sep")) {
           FSep = StrToOnOff(value);
           known = true;
         }
         break;
       case 336:
-        if (!known && local == u"num") {
+        if (!known && XPGNameIs(local, u"num")) {
           FNum = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 524:
-        if (!known && local == u"space") {
+        if (!known && XPGNameIs(local, u"space")) {
           FSpace = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1048:
-        if (!known && local == u"equalWidth") {
+        if (!known && XPGNameIs(local, u"equalWidth")) {
           FEqualWidth = StrToOnOff(value);
           known = true;
         }
@@ -8544,14 +8493,14 @@ void TCT_Columns::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Columns::Write(TXpgWriteXML& AWriter) {
-  if (FColXpgList) FColXpgList->Write(AWriter, u"col");
+  if (FColXpgList) FColXpgList->Write(AWriter, "col");
 }
 
 void TCT_Columns::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidOnOff(FEqualWidth)) AWriter.AddAttribute(u"equalWidth", StrTST_OnOff[FEqualWidth]);
-  AWriter.AddAttribute(u"space", XmlIntToStr(FSpace));
-  AWriter.AddAttribute(u"num", XmlIntToStr(FNum));
-  if (ValidOnOff(FSep)) AWriter.AddAttribute(u"sep", StrTST_OnOff[FSep]);
+  if (ValidOnOff(FEqualWidth)) AWriter.AddAttribute("equalWidth", Str8TST_OnOff[FEqualWidth]);
+  AWriter.AddAttribute("space", TXpgNumber::Dec(FSpace));
+  AWriter.AddAttribute("num", TXpgNumber::Dec(FNum));
+  if (ValidOnOff(FSep)) AWriter.AddAttribute("sep", Str8TST_OnOff[FSep]);
 }
 
 // ---- TCT_DocGrid
@@ -8586,33 +8535,34 @@ TXPGBase* TCT_DocGrid::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_DocGrid::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToDocGrid(value);
           known = true;
         }
         break;
       case 906:
-        if (!known && local == u"charSpace") {
+        if (!known && XPGNameIs(local, u"charSpace")) {
           FCharSpace = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 928:
-        if (!known && local == u"linePitch") {
+        if (!known && XPGNameIs(local, u"linePitch")) {
           FLinePitch = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -8629,9 +8579,9 @@ void TCT_DocGrid::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_DocGrid::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidDocGrid(FType)) AWriter.AddAttribute(u"type", StrTST_DocGrid[FType]);
-  if (FLinePitch != 0x7FFFFFF0) AWriter.AddAttribute(u"linePitch", XmlIntToStr(FLinePitch));
-  if (FCharSpace != 0x7FFFFFF0) AWriter.AddAttribute(u"charSpace", XmlIntToStr(FCharSpace));
+  if (ValidDocGrid(FType)) AWriter.AddAttribute("type", Str8TST_DocGrid[FType]);
+  if (FLinePitch != 0x7FFFFFF0) AWriter.AddAttribute("linePitch", TXpgNumber::Dec(FLinePitch));
+  if (FCharSpace != 0x7FFFFFF0) AWriter.AddAttribute("charSpace", TXpgNumber::Dec(FCharSpace));
 }
 
 // ---- TEG_SectPrContents
@@ -8796,117 +8746,117 @@ int32_t TEG_SectPrContents::CheckAssigned() {
 TXPGBase* TEG_SectPrContents::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 408:
-      if (!result && AReader.CmpTag(u"bidi")) {
+      if (!result && XPGTagIs(AReader, "bidi")) {
         if (!FBidi) FBidi = std::make_unique<TCT_OnOff>(FOwner);
         result = FBidi.get();
       }
       break;
     case 420:
-      if (!result && AReader.CmpTag(u"pgSz")) {
+      if (!result && XPGTagIs(AReader, "pgSz")) {
         if (!FPgSz) FPgSz = std::make_unique<TCT_PageSz>(FOwner);
         result = FPgSz.get();
       }
       break;
     case 433:
-      if (!result && AReader.CmpTag(u"cols")) {
+      if (!result && XPGTagIs(AReader, "cols")) {
         if (!FCols) FCols = std::make_unique<TCT_Columns>(FOwner);
         result = FCols.get();
       }
       break;
     case 450:
-      if (!result && AReader.CmpTag(u"type")) {
+      if (!result && XPGTagIs(AReader, "type")) {
         if (!FType) FType = std::make_unique<TCT_SectType>(FOwner);
         result = FType.get();
       }
       break;
     case 503:
-      if (!result && AReader.CmpTag(u"pgMar")) {
+      if (!result && XPGTagIs(AReader, "pgMar")) {
         if (!FPgMar) FPgMar = std::make_unique<TCT_PageMar>(FOwner);
         result = FPgMar.get();
       }
       break;
     case 609:
-      if (!result && AReader.CmpTag(u"vAlign")) {
+      if (!result && XPGTagIs(AReader, "vAlign")) {
         if (!FVAlign) FVAlign = std::make_unique<TCT_VerticalJc>(FOwner);
         result = FVAlign.get();
       }
       break;
     case 700:
-      if (!result && AReader.CmpTag(u"docGrid")) {
+      if (!result && XPGTagIs(AReader, "docGrid")) {
         if (!FDocGrid) FDocGrid = std::make_unique<TCT_DocGrid>(FOwner);
         result = FDocGrid.get();
       }
       break;
     case 729:
-      if (!result && AReader.CmpTag(u"titlePg")) {
+      if (!result && XPGTagIs(AReader, "titlePg")) {
         if (!FTitlePg) FTitlePg = std::make_unique<TCT_OnOff>(FOwner);
         result = FTitlePg.get();
       }
       break;
     case 832:
-      if (!result && AReader.CmpTag(u"paperSrc")) {
+      if (!result && XPGTagIs(AReader, "paperSrc")) {
         if (!FPaperSrc) FPaperSrc = std::make_unique<TCT_PaperSource>(FOwner);
         result = FPaperSrc.get();
       }
       break;
     case 857:
-      if (!result && AReader.CmpTag(u"formProt")) {
+      if (!result && XPGTagIs(AReader, "formProt")) {
         if (!FFormProt) FFormProt = std::make_unique<TCT_OnOff>(FOwner);
         result = FFormProt.get();
       }
       break;
     case 936:
-      if (!result && AReader.CmpTag(u"pgBorders")) {
+      if (!result && XPGTagIs(AReader, "pgBorders")) {
         if (!FPgBorders) FPgBorders = std::make_unique<TCT_PageBorders>(FOwner);
         result = FPgBorders.get();
       }
       break;
     case 937:
-      if (!result && AReader.CmpTag(u"pgNumType")) {
+      if (!result && XPGTagIs(AReader, "pgNumType")) {
         if (!FPgNumType) FPgNumType = std::make_unique<TCT_PageNumber>(FOwner);
         result = FPgNumType.get();
       }
       break;
     case 938:
-      if (!result && AReader.CmpTag(u"noEndnote")) {
+      if (!result && XPGTagIs(AReader, "noEndnote")) {
         if (!FNoEndnote) FNoEndnote = std::make_unique<TCT_OnOff>(FOwner);
         result = FNoEndnote.get();
       }
       break;
     case 940:
-      if (!result && AReader.CmpTag(u"lnNumType")) {
+      if (!result && XPGTagIs(AReader, "lnNumType")) {
         if (!FLnNumType) FLnNumType = std::make_unique<TCT_LineNumber>(FOwner);
         result = FLnNumType.get();
       }
       break;
     case 943:
-      if (!result && AReader.CmpTag(u"endnotePr")) {
+      if (!result && XPGTagIs(AReader, "endnotePr")) {
         if (!FEndnotePr) FEndnotePr = std::make_unique<TCT_EdnProps>(FOwner);
         result = FEndnotePr.get();
       }
       break;
     case 973:
-      if (!result && AReader.CmpTag(u"rtlGutter")) {
+      if (!result && XPGTagIs(AReader, "rtlGutter")) {
         if (!FRtlGutter) FRtlGutter = std::make_unique<TCT_OnOff>(FOwner);
         result = FRtlGutter.get();
       }
       break;
     case 1072:
-      if (!result && AReader.CmpTag(u"footnotePr")) {
+      if (!result && XPGTagIs(AReader, "footnotePr")) {
         if (!FFootnotePr) FFootnotePr = std::make_unique<TCT_FtnProps>(FOwner);
         result = FFootnotePr.get();
       }
       break;
     case 1382:
-      if (!result && AReader.CmpTag(u"textDirection")) {
+      if (!result && XPGTagIs(AReader, "textDirection")) {
         if (!FTextDirection) FTextDirection = std::make_unique<TCT_TextDirection>(FOwner);
         result = FTextDirection.get();
       }
       break;
     case 1621:
-      if (!result && AReader.CmpTag(u"printerSettings")) {
+      if (!result && XPGTagIs(AReader, "printerSettings")) {
         if (!FPrinterSettings) FPrinterSettings = std::make_unique<TCT_Rel>(FOwner);
         result = FPrinterSettings.get();
       }
@@ -8917,30 +8867,30 @@ TXPGBase* TEG_SectPrContents::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_SectPrContents::Write(TXpgWriteXML& AWriter) {
-  if (FFootnotePr && FFootnotePr->Assigned()) XPGWriteChild(AWriter, *FFootnotePr, u"footnotePr");
-  if (FEndnotePr && FEndnotePr->Assigned()) XPGWriteChild(AWriter, *FEndnotePr, u"endnotePr");
-  if (FType && FType->Assigned()) XPGWriteChild(AWriter, *FType, u"type");
-  if (FPgSz && FPgSz->Assigned()) XPGWriteChild(AWriter, *FPgSz, u"pgSz");
-  if (FPgMar && FPgMar->Assigned()) XPGWriteChild(AWriter, *FPgMar, u"pgMar");
-  if (FPaperSrc && FPaperSrc->Assigned()) XPGWriteChild(AWriter, *FPaperSrc, u"paperSrc");
-  if (FPgBorders && FPgBorders->Assigned()) XPGWriteChild(AWriter, *FPgBorders, u"pgBorders");
-  if (FLnNumType && FLnNumType->Assigned()) XPGWriteChild(AWriter, *FLnNumType, u"lnNumType");
-  if (FPgNumType && FPgNumType->Assigned()) XPGWriteChild(AWriter, *FPgNumType, u"pgNumType");
-  if (FCols && FCols->Assigned()) XPGWriteChild(AWriter, *FCols, u"cols");
-  if (FFormProt && FFormProt->Assigned()) XPGWriteChild(AWriter, *FFormProt, u"formProt");
-  if (FVAlign && FVAlign->Assigned()) XPGWriteChild(AWriter, *FVAlign, u"vAlign");
-  if (FNoEndnote && FNoEndnote->Assigned()) XPGWriteChild(AWriter, *FNoEndnote, u"noEndnote");
-  if (FTitlePg && FTitlePg->Assigned()) XPGWriteChild(AWriter, *FTitlePg, u"titlePg");
-  if (FTextDirection && FTextDirection->Assigned()) XPGWriteChild(AWriter, *FTextDirection, u"textDirection");
-  if (FBidi && FBidi->Assigned()) XPGWriteChild(AWriter, *FBidi, u"bidi");
-  if (FRtlGutter && FRtlGutter->Assigned()) XPGWriteChild(AWriter, *FRtlGutter, u"rtlGutter");
-  if (FDocGrid && FDocGrid->Assigned()) XPGWriteChild(AWriter, *FDocGrid, u"docGrid");
-  if (FPrinterSettings && FPrinterSettings->Assigned()) XPGWriteChild(AWriter, *FPrinterSettings, u"printerSettings");
+  if (FFootnotePr && FFootnotePr->Assigned()) XPGWriteChild(AWriter, *FFootnotePr, "footnotePr");
+  if (FEndnotePr && FEndnotePr->Assigned()) XPGWriteChild(AWriter, *FEndnotePr, "endnotePr");
+  if (FType && FType->Assigned()) XPGWriteChild(AWriter, *FType, "type");
+  if (FPgSz && FPgSz->Assigned()) XPGWriteChild(AWriter, *FPgSz, "pgSz");
+  if (FPgMar && FPgMar->Assigned()) XPGWriteChild(AWriter, *FPgMar, "pgMar");
+  if (FPaperSrc && FPaperSrc->Assigned()) XPGWriteChild(AWriter, *FPaperSrc, "paperSrc");
+  if (FPgBorders && FPgBorders->Assigned()) XPGWriteChild(AWriter, *FPgBorders, "pgBorders");
+  if (FLnNumType && FLnNumType->Assigned()) XPGWriteChild(AWriter, *FLnNumType, "lnNumType");
+  if (FPgNumType && FPgNumType->Assigned()) XPGWriteChild(AWriter, *FPgNumType, "pgNumType");
+  if (FCols && FCols->Assigned()) XPGWriteChild(AWriter, *FCols, "cols");
+  if (FFormProt && FFormProt->Assigned()) XPGWriteChild(AWriter, *FFormProt, "formProt");
+  if (FVAlign && FVAlign->Assigned()) XPGWriteChild(AWriter, *FVAlign, "vAlign");
+  if (FNoEndnote && FNoEndnote->Assigned()) XPGWriteChild(AWriter, *FNoEndnote, "noEndnote");
+  if (FTitlePg && FTitlePg->Assigned()) XPGWriteChild(AWriter, *FTitlePg, "titlePg");
+  if (FTextDirection && FTextDirection->Assigned()) XPGWriteChild(AWriter, *FTextDirection, "textDirection");
+  if (FBidi && FBidi->Assigned()) XPGWriteChild(AWriter, *FBidi, "bidi");
+  if (FRtlGutter && FRtlGutter->Assigned()) XPGWriteChild(AWriter, *FRtlGutter, "rtlGutter");
+  if (FDocGrid && FDocGrid->Assigned()) XPGWriteChild(AWriter, *FDocGrid, "docGrid");
+  if (FPrinterSettings && FPrinterSettings->Assigned()) XPGWriteChild(AWriter, *FPrinterSettings, "printerSettings");
 }
 
 void TEG_SectPrContents::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -8949,10 +8899,9 @@ void TEG_SectPrContents::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_SectPrBase
 
-TCT_SectPrBase::TCT_SectPrBase(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_SectPrBase::TCT_SectPrBase(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_SectPrContents(AOwner) {
   FElementCount = 1;
   FAttributeCount = 4;
-  FEG_SectPrContents = std::make_unique<TEG_SectPrContents>(AOwner);
 }
 
 TCT_SectPrBase::~TCT_SectPrBase() = default;
@@ -8986,39 +8935,40 @@ TXPGBase* TCT_SectPrBase::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SectPrBase::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 516:
-        if (!known && local == u"rsidR") {
+        if (!known && XPGNameIs(local, u"rsidR")) {
           FRsidR = XPGReadHex(value);
           known = true;
         }
         break;
       case 710:
-        if (!known && local == u"rsidRPr") {
+        if (!known && XPGNameIs(local, u"rsidRPr")) {
           FRsidRPr = XPGReadHex(value);
           known = true;
         }
         break;
       case 711:
-        if (!known && local == u"rsidDel") {
+        if (!known && XPGNameIs(local, u"rsidDel")) {
           FRsidDel = XPGReadHex(value);
           known = true;
         }
         break;
       case 833:
-        if (!known && local == u"rsidSect") {
+        if (!known && XPGNameIs(local, u"rsidSect")) {
           FRsidSect = XPGReadHex(value);
           known = true;
         }
@@ -9035,10 +8985,10 @@ void TCT_SectPrBase::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SectPrBase::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRsidRPr != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidRPr", XmlIntToHexStr(FRsidRPr, 8));
-  if (FRsidDel != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidDel", XmlIntToHexStr(FRsidDel, 8));
-  if (FRsidR != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidR", XmlIntToHexStr(FRsidR, 8));
-  if (FRsidSect != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidSect", XmlIntToHexStr(FRsidSect, 8));
+  if (FRsidRPr != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidRPr", TXpgNumber::Hex(FRsidRPr, 8));
+  if (FRsidDel != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidDel", TXpgNumber::Hex(FRsidDel, 8));
+  if (FRsidR != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidR", TXpgNumber::Hex(FRsidR, 8));
+  if (FRsidSect != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidSect", TXpgNumber::Hex(FRsidSect, 8));
 }
 
 // ---- TCT_SectPrChange
@@ -9075,48 +9025,42 @@ int32_t TCT_SectPrChange::CheckAssigned() {
 
 TXPGBase* TCT_SectPrChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 625:
-      if (!result && AReader.CmpTag(u"sectPr")) {
-        if (!FSectPr) FSectPr = std::make_unique<TCT_SectPrBase>(FOwner);
-        result = FSectPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "sectPr")) {
+    if (!FSectPr) FSectPr = std::make_unique<TCT_SectPrBase>(FOwner);
+    result = FSectPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SectPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -9129,22 +9073,20 @@ void TCT_SectPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_SectPrChange::Write(TXpgWriteXML& AWriter) {
-  if (FSectPr && FSectPr->Assigned()) XPGWriteChild(AWriter, *FSectPr, u"sectPr");
+  if (FSectPr && FSectPr->Assigned()) XPGWriteChild(AWriter, *FSectPr, "sectPr");
 }
 
 void TCT_SectPrChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 // ---- TCT_SectPr
 
-TCT_SectPr::TCT_SectPr(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_SectPr::TCT_SectPr(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_HdrFtrReferences(AOwner), FEG_SectPrContents(AOwner) {
   FElementCount = 3;
   FAttributeCount = 4;
-  FEG_HdrFtrReferences = std::make_unique<TEG_HdrFtrReferences>(AOwner);
-  FEG_SectPrContents = std::make_unique<TEG_SectPrContents>(AOwner);
 }
 
 TCT_SectPr::~TCT_SectPr() = default;
@@ -9184,16 +9126,9 @@ int32_t TCT_SectPr::CheckAssigned() {
 
 TXPGBase* TCT_SectPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1207:
-      if (!result && AReader.CmpTag(u"sectPrChange")) {
-        if (!FSectPrChange) FSectPrChange = std::make_unique<TCT_SectPrChange>(FOwner);
-        result = FSectPrChange.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "sectPrChange")) {
+    if (!FSectPrChange) FSectPrChange = std::make_unique<TCT_SectPrChange>(FOwner);
+    result = FSectPrChange.get();
   }
   if (!result) result = FEG_HdrFtrReferences->HandleElement(AReader);
   if (!result) result = FEG_SectPrContents->HandleElement(AReader);
@@ -9202,39 +9137,40 @@ TXPGBase* TCT_SectPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SectPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 516:
-        if (!known && local == u"rsidR") {
+        if (!known && XPGNameIs(local, u"rsidR")) {
           FRsidR = XPGReadHex(value);
           known = true;
         }
         break;
       case 710:
-        if (!known && local == u"rsidRPr") {
+        if (!known && XPGNameIs(local, u"rsidRPr")) {
           FRsidRPr = XPGReadHex(value);
           known = true;
         }
         break;
       case 711:
-        if (!known && local == u"rsidDel") {
+        if (!known && XPGNameIs(local, u"rsidDel")) {
           FRsidDel = XPGReadHex(value);
           known = true;
         }
         break;
       case 833:
-        if (!known && local == u"rsidSect") {
+        if (!known && XPGNameIs(local, u"rsidSect")) {
           FRsidSect = XPGReadHex(value);
           known = true;
         }
@@ -9249,15 +9185,15 @@ void TCT_SectPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 void TCT_SectPr::Write(TXpgWriteXML& AWriter) {
   FEG_HdrFtrReferences->Write(AWriter);
   FEG_SectPrContents->Write(AWriter);
-  if (FSectPrChange && FSectPrChange->Assigned()) XPGWriteChild(AWriter, *FSectPrChange, u"sectPrChange");
+  if (FSectPrChange && FSectPrChange->Assigned()) XPGWriteChild(AWriter, *FSectPrChange, "sectPrChange");
   WriteForeign(AWriter);
 }
 
 void TCT_SectPr::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRsidRPr != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidRPr", XmlIntToHexStr(FRsidRPr, 8));
-  if (FRsidDel != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidDel", XmlIntToHexStr(FRsidDel, 8));
-  if (FRsidR != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidR", XmlIntToHexStr(FRsidR, 8));
-  if (FRsidSect != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"rsidSect", XmlIntToHexStr(FRsidSect, 8));
+  if (FRsidRPr != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidRPr", TXpgNumber::Hex(FRsidRPr, 8));
+  if (FRsidDel != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidDel", TXpgNumber::Hex(FRsidDel, 8));
+  if (FRsidR != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidR", TXpgNumber::Hex(FRsidR, 8));
+  if (FRsidSect != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("rsidSect", TXpgNumber::Hex(FRsidSect, 8));
 }
 
 // ---- TCT_TblWidth
@@ -9290,27 +9226,28 @@ TXPGBase* TCT_TblWidth::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblWidth::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
-        if (!known && local == u"w") {
+        if (!known && XPGNameIs(local, u"w")) {
           FW = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToTblWidth(value);
           known = true;
         }
@@ -9327,8 +9264,8 @@ void TCT_TblWidth::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TblWidth::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"w", XmlIntToStr(FW));
-  if (ValidTblWidth(FType)) AWriter.AddAttribute(u"type", StrTST_TblWidth[FType]);
+  AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
+  if (ValidTblWidth(FType)) AWriter.AddAttribute("type", Str8TST_TblWidth[FType]);
 }
 
 // ---- TCT_TblPPr
@@ -9374,75 +9311,76 @@ TXPGBase* TCT_TblPPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblPPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 522:
-        if (!known && local == u"tblpX") {
+        if (!known && XPGNameIs(local, u"tblpX")) {
           FTblpX = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 523:
-        if (!known && local == u"tblpY") {
+        if (!known && XPGNameIs(local, u"tblpY")) {
           FTblpY = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 917:
-        if (!known && local == u"tblpXSpec") {
+        if (!known && XPGNameIs(local, u"tblpXSpec")) {
           FTblpXSpec = StrToXAlign(value);
           known = true;
         }
         break;
       case 918:
-        if (!known && local == u"tblpYSpec") {
+        if (!known && XPGNameIs(local, u"tblpYSpec")) {
           FTblpYSpec = StrToYAlign(value);
           known = true;
         }
         break;
       case 1052:
-        if (!known && local == u"vertAnchor") {
+        if (!known && XPGNameIs(local, u"vertAnchor")) {
           FVertAnchor = StrToVAnchor(value);
           known = true;
         }
         break;
       case 1054:
-        if (!known && local == u"horzAnchor") {
+        if (!known && XPGNameIs(local, u"horzAnchor")) {
           FHorzAnchor = StrToHAnchor(value);
           known = true;
         }
         break;
       case 1164:
-        if (!known && local == u"topFromText") {
+        if (!known && XPGNameIs(local, u"topFromText")) {
           FTopFromText = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1252:
-        if (!known && local == u"leftFromText") {
+        if (!known && XPGNameIs(local, u"leftFromText")) {
           FLeftFromText = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1367:
-        if (!known && local == u"rightFromText") {
+        if (!known && XPGNameIs(local, u"rightFromText")) {
           FRightFromText = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1486:
-        if (!known && local == u"bottomFromText") {
+        if (!known && XPGNameIs(local, u"bottomFromText")) {
           FBottomFromText = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -9459,16 +9397,16 @@ void TCT_TblPPr::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TblPPr::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FLeftFromText != 0x7FFFFFF0) AWriter.AddAttribute(u"leftFromText", XmlIntToStr(FLeftFromText));
-  if (FRightFromText != 0x7FFFFFF0) AWriter.AddAttribute(u"rightFromText", XmlIntToStr(FRightFromText));
-  if (FTopFromText != 0x7FFFFFF0) AWriter.AddAttribute(u"topFromText", XmlIntToStr(FTopFromText));
-  if (FBottomFromText != 0x7FFFFFF0) AWriter.AddAttribute(u"bottomFromText", XmlIntToStr(FBottomFromText));
-  if (ValidVAnchor(FVertAnchor)) AWriter.AddAttribute(u"vertAnchor", StrTST_VAnchor[FVertAnchor]);
-  if (ValidHAnchor(FHorzAnchor)) AWriter.AddAttribute(u"horzAnchor", StrTST_HAnchor[FHorzAnchor]);
-  if (ValidXAlign(FTblpXSpec)) AWriter.AddAttribute(u"tblpXSpec", StrTST_XAlign[FTblpXSpec]);
-  if (FTblpX != 0x7FFFFFF0) AWriter.AddAttribute(u"tblpX", XmlIntToStr(FTblpX));
-  if (ValidYAlign(FTblpYSpec)) AWriter.AddAttribute(u"tblpYSpec", StrTST_YAlign[FTblpYSpec]);
-  if (FTblpY != 0x7FFFFFF0) AWriter.AddAttribute(u"tblpY", XmlIntToStr(FTblpY));
+  if (FLeftFromText != 0x7FFFFFF0) AWriter.AddAttribute("leftFromText", TXpgNumber::Dec(FLeftFromText));
+  if (FRightFromText != 0x7FFFFFF0) AWriter.AddAttribute("rightFromText", TXpgNumber::Dec(FRightFromText));
+  if (FTopFromText != 0x7FFFFFF0) AWriter.AddAttribute("topFromText", TXpgNumber::Dec(FTopFromText));
+  if (FBottomFromText != 0x7FFFFFF0) AWriter.AddAttribute("bottomFromText", TXpgNumber::Dec(FBottomFromText));
+  if (ValidVAnchor(FVertAnchor)) AWriter.AddAttribute("vertAnchor", Str8TST_VAnchor[FVertAnchor]);
+  if (ValidHAnchor(FHorzAnchor)) AWriter.AddAttribute("horzAnchor", Str8TST_HAnchor[FHorzAnchor]);
+  if (ValidXAlign(FTblpXSpec)) AWriter.AddAttribute("tblpXSpec", Str8TST_XAlign[FTblpXSpec]);
+  if (FTblpX != 0x7FFFFFF0) AWriter.AddAttribute("tblpX", TXpgNumber::Dec(FTblpX));
+  if (ValidYAlign(FTblpYSpec)) AWriter.AddAttribute("tblpYSpec", Str8TST_YAlign[FTblpYSpec]);
+  if (FTblpY != 0x7FFFFFF0) AWriter.AddAttribute("tblpY", TXpgNumber::Dec(FTblpY));
 }
 
 // ---- TCT_TblOverlap
@@ -9499,21 +9437,22 @@ TXPGBase* TCT_TblOverlap::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblOverlap::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToTblOverlap(value);
           known = true;
         }
@@ -9531,7 +9470,7 @@ void TCT_TblOverlap::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TblOverlap::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTblOverlap(FVal)) AWriter.AddAttribute(u"val", StrTST_TblOverlap[FVal]);
+  if (ValidTblOverlap(FVal)) AWriter.AddAttribute("val", Str8TST_TblOverlap[FVal]);
 }
 
 // ---- TCT_TblBorders
@@ -9615,51 +9554,51 @@ int32_t TCT_TblBorders::CheckAssigned() {
 TXPGBase* TCT_TblBorders::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 311:
-      if (!result && AReader.CmpTag(u"end")) {
+      if (!result && XPGTagIs(AReader, "end")) {
         if (!FEnd) FEnd = std::make_unique<TCT_Border>(FOwner);
         result = FEnd.get();
       }
       break;
     case 339:
-      if (!result && AReader.CmpTag(u"top")) {
+      if (!result && XPGTagIs(AReader, "top")) {
         if (!FTop) FTop = std::make_unique<TCT_Border>(FOwner);
         result = FTop.get();
       }
       break;
     case 427:
-      if (!result && AReader.CmpTag(u"left")) {
+      if (!result && XPGTagIs(AReader, "left")) {
         if (!FLeft) FLeft = std::make_unique<TCT_Border>(FOwner);
         result = FLeft.get();
       }
       break;
     case 542:
-      if (!result && AReader.CmpTag(u"right")) {
+      if (!result && XPGTagIs(AReader, "right")) {
         if (!FRight) FRight = std::make_unique<TCT_Border>(FOwner);
         result = FRight.get();
       }
       break;
     case 558:
-      if (!result && AReader.CmpTag(u"start")) {
+      if (!result && XPGTagIs(AReader, "start")) {
         if (!FStart) FStart = std::make_unique<TCT_Border>(FOwner);
         result = FStart.get();
       }
       break;
     case 661:
-      if (!result && AReader.CmpTag(u"bottom")) {
+      if (!result && XPGTagIs(AReader, "bottom")) {
         if (!FBottom) FBottom = std::make_unique<TCT_Border>(FOwner);
         result = FBottom.get();
       }
       break;
     case 708:
-      if (!result && AReader.CmpTag(u"insideH")) {
+      if (!result && XPGTagIs(AReader, "insideH")) {
         if (!FInsideH) FInsideH = std::make_unique<TCT_Border>(FOwner);
         result = FInsideH.get();
       }
       break;
     case 722:
-      if (!result && AReader.CmpTag(u"insideV")) {
+      if (!result && XPGTagIs(AReader, "insideV")) {
         if (!FInsideV) FInsideV = std::make_unique<TCT_Border>(FOwner);
         result = FInsideV.get();
       }
@@ -9671,19 +9610,19 @@ TXPGBase* TCT_TblBorders::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblBorders::Write(TXpgWriteXML& AWriter) {
-  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, u"top");
-  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, u"start");
-  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, u"left");
-  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, u"bottom");
-  if (FEnd && FEnd->Assigned()) XPGWriteChild(AWriter, *FEnd, u"end");
-  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, u"right");
-  if (FInsideH && FInsideH->Assigned()) XPGWriteChild(AWriter, *FInsideH, u"insideH");
-  if (FInsideV && FInsideV->Assigned()) XPGWriteChild(AWriter, *FInsideV, u"insideV");
+  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, "top");
+  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, "start");
+  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, "left");
+  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, "bottom");
+  if (FEnd && FEnd->Assigned()) XPGWriteChild(AWriter, *FEnd, "end");
+  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, "right");
+  if (FInsideH && FInsideH->Assigned()) XPGWriteChild(AWriter, *FInsideH, "insideH");
+  if (FInsideV && FInsideV->Assigned()) XPGWriteChild(AWriter, *FInsideV, "insideV");
 }
 
 void TCT_TblBorders::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -9718,21 +9657,22 @@ TXPGBase* TCT_TblLayoutType::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblLayoutType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToTblLayoutType(value);
           known = true;
         }
@@ -9750,7 +9690,7 @@ void TCT_TblLayoutType::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TblLayoutType::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTblLayoutType(FType)) AWriter.AddAttribute(u"type", StrTST_TblLayoutType[FType]);
+  if (ValidTblLayoutType(FType)) AWriter.AddAttribute("type", Str8TST_TblLayoutType[FType]);
 }
 
 // ---- TCT_TblCellMar
@@ -9832,39 +9772,39 @@ int32_t TCT_TblCellMar::CheckAssigned() {
 TXPGBase* TCT_TblCellMar::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 311:
-      if (!result && AReader.CmpTag(u"end")) {
+      if (!result && XPGTagIs(AReader, "end")) {
         if (!FEnd) FEnd = std::make_unique<TCT_TblWidth>(FOwner);
         result = FEnd.get();
       }
       break;
     case 339:
-      if (!result && AReader.CmpTag(u"top")) {
+      if (!result && XPGTagIs(AReader, "top")) {
         if (!FTop) FTop = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTop.get();
       }
       break;
     case 427:
-      if (!result && AReader.CmpTag(u"left")) {
+      if (!result && XPGTagIs(AReader, "left")) {
         if (!FLeft) FLeft = std::make_unique<TCT_TblWidth>(FOwner);
         result = FLeft.get();
       }
       break;
     case 542:
-      if (!result && AReader.CmpTag(u"right")) {
+      if (!result && XPGTagIs(AReader, "right")) {
         if (!FRight) FRight = std::make_unique<TCT_TblWidth>(FOwner);
         result = FRight.get();
       }
       break;
     case 558:
-      if (!result && AReader.CmpTag(u"start")) {
+      if (!result && XPGTagIs(AReader, "start")) {
         if (!FStart) FStart = std::make_unique<TCT_TblWidth>(FOwner);
         result = FStart.get();
       }
       break;
     case 661:
-      if (!result && AReader.CmpTag(u"bottom")) {
+      if (!result && XPGTagIs(AReader, "bottom")) {
         if (!FBottom) FBottom = std::make_unique<TCT_TblWidth>(FOwner);
         result = FBottom.get();
       }
@@ -9876,17 +9816,17 @@ TXPGBase* TCT_TblCellMar::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblCellMar::Write(TXpgWriteXML& AWriter) {
-  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, u"top");
-  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, u"start");
-  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, u"left");
-  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, u"bottom");
-  if (FEnd && FEnd->Assigned()) XPGWriteChild(AWriter, *FEnd, u"end");
-  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, u"right");
+  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, "top");
+  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, "start");
+  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, "left");
+  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, "bottom");
+  if (FEnd && FEnd->Assigned()) XPGWriteChild(AWriter, *FEnd, "end");
+  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, "right");
 }
 
 void TCT_TblCellMar::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -9922,21 +9862,22 @@ TXPGBase* TCT_TblGridCol::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblGridCol::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
-        if (!known && local == u"w") {
+        if (!known && XPGNameIs(local, u"w")) {
           FW = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -9954,7 +9895,7 @@ void TCT_TblGridCol::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TblGridCol::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FW != 0x7FFFFFF0) AWriter.AddAttribute(u"w", XmlIntToStr(FW));
+  if (FW != 0x7FFFFFF0) AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
 }
 
 // ---- TCT_TblGridBase
@@ -9990,27 +9931,20 @@ int32_t TCT_TblGridBase::CheckAssigned() {
 
 TXPGBase* TCT_TblGridBase::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 708:
-      if (!result && AReader.CmpTag(u"gridCol")) {
-        result = Create_GridColXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "gridCol")) {
+    result = Create_GridColXpgList()->Add();
   }
   if (!result) {
     // Reported, and kept verbatim where it stands.
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblGridBase::Write(TXpgWriteXML& AWriter) {
-  if (FGridColXpgList) FGridColXpgList->Write(AWriter, u"gridCol");
+  if (FGridColXpgList) FGridColXpgList->Write(AWriter, "gridCol");
   WriteForeign(AWriter);
 }
 
@@ -10174,105 +10108,105 @@ int32_t TCT_TblPrBase::CheckAssigned() {
 TXPGBase* TCT_TblPrBase::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 205:
-      if (!result && AReader.CmpTag(u"jc")) {
+      if (!result && XPGTagIs(AReader, "jc")) {
         if (!FJc) FJc = std::make_unique<TCT_Jc>(FOwner);
         result = FJc.get();
       }
       break;
     case 319:
-      if (!result && AReader.CmpTag(u"shd")) {
+      if (!result && XPGTagIs(AReader, "shd")) {
         if (!FShd) FShd = std::make_unique<TCT_Shd>(FOwner);
         result = FShd.get();
       }
       break;
     case 409:
-      if (!result && AReader.CmpTag(u"tblW")) {
+      if (!result && XPGTagIs(AReader, "tblW")) {
         if (!FTblW) FTblW = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTblW.get();
       }
       break;
     case 605:
-      if (!result && AReader.CmpTag(u"tblInd")) {
+      if (!result && XPGTagIs(AReader, "tblInd")) {
         if (!FTblInd) FTblInd = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTblInd.get();
       }
       break;
     case 628:
-      if (!result && AReader.CmpTag(u"tblpPr")) {
+      if (!result && XPGTagIs(AReader, "tblpPr")) {
         if (!FTblpPr) FTblpPr = std::make_unique<TCT_TblPPr>(FOwner);
         result = FTblpPr.get();
       }
       break;
     case 727:
-      if (!result && AReader.CmpTag(u"tblLook")) {
+      if (!result && XPGTagIs(AReader, "tblLook")) {
         if (!FTblLook) FTblLook = std::make_unique<TCT_ShortHexNumber>(FOwner);
         result = FTblLook.get();
       }
       break;
     case 851:
-      if (!result && AReader.CmpTag(u"tblStyle")) {
+      if (!result && XPGTagIs(AReader, "tblStyle")) {
         if (!FTblStyle) FTblStyle = std::make_unique<TCT_String>(FOwner);
         result = FTblStyle.get();
       }
       break;
     case 960:
-      if (!result && AReader.CmpTag(u"tblLayout")) {
+      if (!result && XPGTagIs(AReader, "tblLayout")) {
         if (!FTblLayout) FTblLayout = std::make_unique<TCT_TblLayoutType>(FOwner);
         result = FTblLayout.get();
       }
       break;
     case 994:
-      if (!result && AReader.CmpTag(u"tblCellMar")) {
+      if (!result && XPGTagIs(AReader, "tblCellMar")) {
         if (!FTblCellMar) FTblCellMar = std::make_unique<TCT_TblCellMar>(FOwner);
         result = FTblCellMar.get();
       }
       break;
     case 1036:
-      if (!result && AReader.CmpTag(u"bidiVisual")) {
+      if (!result && XPGTagIs(AReader, "bidiVisual")) {
         if (!FBidiVisual) FBidiVisual = std::make_unique<TCT_OnOff>(FOwner);
         result = FBidiVisual.get();
       }
       break;
     case 1040:
-      if (!result && AReader.CmpTag(u"tblCaption")) {
+      if (!result && XPGTagIs(AReader, "tblCaption")) {
         if (!FTblCaption) FTblCaption = std::make_unique<TCT_String>(FOwner);
         result = FTblCaption.get();
       }
       break;
     case 1043:
-      if (!result && AReader.CmpTag(u"tblBorders")) {
+      if (!result && XPGTagIs(AReader, "tblBorders")) {
         if (!FTblBorders) FTblBorders = std::make_unique<TCT_TblBorders>(FOwner);
         result = FTblBorders.get();
       }
       break;
     case 1051:
-      if (!result && AReader.CmpTag(u"tblOverlap")) {
+      if (!result && XPGTagIs(AReader, "tblOverlap")) {
         if (!FTblOverlap) FTblOverlap = std::make_unique<TCT_TblOverlap>(FOwner);
         result = FTblOverlap.get();
       }
       break;
     case 1098:
-      if (!result && AReader.CmpTag(u"tblPrChange")) {
+      if (!result && XPGTagIs(AReader, "tblPrChange")) {
         if (!FTblPrChange) FTblPrChange = std::make_unique<TCT_TblPrChange>(FOwner);
         result = FTblPrChange.get();
       }
       break;
     case 1415:
-      if (!result && AReader.CmpTag(u"tblCellSpacing")) {
+      if (!result && XPGTagIs(AReader, "tblCellSpacing")) {
         if (!FTblCellSpacing) FTblCellSpacing = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTblCellSpacing.get();
       }
       break;
     case 1921:
-      if (!result && AReader.CmpTag(u"tblStyleColBandSize")) {
+      if (!result && XPGTagIs(AReader, "tblStyleColBandSize")) {
         if (!FTblStyleColBandSize) FTblStyleColBandSize = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FTblStyleColBandSize.get();
       }
       break;
     case 1947:
-      if (!result && AReader.CmpTag(u"tblStyleRowBandSize")) {
+      if (!result && XPGTagIs(AReader, "tblStyleRowBandSize")) {
         if (!FTblStyleRowBandSize) FTblStyleRowBandSize = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FTblStyleRowBandSize.get();
       }
@@ -10285,28 +10219,28 @@ TXPGBase* TCT_TblPrBase::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblPrBase::Write(TXpgWriteXML& AWriter) {
-  if (FTblStyle && FTblStyle->Assigned()) XPGWriteChild(AWriter, *FTblStyle, u"tblStyle");
-  if (FTblpPr && FTblpPr->Assigned()) XPGWriteChild(AWriter, *FTblpPr, u"tblpPr");
-  if (FTblOverlap && FTblOverlap->Assigned()) XPGWriteChild(AWriter, *FTblOverlap, u"tblOverlap");
-  if (FBidiVisual && FBidiVisual->Assigned()) XPGWriteChild(AWriter, *FBidiVisual, u"bidiVisual");
-  if (FTblStyleRowBandSize && FTblStyleRowBandSize->Assigned()) XPGWriteChild(AWriter, *FTblStyleRowBandSize, u"tblStyleRowBandSize");
-  if (FTblStyleColBandSize && FTblStyleColBandSize->Assigned()) XPGWriteChild(AWriter, *FTblStyleColBandSize, u"tblStyleColBandSize");
-  if (FTblW && FTblW->Assigned()) XPGWriteChild(AWriter, *FTblW, u"tblW");
-  if (FJc && FJc->Assigned()) XPGWriteChild(AWriter, *FJc, u"jc");
-  if (FTblCellSpacing && FTblCellSpacing->Assigned()) XPGWriteChild(AWriter, *FTblCellSpacing, u"tblCellSpacing");
-  if (FTblInd && FTblInd->Assigned()) XPGWriteChild(AWriter, *FTblInd, u"tblInd");
-  if (FTblBorders && FTblBorders->Assigned()) XPGWriteChild(AWriter, *FTblBorders, u"tblBorders");
-  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, u"shd");
-  if (FTblLayout && FTblLayout->Assigned()) XPGWriteChild(AWriter, *FTblLayout, u"tblLayout");
-  if (FTblCellMar && FTblCellMar->Assigned()) XPGWriteChild(AWriter, *FTblCellMar, u"tblCellMar");
-  if (FTblLook && FTblLook->Assigned()) XPGWriteChild(AWriter, *FTblLook, u"tblLook");
-  if (FTblCaption) XPGWriteChild(AWriter, *FTblCaption, u"tblCaption");
-  if (FTblPrChange && FTblPrChange->Assigned()) XPGWriteChild(AWriter, *FTblPrChange, u"tblPrChange");
+  if (FTblStyle && FTblStyle->Assigned()) XPGWriteChild(AWriter, *FTblStyle, "tblStyle");
+  if (FTblpPr && FTblpPr->Assigned()) XPGWriteChild(AWriter, *FTblpPr, "tblpPr");
+  if (FTblOverlap && FTblOverlap->Assigned()) XPGWriteChild(AWriter, *FTblOverlap, "tblOverlap");
+  if (FBidiVisual && FBidiVisual->Assigned()) XPGWriteChild(AWriter, *FBidiVisual, "bidiVisual");
+  if (FTblStyleRowBandSize && FTblStyleRowBandSize->Assigned()) XPGWriteChild(AWriter, *FTblStyleRowBandSize, "tblStyleRowBandSize");
+  if (FTblStyleColBandSize && FTblStyleColBandSize->Assigned()) XPGWriteChild(AWriter, *FTblStyleColBandSize, "tblStyleColBandSize");
+  if (FTblW && FTblW->Assigned()) XPGWriteChild(AWriter, *FTblW, "tblW");
+  if (FJc && FJc->Assigned()) XPGWriteChild(AWriter, *FJc, "jc");
+  if (FTblCellSpacing && FTblCellSpacing->Assigned()) XPGWriteChild(AWriter, *FTblCellSpacing, "tblCellSpacing");
+  if (FTblInd && FTblInd->Assigned()) XPGWriteChild(AWriter, *FTblInd, "tblInd");
+  if (FTblBorders && FTblBorders->Assigned()) XPGWriteChild(AWriter, *FTblBorders, "tblBorders");
+  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, "shd");
+  if (FTblLayout && FTblLayout->Assigned()) XPGWriteChild(AWriter, *FTblLayout, "tblLayout");
+  if (FTblCellMar && FTblCellMar->Assigned()) XPGWriteChild(AWriter, *FTblCellMar, "tblCellMar");
+  if (FTblLook && FTblLook->Assigned()) XPGWriteChild(AWriter, *FTblLook, "tblLook");
+  if (FTblCaption) XPGWriteChild(AWriter, *FTblCaption, "tblCaption");
+  if (FTblPrChange && FTblPrChange->Assigned()) XPGWriteChild(AWriter, *FTblPrChange, "tblPrChange");
   WriteForeign(AWriter);
 }
 
@@ -10344,27 +10278,28 @@ TXPGBase* TCT_Height::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Height::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 512:
-        if (!known && local == u"hRule") {
+        if (!known && XPGNameIs(local, u"hRule")) {
           FHRule = StrToHeightRule(value);
           known = true;
         }
@@ -10381,8 +10316,8 @@ void TCT_Height::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Height::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
-  if (ValidHeightRule(FHRule)) AWriter.AddAttribute(u"hRule", StrTST_HeightRule[FHRule]);
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
+  if (ValidHeightRule(FHRule)) AWriter.AddAttribute("hRule", Str8TST_HeightRule[FHRule]);
 }
 
 // ---- TCT_TrPr
@@ -10539,93 +10474,93 @@ int32_t TCT_TrPr::CheckAssigned() {
 TXPGBase* TCT_TrPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 205:
-      if (!result && AReader.CmpTag(u"jc")) {
+      if (!result && XPGTagIs(AReader, "jc")) {
         if (!FJc) FJc = std::make_unique<TCT_Jc>(FOwner);
         result = FJc.get();
       }
       break;
     case 309:
-      if (!result && AReader.CmpTag(u"del")) {
+      if (!result && XPGTagIs(AReader, "del")) {
         if (!FDel) FDel = std::make_unique<TCT_TrackChange>(FOwner);
         result = FDel.get();
       }
       break;
     case 330:
-      if (!result && AReader.CmpTag(u"ins")) {
+      if (!result && XPGTagIs(AReader, "ins")) {
         if (!FIns) FIns = std::make_unique<TCT_TrackChange>(FOwner);
         result = FIns.get();
       }
       break;
     case 496:
-      if (!result && AReader.CmpTag(u"divId")) {
+      if (!result && XPGTagIs(AReader, "divId")) {
         if (!FDivId) FDivId = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FDivId.get();
       }
       break;
     case 617:
-      if (!result && AReader.CmpTag(u"wAfter")) {
+      if (!result && XPGTagIs(AReader, "wAfter")) {
         if (!FWAfter) FWAfter = std::make_unique<TCT_TblWidth>(FOwner);
         result = FWAfter.get();
       }
       break;
     case 620:
-      if (!result && AReader.CmpTag(u"hidden")) {
+      if (!result && XPGTagIs(AReader, "hidden")) {
         if (!FHidden) FHidden = std::make_unique<TCT_OnOff>(FOwner);
         result = FHidden.get();
       }
       break;
     case 714:
-      if (!result && AReader.CmpTag(u"wBefore")) {
+      if (!result && XPGTagIs(AReader, "wBefore")) {
         if (!FWBefore) FWBefore = std::make_unique<TCT_TblWidth>(FOwner);
         result = FWBefore.get();
       }
       break;
     case 831:
-      if (!result && AReader.CmpTag(u"trHeight")) {
+      if (!result && XPGTagIs(AReader, "trHeight")) {
         if (!FTrHeight) FTrHeight = std::make_unique<TCT_Height>(FOwner);
         result = FTrHeight.get();
       }
       break;
     case 840:
-      if (!result && AReader.CmpTag(u"cnfStyle")) {
+      if (!result && XPGTagIs(AReader, "cnfStyle")) {
         if (!FCnfStyle) FCnfStyle = std::make_unique<TCT_Cnf>(FOwner);
         result = FCnfStyle.get();
       }
       break;
     case 907:
-      if (!result && AReader.CmpTag(u"tblHeader")) {
+      if (!result && XPGTagIs(AReader, "tblHeader")) {
         if (!FTblHeader) FTblHeader = std::make_unique<TCT_OnOff>(FOwner);
         result = FTblHeader.get();
       }
       break;
     case 920:
-      if (!result && AReader.CmpTag(u"gridAfter")) {
+      if (!result && XPGTagIs(AReader, "gridAfter")) {
         if (!FGridAfter) FGridAfter = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FGridAfter.get();
       }
       break;
     case 946:
-      if (!result && AReader.CmpTag(u"cantSplit")) {
+      if (!result && XPGTagIs(AReader, "cantSplit")) {
         if (!FCantSplit) FCantSplit = std::make_unique<TCT_OnOff>(FOwner);
         result = FCantSplit.get();
       }
       break;
     case 1006:
-      if (!result && AReader.CmpTag(u"trPrChange")) {
+      if (!result && XPGTagIs(AReader, "trPrChange")) {
         if (!FTrPrChange) FTrPrChange = std::make_unique<TCT_TrPrChange>(FOwner);
         result = FTrPrChange.get();
       }
       break;
     case 1017:
-      if (!result && AReader.CmpTag(u"gridBefore")) {
+      if (!result && XPGTagIs(AReader, "gridBefore")) {
         if (!FGridBefore) FGridBefore = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FGridBefore.get();
       }
       break;
     case 1415:
-      if (!result && AReader.CmpTag(u"tblCellSpacing")) {
+      if (!result && XPGTagIs(AReader, "tblCellSpacing")) {
         if (!FTblCellSpacing) FTblCellSpacing = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTblCellSpacing.get();
       }
@@ -10638,26 +10573,26 @@ TXPGBase* TCT_TrPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TrPr::Write(TXpgWriteXML& AWriter) {
-  if (FCnfStyle && FCnfStyle->Assigned()) XPGWriteChild(AWriter, *FCnfStyle, u"cnfStyle");
-  if (FDivId && FDivId->Assigned()) XPGWriteChild(AWriter, *FDivId, u"divId");
-  if (FGridBefore && FGridBefore->Assigned()) XPGWriteChild(AWriter, *FGridBefore, u"gridBefore");
-  if (FGridAfter && FGridAfter->Assigned()) XPGWriteChild(AWriter, *FGridAfter, u"gridAfter");
-  if (FWBefore && FWBefore->Assigned()) XPGWriteChild(AWriter, *FWBefore, u"wBefore");
-  if (FWAfter && FWAfter->Assigned()) XPGWriteChild(AWriter, *FWAfter, u"wAfter");
-  if (FCantSplit && FCantSplit->Assigned()) XPGWriteChild(AWriter, *FCantSplit, u"cantSplit");
-  if (FTrHeight && FTrHeight->Assigned()) XPGWriteChild(AWriter, *FTrHeight, u"trHeight");
-  if (FTblHeader && FTblHeader->Assigned()) XPGWriteChild(AWriter, *FTblHeader, u"tblHeader");
-  if (FTblCellSpacing && FTblCellSpacing->Assigned()) XPGWriteChild(AWriter, *FTblCellSpacing, u"tblCellSpacing");
-  if (FJc && FJc->Assigned()) XPGWriteChild(AWriter, *FJc, u"jc");
-  if (FHidden && FHidden->Assigned()) XPGWriteChild(AWriter, *FHidden, u"hidden");
-  if (FIns && FIns->Assigned()) XPGWriteChild(AWriter, *FIns, u"ins");
-  if (FDel && FDel->Assigned()) XPGWriteChild(AWriter, *FDel, u"del");
-  if (FTrPrChange && FTrPrChange->Assigned()) XPGWriteChild(AWriter, *FTrPrChange, u"trPrChange");
+  if (FCnfStyle && FCnfStyle->Assigned()) XPGWriteChild(AWriter, *FCnfStyle, "cnfStyle");
+  if (FDivId && FDivId->Assigned()) XPGWriteChild(AWriter, *FDivId, "divId");
+  if (FGridBefore && FGridBefore->Assigned()) XPGWriteChild(AWriter, *FGridBefore, "gridBefore");
+  if (FGridAfter && FGridAfter->Assigned()) XPGWriteChild(AWriter, *FGridAfter, "gridAfter");
+  if (FWBefore && FWBefore->Assigned()) XPGWriteChild(AWriter, *FWBefore, "wBefore");
+  if (FWAfter && FWAfter->Assigned()) XPGWriteChild(AWriter, *FWAfter, "wAfter");
+  if (FCantSplit && FCantSplit->Assigned()) XPGWriteChild(AWriter, *FCantSplit, "cantSplit");
+  if (FTrHeight && FTrHeight->Assigned()) XPGWriteChild(AWriter, *FTrHeight, "trHeight");
+  if (FTblHeader && FTblHeader->Assigned()) XPGWriteChild(AWriter, *FTblHeader, "tblHeader");
+  if (FTblCellSpacing && FTblCellSpacing->Assigned()) XPGWriteChild(AWriter, *FTblCellSpacing, "tblCellSpacing");
+  if (FJc && FJc->Assigned()) XPGWriteChild(AWriter, *FJc, "jc");
+  if (FHidden && FHidden->Assigned()) XPGWriteChild(AWriter, *FHidden, "hidden");
+  if (FIns && FIns->Assigned()) XPGWriteChild(AWriter, *FIns, "ins");
+  if (FDel && FDel->Assigned()) XPGWriteChild(AWriter, *FDel, "del");
+  if (FTrPrChange && FTrPrChange->Assigned()) XPGWriteChild(AWriter, *FTrPrChange, "trPrChange");
   WriteForeign(AWriter);
 }
 
@@ -10702,48 +10637,42 @@ int32_t TCT_TrPrChange::CheckAssigned() {
 
 TXPGBase* TCT_TrPrChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 424:
-      if (!result && AReader.CmpTag(u"trPr")) {
-        if (!FTrPr) FTrPr = std::make_unique<TCT_TrPrBase>(FOwner);
-        result = FTrPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "trPr")) {
+    if (!FTrPr) FTrPr = std::make_unique<TCT_TrPrBase>(FOwner);
+    result = FTrPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TrPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -10756,13 +10685,13 @@ void TCT_TrPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_TrPrChange::Write(TXpgWriteXML& AWriter) {
-  if (FTrPr && FTrPr->Assigned()) XPGWriteChild(AWriter, *FTrPr, u"trPr");
+  if (FTrPr && FTrPr->Assigned()) XPGWriteChild(AWriter, *FTrPr, "trPr");
 }
 
 void TCT_TrPrChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 // ---- TCT_TrPrBase
@@ -10876,64 +10805,64 @@ int32_t TCT_TrPrBase::CheckAssigned() {
 TXPGBase* TCT_TrPrBase::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 205:
-      if (!result && AReader.CmpTag(u"jc")) {
+      if (!result && XPGTagIs(AReader, "jc")) {
         result = Create_JcXpgList()->Add();
       }
       break;
     case 496:
-      if (!result && AReader.CmpTag(u"divId")) {
+      if (!result && XPGTagIs(AReader, "divId")) {
         result = Create_DivIdXpgList()->Add();
       }
       break;
     case 617:
-      if (!result && AReader.CmpTag(u"wAfter")) {
+      if (!result && XPGTagIs(AReader, "wAfter")) {
         result = Create_WAfterXpgList()->Add();
       }
       break;
     case 620:
-      if (!result && AReader.CmpTag(u"hidden")) {
+      if (!result && XPGTagIs(AReader, "hidden")) {
         result = Create_HiddenXpgList()->Add();
       }
       break;
     case 714:
-      if (!result && AReader.CmpTag(u"wBefore")) {
+      if (!result && XPGTagIs(AReader, "wBefore")) {
         result = Create_WBeforeXpgList()->Add();
       }
       break;
     case 831:
-      if (!result && AReader.CmpTag(u"trHeight")) {
+      if (!result && XPGTagIs(AReader, "trHeight")) {
         result = Create_TrHeightXpgList()->Add();
       }
       break;
     case 840:
-      if (!result && AReader.CmpTag(u"cnfStyle")) {
+      if (!result && XPGTagIs(AReader, "cnfStyle")) {
         result = Create_CnfStyleXpgList()->Add();
       }
       break;
     case 907:
-      if (!result && AReader.CmpTag(u"tblHeader")) {
+      if (!result && XPGTagIs(AReader, "tblHeader")) {
         result = Create_TblHeaderXpgList()->Add();
       }
       break;
     case 920:
-      if (!result && AReader.CmpTag(u"gridAfter")) {
+      if (!result && XPGTagIs(AReader, "gridAfter")) {
         result = Create_GridAfterXpgList()->Add();
       }
       break;
     case 946:
-      if (!result && AReader.CmpTag(u"cantSplit")) {
+      if (!result && XPGTagIs(AReader, "cantSplit")) {
         result = Create_CantSplitXpgList()->Add();
       }
       break;
     case 1017:
-      if (!result && AReader.CmpTag(u"gridBefore")) {
+      if (!result && XPGTagIs(AReader, "gridBefore")) {
         result = Create_GridBeforeXpgList()->Add();
       }
       break;
     case 1415:
-      if (!result && AReader.CmpTag(u"tblCellSpacing")) {
+      if (!result && XPGTagIs(AReader, "tblCellSpacing")) {
         result = Create_TblCellSpacingXpgList()->Add();
       }
       break;
@@ -10945,23 +10874,23 @@ TXPGBase* TCT_TrPrBase::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TrPrBase::Write(TXpgWriteXML& AWriter) {
-  if (FCnfStyleXpgList) FCnfStyleXpgList->Write(AWriter, u"cnfStyle");
-  if (FDivIdXpgList) FDivIdXpgList->Write(AWriter, u"divId");
-  if (FGridBeforeXpgList) FGridBeforeXpgList->Write(AWriter, u"gridBefore");
-  if (FGridAfterXpgList) FGridAfterXpgList->Write(AWriter, u"gridAfter");
-  if (FWBeforeXpgList) FWBeforeXpgList->Write(AWriter, u"wBefore");
-  if (FWAfterXpgList) FWAfterXpgList->Write(AWriter, u"wAfter");
-  if (FCantSplitXpgList) FCantSplitXpgList->Write(AWriter, u"cantSplit");
-  if (FTrHeightXpgList) FTrHeightXpgList->Write(AWriter, u"trHeight");
-  if (FTblHeaderXpgList) FTblHeaderXpgList->Write(AWriter, u"tblHeader");
-  if (FTblCellSpacingXpgList) FTblCellSpacingXpgList->Write(AWriter, u"tblCellSpacing");
-  if (FJcXpgList) FJcXpgList->Write(AWriter, u"jc");
-  if (FHiddenXpgList) FHiddenXpgList->Write(AWriter, u"hidden");
+  if (FCnfStyleXpgList) FCnfStyleXpgList->Write(AWriter, "cnfStyle");
+  if (FDivIdXpgList) FDivIdXpgList->Write(AWriter, "divId");
+  if (FGridBeforeXpgList) FGridBeforeXpgList->Write(AWriter, "gridBefore");
+  if (FGridAfterXpgList) FGridAfterXpgList->Write(AWriter, "gridAfter");
+  if (FWBeforeXpgList) FWBeforeXpgList->Write(AWriter, "wBefore");
+  if (FWAfterXpgList) FWAfterXpgList->Write(AWriter, "wAfter");
+  if (FCantSplitXpgList) FCantSplitXpgList->Write(AWriter, "cantSplit");
+  if (FTrHeightXpgList) FTrHeightXpgList->Write(AWriter, "trHeight");
+  if (FTblHeaderXpgList) FTblHeaderXpgList->Write(AWriter, "tblHeader");
+  if (FTblCellSpacingXpgList) FTblCellSpacingXpgList->Write(AWriter, "tblCellSpacing");
+  if (FJcXpgList) FJcXpgList->Write(AWriter, "jc");
+  if (FHiddenXpgList) FHiddenXpgList->Write(AWriter, "hidden");
   WriteForeign(AWriter);
 }
 
@@ -11072,63 +11001,63 @@ int32_t TCT_TblPrEx::CheckAssigned() {
 TXPGBase* TCT_TblPrEx::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 205:
-      if (!result && AReader.CmpTag(u"jc")) {
+      if (!result && XPGTagIs(AReader, "jc")) {
         if (!FJc) FJc = std::make_unique<TCT_Jc>(FOwner);
         result = FJc.get();
       }
       break;
     case 319:
-      if (!result && AReader.CmpTag(u"shd")) {
+      if (!result && XPGTagIs(AReader, "shd")) {
         if (!FShd) FShd = std::make_unique<TCT_Shd>(FOwner);
         result = FShd.get();
       }
       break;
     case 409:
-      if (!result && AReader.CmpTag(u"tblW")) {
+      if (!result && XPGTagIs(AReader, "tblW")) {
         if (!FTblW) FTblW = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTblW.get();
       }
       break;
     case 605:
-      if (!result && AReader.CmpTag(u"tblInd")) {
+      if (!result && XPGTagIs(AReader, "tblInd")) {
         if (!FTblInd) FTblInd = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTblInd.get();
       }
       break;
     case 727:
-      if (!result && AReader.CmpTag(u"tblLook")) {
+      if (!result && XPGTagIs(AReader, "tblLook")) {
         if (!FTblLook) FTblLook = std::make_unique<TCT_ShortHexNumber>(FOwner);
         result = FTblLook.get();
       }
       break;
     case 960:
-      if (!result && AReader.CmpTag(u"tblLayout")) {
+      if (!result && XPGTagIs(AReader, "tblLayout")) {
         if (!FTblLayout) FTblLayout = std::make_unique<TCT_TblLayoutType>(FOwner);
         result = FTblLayout.get();
       }
       break;
     case 994:
-      if (!result && AReader.CmpTag(u"tblCellMar")) {
+      if (!result && XPGTagIs(AReader, "tblCellMar")) {
         if (!FTblCellMar) FTblCellMar = std::make_unique<TCT_TblCellMar>(FOwner);
         result = FTblCellMar.get();
       }
       break;
     case 1043:
-      if (!result && AReader.CmpTag(u"tblBorders")) {
+      if (!result && XPGTagIs(AReader, "tblBorders")) {
         if (!FTblBorders) FTblBorders = std::make_unique<TCT_TblBorders>(FOwner);
         result = FTblBorders.get();
       }
       break;
     case 1287:
-      if (!result && AReader.CmpTag(u"tblPrExChange")) {
+      if (!result && XPGTagIs(AReader, "tblPrExChange")) {
         if (!FTblPrExChange) FTblPrExChange = std::make_unique<TCT_TblPrExChange>(FOwner);
         result = FTblPrExChange.get();
       }
       break;
     case 1415:
-      if (!result && AReader.CmpTag(u"tblCellSpacing")) {
+      if (!result && XPGTagIs(AReader, "tblCellSpacing")) {
         if (!FTblCellSpacing) FTblCellSpacing = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTblCellSpacing.get();
       }
@@ -11141,21 +11070,21 @@ TXPGBase* TCT_TblPrEx::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblPrEx::Write(TXpgWriteXML& AWriter) {
-  if (FTblW && FTblW->Assigned()) XPGWriteChild(AWriter, *FTblW, u"tblW");
-  if (FJc && FJc->Assigned()) XPGWriteChild(AWriter, *FJc, u"jc");
-  if (FTblCellSpacing && FTblCellSpacing->Assigned()) XPGWriteChild(AWriter, *FTblCellSpacing, u"tblCellSpacing");
-  if (FTblInd && FTblInd->Assigned()) XPGWriteChild(AWriter, *FTblInd, u"tblInd");
-  if (FTblBorders && FTblBorders->Assigned()) XPGWriteChild(AWriter, *FTblBorders, u"tblBorders");
-  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, u"shd");
-  if (FTblLayout && FTblLayout->Assigned()) XPGWriteChild(AWriter, *FTblLayout, u"tblLayout");
-  if (FTblCellMar && FTblCellMar->Assigned()) XPGWriteChild(AWriter, *FTblCellMar, u"tblCellMar");
-  if (FTblLook && FTblLook->Assigned()) XPGWriteChild(AWriter, *FTblLook, u"tblLook");
-  if (FTblPrExChange && FTblPrExChange->Assigned()) XPGWriteChild(AWriter, *FTblPrExChange, u"tblPrExChange");
+  if (FTblW && FTblW->Assigned()) XPGWriteChild(AWriter, *FTblW, "tblW");
+  if (FJc && FJc->Assigned()) XPGWriteChild(AWriter, *FJc, "jc");
+  if (FTblCellSpacing && FTblCellSpacing->Assigned()) XPGWriteChild(AWriter, *FTblCellSpacing, "tblCellSpacing");
+  if (FTblInd && FTblInd->Assigned()) XPGWriteChild(AWriter, *FTblInd, "tblInd");
+  if (FTblBorders && FTblBorders->Assigned()) XPGWriteChild(AWriter, *FTblBorders, "tblBorders");
+  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, "shd");
+  if (FTblLayout && FTblLayout->Assigned()) XPGWriteChild(AWriter, *FTblLayout, "tblLayout");
+  if (FTblCellMar && FTblCellMar->Assigned()) XPGWriteChild(AWriter, *FTblCellMar, "tblCellMar");
+  if (FTblLook && FTblLook->Assigned()) XPGWriteChild(AWriter, *FTblLook, "tblLook");
+  if (FTblPrExChange && FTblPrExChange->Assigned()) XPGWriteChild(AWriter, *FTblPrExChange, "tblPrExChange");
   WriteForeign(AWriter);
 }
 
@@ -11200,48 +11129,42 @@ int32_t TCT_TblPrExChange::CheckAssigned() {
 
 TXPGBase* TCT_TblPrExChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 705:
-      if (!result && AReader.CmpTag(u"tblPrEx")) {
-        if (!FTblPrEx) FTblPrEx = std::make_unique<TCT_TblPrEx>(FOwner);
-        result = FTblPrEx.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "tblPrEx")) {
+    if (!FTblPrEx) FTblPrEx = std::make_unique<TCT_TblPrEx>(FOwner);
+    result = FTblPrEx.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblPrExChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -11254,13 +11177,13 @@ void TCT_TblPrExChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_TblPrExChange::Write(TXpgWriteXML& AWriter) {
-  if (FTblPrEx && FTblPrEx->Assigned()) XPGWriteChild(AWriter, *FTblPrEx, u"tblPrEx");
+  if (FTblPrEx && FTblPrEx->Assigned()) XPGWriteChild(AWriter, *FTblPrEx, "tblPrEx");
 }
 
 void TCT_TblPrExChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 // ---- TCT_VMerge
@@ -11291,21 +11214,22 @@ TXPGBase* TCT_VMerge::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_VMerge::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToMerge(value);
           known = true;
         }
@@ -11323,7 +11247,7 @@ void TCT_VMerge::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_VMerge::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidMerge(FVal)) AWriter.AddAttribute(u"val", StrTST_Merge[FVal]);
+  if (ValidMerge(FVal)) AWriter.AddAttribute("val", Str8TST_Merge[FVal]);
 }
 
 // ---- TCT_HMerge
@@ -11354,21 +11278,22 @@ TXPGBase* TCT_HMerge::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_HMerge::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToMerge(value);
           known = true;
         }
@@ -11386,7 +11311,7 @@ void TCT_HMerge::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_HMerge::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidMerge(FVal)) AWriter.AddAttribute(u"val", StrTST_Merge[FVal]);
+  if (ValidMerge(FVal)) AWriter.AddAttribute("val", Str8TST_Merge[FVal]);
 }
 
 // ---- TCT_TcBorders
@@ -11486,61 +11411,61 @@ TXPGBase* TCT_TcBorders::HandleElement(TXpgReadXML& AReader) {
   // The byte sum of the local name picks the candidates; the name decides.
   switch (AReader.QNameHashB()) {
     case -1898830925:
-      if (!result && AReader.CmpTag(u"top")) {
+      if (!result && XPGTagIs(AReader, "top")) {
         if (!FTop) FTop = std::make_unique<TCT_Border>(FOwner);
         result = FTop.get();
       }
       break;
     case -1659049762:
-      if (!result && AReader.CmpTag(u"tr2bl")) {
+      if (!result && XPGTagIs(AReader, "tr2bl")) {
         if (!FTr2bl) FTr2bl = std::make_unique<TCT_Border>(FOwner);
         result = FTr2bl.get();
       }
       break;
     case -1564545635:
-      if (!result && AReader.CmpTag(u"left")) {
+      if (!result && XPGTagIs(AReader, "left")) {
         if (!FLeft) FLeft = std::make_unique<TCT_Border>(FOwner);
         result = FLeft.get();
       }
       break;
     case -1010817301:
-      if (!result && AReader.CmpTag(u"bottom")) {
+      if (!result && XPGTagIs(AReader, "bottom")) {
         if (!FBottom) FBottom = std::make_unique<TCT_Border>(FOwner);
         result = FBottom.get();
       }
       break;
     case -828646872:
-      if (!result && AReader.CmpTag(u"insideH")) {
+      if (!result && XPGTagIs(AReader, "insideH")) {
         if (!FInsideH) FInsideH = std::make_unique<TCT_Border>(FOwner);
         result = FInsideH.get();
       }
       break;
     case -828646858:
-      if (!result && AReader.CmpTag(u"insideV")) {
+      if (!result && XPGTagIs(AReader, "insideV")) {
         if (!FInsideV) FInsideV = std::make_unique<TCT_Border>(FOwner);
         result = FInsideV.get();
       }
       break;
     case -110690298:
-      if (!result && AReader.CmpTag(u"right")) {
+      if (!result && XPGTagIs(AReader, "right")) {
         if (!FRight) FRight = std::make_unique<TCT_Border>(FOwner);
         result = FRight.get();
       }
       break;
     case 638325813:
-      if (!result && AReader.CmpTag(u"end")) {
+      if (!result && XPGTagIs(AReader, "end")) {
         if (!FEnd) FEnd = std::make_unique<TCT_Border>(FOwner);
         result = FEnd.get();
       }
       break;
     case 774420956:
-      if (!result && AReader.CmpTag(u"start")) {
+      if (!result && XPGTagIs(AReader, "start")) {
         if (!FStart) FStart = std::make_unique<TCT_Border>(FOwner);
         result = FStart.get();
       }
       break;
     case 2015618858:
-      if (!result && AReader.CmpTag(u"tl2br")) {
+      if (!result && XPGTagIs(AReader, "tl2br")) {
         if (!FTl2br) FTl2br = std::make_unique<TCT_Border>(FOwner);
         result = FTl2br.get();
       }
@@ -11552,21 +11477,21 @@ TXPGBase* TCT_TcBorders::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TcBorders::Write(TXpgWriteXML& AWriter) {
-  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, u"top");
-  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, u"start");
-  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, u"left");
-  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, u"bottom");
-  if (FEnd && FEnd->Assigned()) XPGWriteChild(AWriter, *FEnd, u"end");
-  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, u"right");
-  if (FInsideH && FInsideH->Assigned()) XPGWriteChild(AWriter, *FInsideH, u"insideH");
-  if (FInsideV && FInsideV->Assigned()) XPGWriteChild(AWriter, *FInsideV, u"insideV");
-  if (FTl2br && FTl2br->Assigned()) XPGWriteChild(AWriter, *FTl2br, u"tl2br");
-  if (FTr2bl && FTr2bl->Assigned()) XPGWriteChild(AWriter, *FTr2bl, u"tr2bl");
+  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, "top");
+  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, "start");
+  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, "left");
+  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, "bottom");
+  if (FEnd && FEnd->Assigned()) XPGWriteChild(AWriter, *FEnd, "end");
+  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, "right");
+  if (FInsideH && FInsideH->Assigned()) XPGWriteChild(AWriter, *FInsideH, "insideH");
+  if (FInsideV && FInsideV->Assigned()) XPGWriteChild(AWriter, *FInsideV, "insideV");
+  if (FTl2br && FTl2br->Assigned()) XPGWriteChild(AWriter, *FTl2br, "tl2br");
+  if (FTr2bl && FTr2bl->Assigned()) XPGWriteChild(AWriter, *FTr2bl, "tr2bl");
 }
 
 void TCT_TcBorders::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -11652,39 +11577,39 @@ int32_t TCT_TcMar::CheckAssigned() {
 TXPGBase* TCT_TcMar::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 311:
-      if (!result && AReader.CmpTag(u"end")) {
+      if (!result && XPGTagIs(AReader, "end")) {
         if (!FEnd) FEnd = std::make_unique<TCT_TblWidth>(FOwner);
         result = FEnd.get();
       }
       break;
     case 339:
-      if (!result && AReader.CmpTag(u"top")) {
+      if (!result && XPGTagIs(AReader, "top")) {
         if (!FTop) FTop = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTop.get();
       }
       break;
     case 427:
-      if (!result && AReader.CmpTag(u"left")) {
+      if (!result && XPGTagIs(AReader, "left")) {
         if (!FLeft) FLeft = std::make_unique<TCT_TblWidth>(FOwner);
         result = FLeft.get();
       }
       break;
     case 542:
-      if (!result && AReader.CmpTag(u"right")) {
+      if (!result && XPGTagIs(AReader, "right")) {
         if (!FRight) FRight = std::make_unique<TCT_TblWidth>(FOwner);
         result = FRight.get();
       }
       break;
     case 558:
-      if (!result && AReader.CmpTag(u"start")) {
+      if (!result && XPGTagIs(AReader, "start")) {
         if (!FStart) FStart = std::make_unique<TCT_TblWidth>(FOwner);
         result = FStart.get();
       }
       break;
     case 661:
-      if (!result && AReader.CmpTag(u"bottom")) {
+      if (!result && XPGTagIs(AReader, "bottom")) {
         if (!FBottom) FBottom = std::make_unique<TCT_TblWidth>(FOwner);
         result = FBottom.get();
       }
@@ -11696,17 +11621,17 @@ TXPGBase* TCT_TcMar::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TcMar::Write(TXpgWriteXML& AWriter) {
-  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, u"top");
-  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, u"start");
-  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, u"left");
-  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, u"bottom");
-  if (FEnd && FEnd->Assigned()) XPGWriteChild(AWriter, *FEnd, u"end");
-  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, u"right");
+  if (FTop && FTop->Assigned()) XPGWriteChild(AWriter, *FTop, "top");
+  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, "start");
+  if (FLeft && FLeft->Assigned()) XPGWriteChild(AWriter, *FLeft, "left");
+  if (FBottom && FBottom->Assigned()) XPGWriteChild(AWriter, *FBottom, "bottom");
+  if (FEnd && FEnd->Assigned()) XPGWriteChild(AWriter, *FEnd, "end");
+  if (FRight && FRight->Assigned()) XPGWriteChild(AWriter, *FRight, "right");
 }
 
 void TCT_TcMar::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -11867,93 +11792,93 @@ int32_t TCT_TcPr::CheckAssigned() {
 TXPGBase* TCT_TcPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 302:
-      if (!result && AReader.CmpTag(u"tcW")) {
+      if (!result && XPGTagIs(AReader, "tcW")) {
         if (!FTcW) FTcW = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTcW.get();
       }
       break;
     case 319:
-      if (!result && AReader.CmpTag(u"shd")) {
+      if (!result && XPGTagIs(AReader, "shd")) {
         if (!FShd) FShd = std::make_unique<TCT_Shd>(FOwner);
         result = FShd.get();
       }
       break;
     case 503:
-      if (!result && AReader.CmpTag(u"tcMar")) {
+      if (!result && XPGTagIs(AReader, "tcMar")) {
         if (!FTcMar) FTcMar = std::make_unique<TCT_TcMar>(FOwner);
         result = FTcMar.get();
       }
       break;
     case 600:
-      if (!result && AReader.CmpTag(u"hMerge")) {
+      if (!result && XPGTagIs(AReader, "hMerge")) {
         if (!FHMerge) FHMerge = std::make_unique<TCT_HMerge>(FOwner);
         result = FHMerge.get();
       }
       break;
     case 609:
-      if (!result && AReader.CmpTag(u"vAlign")) {
+      if (!result && XPGTagIs(AReader, "vAlign")) {
         if (!FVAlign) FVAlign = std::make_unique<TCT_VerticalJc>(FOwner);
         result = FVAlign.get();
       }
       break;
     case 614:
-      if (!result && AReader.CmpTag(u"vMerge")) {
+      if (!result && XPGTagIs(AReader, "vMerge")) {
         if (!FvMerge) FvMerge = std::make_unique<TCT_VMerge>(FOwner);
         result = FvMerge.get();
       }
       break;
     case 631:
-      if (!result && AReader.CmpTag(u"noWrap")) {
+      if (!result && XPGTagIs(AReader, "noWrap")) {
         if (!FNoWrap) FNoWrap = std::make_unique<TCT_OnOff>(FOwner);
         result = FNoWrap.get();
       }
       break;
     case 732:
-      if (!result && AReader.CmpTag(u"headers")) {
+      if (!result && XPGTagIs(AReader, "headers")) {
         if (!FHeaders) FHeaders = std::make_unique<TXPGKeptContent>(FOwner);
         result = FHeaders.get();
       }
       break;
     case 805:
-      if (!result && AReader.CmpTag(u"hideMark")) {
+      if (!result && XPGTagIs(AReader, "hideMark")) {
         if (!FHideMark) FHideMark = std::make_unique<TCT_OnOff>(FOwner);
         result = FHideMark.get();
       }
       break;
     case 824:
-      if (!result && AReader.CmpTag(u"gridSpan")) {
+      if (!result && XPGTagIs(AReader, "gridSpan")) {
         if (!FGridSpan) FGridSpan = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FGridSpan.get();
       }
       break;
     case 840:
-      if (!result && AReader.CmpTag(u"cnfStyle")) {
+      if (!result && XPGTagIs(AReader, "cnfStyle")) {
         if (!FCnfStyle) FCnfStyle = std::make_unique<TCT_Cnf>(FOwner);
         result = FCnfStyle.get();
       }
       break;
     case 927:
-      if (!result && AReader.CmpTag(u"tcFitText")) {
+      if (!result && XPGTagIs(AReader, "tcFitText")) {
         if (!FTcFitText) FTcFitText = std::make_unique<TCT_OnOff>(FOwner);
         result = FTcFitText.get();
       }
       break;
     case 936:
-      if (!result && AReader.CmpTag(u"tcBorders")) {
+      if (!result && XPGTagIs(AReader, "tcBorders")) {
         if (!FTcBorders) FTcBorders = std::make_unique<TCT_TcBorders>(FOwner);
         result = FTcBorders.get();
       }
       break;
     case 991:
-      if (!result && AReader.CmpTag(u"tcPrChange")) {
+      if (!result && XPGTagIs(AReader, "tcPrChange")) {
         if (!FTcPrChange) FTcPrChange = std::make_unique<TCT_TcPrChange>(FOwner);
         result = FTcPrChange.get();
       }
       break;
     case 1382:
-      if (!result && AReader.CmpTag(u"textDirection")) {
+      if (!result && XPGTagIs(AReader, "textDirection")) {
         if (!FTextDirection) FTextDirection = std::make_unique<TCT_TextDirection>(FOwner);
         result = FTextDirection.get();
       }
@@ -11967,27 +11892,27 @@ TXPGBase* TCT_TcPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TcPr::Write(TXpgWriteXML& AWriter) {
-  if (FCnfStyle && FCnfStyle->Assigned()) XPGWriteChild(AWriter, *FCnfStyle, u"cnfStyle");
-  if (FTcW && FTcW->Assigned()) XPGWriteChild(AWriter, *FTcW, u"tcW");
-  if (FGridSpan && FGridSpan->Assigned()) XPGWriteChild(AWriter, *FGridSpan, u"gridSpan");
-  if (FHMerge && FHMerge->Assigned()) XPGWriteChild(AWriter, *FHMerge, u"hMerge");
-  if (FvMerge && FvMerge->Assigned()) XPGWriteChild(AWriter, *FvMerge, u"vMerge");
-  if (FTcBorders && FTcBorders->Assigned()) XPGWriteChild(AWriter, *FTcBorders, u"tcBorders");
-  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, u"shd");
-  if (FNoWrap && FNoWrap->Assigned()) XPGWriteChild(AWriter, *FNoWrap, u"noWrap");
-  if (FTcMar) XPGWriteChild(AWriter, *FTcMar, u"tcMar");
-  if (FTextDirection && FTextDirection->Assigned()) XPGWriteChild(AWriter, *FTextDirection, u"textDirection");
-  if (FTcFitText && FTcFitText->Assigned()) XPGWriteChild(AWriter, *FTcFitText, u"tcFitText");
-  if (FVAlign && FVAlign->Assigned()) XPGWriteChild(AWriter, *FVAlign, u"vAlign");
-  if (FHideMark && FHideMark->Assigned()) XPGWriteChild(AWriter, *FHideMark, u"hideMark");
-  if (FHeaders && FHeaders->Assigned()) XPGWriteChild(AWriter, *FHeaders, u"headers");
+  if (FCnfStyle && FCnfStyle->Assigned()) XPGWriteChild(AWriter, *FCnfStyle, "cnfStyle");
+  if (FTcW && FTcW->Assigned()) XPGWriteChild(AWriter, *FTcW, "tcW");
+  if (FGridSpan && FGridSpan->Assigned()) XPGWriteChild(AWriter, *FGridSpan, "gridSpan");
+  if (FHMerge && FHMerge->Assigned()) XPGWriteChild(AWriter, *FHMerge, "hMerge");
+  if (FvMerge && FvMerge->Assigned()) XPGWriteChild(AWriter, *FvMerge, "vMerge");
+  if (FTcBorders && FTcBorders->Assigned()) XPGWriteChild(AWriter, *FTcBorders, "tcBorders");
+  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, "shd");
+  if (FNoWrap && FNoWrap->Assigned()) XPGWriteChild(AWriter, *FNoWrap, "noWrap");
+  if (FTcMar) XPGWriteChild(AWriter, *FTcMar, "tcMar");
+  if (FTextDirection && FTextDirection->Assigned()) XPGWriteChild(AWriter, *FTextDirection, "textDirection");
+  if (FTcFitText && FTcFitText->Assigned()) XPGWriteChild(AWriter, *FTcFitText, "tcFitText");
+  if (FVAlign && FVAlign->Assigned()) XPGWriteChild(AWriter, *FVAlign, "vAlign");
+  if (FHideMark && FHideMark->Assigned()) XPGWriteChild(AWriter, *FHideMark, "hideMark");
+  if (FHeaders && FHeaders->Assigned()) XPGWriteChild(AWriter, *FHeaders, "headers");
   FEG_CellMarkupElements->Write(AWriter);
-  if (FTcPrChange && FTcPrChange->Assigned()) XPGWriteChild(AWriter, *FTcPrChange, u"tcPrChange");
+  if (FTcPrChange && FTcPrChange->Assigned()) XPGWriteChild(AWriter, *FTcPrChange, "tcPrChange");
   WriteForeign(AWriter);
 }
 
@@ -12142,87 +12067,87 @@ int32_t TCT_TcPrInner::CheckAssigned() {
 TXPGBase* TCT_TcPrInner::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 302:
-      if (!result && AReader.CmpTag(u"tcW")) {
+      if (!result && XPGTagIs(AReader, "tcW")) {
         if (!FTcW) FTcW = std::make_unique<TCT_TblWidth>(FOwner);
         result = FTcW.get();
       }
       break;
     case 319:
-      if (!result && AReader.CmpTag(u"shd")) {
+      if (!result && XPGTagIs(AReader, "shd")) {
         if (!FShd) FShd = std::make_unique<TCT_Shd>(FOwner);
         result = FShd.get();
       }
       break;
     case 503:
-      if (!result && AReader.CmpTag(u"tcMar")) {
+      if (!result && XPGTagIs(AReader, "tcMar")) {
         if (!FTcMar) FTcMar = std::make_unique<TCT_TcMar>(FOwner);
         result = FTcMar.get();
       }
       break;
     case 600:
-      if (!result && AReader.CmpTag(u"hMerge")) {
+      if (!result && XPGTagIs(AReader, "hMerge")) {
         if (!FHMerge) FHMerge = std::make_unique<TCT_HMerge>(FOwner);
         result = FHMerge.get();
       }
       break;
     case 609:
-      if (!result && AReader.CmpTag(u"vAlign")) {
+      if (!result && XPGTagIs(AReader, "vAlign")) {
         if (!FVAlign) FVAlign = std::make_unique<TCT_VerticalJc>(FOwner);
         result = FVAlign.get();
       }
       break;
     case 614:
-      if (!result && AReader.CmpTag(u"vMerge")) {
+      if (!result && XPGTagIs(AReader, "vMerge")) {
         if (!FvMerge) FvMerge = std::make_unique<TCT_VMerge>(FOwner);
         result = FvMerge.get();
       }
       break;
     case 631:
-      if (!result && AReader.CmpTag(u"noWrap")) {
+      if (!result && XPGTagIs(AReader, "noWrap")) {
         if (!FNoWrap) FNoWrap = std::make_unique<TCT_OnOff>(FOwner);
         result = FNoWrap.get();
       }
       break;
     case 732:
-      if (!result && AReader.CmpTag(u"headers")) {
+      if (!result && XPGTagIs(AReader, "headers")) {
         if (!FHeaders) FHeaders = std::make_unique<TXPGKeptContent>(FOwner);
         result = FHeaders.get();
       }
       break;
     case 805:
-      if (!result && AReader.CmpTag(u"hideMark")) {
+      if (!result && XPGTagIs(AReader, "hideMark")) {
         if (!FHideMark) FHideMark = std::make_unique<TCT_OnOff>(FOwner);
         result = FHideMark.get();
       }
       break;
     case 824:
-      if (!result && AReader.CmpTag(u"gridSpan")) {
+      if (!result && XPGTagIs(AReader, "gridSpan")) {
         if (!FGridSpan) FGridSpan = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FGridSpan.get();
       }
       break;
     case 840:
-      if (!result && AReader.CmpTag(u"cnfStyle")) {
+      if (!result && XPGTagIs(AReader, "cnfStyle")) {
         if (!FCnfStyle) FCnfStyle = std::make_unique<TCT_Cnf>(FOwner);
         result = FCnfStyle.get();
       }
       break;
     case 927:
-      if (!result && AReader.CmpTag(u"tcFitText")) {
+      if (!result && XPGTagIs(AReader, "tcFitText")) {
         if (!FTcFitText) FTcFitText = std::make_unique<TCT_OnOff>(FOwner);
         result = FTcFitText.get();
       }
       break;
     case 936:
-      if (!result && AReader.CmpTag(u"tcBorders")) {
+      if (!result && XPGTagIs(AReader, "tcBorders")) {
         if (!FTcBorders) FTcBorders = std::make_unique<TCT_TcBorders>(FOwner);
         result = FTcBorders.get();
       }
       break;
     case 1382:
-      if (!result && AReader.CmpTag(u"textDirection")) {
+      if (!result && XPGTagIs(AReader, "textDirection")) {
         if (!FTextDirection) FTextDirection = std::make_unique<TCT_TextDirection>(FOwner);
         result = FTextDirection.get();
       }
@@ -12236,25 +12161,25 @@ TXPGBase* TCT_TcPrInner::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TcPrInner::Write(TXpgWriteXML& AWriter) {
-  if (FCnfStyle && FCnfStyle->Assigned()) XPGWriteChild(AWriter, *FCnfStyle, u"cnfStyle");
-  if (FTcW && FTcW->Assigned()) XPGWriteChild(AWriter, *FTcW, u"tcW");
-  if (FGridSpan && FGridSpan->Assigned()) XPGWriteChild(AWriter, *FGridSpan, u"gridSpan");
-  if (FHMerge && FHMerge->Assigned()) XPGWriteChild(AWriter, *FHMerge, u"hMerge");
-  if (FvMerge && FvMerge->Assigned()) XPGWriteChild(AWriter, *FvMerge, u"vMerge");
-  if (FTcBorders && FTcBorders->Assigned()) XPGWriteChild(AWriter, *FTcBorders, u"tcBorders");
-  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, u"shd");
-  if (FNoWrap && FNoWrap->Assigned()) XPGWriteChild(AWriter, *FNoWrap, u"noWrap");
-  if (FTcMar) XPGWriteChild(AWriter, *FTcMar, u"tcMar");
-  if (FTextDirection && FTextDirection->Assigned()) XPGWriteChild(AWriter, *FTextDirection, u"textDirection");
-  if (FTcFitText && FTcFitText->Assigned()) XPGWriteChild(AWriter, *FTcFitText, u"tcFitText");
-  if (FVAlign && FVAlign->Assigned()) XPGWriteChild(AWriter, *FVAlign, u"vAlign");
-  if (FHideMark && FHideMark->Assigned()) XPGWriteChild(AWriter, *FHideMark, u"hideMark");
-  if (FHeaders && FHeaders->Assigned()) XPGWriteChild(AWriter, *FHeaders, u"headers");
+  if (FCnfStyle && FCnfStyle->Assigned()) XPGWriteChild(AWriter, *FCnfStyle, "cnfStyle");
+  if (FTcW && FTcW->Assigned()) XPGWriteChild(AWriter, *FTcW, "tcW");
+  if (FGridSpan && FGridSpan->Assigned()) XPGWriteChild(AWriter, *FGridSpan, "gridSpan");
+  if (FHMerge && FHMerge->Assigned()) XPGWriteChild(AWriter, *FHMerge, "hMerge");
+  if (FvMerge && FvMerge->Assigned()) XPGWriteChild(AWriter, *FvMerge, "vMerge");
+  if (FTcBorders && FTcBorders->Assigned()) XPGWriteChild(AWriter, *FTcBorders, "tcBorders");
+  if (FShd && FShd->Assigned()) XPGWriteChild(AWriter, *FShd, "shd");
+  if (FNoWrap && FNoWrap->Assigned()) XPGWriteChild(AWriter, *FNoWrap, "noWrap");
+  if (FTcMar) XPGWriteChild(AWriter, *FTcMar, "tcMar");
+  if (FTextDirection && FTextDirection->Assigned()) XPGWriteChild(AWriter, *FTextDirection, "textDirection");
+  if (FTcFitText && FTcFitText->Assigned()) XPGWriteChild(AWriter, *FTcFitText, "tcFitText");
+  if (FVAlign && FVAlign->Assigned()) XPGWriteChild(AWriter, *FVAlign, "vAlign");
+  if (FHideMark && FHideMark->Assigned()) XPGWriteChild(AWriter, *FHideMark, "hideMark");
+  if (FHeaders && FHeaders->Assigned()) XPGWriteChild(AWriter, *FHeaders, "headers");
   FEG_CellMarkupElements->Write(AWriter);
   WriteForeign(AWriter);
 }
@@ -12300,48 +12225,42 @@ int32_t TCT_TcPrChange::CheckAssigned() {
 
 TXPGBase* TCT_TcPrChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 409:
-      if (!result && AReader.CmpTag(u"tcPr")) {
-        if (!FTcPr) FTcPr = std::make_unique<TCT_TcPrInner>(FOwner);
-        result = FTcPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "tcPr")) {
+    if (!FTcPr) FTcPr = std::make_unique<TCT_TcPrInner>(FOwner);
+    result = FTcPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TcPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -12354,13 +12273,13 @@ void TCT_TcPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_TcPrChange::Write(TXpgWriteXML& AWriter) {
-  if (FTcPr && FTcPr->Assigned()) XPGWriteChild(AWriter, *FTcPr, u"tcPr");
+  if (FTcPr && FTcPr->Assigned()) XPGWriteChild(AWriter, *FTcPr, "tcPr");
 }
 
 void TCT_TcPrChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 // ---- TEG_CellMarkupElements
@@ -12409,21 +12328,21 @@ int32_t TEG_CellMarkupElements::CheckAssigned() {
 TXPGBase* TEG_CellMarkupElements::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 693:
-      if (!result && AReader.CmpTag(u"cellDel")) {
+      if (!result && XPGTagIs(AReader, "cellDel")) {
         if (!FCellDel) FCellDel = std::make_unique<TCT_TrackChange>(FOwner);
         result = FCellDel.get();
       }
       break;
     case 714:
-      if (!result && AReader.CmpTag(u"cellIns")) {
+      if (!result && XPGTagIs(AReader, "cellIns")) {
         if (!FCellIns) FCellIns = std::make_unique<TCT_TrackChange>(FOwner);
         result = FCellIns.get();
       }
       break;
     case 912:
-      if (!result && AReader.CmpTag(u"cellMerge")) {
+      if (!result && XPGTagIs(AReader, "cellMerge")) {
         if (!FCellMerge) FCellMerge = std::make_unique<TCT_CellMergeTrackChange>(FOwner);
         result = FCellMerge.get();
       }
@@ -12434,14 +12353,14 @@ TXPGBase* TEG_CellMarkupElements::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_CellMarkupElements::Write(TXpgWriteXML& AWriter) {
-  if (FCellIns && FCellIns->Assigned()) XPGWriteChild(AWriter, *FCellIns, u"cellIns");
-  if (FCellDel && FCellDel->Assigned()) XPGWriteChild(AWriter, *FCellDel, u"cellDel");
-  if (FCellMerge && FCellMerge->Assigned()) XPGWriteChild(AWriter, *FCellMerge, u"cellMerge");
+  if (FCellIns && FCellIns->Assigned()) XPGWriteChild(AWriter, *FCellIns, "cellIns");
+  if (FCellDel && FCellDel->Assigned()) XPGWriteChild(AWriter, *FCellDel, "cellDel");
+  if (FCellMerge && FCellMerge->Assigned()) XPGWriteChild(AWriter, *FCellMerge, "cellMerge");
 }
 
 void TEG_CellMarkupElements::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -12479,45 +12398,46 @@ TXPGBase* TCT_CellMergeTrackChange::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_CellMergeTrackChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 614:
-        if (!known && local == u"vMerge") {
+        if (!known && XPGNameIs(local, u"vMerge")) {
           FVMerge = StrToAnnotationVMerge(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
         break;
       case 1015:
-        if (!known && local == u"vMergeOrig") {
+        if (!known && XPGNameIs(local, u"vMergeOrig")) {
           FVMergeOrig = StrToAnnotationVMerge(value);
           known = true;
         }
@@ -12534,11 +12454,11 @@ void TCT_CellMergeTrackChange::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_CellMergeTrackChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
-  if (ValidAnnotationVMerge(FVMerge)) AWriter.AddAttribute(u"vMerge", StrTST_AnnotationVMerge[FVMerge]);
-  if (ValidAnnotationVMerge(FVMergeOrig)) AWriter.AddAttribute(u"vMergeOrig", StrTST_AnnotationVMerge[FVMergeOrig]);
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
+  if (ValidAnnotationVMerge(FVMerge)) AWriter.AddAttribute("vMerge", Str8TST_AnnotationVMerge[FVMerge]);
+  if (ValidAnnotationVMerge(FVMergeOrig)) AWriter.AddAttribute("vMergeOrig", Str8TST_AnnotationVMerge[FVMergeOrig]);
 }
 
 // ---- TCT_TblPrChange
@@ -12578,48 +12498,42 @@ int32_t TCT_TblPrChange::CheckAssigned() {
 
 TXPGBase* TCT_TblPrChange::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 516:
-      if (!result && AReader.CmpTag(u"tblPr")) {
-        if (!FTblPr) FTblPr = std::make_unique<TCT_TblPrBase>(FOwner);
-        result = FTblPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "tblPr")) {
+    if (!FTblPr) FTblPr = std::make_unique<TCT_TblPrBase>(FOwner);
+    result = FTblPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"date") {
+        if (!known && XPGNameIs(local, u"date")) {
           FDate = XmlStrToDateTime(value);
           known = true;
         }
         break;
       case 659:
-        if (!known && local == u"author") {
+        if (!known && XPGNameIs(local, u"author")) {
           FAuthor = value;
           known = true;
         }
@@ -12632,13 +12546,13 @@ void TCT_TblPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_TblPrChange::Write(TXpgWriteXML& AWriter) {
-  if (FTblPr && FTblPr->Assigned()) XPGWriteChild(AWriter, *FTblPr, u"tblPr");
+  if (FTblPr && FTblPr->Assigned()) XPGWriteChild(AWriter, *FTblPr, "tblPr");
 }
 
 void TCT_TblPrChange::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"author", FAuthor);
-  if (FDate != 0) AWriter.AddAttribute(u"date", XmlDateTimeToStr(FDate));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("author", FAuthor);
+  if (FDate != 0) AWriter.AddAttribute("date", XmlDateTimeToStr(FDate));
 }
 
 // ---- TCT_SdtPr
@@ -12815,109 +12729,109 @@ int32_t TCT_SdtPr::CheckAssigned() {
 TXPGBase* TCT_SdtPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 205:
-      if (!result && AReader.CmpTag(u"id")) {
+      if (!result && XPGTagIs(AReader, "id")) {
         result = Create_IdXpgList()->Add();
       }
       break;
     case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
+      if (!result && XPGTagIs(AReader, "rPr")) {
         result = Create_RPrXpgList()->Add();
       }
       break;
     case 316:
-      if (!result && AReader.CmpTag(u"tag")) {
+      if (!result && XPGTagIs(AReader, "tag")) {
         result = Create_TagXpgList()->Add();
       }
       break;
     case 414:
-      if (!result && AReader.CmpTag(u"date")) {
+      if (!result && XPGTagIs(AReader, "date")) {
         result = Create_DateXpgList()->Add();
       }
       break;
     case 425:
-      if (!result && AReader.CmpTag(u"lock")) {
+      if (!result && XPGTagIs(AReader, "lock")) {
         result = Create_LockXpgList()->Add();
       }
       break;
     case 453:
-      if (!result && AReader.CmpTag(u"text")) {
+      if (!result && XPGTagIs(AReader, "text")) {
         result = Create_TextXpgList()->Add();
       }
       break;
     case 522:
-      if (!result && AReader.CmpTag(u"alias")) {
+      if (!result && XPGTagIs(AReader, "alias")) {
         result = Create_AliasXpgList()->Add();
       }
       break;
     case 557:
-      if (!result && AReader.CmpTag(u"group")) {
+      if (!result && XPGTagIs(AReader, "group")) {
         result = Create_GroupXpgList()->Add();
       }
       break;
     case 764:
-      if (!result && AReader.CmpTag(u"picture")) {
+      if (!result && XPGTagIs(AReader, "picture")) {
         result = Create_PictureXpgList()->Add();
       }
       break;
     case 825:
-      if (!result && AReader.CmpTag(u"comboBox")) {
+      if (!result && XPGTagIs(AReader, "comboBox")) {
         result = Create_ComboBoxXpgList()->Add();
       }
       break;
     case 843:
-      if (!result && AReader.CmpTag(u"richText")) {
+      if (!result && XPGTagIs(AReader, "richText")) {
         result = Create_RichTextXpgList()->Add();
       }
       break;
     case 859:
-      if (!result && AReader.CmpTag(u"citation")) {
+      if (!result && XPGTagIs(AReader, "citation")) {
         result = Create_CitationXpgList()->Add();
       }
       break;
     case 870:
-      if (!result && AReader.CmpTag(u"equation")) {
+      if (!result && XPGTagIs(AReader, "equation")) {
         result = Create_EquationXpgList()->Add();
       }
       break;
     case 995:
-      if (!result && AReader.CmpTag(u"temporary")) {
+      if (!result && XPGTagIs(AReader, "temporary")) {
         result = Create_TemporaryXpgList()->Add();
       }
       break;
     case 1000:
-      if (!result && AReader.CmpTag(u"docPartObj")) {
+      if (!result && XPGTagIs(AReader, "docPartObj")) {
         result = Create_DocPartObjXpgList()->Add();
       }
       break;
     case 1109:
-      if (!result && AReader.CmpTag(u"dataBinding")) {
+      if (!result && XPGTagIs(AReader, "dataBinding")) {
         result = Create_DataBindingXpgList()->Add();
       }
       break;
     case 1129:
-      if (!result && AReader.CmpTag(u"docPartList")) {
+      if (!result && XPGTagIs(AReader, "docPartList")) {
         result = Create_DocPartListXpgList()->Add();
       }
       break;
     case 1155:
-      if (!result && AReader.CmpTag(u"placeholder")) {
+      if (!result && XPGTagIs(AReader, "placeholder")) {
         result = Create_PlaceholderXpgList()->Add();
       }
       break;
     case 1257:
-      if (!result && AReader.CmpTag(u"dropDownList")) {
+      if (!result && XPGTagIs(AReader, "dropDownList")) {
         result = Create_DropDownListXpgList()->Add();
       }
       break;
     case 1276:
-      if (!result && AReader.CmpTag(u"bibliography")) {
+      if (!result && XPGTagIs(AReader, "bibliography")) {
         result = Create_BibliographyXpgList()->Add();
       }
       break;
     case 1340:
-      if (!result && AReader.CmpTag(u"showingPlcHdr")) {
+      if (!result && XPGTagIs(AReader, "showingPlcHdr")) {
         result = Create_ShowingPlcHdrXpgList()->Add();
       }
       break;
@@ -12929,32 +12843,32 @@ TXPGBase* TCT_SdtPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtPr::Write(TXpgWriteXML& AWriter) {
-  if (FRPrXpgList) FRPrXpgList->Write(AWriter, u"rPr");
-  if (FAliasXpgList) FAliasXpgList->Write(AWriter, u"alias");
-  if (FLockXpgList) FLockXpgList->Write(AWriter, u"lock");
-  if (FPlaceholderXpgList) FPlaceholderXpgList->Write(AWriter, u"placeholder");
-  if (FShowingPlcHdrXpgList) FShowingPlcHdrXpgList->Write(AWriter, u"showingPlcHdr");
-  if (FDataBindingXpgList) FDataBindingXpgList->Write(AWriter, u"dataBinding");
-  if (FTemporaryXpgList) FTemporaryXpgList->Write(AWriter, u"temporary");
-  if (FIdXpgList) FIdXpgList->Write(AWriter, u"id");
-  if (FTagXpgList) FTagXpgList->Write(AWriter, u"tag");
-  if (FEquationXpgList) FEquationXpgList->Write(AWriter, u"equation");
-  if (FComboBoxXpgList) FComboBoxXpgList->Write(AWriter, u"comboBox");
-  if (FDateXpgList) FDateXpgList->Write(AWriter, u"date");
-  if (FDocPartObjXpgList) FDocPartObjXpgList->Write(AWriter, u"docPartObj");
-  if (FDocPartListXpgList) FDocPartListXpgList->Write(AWriter, u"docPartList");
-  if (FDropDownListXpgList) FDropDownListXpgList->Write(AWriter, u"dropDownList");
-  if (FPictureXpgList) FPictureXpgList->Write(AWriter, u"picture");
-  if (FRichTextXpgList) FRichTextXpgList->Write(AWriter, u"richText");
-  if (FTextXpgList) FTextXpgList->Write(AWriter, u"text");
-  if (FCitationXpgList) FCitationXpgList->Write(AWriter, u"citation");
-  if (FGroupXpgList) FGroupXpgList->Write(AWriter, u"group");
-  if (FBibliographyXpgList) FBibliographyXpgList->Write(AWriter, u"bibliography");
+  if (FRPrXpgList) FRPrXpgList->Write(AWriter, "rPr");
+  if (FAliasXpgList) FAliasXpgList->Write(AWriter, "alias");
+  if (FLockXpgList) FLockXpgList->Write(AWriter, "lock");
+  if (FPlaceholderXpgList) FPlaceholderXpgList->Write(AWriter, "placeholder");
+  if (FShowingPlcHdrXpgList) FShowingPlcHdrXpgList->Write(AWriter, "showingPlcHdr");
+  if (FDataBindingXpgList) FDataBindingXpgList->Write(AWriter, "dataBinding");
+  if (FTemporaryXpgList) FTemporaryXpgList->Write(AWriter, "temporary");
+  if (FIdXpgList) FIdXpgList->Write(AWriter, "id");
+  if (FTagXpgList) FTagXpgList->Write(AWriter, "tag");
+  if (FEquationXpgList) FEquationXpgList->Write(AWriter, "equation");
+  if (FComboBoxXpgList) FComboBoxXpgList->Write(AWriter, "comboBox");
+  if (FDateXpgList) FDateXpgList->Write(AWriter, "date");
+  if (FDocPartObjXpgList) FDocPartObjXpgList->Write(AWriter, "docPartObj");
+  if (FDocPartListXpgList) FDocPartListXpgList->Write(AWriter, "docPartList");
+  if (FDropDownListXpgList) FDropDownListXpgList->Write(AWriter, "dropDownList");
+  if (FPictureXpgList) FPictureXpgList->Write(AWriter, "picture");
+  if (FRichTextXpgList) FRichTextXpgList->Write(AWriter, "richText");
+  if (FTextXpgList) FTextXpgList->Write(AWriter, "text");
+  if (FCitationXpgList) FCitationXpgList->Write(AWriter, "citation");
+  if (FGroupXpgList) FGroupXpgList->Write(AWriter, "group");
+  if (FBibliographyXpgList) FBibliographyXpgList->Write(AWriter, "bibliography");
   WriteForeign(AWriter);
 }
 
@@ -12995,27 +12909,20 @@ int32_t TCT_SdtEndPr::CheckAssigned() {
 
 TXPGBase* TCT_SdtEndPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
-        result = Create_RPrXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPr")) {
+    result = Create_RPrXpgList()->Add();
   }
   if (!result) {
     // Reported, and kept verbatim where it stands.
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtEndPr::Write(TXpgWriteXML& AWriter) {
-  if (FRPrXpgList) FRPrXpgList->Write(AWriter, u"rPr");
+  if (FRPrXpgList) FRPrXpgList->Write(AWriter, "rPr");
   WriteForeign(AWriter);
 }
 
@@ -13051,21 +12958,22 @@ TXPGBase* TCT_Lock::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Lock::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToLock(value);
           known = true;
         }
@@ -13083,7 +12991,7 @@ void TCT_Lock::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Lock::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidLock(FVal)) AWriter.AddAttribute(u"val", StrTST_Lock[FVal]);
+  if (ValidLock(FVal)) AWriter.AddAttribute("val", Str8TST_Lock[FVal]);
 }
 
 // ---- TCT_Placeholder
@@ -13122,22 +13030,15 @@ int32_t TCT_Placeholder::CheckAssigned() {
 
 TXPGBase* TCT_Placeholder::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 717:
-      if (!result && AReader.CmpTag(u"docPart")) {
-        if (!FDocPart) FDocPart = std::make_unique<TCT_String>(FOwner);
-        result = FDocPart.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "docPart")) {
+    if (!FDocPart) FDocPart = std::make_unique<TCT_String>(FOwner);
+    result = FDocPart.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -13176,33 +13077,34 @@ TXPGBase* TCT_DataBinding::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_DataBinding::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 549:
-        if (!known && local == u"xpath") {
+        if (!known && XPGNameIs(local, u"xpath")) {
           FXpath = value;
           known = true;
         }
         break;
       case 1097:
-        if (!known && local == u"storeItemID") {
+        if (!known && XPGNameIs(local, u"storeItemID")) {
           FStoreItemID = value;
           known = true;
         }
         break;
       case 1485:
-        if (!known && local == u"prefixMappings") {
+        if (!known && XPGNameIs(local, u"prefixMappings")) {
           FPrefixMappings = value;
           known = true;
         }
@@ -13219,9 +13121,9 @@ void TCT_DataBinding::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_DataBinding::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FPrefixMappings.empty()) AWriter.AddAttribute(u"prefixMappings", FPrefixMappings);
-  AWriter.AddAttribute(u"xpath", FXpath);
-  AWriter.AddAttribute(u"storeItemID", FStoreItemID);
+  if (!FPrefixMappings.empty()) AWriter.AddAttribute("prefixMappings", FPrefixMappings);
+  AWriter.AddAttribute("xpath", FXpath);
+  AWriter.AddAttribute("storeItemID", FStoreItemID);
 }
 
 // ---- TCT_SdtListItem
@@ -13255,27 +13157,28 @@ TXPGBase* TCT_SdtListItem::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtListItem::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 541:
-        if (!known && local == u"value") {
+        if (!known && XPGNameIs(local, u"value")) {
           FValue = value;
           known = true;
         }
         break;
       case 1179:
-        if (!known && local == u"displayText") {
+        if (!known && XPGNameIs(local, u"displayText")) {
           FDisplayText = value;
           known = true;
         }
@@ -13292,8 +13195,8 @@ void TCT_SdtListItem::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SdtListItem::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FDisplayText.empty()) AWriter.AddAttribute(u"displayText", FDisplayText);
-  if (!FValue.empty()) AWriter.AddAttribute(u"value", FValue);
+  if (!FDisplayText.empty()) AWriter.AddAttribute("displayText", FDisplayText);
+  if (!FValue.empty()) AWriter.AddAttribute("value", FValue);
 }
 
 // ---- TCT_SdtComboBox
@@ -13328,35 +13231,29 @@ int32_t TCT_SdtComboBox::CheckAssigned() {
 
 TXPGBase* TCT_SdtComboBox::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 843:
-      if (!result && AReader.CmpTag(u"listItem")) {
-        result = Create_ListItemXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "listItem")) {
+    result = Create_ListItemXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtComboBox::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 945:
-        if (!known && local == u"lastValue") {
+        if (!known && XPGNameIs(local, u"lastValue")) {
           FLastValue = value;
           known = true;
         }
@@ -13369,11 +13266,11 @@ void TCT_SdtComboBox::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_SdtComboBox::Write(TXpgWriteXML& AWriter) {
-  if (FListItemXpgList) FListItemXpgList->Write(AWriter, u"listItem");
+  if (FListItemXpgList) FListItemXpgList->Write(AWriter, "listItem");
 }
 
 void TCT_SdtComboBox::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FLastValue.empty()) AWriter.AddAttribute(u"lastValue", FLastValue);
+  if (!FLastValue.empty()) AWriter.AddAttribute("lastValue", FLastValue);
 }
 
 // ---- TCT_SdtDropDownList
@@ -13408,35 +13305,29 @@ int32_t TCT_SdtDropDownList::CheckAssigned() {
 
 TXPGBase* TCT_SdtDropDownList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 843:
-      if (!result && AReader.CmpTag(u"listItem")) {
-        result = Create_ListItemXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "listItem")) {
+    result = Create_ListItemXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtDropDownList::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 945:
-        if (!known && local == u"lastValue") {
+        if (!known && XPGNameIs(local, u"lastValue")) {
           FLastValue = value;
           known = true;
         }
@@ -13449,11 +13340,11 @@ void TCT_SdtDropDownList::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_SdtDropDownList::Write(TXpgWriteXML& AWriter) {
-  if (FListItemXpgList) FListItemXpgList->Write(AWriter, u"listItem");
+  if (FListItemXpgList) FListItemXpgList->Write(AWriter, "listItem");
 }
 
 void TCT_SdtDropDownList::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FLastValue.empty()) AWriter.AddAttribute(u"lastValue", FLastValue);
+  if (!FLastValue.empty()) AWriter.AddAttribute("lastValue", FLastValue);
 }
 
 // ---- TCT_SdtDateMappingType
@@ -13484,21 +13375,22 @@ TXPGBase* TCT_SdtDateMappingType::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtDateMappingType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToSdtDateMappingType(value);
           known = true;
         }
@@ -13516,7 +13408,7 @@ void TCT_SdtDateMappingType::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SdtDateMappingType::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidSdtDateMappingType(FVal)) AWriter.AddAttribute(u"val", StrTST_SdtDateMappingType[FVal]);
+  if (ValidSdtDateMappingType(FVal)) AWriter.AddAttribute("val", Str8TST_SdtDateMappingType[FVal]);
 }
 
 // ---- TCT_CalendarType
@@ -13547,21 +13439,22 @@ TXPGBase* TCT_CalendarType::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_CalendarType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToCalendarType(value);
           known = true;
         }
@@ -13579,7 +13472,7 @@ void TCT_CalendarType::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_CalendarType::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidCalendarType(FVal)) AWriter.AddAttribute(u"val", StrTST_CalendarType[FVal]);
+  if (ValidCalendarType(FVal)) AWriter.AddAttribute("val", Str8TST_CalendarType[FVal]);
 }
 
 // ---- TCT_SdtDate
@@ -13644,27 +13537,27 @@ int32_t TCT_SdtDate::CheckAssigned() {
 TXPGBase* TCT_SdtDate::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 313:
-      if (!result && AReader.CmpTag(u"lid")) {
+      if (!result && XPGTagIs(AReader, "lid")) {
         if (!FLid) FLid = std::make_unique<TCT_Lang>(FOwner);
         result = FLid.get();
       }
       break;
     case 826:
-      if (!result && AReader.CmpTag(u"calendar")) {
+      if (!result && XPGTagIs(AReader, "calendar")) {
         if (!FCalendar) FCalendar = std::make_unique<TCT_CalendarType>(FOwner);
         result = FCalendar.get();
       }
       break;
     case 1031:
-      if (!result && AReader.CmpTag(u"dateFormat")) {
+      if (!result && XPGTagIs(AReader, "dateFormat")) {
         if (!FDateFormat) FDateFormat = std::make_unique<TCT_String>(FOwner);
         result = FDateFormat.get();
       }
       break;
     case 1714:
-      if (!result && AReader.CmpTag(u"storeMappedDataAs")) {
+      if (!result && XPGTagIs(AReader, "storeMappedDataAs")) {
         if (!FStoreMappedDataAs) FStoreMappedDataAs = std::make_unique<TCT_SdtDateMappingType>(FOwner);
         result = FStoreMappedDataAs.get();
       }
@@ -13676,21 +13569,22 @@ TXPGBase* TCT_SdtDate::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtDate::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 817:
-        if (!known && local == u"fullDate") {
+        if (!known && XPGNameIs(local, u"fullDate")) {
           FFullDate = XmlStrToDateTime(value);
           known = true;
         }
@@ -13703,14 +13597,14 @@ void TCT_SdtDate::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_SdtDate::Write(TXpgWriteXML& AWriter) {
-  if (FDateFormat && FDateFormat->Assigned()) XPGWriteChild(AWriter, *FDateFormat, u"dateFormat");
-  if (FLid && FLid->Assigned()) XPGWriteChild(AWriter, *FLid, u"lid");
-  if (FStoreMappedDataAs && FStoreMappedDataAs->Assigned()) XPGWriteChild(AWriter, *FStoreMappedDataAs, u"storeMappedDataAs");
-  if (FCalendar && FCalendar->Assigned()) XPGWriteChild(AWriter, *FCalendar, u"calendar");
+  if (FDateFormat && FDateFormat->Assigned()) XPGWriteChild(AWriter, *FDateFormat, "dateFormat");
+  if (FLid && FLid->Assigned()) XPGWriteChild(AWriter, *FLid, "lid");
+  if (FStoreMappedDataAs && FStoreMappedDataAs->Assigned()) XPGWriteChild(AWriter, *FStoreMappedDataAs, "storeMappedDataAs");
+  if (FCalendar && FCalendar->Assigned()) XPGWriteChild(AWriter, *FCalendar, "calendar");
 }
 
 void TCT_SdtDate::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FFullDate != 0) AWriter.AddAttribute(u"fullDate", XmlDateTimeToStr(FFullDate));
+  if (FFullDate != 0) AWriter.AddAttribute("fullDate", XmlDateTimeToStr(FFullDate));
 }
 
 // ---- TCT_SdtDocPart
@@ -13765,21 +13659,21 @@ int32_t TCT_SdtDocPart::CheckAssigned() {
 TXPGBase* TCT_SdtDocPart::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 1348:
-      if (!result && AReader.CmpTag(u"docPartUnique")) {
+      if (!result && XPGTagIs(AReader, "docPartUnique")) {
         if (!FDocPartUnique) FDocPartUnique = std::make_unique<TCT_OnOff>(FOwner);
         result = FDocPartUnique.get();
       }
       break;
     case 1437:
-      if (!result && AReader.CmpTag(u"docPartGallery")) {
+      if (!result && XPGTagIs(AReader, "docPartGallery")) {
         if (!FDocPartGallery) FDocPartGallery = std::make_unique<TCT_String>(FOwner);
         result = FDocPartGallery.get();
       }
       break;
     case 1547:
-      if (!result && AReader.CmpTag(u"docPartCategory")) {
+      if (!result && XPGTagIs(AReader, "docPartCategory")) {
         if (!FDocPartCategory) FDocPartCategory = std::make_unique<TCT_String>(FOwner);
         result = FDocPartCategory.get();
       }
@@ -13791,14 +13685,14 @@ TXPGBase* TCT_SdtDocPart::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtDocPart::Write(TXpgWriteXML& AWriter) {
-  if (FDocPartGallery && FDocPartGallery->Assigned()) XPGWriteChild(AWriter, *FDocPartGallery, u"docPartGallery");
-  if (FDocPartCategory && FDocPartCategory->Assigned()) XPGWriteChild(AWriter, *FDocPartCategory, u"docPartCategory");
-  if (FDocPartUnique && FDocPartUnique->Assigned()) XPGWriteChild(AWriter, *FDocPartUnique, u"docPartUnique");
+  if (FDocPartGallery && FDocPartGallery->Assigned()) XPGWriteChild(AWriter, *FDocPartGallery, "docPartGallery");
+  if (FDocPartCategory && FDocPartCategory->Assigned()) XPGWriteChild(AWriter, *FDocPartCategory, "docPartCategory");
+  if (FDocPartUnique && FDocPartUnique->Assigned()) XPGWriteChild(AWriter, *FDocPartUnique, "docPartUnique");
 }
 
 void TCT_SdtDocPart::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -13833,21 +13727,22 @@ TXPGBase* TCT_SdtText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SdtText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 947:
-        if (!known && local == u"multiLine") {
+        if (!known && XPGNameIs(local, u"multiLine")) {
           FMultiLine = StrToOnOff(value);
           known = true;
         }
@@ -13865,7 +13760,7 @@ void TCT_SdtText::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SdtText::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidOnOff(FMultiLine)) AWriter.AddAttribute(u"multiLine", StrTST_OnOff[FMultiLine]);
+  if (ValidOnOff(FMultiLine)) AWriter.AddAttribute("multiLine", Str8TST_OnOff[FMultiLine]);
 }
 
 // ---- TCT_FFData
@@ -13964,63 +13859,63 @@ void TCT_FFData::Clear() {
 TXPGBase* TCT_FFData::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 417:
-      if (!result && AReader.CmpTag(u"name")) {
+      if (!result && XPGTagIs(AReader, "name")) {
         if (!FName) FName = std::make_unique<TCT_FFName>(FOwner);
         result = FName.get();
       }
       break;
     case 612:
-      if (!result && AReader.CmpTag(u"ddList")) {
+      if (!result && XPGTagIs(AReader, "ddList")) {
         if (!FDdList) FDdList = std::make_unique<TCT_FFDDList>(FOwner);
         result = FDdList.get();
       }
       break;
     case 715:
-      if (!result && AReader.CmpTag(u"enabled")) {
+      if (!result && XPGTagIs(AReader, "enabled")) {
         if (!FEnabled) FEnabled = std::make_unique<TCT_OnOff>(FOwner);
         result = FEnabled.get();
       }
       break;
     case 807:
-      if (!result && AReader.CmpTag(u"checkBox")) {
+      if (!result && XPGTagIs(AReader, "checkBox")) {
         if (!FCheckBox) FCheckBox = std::make_unique<TCT_FFCheckBox>(FOwner);
         result = FCheckBox.get();
       }
       break;
     case 846:
-      if (!result && AReader.CmpTag(u"helpText")) {
+      if (!result && XPGTagIs(AReader, "helpText")) {
         if (!FHelpText) FHelpText = std::make_unique<TCT_FFHelpText>(FOwner);
         result = FHelpText.get();
       }
       break;
     case 940:
-      if (!result && AReader.CmpTag(u"exitMacro")) {
+      if (!result && XPGTagIs(AReader, "exitMacro")) {
         if (!FExitMacro) FExitMacro = std::make_unique<TCT_MacroName>(FOwner);
         result = FExitMacro.get();
       }
       break;
     case 981:
-      if (!result && AReader.CmpTag(u"textInput")) {
+      if (!result && XPGTagIs(AReader, "textInput")) {
         if (!FTextInput) FTextInput = std::make_unique<TCT_FFTextInput>(FOwner);
         result = FTextInput.get();
       }
       break;
     case 1002:
-      if (!result && AReader.CmpTag(u"calcOnExit")) {
+      if (!result && XPGTagIs(AReader, "calcOnExit")) {
         if (!FCalcOnExit) FCalcOnExit = std::make_unique<TCT_OnOff>(FOwner);
         result = FCalcOnExit.get();
       }
       break;
     case 1060:
-      if (!result && AReader.CmpTag(u"entryMacro")) {
+      if (!result && XPGTagIs(AReader, "entryMacro")) {
         if (!FEntryMacro) FEntryMacro = std::make_unique<TCT_MacroName>(FOwner);
         result = FEntryMacro.get();
       }
       break;
     case 1097:
-      if (!result && AReader.CmpTag(u"statusText")) {
+      if (!result && XPGTagIs(AReader, "statusText")) {
         if (!FStatusText) FStatusText = std::make_unique<TCT_FFStatusText>(FOwner);
         result = FStatusText.get();
       }
@@ -14032,21 +13927,21 @@ TXPGBase* TCT_FFData::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FFData::Write(TXpgWriteXML& AWriter) {
-  if (FName && FName->Assigned()) XPGWriteChild(AWriter, *FName, u"name");
-  if (FEnabled && FEnabled->Assigned()) XPGWriteChild(AWriter, *FEnabled, u"enabled");
-  if (FCalcOnExit && FCalcOnExit->Assigned()) XPGWriteChild(AWriter, *FCalcOnExit, u"calcOnExit");
-  if (FEntryMacro && FEntryMacro->Assigned()) XPGWriteChild(AWriter, *FEntryMacro, u"entryMacro");
-  if (FExitMacro && FExitMacro->Assigned()) XPGWriteChild(AWriter, *FExitMacro, u"exitMacro");
-  if (FHelpText && FHelpText->Assigned()) XPGWriteChild(AWriter, *FHelpText, u"helpText");
-  if (FStatusText && FStatusText->Assigned()) XPGWriteChild(AWriter, *FStatusText, u"statusText");
-  if (FCheckBox) XPGWriteChild(AWriter, *FCheckBox, u"checkBox");
-  if (FDdList) XPGWriteChild(AWriter, *FDdList, u"ddList");
-  if (FTextInput) XPGWriteChild(AWriter, *FTextInput, u"textInput");
+  if (FName && FName->Assigned()) XPGWriteChild(AWriter, *FName, "name");
+  if (FEnabled && FEnabled->Assigned()) XPGWriteChild(AWriter, *FEnabled, "enabled");
+  if (FCalcOnExit && FCalcOnExit->Assigned()) XPGWriteChild(AWriter, *FCalcOnExit, "calcOnExit");
+  if (FEntryMacro && FEntryMacro->Assigned()) XPGWriteChild(AWriter, *FEntryMacro, "entryMacro");
+  if (FExitMacro && FExitMacro->Assigned()) XPGWriteChild(AWriter, *FExitMacro, "exitMacro");
+  if (FHelpText && FHelpText->Assigned()) XPGWriteChild(AWriter, *FHelpText, "helpText");
+  if (FStatusText && FStatusText->Assigned()) XPGWriteChild(AWriter, *FStatusText, "statusText");
+  if (FCheckBox) XPGWriteChild(AWriter, *FCheckBox, "checkBox");
+  if (FDdList) XPGWriteChild(AWriter, *FDdList, "ddList");
+  if (FTextInput) XPGWriteChild(AWriter, *FTextInput, "textInput");
 }
 
 void TCT_FFData::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -14082,21 +13977,22 @@ TXPGBase* TCT_FFName::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FFName::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
@@ -14114,7 +14010,7 @@ void TCT_FFName::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FFName::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FVal.empty()) AWriter.AddAttribute(u"val", FVal);
+  if (!FVal.empty()) AWriter.AddAttribute("val", FVal);
 }
 
 // ---- TCT_MacroName
@@ -14146,21 +14042,22 @@ TXPGBase* TCT_MacroName::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_MacroName::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
@@ -14178,7 +14075,7 @@ void TCT_MacroName::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_MacroName::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", FVal);
+  AWriter.AddAttribute("val", FVal);
 }
 
 // ---- TCT_FFHelpText
@@ -14211,27 +14108,28 @@ TXPGBase* TCT_FFHelpText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FFHelpText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
         break;
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToInfoTextType(value);
           known = true;
         }
@@ -14248,8 +14146,8 @@ void TCT_FFHelpText::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FFHelpText::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidInfoTextType(FType)) AWriter.AddAttribute(u"type", StrTST_InfoTextType[FType]);
-  if (!FVal.empty()) AWriter.AddAttribute(u"val", FVal);
+  if (ValidInfoTextType(FType)) AWriter.AddAttribute("type", Str8TST_InfoTextType[FType]);
+  if (!FVal.empty()) AWriter.AddAttribute("val", FVal);
 }
 
 // ---- TCT_FFStatusText
@@ -14281,27 +14179,28 @@ TXPGBase* TCT_FFStatusText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FFStatusText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
         break;
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToInfoTextType(value);
           known = true;
         }
@@ -14318,8 +14217,8 @@ void TCT_FFStatusText::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FFStatusText::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidInfoTextType(FType)) AWriter.AddAttribute(u"type", StrTST_InfoTextType[FType]);
-  if (!FVal.empty()) AWriter.AddAttribute(u"val", FVal);
+  if (ValidInfoTextType(FType)) AWriter.AddAttribute("type", Str8TST_InfoTextType[FType]);
+  if (!FVal.empty()) AWriter.AddAttribute("val", FVal);
 }
 
 // ---- TCT_FFCheckBox
@@ -14383,27 +14282,27 @@ int32_t TCT_FFCheckBox::CheckAssigned() {
 TXPGBase* TCT_FFCheckBox::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 443:
-      if (!result && AReader.CmpTag(u"size")) {
+      if (!result && XPGTagIs(AReader, "size")) {
         if (!FSize) FSize = std::make_unique<TCT_HpsMeasure>(FOwner);
         result = FSize.get();
       }
       break;
     case 711:
-      if (!result && AReader.CmpTag(u"checked")) {
+      if (!result && XPGTagIs(AReader, "checked")) {
         if (!FChecked) FChecked = std::make_unique<TCT_OnOff>(FOwner);
         result = FChecked.get();
       }
       break;
     case 741:
-      if (!result && AReader.CmpTag(u"default")) {
+      if (!result && XPGTagIs(AReader, "default")) {
         if (!FDefault) FDefault = std::make_unique<TCT_OnOff>(FOwner);
         result = FDefault.get();
       }
       break;
     case 852:
-      if (!result && AReader.CmpTag(u"sizeAuto")) {
+      if (!result && XPGTagIs(AReader, "sizeAuto")) {
         if (!FSizeAuto) FSizeAuto = std::make_unique<TCT_OnOff>(FOwner);
         result = FSizeAuto.get();
       }
@@ -14415,15 +14314,15 @@ TXPGBase* TCT_FFCheckBox::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FFCheckBox::Write(TXpgWriteXML& AWriter) {
-  if (FSize && FSize->Assigned()) XPGWriteChild(AWriter, *FSize, u"size");
-  if (FSizeAuto && FSizeAuto->Assigned()) XPGWriteChild(AWriter, *FSizeAuto, u"sizeAuto");
-  if (FDefault && FDefault->Assigned()) XPGWriteChild(AWriter, *FDefault, u"default");
-  if (FChecked && FChecked->Assigned()) XPGWriteChild(AWriter, *FChecked, u"checked");
+  if (FSize && FSize->Assigned()) XPGWriteChild(AWriter, *FSize, "size");
+  if (FSizeAuto && FSizeAuto->Assigned()) XPGWriteChild(AWriter, *FSizeAuto, "sizeAuto");
+  if (FDefault && FDefault->Assigned()) XPGWriteChild(AWriter, *FDefault, "default");
+  if (FChecked && FChecked->Assigned()) XPGWriteChild(AWriter, *FChecked, "checked");
 }
 
 void TCT_FFCheckBox::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -14480,21 +14379,21 @@ int32_t TCT_FFDDList::CheckAssigned() {
 TXPGBase* TCT_FFDDList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 671:
-      if (!result && AReader.CmpTag(u"result")) {
+      if (!result && XPGTagIs(AReader, "result")) {
         if (!FResult) FResult = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FResult.get();
       }
       break;
     case 741:
-      if (!result && AReader.CmpTag(u"default")) {
+      if (!result && XPGTagIs(AReader, "default")) {
         if (!FDefault) FDefault = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FDefault.get();
       }
       break;
     case 974:
-      if (!result && AReader.CmpTag(u"listEntry")) {
+      if (!result && XPGTagIs(AReader, "listEntry")) {
         result = Create_ListEntryXpgList()->Add();
       }
       break;
@@ -14505,14 +14404,14 @@ TXPGBase* TCT_FFDDList::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FFDDList::Write(TXpgWriteXML& AWriter) {
-  if (FResult && FResult->Assigned()) XPGWriteChild(AWriter, *FResult, u"result");
-  if (FDefault && FDefault->Assigned()) XPGWriteChild(AWriter, *FDefault, u"default");
-  if (FListEntryXpgList) FListEntryXpgList->Write(AWriter, u"listEntry");
+  if (FResult && FResult->Assigned()) XPGWriteChild(AWriter, *FResult, "result");
+  if (FDefault && FDefault->Assigned()) XPGWriteChild(AWriter, *FDefault, "default");
+  if (FListEntryXpgList) FListEntryXpgList->Write(AWriter, "listEntry");
 }
 
 void TCT_FFDDList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -14580,27 +14479,27 @@ int32_t TCT_FFTextInput::CheckAssigned() {
 TXPGBase* TCT_FFTextInput::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 450:
-      if (!result && AReader.CmpTag(u"type")) {
+      if (!result && XPGTagIs(AReader, "type")) {
         if (!FType) FType = std::make_unique<TCT_FFTextType>(FOwner);
         result = FType.get();
       }
       break;
     case 649:
-      if (!result && AReader.CmpTag(u"format")) {
+      if (!result && XPGTagIs(AReader, "format")) {
         if (!FFormat) FFormat = std::make_unique<TCT_String>(FOwner);
         result = FFormat.get();
       }
       break;
     case 741:
-      if (!result && AReader.CmpTag(u"default")) {
+      if (!result && XPGTagIs(AReader, "default")) {
         if (!FDefault) FDefault = std::make_unique<TCT_String>(FOwner);
         result = FDefault.get();
       }
       break;
     case 936:
-      if (!result && AReader.CmpTag(u"maxLength")) {
+      if (!result && XPGTagIs(AReader, "maxLength")) {
         if (!FMaxLength) FMaxLength = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FMaxLength.get();
       }
@@ -14612,15 +14511,15 @@ TXPGBase* TCT_FFTextInput::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FFTextInput::Write(TXpgWriteXML& AWriter) {
-  if (FType && FType->Assigned()) XPGWriteChild(AWriter, *FType, u"type");
-  if (FDefault && FDefault->Assigned()) XPGWriteChild(AWriter, *FDefault, u"default");
-  if (FMaxLength && FMaxLength->Assigned()) XPGWriteChild(AWriter, *FMaxLength, u"maxLength");
-  if (FFormat && FFormat->Assigned()) XPGWriteChild(AWriter, *FFormat, u"format");
+  if (FType && FType->Assigned()) XPGWriteChild(AWriter, *FType, "type");
+  if (FDefault && FDefault->Assigned()) XPGWriteChild(AWriter, *FDefault, "default");
+  if (FMaxLength && FMaxLength->Assigned()) XPGWriteChild(AWriter, *FMaxLength, "maxLength");
+  if (FFormat && FFormat->Assigned()) XPGWriteChild(AWriter, *FFormat, "format");
 }
 
 void TCT_FFTextInput::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -14655,21 +14554,22 @@ TXPGBase* TCT_FFTextType::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FFTextType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToFFTextType(value);
           known = true;
         }
@@ -14687,7 +14587,7 @@ void TCT_FFTextType::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FFTextType::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidFFTextType(FVal)) AWriter.AddAttribute(u"val", StrTST_FFTextType[FVal]);
+  if (ValidFFTextType(FVal)) AWriter.AddAttribute("val", Str8TST_FFTextType[FVal]);
 }
 
 // ---- TCT_TrackChangeNumbering
@@ -14719,21 +14619,22 @@ TXPGBase* TCT_TrackChangeNumbering::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TrackChangeNumbering::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 853:
-        if (!known && local == u"original") {
+        if (!known && XPGNameIs(local, u"original")) {
           FOriginal = value;
           known = true;
         }
@@ -14751,7 +14652,7 @@ void TCT_TrackChangeNumbering::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TrackChangeNumbering::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FOriginal.empty()) AWriter.AddAttribute(u"original", FOriginal);
+  if (!FOriginal.empty()) AWriter.AddAttribute("original", FOriginal);
 }
 
 // ---- TCT_RubyPr
@@ -14848,39 +14749,39 @@ int32_t TCT_RubyPr::CheckAssigned() {
 TXPGBase* TCT_RubyPr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 313:
-      if (!result && AReader.CmpTag(u"lid")) {
+      if (!result && XPGTagIs(AReader, "lid")) {
         if (!FLid) FLid = std::make_unique<TCT_Lang>(FOwner);
         result = FLid.get();
       }
       break;
     case 331:
-      if (!result && AReader.CmpTag(u"hps")) {
+      if (!result && XPGTagIs(AReader, "hps")) {
         if (!FHps) FHps = std::make_unique<TCT_HpsMeasure>(FOwner);
         result = FHps.get();
       }
       break;
     case 556:
-      if (!result && AReader.CmpTag(u"dirty")) {
+      if (!result && XPGTagIs(AReader, "dirty")) {
         if (!FDirty) FDirty = std::make_unique<TCT_OnOff>(FOwner);
         result = FDirty.get();
       }
       break;
     case 831:
-      if (!result && AReader.CmpTag(u"hpsRaise")) {
+      if (!result && XPGTagIs(AReader, "hpsRaise")) {
         if (!FHpsRaise) FHpsRaise = std::make_unique<TCT_HpsMeasure>(FOwner);
         result = FHpsRaise.get();
       }
       break;
     case 941:
-      if (!result && AReader.CmpTag(u"rubyAlign")) {
+      if (!result && XPGTagIs(AReader, "rubyAlign")) {
         if (!FRubyAlign) FRubyAlign = std::make_unique<TCT_RubyAlign>(FOwner);
         result = FRubyAlign.get();
       }
       break;
     case 1131:
-      if (!result && AReader.CmpTag(u"hpsBaseText")) {
+      if (!result && XPGTagIs(AReader, "hpsBaseText")) {
         if (!FHpsBaseText) FHpsBaseText = std::make_unique<TCT_HpsMeasure>(FOwner);
         result = FHpsBaseText.get();
       }
@@ -14892,7 +14793,7 @@ TXPGBase* TCT_RubyPr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -14928,21 +14829,22 @@ TXPGBase* TCT_RubyAlign::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_RubyAlign::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToRubyAlign(value);
           known = true;
         }
@@ -14960,7 +14862,7 @@ void TCT_RubyAlign::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_RubyAlign::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidRubyAlign(FVal)) AWriter.AddAttribute(u"val", StrTST_RubyAlign[FVal]);
+  if (ValidRubyAlign(FVal)) AWriter.AddAttribute("val", Str8TST_RubyAlign[FVal]);
 }
 
 // ---- TCT_Control
@@ -14996,33 +14898,34 @@ TXPGBase* TCT_Control::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Control::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FR_Id = value;
           known = true;
         }
         break;
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 734:
-        if (!known && local == u"shapeid") {
+        if (!known && XPGNameIs(local, u"shapeid")) {
           FShapeid = value;
           known = true;
         }
@@ -15061,6 +14964,10 @@ void TCT_FontXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_FontXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_StringXpgList
 
 TCT_String* TCT_StringXpgList::GetItems(int32_t AIndex) const {
@@ -15081,6 +14988,10 @@ int32_t TCT_StringXpgList::CheckAssigned() {
 }
 
 void TCT_StringXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_StringXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15107,6 +15018,10 @@ void TCT_AttrXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_AttrXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_ProofErrXpgList
 
 TCT_ProofErr* TCT_ProofErrXpgList::GetItems(int32_t AIndex) const {
@@ -15127,6 +15042,10 @@ int32_t TCT_ProofErrXpgList::CheckAssigned() {
 }
 
 void TCT_ProofErrXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_ProofErrXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15153,6 +15072,10 @@ void TCT_PermStartXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view ANam
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_PermStartXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_PermXpgList
 
 TCT_Perm* TCT_PermXpgList::GetItems(int32_t AIndex) const {
@@ -15173,6 +15096,10 @@ int32_t TCT_PermXpgList::CheckAssigned() {
 }
 
 void TCT_PermXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_PermXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15199,6 +15126,10 @@ void TCT_RelXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_RelXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_DecimalNumberXpgList
 
 TCT_DecimalNumber* TCT_DecimalNumberXpgList::GetItems(int32_t AIndex) const {
@@ -15219,6 +15150,10 @@ int32_t TCT_DecimalNumberXpgList::CheckAssigned() {
 }
 
 void TCT_DecimalNumberXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_DecimalNumberXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15245,6 +15180,10 @@ void TCT_MarkupXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) 
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_MarkupXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_TabStopXpgList
 
 TCT_TabStop* TCT_TabStopXpgList::GetItems(int32_t AIndex) const {
@@ -15265,6 +15204,10 @@ int32_t TCT_TabStopXpgList::CheckAssigned() {
 }
 
 void TCT_TabStopXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_TabStopXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15291,6 +15234,10 @@ void TCT_PXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_PXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_HdrFtrRefXpgList
 
 TCT_HdrFtrRef* TCT_HdrFtrRefXpgList::GetItems(int32_t AIndex) const {
@@ -15311,6 +15258,10 @@ int32_t TCT_HdrFtrRefXpgList::CheckAssigned() {
 }
 
 void TCT_HdrFtrRefXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_HdrFtrRefXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15337,6 +15288,10 @@ void TCT_ColumnXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) 
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_ColumnXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_TblGridColXpgList
 
 TCT_TblGridCol* TCT_TblGridColXpgList::GetItems(int32_t AIndex) const {
@@ -15357,6 +15312,10 @@ int32_t TCT_TblGridColXpgList::CheckAssigned() {
 }
 
 void TCT_TblGridColXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_TblGridColXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15383,6 +15342,10 @@ void TCT_RPrXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_RPrXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_CnfXpgList
 
 TCT_Cnf* TCT_CnfXpgList::GetItems(int32_t AIndex) const {
@@ -15403,6 +15366,10 @@ int32_t TCT_CnfXpgList::CheckAssigned() {
 }
 
 void TCT_CnfXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_CnfXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15429,6 +15396,10 @@ void TCT_JcXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_JcXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_TblWidthXpgList
 
 TCT_TblWidth* TCT_TblWidthXpgList::GetItems(int32_t AIndex) const {
@@ -15449,6 +15420,10 @@ int32_t TCT_TblWidthXpgList::CheckAssigned() {
 }
 
 void TCT_TblWidthXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_TblWidthXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15475,6 +15450,10 @@ void TCT_HeightXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) 
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_HeightXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_OnOffXpgList
 
 TCT_OnOff* TCT_OnOffXpgList::GetItems(int32_t AIndex) const {
@@ -15495,6 +15474,10 @@ int32_t TCT_OnOffXpgList::CheckAssigned() {
 }
 
 void TCT_OnOffXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_OnOffXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15521,6 +15504,10 @@ void TCT_LockXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_LockXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_PlaceholderXpgList
 
 TCT_Placeholder* TCT_PlaceholderXpgList::GetItems(int32_t AIndex) const {
@@ -15541,6 +15528,10 @@ int32_t TCT_PlaceholderXpgList::CheckAssigned() {
 }
 
 void TCT_PlaceholderXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_PlaceholderXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15567,6 +15558,10 @@ void TCT_DataBindingXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AN
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_DataBindingXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_SdtListItemXpgList
 
 TCT_SdtListItem* TCT_SdtListItemXpgList::GetItems(int32_t AIndex) const {
@@ -15587,6 +15582,10 @@ int32_t TCT_SdtListItemXpgList::CheckAssigned() {
 }
 
 void TCT_SdtListItemXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_SdtListItemXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15613,6 +15612,10 @@ void TCT_SdtComboBoxXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AN
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_SdtComboBoxXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_SdtDateXpgList
 
 TCT_SdtDate* TCT_SdtDateXpgList::GetItems(int32_t AIndex) const {
@@ -15633,6 +15636,10 @@ int32_t TCT_SdtDateXpgList::CheckAssigned() {
 }
 
 void TCT_SdtDateXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_SdtDateXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -15659,6 +15666,10 @@ void TCT_SdtDocPartXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view ANa
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_SdtDocPartXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_SdtDropDownListXpgList
 
 TCT_SdtDropDownList* TCT_SdtDropDownListXpgList::GetItems(int32_t AIndex) const {
@@ -15682,6 +15693,10 @@ void TCT_SdtDropDownListXpgList::Write(TXpgWriteXML& AWriter, std::u16string_vie
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_SdtDropDownListXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_SdtTextXpgList
 
 TCT_SdtText* TCT_SdtTextXpgList::GetItems(int32_t AIndex) const {
@@ -15702,6 +15717,10 @@ int32_t TCT_SdtTextXpgList::CheckAssigned() {
 }
 
 void TCT_SdtTextXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_SdtTextXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

@@ -196,7 +196,7 @@ class TCT_SdtTextXpgList;
 
 // Schema complex type.
 // Element fonts: the font table's list of fonts.
-class TCT_FontsList : public TXPGBase {
+class TCT_FontsList final : public TXPGBase {
  public:
   explicit TCT_FontsList(TXPGDocBase* AOwner);
   ~TCT_FontsList() override;
@@ -222,7 +222,7 @@ class TCT_FontsList : public TXPGBase {
 
 // Schema complex type.
 // Element font (in fonts): one font of the font table.
-class TCT_Font : public TXPGBase {
+class TCT_Font final : public TXPGBase {
  public:
   explicit TCT_Font(TXPGDocBase* AOwner);
   ~TCT_Font() override;
@@ -293,7 +293,7 @@ class TCT_Font : public TXPGBase {
 // Schema complex type.
 // Element panose1: the PANOSE number, ten bytes as twenty hexadecimal
 // digits, kept as the text read (it does not fit an integer).
-class TCT_Panose : public TXPGBase {
+class TCT_Panose final : public TXPGBase {
  public:
   explicit TCT_Panose(TXPGDocBase* AOwner);
   ~TCT_Panose() override;
@@ -319,7 +319,7 @@ class TCT_Panose : public TXPGBase {
 
 // Schema complex type.
 // Element charset: a hexadecimal byte (two digits).
-class TCT_UcharHexNumber : public TXPGBase {
+class TCT_UcharHexNumber final : public TXPGBase {
  public:
   explicit TCT_UcharHexNumber(TXPGDocBase* AOwner);
   ~TCT_UcharHexNumber() override;
@@ -346,7 +346,7 @@ class TCT_UcharHexNumber : public TXPGBase {
 // Schema complex type.
 // Element charset (in font): the character set as a hexadecimal byte
 // and, where a writer gives it, as its IANA name (characterSet).
-class TCT_Charset : public TXPGBase {
+class TCT_Charset final : public TXPGBase {
  public:
   explicit TCT_Charset(TXPGDocBase* AOwner);
   ~TCT_Charset() override;
@@ -375,7 +375,7 @@ class TCT_Charset : public TXPGBase {
 
 // Schema complex type.
 // Elements nsid, tmpl, rsid: a long hexadecimal number (eight digits).
-class TCT_LongHexNumber : public TXPGBase {
+class TCT_LongHexNumber final : public TXPGBase {
  public:
   explicit TCT_LongHexNumber(TXPGDocBase* AOwner);
   ~TCT_LongHexNumber() override;
@@ -402,7 +402,7 @@ class TCT_LongHexNumber : public TXPGBase {
 // Schema complex type.
 // Element family. Writers set val before writing: a value that is not
 // set writes no attribute.
-class TCT_FontFamily : public TXPGBase {
+class TCT_FontFamily final : public TXPGBase {
  public:
   explicit TCT_FontFamily(TXPGDocBase* AOwner);
   ~TCT_FontFamily() override;
@@ -429,7 +429,7 @@ class TCT_FontFamily : public TXPGBase {
 // Schema complex type.
 // Element pitch. Writers set val before writing: a value that is not
 // set writes no attribute.
-class TCT_Pitch : public TXPGBase {
+class TCT_Pitch final : public TXPGBase {
  public:
   explicit TCT_Pitch(TXPGDocBase* AOwner);
   ~TCT_Pitch() override;
@@ -455,7 +455,7 @@ class TCT_Pitch : public TXPGBase {
 
 // Schema complex type.
 // Element sig: the font's Unicode and code-page signature.
-class TCT_FontSig : public TXPGBase {
+class TCT_FontSig final : public TXPGBase {
  public:
   explicit TCT_FontSig(TXPGDocBase* AOwner);
   ~TCT_FontSig() override;
@@ -498,7 +498,7 @@ class TCT_FontSig : public TXPGBase {
 // Elements embedRegular, embedBold, embedItalic, embedBoldItalic: the
 // embedded font's relationship id (r:id, read by its local name) is kept
 // and written as r:id, never under the writer's prefix.
-class TCT_FontRel : public TXPGBase {
+class TCT_FontRel final : public TXPGBase {
  public:
   explicit TCT_FontRel(TXPGDocBase* AOwner);
   ~TCT_FontRel() override;
@@ -530,7 +530,7 @@ class TCT_FontRel : public TXPGBase {
 
 // Schema complex type.
 // The on/off element. val starts as "on": a bare element is on.
-class TCT_OnOff : public TXPGBase {
+class TCT_OnOff final : public TXPGBase {
  public:
   explicit TCT_OnOff(TXPGDocBase* AOwner);
   ~TCT_OnOff() override;
@@ -564,7 +564,7 @@ class TCT_OnOff : public TXPGBase {
 
 // Schema complex type.
 // An element with one string value; val is written also when empty.
-class TCT_String : public TXPGBase {
+class TCT_String final : public TXPGBase {
  public:
   explicit TCT_String(TXPGDocBase* AOwner);
   ~TCT_String() override;
@@ -595,7 +595,7 @@ class TCT_String : public TXPGBase {
 // Schema complex type.
 // An element with one decimal integer; val is always written (not set:
 // 2147483632).
-class TCT_DecimalNumber : public TXPGBase {
+class TCT_DecimalNumber final : public TXPGBase {
  public:
   explicit TCT_DecimalNumber(TXPGDocBase* AOwner);
   ~TCT_DecimalNumber() override;
@@ -622,7 +622,7 @@ class TCT_DecimalNumber : public TXPGBase {
 // Schema complex type.
 // An element without attributes and children. CheckAssigned counts 0:
 // holders write it whenever it exists.
-class TCT_Empty : public TXPGBase {
+class TCT_Empty final : public TXPGBase {
  public:
   explicit TCT_Empty(TXPGDocBase* AOwner);
   ~TCT_Empty() override;
@@ -645,7 +645,7 @@ class TCT_Empty : public TXPGBase {
 // Schema complex type.
 // Element lid: a language number or tag; a value that is not set is
 // written as an empty text.
-class TCT_Lang : public TXPGBase {
+class TCT_Lang final : public TXPGBase {
  public:
   explicit TCT_Lang(TXPGDocBase* AOwner);
   ~TCT_Lang() override;
@@ -673,7 +673,7 @@ class TCT_Lang : public TXPGBase {
 // An element holding a relationship id. r:id is read only when it keeps
 // its prefix (where the reader keeps prefixes) and is written as r:id,
 // never under the writer's prefix.
-class TCT_Rel : public TXPGBase {
+class TCT_Rel final : public TXPGBase {
  public:
   explicit TCT_Rel(TXPGDocBase* AOwner);
   ~TCT_Rel() override;
@@ -699,7 +699,7 @@ class TCT_Rel : public TXPGBase {
 
 // Schema complex type.
 // An element with an id, always written.
-class TCT_Markup : public TXPGBase {
+class TCT_Markup final : public TXPGBase {
  public:
   explicit TCT_Markup(TXPGDocBase* AOwner);
   ~TCT_Markup() override;
@@ -726,7 +726,7 @@ class TCT_Markup : public TXPGBase {
 // Schema complex type.
 // A range mark with an id. Counts (and marks attributes) only when
 // displacedByCustomXml is set; its holders write it whenever it exists.
-class TCT_MarkupRange : public TXPGBase {
+class TCT_MarkupRange final : public TXPGBase {
  public:
   explicit TCT_MarkupRange(TXPGDocBase* AOwner);
   ~TCT_MarkupRange() override;
@@ -757,7 +757,7 @@ class TCT_MarkupRange : public TXPGBase {
 // A change mark with its id, author and date (ins and del of a paragraph
 // mark, a row or numbering properties, cellIns and cellDel, the custom-XML
 // range starts). The id is written when set.
-class TCT_TrackChange : public TXPGBase {
+class TCT_TrackChange final : public TXPGBase {
  public:
   explicit TCT_TrackChange(TXPGDocBase* AOwner);
   ~TCT_TrackChange() override;
@@ -789,7 +789,7 @@ class TCT_TrackChange : public TXPGBase {
 
 // Schema complex type.
 // Element attr: a custom-XML attribute.
-class TCT_Attr : public TXPGBase {
+class TCT_Attr final : public TXPGBase {
  public:
   explicit TCT_Attr(TXPGDocBase* AOwner);
   ~TCT_Attr() override;
@@ -822,7 +822,7 @@ class TCT_Attr : public TXPGBase {
 // Schema complex type.
 // Element bookmarkStart. colFirst and colLast are written when 0 or
 // greater; Clear keeps the id.
-class TCT_Bookmark : public TXPGBase {
+class TCT_Bookmark final : public TXPGBase {
  public:
   explicit TCT_Bookmark(TXPGDocBase* AOwner);
   ~TCT_Bookmark() override;
@@ -858,7 +858,7 @@ class TCT_Bookmark : public TXPGBase {
 // Schema complex type.
 // Elements moveFromRangeStart and moveToRangeStart; every attribute is
 // written (a date of 0 too).
-class TCT_MoveBookmark : public TXPGBase {
+class TCT_MoveBookmark final : public TXPGBase {
  public:
   explicit TCT_MoveBookmark(TXPGDocBase* AOwner);
   ~TCT_MoveBookmark() override;
@@ -893,7 +893,7 @@ class TCT_MoveBookmark : public TXPGBase {
 
 // Schema complex type.
 // Element customXmlPr.
-class TCT_CustomXmlPr : public TXPGBase {
+class TCT_CustomXmlPr final : public TXPGBase {
  public:
   explicit TCT_CustomXmlPr(TXPGDocBase* AOwner);
   ~TCT_CustomXmlPr() override;
@@ -923,7 +923,7 @@ class TCT_CustomXmlPr : public TXPGBase {
 
 // Schema complex type.
 // Element smartTagPr: the attributes of a smart tag (attr).
-class TCT_SmartTagPr : public TXPGBase {
+class TCT_SmartTagPr final : public TXPGBase {
  public:
   explicit TCT_SmartTagPr(TXPGDocBase* AOwner);
   ~TCT_SmartTagPr() override;
@@ -950,7 +950,7 @@ class TCT_SmartTagPr : public TXPGBase {
 // Schema complex type.
 // Element proofErr. Writers set type first: a type that is not set
 // writes no attribute.
-class TCT_ProofErr : public TXPGBase {
+class TCT_ProofErr final : public TXPGBase {
  public:
   explicit TCT_ProofErr(TXPGDocBase* AOwner);
   ~TCT_ProofErr() override;
@@ -977,7 +977,7 @@ class TCT_ProofErr : public TXPGBase {
 // Schema complex type.
 // Element permStart. colFirst and colLast (not set: -1) are written when
 // 0 or greater; Clear keeps id and edGrp.
-class TCT_PermStart : public TXPGBase {
+class TCT_PermStart final : public TXPGBase {
  public:
   explicit TCT_PermStart(TXPGDocBase* AOwner);
   ~TCT_PermStart() override;
@@ -1015,7 +1015,7 @@ class TCT_PermStart : public TXPGBase {
 
 // Schema complex type.
 // Element permEnd.
-class TCT_Perm : public TXPGBase {
+class TCT_Perm final : public TXPGBase {
  public:
   explicit TCT_Perm(TXPGDocBase* AOwner);
   ~TCT_Perm() override;
@@ -1046,7 +1046,7 @@ class TCT_Perm : public TXPGBase {
 // The range marks between runs. Every child that exists is written,
 // whatever its flags, and counts at least 1 (a bookmarkEnd alone between
 // blocks is kept); a second element of a kind is read into the first.
-class TEG_RangeMarkupElements : public TXPGBase {
+class TEG_RangeMarkupElements final : public TXPGBase {
  public:
   explicit TEG_RangeMarkupElements(TXPGDocBase* AOwner);
   ~TEG_RangeMarkupElements() override;
@@ -1136,7 +1136,7 @@ class TEG_RangeMarkupElements : public TXPGBase {
 // Element hyperlink of paragraph content. r:id arrives as "id" where the
 // reader drops prefixes and is written as r:id, after the prefixed
 // attributes.
-class TCT_Hyperlink : public TXPGBase, public TXPGForeignHolder {
+class TCT_Hyperlink final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Hyperlink(TXPGDocBase* AOwner);
   ~TCT_Hyperlink() override;
@@ -1185,7 +1185,7 @@ class TCT_Hyperlink : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element spacing (in rPr): twentieths of a point. A value that was
 // never set is not written.
-class TCT_SignedTwipsMeasure : public TXPGBase {
+class TCT_SignedTwipsMeasure final : public TXPGBase {
  public:
   explicit TCT_SignedTwipsMeasure(TXPGDocBase* AOwner);
   ~TCT_SignedTwipsMeasure() override;
@@ -1215,7 +1215,7 @@ class TCT_SignedTwipsMeasure : public TXPGBase {
 
 // Schema complex type.
 // Element w (in rPr): the text scale in percent.
-class TCT_TextScale : public TXPGBase {
+class TCT_TextScale final : public TXPGBase {
  public:
   explicit TCT_TextScale(TXPGDocBase* AOwner);
   ~TCT_TextScale() override;
@@ -1246,7 +1246,7 @@ class TCT_TextScale : public TXPGBase {
 // Schema complex type.
 // Elements kern, sz, szCs: half-points. A value that was never set is
 // not written.
-class TCT_HpsMeasure : public TXPGBase {
+class TCT_HpsMeasure final : public TXPGBase {
  public:
   explicit TCT_HpsMeasure(TXPGDocBase* AOwner);
   ~TCT_HpsMeasure() override;
@@ -1277,7 +1277,7 @@ class TCT_HpsMeasure : public TXPGBase {
 // Schema complex type.
 // Element position: signed half-points. A value that was never set is
 // not written.
-class TCT_SignedHpsMeasure : public TXPGBase {
+class TCT_SignedHpsMeasure final : public TXPGBase {
  public:
   explicit TCT_SignedHpsMeasure(TXPGDocBase* AOwner);
   ~TCT_SignedHpsMeasure() override;
@@ -1308,7 +1308,7 @@ class TCT_SignedHpsMeasure : public TXPGBase {
 // Schema complex type.
 // Element highlight. Writers set val first: a value that is not set
 // writes no attribute.
-class TCT_Highlight : public TXPGBase {
+class TCT_Highlight final : public TXPGBase {
  public:
   explicit TCT_Highlight(TXPGDocBase* AOwner);
   ~TCT_Highlight() override;
@@ -1338,7 +1338,7 @@ class TCT_Highlight : public TXPGBase {
 
 // Schema complex type.
 // Element effect (animated text).
-class TCT_TextEffect : public TXPGBase {
+class TCT_TextEffect final : public TXPGBase {
  public:
   explicit TCT_TextEffect(TXPGDocBase* AOwner);
   ~TCT_TextEffect() override;
@@ -1368,7 +1368,7 @@ class TCT_TextEffect : public TXPGBase {
 
 // Schema complex type.
 // Element vertAlign: superscript or subscript.
-class TCT_VerticalAlignRun : public TXPGBase {
+class TCT_VerticalAlignRun final : public TXPGBase {
  public:
   explicit TCT_VerticalAlignRun(TXPGDocBase* AOwner);
   ~TCT_VerticalAlignRun() override;
@@ -1398,7 +1398,7 @@ class TCT_VerticalAlignRun : public TXPGBase {
 
 // Schema complex type.
 // Element em: the emphasis mark.
-class TCT_Em : public TXPGBase {
+class TCT_Em final : public TXPGBase {
  public:
   explicit TCT_Em(TXPGDocBase* AOwner);
   ~TCT_Em() override;
@@ -1428,7 +1428,7 @@ class TCT_Em : public TXPGBase {
 
 // Schema complex type.
 // Element rFonts: the fonts of the four script ranges.
-class TCT_Fonts : public TXPGBase {
+class TCT_Fonts final : public TXPGBase {
  public:
   explicit TCT_Fonts(TXPGDocBase* AOwner);
   ~TCT_Fonts() override;
@@ -1483,7 +1483,7 @@ class TCT_Fonts : public TXPGBase {
 // Schema complex type.
 // Element color (and the pattern and fill colours of shd). val is
 // written as an empty text when it was never set.
-class TCT_Color : public TXPGBase {
+class TCT_Color final : public TXPGBase {
  public:
   explicit TCT_Color(TXPGDocBase* AOwner);
   ~TCT_Color() override;
@@ -1522,7 +1522,7 @@ class TCT_Color : public TXPGBase {
 
 // Schema complex type.
 // Element u.
-class TCT_Underline : public TXPGBase {
+class TCT_Underline final : public TXPGBase {
  public:
   explicit TCT_Underline(TXPGDocBase* AOwner);
   ~TCT_Underline() override;
@@ -1565,7 +1565,7 @@ class TCT_Underline : public TXPGBase {
 // Schema complex type.
 // Element bdr and every border element. sz and space start at 0, so
 // both are always written; val is written once it is set.
-class TCT_Border : public TXPGBase {
+class TCT_Border final : public TXPGBase {
  public:
   explicit TCT_Border(TXPGDocBase* AOwner);
   ~TCT_Border() override;
@@ -1622,7 +1622,7 @@ class TCT_Border : public TXPGBase {
 // FColor (color, themeColor, themeTint, themeShade) and the fill FFill
 // (fill, themeFill, themeFillTint, themeFillShade), each attribute
 // written when set.
-class TCT_Shd : public TXPGBase {
+class TCT_Shd final : public TXPGBase {
  public:
   explicit TCT_Shd(TXPGDocBase* AOwner);
   ~TCT_Shd() override;
@@ -1653,7 +1653,7 @@ class TCT_Shd : public TXPGBase {
 
 // Schema complex type.
 // Element fitText: val (twips) is required, id optional.
-class TCT_FitText : public TXPGBase {
+class TCT_FitText final : public TXPGBase {
  public:
   explicit TCT_FitText(TXPGDocBase* AOwner);
   ~TCT_FitText() override;
@@ -1686,7 +1686,7 @@ class TCT_FitText : public TXPGBase {
 
 // Schema complex type.
 // Element lang: the languages of the three script ranges.
-class TCT_Language : public TXPGBase {
+class TCT_Language final : public TXPGBase {
  public:
   explicit TCT_Language(TXPGDocBase* AOwner);
   ~TCT_Language() override;
@@ -1722,7 +1722,7 @@ class TCT_Language : public TXPGBase {
 
 // Schema complex type.
 // Element eastAsianLayout.
-class TCT_EastAsianLayout : public TXPGBase {
+class TCT_EastAsianLayout final : public TXPGBase {
  public:
   explicit TCT_EastAsianLayout(TXPGDocBase* AOwner);
   ~TCT_EastAsianLayout() override;
@@ -1766,7 +1766,7 @@ class TCT_EastAsianLayout : public TXPGBase {
 // The formatting children of run properties. Every child that exists is
 // written; the toggles from b to webHidden are written bare when on and
 // with their val when off; rtl, cs, specVanish and oMath always with val.
-class TEG_RPrBase : public TXPGBase {
+class TEG_RPrBase final : public TXPGBase {
  public:
   explicit TEG_RPrBase(TXPGDocBase* AOwner);
   ~TEG_RPrBase() override;
@@ -1946,7 +1946,7 @@ class TEG_RPrBase : public TXPGBase {
 
 // Schema complex type.
 // Element rPr inside rPrChange: the formatting before the change.
-class TCT_RPrOriginal : public TXPGBase, public TXPGForeignHolder {
+class TCT_RPrOriginal final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_RPrOriginal(TXPGDocBase* AOwner);
   ~TCT_RPrOriginal() override;
@@ -1967,13 +1967,13 @@ class TCT_RPrOriginal : public TXPGBase, public TXPGForeignHolder {
 
   TEG_RPrBase* GetEG_RPrBase() const { return FEG_RPrBase.get(); }
 
-  std::unique_ptr<TEG_RPrBase> FEG_RPrBase;
+  xpgQELCommon::TXPGGroupField<TEG_RPrBase> FEG_RPrBase;
 };
 
 // Schema complex type.
 // Element rPrChange: a recorded formatting change. The rPr child is
 // always written (empty when it holds nothing); id and date only when set.
-class TCT_RPrChange : public TXPGBase {
+class TCT_RPrChange final : public TXPGBase {
  public:
   explicit TCT_RPrChange(TXPGDocBase* AOwner);
   ~TCT_RPrChange() override;
@@ -2014,7 +2014,7 @@ class TCT_RPrChange : public TXPGBase {
 // Schema element group.
 // Run properties with their change record. An element that is neither
 // rPrChange nor formatting is reported and skipped with all it holds.
-class TEG_RPrContent : public TXPGBase {
+class TEG_RPrContent final : public TXPGBase {
  public:
   explicit TEG_RPrContent(TXPGDocBase* AOwner);
   ~TEG_RPrContent() override;
@@ -2038,14 +2038,14 @@ class TEG_RPrContent : public TXPGBase {
   // Returns the child, creating it when missing.
   TCT_RPrChange* Create_RPrChange();
 
-  std::unique_ptr<TEG_RPrBase> FEG_RPrBase;
+  xpgQELCommon::TXPGGroupField<TEG_RPrBase> FEG_RPrBase;
   std::unique_ptr<TCT_RPrChange> FRPrChange;
 };
 
 // Schema complex type.
 // Element rPr of a run, a style, the document defaults or a numbering
 // level: one TEG_RPrContent group.
-class TCT_RPr : public TXPGBase, public TXPGForeignHolder {
+class TCT_RPr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_RPr(TXPGDocBase* AOwner);
   ~TCT_RPr() override;
@@ -2066,13 +2066,13 @@ class TCT_RPr : public TXPGBase, public TXPGForeignHolder {
 
   TEG_RPrContent* GetEG_RPrContent() const { return FEG_RPrContent.get(); }
 
-  std::unique_ptr<TEG_RPrContent> FEG_RPrContent;
+  xpgQELCommon::TXPGGroupField<TEG_RPrContent> FEG_RPrContent;
 };
 
 // Schema complex type.
 // Element br. Without type and clear it counts 0 and is not written (a
 // line break for the reader).
-class TCT_Br : public TXPGBase {
+class TCT_Br final : public TXPGBase {
  public:
   explicit TCT_Br(TXPGDocBase* AOwner);
   ~TCT_Br() override;
@@ -2101,7 +2101,7 @@ class TCT_Br : public TXPGBase {
 
 // Schema complex type.
 // Element sym: a symbol character of a font.
-class TCT_Sym : public TXPGBase {
+class TCT_Sym final : public TXPGBase {
  public:
   explicit TCT_Sym(TXPGDocBase* AOwner);
   ~TCT_Sym() override;
@@ -2131,7 +2131,7 @@ class TCT_Sym : public TXPGBase {
 // Schema complex type.
 // The text holder of t, delText, instrText and delInstrText. Attributes
 // are ignored without a report; the holder writes the text.
-class TCT_Text : public TXPGBase {
+class TCT_Text final : public TXPGBase {
  public:
   explicit TCT_Text(TXPGDocBase* AOwner);
   ~TCT_Text() override;
@@ -2155,7 +2155,7 @@ class TCT_Text : public TXPGBase {
 // Schema complex type.
 // Elements footnoteReference and endnoteReference. id is required: it is
 // written when set (a value that was never read is not written).
-class TCT_FtnEdnRef : public TXPGBase {
+class TCT_FtnEdnRef final : public TXPGBase {
  public:
   explicit TCT_FtnEdnRef(TXPGDocBase* AOwner);
   ~TCT_FtnEdnRef() override;
@@ -2184,7 +2184,7 @@ class TCT_FtnEdnRef : public TXPGBase {
 
 // Schema complex type.
 // Element ptab: an absolute tab. Writers set all three values.
-class TCT_PTab : public TXPGBase {
+class TCT_PTab final : public TXPGBase {
  public:
   explicit TCT_PTab(TXPGDocBase* AOwner);
   ~TCT_PTab() override;
@@ -2217,7 +2217,7 @@ class TCT_PTab : public TXPGBase {
 // Schema complex type.
 // Element fldChar: a field character with its fldData text, the form
 // field data (ffData) and the numbering change mark.
-class TCT_FldChar : public TXPGBase {
+class TCT_FldChar final : public TXPGBase {
  public:
   explicit TCT_FldChar(TXPGDocBase* AOwner);
   ~TCT_FldChar() override;
@@ -2260,7 +2260,7 @@ class TCT_FldChar : public TXPGBase {
 
 // Schema complex type.
 // Element tab (in tabs): a custom tab stop. pos is written when set.
-class TCT_TabStop : public TXPGBase {
+class TCT_TabStop final : public TXPGBase {
  public:
   explicit TCT_TabStop(TXPGDocBase* AOwner);
   ~TCT_TabStop() override;
@@ -2292,7 +2292,7 @@ class TCT_TabStop : public TXPGBase {
 
 // Schema complex type.
 // Element tabs: the custom tab stops; the list exists from the start.
-class TCT_Tabs : public TXPGBase {
+class TCT_Tabs final : public TXPGBase {
  public:
   explicit TCT_Tabs(TXPGDocBase* AOwner);
   ~TCT_Tabs() override;
@@ -2318,7 +2318,7 @@ class TCT_Tabs : public TXPGBase {
 
 // Schema complex type.
 // Element spacing (in pPr).
-class TCT_Spacing : public TXPGBase {
+class TCT_Spacing final : public TXPGBase {
  public:
   explicit TCT_Spacing(TXPGDocBase* AOwner);
   ~TCT_Spacing() override;
@@ -2367,7 +2367,7 @@ class TCT_Spacing : public TXPGBase {
 // Element ind. Every value starts at 0 and is written only when not 0; an
 // existing ind is always written. The logical edges start and end (and
 // startChars, endChars) are read as left and right.
-class TCT_Ind : public TXPGBase {
+class TCT_Ind final : public TXPGBase {
  public:
   explicit TCT_Ind(TXPGDocBase* AOwner);
   ~TCT_Ind() override;
@@ -2415,7 +2415,7 @@ class TCT_Ind : public TXPGBase {
 // Schema complex type.
 // Elements jc and lvlJc: the justification. The logical values start
 // and end are read as left and right.
-class TCT_Jc : public TXPGBase {
+class TCT_Jc final : public TXPGBase {
  public:
   explicit TCT_Jc(TXPGDocBase* AOwner);
   ~TCT_Jc() override;
@@ -2441,7 +2441,7 @@ class TCT_Jc : public TXPGBase {
 
 // Schema complex type.
 // Element textAlignment.
-class TCT_TextAlignment : public TXPGBase {
+class TCT_TextAlignment final : public TXPGBase {
  public:
   explicit TCT_TextAlignment(TXPGDocBase* AOwner);
   ~TCT_TextAlignment() override;
@@ -2467,7 +2467,7 @@ class TCT_TextAlignment : public TXPGBase {
 
 // Schema complex type.
 // Element textboxTightWrap.
-class TCT_TextboxTightWrap : public TXPGBase {
+class TCT_TextboxTightWrap final : public TXPGBase {
  public:
   explicit TCT_TextboxTightWrap(TXPGDocBase* AOwner);
   ~TCT_TextboxTightWrap() override;
@@ -2493,7 +2493,7 @@ class TCT_TextboxTightWrap : public TXPGBase {
 
 // Schema complex type.
 // Element textDirection.
-class TCT_TextDirection : public TXPGBase {
+class TCT_TextDirection final : public TXPGBase {
  public:
   explicit TCT_TextDirection(TXPGDocBase* AOwner);
   ~TCT_TextDirection() override;
@@ -2519,7 +2519,7 @@ class TCT_TextDirection : public TXPGBase {
 
 // Schema complex type.
 // Element cnfStyle: the conditional-formatting flags, kept as read.
-class TCT_Cnf : public TXPGBase {
+class TCT_Cnf final : public TXPGBase {
  public:
   explicit TCT_Cnf(TXPGDocBase* AOwner);
   ~TCT_Cnf() override;
@@ -2545,7 +2545,7 @@ class TCT_Cnf : public TXPGBase {
 
 // Schema complex type.
 // Element numPr: the numbering reference.
-class TCT_NumPr : public TXPGBase {
+class TCT_NumPr final : public TXPGBase {
  public:
   explicit TCT_NumPr(TXPGDocBase* AOwner);
   ~TCT_NumPr() override;
@@ -2583,7 +2583,7 @@ class TCT_NumPr : public TXPGBase {
 
 // Schema complex type.
 // Element pBdr: the paragraph borders.
-class TCT_PBdr : public TXPGBase {
+class TCT_PBdr final : public TXPGBase {
  public:
   explicit TCT_PBdr(TXPGDocBase* AOwner);
   ~TCT_PBdr() override;
@@ -2629,7 +2629,7 @@ class TCT_PBdr : public TXPGBase {
 
 // Schema complex type.
 // Element framePr: text-frame properties.
-class TCT_FramePr : public TXPGBase {
+class TCT_FramePr final : public TXPGBase {
  public:
   explicit TCT_FramePr(TXPGDocBase* AOwner);
   ~TCT_FramePr() override;
@@ -2697,7 +2697,7 @@ class TCT_FramePr : public TXPGBase {
 
 // Schema element group.
 // The revision marks of a paragraph mark.
-class TEG_ParaRPrTrackChanges : public TXPGBase {
+class TEG_ParaRPrTrackChanges final : public TXPGBase {
  public:
   explicit TEG_ParaRPrTrackChanges(TXPGDocBase* AOwner);
   ~TEG_ParaRPrTrackChanges() override;
@@ -2735,7 +2735,7 @@ class TEG_ParaRPrTrackChanges : public TXPGBase {
 
 // Schema complex type.
 // Element rPr inside the paragraph mark's rPrChange.
-class TCT_ParaRPrOriginal : public TXPGBase, public TXPGForeignHolder {
+class TCT_ParaRPrOriginal final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_ParaRPrOriginal(TXPGDocBase* AOwner);
   ~TCT_ParaRPrOriginal() override;
@@ -2755,14 +2755,14 @@ class TCT_ParaRPrOriginal : public TXPGBase, public TXPGForeignHolder {
   TEG_ParaRPrTrackChanges* GetEG_ParaRPrTrackChanges() const { return FEG_ParaRPrTrackChanges.get(); }
   TEG_RPrBase* GetEG_RPrBase() const { return FEG_RPrBase.get(); }
 
-  std::unique_ptr<TEG_ParaRPrTrackChanges> FEG_ParaRPrTrackChanges;
-  std::unique_ptr<TEG_RPrBase> FEG_RPrBase;
+  xpgQELCommon::TXPGGroupField<TEG_ParaRPrTrackChanges> FEG_ParaRPrTrackChanges;
+  xpgQELCommon::TXPGGroupField<TEG_RPrBase> FEG_RPrBase;
 };
 
 // Schema complex type.
 // Element rPrChange of a paragraph mark: id, author and date are taken
 // and written back; the rPr child is always written.
-class TCT_ParaRPrChange : public TXPGBase {
+class TCT_ParaRPrChange final : public TXPGBase {
  public:
   explicit TCT_ParaRPrChange(TXPGDocBase* AOwner);
   ~TCT_ParaRPrChange() override;
@@ -2798,7 +2798,7 @@ class TCT_ParaRPrChange : public TXPGBase {
 
 // Schema complex type.
 // Element rPr inside pPr: the run properties of the paragraph mark.
-class TCT_ParaRPr : public TXPGBase, public TXPGForeignHolder {
+class TCT_ParaRPr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_ParaRPr(TXPGDocBase* AOwner);
   ~TCT_ParaRPr() override;
@@ -2821,15 +2821,15 @@ class TCT_ParaRPr : public TXPGBase, public TXPGForeignHolder {
   // Returns the child, creating it when missing.
   TCT_ParaRPrChange* Create_RPrChange();
 
-  std::unique_ptr<TEG_ParaRPrTrackChanges> FEG_ParaRPrTrackChanges;
-  std::unique_ptr<TEG_RPrBase> FEG_RPrBase;
+  xpgQELCommon::TXPGGroupField<TEG_ParaRPrTrackChanges> FEG_ParaRPrTrackChanges;
+  xpgQELCommon::TXPGGroupField<TEG_RPrBase> FEG_RPrBase;
   std::unique_ptr<TCT_ParaRPrChange> FRPrChange;
 };
 
 // Schema complex type.
 // The paragraph property set (inside pPr, written inline, and inside
 // pPrChange).
-class TCT_PPrBase : public TXPGBase, public TXPGForeignHolder {
+class TCT_PPrBase final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_PPrBase(TXPGDocBase* AOwner);
   ~TCT_PPrBase() override;
@@ -2984,7 +2984,7 @@ class TCT_PPrBase : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element pPrChange: the former paragraph properties; id and date are
 // written when set.
-class TCT_PPrChange : public TXPGBase {
+class TCT_PPrChange final : public TXPGBase {
  public:
   explicit TCT_PPrChange(TXPGDocBase* AOwner);
   ~TCT_PPrChange() override;
@@ -3022,7 +3022,7 @@ class TCT_PPrChange : public TXPGBase {
 // Element pPr: the paragraph property set written inline, then the
 // paragraph mark's rPr, the section properties that end here and
 // pPrChange. Clear keeps the property set.
-class TCT_PPr : public TXPGBase, public TXPGForeignHolder {
+class TCT_PPr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_PPr(TXPGDocBase* AOwner);
   ~TCT_PPr() override;
@@ -3062,7 +3062,7 @@ class TCT_PPr : public TXPGBase, public TXPGForeignHolder {
 // Element p: the paragraph properties and the content in document order
 // (one TEG_PContent per element). Attributes other than the rsids are
 // ignored.
-class TCT_P : public TXPGBase, public TXPGForeignHolder {
+class TCT_P final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_P(TXPGDocBase* AOwner);
   ~TCT_P() override;
@@ -3110,7 +3110,7 @@ class TCT_P : public TXPGBase, public TXPGForeignHolder {
 // Elements headerReference and footerReference: the kind and the
 // relationship id of the header or footer part. The id is taken as "id"
 // (prefix dropped by the reader) or "r:id" and written as r:id.
-class TCT_HdrFtrRef : public TXPGBase {
+class TCT_HdrFtrRef final : public TXPGBase {
  public:
   explicit TCT_HdrFtrRef(TXPGDocBase* AOwner);
   ~TCT_HdrFtrRef() override;
@@ -3140,7 +3140,7 @@ class TCT_HdrFtrRef : public TXPGBase {
 // Schema element group.
 // The header references, then the footer references, each in document
 // order.
-class TEG_HdrFtrReferences : public TXPGBase {
+class TEG_HdrFtrReferences final : public TXPGBase {
  public:
   explicit TEG_HdrFtrReferences(TXPGDocBase* AOwner);
   ~TEG_HdrFtrReferences() override;
@@ -3170,7 +3170,7 @@ class TEG_HdrFtrReferences : public TXPGBase {
 
 // Schema complex type.
 // Element pos in footnotePr.
-class TCT_FtnPos : public TXPGBase {
+class TCT_FtnPos final : public TXPGBase {
  public:
   explicit TCT_FtnPos(TXPGDocBase* AOwner);
   ~TCT_FtnPos() override;
@@ -3196,7 +3196,7 @@ class TCT_FtnPos : public TXPGBase {
 
 // Schema complex type.
 // Element pos in endnotePr.
-class TCT_EdnPos : public TXPGBase {
+class TCT_EdnPos final : public TXPGBase {
  public:
   explicit TCT_EdnPos(TXPGDocBase* AOwner);
   ~TCT_EdnPos() override;
@@ -3222,7 +3222,7 @@ class TCT_EdnPos : public TXPGBase {
 
 // Schema complex type.
 // Element numFmt (note properties and numbering levels).
-class TCT_NumFmt : public TXPGBase {
+class TCT_NumFmt final : public TXPGBase {
  public:
   explicit TCT_NumFmt(TXPGDocBase* AOwner);
   ~TCT_NumFmt() override;
@@ -3248,7 +3248,7 @@ class TCT_NumFmt : public TXPGBase {
 
 // Schema complex type.
 // Element numRestart.
-class TCT_NumRestart : public TXPGBase {
+class TCT_NumRestart final : public TXPGBase {
  public:
   explicit TCT_NumRestart(TXPGDocBase* AOwner);
   ~TCT_NumRestart() override;
@@ -3274,7 +3274,7 @@ class TCT_NumRestart : public TXPGBase {
 
 // Schema element group.
 // The numbering start and restart of notes.
-class TEG_FtnEdnNumProps : public TXPGBase {
+class TEG_FtnEdnNumProps final : public TXPGBase {
  public:
   explicit TEG_FtnEdnNumProps(TXPGDocBase* AOwner);
   ~TEG_FtnEdnNumProps() override;
@@ -3304,7 +3304,7 @@ class TEG_FtnEdnNumProps : public TXPGBase {
 
 // Schema complex type.
 // Element footnotePr.
-class TCT_FtnProps : public TXPGBase {
+class TCT_FtnProps final : public TXPGBase {
  public:
   explicit TCT_FtnProps(TXPGDocBase* AOwner);
   ~TCT_FtnProps() override;
@@ -3331,12 +3331,12 @@ class TCT_FtnProps : public TXPGBase {
 
   std::unique_ptr<TCT_FtnPos> FPos;
   std::unique_ptr<TCT_NumFmt> FNumFmt;
-  std::unique_ptr<TEG_FtnEdnNumProps> FEG_FtnEdnNumProps;
+  xpgQELCommon::TXPGGroupField<TEG_FtnEdnNumProps> FEG_FtnEdnNumProps;
 };
 
 // Schema complex type.
 // Element endnotePr.
-class TCT_EdnProps : public TXPGBase {
+class TCT_EdnProps final : public TXPGBase {
  public:
   explicit TCT_EdnProps(TXPGDocBase* AOwner);
   ~TCT_EdnProps() override;
@@ -3363,12 +3363,12 @@ class TCT_EdnProps : public TXPGBase {
 
   std::unique_ptr<TCT_EdnPos> FPos;
   std::unique_ptr<TCT_NumFmt> FNumFmt;
-  std::unique_ptr<TEG_FtnEdnNumProps> FEG_FtnEdnNumProps;
+  xpgQELCommon::TXPGGroupField<TEG_FtnEdnNumProps> FEG_FtnEdnNumProps;
 };
 
 // Schema complex type.
 // Element type: the section start; written and counted only when set.
-class TCT_SectType : public TXPGBase {
+class TCT_SectType final : public TXPGBase {
  public:
   explicit TCT_SectType(TXPGDocBase* AOwner);
   ~TCT_SectType() override;
@@ -3394,7 +3394,7 @@ class TCT_SectType : public TXPGBase {
 
 // Schema complex type.
 // Element vAlign (sections and cells).
-class TCT_VerticalJc : public TXPGBase {
+class TCT_VerticalJc final : public TXPGBase {
  public:
   explicit TCT_VerticalJc(TXPGDocBase* AOwner);
   ~TCT_VerticalJc() override;
@@ -3420,7 +3420,7 @@ class TCT_VerticalJc : public TXPGBase {
 
 // Schema complex type.
 // Element pgSz: width and height in twips, orientation, paper code.
-class TCT_PageSz : public TXPGBase {
+class TCT_PageSz final : public TXPGBase {
  public:
   explicit TCT_PageSz(TXPGDocBase* AOwner);
   ~TCT_PageSz() override;
@@ -3457,7 +3457,7 @@ class TCT_PageSz : public TXPGBase {
 // Element pgMar (twips). Counts whenever it exists; each margin is
 // written only when it was read or set, so a partly read element never
 // writes a not-set value.
-class TCT_PageMar : public TXPGBase {
+class TCT_PageMar final : public TXPGBase {
  public:
   explicit TCT_PageMar(TXPGDocBase* AOwner);
   ~TCT_PageMar() override;
@@ -3501,7 +3501,7 @@ class TCT_PageMar : public TXPGBase {
 
 // Schema complex type.
 // Element paperSrc.
-class TCT_PaperSource : public TXPGBase {
+class TCT_PaperSource final : public TXPGBase {
  public:
   explicit TCT_PaperSource(TXPGDocBase* AOwner);
   ~TCT_PaperSource() override;
@@ -3530,7 +3530,7 @@ class TCT_PaperSource : public TXPGBase {
 
 // Schema complex type.
 // Element pgBorders.
-class TCT_PageBorders : public TXPGBase {
+class TCT_PageBorders final : public TXPGBase {
  public:
   explicit TCT_PageBorders(TXPGDocBase* AOwner);
   ~TCT_PageBorders() override;
@@ -3578,7 +3578,7 @@ class TCT_PageBorders : public TXPGBase {
 
 // Schema complex type.
 // Element lnNumType.
-class TCT_LineNumber : public TXPGBase {
+class TCT_LineNumber final : public TXPGBase {
  public:
   explicit TCT_LineNumber(TXPGDocBase* AOwner);
   ~TCT_LineNumber() override;
@@ -3613,7 +3613,7 @@ class TCT_LineNumber : public TXPGBase {
 
 // Schema complex type.
 // Element pgNumType.
-class TCT_PageNumber : public TXPGBase {
+class TCT_PageNumber final : public TXPGBase {
  public:
   explicit TCT_PageNumber(TXPGDocBase* AOwner);
   ~TCT_PageNumber() override;
@@ -3648,7 +3648,7 @@ class TCT_PageNumber : public TXPGBase {
 
 // Schema complex type.
 // Element col: one column's width and the space after it.
-class TCT_Column : public TXPGBase {
+class TCT_Column final : public TXPGBase {
  public:
   explicit TCT_Column(TXPGDocBase* AOwner);
   ~TCT_Column() override;
@@ -3678,7 +3678,7 @@ class TCT_Column : public TXPGBase {
 // Schema complex type.
 // Element cols. space starts as 0 and num as 1 (what an absent attribute
 // means), so both are always written.
-class TCT_Columns : public TXPGBase {
+class TCT_Columns final : public TXPGBase {
  public:
   explicit TCT_Columns(TXPGDocBase* AOwner);
   ~TCT_Columns() override;
@@ -3717,7 +3717,7 @@ class TCT_Columns : public TXPGBase {
 
 // Schema complex type.
 // Element docGrid.
-class TCT_DocGrid : public TXPGBase {
+class TCT_DocGrid final : public TXPGBase {
  public:
   explicit TCT_DocGrid(TXPGDocBase* AOwner);
   ~TCT_DocGrid() override;
@@ -3750,7 +3750,7 @@ class TCT_DocGrid : public TXPGBase {
 // Schema element group.
 // The contents of section properties. titlePg and bidi are returned
 // when they exist (a writer asks for titlePg up to three times).
-class TEG_SectPrContents : public TXPGBase {
+class TEG_SectPrContents final : public TXPGBase {
  public:
   explicit TEG_SectPrContents(TXPGDocBase* AOwner);
   ~TEG_SectPrContents() override;
@@ -3848,7 +3848,7 @@ class TEG_SectPrContents : public TXPGBase {
 
 // Schema complex type.
 // Element sectPr inside sectPrChange: the former section contents.
-class TCT_SectPrBase : public TXPGBase {
+class TCT_SectPrBase final : public TXPGBase {
  public:
   explicit TCT_SectPrBase(TXPGDocBase* AOwner);
   ~TCT_SectPrBase() override;
@@ -3880,12 +3880,12 @@ class TCT_SectPrBase : public TXPGBase {
   int32_t FRsidDel = xpgQELCommon::XPGHexNotSet;
   int32_t FRsidR = xpgQELCommon::XPGHexNotSet;
   int32_t FRsidSect = xpgQELCommon::XPGHexNotSet;
-  std::unique_ptr<TEG_SectPrContents> FEG_SectPrContents;
+  xpgQELCommon::TXPGGroupField<TEG_SectPrContents> FEG_SectPrContents;
 };
 
 // Schema complex type.
 // Element sectPrChange: the change record keeps its id, author and date.
-class TCT_SectPrChange : public TXPGBase {
+class TCT_SectPrChange final : public TXPGBase {
  public:
   explicit TCT_SectPrChange(TXPGDocBase* AOwner);
   ~TCT_SectPrChange() override;
@@ -3922,7 +3922,7 @@ class TCT_SectPrChange : public TXPGBase {
 // Schema complex type.
 // Element sectPr (in body and in pPr): the header and footer references,
 // the section contents, the change record.
-class TCT_SectPr : public TXPGBase, public TXPGForeignHolder {
+class TCT_SectPr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_SectPr(TXPGDocBase* AOwner);
   ~TCT_SectPr() override;
@@ -3958,15 +3958,15 @@ class TCT_SectPr : public TXPGBase, public TXPGForeignHolder {
   int32_t FRsidDel = xpgQELCommon::XPGHexNotSet;
   int32_t FRsidR = xpgQELCommon::XPGHexNotSet;
   int32_t FRsidSect = xpgQELCommon::XPGHexNotSet;
-  std::unique_ptr<TEG_HdrFtrReferences> FEG_HdrFtrReferences;
-  std::unique_ptr<TEG_SectPrContents> FEG_SectPrContents;
+  xpgQELCommon::TXPGGroupField<TEG_HdrFtrReferences> FEG_HdrFtrReferences;
+  xpgQELCommon::TXPGGroupField<TEG_SectPrContents> FEG_SectPrContents;
   std::unique_ptr<TCT_SectPrChange> FSectPrChange;
 };
 
 // Schema complex type.
 // Elements tblW, tblCellSpacing, tblInd, tcW and the cell margins: w
 // starts as 0 and type as dxa, so both are always written.
-class TCT_TblWidth : public TXPGBase {
+class TCT_TblWidth final : public TXPGBase {
  public:
   explicit TCT_TblWidth(TXPGDocBase* AOwner);
   ~TCT_TblWidth() override;
@@ -3996,7 +3996,7 @@ class TCT_TblWidth : public TXPGBase {
 // Schema complex type.
 // Element tblpPr: the floating-table position; only what is set is
 // written.
-class TCT_TblPPr : public TXPGBase {
+class TCT_TblPPr final : public TXPGBase {
  public:
   explicit TCT_TblPPr(TXPGDocBase* AOwner);
   ~TCT_TblPPr() override;
@@ -4049,7 +4049,7 @@ class TCT_TblPPr : public TXPGBase {
 
 // Schema complex type.
 // Element tblOverlap.
-class TCT_TblOverlap : public TXPGBase {
+class TCT_TblOverlap final : public TXPGBase {
  public:
   explicit TCT_TblOverlap(TXPGDocBase* AOwner);
   ~TCT_TblOverlap() override;
@@ -4075,7 +4075,7 @@ class TCT_TblOverlap : public TXPGBase {
 
 // Schema complex type.
 // Element tblBorders (tblPr, tblPrEx).
-class TCT_TblBorders : public TXPGBase {
+class TCT_TblBorders final : public TXPGBase {
  public:
   explicit TCT_TblBorders(TXPGDocBase* AOwner);
   ~TCT_TblBorders() override;
@@ -4129,7 +4129,7 @@ class TCT_TblBorders : public TXPGBase {
 
 // Schema complex type.
 // Element tblLayout: written and counted only when type is set.
-class TCT_TblLayoutType : public TXPGBase {
+class TCT_TblLayoutType final : public TXPGBase {
  public:
   explicit TCT_TblLayoutType(TXPGDocBase* AOwner);
   ~TCT_TblLayoutType() override;
@@ -4155,7 +4155,7 @@ class TCT_TblLayoutType : public TXPGBase {
 
 // Schema complex type.
 // Element tblCellMar: the default cell margins.
-class TCT_TblCellMar : public TXPGBase {
+class TCT_TblCellMar final : public TXPGBase {
  public:
   explicit TCT_TblCellMar(TXPGDocBase* AOwner);
   ~TCT_TblCellMar() override;
@@ -4201,7 +4201,7 @@ class TCT_TblCellMar : public TXPGBase {
 
 // Schema complex type.
 // Element gridCol: a grid column width.
-class TCT_TblGridCol : public TXPGBase {
+class TCT_TblGridCol final : public TXPGBase {
  public:
   explicit TCT_TblGridCol(TXPGDocBase* AOwner);
   ~TCT_TblGridCol() override;
@@ -4227,7 +4227,7 @@ class TCT_TblGridCol : public TXPGBase {
 
 // Schema complex type.
 // Element tblGrid: the grid columns.
-class TCT_TblGridBase : public TXPGBase, public TXPGForeignHolder {
+class TCT_TblGridBase final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_TblGridBase(TXPGDocBase* AOwner);
   ~TCT_TblGridBase() override;
@@ -4253,7 +4253,7 @@ class TCT_TblGridBase : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // The table property set (tblPr of tables and table styles).
-class TCT_TblPrBase : public TXPGBase, public TXPGForeignHolder {
+class TCT_TblPrBase final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_TblPrBase(TXPGDocBase* AOwner);
   ~TCT_TblPrBase() override;
@@ -4343,7 +4343,7 @@ class TCT_TblPrBase : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // Element trHeight: the row height (twips) and its rule.
-class TCT_Height : public TXPGBase {
+class TCT_Height final : public TXPGBase {
  public:
   explicit TCT_Height(TXPGDocBase* AOwner);
   ~TCT_Height() override;
@@ -4374,7 +4374,7 @@ class TCT_Height : public TXPGBase {
 // Element trPr (rows, table styles), written in the schema's order.
 // Change records (ins, del, trPrChange) are kept verbatim with their id,
 // author and date.
-class TCT_TrPr : public TXPGBase, public TXPGForeignHolder {
+class TCT_TrPr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_TrPr(TXPGDocBase* AOwner);
   ~TCT_TrPr() override;
@@ -4457,7 +4457,7 @@ class TCT_TrPr : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element trPrChange: a recorded change of row properties (its id,
 // author and date) and the former properties; trPr is always written.
-class TCT_TrPrChange : public TXPGBase {
+class TCT_TrPrChange final : public TXPGBase {
  public:
   explicit TCT_TrPrChange(TXPGDocBase* AOwner);
   ~TCT_TrPrChange() override;
@@ -4495,7 +4495,7 @@ class TCT_TrPrChange : public TXPGBase {
 // Element trPr inside trPrChange: every kind may occur any number of
 // times, in any order; writing groups the items by kind, in the schema's
 // order.
-class TCT_TrPrBase : public TXPGBase, public TXPGForeignHolder {
+class TCT_TrPrBase final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_TrPrBase(TXPGDocBase* AOwner);
   ~TCT_TrPrBase() override;
@@ -4565,7 +4565,7 @@ class TCT_TrPrBase : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // Element tblPrEx: a row's table property exceptions.
-class TCT_TblPrEx : public TXPGBase, public TXPGForeignHolder {
+class TCT_TblPrEx final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_TblPrEx(TXPGDocBase* AOwner);
   ~TCT_TblPrEx() override;
@@ -4629,7 +4629,7 @@ class TCT_TblPrEx : public TXPGBase, public TXPGForeignHolder {
 // Element tblPrExChange: a recorded change of a row's table property
 // exceptions (its id, author and date) and the former exceptions; tblPrEx
 // is always written.
-class TCT_TblPrExChange : public TXPGBase {
+class TCT_TblPrExChange final : public TXPGBase {
  public:
   explicit TCT_TblPrExChange(TXPGDocBase* AOwner);
   ~TCT_TblPrExChange() override;
@@ -4666,7 +4666,7 @@ class TCT_TblPrExChange : public TXPGBase {
 // Schema complex type.
 // Element vMerge: without val it continues the merge above, so it is
 // always written with val.
-class TCT_VMerge : public TXPGBase {
+class TCT_VMerge final : public TXPGBase {
  public:
   explicit TCT_VMerge(TXPGDocBase* AOwner);
   ~TCT_VMerge() override;
@@ -4692,7 +4692,7 @@ class TCT_VMerge : public TXPGBase {
 
 // Schema complex type.
 // Element hMerge.
-class TCT_HMerge : public TXPGBase {
+class TCT_HMerge final : public TXPGBase {
  public:
   explicit TCT_HMerge(TXPGDocBase* AOwner);
   ~TCT_HMerge() override;
@@ -4719,7 +4719,7 @@ class TCT_HMerge : public TXPGBase {
 // Schema complex type.
 // Element tcBorders: the diagonals tl2br and tr2bl are borders of their
 // own.
-class TCT_TcBorders : public TXPGBase {
+class TCT_TcBorders final : public TXPGBase {
  public:
   explicit TCT_TcBorders(TXPGDocBase* AOwner);
   ~TCT_TcBorders() override;
@@ -4781,7 +4781,7 @@ class TCT_TcBorders : public TXPGBase {
 
 // Schema complex type.
 // Element tcMar: the cell margins.
-class TCT_TcMar : public TXPGBase {
+class TCT_TcMar final : public TXPGBase {
  public:
   explicit TCT_TcMar(TXPGDocBase* AOwner);
   ~TCT_TcMar() override;
@@ -4829,7 +4829,7 @@ class TCT_TcMar : public TXPGBase {
 // Element tcPr (cells, table styles), written in the schema's order,
 // the change records typed: cellIns, cellDel and cellMerge in the
 // cell-markup group, tcPrChange with the former properties.
-class TCT_TcPr : public TXPGBase, public TXPGForeignHolder {
+class TCT_TcPr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_TcPr(TXPGDocBase* AOwner);
   ~TCT_TcPr() override;
@@ -4912,7 +4912,7 @@ class TCT_TcPr : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element tcPr inside tcPrChange: the former cell properties, with the
 // cell-markup group.
-class TCT_TcPrInner : public TXPGBase, public TXPGForeignHolder {
+class TCT_TcPrInner final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_TcPrInner(TXPGDocBase* AOwner);
   ~TCT_TcPrInner() override;
@@ -4991,7 +4991,7 @@ class TCT_TcPrInner : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element tcPrChange: a recorded change of cell properties (its id,
 // author and date) and the former properties; tcPr is always written.
-class TCT_TcPrChange : public TXPGBase {
+class TCT_TcPrChange final : public TXPGBase {
  public:
   explicit TCT_TcPrChange(TXPGDocBase* AOwner);
   ~TCT_TcPrChange() override;
@@ -5028,7 +5028,7 @@ class TCT_TcPrChange : public TXPGBase {
 // Schema element group.
 // The cell change records of a tcPr: an inserted or deleted cell, a
 // changed vertical merge.
-class TEG_CellMarkupElements : public TXPGBase {
+class TEG_CellMarkupElements final : public TXPGBase {
  public:
   explicit TEG_CellMarkupElements(TXPGDocBase* AOwner);
   ~TEG_CellMarkupElements() override;
@@ -5063,7 +5063,7 @@ class TEG_CellMarkupElements : public TXPGBase {
 // Schema complex type.
 // Element cellMerge: a recorded change of a vertical merge, its id,
 // author and date, the merge now and before.
-class TCT_CellMergeTrackChange : public TXPGBase {
+class TCT_CellMergeTrackChange final : public TXPGBase {
  public:
   explicit TCT_CellMergeTrackChange(TXPGDocBase* AOwner);
   ~TCT_CellMergeTrackChange() override;
@@ -5102,7 +5102,7 @@ class TCT_CellMergeTrackChange : public TXPGBase {
 // Schema complex type.
 // Element tblPrChange: a recorded change of table properties (its id,
 // author and date) and the former properties; tblPr is always written.
-class TCT_TblPrChange : public TXPGBase {
+class TCT_TblPrChange final : public TXPGBase {
  public:
   explicit TCT_TblPrChange(TXPGDocBase* AOwner);
   ~TCT_TblPrChange() override;
@@ -5139,7 +5139,7 @@ class TCT_TblPrChange : public TXPGBase {
 // Schema complex type.
 // Element sdtPr. Every kind may occur any number of times, in any order;
 // writing groups the items by kind, in the schema's order.
-class TCT_SdtPr : public TXPGBase, public TXPGForeignHolder {
+class TCT_SdtPr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_SdtPr(TXPGDocBase* AOwner);
   ~TCT_SdtPr() override;
@@ -5245,7 +5245,7 @@ class TCT_SdtPr : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // Element sdtEndPr: the run properties after the control.
-class TCT_SdtEndPr : public TXPGBase, public TXPGForeignHolder {
+class TCT_SdtEndPr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_SdtEndPr(TXPGDocBase* AOwner);
   ~TCT_SdtEndPr() override;
@@ -5272,7 +5272,7 @@ class TCT_SdtEndPr : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element lock (in sdtPr). Without val it counts 0; its list writes it
 // as an empty element.
-class TCT_Lock : public TXPGBase {
+class TCT_Lock final : public TXPGBase {
  public:
   explicit TCT_Lock(TXPGDocBase* AOwner);
   ~TCT_Lock() override;
@@ -5299,7 +5299,7 @@ class TCT_Lock : public TXPGBase {
 // Schema complex type.
 // Element placeholder (in sdtPr). docPart is always written, empty while
 // it is missing.
-class TCT_Placeholder : public TXPGBase {
+class TCT_Placeholder final : public TXPGBase {
  public:
   explicit TCT_Placeholder(TXPGDocBase* AOwner);
   ~TCT_Placeholder() override;
@@ -5326,7 +5326,7 @@ class TCT_Placeholder : public TXPGBase {
 // Schema complex type.
 // Element dataBinding (in sdtPr). xpath and storeItemID are always
 // written.
-class TCT_DataBinding : public TXPGBase {
+class TCT_DataBinding final : public TXPGBase {
  public:
   explicit TCT_DataBinding(TXPGDocBase* AOwner);
   ~TCT_DataBinding() override;
@@ -5358,7 +5358,7 @@ class TCT_DataBinding : public TXPGBase {
 
 // Schema complex type.
 // Element listItem (in comboBox and dropDownList).
-class TCT_SdtListItem : public TXPGBase {
+class TCT_SdtListItem final : public TXPGBase {
  public:
   explicit TCT_SdtListItem(TXPGDocBase* AOwner);
   ~TCT_SdtListItem() override;
@@ -5387,7 +5387,7 @@ class TCT_SdtListItem : public TXPGBase {
 
 // Schema complex type.
 // Element comboBox (in sdtPr): the last value and the list items.
-class TCT_SdtComboBox : public TXPGBase {
+class TCT_SdtComboBox final : public TXPGBase {
  public:
   explicit TCT_SdtComboBox(TXPGDocBase* AOwner);
   ~TCT_SdtComboBox() override;
@@ -5417,7 +5417,7 @@ class TCT_SdtComboBox : public TXPGBase {
 
 // Schema complex type.
 // Element dropDownList (in sdtPr): the last value and the list items.
-class TCT_SdtDropDownList : public TXPGBase {
+class TCT_SdtDropDownList final : public TXPGBase {
  public:
   explicit TCT_SdtDropDownList(TXPGDocBase* AOwner);
   ~TCT_SdtDropDownList() override;
@@ -5447,7 +5447,7 @@ class TCT_SdtDropDownList : public TXPGBase {
 
 // Schema complex type.
 // Element storeMappedDataAs (in date).
-class TCT_SdtDateMappingType : public TXPGBase {
+class TCT_SdtDateMappingType final : public TXPGBase {
  public:
   explicit TCT_SdtDateMappingType(TXPGDocBase* AOwner);
   ~TCT_SdtDateMappingType() override;
@@ -5473,7 +5473,7 @@ class TCT_SdtDateMappingType : public TXPGBase {
 
 // Schema complex type.
 // Element calendar (in date).
-class TCT_CalendarType : public TXPGBase {
+class TCT_CalendarType final : public TXPGBase {
  public:
   explicit TCT_CalendarType(TXPGDocBase* AOwner);
   ~TCT_CalendarType() override;
@@ -5500,7 +5500,7 @@ class TCT_CalendarType : public TXPGBase {
 // Schema complex type.
 // Element date (in sdtPr). fullDate (0: not set, also when it does not
 // read) is written when set.
-class TCT_SdtDate : public TXPGBase {
+class TCT_SdtDate final : public TXPGBase {
  public:
   explicit TCT_SdtDate(TXPGDocBase* AOwner);
   ~TCT_SdtDate() override;
@@ -5542,7 +5542,7 @@ class TCT_SdtDate : public TXPGBase {
 
 // Schema complex type.
 // Elements docPartObj and docPartList (in sdtPr).
-class TCT_SdtDocPart : public TXPGBase {
+class TCT_SdtDocPart final : public TXPGBase {
  public:
   explicit TCT_SdtDocPart(TXPGDocBase* AOwner);
   ~TCT_SdtDocPart() override;
@@ -5576,7 +5576,7 @@ class TCT_SdtDocPart : public TXPGBase {
 
 // Schema complex type.
 // Element text (in sdtPr): a plain-text control.
-class TCT_SdtText : public TXPGBase {
+class TCT_SdtText final : public TXPGBase {
  public:
   explicit TCT_SdtText(TXPGDocBase* AOwner);
   ~TCT_SdtText() override;
@@ -5604,7 +5604,7 @@ class TCT_SdtText : public TXPGBase {
 // Element ffData: the data of a text, check-box or drop-down form field.
 // checkBox, ddList and textInput are written whenever they exist and
 // count at least 1, so the field's kind survives without its details.
-class TCT_FFData : public TXPGBase {
+class TCT_FFData final : public TXPGBase {
  public:
   explicit TCT_FFData(TXPGDocBase* AOwner);
   ~TCT_FFData() override;
@@ -5666,7 +5666,7 @@ class TCT_FFData : public TXPGBase {
 
 // Schema complex type.
 // Element name (in ffData): an empty name is not written.
-class TCT_FFName : public TXPGBase {
+class TCT_FFName final : public TXPGBase {
  public:
   explicit TCT_FFName(TXPGDocBase* AOwner);
   ~TCT_FFName() override;
@@ -5692,7 +5692,7 @@ class TCT_FFName : public TXPGBase {
 
 // Schema complex type.
 // Elements entryMacro and exitMacro; val is always written.
-class TCT_MacroName : public TXPGBase {
+class TCT_MacroName final : public TXPGBase {
  public:
   explicit TCT_MacroName(TXPGDocBase* AOwner);
   ~TCT_MacroName() override;
@@ -5718,7 +5718,7 @@ class TCT_MacroName : public TXPGBase {
 
 // Schema complex type.
 // Element helpText: type is written only when set.
-class TCT_FFHelpText : public TXPGBase {
+class TCT_FFHelpText final : public TXPGBase {
  public:
   explicit TCT_FFHelpText(TXPGDocBase* AOwner);
   ~TCT_FFHelpText() override;
@@ -5748,7 +5748,7 @@ class TCT_FFHelpText : public TXPGBase {
 // Schema complex type.
 // Element statusText: type starts as "text" and is always written, so an
 // existing statusText always is.
-class TCT_FFStatusText : public TXPGBase {
+class TCT_FFStatusText final : public TXPGBase {
  public:
   explicit TCT_FFStatusText(TXPGDocBase* AOwner);
   ~TCT_FFStatusText() override;
@@ -5778,7 +5778,7 @@ class TCT_FFStatusText : public TXPGBase {
 // Schema complex type.
 // Element checkBox (in ffData): size in half-points or automatic size,
 // default and checked state.
-class TCT_FFCheckBox : public TXPGBase {
+class TCT_FFCheckBox final : public TXPGBase {
  public:
   explicit TCT_FFCheckBox(TXPGDocBase* AOwner);
   ~TCT_FFCheckBox() override;
@@ -5816,7 +5816,7 @@ class TCT_FFCheckBox : public TXPGBase {
 
 // Schema complex type.
 // Element ddList (in ffData): result and default index, the entries.
-class TCT_FFDDList : public TXPGBase {
+class TCT_FFDDList final : public TXPGBase {
  public:
   explicit TCT_FFDDList(TXPGDocBase* AOwner);
   ~TCT_FFDDList() override;
@@ -5850,7 +5850,7 @@ class TCT_FFDDList : public TXPGBase {
 
 // Schema complex type.
 // Element textInput (in ffData); a regular text field has no type.
-class TCT_FFTextInput : public TXPGBase {
+class TCT_FFTextInput final : public TXPGBase {
  public:
   explicit TCT_FFTextInput(TXPGDocBase* AOwner);
   ~TCT_FFTextInput() override;
@@ -5888,7 +5888,7 @@ class TCT_FFTextInput : public TXPGBase {
 
 // Schema complex type.
 // Element type (in textInput). Writers set val before writing.
-class TCT_FFTextType : public TXPGBase {
+class TCT_FFTextType final : public TXPGBase {
  public:
   explicit TCT_FFTextType(TXPGDocBase* AOwner);
   ~TCT_FFTextType() override;
@@ -5914,7 +5914,7 @@ class TCT_FFTextType : public TXPGBase {
 
 // Schema complex type.
 // Element numberingChange (in fldChar and numPr).
-class TCT_TrackChangeNumbering : public TXPGBase {
+class TCT_TrackChangeNumbering final : public TXPGBase {
  public:
   explicit TCT_TrackChangeNumbering(TXPGDocBase* AOwner);
   ~TCT_TrackChangeNumbering() override;
@@ -5941,7 +5941,7 @@ class TCT_TrackChangeNumbering : public TXPGBase {
 // Schema complex type.
 // Element rubyPr. rubyAlign, hps, hpsRaise, hpsBaseText and lid are
 // always written (empty while missing); dirty when assigned.
-class TCT_RubyPr : public TXPGBase {
+class TCT_RubyPr final : public TXPGBase {
  public:
   explicit TCT_RubyPr(TXPGDocBase* AOwner);
   ~TCT_RubyPr() override;
@@ -5987,7 +5987,7 @@ class TCT_RubyPr : public TXPGBase {
 
 // Schema complex type.
 // Element rubyAlign (in rubyPr). Writers set val before writing.
-class TCT_RubyAlign : public TXPGBase {
+class TCT_RubyAlign final : public TXPGBase {
  public:
   explicit TCT_RubyAlign(TXPGDocBase* AOwner);
   ~TCT_RubyAlign() override;
@@ -6015,7 +6015,7 @@ class TCT_RubyAlign : public TXPGBase {
 // Element control (in object and pict): name, shapeid and the
 // relationship id, each written when not empty; r:id is read by its local
 // name (whether or not the reader kept prefixes) and written as r:id.
-class TCT_Control : public TXPGBase {
+class TCT_Control final : public TXPGBase {
  public:
   explicit TCT_Control(TXPGDocBase* AOwner);
   ~TCT_Control() override;
@@ -6057,6 +6057,7 @@ class TCT_FontXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_FontXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_FontXpgList* AItem) { (void)AItem; }
 };
@@ -6073,6 +6074,7 @@ class TCT_StringXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_StringXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_StringXpgList* AItem) { (void)AItem; }
 };
@@ -6089,6 +6091,7 @@ class TCT_AttrXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AttrXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AttrXpgList* AItem) { (void)AItem; }
 };
@@ -6105,6 +6108,7 @@ class TCT_ProofErrXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_ProofErrXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_ProofErrXpgList* AItem) { (void)AItem; }
 };
@@ -6121,6 +6125,7 @@ class TCT_PermStartXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_PermStartXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_PermStartXpgList* AItem) { (void)AItem; }
 };
@@ -6137,6 +6142,7 @@ class TCT_PermXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_PermXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_PermXpgList* AItem) { (void)AItem; }
 };
@@ -6153,6 +6159,7 @@ class TCT_RelXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_RelXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_RelXpgList* AItem) { (void)AItem; }
 };
@@ -6169,6 +6176,7 @@ class TCT_DecimalNumberXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_DecimalNumberXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_DecimalNumberXpgList* AItem) { (void)AItem; }
 };
@@ -6185,6 +6193,7 @@ class TCT_MarkupXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_MarkupXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_MarkupXpgList* AItem) { (void)AItem; }
 };
@@ -6201,6 +6210,7 @@ class TCT_TabStopXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_TabStopXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_TabStopXpgList* AItem) { (void)AItem; }
 };
@@ -6217,6 +6227,7 @@ class TCT_PXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_PXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_PXpgList* AItem) { (void)AItem; }
 };
@@ -6233,6 +6244,7 @@ class TCT_HdrFtrRefXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_HdrFtrRefXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_HdrFtrRefXpgList* AItem) { (void)AItem; }
 };
@@ -6249,6 +6261,7 @@ class TCT_ColumnXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_ColumnXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_ColumnXpgList* AItem) { (void)AItem; }
 };
@@ -6265,6 +6278,7 @@ class TCT_TblGridColXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_TblGridColXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_TblGridColXpgList* AItem) { (void)AItem; }
 };
@@ -6281,6 +6295,7 @@ class TCT_RPrXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_RPrXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_RPrXpgList* AItem) { (void)AItem; }
 };
@@ -6297,6 +6312,7 @@ class TCT_CnfXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_CnfXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_CnfXpgList* AItem) { (void)AItem; }
 };
@@ -6313,6 +6329,7 @@ class TCT_JcXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_JcXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_JcXpgList* AItem) { (void)AItem; }
 };
@@ -6329,6 +6346,7 @@ class TCT_TblWidthXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_TblWidthXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_TblWidthXpgList* AItem) { (void)AItem; }
 };
@@ -6345,6 +6363,7 @@ class TCT_HeightXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_HeightXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_HeightXpgList* AItem) { (void)AItem; }
 };
@@ -6361,6 +6380,7 @@ class TCT_OnOffXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_OnOffXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_OnOffXpgList* AItem) { (void)AItem; }
 };
@@ -6377,6 +6397,7 @@ class TCT_LockXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_LockXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_LockXpgList* AItem) { (void)AItem; }
 };
@@ -6393,6 +6414,7 @@ class TCT_PlaceholderXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_PlaceholderXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_PlaceholderXpgList* AItem) { (void)AItem; }
 };
@@ -6409,6 +6431,7 @@ class TCT_DataBindingXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_DataBindingXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_DataBindingXpgList* AItem) { (void)AItem; }
 };
@@ -6425,6 +6448,7 @@ class TCT_SdtListItemXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SdtListItemXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SdtListItemXpgList* AItem) { (void)AItem; }
 };
@@ -6441,6 +6465,7 @@ class TCT_SdtComboBoxXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SdtComboBoxXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SdtComboBoxXpgList* AItem) { (void)AItem; }
 };
@@ -6457,6 +6482,7 @@ class TCT_SdtDateXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SdtDateXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SdtDateXpgList* AItem) { (void)AItem; }
 };
@@ -6473,6 +6499,7 @@ class TCT_SdtDocPartXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SdtDocPartXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SdtDocPartXpgList* AItem) { (void)AItem; }
 };
@@ -6489,6 +6516,7 @@ class TCT_SdtDropDownListXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SdtDropDownListXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SdtDropDownListXpgList* AItem) { (void)AItem; }
 };
@@ -6505,6 +6533,7 @@ class TCT_SdtTextXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SdtTextXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SdtTextXpgList* AItem) { (void)AItem; }
 };

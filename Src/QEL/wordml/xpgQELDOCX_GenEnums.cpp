@@ -11,6 +11,11 @@ const std::u16string_view StrTST_AnnotationVMerge[2] = {
     u"rest",
 };
 
+const TXpgText Str8TST_AnnotationVMerge[2] = {
+    "cont",
+    "rest",
+};
+
 bool TryStrToAnnotationVMerge(std::u16string_view AText, TST_AnnotationVMerge& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_AnnotationVMerge, 2, AText);
   if (i < 0) return false;
@@ -31,6 +36,13 @@ const std::u16string_view StrTST_BrClear[4] = {
     u"all",
 };
 
+const TXpgText Str8TST_BrClear[4] = {
+    "none",
+    "left",
+    "right",
+    "all",
+};
+
 bool TryStrToBrClear(std::u16string_view AText, TST_BrClear& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_BrClear, 4, AText);
   if (i < 0) return false;
@@ -48,6 +60,12 @@ const std::u16string_view StrTST_BrType[3] = {
     u"page",
     u"column",
     u"textWrapping",
+};
+
+const TXpgText Str8TST_BrType[3] = {
+    "page",
+    "column",
+    "textWrapping",
 };
 
 bool TryStrToBrType(std::u16string_view AText, TST_BrType& AValue) {
@@ -76,6 +94,19 @@ const std::u16string_view StrTST_CalendarType[10] = {
     u"gregorianXlitFrench",
 };
 
+const TXpgText Str8TST_CalendarType[10] = {
+    "gregorian",
+    "hijri",
+    "hebrew",
+    "taiwan",
+    "japan",
+    "thai",
+    "korea",
+    "saka",
+    "gregorianXlitEnglish",
+    "gregorianXlitFrench",
+};
+
 bool TryStrToCalendarType(std::u16string_view AText, TST_CalendarType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_CalendarType, 10, AText);
   if (i < 0) return false;
@@ -95,6 +126,14 @@ const std::u16string_view StrTST_ChapterSep[5] = {
     u"colon",
     u"emDash",
     u"enDash",
+};
+
+const TXpgText Str8TST_ChapterSep[5] = {
+    "hyphen",
+    "period",
+    "colon",
+    "emDash",
+    "enDash",
 };
 
 bool TryStrToChapterSep(std::u16string_view AText, TST_ChapterSep& AValue) {
@@ -118,6 +157,14 @@ const std::u16string_view StrTST_CombineBrackets[5] = {
     u"curly",
 };
 
+const TXpgText Str8TST_CombineBrackets[5] = {
+    "none",
+    "round",
+    "square",
+    "angle",
+    "curly",
+};
+
 bool TryStrToCombineBrackets(std::u16string_view AText, TST_CombineBrackets& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_CombineBrackets, 5, AText);
   if (i < 0) return false;
@@ -134,6 +181,11 @@ TST_CombineBrackets StrToCombineBrackets(std::u16string_view AText) {
 const std::u16string_view StrTST_DisplacedByCustomXml[2] = {
     u"next",
     u"prev",
+};
+
+const TXpgText Str8TST_DisplacedByCustomXml[2] = {
+    "next",
+    "prev",
 };
 
 bool TryStrToDisplacedByCustomXml(std::u16string_view AText, TST_DisplacedByCustomXml& AValue) {
@@ -156,6 +208,13 @@ const std::u16string_view StrTST_DocGrid[4] = {
     u"snapToChars",
 };
 
+const TXpgText Str8TST_DocGrid[4] = {
+    "default",
+    "lines",
+    "linesAndChars",
+    "snapToChars",
+};
+
 bool TryStrToDocGrid(std::u16string_view AText, TST_DocGrid& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_DocGrid, 4, AText);
   if (i < 0) return false;
@@ -173,6 +232,12 @@ const std::u16string_view StrTST_DropCap[3] = {
     u"none",
     u"drop",
     u"margin",
+};
+
+const TXpgText Str8TST_DropCap[3] = {
+    "none",
+    "drop",
+    "margin",
 };
 
 bool TryStrToDropCap(std::u16string_view AText, TST_DropCap& AValue) {
@@ -198,6 +263,16 @@ const std::u16string_view StrTST_EdGrp[7] = {
     u"current",
 };
 
+const TXpgText Str8TST_EdGrp[7] = {
+    "none",
+    "everyone",
+    "administrators",
+    "contributors",
+    "editors",
+    "owners",
+    "current",
+};
+
 bool TryStrToEdGrp(std::u16string_view AText, TST_EdGrp& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_EdGrp, 7, AText);
   if (i < 0) return false;
@@ -214,6 +289,11 @@ TST_EdGrp StrToEdGrp(std::u16string_view AText) {
 const std::u16string_view StrTST_EdnPos[2] = {
     u"sectEnd",
     u"docEnd",
+};
+
+const TXpgText Str8TST_EdnPos[2] = {
+    "sectEnd",
+    "docEnd",
 };
 
 bool TryStrToEdnPos(std::u16string_view AText, TST_EdnPos& AValue) {
@@ -235,6 +315,14 @@ const std::u16string_view StrTST_Em[5] = {
     u"comma",
     u"circle",
     u"underDot",
+};
+
+const TXpgText Str8TST_Em[5] = {
+    "none",
+    "dot",
+    "comma",
+    "circle",
+    "underDot",
 };
 
 bool TryStrToEm(std::u16string_view AText, TST_Em& AValue) {
@@ -259,6 +347,15 @@ const std::u16string_view StrTST_FFTextType[6] = {
     u"calculated",
 };
 
+const TXpgText Str8TST_FFTextType[6] = {
+    "regular",
+    "number",
+    "date",
+    "currentTime",
+    "currentDate",
+    "calculated",
+};
+
 bool TryStrToFFTextType(std::u16string_view AText, TST_FFTextType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_FFTextType, 6, AText);
   if (i < 0) return false;
@@ -276,6 +373,12 @@ const std::u16string_view StrTST_FldCharType[3] = {
     u"begin",
     u"separate",
     u"end",
+};
+
+const TXpgText Str8TST_FldCharType[3] = {
+    "begin",
+    "separate",
+    "end",
 };
 
 bool TryStrToFldCharType(std::u16string_view AText, TST_FldCharType& AValue) {
@@ -300,6 +403,15 @@ const std::u16string_view StrTST_FontFamily[6] = {
     u"auto",
 };
 
+const TXpgText Str8TST_FontFamily[6] = {
+    "decorative",
+    "modern",
+    "roman",
+    "script",
+    "swiss",
+    "auto",
+};
+
 bool TryStrToFontFamily(std::u16string_view AText, TST_FontFamily& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_FontFamily, 6, AText);
   if (i < 0) return false;
@@ -318,6 +430,13 @@ const std::u16string_view StrTST_FootnoteType[4] = {
     u"separator",
     u"continuationSeparator",
     u"continuationNotice",
+};
+
+const TXpgText Str8TST_FootnoteType[4] = {
+    "normal",
+    "separator",
+    "continuationSeparator",
+    "continuationNotice",
 };
 
 bool TryStrToFootnoteType(std::u16string_view AText, TST_FootnoteType& AValue) {
@@ -340,6 +459,13 @@ const std::u16string_view StrTST_FtnPos[4] = {
     u"docEnd",
 };
 
+const TXpgText Str8TST_FtnPos[4] = {
+    "pageBottom",
+    "beneathText",
+    "sectEnd",
+    "docEnd",
+};
+
 bool TryStrToFtnPos(std::u16string_view AText, TST_FtnPos& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_FtnPos, 4, AText);
   if (i < 0) return false;
@@ -357,6 +483,12 @@ const std::u16string_view StrTST_HAnchor[3] = {
     u"text",
     u"margin",
     u"page",
+};
+
+const TXpgText Str8TST_HAnchor[3] = {
+    "text",
+    "margin",
+    "page",
 };
 
 bool TryStrToHAnchor(std::u16string_view AText, TST_HAnchor& AValue) {
@@ -378,6 +510,12 @@ const std::u16string_view StrTST_HdrFtr[3] = {
     u"first",
 };
 
+const TXpgText Str8TST_HdrFtr[3] = {
+    "even",
+    "default",
+    "first",
+};
+
 bool TryStrToHdrFtr(std::u16string_view AText, TST_HdrFtr& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_HdrFtr, 3, AText);
   if (i < 0) return false;
@@ -397,6 +535,12 @@ const std::u16string_view StrTST_HeightRule[3] = {
     u"atLeast",
 };
 
+const TXpgText Str8TST_HeightRule[3] = {
+    "auto",
+    "exact",
+    "atLeast",
+};
+
 bool TryStrToHeightRule(std::u16string_view AText, TST_HeightRule& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_HeightRule, 3, AText);
   if (i < 0) return false;
@@ -412,6 +556,10 @@ TST_HeightRule StrToHeightRule(std::u16string_view AText) {
 
 const std::u16string_view StrTST_HexColorAuto[1] = {
     u"auto",
+};
+
+const TXpgText Str8TST_HexColorAuto[1] = {
+    "auto",
 };
 
 bool TryStrToHexColorAuto(std::u16string_view AText, TST_HexColorAuto& AValue) {
@@ -447,6 +595,26 @@ const std::u16string_view StrTST_HighlightColor[17] = {
     u"none",
 };
 
+const TXpgText Str8TST_HighlightColor[17] = {
+    "black",
+    "blue",
+    "cyan",
+    "green",
+    "magenta",
+    "red",
+    "yellow",
+    "white",
+    "darkBlue",
+    "darkCyan",
+    "darkGreen",
+    "darkMagenta",
+    "darkRed",
+    "darkYellow",
+    "darkGray",
+    "lightGray",
+    "none",
+};
+
 bool TryStrToHighlightColor(std::u16string_view AText, TST_HighlightColor& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_HighlightColor, 17, AText);
   if (i < 0) return false;
@@ -466,6 +634,12 @@ const std::u16string_view StrTST_Hint[3] = {
     u"cs",
 };
 
+const TXpgText Str8TST_Hint[3] = {
+    "default",
+    "eastAsia",
+    "cs",
+};
+
 bool TryStrToHint(std::u16string_view AText, TST_Hint& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_Hint, 3, AText);
   if (i < 0) return false;
@@ -482,6 +656,11 @@ TST_Hint StrToHint(std::u16string_view AText) {
 const std::u16string_view StrTST_InfoTextType[2] = {
     u"text",
     u"autoText",
+};
+
+const TXpgText Str8TST_InfoTextType[2] = {
+    "text",
+    "autoText",
 };
 
 bool TryStrToInfoTextType(std::u16string_view AText, TST_InfoTextType& AValue) {
@@ -510,6 +689,19 @@ const std::u16string_view StrTST_Jc[10] = {
     u"thaiDistribute",
 };
 
+const TXpgText Str8TST_Jc[10] = {
+    "left",
+    "center",
+    "right",
+    "both",
+    "mediumKashida",
+    "distribute",
+    "numTab",
+    "highKashida",
+    "lowKashida",
+    "thaiDistribute",
+};
+
 bool TryStrToJc(std::u16string_view AText, TST_Jc& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_Jc, 10, AText);
   if (i < 0) return false;
@@ -527,6 +719,12 @@ const std::u16string_view StrTST_LevelSuffix[3] = {
     u"tab",
     u"space",
     u"nothing",
+};
+
+const TXpgText Str8TST_LevelSuffix[3] = {
+    "tab",
+    "space",
+    "nothing",
 };
 
 bool TryStrToLevelSuffix(std::u16string_view AText, TST_LevelSuffix& AValue) {
@@ -548,6 +746,12 @@ const std::u16string_view StrTST_LineNumberRestart[3] = {
     u"continuous",
 };
 
+const TXpgText Str8TST_LineNumberRestart[3] = {
+    "newPage",
+    "newSection",
+    "continuous",
+};
+
 bool TryStrToLineNumberRestart(std::u16string_view AText, TST_LineNumberRestart& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_LineNumberRestart, 3, AText);
   if (i < 0) return false;
@@ -565,6 +769,12 @@ const std::u16string_view StrTST_LineSpacingRule[3] = {
     u"auto",
     u"exact",
     u"atLeast",
+};
+
+const TXpgText Str8TST_LineSpacingRule[3] = {
+    "auto",
+    "exact",
+    "atLeast",
 };
 
 bool TryStrToLineSpacingRule(std::u16string_view AText, TST_LineSpacingRule& AValue) {
@@ -587,6 +797,13 @@ const std::u16string_view StrTST_Lock[4] = {
     u"sdtContentLocked",
 };
 
+const TXpgText Str8TST_Lock[4] = {
+    "sdtLocked",
+    "contentLocked",
+    "unlocked",
+    "sdtContentLocked",
+};
+
 bool TryStrToLock(std::u16string_view AText, TST_Lock& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_Lock, 4, AText);
   if (i < 0) return false;
@@ -603,6 +820,11 @@ TST_Lock StrToLock(std::u16string_view AText) {
 const std::u16string_view StrTST_Merge[2] = {
     u"continue",
     u"restart",
+};
+
+const TXpgText Str8TST_Merge[2] = {
+    "continue",
+    "restart",
 };
 
 bool TryStrToMerge(std::u16string_view AText, TST_Merge& AValue) {
@@ -622,6 +844,12 @@ const std::u16string_view StrTST_MultiLevelType[3] = {
     u"singleLevel",
     u"multilevel",
     u"hybridMultilevel",
+};
+
+const TXpgText Str8TST_MultiLevelType[3] = {
+    "singleLevel",
+    "multilevel",
+    "hybridMultilevel",
 };
 
 bool TryStrToMultiLevelType(std::u16string_view AText, TST_MultiLevelType& AValue) {
@@ -646,6 +874,15 @@ const std::u16string_view StrTST_OnOff[6] = {
     u"1",
 };
 
+const TXpgText Str8TST_OnOff[6] = {
+    "true",
+    "false",
+    "on",
+    "off",
+    "0",
+    "1",
+};
+
 bool TryStrToOnOff(std::u16string_view AText, TST_OnOff& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_OnOff, 6, AText);
   if (i < 0) return false;
@@ -663,6 +900,12 @@ const std::u16string_view StrTST_PTabAlignment[3] = {
     u"left",
     u"center",
     u"right",
+};
+
+const TXpgText Str8TST_PTabAlignment[3] = {
+    "left",
+    "center",
+    "right",
 };
 
 bool TryStrToPTabAlignment(std::u16string_view AText, TST_PTabAlignment& AValue) {
@@ -686,6 +929,14 @@ const std::u16string_view StrTST_PTabLeader[5] = {
     u"middleDot",
 };
 
+const TXpgText Str8TST_PTabLeader[5] = {
+    "none",
+    "dot",
+    "hyphen",
+    "underscore",
+    "middleDot",
+};
+
 bool TryStrToPTabLeader(std::u16string_view AText, TST_PTabLeader& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_PTabLeader, 5, AText);
   if (i < 0) return false;
@@ -702,6 +953,11 @@ TST_PTabLeader StrToPTabLeader(std::u16string_view AText) {
 const std::u16string_view StrTST_PTabRelativeTo[2] = {
     u"margin",
     u"indent",
+};
+
+const TXpgText Str8TST_PTabRelativeTo[2] = {
+    "margin",
+    "indent",
 };
 
 bool TryStrToPTabRelativeTo(std::u16string_view AText, TST_PTabRelativeTo& AValue) {
@@ -723,6 +979,12 @@ const std::u16string_view StrTST_PageBorderDisplay[3] = {
     u"notFirstPage",
 };
 
+const TXpgText Str8TST_PageBorderDisplay[3] = {
+    "allPages",
+    "firstPage",
+    "notFirstPage",
+};
+
 bool TryStrToPageBorderDisplay(std::u16string_view AText, TST_PageBorderDisplay& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_PageBorderDisplay, 3, AText);
   if (i < 0) return false;
@@ -739,6 +1001,11 @@ TST_PageBorderDisplay StrToPageBorderDisplay(std::u16string_view AText) {
 const std::u16string_view StrTST_PageBorderOffset[2] = {
     u"page",
     u"text",
+};
+
+const TXpgText Str8TST_PageBorderOffset[2] = {
+    "page",
+    "text",
 };
 
 bool TryStrToPageBorderOffset(std::u16string_view AText, TST_PageBorderOffset& AValue) {
@@ -759,6 +1026,11 @@ const std::u16string_view StrTST_PageBorderZOrder[2] = {
     u"back",
 };
 
+const TXpgText Str8TST_PageBorderZOrder[2] = {
+    "front",
+    "back",
+};
+
 bool TryStrToPageBorderZOrder(std::u16string_view AText, TST_PageBorderZOrder& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_PageBorderZOrder, 2, AText);
   if (i < 0) return false;
@@ -775,6 +1047,11 @@ TST_PageBorderZOrder StrToPageBorderZOrder(std::u16string_view AText) {
 const std::u16string_view StrTST_PageOrientation[2] = {
     u"portrait",
     u"landscape",
+};
+
+const TXpgText Str8TST_PageOrientation[2] = {
+    "portrait",
+    "landscape",
 };
 
 bool TryStrToPageOrientation(std::u16string_view AText, TST_PageOrientation& AValue) {
@@ -794,6 +1071,12 @@ const std::u16string_view StrTST_Pitch[3] = {
     u"fixed",
     u"variable",
     u"default",
+};
+
+const TXpgText Str8TST_Pitch[3] = {
+    "fixed",
+    "variable",
+    "default",
 };
 
 bool TryStrToPitch(std::u16string_view AText, TST_Pitch& AValue) {
@@ -816,6 +1099,13 @@ const std::u16string_view StrTST_ProofErr[4] = {
     u"gramEnd",
 };
 
+const TXpgText Str8TST_ProofErr[4] = {
+    "spellStart",
+    "spellEnd",
+    "gramStart",
+    "gramEnd",
+};
+
 bool TryStrToProofErr(std::u16string_view AText, TST_ProofErr& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_ProofErr, 4, AText);
   if (i < 0) return false;
@@ -833,6 +1123,12 @@ const std::u16string_view StrTST_RestartNumber[3] = {
     u"continuous",
     u"eachSect",
     u"eachPage",
+};
+
+const TXpgText Str8TST_RestartNumber[3] = {
+    "continuous",
+    "eachSect",
+    "eachPage",
 };
 
 bool TryStrToRestartNumber(std::u16string_view AText, TST_RestartNumber& AValue) {
@@ -857,6 +1153,15 @@ const std::u16string_view StrTST_RubyAlign[6] = {
     u"rightVertical",
 };
 
+const TXpgText Str8TST_RubyAlign[6] = {
+    "center",
+    "distributeLetter",
+    "distributeSpace",
+    "left",
+    "right",
+    "rightVertical",
+};
+
 bool TryStrToRubyAlign(std::u16string_view AText, TST_RubyAlign& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_RubyAlign, 6, AText);
   if (i < 0) return false;
@@ -874,6 +1179,12 @@ const std::u16string_view StrTST_SdtDateMappingType[3] = {
     u"text",
     u"date",
     u"dateTime",
+};
+
+const TXpgText Str8TST_SdtDateMappingType[3] = {
+    "text",
+    "date",
+    "dateTime",
 };
 
 bool TryStrToSdtDateMappingType(std::u16string_view AText, TST_SdtDateMappingType& AValue) {
@@ -895,6 +1206,14 @@ const std::u16string_view StrTST_SectionMark[5] = {
     u"continuous",
     u"evenPage",
     u"oddPage",
+};
+
+const TXpgText Str8TST_SectionMark[5] = {
+    "nextPage",
+    "nextColumn",
+    "continuous",
+    "evenPage",
+    "oddPage",
 };
 
 bool TryStrToSectionMark(std::u16string_view AText, TST_SectionMark& AValue) {
@@ -951,6 +1270,47 @@ const std::u16string_view StrTST_Shd[38] = {
     u"pct95",
 };
 
+const TXpgText Str8TST_Shd[38] = {
+    "nil",
+    "clear",
+    "solid",
+    "horzStripe",
+    "vertStripe",
+    "reverseDiagStripe",
+    "diagStripe",
+    "horzCross",
+    "diagCross",
+    "thinHorzStripe",
+    "thinVertStripe",
+    "thinReverseDiagStripe",
+    "thinDiagStripe",
+    "thinHorzCross",
+    "thinDiagCross",
+    "pct5",
+    "pct10",
+    "pct12",
+    "pct15",
+    "pct20",
+    "pct25",
+    "pct30",
+    "pct35",
+    "pct37",
+    "pct40",
+    "pct45",
+    "pct50",
+    "pct55",
+    "pct60",
+    "pct62",
+    "pct65",
+    "pct70",
+    "pct75",
+    "pct80",
+    "pct85",
+    "pct87",
+    "pct90",
+    "pct95",
+};
+
 bool TryStrToShd(std::u16string_view AText, TST_Shd& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_Shd, 38, AText);
   if (i < 0) return false;
@@ -969,6 +1329,13 @@ const std::u16string_view StrTST_StyleType[4] = {
     u"character",
     u"table",
     u"numbering",
+};
+
+const TXpgText Str8TST_StyleType[4] = {
+    "paragraph",
+    "character",
+    "table",
+    "numbering",
 };
 
 bool TryStrToStyleType(std::u16string_view AText, TST_StyleType& AValue) {
@@ -994,6 +1361,16 @@ const std::u16string_view StrTST_TabJc[7] = {
     u"num",
 };
 
+const TXpgText Str8TST_TabJc[7] = {
+    "clear",
+    "left",
+    "center",
+    "right",
+    "decimal",
+    "bar",
+    "num",
+};
+
 bool TryStrToTabJc(std::u16string_view AText, TST_TabJc& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TabJc, 7, AText);
   if (i < 0) return false;
@@ -1016,6 +1393,15 @@ const std::u16string_view StrTST_TabTlc[6] = {
     u"middleDot",
 };
 
+const TXpgText Str8TST_TabTlc[6] = {
+    "none",
+    "dot",
+    "hyphen",
+    "underscore",
+    "heavy",
+    "middleDot",
+};
+
 bool TryStrToTabTlc(std::u16string_view AText, TST_TabTlc& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TabTlc, 6, AText);
   if (i < 0) return false;
@@ -1034,6 +1420,11 @@ const std::u16string_view StrTST_TblLayoutType[2] = {
     u"autofit",
 };
 
+const TXpgText Str8TST_TblLayoutType[2] = {
+    "fixed",
+    "autofit",
+};
+
 bool TryStrToTblLayoutType(std::u16string_view AText, TST_TblLayoutType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TblLayoutType, 2, AText);
   if (i < 0) return false;
@@ -1050,6 +1441,11 @@ TST_TblLayoutType StrToTblLayoutType(std::u16string_view AText) {
 const std::u16string_view StrTST_TblOverlap[2] = {
     u"never",
     u"overlap",
+};
+
+const TXpgText Str8TST_TblOverlap[2] = {
+    "never",
+    "overlap",
 };
 
 bool TryStrToTblOverlap(std::u16string_view AText, TST_TblOverlap& AValue) {
@@ -1081,6 +1477,22 @@ const std::u16string_view StrTST_TblStyleOverrideType[13] = {
     u"swCell",
 };
 
+const TXpgText Str8TST_TblStyleOverrideType[13] = {
+    "wholeTable",
+    "firstRow",
+    "lastRow",
+    "firstCol",
+    "lastCol",
+    "band1Vert",
+    "band2Vert",
+    "band1Horz",
+    "band2Horz",
+    "neCell",
+    "nwCell",
+    "seCell",
+    "swCell",
+};
+
 bool TryStrToTblStyleOverrideType(std::u16string_view AText, TST_TblStyleOverrideType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TblStyleOverrideType, 13, AText);
   if (i < 0) return false;
@@ -1099,6 +1511,13 @@ const std::u16string_view StrTST_TblWidth[4] = {
     u"pct",
     u"dxa",
     u"auto",
+};
+
+const TXpgText Str8TST_TblWidth[4] = {
+    "nil",
+    "pct",
+    "dxa",
+    "auto",
 };
 
 bool TryStrToTblWidth(std::u16string_view AText, TST_TblWidth& AValue) {
@@ -1122,6 +1541,14 @@ const std::u16string_view StrTST_TextAlignment[5] = {
     u"auto",
 };
 
+const TXpgText Str8TST_TextAlignment[5] = {
+    "top",
+    "center",
+    "baseline",
+    "bottom",
+    "auto",
+};
+
 bool TryStrToTextAlignment(std::u16string_view AText, TST_TextAlignment& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TextAlignment, 5, AText);
   if (i < 0) return false;
@@ -1142,6 +1569,15 @@ const std::u16string_view StrTST_TextDirection[6] = {
     u"lrTbV",
     u"tbRlV",
     u"tbLrV",
+};
+
+const TXpgText Str8TST_TextDirection[6] = {
+    "lrTb",
+    "tbRl",
+    "btLr",
+    "lrTbV",
+    "tbRlV",
+    "tbLrV",
 };
 
 bool TryStrToTextDirection(std::u16string_view AText, TST_TextDirection& AValue) {
@@ -1167,6 +1603,16 @@ const std::u16string_view StrTST_TextEffect[7] = {
     u"none",
 };
 
+const TXpgText Str8TST_TextEffect[7] = {
+    "blinkBackground",
+    "lights",
+    "antsBlack",
+    "antsRed",
+    "shimmer",
+    "sparkle",
+    "none",
+};
+
 bool TryStrToTextEffect(std::u16string_view AText, TST_TextEffect& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TextEffect, 7, AText);
   if (i < 0) return false;
@@ -1186,6 +1632,14 @@ const std::u16string_view StrTST_TextboxTightWrap[5] = {
     u"firstAndLastLine",
     u"firstLineOnly",
     u"lastLineOnly",
+};
+
+const TXpgText Str8TST_TextboxTightWrap[5] = {
+    "none",
+    "allLines",
+    "firstAndLastLine",
+    "firstLineOnly",
+    "lastLineOnly",
 };
 
 bool TryStrToTextboxTightWrap(std::u16string_view AText, TST_TextboxTightWrap& AValue) {
@@ -1210,6 +1664,17 @@ const std::u16string_view StrTST_Theme[8] = {
     u"minorBidi",
     u"minorAscii",
     u"minorHAnsi",
+};
+
+const TXpgText Str8TST_Theme[8] = {
+    "majorEastAsia",
+    "majorBidi",
+    "majorAscii",
+    "majorHAnsi",
+    "minorEastAsia",
+    "minorBidi",
+    "minorAscii",
+    "minorHAnsi",
 };
 
 bool TryStrToTheme(std::u16string_view AText, TST_Theme& AValue) {
@@ -1243,6 +1708,26 @@ const std::u16string_view StrTST_ThemeColor[17] = {
     u"text1",
     u"background2",
     u"text2",
+};
+
+const TXpgText Str8TST_ThemeColor[17] = {
+    "dark1",
+    "light1",
+    "dark2",
+    "light2",
+    "accent1",
+    "accent2",
+    "accent3",
+    "accent4",
+    "accent5",
+    "accent6",
+    "hyperlink",
+    "followedHyperlink",
+    "none",
+    "background1",
+    "text1",
+    "background2",
+    "text2",
 };
 
 bool TryStrToThemeColor(std::u16string_view AText, TST_ThemeColor& AValue) {
@@ -1279,6 +1764,27 @@ const std::u16string_view StrTST_Underline[18] = {
     u"wavyDouble",
 };
 
+const TXpgText Str8TST_Underline[18] = {
+    "none",
+    "single",
+    "words",
+    "double",
+    "thick",
+    "dotted",
+    "dottedHeavy",
+    "dash",
+    "dashedHeavy",
+    "dashLong",
+    "dashLongHeavy",
+    "dotDash",
+    "dashDotHeavy",
+    "dotDotDash",
+    "dashDotDotHeavy",
+    "wave",
+    "wavyHeavy",
+    "wavyDouble",
+};
+
 bool TryStrToUnderline(std::u16string_view AText, TST_Underline& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_Underline, 18, AText);
   if (i < 0) return false;
@@ -1296,6 +1802,12 @@ const std::u16string_view StrTST_VAnchor[3] = {
     u"text",
     u"margin",
     u"page",
+};
+
+const TXpgText Str8TST_VAnchor[3] = {
+    "text",
+    "margin",
+    "page",
 };
 
 bool TryStrToVAnchor(std::u16string_view AText, TST_VAnchor& AValue) {
@@ -1317,6 +1829,12 @@ const std::u16string_view StrTST_VerticalAlignRun[3] = {
     u"subscript",
 };
 
+const TXpgText Str8TST_VerticalAlignRun[3] = {
+    "baseline",
+    "superscript",
+    "subscript",
+};
+
 bool TryStrToVerticalAlignRun(std::u16string_view AText, TST_VerticalAlignRun& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_VerticalAlignRun, 3, AText);
   if (i < 0) return false;
@@ -1335,6 +1853,13 @@ const std::u16string_view StrTST_VerticalJc[4] = {
     u"center",
     u"both",
     u"bottom",
+};
+
+const TXpgText Str8TST_VerticalJc[4] = {
+    "top",
+    "center",
+    "both",
+    "bottom",
 };
 
 bool TryStrToVerticalJc(std::u16string_view AText, TST_VerticalJc& AValue) {
@@ -1359,6 +1884,15 @@ const std::u16string_view StrTST_Wrap[6] = {
     u"none",
 };
 
+const TXpgText Str8TST_Wrap[6] = {
+    "auto",
+    "notBeside",
+    "around",
+    "tight",
+    "through",
+    "none",
+};
+
 bool TryStrToWrap(std::u16string_view AText, TST_Wrap& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_Wrap, 6, AText);
   if (i < 0) return false;
@@ -1378,6 +1912,14 @@ const std::u16string_view StrTST_XAlign[5] = {
     u"right",
     u"inside",
     u"outside",
+};
+
+const TXpgText Str8TST_XAlign[5] = {
+    "left",
+    "center",
+    "right",
+    "inside",
+    "outside",
 };
 
 bool TryStrToXAlign(std::u16string_view AText, TST_XAlign& AValue) {
@@ -1400,6 +1942,15 @@ const std::u16string_view StrTST_YAlign[6] = {
     u"bottom",
     u"inside",
     u"outside",
+};
+
+const TXpgText Str8TST_YAlign[6] = {
+    "inline",
+    "top",
+    "center",
+    "bottom",
+    "inside",
+    "outside",
 };
 
 bool TryStrToYAlign(std::u16string_view AText, TST_YAlign& AValue) {
@@ -1476,6 +2027,69 @@ const std::u16string_view StrTST_NumberFormat[60] = {
     u"thaiLetters",
     u"thaiNumbers",
     u"thaiCounting",
+};
+
+const TXpgText Str8TST_NumberFormat[60] = {
+    "decimal",
+    "upperRoman",
+    "lowerRoman",
+    "upperLetter",
+    "lowerLetter",
+    "ordinal",
+    "cardinalText",
+    "ordinalText",
+    "hex",
+    "chicago",
+    "ideographDigital",
+    "japaneseCounting",
+    "aiueo",
+    "iroha",
+    "decimalFullWidth",
+    "decimalHalfWidth",
+    "japaneseLegal",
+    "japaneseDigitalTenThousand",
+    "decimalEnclosedCircle",
+    "decimalFullWidth2",
+    "aiueoFullWidth",
+    "irohaFullWidth",
+    "decimalZero",
+    "bullet",
+    "ganada",
+    "chosung",
+    "decimalEnclosedFullstop",
+    "decimalEnclosedParen",
+    "decimalEnclosedCircleChinese",
+    "ideographEnclosedCircle",
+    "ideographTraditional",
+    "ideographZodiac",
+    "ideographZodiacTraditional",
+    "taiwaneseCounting",
+    "ideographLegalTraditional",
+    "taiwaneseCountingThousand",
+    "taiwaneseDigital",
+    "chineseCounting",
+    "chineseLegalSimplified",
+    "chineseCountingThousand",
+    "koreanDigital",
+    "koreanCounting",
+    "koreanLegal",
+    "koreanDigital2",
+    "vietnameseCounting",
+    "russianLower",
+    "russianUpper",
+    "none",
+    "numberInDash",
+    "hebrew1",
+    "hebrew2",
+    "arabicAlpha",
+    "arabicAbjad",
+    "hindiVowels",
+    "hindiConsonants",
+    "hindiNumbers",
+    "hindiCounting",
+    "thaiLetters",
+    "thaiNumbers",
+    "thaiCounting",
 };
 
 bool TryStrToNumberFormat(std::u16string_view AText, TST_NumberFormat& AValue) {
@@ -1683,6 +2297,200 @@ const std::u16string_view StrTST_Border[191] = {
     u"zanyTriangles",
     u"zigZag",
     u"zigZagStitch",
+};
+
+const TXpgText Str8TST_Border[191] = {
+    "nil",
+    "none",
+    "single",
+    "thick",
+    "double",
+    "dotted",
+    "dashed",
+    "dotDash",
+    "dotDotDash",
+    "triple",
+    "thinThickSmallGap",
+    "thickThinSmallGap",
+    "thinThickThinSmallGap",
+    "thinThickMediumGap",
+    "thickThinMediumGap",
+    "thinThickThinMediumGap",
+    "thinThickLargeGap",
+    "thickThinLargeGap",
+    "thinThickThinLargeGap",
+    "wave",
+    "doubleWave",
+    "dashSmallGap",
+    "dashDotStroked",
+    "threeDEmboss",
+    "threeDEngrave",
+    "outset",
+    "inset",
+    "apples",
+    "archedScallops",
+    "babyPacifier",
+    "babyRattle",
+    "balloons3Colors",
+    "balloonsHotAir",
+    "basicBlackDashes",
+    "basicBlackDots",
+    "basicBlackSquares",
+    "basicThinLines",
+    "basicWhiteDashes",
+    "basicWhiteDots",
+    "basicWhiteSquares",
+    "basicWideInline",
+    "basicWideMidline",
+    "basicWideOutline",
+    "bats",
+    "birds",
+    "birdsFlight",
+    "cabins",
+    "cakeSlice",
+    "candyCorn",
+    "celticKnotwork",
+    "certificateBanner",
+    "chainLink",
+    "champagneBottle",
+    "checkedBarBlack",
+    "checkedBarColor",
+    "checkered",
+    "christmasTree",
+    "circlesLines",
+    "circlesRectangles",
+    "classicalWave",
+    "clocks",
+    "compass",
+    "confetti",
+    "confettiGrays",
+    "confettiOutline",
+    "confettiStreamers",
+    "confettiWhite",
+    "cornerTriangles",
+    "couponCutoutDashes",
+    "couponCutoutDots",
+    "crazyMaze",
+    "creaturesButterfly",
+    "creaturesFish",
+    "creaturesInsects",
+    "creaturesLadyBug",
+    "crossStitch",
+    "cup",
+    "decoArch",
+    "decoArchColor",
+    "decoBlocks",
+    "diamondsGray",
+    "doubleD",
+    "doubleDiamonds",
+    "earth1",
+    "earth2",
+    "eclipsingSquares1",
+    "eclipsingSquares2",
+    "eggsBlack",
+    "fans",
+    "film",
+    "firecrackers",
+    "flowersBlockPrint",
+    "flowersDaisies",
+    "flowersModern1",
+    "flowersModern2",
+    "flowersPansy",
+    "flowersRedRose",
+    "flowersRoses",
+    "flowersTeacup",
+    "flowersTiny",
+    "gems",
+    "gingerbreadMan",
+    "gradient",
+    "handmade1",
+    "handmade2",
+    "heartBalloon",
+    "heartGray",
+    "hearts",
+    "heebieJeebies",
+    "holly",
+    "houseFunky",
+    "hypnotic",
+    "iceCreamCones",
+    "lightBulb",
+    "lightning1",
+    "lightning2",
+    "mapPins",
+    "mapleLeaf",
+    "mapleMuffins",
+    "marquee",
+    "marqueeToothed",
+    "moons",
+    "mosaic",
+    "musicNotes",
+    "northwest",
+    "ovals",
+    "packages",
+    "palmsBlack",
+    "palmsColor",
+    "paperClips",
+    "papyrus",
+    "partyFavor",
+    "partyGlass",
+    "pencils",
+    "people",
+    "peopleWaving",
+    "peopleHats",
+    "poinsettias",
+    "postageStamp",
+    "pumpkin1",
+    "pushPinNote2",
+    "pushPinNote1",
+    "pyramids",
+    "pyramidsAbove",
+    "quadrants",
+    "rings",
+    "safari",
+    "sawtooth",
+    "sawtoothGray",
+    "scaredCat",
+    "seattle",
+    "shadowedSquares",
+    "sharksTeeth",
+    "shorebirdTracks",
+    "skyrocket",
+    "snowflakeFancy",
+    "snowflakes",
+    "sombrero",
+    "southwest",
+    "stars",
+    "starsTop",
+    "stars3d",
+    "starsBlack",
+    "starsShadowed",
+    "sun",
+    "swirligig",
+    "tornPaper",
+    "tornPaperBlack",
+    "trees",
+    "triangleParty",
+    "triangles",
+    "tribal1",
+    "tribal2",
+    "tribal3",
+    "tribal4",
+    "tribal5",
+    "tribal6",
+    "twistedLines1",
+    "twistedLines2",
+    "vine",
+    "waveline",
+    "weavingAngles",
+    "weavingBraid",
+    "weavingRibbon",
+    "weavingStrips",
+    "whiteFlowers",
+    "woodwork",
+    "xIllusions",
+    "zanyTriangles",
+    "zigZag",
+    "zigZagStitch",
 };
 
 bool TryStrToBorder(std::u16string_view AText, TST_Border& AValue) {

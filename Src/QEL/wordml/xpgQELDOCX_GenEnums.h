@@ -19,6 +19,8 @@ enum TST_AnnotationVMerge : int16_t {
 inline constexpr int32_t TST_AnnotationVMerge_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_AnnotationVMerge[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_AnnotationVMerge[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToAnnotationVMerge(std::u16string_view AText, TST_AnnotationVMerge& AValue);
@@ -37,6 +39,8 @@ enum TST_BrClear : int16_t {
 inline constexpr int32_t TST_BrClear_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_BrClear[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_BrClear[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToBrClear(std::u16string_view AText, TST_BrClear& AValue);
@@ -54,6 +58,8 @@ enum TST_BrType : int16_t {
 inline constexpr int32_t TST_BrType_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_BrType[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_BrType[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToBrType(std::u16string_view AText, TST_BrType& AValue);
@@ -78,6 +84,8 @@ enum TST_CalendarType : int16_t {
 inline constexpr int32_t TST_CalendarType_Count = 10;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_CalendarType[10];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_CalendarType[10];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToCalendarType(std::u16string_view AText, TST_CalendarType& AValue);
@@ -97,6 +105,8 @@ enum TST_ChapterSep : int16_t {
 inline constexpr int32_t TST_ChapterSep_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_ChapterSep[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_ChapterSep[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToChapterSep(std::u16string_view AText, TST_ChapterSep& AValue);
@@ -116,6 +126,8 @@ enum TST_CombineBrackets : int16_t {
 inline constexpr int32_t TST_CombineBrackets_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_CombineBrackets[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_CombineBrackets[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToCombineBrackets(std::u16string_view AText, TST_CombineBrackets& AValue);
@@ -132,6 +144,8 @@ enum TST_DisplacedByCustomXml : int16_t {
 inline constexpr int32_t TST_DisplacedByCustomXml_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_DisplacedByCustomXml[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_DisplacedByCustomXml[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToDisplacedByCustomXml(std::u16string_view AText, TST_DisplacedByCustomXml& AValue);
@@ -150,6 +164,8 @@ enum TST_DocGrid : int16_t {
 inline constexpr int32_t TST_DocGrid_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_DocGrid[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_DocGrid[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToDocGrid(std::u16string_view AText, TST_DocGrid& AValue);
@@ -167,6 +183,8 @@ enum TST_DropCap : int16_t {
 inline constexpr int32_t TST_DropCap_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_DropCap[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_DropCap[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToDropCap(std::u16string_view AText, TST_DropCap& AValue);
@@ -188,6 +206,8 @@ enum TST_EdGrp : int16_t {
 inline constexpr int32_t TST_EdGrp_Count = 7;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_EdGrp[7];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_EdGrp[7];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToEdGrp(std::u16string_view AText, TST_EdGrp& AValue);
@@ -204,6 +224,8 @@ enum TST_EdnPos : int16_t {
 inline constexpr int32_t TST_EdnPos_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_EdnPos[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_EdnPos[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToEdnPos(std::u16string_view AText, TST_EdnPos& AValue);
@@ -223,6 +245,8 @@ enum TST_Em : int16_t {
 inline constexpr int32_t TST_Em_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Em[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Em[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToEm(std::u16string_view AText, TST_Em& AValue);
@@ -243,6 +267,8 @@ enum TST_FFTextType : int16_t {
 inline constexpr int32_t TST_FFTextType_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_FFTextType[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_FFTextType[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToFFTextType(std::u16string_view AText, TST_FFTextType& AValue);
@@ -260,6 +286,8 @@ enum TST_FldCharType : int16_t {
 inline constexpr int32_t TST_FldCharType_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_FldCharType[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_FldCharType[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToFldCharType(std::u16string_view AText, TST_FldCharType& AValue);
@@ -280,6 +308,8 @@ enum TST_FontFamily : int16_t {
 inline constexpr int32_t TST_FontFamily_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_FontFamily[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_FontFamily[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToFontFamily(std::u16string_view AText, TST_FontFamily& AValue);
@@ -298,6 +328,8 @@ enum TST_FootnoteType : int16_t {
 inline constexpr int32_t TST_FootnoteType_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_FootnoteType[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_FootnoteType[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToFootnoteType(std::u16string_view AText, TST_FootnoteType& AValue);
@@ -316,6 +348,8 @@ enum TST_FtnPos : int16_t {
 inline constexpr int32_t TST_FtnPos_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_FtnPos[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_FtnPos[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToFtnPos(std::u16string_view AText, TST_FtnPos& AValue);
@@ -333,6 +367,8 @@ enum TST_HAnchor : int16_t {
 inline constexpr int32_t TST_HAnchor_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_HAnchor[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_HAnchor[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToHAnchor(std::u16string_view AText, TST_HAnchor& AValue);
@@ -350,6 +386,8 @@ enum TST_HdrFtr : int16_t {
 inline constexpr int32_t TST_HdrFtr_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_HdrFtr[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_HdrFtr[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToHdrFtr(std::u16string_view AText, TST_HdrFtr& AValue);
@@ -367,6 +405,8 @@ enum TST_HeightRule : int16_t {
 inline constexpr int32_t TST_HeightRule_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_HeightRule[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_HeightRule[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToHeightRule(std::u16string_view AText, TST_HeightRule& AValue);
@@ -382,6 +422,8 @@ enum TST_HexColorAuto : int16_t {
 inline constexpr int32_t TST_HexColorAuto_Count = 1;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_HexColorAuto[1];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_HexColorAuto[1];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToHexColorAuto(std::u16string_view AText, TST_HexColorAuto& AValue);
@@ -413,6 +455,8 @@ enum TST_HighlightColor : int16_t {
 inline constexpr int32_t TST_HighlightColor_Count = 17;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_HighlightColor[17];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_HighlightColor[17];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToHighlightColor(std::u16string_view AText, TST_HighlightColor& AValue);
@@ -430,6 +474,8 @@ enum TST_Hint : int16_t {
 inline constexpr int32_t TST_Hint_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Hint[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Hint[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToHint(std::u16string_view AText, TST_Hint& AValue);
@@ -446,6 +492,8 @@ enum TST_InfoTextType : int16_t {
 inline constexpr int32_t TST_InfoTextType_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_InfoTextType[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_InfoTextType[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToInfoTextType(std::u16string_view AText, TST_InfoTextType& AValue);
@@ -470,6 +518,8 @@ enum TST_Jc : int16_t {
 inline constexpr int32_t TST_Jc_Count = 10;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Jc[10];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Jc[10];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToJc(std::u16string_view AText, TST_Jc& AValue);
@@ -487,6 +537,8 @@ enum TST_LevelSuffix : int16_t {
 inline constexpr int32_t TST_LevelSuffix_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LevelSuffix[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LevelSuffix[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLevelSuffix(std::u16string_view AText, TST_LevelSuffix& AValue);
@@ -504,6 +556,8 @@ enum TST_LineNumberRestart : int16_t {
 inline constexpr int32_t TST_LineNumberRestart_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LineNumberRestart[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LineNumberRestart[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLineNumberRestart(std::u16string_view AText, TST_LineNumberRestart& AValue);
@@ -521,6 +575,8 @@ enum TST_LineSpacingRule : int16_t {
 inline constexpr int32_t TST_LineSpacingRule_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LineSpacingRule[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LineSpacingRule[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLineSpacingRule(std::u16string_view AText, TST_LineSpacingRule& AValue);
@@ -539,6 +595,8 @@ enum TST_Lock : int16_t {
 inline constexpr int32_t TST_Lock_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Lock[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Lock[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLock(std::u16string_view AText, TST_Lock& AValue);
@@ -555,6 +613,8 @@ enum TST_Merge : int16_t {
 inline constexpr int32_t TST_Merge_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Merge[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Merge[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToMerge(std::u16string_view AText, TST_Merge& AValue);
@@ -572,6 +632,8 @@ enum TST_MultiLevelType : int16_t {
 inline constexpr int32_t TST_MultiLevelType_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_MultiLevelType[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_MultiLevelType[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToMultiLevelType(std::u16string_view AText, TST_MultiLevelType& AValue);
@@ -592,6 +654,8 @@ enum TST_OnOff : int16_t {
 inline constexpr int32_t TST_OnOff_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_OnOff[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_OnOff[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToOnOff(std::u16string_view AText, TST_OnOff& AValue);
@@ -609,6 +673,8 @@ enum TST_PTabAlignment : int16_t {
 inline constexpr int32_t TST_PTabAlignment_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PTabAlignment[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PTabAlignment[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPTabAlignment(std::u16string_view AText, TST_PTabAlignment& AValue);
@@ -628,6 +694,8 @@ enum TST_PTabLeader : int16_t {
 inline constexpr int32_t TST_PTabLeader_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PTabLeader[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PTabLeader[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPTabLeader(std::u16string_view AText, TST_PTabLeader& AValue);
@@ -644,6 +712,8 @@ enum TST_PTabRelativeTo : int16_t {
 inline constexpr int32_t TST_PTabRelativeTo_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PTabRelativeTo[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PTabRelativeTo[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPTabRelativeTo(std::u16string_view AText, TST_PTabRelativeTo& AValue);
@@ -661,6 +731,8 @@ enum TST_PageBorderDisplay : int16_t {
 inline constexpr int32_t TST_PageBorderDisplay_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PageBorderDisplay[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PageBorderDisplay[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPageBorderDisplay(std::u16string_view AText, TST_PageBorderDisplay& AValue);
@@ -677,6 +749,8 @@ enum TST_PageBorderOffset : int16_t {
 inline constexpr int32_t TST_PageBorderOffset_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PageBorderOffset[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PageBorderOffset[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPageBorderOffset(std::u16string_view AText, TST_PageBorderOffset& AValue);
@@ -693,6 +767,8 @@ enum TST_PageBorderZOrder : int16_t {
 inline constexpr int32_t TST_PageBorderZOrder_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PageBorderZOrder[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PageBorderZOrder[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPageBorderZOrder(std::u16string_view AText, TST_PageBorderZOrder& AValue);
@@ -709,6 +785,8 @@ enum TST_PageOrientation : int16_t {
 inline constexpr int32_t TST_PageOrientation_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PageOrientation[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PageOrientation[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPageOrientation(std::u16string_view AText, TST_PageOrientation& AValue);
@@ -726,6 +804,8 @@ enum TST_Pitch : int16_t {
 inline constexpr int32_t TST_Pitch_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Pitch[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Pitch[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPitch(std::u16string_view AText, TST_Pitch& AValue);
@@ -744,6 +824,8 @@ enum TST_ProofErr : int16_t {
 inline constexpr int32_t TST_ProofErr_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_ProofErr[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_ProofErr[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToProofErr(std::u16string_view AText, TST_ProofErr& AValue);
@@ -761,6 +843,8 @@ enum TST_RestartNumber : int16_t {
 inline constexpr int32_t TST_RestartNumber_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_RestartNumber[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_RestartNumber[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToRestartNumber(std::u16string_view AText, TST_RestartNumber& AValue);
@@ -781,6 +865,8 @@ enum TST_RubyAlign : int16_t {
 inline constexpr int32_t TST_RubyAlign_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_RubyAlign[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_RubyAlign[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToRubyAlign(std::u16string_view AText, TST_RubyAlign& AValue);
@@ -798,6 +884,8 @@ enum TST_SdtDateMappingType : int16_t {
 inline constexpr int32_t TST_SdtDateMappingType_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_SdtDateMappingType[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_SdtDateMappingType[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToSdtDateMappingType(std::u16string_view AText, TST_SdtDateMappingType& AValue);
@@ -817,6 +905,8 @@ enum TST_SectionMark : int16_t {
 inline constexpr int32_t TST_SectionMark_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_SectionMark[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_SectionMark[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToSectionMark(std::u16string_view AText, TST_SectionMark& AValue);
@@ -869,6 +959,8 @@ enum TST_Shd : int16_t {
 inline constexpr int32_t TST_Shd_Count = 38;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Shd[38];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Shd[38];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToShd(std::u16string_view AText, TST_Shd& AValue);
@@ -887,6 +979,8 @@ enum TST_StyleType : int16_t {
 inline constexpr int32_t TST_StyleType_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_StyleType[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_StyleType[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToStyleType(std::u16string_view AText, TST_StyleType& AValue);
@@ -908,6 +1002,8 @@ enum TST_TabJc : int16_t {
 inline constexpr int32_t TST_TabJc_Count = 7;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TabJc[7];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TabJc[7];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTabJc(std::u16string_view AText, TST_TabJc& AValue);
@@ -928,6 +1024,8 @@ enum TST_TabTlc : int16_t {
 inline constexpr int32_t TST_TabTlc_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TabTlc[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TabTlc[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTabTlc(std::u16string_view AText, TST_TabTlc& AValue);
@@ -944,6 +1042,8 @@ enum TST_TblLayoutType : int16_t {
 inline constexpr int32_t TST_TblLayoutType_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TblLayoutType[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TblLayoutType[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTblLayoutType(std::u16string_view AText, TST_TblLayoutType& AValue);
@@ -960,6 +1060,8 @@ enum TST_TblOverlap : int16_t {
 inline constexpr int32_t TST_TblOverlap_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TblOverlap[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TblOverlap[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTblOverlap(std::u16string_view AText, TST_TblOverlap& AValue);
@@ -987,6 +1089,8 @@ enum TST_TblStyleOverrideType : int16_t {
 inline constexpr int32_t TST_TblStyleOverrideType_Count = 13;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TblStyleOverrideType[13];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TblStyleOverrideType[13];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTblStyleOverrideType(std::u16string_view AText, TST_TblStyleOverrideType& AValue);
@@ -1005,6 +1109,8 @@ enum TST_TblWidth : int16_t {
 inline constexpr int32_t TST_TblWidth_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TblWidth[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TblWidth[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTblWidth(std::u16string_view AText, TST_TblWidth& AValue);
@@ -1024,6 +1130,8 @@ enum TST_TextAlignment : int16_t {
 inline constexpr int32_t TST_TextAlignment_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextAlignment[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextAlignment[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextAlignment(std::u16string_view AText, TST_TextAlignment& AValue);
@@ -1044,6 +1152,8 @@ enum TST_TextDirection : int16_t {
 inline constexpr int32_t TST_TextDirection_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextDirection[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextDirection[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextDirection(std::u16string_view AText, TST_TextDirection& AValue);
@@ -1065,6 +1175,8 @@ enum TST_TextEffect : int16_t {
 inline constexpr int32_t TST_TextEffect_Count = 7;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextEffect[7];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextEffect[7];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextEffect(std::u16string_view AText, TST_TextEffect& AValue);
@@ -1084,6 +1196,8 @@ enum TST_TextboxTightWrap : int16_t {
 inline constexpr int32_t TST_TextboxTightWrap_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextboxTightWrap[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextboxTightWrap[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextboxTightWrap(std::u16string_view AText, TST_TextboxTightWrap& AValue);
@@ -1106,6 +1220,8 @@ enum TST_Theme : int16_t {
 inline constexpr int32_t TST_Theme_Count = 8;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Theme[8];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Theme[8];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTheme(std::u16string_view AText, TST_Theme& AValue);
@@ -1137,6 +1253,8 @@ enum TST_ThemeColor : int16_t {
 inline constexpr int32_t TST_ThemeColor_Count = 17;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_ThemeColor[17];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_ThemeColor[17];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToThemeColor(std::u16string_view AText, TST_ThemeColor& AValue);
@@ -1169,6 +1287,8 @@ enum TST_Underline : int16_t {
 inline constexpr int32_t TST_Underline_Count = 18;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Underline[18];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Underline[18];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToUnderline(std::u16string_view AText, TST_Underline& AValue);
@@ -1186,6 +1306,8 @@ enum TST_VAnchor : int16_t {
 inline constexpr int32_t TST_VAnchor_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_VAnchor[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_VAnchor[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToVAnchor(std::u16string_view AText, TST_VAnchor& AValue);
@@ -1203,6 +1325,8 @@ enum TST_VerticalAlignRun : int16_t {
 inline constexpr int32_t TST_VerticalAlignRun_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_VerticalAlignRun[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_VerticalAlignRun[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToVerticalAlignRun(std::u16string_view AText, TST_VerticalAlignRun& AValue);
@@ -1221,6 +1345,8 @@ enum TST_VerticalJc : int16_t {
 inline constexpr int32_t TST_VerticalJc_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_VerticalJc[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_VerticalJc[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToVerticalJc(std::u16string_view AText, TST_VerticalJc& AValue);
@@ -1241,6 +1367,8 @@ enum TST_Wrap : int16_t {
 inline constexpr int32_t TST_Wrap_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Wrap[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Wrap[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToWrap(std::u16string_view AText, TST_Wrap& AValue);
@@ -1260,6 +1388,8 @@ enum TST_XAlign : int16_t {
 inline constexpr int32_t TST_XAlign_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_XAlign[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_XAlign[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToXAlign(std::u16string_view AText, TST_XAlign& AValue);
@@ -1280,6 +1410,8 @@ enum TST_YAlign : int16_t {
 inline constexpr int32_t TST_YAlign_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_YAlign[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_YAlign[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToYAlign(std::u16string_view AText, TST_YAlign& AValue);
@@ -1354,6 +1486,8 @@ enum TST_NumberFormat : int16_t {
 inline constexpr int32_t TST_NumberFormat_Count = 60;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_NumberFormat[60];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_NumberFormat[60];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToNumberFormat(std::u16string_view AText, TST_NumberFormat& AValue);
@@ -1559,6 +1693,8 @@ enum TST_Border : int16_t {
 inline constexpr int32_t TST_Border_Count = 191;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_Border[191];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_Border[191];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToBorder(std::u16string_view AText, TST_Border& AValue);

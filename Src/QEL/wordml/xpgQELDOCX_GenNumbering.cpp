@@ -63,24 +63,24 @@ int32_t TCT_Numbering::CheckAssigned() {
 TXPGBase* TCT_Numbering::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 336:
-      if (!result && AReader.CmpTag(u"num")) {
+      if (!result && XPGTagIs(AReader, "num")) {
         result = Create_NumXpgList()->Add();
       }
       break;
     case 1156:
-      if (!result && AReader.CmpTag(u"abstractNum")) {
+      if (!result && XPGTagIs(AReader, "abstractNum")) {
         result = Create_AbstractNumXpgList()->Add();
       }
       break;
     case 1236:
-      if (!result && AReader.CmpTag(u"numPicBullet")) {
+      if (!result && XPGTagIs(AReader, "numPicBullet")) {
         result = Create_NumPicBulletXpgList()->Add();
       }
       break;
     case 1675:
-      if (!result && AReader.CmpTag(u"numIdMacAtCleanup")) {
+      if (!result && XPGTagIs(AReader, "numIdMacAtCleanup")) {
         if (!FNumIdMacAtCleanup) FNumIdMacAtCleanup = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FNumIdMacAtCleanup.get();
       }
@@ -93,15 +93,15 @@ TXPGBase* TCT_Numbering::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Numbering::Write(TXpgWriteXML& AWriter) {
-  if (FNumPicBulletXpgList) FNumPicBulletXpgList->Write(AWriter, u"numPicBullet");
-  if (FAbstractNumXpgList) FAbstractNumXpgList->Write(AWriter, u"abstractNum");
-  if (FNumXpgList) FNumXpgList->Write(AWriter, u"num");
-  if (FNumIdMacAtCleanup && FNumIdMacAtCleanup->Assigned()) XPGWriteChild(AWriter, *FNumIdMacAtCleanup, u"numIdMacAtCleanup");
+  if (FNumPicBulletXpgList) FNumPicBulletXpgList->Write(AWriter, "numPicBullet");
+  if (FAbstractNumXpgList) FAbstractNumXpgList->Write(AWriter, "abstractNum");
+  if (FNumXpgList) FNumXpgList->Write(AWriter, "num");
+  if (FNumIdMacAtCleanup && FNumIdMacAtCleanup->Assigned()) XPGWriteChild(AWriter, *FNumIdMacAtCleanup, "numIdMacAtCleanup");
   WriteForeign(AWriter);
 }
 
@@ -141,36 +141,30 @@ int32_t TCT_NumPicBullet::CheckAssigned() {
 
 TXPGBase* TCT_NumPicBullet::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 432:
-      if (!result && AReader.CmpTag(u"pict")) {
-        if (!FPict) FPict = std::make_unique<TXPGKeptContent>(FOwner);
-        result = FPict.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pict")) {
+    if (!FPict) FPict = std::make_unique<TXPGKeptContent>(FOwner);
+    result = FPict.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_NumPicBullet::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 1409:
-        if (!known && local == u"numPicBulletId") {
+        if (!known && XPGNameIs(local, u"numPicBulletId")) {
           FNumPicBulletId = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -184,7 +178,7 @@ void TCT_NumPicBullet::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_NumPicBullet::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FNumPicBulletId != 0x7FFFFFF0) AWriter.AddAttribute(u"numPicBulletId", XmlIntToStr(FNumPicBulletId));
+  if (FNumPicBulletId != 0x7FFFFFF0) AWriter.AddAttribute("numPicBulletId", TXpgNumber::Dec(FNumPicBulletId));
 }
 
 // ---- TCT_AbstractNum
@@ -264,44 +258,44 @@ int32_t TCT_AbstractNum::CheckAssigned() {
 TXPGBase* TCT_AbstractNum::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 334:
-      if (!result && AReader.CmpTag(u"lvl")) {
+      if (!result && XPGTagIs(AReader, "lvl")) {
         result = Create_LvlXpgList()->Add();
       }
       break;
     case 417:
-      if (!result && AReader.CmpTag(u"name")) {
+      if (!result && XPGTagIs(AReader, "name")) {
         if (!FName) FName = std::make_unique<TCT_String>(FOwner);
         result = FName.get();
       }
       break;
     case 430:
-      if (!result && AReader.CmpTag(u"nsid")) {
+      if (!result && XPGTagIs(AReader, "nsid")) {
         if (!FNsid) FNsid = std::make_unique<TCT_LongHexNumber>(FOwner);
         result = FNsid.get();
       }
       break;
     case 445:
-      if (!result && AReader.CmpTag(u"tmpl")) {
+      if (!result && XPGTagIs(AReader, "tmpl")) {
         if (!FTmpl) FTmpl = std::make_unique<TCT_LongHexNumber>(FOwner);
         result = FTmpl.get();
       }
       break;
     case 959:
-      if (!result && AReader.CmpTag(u"styleLink")) {
+      if (!result && XPGTagIs(AReader, "styleLink")) {
         if (!FStyleLink) FStyleLink = std::make_unique<TCT_String>(FOwner);
         result = FStyleLink.get();
       }
       break;
     case 1263:
-      if (!result && AReader.CmpTag(u"numStyleLink")) {
+      if (!result && XPGTagIs(AReader, "numStyleLink")) {
         if (!FNumStyleLink) FNumStyleLink = std::make_unique<TCT_String>(FOwner);
         result = FNumStyleLink.get();
       }
       break;
     case 1477:
-      if (!result && AReader.CmpTag(u"multiLevelType")) {
+      if (!result && XPGTagIs(AReader, "multiLevelType")) {
         if (!FMultiLevelType) FMultiLevelType = std::make_unique<TCT_MultiLevelType>(FOwner);
         result = FMultiLevelType.get();
       }
@@ -314,21 +308,22 @@ TXPGBase* TCT_AbstractNum::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_AbstractNum::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 1329:
-        if (!known && local == u"abstractNumId") {
+        if (!known && XPGNameIs(local, u"abstractNumId")) {
           FAbstractNumId = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -344,24 +339,24 @@ void TCT_AbstractNum::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 void TCT_AbstractNum::Write(TXpgWriteXML& AWriter) {
   if (FNsid && FNsid->Assigned()) {
     if (FNsid->FVal != xpgQELCommon::XPGHexNotSet)
-      AWriter.AddAttribute(u"val", XmlIntToHexStr(FNsid->FVal, 8));
-    AWriter.SimpleTag(u"nsid");
+      AWriter.AddAttribute("val", TXpgNumber::Hex(FNsid->FVal, 8));
+    AWriter.SimpleTag("nsid");
   }
-  if (FMultiLevelType && FMultiLevelType->Assigned()) XPGWriteChild(AWriter, *FMultiLevelType, u"multiLevelType");
+  if (FMultiLevelType && FMultiLevelType->Assigned()) XPGWriteChild(AWriter, *FMultiLevelType, "multiLevelType");
   if (FTmpl && FTmpl->Assigned()) {
     if (FTmpl->FVal != xpgQELCommon::XPGHexNotSet)
-      AWriter.AddAttribute(u"val", XmlIntToHexStr(FTmpl->FVal, 8));
-    AWriter.SimpleTag(u"tmpl");
+      AWriter.AddAttribute("val", TXpgNumber::Hex(FTmpl->FVal, 8));
+    AWriter.SimpleTag("tmpl");
   }
-  if (FName && FName->Assigned()) XPGWriteChild(AWriter, *FName, u"name");
-  if (FStyleLink && FStyleLink->Assigned()) XPGWriteChild(AWriter, *FStyleLink, u"styleLink");
-  if (FNumStyleLink && FNumStyleLink->Assigned()) XPGWriteChild(AWriter, *FNumStyleLink, u"numStyleLink");
-  if (FLvlXpgList) FLvlXpgList->Write(AWriter, u"lvl");
+  if (FName && FName->Assigned()) XPGWriteChild(AWriter, *FName, "name");
+  if (FStyleLink && FStyleLink->Assigned()) XPGWriteChild(AWriter, *FStyleLink, "styleLink");
+  if (FNumStyleLink && FNumStyleLink->Assigned()) XPGWriteChild(AWriter, *FNumStyleLink, "numStyleLink");
+  if (FLvlXpgList) FLvlXpgList->Write(AWriter, "lvl");
   WriteForeign(AWriter);
 }
 
 void TCT_AbstractNum::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FAbstractNumId != -1) AWriter.AddAttribute(u"abstractNumId", XmlIntToStr(FAbstractNumId));
+  if (FAbstractNumId != -1) AWriter.AddAttribute("abstractNumId", TXpgNumber::Dec(FAbstractNumId));
 }
 
 // ---- TCT_MultiLevelType
@@ -392,21 +387,22 @@ TXPGBase* TCT_MultiLevelType::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_MultiLevelType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToMultiLevelType(value);
           known = true;
         }
@@ -424,7 +420,7 @@ void TCT_MultiLevelType::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_MultiLevelType::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidMultiLevelType(FVal)) AWriter.AddAttribute(u"val", StrTST_MultiLevelType[FVal]);
+  if (ValidMultiLevelType(FVal)) AWriter.AddAttribute("val", Str8TST_MultiLevelType[FVal]);
 }
 
 // ---- TCT_Lvl
@@ -544,73 +540,73 @@ TXPGBase* TCT_Lvl::HandleElement(TXpgReadXML& AReader) {
   // The byte sum of the local name picks the candidates; the name decides.
   switch (AReader.QNameHashB()) {
     case -2101592679:
-      if (!result && AReader.CmpTag(u"lvlPicBulletId")) {
+      if (!result && XPGTagIs(AReader, "lvlPicBulletId")) {
         if (!FLvlPicBulletId) FLvlPicBulletId = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FLvlPicBulletId.get();
       }
       break;
     case -1972561231:
-      if (!result && AReader.CmpTag(u"lvlText")) {
+      if (!result && XPGTagIs(AReader, "lvlText")) {
         if (!FLvlText) FLvlText = std::make_unique<TCT_LevelText>(FOwner);
         result = FLvlText.get();
       }
       break;
     case -1331586432:
-      if (!result && AReader.CmpTag(u"rPr")) {
+      if (!result && XPGTagIs(AReader, "rPr")) {
         if (!FRPr) FRPr = std::make_unique<TCT_RPr>(FOwner);
         result = FRPr.get();
       }
       break;
     case -716054947:
-      if (!result && AReader.CmpTag(u"numFmt")) {
+      if (!result && XPGTagIs(AReader, "numFmt")) {
         if (!FNumFmt) FNumFmt = std::make_unique<TCT_NumFmt>(FOwner);
         result = FNumFmt.get();
       }
       break;
     case -596022523:
-      if (!result && AReader.CmpTag(u"isLgl")) {
+      if (!result && XPGTagIs(AReader, "isLgl")) {
         if (!FIsLgl) FIsLgl = std::make_unique<TCT_OnOff>(FOwner);
         result = FIsLgl.get();
       }
       break;
     case -280006062:
-      if (!result && AReader.CmpTag(u"pPr")) {
+      if (!result && XPGTagIs(AReader, "pPr")) {
         if (!FPPr) FPPr = std::make_unique<TCT_PPr>(FOwner);
         result = FPPr.get();
       }
       break;
     case -162909465:
-      if (!result && AReader.CmpTag(u"lvlJc")) {
+      if (!result && XPGTagIs(AReader, "lvlJc")) {
         if (!FLvlJc) FLvlJc = std::make_unique<TCT_Jc>(FOwner);
         result = FLvlJc.get();
       }
       break;
     case 208047934:
-      if (!result && AReader.CmpTag(u"suff")) {
+      if (!result && XPGTagIs(AReader, "suff")) {
         if (!FSuff) FSuff = std::make_unique<TCT_LevelSuffix>(FOwner);
         result = FSuff.get();
       }
       break;
     case 481356239:
-      if (!result && AReader.CmpTag(u"pStyle")) {
+      if (!result && XPGTagIs(AReader, "pStyle")) {
         if (!FPStyle) FPStyle = std::make_unique<TCT_String>(FOwner);
         result = FPStyle.get();
       }
       break;
     case 759378351:
-      if (!result && AReader.CmpTag(u"lvlRestart")) {
+      if (!result && XPGTagIs(AReader, "lvlRestart")) {
         if (!FLvlRestart) FLvlRestart = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FLvlRestart.get();
       }
       break;
     case 774420956:
-      if (!result && AReader.CmpTag(u"start")) {
+      if (!result && XPGTagIs(AReader, "start")) {
         if (!FStart) FStart = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FStart.get();
       }
       break;
     case 1705511237:
-      if (!result && AReader.CmpTag(u"legacy")) {
+      if (!result && XPGTagIs(AReader, "legacy")) {
         if (!FLegacy) FLegacy = std::make_unique<TCT_LvlLegacy>(FOwner);
         result = FLegacy.get();
       }
@@ -623,33 +619,34 @@ TXPGBase* TCT_Lvl::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Lvl::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 435:
-        if (!known && local == u"tplc") {
+        if (!known && XPGNameIs(local, u"tplc")) {
           FTplc = XPGReadHex(value);
           known = true;
         }
         break;
       case 439:
-        if (!known && local == u"ilvl") {
+        if (!known && XPGNameIs(local, u"ilvl")) {
           FIlvl = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 980:
-        if (!known && local == u"tentative") {
+        if (!known && XPGNameIs(local, u"tentative")) {
           FTentative = StrToOnOff(value);
           known = true;
         }
@@ -662,25 +659,25 @@ void TCT_Lvl::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Lvl::Write(TXpgWriteXML& AWriter) {
-  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, u"start");
-  if (FNumFmt && FNumFmt->Assigned()) XPGWriteChild(AWriter, *FNumFmt, u"numFmt");
-  if (FLvlRestart && FLvlRestart->Assigned()) XPGWriteChild(AWriter, *FLvlRestart, u"lvlRestart");
-  if (FPStyle && FPStyle->Assigned()) XPGWriteChild(AWriter, *FPStyle, u"pStyle");
-  if (FIsLgl && FIsLgl->Assigned()) XPGWriteChild(AWriter, *FIsLgl, u"isLgl");
-  if (FSuff && FSuff->Assigned()) XPGWriteChild(AWriter, *FSuff, u"suff");
-  if (FLvlText && FLvlText->Assigned()) XPGWriteChild(AWriter, *FLvlText, u"lvlText");
-  if (FLvlPicBulletId && FLvlPicBulletId->Assigned()) XPGWriteChild(AWriter, *FLvlPicBulletId, u"lvlPicBulletId");
-  if (FLegacy && FLegacy->Assigned()) XPGWriteChild(AWriter, *FLegacy, u"legacy");
-  if (FLvlJc && FLvlJc->Assigned()) XPGWriteChild(AWriter, *FLvlJc, u"lvlJc");
-  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, u"pPr");
-  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, u"rPr");
+  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, "start");
+  if (FNumFmt && FNumFmt->Assigned()) XPGWriteChild(AWriter, *FNumFmt, "numFmt");
+  if (FLvlRestart && FLvlRestart->Assigned()) XPGWriteChild(AWriter, *FLvlRestart, "lvlRestart");
+  if (FPStyle && FPStyle->Assigned()) XPGWriteChild(AWriter, *FPStyle, "pStyle");
+  if (FIsLgl && FIsLgl->Assigned()) XPGWriteChild(AWriter, *FIsLgl, "isLgl");
+  if (FSuff && FSuff->Assigned()) XPGWriteChild(AWriter, *FSuff, "suff");
+  if (FLvlText && FLvlText->Assigned()) XPGWriteChild(AWriter, *FLvlText, "lvlText");
+  if (FLvlPicBulletId && FLvlPicBulletId->Assigned()) XPGWriteChild(AWriter, *FLvlPicBulletId, "lvlPicBulletId");
+  if (FLegacy && FLegacy->Assigned()) XPGWriteChild(AWriter, *FLegacy, "legacy");
+  if (FLvlJc && FLvlJc->Assigned()) XPGWriteChild(AWriter, *FLvlJc, "lvlJc");
+  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, "pPr");
+  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, "rPr");
   WriteForeign(AWriter);
 }
 
 void TCT_Lvl::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FIlvl != 0x7FFFFFF0) AWriter.AddAttribute(u"ilvl", XmlIntToStr(FIlvl));
-  if (FTplc != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"tplc", XmlIntToHexStr(FTplc, 8));
-  if (ValidOnOff(FTentative)) AWriter.AddAttribute(u"tentative", StrTST_OnOff[FTentative]);
+  if (FIlvl != 0x7FFFFFF0) AWriter.AddAttribute("ilvl", TXpgNumber::Dec(FIlvl));
+  if (FTplc != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("tplc", TXpgNumber::Hex(FTplc, 8));
+  if (ValidOnOff(FTentative)) AWriter.AddAttribute("tentative", Str8TST_OnOff[FTentative]);
 }
 
 // ---- TCT_LevelSuffix
@@ -711,21 +708,22 @@ TXPGBase* TCT_LevelSuffix::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LevelSuffix::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToLevelSuffix(value);
           known = true;
         }
@@ -743,7 +741,7 @@ void TCT_LevelSuffix::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LevelSuffix::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidLevelSuffix(FVal)) AWriter.AddAttribute(u"val", StrTST_LevelSuffix[FVal]);
+  if (ValidLevelSuffix(FVal)) AWriter.AddAttribute("val", Str8TST_LevelSuffix[FVal]);
 }
 
 // ---- TCT_LevelText
@@ -776,27 +774,28 @@ TXPGBase* TCT_LevelText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LevelText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = value;
           known = true;
         }
         break;
       case 443:
-        if (!known && local == u"null") {
+        if (!known && XPGNameIs(local, u"null")) {
           FNull = StrToOnOff(value);
           known = true;
         }
@@ -813,8 +812,8 @@ void TCT_LevelText::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LevelText::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"val", FVal);
-  if (ValidOnOff(FNull)) AWriter.AddAttribute(u"null", StrTST_OnOff[FNull]);
+  AWriter.AddAttribute("val", FVal);
+  if (ValidOnOff(FNull)) AWriter.AddAttribute("null", Str8TST_OnOff[FNull]);
 }
 
 // ---- TCT_LvlLegacy
@@ -849,33 +848,34 @@ TXPGBase* TCT_LvlLegacy::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LvlLegacy::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 629:
-        if (!known && local == u"legacy") {
+        if (!known && XPGNameIs(local, u"legacy")) {
           FLegacy = StrToOnOff(value);
           known = true;
         }
         break;
       case 1121:
-        if (!known && local == u"legacySpace") {
+        if (!known && XPGNameIs(local, u"legacySpace")) {
           FLegacySpace = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1239:
-        if (!known && local == u"legacyIndent") {
+        if (!known && XPGNameIs(local, u"legacyIndent")) {
           FLegacyIndent = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -892,9 +892,9 @@ void TCT_LvlLegacy::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LvlLegacy::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidOnOff(FLegacy)) AWriter.AddAttribute(u"legacy", StrTST_OnOff[FLegacy]);
-  if (FLegacySpace != 0x7FFFFFF0) AWriter.AddAttribute(u"legacySpace", XmlIntToStr(FLegacySpace));
-  if (FLegacyIndent != 0x7FFFFFF0) AWriter.AddAttribute(u"legacyIndent", XmlIntToStr(FLegacyIndent));
+  if (ValidOnOff(FLegacy)) AWriter.AddAttribute("legacy", Str8TST_OnOff[FLegacy]);
+  if (FLegacySpace != 0x7FFFFFF0) AWriter.AddAttribute("legacySpace", TXpgNumber::Dec(FLegacySpace));
+  if (FLegacyIndent != 0x7FFFFFF0) AWriter.AddAttribute("legacyIndent", TXpgNumber::Dec(FLegacyIndent));
 }
 
 // ---- TCT_Num
@@ -938,42 +938,34 @@ int32_t TCT_Num::CheckAssigned() {
 
 TXPGBase* TCT_Num::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1166:
-      if (!result && AReader.CmpTag(u"lvlOverride")) {
-        result = Create_LvlOverrideXpgList()->Add();
-      }
-      break;
-    case 1329:
-      if (!result && AReader.CmpTag(u"abstractNumId")) {
-        if (!FAbstractNumId) FAbstractNumId = std::make_unique<TCT_DecimalNumber>(FOwner);
-        result = FAbstractNumId.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "abstractNumId")) {
+    if (!FAbstractNumId) FAbstractNumId = std::make_unique<TCT_DecimalNumber>(FOwner);
+    result = FAbstractNumId.get();
+  }
+  if (!result && XPGTagIs(AReader, "lvlOverride")) {
+    result = Create_LvlOverrideXpgList()->Add();
   }
   if (!result) {
     // Reported, and kept verbatim where it stands.
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Num::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 509:
-        if (!known && local == u"numId") {
+        if (!known && XPGNameIs(local, u"numId")) {
           FNumId = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -987,7 +979,7 @@ void TCT_Num::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Num::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FNumId != 0x7FFFFFF0) AWriter.AddAttribute(u"numId", XmlIntToStr(FNumId));
+  if (FNumId != 0x7FFFFFF0) AWriter.AddAttribute("numId", TXpgNumber::Dec(FNumId));
 }
 
 // ---- TCT_NumLvl
@@ -1031,43 +1023,35 @@ int32_t TCT_NumLvl::CheckAssigned() {
 
 TXPGBase* TCT_NumLvl::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 334:
-      if (!result && AReader.CmpTag(u"lvl")) {
-        if (!FLvl) FLvl = std::make_unique<TCT_Lvl>(FOwner);
-        result = FLvl.get();
-      }
-      break;
-    case 1390:
-      if (!result && AReader.CmpTag(u"startOverride")) {
-        if (!FStartOverride) FStartOverride = std::make_unique<TCT_DecimalNumber>(FOwner);
-        result = FStartOverride.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "startOverride")) {
+    if (!FStartOverride) FStartOverride = std::make_unique<TCT_DecimalNumber>(FOwner);
+    result = FStartOverride.get();
+  }
+  if (!result && XPGTagIs(AReader, "lvl")) {
+    if (!FLvl) FLvl = std::make_unique<TCT_Lvl>(FOwner);
+    result = FLvl.get();
   }
   if (!result) {
     // Reported, and kept verbatim where it stands.
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_NumLvl::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 439:
-        if (!known && local == u"ilvl") {
+        if (!known && XPGNameIs(local, u"ilvl")) {
           FIlvl = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1081,13 +1065,13 @@ void TCT_NumLvl::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_NumLvl::Write(TXpgWriteXML& AWriter) {
-  if (FStartOverride && FStartOverride->Assigned()) XPGWriteChild(AWriter, *FStartOverride, u"startOverride");
-  if (FLvl && FLvl->Assigned()) XPGWriteChild(AWriter, *FLvl, u"lvl");
+  if (FStartOverride && FStartOverride->Assigned()) XPGWriteChild(AWriter, *FStartOverride, "startOverride");
+  if (FLvl && FLvl->Assigned()) XPGWriteChild(AWriter, *FLvl, "lvl");
   WriteForeign(AWriter);
 }
 
 void TCT_NumLvl::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FIlvl != 0x7FFFFFF0) AWriter.AddAttribute(u"ilvl", XmlIntToStr(FIlvl));
+  if (FIlvl != 0x7FFFFFF0) AWriter.AddAttribute("ilvl", TXpgNumber::Dec(FIlvl));
 }
 
 // ---- TCT_NumPicBulletXpgList
@@ -1110,6 +1094,10 @@ int32_t TCT_NumPicBulletXpgList::CheckAssigned() {
 }
 
 void TCT_NumPicBulletXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_NumPicBulletXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -1136,6 +1124,10 @@ void TCT_AbstractNumXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AN
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_AbstractNumXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_NumXpgList
 
 TCT_Num* TCT_NumXpgList::GetItems(int32_t AIndex) const {
@@ -1156,6 +1148,10 @@ int32_t TCT_NumXpgList::CheckAssigned() {
 }
 
 void TCT_NumXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_NumXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -1182,6 +1178,10 @@ void TCT_LvlXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_LvlXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_NumLvlXpgList
 
 TCT_NumLvl* TCT_NumLvlXpgList::GetItems(int32_t AIndex) const {
@@ -1202,6 +1202,10 @@ int32_t TCT_NumLvlXpgList::CheckAssigned() {
 }
 
 void TCT_NumLvlXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_NumLvlXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

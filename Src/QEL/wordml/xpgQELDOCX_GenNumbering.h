@@ -30,7 +30,7 @@ class TCT_NumLvlXpgList;
 
 // Schema complex type.
 // Element numbering.
-class TCT_Numbering : public TXPGBase, public TXPGForeignHolder {
+class TCT_Numbering final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Numbering(TXPGDocBase* AOwner);
   ~TCT_Numbering() override;
@@ -69,7 +69,7 @@ class TCT_Numbering : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element numPicBullet: a picture bullet. The VML of pict is kept
 // verbatim, prefixes and relationship ids included.
-class TCT_NumPicBullet : public TXPGBase {
+class TCT_NumPicBullet final : public TXPGBase {
  public:
   explicit TCT_NumPicBullet(TXPGDocBase* AOwner);
   ~TCT_NumPicBullet() override;
@@ -104,7 +104,7 @@ class TCT_NumPicBullet : public TXPGBase {
 // Element abstractNum. abstractNumId is -1 while not set (then not
 // written); nsid and tmpl keep the eight digits of a long hexadecimal
 // number.
-class TCT_AbstractNum : public TXPGBase, public TXPGForeignHolder {
+class TCT_AbstractNum final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_AbstractNum(TXPGDocBase* AOwner);
   ~TCT_AbstractNum() override;
@@ -158,7 +158,7 @@ class TCT_AbstractNum : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // Element multiLevelType (val written only when it holds a value).
-class TCT_MultiLevelType : public TXPGBase {
+class TCT_MultiLevelType final : public TXPGBase {
  public:
   explicit TCT_MultiLevelType(TXPGDocBase* AOwner);
   ~TCT_MultiLevelType() override;
@@ -186,7 +186,7 @@ class TCT_MultiLevelType : public TXPGBase {
 // Element lvl (in abstractNum and lvlOverride). isLgl and lvlJc share
 // their byte sum, so the class dispatches on the multiplicative hash.
 // tplc keeps the eight digits of a long hexadecimal number.
-class TCT_Lvl : public TXPGBase, public TXPGForeignHolder {
+class TCT_Lvl final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Lvl(TXPGDocBase* AOwner);
   ~TCT_Lvl() override;
@@ -270,7 +270,7 @@ class TCT_Lvl : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // Element suff (val written only when it holds a value).
-class TCT_LevelSuffix : public TXPGBase {
+class TCT_LevelSuffix final : public TXPGBase {
  public:
   explicit TCT_LevelSuffix(TXPGDocBase* AOwner);
   ~TCT_LevelSuffix() override;
@@ -297,7 +297,7 @@ class TCT_LevelSuffix : public TXPGBase {
 // Schema complex type.
 // Element lvlText. val is always written, also when empty (no number
 // text): the schema requires it.
-class TCT_LevelText : public TXPGBase {
+class TCT_LevelText final : public TXPGBase {
  public:
   explicit TCT_LevelText(TXPGDocBase* AOwner);
   ~TCT_LevelText() override;
@@ -326,7 +326,7 @@ class TCT_LevelText : public TXPGBase {
 
 // Schema complex type.
 // Element legacy: the legacy numbering spacing.
-class TCT_LvlLegacy : public TXPGBase {
+class TCT_LvlLegacy final : public TXPGBase {
  public:
   explicit TCT_LvlLegacy(TXPGDocBase* AOwner);
   ~TCT_LvlLegacy() override;
@@ -359,7 +359,7 @@ class TCT_LvlLegacy : public TXPGBase {
 // Schema complex type.
 // Element num. When it has content, abstractNumId is always written:
 // with its val when set, otherwise as an empty element.
-class TCT_Num : public TXPGBase, public TXPGForeignHolder {
+class TCT_Num final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Num(TXPGDocBase* AOwner);
   ~TCT_Num() override;
@@ -393,7 +393,7 @@ class TCT_Num : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // Element lvlOverride: a level's start override or replacement.
-class TCT_NumLvl : public TXPGBase, public TXPGForeignHolder {
+class TCT_NumLvl final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_NumLvl(TXPGDocBase* AOwner);
   ~TCT_NumLvl() override;
@@ -437,6 +437,7 @@ class TCT_NumPicBulletXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_NumPicBulletXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_NumPicBulletXpgList* AItem) { (void)AItem; }
 };
@@ -453,6 +454,7 @@ class TCT_AbstractNumXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AbstractNumXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AbstractNumXpgList* AItem) { (void)AItem; }
 };
@@ -469,6 +471,7 @@ class TCT_NumXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_NumXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_NumXpgList* AItem) { (void)AItem; }
 };
@@ -485,6 +488,7 @@ class TCT_LvlXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_LvlXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_LvlXpgList* AItem) { (void)AItem; }
 };
@@ -501,6 +505,7 @@ class TCT_NumLvlXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_NumLvlXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_NumLvlXpgList* AItem) { (void)AItem; }
 };

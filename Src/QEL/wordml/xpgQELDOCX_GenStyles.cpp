@@ -56,20 +56,20 @@ int32_t TCT_Styles::CheckAssigned() {
 TXPGBase* TCT_Styles::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 561:
-      if (!result && AReader.CmpTag(u"style")) {
+      if (!result && XPGTagIs(AReader, "style")) {
         result = Create_StyleXpgList()->Add();
       }
       break;
     case 1134:
-      if (!result && AReader.CmpTag(u"docDefaults")) {
+      if (!result && XPGTagIs(AReader, "docDefaults")) {
         if (!FDocDefaults) FDocDefaults = std::make_unique<TCT_DocDefaults>(FOwner);
         result = FDocDefaults.get();
       }
       break;
     case 1292:
-      if (!result && AReader.CmpTag(u"latentStyles")) {
+      if (!result && XPGTagIs(AReader, "latentStyles")) {
         if (!FLatentStyles) FLatentStyles = std::make_unique<TCT_LatentStyles>(FOwner);
         result = FLatentStyles.get();
       }
@@ -82,14 +82,14 @@ TXPGBase* TCT_Styles::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Styles::Write(TXpgWriteXML& AWriter) {
-  if (FDocDefaults && FDocDefaults->Assigned()) XPGWriteChild(AWriter, *FDocDefaults, u"docDefaults");
-  if (FLatentStyles && FLatentStyles->Assigned()) XPGWriteChild(AWriter, *FLatentStyles, u"latentStyles");
-  if (FStyleXpgList) FStyleXpgList->Write(AWriter, u"style");
+  if (FDocDefaults && FDocDefaults->Assigned()) XPGWriteChild(AWriter, *FDocDefaults, "docDefaults");
+  if (FLatentStyles && FLatentStyles->Assigned()) XPGWriteChild(AWriter, *FLatentStyles, "latentStyles");
+  if (FStyleXpgList) FStyleXpgList->Write(AWriter, "style");
   WriteForeign(AWriter);
 }
 
@@ -137,35 +137,26 @@ int32_t TCT_DocDefaults::CheckAssigned() {
 
 TXPGBase* TCT_DocDefaults::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1015:
-      if (!result && AReader.CmpTag(u"pPrDefault")) {
-        if (!FPPrDefault) FPPrDefault = std::make_unique<TCT_PPrDefault>(FOwner);
-        result = FPPrDefault.get();
-      }
-      break;
-    case 1017:
-      if (!result && AReader.CmpTag(u"rPrDefault")) {
-        if (!FRPrDefault) FRPrDefault = std::make_unique<TCT_RPrDefault>(FOwner);
-        result = FRPrDefault.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPrDefault")) {
+    if (!FRPrDefault) FRPrDefault = std::make_unique<TCT_RPrDefault>(FOwner);
+    result = FRPrDefault.get();
+  }
+  if (!result && XPGTagIs(AReader, "pPrDefault")) {
+    if (!FPPrDefault) FPPrDefault = std::make_unique<TCT_PPrDefault>(FOwner);
+    result = FPPrDefault.get();
   }
   if (!result) {
     // Reported, and kept verbatim where it stands.
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_DocDefaults::Write(TXpgWriteXML& AWriter) {
-  if (FRPrDefault) XPGWriteChild(AWriter, *FRPrDefault, u"rPrDefault");
-  if (FPPrDefault) XPGWriteChild(AWriter, *FPPrDefault, u"pPrDefault");
+  if (FRPrDefault) XPGWriteChild(AWriter, *FRPrDefault, "rPrDefault");
+  if (FPPrDefault) XPGWriteChild(AWriter, *FPPrDefault, "pPrDefault");
   WriteForeign(AWriter);
 }
 
@@ -204,27 +195,20 @@ int32_t TCT_RPrDefault::CheckAssigned() {
 
 TXPGBase* TCT_RPrDefault::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
-        if (!FRPr) FRPr = std::make_unique<TCT_RPr>(FOwner);
-        result = FRPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPr")) {
+    if (!FRPr) FRPr = std::make_unique<TCT_RPr>(FOwner);
+    result = FRPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_RPrDefault::Write(TXpgWriteXML& AWriter) {
-  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, u"rPr");
+  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, "rPr");
 }
 
 void TCT_RPrDefault::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -262,27 +246,20 @@ int32_t TCT_PPrDefault::CheckAssigned() {
 
 TXPGBase* TCT_PPrDefault::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 306:
-      if (!result && AReader.CmpTag(u"pPr")) {
-        if (!FPPr) FPPr = std::make_unique<TCT_PPr>(FOwner);
-        result = FPPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pPr")) {
+    if (!FPPr) FPPr = std::make_unique<TCT_PPr>(FOwner);
+    result = FPPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PPrDefault::Write(TXpgWriteXML& AWriter) {
-  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, u"pPr");
+  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, "pPr");
 }
 
 void TCT_PPrDefault::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -329,66 +306,60 @@ int32_t TCT_LatentStyles::CheckAssigned() {
 
 TXPGBase* TCT_LatentStyles::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1266:
-      if (!result && AReader.CmpTag(u"lsdException")) {
-        result = Create_LsdExceptionXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "lsdException")) {
+    result = Create_LsdExceptionXpgList()->Add();
   }
   if (!result) {
     // Reported, and kept verbatim where it stands.
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LatentStyles::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 553:
-        if (!known && local == u"count") {
+        if (!known && XPGNameIs(local, u"count")) {
           FCount = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1001:
-        if (!known && local == u"defQFormat") {
+        if (!known && XPGNameIs(local, u"defQFormat")) {
           FDefQFormat = StrToOnOff(value);
           known = true;
         }
         break;
       case 1289:
-        if (!known && local == u"defSemiHidden") {
+        if (!known && XPGNameIs(local, u"defSemiHidden")) {
           FDefSemiHidden = StrToOnOff(value);
           known = true;
         }
         break;
       case 1327:
-        if (!known && local == u"defUIPriority") {
+        if (!known && XPGNameIs(local, u"defUIPriority")) {
           FDefUIPriority = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1410:
-        if (!known && local == u"defLockedState") {
+        if (!known && XPGNameIs(local, u"defLockedState")) {
           FDefLockedState = StrToOnOff(value);
           known = true;
         }
         break;
       case 1711:
-        if (!known && local == u"defUnhideWhenUsed") {
+        if (!known && XPGNameIs(local, u"defUnhideWhenUsed")) {
           FDefUnhideWhenUsed = StrToOnOff(value);
           known = true;
         }
@@ -401,17 +372,17 @@ void TCT_LatentStyles::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_LatentStyles::Write(TXpgWriteXML& AWriter) {
-  if (FLsdExceptionXpgList) FLsdExceptionXpgList->Write(AWriter, u"lsdException");
+  if (FLsdExceptionXpgList) FLsdExceptionXpgList->Write(AWriter, "lsdException");
   WriteForeign(AWriter);
 }
 
 void TCT_LatentStyles::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidOnOff(FDefLockedState)) AWriter.AddAttribute(u"defLockedState", StrTST_OnOff[FDefLockedState]);
-  if (FDefUIPriority != 0x7FFFFFF0) AWriter.AddAttribute(u"defUIPriority", XmlIntToStr(FDefUIPriority));
-  if (ValidOnOff(FDefSemiHidden)) AWriter.AddAttribute(u"defSemiHidden", StrTST_OnOff[FDefSemiHidden]);
-  if (ValidOnOff(FDefUnhideWhenUsed)) AWriter.AddAttribute(u"defUnhideWhenUsed", StrTST_OnOff[FDefUnhideWhenUsed]);
-  if (ValidOnOff(FDefQFormat)) AWriter.AddAttribute(u"defQFormat", StrTST_OnOff[FDefQFormat]);
-  if (FCount != 0x7FFFFFF0) AWriter.AddAttribute(u"count", XmlIntToStr(FCount));
+  if (ValidOnOff(FDefLockedState)) AWriter.AddAttribute("defLockedState", Str8TST_OnOff[FDefLockedState]);
+  if (FDefUIPriority != 0x7FFFFFF0) AWriter.AddAttribute("defUIPriority", TXpgNumber::Dec(FDefUIPriority));
+  if (ValidOnOff(FDefSemiHidden)) AWriter.AddAttribute("defSemiHidden", Str8TST_OnOff[FDefSemiHidden]);
+  if (ValidOnOff(FDefUnhideWhenUsed)) AWriter.AddAttribute("defUnhideWhenUsed", Str8TST_OnOff[FDefUnhideWhenUsed]);
+  if (ValidOnOff(FDefQFormat)) AWriter.AddAttribute("defQFormat", Str8TST_OnOff[FDefQFormat]);
+  if (FCount != 0x7FFFFFF0) AWriter.AddAttribute("count", TXpgNumber::Dec(FCount));
 }
 
 // ---- TCT_LsdException
@@ -444,51 +415,52 @@ TXPGBase* TCT_LsdException::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return XPGSkippingSink();
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LsdException::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 626:
-        if (!known && local == u"locked") {
+        if (!known && XPGNameIs(local, u"locked")) {
           FLocked = StrToOnOff(value);
           known = true;
         }
         break;
       case 730:
-        if (!known && local == u"qFormat") {
+        if (!known && XPGNameIs(local, u"qFormat")) {
           FQFormat = StrToOnOff(value);
           known = true;
         }
         break;
       case 1018:
-        if (!known && local == u"semiHidden") {
+        if (!known && XPGNameIs(local, u"semiHidden")) {
           FSemiHidden = StrToOnOff(value);
           known = true;
         }
         break;
       case 1088:
-        if (!known && local == u"uiPriority") {
+        if (!known && XPGNameIs(local, u"uiPriority")) {
           FUiPriority = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1440:
-        if (!known && local == u"unhideWhenUsed") {
+        if (!known && XPGNameIs(local, u"unhideWhenUsed")) {
           FUnhideWhenUsed = StrToOnOff(value);
           known = true;
         }
@@ -505,12 +477,12 @@ void TCT_LsdException::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LsdException::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"name", FName);
-  if (ValidOnOff(FLocked)) AWriter.AddAttribute(u"locked", StrTST_OnOff[FLocked]);
-  if (FUiPriority != 0x7FFFFFF0) AWriter.AddAttribute(u"uiPriority", XmlIntToStr(FUiPriority));
-  if (ValidOnOff(FSemiHidden)) AWriter.AddAttribute(u"semiHidden", StrTST_OnOff[FSemiHidden]);
-  if (ValidOnOff(FUnhideWhenUsed)) AWriter.AddAttribute(u"unhideWhenUsed", StrTST_OnOff[FUnhideWhenUsed]);
-  if (ValidOnOff(FQFormat)) AWriter.AddAttribute(u"qFormat", StrTST_OnOff[FQFormat]);
+  AWriter.AddAttribute("name", FName);
+  if (ValidOnOff(FLocked)) AWriter.AddAttribute("locked", Str8TST_OnOff[FLocked]);
+  if (FUiPriority != 0x7FFFFFF0) AWriter.AddAttribute("uiPriority", TXpgNumber::Dec(FUiPriority));
+  if (ValidOnOff(FSemiHidden)) AWriter.AddAttribute("semiHidden", Str8TST_OnOff[FSemiHidden]);
+  if (ValidOnOff(FUnhideWhenUsed)) AWriter.AddAttribute("unhideWhenUsed", Str8TST_OnOff[FUnhideWhenUsed]);
+  if (ValidOnOff(FQFormat)) AWriter.AddAttribute("qFormat", Str8TST_OnOff[FQFormat]);
 }
 
 // ---- TCT_Style
@@ -698,134 +670,134 @@ int32_t TCT_Style::CheckAssigned() {
 TXPGBase* TCT_Style::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 306:
-      if (!result && AReader.CmpTag(u"pPr")) {
+      if (!result && XPGTagIs(AReader, "pPr")) {
         if (!FPPr) FPPr = std::make_unique<TCT_PPr>(FOwner);
         result = FPPr.get();
       }
       break;
     case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
+      if (!result && XPGTagIs(AReader, "rPr")) {
         if (!FRPr) FRPr = std::make_unique<TCT_RPr>(FOwner);
         result = FRPr.get();
       }
       break;
     case 409:
-      if (!result && AReader.CmpTag(u"tcPr")) {
+      if (!result && XPGTagIs(AReader, "tcPr")) {
         if (!FTcPr) FTcPr = std::make_unique<TCT_TcPr>(FOwner);
         result = FTcPr.get();
       }
       break;
     case 417:
-      if (!result && AReader.CmpTag(u"name")) {
+      if (!result && XPGTagIs(AReader, "name")) {
         if (!FName) FName = std::make_unique<TCT_String>(FOwner);
         result = FName.get();
       }
       break;
     case 424:
-      if (!result && AReader.CmpTag(u"trPr")) {
+      if (!result && XPGTagIs(AReader, "trPr")) {
         if (!FTrPr) FTrPr = std::make_unique<TCT_TrPr>(FOwner);
         result = FTrPr.get();
       }
       break;
     case 430:
-      if (!result && AReader.CmpTag(u"link")) {
+      if (!result && XPGTagIs(AReader, "link")) {
         if (!FLink) FLink = std::make_unique<TCT_String>(FOwner);
         result = FLink.get();
       }
       break;
     case 434:
-      if (!result && AReader.CmpTag(u"rsid")) {
+      if (!result && XPGTagIs(AReader, "rsid")) {
         if (!FRsid) FRsid = std::make_unique<TCT_LongHexNumber>(FOwner);
         result = FRsid.get();
       }
       break;
     case 447:
-      if (!result && AReader.CmpTag(u"next")) {
+      if (!result && XPGTagIs(AReader, "next")) {
         if (!FNext) FNext = std::make_unique<TCT_String>(FOwner);
         result = FNext.get();
       }
       break;
     case 516:
-      if (!result && AReader.CmpTag(u"tblPr")) {
+      if (!result && XPGTagIs(AReader, "tblPr")) {
         if (!FTblPr) FTblPr = std::make_unique<TCT_TblPrBase>(FOwner);
         result = FTblPr.get();
       }
       break;
     case 620:
-      if (!result && AReader.CmpTag(u"hidden")) {
+      if (!result && XPGTagIs(AReader, "hidden")) {
         if (!FHidden) FHidden = std::make_unique<TCT_OnOff>(FOwner);
         result = FHidden.get();
       }
       break;
     case 626:
-      if (!result && AReader.CmpTag(u"locked")) {
+      if (!result && XPGTagIs(AReader, "locked")) {
         if (!FLocked) FLocked = std::make_unique<TCT_OnOff>(FOwner);
         result = FLocked.get();
       }
       break;
     case 700:
-      if (!result && AReader.CmpTag(u"basedOn")) {
+      if (!result && XPGTagIs(AReader, "basedOn")) {
         if (!FBasedOn) FBasedOn = std::make_unique<TCT_String>(FOwner);
         result = FBasedOn.get();
       }
       break;
     case 730:
-      if (!result && AReader.CmpTag(u"qFormat")) {
+      if (!result && XPGTagIs(AReader, "qFormat")) {
         if (!FQFormat) FQFormat = std::make_unique<TCT_OnOff>(FOwner);
         result = FQFormat.get();
       }
       break;
     case 738:
-      if (!result && AReader.CmpTag(u"aliases")) {
+      if (!result && XPGTagIs(AReader, "aliases")) {
         if (!FAliases) FAliases = std::make_unique<TCT_String>(FOwner);
         result = FAliases.get();
       }
       break;
     case 868:
-      if (!result && AReader.CmpTag(u"personal")) {
+      if (!result && XPGTagIs(AReader, "personal")) {
         if (!FPersonal) FPersonal = std::make_unique<TCT_OnOff>(FOwner);
         result = FPersonal.get();
       }
       break;
     case 1018:
-      if (!result && AReader.CmpTag(u"semiHidden")) {
+      if (!result && XPGTagIs(AReader, "semiHidden")) {
         if (!FSemiHidden) FSemiHidden = std::make_unique<TCT_OnOff>(FOwner);
         result = FSemiHidden.get();
       }
       break;
     case 1045:
-      if (!result && AReader.CmpTag(u"tblStylePr")) {
+      if (!result && XPGTagIs(AReader, "tblStylePr")) {
         result = Create_TblStylePrXpgList()->Add();
       }
       break;
     case 1088:
-      if (!result && AReader.CmpTag(u"uiPriority")) {
+      if (!result && XPGTagIs(AReader, "uiPriority")) {
         if (!FUiPriority) FUiPriority = std::make_unique<TCT_DecimalNumber>(FOwner);
         result = FUiPriority.get();
       }
       break;
     case 1243:
-      if (!result && AReader.CmpTag(u"autoRedefine")) {
+      if (!result && XPGTagIs(AReader, "autoRedefine")) {
         if (!FAutoRedefine) FAutoRedefine = std::make_unique<TCT_OnOff>(FOwner);
         result = FAutoRedefine.get();
       }
       break;
     case 1392:
-      if (!result && AReader.CmpTag(u"personalReply")) {
+      if (!result && XPGTagIs(AReader, "personalReply")) {
         if (!FPersonalReply) FPersonalReply = std::make_unique<TCT_OnOff>(FOwner);
         result = FPersonalReply.get();
       }
       break;
     case 1440:
-      if (!result && AReader.CmpTag(u"unhideWhenUsed")) {
+      if (!result && XPGTagIs(AReader, "unhideWhenUsed")) {
         if (!FUnhideWhenUsed) FUnhideWhenUsed = std::make_unique<TCT_OnOff>(FOwner);
         result = FUnhideWhenUsed.get();
       }
       break;
     case 1594:
-      if (!result && AReader.CmpTag(u"personalCompose")) {
+      if (!result && XPGTagIs(AReader, "personalCompose")) {
         if (!FPersonalCompose) FPersonalCompose = std::make_unique<TCT_OnOff>(FOwner);
         result = FPersonalCompose.get();
       }
@@ -838,39 +810,40 @@ TXPGBase* TCT_Style::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Style::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToStyleType(value);
           known = true;
         }
         break;
       case 734:
-        if (!known && local == u"styleId") {
+        if (!known && XPGNameIs(local, u"styleId")) {
           FStyleId = value;
           known = true;
         }
         break;
       case 741:
-        if (!known && local == u"default") {
+        if (!known && XPGNameIs(local, u"default")) {
           FDefault = StrToOnOff(value);
           known = true;
         }
         break;
       case 1196:
-        if (!known && local == u"customStyle") {
+        if (!known && XPGNameIs(local, u"customStyle")) {
           FCustomStyle = StrToOnOff(value);
           known = true;
         }
@@ -883,40 +856,40 @@ void TCT_Style::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Style::Write(TXpgWriteXML& AWriter) {
-  if (FName && FName->Assigned()) XPGWriteChild(AWriter, *FName, u"name");
-  if (FAliases && FAliases->Assigned()) XPGWriteChild(AWriter, *FAliases, u"aliases");
-  if (FBasedOn && FBasedOn->Assigned()) XPGWriteChild(AWriter, *FBasedOn, u"basedOn");
-  if (FNext && FNext->Assigned()) XPGWriteChild(AWriter, *FNext, u"next");
-  if (FLink && FLink->Assigned()) XPGWriteChild(AWriter, *FLink, u"link");
-  if (FAutoRedefine && FAutoRedefine->Assigned()) XPGWriteChild(AWriter, *FAutoRedefine, u"autoRedefine");
-  if (FHidden && FHidden->Assigned()) XPGWriteChild(AWriter, *FHidden, u"hidden");
-  if (FUiPriority && FUiPriority->Assigned()) XPGWriteChild(AWriter, *FUiPriority, u"uiPriority");
-  if (FSemiHidden && FSemiHidden->Assigned()) XPGWriteChild(AWriter, *FSemiHidden, u"semiHidden");
-  if (FUnhideWhenUsed && FUnhideWhenUsed->Assigned()) XPGWriteChild(AWriter, *FUnhideWhenUsed, u"unhideWhenUsed");
-  if (FQFormat && FQFormat->Assigned()) XPGWriteChild(AWriter, *FQFormat, u"qFormat");
-  if (FLocked && FLocked->Assigned()) XPGWriteChild(AWriter, *FLocked, u"locked");
-  if (FPersonal && FPersonal->Assigned()) XPGWriteChild(AWriter, *FPersonal, u"personal");
-  if (FPersonalCompose && FPersonalCompose->Assigned()) XPGWriteChild(AWriter, *FPersonalCompose, u"personalCompose");
-  if (FPersonalReply && FPersonalReply->Assigned()) XPGWriteChild(AWriter, *FPersonalReply, u"personalReply");
+  if (FName && FName->Assigned()) XPGWriteChild(AWriter, *FName, "name");
+  if (FAliases && FAliases->Assigned()) XPGWriteChild(AWriter, *FAliases, "aliases");
+  if (FBasedOn && FBasedOn->Assigned()) XPGWriteChild(AWriter, *FBasedOn, "basedOn");
+  if (FNext && FNext->Assigned()) XPGWriteChild(AWriter, *FNext, "next");
+  if (FLink && FLink->Assigned()) XPGWriteChild(AWriter, *FLink, "link");
+  if (FAutoRedefine && FAutoRedefine->Assigned()) XPGWriteChild(AWriter, *FAutoRedefine, "autoRedefine");
+  if (FHidden && FHidden->Assigned()) XPGWriteChild(AWriter, *FHidden, "hidden");
+  if (FUiPriority && FUiPriority->Assigned()) XPGWriteChild(AWriter, *FUiPriority, "uiPriority");
+  if (FSemiHidden && FSemiHidden->Assigned()) XPGWriteChild(AWriter, *FSemiHidden, "semiHidden");
+  if (FUnhideWhenUsed && FUnhideWhenUsed->Assigned()) XPGWriteChild(AWriter, *FUnhideWhenUsed, "unhideWhenUsed");
+  if (FQFormat && FQFormat->Assigned()) XPGWriteChild(AWriter, *FQFormat, "qFormat");
+  if (FLocked && FLocked->Assigned()) XPGWriteChild(AWriter, *FLocked, "locked");
+  if (FPersonal && FPersonal->Assigned()) XPGWriteChild(AWriter, *FPersonal, "personal");
+  if (FPersonalCompose && FPersonalCompose->Assigned()) XPGWriteChild(AWriter, *FPersonalCompose, "personalCompose");
+  if (FPersonalReply && FPersonalReply->Assigned()) XPGWriteChild(AWriter, *FPersonalReply, "personalReply");
   if (FRsid && FRsid->Assigned()) {
     if (FRsid->FVal != xpgQELCommon::XPGHexNotSet)
-      AWriter.AddAttribute(u"val", XmlIntToHexStr(FRsid->FVal, 8));
-    AWriter.SimpleTag(u"rsid");
+      AWriter.AddAttribute("val", TXpgNumber::Hex(FRsid->FVal, 8));
+    AWriter.SimpleTag("rsid");
   }
-  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, u"pPr");
-  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, u"rPr");
-  if (FTblPr && FTblPr->Assigned()) XPGWriteChild(AWriter, *FTblPr, u"tblPr");
-  if (FTrPr) XPGWriteChild(AWriter, *FTrPr, u"trPr");
-  if (FTcPr) XPGWriteChild(AWriter, *FTcPr, u"tcPr");
-  if (FTblStylePrXpgList) FTblStylePrXpgList->Write(AWriter, u"tblStylePr");
+  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, "pPr");
+  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, "rPr");
+  if (FTblPr && FTblPr->Assigned()) XPGWriteChild(AWriter, *FTblPr, "tblPr");
+  if (FTrPr) XPGWriteChild(AWriter, *FTrPr, "trPr");
+  if (FTcPr) XPGWriteChild(AWriter, *FTcPr, "tcPr");
+  if (FTblStylePrXpgList) FTblStylePrXpgList->Write(AWriter, "tblStylePr");
   WriteForeign(AWriter);
 }
 
 void TCT_Style::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidStyleType(FType)) AWriter.AddAttribute(u"type", StrTST_StyleType[FType]);
-  if (!FStyleId.empty()) AWriter.AddAttribute(u"styleId", FStyleId);
-  if (ValidOnOff(FDefault)) AWriter.AddAttribute(u"default", StrTST_OnOff[FDefault]);
-  if (ValidOnOff(FCustomStyle)) AWriter.AddAttribute(u"customStyle", StrTST_OnOff[FCustomStyle]);
+  if (ValidStyleType(FType)) AWriter.AddAttribute("type", Str8TST_StyleType[FType]);
+  if (!FStyleId.empty()) AWriter.AddAttribute("styleId", FStyleId);
+  if (ValidOnOff(FDefault)) AWriter.AddAttribute("default", Str8TST_OnOff[FDefault]);
+  if (ValidOnOff(FCustomStyle)) AWriter.AddAttribute("customStyle", Str8TST_OnOff[FCustomStyle]);
 }
 
 // ---- TCT_TblStylePr
@@ -981,33 +954,33 @@ int32_t TCT_TblStylePr::CheckAssigned() {
 TXPGBase* TCT_TblStylePr::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 306:
-      if (!result && AReader.CmpTag(u"pPr")) {
+      if (!result && XPGTagIs(AReader, "pPr")) {
         if (!FPPr) FPPr = std::make_unique<TCT_PPr>(FOwner);
         result = FPPr.get();
       }
       break;
     case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
+      if (!result && XPGTagIs(AReader, "rPr")) {
         if (!FRPr) FRPr = std::make_unique<TCT_RPr>(FOwner);
         result = FRPr.get();
       }
       break;
     case 409:
-      if (!result && AReader.CmpTag(u"tcPr")) {
+      if (!result && XPGTagIs(AReader, "tcPr")) {
         if (!FTcPr) FTcPr = std::make_unique<TCT_TcPr>(FOwner);
         result = FTcPr.get();
       }
       break;
     case 424:
-      if (!result && AReader.CmpTag(u"trPr")) {
+      if (!result && XPGTagIs(AReader, "trPr")) {
         if (!FTrPr) FTrPr = std::make_unique<TCT_TrPr>(FOwner);
         result = FTrPr.get();
       }
       break;
     case 516:
-      if (!result && AReader.CmpTag(u"tblPr")) {
+      if (!result && XPGTagIs(AReader, "tblPr")) {
         if (!FTblPr) FTblPr = std::make_unique<TCT_TblPrBase>(FOwner);
         result = FTblPr.get();
       }
@@ -1020,21 +993,22 @@ TXPGBase* TCT_TblStylePr::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return KeepForeign(AReader);
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TblStylePr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToTblStyleOverrideType(value);
           known = true;
         }
@@ -1048,16 +1022,16 @@ void TCT_TblStylePr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_TblStylePr::Write(TXpgWriteXML& AWriter) {
-  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, u"pPr");
-  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, u"rPr");
-  if (FTblPr && FTblPr->Assigned()) XPGWriteChild(AWriter, *FTblPr, u"tblPr");
-  if (FTrPr) XPGWriteChild(AWriter, *FTrPr, u"trPr");
-  if (FTcPr) XPGWriteChild(AWriter, *FTcPr, u"tcPr");
+  if (FPPr && FPPr->Assigned()) XPGWriteChild(AWriter, *FPPr, "pPr");
+  if (FRPr && FRPr->Assigned()) XPGWriteChild(AWriter, *FRPr, "rPr");
+  if (FTblPr && FTblPr->Assigned()) XPGWriteChild(AWriter, *FTblPr, "tblPr");
+  if (FTrPr) XPGWriteChild(AWriter, *FTrPr, "trPr");
+  if (FTcPr) XPGWriteChild(AWriter, *FTcPr, "tcPr");
   WriteForeign(AWriter);
 }
 
 void TCT_TblStylePr::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTblStyleOverrideType(FType)) AWriter.AddAttribute(u"type", StrTST_TblStyleOverrideType[FType]);
+  if (ValidTblStyleOverrideType(FType)) AWriter.AddAttribute("type", Str8TST_TblStyleOverrideType[FType]);
 }
 
 // ---- TCT_StyleXpgList
@@ -1080,6 +1054,10 @@ int32_t TCT_StyleXpgList::CheckAssigned() {
 }
 
 void TCT_StyleXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_StyleXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -1106,6 +1084,10 @@ void TCT_LsdExceptionXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view A
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_LsdExceptionXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_TblStylePrXpgList
 
 TCT_TblStylePr* TCT_TblStylePrXpgList::GetItems(int32_t AIndex) const {
@@ -1126,6 +1108,10 @@ int32_t TCT_TblStylePrXpgList::CheckAssigned() {
 }
 
 void TCT_TblStylePrXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_TblStylePrXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

@@ -27,7 +27,7 @@ class TCT_TblStylePrXpgList;
 // Schema complex type.
 // Element styles: document defaults, latent styles and the style
 // definitions in document order (two styles with one id are both kept).
-class TCT_Styles : public TXPGBase, public TXPGForeignHolder {
+class TCT_Styles final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Styles(TXPGDocBase* AOwner);
   ~TCT_Styles() override;
@@ -62,7 +62,7 @@ class TCT_Styles : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element docDefaults. A default read or created is written, also
 // without properties.
-class TCT_DocDefaults : public TXPGBase, public TXPGForeignHolder {
+class TCT_DocDefaults final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_DocDefaults(TXPGDocBase* AOwner);
   ~TCT_DocDefaults() override;
@@ -92,7 +92,7 @@ class TCT_DocDefaults : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // Element rPrDefault: the default run properties.
-class TCT_RPrDefault : public TXPGBase {
+class TCT_RPrDefault final : public TXPGBase {
  public:
   explicit TCT_RPrDefault(TXPGDocBase* AOwner);
   ~TCT_RPrDefault() override;
@@ -118,7 +118,7 @@ class TCT_RPrDefault : public TXPGBase {
 
 // Schema complex type.
 // Element pPrDefault: the default paragraph properties.
-class TCT_PPrDefault : public TXPGBase {
+class TCT_PPrDefault final : public TXPGBase {
  public:
   explicit TCT_PPrDefault(TXPGDocBase* AOwner);
   ~TCT_PPrDefault() override;
@@ -144,7 +144,7 @@ class TCT_PPrDefault : public TXPGBase {
 
 // Schema complex type.
 // Element latentStyles: defaults of the styles a document does not define.
-class TCT_LatentStyles : public TXPGBase, public TXPGForeignHolder {
+class TCT_LatentStyles final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_LatentStyles(TXPGDocBase* AOwner);
   ~TCT_LatentStyles() override;
@@ -189,7 +189,7 @@ class TCT_LatentStyles : public TXPGBase, public TXPGForeignHolder {
 
 // Schema complex type.
 // Element lsdException; name is always written, also when empty.
-class TCT_LsdException : public TXPGBase {
+class TCT_LsdException final : public TXPGBase {
  public:
   explicit TCT_LsdException(TXPGDocBase* AOwner);
   ~TCT_LsdException() override;
@@ -231,7 +231,7 @@ class TCT_LsdException : public TXPGBase {
 // Schema complex type.
 // Element style. Without type it counts as a paragraph style (FType -1);
 // rsid keeps the eight digits of a long hexadecimal number.
-class TCT_Style : public TXPGBase, public TXPGForeignHolder {
+class TCT_Style final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_Style(TXPGDocBase* AOwner);
   ~TCT_Style() override;
@@ -355,7 +355,7 @@ class TCT_Style : public TXPGBase, public TXPGForeignHolder {
 // Schema complex type.
 // Element tblStylePr: the conditional formatting of a table style part;
 // type is always written (when it holds a value).
-class TCT_TblStylePr : public TXPGBase, public TXPGForeignHolder {
+class TCT_TblStylePr final : public TXPGBase, public TXPGForeignHolder {
  public:
   explicit TCT_TblStylePr(TXPGDocBase* AOwner);
   ~TCT_TblStylePr() override;
@@ -411,6 +411,7 @@ class TCT_StyleXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_StyleXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_StyleXpgList* AItem) { (void)AItem; }
 };
@@ -427,6 +428,7 @@ class TCT_LsdExceptionXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_LsdExceptionXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_LsdExceptionXpgList* AItem) { (void)AItem; }
 };
@@ -443,6 +445,7 @@ class TCT_TblStylePrXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_TblStylePrXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_TblStylePrXpgList* AItem) { (void)AItem; }
 };

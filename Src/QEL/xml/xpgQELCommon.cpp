@@ -1,7 +1,9 @@
 #include "QEL/xml/xpgQELCommon.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -29,16 +31,18 @@ bool AsciiSameText(std::u16string_view A, std::u16string_view B) {
 
 // ---- Blocks shared by the objects of one load ----------------------------
 //
-// Every object starts with a header naming the arena it was carved out of
-// (nil: a heap block of its own), so delete finds its way back whatever
-// created the object. An arena counts its objects plus one for the open
-// scope and frees its blocks when that count drops to zero. Objects are
-// made only on the scope's thread while the scope is open: they are
-// counted there without an atomic operation, and the count joins the
-// shared one when the scope ends; until then the shared count holds a bias
-// that objects freed early can't use up. Under
-// AddressSanitizer every object stays a heap block of its own (still
-// counted), so use after free and overflows are caught as before.
+// Right in front of every object is the pointer of the arena it was
+// carved out of (nil: a heap block of its own), so delete finds its way
+// back whatever created the object. In a block that pointer takes the
+// alignment padding the object before it leaves, where there is room.
+// An arena counts its objects plus one for the open scope and frees its
+// blocks when that count drops to zero. Objects are made only on the
+// scope's thread while the scope is open: they are counted there without
+// an atomic operation, and the count joins the shared one when the scope
+// ends; until then the shared count holds a bias that objects freed early
+// can't use up. Under AddressSanitizer every object stays a heap block of
+// its own (still counted), so use after free and overflows are caught as
+// before.
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kArenaBlocks = false;
@@ -52,13 +56,20 @@ constexpr bool kArenaBlocks = true;
 constexpr bool kArenaBlocks = true;
 #endif
 
-// The header keeps the default alignment of new for the object after it.
-constexpr size_t kObjectHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-// Blocks of one size: a part's objects fill them with little waste (the
-// rest of a block when the next object does not fit), small parts and
-// large alike. An object that would not fit an empty block gets a block
-// of its own.
-constexpr size_t kBlockBytes = 16 * 1024;
+// Objects keep the default alignment of new; the arena pointer takes the
+// last bytes before an object.
+constexpr size_t kObjectAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+constexpr size_t kArenaLink = sizeof(void*);
+static_assert(kObjectAlign >= kArenaLink && kObjectAlign % alignof(void*) == 0);
+// A load's first block is small, so a small part takes little memory; each
+// further block is twice the size of the one before, up to kMaxBlockBytes,
+// so a large part needs few blocks: each block costs a heap allocation and
+// a free, and the heap merges freed neighbours, which costs the more the
+// more blocks there are. The rest of a block the next object does not fit
+// is left unused. An object that would not fit an empty block gets a
+// block of its own.
+constexpr size_t kFirstBlockBytes = 16 * 1024;
+constexpr size_t kMaxBlockBytes = 256 * 1024;
 
 class TXPGArena {
  public:
@@ -73,13 +84,14 @@ class TXPGArena {
     }
   }
 
-  // ABytes is a multiple of the alignment; the caller counts the object.
-  char* Allocate(size_t ABytes) {
-    if (!kArenaBlocks) return static_cast<char*>(::operator new(ABytes));
-    if (ABytes > size_t(FEnd - FPos)) NewBlock(ABytes);
-    char* r = FPos;
-    FPos += ABytes;
-    return r;
+  // Room for an object of ASize bytes (at most half the address space),
+  // aligned, with kArenaLink bytes free in front of it; the caller counts
+  // the object.
+  char* Allocate(size_t ASize) {
+    if (FNext > FEnd || FEnd - FNext < ASize) NewBlock(ASize + kArenaLink + kObjectAlign);
+    const uintptr_t r = FNext;
+    FNext = NextObject(r + ASize);
+    return reinterpret_cast<char*>(r);
   }
   // An object made (on the scope's thread, the scope open).
   void AddRef() { ++FMade; }
@@ -94,16 +106,23 @@ class TXPGArena {
   }
 
  private:
-  struct alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) TBlock {
+  // A block starts with the link to the next one; its first object follows
+  // at the first aligned position with room for the arena pointer.
+  struct TBlock {
     TBlock* FNext;
   };
+  // The first aligned position after AFree with kArenaLink bytes before it.
+  static uintptr_t NextObject(uintptr_t AFree) {
+    return (AFree + kArenaLink + kObjectAlign - 1) & ~uintptr_t(kObjectAlign - 1);
+  }
   void NewBlock(size_t AAtLeast) {
-    const size_t size = std::max(kBlockBytes, AAtLeast + sizeof(TBlock));
+    const size_t size = std::max(FNextBlockBytes, AAtLeast + sizeof(TBlock));
+    if (FNextBlockBytes < kMaxBlockBytes) FNextBlockBytes *= 2;
     auto* b = static_cast<TBlock*>(::operator new(size));
     b->FNext = FBlocks;
     FBlocks = b;
-    FPos = reinterpret_cast<char*>(b) + sizeof(TBlock);
-    FEnd = reinterpret_cast<char*>(b) + size;
+    FNext = NextObject(reinterpret_cast<uintptr_t>(b) + sizeof(TBlock));
+    FEnd = reinterpret_cast<uintptr_t>(b) + size;
   }
 
   // More than objects can ever be made (each takes at least 16 bytes).
@@ -111,8 +130,9 @@ class TXPGArena {
   std::atomic<size_t> FRefs{1 + kBias};  // the open scope + bias, then objects + scope
   size_t FMade = 0;                      // objects made while the scope is open
   TBlock* FBlocks = nullptr;
-  char* FPos = nullptr;
-  char* FEnd = nullptr;
+  size_t FNextBlockBytes = kFirstBlockBytes;
+  uintptr_t FNext = 0;  // where the next object goes (may lie past FEnd)
+  uintptr_t FEnd = 0;
 };
 
 thread_local TXPGArena* tCurrentArena = nullptr;
@@ -122,20 +142,22 @@ thread_local TXPGArena* tCurrentArena = nullptr;
 // ---- TXPGBase storage -------------------------------------------------------
 
 void* TXPGBase::operator new(size_t ASize) {
-  const size_t align = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-  const size_t bytes = (ASize + kObjectHeader + align - 1) & ~(align - 1);
+  if (ASize > std::numeric_limits<size_t>::max() / 2) throw std::bad_alloc();
   TXPGArena* arena = tCurrentArena;
-  char* block = arena ? arena->Allocate(bytes) : static_cast<char*>(::operator new(bytes));
+  // A heap block of its own starts one alignment step before the object.
+  char* object = arena && kArenaBlocks ? arena->Allocate(ASize)
+                                       : static_cast<char*>(::operator new(ASize + kObjectAlign)) + kObjectAlign;
   if (arena) arena->AddRef();
-  *reinterpret_cast<TXPGArena**>(block) = arena;
-  return block + kObjectHeader;
+  std::memcpy(object - kArenaLink, &arena, kArenaLink);
+  return object;
 }
 
 void TXPGBase::operator delete(void* APtr) noexcept {
   if (!APtr) return;
-  char* block = static_cast<char*>(APtr) - kObjectHeader;
-  TXPGArena* arena = *reinterpret_cast<TXPGArena**>(block);
-  if (!arena || !kArenaBlocks) ::operator delete(block);
+  char* object = static_cast<char*>(APtr);
+  TXPGArena* arena;
+  std::memcpy(&arena, object - kArenaLink, kArenaLink);
+  if (!arena || !kArenaBlocks) ::operator delete(object - kObjectAlign);
   if (arena) arena->Release();
 }
 
@@ -244,7 +266,7 @@ void TXPGReader::BeginTag() {
   }
   FStack.push_back(FCurrent);
   TXPGBase* cur = FCurrent;
-  if (cur && CmpTag(u"AlternateContent")) cur = BeginAlternateContent(cur);
+  if (cur && XPGTagIs(*this, "AlternateContent")) cur = BeginAlternateContent(cur);
   FCurrent = cur ? cur->HandleElement(*this) : nullptr;
   if (FCurrent && FAttrList.Count() > 0) FCurrent->AssignAttributes(FAttrList);
 }
@@ -308,12 +330,7 @@ bool TryStrToEnum(std::u16string_view AIdentifier, std::u16string_view AXmlText,
 
 // ---- Helpers of the generated code ------------------------------------------
 
-std::u16string_view XPGLocalName(std::u16string_view AName) {
-  const size_t p = AName.find(u':');
-  return p == std::u16string_view::npos ? AName : AName.substr(p + 1);
-}
-
-int32_t XPGNameSum(std::u16string_view AName) {
+int32_t XPGNameSumSlow(std::u16string_view AName) {
   uint32_t sum = 0;
   for (size_t i = 0; i < AName.size(); ++i) {
     uint32_t c = AName[i];
@@ -340,14 +357,33 @@ int32_t XPGNameSum(std::u16string_view AName) {
 int32_t XPGReadHex(std::u16string_view AText) {
   // What XmlTryStrToInt makes of "$" + AText: hexadecimal digits only (no
   // blank, no sign), at most 32 bits of value, as the 32-bit pattern.
+  // Read for nearly every run and paragraph (rsid values): one table
+  // look-up per digit.
+  static constexpr auto kDigit = [] {
+    std::array<int8_t, 128> t{};
+    for (auto& d : t) d = -1;
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = int8_t(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[size_t(c)] = int8_t(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[size_t(c)] = int8_t(c - 'A' + 10);
+    return t;
+  }();
   if (AText.empty()) return 0;
+  if (AText.size() <= 8) {
+    // Fits 32 bits whatever the digits: a bad character is noted, not
+    // branched on.
+    uint32_t v = 0;
+    int bad = 0;
+    for (const char16_t c : AText) {
+      const int d = c < 128 ? kDigit[c] : -1;
+      bad |= d;
+      v = v * 16 + uint32_t(d & 15);
+    }
+    return bad < 0 ? 0 : int32_t(v);
+  }
   uint64_t v = 0;
   for (const char16_t c : AText) {
-    int d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else return 0;
+    const int d = c < 128 ? kDigit[c] : -1;
+    if (d < 0) return 0;
     v = v * 16 + uint64_t(d);
     if (v > 0xFFFFFFFFu) return 0;
   }
@@ -364,8 +400,14 @@ double XPGDoubleNotSet() { return std::numeric_limits<double>::quiet_NaN(); }
 
 int32_t XPGFindEnumText(const std::u16string_view* ATexts, int32_t ACount,
                         std::u16string_view AText) {
-  for (int32_t i = 0; i < ACount; ++i)
-    if (AsciiSameText(ATexts[i], AText)) return i;
+  // Texts in files nearly always have the case of the table: an equal
+  // text is settled by one compare of its bytes.
+  for (int32_t i = 0; i < ACount; ++i) {
+    const std::u16string_view t = ATexts[i];
+    if (t.size() != AText.size()) continue;
+    if (t.empty() || std::memcmp(t.data(), AText.data(), t.size() * sizeof(char16_t)) == 0 || AsciiSameText(t, AText))
+      return i;
+  }
   return -1;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -88,10 +89,43 @@ class TXPGBase : public TObject {
   bool Available() const { return FAssigneds.Contains(xaRead); }
 
   TXPGDocBase* FOwner = nullptr;
-  TXPGBase* FParent = nullptr;   // not used by the generated classes
   int32_t FElementCount = 0;
   int32_t FAttributeCount = 0;
   TXpgAssigneds FAssigneds;
+};
+
+// The member of a generated class that holds one of its element groups.
+// The group is part of the holder (no allocation of its own) and is there
+// from construction on; the member reads like the std::unique_ptr it
+// stands for: get, ->, * and a test, and assigning a new group (or reset)
+// puts that object in place of the built-in one.
+template <typename T>
+class TXPGGroupField {
+ public:
+  explicit TXPGGroupField(TXPGDocBase* AOwner) : FGroup(AOwner) {}
+  ~TXPGGroupField() { FreeReplacement(); }
+  TXPGGroupField(const TXPGGroupField&) = delete;
+  TXPGGroupField& operator=(const TXPGGroupField&) = delete;
+
+  T* get() const { return FCurrent; }
+  T* operator->() const { return FCurrent; }
+  T& operator*() const { return *FCurrent; }
+  explicit operator bool() const { return FCurrent != nullptr; }
+  TXPGGroupField& operator=(std::unique_ptr<T> AGroup) {
+    reset(AGroup.release());
+    return *this;
+  }
+  void reset(T* AGroup = nullptr) {
+    FreeReplacement();
+    FCurrent = AGroup;
+  }
+
+ private:
+  void FreeReplacement() {
+    if (FCurrent != &FGroup) delete FCurrent;
+  }
+  T FGroup;
+  T* FCurrent = &FGroup;
 };
 
 class TXPGAnyElements;
@@ -242,17 +276,58 @@ inline constexpr int32_t XPGHexNotSet = -16;
 // Not-set value of decimal integer attributes.
 inline constexpr int32_t XPGIntNotSet = 0x7FFFFFF0;
 
+// What the reader marks an object it hands out with.
+inline constexpr TXpgAssigneds XPGAssignedRead{xaRead};
+
+// True when the local name of the reader's current tag is AName, an ASCII
+// name (as CmpTag gives for it): the generated dispatch asks this for
+// every element it reads, so it compares the bytes as read in place.
+template <size_t N>
+[[gnu::always_inline]] inline bool XPGTagIs(const TXpgReadXML& AReader, const char (&AName)[N]) {
+  static_assert(N > 1, "a name");
+  return AReader.FTag.Length() == N - 1 && std::memcmp(AReader.FTag.pStart, AName, N - 1) == 0;
+}
+// The byte sum of the current tag's local name (NameHashA(u"")), summed
+// in place.
+[[gnu::always_inline]] inline int32_t XPGTagSum(const TXpgReadXML& AReader) {
+  uint32_t sum = 0;
+  for (const char* p = AReader.FTag.pStart; p < AReader.FTag.pEnd; ++p) sum += uint8_t(*p);
+  return int32_t(sum);
+}
+
 // The part of a name after its first ":" (the whole name without one).
-std::u16string_view XPGLocalName(std::u16string_view AName);
+// Asked for every attribute read.
+[[gnu::always_inline]] inline std::u16string_view XPGLocalName(std::u16string_view AName) {
+  for (size_t i = 0; i < AName.size(); ++i)
+    if (AName[i] == u':') return AName.substr(i + 1);
+  return AName;
+}
 // True for namespace declarations ("xmlns", "xmlns:p"), which no schema
 // class takes as an attribute. Asked for every attribute read: nearly every
 // name is settled by its first character.
-inline bool XPGIsNamespaceDecl(std::u16string_view AName) {
+[[gnu::always_inline]] inline bool XPGIsNamespaceDecl(std::u16string_view AName) {
   if (AName.size() < 5 || AName[0] != u'x') return false;
-  return AName == std::u16string_view(u"xmlns", 5) || AName.starts_with(std::u16string_view(u"xmlns:", 6));
+  return AName[1] == u'm' && AName[2] == u'l' && AName[3] == u'n' && AName[4] == u's' &&
+         (AName.size() == 5 || AName[5] == u':');
+}
+// True when AName is AKnown (a literal): one length check and a compare
+// the compiler unrolls, for the attribute names the classes take.
+template <size_t N>
+[[gnu::always_inline]] inline bool XPGNameIs(std::u16string_view AName, const char16_t (&AKnown)[N]) {
+  return AName.size() == N - 1 && std::memcmp(AName.data(), AKnown, (N - 1) * sizeof(char16_t)) == 0;
 }
 // Sum of the (UTF-8) bytes of a name, as TXpgReadXML::NameHashA(u"") gives.
-int32_t XPGNameSum(std::u16string_view AName);
+// Asked for every attribute read: an ASCII name (nearly every one) is
+// summed inline.
+int32_t XPGNameSumSlow(std::u16string_view AName);
+[[gnu::always_inline]] inline int32_t XPGNameSum(std::u16string_view AName) {
+  uint32_t sum = 0;
+  for (const char16_t c : AName) {
+    if (c >= 0x80) return XPGNameSumSlow(AName);
+    sum += c;
+  }
+  return int32_t(sum);
+}
 // "$" + text read as hexadecimal; 0 when it does not parse.
 int32_t XPGReadHex(std::u16string_view AText);
 // Booleans of the schema: "true"/"1"/"t" 1, "false"/"0"/"f" 0 (any case),
@@ -276,9 +351,10 @@ TXPGBase* XPGSkippingSink();
 
 // Writes a child element under AName: its attributes, then start tag,
 // content and end tag when it has content (xaElements), else one empty
-// element.
-template <typename T>
-void XPGWriteChild(TXpgWriteXML& AWriter, T& AChild, std::u16string_view AName) {
+// element. AName: a TXpgName (the schema's names, "rPr") or a
+// std::u16string_view.
+template <typename T, typename TName>
+void XPGWriteChildNamed(TXpgWriteXML& AWriter, T& AChild, TName AName) {
   AChild.WriteAttributes(AWriter);
   if (AChild.FAssigneds.Contains(xaElements)) {
     AWriter.BeginTag(AName);
@@ -287,6 +363,14 @@ void XPGWriteChild(TXpgWriteXML& AWriter, T& AChild, std::u16string_view AName) 
   } else {
     AWriter.SimpleTag(AName);
   }
+}
+template <typename T>
+void XPGWriteChild(TXpgWriteXML& AWriter, T& AChild, std::u16string_view AName) {
+  XPGWriteChildNamed(AWriter, AChild, AName);
+}
+template <typename T>
+void XPGWriteChild(TXpgWriteXML& AWriter, T& AChild, TXpgName AName) {
+  XPGWriteChildNamed(AWriter, AChild, AName);
 }
 
 }  // namespace xpgQELCommon

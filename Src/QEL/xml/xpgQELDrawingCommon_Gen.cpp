@@ -43,33 +43,34 @@ TXPGBase* TCT_ScRgbColor::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ScRgbColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
-        if (!known && local == u"b") {
+        if (!known && XPGNameIs(local, u"b")) {
           FB = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 103:
-        if (!known && local == u"g") {
+        if (!known && XPGNameIs(local, u"g")) {
           FG = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 114:
-        if (!known && local == u"r") {
+        if (!known && XPGNameIs(local, u"r")) {
           FR = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -86,9 +87,9 @@ void TCT_ScRgbColor::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_ScRgbColor::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FR != 0x7FFFFFF0) AWriter.AddAttribute(u"r", XmlIntToStr(FR));
-  if (FG != 0x7FFFFFF0) AWriter.AddAttribute(u"g", XmlIntToStr(FG));
-  if (FB != 0x7FFFFFF0) AWriter.AddAttribute(u"b", XmlIntToStr(FB));
+  if (FR != 0x7FFFFFF0) AWriter.AddAttribute("r", TXpgNumber::Dec(FR));
+  if (FG != 0x7FFFFFF0) AWriter.AddAttribute("g", TXpgNumber::Dec(FG));
+  if (FB != 0x7FFFFFF0) AWriter.AddAttribute("b", TXpgNumber::Dec(FB));
 }
 
 // ---- TCT_SRgbColor
@@ -114,21 +115,22 @@ TXPGBase* TCT_SRgbColor::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SRgbColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XPGReadHex(value);
           known = true;
         }
@@ -146,7 +148,7 @@ void TCT_SRgbColor::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SRgbColor::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"val", XmlIntToHexStr(FVal, 6));
+  if (FVal != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("val", TXpgNumber::Hex(FVal, 6));
 }
 
 // ---- TCT_HslColor
@@ -184,33 +186,34 @@ TXPGBase* TCT_HslColor::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_HslColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 322:
-        if (!known && local == u"hue") {
+        if (!known && XPGNameIs(local, u"hue")) {
           FHue = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 328:
-        if (!known && local == u"sat") {
+        if (!known && XPGNameIs(local, u"sat")) {
           FSat = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 334:
-        if (!known && local == u"lum") {
+        if (!known && XPGNameIs(local, u"lum")) {
           FLum = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -227,9 +230,9 @@ void TCT_HslColor::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_HslColor::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FHue != 0x7FFFFFF0) AWriter.AddAttribute(u"hue", XmlIntToStr(FHue));
-  if (FSat != 0x7FFFFFF0) AWriter.AddAttribute(u"sat", XmlIntToStr(FSat));
-  if (FLum != 0x7FFFFFF0) AWriter.AddAttribute(u"lum", XmlIntToStr(FLum));
+  if (FHue != 0x7FFFFFF0) AWriter.AddAttribute("hue", TXpgNumber::Dec(FHue));
+  if (FSat != 0x7FFFFFF0) AWriter.AddAttribute("sat", TXpgNumber::Dec(FSat));
+  if (FLum != 0x7FFFFFF0) AWriter.AddAttribute("lum", TXpgNumber::Dec(FLum));
 }
 
 // ---- TCT_SystemColor
@@ -266,27 +269,28 @@ TXPGBase* TCT_SystemColor::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SystemColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToSystemColorVal(value);
           known = true;
         }
         break;
       case 725:
-        if (!known && local == u"lastClr") {
+        if (!known && XPGNameIs(local, u"lastClr")) {
           FLastClr = XPGReadHex(value);
           known = true;
         }
@@ -303,8 +307,8 @@ void TCT_SystemColor::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SystemColor::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidSystemColorVal(FVal)) AWriter.AddAttribute(u"val", StrTST_SystemColorVal[FVal]);
-  if (FLastClr != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"lastClr", XmlIntToHexStr(FLastClr, 6));
+  if (ValidSystemColorVal(FVal)) AWriter.AddAttribute("val", Str8TST_SystemColorVal[FVal]);
+  if (FLastClr != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("lastClr", TXpgNumber::Hex(FLastClr, 6));
 }
 
 // ---- TCT_SchemeColor
@@ -340,21 +344,22 @@ TXPGBase* TCT_SchemeColor::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SchemeColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToSchemeColorVal(value);
           known = true;
         }
@@ -372,7 +377,7 @@ void TCT_SchemeColor::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SchemeColor::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidSchemeColorVal(FVal)) AWriter.AddAttribute(u"val", StrTST_SchemeColorVal[FVal]);
+  if (ValidSchemeColorVal(FVal)) AWriter.AddAttribute("val", Str8TST_SchemeColorVal[FVal]);
 }
 
 // ---- TCT_PresetColor
@@ -408,21 +413,22 @@ TXPGBase* TCT_PresetColor::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PresetColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToPresetColorVal(value);
           known = true;
         }
@@ -440,7 +446,7 @@ void TCT_PresetColor::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PresetColor::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPresetColorVal(FVal)) AWriter.AddAttribute(u"val", StrTST_PresetColorVal[FVal]);
+  if (ValidPresetColorVal(FVal)) AWriter.AddAttribute("val", Str8TST_PresetColorVal[FVal]);
 }
 
 // ---- TEG_ColorChoice
@@ -528,39 +534,39 @@ int32_t TEG_ColorChoice::CheckAssigned() {
 TXPGBase* TEG_ColorChoice::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 616:
-      if (!result && AReader.CmpTag(u"hslClr")) {
+      if (!result && XPGTagIs(AReader, "hslClr")) {
         if (!FA_HslClr) FA_HslClr = std::make_unique<TCT_HslColor>(FOwner);
         result = FA_HslClr.get();
       }
       break;
     case 640:
-      if (!result && AReader.CmpTag(u"sysClr")) {
+      if (!result && XPGTagIs(AReader, "sysClr")) {
         if (!FA_SysClr) FA_SysClr = std::make_unique<TCT_SystemColor>(FOwner);
         result = FA_SysClr.get();
       }
       break;
     case 719:
-      if (!result && AReader.CmpTag(u"srgbClr")) {
+      if (!result && XPGTagIs(AReader, "srgbClr")) {
         if (!FA_SrgbClr) FA_SrgbClr = std::make_unique<TCT_SRgbColor>(FOwner);
         result = FA_SrgbClr.get();
       }
       break;
     case 746:
-      if (!result && AReader.CmpTag(u"prstClr")) {
+      if (!result && XPGTagIs(AReader, "prstClr")) {
         if (!FA_PrstClr) FA_PrstClr = std::make_unique<TCT_PresetColor>(FOwner);
         result = FA_PrstClr.get();
       }
       break;
     case 818:
-      if (!result && AReader.CmpTag(u"scrgbClr")) {
+      if (!result && XPGTagIs(AReader, "scrgbClr")) {
         if (!FA_ScrgbClr) FA_ScrgbClr = std::make_unique<TCT_ScRgbColor>(FOwner);
         result = FA_ScrgbClr.get();
       }
       break;
     case 918:
-      if (!result && AReader.CmpTag(u"schemeClr")) {
+      if (!result && XPGTagIs(AReader, "schemeClr")) {
         if (!FA_SchemeClr) FA_SchemeClr = std::make_unique<TCT_SchemeColor>(FOwner);
         result = FA_SchemeClr.get();
       }
@@ -571,17 +577,17 @@ TXPGBase* TEG_ColorChoice::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_ColorChoice::Write(TXpgWriteXML& AWriter) {
-  if (FA_ScrgbClr && FA_ScrgbClr->Assigned()) XPGWriteChild(AWriter, *FA_ScrgbClr, u"a:scrgbClr");
-  if (FA_SrgbClr && FA_SrgbClr->Assigned()) XPGWriteChild(AWriter, *FA_SrgbClr, u"a:srgbClr");
-  if (FA_HslClr && FA_HslClr->Assigned()) XPGWriteChild(AWriter, *FA_HslClr, u"a:hslClr");
-  if (FA_SysClr && FA_SysClr->Assigned()) XPGWriteChild(AWriter, *FA_SysClr, u"a:sysClr");
-  if (FA_SchemeClr && FA_SchemeClr->Assigned()) XPGWriteChild(AWriter, *FA_SchemeClr, u"a:schemeClr");
-  if (FA_PrstClr && FA_PrstClr->Assigned()) XPGWriteChild(AWriter, *FA_PrstClr, u"a:prstClr");
+  if (FA_ScrgbClr && FA_ScrgbClr->Assigned()) XPGWriteChild(AWriter, *FA_ScrgbClr, "a:scrgbClr");
+  if (FA_SrgbClr && FA_SrgbClr->Assigned()) XPGWriteChild(AWriter, *FA_SrgbClr, "a:srgbClr");
+  if (FA_HslClr && FA_HslClr->Assigned()) XPGWriteChild(AWriter, *FA_HslClr, "a:hslClr");
+  if (FA_SysClr && FA_SysClr->Assigned()) XPGWriteChild(AWriter, *FA_SysClr, "a:sysClr");
+  if (FA_SchemeClr && FA_SchemeClr->Assigned()) XPGWriteChild(AWriter, *FA_SchemeClr, "a:schemeClr");
+  if (FA_PrstClr && FA_PrstClr->Assigned()) XPGWriteChild(AWriter, *FA_PrstClr, "a:prstClr");
 }
 
 void TEG_ColorChoice::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -590,10 +596,9 @@ void TEG_ColorChoice::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_Color
 
-TCT_Color::TCT_Color(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_Color::TCT_Color(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_ColorChoice(AOwner) {
   FElementCount = 1;
   FAttributeCount = 0;
-  FA_EG_ColorChoice = std::make_unique<TEG_ColorChoice>(AOwner);
 }
 
 TCT_Color::~TCT_Color() = default;
@@ -620,7 +625,7 @@ TXPGBase* TCT_Color::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -665,21 +670,22 @@ TXPGBase* TCT_OfficeArtExtension::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_OfficeArtExtension::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 336:
-        if (!known && local == u"uri") {
+        if (!known && XPGNameIs(local, u"uri")) {
           FUri = value;
           known = true;
         }
@@ -697,7 +703,7 @@ void TCT_OfficeArtExtension::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_OfficeArtExtension::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FUri.empty()) AWriter.AddAttribute(u"uri", FUri);
+  if (!FUri.empty()) AWriter.AddAttribute("uri", FUri);
 }
 
 // ---- TEG_OfficeArtExtensionList
@@ -731,26 +737,19 @@ int32_t TEG_OfficeArtExtensionList::CheckAssigned() {
 
 TXPGBase* TEG_OfficeArtExtensionList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 337:
-      if (!result && AReader.CmpTag(u"ext")) {
-        result = Create_A_ExtXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "ext")) {
+    result = Create_A_ExtXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_OfficeArtExtensionList::Write(TXpgWriteXML& AWriter) {
-  if (FA_ExtXpgList) FA_ExtXpgList->Write(AWriter, u"a:ext");
+  if (FA_ExtXpgList) FA_ExtXpgList->Write(AWriter, "a:ext");
 }
 
 void TEG_OfficeArtExtensionList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -792,39 +791,40 @@ TXPGBase* TCT_RelativeRect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_RelativeRect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
-        if (!known && local == u"b") {
+        if (!known && XPGNameIs(local, u"b")) {
           FB = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 108:
-        if (!known && local == u"l") {
+        if (!known && XPGNameIs(local, u"l")) {
           FL = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 114:
-        if (!known && local == u"r") {
+        if (!known && XPGNameIs(local, u"r")) {
           FR = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 116:
-        if (!known && local == u"t") {
+        if (!known && XPGNameIs(local, u"t")) {
           FT = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -841,10 +841,10 @@ void TCT_RelativeRect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_RelativeRect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FL != 0) AWriter.AddAttribute(u"l", XmlIntToStr(FL));
-  if (FT != 0) AWriter.AddAttribute(u"t", XmlIntToStr(FT));
-  if (FR != 0) AWriter.AddAttribute(u"r", XmlIntToStr(FR));
-  if (FB != 0) AWriter.AddAttribute(u"b", XmlIntToStr(FB));
+  if (FL != 0) AWriter.AddAttribute("l", TXpgNumber::Dec(FL));
+  if (FT != 0) AWriter.AddAttribute("t", TXpgNumber::Dec(FT));
+  if (FR != 0) AWriter.AddAttribute("r", TXpgNumber::Dec(FR));
+  if (FB != 0) AWriter.AddAttribute("b", TXpgNumber::Dec(FB));
 }
 
 // ---- TCT_OfficeArtExtensionXpgList
@@ -867,6 +867,10 @@ int32_t TCT_OfficeArtExtensionXpgList::CheckAssigned() {
 }
 
 void TCT_OfficeArtExtensionXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_OfficeArtExtensionXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

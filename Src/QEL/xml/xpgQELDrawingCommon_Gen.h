@@ -27,7 +27,7 @@ class TCT_RelativeRect;
 class TCT_OfficeArtExtensionXpgList;
 
 // Schema complex type.
-class TCT_ScRgbColor : public TXPGBase {
+class TCT_ScRgbColor final : public TXPGBase {
  public:
   explicit TCT_ScRgbColor(TXPGDocBase* AOwner);
   ~TCT_ScRgbColor() override;
@@ -65,7 +65,7 @@ class TCT_ScRgbColor : public TXPGBase {
 
 // Schema complex type.
 // Nothing is written (children included) while val is not set.
-class TCT_SRgbColor : public TXPGBase {
+class TCT_SRgbColor final : public TXPGBase {
  public:
   explicit TCT_SRgbColor(TXPGDocBase* AOwner);
   ~TCT_SRgbColor() override;
@@ -92,7 +92,7 @@ class TCT_SRgbColor : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_HslColor : public TXPGBase {
+class TCT_HslColor final : public TXPGBase {
  public:
   explicit TCT_HslColor(TXPGDocBase* AOwner);
   ~TCT_HslColor() override;
@@ -130,7 +130,7 @@ class TCT_HslColor : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_SystemColor : public TXPGBase {
+class TCT_SystemColor final : public TXPGBase {
  public:
   explicit TCT_SystemColor(TXPGDocBase* AOwner);
   ~TCT_SystemColor() override;
@@ -160,7 +160,7 @@ class TCT_SystemColor : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_SchemeColor : public TXPGBase {
+class TCT_SchemeColor final : public TXPGBase {
  public:
   explicit TCT_SchemeColor(TXPGDocBase* AOwner);
   ~TCT_SchemeColor() override;
@@ -187,7 +187,7 @@ class TCT_SchemeColor : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PresetColor : public TXPGBase {
+class TCT_PresetColor final : public TXPGBase {
  public:
   explicit TCT_PresetColor(TXPGDocBase* AOwner);
   ~TCT_PresetColor() override;
@@ -214,7 +214,7 @@ class TCT_PresetColor : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_ColorChoice : public TXPGBase {
+class TEG_ColorChoice final : public TXPGBase {
  public:
   explicit TEG_ColorChoice(TXPGDocBase* AOwner);
   ~TEG_ColorChoice() override;
@@ -259,7 +259,7 @@ class TEG_ColorChoice : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Color : public TXPGBase {
+class TCT_Color final : public TXPGBase {
  public:
   explicit TCT_Color(TXPGDocBase* AOwner);
   ~TCT_Color() override;
@@ -278,11 +278,11 @@ class TCT_Color : public TXPGBase {
 
   TEG_ColorChoice* GetA_EG_ColorChoice() const { return FA_EG_ColorChoice.get(); }
 
-  std::unique_ptr<TEG_ColorChoice> FA_EG_ColorChoice;
+  xpgQELCommon::TXPGGroupField<TEG_ColorChoice> FA_EG_ColorChoice;
 };
 
 // Schema complex type.
-class TCT_OfficeArtExtension : public TXPGBase {
+class TCT_OfficeArtExtension final : public TXPGBase {
  public:
   explicit TCT_OfficeArtExtension(TXPGDocBase* AOwner);
   ~TCT_OfficeArtExtension() override;
@@ -311,7 +311,7 @@ class TCT_OfficeArtExtension : public TXPGBase {
 // Schema element group.
 // Every a:ext is kept as its own item, in document order (by local
 // name: a:ext under any prefix).
-class TEG_OfficeArtExtensionList : public TXPGBase {
+class TEG_OfficeArtExtensionList final : public TXPGBase {
  public:
   explicit TEG_OfficeArtExtensionList(TXPGDocBase* AOwner);
   ~TEG_OfficeArtExtensionList() override;
@@ -340,7 +340,7 @@ class TEG_OfficeArtExtensionList : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_RelativeRect : public TXPGBase {
+class TCT_RelativeRect final : public TXPGBase {
  public:
   explicit TCT_RelativeRect(TXPGDocBase* AOwner);
   ~TCT_RelativeRect() override;
@@ -388,6 +388,7 @@ class TCT_OfficeArtExtensionXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_OfficeArtExtensionXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_OfficeArtExtensionXpgList* AItem) { (void)AItem; }
 };

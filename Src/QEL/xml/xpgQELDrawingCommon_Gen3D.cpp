@@ -39,33 +39,34 @@ TXPGBase* TCT_SphereCoords::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SphereCoords::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 321:
-        if (!known && local == u"lat") {
+        if (!known && XPGNameIs(local, u"lat")) {
           FLat = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 329:
-        if (!known && local == u"lon") {
+        if (!known && XPGNameIs(local, u"lon")) {
           FLon = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 333:
-        if (!known && local == u"rev") {
+        if (!known && XPGNameIs(local, u"rev")) {
           FRev = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -82,9 +83,9 @@ void TCT_SphereCoords::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SphereCoords::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FLat != 0x7FFFFFF0) AWriter.AddAttribute(u"lat", XmlIntToStr(FLat));
-  if (FLon != 0x7FFFFFF0) AWriter.AddAttribute(u"lon", XmlIntToStr(FLon));
-  if (FRev != 0x7FFFFFF0) AWriter.AddAttribute(u"rev", XmlIntToStr(FRev));
+  if (FLat != 0x7FFFFFF0) AWriter.AddAttribute("lat", TXpgNumber::Dec(FLat));
+  if (FLon != 0x7FFFFFF0) AWriter.AddAttribute("lon", TXpgNumber::Dec(FLon));
+  if (FRev != 0x7FFFFFF0) AWriter.AddAttribute("rev", TXpgNumber::Dec(FRev));
 }
 
 // ---- TCT_Camera
@@ -121,33 +122,26 @@ int32_t TCT_Camera::CheckAssigned() {
 
 TXPGBase* TCT_Camera::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 341:
-      if (!result && AReader.CmpTag(u"rot")) {
-        if (!FA_Rot) FA_Rot = std::make_unique<TCT_SphereCoords>(FOwner);
-        result = FA_Rot.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rot")) {
+    if (!FA_Rot) FA_Rot = std::make_unique<TCT_SphereCoords>(FOwner);
+    result = FA_Rot.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Camera::Write(TXpgWriteXML& AWriter) {
-  if (FA_Rot && FA_Rot->Assigned()) XPGWriteChild(AWriter, *FA_Rot, u"a:rot");
+  if (FA_Rot && FA_Rot->Assigned()) XPGWriteChild(AWriter, *FA_Rot, "a:rot");
 }
 
 void TCT_Camera::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPresetCameraType(FPrst)) AWriter.AddAttribute(u"prst", StrTST_PresetCameraType[FPrst]);
-  if (FFov != 0x7FFFFFF0) AWriter.AddAttribute(u"fov", XmlIntToStr(FFov));
-  if (FZoom != 100000) AWriter.AddAttribute(u"zoom", XmlIntToStr(FZoom));
+  if (ValidPresetCameraType(FPrst)) AWriter.AddAttribute("prst", Str8TST_PresetCameraType[FPrst]);
+  if (FFov != 0x7FFFFFF0) AWriter.AddAttribute("fov", TXpgNumber::Dec(FFov));
+  if (FZoom != 100000) AWriter.AddAttribute("zoom", TXpgNumber::Dec(FZoom));
 }
 
 // ---- TCT_LightRig
@@ -183,32 +177,25 @@ int32_t TCT_LightRig::CheckAssigned() {
 
 TXPGBase* TCT_LightRig::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 341:
-      if (!result && AReader.CmpTag(u"rot")) {
-        if (!FA_Rot) FA_Rot = std::make_unique<TCT_SphereCoords>(FOwner);
-        result = FA_Rot.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rot")) {
+    if (!FA_Rot) FA_Rot = std::make_unique<TCT_SphereCoords>(FOwner);
+    result = FA_Rot.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LightRig::Write(TXpgWriteXML& AWriter) {
-  if (FA_Rot && FA_Rot->Assigned()) XPGWriteChild(AWriter, *FA_Rot, u"a:rot");
+  if (FA_Rot && FA_Rot->Assigned()) XPGWriteChild(AWriter, *FA_Rot, "a:rot");
 }
 
 void TCT_LightRig::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidLightRigType(FRig)) AWriter.AddAttribute(u"rig", StrTST_LightRigType[FRig]);
-  if (ValidLightRigDirection(FDir)) AWriter.AddAttribute(u"dir", StrTST_LightRigDirection[FDir]);
+  if (ValidLightRigType(FRig)) AWriter.AddAttribute("rig", Str8TST_LightRigType[FRig]);
+  if (ValidLightRigDirection(FDir)) AWriter.AddAttribute("dir", Str8TST_LightRigDirection[FDir]);
 }
 
 // ---- TCT_Point3D
@@ -242,33 +229,34 @@ TXPGBase* TCT_Point3D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Point3D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 120:
-        if (!known && local == u"x") {
+        if (!known && XPGNameIs(local, u"x")) {
           FX = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 121:
-        if (!known && local == u"y") {
+        if (!known && XPGNameIs(local, u"y")) {
           FY = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 122:
-        if (!known && local == u"z") {
+        if (!known && XPGNameIs(local, u"z")) {
           FZ = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -285,9 +273,9 @@ void TCT_Point3D::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Point3D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FX != 0x7FFFFFF0) AWriter.AddAttribute(u"x", XmlIntToStr(FX));
-  if (FY != 0x7FFFFFF0) AWriter.AddAttribute(u"y", XmlIntToStr(FY));
-  if (FZ != 0x7FFFFFF0) AWriter.AddAttribute(u"z", XmlIntToStr(FZ));
+  if (FX != 0x7FFFFFF0) AWriter.AddAttribute("x", TXpgNumber::Dec(FX));
+  if (FY != 0x7FFFFFF0) AWriter.AddAttribute("y", TXpgNumber::Dec(FY));
+  if (FZ != 0x7FFFFFF0) AWriter.AddAttribute("z", TXpgNumber::Dec(FZ));
 }
 
 // ---- TCT_Vector3D
@@ -321,33 +309,34 @@ TXPGBase* TCT_Vector3D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Vector3D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 220:
-        if (!known && local == u"dx") {
+        if (!known && XPGNameIs(local, u"dx")) {
           FDx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 221:
-        if (!known && local == u"dy") {
+        if (!known && XPGNameIs(local, u"dy")) {
           FDy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 222:
-        if (!known && local == u"dz") {
+        if (!known && XPGNameIs(local, u"dz")) {
           FDz = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -364,9 +353,9 @@ void TCT_Vector3D::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Vector3D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FDx != 0x7FFFFFF0) AWriter.AddAttribute(u"dx", XmlIntToStr(FDx));
-  if (FDy != 0x7FFFFFF0) AWriter.AddAttribute(u"dy", XmlIntToStr(FDy));
-  if (FDz != 0x7FFFFFF0) AWriter.AddAttribute(u"dz", XmlIntToStr(FDz));
+  if (FDx != 0x7FFFFFF0) AWriter.AddAttribute("dx", TXpgNumber::Dec(FDx));
+  if (FDy != 0x7FFFFFF0) AWriter.AddAttribute("dy", TXpgNumber::Dec(FDy));
+  if (FDz != 0x7FFFFFF0) AWriter.AddAttribute("dz", TXpgNumber::Dec(FDz));
 }
 
 // ---- TCT_Backdrop
@@ -422,27 +411,27 @@ int32_t TCT_Backdrop::CheckAssigned() {
 TXPGBase* TCT_Backdrop::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 229:
-      if (!result && AReader.CmpTag(u"up")) {
+      if (!result && XPGTagIs(AReader, "up")) {
         if (!FA_Up) FA_Up = std::make_unique<TCT_Vector3D>(FOwner);
         result = FA_Up.get();
       }
       break;
     case 444:
-      if (!result && AReader.CmpTag(u"norm")) {
+      if (!result && XPGTagIs(AReader, "norm")) {
         if (!FA_Norm) FA_Norm = std::make_unique<TCT_Vector3D>(FOwner);
         result = FA_Norm.get();
       }
       break;
     case 635:
-      if (!result && AReader.CmpTag(u"anchor")) {
+      if (!result && XPGTagIs(AReader, "anchor")) {
         if (!FA_Anchor) FA_Anchor = std::make_unique<TCT_Point3D>(FOwner);
         result = FA_Anchor.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
@@ -454,7 +443,7 @@ TXPGBase* TCT_Backdrop::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -515,27 +504,27 @@ int32_t TCT_Scene3D::CheckAssigned() {
 TXPGBase* TCT_Scene3D::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 617:
-      if (!result && AReader.CmpTag(u"camera")) {
+      if (!result && XPGTagIs(AReader, "camera")) {
         if (!FA_Camera) FA_Camera = std::make_unique<TCT_Camera>(FOwner);
         result = FA_Camera.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 826:
-      if (!result && AReader.CmpTag(u"lightRig")) {
+      if (!result && XPGTagIs(AReader, "lightRig")) {
         if (!FA_LightRig) FA_LightRig = std::make_unique<TCT_LightRig>(FOwner);
         result = FA_LightRig.get();
       }
       break;
     case 838:
-      if (!result && AReader.CmpTag(u"backdrop")) {
+      if (!result && XPGTagIs(AReader, "backdrop")) {
         if (!FA_Backdrop) FA_Backdrop = std::make_unique<TCT_Backdrop>(FOwner);
         result = FA_Backdrop.get();
       }
@@ -547,7 +536,7 @@ TXPGBase* TCT_Scene3D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -577,7 +566,7 @@ TXPGBase* TCT_Bevel::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -586,9 +575,9 @@ void TCT_Bevel::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Bevel::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FW != 76200) AWriter.AddAttribute(u"w", XmlIntToStr(FW));
-  if (FH != 76200) AWriter.AddAttribute(u"h", XmlIntToStr(FH));
-  if (ValidBevelPresetType(FPrst) && FPrst != stbptCircle) AWriter.AddAttribute(u"prst", StrTST_BevelPresetType[FPrst]);
+  if (FW != 76200) AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
+  if (FH != 76200) AWriter.AddAttribute("h", TXpgNumber::Dec(FH));
+  if (ValidBevelPresetType(FPrst) && FPrst != stbptCircle) AWriter.AddAttribute("prst", Str8TST_BevelPresetType[FPrst]);
 }
 
 // ---- TCT_Shape3D
@@ -658,33 +647,33 @@ int32_t TCT_Shape3D::CheckAssigned() {
 TXPGBase* TCT_Shape3D::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 592:
-      if (!result && AReader.CmpTag(u"bevelB")) {
+      if (!result && XPGTagIs(AReader, "bevelB")) {
         if (!FA_BevelB) FA_BevelB = std::make_unique<TCT_Bevel>(FOwner);
         result = FA_BevelB.get();
       }
       break;
     case 610:
-      if (!result && AReader.CmpTag(u"bevelT")) {
+      if (!result && XPGTagIs(AReader, "bevelT")) {
         if (!FA_BevelT) FA_BevelT = std::make_unique<TCT_Bevel>(FOwner);
         result = FA_BevelT.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 1067:
-      if (!result && AReader.CmpTag(u"contourClr")) {
+      if (!result && XPGTagIs(AReader, "contourClr")) {
         if (!FA_ContourClr) FA_ContourClr = std::make_unique<TCT_Color>(FOwner);
         result = FA_ContourClr.get();
       }
       break;
     case 1298:
-      if (!result && AReader.CmpTag(u"extrusionClr")) {
+      if (!result && XPGTagIs(AReader, "extrusionClr")) {
         if (!FA_ExtrusionClr) FA_ExtrusionClr = std::make_unique<TCT_Color>(FOwner);
         result = FA_ExtrusionClr.get();
       }
@@ -696,23 +685,23 @@ TXPGBase* TCT_Shape3D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Shape3D::Write(TXpgWriteXML& AWriter) {
-  if (FA_BevelT && FA_BevelT->Assigned()) XPGWriteChild(AWriter, *FA_BevelT, u"a:bevelT");
-  if (FA_BevelB && FA_BevelB->Assigned()) XPGWriteChild(AWriter, *FA_BevelB, u"a:bevelB");
-  if (FA_ExtrusionClr && FA_ExtrusionClr->Assigned()) XPGWriteChild(AWriter, *FA_ExtrusionClr, u"a:extrusionClr");
-  if (FA_ContourClr && FA_ContourClr->Assigned()) XPGWriteChild(AWriter, *FA_ContourClr, u"a:contourClr");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_BevelT && FA_BevelT->Assigned()) XPGWriteChild(AWriter, *FA_BevelT, "a:bevelT");
+  if (FA_BevelB && FA_BevelB->Assigned()) XPGWriteChild(AWriter, *FA_BevelB, "a:bevelB");
+  if (FA_ExtrusionClr && FA_ExtrusionClr->Assigned()) XPGWriteChild(AWriter, *FA_ExtrusionClr, "a:extrusionClr");
+  if (FA_ContourClr && FA_ContourClr->Assigned()) XPGWriteChild(AWriter, *FA_ContourClr, "a:contourClr");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_Shape3D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FZ != 0) AWriter.AddAttribute(u"z", XmlIntToStr(FZ));
-  if (FExtrusionH != 0) AWriter.AddAttribute(u"extrusionH", XmlIntToStr(FExtrusionH));
-  if (FContourW != 0) AWriter.AddAttribute(u"contourW", XmlIntToStr(FContourW));
-  if (ValidPresetMaterialType(FPrstMaterial) && FPrstMaterial != stpmtWarmMatte) AWriter.AddAttribute(u"prstMaterial", StrTST_PresetMaterialType[FPrstMaterial]);
+  if (FZ != 0) AWriter.AddAttribute("z", TXpgNumber::Dec(FZ));
+  if (FExtrusionH != 0) AWriter.AddAttribute("extrusionH", TXpgNumber::Dec(FExtrusionH));
+  if (FContourW != 0) AWriter.AddAttribute("contourW", TXpgNumber::Dec(FContourW));
+  if (ValidPresetMaterialType(FPrstMaterial) && FPrstMaterial != stpmtWarmMatte) AWriter.AddAttribute("prstMaterial", Str8TST_PresetMaterialType[FPrstMaterial]);
 }
 
 // ---- TCT_FlatText
@@ -735,21 +724,22 @@ TXPGBase* TCT_FlatText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FlatText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 122:
-        if (!known && local == u"z") {
+        if (!known && XPGNameIs(local, u"z")) {
           FZ = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -767,7 +757,7 @@ void TCT_FlatText::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FlatText::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FZ != 0) AWriter.AddAttribute(u"z", XmlIntToStr(FZ));
+  if (FZ != 0) AWriter.AddAttribute("z", TXpgNumber::Dec(FZ));
 }
 
 // ---- TEG_Text3D
@@ -808,33 +798,24 @@ int32_t TEG_Text3D::CheckAssigned() {
 
 TXPGBase* TEG_Text3D::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 378:
-      if (!result && AReader.CmpTag(u"sp3d")) {
-        if (!FA_Sp3d) FA_Sp3d = std::make_unique<TCT_Shape3D>(FOwner);
-        result = FA_Sp3d.get();
-      }
-      break;
-    case 627:
-      if (!result && AReader.CmpTag(u"flatTx")) {
-        if (!FA_FlatTx) FA_FlatTx = std::make_unique<TCT_FlatText>(FOwner);
-        result = FA_FlatTx.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "sp3d")) {
+    if (!FA_Sp3d) FA_Sp3d = std::make_unique<TCT_Shape3D>(FOwner);
+    result = FA_Sp3d.get();
+  }
+  if (!result && XPGTagIs(AReader, "flatTx")) {
+    if (!FA_FlatTx) FA_FlatTx = std::make_unique<TCT_FlatText>(FOwner);
+    result = FA_FlatTx.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_Text3D::Write(TXpgWriteXML& AWriter) {
-  if (FA_Sp3d && FA_Sp3d->Assigned()) XPGWriteChild(AWriter, *FA_Sp3d, u"a:sp3d");
-  if (FA_FlatTx && FA_FlatTx->Assigned()) XPGWriteChild(AWriter, *FA_FlatTx, u"a:flatTx");
+  if (FA_Sp3d && FA_Sp3d->Assigned()) XPGWriteChild(AWriter, *FA_Sp3d, "a:sp3d");
+  if (FA_FlatTx && FA_FlatTx->Assigned()) XPGWriteChild(AWriter, *FA_FlatTx, "a:flatTx");
 }
 
 void TEG_Text3D::WriteAttributes(TXpgWriteXML& AWriter) {

@@ -28,7 +28,7 @@ class TCT_FlatText;
 class TEG_Text3D;
 
 // Schema complex type.
-class TCT_SphereCoords : public TXPGBase {
+class TCT_SphereCoords final : public TXPGBase {
  public:
   explicit TCT_SphereCoords(TXPGDocBase* AOwner);
   ~TCT_SphereCoords() override;
@@ -59,7 +59,7 @@ class TCT_SphereCoords : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Camera : public TXPGBase {
+class TCT_Camera final : public TXPGBase {
  public:
   explicit TCT_Camera(TXPGDocBase* AOwner);
   ~TCT_Camera() override;
@@ -94,7 +94,7 @@ class TCT_Camera : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_LightRig : public TXPGBase {
+class TCT_LightRig final : public TXPGBase {
  public:
   explicit TCT_LightRig(TXPGDocBase* AOwner);
   ~TCT_LightRig() override;
@@ -126,7 +126,7 @@ class TCT_LightRig : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Point3D : public TXPGBase {
+class TCT_Point3D final : public TXPGBase {
  public:
   explicit TCT_Point3D(TXPGDocBase* AOwner);
   ~TCT_Point3D() override;
@@ -157,7 +157,7 @@ class TCT_Point3D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Vector3D : public TXPGBase {
+class TCT_Vector3D final : public TXPGBase {
  public:
   explicit TCT_Vector3D(TXPGDocBase* AOwner);
   ~TCT_Vector3D() override;
@@ -189,7 +189,7 @@ class TCT_Vector3D : public TXPGBase {
 
 // Schema complex type.
 // The anchor and both vectors are required: always written.
-class TCT_Backdrop : public TXPGBase {
+class TCT_Backdrop final : public TXPGBase {
  public:
   explicit TCT_Backdrop(TXPGDocBase* AOwner);
   ~TCT_Backdrop() override;
@@ -227,7 +227,7 @@ class TCT_Backdrop : public TXPGBase {
 
 // Schema complex type.
 // The camera and the light rig are required: always written.
-class TCT_Scene3D : public TXPGBase {
+class TCT_Scene3D final : public TXPGBase {
  public:
   explicit TCT_Scene3D(TXPGDocBase* AOwner);
   ~TCT_Scene3D() override;
@@ -265,7 +265,7 @@ class TCT_Scene3D : public TXPGBase {
 
 // Schema complex type.
 // Written whenever it exists (an a:bevelT with the defaults is a bevel).
-class TCT_Bevel : public TXPGBase {
+class TCT_Bevel final : public TXPGBase {
  public:
   explicit TCT_Bevel(TXPGDocBase* AOwner);
   ~TCT_Bevel() override;
@@ -296,7 +296,7 @@ class TCT_Bevel : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Shape3D : public TXPGBase {
+class TCT_Shape3D final : public TXPGBase {
  public:
   explicit TCT_Shape3D(TXPGDocBase* AOwner);
   ~TCT_Shape3D() override;
@@ -351,7 +351,7 @@ class TCT_Shape3D : public TXPGBase {
 
 // Schema complex type.
 // Written whenever it exists (flat text is the choice, whatever z).
-class TCT_FlatText : public TXPGBase {
+class TCT_FlatText final : public TXPGBase {
  public:
   explicit TCT_FlatText(TXPGDocBase* AOwner);
   ~TCT_FlatText() override;
@@ -376,7 +376,7 @@ class TCT_FlatText : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_Text3D : public TXPGBase {
+class TEG_Text3D final : public TXPGBase {
  public:
   explicit TEG_Text3D(TXPGDocBase* AOwner);
   ~TEG_Text3D() override;

@@ -26,6 +26,26 @@ const std::u16string_view StrTST_SchemeColorVal[17] = {
     u"lt2",
 };
 
+const TXpgText Str8TST_SchemeColorVal[17] = {
+    "bg1",
+    "tx1",
+    "bg2",
+    "tx2",
+    "accent1",
+    "accent2",
+    "accent3",
+    "accent4",
+    "accent5",
+    "accent6",
+    "hlink",
+    "folHlink",
+    "phClr",
+    "dk1",
+    "lt1",
+    "dk2",
+    "lt2",
+};
+
 bool TryStrToSchemeColorVal(std::u16string_view AText, TST_SchemeColorVal& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_SchemeColorVal, 17, AText);
   if (i < 0) return false;
@@ -51,6 +71,20 @@ const std::u16string_view StrTST_BlackWhiteMode[11] = {
     u"black",
     u"white",
     u"hidden",
+};
+
+const TXpgText Str8TST_BlackWhiteMode[11] = {
+    "clr",
+    "auto",
+    "gray",
+    "ltGray",
+    "invGray",
+    "grayWhite",
+    "blackGray",
+    "blackWhite",
+    "black",
+    "white",
+    "hidden",
 };
 
 bool TryStrToBlackWhiteMode(std::u16string_view AText, TST_BlackWhiteMode& AValue) {
@@ -209,6 +243,149 @@ const std::u16string_view StrTST_PresetColorVal[140] = {
     u"yellowGreen",
 };
 
+const TXpgText Str8TST_PresetColorVal[140] = {
+    "aliceBlue",
+    "antiqueWhite",
+    "aqua",
+    "aquamarine",
+    "azure",
+    "beige",
+    "bisque",
+    "black",
+    "blanchedAlmond",
+    "blue",
+    "blueViolet",
+    "brown",
+    "burlyWood",
+    "cadetBlue",
+    "chartreuse",
+    "chocolate",
+    "coral",
+    "cornflowerBlue",
+    "cornsilk",
+    "crimson",
+    "cyan",
+    "dkBlue",
+    "dkCyan",
+    "dkGoldenrod",
+    "dkGray",
+    "dkGreen",
+    "dkKhaki",
+    "dkMagenta",
+    "dkOliveGreen",
+    "dkOrange",
+    "dkOrchid",
+    "dkRed",
+    "dkSalmon",
+    "dkSeaGreen",
+    "dkSlateBlue",
+    "dkSlateGray",
+    "dkTurquoise",
+    "dkViolet",
+    "deepPink",
+    "deepSkyBlue",
+    "dimGray",
+    "dodgerBlue",
+    "firebrick",
+    "floralWhite",
+    "forestGreen",
+    "fuchsia",
+    "gainsboro",
+    "ghostWhite",
+    "gold",
+    "goldenrod",
+    "gray",
+    "green",
+    "greenYellow",
+    "honeydew",
+    "hotPink",
+    "indianRed",
+    "indigo",
+    "ivory",
+    "khaki",
+    "lavender",
+    "lavenderBlush",
+    "lawnGreen",
+    "lemonChiffon",
+    "ltBlue",
+    "ltCoral",
+    "ltCyan",
+    "ltGoldenrodYellow",
+    "ltGray",
+    "ltGreen",
+    "ltPink",
+    "ltSalmon",
+    "ltSeaGreen",
+    "ltSkyBlue",
+    "ltSlateGray",
+    "ltSteelBlue",
+    "ltYellow",
+    "lime",
+    "limeGreen",
+    "linen",
+    "magenta",
+    "maroon",
+    "medAquamarine",
+    "medBlue",
+    "medOrchid",
+    "medPurple",
+    "medSeaGreen",
+    "medSlateBlue",
+    "medSpringGreen",
+    "medTurquoise",
+    "medVioletRed",
+    "midnightBlue",
+    "mintCream",
+    "mistyRose",
+    "moccasin",
+    "navajoWhite",
+    "navy",
+    "oldLace",
+    "olive",
+    "oliveDrab",
+    "orange",
+    "orangeRed",
+    "orchid",
+    "paleGoldenrod",
+    "paleGreen",
+    "paleTurquoise",
+    "paleVioletRed",
+    "papayaWhip",
+    "peachPuff",
+    "peru",
+    "pink",
+    "plum",
+    "powderBlue",
+    "purple",
+    "red",
+    "rosyBrown",
+    "royalBlue",
+    "saddleBrown",
+    "salmon",
+    "sandyBrown",
+    "seaGreen",
+    "seaShell",
+    "sienna",
+    "silver",
+    "skyBlue",
+    "slateBlue",
+    "slateGray",
+    "snow",
+    "springGreen",
+    "steelBlue",
+    "tan",
+    "teal",
+    "thistle",
+    "tomato",
+    "turquoise",
+    "violet",
+    "wheat",
+    "white",
+    "whiteSmoke",
+    "yellow",
+    "yellowGreen",
+};
+
 bool TryStrToPresetColorVal(std::u16string_view AText, TST_PresetColorVal& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_PresetColorVal, 140, AText);
   if (i < 0) return false;
@@ -255,6 +432,39 @@ const std::u16string_view StrTST_SystemColorVal[30] = {
     u"menuBar",
 };
 
+const TXpgText Str8TST_SystemColorVal[30] = {
+    "scrollBar",
+    "background",
+    "activeCaption",
+    "inactiveCaption",
+    "menu",
+    "window",
+    "windowFrame",
+    "menuText",
+    "windowText",
+    "captionText",
+    "activeBorder",
+    "inactiveBorder",
+    "appWorkspace",
+    "highlight",
+    "highlightText",
+    "btnFace",
+    "btnShadow",
+    "grayText",
+    "btnText",
+    "inactiveCaptionText",
+    "btnHighlight",
+    "3dDkShadow",
+    "3dLight",
+    "infoText",
+    "infoBk",
+    "hotLight",
+    "gradientActiveCaption",
+    "gradientInactiveCaption",
+    "menuHighlight",
+    "menuBar",
+};
+
 bool TryStrToSystemColorVal(std::u16string_view AText, TST_SystemColorVal& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_SystemColorVal, 30, AText);
   if (i < 0) return false;
@@ -280,6 +490,18 @@ const std::u16string_view StrTST_RectAlignment[9] = {
     u"br",
 };
 
+const TXpgText Str8TST_RectAlignment[9] = {
+    "tl",
+    "t",
+    "tr",
+    "l",
+    "ctr",
+    "r",
+    "bl",
+    "b",
+    "br",
+};
+
 bool TryStrToRectAlignment(std::u16string_view AText, TST_RectAlignment& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_RectAlignment, 9, AText);
   if (i < 0) return false;
@@ -297,6 +519,12 @@ const std::u16string_view StrTST_PathShadeType[3] = {
     u"shape",
     u"circle",
     u"rect",
+};
+
+const TXpgText Str8TST_PathShadeType[3] = {
+    "shape",
+    "circle",
+    "rect",
 };
 
 bool TryStrToPathShadeType(std::u16string_view AText, TST_PathShadeType& AValue) {
@@ -333,6 +561,29 @@ const std::u16string_view StrTST_PresetShadowVal[20] = {
     u"shdw18",
     u"shdw19",
     u"shdw20",
+};
+
+const TXpgText Str8TST_PresetShadowVal[20] = {
+    "shdw1",
+    "shdw2",
+    "shdw3",
+    "shdw4",
+    "shdw5",
+    "shdw6",
+    "shdw7",
+    "shdw8",
+    "shdw9",
+    "shdw10",
+    "shdw11",
+    "shdw12",
+    "shdw13",
+    "shdw14",
+    "shdw15",
+    "shdw16",
+    "shdw17",
+    "shdw18",
+    "shdw19",
+    "shdw20",
 };
 
 bool TryStrToPresetShadowVal(std::u16string_view AText, TST_PresetShadowVal& AValue) {
@@ -405,6 +656,63 @@ const std::u16string_view StrTST_PresetPatternVal[54] = {
     u"zigZag",
 };
 
+const TXpgText Str8TST_PresetPatternVal[54] = {
+    "pct5",
+    "pct10",
+    "pct20",
+    "pct25",
+    "pct30",
+    "pct40",
+    "pct50",
+    "pct60",
+    "pct70",
+    "pct75",
+    "pct80",
+    "pct90",
+    "horz",
+    "vert",
+    "ltHorz",
+    "ltVert",
+    "dkHorz",
+    "dkVert",
+    "narHorz",
+    "narVert",
+    "dashHorz",
+    "dashVert",
+    "cross",
+    "dnDiag",
+    "upDiag",
+    "ltDnDiag",
+    "ltUpDiag",
+    "dkDnDiag",
+    "dkUpDiag",
+    "wdDnDiag",
+    "wdUpDiag",
+    "dashDnDiag",
+    "dashUpDiag",
+    "diagCross",
+    "smCheck",
+    "lgCheck",
+    "smGrid",
+    "lgGrid",
+    "dotGrid",
+    "smConfetti",
+    "lgConfetti",
+    "horzBrick",
+    "diagBrick",
+    "solidDmnd",
+    "openDmnd",
+    "dotDmnd",
+    "plaid",
+    "sphere",
+    "weave",
+    "divot",
+    "shingle",
+    "wave",
+    "trellis",
+    "zigZag",
+};
+
 bool TryStrToPresetPatternVal(std::u16string_view AText, TST_PresetPatternVal& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_PresetPatternVal, 54, AText);
   if (i < 0) return false;
@@ -423,6 +731,13 @@ const std::u16string_view StrTST_TileFlipMode[4] = {
     u"x",
     u"y",
     u"xy",
+};
+
+const TXpgText Str8TST_TileFlipMode[4] = {
+    "none",
+    "x",
+    "y",
+    "xy",
 };
 
 bool TryStrToTileFlipMode(std::u16string_view AText, TST_TileFlipMode& AValue) {
@@ -446,6 +761,14 @@ const std::u16string_view StrTST_BlipCompression[5] = {
     u"none",
 };
 
+const TXpgText Str8TST_BlipCompression[5] = {
+    "email",
+    "screen",
+    "print",
+    "hqprint",
+    "none",
+};
+
 bool TryStrToBlipCompression(std::u16string_view AText, TST_BlipCompression& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_BlipCompression, 5, AText);
   if (i < 0) return false;
@@ -462,6 +785,11 @@ TST_BlipCompression StrToBlipCompression(std::u16string_view AText) {
 const std::u16string_view StrTST_EffectContainerType[2] = {
     u"sib",
     u"tree",
+};
+
+const TXpgText Str8TST_EffectContainerType[2] = {
+    "sib",
+    "tree",
 };
 
 bool TryStrToEffectContainerType(std::u16string_view AText, TST_EffectContainerType& AValue) {
@@ -483,6 +811,14 @@ const std::u16string_view StrTST_BlendMode[5] = {
     u"screen",
     u"darken",
     u"lighten",
+};
+
+const TXpgText Str8TST_BlendMode[5] = {
+    "over",
+    "mult",
+    "screen",
+    "darken",
+    "lighten",
 };
 
 bool TryStrToBlendMode(std::u16string_view AText, TST_BlendMode& AValue) {
@@ -688,6 +1024,196 @@ const std::u16string_view StrTST_ShapeType[187] = {
     u"chartPlus",
 };
 
+const TXpgText Str8TST_ShapeType[187] = {
+    "line",
+    "lineInv",
+    "triangle",
+    "rtTriangle",
+    "rect",
+    "diamond",
+    "parallelogram",
+    "trapezoid",
+    "nonIsoscelesTrapezoid",
+    "pentagon",
+    "hexagon",
+    "heptagon",
+    "octagon",
+    "decagon",
+    "dodecagon",
+    "star4",
+    "star5",
+    "star6",
+    "star7",
+    "star8",
+    "star10",
+    "star12",
+    "star16",
+    "star24",
+    "star32",
+    "roundRect",
+    "round1Rect",
+    "round2SameRect",
+    "round2DiagRect",
+    "snipRoundRect",
+    "snip1Rect",
+    "snip2SameRect",
+    "snip2DiagRect",
+    "plaque",
+    "ellipse",
+    "teardrop",
+    "homePlate",
+    "chevron",
+    "pieWedge",
+    "pie",
+    "blockArc",
+    "donut",
+    "noSmoking",
+    "rightArrow",
+    "leftArrow",
+    "upArrow",
+    "downArrow",
+    "stripedRightArrow",
+    "notchedRightArrow",
+    "bentUpArrow",
+    "leftRightArrow",
+    "upDownArrow",
+    "leftUpArrow",
+    "leftRightUpArrow",
+    "quadArrow",
+    "leftArrowCallout",
+    "rightArrowCallout",
+    "upArrowCallout",
+    "downArrowCallout",
+    "leftRightArrowCallout",
+    "upDownArrowCallout",
+    "quadArrowCallout",
+    "bentArrow",
+    "uturnArrow",
+    "circularArrow",
+    "leftCircularArrow",
+    "leftRightCircularArrow",
+    "curvedRightArrow",
+    "curvedLeftArrow",
+    "curvedUpArrow",
+    "curvedDownArrow",
+    "swooshArrow",
+    "cube",
+    "can",
+    "lightningBolt",
+    "heart",
+    "sun",
+    "moon",
+    "smileyFace",
+    "irregularSeal1",
+    "irregularSeal2",
+    "foldedCorner",
+    "bevel",
+    "frame",
+    "halfFrame",
+    "corner",
+    "diagStripe",
+    "chord",
+    "arc",
+    "leftBracket",
+    "rightBracket",
+    "leftBrace",
+    "rightBrace",
+    "bracketPair",
+    "bracePair",
+    "straightConnector1",
+    "bentConnector2",
+    "bentConnector3",
+    "bentConnector4",
+    "bentConnector5",
+    "curvedConnector2",
+    "curvedConnector3",
+    "curvedConnector4",
+    "curvedConnector5",
+    "callout1",
+    "callout2",
+    "callout3",
+    "accentCallout1",
+    "accentCallout2",
+    "accentCallout3",
+    "borderCallout1",
+    "borderCallout2",
+    "borderCallout3",
+    "accentBorderCallout1",
+    "accentBorderCallout2",
+    "accentBorderCallout3",
+    "wedgeRectCallout",
+    "wedgeRoundRectCallout",
+    "wedgeEllipseCallout",
+    "cloudCallout",
+    "cloud",
+    "ribbon",
+    "ribbon2",
+    "ellipseRibbon",
+    "ellipseRibbon2",
+    "leftRightRibbon",
+    "verticalScroll",
+    "horizontalScroll",
+    "wave",
+    "doubleWave",
+    "plus",
+    "flowChartProcess",
+    "flowChartDecision",
+    "flowChartInputOutput",
+    "flowChartPredefinedProcess",
+    "flowChartInternalStorage",
+    "flowChartDocument",
+    "flowChartMultidocument",
+    "flowChartTerminator",
+    "flowChartPreparation",
+    "flowChartManualInput",
+    "flowChartManualOperation",
+    "flowChartConnector",
+    "flowChartPunchedCard",
+    "flowChartPunchedTape",
+    "flowChartSummingJunction",
+    "flowChartOr",
+    "flowChartCollate",
+    "flowChartSort",
+    "flowChartExtract",
+    "flowChartMerge",
+    "flowChartOfflineStorage",
+    "flowChartOnlineStorage",
+    "flowChartMagneticTape",
+    "flowChartMagneticDisk",
+    "flowChartMagneticDrum",
+    "flowChartDisplay",
+    "flowChartDelay",
+    "flowChartAlternateProcess",
+    "flowChartOffpageConnector",
+    "actionButtonBlank",
+    "actionButtonHome",
+    "actionButtonHelp",
+    "actionButtonInformation",
+    "actionButtonForwardNext",
+    "actionButtonBackPrevious",
+    "actionButtonEnd",
+    "actionButtonBeginning",
+    "actionButtonReturn",
+    "actionButtonDocument",
+    "actionButtonSound",
+    "actionButtonMovie",
+    "gear6",
+    "gear9",
+    "funnel",
+    "mathPlus",
+    "mathMinus",
+    "mathMultiply",
+    "mathDivide",
+    "mathEqual",
+    "mathNotEqual",
+    "cornerTabs",
+    "squareTabs",
+    "plaqueTabs",
+    "chartX",
+    "chartStar",
+    "chartPlus",
+};
+
 bool TryStrToShapeType(std::u16string_view AText, TST_ShapeType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_ShapeType, 187, AText);
   if (i < 0) return false;
@@ -708,6 +1234,15 @@ const std::u16string_view StrTST_PathFillMode[6] = {
     u"lightenLess",
     u"darken",
     u"darkenLess",
+};
+
+const TXpgText Str8TST_PathFillMode[6] = {
+    "none",
+    "norm",
+    "lighten",
+    "lightenLess",
+    "darken",
+    "darkenLess",
 };
 
 bool TryStrToPathFillMode(std::u16string_view AText, TST_PathFillMode& AValue) {
@@ -765,6 +1300,50 @@ const std::u16string_view StrTST_TextShapeType[41] = {
     u"textSlantDown",
     u"textCascadeUp",
     u"textCascadeDown",
+};
+
+const TXpgText Str8TST_TextShapeType[41] = {
+    "textNoShape",
+    "textPlain",
+    "textStop",
+    "textTriangle",
+    "textTriangleInverted",
+    "textChevron",
+    "textChevronInverted",
+    "textRingInside",
+    "textRingOutside",
+    "textArchUp",
+    "textArchDown",
+    "textCircle",
+    "textButton",
+    "textArchUpPour",
+    "textArchDownPour",
+    "textCirclePour",
+    "textButtonPour",
+    "textCurveUp",
+    "textCurveDown",
+    "textCanUp",
+    "textCanDown",
+    "textWave1",
+    "textWave2",
+    "textDoubleWave1",
+    "textWave4",
+    "textInflate",
+    "textDeflate",
+    "textInflateBottom",
+    "textDeflateBottom",
+    "textInflateTop",
+    "textDeflateTop",
+    "textDeflateInflate",
+    "textDeflateInflateDeflate",
+    "textFadeRight",
+    "textFadeLeft",
+    "textFadeUp",
+    "textFadeDown",
+    "textSlantUp",
+    "textSlantDown",
+    "textCascadeUp",
+    "textCascadeDown",
 };
 
 bool TryStrToTextShapeType(std::u16string_view AText, TST_TextShapeType& AValue) {
@@ -845,6 +1424,71 @@ const std::u16string_view StrTST_PresetCameraType[62] = {
     u"perspectiveRelaxedModerately",
 };
 
+const TXpgText Str8TST_PresetCameraType[62] = {
+    "legacyObliqueTopLeft",
+    "legacyObliqueTop",
+    "legacyObliqueTopRight",
+    "legacyObliqueLeft",
+    "legacyObliqueFront",
+    "legacyObliqueRight",
+    "legacyObliqueBottomLeft",
+    "legacyObliqueBottom",
+    "legacyObliqueBottomRight",
+    "legacyPerspectiveTopLeft",
+    "legacyPerspectiveTop",
+    "legacyPerspectiveTopRight",
+    "legacyPerspectiveLeft",
+    "legacyPerspectiveFront",
+    "legacyPerspectiveRight",
+    "legacyPerspectiveBottomLeft",
+    "legacyPerspectiveBottom",
+    "legacyPerspectiveBottomRight",
+    "orthographicFront",
+    "isometricTopUp",
+    "isometricTopDown",
+    "isometricBottomUp",
+    "isometricBottomDown",
+    "isometricLeftUp",
+    "isometricLeftDown",
+    "isometricRightUp",
+    "isometricRightDown",
+    "isometricOffAxis1Left",
+    "isometricOffAxis1Right",
+    "isometricOffAxis1Top",
+    "isometricOffAxis2Left",
+    "isometricOffAxis2Right",
+    "isometricOffAxis2Top",
+    "isometricOffAxis3Left",
+    "isometricOffAxis3Right",
+    "isometricOffAxis3Bottom",
+    "isometricOffAxis4Left",
+    "isometricOffAxis4Right",
+    "isometricOffAxis4Bottom",
+    "obliqueTopLeft",
+    "obliqueTop",
+    "obliqueTopRight",
+    "obliqueLeft",
+    "obliqueRight",
+    "obliqueBottomLeft",
+    "obliqueBottom",
+    "obliqueBottomRight",
+    "perspectiveFront",
+    "perspectiveLeft",
+    "perspectiveRight",
+    "perspectiveAbove",
+    "perspectiveBelow",
+    "perspectiveAboveLeftFacing",
+    "perspectiveAboveRightFacing",
+    "perspectiveContrastingLeftFacing",
+    "perspectiveContrastingRightFacing",
+    "perspectiveHeroicLeftFacing",
+    "perspectiveHeroicRightFacing",
+    "perspectiveHeroicExtremeLeftFacing",
+    "perspectiveHeroicExtremeRightFacing",
+    "perspectiveRelaxed",
+    "perspectiveRelaxedModerately",
+};
+
 bool TryStrToPresetCameraType(std::u16string_view AText, TST_PresetCameraType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_PresetCameraType, 62, AText);
   if (i < 0) return false;
@@ -867,6 +1511,17 @@ const std::u16string_view StrTST_LightRigDirection[8] = {
     u"bl",
     u"b",
     u"br",
+};
+
+const TXpgText Str8TST_LightRigDirection[8] = {
+    "tl",
+    "t",
+    "tr",
+    "l",
+    "r",
+    "bl",
+    "b",
+    "br",
 };
 
 bool TryStrToLightRigDirection(std::u16string_view AText, TST_LightRigDirection& AValue) {
@@ -912,6 +1567,36 @@ const std::u16string_view StrTST_LightRigType[27] = {
     u"brightRoom",
 };
 
+const TXpgText Str8TST_LightRigType[27] = {
+    "legacyFlat1",
+    "legacyFlat2",
+    "legacyFlat3",
+    "legacyFlat4",
+    "legacyNormal1",
+    "legacyNormal2",
+    "legacyNormal3",
+    "legacyNormal4",
+    "legacyHarsh1",
+    "legacyHarsh2",
+    "legacyHarsh3",
+    "legacyHarsh4",
+    "threePt",
+    "balanced",
+    "soft",
+    "harsh",
+    "flood",
+    "contrasting",
+    "morning",
+    "sunrise",
+    "sunset",
+    "chilly",
+    "freezing",
+    "flat",
+    "twoPt",
+    "glow",
+    "brightRoom",
+};
+
 bool TryStrToLightRigType(std::u16string_view AText, TST_LightRigType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_LightRigType, 27, AText);
   if (i < 0) return false;
@@ -928,6 +1613,11 @@ TST_LightRigType StrToLightRigType(std::u16string_view AText) {
 const std::u16string_view StrTST_PenAlignment[2] = {
     u"ctr",
     u"in",
+};
+
+const TXpgText Str8TST_PenAlignment[2] = {
+    "ctr",
+    "in",
 };
 
 bool TryStrToPenAlignment(std::u16string_view AText, TST_PenAlignment& AValue) {
@@ -952,6 +1642,15 @@ const std::u16string_view StrTST_LineEndType[6] = {
     u"arrow",
 };
 
+const TXpgText Str8TST_LineEndType[6] = {
+    "none",
+    "triangle",
+    "stealth",
+    "diamond",
+    "oval",
+    "arrow",
+};
+
 bool TryStrToLineEndType(std::u16string_view AText, TST_LineEndType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_LineEndType, 6, AText);
   if (i < 0) return false;
@@ -971,6 +1670,12 @@ const std::u16string_view StrTST_LineEndWidth[3] = {
     u"lg",
 };
 
+const TXpgText Str8TST_LineEndWidth[3] = {
+    "sm",
+    "med",
+    "lg",
+};
+
 bool TryStrToLineEndWidth(std::u16string_view AText, TST_LineEndWidth& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_LineEndWidth, 3, AText);
   if (i < 0) return false;
@@ -988,6 +1693,12 @@ const std::u16string_view StrTST_LineCap[3] = {
     u"rnd",
     u"sq",
     u"flat",
+};
+
+const TXpgText Str8TST_LineCap[3] = {
+    "rnd",
+    "sq",
+    "flat",
 };
 
 bool TryStrToLineCap(std::u16string_view AText, TST_LineCap& AValue) {
@@ -1017,6 +1728,20 @@ const std::u16string_view StrTST_PresetLineDashVal[11] = {
     u"sysDashDotDot",
 };
 
+const TXpgText Str8TST_PresetLineDashVal[11] = {
+    "solid",
+    "dot",
+    "dash",
+    "lgDash",
+    "dashDot",
+    "lgDashDot",
+    "lgDashDotDot",
+    "sysDash",
+    "sysDot",
+    "sysDashDot",
+    "sysDashDotDot",
+};
+
 bool TryStrToPresetLineDashVal(std::u16string_view AText, TST_PresetLineDashVal& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_PresetLineDashVal, 11, AText);
   if (i < 0) return false;
@@ -1034,6 +1759,12 @@ const std::u16string_view StrTST_LineEndLength[3] = {
     u"sm",
     u"med",
     u"lg",
+};
+
+const TXpgText Str8TST_LineEndLength[3] = {
+    "sm",
+    "med",
+    "lg",
 };
 
 bool TryStrToLineEndLength(std::u16string_view AText, TST_LineEndLength& AValue) {
@@ -1055,6 +1786,14 @@ const std::u16string_view StrTST_CompoundLine[5] = {
     u"thickThin",
     u"thinThick",
     u"tri",
+};
+
+const TXpgText Str8TST_CompoundLine[5] = {
+    "sng",
+    "dbl",
+    "thickThin",
+    "thinThick",
+    "tri",
 };
 
 bool TryStrToCompoundLine(std::u16string_view AText, TST_CompoundLine& AValue) {
@@ -1083,6 +1822,21 @@ const std::u16string_view StrTST_BevelPresetType[12] = {
     u"riblet",
     u"hardEdge",
     u"artDeco",
+};
+
+const TXpgText Str8TST_BevelPresetType[12] = {
+    "relaxedInset",
+    "circle",
+    "slope",
+    "cross",
+    "angle",
+    "softRound",
+    "convex",
+    "coolSlant",
+    "divot",
+    "riblet",
+    "hardEdge",
+    "artDeco",
 };
 
 bool TryStrToBevelPresetType(std::u16string_view AText, TST_BevelPresetType& AValue) {
@@ -1116,6 +1870,24 @@ const std::u16string_view StrTST_PresetMaterialType[15] = {
     u"softmetal",
 };
 
+const TXpgText Str8TST_PresetMaterialType[15] = {
+    "legacyMatte",
+    "legacyPlastic",
+    "legacyMetal",
+    "legacyWireframe",
+    "matte",
+    "plastic",
+    "metal",
+    "warmMatte",
+    "translucentPowder",
+    "powder",
+    "dkEdge",
+    "softEdge",
+    "clear",
+    "flat",
+    "softmetal",
+};
+
 bool TryStrToPresetMaterialType(std::u16string_view AText, TST_PresetMaterialType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_PresetMaterialType, 15, AText);
   if (i < 0) return false;
@@ -1135,6 +1907,12 @@ const std::u16string_view StrTST_TextCapsType[3] = {
     u"all",
 };
 
+const TXpgText Str8TST_TextCapsType[3] = {
+    "none",
+    "small",
+    "all",
+};
+
 bool TryStrToTextCapsType(std::u16string_view AText, TST_TextCapsType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TextCapsType, 3, AText);
   if (i < 0) return false;
@@ -1152,6 +1930,12 @@ const std::u16string_view StrTST_TextStrikeType[3] = {
     u"noStrike",
     u"sngStrike",
     u"dblStrike",
+};
+
+const TXpgText Str8TST_TextStrikeType[3] = {
+    "noStrike",
+    "sngStrike",
+    "dblStrike",
 };
 
 bool TryStrToTextStrikeType(std::u16string_view AText, TST_TextStrikeType& AValue) {
@@ -1186,6 +1970,27 @@ const std::u16string_view StrTST_TextUnderlineType[18] = {
     u"wavy",
     u"wavyHeavy",
     u"wavyDbl",
+};
+
+const TXpgText Str8TST_TextUnderlineType[18] = {
+    "none",
+    "words",
+    "sng",
+    "dbl",
+    "heavy",
+    "dotted",
+    "dottedHeavy",
+    "dash",
+    "dashHeavy",
+    "dashLong",
+    "dashLongHeavy",
+    "dotDash",
+    "dotDashHeavy",
+    "dotDotDash",
+    "dotDotDashHeavy",
+    "wavy",
+    "wavyHeavy",
+    "wavyDbl",
 };
 
 bool TryStrToTextUnderlineType(std::u16string_view AText, TST_TextUnderlineType& AValue) {
@@ -1245,6 +2050,50 @@ const std::u16string_view StrTST_TextAutonumberScheme[41] = {
     u"hindiAlpha1Period",
 };
 
+const TXpgText Str8TST_TextAutonumberScheme[41] = {
+    "alphaLcParenBoth",
+    "alphaUcParenBoth",
+    "alphaLcParenR",
+    "alphaUcParenR",
+    "alphaLcPeriod",
+    "alphaUcPeriod",
+    "arabicParenBoth",
+    "arabicParenR",
+    "arabicPeriod",
+    "arabicPlain",
+    "romanLcParenBoth",
+    "romanUcParenBoth",
+    "romanLcParenR",
+    "romanUcParenR",
+    "romanLcPeriod",
+    "romanUcPeriod",
+    "circleNumDbPlain",
+    "circleNumWdBlackPlain",
+    "circleNumWdWhitePlain",
+    "arabicDbPeriod",
+    "arabicDbPlain",
+    "ea1ChsPeriod",
+    "ea1ChsPlain",
+    "ea1ChtPeriod",
+    "ea1ChtPlain",
+    "ea1JpnChsDbPeriod",
+    "ea1JpnKorPlain",
+    "ea1JpnKorPeriod",
+    "arabic1Minus",
+    "arabic2Minus",
+    "hebrew2Minus",
+    "thaiAlphaPeriod",
+    "thaiAlphaParenR",
+    "thaiAlphaParenBoth",
+    "thaiNumPeriod",
+    "thaiNumParenR",
+    "thaiNumParenBoth",
+    "hindiAlphaPeriod",
+    "hindiNumPeriod",
+    "hindiNumParenR",
+    "hindiAlpha1Period",
+};
+
 bool TryStrToTextAutonumberScheme(std::u16string_view AText, TST_TextAutonumberScheme& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TextAutonumberScheme, 41, AText);
   if (i < 0) return false;
@@ -1273,6 +2122,21 @@ const std::u16string_view StrTST_ColorSchemeIndex[12] = {
     u"folHlink",
 };
 
+const TXpgText Str8TST_ColorSchemeIndex[12] = {
+    "dk1",
+    "lt1",
+    "dk2",
+    "lt2",
+    "accent1",
+    "accent2",
+    "accent3",
+    "accent4",
+    "accent5",
+    "accent6",
+    "hlink",
+    "folHlink",
+};
+
 bool TryStrToColorSchemeIndex(std::u16string_view AText, TST_ColorSchemeIndex& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_ColorSchemeIndex, 12, AText);
   if (i < 0) return false;
@@ -1290,6 +2154,12 @@ const std::u16string_view StrTST_FontCollectionIndex[3] = {
     u"major",
     u"minor",
     u"none",
+};
+
+const TXpgText Str8TST_FontCollectionIndex[3] = {
+    "major",
+    "minor",
+    "none",
 };
 
 bool TryStrToFontCollectionIndex(std::u16string_view AText, TST_FontCollectionIndex& AValue) {
@@ -1315,6 +2185,16 @@ const std::u16string_view StrTST_TextAlignType[7] = {
     u"thaiDist",
 };
 
+const TXpgText Str8TST_TextAlignType[7] = {
+    "l",
+    "ctr",
+    "r",
+    "just",
+    "justLow",
+    "dist",
+    "thaiDist",
+};
+
 bool TryStrToTextAlignType(std::u16string_view AText, TST_TextAlignType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TextAlignType, 7, AText);
   if (i < 0) return false;
@@ -1334,6 +2214,14 @@ const std::u16string_view StrTST_TextFontAlignType[5] = {
     u"ctr",
     u"base",
     u"b",
+};
+
+const TXpgText Str8TST_TextFontAlignType[5] = {
+    "auto",
+    "t",
+    "ctr",
+    "base",
+    "b",
 };
 
 bool TryStrToTextFontAlignType(std::u16string_view AText, TST_TextFontAlignType& AValue) {
@@ -1356,6 +2244,13 @@ const std::u16string_view StrTST_TextTabAlignType[4] = {
     u"dec",
 };
 
+const TXpgText Str8TST_TextTabAlignType[4] = {
+    "l",
+    "ctr",
+    "r",
+    "dec",
+};
+
 bool TryStrToTextTabAlignType(std::u16string_view AText, TST_TextTabAlignType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TextTabAlignType, 4, AText);
   if (i < 0) return false;
@@ -1375,6 +2270,14 @@ const std::u16string_view StrTST_TextAnchoringType[5] = {
     u"b",
     u"just",
     u"dist",
+};
+
+const TXpgText Str8TST_TextAnchoringType[5] = {
+    "t",
+    "ctr",
+    "b",
+    "just",
+    "dist",
 };
 
 bool TryStrToTextAnchoringType(std::u16string_view AText, TST_TextAnchoringType& AValue) {
@@ -1400,6 +2303,16 @@ const std::u16string_view StrTST_TextVerticalType[7] = {
     u"wordArtVertRtl",
 };
 
+const TXpgText Str8TST_TextVerticalType[7] = {
+    "horz",
+    "vert",
+    "vert270",
+    "wordArtVert",
+    "eaVert",
+    "mongolianVert",
+    "wordArtVertRtl",
+};
+
 bool TryStrToTextVerticalType(std::u16string_view AText, TST_TextVerticalType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TextVerticalType, 7, AText);
   if (i < 0) return false;
@@ -1416,6 +2329,11 @@ TST_TextVerticalType StrToTextVerticalType(std::u16string_view AText) {
 const std::u16string_view StrTST_TextWrappingType[2] = {
     u"none",
     u"square",
+};
+
+const TXpgText Str8TST_TextWrappingType[2] = {
+    "none",
+    "square",
 };
 
 bool TryStrToTextWrappingType(std::u16string_view AText, TST_TextWrappingType& AValue) {
@@ -1436,6 +2354,11 @@ const std::u16string_view StrTST_TextHorzOverflowType[2] = {
     u"clip",
 };
 
+const TXpgText Str8TST_TextHorzOverflowType[2] = {
+    "overflow",
+    "clip",
+};
+
 bool TryStrToTextHorzOverflowType(std::u16string_view AText, TST_TextHorzOverflowType& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_TextHorzOverflowType, 2, AText);
   if (i < 0) return false;
@@ -1453,6 +2376,12 @@ const std::u16string_view StrTST_TextVertOverflowType[3] = {
     u"overflow",
     u"ellipsis",
     u"clip",
+};
+
+const TXpgText Str8TST_TextVertOverflowType[3] = {
+    "overflow",
+    "ellipsis",
+    "clip",
 };
 
 bool TryStrToTextVertOverflowType(std::u16string_view AText, TST_TextVertOverflowType& AValue) {

@@ -34,6 +34,8 @@ enum TST_SchemeColorVal : int16_t {
 inline constexpr int32_t TST_SchemeColorVal_Count = 17;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_SchemeColorVal[17];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_SchemeColorVal[17];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToSchemeColorVal(std::u16string_view AText, TST_SchemeColorVal& AValue);
@@ -59,6 +61,8 @@ enum TST_BlackWhiteMode : int16_t {
 inline constexpr int32_t TST_BlackWhiteMode_Count = 11;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_BlackWhiteMode[11];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_BlackWhiteMode[11];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToBlackWhiteMode(std::u16string_view AText, TST_BlackWhiteMode& AValue);
@@ -213,6 +217,8 @@ enum TST_PresetColorVal : int16_t {
 inline constexpr int32_t TST_PresetColorVal_Count = 140;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PresetColorVal[140];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PresetColorVal[140];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPresetColorVal(std::u16string_view AText, TST_PresetColorVal& AValue);
@@ -257,6 +263,8 @@ enum TST_SystemColorVal : int16_t {
 inline constexpr int32_t TST_SystemColorVal_Count = 30;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_SystemColorVal[30];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_SystemColorVal[30];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToSystemColorVal(std::u16string_view AText, TST_SystemColorVal& AValue);
@@ -280,6 +288,8 @@ enum TST_RectAlignment : int16_t {
 inline constexpr int32_t TST_RectAlignment_Count = 9;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_RectAlignment[9];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_RectAlignment[9];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToRectAlignment(std::u16string_view AText, TST_RectAlignment& AValue);
@@ -297,6 +307,8 @@ enum TST_PathShadeType : int16_t {
 inline constexpr int32_t TST_PathShadeType_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PathShadeType[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PathShadeType[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPathShadeType(std::u16string_view AText, TST_PathShadeType& AValue);
@@ -331,6 +343,8 @@ enum TST_PresetShadowVal : int16_t {
 inline constexpr int32_t TST_PresetShadowVal_Count = 20;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PresetShadowVal[20];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PresetShadowVal[20];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPresetShadowVal(std::u16string_view AText, TST_PresetShadowVal& AValue);
@@ -399,6 +413,8 @@ enum TST_PresetPatternVal : int16_t {
 inline constexpr int32_t TST_PresetPatternVal_Count = 54;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PresetPatternVal[54];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PresetPatternVal[54];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPresetPatternVal(std::u16string_view AText, TST_PresetPatternVal& AValue);
@@ -417,6 +433,8 @@ enum TST_TileFlipMode : int16_t {
 inline constexpr int32_t TST_TileFlipMode_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TileFlipMode[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TileFlipMode[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTileFlipMode(std::u16string_view AText, TST_TileFlipMode& AValue);
@@ -436,6 +454,8 @@ enum TST_BlipCompression : int16_t {
 inline constexpr int32_t TST_BlipCompression_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_BlipCompression[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_BlipCompression[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToBlipCompression(std::u16string_view AText, TST_BlipCompression& AValue);
@@ -452,6 +472,8 @@ enum TST_EffectContainerType : int16_t {
 inline constexpr int32_t TST_EffectContainerType_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_EffectContainerType[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_EffectContainerType[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToEffectContainerType(std::u16string_view AText, TST_EffectContainerType& AValue);
@@ -471,6 +493,8 @@ enum TST_BlendMode : int16_t {
 inline constexpr int32_t TST_BlendMode_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_BlendMode[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_BlendMode[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToBlendMode(std::u16string_view AText, TST_BlendMode& AValue);
@@ -672,6 +696,8 @@ enum TST_ShapeType : int16_t {
 inline constexpr int32_t TST_ShapeType_Count = 187;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_ShapeType[187];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_ShapeType[187];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToShapeType(std::u16string_view AText, TST_ShapeType& AValue);
@@ -692,6 +718,8 @@ enum TST_PathFillMode : int16_t {
 inline constexpr int32_t TST_PathFillMode_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PathFillMode[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PathFillMode[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPathFillMode(std::u16string_view AText, TST_PathFillMode& AValue);
@@ -747,6 +775,8 @@ enum TST_TextShapeType : int16_t {
 inline constexpr int32_t TST_TextShapeType_Count = 41;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextShapeType[41];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextShapeType[41];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextShapeType(std::u16string_view AText, TST_TextShapeType& AValue);
@@ -823,6 +853,8 @@ enum TST_PresetCameraType : int16_t {
 inline constexpr int32_t TST_PresetCameraType_Count = 62;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PresetCameraType[62];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PresetCameraType[62];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPresetCameraType(std::u16string_view AText, TST_PresetCameraType& AValue);
@@ -845,6 +877,8 @@ enum TST_LightRigDirection : int16_t {
 inline constexpr int32_t TST_LightRigDirection_Count = 8;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LightRigDirection[8];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LightRigDirection[8];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLightRigDirection(std::u16string_view AText, TST_LightRigDirection& AValue);
@@ -886,6 +920,8 @@ enum TST_LightRigType : int16_t {
 inline constexpr int32_t TST_LightRigType_Count = 27;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LightRigType[27];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LightRigType[27];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLightRigType(std::u16string_view AText, TST_LightRigType& AValue);
@@ -902,6 +938,8 @@ enum TST_PenAlignment : int16_t {
 inline constexpr int32_t TST_PenAlignment_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PenAlignment[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PenAlignment[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPenAlignment(std::u16string_view AText, TST_PenAlignment& AValue);
@@ -922,6 +960,8 @@ enum TST_LineEndType : int16_t {
 inline constexpr int32_t TST_LineEndType_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LineEndType[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LineEndType[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLineEndType(std::u16string_view AText, TST_LineEndType& AValue);
@@ -939,6 +979,8 @@ enum TST_LineEndWidth : int16_t {
 inline constexpr int32_t TST_LineEndWidth_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LineEndWidth[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LineEndWidth[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLineEndWidth(std::u16string_view AText, TST_LineEndWidth& AValue);
@@ -956,6 +998,8 @@ enum TST_LineCap : int16_t {
 inline constexpr int32_t TST_LineCap_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LineCap[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LineCap[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLineCap(std::u16string_view AText, TST_LineCap& AValue);
@@ -981,6 +1025,8 @@ enum TST_PresetLineDashVal : int16_t {
 inline constexpr int32_t TST_PresetLineDashVal_Count = 11;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PresetLineDashVal[11];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PresetLineDashVal[11];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPresetLineDashVal(std::u16string_view AText, TST_PresetLineDashVal& AValue);
@@ -998,6 +1044,8 @@ enum TST_LineEndLength : int16_t {
 inline constexpr int32_t TST_LineEndLength_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_LineEndLength[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_LineEndLength[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToLineEndLength(std::u16string_view AText, TST_LineEndLength& AValue);
@@ -1017,6 +1065,8 @@ enum TST_CompoundLine : int16_t {
 inline constexpr int32_t TST_CompoundLine_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_CompoundLine[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_CompoundLine[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToCompoundLine(std::u16string_view AText, TST_CompoundLine& AValue);
@@ -1043,6 +1093,8 @@ enum TST_BevelPresetType : int16_t {
 inline constexpr int32_t TST_BevelPresetType_Count = 12;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_BevelPresetType[12];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_BevelPresetType[12];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToBevelPresetType(std::u16string_view AText, TST_BevelPresetType& AValue);
@@ -1072,6 +1124,8 @@ enum TST_PresetMaterialType : int16_t {
 inline constexpr int32_t TST_PresetMaterialType_Count = 15;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_PresetMaterialType[15];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_PresetMaterialType[15];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToPresetMaterialType(std::u16string_view AText, TST_PresetMaterialType& AValue);
@@ -1089,6 +1143,8 @@ enum TST_TextCapsType : int16_t {
 inline constexpr int32_t TST_TextCapsType_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextCapsType[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextCapsType[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextCapsType(std::u16string_view AText, TST_TextCapsType& AValue);
@@ -1106,6 +1162,8 @@ enum TST_TextStrikeType : int16_t {
 inline constexpr int32_t TST_TextStrikeType_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextStrikeType[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextStrikeType[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextStrikeType(std::u16string_view AText, TST_TextStrikeType& AValue);
@@ -1138,6 +1196,8 @@ enum TST_TextUnderlineType : int16_t {
 inline constexpr int32_t TST_TextUnderlineType_Count = 18;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextUnderlineType[18];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextUnderlineType[18];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextUnderlineType(std::u16string_view AText, TST_TextUnderlineType& AValue);
@@ -1193,6 +1253,8 @@ enum TST_TextAutonumberScheme : int16_t {
 inline constexpr int32_t TST_TextAutonumberScheme_Count = 41;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextAutonumberScheme[41];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextAutonumberScheme[41];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextAutonumberScheme(std::u16string_view AText, TST_TextAutonumberScheme& AValue);
@@ -1219,6 +1281,8 @@ enum TST_ColorSchemeIndex : int16_t {
 inline constexpr int32_t TST_ColorSchemeIndex_Count = 12;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_ColorSchemeIndex[12];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_ColorSchemeIndex[12];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToColorSchemeIndex(std::u16string_view AText, TST_ColorSchemeIndex& AValue);
@@ -1236,6 +1300,8 @@ enum TST_FontCollectionIndex : int16_t {
 inline constexpr int32_t TST_FontCollectionIndex_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_FontCollectionIndex[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_FontCollectionIndex[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToFontCollectionIndex(std::u16string_view AText, TST_FontCollectionIndex& AValue);
@@ -1257,6 +1323,8 @@ enum TST_TextAlignType : int16_t {
 inline constexpr int32_t TST_TextAlignType_Count = 7;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextAlignType[7];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextAlignType[7];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextAlignType(std::u16string_view AText, TST_TextAlignType& AValue);
@@ -1276,6 +1344,8 @@ enum TST_TextFontAlignType : int16_t {
 inline constexpr int32_t TST_TextFontAlignType_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextFontAlignType[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextFontAlignType[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextFontAlignType(std::u16string_view AText, TST_TextFontAlignType& AValue);
@@ -1294,6 +1364,8 @@ enum TST_TextTabAlignType : int16_t {
 inline constexpr int32_t TST_TextTabAlignType_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextTabAlignType[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextTabAlignType[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextTabAlignType(std::u16string_view AText, TST_TextTabAlignType& AValue);
@@ -1313,6 +1385,8 @@ enum TST_TextAnchoringType : int16_t {
 inline constexpr int32_t TST_TextAnchoringType_Count = 5;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextAnchoringType[5];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextAnchoringType[5];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextAnchoringType(std::u16string_view AText, TST_TextAnchoringType& AValue);
@@ -1334,6 +1408,8 @@ enum TST_TextVerticalType : int16_t {
 inline constexpr int32_t TST_TextVerticalType_Count = 7;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextVerticalType[7];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextVerticalType[7];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextVerticalType(std::u16string_view AText, TST_TextVerticalType& AValue);
@@ -1350,6 +1426,8 @@ enum TST_TextWrappingType : int16_t {
 inline constexpr int32_t TST_TextWrappingType_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextWrappingType[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextWrappingType[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextWrappingType(std::u16string_view AText, TST_TextWrappingType& AValue);
@@ -1366,6 +1444,8 @@ enum TST_TextHorzOverflowType : int16_t {
 inline constexpr int32_t TST_TextHorzOverflowType_Count = 2;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextHorzOverflowType[2];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextHorzOverflowType[2];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextHorzOverflowType(std::u16string_view AText, TST_TextHorzOverflowType& AValue);
@@ -1383,6 +1463,8 @@ enum TST_TextVertOverflowType : int16_t {
 inline constexpr int32_t TST_TextVertOverflowType_Count = 3;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_TextVertOverflowType[3];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_TextVertOverflowType[3];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToTextVertOverflowType(std::u16string_view AText, TST_TextVertOverflowType& AValue);

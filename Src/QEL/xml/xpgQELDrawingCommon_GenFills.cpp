@@ -41,21 +41,22 @@ TXPGBase* TCT_GradientStop::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GradientStop::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 338:
-        if (!known && local == u"pos") {
+        if (!known && XPGNameIs(local, u"pos")) {
           FPos = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -73,7 +74,7 @@ void TCT_GradientStop::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_GradientStop::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FPos != 0x7FFFFFF0) AWriter.AddAttribute(u"pos", XmlIntToStr(FPos));
+  if (FPos != 0x7FFFFFF0) AWriter.AddAttribute("pos", TXpgNumber::Dec(FPos));
 }
 
 // ---- TCT_LinearShadeProperties
@@ -107,27 +108,28 @@ TXPGBase* TCT_LinearShadeProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LinearShadeProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 310:
-        if (!known && local == u"ang") {
+        if (!known && XPGNameIs(local, u"ang")) {
           FAng = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 620:
-        if (!known && local == u"scaled") {
+        if (!known && XPGNameIs(local, u"scaled")) {
           FScaled = XPGReadBool3(value, 0);
           known = true;
         }
@@ -144,8 +146,8 @@ void TCT_LinearShadeProperties::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LinearShadeProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FAng != 0x7FFFFFF0) AWriter.AddAttribute(u"ang", XmlIntToStr(FAng));
-  if (FScaled != 2) AWriter.AddAttribute(u"scaled", XmlBoolToStr(FScaled != 0));
+  if (FAng != 0x7FFFFFF0) AWriter.AddAttribute("ang", TXpgNumber::Dec(FAng));
+  if (FScaled != 2) AWriter.AddAttribute("scaled", XmlBoolToStr(FScaled != 0));
 }
 
 // ---- TCT_PathShadeProperties
@@ -184,36 +186,30 @@ int32_t TCT_PathShadeProperties::CheckAssigned() {
 
 TXPGBase* TCT_PathShadeProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1016:
-      if (!result && AReader.CmpTag(u"fillToRect")) {
-        if (!FA_FillToRect) FA_FillToRect = std::make_unique<TCT_RelativeRect>(FOwner);
-        result = FA_FillToRect.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "fillToRect")) {
+    if (!FA_FillToRect) FA_FillToRect = std::make_unique<TCT_RelativeRect>(FOwner);
+    result = FA_FillToRect.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PathShadeProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 429:
-        if (!known && local == u"path") {
+        if (!known && XPGNameIs(local, u"path")) {
           FPath = StrToPathShadeType(value);
           known = true;
         }
@@ -227,11 +223,11 @@ void TCT_PathShadeProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes
 }
 
 void TCT_PathShadeProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_FillToRect && FA_FillToRect->Assigned()) XPGWriteChild(AWriter, *FA_FillToRect, u"a:fillToRect");
+  if (FA_FillToRect && FA_FillToRect->Assigned()) XPGWriteChild(AWriter, *FA_FillToRect, "a:fillToRect");
 }
 
 void TCT_PathShadeProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPathShadeType(FPath)) AWriter.AddAttribute(u"path", StrTST_PathShadeType[FPath]);
+  if (ValidPathShadeType(FPath)) AWriter.AddAttribute("path", Str8TST_PathShadeType[FPath]);
 }
 
 // ---- TCT_GradientStopList
@@ -266,26 +262,19 @@ int32_t TCT_GradientStopList::CheckAssigned() {
 
 TXPGBase* TCT_GradientStopList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 218:
-      if (!result && AReader.CmpTag(u"gs")) {
-        result = Create_A_GsXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "gs")) {
+    result = Create_A_GsXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GradientStopList::Write(TXpgWriteXML& AWriter) {
-  if (FA_GsXpgList) FA_GsXpgList->Write(AWriter, u"a:gs");
+  if (FA_GsXpgList) FA_GsXpgList->Write(AWriter, "a:gs");
 }
 
 void TCT_GradientStopList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -334,33 +323,24 @@ int32_t TEG_ShadeProperties::CheckAssigned() {
 
 TXPGBase* TEG_ShadeProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 323:
-      if (!result && AReader.CmpTag(u"lin")) {
-        if (!FA_Lin) FA_Lin = std::make_unique<TCT_LinearShadeProperties>(FOwner);
-        result = FA_Lin.get();
-      }
-      break;
-    case 429:
-      if (!result && AReader.CmpTag(u"path")) {
-        if (!FA_Path) FA_Path = std::make_unique<TCT_PathShadeProperties>(FOwner);
-        result = FA_Path.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "lin")) {
+    if (!FA_Lin) FA_Lin = std::make_unique<TCT_LinearShadeProperties>(FOwner);
+    result = FA_Lin.get();
+  }
+  if (!result && XPGTagIs(AReader, "path")) {
+    if (!FA_Path) FA_Path = std::make_unique<TCT_PathShadeProperties>(FOwner);
+    result = FA_Path.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_ShadeProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_Lin && FA_Lin->Assigned()) XPGWriteChild(AWriter, *FA_Lin, u"a:lin");
-  if (FA_Path && FA_Path->Assigned()) XPGWriteChild(AWriter, *FA_Path, u"a:path");
+  if (FA_Lin && FA_Lin->Assigned()) XPGWriteChild(AWriter, *FA_Lin, "a:lin");
+  if (FA_Path && FA_Path->Assigned()) XPGWriteChild(AWriter, *FA_Path, "a:path");
 }
 
 void TEG_ShadeProperties::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -369,10 +349,9 @@ void TEG_ShadeProperties::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_GradientFillProperties
 
-TCT_GradientFillProperties::TCT_GradientFillProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_GradientFillProperties::TCT_GradientFillProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_ShadeProperties(AOwner) {
   FElementCount = 3;
   FAttributeCount = 2;
-  FA_EG_ShadeProperties = std::make_unique<TEG_ShadeProperties>(AOwner);
 }
 
 TCT_GradientFillProperties::~TCT_GradientFillProperties() = default;
@@ -417,49 +396,41 @@ int32_t TCT_GradientFillProperties::CheckAssigned() {
 
 TXPGBase* TCT_GradientFillProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 525:
-      if (!result && AReader.CmpTag(u"gsLst")) {
-        if (!FA_GsLst) FA_GsLst = std::make_unique<TCT_GradientStopList>(FOwner);
-        result = FA_GsLst.get();
-      }
-      break;
-    case 828:
-      if (!result && AReader.CmpTag(u"tileRect")) {
-        if (!FA_TileRect) FA_TileRect = std::make_unique<TCT_RelativeRect>(FOwner);
-        result = FA_TileRect.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "gsLst")) {
+    if (!FA_GsLst) FA_GsLst = std::make_unique<TCT_GradientStopList>(FOwner);
+    result = FA_GsLst.get();
+  }
+  if (!result && XPGTagIs(AReader, "tileRect")) {
+    if (!FA_TileRect) FA_TileRect = std::make_unique<TCT_RelativeRect>(FOwner);
+    result = FA_TileRect.get();
   }
   if (!result) result = FA_EG_ShadeProperties->HandleElement(AReader);
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GradientFillProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 427:
-        if (!known && local == u"flip") {
+        if (!known && XPGNameIs(local, u"flip")) {
           FFlip = StrToTileFlipMode(value);
           known = true;
         }
         break;
       case 1250:
-        if (!known && local == u"rotWithShape") {
+        if (!known && XPGNameIs(local, u"rotWithShape")) {
           FRotWithShape = XPGReadBool3(value, 0);
           known = true;
         }
@@ -472,14 +443,14 @@ void TCT_GradientFillProperties::AssignAttributes(TXpgXMLAttributeList& AAttribu
 }
 
 void TCT_GradientFillProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_GsLst && FA_GsLst->Assigned()) XPGWriteChild(AWriter, *FA_GsLst, u"a:gsLst");
+  if (FA_GsLst && FA_GsLst->Assigned()) XPGWriteChild(AWriter, *FA_GsLst, "a:gsLst");
   FA_EG_ShadeProperties->Write(AWriter);
-  if (FA_TileRect && FA_TileRect->Assigned()) XPGWriteChild(AWriter, *FA_TileRect, u"a:tileRect");
+  if (FA_TileRect && FA_TileRect->Assigned()) XPGWriteChild(AWriter, *FA_TileRect, "a:tileRect");
 }
 
 void TCT_GradientFillProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTileFlipMode(FFlip)) AWriter.AddAttribute(u"flip", StrTST_TileFlipMode[FFlip]);
-  if (FRotWithShape != 2) AWriter.AddAttribute(u"rotWithShape", XmlBoolToStr(FRotWithShape != 0));
+  if (ValidTileFlipMode(FFlip)) AWriter.AddAttribute("flip", Str8TST_TileFlipMode[FFlip]);
+  if (FRotWithShape != 2) AWriter.AddAttribute("rotWithShape", XmlBoolToStr(FRotWithShape != 0));
 }
 
 // ---- TCT_AlphaBiLevelEffect
@@ -511,21 +482,22 @@ TXPGBase* TCT_AlphaBiLevelEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_AlphaBiLevelEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 654:
-        if (!known && local == u"thresh") {
+        if (!known && XPGNameIs(local, u"thresh")) {
           FThresh = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -543,7 +515,7 @@ void TCT_AlphaBiLevelEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_AlphaBiLevelEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FThresh != 0x7FFFFFF0) AWriter.AddAttribute(u"thresh", XmlIntToStr(FThresh));
+  if (FThresh != 0x7FFFFFF0) AWriter.AddAttribute("thresh", TXpgNumber::Dec(FThresh));
 }
 
 // ---- TCT_AlphaCeilingEffect
@@ -565,7 +537,7 @@ TXPGBase* TCT_AlphaCeilingEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -596,7 +568,7 @@ TXPGBase* TCT_AlphaFloorEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -640,7 +612,7 @@ TXPGBase* TCT_AlphaInverseEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -681,21 +653,22 @@ TXPGBase* TCT_AlphaModulateFixedEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_AlphaModulateFixedEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 322:
-        if (!known && local == u"amt") {
+        if (!known && XPGNameIs(local, u"amt")) {
           FAmt = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -713,7 +686,7 @@ void TCT_AlphaModulateFixedEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_AlphaModulateFixedEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FAmt != 100000) AWriter.AddAttribute(u"amt", XmlIntToStr(FAmt));
+  if (FAmt != 100000) AWriter.AddAttribute("amt", TXpgNumber::Dec(FAmt));
 }
 
 // ---- TCT_AlphaReplaceEffect
@@ -745,21 +718,22 @@ TXPGBase* TCT_AlphaReplaceEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_AlphaReplaceEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 97:
-        if (!known && local == u"a") {
+        if (!known && XPGNameIs(local, u"a")) {
           FA = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -777,7 +751,7 @@ void TCT_AlphaReplaceEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_AlphaReplaceEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FA != 0x7FFFFFF0) AWriter.AddAttribute(u"a", XmlIntToStr(FA));
+  if (FA != 0x7FFFFFF0) AWriter.AddAttribute("a", TXpgNumber::Dec(FA));
 }
 
 // ---- TCT_BiLevelEffect
@@ -809,21 +783,22 @@ TXPGBase* TCT_BiLevelEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_BiLevelEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 654:
-        if (!known && local == u"thresh") {
+        if (!known && XPGNameIs(local, u"thresh")) {
           FThresh = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -841,7 +816,7 @@ void TCT_BiLevelEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_BiLevelEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FThresh != 0x7FFFFFF0) AWriter.AddAttribute(u"thresh", XmlIntToStr(FThresh));
+  if (FThresh != 0x7FFFFFF0) AWriter.AddAttribute("thresh", TXpgNumber::Dec(FThresh));
 }
 
 // ---- TCT_BlurEffect
@@ -875,27 +850,28 @@ TXPGBase* TCT_BlurEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_BlurEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 311:
-        if (!known && local == u"rad") {
+        if (!known && XPGNameIs(local, u"rad")) {
           FRad = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 447:
-        if (!known && local == u"grow") {
+        if (!known && XPGNameIs(local, u"grow")) {
           FGrow = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
@@ -912,8 +888,8 @@ void TCT_BlurEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_BlurEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRad != 0) AWriter.AddAttribute(u"rad", XmlIntToStr(FRad));
-  if (FGrow != true) AWriter.AddAttribute(u"grow", XmlBoolToStr(FGrow));
+  if (FRad != 0) AWriter.AddAttribute("rad", TXpgNumber::Dec(FRad));
+  if (FGrow != true) AWriter.AddAttribute("grow", XmlBoolToStr(FGrow));
 }
 
 // ---- TCT_ColorChangeEffect
@@ -955,42 +931,34 @@ int32_t TCT_ColorChangeEffect::CheckAssigned() {
 
 TXPGBase* TCT_ColorChangeEffect::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 516:
-      if (!result && AReader.CmpTag(u"clrTo")) {
-        if (!FA_ClrTo) FA_ClrTo = std::make_unique<TCT_Color>(FOwner);
-        result = FA_ClrTo.get();
-      }
-      break;
-    case 725:
-      if (!result && AReader.CmpTag(u"clrFrom")) {
-        if (!FA_ClrFrom) FA_ClrFrom = std::make_unique<TCT_Color>(FOwner);
-        result = FA_ClrFrom.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "clrFrom")) {
+    if (!FA_ClrFrom) FA_ClrFrom = std::make_unique<TCT_Color>(FOwner);
+    result = FA_ClrFrom.get();
+  }
+  if (!result && XPGTagIs(AReader, "clrTo")) {
+    if (!FA_ClrTo) FA_ClrTo = std::make_unique<TCT_Color>(FOwner);
+    result = FA_ClrTo.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ColorChangeEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 398:
-        if (!known && local == u"useA") {
+        if (!known && XPGNameIs(local, u"useA")) {
           FUseA = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
@@ -1004,12 +972,12 @@ void TCT_ColorChangeEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) 
 }
 
 void TCT_ColorChangeEffect::Write(TXpgWriteXML& AWriter) {
-  if (FA_ClrFrom && FA_ClrFrom->Assigned()) XPGWriteChild(AWriter, *FA_ClrFrom, u"a:clrFrom");
-  if (FA_ClrTo && FA_ClrTo->Assigned()) XPGWriteChild(AWriter, *FA_ClrTo, u"a:clrTo");
+  if (FA_ClrFrom && FA_ClrFrom->Assigned()) XPGWriteChild(AWriter, *FA_ClrFrom, "a:clrFrom");
+  if (FA_ClrTo && FA_ClrTo->Assigned()) XPGWriteChild(AWriter, *FA_ClrTo, "a:clrTo");
 }
 
 void TCT_ColorChangeEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FUseA != true) AWriter.AddAttribute(u"useA", XmlBoolToStr(FUseA));
+  if (FUseA != true) AWriter.AddAttribute("useA", XmlBoolToStr(FUseA));
 }
 
 // ---- TCT_ColorReplaceEffect
@@ -1044,7 +1012,7 @@ TXPGBase* TCT_ColorReplaceEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1089,7 +1057,7 @@ TXPGBase* TCT_GrayscaleEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1134,33 +1102,34 @@ TXPGBase* TCT_HSLEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_HSLEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 322:
-        if (!known && local == u"hue") {
+        if (!known && XPGNameIs(local, u"hue")) {
           FHue = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 328:
-        if (!known && local == u"sat") {
+        if (!known && XPGNameIs(local, u"sat")) {
           FSat = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 334:
-        if (!known && local == u"lum") {
+        if (!known && XPGNameIs(local, u"lum")) {
           FLum = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1177,9 +1146,9 @@ void TCT_HSLEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_HSLEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FHue != 0) AWriter.AddAttribute(u"hue", XmlIntToStr(FHue));
-  if (FSat != 0) AWriter.AddAttribute(u"sat", XmlIntToStr(FSat));
-  if (FLum != 0) AWriter.AddAttribute(u"lum", XmlIntToStr(FLum));
+  if (FHue != 0) AWriter.AddAttribute("hue", TXpgNumber::Dec(FHue));
+  if (FSat != 0) AWriter.AddAttribute("sat", TXpgNumber::Dec(FSat));
+  if (FLum != 0) AWriter.AddAttribute("lum", TXpgNumber::Dec(FLum));
 }
 
 // ---- TCT_LuminanceEffect
@@ -1213,27 +1182,28 @@ TXPGBase* TCT_LuminanceEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LuminanceEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 640:
-        if (!known && local == u"bright") {
+        if (!known && XPGNameIs(local, u"bright")) {
           FBright = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 878:
-        if (!known && local == u"contrast") {
+        if (!known && XPGNameIs(local, u"contrast")) {
           FContrast = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1250,8 +1220,8 @@ void TCT_LuminanceEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LuminanceEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FBright != 0) AWriter.AddAttribute(u"bright", XmlIntToStr(FBright));
-  if (FContrast != 0) AWriter.AddAttribute(u"contrast", XmlIntToStr(FContrast));
+  if (FBright != 0) AWriter.AddAttribute("bright", TXpgNumber::Dec(FBright));
+  if (FContrast != 0) AWriter.AddAttribute("contrast", TXpgNumber::Dec(FContrast));
 }
 
 // ---- TCT_TintEffect
@@ -1285,25 +1255,26 @@ TXPGBase* TCT_TintEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TintEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 322:
-        if (!known && local == u"hue") {
+        if (!known && XPGNameIs(local, u"hue")) {
           FHue = XmlStrToIntDef(value, 0);
           known = true;
         }
-        if (!known && local == u"amt") {
+        if (!known && XPGNameIs(local, u"amt")) {
           FAmt = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1320,8 +1291,8 @@ void TCT_TintEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TintEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FHue != 0) AWriter.AddAttribute(u"hue", XmlIntToStr(FHue));
-  if (FAmt != 0) AWriter.AddAttribute(u"amt", XmlIntToStr(FAmt));
+  if (FHue != 0) AWriter.AddAttribute("hue", TXpgNumber::Dec(FHue));
+  if (FAmt != 0) AWriter.AddAttribute("amt", TXpgNumber::Dec(FAmt));
 }
 
 // ---- TCT_OfficeArtExtensionList
@@ -1356,7 +1327,7 @@ TXPGBase* TCT_OfficeArtExtensionList::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1393,49 +1364,50 @@ TXPGBase* TCT_TileInfoProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TileInfoProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 235:
-        if (!known && local == u"sx") {
+        if (!known && XPGNameIs(local, u"sx")) {
           FSx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 236:
-        if (!known && local == u"tx") {
+        if (!known && XPGNameIs(local, u"tx")) {
           FTx = XmlStrToIntDef(value, 0);
           known = true;
         }
-        if (!known && local == u"sy") {
+        if (!known && XPGNameIs(local, u"sy")) {
           FSy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 237:
-        if (!known && local == u"ty") {
+        if (!known && XPGNameIs(local, u"ty")) {
           FTy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 418:
-        if (!known && local == u"algn") {
+        if (!known && XPGNameIs(local, u"algn")) {
           FAlgn = StrToRectAlignment(value);
           known = true;
         }
         break;
       case 427:
-        if (!known && local == u"flip") {
+        if (!known && XPGNameIs(local, u"flip")) {
           FFlip = StrToTileFlipMode(value);
           known = true;
         }
@@ -1452,12 +1424,12 @@ void TCT_TileInfoProperties::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TileInfoProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FTx != 0x7FFFFFF0) AWriter.AddAttribute(u"tx", XmlIntToStr(FTx));
-  if (FTy != 0x7FFFFFF0) AWriter.AddAttribute(u"ty", XmlIntToStr(FTy));
-  if (FSx != 0x7FFFFFF0) AWriter.AddAttribute(u"sx", XmlIntToStr(FSx));
-  if (FSy != 0x7FFFFFF0) AWriter.AddAttribute(u"sy", XmlIntToStr(FSy));
-  if (ValidTileFlipMode(FFlip)) AWriter.AddAttribute(u"flip", StrTST_TileFlipMode[FFlip]);
-  if (ValidRectAlignment(FAlgn)) AWriter.AddAttribute(u"algn", StrTST_RectAlignment[FAlgn]);
+  if (FTx != 0x7FFFFFF0) AWriter.AddAttribute("tx", TXpgNumber::Dec(FTx));
+  if (FTy != 0x7FFFFFF0) AWriter.AddAttribute("ty", TXpgNumber::Dec(FTy));
+  if (FSx != 0x7FFFFFF0) AWriter.AddAttribute("sx", TXpgNumber::Dec(FSx));
+  if (FSy != 0x7FFFFFF0) AWriter.AddAttribute("sy", TXpgNumber::Dec(FSy));
+  if (ValidTileFlipMode(FFlip)) AWriter.AddAttribute("flip", Str8TST_TileFlipMode[FFlip]);
+  if (ValidRectAlignment(FAlgn)) AWriter.AddAttribute("algn", Str8TST_RectAlignment[FAlgn]);
 }
 
 // ---- TCT_StretchInfoProperties
@@ -1483,22 +1455,15 @@ void TCT_StretchInfoProperties::Clear() {
 
 TXPGBase* TCT_StretchInfoProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 821:
-      if (!result && AReader.CmpTag(u"fillRect")) {
-        if (!FA_FillRect) FA_FillRect = std::make_unique<TCT_RelativeRect>(FOwner);
-        result = FA_FillRect.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "fillRect")) {
+    if (!FA_FillRect) FA_FillRect = std::make_unique<TCT_RelativeRect>(FOwner);
+    result = FA_FillRect.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1673,111 +1638,111 @@ void TCT_Blip::Clear() {
 TXPGBase* TCT_Blip::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 327:
-      if (!result && AReader.CmpTag(u"hsl")) {
+      if (!result && XPGTagIs(AReader, "hsl")) {
         if (!FA_Hsl) FA_Hsl = std::make_unique<TCT_HSLEffect>(FOwner);
         result = FA_Hsl.get();
       }
       break;
     case 334:
-      if (!result && AReader.CmpTag(u"lum")) {
+      if (!result && XPGTagIs(AReader, "lum")) {
         if (!FA_Lum) FA_Lum = std::make_unique<TCT_LuminanceEffect>(FOwner);
         result = FA_Lum.get();
       }
       break;
     case 437:
-      if (!result && AReader.CmpTag(u"blur")) {
+      if (!result && XPGTagIs(AReader, "blur")) {
         if (!FA_Blur) FA_Blur = std::make_unique<TCT_BlurEffect>(FOwner);
         result = FA_Blur.get();
       }
       break;
     case 447:
-      if (!result && AReader.CmpTag(u"tint")) {
+      if (!result && XPGTagIs(AReader, "tint")) {
         if (!FA_Tint) FA_Tint = std::make_unique<TCT_TintEffect>(FOwner);
         result = FA_Tint.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 707:
-      if (!result && AReader.CmpTag(u"biLevel")) {
+      if (!result && XPGTagIs(AReader, "biLevel")) {
         if (!FA_BiLevel) FA_BiLevel = std::make_unique<TCT_BiLevelEffect>(FOwner);
         result = FA_BiLevel.get();
       }
       break;
     case 724:
-      if (!result && AReader.CmpTag(u"clrRepl")) {
+      if (!result && XPGTagIs(AReader, "clrRepl")) {
         if (!FA_ClrRepl) FA_ClrRepl = std::make_unique<TCT_ColorReplaceEffect>(FOwner);
         result = FA_ClrRepl.get();
       }
       break;
     case 757:
-      if (!result && AReader.CmpTag(u"grayscl")) {
+      if (!result && XPGTagIs(AReader, "grayscl")) {
         if (!FA_Grayscl) FA_Grayscl = std::make_unique<TCT_GrayscaleEffect>(FOwner);
         result = FA_Grayscl.get();
       }
       break;
     case 766:
-      if (!result && AReader.CmpTag(u"duotone")) {
+      if (!result && XPGTagIs(AReader, "duotone")) {
         if (!FA_Duotone) FA_Duotone = std::make_unique<TCT_DuotoneEffect>(FOwner);
         result = FA_Duotone.get();
       }
       break;
     case 806:
-      if (!result && AReader.CmpTag(u"alphaMod")) {
+      if (!result && XPGTagIs(AReader, "alphaMod")) {
         if (!FA_AlphaMod) FA_AlphaMod = std::make_unique<TCT_AlphaModulateEffect>(FOwner);
         result = FA_AlphaMod.get();
       }
       break;
     case 819:
-      if (!result && AReader.CmpTag(u"alphaInv")) {
+      if (!result && XPGTagIs(AReader, "alphaInv")) {
         if (!FA_AlphaInv) FA_AlphaInv = std::make_unique<TCT_AlphaInverseEffect>(FOwner);
         result = FA_AlphaInv.get();
       }
       break;
     case 903:
-      if (!result && AReader.CmpTag(u"clrChange")) {
+      if (!result && XPGTagIs(AReader, "clrChange")) {
         if (!FA_ClrChange) FA_ClrChange = std::make_unique<TCT_ColorChangeEffect>(FOwner);
         result = FA_ClrChange.get();
       }
       break;
     case 921:
-      if (!result && AReader.CmpTag(u"alphaRepl")) {
+      if (!result && XPGTagIs(AReader, "alphaRepl")) {
         if (!FA_AlphaRepl) FA_AlphaRepl = std::make_unique<TCT_AlphaReplaceEffect>(FOwner);
         result = FA_AlphaRepl.get();
       }
       break;
     case 1032:
-      if (!result && AReader.CmpTag(u"alphaFloor")) {
+      if (!result && XPGTagIs(AReader, "alphaFloor")) {
         if (!FA_AlphaFloor) FA_AlphaFloor = std::make_unique<TCT_AlphaFloorEffect>(FOwner);
         result = FA_AlphaFloor.get();
       }
       break;
     case 1101:
-      if (!result && AReader.CmpTag(u"alphaModFix")) {
+      if (!result && XPGTagIs(AReader, "alphaModFix")) {
         if (!FA_AlphaModFix) FA_AlphaModFix = std::make_unique<TCT_AlphaModulateFixedEffect>(FOwner);
         result = FA_AlphaModFix.get();
       }
       break;
     case 1161:
-      if (!result && AReader.CmpTag(u"fillOverlay")) {
+      if (!result && XPGTagIs(AReader, "fillOverlay")) {
         if (!FA_FillOverlay) FA_FillOverlay = std::make_unique<TCT_FillOverlayEffect>(FOwner);
         result = FA_FillOverlay.get();
       }
       break;
     case 1193:
-      if (!result && AReader.CmpTag(u"alphaBiLevel")) {
+      if (!result && XPGTagIs(AReader, "alphaBiLevel")) {
         if (!FA_AlphaBiLevel) FA_AlphaBiLevel = std::make_unique<TCT_AlphaBiLevelEffect>(FOwner);
         result = FA_AlphaBiLevel.get();
       }
       break;
     case 1217:
-      if (!result && AReader.CmpTag(u"alphaCeiling")) {
+      if (!result && XPGTagIs(AReader, "alphaCeiling")) {
         if (!FA_AlphaCeiling) FA_AlphaCeiling = std::make_unique<TCT_AlphaCeilingEffect>(FOwner);
         result = FA_AlphaCeiling.get();
       }
@@ -1789,33 +1754,34 @@ TXPGBase* TCT_Blip::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Blip::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 430:
-        if (!known && local == u"link") {
+        if (!known && XPGNameIs(local, u"link")) {
           FR_Link = value;
           known = true;
         }
         break;
       case 509:
-        if (!known && local == u"embed") {
+        if (!known && XPGNameIs(local, u"embed")) {
           FR_Embed = value;
           known = true;
         }
         break;
       case 644:
-        if (!known && local == u"cstate") {
+        if (!known && XPGNameIs(local, u"cstate")) {
           FCstate = StrToBlipCompression(value);
           known = true;
         }
@@ -1828,24 +1794,24 @@ void TCT_Blip::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Blip::Write(TXpgWriteXML& AWriter) {
-  if (FA_AlphaBiLevel && FA_AlphaBiLevel->Assigned()) XPGWriteChild(AWriter, *FA_AlphaBiLevel, u"a:alphaBiLevel");
-  if (FA_AlphaCeiling && FA_AlphaCeiling->Assigned()) XPGWriteChild(AWriter, *FA_AlphaCeiling, u"a:alphaCeiling");
-  if (FA_AlphaFloor && FA_AlphaFloor->Assigned()) XPGWriteChild(AWriter, *FA_AlphaFloor, u"a:alphaFloor");
-  if (FA_AlphaInv && FA_AlphaInv->Assigned()) XPGWriteChild(AWriter, *FA_AlphaInv, u"a:alphaInv");
-  if (FA_AlphaMod && FA_AlphaMod->Assigned()) XPGWriteChild(AWriter, *FA_AlphaMod, u"a:alphaMod");
-  if (FA_AlphaModFix && FA_AlphaModFix->Assigned()) XPGWriteChild(AWriter, *FA_AlphaModFix, u"a:alphaModFix");
-  if (FA_AlphaRepl && FA_AlphaRepl->Assigned()) XPGWriteChild(AWriter, *FA_AlphaRepl, u"a:alphaRepl");
-  if (FA_BiLevel && FA_BiLevel->Assigned()) XPGWriteChild(AWriter, *FA_BiLevel, u"a:biLevel");
-  if (FA_Blur && FA_Blur->Assigned()) XPGWriteChild(AWriter, *FA_Blur, u"a:blur");
-  if (FA_ClrChange && FA_ClrChange->Assigned()) XPGWriteChild(AWriter, *FA_ClrChange, u"a:clrChange");
-  if (FA_ClrRepl && FA_ClrRepl->Assigned()) XPGWriteChild(AWriter, *FA_ClrRepl, u"a:clrRepl");
-  if (FA_Duotone && FA_Duotone->Assigned()) XPGWriteChild(AWriter, *FA_Duotone, u"a:duotone");
-  if (FA_FillOverlay && FA_FillOverlay->Assigned()) XPGWriteChild(AWriter, *FA_FillOverlay, u"a:fillOverlay");
-  if (FA_Grayscl && FA_Grayscl->Assigned()) XPGWriteChild(AWriter, *FA_Grayscl, u"a:grayscl");
-  if (FA_Hsl && FA_Hsl->Assigned()) XPGWriteChild(AWriter, *FA_Hsl, u"a:hsl");
-  if (FA_Lum && FA_Lum->Assigned()) XPGWriteChild(AWriter, *FA_Lum, u"a:lum");
-  if (FA_Tint && FA_Tint->Assigned()) XPGWriteChild(AWriter, *FA_Tint, u"a:tint");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_AlphaBiLevel && FA_AlphaBiLevel->Assigned()) XPGWriteChild(AWriter, *FA_AlphaBiLevel, "a:alphaBiLevel");
+  if (FA_AlphaCeiling && FA_AlphaCeiling->Assigned()) XPGWriteChild(AWriter, *FA_AlphaCeiling, "a:alphaCeiling");
+  if (FA_AlphaFloor && FA_AlphaFloor->Assigned()) XPGWriteChild(AWriter, *FA_AlphaFloor, "a:alphaFloor");
+  if (FA_AlphaInv && FA_AlphaInv->Assigned()) XPGWriteChild(AWriter, *FA_AlphaInv, "a:alphaInv");
+  if (FA_AlphaMod && FA_AlphaMod->Assigned()) XPGWriteChild(AWriter, *FA_AlphaMod, "a:alphaMod");
+  if (FA_AlphaModFix && FA_AlphaModFix->Assigned()) XPGWriteChild(AWriter, *FA_AlphaModFix, "a:alphaModFix");
+  if (FA_AlphaRepl && FA_AlphaRepl->Assigned()) XPGWriteChild(AWriter, *FA_AlphaRepl, "a:alphaRepl");
+  if (FA_BiLevel && FA_BiLevel->Assigned()) XPGWriteChild(AWriter, *FA_BiLevel, "a:biLevel");
+  if (FA_Blur && FA_Blur->Assigned()) XPGWriteChild(AWriter, *FA_Blur, "a:blur");
+  if (FA_ClrChange && FA_ClrChange->Assigned()) XPGWriteChild(AWriter, *FA_ClrChange, "a:clrChange");
+  if (FA_ClrRepl && FA_ClrRepl->Assigned()) XPGWriteChild(AWriter, *FA_ClrRepl, "a:clrRepl");
+  if (FA_Duotone && FA_Duotone->Assigned()) XPGWriteChild(AWriter, *FA_Duotone, "a:duotone");
+  if (FA_FillOverlay && FA_FillOverlay->Assigned()) XPGWriteChild(AWriter, *FA_FillOverlay, "a:fillOverlay");
+  if (FA_Grayscl && FA_Grayscl->Assigned()) XPGWriteChild(AWriter, *FA_Grayscl, "a:grayscl");
+  if (FA_Hsl && FA_Hsl->Assigned()) XPGWriteChild(AWriter, *FA_Hsl, "a:hsl");
+  if (FA_Lum && FA_Lum->Assigned()) XPGWriteChild(AWriter, *FA_Lum, "a:lum");
+  if (FA_Tint && FA_Tint->Assigned()) XPGWriteChild(AWriter, *FA_Tint, "a:tint");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 // ---- TEG_FillModeProperties
@@ -1892,33 +1858,24 @@ int32_t TEG_FillModeProperties::CheckAssigned() {
 
 TXPGBase* TEG_FillModeProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 430:
-      if (!result && AReader.CmpTag(u"tile")) {
-        if (!FA_Tile) FA_Tile = std::make_unique<TCT_TileInfoProperties>(FOwner);
-        result = FA_Tile.get();
-      }
-      break;
-    case 765:
-      if (!result && AReader.CmpTag(u"stretch")) {
-        if (!FA_Stretch) FA_Stretch = std::make_unique<TCT_StretchInfoProperties>(FOwner);
-        result = FA_Stretch.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "tile")) {
+    if (!FA_Tile) FA_Tile = std::make_unique<TCT_TileInfoProperties>(FOwner);
+    result = FA_Tile.get();
+  }
+  if (!result && XPGTagIs(AReader, "stretch")) {
+    if (!FA_Stretch) FA_Stretch = std::make_unique<TCT_StretchInfoProperties>(FOwner);
+    result = FA_Stretch.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_FillModeProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_Tile && FA_Tile->Assigned()) XPGWriteChild(AWriter, *FA_Tile, u"a:tile");
-  if (FA_Stretch && FA_Stretch->Assigned()) XPGWriteChild(AWriter, *FA_Stretch, u"a:stretch");
+  if (FA_Tile && FA_Tile->Assigned()) XPGWriteChild(AWriter, *FA_Tile, "a:tile");
+  if (FA_Stretch && FA_Stretch->Assigned()) XPGWriteChild(AWriter, *FA_Stretch, "a:stretch");
 }
 
 void TEG_FillModeProperties::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1944,7 +1901,7 @@ TXPGBase* TCT_NoFillProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1988,7 +1945,7 @@ TXPGBase* TCT_SolidColorFillProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -2002,10 +1959,9 @@ void TCT_SolidColorFillProperties::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_BlipFillProperties
 
-TCT_BlipFillProperties::TCT_BlipFillProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_BlipFillProperties::TCT_BlipFillProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_FillModeProperties(AOwner) {
   FElementCount = 3;
   FAttributeCount = 2;
-  FA_EG_FillModeProperties = std::make_unique<TEG_FillModeProperties>(AOwner);
 }
 
 TCT_BlipFillProperties::~TCT_BlipFillProperties() = default;
@@ -2048,49 +2004,41 @@ int32_t TCT_BlipFillProperties::CheckAssigned() {
 
 TXPGBase* TCT_BlipFillProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 423:
-      if (!result && AReader.CmpTag(u"blip")) {
-        if (!FA_Blip) FA_Blip = std::make_unique<TCT_Blip>(FOwner);
-        result = FA_Blip.get();
-      }
-      break;
-    case 726:
-      if (!result && AReader.CmpTag(u"srcRect")) {
-        if (!FA_SrcRect) FA_SrcRect = std::make_unique<TCT_RelativeRect>(FOwner);
-        result = FA_SrcRect.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "blip")) {
+    if (!FA_Blip) FA_Blip = std::make_unique<TCT_Blip>(FOwner);
+    result = FA_Blip.get();
+  }
+  if (!result && XPGTagIs(AReader, "srcRect")) {
+    if (!FA_SrcRect) FA_SrcRect = std::make_unique<TCT_RelativeRect>(FOwner);
+    result = FA_SrcRect.get();
   }
   if (!result) result = FA_EG_FillModeProperties->HandleElement(AReader);
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_BlipFillProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 317:
-        if (!known && local == u"dpi") {
+        if (!known && XPGNameIs(local, u"dpi")) {
           FDpi = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1250:
-        if (!known && local == u"rotWithShape") {
+        if (!known && XPGNameIs(local, u"rotWithShape")) {
           FRotWithShape = XPGReadBool3(value, 0);
           known = true;
         }
@@ -2103,14 +2051,14 @@ void TCT_BlipFillProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes)
 }
 
 void TCT_BlipFillProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_Blip && FA_Blip->Assigned()) XPGWriteChild(AWriter, *FA_Blip, u"a:blip");
-  if (FA_SrcRect && FA_SrcRect->Assigned()) XPGWriteChild(AWriter, *FA_SrcRect, u"a:srcRect");
+  if (FA_Blip && FA_Blip->Assigned()) XPGWriteChild(AWriter, *FA_Blip, "a:blip");
+  if (FA_SrcRect && FA_SrcRect->Assigned()) XPGWriteChild(AWriter, *FA_SrcRect, "a:srcRect");
   FA_EG_FillModeProperties->Write(AWriter);
 }
 
 void TCT_BlipFillProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FDpi != 0x7FFFFFF0) AWriter.AddAttribute(u"dpi", XmlIntToStr(FDpi));
-  if (FRotWithShape != 2) AWriter.AddAttribute(u"rotWithShape", XmlBoolToStr(FRotWithShape != 0));
+  if (FDpi != 0x7FFFFFF0) AWriter.AddAttribute("dpi", TXpgNumber::Dec(FDpi));
+  if (FRotWithShape != 2) AWriter.AddAttribute("rotWithShape", XmlBoolToStr(FRotWithShape != 0));
 }
 
 // ---- TCT_PatternFillProperties
@@ -2152,42 +2100,34 @@ int32_t TCT_PatternFillProperties::CheckAssigned() {
 
 TXPGBase* TCT_PatternFillProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 490:
-      if (!result && AReader.CmpTag(u"bgClr")) {
-        if (!FA_BgClr) FA_BgClr = std::make_unique<TCT_Color>(FOwner);
-        result = FA_BgClr.get();
-      }
-      break;
-    case 494:
-      if (!result && AReader.CmpTag(u"fgClr")) {
-        if (!FA_FgClr) FA_FgClr = std::make_unique<TCT_Color>(FOwner);
-        result = FA_FgClr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "fgClr")) {
+    if (!FA_FgClr) FA_FgClr = std::make_unique<TCT_Color>(FOwner);
+    result = FA_FgClr.get();
+  }
+  if (!result && XPGTagIs(AReader, "bgClr")) {
+    if (!FA_BgClr) FA_BgClr = std::make_unique<TCT_Color>(FOwner);
+    result = FA_BgClr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PatternFillProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 457:
-        if (!known && local == u"prst") {
+        if (!known && XPGNameIs(local, u"prst")) {
           FPrst = StrToPresetPatternVal(value);
           known = true;
         }
@@ -2201,12 +2141,12 @@ void TCT_PatternFillProperties::AssignAttributes(TXpgXMLAttributeList& AAttribut
 }
 
 void TCT_PatternFillProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_FgClr && FA_FgClr->Assigned()) XPGWriteChild(AWriter, *FA_FgClr, u"a:fgClr");
-  if (FA_BgClr && FA_BgClr->Assigned()) XPGWriteChild(AWriter, *FA_BgClr, u"a:bgClr");
+  if (FA_FgClr && FA_FgClr->Assigned()) XPGWriteChild(AWriter, *FA_FgClr, "a:fgClr");
+  if (FA_BgClr && FA_BgClr->Assigned()) XPGWriteChild(AWriter, *FA_BgClr, "a:bgClr");
 }
 
 void TCT_PatternFillProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPresetPatternVal(FPrst)) AWriter.AddAttribute(u"prst", StrTST_PresetPatternVal[FPrst]);
+  if (ValidPresetPatternVal(FPrst)) AWriter.AddAttribute("prst", Str8TST_PresetPatternVal[FPrst]);
 }
 
 // ---- TCT_GroupFillProperties
@@ -2228,7 +2168,7 @@ TXPGBase* TCT_GroupFillProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -2325,39 +2265,39 @@ int32_t TEG_FillProperties::CheckAssigned() {
 TXPGBase* TEG_FillProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 612:
-      if (!result && AReader.CmpTag(u"noFill")) {
+      if (!result && XPGTagIs(AReader, "noFill")) {
         if (!FA_NoFill) FA_NoFill = std::make_unique<TCT_NoFillProperties>(FOwner);
         result = FA_NoFill.get();
       }
       break;
     case 720:
-      if (!result && AReader.CmpTag(u"grpFill")) {
+      if (!result && XPGTagIs(AReader, "grpFill")) {
         if (!FA_GrpFill) FA_GrpFill = std::make_unique<TCT_GroupFillProperties>(FOwner);
         result = FA_GrpFill.get();
       }
       break;
     case 805:
-      if (!result && AReader.CmpTag(u"gradFill")) {
+      if (!result && XPGTagIs(AReader, "gradFill")) {
         if (!FA_GradFill) FA_GradFill = std::make_unique<TCT_GradientFillProperties>(FOwner);
         result = FA_GradFill.get();
       }
       break;
     case 814:
-      if (!result && AReader.CmpTag(u"blipFill")) {
+      if (!result && XPGTagIs(AReader, "blipFill")) {
         if (!FA_BlipFill) FA_BlipFill = std::make_unique<TCT_BlipFillProperties>(FOwner);
         result = FA_BlipFill.get();
       }
       break;
     case 832:
-      if (!result && AReader.CmpTag(u"pattFill")) {
+      if (!result && XPGTagIs(AReader, "pattFill")) {
         if (!FA_PattFill) FA_PattFill = std::make_unique<TCT_PatternFillProperties>(FOwner);
         result = FA_PattFill.get();
       }
       break;
     case 930:
-      if (!result && AReader.CmpTag(u"solidFill")) {
+      if (!result && XPGTagIs(AReader, "solidFill")) {
         if (!FA_SolidFill) FA_SolidFill = std::make_unique<TCT_SolidColorFillProperties>(FOwner);
         result = FA_SolidFill.get();
       }
@@ -2368,17 +2308,17 @@ TXPGBase* TEG_FillProperties::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_FillProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_NoFill && FA_NoFill->Assigned()) XPGWriteChild(AWriter, *FA_NoFill, u"a:noFill");
-  if (FA_SolidFill && FA_SolidFill->Assigned()) XPGWriteChild(AWriter, *FA_SolidFill, u"a:solidFill");
-  if (FA_GradFill && FA_GradFill->Assigned()) XPGWriteChild(AWriter, *FA_GradFill, u"a:gradFill");
-  if (FA_BlipFill && FA_BlipFill->Assigned()) XPGWriteChild(AWriter, *FA_BlipFill, u"a:blipFill");
-  if (FA_PattFill && FA_PattFill->Assigned()) XPGWriteChild(AWriter, *FA_PattFill, u"a:pattFill");
-  if (FA_GrpFill && FA_GrpFill->Assigned()) XPGWriteChild(AWriter, *FA_GrpFill, u"a:grpFill");
+  if (FA_NoFill && FA_NoFill->Assigned()) XPGWriteChild(AWriter, *FA_NoFill, "a:noFill");
+  if (FA_SolidFill && FA_SolidFill->Assigned()) XPGWriteChild(AWriter, *FA_SolidFill, "a:solidFill");
+  if (FA_GradFill && FA_GradFill->Assigned()) XPGWriteChild(AWriter, *FA_GradFill, "a:gradFill");
+  if (FA_BlipFill && FA_BlipFill->Assigned()) XPGWriteChild(AWriter, *FA_BlipFill, "a:blipFill");
+  if (FA_PattFill && FA_PattFill->Assigned()) XPGWriteChild(AWriter, *FA_PattFill, "a:pattFill");
+  if (FA_GrpFill && FA_GrpFill->Assigned()) XPGWriteChild(AWriter, *FA_GrpFill, "a:grpFill");
 }
 
 void TEG_FillProperties::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -2387,10 +2327,9 @@ void TEG_FillProperties::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_FillOverlayEffect
 
-TCT_FillOverlayEffect::TCT_FillOverlayEffect(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_FillOverlayEffect::TCT_FillOverlayEffect(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_FillProperties(AOwner) {
   FElementCount = 1;
   FAttributeCount = 1;
-  FA_EG_FillProperties = std::make_unique<TEG_FillProperties>(AOwner);
 }
 
 TCT_FillOverlayEffect::~TCT_FillOverlayEffect() = default;
@@ -2418,21 +2357,22 @@ TXPGBase* TCT_FillOverlayEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FillOverlayEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 517:
-        if (!known && local == u"blend") {
+        if (!known && XPGNameIs(local, u"blend")) {
           FBlend = StrToBlendMode(value);
           known = true;
         }
@@ -2450,7 +2390,7 @@ void TCT_FillOverlayEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FillOverlayEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidBlendMode(FBlend)) AWriter.AddAttribute(u"blend", StrTST_BlendMode[FBlend]);
+  if (ValidBlendMode(FBlend)) AWriter.AddAttribute("blend", Str8TST_BlendMode[FBlend]);
 }
 
 // ---- TCT_EffectReference
@@ -2482,21 +2422,22 @@ TXPGBase* TCT_EffectReference::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EffectReference::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 317:
-        if (!known && local == u"ref") {
+        if (!known && XPGNameIs(local, u"ref")) {
           FRef = value;
           known = true;
         }
@@ -2514,7 +2455,7 @@ void TCT_EffectReference::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_EffectReference::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FRef.empty()) AWriter.AddAttribute(u"ref", FRef);
+  if (!FRef.empty()) AWriter.AddAttribute("ref", FRef);
 }
 
 // ---- TCT_AlphaOutsetEffect
@@ -2546,21 +2487,22 @@ TXPGBase* TCT_AlphaOutsetEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_AlphaOutsetEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 311:
-        if (!known && local == u"rad") {
+        if (!known && XPGNameIs(local, u"rad")) {
           FRad = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -2578,15 +2520,14 @@ void TCT_AlphaOutsetEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_AlphaOutsetEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRad != 0) AWriter.AddAttribute(u"rad", XmlIntToStr(FRad));
+  if (FRad != 0) AWriter.AddAttribute("rad", TXpgNumber::Dec(FRad));
 }
 
 // ---- TCT_FillEffect
 
-TCT_FillEffect::TCT_FillEffect(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_FillEffect::TCT_FillEffect(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_FillProperties(AOwner) {
   FElementCount = 1;
   FAttributeCount = 0;
-  FA_EG_FillProperties = std::make_unique<TEG_FillProperties>(AOwner);
 }
 
 TCT_FillEffect::~TCT_FillEffect() = default;
@@ -2613,7 +2554,7 @@ TXPGBase* TCT_FillEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -2658,21 +2599,22 @@ TXPGBase* TCT_GlowEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GlowEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 311:
-        if (!known && local == u"rad") {
+        if (!known && XPGNameIs(local, u"rad")) {
           FRad = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -2690,7 +2632,7 @@ void TCT_GlowEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_GlowEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRad != 0) AWriter.AddAttribute(u"rad", XmlIntToStr(FRad));
+  if (FRad != 0) AWriter.AddAttribute("rad", TXpgNumber::Dec(FRad));
 }
 
 // ---- TCT_InnerShadowEffect
@@ -2730,33 +2672,34 @@ TXPGBase* TCT_InnerShadowEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_InnerShadowEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 319:
-        if (!known && local == u"dir") {
+        if (!known && XPGNameIs(local, u"dir")) {
           FDir = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 436:
-        if (!known && local == u"dist") {
+        if (!known && XPGNameIs(local, u"dist")) {
           FDist = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 716:
-        if (!known && local == u"blurRad") {
+        if (!known && XPGNameIs(local, u"blurRad")) {
           FBlurRad = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -2773,9 +2716,9 @@ void TCT_InnerShadowEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_InnerShadowEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FBlurRad != 0) AWriter.AddAttribute(u"blurRad", XmlIntToStr(FBlurRad));
-  if (FDist != 0) AWriter.AddAttribute(u"dist", XmlIntToStr(FDist));
-  if (FDir != 0) AWriter.AddAttribute(u"dir", XmlIntToStr(FDir));
+  if (FBlurRad != 0) AWriter.AddAttribute("blurRad", TXpgNumber::Dec(FBlurRad));
+  if (FDist != 0) AWriter.AddAttribute("dist", TXpgNumber::Dec(FDist));
+  if (FDir != 0) AWriter.AddAttribute("dir", TXpgNumber::Dec(FDir));
 }
 
 // ---- TCT_OuterShadowEffect
@@ -2827,69 +2770,70 @@ TXPGBase* TCT_OuterShadowEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_OuterShadowEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 227:
-        if (!known && local == u"kx") {
+        if (!known && XPGNameIs(local, u"kx")) {
           FKx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 228:
-        if (!known && local == u"ky") {
+        if (!known && XPGNameIs(local, u"ky")) {
           FKy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 235:
-        if (!known && local == u"sx") {
+        if (!known && XPGNameIs(local, u"sx")) {
           FSx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 236:
-        if (!known && local == u"sy") {
+        if (!known && XPGNameIs(local, u"sy")) {
           FSy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 319:
-        if (!known && local == u"dir") {
+        if (!known && XPGNameIs(local, u"dir")) {
           FDir = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 418:
-        if (!known && local == u"algn") {
+        if (!known && XPGNameIs(local, u"algn")) {
           FAlgn = StrToRectAlignment(value);
           known = true;
         }
         break;
       case 436:
-        if (!known && local == u"dist") {
+        if (!known && XPGNameIs(local, u"dist")) {
           FDist = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 716:
-        if (!known && local == u"blurRad") {
+        if (!known && XPGNameIs(local, u"blurRad")) {
           FBlurRad = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1250:
-        if (!known && local == u"rotWithShape") {
+        if (!known && XPGNameIs(local, u"rotWithShape")) {
           FRotWithShape = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
@@ -2906,15 +2850,15 @@ void TCT_OuterShadowEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_OuterShadowEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FBlurRad != 0) AWriter.AddAttribute(u"blurRad", XmlIntToStr(FBlurRad));
-  if (FDist != 0) AWriter.AddAttribute(u"dist", XmlIntToStr(FDist));
-  if (FDir != 0) AWriter.AddAttribute(u"dir", XmlIntToStr(FDir));
-  if (FSx != 100000) AWriter.AddAttribute(u"sx", XmlIntToStr(FSx));
-  if (FSy != 100000) AWriter.AddAttribute(u"sy", XmlIntToStr(FSy));
-  if (FKx != 0) AWriter.AddAttribute(u"kx", XmlIntToStr(FKx));
-  if (FKy != 0) AWriter.AddAttribute(u"ky", XmlIntToStr(FKy));
-  if (ValidRectAlignment(FAlgn) && FAlgn != straB) AWriter.AddAttribute(u"algn", StrTST_RectAlignment[FAlgn]);
-  if (FRotWithShape != true) AWriter.AddAttribute(u"rotWithShape", XmlBoolToStr(FRotWithShape));
+  if (FBlurRad != 0) AWriter.AddAttribute("blurRad", TXpgNumber::Dec(FBlurRad));
+  if (FDist != 0) AWriter.AddAttribute("dist", TXpgNumber::Dec(FDist));
+  if (FDir != 0) AWriter.AddAttribute("dir", TXpgNumber::Dec(FDir));
+  if (FSx != 100000) AWriter.AddAttribute("sx", TXpgNumber::Dec(FSx));
+  if (FSy != 100000) AWriter.AddAttribute("sy", TXpgNumber::Dec(FSy));
+  if (FKx != 0) AWriter.AddAttribute("kx", TXpgNumber::Dec(FKx));
+  if (FKy != 0) AWriter.AddAttribute("ky", TXpgNumber::Dec(FKy));
+  if (ValidRectAlignment(FAlgn) && FAlgn != straB) AWriter.AddAttribute("algn", Str8TST_RectAlignment[FAlgn]);
+  if (FRotWithShape != true) AWriter.AddAttribute("rotWithShape", XmlBoolToStr(FRotWithShape));
 }
 
 // ---- TCT_PresetShadowEffect
@@ -2952,33 +2896,34 @@ TXPGBase* TCT_PresetShadowEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PresetShadowEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 319:
-        if (!known && local == u"dir") {
+        if (!known && XPGNameIs(local, u"dir")) {
           FDir = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 436:
-        if (!known && local == u"dist") {
+        if (!known && XPGNameIs(local, u"dist")) {
           FDist = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 457:
-        if (!known && local == u"prst") {
+        if (!known && XPGNameIs(local, u"prst")) {
           FPrst = StrToPresetShadowVal(value);
           known = true;
         }
@@ -2995,9 +2940,9 @@ void TCT_PresetShadowEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PresetShadowEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPresetShadowVal(FPrst)) AWriter.AddAttribute(u"prst", StrTST_PresetShadowVal[FPrst]);
-  if (FDist != 0) AWriter.AddAttribute(u"dist", XmlIntToStr(FDist));
-  if (FDir != 0) AWriter.AddAttribute(u"dir", XmlIntToStr(FDir));
+  if (ValidPresetShadowVal(FPrst)) AWriter.AddAttribute("prst", Str8TST_PresetShadowVal[FPrst]);
+  if (FDist != 0) AWriter.AddAttribute("dist", TXpgNumber::Dec(FDist));
+  if (FDir != 0) AWriter.AddAttribute("dir", TXpgNumber::Dec(FDir));
 }
 
 // ---- TCT_ReflectionEffect
@@ -3055,99 +3000,100 @@ TXPGBase* TCT_ReflectionEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ReflectionEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 227:
-        if (!known && local == u"kx") {
+        if (!known && XPGNameIs(local, u"kx")) {
           FKx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 228:
-        if (!known && local == u"ky") {
+        if (!known && XPGNameIs(local, u"ky")) {
           FKy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 235:
-        if (!known && local == u"sx") {
+        if (!known && XPGNameIs(local, u"sx")) {
           FSx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 236:
-        if (!known && local == u"sy") {
+        if (!known && XPGNameIs(local, u"sy")) {
           FSy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 296:
-        if (!known && local == u"stA") {
+        if (!known && XPGNameIs(local, u"stA")) {
           FStA = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 319:
-        if (!known && local == u"dir") {
+        if (!known && XPGNameIs(local, u"dir")) {
           FDir = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 376:
-        if (!known && local == u"endA") {
+        if (!known && XPGNameIs(local, u"endA")) {
           FEndA = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 418:
-        if (!known && local == u"algn") {
+        if (!known && XPGNameIs(local, u"algn")) {
           FAlgn = StrToRectAlignment(value);
           known = true;
         }
         break;
       case 436:
-        if (!known && local == u"dist") {
+        if (!known && XPGNameIs(local, u"dist")) {
           FDist = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 537:
-        if (!known && local == u"stPos") {
+        if (!known && XPGNameIs(local, u"stPos")) {
           FStPos = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 617:
-        if (!known && local == u"endPos") {
+        if (!known && XPGNameIs(local, u"endPos")) {
           FEndPos = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 687:
-        if (!known && local == u"fadeDir") {
+        if (!known && XPGNameIs(local, u"fadeDir")) {
           FFadeDir = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 716:
-        if (!known && local == u"blurRad") {
+        if (!known && XPGNameIs(local, u"blurRad")) {
           FBlurRad = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1250:
-        if (!known && local == u"rotWithShape") {
+        if (!known && XPGNameIs(local, u"rotWithShape")) {
           FRotWithShape = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
@@ -3164,20 +3110,20 @@ void TCT_ReflectionEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_ReflectionEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FBlurRad != 0) AWriter.AddAttribute(u"blurRad", XmlIntToStr(FBlurRad));
-  if (FStA != 100000) AWriter.AddAttribute(u"stA", XmlIntToStr(FStA));
-  if (FStPos != 0) AWriter.AddAttribute(u"stPos", XmlIntToStr(FStPos));
-  if (FEndA != 0) AWriter.AddAttribute(u"endA", XmlIntToStr(FEndA));
-  if (FEndPos != 100000) AWriter.AddAttribute(u"endPos", XmlIntToStr(FEndPos));
-  if (FDist != 0) AWriter.AddAttribute(u"dist", XmlIntToStr(FDist));
-  if (FDir != 0) AWriter.AddAttribute(u"dir", XmlIntToStr(FDir));
-  if (FFadeDir != 5400000) AWriter.AddAttribute(u"fadeDir", XmlIntToStr(FFadeDir));
-  if (FSx != 100000) AWriter.AddAttribute(u"sx", XmlIntToStr(FSx));
-  if (FSy != 100000) AWriter.AddAttribute(u"sy", XmlIntToStr(FSy));
-  if (FKx != 0) AWriter.AddAttribute(u"kx", XmlIntToStr(FKx));
-  if (FKy != 0) AWriter.AddAttribute(u"ky", XmlIntToStr(FKy));
-  if (ValidRectAlignment(FAlgn) && FAlgn != straB) AWriter.AddAttribute(u"algn", StrTST_RectAlignment[FAlgn]);
-  if (FRotWithShape != true) AWriter.AddAttribute(u"rotWithShape", XmlBoolToStr(FRotWithShape));
+  if (FBlurRad != 0) AWriter.AddAttribute("blurRad", TXpgNumber::Dec(FBlurRad));
+  if (FStA != 100000) AWriter.AddAttribute("stA", TXpgNumber::Dec(FStA));
+  if (FStPos != 0) AWriter.AddAttribute("stPos", TXpgNumber::Dec(FStPos));
+  if (FEndA != 0) AWriter.AddAttribute("endA", TXpgNumber::Dec(FEndA));
+  if (FEndPos != 100000) AWriter.AddAttribute("endPos", TXpgNumber::Dec(FEndPos));
+  if (FDist != 0) AWriter.AddAttribute("dist", TXpgNumber::Dec(FDist));
+  if (FDir != 0) AWriter.AddAttribute("dir", TXpgNumber::Dec(FDir));
+  if (FFadeDir != 5400000) AWriter.AddAttribute("fadeDir", TXpgNumber::Dec(FFadeDir));
+  if (FSx != 100000) AWriter.AddAttribute("sx", TXpgNumber::Dec(FSx));
+  if (FSy != 100000) AWriter.AddAttribute("sy", TXpgNumber::Dec(FSy));
+  if (FKx != 0) AWriter.AddAttribute("kx", TXpgNumber::Dec(FKx));
+  if (FKy != 0) AWriter.AddAttribute("ky", TXpgNumber::Dec(FKy));
+  if (ValidRectAlignment(FAlgn) && FAlgn != straB) AWriter.AddAttribute("algn", Str8TST_RectAlignment[FAlgn]);
+  if (FRotWithShape != true) AWriter.AddAttribute("rotWithShape", XmlBoolToStr(FRotWithShape));
 }
 
 // ---- TCT_RelativeOffsetEffect
@@ -3211,27 +3157,28 @@ TXPGBase* TCT_RelativeOffsetEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_RelativeOffsetEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 236:
-        if (!known && local == u"tx") {
+        if (!known && XPGNameIs(local, u"tx")) {
           FTx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 237:
-        if (!known && local == u"ty") {
+        if (!known && XPGNameIs(local, u"ty")) {
           FTy = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -3248,8 +3195,8 @@ void TCT_RelativeOffsetEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_RelativeOffsetEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FTx != 0) AWriter.AddAttribute(u"tx", XmlIntToStr(FTx));
-  if (FTy != 0) AWriter.AddAttribute(u"ty", XmlIntToStr(FTy));
+  if (FTx != 0) AWriter.AddAttribute("tx", TXpgNumber::Dec(FTx));
+  if (FTy != 0) AWriter.AddAttribute("ty", TXpgNumber::Dec(FTy));
 }
 
 // ---- TCT_SoftEdgesEffect
@@ -3281,21 +3228,22 @@ TXPGBase* TCT_SoftEdgesEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SoftEdgesEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 311:
-        if (!known && local == u"rad") {
+        if (!known && XPGNameIs(local, u"rad")) {
           FRad = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -3313,7 +3261,7 @@ void TCT_SoftEdgesEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SoftEdgesEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRad != 0x7FFFFFF0) AWriter.AddAttribute(u"rad", XmlIntToStr(FRad));
+  if (FRad != 0x7FFFFFF0) AWriter.AddAttribute("rad", TXpgNumber::Dec(FRad));
 }
 
 // ---- TCT_TransformEffect
@@ -3355,49 +3303,50 @@ TXPGBase* TCT_TransformEffect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TransformEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 227:
-        if (!known && local == u"kx") {
+        if (!known && XPGNameIs(local, u"kx")) {
           FKx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 228:
-        if (!known && local == u"ky") {
+        if (!known && XPGNameIs(local, u"ky")) {
           FKy = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 235:
-        if (!known && local == u"sx") {
+        if (!known && XPGNameIs(local, u"sx")) {
           FSx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 236:
-        if (!known && local == u"sy") {
+        if (!known && XPGNameIs(local, u"sy")) {
           FSy = XmlStrToIntDef(value, 0);
           known = true;
         }
-        if (!known && local == u"tx") {
+        if (!known && XPGNameIs(local, u"tx")) {
           FTx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 237:
-        if (!known && local == u"ty") {
+        if (!known && XPGNameIs(local, u"ty")) {
           FTy = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -3414,12 +3363,12 @@ void TCT_TransformEffect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TransformEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FSx != 100000) AWriter.AddAttribute(u"sx", XmlIntToStr(FSx));
-  if (FSy != 100000) AWriter.AddAttribute(u"sy", XmlIntToStr(FSy));
-  if (FKx != 0) AWriter.AddAttribute(u"kx", XmlIntToStr(FKx));
-  if (FKy != 0) AWriter.AddAttribute(u"ky", XmlIntToStr(FKy));
-  if (FTx != 0) AWriter.AddAttribute(u"tx", XmlIntToStr(FTx));
-  if (FTy != 0) AWriter.AddAttribute(u"ty", XmlIntToStr(FTy));
+  if (FSx != 100000) AWriter.AddAttribute("sx", TXpgNumber::Dec(FSx));
+  if (FSy != 100000) AWriter.AddAttribute("sy", TXpgNumber::Dec(FSy));
+  if (FKx != 0) AWriter.AddAttribute("kx", TXpgNumber::Dec(FKx));
+  if (FKy != 0) AWriter.AddAttribute("ky", TXpgNumber::Dec(FKy));
+  if (FTx != 0) AWriter.AddAttribute("tx", TXpgNumber::Dec(FTx));
+  if (FTy != 0) AWriter.AddAttribute("ty", TXpgNumber::Dec(FTy));
 }
 
 // ---- TEG_Effect
@@ -3657,154 +3606,154 @@ int32_t TEG_Effect::CheckAssigned() {
 TXPGBase* TEG_Effect::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 327:
-      if (!result && AReader.CmpTag(u"hsl")) {
+      if (!result && XPGTagIs(AReader, "hsl")) {
         result = Create_A_HslXpgList()->Add();
       }
       break;
     case 334:
-      if (!result && AReader.CmpTag(u"lum")) {
+      if (!result && XPGTagIs(AReader, "lum")) {
         result = Create_A_LumXpgList()->Add();
       }
       break;
     case 423:
-      if (!result && AReader.CmpTag(u"fill")) {
+      if (!result && XPGTagIs(AReader, "fill")) {
         result = Create_A_FillXpgList()->Add();
       }
       break;
     case 436:
-      if (!result && AReader.CmpTag(u"cont")) {
+      if (!result && XPGTagIs(AReader, "cont")) {
         result = Create_A_ContXpgList()->Add();
       }
       break;
     case 437:
-      if (!result && AReader.CmpTag(u"blur")) {
+      if (!result && XPGTagIs(AReader, "blur")) {
         result = Create_A_BlurXpgList()->Add();
       }
       break;
     case 441:
-      if (!result && AReader.CmpTag(u"glow")) {
+      if (!result && XPGTagIs(AReader, "glow")) {
         result = Create_A_GlowXpgList()->Add();
       }
       break;
     case 445:
-      if (!result && AReader.CmpTag(u"xfrm")) {
+      if (!result && XPGTagIs(AReader, "xfrm")) {
         result = Create_A_XfrmXpgList()->Add();
       }
       break;
     case 447:
-      if (!result && AReader.CmpTag(u"tint")) {
+      if (!result && XPGTagIs(AReader, "tint")) {
         result = Create_A_TintXpgList()->Add();
       }
       break;
     case 517:
-      if (!result && AReader.CmpTag(u"blend")) {
+      if (!result && XPGTagIs(AReader, "blend")) {
         result = Create_A_BlendXpgList()->Add();
       }
       break;
     case 606:
-      if (!result && AReader.CmpTag(u"relOff")) {
+      if (!result && XPGTagIs(AReader, "relOff")) {
         result = Create_A_RelOffXpgList()->Add();
       }
       break;
     case 621:
-      if (!result && AReader.CmpTag(u"effect")) {
+      if (!result && XPGTagIs(AReader, "effect")) {
         result = Create_A_EffectXpgList()->Add();
       }
       break;
     case 707:
-      if (!result && AReader.CmpTag(u"biLevel")) {
+      if (!result && XPGTagIs(AReader, "biLevel")) {
         result = Create_A_BiLevelXpgList()->Add();
       }
       break;
     case 724:
-      if (!result && AReader.CmpTag(u"clrRepl")) {
+      if (!result && XPGTagIs(AReader, "clrRepl")) {
         result = Create_A_ClrReplXpgList()->Add();
       }
       break;
     case 757:
-      if (!result && AReader.CmpTag(u"grayscl")) {
+      if (!result && XPGTagIs(AReader, "grayscl")) {
         result = Create_A_GraysclXpgList()->Add();
       }
       break;
     case 766:
-      if (!result && AReader.CmpTag(u"duotone")) {
+      if (!result && XPGTagIs(AReader, "duotone")) {
         result = Create_A_DuotoneXpgList()->Add();
       }
       break;
     case 806:
-      if (!result && AReader.CmpTag(u"alphaMod")) {
+      if (!result && XPGTagIs(AReader, "alphaMod")) {
         result = Create_A_AlphaModXpgList()->Add();
       }
       break;
     case 817:
-      if (!result && AReader.CmpTag(u"softEdge")) {
+      if (!result && XPGTagIs(AReader, "softEdge")) {
         result = Create_A_SoftEdgeXpgList()->Add();
       }
       break;
     case 819:
-      if (!result && AReader.CmpTag(u"alphaInv")) {
+      if (!result && XPGTagIs(AReader, "alphaInv")) {
         result = Create_A_AlphaInvXpgList()->Add();
       }
       break;
     case 863:
-      if (!result && AReader.CmpTag(u"prstShdw")) {
+      if (!result && XPGTagIs(AReader, "prstShdw")) {
         result = Create_A_PrstShdwXpgList()->Add();
       }
       break;
     case 903:
-      if (!result && AReader.CmpTag(u"clrChange")) {
+      if (!result && XPGTagIs(AReader, "clrChange")) {
         result = Create_A_ClrChangeXpgList()->Add();
       }
       break;
     case 921:
-      if (!result && AReader.CmpTag(u"alphaRepl")) {
+      if (!result && XPGTagIs(AReader, "alphaRepl")) {
         result = Create_A_AlphaReplXpgList()->Add();
       }
       break;
     case 946:
-      if (!result && AReader.CmpTag(u"innerShdw")) {
+      if (!result && XPGTagIs(AReader, "innerShdw")) {
         result = Create_A_InnerShdwXpgList()->Add();
       }
       break;
     case 965:
-      if (!result && AReader.CmpTag(u"outerShdw")) {
+      if (!result && XPGTagIs(AReader, "outerShdw")) {
         result = Create_A_OuterShdwXpgList()->Add();
       }
       break;
     case 1032:
-      if (!result && AReader.CmpTag(u"alphaFloor")) {
+      if (!result && XPGTagIs(AReader, "alphaFloor")) {
         result = Create_A_AlphaFloorXpgList()->Add();
       }
       break;
     case 1067:
-      if (!result && AReader.CmpTag(u"reflection")) {
+      if (!result && XPGTagIs(AReader, "reflection")) {
         result = Create_A_ReflectionXpgList()->Add();
       }
       break;
     case 1101:
-      if (!result && AReader.CmpTag(u"alphaModFix")) {
+      if (!result && XPGTagIs(AReader, "alphaModFix")) {
         result = Create_A_AlphaModFixXpgList()->Add();
       }
       break;
     case 1161:
-      if (!result && AReader.CmpTag(u"fillOverlay")) {
+      if (!result && XPGTagIs(AReader, "fillOverlay")) {
         result = Create_A_FillOverlayXpgList()->Add();
       }
       break;
     case 1162:
-      if (!result && AReader.CmpTag(u"alphaOutset")) {
+      if (!result && XPGTagIs(AReader, "alphaOutset")) {
         result = Create_A_AlphaOutsetXpgList()->Add();
       }
       break;
     case 1193:
-      if (!result && AReader.CmpTag(u"alphaBiLevel")) {
+      if (!result && XPGTagIs(AReader, "alphaBiLevel")) {
         result = Create_A_AlphaBiLevelXpgList()->Add();
       }
       break;
     case 1217:
-      if (!result && AReader.CmpTag(u"alphaCeiling")) {
+      if (!result && XPGTagIs(AReader, "alphaCeiling")) {
         result = Create_A_AlphaCeilingXpgList()->Add();
       }
       break;
@@ -3814,41 +3763,41 @@ TXPGBase* TEG_Effect::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_Effect::Write(TXpgWriteXML& AWriter) {
-  if (FA_ContXpgList) FA_ContXpgList->Write(AWriter, u"a:cont");
-  if (FA_EffectXpgList) FA_EffectXpgList->Write(AWriter, u"a:effect");
-  if (FA_AlphaBiLevelXpgList) FA_AlphaBiLevelXpgList->Write(AWriter, u"a:alphaBiLevel");
-  if (FA_AlphaCeilingXpgList) FA_AlphaCeilingXpgList->Write(AWriter, u"a:alphaCeiling");
-  if (FA_AlphaFloorXpgList) FA_AlphaFloorXpgList->Write(AWriter, u"a:alphaFloor");
-  if (FA_AlphaInvXpgList) FA_AlphaInvXpgList->Write(AWriter, u"a:alphaInv");
-  if (FA_AlphaModXpgList) FA_AlphaModXpgList->Write(AWriter, u"a:alphaMod");
-  if (FA_AlphaModFixXpgList) FA_AlphaModFixXpgList->Write(AWriter, u"a:alphaModFix");
-  if (FA_AlphaOutsetXpgList) FA_AlphaOutsetXpgList->Write(AWriter, u"a:alphaOutset");
-  if (FA_AlphaReplXpgList) FA_AlphaReplXpgList->Write(AWriter, u"a:alphaRepl");
-  if (FA_BiLevelXpgList) FA_BiLevelXpgList->Write(AWriter, u"a:biLevel");
-  if (FA_BlendXpgList) FA_BlendXpgList->Write(AWriter, u"a:blend");
-  if (FA_BlurXpgList) FA_BlurXpgList->Write(AWriter, u"a:blur");
-  if (FA_ClrChangeXpgList) FA_ClrChangeXpgList->Write(AWriter, u"a:clrChange");
-  if (FA_ClrReplXpgList) FA_ClrReplXpgList->Write(AWriter, u"a:clrRepl");
-  if (FA_DuotoneXpgList) FA_DuotoneXpgList->Write(AWriter, u"a:duotone");
-  if (FA_FillXpgList) FA_FillXpgList->Write(AWriter, u"a:fill");
-  if (FA_FillOverlayXpgList) FA_FillOverlayXpgList->Write(AWriter, u"a:fillOverlay");
-  if (FA_GlowXpgList) FA_GlowXpgList->Write(AWriter, u"a:glow");
-  if (FA_GraysclXpgList) FA_GraysclXpgList->Write(AWriter, u"a:grayscl");
-  if (FA_HslXpgList) FA_HslXpgList->Write(AWriter, u"a:hsl");
-  if (FA_InnerShdwXpgList) FA_InnerShdwXpgList->Write(AWriter, u"a:innerShdw");
-  if (FA_LumXpgList) FA_LumXpgList->Write(AWriter, u"a:lum");
-  if (FA_OuterShdwXpgList) FA_OuterShdwXpgList->Write(AWriter, u"a:outerShdw");
-  if (FA_PrstShdwXpgList) FA_PrstShdwXpgList->Write(AWriter, u"a:prstShdw");
-  if (FA_ReflectionXpgList) FA_ReflectionXpgList->Write(AWriter, u"a:reflection");
-  if (FA_RelOffXpgList) FA_RelOffXpgList->Write(AWriter, u"a:relOff");
-  if (FA_SoftEdgeXpgList) FA_SoftEdgeXpgList->Write(AWriter, u"a:softEdge");
-  if (FA_TintXpgList) FA_TintXpgList->Write(AWriter, u"a:tint");
-  if (FA_XfrmXpgList) FA_XfrmXpgList->Write(AWriter, u"a:xfrm");
+  if (FA_ContXpgList) FA_ContXpgList->Write(AWriter, "a:cont");
+  if (FA_EffectXpgList) FA_EffectXpgList->Write(AWriter, "a:effect");
+  if (FA_AlphaBiLevelXpgList) FA_AlphaBiLevelXpgList->Write(AWriter, "a:alphaBiLevel");
+  if (FA_AlphaCeilingXpgList) FA_AlphaCeilingXpgList->Write(AWriter, "a:alphaCeiling");
+  if (FA_AlphaFloorXpgList) FA_AlphaFloorXpgList->Write(AWriter, "a:alphaFloor");
+  if (FA_AlphaInvXpgList) FA_AlphaInvXpgList->Write(AWriter, "a:alphaInv");
+  if (FA_AlphaModXpgList) FA_AlphaModXpgList->Write(AWriter, "a:alphaMod");
+  if (FA_AlphaModFixXpgList) FA_AlphaModFixXpgList->Write(AWriter, "a:alphaModFix");
+  if (FA_AlphaOutsetXpgList) FA_AlphaOutsetXpgList->Write(AWriter, "a:alphaOutset");
+  if (FA_AlphaReplXpgList) FA_AlphaReplXpgList->Write(AWriter, "a:alphaRepl");
+  if (FA_BiLevelXpgList) FA_BiLevelXpgList->Write(AWriter, "a:biLevel");
+  if (FA_BlendXpgList) FA_BlendXpgList->Write(AWriter, "a:blend");
+  if (FA_BlurXpgList) FA_BlurXpgList->Write(AWriter, "a:blur");
+  if (FA_ClrChangeXpgList) FA_ClrChangeXpgList->Write(AWriter, "a:clrChange");
+  if (FA_ClrReplXpgList) FA_ClrReplXpgList->Write(AWriter, "a:clrRepl");
+  if (FA_DuotoneXpgList) FA_DuotoneXpgList->Write(AWriter, "a:duotone");
+  if (FA_FillXpgList) FA_FillXpgList->Write(AWriter, "a:fill");
+  if (FA_FillOverlayXpgList) FA_FillOverlayXpgList->Write(AWriter, "a:fillOverlay");
+  if (FA_GlowXpgList) FA_GlowXpgList->Write(AWriter, "a:glow");
+  if (FA_GraysclXpgList) FA_GraysclXpgList->Write(AWriter, "a:grayscl");
+  if (FA_HslXpgList) FA_HslXpgList->Write(AWriter, "a:hsl");
+  if (FA_InnerShdwXpgList) FA_InnerShdwXpgList->Write(AWriter, "a:innerShdw");
+  if (FA_LumXpgList) FA_LumXpgList->Write(AWriter, "a:lum");
+  if (FA_OuterShdwXpgList) FA_OuterShdwXpgList->Write(AWriter, "a:outerShdw");
+  if (FA_PrstShdwXpgList) FA_PrstShdwXpgList->Write(AWriter, "a:prstShdw");
+  if (FA_ReflectionXpgList) FA_ReflectionXpgList->Write(AWriter, "a:reflection");
+  if (FA_RelOffXpgList) FA_RelOffXpgList->Write(AWriter, "a:relOff");
+  if (FA_SoftEdgeXpgList) FA_SoftEdgeXpgList->Write(AWriter, "a:softEdge");
+  if (FA_TintXpgList) FA_TintXpgList->Write(AWriter, "a:tint");
+  if (FA_XfrmXpgList) FA_XfrmXpgList->Write(AWriter, "a:xfrm");
 }
 
 void TEG_Effect::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -3857,10 +3806,9 @@ void TEG_Effect::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_EffectContainer
 
-TCT_EffectContainer::TCT_EffectContainer(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_EffectContainer::TCT_EffectContainer(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_Effect(AOwner) {
   FElementCount = 1;
   FAttributeCount = 2;
-  FA_EG_Effect = std::make_unique<TEG_Effect>(AOwner);
 }
 
 TCT_EffectContainer::~TCT_EffectContainer() = default;
@@ -3890,27 +3838,28 @@ TXPGBase* TCT_EffectContainer::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EffectContainer::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToEffectContainerType(value);
           known = true;
         }
@@ -3927,8 +3876,8 @@ void TCT_EffectContainer::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_EffectContainer::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidEffectContainerType(FType) && FType != stectSib) AWriter.AddAttribute(u"type", StrTST_EffectContainerType[FType]);
-  if (!FName.empty()) AWriter.AddAttribute(u"name", FName);
+  if (ValidEffectContainerType(FType) && FType != stectSib) AWriter.AddAttribute("type", Str8TST_EffectContainerType[FType]);
+  if (!FName.empty()) AWriter.AddAttribute("name", FName);
 }
 
 // ---- TCT_BlendEffect
@@ -3963,36 +3912,30 @@ int32_t TCT_BlendEffect::CheckAssigned() {
 
 TXPGBase* TCT_BlendEffect::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 436:
-      if (!result && AReader.CmpTag(u"cont")) {
-        if (!FA_Cont) FA_Cont = std::make_unique<TCT_EffectContainer>(FOwner);
-        result = FA_Cont.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "cont")) {
+    if (!FA_Cont) FA_Cont = std::make_unique<TCT_EffectContainer>(FOwner);
+    result = FA_Cont.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_BlendEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 517:
-        if (!known && local == u"blend") {
+        if (!known && XPGNameIs(local, u"blend")) {
           FBlend = StrToBlendMode(value);
           known = true;
         }
@@ -4006,11 +3949,11 @@ void TCT_BlendEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_BlendEffect::Write(TXpgWriteXML& AWriter) {
-  if (FA_Cont && FA_Cont->Assigned()) XPGWriteChild(AWriter, *FA_Cont, u"a:cont");
+  if (FA_Cont && FA_Cont->Assigned()) XPGWriteChild(AWriter, *FA_Cont, "a:cont");
 }
 
 void TCT_BlendEffect::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidBlendMode(FBlend)) AWriter.AddAttribute(u"blend", StrTST_BlendMode[FBlend]);
+  if (ValidBlendMode(FBlend)) AWriter.AddAttribute("blend", Str8TST_BlendMode[FBlend]);
 }
 
 // ---- TCT_AlphaModulateEffect
@@ -4044,27 +3987,20 @@ int32_t TCT_AlphaModulateEffect::CheckAssigned() {
 
 TXPGBase* TCT_AlphaModulateEffect::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 436:
-      if (!result && AReader.CmpTag(u"cont")) {
-        if (!FA_Cont) FA_Cont = std::make_unique<TCT_EffectContainer>(FOwner);
-        result = FA_Cont.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "cont")) {
+    if (!FA_Cont) FA_Cont = std::make_unique<TCT_EffectContainer>(FOwner);
+    result = FA_Cont.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_AlphaModulateEffect::Write(TXpgWriteXML& AWriter) {
-  if (FA_Cont && FA_Cont->Assigned()) XPGWriteChild(AWriter, *FA_Cont, u"a:cont");
+  if (FA_Cont && FA_Cont->Assigned()) XPGWriteChild(AWriter, *FA_Cont, "a:cont");
 }
 
 void TCT_AlphaModulateEffect::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -4135,51 +4071,51 @@ void TCT_EffectList::Clear() {
 TXPGBase* TCT_EffectList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 437:
-      if (!result && AReader.CmpTag(u"blur")) {
+      if (!result && XPGTagIs(AReader, "blur")) {
         if (!FA_Blur) FA_Blur = std::make_unique<TCT_BlurEffect>(FOwner);
         result = FA_Blur.get();
       }
       break;
     case 441:
-      if (!result && AReader.CmpTag(u"glow")) {
+      if (!result && XPGTagIs(AReader, "glow")) {
         if (!FA_Glow) FA_Glow = std::make_unique<TCT_GlowEffect>(FOwner);
         result = FA_Glow.get();
       }
       break;
     case 817:
-      if (!result && AReader.CmpTag(u"softEdge")) {
+      if (!result && XPGTagIs(AReader, "softEdge")) {
         if (!FA_SoftEdge) FA_SoftEdge = std::make_unique<TCT_SoftEdgesEffect>(FOwner);
         result = FA_SoftEdge.get();
       }
       break;
     case 863:
-      if (!result && AReader.CmpTag(u"prstShdw")) {
+      if (!result && XPGTagIs(AReader, "prstShdw")) {
         if (!FA_PrstShdw) FA_PrstShdw = std::make_unique<TCT_PresetShadowEffect>(FOwner);
         result = FA_PrstShdw.get();
       }
       break;
     case 946:
-      if (!result && AReader.CmpTag(u"innerShdw")) {
+      if (!result && XPGTagIs(AReader, "innerShdw")) {
         if (!FA_InnerShdw) FA_InnerShdw = std::make_unique<TCT_InnerShadowEffect>(FOwner);
         result = FA_InnerShdw.get();
       }
       break;
     case 965:
-      if (!result && AReader.CmpTag(u"outerShdw")) {
+      if (!result && XPGTagIs(AReader, "outerShdw")) {
         if (!FA_OuterShdw) FA_OuterShdw = std::make_unique<TCT_OuterShadowEffect>(FOwner);
         result = FA_OuterShdw.get();
       }
       break;
     case 1067:
-      if (!result && AReader.CmpTag(u"reflection")) {
+      if (!result && XPGTagIs(AReader, "reflection")) {
         if (!FA_Reflection) FA_Reflection = std::make_unique<TCT_ReflectionEffect>(FOwner);
         result = FA_Reflection.get();
       }
       break;
     case 1161:
-      if (!result && AReader.CmpTag(u"fillOverlay")) {
+      if (!result && XPGTagIs(AReader, "fillOverlay")) {
         if (!FA_FillOverlay) FA_FillOverlay = std::make_unique<TCT_FillOverlayEffect>(FOwner);
         result = FA_FillOverlay.get();
       }
@@ -4191,19 +4127,19 @@ TXPGBase* TCT_EffectList::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EffectList::Write(TXpgWriteXML& AWriter) {
-  if (FA_Blur && FA_Blur->Assigned()) XPGWriteChild(AWriter, *FA_Blur, u"a:blur");
-  if (FA_FillOverlay && FA_FillOverlay->Assigned()) XPGWriteChild(AWriter, *FA_FillOverlay, u"a:fillOverlay");
-  if (FA_Glow && FA_Glow->Assigned()) XPGWriteChild(AWriter, *FA_Glow, u"a:glow");
-  if (FA_InnerShdw && FA_InnerShdw->Assigned()) XPGWriteChild(AWriter, *FA_InnerShdw, u"a:innerShdw");
-  if (FA_OuterShdw && FA_OuterShdw->Assigned()) XPGWriteChild(AWriter, *FA_OuterShdw, u"a:outerShdw");
-  if (FA_PrstShdw && FA_PrstShdw->Assigned()) XPGWriteChild(AWriter, *FA_PrstShdw, u"a:prstShdw");
-  if (FA_Reflection && FA_Reflection->Assigned()) XPGWriteChild(AWriter, *FA_Reflection, u"a:reflection");
-  if (FA_SoftEdge && FA_SoftEdge->Assigned()) XPGWriteChild(AWriter, *FA_SoftEdge, u"a:softEdge");
+  if (FA_Blur && FA_Blur->Assigned()) XPGWriteChild(AWriter, *FA_Blur, "a:blur");
+  if (FA_FillOverlay && FA_FillOverlay->Assigned()) XPGWriteChild(AWriter, *FA_FillOverlay, "a:fillOverlay");
+  if (FA_Glow && FA_Glow->Assigned()) XPGWriteChild(AWriter, *FA_Glow, "a:glow");
+  if (FA_InnerShdw && FA_InnerShdw->Assigned()) XPGWriteChild(AWriter, *FA_InnerShdw, "a:innerShdw");
+  if (FA_OuterShdw && FA_OuterShdw->Assigned()) XPGWriteChild(AWriter, *FA_OuterShdw, "a:outerShdw");
+  if (FA_PrstShdw && FA_PrstShdw->Assigned()) XPGWriteChild(AWriter, *FA_PrstShdw, "a:prstShdw");
+  if (FA_Reflection && FA_Reflection->Assigned()) XPGWriteChild(AWriter, *FA_Reflection, "a:reflection");
+  if (FA_SoftEdge && FA_SoftEdge->Assigned()) XPGWriteChild(AWriter, *FA_SoftEdge, "a:softEdge");
 }
 
 void TCT_EffectList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -4248,33 +4184,24 @@ int32_t TEG_EffectProperties::CheckAssigned() {
 
 TXPGBase* TEG_EffectProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 889:
-      if (!result && AReader.CmpTag(u"effectDag")) {
-        if (!FA_EffectDag) FA_EffectDag = std::make_unique<TCT_EffectContainer>(FOwner);
-        result = FA_EffectDag.get();
-      }
-      break;
-    case 928:
-      if (!result && AReader.CmpTag(u"effectLst")) {
-        if (!FA_EffectLst) FA_EffectLst = std::make_unique<TCT_EffectList>(FOwner);
-        result = FA_EffectLst.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "effectLst")) {
+    if (!FA_EffectLst) FA_EffectLst = std::make_unique<TCT_EffectList>(FOwner);
+    result = FA_EffectLst.get();
+  }
+  if (!result && XPGTagIs(AReader, "effectDag")) {
+    if (!FA_EffectDag) FA_EffectDag = std::make_unique<TCT_EffectContainer>(FOwner);
+    result = FA_EffectDag.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_EffectProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_EffectLst && FA_EffectLst->Assigned()) XPGWriteChild(AWriter, *FA_EffectLst, u"a:effectLst");
-  if (FA_EffectDag && FA_EffectDag->Assigned()) XPGWriteChild(AWriter, *FA_EffectDag, u"a:effectDag");
+  if (FA_EffectLst && FA_EffectLst->Assigned()) XPGWriteChild(AWriter, *FA_EffectLst, "a:effectLst");
+  if (FA_EffectDag && FA_EffectDag->Assigned()) XPGWriteChild(AWriter, *FA_EffectDag, "a:effectDag");
 }
 
 void TEG_EffectProperties::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -4304,6 +4231,10 @@ void TCT_GradientStopXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view A
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_GradientStopXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_AlphaBiLevelEffectXpgList
 
 TCT_AlphaBiLevelEffect* TCT_AlphaBiLevelEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4324,6 +4255,10 @@ int32_t TCT_AlphaBiLevelEffectXpgList::CheckAssigned() {
 }
 
 void TCT_AlphaBiLevelEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_AlphaBiLevelEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4350,6 +4285,10 @@ void TCT_AlphaCeilingEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_AlphaCeilingEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_AlphaFloorEffectXpgList
 
 TCT_AlphaFloorEffect* TCT_AlphaFloorEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4370,6 +4309,10 @@ int32_t TCT_AlphaFloorEffectXpgList::CheckAssigned() {
 }
 
 void TCT_AlphaFloorEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_AlphaFloorEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4396,6 +4339,10 @@ void TCT_AlphaInverseEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_AlphaInverseEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_AlphaModulateFixedEffectXpgList
 
 TCT_AlphaModulateFixedEffect* TCT_AlphaModulateFixedEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4416,6 +4363,10 @@ int32_t TCT_AlphaModulateFixedEffectXpgList::CheckAssigned() {
 }
 
 void TCT_AlphaModulateFixedEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_AlphaModulateFixedEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4442,6 +4393,10 @@ void TCT_AlphaReplaceEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_AlphaReplaceEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_BiLevelEffectXpgList
 
 TCT_BiLevelEffect* TCT_BiLevelEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4462,6 +4417,10 @@ int32_t TCT_BiLevelEffectXpgList::CheckAssigned() {
 }
 
 void TCT_BiLevelEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_BiLevelEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4488,6 +4447,10 @@ void TCT_BlurEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view ANa
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_BlurEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_ColorChangeEffectXpgList
 
 TCT_ColorChangeEffect* TCT_ColorChangeEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4508,6 +4471,10 @@ int32_t TCT_ColorChangeEffectXpgList::CheckAssigned() {
 }
 
 void TCT_ColorChangeEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_ColorChangeEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4534,6 +4501,10 @@ void TCT_ColorReplaceEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_ColorReplaceEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_DuotoneEffectXpgList
 
 TCT_DuotoneEffect* TCT_DuotoneEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4554,6 +4525,10 @@ int32_t TCT_DuotoneEffectXpgList::CheckAssigned() {
 }
 
 void TCT_DuotoneEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_DuotoneEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4580,6 +4555,10 @@ void TCT_GrayscaleEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_vie
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_GrayscaleEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_HSLEffectXpgList
 
 TCT_HSLEffect* TCT_HSLEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4600,6 +4579,10 @@ int32_t TCT_HSLEffectXpgList::CheckAssigned() {
 }
 
 void TCT_HSLEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_HSLEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4626,6 +4609,10 @@ void TCT_LuminanceEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_vie
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_LuminanceEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_TintEffectXpgList
 
 TCT_TintEffect* TCT_TintEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4646,6 +4633,10 @@ int32_t TCT_TintEffectXpgList::CheckAssigned() {
 }
 
 void TCT_TintEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_TintEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4672,6 +4663,10 @@ void TCT_FillOverlayEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_v
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_FillOverlayEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_EffectReferenceXpgList
 
 TCT_EffectReference* TCT_EffectReferenceXpgList::GetItems(int32_t AIndex) const {
@@ -4692,6 +4687,10 @@ int32_t TCT_EffectReferenceXpgList::CheckAssigned() {
 }
 
 void TCT_EffectReferenceXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_EffectReferenceXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4718,6 +4717,10 @@ void TCT_AlphaOutsetEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_v
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_AlphaOutsetEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_FillEffectXpgList
 
 TCT_FillEffect* TCT_FillEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4738,6 +4741,10 @@ int32_t TCT_FillEffectXpgList::CheckAssigned() {
 }
 
 void TCT_FillEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_FillEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4764,6 +4771,10 @@ void TCT_GlowEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view ANa
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_GlowEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_InnerShadowEffectXpgList
 
 TCT_InnerShadowEffect* TCT_InnerShadowEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4784,6 +4795,10 @@ int32_t TCT_InnerShadowEffectXpgList::CheckAssigned() {
 }
 
 void TCT_InnerShadowEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_InnerShadowEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4810,6 +4825,10 @@ void TCT_OuterShadowEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_v
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_OuterShadowEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_PresetShadowEffectXpgList
 
 TCT_PresetShadowEffect* TCT_PresetShadowEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4830,6 +4849,10 @@ int32_t TCT_PresetShadowEffectXpgList::CheckAssigned() {
 }
 
 void TCT_PresetShadowEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_PresetShadowEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4856,6 +4879,10 @@ void TCT_ReflectionEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_vi
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_ReflectionEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_RelativeOffsetEffectXpgList
 
 TCT_RelativeOffsetEffect* TCT_RelativeOffsetEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4876,6 +4903,10 @@ int32_t TCT_RelativeOffsetEffectXpgList::CheckAssigned() {
 }
 
 void TCT_RelativeOffsetEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_RelativeOffsetEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4902,6 +4933,10 @@ void TCT_SoftEdgesEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_vie
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_SoftEdgesEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_TransformEffectXpgList
 
 TCT_TransformEffect* TCT_TransformEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4922,6 +4957,10 @@ int32_t TCT_TransformEffectXpgList::CheckAssigned() {
 }
 
 void TCT_TransformEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_TransformEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -4948,6 +4987,10 @@ void TCT_EffectContainerXpgList::Write(TXpgWriteXML& AWriter, std::u16string_vie
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_EffectContainerXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_BlendEffectXpgList
 
 TCT_BlendEffect* TCT_BlendEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4971,6 +5014,10 @@ void TCT_BlendEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AN
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_BlendEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_AlphaModulateEffectXpgList
 
 TCT_AlphaModulateEffect* TCT_AlphaModulateEffectXpgList::GetItems(int32_t AIndex) const {
@@ -4991,6 +5038,10 @@ int32_t TCT_AlphaModulateEffectXpgList::CheckAssigned() {
 }
 
 void TCT_AlphaModulateEffectXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_AlphaModulateEffectXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

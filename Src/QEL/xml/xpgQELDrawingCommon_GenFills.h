@@ -97,7 +97,7 @@ class TCT_BlendEffectXpgList;
 class TCT_AlphaModulateEffectXpgList;
 
 // Schema complex type.
-class TCT_GradientStop : public TXPGBase {
+class TCT_GradientStop final : public TXPGBase {
  public:
   explicit TCT_GradientStop(TXPGDocBase* AOwner);
   ~TCT_GradientStop() override;
@@ -124,7 +124,7 @@ class TCT_GradientStop : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_LinearShadeProperties : public TXPGBase {
+class TCT_LinearShadeProperties final : public TXPGBase {
  public:
   explicit TCT_LinearShadeProperties(TXPGDocBase* AOwner);
   ~TCT_LinearShadeProperties() override;
@@ -152,7 +152,7 @@ class TCT_LinearShadeProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PathShadeProperties : public TXPGBase {
+class TCT_PathShadeProperties final : public TXPGBase {
  public:
   explicit TCT_PathShadeProperties(TXPGDocBase* AOwner);
   ~TCT_PathShadeProperties() override;
@@ -184,7 +184,7 @@ class TCT_PathShadeProperties : public TXPGBase {
 
 // Schema complex type.
 // Every a:gs appends a stop, so stops keep their file order.
-class TCT_GradientStopList : public TXPGBase {
+class TCT_GradientStopList final : public TXPGBase {
  public:
   explicit TCT_GradientStopList(TXPGDocBase* AOwner);
   ~TCT_GradientStopList() override;
@@ -209,7 +209,7 @@ class TCT_GradientStopList : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_ShadeProperties : public TXPGBase {
+class TEG_ShadeProperties final : public TXPGBase {
  public:
   explicit TEG_ShadeProperties(TXPGDocBase* AOwner);
   ~TEG_ShadeProperties() override;
@@ -238,7 +238,7 @@ class TEG_ShadeProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_GradientFillProperties : public TXPGBase {
+class TCT_GradientFillProperties final : public TXPGBase {
  public:
   explicit TCT_GradientFillProperties(TXPGDocBase* AOwner);
   ~TCT_GradientFillProperties() override;
@@ -273,12 +273,12 @@ class TCT_GradientFillProperties : public TXPGBase {
   TST_TileFlipMode FFlip = static_cast<TST_TileFlipMode>(-1);
   uint8_t FRotWithShape = 2;
   std::unique_ptr<TCT_GradientStopList> FA_GsLst;
-  std::unique_ptr<TEG_ShadeProperties> FA_EG_ShadeProperties;
+  xpgQELCommon::TXPGGroupField<TEG_ShadeProperties> FA_EG_ShadeProperties;
   std::unique_ptr<TCT_RelativeRect> FA_TileRect;
 };
 
 // Schema complex type.
-class TCT_AlphaBiLevelEffect : public TXPGBase {
+class TCT_AlphaBiLevelEffect final : public TXPGBase {
  public:
   explicit TCT_AlphaBiLevelEffect(TXPGDocBase* AOwner);
   ~TCT_AlphaBiLevelEffect() override;
@@ -303,7 +303,7 @@ class TCT_AlphaBiLevelEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_AlphaCeilingEffect : public TXPGBase {
+class TCT_AlphaCeilingEffect final : public TXPGBase {
  public:
   explicit TCT_AlphaCeilingEffect(TXPGDocBase* AOwner);
   ~TCT_AlphaCeilingEffect() override;
@@ -324,7 +324,7 @@ class TCT_AlphaCeilingEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_AlphaFloorEffect : public TXPGBase {
+class TCT_AlphaFloorEffect final : public TXPGBase {
  public:
   explicit TCT_AlphaFloorEffect(TXPGDocBase* AOwner);
   ~TCT_AlphaFloorEffect() override;
@@ -345,7 +345,7 @@ class TCT_AlphaFloorEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_AlphaInverseEffect : public TXPGBase {
+class TCT_AlphaInverseEffect final : public TXPGBase {
  public:
   explicit TCT_AlphaInverseEffect(TXPGDocBase* AOwner);
   ~TCT_AlphaInverseEffect() override;
@@ -368,7 +368,7 @@ class TCT_AlphaInverseEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_AlphaModulateFixedEffect : public TXPGBase {
+class TCT_AlphaModulateFixedEffect final : public TXPGBase {
  public:
   explicit TCT_AlphaModulateFixedEffect(TXPGDocBase* AOwner);
   ~TCT_AlphaModulateFixedEffect() override;
@@ -393,7 +393,7 @@ class TCT_AlphaModulateFixedEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_AlphaReplaceEffect : public TXPGBase {
+class TCT_AlphaReplaceEffect final : public TXPGBase {
  public:
   explicit TCT_AlphaReplaceEffect(TXPGDocBase* AOwner);
   ~TCT_AlphaReplaceEffect() override;
@@ -418,7 +418,7 @@ class TCT_AlphaReplaceEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_BiLevelEffect : public TXPGBase {
+class TCT_BiLevelEffect final : public TXPGBase {
  public:
   explicit TCT_BiLevelEffect(TXPGDocBase* AOwner);
   ~TCT_BiLevelEffect() override;
@@ -443,7 +443,7 @@ class TCT_BiLevelEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_BlurEffect : public TXPGBase {
+class TCT_BlurEffect final : public TXPGBase {
  public:
   explicit TCT_BlurEffect(TXPGDocBase* AOwner);
   ~TCT_BlurEffect() override;
@@ -471,7 +471,7 @@ class TCT_BlurEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ColorChangeEffect : public TXPGBase {
+class TCT_ColorChangeEffect final : public TXPGBase {
  public:
   explicit TCT_ColorChangeEffect(TXPGDocBase* AOwner);
   ~TCT_ColorChangeEffect() override;
@@ -504,7 +504,7 @@ class TCT_ColorChangeEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ColorReplaceEffect : public TXPGBase {
+class TCT_ColorReplaceEffect final : public TXPGBase {
  public:
   explicit TCT_ColorReplaceEffect(TXPGDocBase* AOwner);
   ~TCT_ColorReplaceEffect() override;
@@ -530,7 +530,7 @@ class TCT_ColorReplaceEffect : public TXPGBase {
 // The two colours in file order: the first in FA_EG_ColorChoice, the
 // second in FA_EG_ColorChoice2 (so two colours of one kind are both
 // kept).
-class TCT_DuotoneEffect : public TXPGBase {
+class TCT_DuotoneEffect final : public TXPGBase {
  public:
   explicit TCT_DuotoneEffect(TXPGDocBase* AOwner);
   ~TCT_DuotoneEffect() override;
@@ -555,7 +555,7 @@ class TCT_DuotoneEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_GrayscaleEffect : public TXPGBase {
+class TCT_GrayscaleEffect final : public TXPGBase {
  public:
   explicit TCT_GrayscaleEffect(TXPGDocBase* AOwner);
   ~TCT_GrayscaleEffect() override;
@@ -576,7 +576,7 @@ class TCT_GrayscaleEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_HSLEffect : public TXPGBase {
+class TCT_HSLEffect final : public TXPGBase {
  public:
   explicit TCT_HSLEffect(TXPGDocBase* AOwner);
   ~TCT_HSLEffect() override;
@@ -607,7 +607,7 @@ class TCT_HSLEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_LuminanceEffect : public TXPGBase {
+class TCT_LuminanceEffect final : public TXPGBase {
  public:
   explicit TCT_LuminanceEffect(TXPGDocBase* AOwner);
   ~TCT_LuminanceEffect() override;
@@ -635,7 +635,7 @@ class TCT_LuminanceEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TintEffect : public TXPGBase {
+class TCT_TintEffect final : public TXPGBase {
  public:
   explicit TCT_TintEffect(TXPGDocBase* AOwner);
   ~TCT_TintEffect() override;
@@ -663,7 +663,7 @@ class TCT_TintEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_OfficeArtExtensionList : public TXPGBase {
+class TCT_OfficeArtExtensionList final : public TXPGBase {
  public:
   explicit TCT_OfficeArtExtensionList(TXPGDocBase* AOwner);
   ~TCT_OfficeArtExtensionList() override;
@@ -688,7 +688,7 @@ class TCT_OfficeArtExtensionList : public TXPGBase {
 // Schema complex type.
 // Present counts: an a:tile without attributes (tile with the defaults)
 // is written back.
-class TCT_TileInfoProperties : public TXPGBase {
+class TCT_TileInfoProperties final : public TXPGBase {
  public:
   explicit TCT_TileInfoProperties(TXPGDocBase* AOwner);
   ~TCT_TileInfoProperties() override;
@@ -729,7 +729,7 @@ class TCT_TileInfoProperties : public TXPGBase {
 
 // Schema complex type.
 // Always written with its a:fillRect (created when missing).
-class TCT_StretchInfoProperties : public TXPGBase {
+class TCT_StretchInfoProperties final : public TXPGBase {
  public:
   explicit TCT_StretchInfoProperties(TXPGDocBase* AOwner);
   ~TCT_StretchInfoProperties() override;
@@ -757,7 +757,7 @@ class TCT_StretchInfoProperties : public TXPGBase {
 // r:embed is written from FRelObj (the owner's id for it) when that is
 // set, else from FR_Embed; cstate alone does not make the blip count.
 // Effects are kept one per kind and written in the schema's order.
-class TCT_Blip : public TXPGBase {
+class TCT_Blip final : public TXPGBase {
  public:
   explicit TCT_Blip(TXPGDocBase* AOwner);
   ~TCT_Blip() override;
@@ -866,7 +866,7 @@ class TCT_Blip : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_FillModeProperties : public TXPGBase {
+class TEG_FillModeProperties final : public TXPGBase {
  public:
   explicit TEG_FillModeProperties(TXPGDocBase* AOwner);
   ~TEG_FillModeProperties() override;
@@ -895,7 +895,7 @@ class TEG_FillModeProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_NoFillProperties : public TXPGBase {
+class TCT_NoFillProperties final : public TXPGBase {
  public:
   explicit TCT_NoFillProperties(TXPGDocBase* AOwner);
   ~TCT_NoFillProperties() override;
@@ -916,7 +916,7 @@ class TCT_NoFillProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_SolidColorFillProperties : public TXPGBase {
+class TCT_SolidColorFillProperties final : public TXPGBase {
  public:
   explicit TCT_SolidColorFillProperties(TXPGDocBase* AOwner);
   ~TCT_SolidColorFillProperties() override;
@@ -939,7 +939,7 @@ class TCT_SolidColorFillProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_BlipFillProperties : public TXPGBase {
+class TCT_BlipFillProperties final : public TXPGBase {
  public:
   explicit TCT_BlipFillProperties(TXPGDocBase* AOwner);
   ~TCT_BlipFillProperties() override;
@@ -973,11 +973,11 @@ class TCT_BlipFillProperties : public TXPGBase {
   uint8_t FRotWithShape = 2;
   std::unique_ptr<TCT_Blip> FA_Blip;
   std::unique_ptr<TCT_RelativeRect> FA_SrcRect;
-  std::unique_ptr<TEG_FillModeProperties> FA_EG_FillModeProperties;
+  xpgQELCommon::TXPGGroupField<TEG_FillModeProperties> FA_EG_FillModeProperties;
 };
 
 // Schema complex type.
-class TCT_PatternFillProperties : public TXPGBase {
+class TCT_PatternFillProperties final : public TXPGBase {
  public:
   explicit TCT_PatternFillProperties(TXPGDocBase* AOwner);
   ~TCT_PatternFillProperties() override;
@@ -1010,7 +1010,7 @@ class TCT_PatternFillProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_GroupFillProperties : public TXPGBase {
+class TCT_GroupFillProperties final : public TXPGBase {
  public:
   explicit TCT_GroupFillProperties(TXPGDocBase* AOwner);
   ~TCT_GroupFillProperties() override;
@@ -1031,7 +1031,7 @@ class TCT_GroupFillProperties : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_FillProperties : public TXPGBase {
+class TEG_FillProperties final : public TXPGBase {
  public:
   explicit TEG_FillProperties(TXPGDocBase* AOwner);
   ~TEG_FillProperties() override;
@@ -1076,7 +1076,7 @@ class TEG_FillProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_FillOverlayEffect : public TXPGBase {
+class TCT_FillOverlayEffect final : public TXPGBase {
  public:
   explicit TCT_FillOverlayEffect(TXPGDocBase* AOwner);
   ~TCT_FillOverlayEffect() override;
@@ -1099,11 +1099,11 @@ class TCT_FillOverlayEffect : public TXPGBase {
   TEG_FillProperties* GetA_EG_FillProperties() const { return FA_EG_FillProperties.get(); }
 
   TST_BlendMode FBlend = static_cast<TST_BlendMode>(-1);
-  std::unique_ptr<TEG_FillProperties> FA_EG_FillProperties;
+  xpgQELCommon::TXPGGroupField<TEG_FillProperties> FA_EG_FillProperties;
 };
 
 // Schema complex type.
-class TCT_EffectReference : public TXPGBase {
+class TCT_EffectReference final : public TXPGBase {
  public:
   explicit TCT_EffectReference(TXPGDocBase* AOwner);
   ~TCT_EffectReference() override;
@@ -1128,7 +1128,7 @@ class TCT_EffectReference : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_AlphaOutsetEffect : public TXPGBase {
+class TCT_AlphaOutsetEffect final : public TXPGBase {
  public:
   explicit TCT_AlphaOutsetEffect(TXPGDocBase* AOwner);
   ~TCT_AlphaOutsetEffect() override;
@@ -1153,7 +1153,7 @@ class TCT_AlphaOutsetEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_FillEffect : public TXPGBase {
+class TCT_FillEffect final : public TXPGBase {
  public:
   explicit TCT_FillEffect(TXPGDocBase* AOwner);
   ~TCT_FillEffect() override;
@@ -1172,11 +1172,11 @@ class TCT_FillEffect : public TXPGBase {
 
   TEG_FillProperties* GetA_EG_FillProperties() const { return FA_EG_FillProperties.get(); }
 
-  std::unique_ptr<TEG_FillProperties> FA_EG_FillProperties;
+  xpgQELCommon::TXPGGroupField<TEG_FillProperties> FA_EG_FillProperties;
 };
 
 // Schema complex type.
-class TCT_GlowEffect : public TXPGBase {
+class TCT_GlowEffect final : public TXPGBase {
  public:
   explicit TCT_GlowEffect(TXPGDocBase* AOwner);
   ~TCT_GlowEffect() override;
@@ -1203,7 +1203,7 @@ class TCT_GlowEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_InnerShadowEffect : public TXPGBase {
+class TCT_InnerShadowEffect final : public TXPGBase {
  public:
   explicit TCT_InnerShadowEffect(TXPGDocBase* AOwner);
   ~TCT_InnerShadowEffect() override;
@@ -1236,7 +1236,7 @@ class TCT_InnerShadowEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_OuterShadowEffect : public TXPGBase {
+class TCT_OuterShadowEffect final : public TXPGBase {
  public:
   explicit TCT_OuterShadowEffect(TXPGDocBase* AOwner);
   ~TCT_OuterShadowEffect() override;
@@ -1287,7 +1287,7 @@ class TCT_OuterShadowEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PresetShadowEffect : public TXPGBase {
+class TCT_PresetShadowEffect final : public TXPGBase {
  public:
   explicit TCT_PresetShadowEffect(TXPGDocBase* AOwner);
   ~TCT_PresetShadowEffect() override;
@@ -1320,7 +1320,7 @@ class TCT_PresetShadowEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ReflectionEffect : public TXPGBase {
+class TCT_ReflectionEffect final : public TXPGBase {
  public:
   explicit TCT_ReflectionEffect(TXPGDocBase* AOwner);
   ~TCT_ReflectionEffect() override;
@@ -1384,7 +1384,7 @@ class TCT_ReflectionEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_RelativeOffsetEffect : public TXPGBase {
+class TCT_RelativeOffsetEffect final : public TXPGBase {
  public:
   explicit TCT_RelativeOffsetEffect(TXPGDocBase* AOwner);
   ~TCT_RelativeOffsetEffect() override;
@@ -1412,7 +1412,7 @@ class TCT_RelativeOffsetEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_SoftEdgesEffect : public TXPGBase {
+class TCT_SoftEdgesEffect final : public TXPGBase {
  public:
   explicit TCT_SoftEdgesEffect(TXPGDocBase* AOwner);
   ~TCT_SoftEdgesEffect() override;
@@ -1437,7 +1437,7 @@ class TCT_SoftEdgesEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TransformEffect : public TXPGBase {
+class TCT_TransformEffect final : public TXPGBase {
  public:
   explicit TCT_TransformEffect(TXPGDocBase* AOwner);
   ~TCT_TransformEffect() override;
@@ -1479,7 +1479,7 @@ class TCT_TransformEffect : public TXPGBase {
 // Schema element group.
 // One list per effect kind; written kind by kind in the schema's
 // order (the order of effects of different kinds is not kept).
-class TEG_Effect : public TXPGBase {
+class TEG_Effect final : public TXPGBase {
  public:
   explicit TEG_Effect(TXPGDocBase* AOwner);
   ~TEG_Effect() override;
@@ -1620,7 +1620,7 @@ class TEG_Effect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_EffectContainer : public TXPGBase {
+class TCT_EffectContainer final : public TXPGBase {
  public:
   explicit TCT_EffectContainer(TXPGDocBase* AOwner);
   ~TCT_EffectContainer() override;
@@ -1646,11 +1646,11 @@ class TCT_EffectContainer : public TXPGBase {
 
   TST_EffectContainerType FType = stectSib;
   std::u16string FName = std::u16string();
-  std::unique_ptr<TEG_Effect> FA_EG_Effect;
+  xpgQELCommon::TXPGGroupField<TEG_Effect> FA_EG_Effect;
 };
 
 // Schema complex type.
-class TCT_BlendEffect : public TXPGBase {
+class TCT_BlendEffect final : public TXPGBase {
  public:
   explicit TCT_BlendEffect(TXPGDocBase* AOwner);
   ~TCT_BlendEffect() override;
@@ -1679,7 +1679,7 @@ class TCT_BlendEffect : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_AlphaModulateEffect : public TXPGBase {
+class TCT_AlphaModulateEffect final : public TXPGBase {
  public:
   explicit TCT_AlphaModulateEffect(TXPGDocBase* AOwner);
   ~TCT_AlphaModulateEffect() override;
@@ -1705,7 +1705,7 @@ class TCT_AlphaModulateEffect : public TXPGBase {
 
 // Schema complex type.
 // Present counts: an empty a:effectLst (no effects) is written back.
-class TCT_EffectList : public TXPGBase {
+class TCT_EffectList final : public TXPGBase {
  public:
   explicit TCT_EffectList(TXPGDocBase* AOwner);
   ~TCT_EffectList() override;
@@ -1758,7 +1758,7 @@ class TCT_EffectList : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_EffectProperties : public TXPGBase {
+class TEG_EffectProperties final : public TXPGBase {
  public:
   explicit TEG_EffectProperties(TXPGDocBase* AOwner);
   ~TEG_EffectProperties() override;
@@ -1798,6 +1798,7 @@ class TCT_GradientStopXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_GradientStopXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_GradientStopXpgList* AItem) { (void)AItem; }
 };
@@ -1814,6 +1815,7 @@ class TCT_AlphaBiLevelEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AlphaBiLevelEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AlphaBiLevelEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1830,6 +1832,7 @@ class TCT_AlphaCeilingEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AlphaCeilingEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AlphaCeilingEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1846,6 +1849,7 @@ class TCT_AlphaFloorEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AlphaFloorEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AlphaFloorEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1862,6 +1866,7 @@ class TCT_AlphaInverseEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AlphaInverseEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AlphaInverseEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1878,6 +1883,7 @@ class TCT_AlphaModulateFixedEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AlphaModulateFixedEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AlphaModulateFixedEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1894,6 +1900,7 @@ class TCT_AlphaReplaceEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AlphaReplaceEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AlphaReplaceEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1910,6 +1917,7 @@ class TCT_BiLevelEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_BiLevelEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_BiLevelEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1926,6 +1934,7 @@ class TCT_BlurEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_BlurEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_BlurEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1942,6 +1951,7 @@ class TCT_ColorChangeEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_ColorChangeEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_ColorChangeEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1958,6 +1968,7 @@ class TCT_ColorReplaceEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_ColorReplaceEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_ColorReplaceEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1974,6 +1985,7 @@ class TCT_DuotoneEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_DuotoneEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_DuotoneEffectXpgList* AItem) { (void)AItem; }
 };
@@ -1990,6 +2002,7 @@ class TCT_GrayscaleEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_GrayscaleEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_GrayscaleEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2006,6 +2019,7 @@ class TCT_HSLEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_HSLEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_HSLEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2022,6 +2036,7 @@ class TCT_LuminanceEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_LuminanceEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_LuminanceEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2038,6 +2053,7 @@ class TCT_TintEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_TintEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_TintEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2054,6 +2070,7 @@ class TCT_FillOverlayEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_FillOverlayEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_FillOverlayEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2070,6 +2087,7 @@ class TCT_EffectReferenceXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_EffectReferenceXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_EffectReferenceXpgList* AItem) { (void)AItem; }
 };
@@ -2086,6 +2104,7 @@ class TCT_AlphaOutsetEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AlphaOutsetEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AlphaOutsetEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2102,6 +2121,7 @@ class TCT_FillEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_FillEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_FillEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2118,6 +2138,7 @@ class TCT_GlowEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_GlowEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_GlowEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2134,6 +2155,7 @@ class TCT_InnerShadowEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_InnerShadowEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_InnerShadowEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2150,6 +2172,7 @@ class TCT_OuterShadowEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_OuterShadowEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_OuterShadowEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2166,6 +2189,7 @@ class TCT_PresetShadowEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_PresetShadowEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_PresetShadowEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2182,6 +2206,7 @@ class TCT_ReflectionEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_ReflectionEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_ReflectionEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2198,6 +2223,7 @@ class TCT_RelativeOffsetEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_RelativeOffsetEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_RelativeOffsetEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2214,6 +2240,7 @@ class TCT_SoftEdgesEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SoftEdgesEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SoftEdgesEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2230,6 +2257,7 @@ class TCT_TransformEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_TransformEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_TransformEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2246,6 +2274,7 @@ class TCT_EffectContainerXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_EffectContainerXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_EffectContainerXpgList* AItem) { (void)AItem; }
 };
@@ -2262,6 +2291,7 @@ class TCT_BlendEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_BlendEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_BlendEffectXpgList* AItem) { (void)AItem; }
 };
@@ -2278,6 +2308,7 @@ class TCT_AlphaModulateEffectXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AlphaModulateEffectXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AlphaModulateEffectXpgList* AItem) { (void)AItem; }
 };

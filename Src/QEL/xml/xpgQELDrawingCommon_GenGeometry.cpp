@@ -38,27 +38,28 @@ TXPGBase* TCT_GeomGuide::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GeomGuide::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 416:
-        if (!known && local == u"fmla") {
+        if (!known && XPGNameIs(local, u"fmla")) {
           FFmla = value;
           known = true;
         }
         break;
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
@@ -75,8 +76,8 @@ void TCT_GeomGuide::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_GeomGuide::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"name", FName);
-  AWriter.AddAttribute(u"fmla", FFmla);
+  AWriter.AddAttribute("name", FName);
+  AWriter.AddAttribute("fmla", FFmla);
 }
 
 // ---- TCT_GeomGuideList
@@ -110,26 +111,19 @@ int32_t TCT_GeomGuideList::CheckAssigned() {
 
 TXPGBase* TCT_GeomGuideList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 203:
-      if (!result && AReader.CmpTag(u"gd")) {
-        result = Create_A_GdXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "gd")) {
+    result = Create_A_GdXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GeomGuideList::Write(TXpgWriteXML& AWriter) {
-  if (FA_GdXpgList) FA_GdXpgList->Write(AWriter, u"a:gd");
+  if (FA_GdXpgList) FA_GdXpgList->Write(AWriter, "a:gd");
 }
 
 void TCT_GeomGuideList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -158,27 +152,20 @@ void TCT_PresetGeometry2D::Clear() {
 
 TXPGBase* TCT_PresetGeometry2D::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 522:
-      if (!result && AReader.CmpTag(u"avLst")) {
-        if (!FA_AvLst) FA_AvLst = std::make_unique<TCT_GeomGuideList>(FOwner);
-        result = FA_AvLst.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "avLst")) {
+    if (!FA_AvLst) FA_AvLst = std::make_unique<TCT_GeomGuideList>(FOwner);
+    result = FA_AvLst.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PresetGeometry2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidShapeType(FPrst)) AWriter.AddAttribute(u"prst", StrTST_ShapeType[FPrst]);
+  if (ValidShapeType(FPrst)) AWriter.AddAttribute("prst", Str8TST_ShapeType[FPrst]);
 }
 
 // ---- TCT_PresetTextShape
@@ -213,31 +200,24 @@ int32_t TCT_PresetTextShape::CheckAssigned() {
 
 TXPGBase* TCT_PresetTextShape::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 522:
-      if (!result && AReader.CmpTag(u"avLst")) {
-        if (!FA_AvLst) FA_AvLst = std::make_unique<TCT_GeomGuideList>(FOwner);
-        result = FA_AvLst.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "avLst")) {
+    if (!FA_AvLst) FA_AvLst = std::make_unique<TCT_GeomGuideList>(FOwner);
+    result = FA_AvLst.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PresetTextShape::Write(TXpgWriteXML& AWriter) {
-  if (FA_AvLst && FA_AvLst->Assigned()) XPGWriteChild(AWriter, *FA_AvLst, u"a:avLst");
+  if (FA_AvLst && FA_AvLst->Assigned()) XPGWriteChild(AWriter, *FA_AvLst, "a:avLst");
 }
 
 void TCT_PresetTextShape::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTextShapeType(FPrst)) AWriter.AddAttribute(u"prst", StrTST_TextShapeType[FPrst]);
+  if (ValidTextShapeType(FPrst)) AWriter.AddAttribute("prst", Str8TST_TextShapeType[FPrst]);
 }
 
 // ---- TCT_XYAdjustHandle
@@ -285,66 +265,60 @@ int32_t TCT_XYAdjustHandle::CheckAssigned() {
 
 TXPGBase* TCT_XYAdjustHandle::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 338:
-      if (!result && AReader.CmpTag(u"pos")) {
-        if (!FA_Pos) FA_Pos = std::make_unique<TCT_AdjPoint2D>(FOwner);
-        result = FA_Pos.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pos")) {
+    if (!FA_Pos) FA_Pos = std::make_unique<TCT_AdjPoint2D>(FOwner);
+    result = FA_Pos.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_XYAdjustHandle::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 412:
-        if (!known && local == u"minX") {
+        if (!known && XPGNameIs(local, u"minX")) {
           ReadUnionTST_AdjCoordinate(value, FMinX);
           known = true;
         }
         break;
       case 413:
-        if (!known && local == u"minY") {
+        if (!known && XPGNameIs(local, u"minY")) {
           ReadUnionTST_AdjCoordinate(value, FMinY);
           known = true;
         }
         break;
       case 414:
-        if (!known && local == u"maxX") {
+        if (!known && XPGNameIs(local, u"maxX")) {
           ReadUnionTST_AdjCoordinate(value, FMaxX);
           known = true;
         }
         break;
       case 415:
-        if (!known && local == u"maxY") {
+        if (!known && XPGNameIs(local, u"maxY")) {
           ReadUnionTST_AdjCoordinate(value, FMaxY);
           known = true;
         }
         break;
       case 576:
-        if (!known && local == u"gdRefX") {
+        if (!known && XPGNameIs(local, u"gdRefX")) {
           FGdRefX = value;
           known = true;
         }
         break;
       case 577:
-        if (!known && local == u"gdRefY") {
+        if (!known && XPGNameIs(local, u"gdRefY")) {
           FGdRefY = value;
           known = true;
         }
@@ -357,12 +331,12 @@ void TCT_XYAdjustHandle::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_XYAdjustHandle::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FGdRefX.empty()) AWriter.AddAttribute(u"gdRefX", FGdRefX);
-  if ((FMinX.nVal == 0 || FMinX.nVal == 1)) AWriter.AddAttribute(u"minX", WriteUnionTST_AdjCoordinate(FMinX));
-  if ((FMaxX.nVal == 0 || FMaxX.nVal == 1)) AWriter.AddAttribute(u"maxX", WriteUnionTST_AdjCoordinate(FMaxX));
-  if (!FGdRefY.empty()) AWriter.AddAttribute(u"gdRefY", FGdRefY);
-  if ((FMinY.nVal == 0 || FMinY.nVal == 1)) AWriter.AddAttribute(u"minY", WriteUnionTST_AdjCoordinate(FMinY));
-  if ((FMaxY.nVal == 0 || FMaxY.nVal == 1)) AWriter.AddAttribute(u"maxY", WriteUnionTST_AdjCoordinate(FMaxY));
+  if (!FGdRefX.empty()) AWriter.AddAttribute("gdRefX", FGdRefX);
+  if ((FMinX.nVal == 0 || FMinX.nVal == 1)) AWriter.AddAttribute("minX", WriteUnionTST_AdjCoordinate(FMinX));
+  if ((FMaxX.nVal == 0 || FMaxX.nVal == 1)) AWriter.AddAttribute("maxX", WriteUnionTST_AdjCoordinate(FMaxX));
+  if (!FGdRefY.empty()) AWriter.AddAttribute("gdRefY", FGdRefY);
+  if ((FMinY.nVal == 0 || FMinY.nVal == 1)) AWriter.AddAttribute("minY", WriteUnionTST_AdjCoordinate(FMinY));
+  if ((FMaxY.nVal == 0 || FMaxY.nVal == 1)) AWriter.AddAttribute("maxY", WriteUnionTST_AdjCoordinate(FMaxY));
 }
 
 // ---- TCT_PolarAdjustHandle
@@ -410,66 +384,60 @@ int32_t TCT_PolarAdjustHandle::CheckAssigned() {
 
 TXPGBase* TCT_PolarAdjustHandle::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 338:
-      if (!result && AReader.CmpTag(u"pos")) {
-        if (!FA_Pos) FA_Pos = std::make_unique<TCT_AdjPoint2D>(FOwner);
-        result = FA_Pos.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pos")) {
+    if (!FA_Pos) FA_Pos = std::make_unique<TCT_AdjPoint2D>(FOwner);
+    result = FA_Pos.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PolarAdjustHandle::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 406:
-        if (!known && local == u"minR") {
+        if (!known && XPGNameIs(local, u"minR")) {
           ReadUnionTST_AdjCoordinate(value, FMinR);
           known = true;
         }
         break;
       case 408:
-        if (!known && local == u"maxR") {
+        if (!known && XPGNameIs(local, u"maxR")) {
           ReadUnionTST_AdjCoordinate(value, FMaxR);
           known = true;
         }
         break;
       case 570:
-        if (!known && local == u"gdRefR") {
+        if (!known && XPGNameIs(local, u"gdRefR")) {
           FGdRefR = value;
           known = true;
         }
         break;
       case 602:
-        if (!known && local == u"minAng") {
+        if (!known && XPGNameIs(local, u"minAng")) {
           ReadUnionTST_AdjAngle(value, FMinAng);
           known = true;
         }
         break;
       case 604:
-        if (!known && local == u"maxAng") {
+        if (!known && XPGNameIs(local, u"maxAng")) {
           ReadUnionTST_AdjAngle(value, FMaxAng);
           known = true;
         }
         break;
       case 766:
-        if (!known && local == u"gdRefAng") {
+        if (!known && XPGNameIs(local, u"gdRefAng")) {
           FGdRefAng = value;
           known = true;
         }
@@ -482,12 +450,12 @@ void TCT_PolarAdjustHandle::AssignAttributes(TXpgXMLAttributeList& AAttributes) 
 }
 
 void TCT_PolarAdjustHandle::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FGdRefR.empty()) AWriter.AddAttribute(u"gdRefR", FGdRefR);
-  if ((FMinR.nVal == 0 || FMinR.nVal == 1)) AWriter.AddAttribute(u"minR", WriteUnionTST_AdjCoordinate(FMinR));
-  if ((FMaxR.nVal == 0 || FMaxR.nVal == 1)) AWriter.AddAttribute(u"maxR", WriteUnionTST_AdjCoordinate(FMaxR));
-  if (!FGdRefAng.empty()) AWriter.AddAttribute(u"gdRefAng", FGdRefAng);
-  if ((FMinAng.nVal == 0 || FMinAng.nVal == 1)) AWriter.AddAttribute(u"minAng", WriteUnionTST_AdjAngle(FMinAng));
-  if ((FMaxAng.nVal == 0 || FMaxAng.nVal == 1)) AWriter.AddAttribute(u"maxAng", WriteUnionTST_AdjAngle(FMaxAng));
+  if (!FGdRefR.empty()) AWriter.AddAttribute("gdRefR", FGdRefR);
+  if ((FMinR.nVal == 0 || FMinR.nVal == 1)) AWriter.AddAttribute("minR", WriteUnionTST_AdjCoordinate(FMinR));
+  if ((FMaxR.nVal == 0 || FMaxR.nVal == 1)) AWriter.AddAttribute("maxR", WriteUnionTST_AdjCoordinate(FMaxR));
+  if (!FGdRefAng.empty()) AWriter.AddAttribute("gdRefAng", FGdRefAng);
+  if ((FMinAng.nVal == 0 || FMinAng.nVal == 1)) AWriter.AddAttribute("minAng", WriteUnionTST_AdjAngle(FMinAng));
+  if ((FMaxAng.nVal == 0 || FMaxAng.nVal == 1)) AWriter.AddAttribute("maxAng", WriteUnionTST_AdjAngle(FMaxAng));
 }
 
 // ---- TCT_AdjustHandleList
@@ -528,32 +496,23 @@ int32_t TCT_AdjustHandleList::CheckAssigned() {
 
 TXPGBase* TCT_AdjustHandleList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 378:
-      if (!result && AReader.CmpTag(u"ahXY")) {
-        result = Create_A_AhXYXpgList()->Add();
-      }
-      break;
-    case 711:
-      if (!result && AReader.CmpTag(u"ahPolar")) {
-        result = Create_A_AhPolarXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "ahXY")) {
+    result = Create_A_AhXYXpgList()->Add();
+  }
+  if (!result && XPGTagIs(AReader, "ahPolar")) {
+    result = Create_A_AhPolarXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_AdjustHandleList::Write(TXpgWriteXML& AWriter) {
-  if (FA_AhXYXpgList) FA_AhXYXpgList->Write(AWriter, u"a:ahXY");
-  if (FA_AhPolarXpgList) FA_AhPolarXpgList->Write(AWriter, u"a:ahPolar");
+  if (FA_AhXYXpgList) FA_AhXYXpgList->Write(AWriter, "a:ahXY");
+  if (FA_AhPolarXpgList) FA_AhPolarXpgList->Write(AWriter, "a:ahPolar");
 }
 
 void TCT_AdjustHandleList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -595,36 +554,30 @@ int32_t TCT_ConnectionSite::CheckAssigned() {
 
 TXPGBase* TCT_ConnectionSite::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 338:
-      if (!result && AReader.CmpTag(u"pos")) {
-        if (!FA_Pos) FA_Pos = std::make_unique<TCT_AdjPoint2D>(FOwner);
-        result = FA_Pos.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pos")) {
+    if (!FA_Pos) FA_Pos = std::make_unique<TCT_AdjPoint2D>(FOwner);
+    result = FA_Pos.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ConnectionSite::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 310:
-        if (!known && local == u"ang") {
+        if (!known && XPGNameIs(local, u"ang")) {
           ReadUnionTST_AdjAngle(value, FAng);
           known = true;
         }
@@ -638,7 +591,7 @@ void TCT_ConnectionSite::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_ConnectionSite::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"ang", WriteUnionTST_AdjAngle(FAng));
+  AWriter.AddAttribute("ang", WriteUnionTST_AdjAngle(FAng));
 }
 
 // ---- TCT_ConnectionSiteList
@@ -672,26 +625,19 @@ int32_t TCT_ConnectionSiteList::CheckAssigned() {
 
 TXPGBase* TCT_ConnectionSiteList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 329:
-      if (!result && AReader.CmpTag(u"cxn")) {
-        result = Create_A_CxnXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "cxn")) {
+    result = Create_A_CxnXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ConnectionSiteList::Write(TXpgWriteXML& AWriter) {
-  if (FA_CxnXpgList) FA_CxnXpgList->Write(AWriter, u"a:cxn");
+  if (FA_CxnXpgList) FA_CxnXpgList->Write(AWriter, "a:cxn");
 }
 
 void TCT_ConnectionSiteList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -730,39 +676,40 @@ TXPGBase* TCT_GeomRect::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GeomRect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
-        if (!known && local == u"b") {
+        if (!known && XPGNameIs(local, u"b")) {
           ReadUnionTST_AdjCoordinate(value, FB);
           known = true;
         }
         break;
       case 108:
-        if (!known && local == u"l") {
+        if (!known && XPGNameIs(local, u"l")) {
           ReadUnionTST_AdjCoordinate(value, FL);
           known = true;
         }
         break;
       case 114:
-        if (!known && local == u"r") {
+        if (!known && XPGNameIs(local, u"r")) {
           ReadUnionTST_AdjCoordinate(value, FR);
           known = true;
         }
         break;
       case 116:
-        if (!known && local == u"t") {
+        if (!known && XPGNameIs(local, u"t")) {
           ReadUnionTST_AdjCoordinate(value, FT);
           known = true;
         }
@@ -779,10 +726,10 @@ void TCT_GeomRect::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_GeomRect::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"l", WriteUnionTST_AdjCoordinate(FL));
-  AWriter.AddAttribute(u"t", WriteUnionTST_AdjCoordinate(FT));
-  AWriter.AddAttribute(u"r", WriteUnionTST_AdjCoordinate(FR));
-  AWriter.AddAttribute(u"b", WriteUnionTST_AdjCoordinate(FB));
+  AWriter.AddAttribute("l", WriteUnionTST_AdjCoordinate(FL));
+  AWriter.AddAttribute("t", WriteUnionTST_AdjCoordinate(FT));
+  AWriter.AddAttribute("r", WriteUnionTST_AdjCoordinate(FR));
+  AWriter.AddAttribute("b", WriteUnionTST_AdjCoordinate(FB));
 }
 
 // ---- TCT_Path2D
@@ -795,11 +742,11 @@ TCT_Path2D::TCT_Path2D(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
 TCT_Path2D::~TCT_Path2D() = default;
 
 void TCT_Path2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FW != 0) AWriter.AddAttribute(u"w", XmlIntToStr(FW));
-  if (FH != 0) AWriter.AddAttribute(u"h", XmlIntToStr(FH));
-  if (ValidPathFillMode(FFill) && FFill != stpfmNorm) AWriter.AddAttribute(u"fill", StrTST_PathFillMode[FFill]);
-  if (FStroke != true) AWriter.AddAttribute(u"stroke", XmlBoolToStr(FStroke));
-  if (FExtrusionOk != true) AWriter.AddAttribute(u"extrusionOk", XmlBoolToStr(FExtrusionOk));
+  if (FW != 0) AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
+  if (FH != 0) AWriter.AddAttribute("h", TXpgNumber::Dec(FH));
+  if (ValidPathFillMode(FFill) && FFill != stpfmNorm) AWriter.AddAttribute("fill", Str8TST_PathFillMode[FFill]);
+  if (FStroke != true) AWriter.AddAttribute("stroke", XmlBoolToStr(FStroke));
+  if (FExtrusionOk != true) AWriter.AddAttribute("extrusionOk", XmlBoolToStr(FExtrusionOk));
 }
 
 // ---- TCT_Path2DList
@@ -833,26 +780,19 @@ int32_t TCT_Path2DList::CheckAssigned() {
 
 TXPGBase* TCT_Path2DList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 429:
-      if (!result && AReader.CmpTag(u"path")) {
-        result = Create_A_PathXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "path")) {
+    result = Create_A_PathXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Path2DList::Write(TXpgWriteXML& AWriter) {
-  if (FA_PathXpgList) FA_PathXpgList->Write(AWriter, u"a:path");
+  if (FA_PathXpgList) FA_PathXpgList->Write(AWriter, "a:path");
 }
 
 void TCT_Path2DList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -926,39 +866,39 @@ int32_t TCT_CustomGeometry2D::CheckAssigned() {
 TXPGBase* TCT_CustomGeometry2D::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 430:
-      if (!result && AReader.CmpTag(u"rect")) {
+      if (!result && XPGTagIs(AReader, "rect")) {
         if (!FA_Rect) FA_Rect = std::make_unique<TCT_GeomRect>(FOwner);
         result = FA_Rect.get();
       }
       break;
     case 508:
-      if (!result && AReader.CmpTag(u"ahLst")) {
+      if (!result && XPGTagIs(AReader, "ahLst")) {
         if (!FA_AhLst) FA_AhLst = std::make_unique<TCT_AdjustHandleList>(FOwner);
         result = FA_AhLst.get();
       }
       break;
     case 510:
-      if (!result && AReader.CmpTag(u"gdLst")) {
+      if (!result && XPGTagIs(AReader, "gdLst")) {
         if (!FA_GdLst) FA_GdLst = std::make_unique<TCT_GeomGuideList>(FOwner);
         result = FA_GdLst.get();
       }
       break;
     case 522:
-      if (!result && AReader.CmpTag(u"avLst")) {
+      if (!result && XPGTagIs(AReader, "avLst")) {
         if (!FA_AvLst) FA_AvLst = std::make_unique<TCT_GeomGuideList>(FOwner);
         result = FA_AvLst.get();
       }
       break;
     case 636:
-      if (!result && AReader.CmpTag(u"cxnLst")) {
+      if (!result && XPGTagIs(AReader, "cxnLst")) {
         if (!FA_CxnLst) FA_CxnLst = std::make_unique<TCT_ConnectionSiteList>(FOwner);
         result = FA_CxnLst.get();
       }
       break;
     case 736:
-      if (!result && AReader.CmpTag(u"pathLst")) {
+      if (!result && XPGTagIs(AReader, "pathLst")) {
         if (!FA_PathLst) FA_PathLst = std::make_unique<TCT_Path2DList>(FOwner);
         result = FA_PathLst.get();
       }
@@ -970,7 +910,7 @@ TXPGBase* TCT_CustomGeometry2D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1022,33 +962,24 @@ int32_t TEG_Geometry::CheckAssigned() {
 
 TXPGBase* TEG_Geometry::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 839:
-      if (!result && AReader.CmpTag(u"custGeom")) {
-        if (!FA_CustGeom) FA_CustGeom = std::make_unique<TCT_CustomGeometry2D>(FOwner);
-        result = FA_CustGeom.get();
-      }
-      break;
-    case 849:
-      if (!result && AReader.CmpTag(u"prstGeom")) {
-        if (!FA_PrstGeom) FA_PrstGeom = std::make_unique<TCT_PresetGeometry2D>(FOwner);
-        result = FA_PrstGeom.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "custGeom")) {
+    if (!FA_CustGeom) FA_CustGeom = std::make_unique<TCT_CustomGeometry2D>(FOwner);
+    result = FA_CustGeom.get();
+  }
+  if (!result && XPGTagIs(AReader, "prstGeom")) {
+    if (!FA_PrstGeom) FA_PrstGeom = std::make_unique<TCT_PresetGeometry2D>(FOwner);
+    result = FA_PrstGeom.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_Geometry::Write(TXpgWriteXML& AWriter) {
-  if (FA_CustGeom && FA_CustGeom->Assigned()) XPGWriteChild(AWriter, *FA_CustGeom, u"a:custGeom");
-  if (FA_PrstGeom && FA_PrstGeom->Assigned()) XPGWriteChild(AWriter, *FA_PrstGeom, u"a:prstGeom");
+  if (FA_CustGeom && FA_CustGeom->Assigned()) XPGWriteChild(AWriter, *FA_CustGeom, "a:custGeom");
+  if (FA_PrstGeom && FA_PrstGeom->Assigned()) XPGWriteChild(AWriter, *FA_PrstGeom, "a:prstGeom");
 }
 
 void TEG_Geometry::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1085,27 +1016,28 @@ TXPGBase* TCT_Connection::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Connection::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 325:
-        if (!known && local == u"idx") {
+        if (!known && XPGNameIs(local, u"idx")) {
           FIdx = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1122,8 +1054,8 @@ void TCT_Connection::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Connection::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FId != 0x7FFFFFF0) AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  if (FIdx != 0x7FFFFFF0) AWriter.AddAttribute(u"idx", XmlIntToStr(FIdx));
+  if (FId != 0x7FFFFFF0) AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  if (FIdx != 0x7FFFFFF0) AWriter.AddAttribute("idx", TXpgNumber::Dec(FIdx));
 }
 
 // ---- TCT_GeomGuideXpgList
@@ -1146,6 +1078,10 @@ int32_t TCT_GeomGuideXpgList::CheckAssigned() {
 }
 
 void TCT_GeomGuideXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_GeomGuideXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -1172,6 +1108,10 @@ void TCT_XYAdjustHandleXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_XYAdjustHandleXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_PolarAdjustHandleXpgList
 
 TCT_PolarAdjustHandle* TCT_PolarAdjustHandleXpgList::GetItems(int32_t AIndex) const {
@@ -1192,6 +1132,10 @@ int32_t TCT_PolarAdjustHandleXpgList::CheckAssigned() {
 }
 
 void TCT_PolarAdjustHandleXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_PolarAdjustHandleXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -1218,6 +1162,10 @@ void TCT_ConnectionSiteXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_ConnectionSiteXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_Path2DXpgList
 
 TCT_Path2D* TCT_Path2DXpgList::GetItems(int32_t AIndex) const {
@@ -1238,6 +1186,10 @@ int32_t TCT_Path2DXpgList::CheckAssigned() {
 }
 
 void TCT_Path2DXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_Path2DXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

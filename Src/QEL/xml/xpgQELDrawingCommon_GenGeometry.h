@@ -37,7 +37,7 @@ class TCT_Path2DXpgList;
 
 // Schema complex type.
 // Both attributes are required and written also when empty.
-class TCT_GeomGuide : public TXPGBase {
+class TCT_GeomGuide final : public TXPGBase {
  public:
   explicit TCT_GeomGuide(TXPGDocBase* AOwner);
   ~TCT_GeomGuide() override;
@@ -66,7 +66,7 @@ class TCT_GeomGuide : public TXPGBase {
 
 // Schema complex type.
 // An a:avLst without guides has no list.
-class TCT_GeomGuideList : public TXPGBase {
+class TCT_GeomGuideList final : public TXPGBase {
  public:
   explicit TCT_GeomGuideList(TXPGDocBase* AOwner);
   ~TCT_GeomGuideList() override;
@@ -93,7 +93,7 @@ class TCT_GeomGuideList : public TXPGBase {
 // Schema complex type.
 // Always counts (so a member of a written geometry group is written);
 // its adjust list is written whenever it exists, empty or not.
-class TCT_PresetGeometry2D : public TXPGBase {
+class TCT_PresetGeometry2D final : public TXPGBase {
  public:
   explicit TCT_PresetGeometry2D(TXPGDocBase* AOwner);
   ~TCT_PresetGeometry2D() override;
@@ -122,7 +122,7 @@ class TCT_PresetGeometry2D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PresetTextShape : public TXPGBase {
+class TCT_PresetTextShape final : public TXPGBase {
  public:
   explicit TCT_PresetTextShape(TXPGDocBase* AOwner);
   ~TCT_PresetTextShape() override;
@@ -151,7 +151,7 @@ class TCT_PresetTextShape : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_XYAdjustHandle : public TXPGBase {
+class TCT_XYAdjustHandle final : public TXPGBase {
  public:
   explicit TCT_XYAdjustHandle(TXPGDocBase* AOwner);
   ~TCT_XYAdjustHandle() override;
@@ -200,7 +200,7 @@ class TCT_XYAdjustHandle : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PolarAdjustHandle : public TXPGBase {
+class TCT_PolarAdjustHandle final : public TXPGBase {
  public:
   explicit TCT_PolarAdjustHandle(TXPGDocBase* AOwner);
   ~TCT_PolarAdjustHandle() override;
@@ -249,7 +249,7 @@ class TCT_PolarAdjustHandle : public TXPGBase {
 
 // Schema complex type.
 // Written as all XY handles, then all polar handles.
-class TCT_AdjustHandleList : public TXPGBase {
+class TCT_AdjustHandleList final : public TXPGBase {
  public:
   explicit TCT_AdjustHandleList(TXPGDocBase* AOwner);
   ~TCT_AdjustHandleList() override;
@@ -278,7 +278,7 @@ class TCT_AdjustHandleList : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ConnectionSite : public TXPGBase {
+class TCT_ConnectionSite final : public TXPGBase {
  public:
   explicit TCT_ConnectionSite(TXPGDocBase* AOwner);
   ~TCT_ConnectionSite() override;
@@ -308,7 +308,7 @@ class TCT_ConnectionSite : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ConnectionSiteList : public TXPGBase {
+class TCT_ConnectionSiteList final : public TXPGBase {
  public:
   explicit TCT_ConnectionSiteList(TXPGDocBase* AOwner);
   ~TCT_ConnectionSiteList() override;
@@ -334,7 +334,7 @@ class TCT_ConnectionSiteList : public TXPGBase {
 
 // Schema complex type.
 // All four are required and always written (an unset one empty).
-class TCT_GeomRect : public TXPGBase {
+class TCT_GeomRect final : public TXPGBase {
  public:
   explicit TCT_GeomRect(TXPGDocBase* AOwner);
   ~TCT_GeomRect() override;
@@ -375,7 +375,7 @@ class TCT_GeomRect : public TXPGBase {
 // The drawing commands (a:moveTo, a:lnTo, a:arcTo, a:quadBezTo,
 // a:cubicBezTo, a:close) in document order, each written as a start and
 // an end tag around its content.
-class TCT_Path2D : public TXPGBase {
+class TCT_Path2D final : public TXPGBase {
  public:
   explicit TCT_Path2D(TXPGDocBase* AOwner);
   ~TCT_Path2D() override;
@@ -416,7 +416,7 @@ class TCT_Path2D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Path2DList : public TXPGBase {
+class TCT_Path2DList final : public TXPGBase {
  public:
   explicit TCT_Path2DList(TXPGDocBase* AOwner);
   ~TCT_Path2DList() override;
@@ -442,7 +442,7 @@ class TCT_Path2DList : public TXPGBase {
 
 // Schema complex type.
 // a:pathLst is required: written (empty when missing) in any case.
-class TCT_CustomGeometry2D : public TXPGBase {
+class TCT_CustomGeometry2D final : public TXPGBase {
  public:
   explicit TCT_CustomGeometry2D(TXPGDocBase* AOwner);
   ~TCT_CustomGeometry2D() override;
@@ -487,7 +487,7 @@ class TCT_CustomGeometry2D : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_Geometry : public TXPGBase {
+class TEG_Geometry final : public TXPGBase {
  public:
   explicit TEG_Geometry(TXPGDocBase* AOwner);
   ~TEG_Geometry() override;
@@ -517,7 +517,7 @@ class TEG_Geometry : public TXPGBase {
 
 // Schema complex type.
 // Connection reference of a connector (a:stCxn, a:endCxn).
-class TCT_Connection : public TXPGBase {
+class TCT_Connection final : public TXPGBase {
  public:
   explicit TCT_Connection(TXPGDocBase* AOwner);
   ~TCT_Connection() override;
@@ -556,6 +556,7 @@ class TCT_GeomGuideXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_GeomGuideXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_GeomGuideXpgList* AItem) { (void)AItem; }
 };
@@ -572,6 +573,7 @@ class TCT_XYAdjustHandleXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_XYAdjustHandleXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_XYAdjustHandleXpgList* AItem) { (void)AItem; }
 };
@@ -588,6 +590,7 @@ class TCT_PolarAdjustHandleXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_PolarAdjustHandleXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_PolarAdjustHandleXpgList* AItem) { (void)AItem; }
 };
@@ -604,6 +607,7 @@ class TCT_ConnectionSiteXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_ConnectionSiteXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_ConnectionSiteXpgList* AItem) { (void)AItem; }
 };
@@ -620,6 +624,7 @@ class TCT_Path2DXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_Path2DXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_Path2DXpgList* AItem) { (void)AItem; }
 };

@@ -38,27 +38,28 @@ TXPGBase* TCT_DashStop::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_DashStop::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 100:
-        if (!known && local == u"d") {
+        if (!known && XPGNameIs(local, u"d")) {
           FD = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 227:
-        if (!known && local == u"sp") {
+        if (!known && XPGNameIs(local, u"sp")) {
           FSp = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -75,8 +76,8 @@ void TCT_DashStop::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_DashStop::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FD != 0x7FFFFFF0) AWriter.AddAttribute(u"d", XmlIntToStr(FD));
-  if (FSp != 0x7FFFFFF0) AWriter.AddAttribute(u"sp", XmlIntToStr(FSp));
+  if (FD != 0x7FFFFFF0) AWriter.AddAttribute("d", TXpgNumber::Dec(FD));
+  if (FSp != 0x7FFFFFF0) AWriter.AddAttribute("sp", TXpgNumber::Dec(FSp));
 }
 
 // ---- TCT_PresetLineDashProperties
@@ -108,21 +109,22 @@ TXPGBase* TCT_PresetLineDashProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PresetLineDashProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = StrToPresetLineDashVal(value);
           known = true;
         }
@@ -140,7 +142,7 @@ void TCT_PresetLineDashProperties::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PresetLineDashProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidPresetLineDashVal(FVal)) AWriter.AddAttribute(u"val", StrTST_PresetLineDashVal[FVal]);
+  if (ValidPresetLineDashVal(FVal)) AWriter.AddAttribute("val", Str8TST_PresetLineDashVal[FVal]);
 }
 
 // ---- TCT_DashStopList
@@ -164,26 +166,19 @@ void TCT_DashStopList::Clear() {
 
 TXPGBase* TCT_DashStopList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 215:
-      if (!result && AReader.CmpTag(u"ds")) {
-        result = Create_A_DsXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "ds")) {
+    result = Create_A_DsXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_DashStopList::Write(TXpgWriteXML& AWriter) {
-  if (FA_DsXpgList) FA_DsXpgList->Write(AWriter, u"a:ds");
+  if (FA_DsXpgList) FA_DsXpgList->Write(AWriter, "a:ds");
 }
 
 void TCT_DashStopList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -209,7 +204,7 @@ TXPGBase* TCT_LineJoinRound::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -240,7 +235,7 @@ TXPGBase* TCT_LineJoinBevel::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -272,21 +267,22 @@ TXPGBase* TCT_LineJoinMiterProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LineJoinMiterProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 322:
-        if (!known && local == u"lim") {
+        if (!known && XPGNameIs(local, u"lim")) {
           FLim = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -304,7 +300,7 @@ void TCT_LineJoinMiterProperties::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LineJoinMiterProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FLim != 0x7FFFFFF0) AWriter.AddAttribute(u"lim", XmlIntToStr(FLim));
+  if (FLim != 0x7FFFFFF0) AWriter.AddAttribute("lim", TXpgNumber::Dec(FLim));
 }
 
 // ---- TEG_LineFillProperties
@@ -372,27 +368,27 @@ int32_t TEG_LineFillProperties::CheckAssigned() {
 TXPGBase* TEG_LineFillProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 612:
-      if (!result && AReader.CmpTag(u"noFill")) {
+      if (!result && XPGTagIs(AReader, "noFill")) {
         if (!FA_NoFill) FA_NoFill = std::make_unique<TCT_NoFillProperties>(FOwner);
         result = FA_NoFill.get();
       }
       break;
     case 805:
-      if (!result && AReader.CmpTag(u"gradFill")) {
+      if (!result && XPGTagIs(AReader, "gradFill")) {
         if (!FA_GradFill) FA_GradFill = std::make_unique<TCT_GradientFillProperties>(FOwner);
         result = FA_GradFill.get();
       }
       break;
     case 832:
-      if (!result && AReader.CmpTag(u"pattFill")) {
+      if (!result && XPGTagIs(AReader, "pattFill")) {
         if (!FA_PattFill) FA_PattFill = std::make_unique<TCT_PatternFillProperties>(FOwner);
         result = FA_PattFill.get();
       }
       break;
     case 930:
-      if (!result && AReader.CmpTag(u"solidFill")) {
+      if (!result && XPGTagIs(AReader, "solidFill")) {
         if (!FA_SolidFill) FA_SolidFill = std::make_unique<TCT_SolidColorFillProperties>(FOwner);
         result = FA_SolidFill.get();
       }
@@ -403,15 +399,15 @@ TXPGBase* TEG_LineFillProperties::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_LineFillProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_NoFill && FA_NoFill->Assigned()) XPGWriteChild(AWriter, *FA_NoFill, u"a:noFill");
-  if (FA_SolidFill && FA_SolidFill->Assigned()) XPGWriteChild(AWriter, *FA_SolidFill, u"a:solidFill");
-  if (FA_GradFill && FA_GradFill->Assigned()) XPGWriteChild(AWriter, *FA_GradFill, u"a:gradFill");
-  if (FA_PattFill && FA_PattFill->Assigned()) XPGWriteChild(AWriter, *FA_PattFill, u"a:pattFill");
+  if (FA_NoFill && FA_NoFill->Assigned()) XPGWriteChild(AWriter, *FA_NoFill, "a:noFill");
+  if (FA_SolidFill && FA_SolidFill->Assigned()) XPGWriteChild(AWriter, *FA_SolidFill, "a:solidFill");
+  if (FA_GradFill && FA_GradFill->Assigned()) XPGWriteChild(AWriter, *FA_GradFill, "a:gradFill");
+  if (FA_PattFill && FA_PattFill->Assigned()) XPGWriteChild(AWriter, *FA_PattFill, "a:pattFill");
 }
 
 void TEG_LineFillProperties::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -462,33 +458,24 @@ int32_t TEG_LineDashProperties::CheckAssigned() {
 
 TXPGBase* TEG_LineDashProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 831:
-      if (!result && AReader.CmpTag(u"custDash")) {
-        if (!FA_CustDash) FA_CustDash = std::make_unique<TCT_DashStopList>(FOwner);
-        result = FA_CustDash.get();
-      }
-      break;
-    case 841:
-      if (!result && AReader.CmpTag(u"prstDash")) {
-        if (!FA_PrstDash) FA_PrstDash = std::make_unique<TCT_PresetLineDashProperties>(FOwner);
-        result = FA_PrstDash.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "prstDash")) {
+    if (!FA_PrstDash) FA_PrstDash = std::make_unique<TCT_PresetLineDashProperties>(FOwner);
+    result = FA_PrstDash.get();
+  }
+  if (!result && XPGTagIs(AReader, "custDash")) {
+    if (!FA_CustDash) FA_CustDash = std::make_unique<TCT_DashStopList>(FOwner);
+    result = FA_CustDash.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_LineDashProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_PrstDash && FA_PrstDash->Assigned()) XPGWriteChild(AWriter, *FA_PrstDash, u"a:prstDash");
-  if (FA_CustDash && FA_CustDash->Assigned()) XPGWriteChild(AWriter, *FA_CustDash, u"a:custDash");
+  if (FA_PrstDash && FA_PrstDash->Assigned()) XPGWriteChild(AWriter, *FA_PrstDash, "a:prstDash");
+  if (FA_CustDash && FA_CustDash->Assigned()) XPGWriteChild(AWriter, *FA_CustDash, "a:custDash");
 }
 
 void TEG_LineDashProperties::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -550,21 +537,21 @@ int32_t TEG_LineJoinProperties::CheckAssigned() {
 TXPGBase* TEG_LineJoinProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 526:
-      if (!result && AReader.CmpTag(u"bevel")) {
+      if (!result && XPGTagIs(AReader, "bevel")) {
         if (!FA_Bevel) FA_Bevel = std::make_unique<TCT_LineJoinBevel>(FOwner);
         result = FA_Bevel.get();
       }
       break;
     case 545:
-      if (!result && AReader.CmpTag(u"miter")) {
+      if (!result && XPGTagIs(AReader, "miter")) {
         if (!FA_Miter) FA_Miter = std::make_unique<TCT_LineJoinMiterProperties>(FOwner);
         result = FA_Miter.get();
       }
       break;
     case 552:
-      if (!result && AReader.CmpTag(u"round")) {
+      if (!result && XPGTagIs(AReader, "round")) {
         if (!FA_Round) FA_Round = std::make_unique<TCT_LineJoinRound>(FOwner);
         result = FA_Round.get();
       }
@@ -575,14 +562,14 @@ TXPGBase* TEG_LineJoinProperties::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_LineJoinProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_Round && FA_Round->Assigned()) XPGWriteChild(AWriter, *FA_Round, u"a:round");
-  if (FA_Bevel && FA_Bevel->Assigned()) XPGWriteChild(AWriter, *FA_Bevel, u"a:bevel");
-  if (FA_Miter && FA_Miter->Assigned()) XPGWriteChild(AWriter, *FA_Miter, u"a:miter");
+  if (FA_Round && FA_Round->Assigned()) XPGWriteChild(AWriter, *FA_Round, "a:round");
+  if (FA_Bevel && FA_Bevel->Assigned()) XPGWriteChild(AWriter, *FA_Bevel, "a:bevel");
+  if (FA_Miter && FA_Miter->Assigned()) XPGWriteChild(AWriter, *FA_Miter, "a:miter");
 }
 
 void TEG_LineJoinProperties::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -611,33 +598,34 @@ TXPGBase* TCT_LineEndProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LineEndProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
-        if (!known && local == u"w") {
+        if (!known && XPGNameIs(local, u"w")) {
           FW = StrToLineEndWidth(value);
           known = true;
         }
         break;
       case 319:
-        if (!known && local == u"len") {
+        if (!known && XPGNameIs(local, u"len")) {
           FLen = StrToLineEndLength(value);
           known = true;
         }
         break;
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToLineEndType(value);
           known = true;
         }
@@ -654,19 +642,16 @@ void TCT_LineEndProperties::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_LineEndProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidLineEndType(FType)) AWriter.AddAttribute(u"type", StrTST_LineEndType[FType]);
-  if (ValidLineEndWidth(FW)) AWriter.AddAttribute(u"w", StrTST_LineEndWidth[FW]);
-  if (ValidLineEndLength(FLen)) AWriter.AddAttribute(u"len", StrTST_LineEndLength[FLen]);
+  if (ValidLineEndType(FType)) AWriter.AddAttribute("type", Str8TST_LineEndType[FType]);
+  if (ValidLineEndWidth(FW)) AWriter.AddAttribute("w", Str8TST_LineEndWidth[FW]);
+  if (ValidLineEndLength(FLen)) AWriter.AddAttribute("len", Str8TST_LineEndLength[FLen]);
 }
 
 // ---- TCT_LineProperties
 
-TCT_LineProperties::TCT_LineProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_LineProperties::TCT_LineProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_LineFillProperties(AOwner), FA_EG_LineDashProperties(AOwner), FA_EG_LineJoinProperties(AOwner) {
   FElementCount = 6;
   FAttributeCount = 4;
-  FA_EG_LineFillProperties = std::make_unique<TEG_LineFillProperties>(AOwner);
-  FA_EG_LineDashProperties = std::make_unique<TEG_LineDashProperties>(AOwner);
-  FA_EG_LineJoinProperties = std::make_unique<TEG_LineJoinProperties>(AOwner);
 }
 
 TCT_LineProperties::~TCT_LineProperties() = default;
@@ -713,21 +698,21 @@ void TCT_LineProperties::Clear() {
 TXPGBase* TCT_LineProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 681:
-      if (!result && AReader.CmpTag(u"headEnd")) {
+      if (!result && XPGTagIs(AReader, "headEnd")) {
         if (!FA_HeadEnd) FA_HeadEnd = std::make_unique<TCT_LineEndProperties>(FOwner);
         result = FA_HeadEnd.get();
       }
       break;
     case 705:
-      if (!result && AReader.CmpTag(u"tailEnd")) {
+      if (!result && XPGTagIs(AReader, "tailEnd")) {
         if (!FA_TailEnd) FA_TailEnd = std::make_unique<TCT_LineEndProperties>(FOwner);
         result = FA_TailEnd.get();
       }
@@ -742,39 +727,40 @@ TXPGBase* TCT_LineProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LineProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
-        if (!known && local == u"w") {
+        if (!known && XPGNameIs(local, u"w")) {
           FW = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 308:
-        if (!known && local == u"cap") {
+        if (!known && XPGNameIs(local, u"cap")) {
           FCap = StrToLineCap(value);
           known = true;
         }
         break;
       case 418:
-        if (!known && local == u"algn") {
+        if (!known && XPGNameIs(local, u"algn")) {
           FAlgn = StrToPenAlignment(value);
           known = true;
         }
         break;
       case 420:
-        if (!known && local == u"cmpd") {
+        if (!known && XPGNameIs(local, u"cmpd")) {
           FCmpd = StrToCompoundLine(value);
           known = true;
         }
@@ -790,16 +776,16 @@ void TCT_LineProperties::Write(TXpgWriteXML& AWriter) {
   FA_EG_LineFillProperties->Write(AWriter);
   FA_EG_LineDashProperties->Write(AWriter);
   FA_EG_LineJoinProperties->Write(AWriter);
-  if (FA_HeadEnd && FA_HeadEnd->Assigned()) XPGWriteChild(AWriter, *FA_HeadEnd, u"a:headEnd");
-  if (FA_TailEnd && FA_TailEnd->Assigned()) XPGWriteChild(AWriter, *FA_TailEnd, u"a:tailEnd");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_HeadEnd && FA_HeadEnd->Assigned()) XPGWriteChild(AWriter, *FA_HeadEnd, "a:headEnd");
+  if (FA_TailEnd && FA_TailEnd->Assigned()) XPGWriteChild(AWriter, *FA_TailEnd, "a:tailEnd");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_LineProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FW != 0) AWriter.AddAttribute(u"w", XmlIntToStr(FW));
-  if (ValidLineCap(FCap)) AWriter.AddAttribute(u"cap", StrTST_LineCap[FCap]);
-  if (ValidCompoundLine(FCmpd)) AWriter.AddAttribute(u"cmpd", StrTST_CompoundLine[FCmpd]);
-  if (ValidPenAlignment(FAlgn)) AWriter.AddAttribute(u"algn", StrTST_PenAlignment[FAlgn]);
+  if (FW != 0) AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
+  if (ValidLineCap(FCap)) AWriter.AddAttribute("cap", Str8TST_LineCap[FCap]);
+  if (ValidCompoundLine(FCmpd)) AWriter.AddAttribute("cmpd", Str8TST_CompoundLine[FCmpd]);
+  if (ValidPenAlignment(FAlgn)) AWriter.AddAttribute("algn", Str8TST_PenAlignment[FAlgn]);
 }
 
 // ---- TCT_DashStopXpgList
@@ -825,6 +811,10 @@ void TCT_DashStopXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_DashStopXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_LinePropertiesXpgList
 
 TCT_LineProperties* TCT_LinePropertiesXpgList::GetItems(int32_t AIndex) const {
@@ -845,6 +835,10 @@ int32_t TCT_LinePropertiesXpgList::CheckAssigned() {
 }
 
 void TCT_LinePropertiesXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_LinePropertiesXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

@@ -30,7 +30,7 @@ class TCT_DashStopXpgList;
 class TCT_LinePropertiesXpgList;
 
 // Schema complex type.
-class TCT_DashStop : public TXPGBase {
+class TCT_DashStop final : public TXPGBase {
  public:
   explicit TCT_DashStop(TXPGDocBase* AOwner);
   ~TCT_DashStop() override;
@@ -58,7 +58,7 @@ class TCT_DashStop : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PresetLineDashProperties : public TXPGBase {
+class TCT_PresetLineDashProperties final : public TXPGBase {
  public:
   explicit TCT_PresetLineDashProperties(TXPGDocBase* AOwner);
   ~TCT_PresetLineDashProperties() override;
@@ -83,7 +83,7 @@ class TCT_PresetLineDashProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_DashStopList : public TXPGBase {
+class TCT_DashStopList final : public TXPGBase {
  public:
   explicit TCT_DashStopList(TXPGDocBase* AOwner);
   ~TCT_DashStopList() override;
@@ -108,7 +108,7 @@ class TCT_DashStopList : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_LineJoinRound : public TXPGBase {
+class TCT_LineJoinRound final : public TXPGBase {
  public:
   explicit TCT_LineJoinRound(TXPGDocBase* AOwner);
   ~TCT_LineJoinRound() override;
@@ -129,7 +129,7 @@ class TCT_LineJoinRound : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_LineJoinBevel : public TXPGBase {
+class TCT_LineJoinBevel final : public TXPGBase {
  public:
   explicit TCT_LineJoinBevel(TXPGDocBase* AOwner);
   ~TCT_LineJoinBevel() override;
@@ -150,7 +150,7 @@ class TCT_LineJoinBevel : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_LineJoinMiterProperties : public TXPGBase {
+class TCT_LineJoinMiterProperties final : public TXPGBase {
  public:
   explicit TCT_LineJoinMiterProperties(TXPGDocBase* AOwner);
   ~TCT_LineJoinMiterProperties() override;
@@ -175,7 +175,7 @@ class TCT_LineJoinMiterProperties : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_LineFillProperties : public TXPGBase {
+class TEG_LineFillProperties final : public TXPGBase {
  public:
   explicit TEG_LineFillProperties(TXPGDocBase* AOwner);
   ~TEG_LineFillProperties() override;
@@ -212,7 +212,7 @@ class TEG_LineFillProperties : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_LineDashProperties : public TXPGBase {
+class TEG_LineDashProperties final : public TXPGBase {
  public:
   explicit TEG_LineDashProperties(TXPGDocBase* AOwner);
   ~TEG_LineDashProperties() override;
@@ -241,7 +241,7 @@ class TEG_LineDashProperties : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_LineJoinProperties : public TXPGBase {
+class TEG_LineJoinProperties final : public TXPGBase {
  public:
   explicit TEG_LineJoinProperties(TXPGDocBase* AOwner);
   ~TEG_LineJoinProperties() override;
@@ -274,7 +274,7 @@ class TEG_LineJoinProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_LineEndProperties : public TXPGBase {
+class TCT_LineEndProperties final : public TXPGBase {
  public:
   explicit TCT_LineEndProperties(TXPGDocBase* AOwner);
   ~TCT_LineEndProperties() override;
@@ -307,7 +307,7 @@ class TCT_LineEndProperties : public TXPGBase {
 // Schema complex type.
 // FW is in EMU; 0 (the schema default) when the line has no "w".
 // A line counts (and is written) whenever it exists.
-class TCT_LineProperties : public TXPGBase {
+class TCT_LineProperties final : public TXPGBase {
  public:
   explicit TCT_LineProperties(TXPGDocBase* AOwner);
   ~TCT_LineProperties() override;
@@ -354,9 +354,9 @@ class TCT_LineProperties : public TXPGBase {
   TST_LineCap FCap = static_cast<TST_LineCap>(-1);
   TST_CompoundLine FCmpd = static_cast<TST_CompoundLine>(-1);
   TST_PenAlignment FAlgn = static_cast<TST_PenAlignment>(-1);
-  std::unique_ptr<TEG_LineFillProperties> FA_EG_LineFillProperties;
-  std::unique_ptr<TEG_LineDashProperties> FA_EG_LineDashProperties;
-  std::unique_ptr<TEG_LineJoinProperties> FA_EG_LineJoinProperties;
+  xpgQELCommon::TXPGGroupField<TEG_LineFillProperties> FA_EG_LineFillProperties;
+  xpgQELCommon::TXPGGroupField<TEG_LineDashProperties> FA_EG_LineDashProperties;
+  xpgQELCommon::TXPGGroupField<TEG_LineJoinProperties> FA_EG_LineJoinProperties;
   std::unique_ptr<TCT_LineEndProperties> FA_HeadEnd;
   std::unique_ptr<TCT_LineEndProperties> FA_TailEnd;
   std::unique_ptr<TCT_OfficeArtExtensionList> FA_ExtLst;
@@ -374,6 +374,7 @@ class TCT_DashStopXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_DashStopXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_DashStopXpgList* AItem) { (void)AItem; }
 };
@@ -390,6 +391,7 @@ class TCT_LinePropertiesXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_LinePropertiesXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_LinePropertiesXpgList* AItem) { (void)AItem; }
 };

@@ -58,21 +58,21 @@ int32_t TCT_NonVisualDrawingProps::CheckAssigned() {
 TXPGBase* TCT_NonVisualDrawingProps::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 1020:
-      if (!result && AReader.CmpTag(u"hlinkClick")) {
+      if (!result && XPGTagIs(AReader, "hlinkClick")) {
         if (!FA_HlinkClick) FA_HlinkClick = std::make_unique<TCT_Hyperlink>(FOwner);
         result = FA_HlinkClick.get();
       }
       break;
     case 1050:
-      if (!result && AReader.CmpTag(u"hlinkHover")) {
+      if (!result && XPGTagIs(AReader, "hlinkHover")) {
         if (!FA_HlinkHover) FA_HlinkHover = std::make_unique<TCT_Hyperlink>(FOwner);
         result = FA_HlinkHover.get();
       }
@@ -84,39 +84,40 @@ TXPGBase* TCT_NonVisualDrawingProps::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_NonVisualDrawingProps::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 529:
-        if (!known && local == u"descr") {
+        if (!known && XPGNameIs(local, u"descr")) {
           FDescr = value;
           known = true;
         }
         break;
       case 620:
-        if (!known && local == u"hidden") {
+        if (!known && XPGNameIs(local, u"hidden")) {
           FHidden = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -129,16 +130,16 @@ void TCT_NonVisualDrawingProps::AssignAttributes(TXpgXMLAttributeList& AAttribut
 }
 
 void TCT_NonVisualDrawingProps::Write(TXpgWriteXML& AWriter) {
-  if (FA_HlinkClick && FA_HlinkClick->Assigned()) XPGWriteChild(AWriter, *FA_HlinkClick, u"a:hlinkClick");
-  if (FA_HlinkHover && FA_HlinkHover->Assigned()) XPGWriteChild(AWriter, *FA_HlinkHover, u"a:hlinkHover");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_HlinkClick && FA_HlinkClick->Assigned()) XPGWriteChild(AWriter, *FA_HlinkClick, "a:hlinkClick");
+  if (FA_HlinkHover && FA_HlinkHover->Assigned()) XPGWriteChild(AWriter, *FA_HlinkHover, "a:hlinkHover");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_NonVisualDrawingProps::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"name", FName);
-  if (!FDescr.empty()) AWriter.AddAttribute(u"descr", FDescr);
-  if (FHidden != false) AWriter.AddAttribute(u"hidden", XmlBoolToStr(FHidden));
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("name", FName);
+  if (!FDescr.empty()) AWriter.AddAttribute("descr", FDescr);
+  if (FHidden != false) AWriter.AddAttribute("hidden", XmlBoolToStr(FHidden));
 }
 
 // ---- TCT_ShapeLocking
@@ -193,96 +194,90 @@ int32_t TCT_ShapeLocking::CheckAssigned() {
 
 TXPGBase* TCT_ShapeLocking::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
-        if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
-        result = FA_ExtLst.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "extLst")) {
+    if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
+    result = FA_ExtLst.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ShapeLocking::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 518:
-        if (!known && local == u"noGrp") {
+        if (!known && XPGNameIs(local, u"noGrp")) {
           FNoGrp = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 530:
-        if (!known && local == u"noRot") {
+        if (!known && XPGNameIs(local, u"noRot")) {
           FNoRot = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 628:
-        if (!known && local == u"noMove") {
+        if (!known && XPGNameIs(local, u"noMove")) {
           FNoMove = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 829:
-        if (!known && local == u"noSelect") {
+        if (!known && XPGNameIs(local, u"noSelect")) {
           FNoSelect = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 847:
-        if (!known && local == u"noResize") {
+        if (!known && XPGNameIs(local, u"noResize")) {
           FNoResize = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1032:
-        if (!known && local == u"noTextEdit") {
+        if (!known && XPGNameIs(local, u"noTextEdit")) {
           FNoTextEdit = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1248:
-        if (!known && local == u"noEditPoints") {
+        if (!known && XPGNameIs(local, u"noEditPoints")) {
           FNoEditPoints = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1411:
-        if (!known && local == u"noChangeAspect") {
+        if (!known && XPGNameIs(local, u"noChangeAspect")) {
           FNoChangeAspect = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1543:
-        if (!known && local == u"noAdjustHandles") {
+        if (!known && XPGNameIs(local, u"noAdjustHandles")) {
           FNoAdjustHandles = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1718:
-        if (!known && local == u"noChangeShapeType") {
+        if (!known && XPGNameIs(local, u"noChangeShapeType")) {
           FNoChangeShapeType = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1843:
-        if (!known && local == u"noChangeArrowheads") {
+        if (!known && XPGNameIs(local, u"noChangeArrowheads")) {
           FNoChangeArrowheads = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -295,21 +290,21 @@ void TCT_ShapeLocking::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_ShapeLocking::Write(TXpgWriteXML& AWriter) {
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_ShapeLocking::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FNoGrp != false) AWriter.AddAttribute(u"noGrp", XmlBoolToStr(FNoGrp));
-  if (FNoSelect != false) AWriter.AddAttribute(u"noSelect", XmlBoolToStr(FNoSelect));
-  if (FNoRot != false) AWriter.AddAttribute(u"noRot", XmlBoolToStr(FNoRot));
-  if (FNoChangeAspect != false) AWriter.AddAttribute(u"noChangeAspect", XmlBoolToStr(FNoChangeAspect));
-  if (FNoMove != false) AWriter.AddAttribute(u"noMove", XmlBoolToStr(FNoMove));
-  if (FNoResize != false) AWriter.AddAttribute(u"noResize", XmlBoolToStr(FNoResize));
-  if (FNoEditPoints != false) AWriter.AddAttribute(u"noEditPoints", XmlBoolToStr(FNoEditPoints));
-  if (FNoAdjustHandles != false) AWriter.AddAttribute(u"noAdjustHandles", XmlBoolToStr(FNoAdjustHandles));
-  if (FNoChangeArrowheads != false) AWriter.AddAttribute(u"noChangeArrowheads", XmlBoolToStr(FNoChangeArrowheads));
-  if (FNoChangeShapeType != false) AWriter.AddAttribute(u"noChangeShapeType", XmlBoolToStr(FNoChangeShapeType));
-  if (FNoTextEdit != false) AWriter.AddAttribute(u"noTextEdit", XmlBoolToStr(FNoTextEdit));
+  if (FNoGrp != false) AWriter.AddAttribute("noGrp", XmlBoolToStr(FNoGrp));
+  if (FNoSelect != false) AWriter.AddAttribute("noSelect", XmlBoolToStr(FNoSelect));
+  if (FNoRot != false) AWriter.AddAttribute("noRot", XmlBoolToStr(FNoRot));
+  if (FNoChangeAspect != false) AWriter.AddAttribute("noChangeAspect", XmlBoolToStr(FNoChangeAspect));
+  if (FNoMove != false) AWriter.AddAttribute("noMove", XmlBoolToStr(FNoMove));
+  if (FNoResize != false) AWriter.AddAttribute("noResize", XmlBoolToStr(FNoResize));
+  if (FNoEditPoints != false) AWriter.AddAttribute("noEditPoints", XmlBoolToStr(FNoEditPoints));
+  if (FNoAdjustHandles != false) AWriter.AddAttribute("noAdjustHandles", XmlBoolToStr(FNoAdjustHandles));
+  if (FNoChangeArrowheads != false) AWriter.AddAttribute("noChangeArrowheads", XmlBoolToStr(FNoChangeArrowheads));
+  if (FNoChangeShapeType != false) AWriter.AddAttribute("noChangeShapeType", XmlBoolToStr(FNoChangeShapeType));
+  if (FNoTextEdit != false) AWriter.AddAttribute("noTextEdit", XmlBoolToStr(FNoTextEdit));
 }
 
 // ---- TCT_NonVisualDrawingShapeProps
@@ -351,42 +346,34 @@ int32_t TCT_NonVisualDrawingShapeProps::CheckAssigned() {
 
 TXPGBase* TCT_NonVisualDrawingShapeProps::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
-        if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
-        result = FA_ExtLst.get();
-      }
-      break;
-    case 735:
-      if (!result && AReader.CmpTag(u"spLocks")) {
-        if (!FA_SpLocks) FA_SpLocks = std::make_unique<TCT_ShapeLocking>(FOwner);
-        result = FA_SpLocks.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "spLocks")) {
+    if (!FA_SpLocks) FA_SpLocks = std::make_unique<TCT_ShapeLocking>(FOwner);
+    result = FA_SpLocks.get();
+  }
+  if (!result && XPGTagIs(AReader, "extLst")) {
+    if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
+    result = FA_ExtLst.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_NonVisualDrawingShapeProps::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 533:
-        if (!known && local == u"txBox") {
+        if (!known && XPGNameIs(local, u"txBox")) {
           FTxBox = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -400,12 +387,12 @@ void TCT_NonVisualDrawingShapeProps::AssignAttributes(TXpgXMLAttributeList& AAtt
 }
 
 void TCT_NonVisualDrawingShapeProps::Write(TXpgWriteXML& AWriter) {
-  if (FA_SpLocks && FA_SpLocks->Assigned()) XPGWriteChild(AWriter, *FA_SpLocks, u"a:spLocks");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_SpLocks && FA_SpLocks->Assigned()) XPGWriteChild(AWriter, *FA_SpLocks, "a:spLocks");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_NonVisualDrawingShapeProps::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FTxBox != false) AWriter.AddAttribute(u"txBox", XmlBoolToStr(FTxBox));
+  if (FTxBox != false) AWriter.AddAttribute("txBox", XmlBoolToStr(FTxBox));
 }
 
 // ---- TCT_ShapeNonVisual
@@ -446,28 +433,19 @@ int32_t TCT_ShapeNonVisual::CheckAssigned() {
 
 TXPGBase* TCT_ShapeNonVisual::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 489:
-      if (!result && AReader.CmpTag(u"cNvPr")) {
-        if (!FCNvPr) FCNvPr = std::make_unique<TCT_NonVisualDrawingProps>(FOwner);
-        result = FCNvPr.get();
-      }
-      break;
-    case 684:
-      if (!result && AReader.CmpTag(u"cNvSpPr")) {
-        if (!FCNvSpPr) FCNvSpPr = std::make_unique<TCT_NonVisualDrawingShapeProps>(FOwner);
-        result = FCNvSpPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "cNvPr")) {
+    if (!FCNvPr) FCNvPr = std::make_unique<TCT_NonVisualDrawingProps>(FOwner);
+    result = FCNvPr.get();
+  }
+  if (!result && XPGTagIs(AReader, "cNvSpPr")) {
+    if (!FCNvSpPr) FCNvSpPr = std::make_unique<TCT_NonVisualDrawingShapeProps>(FOwner);
+    result = FCNvSpPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -508,21 +486,22 @@ TXPGBase* TCT_StyleMatrixReference::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_StyleMatrixReference::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 325:
-        if (!known && local == u"idx") {
+        if (!known && XPGNameIs(local, u"idx")) {
           FIdx = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -540,7 +519,7 @@ void TCT_StyleMatrixReference::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_StyleMatrixReference::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FIdx != 0x7FFFFFF0) AWriter.AddAttribute(u"idx", XmlIntToStr(FIdx));
+  if (FIdx != 0x7FFFFFF0) AWriter.AddAttribute("idx", TXpgNumber::Dec(FIdx));
 }
 
 // ---- TCT_FontReference
@@ -576,7 +555,7 @@ TXPGBase* TCT_FontReference::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -585,7 +564,7 @@ void TCT_FontReference::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FontReference::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidFontCollectionIndex(FIdx)) AWriter.AddAttribute(u"idx", StrTST_FontCollectionIndex[FIdx]);
+  if (ValidFontCollectionIndex(FIdx)) AWriter.AddAttribute("idx", Str8TST_FontCollectionIndex[FIdx]);
 }
 
 // ---- TCT_ShapeStyle
@@ -641,27 +620,27 @@ int32_t TCT_ShapeStyle::CheckAssigned() {
 TXPGBase* TCT_ShapeStyle::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 503:
-      if (!result && AReader.CmpTag(u"lnRef")) {
+      if (!result && XPGTagIs(AReader, "lnRef")) {
         if (!FA_LnRef) FA_LnRef = std::make_unique<TCT_StyleMatrixReference>(FOwner);
         result = FA_LnRef.get();
       }
       break;
     case 708:
-      if (!result && AReader.CmpTag(u"fillRef")) {
+      if (!result && XPGTagIs(AReader, "fillRef")) {
         if (!FA_FillRef) FA_FillRef = std::make_unique<TCT_StyleMatrixReference>(FOwner);
         result = FA_FillRef.get();
       }
       break;
     case 724:
-      if (!result && AReader.CmpTag(u"fontRef")) {
+      if (!result && XPGTagIs(AReader, "fontRef")) {
         if (!FA_FontRef) FA_FontRef = std::make_unique<TCT_FontReference>(FOwner);
         result = FA_FontRef.get();
       }
       break;
     case 906:
-      if (!result && AReader.CmpTag(u"effectRef")) {
+      if (!result && XPGTagIs(AReader, "effectRef")) {
         if (!FA_EffectRef) FA_EffectRef = std::make_unique<TCT_StyleMatrixReference>(FOwner);
         result = FA_EffectRef.get();
       }
@@ -673,7 +652,7 @@ TXPGBase* TCT_ShapeStyle::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -749,27 +728,27 @@ int32_t TCT_Shape::CheckAssigned() {
 TXPGBase* TCT_Shape::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 421:
-      if (!result && AReader.CmpTag(u"spPr")) {
+      if (!result && XPGTagIs(AReader, "spPr")) {
         if (!FSpPr) FSpPr = std::make_unique<TCT_ShapeProperties>(FOwner);
         result = FSpPr.get();
       }
       break;
     case 561:
-      if (!result && AReader.CmpTag(u"style")) {
+      if (!result && XPGTagIs(AReader, "style")) {
         if (!FStyle) FStyle = std::make_unique<TCT_ShapeStyle>(FOwner);
         result = FStyle.get();
       }
       break;
     case 617:
-      if (!result && AReader.CmpTag(u"nvSpPr")) {
+      if (!result && XPGTagIs(AReader, "nvSpPr")) {
         if (!FNvSpPr) FNvSpPr = std::make_unique<TCT_ShapeNonVisual>(FOwner);
         result = FNvSpPr.get();
       }
       break;
     case 634:
-      if (!result && AReader.CmpTag(u"txBody")) {
+      if (!result && XPGTagIs(AReader, "txBody")) {
         if (!FTxBody) FTxBody = std::make_unique<TCT_TextBody>(FOwner);
         result = FTxBody.get();
       }
@@ -781,39 +760,40 @@ TXPGBase* TCT_Shape::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Shape::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 530:
-        if (!known && local == u"macro") {
+        if (!known && XPGNameIs(local, u"macro")) {
           FMacro = value;
           known = true;
         }
         break;
       case 883:
-        if (!known && local == u"textlink") {
+        if (!known && XPGNameIs(local, u"textlink")) {
           FTextlink = value;
           known = true;
         }
         break;
       case 1030:
-        if (!known && local == u"fPublished") {
+        if (!known && XPGNameIs(local, u"fPublished")) {
           FFPublished = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1031:
-        if (!known && local == u"fLocksText") {
+        if (!known && XPGNameIs(local, u"fLocksText")) {
           FFLocksText = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
@@ -826,10 +806,10 @@ void TCT_Shape::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Shape::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FMacro.empty()) AWriter.AddAttribute(u"macro", FMacro);
-  if (!FTextlink.empty()) AWriter.AddAttribute(u"textlink", FTextlink);
-  if (FFLocksText != true) AWriter.AddAttribute(u"fLocksText", XmlBoolToStr(FFLocksText));
-  if (FFPublished != false) AWriter.AddAttribute(u"fPublished", XmlBoolToStr(FFPublished));
+  if (!FMacro.empty()) AWriter.AddAttribute("macro", FMacro);
+  if (!FTextlink.empty()) AWriter.AddAttribute("textlink", FTextlink);
+  if (FFLocksText != true) AWriter.AddAttribute("fLocksText", XmlBoolToStr(FFLocksText));
+  if (FFPublished != false) AWriter.AddAttribute("fPublished", XmlBoolToStr(FFPublished));
 }
 
 }  // namespace xpgQELDrawingCommon

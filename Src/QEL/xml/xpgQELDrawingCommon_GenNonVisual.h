@@ -30,7 +30,7 @@ class TCT_Shape;
 // Schema complex type.
 // id and name are required: always written (id 0 and an empty name
 // when never set).
-class TCT_NonVisualDrawingProps : public TXPGBase {
+class TCT_NonVisualDrawingProps final : public TXPGBase {
  public:
   explicit TCT_NonVisualDrawingProps(TXPGDocBase* AOwner);
   ~TCT_NonVisualDrawingProps() override;
@@ -76,7 +76,7 @@ class TCT_NonVisualDrawingProps : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ShapeLocking : public TXPGBase {
+class TCT_ShapeLocking final : public TXPGBase {
  public:
   explicit TCT_ShapeLocking(TXPGDocBase* AOwner);
   ~TCT_ShapeLocking() override;
@@ -135,7 +135,7 @@ class TCT_ShapeLocking : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_NonVisualDrawingShapeProps : public TXPGBase {
+class TCT_NonVisualDrawingShapeProps final : public TXPGBase {
  public:
   explicit TCT_NonVisualDrawingShapeProps(TXPGDocBase* AOwner);
   ~TCT_NonVisualDrawingShapeProps() override;
@@ -170,7 +170,7 @@ class TCT_NonVisualDrawingShapeProps : public TXPGBase {
 // Schema complex type.
 // Written with the picture prefix; pic:cNvSpPr is required and always
 // written.
-class TCT_ShapeNonVisual : public TXPGBase {
+class TCT_ShapeNonVisual final : public TXPGBase {
  public:
   explicit TCT_ShapeNonVisual(TXPGDocBase* AOwner);
   ~TCT_ShapeNonVisual() override;
@@ -199,7 +199,7 @@ class TCT_ShapeNonVisual : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_StyleMatrixReference : public TXPGBase {
+class TCT_StyleMatrixReference final : public TXPGBase {
  public:
   explicit TCT_StyleMatrixReference(TXPGDocBase* AOwner);
   ~TCT_StyleMatrixReference() override;
@@ -226,7 +226,7 @@ class TCT_StyleMatrixReference : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_FontReference : public TXPGBase {
+class TCT_FontReference final : public TXPGBase {
  public:
   explicit TCT_FontReference(TXPGDocBase* AOwner);
   ~TCT_FontReference() override;
@@ -254,7 +254,7 @@ class TCT_FontReference : public TXPGBase {
 
 // Schema complex type.
 // The four references are required: always written (empty when missing).
-class TCT_ShapeStyle : public TXPGBase {
+class TCT_ShapeStyle final : public TXPGBase {
  public:
   explicit TCT_ShapeStyle(TXPGDocBase* AOwner);
   ~TCT_ShapeStyle() override;
@@ -293,7 +293,7 @@ class TCT_ShapeStyle : public TXPGBase {
 // Schema complex type.
 // Children written with the picture prefix; pic:nvSpPr and pic:spPr are
 // required and always written.
-class TCT_Shape : public TXPGBase {
+class TCT_Shape final : public TXPGBase {
  public:
   explicit TCT_Shape(TXPGDocBase* AOwner);
   ~TCT_Shape() override;

@@ -38,27 +38,28 @@ TXPGBase* TCT_AdjPoint2D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_AdjPoint2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 120:
-        if (!known && local == u"x") {
+        if (!known && XPGNameIs(local, u"x")) {
           ReadUnionTST_AdjCoordinate(value, FX);
           known = true;
         }
         break;
       case 121:
-        if (!known && local == u"y") {
+        if (!known && XPGNameIs(local, u"y")) {
           ReadUnionTST_AdjCoordinate(value, FY);
           known = true;
         }
@@ -75,8 +76,8 @@ void TCT_AdjPoint2D::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_AdjPoint2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if ((FX.nVal == 0 || FX.nVal == 1)) AWriter.AddAttribute(u"x", WriteUnionTST_AdjCoordinate(FX));
-  if ((FY.nVal == 0 || FY.nVal == 1)) AWriter.AddAttribute(u"y", WriteUnionTST_AdjCoordinate(FY));
+  if ((FX.nVal == 0 || FX.nVal == 1)) AWriter.AddAttribute("x", WriteUnionTST_AdjCoordinate(FX));
+  if ((FY.nVal == 0 || FY.nVal == 1)) AWriter.AddAttribute("y", WriteUnionTST_AdjCoordinate(FY));
 }
 
 // ---- TCT_Path2DClose
@@ -98,7 +99,7 @@ TXPGBase* TCT_Path2DClose::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -141,27 +142,20 @@ int32_t TCT_Path2DMoveTo::CheckAssigned() {
 
 TXPGBase* TCT_Path2DMoveTo::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 228:
-      if (!result && AReader.CmpTag(u"pt")) {
-        if (!FA_Pt) FA_Pt = std::make_unique<TCT_AdjPoint2D>(FOwner);
-        result = FA_Pt.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pt")) {
+    if (!FA_Pt) FA_Pt = std::make_unique<TCT_AdjPoint2D>(FOwner);
+    result = FA_Pt.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Path2DMoveTo::Write(TXpgWriteXML& AWriter) {
-  if (FA_Pt && FA_Pt->Assigned()) XPGWriteChild(AWriter, *FA_Pt, u"a:pt");
+  if (FA_Pt && FA_Pt->Assigned()) XPGWriteChild(AWriter, *FA_Pt, "a:pt");
 }
 
 void TCT_Path2DMoveTo::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -199,27 +193,20 @@ int32_t TCT_Path2DLineTo::CheckAssigned() {
 
 TXPGBase* TCT_Path2DLineTo::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 228:
-      if (!result && AReader.CmpTag(u"pt")) {
-        if (!FA_Pt) FA_Pt = std::make_unique<TCT_AdjPoint2D>(FOwner);
-        result = FA_Pt.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pt")) {
+    if (!FA_Pt) FA_Pt = std::make_unique<TCT_AdjPoint2D>(FOwner);
+    result = FA_Pt.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Path2DLineTo::Write(TXpgWriteXML& AWriter) {
-  if (FA_Pt && FA_Pt->Assigned()) XPGWriteChild(AWriter, *FA_Pt, u"a:pt");
+  if (FA_Pt && FA_Pt->Assigned()) XPGWriteChild(AWriter, *FA_Pt, "a:pt");
 }
 
 void TCT_Path2DLineTo::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -258,39 +245,40 @@ TXPGBase* TCT_Path2DArcTo::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Path2DArcTo::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 186:
-        if (!known && local == u"hR") {
+        if (!known && XPGNameIs(local, u"hR")) {
           ReadUnionTST_AdjCoordinate(value, FHR);
           known = true;
         }
         break;
       case 201:
-        if (!known && local == u"wR") {
+        if (!known && XPGNameIs(local, u"wR")) {
           ReadUnionTST_AdjCoordinate(value, FWR);
           known = true;
         }
         break;
       case 509:
-        if (!known && local == u"stAng") {
+        if (!known && XPGNameIs(local, u"stAng")) {
           ReadUnionTST_AdjAngle(value, FStAng);
           known = true;
         }
         break;
       case 512:
-        if (!known && local == u"swAng") {
+        if (!known && XPGNameIs(local, u"swAng")) {
           ReadUnionTST_AdjAngle(value, FSwAng);
           known = true;
         }
@@ -307,10 +295,10 @@ void TCT_Path2DArcTo::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Path2DArcTo::WriteAttributes(TXpgWriteXML& AWriter) {
-  if ((FWR.nVal == 0 || FWR.nVal == 1)) AWriter.AddAttribute(u"wR", WriteUnionTST_AdjCoordinate(FWR));
-  if ((FHR.nVal == 0 || FHR.nVal == 1)) AWriter.AddAttribute(u"hR", WriteUnionTST_AdjCoordinate(FHR));
-  if ((FStAng.nVal == 0 || FStAng.nVal == 1)) AWriter.AddAttribute(u"stAng", WriteUnionTST_AdjAngle(FStAng));
-  if ((FSwAng.nVal == 0 || FSwAng.nVal == 1)) AWriter.AddAttribute(u"swAng", WriteUnionTST_AdjAngle(FSwAng));
+  if ((FWR.nVal == 0 || FWR.nVal == 1)) AWriter.AddAttribute("wR", WriteUnionTST_AdjCoordinate(FWR));
+  if ((FHR.nVal == 0 || FHR.nVal == 1)) AWriter.AddAttribute("hR", WriteUnionTST_AdjCoordinate(FHR));
+  if ((FStAng.nVal == 0 || FStAng.nVal == 1)) AWriter.AddAttribute("stAng", WriteUnionTST_AdjAngle(FStAng));
+  if ((FSwAng.nVal == 0 || FSwAng.nVal == 1)) AWriter.AddAttribute("swAng", WriteUnionTST_AdjAngle(FSwAng));
 }
 
 // ---- TCT_Path2DQuadBezierTo
@@ -344,26 +332,19 @@ int32_t TCT_Path2DQuadBezierTo::CheckAssigned() {
 
 TXPGBase* TCT_Path2DQuadBezierTo::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 228:
-      if (!result && AReader.CmpTag(u"pt")) {
-        result = Create_A_PtXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pt")) {
+    result = Create_A_PtXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Path2DQuadBezierTo::Write(TXpgWriteXML& AWriter) {
-  if (FA_PtXpgList) FA_PtXpgList->Write(AWriter, u"a:pt");
+  if (FA_PtXpgList) FA_PtXpgList->Write(AWriter, "a:pt");
 }
 
 void TCT_Path2DQuadBezierTo::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -401,26 +382,19 @@ int32_t TCT_Path2DCubicBezierTo::CheckAssigned() {
 
 TXPGBase* TCT_Path2DCubicBezierTo::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 228:
-      if (!result && AReader.CmpTag(u"pt")) {
-        result = Create_A_PtXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "pt")) {
+    result = Create_A_PtXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Path2DCubicBezierTo::Write(TXpgWriteXML& AWriter) {
-  if (FA_PtXpgList) FA_PtXpgList->Write(AWriter, u"a:pt");
+  if (FA_PtXpgList) FA_PtXpgList->Write(AWriter, "a:pt");
 }
 
 void TCT_Path2DCubicBezierTo::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -450,6 +424,10 @@ void TCT_AdjPoint2DXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view ANa
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_AdjPoint2DXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_Path2DCloseXpgList
 
 TCT_Path2DClose* TCT_Path2DCloseXpgList::GetItems(int32_t AIndex) const {
@@ -470,6 +448,10 @@ int32_t TCT_Path2DCloseXpgList::CheckAssigned() {
 }
 
 void TCT_Path2DCloseXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_Path2DCloseXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -496,6 +478,10 @@ void TCT_Path2DMoveToXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view A
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_Path2DMoveToXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_Path2DLineToXpgList
 
 TCT_Path2DLineTo* TCT_Path2DLineToXpgList::GetItems(int32_t AIndex) const {
@@ -516,6 +502,10 @@ int32_t TCT_Path2DLineToXpgList::CheckAssigned() {
 }
 
 void TCT_Path2DLineToXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_Path2DLineToXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -542,6 +532,10 @@ void TCT_Path2DArcToXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AN
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_Path2DArcToXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_Path2DQuadBezierToXpgList
 
 TCT_Path2DQuadBezierTo* TCT_Path2DQuadBezierToXpgList::GetItems(int32_t AIndex) const {
@@ -565,6 +559,10 @@ void TCT_Path2DQuadBezierToXpgList::Write(TXpgWriteXML& AWriter, std::u16string_
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_Path2DQuadBezierToXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_Path2DCubicBezierToXpgList
 
 TCT_Path2DCubicBezierTo* TCT_Path2DCubicBezierToXpgList::GetItems(int32_t AIndex) const {
@@ -585,6 +583,10 @@ int32_t TCT_Path2DCubicBezierToXpgList::CheckAssigned() {
 }
 
 void TCT_Path2DCubicBezierToXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_Path2DCubicBezierToXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

@@ -29,7 +29,7 @@ class TCT_Path2DQuadBezierToXpgList;
 class TCT_Path2DCubicBezierToXpgList;
 
 // Schema complex type.
-class TCT_AdjPoint2D : public TXPGBase {
+class TCT_AdjPoint2D final : public TXPGBase {
  public:
   explicit TCT_AdjPoint2D(TXPGDocBase* AOwner);
   ~TCT_AdjPoint2D() override;
@@ -60,7 +60,7 @@ class TCT_AdjPoint2D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Path2DClose : public TXPGBase {
+class TCT_Path2DClose final : public TXPGBase {
  public:
   explicit TCT_Path2DClose(TXPGDocBase* AOwner);
   ~TCT_Path2DClose() override;
@@ -81,7 +81,7 @@ class TCT_Path2DClose : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Path2DMoveTo : public TXPGBase {
+class TCT_Path2DMoveTo final : public TXPGBase {
  public:
   explicit TCT_Path2DMoveTo(TXPGDocBase* AOwner);
   ~TCT_Path2DMoveTo() override;
@@ -106,7 +106,7 @@ class TCT_Path2DMoveTo : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Path2DLineTo : public TXPGBase {
+class TCT_Path2DLineTo final : public TXPGBase {
  public:
   explicit TCT_Path2DLineTo(TXPGDocBase* AOwner);
   ~TCT_Path2DLineTo() override;
@@ -131,7 +131,7 @@ class TCT_Path2DLineTo : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Path2DArcTo : public TXPGBase {
+class TCT_Path2DArcTo final : public TXPGBase {
  public:
   explicit TCT_Path2DArcTo(TXPGDocBase* AOwner);
   ~TCT_Path2DArcTo() override;
@@ -169,7 +169,7 @@ class TCT_Path2DArcTo : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Path2DQuadBezierTo : public TXPGBase {
+class TCT_Path2DQuadBezierTo final : public TXPGBase {
  public:
   explicit TCT_Path2DQuadBezierTo(TXPGDocBase* AOwner);
   ~TCT_Path2DQuadBezierTo() override;
@@ -194,7 +194,7 @@ class TCT_Path2DQuadBezierTo : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Path2DCubicBezierTo : public TXPGBase {
+class TCT_Path2DCubicBezierTo final : public TXPGBase {
  public:
   explicit TCT_Path2DCubicBezierTo(TXPGDocBase* AOwner);
   ~TCT_Path2DCubicBezierTo() override;
@@ -230,6 +230,7 @@ class TCT_AdjPoint2DXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_AdjPoint2DXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_AdjPoint2DXpgList* AItem) { (void)AItem; }
 };
@@ -246,6 +247,7 @@ class TCT_Path2DCloseXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_Path2DCloseXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_Path2DCloseXpgList* AItem) { (void)AItem; }
 };
@@ -262,6 +264,7 @@ class TCT_Path2DMoveToXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_Path2DMoveToXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_Path2DMoveToXpgList* AItem) { (void)AItem; }
 };
@@ -278,6 +281,7 @@ class TCT_Path2DLineToXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_Path2DLineToXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_Path2DLineToXpgList* AItem) { (void)AItem; }
 };
@@ -294,6 +298,7 @@ class TCT_Path2DArcToXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_Path2DArcToXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_Path2DArcToXpgList* AItem) { (void)AItem; }
 };
@@ -310,6 +315,7 @@ class TCT_Path2DQuadBezierToXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_Path2DQuadBezierToXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_Path2DQuadBezierToXpgList* AItem) { (void)AItem; }
 };
@@ -326,6 +332,7 @@ class TCT_Path2DCubicBezierToXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_Path2DCubicBezierToXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_Path2DCubicBezierToXpgList* AItem) { (void)AItem; }
 };

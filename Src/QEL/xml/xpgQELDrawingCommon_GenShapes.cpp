@@ -38,27 +38,28 @@ TXPGBase* TCT_Point2D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Point2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 120:
-        if (!known && local == u"x") {
+        if (!known && XPGNameIs(local, u"x")) {
           FX = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 121:
-        if (!known && local == u"y") {
+        if (!known && XPGNameIs(local, u"y")) {
           FY = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -75,8 +76,8 @@ void TCT_Point2D::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Point2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FX != 0x7FFFFFF0) AWriter.AddAttribute(u"x", XmlIntToStr(FX));
-  if (FY != 0x7FFFFFF0) AWriter.AddAttribute(u"y", XmlIntToStr(FY));
+  if (FX != 0x7FFFFFF0) AWriter.AddAttribute("x", TXpgNumber::Dec(FX));
+  if (FY != 0x7FFFFFF0) AWriter.AddAttribute("y", TXpgNumber::Dec(FY));
 }
 
 // ---- TCT_PositiveSize2D
@@ -109,27 +110,28 @@ TXPGBase* TCT_PositiveSize2D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PositiveSize2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 219:
-        if (!known && local == u"cx") {
+        if (!known && XPGNameIs(local, u"cx")) {
           FCx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 220:
-        if (!known && local == u"cy") {
+        if (!known && XPGNameIs(local, u"cy")) {
           FCy = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -146,8 +148,8 @@ void TCT_PositiveSize2D::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PositiveSize2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FCx != 0x7FFFFFF0) AWriter.AddAttribute(u"cx", XmlIntToStr(FCx));
-  if (FCy != 0x7FFFFFF0) AWriter.AddAttribute(u"cy", XmlIntToStr(FCy));
+  if (FCx != 0x7FFFFFF0) AWriter.AddAttribute("cx", TXpgNumber::Dec(FCx));
+  if (FCy != 0x7FFFFFF0) AWriter.AddAttribute("cy", TXpgNumber::Dec(FCy));
 }
 
 // ---- TCT_Transform2D
@@ -193,54 +195,46 @@ int32_t TCT_Transform2D::CheckAssigned() {
 
 TXPGBase* TCT_Transform2D::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 315:
-      if (!result && AReader.CmpTag(u"off")) {
-        if (!FA_Off) FA_Off = std::make_unique<TCT_Point2D>(FOwner);
-        result = FA_Off.get();
-      }
-      break;
-    case 337:
-      if (!result && AReader.CmpTag(u"ext")) {
-        if (!FA_Ext) FA_Ext = std::make_unique<TCT_PositiveSize2D>(FOwner);
-        result = FA_Ext.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "off")) {
+    if (!FA_Off) FA_Off = std::make_unique<TCT_Point2D>(FOwner);
+    result = FA_Off.get();
+  }
+  if (!result && XPGTagIs(AReader, "ext")) {
+    if (!FA_Ext) FA_Ext = std::make_unique<TCT_PositiveSize2D>(FOwner);
+    result = FA_Ext.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Transform2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 341:
-        if (!known && local == u"rot") {
+        if (!known && XPGNameIs(local, u"rot")) {
           FRot = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 499:
-        if (!known && local == u"flipH") {
+        if (!known && XPGNameIs(local, u"flipH")) {
           FFlipH = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 513:
-        if (!known && local == u"flipV") {
+        if (!known && XPGNameIs(local, u"flipV")) {
           FFlipV = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -253,14 +247,14 @@ void TCT_Transform2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Transform2D::Write(TXpgWriteXML& AWriter) {
-  if (FA_Off && FA_Off->Assigned()) XPGWriteChild(AWriter, *FA_Off, u"a:off");
-  if (FA_Ext && FA_Ext->Assigned()) XPGWriteChild(AWriter, *FA_Ext, u"a:ext");
+  if (FA_Off && FA_Off->Assigned()) XPGWriteChild(AWriter, *FA_Off, "a:off");
+  if (FA_Ext && FA_Ext->Assigned()) XPGWriteChild(AWriter, *FA_Ext, "a:ext");
 }
 
 void TCT_Transform2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRot != 0) AWriter.AddAttribute(u"rot", XmlIntToStr(FRot));
-  if (FFlipH != false) AWriter.AddAttribute(u"flipH", XmlBoolToStr(FFlipH));
-  if (FFlipV != false) AWriter.AddAttribute(u"flipV", XmlBoolToStr(FFlipV));
+  if (FRot != 0) AWriter.AddAttribute("rot", TXpgNumber::Dec(FRot));
+  if (FFlipH != false) AWriter.AddAttribute("flipH", XmlBoolToStr(FFlipH));
+  if (FFlipV != false) AWriter.AddAttribute("flipV", XmlBoolToStr(FFlipV));
 }
 
 // ---- TCT_GroupTransform2D
@@ -321,27 +315,27 @@ int32_t TCT_GroupTransform2D::CheckAssigned() {
 TXPGBase* TCT_GroupTransform2D::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 315:
-      if (!result && AReader.CmpTag(u"off")) {
+      if (!result && XPGTagIs(AReader, "off")) {
         if (!FA_Off) FA_Off = std::make_unique<TCT_Point2D>(FOwner);
         result = FA_Off.get();
       }
       break;
     case 337:
-      if (!result && AReader.CmpTag(u"ext")) {
+      if (!result && XPGTagIs(AReader, "ext")) {
         if (!FA_Ext) FA_Ext = std::make_unique<TCT_PositiveSize2D>(FOwner);
         result = FA_Ext.get();
       }
       break;
     case 486:
-      if (!result && AReader.CmpTag(u"chOff")) {
+      if (!result && XPGTagIs(AReader, "chOff")) {
         if (!FA_ChOff) FA_ChOff = std::make_unique<TCT_Point2D>(FOwner);
         result = FA_ChOff.get();
       }
       break;
     case 508:
-      if (!result && AReader.CmpTag(u"chExt")) {
+      if (!result && XPGTagIs(AReader, "chExt")) {
         if (!FA_ChExt) FA_ChExt = std::make_unique<TCT_PositiveSize2D>(FOwner);
         result = FA_ChExt.get();
       }
@@ -353,33 +347,34 @@ TXPGBase* TCT_GroupTransform2D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GroupTransform2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 341:
-        if (!known && local == u"rot") {
+        if (!known && XPGNameIs(local, u"rot")) {
           FRot = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 499:
-        if (!known && local == u"flipH") {
+        if (!known && XPGNameIs(local, u"flipH")) {
           FFlipH = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 513:
-        if (!known && local == u"flipV") {
+        if (!known && XPGNameIs(local, u"flipV")) {
           FFlipV = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -392,16 +387,16 @@ void TCT_GroupTransform2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_GroupTransform2D::Write(TXpgWriteXML& AWriter) {
-  if (FA_Off && FA_Off->Assigned()) XPGWriteChild(AWriter, *FA_Off, u"a:off");
-  if (FA_Ext && FA_Ext->Assigned()) XPGWriteChild(AWriter, *FA_Ext, u"a:ext");
-  if (FA_ChOff && FA_ChOff->Assigned()) XPGWriteChild(AWriter, *FA_ChOff, u"a:chOff");
-  if (FA_ChExt && FA_ChExt->Assigned()) XPGWriteChild(AWriter, *FA_ChExt, u"a:chExt");
+  if (FA_Off && FA_Off->Assigned()) XPGWriteChild(AWriter, *FA_Off, "a:off");
+  if (FA_Ext && FA_Ext->Assigned()) XPGWriteChild(AWriter, *FA_Ext, "a:ext");
+  if (FA_ChOff && FA_ChOff->Assigned()) XPGWriteChild(AWriter, *FA_ChOff, "a:chOff");
+  if (FA_ChExt && FA_ChExt->Assigned()) XPGWriteChild(AWriter, *FA_ChExt, "a:chExt");
 }
 
 void TCT_GroupTransform2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRot != 0) AWriter.AddAttribute(u"rot", XmlIntToStr(FRot));
-  if (FFlipH != false) AWriter.AddAttribute(u"flipH", XmlBoolToStr(FFlipH));
-  if (FFlipV != false) AWriter.AddAttribute(u"flipV", XmlBoolToStr(FFlipV));
+  if (FRot != 0) AWriter.AddAttribute("rot", TXpgNumber::Dec(FRot));
+  if (FFlipH != false) AWriter.AddAttribute("flipH", XmlBoolToStr(FFlipH));
+  if (FFlipV != false) AWriter.AddAttribute("flipV", XmlBoolToStr(FFlipV));
 }
 
 // ---- TCT_ShapeProperties
@@ -486,33 +481,33 @@ int32_t TCT_ShapeProperties::CheckAssigned() {
 TXPGBase* TCT_ShapeProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 218:
-      if (!result && AReader.CmpTag(u"ln")) {
+      if (!result && XPGTagIs(AReader, "ln")) {
         if (!FA_Ln) FA_Ln = std::make_unique<TCT_LineProperties>(FOwner);
         result = FA_Ln.get();
       }
       break;
     case 378:
-      if (!result && AReader.CmpTag(u"sp3d")) {
+      if (!result && XPGTagIs(AReader, "sp3d")) {
         if (!FA_Sp3d) FA_Sp3d = std::make_unique<TCT_Shape3D>(FOwner);
         result = FA_Sp3d.get();
       }
       break;
     case 445:
-      if (!result && AReader.CmpTag(u"xfrm")) {
+      if (!result && XPGTagIs(AReader, "xfrm")) {
         if (!FA_Xfrm) FA_Xfrm = std::make_unique<TCT_Transform2D>(FOwner);
         result = FA_Xfrm.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 677:
-      if (!result && AReader.CmpTag(u"scene3d")) {
+      if (!result && XPGTagIs(AReader, "scene3d")) {
         if (!FA_Scene3d) FA_Scene3d = std::make_unique<TCT_Scene3D>(FOwner);
         result = FA_Scene3d.get();
       }
@@ -527,23 +522,23 @@ TXPGBase* TCT_ShapeProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ShapeProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_Xfrm && FA_Xfrm->Assigned()) XPGWriteChild(AWriter, *FA_Xfrm, u"a:xfrm");
+  if (FA_Xfrm && FA_Xfrm->Assigned()) XPGWriteChild(AWriter, *FA_Xfrm, "a:xfrm");
   FA_EG_Geometry->Write(AWriter);
   FA_EG_FillProperties->Write(AWriter);
-  if (FA_Ln && FA_Ln->Assigned()) XPGWriteChild(AWriter, *FA_Ln, u"a:ln");
+  if (FA_Ln && FA_Ln->Assigned()) XPGWriteChild(AWriter, *FA_Ln, "a:ln");
   FA_EG_EffectProperties->Write(AWriter);
-  if (FA_Scene3d && FA_Scene3d->Assigned()) XPGWriteChild(AWriter, *FA_Scene3d, u"a:scene3d");
-  if (FA_Sp3d && FA_Sp3d->Assigned()) XPGWriteChild(AWriter, *FA_Sp3d, u"a:sp3d");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_Scene3d && FA_Scene3d->Assigned()) XPGWriteChild(AWriter, *FA_Scene3d, "a:scene3d");
+  if (FA_Sp3d && FA_Sp3d->Assigned()) XPGWriteChild(AWriter, *FA_Sp3d, "a:sp3d");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_ShapeProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidBlackWhiteMode(FBwMode)) AWriter.AddAttribute(u"bwMode", StrTST_BlackWhiteMode[FBwMode]);
+  if (ValidBlackWhiteMode(FBwMode)) AWriter.AddAttribute("bwMode", Str8TST_BlackWhiteMode[FBwMode]);
 }
 
 // ---- TCT_GroupShapeProperties
@@ -599,21 +594,21 @@ int32_t TCT_GroupShapeProperties::CheckAssigned() {
 TXPGBase* TCT_GroupShapeProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 445:
-      if (!result && AReader.CmpTag(u"xfrm")) {
+      if (!result && XPGTagIs(AReader, "xfrm")) {
         if (!FA_Xfrm) FA_Xfrm = std::make_unique<TCT_GroupTransform2D>(FOwner);
         result = FA_Xfrm.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 677:
-      if (!result && AReader.CmpTag(u"scene3d")) {
+      if (!result && XPGTagIs(AReader, "scene3d")) {
         if (!FA_Scene3d) FA_Scene3d = std::make_unique<TCT_Scene3D>(FOwner);
         result = FA_Scene3d.get();
       }
@@ -627,20 +622,20 @@ TXPGBase* TCT_GroupShapeProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_GroupShapeProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_Xfrm && FA_Xfrm->Assigned()) XPGWriteChild(AWriter, *FA_Xfrm, u"a:xfrm");
+  if (FA_Xfrm && FA_Xfrm->Assigned()) XPGWriteChild(AWriter, *FA_Xfrm, "a:xfrm");
   FA_EG_FillProperties->Write(AWriter);
   FA_EG_EffectProperties->Write(AWriter);
-  if (FA_Scene3d && FA_Scene3d->Assigned()) XPGWriteChild(AWriter, *FA_Scene3d, u"a:scene3d");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_Scene3d && FA_Scene3d->Assigned()) XPGWriteChild(AWriter, *FA_Scene3d, "a:scene3d");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_GroupShapeProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidBlackWhiteMode(FBwMode)) AWriter.AddAttribute(u"bwMode", StrTST_BlackWhiteMode[FBwMode]);
+  if (ValidBlackWhiteMode(FBwMode)) AWriter.AddAttribute("bwMode", Str8TST_BlackWhiteMode[FBwMode]);
 }
 
 }  // namespace xpgQELDrawingCommon

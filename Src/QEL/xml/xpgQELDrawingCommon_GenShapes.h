@@ -27,7 +27,7 @@ class TCT_GroupShapeProperties;
 
 // Schema complex type.
 // Offsets in EMU.
-class TCT_Point2D : public TXPGBase {
+class TCT_Point2D final : public TXPGBase {
  public:
   explicit TCT_Point2D(TXPGDocBase* AOwner);
   ~TCT_Point2D() override;
@@ -56,7 +56,7 @@ class TCT_Point2D : public TXPGBase {
 
 // Schema complex type.
 // Sizes in EMU.
-class TCT_PositiveSize2D : public TXPGBase {
+class TCT_PositiveSize2D final : public TXPGBase {
  public:
   explicit TCT_PositiveSize2D(TXPGDocBase* AOwner);
   ~TCT_PositiveSize2D() override;
@@ -85,7 +85,7 @@ class TCT_PositiveSize2D : public TXPGBase {
 
 // Schema complex type.
 // FRot in 60000ths of a degree.
-class TCT_Transform2D : public TXPGBase {
+class TCT_Transform2D final : public TXPGBase {
  public:
   explicit TCT_Transform2D(TXPGDocBase* AOwner);
   ~TCT_Transform2D() override;
@@ -124,7 +124,7 @@ class TCT_Transform2D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_GroupTransform2D : public TXPGBase {
+class TCT_GroupTransform2D final : public TXPGBase {
  public:
   explicit TCT_GroupTransform2D(TXPGDocBase* AOwner);
   ~TCT_GroupTransform2D() override;
@@ -171,7 +171,7 @@ class TCT_GroupTransform2D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ShapeProperties : public TXPGBase {
+class TCT_ShapeProperties final : public TXPGBase {
  public:
   explicit TCT_ShapeProperties(TXPGDocBase* AOwner);
   ~TCT_ShapeProperties() override;
@@ -230,7 +230,7 @@ class TCT_ShapeProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_GroupShapeProperties : public TXPGBase {
+class TCT_GroupShapeProperties final : public TXPGBase {
  public:
   explicit TCT_GroupShapeProperties(TXPGDocBase* AOwner);
   ~TCT_GroupShapeProperties() override;

@@ -40,39 +40,40 @@ TXPGBase* TCT_TextFont::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextFont::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 646:
-        if (!known && local == u"panose") {
+        if (!known && XPGNameIs(local, u"panose")) {
           FPanose = value;
           known = true;
         }
         break;
       case 746:
-        if (!known && local == u"charset") {
+        if (!known && XPGNameIs(local, u"charset")) {
           FCharset = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 849:
-        if (!known && local == u"typeface") {
+        if (!known && XPGNameIs(local, u"typeface")) {
           FTypeface = value;
           known = true;
         }
         break;
       case 1146:
-        if (!known && local == u"pitchFamily") {
+        if (!known && XPGNameIs(local, u"pitchFamily")) {
           FPitchFamily = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -119,33 +120,34 @@ TXPGBase* TCT_EmbeddedWAVAudioFile::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EmbeddedWAVAudioFile::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 509:
-        if (!known && local == u"embed") {
+        if (!known && XPGNameIs(local, u"embed")) {
           FR_Embed = value;
           known = true;
         }
         break;
       case 727:
-        if (!known && local == u"builtIn") {
+        if (!known && XPGNameIs(local, u"builtIn")) {
           FBuiltIn = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -162,9 +164,9 @@ void TCT_EmbeddedWAVAudioFile::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_EmbeddedWAVAudioFile::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FR_Embed.empty()) AWriter.AddAttribute(u"r:embed", FR_Embed);
-  if (!FName.empty()) AWriter.AddAttribute(u"name", FName);
-  if (FBuiltIn != false) AWriter.AddAttribute(u"builtIn", XmlBoolToStr(FBuiltIn));
+  if (!FR_Embed.empty()) AWriter.AddAttribute("r:embed", FR_Embed);
+  if (!FName.empty()) AWriter.AddAttribute("name", FName);
+  if (FBuiltIn != false) AWriter.AddAttribute("builtIn", XmlBoolToStr(FBuiltIn));
 }
 
 // ---- TCT_Hyperlink
@@ -220,84 +222,76 @@ int32_t TCT_Hyperlink::CheckAssigned() {
 
 TXPGBase* TCT_Hyperlink::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 325:
-      if (!result && AReader.CmpTag(u"snd")) {
-        if (!FA_Snd) FA_Snd = std::make_unique<TCT_EmbeddedWAVAudioFile>(FOwner);
-        result = FA_Snd.get();
-      }
-      break;
-    case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
-        if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
-        result = FA_ExtLst.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "snd")) {
+    if (!FA_Snd) FA_Snd = std::make_unique<TCT_EmbeddedWAVAudioFile>(FOwner);
+    result = FA_Snd.get();
+  }
+  if (!result && XPGTagIs(AReader, "extLst")) {
+    if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
+    result = FA_ExtLst.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Hyperlink::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FR_Id = value;
           known = true;
         }
         break;
       case 604:
-        if (!known && local == u"endSnd") {
+        if (!known && XPGNameIs(local, u"endSnd")) {
           FEndSnd = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 638:
-        if (!known && local == u"action") {
+        if (!known && XPGNameIs(local, u"action")) {
           FAction = value;
           known = true;
         }
         break;
       case 779:
-        if (!known && local == u"tooltip") {
+        if (!known && XPGNameIs(local, u"tooltip")) {
           FTooltip = value;
           known = true;
         }
         break;
       case 786:
-        if (!known && local == u"history") {
+        if (!known && XPGNameIs(local, u"history")) {
           FHistory = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 826:
-        if (!known && local == u"tgtFrame") {
+        if (!known && XPGNameIs(local, u"tgtFrame")) {
           FTgtFrame = value;
           known = true;
         }
         break;
       case 1050:
-        if (!known && local == u"invalidUrl") {
+        if (!known && XPGNameIs(local, u"invalidUrl")) {
           FInvalidUrl = value;
           known = true;
         }
         break;
       case 1438:
-        if (!known && local == u"highlightClick") {
+        if (!known && XPGNameIs(local, u"highlightClick")) {
           FHighlightClick = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -310,19 +304,19 @@ void TCT_Hyperlink::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Hyperlink::Write(TXpgWriteXML& AWriter) {
-  if (FA_Snd && FA_Snd->Assigned()) XPGWriteChild(AWriter, *FA_Snd, u"a:snd");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_Snd && FA_Snd->Assigned()) XPGWriteChild(AWriter, *FA_Snd, "a:snd");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_Hyperlink::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FR_Id.empty()) AWriter.AddAttribute(u"r:id", FR_Id);
-  if (!FInvalidUrl.empty()) AWriter.AddAttribute(u"invalidUrl", FInvalidUrl);
-  if (!FAction.empty()) AWriter.AddAttribute(u"action", FAction);
-  if (!FTgtFrame.empty()) AWriter.AddAttribute(u"tgtFrame", FTgtFrame);
-  if (!FTooltip.empty()) AWriter.AddAttribute(u"tooltip", FTooltip);
-  if (FHistory != true) AWriter.AddAttribute(u"history", XmlBoolToStr(FHistory));
-  if (FHighlightClick != false) AWriter.AddAttribute(u"highlightClick", XmlBoolToStr(FHighlightClick));
-  if (FEndSnd != false) AWriter.AddAttribute(u"endSnd", XmlBoolToStr(FEndSnd));
+  if (!FR_Id.empty()) AWriter.AddAttribute("r:id", FR_Id);
+  if (!FInvalidUrl.empty()) AWriter.AddAttribute("invalidUrl", FInvalidUrl);
+  if (!FAction.empty()) AWriter.AddAttribute("action", FAction);
+  if (!FTgtFrame.empty()) AWriter.AddAttribute("tgtFrame", FTgtFrame);
+  if (!FTooltip.empty()) AWriter.AddAttribute("tooltip", FTooltip);
+  if (FHistory != true) AWriter.AddAttribute("history", XmlBoolToStr(FHistory));
+  if (FHighlightClick != false) AWriter.AddAttribute("highlightClick", XmlBoolToStr(FHighlightClick));
+  if (FEndSnd != false) AWriter.AddAttribute("endSnd", XmlBoolToStr(FEndSnd));
 }
 
 // ---- TCT_TextUnderlineLineFollowText
@@ -344,7 +338,7 @@ TXPGBase* TCT_TextUnderlineLineFollowText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -375,7 +369,7 @@ TXPGBase* TCT_TextUnderlineFillFollowText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -419,7 +413,7 @@ TXPGBase* TCT_TextUnderlineFillGroupWrapper::HandleElement(TXpgReadXML& AReader)
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -469,33 +463,24 @@ int32_t TEG_TextUnderlineLine::CheckAssigned() {
 
 TXPGBase* TEG_TextUnderlineLine::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 303:
-      if (!result && AReader.CmpTag(u"uLn")) {
-        if (!FA_ULn) FA_ULn = std::make_unique<TCT_LineProperties>(FOwner);
-        result = FA_ULn.get();
-      }
-      break;
-    case 507:
-      if (!result && AReader.CmpTag(u"uLnTx")) {
-        if (!FA_ULnTx) FA_ULnTx = std::make_unique<TCT_TextUnderlineLineFollowText>(FOwner);
-        result = FA_ULnTx.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "uLnTx")) {
+    if (!FA_ULnTx) FA_ULnTx = std::make_unique<TCT_TextUnderlineLineFollowText>(FOwner);
+    result = FA_ULnTx.get();
+  }
+  if (!result && XPGTagIs(AReader, "uLn")) {
+    if (!FA_ULn) FA_ULn = std::make_unique<TCT_LineProperties>(FOwner);
+    result = FA_ULn.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextUnderlineLine::Write(TXpgWriteXML& AWriter) {
-  if (FA_ULnTx && FA_ULnTx->Assigned()) XPGWriteChild(AWriter, *FA_ULnTx, u"a:uLnTx");
-  if (FA_ULn && FA_ULn->Assigned()) XPGWriteChild(AWriter, *FA_ULn, u"a:uLn");
+  if (FA_ULnTx && FA_ULnTx->Assigned()) XPGWriteChild(AWriter, *FA_ULnTx, "a:uLnTx");
+  if (FA_ULn && FA_ULn->Assigned()) XPGWriteChild(AWriter, *FA_ULn, "a:uLn");
 }
 
 void TEG_TextUnderlineLine::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -540,33 +525,24 @@ int32_t TEG_TextUnderlineFill::CheckAssigned() {
 
 TXPGBase* TEG_TextUnderlineFill::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 508:
-      if (!result && AReader.CmpTag(u"uFill")) {
-        if (!FA_UFill) FA_UFill = std::make_unique<TCT_TextUnderlineFillGroupWrapper>(FOwner);
-        result = FA_UFill.get();
-      }
-      break;
-    case 712:
-      if (!result && AReader.CmpTag(u"uFillTx")) {
-        if (!FA_UFillTx) FA_UFillTx = std::make_unique<TCT_TextUnderlineFillFollowText>(FOwner);
-        result = FA_UFillTx.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "uFillTx")) {
+    if (!FA_UFillTx) FA_UFillTx = std::make_unique<TCT_TextUnderlineFillFollowText>(FOwner);
+    result = FA_UFillTx.get();
+  }
+  if (!result && XPGTagIs(AReader, "uFill")) {
+    if (!FA_UFill) FA_UFill = std::make_unique<TCT_TextUnderlineFillGroupWrapper>(FOwner);
+    result = FA_UFill.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextUnderlineFill::Write(TXpgWriteXML& AWriter) {
-  if (FA_UFillTx && FA_UFillTx->Assigned()) XPGWriteChild(AWriter, *FA_UFillTx, u"a:uFillTx");
-  if (FA_UFill && FA_UFill->Assigned()) XPGWriteChild(AWriter, *FA_UFill, u"a:uFill");
+  if (FA_UFillTx && FA_UFillTx->Assigned()) XPGWriteChild(AWriter, *FA_UFillTx, "a:uFillTx");
+  if (FA_UFill && FA_UFill->Assigned()) XPGWriteChild(AWriter, *FA_UFill, "a:uFill");
 }
 
 void TEG_TextUnderlineFill::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -575,13 +551,11 @@ void TEG_TextUnderlineFill::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_TextCharacterProperties
 
-TCT_TextCharacterProperties::TCT_TextCharacterProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_TextCharacterProperties::TCT_TextCharacterProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_TextUnderlineLine(AOwner), FA_EG_TextUnderlineFill(AOwner) {
   FElementCount = 13;
   FAttributeCount = 19;
   FA_EG_FillProperties = std::make_unique<TEG_FillProperties>(AOwner);
   FA_EG_EffectProperties = std::make_unique<TEG_EffectProperties>(AOwner);
-  FA_EG_TextUnderlineLine = std::make_unique<TEG_TextUnderlineLine>(AOwner);
-  FA_EG_TextUnderlineFill = std::make_unique<TEG_TextUnderlineFill>(AOwner);
 }
 
 TCT_TextCharacterProperties::~TCT_TextCharacterProperties() = default;
@@ -728,57 +702,57 @@ int32_t TCT_TextCharacterProperties::CheckAssigned() {
 TXPGBase* TCT_TextCharacterProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 198:
-      if (!result && AReader.CmpTag(u"ea")) {
+      if (!result && XPGTagIs(AReader, "ea")) {
         if (!FA_Ea) FA_Ea = std::make_unique<TCT_TextFont>(FOwner);
         result = FA_Ea.get();
       }
       break;
     case 214:
-      if (!result && AReader.CmpTag(u"cs")) {
+      if (!result && XPGTagIs(AReader, "cs")) {
         if (!FA_Cs) FA_Cs = std::make_unique<TCT_TextFont>(FOwner);
         result = FA_Cs.get();
       }
       break;
     case 218:
-      if (!result && AReader.CmpTag(u"ln")) {
+      if (!result && XPGTagIs(AReader, "ln")) {
         if (!FA_Ln) FA_Ln = std::make_unique<TCT_LineProperties>(FOwner);
         result = FA_Ln.get();
       }
       break;
     case 345:
-      if (!result && AReader.CmpTag(u"sym")) {
+      if (!result && XPGTagIs(AReader, "sym")) {
         if (!FA_Sym) FA_Sym = std::make_unique<TCT_TextFont>(FOwner);
         result = FA_Sym.get();
       }
       break;
     case 536:
-      if (!result && AReader.CmpTag(u"latin")) {
+      if (!result && XPGTagIs(AReader, "latin")) {
         if (!FA_Latin) FA_Latin = std::make_unique<TCT_TextFont>(FOwner);
         result = FA_Latin.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 952:
-      if (!result && AReader.CmpTag(u"highlight")) {
+      if (!result && XPGTagIs(AReader, "highlight")) {
         if (!FA_Highlight) FA_Highlight = std::make_unique<TCT_Color>(FOwner);
         result = FA_Highlight.get();
       }
       break;
     case 1020:
-      if (!result && AReader.CmpTag(u"hlinkClick")) {
+      if (!result && XPGTagIs(AReader, "hlinkClick")) {
         if (!FA_HlinkClick) FA_HlinkClick = std::make_unique<TCT_Hyperlink>(FOwner);
         result = FA_HlinkClick.get();
       }
       break;
     case 1467:
-      if (!result && AReader.CmpTag(u"hlinkMouseOver")) {
+      if (!result && XPGTagIs(AReader, "hlinkMouseOver")) {
         if (!FA_HlinkMouseOver) FA_HlinkMouseOver = std::make_unique<TCT_Hyperlink>(FOwner);
         result = FA_HlinkMouseOver.get();
       }
@@ -794,129 +768,130 @@ TXPGBase* TCT_TextCharacterProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextCharacterProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
-        if (!known && local == u"b") {
+        if (!known && XPGNameIs(local, u"b")) {
           FB = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 105:
-        if (!known && local == u"i") {
+        if (!known && XPGNameIs(local, u"i")) {
           FI = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 117:
-        if (!known && local == u"u") {
+        if (!known && XPGNameIs(local, u"u")) {
           FU = StrToTextUnderlineType(value);
           known = true;
         }
         break;
       case 237:
-        if (!known && local == u"sz") {
+        if (!known && XPGNameIs(local, u"sz")) {
           FSz = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 308:
-        if (!known && local == u"cap") {
+        if (!known && XPGNameIs(local, u"cap")) {
           FCap = StrToTextCapsType(value);
           known = true;
         }
         break;
       case 314:
-        if (!known && local == u"bmk") {
+        if (!known && XPGNameIs(local, u"bmk")) {
           FBmk = value;
           known = true;
         }
         break;
       case 326:
-        if (!known && local == u"spc") {
+        if (!known && XPGNameIs(local, u"spc")) {
           FSpc = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 329:
-        if (!known && local == u"err") {
+        if (!known && XPGNameIs(local, u"err")) {
           FErr = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 418:
-        if (!known && local == u"lang") {
+        if (!known && XPGNameIs(local, u"lang")) {
           FLang = value;
           known = true;
         }
         break;
       case 432:
-        if (!known && local == u"kern") {
+        if (!known && XPGNameIs(local, u"kern")) {
           FKern = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 513:
-        if (!known && local == u"smtId") {
+        if (!known && XPGNameIs(local, u"smtId")) {
           FSmtId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 556:
-        if (!known && local == u"dirty") {
+        if (!known && XPGNameIs(local, u"dirty")) {
           FDirty = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 658:
-        if (!known && local == u"strike") {
+        if (!known && XPGNameIs(local, u"strike")) {
           FStrike = StrToTextStrikeType(value);
           known = true;
         }
         break;
       case 707:
-        if (!known && local == u"altLang") {
+        if (!known && XPGNameIs(local, u"altLang")) {
           FAltLang = value;
           known = true;
         }
         break;
       case 739:
-        if (!known && local == u"noProof") {
+        if (!known && XPGNameIs(local, u"noProof")) {
           FNoProof = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 823:
-        if (!known && local == u"smtClean") {
+        if (!known && XPGNameIs(local, u"smtClean")) {
           FSmtClean = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 835:
-        if (!known && local == u"baseline") {
+        if (!known && XPGNameIs(local, u"baseline")) {
           FBaseline = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 869:
-        if (!known && local == u"kumimoji") {
+        if (!known && XPGNameIs(local, u"kumimoji")) {
           FKumimoji = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 1049:
-        if (!known && local == u"normalizeH") {
+        if (!known && XPGNameIs(local, u"normalizeH")) {
           FNormalizeH = XPGReadBool3(value, 0);
           known = true;
         }
@@ -929,41 +904,41 @@ void TCT_TextCharacterProperties::AssignAttributes(TXpgXMLAttributeList& AAttrib
 }
 
 void TCT_TextCharacterProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_Ln && FA_Ln->Assigned()) XPGWriteChild(AWriter, *FA_Ln, u"a:ln");
+  if (FA_Ln && FA_Ln->Assigned()) XPGWriteChild(AWriter, *FA_Ln, "a:ln");
   FA_EG_FillProperties->Write(AWriter);
   FA_EG_EffectProperties->Write(AWriter);
-  if (FA_Highlight && FA_Highlight->Assigned()) XPGWriteChild(AWriter, *FA_Highlight, u"a:highlight");
+  if (FA_Highlight && FA_Highlight->Assigned()) XPGWriteChild(AWriter, *FA_Highlight, "a:highlight");
   FA_EG_TextUnderlineLine->Write(AWriter);
   FA_EG_TextUnderlineFill->Write(AWriter);
-  if (FA_Latin && FA_Latin->Assigned()) XPGWriteChild(AWriter, *FA_Latin, u"a:latin");
-  if (FA_Ea && FA_Ea->Assigned()) XPGWriteChild(AWriter, *FA_Ea, u"a:ea");
-  if (FA_Cs && FA_Cs->Assigned()) XPGWriteChild(AWriter, *FA_Cs, u"a:cs");
-  if (FA_Sym && FA_Sym->Assigned()) XPGWriteChild(AWriter, *FA_Sym, u"a:sym");
-  if (FA_HlinkClick && FA_HlinkClick->Assigned()) XPGWriteChild(AWriter, *FA_HlinkClick, u"a:hlinkClick");
-  if (FA_HlinkMouseOver && FA_HlinkMouseOver->Assigned()) XPGWriteChild(AWriter, *FA_HlinkMouseOver, u"a:hlinkMouseOver");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_Latin && FA_Latin->Assigned()) XPGWriteChild(AWriter, *FA_Latin, "a:latin");
+  if (FA_Ea && FA_Ea->Assigned()) XPGWriteChild(AWriter, *FA_Ea, "a:ea");
+  if (FA_Cs && FA_Cs->Assigned()) XPGWriteChild(AWriter, *FA_Cs, "a:cs");
+  if (FA_Sym && FA_Sym->Assigned()) XPGWriteChild(AWriter, *FA_Sym, "a:sym");
+  if (FA_HlinkClick && FA_HlinkClick->Assigned()) XPGWriteChild(AWriter, *FA_HlinkClick, "a:hlinkClick");
+  if (FA_HlinkMouseOver && FA_HlinkMouseOver->Assigned()) XPGWriteChild(AWriter, *FA_HlinkMouseOver, "a:hlinkMouseOver");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_TextCharacterProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FKumimoji != 2) AWriter.AddAttribute(u"kumimoji", XmlBoolToStr(FKumimoji != 0));
-  if (!FLang.empty()) AWriter.AddAttribute(u"lang", FLang);
-  if (!FAltLang.empty()) AWriter.AddAttribute(u"altLang", FAltLang);
-  if (FSz != 0x7FFFFFF0) AWriter.AddAttribute(u"sz", XmlIntToStr(FSz));
-  if (FB != 2) AWriter.AddAttribute(u"b", XmlBoolToStr(FB != 0));
-  if (FI != 2) AWriter.AddAttribute(u"i", XmlBoolToStr(FI != 0));
-  if (ValidTextUnderlineType(FU)) AWriter.AddAttribute(u"u", StrTST_TextUnderlineType[FU]);
-  if (ValidTextStrikeType(FStrike)) AWriter.AddAttribute(u"strike", StrTST_TextStrikeType[FStrike]);
-  if (FKern != 0x7FFFFFF0) AWriter.AddAttribute(u"kern", XmlIntToStr(FKern));
-  if (ValidTextCapsType(FCap)) AWriter.AddAttribute(u"cap", StrTST_TextCapsType[FCap]);
-  if (FSpc != 0x7FFFFFF0) AWriter.AddAttribute(u"spc", XmlIntToStr(FSpc));
-  if (FNormalizeH != 2) AWriter.AddAttribute(u"normalizeH", XmlBoolToStr(FNormalizeH != 0));
-  if (FBaseline != 0x7FFFFFF0) AWriter.AddAttribute(u"baseline", XmlIntToStr(FBaseline));
-  if (FNoProof != 2) AWriter.AddAttribute(u"noProof", XmlBoolToStr(FNoProof != 0));
-  if (FDirty != true) AWriter.AddAttribute(u"dirty", XmlBoolToStr(FDirty));
-  if (FErr != false) AWriter.AddAttribute(u"err", XmlBoolToStr(FErr));
-  if (FSmtClean != true) AWriter.AddAttribute(u"smtClean", XmlBoolToStr(FSmtClean));
-  if (FSmtId != 0) AWriter.AddAttribute(u"smtId", XmlIntToStr(FSmtId));
-  if (!FBmk.empty()) AWriter.AddAttribute(u"bmk", FBmk);
+  if (FKumimoji != 2) AWriter.AddAttribute("kumimoji", XmlBoolToStr(FKumimoji != 0));
+  if (!FLang.empty()) AWriter.AddAttribute("lang", FLang);
+  if (!FAltLang.empty()) AWriter.AddAttribute("altLang", FAltLang);
+  if (FSz != 0x7FFFFFF0) AWriter.AddAttribute("sz", TXpgNumber::Dec(FSz));
+  if (FB != 2) AWriter.AddAttribute("b", XmlBoolToStr(FB != 0));
+  if (FI != 2) AWriter.AddAttribute("i", XmlBoolToStr(FI != 0));
+  if (ValidTextUnderlineType(FU)) AWriter.AddAttribute("u", Str8TST_TextUnderlineType[FU]);
+  if (ValidTextStrikeType(FStrike)) AWriter.AddAttribute("strike", Str8TST_TextStrikeType[FStrike]);
+  if (FKern != 0x7FFFFFF0) AWriter.AddAttribute("kern", TXpgNumber::Dec(FKern));
+  if (ValidTextCapsType(FCap)) AWriter.AddAttribute("cap", Str8TST_TextCapsType[FCap]);
+  if (FSpc != 0x7FFFFFF0) AWriter.AddAttribute("spc", TXpgNumber::Dec(FSpc));
+  if (FNormalizeH != 2) AWriter.AddAttribute("normalizeH", XmlBoolToStr(FNormalizeH != 0));
+  if (FBaseline != 0x7FFFFFF0) AWriter.AddAttribute("baseline", TXpgNumber::Dec(FBaseline));
+  if (FNoProof != 2) AWriter.AddAttribute("noProof", XmlBoolToStr(FNoProof != 0));
+  if (FDirty != true) AWriter.AddAttribute("dirty", XmlBoolToStr(FDirty));
+  if (FErr != false) AWriter.AddAttribute("err", XmlBoolToStr(FErr));
+  if (FSmtClean != true) AWriter.AddAttribute("smtClean", XmlBoolToStr(FSmtClean));
+  if (FSmtId != 0) AWriter.AddAttribute("smtId", TXpgNumber::Dec(FSmtId));
+  if (!FBmk.empty()) AWriter.AddAttribute("bmk", FBmk);
 }
 
 // ---- TCT_TextSpacingPercent
@@ -995,21 +970,22 @@ TXPGBase* TCT_TextSpacingPercent::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextSpacingPercent::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1027,7 +1003,7 @@ void TCT_TextSpacingPercent::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextSpacingPercent::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_TextSpacingPoint
@@ -1059,21 +1035,22 @@ TXPGBase* TCT_TextSpacingPoint::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextSpacingPoint::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1091,7 +1068,7 @@ void TCT_TextSpacingPoint::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextSpacingPoint::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_TextSpacing
@@ -1132,34 +1109,25 @@ int32_t TCT_TextSpacing::CheckAssigned() {
 
 TXPGBase* TCT_TextSpacing::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 621:
-      if (!result && AReader.CmpTag(u"spcPct")) {
-        if (!FA_SpcPct) FA_SpcPct = std::make_unique<TCT_TextSpacingPercent>(FOwner);
-        result = FA_SpcPct.get();
-      }
-      break;
-    case 637:
-      if (!result && AReader.CmpTag(u"spcPts")) {
-        if (!FA_SpcPts) FA_SpcPts = std::make_unique<TCT_TextSpacingPoint>(FOwner);
-        result = FA_SpcPts.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "spcPct")) {
+    if (!FA_SpcPct) FA_SpcPct = std::make_unique<TCT_TextSpacingPercent>(FOwner);
+    result = FA_SpcPct.get();
+  }
+  if (!result && XPGTagIs(AReader, "spcPts")) {
+    if (!FA_SpcPts) FA_SpcPts = std::make_unique<TCT_TextSpacingPoint>(FOwner);
+    result = FA_SpcPts.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextSpacing::Write(TXpgWriteXML& AWriter) {
-  if (FA_SpcPct && FA_SpcPct->Assigned()) XPGWriteChild(AWriter, *FA_SpcPct, u"a:spcPct");
-  if (FA_SpcPts && FA_SpcPts->Assigned()) XPGWriteChild(AWriter, *FA_SpcPts, u"a:spcPts");
+  if (FA_SpcPct && FA_SpcPct->Assigned()) XPGWriteChild(AWriter, *FA_SpcPct, "a:spcPct");
+  if (FA_SpcPts && FA_SpcPts->Assigned()) XPGWriteChild(AWriter, *FA_SpcPts, "a:spcPts");
 }
 
 void TCT_TextSpacing::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1185,7 +1153,7 @@ TXPGBase* TCT_TextBulletColorFollowText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1216,7 +1184,7 @@ TXPGBase* TCT_TextBulletSizeFollowText::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1257,21 +1225,22 @@ TXPGBase* TCT_TextBulletSizePercent::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextBulletSizePercent::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1289,7 +1258,7 @@ void TCT_TextBulletSizePercent::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextBulletSizePercent::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_TextBulletSizePoint
@@ -1321,21 +1290,22 @@ TXPGBase* TCT_TextBulletSizePoint::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextBulletSizePoint::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1353,7 +1323,7 @@ void TCT_TextBulletSizePoint::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextBulletSizePoint::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_TextBulletTypefaceFollowText
@@ -1375,7 +1345,7 @@ TXPGBase* TCT_TextBulletTypefaceFollowText::HandleElement(TXpgReadXML& AReader) 
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1406,7 +1376,7 @@ TXPGBase* TCT_TextNoBullet::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1448,27 +1418,28 @@ TXPGBase* TCT_TextAutonumberBullet::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextAutonumberBullet::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = StrToTextAutonumberScheme(value);
           known = true;
         }
         break;
       case 739:
-        if (!known && local == u"startAt") {
+        if (!known && XPGNameIs(local, u"startAt")) {
           FStartAt = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1485,8 +1456,8 @@ void TCT_TextAutonumberBullet::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextAutonumberBullet::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidTextAutonumberScheme(FType)) AWriter.AddAttribute(u"type", StrTST_TextAutonumberScheme[FType]);
-  if (FStartAt != 1) AWriter.AddAttribute(u"startAt", XmlIntToStr(FStartAt));
+  if (ValidTextAutonumberScheme(FType)) AWriter.AddAttribute("type", Str8TST_TextAutonumberScheme[FType]);
+  if (FStartAt != 1) AWriter.AddAttribute("startAt", TXpgNumber::Dec(FStartAt));
 }
 
 // ---- TCT_TextCharBullet
@@ -1518,21 +1489,22 @@ TXPGBase* TCT_TextCharBullet::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextCharBullet::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 414:
-        if (!known && local == u"char") {
+        if (!known && XPGNameIs(local, u"char")) {
           FChar = value;
           known = true;
         }
@@ -1580,27 +1552,20 @@ int32_t TCT_TextBlipBullet::CheckAssigned() {
 
 TXPGBase* TCT_TextBlipBullet::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 423:
-      if (!result && AReader.CmpTag(u"blip")) {
-        if (!FA_Blip) FA_Blip = std::make_unique<TCT_Blip>(FOwner);
-        result = FA_Blip.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "blip")) {
+    if (!FA_Blip) FA_Blip = std::make_unique<TCT_Blip>(FOwner);
+    result = FA_Blip.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextBlipBullet::Write(TXpgWriteXML& AWriter) {
-  if (FA_Blip && FA_Blip->Assigned()) XPGWriteChild(AWriter, *FA_Blip, u"a:blip");
+  if (FA_Blip && FA_Blip->Assigned()) XPGWriteChild(AWriter, *FA_Blip, "a:blip");
 }
 
 void TCT_TextBlipBullet::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1645,33 +1610,24 @@ int32_t TEG_TextBulletColor::CheckAssigned() {
 
 TXPGBase* TEG_TextBulletColor::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 504:
-      if (!result && AReader.CmpTag(u"buClr")) {
-        if (!FA_BuClr) FA_BuClr = std::make_unique<TCT_Color>(FOwner);
-        result = FA_BuClr.get();
-      }
-      break;
-    case 708:
-      if (!result && AReader.CmpTag(u"buClrTx")) {
-        if (!FA_BuClrTx) FA_BuClrTx = std::make_unique<TCT_TextBulletColorFollowText>(FOwner);
-        result = FA_BuClrTx.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "buClrTx")) {
+    if (!FA_BuClrTx) FA_BuClrTx = std::make_unique<TCT_TextBulletColorFollowText>(FOwner);
+    result = FA_BuClrTx.get();
+  }
+  if (!result && XPGTagIs(AReader, "buClr")) {
+    if (!FA_BuClr) FA_BuClr = std::make_unique<TCT_Color>(FOwner);
+    result = FA_BuClr.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextBulletColor::Write(TXpgWriteXML& AWriter) {
-  if (FA_BuClrTx && FA_BuClrTx->Assigned()) XPGWriteChild(AWriter, *FA_BuClrTx, u"a:buClrTx");
-  if (FA_BuClr && FA_BuClr->Assigned()) XPGWriteChild(AWriter, *FA_BuClr, u"a:buClr");
+  if (FA_BuClrTx && FA_BuClrTx->Assigned()) XPGWriteChild(AWriter, *FA_BuClrTx, "a:buClrTx");
+  if (FA_BuClr && FA_BuClr->Assigned()) XPGWriteChild(AWriter, *FA_BuClr, "a:buClr");
 }
 
 void TEG_TextBulletColor::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1724,21 +1680,21 @@ int32_t TEG_TextBulletSize::CheckAssigned() {
 TXPGBase* TEG_TextBulletSize::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 624:
-      if (!result && AReader.CmpTag(u"buSzTx")) {
+      if (!result && XPGTagIs(AReader, "buSzTx")) {
         if (!FA_BuSzTx) FA_BuSzTx = std::make_unique<TCT_TextBulletSizeFollowText>(FOwner);
         result = FA_BuSzTx.get();
       }
       break;
     case 715:
-      if (!result && AReader.CmpTag(u"buSzPct")) {
+      if (!result && XPGTagIs(AReader, "buSzPct")) {
         if (!FA_BuSzPct) FA_BuSzPct = std::make_unique<TCT_TextBulletSizePercent>(FOwner);
         result = FA_BuSzPct.get();
       }
       break;
     case 731:
-      if (!result && AReader.CmpTag(u"buSzPts")) {
+      if (!result && XPGTagIs(AReader, "buSzPts")) {
         if (!FA_BuSzPts) FA_BuSzPts = std::make_unique<TCT_TextBulletSizePoint>(FOwner);
         result = FA_BuSzPts.get();
       }
@@ -1749,14 +1705,14 @@ TXPGBase* TEG_TextBulletSize::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextBulletSize::Write(TXpgWriteXML& AWriter) {
-  if (FA_BuSzTx && FA_BuSzTx->Assigned()) XPGWriteChild(AWriter, *FA_BuSzTx, u"a:buSzTx");
-  if (FA_BuSzPct && FA_BuSzPct->Assigned()) XPGWriteChild(AWriter, *FA_BuSzPct, u"a:buSzPct");
-  if (FA_BuSzPts && FA_BuSzPts->Assigned()) XPGWriteChild(AWriter, *FA_BuSzPts, u"a:buSzPts");
+  if (FA_BuSzTx && FA_BuSzTx->Assigned()) XPGWriteChild(AWriter, *FA_BuSzTx, "a:buSzTx");
+  if (FA_BuSzPct && FA_BuSzPct->Assigned()) XPGWriteChild(AWriter, *FA_BuSzPct, "a:buSzPct");
+  if (FA_BuSzPts && FA_BuSzPts->Assigned()) XPGWriteChild(AWriter, *FA_BuSzPts, "a:buSzPts");
 }
 
 void TEG_TextBulletSize::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1801,33 +1757,24 @@ int32_t TEG_TextBulletTypeface::CheckAssigned() {
 
 TXPGBase* TEG_TextBulletTypeface::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 622:
-      if (!result && AReader.CmpTag(u"buFont")) {
-        if (!FA_BuFont) FA_BuFont = std::make_unique<TCT_TextFont>(FOwner);
-        result = FA_BuFont.get();
-      }
-      break;
-    case 826:
-      if (!result && AReader.CmpTag(u"buFontTx")) {
-        if (!FA_BuFontTx) FA_BuFontTx = std::make_unique<TCT_TextBulletTypefaceFollowText>(FOwner);
-        result = FA_BuFontTx.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "buFontTx")) {
+    if (!FA_BuFontTx) FA_BuFontTx = std::make_unique<TCT_TextBulletTypefaceFollowText>(FOwner);
+    result = FA_BuFontTx.get();
+  }
+  if (!result && XPGTagIs(AReader, "buFont")) {
+    if (!FA_BuFont) FA_BuFont = std::make_unique<TCT_TextFont>(FOwner);
+    result = FA_BuFont.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextBulletTypeface::Write(TXpgWriteXML& AWriter) {
-  if (FA_BuFontTx && FA_BuFontTx->Assigned()) XPGWriteChild(AWriter, *FA_BuFontTx, u"a:buFontTx");
-  if (FA_BuFont && FA_BuFont->Assigned()) XPGWriteChild(AWriter, *FA_BuFont, u"a:buFont");
+  if (FA_BuFontTx && FA_BuFontTx->Assigned()) XPGWriteChild(AWriter, *FA_BuFontTx, "a:buFontTx");
+  if (FA_BuFont && FA_BuFont->Assigned()) XPGWriteChild(AWriter, *FA_BuFont, "a:buFont");
 }
 
 void TEG_TextBulletTypeface::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1887,27 +1834,27 @@ int32_t TEG_TextBullet::CheckAssigned() {
 TXPGBase* TEG_TextBullet::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 597:
-      if (!result && AReader.CmpTag(u"buChar")) {
+      if (!result && XPGTagIs(AReader, "buChar")) {
         if (!FA_BuChar) FA_BuChar = std::make_unique<TCT_TextCharBullet>(FOwner);
         result = FA_BuChar.get();
       }
       break;
     case 606:
-      if (!result && AReader.CmpTag(u"buBlip")) {
+      if (!result && XPGTagIs(AReader, "buBlip")) {
         if (!FA_BuBlip) FA_BuBlip = std::make_unique<TCT_TextBlipBullet>(FOwner);
         result = FA_BuBlip.get();
       }
       break;
     case 615:
-      if (!result && AReader.CmpTag(u"buNone")) {
+      if (!result && XPGTagIs(AReader, "buNone")) {
         if (!FA_BuNone) FA_BuNone = std::make_unique<TCT_TextNoBullet>(FOwner);
         result = FA_BuNone.get();
       }
       break;
     case 928:
-      if (!result && AReader.CmpTag(u"buAutoNum")) {
+      if (!result && XPGTagIs(AReader, "buAutoNum")) {
         if (!FA_BuAutoNum) FA_BuAutoNum = std::make_unique<TCT_TextAutonumberBullet>(FOwner);
         result = FA_BuAutoNum.get();
       }
@@ -1918,15 +1865,15 @@ TXPGBase* TEG_TextBullet::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextBullet::Write(TXpgWriteXML& AWriter) {
-  if (FA_BuNone && FA_BuNone->Assigned()) XPGWriteChild(AWriter, *FA_BuNone, u"a:buNone");
-  if (FA_BuAutoNum && FA_BuAutoNum->Assigned()) XPGWriteChild(AWriter, *FA_BuAutoNum, u"a:buAutoNum");
-  if (FA_BuChar && FA_BuChar->Assigned()) XPGWriteChild(AWriter, *FA_BuChar, u"a:buChar");
-  if (FA_BuBlip && FA_BuBlip->Assigned()) XPGWriteChild(AWriter, *FA_BuBlip, u"a:buBlip");
+  if (FA_BuNone && FA_BuNone->Assigned()) XPGWriteChild(AWriter, *FA_BuNone, "a:buNone");
+  if (FA_BuAutoNum && FA_BuAutoNum->Assigned()) XPGWriteChild(AWriter, *FA_BuAutoNum, "a:buAutoNum");
+  if (FA_BuChar && FA_BuChar->Assigned()) XPGWriteChild(AWriter, *FA_BuChar, "a:buChar");
+  if (FA_BuBlip && FA_BuBlip->Assigned()) XPGWriteChild(AWriter, *FA_BuBlip, "a:buBlip");
 }
 
 void TEG_TextBullet::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1964,27 +1911,28 @@ TXPGBase* TCT_TextTabStop::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextTabStop::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 338:
-        if (!known && local == u"pos") {
+        if (!known && XPGNameIs(local, u"pos")) {
           FPos = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 418:
-        if (!known && local == u"algn") {
+        if (!known && XPGNameIs(local, u"algn")) {
           FAlgn = StrToTextTabAlignType(value);
           known = true;
         }
@@ -2001,8 +1949,8 @@ void TCT_TextTabStop::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextTabStop::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FPos != 0x7FFFFFF0) AWriter.AddAttribute(u"pos", XmlIntToStr(FPos));
-  if (ValidTextTabAlignType(FAlgn)) AWriter.AddAttribute(u"algn", StrTST_TextTabAlignType[FAlgn]);
+  if (FPos != 0x7FFFFFF0) AWriter.AddAttribute("pos", TXpgNumber::Dec(FPos));
+  if (ValidTextTabAlignType(FAlgn)) AWriter.AddAttribute("algn", Str8TST_TextTabAlignType[FAlgn]);
 }
 
 // ---- TCT_TextTabStopList
@@ -2036,26 +1984,19 @@ int32_t TCT_TextTabStopList::CheckAssigned() {
 
 TXPGBase* TCT_TextTabStopList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 311:
-      if (!result && AReader.CmpTag(u"tab")) {
-        result = Create_A_TabXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "tab")) {
+    result = Create_A_TabXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextTabStopList::Write(TXpgWriteXML& AWriter) {
-  if (FA_TabXpgList) FA_TabXpgList->Write(AWriter, u"a:tab");
+  if (FA_TabXpgList) FA_TabXpgList->Write(AWriter, "a:tab");
 }
 
 void TCT_TextTabStopList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -2082,6 +2023,10 @@ int32_t TCT_TextTabStopXpgList::CheckAssigned() {
 }
 
 void TCT_TextTabStopXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_TextTabStopXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

@@ -49,7 +49,7 @@ class TCT_TextTabStopXpgList;
 // The panose is kept as its text (the standard's twenty hexadecimal
 // digits do not fit an integer). typeface is required and always
 // written, also when empty; pitchFamily and charset only when read or set.
-class TCT_TextFont : public TXPGBase {
+class TCT_TextFont final : public TXPGBase {
  public:
   explicit TCT_TextFont(TXPGDocBase* AOwner);
   ~TCT_TextFont() override;
@@ -83,7 +83,7 @@ class TCT_TextFont : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_EmbeddedWAVAudioFile : public TXPGBase {
+class TCT_EmbeddedWAVAudioFile final : public TXPGBase {
  public:
   explicit TCT_EmbeddedWAVAudioFile(TXPGDocBase* AOwner);
   ~TCT_EmbeddedWAVAudioFile() override;
@@ -114,7 +114,7 @@ class TCT_EmbeddedWAVAudioFile : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Hyperlink : public TXPGBase {
+class TCT_Hyperlink final : public TXPGBase {
  public:
   explicit TCT_Hyperlink(TXPGDocBase* AOwner);
   ~TCT_Hyperlink() override;
@@ -168,7 +168,7 @@ class TCT_Hyperlink : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextUnderlineLineFollowText : public TXPGBase {
+class TCT_TextUnderlineLineFollowText final : public TXPGBase {
  public:
   explicit TCT_TextUnderlineLineFollowText(TXPGDocBase* AOwner);
   ~TCT_TextUnderlineLineFollowText() override;
@@ -189,7 +189,7 @@ class TCT_TextUnderlineLineFollowText : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextUnderlineFillFollowText : public TXPGBase {
+class TCT_TextUnderlineFillFollowText final : public TXPGBase {
  public:
   explicit TCT_TextUnderlineFillFollowText(TXPGDocBase* AOwner);
   ~TCT_TextUnderlineFillFollowText() override;
@@ -210,7 +210,7 @@ class TCT_TextUnderlineFillFollowText : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextUnderlineFillGroupWrapper : public TXPGBase {
+class TCT_TextUnderlineFillGroupWrapper final : public TXPGBase {
  public:
   explicit TCT_TextUnderlineFillGroupWrapper(TXPGDocBase* AOwner);
   ~TCT_TextUnderlineFillGroupWrapper() override;
@@ -233,7 +233,7 @@ class TCT_TextUnderlineFillGroupWrapper : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_TextUnderlineLine : public TXPGBase {
+class TEG_TextUnderlineLine final : public TXPGBase {
  public:
   explicit TEG_TextUnderlineLine(TXPGDocBase* AOwner);
   ~TEG_TextUnderlineLine() override;
@@ -262,7 +262,7 @@ class TEG_TextUnderlineLine : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_TextUnderlineFill : public TXPGBase {
+class TEG_TextUnderlineFill final : public TXPGBase {
  public:
   explicit TEG_TextUnderlineFill(TXPGDocBase* AOwner);
   ~TEG_TextUnderlineFill() override;
@@ -292,7 +292,7 @@ class TEG_TextUnderlineFill : public TXPGBase {
 
 // Schema complex type.
 // FSz is in hundredths of a point.
-class TCT_TextCharacterProperties : public TXPGBase {
+class TCT_TextCharacterProperties final : public TXPGBase {
  public:
   explicit TCT_TextCharacterProperties(TXPGDocBase* AOwner);
   ~TCT_TextCharacterProperties() override;
@@ -408,8 +408,8 @@ class TCT_TextCharacterProperties : public TXPGBase {
   std::unique_ptr<TEG_FillProperties> FA_EG_FillProperties;
   std::unique_ptr<TEG_EffectProperties> FA_EG_EffectProperties;
   std::unique_ptr<TCT_Color> FA_Highlight;
-  std::unique_ptr<TEG_TextUnderlineLine> FA_EG_TextUnderlineLine;
-  std::unique_ptr<TEG_TextUnderlineFill> FA_EG_TextUnderlineFill;
+  xpgQELCommon::TXPGGroupField<TEG_TextUnderlineLine> FA_EG_TextUnderlineLine;
+  xpgQELCommon::TXPGGroupField<TEG_TextUnderlineFill> FA_EG_TextUnderlineFill;
   std::unique_ptr<TCT_TextFont> FA_Latin;
   std::unique_ptr<TCT_TextFont> FA_Ea;
   std::unique_ptr<TCT_TextFont> FA_Cs;
@@ -420,7 +420,7 @@ class TCT_TextCharacterProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextSpacingPercent : public TXPGBase {
+class TCT_TextSpacingPercent final : public TXPGBase {
  public:
   explicit TCT_TextSpacingPercent(TXPGDocBase* AOwner);
   ~TCT_TextSpacingPercent() override;
@@ -445,7 +445,7 @@ class TCT_TextSpacingPercent : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextSpacingPoint : public TXPGBase {
+class TCT_TextSpacingPoint final : public TXPGBase {
  public:
   explicit TCT_TextSpacingPoint(TXPGDocBase* AOwner);
   ~TCT_TextSpacingPoint() override;
@@ -470,7 +470,7 @@ class TCT_TextSpacingPoint : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextSpacing : public TXPGBase {
+class TCT_TextSpacing final : public TXPGBase {
  public:
   explicit TCT_TextSpacing(TXPGDocBase* AOwner);
   ~TCT_TextSpacing() override;
@@ -499,7 +499,7 @@ class TCT_TextSpacing : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextBulletColorFollowText : public TXPGBase {
+class TCT_TextBulletColorFollowText final : public TXPGBase {
  public:
   explicit TCT_TextBulletColorFollowText(TXPGDocBase* AOwner);
   ~TCT_TextBulletColorFollowText() override;
@@ -520,7 +520,7 @@ class TCT_TextBulletColorFollowText : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextBulletSizeFollowText : public TXPGBase {
+class TCT_TextBulletSizeFollowText final : public TXPGBase {
  public:
   explicit TCT_TextBulletSizeFollowText(TXPGDocBase* AOwner);
   ~TCT_TextBulletSizeFollowText() override;
@@ -541,7 +541,7 @@ class TCT_TextBulletSizeFollowText : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextBulletSizePercent : public TXPGBase {
+class TCT_TextBulletSizePercent final : public TXPGBase {
  public:
   explicit TCT_TextBulletSizePercent(TXPGDocBase* AOwner);
   ~TCT_TextBulletSizePercent() override;
@@ -566,7 +566,7 @@ class TCT_TextBulletSizePercent : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextBulletSizePoint : public TXPGBase {
+class TCT_TextBulletSizePoint final : public TXPGBase {
  public:
   explicit TCT_TextBulletSizePoint(TXPGDocBase* AOwner);
   ~TCT_TextBulletSizePoint() override;
@@ -591,7 +591,7 @@ class TCT_TextBulletSizePoint : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextBulletTypefaceFollowText : public TXPGBase {
+class TCT_TextBulletTypefaceFollowText final : public TXPGBase {
  public:
   explicit TCT_TextBulletTypefaceFollowText(TXPGDocBase* AOwner);
   ~TCT_TextBulletTypefaceFollowText() override;
@@ -612,7 +612,7 @@ class TCT_TextBulletTypefaceFollowText : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextNoBullet : public TXPGBase {
+class TCT_TextNoBullet final : public TXPGBase {
  public:
   explicit TCT_TextNoBullet(TXPGDocBase* AOwner);
   ~TCT_TextNoBullet() override;
@@ -633,7 +633,7 @@ class TCT_TextNoBullet : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextAutonumberBullet : public TXPGBase {
+class TCT_TextAutonumberBullet final : public TXPGBase {
  public:
   explicit TCT_TextAutonumberBullet(TXPGDocBase* AOwner);
   ~TCT_TextAutonumberBullet() override;
@@ -662,7 +662,7 @@ class TCT_TextAutonumberBullet : public TXPGBase {
 
 // Schema complex type.
 // "char" is required and always written, also when empty.
-class TCT_TextCharBullet : public TXPGBase {
+class TCT_TextCharBullet final : public TXPGBase {
  public:
   explicit TCT_TextCharBullet(TXPGDocBase* AOwner);
   ~TCT_TextCharBullet() override;
@@ -687,7 +687,7 @@ class TCT_TextCharBullet : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextBlipBullet : public TXPGBase {
+class TCT_TextBlipBullet final : public TXPGBase {
  public:
   explicit TCT_TextBlipBullet(TXPGDocBase* AOwner);
   ~TCT_TextBlipBullet() override;
@@ -712,7 +712,7 @@ class TCT_TextBlipBullet : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_TextBulletColor : public TXPGBase {
+class TEG_TextBulletColor final : public TXPGBase {
  public:
   explicit TEG_TextBulletColor(TXPGDocBase* AOwner);
   ~TEG_TextBulletColor() override;
@@ -741,7 +741,7 @@ class TEG_TextBulletColor : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_TextBulletSize : public TXPGBase {
+class TEG_TextBulletSize final : public TXPGBase {
  public:
   explicit TEG_TextBulletSize(TXPGDocBase* AOwner);
   ~TEG_TextBulletSize() override;
@@ -774,7 +774,7 @@ class TEG_TextBulletSize : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_TextBulletTypeface : public TXPGBase {
+class TEG_TextBulletTypeface final : public TXPGBase {
  public:
   explicit TEG_TextBulletTypeface(TXPGDocBase* AOwner);
   ~TEG_TextBulletTypeface() override;
@@ -803,7 +803,7 @@ class TEG_TextBulletTypeface : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_TextBullet : public TXPGBase {
+class TEG_TextBullet final : public TXPGBase {
  public:
   explicit TEG_TextBullet(TXPGDocBase* AOwner);
   ~TEG_TextBullet() override;
@@ -840,7 +840,7 @@ class TEG_TextBullet : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextTabStop : public TXPGBase {
+class TCT_TextTabStop final : public TXPGBase {
  public:
   explicit TCT_TextTabStop(TXPGDocBase* AOwner);
   ~TCT_TextTabStop() override;
@@ -868,7 +868,7 @@ class TCT_TextTabStop : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextTabStopList : public TXPGBase {
+class TCT_TextTabStopList final : public TXPGBase {
  public:
   explicit TCT_TextTabStopList(TXPGDocBase* AOwner);
   ~TCT_TextTabStopList() override;
@@ -904,6 +904,7 @@ class TCT_TextTabStopXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_TextTabStopXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_TextTabStopXpgList* AItem) { (void)AItem; }
 };

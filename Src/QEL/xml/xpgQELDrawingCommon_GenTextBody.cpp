@@ -27,7 +27,7 @@ TXPGBase* TCT_TextNoAutofit::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -58,7 +58,7 @@ TXPGBase* TCT_TextShapeAutofit::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -91,27 +91,28 @@ TXPGBase* TCT_TextNormalAutofit::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextNormalAutofit::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 927:
-        if (!known && local == u"fontScale") {
+        if (!known && XPGNameIs(local, u"fontScale")) {
           FFontScale = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 1453:
-        if (!known && local == u"lnSpcReduction") {
+        if (!known && XPGNameIs(local, u"lnSpcReduction")) {
           FLnSpcReduction = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -128,8 +129,8 @@ void TCT_TextNormalAutofit::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_TextNormalAutofit::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FFontScale != 100000) AWriter.AddAttribute(u"fontScale", XmlIntToStr(FFontScale));
-  if (FLnSpcReduction != 0) AWriter.AddAttribute(u"lnSpcReduction", XmlIntToStr(FLnSpcReduction));
+  if (FFontScale != 100000) AWriter.AddAttribute("fontScale", TXpgNumber::Dec(FFontScale));
+  if (FLnSpcReduction != 0) AWriter.AddAttribute("lnSpcReduction", TXpgNumber::Dec(FLnSpcReduction));
 }
 
 // ---- TEG_TextAutofit
@@ -178,21 +179,21 @@ int32_t TEG_TextAutofit::CheckAssigned() {
 TXPGBase* TEG_TextAutofit::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 927:
-      if (!result && AReader.CmpTag(u"spAutoFit")) {
+      if (!result && XPGTagIs(AReader, "spAutoFit")) {
         if (!FA_SpAutoFit) FA_SpAutoFit = std::make_unique<TCT_TextShapeAutofit>(FOwner);
         result = FA_SpAutoFit.get();
       }
       break;
     case 953:
-      if (!result && AReader.CmpTag(u"noAutofit")) {
+      if (!result && XPGTagIs(AReader, "noAutofit")) {
         if (!FA_NoAutofit) FA_NoAutofit = std::make_unique<TCT_TextNoAutofit>(FOwner);
         result = FA_NoAutofit.get();
       }
       break;
     case 1176:
-      if (!result && AReader.CmpTag(u"normAutofit")) {
+      if (!result && XPGTagIs(AReader, "normAutofit")) {
         if (!FA_NormAutofit) FA_NormAutofit = std::make_unique<TCT_TextNormalAutofit>(FOwner);
         result = FA_NormAutofit.get();
       }
@@ -203,14 +204,14 @@ TXPGBase* TEG_TextAutofit::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextAutofit::Write(TXpgWriteXML& AWriter) {
-  if (FA_NoAutofit && FA_NoAutofit->Assigned()) XPGWriteChild(AWriter, *FA_NoAutofit, u"a:noAutofit");
-  if (FA_NormAutofit && FA_NormAutofit->Assigned()) XPGWriteChild(AWriter, *FA_NormAutofit, u"a:normAutofit");
-  if (FA_SpAutoFit && FA_SpAutoFit->Assigned()) XPGWriteChild(AWriter, *FA_SpAutoFit, u"a:spAutoFit");
+  if (FA_NoAutofit && FA_NoAutofit->Assigned()) XPGWriteChild(AWriter, *FA_NoAutofit, "a:noAutofit");
+  if (FA_NormAutofit && FA_NormAutofit->Assigned()) XPGWriteChild(AWriter, *FA_NormAutofit, "a:normAutofit");
+  if (FA_SpAutoFit && FA_SpAutoFit->Assigned()) XPGWriteChild(AWriter, *FA_SpAutoFit, "a:spAutoFit");
 }
 
 void TEG_TextAutofit::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -219,10 +220,9 @@ void TEG_TextAutofit::WriteAttributes(TXpgWriteXML& AWriter) {
 
 // ---- TCT_TextBodyProperties
 
-TCT_TextBodyProperties::TCT_TextBodyProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_TextBodyProperties::TCT_TextBodyProperties(TXPGDocBase* AOwner) : TXPGBase(AOwner), FA_EG_TextAutofit(AOwner) {
   FElementCount = 5;
   FAttributeCount = 19;
-  FA_EG_TextAutofit = std::make_unique<TEG_TextAutofit>(AOwner);
   FA_EG_Text3D = std::make_unique<TEG_Text3D>(AOwner);
 }
 
@@ -306,21 +306,21 @@ int32_t TCT_TextBodyProperties::CheckAssigned() {
 TXPGBase* TCT_TextBodyProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 677:
-      if (!result && AReader.CmpTag(u"scene3d")) {
+      if (!result && XPGTagIs(AReader, "scene3d")) {
         if (!FA_Scene3d) FA_Scene3d = std::make_unique<TCT_Scene3D>(FOwner);
         result = FA_Scene3d.get();
       }
       break;
     case 1071:
-      if (!result && AReader.CmpTag(u"prstTxWarp")) {
+      if (!result && XPGTagIs(AReader, "prstTxWarp")) {
         if (!FA_PrstTxWarp) FA_PrstTxWarp = std::make_unique<TCT_PresetTextShape>(FOwner);
         result = FA_PrstTxWarp.get();
       }
@@ -334,38 +334,38 @@ TXPGBase* TCT_TextBodyProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextBodyProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_PrstTxWarp && FA_PrstTxWarp->Assigned()) XPGWriteChild(AWriter, *FA_PrstTxWarp, u"a:prstTxWarp");
+  if (FA_PrstTxWarp && FA_PrstTxWarp->Assigned()) XPGWriteChild(AWriter, *FA_PrstTxWarp, "a:prstTxWarp");
   FA_EG_TextAutofit->Write(AWriter);
-  if (FA_Scene3d && FA_Scene3d->Assigned()) XPGWriteChild(AWriter, *FA_Scene3d, u"a:scene3d");
+  if (FA_Scene3d && FA_Scene3d->Assigned()) XPGWriteChild(AWriter, *FA_Scene3d, "a:scene3d");
   FA_EG_Text3D->Write(AWriter);
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_TextBodyProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FRot != 0x7FFFFFF0) AWriter.AddAttribute(u"rot", XmlIntToStr(FRot));
-  if (FSpcFirstLastPara != 2) AWriter.AddAttribute(u"spcFirstLastPara", XmlBoolToStr(FSpcFirstLastPara != 0));
-  if (ValidTextVertOverflowType(FVertOverflow)) AWriter.AddAttribute(u"vertOverflow", StrTST_TextVertOverflowType[FVertOverflow]);
-  if (ValidTextHorzOverflowType(FHorzOverflow)) AWriter.AddAttribute(u"horzOverflow", StrTST_TextHorzOverflowType[FHorzOverflow]);
-  if (ValidTextVerticalType(FVert)) AWriter.AddAttribute(u"vert", StrTST_TextVerticalType[FVert]);
-  if (ValidTextWrappingType(FWrap)) AWriter.AddAttribute(u"wrap", StrTST_TextWrappingType[FWrap]);
-  if (FLIns != 0x7FFFFFF0) AWriter.AddAttribute(u"lIns", XmlIntToStr(FLIns));
-  if (FTIns != 0x7FFFFFF0) AWriter.AddAttribute(u"tIns", XmlIntToStr(FTIns));
-  if (FRIns != 0x7FFFFFF0) AWriter.AddAttribute(u"rIns", XmlIntToStr(FRIns));
-  if (FBIns != 0x7FFFFFF0) AWriter.AddAttribute(u"bIns", XmlIntToStr(FBIns));
-  if (FNumCol != 0x7FFFFFF0) AWriter.AddAttribute(u"numCol", XmlIntToStr(FNumCol));
-  if (FSpcCol != 0x7FFFFFF0) AWriter.AddAttribute(u"spcCol", XmlIntToStr(FSpcCol));
-  if (FRtlCol != 2) AWriter.AddAttribute(u"rtlCol", XmlBoolToStr(FRtlCol != 0));
-  if (FFromWordArt != 2) AWriter.AddAttribute(u"fromWordArt", XmlBoolToStr(FFromWordArt != 0));
-  if (ValidTextAnchoringType(FAnchor)) AWriter.AddAttribute(u"anchor", StrTST_TextAnchoringType[FAnchor]);
-  if (FAnchorCtr != 2) AWriter.AddAttribute(u"anchorCtr", XmlBoolToStr(FAnchorCtr != 0));
-  if (FForceAA != 2) AWriter.AddAttribute(u"forceAA", XmlBoolToStr(FForceAA != 0));
-  if (FUpright != false) AWriter.AddAttribute(u"upright", XmlBoolToStr(FUpright));
-  if (FCompatLnSpc != 2) AWriter.AddAttribute(u"compatLnSpc", XmlBoolToStr(FCompatLnSpc != 0));
+  if (FRot != 0x7FFFFFF0) AWriter.AddAttribute("rot", TXpgNumber::Dec(FRot));
+  if (FSpcFirstLastPara != 2) AWriter.AddAttribute("spcFirstLastPara", XmlBoolToStr(FSpcFirstLastPara != 0));
+  if (ValidTextVertOverflowType(FVertOverflow)) AWriter.AddAttribute("vertOverflow", Str8TST_TextVertOverflowType[FVertOverflow]);
+  if (ValidTextHorzOverflowType(FHorzOverflow)) AWriter.AddAttribute("horzOverflow", Str8TST_TextHorzOverflowType[FHorzOverflow]);
+  if (ValidTextVerticalType(FVert)) AWriter.AddAttribute("vert", Str8TST_TextVerticalType[FVert]);
+  if (ValidTextWrappingType(FWrap)) AWriter.AddAttribute("wrap", Str8TST_TextWrappingType[FWrap]);
+  if (FLIns != 0x7FFFFFF0) AWriter.AddAttribute("lIns", TXpgNumber::Dec(FLIns));
+  if (FTIns != 0x7FFFFFF0) AWriter.AddAttribute("tIns", TXpgNumber::Dec(FTIns));
+  if (FRIns != 0x7FFFFFF0) AWriter.AddAttribute("rIns", TXpgNumber::Dec(FRIns));
+  if (FBIns != 0x7FFFFFF0) AWriter.AddAttribute("bIns", TXpgNumber::Dec(FBIns));
+  if (FNumCol != 0x7FFFFFF0) AWriter.AddAttribute("numCol", TXpgNumber::Dec(FNumCol));
+  if (FSpcCol != 0x7FFFFFF0) AWriter.AddAttribute("spcCol", TXpgNumber::Dec(FSpcCol));
+  if (FRtlCol != 2) AWriter.AddAttribute("rtlCol", XmlBoolToStr(FRtlCol != 0));
+  if (FFromWordArt != 2) AWriter.AddAttribute("fromWordArt", XmlBoolToStr(FFromWordArt != 0));
+  if (ValidTextAnchoringType(FAnchor)) AWriter.AddAttribute("anchor", Str8TST_TextAnchoringType[FAnchor]);
+  if (FAnchorCtr != 2) AWriter.AddAttribute("anchorCtr", XmlBoolToStr(FAnchorCtr != 0));
+  if (FForceAA != 2) AWriter.AddAttribute("forceAA", XmlBoolToStr(FForceAA != 0));
+  if (FUpright != false) AWriter.AddAttribute("upright", XmlBoolToStr(FUpright));
+  if (FCompatLnSpc != 2) AWriter.AddAttribute("compatLnSpc", XmlBoolToStr(FCompatLnSpc != 0));
 }
 
 // ---- TCT_TextParagraphProperties
@@ -480,39 +480,39 @@ int32_t TCT_TextParagraphProperties::CheckAssigned() {
 TXPGBase* TCT_TextParagraphProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 512:
-      if (!result && AReader.CmpTag(u"lnSpc")) {
+      if (!result && XPGTagIs(AReader, "lnSpc")) {
         if (!FA_LnSpc) FA_LnSpc = std::make_unique<TCT_TextSpacing>(FOwner);
         result = FA_LnSpc.get();
       }
       break;
     case 579:
-      if (!result && AReader.CmpTag(u"defRPr")) {
+      if (!result && XPGTagIs(AReader, "defRPr")) {
         if (!FA_DefRPr) FA_DefRPr = std::make_unique<TCT_TextCharacterProperties>(FOwner);
         result = FA_DefRPr.get();
       }
       break;
     case 595:
-      if (!result && AReader.CmpTag(u"spcBef")) {
+      if (!result && XPGTagIs(AReader, "spcBef")) {
         if (!FA_SpcBef) FA_SpcBef = std::make_unique<TCT_TextSpacing>(FOwner);
         result = FA_SpcBef.get();
       }
       break;
     case 609:
-      if (!result && AReader.CmpTag(u"spcAft")) {
+      if (!result && XPGTagIs(AReader, "spcAft")) {
         if (!FA_SpcAft) FA_SpcAft = std::make_unique<TCT_TextSpacing>(FOwner);
         result = FA_SpcAft.get();
       }
       break;
     case 618:
-      if (!result && AReader.CmpTag(u"tabLst")) {
+      if (!result && XPGTagIs(AReader, "tabLst")) {
         if (!FA_TabLst) FA_TabLst = std::make_unique<TCT_TextTabStopList>(FOwner);
         result = FA_TabLst.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
@@ -528,35 +528,35 @@ TXPGBase* TCT_TextParagraphProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextParagraphProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_LnSpc && FA_LnSpc->Assigned()) XPGWriteChild(AWriter, *FA_LnSpc, u"a:lnSpc");
-  if (FA_SpcBef && FA_SpcBef->Assigned()) XPGWriteChild(AWriter, *FA_SpcBef, u"a:spcBef");
-  if (FA_SpcAft && FA_SpcAft->Assigned()) XPGWriteChild(AWriter, *FA_SpcAft, u"a:spcAft");
+  if (FA_LnSpc && FA_LnSpc->Assigned()) XPGWriteChild(AWriter, *FA_LnSpc, "a:lnSpc");
+  if (FA_SpcBef && FA_SpcBef->Assigned()) XPGWriteChild(AWriter, *FA_SpcBef, "a:spcBef");
+  if (FA_SpcAft && FA_SpcAft->Assigned()) XPGWriteChild(AWriter, *FA_SpcAft, "a:spcAft");
   FA_EG_TextBulletColor->Write(AWriter);
   FA_EG_TextBulletSize->Write(AWriter);
   FA_EG_TextBulletTypeface->Write(AWriter);
   FA_EG_TextBullet->Write(AWriter);
-  if (FA_TabLst && FA_TabLst->Assigned()) XPGWriteChild(AWriter, *FA_TabLst, u"a:tabLst");
-  if (FA_DefRPr && FA_DefRPr->Assigned()) XPGWriteChild(AWriter, *FA_DefRPr, u"a:defRPr");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_TabLst && FA_TabLst->Assigned()) XPGWriteChild(AWriter, *FA_TabLst, "a:tabLst");
+  if (FA_DefRPr && FA_DefRPr->Assigned()) XPGWriteChild(AWriter, *FA_DefRPr, "a:defRPr");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_TextParagraphProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FMarL != 0x7FFFFFF0) AWriter.AddAttribute(u"marL", XmlIntToStr(FMarL));
-  if (FMarR != 0x7FFFFFF0) AWriter.AddAttribute(u"marR", XmlIntToStr(FMarR));
-  if (FLvl != 0x7FFFFFF0) AWriter.AddAttribute(u"lvl", XmlIntToStr(FLvl));
-  if (FIndent != 0x7FFFFFF0) AWriter.AddAttribute(u"indent", XmlIntToStr(FIndent));
-  if (ValidTextAlignType(FAlgn)) AWriter.AddAttribute(u"algn", StrTST_TextAlignType[FAlgn]);
-  if (FDefTabSz != 0x7FFFFFF0) AWriter.AddAttribute(u"defTabSz", XmlIntToStr(FDefTabSz));
-  if (FRtl != 2) AWriter.AddAttribute(u"rtl", XmlBoolToStr(FRtl != 0));
-  if (FEaLnBrk != 2) AWriter.AddAttribute(u"eaLnBrk", XmlBoolToStr(FEaLnBrk != 0));
-  if (ValidTextFontAlignType(FFontAlgn)) AWriter.AddAttribute(u"fontAlgn", StrTST_TextFontAlignType[FFontAlgn]);
-  if (FLatinLnBrk != 2) AWriter.AddAttribute(u"latinLnBrk", XmlBoolToStr(FLatinLnBrk != 0));
-  if (FHangingPunct != 2) AWriter.AddAttribute(u"hangingPunct", XmlBoolToStr(FHangingPunct != 0));
+  if (FMarL != 0x7FFFFFF0) AWriter.AddAttribute("marL", TXpgNumber::Dec(FMarL));
+  if (FMarR != 0x7FFFFFF0) AWriter.AddAttribute("marR", TXpgNumber::Dec(FMarR));
+  if (FLvl != 0x7FFFFFF0) AWriter.AddAttribute("lvl", TXpgNumber::Dec(FLvl));
+  if (FIndent != 0x7FFFFFF0) AWriter.AddAttribute("indent", TXpgNumber::Dec(FIndent));
+  if (ValidTextAlignType(FAlgn)) AWriter.AddAttribute("algn", Str8TST_TextAlignType[FAlgn]);
+  if (FDefTabSz != 0x7FFFFFF0) AWriter.AddAttribute("defTabSz", TXpgNumber::Dec(FDefTabSz));
+  if (FRtl != 2) AWriter.AddAttribute("rtl", XmlBoolToStr(FRtl != 0));
+  if (FEaLnBrk != 2) AWriter.AddAttribute("eaLnBrk", XmlBoolToStr(FEaLnBrk != 0));
+  if (ValidTextFontAlignType(FFontAlgn)) AWriter.AddAttribute("fontAlgn", Str8TST_TextFontAlignType[FFontAlgn]);
+  if (FLatinLnBrk != 2) AWriter.AddAttribute("latinLnBrk", XmlBoolToStr(FLatinLnBrk != 0));
+  if (FHangingPunct != 2) AWriter.AddAttribute("hangingPunct", XmlBoolToStr(FHangingPunct != 0));
 }
 
 // ---- TCT_TextListStyle
@@ -661,69 +661,69 @@ int32_t TCT_TextListStyle::CheckAssigned() {
 TXPGBase* TCT_TextListStyle::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 577:
-      if (!result && AReader.CmpTag(u"defPPr")) {
+      if (!result && XPGTagIs(AReader, "defPPr")) {
         if (!FA_DefPPr) FA_DefPPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_DefPPr.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 689:
-      if (!result && AReader.CmpTag(u"lvl1pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl1pPr")) {
         if (!FA_Lvl1pPr) FA_Lvl1pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl1pPr.get();
       }
       break;
     case 690:
-      if (!result && AReader.CmpTag(u"lvl2pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl2pPr")) {
         if (!FA_Lvl2pPr) FA_Lvl2pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl2pPr.get();
       }
       break;
     case 691:
-      if (!result && AReader.CmpTag(u"lvl3pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl3pPr")) {
         if (!FA_Lvl3pPr) FA_Lvl3pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl3pPr.get();
       }
       break;
     case 692:
-      if (!result && AReader.CmpTag(u"lvl4pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl4pPr")) {
         if (!FA_Lvl4pPr) FA_Lvl4pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl4pPr.get();
       }
       break;
     case 693:
-      if (!result && AReader.CmpTag(u"lvl5pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl5pPr")) {
         if (!FA_Lvl5pPr) FA_Lvl5pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl5pPr.get();
       }
       break;
     case 694:
-      if (!result && AReader.CmpTag(u"lvl6pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl6pPr")) {
         if (!FA_Lvl6pPr) FA_Lvl6pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl6pPr.get();
       }
       break;
     case 695:
-      if (!result && AReader.CmpTag(u"lvl7pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl7pPr")) {
         if (!FA_Lvl7pPr) FA_Lvl7pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl7pPr.get();
       }
       break;
     case 696:
-      if (!result && AReader.CmpTag(u"lvl8pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl8pPr")) {
         if (!FA_Lvl8pPr) FA_Lvl8pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl8pPr.get();
       }
       break;
     case 697:
-      if (!result && AReader.CmpTag(u"lvl9pPr")) {
+      if (!result && XPGTagIs(AReader, "lvl9pPr")) {
         if (!FA_Lvl9pPr) FA_Lvl9pPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_Lvl9pPr.get();
       }
@@ -735,22 +735,22 @@ TXPGBase* TCT_TextListStyle::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextListStyle::Write(TXpgWriteXML& AWriter) {
-  if (FA_DefPPr && FA_DefPPr->Assigned()) XPGWriteChild(AWriter, *FA_DefPPr, u"a:defPPr");
-  if (FA_Lvl1pPr && FA_Lvl1pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl1pPr, u"a:lvl1pPr");
-  if (FA_Lvl2pPr && FA_Lvl2pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl2pPr, u"a:lvl2pPr");
-  if (FA_Lvl3pPr && FA_Lvl3pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl3pPr, u"a:lvl3pPr");
-  if (FA_Lvl4pPr && FA_Lvl4pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl4pPr, u"a:lvl4pPr");
-  if (FA_Lvl5pPr && FA_Lvl5pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl5pPr, u"a:lvl5pPr");
-  if (FA_Lvl6pPr && FA_Lvl6pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl6pPr, u"a:lvl6pPr");
-  if (FA_Lvl7pPr && FA_Lvl7pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl7pPr, u"a:lvl7pPr");
-  if (FA_Lvl8pPr && FA_Lvl8pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl8pPr, u"a:lvl8pPr");
-  if (FA_Lvl9pPr && FA_Lvl9pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl9pPr, u"a:lvl9pPr");
-  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, u"a:extLst");
+  if (FA_DefPPr && FA_DefPPr->Assigned()) XPGWriteChild(AWriter, *FA_DefPPr, "a:defPPr");
+  if (FA_Lvl1pPr && FA_Lvl1pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl1pPr, "a:lvl1pPr");
+  if (FA_Lvl2pPr && FA_Lvl2pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl2pPr, "a:lvl2pPr");
+  if (FA_Lvl3pPr && FA_Lvl3pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl3pPr, "a:lvl3pPr");
+  if (FA_Lvl4pPr && FA_Lvl4pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl4pPr, "a:lvl4pPr");
+  if (FA_Lvl5pPr && FA_Lvl5pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl5pPr, "a:lvl5pPr");
+  if (FA_Lvl6pPr && FA_Lvl6pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl6pPr, "a:lvl6pPr");
+  if (FA_Lvl7pPr && FA_Lvl7pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl7pPr, "a:lvl7pPr");
+  if (FA_Lvl8pPr && FA_Lvl8pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl8pPr, "a:lvl8pPr");
+  if (FA_Lvl9pPr && FA_Lvl9pPr->Assigned()) XPGWriteChild(AWriter, *FA_Lvl9pPr, "a:lvl9pPr");
+  if (FA_ExtLst && FA_ExtLst->Assigned()) XPGWriteChild(AWriter, *FA_ExtLst, "a:extLst");
 }
 
 void TCT_TextListStyle::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -792,28 +792,19 @@ int32_t TCT_RegularTextRun::CheckAssigned() {
 
 TXPGBase* TCT_RegularTextRun::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 116:
-      if (!result && AReader.CmpTag(u"t")) {
-        FA_T = AReader.Text();
-        return this;
-      }
-      break;
-    case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
-        if (!FA_RPr) FA_RPr = std::make_unique<TCT_TextCharacterProperties>(FOwner);
-        result = FA_RPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPr")) {
+    if (!FA_RPr) FA_RPr = std::make_unique<TCT_TextCharacterProperties>(FOwner);
+    result = FA_RPr.get();
+  }
+  if (!result && XPGTagIs(AReader, "t")) {
+    FA_T = AReader.Text();
+    return this;
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -844,27 +835,20 @@ void TCT_TextLineBreak::Clear() {
 
 TXPGBase* TCT_TextLineBreak::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
-        if (!FA_RPr) FA_RPr = std::make_unique<TCT_TextCharacterProperties>(FOwner);
-        result = FA_RPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "rPr")) {
+    if (!FA_RPr) FA_RPr = std::make_unique<TCT_TextCharacterProperties>(FOwner);
+    result = FA_RPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextLineBreak::Write(TXpgWriteXML& AWriter) {
-  if (FA_RPr && FA_RPr->Assigned()) XPGWriteChild(AWriter, *FA_RPr, u"a:rPr");
+  if (FA_RPr && FA_RPr->Assigned()) XPGWriteChild(AWriter, *FA_RPr, "a:rPr");
 }
 
 void TCT_TextLineBreak::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -914,21 +898,21 @@ int32_t TCT_TextField::CheckAssigned() {
 TXPGBase* TCT_TextField::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 116:
-      if (!result && AReader.CmpTag(u"t")) {
+      if (!result && XPGTagIs(AReader, "t")) {
         FA_T = AReader.Text();
         return this;
       }
       break;
     case 306:
-      if (!result && AReader.CmpTag(u"pPr")) {
+      if (!result && XPGTagIs(AReader, "pPr")) {
         if (!FA_PPr) FA_PPr = std::make_unique<TCT_TextParagraphProperties>(FOwner);
         result = FA_PPr.get();
       }
       break;
     case 308:
-      if (!result && AReader.CmpTag(u"rPr")) {
+      if (!result && XPGTagIs(AReader, "rPr")) {
         if (!FA_RPr) FA_RPr = std::make_unique<TCT_TextCharacterProperties>(FOwner);
         result = FA_RPr.get();
       }
@@ -940,27 +924,28 @@ TXPGBase* TCT_TextField::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_TextField::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = value;
           known = true;
         }
         break;
       case 450:
-        if (!known && local == u"type") {
+        if (!known && XPGNameIs(local, u"type")) {
           FType = value;
           known = true;
         }
@@ -973,14 +958,14 @@ void TCT_TextField::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_TextField::Write(TXpgWriteXML& AWriter) {
-  if (FA_RPr && FA_RPr->Assigned()) XPGWriteChild(AWriter, *FA_RPr, u"a:rPr");
-  if (FA_PPr && FA_PPr->Assigned()) XPGWriteChild(AWriter, *FA_PPr, u"a:pPr");
-  if (!FA_T.empty()) AWriter.SimpleTextTag(u"a:t", FA_T);
+  if (FA_RPr && FA_RPr->Assigned()) XPGWriteChild(AWriter, *FA_RPr, "a:rPr");
+  if (FA_PPr && FA_PPr->Assigned()) XPGWriteChild(AWriter, *FA_PPr, "a:pPr");
+  if (!FA_T.empty()) AWriter.SimpleTextTag("a:t", FA_T);
 }
 
 void TCT_TextField::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"id", FId);
-  if (!FType.empty()) AWriter.AddAttribute(u"type", FType);
+  AWriter.AddAttribute("id", FId);
+  if (!FType.empty()) AWriter.AddAttribute("type", FType);
 }
 
 // ---- TEG_TextRun
@@ -1038,21 +1023,21 @@ int32_t TEG_TextRun::CheckAssigned() {
 TXPGBase* TEG_TextRun::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 114:
-      if (!result && AReader.CmpTag(u"r")) {
+      if (!result && XPGTagIs(AReader, "r")) {
         if (!FA_R) FA_R = std::make_unique<TCT_RegularTextRun>(FOwner);
         result = FA_R.get();
       }
       break;
     case 212:
-      if (!result && AReader.CmpTag(u"br")) {
+      if (!result && XPGTagIs(AReader, "br")) {
         if (!FA_Br) FA_Br = std::make_unique<TCT_TextLineBreak>(FOwner);
         result = FA_Br.get();
       }
       break;
     case 310:
-      if (!result && AReader.CmpTag(u"fld")) {
+      if (!result && XPGTagIs(AReader, "fld")) {
         if (!FA_Fld) FA_Fld = std::make_unique<TCT_TextField>(FOwner);
         result = FA_Fld.get();
       }
@@ -1063,14 +1048,14 @@ TXPGBase* TEG_TextRun::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextRun::Write(TXpgWriteXML& AWriter) {
-  if (FA_R && FA_R->Assigned()) XPGWriteChild(AWriter, *FA_R, u"a:r");
-  if (FA_Br && FA_Br->Assigned()) XPGWriteChild(AWriter, *FA_Br, u"a:br");
-  if (FA_Fld && FA_Fld->Assigned()) XPGWriteChild(AWriter, *FA_Fld, u"a:fld");
+  if (FA_R && FA_R->Assigned()) XPGWriteChild(AWriter, *FA_R, "a:r");
+  if (FA_Br && FA_Br->Assigned()) XPGWriteChild(AWriter, *FA_Br, "a:br");
+  if (FA_Fld && FA_Fld->Assigned()) XPGWriteChild(AWriter, *FA_Fld, "a:fld");
 }
 
 void TEG_TextRun::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1154,20 +1139,20 @@ int32_t TCT_TextBody::CheckAssigned() {
 TXPGBase* TCT_TextBody::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 112:
-      if (!result && AReader.CmpTag(u"p")) {
+      if (!result && XPGTagIs(AReader, "p")) {
         result = Create_A_PXpgList()->Add();
       }
       break;
     case 624:
-      if (!result && AReader.CmpTag(u"bodyPr")) {
+      if (!result && XPGTagIs(AReader, "bodyPr")) {
         if (!FA_BodyPr) FA_BodyPr = std::make_unique<TCT_TextBodyProperties>(FOwner);
         result = FA_BodyPr.get();
       }
       break;
     case 868:
-      if (!result && AReader.CmpTag(u"lstStyle")) {
+      if (!result && XPGTagIs(AReader, "lstStyle")) {
         if (!FA_LstStyle) FA_LstStyle = std::make_unique<TCT_TextListStyle>(FOwner);
         result = FA_LstStyle.get();
       }
@@ -1179,7 +1164,7 @@ TXPGBase* TCT_TextBody::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1210,6 +1195,10 @@ void TEG_TextRunXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName)
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TEG_TextRunXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_TextParagraphXpgList
 
 TCT_TextParagraph* TCT_TextParagraphXpgList::GetItems(int32_t AIndex) const {
@@ -1230,6 +1219,10 @@ int32_t TCT_TextParagraphXpgList::CheckAssigned() {
 }
 
 void TCT_TextParagraphXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_TextParagraphXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

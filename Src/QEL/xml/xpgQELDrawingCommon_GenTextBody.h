@@ -35,7 +35,7 @@ class TEG_TextRunXpgList;
 class TCT_TextParagraphXpgList;
 
 // Schema complex type.
-class TCT_TextNoAutofit : public TXPGBase {
+class TCT_TextNoAutofit final : public TXPGBase {
  public:
   explicit TCT_TextNoAutofit(TXPGDocBase* AOwner);
   ~TCT_TextNoAutofit() override;
@@ -56,7 +56,7 @@ class TCT_TextNoAutofit : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextShapeAutofit : public TXPGBase {
+class TCT_TextShapeAutofit final : public TXPGBase {
  public:
   explicit TCT_TextShapeAutofit(TXPGDocBase* AOwner);
   ~TCT_TextShapeAutofit() override;
@@ -78,7 +78,7 @@ class TCT_TextShapeAutofit : public TXPGBase {
 
 // Schema complex type.
 // Written whenever it exists (normal autofit is the choice).
-class TCT_TextNormalAutofit : public TXPGBase {
+class TCT_TextNormalAutofit final : public TXPGBase {
  public:
   explicit TCT_TextNormalAutofit(TXPGDocBase* AOwner);
   ~TCT_TextNormalAutofit() override;
@@ -106,7 +106,7 @@ class TCT_TextNormalAutofit : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_TextAutofit : public TXPGBase {
+class TEG_TextAutofit final : public TXPGBase {
  public:
   explicit TEG_TextAutofit(TXPGDocBase* AOwner);
   ~TEG_TextAutofit() override;
@@ -140,7 +140,7 @@ class TEG_TextAutofit : public TXPGBase {
 
 // Schema complex type.
 // Insets and spacing in EMU, rot in 60000ths of a degree.
-class TCT_TextBodyProperties : public TXPGBase {
+class TCT_TextBodyProperties final : public TXPGBase {
  public:
   explicit TCT_TextBodyProperties(TXPGDocBase* AOwner);
   ~TCT_TextBodyProperties() override;
@@ -228,7 +228,7 @@ class TCT_TextBodyProperties : public TXPGBase {
   bool FUpright = false;
   uint8_t FCompatLnSpc = 2;
   std::unique_ptr<TCT_PresetTextShape> FA_PrstTxWarp;
-  std::unique_ptr<TEG_TextAutofit> FA_EG_TextAutofit;
+  xpgQELCommon::TXPGGroupField<TEG_TextAutofit> FA_EG_TextAutofit;
   std::unique_ptr<TCT_Scene3D> FA_Scene3d;
   std::unique_ptr<TEG_Text3D> FA_EG_Text3D;
   std::unique_ptr<TCT_OfficeArtExtensionList> FA_ExtLst;
@@ -236,7 +236,7 @@ class TCT_TextBodyProperties : public TXPGBase {
 
 // Schema complex type.
 // Margins and indent in EMU.
-class TCT_TextParagraphProperties : public TXPGBase {
+class TCT_TextParagraphProperties final : public TXPGBase {
  public:
   explicit TCT_TextParagraphProperties(TXPGDocBase* AOwner);
   ~TCT_TextParagraphProperties() override;
@@ -323,7 +323,7 @@ class TCT_TextParagraphProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextListStyle : public TXPGBase {
+class TCT_TextListStyle final : public TXPGBase {
  public:
   explicit TCT_TextListStyle(TXPGDocBase* AOwner);
   ~TCT_TextListStyle() override;
@@ -390,7 +390,7 @@ class TCT_TextListStyle : public TXPGBase {
 // Schema complex type.
 // a:t is always written (also empty); a run with neither text nor
 // character properties counts 0 and is not written.
-class TCT_RegularTextRun : public TXPGBase {
+class TCT_RegularTextRun final : public TXPGBase {
  public:
   explicit TCT_RegularTextRun(TXPGDocBase* AOwner);
   ~TCT_RegularTextRun() override;
@@ -419,7 +419,7 @@ class TCT_RegularTextRun : public TXPGBase {
 
 // Schema complex type.
 // Written whenever it exists (a break is content without properties).
-class TCT_TextLineBreak : public TXPGBase {
+class TCT_TextLineBreak final : public TXPGBase {
  public:
   explicit TCT_TextLineBreak(TXPGDocBase* AOwner);
   ~TCT_TextLineBreak() override;
@@ -444,7 +444,7 @@ class TCT_TextLineBreak : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_TextField : public TXPGBase {
+class TCT_TextField final : public TXPGBase {
  public:
   explicit TCT_TextField(TXPGDocBase* AOwner);
   ~TCT_TextField() override;
@@ -483,7 +483,7 @@ class TCT_TextField : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_TextRun : public TXPGBase {
+class TEG_TextRun final : public TXPGBase {
  public:
   explicit TEG_TextRun(TXPGDocBase* AOwner);
   ~TEG_TextRun() override;
@@ -524,7 +524,7 @@ class TEG_TextRun : public TXPGBase {
 // Schema complex type.
 // Runs, breaks and fields in document order; an element that is none
 // of them is reported and leaves an empty choice (which writes nothing).
-class TCT_TextParagraph : public TXPGBase {
+class TCT_TextParagraph final : public TXPGBase {
  public:
   explicit TCT_TextParagraph(TXPGDocBase* AOwner);
   ~TCT_TextParagraph() override;
@@ -557,7 +557,7 @@ class TCT_TextParagraph : public TXPGBase {
 
 // Schema complex type.
 // a:bodyPr and a:lstStyle are required: always written.
-class TCT_TextBody : public TXPGBase {
+class TCT_TextBody final : public TXPGBase {
  public:
   explicit TCT_TextBody(TXPGDocBase* AOwner);
   ~TCT_TextBody() override;
@@ -607,6 +607,7 @@ class TEG_TextRunXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TEG_TextRunXpgList* AItem) { (void)AItem; }
   void CopyTo(TEG_TextRunXpgList* AItem) { (void)AItem; }
 };
@@ -623,6 +624,7 @@ class TCT_TextParagraphXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_TextParagraphXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_TextParagraphXpgList* AItem) { (void)AItem; }
 };

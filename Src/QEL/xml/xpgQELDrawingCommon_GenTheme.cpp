@@ -125,81 +125,81 @@ int32_t TCT_ColorScheme::CheckAssigned() {
 TXPGBase* TCT_ColorScheme::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 256:
-      if (!result && AReader.CmpTag(u"dk1")) {
+      if (!result && XPGTagIs(AReader, "dk1")) {
         if (!FA_Dk1) FA_Dk1 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Dk1.get();
       }
       break;
     case 257:
-      if (!result && AReader.CmpTag(u"dk2")) {
+      if (!result && XPGTagIs(AReader, "dk2")) {
         if (!FA_Dk2) FA_Dk2 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Dk2.get();
       }
       break;
     case 273:
-      if (!result && AReader.CmpTag(u"lt1")) {
+      if (!result && XPGTagIs(AReader, "lt1")) {
         if (!FA_Lt1) FA_Lt1 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Lt1.get();
       }
       break;
     case 274:
-      if (!result && AReader.CmpTag(u"lt2")) {
+      if (!result && XPGTagIs(AReader, "lt2")) {
         if (!FA_Lt2) FA_Lt2 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Lt2.get();
       }
       break;
     case 534:
-      if (!result && AReader.CmpTag(u"hlink")) {
+      if (!result && XPGTagIs(AReader, "hlink")) {
         if (!FA_Hlink) FA_Hlink = std::make_unique<TCT_Color>(FOwner);
         result = FA_Hlink.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 671:
-      if (!result && AReader.CmpTag(u"accent1")) {
+      if (!result && XPGTagIs(AReader, "accent1")) {
         if (!FA_Accent1) FA_Accent1 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Accent1.get();
       }
       break;
     case 672:
-      if (!result && AReader.CmpTag(u"accent2")) {
+      if (!result && XPGTagIs(AReader, "accent2")) {
         if (!FA_Accent2) FA_Accent2 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Accent2.get();
       }
       break;
     case 673:
-      if (!result && AReader.CmpTag(u"accent3")) {
+      if (!result && XPGTagIs(AReader, "accent3")) {
         if (!FA_Accent3) FA_Accent3 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Accent3.get();
       }
       break;
     case 674:
-      if (!result && AReader.CmpTag(u"accent4")) {
+      if (!result && XPGTagIs(AReader, "accent4")) {
         if (!FA_Accent4) FA_Accent4 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Accent4.get();
       }
       break;
     case 675:
-      if (!result && AReader.CmpTag(u"accent5")) {
+      if (!result && XPGTagIs(AReader, "accent5")) {
         if (!FA_Accent5) FA_Accent5 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Accent5.get();
       }
       break;
     case 676:
-      if (!result && AReader.CmpTag(u"accent6")) {
+      if (!result && XPGTagIs(AReader, "accent6")) {
         if (!FA_Accent6) FA_Accent6 = std::make_unique<TCT_Color>(FOwner);
         result = FA_Accent6.get();
       }
       break;
     case 823:
-      if (!result && AReader.CmpTag(u"folHlink")) {
+      if (!result && XPGTagIs(AReader, "folHlink")) {
         if (!FA_FolHlink) FA_FolHlink = std::make_unique<TCT_Color>(FOwner);
         result = FA_FolHlink.get();
       }
@@ -211,21 +211,22 @@ TXPGBase* TCT_ColorScheme::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_ColorScheme::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
@@ -239,7 +240,7 @@ void TCT_ColorScheme::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_ColorScheme::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"name", FName);
+  AWriter.AddAttribute("name", FName);
 }
 
 // ---- TCT_SupplementalFont
@@ -272,27 +273,28 @@ TXPGBase* TCT_SupplementalFont::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SupplementalFont::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 661:
-        if (!known && local == u"script") {
+        if (!known && XPGNameIs(local, u"script")) {
           FScript = value;
           known = true;
         }
         break;
       case 849:
-        if (!known && local == u"typeface") {
+        if (!known && XPGNameIs(local, u"typeface")) {
           FTypeface = value;
           known = true;
         }
@@ -309,8 +311,8 @@ void TCT_SupplementalFont::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SupplementalFont::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"script", FScript);
-  AWriter.AddAttribute(u"typeface", FTypeface);
+  AWriter.AddAttribute("script", FScript);
+  AWriter.AddAttribute("typeface", FTypeface);
 }
 
 // ---- TCT_FontCollection
@@ -373,32 +375,32 @@ int32_t TCT_FontCollection::CheckAssigned() {
 TXPGBase* TCT_FontCollection::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 198:
-      if (!result && AReader.CmpTag(u"ea")) {
+      if (!result && XPGTagIs(AReader, "ea")) {
         if (!FA_Ea) FA_Ea = std::make_unique<TCT_TextFont>(FOwner);
         result = FA_Ea.get();
       }
       break;
     case 214:
-      if (!result && AReader.CmpTag(u"cs")) {
+      if (!result && XPGTagIs(AReader, "cs")) {
         if (!FA_Cs) FA_Cs = std::make_unique<TCT_TextFont>(FOwner);
         result = FA_Cs.get();
       }
       break;
     case 439:
-      if (!result && AReader.CmpTag(u"font")) {
+      if (!result && XPGTagIs(AReader, "font")) {
         result = Create_A_FontXpgList()->Add();
       }
       break;
     case 536:
-      if (!result && AReader.CmpTag(u"latin")) {
+      if (!result && XPGTagIs(AReader, "latin")) {
         if (!FA_Latin) FA_Latin = std::make_unique<TCT_TextFont>(FOwner);
         result = FA_Latin.get();
       }
       break;
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
@@ -410,7 +412,7 @@ TXPGBase* TCT_FontCollection::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -465,21 +467,21 @@ int32_t TCT_FontScheme::CheckAssigned() {
 TXPGBase* TCT_FontScheme::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 944:
-      if (!result && AReader.CmpTag(u"majorFont")) {
+      if (!result && XPGTagIs(AReader, "majorFont")) {
         if (!FA_MajorFont) FA_MajorFont = std::make_unique<TCT_FontCollection>(FOwner);
         result = FA_MajorFont.get();
       }
       break;
     case 956:
-      if (!result && AReader.CmpTag(u"minorFont")) {
+      if (!result && XPGTagIs(AReader, "minorFont")) {
         if (!FA_MinorFont) FA_MinorFont = std::make_unique<TCT_FontCollection>(FOwner);
         result = FA_MinorFont.get();
       }
@@ -491,21 +493,22 @@ TXPGBase* TCT_FontScheme::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FontScheme::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
@@ -519,7 +522,7 @@ void TCT_FontScheme::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_FontScheme::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"name", FName);
+  AWriter.AddAttribute("name", FName);
 }
 
 // ---- TCT_FillStyleList
@@ -579,26 +582,19 @@ int32_t TCT_LineStyleList::CheckAssigned() {
 
 TXPGBase* TCT_LineStyleList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 218:
-      if (!result && AReader.CmpTag(u"ln")) {
-        result = Create_A_LnXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "ln")) {
+    result = Create_A_LnXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_LineStyleList::Write(TXpgWriteXML& AWriter) {
-  if (FA_LnXpgList) FA_LnXpgList->Write(AWriter, u"a:ln");
+  if (FA_LnXpgList) FA_LnXpgList->Write(AWriter, "a:ln");
 }
 
 void TCT_LineStyleList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -646,36 +642,27 @@ int32_t TCT_EffectStyleItem::CheckAssigned() {
 
 TXPGBase* TCT_EffectStyleItem::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 378:
-      if (!result && AReader.CmpTag(u"sp3d")) {
-        if (!FA_Sp3d) FA_Sp3d = std::make_unique<TCT_Shape3D>(FOwner);
-        result = FA_Sp3d.get();
-      }
-      break;
-    case 677:
-      if (!result && AReader.CmpTag(u"scene3d")) {
-        if (!FA_Scene3d) FA_Scene3d = std::make_unique<TCT_Scene3D>(FOwner);
-        result = FA_Scene3d.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "scene3d")) {
+    if (!FA_Scene3d) FA_Scene3d = std::make_unique<TCT_Scene3D>(FOwner);
+    result = FA_Scene3d.get();
+  }
+  if (!result && XPGTagIs(AReader, "sp3d")) {
+    if (!FA_Sp3d) FA_Sp3d = std::make_unique<TCT_Shape3D>(FOwner);
+    result = FA_Sp3d.get();
   }
   if (!result) result = FA_EG_EffectProperties->HandleElement(AReader);
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EffectStyleItem::Write(TXpgWriteXML& AWriter) {
   FA_EG_EffectProperties->Write(AWriter);
-  if (FA_Scene3d && FA_Scene3d->Assigned()) XPGWriteChild(AWriter, *FA_Scene3d, u"a:scene3d");
-  if (FA_Sp3d && FA_Sp3d->Assigned()) XPGWriteChild(AWriter, *FA_Sp3d, u"a:sp3d");
+  if (FA_Scene3d && FA_Scene3d->Assigned()) XPGWriteChild(AWriter, *FA_Scene3d, "a:scene3d");
+  if (FA_Sp3d && FA_Sp3d->Assigned()) XPGWriteChild(AWriter, *FA_Sp3d, "a:sp3d");
 }
 
 void TCT_EffectStyleItem::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -713,26 +700,19 @@ int32_t TCT_EffectStyleList::CheckAssigned() {
 
 TXPGBase* TCT_EffectStyleList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1150:
-      if (!result && AReader.CmpTag(u"effectStyle")) {
-        result = Create_A_EffectStyleXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "effectStyle")) {
+    result = Create_A_EffectStyleXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EffectStyleList::Write(TXpgWriteXML& AWriter) {
-  if (FA_EffectStyleXpgList) FA_EffectStyleXpgList->Write(AWriter, u"a:effectStyle");
+  if (FA_EffectStyleXpgList) FA_EffectStyleXpgList->Write(AWriter, "a:effectStyle");
 }
 
 void TCT_EffectStyleList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -793,27 +773,27 @@ int32_t TCT_StyleMatrix::CheckAssigned() {
 TXPGBase* TCT_StyleMatrix::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 1054:
-      if (!result && AReader.CmpTag(u"lnStyleLst")) {
+      if (!result && XPGTagIs(AReader, "lnStyleLst")) {
         if (!FA_LnStyleLst) FA_LnStyleLst = std::make_unique<TCT_LineStyleList>(FOwner);
         result = FA_LnStyleLst.get();
       }
       break;
     case 1259:
-      if (!result && AReader.CmpTag(u"fillStyleLst")) {
+      if (!result && XPGTagIs(AReader, "fillStyleLst")) {
         if (!FA_FillStyleLst) FA_FillStyleLst = std::make_unique<TCT_FillStyleList>(FOwner);
         result = FA_FillStyleLst.get();
       }
       break;
     case 1428:
-      if (!result && AReader.CmpTag(u"bgFillStyleLst")) {
+      if (!result && XPGTagIs(AReader, "bgFillStyleLst")) {
         if (!FA_BgFillStyleLst) FA_BgFillStyleLst = std::make_unique<TCT_BackgroundFillStyleList>(FOwner);
         result = FA_BgFillStyleLst.get();
       }
       break;
     case 1457:
-      if (!result && AReader.CmpTag(u"effectStyleLst")) {
+      if (!result && XPGTagIs(AReader, "effectStyleLst")) {
         if (!FA_EffectStyleLst) FA_EffectStyleLst = std::make_unique<TCT_EffectStyleList>(FOwner);
         result = FA_EffectStyleLst.get();
       }
@@ -825,21 +805,22 @@ TXPGBase* TCT_StyleMatrix::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_StyleMatrix::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
@@ -853,7 +834,7 @@ void TCT_StyleMatrix::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_StyleMatrix::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FName.empty()) AWriter.AddAttribute(u"name", FName);
+  if (!FName.empty()) AWriter.AddAttribute("name", FName);
 }
 
 // ---- TCT_BaseStyles
@@ -909,27 +890,27 @@ int32_t TCT_BaseStyles::CheckAssigned() {
 TXPGBase* TCT_BaseStyles::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 644:
-      if (!result && AReader.CmpTag(u"extLst")) {
+      if (!result && XPGTagIs(AReader, "extLst")) {
         if (!FA_ExtLst) FA_ExtLst = std::make_unique<TCT_OfficeArtExtensionList>(FOwner);
         result = FA_ExtLst.get();
       }
       break;
     case 918:
-      if (!result && AReader.CmpTag(u"clrScheme")) {
+      if (!result && XPGTagIs(AReader, "clrScheme")) {
         if (!FA_ClrScheme) FA_ClrScheme = std::make_unique<TCT_ColorScheme>(FOwner);
         result = FA_ClrScheme.get();
       }
       break;
     case 924:
-      if (!result && AReader.CmpTag(u"fmtScheme")) {
+      if (!result && XPGTagIs(AReader, "fmtScheme")) {
         if (!FA_FmtScheme) FA_FmtScheme = std::make_unique<TCT_StyleMatrix>(FOwner);
         result = FA_FmtScheme.get();
       }
       break;
     case 1036:
-      if (!result && AReader.CmpTag(u"fontScheme")) {
+      if (!result && XPGTagIs(AReader, "fontScheme")) {
         if (!FA_FontScheme) FA_FontScheme = std::make_unique<TCT_FontScheme>(FOwner);
         result = FA_FontScheme.get();
       }
@@ -941,7 +922,7 @@ TXPGBase* TCT_BaseStyles::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -987,33 +968,24 @@ int32_t TEG_TextGeometry::CheckAssigned() {
 
 TXPGBase* TEG_TextGeometry::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 839:
-      if (!result && AReader.CmpTag(u"custGeom")) {
-        if (!FA_CustGeom) FA_CustGeom = std::make_unique<TCT_CustomGeometry2D>(FOwner);
-        result = FA_CustGeom.get();
-      }
-      break;
-    case 1071:
-      if (!result && AReader.CmpTag(u"prstTxWarp")) {
-        if (!FA_PrstTxWarp) FA_PrstTxWarp = std::make_unique<TCT_PresetTextShape>(FOwner);
-        result = FA_PrstTxWarp.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "custGeom")) {
+    if (!FA_CustGeom) FA_CustGeom = std::make_unique<TCT_CustomGeometry2D>(FOwner);
+    result = FA_CustGeom.get();
+  }
+  if (!result && XPGTagIs(AReader, "prstTxWarp")) {
+    if (!FA_PrstTxWarp) FA_PrstTxWarp = std::make_unique<TCT_PresetTextShape>(FOwner);
+    result = FA_PrstTxWarp.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_TextGeometry::Write(TXpgWriteXML& AWriter) {
-  if (FA_CustGeom && FA_CustGeom->Assigned()) XPGWriteChild(AWriter, *FA_CustGeom, u"a:custGeom");
-  if (FA_PrstTxWarp && FA_PrstTxWarp->Assigned()) XPGWriteChild(AWriter, *FA_PrstTxWarp, u"a:prstTxWarp");
+  if (FA_CustGeom && FA_CustGeom->Assigned()) XPGWriteChild(AWriter, *FA_CustGeom, "a:custGeom");
+  if (FA_PrstTxWarp && FA_PrstTxWarp->Assigned()) XPGWriteChild(AWriter, *FA_PrstTxWarp, "a:prstTxWarp");
 }
 
 void TEG_TextGeometry::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1050,27 +1022,28 @@ TXPGBase* TCT_Ratio::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Ratio::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 100:
-        if (!known && local == u"d") {
+        if (!known && XPGNameIs(local, u"d")) {
           FD = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 110:
-        if (!known && local == u"n") {
+        if (!known && XPGNameIs(local, u"n")) {
           FN = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1087,8 +1060,8 @@ void TCT_Ratio::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Ratio::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FN != 0x7FFFFFF0) AWriter.AddAttribute(u"n", XmlIntToStr(FN));
-  if (FD != 0x7FFFFFF0) AWriter.AddAttribute(u"d", XmlIntToStr(FD));
+  if (FN != 0x7FFFFFF0) AWriter.AddAttribute("n", TXpgNumber::Dec(FN));
+  if (FD != 0x7FFFFFF0) AWriter.AddAttribute("d", TXpgNumber::Dec(FD));
 }
 
 // ---- TCT_Scale2D
@@ -1129,28 +1102,19 @@ int32_t TCT_Scale2D::CheckAssigned() {
 
 TXPGBase* TCT_Scale2D::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 235:
-      if (!result && AReader.CmpTag(u"sx")) {
-        if (!FA_Sx) FA_Sx = std::make_unique<TCT_Ratio>(FOwner);
-        result = FA_Sx.get();
-      }
-      break;
-    case 236:
-      if (!result && AReader.CmpTag(u"sy")) {
-        if (!FA_Sy) FA_Sy = std::make_unique<TCT_Ratio>(FOwner);
-        result = FA_Sy.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "sx")) {
+    if (!FA_Sx) FA_Sx = std::make_unique<TCT_Ratio>(FOwner);
+    result = FA_Sx.get();
+  }
+  if (!result && XPGTagIs(AReader, "sy")) {
+    if (!FA_Sy) FA_Sy = std::make_unique<TCT_Ratio>(FOwner);
+    result = FA_Sy.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1190,7 +1154,7 @@ TXPGBase* TCT_FillProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1234,7 +1198,7 @@ TXPGBase* TCT_EffectProperties::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1279,21 +1243,22 @@ TXPGBase* TCT_CustomColor::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_CustomColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
@@ -1311,7 +1276,7 @@ void TCT_CustomColor::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_CustomColor::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FName.empty()) AWriter.AddAttribute(u"name", FName);
+  if (!FName.empty()) AWriter.AddAttribute("name", FName);
 }
 
 // ---- TCT_CustomColorList
@@ -1345,26 +1310,19 @@ int32_t TCT_CustomColorList::CheckAssigned() {
 
 TXPGBase* TCT_CustomColorList::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 736:
-      if (!result && AReader.CmpTag(u"custClr")) {
-        result = Create_A_CustClrXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "custClr")) {
+    result = Create_A_CustClrXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_CustomColorList::Write(TXpgWriteXML& AWriter) {
-  if (FA_CustClrXpgList) FA_CustClrXpgList->Write(AWriter, u"a:custClr");
+  if (FA_CustClrXpgList) FA_CustClrXpgList->Write(AWriter, "a:custClr");
 }
 
 void TCT_CustomColorList::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1403,7 +1361,7 @@ TXPGBase* TCT_ColorMRU::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1444,21 +1402,22 @@ TXPGBase* TCT_PositiveFixedPercentage::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PositiveFixedPercentage::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1476,7 +1435,7 @@ void TCT_PositiveFixedPercentage::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PositiveFixedPercentage::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_Percentage
@@ -1508,21 +1467,22 @@ TXPGBase* TCT_Percentage::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Percentage::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1540,7 +1500,7 @@ void TCT_Percentage::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Percentage::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_PositivePercentage
@@ -1572,21 +1532,22 @@ TXPGBase* TCT_PositivePercentage::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PositivePercentage::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1604,7 +1565,7 @@ void TCT_PositivePercentage::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PositivePercentage::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_FixedPercentage
@@ -1636,21 +1597,22 @@ TXPGBase* TCT_FixedPercentage::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_FixedPercentage::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1668,7 +1630,7 @@ void TCT_FixedPercentage::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_FixedPercentage::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_Angle
@@ -1700,21 +1662,22 @@ TXPGBase* TCT_Angle::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Angle::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1732,7 +1695,7 @@ void TCT_Angle::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Angle::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_PositiveFixedAngle
@@ -1764,21 +1727,22 @@ TXPGBase* TCT_PositiveFixedAngle::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PositiveFixedAngle::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
-        if (!known && local == u"val") {
+        if (!known && XPGNameIs(local, u"val")) {
           FVal = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1796,7 +1760,7 @@ void TCT_PositiveFixedAngle::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PositiveFixedAngle::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute(u"val", XmlIntToStr(FVal));
+  if (FVal != 0x7FFFFFF0) AWriter.AddAttribute("val", TXpgNumber::Dec(FVal));
 }
 
 // ---- TCT_InverseGammaTransform
@@ -1827,7 +1791,7 @@ TXPGBase* TCT_InverseGammaTransform::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1867,7 +1831,7 @@ TXPGBase* TCT_ComplementTransform::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1907,7 +1871,7 @@ TXPGBase* TCT_GrayscaleTransform::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1947,7 +1911,7 @@ TXPGBase* TCT_GammaTransform::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -1987,7 +1951,7 @@ TXPGBase* TCT_InverseTransform::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -2022,6 +1986,10 @@ void TCT_SupplementalFontXpgList::Write(TXpgWriteXML& AWriter, std::u16string_vi
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_SupplementalFontXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TEG_FillPropertiesXpgList
 
 TEG_FillProperties* TEG_FillPropertiesXpgList::GetItems(int32_t AIndex) const {
@@ -2042,6 +2010,10 @@ int32_t TEG_FillPropertiesXpgList::CheckAssigned() {
 }
 
 void TEG_FillPropertiesXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TEG_FillPropertiesXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
@@ -2068,6 +2040,10 @@ void TCT_EffectStyleItemXpgList::Write(TXpgWriteXML& AWriter, std::u16string_vie
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 
+void TCT_EffectStyleItemXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
 // ---- TCT_CustomColorXpgList
 
 TCT_CustomColor* TCT_CustomColorXpgList::GetItems(int32_t AIndex) const {
@@ -2088,6 +2064,10 @@ int32_t TCT_CustomColorXpgList::CheckAssigned() {
 }
 
 void TCT_CustomColorXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_CustomColorXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

@@ -56,7 +56,7 @@ class TCT_CustomColorXpgList;
 
 // Schema complex type.
 // The twelve colours are required: always written.
-class TCT_ColorScheme : public TXPGBase {
+class TCT_ColorScheme final : public TXPGBase {
  public:
   explicit TCT_ColorScheme(TXPGDocBase* AOwner);
   ~TCT_ColorScheme() override;
@@ -133,7 +133,7 @@ class TCT_ColorScheme : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_SupplementalFont : public TXPGBase {
+class TCT_SupplementalFont final : public TXPGBase {
  public:
   explicit TCT_SupplementalFont(TXPGDocBase* AOwner);
   ~TCT_SupplementalFont() override;
@@ -162,7 +162,7 @@ class TCT_SupplementalFont : public TXPGBase {
 
 // Schema complex type.
 // a:latin, a:ea and a:cs are required: always written.
-class TCT_FontCollection : public TXPGBase {
+class TCT_FontCollection final : public TXPGBase {
  public:
   explicit TCT_FontCollection(TXPGDocBase* AOwner);
   ~TCT_FontCollection() override;
@@ -203,7 +203,7 @@ class TCT_FontCollection : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_FontScheme : public TXPGBase {
+class TCT_FontScheme final : public TXPGBase {
  public:
   explicit TCT_FontScheme(TXPGDocBase* AOwner);
   ~TCT_FontScheme() override;
@@ -241,7 +241,7 @@ class TCT_FontScheme : public TXPGBase {
 
 // Schema complex type.
 // Every fill, in document order (a list has several of one kind).
-class TCT_FillStyleList : public TXPGBase {
+class TCT_FillStyleList final : public TXPGBase {
  public:
   explicit TCT_FillStyleList(TXPGDocBase* AOwner);
   ~TCT_FillStyleList() override;
@@ -264,7 +264,7 @@ class TCT_FillStyleList : public TXPGBase {
 
 // Schema complex type.
 // Every fill, in document order.
-class TCT_BackgroundFillStyleList : public TXPGBase {
+class TCT_BackgroundFillStyleList final : public TXPGBase {
  public:
   explicit TCT_BackgroundFillStyleList(TXPGDocBase* AOwner);
   ~TCT_BackgroundFillStyleList() override;
@@ -286,7 +286,7 @@ class TCT_BackgroundFillStyleList : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_LineStyleList : public TXPGBase {
+class TCT_LineStyleList final : public TXPGBase {
  public:
   explicit TCT_LineStyleList(TXPGDocBase* AOwner);
   ~TCT_LineStyleList() override;
@@ -311,7 +311,7 @@ class TCT_LineStyleList : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_EffectStyleItem : public TXPGBase {
+class TCT_EffectStyleItem final : public TXPGBase {
  public:
   explicit TCT_EffectStyleItem(TXPGDocBase* AOwner);
   ~TCT_EffectStyleItem() override;
@@ -342,7 +342,7 @@ class TCT_EffectStyleItem : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_EffectStyleList : public TXPGBase {
+class TCT_EffectStyleList final : public TXPGBase {
  public:
   explicit TCT_EffectStyleList(TXPGDocBase* AOwner);
   ~TCT_EffectStyleList() override;
@@ -368,7 +368,7 @@ class TCT_EffectStyleList : public TXPGBase {
 
 // Schema complex type.
 // The four style lists are required: always written.
-class TCT_StyleMatrix : public TXPGBase {
+class TCT_StyleMatrix final : public TXPGBase {
  public:
   explicit TCT_StyleMatrix(TXPGDocBase* AOwner);
   ~TCT_StyleMatrix() override;
@@ -410,7 +410,7 @@ class TCT_StyleMatrix : public TXPGBase {
 
 // Schema complex type.
 // The theme elements; the three schemes are required: always written.
-class TCT_BaseStyles : public TXPGBase {
+class TCT_BaseStyles final : public TXPGBase {
  public:
   explicit TCT_BaseStyles(TXPGDocBase* AOwner);
   ~TCT_BaseStyles() override;
@@ -447,7 +447,7 @@ class TCT_BaseStyles : public TXPGBase {
 };
 
 // Schema element group.
-class TEG_TextGeometry : public TXPGBase {
+class TEG_TextGeometry final : public TXPGBase {
  public:
   explicit TEG_TextGeometry(TXPGDocBase* AOwner);
   ~TEG_TextGeometry() override;
@@ -476,7 +476,7 @@ class TEG_TextGeometry : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Ratio : public TXPGBase {
+class TCT_Ratio final : public TXPGBase {
  public:
   explicit TCT_Ratio(TXPGDocBase* AOwner);
   ~TCT_Ratio() override;
@@ -505,7 +505,7 @@ class TCT_Ratio : public TXPGBase {
 
 // Schema complex type.
 // a:sx and a:sy are required: always written.
-class TCT_Scale2D : public TXPGBase {
+class TCT_Scale2D final : public TXPGBase {
  public:
   explicit TCT_Scale2D(TXPGDocBase* AOwner);
   ~TCT_Scale2D() override;
@@ -534,7 +534,7 @@ class TCT_Scale2D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_FillProperties : public TXPGBase {
+class TCT_FillProperties final : public TXPGBase {
  public:
   explicit TCT_FillProperties(TXPGDocBase* AOwner);
   ~TCT_FillProperties() override;
@@ -557,7 +557,7 @@ class TCT_FillProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_EffectProperties : public TXPGBase {
+class TCT_EffectProperties final : public TXPGBase {
  public:
   explicit TCT_EffectProperties(TXPGDocBase* AOwner);
   ~TCT_EffectProperties() override;
@@ -580,7 +580,7 @@ class TCT_EffectProperties : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_CustomColor : public TXPGBase {
+class TCT_CustomColor final : public TXPGBase {
  public:
   explicit TCT_CustomColor(TXPGDocBase* AOwner);
   ~TCT_CustomColor() override;
@@ -607,7 +607,7 @@ class TCT_CustomColor : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_CustomColorList : public TXPGBase {
+class TCT_CustomColorList final : public TXPGBase {
  public:
   explicit TCT_CustomColorList(TXPGDocBase* AOwner);
   ~TCT_CustomColorList() override;
@@ -632,7 +632,7 @@ class TCT_CustomColorList : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ColorMRU : public TXPGBase {
+class TCT_ColorMRU final : public TXPGBase {
  public:
   explicit TCT_ColorMRU(TXPGDocBase* AOwner);
   ~TCT_ColorMRU() override;
@@ -655,7 +655,7 @@ class TCT_ColorMRU : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PositiveFixedPercentage : public TXPGBase {
+class TCT_PositiveFixedPercentage final : public TXPGBase {
  public:
   explicit TCT_PositiveFixedPercentage(TXPGDocBase* AOwner);
   ~TCT_PositiveFixedPercentage() override;
@@ -680,7 +680,7 @@ class TCT_PositiveFixedPercentage : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Percentage : public TXPGBase {
+class TCT_Percentage final : public TXPGBase {
  public:
   explicit TCT_Percentage(TXPGDocBase* AOwner);
   ~TCT_Percentage() override;
@@ -705,7 +705,7 @@ class TCT_Percentage : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PositivePercentage : public TXPGBase {
+class TCT_PositivePercentage final : public TXPGBase {
  public:
   explicit TCT_PositivePercentage(TXPGDocBase* AOwner);
   ~TCT_PositivePercentage() override;
@@ -730,7 +730,7 @@ class TCT_PositivePercentage : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_FixedPercentage : public TXPGBase {
+class TCT_FixedPercentage final : public TXPGBase {
  public:
   explicit TCT_FixedPercentage(TXPGDocBase* AOwner);
   ~TCT_FixedPercentage() override;
@@ -755,7 +755,7 @@ class TCT_FixedPercentage : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Angle : public TXPGBase {
+class TCT_Angle final : public TXPGBase {
  public:
   explicit TCT_Angle(TXPGDocBase* AOwner);
   ~TCT_Angle() override;
@@ -780,7 +780,7 @@ class TCT_Angle : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PositiveFixedAngle : public TXPGBase {
+class TCT_PositiveFixedAngle final : public TXPGBase {
  public:
   explicit TCT_PositiveFixedAngle(TXPGDocBase* AOwner);
   ~TCT_PositiveFixedAngle() override;
@@ -805,7 +805,7 @@ class TCT_PositiveFixedAngle : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_InverseGammaTransform : public TXPGBase {
+class TCT_InverseGammaTransform final : public TXPGBase {
  public:
   explicit TCT_InverseGammaTransform(TXPGDocBase* AOwner);
   ~TCT_InverseGammaTransform() override;
@@ -826,7 +826,7 @@ class TCT_InverseGammaTransform : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_ComplementTransform : public TXPGBase {
+class TCT_ComplementTransform final : public TXPGBase {
  public:
   explicit TCT_ComplementTransform(TXPGDocBase* AOwner);
   ~TCT_ComplementTransform() override;
@@ -847,7 +847,7 @@ class TCT_ComplementTransform : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_GrayscaleTransform : public TXPGBase {
+class TCT_GrayscaleTransform final : public TXPGBase {
  public:
   explicit TCT_GrayscaleTransform(TXPGDocBase* AOwner);
   ~TCT_GrayscaleTransform() override;
@@ -868,7 +868,7 @@ class TCT_GrayscaleTransform : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_GammaTransform : public TXPGBase {
+class TCT_GammaTransform final : public TXPGBase {
  public:
   explicit TCT_GammaTransform(TXPGDocBase* AOwner);
   ~TCT_GammaTransform() override;
@@ -889,7 +889,7 @@ class TCT_GammaTransform : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_InverseTransform : public TXPGBase {
+class TCT_InverseTransform final : public TXPGBase {
  public:
   explicit TCT_InverseTransform(TXPGDocBase* AOwner);
   ~TCT_InverseTransform() override;
@@ -921,6 +921,7 @@ class TCT_SupplementalFontXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SupplementalFontXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SupplementalFontXpgList* AItem) { (void)AItem; }
 };
@@ -937,6 +938,7 @@ class TEG_FillPropertiesXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TEG_FillPropertiesXpgList* AItem) { (void)AItem; }
   void CopyTo(TEG_FillPropertiesXpgList* AItem) { (void)AItem; }
 };
@@ -953,6 +955,7 @@ class TCT_EffectStyleItemXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_EffectStyleItemXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_EffectStyleItemXpgList* AItem) { (void)AItem; }
 };
@@ -969,6 +972,7 @@ class TCT_CustomColorXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_CustomColorXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_CustomColorXpgList* AItem) { (void)AItem; }
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "Platform/CodePage.h"
 #include "Platform/QELException.h"
@@ -83,22 +84,25 @@ bool IsQName(const char* N0, const char* N1) {
 
 // Scans the name bytes (IsNameByte) from P up to E and returns where they
 // end; AOk tells whether they make a qualified name (IsQName), found in
-// the same pass.
-inline char* ScanQName(char* P, char* E, bool& AOk) {
+// the same pass, and AColon where its ":" is (nullptr: none).
+inline char* ScanQName(char* P, char* E, bool& AOk, char*& AColon) {
+  // A name byte that is no ":" (":" is a name byte too).
+  auto plain = [](char C) { return (kByteClass.C[uint8_t(C)] & (bcName | bcColon)) == bcName; };
   char* q = P;
+  while (q < E && plain(*q)) ++q;
   char* colon = nullptr;
   bool twoColons = false;
-  while (q < E) {
-    const uint8_t c = uint8_t(*q);
-    if (!(kByteClass.C[c] & bcName)) break;
-    if (c == ':') {
-      twoColons = twoColons || colon;
-      colon = q;
+  if (q < E && *q == ':') {
+    colon = q++;
+    while (q < E && plain(*q)) ++q;
+    if (q < E && *q == ':') {
+      twoColons = true;
+      while (q < E && (kByteClass.C[uint8_t(*q)] & bcName)) ++q;
     }
-    ++q;
   }
   AOk = q > P && *P != ':' && (kByteClass.C[uint8_t(*P)] & bcNameStart) && !twoColons &&
         (!colon || (colon + 1 < q && (kByteClass.C[uint8_t(colon[1])] & bcNameStart)));
+  AColon = colon;
   return q;
 }
 
@@ -130,6 +134,12 @@ const char* FirstBadXmlChar(const char* P, const char* E, bool& ACut) {
     if (c < 0x80) {
       if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) return P;
       ++P;
+      continue;
+    }
+    // Two bytes (Latin, Greek, Cyrillic, ...): valid with any continuation
+    // byte after the lead.
+    if (c >= 0xC2 && c <= 0xDF && E - P >= 2 && (uint8_t(P[1]) & 0xC0) == 0x80) {
+      P += 2;
       continue;
     }
     ptrdiff_t n;
@@ -620,6 +630,9 @@ class TXpgXmlScanner {
   // Text after position P: sets FText/FHasText; returns where it ends.
   char* TextAfter(char* P);
   void SetName(char* N0, char* N1);
+  // XML: the name [N0, N1) is a qualified name whose ":" is at AColon
+  // (nullptr: none), as ScanQName found it.
+  void SetQName(char* N0, char* AColon, char* N1);
   // XML: the bytes between two constructs. Outside the document element
   // only blanks; inside, character data: every "&" starts a reference and
   // "]]>" does not occur.
@@ -947,7 +960,8 @@ char* TXpgXmlScanner::XmlAttributes(char* P, bool& AEmpty) {
     if (q == ws) Fail(q, u"attributes not separated by blanks");
     char* n0 = q;
     bool qname = false;
-    q = ScanQName(q, FEnd, qname);
+    char* colon = nullptr;
+    q = ScanQName(q, FEnd, qname, colon);
     char* n1 = q;
     if (q >= FEnd) RaiseEof();
     if (!qname) Fail(n0, u"malformed attribute name");
@@ -1031,7 +1045,7 @@ void TXpgXmlScanner::BindNamespaces(char* ATag) {
   for (int32_t i = 0; i < R.FAttrCount; ++i) {
     const TXpgXmlAttribute& a = R.FAttributes[size_t(i)];
     const std::string_view name = a.Attribute.View();
-    if (name.size() < 5 || std::memcmp(name.data(), "xmlns", 5) != 0) continue;
+    if (name.size() < 5 || name[0] != 'x' || std::memcmp(name.data(), "xmlns", 5) != 0) continue;
     if (name.size() > 5 && name[5] != ':') continue;
     if (!a.Value.Empty() && !tKnownUris.Contains(a.Value.View())) {
       XpgDecodeText(a.Value.View(), xdfEntities | xdfAttrValue, uri);
@@ -1051,20 +1065,40 @@ void TXpgXmlScanner::BindNamespaces(char* ATag) {
     Fail(ATag, u"namespace prefix \"" + Utf8(R.FNamespace.View()) + u"\" is not declared");
   // The element's prefix is bound by now: attributes that share it (nearly
   // all prefixed ones) need no lookup.
-  const std::string_view own = R.FHasNamespace ? R.FNamespace.View() : std::string_view();
+  const char* own = R.FNamespace.pStart;
+  const size_t ownLength = R.FHasNamespace ? R.FNamespace.Length() : 0;
   for (int32_t i = 0; i < R.FAttrCount; ++i) {
-    const std::string_view name = R.FAttributes[size_t(i)].Attribute.View();
-    if (!own.empty() && name.size() > own.size() && name[own.size()] == ':' &&
-        std::equal(own.begin(), own.end(), name.begin()))
-      continue;
-    const size_t colon = name.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view prefix = name.substr(0, colon);
+    const TXpgXMLString& range = R.FAttributes[size_t(i)].Attribute;
+    const char* name = range.pStart;
+    const size_t length = range.Length();
+    if (ownLength > 0 && length > ownLength && name[ownLength] == ':') {
+      size_t k = 0;
+      while (k < ownLength && name[k] == own[k]) ++k;
+      if (k == ownLength) continue;
+    }
+    // The ":" of a name is its only one (names are qualified names).
+    size_t colon = 0;
+    while (colon < length && name[colon] != ':') ++colon;
+    if (colon == length) continue;
+    const std::string_view prefix(name, colon);
     if (prefix == "xmlns") continue;
     if (!R.PrefixBound(prefix))
       Fail(R.FAttributes[size_t(i)].Attribute.pStart,
            u"namespace prefix \"" + Utf8(prefix) + u"\" is not declared");
   }
+}
+
+void TXpgXmlScanner::SetQName(char* N0, char* AColon, char* N1) {
+  if (AColon) {
+    R.FNamespace = TXpgXMLString{N0, AColon};
+    R.FTag = TXpgXMLString{AColon + 1, N1};
+    R.FHasNamespace = true;
+  } else {
+    R.FNamespace = TXpgXMLString{N0, N0};
+    R.FTag = TXpgXMLString{N0, N1};
+    R.FHasNamespace = false;
+  }
+  R.FElementPrefix = R.FNamespace;
 }
 
 void TXpgXmlScanner::SetName(char* N0, char* N1) {
@@ -1095,6 +1129,11 @@ char* TXpgXmlScanner::TextAfter(char* P) {
   while (q < FEnd) {
     char* lt = FindChar(q, FEnd, '<');
     if (!lt) break;
+    // A tag ends the text: nearly every "<" starts one.
+    if (lt + 1 < FEnd && lt[1] != '!' && lt[1] != '?') {
+      end = lt;
+      break;
+    }
     if (!FHtml) {
       // Comments, instructions and CDATA sections belong to the text run.
       const char* closer = nullptr;
@@ -1127,7 +1166,8 @@ char* TXpgXmlScanner::TextAfter(char* P) {
 char* TXpgXmlScanner::XmlStartTag(char* P) {
   char* n0 = P + 1;
   bool qname = false;
-  char* n1 = ScanQName(n0, FEnd, qname);
+  char* colon = nullptr;
+  char* n1 = ScanQName(n0, FEnd, qname, colon);
   if (n1 >= FEnd) RaiseEof();
   if (!IsWs(*n1) && *n1 != '>' && *n1 != '/') Fail(n1, u"invalid character in an element name");
   if (!qname) Fail(P, u"malformed element name \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\"");
@@ -1144,13 +1184,13 @@ char* TXpgXmlScanner::XmlStartTag(char* P) {
       R.Warning(u"Elements nested deeper than " + XmlIntToStr(R.FMaxDepth) + u" levels skipped");
     }
     if (!empty) {
-      R.FOpenNames.push_back({n0, uint32_t(n1 - n0)});
+      R.FOpenNames.push_back({n0, uint32_t(n1 - n0), colon ? uint32_t(colon - n0) : 0u});
       ++R.FDepth;
     }
     return after;
   }
   CheckDuplicateAttributes();
-  SetName(n0, n1);
+  SetQName(n0, colon, n1);
   if (R.FCheckNamespaces) {
     R.FNsMark.push_back(R.FNsBindings.size());
     BindNamespaces(P);
@@ -1162,7 +1202,7 @@ char* TXpgXmlScanner::XmlStartTag(char* P) {
     R.Warning(u"Unknown entity \"&" + Utf8(R.FAttrList.DecodeInfo().FirstUnknownEntity) + u";\" kept as text");
   R.FEmptyElement = empty;
   R.FInEndTag = false;
-  R.FOpenNames.push_back({n0, uint32_t(n1 - n0)});
+  R.FOpenNames.push_back({n0, uint32_t(n1 - n0), colon ? uint32_t(colon - n0) : 0u});
   ++R.FDepth;
   R.BeginTag();
   if (R.FAborted) return FEnd;
@@ -1191,16 +1231,17 @@ char* TXpgXmlScanner::XmlEndTag(char* P) {
   char* after = q + 1;
   const std::string_view name(n0, size_t(n1 - n0));
   if (R.FOpenNames.empty()) Fail(P, u"end tag \"" + Utf8(name) + u"\" without a start tag");
-  const auto [open0, openLen] = R.FOpenNames.back();
-  if (std::string_view(open0, openLen) != name)
+  const TXpgReadXML::TOpenName open = R.FOpenNames.back();
+  if (std::string_view(open.Name, open.Length) != name)
     Fail(P, u"end tag \"" + Utf8(name) + u"\" does not match start tag \"" +
-                Utf8(std::string_view(open0, openLen)) + u"\"");
+                Utf8(std::string_view(open.Name, open.Length)) + u"\"");
   R.FOpenNames.pop_back();
   if (R.FDepth > R.FMaxDepth) {
     --R.FDepth;
     return after;
   }
-  SetName(n0, n1);
+  // The name is the start tag's: so is its ":".
+  SetQName(n0, open.Colon ? n0 + open.Colon : nullptr, n1);
   TextAfter(after);
   R.FAttrCount = 0;
   R.FEmptyElement = false;
@@ -1455,12 +1496,7 @@ void TXpgReadXML::UnbindPrefixes() {
   }
 }
 
-int32_t TXpgReadXML::FindBinding(std::string_view APrefix) const {
-  // Nearly every name of a part has one of two or three prefixes: the last
-  // answer is kept until the declarations in force change.
-  if (FNsCacheGeneration == FNsGeneration && FNsCacheLength == APrefix.size() &&
-      (APrefix.empty() || std::memcmp(FNsCachePrefix, APrefix.data(), APrefix.size()) == 0))
-    return FNsCacheIndex;
+int32_t TXpgReadXML::FindBindingSlow(std::string_view APrefix) const {
   int32_t found = -1;
   for (size_t i = FNsBindings.size(); i-- > 0;)
     if (FNsBindings[i].Prefix == APrefix) {
@@ -1589,10 +1625,6 @@ std::u16string TXpgStrStack::Pop() {
 
 namespace {
 
-// Output is gathered and handed to the stream in pieces of about this size
-// (and whenever no element is open), instead of one stream write per tag.
-constexpr size_t kWriterFlushAt = 64 * 1024;
-
 [[noreturn]] void RaiseBadName(std::string_view AName) {
   throw QELException(u"Invalid XML name \"" + Utf8(AName) + u"\"");
 }
@@ -1671,19 +1703,31 @@ TXpgWriteXML::TXpgWriteXML() = default;
 // elements still open is no document anyway.
 TXpgWriteXML::~TXpgWriteXML() = default;
 
-void TXpgWriteXML::SaveToStream(TStream& AStream) {
+void TXpgWriteXML::SaveToStream(TStream& AStream) { Start(&AStream, false); }
+
+void TXpgWriteXML::SaveToMemory() { Start(nullptr, true); }
+
+void TXpgWriteXML::Start(TStream* AStream, bool AHold) {
   // What a previous save left pending (it ended with open elements, by an
   // exception) belongs to a stream that may be gone: dropped.
   FOut.clear();
-  FStream = &AStream;
+  FStream = AStream;
+  FHold = AHold;
+  FFlushAt = kFlushAt;
   FOpen.clear();
   FOpenBytes.clear();
   FUsedPrefixes.clear();
   FLastPrefix.clear();
+  FOtherPrefix.clear();
   FAttributes.clear();
   FAttributeNames.clear();
   FText.clear();
   Declaration();
+}
+
+void TXpgWriteXML::EndHold() {
+  FOut.Release();
+  FHold = false;
 }
 
 void TXpgWriteXML::SaveToFile(const std::u16string& AFilename) {
@@ -1693,6 +1737,15 @@ void TXpgWriteXML::SaveToFile(const std::u16string& AFilename) {
 }
 
 void TXpgWriteXML::Flush() {
+  if (FHold) {
+    // Checked as often as output would have gone to a memory stream.
+    if (FOut.size() > size_t(QELLimit(TQELLimit::MemoryStreamBytes))) {
+      QELLimitHit(TQELLimit::MemoryStreamBytes);
+      throw EStreamError(u"Out of memory while expanding memory stream");
+    }
+    FFlushAt = FOut.size() + kFlushAt;
+    return;
+  }
   if (FOut.empty()) return;
   if (!FStream) throw QELException(u"No output stream set for XML writer");
   // Emptied also when the stream fails: it does not get the same bytes
@@ -1704,13 +1757,7 @@ void TXpgWriteXML::Flush() {
   FStream->WriteBuffer(FOut.data(), int64_t(FOut.size()));
 }
 
-void TXpgWriteXML::NeedStream() const {
-  if (!FStream) throw QELException(u"No output stream set for XML writer");
-}
-
-void TXpgWriteXML::Written() {
-  if (FOpen.empty() || FOut.size() >= kWriterFlushAt) Flush();
-}
+void TXpgWriteXML::RaiseNoStream() { throw QELException(u"No output stream set for XML writer"); }
 
 void TXpgWriteXML::Declaration() {
   NeedStream();
@@ -1723,8 +1770,12 @@ void TXpgWriteXML::NoteOtherPrefix(const char* AName, size_t ALength) {
   if (!colon) return;
   const std::string_view prefix(AName, size_t(static_cast<const char*>(colon) - AName));
   if (prefix == FLastPrefix && !FUsedPrefixes.empty()) return;
+  // Names of two prefixes often alternate ("xml:space" on "w:t"): the
+  // prefix counted before the last one is kept too.
+  FLastPrefix.swap(FOtherPrefix);
+  if (prefix == FLastPrefix && !FUsedPrefixes.empty()) return;
   FLastPrefix.assign(prefix);
-  FUsedPrefixes.emplace(prefix);
+  if (FUsedPrefixes.find(FLastPrefix) == FUsedPrefixes.end()) FUsedPrefixes.emplace(prefix);
 }
 
 void TXpgWriteXML::UpdatePrefix() {
@@ -1752,6 +1803,31 @@ void TXpgWriteXML::AppendQName(TXpgOutBytes& ADest, std::u16string_view AName, b
   if (!ok) RaiseBadName(std::string_view(ADest.data() + start, ADest.size() - start));
 }
 
+inline void TXpgWriteXML::AppendQName(TXpgOutBytes& ADest, TXpgName AName, bool AWithPrefix, uint8_t& AKinds) {
+  const size_t start = ADest.size();
+  const bool prefixed = AWithPrefix && !FNamespace.empty();
+  const size_t n = AName.size();
+  char* d;
+  if (prefixed) {
+    SyncPrefix();
+    const size_t p = FPrefix8.size();
+    d = ADest.Room(p + 1 + n);
+    if (p == 1) *d++ = FPrefix8[0];  // nearly every prefix ("w")
+    else {
+      std::memcpy(d, FPrefix8.data(), p);
+      d += p;
+    }
+    *d++ = ':';
+  } else {
+    d = ADest.Room(n);
+  }
+  TXpgOutBytes::CopySmall(d, AName.data(), n);
+  ADest.Commit(d + n);
+  AKinds = AName.NoColon() ? uint8_t(kNameQ | kNameNC) : kNameQ;
+  if (prefixed && !(FPrefixNC && AName.NoColon()))
+    RaiseBadName(std::string_view(ADest.data() + start, ADest.size() - start));
+}
+
 bool TXpgWriteXML::NewAttributeName(size_t AStart, size_t AEnd) {
   // Every written tag empties FAttributes: an empty one starts a new tag.
   const std::string_view name(FAttributes.data() + AStart, AEnd - AStart);
@@ -1772,7 +1848,13 @@ bool TXpgWriteXML::NewAttributeName(size_t AStart, size_t AEnd) {
   return true;
 }
 
-void TXpgWriteXML::AddAttribute(std::u16string_view AName, std::u16string_view AValue) {
+void TXpgWriteXML::AddAttribute(std::u16string_view AName, std::u16string_view AValue) { DoAddAttribute(AName, AValue); }
+void TXpgWriteXML::AddAttribute(TXpgName AName, std::u16string_view AValue) { DoAddAttribute(AName, AValue); }
+void TXpgWriteXML::AddAttribute(TXpgName AName, const TXpgNumber& AValue) { DoAddAttribute(AName, AValue); }
+void TXpgWriteXML::AddAttribute(TXpgName AName, TXpgText AValue) { DoAddAttribute(AName, AValue); }
+
+template <typename TName, typename TValue>
+void TXpgWriteXML::DoAddAttribute(TName AName, const TValue& AValue) {
   if (FAttributes.empty()) ClearAttributeNames();
   const size_t start = FAttributes.size();
   uint8_t kinds = 0;
@@ -1789,7 +1871,10 @@ void TXpgWriteXML::AddAttribute(std::u16string_view AName, std::u16string_view A
     return;
   }
   FAttributes += "=\"";
-  AppendEscaped(FAttributes, AValue, true);
+  if constexpr (std::is_same_v<TValue, TXpgNumber> || std::is_same_v<TValue, TXpgText>)
+    FAttributes.append(AValue.View());
+  else
+    AppendEscaped(FAttributes, AValue, true);
   FAttributes += "\" ";
 }
 
@@ -1845,12 +1930,8 @@ void TXpgWriteXML::SetAttributes(std::u16string_view AText) {
   if (!FAttributes.empty() && !IsWs(FAttributes.back())) FAttributes.push_back(' ');
 }
 
-void TXpgWriteXML::ClearAttributeNames() {
-  FAttributeNames.clear();
-  if (!FManyNames.empty()) FManyNames.clear();
-}
-
-size_t TXpgWriteXML::OpenTag(std::u16string_view AName, size_t& AStart, uint8_t& AKinds) {
+template <typename TName>
+size_t TXpgWriteXML::OpenTag(TName AName, size_t& AStart, uint8_t& AKinds) {
   NeedStream();
   FOut.push_back('<');
   const size_t mark = FOut.size() - 1;
@@ -1872,7 +1953,11 @@ size_t TXpgWriteXML::OpenTag(std::u16string_view AName, size_t& AStart, uint8_t&
   return nameEnd;
 }
 
-void TXpgWriteXML::BeginTag(std::u16string_view AName) {
+void TXpgWriteXML::BeginTag(std::u16string_view AName) { DoBeginTag(AName); }
+void TXpgWriteXML::BeginTag(TXpgName AName) { DoBeginTag(AName); }
+
+template <typename TName>
+void TXpgWriteXML::DoBeginTag(TName AName) {
   uint8_t kinds = 0;
   size_t qstart = 0;
   const size_t nameEnd = OpenTag(AName, qstart, kinds);
@@ -1913,11 +1998,15 @@ void TXpgWriteXML::EndTag() {
   Written();
 }
 
-void TXpgWriteXML::SimpleTag(std::u16string_view AName) {
+void TXpgWriteXML::SimpleTag(std::u16string_view AName) { DoSimpleTag(AName); }
+void TXpgWriteXML::SimpleTag(TXpgName AName) { DoSimpleTag(AName); }
+
+template <typename TName>
+void TXpgWriteXML::DoSimpleTag(TName AName) {
   if (!FText.empty()) {
     const std::u16string t = std::move(FText);
     FText.clear();
-    SimpleTextTag(AName, t);
+    DoSimpleTextTag(AName, t);
     return;
   }
   uint8_t kinds = 0;
@@ -1928,6 +2017,12 @@ void TXpgWriteXML::SimpleTag(std::u16string_view AName) {
 }
 
 void TXpgWriteXML::SimpleTextTag(std::u16string_view AName, std::u16string_view AText) {
+  DoSimpleTextTag(AName, AText);
+}
+void TXpgWriteXML::SimpleTextTag(TXpgName AName, std::u16string_view AText) { DoSimpleTextTag(AName, AText); }
+
+template <typename TName>
+void TXpgWriteXML::DoSimpleTextTag(TName AName, std::u16string_view AText) {
   uint8_t kinds = 0;
   size_t qstart = 0;
   const size_t nameEnd = OpenTag(AName, qstart, kinds);
@@ -1941,7 +2036,11 @@ void TXpgWriteXML::SimpleTextTag(std::u16string_view AName, std::u16string_view 
   Written();
 }
 
-void TXpgWriteXML::EmptyTag(std::u16string_view AName) {
+void TXpgWriteXML::EmptyTag(std::u16string_view AName) { DoEmptyTag(AName); }
+void TXpgWriteXML::EmptyTag(TXpgName AName) { DoEmptyTag(AName); }
+
+template <typename TName>
+void TXpgWriteXML::DoEmptyTag(TName AName) {
   NeedStream();
   FOut.push_back('<');
   uint8_t kinds = 0;

@@ -233,15 +233,31 @@ class TXpgReadXML : public TObject {
   void BindPrefix(std::string_view APrefix, std::string_view AUri);
   // Drops the declarations of the element that ends.
   void UnbindPrefixes();
-  // Index of the declaration in force for APrefix; -1 when none.
-  int32_t FindBinding(std::string_view APrefix) const;
+  // Index of the declaration in force for APrefix; -1 when none. Nearly
+  // every name of a part has one of two or three prefixes: the last answer
+  // is kept until the declarations in force change, and asked inline.
+  int32_t FindBinding(std::string_view APrefix) const {
+    if (FNsCacheGeneration == FNsGeneration && FNsCacheLength == APrefix.size()) {
+      size_t k = 0;
+      while (k < APrefix.size() && FNsCachePrefix[k] == APrefix[k]) ++k;
+      if (k == APrefix.size()) return FNsCacheIndex;
+    }
+    return FindBindingSlow(APrefix);
+  }
+  int32_t FindBindingSlow(std::string_view APrefix) const;
   bool PrefixBound(std::string_view APrefix) const { return APrefix == "xml" || FindBinding(APrefix) >= 0; }
   std::u16string UriOfPrefix(std::string_view APrefix) const;
 
   std::string FBuffer;
   bool FCheckNamespaces = true;
   bool FRootSeen = false;  // XML: the document element has begun
-  std::vector<std::pair<const char*, uint32_t>> FOpenNames;  // XML: names of the open elements
+  // XML: names of the open elements, and where the ":" of each is (0: none).
+  struct TOpenName {
+    const char* Name;
+    uint32_t Length;
+    uint32_t Colon;
+  };
+  std::vector<TOpenName> FOpenNames;
   std::vector<TNsBinding> FNsBindings;
   std::vector<size_t> FNsMark;
   TXpgXMLString FElementPrefix;  // the current element's prefix as read (ClearNamespace keeps it)
@@ -294,6 +310,15 @@ class TXpgOutBytes {
   char* data() { return FData.get(); }
   char back() const { return FData[FSize - 1]; }
   void clear() { FSize = 0; }
+  // Empties and gives back room beyond the first piece.
+  void Release() {
+    FSize = 0;
+    if (FCapacity > 256) {
+      FData.reset();
+      FCapacity = 0;
+      Grow(256);
+    }
+  }
   void pop_back() { --FSize; }
   // Only ever cuts back (the writer drops what it has just appended).
   void resize(size_t ASize) {
@@ -331,8 +356,6 @@ class TXpgOutBytes {
   void Commit(char* AEnd) { FSize = size_t(AEnd - FData.get()); }
   std::string_view View() const { return std::string_view(FData.get(), FSize); }
 
- private:
-  void Grow(size_t AMore);
   // Copies N bytes that do not overlap: the names and short values most
   // pieces are without a library call (two loads that may overlap).
   [[gnu::always_inline]] static void CopySmall(char* D, const char* P, size_t N) {
@@ -357,9 +380,100 @@ class TXpgOutBytes {
     }
   }
 
+ private:
+  void Grow(size_t AMore);
+
   std::unique_ptr<char[]> FData;
   size_t FSize = 0;
   size_t FCapacity = 0;
+};
+
+// An element or attribute name fixed when the program is built (the names
+// of the schema classes): ASCII and a qualified XML name, which the
+// compiler checks, so the writer copies it as it is instead of converting
+// and checking it for every tag. Names that come from read content keep
+// the std::u16string_view overloads of the writer.
+class TXpgName {
+ public:
+  template <size_t N>
+  consteval TXpgName(const char (&AName)[N]) : FData(AName), FSize(uint32_t(N - 1)) {
+    // Not a name: the throw makes the constant evaluation, and so the
+    // build, fail.
+    auto start = [](char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; };
+    auto more = [&](char C) { return start(C) || (C >= '0' && C <= '9') || C == '-' || C == '.'; };
+    size_t colon = 0;
+    if (N < 2 || !start(AName[0])) throw "not an XML name";
+    for (size_t i = 1; i + 1 < N; ++i) {
+      if (AName[i] == ':' && colon == 0 && i + 2 < N && start(AName[i + 1])) colon = i;
+      else if (!more(AName[i])) throw "not an XML name";
+    }
+    FNoColon = colon == 0;
+  }
+  const char* data() const { return FData; }
+  size_t size() const { return FSize; }
+  // A name without ":", which may follow a prefix.
+  bool NoColon() const { return FNoColon; }
+
+ private:
+  const char* FData;
+  uint32_t FSize;
+  bool FNoColon = true;
+};
+
+// An attribute value fixed when the program is built (the texts of the
+// schema's enumerations): printable ASCII without the characters markup
+// escapes (" & ' < >), which the compiler checks, so the writer copies it
+// as it is.
+class TXpgText {
+ public:
+  template <size_t N>
+  consteval TXpgText(const char (&AText)[N]) : FData(AText), FSize(uint32_t(N - 1)) {
+    for (size_t i = 0; i + 1 < N; ++i) {
+      const char c = AText[i];
+      // Not such a text: the throw makes the build fail.
+      if (c < 0x20 || c > 0x7E || c == '"' || c == '&' || c == '\'' || c == '<' || c == '>') throw "needs escaping";
+    }
+  }
+  std::string_view View() const { return std::string_view(FData, FSize); }
+
+ private:
+  const char* FData;
+  uint32_t FSize;
+};
+
+// An integer as the text of an attribute value, made without a string:
+// decimal (as XmlIntToStr), or upper-case hexadecimal of at least ADigits
+// digits, at most 32 (as XmlIntToHexStr). Digits and "-" only, so the
+// writer copies it without a look.
+class TXpgNumber {
+ public:
+  static TXpgNumber Dec(int64_t AValue) {
+    TXpgNumber r;
+    uint64_t u = AValue < 0 ? 0 - uint64_t(AValue) : uint64_t(AValue);
+    do {
+      r.FText[--r.FStart] = char('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (AValue < 0) r.FText[--r.FStart] = '-';
+    return r;
+  }
+  static TXpgNumber Hex(int32_t AValue, int ADigits) {
+    TXpgNumber r;
+    uint32_t u = uint32_t(AValue);
+    do {
+      r.FText[--r.FStart] = "0123456789ABCDEF"[u & 15u];
+      u >>= 4;
+    } while (u != 0);
+    const size_t digits = ADigits < 0 ? 0 : ADigits > 32 ? 32 : size_t(ADigits);
+    while (sizeof r.FText - r.FStart < digits) r.FText[--r.FStart] = '0';
+    return r;
+  }
+  std::string_view View() const { return std::string_view(FText + FStart, sizeof FText - FStart); }
+
+ private:
+  TXpgNumber() = default;
+  char FText[32];
+  uint8_t FStart = sizeof FText;  // the text is FText[FStart, end)
 };
 
 // Writes XML to a byte stream: one CR after every tag, no indentation,
@@ -395,9 +509,18 @@ class TXpgWriteXML : public TObject {
   // Only when no output is set yet: creates the file (replacing one), owns
   // it, and proceeds as SaveToStream. Does nothing otherwise.
   void SaveToFile(const std::u16string& AFilename);
+  // As SaveToStream without a stream: everything written stays in memory
+  // (Held) until EndHold, up to the size limit of a memory stream (more
+  // raises EStreamError "Out of memory while expanding memory stream").
+  void SaveToMemory();
+  // What was written since SaveToMemory.
+  std::string_view Held() const { return FOut.View(); }
+  // Drops what is held and its memory; the writer has no output then.
+  void EndHold();
   // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> and CR.
   void Declaration();
-  // Hands what was written so far to the stream.
+  // Hands what was written so far to the stream (held output: checks its
+  // size).
   void Flush();
 
   // Appends name="escaped value" and one blank to the pending attributes
@@ -406,6 +529,9 @@ class TXpgWriteXML : public TObject {
   // first value stays (callers that keep attributes read from a file may
   // hold one twice).
   void AddAttribute(std::u16string_view AName, std::u16string_view AValue);
+  void AddAttribute(TXpgName AName, std::u16string_view AValue);
+  void AddAttribute(TXpgName AName, const TXpgNumber& AValue);
+  void AddAttribute(TXpgName AName, TXpgText AValue);
   // Appends ready-made attribute text (name="value" pieces separated by
   // blanks or line breaks, values escaped, e.g. from
   // TXpgXMLAttributeList::AsXmlText2) as UTF-8, separators as given. A name
@@ -417,16 +543,20 @@ class TXpgWriteXML : public TObject {
 
   // "<name attrs>" CR; pushes AName.
   void BeginTag(std::u16string_view AName);
+  void BeginTag(TXpgName AName);
   // Pending FText (escaped) then "</name>" CR with the prefix current now.
   // Raises "Empty stack" when no element is open.
   void EndTag();
   // With FText pending: SimpleTextTag(AName, FText) and FText cleared;
   // otherwise "<name/>" or "<name attrs />" CR.
   void SimpleTag(std::u16string_view AName);
+  void SimpleTag(TXpgName AName);
   // "<name attrs>escaped text</name>" CR.
   void SimpleTextTag(std::u16string_view AName, std::u16string_view AText);
+  void SimpleTextTag(TXpgName AName, std::u16string_view AText);
   // "<name/>" CR, ignoring (and keeping) pending attributes.
   void EmptyTag(std::u16string_view AName);
+  void EmptyTag(TXpgName AName);
 
   // Prefix for tag names and (from now on) attribute names.
   void SetNamespace(const std::u16string& ANS);
@@ -449,13 +579,35 @@ class TXpgWriteXML : public TObject {
   bool FUseAttrNS = false;
 
  private:
-  void NeedStream() const;
+  // Forgets what a previous save left and writes the declaration.
+  void Start(TStream* AStream, bool AHold);
+  void NeedStream() const {
+    if (!FStream && !FHold) RaiseNoStream();
+  }
+  [[noreturn]] static void RaiseNoStream();
+  // Output is gathered and handed to the stream in pieces of about this
+  // size (and whenever no element is open), instead of one stream write per
+  // tag.
+  static constexpr size_t kFlushAt = 64 * 1024;
   // After every tag: flushes when no element is open or enough is pending.
-  void Written();
+  void Written() {
+    if (FOpen.empty() || FOut.size() >= FFlushAt) Flush();
+  }
   // "<" + qualified name + pending attributes. Returns where the
   // qualified name ends in FOut; AStart receives where it starts, AKinds
   // what the local name is (see AppendQName).
-  size_t OpenTag(std::u16string_view AName, size_t& AStart, uint8_t& AKinds);
+  template <typename TName>
+  size_t OpenTag(TName AName, size_t& AStart, uint8_t& AKinds);
+  template <typename TName, typename TValue>
+  void DoAddAttribute(TName AName, const TValue& AValue);
+  template <typename TName>
+  void DoBeginTag(TName AName);
+  template <typename TName>
+  void DoSimpleTag(TName AName);
+  template <typename TName>
+  void DoSimpleTextTag(TName AName, std::u16string_view AText);
+  template <typename TName>
+  void DoEmptyTag(TName AName);
   // Brings FPrefix8 and FPrefixNC up to date with FNamespace (a prefix of
   // one or two characters, as nearly every one is, compared inline).
   void SyncPrefix() {
@@ -470,7 +622,8 @@ class TXpgWriteXML : public TObject {
   // that ":" right after it settles it.
   void NotePrefix(const char* AName, size_t ALength) {
     const size_t n = FLastPrefix.size();
-    if (n < ALength && AName[n] == ':' && !FUsedPrefixes.empty() && std::memcmp(AName, FLastPrefix.data(), n) == 0)
+    if (n < ALength && AName[n] == ':' && !FUsedPrefixes.empty() &&
+        (n == 0 || (AName[0] == FLastPrefix[0] && (n == 1 || std::memcmp(AName + 1, FLastPrefix.data() + 1, n - 1) == 0))))
       return;
     NoteOtherPrefix(AName, ALength);
   }
@@ -481,12 +634,19 @@ class TXpgWriteXML : public TObject {
   // another prefix without converting it again. AWithPrefix: the prefix
   // goes in front (element names: whenever FNamespace is set).
   void AppendQName(TXpgOutBytes& ADest, std::u16string_view AName, bool AWithPrefix, uint8_t& AKinds);
+  // The same for a name checked when built: copied without a look.
+  [[gnu::always_inline]] void AppendQName(TXpgOutBytes& ADest, TXpgName AName, bool AWithPrefix, uint8_t& AKinds);
   // True (and remembered) when the name at [AStart, AEnd) of FAttributes
   // is not pending yet.
   bool NewAttributeName(size_t AStart, size_t AEnd);
-  void ClearAttributeNames();
+  void ClearAttributeNames() {
+    FAttributeNames.clear();
+    if (!FManyNames.empty()) FManyNames.clear();
+  }
 
   TStream* FStream = nullptr;
+  bool FHold = false;             // SaveToMemory: nothing goes to a stream
+  size_t FFlushAt = kFlushAt;     // Flush is due when this much is pending
   std::unique_ptr<TStream> FOwnedStream;
   TXpgOutBytes FOut;         // written, not yet handed to the stream
   TXpgOutBytes FAttributes;  // pending attribute bytes
@@ -511,4 +671,5 @@ class TXpgWriteXML : public TObject {
   std::vector<TOpenName> FOpen;
   std::set<std::string> FUsedPrefixes;
   std::string FLastPrefix;  // the prefix counted last (nearly every name has it)
+  std::string FOtherPrefix;  // the one counted before it
 };

@@ -294,10 +294,74 @@ void XpgDecodeUtf8(std::string_view ARaw, std::u16string& AOut) {
 
 // ---- TXpgXMLAttributeList ------------------------------------------------------
 
+void TXpgXMLAttributeList::IndexError(int32_t Index) { ListIndexError(Index); }
+
 TXpgXmlAttribute& TXpgXMLAttributeList::Rec(int32_t Index) const {
   if (Index < 0 || Index >= FCount || !FAttributes) ListIndexError(Index);
+  // Only reading names and values works on the view; a list is never
+  // const itself (the tokenizer's lists are members of readers).
+  if (FView) const_cast<TXpgXMLAttributeList*>(this)->Materialize();
   return (*FAttributes)[size_t(Index)];
 }
+
+const TXpgXMLString& TXpgXMLAttributeList::RangeAt(int32_t Index) const {
+  if (FView) {
+    if (uint32_t(Index) >= uint32_t(FCount)) ListIndexError(Index);
+    return FViewEntries[size_t(Index)].Range;
+  }
+  return Rec(Index).Attribute;
+}
+
+namespace {
+
+// The prefix length of a name as TXpgXmlAttribute::PrefixLength holds it.
+uint32_t PrefixLengthOf(const std::u16string& AName) {
+  const size_t colon = AName.find(u':');
+  return colon == std::u16string::npos ? 0 : uint32_t(colon);
+}
+
+// Decodes the raw name of A into A.sAttr and notes its prefix. Names are
+// ASCII nearly always: they are widened in place, finding the ":" on the
+// way; anything else goes through the one decoder.
+inline void DecodeName(TXpgXmlAttribute& A) {
+  const auto* p = reinterpret_cast<const unsigned char*>(A.Attribute.pStart);
+  const size_t n = A.Attribute.Length();
+  std::u16string& s = A.sAttr;
+  if (s.size() < n) s.resize(n);
+  char16_t* const d = s.data();
+  size_t i = 0;
+  while (i < n && p[i] < 0x80 && p[i] != ':') d[i] = char16_t(p[i]), ++i;
+  const size_t colon = i;
+  if (i < n && p[i] == ':') d[i] = u':', ++i;
+  while (i < n && p[i] < 0x80) d[i] = char16_t(p[i]), ++i;
+  if (i == n) {
+    s.resize(n);
+    A.PrefixLength = colon < n ? uint32_t(colon) : 0;
+    return;
+  }
+  XpgDecodeUtf8(A.Attribute.View(), s);
+  A.PrefixLength = PrefixLengthOf(s);
+}
+
+// Decodes the raw value of A into A.sVal: the printable ASCII most values
+// are made of is widened as it is, the decoder takes over from the first
+// byte that needs a look (its result is the same for such bytes).
+inline void DecodeValue(TXpgXmlAttribute& A, uint32_t AFlags, TXpgDecodeInfo* AInfo) {
+  const auto* p = reinterpret_cast<const unsigned char*>(A.Value.pStart);
+  const size_t n = A.Value.Length();
+  std::u16string& s = A.sVal;
+  if (s.size() < n) s.resize(n);
+  char16_t* const d = s.data();
+  size_t i = 0;
+  while (i < n && p[i] >= 0x20 && p[i] < 0x80 && p[i] != '&') d[i] = char16_t(p[i]), ++i;
+  if (i == n) {
+    s.resize(n);
+    return;
+  }
+  s.resize(size_t(Decode(p + i, p + n, AFlags, d + i, AInfo) - d));
+}
+
+}  // namespace
 
 void TXpgXMLAttributeList::Add(TXpgXmlAttributeArray& AAttributes, int32_t ACount) {
   Clear();
@@ -305,12 +369,13 @@ void TXpgXMLAttributeList::Add(TXpgXmlAttributeArray& AAttributes, int32_t ACoun
   if (size_t(ACount) > AAttributes.size()) ACount = int32_t(AAttributes.size());
   FAttributes = &AAttributes;
   FCount = ACount;
-  FDecodeInfo = TXpgDecodeInfo();
+  FDecodeInfo.UnknownEntities = 0;
+  if (!FDecodeInfo.FirstUnknownEntity.empty()) FDecodeInfo.FirstUnknownEntity.clear();
   const uint32_t flags = xdfEntities | (FHtmlMode ? xdfLineEnds : xdfAttrValue);
   for (int32_t i = 0; i < ACount; ++i) {
     TXpgXmlAttribute& a = AAttributes[size_t(i)];
-    XpgDecodeUtf8(a.Attribute.View(), a.sAttr);
-    XpgDecodeText(a.Value.View(), flags, a.sVal, &FDecodeInfo);
+    DecodeName(a);
+    DecodeValue(a, flags, &FDecodeInfo);
   }
 }
 
@@ -324,11 +389,13 @@ void CopyRecord(TXpgXmlAttribute& ADest, const TXpgXmlAttribute& ASource) {
   ADest.sAttr.assign(ASource.sAttr);
   ADest.sVal.assign(ASource.sVal);
   ADest.Flag = ASource.Flag;
+  ADest.PrefixLength = ASource.PrefixLength;
 }
 
 }  // namespace
 
 void TXpgXMLAttributeList::OwnRecords() {
+  if (FView) Materialize();
   if (FAttributes == &FOwn) return;
   // Records of the tokenizer are copied before the list changes on its own;
   // the tokenizer's stay as read.
@@ -346,41 +413,77 @@ void TXpgXMLAttributeList::Add(const std::u16string& AName, const std::u16string
   a.Flag = 0;
   a.sAttr.assign(AName);
   a.sVal.assign(AValue);
+  a.PrefixLength = PrefixLengthOf(a.sAttr);
   ++FCount;
   FSorted = false;
 }
 
+void TXpgXMLAttributeList::Materialize() {
+  FView = false;
+  if (FOwn.size() < size_t(FCount)) FOwn.resize(size_t(FCount));
+  for (int32_t k = 0; k < FCount; ++k) {
+    const TViewEntry& e = FViewEntries[size_t(k)];
+    const TXpgXmlAttribute& src = (*FAttributes)[size_t(e.Index)];
+    TXpgXmlAttribute& dst = FOwn[size_t(k)];
+    dst.Attribute = e.Range;
+    dst.Value = src.Value;
+    dst.sAttr.assign(*e.Name);
+    dst.sVal.assign(src.sVal);
+    dst.Flag = src.Flag;
+    dst.PrefixLength = PrefixLengthOf(dst.sAttr);
+  }
+  FAttributes = &FOwn;
+}
+
 void TXpgXMLAttributeList::CompactLocalNames() {
   const std::vector<uint8_t>& keep = FKeepScratch;
-  // The local name of a record: after the first ":" unless that starts it.
-  auto cut = [](TXpgXmlAttribute& A) {
-    if (!A.Attribute.Empty())
-      if (const void* c = std::memchr(A.Attribute.pStart, ':', A.Attribute.Length()))
-        A.Attribute.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
+  // The raw range of the local name: after the first ":" unless that
+  // starts it.
+  auto cut = [](TXpgXMLString& ARange) {
+    if (!ARange.Empty())
+      if (const void* c = std::memchr(ARange.pStart, ':', ARange.Length()))
+        ARange.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
   };
   if (FAttributes != &FOwn) {
-    // Straight from the tokenizer's records into the list's own: the kept
-    // ones only, each name copied without its prefix.
-    if (FOwn.size() < size_t(FCount)) FOwn.resize(size_t(FCount));
+    // The tokenizer's records: a list that keeps them all as they are
+    // stays as it is; otherwise it becomes a view of the kept ones under
+    // their local names (see FView), which copies no value.
+    bool same = true;
+    for (int32_t i = 0; i < FCount && same; ++i)
+      same = keep[size_t(i)] && (*FAttributes)[size_t(i)].PrefixLength == 0;
+    if (same) return;
+    if (FViewEntries.size() < size_t(FCount)) FViewEntries.resize(size_t(FCount));
+    if (FViewNames.size() < size_t(FCount)) FViewNames.resize(size_t(FCount));
     int32_t k = 0;
     for (int32_t i = 0; i < FCount; ++i) {
       if (!keep[size_t(i)]) continue;
       const TXpgXmlAttribute& src = (*FAttributes)[size_t(i)];
-      TXpgXmlAttribute& dst = FOwn[size_t(k)];
-      dst.Attribute = src.Attribute;
-      dst.Value = src.Value;
-      dst.sVal.assign(src.sVal);
-      dst.Flag = src.Flag;
-      const size_t colon = src.sAttr.find(u':');
-      if (colon != std::u16string::npos && colon > 0) {
-        dst.sAttr.assign(src.sAttr, colon + 1, std::u16string::npos);
-        cut(dst);
+      TViewEntry& e = FViewEntries[size_t(k)];
+      e.Index = i;
+      e.Range = src.Attribute;
+      if (src.PrefixLength > 0) {
+        std::u16string& local = FViewNames[size_t(k)];
+        if (e.Range.Length() == src.sAttr.size()) {
+          // An ASCII name (nearly every one): the raw bytes after the ":"
+          // are the local name, widened here (a few units: no call to the
+          // string's assignment, which costs more than the copy).
+          e.Range.pStart += src.PrefixLength + 1;
+          const size_t n = e.Range.Length();
+          if (local.size() < n) local.resize(n);
+          char16_t* to = local.data();
+          for (size_t j = 0; j < n; ++j) to[j] = char16_t(uint8_t(e.Range.pStart[j]));
+          local.resize(n);
+        } else {
+          local.assign(src.sAttr, src.PrefixLength + 1, std::u16string::npos);
+          cut(e.Range);
+        }
+        e.Name = &local;
       } else {
-        dst.sAttr.assign(src.sAttr);
+        e.Name = &src.sAttr;
       }
       ++k;
     }
-    FAttributes = &FOwn;
+    FView = true;
     FCount = k;
     FSorted = false;
     return;
@@ -390,10 +493,10 @@ void TXpgXMLAttributeList::CompactLocalNames() {
     if (!keep[size_t(i)]) continue;
     if (k != i) std::swap(FOwn[size_t(k)], FOwn[size_t(i)]);
     TXpgXmlAttribute& a = FOwn[size_t(k)];
-    const size_t colon = a.sAttr.find(u':');
-    if (colon != std::u16string::npos && colon > 0) {
-      a.sAttr.erase(0, colon + 1);
-      cut(a);
+    if (a.PrefixLength > 0) {
+      a.sAttr.erase(0, a.PrefixLength + 1);
+      a.PrefixLength = PrefixLengthOf(a.sAttr);
+      cut(a.Attribute);
     }
     ++k;
   }
@@ -412,6 +515,7 @@ void TXpgXMLAttributeList::Assign(const TXpgXMLAttributeList& ASource) {
 }
 
 void TXpgXMLAttributeList::Clear() {
+  FView = false;
   FCount = 0;
   FSorted = false;
   FSortList.clear();
@@ -423,6 +527,7 @@ void TXpgXMLAttributeList::ClearNamespace() {
     const size_t p = a.sAttr.find(u':');
     if (p == std::u16string::npos || p == 0) continue;
     a.sAttr.erase(0, p + 1);
+    a.PrefixLength = PrefixLengthOf(a.sAttr);
     if (!a.Attribute.Empty()) {
       const void* c = std::memchr(a.Attribute.pStart, ':', a.Attribute.Length());
       if (c) a.Attribute.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
@@ -431,45 +536,42 @@ void TXpgXMLAttributeList::ClearNamespace() {
   FSorted = false;
 }
 
-const std::u16string& TXpgXMLAttributeList::GetAttributes(int32_t Index) const { return Rec(Index).sAttr; }
-const std::u16string& TXpgXMLAttributeList::GetValues(int32_t Index) const { return Rec(Index).sVal; }
 const TXpgXmlAttribute& TXpgXMLAttributeList::GetAttribute(int32_t Index) const { return Rec(Index); }
 
 int32_t TXpgXMLAttributeList::GetHashA(int32_t Index) const {
-  const TXpgXmlAttribute& a = Rec(Index);
+  const TXpgXMLString& range = RangeAt(Index);
   uint32_t h = 0;
-  if (!a.Attribute.Empty()) {
-    for (unsigned char c : a.Attribute.View()) h += c;
+  if (!range.Empty()) {
+    for (unsigned char c : range.View()) h += c;
   } else {
-    for (unsigned char c : U8Bytes(a.sAttr)) h += c;
+    for (unsigned char c : U8Bytes(GetAttributes(Index))) h += c;
   }
   return int32_t(h);
 }
 
 int32_t TXpgXMLAttributeList::GetHashB(int32_t Index) const {
-  const TXpgXmlAttribute& a = Rec(Index);
+  const TXpgXMLString& range = RangeAt(Index);
   uint32_t h = 0, m = 63689u;
   auto step = [&](unsigned char c) {
     h = h * m + c;
     m *= 378551u;
   };
-  if (!a.Attribute.Empty()) {
-    for (unsigned char c : a.Attribute.View()) step(c);
+  if (!range.Empty()) {
+    for (unsigned char c : range.View()) step(c);
   } else {
-    for (unsigned char c : U8Bytes(a.sAttr)) step(c);
+    for (unsigned char c : U8Bytes(GetAttributes(Index))) step(c);
   }
   return int32_t(h);
 }
 
 bool TXpgXMLAttributeList::NameIs(int32_t Index, std::u16string_view AName) const {
-  return Rec(Index).sAttr == AName;
+  return GetAttributes(Index) == AName;
 }
 
 std::u16string TXpgXMLAttributeList::AsXmlText2(int32_t AIndex) const {
-  const TXpgXmlAttribute& a = Rec(AIndex);
-  std::u16string s = a.sAttr;
+  std::u16string s = GetAttributes(AIndex);
   s += u"=\"";
-  for (char16_t c : a.sVal) {
+  for (char16_t c : GetValues(AIndex)) {
     switch (c) {
       case u'&': s += u"&amp;"; break;
       case u'<': s += u"&lt;"; break;

@@ -33,6 +33,10 @@ struct TXpgXmlAttribute {
   std::u16string sAttr;
   std::u16string sVal;
   uint32_t Flag = 0;
+  // Code units of sAttr before the ":" that ends a prefix ("p:name"); 0
+  // when the name has none (a leading ":" is no prefix). Set wherever the
+  // list sets sAttr, so the prefix is never searched for twice.
+  uint32_t PrefixLength = 0;
 };
 using TXpgXmlAttributeArray = std::vector<TXpgXmlAttribute>;
 
@@ -93,24 +97,21 @@ class TXpgXMLAttributeList {
   // the prefix of the name, empty when it has none), in order, each under
   // its local name ("p:name" becomes "name", text and raw range). The
   // tokenizer's records stay as read (TXpgReadXML::FindAttribute and
-  // FAttributes still see the qualified names); the list works on records
-  // of its own that keep their buffers from tag to tag, so dropping
-  // declarations and prefixes costs no allocation once warm.
+  // FAttributes still see the qualified names); the list shows the kept
+  // ones under their local names without copying a value (see FView), and
+  // a list with nothing to drop or cut stays as it is. Once warm, this
+  // costs no allocation.
   // AKeep is called as AKeep(int32_t AIndex, std::u16string_view APrefix)
   // and returns bool; it is called inline (it runs for every attribute of
   // every tag of a WordprocessingML part).
   template <typename TKeep>
   void KeepLocalNames(TKeep&& AKeep) {
     // Decided on the current names first, then compacted.
+    if (FView) Materialize();
     FKeepScratch.resize(size_t(FCount));
     for (int32_t i = 0; i < FCount; ++i) {
-      const std::u16string& name = (*FAttributes)[size_t(i)].sAttr;  // FCount > 0: records set
-      const size_t colon = name.find(u':');
-      FKeepScratch[size_t(i)] = AKeep(i, colon == std::u16string::npos || colon == 0
-                                             ? std::u16string_view()
-                                             : std::u16string_view(name.data(), colon))
-                                    ? 1
-                                    : 0;
+      const TXpgXmlAttribute& a = (*FAttributes)[size_t(i)];  // FCount > 0: records set
+      FKeepScratch[size_t(i)] = AKeep(i, std::u16string_view(a.sAttr.data(), a.PrefixLength)) ? 1 : 0;
     }
     CompactLocalNames();
   }
@@ -124,8 +125,17 @@ class TXpgXMLAttributeList {
   // Indexed access, 0 .. Count-1 in document order (index checked:
   // EListError on a bad index).
   int32_t Count() const { return FCount; }
-  const std::u16string& GetAttributes(int32_t Index) const;
-  const std::u16string& GetValues(int32_t Index) const;  // not trimmed
+  // The two every reader of every tag calls, inline.
+  const std::u16string& GetAttributes(int32_t Index) const {
+    if (uint32_t(Index) >= uint32_t(FCount)) IndexError(Index);
+    if (FView) return *FViewEntries[size_t(Index)].Name;
+    return (*FAttributes)[size_t(Index)].sAttr;
+  }
+  const std::u16string& GetValues(int32_t Index) const {  // not trimmed
+    if (uint32_t(Index) >= uint32_t(FCount)) IndexError(Index);
+    if (FView) return (*FAttributes)[size_t(FViewEntries[size_t(Index)].Index)].sVal;
+    return (*FAttributes)[size_t(Index)].sVal;
+  }
   const TXpgXmlAttribute& GetAttribute(int32_t Index) const;
   // Byte sum / multiplicative hash of the name as held (see CalcHash_B).
   // Dispatch on them only together with a check of the name text.
@@ -168,7 +178,14 @@ class TXpgXMLAttributeList {
   std::u16string EnumError();
 
  private:
+  [[noreturn]] static void IndexError(int32_t Index);
+  // The record of entry Index (a list showing the tokenizer's records
+  // under local names takes records of its own first, see FView).
   TXpgXmlAttribute& Rec(int32_t Index) const;
+  // The raw name range of entry Index as the list names it.
+  const TXpgXMLString& RangeAt(int32_t Index) const;
+  // Turns the view into records of the list's own with the same content.
+  void Materialize();
   // Makes the list work on its own records (copies of the tokenizer's).
   void OwnRecords();
   int32_t FindRec(const std::u16string& AName);  // index into records or -1
@@ -187,5 +204,18 @@ class TXpgXMLAttributeList {
   TXpgXmlAttributeArray* FAttributes = nullptr;
   TXpgXmlAttributeArray FOwn;
   std::vector<uint8_t> FKeepScratch;  // per record: kept by KeepLocalNames
+  // KeepLocalNames over the tokenizer's records copies nothing: entry i of
+  // the list is record FViewEntries[i].Index of *FAttributes (its value as
+  // decoded) under the name *Name (the record's own, or its local part in
+  // FViewNames) and the raw name range Range. Anything but reading names
+  // and values turns the view into records of the list's own first.
+  struct TViewEntry {
+    int32_t Index = 0;
+    const std::u16string* Name = nullptr;
+    TXpgXMLString Range;
+  };
+  bool FView = false;
+  std::vector<TViewEntry> FViewEntries;
+  std::vector<std::u16string> FViewNames;  // local names, reused from tag to tag
   TXpgDecodeInfo FDecodeInfo;
 };

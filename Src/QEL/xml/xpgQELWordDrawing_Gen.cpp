@@ -57,81 +57,82 @@ TXPGBase* TCT_PictureLocking::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PictureLocking::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 518:
-        if (!known && local == u"noGrp") {
+        if (!known && XPGNameIs(local, u"noGrp")) {
           FNoGrp = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 530:
-        if (!known && local == u"noRot") {
+        if (!known && XPGNameIs(local, u"noRot")) {
           FNoRot = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 625:
-        if (!known && local == u"noCrop") {
+        if (!known && XPGNameIs(local, u"noCrop")) {
           FNoCrop = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 628:
-        if (!known && local == u"noMove") {
+        if (!known && XPGNameIs(local, u"noMove")) {
           FNoMove = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 829:
-        if (!known && local == u"noSelect") {
+        if (!known && XPGNameIs(local, u"noSelect")) {
           FNoSelect = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 847:
-        if (!known && local == u"noResize") {
+        if (!known && XPGNameIs(local, u"noResize")) {
           FNoResize = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1248:
-        if (!known && local == u"noEditPoints") {
+        if (!known && XPGNameIs(local, u"noEditPoints")) {
           FNoEditPoints = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1411:
-        if (!known && local == u"noChangeAspect") {
+        if (!known && XPGNameIs(local, u"noChangeAspect")) {
           FNoChangeAspect = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1543:
-        if (!known && local == u"noAdjustHandles") {
+        if (!known && XPGNameIs(local, u"noAdjustHandles")) {
           FNoAdjustHandles = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1718:
-        if (!known && local == u"noChangeShapeType") {
+        if (!known && XPGNameIs(local, u"noChangeShapeType")) {
           FNoChangeShapeType = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 1843:
-        if (!known && local == u"noChangeArrowheads") {
+        if (!known && XPGNameIs(local, u"noChangeArrowheads")) {
           FNoChangeArrowheads = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -148,17 +149,17 @@ void TCT_PictureLocking::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PictureLocking::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FNoGrp != false) AWriter.AddAttribute(u"noGrp", XmlBoolToStr(FNoGrp));
-  if (FNoSelect != false) AWriter.AddAttribute(u"noSelect", XmlBoolToStr(FNoSelect));
-  if (FNoRot != false) AWriter.AddAttribute(u"noRot", XmlBoolToStr(FNoRot));
-  if (FNoChangeAspect != false) AWriter.AddAttribute(u"noChangeAspect", XmlBoolToStr(FNoChangeAspect));
-  if (FNoMove != false) AWriter.AddAttribute(u"noMove", XmlBoolToStr(FNoMove));
-  if (FNoResize != false) AWriter.AddAttribute(u"noResize", XmlBoolToStr(FNoResize));
-  if (FNoEditPoints != false) AWriter.AddAttribute(u"noEditPoints", XmlBoolToStr(FNoEditPoints));
-  if (FNoAdjustHandles != false) AWriter.AddAttribute(u"noAdjustHandles", XmlBoolToStr(FNoAdjustHandles));
-  if (FNoChangeArrowheads != false) AWriter.AddAttribute(u"noChangeArrowheads", XmlBoolToStr(FNoChangeArrowheads));
-  if (FNoChangeShapeType != false) AWriter.AddAttribute(u"noChangeShapeType", XmlBoolToStr(FNoChangeShapeType));
-  if (FNoCrop != false) AWriter.AddAttribute(u"noCrop", XmlBoolToStr(FNoCrop));
+  if (FNoGrp != false) AWriter.AddAttribute("noGrp", XmlBoolToStr(FNoGrp));
+  if (FNoSelect != false) AWriter.AddAttribute("noSelect", XmlBoolToStr(FNoSelect));
+  if (FNoRot != false) AWriter.AddAttribute("noRot", XmlBoolToStr(FNoRot));
+  if (FNoChangeAspect != false) AWriter.AddAttribute("noChangeAspect", XmlBoolToStr(FNoChangeAspect));
+  if (FNoMove != false) AWriter.AddAttribute("noMove", XmlBoolToStr(FNoMove));
+  if (FNoResize != false) AWriter.AddAttribute("noResize", XmlBoolToStr(FNoResize));
+  if (FNoEditPoints != false) AWriter.AddAttribute("noEditPoints", XmlBoolToStr(FNoEditPoints));
+  if (FNoAdjustHandles != false) AWriter.AddAttribute("noAdjustHandles", XmlBoolToStr(FNoAdjustHandles));
+  if (FNoChangeArrowheads != false) AWriter.AddAttribute("noChangeArrowheads", XmlBoolToStr(FNoChangeArrowheads));
+  if (FNoChangeShapeType != false) AWriter.AddAttribute("noChangeShapeType", XmlBoolToStr(FNoChangeShapeType));
+  if (FNoCrop != false) AWriter.AddAttribute("noCrop", XmlBoolToStr(FNoCrop));
 }
 
 // ---- TCT_NonVisualPictureProperties
@@ -178,36 +179,30 @@ void TCT_NonVisualPictureProperties::Clear() {
 
 TXPGBase* TCT_NonVisualPictureProperties::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 824:
-      if (!result && AReader.CmpTag(u"picLocks")) {
-        if (!FA_PicLocks) FA_PicLocks = std::make_unique<TCT_PictureLocking>(FOwner);
-        result = FA_PicLocks.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "picLocks")) {
+    if (!FA_PicLocks) FA_PicLocks = std::make_unique<TCT_PictureLocking>(FOwner);
+    result = FA_PicLocks.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_NonVisualPictureProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 2098:
-        if (!known && local == u"preferRelativeResize") {
+        if (!known && XPGNameIs(local, u"preferRelativeResize")) {
           FPreferRelativeResize = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
@@ -221,11 +216,11 @@ void TCT_NonVisualPictureProperties::AssignAttributes(TXpgXMLAttributeList& AAtt
 }
 
 void TCT_NonVisualPictureProperties::Write(TXpgWriteXML& AWriter) {
-  if (FA_PicLocks && FA_PicLocks->Assigned()) XPGWriteChild(AWriter, *FA_PicLocks, u"a:picLocks");
+  if (FA_PicLocks && FA_PicLocks->Assigned()) XPGWriteChild(AWriter, *FA_PicLocks, "a:picLocks");
 }
 
 void TCT_NonVisualPictureProperties::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FPreferRelativeResize != true) AWriter.AddAttribute(u"preferRelativeResize", XmlBoolToStr(FPreferRelativeResize));
+  if (FPreferRelativeResize != true) AWriter.AddAttribute("preferRelativeResize", XmlBoolToStr(FPreferRelativeResize));
 }
 
 // ---- TCT_PictureNonVisual
@@ -270,28 +265,19 @@ int32_t TCT_PictureNonVisual::CheckAssigned() {
 
 TXPGBase* TCT_PictureNonVisual::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 489:
-      if (!result && AReader.CmpTag(u"cNvPr")) {
-        if (!FCNvPr) FCNvPr = std::make_unique<xpgQELDrawingCommon::TCT_NonVisualDrawingProps>(FOwner);
-        result = FCNvPr.get();
-      }
-      break;
-    case 773:
-      if (!result && AReader.CmpTag(u"cNvPicPr")) {
-        if (!FCNvPicPr) FCNvPicPr = std::make_unique<TCT_NonVisualPictureProperties>(FOwner);
-        result = FCNvPicPr.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "cNvPr")) {
+    if (!FCNvPr) FCNvPr = std::make_unique<xpgQELDrawingCommon::TCT_NonVisualDrawingProps>(FOwner);
+    result = FCNvPr.get();
+  }
+  if (!result && XPGTagIs(AReader, "cNvPicPr")) {
+    if (!FCNvPicPr) FCNvPicPr = std::make_unique<TCT_NonVisualPictureProperties>(FOwner);
+    result = FCNvPicPr.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -356,27 +342,27 @@ int32_t TCT_DrwPicture::CheckAssigned() {
 TXPGBase* TCT_DrwPicture::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 421:
-      if (!result && AReader.CmpTag(u"spPr")) {
+      if (!result && XPGTagIs(AReader, "spPr")) {
         if (!FSpPr) FSpPr = std::make_unique<xpgQELDrawingCommon::TCT_ShapeProperties>(FOwner);
         result = FSpPr.get();
       }
       break;
     case 561:
-      if (!result && AReader.CmpTag(u"style")) {
+      if (!result && XPGTagIs(AReader, "style")) {
         if (!FStyle) FStyle = std::make_unique<xpgQELDrawingCommon::TCT_ShapeStyle>(FOwner);
         result = FStyle.get();
       }
       break;
     case 706:
-      if (!result && AReader.CmpTag(u"nvPicPr")) {
+      if (!result && XPGTagIs(AReader, "nvPicPr")) {
         if (!FNvPicPr) FNvPicPr = std::make_unique<TCT_PictureNonVisual>(FOwner);
         result = FNvPicPr.get();
       }
       break;
     case 814:
-      if (!result && AReader.CmpTag(u"blipFill")) {
+      if (!result && XPGTagIs(AReader, "blipFill")) {
         if (!FBlipFill) FBlipFill = std::make_unique<xpgQELDrawingCommon::TCT_BlipFillProperties>(FOwner);
         result = FBlipFill.get();
       }
@@ -388,27 +374,28 @@ TXPGBase* TCT_DrwPicture::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_DrwPicture::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 530:
-        if (!known && local == u"macro") {
+        if (!known && XPGNameIs(local, u"macro")) {
           FMacro = value;
           known = true;
         }
         break;
       case 1030:
-        if (!known && local == u"fPublished") {
+        if (!known && XPGNameIs(local, u"fPublished")) {
           FFPublished = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -421,8 +408,8 @@ void TCT_DrwPicture::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_DrwPicture::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FMacro.empty()) AWriter.AddAttribute(u"macro", FMacro);
-  if (FFPublished != false) AWriter.AddAttribute(u"fPublished", XmlBoolToStr(FFPublished));
+  if (!FMacro.empty()) AWriter.AddAttribute("macro", FMacro);
+  if (FFPublished != false) AWriter.AddAttribute("fPublished", XmlBoolToStr(FFPublished));
 }
 
 // ---- TCT_Point2D
@@ -455,27 +442,28 @@ TXPGBase* TCT_Point2D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Point2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 120:
-        if (!known && local == u"x") {
+        if (!known && XPGNameIs(local, u"x")) {
           FX = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 121:
-        if (!known && local == u"y") {
+        if (!known && XPGNameIs(local, u"y")) {
           FY = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -492,8 +480,8 @@ void TCT_Point2D::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_Point2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"x", XmlIntToStr(FX));
-  AWriter.AddAttribute(u"y", XmlIntToStr(FY));
+  AWriter.AddAttribute("x", TXpgNumber::Dec(FX));
+  AWriter.AddAttribute("y", TXpgNumber::Dec(FY));
 }
 
 // ---- TCT_PositiveSize2D
@@ -526,27 +514,28 @@ TXPGBase* TCT_PositiveSize2D::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_PositiveSize2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 219:
-        if (!known && local == u"cx") {
+        if (!known && XPGNameIs(local, u"cx")) {
           FCx = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 220:
-        if (!known && local == u"cy") {
+        if (!known && XPGNameIs(local, u"cy")) {
           FCy = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -563,8 +552,8 @@ void TCT_PositiveSize2D::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_PositiveSize2D::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"cx", XmlIntToStr(FCx));
-  AWriter.AddAttribute(u"cy", XmlIntToStr(FCy));
+  AWriter.AddAttribute("cx", TXpgNumber::Dec(FCx));
+  AWriter.AddAttribute("cy", TXpgNumber::Dec(FCy));
 }
 
 // ---- TCT_EffectExtent
@@ -599,39 +588,40 @@ TXPGBase* TCT_EffectExtent::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_EffectExtent::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
-        if (!known && local == u"b") {
+        if (!known && XPGNameIs(local, u"b")) {
           FB = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 108:
-        if (!known && local == u"l") {
+        if (!known && XPGNameIs(local, u"l")) {
           FL = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 114:
-        if (!known && local == u"r") {
+        if (!known && XPGNameIs(local, u"r")) {
           FR = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 116:
-        if (!known && local == u"t") {
+        if (!known && XPGNameIs(local, u"t")) {
           FT = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -648,10 +638,10 @@ void TCT_EffectExtent::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_EffectExtent::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"l", XmlIntToStr(FL));
-  AWriter.AddAttribute(u"t", XmlIntToStr(FT));
-  AWriter.AddAttribute(u"r", XmlIntToStr(FR));
-  AWriter.AddAttribute(u"b", XmlIntToStr(FB));
+  AWriter.AddAttribute("l", TXpgNumber::Dec(FL));
+  AWriter.AddAttribute("t", TXpgNumber::Dec(FT));
+  AWriter.AddAttribute("r", TXpgNumber::Dec(FR));
+  AWriter.AddAttribute("b", TXpgNumber::Dec(FB));
 }
 
 // ---- TCT_WrapPath
@@ -695,41 +685,33 @@ int32_t TCT_WrapPath::CheckAssigned() {
 
 TXPGBase* TCT_WrapPath::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 558:
-      if (!result && AReader.CmpTag(u"start")) {
-        if (!FStart) FStart = std::make_unique<TCT_Point2D>(FOwner);
-        result = FStart.get();
-      }
-      break;
-    case 619:
-      if (!result && AReader.CmpTag(u"lineTo")) {
-        result = Create_LineToXpgList()->Add();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "start")) {
+    if (!FStart) FStart = std::make_unique<TCT_Point2D>(FOwner);
+    result = FStart.get();
+  }
+  if (!result && XPGTagIs(AReader, "lineTo")) {
+    result = Create_LineToXpgList()->Add();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_WrapPath::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 623:
-        if (!known && local == u"edited") {
+        if (!known && XPGNameIs(local, u"edited")) {
           FEdited = XPGReadBool3(value, 0);
           known = true;
         }
@@ -743,12 +725,12 @@ void TCT_WrapPath::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_WrapPath::Write(TXpgWriteXML& AWriter) {
-  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, u"start");
-  if (FLineToXpgList) FLineToXpgList->Write(AWriter, u"lineTo");
+  if (FStart && FStart->Assigned()) XPGWriteChild(AWriter, *FStart, "start");
+  if (FLineToXpgList) FLineToXpgList->Write(AWriter, "lineTo");
 }
 
 void TCT_WrapPath::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FEdited != 2) AWriter.AddAttribute(u"edited", XmlBoolToStr(FEdited != 0));
+  if (FEdited != 2) AWriter.AddAttribute("edited", XmlBoolToStr(FEdited != 0));
 }
 
 // ---- TCT_WrapNone
@@ -770,7 +752,7 @@ TXPGBase* TCT_WrapNone::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
@@ -820,60 +802,54 @@ int32_t TCT_WrapSquare::CheckAssigned() {
 
 TXPGBase* TCT_WrapSquare::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1253:
-      if (!result && AReader.CmpTag(u"effectExtent")) {
-        if (!FEffectExtent) FEffectExtent = std::make_unique<TCT_EffectExtent>(FOwner);
-        result = FEffectExtent.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "effectExtent")) {
+    if (!FEffectExtent) FEffectExtent = std::make_unique<TCT_EffectExtent>(FOwner);
+    result = FEffectExtent.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_WrapSquare::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 502:
-        if (!known && local == u"distB") {
+        if (!known && XPGNameIs(local, u"distB")) {
           FDistB = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 512:
-        if (!known && local == u"distL") {
+        if (!known && XPGNameIs(local, u"distL")) {
           FDistL = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 518:
-        if (!known && local == u"distR") {
+        if (!known && XPGNameIs(local, u"distR")) {
           FDistR = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 520:
-        if (!known && local == u"distT") {
+        if (!known && XPGNameIs(local, u"distT")) {
           FDistT = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 863:
-        if (!known && local == u"wrapText") {
+        if (!known && XPGNameIs(local, u"wrapText")) {
           FWrapText = StrToWrapText(value);
           known = true;
         }
@@ -886,15 +862,15 @@ void TCT_WrapSquare::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_WrapSquare::Write(TXpgWriteXML& AWriter) {
-  if (FEffectExtent && FEffectExtent->Assigned()) XPGWriteChild(AWriter, *FEffectExtent, u"effectExtent");
+  if (FEffectExtent && FEffectExtent->Assigned()) XPGWriteChild(AWriter, *FEffectExtent, "effectExtent");
 }
 
 void TCT_WrapSquare::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidWrapText(FWrapText)) AWriter.AddAttribute(u"wrapText", StrTST_WrapText[FWrapText]);
-  if (FDistT != 0x7FFFFFF0) AWriter.AddAttribute(u"distT", XmlIntToStr(FDistT));
-  if (FDistB != 0x7FFFFFF0) AWriter.AddAttribute(u"distB", XmlIntToStr(FDistB));
-  if (FDistL != 0x7FFFFFF0) AWriter.AddAttribute(u"distL", XmlIntToStr(FDistL));
-  if (FDistR != 0x7FFFFFF0) AWriter.AddAttribute(u"distR", XmlIntToStr(FDistR));
+  if (ValidWrapText(FWrapText)) AWriter.AddAttribute("wrapText", Str8TST_WrapText[FWrapText]);
+  if (FDistT != 0x7FFFFFF0) AWriter.AddAttribute("distT", TXpgNumber::Dec(FDistT));
+  if (FDistB != 0x7FFFFFF0) AWriter.AddAttribute("distB", TXpgNumber::Dec(FDistB));
+  if (FDistL != 0x7FFFFFF0) AWriter.AddAttribute("distL", TXpgNumber::Dec(FDistL));
+  if (FDistR != 0x7FFFFFF0) AWriter.AddAttribute("distR", TXpgNumber::Dec(FDistR));
 }
 
 // ---- TCT_WrapTight
@@ -923,48 +899,42 @@ void TCT_WrapTight::Clear() {
 
 TXPGBase* TCT_WrapTight::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1186:
-      if (!result && AReader.CmpTag(u"wrapPolygon")) {
-        if (!FWrapPolygon) FWrapPolygon = std::make_unique<TCT_WrapPath>(FOwner);
-        result = FWrapPolygon.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "wrapPolygon")) {
+    if (!FWrapPolygon) FWrapPolygon = std::make_unique<TCT_WrapPath>(FOwner);
+    result = FWrapPolygon.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_WrapTight::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 512:
-        if (!known && local == u"distL") {
+        if (!known && XPGNameIs(local, u"distL")) {
           FDistL = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 518:
-        if (!known && local == u"distR") {
+        if (!known && XPGNameIs(local, u"distR")) {
           FDistR = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 863:
-        if (!known && local == u"wrapText") {
+        if (!known && XPGNameIs(local, u"wrapText")) {
           FWrapText = StrToWrapText(value);
           known = true;
         }
@@ -977,9 +947,9 @@ void TCT_WrapTight::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_WrapTight::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidWrapText(FWrapText)) AWriter.AddAttribute(u"wrapText", StrTST_WrapText[FWrapText]);
-  if (FDistL != 0x7FFFFFF0) AWriter.AddAttribute(u"distL", XmlIntToStr(FDistL));
-  if (FDistR != 0x7FFFFFF0) AWriter.AddAttribute(u"distR", XmlIntToStr(FDistR));
+  if (ValidWrapText(FWrapText)) AWriter.AddAttribute("wrapText", Str8TST_WrapText[FWrapText]);
+  if (FDistL != 0x7FFFFFF0) AWriter.AddAttribute("distL", TXpgNumber::Dec(FDistL));
+  if (FDistR != 0x7FFFFFF0) AWriter.AddAttribute("distR", TXpgNumber::Dec(FDistR));
 }
 
 // ---- TCT_WrapThrough
@@ -1008,48 +978,42 @@ void TCT_WrapThrough::Clear() {
 
 TXPGBase* TCT_WrapThrough::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1186:
-      if (!result && AReader.CmpTag(u"wrapPolygon")) {
-        if (!FWrapPolygon) FWrapPolygon = std::make_unique<TCT_WrapPath>(FOwner);
-        result = FWrapPolygon.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "wrapPolygon")) {
+    if (!FWrapPolygon) FWrapPolygon = std::make_unique<TCT_WrapPath>(FOwner);
+    result = FWrapPolygon.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_WrapThrough::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 512:
-        if (!known && local == u"distL") {
+        if (!known && XPGNameIs(local, u"distL")) {
           FDistL = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 518:
-        if (!known && local == u"distR") {
+        if (!known && XPGNameIs(local, u"distR")) {
           FDistR = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 863:
-        if (!known && local == u"wrapText") {
+        if (!known && XPGNameIs(local, u"wrapText")) {
           FWrapText = StrToWrapText(value);
           known = true;
         }
@@ -1062,9 +1026,9 @@ void TCT_WrapThrough::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_WrapThrough::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidWrapText(FWrapText)) AWriter.AddAttribute(u"wrapText", StrTST_WrapText[FWrapText]);
-  if (FDistL != 0x7FFFFFF0) AWriter.AddAttribute(u"distL", XmlIntToStr(FDistL));
-  if (FDistR != 0x7FFFFFF0) AWriter.AddAttribute(u"distR", XmlIntToStr(FDistR));
+  if (ValidWrapText(FWrapText)) AWriter.AddAttribute("wrapText", Str8TST_WrapText[FWrapText]);
+  if (FDistL != 0x7FFFFFF0) AWriter.AddAttribute("distL", TXpgNumber::Dec(FDistL));
+  if (FDistR != 0x7FFFFFF0) AWriter.AddAttribute("distR", TXpgNumber::Dec(FDistR));
 }
 
 // ---- TCT_WrapTopBottom
@@ -1103,42 +1067,36 @@ int32_t TCT_WrapTopBottom::CheckAssigned() {
 
 TXPGBase* TCT_WrapTopBottom::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 1253:
-      if (!result && AReader.CmpTag(u"effectExtent")) {
-        if (!FEffectExtent) FEffectExtent = std::make_unique<TCT_EffectExtent>(FOwner);
-        result = FEffectExtent.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "effectExtent")) {
+    if (!FEffectExtent) FEffectExtent = std::make_unique<TCT_EffectExtent>(FOwner);
+    result = FEffectExtent.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_WrapTopBottom::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 502:
-        if (!known && local == u"distB") {
+        if (!known && XPGNameIs(local, u"distB")) {
           FDistB = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 520:
-        if (!known && local == u"distT") {
+        if (!known && XPGNameIs(local, u"distT")) {
           FDistT = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1151,12 +1109,12 @@ void TCT_WrapTopBottom::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_WrapTopBottom::Write(TXpgWriteXML& AWriter) {
-  if (FEffectExtent && FEffectExtent->Assigned()) XPGWriteChild(AWriter, *FEffectExtent, u"effectExtent");
+  if (FEffectExtent && FEffectExtent->Assigned()) XPGWriteChild(AWriter, *FEffectExtent, "effectExtent");
 }
 
 void TCT_WrapTopBottom::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FDistT != 0x7FFFFFF0) AWriter.AddAttribute(u"distT", XmlIntToStr(FDistT));
-  if (FDistB != 0x7FFFFFF0) AWriter.AddAttribute(u"distB", XmlIntToStr(FDistB));
+  if (FDistT != 0x7FFFFFF0) AWriter.AddAttribute("distT", TXpgNumber::Dec(FDistT));
+  if (FDistB != 0x7FFFFFF0) AWriter.AddAttribute("distB", TXpgNumber::Dec(FDistB));
 }
 
 // ---- TEG_WrapType
@@ -1229,33 +1187,33 @@ int32_t TEG_WrapType::CheckAssigned() {
 TXPGBase* TEG_WrapType::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 842:
-      if (!result && AReader.CmpTag(u"wrapNone")) {
+      if (!result && XPGTagIs(AReader, "wrapNone")) {
         if (!FWrapNone) FWrapNone = std::make_unique<TCT_WrapNone>(FOwner);
         result = FWrapNone.get();
       }
       break;
     case 954:
-      if (!result && AReader.CmpTag(u"wrapTight")) {
+      if (!result && XPGTagIs(AReader, "wrapTight")) {
         if (!FWrapTight) FWrapTight = std::make_unique<TCT_WrapTight>(FOwner);
         result = FWrapTight.get();
       }
       break;
     case 1067:
-      if (!result && AReader.CmpTag(u"wrapSquare")) {
+      if (!result && XPGTagIs(AReader, "wrapSquare")) {
         if (!FWrapSquare) FWrapSquare = std::make_unique<TCT_WrapSquare>(FOwner);
         result = FWrapSquare.get();
       }
       break;
     case 1179:
-      if (!result && AReader.CmpTag(u"wrapThrough")) {
+      if (!result && XPGTagIs(AReader, "wrapThrough")) {
         if (!FWrapThrough) FWrapThrough = std::make_unique<TCT_WrapThrough>(FOwner);
         result = FWrapThrough.get();
       }
       break;
     case 1653:
-      if (!result && AReader.CmpTag(u"wrapTopAndBottom")) {
+      if (!result && XPGTagIs(AReader, "wrapTopAndBottom")) {
         if (!FWrapTopAndBottom) FWrapTopAndBottom = std::make_unique<TCT_WrapTopBottom>(FOwner);
         result = FWrapTopAndBottom.get();
       }
@@ -1266,16 +1224,16 @@ TXPGBase* TEG_WrapType::HandleElement(TXpgReadXML& AReader) {
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_WrapType::Write(TXpgWriteXML& AWriter) {
-  if (FWrapNone) XPGWriteChild(AWriter, *FWrapNone, u"wrapNone");
-  if (FWrapSquare && FWrapSquare->Assigned()) XPGWriteChild(AWriter, *FWrapSquare, u"wrapSquare");
-  if (FWrapTight && FWrapTight->Assigned()) XPGWriteChild(AWriter, *FWrapTight, u"wrapTight");
-  if (FWrapThrough && FWrapThrough->Assigned()) XPGWriteChild(AWriter, *FWrapThrough, u"wrapThrough");
-  if (FWrapTopAndBottom && FWrapTopAndBottom->Assigned()) XPGWriteChild(AWriter, *FWrapTopAndBottom, u"wrapTopAndBottom");
+  if (FWrapNone) XPGWriteChild(AWriter, *FWrapNone, "wrapNone");
+  if (FWrapSquare && FWrapSquare->Assigned()) XPGWriteChild(AWriter, *FWrapSquare, "wrapSquare");
+  if (FWrapTight && FWrapTight->Assigned()) XPGWriteChild(AWriter, *FWrapTight, "wrapTight");
+  if (FWrapThrough && FWrapThrough->Assigned()) XPGWriteChild(AWriter, *FWrapThrough, "wrapThrough");
+  if (FWrapTopAndBottom && FWrapTopAndBottom->Assigned()) XPGWriteChild(AWriter, *FWrapTopAndBottom, "wrapTopAndBottom");
 }
 
 void TEG_WrapType::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -1294,14 +1252,15 @@ TCT_PosH::~TCT_PosH() = default;
 void TCT_PosH::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 1264:
-        if (!known && local == u"relativeFrom") {
+        if (!known && XPGNameIs(local, u"relativeFrom")) {
           FRelativeFrom = StrToRelFromH(value);
           known = true;
         }
@@ -1315,7 +1274,7 @@ void TCT_PosH::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_PosH::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidRelFromH(FRelativeFrom)) AWriter.AddAttribute(u"relativeFrom", StrTST_RelFromH[FRelativeFrom]);
+  if (ValidRelFromH(FRelativeFrom)) AWriter.AddAttribute("relativeFrom", Str8TST_RelFromH[FRelativeFrom]);
 }
 
 // ---- TCT_PosV
@@ -1330,14 +1289,15 @@ TCT_PosV::~TCT_PosV() = default;
 void TCT_PosV::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 1264:
-        if (!known && local == u"relativeFrom") {
+        if (!known && XPGNameIs(local, u"relativeFrom")) {
           FRelativeFrom = StrToRelFromV(value);
           known = true;
         }
@@ -1351,7 +1311,7 @@ void TCT_PosV::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_PosV::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (ValidRelFromV(FRelativeFrom)) AWriter.AddAttribute(u"relativeFrom", StrTST_RelFromV[FRelativeFrom]);
+  if (ValidRelFromV(FRelativeFrom)) AWriter.AddAttribute("relativeFrom", Str8TST_RelFromV[FRelativeFrom]);
 }
 
 // ---- TCT_DocPr
@@ -1387,38 +1347,39 @@ int32_t TCT_DocPr::CheckAssigned() {
 void TCT_DocPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 529:
-        if (!known && local == u"descr") {
+        if (!known && XPGNameIs(local, u"descr")) {
           FDescr = value;
           known = true;
         }
         break;
       case 546:
-        if (!known && local == u"title") {
+        if (!known && XPGNameIs(local, u"title")) {
           FTitle = value;
           known = true;
         }
         break;
       case 620:
-        if (!known && local == u"hidden") {
+        if (!known && XPGNameIs(local, u"hidden")) {
           FHidden = XPGReadBool3(value, false ? 1 : 0) != 0;
           known = true;
         }
@@ -1435,19 +1396,18 @@ void TCT_DocPr::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_DocPr::WriteAttributes(TXpgWriteXML& AWriter) {
-  AWriter.AddAttribute(u"id", XmlIntToStr(FId));
-  AWriter.AddAttribute(u"name", FName);
-  if (!FDescr.empty()) AWriter.AddAttribute(u"descr", FDescr);
-  if (FHidden != false) AWriter.AddAttribute(u"hidden", XmlBoolToStr(FHidden));
-  if (!FTitle.empty()) AWriter.AddAttribute(u"title", FTitle);
+  AWriter.AddAttribute("id", TXpgNumber::Dec(FId));
+  AWriter.AddAttribute("name", FName);
+  if (!FDescr.empty()) AWriter.AddAttribute("descr", FDescr);
+  if (FHidden != false) AWriter.AddAttribute("hidden", XmlBoolToStr(FHidden));
+  if (!FTitle.empty()) AWriter.AddAttribute("title", FTitle);
 }
 
 // ---- TCT_Anchor
 
-TCT_Anchor::TCT_Anchor(TXPGDocBase* AOwner) : TXPGBase(AOwner) {
+TCT_Anchor::TCT_Anchor(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_WrapType(AOwner) {
   FElementCount = 9;
   FAttributeCount = 10;
-  FEG_WrapType = std::make_unique<TEG_WrapType>(AOwner);
   FKept = std::make_unique<TXPGAnyElements>();
 }
 
@@ -1498,68 +1458,69 @@ TCT_DrwPicture* TCT_Anchor::Create_Pict() {
 void TCT_Anchor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 502:
-        if (!known && local == u"distB") {
+        if (!known && XPGNameIs(local, u"distB")) {
           FDistB = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 512:
-        if (!known && local == u"distL") {
+        if (!known && XPGNameIs(local, u"distL")) {
           FDistL = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 518:
-        if (!known && local == u"distR") {
+        if (!known && XPGNameIs(local, u"distR")) {
           FDistR = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 520:
-        if (!known && local == u"distT") {
+        if (!known && XPGNameIs(local, u"distT")) {
           FDistT = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 620:
-        if (!known && local == u"hidden") {
+        if (!known && XPGNameIs(local, u"hidden")) {
           FHidden = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 626:
-        if (!known && local == u"locked") {
+        if (!known && XPGNameIs(local, u"locked")) {
           FLocked = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 896:
-        if (!known && local == u"behindDoc") {
+        if (!known && XPGNameIs(local, u"behindDoc")) {
           FBehindDoc = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 1237:
-        if (!known && local == u"layoutInCell") {
+        if (!known && XPGNameIs(local, u"layoutInCell")) {
           FLayoutInCell = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 1272:
-        if (!known && local == u"allowOverlap") {
+        if (!known && XPGNameIs(local, u"allowOverlap")) {
           FAllowOverlap = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 1461:
-        if (!known && local == u"relativeHeight") {
+        if (!known && XPGNameIs(local, u"relativeHeight")) {
           FRelativeHeight = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1605,32 +1566,33 @@ TCT_DrwPicture* TCT_Inline::Create_Pict() {
 void TCT_Inline::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 502:
-        if (!known && local == u"distB") {
+        if (!known && XPGNameIs(local, u"distB")) {
           FDistB = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 512:
-        if (!known && local == u"distL") {
+        if (!known && XPGNameIs(local, u"distL")) {
           FDistL = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 518:
-        if (!known && local == u"distR") {
+        if (!known && XPGNameIs(local, u"distR")) {
           FDistR = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 520:
-        if (!known && local == u"distT") {
+        if (!known && XPGNameIs(local, u"distT")) {
           FDistT = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -1700,6 +1662,10 @@ int32_t TCT_Point2DXpgList::CheckAssigned() {
 }
 
 void TCT_Point2DXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_Point2DXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

@@ -38,7 +38,7 @@ class TCT_Point2DXpgList;
 // Schema complex type.
 // The locks of a picture; a child element (an extension list included)
 // is reported.
-class TCT_PictureLocking : public TXPGBase {
+class TCT_PictureLocking final : public TXPGBase {
  public:
   explicit TCT_PictureLocking(TXPGDocBase* AOwner);
   ~TCT_PictureLocking() override;
@@ -94,7 +94,7 @@ class TCT_PictureLocking : public TXPGBase {
 
 // Schema complex type.
 // Always written with a start and an end tag.
-class TCT_NonVisualPictureProperties : public TXPGBase {
+class TCT_NonVisualPictureProperties final : public TXPGBase {
  public:
   explicit TCT_NonVisualPictureProperties(TXPGDocBase* AOwner);
   ~TCT_NonVisualPictureProperties() override;
@@ -122,7 +122,7 @@ class TCT_NonVisualPictureProperties : public TXPGBase {
 
 // Schema complex type.
 // pic:cNvPicPr is required: always written.
-class TCT_PictureNonVisual : public TXPGBase {
+class TCT_PictureNonVisual final : public TXPGBase {
  public:
   explicit TCT_PictureNonVisual(TXPGDocBase* AOwner);
   ~TCT_PictureNonVisual() override;
@@ -152,7 +152,7 @@ class TCT_PictureNonVisual : public TXPGBase {
 
 // Schema complex type.
 // pic:nvPicPr, pic:blipFill and pic:spPr are required: always written.
-class TCT_DrwPicture : public TXPGBase {
+class TCT_DrwPicture final : public TXPGBase {
  public:
   explicit TCT_DrwPicture(TXPGDocBase* AOwner);
   ~TCT_DrwPicture() override;
@@ -194,7 +194,7 @@ class TCT_DrwPicture : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_Point2D : public TXPGBase {
+class TCT_Point2D final : public TXPGBase {
  public:
   explicit TCT_Point2D(TXPGDocBase* AOwner);
   ~TCT_Point2D() override;
@@ -222,7 +222,7 @@ class TCT_Point2D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_PositiveSize2D : public TXPGBase {
+class TCT_PositiveSize2D final : public TXPGBase {
  public:
   explicit TCT_PositiveSize2D(TXPGDocBase* AOwner);
   ~TCT_PositiveSize2D() override;
@@ -250,7 +250,7 @@ class TCT_PositiveSize2D : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_EffectExtent : public TXPGBase {
+class TCT_EffectExtent final : public TXPGBase {
  public:
   explicit TCT_EffectExtent(TXPGDocBase* AOwner);
   ~TCT_EffectExtent() override;
@@ -284,7 +284,7 @@ class TCT_EffectExtent : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_WrapPath : public TXPGBase {
+class TCT_WrapPath final : public TXPGBase {
  public:
   explicit TCT_WrapPath(TXPGDocBase* AOwner);
   ~TCT_WrapPath() override;
@@ -318,7 +318,7 @@ class TCT_WrapPath : public TXPGBase {
 
 // Schema complex type.
 // Written whenever it exists, as an empty element.
-class TCT_WrapNone : public TXPGBase {
+class TCT_WrapNone final : public TXPGBase {
  public:
   explicit TCT_WrapNone(TXPGDocBase* AOwner);
   ~TCT_WrapNone() override;
@@ -339,7 +339,7 @@ class TCT_WrapNone : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_WrapSquare : public TXPGBase {
+class TCT_WrapSquare final : public TXPGBase {
  public:
   explicit TCT_WrapSquare(TXPGDocBase* AOwner);
   ~TCT_WrapSquare() override;
@@ -381,7 +381,7 @@ class TCT_WrapSquare : public TXPGBase {
 
 // Schema complex type.
 // wrapPolygon is required: always written.
-class TCT_WrapTight : public TXPGBase {
+class TCT_WrapTight final : public TXPGBase {
  public:
   explicit TCT_WrapTight(TXPGDocBase* AOwner);
   ~TCT_WrapTight() override;
@@ -417,7 +417,7 @@ class TCT_WrapTight : public TXPGBase {
 
 // Schema complex type.
 // wrapPolygon is required: always written.
-class TCT_WrapThrough : public TXPGBase {
+class TCT_WrapThrough final : public TXPGBase {
  public:
   explicit TCT_WrapThrough(TXPGDocBase* AOwner);
   ~TCT_WrapThrough() override;
@@ -452,7 +452,7 @@ class TCT_WrapThrough : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_WrapTopBottom : public TXPGBase {
+class TCT_WrapTopBottom final : public TXPGBase {
  public:
   explicit TCT_WrapTopBottom(TXPGDocBase* AOwner);
   ~TCT_WrapTopBottom() override;
@@ -485,7 +485,7 @@ class TCT_WrapTopBottom : public TXPGBase {
 
 // Schema element group.
 // Several wrap elements may exist at once; each is kept and written.
-class TEG_WrapType : public TXPGBase {
+class TEG_WrapType final : public TXPGBase {
  public:
   explicit TEG_WrapType(TXPGDocBase* AOwner);
   ~TEG_WrapType() override;
@@ -529,7 +529,7 @@ class TEG_WrapType : public TXPGBase {
 // posOffset (EMU) and align are text children, kept in FPosOffset
 // (cPosOffsetNotSet: none) and FAlign (stahUnassigned: none); align
 // is written in preference to the offset.
-class TCT_PosH : public TXPGBase {
+class TCT_PosH final : public TXPGBase {
  public:
   explicit TCT_PosH(TXPGDocBase* AOwner);
   ~TCT_PosH() override;
@@ -557,7 +557,7 @@ class TCT_PosH : public TXPGBase {
 
 // Schema complex type.
 // As TCT_PosH, vertically.
-class TCT_PosV : public TXPGBase {
+class TCT_PosV final : public TXPGBase {
  public:
   explicit TCT_PosV(TXPGDocBase* AOwner);
   ~TCT_PosV() override;
@@ -588,7 +588,7 @@ class TCT_PosV : public TXPGBase {
 // the one the anchor or inline makes from FDocPr_Id and FDocPr_Descr.
 // Its children (a:hlinkClick, a:hlinkHover, a:extLst) are kept
 // verbatim, prefixes and namespace declarations included.
-class TCT_DocPr : public TXPGBase {
+class TCT_DocPr final : public TXPGBase {
  public:
   explicit TCT_DocPr(TXPGDocBase* AOwner);
   ~TCT_DocPr() override;
@@ -633,7 +633,7 @@ class TCT_DocPr : public TXPGBase {
 // A floating drawing. Elements it has no class for (wp:docPr,
 // a:graphic, a:graphicData ...) are reported and their attributes and
 // children offered to the anchor itself, so pic:pic is found at any depth.
-class TCT_Anchor : public TXPGBase {
+class TCT_Anchor final : public TXPGBase {
  public:
   explicit TCT_Anchor(TXPGDocBase* AOwner);
   ~TCT_Anchor() override;
@@ -722,7 +722,7 @@ class TCT_Anchor : public TXPGBase {
   std::unique_ptr<TCT_PosV> FPositionV;
   std::unique_ptr<TCT_PositiveSize2D> FExtent;
   std::unique_ptr<TCT_EffectExtent> FEffectExtent;
-  std::unique_ptr<TEG_WrapType> FEG_WrapType;
+  xpgQELCommon::TXPGGroupField<TEG_WrapType> FEG_WrapType;
   std::unique_ptr<TCT_DrwPicture> FPict;
   std::unique_ptr<TCT_DocPr> FDocPr;
   std::unique_ptr<TXPGAnyElements> FKept;
@@ -730,7 +730,7 @@ class TCT_Anchor : public TXPGBase {
 
 // Schema complex type.
 // A drawing in the text line; distances are 0 until set.
-class TCT_Inline : public TXPGBase {
+class TCT_Inline final : public TXPGBase {
  public:
   explicit TCT_Inline(TXPGDocBase* AOwner);
   ~TCT_Inline() override;
@@ -790,7 +790,7 @@ class TCT_Inline : public TXPGBase {
 // Schema complex type.
 // The content of w:drawing: an anchor, an inline, or both (the anchor
 // is written first). Attributes of w:drawing itself are ignored.
-class TCT_WordDrawing : public TXPGBase {
+class TCT_WordDrawing final : public TXPGBase {
  public:
   explicit TCT_WordDrawing(TXPGDocBase* AOwner);
   ~TCT_WordDrawing() override;
@@ -840,6 +840,7 @@ class TCT_Point2DXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_Point2DXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_Point2DXpgList* AItem) { (void)AItem; }
 };

@@ -15,6 +15,15 @@ const std::u16string_view StrTST_AlignV[6] = {
     u"outside",
 };
 
+const TXpgText Str8TST_AlignV[6] = {
+    "",
+    "top",
+    "bottom",
+    "center",
+    "inside",
+    "outside",
+};
+
 bool TryStrToAlignV(std::u16string_view AText, TST_AlignV& AValue) {
   // Ordinal 0 has no text: only the others are matched.
   const int32_t i = XPGFindEnumText(StrTST_AlignV + 1, 5, AText);
@@ -38,6 +47,15 @@ const std::u16string_view StrTST_AlignH[6] = {
     u"outside",
 };
 
+const TXpgText Str8TST_AlignH[6] = {
+    "",
+    "left",
+    "right",
+    "center",
+    "inside",
+    "outside",
+};
+
 bool TryStrToAlignH(std::u16string_view AText, TST_AlignH& AValue) {
   // Ordinal 0 has no text: only the others are matched.
   const int32_t i = XPGFindEnumText(StrTST_AlignH + 1, 5, AText);
@@ -57,6 +75,13 @@ const std::u16string_view StrTST_WrapText[4] = {
     u"left",
     u"right",
     u"largest",
+};
+
+const TXpgText Str8TST_WrapText[4] = {
+    "bothSides",
+    "left",
+    "right",
+    "largest",
 };
 
 bool TryStrToWrapText(std::u16string_view AText, TST_WrapText& AValue) {
@@ -83,6 +108,17 @@ const std::u16string_view StrTST_RelFromV[8] = {
     u"outsideMargin",
 };
 
+const TXpgText Str8TST_RelFromV[8] = {
+    "margin",
+    "page",
+    "paragraph",
+    "line",
+    "topMargin",
+    "bottomMargin",
+    "insideMargin",
+    "outsideMargin",
+};
+
 bool TryStrToRelFromV(std::u16string_view AText, TST_RelFromV& AValue) {
   const int32_t i = XPGFindEnumText(StrTST_RelFromV, 8, AText);
   if (i < 0) return false;
@@ -105,6 +141,17 @@ const std::u16string_view StrTST_RelFromH[8] = {
     u"rightMargin",
     u"insideMargin",
     u"outsideMargin",
+};
+
+const TXpgText Str8TST_RelFromH[8] = {
+    "margin",
+    "page",
+    "column",
+    "character",
+    "leftMargin",
+    "rightMargin",
+    "insideMargin",
+    "outsideMargin",
 };
 
 bool TryStrToRelFromH(std::u16string_view AText, TST_RelFromH& AValue) {

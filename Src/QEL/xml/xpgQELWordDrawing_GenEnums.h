@@ -24,6 +24,8 @@ inline constexpr int32_t TST_AlignV_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 // Ordinal 0 (Unassigned) has no text and is never written.
 extern const std::u16string_view StrTST_AlignV[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_AlignV[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToAlignV(std::u16string_view AText, TST_AlignV& AValue);
@@ -45,6 +47,8 @@ inline constexpr int32_t TST_AlignH_Count = 6;
 // XML texts in ordinal order (what a writer writes).
 // Ordinal 0 (Unassigned) has no text and is never written.
 extern const std::u16string_view StrTST_AlignH[6];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_AlignH[6];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToAlignH(std::u16string_view AText, TST_AlignH& AValue);
@@ -63,6 +67,8 @@ enum TST_WrapText : int16_t {
 inline constexpr int32_t TST_WrapText_Count = 4;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_WrapText[4];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_WrapText[4];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToWrapText(std::u16string_view AText, TST_WrapText& AValue);
@@ -85,6 +91,8 @@ enum TST_RelFromV : int16_t {
 inline constexpr int32_t TST_RelFromV_Count = 8;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_RelFromV[8];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_RelFromV[8];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToRelFromV(std::u16string_view AText, TST_RelFromV& AValue);
@@ -107,6 +115,8 @@ enum TST_RelFromH : int16_t {
 inline constexpr int32_t TST_RelFromH_Count = 8;
 // XML texts in ordinal order (what a writer writes).
 extern const std::u16string_view StrTST_RelFromH[8];
+// The same for the writer (checked when compiled).
+extern const TXpgText Str8TST_RelFromH[8];
 // The value whose text equals AText without regard to case; False
 // (AValue unchanged) when the type has no such value.
 bool TryStrToRelFromH(std::u16string_view AText, TST_RelFromH& AValue);

@@ -2,6 +2,7 @@
 // preservation, leaf run content and the run-level markup around runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -302,5 +303,42 @@ TEST(DocxRuns, SplitPieceCopiesTheProperties) {
     // the piece's properties are its own
     first->Clear();
     EXPECT_EQ(Body(Write(*piece, u"rPr")), written) << c.Label;
+  }
+}
+
+TEST(DocxRuns, WouldReorderAnswersForEveryKind) {
+  // With one kind k present, reading kind j would reorder exactly when k is
+  // written at or after j (rPr and t, -2 and -1, come before all content).
+  using C = TEG_RunInnerContent;
+  // Kinds in writing order; the kept elements last.
+  const std::vector<void (*)(C&)> create = {
+      [](C& c) { c.Create_Br(); },           [](C& c) { c.Create_T(); },
+      [](C& c) { c.Create_DelText(); },      [](C& c) { c.Create_InstrText(); },
+      [](C& c) { c.Create_DelInstrText(); }, [](C& c) { c.Create_NoBreakHyphen(); },
+      [](C& c) { c.Create_SoftHyphen(); },   [](C& c) { c.Create_DayShort(); },
+      [](C& c) { c.Create_MonthShort(); },   [](C& c) { c.Create_YearShort(); },
+      [](C& c) { c.Create_DayLong(); },      [](C& c) { c.Create_MonthLong(); },
+      [](C& c) { c.Create_YearLong(); },     [](C& c) { c.Create_AnnotationRef(); },
+      [](C& c) { c.Create_FootnoteRef(); },  [](C& c) { c.Create_EndnoteRef(); },
+      [](C& c) { c.Create_Separator(); },    [](C& c) { c.Create_ContinuationSeparator(); },
+      [](C& c) { c.Create_Sym(); },          [](C& c) { c.Create_PgNum(); },
+      [](C& c) { c.Create_Cr(); },           [](C& c) { c.Create_Tab(); },
+      [](C& c) { c.Create_Object(); },       [](C& c) { c.Create_Pict(); },
+      [](C& c) { c.Create_FldChar(); },      [](C& c) { c.Create_Ruby(); },
+      [](C& c) { c.Create_FootnoteReference(); }, [](C& c) { c.Create_EndnoteReference(); },
+      [](C& c) { c.Create_CommentReference(); },  [](C& c) { c.Create_WordDrawing(); },
+      [](C& c) { c.Create_Ptab(); },         [](C& c) { c.Create_LastRenderedPageBreak(); },
+      [](C& c) { c.FForeign.push_back(std::make_unique<TXPGKeptNode>()); },
+  };
+  TTestDoc doc;
+  const int32_t foreign = C::ForeignKind();
+  ASSERT_EQ(int32_t(create.size()), foreign + 1);
+  for (int32_t k = 0; k <= foreign; ++k) {
+    C content(&doc);
+    EXPECT_FALSE(content.WouldReorder(-2));
+    EXPECT_FALSE(content.WouldReorder(0));
+    create[size_t(k)](content);
+    for (int32_t j = -2; j <= foreign + 1; ++j)
+      EXPECT_EQ(content.WouldReorder(j), j <= foreign && k >= std::max(j, 0)) << "present " << k << ", asked " << j;
   }
 }

@@ -96,37 +96,37 @@ int32_t TCT_Sample::CheckAssigned() {
 TXPGBase* TCT_Sample::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
   // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
+  switch (XPGTagSum(AReader)) {
     case 116:
-      if (!result && AReader.CmpTag(u"t")) {
+      if (!result && XPGTagIs(AReader, "t")) {
         FA_T = AReader.Text();
         return this;
       }
       break;
     case 339:
-      if (!result && AReader.CmpTag(u"opt")) {
+      if (!result && XPGTagIs(AReader, "opt")) {
         if (!FA_Opt) FA_Opt = std::make_unique<TCT_SampleItem>(FOwner);
         result = FA_Opt.get();
       }
       break;
     case 344:
-      if (!result && AReader.CmpTag(u"row")) {
+      if (!result && XPGTagIs(AReader, "row")) {
         result = Create_A_RowXpgList()->Add();
       }
       break;
     case 416:
-      if (!result && AReader.CmpTag(u"cell")) {
+      if (!result && XPGTagIs(AReader, "cell")) {
         result = Create_Cells()->Add();
       }
       break;
     case 431:
-      if (!result && AReader.CmpTag(u"item")) {
+      if (!result && XPGTagIs(AReader, "item")) {
         if (!FA_Item) FA_Item = std::make_unique<TCT_SampleItem>(FOwner);
         result = FA_Item.get();
       }
       break;
     case 532:
-      if (!result && AReader.CmpTag(u"plain")) {
+      if (!result && XPGTagIs(AReader, "plain")) {
         if (!FPlain) FPlain = std::make_unique<TCT_SampleItem>(FOwner);
         result = FPlain.get();
       }
@@ -139,87 +139,88 @@ TXPGBase* TCT_Sample::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_Sample::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
-        if (!known && local == u"w") {
+        if (!known && XPGNameIs(local, u"w")) {
           FW = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FR_Id = value;
           known = true;
         }
         break;
       case 221:
-        if (!known && local == u"on") {
+        if (!known && XPGNameIs(local, u"on")) {
           FOn = XPGReadBool3(value, 0);
           known = true;
         }
         break;
       case 338:
-        if (!known && local == u"pos") {
+        if (!known && XPGNameIs(local, u"pos")) {
           ReadUnionTST_AdjCoordinate(value, FPos);
           known = true;
         }
         break;
       case 341:
-        if (!known && local == u"rot") {
+        if (!known && XPGNameIs(local, u"rot")) {
           FRot = XmlStrToIntDef(value, 0);
           known = true;
         }
         break;
       case 410:
-        if (!known && local == u"flag") {
+        if (!known && XPGNameIs(local, u"flag")) {
           FFlag = XPGReadBool3(value, true ? 1 : 0) != 0;
           known = true;
         }
         break;
       case 417:
-        if (!known && local == u"name") {
+        if (!known && XPGNameIs(local, u"name")) {
           FName = value;
           known = true;
         }
         break;
       case 418:
-        if (!known && local == u"algn") {
+        if (!known && XPGNameIs(local, u"algn")) {
           FAlgn = xpgQELDrawingCommon::StrToPenAlignment(value);
           known = true;
         }
         break;
       case 421:
-        if (!known && local == u"mode") {
+        if (!known && XPGNameIs(local, u"mode")) {
           FMode = xpgQELDrawingCommon::StrToBlackWhiteMode(value);
           known = true;
         }
         break;
       case 426:
-        if (!known && local == u"dflt") {
+        if (!known && XPGNameIs(local, u"dflt")) {
           FDflt = value;
           known = true;
         }
         break;
       case 443:
-        if (!known && local == u"hexv") {
+        if (!known && XPGNameIs(local, u"hexv")) {
           FHexv = XPGReadHex(value);
           known = true;
         }
         break;
       case 543:
-        if (!known && local == u"ratio") {
+        if (!known && XPGNameIs(local, u"ratio")) {
           FRatio = XmlStrToFloatDef(value, 0);
           known = true;
         }
@@ -232,28 +233,28 @@ void TCT_Sample::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_Sample::Write(TXpgWriteXML& AWriter) {
-  if (FA_Item && FA_Item->Assigned()) XPGWriteChild(AWriter, *FA_Item, u"a:item");
-  if (FA_Opt && FA_Opt->Assigned()) XPGWriteChild(AWriter, *FA_Opt, u"a:opt");
-  if (FA_RowXpgList) FA_RowXpgList->Write(AWriter, u"a:row");
-  if (FCells) FCells->Write(AWriter, u"a:cell");
-  if (!FA_T.empty()) AWriter.SimpleTextTag(u"a:t", FA_T);
+  if (FA_Item && FA_Item->Assigned()) XPGWriteChild(AWriter, *FA_Item, "a:item");
+  if (FA_Opt && FA_Opt->Assigned()) XPGWriteChild(AWriter, *FA_Opt, "a:opt");
+  if (FA_RowXpgList) FA_RowXpgList->Write(AWriter, "a:row");
+  if (FCells) FCells->Write(AWriter, "a:cell");
+  if (!FA_T.empty()) AWriter.SimpleTextTag("a:t", FA_T);
   FA_EG_SampleGroup->Write(AWriter);
-  if (FPlain && FPlain->Assigned()) XPGWriteChild(AWriter, *FPlain, u"plain");
+  if (FPlain && FPlain->Assigned()) XPGWriteChild(AWriter, *FPlain, "plain");
 }
 
 void TCT_Sample::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FW != 0x7FFFFFF0) AWriter.AddAttribute(u"w", XmlIntToStr(FW));
-  if (FHexv != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute(u"hexv", XmlIntToHexStr(FHexv, 6));
-  if (!FName.empty()) AWriter.AddAttribute(u"name", FName);
-  if (FDflt != std::u16string(u"abc")) AWriter.AddAttribute(u"dflt", FDflt);
-  if (FOn != 2) AWriter.AddAttribute(u"on", XmlBoolToStr(FOn != 0));
-  if (FFlag != true) AWriter.AddAttribute(u"flag", XmlBoolToStr(FFlag));
-  if (!std::isnan(FRatio)) AWriter.AddAttribute(u"ratio", XmlFloatToStr(FRatio));
-  if (xpgQELDrawingCommon::ValidBlackWhiteMode(FMode)) AWriter.AddAttribute(u"mode", xpgQELDrawingCommon::StrTST_BlackWhiteMode[FMode]);
-  if (xpgQELDrawingCommon::ValidPenAlignment(FAlgn) && FAlgn != xpgQELDrawingCommon::stpaCtr) AWriter.AddAttribute(u"algn", xpgQELDrawingCommon::StrTST_PenAlignment[FAlgn]);
-  if ((FPos.nVal == 0 || FPos.nVal == 1)) AWriter.AddAttribute(u"pos", WriteUnionTST_AdjCoordinate(FPos));
-  if (!FR_Id.empty()) AWriter.AddAttribute(u"r:id", FR_Id);
-  if (FRot != 0) AWriter.AddAttribute(u"rot", XmlIntToStr(FRot));
+  if (FW != 0x7FFFFFF0) AWriter.AddAttribute("w", TXpgNumber::Dec(FW));
+  if (FHexv != xpgQELCommon::XPGHexNotSet) AWriter.AddAttribute("hexv", TXpgNumber::Hex(FHexv, 6));
+  if (!FName.empty()) AWriter.AddAttribute("name", FName);
+  if (FDflt != std::u16string(u"abc")) AWriter.AddAttribute("dflt", FDflt);
+  if (FOn != 2) AWriter.AddAttribute("on", XmlBoolToStr(FOn != 0));
+  if (FFlag != true) AWriter.AddAttribute("flag", XmlBoolToStr(FFlag));
+  if (!std::isnan(FRatio)) AWriter.AddAttribute("ratio", XmlFloatToStr(FRatio));
+  if (xpgQELDrawingCommon::ValidBlackWhiteMode(FMode)) AWriter.AddAttribute("mode", xpgQELDrawingCommon::Str8TST_BlackWhiteMode[FMode]);
+  if (xpgQELDrawingCommon::ValidPenAlignment(FAlgn) && FAlgn != xpgQELDrawingCommon::stpaCtr) AWriter.AddAttribute("algn", xpgQELDrawingCommon::Str8TST_PenAlignment[FAlgn]);
+  if ((FPos.nVal == 0 || FPos.nVal == 1)) AWriter.AddAttribute("pos", WriteUnionTST_AdjCoordinate(FPos));
+  if (!FR_Id.empty()) AWriter.AddAttribute("r:id", FR_Id);
+  if (FRot != 0) AWriter.AddAttribute("rot", TXpgNumber::Dec(FRot));
 }
 
 // ---- TCT_SampleItem
@@ -285,21 +286,22 @@ TXPGBase* TCT_SampleItem::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SampleItem::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 118:
-        if (!known && local == u"v") {
+        if (!known && XPGNameIs(local, u"v")) {
           FV = XmlStrToIntDef(value, 0);
           known = true;
         }
@@ -316,7 +318,7 @@ void TCT_SampleItem::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SampleItem::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (FV != 0x7FFFFFF0) AWriter.AddAttribute(u"v", XmlIntToStr(FV));
+  if (FV != 0x7FFFFFF0) AWriter.AddAttribute("v", TXpgNumber::Dec(FV));
 }
 
 // ---- TEG_SampleGroup
@@ -363,33 +365,24 @@ int32_t TEG_SampleGroup::CheckAssigned() {
 
 TXPGBase* TEG_SampleGroup::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 322:
-      if (!result && AReader.CmpTag(u"one")) {
-        if (!FA_One) FA_One = std::make_unique<TCT_SampleItem>(FOwner);
-        result = FA_One.get();
-      }
-      break;
-    case 346:
-      if (!result && AReader.CmpTag(u"two")) {
-        if (!FA_Two) FA_Two = std::make_unique<TCT_SampleItem>(FOwner);
-        result = FA_Two.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && XPGTagIs(AReader, "one")) {
+    if (!FA_One) FA_One = std::make_unique<TCT_SampleItem>(FOwner);
+    result = FA_One.get();
+  }
+  if (!result && XPGTagIs(AReader, "two")) {
+    if (!FA_Two) FA_Two = std::make_unique<TCT_SampleItem>(FOwner);
+    result = FA_Two.get();
   }
   if (!result) {
     return nullptr;  // the caller reports it
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TEG_SampleGroup::Write(TXpgWriteXML& AWriter) {
-  if (FA_One && FA_One->Assigned()) XPGWriteChild(AWriter, *FA_One, u"a:one");
-  if (FA_Two && FA_Two->Assigned()) XPGWriteChild(AWriter, *FA_Two, u"a:two");
+  if (FA_One && FA_One->Assigned()) XPGWriteChild(AWriter, *FA_One, "a:one");
+  if (FA_Two && FA_Two->Assigned()) XPGWriteChild(AWriter, *FA_Two, "a:two");
 }
 
 void TEG_SampleGroup::WriteAttributes(TXpgWriteXML& AWriter) {
@@ -429,21 +422,22 @@ TXPGBase* TCT_SampleAny::HandleElement(TXpgReadXML& AReader) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SampleAny::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && local == u"id") {
+        if (!known && XPGNameIs(local, u"id")) {
           FId = value;
           known = true;
         }
@@ -461,7 +455,7 @@ void TCT_SampleAny::Write(TXpgWriteXML& AWriter) {
 }
 
 void TCT_SampleAny::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FId.empty()) AWriter.AddAttribute(u"id", FId);
+  if (!FId.empty()) AWriter.AddAttribute("id", FId);
 }
 
 // ---- TCT_SampleShared
@@ -509,44 +503,38 @@ int32_t TCT_SampleShared::CheckAssigned() {
 
 TXPGBase* TCT_SampleShared::HandleElement(TXpgReadXML& AReader) {
   TXPGBase* result = nullptr;
-  // The byte sum of the local name picks the candidates; the name decides.
-  switch (AReader.NameHashA(u"")) {
-    case 329:
-      if (!result && AReader.CmpQName(u"a:dup")) {
-        if (!FA_Dup) FA_Dup = std::make_unique<TCT_SampleItem>(FOwner);
-        result = FA_Dup.get();
-      }
-      if (!result && AReader.CmpQName(u"b:dup")) {
-        if (!FB_Dup) FB_Dup = std::make_unique<TCT_SampleItem>(FOwner);
-        result = FB_Dup.get();
-      }
-      break;
-    default:
-      break;
+  if (!result && AReader.CmpQName(u"a:dup")) {
+    if (!FA_Dup) FA_Dup = std::make_unique<TCT_SampleItem>(FOwner);
+    result = FA_Dup.get();
+  }
+  if (!result && AReader.CmpQName(u"b:dup")) {
+    if (!FB_Dup) FB_Dup = std::make_unique<TCT_SampleItem>(FOwner);
+    result = FB_Dup.get();
   }
   if (!result) {
     XPGReportUnknownElement(FOwner, AReader.QName());
     return this;
   }
-  if (result != this) result->FAssigneds = {xaRead};
+  if (result != this) result->FAssigneds = XPGAssignedRead;
   return result;
 }
 
 void TCT_SampleShared::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const std::u16string& name = AAttributes.GetAttributes(i);
+    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
+    const std::u16string& name = attribute.sAttr;
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = AAttributes.GetValues(i);
+    const std::u16string& value = attribute.sVal;
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
-        if (!known && name == u"id") {
+        if (!known && XPGNameIs(name, u"id")) {
           FId = value;
           known = true;
         }
-        if (!known && name == u"o:id") {
+        if (!known && XPGNameIs(name, u"o:id")) {
           FO_Id = value;
           known = true;
         }
@@ -559,13 +547,13 @@ void TCT_SampleShared::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
 }
 
 void TCT_SampleShared::Write(TXpgWriteXML& AWriter) {
-  if (FA_Dup && FA_Dup->Assigned()) XPGWriteChild(AWriter, *FA_Dup, u"a:dup");
-  if (FB_Dup && FB_Dup->Assigned()) XPGWriteChild(AWriter, *FB_Dup, u"b:dup");
+  if (FA_Dup && FA_Dup->Assigned()) XPGWriteChild(AWriter, *FA_Dup, "a:dup");
+  if (FB_Dup && FB_Dup->Assigned()) XPGWriteChild(AWriter, *FB_Dup, "b:dup");
 }
 
 void TCT_SampleShared::WriteAttributes(TXpgWriteXML& AWriter) {
-  if (!FId.empty()) AWriter.AddAttribute(u"id", FId);
-  if (!FO_Id.empty()) AWriter.AddAttribute(u"o:id", FO_Id);
+  if (!FId.empty()) AWriter.AddAttribute("id", FId);
+  if (!FO_Id.empty()) AWriter.AddAttribute("o:id", FO_Id);
 }
 
 // ---- TCT_SampleItemXpgList
@@ -588,6 +576,10 @@ int32_t TCT_SampleItemXpgList::CheckAssigned() {
 }
 
 void TCT_SampleItemXpgList::Write(TXpgWriteXML& AWriter, std::u16string_view AName) {
+  for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
+}
+
+void TCT_SampleItemXpgList::Write(TXpgWriteXML& AWriter, TXpgName AName) {
   for (int32_t i = 0; i < Count(); ++i) XPGWriteChild(AWriter, *GetItems(i), AName);
 }
 

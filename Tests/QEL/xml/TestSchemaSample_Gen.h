@@ -20,7 +20,7 @@ class TCT_SampleShared;
 class TCT_SampleItemXpgList;
 
 // Schema complex type.
-class TCT_Sample : public TXPGBase {
+class TCT_Sample final : public TXPGBase {
  public:
   explicit TCT_Sample(TXPGDocBase* AOwner);
   ~TCT_Sample() override;
@@ -103,7 +103,7 @@ class TCT_Sample : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_SampleItem : public TXPGBase {
+class TCT_SampleItem final : public TXPGBase {
  public:
   explicit TCT_SampleItem(TXPGDocBase* AOwner);
   ~TCT_SampleItem() override;
@@ -128,7 +128,7 @@ class TCT_SampleItem : public TXPGBase {
 };
 
 // Schema element group (choice: at most one member is created through Create_).
-class TEG_SampleGroup : public TXPGBase {
+class TEG_SampleGroup final : public TXPGBase {
  public:
   explicit TEG_SampleGroup(TXPGDocBase* AOwner);
   ~TEG_SampleGroup() override;
@@ -157,7 +157,7 @@ class TEG_SampleGroup : public TXPGBase {
 };
 
 // Schema complex type.
-class TCT_SampleAny : public TXPGBase {
+class TCT_SampleAny final : public TXPGBase {
  public:
   explicit TCT_SampleAny(TXPGDocBase* AOwner);
   ~TCT_SampleAny() override;
@@ -185,7 +185,7 @@ class TCT_SampleAny : public TXPGBase {
 
 // Schema complex type.
 // Names that share a local name: the prefix decides between them.
-class TCT_SampleShared : public TXPGBase {
+class TCT_SampleShared final : public TXPGBase {
  public:
   explicit TCT_SampleShared(TXPGDocBase* AOwner);
   ~TCT_SampleShared() override;
@@ -232,6 +232,7 @@ class TCT_SampleItemXpgList : public TXPGBaseObjectList {
   int32_t CheckAssigned();
   // Each item as element AName (attributes, content when it has any).
   void Write(TXpgWriteXML& AWriter, std::u16string_view AName);
+  void Write(TXpgWriteXML& AWriter, TXpgName AName);
   void Assign(TCT_SampleItemXpgList* AItem) { (void)AItem; }
   void CopyTo(TCT_SampleItemXpgList* AItem) { (void)AItem; }
 };

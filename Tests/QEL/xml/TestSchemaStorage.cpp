@@ -7,6 +7,9 @@
 // hexadecimal attribute texts the generated classes read and write.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,7 +24,7 @@ namespace {
 using xpgQELCommon::TXPGArenaScope;
 using xpgQELCommon::TXPGBase;
 
-int gXmlpAlive = 0;
+std::atomic<int> gXmlpAlive{0};
 
 class TXmlpCollectingRoot;
 
@@ -153,6 +156,120 @@ TEST(SchemaStorage, AFailedLoadKeepsWhatItBuilt) {
   ASSERT_EQ(root.FChildren.size(), 4u);
   EXPECT_EQ(root.FChildren[3]->FValue, 3);
   root.FChildren.clear();
+  EXPECT_EQ(gXmlpAlive, 0);
+}
+
+namespace {
+
+// A schema object of N bytes of payload that must keep the default
+// alignment of new, as any class may ask.
+template <size_t N>
+class TXmlpSized : public TXPGBase {
+ public:
+  explicit TXmlpSized(unsigned char AFill) {
+    for (unsigned char& b : FBytes) b = AFill;
+    ++gXmlpAlive;
+  }
+  ~TXmlpSized() override { --gXmlpAlive; }
+  bool Intact(unsigned char AFill) const {
+    for (const unsigned char b : FBytes)
+      if (b != AFill) return false;
+    return true;
+  }
+  alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) unsigned char FBytes[N];
+};
+
+template <size_t N>
+std::unique_ptr<TXPGBase> MakeSized(unsigned char AFill, std::vector<std::function<bool()>>& AChecks) {
+  auto o = std::make_unique<TXmlpSized<N>>(AFill);
+  TXmlpSized<N>* p = o.get();
+  AChecks.push_back([p, AFill] {
+    return reinterpret_cast<uintptr_t>(p) % __STDCPP_DEFAULT_NEW_ALIGNMENT__ == 0 && p->Intact(AFill);
+  });
+  return o;
+}
+
+}  // namespace
+
+// Objects of every size share the blocks of a scope: each one aligned,
+// none overlapping another (each keeps its own fill), an object larger
+// than any block included, inside a scope and outside.
+TEST(SchemaStorage, ObjectsOfAnySizeAreAlignedAndApart) {
+  gXmlpAlive = 0;
+  for (const bool inScope : {true, false}) {
+    std::vector<std::unique_ptr<TXPGBase>> objects;
+    std::vector<std::function<bool()>> checks;
+    {
+      std::unique_ptr<TXPGArenaScope> scope(inScope ? new TXPGArenaScope() : nullptr);
+      for (int i = 0; i < 3000; ++i) {
+        const auto fill = static_cast<unsigned char>(i);
+        switch (i % 7) {
+          case 0: objects.push_back(MakeSized<1>(fill, checks)); break;
+          case 1: objects.push_back(MakeSized<8>(fill, checks)); break;
+          case 2: objects.push_back(MakeSized<24>(fill, checks)); break;
+          case 3: objects.push_back(MakeSized<40>(fill, checks)); break;
+          case 4: objects.push_back(MakeSized<360>(fill, checks)); break;
+          case 5: objects.push_back(MakeSized<4000>(fill, checks)); break;
+          default:
+            if (i % 1000 == 6) objects.push_back(MakeSized<300 * 1024>(fill, checks));
+            else objects.push_back(MakeSized<16>(fill, checks));
+        }
+      }
+    }
+    EXPECT_EQ(gXmlpAlive, 3000);
+    for (size_t i = 0; i < checks.size(); ++i) EXPECT_TRUE(checks[i]()) << i << (inScope ? " in scope" : "");
+    objects.clear();
+    EXPECT_EQ(gXmlpAlive, 0);
+  }
+}
+
+namespace {
+
+// A group as the generated classes hold it: counted, with a value.
+class TXmlpGroup : public TXPGBase {
+ public:
+  explicit TXmlpGroup(xpgQELCommon::TXPGDocBase* AOwner) : TXPGBase(AOwner) { ++gXmlpAlive; }
+  ~TXmlpGroup() override { --gXmlpAlive; }
+  int FValue = 0;
+};
+
+struct TXmlpHolder {
+  explicit TXmlpHolder(xpgQELCommon::TXPGDocBase* AOwner) : FGroup(AOwner) {}
+  xpgQELCommon::TXPGGroupField<TXmlpGroup> FGroup;
+};
+
+}  // namespace
+
+// A group member is there from the start, inside its holder, with the
+// holder's owner; assigning a new group puts that one in its place (and
+// frees it with the holder), reset leaves none, as with std::unique_ptr.
+TEST(SchemaStorage, GroupMembersReadLikeOwningPointers) {
+  gXmlpAlive = 0;
+  xpgQELCommon::TXPGDocBase owner;
+  {
+    auto holder = std::make_unique<TXmlpHolder>(&owner);
+    TXmlpGroup* built = holder->FGroup.get();
+    ASSERT_TRUE(holder->FGroup);
+    EXPECT_EQ(gXmlpAlive, 1);
+    EXPECT_EQ(built->FOwner, &owner);
+    const auto* begin = reinterpret_cast<const char*>(holder.get());
+    EXPECT_TRUE(reinterpret_cast<const char*>(built) >= begin &&
+                reinterpret_cast<const char*>(built) < begin + sizeof(TXmlpHolder));
+    holder->FGroup->FValue = 5;
+    EXPECT_EQ((*holder->FGroup).FValue, 5);
+
+    holder->FGroup = std::make_unique<TXmlpGroup>(nullptr);
+    EXPECT_NE(holder->FGroup.get(), built);
+    EXPECT_EQ(holder->FGroup->FValue, 0);
+    EXPECT_EQ(gXmlpAlive, 2);  // the built-in one lives as long as the holder
+    holder->FGroup = std::make_unique<TXmlpGroup>(nullptr);  // the replacement is freed
+    EXPECT_EQ(gXmlpAlive, 2);
+    holder->FGroup.reset();
+    EXPECT_FALSE(holder->FGroup);
+    EXPECT_EQ(gXmlpAlive, 1);
+    holder->FGroup = std::make_unique<TXmlpGroup>(nullptr);
+    EXPECT_EQ(gXmlpAlive, 2);
+  }
   EXPECT_EQ(gXmlpAlive, 0);
 }
 

@@ -2,6 +2,8 @@
 // prefixes, snatch mode and the ready-made text that is written back.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Platform/StringList.h"
 #include "QEL/xml/xpgQELPXML.h"
 #include "XmlTestSupport.h"
@@ -195,4 +197,148 @@ TEST(XmlAttributeList, KeepLocalNamesOnRecordsOfItsOwn) {
   EXPECT_EQ(list.AsString(u"id"), u"long value past the short-string size");
   const std::vector<std::string> expected = {"w", "xmlns", "", "r", "", "", "", "", ""};
   EXPECT_EQ(prefixes, expected);
+}
+
+// Names and values are widened as they are while they are plain ASCII and
+// handed to the decoder from the first byte that needs a look: whatever
+// the bytes, the list holds what the decoder makes of the whole of them,
+// and the prefix it notes is the name's part before its first ":".
+TEST(XmlAttributeList, DecodedRecordsEqualTheDecodersResult) {
+  struct TCase {
+    const char* Name;
+    const char* Value;
+  };
+  const TCase cases[] = {
+      {"a", ""},
+      {"w:val", "plain ASCII value"},
+      {"w:rsidR", "00AB12CD"},
+      {"x", "tail &amp; entity"},
+      {"y", "&lt;head"},
+      {"z", "tab\there, line\nend, cr\r\nlf, cr\ronly"},
+      {"q", "unknown &nbsp; entity"},
+      {"n", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 then ASCII"},
+      {"r", "&#10;&#xD;&#9; refs"},
+      {"caf\xC3\xA9", "non-ASCII name"},
+      {"\xC3\xA9:b", "non-ASCII prefix"},
+      {"p:caf\xC3\xA9", "non-ASCII local name"},
+      {"_x.y-z:k9", "name bytes of every class"},
+  };
+  for (const bool html : {false, true}) {
+    for (const TCase& c : cases) {
+      const std::string raw = std::string(c.Value);
+      std::string xml = "<e " + std::string(c.Name) + "=\"" + raw + "\"/>";
+      struct TReader : TXpgReadXML {
+        std::u16string Name, Value;
+        uint32_t Prefix = 99;
+        void BeginTag() override {
+          ASSERT_EQ(FAttrList.Count(), 1);
+          Name = FAttrList.GetAttributes(0);
+          Value = FAttrList.GetValues(0);
+          Prefix = FAttributes[0].PrefixLength;
+        }
+      } r;
+      r.SetCheckNamespaces(false);
+      TMemoryStream m;
+      m.WriteBuffer(xml.data(), int64_t(xml.size()));
+      m.SetPosition(0);
+      if (html) r.LoadFromStreamHtml(m);
+      else r.LoadFromStream(m);
+      std::u16string name, value;
+      XpgDecodeUtf8(c.Name, name);
+      XpgDecodeText(raw, xdfEntities | (html ? xdfLineEnds : xdfAttrValue), value);
+      const size_t colon = name.find(u':');
+      SCOPED_TRACE(std::string(html ? "html " : "xml ") + c.Name);
+      EXPECT_EQ(r.Name, name);
+      EXPECT_EQ(r.Value, value);
+      EXPECT_EQ(r.Prefix, colon == std::u16string::npos ? 0u : uint32_t(colon));
+    }
+  }
+}
+
+// KeepLocalNames over the tokenizer's records shows them under their local
+// names without copying; every other use of the list sees exactly what a
+// list holding the same names and values of its own shows.
+TEST(XmlAttributeList, LocalNamesOfTheTokenizersRecordsActLikeRecordsOfItsOwn) {
+  using TUse = std::function<std::string(TXpgXMLAttributeList&)>;
+  auto dump = [](TXpgXMLAttributeList& L) {
+    std::string s;
+    for (int32_t i = 0; i < L.Count(); ++i)
+      s += U8(L.GetAttributes(i)) + "=" + U8(L.GetValues(i)) + "#" + std::to_string(L.GetHashA(i)) + "/" +
+           std::to_string(L.GetHashB(i)) + (L.NameIs(i, L.GetAttributes(i)) ? "" : "!") + " ";
+    return s;
+  };
+  const std::vector<std::pair<const char*, TUse>> uses = {
+      {"read", [&](TXpgXMLAttributeList& L) { return dump(L); }},
+      {"record", [](TXpgXMLAttributeList& L) {
+         std::string s;
+         for (int32_t i = 0; i < L.Count(); ++i) {
+           const TXpgXmlAttribute& a = L.GetAttribute(i);
+           s += U8(a.sAttr) + "=" + U8(a.sVal) + "@" + std::string(a.Attribute.View()) + " ";
+         }
+         return s;
+       }},
+      {"find", [](TXpgXMLAttributeList& L) {
+         return U8(L.AsString(u"val")) + "|" + U8(L.AsString(u"id")) + "|" + U8(L.AsString(u"w:val")) + "|" +
+                std::to_string(L.AsIntegerDef(u"sz", -1));
+       }},
+      {"text", [](TXpgXMLAttributeList& L) { return U8(L.AsXmlText()); }},
+      {"add", [&](TXpgXMLAttributeList& L) {
+         L.Add(u"extra", u"1");
+         return dump(L) + U8(L.AsString(u"extra"));
+       }},
+      {"clear namespace", [&](TXpgXMLAttributeList& L) {
+         L.ClearNamespace();
+         return dump(L);
+       }},
+      {"collect", [](TXpgXMLAttributeList& L) {
+         TStringList list;
+         L.CollectPrefixed(u"s", list);
+         return U8(list.GetText());
+       }},
+      {"snatch", [](TXpgXMLAttributeList& L) {
+         L.BeginSnatch();
+         L.AsString(u"val");
+         TStringList bad;
+         L.EndSnatch(bad);
+         return U8(bad.GetText());
+       }},
+      {"keep again", [&](TXpgXMLAttributeList& L) {
+         L.KeepLocalNames([](int32_t, std::u16string_view APrefix) { return APrefix != u"b"; });
+         return dump(L);
+       }},
+  };
+  const std::string xml =
+      "<w:r xmlns:w=\"urn:w\" w:val=\"1\" r:id=\"rId7\" sz=\"24\" x:drop=\"2\" w:space=\"a &amp; b\" "
+      "a:b:c=\"3\" w:caf\xC3\xA9=\"4\"/>";
+  auto keep = [](int32_t, std::u16string_view APrefix) { return APrefix != u"xmlns" && APrefix != u"x"; };
+  for (const auto& [what, use] : uses) {
+    SCOPED_TRACE(what);
+    std::string viewed, owned;
+    struct TReader : TXpgReadXML {
+      std::function<void(TXpgXMLAttributeList&)> Check;
+      void BeginTag() override { Check(FAttrList); }
+    } r;
+    r.SetCheckNamespaces(false);
+    r.Check = [&](TXpgXMLAttributeList& L) {
+      // The same names and values in a list of its own, cut the same way.
+      TXpgXMLAttributeList own;
+      own.Assign(L);
+      L.KeepLocalNames(keep);
+      own.KeepLocalNames(keep);
+      EXPECT_EQ(dump(L), dump(own));
+      viewed = use(L);
+      owned = use(own);
+      // The tokenizer's records stay as read.
+      EXPECT_EQ(U8(r.FAttributes[1].sAttr), "w:val");
+      EXPECT_EQ(r.FindAttribute(u"x:drop"), u"2");
+    };
+    TMemoryStream m;
+    m.WriteBuffer(xml.data(), int64_t(xml.size()));
+    m.SetPosition(0);
+    r.LoadFromStreamHtml(m);
+    // Records of the list's own hold no raw ranges (their hashes are of
+    // the same UTF-8 bytes all the same); everything else must be equal.
+    if (std::string(what) == "record") EXPECT_NE(viewed.find("val=1@val "), std::string::npos) << viewed;
+    else EXPECT_EQ(viewed, owned);
+  }
 }

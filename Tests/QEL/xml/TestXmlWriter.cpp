@@ -3,10 +3,14 @@
 // writes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <vector>
 
+#include "LimitTestSupport.h"
+#include "QEL/xml/xpgQELPUtils.h"
 #include "QEL/xml/xpgQELPXML.h"
 #include "XmlTestSupport.h"
 #include "OracleSupport.h"
@@ -507,4 +511,166 @@ TEST(XmlWriter, UsedPrefixesAreThoseOfTheNamesWritten) {
     for (const std::string& p : w.UsedPrefixes()) got += (got.empty() ? "" : " ") + p;
     EXPECT_EQ(got, c.Expected) << c.Name;
   }
+}
+
+// Names fixed when built (TXpgName) take a path of their own: it must write
+// and raise exactly as the same names given as text do, under every prefix
+// setting, and keep the first of two values of one name.
+TEST(XmlWriter, FixedNamesWriteAsTheSameNamesGivenAsText) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TXpgWriteXML&)> AsText, Fixed;
+  };
+  const TCase cases[] = {
+      {"no prefix",
+       [](TXpgWriteXML& w) {
+         w.AddAttribute(u"val", u"a<b");
+         w.BeginTag(u"p");
+         w.SimpleTextTag(u"t", u" x ");
+         w.AddAttribute(u"r:id", u"1");
+         w.SimpleTag(u"b");
+         w.EmptyTag(u"e");
+         w.EndTag();
+       },
+       [](TXpgWriteXML& w) {
+         w.AddAttribute("val", u"a<b");
+         w.BeginTag("p");
+         w.SimpleTextTag("t", u" x ");
+         w.AddAttribute("r:id", u"1");
+         w.SimpleTag("b");
+         w.EmptyTag("e");
+         w.EndTag();
+       }},
+      {"element and attribute prefixes, pending text, a name twice",
+       [](TXpgWriteXML& w) {
+         w.SetNamespace(u"w");
+         w.AddAttribute(u"rsidR", u"00AB");
+         w.AddAttribute(u"rsidR", u"FFFF");
+         w.BeginTag(u"p");
+         w.FText = u"t&";
+         w.SimpleTag(u"t");
+         w.FUseAttrNS = false;
+         w.AddAttribute(u"xml:space", u"preserve");
+         w.SimpleTextTag(u"t", u"y");
+         w.FNamespace = u"wp";
+         w.SimpleTag(u"x");
+         w.FNamespace = u"w";
+         w.EndTag();
+       },
+       [](TXpgWriteXML& w) {
+         w.SetNamespace(u"w");
+         w.AddAttribute("rsidR", u"00AB");
+         w.AddAttribute("rsidR", u"FFFF");
+         w.BeginTag("p");
+         w.FText = u"t&";
+         w.SimpleTag("t");
+         w.FUseAttrNS = false;
+         w.AddAttribute("xml:space", u"preserve");
+         w.SimpleTextTag("t", u"y");
+         w.FNamespace = u"wp";
+         w.SimpleTag("x");
+         w.FNamespace = u"w";
+         w.EndTag();
+       }},
+      {"a name with a colon under a prefix raises",
+       [](TXpgWriteXML& w) {
+         w.SetNamespace(u"w");
+         w.SimpleTag(u"r:id");
+       },
+       [](TXpgWriteXML& w) {
+         w.SetNamespace(u"w");
+         w.SimpleTag("r:id");
+       }},
+      {"so does an attribute name with a colon under attribute prefixes",
+       [](TXpgWriteXML& w) {
+         w.SetNamespace(u"w");
+         w.AddAttribute(u"r:id", u"1");
+       },
+       [](TXpgWriteXML& w) {
+         w.SetNamespace(u"w");
+         w.AddAttribute("r:id", u"1");
+       }},
+      {"and any name under a prefix that is no name",
+       [](TXpgWriteXML& w) {
+         w.FNamespace = u"1";
+         w.BeginTag(u"a");
+       },
+       [](TXpgWriteXML& w) {
+         w.FNamespace = u"1";
+         w.BeginTag("a");
+       }},
+  };
+  for (const auto& c : cases) {
+    std::string errText, errFixed;
+    std::set<std::string> prefixesText, prefixesFixed;
+    const std::string text = Written([&](TXpgWriteXML& w) {
+      errText = ErrorOf([&] { c.AsText(w); });
+      prefixesText = w.UsedPrefixes();
+    });
+    const std::string fixed = Written([&](TXpgWriteXML& w) {
+      errFixed = ErrorOf([&] { c.Fixed(w); });
+      prefixesFixed = w.UsedPrefixes();
+    });
+    EXPECT_EQ(fixed, text) << c.Name;
+    EXPECT_EQ(errFixed, errText) << c.Name;
+    EXPECT_EQ(prefixesFixed, prefixesText) << c.Name;
+  }
+}
+
+// Numbers written as digits give the texts of XmlIntToStr and
+// XmlIntToHexStr, extremes and padding included; fixed texts go out as the
+// same text given as a string does.
+TEST(XmlWriter, NumbersAndFixedTextsMatchTheirStringForms) {
+  for (const int64_t v : {int64_t(0), int64_t(7), int64_t(-1), int64_t(1234567890), int64_t(-2147483648LL),
+                          int64_t(0x7FFFFFF0), INT64_MIN, INT64_MAX})
+    EXPECT_EQ(std::string(TXpgNumber::Dec(v).View()), U8(XmlIntToStr(v))) << v;
+  for (const int32_t v : {0, 1, 255, 0x00AB12CD, -16, -1, INT32_MIN, INT32_MAX})
+    for (const int digits : {-3, 0, 1, 2, 4, 6, 8, 12, 32, 40})
+      EXPECT_EQ(std::string(TXpgNumber::Hex(v, digits).View()), U8(XmlIntToHexStr(v, digits))) << v << " " << digits;
+  const std::string xml = Written([](TXpgWriteXML& w) {
+    w.AddAttribute("a", TXpgNumber::Dec(-42));
+    w.AddAttribute("a", TXpgNumber::Dec(1));  // a name once per tag, numbers too
+    w.AddAttribute("b", TXpgNumber::Hex(255, 4));
+    w.SimpleTag("e");
+  });
+  EXPECT_EQ(xml, kDecl + "<e a=\"-42\" b=\"00FF\" />\r");
+  // Texts fixed when built go out as they are, like the same text escaped.
+  EXPECT_EQ(Written([](TXpgWriteXML& w) {
+              w.AddAttribute("v", TXpgText("preserve"));
+              w.AddAttribute("w", TXpgText(""));
+              w.AddAttribute("v", TXpgText("other"));
+              w.SimpleTag("e");
+            }),
+            Written([](TXpgWriteXML& w) {
+              w.AddAttribute("v", u"preserve");
+              w.AddAttribute("w", u"");
+              w.AddAttribute("v", u"other");
+              w.SimpleTag("e");
+            }));
+}
+
+// Held output is what a stream would have received; it is capped like a
+// memory stream and given back by EndHold.
+TEST(XmlWriter, HeldOutputIsWhatAStreamGets) {
+  const auto write = [](TXpgWriteXML& w) {
+    w.SetNamespace(u"w");
+    w.BeginTag("document");
+    for (int i = 0; i < 5000; ++i) {  // past the pieces a stream gets
+      w.AddAttribute("val", TXpgNumber::Dec(i));
+      w.SimpleTextTag("t", u"text \u00E9");
+    }
+    w.EndTag();
+  };
+  TXpgWriteXML w;
+  w.SaveToMemory();
+  write(w);
+  EXPECT_EQ(std::string(w.Held()), Written(write));
+  w.EndHold();
+  EXPECT_EQ(w.Held().size(), 0u);
+  EXPECT_EQ(ErrorOf([&] { w.SimpleTag("x"); }).rfind("No output stream set", 0), 0u);
+
+  qeltest::TLimitGuard cap(TQELLimit::MemoryStreamBytes, 70000);
+  w.SaveToMemory();
+  EXPECT_EQ(ErrorOf([&] { write(w); }), "Out of memory while expanding memory stream");
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::MemoryStreamBytes));
 }
