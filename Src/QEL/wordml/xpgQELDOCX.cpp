@@ -656,7 +656,7 @@ TXPGBase* TEG_RPr::HandleElement(TXpgReadXML& AReader) {
     return rpr;
   }
   if (XPGTagIs(AReader, "t")) {
-    FT = AReader.Text();
+    AReader.TextInto(FT);
     return this;
   }
   return nullptr;
@@ -1034,8 +1034,8 @@ std::unique_ptr<TCT_RPr> CloneRPr(TCT_RPr& ASource, TXPGDocBase* AOwner) {
 
 TCT_R::TCT_R(TXPGDocBase* AOwner, TCT_RXpgList* ARunsList)
     : TXPGBase(AOwner),
-      FEG_RPr(std::make_unique<TEG_RPr>(AOwner)),
-      FEG_RunInnerContent(std::make_unique<TEG_RunInnerContent>(AOwner)),
+      FEG_RPr(AOwner),
+      FEG_RunInnerContent(AOwner),
       FRunsList(ARunsList) {
   FElementCount = 2;
   FAttributeCount = 3;
@@ -1339,7 +1339,7 @@ std::u16string TCT_Object::GetImageRelId() const {
 // ---- Run-level markup and paragraph content ----------------------------------------
 
 TEG_RunLevelElts::TEG_RunLevelElts(TXPGDocBase* AOwner, TXPGOrderList* AOrder)
-    : TXPGBase(AOwner), FEG_RangeMarkupElements(std::make_unique<TEG_RangeMarkupElements>(AOwner)), FOrder(AOrder) {}
+    : TXPGBase(AOwner), FEG_RangeMarkupElements(AOwner), FOrder(AOrder) {}
 TEG_RunLevelElts::~TEG_RunLevelElts() = default;
 
 TCT_ProofErrXpgList* TEG_RunLevelElts::Create_ProofErrXpgList() {
@@ -1451,14 +1451,13 @@ void TEG_RunLevelElts::Clear() {
 }
 
 TEG_ContentRunContent::TEG_ContentRunContent(TXPGDocBase* AOwner, TXPGOrderList* AOrder)
-    : TXPGBase(AOwner), FEG_RunLevelElts(std::make_unique<TEG_RunLevelElts>(AOwner, AOrder)), FOrder(AOrder) {}
+    : TXPGBase(AOwner), FEG_RunLevelElts(AOwner), FOrder(AOrder) {
+  FEG_RunLevelElts->FOrder = AOrder;
+}
 TEG_ContentRunContent::~TEG_ContentRunContent() = default;
 
 TCT_RXpgList* TEG_ContentRunContent::Create_Runs() {
-  if (!FRuns) {
-    FRuns = std::make_unique<TCT_RXpgList>(FOwner);
-    FRuns->FOrder = FOrder;
-  }
+  if (!FRuns) FRuns.emplace(FOwner)->FOrder = FOrder;
   return FRuns.get();
 }
 
@@ -1533,7 +1532,7 @@ void TEG_ContentRunContent::Clear() {
 }
 
 TEG_PContent::TEG_PContent(TXPGDocBase* AOwner)
-    : TXPGBase(AOwner), FEG_ContentRunContent(std::make_unique<TEG_ContentRunContent>(AOwner)) {}
+    : TXPGBase(AOwner), FEG_ContentRunContent(AOwner) {}
 TEG_PContent::~TEG_PContent() = default;
 
 TCT_Hyperlink* TEG_PContent::Create_Hyperlink() {
@@ -2391,8 +2390,7 @@ void TCT_Ruby::Clear() {
 
 // ---- Block content ----------------------------------------------------------------
 
-TCT_BlockContent::TCT_BlockContent(TXPGDocBase* AOwner)
-    : TXPGBase(AOwner), FEG_RunLevelElts(std::make_unique<TEG_RunLevelElts>(AOwner)) {
+TCT_BlockContent::TCT_BlockContent(TXPGDocBase* AOwner) : TXPGBase(AOwner), FEG_RunLevelElts(AOwner) {
   FElementCount = 5;
   FAttributeCount = 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -220,8 +221,8 @@ class TCT_R : public TXPGBase, public TXPGForeignHolder {
   int32_t FRsidRPr = XPGHexNotSet;
   int32_t FRsidDel = XPGHexNotSet;
   int32_t FRsidR = XPGHexNotSet;
-  std::unique_ptr<TEG_RPr> FEG_RPr;
-  std::unique_ptr<TEG_RunInnerContent> FEG_RunInnerContent;
+  xpgQELCommon::TXPGGroupField<TEG_RPr> FEG_RPr;
+  xpgQELCommon::TXPGGroupField<TEG_RunInnerContent> FEG_RunInnerContent;
   TCT_RXpgList* FRunsList = nullptr;  // not owned
   bool FAssignCHPX = false;
   std::unique_ptr<TXPGKeptNode> FAlternateContent;
@@ -346,8 +347,41 @@ class TEG_RunLevelElts : public TXPGBase {
   std::unique_ptr<TCT_RunTrackChangeXpgList> FDelXpgList;
   std::unique_ptr<TCT_RunTrackChangeXpgList> FMoveFromXpgList;
   std::unique_ptr<TCT_RunTrackChangeXpgList> FMoveToXpgList;
-  std::unique_ptr<TEG_RangeMarkupElements> FEG_RangeMarkupElements;
+  xpgQELCommon::TXPGGroupField<TEG_RangeMarkupElements> FEG_RangeMarkupElements;
   TXPGOrderList* FOrder = nullptr;  // not owned
+};
+
+// A child kept inside its owner's storage but made only when asked for: reads
+// like a unique_ptr that stays nil until emplace. Saves an allocation for a
+// child that most owners get (the run list of a piece of paragraph content).
+template <typename T>
+class TXPGInlineChild {
+ public:
+  TXPGInlineChild() = default;
+  ~TXPGInlineChild() { reset(); }
+  TXPGInlineChild(const TXPGInlineChild&) = delete;
+  TXPGInlineChild& operator=(const TXPGInlineChild&) = delete;
+
+  template <typename... TArgs>
+  T* emplace(TArgs&&... AArgs) {
+    reset();
+    FCurrent = ::new (static_cast<void*>(FStorage)) T(std::forward<TArgs>(AArgs)...);
+    return FCurrent;
+  }
+  T* get() const { return FCurrent; }
+  T* operator->() const { return FCurrent; }
+  T& operator*() const { return *FCurrent; }
+  explicit operator bool() const { return FCurrent != nullptr; }
+  void reset() {
+    if (!FCurrent) return;
+    T* current = FCurrent;
+    FCurrent = nullptr;
+    current->~T();
+  }
+
+ private:
+  alignas(T) unsigned char FStorage[sizeof(T)];
+  T* FCurrent = nullptr;
 };
 
 // The run-level content of one piece of paragraph content: a run-level
@@ -376,9 +410,9 @@ class TEG_ContentRunContent : public TXPGBase {
 
   std::unique_ptr<TCT_CustomXmlRun> FCustomXml;
   std::unique_ptr<TCT_SmartTagRun> FSmartTag;
-  std::unique_ptr<TCT_RXpgList> FRuns;
+  TXPGInlineChild<TCT_RXpgList> FRuns;
   std::unique_ptr<TCT_SdtRun> FSdt;
-  std::unique_ptr<TEG_RunLevelElts> FEG_RunLevelElts;
+  xpgQELCommon::TXPGGroupField<TEG_RunLevelElts> FEG_RunLevelElts;
   TXPGOrderList* FOrder = nullptr;  // not owned
 };
 
@@ -400,7 +434,7 @@ class TEG_PContent : public TXPGBase {
   TCT_RelXpgList* Create_SubDocXpgList();
   TCT_SimpleField* Create_FldSimple();
 
-  std::unique_ptr<TEG_ContentRunContent> FEG_ContentRunContent;
+  xpgQELCommon::TXPGGroupField<TEG_ContentRunContent> FEG_ContentRunContent;
   std::unique_ptr<TCT_SimpleField> FFldSimple;
   std::unique_ptr<TCT_Hyperlink> FHyperlink;
   std::unique_ptr<TCT_RelXpgList> FSubDocXpgList;
@@ -678,7 +712,7 @@ class TCT_BlockContent : public TXPGBase {
   std::unique_ptr<TCT_SdtBlock> FSdt;
   std::unique_ptr<TCT_P> FP;
   std::unique_ptr<TCT_Tbl> FTbl;
-  std::unique_ptr<TEG_RunLevelElts> FEG_RunLevelElts;
+  xpgQELCommon::TXPGGroupField<TEG_RunLevelElts> FEG_RunLevelElts;
   // An element kept verbatim (w:altChunk, elements of other namespaces,
   // WordprocessingML no class types), written where it stood.
   std::unique_ptr<TXPGKeptNode> FKept;

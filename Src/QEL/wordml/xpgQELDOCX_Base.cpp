@@ -657,8 +657,12 @@ std::string Escaped(std::u16string_view AValue) {
 // to a URI the classes do not write under is cut out of S.
 std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, const TXPGBindings& ASeen,
                                 const std::set<std::string>& AUsed) {
-  // The declarations the document element has.
-  std::vector<std::pair<std::string, std::string>> declared;  // prefix, raw value
+  // The prefixes the document element declares (the empty one for a
+  // default namespace). They point into S: only what follows a kept
+  // declaration is ever cut out, and cutting does not move the bytes
+  // before it.
+  std::vector<std::string_view> declared;
+  declared.reserve(64);
   {
     size_t p = AOpen;
     while (true) {
@@ -669,27 +673,26 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
       const size_t q1 = eq == std::string::npos ? eq : S.find('"', eq);
       const size_t q2 = q1 == std::string::npos ? q1 : S.find('"', q1 + 1);
       if (q2 == std::string::npos || q2 > AClose) break;
-      if (attrStart) {
-        const std::string name = S.substr(x, eq - x);
-        std::string prefix = name == "xmlns" ? std::string() : name.size() > 6 && name[5] == ':' ? name.substr(6) : "\x01";
-        if (prefix != "\x01") {
-          const std::string value = S.substr(q1 + 1, q2 - q1 - 1);
-          // w and r under another namespace than the classes write: dropped.
-          bool wrong = false;
-          if (prefix == "w" || prefix == "r")
-            for (const TStandardPrefix& sp : kStandardPrefixes)
-              if (SameAsciiName(sp.Prefix, prefix))
-                wrong = !SameAsciiName(sp.Uri, value) && !SameAsciiName(sp.Strict, value);  // ASCII URIs
-          if (wrong) {
-            size_t from = x;
-            while (from > AOpen && S[from - 1] == ' ') --from;
-            S.erase(from, q2 + 1 - from);
-            AClose -= q2 + 1 - from;
-            p = from;
-            continue;
-          }
-          declared.emplace_back(prefix, value);
+      const std::string_view name = std::string_view(S).substr(x, eq - x);
+      if (attrStart && (name.size() == 5 || (name.size() > 6 && name[5] == ':'))) {
+        const std::string_view prefix = name.substr(name.size() == 5 ? 5 : 6);
+        // w and r under another namespace than the classes write: dropped.
+        bool wrong = false;
+        if (prefix == "w" || prefix == "r") {
+          const std::string_view value = std::string_view(S).substr(q1 + 1, q2 - q1 - 1);
+          for (const TStandardPrefix& sp : kStandardPrefixes)
+            if (SameAsciiName(sp.Prefix, prefix))
+              wrong = !SameAsciiName(sp.Uri, value) && !SameAsciiName(sp.Strict, value);  // ASCII URIs
         }
+        if (wrong) {
+          size_t from = x;
+          while (from > AOpen && S[from - 1] == ' ') --from;
+          S.erase(from, q2 + 1 - from);
+          AClose -= q2 + 1 - from;
+          p = from;
+          continue;
+        }
+        declared.push_back(prefix);
       }
       p = q2 + 1;
     }
@@ -697,9 +700,7 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
   std::string add;
   for (const std::string& prefix : AUsed) {
     if (prefix == "xml" || prefix == "xmlns" || prefix.empty()) continue;
-    bool have = false;
-    for (const auto& d : declared) have = have || d.first == prefix;
-    if (have) continue;
+    if (std::find(declared.begin(), declared.end(), prefix) != declared.end()) continue;
     std::u16string uri;
     for (const TStandardPrefix& sp : kStandardPrefixes)
       if (SameAsciiName(sp.Prefix, prefix)) uri = std::u16string(sp.Uri);

@@ -9,6 +9,10 @@
 #include "Platform/QELLimits.h"
 #include "QEL/xml/xpgQELPUtils.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const char16_t kEofMessage[] = u"Unexcpected end of file in XML";
@@ -23,7 +27,6 @@ inline bool IsAsciiLetter(unsigned char C) { return (C >= 'a' && C <= 'z') || (C
 enum : uint8_t {
   bcNameStart = 1,  // first byte of an XML name: letters, "_", ":", any non-ASCII byte
   bcName = 2,       // a byte of an XML name after the first: the above, digits, "-", "."
-  bcValueStop = 4,  // in an attribute value: "<" and "&" need a look
   bcTextStop = 8,   // in text: "&" and "]" need a look
   bcColon = 16,     // ":"
 };
@@ -35,8 +38,7 @@ struct TByteClasses {
       const bool more = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
       C[c] = uint8_t((start ? bcNameStart : 0) | (more ? bcName : 0));
     }
-    C[int('<')] |= bcValueStop;
-    C[int('&')] |= bcValueStop | bcTextStop;
+    C[int('&')] |= bcTextStop;
     C[int(']')] |= bcTextStop;
     C[int(':')] |= bcColon;
   }
@@ -247,6 +249,26 @@ char* FindStr(char* P, char* E, const char* ANeedle) {
 
 inline char* FindChar(char* P, char* E, char C) {
   return P < E ? static_cast<char*>(std::memchr(P, C, size_t(E - P))) : nullptr;
+}
+
+// The first quote AQuote, "<" or "&" in [P, E); E when there is none.
+inline char* FindValueStop(char* P, char* E, char AQuote) {
+#if defined(__SSE2__)
+  // Sixteen bytes a step: most values end within the first.
+  const __m128i quote = _mm_set1_epi8(AQuote);
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  while (E - P >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, lt)),
+                                     _mm_cmpeq_epi8(x, amp));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return P + __builtin_ctz(unsigned(mask));
+    P += 16;
+  }
+#endif
+  while (P < E && *P != AQuote && *P != '<' && *P != '&') ++P;
+  return P;
 }
 
 inline bool StartsWith(const char* P, const char* E, const char* S) {
@@ -626,9 +648,23 @@ class TXpgXmlScanner {
   // Namespace declarations of the tag just read (FAttributes), and the
   // check that every prefix of the tag is declared.
   void BindNamespaces(char* ATag);
-  void Record(char* N0, char* N1, char* V0, char* V1);
+  // The declaration A (named "xmlns" or "xmlns:..."): its value checked
+  // and bound.
+  void BindDeclaration(const TXpgXmlAttribute& A);
+  void Record(char* N0, char* N1, char* V0, char* V1) {
+    // The records are reused from tag to tag; the array grows by doubling.
+    if (size_t(R.FAttrCount) >= R.FAttributes.size()) [[unlikely]]
+      GrowRecords();
+    TXpgXmlAttribute& a = R.FAttributes[size_t(R.FAttrCount++)];
+    a.Attribute = TXpgXMLString{N0, N1};
+    a.Value = TXpgXMLString{V0, V1};
+  }
+  void GrowRecords();
   // Text after position P: sets FText/FHasText; returns where it ends.
   char* TextAfter(char* P);
+  // The first "<" at or after P (nullptr: none before FEnd). TextAfter has
+  // mostly searched from the very same place: its result is taken then.
+  char* NextLt(char* P) const { return P == FLtFrom ? FLt : FindChar(P, FEnd, '<'); }
   void SetName(char* N0, char* N1);
   // XML: the name [N0, N1) is a qualified name whose ":" is at AColon
   // (nullptr: none), as ScanQName found it.
@@ -637,10 +673,21 @@ class TXpgXmlScanner {
   // only blanks; inside, character data: every "&" starts a reference and
   // "]]>" does not occur.
   void CheckCharData(char* P, char* E);
-  // Every "&" in [P, E) starts an entity or character reference (a
-  // character reference names an XML character); in attribute values
-  // (AAttr) "<" does not occur either.
-  void CheckReferences(char* P, char* E, bool AAttr);
+  // Every "&" in the text [P, E) starts an entity or character reference
+  // (a character reference names an XML character), and "]]>" does not
+  // occur.
+  void CheckReferences(char* P, char* E);
+  // The reference whose "&" is at A, read no further than E: the position
+  // of its ";", or nullptr when it is none. ABadChar: it is a character
+  // reference to a character XML does not allow.
+  static char* ScanReference(char* A, char* E, bool& ABadChar);
+  // The value of an attribute from P (after its opening quote AQuote) up to
+  // the closing quote, which is returned; checked as CheckReferences checks
+  // it, with an unclosed value reported before any fault inside it.
+  char* XmlValue(char* P, char AQuote);
+  // Raises the fault of the "<" or the reference at A that ScanReference
+  // found to end at AEnd (nullptr: no reference at all).
+  [[noreturn]] void ReferenceFault(char* A, char* AEnd);
   [[noreturn]] void Fail(const char* AAt, const std::u16string& AWhat);
   void Truncated() {
     if (!FHtml) RaiseEof();
@@ -650,6 +697,10 @@ class TXpgXmlScanner {
   char* FBegin;
   char* FEnd;
   bool FHtml;
+  // The first "<" from FLtFrom on, as TextAfter found it (FLtFrom null:
+  // nothing known).
+  char* FLtFrom = nullptr;
+  char* FLt = nullptr;
 };
 
 void TXpgXmlScanner::Fail(const char* AAt, const std::u16string& AWhat) {
@@ -662,7 +713,7 @@ void TXpgXmlScanner::Run() {
   char* p = FBegin;
   bool seenMarkup = false;
   while (p < FEnd && !R.FAborted) {
-    char* lt = FindChar(p, FEnd, '<');
+    char* lt = NextLt(p);
     if (!FHtml) {
       if (!lt && !seenMarkup) {
         // A text without any markup is no XML at all (blank text is).
@@ -704,46 +755,77 @@ void TXpgXmlScanner::CheckCharData(char* P, char* E) {
       if (!IsWs(*q)) Fail(q, u"text outside the document element");
     return;
   }
-  CheckReferences(P, E, false);
+  CheckReferences(P, E);
 }
 
-void TXpgXmlScanner::CheckReferences(char* P, char* E, bool AAttr) {
-  // One pass over the bytes: in values "<" and "&", in text "&" and "]"
-  // need a closer look.
-  const uint8_t stop = AAttr ? bcValueStop : bcTextStop;
+char* TXpgXmlScanner::ScanReference(char* A, char* E, bool& ABadChar) {
+  ABadChar = false;
+  char* q = A + 1;
+  if (q < E && *q == '#') {
+    ++q;
+    const bool hex = q < E && *q == 'x';
+    if (hex) ++q;
+    uint32_t v = 0;
+    char* d0 = q;
+    while (q < E) {
+      const char c = *q;
+      uint32_t digit;
+      if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
+      else if (hex && c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
+      else if (hex && c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
+      else break;
+      v = std::min<uint32_t>(v * (hex ? 16 : 10) + digit, 0x110000u);
+      ++q;
+    }
+    if (!(q > d0 && q < E && *q == ';')) return nullptr;
+    ABadChar = !IsXmlCharCode(v);
+    return q;
+  }
+  if (q < E && IsNameStart(uint8_t(*q), false)) {
+    while (q < E && IsNameByte(uint8_t(*q))) ++q;
+    if (q < E && *q == ';') return q;
+  }
+  return nullptr;
+}
+
+void TXpgXmlScanner::CheckReferences(char* P, char* E) {
+  // One pass over the bytes: "&" and "]" need a closer look.
   for (char* a = P; a < E; ++a) {
-    if (!(kByteClass.C[uint8_t(*a)] & stop)) continue;
-    if (*a == '<') Fail(a, u"\"<\" in an attribute value");
+    if (!(kByteClass.C[uint8_t(*a)] & bcTextStop)) continue;
     if (*a == ']') {
       if (StartsWith(a, E, "]]>")) Fail(a, u"\"]]>\" in text");
       continue;
     }
-    char* q = a + 1;
-    bool ok = false;
-    if (q < E && *q == '#') {
-      ++q;
-      const bool hex = q < E && *q == 'x';
-      if (hex) ++q;
-      uint32_t v = 0;
-      char* d0 = q;
-      while (q < E) {
-        const char c = *q;
-        uint32_t digit;
-        if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
-        else if (hex && c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
-        else break;
-        v = std::min<uint32_t>(v * (hex ? 16 : 10) + digit, 0x110000u);
-        ++q;
-      }
-      ok = q > d0 && q < E && *q == ';';
-      if (ok && !IsXmlCharCode(v)) Fail(a, u"character reference to a character XML does not allow");
-    } else if (q < E && IsNameStart(uint8_t(*q), false)) {
-      while (q < E && IsNameByte(uint8_t(*q))) ++q;
-      ok = q < E && *q == ';';
-    }
-    if (!ok) Fail(a, u"\"&\" that starts no entity or character reference");
+    bool bad = false;
+    char* q = ScanReference(a, E, bad);
+    if (!q || bad) ReferenceFault(a, q);
     a = q;
+  }
+}
+
+void TXpgXmlScanner::ReferenceFault(char* A, char* AEnd) {
+  if (*A == '<') Fail(A, u"\"<\" in an attribute value");
+  if (AEnd) Fail(A, u"character reference to a character XML does not allow");
+  Fail(A, u"\"&\" that starts no entity or character reference");
+}
+
+char* TXpgXmlScanner::XmlValue(char* P, char AQuote) {
+  for (char* a = P;; ++a) {
+    a = FindValueStop(a, FEnd, AQuote);
+    if (a >= FEnd) RaiseEof();
+    if (*a == AQuote) return a;
+    // A reference ends before the quote (no quote is a name byte, digit or
+    // ";"), so reading it up to FEnd finds what reading it up to the quote
+    // would.
+    bool bad = false;
+    char* q = *a == '&' ? ScanReference(a, FEnd, bad) : nullptr;
+    if (q && !bad) {
+      a = q;
+      continue;
+    }
+    // A value that is never closed is reported as such first.
+    if (!FindChar(a, FEnd, AQuote)) RaiseEof();
+    ReferenceFault(a, q);
   }
 }
 
@@ -874,13 +956,7 @@ char* TXpgXmlScanner::Instruction(char* P) {
   return R.FAborted ? FEnd : textEnd;
 }
 
-void TXpgXmlScanner::Record(char* N0, char* N1, char* V0, char* V1) {
-  // The records are reused from tag to tag; the array grows by doubling.
-  if (size_t(R.FAttrCount) >= R.FAttributes.size()) R.FAttributes.resize(R.FAttributes.size() * 2 + 16);
-  TXpgXmlAttribute& a = R.FAttributes[size_t(R.FAttrCount++)];
-  a.Attribute = TXpgXMLString{N0, N1};
-  a.Value = TXpgXMLString{V0, V1};
-}
+void TXpgXmlScanner::GrowRecords() { R.FAttributes.resize(R.FAttributes.size() * 2 + 16); }
 
 char* TXpgXmlScanner::Attributes(char* P, char* ALimit, bool AInstruction, bool& AEmpty) {
   char* q = P;
@@ -973,9 +1049,7 @@ char* TXpgXmlScanner::XmlAttributes(char* P, bool& AEmpty) {
     if (q >= FEnd) RaiseEof();
     if (*q != '"' && *q != '\'')
       Fail(q, u"value of attribute \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\" without quotes");
-    char* f = FindChar(q + 1, FEnd, *q);
-    if (!f) RaiseEof();
-    CheckReferences(q + 1, f, true);
+    char* f = XmlValue(q + 1, *q);
     if (!skip) Record(n0, n1, q + 1, f);
     q = f + 1;
   }
@@ -1039,27 +1113,32 @@ thread_local TKnownUris tKnownUris;
 
 }  // namespace
 
+void TXpgXmlScanner::BindDeclaration(const TXpgXmlAttribute& A) {
+  const std::string_view name = A.Attribute.View();
+  if (!A.Value.Empty() && !tKnownUris.Contains(A.Value.View())) {
+    std::u16string uri;
+    XpgDecodeText(A.Value.View(), xdfEntities | xdfAttrValue, uri);
+    if (!IsUriReference(uri)) Fail(A.Value.pStart, u"namespace name \"" + uri + u"\" is no URI");
+    tKnownUris.Add(A.Value.View());
+  }
+  if (name.size() == 5) {
+    R.BindPrefix(std::string_view(), A.Value.View());
+  } else {
+    const std::string_view prefix = name.substr(6);
+    if (A.Value.Empty()) Fail(A.Attribute.pStart, u"namespace prefix \"" + Utf8(prefix) + u"\" declared empty");
+    if (prefix == "xmlns") Fail(A.Attribute.pStart, u"the prefix \"xmlns\" declared");
+    R.BindPrefix(prefix, A.Value.View());
+  }
+}
+
 void TXpgXmlScanner::BindNamespaces(char* ATag) {
   // Declarations first: they hold for the tag itself.
-  std::u16string uri;
   for (int32_t i = 0; i < R.FAttrCount; ++i) {
     const TXpgXmlAttribute& a = R.FAttributes[size_t(i)];
     const std::string_view name = a.Attribute.View();
     if (name.size() < 5 || name[0] != 'x' || std::memcmp(name.data(), "xmlns", 5) != 0) continue;
     if (name.size() > 5 && name[5] != ':') continue;
-    if (!a.Value.Empty() && !tKnownUris.Contains(a.Value.View())) {
-      XpgDecodeText(a.Value.View(), xdfEntities | xdfAttrValue, uri);
-      if (!IsUriReference(uri)) Fail(a.Value.pStart, u"namespace name \"" + uri + u"\" is no URI");
-      tKnownUris.Add(a.Value.View());
-    }
-    if (name.size() == 5) {
-      R.BindPrefix(std::string_view(), a.Value.View());
-    } else if (name[5] == ':') {
-      const std::string_view prefix = name.substr(6);
-      if (a.Value.Empty()) Fail(a.Attribute.pStart, u"namespace prefix \"" + Utf8(prefix) + u"\" declared empty");
-      if (prefix == "xmlns") Fail(a.Attribute.pStart, u"the prefix \"xmlns\" declared");
-      R.BindPrefix(prefix, a.Value.View());
-    }
+    BindDeclaration(a);
   }
   if (R.FHasNamespace && !R.PrefixBound(R.FNamespace.View()))
     Fail(ATag, u"namespace prefix \"" + Utf8(R.FNamespace.View()) + u"\" is not declared");
@@ -1128,6 +1207,10 @@ char* TXpgXmlScanner::TextAfter(char* P) {
   bool markup = false;
   while (q < FEnd) {
     char* lt = FindChar(q, FEnd, '<');
+    if (q == P) {
+      FLtFrom = P;
+      FLt = lt;
+    }
     if (!lt) break;
     // A tag ends the text: nearly every "<" starts one.
     if (lt + 1 < FEnd && lt[1] != '!' && lt[1] != '?') {
@@ -1462,23 +1545,30 @@ std::u16string TXpgReadXML::QName() const {
 }
 
 std::u16string TXpgReadXML::Text() {
-  if (!FHasText) return {};
+  std::u16string r;
+  TextInto(r);
+  return r;
+}
+
+void TXpgReadXML::TextInto(std::u16string& AOut) {
+  if (!FHasText) {
+    AOut.clear();
+    return;
+  }
   if (!FDecodeUTF8) {
-    std::u16string r;
-    r.reserve(FText.Length());
-    for (char c : FText.View()) r.push_back(char16_t(uint8_t(c)));
-    return r;
+    AOut.clear();
+    AOut.reserve(FText.Length());
+    for (char c : FText.View()) AOut.push_back(char16_t(uint8_t(c)));
+    return;
   }
   uint32_t flags = xdfLineEnds;
   if (FDecodeEnteties) flags |= xdfEntities | (FTextHasMarkup ? xdfMarkup : 0u);
   TXpgDecodeInfo info;
-  std::u16string r;
-  XpgDecodeText(FText.View(), flags, r, &info);
+  XpgDecodeText(FText.View(), flags, AOut, &info);
   if (info.UnknownEntities > 0 && !FHtml && FLastEntityReport != FText.pStart) {
     FLastEntityReport = FText.pStart;
     Warning(u"Unknown entity \"&" + Utf8(info.FirstUnknownEntity) + u";\" kept as text");
   }
-  return r;
 }
 
 void TXpgReadXML::BindPrefix(std::string_view APrefix, std::string_view AUri) {
@@ -1696,7 +1786,9 @@ void TXpgOutBytes::Grow(size_t AMore) {
   FCapacity = capacity;
 }
 
-TXpgWriteXML::TXpgWriteXML() = default;
+// Room for the names of a document element's declarations from the start,
+// so a new writer does not regrow the list tag by tag.
+TXpgWriteXML::TXpgWriteXML() { FAttributeNames.reserve(64); }
 
 // Pending output is not flushed here: the stream may be gone already (a
 // writer often outlives the stream of its last save), and output with
@@ -1717,10 +1809,11 @@ void TXpgWriteXML::Start(TStream* AStream, bool AHold) {
   FOpen.clear();
   FOpenBytes.clear();
   FUsedPrefixes.clear();
+  FPrefixNoted = false;
   FLastPrefix.clear();
   FOtherPrefix.clear();
   FAttributes.clear();
-  FAttributeNames.clear();
+  ClearAttributeNames();
   FText.clear();
   Declaration();
 }
@@ -1783,6 +1876,7 @@ void TXpgWriteXML::UpdatePrefix() {
   FPrefix8.clear();
   AppendName(FPrefix8, FNamespace);
   FPrefixNC = (NameKinds(FPrefix8.data(), FPrefix8.data() + FPrefix8.size()) & kNameNC) != 0;
+  FPrefixNoted = false;
 }
 
 void TXpgWriteXML::AppendQName(TXpgOutBytes& ADest, std::u16string_view AName, bool AWithPrefix, uint8_t& AKinds) {
@@ -1830,21 +1924,46 @@ inline void TXpgWriteXML::AppendQName(TXpgOutBytes& ADest, TXpgName AName, bool 
 
 bool TXpgWriteXML::NewAttributeName(size_t AStart, size_t AEnd) {
   // Every written tag empties FAttributes: an empty one starts a new tag.
-  const std::string_view name(FAttributes.data() + AStart, AEnd - AStart);
+  const char* data = FAttributes.data();
+  const size_t length = AEnd - AStart;
   // A document element with its namespace declarations has a few dozen:
-  // compared one by one, which costs less than building a set.
-  if (FAttributeNames.size() < 64) {
-    for (const auto& [start, length] : FAttributeNames)
-      if (std::string_view(FAttributes.data() + start, length) == name) return false;
-    FAttributeNames.emplace_back(AStart, AEnd - AStart);
+  // compared one by one, which costs less than building a set. Names of
+  // one length mostly differ in their last bytes (xmlns:w14, xmlns:w15):
+  // the last byte is looked at before the rest, and in a longer list
+  // those bytes pick a bit that tells most new names without a comparison.
+  const size_t count = FAttributeNames.size();
+  if (count < 64) {
+    const uint8_t last = length > 0 ? uint8_t(data[AEnd - 1]) : 0;
+    auto pending = [&] {
+      for (const auto& [start, n] : FAttributeNames)
+        if (n == length && (n == 0 || (uint8_t(data[start + n - 1]) == last && std::memcmp(data + start, data + AStart, n) == 0)))
+          return true;
+      return false;
+    };
+    if (count < 8) {
+      if (count > 0 && pending()) return false;
+    } else {
+      auto bitOf = [&](size_t AStartOf, size_t ALength) {
+        const uint8_t l = ALength > 0 ? uint8_t(data[AStartOf + ALength - 1]) : 0;
+        const uint8_t p = ALength > 1 ? uint8_t(data[AStartOf + ALength - 2]) : 0;
+        return uint64_t(1) << ((ALength * 7 + l * 3 + p) & 63);
+      };
+      // Built when the list first gets long.
+      if (FNameBits == 0)
+        for (const auto& [start, n] : FAttributeNames) FNameBits |= bitOf(start, n);
+      const uint64_t bit = bitOf(AStart, length);
+      if ((FNameBits & bit) && pending()) return false;
+      FNameBits |= bit;
+    }
+    FAttributeNames.emplace_back(AStart, length);
     return true;
   }
   // Many attributes (verbatim markup can hold any number): a set of the
   // names, built once the list grows long.
   if (FManyNames.empty())
-    for (const auto& [start, length] : FAttributeNames) FManyNames.emplace(FAttributes.data() + start, length);
-  if (!FManyNames.emplace(name).second) return false;
-  FAttributeNames.emplace_back(AStart, AEnd - AStart);
+    for (const auto& [start, n] : FAttributeNames) FManyNames.emplace(data + start, n);
+  if (!FManyNames.emplace(data + AStart, length).second) return false;
+  FAttributeNames.emplace_back(AStart, length);
   return true;
 }
 
@@ -1870,6 +1989,9 @@ void TXpgWriteXML::DoAddAttribute(TName AName, const TValue& AValue) {
     FAttributes.resize(start);
     return;
   }
+  // Counted when the tag is written, unless its prefix is counted already
+  // (or it has none).
+  if (!(kinds & kNameNC) || (FUseAttrNS && !FNamespace.empty() && !FPrefixNoted)) FAttributesToNote = true;
   FAttributes += "=\"";
   if constexpr (std::is_same_v<TValue, TXpgNumber> || std::is_same_v<TValue, TXpgText>)
     FAttributes.append(AValue.View());
@@ -1880,6 +2002,7 @@ void TXpgWriteXML::DoAddAttribute(TName AName, const TValue& AValue) {
 
 void TXpgWriteXML::SetAttributes(std::u16string_view AText) {
   if (FAttributes.empty()) ClearAttributeNames();
+  FAttributesToNote = true;
   std::string text;
   AppendMarkup(text, AText);
   const char* p = text.data();
@@ -1943,9 +2066,11 @@ size_t TXpgWriteXML::OpenTag(TName AName, size_t& AStart, uint8_t& AKinds) {
     throw;
   }
   const size_t nameEnd = FOut.size();
-  NotePrefix(FOut.data() + AStart, nameEnd - AStart);
+  if (AKinds & kNameNC) NoteOwnPrefix(FOut.data() + AStart, nameEnd - AStart, !FNamespace.empty());
+  else NotePrefix(FOut.data() + AStart, nameEnd - AStart);
   if (!FAttributes.empty()) {
-    for (const auto& [start, length] : FAttributeNames) NotePrefix(FAttributes.data() + start, length);
+    if (FAttributesToNote)
+      for (const auto& [start, length] : FAttributeNames) NotePrefix(FAttributes.data() + start, length);
     FOut.push_back(' ');
     FOut.append(FAttributes.View());
     FAttributes.clear();
@@ -1993,7 +2118,8 @@ void TXpgWriteXML::EndTag() {
   FOpenBytes.resize(open.Start);
   const bool ok = prefixed ? FPrefixNC && (open.Kinds & kNameNC) : (open.Kinds & kNameQ) != 0;
   if (!ok) RaiseBadName(std::string_view(FOut.data() + start, FOut.size() - start));
-  NotePrefix(FOut.data() + start, FOut.size() - start);
+  if (open.Kinds & kNameNC) NoteOwnPrefix(FOut.data() + start, FOut.size() - start, prefixed);
+  else NotePrefix(FOut.data() + start, FOut.size() - start);
   FOut += ">\r";
   Written();
 }

@@ -115,6 +115,8 @@ class TXpgReadXML : public TObject {
   // tag, in EndTag: see HasTextAfterEnd). Empty when there is none.
   // With FDecodeUTF8 off: the raw bytes, one character each.
   std::u16string Text();
+  // Text() into AOut (replaced), whose buffer it reuses.
+  void TextInto(std::u16string& AOut);
   // The current comment's text.
   std::u16string CommentText() const;
   // True when the local name equals S exactly. Readers dispatch through
@@ -628,6 +630,13 @@ class TXpgWriteXML : public TObject {
     NoteOtherPrefix(AName, ALength);
   }
   void NoteOtherPrefix(const char* AName, size_t ALength);
+  // The same for a name whose local name has no ":": unprefixed it has no
+  // prefix; APrefixed its prefix is FPrefix8, counted once per change of it.
+  void NoteOwnPrefix(const char* AName, size_t ALength, bool APrefixed) {
+    if (!APrefixed || FPrefixNoted) return;
+    NotePrefix(AName, ALength);
+    FPrefixNoted = true;
+  }
   // Appends the qualified name (prefix, ":" and AName) and checks it;
   // AKinds receives what the local name alone is (a qualified name, a
   // name without ":"), so the same name can be written again under
@@ -641,6 +650,8 @@ class TXpgWriteXML : public TObject {
   bool NewAttributeName(size_t AStart, size_t AEnd);
   void ClearAttributeNames() {
     FAttributeNames.clear();
+    FNameBits = 0;
+    FAttributesToNote = false;
     if (!FManyNames.empty()) FManyNames.clear();
   }
 
@@ -652,6 +663,10 @@ class TXpgWriteXML : public TObject {
   TXpgOutBytes FAttributes;  // pending attribute bytes
   std::vector<std::pair<size_t, size_t>> FAttributeNames;  // pending names in FAttributes
   std::unordered_set<std::string> FManyNames;               // the same, once there are many
+  // Once FAttributeNames is longer than a few (0 before): one bit for each,
+  // picked by its length and last bytes; a name whose bit is not set is
+  // surely not pending yet.
+  uint64_t FNameBits = 0;
   std::vector<std::u16string> FNSStack;
   // FNamespace as UTF-8, as of the last tag (FNamespace is public and may
   // change between tags): compared and converted once per change, not
@@ -659,6 +674,9 @@ class TXpgWriteXML : public TObject {
   std::u16string FPrefix16;
   std::string FPrefix8;
   bool FPrefixNC = false;  // FPrefix8 is a name without ":"
+  bool FPrefixNoted = false;  // FPrefix8 is among FUsedPrefixes
+  // A pending attribute name whose prefix may not be counted yet.
+  bool FAttributesToNote = false;
   // Open elements: their local names as written (UTF-8, one after the
   // other in FOpenBytes) and the kinds of each, so the end tag needs no
   // conversion and no second look at the name.

@@ -7,6 +7,10 @@
 #include "Platform/StringList.h"
 #include "QEL/xml/xpgQELPUtils.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The decoders below write through a pointer into room the caller has
@@ -353,6 +357,19 @@ inline void DecodeValue(TXpgXmlAttribute& A, uint32_t AFlags, TXpgDecodeInfo* AI
   if (s.size() < n) s.resize(n);
   char16_t* const d = s.data();
   size_t i = 0;
+#if defined(__SSE2__)
+  // Eight bytes a step while they are all plain: a signed compare with
+  // 0x20 finds control bytes and bytes from 0x80 on alike.
+  const __m128i blank = _mm_set1_epi8(0x20);
+  const __m128i amp = _mm_set1_epi8('&');
+  while (i + 8 <= n) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, amp));
+    if ((_mm_movemask_epi8(stop) & 0xFF) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
+    i += 8;
+  }
+#endif
   while (i < n && p[i] >= 0x20 && p[i] < 0x80 && p[i] != '&') d[i] = char16_t(p[i]), ++i;
   if (i == n) {
     s.resize(n);

@@ -137,6 +137,27 @@ TEST(DocxRuns, RunLevelMarkupKept) {
             "/><w:bookmarkStart w:name=\"b\" w:id=\"1\" /></w:p>");
 }
 
+// The run list is held inside the content but made only by the first run:
+// markup alone leaves none, Clear frees it, and the next run makes it anew.
+TEST(DocxRuns, RunListMadeByTheFirstRun) {
+  TReadPContent markup("<w:proofErr w:type=\"spellStart\"/>");
+  EXPECT_EQ(markup.Runs(), nullptr);
+  EXPECT_EQ(markup.Written(), "<w:p><w:proofErr w:type=\"spellStart\" /></w:p>");
+
+  TReadPContent p("<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>");
+  ASSERT_NE(p.Runs(), nullptr);
+  EXPECT_EQ(p.Runs()->Count(), 2);
+  TEG_ContentRunContent& content = *p.Content.FEG_ContentRunContent;
+  content.Clear();
+  EXPECT_EQ(p.Runs(), nullptr);
+  EXPECT_EQ(content.CheckAssigned(), 0);
+  TCT_R* run = content.AddRun();
+  ASSERT_NE(p.Runs(), nullptr);
+  EXPECT_EQ(p.Runs()->Count(), 1);
+  EXPECT_EQ(p.Runs()->GetItems(0), run);
+  EXPECT_EQ(run->FRunsList, p.Runs());
+}
+
 TEST(DocxRuns, HyperlinkKeepsItsContentInOrder) {
   TReadPContent p("<w:hyperlink r:id=\"rId5\" w:history=\"1\"><w:r><w:t>li</w:t></w:r><w:bookmarkEnd w:id=\"2\"/>"
            "<w:r><w:rPr><w:i/></w:rPr><w:t>nk</w:t></w:r></w:hyperlink>");

@@ -222,6 +222,14 @@ TEST(XmlAttributeList, DecodedRecordsEqualTheDecodersResult) {
       {"\xC3\xA9:b", "non-ASCII prefix"},
       {"p:caf\xC3\xA9", "non-ASCII local name"},
       {"_x.y-z:k9", "name bytes of every class"},
+      // Plain bytes are taken eight at a time: a byte that needs a look
+      // just before, at and after the edge of such a block.
+      {"b0", "1234567&amp;x"},
+      {"b1", "12345678&amp;"},
+      {"b2", "123456789\t12345678"},
+      {"b3", "12345678abcdefg\xC3\xA9"},
+      {"b4", "12345678abcdefgh\x7F&#65;"},
+      {"b5", "12345678abcdefgh12345678abcdefgh1"},
   };
   for (const bool html : {false, true}) {
     for (const TCase& c : cases) {

@@ -229,6 +229,8 @@ TEST(XmlTokenizer, TruncatedInputRaisesAfterDeliveringWhatCameBefore) {
       "<r><b",         "<r><b x=\"1",  "<r><b x=\"1\"", "<r><!-- c",  "<r><![CDATA[x",
       "<r>&am",        "<r>\xC3",      "<r></r",        "<!DOCTYPE r [ <!ENTITY x \"y\">",
       "<?xml version=\"1.0\"", "<r><?pi", "<r>text", "<r><!-", "<r><![CDA",
+      // A value that is never closed, whatever faults it holds.
+      "<r a=\"x<y/>", "<r a=\"x & y/>", "<r a=\"&#0;\'/>", "<r a='&amp;\"/>", "<r a=\"&x",
       // No document element at all.
       "<?xml version=\"1.0\"?>\r\n", "<!-- c -->",
   };
@@ -367,6 +369,11 @@ TEST(XmlTokenizer, MalformedXmlRaises) {
       {"<r a=\"1\" a=\"2\"/>", "attribute \"a\" given twice"},
       {"<r a=\"x<y\"/>", "\"<\" in an attribute value"},
       {"<r a=\"x & y\"/>", "\"&\" that starts no entity or character reference"},
+      {"<r a='x\"<y'/>", "\"<\" in an attribute value"},
+      {"<r a=\"&#x41\"/>", "\"&\" that starts no entity"},
+      {"<r a=\"&a'b;\"/>", "\"&\" that starts no entity"},
+      {"<r a=\"&#1;\"/>", "character reference to a character XML does not allow"},
+      {"<r a=\"&#x20;&#xFFFF;\"/>", "character reference to a character XML does not allow"},
       // Characters and references
       {"<r>a & b</r>", "\"&\" that starts no entity or character reference"},
       {"<r>&#X41;</r>", "\"&\" that starts no entity"},
@@ -416,6 +423,8 @@ TEST(XmlTokenizer, MalformedXmlRaises) {
   EXPECT_EQ(ErrorOf([&] { LoadBytes(p, "<r>\n<a/>\n<b></c>\n</r>"); }),
             "Syntax error in XML: end tag \"c\" does not match start tag \"b\" (row 2)");
   p.Out.clear();
+  EXPECT_EQ(ErrorOf([&] { LoadBytes(p, "<r\n a=\"1\"\n b=\"x\n&;\"/>"); }),
+            "Syntax error in XML: \"&\" that starts no entity or character reference (row 3)");
   EXPECT_NE(ErrorOf([&] { LoadBytes(p, "<r><a/><b></c></r>"); }), "");
   EXPECT_EQ(p.Out, "S r\nS a\nE a\nS b\n");
   // No markup at all; too short to look at.

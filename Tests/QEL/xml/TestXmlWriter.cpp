@@ -225,6 +225,49 @@ TEST(XmlWriter, CharactersXmlCannotHoldAreNeverWritten) {
   }
 }
 
+// A character that needs escaping, converting or dropping is handled
+// exactly where it stands among plain ASCII: first, in the middle, last.
+TEST(XmlWriter, EachCharacterIsEscapedWhereItStands) {
+  struct TCase {
+    std::u16string In;
+    std::string Attr, Text;
+  };
+  const TCase cases[] = {
+      {u"&", "&amp;", "&amp;"},
+      {u"<", "&lt;", "&lt;"},
+      {u">", "&gt;", "&gt;"},
+      {u"\"", "&quot;", "&quot;"},
+      {u"'", "&apos;", "&apos;"},
+      {u"\r", "&#13;", "&#13;"},
+      {u"\n", "&#10;", "\n"},
+      {u"\t", "&#9;", "\t"},
+      {u"\u0001", "", ""},
+      {u"\u00E9", "\xC3\xA9", "\xC3\xA9"},
+      {u"\u20AC", "\xE2\x82\xAC", "\xE2\x82\xAC"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+      {u"\uFFFE", "", ""},
+      {u"\u00E9\u00E9x\u00E9", "\xC3\xA9\xC3\xA9x\xC3\xA9", "\xC3\xA9\xC3\xA9x\xC3\xA9"},
+      {u"z", "z", "z"},
+  };
+  const std::string plain = "abcdefghijk";
+  for (const TCase& c : cases) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      for (const size_t length : {at, plain.size()}) {
+        SCOPED_TRACE(U8(c.In) + " at " + std::to_string(at) + " of " + std::to_string(length));
+        const std::string before = plain.substr(0, at);
+        const std::string after = plain.substr(at, length - at);
+        const std::u16string value = U(before) + c.In + U(after);
+        const std::string xml = Written([&](TXpgWriteXML& w) {
+          w.AddAttribute(u"v", value);
+          w.SimpleTextTag(u"t", value);
+        });
+        EXPECT_EQ(xml, kDecl + "<t v=\"" + before + c.Attr + after + "\" >" + before + c.Text + after + "</t>\r");
+      }
+    }
+  }
+}
+
 TEST(XmlWriter, XmllintAcceptsEverythingWritten) {
   ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   std::u16string all;
