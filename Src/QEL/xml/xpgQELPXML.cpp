@@ -1189,16 +1189,8 @@ void TXpgXmlScanner::SetName(char* N0, char* N1) {
     }
   // HTML: a name whose part after the last ":" is no name ("w:", "a:2") is
   // read whole, without a prefix. (XML names are QNames by now.)
-  if (colon && colon + 1 < N1 && (FHtml || IsNameStart(uint8_t(colon[1]), false))) {
-    R.FNamespace = TXpgXMLString{N0, colon};
-    R.FTag = TXpgXMLString{colon + 1, N1};
-    R.FHasNamespace = true;
-  } else {
-    R.FNamespace = TXpgXMLString{N0, N0};
-    R.FTag = TXpgXMLString{N0, N1};
-    R.FHasNamespace = false;
-  }
-  R.FElementPrefix = R.FNamespace;
+  const bool prefixed = colon && colon + 1 < N1 && (FHtml || IsNameStart(uint8_t(colon[1]), false));
+  SetQName(N0, prefixed ? colon : nullptr, N1);
 }
 
 char* TXpgXmlScanner::TextAfter(char* P) {
