@@ -2458,7 +2458,6 @@ TCT_BlockContent* TCT_BlockContents::GetItems(int32_t AIndex) const {
 }
 
 int32_t TCT_BlockContents::CheckAssigned() {
-  for (int32_t i = 0; i < Count(); ++i) GetItems(i)->CheckAssigned();
   FAssigned = Count() > 0;
   return Count();
 }
@@ -2466,7 +2465,7 @@ int32_t TCT_BlockContents::CheckAssigned() {
 void TCT_BlockContents::Write(TXpgWriteXML& AWriter) {
   for (int32_t i = 0; i < Count(); ++i) {
     TCT_BlockContent* item = GetItems(i);
-    if (item->FAssigneds.Contains(xaElements)) item->Write(AWriter);
+    if (item->CheckAssigned() > 0) item->Write(AWriter);
   }
 }
 

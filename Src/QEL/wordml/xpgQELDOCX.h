@@ -724,9 +724,13 @@ class TCT_BlockContents : public TXPGBaseObjectList {
   explicit TCT_BlockContents(TXPGDocBase* AOwner) : TXPGBaseObjectList(AOwner) {}
   TCT_BlockContent* Add();
   TCT_BlockContent* GetItems(int32_t AIndex) const;
-  // Runs every item's check; returns the number of items.
+  // The number of items. The items' own checks run in Write, each right
+  // before the item is written: a large body is then walked once while
+  // writing instead of twice, and each block is still in the cache when
+  // it is written.
   int32_t CheckAssigned();
-  // The items that have something to write, in order.
+  // Checks each item and writes those that have something to write, in
+  // order.
   void Write(TXpgWriteXML& AWriter);
   // Appends a new item for the element and hands the element to it.
   TXPGBase* ReadItem(TXpgReadXML& AReader);
