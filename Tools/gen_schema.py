@@ -1031,11 +1031,13 @@ class SchemaFile:
         o = ["void %s::AssignAttributes(TXpgXMLAttributeList& AAttributes) {\n" % c.name]
         o.append("  const int32_t n = AAttributes.Count();\n")
         o.append("  for (int32_t i = 0; i < n; ++i) {\n")
-        o.append("    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);\n")
-        o.append("    const std::u16string& name = attribute.sAttr;\n")
+        # Names and values through the list's own accessors: a list that
+        # shows the tokenizer's records under their local names is read as
+        # it is, without copies of its records or names.
+        o.append("    const std::u16string_view name = AAttributes.NameView(i);\n")
         o.append("    if (XPGIsNamespaceDecl(name)) continue;\n")
         o.append("    const std::u16string_view local = XPGLocalName(name);\n")
-        o.append("    const std::u16string& value = attribute.sVal;\n")
+        o.append("    const std::u16string& value = AAttributes.GetValues(i);\n")
         o.append("    bool known = false;\n")
         o.append("    switch (XPGNameSum(local)) {\n")
         by_hash = {}
@@ -1058,7 +1060,7 @@ class SchemaFile:
                 o.append("          known = true;\n        }\n")
             o.append("        break;\n")
         o.append("      default:\n        break;\n    }\n")
-        o.append("    if (!known) XPGReportUnknownAttribute(FOwner, name);\n")
+        o.append("    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));\n")
         if c.attr_form == "single":
             o.append("    break;  // only the first attribute is looked at\n")
         o.append("  }\n}\n\n")

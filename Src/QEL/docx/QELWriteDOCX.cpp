@@ -380,7 +380,7 @@ void TQELWriteDOCX::DoFootnotesEndnotesCommon(W::TCT_Footnotes* ANotes)
     sp->FLine = 240;
     sp->FLineRule = W::stlsrAuto;
     W::TCT_R* r = p->FEG_PContents->Add()->FEG_ContentRunContent->AddRun();
-    auto* inner = r->FEG_RunInnerContent.get();
+    auto* inner = r->FEG_RunInnerContent.Create();
     if (k == 0)
       inner->Create_Separator();
     else

@@ -148,7 +148,7 @@ W::TEG_ContentRunContent* TQELWriteDOCX::NewRunContent(W::TEG_PContentList* ALis
   const TQELRevisionData* rev = ARun ? ARun->GetRevision() : nullptr;
   if (!rev || BodyIsMoveMarker(ARun)) return crc;
   W::TCT_RunTrackChangeType kind = W::ctrtctIns;
-  W::TCT_RunTrackChangeXpgList* list = BodyChangeList(crc->FEG_RunLevelElts.get(), rev->FRevType, kind);
+  W::TCT_RunTrackChangeXpgList* list = BodyChangeList(crc->FEG_RunLevelElts.Create(), rev->FRevType, kind);
   if (!list) return crc;
   W::TCT_RunTrackChange* change = list->Add();
   change->FType = kind;
@@ -203,7 +203,7 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
       case acrtTab: NewRunContent(list, run)->AddRun()->FEG_RunInnerContent->Create_Tab(); break;
       case acrtBreak: {
         W::TCT_R* r = NewRunContent(list, run)->AddRun();
-        W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.get();
+        W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.Create();
         switch (static_cast<TQELCharRunBreak*>(run)->FBreakType) {
           case acrbtLineBreak: inner->Create_Br()->FType = W::stbtTextWrapping; break;
           case acrbtPageBreak: inner->Create_Br()->FType = W::stbtPage; break;
@@ -268,7 +268,7 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
         auto* note = static_cast<TQELCharRunFootnote*>(run);
         W::TCT_R* r = NewRunContent(list, run)->AddRun();
         DoRunProps(run, r);
-        W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.get();
+        W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.Create();
         if (run->Type_() == acrtFootnote) {
           if (note->FIsEndnote)
             inner->Create_EndnoteRef();
@@ -481,7 +481,7 @@ void TQELWriteDOCX::DoBookmark(TQELCharRunLinked* ARun, W::TEG_ContentRunContent
 
 void TQELWriteDOCX::DoPermission(TQELCharRunLinked* ARun, W::TEG_ContentRunContent* AContent)
 {
-  W::TEG_RunLevelElts* elts = AContent->FEG_RunLevelElts.get();
+  W::TEG_RunLevelElts* elts = AContent->FEG_RunLevelElts.Create();
   const TQELCharRunLinkedPos pos = ARun->Position();
   TQELPermission* p = pos == acrlpLast && ARun->GetFirst() ? ARun->GetFirst()->AsPermission() : ARun->AsPermission();
   if (!p) return;

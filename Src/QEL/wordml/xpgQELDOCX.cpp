@@ -1048,7 +1048,8 @@ int32_t TCT_R::CheckAssigned() {
   if (FInAlternateContent) return 0;  // a branch of a kept mc:AlternateContent
   const int32_t attrs = (FRsidRPr != XPGHexNotSet ? 1 : 0) + (FRsidDel != XPGHexNotSet ? 1 : 0) +
                         (FRsidR != XPGHexNotSet ? 1 : 0);
-  int32_t elems = FEG_RPr->CheckAssigned() + FEG_RunInnerContent->CheckAssigned() + CheckForeign();
+  int32_t elems = FEG_RPr->CheckAssigned() + CheckForeign();
+  if (TEG_RunInnerContent* content = FEG_RunInnerContent.get()) elems += content->CheckAssigned();
   if (FAlternateContent) ++elems;
   if (attrs > 0) FAssigneds.Include(xaAttributes);
   if (elems > 0) FAssigneds.Include(xaElements);
@@ -1058,12 +1059,12 @@ int32_t TCT_R::CheckAssigned() {
 bool TCT_R::NeedsSplit(int32_t AKind) const {
   if (FAlternateContent && !FAlternateOpen) return true;  // everything after it
   if (!FForeign.empty()) return true;
-  const TEG_RunInnerContent& content = *FEG_RunInnerContent;
+  const TEG_RunInnerContent* content = FEG_RunInnerContent.get();
   if (AKind == -2)  // rPr: only before any content
-    return !FEG_RPr->FT.empty() || AnyRunContent(content);
+    return !FEG_RPr->FT.empty() || (content && AnyRunContent(*content));
   if (AKind == -1)  // t: written before all run content
-    return !FEG_RPr->FT.empty() || AnyRunContent(content);
-  return content.WouldReorder(AKind);
+    return !FEG_RPr->FT.empty() || (content && AnyRunContent(*content));
+  return content && content->WouldReorder(AKind);
 }
 
 TCT_R* TCT_R::SplitOff() {
@@ -1118,7 +1119,8 @@ TXPGBase* TCT_R::KeepForeign(TXpgReadXML& AReader) {
 
 TCT_R* TCT_R::BeginAlternateContent(TXPGReader& AReader) {
   TCT_R* target = FTail ? FTail : this;
-  const bool empty = target->FEG_RPr->FT.empty() && !target->FEG_RunInnerContent->WouldReorder(0) &&
+  const TEG_RunInnerContent* content = target->FEG_RunInnerContent.get();
+  const bool empty = target->FEG_RPr->FT.empty() && !(content && content->WouldReorder(0)) &&
                      target->FForeign.empty() && !target->FAlternateContent;
   if (FRunsList && !empty) target = SplitOff();
   target->FAlternateContent = std::make_unique<TXPGKeptNode>();
@@ -1134,11 +1136,10 @@ void TCT_R::EndAlternateContent() {
 
 void TCT_R::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   for (int32_t i = 0; i < AAttributes.Count(); ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     if (XPGNameIs(local, u"rsidRPr"))
       FRsidRPr = XPGReadHex(value);
     else if (XPGNameIs(local, u"rsidDel"))
@@ -1146,7 +1147,7 @@ void TCT_R::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
     else if (XPGNameIs(local, u"rsidR"))
       FRsidR = XPGReadHex(value);
     else
-      XPGReportUnknownAttribute(FOwner, name);
+      XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1165,14 +1166,14 @@ void TCT_R::Write(TXpgWriteXML& AWriter) {
     return;
   }
   FEG_RPr->Write(AWriter);
-  FEG_RunInnerContent->Write(AWriter);
+  if (FEG_RunInnerContent) FEG_RunInnerContent->Write(AWriter);
   WriteForeign(AWriter);
 }
 
 void TCT_R::Clear() {
   FAssigneds = {};
   FEG_RPr->Clear();
-  FEG_RunInnerContent->Clear();
+  FEG_RunInnerContent.reset();
   FRsidRPr = FRsidDel = FRsidR = XPGHexNotSet;
   FAlternateContent.reset();
   FInAlternateContent = false;
@@ -1451,9 +1452,7 @@ void TEG_RunLevelElts::Clear() {
 }
 
 TEG_ContentRunContent::TEG_ContentRunContent(TXPGDocBase* AOwner, TXPGOrderList* AOrder)
-    : TXPGBase(AOwner), FEG_RunLevelElts(AOwner), FOrder(AOrder) {
-  FEG_RunLevelElts->FOrder = AOrder;
-}
+    : TXPGBase(AOwner), FEG_RunLevelElts(AOwner), FOrder(AOrder) {}
 TEG_ContentRunContent::~TEG_ContentRunContent() = default;
 
 TCT_RXpgList* TEG_ContentRunContent::Create_Runs() {
@@ -1468,6 +1467,12 @@ TCT_SdtRun* TEG_ContentRunContent::Create_Sdt() {
 
 TCT_R* TEG_ContentRunContent::AddRun() { return Create_Runs()->Add(); }
 
+TEG_RunLevelElts* TEG_ContentRunContent::Create_RunLevelElts() {
+  TEG_RunLevelElts* elts = FEG_RunLevelElts.Create();
+  elts->FOrder = FOrder;
+  return elts;
+}
+
 TCT_CustomXmlRun* TEG_ContentRunContent::Create_CustomXml() {
   if (!FCustomXml) FCustomXml = std::make_unique<TCT_CustomXmlRun>(FOwner);
   return FCustomXml.get();
@@ -1480,7 +1485,7 @@ TCT_SmartTagRun* TEG_ContentRunContent::Create_SmartTag() {
 
 int32_t TEG_ContentRunContent::CheckAssigned() {
   FAssigneds = {};
-  int32_t sum = FEG_RunLevelElts->CheckAssigned();
+  int32_t sum = FEG_RunLevelElts ? FEG_RunLevelElts->CheckAssigned() : 0;
   if (FCustomXml) sum += FCustomXml->CheckAssigned();
   if (FSmartTag) sum += FSmartTag->CheckAssigned();
   if (FRuns) sum += FRuns->CheckAssigned();
@@ -1511,7 +1516,7 @@ TXPGBase* TEG_ContentRunContent::HandleElement(TXpgReadXML& AReader) {
     custom->FAssigneds = XPGAssignedRead;
     return custom;
   }
-  return FEG_RunLevelElts->HandleElement(AReader);
+  return Create_RunLevelElts()->HandleElement(AReader);
 }
 
 void TEG_ContentRunContent::Write(TXpgWriteXML& AWriter) {
@@ -1519,7 +1524,7 @@ void TEG_ContentRunContent::Write(TXpgWriteXML& AWriter) {
   if (FSmartTag) XPGWriteChild(AWriter, *FSmartTag, "smartTag");
   if (FRuns) FRuns->Write(AWriter, "r");
   if (FSdt && FSdt->Assigned()) XPGWriteChild(AWriter, *FSdt, "sdt");
-  FEG_RunLevelElts->Write(AWriter);
+  if (FEG_RunLevelElts) FEG_RunLevelElts->Write(AWriter);
 }
 
 void TEG_ContentRunContent::Clear() {
@@ -1528,7 +1533,7 @@ void TEG_ContentRunContent::Clear() {
   FSmartTag.reset();
   FRuns.reset();
   FSdt.reset();
-  FEG_RunLevelElts->Clear();
+  FEG_RunLevelElts.reset();
 }
 
 TEG_PContent::TEG_PContent(TXPGDocBase* AOwner)
@@ -1574,7 +1579,7 @@ bool IsPContentName(TXpgReadXML& AReader) {
 
 TXPGBase* TEG_PContent::HandleElement(TXpgReadXML& AReader) {
   if (!IsPContentName(AReader)) {
-    if (TXPGBase* markup = FEG_ContentRunContent->FEG_RunLevelElts->HandleKnown(AReader)) return markup;
+    if (TXPGBase* markup = FEG_ContentRunContent->Create_RunLevelElts()->HandleKnown(AReader)) return markup;
     // A WordprocessingML element no class types: reported, and kept where
     // it stands.
     XPGReportUnknownElement(FOwner, AReader.QName());
@@ -2016,17 +2021,18 @@ bool OrderHoldsAll(const TCT_RunTrackChange& AChange) {
   // other child, or content added after reading, means the list is not
   // the whole content.
   const TEG_ContentRunContent& content = *AChange.FEG_ContentRunContent;
-  const TEG_RunLevelElts& level = *content.FEG_RunLevelElts;
   if (content.FCustomXml || content.FSmartTag || content.FSdt) return false;
-  if (level.FEG_RangeMarkupElements->CheckAssigned() > 0) return false;
   int32_t listed = 0;
   if (content.FRuns)
     for (int32_t i = 0; i < content.FRuns->Count(); ++i)
       if (!content.FRuns->GetItems(i)->FInAlternateContent) ++listed;
-  listed += ListCount(level.FProofErrXpgList.get()) + ListCount(level.FPermStartXpgList.get()) +
-            ListCount(level.FPermEndXpgList.get()) + ListCount(level.FInsXpgList.get()) +
-            ListCount(level.FDelXpgList.get()) + ListCount(level.FMoveFromXpgList.get()) +
-            ListCount(level.FMoveToXpgList.get());
+  if (const TEG_RunLevelElts* level = content.FEG_RunLevelElts.get()) {
+    if (level->FEG_RangeMarkupElements->CheckAssigned() > 0) return false;
+    listed += ListCount(level->FProofErrXpgList.get()) + ListCount(level->FPermStartXpgList.get()) +
+              ListCount(level->FPermEndXpgList.get()) + ListCount(level->FInsXpgList.get()) +
+              ListCount(level->FDelXpgList.get()) + ListCount(level->FMoveFromXpgList.get()) +
+              ListCount(level->FMoveToXpgList.get());
+  }
   return listed == AChange.FOrder->Count();
 }
 
@@ -2402,7 +2408,7 @@ TCT_Tbl* TCT_BlockContent::Create_Tbl() { return GetChild(FTbl, FOwner); }
 
 int32_t TCT_BlockContent::CheckAssigned() {
   FAssigneds = {};
-  int32_t sum = FEG_RunLevelElts->CheckAssigned();
+  int32_t sum = FEG_RunLevelElts ? FEG_RunLevelElts->CheckAssigned() : 0;
   if (FCustomXml) sum += FCustomXml->CheckAssigned();
   if (FSdt) sum += FSdt->CheckAssigned();
   if (FTbl) sum += FTbl->CheckAssigned();
@@ -2433,7 +2439,7 @@ void TCT_BlockContent::Write(TXpgWriteXML& AWriter) {
   if (FSdt) WriteElement(AWriter, "sdt", [&] { FSdt->Write(AWriter); });
   if (FP) WriteElement(AWriter, "p", [&] { FP->Write(AWriter); });
   if (FTbl) WriteElement(AWriter, "tbl", [&] { FTbl->Write(AWriter); });
-  FEG_RunLevelElts->Write(AWriter);
+  if (FEG_RunLevelElts) FEG_RunLevelElts->Write(AWriter);
   if (FKept) FKept->Write(AWriter);
 }
 
@@ -2443,7 +2449,7 @@ void TCT_BlockContent::Clear() {
   FSdt.reset();
   FP.reset();
   FTbl.reset();
-  FEG_RunLevelElts->Clear();
+  FEG_RunLevelElts.reset();
   FKept.reset();
 }
 
@@ -3266,10 +3272,7 @@ void LoadPartFile(TPart& APart, const std::u16string& AFilename) {
 // mc:Ignorable ... keep their names, never under the writer's prefix.
 void WriteRootAttributes(TXpgWriteXML& AWriter,
                          const std::vector<std::pair<std::u16string, std::u16string>>& AAttributes) {
-  const bool prefixed = AWriter.FUseAttrNS;
-  AWriter.FUseAttrNS = false;
-  for (const auto& [name, value] : AAttributes) AWriter.AddAttribute(name, value);
-  AWriter.FUseAttrNS = prefixed;
+  AWriter.AddNamedAttributes(AAttributes);
 }
 
 }  // namespace
@@ -3299,7 +3302,9 @@ TCT_Comments* T__ROOT__::Create_Comments() {
 void T__ROOT__::BeforeTag(TXpgReadXML& AReader) {
   if (FRootSeen) return;
   FRootSeen = true;
-  for (int32_t i = 0; i < AReader.FAttrList.Count(); ++i)
+  const int32_t n = AReader.FAttrList.Count();
+  FRootAttributes.reserve(FRootAttributes.size() + size_t(n));
+  for (int32_t i = 0; i < n; ++i)
     FRootAttributes.emplace_back(AReader.FAttrList.GetAttributes(i), AReader.FAttrList.GetValues(i));
 }
 
@@ -3382,7 +3387,7 @@ TDocxDocument::TDocxDocument() { SetUpPart<T__ROOT__>(*this); }
 
 TDocxDocument::~TDocxDocument() = default;
 
-void TDocxDocument::LoadFromStream(TStream& AStream) { FReader->LoadFromStream(AStream); }
+void TDocxDocument::LoadFromStream(TStream& AStream) { FReadBytes = FReader->LoadFromStream(AStream); }
 
 void TDocxDocument::LoadFromFile(const std::u16string& AFilename) { LoadPartFile(*this, AFilename); }
 
@@ -3391,7 +3396,7 @@ void TDocxDocument::SaveToStream(TStream& AStream, TDocxWriteClass AClassToWrite
   XPGWritePart(AStream, *FWriter, FReader->SeenBindings(), [this](TXpgWriteXML& AWriter) {
     FRoot->CheckAssigned();
     FRoot->Write(AWriter);
-  });
+  }, FReadBytes);
 }
 
 void TDocxDocument::SaveToFile(const std::u16string& AFilename, TDocxWriteClass AClassToWrite) {

@@ -221,12 +221,15 @@ class TCT_R : public TXPGBase, public TXPGForeignHolder {
   int32_t FRsidRPr = XPGHexNotSet;
   int32_t FRsidDel = XPGHexNotSet;
   int32_t FRsidR = XPGHexNotSet;
-  xpgQELCommon::TXPGGroupField<TEG_RPr> FEG_RPr;
-  xpgQELCommon::TXPGGroupField<TEG_RunInnerContent> FEG_RunInnerContent;
-  TCT_RXpgList* FRunsList = nullptr;  // not owned
+  // (The flags beside the rsids fill what would be padding.)
   bool FAssignCHPX = false;
-  std::unique_ptr<TXPGKeptNode> FAlternateContent;
   bool FInAlternateContent = false;
+  xpgQELCommon::TXPGGroupField<TEG_RPr> FEG_RPr;
+  // Made when the run holds more than properties and text (see
+  // TXPGLazyGroup).
+  xpgQELCommon::TXPGLazyGroup<TEG_RunInnerContent> FEG_RunInnerContent;
+  TCT_RXpgList* FRunsList = nullptr;  // not owned
+  std::unique_ptr<TXPGKeptNode> FAlternateContent;
 
  private:
   // True when a child of writing position AKind (-2 rPr, -1 t) read next
@@ -407,12 +410,16 @@ class TEG_ContentRunContent : public TXPGBase {
   // Each returns the child, creating it when missing.
   TCT_CustomXmlRun* Create_CustomXml();
   TCT_SmartTagRun* Create_SmartTag();
+  // Returns the run-level markup, creating it when missing; what reading
+  // puts there enters the order list.
+  TEG_RunLevelElts* Create_RunLevelElts();
 
   std::unique_ptr<TCT_CustomXmlRun> FCustomXml;
   std::unique_ptr<TCT_SmartTagRun> FSmartTag;
   TXPGInlineChild<TCT_RXpgList> FRuns;
   std::unique_ptr<TCT_SdtRun> FSdt;
-  xpgQELCommon::TXPGGroupField<TEG_RunLevelElts> FEG_RunLevelElts;
+  // Made when markup stands here (see TXPGLazyGroup).
+  xpgQELCommon::TXPGLazyGroup<TEG_RunLevelElts> FEG_RunLevelElts;
   TXPGOrderList* FOrder = nullptr;  // not owned
 };
 
@@ -712,7 +719,8 @@ class TCT_BlockContent : public TXPGBase {
   std::unique_ptr<TCT_SdtBlock> FSdt;
   std::unique_ptr<TCT_P> FP;
   std::unique_ptr<TCT_Tbl> FTbl;
-  xpgQELCommon::TXPGGroupField<TEG_RunLevelElts> FEG_RunLevelElts;
+  // Made when markup stands here (see TXPGLazyGroup).
+  xpgQELCommon::TXPGLazyGroup<TEG_RunLevelElts> FEG_RunLevelElts;
   // An element kept verbatim (w:altChunk, elements of other namespaces,
   // WordprocessingML no class types), written where it stood.
   std::unique_ptr<TXPGKeptNode> FKept;
@@ -1302,6 +1310,7 @@ class TDocxDocument : public TXPGDocBase {
   std::unique_ptr<T__ROOT__> FRoot;
   std::unique_ptr<TXPGReader> FReader;
   std::unique_ptr<TXpgWriteXML> FWriter;
+  int64_t FReadBytes = 0;  // length of the part last read completely: room for its writing
 };
 
 // ---- Font table part ----------------------------------------------------------------

@@ -253,6 +253,7 @@ void TXPSAlternateContent::AfterTag() {
 TXPGReader::TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot)
     : xpgQELCommon::TXPGReader(AErrors, ARoot), FForeignProxy(std::make_unique<TForeignProxy>()) {
   DocxEnums();
+  FContexts.reserve(32);  // one per open element, as FStack
 }
 
 TXPGReader::~TXPGReader() = default;
@@ -263,7 +264,7 @@ const std::u16string& TXPGReader::Resolve(std::u16string_view APrefix) const {
   const std::u16string* found = &none;
   for (auto it = FScopes.rbegin(); it != FScopes.rend(); ++it)
     if (it->Prefix == APrefix) {
-      found = &it->Uri;
+      found = &UriOf(*it);
       break;
     }
   FResolvedPrefix.assign(APrefix);
@@ -283,7 +284,7 @@ TXPGBindings TXPGReader::OuterBindings() const {
     if (it->Depth <= 1 || it->Depth >= depth) continue;
     bool known = false;
     for (const auto& binding : result) known = known || binding.first == it->Prefix;
-    if (!known) result.emplace_back(it->Prefix, it->Uri);
+    if (!known) result.emplace_back(it->Prefix, UriOf(*it));
   }
   return result;
 }
@@ -336,12 +337,26 @@ void TXPGReader::BeginTag() {
   for (int32_t i = 0; i < n; ++i) {
     const std::u16string& name = FAttributes[size_t(i)].sAttr;
     if (!XPGIsNamespaceDecl(name)) continue;
-    std::u16string prefix = name.size() > 6 ? name.substr(6) : std::u16string();
+    const std::u16string_view prefix = name.size() > 6 ? std::u16string_view(name).substr(6) : std::u16string_view();
     const std::u16string& uri = FAttributes[size_t(i)].sVal;
-    bool seen = false;
-    for (const auto& binding : FSeen) seen = seen || binding.first == prefix;
-    if (!seen) FSeen.emplace_back(prefix, uri);
-    FScopes.push_back({std::move(prefix), uri, depth});
+    // Room for the declarations of a usual document element at once.
+    if (FScopes.capacity() < 32) FScopes.reserve(32);
+    if (FSeen.capacity() < 32) FSeen.reserve(32);
+    int32_t seen = -1;
+    for (size_t k = 0; k < FSeen.size() && seen < 0; ++k)
+      if (SamePrefix(FSeen[k].first, prefix)) seen = int32_t(k);
+    if (seen < 0) {
+      seen = int32_t(FSeen.size());
+      FSeen.emplace_back(prefix, uri);
+    }
+    TScope& scope = FScopes.emplace_back(TScope{std::u16string(prefix), std::u16string(), seen, depth});
+    // Compared as bytes (the character-wise compare of char16_t strings is
+    // a slow loop, and equal URIs are compared to their end).
+    const std::u16string& first = FSeen[size_t(seen)].second;
+    if (first.size() != uri.size() || std::memcmp(first.data(), uri.data(), uri.size() * sizeof(char16_t)) != 0) {
+      scope.Seen = -1;
+      scope.OwnUri = uri;
+    }
     ScopesChanged();
   }
   {
@@ -495,39 +510,33 @@ void TXPGReader::DropAttributePrefixes(bool AWordOnly) {
   // name (wp14:anchorId) still finds it through FindAttribute/FAttributes.
   if (FAttrList.Count() == 0) return;
   // The answer for the prefix asked last: the attributes of a tag nearly
-  // always share one.
+  // always share one. This part runs for every attribute, inline; the
+  // rest is asked once per prefix.
   std::u16string_view lastPrefix;
   bool lastKept = false;
   bool haveLast = false;
-  // Prefixes are a character or two: compared inline.
-  auto same = [](std::u16string_view A, std::u16string_view B) {
-    if (A.size() != B.size()) return false;
-    for (size_t k = 0; k < A.size(); ++k)
-      if (A[k] != B[k]) return false;
-    return true;
-  };
-  FAttrList.KeepLocalNames([&](int32_t AIndex, std::u16string_view APrefix) {
+  FAttrList.KeepLocalNames([&](int32_t AIndex, std::u16string_view APrefix) __attribute__((always_inline)) {
     // A name without prefix is a declaration only as "xmlns" itself.
     if (APrefix.empty()) return !XPGIsNamespaceDecl(FAttrList.GetAttributes(AIndex));
-    if (haveLast && same(APrefix, lastPrefix)) return lastKept;
-    bool kept = true;
-    if (same(APrefix, u"xmlns")) {
-      kept = false;
-    } else if (AWordOnly && !same(APrefix, u"xml")) {
-      // The element's own prefix resolves to the element's namespace, known
-      // to be WordprocessingML or not already.
-      if (!(FElementWord && same(APrefix, FWrittenPrefix))) {
-        const std::u16string& uri = Resolve(APrefix);
-        // A prefix nobody declared (possible only without the tokenizer's
-        // namespace check) is taken as the element's own.
-        kept = uri.empty() || XPGIsWordNamespace(uri) || uri == kRelationships || uri == kRelationshipsStrict;
-      }
-    }
+    if (haveLast && SamePrefix(APrefix, lastPrefix)) return lastKept;
+    // The element's own prefix resolves to the element's namespace, known
+    // to be WordprocessingML or not already.
+    const bool own =
+        AWordOnly && FElementWord && SamePrefix(APrefix, FWrittenPrefix) && !SamePrefix(APrefix, u"xmlns");
+    lastKept = own || KeepsPrefix(APrefix, AWordOnly);
     lastPrefix = APrefix;
-    lastKept = kept;
     haveLast = true;
-    return kept;
+    return lastKept;
   });
+}
+
+bool TXPGReader::KeepsPrefix(std::u16string_view APrefix, bool AWordOnly) const {
+  if (SamePrefix(APrefix, u"xmlns")) return false;
+  if (!AWordOnly || SamePrefix(APrefix, u"xml")) return true;
+  const std::u16string& uri = Resolve(APrefix);
+  // A prefix nobody declared (possible only without the tokenizer's
+  // namespace check) is taken as the element's own.
+  return uri.empty() || XPGIsWordNamespace(uri) || uri == kRelationships || uri == kRelationshipsStrict;
 }
 
 TXPGBase* TXPGReader::BeginAlternateContent(TXPGBase* ACurrent) {
@@ -722,10 +731,12 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
 }  // namespace
 
 void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& ASeen,
-                  const std::function<void(TXpgWriteXML&)>& AWrite) {
+                  const std::function<void(TXpgWriteXML&)>& AWrite, int64_t AReadBytes) {
   // The writing is held in the writer's own buffer (no copy out): only the
   // document element's tag is mended, the rest goes to AStream as written.
   AWriter.SaveToMemory();
+  // Line breaks after tags the part may not have had: some room to spare.
+  if (AReadBytes > 0) AWriter.Reserve(size_t(AReadBytes) + size_t(AReadBytes) / 8);
   struct TEnd {
     TXpgWriteXML& W;
     ~TEnd() { W.EndHold(); }
@@ -752,6 +763,12 @@ void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& A
       std::string tag(s.substr(open, close + 1 - open));
       size_t tagClose = close - open;
       const std::string add = MissingDeclarations(tag, 0, tagClose, ASeen, AWriter.UsedPrefixes());
+      // Nearly always the tag needs nothing: the writing goes out in one
+      // piece (a memory stream grows once).
+      if (add.empty() && tag.size() == close + 1 - open) {
+        AStream.WriteBuffer(s.data(), int64_t(s.size()));
+        return;
+      }
       if (!add.empty()) {
         size_t at = tagClose;
         if (at > 0 && tag[at - 1] == '/') --at;

@@ -179,6 +179,33 @@ class TXPGKeptNode : public TXPGBase {
   TXPGBindings Declarations() const;
 };
 
+// The elements a holder keeps verbatim, in order: one pointer while there
+// are none (nearly always), the list itself made when the first one is
+// kept. Reads like the std::vector it stands for.
+class TXPGKeptList {
+ public:
+  using TItems = std::vector<std::unique_ptr<TXPGKeptNode>>;
+
+  bool empty() const { return !FItems || FItems->empty(); }
+  size_t size() const { return FItems ? FItems->size() : 0; }
+  const std::unique_ptr<TXPGKeptNode>* begin() const { return FItems ? FItems->data() : nullptr; }
+  const std::unique_ptr<TXPGKeptNode>* end() const { return FItems ? FItems->data() + FItems->size() : nullptr; }
+  const std::unique_ptr<TXPGKeptNode>& operator[](size_t AIndex) const { return (*FItems)[AIndex]; }
+  const std::unique_ptr<TXPGKeptNode>& back() const { return FItems->back(); }
+  void push_back(std::unique_ptr<TXPGKeptNode> ANode) { Items().push_back(std::move(ANode)); }
+  void reserve(size_t ACount) {
+    if (ACount > 0) Items().reserve(ACount);
+  }
+  void clear() { FItems.reset(); }
+
+ private:
+  TItems& Items() {
+    if (!FItems) FItems = std::make_unique<TItems>();
+    return *FItems;
+  }
+  std::unique_ptr<TItems> FItems;
+};
+
 // Mixin of the classes that keep, in place, the child elements they have
 // no class for: elements of other namespaces (w14:shadow in rPr, w15 in
 // sdtPr ...) and WordprocessingML elements no class types. The part reader
@@ -198,7 +225,7 @@ class TXPGForeignHolder {
   void CopyForeignTo(TXPGForeignHolder& ATarget) const;
   void ClearForeign() { FForeign.clear(); }
 
-  std::vector<std::unique_ptr<TXPGKeptNode>> FForeign;
+  TXPGKeptList FForeign;
 };
 
 // Hands the element the reader is at to AHolder's KeepForeign when AHolder
@@ -361,6 +388,17 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   // AWordOnly: attributes of namespaces other than WordprocessingML and
   // relationships are left out.
   void DropAttributePrefixes(bool AWordOnly);
+  // Whether DropAttributePrefixes keeps the attributes with prefix APrefix,
+  // which is not the own prefix of a WordprocessingML element (settled
+  // inline there).
+  bool KeepsPrefix(std::u16string_view APrefix, bool AWordOnly) const;
+  // Prefixes are a character or two: compared inline.
+  static bool SamePrefix(std::u16string_view A, std::u16string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t k = 0; k < A.size(); ++k)
+      if (A[k] != B[k]) return false;
+    return true;
+  }
   // The URI bound to APrefix ("" the default namespace); "" when none.
   const std::u16string& Resolve(std::u16string_view APrefix) const;
   // Reads a foreign element: kept by its holder or reported and skipped.
@@ -371,11 +409,18 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
     TXPGBase* Run = nullptr;  // the run that keeps the element verbatim
   };
   std::vector<TOpen> FAlternateContent;
+  // A declaration in scope. Its URI is that of FSeen[Seen] (a prefix is
+  // nearly always bound to the namespace it was first bound to, so the
+  // URI is held once), or OwnUri when Seen < 0.
   struct TScope {
     std::u16string Prefix;
-    std::u16string Uri;
+    std::u16string OwnUri;
+    int32_t Seen;
     int32_t Depth;
   };
+  const std::u16string& UriOf(const TScope& AScope) const {
+    return AScope.Seen >= 0 ? FSeen[size_t(AScope.Seen)].second : AScope.OwnUri;
+  }
   std::vector<TScope> FScopes;
   // The last answer of Resolve, until FScopes changes: nearly every name
   // of a part has the prefix of the one before.
@@ -424,8 +469,10 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
 // document element (the standard URI of the prefixes the classes write:
 // w, r, wp, a, pic, v, o, w10 ...; for others the binding of ASeen), and a
 // declaration of w or r to a URI the classes do not write under is
-// replaced. AWriter's prefix is "w" while AWrite runs.
+// replaced. AWriter's prefix is "w" while AWrite runs. AReadBytes: the
+// length of the part as read (0: not known), which the writing is about as
+// long as.
 void XPGWritePart(TStream& AStream, TXpgWriteXML& AWriter, const TXPGBindings& ASeen,
-                  const std::function<void(TXpgWriteXML&)>& AWrite);
+                  const std::function<void(TXpgWriteXML&)>& AWrite, int64_t AReadBytes = 0);
 
 }  // namespace xpgQELDOCX

@@ -264,11 +264,10 @@ TXPGBase* TCT_Font::HandleElement(TXpgReadXML& AReader) {
 void TCT_Font::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
@@ -280,7 +279,7 @@ void TCT_Font::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -339,11 +338,10 @@ TXPGBase* TCT_Panose::HandleElement(TXpgReadXML& AReader) {
 void TCT_Panose::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -355,7 +353,7 @@ void TCT_Panose::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -404,11 +402,10 @@ TXPGBase* TCT_UcharHexNumber::HandleElement(TXpgReadXML& AReader) {
 void TCT_UcharHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -420,7 +417,7 @@ void TCT_UcharHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -470,11 +467,10 @@ TXPGBase* TCT_Charset::HandleElement(TXpgReadXML& AReader) {
 void TCT_Charset::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -492,7 +488,7 @@ void TCT_Charset::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -541,11 +537,10 @@ TXPGBase* TCT_LongHexNumber::HandleElement(TXpgReadXML& AReader) {
 void TCT_LongHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -557,7 +552,7 @@ void TCT_LongHexNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -605,11 +600,10 @@ TXPGBase* TCT_FontFamily::HandleElement(TXpgReadXML& AReader) {
 void TCT_FontFamily::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -621,7 +615,7 @@ void TCT_FontFamily::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -669,11 +663,10 @@ TXPGBase* TCT_Pitch::HandleElement(TXpgReadXML& AReader) {
 void TCT_Pitch::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -685,7 +678,7 @@ void TCT_Pitch::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -739,11 +732,10 @@ TXPGBase* TCT_FontSig::HandleElement(TXpgReadXML& AReader) {
 void TCT_FontSig::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 360:
@@ -785,7 +777,7 @@ void TCT_FontSig::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -842,11 +834,10 @@ TXPGBase* TCT_FontRel::HandleElement(TXpgReadXML& AReader) {
 void TCT_FontRel::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -870,7 +861,7 @@ void TCT_FontRel::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -913,11 +904,10 @@ TXPGBase* TCT_OnOff::HandleElement(TXpgReadXML& AReader) {
 void TCT_OnOff::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -929,7 +919,7 @@ void TCT_OnOff::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -986,11 +976,10 @@ TXPGBase* TCT_String::HandleElement(TXpgReadXML& AReader) {
 void TCT_String::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -1002,7 +991,7 @@ void TCT_String::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1059,11 +1048,10 @@ TXPGBase* TCT_DecimalNumber::HandleElement(TXpgReadXML& AReader) {
 void TCT_DecimalNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -1075,7 +1063,7 @@ void TCT_DecimalNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1163,11 +1151,10 @@ TXPGBase* TCT_Lang::HandleElement(TXpgReadXML& AReader) {
 void TCT_Lang::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -1179,7 +1166,7 @@ void TCT_Lang::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1265,11 +1252,10 @@ TXPGBase* TCT_Markup::HandleElement(TXpgReadXML& AReader) {
 void TCT_Markup::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -1281,7 +1267,7 @@ void TCT_Markup::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1329,11 +1315,10 @@ TXPGBase* TCT_MarkupRange::HandleElement(TXpgReadXML& AReader) {
 void TCT_MarkupRange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -1351,7 +1336,7 @@ void TCT_MarkupRange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1402,11 +1387,10 @@ TXPGBase* TCT_TrackChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_TrackChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -1430,7 +1414,7 @@ void TCT_TrackChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1482,11 +1466,10 @@ TXPGBase* TCT_Attr::HandleElement(TXpgReadXML& AReader) {
 void TCT_Attr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -1510,7 +1493,7 @@ void TCT_Attr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1562,11 +1545,10 @@ TXPGBase* TCT_Bookmark::HandleElement(TXpgReadXML& AReader) {
 void TCT_Bookmark::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -1596,7 +1578,7 @@ void TCT_Bookmark::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1650,11 +1632,10 @@ TXPGBase* TCT_MoveBookmark::HandleElement(TXpgReadXML& AReader) {
 void TCT_MoveBookmark::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -1684,7 +1665,7 @@ void TCT_MoveBookmark::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1846,11 +1827,10 @@ TXPGBase* TCT_ProofErr::HandleElement(TXpgReadXML& AReader) {
 void TCT_ProofErr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
@@ -1862,7 +1842,7 @@ void TCT_ProofErr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1917,11 +1897,10 @@ TXPGBase* TCT_PermStart::HandleElement(TXpgReadXML& AReader) {
 void TCT_PermStart::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 201:
@@ -1957,7 +1936,7 @@ void TCT_PermStart::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -2009,11 +1988,10 @@ TXPGBase* TCT_Perm::HandleElement(TXpgReadXML& AReader) {
 void TCT_Perm::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -2031,7 +2009,7 @@ void TCT_Perm::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -2331,11 +2309,10 @@ TXPGBase* TCT_SignedTwipsMeasure::HandleElement(TXpgReadXML& AReader) {
 void TCT_SignedTwipsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -2347,7 +2324,7 @@ void TCT_SignedTwipsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes)
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -2404,11 +2381,10 @@ TXPGBase* TCT_TextScale::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextScale::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -2420,7 +2396,7 @@ void TCT_TextScale::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -2477,11 +2453,10 @@ TXPGBase* TCT_HpsMeasure::HandleElement(TXpgReadXML& AReader) {
 void TCT_HpsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -2493,7 +2468,7 @@ void TCT_HpsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -2550,11 +2525,10 @@ TXPGBase* TCT_SignedHpsMeasure::HandleElement(TXpgReadXML& AReader) {
 void TCT_SignedHpsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -2566,7 +2540,7 @@ void TCT_SignedHpsMeasure::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -2622,11 +2596,10 @@ TXPGBase* TCT_Highlight::HandleElement(TXpgReadXML& AReader) {
 void TCT_Highlight::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -2638,7 +2611,7 @@ void TCT_Highlight::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -2694,11 +2667,10 @@ TXPGBase* TCT_TextEffect::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -2710,7 +2682,7 @@ void TCT_TextEffect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -2766,11 +2738,10 @@ TXPGBase* TCT_VerticalAlignRun::HandleElement(TXpgReadXML& AReader) {
 void TCT_VerticalAlignRun::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -2782,7 +2753,7 @@ void TCT_VerticalAlignRun::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -2838,11 +2809,10 @@ TXPGBase* TCT_Em::HandleElement(TXpgReadXML& AReader) {
 void TCT_Em::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -2854,7 +2824,7 @@ void TCT_Em::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -2922,11 +2892,10 @@ TXPGBase* TCT_Fonts::HandleElement(TXpgReadXML& AReader) {
 void TCT_Fonts::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 214:
@@ -2986,7 +2955,7 @@ void TCT_Fonts::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -3059,11 +3028,10 @@ TXPGBase* TCT_Color::HandleElement(TXpgReadXML& AReader) {
 void TCT_Color::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -3093,7 +3061,7 @@ void TCT_Color::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -3160,11 +3128,10 @@ TXPGBase* TCT_Underline::HandleElement(TXpgReadXML& AReader) {
 void TCT_Underline::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -3200,7 +3167,7 @@ void TCT_Underline::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -3267,11 +3234,10 @@ TXPGBase* TCT_Border::HandleElement(TXpgReadXML& AReader) {
 void TCT_Border::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 237:
@@ -3331,7 +3297,7 @@ void TCT_Border::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -3436,11 +3402,10 @@ TXPGBase* TCT_FitText::HandleElement(TXpgReadXML& AReader) {
 void TCT_FitText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -3458,7 +3423,7 @@ void TCT_FitText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -3517,11 +3482,10 @@ TXPGBase* TCT_Language::HandleElement(TXpgReadXML& AReader) {
 void TCT_Language::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -3545,7 +3509,7 @@ void TCT_Language::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -3609,11 +3573,10 @@ TXPGBase* TCT_EastAsianLayout::HandleElement(TXpgReadXML& AReader) {
 void TCT_EastAsianLayout::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -3649,7 +3612,7 @@ void TCT_EastAsianLayout::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -4395,11 +4358,10 @@ TXPGBase* TCT_RPrChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_RPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -4423,7 +4385,7 @@ void TCT_RPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -4593,11 +4555,10 @@ TXPGBase* TCT_Br::HandleElement(TXpgReadXML& AReader) {
 void TCT_Br::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
@@ -4615,7 +4576,7 @@ void TCT_Br::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -4666,11 +4627,10 @@ TXPGBase* TCT_Sym::HandleElement(TXpgReadXML& AReader) {
 void TCT_Sym::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 414:
@@ -4688,7 +4648,7 @@ void TCT_Sym::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -4758,11 +4718,10 @@ TXPGBase* TCT_FtnEdnRef::HandleElement(TXpgReadXML& AReader) {
 void TCT_FtnEdnRef::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -4780,7 +4739,7 @@ void TCT_FtnEdnRef::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -4828,11 +4787,10 @@ TXPGBase* TCT_PTab::HandleElement(TXpgReadXML& AReader) {
 void TCT_PTab::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 621:
@@ -4856,7 +4814,7 @@ void TCT_PTab::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -4948,11 +4906,10 @@ TXPGBase* TCT_FldChar::HandleElement(TXpgReadXML& AReader) {
 void TCT_FldChar::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 556:
@@ -4976,7 +4933,7 @@ void TCT_FldChar::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -5028,11 +4985,10 @@ TXPGBase* TCT_TabStop::HandleElement(TXpgReadXML& AReader) {
 void TCT_TabStop::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -5056,7 +5012,7 @@ void TCT_TabStop::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -5168,11 +5124,10 @@ TXPGBase* TCT_Spacing::HandleElement(TXpgReadXML& AReader) {
 void TCT_Spacing::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 424:
@@ -5226,7 +5181,7 @@ void TCT_Spacing::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -5382,11 +5337,10 @@ TXPGBase* TCT_TextAlignment::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextAlignment::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -5398,7 +5352,7 @@ void TCT_TextAlignment::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -5446,11 +5400,10 @@ TXPGBase* TCT_TextboxTightWrap::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextboxTightWrap::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -5462,7 +5415,7 @@ void TCT_TextboxTightWrap::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -5510,11 +5463,10 @@ TXPGBase* TCT_TextDirection::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextDirection::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -5526,7 +5478,7 @@ void TCT_TextDirection::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -5575,11 +5527,10 @@ TXPGBase* TCT_Cnf::HandleElement(TXpgReadXML& AReader) {
 void TCT_Cnf::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -5591,7 +5542,7 @@ void TCT_Cnf::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -5908,11 +5859,10 @@ TXPGBase* TCT_FramePr::HandleElement(TXpgReadXML& AReader) {
 void TCT_FramePr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 104:
@@ -6008,7 +5958,7 @@ void TCT_FramePr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -6233,11 +6183,10 @@ TXPGBase* TCT_ParaRPrChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_ParaRPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -6261,7 +6210,7 @@ void TCT_ParaRPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -6963,11 +6912,10 @@ TXPGBase* TCT_PPrChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_PPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -6991,7 +6939,7 @@ void TCT_PPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -7195,11 +7143,10 @@ TXPGBase* TCT_FtnPos::HandleElement(TXpgReadXML& AReader) {
 void TCT_FtnPos::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -7211,7 +7158,7 @@ void TCT_FtnPos::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -7259,11 +7206,10 @@ TXPGBase* TCT_EdnPos::HandleElement(TXpgReadXML& AReader) {
 void TCT_EdnPos::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -7275,7 +7221,7 @@ void TCT_EdnPos::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -7323,11 +7269,10 @@ TXPGBase* TCT_NumFmt::HandleElement(TXpgReadXML& AReader) {
 void TCT_NumFmt::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -7339,7 +7284,7 @@ void TCT_NumFmt::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -7387,11 +7332,10 @@ TXPGBase* TCT_NumRestart::HandleElement(TXpgReadXML& AReader) {
 void TCT_NumRestart::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -7403,7 +7347,7 @@ void TCT_NumRestart::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -7647,11 +7591,10 @@ TXPGBase* TCT_SectType::HandleElement(TXpgReadXML& AReader) {
 void TCT_SectType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -7663,7 +7606,7 @@ void TCT_SectType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -7711,11 +7654,10 @@ TXPGBase* TCT_VerticalJc::HandleElement(TXpgReadXML& AReader) {
 void TCT_VerticalJc::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -7727,7 +7669,7 @@ void TCT_VerticalJc::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -7781,11 +7723,10 @@ TXPGBase* TCT_PageSz::HandleElement(TXpgReadXML& AReader) {
 void TCT_PageSz::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 104:
@@ -7815,7 +7756,7 @@ void TCT_PageSz::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -7872,11 +7813,10 @@ TXPGBase* TCT_PageMar::HandleElement(TXpgReadXML& AReader) {
 void TCT_PageMar::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 339:
@@ -7924,7 +7864,7 @@ void TCT_PageMar::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -7980,11 +7920,10 @@ TXPGBase* TCT_PaperSource::HandleElement(TXpgReadXML& AReader) {
 void TCT_PaperSource::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 546:
@@ -8002,7 +7941,7 @@ void TCT_PaperSource::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -8109,11 +8048,10 @@ TXPGBase* TCT_PageBorders::HandleElement(TXpgReadXML& AReader) {
 void TCT_PageBorders::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 630:
@@ -8137,7 +8075,7 @@ void TCT_PageBorders::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -8195,11 +8133,10 @@ TXPGBase* TCT_LineNumber::HandleElement(TXpgReadXML& AReader) {
 void TCT_LineNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 558:
@@ -8229,7 +8166,7 @@ void TCT_LineNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -8284,11 +8221,10 @@ TXPGBase* TCT_PageNumber::HandleElement(TXpgReadXML& AReader) {
 void TCT_PageNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 327:
@@ -8318,7 +8254,7 @@ void TCT_PageNumber::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -8371,11 +8307,10 @@ TXPGBase* TCT_Column::HandleElement(TXpgReadXML& AReader) {
 void TCT_Column::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
@@ -8393,7 +8328,7 @@ void TCT_Column::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -8454,11 +8389,10 @@ TXPGBase* TCT_Columns::HandleElement(TXpgReadXML& AReader) {
 void TCT_Columns::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 328:
@@ -8488,7 +8422,7 @@ void TCT_Columns::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -8542,11 +8476,10 @@ TXPGBase* TCT_DocGrid::HandleElement(TXpgReadXML& AReader) {
 void TCT_DocGrid::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
@@ -8570,7 +8503,7 @@ void TCT_DocGrid::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -8942,11 +8875,10 @@ TXPGBase* TCT_SectPrBase::HandleElement(TXpgReadXML& AReader) {
 void TCT_SectPrBase::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 516:
@@ -8976,7 +8908,7 @@ void TCT_SectPrBase::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -9040,11 +8972,10 @@ TXPGBase* TCT_SectPrChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_SectPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -9068,7 +8999,7 @@ void TCT_SectPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -9144,11 +9075,10 @@ TXPGBase* TCT_SectPr::HandleElement(TXpgReadXML& AReader) {
 void TCT_SectPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 516:
@@ -9178,7 +9108,7 @@ void TCT_SectPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -9233,11 +9163,10 @@ TXPGBase* TCT_TblWidth::HandleElement(TXpgReadXML& AReader) {
 void TCT_TblWidth::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
@@ -9255,7 +9184,7 @@ void TCT_TblWidth::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -9318,11 +9247,10 @@ TXPGBase* TCT_TblPPr::HandleElement(TXpgReadXML& AReader) {
 void TCT_TblPPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 522:
@@ -9388,7 +9316,7 @@ void TCT_TblPPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -9444,11 +9372,10 @@ TXPGBase* TCT_TblOverlap::HandleElement(TXpgReadXML& AReader) {
 void TCT_TblOverlap::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -9460,7 +9387,7 @@ void TCT_TblOverlap::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -9664,11 +9591,10 @@ TXPGBase* TCT_TblLayoutType::HandleElement(TXpgReadXML& AReader) {
 void TCT_TblLayoutType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
@@ -9680,7 +9606,7 @@ void TCT_TblLayoutType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -9869,11 +9795,10 @@ TXPGBase* TCT_TblGridCol::HandleElement(TXpgReadXML& AReader) {
 void TCT_TblGridCol::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 119:
@@ -9885,7 +9810,7 @@ void TCT_TblGridCol::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -10285,11 +10210,10 @@ TXPGBase* TCT_Height::HandleElement(TXpgReadXML& AReader) {
 void TCT_Height::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -10307,7 +10231,7 @@ void TCT_Height::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -10652,11 +10576,10 @@ TXPGBase* TCT_TrPrChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_TrPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -10680,7 +10603,7 @@ void TCT_TrPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -11144,11 +11067,10 @@ TXPGBase* TCT_TblPrExChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_TblPrExChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -11172,7 +11094,7 @@ void TCT_TblPrExChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -11221,11 +11143,10 @@ TXPGBase* TCT_VMerge::HandleElement(TXpgReadXML& AReader) {
 void TCT_VMerge::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -11237,7 +11158,7 @@ void TCT_VMerge::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -11285,11 +11206,10 @@ TXPGBase* TCT_HMerge::HandleElement(TXpgReadXML& AReader) {
 void TCT_HMerge::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -11301,7 +11221,7 @@ void TCT_HMerge::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -12240,11 +12160,10 @@ TXPGBase* TCT_TcPrChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_TcPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -12268,7 +12187,7 @@ void TCT_TcPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -12405,11 +12324,10 @@ TXPGBase* TCT_CellMergeTrackChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_CellMergeTrackChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -12445,7 +12363,7 @@ void TCT_CellMergeTrackChange::AssignAttributes(TXpgXMLAttributeList& AAttribute
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -12513,11 +12431,10 @@ TXPGBase* TCT_TblPrChange::HandleElement(TXpgReadXML& AReader) {
 void TCT_TblPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -12541,7 +12458,7 @@ void TCT_TblPrChange::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -12965,11 +12882,10 @@ TXPGBase* TCT_Lock::HandleElement(TXpgReadXML& AReader) {
 void TCT_Lock::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -12981,7 +12897,7 @@ void TCT_Lock::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -13084,11 +13000,10 @@ TXPGBase* TCT_DataBinding::HandleElement(TXpgReadXML& AReader) {
 void TCT_DataBinding::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 549:
@@ -13112,7 +13027,7 @@ void TCT_DataBinding::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -13164,11 +13079,10 @@ TXPGBase* TCT_SdtListItem::HandleElement(TXpgReadXML& AReader) {
 void TCT_SdtListItem::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 541:
@@ -13186,7 +13100,7 @@ void TCT_SdtListItem::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -13245,11 +13159,10 @@ TXPGBase* TCT_SdtComboBox::HandleElement(TXpgReadXML& AReader) {
 void TCT_SdtComboBox::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 945:
@@ -13261,7 +13174,7 @@ void TCT_SdtComboBox::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -13319,11 +13232,10 @@ TXPGBase* TCT_SdtDropDownList::HandleElement(TXpgReadXML& AReader) {
 void TCT_SdtDropDownList::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 945:
@@ -13335,7 +13247,7 @@ void TCT_SdtDropDownList::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -13382,11 +13294,10 @@ TXPGBase* TCT_SdtDateMappingType::HandleElement(TXpgReadXML& AReader) {
 void TCT_SdtDateMappingType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -13398,7 +13309,7 @@ void TCT_SdtDateMappingType::AssignAttributes(TXpgXMLAttributeList& AAttributes)
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -13446,11 +13357,10 @@ TXPGBase* TCT_CalendarType::HandleElement(TXpgReadXML& AReader) {
 void TCT_CalendarType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -13462,7 +13372,7 @@ void TCT_CalendarType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -13576,11 +13486,10 @@ TXPGBase* TCT_SdtDate::HandleElement(TXpgReadXML& AReader) {
 void TCT_SdtDate::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 817:
@@ -13592,7 +13501,7 @@ void TCT_SdtDate::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -13734,11 +13643,10 @@ TXPGBase* TCT_SdtText::HandleElement(TXpgReadXML& AReader) {
 void TCT_SdtText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 947:
@@ -13750,7 +13658,7 @@ void TCT_SdtText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -13984,11 +13892,10 @@ TXPGBase* TCT_FFName::HandleElement(TXpgReadXML& AReader) {
 void TCT_FFName::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -14000,7 +13907,7 @@ void TCT_FFName::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -14049,11 +13956,10 @@ TXPGBase* TCT_MacroName::HandleElement(TXpgReadXML& AReader) {
 void TCT_MacroName::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -14065,7 +13971,7 @@ void TCT_MacroName::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -14115,11 +14021,10 @@ TXPGBase* TCT_FFHelpText::HandleElement(TXpgReadXML& AReader) {
 void TCT_FFHelpText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -14137,7 +14042,7 @@ void TCT_FFHelpText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -14186,11 +14091,10 @@ TXPGBase* TCT_FFStatusText::HandleElement(TXpgReadXML& AReader) {
 void TCT_FFStatusText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -14208,7 +14112,7 @@ void TCT_FFStatusText::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -14561,11 +14465,10 @@ TXPGBase* TCT_FFTextType::HandleElement(TXpgReadXML& AReader) {
 void TCT_FFTextType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -14577,7 +14480,7 @@ void TCT_FFTextType::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -14626,11 +14529,10 @@ TXPGBase* TCT_TrackChangeNumbering::HandleElement(TXpgReadXML& AReader) {
 void TCT_TrackChangeNumbering::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 853:
@@ -14642,7 +14544,7 @@ void TCT_TrackChangeNumbering::AssignAttributes(TXpgXMLAttributeList& AAttribute
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -14836,11 +14738,10 @@ TXPGBase* TCT_RubyAlign::HandleElement(TXpgReadXML& AReader) {
 void TCT_RubyAlign::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -14852,7 +14753,7 @@ void TCT_RubyAlign::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -14905,11 +14806,10 @@ TXPGBase* TCT_Control::HandleElement(TXpgReadXML& AReader) {
 void TCT_Control::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -14933,7 +14833,7 @@ void TCT_Control::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 

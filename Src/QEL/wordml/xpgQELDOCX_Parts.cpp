@@ -120,10 +120,7 @@ int32_t TXPGPartRoot<TElement>::CheckAssigned() {
 template <typename TElement>
 void TXPGPartRoot<TElement>::Write(TXpgWriteXML& AWriter) {
   if (FCurrWriteClass && *FCurrWriteClass != typeid(TElement)) return;
-  const bool prefixed = AWriter.FUseAttrNS;
-  AWriter.FUseAttrNS = false;  // the names as read: xmlns:w, mc:Ignorable ...
-  for (const auto& [name, value] : FRootAttributes) AWriter.AddAttribute(name, value);
-  AWriter.FUseAttrNS = prefixed;
+  AWriter.AddNamedAttributes(FRootAttributes);  // the names as read: xmlns:w, mc:Ignorable ...
   if (FElement && FElement->FAssigneds.Contains(xaElements)) {
     AWriter.BeginTag(FName);
     FElement->Write(AWriter);
@@ -162,7 +159,7 @@ TXPGPartDocument<TRoot>::~TXPGPartDocument() {
 
 template <typename TRoot>
 void TXPGPartDocument<TRoot>::LoadFromStream(TStream& AStream) {
-  FReader->LoadFromStream(AStream);
+  FReadBytes = FReader->LoadFromStream(AStream);
 }
 
 template <typename TRoot>
@@ -177,7 +174,7 @@ void TXPGPartDocument<TRoot>::SaveToStream(TStream& AStream, const std::type_inf
   XPGWritePart(AStream, *FWriter, FReader->SeenBindings(), [this](TXpgWriteXML& AWriter) {
     FRoot->CheckAssigned();
     FRoot->Write(AWriter);
-  });
+  }, FReadBytes);
 }
 
 template <typename TRoot>

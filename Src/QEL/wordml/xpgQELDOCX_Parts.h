@@ -85,6 +85,7 @@ class TXPGPartDocument : public TXPGDocBase {
   std::unique_ptr<TRoot> FRoot;
   std::unique_ptr<TXPGReader> FReader;
   std::unique_ptr<TXpgWriteXML> FWriter;
+  int64_t FReadBytes = 0;  // length of the part last read completely: room for its writing
 };
 
 // ---- Styles part ------------------------------------------------------------------

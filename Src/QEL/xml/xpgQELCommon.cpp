@@ -238,6 +238,7 @@ void TXPGAnyElements::Write(TXpgWriteXML& AWriter) {
 
 TXPGReader::TXPGReader(TXpgPErrors* AErrors, TXPGBase* ARoot) : FCurrent(ARoot), FErrors(AErrors) {
   if (FErrors) FErrors->FNoDuplicates = true;
+  FStack.reserve(32);  // the depth of a usual part, without growing step by step
 }
 
 TXPGReader::~TXPGReader() = default;

@@ -128,6 +128,55 @@ class TXPGGroupField {
   T* FCurrent = &FGroup;
 };
 
+// The member of a class that holds an element group most of its holders
+// never use (the run-level markup beside the runs of a paragraph, the
+// content of a run that holds only text): a pointer until the group is
+// first needed, so a holder without it pays 8 bytes, not the group's size.
+// get and a test tell whether the group is there (get: nullptr while it is
+// not): code that reads a tree asks them. -> and * create the group
+// (empty, with the holder's owner) when it is missing, so code that fills
+// a tree reaches into it as into an embedded group; they are not there for
+// a const holder. Assigning a group (or reset) puts that object in place
+// of the current one.
+template <typename T>
+class TXPGLazyGroup {
+ public:
+  explicit TXPGLazyGroup(TXPGDocBase* AOwner) : FBits(Absent(AOwner)) {}
+  ~TXPGLazyGroup() { delete get(); }
+  TXPGLazyGroup(const TXPGLazyGroup&) = delete;
+  TXPGLazyGroup& operator=(const TXPGLazyGroup&) = delete;
+
+  T* get() const { return (FBits & kAbsent) != 0 ? nullptr : reinterpret_cast<T*>(FBits); }
+  explicit operator bool() const { return (FBits & kAbsent) == 0; }
+  // The group, created when missing.
+  T* Create() {
+    if ((FBits & kAbsent) != 0) FBits = reinterpret_cast<uintptr_t>(new T(OwnerOf(FBits)));
+    return reinterpret_cast<T*>(FBits);
+  }
+  T* operator->() { return Create(); }
+  T& operator*() { return *Create(); }
+  TXPGLazyGroup& operator=(std::unique_ptr<T> AGroup) {
+    reset(AGroup.release());
+    return *this;
+  }
+  void reset(T* AGroup = nullptr) {
+    TXPGDocBase* owner = (FBits & kAbsent) != 0 ? OwnerOf(FBits) : get()->FOwner;
+    delete get();
+    FBits = AGroup ? reinterpret_cast<uintptr_t>(AGroup) : Absent(owner);
+  }
+
+ private:
+  // While the group is missing the member keeps the owner to create it
+  // with, marked in the lowest bit (free in both pointers: they are
+  // aligned).
+  static constexpr uintptr_t kAbsent = 1;
+  static_assert(alignof(TXPGDocBase) > 1 && alignof(T) > 1, "the lowest bit of both pointers is free");
+  static uintptr_t Absent(TXPGDocBase* AOwner) { return reinterpret_cast<uintptr_t>(AOwner) | kAbsent; }
+  static TXPGDocBase* OwnerOf(uintptr_t ABits) { return reinterpret_cast<TXPGDocBase*>(ABits & ~kAbsent); }
+
+  uintptr_t FBits;
+};
+
 class TXPGAnyElements;
 
 // An element kept verbatim for writing back: its name as read, the text

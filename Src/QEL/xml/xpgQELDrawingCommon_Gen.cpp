@@ -50,11 +50,10 @@ TXPGBase* TCT_ScRgbColor::HandleElement(TXpgReadXML& AReader) {
 void TCT_ScRgbColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
@@ -78,7 +77,7 @@ void TCT_ScRgbColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -122,11 +121,10 @@ TXPGBase* TCT_SRgbColor::HandleElement(TXpgReadXML& AReader) {
 void TCT_SRgbColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -138,7 +136,7 @@ void TCT_SRgbColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -193,11 +191,10 @@ TXPGBase* TCT_HslColor::HandleElement(TXpgReadXML& AReader) {
 void TCT_HslColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 322:
@@ -221,7 +218,7 @@ void TCT_HslColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -276,11 +273,10 @@ TXPGBase* TCT_SystemColor::HandleElement(TXpgReadXML& AReader) {
 void TCT_SystemColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -298,7 +294,7 @@ void TCT_SystemColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -351,11 +347,10 @@ TXPGBase* TCT_SchemeColor::HandleElement(TXpgReadXML& AReader) {
 void TCT_SchemeColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -367,7 +362,7 @@ void TCT_SchemeColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -420,11 +415,10 @@ TXPGBase* TCT_PresetColor::HandleElement(TXpgReadXML& AReader) {
 void TCT_PresetColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -436,7 +430,7 @@ void TCT_PresetColor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -677,11 +671,10 @@ TXPGBase* TCT_OfficeArtExtension::HandleElement(TXpgReadXML& AReader) {
 void TCT_OfficeArtExtension::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 336:
@@ -693,7 +686,7 @@ void TCT_OfficeArtExtension::AssignAttributes(TXpgXMLAttributeList& AAttributes)
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -798,11 +791,10 @@ TXPGBase* TCT_RelativeRect::HandleElement(TXpgReadXML& AReader) {
 void TCT_RelativeRect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
@@ -832,7 +824,7 @@ void TCT_RelativeRect::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 

@@ -47,11 +47,10 @@ TXPGBase* TCT_TextFont::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextFont::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 646:
@@ -81,7 +80,7 @@ void TCT_TextFont::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -127,11 +126,10 @@ TXPGBase* TCT_EmbeddedWAVAudioFile::HandleElement(TXpgReadXML& AReader) {
 void TCT_EmbeddedWAVAudioFile::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 417:
@@ -155,7 +153,7 @@ void TCT_EmbeddedWAVAudioFile::AssignAttributes(TXpgXMLAttributeList& AAttribute
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -241,11 +239,10 @@ TXPGBase* TCT_Hyperlink::HandleElement(TXpgReadXML& AReader) {
 void TCT_Hyperlink::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -299,7 +296,7 @@ void TCT_Hyperlink::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -775,11 +772,10 @@ TXPGBase* TCT_TextCharacterProperties::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextCharacterProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
@@ -899,7 +895,7 @@ void TCT_TextCharacterProperties::AssignAttributes(TXpgXMLAttributeList& AAttrib
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -977,11 +973,10 @@ TXPGBase* TCT_TextSpacingPercent::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextSpacingPercent::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -993,7 +988,7 @@ void TCT_TextSpacingPercent::AssignAttributes(TXpgXMLAttributeList& AAttributes)
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1042,11 +1037,10 @@ TXPGBase* TCT_TextSpacingPoint::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextSpacingPoint::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -1058,7 +1052,7 @@ void TCT_TextSpacingPoint::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1232,11 +1226,10 @@ TXPGBase* TCT_TextBulletSizePercent::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextBulletSizePercent::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -1248,7 +1241,7 @@ void TCT_TextBulletSizePercent::AssignAttributes(TXpgXMLAttributeList& AAttribut
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1297,11 +1290,10 @@ TXPGBase* TCT_TextBulletSizePoint::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextBulletSizePoint::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 323:
@@ -1313,7 +1305,7 @@ void TCT_TextBulletSizePoint::AssignAttributes(TXpgXMLAttributeList& AAttributes
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1425,11 +1417,10 @@ TXPGBase* TCT_TextAutonumberBullet::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextAutonumberBullet::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 450:
@@ -1447,7 +1438,7 @@ void TCT_TextAutonumberBullet::AssignAttributes(TXpgXMLAttributeList& AAttribute
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1496,11 +1487,10 @@ TXPGBase* TCT_TextCharBullet::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextCharBullet::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 414:
@@ -1512,7 +1502,7 @@ void TCT_TextCharBullet::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1918,11 +1908,10 @@ TXPGBase* TCT_TextTabStop::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextTabStop::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 338:
@@ -1940,7 +1929,7 @@ void TCT_TextTabStop::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 

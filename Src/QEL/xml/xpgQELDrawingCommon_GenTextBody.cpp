@@ -98,11 +98,10 @@ TXPGBase* TCT_TextNormalAutofit::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextNormalAutofit::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 927:
@@ -120,7 +119,7 @@ void TCT_TextNormalAutofit::AssignAttributes(TXpgXMLAttributeList& AAttributes) 
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -931,11 +930,10 @@ TXPGBase* TCT_TextField::HandleElement(TXpgReadXML& AReader) {
 void TCT_TextField::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -953,7 +951,7 @@ void TCT_TextField::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 

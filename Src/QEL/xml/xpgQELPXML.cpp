@@ -122,6 +122,17 @@ inline bool IsXmlCharCode(uint32_t V) {
 const char* FirstBadXmlChar(const char* P, const char* E, bool& ACut) {
   ACut = false;
   while (P < E) {
+#if defined(__SSE2__)
+    if (E - P >= 16) {
+      // Sixteen bytes at once when all are printable ASCII: as signed
+      // bytes, those from 0x80 on are below 0x20 as well.
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+      if (_mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20))) == 0) {
+        P += 16;
+        continue;
+      }
+    }
+#endif
     if (E - P >= 8) {
       // Eight bytes at once when none has its high bit set or is below
       // 0x20 (a byte below 0x20 sets its high bit in the difference).
@@ -248,7 +259,11 @@ char* FindStr(char* P, char* E, const char* ANeedle) {
 }
 
 inline char* FindChar(char* P, char* E, char C) {
-  return P < E ? static_cast<char*>(std::memchr(P, C, size_t(E - P))) : nullptr;
+  if (P >= E) return nullptr;
+  // Markup follows markup directly in most parts: the "<" after a tag is
+  // mostly the very next byte.
+  if (*P == C) return P;
+  return static_cast<char*>(std::memchr(P, C, size_t(E - P)));
 }
 
 // The first quote AQuote, "<" or "&" in [P, E); E when there is none.
@@ -491,6 +506,21 @@ namespace {
 // unit, "&quot;"), a long text piece by piece.
 void AppendEscaped(TXpgOutBytes& AOut, std::u16string_view S, bool AAttr) {
   const bool(&special)[128] = AAttr ? kAscii.Attr : kAscii.Text;
+  // Most values are a few plain ASCII characters ("24", "Arial"): copied
+  // in one short loop; from the first other character on (if any) the
+  // general way below.
+  if (S.size() <= 16) {
+    char* d = AOut.Room(S.size());
+    size_t k = 0;
+    for (; k < S.size(); ++k) {
+      const char16_t c = S[k];
+      if (c >= 0x80 || special[c]) break;
+      d[k] = char(c);
+    }
+    AOut.Commit(d + k);
+    if (k == S.size()) return;
+    S.remove_prefix(k);
+  }
   constexpr size_t kPiece = 4096;
   const size_t n = S.size();
   size_t i = 0;
@@ -500,6 +530,33 @@ void AppendEscaped(TXpgOutBytes& AOut, std::u16string_view S, bool AAttr) {
     if (end < n && end - i > 1 && S[end - 1] >= 0xD800 && S[end - 1] <= 0xDBFF) --end;
     char* d = AOut.Room((end - i) * 6);
     while (i < end) {
+#if defined(__SSE2__)
+      // Eight code units at a time while they are plain ASCII (0x20 to
+      // 0x7F, none of & < > " '): narrowed to bytes and stored as they are.
+      // The room holds six bytes a unit, so the eight-byte store always
+      // fits; only the plain ones are kept. Text of other scripts skips
+      // the look.
+      if (end - i >= 8 && S[i] < 0x80) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + i));
+        const __m128i b = _mm_packus_epi16(x, x);  // a unit above 0xFF gives 0xFF
+        __m128i bad = _mm_cmplt_epi8(b, _mm_set1_epi8(0x20));  // controls and 0x80 .. 0xFF (signed)
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi8(b, _mm_set1_epi8('&')));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi8(b, _mm_set1_epi8('<')));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi8(b, _mm_set1_epi8('>')));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi8(b, _mm_set1_epi8('"')));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi8(b, _mm_set1_epi8('\'')));
+        const unsigned mask = unsigned(_mm_movemask_epi8(bad)) & 0xFFu;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), b);
+        if (mask == 0) {
+          d += 8;
+          i += 8;
+          continue;
+        }
+        const unsigned plain = unsigned(__builtin_ctz(mask));
+        d += plain;
+        i += plain;
+      }
+#endif
       const char16_t c = S[i];
       if (c < 0x80) {
         ++i;
@@ -651,13 +708,16 @@ class TXpgXmlScanner {
   // The declaration A (named "xmlns" or "xmlns:..."): its value checked
   // and bound.
   void BindDeclaration(const TXpgXmlAttribute& A);
-  void Record(char* N0, char* N1, char* V0, char* V1) {
+  // ARawColon: see TXpgXmlAttribute::RawColon.
+  void Record(char* N0, char* N1, char* V0, char* V1,
+              uint32_t ARawColon = TXpgXmlAttribute::kRawColonUnknown) {
     // The records are reused from tag to tag; the array grows by doubling.
     if (size_t(R.FAttrCount) >= R.FAttributes.size()) [[unlikely]]
       GrowRecords();
     TXpgXmlAttribute& a = R.FAttributes[size_t(R.FAttrCount++)];
     a.Attribute = TXpgXMLString{N0, N1};
     a.Value = TXpgXMLString{V0, V1};
+    a.RawColon = ARawColon;
   }
   void GrowRecords();
   // Text after position P: sets FText/FHasText; returns where it ends.
@@ -1050,7 +1110,7 @@ char* TXpgXmlScanner::XmlAttributes(char* P, bool& AEmpty) {
     if (*q != '"' && *q != '\'')
       Fail(q, u"value of attribute \"" + Utf8(std::string_view(n0, size_t(n1 - n0))) + u"\" without quotes");
     char* f = XmlValue(q + 1, *q);
-    if (!skip) Record(n0, n1, q + 1, f);
+    if (!skip) Record(n0, n1, q + 1, f, colon ? uint32_t(colon - n0) : 0u);
     q = f + 1;
   }
 }
@@ -1063,7 +1123,9 @@ void TXpgXmlScanner::CheckDuplicateAttributes() {
            std::memcmp(A.Attribute.pStart, B.Attribute.pStart, A.Attribute.Length()) == 0;
   };
   const TXpgXmlAttribute* dup = nullptr;
-  if (n <= 16) {
+  // Pairs up to the size of a document element with its namespace
+  // declarations; more are sorted.
+  if (n <= 32) {
     for (size_t i = 1; i < n && !dup; ++i)
       for (size_t k = 0; k < i; ++k)
         if (same(R.FAttributes[i], R.FAttributes[k])) {
@@ -1132,38 +1194,45 @@ void TXpgXmlScanner::BindDeclaration(const TXpgXmlAttribute& A) {
 }
 
 void TXpgXmlScanner::BindNamespaces(char* ATag) {
-  // Declarations first: they hold for the tag itself.
+  // Names are qualified names by now: the ":" the tokenizer noted is a
+  // name's only one, and no name begins with it.
+  const char* own = R.FNamespace.pStart;
+  const size_t ownLength = R.FHasNamespace ? R.FNamespace.Length() : 0;
+  auto isOwn = [&](const char* AName, size_t AColon) {
+    if (AColon != ownLength) return false;
+    size_t k = 0;
+    while (k < AColon && AName[k] == own[k]) ++k;
+    return k == AColon;
+  };
+  // Declarations first: they hold for the tag itself. The same pass notes
+  // whether an attribute has a prefix other than the element's (nearly all
+  // prefixed ones share it: they need no lookup).
+  bool others = false;
   for (int32_t i = 0; i < R.FAttrCount; ++i) {
     const TXpgXmlAttribute& a = R.FAttributes[size_t(i)];
-    const std::string_view name = a.Attribute.View();
-    if (name.size() < 5 || name[0] != 'x' || std::memcmp(name.data(), "xmlns", 5) != 0) continue;
-    if (name.size() > 5 && name[5] != ':') continue;
-    BindDeclaration(a);
+    const char* name = a.Attribute.pStart;
+    const size_t colon = a.RawColon;
+    if (colon == 0) {
+      if (a.Attribute.Length() == 5 && std::memcmp(name, "xmlns", 5) == 0) BindDeclaration(a);
+      continue;
+    }
+    if (colon == 5 && std::memcmp(name, "xmlns", 5) == 0) {
+      BindDeclaration(a);
+      continue;
+    }
+    if (!isOwn(name, colon)) others = true;
   }
   if (R.FHasNamespace && !R.PrefixBound(R.FNamespace.View()))
     Fail(ATag, u"namespace prefix \"" + Utf8(R.FNamespace.View()) + u"\" is not declared");
-  // The element's prefix is bound by now: attributes that share it (nearly
-  // all prefixed ones) need no lookup.
-  const char* own = R.FNamespace.pStart;
-  const size_t ownLength = R.FHasNamespace ? R.FNamespace.Length() : 0;
+  if (!others) return;
   for (int32_t i = 0; i < R.FAttrCount; ++i) {
-    const TXpgXMLString& range = R.FAttributes[size_t(i)].Attribute;
-    const char* name = range.pStart;
-    const size_t length = range.Length();
-    if (ownLength > 0 && length > ownLength && name[ownLength] == ':') {
-      size_t k = 0;
-      while (k < ownLength && name[k] == own[k]) ++k;
-      if (k == ownLength) continue;
-    }
-    // The ":" of a name is its only one (names are qualified names).
-    size_t colon = 0;
-    while (colon < length && name[colon] != ':') ++colon;
-    if (colon == length) continue;
-    const std::string_view prefix(name, colon);
+    const TXpgXmlAttribute& a = R.FAttributes[size_t(i)];
+    const size_t colon = a.RawColon;
+    if (colon == 0 || isOwn(a.Attribute.pStart, colon)) continue;
+    const std::string_view prefix(a.Attribute.pStart, colon);
     if (prefix == "xmlns") continue;
     if (!R.PrefixBound(prefix))
-      Fail(R.FAttributes[size_t(i)].Attribute.pStart,
-           u"namespace prefix \"" + Utf8(prefix) + u"\" is not declared");
+      Fail(a.Attribute.pStart, u"namespace prefix \"" + Utf8(prefix) + u"\" is not declared");
   }
 }
 
@@ -1380,13 +1449,49 @@ char* TXpgXmlScanner::EndTagAt(char* P) {
 
 // A few attribute records to start with: a reader of a small part should
 // not cost more than the part.
-TXpgReadXML::TXpgReadXML() : FMaxDepth(int32_t(QELLimit(TQELLimit::XmlDepth))) { FAttributes.resize(16); }
+namespace {
+
+// The attribute records of the last reader that went, kept for the next
+// one made on the thread: a reader is made for every part read, and the
+// records' strings keep their room from part to part instead of being
+// allocated anew for the same names and namespace URIs. Only a short array
+// of short strings is kept, so no part can make a thread hold much.
+constexpr size_t kSpareRecords = 64;
+constexpr size_t kSpareUnits = 128;  // capacity of a kept string
+// Set once the thread's spare records are gone (thread exit): a reader
+// destroyed after that keeps its records to itself. Trivial, so it is
+// never destroyed.
+thread_local bool tSpareRecordsGone = false;
+struct TSpareRecords {
+  TXpgXmlAttributeArray Records;
+  ~TSpareRecords() { tSpareRecordsGone = true; }
+};
+thread_local TSpareRecords tSpareRecords;
+
+}  // namespace
+
+TXpgReadXML::TXpgReadXML() : FMaxDepth(int32_t(QELLimit(TQELLimit::XmlDepth))) {
+  if (!tSpareRecordsGone) FAttributes.swap(tSpareRecords.Records);
+  if (FAttributes.size() < 16) FAttributes.resize(16);
+}
 
 void TXpgReadXML::SetMaxDepth(int32_t AValue) {
   FMaxDepth = int32_t(std::clamp<int64_t>(AValue, 1, QELLimitInfo(TQELLimit::XmlDepth).Maximum));
 }
 
-TXpgReadXML::~TXpgReadXML() = default;
+TXpgReadXML::~TXpgReadXML() {
+  if (tSpareRecordsGone || FAttributes.size() > kSpareRecords || !tSpareRecords.Records.empty()) return;
+  for (TXpgXmlAttribute& a : FAttributes) {
+    if (a.sAttr.capacity() > kSpareUnits || a.sVal.capacity() > kSpareUnits) return;
+    // As a new record: only the strings' room is handed on.
+    a.Attribute = a.Value = TXpgXMLString();
+    a.sAttr.clear();
+    a.sVal.clear();
+    a.Flag = a.PrefixLength = 0;
+    a.RawColon = TXpgXmlAttribute::kRawColonUnknown;
+  }
+  FAttributes.swap(tSpareRecords.Records);
+}
 
 void TXpgReadXML::Clear() { FAborted = false; }
 
@@ -1411,6 +1516,11 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
   FOpenNames.clear();
   FNsBindings.clear();
   FNsMark.clear();
+  // Room for what a usual part needs, so that a new reader does not grow
+  // these step by step.
+  if (FNsBindings.capacity() < 32) FNsBindings.reserve(32);
+  if (FNsMark.capacity() < 32) FNsMark.reserve(32);
+  if (FOpenNames.capacity() < 32) FOpenNames.reserve(32);
   ++FNsGeneration;
 
   // The stream from its position to its end, read in pieces so that a
@@ -1439,7 +1549,9 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
   size_t start = 0;
   if (u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
     start = 3;
-    FBuffer.assign(raw, start, std::string::npos);
+    // Cut off in place: no second buffer for the text.
+    raw.erase(0, start);
+    FBuffer = std::move(raw);
   } else if ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF)) {
     const bool be = u[0] == 0xFE;
     FBuffer = Utf16BytesToUtf8(raw.data() + 2, raw.size() - 2, be);
@@ -1815,6 +1927,10 @@ void TXpgWriteXML::EndHold() {
   FHold = false;
 }
 
+void TXpgWriteXML::Reserve(size_t ABytes) {
+  FOut.Reserve(std::min(ABytes, size_t(QELLimit(TQELLimit::MemoryStreamBytes))));
+}
+
 void TXpgWriteXML::SaveToFile(const std::u16string& AFilename) {
   if (FStream) return;
   FOwnedStream = std::make_unique<TFileStream>(AFilename, fmCreate);
@@ -1966,7 +2082,8 @@ void TXpgWriteXML::AddAttribute(TXpgName AName, TXpgText AValue) { DoAddAttribut
 
 template <typename TName, typename TValue>
 void TXpgWriteXML::DoAddAttribute(TName AName, const TValue& AValue) {
-  if (FAttributes.empty()) ClearAttributeNames();
+  const bool first = FAttributes.empty();
+  if (first) ClearAttributeNames();
   const size_t start = FAttributes.size();
   uint8_t kinds = 0;
   try {
@@ -1976,7 +2093,11 @@ void TXpgWriteXML::DoAddAttribute(TName AName, const TValue& AValue) {
     throw;
   }
   const size_t end = FAttributes.size();
-  if (!NewAttributeName(start, end)) {
+  // The first name of a tag (nearly every tag has one attribute) is new
+  // without a look.
+  if (first) {
+    FAttributeNames.emplace_back(start, end - start);
+  } else if (!NewAttributeName(start, end)) {
     // XML allows a name once per tag: the first value stays.
     FAttributes.resize(start);
     return;
@@ -1990,6 +2111,65 @@ void TXpgWriteXML::DoAddAttribute(TName AName, const TValue& AValue) {
   else
     AppendEscaped(FAttributes, AValue, true);
   FAttributes += "\" ";
+}
+
+namespace {
+
+// What AddNamedAttributes made of the list it wrote last on this thread
+// (from no pending attribute on): the list as given, the attribute bytes
+// and the spans of their names in them, and whether a name's prefix is to
+// be counted. Lists whose bytes are longer than kKeptBytes are not kept.
+struct TWrittenAttributes {
+  static constexpr size_t kKeptBytes = 16 * 1024;
+  std::vector<std::pair<std::u16string, std::u16string>> List;
+  std::string Bytes;
+  std::vector<std::pair<size_t, size_t>> Names;
+  bool ToNote = false;
+  bool Valid = false;
+
+  static bool Same(const std::u16string& A, const std::u16string& B) {
+    return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(char16_t)) == 0;
+  }
+  bool Matches(const std::vector<std::pair<std::u16string, std::u16string>>& AList) const {
+    if (!Valid || List.size() != AList.size()) return false;
+    for (size_t i = 0; i < AList.size(); ++i)
+      if (!Same(List[i].first, AList[i].first) || !Same(List[i].second, AList[i].second)) return false;
+    return true;
+  }
+};
+
+thread_local TWrittenAttributes tWrittenAttributes;
+
+}  // namespace
+
+void TXpgWriteXML::AddNamedAttributes(const std::vector<std::pair<std::u16string, std::u16string>>& AList) {
+  if (AList.empty()) return;
+  TWrittenAttributes& last = tWrittenAttributes;
+  const bool fresh = FAttributes.empty();
+  if (fresh && last.Matches(AList)) {
+    // Exactly the state the additions below leave from no pending
+    // attribute on (the name bits are rebuilt when next needed).
+    ClearAttributeNames();
+    FAttributes.append(last.Bytes);
+    FAttributeNames.assign(last.Names.begin(), last.Names.end());
+    FAttributesToNote = last.ToNote;
+    return;
+  }
+  const bool prefixed = FUseAttrNS;
+  FUseAttrNS = false;
+  struct TRestore {
+    bool& Flag;
+    bool Value;
+    ~TRestore() { Flag = Value; }
+  } restore{FUseAttrNS, prefixed};
+  for (const auto& [name, value] : AList) DoAddAttribute(std::u16string_view(name), std::u16string_view(value));
+  if (!fresh || FAttributes.size() > TWrittenAttributes::kKeptBytes) return;
+  last.Valid = false;
+  last.List = AList;
+  last.Bytes.assign(FAttributes.data(), FAttributes.size());
+  last.Names = FAttributeNames;
+  last.ToNote = FAttributesToNote;
+  last.Valid = true;
 }
 
 void TXpgWriteXML::SetAttributes(std::u16string_view AText) {

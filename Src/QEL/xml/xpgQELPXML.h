@@ -356,6 +356,10 @@ class TXpgOutBytes {
     return FData.get() + FSize;
   }
   void Commit(char* AEnd) { FSize = size_t(AEnd - FData.get()); }
+  // Room for ABytes in all.
+  void Reserve(size_t ABytes) {
+    if (FCapacity < ABytes) Grow(ABytes - FSize);
+  }
   std::string_view View() const { return std::string_view(FData.get(), FSize); }
 
   // Copies N bytes that do not overlap: the names and short values most
@@ -519,6 +523,11 @@ class TXpgWriteXML : public TObject {
   std::string_view Held() const { return FOut.View(); }
   // Drops what is held and its memory; the writer has no output then.
   void EndHold();
+  // Room for about ABytes of output gathered in all (the writing of a part
+  // about as long as the one read), so the buffer does not grow step by
+  // step. A hint: the output grows beyond it as needed; never more than the
+  // size limit of a memory stream is set aside.
+  void Reserve(size_t ABytes);
   // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> and CR.
   void Declaration();
   // Hands what was written so far to the stream (held output: checks its
@@ -534,6 +543,13 @@ class TXpgWriteXML : public TObject {
   void AddAttribute(TXpgName AName, std::u16string_view AValue);
   void AddAttribute(TXpgName AName, const TXpgNumber& AValue);
   void AddAttribute(TXpgName AName, TXpgText AValue);
+  // Appends the attributes AList (qualified name, value) in order as
+  // AddAttribute does, with the names exactly as given: never under the
+  // writer's prefix (the attributes of a document element as read: xmlns:w,
+  // mc:Ignorable ...). Every part of a package declares the same ones, so
+  // what the last list written on this thread became is kept and appended
+  // as one piece when the next list is the same.
+  void AddNamedAttributes(const std::vector<std::pair<std::u16string, std::u16string>>& AList);
   // Appends ready-made attribute text (name="value" pieces separated by
   // blanks or line breaks, values escaped, e.g. from
   // TXpgXMLAttributeList::AsXmlText2) as UTF-8, separators as given. A name

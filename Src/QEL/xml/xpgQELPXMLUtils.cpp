@@ -326,7 +326,8 @@ uint32_t PrefixLengthOf(const std::u16string& AName) {
 
 // Decodes the raw name of A into A.sAttr and notes its prefix. Names are
 // ASCII nearly always: they are widened in place, finding the ":" on the
-// way; anything else goes through the one decoder.
+// way (or taking the one the XML tokenizer found); anything else goes
+// through the one decoder.
 inline void DecodeName(TXpgXmlAttribute& A) {
   const auto* p = reinterpret_cast<const unsigned char*>(A.Attribute.pStart);
   const size_t n = A.Attribute.Length();
@@ -334,10 +335,25 @@ inline void DecodeName(TXpgXmlAttribute& A) {
   if (s.size() < n) s.resize(n);
   char16_t* const d = s.data();
   size_t i = 0;
-  while (i < n && p[i] < 0x80 && p[i] != ':') d[i] = char16_t(p[i]), ++i;
-  const size_t colon = i;
-  if (i < n && p[i] == ':') d[i] = u':', ++i;
-  while (i < n && p[i] < 0x80) d[i] = char16_t(p[i]), ++i;
+  size_t colon = n;
+  if (A.RawColon != TXpgXmlAttribute::kRawColonUnknown) {
+#if defined(__SSE2__)
+    // Eight bytes a step while none has its high bit set.
+    while (i + 8 <= n) {
+      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+      if ((_mm_movemask_epi8(x) & 0xFF) != 0) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
+      i += 8;
+    }
+#endif
+    while (i < n && p[i] < 0x80) d[i] = char16_t(p[i]), ++i;
+    if (A.RawColon > 0) colon = A.RawColon;
+  } else {
+    while (i < n && p[i] < 0x80 && p[i] != ':') d[i] = char16_t(p[i]), ++i;
+    colon = i;
+    if (i < n && p[i] == ':') d[i] = u':', ++i;
+    while (i < n && p[i] < 0x80) d[i] = char16_t(p[i]), ++i;
+  }
   if (i == n) {
     s.resize(n);
     A.PrefixLength = colon < n ? uint32_t(colon) : 0;
@@ -444,7 +460,7 @@ void TXpgXMLAttributeList::Materialize() {
     TXpgXmlAttribute& dst = FOwn[size_t(k)];
     dst.Attribute = e.Range;
     dst.Value = src.Value;
-    dst.sAttr.assign(*e.Name);
+    dst.sAttr.assign(src.sAttr, e.LocalStart, std::u16string::npos);
     dst.sVal.assign(src.sVal);
     dst.Flag = src.Flag;
     dst.PrefixLength = PrefixLengthOf(dst.sAttr);
@@ -452,59 +468,30 @@ void TXpgXMLAttributeList::Materialize() {
   FAttributes = &FOwn;
 }
 
+void TXpgXMLAttributeList::LocalRange(TXpgXMLString& ARange) {
+  if (!ARange.Empty())
+    if (const void* c = std::memchr(ARange.pStart, ':', ARange.Length()))
+      ARange.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
+}
+
+void TXpgXMLAttributeList::GrowView() {
+  if (FViewEntries.size() < size_t(FCount)) FViewEntries.resize(size_t(FCount));
+  if (FViewNames.size() < size_t(FCount)) FViewNames.resize(size_t(FCount));
+}
+
+const std::u16string& TXpgXMLAttributeList::ViewName(int32_t Index) const {
+  // Only reading names and values works on the view; a list is never const
+  // itself (see Rec).
+  auto* self = const_cast<TXpgXMLAttributeList*>(this);
+  TViewEntry& e = self->FViewEntries[size_t(Index)];
+  std::u16string& name = self->FViewNames[size_t(Index)];
+  name.assign((*FAttributes)[size_t(e.Index)].sAttr, e.LocalStart, std::u16string::npos);
+  e.Name = &name;
+  return name;
+}
+
 void TXpgXMLAttributeList::CompactLocalNames() {
   const std::vector<uint8_t>& keep = FKeepScratch;
-  // The raw range of the local name: after the first ":" unless that
-  // starts it.
-  auto cut = [](TXpgXMLString& ARange) {
-    if (!ARange.Empty())
-      if (const void* c = std::memchr(ARange.pStart, ':', ARange.Length()))
-        ARange.pStart = static_cast<char*>(const_cast<void*>(c)) + 1;
-  };
-  if (FAttributes != &FOwn) {
-    // The tokenizer's records: a list that keeps them all as they are
-    // stays as it is; otherwise it becomes a view of the kept ones under
-    // their local names (see FView), which copies no value.
-    bool same = true;
-    for (int32_t i = 0; i < FCount && same; ++i)
-      same = keep[size_t(i)] && (*FAttributes)[size_t(i)].PrefixLength == 0;
-    if (same) return;
-    if (FViewEntries.size() < size_t(FCount)) FViewEntries.resize(size_t(FCount));
-    if (FViewNames.size() < size_t(FCount)) FViewNames.resize(size_t(FCount));
-    int32_t k = 0;
-    for (int32_t i = 0; i < FCount; ++i) {
-      if (!keep[size_t(i)]) continue;
-      const TXpgXmlAttribute& src = (*FAttributes)[size_t(i)];
-      TViewEntry& e = FViewEntries[size_t(k)];
-      e.Index = i;
-      e.Range = src.Attribute;
-      if (src.PrefixLength > 0) {
-        std::u16string& local = FViewNames[size_t(k)];
-        if (e.Range.Length() == src.sAttr.size()) {
-          // An ASCII name (nearly every one): the raw bytes after the ":"
-          // are the local name, widened here (a few units: no call to the
-          // string's assignment, which costs more than the copy).
-          e.Range.pStart += src.PrefixLength + 1;
-          const size_t n = e.Range.Length();
-          if (local.size() < n) local.resize(n);
-          char16_t* to = local.data();
-          for (size_t j = 0; j < n; ++j) to[j] = char16_t(uint8_t(e.Range.pStart[j]));
-          local.resize(n);
-        } else {
-          local.assign(src.sAttr, src.PrefixLength + 1, std::u16string::npos);
-          cut(e.Range);
-        }
-        e.Name = &local;
-      } else {
-        e.Name = &src.sAttr;
-      }
-      ++k;
-    }
-    FView = true;
-    FCount = k;
-    FSorted = false;
-    return;
-  }
   int32_t k = 0;
   for (int32_t i = 0; i < FCount; ++i) {
     if (!keep[size_t(i)]) continue;
@@ -513,7 +500,7 @@ void TXpgXMLAttributeList::CompactLocalNames() {
     if (a.PrefixLength > 0) {
       a.sAttr.erase(0, a.PrefixLength + 1);
       a.PrefixLength = PrefixLengthOf(a.sAttr);
-      cut(a.Attribute);
+      LocalRange(a.Attribute);
     }
     ++k;
   }

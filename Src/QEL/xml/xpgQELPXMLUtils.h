@@ -37,6 +37,12 @@ struct TXpgXmlAttribute {
   // when the name has none (a leading ":" is no prefix). Set wherever the
   // list sets sAttr, so the prefix is never searched for twice.
   uint32_t PrefixLength = 0;
+  // Bytes of the raw name before its ":" as the XML tokenizer found it (0:
+  // none) for the attributes of a start tag; kRawColonUnknown where nobody
+  // looked (HTML tags, instructions, records made elsewhere). Never set by
+  // the list.
+  static constexpr uint32_t kRawColonUnknown = UINT32_MAX;
+  uint32_t RawColon = kRawColonUnknown;
 };
 using TXpgXmlAttributeArray = std::vector<TXpgXmlAttribute>;
 
@@ -106,11 +112,45 @@ class TXpgXMLAttributeList {
   // every tag of a WordprocessingML part).
   template <typename TKeep>
   void KeepLocalNames(TKeep&& AKeep) {
-    // Decided on the current names first, then compacted.
     if (FView) Materialize();
+    if (FCount == 0) return;  // FCount > 0 below: records set
+    if (FAttributes != &FOwn) {
+      // The tokenizer's records: the view is built in the same pass that
+      // asks AKeep (which sees the names as read, as the view is switched
+      // on only at the end), and a list that keeps every record under its
+      // own name stays as it is.
+      if (FViewEntries.size() < size_t(FCount)) GrowView();
+      bool changed = false;
+      int32_t k = 0;
+      for (int32_t i = 0; i < FCount; ++i) {
+        const TXpgXmlAttribute& a = (*FAttributes)[size_t(i)];
+        if (!AKeep(i, std::u16string_view(a.sAttr.data(), a.PrefixLength))) {
+          changed = true;
+          continue;
+        }
+        TViewEntry& e = FViewEntries[size_t(k)];
+        e.Index = i;
+        e.Range = a.Attribute;
+        if (a.PrefixLength == 0) {
+          e.Name = &a.sAttr;
+          e.LocalStart = 0;
+        } else {
+          ViewLocalName(e, a);
+          changed = true;
+        }
+        ++k;
+      }
+      if (changed) {
+        FView = true;
+        FCount = k;
+        FSorted = false;
+      }
+      return;
+    }
+    // Decided on the current names first, then compacted.
     FKeepScratch.resize(size_t(FCount));
     for (int32_t i = 0; i < FCount; ++i) {
-      const TXpgXmlAttribute& a = (*FAttributes)[size_t(i)];  // FCount > 0: records set
+      const TXpgXmlAttribute& a = FOwn[size_t(i)];
       FKeepScratch[size_t(i)] = AKeep(i, std::u16string_view(a.sAttr.data(), a.PrefixLength)) ? 1 : 0;
     }
     CompactLocalNames();
@@ -128,7 +168,22 @@ class TXpgXMLAttributeList {
   // The two every reader of every tag calls, inline.
   const std::u16string& GetAttributes(int32_t Index) const {
     if (uint32_t(Index) >= uint32_t(FCount)) IndexError(Index);
-    if (FView) return *FViewEntries[size_t(Index)].Name;
+    if (FView) {
+      const TViewEntry& e = FViewEntries[size_t(Index)];
+      return e.Name ? *e.Name : ViewName(Index);
+    }
+    return (*FAttributes)[size_t(Index)].sAttr;
+  }
+  // The text of GetAttributes(Index), valid until the list changes. Costs
+  // no copy of a name where GetAttributes makes one (a local name of the
+  // tokenizer's records, see FView).
+  std::u16string_view NameView(int32_t Index) const {
+    if (uint32_t(Index) >= uint32_t(FCount)) IndexError(Index);
+    if (FView) {
+      const TViewEntry& e = FViewEntries[size_t(Index)];
+      const std::u16string& name = (*FAttributes)[size_t(e.Index)].sAttr;
+      return std::u16string_view(name.data() + e.LocalStart, name.size() - e.LocalStart);
+    }
     return (*FAttributes)[size_t(Index)].sAttr;
   }
   const std::u16string& GetValues(int32_t Index) const {  // not trimmed
@@ -190,9 +245,13 @@ class TXpgXMLAttributeList {
   void OwnRecords();
   int32_t FindRec(const std::u16string& AName);  // index into records or -1
   void Sort();
-  // The second half of KeepLocalNames: keeps the records FKeepScratch
-  // marks, in the list's own records, each under its local name.
+  // The second half of KeepLocalNames on the list's own records: keeps
+  // the records FKeepScratch marks, each under its local name.
   void CompactLocalNames();
+  // Makes FViewEntries and FViewNames hold at least FCount entries.
+  void GrowView();
+  // The local name of view entry Index as a string (made on first ask).
+  const std::u16string& ViewName(int32_t Index) const;
 
   std::vector<TXpgXmlAttribute*> FSortList;
   bool FSorted = false;
@@ -206,16 +265,31 @@ class TXpgXMLAttributeList {
   std::vector<uint8_t> FKeepScratch;  // per record: kept by KeepLocalNames
   // KeepLocalNames over the tokenizer's records copies nothing: entry i of
   // the list is record FViewEntries[i].Index of *FAttributes (its value as
-  // decoded) under the name *Name (the record's own, or its local part in
-  // FViewNames) and the raw name range Range. Anything but reading names
-  // and values turns the view into records of the list's own first.
+  // decoded) under the name that is the record's from unit LocalStart on
+  // (its local part), with the raw name range Range. Name is that name as
+  // a string: the record's own, or a copy in FViewNames made when first
+  // asked for (nullptr until then). Anything but reading names and values
+  // turns the view into records of the list's own first.
   struct TViewEntry {
     int32_t Index = 0;
+    uint32_t LocalStart = 0;
     const std::u16string* Name = nullptr;
     TXpgXMLString Range;
   };
   bool FView = false;
   std::vector<TViewEntry> FViewEntries;
   std::vector<std::u16string> FViewNames;  // local names, reused from tag to tag
+  // Shows the prefixed record A under its local name: entry E's Range
+  // (A's as read) is cut to it, its string is made only when asked for.
+  static void ViewLocalName(TViewEntry& E, const TXpgXmlAttribute& A) {
+    E.LocalStart = A.PrefixLength + 1;
+    E.Name = nullptr;
+    // An ASCII name (nearly every one) has as many bytes as units.
+    if (E.Range.Length() == A.sAttr.size()) E.Range.pStart += A.PrefixLength + 1;
+    else LocalRange(E.Range);
+  }
+  // The raw range of a local name: after the first ":" unless that starts
+  // it.
+  static void LocalRange(TXpgXMLString& ARange);
   TXpgDecodeInfo FDecodeInfo;
 };

@@ -64,11 +64,10 @@ TXPGBase* TCT_PictureLocking::HandleElement(TXpgReadXML& AReader) {
 void TCT_PictureLocking::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 518:
@@ -140,7 +139,7 @@ void TCT_PictureLocking::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -194,11 +193,10 @@ TXPGBase* TCT_NonVisualPictureProperties::HandleElement(TXpgReadXML& AReader) {
 void TCT_NonVisualPictureProperties::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 2098:
@@ -210,7 +208,7 @@ void TCT_NonVisualPictureProperties::AssignAttributes(TXpgXMLAttributeList& AAtt
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -381,11 +379,10 @@ TXPGBase* TCT_DrwPicture::HandleElement(TXpgReadXML& AReader) {
 void TCT_DrwPicture::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 530:
@@ -403,7 +400,7 @@ void TCT_DrwPicture::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -449,11 +446,10 @@ TXPGBase* TCT_Point2D::HandleElement(TXpgReadXML& AReader) {
 void TCT_Point2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 120:
@@ -471,7 +467,7 @@ void TCT_Point2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -521,11 +517,10 @@ TXPGBase* TCT_PositiveSize2D::HandleElement(TXpgReadXML& AReader) {
 void TCT_PositiveSize2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 219:
@@ -543,7 +538,7 @@ void TCT_PositiveSize2D::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -595,11 +590,10 @@ TXPGBase* TCT_EffectExtent::HandleElement(TXpgReadXML& AReader) {
 void TCT_EffectExtent::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 98:
@@ -629,7 +623,7 @@ void TCT_EffectExtent::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -703,11 +697,10 @@ TXPGBase* TCT_WrapPath::HandleElement(TXpgReadXML& AReader) {
 void TCT_WrapPath::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 623:
@@ -719,7 +712,7 @@ void TCT_WrapPath::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -817,11 +810,10 @@ TXPGBase* TCT_WrapSquare::HandleElement(TXpgReadXML& AReader) {
 void TCT_WrapSquare::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 502:
@@ -857,7 +849,7 @@ void TCT_WrapSquare::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -914,11 +906,10 @@ TXPGBase* TCT_WrapTight::HandleElement(TXpgReadXML& AReader) {
 void TCT_WrapTight::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 512:
@@ -942,7 +933,7 @@ void TCT_WrapTight::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -993,11 +984,10 @@ TXPGBase* TCT_WrapThrough::HandleElement(TXpgReadXML& AReader) {
 void TCT_WrapThrough::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 512:
@@ -1021,7 +1011,7 @@ void TCT_WrapThrough::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1082,11 +1072,10 @@ TXPGBase* TCT_WrapTopBottom::HandleElement(TXpgReadXML& AReader) {
 void TCT_WrapTopBottom::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 502:
@@ -1104,7 +1093,7 @@ void TCT_WrapTopBottom::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1252,11 +1241,10 @@ TCT_PosH::~TCT_PosH() = default;
 void TCT_PosH::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 1264:
@@ -1268,7 +1256,7 @@ void TCT_PosH::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1289,11 +1277,10 @@ TCT_PosV::~TCT_PosV() = default;
 void TCT_PosV::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 1264:
@@ -1305,7 +1292,7 @@ void TCT_PosV::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
     break;  // only the first attribute is looked at
   }
 }
@@ -1347,11 +1334,10 @@ int32_t TCT_DocPr::CheckAssigned() {
 void TCT_DocPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 205:
@@ -1387,7 +1373,7 @@ void TCT_DocPr::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1458,11 +1444,10 @@ TCT_DrwPicture* TCT_Anchor::Create_Pict() {
 void TCT_Anchor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 502:
@@ -1528,7 +1513,7 @@ void TCT_Anchor::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 
@@ -1566,11 +1551,10 @@ TCT_DrwPicture* TCT_Inline::Create_Pict() {
 void TCT_Inline::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
   const int32_t n = AAttributes.Count();
   for (int32_t i = 0; i < n; ++i) {
-    const TXpgXmlAttribute& attribute = AAttributes.GetAttribute(i);
-    const std::u16string& name = attribute.sAttr;
+    const std::u16string_view name = AAttributes.NameView(i);
     if (XPGIsNamespaceDecl(name)) continue;
     const std::u16string_view local = XPGLocalName(name);
-    const std::u16string& value = attribute.sVal;
+    const std::u16string& value = AAttributes.GetValues(i);
     bool known = false;
     switch (XPGNameSum(local)) {
       case 502:
@@ -1600,7 +1584,7 @@ void TCT_Inline::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
       default:
         break;
     }
-    if (!known) XPGReportUnknownAttribute(FOwner, name);
+    if (!known) XPGReportUnknownAttribute(FOwner, AAttributes.GetAttributes(i));
   }
 }
 

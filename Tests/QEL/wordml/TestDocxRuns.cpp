@@ -74,6 +74,71 @@ TEST(DocxRuns, SplittingTable) {
   }
 }
 
+// The content of a run and the run-level markup beside the runs are made
+// only when something is read into them: a run with properties and text
+// alone has neither. Written back, every input comes out as before.
+TEST(DocxRuns, GroupsMadeOnlyForWhatIsRead) {
+  struct TCase {
+    const char* Label;
+    const char* Xml;
+    bool RunContent;  // the first run's content group is there
+    bool Markup;      // the run-level markup group is there
+    const char* Written;
+  };
+  const TCase cases[] = {
+      {"properties and text", "<w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r>", false, false,
+       "<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>a</w:t></w:r></w:p>"},
+      {"two runs of text", "<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r>", false, false,
+       "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r></w:p>"},
+      {"text and a tab", "<w:r><w:t>a</w:t><w:tab/></w:r>", true, false,
+       "<w:p><w:r><w:t>a</w:t><w:tab/></w:r></w:p>"},
+      {"a field character", "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>", true, false,
+       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\" /></w:r></w:p>"},
+      {"an element of another namespace", "<w:r><w:t>a</w:t><w14:x/></w:r>", true, false,
+       "<w:p><w:r><w:t>a</w:t><w14:x/></w:r></w:p>"},
+      {"a proofing mark after the run", "<w:r><w:t>a</w:t></w:r><w:proofErr w:type=\"spellStart\"/>", false, true,
+       "<w:p><w:r><w:t>a</w:t></w:r><w:proofErr w:type=\"spellStart\" /></w:p>"},
+      {"a bookmark after the run", "<w:r><w:t>a</w:t></w:r><w:bookmarkEnd w:id=\"4\"/>", false, true,
+       "<w:p><w:r><w:t>a</w:t></w:r><w:bookmarkEnd w:id=\"4\" /></w:p>"},
+  };
+  for (const TCase& c : cases) {
+    TReadPContent p(c.Xml);
+    ASSERT_NE(p.Runs(), nullptr) << c.Label;
+    EXPECT_EQ(bool(p.Runs()->GetItems(0)->FEG_RunInnerContent), c.RunContent) << c.Label;
+    EXPECT_EQ(bool(p.Content.FEG_ContentRunContent->FEG_RunLevelElts), c.Markup) << c.Label;
+    EXPECT_EQ(p.Written(), c.Written) << c.Label;
+    EXPECT_TRUE(p.Doc.Reports.empty()) << c.Label;
+  }
+}
+
+// Code that fills a tree reaches into both groups as if they were always
+// there: they are made with the tree's owner on first use and written;
+// Clear frees them again.
+TEST(DocxRuns, GroupsMadeByCodeThatFillsATree) {
+  TTestDoc doc;
+  TEG_PContent c(&doc);
+  TEG_ContentRunContent& content = *c.FEG_ContentRunContent;
+  TCT_R* r = content.AddRun();
+  r->FEG_RPr->FT = u"a";
+  EXPECT_FALSE(r->FEG_RunInnerContent);
+  EXPECT_FALSE(content.FEG_RunLevelElts);
+  EXPECT_EQ(Body(Write(c, u"p")), "<w:p><w:r><w:t>a</w:t></w:r></w:p>");
+
+  r->FEG_RunInnerContent->Create_Tab();
+  content.FEG_RunLevelElts->Create_PermEndXpgList()->Add()->FId = u"3";
+  ASSERT_TRUE(r->FEG_RunInnerContent);
+  ASSERT_TRUE(content.FEG_RunLevelElts);
+  EXPECT_EQ(r->FEG_RunInnerContent->FOwner, &doc);
+  EXPECT_EQ(content.FEG_RunLevelElts->FOwner, &doc);
+  EXPECT_EQ(Body(Write(c, u"p")), "<w:p><w:r><w:t>a</w:t><w:tab/></w:r><w:permEnd w:id=\"3\" /></w:p>");
+
+  r->Clear();
+  EXPECT_FALSE(r->FEG_RunInnerContent);
+  content.Clear();
+  EXPECT_FALSE(content.FEG_RunLevelElts);
+  EXPECT_EQ(content.CheckAssigned(), 0);
+}
+
 TEST(DocxRuns, SpacePreservedOnlyAtTheEnds) {
   struct TCase {
     const char* Text;

@@ -273,6 +273,62 @@ TEST(SchemaStorage, GroupMembersReadLikeOwningPointers) {
   EXPECT_EQ(gXmlpAlive, 0);
 }
 
+namespace {
+
+struct TXmlpLazyHolder {
+  explicit TXmlpLazyHolder(xpgQELCommon::TXPGDocBase* AOwner) : FGroup(AOwner) {}
+  xpgQELCommon::TXPGLazyGroup<TXmlpGroup> FGroup;
+};
+
+}  // namespace
+
+// A group made on first use: one pointer in its holder, absent (a false
+// test, get nullptr) until -> or Create makes it with the holder's owner;
+// a group put in its place is freed with the holder or by the next one;
+// reset makes it absent again and a later use makes a new one with the
+// same owner.
+TEST(SchemaStorage, LazyGroupsAreMadeOnFirstUse) {
+  gXmlpAlive = 0;
+  xpgQELCommon::TXPGDocBase owner;
+  static_assert(sizeof(TXmlpLazyHolder) == sizeof(void*));
+  {
+    auto holder = std::make_unique<TXmlpLazyHolder>(&owner);
+    EXPECT_FALSE(holder->FGroup);
+    EXPECT_EQ(holder->FGroup.get(), nullptr);
+    EXPECT_EQ(gXmlpAlive, 0);
+
+    holder->FGroup->FValue = 5;  // made here
+    ASSERT_TRUE(holder->FGroup);
+    TXmlpGroup* made = holder->FGroup.get();
+    EXPECT_EQ(made->FOwner, &owner);
+    EXPECT_EQ(gXmlpAlive, 1);
+    EXPECT_EQ(holder->FGroup.Create(), made);  // made once
+    EXPECT_EQ((*holder->FGroup).FValue, 5);
+    EXPECT_EQ(gXmlpAlive, 1);
+
+    xpgQELCommon::TXPGDocBase other;
+    holder->FGroup = std::make_unique<TXmlpGroup>(&other);
+    EXPECT_EQ(gXmlpAlive, 1);  // the one made first is freed
+    EXPECT_EQ(holder->FGroup->FValue, 0);
+    EXPECT_EQ(holder->FGroup->FOwner, &other);
+
+    holder->FGroup.reset();
+    EXPECT_FALSE(holder->FGroup);
+    EXPECT_EQ(gXmlpAlive, 0);
+    // Made again with the owner of the group it had last.
+    EXPECT_EQ(holder->FGroup.Create()->FOwner, &other);
+    holder->FGroup.reset();
+    holder->FGroup.reset();  // resetting an absent group keeps its owner
+    EXPECT_EQ(holder->FGroup.Create()->FOwner, &other);
+    EXPECT_EQ(gXmlpAlive, 1);
+  }
+  EXPECT_EQ(gXmlpAlive, 0);
+  {
+    TXmlpLazyHolder unused(&owner);  // never made, nothing to free
+  }
+  EXPECT_EQ(gXmlpAlive, 0);
+}
+
 TEST(SchemaStorage, HexAttributeTexts) {
   // Reading: what the decimal-or-hex integer reader makes of "$" + text.
   struct TCase {

@@ -230,6 +230,16 @@ TEST(XmlAttributeList, DecodedRecordsEqualTheDecodersResult) {
       {"b3", "12345678abcdefg\xC3\xA9"},
       {"b4", "12345678abcdefgh\x7F&#65;"},
       {"b5", "12345678abcdefgh12345678abcdefgh1"},
+      // Names too, with the ":" and non-ASCII bytes on both sides of a
+      // block's edge.
+      {"abcdefg", "7"},
+      {"abcdefgh", "8"},
+      {"abcd:efg", "8 with a prefix"},
+      {"abcdefg:h", "9, the colon at the edge"},
+      {"abcdefgh:ijklmnopq", "18"},
+      {"abcdefgh\xC3\xA9", "non-ASCII after a block"},
+      {"abcdefg\xC3\xA9", "non-ASCII across the edge"},
+      {"p:abcdefgh\xC3\xA9x", "non-ASCII local name after a block"},
   };
   for (const bool html : {false, true}) {
     for (const TCase& c : cases) {
@@ -270,9 +280,14 @@ TEST(XmlAttributeList, LocalNamesOfTheTokenizersRecordsActLikeRecordsOfItsOwn) {
   using TUse = std::function<std::string(TXpgXMLAttributeList&)>;
   auto dump = [](TXpgXMLAttributeList& L) {
     std::string s;
-    for (int32_t i = 0; i < L.Count(); ++i)
+    for (int32_t i = 0; i < L.Count(); ++i) {
+      // The name as a view, asked first (before the list makes a string of
+      // it), is the same text.
+      const std::u16string viewed(L.NameView(i));
       s += U8(L.GetAttributes(i)) + "=" + U8(L.GetValues(i)) + "#" + std::to_string(L.GetHashA(i)) + "/" +
-           std::to_string(L.GetHashB(i)) + (L.NameIs(i, L.GetAttributes(i)) ? "" : "!") + " ";
+           std::to_string(L.GetHashB(i)) + (L.NameIs(i, L.GetAttributes(i)) ? "" : "!") +
+           (viewed == L.GetAttributes(i) ? "" : "~" + U8(viewed)) + " ";
+    }
     return s;
   };
   const std::vector<std::pair<const char*, TUse>> uses = {
@@ -349,4 +364,66 @@ TEST(XmlAttributeList, LocalNamesOfTheTokenizersRecordsActLikeRecordsOfItsOwn) {
     if (std::string(what) == "record") EXPECT_NE(viewed.find("val=1@val "), std::string::npos) << viewed;
     else EXPECT_EQ(viewed, owned);
   }
+}
+
+// Readers are made part after part: each new one on a thread takes over the
+// records of the one that went before it. What a reader sees never depends
+// on what an earlier one read (long names and values, prefixes, marks of an
+// unfinished snatch, more attributes than the next tag has).
+TEST(XmlAttributeList, ReadersOneAfterAnotherSeeOnlyTheirOwnTags) {
+  struct TReader : TXpgReadXML {
+    std::string Log;
+    bool Snatch = false;
+    void BeginTag() override {
+      Log += U8(QName()) + ":";
+      for (int32_t i = 0; i < FAttrList.Count(); ++i)
+        Log += " " + U8(FAttrList.GetAttributes(i)) + "=" + U8(FAttrList.GetValues(i));
+      if (Snatch) {
+        // Marks a record read and leaves the snatch unfinished.
+        FAttrList.BeginSnatch();
+        if (FAttrList.Count() > 0) FAttrList.AsString(FAttrList.GetAttributes(0));
+      } else {
+        TStringList bad;
+        FAttrList.BeginSnatch();
+        FAttrList.EndSnatch(bad);
+        Log += " unread:" + U8(bad.GetText());
+      }
+      Log += "\n";
+    }
+  };
+  const std::string many = [] {
+    std::string x = "<m";
+    for (int i = 0; i < 80; ++i) x += " n" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return x + "/>";
+  }();
+  const std::string longValue(300, 'v');
+  struct TStep {
+    std::string Xml;
+    bool Snatch;
+    std::string Log;  // empty: not checked
+  };
+  const std::vector<TStep> steps = {
+      {"<p:r xmlns:p=\"urn:a-namespace\" p:a=\"1\" p:b=\"x\"/>", true, ""},
+      {"<r a=\"2\"/>", false, "r: a=2 unread:a\r\n\n"},
+      {"<p:r xmlns:p=\"urn:a-long-namespace-name\" p:long-attribute-name=\"" + longValue + "\"/>", true, ""},
+      {"<r a=\"2\"/>", false, "r: a=2 unread:a\r\n\n"},
+      {many, false, ""},
+      {"<r b=\"3\" c=\"\"/>", false, "r: b=3 c= unread:b\r\nc\r\n\n"},
+      {"<r/>", false, "r: unread:\n"},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Xml.substr(0, 40));
+    TReader r;
+    r.Snatch = step.Snatch;
+    LoadBytes(r, step.Xml);
+    if (!step.Log.empty()) EXPECT_EQ(r.Log, step.Log);
+    else EXPECT_FALSE(r.Log.empty());
+  }
+  // Two readers at once each have records of their own.
+  TReader outer;
+  TReader inner;
+  LoadBytes(outer, "<r a=\"1\"/>");
+  LoadBytes(inner, "<r a=\"2\"/>");
+  EXPECT_EQ(outer.Log, "r: a=1 unread:a\r\n\n");
+  EXPECT_EQ(inner.Log, "r: a=2 unread:a\r\n\n");
 }

@@ -404,6 +404,15 @@ TEST(XmlTokenizer, MalformedXmlRaises) {
       {"<r p:a=\"1\"/>", "namespace prefix \"p\" is not declared"},
       {"<r xmlns:p=\"\"/>", "namespace prefix \"p\" declared empty"},
       {"<r><a xmlns:p=\"u\"/><p:b/></r>", "namespace prefix \"p\" is not declared"},  // out of scope
+      // The element's prefix is checked before its attributes', and these
+      // in order; a prefix that begins like the element's is another one.
+      {"<p:r p:a=\"1\" q:b=\"2\"/>", "namespace prefix \"p\" is not declared"},
+      {"<r b:x=\"1\" a:y=\"2\"/>", "namespace prefix \"b\" is not declared"},
+      {"<p:r xmlns:p=\"u\" p:a=\"1\" pq:b=\"2\"/>", "namespace prefix \"pq\" is not declared"},
+      {"<pq:r xmlns:pq=\"u\" p:a=\"1\"/>", "namespace prefix \"p\" is not declared"},
+      {"<r xmlnsx:a=\"1\"/>", "namespace prefix \"xmlnsx\" is not declared"},
+      {"<r a:xmlns=\"1\"/>", "namespace prefix \"a\" is not declared"},
+      {"<r xmlns:xmlns=\"urn:x\"/>", "the prefix \"xmlns\" declared"},
       {"<r xmlns:p=\"urn:a b\"/>", "namespace name \"urn:a b\" is no URI"},
       {"<r xmlns=\"http://x/a]b\"/>", "namespace name \"http://x/a]b\" is no URI"},
       {"<r xmlns:p=\"urn:%zz\"/>", "is no URI"},
@@ -450,6 +459,9 @@ TEST(XmlTokenizer, WellFormedVariantsAreAccepted) {
        "A xmlns:c=rel/path%20x\nA xmlns=\nE r\n"},
       {"<x:r xmlns:x=\"u\" xml:lang=\"en\"><x:a x:b=\"1\"/></x:r>",
        "S x:r\nA xmlns:x=u\nA xml:lang=en\nS x:a\nA x:b=1\nE x:a\nE x:r\n"},
+      // Declarations hold for the whole tag, whatever their place in it.
+      {"<x:r y:a=\"1\" x:b=\"2\" xmlns:y=\"v\" xmlns:x=\"u\"/>",
+       "S x:r\nA y:a=1\nA x:b=2\nA xmlns:y=v\nA xmlns:x=u\nE x:r\n"},
       {"<r><![CDATA[a<b]]>c]]<![CDATA[>]]></r>", "S r\nT a<bc]]>\nE r\n"},
       {"<!-- c --><?pi x?><!DOCTYPE r><r/><!-- after -->\n", "S r\nE r\n"},
       // Two document elements: both are read (a DOM keeps both, writes the
@@ -642,4 +654,38 @@ TEST(XmlTokenizer, CmpTagComparesCharactersNotBytes) {
                   u"p:t"};
   LoadBytes(r, "<t xmlns:p=\"urn:p\"><tab/><caf\xC3\xA9/><\xC3\xA9/><p:t/></t>");
   EXPECT_EQ(r.Log, "1000000000 0100000000 0000100000 0000000100 1000000000 ");
+}
+
+// Plain text is passed over many bytes at a time before tokenizing: a byte
+// XML does not allow is found wherever it stands in such a run, and every
+// byte that needs a closer look (non-ASCII, TAB, LF, CR) still gets one.
+TEST(XmlTokenizer, ForbiddenBytesAreFoundAtEveryPlaceOfALongRun) {
+  struct TCase {
+    const char* Bytes;
+    const char* Error;    // "": read without fault, giving Printed
+    const char* Printed;  // the text event as printed
+  };
+  const TCase cases[] = {
+      {"\x01", "character 0x01 is not allowed in XML", ""},
+      {"\x1F", "character 0x1F is not allowed in XML", ""},
+      {"\xFF", "invalid UTF-8 (byte 0xFF)", ""},
+      {"\xC3(", "invalid UTF-8 (byte 0xC3)", ""},
+      {"\xEF\xBF\xBE", "invalid UTF-8 (byte 0xEF)", ""},
+      {"\t\n\r\x7F", "", "\\t\\n\\n\\u007F"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "", "caf\\u00E9 \\u20AC \\uD83D\\uDE00"},
+  };
+  for (const TCase& c : cases) {
+    for (size_t before = 0; before < 40; ++before) {
+      const std::string text = std::string(before, 'a') + c.Bytes + std::string(40, 'b');
+      SCOPED_TRACE(std::string(c.Bytes) + " after " + std::to_string(before));
+      std::string events;
+      const std::string err = ErrorOf([&] { events = Events("<r>" + text + "</r>"); });
+      if (*c.Error) {
+        EXPECT_NE(err.find(c.Error), std::string::npos) << err;
+      } else {
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(events, "S r\nT " + std::string(before, 'a') + c.Printed + std::string(40, 'b') + "\nE r\n");
+      }
+    }
+  }
 }

@@ -717,3 +717,167 @@ TEST(XmlWriter, HeldOutputIsWhatAStreamGets) {
   EXPECT_EQ(ErrorOf([&] { write(w); }), "Out of memory while expanding memory stream");
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::MemoryStreamBytes));
 }
+
+// Long values and texts go eight characters at a time while they are plain
+// ASCII: every character that is not must still be escaped, converted or
+// dropped exactly where it stands, at each place in such a block and
+// across block edges, in runs of several and among other scripts.
+TEST(XmlWriter, LongTextsAreEscapedAsTheirCharactersOneByOne) {
+  // What one code unit (or pair) becomes: as attribute value and as text.
+  const auto expected = [](const std::u16string& S, bool AAttr) {
+    std::string r;
+    for (size_t i = 0; i < S.size(); ++i) {
+      const char16_t c = S[i];
+      switch (c) {
+        case u'&': r += "&amp;"; continue;
+        case u'<': r += "&lt;"; continue;
+        case u'>': r += "&gt;"; continue;
+        case u'"': r += "&quot;"; continue;
+        case u'\'': r += "&apos;"; continue;
+        case u'\r': r += "&#13;"; continue;
+        case u'\n': r += AAttr ? "&#10;" : "\n"; continue;
+        case u'\t': r += AAttr ? "&#9;" : "\t"; continue;
+        default: break;
+      }
+      if (c < 0x20 || c == 0xFFFE || c == 0xFFFF) continue;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
+        r += U8(S.substr(i, 2));
+        ++i;
+      } else if (c >= 0xD800 && c <= 0xDFFF) {
+        r += "\xEF\xBF\xBD";
+      } else {
+        r += U8(std::u16string(1, c));
+      }
+    }
+    return r;
+  };
+  const std::u16string specials[] = {u"&",     u"<",      u">",      u"\"",          u"'",     u"\r",
+                                     u"\n",    u"\t",     u"\u0001", u"\u007F",      u"\u0080", u"\u00FF",
+                                     u"\u0100", u"\u4E2D", u"\uFFFE", u"\U0001F600", std::u16string(1, char16_t(0xDC00)),
+                                     u"<&>",   u"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9x"};
+  const std::u16string plain = u"abcdefghijklmnopqrstuvwxyz0123456789 ~!";
+  for (const std::u16string& special : specials) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      SCOPED_TRACE(U8(special) + " at " + std::to_string(at));
+      const std::u16string value = plain.substr(0, at) + special + plain.substr(at) + special + plain;
+      const std::string xml = Written([&](TXpgWriteXML& w) {
+        w.AddAttribute(u"v", value);
+        w.SimpleTextTag(u"t", value);
+      });
+      EXPECT_EQ(xml, kDecl + "<t v=\"" + expected(value, true) + "\" >" + expected(value, false) + "</t>\r");
+    }
+  }
+  // Text of another script throughout, with ASCII now and then.
+  std::u16string mixed;
+  for (int i = 0; i < 200; ++i) mixed += i % 17 == 0 ? u"ab<c" : u"\u4E2D";
+  const std::string xml = Written([&](TXpgWriteXML& w) { w.SimpleTextTag(u"t", mixed); });
+  EXPECT_EQ(xml, kDecl + "<t>" + expected(mixed, false) + "</t>\r");
+}
+
+// The attributes of a document element as read are written with the names
+// as given, never under the writer's prefix. The same list written again on
+// the thread is appended as it came out the time before: both must be what
+// adding the attributes one by one without prefixing gives, pending
+// attributes before them or not, and a list that raises stays raising.
+TEST(XmlWriter, NamedAttributesWriteAsAddedOneByOne) {
+  using TList = std::vector<std::pair<std::u16string, std::u16string>>;
+  const TList declarations = {{u"xmlns:w", u"urn:w"},       {u"xmlns:r", u"urn:r"},   {u"xmlns:mc", u"urn:mc"},
+                              {u"xmlns:w14", u"urn:w14"},   {u"xmlns:w15", u"urn:w15"}, {u"xmlns:wp", u"urn:wp"},
+                              {u"xmlns:a", u"urn:a"},       {u"xmlns:v", u"urn:v"},   {u"xmlns:o", u"urn:o"},
+                              {u"mc:Ignorable", u"w14 w15"}};
+  struct TCase {
+    const char* Name;
+    TList List;
+    bool PendingBefore;  // an attribute is pending when the list comes
+  };
+  const TCase cases[] = {
+      {"declarations", declarations, false},
+      {"declarations after a pending attribute", declarations, true},
+      {"a name twice: the first value stays", {{u"xmlns:w", u"urn:w"}, {u"a", u"1"}, {u"xmlns:w", u"urn:x"}}, false},
+      {"values escaped", {{u"v", u"a<b&\"c\"\t\u00E9"}}, false},
+      {"the name pending before is dropped", {{u"w:x", u"2"}, {u"y", u"3"}}, true},
+      {"no prefix", {{u"id", u"7"}}, false},
+  };
+  const auto byOne = [](TXpgWriteXML& w, const TList& AList) {
+    w.FUseAttrNS = false;
+    for (const auto& [name, value] : AList) w.AddAttribute(name, value);
+    w.FUseAttrNS = true;
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::set<std::string> expectedPrefixes;
+    const auto write = [&](const std::function<void(TXpgWriteXML&, const TList&)>& AAdd, std::set<std::string>& APrefixes) {
+      TMemoryStream m;
+      TXpgWriteXML w;
+      w.SaveToStream(m);
+      w.SetNamespace(u"w");
+      if (c.PendingBefore) w.AddAttribute(u"x", u"1");
+      AAdd(w, c.List);
+      w.AddAttribute(u"after", u"1");  // prefixed again
+      w.FUseAttrNS = false;
+      w.AddAttribute(u"xmlns:w", u"urn:dropped when the list has it");
+      w.FUseAttrNS = true;
+      w.BeginTag(u"document");
+      w.AddAttribute(u"val", u"2");
+      w.SimpleTag(u"p");
+      w.EndTag();
+      APrefixes = w.UsedPrefixes();
+      return m.AsString();
+    };
+    const std::string one = write(byOne, expectedPrefixes);
+    for (int round = 0; round < 3; ++round) {  // the first time converted, then as kept
+      std::set<std::string> prefixes;
+      EXPECT_EQ(write([](TXpgWriteXML& w, const TList& AList) { w.AddNamedAttributes(AList); }, prefixes), one)
+          << "round " << round;
+      EXPECT_EQ(prefixes, expectedPrefixes) << "round " << round;
+    }
+  }
+  // A list with a name that is no XML name raises every time, and the list
+  // kept before it is still written as before.
+  const TList bad = {{u"xmlns:w", u"urn:w"}, {u"1x", u"v"}};
+  for (int round = 0; round < 2; ++round) {
+    TMemoryStream m;
+    TXpgWriteXML w;
+    w.SaveToStream(m);
+    EXPECT_EQ(ErrorOf([&] { w.AddNamedAttributes(bad); }), "Invalid XML name \"1x\"");
+  }
+  const auto named = [&](const TList& AList) {
+    return Written([&](TXpgWriteXML& w) {
+      w.AddNamedAttributes(AList);
+      w.SimpleTag(u"r");
+    });
+  };
+  EXPECT_EQ(named(declarations), named(declarations));
+  EXPECT_EQ(named({{u"a", u"1"}}), kDecl + "<r a=\"1\" />\r");
+  EXPECT_EQ(named({{u"a", u"2"}}), kDecl + "<r a=\"2\" />\r");
+  EXPECT_EQ(named({}), kDecl + "<r/>\r");
+}
+
+// Room set aside for the output is a hint only: the writing is the same
+// with it, bigger or smaller than the output, and no more than the size
+// limit of a memory stream is ever set aside.
+TEST(XmlWriter, ReservedRoomChangesNothing) {
+  const auto write = [](TXpgWriteXML& w) {
+    w.SetNamespace(u"w");
+    w.BeginTag("document");
+    for (int i = 0; i < 300; ++i) w.SimpleTextTag("t", u"text \u00E9 & more");
+    w.EndTag();
+  };
+  TXpgWriteXML plain;
+  plain.SaveToMemory();
+  write(plain);
+  const std::string expected(plain.Held());
+  for (const size_t room : {size_t(0), size_t(10), expected.size(), expected.size() * 3}) {
+    TXpgWriteXML w;
+    w.SaveToMemory();
+    w.Reserve(room);
+    write(w);
+    EXPECT_EQ(std::string(w.Held()), expected) << room;
+  }
+  qeltest::TLimitGuard cap(TQELLimit::MemoryStreamBytes, 70000);
+  TXpgWriteXML w;
+  w.SaveToMemory();
+  w.Reserve(size_t(1) << 60);  // set aside up to the limit only
+  write(w);
+  EXPECT_EQ(std::string(w.Held()), expected);
+}
