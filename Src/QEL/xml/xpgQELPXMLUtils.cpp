@@ -324,6 +324,23 @@ uint32_t PrefixLengthOf(const std::u16string& AName) {
   return colon == std::u16string::npos ? 0 : uint32_t(colon);
 }
 
+#if defined(__SSE2__)
+// Widens AP[0..AN) into AD eight bytes a step, from the start, while no
+// byte of a step is marked by AStop (a byte mask whose high bits mark the
+// bytes that need a closer look). Returns where it stopped.
+template <typename TStop>
+inline size_t WidenBlocks(const unsigned char* AP, char16_t* AD, size_t AN, TStop AStop) {
+  size_t i = 0;
+  while (i + 8 <= AN) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(AP + i));
+    if ((_mm_movemask_epi8(AStop(x)) & 0xFF) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(AD + i), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
+    i += 8;
+  }
+  return i;
+}
+#endif
+
 // Decodes the raw name of A into A.sAttr and notes its prefix. Names are
 // ASCII nearly always: they are widened in place, finding the ":" on the
 // way (or taking the one the XML tokenizer found); anything else goes
@@ -338,13 +355,8 @@ inline void DecodeName(TXpgXmlAttribute& A) {
   size_t colon = n;
   if (A.RawColon != TXpgXmlAttribute::kRawColonUnknown) {
 #if defined(__SSE2__)
-    // Eight bytes a step while none has its high bit set.
-    while (i + 8 <= n) {
-      const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
-      if ((_mm_movemask_epi8(x) & 0xFF) != 0) break;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
-      i += 8;
-    }
+    // A byte with its high bit set stops the block copy.
+    i = WidenBlocks(p, d, n, [](__m128i x) { return x; });
 #endif
     while (i < n && p[i] < 0x80) d[i] = char16_t(p[i]), ++i;
     if (A.RawColon > 0) colon = A.RawColon;
@@ -374,17 +386,11 @@ inline void DecodeValue(TXpgXmlAttribute& A, uint32_t AFlags, TXpgDecodeInfo* AI
   char16_t* const d = s.data();
   size_t i = 0;
 #if defined(__SSE2__)
-  // Eight bytes a step while they are all plain: a signed compare with
-  // 0x20 finds control bytes and bytes from 0x80 on alike.
+  // A signed compare with 0x20 finds control bytes and bytes from 0x80 on
+  // alike; "&" stops the block copy as well.
   const __m128i blank = _mm_set1_epi8(0x20);
   const __m128i amp = _mm_set1_epi8('&');
-  while (i + 8 <= n) {
-    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, amp));
-    if ((_mm_movemask_epi8(stop) & 0xFF) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_unpacklo_epi8(x, _mm_setzero_si128()));
-    i += 8;
-  }
+  i = WidenBlocks(p, d, n, [&](__m128i x) { return _mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, amp)); });
 #endif
   while (i < n && p[i] >= 0x20 && p[i] < 0x80 && p[i] != '&') d[i] = char16_t(p[i]), ++i;
   if (i == n) {
