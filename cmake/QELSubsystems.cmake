@@ -27,6 +27,12 @@ if(QEL_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND QEL_WARNINGS -Wno-subobject-linkage)
 endif()
 
+# QEL_WERROR holds every target of ours to it: library, tests, fuzz targets,
+# demo hosts, benchmarks and tools.
+if(QEL_WERROR)
+  list(APPEND QEL_WARNINGS -Werror)
+endif()
+
 set(QEL_ALL_SUBSYSTEMS "" CACHE INTERNAL "")
 
 # qel_subsystem(<target> <folder relative to Src> [EXCLUDE <subfolder>...])
@@ -61,9 +67,6 @@ function(qel_subsystem target folder)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/Src)
   target_compile_options(${target} PRIVATE ${QEL_WARNINGS})
-  if(QEL_WERROR)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
   target_link_libraries(${target} PUBLIC qel_deps)
   set(QEL_ALL_SUBSYSTEMS ${QEL_ALL_SUBSYSTEMS} ${target} CACHE INTERNAL "")
   set_property(GLOBAL APPEND PROPERTY QEL_ALL_HEADERS ${hdrs})

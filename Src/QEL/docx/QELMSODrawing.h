@@ -123,12 +123,8 @@ class TXLSDrwFill : public TXLSDrwShapeProp {
 
 class TXLSDrwFillNone : public TXLSDrwFill {
  public:
-  explicit TXLSDrwFillNone(xpgQELDrawingCommon::TCT_NoFillProperties* AFill)
-      : TXLSDrwFill(xdftNone), FFill(AFill) {}
+  explicit TXLSDrwFillNone(xpgQELDrawingCommon::TCT_NoFillProperties*) : TXLSDrwFill(xdftNone) {}
   TXLSDrwFillType GetFillType() const override { return xdftNone; }
-
- private:
-  xpgQELDrawingCommon::TCT_NoFillProperties* FFill;  // borrowed
 };
 
 class TXLSDrwFillSolid : public TXLSDrwFill {
@@ -139,7 +135,6 @@ class TXLSDrwFillSolid : public TXLSDrwFill {
 
  private:
   std::unique_ptr<TXLSDrwColor> FColor;
-  xpgQELDrawingCommon::TCT_SolidColorFillProperties* FFill;  // borrowed
 };
 
 class TXLSDrwFillGradientStop : public TXLSDrwShapeProp {

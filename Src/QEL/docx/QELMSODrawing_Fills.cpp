@@ -67,7 +67,7 @@ void RectSet(dc::TCT_RelativeRect* ARect, const int32_t AValues[4])
 // ---- Solid ------------------------------------------------------------------
 
 TXLSDrwFillSolid::TXLSDrwFillSolid(dc::TCT_SolidColorFillProperties* AFill)
-    : TXLSDrwFill(xdftSolid), FColor(std::make_unique<TXLSDrwColor>(AFill->GetA_EG_ColorChoice())), FFill(AFill)
+    : TXLSDrwFill(xdftSolid), FColor(std::make_unique<TXLSDrwColor>(AFill->GetA_EG_ColorChoice()))
 {
 }
 

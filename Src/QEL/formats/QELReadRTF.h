@@ -561,7 +561,7 @@ class TRTFStackItem : public TObject {
 
 class TRTFStack : public TObject {
  public:
-  explicit TRTFStack(TQELReadRTF* AOwner) : FOwner(AOwner) {}
+  explicit TRTFStack(TQELReadRTF*) {}
   TRTFStackItem* Push(std::unique_ptr<TRTFStackItem> AItem);
   std::unique_ptr<TRTFStackItem> Pop();
   TRTFStackItem* Peek() const { return FItems.empty() ? nullptr : FItems.back().get(); }
@@ -575,7 +575,6 @@ class TRTFStack : public TObject {
   void SetCurrDest(TRtfDestination* ADest) { FCurrDest = ADest; }
 
  private:
-  TQELReadRTF* FOwner;
   TRtfDestination* FCurrDest = nullptr;
   std::vector<std::unique_ptr<TRTFStackItem>> FItems;
 };

@@ -342,7 +342,7 @@ TEST(XmlAttributeList, LocalNamesOfTheTokenizersRecordsActLikeRecordsOfItsOwn) {
       void BeginTag() override { Check(FAttrList); }
     } r;
     r.SetCheckNamespaces(false);
-    r.Check = [&](TXpgXMLAttributeList& L) {
+    r.Check = [&, &use = use](TXpgXMLAttributeList& L) {
       // The same names and values in a list of its own, cut the same way.
       TXpgXMLAttributeList own;
       own.Assign(L);
