@@ -3,13 +3,16 @@
 #
 #   Tools/fuzz.sh TARGET [SECONDS] [libFuzzer options...]
 #
-# TARGET is fuzz_xml_tokenizer or fuzz_wordml_part; SECONDS defaults to 60.
-# Configures and builds the clang fuzz build (build-fuzz, or $QEL_FUZZ_BUILD)
-# when needed, then fuzzes a scratch copy of the target's seeds and past
-# crash inputs with its dictionary. The seeds in the source tree are never
-# changed. Crash, leak, timeout and out-of-memory inputs are written to
-# <build>/fuzz-work/TARGET/findings/; the script prints where, and how to
-# minimise and replay one. Exit code: libFuzzer's (0 when nothing was found).
+# TARGET is one of Tests/Fuzz/fuzz_*.cpp (run without arguments for the
+# list); SECONDS defaults to 60. Configures and builds the clang fuzz build
+# (build-fuzz, or $QEL_FUZZ_BUILD) when needed, then fuzzes a scratch copy of
+# the target's seeds and past crash inputs with its dictionary. The seeds in
+# the source tree are never changed. Crash, leak, timeout and out-of-memory
+# inputs are written to <build>/fuzz-work/TARGET/findings/; the script prints
+# where, and how to minimise and replay one. Exit code: 0 when libFuzzer ran
+# its time and found nothing; libFuzzer's code when it found something; 1
+# when it did not run (a bad option or dictionary, a target that fails on
+# start-up), which the script says plainly.
 # Needs clang and its runtime (Debian: clang, libclang-rt-14-dev).
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +33,12 @@ fi
 case "$TIME" in
   ''|*[!0-9]*) echo "SECONDS must be a whole number: $TIME" >&2; exit 2 ;;
 esac
+
+DICT=$ROOT/Tests/Fuzz/$TARGET.dict
+if [ ! -s "$DICT" ]; then
+  echo "FUZZ RUN NOT STARTED: $TARGET has no dictionary ($DICT)" >&2
+  exit 1
+fi
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "clang++ not found: apt-get install clang libclang-rt-14-dev" >&2
@@ -64,22 +73,40 @@ if [ -d "$ROOT/Tests/Fuzz/crashes/$TARGET" ]; then
 fi
 
 echo "== fuzzing $TARGET for $TIME s; findings go to $FINDINGS/"
-rc=0
-"$FUZZER" "$CORPUS" \
-  -dict="$ROOT/Tests/Fuzz/$TARGET.dict" \
-  -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
-  -max_total_time="$TIME" -print_final_stats=1 \
-  -artifact_prefix="$FINDINGS/" "$@" || rc=$?
+# libFuzzer's own output is kept to tell a run from one that stopped before
+# it began; workers (-jobs=N) write theirs to fuzz-N.log in the work folder.
+LOG=$WORK/libfuzzer.log
+rm -f "$LOG" "$WORK"/fuzz-*.log
+# Findings of earlier runs stay; only those of this run are reported.
+touch "$WORK/started"
+{
+  rc=0
+  (cd "$WORK" && "$FUZZER" "$CORPUS" \
+    -dict="$DICT" \
+    -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+    -max_total_time="$TIME" -print_final_stats=1 \
+    -artifact_prefix="$FINDINGS/" "$@") || rc=$?
+  echo "$rc" > "$WORK/libfuzzer.rc"
+} 2>&1 | tee "$LOG"
+rc=$(cat "$WORK/libfuzzer.rc")
 
 echo "== $TARGET: libFuzzer exit code $rc"
-found=$(find "$FINDINGS" -type f | sort)
+found=$(find "$FINDINGS" -type f -newer "$WORK/started" | sort)
+# Executed inputs over all processes, from the final statistics.
+units=$(cat "$LOG" "$WORK"/fuzz-*.log 2>/dev/null |
+  sed -n 's/^stat::number_of_executed_units: *\([0-9][0-9]*\).*/\1/p' |
+  awk '{ n += $1 } END { print n + 0 }')
 if [ -n "$found" ]; then
   echo "== findings (in $FINDINGS/):"
   echo "$found"
   echo "Minimise one:  $FUZZER -minimize_crash=1 -runs=100000 -exact_artifact_path=small.bin FILE"
   echo "Keep it as Tests/Fuzz/crashes/$TARGET/<what-it-found>.<ext>; the 'fuzz' CTest"
-  echo "test replays it: ctest -L fuzz (or ${TARGET}_replay FILE)."
+  echo "test replays it: ctest -L fuzz (or $FUZZER FILE)."
+  [ "$rc" -ne 0 ] || rc=1
+elif [ "$rc" -ne 0 ] || [ "$units" -eq 0 ]; then
+  echo "FUZZ RUN FAILED: $TARGET did not fuzz (libFuzzer exit code $rc, $units inputs run, no finding); see $LOG" >&2
+  [ "$rc" -ne 0 ] || rc=1
 else
-  echo "== no findings"
+  echo "== no findings in $units inputs"
 fi
 exit $rc
