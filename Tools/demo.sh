@@ -1,12 +1,14 @@
 #!/bin/sh
-# The main job, end to end: installs what is missing, builds the library and
-# the demo host, and converts the sample DOCX to PDF with it. Run from
-# anywhere as root on Debian 12. Output: build-demo/sample.pdf
+# The main job, end to end: installs what is missing for building and
+# converting (not the test tool chain: Tools/install-deps.sh build demo),
+# builds the library and the demo host, and converts the sample DOCX to PDF
+# with it. Run from anywhere as root on Debian 12. Output:
+# build-demo/sample.pdf
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
 
-sh Tools/install-deps.sh
+sh Tools/install-deps.sh build demo
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF >/dev/null

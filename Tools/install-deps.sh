@@ -1,5 +1,13 @@
 #!/bin/sh
-# Installs every Debian package the project builds, tests or benchmarks with.
+# Installs the Debian packages the project needs, by group:
+#
+#   sh Tools/install-deps.sh build         building the library, the demo
+#                                          hosts and converting documents
+#   sh Tools/install-deps.sh build demo    ... and what Tools/demo.sh shows
+#                                          its PDF with
+#   sh Tools/install-deps.sh               everything: build, demo and test
+#                                          (what Tools/test.sh needs)
+#
 # Idempotent: packages already present are skipped, so a warm machine does no
 # network work at all. Run as root (apt-get) on Debian 12.
 #
@@ -8,15 +16,30 @@
 # smoke tests (Tests/Oracles) prove that this list is enough.
 set -eu
 
-# Build and library dependencies.
+# build: the compiler and build tools, the libraries the library compiles
+# against and loads, and the fonts and spelling dictionary documents are laid
+# out and checked with.
 BUILD_PACKAGES="
-  build-essential cmake ninja-build pkg-config python3 ca-certificates
-  libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake ninja-build pkg-config ca-certificates
   zlib1g-dev libdeflate-dev libzip-dev libzxing-dev libhunspell-1.7-0 hunspell-en-us
   nettle-dev libgsf-1-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-wqy-zenhei
   libcairo2-dev libpango1.0-dev libx11-dev libxtst-dev libpng-dev libturbojpeg0-dev libtiff-dev libicu-dev libsqlite3-dev
   fontconfig locales
+"
+
+# demo: the demo prints the PDF's page count and first lines with poppler.
+DEMO_PACKAGES="
+  poppler-utils
+"
+
+# test: the test and benchmark frameworks, Python for the test tools, and
+# clang with its sanitizer and libFuzzer run times (the sanitizer build and
+# the fuzz targets use clang, the optimised build gcc, so that both
+# compilers see every line).
+TEST_BUILD_PACKAGES="
+  libgtest-dev libgmock-dev libbenchmark-dev python3
+  clang libclang-rt-14-dev
 "
 
 # Outside programs that judge the library's output in the tests. A test that
@@ -47,19 +70,30 @@ ORACLE_PACKAGES="
   xvfb xauth x11-utils x11-apps xdotool
 "
 
+groups=${*:-build demo test}
+wanted=""
+for g in $groups; do
+  case "$g" in
+    build) wanted="$wanted $BUILD_PACKAGES" ;;
+    demo) wanted="$wanted $DEMO_PACKAGES" ;;
+    test) wanted="$wanted $TEST_BUILD_PACKAGES $ORACLE_PACKAGES" ;;
+    *) echo "install-deps: unknown group '$g' (build, demo or test)" >&2; exit 2 ;;
+  esac
+done
+
 missing=""
-for p in $BUILD_PACKAGES $ORACLE_PACKAGES; do
+for p in $wanted; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
 done
 
 if [ -n "$missing" ]; then
-  echo "install-deps: installing:$missing"
+  echo "install-deps: installing ($groups):$missing"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   # shellcheck disable=SC2086
   apt-get install -y --no-install-recommends $missing
 else
-  echo "install-deps: all packages present"
+  echo "install-deps: all packages present ($groups)"
 fi
