@@ -2,15 +2,19 @@
 # Installs what is missing, builds the library twice and runs every test.
 # Run from anywhere as root on Debian 12.
 #
-#   build/           optimised (RelWithDebInfo): library, the three shared
-#                    libraries, the demo host and the benchmarks must build;
-#                    its own checks run (the demo's job, install + consumer).
-#   build-sanitize/  AddressSanitizer + UndefinedBehaviorSanitizer: the whole
-#                    test suite runs here, once.
+#   build/           gcc, optimised (RelWithDebInfo): library, the three
+#                    shared libraries, the demo hosts and the benchmarks
+#                    must build; its own checks run (the demo's job,
+#                    install + consumer).
+#   build-sanitize/  clang, AddressSanitizer + UndefinedBehaviorSanitizer:
+#                    everything, the test programs and the libFuzzer
+#                    programs too; the whole test suite runs here, once.
 #
-# Both use Ninja and line-table debug information only (-g1). The test
-# programs are compiled in unity batches and run as a few shards each (see
-# Tests/CMakeLists.txt), which keeps the run within a 2-core CI machine's time.
+# Both builds hold every target of ours to -Werror, so that two compilers
+# see every line of the library. Both use Ninja and line-table debug
+# information only (-g1). The test programs are compiled in unity batches
+# and run as a few shards each (see Tests/CMakeLists.txt), which keeps the
+# run within a 2-core CI machine's time.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -22,29 +26,38 @@ export CTEST_OUTPUT_ON_FAILURE=1
 export LSAN_OPTIONS="suppressions=$ROOT/Tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# configure DIR ARGS...: a folder configured by another generator is started
-# afresh (CMake refuses to switch generators in place).
+# configure DIR CC CXX ARGS...: a folder configured by another generator or
+# compiler is started afresh (CMake switches neither in place).
 configure() {
   dir=$1
-  shift
-  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
-    rm -rf "$dir"
+  cc=$2
+  cxx=$3
+  shift 3
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    if ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt" ||
+       ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$cxx\$" "$dir/CMakeCache.txt"; then
+      rm -rf "$dir"
+    fi
   fi
-  cmake -S . -B "$dir" -G Ninja -DQEL_WERROR=ON "$@" >/dev/null
+  CC=$cc CXX=$cxx cmake -S . -B "$dir" -G Ninja -DQEL_WERROR=ON "$@" >/dev/null
 }
 
 start=$(date +%s)
-echo "== optimised build in build/"
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON \
+echo "== optimised build (gcc) in build/"
+configure build gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j "$JOBS"
 (cd build && ctest -j "$JOBS" --timeout 600)
 
-echo "== sanitize build in build-sanitize/"
-configure build-sanitize -DCMAKE_BUILD_TYPE=sanitize
+echo "== sanitize build (clang) in build-sanitize/"
+configure build-sanitize clang clang++ -DCMAKE_BUILD_TYPE=sanitize
 cmake --build build-sanitize -j "$JOBS"
-# LeakSanitizer's own tracer now and then dies at exit while a library's
-# background thread ends (a crash after every test passed); such a shard runs
-# once more. A test that fails for real fails both times.
-(cd build-sanitize && ctest -j "$JOBS" --timeout 900 --repeat until-pass:2)
+# Every test runs once, and any failure fails the run, with one exception
+# that is not a fault of ours: LeakSanitizer's own tracer now and then dies
+# at exit while a library's background thread ends, after all of a
+# program's tests passed. Only test programs that failed that way and no
+# other run once more (Tools/rerun_tracer_deaths.py reads the JUnit record).
+(cd build-sanitize && ctest -j "$JOBS" --timeout 900 --output-junit ctest-junit.xml \
+  --test-output-size-failed 4000000 --test-output-truncation middle) ||
+  python3 Tools/rerun_tracer_deaths.py build-sanitize ctest-junit.xml -j "$JOBS" --timeout 900
 echo "== all tests passed in $(( $(date +%s) - start )) s after installing"
