@@ -12,14 +12,11 @@
 #
 #   sh CheckDialogs.sh PROGRAM INPUT.docx WORKDIR
 set -u
+. "$(dirname "$0")/XSession.sh"
 
 if [ "${1:-}" != "--inner" ]; then
-  for tool in xvfb-run xdotool convert tesseract pdftotext; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$tool missing: install the Debian packages xvfb, xauth, xdotool, imagemagick, tesseract-ocr and poppler-utils"
-      exit 1
-    fi
-  done
+  need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr and poppler-utils" \
+    xvfb-run xdotool convert tesseract pdftotext
   exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
 fi
 shift
@@ -31,23 +28,10 @@ WORK=$3
 mkdir -p "$WORK"
 LAYOUT="$WORK/layout.txt"
 DOC="$WORK/document.docx"
-rm -f "$LAYOUT" "$WORK"/dialog-*.png "$WORK/document-printed.pdf"
+rm -f "$WORK"/dialog-*.png "$WORK/document-printed.pdf"
 cp "$INPUT" "$DOC" || exit 1
 
-fail() {
-  echo "FAIL: $*"
-  [ -s "$WORK/stderr.txt" ] && sed 's/^/  stderr: /' "$WORK/stderr.txt" | head -n 20
-  kill "$PID" 2>/dev/null
-  exit 1
-}
-
-"$PROGRAM" "$DOC" --exit-after 300000 --layout "$LAYOUT" 2>"$WORK/stderr.txt" &
-PID=$!
-for i in $(seq 1 200); do
-  grep -q '^menu:' "$LAYOUT" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q '^menu:' "$LAYOUT" 2>/dev/null || fail "no layout written (the window did not show)"
+start_demo "$DOC" --exit-after 300000
 
 # Every action of the list is on the ribbon (a button, a group's dialog
 # launcher or the application menu) or in a menu.
@@ -58,26 +42,6 @@ UNBOUND=$(awk '
   END { for (a in want) if (!(a in have)) printf " %s", a; if (n != 71) printf " (%d actions, not 71)", n }' "$LAYOUT")
 [ -z "$UNBOUND" ] || fail "no ribbon button or menu item runs:$UNBOUND"
 
-# The last line of the layout that names NAME: "left top right bottom [tab]".
-rect() {
-  awk -v n="$1" '$1 == n { r = $2 " " $3 " " $4 " " $5 " " $6 } END { if (r == "") exit 1; print r }' "$LAYOUT"
-}
-click_named() {
-  R=$(rect "$1") || fail "$1 is not in the layout"
-  set -- $R
-  xdotool mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) click 1
-}
-# Lines of the layout so far: what appears later is new.
-mark() { MARK=$(wc -l < "$LAYOUT"); }
-# Waits (up to 10 s) for a line LINE-PREFIX after the mark.
-wait_line() {
-  for i in $(seq 1 200); do
-    awk -v m="$MARK" -v w="$1" 'NR > m && $1 == w { f = 1 } END { exit !f }' "$LAYOUT" && return 0
-    kill -0 "$PID" 2>/dev/null || fail "the program ended while waiting for $1"
-    sleep 0.05
-  done
-  return 1
-}
 # A ribbon item (button:, split:, content:) on its tab (clicked first
 # when another tab shows).
 TAB=Home
@@ -94,55 +58,56 @@ ribbon() {
 # The window FORM shows: its picture is kept (WORKDIR/dialog-FORM.png, a
 # repeat numbered), and tesseract must read one of the words (case
 # ignored) in it. Grey button faces and frames confuse the reader, who gets
-# black text on white, three times the size, read as sparse text and
-# then, when that misses, as a page. Reading runs in the background, two
-# at a time, while the next dialogs are opened; check_reads judges all.
+# black text on white, two and a half times the size. The pictures are
+# read together at the end (check_reads: one start of the reader for
+# all), as sparse text and then, where that missed, as a page.
 N=0
-READERS=""
+SUFFIX=""
 shown() {
   FORM=$1
   shift
-  wait_line "form:$FORM" || fail "the dialog $FORM did not show"
+  wait_line "form:$FORM"
   GEOMETRY=$(awk -v n="form:$FORM" '$1 == n { g = ($4 - $2) "x" ($5 - $3) "+" $2 "+" $3 } END { print g }' "$LAYOUT")
   N=$(( N + 1 ))
   SHOT="$WORK/dialog-$FORM$SUFFIX.png"
   [ -e "$SHOT" ] && SHOT="$WORK/dialog-$FORM$SUFFIX-$N.png"
   SUFFIX=""
   convert x:root -crop "$GEOMETRY" +repage -write "$SHOT" \
-    -colorspace Gray -resize 300% -threshold 55% "$WORK/ocr-$N.png" 2>/dev/null || fail "no screenshot of $FORM"
+    -colorspace Gray -resize 250% -threshold 60% "$WORK/ocr-$N.png" 2>/dev/null || fail "no screenshot of $FORM"
   printf '%s\n' "$FORM" "$@" > "$WORK/ocr-$N.want"
-  set -- $READERS
-  if [ $# -ge 2 ]; then
-    wait "$1"
-    shift
-  fi
-  READERS="$*"
-  (
-    tesseract "$WORK/ocr-$N.png" stdout --psm 11 > "$WORK/ocr-$N.txt" 2>/dev/null
-    read_ok "$N" || tesseract "$WORK/ocr-$N.png" stdout --psm 3 >> "$WORK/ocr-$N.txt" 2>/dev/null
-  ) &
-  READERS="$READERS $!"
   SHOWN="$SHOWN $FORM"
 }
-# Whether reading K found one of its words.
+# Whether the reading of picture K found one of its words.
 read_ok() {
   awk 'NR == FNR { if (FNR > 1) want[tolower($0)] = 1; next }
        { text = text " " tolower($0) }
        END { for (w in want) if (index(text, w)) exit 0; exit 1 }' "$WORK/ocr-$1.want" "$WORK/ocr-$1.txt"
 }
+# Reads the pictures K... in one run (page segmentation mode PSM) and
+# appends each one's text to WORKDIR/ocr-K.txt.
+read_pictures() {
+  PSM=$1
+  shift
+  for k in "$@"; do echo "$WORK/ocr-$k.png"; done > "$WORK/ocr-list.txt"
+  tesseract "$WORK/ocr-list.txt" stdout --psm "$PSM" -c tessedit_do_invert=0 2>/dev/null |
+    awk -v list="$*" -v dir="$WORK" 'BEGIN { n = split(list, k, " "); RS = "\f" }
+      NR <= n { printf "%s\n", $0 >> (dir "/ocr-" k[NR] ".txt") }'
+}
 check_reads() {
-  for r in $READERS; do wait "$r"; done
+  ALL=$(seq 1 "$N" | tr '\n' ' ')
+  for k in $ALL; do : > "$WORK/ocr-$k.txt"; done
+  read_pictures 11 $ALL
+  MISSED=""
+  for k in $ALL; do read_ok "$k" || MISSED="$MISSED $k"; done
+  [ -n "$MISSED" ] && read_pictures 3 $MISSED
   BAD=""
-  k=1
-  while [ "$k" -le "$N" ]; do
+  for k in $MISSED; do
     read_ok "$k" || BAD="$BAD
   $(head -n 1 "$WORK/ocr-$k.want") (one of: $(tail -n +2 "$WORK/ocr-$k.want" | tr '\n' ',')): $(tr -s ' \n' ' ' < "$WORK/ocr-$k.txt")"
-    k=$(( k + 1 ))
   done
   [ -z "$BAD" ] || fail "tesseract did not read the words of these dialogs:$BAD"
   rm -f "$WORK"/ocr-*
 }
-SUFFIX=""
 # Closes FORM with its button CAPTION (or a key: key:Escape) and waits
 # until its window is gone.
 close_with() {
@@ -151,7 +116,7 @@ close_with() {
     key:*) xdotool key "${2#key:}" ;;
     *) click_named "button:$1.$2" ;;
   esac
-  wait_line "closed:$1" || fail "$1 did not close with $2"
+  wait_line "closed:$1"
 }
 SHOWN=""
 rm -f "$WORK"/ocr-*
@@ -210,7 +175,7 @@ shown frmFindReplace Match whole
 close_with frmFindReplace key:Escape
 # Replace with "Use wildcards": the dialog says why it does not search.
 mark; ribbon button:ActionReplace
-wait_line "form:frmFindReplace" || fail "the replace dialog did not show"
+wait_line "form:frmFindReplace"
 xdotool type --delay 20 'pro*'
 click_named button:frmFindReplace.Use_wildcards
 click_named button:frmFindReplace.Replace_all
@@ -296,15 +261,5 @@ check_reads
 N=$(grep -c '^form:QELMessageDialog' "$LAYOUT")
 [ "$N" -eq 1 ] || fail "$N message boxes showed (one expected): $(grep -A0 '^control:QELMessageDialog' "$LAYOUT")"
 
-# File > Exit by its letter.
-click_named menu:File
-xdotool key x
-for i in $(seq 1 200); do
-  kill -0 "$PID" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$PID" 2>/dev/null && fail "File > Exit did not end the program"
-wait "$PID"
-RC=$?
-[ "$RC" -eq 0 ] || fail "qelwriter ended with $RC"
+end_by_exit
 echo "qelwriter dialogs shown and closed:$SHOWN"

@@ -11,14 +11,10 @@
 #
 #   sh CheckTypeAndSave.sh PROGRAM OTHER.docx WORKDIR
 set -u
+. "$(dirname "$0")/XSession.sh"
 
 if [ "${1:-}" != "--inner" ]; then
-  for tool in xvfb-run xdotool convert tesseract; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$tool missing: install the Debian packages xvfb, xauth, xdotool, imagemagick and tesseract-ocr"
-      exit 1
-    fi
-  done
+  need_tools "xvfb, xauth, xdotool, imagemagick and tesseract-ocr" xvfb-run xdotool convert tesseract
   if ! /usr/bin/python3 -c 'import docx' 2>/dev/null; then
     echo "python-docx missing: install the Debian package python3-docx"
     exit 1
@@ -33,44 +29,18 @@ WORK=$3
 mkdir -p "$WORK"
 LAYOUT="$WORK/layout.txt"
 SAVED="$WORK/typed.docx"
-rm -f "$LAYOUT" "$SAVED" "$WORK/opened.png"
+rm -f "$SAVED" "$WORK/opened.png"
 # The other document is opened from its own folder name, typed.
 cp "$OTHER" "$WORK/other.docx" || exit 1
 
-fail() {
-  echo "FAIL: $*"
-  [ -s "$WORK/stderr.txt" ] && sed 's/^/  stderr: /' "$WORK/stderr.txt" | head -n 20
-  kill "$PID" 2>/dev/null
-  exit 1
-}
-
 # Started in the work folder: the save dialog lists it first.
+case "$PROGRAM" in /*) ;; *) PROGRAM="$(pwd)/$PROGRAM" ;; esac
 cd "$WORK" || exit 1
-"$PROGRAM" --exit-after 120000 --layout "$LAYOUT" 2>"$WORK/stderr.txt" &
-PID=$!
-for i in $(seq 1 200); do
-  grep -q '^menu:' "$LAYOUT" 2>/dev/null && break
-  sleep 0.05
-done
-grep -q '^menu:' "$LAYOUT" 2>/dev/null || fail "no layout written (the window did not show)"
+WORK=$(pwd)
+LAYOUT="$WORK/layout.txt"
+SAVED="$WORK/typed.docx"
+start_demo --exit-after 120000
 
-rect() {
-  awk -v n="$1" '$1 == n { r = $2 " " $3 " " $4 " " $5 } END { if (r == "") exit 1; print r }' "$LAYOUT"
-}
-click_named() {
-  R=$(rect "$1") || fail "$1 is not in the layout"
-  set -- $R
-  xdotool mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) click 1
-}
-mark() { MARK=$(wc -l < "$LAYOUT"); }
-wait_line() {
-  for i in $(seq 1 200); do
-    awk -v m="$MARK" -v w="$1" 'NR > m && $1 == w { f = 1 } END { exit !f }' "$LAYOUT" && return 0
-    kill -0 "$PID" 2>/dev/null || fail "the program ended while waiting for $1"
-    sleep 0.05
-  done
-  fail "no $1"
-}
 # Waits until FILE changed after the mark file.
 wait_saved() {
   for i in $(seq 1 200); do
@@ -165,15 +135,5 @@ case "$TEXT" in
   *) fail "tesseract did not read the opened document: $TEXT" ;;
 esac
 
-# ---- File > Exit by its letter.
-click_named menu:File
-xdotool key x
-for i in $(seq 1 200); do
-  kill -0 "$PID" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$PID" 2>/dev/null && fail "File > Exit did not end the program"
-wait "$PID"
-RC=$?
-[ "$RC" -eq 0 ] || fail "qelwriter ended with $RC"
+end_by_exit
 echo "qelwriter: typed text and a table saved through the save dialog, saved again, another file opened"

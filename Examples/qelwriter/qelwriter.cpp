@@ -231,25 +231,96 @@ struct TMenuBinding {
   TAction* Action;
 };
 
+// One row of the menu bar's table: a top menu (no action), an item (a
+// caption with "&" marking its letter, the action's class or a host
+// action's name, a Ctrl+letter shortcut or 0) or a separator ("-").
+struct TMenuEntry {
+  const char16_t* Caption;
+  const char16_t* Action;
+  char CtrlKey;
+};
+
+const std::vector<std::vector<TMenuEntry>> kMenus = {
+    {{u"&File", nullptr, 0},
+     {u"&Open...", u"TQELActionFileOpen", 'O'},
+     {u"&Save", u"AppSave", 'S'},
+     {u"Save &As...", u"AppSaveAs", 0},
+     {u"-", nullptr, 0},
+     {u"&Print", u"TQELActionPrint", 'P'},
+     {u"Print Pre&view...", u"TQELActionPrintPreview", 0},
+     {u"Page Set&up...", u"TQELActionPageSetup", 0},
+     {u"-", nullptr, 0},
+     {u"&Encrypt Document...", u"TQELActionEncrypt", 0},
+     {u"-", nullptr, 0},
+     {u"E&xit", u"AppExit", 0}},
+    {{u"&Edit", nullptr, 0},
+     {u"Cu&t", u"TQELActionEditCut", 0},
+     {u"&Copy", u"TQELActionEditCopy", 0},
+     {u"&Paste", u"TQELActionEditPaste", 0},
+     {u"Paste &Special...", u"TQELActionEditPasteSpecial", 0},
+     {u"-", nullptr, 0},
+     {u"&Find...", u"TQELActionFind", 'F'},
+     {u"Find &Next", u"TQELActionFindNext", 0},
+     {u"&Replace...", u"TQELActionReplace", 'H'}},
+    {{u"&Insert", nullptr, 0},
+     {u"&Table...", u"TQELActionInsertTable", 0},
+     {u"&Picture...", u"TQELActionInsertPicture", 0},
+     {u"Te&xt Box", u"TQELActionTextBox", 0},
+     {u"-", nullptr, 0},
+     {u"&Hyperlink...", u"TQELActionHyperlink", 'K'},
+     {u"&Bookmarks...", u"TQELActionBookmarks", 0}},
+    {{u"F&ormat", nullptr, 0},
+     {u"&Font...", u"TQELActionFontProps", 0},
+     {u"&Paragraph...", u"TQELActionParagraphProps", 0},
+     {u"&Borders and Shading...", u"TQELActionBorders", 0},
+     {u"&Tabs...", u"TQELActionTabs", 0},
+     {u"St&yles...", u"TQELActionStyles", 0},
+     {u"Font &Color...", u"TQELActionFontColorDialog", 0},
+     {u"Paragraph Co&lor...", u"TQELActionParaColorDialog", 0},
+     {u"-", nullptr, 0},
+     {u"Bol&d", u"TQELActionFontBold", 0},
+     {u"&Italic", u"TQELActionFontItalic", 0},
+     {u"&Strike Through", u"TQELActionFontStrikeThrough", 0},
+     {u"-", nullptr, 0},
+     {u"Align L&eft", u"TQELActionParaAlignLeft", 0},
+     {u"Ce&nter", u"TQELActionParaAlignCenter", 0},
+     {u"Align &Right", u"TQELActionParaAlignRight", 0},
+     {u"&Justify", u"TQELActionParaAlignJustify", 0}},
+    {{u"&Review", nullptr, 0},
+     {u"&Spell Check...", u"TQELActionSpellCheck", 0},
+     {u"Spell Check &All", u"TQELActionSpellCheckAll", 0},
+     {u"&Clear Spell Check", u"TQELActionSpellCheckClear", 0},
+     {u"-", nullptr, 0},
+     {u"&Track Changes", u"TQELActionRevTrackChanges", 0},
+     {u"Reviewing &Pane", u"TQELActionRevReviewingPane", 0},
+     {u"Acc&ept All", u"TQELActionRevAcceptAll", 0},
+     {u"Re&ject All", u"TQELActionRevRejectAll", 0}},
+    {{u"&View", nullptr, 0},
+     {u"Print &Layout", u"TQELActionLayoutPrint", 0},
+     {u"&Web Layout", u"TQELActionLayoutWeb", 0},
+     {u"-", nullptr, 0},
+     {u"&Ruler", u"TQELActionShowRuler", 0},
+     {u"&Margins", u"TQELActionShowMargins", 0},
+     {u"&Document Structure", u"TQELActionShowDocStructure", 0},
+     {u"-", nullptr, 0},
+     {u"&Zoom 100%", u"TQELActionZoom100", 0},
+     {u"&Options...", u"TQELActionOptions", 0}},
+};
+
 class TMenuBuilder {
  public:
   TMenuBuilder(TComponent* AOwner, TQELActionList& AList) : FOwner(AOwner), FList(AList) {}
 
-  // "-" is a separator; a caption with "&" marks its letter.
-  TMenuItem* Add(TMenuItem* AParent, const std::u16string& ACaption, TAction* AAction, TShortCut AShortCut = 0)
+  // An action of the host, named in the table.
+  void SetHostAction(const std::u16string& AName, TAction* AAction) { FHost.emplace_back(AName, AAction); }
+  // The menus of the table: each list is a top menu (its first entry)
+  // and its items.
+  void Build(TMenuItem* ABar, const std::vector<std::vector<TMenuEntry>>& AMenus)
   {
-    TMenuItem* it = AddItem(FOwner, AParent, ACaption);
-    if (ACaption == u"-") return it;
-    if (!AAction) throw QELException(u"qelwriter: no action for the menu item " + ACaption);
-    it->SetShortCut(AShortCut);
-    it->OnClick = [AAction](TObject*) { AAction->Execute(); };
-    FBindings.push_back({it, AAction});
-    return it;
-  }
-  TMenuItem* AddClass(TMenuItem* AParent, const std::u16string& ACaption, const std::u16string& AClass,
-                      TShortCut AShortCut = 0)
-  {
-    return Add(AParent, ACaption, FindAction(FList, AClass), AShortCut);
+    for (const std::vector<TMenuEntry>& menu : AMenus) {
+      TMenuItem* top = AddItem(FOwner, ABar, menu.front().Caption);
+      for (size_t i = 1; i < menu.size(); ++i) Add(top, menu[i]);
+    }
   }
   void Sync()
   {
@@ -261,8 +332,23 @@ class TMenuBuilder {
   const std::vector<TMenuBinding>& Bindings() const { return FBindings; }
 
  private:
+  void Add(TMenuItem* AParent, const TMenuEntry& AEntry)
+  {
+    TMenuItem* it = AddItem(FOwner, AParent, AEntry.Caption);
+    if (!AEntry.Action) return;
+    TAction* action = nullptr;
+    for (const auto& [name, host] : FHost)
+      if (name == AEntry.Action) action = host;
+    if (!action) action = FindAction(FList, AEntry.Action);
+    if (!action) throw QELException(u"qelwriter: no action for the menu item " + std::u16string(AEntry.Caption));
+    if (AEntry.CtrlKey) it->SetShortCut(ShortCut(uint16_t(AEntry.CtrlKey), kLinuxCtrl));
+    it->OnClick = [action](TObject*) { action->Execute(); };
+    FBindings.push_back({it, action});
+  }
+
   TComponent* FOwner;
   TQELActionList& FList;
+  std::vector<std::pair<std::u16string, TAction*>> FHost;
   std::vector<TMenuBinding> FBindings;
 };
 
@@ -542,76 +628,10 @@ int main(int argc, char** argv)
 
     // ---- Menus: the file commands, the dialogs and the view switches.
     TMenuBuilder menus(form.get(), *actions);
-    const auto ctrl = [](char AKey) { return ShortCut(uint16_t(AKey), kLinuxCtrl); };
-    TMenuItem* m = AddItem(form.get(), menu->GetItems(), u"&File");
-    menus.AddClass(m, u"&Open...", u"TQELActionFileOpen", ctrl('O'));
-    menus.Add(m, u"&Save", saveAction, ctrl('S'));
-    menus.Add(m, u"Save &As...", saveAsAction);
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"&Print", u"TQELActionPrint", ctrl('P'));
-    menus.AddClass(m, u"Print Pre&view...", u"TQELActionPrintPreview");
-    menus.AddClass(m, u"Page Set&up...", u"TQELActionPageSetup");
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"&Encrypt Document...", u"TQELActionEncrypt");
-    AddItem(form.get(), m, u"-");
-    menus.Add(m, u"E&xit", exitAction);
-
-    m = AddItem(form.get(), menu->GetItems(), u"&Edit");
-    menus.AddClass(m, u"Cu&t", u"TQELActionEditCut");
-    menus.AddClass(m, u"&Copy", u"TQELActionEditCopy");
-    menus.AddClass(m, u"&Paste", u"TQELActionEditPaste");
-    menus.AddClass(m, u"Paste &Special...", u"TQELActionEditPasteSpecial");
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"&Find...", u"TQELActionFind", ctrl('F'));
-    menus.AddClass(m, u"Find &Next", u"TQELActionFindNext");
-    menus.AddClass(m, u"&Replace...", u"TQELActionReplace", ctrl('H'));
-
-    m = AddItem(form.get(), menu->GetItems(), u"&Insert");
-    menus.AddClass(m, u"&Table...", u"TQELActionInsertTable");
-    menus.AddClass(m, u"&Picture...", u"TQELActionInsertPicture");
-    menus.AddClass(m, u"Te&xt Box", u"TQELActionTextBox");
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"&Hyperlink...", u"TQELActionHyperlink", ctrl('K'));
-    menus.AddClass(m, u"&Bookmarks...", u"TQELActionBookmarks");
-
-    m = AddItem(form.get(), menu->GetItems(), u"F&ormat");
-    menus.AddClass(m, u"&Font...", u"TQELActionFontProps");
-    menus.AddClass(m, u"&Paragraph...", u"TQELActionParagraphProps");
-    menus.AddClass(m, u"&Borders and Shading...", u"TQELActionBorders");
-    menus.AddClass(m, u"&Tabs...", u"TQELActionTabs");
-    menus.AddClass(m, u"St&yles...", u"TQELActionStyles");
-    menus.AddClass(m, u"Font &Color...", u"TQELActionFontColorDialog");
-    menus.AddClass(m, u"Paragraph Co&lor...", u"TQELActionParaColorDialog");
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"Bol&d", u"TQELActionFontBold");
-    menus.AddClass(m, u"&Italic", u"TQELActionFontItalic");
-    menus.AddClass(m, u"&Strike Through", u"TQELActionFontStrikeThrough");
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"Align L&eft", u"TQELActionParaAlignLeft");
-    menus.AddClass(m, u"Ce&nter", u"TQELActionParaAlignCenter");
-    menus.AddClass(m, u"Align &Right", u"TQELActionParaAlignRight");
-    menus.AddClass(m, u"&Justify", u"TQELActionParaAlignJustify");
-
-    m = AddItem(form.get(), menu->GetItems(), u"&Review");
-    menus.AddClass(m, u"&Spell Check...", u"TQELActionSpellCheck");
-    menus.AddClass(m, u"Spell Check &All", u"TQELActionSpellCheckAll");
-    menus.AddClass(m, u"&Clear Spell Check", u"TQELActionSpellCheckClear");
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"&Track Changes", u"TQELActionRevTrackChanges");
-    menus.AddClass(m, u"Reviewing &Pane", u"TQELActionRevReviewingPane");
-    menus.AddClass(m, u"Acc&ept All", u"TQELActionRevAcceptAll");
-    menus.AddClass(m, u"Re&ject All", u"TQELActionRevRejectAll");
-
-    m = AddItem(form.get(), menu->GetItems(), u"&View");
-    menus.AddClass(m, u"Print &Layout", u"TQELActionLayoutPrint");
-    menus.AddClass(m, u"&Web Layout", u"TQELActionLayoutWeb");
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"&Ruler", u"TQELActionShowRuler");
-    menus.AddClass(m, u"&Margins", u"TQELActionShowMargins");
-    menus.AddClass(m, u"&Document Structure", u"TQELActionShowDocStructure");
-    AddItem(form.get(), m, u"-");
-    menus.AddClass(m, u"&Zoom 100%", u"TQELActionZoom100");
-    menus.AddClass(m, u"&Options...", u"TQELActionOptions");
+    menus.SetHostAction(u"AppSave", saveAction);
+    menus.SetHostAction(u"AppSaveAs", saveAsAction);
+    menus.SetHostAction(u"AppExit", exitAction);
+    menus.Build(menu->GetItems(), kMenus);
 
     if (!layoutPath.empty()) {
       host.OnFormShown = [&](TForm& AForm) {
