@@ -1,10 +1,13 @@
 #!/bin/sh
 # Every dialog of the demo, opened as a person opens it, in one virtual X
-# server: each is reached through its ribbon button, a group's dialog
-# launcher, the application menu or the menu bar (X input through
-# xdotool), must show in a window of its own where tesseract reads one of
-# its words in a screenshot (kept as WORKDIR/dialog-NAME.png), and is
-# closed with its OK, Cancel or Close button, or with Escape or Return.
+# server. First, each of the 71 actions of the action list must be run by
+# a ribbon button, a dialog launcher, an application-menu row or a menu
+# item (the layout the demo writes says which). Then each dialog is
+# reached through its ribbon button, a group's dialog launcher, the
+# application menu or the menu bar (X input through xdotool), must show in
+# a window of its own where tesseract reads one of its words in a
+# screenshot (kept as WORKDIR/dialog-NAME.png), and is closed with its OK,
+# Cancel or Close button, or with Escape or Return.
 # On the way: sub-dialogs (a style's properties, the hyperlink dialog's
 # file chooser, an error message box, the preview's print dialog), "Use
 # wildcards" answered in the find dialog's own message line, and Print
