@@ -10,24 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Platform/Linux/StdCtrls_Linux.h"
 #include "Platform/X11/X11Dialogs.h"
 #include "TestSupport.h"
+#include "X11TestSupport.h"
 
 namespace {
-
-std::string X11WinSelfPath()
-{
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
 
 TButton* X11WinButton(TForm& AForm, int32_t ALeft, int32_t ATop, const std::u16string& ACaption)
 {
@@ -49,17 +40,7 @@ TQELLinuxPoint X11WinMiddle(TForm& AForm, TQELLinuxControl& AControl)
 
 TEST(X11Windows, EscapedErrorsShowInAModalMessageBoxAndModelessFormsFollowTheirVisibility)
 {
-  if (!std::getenv("QEL_X11_INNER")) {
-    ASSERT_TRUE(qeltest::HaveProgram("xvfb-run")) << "xvfb-run missing: install the Debian packages xvfb and xauth";
-    int rc = -1;
-    const std::string out = qeltest::RunCommand("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QEL_X11_INNER=1 "
-                                                "xvfb-run -a -s '-screen 0 800x600x24' '" +
-                                                    X11WinSelfPath() + "' --gtest_filter=X11Windows.* 2>&1",
-                                                &rc);
-    EXPECT_EQ(rc, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    return;
-  }
+  if (!qelx11test::InsideVirtualServer("X11Windows", "800x600x24", {"xvfb-run"}, "xvfb and xauth")) return;
 
   TQELX11Host host;
   host.Install();
