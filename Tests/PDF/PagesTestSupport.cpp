@@ -90,6 +90,22 @@ int32_t TPagePixels::Count(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2, u
   return n;
 }
 
+bool TPagePixels::Box(uint32_t AColor, int32_t ATolerance, int32_t& AX1, int32_t& AY1, int32_t& AX2,
+                      int32_t& AY2) const
+{
+  AX1 = AY1 = 2147483647;
+  AX2 = AY2 = -1;
+  for (int32_t y = 0; y < Height; ++y)
+    for (int32_t x = 0; x < Width; ++x)
+      if (Count(x, y, x + 1, y + 1, AColor, ATolerance) == 1) {
+        AX1 = std::min(AX1, x);
+        AY1 = std::min(AY1, y);
+        AX2 = std::max(AX2, x + 1);
+        AY2 = std::max(AY2, y + 1);
+      }
+  return AX2 >= 0;
+}
+
 std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi)
 {
   std::vector<TPagePixels> pages;

@@ -45,6 +45,10 @@ struct TPagePixels {
   // How many pixels of the rectangle (right and bottom edges excluded) are
   // within ATolerance of AColor in each channel.
   int32_t Count(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2, uint32_t AColor, int32_t ATolerance = 40) const;
+  int32_t Count(uint32_t AColor, int32_t ATolerance = 40) const { return Count(0, 0, Width, Height, AColor, ATolerance); }
+  // The smallest rectangle holding every pixel within ATolerance of AColor
+  // (right and bottom edges excluded); false when there is none.
+  bool Box(uint32_t AColor, int32_t ATolerance, int32_t& AX1, int32_t& AY1, int32_t& AX2, int32_t& AY2) const;
 };
 // The pages of ADoc as its PNG output paints them, at APpi pixels per inch.
 std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi);

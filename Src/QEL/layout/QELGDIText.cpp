@@ -56,6 +56,19 @@ std::u16string RunPiece(const TQELCharRun* CR, int32_t AFrom, int32_t ATo)
   return s;
 }
 
+// Text colour that stands for "automatic": none, and black (the reader
+// keeps an automatic colour as black, which is also the default).
+bool IsAutoTextColor(uint32_t AColor) { return AColor == 0xFF000000u || AColor == 0; }
+
+// A fill dark enough that automatic text on it is painted white: its
+// luminance (0.30 red, 0.59 green, 0.11 blue) at most 62 of 255.
+bool IsDarkFill(uint32_t AColor)
+{
+  if (AColor == 0xFF000000u) return false;
+  const uint32_t r = (AColor >> 16) & 0xFF, g = (AColor >> 8) & 0xFF, b = AColor & 0xFF;
+  return (r * 76 + g * 151 + b * 29) >> 8 <= 62;
+}
+
 bool IsFormField(const TQELCharRunLinked* ALinked, TQELComplexFieldType AType)
 {
   if (!ALinked || ALinked->GetLinkedType() != acrltComplexField) return false;
@@ -112,6 +125,28 @@ TQELTextPrint::~TQELTextPrint() = default;
 void TQELTextPrint::Reselect() { FGDI->SetFont(FFontData.get()); }
 
 TQELLogPara* TQELTextPrint::RowPara() const { return FRow ? dynamic_cast<TQELLogPara*>(FRow->FPara) : nullptr; }
+
+uint32_t TQELTextPrint::BackgroundOf(const TQELLogPara* APara) const
+{
+  // What lies right under the text, topmost first.
+  if (FFontData->FHighlightColor != 0xFF000000u) return FFontData->FHighlightColor;
+  if (FFontData->FFillColor != 0xFF000000u) return FFontData->FFillColor;
+  if (APara) {
+    if (const TQELPAPX* papx = APara->GetPAPX(); papx && papx->GetStyleColor() != 0xFF000000u)
+      return papx->GetStyleColor();
+    for (const TQELTableCell* c = APara->Cell(); c; c = c->ParentCell())
+      if (c->GetFillColor() != 0xFF000000u) return c->GetFillColor();
+  }
+  if (FBackColor != 0xFF000000u) return FBackColor;
+  return FDOP ? FDOP->FColor : 0xFFFFFF;
+}
+
+void TQELTextPrint::ApplyAutoColor(const TQELLogPara* APara)
+{
+  if (!IsAutoTextColor(FFontData->FColor)) return;
+  FFontData->FColor = IsDarkFill(BackgroundOf(APara)) ? 0xFFFFFF : 0;
+  Reselect();
+}
 
 void TQELTextPrint::_BeginPrinting(TQELSelections* ASelections, TQELCHP* ACHP)
 {
@@ -293,6 +328,11 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   } else if ((!ACR->GetCHPX() || ul == zocuNone) && FULData->FStyle != zocuNone) {
     FULData->Clear();
   }
+  // Automatic text (and its underline) is white on a dark background.
+  const uint32_t ownColor = FFontData->FColor;
+  ApplyAutoColor(para);
+  if (FULData->FStyle != zocuNone && IsAutoTextColor(FULData->FColor) && FFontData->FColor != ownColor)
+    FULData->FColor = FFontData->FColor;
   const std::u16string text = Drawable(AText);
   const double asc = ARow->FAscent, desc = ARow->FDescent;
   double xp = AX;  // moved on by the boxes painted behind the text
@@ -335,8 +375,10 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   } else {
     FLastRevisionX = -1;
   }
-  // 7. Fields, and the editable regions of a protected document.
-  if (FShowFields && (FInFormtext || ACR->Type_() == acrtSimpleField)) {
+  // 7. Fields, and the editable regions of a protected document. The grey
+  // of fields is a mark of the editing view: pages printed, or written as
+  // PDF or pictures, do not show it.
+  if (FShowFields && !FGDI->FPrinting && (FInFormtext || ACR->Type_() == acrtSimpleField)) {
     PrintSelection(text, xp, nullptr, false, false, 0xAFAFAF, ARow, AY);
     Reselect();
   } else {
@@ -670,6 +712,7 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
   auto* level = papx ? dynamic_cast<TQELNumbering*>(papx->GetNumbering()) : nullptr;
   if (!level) return;
   SetupFormat(papx, level->FCHPX.get());
+  ApplyAutoColor(APara);
   // The number takes the size of the paragraph's first run (three quarters
   // of it for a bullet), for this painting only.
   if (APara->Count() > 0 && APara->GetItems(0)->GetCHPX()) {

@@ -123,7 +123,11 @@ class TQELTextPrint : public TObject {
   TQELSelections* FSelections = nullptr;
   TQELPhyRow* FRow = nullptr;
   TQELHitAreas* FHitAreas = nullptr;
+  // Shade fields grey (on screen only: a printing device never shows it).
   bool FShowFields = true;
+  // The fill under the text of the document painted (a text box's shape),
+  // none (0xFF000000) for the page's colour.
+  uint32_t FBackColor = 0xFF000000u;
   double FLastWidth = 0;
   int32_t FLastRevisionX = -1;
   double FLeftX = 0;
@@ -140,5 +144,11 @@ class TQELTextPrint : public TObject {
   bool ClipSelection(TQELPhyRow* ARow);
   // The run's font selected again after a colour change.
   void Reselect();
+  // The colour under the current run's text in APara: highlight, character
+  // shading, paragraph shading, the cells around (innermost first), the
+  // text box's fill, the page.
+  uint32_t BackgroundOf(const TQELLogPara* APara) const;
+  // Automatic text colour made white on a dark background, black elsewhere.
+  void ApplyAutoColor(const TQELLogPara* APara);
   TQELLogPara* RowPara() const;
 };

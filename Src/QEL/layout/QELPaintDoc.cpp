@@ -534,6 +534,7 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
 {
   TQELDOP* dop = FDocument->GetDOP();
   TQELTextRender render(FGDI, dop, nullptr);
+  render.FTextPrint->FShowFields = FShowFields;
   TQELPhyPages* pages = FDocument->GetPages();
   const bool printing = FGDI->FPrinting;
   const bool web = dop && dop->FWebLayout;

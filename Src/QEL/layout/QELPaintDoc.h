@@ -56,6 +56,8 @@ class TQELPaintDoc : public TObject {
   int32_t FScrollX = 0, FScrollY = 0;
   TQELLogDocEditor* FDocument = nullptr;  // borrowed
   bool FShowMargins = false;
+  // Fields are shaded grey in the view (never on printed pages).
+  bool FShowFields = true;
   int32_t FFirstPage = 0, FLastPage = 2147483647;
 
   // ---- Repainting only what changed (an editor's view after a keystroke)

@@ -351,6 +351,9 @@ void TQELTextRender::RenderBox(TQELGraphicRotate* AGr, double AX1, double AY1, d
   box->FPixY2 = AY2;
   box->FHitMarg = QELPixRound(FGDI->PtToPixXF(5));
   TQELTextRender nested(FGDI, FTextPrint->FDOP, FSysOptions);
+  nested.FTextPrint->FShowFields = FTextPrint->FShowFields;
+  // Automatic text of the box is judged against the shape's fill.
+  nested.FTextPrint->FBackColor = AGr->FFilled && AGr->FFillAlpha > 0.5 ? AGr->FFillColor : FTextPrint->FBackColor;
   nested.Render(doc, AStartX, page->FAbsCY1 + AShift, page->FAbsCY2 + AShift, page);
 }
 

@@ -44,7 +44,50 @@ def empty(path):
     d.save(path)
 
 
+def shade(element_pr, fill):
+    element_pr.append(parse_xml('<w:shd %s w:val="clear" w:color="auto" w:fill="%s"/>' % (W, fill)))
+
+
+def auto_colour(path):
+    """Automatic text on dark and light fills: table cells (black, dark
+    blue with an explicit automatic colour, light grey) and a shaded
+    paragraph."""
+    d = new_document()
+    t = d.add_table(rows=3, cols=1)
+    for row, (fill, text, explicit) in enumerate(
+            [("000000", "HEADER ON BLACK", False), ("1F3864", "HEADER ON NAVY", True),
+             ("D9D9D9", "BODY ON GREY", False)]):
+        cell = t.rows[row].cells[0]
+        shade(cell._tc.get_or_add_tcPr(), fill)
+        run = cell.paragraphs[0].add_run(text)
+        run.font.size = Pt(20)
+        run.bold = True
+        if explicit:
+            run._r.get_or_add_rPr().append(parse_xml('<w:color %s w:val="auto"/>' % W))
+    d.add_paragraph()
+    p = d.add_paragraph()
+    shade(p._p.get_or_add_pPr(), "000000")
+    run = p.add_run("SHADED PARAGRAPH")
+    run.font.size = Pt(20)
+    run.bold = True
+    d.save(path)
+
+
+def fields(path):
+    """Page fields in the body, as simple fields."""
+    d = new_document()
+    p = d.add_paragraph()
+    p.add_run("Page ").font.size = Pt(24)
+    for instr, result, tail in ((" PAGE ", "1", " of "), (" NUMPAGES ", "1", " pages")):
+        p._p.append(parse_xml('<w:fldSimple %s w:instr="%s"><w:r><w:rPr><w:sz w:val="48"/></w:rPr>'
+                              '<w:t>%s</w:t></w:r></w:fldSimple>' % (W, instr, result)))
+        p.add_run(tail).font.size = Pt(24)
+    d.save(path)
+
+
 FIXTURES = {
+    "fields.docx": fields,
+    "auto-colour.docx": auto_colour,
     "long-text.docx": long_text,
     "empty.docx": empty,
 }

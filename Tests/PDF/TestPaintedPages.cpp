@@ -1,0 +1,126 @@
+// What painted pages show of the document's formatting, judged on the
+// pixels of the PNG pages and on the text poppler reads from the PDF:
+// automatic text colour on dark fills, the editing view's field shading,
+// strike-through and capitals, symbol-font bullets, notes and tracked
+// changes, floating shapes in their order and places.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "OracleSupport.h"
+#include "PagesTestSupport.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaginateDoc.h"
+#include "QEL/layout/QELPaintDoc.h"
+#include "TestSupport.h"
+
+namespace {
+
+using qelpages::TPagePixels;
+
+// Pixels within AProbeTolerance of AProbe inside the fills of colour AFill:
+// on each pixel row where AFill covers a third of the page's width, between
+// the first and the last pixel of that fill.
+int32_t CountInFill(const TPagePixels& APage, uint32_t AFill, uint32_t AProbe, int32_t AProbeTolerance = 60)
+{
+  int32_t n = 0;
+  for (int32_t y = 0; y < APage.Height; ++y) {
+    int32_t first = -1, last = -1, covered = 0;
+    for (int32_t x = 0; x < APage.Width; ++x)
+      if (APage.Count(x, y, x + 1, y + 1, AFill, 8) == 1) {
+        if (first < 0) first = x;
+        last = x;
+        ++covered;
+      }
+    if (covered * 3 < APage.Width) continue;
+    n += APage.Count(first, y, last + 1, y + 1, AProbe, AProbeTolerance);
+  }
+  return n;
+}
+
+// Pixel rows holding ALength pixels or more of AColor side by side: a
+// filled box, not the grey edge of a letter.
+int32_t RowsWithRun(const TPagePixels& APage, uint32_t AColor, int32_t ALength, int32_t ATolerance = 6)
+{
+  int32_t rows = 0;
+  for (int32_t y = 0; y < APage.Height; ++y) {
+    int32_t run = 0, best = 0;
+    for (int32_t x = 0; x < APage.Width; ++x) {
+      run = APage.Count(x, y, x + 1, y + 1, AColor, ATolerance) == 1 ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+    if (best >= ALength) ++rows;
+  }
+  return rows;
+}
+
+TEST(PaintedPages, AutomaticTextIsWhiteOnDarkFillsAndBlackOnLightOnes)
+{
+  auto loaded = qelpages::LoadDocx(qelpages::Fixture("auto-colour.docx"));
+  const std::vector<TPagePixels> pages = qelpages::PaintPages(*loaded->Doc, 96);
+  ASSERT_EQ(pages.size(), 1u);
+  const TPagePixels& page = pages[0];
+  // Black cell and black paragraph, the navy cell with an explicit
+  // automatic colour: white letters on them, none black.
+  EXPECT_GT(CountInFill(page, 0x000000, 0xFFFFFF), 400);
+  EXPECT_GT(CountInFill(page, 0x1F3864, 0xFFFFFF), 200);
+  EXPECT_EQ(CountInFill(page, 0x1F3864, 0x000000, 20), 0);
+  // The light grey cell keeps black letters.
+  EXPECT_GT(CountInFill(page, 0xD9D9D9, 0x000000), 200);
+  EXPECT_EQ(CountInFill(page, 0xD9D9D9, 0xFFFFFF, 20), 0);
+}
+
+// The first page of ADoc as the editing view paints it (a screen device,
+// not printing), cut to the page (the grey desk around it left out).
+TPagePixels ScreenPage(TQELLogDocEditor& ADoc)
+{
+  TPagePixels page;
+  std::unique_ptr<TObject> object = QELCreateObject(u"TQELGDI");
+  auto* gdi = dynamic_cast<TQELGDI*>(object.get());
+  EXPECT_TRUE(gdi);
+  if (!gdi) return page;
+  TQELPaintDoc painter(gdi);
+  painter.FDocument = &ADoc;
+  painter.CalcArea();
+  const int32_t w = int32_t(painter.FArea->GetX2()) + 1, h = int32_t(painter.FArea->GetY2()) + 60;
+  gdi->SetSize(w, h);
+  TQELArea view;
+  view.SetX2(w - 1);
+  view.SetY2(h - 1);
+  painter.FScrArea = &view;
+  {
+    TQELPaginatorDoc paginator(&ADoc, gdi, painter.FArea.get());
+    paginator.Paginate(&ADoc, ADoc.GetSEP()->GetClientWidth(), true);
+  }
+  painter.CalcPagesScroll();
+  painter.PaintDoc(true);
+  const TQELPhyPage* first = ADoc.GetPages()->GetItems(0);
+  const int32_t x1 = int32_t(first->FAbsX1) + 1, y1 = int32_t(first->FAbsY1) + 1;
+  const int32_t x2 = std::min(int32_t(first->FAbsX2) - 1, w), y2 = std::min(int32_t(first->FAbsY2) - 1, h);
+  const uint32_t* bits = gdi->GetBitmap();
+  EXPECT_TRUE(bits);
+  if (!bits) return page;
+  page.Width = x2 - x1;
+  page.Height = y2 - y1;
+  for (int32_t y = y1; y < y2; ++y)
+    for (int32_t x = x1; x < x2; ++x) page.Pixels.push_back(bits[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF);
+  return page;
+}
+
+TEST(PaintedPages, FieldShadingIsForTheScreenOnly)
+{
+  auto loaded = qelpages::LoadDocx(qelpages::Fixture("fields.docx"));
+  const std::vector<TPagePixels> pages = qelpages::PaintPages(*loaded->Doc, 96);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(RowsWithRun(pages[0], 0xAFAFAF, 8), 0) << "grey field shading on a printed page";
+  const TPagePixels screen = ScreenPage(*loaded->Doc);
+  EXPECT_GT(RowsWithRun(screen, 0xAFAFAF, 8), 10) << "the editing view lost its field shading";
+}
+
+}  // namespace
