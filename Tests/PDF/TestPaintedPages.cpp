@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -121,6 +124,107 @@ TEST(PaintedPages, FieldShadingIsForTheScreenOnly)
   EXPECT_EQ(RowsWithRun(pages[0], 0xAFAFAF, 8), 0) << "grey field shading on a printed page";
   const TPagePixels screen = ScreenPage(*loaded->Doc);
   EXPECT_GT(RowsWithRun(screen, 0xAFAFAF, 8), 10) << "the editing view lost its field shading";
+}
+
+// A word's box on a PDF page, in points from the top left.
+struct TWordBox {
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+
+// The boxes of the words of page APage (pdftotext -bbox), the first
+// occurrence of each word.
+std::map<std::string, TWordBox> WordBoxes(const std::string& APdf, int32_t APage)
+{
+  const qeltest::ProgramResult r = qeltest::RunProgram(
+      {"pdftotext", "-bbox", "-f", std::to_string(APage), "-l", std::to_string(APage), APdf, "-"});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  std::map<std::string, TWordBox> boxes;
+  static const std::regex re(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  for (auto it = std::sregex_iterator(r.Out.begin(), r.Out.end(), re); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    boxes.emplace(m[5].str(), TWordBox{std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
+                                        std::stod(m[4].str())});
+  }
+  return boxes;
+}
+
+// Page APage of a PDF as poppler paints it in grey at APpi.
+TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi)
+{
+  TPagePixels page;
+  const std::string base = qeltest::TempDir() + "/poppler";
+  const qeltest::ProgramResult r =
+      qeltest::RunProgram({"pdftoppm", "-gray", "-r", std::to_string(APpi), "-f", std::to_string(APage), "-l",
+                           std::to_string(APage), "-singlefile", APdf, base});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  const std::string pgm = qeltest::ReadFile(base + ".pgm");
+  // "P5\n<w> <h>\n255\n" then one byte a pixel.
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return page;
+  const size_t start = size_t(used) + 1;
+  if (pgm.size() < start + size_t(w) * size_t(h)) return page;
+  page.Width = w;
+  page.Height = h;
+  page.Pixels.resize(size_t(w) * size_t(h));
+  for (size_t i = 0; i < page.Pixels.size(); ++i) {
+    const uint32_t g = uint8_t(pgm[start + i]);
+    page.Pixels[i] = g << 16 | g << 8 | g;
+  }
+  return page;
+}
+
+// Whether a pixel row in the middle band of the word's box (scaled by
+// AScale from points) is dark from end to end: a line through the word.
+bool StruckThrough(const TPagePixels& APage, const TWordBox& ABox, double AScale)
+{
+  const int32_t x1 = int32_t(ABox.X1 * AScale) + 2, x2 = int32_t(ABox.X2 * AScale) - 2;
+  const double h = ABox.Y2 - ABox.Y1;
+  const int32_t y1 = int32_t((ABox.Y1 + h * 0.3) * AScale), y2 = int32_t((ABox.Y2 - h * 0.25) * AScale);
+  for (int32_t y = y1; y <= y2; ++y) {
+    int32_t dark = 0;
+    for (int32_t x = x1; x < x2; ++x) {
+      const uint32_t p = APage.At(x, y);
+      const int32_t grey = int32_t(((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) / 3);
+      if (grey < 170) ++dark;
+    }
+    if (x2 > x1 && dark >= (x2 - x1) * 95 / 100) return true;
+  }
+  return false;
+}
+
+TEST(PaintedPages, CapitalsFromRunsAndStylesReachTheText)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  auto loaded = qelpages::LoadDocx(qelpages::Fixture("strike-caps.docx"));
+  const std::string pdf = qelpages::ExportPdf(*loaded->Doc, qeltest::TempDir() + "/caps.pdf");
+  const std::string text = qelpages::PdfText(pdf);
+  // Small capitals are capitals (smaller ones for lower-case letters).
+  for (const char* words : {"SMALL CAPS WORDS and ALL CAPS WORDS and STYLED CAPS WORDS", "PARAGRAPH STYLE SMALL CAPS"})
+    EXPECT_NE(text.find(words), std::string::npos) << words << " in\n" << text;
+}
+
+TEST(PaintedPages, StruckAndDeletedTextIsStruckThroughOnPdfAndPngPages)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftoppm", "poppler-utils"));
+  auto loaded = qelpages::LoadDocx(qelpages::Fixture("strike-caps.docx"));
+  const std::string pdf = qelpages::ExportPdf(*loaded->Doc, qeltest::TempDir() + "/strike.pdf");
+  const std::map<std::string, TWordBox> boxes = WordBoxes(pdf, 1);
+  const TPagePixels pdfPage = PopplerPage(pdf, 1, 144);
+  const std::vector<TPagePixels> pngPages = qelpages::PaintPages(*loaded->Doc, 144);
+  ASSERT_EQ(pngPages.size(), 1u);
+  // Struck on the run, through a character style, and deleted with changes
+  // tracked; the words beside them are not.
+  for (const auto& [word, struck] : std::vector<std::pair<std::string, bool>>{
+           {"struckword", true}, {"stylestruck", true}, {"deletedword", true}, {"between", false},
+           {"insertedword", false}}) {
+    SCOPED_TRACE(word);
+    const auto it = boxes.find(word);
+    ASSERT_NE(it, boxes.end()) << "no word " << word << " on the page";
+    EXPECT_EQ(StruckThrough(pdfPage, it->second, 2.0), struck) << "PDF page";
+    EXPECT_EQ(StruckThrough(pngPages[0], it->second, 2.0), struck) << "PNG page";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "QEL/layout/QELPaginate.h"
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
+#include "Platform/Unicode.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -19,6 +20,7 @@
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/foundation/QELUtils.h"
 
@@ -41,19 +43,53 @@ std::u16string Drawable(const std::u16string& S)
 
 // Characters AFrom .. ATo (1-based, inclusive, clamped) of a run as shown:
 // taken from the stored text, so a row of a huge run copies its own part
-// only, with the run's capitals applied.
-std::u16string RunPiece(const TQELCharRun* CR, int32_t AFrom, int32_t ATo)
+// only, in the run's capitals.
+std::u16string RunPiece(const TQELCharRun* CR, int32_t AFrom, int32_t ATo, const TQELRunCaps& ACaps)
 {
   const std::u16string& raw = CR->GetRawText();
   AFrom = std::max(AFrom, 1);
   ATo = std::min(ATo, int32_t(raw.size()));
   if (ATo < AFrom) return std::u16string();
-  std::u16string s = raw.substr(size_t(AFrom - 1), size_t(ATo - AFrom + 1));
-  if (const TQELCHPX* chpx = CR->GetCHPX(); chpx && chpx->FTextTransform) {
-    if (chpx->GetAllCaps()) return AnsiUpperCase(s);
-    if (chpx->GetSmallCaps()) return AnsiLowerCase(s);
+  return QELCapsText(raw.substr(size_t(AFrom - 1), size_t(ATo - AFrom + 1)), ACaps);
+}
+
+// The capitals a set of character properties sets (its items only).
+void ApplyCapsItems(const TQELPropList* AProps, TQELRunCaps& ACaps)
+{
+  if (!AProps) return;
+  if (const int32_t i = AProps->Find(zociAllCaps); i >= 0) ACaps.AllCaps = AProps->GetItems(i)->ValInt() == 1;
+  if (const int32_t i = AProps->Find(zociSmallCaps); i >= 0) ACaps.SmallCaps = AProps->GetItems(i)->ValInt() == 1;
+}
+
+// Based-on chains longer than this (a cycle in a hostile file) are cut, as
+// the font resolution cuts them.
+constexpr int kCapsStyleChain = 64;
+
+// A style's capitals, the root of its based-on chain first.
+void ApplyCapsStyle(const TQELStyle* AStyle, TQELRunCaps& ACaps)
+{
+  const TQELStyle* chain[kCapsStyleChain];
+  int n = 0;
+  for (const TQELStyle* s = AStyle; s && n < kCapsStyleChain; s = s->FBasedOn) chain[n++] = s;
+  for (int i = n - 1; i >= 0; --i) {
+    if (chain[i]->Type_() == astCharRun)
+      ApplyCapsItems(static_cast<const TQELCharStyle*>(chain[i])->FCHPX.get(), ACaps);
+    else if (chain[i]->Type_() == astPara)
+      ApplyCapsItems(static_cast<const TQELParaStyle*>(chain[i])->FCHPX.get(), ACaps);
   }
-  return s;
+}
+
+void ApplyCapsSet(const TQELCHPX* ACHPX, TQELRunCaps& ACaps)
+{
+  if (!ACHPX) return;
+  if (const TQELCharStyle* style = ACHPX->GetStyle(); style && ACHPX->Assigned(zociStyle)) ApplyCapsStyle(style, ACaps);
+  ApplyCapsItems(ACHPX, ACaps);
+}
+
+// A code unit that small capitals show as a smaller capital.
+bool IsSmallCapsLetter(char16_t AChar)
+{
+  return AChar >= 0x61 && AChar <= 0x7A ? true : AChar < 0xAA ? false : UnicodeToUpper(AChar) != AChar;
 }
 
 // Text colour that stands for "automatic": none, and black (the reader
@@ -88,6 +124,54 @@ int32_t SafeCompare(const TQELLogPos* A, const TQELLogPos* B)
 }
 
 }  // namespace
+
+TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX)
+{
+  TQELRunCaps caps;
+  if (AMasterCHP) {
+    caps.AllCaps = AMasterCHP->FAllCaps;
+    caps.SmallCaps = AMasterCHP->FSmallCaps;
+  }
+  if (APAPX) {
+    if (const TQELParaStyle* style = APAPX->GetStyle()) ApplyCapsStyle(style, caps);
+    ApplyCapsSet(APAPX->FCHPX.get(), caps);
+  }
+  ApplyCapsSet(ARunCHPX, caps);
+  if (caps.AllCaps) caps.SmallCaps = false;
+  return caps;
+}
+
+std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps)
+{
+  return ACaps.AllCaps ? AnsiUpperCase(AText) : AText;
+}
+
+double QELSmallCapsText(TQELGDI* AGDI, TQELFontData* AFont, const std::u16string& AText, bool ADraw, double AX,
+                        double AY)
+{
+  if (!AGDI || !AFont || AText.empty()) return 0;
+  const double size = AFont->FSize;
+  double width = 0;
+  size_t i = 0;
+  while (i < AText.size()) {
+    const bool small = IsSmallCapsLetter(AText[i]);
+    size_t j = i + 1;
+    while (j < AText.size() && IsSmallCapsLetter(AText[j]) == small) ++j;
+    const std::u16string piece = small ? AnsiUpperCase(AText.substr(i, j - i)) : AText.substr(i, j - i);
+    if (small) {
+      AFont->FSize = size * 0.8;
+      AGDI->SetFont(AFont);
+    }
+    if (ADraw) AGDI->TextOutF(AX + width, AY, piece);
+    width += AGDI->TextWidthF(piece);
+    if (small) {
+      AFont->FSize = size;
+      AGDI->SetFont(AFont);
+    }
+    i = j;
+  }
+  return width;
+}
 
 // ============================================================================
 // TQELULData
@@ -165,6 +249,7 @@ void TQELTextPrint::SetupFormat(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
   // painted widths are the widths the rows were broken with.
   FFontData->ApplyRun(FMasterCHP, APAPX, ACHPX);
   FMisspelled = ACHPX && ACHPX->GetMisspelled();
+  FCaps = QELRunCaps(FMasterCHP, APAPX, ACHPX);
   Reselect();
 }
 
@@ -236,7 +321,7 @@ void TQELTextPrint::PrintRow(TQELHitAreas* AHitAreas, TQELPhyPage* APage, TQELPh
       const int32_t from = CR == first ? std::max(Row->FCRPos1, 1) : 1;
       const int32_t to = CR == last ? Row->FCRPos2 : CR->Len();
       AFrom = from;
-      return RunPiece(CR, from, to);
+      return RunPiece(CR, from, to, QELRunCaps(FMasterCHP, papx, CR->GetCHPX()));
     };
     if (first == last) {
       int32_t from = 1;
@@ -339,7 +424,7 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   // 4. Highlight.
   if (FFontData->FHighlightColor != 0xFF000000u) {
     FGDI->SetPaintColor(FFontData->FHighlightColor);
-    FGDI->RectangleF(AX, AY - asc, AX + QELPixRound(FGDI->TextWidthF(text)), AY + desc);
+    FGDI->RectangleF(AX, AY - asc, AX + QELPixRound(TextWidthOf(text)), AY + desc);
   }
   // 5. Character shading with its border.
   if (FFontData->FFillColor != 0xFF000000u) {
@@ -414,7 +499,7 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
     count = std::clamp(count, 0, pieceLen - skip);
     const bool mark = AParaEndSelected && start + pieceLen >= para->EndOfParaPos() && ACR == para->CRLast();
     if (count > 0 || mark) {
-      double xs = AX + (skip > 0 ? FGDI->TextWidthF(Drawable(AText.substr(0, size_t(skip)))) : 0);
+      double xs = AX + (skip > 0 ? TextWidthOf(Drawable(AText.substr(0, size_t(skip)))) : 0);
       PrintSelection(Drawable(AText.substr(size_t(skip), size_t(count))), xs, nullptr, false, mark, 0x80BFFF, ARow,
                      AY);
       Reselect();
@@ -459,8 +544,17 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   }
 }
 
+double TQELTextPrint::TextWidthOf(const std::u16string& AText)
+{
+  return FCaps.SmallCaps ? QELSmallCapsText(FGDI, FFontData.get(), AText) : FGDI->TextWidthF(AText);
+}
+
 void TQELTextPrint::Print(const std::u16string& AText, double AX, double AY)
 {
+  if (FCaps.SmallCaps) {
+    FLastWidth = QELSmallCapsText(FGDI, FFontData.get(), AText, true, AX, AY);
+    return;
+  }
   if (!AText.empty()) FGDI->TextOutF(AX, AY, AText);
   FLastWidth = AText.empty() ? 0 : FGDI->TextWidthF(AText);
 }
@@ -468,7 +562,7 @@ void TQELTextPrint::Print(const std::u16string& AText, double AX, double AY)
 void TQELTextPrint::PrintSelection(const std::u16string& AText, double& AX, const TQELDocPropBorder* ABorder,
                                    bool ABracketMarks, bool AParaMark, uint32_t AColor, TQELPhyRow* ARow, double AY)
 {
-  double w = QELPixRound(FGDI->TextWidthF(AText));
+  double w = QELPixRound(TextWidthOf(AText));
   if (AParaMark) w += QELPixRound(FGDI->TextWidthF(kPilcrow));
   FGDI->SetPaintColor(AColor);
   if (ABorder) {

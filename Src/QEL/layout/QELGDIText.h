@@ -39,7 +39,32 @@ class TQELCharRunLinked;
 class TQELGraphicObj;
 class TQELBitmap;
 class TQELDocPropBorder;
+class TQELFontData;
 class TQELFontDataDoc;
+
+// The capitals a run's text is shown in.
+struct TQELRunCaps {
+  bool AllCaps = false;
+  bool SmallCaps = false;  // never together with AllCaps, which wins
+};
+
+// The capitals of a run, resolved through the layers its font is resolved
+// through: the master record, the paragraph style of APAPX (its based-on
+// chain from the root), APAPX's paragraph-mark set, then ARunCHPX's
+// character style chain and its own items; each layer overrides what it
+// sets. Any of them may be nil.
+TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX);
+// AText as shown in ACaps: upper-cased in all caps; small capitals keep
+// their case here (QELSmallCapsText measures and draws them).
+std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps);
+// AText in small capitals on AGDI, whose current font is AFont: capitals
+// and other characters at the font's size, lower-case letters as capitals
+// at four fifths of it. Answers the width; draws the text with its
+// baseline at AX, AY too when ADraw. AFont is selected again afterwards.
+// Line breaking and painting both go through here, so rows are broken
+// with the widths painted.
+double QELSmallCapsText(TQELGDI* AGDI, TQELFontData* AFont, const std::u16string& AText, bool ADraw = false,
+                        double AX = 0, double AY = 0);
 
 // The extent of an underline over a span of runs.
 class TQELULData : public TObject {
@@ -91,8 +116,11 @@ class TQELTextPrint : public TObject {
   // its run (advanced by the piece's length).
   void PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool AParaEndSelected, TQELPhyRow* ARow,
                        int32_t& AMarkerPos, double AY, double AX);
-  // TextOutF; FLastWidth := the text's width.
+  // TextOutF (in the run's small capitals when it has them); FLastWidth :=
+  // the text's width.
   void Print(const std::u16string& AText, double AX, double AY);
+  // The width Print gives AText in the current run's font.
+  double TextWidthOf(const std::u16string& AText);
   // A box behind the text from the row's ascent to its descent (2 pixels
   // in), with an optional border, bracket marks and room for a paragraph
   // mark; AX moves past it.
@@ -137,6 +165,8 @@ class TQELTextPrint : public TObject {
   std::unique_ptr<TQELULData> FULData;
   std::unique_ptr<TQELFontDataDoc> FFontData;
   bool FMisspelled = false;
+  // The capitals of the run being painted (SetupFormat).
+  TQELRunCaps FCaps;
 
  private:
   // The selection of the document clipped to the row; whether the

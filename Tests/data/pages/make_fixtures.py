@@ -14,6 +14,7 @@ import os
 import sys
 
 import docx
+from docx.enum.style import WD_STYLE_TYPE
 from docx.enum.text import WD_BREAK
 from docx.oxml import parse_xml
 from docx.oxml.ns import nsdecls, qn
@@ -85,7 +86,41 @@ def fields(path):
     d.save(path)
 
 
+def strike_caps(path):
+    """Strike-through and capitals, set on runs and through styles, and a
+    tracked deletion beside a tracked insertion."""
+    d = new_document()
+    strike_style = d.styles.add_style("Struck", WD_STYLE_TYPE.CHARACTER)
+    strike_style.font.strike = True
+    caps_style = d.styles.add_style("Capitals", WD_STYLE_TYPE.CHARACTER)
+    caps_style.font.all_caps = True
+    para_style = d.styles.add_style("Small Capitals", WD_STYLE_TYPE.PARAGRAPH)
+    para_style.font.small_caps = True
+    p = d.add_paragraph()
+    p.add_run("Before ")
+    p.add_run("struckword").font.strike = True
+    p.add_run(" between ")
+    p.add_run("stylestruck", style="Struck")
+    p.add_run(" after")
+    p = d.add_paragraph()
+    p.add_run("Small Caps Words").font.small_caps = True
+    p.add_run(" and ")
+    p.add_run("all caps words").font.all_caps = True
+    p.add_run(" and ")
+    p.add_run("styled caps words", style="Capitals")
+    d.add_paragraph("Paragraph Style Small Caps", style="Small Capitals")
+    p = d.add_paragraph()
+    p.add_run("Kept ")
+    p._p.append(parse_xml('<w:del %s w:id="1" w:author="Tester" w:date="2024-01-01T00:00:00Z">'
+                          '<w:r><w:delText>deletedword</w:delText></w:r></w:del>' % W))
+    p._p.append(parse_xml('<w:ins %s w:id="2" w:author="Tester" w:date="2024-01-01T00:00:00Z">'
+                          '<w:r><w:t xml:space="preserve"> insertedword</w:t></w:r></w:ins>' % W))
+    p.add_run(" kept")
+    d.save(path)
+
+
 FIXTURES = {
+    "strike-caps.docx": strike_caps,
     "fields.docx": fields,
     "auto-colour.docx": auto_colour,
     "long-text.docx": long_text,
