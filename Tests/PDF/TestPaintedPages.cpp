@@ -227,4 +227,33 @@ TEST(PaintedPages, StruckAndDeletedTextIsStruckThroughOnPdfAndPngPages)
   }
 }
 
+TEST(PaintedPages, SymbolFontBulletsAndTextShowTheirCharacters)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  auto loaded = qelpages::LoadDocx(qelpages::Fixture("symbol-bullets.docx"));
+  const std::string pdf = qelpages::ExportPdf(*loaded->Doc, qeltest::TempDir() + "/bullets.pdf");
+  const std::string text = qelpages::PdfText(pdf);
+  // The bullet, the small square and the arrowhead; Greek from the Symbol font.
+  for (const char* shown : {"\u2022", "\u25AA", "\u27A2", "\u03B1\u03B2\u03B3"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << " in\n" << text;
+  // No private-use code point (a box on the page) and no Latin-1 stand-in.
+  EXPECT_EQ(text.find("\uF0B7"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\uF0D8"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\u00A7"), std::string::npos) << text;
+  // On the PNG page the bullet and the square are solid (a missing glyph's
+  // box is hollow).
+  const std::map<std::string, TWordBox> boxes = WordBoxes(pdf, 1);
+  const std::vector<TPagePixels> pages = qelpages::PaintPages(*loaded->Doc, 144);
+  ASSERT_EQ(pages.size(), 1u);
+  for (const char* mark : {"\u2022", "\u25AA"}) {
+    SCOPED_TRACE(mark);
+    const auto it = boxes.find(mark);
+    ASSERT_NE(it, boxes.end()) << "no " << mark << " on the page";
+    // The mark's ink: its darkest pixels lie in the middle of its box.
+    const TWordBox& b = it->second;
+    const int32_t cx = int32_t((b.X1 + b.X2)), cy = int32_t((b.Y1 + b.Y2));
+    EXPECT_GT(pages[0].Count(cx - 2, cy - 6, cx + 3, cy + 3, 0x000000, 90), 4);
+  }
+}
+
 }  // namespace

@@ -66,6 +66,14 @@ std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps
 double QELSmallCapsText(TQELGDI* AGDI, TQELFontData* AFont, const std::u16string& AText, bool ADraw = false,
                         double AX = 0, double AY = 0);
 
+// Text in a symbol font (Symbol, Wingdings) as the characters it shows:
+// the font's code points 20..FF, and the private-use code points F020..F0FF
+// Word writes for them, become the Unicode characters of those glyphs, and
+// AFont then names a font that has them ("DejaVu Sans"). False, with
+// nothing changed, for other fonts and for text without such characters.
+// Line breaking and painting both go through here.
+bool QELSymbolFontText(TQELFontData* AFont, std::u16string& AText);
+
 // The extent of an underline over a span of runs.
 class TQELULData : public TObject {
  public:

@@ -666,6 +666,11 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
     case acrtFootnoteRef:
       FText = CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef ? CR->GetText()
                                                                             : QELCapsText(CR->GetRawText(), caps);
+      // A symbol font's code points are measured as the characters shown.
+      if (QELSymbolFontText(FFontData.get(), FText)) {
+        FGDI->SetFont(FFontData.get());
+        FRowStack->FontChanged();
+      }
       rs.FMaxAscent = std::max(rs.FMaxAscent, tm.Ascent);
       rs.FMaxDescent = std::max(rs.FMaxDescent, tm.Descent);
       rs.FMaxLineSpacing = std::max(rs.FMaxLineSpacing, tm.LineHeight);

@@ -119,7 +119,42 @@ def strike_caps(path):
     d.save(path)
 
 
+def symbol_bullets(path):
+    """List bullets in symbol fonts as Word writes them (a private-use code
+    point in Symbol, a Latin-1 one in Wingdings), and text in the Symbol
+    font."""
+    d = new_document()
+    numbering = d.part.numbering_part.element
+    levels = [("\uF0B7", "Symbol"), ("\u00A7", "Wingdings"), ("\uF0D8", "Wingdings")]
+    lvls = "".join(
+        '<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="%s"/>'
+        '<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="%d" w:hanging="360"/></w:pPr>'
+        '<w:rPr><w:rFonts w:ascii="%s" w:hAnsi="%s" w:hint="default"/></w:rPr></w:lvl>'
+        % (i, text, 720 * (i + 1), font, font) for i, (text, font) in enumerate(levels))
+    abstract = parse_xml('<w:abstractNum %s w:abstractNumId="90"><w:multiLevelType w:val="hybridMultilevel"/>%s'
+                         '</w:abstractNum>' % (W, lvls))
+    first_num = numbering.find(qn("w:num"))
+    if first_num is not None:
+        first_num.addprevious(abstract)
+    else:
+        numbering.append(abstract)
+    numbering.append(parse_xml('<w:num %s w:numId="90"><w:abstractNumId w:val="90"/></w:num>' % W))
+    for level, text in enumerate(["Symbol bullet item", "Wingdings square item", "Wingdings arrow item"]):
+        p = d.add_paragraph()
+        p._p.get_or_add_pPr().append(parse_xml('<w:numPr %s><w:ilvl w:val="%d"/><w:numId w:val="90"/></w:numPr>'
+                                               % (W, level)))
+        run = p.add_run(text)
+        run.font.size = Pt(16)
+    p = d.add_paragraph()
+    p.add_run("Greek ")
+    greek = p.add_run("abg")
+    greek._r.get_or_add_rPr().append(parse_xml('<w:rFonts %s w:ascii="Symbol" w:hAnsi="Symbol"/>' % W))
+    p.add_run(" letters")
+    d.save(path)
+
+
 FIXTURES = {
+    "symbol-bullets.docx": symbol_bullets,
     "strike-caps.docx": strike_caps,
     "fields.docx": fields,
     "auto-colour.docx": auto_colour,
