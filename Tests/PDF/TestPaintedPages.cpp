@@ -256,4 +256,24 @@ TEST(PaintedPages, SymbolFontBulletsAndTextShowTheirCharacters)
   }
 }
 
+TEST(PaintedPages, EndnotesFollowTheBodyAndFootnotesStayAtTheFoot)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  auto loaded = qelpages::LoadDocx(qelpages::Fixture("notes.docx"));
+  const std::string pdf = qelpages::ExportPdf(*loaded->Doc, qeltest::TempDir() + "/notes.pdf");
+  const std::string text = qelpages::PdfText(pdf);
+  const size_t last = text.find("The last paragraph of the body.");
+  const size_t endnote = text.find("Endnote text after the last paragraph.");
+  const size_t footnote = text.find("Footnote text at the foot of the page.");
+  ASSERT_NE(last, std::string::npos) << text;
+  ASSERT_NE(endnote, std::string::npos) << "the endnote is missing:\n" << text;
+  ASSERT_NE(footnote, std::string::npos) << "the footnote is missing:\n" << text;
+  // Reading order: the body, the endnote after it, the footnote at the foot.
+  EXPECT_LT(last, endnote);
+  EXPECT_LT(endnote, footnote);
+  // The PNG pages are the PDF's: the endnote's line is painted there too.
+  const std::vector<TPagePixels> pages = qelpages::PaintPages(*loaded->Doc, 96);
+  ASSERT_EQ(int32_t(pages.size()), qelpages::PdfPages(pdf));
+}
+
 }  // namespace

@@ -84,6 +84,13 @@ std::u16string QELFormatFieldDate(std::u16string_view APicture, TDateTime ADateT
 // names a section of pages laid out before an edit.
 TQELSEP* QELFirstSection(TQELLogDocEditor* ADoc);
 
+// The room above the endnotes for their separator line, in device pixels
+// at APixelsPerInchY (20 points).
+double QELEndnoteSeparatorRoom(int32_t APixelsPerInchY);
+// The main document's endnotes as printed pages show them: the endnote
+// document when it holds notes, else nil.
+TQELLogDocEditor* QELPrintedEndnotes(TQELLogDocEditor* AMainDoc);
+
 class TQELPaginatorDoc : public TObject {
  public:
   // AMainDoc, AGDI and AArea are borrowed; AArea's FCY1 and FCY2 bound the
@@ -139,6 +146,10 @@ class TQELPaginatorDoc : public TObject {
   // A new page for APara, whose rows from ARowIndex on go there.
   TQELPhyPage* NewPage(TQELPhyPage* APage, TQELLogPara* APara, int32_t ARowIndex);
   double PageHeight(const TQELPhyPage* APage) const;
+  // Printing: the endnotes follow the body from APage, AY on, below the
+  // room of their separator (QELEndnoteSeparatorRoom), broken for AWidth
+  // points.
+  void DoEndnotesHeight(TQELPhyPage*& APage, double& AY, double AWidth);
   // Sections of the main document's body items (empty when the body is one
   // section or in web layout): FItemSections[i] is item i's section.
   void FindSections(TQELLogDocEditor* ADoc);

@@ -640,6 +640,20 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
         FGDI->DrawF(page->FAbsX1, page->FAbsCY1, gr);
         if (TQELGraphicRotate* r = RotateWithTextBox(gr)) render.RenderTextBox(page->FAbsX1, page->FAbsCY1, r);
       }
+      // Printed endnotes follow the body, the first under a separator line
+      // like the footnotes' one, in the room the layout left above it.
+      if (printing)
+        if (TQELLogDocEditor* endnotes = QELPrintedEndnotes(FDocument)) {
+          const TQELLogPara* firstNote = endnotes->GetLogParas()->First();
+          const TQELPhyRow* firstRow = firstNote && firstNote->GetRows() ? firstNote->GetRows()->First() : nullptr;
+          if (firstRow && page->FRows->IndexOf(const_cast<TQELPhyRow*>(firstRow)) >= 0) {
+            const double y = page->FAbsCY1 + firstRow->FY - firstRow->FAscent -
+                             QELEndnoteSeparatorRoom(FGDI->PixelsPerInchY()) / 2;
+            FGDI->SetPaintColor(0);
+            FGDI->LineHorizF(page->FAbsCX1, page->FAbsCX1 + FGDI->PixelsPerInchX() / 72.0 * 150, y,
+                             QELPixRound(FGDI->PtToPixYF(1)), true);
+          }
+        }
       // Footnotes under a separator line, 150 points long and 1 point thick.
       TQELLogDocEditor* notes = FDocument->GetFootnotes();
       if (notes && page->FFootnotes->Count() > 0) {

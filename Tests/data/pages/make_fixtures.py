@@ -153,7 +153,41 @@ def symbol_bullets(path):
     d.save(path)
 
 
+def notes_part(document, kind, text):
+    """A footnotes or endnotes part (kind "footnote" or "endnote") with the
+    two separator notes Word writes and note 1 holding text."""
+    from docx.opc.constants import CONTENT_TYPE as CT, RELATIONSHIP_TYPE as RT
+    from docx.opc.packuri import PackURI
+    from docx.opc.part import Part
+    separators = "".join(
+        '<w:%s w:type="%s" w:id="%d"><w:p><w:r><w:%s/></w:r></w:p></w:%s>' % (kind, t, i, t, kind)
+        for i, t in ((-1, "separator"), (0, "continuationSeparator")))
+    xml = ('<w:%ss %s>%s<w:%s w:id="1"><w:p><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:%sRef/>'
+           '</w:r><w:r><w:t xml:space="preserve"> %s</w:t></w:r></w:p></w:%s></w:%ss>'
+           % (kind, W, separators, kind, kind, text, kind, kind))
+    content_type = CT.WML_FOOTNOTES if kind == "footnote" else CT.WML_ENDNOTES
+    rel = RT.FOOTNOTES if kind == "footnote" else RT.ENDNOTES
+    part = Part(PackURI("/word/%ss.xml" % kind), content_type, xml.encode("utf-8"), document.part.package)
+    document.part.relate_to(part, rel)
+
+
+def notes(path):
+    """A footnote and an endnote, each referred to from the body."""
+    d = new_document()
+    notes_part(d, "footnote", "Footnote text at the foot of the page.")
+    notes_part(d, "endnote", "Endnote text after the last paragraph.")
+    p = d.add_paragraph("Body text with a footnote")
+    p._p.append(parse_xml('<w:r %s><w:rPr><w:vertAlign w:val="superscript"/></w:rPr>'
+                          '<w:footnoteReference w:id="1"/></w:r>' % W))
+    p.add_run(" and an endnote")
+    p._p.append(parse_xml('<w:r %s><w:rPr><w:vertAlign w:val="superscript"/></w:rPr>'
+                          '<w:endnoteReference w:id="1"/></w:r>' % W))
+    d.add_paragraph("The last paragraph of the body.")
+    d.save(path)
+
+
 FIXTURES = {
+    "notes.docx": notes,
     "symbol-bullets.docx": symbol_bullets,
     "strike-caps.docx": strike_caps,
     "fields.docx": fields,
