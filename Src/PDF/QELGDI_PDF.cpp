@@ -417,7 +417,9 @@ void TQELGDIPDF::DrawShape(double AX, double AY, double AXScale, double AYScale,
   TQELGDIPlusWin::BuildShapePath(type, TQELLinuxPointF{AX, AY}, map, path, [&](bool AFill, bool AStroke) {
     FCanvas->NewPath();
     AddPath(path);
-    PaintPath(!AOutline && AFill, AStroke, true);
+    // The path's own "nf"/"ns" and the shape's filled/stroked both count,
+    // as on the screen device: a shape without line or fill draws none.
+    PaintPath(!AOutline && AFill && AShape->FFilled, AStroke && (AOutline || AShape->FStroked), true);
   });
   if (dashed) SetDashStyle(agldsSolid, 1);
   SetPenWidthF(1);

@@ -276,4 +276,29 @@ TEST(PaintedPages, EndnotesFollowTheBodyAndFootnotesStayAtTheFoot)
   ASSERT_EQ(int32_t(pages.size()), qelpages::PdfPages(pdf));
 }
 
+TEST(PaintedPages, CoverPageShapesStackByZIndexAndStandWhereThePagePlacesThem)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftoppm", "poppler-utils"));
+  auto loaded = qelpages::LoadDocx(qelpages::Fixture("cover.docx"));
+  const std::string pdf = qelpages::ExportPdf(*loaded->Doc, qeltest::TempDir() + "/cover.pdf");
+  // The navy box lies over the white panel (z-index 3 over 1) on both
+  // outputs, with its white text.
+  const std::vector<TPagePixels> pages = qelpages::PaintPages(*loaded->Doc, 72);
+  ASSERT_GE(pages.size(), 1u);
+  EXPECT_GT(pages[0].Count(0x1F3864, 8), 160 * 100 / 2) << "the navy box is covered";
+  const TPagePixels pdfPage = PopplerPage(pdf, 1, 72);
+  EXPECT_GT(pdfPage.Count(220, 60, 380, 160, 0x333333, 40), 160 * 100 / 2) << "the navy box is covered in the PDF";
+  const std::map<std::string, TWordBox> boxes = WordBoxes(pdf, 1);
+  ASSERT_NE(boxes.find("ABSTRACT"), boxes.end());
+  // The square-wrapped title box stands at 40 % of the page's width and
+  // 30 % of its height (Letter: 244.8, 237.6 points), its text inside it.
+  const auto title = boxes.find("TITLE");
+  ASSERT_NE(title, boxes.end());
+  EXPECT_NEAR(title->second.X1, 244.8 + 7.2, 8.0);
+  EXPECT_NEAR(title->second.Y1, 237.6 + 3.6, 12.0);
+  // It has neither line nor fill: no frame drawn along its top edge.
+  EXPECT_LT(pdfPage.Count(250, 236, 390, 240, 0x000000, 100), 20) << "a frame around a shape without line";
+}
+
 }  // namespace

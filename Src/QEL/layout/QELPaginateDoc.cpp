@@ -449,6 +449,7 @@ void TQELPaginatorDoc::DoPaginate(TQELLogParas* AParas, double AWidth)
       if (const TQELGraphicObjList* graphics = para->GetGraphics())
         for (int32_t g = 0; g < graphics->Count(); ++g) {
           const TQELGraphicObj* gr = graphics->GetItems(g);
+          if (QELWrappedOnPage(gr)) continue;
           const int32_t w = QELPixRound(FGDI->PtToPixXF(gr->TotWidth()));
           const int32_t h = QELPixRound(FGDI->PtToPixYF(gr->TotHeight()));
           if (gr->FWrap == agow_ParaLeft) {
@@ -1000,6 +1001,20 @@ void TQELPaginatorDoc::DoSectionBreak(TQELPhyPages* APages, TQELLogParas* AParas
     for (; p; p = p->NextInParas()) p->GetRows()->ClearColX(0);
     AY = APages->GetSectBreakY();
   }
+}
+
+// ---- Graphics placed on the page ----------------------------------------------------
+
+bool QELWrappedOnPage(const TQELGraphicObj* AGraphic)
+{
+  if (!AGraphic || (AGraphic->FWrap != agow_ParaLeft && AGraphic->FWrap != agow_ParaRight)) return false;
+  switch (AGraphic->FVertPosRel) {
+    case agovprParagraph:
+    case agovprLine: return false;
+    default: break;
+  }
+  return AGraphic->FVertPosType != agoptAbsolute || AGraphic->FHorizPosType != agoptAbsolute ||
+         AGraphic->FPosTop != 0 || AGraphic->FPosLeft != 0;
 }
 
 // ---- Endnotes ---------------------------------------------------------------------

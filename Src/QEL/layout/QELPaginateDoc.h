@@ -49,6 +49,7 @@ class TQELPhyRow;
 class TQELClientArea;
 class TQELFootnoteItem;
 class TQELSEP;
+class TQELGraphicObj;
 
 // The line breaker of a document, with field evaluation.
 class TQELPaginatorImpl : public TQELPaginator {
@@ -83,6 +84,13 @@ std::u16string QELFormatFieldDate(std::u16string_view APicture, TDateTime ADateT
 // first page of a pagination carries it; asked of the model, so it never
 // names a section of pages laid out before an edit.
 TQELSEP* QELFirstSection(TQELLogDocEditor* ADoc);
+
+// A graphic wrapped beside its paragraph (left or right) that is placed on
+// the page rather than at the paragraph: its vertical place is taken from
+// the page or its margins, at a percentage, an alignment or an offset of
+// its own. Such a graphic is painted at its place with the graphics in
+// front of the text and narrows no row of its paragraph.
+bool QELWrappedOnPage(const TQELGraphicObj* AGraphic);
 
 // The room above the endnotes for their separator line, in device pixels
 // at APixelsPerInchY (20 points).

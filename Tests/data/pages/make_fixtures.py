@@ -186,7 +186,49 @@ def notes(path):
     d.save(path)
 
 
+VML = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+       'xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" '
+       'xmlns:w10="urn:schemas-microsoft-com:office:word"')
+
+
+def vml_run(shape):
+    return parse_xml('<w:r %s><w:pict>%s</w:pict></w:r>' % (VML, shape))
+
+
+def text_box(text, colour):
+    return ('<v:textbox><w:txbxContent><w:p><w:r><w:rPr><w:color w:val="%s"/><w:sz w:val="28"/></w:rPr>'
+            '<w:t>%s</w:t></w:r></w:p></w:txbxContent></v:textbox>' % (colour, text))
+
+
+def cover(path):
+    """A cover page as Word's gallery builds one: floating shapes placed on
+    the page, stacked by their z-index (a white panel lowest, a navy box
+    with text over it) and a square-wrapped text box without line or fill
+    placed at a percentage of the page."""
+    d = new_document()
+    p = d.add_paragraph()
+    place = "position:absolute;mso-position-horizontal-relative:page;mso-position-vertical-relative:page;"
+    # The navy box comes first in the file but lies above the panel.
+    p._p.append(vml_run(
+        '<v:rect id="navy" style="%smargin-left:220pt;margin-top:60pt;width:160pt;height:100pt;z-index:3" '
+        'fillcolor="#1F3864" stroked="f">%s<w10:wrap anchorx="page" anchory="page"/></v:rect>'
+        % (place, text_box("ABSTRACT", "FFFFFF"))))
+    p._p.append(vml_run(
+        '<v:rect id="panel" style="%smargin-left:200pt;margin-top:40pt;width:200pt;height:400pt;z-index:1" '
+        'fillcolor="white" strokecolor="#747070" strokeweight="1.25pt">'
+        '<w10:wrap anchorx="page" anchory="page"/></v:rect>' % place))
+    p._p.append(vml_run(
+        '<v:shapetype id="_x0000_t202" coordsize="21600,21600" o:spt="202" path="m,l,21600r21600,l21600,xe">'
+        '<v:stroke joinstyle="miter"/><v:path gradientshapeok="t" o:connecttype="rect"/></v:shapetype>'
+        '<v:shape id="title" type="#_x0000_t202" style="%smargin-left:0;margin-top:0;width:150pt;height:40pt;'
+        'z-index:4;mso-left-percent:400;mso-top-percent:300;mso-wrap-style:square" filled="f" stroked="f">'
+        '%s<w10:wrap type="square" anchorx="page" anchory="page"/></v:shape>'
+        % (place, text_box("TITLE", "000000"))))
+    d.save(path)
+
+
 FIXTURES = {
+    "cover.docx": cover,
     "notes.docx": notes,
     "symbol-bullets.docx": symbol_bullets,
     "strike-caps.docx": strike_caps,
