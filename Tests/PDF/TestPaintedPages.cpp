@@ -299,6 +299,13 @@ TEST(PaintedPages, CoverPageShapesStackByZIndexAndStandWhereThePagePlacesThem)
   EXPECT_NEAR(title->second.Y1, 237.6 + 3.6, 12.0);
   // It has neither line nor fill: no frame drawn along its top edge.
   EXPECT_LT(pdfPage.Count(250, 236, 390, 240, 0x000000, 100), 20) << "a frame around a shape without line";
+  // The title's Calibri Light is Calibri's metric twin, not the last-resort
+  // DejaVu Sans.
+  ASSERT_TRUE(qeltest::RequireProgram("pdffonts", "poppler-utils"));
+  const qeltest::ProgramResult fonts = qeltest::RunProgram({"pdffonts", pdf});
+  ASSERT_TRUE(fonts.Succeeded()) << fonts.Describe();
+  EXPECT_NE(fonts.Out.find("CalibriLight"), std::string::npos) << fonts.Out;
+  EXPECT_EQ(fonts.Out.find("DejaVu"), std::string::npos) << fonts.Out;
 }
 
 }  // namespace

@@ -195,16 +195,18 @@ def vml_run(shape):
     return parse_xml('<w:r %s><w:pict>%s</w:pict></w:r>' % (VML, shape))
 
 
-def text_box(text, colour):
-    return ('<v:textbox><w:txbxContent><w:p><w:r><w:rPr><w:color w:val="%s"/><w:sz w:val="28"/></w:rPr>'
-            '<w:t>%s</w:t></w:r></w:p></w:txbxContent></v:textbox>' % (colour, text))
+def text_box(text, colour, font=None):
+    fonts = '<w:rFonts w:ascii="%s" w:hAnsi="%s"/>' % (font, font) if font else ""
+    return ('<v:textbox><w:txbxContent><w:p><w:r><w:rPr>%s<w:color w:val="%s"/><w:sz w:val="28"/></w:rPr>'
+            '<w:t>%s</w:t></w:r></w:p></w:txbxContent></v:textbox>' % (fonts, colour, text))
 
 
 def cover(path):
     """A cover page as Word's gallery builds one: floating shapes placed on
     the page, stacked by their z-index (a white panel lowest, a navy box
     with text over it) and a square-wrapped text box without line or fill
-    placed at a percentage of the page."""
+    placed at a percentage of the page, its title in the headings font of
+    Word's themes (Calibri Light)."""
     d = new_document()
     p = d.add_paragraph()
     place = "position:absolute;mso-position-horizontal-relative:page;mso-position-vertical-relative:page;"
@@ -223,7 +225,7 @@ def cover(path):
         '<v:shape id="title" type="#_x0000_t202" style="%smargin-left:0;margin-top:0;width:150pt;height:40pt;'
         'z-index:4;mso-left-percent:400;mso-top-percent:300;mso-wrap-style:square" filled="f" stroked="f">'
         '%s<w10:wrap type="square" anchorx="page" anchory="page"/></v:shape>'
-        % (place, text_box("TITLE", "000000"))))
+        % (place, text_box("TITLE", "000000", "Calibri Light"))))
     d.save(path)
 
 
