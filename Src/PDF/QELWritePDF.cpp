@@ -324,7 +324,7 @@ void TQELWritePDF::SavePicturesInCharRuns()
 
 // ---- Pictures of the pages of an export -------------------------------------------------
 
-int32_t QELPrintPagesAsPDF(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPdfPagePaintedEvent& APagePainted,
+int32_t QELPrintPagesAsPDF(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPagePaintedEvent& APagePainted,
                            int32_t AFirstPage, int32_t ALastPage, std::shared_ptr<TPdfFontProvider> AFontProvider)
 {
   if (!ADocument || !AGDI) return 0;
@@ -369,14 +369,7 @@ int32_t QELPrintPagesAsPDF(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQE
     // scaled device turns into AGDI's.
     TQELGDIScaled scaled(AGDI, measure.PixelsPerInchX(), measure.PixelsPerInchY());
     painter.FGDI = &scaled;
-    count = ADocument->GetPages()->Count();
-    const int32_t first = std::max(AFirstPage, 0);
-    const int32_t last = std::min(ALastPage, count - 1);
-    for (int32_t i = first; i <= last; ++i) {
-      painter.FFirstPage = painter.FLastPage = i;
-      painter.PaintDoc(false);
-      if (APagePainted) APagePainted(i, count);
-    }
+    count = QELPaintEachPage(&painter, APagePainted, AFirstPage, ALastPage);
     painter.FGDI = &measure;
   } catch (...) {
     painter.FGDI = &measure;

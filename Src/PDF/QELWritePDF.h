@@ -31,13 +31,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "Platform/Streams.h"
 #include "Platform/Types.h"
 #include "QEL/foundation/QELFramework.h"
+#include "QEL/layout/QELPaintDoc.h"
 
 class TPdfDocument;
 class TPdfCanvas;
@@ -166,10 +166,6 @@ class TQELWritePDF : public TObject {
 
 class TQELGDI;
 
-// What a print to pictures hands on after painting page APageIndex (0-based)
-// of APageCount.
-using TQELPdfPagePaintedEvent = std::function<void(int32_t APageIndex, int32_t APageCount)>;
-
 // Pictures of the pages a PDF export of ADocument shows: the document is
 // laid out exactly as the export lays it out (on the PDF device's measures,
 // 72 points an inch, with half the main section's bottom margin), and pages
@@ -183,6 +179,6 @@ using TQELPdfPagePaintedEvent = std::function<void(int32_t APageIndex, int32_t A
 // when painting raises; the document is left dirty, so the screen lays it
 // out again at its own resolution. Raises QELException when AGDI is not
 // printing, EPdfInvalidOperation for a document without a section.
-int32_t QELPrintPagesAsPDF(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPdfPagePaintedEvent& APagePainted,
+int32_t QELPrintPagesAsPDF(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPagePaintedEvent& APagePainted,
                            int32_t AFirstPage = 0, int32_t ALastPage = 2147483647,
                            std::shared_ptr<TPdfFontProvider> AFontProvider = nullptr);

@@ -742,6 +742,21 @@ void QELPrintPageSize(TQELLogDocEditor* ADocument, int32_t APixelsPerInchX, int3
   AHeight = PagePixels(sep->GetPageHeight(), APixelsPerInchY);
 }
 
+int32_t QELPaintEachPage(TQELPaintDoc* APainter, const TQELPagePaintedEvent& APagePainted, int32_t AFirstPage,
+                         int32_t ALastPage)
+{
+  if (!APainter || !APainter->FDocument) return 0;
+  const int32_t count = APainter->FDocument->GetPages()->Count();
+  const int32_t first = std::max(AFirstPage, 0);
+  const int32_t last = std::min(ALastPage, count - 1);
+  for (int32_t i = first; i <= last; ++i) {
+    APainter->FFirstPage = APainter->FLastPage = i;
+    APainter->PaintDoc(false);
+    if (APagePainted) APagePainted(i, count);
+  }
+  return count;
+}
+
 int32_t QELPrintPages(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPagePaintedEvent& APagePainted,
                       int32_t AFirstPage, int32_t ALastPage)
 {
@@ -767,16 +782,7 @@ int32_t QELPrintPages(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPage
   view.SetY2(painter.FArea->GetY2());
   painter.FScrArea = &view;
   painter.CalcPagesScroll();
-  const int32_t count = ADocument->GetPages()->Count();
-  const int32_t first = std::max(AFirstPage, 0);
-  const int32_t last = std::min(ALastPage, count - 1);
-  for (int32_t i = first; i <= last; ++i) {
-    // One page a painting: the painter's own page breaks go to the
-    // process-wide printer, which a print to pictures leaves alone.
-    painter.FFirstPage = painter.FLastPage = i;
-    painter.PaintDoc(false);
-    if (APagePainted) APagePainted(i, count);
-  }
+  const int32_t count = QELPaintEachPage(&painter, APagePainted, AFirstPage, ALastPage);
   ADocument->SetDirty(true);
   return count;
 }
