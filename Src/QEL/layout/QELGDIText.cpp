@@ -314,8 +314,14 @@ uint32_t TQELTextPrint::BackgroundOf(const TQELLogPara* APara) const
 void TQELTextPrint::ApplyAutoColor(const TQELLogPara* APara)
 {
   if (!IsAutoTextColor(FFontData->FColor)) return;
-  FFontData->FColor = IsDarkFill(BackgroundOf(APara)) ? 0xFFFFFF : 0;
-  Reselect();
+  // Black is what the devices already paint an automatic colour in: only
+  // white needs telling.
+  if (IsDarkFill(BackgroundOf(APara))) {
+    FFontData->FColor = 0xFFFFFF;
+    FGDI->SetFontColor(0xFFFFFF);
+  } else {
+    FFontData->FColor = 0;
+  }
 }
 
 void TQELTextPrint::_BeginPrinting(TQELSelections* ASelections, TQELCHP* ACHP)
