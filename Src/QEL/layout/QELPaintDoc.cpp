@@ -23,6 +23,7 @@
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELGDIText.h"
 #include "QEL/layout/QELPaginate.h"
 #include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/layout/QELRenderText.h"
@@ -203,7 +204,9 @@ bool ShotMixRow(uint64_t& AHash, const TQELPhyRow* ARow, const TQELCHP* AMaster,
     font.ApplyRun(AMaster, papx, chpx);
     if (font.FUnderline != zocuNone || font.FRevision) return false;
     ShotMixFont(AHash, font);
-    ShotMix(AHash, uint64_t(chpx && chpx->GetMisspelled()) | uint64_t(cr->GetReadOnly()) << 1);
+    const TQELRunCaps caps = QELRunCaps(AMaster, papx, chpx);
+    ShotMix(AHash, uint64_t(chpx && chpx->GetMisspelled()) | uint64_t(cr->GetReadOnly()) << 1 |
+                       uint64_t(caps.AllCaps) << 2 | uint64_t(caps.SmallCaps) << 3);
     if (cr == ARow->FCR2) break;
   }
   return true;
