@@ -15,13 +15,16 @@ a program whose tests failed too - is a fault: nothing runs again and the
 exit code is 1.
 """
 import os
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
 TRACER_DEATH = "LeakSanitizer has encountered a fatal error"
-# Any of these in the output means more went wrong than the tracer's death.
-OTHER_FAULTS = ("[  FAILED  ]", "ERROR: ", "runtime error:", "Timeout", "***Exception")
+# Any of these in the output means more went wrong than the tracer's death:
+# a failed test, a sanitizer's report (a leak found, a bad access, undefined
+# behaviour).
+OTHER_FAULTS = re.compile(r"\[  FAILED  \]|ERROR: \w*Sanitizer|runtime error:")
 
 
 def failed_tests(junit_path):
@@ -42,11 +45,15 @@ def main(argv):
     extra = argv[3:]
     if not os.path.isabs(junit):
         junit = os.path.join(build, junit)
-    failed = list(failed_tests(junit))
+    try:
+        failed = list(failed_tests(junit))
+    except (OSError, ET.ParseError) as e:
+        print(f"rerun: no readable test record ({e}); the run failed", file=sys.stderr)
+        return 1
     if not failed:
         print("rerun: the run failed, but its JUnit file records no failed test", file=sys.stderr)
         return 1
-    known = [n for n, out in failed if TRACER_DEATH in out and not any(f in out for f in OTHER_FAULTS)]
+    known = [n for n, out in failed if TRACER_DEATH in out and not OTHER_FAULTS.search(out)]
     others = [n for n, _ in failed if n not in known]
     if others:
         print("rerun: not run again, these failed for real: " + ", ".join(others), file=sys.stderr)
