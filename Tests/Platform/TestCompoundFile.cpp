@@ -334,6 +334,44 @@ TEST(CompoundFile, RootEntryWithASiblingListsEverything)
   }
 }
 
+uint32_t CfLe32At(const std::vector<uint8_t>& AFile, size_t AAt)
+{
+  return uint32_t(AFile[AAt]) | (uint32_t(AFile[AAt + 1]) << 8) | (uint32_t(AFile[AAt + 2]) << 16) |
+         (uint32_t(AFile[AAt + 3]) << 24);
+}
+
+// A small stream whose chain in the mini stream runs off its table (a
+// damaged table, as in a Word file a fuzzer made): the container library
+// cannot open it and once printed "Unable to get child[..] ... insufficient
+// blocks" on standard error. Listing and reading it raise the reader's own
+// error and print nothing; the other streams still read.
+TEST(CompoundFile, AStreamWithABrokenSectorChainIsAQuietError)
+{
+  std::vector<uint8_t> file = CfBuildSample();
+  ASSERT_EQ(file[0x1E], 9);  // 512-byte sectors
+  // The first stream's entry follows the root in the directory's first
+  // sector; the mini stream's table is one sector.
+  const size_t entry = 512 + size_t(CfLe32At(file, 0x30)) * 512 + 128;
+  ASSERT_EQ(file[entry], 'E');
+  ASSERT_EQ(CfLe32At(file, 0x40), 1u);
+  const uint32_t first = CfLe32At(file, entry + 0x74);
+  ASSERT_LT(first, 128u);
+  const size_t link = 512 + size_t(CfLe32At(file, 0x3C)) * 512 + 4 * first;
+  ASSERT_LE(link + 4, file.size());
+  file[link] = 0x10;
+  file[link + 1] = 0x00;
+  file[link + 2] = 0x7A;
+  file[link + 3] = 0x00;
+
+  TCfStderr err;
+  TCompoundFileReader r;
+  r.OpenMemory(file.data(), file.size());
+  EXPECT_THROW(r.Entries(), ECompoundFileError);
+  EXPECT_THROW(r.ReadStream(u"EncryptionInfo"), ECompoundFileError);
+  EXPECT_EQ(r.ReadStream(u"Data/Exactly4096"), CfPattern(4096, 5));
+  EXPECT_EQ(err.Take(), "");
+}
+
 // A directory far beyond what documents hold is refused before the
 // container library spends time on it; one within the cap opens.
 TEST(CompoundFile, HugeDirectoriesAreRefusedQuickly)
