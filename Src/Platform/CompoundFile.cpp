@@ -1,6 +1,7 @@
 #include "Platform/CompoundFile.h"
 
 #include <gsf/gsf.h>
+#include <gsf/gsf-infile-impl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace {
 // is read or written (see Platform/Linux/SharedLibrary.h).
 #define QEL_CFB_GSF_FUNCTIONS(X)                                                                             \
   X(gsf_init) X(gsf_infile_get_type) X(gsf_infile_num_children) X(gsf_infile_name_by_index)                  \
-  X(gsf_infile_child_by_index) X(gsf_input_memory_new) X(gsf_infile_msole_new) X(gsf_input_size)             \
+  X(gsf_input_memory_new) X(gsf_infile_msole_new) X(gsf_input_size)                                          \
   X(gsf_input_seek) X(gsf_input_read) X(gsf_outfile_new_child) X(gsf_output_write) X(gsf_output_close)       \
   X(gsf_output_size) X(gsf_output_memory_new) X(gsf_output_memory_get_bytes) X(gsf_outfile_msole_new)
 
@@ -202,6 +203,41 @@ bool CfbDirectoryEntries(const uint8_t* AData, size_t ASize, uint64_t& AEntries)
   return true;
 }
 
+// The root entry (the first entry of the directory) has no siblings: its
+// sibling links are "none" in every valid file. The container library
+// follows them anyway in a damaged one and allocates entries there that it
+// never frees, so the links are cleared in the reader's own copy of the
+// bytes before the library sees them (nothing readable hangs there: only
+// the root's child starts the tree).
+void CfbClearRootSiblings(std::vector<uint8_t>& AData)
+{
+  if (AData.size() < 512) return;
+  const uint16_t shift = uint16_t(AData[0x1E] | (AData[0x1F] << 8));
+  if (shift < 7 || shift > 16) return;
+  const uint64_t at = (uint64_t(CfbLe32(AData.data() + 0x30)) + 1) << shift;
+  if (at + 128 > AData.size()) return;
+  for (size_t i = 0x44; i < 0x4C; ++i) AData[size_t(at) + i] = 0xFF;
+}
+
+// The child AIndex of a storage; empty when it cannot be opened. The
+// library's own gsf_infile_child_by_index prints a warning, in no log
+// domain of its own, for a child it cannot open (a broken sector chain): the
+// storage's class answers the same lookup with an error instead, which is
+// dropped here, as the caller reports a missing or unreadable entry itself.
+TCfbRef<GsfInput> CfbChildAt(GsfInfile* AStorage, int AIndex)
+{
+  const auto* klass =
+      reinterpret_cast<const GsfInfileClass*>(reinterpret_cast<GTypeInstance*>(AStorage)->g_class);
+  if (!klass || !klass->child_by_index) return {};
+  GError* err = nullptr;
+  TCfbRef<GsfInput> child(klass->child_by_index(AStorage, AIndex, &err));
+  if (err) {
+    g_error_free(err);
+    child.Reset();
+  }
+  return child;
+}
+
 bool CfbIsStorage(GsfInput* AInput)
 {
   return AInput &&
@@ -240,7 +276,7 @@ struct TCompoundFileReader::TImpl {
       if (folded < 0 && CfbFold(have) == want) folded = i;
     }
     if (folded < 0) return {};
-    return TCfbRef<GsfInput>(CfbGsf().gsf_infile_child_by_index(AStorage, folded));
+    return CfbChildAt(AStorage, folded);
   }
 
   // The storage or stream at APath; empty when there is none. The root
@@ -302,6 +338,7 @@ void TCompoundFileReader::OpenMemory(const void* AData, size_t ASize)
   auto impl = std::make_unique<TImpl>();
   const uint8_t* p = static_cast<const uint8_t*>(AData);
   impl->Data.assign(p, p + ASize);
+  CfbClearRootSiblings(impl->Data);
   impl->Source = TCfbRef<GsfInput>(gsf.gsf_input_memory_new(impl->Data.data(), gsf_off_t(ASize), FALSE));
   if (!impl->Source) CfbInvalid(u"cannot read the data");
   GError* err = nullptr;
@@ -344,7 +381,7 @@ std::vector<TCompoundEntry> TCompoundFileReader::Entries() const
     }
     const int i = top.Next++;
     const char* name = CfbGsf().gsf_infile_name_by_index(dir, i);
-    TCfbRef<GsfInput> child(CfbGsf().gsf_infile_child_by_index(dir, i));
+    TCfbRef<GsfInput> child = CfbChildAt(dir, i);
     if (!name || !child) CfbInvalid(u"unreadable directory entry");
     TCompoundEntry e;
     e.Name = U16(name);

@@ -19,7 +19,10 @@
 // signature, a truncated file, a broken sector chain or directory, more than
 // CompoundFileMaxEntries directory entries) raises
 // ECompoundFileError with a message that starts "Invalid compound file";
-// nothing is ever read outside the file's bytes.
+// nothing is ever read outside the file's bytes. The container library
+// reports such damage to the reader only: nothing is printed on the host's
+// standard error, and what the library allocates for a damaged file is
+// released with the reader.
 //
 // The reading half is used by every reader of a binary office format: open,
 // look for the streams the format needs with StreamExists, read each with

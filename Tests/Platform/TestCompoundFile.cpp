@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <algorithm>
 #include <random>
 #include <string>
@@ -51,6 +54,46 @@ std::string CfAsString(const std::vector<uint8_t>& A)
 {
   return std::string(A.begin(), A.end());
 }
+
+// Catches what is written on the standard error stream (descriptor 2, where
+// GLib's default log handler prints) from construction to Take.
+class TCfStderr {
+ public:
+  TCfStderr()
+  {
+    std::fflush(stderr);
+    FFile = std::tmpfile();
+    FSaved = dup(2);
+    if (FFile && FSaved >= 0) dup2(fileno(FFile), 2);
+  }
+  ~TCfStderr() { Take(); }
+  TCfStderr(const TCfStderr&) = delete;
+  TCfStderr& operator=(const TCfStderr&) = delete;
+
+  std::string Take()
+  {
+    std::string r;
+    std::fflush(stderr);
+    if (FSaved >= 0) {
+      dup2(FSaved, 2);
+      close(FSaved);
+      FSaved = -1;
+    }
+    if (FFile) {
+      std::rewind(FFile);
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof(buf), FFile)) > 0) r.append(buf, n);
+      std::fclose(FFile);
+      FFile = nullptr;
+    }
+    return r;
+  }
+
+ private:
+  std::FILE* FFile = nullptr;
+  int FSaved = -1;
+};
 
 TEST(CompoundFile, WrittenStreamsReadBackExactly)
 {
@@ -208,10 +251,12 @@ TEST(CompoundFile, OpenStreamBeyondTheMemoryLimitIsRefused)
 }
 
 // Every way of cutting the file short is an error on open or on reading the
-// stream whose sectors are gone, never a crash or an out-of-bounds read.
+// stream whose sectors are gone, never a crash or an out-of-bounds read, and
+// nothing is printed on the host's standard error.
 TEST(CompoundFile, TruncatedFilesGiveClearErrors)
 {
   const std::vector<uint8_t> file = CfBuildSample();
+  TCfStderr err;
   const size_t cuts[] = {0, 4, 8, 100, 511, 512, 513, 1024, 1536, 4096, file.size() / 2, file.size() - 512,
                          file.size() - 1};
   for (size_t cut : cuts) {
@@ -227,11 +272,13 @@ TEST(CompoundFile, TruncatedFilesGiveClearErrors)
       EXPECT_EQ(std::string(e.what()).rfind("Invalid compound file", 0), 0u) << e.what();
     }
   }
+  EXPECT_EQ(err.Take(), "");
 }
 
 TEST(CompoundFile, DamagedBytesNeverCrash)
 {
   const std::vector<uint8_t> file = CfBuildSample();
+  TCfStderr err;
   std::mt19937 rng(28);
   for (int round = 0; round < 300; ++round) {
     std::vector<uint8_t> bad = file;
@@ -252,6 +299,77 @@ TEST(CompoundFile, DamagedBytesNeverCrash)
     } catch (const ECompoundFileError&) {
     }
   }
+  EXPECT_EQ(err.Take(), "");
+}
+
+// The root entry has no siblings; a damaged file that gives it one (here
+// the first stream's entry) still lists every storage and stream, the
+// sibling's too, as the undamaged file does (the container library once
+// took the sibling out of the tree and never freed what it made for it).
+TEST(CompoundFile, RootEntryWithASiblingListsEverything)
+{
+  std::vector<uint8_t> file = CfBuildSample();
+  std::vector<std::u16string> want;
+  {
+    TCompoundFileReader r;
+    r.OpenMemory(file.data(), file.size());
+    for (const auto& e : r.Entries()) want.push_back(e.Path);
+  }
+  const uint32_t dirSector = uint32_t(file[0x30]) | (uint32_t(file[0x31]) << 8) | (uint32_t(file[0x32]) << 16) |
+                             (uint32_t(file[0x33]) << 24);
+  const size_t root = 512 + size_t(dirSector) * 512;
+  ASSERT_LE(root + 128, file.size());
+  for (size_t side : {size_t(0x44), size_t(0x48)}) {
+    SCOPED_TRACE(side);
+    std::vector<uint8_t> bad = file;
+    bad[root + side] = 1;
+    bad[root + side + 1] = bad[root + side + 2] = bad[root + side + 3] = 0;
+    TCfStderr err;
+    TCompoundFileReader r;
+    r.OpenMemory(bad.data(), bad.size());
+    std::vector<std::u16string> got;
+    for (const auto& e : r.Entries()) got.push_back(e.Path);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(err.Take(), "");
+  }
+}
+
+uint32_t CfLe32At(const std::vector<uint8_t>& AFile, size_t AAt)
+{
+  return uint32_t(AFile[AAt]) | (uint32_t(AFile[AAt + 1]) << 8) | (uint32_t(AFile[AAt + 2]) << 16) |
+         (uint32_t(AFile[AAt + 3]) << 24);
+}
+
+// A small stream whose chain in the mini stream runs off its table (a
+// damaged table, as in a Word file a fuzzer made): the container library
+// cannot open it and once printed "Unable to get child[..] ... insufficient
+// blocks" on standard error. Listing and reading it raise the reader's own
+// error and print nothing; the other streams still read.
+TEST(CompoundFile, AStreamWithABrokenSectorChainIsAQuietError)
+{
+  std::vector<uint8_t> file = CfBuildSample();
+  ASSERT_EQ(file[0x1E], 9);  // 512-byte sectors
+  // The first stream's entry follows the root in the directory's first
+  // sector; the mini stream's table is one sector.
+  const size_t entry = 512 + size_t(CfLe32At(file, 0x30)) * 512 + 128;
+  ASSERT_EQ(file[entry], 'E');
+  ASSERT_EQ(CfLe32At(file, 0x40), 1u);
+  const uint32_t first = CfLe32At(file, entry + 0x74);
+  ASSERT_LT(first, 128u);
+  const size_t link = 512 + size_t(CfLe32At(file, 0x3C)) * 512 + 4 * first;
+  ASSERT_LE(link + 4, file.size());
+  file[link] = 0x10;
+  file[link + 1] = 0x00;
+  file[link + 2] = 0x7A;
+  file[link + 3] = 0x00;
+
+  TCfStderr err;
+  TCompoundFileReader r;
+  r.OpenMemory(file.data(), file.size());
+  EXPECT_THROW(r.Entries(), ECompoundFileError);
+  EXPECT_THROW(r.ReadStream(u"EncryptionInfo"), ECompoundFileError);
+  EXPECT_EQ(r.ReadStream(u"Data/Exactly4096"), CfPattern(4096, 5));
+  EXPECT_EQ(err.Take(), "");
 }
 
 // A directory far beyond what documents hold is refused before the

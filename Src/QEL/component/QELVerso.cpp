@@ -47,6 +47,29 @@ void VersoReadDOC(TQELLogDocEditor* ADoc, TStream& AStream)
   reader.LoadFromStream(AStream);
 }
 
+// Whether a stream loaded as DOC goes to the Word reader: a compound file,
+// or a Word file older than the compound format (which the reader refuses
+// with its message instead of the load reporting an empty document).
+bool VersoWordStream(TStream& AStream)
+{
+  const int64_t pos = AStream.GetPosition();
+  if (FileTypeFromMagic(AStream) == xkftCompound) {
+    AStream.SetPosition(pos);
+    return true;
+  }
+  AStream.SetPosition(pos);
+  uint8_t head[2] = {};
+  const int64_t got = AStream.Read(head, 2);
+  AStream.SetPosition(pos);
+  return got == 2 && DocIsOlderWordFile(head);
+}
+
+// A name ending in ".doc" (any letter case) promises a Word document.
+bool VersoNamedDoc(const std::u16string& AFilename)
+{
+  return AFilename.size() >= 4 && LowerCase(AFilename.substr(AFilename.size() - 4)) == u".doc";
+}
+
 // The rest of AStream from its position, as text: a UTF-8 or UTF-16 byte
 // order mark decides the encoding, else every byte is Windows-1252.
 std::u16string VersoReadText(TStream& AStream)
@@ -125,7 +148,16 @@ void TVerso::LoadFromFile(const std::u16string& AFilename)
 {
   if (AFilename.empty()) throw QELException(u"Filename is missing");
   TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
-  LoadFromStream(stream, GetFiletype(AFilename));
+  const TQELFileType type = GetFiletype(AFilename);
+  if (type == aftDOC && VersoNamedDoc(AFilename)) {
+    // A file named .doc is read by the Word reader whatever it holds: one
+    // it cannot read is an error, not an empty document.
+    if (!FEditor) throw QELException(u"The component has no document at design time");
+    Clear();
+    VersoReadDOC(FEditor.get(), stream);
+  } else {
+    LoadFromStream(stream, type);
+  }
   FFilename = AFilename;
 }
 
@@ -137,16 +169,12 @@ void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AT
       reader.LoadFromStream(AStream);
       break;
     }
-    case aftDOC: {
-      // Only a compound file can be a Word 97-2003 document; any other
-      // stream (a name with an unlisted extension counts as DOC) leaves the
-      // document empty.
-      const int64_t pos = AStream.GetPosition();
-      const bool compound = FileTypeFromMagic(AStream) == xkftCompound;
-      AStream.SetPosition(pos);
-      if (compound) VersoReadDOC(ADoc, AStream);
+    case aftDOC:
+      // Only a compound file can be a Word 97-2003 document; an older Word
+      // file is refused by the reader; any other stream (a name with an
+      // unlisted extension counts as DOC) leaves the document empty.
+      if (VersoWordStream(AStream)) VersoReadDOC(ADoc, AStream);
       break;
-    }
     case aftRTF: {
       TQELReadRTF reader(ADoc);
       reader.LoadFromStream(AStream, false);

@@ -17,8 +17,10 @@
 //         byte-order mark, CR LF after every paragraph
 //   ODT   read by the ODT reader
 //   DOC   read by the Word 97-2003 reader when the stream is a compound
-//         file; any other stream (a name with an unlisted extension counts
-//         as DOC) leaves the document empty without an error
+//         file or an older Word file (which the reader refuses), and always
+//         when the file's name ends in .doc; any other stream (a name with an
+//         unlisted extension counts as DOC) leaves the document empty
+//         without an error
 // DOC, ODT and unlisted extensions cannot be written: SaveToFile and
 // SaveToStream raise "Do not know how to write this file." before anything
 // is created or written.
@@ -40,8 +42,9 @@ using TQELPdfEncryptionPermissions = uint8_t;
 
 // Reads AStream as AType into ADoc, which the caller has emptied: DOCX, RTF,
 // HTML (after zero margins and landscape), ODT, TXT, and DOC when the stream
-// is a compound file (any other stream leaves the document empty); PDF reads
-// nothing; other types raise "Do not know how to read this file.".
+// is a compound file or an older Word file (any other stream leaves the
+// document empty); PDF reads nothing; other types raise "Do not know how to
+// read this file.".
 void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
 // Writes ADoc to AStream as AType: DOCX, RTF, HTML, PDF, TXT (Windows-1252,
 // CR LF); other types raise "Do not know how to write this file.".
@@ -68,14 +71,15 @@ class TVerso : public TComponent {
 
   // "Filename is missing" for an empty name; the file is opened for
   // reading (EFOpenError otherwise, nothing cleared) and loaded by its
-  // type; Filename is set only when the load succeeds.
+  // type; Filename is set only when the load succeeds. A name ending in
+  // .doc always goes to the Word reader: bytes it cannot read raise.
   void LoadFromFile(const std::u16string& AFilename);
   // Clears collector and document, then reads AStream from its current
   // position as AFiletype (nothing is sniffed, except that a DOC load
-  // skips a stream that is no compound file). aftUnknown raises "Do not
-  // know how to read this file." after the clearing. Filename is emptied on
-  // success; when a reader raises, what it built so far stays and Filename
-  // keeps its value.
+  // skips a stream that is neither a compound file nor an older Word
+  // file). aftUnknown raises "Do not know how to read this file." after the
+  // clearing. Filename is emptied on success; when a reader raises, what it
+  // built so far stays and Filename keeps its value.
   void LoadFromStream(TStream& AStream, TQELFileType AFiletype);
 
   // "Filename is missing" for an empty name; "Do not know how to write this

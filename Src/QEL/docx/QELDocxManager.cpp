@@ -371,6 +371,17 @@ void TDocxManager::ApplySettings()
       p->FCryptSpinCount = IntDef(a.FindValue(w + u"cryptSpinCount"), 0);
     }
   }
+  // The document's language and number punctuation, kept for saving.
+  if (const TXpgDOMNode* n = root->Find(settings + w + u"themeFontLang", false)) {
+    const TXpgDOMAttributes& a = n->GetAttributes();
+    FDOP->FThemeFontLang = a.FindValue(val);
+    FDOP->FThemeFontLangEastAsia = a.FindValue(w + u"eastAsia");
+    FDOP->FThemeFontLangBidi = a.FindValue(w + u"bidi");
+  }
+  if (const TXpgDOMNode* n = root->Find(settings + w + u"decimalSymbol", false))
+    FDOP->FDecimalSymbol = n->GetAttributes().FindValue(val);
+  if (const TXpgDOMNode* n = root->Find(settings + w + u"listSeparator", false))
+    FDOP->FListSeparator = n->GetAttributes().FindValue(val);
   // Honour the value here too: <w:evenAndOddHeaders w:val="0"/> keeps one
   // header for all pages.
   if (const TXpgDOMNode* n = root->Find(settings + w + u"evenAndOddHeaders", false)) {

@@ -25,8 +25,10 @@
 // author, keywords, description, category, status, last author, revision,
 // dates, company, template and hyperlink base of FDocProps where those are
 // not empty: a save never loses them), settings (the document's
-// protection, default tab stop, separators of FFormatSettings, even/odd
-// headers and change tracking) and the theme. It numbers the pictures of
+// protection, default tab stop, theme font languages and formula
+// separators as the loaded document stated them, the separators of
+// FFormatSettings when it did not, even/odd headers and change tracking)
+// and the theme. It numbers the pictures of
 // the picture store and gives every URL hyperlink a relationship of the
 // main document. The writer then asks for empty part trees, fills them and
 // hands them back to be stored; an image is stored the first time a part

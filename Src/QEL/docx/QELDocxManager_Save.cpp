@@ -343,10 +343,31 @@ std::unique_ptr<TXpgSimpleDOM> TDocxManager::WriteSettings()
     if (!p->FHash.empty()) n->AddAttribute(u"w:hash", p->FHash);
     if (!p->FSalt.empty()) n->AddAttribute(u"w:salt", p->FSalt);
   }
-  if (TXpgDOMNode* n = settings->Find(u"w:decimalSymbol", false))
-    n->GetAttributes().Update(u"w:val", std::u16string(1, FFormatSettings.DecimalSeparator));
-  if (TXpgDOMNode* n = settings->Find(u"w:listSeparator", false))
-    n->GetAttributes().Update(u"w:val", std::u16string(1, FFormatSettings.ListSeparator));
+  // The document's own language for its theme fonts; a document that
+  // never said gets none (the reader's own language then applies).
+  const bool hasLang = FDOP && (!FDOP->FThemeFontLang.empty() || !FDOP->FThemeFontLangEastAsia.empty() ||
+                                !FDOP->FThemeFontLangBidi.empty());
+  if (TXpgDOMNode* n = settings->Find(u"w:themeFontLang", false)) {
+    if (!hasLang) {
+      settings->Delete(n->FindIndex());
+    } else {
+      TXpgDOMAttributes& a = n->GetAttributes();
+      a.Clear();
+      if (!FDOP->FThemeFontLang.empty()) a.Add(u"w:val", FDOP->FThemeFontLang);
+      if (!FDOP->FThemeFontLangEastAsia.empty()) a.Add(u"w:eastAsia", FDOP->FThemeFontLangEastAsia);
+      if (!FDOP->FThemeFontLangBidi.empty()) a.Add(u"w:bidi", FDOP->FThemeFontLangBidi);
+    }
+  }
+  // The document's own punctuation for formulas when it said, else the
+  // process's.
+  const std::u16string decimal = FDOP && !FDOP->FDecimalSymbol.empty()
+                                     ? FDOP->FDecimalSymbol
+                                     : std::u16string(1, FFormatSettings.DecimalSeparator);
+  const std::u16string list = FDOP && !FDOP->FListSeparator.empty()
+                                  ? FDOP->FListSeparator
+                                  : std::u16string(1, FFormatSettings.ListSeparator);
+  if (TXpgDOMNode* n = settings->Find(u"w:decimalSymbol", false)) n->GetAttributes().Update(u"w:val", decimal);
+  if (TXpgDOMNode* n = settings->Find(u"w:listSeparator", false)) n->GetAttributes().Update(u"w:val", list);
   if (FDOP) {
     if (TXpgDOMNode* n = settings->Find(u"w:defaultTabStop", false)) {
       const double tw = std::nearbyint(FDOP->GetTabWidth() * 20.0);

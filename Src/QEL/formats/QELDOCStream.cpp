@@ -198,6 +198,13 @@ void TZoMSWordStreams::OpenReadStream(TStream& AStream)
 {
   Close();
   FModify = false;
+  // The first bytes tell a damaged compound file from bytes that are no
+  // compound file at all.
+  uint8_t head[8] = {};
+  const int64_t pos = AStream.GetPosition();
+  const int64_t got = AStream.Read(head, int64_t(sizeof(head)));
+  AStream.SetPosition(pos);
+  if (!TCompoundFileReader::HasSignature(head, got > 0 ? size_t(got) : 0)) throw EQELDocError(DocNotWord97Message);
   auto storage = std::make_unique<TCompoundFileReader>();
   try {
     storage->OpenStream(AStream);
@@ -212,6 +219,7 @@ void TZoMSWordStreams::OpenReadMemory(const void* AData, size_t ASize)
 {
   Close();
   FModify = false;
+  if (!TCompoundFileReader::HasSignature(AData, ASize)) throw EQELDocError(DocNotWord97Message);
   auto storage = std::make_unique<TCompoundFileReader>();
   try {
     storage->OpenMemory(AData, ASize);

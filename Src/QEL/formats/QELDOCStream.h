@@ -32,6 +32,11 @@ class EQELDocError : public QELException {
   using QELException::QELException;
 };
 
+// The message for bytes read from a stream or memory that are no compound
+// file: a Word 97-2003 document always is one (Word 2.0 and older files,
+// plain text or a ZIP package are not).
+inline constexpr char16_t DocNotWord97Message[] = u"Not a Word 97-2003 document";
+
 class TZoMSWordStream {
  public:
   // Over a copy of AData; the position is 0.
@@ -105,8 +110,9 @@ class TZoMSWordStreams {
   void OpenModify(const std::u16string& AFilename);
   void OpenWrite(const std::u16string& AFilename);
   // Reading from the bytes of AStream (from its position to its end) or
-  // from memory; bytes that are not a compound file raise "Invalid DOC
-  // file".
+  // from memory; bytes without the compound file signature raise "Not a
+  // Word 97-2003 document", a compound file the container cannot read
+  // "Invalid DOC file".
   void OpenReadStream(TStream& AStream);
   void OpenReadMemory(const void* AData, size_t ASize);
   // An empty name raises "Filename is missing"; a missing file or one that

@@ -41,6 +41,13 @@ void TQELDocFIB::ReadBase(std::span<const uint8_t> ABytes)
   b.reserved6 = FibLong(ABytes, 28);
 }
 
+bool DocIsOlderWordFile(std::span<const uint8_t> ABytes)
+{
+  if (ABytes.size() < 2) return false;
+  const uint16_t ident = uint16_t(ABytes[0] | (ABytes[1] << 8));
+  return ident == 0xA59B || ident == 0xA59C || ident == 0xA5DB;
+}
+
 size_t TQELDocFIB::ReadRest(std::span<const uint8_t> ABytes)
 {
   size_t pos = DocFibBaseSize;

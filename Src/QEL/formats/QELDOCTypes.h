@@ -53,6 +53,10 @@ struct TQELDocFibBase {
 };
 
 constexpr uint16_t DocWordIdent = 0xA5EC;
+
+// True when ABytes start with the FIB of a Word for Windows 1.x or 2.x
+// file: such a file is no compound file, its FIB stands at its first byte.
+bool DocIsOlderWordFile(std::span<const uint8_t> ABytes);
 constexpr uint16_t DocFlagComplex = 0x0004;    // fast-saved
 constexpr uint16_t DocFlagEncrypted = 0x0100;
 constexpr uint16_t DocFlagWhichTable = 0x0200; // "1Table" when set, else "0Table"

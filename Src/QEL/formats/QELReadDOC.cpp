@@ -482,6 +482,27 @@ void TQELReadDOC::ReadChunkTable()
     c.Offs = c.fc & DocFcMask;
     if (c.Compressed()) c.Offs /= 2;
   }
+  ClipToMainText();
+}
+
+void TQELReadDOC::ClipToMainText()
+{
+  // The chunks hold every story one after the other: the main text first,
+  // then footnotes, headers and footers, comments, endnotes and text boxes.
+  // The FIB says how long the main text is; the chunks end there. A count
+  // of 0 (no document has an empty main text: it ends with a paragraph
+  // mark at least) or one beyond the text says nothing usable, and the
+  // whole text is kept.
+  const uint32_t mainEnd = FFIB.FibRgLw.ccpText();
+  if (mainEnd == 0 || mainEnd > uint32_t(INT32_MAX) || FTextChunks.empty()) return;
+  const int32_t end = int32_t(mainEnd);
+  if (FTextChunks.back().CP <= end) return;
+  // The first entry at or past the end becomes the closing position.
+  size_t k = 0;
+  while (FTextChunks[k].CP < end) ++k;
+  FTextChunks.resize(k + 1);
+  FTextChunks[k] = TQELTextChunk();
+  FTextChunks[k].CP = end;
 }
 
 void TQELReadDOC::ReadText()

@@ -7,8 +7,10 @@
 // every chunk, cuts it into stretches at carriage returns, binds the
 // character and paragraph property pages to the text and applies the sprms
 // it knows. Styles, sections, tables, lists, pictures, notes and headers are
-// not interpreted: the text of every story (main text and all the others, in
-// chunk-table order) becomes body paragraphs.
+// not interpreted. Only the main text becomes body paragraphs: it ends where
+// the FIB's main-text character count says, and the other stories after it
+// (footnotes, headers and footers, comments, endnotes, text boxes) are not
+// read.
 //
 // Text. Compressed (8-bit) text is Windows-1252. Control characters never
 // reach a text run: a carriage return or a cell/row end mark ends a
@@ -25,6 +27,8 @@
 // the stream it describes. Colour indexes beyond the palette and font indexes
 // beyond the font table are ignored. Messages:
 //   "Filename is missing", "Can not open file: <name>"
+//   "Not a Word 97-2003 document"  (a stream or memory without the compound
+//                                   file signature, a Word 2.0 file say)
 //   "File is not a MS Word file"   (first FIB word not 0xA5EC)
 //   "Document is encrypted."       "Document is complex." (fast-saved)
 //   "Invalid DOC file"
@@ -195,6 +199,8 @@ class TQELReadDOC {
   void Load();
   void ReadFIB();
   void ReadChunkTable();
+  // Drops the chunks (and the part of a chunk) past the main text.
+  void ClipToMainText();
   void ReadText();
   void BuildParas();
   void ReadChpxPages();

@@ -15,6 +15,8 @@ namespace {
 // Tables nested deeper than this inside cells are left out (the layout
 // recurses over nested tables).
 constexpr int32_t MaxTableLevel = 64;
+// Text boxes nested deeper than this inside text boxes are left out.
+constexpr int32_t MaxFrameLevel = 64;
 // Spaces one text:s may add, and all of them together in one document:
 // a few bytes of markup must not become gigabytes of text.
 constexpr int32_t MaxSpacesPerElement = 10000;
@@ -85,6 +87,7 @@ void TQELReadODT::LoadFromStream(TStream& AStream)
   FDoc->BeginUpdate();
   try {
     FSpaceBudget = MaxSpacesPerDocument;
+    FFrameLevel = 0;
     FODT->OpenRead(AStream, true);
     FODT->ReadContent();
     if (FODT->FText) DoText(FODT->FText, FDoc->GetLogParas(), 0);
@@ -105,7 +108,13 @@ void TQELReadODT::DoText(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t
     const TXpgDOMNode* n = ANode->GetItems(i);
     const std::u16string& q = n->FQName;
     if (IsBodyParagraph(q)) {
+      // Text boxes anchored in the paragraph come first, each paragraph of
+      // theirs a paragraph of the body.
+      DoFramesIn(n, AParas, ATableLevel);
       DoPara(n, AParas->_Add());
+    } else if (q == u"draw:frame") {
+      // A frame anchored to the page stands between the paragraphs.
+      DoFrame(n, AParas, ATableLevel);
     } else if (q == u"table:table") {
       if (ATableLevel < MaxTableLevel) DoTable(n, AParas->AddTable(), ATableLevel + 1);
     } else if (q == u"text:list" || q == u"text:list-item" || q == u"text:list-header" ||
@@ -118,6 +127,43 @@ void TQELReadODT::DoText(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t
     // Everything else at this level (declarations, forms, tracked changes,
     // soft page breaks, frames anchored to the page) holds no body text.
   }
+}
+
+void TQELReadODT::DoFramesIn(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t ATableLevel)
+{
+  for (int32_t i = 0; i < ANode->Count(); ++i) {
+    const TXpgDOMNode* n = ANode->GetItems(i);
+    const std::u16string& q = n->FQName;
+    if (q == u"draw:frame") {
+      DoFrame(n, AParas, ATableLevel);
+    } else if (q == u"draw:a") {
+      // A link around a frame.
+      DoFramesIn(n, AParas, ATableLevel);
+    } else if (q == TQELODTDOM::TextNodeName || q == u"text:note" || IsSkippedInline(q)) {
+      // Text, a note (whose body is not read), comments, shapes, ruby
+      // annotations and tracked changes hold no frame of the text.
+    } else {
+      DoFramesIn(n, AParas, ATableLevel);
+    }
+  }
+}
+
+void TQELReadODT::DoFrame(const TXpgDOMNode* AFrame, TQELLogParas* AParas, int32_t ATableLevel)
+{
+  if (FFrameLevel >= MaxFrameLevel) return;
+  ++FFrameLevel;
+  try {
+    // Pictures, objects and their titles hold no text; a text box holds
+    // paragraphs, lists and tables like the body.
+    for (int32_t i = 0; i < AFrame->Count(); ++i) {
+      const TXpgDOMNode* n = AFrame->GetItems(i);
+      if (n->FQName == u"draw:text-box") DoText(n, AParas, ATableLevel);
+    }
+  } catch (...) {
+    --FFrameLevel;
+    throw;
+  }
+  --FFrameLevel;
 }
 
 void TQELReadODT::ApplyStyle(const TQELAutoTextStyle* AStyle, TCharProps& AProps) const

@@ -9,8 +9,12 @@
 // tables. Character formatting comes from the automatic styles of the
 // package (font, size, colour, bold, italic, underline; a paragraph's
 // automatic style gives the base of its runs and its alignment, a span's
-// style is applied over it). Named styles, frames, pictures, notes,
-// comments and page layout are not read.
+// style is applied over it). The text boxes of frames (a picture's caption,
+// a side box) keep their text: their paragraphs and tables become body
+// paragraphs and tables just before the paragraph the frame is anchored in
+// (a frame anchored to the page where it stands among the paragraphs).
+// Named styles, the frames themselves, pictures, notes, comments and page
+// layout are not read.
 //
 // Failures raise exceptions: a stream that is no ZIP archive or a damaged
 // entry (the back end's messages), XML the reader cannot parse, "Can not
@@ -62,6 +66,10 @@ class TQELReadODT : public TObject {
 
  private:
   void DoText(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t ATableLevel);
+  // The text boxes of the frames anchored in a paragraph, in document order.
+  void DoFramesIn(const TXpgDOMNode* ANode, TQELLogParas* AParas, int32_t ATableLevel);
+  // A frame's text box: its paragraphs and tables into AParas.
+  void DoFrame(const TXpgDOMNode* AFrame, TQELLogParas* AParas, int32_t ATableLevel);
   void DoPara(const TXpgDOMNode* ANode, TQELLogPara* APara);
   void DoInline(const TXpgDOMNode* ANode, const TCharProps& AProps);
   void DoTable(const TXpgDOMNode* ANode, TQELTable* ATable, int32_t ATableLevel);
@@ -81,4 +89,5 @@ class TQELReadODT : public TObject {
   TCharProps FLastProps;
   bool FSkipSpace = true;           // a space here collapses
   int64_t FSpaceBudget = 0;         // spaces text:s may still add
+  int32_t FFrameLevel = 0;          // text boxes being read, one inside the other
 };

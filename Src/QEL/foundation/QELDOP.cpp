@@ -64,6 +64,11 @@ void TQELDOP::Clear() {
   FShowTableOutline = false;
   FInterpageSpace = 20.0;
   FWebLayout = false;
+  FThemeFontLang.clear();
+  FThemeFontLangEastAsia.clear();
+  FThemeFontLangBidi.clear();
+  FDecimalSymbol.clear();
+  FListSeparator.clear();
 }
 
 double TQELDOP::GetInterpageSpace() const { return FWebLayout ? 0.0 : FInterpageSpace; }

@@ -68,13 +68,23 @@ class TQELDOP : public TObject {
   double FScreenWidth = 0;
   double FWebHeight = 0;
   bool FDefaultHdrsFtrs = false;
+  // What a loaded WordprocessingML document says of its own language and
+  // number punctuation, written back when it is saved; empty when it did
+  // not say. The theme font languages (Latin, East Asian, complex script)
+  // decide how ordinal and counting list numbers read.
+  std::u16string FThemeFontLang;
+  std::u16string FThemeFontLangEastAsia;
+  std::u16string FThemeFontLangBidi;
+  std::u16string FDecimalSymbol;
+  std::u16string FListSeparator;
 
   TQELDOP();
   TQELDOP(const TQELDOP&) = delete;
   TQELDOP& operator=(const TQELDOP&) = delete;
   ~TQELDOP() override;
 
-  // Keeps the printing flag, hyperlink mode, screen size and header mode.
+  // Keeps the printing flag, hyperlink mode, screen size and header mode;
+  // empties the language and punctuation settings.
   void Clear();
   // 0 in web layout.
   double GetInterpageSpace() const;

@@ -232,6 +232,24 @@ TEST(VersoFormats, NonWordStreamsLeaveAnEmptyDocument)
   EXPECT_EQ(verso.Editor()->GetStyles()->Count(), 0);
 }
 
+// What the Word reader cannot read is an error, not an empty document: a
+// file named .doc that is none, and a Word 2.0 stream whatever its name.
+TEST(VersoFormats, WordFilesTheReaderCannotReadRaise)
+{
+  const std::string dir = qeltest::TempDir();
+  qeltest::WriteFile(dir + "/letter.doc", "Dear reader,\r\nthis is not Word.");
+  TVerso verso(nullptr);
+  try {
+    verso.LoadFromFile(U16(dir + "/letter.doc"));
+    ADD_FAILURE() << "no error";
+  } catch (const QELException& e) {
+    EXPECT_STREQ(e.what(), "Not a Word 97-2003 document");
+  }
+  EXPECT_EQ(verso.Filename(), u"");
+  auto word2 = VersoStreamOf(std::string("\xDB\xA5\x2D\x00", 4) + std::string(60, '\0'));
+  EXPECT_THROW(verso.LoadFromStream(*word2, aftDOC), QELException);
+}
+
 TEST(VersoText, SavedAsWindows1252WithCrLfAndNoMark)
 {
   TVerso verso(nullptr);

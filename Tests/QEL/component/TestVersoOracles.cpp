@@ -367,8 +367,7 @@ TEST(VersoOracles, OpenDocumentAndWordBinaryFilesLoadThroughTheComponent)
 }
 
 // Encrypted packages and a Word file older than the compound format: a clear
-// error or an empty document, Filename kept on failure, and the next load
-// works.
+// error, Filename kept on failure, and the next load works.
 TEST(VersoOracles, PeripheryFilesTheComponentCannotReadLeaveItUsable)
 {
   struct TRefusedCase {
@@ -378,7 +377,7 @@ TEST(VersoOracles, PeripheryFilesTheComponentCannotReadLeaveItUsable)
   const TRefusedCase cases[] = {
       {"odt/tika-testODTEncrypted.odt", true},
       {"doc/msoc-rc4cryptoapi_password.doc", true},
-      {"doc/poi-word2.doc", false},
+      {"doc/poi-word2.doc", true},
   };
   const std::u16string good = qeltest::DataPath16("doc/latin.doc");
   TVerso verso(nullptr);

@@ -595,4 +595,57 @@ TEST(WdJudges, PythonDocxReadsTheOutput)
   std::remove(path.c_str());
 }
 
+// A document's own language and formula punctuation survive a save:
+// python-docx writes a French document (theme fonts fr-FR, zh-CN, ar-SA;
+// "," and ";") and one that states neither, and reads back what we wrote.
+// The first keeps its settings although the process uses "." and ","; the
+// second gets no theme language (the reader's own applies) and the
+// process's punctuation.
+TEST(WdJudges, DocumentLanguageAndPunctuationKept)
+{
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string dir = qeltest::TempDir();
+  const std::string fr = dir + "/wd-lang-fr.docx", none = dir + "/wd-lang-none.docx";
+  const qeltest::ProgramResult made = qeltest::RunProgram(
+      {qeltest::DebianPython(), "-c",
+       "import sys, docx\n"
+       "from docx.oxml.ns import qn\n"
+       "for path, keep in ((sys.argv[1], True), (sys.argv[2], False)):\n"
+       "    d = docx.Document()\n"
+       "    d.add_paragraph('Premier paragraphe')\n"
+       "    s = d.settings.element\n"
+       "    for tag, attrs in (('w:themeFontLang', {'w:val': 'fr-FR', 'w:eastAsia': 'zh-CN', 'w:bidi': 'ar-SA'}),\n"
+       "                       ('w:decimalSymbol', {'w:val': ','}), ('w:listSeparator', {'w:val': ';'})):\n"
+       "        e = s.find(qn(tag))\n"
+       "        if keep:\n"
+       "            for k, v in attrs.items(): e.set(qn(k), v)\n"
+       "        else:\n"
+       "            s.remove(e)\n"
+       "    d.save(path)\n",
+       fr, none});
+  ASSERT_TRUE(made.Succeeded()) << made.Describe();
+  std::vector<std::string> judge = {
+      qeltest::DebianPython(), "-c",
+      "import sys, docx\n"
+      "from docx.oxml.ns import qn\n"
+      "for path in sys.argv[1:]:\n"
+      "    s = docx.Document(path).settings.element\n"
+      "    t = s.find(qn('w:themeFontLang'))\n"
+      "    lang = 'none' if t is None else ' '.join(t.get(qn(a), '-') for a in ('w:val', 'w:eastAsia', 'w:bidi'))\n"
+      "    print(lang, s.find(qn('w:decimalSymbol')).get(qn('w:val')), s.find(qn('w:listSeparator')).get(qn('w:val')))\n"};
+  for (const std::string& src : {fr, none}) {
+    TQELErrorManager e;
+    auto doc = docxtest::LoadDocx(e, qeltest::ReadFile(src));
+    const std::string out = src + ".ours.docx";
+    qeltest::WriteFile(out, WdSave(doc.get(), [](TQELWriteDOCX& W) {
+                         W.FManager->FFormatSettings.DecimalSeparator = u'.';
+                         W.FManager->FFormatSettings.ListSeparator = u',';
+                       }));
+    judge.push_back(out);
+  }
+  const qeltest::ProgramResult r = qeltest::RunProgram(judge);
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_EQ(r.Out, "fr-FR zh-CN ar-SA , ;\nnone . ,\n");
+}
+
 }  // namespace

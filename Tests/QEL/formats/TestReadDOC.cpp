@@ -264,6 +264,39 @@ TEST_F(ReadDocBuilt, TextNotCoveredByTheRunsIsAnError)
   EXPECT_EQ(ParaText(0), u"Hello");
 }
 
+// The FIB's main-text length ends the body: the stories after it
+// (footnotes, headers, comments, ...) are not read, whether the cut falls
+// at a chunk's border or inside one. A length of 0 or one beyond the text
+// says nothing and the whole text is read.
+TEST_F(ReadDocBuilt, MainTextEndsWhereTheFibSays)
+{
+  struct Case {
+    const char* Name;
+    uint16_t CcpText;
+    std::vector<std::u16string> Paras;
+  };
+  const std::vector<Case> cases = {
+      {"at a chunk border", 12, {u"Main", u"second"}},
+      {"inside a chunk", 5, {u"Main"}},
+      {"inside a paragraph", 8, {u"Main", u"sec"}},
+      {"not said", 0, {u"Main", u"second", u"Footnote", u"Header", u""}},
+      {"beyond the text", 500, {u"Main", u"second", u"Footnote", u"Header", u""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocBuilder b(u"");
+    b.UnicodeChunk(u"Main\rsecond\r").CompressedBytes({'F', 'o', 'o', 't', 'n', 'o', 't', 'e', '\r'});
+    b.UnicodeChunk(u"Header\r\r");
+    b.ChpxAll({0x35, 0x08, 0x01});
+    b.PatchDoc16(76, c.CcpText);
+    Load(b);
+    std::vector<std::u16string> got;
+    for (int32_t i = 0; i < ParaCount(); ++i) got.push_back(ParaText(i));
+    EXPECT_EQ(got, c.Paras);
+    EXPECT_TRUE(RunWithText(0, u"Main")->GetCHPX()->GetBold());
+  }
+}
+
 TEST_F(ReadDocBuilt, LoadReplacesTheBodyAndReadsStreams)
 {
   Doc.GetLogParas()->AppendPara(u"old text");
@@ -513,7 +546,26 @@ TEST_F(ReadDocBuilt, FilesThatAreNoDocFiles)
   w.AddStream(u"Other", "x", 1);
   const std::vector<uint8_t> bytes = w.SaveToBytes();
   EXPECT_EQ(LoadError(bytes), "Compound file stream not found: WordDocument");
-  EXPECT_EQ(LoadError(std::vector<uint8_t>{'P', 'K', 3, 4}), "Invalid DOC file");
+  // Bytes that are no compound file are no Word 97-2003 document: a ZIP
+  // package, a Word 2.0 file (its FIB at the first byte), nothing at all.
+  EXPECT_EQ(LoadError(std::vector<uint8_t>{'P', 'K', 3, 4}), "Not a Word 97-2003 document");
+  EXPECT_EQ(LoadError(std::vector<uint8_t>{0xDB, 0xA5, 0x2D, 0x00, 0, 0, 0, 0, 0, 0}), "Not a Word 97-2003 document");
+  EXPECT_EQ(LoadError(std::vector<uint8_t>{}), "Not a Word 97-2003 document");
+  TReadOnlyMemoryStream word2("\xDB\xA5-\0\0\0\0\0", 8);
+  EXPECT_THROW(
+      {
+        try {
+          TQELReadDOC(&Doc).LoadFromStream(word2);
+        } catch (const EQELDocError& e) {
+          EXPECT_STREQ(e.what(), "Not a Word 97-2003 document");
+          throw;
+        }
+      },
+      EQELDocError);
+  EXPECT_TRUE(DocIsOlderWordFile(std::vector<uint8_t>{0xDB, 0xA5}));
+  EXPECT_TRUE(DocIsOlderWordFile(std::vector<uint8_t>{0x9B, 0xA5, 0}));
+  EXPECT_FALSE(DocIsOlderWordFile(std::vector<uint8_t>{0xEC, 0xA5}));
+  EXPECT_FALSE(DocIsOlderWordFile(std::vector<uint8_t>{0xDB}));
 }
 
 // ---- Hostile files -----------------------------------------------------------------------

@@ -331,13 +331,36 @@ TEST(ReadODT, ParagraphTextInDocumentOrder)
       {"<text:p>a <text:s text:c=\"2\"/>b</text:p>", "a   b\n"},
       {"<text:p>a<text:tab/>b<text:line-break/> c</text:p>", "a\tb\nc\n"},
       {"<text:p><text:s text:c=\"x\"/>a</text:p>", " a\n"},
-      // Links and fields show their text, notes their mark; frames and
-      // comments nothing.
+      // Links and fields show their text, notes their mark; comments
+      // nothing.
       {"<text:p>x <text:a xlink:href=\"http://e.org\">link</text:a> y</text:p>", "x link y\n"},
       {"<text:p>n<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>note</text:p>"
        "</text:note-body></text:note> m</text:p>",
        "n1 m\n"},
-      {"<text:p>p<draw:frame><draw:text-box><text:p>box</text:p></draw:text-box></draw:frame>q</text:p>", "pq\n"},
+      // A text box's paragraphs come before the paragraph its frame is
+      // anchored in, whatever the anchor; a picture frame has no text.
+      {"<text:p>p<draw:frame><draw:text-box><text:p>box</text:p><text:p>two</text:p></draw:text-box></draw:frame>q"
+       "</text:p>",
+       "box\ntwo\npq\n"},
+      {"<text:p>in <draw:frame text:anchor-type=\"as-char\"><draw:text-box><text:p>line box</text:p>"
+       "</draw:text-box></draw:frame> line</text:p>",
+       "line box\nin line\n"},
+      {"<text:p>x<text:span><draw:a xlink:href=\"http://e.org\"><draw:frame><draw:text-box><text:p>linked</text:p>"
+       "</draw:text-box></draw:frame></draw:a></text:span>y</text:p>",
+       "linked\nxy\n"},
+      {"<text:p>pic<draw:frame><draw:image xlink:href=\"Pictures/a.png\"/></draw:frame></text:p>", "pic\n"},
+      // A frame anchored to the page stands among the paragraphs; its box
+      // may hold lists and tables.
+      {"<draw:frame text:anchor-type=\"page\"><draw:text-box><text:list><text:list-item><text:p>item</text:p>"
+       "</text:list-item></text:list><table:table><table:table-row><table:table-cell><text:p>cell</text:p>"
+       "</table:table-cell></table:table-row></table:table></draw:text-box></draw:frame><text:p>body</text:p>",
+       "item\ncell\nbody\n"},
+      // Boxes in notes and comments stay out with their note or comment.
+      {"<text:p>n<text:note><text:note-citation>2</text:note-citation><text:note-body><text:p><draw:frame>"
+       "<draw:text-box><text:p>note box</text:p></draw:text-box></draw:frame></text:p></text:note-body>"
+       "</text:note>o<office:annotation><text:p><draw:frame><draw:text-box><text:p>comment box</text:p>"
+       "</draw:text-box></draw:frame></text:p></office:annotation></text:p>",
+       "n2o\n"},
       {"<text:p>page <text:page-number>3</text:page-number></text:p>", "page 3\n"},
       // Headings, lists, sections and index bodies hold paragraphs.
       {"<text:h>H</text:h><text:list><text:list-header><text:p>h</text:p></text:list-header><text:list-item>"
@@ -517,6 +540,15 @@ TEST(ReadODT, HostileNestingAndSpacesStayBounded)
   tables += "<text:p>t</text:p>";
   for (int i = 0; i < 300; ++i) tables += "</table:table-cell></table:table-row></table:table>";
   EXPECT_NO_THROW(OdtLoadText("", tables));
+
+  // Text boxes nested deep, each with a paragraph: the deep ones are left
+  // out, the outer ones read.
+  std::string boxes;
+  for (int i = 0; i < 3000; ++i) boxes += "<text:p>b<draw:frame><draw:text-box>";
+  for (int i = 0; i < 3000; ++i) boxes += "</draw:text-box></draw:frame></text:p>";
+  const std::string boxText = OdtLoadText("", boxes);
+  EXPECT_GT(boxText.size(), 10u);
+  EXPECT_LT(boxText.size(), 2u * TQELODT::MaxDepth);
 
   // A huge space count is cut.
   const std::string spaces = OdtLoadText("", "<text:p>a<text:s text:c=\"2147483647\"/>b</text:p>");

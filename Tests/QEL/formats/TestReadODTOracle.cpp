@@ -93,6 +93,23 @@ std::string OdoDropListLabels(const std::string& AText)
 
 const char* const OdoFixtures[] = {"odt/mixed.odt", "odt/tika-testODTStyles3.odt"};
 
+// Lines of AText without odt2txt's frame markers ("[-- Image: name --]"),
+// which name a frame and are no text of the document.
+std::string OdoDropFrameMarkers(const std::string& AText)
+{
+  std::istringstream in(AText);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    const size_t p = line.find("[-- Image: ");
+    if (p != std::string::npos) {
+      const size_t e = line.find(" --]", p);
+      if (e != std::string::npos) line.erase(p, e + 4 - p);
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 TEST(ReadODTOracle, TextEqualsOdt2txt)
 {
   ASSERT_TRUE(qeltest::RequireProgram("odt2txt", "odt2txt"));
@@ -102,6 +119,23 @@ TEST(ReadODTOracle, TextEqualsOdt2txt)
   const qeltest::ProgramResult r = qeltest::RunProgram({"odt2txt", "--width=-1", "--encoding=UTF-8", path});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
   EXPECT_TRUE(qeltest::TextsMatch(OdoDropUnderlines(r.Out), OdoReadText(path)));
+}
+
+// LibreOffice's package with text boxes in frames (a caption beside its
+// paragraph, a box in a table cell, a box in a box): odt2txt shows each
+// box's paragraphs before the paragraph that holds the frame, and so does
+// the reader. (LibreOffice's own text export leaves boxes out.)
+TEST(ReadODTOracle, TextBoxesEqualOdt2txt)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("odt2txt", "odt2txt"));
+  const std::string path = qeltest::DataPath("odt/frames.odt");
+  const qeltest::ProgramResult r = qeltest::RunProgram({"odt2txt", "--width=-1", "--encoding=UTF-8", path});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  const std::string ours = OdoReadText(path);
+  EXPECT_TRUE(qeltest::TextsMatch(OdoDropFrameMarkers(r.Out), ours));
+  EXPECT_NE(ours.find("Figure 1: a captioned frame\nSecond line of the caption\nAnchor paragraph text.\n"),
+            std::string::npos)
+      << ours;
 }
 
 TEST(ReadODTOracle, TextEqualsLibreOffice)
