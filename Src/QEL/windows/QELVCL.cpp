@@ -110,7 +110,6 @@ void TQELBitmapVcl::Release()
   if (FSurface) cairo_surface_destroy(FSurface);
   FCR = nullptr;
   FSurface = nullptr;
-  decltype(FPixels)().swap(FPixels);
   FPixWidth = 0;
   FPixHeight = 0;
 }
@@ -210,18 +209,26 @@ void TQELBitmapVcl::AdoptRawImage(TQELRawImage&& AImage)
   uint8_t* p = AImage.Pixels.data();
   const uint8_t* const end = p + AImage.Pixels.size();
   for (; p != end; p += 4) {
-    const uint32_t v = AImage.Premultiplied ? (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]
-                                            : Premultiply(p[0], p[1], p[2], p[3]);
+    const uint32_t v = AImage.Premultiplied
+                           ? (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]
+                           : Premultiply(p[0], p[1], p[2], p[3]);
     std::memcpy(p, &v, 4);
   }
-  cairo_surface_t* s = cairo_image_surface_create_for_data(AImage.Pixels.data(), CAIRO_FORMAT_ARGB32, AImage.Width,
-                                                           AImage.Height, stride);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+  // The surface owns the buffer from here on: whoever holds the surface
+  // last (Cairo may keep a source surface) frees it.
+  using TPixels = decltype(AImage.Pixels);
+  auto* pixels = new TPixels(std::move(AImage.Pixels));
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(pixels->data(), CAIRO_FORMAT_ARGB32, AImage.Width, AImage.Height, stride);
+  static const cairo_user_data_key_t kPixelsKey{};
+  auto freePixels = [](void* APixels) { delete static_cast<TPixels*>(APixels); };
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &kPixelsKey, pixels, freePixels) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
+    delete pixels;
     throw EQELImageError(u"Cannot create a bitmap of this size");
   }
   Release();
-  FPixels = std::move(AImage.Pixels);
   FSurface = s;
   FPixWidth = AImage.Width;
   FPixHeight = AImage.Height;

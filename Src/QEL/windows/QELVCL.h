@@ -94,9 +94,6 @@ class TQELBitmapVcl : public TQELBitmap {
 
   cairo_surface_t* FSurface = nullptr;
   cairo_t* FCR = nullptr;
-  // The memory of a surface made over decoded pixels (empty when Cairo
-  // owns the surface's memory).
-  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> FPixels;
   int32_t FPixWidth = 0;
   int32_t FPixHeight = 0;
 };
