@@ -32,7 +32,8 @@ struct TBpicFile {
   int Count, Width, Height;
 };
 
-const TBpicFile kBpicFiles[] = {{"p20x4000", 20, 4000, 4000}, {"p5x10000", 5, 10000, 10000}, {"p1x10000", 1, 10000, 10000}};
+const TBpicFile kBpicFiles[] = {
+    {"p20x4000", 20, 4000, 4000}, {"p5x10000", 5, 10000, 10000}, {"p1x10000", 1, 10000, 10000}};
 
 std::string BpicRead(const std::string& AFile)
 {
@@ -106,7 +107,8 @@ int main(int argc, char** argv)
         outcome = status == 0 ? "converted" : refused ? "refused by the limit DecodedPixels" : "failed: " + said;
       }
       while (!outcome.empty() && (outcome.back() == '\n' || outcome.back() == '\r')) outcome.pop_back();
-      std::printf("%-10s %-4s %9.2f %9.1f  %s%s\n", f.Name, ext, best, mib, outcome.c_str(), met ? "" : "  (aim missed)");
+      std::printf("%-10s %-4s %9.2f %9.1f  %s%s\n", f.Name, ext, best, mib, outcome.c_str(),
+                  met ? "" : "  (aim missed)");
       ok = ok && met;
     }
   }
