@@ -495,13 +495,34 @@ TPdfStream::TPdfStream(TPdfDocument* ADoc, bool ADontAddToFXref) : FDoc(ADoc)
 
 TPdfStream::~TPdfStream() = default;
 
+void TPdfStream::Finish()
+{
+  if (FFinished) return;
+  FWriter->Release();
+  // What the save would do, done now: small streams stay as they are.
+  if (FFilter != "FlateDecode" || FDataDeflated || FData->GetSize() < 100) return;
+  FData->SetBytes(Deflate(FData->AsString()));
+  FData->SetPosition(FData->GetSize());
+  FDataDeflated = true;
+  FFinished = true;
+}
+
+void TPdfStream::Reopen()
+{
+  std::string raw = Inflate(FData->AsString());
+  FData->SetBytes(raw);
+  FData->SetPosition(FData->GetSize());
+  FDataDeflated = false;
+  FFinished = false;
+}
+
 void TPdfStream::InternalWriteTo(TPdfWrite& W)
 {
   MakeCurrent(W);
   FWriter->Save();
   std::string data = FData->AsString();
   std::string filter = FFilter;
-  if (filter == "FlateDecode") {
+  if (filter == "FlateDecode" && !FDataDeflated) {
     if (data.size() >= 100)
       data = Deflate(data);
     else
@@ -523,6 +544,7 @@ void TPdfStream::InternalWriteTo(TPdfWrite& W)
                       data.size());
   W.Add("\nstream\n").Add(data).Add("\nendstream");
   FData->Clear();
+  FDataDeflated = FFinished = false;
 }
 
 TPdfBinary::TPdfBinary() = default;
@@ -702,6 +724,7 @@ TPdfWrite::~TPdfWrite() = default;
 
 void TPdfWrite::Reserve(size_t ACount)
 {
+  Buffer();
   if (FB + ACount > kBufferSize) Save();
 }
 
@@ -709,13 +732,13 @@ void TPdfWrite::AddRaw(const char* AData, size_t ACount)
 {
   if (ACount == 0) return;
   if (FB + ACount <= kBufferSize) {
-    std::memcpy(FTmp.data() + FB, AData, ACount);
+    std::memcpy(Buffer() + FB, AData, ACount);
     FB += ACount;
     return;
   }
   Save();
   if (ACount <= kBufferSize) {
-    std::memcpy(FTmp.data(), AData, ACount);
+    std::memcpy(Buffer(), AData, ACount);
     FB = ACount;
     return;
   }
@@ -727,7 +750,7 @@ void TPdfWrite::AddRaw(const char* AData, size_t ACount)
 TPdfWrite& TPdfWrite::Add(char c)
 {
   if (FB >= kBufferSize) Save();
-  FTmp[FB++] = c;
+  Buffer()[FB++] = c;
   return *this;
 }
 
@@ -961,11 +984,17 @@ TPdfWrite& TPdfWrite::AddIntegerBin(int64_t AValue, int ABytesize)
 TPdfWrite& TPdfWrite::Save()
 {
   if (FB > 0) {
-    FDestStream->WriteBuffer(FTmp.data(), int64_t(FB));
+    FDestStream->WriteBuffer(FTmp.get(), int64_t(FB));
     FDestStreamPosition += int64_t(FB);
     FB = 0;
   }
   return *this;
+}
+
+void TPdfWrite::Release()
+{
+  Save();
+  FTmp.reset();
 }
 
 std::string TPdfWrite::ToPDFString()

@@ -391,7 +391,16 @@ class TPdfStream : public TPdfObject {
   ~TPdfStream() override;
 
   TPdfDictionary& GetAttributes() { return *FAttributes; }
-  TPdfWrite& GetWriter() { return *FWriter; }
+  // The stream's writer; a finished stream is reopened first.
+  TPdfWrite& GetWriter()
+  {
+    if (FFinished) Reopen();
+    return *FWriter;
+  }
+  // The content is complete for now (a page that is done): its write buffer
+  // is freed and, when the document compresses, its bytes are deflated at
+  // once. Writing to it again (GetWriter) inflates them first.
+  void Finish();
   TPdfDictionary* GetSecondaryAttributes() const { return FSecondaryAttributes; }
   void SetSecondaryAttributes(TPdfDictionary* AValue) { FSecondaryAttributes = AValue; }
   bool GetDoNotEncrypt() const { return FDoNotEncrypt; }
@@ -402,12 +411,17 @@ class TPdfStream : public TPdfObject {
 
  protected:
   void InternalWriteTo(TPdfWrite& W) override;
+  void Reopen();
 
   TPdfDocument* FDoc;
   std::unique_ptr<TPdfDictionary> FAttributes;
   TPdfDictionary* FSecondaryAttributes = nullptr;
   bool FDoNotEncrypt = false;
   std::string FFilter;
+  // The data is written already deflated (zlib format) under FlateDecode.
+  bool FDataDeflated = false;
+  // Finish deflated the data.
+  bool FFinished = false;
   std::unique_ptr<TMemoryStream> FData;
   std::unique_ptr<TPdfWrite> FWriter;
 };
@@ -579,6 +593,9 @@ class TPdfWrite {
   TPdfWrite& AddIntegerBin(int64_t AValue, int ABytesize);
   // Writes the buffer to the stream and empties it.
   TPdfWrite& Save();
+  // Save, then frees the buffer until the next write: a finished stream
+  // holds only its bytes.
+  void Release();
   int64_t Position() const { return FDestStreamPosition + int64_t(FB); }
   // Everything written so far (the destination read back from 0, plus the
   // buffer).
@@ -591,9 +608,15 @@ class TPdfWrite {
  private:
   void Reserve(size_t ACount);
   void AddRaw(const char* AData, size_t ACount);
+  // The buffer, made on the first write.
+  char* Buffer()
+  {
+    if (!FTmp) FTmp = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    return FTmp.get();
+  }
 
   static constexpr size_t kBufferSize = 16384;
-  std::array<char, kBufferSize> FTmp;
+  std::unique_ptr<char[]> FTmp;
   size_t FB = 0;
   TStream* FDestStream;
   int64_t FDestStreamPosition;
@@ -1152,6 +1175,11 @@ class TPdfImage : public TPdfXObject {
   // "TPdfImage" when an 8-bit palette does not hold 256 entries) or RGB;
   // JPEG-encoded when the document's ForceJPEGCompression is set.
   TPdfImage(TPdfDocument* ADoc, const TPdfBitmap& AImage, bool ADontAddToFXref);
+  // An RGB image of AWidth x AHeight pixels whose rows ARow writes (3 bytes
+  // a pixel, red first), deflated row by row as they come when the document
+  // compresses its streams, so its raw pixels are never held whole.
+  TPdfImage(TPdfDocument* ADoc, int32_t AWidth, int32_t AHeight,
+            const std::function<void(int32_t ARow, uint8_t* ARGB)>& ARow, bool ADontAddToFXref);
   // JPEG file data stored unchanged (an image without entries when no start
   // of frame is found). The image belongs to ADoc's object table unless
   // ADontAddToFXref, when the caller owns it (and usually hands it to
@@ -1165,6 +1193,7 @@ class TPdfImage : public TPdfXObject {
   void SetHash(const std::array<uint32_t, 4>& AValue) { FHash = AValue; }
 
  private:
+  friend class TPdfDocument;
   struct TJpegTag {};
   TPdfImage(TPdfDocument* ADoc, bool ADontAddToFXref, TJpegTag);
   void LoadJpeg(const uint8_t* AData, size_t ASize);
@@ -1383,7 +1412,15 @@ class TPdfDocument {
   // with ADrawAt drawn at once (clipped to AClipRc when given).
   std::string CreateOrGetImage(const TPdfBitmap& B, const TPdfBox* ADrawAt = nullptr,
                                const TPdfBox* AClipRc = nullptr);
+  // The same for a back-end bitmap, read row by row: no copy of its pixels
+  // is made.
   std::string CreateOrGetImage(TQELBitmap* B, const TPdfBox* ADrawAt = nullptr, const TPdfBox* AClipRc = nullptr);
+  // The image XObject name of JPEG file data stored as it is (DCTDecode),
+  // shared between identical files; empty when the data is not a JPEG a PDF
+  // reader decodes as it stands (a baseline, extended or progressive frame
+  // of 8-bit samples with one or three components), which the caller then
+  // decodes into a bitmap.
+  std::string CreateOrGetJpegImage(std::string_view AJpeg);
 
   // Links, bookmarks, outlines.
   TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,

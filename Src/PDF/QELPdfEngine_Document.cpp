@@ -393,6 +393,8 @@ void TPdfDocument::RaiseInvalidOperation()
 TPdfPage* TPdfDocument::AddPage()
 {
   if (!FCurrentPages) throw EPdfInvalidOperation(u"AddPage");
+  // The page before is done: its contents keep their deflated bytes only.
+  if (TPdfStream* finished = FCanvas->GetContents()) finished->Finish();
   auto* page = NewPageObject();
   FXref->AddObject(page);
   FRawPages.push_back(page);

@@ -2,6 +2,9 @@
 // passed through, one image per distinct bitmap of a document.
 #include "PDF/QELPdfEngine.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "PDF/QELPdfEngine_Internal.h"
@@ -59,6 +62,89 @@ void Pixel16(const uint8_t* ARow, int32_t X, bool A565, uint8_t* ABgr)
   ABgr[2] = uint8_t((r << 3) | (r >> 2));
 }
 
+// The four lanes of an image's content fingerprint, fed block by block.
+class TImageHashLanes {
+ public:
+  void Add(const uint8_t* AData, size_t ASize)
+  {
+    FLanes[0] = Crc32c(FLanes[0], AData, ASize);
+    FLanes[1] = Crc32c(FLanes[1], AData, ASize);
+    FLanes[2] += FLanes[0];
+    FLanes[3] += FLanes[1];
+  }
+  const std::array<uint32_t, 4>& Lanes() const { return FLanes; }
+
+ private:
+  std::array<uint32_t, 4> FLanes = {0, 0x5376F6B9, 0x932688C1, 0xBA0A537D};
+};
+
+// The first frame header of JPEG data: its marker (C0 to C3), sample
+// precision, size and component count.
+struct TJpegFrame {
+  uint8_t Marker = 0;
+  uint8_t Precision = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Components = 0;
+};
+
+// Walks the markers from the start: a byte FF before each, a repeated FF
+// skipped, 01 and D0-D9 without a length, any other marker's 16-bit length
+// (itself included) stepped over; a start of frame C0-C3 ends the walk. It
+// stops 8 bytes before the end (a frame header needs that much). False when
+// no frame header is found.
+bool FindJpegFrame(const uint8_t* AData, size_t ASize, TJpegFrame& AFrame)
+{
+  if (!AData || ASize < 9 || AData[0] != 0xFF || AData[1] != 0xD8) return false;
+  size_t i = 2;
+  while (i + 8 < ASize) {
+    if (AData[i] != 0xFF) return false;
+    const uint8_t marker = AData[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
+      i += 2;
+      continue;
+    }
+    if (marker >= 0xC0 && marker <= 0xC3) {
+      if (i + 9 >= ASize) return false;
+      AFrame.Marker = marker;
+      AFrame.Precision = AData[i + 4];
+      AFrame.Height = (AData[i + 5] << 8) | AData[i + 6];
+      AFrame.Width = (AData[i + 7] << 8) | AData[i + 8];
+      AFrame.Components = AData[i + 9];
+      return true;
+    }
+    const size_t len = size_t((AData[i + 2] << 8) | AData[i + 3]);
+    if (len < 2) return false;
+    i += 2 + len;
+  }
+  return false;
+}
+
+// JPEG data a PDF reader decodes as it stands: a baseline, extended or
+// progressive Huffman frame of 8-bit samples with one or three components
+// (not lossless, 12-bit or CMYK data).
+bool PassThroughJpeg(std::string_view AData, TJpegFrame& AFrame)
+{
+  return FindJpegFrame(reinterpret_cast<const uint8_t*>(AData.data()), AData.size(), AFrame) &&
+         AFrame.Marker <= 0xC2 && AFrame.Precision == 8 && AFrame.Width > 0 && AFrame.Height > 0 &&
+         (AFrame.Components == 1 || AFrame.Components == 3);
+}
+
+// Draws the XObject ANAme into ADrawAt (clipped to AClipRc when given).
+void DrawImageXObject(TPdfCanvas* ACanvas, const std::string& AName, const TPdfBox* ADrawAt, const TPdfBox* AClipRc)
+{
+  if (!ADrawAt || !ACanvas) return;
+  if (AClipRc)
+    ACanvas->DrawXObjectEx(ADrawAt->Left, ADrawAt->Top, ADrawAt->Width, ADrawAt->Height, AClipRc->Left,
+                           AClipRc->Top, AClipRc->Width, AClipRc->Height, AName);
+  else
+    ACanvas->DrawXObject(ADrawAt->Left, ADrawAt->Top, ADrawAt->Width, ADrawAt->Height, AName);
+}
+
 }  // namespace
 
 // ---- TPdfBitmap -----------------------------------------------------------
@@ -110,13 +196,7 @@ TPdfBitmap TPdfBitmap::FromQELBitmap(TQELBitmap& ABitmap)
 
 std::array<uint32_t, 4> PdfBitmapHash(const TPdfBitmap& AImage)
 {
-  std::array<uint32_t, 4> lanes = {0, 0x5376F6B9, 0x932688C1, 0xBA0A537D};
-  auto block = [&](const uint8_t* p, size_t n) {
-    lanes[0] = Crc32c(lanes[0], p, n);
-    lanes[1] = Crc32c(lanes[1], p, n);
-    lanes[2] += lanes[0];
-    lanes[3] += lanes[1];
-  };
+  TImageHashLanes lanes;
   const int bits = AImage.BitsPerPixel();
   if (bits <= 8 && !AImage.Palette().empty()) {
     std::vector<uint8_t> pal;
@@ -126,10 +206,10 @@ std::array<uint32_t, 4> PdfBitmapHash(const TPdfBitmap& AImage)
       pal.push_back(uint8_t((c >> 16) & 0xFF));
       pal.push_back(0);
     }
-    block(pal.data(), pal.size());
+    lanes.Add(pal.data(), pal.size());
   }
-  for (int32_t y = 0; y < AImage.GetHeight(); ++y) block(AImage.ScanLine(y), AImage.RowBytes());
-  return lanes;
+  for (int32_t y = 0; y < AImage.GetHeight(); ++y) lanes.Add(AImage.ScanLine(y), AImage.RowBytes());
+  return lanes.Lanes();
 }
 
 // ---- TPdfImage ------------------------------------------------------------
@@ -236,6 +316,60 @@ TPdfImage::TPdfImage(TPdfDocument* ADoc, const TPdfBitmap& AImage, bool ADontAdd
   if (ADoc && !ADontAddToFXref) ADoc->GetXref()->AddObject(this);
 }
 
+TPdfImage::TPdfImage(TPdfDocument* ADoc, int32_t AWidth, int32_t AHeight,
+                     const std::function<void(int32_t ARow, uint8_t* ARGB)>& ARow, bool ADontAddToFXref)
+    : TPdfXObject(ADoc, true)
+{
+  CheckImageSize(AWidth, AHeight);
+  FPixelWidth = AWidth;
+  FPixelHeight = AHeight;
+  TPdfDictionary& a = GetAttributes();
+  a.AddItem("Type", "XObject");
+  a.AddItem("Subtype", "Image");
+  a.AddItem("ColorSpace", "DeviceRGB");
+  TPdfWrite& out = GetWriter();
+  const size_t rowBytes = size_t(AWidth) * 3;
+  std::vector<uint8_t> row(rowBytes);
+  // Below 100 bytes the stream is written as it is, like every stream.
+  if (GetFilter() != "FlateDecode" || rowBytes * size_t(AHeight) < 100) {
+    for (int32_t y = 0; y < AHeight; ++y) {
+      ARow(y, row.data());
+      out.Add(std::string_view(reinterpret_cast<const char*>(row.data()), rowBytes));
+    }
+  } else {
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) throw EPdfInvalidOperation(u"Stream compression failed");
+    struct TEnd {
+      z_stream* Z;
+      ~TEnd() { deflateEnd(Z); }
+    } end{&z};
+    std::vector<char> buf(size_t(1) << 16);
+    // Runs deflate over what is in z.next_in; with Z_FINISH until the end.
+    auto pump = [&](int AFlush) {
+      int rc;
+      do {
+        z.next_out = reinterpret_cast<Bytef*>(buf.data());
+        z.avail_out = uInt(buf.size());
+        rc = deflate(&z, AFlush);
+        if (rc == Z_STREAM_ERROR) throw EPdfInvalidOperation(u"Stream compression failed");
+        out.Add(std::string_view(buf.data(), buf.size() - z.avail_out));
+      } while (z.avail_out == 0 || (AFlush == Z_FINISH && rc != Z_STREAM_END));
+    };
+    for (int32_t y = 0; y < AHeight; ++y) {
+      ARow(y, row.data());
+      z.next_in = row.data();
+      z.avail_in = uInt(rowBytes);
+      pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    FDataDeflated = true;
+  }
+  a.AddItem("Width", AWidth);
+  a.AddItem("Height", AHeight);
+  a.AddItem("BitsPerComponent", 8);
+  if (ADoc && !ADontAddToFXref) ADoc->GetXref()->AddObject(this);
+}
+
 TPdfImage* TPdfImage::CreateJpegDirect(TPdfDocument* ADoc, const TMemoryStream& AJpegFile, bool ADontAddToFXref)
 {
   auto* img = new TPdfImage(ADoc, ADontAddToFXref, TJpegTag{});
@@ -253,35 +387,9 @@ TPdfImage* TPdfImage::CreateJpegDirect(TPdfDocument* ADoc, const std::u16string&
 
 void TPdfImage::LoadJpeg(const uint8_t* AData, size_t ASize)
 {
-  if (!AData || ASize < 9 || AData[0] != 0xFF || AData[1] != 0xD8) return;
-  size_t i = 2;
-  int32_t width = 0, height = 0, components = 0;
-  bool found = false;
-  // The walk stops 8 bytes before the end: a frame header needs that much.
-  while (i + 8 < ASize) {
-    if (AData[i] != 0xFF) break;
-    const uint8_t marker = AData[i + 1];
-    if (marker == 0xFF) {
-      ++i;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
-      i += 2;
-      continue;
-    }
-    if (marker >= 0xC0 && marker <= 0xC3) {
-      if (i + 9 >= ASize) break;
-      height = (AData[i + 5] << 8) | AData[i + 6];
-      width = (AData[i + 7] << 8) | AData[i + 8];
-      components = AData[i + 9];
-      found = true;
-      break;
-    }
-    const size_t len = size_t((AData[i + 2] << 8) | AData[i + 3]);
-    if (len < 2) break;
-    i += 2 + len;
-  }
-  if (!found) return;
+  TJpegFrame frame;
+  if (!FindJpegFrame(AData, ASize, frame)) return;
+  const int32_t width = frame.Width, height = frame.Height, components = frame.Components;
   FPixelWidth = width;
   FPixelHeight = height;
   TPdfDictionary& a = GetAttributes();
@@ -321,19 +429,87 @@ std::string TPdfDocument::CreateOrGetImage(const TPdfBitmap& B, const TPdfBox* A
       AddXObject(name, img.release());
     }
   }
-  if (ADrawAt) {
-    if (AClipRc)
-      FCanvas->DrawXObjectEx(ADrawAt->Left, ADrawAt->Top, ADrawAt->Width, ADrawAt->Height, AClipRc->Left,
-                             AClipRc->Top, AClipRc->Width, AClipRc->Height, name);
-    else
-      FCanvas->DrawXObject(ADrawAt->Left, ADrawAt->Top, ADrawAt->Width, ADrawAt->Height, name);
-  }
+  DrawImageXObject(FCanvas.get(), name, ADrawAt, AClipRc);
   return name;
 }
 
 std::string TPdfDocument::CreateOrGetImage(TQELBitmap* B, const TPdfBox* ADrawAt, const TPdfBox* AClipRc)
 {
   if (!B) return "";
-  const TPdfBitmap bmp = TPdfBitmap::FromQELBitmap(*B);
-  return CreateOrGetImage(bmp, ADrawAt, AClipRc);
+  const int32_t w = B->GetPixWidth(), h = B->GetPixHeight();
+  if (w <= 0 || h <= 0) return "";
+  // JPEG encoding takes the whole bitmap.
+  if (FForceJPEGCompression != 0) return CreateOrGetImage(TPdfBitmap::FromQELBitmap(*B), ADrawAt, AClipRc);
+  CheckImageSize(w, h);
+  if (!B->BeginScanlines()) return "";
+  struct TEnd {
+    TQELBitmap* B;
+    ~TEnd() { B->EndScanlines(); }
+  } end{B};
+  // Row y as the 24-bit bitmap of FromQELBitmap holds it (blue, green, red,
+  // put on white; padded to 32 bits), so that the fingerprint is the same.
+  std::vector<uint8_t> row(((size_t(w) * 24 + 31) / 32) * 4, 0);
+  auto bgrRow = [&](int32_t y) {
+    const uint8_t* src = B->GetScanline(y);
+    uint8_t* dst = row.data();
+    for (int32_t x = 0; x < w; ++x, src += 4, dst += 3) {
+      uint32_t v;
+      std::memcpy(&v, src, 4);
+      const uint32_t white = 255 - (v >> 24);
+      dst[0] = uint8_t(std::min<uint32_t>(255, (v & 0xFF) + white));
+      dst[1] = uint8_t(std::min<uint32_t>(255, ((v >> 8) & 0xFF) + white));
+      dst[2] = uint8_t(std::min<uint32_t>(255, ((v >> 16) & 0xFF) + white));
+    }
+  };
+  // One pass over the rows makes the image and its fingerprint; an image
+  // already stored with that fingerprint is used instead (the new one is
+  // dropped: identical bitmaps are rare where pictures are shared by bytes).
+  TImageHashLanes lanes;
+  auto img = std::make_unique<TPdfImage>(
+      this, w, h,
+      [&](int32_t y, uint8_t* ARGB) {
+        bgrRow(y);
+        if (!FForceNoBitmapReuse) lanes.Add(row.data(), row.size());
+        for (int32_t x = 0; x < w; ++x) {
+          ARGB[3 * x] = row[3 * size_t(x) + 2];
+          ARGB[3 * x + 1] = row[3 * size_t(x) + 1];
+          ARGB[3 * x + 2] = row[3 * size_t(x)];
+        }
+      },
+      true);
+  std::array<uint32_t, 4> hash{};
+  std::string name;
+  if (!FForceNoBitmapReuse) {
+    hash = lanes.Lanes();
+    name = GetXObjectImageName(hash, w, h);
+  }
+  if (name.empty()) {
+    name = "QelImg" + std::to_string(FXObjectList->ItemCount());
+    img->SetHash(hash);
+    AddXObject(name, img.release());
+  }
+  DrawImageXObject(FCanvas.get(), name, ADrawAt, AClipRc);
+  return name;
+}
+
+std::string TPdfDocument::CreateOrGetJpegImage(std::string_view AJpeg)
+{
+  TJpegFrame frame;
+  if (!PassThroughJpeg(AJpeg, frame)) return "";
+  const int32_t w = frame.Width, h = frame.Height;
+  std::array<uint32_t, 4> hash{};
+  if (!FForceNoBitmapReuse) {
+    TImageHashLanes lanes;
+    lanes.Add(reinterpret_cast<const uint8_t*>(AJpeg.data()), AJpeg.size());
+    hash = lanes.Lanes();
+    std::string name = GetXObjectImageName(hash, w, h);
+    if (!name.empty()) return name;
+  }
+  std::unique_ptr<TPdfImage> img(new TPdfImage(this, true, TPdfImage::TJpegTag{}));
+  img->LoadJpeg(reinterpret_cast<const uint8_t*>(AJpeg.data()), AJpeg.size());
+  if (img->GetPixelWidth() != w || img->GetPixelHeight() != h) return "";
+  img->SetHash(hash);
+  const std::string name = "QelImg" + std::to_string(FXObjectList->ItemCount());
+  AddXObject(name, img.release());
+  return name;
 }

@@ -45,6 +45,8 @@ std::array<uint8_t, 16> RandomBytes16();
 uint32_t Crc32c(uint32_t ACrc, const uint8_t* AData, size_t ACount);
 // zlib format, compression level 9.
 std::string Deflate(std::string_view AData);
+// The data Deflate made, back; EPdfInvalidOperation when it is damaged.
+std::string Inflate(std::string_view AData);
 
 // 16-bit and 32-bit big-endian reads inside a table; 0 outside it.
 inline uint16_t Be16(std::string_view T, size_t AOffset)

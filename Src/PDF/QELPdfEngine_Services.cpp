@@ -112,8 +112,29 @@ std::array<uint8_t, 16> RandomBytes16()
   return r;
 }
 
+#if defined(__x86_64__)
+// The processor's own CRC-32C (SSE 4.2), eight bytes a step: the same
+// values as the table, many times faster on the megabytes of a picture.
+__attribute__((target("sse4.2"))) uint32_t Crc32cSse42(uint32_t ACrc, const uint8_t* AData, size_t ACount)
+{
+  uint64_t c = ACrc;
+  for (; ACount >= 8; AData += 8, ACount -= 8) {
+    uint64_t v;
+    std::memcpy(&v, AData, 8);
+    c = __builtin_ia32_crc32di(c, v);
+  }
+  uint32_t r = uint32_t(c);
+  for (; ACount > 0; ++AData, --ACount) r = __builtin_ia32_crc32qi(r, *AData);
+  return r;
+}
+#endif
+
 uint32_t Crc32c(uint32_t ACrc, const uint8_t* AData, size_t ACount)
 {
+#if defined(__x86_64__)
+  static const bool hardware = __builtin_cpu_supports("sse4.2");
+  if (hardware) return ~Crc32cSse42(~ACrc, AData, ACount);
+#endif
   static const TCrc32cTable table;
   uint32_t c = ~ACrc;
   for (size_t i = 0; i < ACount; ++i) c = table.T[(c ^ AData[i]) & 0xFF] ^ (c >> 8);
@@ -128,6 +149,29 @@ std::string Deflate(std::string_view AData)
                            uLong(AData.size()), 9);
   if (rc != Z_OK) throw EPdfInvalidOperation(u"Stream compression failed");
   out.resize(size);
+  return out;
+}
+
+std::string Inflate(std::string_view AData)
+{
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) throw EPdfInvalidOperation(u"Stream decompression failed");
+  std::string out;
+  char buf[65536];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AData.data()));
+  z.avail_in = uInt(AData.size());
+  int rc;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = uInt(sizeof buf);
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      inflateEnd(&z);
+      throw EPdfInvalidOperation(u"Stream decompression failed");
+    }
+    out.append(buf, sizeof buf - z.avail_out);
+  } while (rc != Z_STREAM_END);
+  inflateEnd(&z);
   return out;
 }
 

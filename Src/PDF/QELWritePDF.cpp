@@ -41,15 +41,6 @@ int32_t PagePoints(double AValue)
   return int32_t(std::nearbyint(AValue));
 }
 
-// The bitmap of a bitmap picture with pixels; nil for others.
-TQELBitmap* PictureBitmap(TQELPicture* APicture)
-{
-  auto* bmp = dynamic_cast<TQELPictureBMP*>(APicture);
-  if (!bmp || !APicture->IsBitmap()) return nullptr;
-  TQELBitmap* b = bmp->GetBitmap();
-  return b && b->GetPixWidth() > 0 && b->GetPixHeight() > 0 ? b : nullptr;
-}
-
 // A metafile picture as a form XObject whose unit square holds the whole
 // picture, as an image's does (the device scales both alike); its name, or
 // empty when the metafile cannot be read or replayed.
@@ -265,19 +256,31 @@ void TQELWritePDF::SavePictures()
     TQELPicture* picture = pictures->GetItems(i);
     if (!picture) continue;
     picture->FTempName.clear();
-    TQELBitmap* bitmap = PictureBitmap(picture);
-    if (!bitmap) {
-      // Metafiles are drawn by the metafile player; undecodable images are absent.
-      if (picture->FOrigType == aptEMF || picture->FOrigType == aptWMF)
-        picture->FTempName = U16(MetafileForm(*FPDF, picture->GetOrigData().AsString()));
+    auto* bmp = dynamic_cast<TQELPictureBMP*>(picture);
+    if (picture->FOrigType == aptEMF || picture->FOrigType == aptWMF) {
+      // Metafiles are drawn by the metafile player.
+      picture->FTempName = U16(MetafileForm(*FPDF, picture->GetOrigData().AsString()));
       continue;
     }
+    if (!bmp || !picture->IsBitmap() || bmp->GetWidth() <= 0 || bmp->GetHeight() <= 0) continue;
+    // A JPEG goes into the file as it is, decoded by nobody here.
+    const TMemoryStream& data = picture->GetOrigData();
+    picture->FTempName = U16(FPDF->CreateOrGetJpegImage(
+        std::string_view(reinterpret_cast<const char*>(data.Memory()), data.Bytes().size())));
+    if (!picture->FTempName.empty()) continue;
+    // Others are decoded for this one image and dropped again, unless they
+    // were decoded before (shown on a screen). A picture beyond the limit
+    // on decoded pixels stops the export with that limit's error.
+    const bool decoded = bmp->IsDecoded();
+    TQELBitmap* bitmap = bmp->GetBitmap();
     try {
-      picture->FTempName = U16(FPDF->CreateOrGetImage(bitmap));
+      if (bitmap && bitmap->GetPixWidth() > 0 && bitmap->GetPixHeight() > 0)
+        picture->FTempName = U16(FPDF->CreateOrGetImage(bitmap));
     } catch (const QELException&) {
       // An image beyond the limits is left out; the rest of the file stays.
       picture->FTempName.clear();
     }
+    if (!decoded) bmp->ReleaseBitmap();
   }
 }
 

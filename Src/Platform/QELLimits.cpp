@@ -79,6 +79,10 @@ constexpr TQELLimitInfo kLimits[] = {
     {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1, 1024, u"levels",
      u"Formula text is read by recursive descent where it nests; real formulas nest a few levels, 256 "
      u"is the common spreadsheet ceiling, and 1024 at most keeps the descent within any thread's stack."},
+    {TQELLimit::DecodedPixels, u"DecodedPixels", 100'000'000, 1, kNoCeiling, u"pixels",
+     u"Pictures are decoded only to be painted, 4 bytes a pixel, and the least recently painted are dropped "
+     u"to keep at most this many alive in the process; 100 megapixels (400 MB) lets any picture within "
+     u"ImagePixels be painted while a PDF export stays under 1 GB."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");

@@ -1,11 +1,13 @@
 // Image XObjects: bitmaps, JPEG pass-through, sharing by content.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
 
 #include "LimitTestSupport.h"
 #include "PDF/QELPdfEngine.h"
+#include "PDF/QELPdfEngine_Internal.h"
 #include "PdfTestSupport.h"
 #include "Platform/Linux/QELImageCodecs_Linux.h"
 #include "QEL/windows/QELVCL.h"
@@ -170,6 +172,112 @@ TEST(PdfImages, JpegDataPassesThrough)
     EXPECT_NE(obj.find("/Filter/DCTDecode"), std::string::npos);
     EXPECT_EQ(StreamData(obj), cases[i].Data);
   }
+}
+
+TEST(PdfImages, BackEndBitmapsAreDeflatedRowByRow)
+{
+  // Wide enough for the stream to be deflated; varied so rows differ.
+  TQELBitmapVcl bmp;
+  bmp.SetPixSize(61, 7);
+  for (int32_t y = 0; y < 7; ++y)
+    for (int32_t x = 0; x < 61; ++x)
+      bmp.SetPixel(x, y, (uint32_t((x * 37 + y * 11) % 256) << 24) | uint32_t(x * 4) << 16 | uint32_t(y * 30) << 8 | 7);
+  auto doc = DeterministicDoc();
+  doc->SetCompressionMethod(cmFlateDecode);
+  doc->AddPage();
+  const std::string name = doc->CreateOrGetImage(&bmp);
+  // The whole-bitmap path gives the same pixels: found again by its
+  // fingerprint, not stored twice.
+  EXPECT_EQ(doc->CreateOrGetImage(TPdfBitmap::FromQELBitmap(bmp)), name);
+  const std::string pdf = SaveToString(*doc);
+  EXPECT_EQ(CountOf(pdf, "/Subtype/Image"), 1u);
+  const std::string obj = ImageObject(*doc, pdf, name);
+  EXPECT_NE(obj.find("/Filter/FlateDecode"), std::string::npos) << obj;
+  const std::string packed = StreamData(obj);
+  std::string rgb(61 * 7 * 3, '\0');
+  uLongf size = uLongf(rgb.size());
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rgb.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                       uLong(packed.size())),
+            Z_OK);
+  ASSERT_EQ(size, rgb.size());
+  const TPdfBitmap whole = TPdfBitmap::FromQELBitmap(bmp);
+  for (int32_t y = 0; y < 7; ++y)
+    for (int32_t x = 0; x < 61; ++x) {
+      const uint8_t* bgr = whole.ScanLine(y) + 3 * x;
+      const size_t at = (size_t(y) * 61 + size_t(x)) * 3;
+      ASSERT_EQ(uint8_t(rgb[at]), bgr[2]) << x << "," << y;
+      ASSERT_EQ(uint8_t(rgb[at + 1]), bgr[1]) << x << "," << y;
+      ASSERT_EQ(uint8_t(rgb[at + 2]), bgr[0]) << x << "," << y;
+    }
+}
+
+TEST(PdfImages, JpegFilesStoredAsTheyAreWhenReadersCanDecodeThem)
+{
+  TQELRawImage raw;
+  raw.Width = 20;
+  raw.Height = 10;
+  raw.Pixels.assign(20 * 10 * 4, 200);
+  const std::string rgb = EncodeJPEG(raw, 80);
+  // A frame header with the given marker, precision and components.
+  auto frame = [](uint8_t AMarker, uint8_t APrecision, uint8_t AComponents) {
+    std::string f("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF", 9);
+    f += char(AMarker);
+    f += std::string("\x00\x0B", 2);
+    f += char(APrecision);
+    f += std::string("\x00\x10\x00\x20", 4);
+    f += char(AComponents);
+    return f + std::string(16, '\0') + "\xFF\xD9";
+  };
+  struct TCase {
+    const char* Name;
+    std::string Data;
+    const char* ColorSpace;  // nil: refused, the caller decodes
+  };
+  const TCase cases[] = {
+      {"our encoder's baseline RGB", rgb, "/ColorSpace/DeviceRGB"},
+      {"grey baseline", frame(0xC0, 8, 1), "/ColorSpace/DeviceGray"},
+      {"progressive", frame(0xC2, 8, 3), "/ColorSpace/DeviceRGB"},
+      {"lossless", frame(0xC3, 8, 3), nullptr},
+      {"arithmetic coding", frame(0xC9, 8, 3), nullptr},
+      {"12-bit samples", frame(0xC1, 12, 3), nullptr},
+      {"CMYK", frame(0xC0, 8, 4), nullptr},
+      {"no frame before the scan", std::string("\xFF\xD8\xFF\xDA\x00\x02", 6) + std::string(20, 'x'), nullptr},
+      {"damaged marker", std::string("\xFF\xD8\x00\xC0", 4) + std::string(20, 'x'), nullptr},
+      {"a length past the end", std::string("\xFF\xD8\xFF\xE0\x7F\xFF", 6), nullptr},
+      {"PNG", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(20, '\0'), nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = DeterministicDoc();
+    doc->AddPage();
+    const std::string name = doc->CreateOrGetJpegImage(c.Data);
+    EXPECT_EQ(name.empty(), c.ColorSpace == nullptr);
+    if (!c.ColorSpace) continue;
+    EXPECT_EQ(doc->CreateOrGetJpegImage(c.Data), name);  // the same file is stored once
+    const std::string obj = ImageObject(*doc, SaveToString(*doc), name);
+    EXPECT_NE(obj.find(c.ColorSpace), std::string::npos) << obj;
+    EXPECT_NE(obj.find("/Filter/DCTDecode"), std::string::npos) << obj;
+    EXPECT_EQ(StreamData(obj), c.Data);
+  }
+}
+
+TEST(PdfImages, ContentFingerprintChecksums)
+{
+  // CRC-32C's check value, and a bit-by-bit reference for every length and
+  // alignment the word-wise path may take.
+  const char* check = "123456789";
+  EXPECT_EQ(qelpdfinternal::Crc32c(0, reinterpret_cast<const uint8_t*>(check), 9), 0xE3069283u);
+  uint8_t data[40];
+  for (int i = 0; i < 40; ++i) data[i] = uint8_t(i * 73 + 5);
+  for (size_t from = 0; from < 8; ++from)
+    for (size_t n = 0; from + n <= 40; ++n) {
+      uint32_t c = ~0x12345678u;
+      for (size_t i = from; i < from + n; ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+      }
+      ASSERT_EQ(qelpdfinternal::Crc32c(0x12345678u, data + from, n), ~c) << from << " " << n;
+    }
 }
 
 TEST(PdfImages, ForcedJpegCompression)

@@ -1,6 +1,7 @@
 // Pages and their text state, the catalog, the information dictionary and
 // PDF dates.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <string>
@@ -34,6 +35,38 @@ TEST(PdfPage, MediaBoxFollowsSizeAndOrientation)
   page->SetPageLandscape(true);
   EXPECT_EQ(boxText(), "0 0 792 612 ");
   EXPECT_TRUE(page->GetPageLandscape());
+}
+
+// A page that is done keeps only its deflated contents; drawing on it again
+// reopens them, and the file holds everything drawn, once deflated.
+TEST(PdfPage, FinishedPagesReopenWhenDrawnOn)
+{
+  auto doc = DeterministicDoc();
+  doc->SetCompressionMethod(cmFlateDecode);
+  TPdfPage* first = doc->AddPage();
+  TPdfStream* contents = doc->GetCanvas()->GetContents();
+  std::string drawn;
+  for (int i = 0; i < 20; ++i) drawn += std::to_string(i) + " 0 0 10 10 re f\n";
+  contents->GetWriter().Add(drawn);
+  doc->AddPage();
+  EXPECT_NE(doc->GetCanvas()->GetContents(), contents);
+  doc->GetCanvas()->SetPage(first);
+  ASSERT_EQ(doc->GetCanvas()->GetContents(), contents);
+  doc->GetCanvas()->GetContents()->GetWriter().Add("1 0 0 RG\n");
+  EXPECT_EQ(contents->GetWriter().ToPDFString(), drawn + "1 0 0 RG\n");
+  contents->Finish();
+  contents->Finish();  // twice is once
+  const std::string pdf = SaveToString(*doc);
+  const std::string obj = qelpdftest::ObjectText(pdf, contents->GetObjectNumber());
+  ASSERT_NE(obj.find("/Filter/FlateDecode"), std::string::npos) << obj;
+  const std::string packed = qelpdftest::StreamData(obj);
+  std::string raw(4096, '\0');
+  uLongf size = uLongf(raw.size());
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                       uLong(packed.size())),
+            Z_OK);
+  raw.resize(size);
+  EXPECT_EQ(raw, drawn + "1 0 0 RG\n");
 }
 
 TEST(PdfPage, TextStateRanges)

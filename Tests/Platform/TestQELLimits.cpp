@@ -59,6 +59,7 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::DocxColumns, u"DocxColumns", 64, 4096, u"columns"},
     {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 256, u"levels"},
     {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1024, u"levels"},
+    {TQELLimit::DecodedPixels, u"DecodedPixels", 100'000'000, kLimitsNone, u"pixels"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)

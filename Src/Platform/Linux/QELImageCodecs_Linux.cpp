@@ -1,12 +1,14 @@
 #include "Platform/Linux/QELImageCodecs_Linux.h"
 
 #include <png.h>
+#include <sys/mman.h>
 #include <tiffio.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -109,15 +111,42 @@ struct TBmpRGB {
   uint8_t R = 0, G = 0, B = 0;
 };
 
+// What every BMP file starts with: the offset of the pixels, the size of
+// the info header and the pixel size (a negative height: rows top down).
+struct TBmpStart {
+  uint32_t OffBits = 0;
+  uint32_t HdrSize = 0;
+  int64_t Width = 0;
+  int64_t Height = 0;
+};
+
+TBmpStart ReadBmpStart(const TByteReader& rd)
+{
+  if (rd.Size() < 14 + 12 || rd.U8(0) != 'B' || rd.U8(1) != 'M') Fail("Bitmap image is not valid");
+  TBmpStart s;
+  s.OffBits = rd.U32(10);
+  s.HdrSize = rd.U32(14);
+  if (!rd.Has(14, s.HdrSize)) Fail("Bitmap image is not valid");
+  if (s.HdrSize == 12) {
+    s.Width = rd.U16(18);
+    s.Height = rd.U16(20);
+  } else if (s.HdrSize >= 40 && s.HdrSize <= 1024) {
+    s.Width = rd.I32(18);
+    s.Height = rd.I32(22);
+  } else {
+    Fail("Bitmap image format is not supported");
+  }
+  if (s.Width <= 0 || s.Height == 0) Fail("Bitmap image is not valid");
+  return s;
+}
+
 TQELRawImage DecodeBMPImpl(std::string_view AData)
 {
   const TByteReader rd(AData);
-  if (rd.Size() < 14 + 12 || rd.U8(0) != 'B' || rd.U8(1) != 'M') Fail("Bitmap image is not valid");
-  const uint32_t offBits = rd.U32(10);
-  const uint32_t hdrSize = rd.U32(14);
-  if (!rd.Has(14, hdrSize)) Fail("Bitmap image is not valid");
-
-  int64_t width, height;
+  const TBmpStart start = ReadBmpStart(rd);
+  const uint32_t offBits = start.OffBits;
+  const uint32_t hdrSize = start.HdrSize;
+  const int64_t width = start.Width, height = start.Height;
   uint32_t bpp, compression = BI_RGB, clrUsed = 0;
   uint32_t masks[4] = {0, 0, 0, 0};
   bool haveMasks = false;
@@ -125,14 +154,10 @@ TQELRawImage DecodeBMPImpl(std::string_view AData)
   uint32_t paletteEntrySize;
   if (hdrSize == 12) {
     // The old core header: 16-bit sizes, 3-byte palette entries, bottom-up.
-    width = rd.U16(18);
-    height = rd.U16(20);
     bpp = rd.U16(24);
     paletteOff = 14 + 12;
     paletteEntrySize = 3;
-  } else if (hdrSize >= 40 && hdrSize <= 1024) {
-    width = rd.I32(18);
-    height = rd.I32(22);
+  } else {
     bpp = rd.U16(28);
     compression = rd.U32(30);
     clrUsed = rd.U32(46);
@@ -159,11 +184,8 @@ TQELRawImage DecodeBMPImpl(std::string_view AData)
       // Version 3 and later headers may carry an alpha mask for BI_RGB too.
       masks[3] = rd.U32(66);
     }
-  } else {
-    Fail("Bitmap image format is not supported");
   }
 
-  if (width <= 0 || height == 0) Fail("Bitmap image is not valid");
   const bool topDown = height < 0;
   const int64_t absHeight = topDown ? -height : height;
   CheckImageSize(width, absHeight);
@@ -407,7 +429,10 @@ const TTiffApi& TiffLib()
   return api.GetAs<EQELImageError>();
 }
 
+// A file in memory for libtiff: read from a view of the caller's bytes (no
+// copy), or written into Data.
 struct TTiffMemory {
+  std::string_view In;
   std::string Data;
   uint64_t Pos = 0;
   bool Writable = false;
@@ -419,9 +444,10 @@ struct TTiffMemory {
 tmsize_t TiffRead(thandle_t AHandle, void* ABuffer, tmsize_t ASize)
 {
   auto* m = static_cast<TTiffMemory*>(AHandle);
-  if (ASize <= 0 || m->Pos >= m->Data.size()) return 0;
-  const uint64_t n = std::min<uint64_t>(uint64_t(ASize), m->Data.size() - m->Pos);
-  std::memcpy(ABuffer, m->Data.data() + m->Pos, n);
+  const std::string_view data = m->Writable ? std::string_view(m->Data) : m->In;
+  if (ASize <= 0 || m->Pos >= data.size()) return 0;
+  const uint64_t n = std::min<uint64_t>(uint64_t(ASize), data.size() - m->Pos);
+  std::memcpy(ABuffer, data.data() + m->Pos, n);
   m->Pos += n;
   return tmsize_t(n);
 }
@@ -447,7 +473,7 @@ toff_t TiffSeek(thandle_t AHandle, toff_t AOffset, int AWhence)
   if (AWhence == SEEK_CUR)
     base = int64_t(m->Pos);
   else if (AWhence == SEEK_END)
-    base = int64_t(m->Data.size());
+    base = int64_t(m->Writable ? m->Data.size() : m->In.size());
   // Added without wrapping into undefined behaviour: a hostile offset ends
   // up negative or beyond the limit, both refused.
   const int64_t target = int64_t(uint64_t(base) + uint64_t(AOffset));
@@ -467,7 +493,8 @@ int TiffClose(thandle_t)
 
 toff_t TiffSize(thandle_t AHandle)
 {
-  return toff_t(static_cast<TTiffMemory*>(AHandle)->Data.size());
+  const auto* m = static_cast<TTiffMemory*>(AHandle);
+  return toff_t(m->Writable ? m->Data.size() : m->In.size());
 }
 
 int TiffMap(thandle_t, void**, toff_t*)
@@ -548,6 +575,103 @@ void CheckImageSize(int64_t AWidth, int64_t AHeight)
   }
 }
 
+void* QELAllocatePixels(size_t ABytes)
+{
+  constexpr size_t kHuge = size_t(2) << 20;
+  if (ABytes >= 4 * kHuge) {
+    const size_t size = (ABytes + kHuge - 1) / kHuge * kHuge;
+    if (void* p = std::aligned_alloc(kHuge, size)) {
+      madvise(p, size, MADV_HUGEPAGE);  // advice only: ignored where unsupported
+      return p;
+    }
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(ABytes ? ABytes : 1)) return p;
+  throw std::bad_alloc();
+}
+
+void QELFreePixels(void* APointer) noexcept { std::free(APointer); }
+
+TQELImageFormat ImageDecoderFor(TQELImageFormat ANamed, std::string_view AData)
+{
+  const TQELImageFormat sniffed = SniffImageFormat(AData);
+  if (ANamed == TQELImageFormat::GIF) return TQELImageFormat::Unknown;
+  if (ANamed == TQELImageFormat::Unknown) {
+    if (sniffed == TQELImageFormat::GIF) return TQELImageFormat::Unknown;
+    return sniffed == TQELImageFormat::Unknown ? TQELImageFormat::BMP : sniffed;
+  }
+  // A picture stored under the wrong type (a JPEG named .png) is decoded by
+  // what it is.
+  if (sniffed != ANamed && sniffed != TQELImageFormat::Unknown && sniffed != TQELImageFormat::GIF) return sniffed;
+  return ANamed;
+}
+
+bool ReadImageSize(std::string_view AData, TQELImageFormat AFormat, int64_t& AWidth, int64_t& AHeight)
+{
+  AWidth = AHeight = 0;
+  switch (AFormat) {
+    case TQELImageFormat::BMP:
+      try {
+        const TBmpStart start = ReadBmpStart(TByteReader(AData));
+        AWidth = start.Width;
+        AHeight = start.Height < 0 ? -start.Height : start.Height;
+      } catch (const EQELImageError&) {
+        return false;
+      }
+      return true;
+    case TQELImageFormat::PNG: {
+      png_image image;
+      std::memset(&image, 0, sizeof image);
+      image.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_memory(&image, AData.data(), AData.size())) return false;
+      AWidth = image.width;
+      AHeight = image.height;
+      png_image_free(&image);
+      return AWidth > 0 && AHeight > 0;
+    }
+    case TQELImageFormat::JPEG: {
+      const TTurboJpegApi& lib = TurboJpegLib();
+      std::unique_ptr<void, int (*)(tjhandle)> tj(lib.tjInitDecompress(), lib.tjDestroy);
+      if (!tj) Fail("JPEG decoder not available");
+      int width = 0, height = 0, subsamp = 0, colorspace = 0;
+      if (lib.tjDecompressHeader3(tj.get(), reinterpret_cast<const unsigned char*>(AData.data()),
+                                  static_cast<unsigned long>(AData.size()), &width, &height, &subsamp,
+                                  &colorspace) != 0 ||
+          width <= 0 || height <= 0)
+        return false;
+      AWidth = width;
+      AHeight = height;
+      return true;
+    }
+    case TQELImageFormat::TIFF: {
+      const TTiffApi& lib = TiffLib();
+      TTiffMemory mem;
+      mem.In = AData;
+      auto tif = OpenTiff(mem, "rm");
+      uint32_t width = 0, height = 0;
+      if (!tif || !lib.TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+          !lib.TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) || width == 0 || height == 0)
+        return false;
+      AWidth = width;
+      AHeight = height;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+TQELRawImage DecodeImage(std::string_view AData, TQELImageFormat AFormat)
+{
+  switch (AFormat) {
+    case TQELImageFormat::PNG: return DecodePNG(AData);
+    case TQELImageFormat::JPEG: return DecodeJPEG(AData);
+    case TQELImageFormat::TIFF: return DecodeTIFF(AData);
+    case TQELImageFormat::BMP: return DecodeBMP(AData);
+    default: Fail("Image format is not supported");
+  }
+}
+
 TQELRawImage DecodeBMP(std::string_view AData)
 {
   return DecodeBMPImpl(AData);
@@ -560,17 +684,17 @@ TQELRawImage DecodePNG(std::string_view AData)
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, AData.data(), AData.size()))
     Fail(std::string("PNG image is not valid: ") + image.message);
+  image.format = PNG_FORMAT_RGBA;
+  TQELRawImage img;
   try {
     CheckImageSize(image.width, image.height);
+    img.Width = int32_t(image.width);
+    img.Height = int32_t(image.height);
+    img.Pixels.resize(PNG_IMAGE_SIZE(image));
   } catch (...) {
     png_image_free(&image);
     throw;
   }
-  image.format = PNG_FORMAT_RGBA;
-  TQELRawImage img;
-  img.Width = int32_t(image.width);
-  img.Height = int32_t(image.height);
-  img.Pixels.resize(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, img.Pixels.data(), 0, nullptr))
     Fail(std::string("PNG image is not valid: ") + image.message);
   return img;
@@ -619,7 +743,7 @@ TQELRawImage DecodeTIFF(std::string_view AData)
 {
   const TTiffApi& lib = TiffLib();
   TTiffMemory mem;
-  mem.Data.assign(AData.data(), AData.size());
+  mem.In = AData;
   auto tif = OpenTiff(mem, "rm");
   if (!tif) Fail("TIFF image is not valid" + (mem.Error.empty() ? std::string() : ": " + mem.Error));
   uint32_t width = 0, height = 0;
@@ -629,22 +753,25 @@ TQELRawImage DecodeTIFF(std::string_view AData)
   CheckImageSize(width, height);
   char emsg[1024] = "";
   if (!lib.TIFFRGBAImageOK(tif.get(), emsg)) Fail(std::string("TIFF image is not supported: ") + emsg);
-  std::vector<uint32_t> raster(size_t(width) * size_t(height));
-  if (!lib.TIFFReadRGBAImageOriented(tif.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1) ||
-      !mem.Error.empty())
-    Fail("TIFF image is not valid" + (mem.Error.empty() ? std::string() : ": " + mem.Error));
-  // libtiff hands out alpha already multiplied into the colours.
+  // libtiff hands out alpha already multiplied into the colours, one 32-bit
+  // word a pixel: read into the pixel buffer itself, then each word turned
+  // into its bytes in place.
   TQELRawImage img;
   img.Width = int32_t(width);
   img.Height = int32_t(height);
   img.Premultiplied = true;
-  img.Pixels.resize(raster.size() * 4);
-  for (size_t i = 0; i < raster.size(); ++i) {
-    const uint32_t v = raster[i];
-    img.Pixels[4 * i] = uint8_t(TIFFGetR(v));
-    img.Pixels[4 * i + 1] = uint8_t(TIFFGetG(v));
-    img.Pixels[4 * i + 2] = uint8_t(TIFFGetB(v));
-    img.Pixels[4 * i + 3] = uint8_t(TIFFGetA(v));
+  img.Pixels.resize(size_t(width) * size_t(height) * 4);
+  auto* raster = reinterpret_cast<uint32_t*>(img.Pixels.data());
+  if (!lib.TIFFReadRGBAImageOriented(tif.get(), width, height, raster, ORIENTATION_TOPLEFT, 1) ||
+      !mem.Error.empty())
+    Fail("TIFF image is not valid" + (mem.Error.empty() ? std::string() : ": " + mem.Error));
+  for (uint8_t* p = img.Pixels.data(); p != img.Pixels.data() + img.Pixels.size(); p += 4) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    p[0] = uint8_t(TIFFGetR(v));
+    p[1] = uint8_t(TIFFGetG(v));
+    p[2] = uint8_t(TIFFGetB(v));
+    p[3] = uint8_t(TIFFGetA(v));
   }
   return img;
 }

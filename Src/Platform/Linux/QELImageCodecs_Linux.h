@@ -12,7 +12,11 @@
 
 #include <cstdint>
 #include <string>
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/QELException.h"
@@ -22,14 +26,59 @@ class EQELImageError : public QELException {
   using QELException::QELException;
 };
 
+// Memory for decoded pixels: blocks of several megabytes come in huge pages
+// where the system offers them, so that the first touch of a large picture
+// costs a few hundred page faults rather than a hundred thousand.
+void* QELAllocatePixels(size_t ABytes);
+void QELFreePixels(void* APointer) noexcept;
+
+// An allocator for pixel buffers (QELAllocatePixels) whose new elements are
+// left uninitialised: a decoder writes every pixel, and zeroing hundreds of
+// megabytes first would cost as much.
+template <class T>
+struct TQELNoInitAllocator {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = TQELNoInitAllocator<U>;
+  };
+  TQELNoInitAllocator() = default;
+  template <class U>
+  TQELNoInitAllocator(const TQELNoInitAllocator<U>&) noexcept
+  {
+  }
+  T* allocate(size_t ACount)
+  {
+    if (ACount > size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(QELAllocatePixels(ACount * sizeof(T)));
+  }
+  void deallocate(T* APointer, size_t) noexcept { QELFreePixels(APointer); }
+  template <class U>
+  bool operator==(const TQELNoInitAllocator<U>&) const noexcept
+  {
+    return true;
+  }
+  template <class U, class... TArgs>
+  void construct(U* APlace, TArgs&&... AArgs)
+  {
+    ::new (static_cast<void*>(APlace)) U(std::forward<TArgs>(AArgs)...);
+  }
+  template <class U>
+  void construct(U* APlace) noexcept
+  {
+    ::new (static_cast<void*>(APlace)) U;
+  }
+};
+
 // Decoded pixels: Width x Height pixels of 4 bytes R, G, B, A, rows top to
 // bottom without padding. Premultiplied tells whether the colour channels are
-// already multiplied by alpha.
+// already multiplied by alpha. Resizing leaves new bytes undefined: write
+// them all.
 struct TQELRawImage {
   int32_t Width = 0;
   int32_t Height = 0;
   bool Premultiplied = false;
-  std::vector<uint8_t> Pixels;
+  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> Pixels;
 };
 
 enum class TQELImageFormat { Unknown, BMP, PNG, JPEG, TIFF, GIF };
@@ -41,6 +90,22 @@ TQELImageFormat SniffImageFormat(std::string_view AData);
 // "Image is too large" (counting a hit of ImageSide, else of ImagePixels)
 // unless AWidth x AHeight fits the limits.
 void CheckImageSize(int64_t AWidth, int64_t AHeight);
+
+// The decoder a file takes when its holder names it ANamed: a file whose
+// signature announces another decodable format (a JPEG stored as .png) is
+// decoded by what it is. ANamed Unknown lets the signature decide, a file
+// without a known one being taken as BMP. Unknown for what nothing here
+// decodes (GIF).
+TQELImageFormat ImageDecoderFor(TQELImageFormat ANamed, std::string_view AData);
+
+// The pixel size AFormat's decoder reads from the file's header, without
+// decoding and without allocating for the pixels (the limits are not
+// applied: CheckImageSize does that). False when the header cannot be read,
+// which the decoder would refuse too.
+bool ReadImageSize(std::string_view AData, TQELImageFormat AFormat, int64_t& AWidth, int64_t& AHeight);
+
+// The decoder of AFormat (BMP, PNG, JPEG, TIFF); EQELImageError for others.
+TQELRawImage DecodeImage(std::string_view AData, TQELImageFormat AFormat);
 
 TQELRawImage DecodeBMP(std::string_view AData);
 TQELRawImage DecodePNG(std::string_view AData);

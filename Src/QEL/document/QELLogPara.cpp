@@ -103,6 +103,7 @@ TQELLogParasBase::~TQELLogParasBase()
 
 void TQELLogParasBase::Notify(TQELIndexObject* AItem, TListNotification AAction)
 {
+  FSectionsValid = false;
   TQELIndexObjectList::Notify(AItem, AAction);
   if (!AItem || (AAction != lnDeleted && AAction != lnExtracted)) return;
   // Up through the cells to the outermost container, which holds the event;
@@ -115,6 +116,20 @@ void TQELLogParasBase::Notify(TQELIndexObject* AItem, TListNotification AAction)
     top = table->GetParas();
   }
   if (top->FItemRemovedEvent) top->FItemRemovedEvent(static_cast<TQELLogParaItem*>(AItem));
+}
+
+const std::vector<TQELLogParasBase::TSectionPara>& TQELLogParasBase::SectionParas() const
+{
+  if (!FSectionsValid) {
+    FSections.clear();
+    for (int32_t i = 0; i < Count(); ++i) {
+      TQELLogParaItem* item = GetItems(i);
+      if (item && item->Type_() == alptPara && static_cast<TQELLogPara*>(item)->GetSEP())
+        FSections.push_back({i, static_cast<TQELLogPara*>(item)});
+    }
+    FSectionsValid = true;
+  }
+  return FSections;
 }
 
 TQELLogParaItem* TQELLogParasBase::GetItems(int32_t AIndex) const
@@ -166,7 +181,10 @@ TQELLogPara::~TQELLogPara()
       auto* item = static_cast<TQELLogParaItem*>(FParas->TQELIndexObjectList::GetItems(i));
       if (item == this || item->Type_() != alptPara) continue;
       auto* next = static_cast<TQELLogPara*>(item);
-      if (!next->FSEP) next->FSEP = std::move(FSEP);
+      if (!next->FSEP) {
+        next->FSEP = std::move(FSEP);
+        FParas->SectionsChanged();
+      }
       break;
     }
   }
@@ -735,6 +753,7 @@ void TQELLogPara::Clear()
 {
   FCharRuns->Clear();
   FPAPX->Clear();
+  if (FSEP && FParas) FParas->SectionsChanged();
   FSEP.reset();
   FGraphics.reset();
   FFind.reset();
@@ -849,6 +868,7 @@ void TQELLogPara::Assign(const TQELLogPara* APara, bool AAssignText)
     auto sep = std::make_unique<TQELSEP>(root ? root->FMasterSEP : nullptr, root ? root->FDOP : nullptr);
     sep->Assign(APara->FSEP.get());
     FSEP = std::move(sep);
+    if (FParas) FParas->SectionsChanged();
   }
   if (FParas && APara->FGraphics && APara->FGraphics->Count() > 0) {
     FGraphics = std::make_unique<TQELGraphicObjList>(root ? root->FPictures : nullptr,
@@ -1055,6 +1075,7 @@ TQELPAPX* TQELLogPara::AddPAPX()
 
 TQELSEP* TQELLogPara::AddSEP(TQELSEP* AMasterSEP, std::unique_ptr<TQELSEP> ASEP, TQELSEPType AType)
 {
+  if (FParas) FParas->SectionsChanged();
   if (ASEP) {
     FSEP = std::move(ASEP);
   } else {
@@ -1065,24 +1086,34 @@ TQELSEP* TQELLogPara::AddSEP(TQELSEP* AMasterSEP, std::unique_ptr<TQELSEP> ASEP,
   return FSEP.get();
 }
 
-void TQELLogPara::ClearSEP() { FSEP.reset(); }
+void TQELLogPara::ClearSEP()
+{
+  if (FSEP && FParas) FParas->SectionsChanged();
+  FSEP.reset();
+}
 
 TQELSEP* TQELLogPara::FindPrevSEP() const
 {
   if (FSEP) return FSEP.get();
   if (!FParas) return nullptr;
-  for (int32_t i = std::min(FIndex, FParas->Count()) - 1; i >= 0; --i)
-    if (auto* p = dynamic_cast<TQELLogPara*>(FParas->GetItems(i)); p && p->FSEP) return p->FSEP.get();
-  return nullptr;
+  // The last paragraph with a section before this one's position.
+  const auto& sections = FParas->SectionParas();
+  const int32_t before = std::min(FIndex, FParas->Count());
+  auto it = std::lower_bound(sections.begin(), sections.end(), before,
+                             [](const TQELLogParasBase::TSectionPara& S, int32_t I) { return S.Index < I; });
+  return it == sections.begin() ? nullptr : std::prev(it)->Para->GetSEP();
 }
 
 TQELSEP* TQELLogPara::FindNextSEP() const
 {
   if (FSEP) return FSEP.get();
   if (!FParas) return nullptr;
-  for (int32_t i = std::max(0, FIndex + 1); i < FParas->Count(); ++i)
-    if (auto* p = dynamic_cast<TQELLogPara*>(FParas->GetItems(i)); p && p->FSEP) return p->FSEP.get();
-  return nullptr;
+  // The first paragraph with a section after this one's position.
+  const auto& sections = FParas->SectionParas();
+  const int32_t after = std::max(0, FIndex + 1);
+  auto it = std::lower_bound(sections.begin(), sections.end(), after,
+                             [](const TQELLogParasBase::TSectionPara& S, int32_t I) { return S.Index < I; });
+  return it == sections.end() ? nullptr : it->Para->GetSEP();
 }
 
 TQELTabStops* TQELLogPara::AddTabStops()

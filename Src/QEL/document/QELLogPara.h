@@ -125,6 +125,20 @@ class TQELLogParasBase : public TQELIndexObjectList {
   // The container's cell (nil outside tables).
   TQELTableCell* Cell() const { return FIterator ? FIterator->GetTableCell() : nullptr; }
 
+  // A paragraph of the container that carries section properties, with its
+  // position in the list.
+  struct TSectionPara {
+    int32_t Index;
+    TQELLogPara* Para;
+  };
+  // Those paragraphs in list order: an index made on first use and kept
+  // until the list or a paragraph's section properties change, so that
+  // looking up the section of every paragraph of a long document costs
+  // linear time, not quadratic.
+  const std::vector<TSectionPara>& SectionParas() const;
+  // A paragraph of the container gained or lost its section properties.
+  void SectionsChanged() { FSectionsValid = false; }
+
   std::function<void(TQELLogPara* APara)> FDirtyParaEvent;
   std::function<void(TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange)> FParaChangeEvent;
   // Set on an outermost container: told whenever a paragraph or table leaves
@@ -140,6 +154,8 @@ class TQELLogParasBase : public TQELIndexObjectList {
   TQELRootData* FRootData;
   TQELLogParaIterator* FIterator;
   std::unique_ptr<TQELTabStop> FTempTabStop;
+  mutable std::vector<TSectionPara> FSections;
+  mutable bool FSectionsValid = false;
 };
 
 // Frame and drop-cap settings; 2147483647 = not set.

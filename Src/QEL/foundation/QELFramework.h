@@ -59,6 +59,18 @@ class TQELBitmap : public TObject {
   virtual void SetPixSize(int32_t APixWidth, int32_t APixHeight) = 0;
   // Rewinds AStream and decodes it as APictType.
   virtual void LoadFromStream(TStream& AStream, TQELPictureType APictType) = 0;
+  // The pixel size LoadFromStream would give AStream, read from the file's
+  // header without decoding; the stream is left at its start. True when the
+  // size is known this way (0 x 0: nothing would be decoded); False when
+  // only decoding tells, which is all this base class knows. A back end may
+  // raise its image error for a header beyond the limits on images.
+  virtual bool ReadPixSize(TStream& AStream, TQELPictureType APictType, int32_t& AWidth, int32_t& AHeight)
+  {
+    (void)AStream;
+    (void)APictType;
+    AWidth = AHeight = 0;
+    return false;
+  }
   // Encodes the bitmap as APictType at the stream's position.
   virtual void SaveToStream(TStream& AStream, TQELPictureType APictType) = 0;
   // Copies pixels and the size in points of ABMP.

@@ -68,7 +68,31 @@ void MetafileSize(const TMemoryStream& AData, int32_t& AWidth, int32_t& AHeight)
 
 std::u16string PictureName(int64_t N) { return u"Picture" + IntToStr(N); }
 
+// The decoded pictures of the process, least recently asked for first.
+struct TDecodedPictures {
+  std::list<TQELPictureBMP*> Items;
+  int64_t Pixels = 0;
+  uint64_t Decodes = 0;
+};
+
+// Never freed: pictures held in static objects may go after it at exit.
+TDecodedPictures& DecodedPictures()
+{
+  static auto* decoded = new TDecodedPictures;
+  return *decoded;
+}
+
 }  // namespace
+
+int64_t QELDecodedPicturePixels() { return DecodedPictures().Pixels; }
+
+uint64_t QELPictureDecodeCount() { return DecodedPictures().Decodes; }
+
+void QELReleaseDecodedPictures()
+{
+  TDecodedPictures& d = DecodedPictures();
+  while (!d.Items.empty()) d.Items.front()->ReleaseBitmap();
+}
 
 // ---- TQELPicture ---------------------------------------------------------------------------
 
@@ -176,15 +200,25 @@ void TQELPicture::MakeIdName()
 
 TQELPictureBMP::TQELPictureBMP(TQELPictures* AOwner) : TQELPicture(AOwner), FBitmap(QELCreate<TQELBitmap>()) {}
 
-TQELPictureBMP::~TQELPictureBMP() = default;
+TQELPictureBMP::~TQELPictureBMP() { ReleaseBitmap(); }
 
-int32_t TQELPictureBMP::GetHeight() { return FBitmap->GetPixHeight(); }
-int32_t TQELPictureBMP::GetWidth() { return FBitmap->GetPixWidth(); }
+int32_t TQELPictureBMP::GetHeight() { return IsItsBitmap() ? FBitmap->GetPixHeight() : FPixHeight; }
+int32_t TQELPictureBMP::GetWidth() { return IsItsBitmap() ? FBitmap->GetPixWidth() : FPixWidth; }
 
 void TQELPictureBMP::Assign(TQELPicture* APicture)
 {
+  if (!APicture || APicture == this) return;
   TQELPicture::Assign(APicture);
-  if (auto* bmp = dynamic_cast<TQELPictureBMP*>(APicture); bmp && bmp != this) FBitmap->Assign(bmp->FBitmap.get());
+  ReleaseBitmap();
+  auto* bmp = dynamic_cast<TQELPictureBMP*>(APicture);
+  if (bmp && bmp->IsItsBitmap()) {
+    FBitmap->Assign(bmp->FBitmap.get());
+    FOwnPixels = true;
+    return;
+  }
+  FOwnPixels = false;
+  FBitmap->SetPixSize(0, 0);
+  ReadSize();
 }
 
 void TQELPictureBMP::LoadFromFile(const std::u16string& AFilename) { TQELPicture::LoadFromFile(AFilename); }
@@ -192,20 +226,106 @@ void TQELPictureBMP::LoadFromFile(const std::u16string& AFilename) { TQELPicture
 void TQELPictureBMP::LoadFromStream(TStream& AStream)
 {
   TQELPicture::LoadFromStream(AStream);
-  try {
-    FBitmap->LoadFromStream(*FOrigData, FOrigType);
-  } catch (const QELException&) {
-    // The bytes stay the picture (written back as they came); only the
-    // painting is lost. Raising here would drop the image from the document.
+  ReleaseBitmap();
+  if (FOwnPixels) {
+    // A drawn canvas keeps what it was loaded with as its drawing.
+    try {
+      FBitmap->LoadFromStream(*FOrigData, FOrigType);
+    } catch (const QELException&) {
+      // The bytes stay the picture; only the painting is lost.
+    }
+    FOrigData->SetPosition(0);
+    return;
   }
-  FOrigData->SetPosition(0);
+  FBitmap->SetPixSize(0, 0);
+  ReadSize();
 }
 
 void TQELPictureBMP::SaveToStream(TStream& AStream) { TQELPicture::SaveToStream(AStream); }
 
+void TQELPictureBMP::ReadSize()
+{
+  FPixWidth = FPixHeight = 0;
+  FNoPixels = false;
+  if (FOrigData->GetSize() == 0) return;
+  int32_t w = 0, h = 0;
+  bool known = false;
+  try {
+    known = FBitmap->ReadPixSize(*FOrigData, FOrigType, w, h);
+  } catch (const QELException&) {
+    // Refused by its header (beyond the limits on images): the bytes stay
+    // the picture, raising here would drop the image from the document.
+    known = true;
+    w = h = 0;
+  }
+  FOrigData->SetPosition(0);
+  if (!known) {
+    // Only decoding tells this platform the size.
+    Decode();
+    w = FBitmap->GetPixWidth();
+    h = FBitmap->GetPixHeight();
+  }
+  FPixWidth = w > 0 && h > 0 ? w : 0;
+  FPixHeight = w > 0 && h > 0 ? h : 0;
+  FNoPixels = FPixWidth == 0;
+}
+
+void TQELPictureBMP::Decode()
+{
+  TDecodedPictures& d = DecodedPictures();
+  const int64_t need = int64_t(FPixWidth) * FPixHeight;
+  const int64_t limit = QELLimit(TQELLimit::DecodedPixels);
+  if (need > limit) {
+    QELLimitHit(TQELLimit::DecodedPixels);
+    throw EQELLimitError(u"Picture is too large to decode", u"picture", need);
+  }
+  while (!d.Items.empty() && d.Pixels + need > limit) d.Items.front()->ReleaseBitmap();
+  ++d.Decodes;
+  try {
+    FBitmap->LoadFromStream(*FOrigData, FOrigType);
+  } catch (const QELException&) {
+    // Undecodable bytes stay the picture (written back as they came); only
+    // the painting is lost.
+    FBitmap->SetPixSize(0, 0);
+  }
+  FOrigData->SetPosition(0);
+  const int64_t pixels = int64_t(FBitmap->GetPixWidth()) * FBitmap->GetPixHeight();
+  if (pixels <= 0) {
+    FNoPixels = true;
+    return;
+  }
+  FDecoded = true;
+  FDecodedPixels = pixels;
+  FDecodedAt = d.Items.insert(d.Items.end(), this);
+  d.Pixels += pixels;
+}
+
+TQELBitmap* TQELPictureBMP::GetBitmap()
+{
+  if (FDecoded) {
+    TDecodedPictures& d = DecodedPictures();
+    d.Items.splice(d.Items.end(), d.Items, FDecodedAt);
+  } else if (!IsItsBitmap() && !FNoPixels) {
+    Decode();
+  }
+  return FBitmap.get();
+}
+
+void TQELPictureBMP::ReleaseBitmap()
+{
+  if (!FDecoded) return;
+  TDecodedPictures& d = DecodedPictures();
+  d.Items.erase(FDecodedAt);
+  d.Pixels -= FDecodedPixels;
+  FDecoded = false;
+  FDecodedPixels = 0;
+  FBitmap->SetPixSize(0, 0);
+}
+
 TQELGraphicBMPCanvas::TQELGraphicBMPCanvas(TQELPictures* AOwner, int32_t AWidth, int32_t AHeight)
     : TQELPictureBMP(AOwner)
 {
+  FOwnPixels = true;
   FBitmap->SetPixSize(AWidth, AHeight);
 }
 

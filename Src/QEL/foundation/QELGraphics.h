@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,27 +108,76 @@ class TQELPicture : public TObject, public std::enable_shared_from_this<TQELPict
 };
 
 // A picture painted through a platform bitmap (created by the class factory).
+//
+// Pixels are decoded only to be painted. Loading keeps the file bytes and
+// reads the pixel size from the file's header (GetWidth, GetHeight); the
+// bitmap is decoded from the bytes the first time GetBitmap is asked for it
+// (a device painting the picture, a caller wanting its pixels). The decoded
+// pictures of the whole process are kept while their pixels fit the limit
+// DecodedPixels (Platform/QELLimits.h): beyond it the least recently asked
+// for lose their pixels, which decode again when asked, and a picture that
+// alone exceeds the limit raises EQELLimitError "Picture is too large to
+// decode". A picture whose header announces more than the limits ImageSide
+// or ImagePixels allow is refused by that header when it is loaded: it keeps
+// and writes its bytes, has size 0 and never decodes. Writers copy the bytes
+// and decode nothing.
+//
+// A picture without bytes (made empty and drawn on) and a drawn canvas are
+// their bitmap: its pixels are never dropped.
 class TQELPictureBMP : public TQELPicture {
  public:
   explicit TQELPictureBMP(TQELPictures* AOwner);
   ~TQELPictureBMP() override;
 
+  // The header's size (the bitmap's for a picture that is its bitmap); 0
+  // for bytes that decode to nothing.
   int32_t GetHeight() override;
   int32_t GetWidth() override;
-  // The base copy, then the bitmap's pixels when APicture is a bitmap picture.
+  // The base copy; a source that is its bitmap gives its pixels, any other
+  // its bytes, decoded when asked.
   void Assign(TQELPicture* APicture) override;
   void LoadFromFile(const std::u16string& AFilename) override;
-  // The base load, then the bitmap decodes the data by type. Bytes the
-  // platform cannot decode still make a picture (kept and written back);
-  // its bitmap stays empty.
+  // The base load, then the size from the file's header. Bytes the platform
+  // cannot decode still make a picture (kept and written back); its bitmap
+  // stays empty.
   void LoadFromStream(TStream& AStream) override;
   void SaveToStream(TStream& AStream) override;
 
-  TQELBitmap* GetBitmap() const { return FBitmap.get(); }
+  // The bitmap, decoded first when it is not (see above); empty when the
+  // bytes decode to nothing. The object stays the picture's for the
+  // picture's life: only its pixels come and go.
+  TQELBitmap* GetBitmap();
+  // True while the bitmap holds pixels decoded from the bytes.
+  bool IsDecoded() const { return FDecoded; }
+  // Drops decoded pixels at once (they decode again when asked); the bitmap
+  // of a picture that is its bitmap stays.
+  void ReleaseBitmap();
 
  protected:
+  // True when the bitmap's pixels are the picture (a drawn canvas).
+  bool FOwnPixels = false;
   std::unique_ptr<TQELBitmap> FBitmap;
+
+ private:
+  bool IsItsBitmap() const { return FOwnPixels || FOrigData->GetSize() == 0; }
+  // Reads the size from the header (decoding when the platform cannot).
+  void ReadSize();
+  void Decode();
+
+  int32_t FPixWidth = 0;
+  int32_t FPixHeight = 0;
+  bool FDecoded = false;
+  bool FNoPixels = false;  // refused by its header, or decoded to nothing
+  int64_t FDecodedPixels = 0;
+  std::list<TQELPictureBMP*>::iterator FDecodedAt;
 };
+
+// Pixels of decoded pictures alive in the process now (see TQELPictureBMP).
+int64_t QELDecodedPicturePixels();
+// How many times pictures have been decoded in this process.
+uint64_t QELPictureDecodeCount();
+// Drops the decoded pixels of every picture of the process.
+void QELReleaseDecodedPictures();
 
 // A bitmap picture drawn on by the system itself (barcodes), shared by name.
 class TQELGraphicBMPCanvas : public TQELPictureBMP {

@@ -294,12 +294,10 @@ void TQELPaginatorImpl::DoRef(TQELCharRunSimpleField* ACR)
 TQELSEP* QELFirstSection(TQELLogDocEditor* ADoc)
 {
   if (!ADoc) return nullptr;
-  if (const TQELLogParas* paras = ADoc->GetLogParas())
-    for (int32_t i = 0; i + 1 < paras->Count(); ++i) {
-      const TQELLogParaItem* item = paras->GetItems(i);
-      if (item->Type_() == alptPara)
-        if (TQELSEP* sep = static_cast<const TQELLogPara*>(item)->GetSEP()) return sep;
-    }
+  if (const TQELLogParas* paras = ADoc->GetLogParas()) {
+    const auto& sections = paras->SectionParas();
+    if (!sections.empty() && sections.front().Index + 1 < paras->Count()) return sections.front().Para->GetSEP();
+  }
   return ADoc->GetSEP();
 }
 

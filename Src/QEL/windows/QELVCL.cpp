@@ -71,7 +71,9 @@ TFailPolicy PolicyOf(TQELImageFormat AFormat)
                                                                                 : TFailPolicy::Raise;
 }
 
-std::string ReadWholeStream(TStream& AStream)
+// The encoded bytes of a stream: a memory stream's own (no copy, ACopy
+// untouched), else all of the stream read into ACopy.
+std::string_view StreamBytes(TStream& AStream, std::string& ACopy)
 {
   AStream.Seek(0, soBeginning);
   const int64_t size = AStream.GetSize();
@@ -79,8 +81,18 @@ std::string ReadWholeStream(TStream& AStream)
     QELLimitHit(TQELLimit::ImageStreamBytes);
     throw EQELImageError(u"Image is too large");
   }
-  AStream.Seek(0, soBeginning);
-  return AStream.ReadRemaining();
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&AStream))
+    return std::string_view(reinterpret_cast<const char*>(memory->Memory()), memory->Bytes().size());
+  ACopy = AStream.ReadRemaining();
+  return ACopy;
+}
+
+// The decoder for APictType's bytes, Unknown when that type loads nothing.
+TQELImageFormat DecoderOf(TQELPictureType APictType, std::string_view AData)
+{
+  const TQELImageFormat named = FormatOfType(APictType);
+  if (named == TQELImageFormat::Unknown && APictType != aptUnknown) return TQELImageFormat::Unknown;
+  return ImageDecoderFor(named, AData);
 }
 
 }  // namespace
@@ -178,6 +190,50 @@ void TQELBitmapVcl::SetRawImage(const TQELRawImage& AImage)
   FPixHeight = AImage.Height;
 }
 
+void TQELBitmapVcl::AdoptRawImage(TQELRawImage&& AImage)
+{
+  if (AImage.Width <= 0 || AImage.Height <= 0) {
+    Release();
+    return;
+  }
+  if (AImage.Pixels.size() != size_t(AImage.Width) * size_t(AImage.Height) * 4)
+    throw EQELImageError(u"Image data size mismatch");
+  CheckImageSize(AImage.Width, AImage.Height);
+  const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, AImage.Width);
+  if (stride != 4 * AImage.Width) {
+    SetRawImage(AImage);
+    return;
+  }
+  // Each 4-byte pixel becomes the surface's native premultiplied word in
+  // place: the decoded buffer is the surface's memory.
+  uint8_t* p = AImage.Pixels.data();
+  const uint8_t* const end = p + AImage.Pixels.size();
+  for (; p != end; p += 4) {
+    const uint32_t v = AImage.Premultiplied
+                           ? (uint32_t(p[3]) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]
+                           : Premultiply(p[0], p[1], p[2], p[3]);
+    std::memcpy(p, &v, 4);
+  }
+  // The surface owns the buffer from here on: whoever holds the surface
+  // last (Cairo may keep a source surface) frees it.
+  using TPixels = decltype(AImage.Pixels);
+  auto* pixels = new TPixels(std::move(AImage.Pixels));
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(pixels->data(), CAIRO_FORMAT_ARGB32, AImage.Width, AImage.Height, stride);
+  static const cairo_user_data_key_t kPixelsKey{};
+  auto freePixels = [](void* APixels) { delete static_cast<TPixels*>(APixels); };
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &kPixelsKey, pixels, freePixels) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    delete pixels;
+    throw EQELImageError(u"Cannot create a bitmap of this size");
+  }
+  Release();
+  FSurface = s;
+  FPixWidth = AImage.Width;
+  FPixHeight = AImage.Height;
+}
+
 TQELRawImage TQELBitmapVcl::ToRawImage()
 {
   TQELRawImage img;
@@ -221,34 +277,43 @@ void TQELBitmapVcl::SetPixel(int32_t AX, int32_t AY, uint32_t AARGB)
 
 void TQELBitmapVcl::LoadFromStream(TStream& AStream, TQELPictureType APictType)
 {
-  TQELImageFormat format = FormatOfType(APictType);
-  if (format == TQELImageFormat::Unknown && APictType != aptUnknown) return;  // GIF, metafiles, ...
+  const TQELImageFormat named = FormatOfType(APictType);
+  if (named == TQELImageFormat::Unknown && APictType != aptUnknown) return;  // GIF, metafiles, ...
   // The policy follows the type the caller named; a file without a known
   // signature is taken as BMP.
-  TFailPolicy policy = PolicyOf(format == TQELImageFormat::Unknown ? TQELImageFormat::BMP : format);
+  TFailPolicy policy = PolicyOf(named == TQELImageFormat::Unknown ? TQELImageFormat::BMP : named);
   try {
-    const std::string data = ReadWholeStream(AStream);
-    const TQELImageFormat sniffed = SniffImageFormat(data);
-    if (APictType == aptUnknown) {
-      if (sniffed == TQELImageFormat::GIF) return;
-      format = sniffed == TQELImageFormat::Unknown ? TQELImageFormat::BMP : sniffed;
-      policy = PolicyOf(format);
-    } else if (sniffed != format && sniffed != TQELImageFormat::Unknown && sniffed != TQELImageFormat::GIF) {
-      // A picture stored under the wrong type (a JPEG named .png) is decoded
-      // by what it is.
-      format = sniffed;
-    }
-    TQELRawImage img;
-    switch (format) {
-      case TQELImageFormat::PNG: img = DecodePNG(data); break;
-      case TQELImageFormat::JPEG: img = DecodeJPEG(data); break;
-      case TQELImageFormat::TIFF: img = DecodeTIFF(data); break;
-      default: img = DecodeBMP(data); break;
-    }
-    SetRawImage(img);
+    std::string copy;
+    const std::string_view data = StreamBytes(AStream, copy);
+    const TQELImageFormat format = DecoderOf(APictType, data);
+    if (format == TQELImageFormat::Unknown) return;
+    if (APictType == aptUnknown) policy = PolicyOf(format);
+    AdoptRawImage(DecodeImage(data, format));
   } catch (const QELException&) {
     if (policy == TFailPolicy::Raise) throw;
   }
+}
+
+bool TQELBitmapVcl::ReadPixSize(TStream& AStream, TQELPictureType APictType, int32_t& AWidth, int32_t& AHeight)
+{
+  AWidth = AHeight = 0;
+  int64_t w = 0, h = 0;
+  try {
+    std::string copy;
+    const std::string_view data = StreamBytes(AStream, copy);
+    AStream.Seek(0, soBeginning);
+    const TQELImageFormat format = DecoderOf(APictType, data);
+    // What nothing decodes, or a header its decoder cannot read, has no
+    // pixels: decoding would leave the bitmap empty.
+    if (format == TQELImageFormat::Unknown || !ReadImageSize(data, format, w, h)) return true;
+  } catch (const EQELImageError&) {
+    AStream.Seek(0, soBeginning);
+    return true;
+  }
+  CheckImageSize(w, h);
+  AWidth = int32_t(w);
+  AHeight = int32_t(h);
+  return true;
 }
 
 void TQELBitmapVcl::SaveToStream(TStream& AStream, TQELPictureType APictType)

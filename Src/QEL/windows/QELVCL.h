@@ -76,9 +76,17 @@ class TQELBitmapVcl : public TQELBitmap {
   uint32_t GetPixel(int32_t AX, int32_t AY);
   void SetPixel(int32_t AX, int32_t AY, uint32_t AARGB);
 
+  // The size LoadFromStream would give, from the file's header; raises
+  // EQELImageError (counting the limit's hit) for a size beyond the limits
+  // ImageSide and ImagePixels. 0 x 0 for bytes that decode to nothing.
+  bool ReadPixSize(TStream& AStream, TQELPictureType APictType, int32_t& AWidth, int32_t& AHeight) override;
+
   // The pixels as straight RGBA / replacing the pixels.
   TQELRawImage ToRawImage();
   void SetRawImage(const TQELRawImage& AImage);
+  // Replaces the pixels by AImage's, whose buffer becomes the bitmap's own
+  // memory (no copy of the pixels).
+  void AdoptRawImage(TQELRawImage&& AImage);
 
  private:
   void Release();

@@ -113,6 +113,7 @@ TEST(PictureStore, UndecodableBytesStillMakeAPicture)
   TQELPicture* pic = store.AddPicture(src, u".png");
   ASSERT_NE(pic, nullptr);
   EXPECT_EQ(pic->GetWidth(), 0);
+  EXPECT_EQ(static_cast<TQELPictureBMP*>(pic)->GetBitmap()->GetPixWidth(), 0);
   TMemoryStream out;
   pic->SaveToStream(out);
   EXPECT_EQ(out.AsString(), png);

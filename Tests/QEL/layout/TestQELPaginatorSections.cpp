@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LayoutTestSupport.h"
 #include "QEL/document/QELLogPara.h"
@@ -130,6 +132,63 @@ TEST_F(Mac3bSections, EachSectionHasItsOwnTextWidthAndHeight)
   EXPECT_EQ(PageSections(first), "ssd");
   // The second page of the first section starts at the row that moved.
   EXPECT_EQ(Doc.GetPages()->GetItems(1)->FFirstPos->FRowIndex, 2);
+}
+
+// The section lookups keep an index per container: after every kind of
+// edit they answer what a scan of the paragraphs answers, and the layout
+// after the edits equals a fresh layout of the same paragraphs.
+TEST_F(Mac3bSections, SectionLookupsFollowEdits)
+{
+  TQELLogParas* paras = Doc.GetLogParas();
+  auto para = [&](int32_t I) { return static_cast<TQELLogPara*>(paras->GetItems(I)); };
+  auto check = [&](const char* AStep) {
+    SCOPED_TRACE(AStep);
+    const TQELSEP* first = nullptr;
+    for (int32_t i = 0; i + 1 < paras->Count() && !first; ++i) first = para(i)->GetSEP();
+    EXPECT_EQ(QELFirstSection(&Doc), first ? first : Doc.GetSEP());
+    for (int32_t i = 0; i < paras->Count(); ++i) {
+      const TQELSEP* prev = nullptr;
+      const TQELSEP* next = nullptr;
+      for (int32_t j = i; j >= 0 && !prev; --j) prev = para(j)->GetSEP();
+      for (int32_t j = i; j < paras->Count() && !next; ++j) next = para(j)->GetSEP();
+      EXPECT_EQ(para(i)->FindPrevSEP(), prev) << "paragraph " << i;
+      EXPECT_EQ(para(i)->FindNextSEP(), next) << "paragraph " << i;
+    }
+    Pag.Paginate(&Doc, Doc.GetSEP()->GetClientWidth(), false);
+  };
+  for (int i = 0; i < 10; ++i) AddPara(u"aaaa bbbb " + std::u16string(1, char16_t(u'a' + i)));
+  EndSection(para(2));
+  EndSection(para(6));
+  check("built");
+  paras->_Insert(1, nullptr, u"new");
+  check("a paragraph inserted before the first section");
+  paras->Delete(3);  // the first section's paragraph: its record moves on
+  check("a section's paragraph deleted");
+  para(3)->ClearSEP();
+  check("a section record cleared");
+  EndSection(para(8));
+  check("a section record added");
+  paras->Move(0, paras->Count() - 1);
+  check("a paragraph moved");
+  paras->Exchange(2, 6);
+  check("two paragraphs exchanged");
+  para(4)->Clear();
+  AddRun(para(4), u"cleared");
+  check("a paragraph cleared");
+
+  // A fresh document of the same paragraphs lays out alike.
+  std::vector<std::pair<std::u16string, bool>> shape;
+  for (int32_t i = 0; i < paras->Count(); ++i) shape.emplace_back(para(i)->GetPlainText(), para(i)->GetSEP());
+  const std::string edited = Placement();
+  const int32_t pages = Doc.GetPages()->Count();
+  Reset();
+  for (const auto& [text, section] : shape) {
+    TQELLogPara* p = AddPara(text);
+    if (section) EndSection(p);
+  }
+  Pag.Paginate(&Doc, Doc.GetSEP()->GetClientWidth(), false);
+  EXPECT_EQ(Placement(), edited);
+  EXPECT_EQ(Doc.GetPages()->Count(), pages);
 }
 
 }  // namespace
