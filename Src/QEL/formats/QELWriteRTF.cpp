@@ -713,7 +713,8 @@ void TQELWriteRTF::DoNumberings()
       WPropTwips("fi", hanging != 0 ? -hanging : first);
       WProp("jclisttab");
       WPropTwips("tx", left);
-      WProp("levelstartat", int64_t(1));
+      // The level's own start value (the model keeps 0 for none: 1).
+      WProp("levelstartat", int64_t(lev->FStartVal > 0 ? lev->FStartVal : 1));
       const int32_t levelNo = l < 0 ? 0 : (l > 8 ? 8 : l);
       if (lev->FStyle > anstBullet) {
         // Number placeholder of this level, then its punctuation.
