@@ -323,8 +323,9 @@ class TRtfPAP : public TQELPAPX {
 
 // ---- Destinations ----------------------------------------------------------
 
-// The code page of an RTF character set number (\fcharset); 0 for the ANSI
-// and default sets and for sets without a page of their own.
+// The code page of an RTF character set number (\fcharset); 0 for the
+// default set and for sets without a page of their own (their text uses
+// \ansicpg's page). The ANSI set (0) is Windows-1252.
 int32_t RtfCharSetCodePage(int32_t ACharSet);
 
 // A group whose text is not document text (or document text of a special
@@ -378,7 +379,7 @@ class TRtfFont : public TObject {
   std::u16string FName;
   int32_t FId = 0;
   // The code page of the font's \fcharset; 0 when it declares none (or the
-  // ANSI or default set): its text then uses \ansicpg's page.
+  // default set): its text then uses \ansicpg's page.
   int32_t FCodePage = 0;
 };
 

@@ -140,6 +140,9 @@ TEST_F(ReadRtf, ScannerExamplesGiveTheirText)
       {"the font's character set decodes its bytes",
        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 Gothic;}}\\f1 \\'94\\'4f{\\f0 \\'94}}",
        u"\u5ff5\u201d"},
+      {"an ANSI font's bytes are Windows-1252 whatever \\ansicpg says",
+       "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1 Times;}}\\f0 \\'e0\\'a0\\f1 \\'e0}",
+       u"\u00e0\u00a0\u0430"},
       {"\\uc2 before a double-byte fallback",
        "{\\rtf1\\ansicpg1252{\\fonttbl{\\f1\\fcharset128 G;}}\\f1\\uc2\\u24180\\'94\\'4e abc}", u"\u5e74 abc"},
   };
