@@ -8,7 +8,8 @@
 // document component TVerso holds the document, loads DOCX, RTF, ODT and
 // Word 97-2003 files and writes DOCX, RTF and PDF. Formats grow with the
 // library; today:
-//   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else Windows-1252),
+//   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else UTF-8 when
+//          the bytes are UTF-8, else Windows-1252),
 //          .docx, .docm, .dotx, .dotm, .rtf, .odt, .doc, .html and .htm
 //          (pictures and style sheets are read only from the page's own
 //          folder)

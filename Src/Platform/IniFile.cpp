@@ -14,42 +14,6 @@
 
 namespace {
 
-bool ValidUtf8(std::string_view S)
-{
-  size_t i = 0;
-  while (i < S.size()) {
-    const uint8_t c = uint8_t(S[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > S.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const uint8_t d = uint8_t(S[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 bool HasLineBreak(std::u16string_view S)
 {
   return S.find_first_of(u"\r\n") != std::u16string_view::npos;
@@ -130,7 +94,7 @@ void TIniFile::Load()
     FByteOrderMark = true;
     bytes.erase(0, 3);
   }
-  const std::u16string text = ValidUtf8(bytes) ? U16(bytes) : AnsiToUnicode(bytes);
+  const std::u16string text = IsValidUtf8(bytes) ? U16(bytes) : AnsiToUnicode(bytes);
 
   TSection* section = nullptr;
   bool breakSeen = false;

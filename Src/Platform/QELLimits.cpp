@@ -64,9 +64,10 @@ constexpr TQELLimitInfo kLimits[] = {
     {TQELLimit::FontFileBytes, u"FontFileBytes", 256 * MiB, 1, kNoCeiling, u"bytes",
      u"A font is read whole into memory to be embedded or subset; the largest real fonts (CJK collections) "
      u"are tens of megabytes, so 256 MiB refuses only a damaged or hostile file."},
-    {TQELLimit::RtfGroupDepth, u"RtfGroupDepth", 1000, 1, 1'000'000, u"levels",
-     u"Every open RTF group keeps a copy of the character and paragraph state; real documents nest a few "
-     u"dozen groups, so 1000 refuses only damaged or hostile input before it costs memory."},
+    {TQELLimit::RtfGroupDepth, u"RtfGroupDepth", 10'000, 1, 1'000'000, u"levels",
+     u"Every open RTF group keeps the character and paragraph state to restore (shared while unchanged, a "
+     u"few KB when not); most documents nest a few dozen groups, but HTML that mail programs wrap in RTF "
+     u"nests thousands (2,714 seen), so 10,000 loads those and stops hostile input at tens of MB."},
     {TQELLimit::RtfTableDepth, u"RtfTableDepth", 64, 1, 256, u"levels",
      u"Each nesting level of an RTF table is a table inside a cell, and the document model walks tables "
      u"recursively; real documents nest two or three, 256 at most keeps that walk short."},

@@ -183,6 +183,33 @@ std::string TStream::ReadRemaining()
   return out;
 }
 
+bool TStream::RemainingIsValidUtf8()
+{
+  const int64_t pos = GetPosition();
+  std::string buf;
+  size_t carry = 0;  // a sequence cut by the end of the last piece
+  bool valid = true;
+  for (;;) {
+    buf.resize(carry + size_t(kChunk));
+    const int64_t n = Read(buf.data() + carry, kChunk);
+    if (n <= 0) {
+      valid = carry == 0;
+      break;
+    }
+    buf.resize(carry + size_t(n));
+    const size_t ok = Utf8ValidPrefix(buf);
+    // A whole sequence is at most four bytes: more left over is a bad one.
+    carry = buf.size() - ok;
+    if (carry > 3) {
+      valid = false;
+      break;
+    }
+    buf.erase(0, ok);
+  }
+  SetPosition(pos);
+  return valid;
+}
+
 // ---- TMemoryStream ---------------------------------------------------------------
 
 int64_t TMemoryStream::Read(void* ABuffer, int64_t ACount)

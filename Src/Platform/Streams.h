@@ -43,6 +43,9 @@ class TStream : public TObject {
   std::string ReadRemaining();
   // Writes the bytes of AData at the position.
   void WriteString(const std::string& AData) { WriteBuffer(AData.data(), int64_t(AData.size())); }
+  // True when the bytes from the position to the end are well-formed UTF-8
+  // (IsValidUtf8); read in pieces, the position is back where it was.
+  bool RemainingIsValidUtf8();
 };
 
 // A growable in-memory stream of at most MemoryStreamBytes bytes (the limit

@@ -407,6 +407,41 @@ bool TryParseFloat(std::u16string_view S, F& AValue, char16_t ADecimal) {
 
 // ---- UTF-8 <-> UTF-16 -------------------------------------------------------
 
+size_t Utf8ValidPrefix(std::string_view AUtf8) {
+  static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  size_t i = 0;
+  while (i < AUtf8.size()) {
+    const uint8_t c = uint8_t(AUtf8[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return i;
+    }
+    if (i + len > AUtf8.size()) return i;
+    for (size_t k = 1; k < len; ++k) {
+      const uint8_t d = uint8_t(AUtf8[i + k]);
+      if ((d & 0xC0) != 0x80) return i;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
+    i += len;
+  }
+  return i;
+}
+
 std::u16string U16(std::string_view AUtf8) {
   const size_t n = AUtf8.size();
   std::u16string LResult(n, u'\0');  // never more units than bytes

@@ -17,6 +17,11 @@
 // Invalid UTF-8 sequences and lone surrogates become U+FFFD; never throws.
 std::u16string U16(std::string_view AUtf8);
 std::string U8(std::u16string_view AText);
+// The length of the longest prefix of AUtf8 made of whole, well-formed
+// UTF-8 sequences (no overlong forms, surrogates or values past U+10FFFF);
+// it stops before the first bad or cut-off sequence.
+size_t Utf8ValidPrefix(std::string_view AUtf8);
+inline bool IsValidUtf8(std::string_view AUtf8) { return Utf8ValidPrefix(AUtf8) == AUtf8.size(); }
 
 // ---- Integers -----------------------------------------------------------------
 std::u16string IntToStr(int64_t AValue);

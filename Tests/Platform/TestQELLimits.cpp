@@ -54,7 +54,7 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::PackageItems, u"PackageItems", 100'000, kLimitsNone, u"relationships"},
     {TQELLimit::PackageDepth, u"PackageDepth", 32, 256, u"levels"},
     {TQELLimit::FontFileBytes, u"FontFileBytes", 256 * kLimitsMiB, kLimitsNone, u"bytes"},
-    {TQELLimit::RtfGroupDepth, u"RtfGroupDepth", 1000, 1'000'000, u"levels"},
+    {TQELLimit::RtfGroupDepth, u"RtfGroupDepth", 10'000, 1'000'000, u"levels"},
     {TQELLimit::RtfTableDepth, u"RtfTableDepth", 64, 256, u"levels"},
     {TQELLimit::DocxColumns, u"DocxColumns", 64, 4096, u"columns"},
     {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 256, u"levels"},

@@ -95,6 +95,28 @@ TEST(MemoryStream, BufferCallsRaiseOnShortTransfers)
   EXPECT_THROW(ro.SetSize(1), EStreamError);
 }
 
+TEST(Stream, RemainingIsValidUtf8ReadsInPiecesAndKeepsThePosition)
+{
+  // A euro sign cut by the 64 KB piece boundary is still whole; a
+  // Windows-1252 byte, or a sequence cut by the end, is not UTF-8.
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    std::string Bytes;
+    bool Valid;
+  } cases[] = {
+      {std::string(65535, 'a') + euro + "b", true},
+      {std::string(65536, 'a') + "caf\xE9", false},
+      {"x" + euro.substr(0, 2), false},
+      {"", true},
+  };
+  for (const Case& c : cases) {
+    TReadOnlyMemoryStream s(c.Bytes.data(), int64_t(c.Bytes.size()));
+    s.SetPosition(c.Bytes.empty() ? 0 : 1);
+    EXPECT_EQ(s.RemainingIsValidUtf8(), c.Valid) << c.Bytes.size();
+    EXPECT_EQ(s.GetPosition(), c.Bytes.empty() ? 0 : 1);
+  }
+}
+
 TEST(MemoryStream, CopyFromAndLoadSave)
 {
   TMemoryStream src;

@@ -16,6 +16,26 @@ TEST(Utf, DecodesValidUtf8IncludingSupplementaryPlanes) {
   EXPECT_EQ(U16(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
+TEST(Utf, ValidPrefixStopsBeforeTheFirstBadOrCutSequence) {
+  struct Case {
+    std::string_view In;
+    size_t Prefix;
+  } Cases[] = {
+      {"", 0},
+      {"plain ascii", 11},
+      {"caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x98\x80", 13},
+      {"caf\xE9 au lait", 3},          // a Windows-1252 byte
+      {"ab\xE2\x82", 2},               // cut off at the end
+      {"\xC0\xAF", 0},                  // overlong
+      {"x\xED\xA0\x80", 1},             // encoded surrogate
+      {"xy\xF4\x90\x80\x80", 2},        // beyond U+10FFFF
+  };
+  for (const Case& c : Cases) {
+    EXPECT_EQ(Utf8ValidPrefix(c.In), c.Prefix) << c.In;
+    EXPECT_EQ(IsValidUtf8(c.In), c.Prefix == c.In.size()) << c.In;
+  }
+}
+
 TEST(Utf, InvalidUtf8GivesOneReplacementPerBrokenSequence) {
   struct Case {
     const char* In;

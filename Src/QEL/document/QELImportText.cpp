@@ -10,11 +10,14 @@
 
 namespace {
 
-// The last line carries no paragraph mark; every other one does.
+// The last line carries no paragraph mark; every other one does. Without
+// a byte-order mark the text is UTF-8 when its bytes are well-formed UTF-8
+// (the system's own code page here), else Windows-1252.
 void AppendLines(TStream& AStream, TQELLogParas* AParas)
 {
+  const int noMarkCodePage = AStream.RemainingIsValidUtf8() ? CP_UTF8 : CP_ACP;
   TStringList lines;
-  lines.LoadFromStream(AStream, CP_ACP);
+  lines.LoadFromStream(AStream, noMarkCodePage);
   const int32_t n = lines.Count();
   for (int32_t i = 0; i < n; ++i) {
     TQELLogPara* para = AParas->AppendPara();

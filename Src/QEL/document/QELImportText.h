@@ -2,8 +2,9 @@
 //
 // Lines end with CR LF, CR or LF; a final line end gives no extra empty
 // paragraph. The encoding comes from a byte-order mark (UTF-8, UTF-16 LE
-// or BE); without one every byte is read in the system ANSI code page
-// (CP1252). Each line is appended as plain text, a TAB becoming a tab run
+// or BE); without one the text is read as UTF-8 when it is well-formed
+// UTF-8 (the system code page of this platform) and otherwise byte by byte
+// as Windows-1252. Each line is appended as plain text, a TAB becoming a tab run
 // and other control characters being dropped: nothing in the text is read
 // as formatting.
 #pragma once

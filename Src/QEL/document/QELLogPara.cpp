@@ -5,6 +5,7 @@
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -222,8 +223,13 @@ std::u16string TQELLogPara::GetFileText() const
 
 void TQELLogPara::AppendFileText(std::u16string& AText) const
 {
-  for (int32_t i = 0; i < Count(); ++i) {
-    const TQELCharRun* r = GetItems(i);
+  const int32_t n = Count();
+  std::vector<int32_t> order;
+  if (n > 1 && RunsInVisualOrder()) LogicalRunOrder(order);
+  bool anything = false;  // some run before this one wrote something
+  for (int32_t k = 0; k < n; ++k) {
+    const TQELCharRun* r = GetItems(order.empty() ? k : order[size_t(k)]);
+    const size_t before = AText.size();
     switch (r->Type_()) {
       case acrtText:
       case acrtHyperlink: {
@@ -237,9 +243,81 @@ void TQELLogPara::AppendFileText(std::u16string& AText) const
         break;
       }
       case acrtTab: AText += u'\t'; break;
+      case acrtBreak:
+        // A line break ends a line; a page or column break does too where
+        // it breaks the paragraph's text (one opening the paragraph only
+        // starts the page).
+        switch (static_cast<const TQELCharRunBreak*>(r)->FBreakType) {
+          case acrbtLineBreak: AText += u"\r\n"; break;
+          case acrbtPageBreak:
+          case acrbtColumn:
+            if (anything) AText += u"\r\n";
+            break;
+          default: break;
+        }
+        break;
       default: break;
     }
+    anything = anything || AText.size() > before;
   }
+}
+
+void TQELLogPara::LogicalRunOrder(std::vector<int32_t>& AIndexes) const
+{
+  const int32_t n = Count();
+  AIndexes.clear();
+  AIndexes.reserve(size_t(n));
+  if (!RunsInVisualOrder()) {
+    for (int32_t i = 0; i < n; ++i) AIndexes.push_back(i);
+    return;
+  }
+  // Runs i and i + 1 are of one group: two runs of one hyperlink or of one
+  // simple field.
+  auto sameGroup = [this](int32_t i) {
+    const TQELCharRun* a = GetItems(i);
+    const TQELCharRun* b = GetItems(i + 1);
+    if (a->Type_() != b->Type_()) return false;
+    if (a->Type_() == acrtHyperlink)
+      return static_cast<const TQELCharRunHyperlink*>(a)->GetHyperlink() ==
+             static_cast<const TQELCharRunHyperlink*>(b)->GetHyperlink();
+    if (a->Type_() == acrtSimpleField)
+      return static_cast<const TQELCharRunSimpleField*>(a)->GetSimpField() ==
+             static_cast<const TQELCharRunSimpleField*>(b)->GetSimpField();
+    return false;
+  };
+  // From the end: each group's first run is found, then the group is taken
+  // in its own order.
+  int32_t end = n;
+  while (end > 0) {
+    int32_t start = end - 1;
+    while (start > 0 && sameGroup(start - 1)) --start;
+    for (int32_t i = start; i < end; ++i) AIndexes.push_back(i);
+    end = start;
+  }
+}
+
+bool TQELLogPara::RunsInVisualOrder() const
+{
+  // A text box's paragraphs go by the paragraph that holds the box; boxes
+  // inside boxes are followed a bounded number of steps.
+  const TQELLogPara* para = this;
+  for (int32_t step = 0; para && step < 16; ++step) {
+    // The container at the root, up through table cells.
+    const TQELLogParasBase* ps = para->FParas;
+    while (ps && ps->GetIterator()) {
+      TQELLogParaItem* owner = ps->GetIterator()->GetOwnerItem();
+      if (!owner || !owner->GetParas()) break;
+      ps = owner->GetParas();
+    }
+    auto* doc = ps ? dynamic_cast<const TQELLogDocEditor*>(ps->GetIterator()) : nullptr;
+    if (!doc) return false;
+    if (doc->GetType() == aldtTextBox) {
+      para = doc->GetOwnerPara();
+      continue;
+    }
+    return !doc->GetParentDoc() && doc->GetSEP() && doc->GetSEP()->FBiDi;
+  }
+  return false;
 }
 
 TQELLogParaItem* TQELLogPara::Clone(TQELLogParasBase* AParas) const

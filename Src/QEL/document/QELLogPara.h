@@ -179,8 +179,21 @@ class TQELLogPara : public TQELLogParaItem {
   std::u16string GetPlainText() const override;
   std::u16string GetFileText() const override;
   // Appends the paragraph's file text to AText: the text of its text and
-  // hyperlink runs (capitals transforms applied) and a tab per tab run.
+  // hyperlink runs (capitals transforms applied), a tab per tab run and a
+  // line end (CR LF) per line break, and per page or column break that
+  // follows something in the paragraph; runs in their logical order.
   void AppendFileText(std::u16string& AText) const;
+  // True when the runs stand in visual order: the paragraphs of a
+  // right-to-left document's body, its tables and the text boxes anchored
+  // there, as the DOCX reader takes them. Such a paragraph holds its groups
+  // (a run, or the consecutive runs of one hyperlink or of one simple field,
+  // which keep their own order) last first; whoever writes its text out
+  // takes the runs in LogicalRunOrder.
+  bool RunsInVisualOrder() const;
+  // The indexes of the runs in their logical order (AIndexes[k] is the
+  // k-th run's index): the groups of a paragraph in visual order from the
+  // last to the first, else every run in turn.
+  void LogicalRunOrder(std::vector<int32_t>& AIndexes) const;
   TQELLogParaType Type_() const override { return alptPara; }
   TQELLogParaItem* Clone(TQELLogParasBase* AParas) const override;
   // Appends to AParas a copy of [ALogPos1, ALogPos2) with this paragraph's properties.

@@ -5,6 +5,8 @@
 
 #include "Platform/CodePage.h"
 #include "Platform/QELLimits.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
 #include "QEL/formats/QELCSSParse.h"
 #include "QEL/foundation/QELHTMLUtils.h"
 #include "QEL/xml/xpgQELPUtils.h"
@@ -73,6 +75,8 @@ std::u16string DomCharsetOfContent(const std::u16string& AContent)
   if (semi != std::u16string::npos) v.resize(semi);
   return DomLowerStr(DomTrimStr(v));
 }
+
+bool DomIsUtf8Name(const std::u16string& AName) { return AName == u"utf-8" || AName == u"utf8"; }
 
 // The code page a charset names (lower case); 0 for names we don't read
 // (they stay Latin-1) and for UTF-8.
@@ -231,8 +235,16 @@ int64_t TQELHtmlDOM::LoadFromStreamHtml(TStream& AStream)
   const int64_t n = AStream.Read(head.data(), int64_t(head.size()));
   head.resize(size_t(std::max<int64_t>(n, 0)));
   AStream.SetPosition(pos);
-  FDecodeUTF8 = QELHtmlSniffUTF8(head);
-  FCodePage = 0;
+  // A declared charset holds; without one the bytes are UTF-8 when they are
+  // well-formed UTF-8 from start to end, else Latin-1.
+  const std::u16string charset = QELHtmlDeclaredCharset(head);
+  if (charset.empty()) {
+    FDecodeUTF8 = AStream.RemainingIsValidUtf8();
+    FCodePage = 0;
+  } else {
+    FDecodeUTF8 = DomIsUtf8Name(charset);
+    FCodePage = FDecodeUTF8 ? 0 : DomCodePageOf(charset);
+  }
   return TXpgSimpleDOM::LoadFromStreamHtml(AStream);
 }
 
@@ -278,7 +290,7 @@ void TQELHtmlDOM::CheckMetaCharset(const TXpgHtmlDOMNode* ANode)
   if (ANode->HasAttr(u"charset")) cs = DomLowerStr(DomTrimStr(ANode->Attr(u"charset")));
   else if (ANode->HasAttr(u"content")) cs = DomCharsetOfContent(ANode->Attr(u"content"));
   if (cs.empty()) return;
-  FDecodeUTF8 = cs == u"utf-8" || cs == u"utf8";
+  FDecodeUTF8 = DomIsUtf8Name(cs);
   FCodePage = FDecodeUTF8 ? 0 : DomCodePageOf(cs);
 }
 
@@ -363,13 +375,35 @@ void TQELHtmlDOM::Declaration()
   if (FHasText) AddText(Current(), DecodeRaw(FText.View()));
 }
 
-bool QELHtmlSniffUTF8(std::string_view ABytes)
+namespace {
+
+// The value of a "name=" pseudo-attribute in the lower-cased text ATag:
+// quoted or not, up to its quote, a blank, ";", ">" or "?".
+std::string DomValueAfter(const std::string& ATag, std::string_view AName)
+{
+  const size_t at = ATag.find(AName);
+  if (at == std::string::npos) return {};
+  size_t v = at + AName.size();
+  while (v < ATag.size() && (ATag[v] == ' ' || ATag[v] == '\t')) ++v;
+  char quote = 0;
+  if (v < ATag.size() && (ATag[v] == '"' || ATag[v] == '\'')) quote = ATag[v++];
+  while (v < ATag.size() && (ATag[v] == ' ' || ATag[v] == '\t')) ++v;
+  size_t e = v;
+  while (e < ATag.size() && ATag[e] != quote && ATag[e] != ' ' && ATag[e] != '\t' && ATag[e] != ';' &&
+         ATag[e] != '>' && ATag[e] != '?' && ATag[e] != '"' && ATag[e] != '\'')
+    ++e;
+  return ATag.substr(v, e - v);
+}
+
+}  // namespace
+
+std::u16string QELHtmlDeclaredCharset(std::string_view ABytes)
 {
   if (ABytes.size() >= 3 && uint8_t(ABytes[0]) == 0xEF && uint8_t(ABytes[1]) == 0xBB && uint8_t(ABytes[2]) == 0xBF)
-    return true;
+    return u"utf-8";
   if (ABytes.size() >= 2 && ((uint8_t(ABytes[0]) == 0xFF && uint8_t(ABytes[1]) == 0xFE) ||
                              (uint8_t(ABytes[0]) == 0xFE && uint8_t(ABytes[1]) == 0xFF)))
-    return true;
+    return u"utf-8";
   std::string lower(ABytes.substr(0, 4096));
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
@@ -377,14 +411,18 @@ bool QELHtmlSniffUTF8(std::string_view ABytes)
   while ((pos = lower.find("<meta", pos)) != std::string::npos) {
     const size_t end = lower.find('>', pos);
     const std::string tag = lower.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    const size_t cs = tag.find("charset=");
-    if (cs != std::string::npos) {
-      size_t v = cs + 8;
-      while (v < tag.size() && (tag[v] == '"' || tag[v] == '\'' || tag[v] == ' ')) ++v;
-      return tag.compare(v, 5, "utf-8") == 0 || tag.compare(v, 4, "utf8") == 0;
-    }
+    const std::string cs = DomValueAfter(tag, "charset=");
+    if (!cs.empty()) return U16(cs);
     if (end == std::string::npos) break;
     pos = end;
   }
-  return false;
+  // An XML declaration opening the document (XHTML) names its encoding.
+  const size_t first = lower.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && lower.compare(first, 5, "<?xml") == 0) {
+    const size_t end = lower.find("?>", first);
+    const std::string decl = lower.substr(first, end == std::string::npos ? std::string::npos : end - first);
+    const std::string enc = DomValueAfter(decl, "encoding=");
+    if (!enc.empty()) return U16(enc);
+  }
+  return {};
 }

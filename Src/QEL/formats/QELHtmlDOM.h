@@ -11,11 +11,12 @@
 //   document type); end tags with only the root open are ignored.
 // - Text keeps its place: an element's own text is its FContent, text that
 //   follows a child element's end tag is a text node between the children.
-// - Text is decoded as UTF-8 when the document says so (a UTF-8 or UTF-16
-//   byte-order mark, <meta charset="utf-8">, or a meta content with
-//   "charset=utf-8"); a meta charset naming a Windows, ISO-8859 or East
-//   Asian code page decodes by that page from there on; otherwise each byte
-//   is one Latin-1 character.
+// - Text is decoded as the document declares (QELHtmlDeclaredCharset: a
+//   byte-order mark, a meta charset, an XML declaration's encoding): UTF-8,
+//   or a Windows, ISO-8859 or East Asian code page; a meta element further
+//   on switches the decoding from there on. A document that declares
+//   nothing is UTF-8 when all its bytes are well-formed UTF-8; otherwise
+//   each byte is one Latin-1 character.
 //   Character references are left for the reader.
 // - A comment whose text starts with "DOCTYPE" (markup declarations come as
 //   comments) is kept as the document type; a comment inside "style" is
@@ -112,8 +113,9 @@ class TQELHtmlDOM : public TXpgSimpleDOM {
   int32_t FCodePage = 0;  // a charset's code page while not UTF-8; 0: Latin-1  // the next "<x/>" end belongs to a void element
 };
 
-// The decoding an HTML document asks for in its first bytes: true for UTF-8
-// (a UTF-8 or UTF-16 byte-order mark, which the tokenizer turns into UTF-8,
-// or a meta charset / content charset of "utf-8" in the first 4 KB before
-// any body text).
-bool QELHtmlSniffUTF8(std::string_view ABytes);
+// The charset an HTML document declares in its first 4 KB, lower case:
+// "utf-8" for a UTF-8 or UTF-16 byte-order mark (the tokenizer turns UTF-16
+// into UTF-8), else the charset of the first meta element that names one
+// (charset="x" or a content "...; charset=x"), else the encoding of an XML
+// declaration that opens the document; empty when it declares none.
+std::u16string QELHtmlDeclaredCharset(std::string_view ABytes);

@@ -11,6 +11,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 
 // ---- Control-word table ------------------------------------------------------
@@ -294,7 +295,24 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
   }
   if (FTableError != 0) return FTableError;
   if (cGroup < 0) return 1;
-  if (cGroup > 0) return 3;
+  // Binary data cut short by the end of the input is damage, not a missing
+  // closing brace.
+  if (cGroup > 0 && FRIS == risBin) return 3;
+  if (cGroup > 0) {
+    // Groups still open at the end (writers that leave out the last
+    // closing braces) end there, as if closed, and the loss of the braces
+    // is reported.
+    const int32_t open = cGroup;
+    FRIS = risNorm;
+    AddText();
+    while (cGroup > 0) {
+      const int32_t ec = ecPopRtfState();
+      if (ec != 0) return ec;
+      if (FTableError != 0) return FTableError;
+    }
+    if (TQELErrorManager* errors = FDoc->GetErrors())
+      errors->Warning(IntToStr(open), QELRtfWarnUnclosedGroups);
+  }
   return 0;
 }
 
@@ -484,8 +502,16 @@ int32_t TQELReadRTF::ecPushRtfState()
     QELLimitHit(TQELLimit::RtfGroupDepth);
     return 8;
   }
-  auto item = std::make_unique<TRTFStackItem>(this, FRDS, FRIS, FCHP.get(), FPAP.get());
+  // The state is copied only when it changed since the enclosing group
+  // opened: a chain of groups that change nothing costs no copies.
+  std::shared_ptr<const TRtfGroupState> state;
+  if (const TRTFStackItem* top = FStack->Peek(); top && top->FState->Same(FCHP.get(), FPAP.get()))
+    state = top->FState;
+  else
+    state = std::make_shared<TRtfGroupState>(FCHP.get(), FPAP.get());
+  auto item = std::make_unique<TRTFStackItem>(this, FRDS, FRIS, std::move(state));
   item->FUCValue = FUCValue;
+  item->FOuterDest = FStack->CurrDest();
   FStack->Push(std::move(item));
   FRIS = risNorm;
   ++cGroup;
@@ -501,8 +527,8 @@ int32_t TQELReadRTF::ecPopRtfState()
   std::unique_ptr<TRTFStackItem> item = FStack->Pop();
   FRDS = item->FRDS;
   FRIS = item->FRIS;
-  FCHP->AssignState(&item->FCHP);
-  FPAP->AssignState(&item->FPAP);
+  FCHP->AssignState(&item->FState->FCHP);
+  FPAP->AssignState(&item->FState->FPAP);
   FUCValue = item->FUCValue;
   // A border chosen inside the group belongs to a state the group end has
   // replaced: it is no longer the target of the border words.
@@ -510,7 +536,7 @@ int32_t TQELReadRTF::ecPopRtfState()
   // The restored lists are copies: a border chosen before the group is
   // found again in them (or dropped).
   BorderOwnerChanged(TBorderOwner::Para);
-  FStack->SetCurrDest(FStack->FindDest());
+  FStack->SetCurrDest(item->FOuterDest);
   if (TRtfDestination* dest = item->FDest) {
     dest->EndDest();
     if (!dest->Persistent()) delete dest;

@@ -12,9 +12,11 @@
 // "Error while reading RTF document (<code>)" (EQELRtfError) or, for a number
 // that does not fit 32 bits, the platform's conversion error; the editor's
 // update bracket is closed either way, what was read before the failure stays
-// in the container. Codes: 1 a closing brace without an open group, 3 the
-// input ended inside a group (also a \bin count past the end of the input),
-// 4 a byte that is no hex digit in a \' escape, 7 the input ended after a
+// in the container. Input that ends inside open groups is read as if they
+// were closed there, with the warning QELRtfWarnUnclosedGroups in the
+// document's error collector. Codes: 1 a closing brace without an open
+// group, 3 binary data (a \bin count) past the end of the input, 4 a byte
+// that is no hex digit in a \' escape, 7 the input ended after a
 // backslash or a control word's "-", 8 groups nested deeper than the
 // RtfGroupDepth limit, 9 tables nested deeper than the RtfTableDepth limit,
 // 10 a negative \bin count. No count read from the input sizes an
@@ -59,6 +61,10 @@ class EQELRtfError : public QELException {
  private:
   int32_t FCode;
 };
+
+// The warning recorded in the document's error collector when the input
+// ends inside open groups (they are closed there); its text names how many.
+inline constexpr int32_t QELRtfWarnUnclosedGroups = 3600;
 
 // ---- Control words ---------------------------------------------------------
 
@@ -317,8 +323,9 @@ class TRtfPAP : public TQELPAPX {
 
 // ---- Destinations ----------------------------------------------------------
 
-// The code page of an RTF character set number (\fcharset); 0 for the ANSI
-// and default sets and for sets without a page of their own.
+// The code page of an RTF character set number (\fcharset); 0 for the
+// default set and for sets without a page of their own (their text uses
+// \ansicpg's page). The ANSI set (0) is Windows-1252.
 int32_t RtfCharSetCodePage(int32_t ACharSet);
 
 // A group whose text is not document text (or document text of a special
@@ -372,7 +379,7 @@ class TRtfFont : public TObject {
   std::u16string FName;
   int32_t FId = 0;
   // The code page of the font's \fcharset; 0 when it declares none (or the
-  // ANSI or default set): its text then uses \ansicpg's page.
+  // default set): its text then uses \ansicpg's page.
   int32_t FCodePage = 0;
 };
 
@@ -543,18 +550,33 @@ class TRtfDestStringParam : public TRtfDestination {
 
 // ---- Group stack -----------------------------------------------------------
 
+// The character and paragraph state a group restores when it ends.
+class TRtfGroupState {
+ public:
+  TRtfGroupState(const TRtfCHP* ACHP, const TRtfPAP* APAP);
+  // The state holds exactly what ACHP and APAP hold.
+  bool Same(const TRtfCHP* ACHP, const TRtfPAP* APAP) const;
+
+  TRtfCHP FCHP;
+  TRtfPAP FPAP;
+};
+
 class TRTFStackItem : public TObject {
  public:
-  TRTFStackItem(TQELReadRTF* AOwner, TRtfRDS ARDS, TRtfRIS ARIS, const TRtfCHP* ACHP, const TRtfPAP* APAP);
+  // AState: the state when the group opened; groups opened one inside the
+  // other without a change in between share one copy.
+  TRTFStackItem(TQELReadRTF* AOwner, TRtfRDS ARDS, TRtfRIS ARIS, std::shared_ptr<const TRtfGroupState> AState);
   ~TRTFStackItem() override;
 
   TQELReadRTF* FOwner;
   TRtfRDS FRDS;
   TRtfRIS FRIS;
-  TRtfCHP FCHP;
-  TRtfPAP FPAP;
+  std::shared_ptr<const TRtfGroupState> FState;
   // The destination opened in this group (owned unless persistent); nil when none.
   TRtfDestination* FDest = nullptr;
+  // The destination current when the group opened: current again when it
+  // ends (the nearest enclosing group's destination, found without a walk).
+  TRtfDestination* FOuterDest = nullptr;
   // The \uc value of the enclosing group, restored when this group ends.
   int32_t FUCValue = 1;
 };

@@ -156,16 +156,42 @@ bool TRtfPAP::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
 
 // ---- Group stack -----------------------------------------------------------------
 
-TRTFStackItem::TRTFStackItem(TQELReadRTF* AOwner, TRtfRDS ARDS, TRtfRIS ARIS, const TRtfCHP* ACHP,
-                             const TRtfPAP* APAP)
-    : FOwner(AOwner),
-      FRDS(ARDS),
-      FRIS(ARIS),
-      FCHP(ACHP->FCHP, ACHP->FColorTable, ACHP->FFontTable),
-      FPAP(APAP->FPAP, APAP->FColorTable)
+TRtfGroupState::TRtfGroupState(const TRtfCHP* ACHP, const TRtfPAP* APAP)
+    : FCHP(ACHP->FCHP, ACHP->FColorTable, ACHP->FFontTable), FPAP(APAP->FPAP, APAP->FColorTable)
 {
   FCHP.AssignState(ACHP);
   FPAP.AssignState(APAP);
+}
+
+namespace {
+
+// The two lists hold the same items: ids and values alike, owned values
+// (borders) by their own comparison.
+bool RtfSameItems(const TQELPropList& A, const TQELPropList& B)
+{
+  if (A.Count() != B.Count()) return false;
+  for (int32_t i = 0; i < A.Count(); ++i) {
+    const TQELPropItem* a = A.GetItems(i);
+    const TQELPropItem* b = B.GetItems(i);
+    if (a->Id != b->Id || a->Value.index() != b->Value.index()) return false;
+    const TQELDocPropOwnedObj* owned = a->ValOwnedObj();
+    if (owned ? !owned->Equal(b->ValOwnedObj()) : a->Value != b->Value) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TRtfGroupState::Same(const TRtfCHP* ACHP, const TRtfPAP* APAP) const
+{
+  return FCHP.FFontId == ACHP->FFontId && FPAP.FInTable == APAP->FInTable &&
+         FPAP.FTblNesting == APAP->FTblNesting && RtfSameItems(FCHP, *ACHP) && RtfSameItems(FPAP, *APAP);
+}
+
+TRTFStackItem::TRTFStackItem(TQELReadRTF* AOwner, TRtfRDS ARDS, TRtfRIS ARIS,
+                             std::shared_ptr<const TRtfGroupState> AState)
+    : FOwner(AOwner), FRDS(ARDS), FRIS(ARIS), FState(std::move(AState))
+{
 }
 
 TRTFStackItem::~TRTFStackItem() = default;

@@ -101,6 +101,7 @@ TRtfDestFontTable::TRtfDestFontTable(TQELReadRTF* AReader, TRtfIDEST AType) : TR
 int32_t RtfCharSetCodePage(int32_t ACharSet)
 {
   switch (ACharSet) {
+    case 0: return 1252;  // the ANSI set is Windows-1252, whatever \ansicpg says
     case 77: return 10000;
     case 128: return 932;
     case 129: return 949;

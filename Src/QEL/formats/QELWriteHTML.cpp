@@ -390,6 +390,7 @@ void TQELWriteHTML::SaveToStream(TStream& AStream)
   FStream = &AStream;
   FBuffer.clear();
   FAttrs.clear();
+  FListNumbers.clear();
   try {
     Collect();
     AddDefaultRules();

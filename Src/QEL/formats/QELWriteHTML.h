@@ -17,10 +17,12 @@
 // folder) and never replace an existing file: the next free number is used.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Types.h"
@@ -32,6 +34,8 @@ class TQELLogPara;
 class TQELTable;
 class TQELCharRun;
 class TQELCharRunPicture;
+class TQELNumbering;
+class TQELNumberingsList;
 class TQELGraphicObj;
 class TQELGraphicRotate;
 class TQELHyperlink;
@@ -301,7 +305,15 @@ class TQELWriteHTML : public TObject {
   void DoNumberingBullet(TQELLogParas* AParas, int32_t& AIndex, bool AInTable, int32_t ADepth);
   void DoNumberingNum(TQELLogParas* AParas, int32_t& AIndex, bool AInTable, int32_t ADepth, int32_t ANest);
   // Opens the item and writes its paragraph; the caller closes the item.
-  void DoNumberingItem(TQELLogPara* APara, bool AInTable, int32_t ADepth);
+  // AValue: the number the item shows, written when it is not AExpected
+  // (0 for neither: bullets).
+  void DoNumberingItem(TQELLogPara* APara, bool AInTable, int32_t ADepth, int64_t AValue = 0, int64_t AExpected = 0);
+  // The number of a numbered paragraph of ALevel in the document order of
+  // the walk: the level's start value (1 when the list keeps none) the
+  // first time, then one more each time; an item of a level starts the
+  // deeper levels of its list afresh. With ACount the paragraph is counted
+  // (each numbered paragraph is counted once, when its item is written).
+  int64_t ListNumber(const TQELNumbering* ALevel, bool ACount);
   void DoCharRun(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphicRotate* ATextBox);
   void DoTab(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphicRotate* ATextBox);
   void DoGraphic(TQELGraphicObj* AGraphic);
@@ -328,9 +340,13 @@ class TQELWriteHTML : public TObject {
   std::unique_ptr<TQELParaData> FParaData;
   int32_t FTabIndex = 0;
   TQELHyperlink* FLinkOpen = nullptr;  // the link element open in the paragraph
+  bool FFirstRun = false;              // the run written is the paragraph's first
   bool FTextWritten = false;
   bool FHasNumb = false, FHasTable = false, FHasHR33 = false;
   int32_t FPictCnt = 0;
+  // The last number given at each level of each list (0: none since the
+  // level started).
+  std::unordered_map<const TQELNumberingsList*, std::array<int64_t, 9>> FListNumbers;
   TQELHTMLWriteOptions FOptions = QELHTMLWriteDefaultOptions;
   std::u16string FTitle, FImgPath, FTempPath;
 };

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -235,12 +236,17 @@ void TQELWriteHTML::DoNumberingNum(TQELLogParas* AParas, int32_t& AIndex, bool A
     case anstUpperLetter: style.AddValue(zocpLIST_STYLE_TYPE, zocvUPPER_LATIN); break;
     default: break;
   }
+  // The list goes on from where the model's numbering stands: a start
+  // value, or a list continued after other paragraphs.
+  const int64_t start = first ? ListNumber(first, false) : 1;
   WAttrStyle(style);
+  if (start != 1) WAttr("start", start);
   WTagCR("ol");
   // A deeper list, and bullets between the items, stand inside the item
   // before them (a list directly inside another one of the other kind
   // would end it).
   bool itemOpen = false;
+  int64_t expected = start;
   while (AIndex < AParas->Count()) {
     TQELLogParaItem* item = AParas->GetItems(AIndex);
     if (item->Type_() != alptPara) break;
@@ -261,7 +267,9 @@ void TQELWriteHTML::DoNumberingNum(TQELLogParas* AParas, int32_t& AIndex, bool A
       continue;
     }
     if (itemOpen) WEndTagCR("li");
-    DoNumberingItem(para, AInTable, ADepth);
+    const int64_t value = num->FStyle == anstBullet ? 0 : ListNumber(num, true);
+    DoNumberingItem(para, AInTable, ADepth, value, expected);
+    if (value != 0) expected = value + 1;
     itemOpen = true;
     ++AIndex;
   }
@@ -269,7 +277,23 @@ void TQELWriteHTML::DoNumberingNum(TQELLogParas* AParas, int32_t& AIndex, bool A
   WEndTagCR("ol");
 }
 
-void TQELWriteHTML::DoNumberingItem(TQELLogPara* APara, bool AInTable, int32_t ADepth)
+int64_t TQELWriteHTML::ListNumber(const TQELNumbering* ALevel, bool ACount)
+{
+  const int32_t level = std::clamp(ALevel->FLevel, 0, QELMaxNumberingLevels - 1);
+  const int64_t start = ALevel->FStartVal > 0 ? ALevel->FStartVal : 1;
+  auto found = FListNumbers.find(ALevel->FNumList);
+  const int64_t last = found == FListNumbers.end() ? 0 : found->second[size_t(level)];
+  const int64_t number = last == 0 ? start : last + 1;
+  if (ACount) {
+    std::array<int64_t, 9>& numbers = FListNumbers[ALevel->FNumList];
+    numbers[size_t(level)] = number;
+    for (int32_t deeper = level + 1; deeper < QELMaxNumberingLevels; ++deeper) numbers[size_t(deeper)] = 0;
+  }
+  return number;
+}
+
+void TQELWriteHTML::DoNumberingItem(TQELLogPara* APara, bool AInTable, int32_t ADepth, int64_t AValue,
+                                    int64_t AExpected)
 {
   TQELNumbering* num = HtmlNumberingOf(APara);
   if (num) {
@@ -283,6 +307,7 @@ void TQELWriteHTML::DoNumberingItem(TQELLogPara* APara, bool AInTable, int32_t A
     style.AddSizePt(zocpPADDING_LEFT, papx->GetIndentLeft() - hanging);
     WAttrStyle(style);
   }
+  if (AValue != 0 && AValue != AExpected) WAttr("value", AValue);
   WTagCR("li");
   DoPara(APara, AInTable, nullptr, ADepth);
 }
@@ -337,8 +362,14 @@ void TQELWriteHTML::DoPara(TQELLogPara* APara, bool AInTable, TQELGraphicRotate*
       WAttr("class", u"DefaultFont");
       WTag("span");
     }
-    for (int32_t i = 0; i < APara->Count(); ++i) {
-      TQELCharRun* run = APara->GetItems(i);
+    // Runs in their logical order (a right-to-left body holds them in
+    // visual order).
+    const int32_t n = APara->Count();
+    std::vector<int32_t> order;
+    if (n > 1 && APara->RunsInVisualOrder()) APara->LogicalRunOrder(order);
+    for (int32_t i = 0; i < n; ++i) {
+      TQELCharRun* run = APara->GetItems(order.empty() ? i : order[size_t(i)]);
+      FFirstRun = i == 0;
       TQELHyperlink* link = HtmlHyperlinkOf(run);
       if (FLinkOpen && link != FLinkOpen) CloseLink();
       if (link && !FLinkOpen) {
@@ -403,12 +434,22 @@ void TQELWriteHTML::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphic
     case acrtTab:
       DoTab(APara, ARun, ATextBox);
       break;
-    case acrtBreak:
+    case acrtBreak: {
       CloseLink();
       if (FTabIndex > 0) WEndTagCR("span");
-      if (static_cast<TQELCharRunBreak*>(ARun)->FBreakType == acrbtLineBreak) WTag("br");
+      // A line break, and a page or column break inside the paragraph's
+      // text (which would glue the words around it), break the line; a
+      // page break also asks printing for a new page.
+      const TQELCharRunBreakType kind = static_cast<TQELCharRunBreak*>(ARun)->FBreakType;
+      if (kind == acrbtPageBreak && !FFirstRun) {
+        TQELCSSSelector style;
+        style.AddValue(zocpPAGE_BREAK_BEFORE, zocvALWAYS);
+        WAttrStyle(style);
+      }
+      if (kind == acrbtLineBreak || ((kind == acrbtPageBreak || kind == acrbtColumn) && !FFirstRun)) WTag("br");
       FTabIndex = 0;
       break;
+    }
     case acrtGraphic:
       if (TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(ARun)->GetGraphic()) {
         if (g->Type_() == agtHorizLine) {
@@ -469,7 +510,7 @@ void TQELWriteHTML::DoTab(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphicRota
 {
   // The span stays open over the following runs: a link must not cross it.
   CloseLink();
-  if (APara->Count() > 0 && APara->GetItems(0) == ARun) {
+  if (FFirstRun) {
     const std::u16string cls = RuleName(ARun->GetCHPX());
     if (!cls.empty()) WAttr("class", cls);
     WTag("span");

@@ -108,6 +108,36 @@ void AppendEscapedUC(std::string& AOut, std::u16string_view S)
   }
 }
 
+// A list level's text as the two groups RTF keeps it in: "%n" of the
+// level text stands for the number of level n (a placeholder byte n - 1 in
+// \leveltext, its position in \levelnumbers), every other character for
+// itself (";" as a hex escape: the group ends at one). False when the text
+// holds nothing or more characters than the length byte counts.
+bool RtfLevelText(std::u16string_view AText, std::string& ALevelText, std::string& ALevelNumbers)
+{
+  static const char kHex[] = "0123456789abcdef";
+  auto hexByte = [](size_t AValue) { return std::string("\\'") + kHex[(AValue >> 4) & 15] + kHex[AValue & 15]; };
+  std::string body, numbers;
+  size_t count = 0;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const char16_t c = AText[i];
+    if (c == u'%' && i + 1 < AText.size() && AText[i + 1] >= u'1' && AText[i + 1] <= u'9') {
+      body += hexByte(size_t(AText[i + 1] - u'1'));
+      numbers += hexByte(count + 1);
+      ++i;
+    } else if (c == u';') {
+      body += "\\'3b";
+    } else {
+      AppendEscapedUC(body, AText.substr(i, 1));
+    }
+    ++count;
+  }
+  if (count == 0 || count > 255) return false;
+  ALevelText = "{\\leveltext" + hexByte(count) + body + ";}";
+  ALevelNumbers = "{\\levelnumbers" + numbers + ";";
+  return true;
+}
+
 }  // namespace
 
 int64_t EMU(double x) { return RoundI64(x * 12700.0); }
@@ -699,7 +729,11 @@ void TQELWriteRTF::DoNumberings()
         case anstUpperRoman: WProp("levelnfc", int64_t(1)); break;
         case anstLowerLetter: WProp("levelnfc", int64_t(4)); break;
         case anstUpperLetter: WProp("levelnfc", int64_t(3)); break;
-        default: break;  // the parenthesis forms have no number format word
+        // The parenthesis forms count as their plain forms; the level text
+        // brings the parenthesis.
+        case anstDecimalParen: WProp("levelnfc", int64_t(0)); break;
+        case anstLowerLetterParen: WProp("levelnfc", int64_t(4)); break;
+        default: break;
       }
       if (lev->FAlign == zoptaCenter) WProp("leveljc", int64_t(1));
       else if (lev->FAlign == zoptaRight) WProp("leveljc", int64_t(2));
@@ -713,9 +747,17 @@ void TQELWriteRTF::DoNumberings()
       WPropTwips("fi", hanging != 0 ? -hanging : first);
       WProp("jclisttab");
       WPropTwips("tx", left);
-      WProp("levelstartat", int64_t(1));
+      // The level's own start value (the model keeps 0 for none: 1).
+      WProp("levelstartat", int64_t(lev->FStartVal > 0 ? lev->FStartVal : 1));
       const int32_t levelNo = l < 0 ? 0 : (l > 8 ? 8 : l);
-      if (lev->FStyle > anstBullet) {
+      // The level's own text ("%1.%2." shows the numbers of levels 1 and 2,
+      // a bullet its character) when it has one.
+      std::string levelText, levelNumbers;
+      const bool bulletText = lev->FStyle <= anstBullet && lev->FText.size() == 1 && lev->FText[0] != u'%';
+      if ((lev->FStyle > anstBullet || bulletText) && RtfLevelText(lev->FText, levelText, levelNumbers)) {
+        WStr(levelText);
+        WStr(levelNumbers);
+      } else if (lev->FStyle > anstBullet) {
         // Number placeholder of this level, then its punctuation.
         const char* punct = (lev->FStyle == anstDecimalParen || lev->FStyle == anstLowerLetterParen) ? ")" : ".";
         WStr("{\\leveltext\\'02\\'0" + std::to_string(levelNo) + punct + ";}");

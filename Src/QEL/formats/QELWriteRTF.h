@@ -150,9 +150,11 @@ class TQELWriteRTF : public TObject {
   void DoFrame(const TQELParaFrame* AFrame);
   void DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX);
   void DoCharRun(TQELLogPara* APara, TQELCharRun* ARun);
-  // Writes the field of ARun and of the simple-field runs sharing it that
-  // directly follow; answers the index of the last run taken.
-  int32_t DoSimpleField(TQELLogPara* APara, int32_t AIndex);
+  // Writes the field of run AIndex and of the simple-field runs sharing it
+  // that directly follow (indexes of the logical order AOrder, the
+  // paragraph's LogicalRunOrder, or of the stored order when it is empty);
+  // answers the index of the last run taken.
+  int32_t DoSimpleField(TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder);
   void DoPicture(TQELCharRunPicture* ARun);
   void DoPicture(TQELGraphicPicture* AGraphic);
   void DoGraphic(TQELGraphicObj* AGraphic);

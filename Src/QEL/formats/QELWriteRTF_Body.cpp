@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -102,6 +103,13 @@ const char* PictTypeWord(TQELPictureType AType)
   }
 }
 
+// Run AIndex of the paragraph's logical order (AOrder: the paragraph's
+// LogicalRunOrder when it holds its runs in visual order, else empty).
+TQELCharRun* RtfRunAt(const TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder)
+{
+  return APara->GetItems(AOrder.empty() ? AIndex : AOrder[size_t(AIndex)]);
+}
+
 // The run is one of those a hyperlink field encloses.
 TQELHyperlink* HyperlinkOf(TQELCharRun* ARun)
 {
@@ -183,10 +191,13 @@ void TQELWriteRTF::DoPara(TQELLogPara* APara)
   if (TQELParaFrame* frame = APara->GetFrame()) DoFrame(frame);
   DoPAPX(APara);
 
-  // Runs; hyperlink runs of one target share one field.
+  // Runs in their logical order (a right-to-left body holds them in visual
+  // order); hyperlink runs of one target share one field.
+  std::vector<int32_t> order;
+  if (APara->Count() > 1 && APara->RunsInVisualOrder()) APara->LogicalRunOrder(order);
   TQELHyperlink* openLink = nullptr;
   for (int32_t i = 0; i < APara->Count(); ++i) {
-    TQELCharRun* run = APara->GetItems(i);
+    TQELCharRun* run = RtfRunAt(APara, i, order);
     TQELHyperlink* link = HyperlinkOf(run);
     if (openLink && link != openLink) {
       WStr("}}");
@@ -200,7 +211,7 @@ void TQELWriteRTF::DoPara(TQELLogPara* APara)
       openLink = link;
     }
     if (run->Type_() == acrtSimpleField) {
-      i = DoSimpleField(APara, i);
+      i = DoSimpleField(APara, i, order);
       continue;
     }
     DoCharRun(APara, run);
@@ -404,16 +415,16 @@ void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
   }
 }
 
-int32_t TQELWriteRTF::DoSimpleField(TQELLogPara* APara, int32_t AIndex)
+int32_t TQELWriteRTF::DoSimpleField(TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder)
 {
-  auto* first = static_cast<TQELCharRunSimpleField*>(APara->GetItems(AIndex));
+  auto* first = static_cast<TQELCharRunSimpleField*>(RtfRunAt(APara, AIndex, AOrder));
   TQELSimpleField* field = first->GetSimpField();
   WStr("{\\field{\\*\\fldinst ");
   WStrUC(u" " + (field ? field->GetInstrText() : std::u16string()));
   WStr("}{\\fldrslt ");
   int32_t last = AIndex;
   for (int32_t i = AIndex; i < APara->Count(); ++i) {
-    TQELCharRun* run = APara->GetItems(i);
+    TQELCharRun* run = RtfRunAt(APara, i, AOrder);
     if (run->Type_() != acrtSimpleField) break;
     if (i > AIndex && static_cast<TQELCharRunSimpleField*>(run)->GetSimpField() != field) break;
     WStr("{");

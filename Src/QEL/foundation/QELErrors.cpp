@@ -51,6 +51,7 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
     default: break;
   }
   if (prefix) return prefix + Quoted(AText);
+  if (AErrorNo == 3600) return u"The RTF document ends inside " + AText + u" open groups: read as if closed there";
   // The rest of the report range carries texts already formatted by the
   // two-argument form.
   if (AErrorNo >= 3500 && AErrorNo <= 3522) return AText;

@@ -58,7 +58,8 @@ class TQELErrorManager : public TPersistent {
 
   // Counts the warning, then records the text chosen by AErrorNo (AText is
   // used by the numbers that name something; 3500-3522 without a fixed text
-  // record AText unchanged; numbers outside 3500-3522 record "Warning <n>").
+  // record AText unchanged; 3600, an RTF document read with groups left
+  // open, names their count in AText; other numbers record "Warning <n>").
   // Raises QELException after recording when warnings are set to raise.
   void Warning(const std::u16string& AText, int32_t AErrorNo);
   // The two-argument warnings (3501, 3503, 3508, 3511, 3516, 3518, 3519,

@@ -81,11 +81,36 @@ TEST_F(ImportTextTest, EncodingFollowsTheByteOrderMarkElseWindows1252)
       {"\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},
       {std::string("\xFF\xFE" "c\0\xE9\0", 6), u"c\u00E9"},
       {std::string("\xFE\xFF\0c\0\xE9", 6), u"c\u00E9"},
-      {"caf\xE9 \x80", u"caf\u00E9 \u20AC"},  // no mark: each byte in CP1252
+      {"caf\xE9 \x80", u"caf\u00E9 \u20AC"},  // no mark and no UTF-8: each byte in CP1252
+      {"caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},  // no mark, well-formed UTF-8
+      {"\xE2\x82\xAC \xE2\x82", u"\u00E2\u201A\u00AC \u00E2\u201A"},  // UTF-8 cut at the end: CP1252
   };
   for (const Case& c : cases) {
     Load(c.Bytes);
     EXPECT_EQ(Para(0)->GetPlainText(), c.Text);
+  }
+}
+
+// Files made by iconv: UTF-8 without a byte-order mark reads as UTF-8
+// (Greek and Japanese included), Windows-1252 as Windows-1252.
+TEST_F(ImportTextTest, FilesWithoutAMarkReadInTheirEncoding)
+{
+  struct Case {
+    const char* File;
+    std::u16string Lines;
+  } cases[] = {
+      {"textfmt/utf8-nobom.txt",
+       u"Premi\u00E8re ligne : cr\u00E8me br\u00FBl\u00E9e \u00E0 5 \u20AC\r\n"
+       u"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u03BA\u03CC\u03C3\u03BC\u03B5 \u2013 "
+       u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\r\nLast line\r\n"},
+      {"textfmt/cp1252.txt",
+       u"Premi\u00E8re ligne : cr\u00E8me br\u00FBl\u00E9e \u00E0 5 \u20AC\r\n"
+       u"\u201EZitat\u201C \u2013 na\u00EFve fa\u00E7ade\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    TQELImportText(&Doc).LoadFromFile(qeltest::DataPath16(c.File));
+    EXPECT_EQ(Doc.GetFileText(), c.Lines);
   }
 }
 

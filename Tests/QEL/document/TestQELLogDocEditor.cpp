@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "QEL/document/QELRevision.h"
@@ -16,6 +17,7 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELStyles.h"
 
 namespace {
@@ -147,6 +149,54 @@ TEST_F(LogDocEditorTest, HeadersAndFootersAreCreatedOnDemand)
   TQELLogDocEditor* fresh = headers->AddDefault();
   EXPECT_EQ(fresh->GetPlainText(), u"");
   EXPECT_EQ(fresh->GetLogParas()->Count(), 1);
+}
+
+// The body of a right-to-left document holds each paragraph's runs last
+// first (as its DOCX reader takes them): its file text, and that of its
+// tables and of the text boxes anchored in it, turns them back; headers
+// and documents running left to right keep the order they hold.
+TEST_F(LogDocEditorTest, FileTextOfARightToLeftBodyIsInLogicalOrder)
+{
+  // Runs "c", "b", "a" and a line break before "a" in logical order.
+  auto fill = [](TQELLogPara* APara) {
+    TQELCharRuns* runs = APara->GetCharRuns();
+    while (runs->Count() > 0) runs->Delete(0);
+    runs->Add()->SetText(u"a");
+    runs->AddBreak(acrbtLineBreak);
+    runs->Add()->SetText(u"b");
+    runs->Add()->SetText(u"c");
+    return APara;
+  };
+  Doc.SetPlainText(u"");
+  TQELLogPara* body = fill(Doc.FirstPara());
+  TQELTable* table = Doc.AppendTableUI(1, 1);
+  TQELLogPara* cell = fill(table->GetCells(0, 0)->GetParas()->_FirstPara());
+  TQELLogDocEditor* box = Doc.AddTextBox(body, nullptr);
+  box->SetPlainText(u"");
+  TQELLogPara* inBox = fill(box->FirstPara());
+  TQELLogDocEditor* header = Doc.GetHeaders()->AddDefault();
+  TQELLogPara* inHeader = fill(header->FirstPara());
+
+  for (TQELLogPara* p : {body, cell, inBox, inHeader}) EXPECT_EQ(p->GetFileText(), u"a\r\nbc");
+  Doc.GetSEP()->FBiDi = true;
+  for (TQELLogPara* p : {body, cell, inBox}) {
+    EXPECT_TRUE(p->RunsInVisualOrder());
+    EXPECT_EQ(p->GetFileText(), u"cb\r\na");
+  }
+  EXPECT_FALSE(inHeader->RunsInVisualOrder());
+  EXPECT_EQ(inHeader->GetFileText(), u"a\r\nbc");
+  EXPECT_EQ(Doc.GetFileText(), u"cb\r\na\r\n\r\n\tcb\r\na\r\n\r\n");
+
+  // The runs of one hyperlink (and of one simple field) form a group that
+  // keeps its own order among the groups turned around.
+  TQELHyperlink* link = Doc.GetHyperlinks()->Add(u"https://example.test/", ahtURL);
+  TQELLogPara* linked = fill(Doc.AppendPara(u""));
+  linked->GetCharRuns()->InsertHyperlink(nullptr, link, 1)->SetText(u"L1");
+  linked->GetCharRuns()->InsertHyperlink(nullptr, link, 2)->SetText(u"L2");
+  std::vector<int32_t> order;
+  linked->LogicalRunOrder(order);
+  EXPECT_EQ(order, (std::vector<int32_t>{5, 4, 3, 1, 2, 0}));
+  EXPECT_EQ(linked->GetFileText(), u"cb\r\nL1L2a");
 }
 
 TEST_F(LogDocEditorTest, TextBoxEditorsBelongToTheMainEditorOnly)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Platform/QELException.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -61,6 +63,36 @@ TEST_F(LogParaTest, TextsAndPositions)
   EXPECT_TRUE(empty->Empty());
   EXPECT_TRUE(empty->IsZeroLength());
   EXPECT_FALSE(empty->HasText());
+}
+
+// Breaks end lines in the file text: a line break always, a page or
+// column break where it breaks the paragraph's text (not when it opens
+// the paragraph); other break kinds write nothing.
+TEST_F(LogParaTest, FileTextEndsALineAtABreak)
+{
+  struct Case {
+    const char* Name;
+    std::initializer_list<std::pair<const char16_t*, int>> Runs;  // text, or a break kind (text nil)
+    const char16_t* Text;
+  } cases[] = {
+      {"line break", {{u"x", 0}, {nullptr, acrbtLineBreak}, {u"y", 0}}, u"x\r\ny"},
+      {"line break first", {{nullptr, acrbtLineBreak}, {u"y", 0}}, u"\r\ny"},
+      {"page break inside", {{u"x", 0}, {nullptr, acrbtPageBreak}, {u"y", 0}}, u"x\r\ny"},
+      {"page break opening", {{nullptr, acrbtPageBreak}, {u"y", 0}}, u"y"},
+      {"column break inside", {{u"x", 0}, {nullptr, acrbtColumn}, {u"y", 0}}, u"x\r\ny"},
+      {"marker", {{u"x", 0}, {nullptr, acrbMarker}, {u"y", 0}}, u"xy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELLogPara* p = Paras.InsertPara(Paras.Count());
+    for (const auto& [text, kind] : c.Runs) {
+      if (text)
+        p->GetCharRuns()->Add()->SetText(text);
+      else
+        p->GetCharRuns()->AddBreak(TQELCharRunBreakType(kind));
+    }
+    EXPECT_EQ(p->GetFileText(), c.Text);
+  }
 }
 
 TEST_F(LogParaTest, TypingAtRunBoundaries)

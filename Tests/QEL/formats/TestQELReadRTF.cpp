@@ -140,6 +140,9 @@ TEST_F(ReadRtf, ScannerExamplesGiveTheirText)
       {"the font's character set decodes its bytes",
        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 Gothic;}}\\f1 \\'94\\'4f{\\f0 \\'94}}",
        u"\u5ff5\u201d"},
+      {"an ANSI font's bytes are Windows-1252 whatever \\ansicpg says",
+       "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1 Times;}}\\f0 \\'e0\\'a0\\f1 \\'e0}",
+       u"\u00e0\u00a0\u0430"},
       {"\\uc2 before a double-byte fallback",
        "{\\rtf1\\ansicpg1252{\\fonttbl{\\f1\\fcharset128 G;}}\\f1\\uc2\\u24180\\'94\\'4e abc}", u"\u5e74 abc"},
   };
@@ -166,7 +169,6 @@ TEST_F(ReadRtf, ScannerErrorsCarryTheirCode)
     int32_t Code;
   } cases[] = {
       {"closing brace too many", "{\\rtf1 a}}", 1},
-      {"missing final brace", "{\\rtf1 a", 3},
       {"no hex digit", "{\\rtf1 \\'zz}", 4},
       {"end after backslash", "{\\rtf1 a\\", 7},
       {"end after minus", "{\\rtf1 a\\li-", 7},
@@ -197,10 +199,69 @@ TEST_F(ReadRtf, GroupDepthIsLimited)
   EXPECT_EQ(LoadError(deep), 8);
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfGroupDepth));
   EXPECT_FALSE(Body()->GetUpdating());
-  // Exactly at the limit is fine.
-  std::string ok = std::string(1000, '{') + "x" + std::string(1000, '}');
+  // Exactly at the limit is fine, also when a group changes the state at
+  // every level.
+  const int64_t limit = QELLimit(TQELLimit::RtfGroupDepth);
+  std::string ok = std::string(size_t(limit), '{') + "x" + std::string(size_t(limit), '}');
   EXPECT_EQ(LoadError(ok), -1);
   EXPECT_EQ(Text(), u"x\r\n");
+  std::string changing;
+  for (int64_t i = 0; i < limit; ++i) changing += i % 2 ? "{\\b0 " : "{\\b ";
+  EXPECT_EQ(LoadError(changing + "x" + std::string(size_t(limit), '}')), -1);
+  EXPECT_EQ(Text(), u"x\r\n");
+}
+
+// Groups opened one inside the other without a change share the state
+// they restore; each still restores its own.
+TEST_F(ReadRtf, EveryGroupRestoresItsOwnState)
+{
+  Load("{\\rtf1{\\b{{{\\i a}b}{c}}d}e}");
+  std::u16string marks;
+  for (int32_t i = 0; i < Para(0)->Count(); ++i) {
+    TQELCharRun* run = Para(0)->GetItems(i);
+    const TQELCHPX* x = run->GetCHPX();
+    marks += run->GetText() + (x && x->GetBold() ? u"B" : u"") + (x && x->GetItalic() ? u"I" : u"") + u" ";
+  }
+  EXPECT_EQ(marks, u"aBI bcdB e ");  // equal neighbouring runs are combined
+}
+
+// Input that ends inside open groups (writers that drop the last closing
+// braces; here LibreOffice's RTF cut short) reads as if the groups were
+// closed at the end, destinations included, with a warning.
+TEST_F(ReadRtf, GroupsLeftOpenAtTheEndAreClosedWithAWarning)
+{
+  const std::string full = qeltest::ReadFile(qeltest::DataPath("textfmt/breaks-libreoffice.rtf"));
+  Load(full);
+  const std::u16string expected = Text();
+  EXPECT_NE(expected.find(u"gamma delta"), std::u16string::npos);
+  EXPECT_EQ(Errors.GetWarningCount(), 0);
+
+  std::string oneShort = full;
+  while (!oneShort.empty() && oneShort.back() != '}') oneShort.pop_back();
+  oneShort.pop_back();
+  const std::string twoShort = full.substr(0, full.rfind("plain end") + 9);
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    std::u16string Text;
+    const char16_t* Warning;
+  } cases[] = {
+      {"the final brace", oneShort, expected, u"1"},
+      {"cut inside the last run", twoShort, expected, u"2"},
+      {"inside a field result",
+       "{\\rtf1 see {\\field{\\*\\fldinst HYPERLINK \"http://x.test/\"}{\\fldrslt here", u"see here\r\n", u"3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Errors.Clear();
+    EXPECT_EQ(LoadError(c.Rtf), -1);
+    EXPECT_EQ(Text(), c.Text);
+    EXPECT_EQ(Errors.GetWarningCount(), 1);
+    ASSERT_EQ(Errors.GetText().Count(), 1);
+    EXPECT_EQ(Errors.GetText().GetStrings(0), u"The RTF document ends inside " + std::u16string(c.Warning) +
+                                                  u" open groups: read as if closed there");
+    EXPECT_FALSE(Body()->GetUpdating());
+  }
 }
 
 TEST_F(ReadRtf, TableDepthIsLimited)
@@ -572,20 +633,19 @@ TEST_F(ReadRtf, EveryCorpusFileLoads)
     SCOPED_TRACE(entry.path().string());
     ++files;
     const std::string name = entry.path().filename().string();
-    if (name == "rtfpipe-Issue52.rtf") {
-      // Encapsulated HTML that opens groups it never closes: 2714 deep, above
-      // the RtfGroupDepth limit.
-      EXPECT_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("corpus/rtf/" + name)), EQELRtfError);
-      continue;
-    }
     if (name == "tika-testBinControlWord.rtf") {
       // The file never closes its "{\pard" group nor "{\rtf1": two groups are
-      // open at its end (one even if its \bin10 did not take a "}" as data).
-      // With the two braces added it loads, so \bin10 takes exactly its bytes.
-      EXPECT_EQ(LoadError(qeltest::ReadFile(entry.path().string())), 3);
+      // open at its end (one even if its \bin10 did not take a "}" as data);
+      // they are closed there, as the two braces added would close them.
+      Errors.Clear();
+      EXPECT_EQ(LoadError(qeltest::ReadFile(entry.path().string())), -1);
+      EXPECT_EQ(Errors.GetWarningCount(), 1);
+      const std::u16string text = Text();
       EXPECT_EQ(LoadError(qeltest::ReadFile(entry.path().string()) + "}}"), -1);
+      EXPECT_EQ(Text(), text);
       continue;
     }
+    // (rtfpipe-Issue52.rtf: encapsulated HTML that nests 2714 groups.)
     EXPECT_NO_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("corpus/rtf/" + entry.path().filename().string())));
     EXPECT_FALSE(Body()->GetUpdating());
   }
@@ -608,14 +668,22 @@ TEST_F(ReadRtf, NestingLevelsThatJumpStillLoad)
   }
 }
 
+// One closing brace too many fails; one too few (the group of the document
+// left open) reads with a warning.
 TEST_F(ReadRtf, MalformedCorpusFiles)
 {
   const std::string dir = "corpus/malformed/";
-  for (const char* name : {"rtfpipe-RtfParserTest_fail_2.rtf", "rtfpipe-RtfParserTest_fail_3.rtf"}) {
-    SCOPED_TRACE(name);
-    EXPECT_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16(dir + name)), EQELRtfError);
-    EXPECT_FALSE(Body()->GetUpdating());
-  }
+  EXPECT_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16(dir + "rtfpipe-RtfParserTest_fail_2.rtf")),
+               EQELRtfError);
+  EXPECT_FALSE(Body()->GetUpdating());
+  const std::string open = qeltest::ReadFile(qeltest::DataPath(dir + "rtfpipe-RtfParserTest_fail_3.rtf"));
+  Load(open + "}");
+  const std::u16string closed = Text();
+  EXPECT_EQ(closed, u"Hello world in {RTF}\u2026\r\n");
+  Errors.Clear();
+  Load(open);
+  EXPECT_EQ(Text(), closed);
+  EXPECT_EQ(Errors.GetWarningCount(), 1);
 }
 
 }  // namespace

@@ -189,6 +189,25 @@ TEST_F(WriteRtf, ListLevelsAndListText)
   EXPECT_TRUE(WrtfBalanced(rtf));
 }
 
+// A level keeps its start value and its own text: placeholders of the
+// levels it shows, literal characters (a ";" escaped), a bullet character.
+TEST_F(WriteRtf, ListLevelsKeepTheirStartAndText)
+{
+  TQELNumbering* lev = Doc.GetNumberings()->AddNewNumbering(anstDecimal);
+  lev->FStartVal = 10;
+  TQELNumbering* second = lev->FNumList->GetItems(1);
+  second->FText = u"%1.%2;)";
+  TQELNumbering* bullet = Doc.GetNumberings()->AddNewBullet(u"\u25E6");
+  Doc.AppendPara(u"ten")->AddPAPX()->SetNumbering(lev);
+  Doc.AppendPara(u"ten.one")->AddPAPX()->SetNumbering(second);
+  Doc.AppendPara(u"dot")->AddPAPX()->SetNumbering(bullet);
+  const std::string rtf = Rtf();
+  EXPECT_NE(rtf.find("\\levelstartat10"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\leveltext\\'05\\'00.\\'01\\'3b);}{\\levelnumbers\\'01\\'03;}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("{\\leveltext\\'01\\u9702 ?;}{\\levelnumbers;}"), std::string::npos) << rtf;
+  EXPECT_TRUE(WrtfBalanced(rtf));
+}
+
 // ---- Tables -----------------------------------------------------------------------------
 
 TEST_F(WriteRtf, TableRowsDefineRunningCellEdges)

@@ -130,7 +130,18 @@ TEST(HtmlDOM, DecodingFollowsTheDocument)
     std::string Html;
     std::u16string Text;
   } cases[] = {
-      {"none: Latin-1", "<body><p>" + umlaut + "</p></body>", u"\u00C3\u00A4"},
+      {"none, bytes not UTF-8: Latin-1", "<body><p>" + umlaut + "\xE4</p></body>", u"\u00C3\u00A4\u00E4"},
+      {"none, bytes UTF-8: UTF-8", "<body><p>" + umlaut + "</p></body>", u"\u00E4"},
+      {"xml declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><body><p>" + umlaut + "</p></body></html>",
+       u"\u00E4"},
+      {"xml declaration of another page", "<?xml version='1.0' encoding='iso-8859-1'?><body><p>" + umlaut + "</p></body>",
+       u"\u00C3\u00A4"},
+      {"declared page over UTF-8 bytes",
+       "<head><meta content='text/html; charset=windows-1252'></head><body><p>" + umlaut + "</p></body>",
+       u"\u00C3\u00A4"},
+      {"meta over xml declaration",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?><head><meta charset=windows-1251></head><body><p>\xC0</p></body>",
+       u"\u0410"},
       {"meta content", "<head><meta content='text/html; charset=UTF-8'></head><body><p>" + umlaut + "</p></body>",
        u"\u00E4"},
       {"meta charset", "<head><meta charset=\"utf-8\"></head><body><p>" + umlaut + "</p></body>", u"\u00E4"},

@@ -124,12 +124,17 @@ std::string HroPasted(const std::string& APath)
 std::string HroCorpus(const char* AName) { return qeltest::DataPath(std::string("corpus/") + AName); }
 
 // Real pages kept in Tests/data/corpus: a UTF-16 page and a word
-// processor's exported page.
+// processor's exported page; and pages iconv encoded: UTF-8 without any
+// declaration (Hindi), XHTML whose XML declaration names UTF-8, and a page
+// that declares Windows-1252 and means it although its bytes form UTF-8.
 TEST(ReadHtmlOracle, CorpusPagesKeepLibreOfficesTextFromFileAndClipboard)
 {
   ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
   const std::vector<std::string> pages = {HroCorpus("html/tika-testHTML_charset_utf16le.html"),
-                                          HroCorpus("html/oxpt-T1610.html")};
+                                          HroCorpus("html/oxpt-T1610.html"),
+                                          qeltest::DataPath("textfmt/hindi-utf8-undeclared.html"),
+                                          qeltest::DataPath("textfmt/xhtml-xml-declaration.html"),
+                                          qeltest::DataPath("textfmt/declared-1252.html")};
   const auto texts = qeltest::LibreOfficeConvert(pages, "txt:Text (encoded):UTF8");
   ASSERT_EQ(texts.size(), pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -137,7 +142,11 @@ TEST(ReadHtmlOracle, CorpusPagesKeepLibreOfficesTextFromFileAndClipboard)
     ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
     const std::string expected = HroWithoutLabels(qeltest::ReadFile(texts[i].Output));
     EXPECT_TRUE(qeltest::TextsMatch(expected, HroWithoutLabels(HroReadFile(pages[i], false))));
-    EXPECT_TRUE(qeltest::TextsMatch(expected, HroWithoutLabels(HroPasted(pages[i]))));
+    // HTML on the clipboard is UTF-8 whatever the page declared: the page
+    // that declares Windows-1252 is not one a clipboard carries as it is.
+    if (pages[i].find("declared-1252") == std::string::npos) {
+      EXPECT_TRUE(qeltest::TextsMatch(expected, HroWithoutLabels(HroPasted(pages[i]))));
+    }
   }
 }
 
