@@ -1160,14 +1160,11 @@ void TQELLogPara::SetupParaData(TQELParaData* AParaData) const
   if (!AParaData) return;
   TQELRootData* root = Root();
   AParaData->Reset(root ? root->FMasterPAP : nullptr);
-  if (FIterator && FIterator->GetTableCell()) {
-    if (const TQELPAPX* t = FIterator->GetTableStylePAPX()) {
-      AParaData->Apply(t);
-    } else {
-      AParaData->FSpaceBefore = 0;
-      AParaData->FSpaceAfter = 0;
-    }
-  }
+  // In a table cell the table style's paragraph formatting comes between
+  // the document's and the paragraph's own; without one the document's
+  // spacing holds there as everywhere.
+  if (FIterator && FIterator->GetTableCell())
+    if (const TQELPAPX* t = FIterator->GetTableStylePAPX()) AParaData->Apply(t);
   AParaData->Apply(FPAPX.get());
   if (FPAPX)
     if (TQELNumberingBase* num = FPAPX->GetNumbering())

@@ -977,6 +977,7 @@ void TQELTableCell::SetWidth(double AValue)
 {
   FProps->FWidth = AValue;
   FProps->FWidthType = atwtPoints;
+  FLayoutWidth = -1;
 }
 
 double TQELTableCell::GetLeft() const
@@ -1156,9 +1157,13 @@ void TQELTableRow::Assign(const TQELTableRow* ARow, bool AAssignText)
   if (!ARow || ARow == this) return;
   FHeight = ARow->GetHeight();
   FAHeight = ARow->FAHeight;
-  // The row's own borders and conditional flags travel with it, so a copied
-  // table looks like its source.
+  // The row's own borders, grid room and conditional flags travel with it,
+  // so a copied table looks like its source.
   FCnfStyle = ARow->FCnfStyle;
+  FGridBefore = ARow->FGridBefore;
+  FGridAfter = ARow->FGridAfter;
+  FWBefore = ARow->FWBefore;
+  FWAfter = ARow->FWAfter;
   if (ARow->FProps)
     AddProps()->Assign(ARow->FProps.get());
   else
@@ -1357,6 +1362,7 @@ void TQELTable::Assign(const TQELTable* ATable, bool AAssignText)
 {
   if (!ATable || ATable == this) return;
   FTAPX->Assign(ATable->FTAPX.get(), nullptr);
+  FGrid = ATable->FGrid;
   FRows.Assign(&ATable->FRows, AAssignText);
 }
 

@@ -91,12 +91,14 @@ void TQELTableCell::SetPcWidth(double AValue)
 {
   FProps->FWidth = std::isnan(AValue) ? 0 : std::clamp(AValue, 0.0, 1.0);
   FProps->FWidthType = atwtPercent;
+  FLayoutWidth = -1;
 }
 
 double TQELTableCell::GetPcWidth() const { return FProps->FWidthType == atwtPercent ? FProps->FWidth : 0; }
 
 double TQELTableCell::CalculatedWidth() const
 {
+  if (FLayoutWidth >= 0) return FLayoutWidth;
   TQELTable* t = Table();
   if (FProps->FWidthType == atwtPercent) return t ? t->CalculatedWidth() * FProps->FWidth : 0;
   if (t && t->FMaxWidth > 1) return std::min(FProps->FWidth, t->FMaxWidth);
@@ -127,6 +129,41 @@ int32_t TQELTableCell::CalcGridSpan() const
   if (!other) return 1;
   TQELTableCell* c = other->HitWidth(GetLeft() + GetWidth());
   return c ? c->GetIndex() + 1 : 1;
+}
+
+int32_t TQELTableCell::GridCol() const
+{
+  if (!FRow) return 0;
+  int32_t g = FRow->FGridBefore;
+  for (int32_t i = 0; i < FIndex; ++i) g += std::max(1, FRow->GetCells(i)->GetGridSpan());
+  return g;
+}
+
+TQELTableCell* TQELTableCell::MergeRoot() const
+{
+  const TQELTable* t = Table();
+  if (!GetMerged() || GetMergedRoot() || !t) return nullptr;
+  const int32_t col = GridCol();
+  for (int32_t r = FRow->FIndex - 1; r >= 0; --r) {
+    TQELTableCell* c = t->GetRows(r)->CellAtGridCol(col);
+    if (!c || (!c->GetMerged() && !c->GetMergedRoot())) return nullptr;
+    if (c->GetMergedRoot()) return c;
+  }
+  return nullptr;
+}
+
+TQELTableCell* TQELTableCell::MergeLast() const
+{
+  const TQELTable* t = Table();
+  if (!GetMergedRoot() || !t) return nullptr;
+  const int32_t col = GridCol();
+  const TQELTableCell* last = this;
+  for (int32_t r = FRow->FIndex + 1; r < t->Count(); ++r) {
+    TQELTableCell* c = t->GetRows(r)->CellAtGridCol(col);
+    if (!c || !c->GetMerged() || c->GetMergedRoot()) break;
+    last = c;
+  }
+  return const_cast<TQELTableCell*>(last);
 }
 
 int32_t TQELTableCell::Compare(const TQELTableCell* ACell) const
@@ -332,6 +369,17 @@ TQELTableCell* TQELTableRow::HitWidth(double AWidth) const
   return Last();
 }
 
+TQELTableCell* TQELTableRow::CellAtGridCol(int32_t ACol) const
+{
+  int32_t g = FGridBefore;
+  for (int32_t i = 0; i < Count() && g <= ACol; ++i) {
+    TQELTableCell* c = GetCells(i);
+    g += std::max(1, c->GetGridSpan());
+    if (ACol < g) return c;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // The widest drawn top (ATop) or bottom border over a row's cells: a cell's
@@ -467,6 +515,7 @@ void TQELTable::Assign(const TQELTable* ATable, int32_t ARow1, int32_t ARow2, bo
 {
   if (!ATable || ATable == this) return;
   FTAPX->Assign(ATable->FTAPX.get(), nullptr);
+  FGrid = ATable->FGrid;
   FRows.Assign(&ATable->FRows, ARow1, ARow2, AAssignText);
 }
 
@@ -555,10 +604,12 @@ void TQELTable::SetWidthPercent(double APercent)
   for (const auto& row : FRows)
     for (int32_t i = 0; i < row->Count(); ++i) {
       TQELTableCell* c = row->GetCells(i);
-      if (c->GetProps()->FWidthType == atwtPercent)
+      if (c->GetProps()->FWidthType == atwtPercent) {
         c->SetPcWidth(c->GetPcWidth() * APercent);
-      else
+      } else {
         c->GetProps()->FWidth *= APercent;
+        c->FLayoutWidth = -1;
+      }
     }
 }
 
@@ -594,6 +645,7 @@ void TQELTable::AutoSizeColumns()
     for (int32_t i = 0; i < row->Count(); ++i) {
       row->GetCells(i)->GetProps()->FWidth = 0;
       row->GetCells(i)->GetProps()->FWidthType = atwtAuto;
+      row->GetCells(i)->FLayoutWidth = -1;
     }
 }
 

@@ -267,13 +267,16 @@ void TQELTextRender::DoCellBorders2(TQELTableCell* ACell, double AX1, double AY1
   const int32_t bottom = bb ? QELPixRound(FGDI->PtToPixXF(bb->FWidth)) : 0;
   const bool firstInRow = ACell->IsLeft(), lastInRow = ACell->IsRight();
   const bool firstRow = row && row->IsTop(), lastRow = row && row->IsBottom();
-  // Fill.
-  if (!(merged && !root)) {
+  // Fill. A cell a vertical merge covers shows the merge's fill where it
+  // has none of its own, so that the merged cell is filled whole.
+  {
     uint32_t fill = 0xFF000000u;
     if (ACell->GetSelected())
       fill = 0x70AFEF;
     else if (ACell->GetFillColor() != 0xFF000000u)
       fill = ACell->GetFillColor();
+    else if (const TQELTableCell* first = merged && !root ? ACell->MergeRoot() : nullptr)
+      fill = first->GetFillColor();
     if (fill != 0xFF000000u) {
       FGDI->SetPaintColor(fill);
       FGDI->RectangleF(x1 + std::max(left / 2, 1), y1 + std::max(top, 1) - 1, x2 - std::max(right / 2, 1),
