@@ -1161,10 +1161,16 @@ void TQELLogPara::SetupParaData(TQELParaData* AParaData) const
   TQELRootData* root = Root();
   AParaData->Reset(root ? root->FMasterPAP : nullptr);
   // In a table cell the table style's paragraph formatting comes between
-  // the document's and the paragraph's own; without one the document's
-  // spacing holds there as everywhere.
-  if (FIterator && FIterator->GetTableCell())
-    if (const TQELPAPX* t = FIterator->GetTableStylePAPX()) AParaData->Apply(t);
+  // the document's and the paragraph's own; a table without any style
+  // starts its paragraphs with no space before or after.
+  if (FIterator && FIterator->GetTableCell()) {
+    if (const TQELPAPX* t = FIterator->GetTableStylePAPX()) {
+      AParaData->Apply(t);
+    } else {
+      AParaData->FSpaceBefore = 0;
+      AParaData->FSpaceAfter = 0;
+    }
+  }
   AParaData->Apply(FPAPX.get());
   if (FPAPX)
     if (TQELNumberingBase* num = FPAPX->GetNumbering())

@@ -978,6 +978,9 @@ void TQELTableCell::SetWidth(double AValue)
   FProps->FWidth = AValue;
   FProps->FWidthType = atwtPoints;
   FLayoutWidth = -1;
+  // A width set by hand outdates the grid the file gave: from now on the
+  // cells' own widths lay the table out.
+  if (TQELTable* t = Table()) t->FGrid.clear();
 }
 
 double TQELTableCell::GetLeft() const
@@ -1369,6 +1372,7 @@ void TQELTable::Assign(const TQELTable* ATable, bool AAssignText)
 void TQELTable::InsertCol(TQELTableCell* ACell, bool ALeft)
 {
   if (!ACell) return;
+  FGrid.clear();
   const int32_t C = ALeft ? ACell->GetIndex() : ACell->GetIndex() + 1;
   for (const auto& row : FRows) {
     if (row->Count() == 0) continue;
@@ -1388,6 +1392,7 @@ void TQELTable::InsertCol(TQELTableCell* ACell, bool ALeft)
 void TQELTable::DeleteCol(int32_t ACol, int32_t ARow, bool AKeepSize)
 {
   (void)ARow;
+  FGrid.clear();
   for (const auto& row : FRows) {
     if (row->Count() == 0 || ACol < 0) continue;
     const int32_t K = std::min(ACol, row->Count() - 1);

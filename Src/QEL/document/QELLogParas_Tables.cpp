@@ -92,6 +92,7 @@ void TQELTableCell::SetPcWidth(double AValue)
   FProps->FWidth = std::isnan(AValue) ? 0 : std::clamp(AValue, 0.0, 1.0);
   FProps->FWidthType = atwtPercent;
   FLayoutWidth = -1;
+  if (TQELTable* t = Table()) t->FGrid.clear();
 }
 
 double TQELTableCell::GetPcWidth() const { return FProps->FWidthType == atwtPercent ? FProps->FWidth : 0; }
@@ -233,6 +234,12 @@ const TQELPAPX* TQELTableCell::GetTableStylePAPX()
 {
   const TQELTable* t = Table();
   const TQELTableStyle* st = t ? t->GetTAPX()->GetStyle() : nullptr;
+  // A table without a style of its own has the table style the document
+  // marks as its default (a file's "Normal Table"), as the word processor
+  // gives it; without such a mark it has none.
+  if (!st && t)
+    if (const TQELRootData* root = FParas->GetRootData(); root && root->FStyles)
+      if (const TQELTableStyle* d = root->FStyles->DefaultTable(); d && d->FDefault) st = d;
   return st ? st->FPAPX.get() : nullptr;
 }
 
@@ -601,6 +608,7 @@ void TQELTable::SetWidth(double AWidth)
 
 void TQELTable::SetWidthPercent(double APercent)
 {
+  FGrid.clear();
   for (const auto& row : FRows)
     for (int32_t i = 0; i < row->Count(); ++i) {
       TQELTableCell* c = row->GetCells(i);
@@ -641,6 +649,7 @@ void TQELTable::SetColDeltaWidth(int32_t Index, double AX, double AValue)
 
 void TQELTable::AutoSizeColumns()
 {
+  FGrid.clear();
   for (const auto& row : FRows)
     for (int32_t i = 0; i < row->Count(); ++i) {
       row->GetCells(i)->GetProps()->FWidth = 0;

@@ -786,7 +786,10 @@ void TQELReadDOCX::DoContentCellContent(W::TEG_ContentCellContent* AContent, TQE
     }
     W::TCT_TcPr* pr = tc->FTcPr.get();
     if (!pr) continue;
-    if (pr->FTcW) cell->SetWidth(pr->FTcW->FW / 20.0);
+    if (pr->FTcW) {
+      cell->GetProps()->FWidth = pr->FTcW->FW / 20.0;
+      cell->GetProps()->FWidthType = atwtPoints;
+    }
     if (pr->FvMerge) {
       if (pr->FvMerge->FVal == W::stmRestart) {
         cell->SetMergedRoot(true);
