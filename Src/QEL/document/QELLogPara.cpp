@@ -1269,6 +1269,9 @@ void TQELLogPara::SetupParaData(TQELParaData* AParaData) const
   if (!AParaData) return;
   TQELRootData* root = Root();
   AParaData->Reset(root ? root->FMasterPAP : nullptr);
+  // In a table cell the table style's paragraph formatting comes between
+  // the document's and the paragraph's own; a table without any style
+  // starts its paragraphs with no space before or after.
   if (FIterator && FIterator->GetTableCell()) {
     if (const TQELPAPX* t = FIterator->GetTableStylePAPX()) {
       AParaData->Apply(t);

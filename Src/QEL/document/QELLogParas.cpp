@@ -977,6 +977,10 @@ void TQELTableCell::SetWidth(double AValue)
 {
   FProps->FWidth = AValue;
   FProps->FWidthType = atwtPoints;
+  FLayoutWidth = -1;
+  // A width set by hand outdates the grid the file gave: from now on the
+  // cells' own widths lay the table out.
+  if (TQELTable* t = Table()) t->FGrid.clear();
 }
 
 double TQELTableCell::GetLeft() const
@@ -1156,9 +1160,13 @@ void TQELTableRow::Assign(const TQELTableRow* ARow, bool AAssignText)
   if (!ARow || ARow == this) return;
   FHeight = ARow->GetHeight();
   FAHeight = ARow->FAHeight;
-  // The row's own borders and conditional flags travel with it, so a copied
-  // table looks like its source.
+  // The row's own borders, grid room and conditional flags travel with it,
+  // so a copied table looks like its source.
   FCnfStyle = ARow->FCnfStyle;
+  FGridBefore = ARow->FGridBefore;
+  FGridAfter = ARow->FGridAfter;
+  FWBefore = ARow->FWBefore;
+  FWAfter = ARow->FWAfter;
   if (ARow->FProps)
     AddProps()->Assign(ARow->FProps.get());
   else
@@ -1357,12 +1365,14 @@ void TQELTable::Assign(const TQELTable* ATable, bool AAssignText)
 {
   if (!ATable || ATable == this) return;
   FTAPX->Assign(ATable->FTAPX.get(), nullptr);
+  FGrid = ATable->FGrid;
   FRows.Assign(&ATable->FRows, AAssignText);
 }
 
 void TQELTable::InsertCol(TQELTableCell* ACell, bool ALeft)
 {
   if (!ACell) return;
+  FGrid.clear();
   const int32_t C = ALeft ? ACell->GetIndex() : ACell->GetIndex() + 1;
   for (const auto& row : FRows) {
     if (row->Count() == 0) continue;
@@ -1382,6 +1392,7 @@ void TQELTable::InsertCol(TQELTableCell* ACell, bool ALeft)
 void TQELTable::DeleteCol(int32_t ACol, int32_t ARow, bool AKeepSize)
 {
   (void)ARow;
+  FGrid.clear();
   for (const auto& row : FRows) {
     if (row->Count() == 0 || ACol < 0) continue;
     const int32_t K = std::min(ACol, row->Count() - 1);

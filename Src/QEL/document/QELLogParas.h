@@ -413,8 +413,9 @@ class TQELTableCell : public TQELLogParaIterator {
   // A fraction of the table width, clamped to 0..1.
   void SetPcWidth(double AValue);
   double GetPcWidth() const;
-  // Percent widths resolve against the table; fixed widths are limited to
-  // the table's maximum width when that is above 1.
+  // The laid-out width once layout has placed the cell (FLayoutWidth);
+  // before that, percent widths resolve against the table and fixed widths
+  // are limited to the table's maximum width when that is above 1.
   double CalculatedWidth() const;
   double GetWidth() const { return CalculatedWidth(); }
   // Width less the table's resolved cell margins for this cell.
@@ -430,6 +431,15 @@ class TQELTableCell : public TQELLogParaIterator {
   int32_t CalcGridSpan() const;
   bool IsLeft() const { return FIndex == 0; }
   bool IsRight() const;
+  // The first grid column the cell covers: the row's empty columns before
+  // its first cell plus the spans of the cells to its left.
+  int32_t GridCol() const;
+  // For a cell a vertical merge covers (atcfMerged): the merge's first cell,
+  // up the same grid column; nil for other cells or when there is none.
+  TQELTableCell* MergeRoot() const;
+  // For a merge root: the merge's last cell, down the same grid column
+  // (itself when no cell below continues it); nil for other cells.
+  TQELTableCell* MergeLast() const;
   // Same row: ACell's column minus this one's; else the row difference.
   // Raises "Cell is not in the same table" for cells of different tables.
   int32_t Compare(const TQELTableCell* ACell) const;
@@ -483,6 +493,11 @@ class TQELTableCell : public TQELLogParaIterator {
   uint16_t FCnfStyle = 0;
   float FPixX1 = 0, FPixX2 = 0;  // laid-out horizontal span (written by layout)
   int32_t FPermId = 0;
+  // Written by layout: the width in points its columns give the cell
+  // (negative until laid out; setting a width clears it) and the first grid
+  // column the cell covers.
+  double FLayoutWidth = -1;
+  int32_t FLayoutCol = 0;
 
  private:
   void SetFlag(TQELTableCellFlag F, bool V) { V ? FFlags |= (1u << F) : FFlags &= ~(1u << F); }
@@ -536,6 +551,9 @@ class TQELTableRow : public TQELIndexObjectList {
   TQELMouseCellHit Hit(double AX, double AY, TQELTableCell*& ACell) const;
   // The first cell whose running width reaches AWidth (points); else the last.
   TQELTableCell* HitWidth(double AWidth) const;
+  // The cell covering grid column ACol (counting the empty columns before
+  // the first cell and each cell's span); nil when none does.
+  TQELTableCell* CellAtGridCol(int32_t ACol) const;
   // Widest drawn top / bottom border over the cells (points).
   double TopBorderMaxSize(bool AIsInside) const;
   double BottomBorderMaxSize(bool AIsInside) const;
@@ -548,6 +566,12 @@ class TQELTableRow : public TQELIndexObjectList {
   uint16_t FCnfStyle = 0;
   bool FPermission = false;
   int32_t FIndex = 0;  // position in the table, kept by the table
+  // Grid columns left empty before the first cell and after the last one,
+  // and the widths the file gives that room (points; 0 when not given).
+  int32_t FGridBefore = 0, FGridAfter = 0;
+  double FWBefore = 0, FWAfter = 0;
+  // Written by layout: the room in points before the first cell.
+  double FLayoutBefore = 0;
 
  private:
   TQELTable* FTable;
@@ -681,6 +705,11 @@ class TQELTable : public TQELLogParaItem {
   bool FAnySelected = false;
   TObject* FReportData = nullptr;  // not owned; the report engine's slot
   double FMaxWidth = 0;      // above 1: fixed cell widths are limited to it
+  // The widths of the grid columns in points as the file gives them (empty
+  // when it gives none): cells cover them by their grid spans.
+  std::vector<double> FGrid;
+  // Written by layout: how far (points) the table's alignment moves it right.
+  double FLayoutShift = 0;
 
  private:
   void IncNested(int32_t ADelta);

@@ -91,12 +91,15 @@ void TQELTableCell::SetPcWidth(double AValue)
 {
   FProps->FWidth = std::isnan(AValue) ? 0 : std::clamp(AValue, 0.0, 1.0);
   FProps->FWidthType = atwtPercent;
+  FLayoutWidth = -1;
+  if (TQELTable* t = Table()) t->FGrid.clear();
 }
 
 double TQELTableCell::GetPcWidth() const { return FProps->FWidthType == atwtPercent ? FProps->FWidth : 0; }
 
 double TQELTableCell::CalculatedWidth() const
 {
+  if (FLayoutWidth >= 0) return FLayoutWidth;
   TQELTable* t = Table();
   if (FProps->FWidthType == atwtPercent) return t ? t->CalculatedWidth() * FProps->FWidth : 0;
   if (t && t->FMaxWidth > 1) return std::min(FProps->FWidth, t->FMaxWidth);
@@ -127,6 +130,41 @@ int32_t TQELTableCell::CalcGridSpan() const
   if (!other) return 1;
   TQELTableCell* c = other->HitWidth(GetLeft() + GetWidth());
   return c ? c->GetIndex() + 1 : 1;
+}
+
+int32_t TQELTableCell::GridCol() const
+{
+  if (!FRow) return 0;
+  int32_t g = FRow->FGridBefore;
+  for (int32_t i = 0; i < FIndex; ++i) g += std::max(1, FRow->GetCells(i)->GetGridSpan());
+  return g;
+}
+
+TQELTableCell* TQELTableCell::MergeRoot() const
+{
+  const TQELTable* t = Table();
+  if (!GetMerged() || GetMergedRoot() || !t) return nullptr;
+  const int32_t col = GridCol();
+  for (int32_t r = FRow->FIndex - 1; r >= 0; --r) {
+    TQELTableCell* c = t->GetRows(r)->CellAtGridCol(col);
+    if (!c || (!c->GetMerged() && !c->GetMergedRoot())) return nullptr;
+    if (c->GetMergedRoot()) return c;
+  }
+  return nullptr;
+}
+
+TQELTableCell* TQELTableCell::MergeLast() const
+{
+  const TQELTable* t = Table();
+  if (!GetMergedRoot() || !t) return nullptr;
+  const int32_t col = GridCol();
+  const TQELTableCell* last = this;
+  for (int32_t r = FRow->FIndex + 1; r < t->Count(); ++r) {
+    TQELTableCell* c = t->GetRows(r)->CellAtGridCol(col);
+    if (!c || !c->GetMerged() || c->GetMergedRoot()) break;
+    last = c;
+  }
+  return const_cast<TQELTableCell*>(last);
 }
 
 int32_t TQELTableCell::Compare(const TQELTableCell* ACell) const
@@ -196,6 +234,12 @@ const TQELPAPX* TQELTableCell::GetTableStylePAPX()
 {
   const TQELTable* t = Table();
   const TQELTableStyle* st = t ? t->GetTAPX()->GetStyle() : nullptr;
+  // A table without a style of its own has the table style the document
+  // marks as its default (a file's "Normal Table"), as the word processor
+  // gives it; without such a mark it has none.
+  if (!st && t)
+    if (const TQELRootData* root = FParas->GetRootData(); root && root->FStyles)
+      if (const TQELTableStyle* d = root->FStyles->DefaultTable(); d && d->FDefault) st = d;
   return st ? st->FPAPX.get() : nullptr;
 }
 
@@ -330,6 +374,17 @@ TQELTableCell* TQELTableRow::HitWidth(double AWidth) const
     if (std::fabs(x - AWidth) < 0.00001 || x > AWidth) return GetCells(i);
   }
   return Last();
+}
+
+TQELTableCell* TQELTableRow::CellAtGridCol(int32_t ACol) const
+{
+  int32_t g = FGridBefore;
+  for (int32_t i = 0; i < Count() && g <= ACol; ++i) {
+    TQELTableCell* c = GetCells(i);
+    g += std::max(1, c->GetGridSpan());
+    if (ACol < g) return c;
+  }
+  return nullptr;
 }
 
 namespace {
@@ -467,6 +522,7 @@ void TQELTable::Assign(const TQELTable* ATable, int32_t ARow1, int32_t ARow2, bo
 {
   if (!ATable || ATable == this) return;
   FTAPX->Assign(ATable->FTAPX.get(), nullptr);
+  FGrid = ATable->FGrid;
   FRows.Assign(&ATable->FRows, ARow1, ARow2, AAssignText);
 }
 
@@ -552,13 +608,16 @@ void TQELTable::SetWidth(double AWidth)
 
 void TQELTable::SetWidthPercent(double APercent)
 {
+  FGrid.clear();
   for (const auto& row : FRows)
     for (int32_t i = 0; i < row->Count(); ++i) {
       TQELTableCell* c = row->GetCells(i);
-      if (c->GetProps()->FWidthType == atwtPercent)
+      if (c->GetProps()->FWidthType == atwtPercent) {
         c->SetPcWidth(c->GetPcWidth() * APercent);
-      else
+      } else {
         c->GetProps()->FWidth *= APercent;
+        c->FLayoutWidth = -1;
+      }
     }
 }
 
@@ -590,10 +649,12 @@ void TQELTable::SetColDeltaWidth(int32_t Index, double AX, double AValue)
 
 void TQELTable::AutoSizeColumns()
 {
+  FGrid.clear();
   for (const auto& row : FRows)
     for (int32_t i = 0; i < row->Count(); ++i) {
       row->GetCells(i)->GetProps()->FWidth = 0;
       row->GetCells(i)->GetProps()->FWidthType = atwtAuto;
+      row->GetCells(i)->FLayoutWidth = -1;
     }
 }
 

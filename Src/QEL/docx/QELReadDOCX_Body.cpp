@@ -39,6 +39,22 @@ W::TCT_RPrChange* BodyRPrChange(const W::TCT_R* AR)
 
 // The bits of a cnfStyle value ("101000000000"): up to 32 binary digits,
 // rightmost bit 0; other lengths give 0.
+// A width in twips as points; widths the file leaves unset, negative ones
+// and those past any page (22 inches) count as 0 (not known).
+double BodyTwips(int32_t ATwips) { return ATwips > 0 && ATwips <= 31680 ? ATwips / 20.0 : 0; }
+
+// A count of grid columns: 0 when unset or negative, at most the column cap.
+int32_t BodyGridCount(int32_t AValue)
+{
+  if (AValue <= 0 || AValue == kBodyNotSet) return 0;
+  const int64_t cap = QELLimit(TQELLimit::DocxColumns);
+  if (AValue > cap) {
+    QELLimitHit(TQELLimit::DocxColumns);
+    return int32_t(cap);
+  }
+  return AValue;
+}
+
 uint16_t BodyCnf(const W::TCT_Cnf* ACnf)
 {
   if (!ACnf) return 0;
@@ -648,6 +664,15 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
   } depth(FTableDepth);
 
   if (ATbl->FTblPr) DoTAPX(ATbl->FTblPr.get(), ATable->GetTAPX());
+  // The grid: the column widths the cells' spans count in.
+  if (ATbl->FTblGrid && ATbl->FTblGrid->FGridColXpgList) {
+    W::TCT_TblGridColXpgList* cols = ATbl->FTblGrid->FGridColXpgList.get();
+    const int64_t cap = QELLimit(TQELLimit::DocxColumns);
+    if (cols->Count() > cap) QELLimitHit(TQELLimit::DocxColumns);
+    const int32_t n = int32_t(std::min<int64_t>(cols->Count(), cap));
+    ATable->FGrid.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) ATable->FGrid.push_back(BodyTwips(cols->GetItems(i)->FW));
+  }
   W::TCT_RowContentXpgList* rows = ATbl->FRows.get();
   // Rows inside row-level content controls and custom XML are read in place.
   std::vector<std::pair<W::TCT_RowContentXpgList*, int32_t>> stack;
@@ -676,6 +701,13 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
         if (tr->FTrPr->FTrHeight && tr->FTrPr->FTrHeight->FVal != kBodyNotSet)
           row->FAHeight = tr->FTrPr->FTrHeight->FVal / 20.0;
         if (tr->FTrPr->FCnfStyle) row->FCnfStyle = BodyCnf(tr->FTrPr->FCnfStyle.get());
+        // Grid columns left empty before and after the row's cells.
+        if (tr->FTrPr->FGridBefore) row->FGridBefore = BodyGridCount(tr->FTrPr->FGridBefore->FVal);
+        if (tr->FTrPr->FGridAfter) row->FGridAfter = BodyGridCount(tr->FTrPr->FGridAfter->FVal);
+        if (tr->FTrPr->FWBefore && tr->FTrPr->FWBefore->FType == W::sttwDxa)
+          row->FWBefore = BodyTwips(tr->FTrPr->FWBefore->FW);
+        if (tr->FTrPr->FWAfter && tr->FTrPr->FWAfter->FType == W::sttwDxa)
+          row->FWAfter = BodyTwips(tr->FTrPr->FWAfter->FW);
       }
       DoContentCellContent(tr->FEG_ContentCellContent.get(), ATable, row);
     } else if (item->FSdt) {
@@ -706,6 +738,9 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
 void TQELReadDOCX::DoContentCellContent(W::TEG_ContentCellContent* AContent, TQELTable* ATable, TQELTableRow* ARow)
 {
   if (!AContent || !ARow) return;
+  // The grid column where the next cell begins.
+  int32_t gridCol = ARow->FGridBefore;
+  TQELTableCell* previous = nullptr;
   std::vector<std::pair<W::TEG_ContentCellContent*, int32_t>> stack{{AContent, 0}};
   while (!stack.empty()) {
     auto& top = stack.back();
@@ -727,7 +762,13 @@ void TQELReadDOCX::DoContentCellContent(W::TEG_ContentCellContent* AContent, TQE
     }
     W::TCT_Tc* tc = item->FTc.get();
     if (!tc) continue;
+    if (previous) gridCol += std::max(1, previous->GetGridSpan());
     TQELTableCell* cell = ARow->Add();
+    previous = cell;
+    // Without a width of its own a cell takes its columns' (or its
+    // content's): its width is automatic until tcW says otherwise.
+    cell->GetProps()->FWidth = 0;
+    cell->GetProps()->FWidthType = atwtAuto;
     DoParas(cell->GetParas(), tc->GetBlockContents());
     if (cell->GetParas()->Count() == 0) cell->GetParas()->AppendPara()->GetCharRuns()->Add();
     if (FPendingMarkup) {
@@ -745,17 +786,22 @@ void TQELReadDOCX::DoContentCellContent(W::TEG_ContentCellContent* AContent, TQE
     }
     W::TCT_TcPr* pr = tc->FTcPr.get();
     if (!pr) continue;
-    if (pr->FTcW) cell->SetWidth(pr->FTcW->FW / 20.0);
+    if (pr->FTcW) {
+      cell->GetProps()->FWidth = pr->FTcW->FW / 20.0;
+      cell->GetProps()->FWidthType = atwtPoints;
+    }
     if (pr->FvMerge) {
       if (pr->FvMerge->FVal == W::stmRestart) {
         cell->SetMergedRoot(true);
       } else {
         cell->SetMerged(true);
         // The row above, when there is one: a continue cell in the first
-        // row merges with nothing.
+        // row merges with nothing. The cell it continues stands in the same
+        // grid column (rows may differ in their spans and empty room).
         TQELTableRow* above = ARow->FIndex > 0 && ATable ? ATable->GetRows(ARow->FIndex - 1) : nullptr;
         if (above && above->Count() > 0) {
-          TQELTableCell* up = above->GetCells(above->CellN(cell->GetIndex()));
+          TQELTableCell* up = above->CellAtGridCol(gridCol);
+          if (!up) up = above->GetCells(above->CellN(cell->GetIndex()));
           if (up) up->SetMergedLast(false);
         }
         cell->SetMergedLast(true);

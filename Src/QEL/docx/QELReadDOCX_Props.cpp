@@ -123,6 +123,56 @@ std::u16string PictBulletRelId(const W::TCT_NumPicBullet* ABullet)
   return std::u16string();
 }
 
+// The colour a shading shows: its pattern colour AColor laid over its fill
+// AFill and seen from afar, as a share of the pattern colour. Percent
+// patterns cover their percentage (the half-step ones 12.5, 37.5, 62.5 and
+// 87.5), stripes and crosses a third. An automatic pattern colour is black,
+// an automatic fill white; clear shading is its fill alone (none when
+// automatic).
+uint32_t PropsShadeFill(W::TST_Shd APattern, uint32_t AColor, uint32_t AFill)
+{
+  constexpr uint32_t kAuto = 0xFF000000u;
+  double cover = 0;
+  switch (APattern) {
+    case W::stsNil:
+    case W::stsClear:
+      return AFill;
+    case W::stsSolid:
+      cover = 1;
+      break;
+    case W::stsPct12:
+      cover = 0.125;
+      break;
+    case W::stsPct37:
+      cover = 0.375;
+      break;
+    case W::stsPct62:
+      cover = 0.625;
+      break;
+    case W::stsPct87:
+      cover = 0.875;
+      break;
+    default:
+      if (APattern >= W::stsHorzStripe && APattern <= W::stsThinDiagCross) {
+        cover = 1.0 / 3;
+      } else if (APattern >= W::stsPct5 && APattern <= W::stsPct95) {
+        static constexpr int kPercent[] = {5,  10, 12, 15, 20, 25, 30, 35, 37, 40, 45, 50,
+                                           55, 60, 62, 65, 70, 75, 80, 85, 87, 90, 95};
+        cover = kPercent[APattern - W::stsPct5] / 100.0;
+      } else {
+        return AFill;
+      }
+  }
+  const uint32_t fg = AColor == kAuto ? 0x000000u : AColor;
+  const uint32_t bg = AFill == kAuto ? 0xFFFFFFu : AFill;
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double f = (fg >> shift) & 0xFF, b = (bg >> shift) & 0xFF;
+    out |= uint32_t(std::lround(b + (f - b) * cover)) << shift;
+  }
+  return out;
+}
+
 }  // namespace
 
 uint32_t TQELReadDOCX::GetColor(const W::TST_HexColor& AColor)
@@ -393,7 +443,8 @@ void TQELReadDOCX::DoCellProps(W::TCT_TcPr* C, TQELTableCellProps* AProps)
     if (b->FTl2br) DoBorder(b->FTl2br.get(), AProps->AddBorderTl2br());
     if (b->FTr2bl) DoBorder(b->FTr2bl.get(), AProps->AddBorderTr2bl());
   }
-  if (C->FShd) AProps->FFillColor = GetColor(C->FShd->FFill->FVal);
+  if (C->FShd)
+    AProps->FFillColor = PropsShadeFill(C->FShd->FVal, GetColor(C->FShd->FColor->FVal), GetColor(C->FShd->FFill->FVal));
   if (W::TCT_TcMar* m = C->FTcMar.get()) {
     if (m->FLeft) AProps->SetMargLeft(m->FLeft->FW / 20.0);
     if (m->FTop) AProps->SetMargTop(m->FTop->FW / 20.0);
@@ -403,7 +454,9 @@ void TQELReadDOCX::DoCellProps(W::TCT_TcPr* C, TQELTableCellProps* AProps)
   if (W::TCT_TblWidth* w = C->FTcW.get()) {
     switch (w->FType) {
       case W::sttwPct:
-        AProps->FWidth = w->FW / 50.0;
+        // A fraction of the table's width, as the cell's percent width is
+        // held (0.5 for 2500).
+        AProps->FWidth = std::clamp(w->FW / 5000.0, 0.0, 1.0);
         AProps->FWidthType = atwtPercent;
         break;
       case W::sttwDxa:

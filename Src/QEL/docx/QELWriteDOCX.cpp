@@ -822,8 +822,9 @@ void TQELWriteDOCX::DoCellProps(const TQELTableCellProps* AProps, W::TCT_TcPr* A
       break;
     }
     case atwtPercent: {
+      // The cell's percent width is held as a fraction of the table's.
       W::TCT_TblWidth* w = ATcPr->Create_TcW();
-      w->FW = WRound(AProps->FWidth, 50);
+      w->FW = WRound(AProps->FWidth, 5000);
       w->FType = W::sttwPct;
       break;
     }

@@ -217,6 +217,19 @@ double TQELWordData::CharWidth(const std::u16string& AText, size_t APos, size_t 
   return w;
 }
 
+double TQELWordData::CharsWidth(const std::u16string& AText, size_t AFrom, size_t ATo)
+{
+  double w = 0;
+  ATo = std::min(ATo, AText.size());
+  for (size_t i = AFrom; i < ATo;) {
+    const size_t len = CharLen(AText, i);
+    const char16_t c = AText[i];
+    if (c != u'\x000B' && c != u'\0') w += CharWidth(AText, i, std::min(len, ATo - i));
+    i += len;
+  }
+  return w;
+}
+
 size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size_t APos)
 {
   const TQELCharRunType kind = CR->Type_();
@@ -680,6 +693,82 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
       break;
   }
   return CR;
+}
+
+void TQELPaginator::MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AMinWidth, double& AMaxWidth)
+{
+  AMinWidth = AMaxWidth = 0;
+  if (!AGDI || !APara || APara->Count() == 0) return;
+  FGDI = AGDI;
+  FPara = APara;
+  TQELRowPaginateStack& rs = *FRowStack;
+  rs.FGDI = AGDI;
+  rs.FPara = APara;
+  const TQELPAPX* papx = APara->GetPAPX();
+  double line = 0;
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    TQELCharRun* CR = APara->GetItems(i);
+    switch (CR->Type_()) {
+      case acrtBreak:
+        AMaxWidth = std::max(AMaxWidth, line);
+        line = 0;
+        break;
+      case acrtTab:
+        // Where the tab leads is known only on a row: half an inch.
+        line += AGDI->PixelsPerInchX() / 2;
+        break;
+      case acrtGraphic:
+        if (TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(CR)->GetGraphic()) {
+          g->Precalc();
+          const double w = std::isfinite(g->FRotWidth) ? AGDI->PixelsPerInchX() / 72.0 * g->FRotWidth : 0;
+          AMinWidth = std::max(AMinWidth, w);
+          line += w;
+        }
+        break;
+      case acrtPicture:
+        if (const TQELBitmap* b = static_cast<TQELCharRunPicture*>(CR)->GetBitmap()) {
+          const double w = std::isfinite(b->GetWidth()) ? b->GetWidth() : 0;
+          AMinWidth = std::max(AMinWidth, w);
+          line += w;
+        }
+        break;
+      case acrtText:
+      case acrtHyperlink:
+      case acrtSimpleField:
+      case acrtFootnote:
+      case acrtFootnoteRef: {
+        const std::u16string& text = CR->GetText();
+        if (text.empty()) break;
+        CR->SetupFontData(FFontData.get(), papx);
+        AGDI->SetFont(FFontData.get());
+        rs.FontChanged();
+        // Words end at spaces and after a hyphen that follows a character,
+        // where the line breaker may break.
+        size_t start = 0;
+        for (size_t k = 0; k <= text.size(); ++k) {
+          const bool end = k == text.size() || text[k] == u' ' || (text[k] == u'-' && k > start);
+          if (!end) continue;
+          const size_t stop = k < text.size() && text[k] == u'-' ? k + 1 : k;
+          if (stop > start) AMinWidth = std::max(AMinWidth, rs.CharsWidth(text, start, stop));
+          start = stop == k ? k + 1 : stop;
+        }
+        line += rs.CharsWidth(text, 0, text.size());
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  AMaxWidth = std::max(AMaxWidth, line);
+  TQELParaData data;
+  APara->SetupParaData(&data);
+  const double k = AGDI->PixelsPerInchX() / 72.0;
+  const double indents = k * (std::max(0.0, data.FIndentLeft) + std::max(0.0, data.FIndentRight));
+  const double first = k * std::max(0.0, data.FIndentFirstLine);
+  if (std::isfinite(indents + first)) {
+    AMinWidth += indents + first;
+    AMaxWidth += indents + first;
+  }
 }
 
 void TQELPaginator::Paginate(TQELGDI* AGDI, TQELLogPara* APara, double APaperWidth)

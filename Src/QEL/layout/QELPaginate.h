@@ -132,6 +132,9 @@ class TQELWordData : public TObject {
   static bool CharIsSpaceTrailing(char16_t C) { return C == u' '; }
   // The cached advances of single characters belong to one font: forget them.
   void FontChanged() { FCharWidths.clear(); }
+  // The sum of the advances of the characters AFrom..ATo - 1 of AText in the
+  // current font, each measured once (kerning between them left out).
+  double CharsWidth(const std::u16string& AText, size_t AFrom, size_t ATo);
 
   TQELLogPara* FPara = nullptr;         // borrowed
   TQELGDI* FGDI = nullptr;              // borrowed
@@ -243,6 +246,11 @@ class TQELPaginator : public TObject {
   void SetPixGrHeightL(int32_t AValue) { FRowStack->FPixGrHeightL = AValue; }
   void SetPixGrWidthR(int32_t AValue) { FRowStack->FPixGrWidthR = AValue; }
   void SetPixGrHeightR(int32_t AValue) { FRowStack->FPixGrHeightR = AValue; }
+  // The widths in pixels APara asks of a table cell, its indents included:
+  // AMinWidth that of its widest piece no row can break (a word, an inline
+  // graphic or picture), AMaxWidth that of its widest line unbroken (lines
+  // end at line breaks). Nothing is laid out and no field is evaluated.
+  void MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AMinWidth, double& AMaxWidth);
   // Prepares the run at CRIndex (font, text to consume, row metrics).
   TQELCharRun* BeginCharRun(int32_t CRIndex);
   void WordDataNewCharRun(int32_t& CRIndex, TQELCharRun*& CR);

@@ -356,6 +356,7 @@ void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& A
     if (FDepth == 1) {
       Clear();
       FPaginator->ClearFieldData();
+      FTableContent.clear();
     }
     ++FPaginateCount;
     if (web) {
@@ -472,6 +473,14 @@ void TQELPaginatorDoc::DoPaginate(TQELLogParas* AParas, double AWidth)
       FPaginator->Paginate(FGDI, para, FGDI->PixelsPerInchX() / 72.0 * width);
     } else {
       auto* table = static_cast<TQELTable*>(item);
+      // Its columns first: a table of another section stands in that
+      // section's text width.
+      double width = AWidth;
+      if (const TQELSEP* sep = ItemSection(AParas, i); sep && sep != FMainDoc->GetSEP()) {
+        const double w = sep->GetClientWidth();
+        if (std::isfinite(w) && w > 0) width = w;
+      }
+      DoTableColumns(table, width);
       for (int32_t r = 0; r < table->Count(); ++r) {
         TQELTableRow* row = table->GetRows(r);
         for (int32_t c = 0; c < row->Count(); ++c) {
@@ -635,7 +644,8 @@ bool TQELPaginatorDoc::DoParasHeight(TQELPhyPage*& APage, double& AY, TQELLogPar
     } else {
       auto* table = static_cast<TQELTable*>(item);
       const double indent = table->GetTAPX() ? FGDI->PtToPixYF(table->GetTAPX()->GetIndent()) : 0;
-      if (DoTableHeight(APage, AY, table, AXOffset + indent)) result = true;
+      const double shift = FGDI->PixelsPerInchX() / 72.0 * table->FLayoutShift;
+      if (DoTableHeight(APage, AY, table, AXOffset + indent + shift)) result = true;
     }
   }
   return result;
@@ -753,6 +763,25 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
   TQELPhyPage* tablePage = APage;
   bool result = false;
   double widthSum = 0, rightmost = AXOffset, lastR = AY;
+  // The page each row begins and ends on.
+  std::vector<std::pair<TQELPhyPage*, TQELPhyPage*>> rowPages;
+  rowPages.reserve(size_t(ATable->Count()));
+  // Moves a centred or bottom-aligned cell's paragraphs down within a
+  // height of ARoom pixels (margins included).
+  auto alignCell = [&](TQELTableCell* ACell, double ARoom) {
+    const TQELTableCellProps* props = ACell->GetProps();
+    const double top = FGDI->PtToPixYF(props && props->FMargTopSet ? props->FMargTop
+                                                                   : (tapx ? tapx->GetCellMargTop() : 0));
+    const double bottom = FGDI->PtToPixYF(props && props->FMargBottomSet ? props->FMargBottom
+                                                                         : (tapx ? tapx->GetCellMargBottom() : 0));
+    if (ACell->FAlignVert != atcavCenter && ACell->FAlignVert != atcavBottom) return;
+    const double room = ARoom - top - bottom - ACell->GetParas()->PixHeight();
+    const double delta = ACell->FAlignVert == atcavCenter ? room / 2 : room;
+    if (!(delta > 0)) return;
+    for (int32_t p = 0; p < ACell->GetParas()->Count(); ++p)
+      if (ACell->GetParas()->GetItems(p)->Type_() == alptPara)
+        static_cast<TQELLogPara*>(ACell->GetParas()->GetItems(p))->GetRows()->OffsetRows(float(delta));
+  };
   for (int32_t i = 0; i < ATable->Count(); ++i) {
     TQELTableRow* row = ATable->GetRows(i);
     row->FHeight = 0;
@@ -777,11 +806,19 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
                                                                            : (tapx ? tapx->GetCellMargBottom() : 0));
       lastTop = top;
       lastBottom = bottom;
-      if (j == 0) x -= left;
+      // The row's first cell after its empty grid columns.
+      if (j == 0) x += k * row->FLayoutBefore - left;
       cell->FPixX1 = float(x);
       TQELPhyPage* cellPage = rowPage;
       double cy = t + top;
       result = DoParasHeight(cellPage, cy, cell->GetParas(), x + left);
+      // The cell's last paragraph keeps its space after: the cell holds it
+      // (the last item of a container gets none of its own).
+      if (TQELLogParas* ps = cell->GetParas(); ps->Count() > 0 && ps->GetItems(ps->Count() - 1)->Type_() == alptPara) {
+        const TQELPhyRows* lastRows = static_cast<TQELLogPara*>(ps->GetItems(ps->Count() - 1))->GetRows();
+        const double after = lastRows->Count() > 0 ? FGDI->PtToPixYF(lastRows->FParaData->FSpaceAfter) : 0;
+        if (after > 0 && std::isfinite(after)) cy += after;
+      }
       if (result) {
         if (cellPage->FIndex > tablePage->FIndex) tablePage = cellPage;
         r = 0;
@@ -804,16 +841,17 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       }
       if (cell->GetMergedLast()) {
         // Up to the merge root: the rows between hold part of its content.
-        const int32_t fromEnd = row->Count() - 1 - j;
+        // The cells of a merge stand in the same grid column.
+        const int32_t gridCol = cell->GridCol();
         double sum = 0;
         int32_t n = 0;
         for (int32_t up = i - 1; up >= 0; --up) {
           TQELTableRow* above = ATable->GetRows(up);
           if (above->Count() == 0) continue;
-          TQELTableCell* c = above->GetCells(std::max(0, above->Count() - 1 - fromEnd));
+          TQELTableCell* c = above->CellAtGridCol(gridCol);
           sum += above->GetHeight();
           ++n;
-          if (c->GetMergedRoot()) {
+          if (c && c->GetMergedRoot()) {
             r = std::max(r, t + k * (above->FMHeight - sum - n * b));
             break;
           }
@@ -830,21 +868,20 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
     row->FPixY2 = float(AY);
     row->FHeight = (double(row->FPixY2) - row->FPixY1) / ppiY * 72 - b;
     lastR = AY;
-    // Vertical alignment inside the row (nested tables stay where they are).
+    rowPages.emplace_back(rowPage, APage);
+    // Vertical alignment inside the row (nested tables stay where they are);
+    // the first cell of a vertical merge over several rows is aligned in
+    // the whole merged cell once its last row is placed.
     for (int32_t j = 0; j < row->Count(); ++j) {
       TQELTableCell* cell = row->GetCells(j);
-      if (cell->FAlignVert != atcavCenter && cell->FAlignVert != atcavBottom) continue;
-      const TQELTableCellProps* props = cell->GetProps();
-      const double top = FGDI->PtToPixYF(props && props->FMargTopSet ? props->FMargTop
-                                                                     : (tapx ? tapx->GetCellMargTop() : 0));
-      const double bottom = FGDI->PtToPixYF(props && props->FMargBottomSet ? props->FMargBottom
-                                                                           : (tapx ? tapx->GetCellMargBottom() : 0));
-      const double room = row->PixHeight() - top - bottom - cell->GetParas()->PixHeight();
-      const double delta = cell->FAlignVert == atcavCenter ? room / 2 : room;
-      if (delta <= 0) continue;
-      for (int32_t p = 0; p < cell->GetParas()->Count(); ++p)
-        if (cell->GetParas()->GetItems(p)->Type_() == alptPara)
-          static_cast<TQELLogPara*>(cell->GetParas()->GetItems(p))->GetRows()->OffsetRows(float(delta));
+      if (TQELTableCell* first = cell->GetMergedLast() ? cell->MergeRoot() : nullptr) {
+        // Only a merge laid out on one page is aligned as a whole.
+        const size_t r0 = size_t(first->GetRow()->FIndex);
+        if (r0 < rowPages.size() && rowPages[r0].first == APage)
+          alignCell(first, double(row->FPixY2) - first->GetRow()->FPixY1);
+      }
+      if (cell->GetMergedRoot() && cell->MergeLast() != cell) continue;
+      alignCell(cell, row->PixHeight());
     }
   }
   // Kept in points so that a later layout at another resolution reads the
@@ -852,7 +889,9 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
   ATable->FMaxWidth = widthSum / k;
   APage = tablePage;
   firstPage->FHitAreas->AddByPaginate(std::move(hit), rightmost + co - k * tableMargLeft, lastR, ATable->Count() - 1);
-  return result;
+  // A table that ends on a later page than it began has begun a page, even
+  // when its last cell did not: whoever holds it goes on from that page.
+  return result || tablePage != firstPage;
 }
 
 double TQELPaginatorDoc::ParaSpacing(TQELLogPara* APara)

@@ -33,6 +33,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Lists.h"
@@ -43,6 +45,7 @@ class TQELLogDocEditor;
 class TQELLogParas;
 class TQELLogPara;
 class TQELTable;
+class TQELTableCell;
 class TQELPhyPage;
 class TQELPhyPages;
 class TQELPhyRow;
@@ -129,6 +132,9 @@ class TQELPaginatorDoc : public TObject {
   bool DoParasHeight(TQELPhyPage*& APage, double& AY, TQELLogParas* AParas, double AXOffset);
   bool DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara* APara, double AXOffset);
   bool DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable* ATable, double AXOffset);
+  // Gives every cell of ATable its width for a room of AWidth points (the
+  // text width the table stands in), before its paragraphs are broken.
+  void DoTableColumns(TQELTable* ATable, double AWidth);
   // Space after a paragraph (pixels); space before is not added.
   double ParaSpacing(TQELLogPara* APara);
   TQELPhyPage* AddPage(TQELLogDocEditor* ADoc, TQELLogPara* APara);
@@ -165,6 +171,13 @@ class TQELPaginatorDoc : public TObject {
   // main document's body with several sections.
   TQELSEP* ItemSection(const TQELLogParas* AParas, int32_t AIndex) const;
 
+  // The narrowest width (points) a cell's content needs, its widest piece
+  // no row can break, and its unbroken width; margins included.
+  void CellContentWidths(TQELTableCell* ACell, double& AMin, double& AMax);
+  // The same for a nested table as a whole (remembered per pagination).
+  void TableContentWidths(TQELTable* ATable, double& AMin, double& AMax);
+
+  std::unordered_map<const TQELTable*, std::pair<double, double>> FTableContent;
   std::vector<TQELSEP*> FItemSections;
   TQELSEP* FPageSEP = nullptr;   // the section new body pages take
   // A body paragraph ended with a page break: the next body item begins a

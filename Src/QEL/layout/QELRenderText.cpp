@@ -31,6 +31,68 @@ uint32_t BorderColor(const TQELDocPropBorder* ABorder)
   return ABorder->FColor == 0xFF000000u ? 0 : ABorder->FColor;
 }
 
+// One side of a table cell's border from AFrom to ATo at AAt (device
+// pixels), AWidth pixels wide: a horizontal side grows down from AAt, a
+// vertical one is centred on it. Double lines (and the other two- and
+// three-line styles) are two lines of half the width with a gap of the
+// width between them, the first where a single line would be and the
+// second towards ADir (+1 right or down, -1 left or up, so that the table's right
+// and bottom edges keep theirs inside); dotted and dashed styles are cut
+// into dots and dashes of the width's size; every other style is a solid
+// line.
+void RenderCellSide(TQELGDI* AGDI, bool AHoriz, int32_t AFrom, int32_t ATo, int32_t AAt, int32_t AWidth,
+                    TST_Border AStyle, int32_t ADir)
+{
+  const int32_t w = std::max(AWidth, 1);
+  auto solid = [&](int32_t AAt2, int32_t AWidth2) {
+    if (AHoriz)
+      AGDI->LineHoriz(AFrom, ATo, AAt2, AWidth2);
+    else
+      AGDI->LineVertCenter(AFrom, ATo, AAt2, AWidth2);
+  };
+  auto styled = [&](const TQELLineStyle& APattern) {
+    if (AHoriz)
+      AGDI->LineHorizStyled(AFrom, ATo, AAt, w, APattern);
+    else
+      AGDI->LineVertStyled(AFrom, ATo, AAt - w / 2, w, APattern);
+  };
+  const int32_t dash = std::max(3, 3 * w), gap = std::max(2, 2 * w);
+  switch (AStyle) {
+    case stbDouble:
+    case stbTriple:
+    case stbThinThickSmallGap:
+    case stbThickThinSmallGap:
+    case stbThinThickThinSmallGap:
+    case stbThinThickMediumGap:
+    case stbThickThinMediumGap:
+    case stbThinThickThinMediumGap:
+    case stbThinThickLargeGap:
+    case stbThickThinLargeGap:
+    case stbThinThickThinLargeGap:
+    case stbDoubleWave:
+      solid(AAt, std::max(1, w / 2));
+      solid(AAt + ADir * (w + std::max(1, w / 2)), std::max(1, w / 2));
+      break;
+    case stbDotted:
+      styled({w, w});
+      break;
+    case stbDashed:
+    case stbDashSmallGap:
+      styled({dash, gap});
+      break;
+    case stbDotDash:
+    case stbDashDotStroked:
+      styled({dash, gap, w, gap});
+      break;
+    case stbDotDotDash:
+      styled({dash, gap, w, gap, w, gap});
+      break;
+    default:
+      solid(AAt, AWidth);
+      break;
+  }
+}
+
 TQELGraphicRotate* WithTextBox(TQELGraphicObj* AGraphic)
 {
   auto* r = dynamic_cast<TQELGraphicRotate*>(AGraphic);
@@ -286,13 +348,16 @@ void TQELTextRender::DoCellBorders2(TQELTableCell* ACell, double AX1, double AY1
   const int32_t bottom = bb ? QELPixRound(FGDI->PtToPixXF(bb->FWidth)) : 0;
   const bool firstInRow = ACell->IsLeft(), lastInRow = ACell->IsRight();
   const bool firstRow = row && row->IsTop(), lastRow = row && row->IsBottom();
-  // Fill.
-  if (!(merged && !root)) {
+  // Fill. A cell a vertical merge covers shows the merge's fill where it
+  // has none of its own, so that the merged cell is filled whole.
+  {
     uint32_t fill = 0xFF000000u;
     if (ACell->GetSelected())
       fill = 0x70AFEF;
     else if (ACell->GetFillColor() != 0xFF000000u)
       fill = ACell->GetFillColor();
+    else if (const TQELTableCell* first = merged && !root ? ACell->MergeRoot() : nullptr)
+      fill = first->GetFillColor();
     if (fill != 0xFF000000u) {
       FGDI->SetPaintColor(fill);
       FGDI->RectangleF(x1 + std::max(left / 2, 1), y1 + std::max(top, 1) - 1, x2 - std::max(right / 2, 1),
@@ -302,21 +367,22 @@ void TQELTextRender::DoCellBorders2(TQELTableCell* ACell, double AX1, double AY1
   if (bl) {
     FGDI->SetPaintColor(BorderColor(bl));
     const int32_t from = !firstInRow && firstRow ? y1 + top + 1 : y1;
-    FGDI->LineVertCenter(from, y2 + (firstInRow && lastRow ? bottom : 0), x1, left);
+    RenderCellSide(FGDI, false, from, y2 + (firstInRow && lastRow ? bottom : 0), x1, left, bl->FStyle, 1);
   }
   if (bt) {
     FGDI->SetPaintColor(BorderColor(bt));
-    FGDI->LineHoriz(firstInRow ? x1 + left / 2 + 1 : x1, x2, y1, top);
+    RenderCellSide(FGDI, true, firstInRow ? x1 + left / 2 + 1 : x1, x2, y1, top, bt->FStyle, 1);
   }
   if (br) {
     FGDI->SetPaintColor(BorderColor(br));
     const int32_t from = firstInRow || lastInRow || !firstRow ? y1 : y1 + top + 1;
-    FGDI->LineVertCenter(from, y2 + (lastInRow && lastRow ? bottom : 0), x2, right);
+    RenderCellSide(FGDI, false, from, y2 + (lastInRow && lastRow ? bottom : 0), x2, right, br->FStyle,
+                   lastInRow ? -1 : 1);
   }
   if (bb) {
     FGDI->SetPaintColor(BorderColor(bb));
     const int32_t from = firstInRow ? x1 + right / 2 + 1 : x1;
-    FGDI->LineHoriz(from, lastInRow ? x2 - right / 2 - 1 : x2, y2, bottom);
+    RenderCellSide(FGDI, true, from, lastInRow ? x2 - right / 2 - 1 : x2, y2, bottom, bb->FStyle, lastRow ? -1 : 1);
   }
   // Cell edges shown on screen.
   if (FTextPrint->FDOP && FTextPrint->FDOP->FShowTableOutline && !FGDI->FPrinting) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "QEL/document/BodyFixture.h"
 #include "Platform/QELException.h"
+#include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELRootData.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/RootDataFixture.h"
@@ -536,4 +541,60 @@ TEST_F(TableOpsTest, ParagraphOnlyOperationsRefuseATable)
   EXPECT_EQ(message([&] { item->FormatRange(nullptr, 1, 2); }), "Can not do this with a table");
   EXPECT_EQ(message([&] { item->GetPlainText(); }), "Error Message");
   EXPECT_EQ(message([&] { item->EndOfParaPos(); }), "Error Message");
+}
+
+// Paragraph spacing in a cell: the table's style when it has one, else the
+// style the document marks as its default table style, else none at all
+// (the document's spacing stops at the table).
+TEST_F(TableOpsTest, CellParagraphSpacingFromTheTableStyleOrTheDefaultOne)
+{
+  Doc.Styles.FMasterPAP->FSpaceBefore = 4;
+  Doc.Styles.FMasterPAP->FSpaceAfter = 8;
+  TQELTable* t = Grid(1, 1);
+  const TQELLogPara* p = t->GetCells(0, 0)->GetParas()->GetParas(0);
+  auto spacing = [p] {
+    TQELParaData d;
+    p->SetupParaData(&d);
+    return std::pair{d.FSpaceBefore, d.FSpaceAfter};
+  };
+  EXPECT_EQ(spacing(), std::pair(0.0, 0.0)) << "no table style anywhere";
+
+  TQELTableStyle* plain = Doc.Styles.AddTable(u"TableGrid", u"Table Grid");
+  plain->FPAPX->SetSpaceAfter(2);
+  EXPECT_EQ(spacing(), std::pair(0.0, 0.0)) << "a table style not marked default is not the default";
+
+  TQELTableStyle* normal = Doc.Styles.AddTable(u"TableNormal", u"Normal Table");
+  Doc.Styles.SetDefault(normal);
+  EXPECT_EQ(spacing(), std::pair(4.0, 8.0)) << "an empty default style leaves the document's spacing";
+  normal->FPAPX->SetSpaceBefore(1);
+  EXPECT_EQ(spacing(), std::pair(1.0, 8.0)) << "the default style's own spacing";
+
+  t->GetTAPX()->SetStyle(plain);
+  EXPECT_EQ(spacing(), std::pair(4.0, 2.0)) << "the table's own style comes first";
+}
+
+// The grid a file gives goes stale once the columns are edited: a column
+// inserted or deleted, or widths set by hand, drops it so layout takes the
+// cells' own widths (a stale grid would lose the new column).
+TEST_F(TableOpsTest, EditingColumnsDropsTheFileGrid)
+{
+  const std::vector<std::pair<const char*, std::function<void(TQELTable*)>>> edits = {
+      {"InsertCol", [](TQELTable* T) { T->InsertCol(T->GetCells(0, 0), false); }},
+      {"DeleteCol", [](TQELTable* T) { T->DeleteCol(1, 0, false); }},
+      {"SetWidth", [](TQELTable* T) { T->GetCells(1, 1)->SetWidth(40); }},
+      {"SetPcWidth", [](TQELTable* T) { T->GetCells(1, 1)->SetPcWidth(0.3); }},
+      {"SetWidthPercent", [](TQELTable* T) { T->SetWidthPercent(0.5); }},
+      {"AutoSizeColumns", [](TQELTable* T) { T->AutoSizeColumns(); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    TQELTable* t = Grid(2, 2);
+    t->FGrid = {100, 100};
+    edit(t);
+    EXPECT_TRUE(t->FGrid.empty()) << name;
+  }
+  TQELTable* t = Grid(2, 2);
+  t->FGrid = {100, 100};
+  TQELTable* copy = Paras.AddTable();
+  copy->Assign(t, true);
+  EXPECT_EQ(copy->FGrid, t->FGrid) << "a copy keeps the grid";
 }

@@ -275,7 +275,7 @@ TEST_F(DocxReaderFixture, TablesCellsSpansAndMerges)
   EXPECT_TRUE(a1->GetMerged()) << "a continue cell in the first row merges with nothing above";
   EXPECT_EQ(a1->GetGridSpan(), QELLimit(TQELLimit::DocxColumns));
   EXPECT_EQ(a1->GetProps()->FWidthType, atwtPercent);
-  EXPECT_EQ(a1->GetProps()->FWidth, 50.0);
+  EXPECT_EQ(a1->GetProps()->FWidth, 0.5) << "a percent width is held as a fraction of the table's";
   EXPECT_EQ(t->GetRows(1)->FAHeight, 0.0) << "an absent row height keeps the row's own";
   EXPECT_TRUE(t->GetCells(0, 1)->GetMergedRoot());
   EXPECT_TRUE(t->GetCells(1, 1)->GetMerged());

@@ -1,0 +1,140 @@
+// Table columns on the trace device (72 pixels per inch, every character 6
+// points wide; cell margins 5.6 points on each side): widths from the grid,
+// from percent and fixed cell widths, from content for automatic cells;
+// empty grid columns, alignment, nested tables, and widths set by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LayoutTestSupport.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/layout/QELPaginateDoc.h"
+
+namespace {
+
+constexpr double kColsMargins = 11.2;  // both cell margins
+
+class TableColumns : public qeltest::LayoutFixture {
+ public:
+  TQELClientArea Area;
+  TQELPaginatorDoc Pag{&Doc, &Gdi, &Area};
+
+  // A table of ACols x ARows cells of automatic width holding ATexts row by
+  // row (missing texts leave cells empty).
+  static TQELTable* Build(TQELLogParas* AParas, int32_t ACols, int32_t ARows, const std::vector<std::u16string>& ATexts)
+  {
+    TQELTable* t = AParas->AddTable();
+    t->SetDimension(ACols, ARows);
+    for (int32_t r = 0; r < ARows; ++r)
+      for (int32_t c = 0; c < ACols; ++c) {
+        TQELTableCell* cell = t->GetCells(c, r);
+        cell->GetProps()->FWidth = 0;
+        cell->GetProps()->FWidthType = atwtAuto;
+        const size_t i = size_t(r * ACols + c);
+        if (i < ATexts.size()) cell->GetParas()->First()->AppendPlainText(ATexts[i]);
+      }
+    return t;
+  }
+  TQELTable* Build(int32_t ACols, int32_t ARows, const std::vector<std::u16string>& ATexts)
+  {
+    return Build(Doc.GetLogParas(), ACols, ARows, ATexts);
+  }
+  static double W(TQELTable* ATable, int32_t ACol, int32_t ARow) { return ATable->GetCells(ACol, ARow)->FLayoutWidth; }
+};
+
+}  // namespace
+
+TEST_F(TableColumns, GridColumnsWidenForTheLongestWordWithinTheRoom)
+{
+  TQELTable* t = Build(2, 1, {u"abcdefghij klm", u"x"});
+  t->FGrid = {50, 50};
+  Pag.DoTableColumns(t, 400);
+  EXPECT_NEAR(W(t, 0, 0), 60 + kColsMargins, 1e-9) << "ten letters";
+  EXPECT_NEAR(W(t, 1, 0), 50, 1e-9) << "room enough: the other column keeps its width";
+  EXPECT_EQ(t->GetCells(1, 0)->GetWidth(), W(t, 1, 0)) << "the laid-out width is the cell's width";
+
+  // In 100 points the widened column takes from the other what it can
+  // spare above its own content (one letter).
+  Pag.DoTableColumns(t, 100);
+  EXPECT_NEAR(W(t, 0, 0), 60 + kColsMargins, 1e-9);
+  EXPECT_NEAR(W(t, 0, 0) + W(t, 1, 0), 100, 1e-9);
+  EXPECT_GE(W(t, 1, 0), 6 + kColsMargins);
+}
+
+TEST_F(TableColumns, PercentTableStretchesItsGridAndPercentCellsShareIt)
+{
+  TQELTable* t = Build(2, 1, {u"a", u"b"});
+  t->FGrid = {100, 300};
+  t->GetTAPX()->SetWidthType(atwtPercent);
+  t->GetTAPX()->SetWidth(0.5);
+  Pag.DoTableColumns(t, 400);
+  EXPECT_NEAR(W(t, 0, 0), 50, 1e-9);
+  EXPECT_NEAR(W(t, 1, 0), 150, 1e-9);
+
+  // Without a grid: a quarter for the percent cell, the rest shared by the
+  // automatic ones in proportion to their content.
+  TQELTable* u = Build(3, 1, {u"p", u"abc", u"abcdef"});
+  u->GetTAPX()->SetWidthType(atwtPercent);
+  u->GetTAPX()->SetWidth(1.0);
+  u->GetCells(0, 0)->SetPcWidth(0.25);
+  Pag.DoTableColumns(u, 400);
+  EXPECT_NEAR(W(u, 0, 0), 100, 1e-9);
+  const double a = 18 + kColsMargins, b = 36 + kColsMargins;
+  EXPECT_NEAR(W(u, 1, 0), 300 * a / (a + b), 1e-9);
+  EXPECT_NEAR(W(u, 2, 0), 300 * b / (a + b), 1e-9);
+}
+
+TEST_F(TableColumns, AutomaticTableWithoutWidthsTakesItsContent)
+{
+  TQELTable* t = Build(2, 2, {u"abc", u"de", u"a b c d", u""});
+  Pag.DoTableColumns(t, 400);
+  EXPECT_NEAR(W(t, 0, 0), 18 + kColsMargins, 1e-9);
+  EXPECT_NEAR(W(t, 1, 0), 12 + kColsMargins, 1e-9);
+  EXPECT_NEAR(W(t, 0, 1), 42 + kColsMargins, 1e-9) << "unbroken: seven characters";
+  EXPECT_NEAR(W(t, 1, 1), kColsMargins, 1e-9) << "an empty cell keeps its margins";
+}
+
+TEST_F(TableColumns, EmptyGridColumnsAndCentring)
+{
+  TQELTable* t = Build(3, 2, {u"a", u"b", u"c", u"d", u"e"});
+  t->FGrid = {30, 40, 50};
+  TQELTableRow* second = t->GetRows(1);
+  second->Delete(2);
+  second->FGridBefore = 1;
+  t->GetTAPX()->SetAlignment(zoptaCenter);
+  Pag.DoTableColumns(t, 400);
+  EXPECT_EQ(second->GetCells(0)->FLayoutCol, 1);
+  EXPECT_NEAR(second->FLayoutBefore, 30, 1e-9);
+  EXPECT_NEAR(W(t, 0, 1), 40, 1e-9);
+  EXPECT_NEAR(W(t, 1, 1), 50, 1e-9);
+  // The table's box (120 points, its first cell's margin left of the text)
+  // in the middle of 400 points.
+  EXPECT_NEAR(t->FLayoutShift, (400 - 120) / 2.0 + 5.6, 1e-9);
+}
+
+TEST_F(TableColumns, NestedTableSizesItsCell)
+{
+  TQELTable* outer = Build(2, 1, {u"", u"x"});
+  TQELTable* inner = Build(outer->GetCells(0, 0)->GetParas(), 1, 1, {u"in"});
+  inner->FGrid = {120};
+  Pag.DoTableColumns(outer, 400);
+  EXPECT_NEAR(W(outer, 0, 0), 120 + kColsMargins, 1e-9) << "the nested grid and the cell's margins";
+}
+
+TEST_F(TableColumns, AWidthSetByHandOutdatesTheGrid)
+{
+  TQELTable* t = Build(2, 1, {u"a", u"b"});
+  t->FGrid = {50, 50};
+  Pag.DoTableColumns(t, 400);
+  EXPECT_NEAR(W(t, 0, 0), 50, 1e-9);
+  t->GetCells(0, 0)->SetWidth(80);
+  EXPECT_TRUE(t->FGrid.empty());
+  EXPECT_EQ(t->GetCells(0, 0)->GetWidth(), 80) << "until the next layout the width set";
+  t->GetCells(1, 0)->SetWidth(50);
+  Pag.DoTableColumns(t, 400);
+  EXPECT_NEAR(W(t, 0, 0), 80, 1e-9);
+  EXPECT_NEAR(W(t, 1, 0), 50, 1e-9);
+}

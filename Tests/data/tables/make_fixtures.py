@@ -1,0 +1,237 @@
+#!/usr/bin/python3
+"""Regenerates the table fixtures with python-docx (Debian's python3-docx).
+
+Each file shows one way tables give their widths, merges and shading, with
+a distinct word in every cell so that the tests find each cell's place in
+the PDF text (pdftotext -bbox) or sample its colour in the PNG page:
+
+  pct-columns.docx    percent widths: a six-column table and two
+                      two-column ones (with and without a grid)
+  auto-columns.docx   automatic widths: a grid of tiny columns, and a
+                      table without grid whose long word must stay whole
+  nested-merged.docx  a nested table with merged cells in an automatic cell
+  grid-before.docx    rows leaving grid columns empty before and after
+                      their cells, and a centred table
+  cell-shading.docx   a vertical merge shaded in its first cell only,
+                      pattern shadings (25 percent, stripes) and a plain fill
+  cell-borders.docx   cells bordered with double and with dotted lines
+
+Run it from any folder: the files are written beside this script.
+"""
+import os
+
+import docx
+from docx.oxml import parse_xml
+from docx.oxml.ns import nsdecls, qn
+from docx.shared import Inches
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def W(tag, **attrs):
+    a = ' '.join('w:%s="%s"' % (k, v) for k, v in attrs.items())
+    return parse_xml('<w:%s %s %s/>' % (tag, nsdecls('w'), a))
+
+
+def set_tbl_width(table, w, kind):
+    pr = table._tbl.tblPr
+    for old in pr.findall(qn('w:tblW')):
+        pr.remove(old)
+    pr.append(W('tblW', w=w, type=kind))
+
+
+def set_cell_width(cell, w, kind):
+    pr = cell._tc.get_or_add_tcPr()
+    for old in pr.findall(qn('w:tcW')):
+        pr.remove(old)
+    pr.insert(0, W('tcW', w=w, type=kind))
+
+
+def set_grid(table, widths):
+    grid = table._tbl.tblGrid
+    for col in list(grid):
+        grid.remove(col)
+    for w in widths:
+        grid.append(W('gridCol', w=w))
+
+
+def drop_grid(table):
+    table._tbl.remove(table._tbl.tblGrid)
+
+
+def borders(table):
+    b = parse_xml('<w:tblBorders %s>%s</w:tblBorders>' % (nsdecls('w'), ''.join(
+        '<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>' % s
+        for s in ('top', 'left', 'bottom', 'right', 'insideH', 'insideV'))))
+    table._tbl.tblPr.append(b)
+
+
+def new_doc():
+    d = docx.Document()
+    s = d.sections[0]
+    s.page_width, s.page_height = Inches(8.5), Inches(11)
+    s.left_margin = s.right_margin = s.top_margin = s.bottom_margin = Inches(1)
+    d.styles['Normal'].paragraph_format.space_after = 0
+    return d
+
+
+def pct_columns():
+    d = new_doc()
+    d.add_paragraph('Six columns')
+    words = ['Amber', 'Birch', 'Cedar', 'Daisy', 'Elder', 'Fern']
+    t = d.add_table(rows=2, cols=6)
+    borders(t)
+    set_tbl_width(t, 5000, 'pct')
+    for r in range(2):
+        for c in range(6):
+            set_cell_width(t.cell(r, c), 833, 'pct')
+            t.cell(r, c).text = words[c] + ('' if r == 0 else 'x')
+    for name, grid in (('Two columns', True), ('No grid', False)):
+        d.add_paragraph(name)
+        t = d.add_table(rows=1, cols=2)
+        borders(t)
+        set_tbl_width(t, 5000, 'pct')
+        for c, word in enumerate(['Left' if grid else 'West', 'Right' if grid else 'East']):
+            set_cell_width(t.cell(0, c), 2500, 'pct')
+            t.cell(0, c).text = word
+        if not grid:
+            drop_grid(t)
+    d.save(os.path.join(HERE, 'pct-columns.docx'))
+
+
+def auto_columns():
+    d = new_doc()
+    d.add_paragraph('Tiny grid')
+    t = d.add_table(rows=2, cols=2)
+    borders(t)
+    set_tbl_width(t, 0, 'auto')
+    set_grid(t, [375, 375])
+    for r, row in enumerate((('A', 'B'), ('C', 'D'))):
+        for c, word in enumerate(row):
+            set_cell_width(t.cell(r, c), 0, 'auto')
+            t.cell(r, c).text = word
+    d.add_paragraph('No grid')
+    t = d.add_table(rows=1, cols=2)
+    borders(t)
+    set_tbl_width(t, 0, 'auto')
+    for c, word in enumerate(('Extraordinarily', 'short')):
+        set_cell_width(t.cell(0, c), 0, 'auto')
+        t.cell(0, c).text = word
+    drop_grid(t)
+    d.save(os.path.join(HERE, 'auto-columns.docx'))
+
+
+def nested_merged():
+    d = new_doc()
+    d.add_paragraph('Nested')
+    outer = d.add_table(rows=1, cols=2)
+    borders(outer)
+    set_tbl_width(outer, 5000, 'pct')
+    set_cell_width(outer.cell(0, 0), 1000, 'pct')
+    set_cell_width(outer.cell(0, 1), 0, 'auto')
+    outer.cell(0, 0).text = 'Outer'
+    host = outer.cell(0, 1)
+    inner = host.add_table(rows=3, cols=3)
+    borders(inner)
+    set_tbl_width(inner, 5000, 'pct')
+    words = (('Week', 'Monday', 'Lecture'), (None, 'Tuesday', 'Seminar'), (None, 'Closing', None))
+    for r, row in enumerate(words):
+        for c, word in enumerate(row):
+            set_cell_width(inner.cell(r, c), 0, 'auto')
+            if word:
+                inner.cell(r, c).text = word
+    inner.cell(0, 0).merge(inner.cell(2, 0))   # vertical merge of the first column
+    inner.cell(2, 1).merge(inner.cell(2, 2))   # the last row's two cells spanned
+    host.add_paragraph('')
+    d.save(os.path.join(HERE, 'nested-merged.docx'))
+
+
+def grid_before():
+    d = new_doc()
+    d.add_paragraph('Grid before')
+    t = d.add_table(rows=3, cols=3)
+    borders(t)
+    set_tbl_width(t, 0, 'auto')
+    set_grid(t, [1440, 1440, 1440])
+    for c, word in enumerate(('One', 'Two', 'Three')):
+        set_cell_width(t.cell(0, c), 1440, 'dxa')
+        t.cell(0, c).text = word
+    # Row 2: one empty grid column before two cells; row 3: two cells and
+    # one empty column after them.
+    for r, before, after, cells in ((1, 1, 0, ('Later', 'Last')), (2, 0, 1, ('Start', 'Mid'))):
+        tr = t.rows[r]._tr
+        for tc in tr.findall(qn('w:tc'))[2:]:
+            tr.remove(tc)
+        trPr = tr.get_or_add_trPr()
+        if before:
+            trPr.append(W('gridBefore', val=before))
+            trPr.append(W('wBefore', w=1440 * before, type='dxa'))
+        if after:
+            trPr.append(W('gridAfter', val=after))
+            trPr.append(W('wAfter', w=1440 * after, type='dxa'))
+        for c, word in enumerate(cells):
+            cell = docx.table._Cell(tr.findall(qn('w:tc'))[c], t)
+            set_cell_width(cell, 1440, 'dxa')
+            cell.text = word
+    d.add_paragraph('Centred')
+    t = d.add_table(rows=1, cols=1)
+    borders(t)
+    set_tbl_width(t, 2880, 'dxa')
+    set_grid(t, [2880])
+    t._tbl.tblPr.append(W('jc', val='center'))
+    set_cell_width(t.cell(0, 0), 2880, 'dxa')
+    t.cell(0, 0).text = 'Middle'
+    d.save(os.path.join(HERE, 'grid-before.docx'))
+
+
+def cell_shading():
+    d = new_doc()
+    d.add_paragraph('Shading')
+    t = d.add_table(rows=3, cols=2)
+    borders(t)
+    set_grid(t, [2880, 2880])
+    for r in range(3):
+        tr = t.rows[r]._tr
+        tr.get_or_add_trPr().append(W('trHeight', val=720, hRule='exact'))
+        for c in range(2):
+            set_cell_width(t.cell(r, c), 2880, 'dxa')
+    shades = (('Grey', 'pct25', '000000', 'FFFFFF'), ('Blue', 'horzStripe', '0000FF', 'auto'),
+              ('Green', 'clear', 'auto', '00FF00'))
+    for r, (word, val, color, fill) in enumerate(shades):
+        cell = t.cell(r, 1)
+        cell.text = word
+        cell._tc.get_or_add_tcPr().append(W('shd', val=val, color=color, fill=fill))
+    first = t.cell(0, 0)
+    first.text = 'Merged'
+    first._tc.get_or_add_tcPr().append(W('shd', val='clear', color='auto', fill='FF0000'))
+    # The merge by hand, so that only its first cell carries the fill.
+    for r in range(3):
+        pr = t.cell(r, 0)._tc.get_or_add_tcPr()
+        pr.find(qn('w:tcW')).addnext(W('vMerge', val='restart') if r == 0 else W('vMerge'))
+    d.save(os.path.join(HERE, 'cell-shading.docx'))
+
+
+def cell_borders():
+    d = new_doc()
+    d.add_paragraph('Borders')
+    t = d.add_table(rows=1, cols=3)
+    set_grid(t, [2160, 2160, 2160])
+    t.rows[0]._tr.get_or_add_trPr().append(W('trHeight', val=1440, hRule='exact'))
+    for c, (word, style) in enumerate((('Double', 'double'), ('Plain', None), ('Dotted', 'dotted'))):
+        cell = t.cell(0, c)
+        set_cell_width(cell, 2160, 'dxa')
+        cell.text = word
+        if style:
+            cell._tc.get_or_add_tcPr().append(parse_xml('<w:tcBorders %s>%s</w:tcBorders>' % (nsdecls('w'), ''.join(
+                '<w:%s w:val="%s" w:sz="24" w:space="0" w:color="000000"/>' % (side, style)
+                for side in ('top', 'left', 'bottom', 'right')))))
+    d.save(os.path.join(HERE, 'cell-borders.docx'))
+
+
+if __name__ == '__main__':
+    pct_columns()
+    auto_columns()
+    nested_merged()
+    grid_before()
+    cell_shading()
+    cell_borders()
