@@ -123,6 +123,24 @@ std::u16string FtcPictTypeName(TQELPictureType AType)
   return u"apt" + std::u16string(i < 10 ? kNames[i] : u"Unknown");
 }
 
+// The run's call in the generated code takes a formatting argument: text,
+// simple fields, the first (or only) run of a bookmark, the first of a
+// comment.
+bool FtcCarriesFormatting(TQELCharRun* ARun)
+{
+  switch (ARun->Type_()) {
+    case acrtText:
+    case acrtSimpleField: return true;
+    case acrtLinked: {
+      auto* linked = static_cast<TQELCharRunLinked*>(ARun);
+      const TQELCharRunLinkedPos pos = linked->Position();
+      if (linked->GetLinkedType() == acrltBookmark) return pos == acrlpSingle || pos == acrlpFirst;
+      return linked->GetLinkedType() == acrltComment && pos == acrlpFirst;
+    }
+    default: return false;
+  }
+}
+
 std::u16string FtcBreakName(TQELCharRunBreakType AType)
 {
   if (AType == acrbMarker) return u"acrbMarker";
@@ -583,13 +601,25 @@ void TQELFileToCode::DoPara(const std::u16string& APrefix, TQELLogPara* APara)
 void TQELFileToCode::DoCharRun(const std::u16string& APrefix, TQELLogPara* APara, TQELCharRun* ARun)
 {
   (void)APara;
+  // Formatting is written only for runs whose call takes it: lines for a
+  // tab or a picture would reach no call, and the text after them would
+  // lose its formatting. Text without formatting after formatted text
+  // passes the cleared formatting, or it would continue the one before.
   std::u16string arg;
-  if (TQELCHPX* chpx = ARun->GetCHPX(); chpx && !chpx->Equal(FCurrCHPX.get())) {
-    SetVar(aftcCHPX);
-    WStr(u"  CHPX.Clear;");
-    DoCHPX(chpx);
-    FCurrCHPX->Assign(chpx, FDoc->GetStyles());
-    arg = u"CHPX,";
+  if (FtcCarriesFormatting(ARun)) {
+    TQELCHPX* chpx = ARun->GetCHPX();
+    if (chpx && !chpx->Equal(FCurrCHPX.get())) {
+      SetVar(aftcCHPX);
+      WStr(u"  CHPX.Clear;");
+      DoCHPX(chpx);
+      FCurrCHPX->Assign(chpx, FDoc->GetStyles());
+      arg = u"CHPX,";
+    } else if (!chpx && FCurrCHPX->Count() > 0) {
+      SetVar(aftcCHPX);
+      WStr(u"  CHPX.Clear;");
+      FCurrCHPX->Clear();
+      arg = u"CHPX,";
+    }
   }
   switch (ARun->Type_()) {
     case acrtText:

@@ -692,10 +692,8 @@ class TQELLogDocEditor : public TQELLogDocument {
   // ---- Clipboard commands and move tracking (QELLogDocEditor_Clipboard.cpp)
   // Copy, cut, paste (AFormat, or the best format held that can be read
   // when acfNone) and paste as plain text, through G_QELClipboard. The
-  // clipboard is closed again on every path; a paste in a format whose
-  // reader is not in the build raises EQELFormatNotAvailable. Copying
-  // skips RTF when the RTF writer is not in the build (the Unicode text
-  // is still placed).
+  // clipboard is closed again on every path; a chosen format the
+  // clipboard does not hold inserts nothing.
   void CmdClipboard(TQELCommand ACmd, TQELClipboardFormat AFormat);
   void DoClipboardPaste(TQELClipboardFormat AFormat);
   // A tracked deletion just marked the runs ARun1 (in APara1) .. ARun2 (in

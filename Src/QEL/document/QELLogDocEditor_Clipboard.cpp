@@ -10,7 +10,6 @@
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphics.h"
-#include "QEL/formats/QELFormatsNotAvailable.h"
 #include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteRTF.h"
@@ -290,17 +289,14 @@ void TQELLogDocEditor::CmdClipboard(TQELCommand ACmd, TQELClipboardFormat AForma
       if (!FSelections->HasSelection() || FSelections->First()->IsEmpty()) return;
       TQELLogSelection* sel = FSelections->First();
       TMemoryStream rtf;
-      bool haveRTF = true;
-      try {
+      {
         TQELWriteRTF writer(this);
         writer.SaveToStream(rtf, sel);
-      } catch (const EQELFormatNotAvailable&) {
-        haveRTF = false;  // the text alone still goes on the clipboard
       }
       rtf.SetPosition(0);
       clip->OpenWrite();
       TClipboardCloser closer(clip);
-      if (haveRTF) clip->SetAsStreamRTF(rtf);
+      clip->SetAsStreamRTF(rtf);
       clip->SetAsText(sel->GetPlainText());
       break;
     }

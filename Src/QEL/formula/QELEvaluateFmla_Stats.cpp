@@ -105,8 +105,7 @@ void StCount(TXLSFormulaEvaluator& E, int32_t AArgCount)
   S.Push(n);
 }
 
-// COUNTA counts values of every kind, errors included; COUNTBLANK the
-// empty cells and empty texts.
+// COUNTA counts values of every kind, errors included.
 void StCountA(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
@@ -123,6 +122,33 @@ void StCountA(TXLSFormulaEvaluator& E, int32_t AArgCount)
     }
   }
   S.Push(n);
+}
+
+// The value counts as blank: no cell, no kind, or an empty text.
+bool StIsBlank(const TXLSFormulaValue& V)
+{
+  return V.Empty || V.ValType == xfvtUnknown || (V.ValType == xfvtString && V.vStr.empty());
+}
+
+// COUNTBLANK: the blank cells of one range (empty texts count, error cells
+// do not). The walk covers the part of the range inside the used range;
+// every cell outside it is empty, so those are counted without a walk. A
+// value given directly counts when blank; an error given directly is the
+// result.
+void StCountBlank(TXLSFormulaEvaluator& E, int32_t)
+{
+  TValueStack& S = *E.GetStack();
+  const TXLSFormulaValue LArg = S.PopRes();
+  if (LArg.RefType == xfrtNone && LArg.ValType == xfvtError) return S.Push(LArg.vErr);
+  if (LArg.RefType != xfrtArea) return S.Push(StIsBlank(LArg) ? 1.0 : 0.0);
+  TValStackIterator& LIt = *S.GetIterator();
+  LIt.Clear();
+  LIt.SetIgnoreError(false);
+  LIt.BeginIterate(LArg, false);
+  int64_t LFilled = 0;
+  while (LIt.Next())
+    if (!StIsBlank(LIt.GetResult())) ++LFilled;
+  S.Push(double(S.AreaCellCount(LArg) - LFilled));
 }
 
 // The mean and the sum of squared deviations of a collection.
@@ -302,6 +328,69 @@ void StFisherInv(TXLSFormulaEvaluator& E, int32_t)
   if (!S.PopResFloat(y)) return;
   // tanh gives the same value without overflowing e^(2y).
   XLSPushNumber(S, std::tanh(y));
+}
+
+// TRIMMEAN: the mean of the sorted numbers of the array without the same
+// number of values at each end, together the given fraction of them
+// rounded down to an even count.
+void StTrimMean(TXLSFormulaEvaluator& E, int32_t)
+{
+  TValueStack& S = *E.GetStack();
+  double p;
+  if (!S.PopResFloat(p)) return;
+  if (p < 0 || p >= 1) {
+    S.PopRes();  // the array is taken all the same
+    return S.Push(errNum);
+  }
+  std::vector<double> A;
+  if (!S.DoCollectValues(A)) return;
+  if (A.empty()) return S.Push(errNum);
+  std::sort(A.begin(), A.end());
+  size_t t = size_t(std::floor(double(A.size()) * p));
+  if (t % 2 != 0) --t;
+  const size_t k = t / 2;
+  double LSum = 0;
+  for (size_t i = k; i < A.size() - k; ++i) LSum += A[i];
+  XLSPushNumber(S, LSum / double(A.size() - 2 * k));
+}
+
+// PROB: the sum of the probabilities whose x value lies between the
+// bounds (the upper one the lower one when not given). Only positions
+// where both ranges hold numbers take part; a probability outside 0..1 is
+// #NUM!, an error in either range the result, and ranges of different
+// sizes have no pairs: #N/A.
+void StProb(TXLSFormulaEvaluator& E, int32_t AArgCount)
+{
+  TValueStack& S = *E.GetStack();
+  double LLower, LUpper;
+  if (AArgCount > 3 && !S.PopResFloat(LUpper)) return;
+  if (!S.PopResFloat(LLower)) return;
+  if (AArgCount <= 3) LUpper = LLower;
+  const TXLSFormulaValue LProbs = S.PopRes();
+  const TXLSFormulaValue LXs = S.PopRes();
+  if ((LProbs.RefType != xfrtNone || LXs.RefType != xfrtNone) && !S.AreasEqualSize(LProbs, LXs))
+    return S.Push(errNA);
+  TValStackIterator& LIt = *S.GetIterator();
+  LIt.Clear();
+  LIt.SetIgnoreError(false);
+  LIt.BeginIterate(LProbs, LXs, false);
+  double LSum = 0;
+  while (LIt.Next()) {
+    TXc12CellError LErr = errUnknown;
+    if (LIt.ResIsError(LErr)) {
+      LIt.Clear();
+      return S.Push(LErr);
+    }
+    if (!LIt.ResIsFloat()) continue;
+    const double p = LIt.GetResult().vFloat, x = LIt.GetLinked()->GetResult().vFloat;
+    if (p < 0 || p > 1) {
+      LIt.Clear();
+      return S.Push(errNum);
+    }
+    if (LLower <= x && x <= LUpper) LSum += p;
+  }
+  LIt.Clear();
+  XLSPushNumber(S, LSum);
 }
 
 // ---- Order statistics and ranks ---------------------------------------------
@@ -493,7 +582,9 @@ constexpr TXLSRoutineEntry cStatsRoutines[] = {
     {u"AVEDEV", &StAveDev},     {u"DEVSQ", &StDevSq},       {u"VAR", &StVar},
     {u"VARA", &StVarA},         {u"VARP", &StVarP},         {u"VARPA", &StVarPA},
     {u"STDEV", &StStdev},       {u"STDEVA", &StStdevA},     {u"STDEVP", &StStdevP},
-    {u"STDEVPA", &StStdevPA},   {u"GEOMEAN", &StGeoMean},   {u"KURT", &StKurt},
+    {u"STDEVPA", &StStdevPA},   {u"STDEV.S", &StStdev},     {u"STDEV.P", &StStdevP},
+    {u"VAR.S", &StVar},         {u"VAR.P", &StVarP},        {u"COUNTBLANK", &StCountBlank},
+    {u"TRIMMEAN", &StTrimMean}, {u"PROB", &StProb},   {u"GEOMEAN", &StGeoMean},   {u"KURT", &StKurt},
     {u"SKEW", &StSkew},         {u"STANDARDIZE", &StStandardize}, {u"FISHER", &StFisher},
     {u"FISHERINV", &StFisherInv},
     {u"SMALL", &StSmall},       {u"PERCENTILE", &StPercentileK}, {u"PERCENTILE.INC", &StPercentileK},

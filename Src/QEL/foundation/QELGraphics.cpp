@@ -334,7 +334,6 @@ TQELGraphicBMPCanvas::TQELGraphicBMPCanvas(TQELPictures* AOwner, int32_t AWidth,
 TQELGraphicMetafile::TQELGraphicMetafile(TQELPictures* AOwner)
     : TQELPicture(AOwner), FMetafile(QELCreate<TQELMetafile>())
 {
-  FUnsupported = true;
 }
 
 TQELGraphicMetafile::~TQELGraphicMetafile() = default;

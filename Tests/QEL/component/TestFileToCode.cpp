@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -218,6 +221,28 @@ TEST_F(FileToCodeFixture, RunsWriteFormattingOnlyWhenItChanges)
   EXPECT_TRUE(FtcHas(lines, u"  CHPX.Free;"));
 }
 
+// Formatting goes only with calls that take it, and plain text after
+// formatted text says it is plain: the rebuilt text keeps its formatting.
+TEST_F(FileToCodeFixture, FormattingFollowsTheTextItBelongsTo)
+{
+  TQELLogPara* para = Doc->GetLogParas()->AppendPara();
+  TQELCHPX bold(Doc->GetMasterCHP());
+  bold.SetBold(true);
+  para->AppendTextUncond(&bold, u"d");
+  para->AppendTab(1);
+  para->GetItems(para->Count() - 1)->AddCHPX()->SetSize(20);
+  para->AppendTextUncond(&bold, u"e");
+  para->AppendTextUncond(nullptr, u"f");
+  const auto lines = Generate();
+  const int first = FtcIndex(lines, u"  Para.AppendPlainText(CHPX,'d');");
+  ASSERT_GE(first, 2) << FtcJoin(lines);
+  const std::vector<std::u16string> expected = {u"  Para.AppendTab;", u"  Para.AppendPlainText('e');",
+                                                u"  CHPX.Clear;", u"  Para.AppendPlainText(CHPX,'f');"};
+  ASSERT_GE(lines.size(), size_t(first) + 1 + expected.size()) << FtcJoin(lines);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[size_t(first) + 1 + i], expected[i]) << FtcJoin(lines);
+  EXPECT_FALSE(FtcHas(lines, u"  CHPX.Size := 20.00;"));
+}
+
 TEST_F(FileToCodeFixture, CommentsEscapedAndOffWhenAsked)
 {
   TQELLogPara* para = Doc->GetLogParas()->AppendPara(u"text");
@@ -402,6 +427,215 @@ TEST(FileToCodeFpc, CorpusDocumentsBecomeCompilableUnits)
     gen.SetPasUnitName(u"FtcCorpus");
     std::string out;
     EXPECT_TRUE(FtcCompiles(FtcUnitText(gen), "FtcCorpus", out)) << out;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The generated program run: the stand-in API records every call that adds
+// content, and the record must tell the source document's content.
+
+// A record line's text: control characters and the backslash escaped.
+std::string FtcRecText(const std::u16string& AText)
+{
+  std::string out;
+  for (char c : U8(AText)) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (static_cast<unsigned char>(c) < 32) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", unsigned(static_cast<unsigned char>(c)));
+      out += b;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The formatting a text run shows in the record: bold, italic, underline,
+// size and font name of its own properties.
+std::string FtcRecFormat(const TQELCHPX* AChpx)
+{
+  if (!AChpx) return "b=0 i=0 u=0 sz=0 f=";
+  const bool sized = AChpx->Find(zociSize) >= 0, named = AChpx->Find(zociFontName) >= 0;
+  char b[80];
+  std::snprintf(b, sizeof b, "b=%d i=%d u=%d sz=%ld f=", AChpx->GetBold() ? 1 : 0, AChpx->GetItalic() ? 1 : 0,
+                AChpx->Find(zociUnderline) >= 0 ? int(AChpx->GetUnderline()) : 0,
+                sized ? std::lround(AChpx->GetSize() * 100) : 0L);
+  return b + (named ? U8(AChpx->GetFontName()) : std::string());
+}
+
+struct FtcExpected {
+  std::vector<std::string> Lines;
+  void Paras(TQELLogParas* AParas);
+  void Para(TQELLogPara* APara);
+  void Document(TQELLogDocEditor* AEditor);
+};
+
+void FtcExpected::Document(TQELLogDocEditor* AEditor)
+{
+  Paras(AEditor->GetLogParas());
+  if (AEditor->GetParentDoc()) return;
+  for (const auto& [list, kind] : {std::pair{AEditor->GetFooters(), "FOOTER"}, {AEditor->GetHeaders(), "HEADER"}}) {
+    if (!list) continue;
+    const std::pair<TQELLogDocEditor*, const char*> parts[] = {
+        {list->GetDefault(), " default"}, {list->GetEven(), " even"}, {list->GetFirst(), " first"}};
+    for (const auto& [sub, which] : parts)
+      if (sub) {
+        Lines.push_back(std::string(kind) + which);
+        Document(sub);
+      }
+  }
+}
+
+void FtcExpected::Paras(TQELLogParas* AParas)
+{
+  if (!AParas) return;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (auto* para = dynamic_cast<TQELLogPara*>(item)) {
+      Para(para);
+    } else if (auto* table = dynamic_cast<TQELTable*>(item)) {
+      Lines.push_back("TABLE");
+      for (int32_t r = 0; r < table->Count(); ++r) {
+        Lines.push_back("ROW");
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) {
+          Lines.push_back("CELL");
+          Paras(table->GetRows(r)->GetCells(c)->GetParas());
+        }
+      }
+    }
+  }
+}
+
+void FtcExpected::Para(TQELLogPara* APara)
+{
+  Lines.push_back("P");
+  auto textBox = [&](TQELGraphicObj* g) {
+    Lines.push_back("TEXTBOX");
+    if (TQELLogDocEditor* box = GetTextboxEditor(g)) Paras(box->GetLogParas());
+  };
+  if (TQELGraphicObjList* graphics = APara->GetGraphics())
+    for (int32_t i = 0; i < graphics->Count(); ++i) {
+      TQELGraphicObj* g = graphics->GetItems(i);
+      if (g->Type_() == agtShape && static_cast<TQELGraphicRotate*>(g)->GetTextBox())
+        textBox(g);
+      else if (g->Type_() == agtPicture && static_cast<TQELGraphicPicture*>(g)->GetPicture())
+        Lines.push_back("PICTURE file");
+    }
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    TQELCharRun* run = APara->GetItems(i);
+    switch (run->Type_()) {
+      case acrtText:
+        Lines.push_back("T " + FtcRecFormat(run->GetCHPX()) + "|" + FtcRecText(run->GetRawText()));
+        break;
+      case acrtTab: Lines.push_back("TAB"); break;
+      case acrtBreak:
+        Lines.push_back("BREAK " + std::to_string(int(static_cast<TQELCharRunBreak*>(run)->FBreakType)));
+        break;
+      case acrtGraphic: {
+        TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(run)->GetGraphic();
+        if (!g) break;
+        if (g->Type_() == agtShape && static_cast<TQELGraphicRotate*>(g)->GetTextBox()) {
+          textBox(g);
+        } else if (g->Type_() == agtPicture) {
+          if (TQELPicture* pic = static_cast<TQELGraphicPicture*>(g)->GetPicture())
+            Lines.push_back(pic->GetOrigData().GetSize() > 0
+                                ? "PICTURE " + std::to_string(int(pic->GetOrigType())) + " " +
+                                      std::to_string(pic->GetOrigData().GetSize())
+                                : std::string("PICTURE file"));
+        } else if (g->Type_() == agtHorizLine) {
+          Lines.push_back("HLINE");
+        }
+        break;
+      }
+      case acrtHyperlink: {
+        TQELHyperlink* link = static_cast<TQELCharRunHyperlink*>(run)->GetHyperlink();
+        Lines.push_back("LINK " + FtcRecText(link ? link->FAddress : std::u16string()) + "|" +
+                        FtcRecText(run->GetRawText()));
+        break;
+      }
+      case acrtSimpleField: Lines.push_back("FIELD " + FtcRecText(run->GetRawText())); break;
+      case acrtFootnoteRef: {
+        auto* note = static_cast<TQELCharRunFootnote*>(run);
+        if (!note->FFootnote) break;
+        Lines.push_back("NOTE");
+        Lines.push_back("T " + FtcRecFormat(nullptr) + "|" + FtcRecText(note->FFootnote->GetPlainText()));
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+// Compiles the units (FtcRun0, FtcRun1, ...) with one program that runs
+// the procedure of each on a new document of the stand-in API, one record
+// file each; the records of the calls.
+bool FtcRunRecorded(const std::vector<std::string>& AUnitTexts, std::vector<std::vector<std::string>>& ARecords,
+                    std::string& AOutput)
+{
+  const std::string dir = qeltest::TempDir();
+  std::string uses, body;
+  for (size_t i = 0; i < AUnitTexts.size(); ++i) {
+    const std::string unit = "FtcRun" + std::to_string(i);
+    qeltest::WriteFile(dir + "/" + unit + ".pas", AUnitTexts[i]);
+    uses += ", " + unit;
+    body += "  FtcRecordOpen('record" + std::to_string(i) + ".txt');\r\n  " + unit +
+            ".FTCCreateDocument(TQELLogDocEditor.Create);\r\n  FtcRecordClose;\r\n";
+  }
+  qeltest::WriteFile(dir + "/ftcmain.pas", "program ftcmain;\r\nuses QELDefs" + uses + ";\r\nbegin\r\n" + body + "end.\r\n");
+  int rc = 0;
+  AOutput = qeltest::RunCommand("cd '" + dir + "' && fpc -Mobjfpc -Sh -vew -Fu'" + FtcStubDir() + "' -FU'" + dir +
+                                    "' ftcmain.pas 2>&1 && ./ftcmain 2>&1",
+                                &rc);
+  if (rc != 0) return false;
+  ARecords.assign(AUnitTexts.size(), {});
+  for (size_t i = 0; i < AUnitTexts.size(); ++i) {
+    std::istringstream in(qeltest::ReadFile(dir + "/record" + std::to_string(i) + ".txt"));
+    for (std::string line; std::getline(in, line);) ARecords[i].push_back(line);
+  }
+  return true;
+}
+
+// The generated program, run, asks for the document's text with its
+// formatting, its tables, pictures, notes, text boxes, headers and
+// footers, in order.
+TEST(FileToCodeFpc, GeneratedProgramRebuildsCorpusDocuments)
+{
+  FtcRequireFpc();
+  const char* const files[] = {"d2p-google_docs.docx",
+                               "docx4j-tables.docx",
+                               "poi-VariousPictures.docx",
+                               "docx4j-odd_even_different_first_page.docx",
+                               "oxpt-HC031-Complicated-Document.docx",
+                               "tika-testWORD_endnote_table.docx",
+                               "tika-testWORD_text_box.docx",
+                               "docx4j-invoice.docx",
+                               "poi-stress004.docx"};
+  std::vector<std::unique_ptr<TVerso>> docs;
+  std::vector<std::string> units;
+  for (const char* name : files) {
+    docs.push_back(std::make_unique<TVerso>(nullptr));
+    docs.back()->LoadFromFile(qeltest::DataPath16(std::string("corpus-extra/docx/") + name));
+    TQELFileToCode gen(docs.back()->Editor());
+    gen.SetPasUnitName(U16("FtcRun" + std::to_string(units.size())));
+    units.push_back(FtcUnitText(gen));
+  }
+  std::vector<std::vector<std::string>> records;
+  std::string out;
+  ASSERT_TRUE(FtcRunRecorded(units, records, out)) << out;
+  for (size_t d = 0; d < docs.size(); ++d) {
+    SCOPED_TRACE(files[d]);
+    FtcExpected expected;
+    expected.Document(docs[d]->Editor());
+    const std::vector<std::string>& record = records[d];
+    EXPECT_GT(expected.Lines.size(), 3u);
+    EXPECT_EQ(record.size(), expected.Lines.size());
+    const size_t n = std::min(record.size(), expected.Lines.size());
+    size_t first = 0;
+    while (first < n && record[first] == expected.Lines[first]) ++first;
+    if (first < n)
+      ADD_FAILURE() << "line " << first + 1 << ": ran " << record[first] << "\n    document " << expected.Lines[first];
   }
 }
 

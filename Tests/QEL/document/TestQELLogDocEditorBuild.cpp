@@ -6,7 +6,6 @@
 
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
-#include "QEL/formats/QELFormatsNotAvailable.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"

@@ -15,7 +15,6 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELGraphics.h"
-#include "QEL/formats/QELFormatsNotAvailable.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "EditorFixture.h"
 #include "TestSupport.h"

@@ -28,7 +28,7 @@
 namespace qeltest {
 
 // The data cells, row by row from A1 (kinds as FodsCell; 'e' an error
-// formula "1/0", ' ' no cell).
+// formula "1/0", 'q' a formula giving the empty text, ' ' no cell).
 inline const std::vector<std::vector<FodsCell>>& FnTable()
 {
   static const std::vector<std::vector<FodsCell>> t = {
@@ -56,11 +56,12 @@ inline const std::vector<std::vector<FodsCell>>& FnTable()
   return t;
 }
 
-// Our store filled from the table.
-inline std::unique_ptr<TXLSCellStore> FnStore()
+// Our store filled from the table and, below it from row 21 on, AExtra.
+inline std::unique_ptr<TXLSCellStore> FnStore(const std::vector<std::vector<FodsCell>>& AExtra = {})
 {
   auto store = std::make_unique<TXLSCellStore>();
-  const auto& t = FnTable();
+  std::vector<std::vector<FodsCell>> t = FnTable();
+  t.insert(t.end(), AExtra.begin(), AExtra.end());
   for (size_t r = 0; r < t.size(); ++r)
     for (size_t c = 0; c < t[r].size(); ++c) {
       const FodsCell& cell = t[r][c];
@@ -70,6 +71,7 @@ inline std::unique_ptr<TXLSCellStore> FnStore()
         case 's': store->SetString(col, row, U16(cell.Value)); break;
         case 'b': store->SetBoolean(col, row, cell.Value == "TRUE"); break;
         case 'e': store->SetFormulaResult(col, row, xctErrorFormula, 0, u"", false, errDiv0); break;
+        case 'q': store->SetFormulaResult(col, row, xctStringFormula, 0, u"", false, errUnknown); break;
         case 'd': {
           int y = 0, m = 0, d = 0;
           std::sscanf(cell.Value.c_str(), "%d-%d-%d", &y, &m, &d);
@@ -82,13 +84,18 @@ inline std::unique_ptr<TXLSCellStore> FnStore()
   return store;
 }
 
-// The table as .fods cells ('e' becomes the formula 1/0).
-inline std::vector<std::vector<FodsCell>> FnFodsTable()
+// The table (and AExtra below it) as .fods cells: 'e' becomes the formula
+// 1/0, 'q' a formula whose result is the empty text.
+inline std::vector<std::vector<FodsCell>> FnFodsTable(const std::vector<std::vector<FodsCell>>& AExtra = {})
 {
   auto t = FnTable();
+  t.insert(t.end(), AExtra.begin(), AExtra.end());
   for (auto& row : t)
     for (FodsCell& c : row)
-      if (c.Kind == 'e') c = {'f', "1/0"};
+      if (c.Kind == 'e')
+        c = {'f', "1/0"};
+      else if (c.Kind == 'q')
+        c = {'f', "\"\""};
   return t;
 }
 
@@ -313,9 +320,11 @@ struct FnRow {
 
 // Runs the rows through LibreOffice (one .fods, one start) and through our
 // engine over the table's store; every row must agree, kept rows must give
-// their value. AKept: the number of kept rows expected.
+// their value. AKept: the number of kept rows expected. AExtra: data rows
+// below the table's (from row 21), in both sheets.
 inline void FnCheckAgainstLibreOffice(const std::string& AName, const std::vector<FnRow>& ARows, int AKept,
-                                      void (*ASetup)(TXc12Manager&) = nullptr)
+                                      void (*ASetup)(TXc12Manager&) = nullptr,
+                                      const std::vector<std::vector<FodsCell>>& AExtra = {})
 {
   ASSERT_TRUE(RequireProgram("soffice", "libreoffice-calc-nogui"));
   std::vector<std::string> odf;
@@ -323,7 +332,7 @@ inline void FnCheckAgainstLibreOffice(const std::string& AName, const std::vecto
   const size_t formulaCol = 5;
   const std::string dir = TempDir();
   const std::string fods = dir + "/" + AName + ".fods";
-  WriteFile(fods, FodsSheetWithData(FnFodsTable(), odf, formulaCol));
+  WriteFile(fods, FodsSheetWithData(FnFodsTable(AExtra), odf, formulaCol));
   const auto converted =
       LibreOfficeConvert({fods}, "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false");
   ASSERT_EQ(converted.size(), 1u);
@@ -340,7 +349,7 @@ inline void FnCheckAgainstLibreOffice(const std::string& AName, const std::vecto
 
   TXLSErrorManager errors;
   TXc12Manager manager(&errors);
-  manager.SetCells(FnStore());
+  manager.SetCells(FnStore(AExtra));
   if (ASetup) ASetup(manager);
   int kept = 0;
   for (size_t i = 0; i < ARows.size(); ++i) {

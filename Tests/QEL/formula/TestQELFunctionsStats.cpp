@@ -151,6 +151,64 @@ const std::vector<FnRow> kStatsRows = {
     {"AGGREGATE(1/0,0,A1:A3)", "e:#DIV/0!"},  // LibreOffice Err:502: an unreadable number gives its own error here
     {"AGGREGATE(14,0,A1:A10,2)", "e:#N/A"},  // LibreOffice 9: LARGE has no routine here
     {"AGGREGATE(18,0,A1:A10,0.5)", "e:#N/A"},  // LibreOffice 5.5: PERCENTILE.EXC has no routine here
+    // Blank cells: none, an empty text, outside the used range, errors.
+    {"COUNTBLANK(A1:D20)", nullptr},
+    {"COUNTBLANK(C1:C24)", nullptr},
+    {"COUNTBLANK(A1:E40)", nullptr},
+    {"COUNTBLANK(Z1:Z5)", "n:5"},  // LibreOffice 0 in this sheet (5 in a small one): the five cells are blank
+    {"COUNTBLANK(B14:B17)", nullptr},
+    {"COUNTBLANK(B17)", nullptr},
+    {"COUNTBLANK(B16)", nullptr},
+    {"COUNTBLANK(C21)", nullptr},
+    {"COUNTBLANK(A1)", nullptr},
+    // Trimmed means: the worked examples, texts and logical values skipped,
+    // an error in the array, fractions at and past the bounds.
+    {"TRIMMEAN(A1:A10,0.2)", nullptr},
+    {"TRIMMEAN(A1:A10,0.25)", nullptr},
+    {"TRIMMEAN(A1:A10,0)", nullptr},
+    {"TRIMMEAN(A1:A20,0.1)", nullptr},
+    {"TRIMMEAN(D1:D20,0.99)", nullptr},
+    {"TRIMMEAN(B1:B15,0.3)", nullptr},
+    {"TRIMMEAN(B1:B20,0.3)", nullptr},
+    {"TRIMMEAN(A1:A10,1)", nullptr},
+    {"TRIMMEAN(A1:A10,-0.1)", nullptr},
+    {"TRIMMEAN(C1:C8,0.1)", "e:#NUM!"},  // LibreOffice #VALUE!: no numbers is #NUM! here
+    {"TRIMMEAN(A1:A10,1/0)", nullptr},
+    // Probabilities of x values in bounds: rows 21 to 24 hold x 1..4 with
+    // probabilities 0.2, 0.3, 0.5, 0.
+    {"PROB(A21:A23,B21:B23,2)", nullptr},
+    {"PROB(A21:A23,B21:B23,2,3)", nullptr},
+    {"PROB(A21:A24,B21:B24,0,10)", nullptr},
+    {"PROB(A21:A24,B21:B24,5)", nullptr},
+    {"PROB(A21:A24,B21:B24,3,2)", "n:0"},  // LibreOffice 0.8: bounds are not swapped here
+    {"PROB(A21:A24,D21:D24,1)", nullptr},
+    {"PROB(A21:A24,C21:C24,1)", "n:0"},  // LibreOffice Err:502: no probabilities give 0 here
+    {"PROB(A1:A4,B1:B4,1)", "e:#NUM!"},  // LibreOffice #VALUE!: a probability above 1 is #NUM! here
+    {"PROB(A21:A24,B21:B23,1)", nullptr},
+    {"PROB(A21:A22,B21:B22,1,2)", "n:0.5"},  // LibreOffice #VALUE!: the probabilities need not add up to 1 here
+    {"PROB(A21:A24,B21:B24,1/0)", nullptr},
+    // The newer names of the variances and standard deviations.
+    {"STDEV.S(A1:A20)", nullptr},
+    {"STDEV.P(A1:A20)", nullptr},
+    {"VAR.S(A1:A20)", nullptr},
+    {"VAR.P(A1:A20)", nullptr},
+    {"VAR.S(B1:B15)", "n:12.488888888888889"},  // LibreOffice 15.54: logical cells are no numbers here
+    {"STDEV.P(B1:B15,D1:D5)", nullptr},
+    {"VAR.P(B1:B20)", nullptr},
+    {"STDEV.S(C1:C8)", nullptr},
+    {"VAR.S(1,2,3,4)", nullptr},
+    {"STDEV.S(5)", nullptr},
+    {"STDEV.P(5)", "e:#DIV/0!"},  // LibreOffice 0, as STDEVP
+    {"VAR.P(5)", nullptr},
+    {"VAR.S(C21:C24)", nullptr},
+};
+
+// Rows 21 to 24 below the shared table.
+const std::vector<std::vector<qeltest::FodsCell>> kStatsExtra = {
+    {{'n', "1"}, {'n', "0.2"}, {'q', ""}, {'n', "0.1"}},
+    {{'n', "2"}, {'n', "0.3"}, {'s', "x"}, {'n', "0.4"}},
+    {{'n', "3"}, {'n', "0.5"}, {' ', ""}, {'e', ""}},
+    {{'n', "4"}, {'n', "0"}, {'b', "TRUE"}, {'n', "0.5"}},
 };
 
 std::string StOurs(const std::string& AText)
@@ -161,7 +219,10 @@ std::string StOurs(const std::string& AText)
   return qeltest::FnOursIn(manager, U16(AText));
 }
 
-TEST(FunctionOracle, StatisticsMatchLibreOffice) { qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 19); }
+TEST(FunctionOracle, StatisticsMatchLibreOffice)
+{
+  qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 27, nullptr, kStatsExtra);
+}
 
 TEST(FunctionStats, EmptyInputsAndErrors)
 {
@@ -184,6 +245,16 @@ TEST(FunctionStats, EmptyInputsAndErrors)
       {"STEYX(A1:A3,B1:B3)", "e:#DIV/0!"},  // three pairs are too few
       {"RANK(1,A1:C3)", "e:#VALUE!"},       // a text in the reference
       {"SMALL(A1:A10,1/0)", "e:#DIV/0!"},
+      {"COUNTBLANK(A1:IV65536)", "n:16777139"},  // counted, not walked: 77 cells hold values
+      {"COUNTBLANK(1/0)", "e:#DIV/0!"},
+      {"COUNTBLANK(\"\")", "n:1"},
+      {"TRIMMEAN(A1:A10,\"x\")", "e:#VALUE!"},
+      {"TRIMMEAN(7,0.5)", "n:7"},
+      {"PROB(1,0.5,1)", "n:0.5"},
+      {"PROB(A1:A3,0.5,1)", "e:#N/A"},         // a range against a single value
+      {"PROB(A21:A23,B1:B3,1/0)", "e:#DIV/0!"},
+      {"STDEV.S(1,2,3,4)", "n:1.2909944487358056"},
+      {"VAR.P(C1:C8)", "n:0"},
   };
   for (const auto& c : cases) EXPECT_EQ(StOurs(c.Formula), c.Expected) << c.Formula;
 }

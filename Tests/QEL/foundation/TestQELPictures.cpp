@@ -283,7 +283,7 @@ TEST(PictureStore, MetafilesKeepBytesAndHeaderSize)
     SCOPED_TRACE(file);
     TQELPicture* pic = store.AddPicture(qeltest::DataPath16(file));
     EXPECT_FALSE(pic->IsBitmap());
-    EXPECT_TRUE(pic->FUnsupported);
+    EXPECT_FALSE(pic->FUnsupported);  // the platform paints metafiles
     // One inch by half an inch.
     EXPECT_EQ(pic->GetWidth(), ppi);
     EXPECT_EQ(pic->GetHeight(), ppi / 2);

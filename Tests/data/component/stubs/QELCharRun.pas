@@ -1,4 +1,4 @@
-{ Part of the interface-only stand-in of the document API for compiling
+{ Part of the stand-in of the document API for compiling and running
   generated units: the declarations all live in QELDefs. }
 unit QELCharRun;
 
