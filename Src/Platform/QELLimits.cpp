@@ -79,6 +79,9 @@ constexpr TQELLimitInfo kLimits[] = {
     {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1, 1024, u"levels",
      u"Formula text is read by recursive descent where it nests; real formulas nest a few levels, 256 "
      u"is the common spreadsheet ceiling, and 1024 at most keeps the descent within any thread's stack."},
+    {TQELLimit::FormulaErrors, u"FormulaErrors", 64, 1, 65536, u"errors",
+     u"Each error reported for a formula is a text kept by the error collector; a real formula has one or "
+     u"two, so after 64 the text is not read further instead of filling the collector once per character."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");

@@ -77,9 +77,10 @@ enum class TQELLimit : int32_t {
   DocxColumns,              // text columns of a section and grid span of a cell in a DOCX document
   DocxTableDepth,           // nesting of tables in a DOCX document
   FormulaNesting,           // nesting of parentheses, calls, arrays and prefix operators in a formula
+  FormulaErrors,            // errors reported for one formula text by the tokenizer, and again by the encoder
 };
 
-inline constexpr size_t QELLimitCount = 22;
+inline constexpr size_t QELLimitCount = 23;
 
 // One row of the table.
 struct TQELLimitInfo {

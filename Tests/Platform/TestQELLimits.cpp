@@ -59,6 +59,7 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::DocxColumns, u"DocxColumns", 64, 4096, u"columns"},
     {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 256, u"levels"},
     {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1024, u"levels"},
+    {TQELLimit::FormulaErrors, u"FormulaErrors", 64, 65536, u"errors"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)
