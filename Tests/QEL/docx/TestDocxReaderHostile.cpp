@@ -81,9 +81,14 @@ TEST(DocxReaderHostile, TruncationAtManyOffsets)
 {
   const std::string good = HostileRichPackage();
   ASSERT_TRUE(HostileLoads(good));
-  // Every cut removes the central directory at the end: always an error.
+  // Every cut removes the end record. One inside an entry is an error; one
+  // inside the central directory leaves every entry whole, and the package
+  // loads from its local headers.
+  const size_t directory = good.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(directory, std::string::npos);
   const size_t step = std::max<size_t>(1, good.size() / 97);
-  for (size_t cut = 0; cut < good.size(); cut += step) EXPECT_FALSE(HostileLoads(good.substr(0, cut))) << cut;
+  for (size_t cut = 0; cut < good.size(); cut += step)
+    EXPECT_EQ(HostileLoads(good.substr(0, cut)), cut >= directory) << cut;
   // Flipped bytes inside the entries: an error or a load, nothing else.
   for (size_t at = 30; at + 1 < good.size(); at += step) {
     std::string bad = good;
