@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "Platform/Strings.h"
 
@@ -195,4 +196,31 @@ void TQELLimitSettings::CountHit(TQELLimit ALimit)
 void TQELLimitSettings::ResetHits()
 {
   for (std::atomic<uint64_t>& h : FHits) h.store(0, std::memory_order_relaxed);
+}
+
+namespace {
+
+// The innermost drop report open on this thread.
+thread_local TQELLimitDropReport* GLimitDropReport = nullptr;
+
+}  // namespace
+
+TQELLimitDropReport::TQELLimitDropReport(TEvent AEvent) : FEvent(std::move(AEvent)), FOuter(GLimitDropReport)
+{
+  GLimitDropReport = this;
+}
+
+TQELLimitDropReport::~TQELLimitDropReport()
+{
+  GLimitDropReport = FOuter;
+}
+
+void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText)
+{
+  TQELLimitDropReport* report = GLimitDropReport;
+  const size_t i = IndexOf(ALimit);
+  if (!report || report->FReported[i]) return;
+  report->FReported[i] = true;
+  ++report->FCount;
+  if (report->FEvent) report->FEvent(ALimit, std::u16string(AText));
 }

@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -148,3 +149,34 @@ inline void QELLimitHit(TQELLimit ALimit)
 {
   QELLimitSettings().CountHit(ALimit);
 }
+
+// Reports of dropped content. Most limits stop input with an error; a few
+// skip the excess and go on (XmlDepth: deeper elements are skipped with all
+// their content). Where a limit skips content, the enforcing code calls
+// QELLimitDropped with a sentence saying what was dropped, besides counting
+// the hit. A document reader opens a TQELLimitDropReport for the time of a
+// load and hands what it hears to the document's error collector, so that a
+// document that loaded without part of its content says so. Reports go to
+// the innermost report open on the calling thread, each limit once per
+// report (the first sentence); without an open report they are dropped.
+class TQELLimitDropReport {
+ public:
+  using TEvent = std::function<void(TQELLimit ALimit, const std::u16string& AText)>;
+  explicit TQELLimitDropReport(TEvent AEvent);
+  ~TQELLimitDropReport();
+  TQELLimitDropReport(const TQELLimitDropReport&) = delete;
+  TQELLimitDropReport& operator=(const TQELLimitDropReport&) = delete;
+
+  // How many limits have reported to this one.
+  int32_t Count() const { return FCount; }
+
+ private:
+  friend void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText);
+  TEvent FEvent;
+  TQELLimitDropReport* FOuter;
+  std::array<bool, QELLimitCount> FReported{};
+  int32_t FCount = 0;
+};
+
+// Reports content ALimit made the caller skip (see TQELLimitDropReport).
+void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText);

@@ -246,4 +246,30 @@ TEST(QELLimits, IniFilesBeyondTheLimitAreRefused)
   EXPECT_TRUE(OnlyHit(TQELLimit::IniFileBytes, 0));
 }
 
+// Reports of dropped content go to the innermost report open on the
+// thread, each limit once per report; without a report they go nowhere.
+TEST(QELLimits, DropReportsReachTheInnermostReportOncePerLimit)
+{
+  QELLimitDropped(TQELLimit::XmlDepth, u"unheard");
+  std::vector<std::u16string> outer, inner;
+  {
+    TQELLimitDropReport a([&](TQELLimit ALimit, const std::u16string& AText) {
+      outer.push_back(std::u16string(QELLimitInfo(ALimit).Key) + u": " + AText);
+    });
+    QELLimitDropped(TQELLimit::XmlDepth, u"deep");
+    QELLimitDropped(TQELLimit::XmlDepth, u"deeper");
+    {
+      TQELLimitDropReport b([&](TQELLimit, const std::u16string& AText) { inner.push_back(AText); });
+      QELLimitDropped(TQELLimit::XmlDepth, u"inner deep");
+      QELLimitDropped(TQELLimit::PictureBytes, u"big");
+      EXPECT_EQ(b.Count(), 2);
+    }
+    QELLimitDropped(TQELLimit::PictureBytes, u"big again");
+    EXPECT_EQ(a.Count(), 2);
+  }
+  QELLimitDropped(TQELLimit::PictureBytes, u"unheard");
+  EXPECT_EQ(outer, (std::vector<std::u16string>{u"XmlDepth: deep", u"PictureBytes: big again"}));
+  EXPECT_EQ(inner, (std::vector<std::u16string>{u"inner deep", u"big"}));
+}
+
 }  // namespace
