@@ -44,7 +44,10 @@ echo "== sanitize build in build-sanitize/"
 configure build-sanitize -DCMAKE_BUILD_TYPE=sanitize
 cmake --build build-sanitize -j "$JOBS"
 # LeakSanitizer's own tracer now and then dies at exit while a library's
-# background thread ends (a crash after every test passed); such a shard runs
-# once more. A test that fails for real fails both times.
-(cd build-sanitize && ctest -j "$JOBS" --timeout 900 --repeat until-pass:2)
+# background thread ends (a crash after every test passed): only a shard
+# that failed so, known by the tracer's message, runs once more. Every other
+# failure fails the run.
+if ! (cd build-sanitize && ctest -j "$JOBS" --timeout 900); then
+  python3 Tools/ctest_tracer_rerun.py build-sanitize --timeout 900
+fi
 echo "== all tests passed in $(( $(date +%s) - start )) s after installing"
