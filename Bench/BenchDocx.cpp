@@ -1,7 +1,7 @@
 // DOCX reading: loading a generated DOCX of about 10, 100 and 300 pages into
 // a document, with time and peak memory per size and how both grow.
 //
-//   bench_docx [google-benchmark flags]
+//   bench_docx [--rounds=N] [google-benchmark flags]
 //
 // LoadDocx/N   one load of the N-page file (TQELReadDOCX::LoadFromFile into a
 //              fresh document, the reader and its part trees freed, the
@@ -34,18 +34,29 @@
 // every ten paragraphs, a bulleted list item, a footnote reference and a
 // three-by-three table.
 //
-// In the same run the summary sets the load against two outside programs:
-// python-docx (python3-docx) opening each file and walking the text of every
-// paragraph, those in table cells included, timed inside Python (best of
-// seven), against our load plus GetFileText (best of seven), with the ratio
-// (aim: ours at least 5 times faster); and the peak resident memory of
-// `qelconvert FILE out.txt` against `soffice --headless --convert-to txt`
-// on the 100-page file, both measured by `/usr/bin/time -f %M` (aim: ours at
-// most a fifth). qelconvert is the one of this build tree:
-// <build>/Examples/qelconvert/qelconvert beside <build>/Bench/bench_docx.
-// Then the document component's load plus DOCX save (TVerso, file to file)
-// against python-docx's Document(FILE).save(OUT), best of seven each (aim:
-// ours at most a fifth of python-docx's time).
+// In the same run the summary sets the load against two outside programs.
+// python-docx (python3-docx) runs in one Python process beside this one for
+// the whole comparison, timing the batches it is asked for (see
+// BenchPeer.h); in each of --rounds=N rounds (default 9) both sides time a
+// batch (about 0.1 s of processor time) of the same work on every file, the
+// side going first alternating, and each round gives a ratio, python-docx's
+// time over ours; the medians, quartiles and ranges of the ratios are
+// printed, with the load average at the start and end of the rounds:
+//   - opening each file and walking the text of every paragraph, those in
+//     table cells included, against our load plus GetFileText (aim: ours
+//     at least 5 times faster);
+//   - the document component's load plus DOCX save (TVerso, file to file)
+//     against python-docx's Document(FILE).save(OUT) (aim: ours at least 5
+//     times faster); with it, per round, our load plus save of 300 pages
+//     over that of 100 (linear: about 3), and the time of deflating the
+//     parts of the 100-page file at zipfile's level (libdeflate, level 6)
+//     over python-docx's load and save of it: the share of its time that
+//     compression alone would take.
+// Then the peak resident memory of `qelconvert FILE out.txt` against
+// `soffice --headless --convert-to txt` on the 100-page file, both measured
+// by `/usr/bin/time -f %M` (aim: ours at most a fifth). qelconvert is the
+// one of this build tree: <build>/Examples/qelconvert/qelconvert beside
+// <build>/Bench/bench_docx.
 // A missing outside program is a failure that names its Debian package.
 //
 //   bench_docx --loadsave FILE [N]
@@ -90,6 +101,9 @@
 #include <vector>
 
 #include "BenchInputs.h"
+#include "BenchPeer.h"
+#include "Platform/Deflate.h"
+#include "Platform/Zip.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -249,13 +263,6 @@ int64_t BdStatusBytes(const char* AKey)
   return 0;
 }
 
-double BdCpuSeconds()
-{
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // Minor page faults of the process so far.
 int64_t BdMinorFaults()
 {
@@ -286,9 +293,9 @@ TBdFigures BdLoad(const std::string& AFile, bool ACold)
   {
     TQELErrorManager errors;
     TQELLogDocEditor doc(aldtMain, &errors, nullptr);
-    const double t0 = BdCpuSeconds();
+    const double t0 = qelbench::CpuSeconds();
     TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
-    f.Seconds = BdCpuSeconds() - t0;
+    f.Seconds = qelbench::CpuSeconds() - t0;
     if (ACold) f.Peak = std::max<int64_t>(0, BdStatusBytes("VmHWM:") - start);
     f.Blocks = doc.GetLogParas()->Count();
   }
@@ -300,20 +307,23 @@ TBdFigures BdLoad(const std::string& AFile, bool ACold)
 // alone, ALength the text's length.
 double BdLoadText(const std::string& AFile, double& ATextSeconds, size_t& ALength)
 {
-  const double t0 = BdCpuSeconds();
+  const double t0 = qelbench::CpuSeconds();
   TQELErrorManager errors;
   TQELLogDocEditor doc(aldtMain, &errors, nullptr);
   TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
-  const double t1 = BdCpuSeconds();
+  const double t1 = qelbench::CpuSeconds();
   ALength = doc.GetFileText().size();
-  const double t2 = BdCpuSeconds();
+  const double t2 = qelbench::CpuSeconds();
   ATextSeconds = t2 - t1;
   return t2 - t0;
 }
 
-// /usr/bin/python3 -c kBdPyDocx FILE OUT: best of seven of Document(FILE) plus the text
-// of every paragraph, nested table cells included; writes "SECONDS CHARS".
-const char kBdPyDocx[] = R"PY(
+// The python-docx peer (/usr/bin/python3 -c kBdPyPeer): for a line "text FILE
+// N" it opens FILE and walks the text of every paragraph, nested table cells
+// included, N times; for "save FILE OUT N" it makes Document(FILE).save(OUT)
+// N times; for "chars FILE" it answers the count of characters it walked.
+// Each answer is the processor seconds per time.
+const char kBdPyPeer[] = R"PY(
 import sys, time
 from docx import Document
 def walk(container):
@@ -325,39 +335,55 @@ def walk(container):
             for cell in row.cells:
                 n += walk(cell)
     return n
-best, chars = 1e300, 0
-for _ in range(7):
+for line in sys.stdin:
+    words = line.split()
+    if words[0] == 'chars':
+        print(walk(Document(words[1])), flush=True)
+        continue
+    n = int(words[-1])
     t0 = time.process_time()
-    chars = walk(Document(sys.argv[1]))
-    best = min(best, time.process_time() - t0)
-with open(sys.argv[2], 'w') as out:
-    out.write('%.9f %d\n' % (best, chars))
+    for _ in range(n):
+        if words[0] == 'text':
+            walk(Document(words[1]))
+        else:
+            Document(words[1]).save(words[2])
+    print('%.9f' % ((time.process_time() - t0) / n), flush=True)
 )PY";
 
 // Our side of the load-and-save comparison: the component reads AFile and
 // writes it as DOCX to AOut; answers the seconds.
 double BdLoadSave(const std::string& AFile, const std::string& AOut)
 {
-  const double t0 = BdCpuSeconds();
+  const double t0 = qelbench::CpuSeconds();
   TVerso verso(nullptr);
   verso.LoadFromFile(U16(AFile));
   verso.SaveToFile(U16(AOut));
-  return BdCpuSeconds() - t0;
+  return qelbench::CpuSeconds() - t0;
 }
 
-// /usr/bin/python3 -c kBdPySave FILE OUT TIMES: best of seven of
-// Document(FILE).save(OUT); writes "SECONDS" to TIMES.
-const char kBdPySave[] = R"PY(
-import sys, time
-from docx import Document
-best = 1e300
-for _ in range(7):
-    t0 = time.process_time()
-    Document(sys.argv[1]).save(sys.argv[2])
-    best = min(best, time.process_time() - t0)
-with open(sys.argv[3], 'w') as out:
-    out.write('%.9f\n' % best)
-)PY";
+// The parts of AFile, uncompressed.
+std::vector<std::string> BdParts(const std::string& AFile)
+{
+  std::vector<std::string> parts;
+  TFileStream in(U16(AFile), fmOpenRead | fmShareDenyNone);
+  TZipFile zip;
+  zip.Open(in, zmRead);
+  for (int32_t i = 0; i < zip.FileCount(); ++i) parts.push_back(zip.Read(i)->ReadRemaining());
+  return parts;
+}
+
+// Deflates every part at the level python's zipfile uses (zlib's default,
+// 6), with libdeflate.
+size_t BdDeflateAll(const std::vector<std::string>& AParts)
+{
+  size_t total = 0;
+  std::string out;
+  for (const std::string& p : AParts) {
+    out.resize(DeflateRawBound(p.size()));
+    total += DeflateRaw(p.data(), p.size(), out.data(), out.size(), 6);
+  }
+  return total;
+}
 
 // Peak resident memory in KiB of AArgv by /usr/bin/time -f %M (0 on failure).
 int64_t BdPeakKiB(const std::vector<std::string>& AArgv)
@@ -371,54 +397,114 @@ int64_t BdPeakKiB(const std::vector<std::string>& AArgv)
 }
 
 // The comparison with python-docx and soffice; answers whether the aims hold.
-bool BdOutsideSummary()
+bool BdOutsideSummary(int ARounds)
 {
   bool ok = true;
-  std::printf("\nload plus text against python-docx (processor time, best of 7 each; aim: ours at least 5 times "
-              "faster):\n"
-              "%6s %10s %10s %12s %10s %12s %8s\n", "pages", "ours ms", "text ms", "ours chars", "py ms", "py chars",
-              "ratio");
-  for (int32_t pages : kBdSizes) {
-    const std::string& file = gBdFiles[pages];
-    const std::string out = gBdDir + "/py.txt";
-    // The system's interpreter: the Debian package is installed for it, not
-    // for another python3 that may come first on PATH.
-    if (!BdRun({"/usr/bin/python3", "-c", kBdPyDocx, file, out})) {
-      std::printf("python-docx failed on %s (needs the Debian package python3-docx)\n", file.c_str());
-      return false;
-    }
-    const std::string line = BdFirstLine(out);
-    const double pySeconds = std::atof(line.c_str());
-    const long long pyChars = std::atoll(line.c_str() + std::min(line.size(), line.find(' ')));
-    double ours = 1e300, text = 1e300;
-    size_t chars = 0;
-    for (int run = 0; run < 7; ++run) {
-      double textSeconds = 0;
-      ours = std::min(ours, BdLoadText(file, textSeconds, chars));
-      text = std::min(text, textSeconds);
-    }
-    const double ratio = pySeconds / ours;
-    std::printf("%6d %10.1f %10.1f %12zu %10.1f %12lld %7.1fx\n", pages, ours * 1000, text * 1000, chars,
-                pySeconds * 1000, pyChars, ratio);
-    ok = ok && ratio >= 5.0;
+  qelbench::TPeerProcess py;
+  // The system's interpreter: the Debian package is installed for it, not
+  // for another python3 that may come first on PATH.
+  if (!py.Start({"/usr/bin/python3", "-c", kBdPyPeer}) || py.AskSeconds("text " + gBdFiles[10] + " 1") < 0) {
+    std::printf("python-docx failed (needs the Debian package python3-docx)\n");
+    return false;
   }
+  // The work of each comparison, ours and python-docx's, per file.
+  struct TWork {
+    int32_t Pages = 0;
+    bool Save = false;
+    std::function<void()> Ours;
+    std::string Peer;
+    int OurCalls = 1, PeerCalls = 1;
+    std::vector<double> OurTimes, PeerTimes;
+  };
+  std::vector<TWork> works;
+  size_t sink = 0;
+  for (const bool save : {false, true})
+    for (int32_t pages : kBdSizes) {
+      const std::string& file = gBdFiles[pages];
+      TWork w;
+      w.Pages = pages;
+      w.Save = save;
+      if (save) {
+        const std::string out = gBdDir + "/ours-saved.docx";
+        w.Ours = [file, out] { BdLoadSave(file, out); };
+        w.Peer = "save " + file + " " + gBdDir + "/py-saved.docx";
+      } else {
+        w.Ours = [file, &sink] {
+          double text = 0;
+          size_t chars = 0;
+          BdLoadText(file, text, chars);
+          sink += chars;
+        };
+        w.Peer = "text " + file;
+      }
+      works.push_back(std::move(w));
+    }
+  const std::vector<std::string> parts = BdParts(gBdFiles[100]);
+  auto deflate = [&parts, &sink] { sink += BdDeflateAll(parts); };
+  deflate();
+  const int deflateCalls = qelbench::CallsFor(qelbench::SecondsPerCall(deflate, 1));
+  std::vector<double> deflateTimes;
+  for (TWork& w : works) {
+    w.Ours();
+    w.OurCalls = qelbench::CallsFor(qelbench::SecondsPerCall(w.Ours, 1));
+    w.PeerCalls = qelbench::CallsFor(py.AskSeconds(w.Peer + " 1"));
+  }
+  const double loadBefore = qelbench::LoadAverage();
+  for (int round = 0; round < ARounds; ++round) {
+    for (size_t k = 0; k < works.size(); ++k) {
+      TWork& w = works[k];
+      const bool oursFirst = (size_t(round) + k) % 2 == 0;
+      double ours = 0;
+      if (oursFirst) ours = qelbench::SecondsPerCall(w.Ours, w.OurCalls);
+      const double peer = py.AskSeconds(w.Peer + " " + std::to_string(w.PeerCalls));
+      if (!oursFirst) ours = qelbench::SecondsPerCall(w.Ours, w.OurCalls);
+      w.OurTimes.push_back(ours);
+      w.PeerTimes.push_back(peer);
+    }
+    deflateTimes.push_back(qelbench::SecondsPerCall(deflate, deflateCalls));
+  }
+  const double loadAfter = qelbench::LoadAverage();
+  const long long pyChars = std::atoll(py.Ask("chars " + gBdFiles[100]).c_str());
+  py.Stop();
+  double textSeconds = 0;
+  size_t ourChars = 0;
+  BdLoadText(gBdFiles[100], textSeconds, ourChars);
 
-  std::printf("\nload plus DOCX save through the component against python-docx's load and save (processor time, "
-              "best of 7 each; aim: ours at most a fifth of its time):\n%6s %10s %10s %8s\n", "pages", "ours ms", "py ms", "ratio");
-  for (int32_t pages : kBdSizes) {
-    const std::string& file = gBdFiles[pages];
-    const std::string times = gBdDir + "/pysave.txt";
-    if (!BdRun({"/usr/bin/python3", "-c", kBdPySave, file, gBdDir + "/py-saved.docx", times})) {
-      std::printf("python-docx failed to save %s (needs the Debian package python3-docx)\n", file.c_str());
-      return false;
-    }
-    const double pySeconds = std::atof(BdFirstLine(times).c_str());
-    double ours = 1e300;
-    for (int run = 0; run < 7; ++run) ours = std::min(ours, BdLoadSave(file, gBdDir + "/ours-saved.docx"));
-    const double ratio = pySeconds / ours;
-    std::printf("%6d %10.1f %10.1f %7.1fx\n", pages, ours * 1000, pySeconds * 1000, ratio);
-    ok = ok && ratio >= 5.0;
+  std::printf("\nagainst python-docx, processor time, %d interleaved rounds (load average %.1f at the start, %.1f at "
+              "the end, %ld processors); ratio: python-docx's time over ours (aim: at least 5)\n",
+              ARounds, loadBefore, loadAfter, sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%-24s %6s %10s %10s  %s\n", "work", "pages", "ours ms", "py ms", "ratio: median (quartiles, all)");
+  for (const TWork& w : works) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < w.OurTimes.size(); ++r) ratios.push_back(w.PeerTimes[r] / w.OurTimes[r]);
+    const qelbench::TRatioStats stats = qelbench::RatioStats(ratios);
+    std::printf("%-24s %6d %10.1f %10.1f  %s\n", w.Save ? "load plus DOCX save" : "load plus text", w.Pages,
+                qelbench::RatioStats(w.OurTimes).Median * 1000, qelbench::RatioStats(w.PeerTimes).Median * 1000,
+                qelbench::FormatRatio(stats).c_str());
+    ok = ok && stats.Median >= 5.0;
   }
+  std::printf("characters of the 100-page text: ours %zu, python-docx %lld\n", ourChars, pyChars);
+  // Per round: load plus save of 300 pages over 100, and the deflate share.
+  const TWork* save100 = nullptr;
+  const TWork* save300 = nullptr;
+  for (const TWork& w : works) {
+    if (w.Save && w.Pages == 100) save100 = &w;
+    if (w.Save && w.Pages == 300) save300 = &w;
+  }
+  if (save100 && save300) {
+    std::vector<double> growth, share;
+    for (size_t r = 0; r < save100->OurTimes.size(); ++r) {
+      growth.push_back(save300->OurTimes[r] / save100->OurTimes[r]);
+      share.push_back(deflateTimes[r] / save100->PeerTimes[r]);
+    }
+    std::printf("our load plus save, 300 pages over 100: %s\n",
+                qelbench::FormatRatio(qelbench::RatioStats(growth)).c_str());
+    std::printf("deflating the 100-page file's parts at zipfile's level (libdeflate, %.1f ms) over python-docx's load "
+                "and save of it: %s\n",
+                qelbench::RatioStats(deflateTimes).Median * 1000,
+                qelbench::FormatRatio(qelbench::RatioStats(share)).c_str());
+  }
+  if (sink == 0) std::printf("(no work done)\n");
 
   const std::string file = gBdFiles[100];
   const std::string host = qelbench::QelconvertBesideBench();
@@ -515,12 +601,12 @@ int BdLoadSaveMain(const std::string& AFile, int ARuns)
   int64_t bytes = 0;
   for (int run = 0; run < ARuns; ++run) {
     TVerso verso(nullptr);
-    const double t0 = BdCpuSeconds();
+    const double t0 = qelbench::CpuSeconds();
     verso.LoadFromFile(U16(AFile));
-    const double t1 = BdCpuSeconds();
+    const double t1 = qelbench::CpuSeconds();
     TMemoryStream out;
     verso.SaveToStream(out, aftDOCX);
-    const double t2 = BdCpuSeconds();
+    const double t2 = qelbench::CpuSeconds();
     bytes = out.GetSize();
     bestLoad = std::min(bestLoad, t1 - t0);
     bestSave = std::min(bestSave, t2 - t1);
@@ -546,9 +632,9 @@ int BdSaveMain(const std::string& AFile, int ARuns, int AOnly)
       TMemoryStream out;
       TQELWriteDOCX writer(&doc);
       if (whole) writer.SetBodyPieceBlocks(0);
-      const double t0 = BdCpuSeconds();
+      const double t0 = qelbench::CpuSeconds();
       writer.SaveToStream(out);
-      best[whole] = std::min(best[whole], BdCpuSeconds() - t0);
+      best[whole] = std::min(best[whole], qelbench::CpuSeconds() - t0);
       bytes[whole] = out.GetSize();
     }
   }
@@ -583,18 +669,18 @@ int BdLoadMain(const std::string& AFile, int ARuns)
       TQELErrorManager errors;
       TQELLogDocEditor doc(aldtMain, &errors, nullptr);
       const int64_t f0 = BdMinorFaults();
-      const double t0 = BdCpuSeconds();
+      const double t0 = qelbench::CpuSeconds();
       TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
-      (trimmed ? cold : warm).Take(BdCpuSeconds() - t0, BdMinorFaults() - f0);
+      (trimmed ? cold : warm).Take(qelbench::CpuSeconds() - t0, BdMinorFaults() - f0);
     }
     const int64_t f0 = BdMinorFaults();
-    const double t0 = BdCpuSeconds();
+    const double t0 = qelbench::CpuSeconds();
     {
       TQELErrorManager errors;
       TQELLogDocEditor doc(aldtMain, &errors, nullptr);
       TQELReadDOCX(&doc).LoadFromFile(U16(AFile));
     }
-    freed.Take(BdCpuSeconds() - t0, BdMinorFaults() - f0);
+    freed.Take(qelbench::CpuSeconds() - t0, BdMinorFaults() - f0);
   }
   std::printf("%s: best of %d processor ms (page faults): load %.1f (%lld); after malloc_trim %.1f (%lld); "
               "load and free %.1f (%lld)\n", AFile.c_str(), ARuns, warm.Seconds * 1000,
@@ -624,6 +710,7 @@ int main(int argc, char** argv)
     QELRemoveLinuxBackend();
     return rc;
   }
+  const int rounds = qelbench::TakeRounds(argc, argv, 9);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!BdMakeFiles()) {
@@ -636,7 +723,7 @@ int main(int argc, char** argv)
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const bool grows = BdSummary();
-  const bool outside = BdOutsideSummary();
+  const bool outside = BdOutsideSummary(rounds);
   std::printf("outside aims met: %s\n", outside ? "yes" : "NO");
   const bool ok = grows && outside;
   QELRemoveLinuxBackend();

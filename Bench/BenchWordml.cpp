@@ -1,47 +1,44 @@
 // Reading a WordprocessingML part through the part classes plus writing it
-// back, against lxml's parse plus serialise of the same bytes, measured in
-// the same run; and the peak memory of a read plus write per input byte.
+// back, against lxml's parse plus serialise of the same bytes, both timed
+// interleaved in one run; and the peak memory of a read plus write per
+// input byte.
 //
-//   bench_wordml [--corpus=DIR] [--package=FILE ...] [--python=PROGRAM]
-//                [--memory-all] [--malloc-default] [google-benchmark flags]
+//   bench_wordml [--rounds=N] [--corpus=DIR] [--package=FILE ...]
+//                [--python=PROGRAM] [--memory-all] [--malloc-default]
 //
 // The parts come from the DOCX packages of DIR (default: the development
 // corpus beside the source tree when it is there, else
 // Tests/data/wordml-corpus) or from the packages given. Bench/wordml_parts.py
-// extracts them, makes cut copies of the largest document part (about 100 KB
-// and 400 KB, for the cost per byte against size) and times lxml once per
-// chosen file (needs python3-lxml). Benchmarked: the part of median size,
-// the document parts of poi-stress004 and poi-stress010 when present, the
-// largest document part and its cut copies.
+// extracts them and makes cut copies of the largest document part (about
+// 100 KB and 400 KB, for the cost per byte against size). Timed: the part
+// of median size, the document parts of poi-stress004 and poi-stress010 when
+// present, the largest document part and its cut copies.
 //
-// Besides Google Benchmark's table ("ReadWrite/<part>" is ours,
-// "lxml/<part>" the baseline as manual time), a summary gives per part the
-// time of both, lxml's time over ours, our nanoseconds per input byte, and
-// the peak heap (a counting allocator around one read plus write, the
-// writing included) per input byte, then the cost per byte of the largest
-// document part over that of its 100 KB cut, beside the same ratio of lxml:
-// part of a large part's cost per byte is the machine's (a working set
-// beyond the processor caches), and lxml pays it as well.
+// lxml runs in one Python process beside this one for the whole run
+// (wordml_parts.py --serve, needs python3-lxml), timing the batches it is
+// asked for; see BenchPeer.h. Each of N rounds (default 11) times, per part,
+// a batch of our read plus write and a batch of lxml's parse plus serialise
+// (each batch about 0.1 s of processor time), the side going first
+// alternating; the round's ratio is our time over lxml's. The summary gives
+// per part the median times, the median of the ratios with their quartiles
+// and range, our nanoseconds per input byte and the peak heap (a counting
+// allocator around one read plus write, the writing included) per input
+// byte; then the cost per byte of the largest document part over that of its
+// 100 KB cut, ours and lxml's, per round. Part of a large part's cost per
+// byte is the machine's (a working set beyond the processor caches), and
+// lxml pays it as well. The load average at the start and at the end is
+// printed with the figures: on a busy machine the ratios hold better than
+// the times.
 //
-// Both sides are timed in processor time (lxml's by the script, ours as
-// Google Benchmark's CPU time), each the fastest of several repetitions
-// that run interleaved in random order (unless --benchmark_repetitions is
-// given). On a shared machine wall time counts the waits for a processor,
-// and one benchmark run after the other sees a different load: the large
-// parts, timed in few long iterations, came out up to 1.5 times slower per
-// byte than their cut copies although the work per byte is the same.
-//
-// Both sides also run with the C library's heap kept between iterations
-// (no trimming, blocks up to 32 MB from the heap rather than fresh
-// mappings; --malloc-default keeps the library's defaults). By default the
-// heap of a small part stays mapped from one iteration to the next while a
-// large part's, above the trim threshold, goes back to the system after
-// every iteration and is faulted in again page by page: a third of the
-// large part's time was that, a cost of repeating the work in one process
-// that a single read of the file pays for every size alike. --memory-all adds the peak heap per
-// input byte of every part of the packages (the largest ten and the
-// median).
-#include <benchmark/benchmark.h>
+// Both sides run with the C library's heap kept between iterations (no
+// trimming, blocks up to 32 MB from the heap rather than fresh mappings;
+// --malloc-default keeps the library's defaults). By default the heap of a
+// small part stays mapped from one iteration to the next while a large
+// part's, above the trim threshold, goes back to the system after every
+// iteration and is faulted in again page by page: a cost of repeating the
+// work in one process that a single read of the file pays for every size
+// alike. --memory-all adds the peak heap per input byte of every part of
+// the packages (the largest ten and the median).
 #include <malloc.h>
 
 #include <algorithm>
@@ -59,6 +56,7 @@
 #include "../Tests/Tools/WordmlRoundTripCore.h"
 
 #include "BenchCountingHeap.h"
+#include "BenchPeer.h"
 
 namespace {
 
@@ -67,7 +65,7 @@ struct TInput {
   std::string Label;
   wordmlrt::TPartKind Kind = wordmlrt::TPartKind::Unknown;
   std::string Bytes;
-  double LxmlSeconds = -1;
+  bool Timed = false;
 };
 
 std::string ReadBytes(const std::string& APath) {
@@ -127,14 +125,16 @@ std::string PythonWithLxml(const std::string& AGiven) {
 }
 
 // The heap settings of the timed runs, for the lxml side (see the top).
-const char* const kSteadyHeap = "GLIBC_TUNABLES=glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432";
+const char* const kSteadyHeap = "glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=33554432";
 
-std::vector<TInput> LoadInputs(const std::vector<std::string>& APackages, const std::string& APython,
-                               bool ASteadyHeap) {
+// The folder the parts were extracted to (the peer reads them from there).
+std::string gInputDir;
+
+std::vector<TInput> LoadInputs(const std::vector<std::string>& APackages, const std::string& APython) {
   char tmpl[] = "/tmp/bench-wordml-XXXXXX";
   const char* dir = mkdtemp(tmpl);
   if (!dir) return {};
-  std::string cmd = (ASteadyHeap ? std::string(kSteadyHeap) + " " : std::string()) + APython + " " + Quote(std::string(QEL_SOURCE_DIR) + "/Bench/wordml_parts.py") + " --out " +
+  std::string cmd = APython + " " + Quote(std::string(QEL_SOURCE_DIR) + "/Bench/wordml_parts.py") + " --out " +
                     Quote(dir) + " --cut 100000 --cut 400000 --pick poi-stress004/document.xml" +
                     " --pick poi-stress010/document.xml";
   for (const auto& p : APackages) cmd += " " + Quote(p);
@@ -152,48 +152,15 @@ std::vector<TInput> LoadInputs(const std::vector<std::string>& APackages, const 
     in.File = f[0];
     in.Label = f[1];
     in.Kind = wordmlrt::PartKindOf(f[2]);
-    in.LxmlSeconds = std::atof(f[4].c_str());  // -1: not chosen for timing
+    in.Timed = f[4] == "1";
     in.Bytes = ReadBytes(in.File);
     all.push_back(std::move(in));
   }
-  std::system(("rm -rf " + Quote(dir)).c_str());
+  gInputDir = dir;
   return all;
 }
 
-void BM_ReadWrite(benchmark::State& AState, const TInput* AInput) {
-  for (auto _ : AState) {
-    std::string out = wordmlrt::ReadWrite(AInput->Kind, AInput->Bytes);
-    benchmark::DoNotOptimize(out.data());
-  }
-  AState.SetBytesProcessed(int64_t(AState.iterations()) * int64_t(AInput->Bytes.size()));
-}
-
-void BM_Lxml(benchmark::State& AState, const TInput* AInput) {
-  for (auto _ : AState) AState.SetIterationTime(AInput->LxmlSeconds);
-  AState.SetBytesProcessed(int64_t(AState.iterations()) * int64_t(AInput->Bytes.size()));
-}
-
-// Keeps the processor time per iteration of every run for the summary (for
-// lxml the manual time, which is processor time too): with repetitions the
-// fastest (the machine is shared; the fastest is the least disturbed).
-class TKeepingReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> Seconds;
-  void ReportRuns(const std::vector<Run>& AReports) override {
-    for (const Run& r : AReports) {
-      if (r.run_type != Run::RT_Iteration || r.iterations <= 0) continue;
-      const double s = r.GetAdjustedCPUTime() / 1e9 *
-                       (r.time_unit == benchmark::kMillisecond   ? 1e6
-                        : r.time_unit == benchmark::kMicrosecond ? 1e3
-                        : r.time_unit == benchmark::kSecond      ? 1e9
-                                                                 : 1.0);
-      const std::string name = r.run_name.function_name;
-      const auto it = Seconds.find(name);
-      if (it == Seconds.end() || s < it->second) Seconds[name] = s;
-    }
-    ConsoleReporter::ReportRuns(AReports);
-  }
-};
+size_t gSink = 0;  // what the timed work made, so it is never left out
 
 // Peak heap of one read plus write, in bytes.
 int64_t PeakOf(const TInput& AInput) {
@@ -201,27 +168,38 @@ int64_t PeakOf(const TInput& AInput) {
   gCounting = true;
   {
     std::string out = wordmlrt::ReadWrite(AInput.Kind, AInput.Bytes);
-    benchmark::DoNotOptimize(out.data());
+    gSink += out.size();
   }
   gCounting = false;
   return gPeak;
 }
 
+// One part's timings, one entry per round.
+struct TTimes {
+  std::vector<double> Ours, Lxml;
+  int OurCalls = 1, LxmlCalls = 1;
+};
+
+double Median(std::vector<double> AValues) { return qelbench::RatioStats(std::move(AValues)).Median; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> rest;
+  const int rounds = qelbench::TakeRounds(argc, argv, 11);
   std::vector<std::string> packages;
   std::string corpus, python;
   bool memoryAll = false;
   bool steadyHeap = true;
-  for (int i = 0; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--corpus=", 9) == 0) corpus = argv[i] + 9;
     else if (std::strncmp(argv[i], "--package=", 10) == 0) packages.emplace_back(argv[i] + 10);
     else if (std::strncmp(argv[i], "--python=", 9) == 0) python = argv[i] + 9;
     else if (std::strcmp(argv[i], "--memory-all") == 0) memoryAll = true;
     else if (std::strcmp(argv[i], "--malloc-default") == 0) steadyHeap = false;
-    else rest.push_back(argv[i]);
+    else {
+      std::fprintf(stderr, "unknown argument %s (see the top of Bench/BenchWordml.cpp)\n", argv[i]);
+      return 2;
+    }
   }
   if (packages.empty()) {
     if (corpus.empty()) {
@@ -238,15 +216,17 @@ int main(int argc, char** argv) {
   if (steadyHeap) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // For the peer: glibc reads its tunables when a process starts.
+    setenv("GLIBC_TUNABLES", kSteadyHeap, 1);
   }
-  static std::vector<TInput> inputs = LoadInputs(packages, python, steadyHeap);
+  const std::vector<TInput> inputs = LoadInputs(packages, python);
   if (inputs.empty()) {
     std::fprintf(stderr, "no parts to measure (packages: %zu)\n", packages.size());
     return 2;
   }
   // Our reading must work on every input before it is timed.
   for (const TInput& in : inputs) {
-    if (in.LxmlSeconds < 0 && !memoryAll) continue;
+    if (!in.Timed && !memoryAll) continue;
     try {
       (void)wordmlrt::ReadWrite(in.Kind, in.Bytes);
     } catch (const std::exception& e) {
@@ -254,56 +234,82 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  qelbench::TPeerProcess lxml;
+  if (!lxml.Start({python, std::string(QEL_SOURCE_DIR) + "/Bench/wordml_parts.py", "--serve"})) {
+    std::fprintf(stderr, "cannot start %s\n", python.c_str());
+    return 2;
+  }
+  const double loadBefore = qelbench::LoadAverage();
+  // Batch sizes from one call of each side (after a warm-up call).
+  std::map<const TInput*, TTimes> times;
   for (const TInput& in : inputs) {
-    if (in.LxmlSeconds < 0) continue;
-    benchmark::RegisterBenchmark(("ReadWrite/" + in.Label).c_str(), BM_ReadWrite, &in)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("lxml/" + in.Label).c_str(), BM_Lxml, &in)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+    if (!in.Timed) continue;
+    auto work = [&in] { gSink += wordmlrt::ReadWrite(in.Kind, in.Bytes).size(); };
+    work();
+    TTimes& t = times[&in];
+    t.OurCalls = qelbench::CallsFor(qelbench::SecondsPerCall(work, 1));
+    lxml.AskSeconds(in.File + " 1");
+    const double peer = lxml.AskSeconds(in.File + " 1");
+    if (peer < 0) {
+      std::fprintf(stderr, "lxml did not answer for %s\n", in.File.c_str());
+      return 2;
+    }
+    t.LxmlCalls = qelbench::CallsFor(peer);
   }
-  // Repeated and interleaved unless the caller chose: see the top.
-  bool repetitionsGiven = false;
-  for (const char* a : rest) repetitionsGiven = repetitionsGiven || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
-  static char repetitions[] = "--benchmark_repetitions=5";
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  if (!repetitionsGiven) {
-    rest.insert(rest.begin() + (rest.empty() ? 0 : 1), {repetitions, interleave});
+  for (int round = 0; round < rounds; ++round) {
+    int k = 0;
+    for (auto& [in, t] : times) {
+      const TInput* input = in;
+      auto work = [input] { gSink += wordmlrt::ReadWrite(input->Kind, input->Bytes).size(); };
+      const bool oursFirst = (round + k++) % 2 == 0;
+      double ours = 0, peer = 0;
+      if (oursFirst) ours = qelbench::SecondsPerCall(work, t.OurCalls);
+      peer = lxml.AskSeconds(in->File + " " + std::to_string(t.LxmlCalls));
+      if (!oursFirst) ours = qelbench::SecondsPerCall(work, t.OurCalls);
+      t.Ours.push_back(ours);
+      t.Lxml.push_back(peer);
+    }
   }
-  int n = int(rest.size());
-  benchmark::Initialize(&n, rest.data());
-  TKeepingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const double loadAfter = qelbench::LoadAverage();
 
-  std::printf("\n%-44s %9s %11s %11s %8s %8s %10s\n", "part", "bytes", "ours us", "lxml us", "lxml/us", "ns/byte",
-              "peak/byte");
+  std::printf("read plus write against lxml's parse plus serialise, processor time, %d interleaved rounds "
+              "(load average %.1f at the start, %.1f at the end, %ld processors):\n",
+              rounds, loadBefore, loadAfter, sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("%-40s %9s %10s %10s  %-52s %7s %9s\n", "part", "bytes", "ours us", "lxml us",
+              "ours/lxml: median (quartiles, all)", "ns/byte", "peak/byte");
   for (const TInput& in : inputs) {
-    if (in.LxmlSeconds < 0) continue;
-    const auto ours = reporter.Seconds.find("ReadWrite/" + in.Label);
-    if (ours == reporter.Seconds.end()) continue;
+    const auto it = times.find(&in);
+    if (it == times.end()) continue;
+    const TTimes& t = it->second;
+    std::vector<double> ratios;
+    for (size_t r = 0; r < t.Ours.size(); ++r) ratios.push_back(t.Lxml[r] > 0 ? t.Ours[r] / t.Lxml[r] : 0);
+    const double ours = Median(t.Ours);
     const double size = double(in.Bytes.size());
-    const double peak = double(PeakOf(in));
-    std::printf("%-44s %9zu %11.1f %11.1f %8.2f %8.2f %10.1f\n", in.Label.c_str(), in.Bytes.size(),
-                ours->second * 1e6, in.LxmlSeconds * 1e6, in.LxmlSeconds / ours->second, ours->second * 1e9 / size,
-                peak / size);
+    std::printf("%-40s %9zu %10.1f %10.1f  %-52s %7.2f %9.1f\n", in.Label.c_str(), in.Bytes.size(), ours * 1e6,
+                Median(t.Lxml) * 1e6, qelbench::FormatRatio(qelbench::RatioStats(ratios)).c_str(), ours * 1e9 / size,
+                double(PeakOf(in)) / size);
   }
-  // Linearity: the largest document part against its 100 KB cut.
+  // Linearity: the largest document part against its 100 KB cut, per round.
   const TInput* whole = nullptr;
   const TInput* cut = nullptr;
   for (const TInput& in : inputs)
-    if (in.LxmlSeconds >= 0 && in.Label.find('@') == std::string::npos && (!whole || in.Bytes.size() > whole->Bytes.size()))
+    if (in.Timed && in.Label.find('@') == std::string::npos && (!whole || in.Bytes.size() > whole->Bytes.size()))
       whole = &in;
   if (whole)
     for (const TInput& in : inputs)
       if (in.Label == whole->Label + "@100K") cut = &in;
   if (whole && cut) {
-    const auto w = reporter.Seconds.find("ReadWrite/" + whole->Label);
-    const auto c = reporter.Seconds.find("ReadWrite/" + cut->Label);
-    if (w != reporter.Seconds.end() && c != reporter.Seconds.end())
-      std::printf("\ncost per byte of %s (%zu bytes) over its 100 KB cut: %.2f (lxml's in this run: %.2f)\n",
-                  whole->Label.c_str(), whole->Bytes.size(),
-                  (w->second / double(whole->Bytes.size())) / (c->second / double(cut->Bytes.size())),
-                  (whole->LxmlSeconds / double(whole->Bytes.size())) / (cut->LxmlSeconds / double(cut->Bytes.size())));
+    const TTimes& w = times[whole];
+    const TTimes& c = times[cut];
+    const double scale = double(cut->Bytes.size()) / double(whole->Bytes.size());
+    std::vector<double> ours, peer;
+    for (size_t r = 0; r < w.Ours.size(); ++r) {
+      ours.push_back(c.Ours[r] > 0 ? w.Ours[r] / c.Ours[r] * scale : 0);
+      peer.push_back(c.Lxml[r] > 0 ? w.Lxml[r] / c.Lxml[r] * scale : 0);
+    }
+    std::printf("\ncost per byte of %s (%zu bytes) over its 100 KB cut:\n  ours %s\n  lxml %s\n",
+                whole->Label.c_str(), whole->Bytes.size(), qelbench::FormatRatio(qelbench::RatioStats(ours)).c_str(),
+                qelbench::FormatRatio(qelbench::RatioStats(peer)).c_str());
   }
   if (memoryAll) {
     std::vector<std::pair<double, const TInput*>> perByte;
@@ -317,5 +323,7 @@ int main(int argc, char** argv) {
       std::printf("  %-44s %9zu %8.1f\n", perByte[i].second->Label.c_str(), perByte[i].second->Bytes.size(),
                   perByte[i].first);
   }
+  lxml.Stop();
+  std::system(("rm -rf " + Quote(gInputDir)).c_str());
   return 0;
 }

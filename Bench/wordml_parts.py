@@ -1,25 +1,27 @@
 #!/usr/bin/env python3
-"""Inputs and the lxml baseline of the WordprocessingML read/write benchmark.
+"""Inputs and the lxml peer of the WordprocessingML read/write benchmark.
 
-  wordml_parts.py --out DIR [--cut BYTES ...] [--no-lxml] PACKAGE ...
+  wordml_parts.py --out DIR [--cut BYTES ...] [--pick LABEL ...] [--all] PACKAGE ...
+  wordml_parts.py --serve
 
-Extracts the document, styles, numbering, header, footer, footnotes,
-endnotes and comments parts of the packages into DIR, adds cut copies of the
-largest document part (its body cut after a top-level element, so each copy
-is a whole part of about BYTES bytes), and times lxml's parse plus serialise
-of every file (etree.fromstring, then etree.tostring: the work that matches
-reading a part and writing it back), in processor time of this process (the
-benchmark measures ours the same way, so a busy machine slows neither side
-by waiting). Prints one line per file:
+The first form extracts the document, styles, numbering, header, footer,
+footnotes, endnotes and comments parts of the packages into DIR and adds
+cut copies of the largest document part (its body cut after a top-level
+element, so each copy is a whole part of about BYTES bytes). It prints one
+line per file:
 
-  file<TAB>label<TAB>kind<TAB>bytes<TAB>lxml seconds per parse+serialise
+  file<TAB>label<TAB>kind<TAB>bytes<TAB>chosen
 
-Only the chosen files are timed (the others give -1): the part of median
-size over all parts, the parts named with --pick LABEL (e.g.
-poi-stress010/document.xml), the cut copies, and with --all every part. The
-time is the best of five rounds, each round long enough (about 0.1 s) to be
-measured well. Needs python3-lxml (Debian) unless --no-lxml is given
-(the time is then 0).
+chosen is 1 for the files the benchmark times: the part of median size
+over all parts, the parts named with --pick LABEL (e.g.
+poi-stress010/document.xml), the cut copies, and with --all every part.
+
+The second form is the peer the benchmark runs beside its own side: for
+each line "FILE N" on standard input it makes N rounds of lxml's parse plus
+serialise of FILE (etree.fromstring, then etree.tostring: the work that
+matches reading a part and writing it back) and answers one line, the
+processor seconds per round (time.process_time: the benchmark measures its
+own side the same way). Needs python3-lxml (Debian).
 """
 
 import argparse
@@ -128,43 +130,35 @@ def cut_document(data, size):
     return data[:cut] + rest
 
 
-def lxml_seconds(data, etree):
-    def once():
-        etree.tostring(etree.fromstring(data))
-
-    n = 1
-    while True:
+def serve():
+    try:
+        from lxml import etree
+    except ImportError:
+        sys.exit("lxml is missing (Debian package python3-lxml)")
+    cache = {}
+    for line in sys.stdin:
+        path, _, count = line.strip().rpartition(" ")
+        if path not in cache:
+            with open(path, "rb") as f:
+                cache[path] = f.read()
+        data, n = cache[path], max(1, int(count))
         t0 = time.process_time()
         for _ in range(n):
-            once()
-        dt = time.process_time() - t0
-        if dt >= 0.1 or n >= 1 << 20:
-            break
-        n *= 2
-    best = dt / n
-    for _ in range(4):
-        t0 = time.process_time()
-        for _ in range(n):
-            once()
-        best = min(best, (time.process_time() - t0) / n)
-    return best
+            etree.tostring(etree.fromstring(data))
+        print("%.9f" % ((time.process_time() - t0) / n), flush=True)
+    return 0
 
 
 def main():
+    if sys.argv[1:] == ["--serve"]:
+        return serve()
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
     ap.add_argument("--cut", type=int, action="append", default=[])
-    ap.add_argument("--no-lxml", action="store_true")
     ap.add_argument("--pick", action="append", default=[])
     ap.add_argument("--all", action="store_true")
     ap.add_argument("packages", nargs="+")
     args = ap.parse_args()
-    etree = None
-    if not args.no_lxml:
-        try:
-            from lxml import etree
-        except ImportError:
-            sys.exit("lxml is missing (Debian package python3-lxml)")
     os.makedirs(args.out, exist_ok=True)
     files = []
     for pkg in args.packages:
@@ -195,11 +189,8 @@ def main():
     if by_size:
         chosen.add(by_size[len(by_size) // 2][1])
     for path, label, kind, data in files:
-        if not (args.all or label in chosen or "@" in label):
-            secs = -1.0
-        else:
-            secs = lxml_seconds(data, etree) if etree is not None else 0.0
-        print("%s\t%s\t%s\t%d\t%.9f" % (path, label, kind, len(data), secs), flush=True)
+        timed = args.all or label in chosen or "@" in label
+        print("%s\t%s\t%s\t%d\t%d" % (path, label, kind, len(data), 1 if timed else 0), flush=True)
     return 0
 
 

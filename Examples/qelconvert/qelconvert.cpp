@@ -29,6 +29,9 @@
 //          forms, extract, assemble, print-high (all of them by default).
 //   --open-password-file FILE: the password of a password-protected DOCX
 //          input, read like the PDF passwords (any output).
+// What the document's error collector recorded while loading (content a
+// limit skipped, formula and bookmark problems) is printed to standard error
+// as warnings; the conversion goes on and the exit status stays 0.
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.
 #include <algorithm>
@@ -51,6 +54,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELWriteHTML.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaintDoc.h"
@@ -129,6 +133,18 @@ void Load(TVerso& AVerso, const std::string& APath, const std::string& APassword
   }
   TQELImportText importer(AVerso.Editor());
   importer.LoadFromFile(U16(APath));
+}
+
+// The texts the collector recorded while loading, as warnings (the first
+// 20 and the count of the rest).
+void PrintLoadWarnings(const TQELLogDocEditor& ADoc)
+{
+  const TQELErrorManager* errors = ADoc.GetErrors();
+  if (!errors) return;
+  const TStringList& texts = errors->GetText();
+  const int32_t shown = std::min(texts.Count(), int32_t(20));
+  for (int32_t i = 0; i < shown; ++i) std::fprintf(stderr, "qelconvert: warning: %s\n", U8(texts[i]).c_str());
+  if (texts.Count() > shown) std::fprintf(stderr, "qelconvert: warning: %d more\n", int(texts.Count() - shown));
 }
 
 // ADoc as an HTML page; its pictures in the folder named after the page.
@@ -311,6 +327,7 @@ int main(int argc, char** argv)
     TVerso verso(nullptr);
     Load(verso, input, openPasswordFile);
     TQELLogDocEditor& doc = *verso.Editor();
+    PrintLoadWarnings(doc);
     if (outExt == ".png")
       SavePNG(doc, output, int(dpi));
     else if (outExt == ".pdf")

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "Platform/Strings.h"
 
@@ -84,6 +85,9 @@ constexpr TQELLimitInfo kLimits[] = {
      u"Pictures are decoded only to be painted, 4 bytes a pixel, and the least recently painted are dropped "
      u"to keep at most this many alive in the process; 100 megapixels (400 MB) lets any picture within "
      u"ImagePixels be painted while a PDF export stays under 1 GB."},
+    {TQELLimit::FormulaErrors, u"FormulaErrors", 64, 1, 65536, u"errors",
+     u"Each error reported for a formula is a text kept by the error collector; a real formula has one or "
+     u"two, so after 64 the text is not read further instead of filling the collector once per character."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");
@@ -197,4 +201,31 @@ void TQELLimitSettings::CountHit(TQELLimit ALimit)
 void TQELLimitSettings::ResetHits()
 {
   for (std::atomic<uint64_t>& h : FHits) h.store(0, std::memory_order_relaxed);
+}
+
+namespace {
+
+// The innermost drop report open on this thread.
+thread_local TQELLimitDropReport* GLimitDropReport = nullptr;
+
+}  // namespace
+
+TQELLimitDropReport::TQELLimitDropReport(TEvent AEvent) : FEvent(std::move(AEvent)), FOuter(GLimitDropReport)
+{
+  GLimitDropReport = this;
+}
+
+TQELLimitDropReport::~TQELLimitDropReport()
+{
+  GLimitDropReport = FOuter;
+}
+
+void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText)
+{
+  TQELLimitDropReport* report = GLimitDropReport;
+  const size_t i = IndexOf(ALimit);
+  if (!report || report->FReported[i]) return;
+  report->FReported[i] = true;
+  ++report->FCount;
+  if (report->FEvent) report->FEvent(ALimit, std::u16string(AText));
 }

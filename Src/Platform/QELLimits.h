@@ -46,6 +46,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,9 +79,10 @@ enum class TQELLimit : int32_t {
   DocxTableDepth,           // nesting of tables in a DOCX document
   FormulaNesting,           // nesting of parentheses, calls, arrays and prefix operators in a formula
   DecodedPixels,            // pixels of decoded document pictures alive at once in the process
+  FormulaErrors,            // errors reported for one formula text by the tokenizer, and again by the encoder
 };
 
-inline constexpr size_t QELLimitCount = 23;
+inline constexpr size_t QELLimitCount = 24;
 
 // One row of the table.
 struct TQELLimitInfo {
@@ -148,3 +150,34 @@ inline void QELLimitHit(TQELLimit ALimit)
 {
   QELLimitSettings().CountHit(ALimit);
 }
+
+// Reports of dropped content. Most limits stop input with an error; a few
+// skip the excess and go on (XmlDepth: deeper elements are skipped with all
+// their content). Where a limit skips content, the enforcing code calls
+// QELLimitDropped with a sentence saying what was dropped, besides counting
+// the hit. A document reader opens a TQELLimitDropReport for the time of a
+// load and hands what it hears to the document's error collector, so that a
+// document that loaded without part of its content says so. Reports go to
+// the innermost report open on the calling thread, each limit once per
+// report (the first sentence); without an open report they are dropped.
+class TQELLimitDropReport {
+ public:
+  using TEvent = std::function<void(TQELLimit ALimit, const std::u16string& AText)>;
+  explicit TQELLimitDropReport(TEvent AEvent);
+  ~TQELLimitDropReport();
+  TQELLimitDropReport(const TQELLimitDropReport&) = delete;
+  TQELLimitDropReport& operator=(const TQELLimitDropReport&) = delete;
+
+  // How many limits have reported to this one.
+  int32_t Count() const { return FCount; }
+
+ private:
+  friend void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText);
+  TEvent FEvent;
+  TQELLimitDropReport* FOuter;
+  std::array<bool, QELLimitCount> FReported{};
+  int32_t FCount = 0;
+};
+
+// Reports content ALimit made the caller skip (see TQELLimitDropReport).
+void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText);

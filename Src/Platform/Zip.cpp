@@ -664,8 +664,16 @@ void TZipFile::Open(TStream& AStream, TZipMode AMode)
     // Sizes beyond what a signed 64-bit count holds are refused by the caps.
     if (st.valid & ZIP_STAT_COMP_SIZE) h.CompressedSize = int64_t(std::min<zip_uint64_t>(st.comp_size, INT64_MAX));
     if (st.valid & ZIP_STAT_SIZE) h.UncompressedSize = int64_t(std::min<zip_uint64_t>(st.size, INT64_MAX));
-    impl->Exact.emplace(h.FileName, int32_t(i));  // the first of duplicates stays
-    impl->Folded.emplace(ZipFoldAscii(h.FileName), int32_t(i));
+    // Two entries of one name (or of names that differ only in the case
+    // of ASCII letters, which lookups ignore) would show different readers
+    // different content: such an archive is refused.
+    if (!impl->Exact.emplace(h.FileName, int32_t(i)).second)
+      throw EZipException(u"Invalid ZIP archive: two entries named " + ZipQuoted(h.FileName));
+    const auto [folded, added] = impl->Folded.emplace(ZipFoldAscii(h.FileName), int32_t(i));
+    if (!added)
+      throw EZipException(u"Invalid ZIP archive: two entries named " +
+                          ZipQuoted(impl->Headers[size_t(folded->second)].FileName) + u" and " +
+                          ZipQuoted(h.FileName));
   }
   impl->Mode = zmRead;
   FImpl = std::move(impl);

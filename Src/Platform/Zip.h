@@ -11,13 +11,15 @@
 // refused when it is opened if its declared size is above ZipEntryBytes, or,
 // beyond 1 MiB, above ZipCompressionRatio times its compressed size; every
 // byte an entry delivers counts against ZipTotalBytes for the whole archive
-// (see Platform/QELLimits.h). Entry streams deliver exactly the declared
-// size: data that ends early, runs on past it or fails its CRC-32 is an
-// error naming the entry, raised from Read. Entries whose stored bytes
-// overlap those of another entry already read (a way to make a small file
-// expand many times) are refused. A limit hit raises EQELLimitError with
-// the entry name (or the empty string for the entry count) as its source;
-// every other problem raises EZipException.
+// (see Platform/QELLimits.h). An archive holding two entries of one name, or
+// of names that differ only in the case of ASCII letters, is refused when it
+// is opened: two readers of it could see different content. Entry streams
+// deliver exactly the declared size: data that ends early, runs on past it
+// or fails its CRC-32 is an error naming the entry, raised from Read.
+// Entries whose stored bytes overlap those of another entry already read (a
+// way to make a small file expand many times) are refused. A limit hit
+// raises EQELLimitError with the entry name (or the empty string for the
+// entry count) as its source; every other problem raises EZipException.
 //
 // Writing gathers the entries in memory (deflated ones are deflated as they
 // are added, so memory holds them compressed) and writes the finished
@@ -82,7 +84,7 @@ class TZipFile : public TObject {
   const std::u16string& FileName(int32_t AIndex) const { return FileInfo(AIndex).FileName; }
   // Index of the entry named AName: an exact match first, else one that
   // differs only in the case of ASCII letters (package part names are
-  // compared so); -1 when none. With duplicate names the first entry wins.
+  // compared so); -1 when none.
   int32_t IndexOf(std::u16string_view AName) const;
   // A new read-only stream over the entry's uncompressed bytes, positioned
   // at 0, whose size is the declared size (checked as the top of this file

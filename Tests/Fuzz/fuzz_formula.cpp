@@ -7,8 +7,8 @@
 // bytes, compiling throws nothing but QELException (the encoder's own
 // reference-form exceptions), does not crash, hang, recurse without bound
 // or trip a sanitizer, and:
-//   - the error count rises by at most the tokenizer's error cap plus the
-//     encoder's few reports;
+//   - the error count rises by at most the FormulaErrors limit's count for
+//     the tokenizer and again for the encoder;
 //   - token code handed out walks cleanly: every id has a known size, the
 //     last token ends exactly at the size, and no list separator (240) is
 //     left in it;
@@ -25,6 +25,7 @@
 
 #include "FuzzCheck.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELEncodeFmla.h"
 #include "QEL/formula/QELEvaluateFmla.h"
@@ -123,7 +124,7 @@ void Compile(const std::u16string& AText, bool AStrict, bool AR1C1)
   } catch (const QELException&) {
     // Reference forms the encoder refuses.
   }
-  if (errors.GetErrorCount() > XLSFormulaMaxErrors + 8) Fail("error count not capped", Printable(AText));
+  if (errors.GetErrorCount() > 2 * QELLimit(TQELLimit::FormulaErrors)) Fail("error count not capped", Printable(AText));
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 256, u"levels"},
     {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1024, u"levels"},
     {TQELLimit::DecodedPixels, u"DecodedPixels", 100'000'000, kLimitsNone, u"pixels"},
+    {TQELLimit::FormulaErrors, u"FormulaErrors", 64, 65536, u"errors"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)
@@ -244,6 +245,32 @@ TEST(QELLimits, IniFilesBeyondTheLimitAreRefused)
   TIniFile ini(U16(path));
   EXPECT_EQ(ini.ReadString(u"s", u"key", u"").size(), 200u);
   EXPECT_TRUE(OnlyHit(TQELLimit::IniFileBytes, 0));
+}
+
+// Reports of dropped content go to the innermost report open on the
+// thread, each limit once per report; without a report they go nowhere.
+TEST(QELLimits, DropReportsReachTheInnermostReportOncePerLimit)
+{
+  QELLimitDropped(TQELLimit::XmlDepth, u"unheard");
+  std::vector<std::u16string> outer, inner;
+  {
+    TQELLimitDropReport a([&](TQELLimit ALimit, const std::u16string& AText) {
+      outer.push_back(std::u16string(QELLimitInfo(ALimit).Key) + u": " + AText);
+    });
+    QELLimitDropped(TQELLimit::XmlDepth, u"deep");
+    QELLimitDropped(TQELLimit::XmlDepth, u"deeper");
+    {
+      TQELLimitDropReport b([&](TQELLimit, const std::u16string& AText) { inner.push_back(AText); });
+      QELLimitDropped(TQELLimit::XmlDepth, u"inner deep");
+      QELLimitDropped(TQELLimit::PictureBytes, u"big");
+      EXPECT_EQ(b.Count(), 2);
+    }
+    QELLimitDropped(TQELLimit::PictureBytes, u"big again");
+    EXPECT_EQ(a.Count(), 2);
+  }
+  QELLimitDropped(TQELLimit::PictureBytes, u"unheard");
+  EXPECT_EQ(outer, (std::vector<std::u16string>{u"XmlDepth: deep", u"PictureBytes: big again"}));
+  EXPECT_EQ(inner, (std::vector<std::u16string>{u"inner deep", u"big"}));
 }
 
 }  // namespace

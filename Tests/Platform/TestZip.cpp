@@ -553,6 +553,34 @@ TEST(Zip, OverlappingEntriesAreRefused)
   }
 }
 
+// Two entries of one name (or of names equal but for the case of ASCII
+// letters): readers that pick the first and readers that pick the last
+// would see different documents, so the archive is refused.
+TEST(Zip, DuplicateEntryNamesAreRefused)
+{
+  struct TCase {
+    const char* First;
+    const char* Second;
+    const char* Error;  // nullptr: opens
+  };
+  const TCase cases[] = {
+      {"word/document.xml", "word/document.xml", "Invalid ZIP archive: two entries named \"word/document.xml\""},
+      {"word/document.xml", "WORD/Document.xml",
+       "Invalid ZIP archive: two entries named \"word/document.xml\" and \"WORD/Document.xml\""},
+      {"word/document.xml", "word/document.xml2", nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Second);
+    const std::string a = ZtLocal(c.First, "first"), b = ZtLocal(c.Second, "second");
+    const std::string cd = ZtCentral(c.First, "first", 0) + ZtCentral(c.Second, "second", uint32_t(a.size()));
+    const std::string bytes = a + b + cd + ZtEnd(2, uint32_t(cd.size()), uint32_t(a.size() + b.size()));
+    TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+    TZipFile zip;
+    EXPECT_EQ(ZtTry([&] { zip.Open(in, zmRead); }), c.Error ? c.Error : "");
+    EXPECT_EQ(zip.Mode(), c.Error ? zmClosed : zmRead);
+  }
+}
+
 TEST(Zip, EntryCountIsCapped)
 {
   std::vector<TZtEntry> entries;

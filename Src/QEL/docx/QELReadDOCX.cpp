@@ -3,12 +3,14 @@
 #include <string>
 
 #include "Platform/Crypto.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELStyles.h"
@@ -37,6 +39,10 @@ void TQELReadDOCX::LoadFromFile(const std::u16string& AFilename)
 
 void TQELReadDOCX::LoadFromStream(TStream& AStream)
 {
+  // Content a limit skips is said in the document's error collector.
+  TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
+    if (errors) errors->Message(AText);
+  });
   // A password-protected package is a compound file holding the encrypted
   // package: it is decrypted into memory and read from there.
   std::unique_ptr<TXLSEncryption> encrypted = XLSDecryptPackage(AStream, FPassword, FOnPassword, FCryptoResult);

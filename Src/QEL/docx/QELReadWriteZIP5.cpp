@@ -1,5 +1,6 @@
 #include "QEL/docx/QELReadWriteZIP5.h"
 
+#include <exception>
 #include <utility>
 
 #include "QEL/docx/QELZip5.h"
@@ -15,6 +16,21 @@ std::u16string ZipJoinName(const std::u16string& AFolderName, const std::u16stri
   return AFolderName.empty() ? AFilename : AFolderName + u"/" + AFilename;
 }
 
+// Whether a scan of local headers that stopped AEnd bytes into the archive
+// at AStart found every entry whole: it stopped at the end of the stream or
+// at a central directory record (the directory was cut off or damaged
+// after its start), not inside an entry or at bytes of no record.
+bool ZipScanEndsAtDirectory(TStream& AStream, int64_t AStart, int64_t AEnd)
+{
+  const int64_t size = AStream.GetSize() - AStart;
+  if (AEnd == size) return true;
+  if (AEnd > size - 4) return false;
+  uint8_t sig[4] = {0, 0, 0, 0};
+  AStream.SetPosition(AStart + AEnd);
+  if (AStream.Read(sig, 4) != 4) return false;
+  return sig[0] == 'P' && sig[1] == 'K' && sig[2] == 1 && sig[3] == 2;
+}
+
 }  // namespace
 
 TXLSZipArchiveIntfSystem::TXLSZipArchiveIntfSystem() : FZip(std::make_unique<TZipFile>()) {}
@@ -23,16 +39,42 @@ TXLSZipArchiveIntfSystem::~TXLSZipArchiveIntfSystem() = default;
 
 int32_t TXLSZipArchiveIntfSystem::Count()
 {
+  if (FRecovered) return FRecovered->Count();
   return FZip->FileCount();
 }
 
 void TXLSZipArchiveIntfSystem::LoadFromStream(TStream& Stream)
 {
-  FZip->Open(Stream, zmRead);
+  FRecovered.reset();
+  const int64_t start = Stream.GetPosition();
+  try {
+    FZip->Open(Stream, zmRead);
+  } catch (const EZipException&) {
+    // Limits raise EQELLimitError and are not retried. Only a scan of local
+    // headers, never another reading of a directory libzip refused, is
+    // taken instead; what stops a scan that found entries (a limit, a
+    // name found twice) is the error then.
+    const std::exception_ptr refused = std::current_exception();
+    auto own = std::make_unique<TXLSZipArchiveIntfXLS>();
+    try {
+      Stream.SetPosition(start);
+      own->LoadFromStream(Stream);
+    } catch (const EQELLimitError&) {
+      throw;
+    } catch (const QELException&) {
+      if (own->FZip->FHasBadEntries) throw;
+      std::rethrow_exception(refused);
+    }
+    if (!own->FZip->FHasBadEntries || own->Count() == 0 ||
+        !ZipScanEndsAtDirectory(Stream, start, own->FZip->FEndOfCentralDir.OffsetOfStartOfCentralDirectory))
+      std::rethrow_exception(refused);
+    FRecovered = std::move(own);
+  }
 }
 
 int32_t TXLSZipArchiveIntfSystem::Find(const std::u16string& Filename)
 {
+  if (FRecovered) return FRecovered->Find(Filename);
   return FZip->IndexOf(Filename);
 }
 
@@ -45,12 +87,13 @@ int32_t TXLSZipArchiveIntfSystem::IndexOrRaise(const std::u16string& Filename)
 
 std::unique_ptr<TStream> TXLSZipArchiveIntfSystem::OpenStream(const std::u16string& Filename)
 {
+  if (FRecovered) return FRecovered->OpenStream(Filename);
   return FZip->Read(IndexOrRaise(Filename));
 }
 
 std::unique_ptr<TStream> TXLSZipArchiveIntfSystem::ReadStream(const std::u16string& Filename)
 {
-  std::unique_ptr<TStream> entry = FZip->Read(IndexOrRaise(Filename));
+  std::unique_ptr<TStream> entry = FRecovered ? FRecovered->OpenStream(Filename) : FZip->Read(IndexOrRaise(Filename));
   auto copy = std::make_unique<TMemoryStream>();
   // The entry stream delivers exactly its declared size (already checked
   // against the ZIP limits) or raises. Up to kZipReadPresize the copy gets
@@ -120,6 +163,7 @@ void TXLSZipArchiveIntfSystem::Write(const std::u16string& FolderName, const std
 
 void TXLSZipArchiveIntfSystem::SaveToStream(TStream& Stream)
 {
+  FRecovered.reset();
   FZip->Open(Stream, zmWrite);
   FWriteStream = &Stream;
 }
@@ -130,6 +174,8 @@ void TXLSZipArchiveIntfSystem::Close()
   // at SaveToStream, so its first bytes are the first local header's
   // signature already; nothing before them is rewritten.
   FZip->Close();
+  if (FRecovered) FRecovered->Close();
+  FRecovered.reset();
 }
 
 std::unique_ptr<TXLSZipArchiveIntf> XLSCreateZipArchive(bool AUseAlternateZip)

@@ -66,6 +66,14 @@ class TXLSZipArchiveIntf : public TObject {
 // A written archive starts where the output stream stood at SaveToStream:
 // bytes before it are never touched, and Close leaves the stream positioned
 // after the archive.
+//
+// Damaged archives. When the platform archive refuses a stream that has no
+// end record, the library's own archive scans its local headers
+// (QEL/docx/QELZip5.h). When the scan finds entries and ends where the
+// central directory starts (an archive cut inside its directory: every
+// entry whole), they are read from it instead, under the same limits and
+// checks. Anything else the platform archive refuses (an archive cut inside
+// an entry among them) stays refused with its error.
 class TXLSZipArchiveIntfSystem : public TXLSZipArchiveIntf {
  public:
   TXLSZipArchiveIntfSystem();
@@ -87,6 +95,9 @@ class TXLSZipArchiveIntfSystem : public TXLSZipArchiveIntf {
   std::unique_ptr<TZipFile> FZip;
   std::u16string FCurrFilename;      // the entry name the next CloseStream adds
   TStream* FWriteStream = nullptr;   // the output stream (borrowed)
+  // Reading a damaged archive: the own archive's scan, which the reading
+  // operations go to instead of FZip (nil otherwise).
+  std::unique_ptr<TXLSZipArchiveIntf> FRecovered;
 
  private:
   int32_t IndexOrRaise(const std::u16string& Filename);

@@ -504,6 +504,7 @@ void TXLSZipArchive::OpenRead(TStream& AStream)
   FShared->Size = std::max<int64_t>(0, AStream.GetSize() - FShared->Base);
   FStream = &AStream;
   FOpenMode = xzomRead;
+  FHasBadEntries = false;
   ResetEnd();
   try {
     ReadDirectory();
@@ -724,7 +725,15 @@ void TXLSZipArchive::LoadLocalHeaders()
       }
     }
     f.FLocalFile = std::move(l);
-    FIndex.emplace(Zip5FoldAscii(f.GetName()), int32_t(i));
+    // Two entries whose names differ at most in the case of ASCII letters
+    // (Find can't tell them apart, and other readers would choose
+    // differently): the archive is refused.
+    const auto [known, added] = FIndex.emplace(Zip5FoldAscii(f.GetName()), int32_t(i));
+    if (!added) {
+      const std::u16string first = FItems[size_t(known->second)]->GetName();
+      throw EZipException(u"Invalid ZIP archive: two entries named " + Zip5Quoted(first) +
+                          (first == f.GetName() ? std::u16string() : u" and " + Zip5Quoted(f.GetName())));
+    }
   }
 }
 

@@ -11,7 +11,9 @@
 // off); entries whose sizes follow their data in a descriptor are measured
 // by inflating them (deflated) or by the first descriptor whose size matches
 // the distance from the data (stored). Archive positions are counted from
-// the stream's position at OpenRead.
+// the stream's position at OpenRead. An archive holding two entries whose
+// names differ at most in the case of ASCII letters is refused: Find could
+// not tell them apart, and other readers would choose differently.
 //
 // Untrusted archives. Every header, descriptor and scan step is checked
 // against the bytes that are there; nothing is allocated by a size an
@@ -199,7 +201,8 @@ class TXLSZipArchive : public TObject {
   // Opens a file (owned, closed by Close) or a caller's stream for reading
   // and reads its directory. "File is not a valid ZIP file" when the central
   // directory can't be read, "Unknown zip file" when an entry's local
-  // header is missing; a stream with neither end record nor local headers
+  // header is missing, "Invalid ZIP archive: two entries named ..." for a
+  // name found twice; a stream with neither end record nor local headers
   // opens as an empty archive.
   void OpenRead(const std::u16string& AFilename);
   void OpenRead(TStream& AStream);

@@ -301,7 +301,7 @@ void TQELHtmlDOM::BeginTag()
   const bool isVoid = DomIsVoidTag(rawTag);
   if (FSkipDepth > 0 || int32_t(FStack.size()) > GetMaxDepth()) {
     // Past the depth cap no element is added; the text still is, at the cap.
-    if (FSkipDepth == 0) QELLimitHit(TQELLimit::XmlDepth);
+    if (FSkipDepth == 0) DepthLimitSkips(false);
     if (FHasText) AddText(Current(), DecodeRaw(FText.View()));
     if (isVoid || IsEmptyElement()) FIgnoreEmptyEnd = IsEmptyElement();
     else ++FSkipDepth;

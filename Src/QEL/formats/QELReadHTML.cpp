@@ -6,6 +6,7 @@
 
 #include "Platform/Files.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/StringList.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -14,6 +15,7 @@
 #include "QEL/formats/QELHtmlDOM.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
@@ -471,6 +473,10 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
 {
   if (!FDoc || !FParas) throw QELException(u"No document to import into");
   FBodyParas = FParas;
+  // Content a limit skips is said in the document's error collector.
+  TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
+    if (errors) errors->Message(AText);
+  });
   // Script text is no content, and its "<" would make tags of it.
   const std::string bytes = RhStripScripts(RhReadAll(AStream));
   TReadOnlyMemoryStream ms(bytes.data(), int64_t(bytes.size()));

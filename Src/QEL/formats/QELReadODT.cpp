@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELPAP.h"
 
 namespace {
@@ -84,6 +86,10 @@ void TQELReadODT::LoadFromFile(const std::u16string& AFilename)
 void TQELReadODT::LoadFromStream(TStream& AStream)
 {
   FDoc->Clear();
+  // Content a limit skips is said in the document's error collector.
+  TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
+    if (errors) errors->Message(AText);
+  });
   FDoc->BeginUpdate();
   try {
     FSpaceBudget = MaxSpacesPerDocument;

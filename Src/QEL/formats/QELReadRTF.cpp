@@ -10,6 +10,7 @@
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
@@ -148,6 +149,10 @@ void TQELReadRTF::LoadFromStream(TStream& AStream, bool /*AAppend*/) { LoadFromS
 void TQELReadRTF::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*AAppend*/)
 {
   if (!FDoc) throw QELException(u"No document to import into");
+  // Content a limit skips is said in the document's error collector.
+  TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
+    if (errors) errors->Message(AText);
+  });
   FDoc->BeginUpdate();
   FParas = nullptr;
   try {

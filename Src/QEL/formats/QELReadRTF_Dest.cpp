@@ -174,7 +174,11 @@ void TRtfDestStream::ParseChar(TRtfRIS& ARis, uint8_t& AByte)
 {
   // The data is never larger than the input, and never beyond the picture limit.
   if (FStream->GetSize() >= QELLimit(TQELLimit::PictureBytes)) {
-    if (!FOverLimit) QELLimitHit(TQELLimit::PictureBytes);
+    if (!FOverLimit) {
+      QELLimitHit(TQELLimit::PictureBytes);
+      QELLimitDropped(TQELLimit::PictureBytes, u"Pictures larger than " + IntToStr(QELLimit(TQELLimit::PictureBytes)) +
+                                                   u" bytes were left out (limit PictureBytes)");
+    }
     FOverLimit = true;
     return;
   }

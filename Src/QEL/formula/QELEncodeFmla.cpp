@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELFormulaTypes.h"
 #include "QEL/formula/QELTabulon.h"
@@ -180,7 +181,7 @@ void TXLSFormulaEncoder::Output(size_t AOffset)
     if (found == 2 && IsRefLike(last[0]) && IsRefLike(last[1])) {
       FBuffer[AOffset + kAttrSlot] = 16;
     } else {
-      if (FManager && FManager->GetErrors()) FManager->GetErrors()->Error(u"", 4018);
+      Report(u"", 4018);
       return;
     }
   }
@@ -226,9 +227,19 @@ void TXLSFormulaEncoder::CloseLevel()
 
 void TXLSFormulaEncoder::StopWalk()
 {
-  if (FManager && FManager->GetErrors())
-    FManager->GetErrors()->Error(FTokens ? FTokens->GetFormula() : std::u16string(), 4006);
+  Report(FTokens ? FTokens->GetFormula() : std::u16string(), 4006);
   FDone = true;
+}
+
+void TXLSFormulaEncoder::Report(const std::u16string& AText, int32_t ACode)
+{
+  if (FDone) return;
+  if (++FErrorCount > QELLimit(TQELLimit::FormulaErrors)) {
+    QELLimitHit(TQELLimit::FormulaErrors);
+    FDone = true;
+    return;
+  }
+  if (FManager && FManager->GetErrors()) FManager->GetErrors()->Error(AText, ACode);
 }
 
 void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
@@ -324,7 +335,7 @@ int32_t TXLSFormulaEncoder::HandleReference(int32_t AIndex)
       const std::u16string& nm = FTokens->Items(ti).vStr;
       AIdx = FManager ? FManager->FindBookmark(nm) : 0;
       if (AIdx < 0) {
-        if (FManager && FManager->GetErrors()) FManager->GetErrors()->Error(nm, 4016);
+        Report(nm, 4016);
         lookupFailed = true;
       }
     };
@@ -447,6 +458,7 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
   FAttrCount = 0;
   FPrevToken = xttNone;
   FDone = false;
+  FErrorCount = 0;
 
   const int32_t count = ATokens.Count();
   for (int32_t i = 0; i < count && !FDone; ++i) {
@@ -513,7 +525,7 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
         if (!FPStack.empty() && FPStack.back().Id == 128) {
           TLevel& level = FPStack.back();
           if (level.Rows <= 0 || level.Cols % level.Rows != 0) {
-            if (FManager && FManager->GetErrors()) FManager->GetErrors()->Error(u"", 4022);
+            Report(u"", 4022);
             // The counts stay as counted (the shape is not usable).
             uint8_t* p = FBuffer.data() + level.Offset + kAttrSlot + 1;
             EncPut16(p, uint16_t(level.Cols > 0xFFFF ? 0xFFFF : level.Cols));

@@ -111,7 +111,8 @@ bool XLSEncodeFormula(TXc12Manager* AManager, const std::u16string& AFormula, PX
 
 // The operator-precedence converter from tokens to token code. One encoder
 // may encode any number of token lists in turn; it never recurses per
-// token.
+// token. After the FormulaErrors limit's count of errors in one list (see
+// Platform/QELLimits.h) it stops reading the list and reports no more.
 class TXLSFormulaEncoder : public TObject {
  public:
   explicit TXLSFormulaEncoder(TXc12Manager* AManager);
@@ -158,6 +159,9 @@ class TXLSFormulaEncoder : public TObject {
   int32_t HandleReference(int32_t AIndex);
   void HandleFunction(int32_t AIndex);
   void StopWalk();
+  // Reports an error to the context's collector, or stops the walk once
+  // the list has had its share of errors.
+  void Report(const std::u16string& AText, int32_t ACode);
   size_t TokenSizeAt(size_t AOffset) const;
   static int32_t Precedence(uint8_t AId);
   static bool IsRefLike(uint8_t AId);
@@ -176,4 +180,5 @@ class TXLSFormulaEncoder : public TObject {
   int32_t FRow = 0;
   bool FStopOnError = true;
   bool FDone = false;
+  int64_t FErrorCount = 0;  // errors reported for the list being encoded
 };

@@ -238,7 +238,8 @@ class TXLSTokenizer::TScanner {
   void Error(int32_t ACode)
   {
     if (FStopped) return;
-    if (++FErrorCount > XLSFormulaMaxErrors) {
+    if (++FErrorCount > FMaxErrors) {
+      QELLimitHit(TQELLimit::FormulaErrors);
       FStopped = true;
       return;
     }
@@ -980,7 +981,8 @@ class TXLSTokenizer::TScanner {
   size_t P = 0;
   int32_t FDepth = 0;
   const int64_t FMaxDepth = QELLimit(TQELLimit::FormulaNesting);
-  int32_t FErrorCount = 0;
+  const int64_t FMaxErrors = QELLimit(TQELLimit::FormulaErrors);
+  int64_t FErrorCount = 0;
   bool FStopped = false;
   std::vector<size_t> FSheetEnd;
   std::vector<uint32_t> FColons;

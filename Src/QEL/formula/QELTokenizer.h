@@ -17,8 +17,9 @@
 // default, see Platform/QELLimits.h; deeper: 4006
 // and the text is not read further); infix chains and argument lists are
 // read in loops, never by recursion per token; a string or name longer than
-// 65535 code units is refused with 4006; and after XLSFormulaMaxErrors
-// errors in one text the tokenizer stops reading it.
+// 65535 code units is refused with 4006; and after the FormulaErrors
+// limit's count of errors in one text (64 by default) the tokenizer stops
+// reading it.
 #pragma once
 
 #include <cstdint>
@@ -112,8 +113,6 @@ struct TXLSTokenPos {
   uint16_t P2 = 0;
 };
 
-// The number of errors after which the tokenizer stops reading a text.
-inline constexpr int32_t XLSFormulaMaxErrors = 64;
 // The longest string constant or name (code units).
 inline constexpr size_t XLSFormulaMaxStringLength = 65535;
 

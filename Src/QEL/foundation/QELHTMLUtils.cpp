@@ -49,6 +49,10 @@ bool AcceptFile(const std::u16string& ACanonical)
   if (size < 0) return false;
   if (size > QELLimit(TQELLimit::HtmlReferencedFileBytes)) {
     QELLimitHit(TQELLimit::HtmlReferencedFileBytes);
+    QELLimitDropped(TQELLimit::HtmlReferencedFileBytes,
+                    u"Files the page refers to that are larger than " +
+                        IntToStr(QELLimit(TQELLimit::HtmlReferencedFileBytes)) +
+                        u" bytes were not read (limit HtmlReferencedFileBytes)");
     return false;
   }
   return true;

@@ -260,7 +260,7 @@ void TXPGReader::BeginTag() {
   // The tokenizer caps depth already; this keeps the reader's own stack
   // bounded whatever tokenizer settings a caller chose.
   if (FStack.size() >= size_t(GetMaxDepth())) {
-    QELLimitHit(TQELLimit::XmlDepth);
+    DepthLimitSkips();
     ReportTooDeep();
     FSkipDepth = 1;
     return;

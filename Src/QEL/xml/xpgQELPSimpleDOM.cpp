@@ -511,7 +511,7 @@ int64_t TXpgSimpleDOM::LoadFromStreamHtml(TStream& AStream) {
 void TXpgSimpleDOM::BeginTag() {
   if (FSkipDepth > 0 || int32_t(FStack.size()) > GetMaxDepth()) {
     // Only HTML gets here beyond the cap (the tokenizer skips deep XML).
-    if (FSkipDepth == 0) QELLimitHit(TQELLimit::XmlDepth);
+    if (FSkipDepth == 0) DepthLimitSkips();
     ++FSkipDepth;
     return;
   }

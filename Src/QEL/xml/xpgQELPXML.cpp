@@ -1324,7 +1324,7 @@ char* TXpgXmlScanner::XmlStartTag(char* P) {
     // Beyond the depth cap: the element and everything in it is skipped
     // (its end tag is still matched).
     if (R.FDepth == R.FMaxDepth) {
-      QELLimitHit(TQELLimit::XmlDepth);
+      R.DepthLimitSkips();
       R.Warning(u"Elements nested deeper than " + XmlIntToStr(R.FMaxDepth) + u" levels skipped");
     }
     if (!empty) {
@@ -1799,6 +1799,13 @@ int32_t TXpgReadXML::NameHashA(std::u16string_view NS) const {
 void TXpgReadXML::MakeLowercase(TXpgXMLString& ARange) {
   for (char* p = ARange.pStart; p < ARange.pEnd; ++p)
     if (*p >= 'A' && *p <= 'Z') *p = char(*p + 32);
+}
+
+void TXpgReadXML::DepthLimitSkips(bool AWithText) const {
+  QELLimitHit(TQELLimit::XmlDepth);
+  QELLimitDropped(TQELLimit::XmlDepth, u"Elements nested deeper than " + XmlIntToStr(FMaxDepth) + u" levels were " +
+                                           (AWithText ? u"skipped with their text" : u"dropped, their text kept") +
+                                           u" (limit XmlDepth)");
 }
 
 void TXpgReadXML::Warning(const std::u16string& AText) {

@@ -40,7 +40,8 @@
 // Hostile input: every scan is bounded by the buffer; element depth is
 // capped (the limit XmlDepth of Platform/QELLimits.h, or SetMaxDepth; deeper
 // elements are reported through the warning event, counted as a hit of
-// XmlDepth and skipped with all their content, no events for them); a document
+// XmlDepth, reported to the thread's drop report of Platform/QELLimits.h and
+// skipped with all their content, no events for them); a document
 // cut off inside a tag, comment, CDATA section, DOCTYPE or with open
 // elements at the end raises "Unexcpected end of file in XML" after the
 // events before the cut have been delivered. Memory is linear in the input
@@ -216,6 +217,11 @@ class TXpgReadXML : public TObject {
  protected:
   // Reports a non-fatal problem (prefixes "Row %d: ").
   void Warning(const std::u16string& AText);
+  // Elements are skipped beyond the depth cap (AWithText: their text too):
+  // counts a hit of XmlDepth and reports the loss to the drop report open
+  // on this thread (see Platform/QELLimits.h), which hands it to the
+  // document being read.
+  void DepthLimitSkips(bool AWithText = true) const;
   // Set by LoadFromString-like callers whose bytes are UTF-8 already
   // whatever the declaration says.
   bool FIgnoreDeclaredEncoding = false;

@@ -394,11 +394,15 @@ TEST_F(DocxReaderFixture, HostilePackagesGiveClearErrorsAndLeaveTheDocument)
   const std::string noDocument = opctest::MakeZip({{"[Content_Types].xml", opctest::ContentTypesXml()}});
   EXPECT_THROW(Load(noDocument), QELException);
   const std::string good = MakeDocx(ReaderP(ReaderR("t")));
-  for (size_t cut : {good.size() / 4, good.size() / 2, good.size() - 22}) {
+  for (size_t cut : {good.size() / 4, good.size() / 2}) {
     Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
     const std::string part = good.substr(0, cut);
     EXPECT_THROW(Load(part), QELException) << cut;
   }
+  // Cut off its end record, every entry whole: read from the local headers.
+  Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+  EXPECT_NO_THROW(Load(good.substr(0, good.size() - 22)));
+  EXPECT_EQ(Doc->GetFileText().substr(0, 1), u"t");
   Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
   EXPECT_THROW(Load(MakeDocx("<w:p><w:r><w:t>unclosed")), QELException);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DocxReaderTestSupport.h"
+#include "LimitTestSupport.h"
 #include "Platform/QELLimits.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "TestSupport.h"
@@ -81,9 +82,14 @@ TEST(DocxReaderHostile, TruncationAtManyOffsets)
 {
   const std::string good = HostileRichPackage();
   ASSERT_TRUE(HostileLoads(good));
-  // Every cut removes the central directory at the end: always an error.
+  // Every cut removes the end record. One inside an entry is an error; one
+  // inside the central directory leaves every entry whole, and the package
+  // loads from its local headers.
+  const size_t directory = good.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(directory, std::string::npos);
   const size_t step = std::max<size_t>(1, good.size() / 97);
-  for (size_t cut = 0; cut < good.size(); cut += step) EXPECT_FALSE(HostileLoads(good.substr(0, cut))) << cut;
+  for (size_t cut = 0; cut < good.size(); cut += step)
+    EXPECT_EQ(HostileLoads(good.substr(0, cut)), cut >= directory) << cut;
   // Flipped bytes inside the entries: an error or a load, nothing else.
   for (size_t at = 30; at + 1 < good.size(); at += step) {
     std::string bad = good;
@@ -157,6 +163,36 @@ TEST(DocxReaderHostile, DeepXmlAndRelationshipCycles)
       {opctest::Rel("rIdSelf", docxtest::kRelBase + "officeDocument", "document.xml")});
   std::string detail;
   EXPECT_TRUE(HostileLoads(cyc, detail)) << detail;
+}
+
+// Content nested deeper than the depth limit is skipped, and the document's
+// error collector says so once; the rest of the body is read.
+TEST(DocxReaderHostile, ContentBeyondTheDepthLimitIsReported)
+{
+  qeltest::TLimitGuard guard;
+  std::string deep = "<w:p><w:r><w:t>kept</w:t></w:r></w:p>";
+  for (int i = 0; i < 300; ++i) deep += "<w:sdt><w:sdtContent>";
+  deep += "<w:p><w:r><w:t>lost</w:t></w:r></w:p>";
+  for (int i = 0; i < 300; ++i) deep += "</w:sdtContent></w:sdt>";
+  deep += "<w:p><w:r><w:t>after</w:t></w:r></w:p>";
+  for (const bool tooDeep : {true, false}) {
+    SCOPED_TRACE(tooDeep);
+    TQELErrorManager errors;
+    const std::u16string text =
+        docxtest::LoadDocx(errors, MakeDocx(tooDeep ? deep : "<w:p><w:r><w:t>kept</w:t></w:r></w:p>"))->GetFileText();
+    EXPECT_NE(text.find(u"kept"), std::u16string::npos);
+    TStringList said;
+    errors.GetMessages(said);
+    if (!tooDeep) {
+      EXPECT_EQ(said.Count(), 0);
+      continue;
+    }
+    EXPECT_EQ(text.find(u"lost"), std::u16string::npos);
+    EXPECT_NE(text.find(u"after"), std::u16string::npos);
+    ASSERT_EQ(said.Count(), 1);
+    EXPECT_EQ(U8(said[0]), "Elements nested deeper than 512 levels were skipped with their text (limit XmlDepth)");
+    EXPECT_GE(QELLimitSettings().Hits(TQELLimit::XmlDepth), 1u);
+  }
 }
 
 TEST(DocxReaderHostile, ExternalEntitiesAreNeverResolved)

@@ -328,7 +328,8 @@ TEST(OPCDocx, MalformedFilesGiveClearErrors)
     const char* File;
     const char* Error;
   } cases[] = {
-      {"docx/package/poi-truncated62886.docx", "Invalid ZIP archive: Not a zip archive"},
+      // No central directory, every entry whole: read from the local headers.
+      {"docx/package/poi-truncated62886.docx", ""},
       {"docx/package/poi-clusterfuzz-POIXWPFFuzzer-5313273089884160.docx", "Invalid ZIP archive: Not a zip archive"},
       {"corpus/malformed/tika-testWORD_truncated.docx", "Invalid ZIP archive: Not a zip archive"},
       {"corpus/malformed/tika-testODTnotaZipFile.odt", "Invalid ZIP archive: Not a zip archive"},

@@ -151,6 +151,15 @@ TEST(Zip5Hostile, DamagedArchives)
          return BuildRaw({e});
        },
        "ZIP entry \"a.bin\" is encrypted"},
+      // Readers that take the first and readers that take the last of two
+      // entries of one name would see different content.
+      {"two entries of one name", [&] { return BuildRaw({Stored("a.xml", "1"), Stored("a.xml", "2")}); },
+       "Invalid ZIP archive: two entries named \"a.xml\""},
+      {"two names equal but for case", [&] { return BuildRaw({Stored("a.xml", "1"), Deflated("A.XML", text)}); },
+       "Invalid ZIP archive: two entries named \"a.xml\" and \"A.XML\""},
+      {"two entries of one name, no directory",
+       [&] { return BuildRaw({Stored("a.xml", "1"), Stored("a.xml", "2")}, {false, "", ""}); },
+       "Invalid ZIP archive: two entries named \"a.xml\""},
   };
   for (const TCase& c : cases) EXPECT_EQ(Zip5HostileRead(c.Make()), c.Error) << c.What;
 }
@@ -214,8 +223,11 @@ TEST(Zip5Hostile, Bombs)
   }
 }
 
-// Entries whose data overlap each count their full size to the total.
-TEST(Zip5Hostile, OverlappingEntriesCountToTheTotal)
+// Directory records that all point at one local header: the entries'
+// data overlap, and each would count its full size. The names come from the
+// local headers, so the archive holds one name ten times and is refused
+// before any byte is inflated.
+TEST(Zip5Hostile, OverlappingEntriesAreRefusedAsDuplicates)
 {
   const std::string data(300000, 'o');
   std::vector<zip5test::TRawEntry> entries;
@@ -238,8 +250,8 @@ TEST(Zip5Hostile, OverlappingEntriesCountToTheTotal)
       s.ReadRemaining();
     }
   });
-  EXPECT_EQ(error, "ZIP archive expands to more than 1000000 bytes (at entry \"part0.xml\")");
-  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::ZipTotalBytes));
+  EXPECT_EQ(error, "Invalid ZIP archive: two entries named \"part0.xml\"");
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::ZipTotalBytes, 0));
 }
 
 TEST(Zip5Hostile, EntryCountLimit)

@@ -11,6 +11,7 @@
 #include "PackageTestSupport.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "TestZip5Support.h"
 
 namespace {
 
@@ -95,6 +96,58 @@ TEST(ZipArchiveIntf, CloseNeverTouchesBytesBeforeTheArchive)
     EXPECT_EQ(all.substr(0, prefix.size()), prefix);
     EXPECT_EQ(all.substr(prefix.size(), 4), std::string("PK\x03\x04", 4));
     EXPECT_EQ(out.GetPosition(), out.GetSize());
+  }
+}
+
+// An archive cut inside its central directory has no end record, and libzip
+// refuses it; its entries are all there, and the own archive's scan of the
+// local headers reads them. What has no local header at all, and an archive
+// whose scan finds a name twice, stay refused.
+TEST(ZipArchiveIntf, ArchiveCutInItsDirectoryIsReadByTheScan)
+{
+  const opctest::TEntries entries = {{"[Content_Types].xml", "<Types/>"},
+                                     {"word/document.xml", std::string(3000, 'd')},
+                                     {"word/media/image1.png", std::string(700, '\x01')}};
+  const std::string whole = MakeZip(entries);
+  const size_t directory = whole.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(directory, std::string::npos);
+  for (const size_t cut : {directory, directory + 30, whole.size() - 23}) {
+    SCOPED_TRACE(cut);
+    const std::string bytes = whole.substr(0, cut);
+    TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+    TXLSZipArchiveIntfSystem zip;
+    ASSERT_EQ(ErrorOf([&] { zip.LoadFromStream(in); }), "");
+    ASSERT_EQ(zip.Count(), 3);
+    for (const auto& [name, data] : entries) {
+      EXPECT_GE(zip.Find(U16(name)), 0) << name;
+      EXPECT_EQ(zip.ReadStream(U16(name))->ReadRemaining(), data) << name;
+      EXPECT_EQ(zip.OpenStream(U16(name))->ReadRemaining(), data) << name;
+    }
+    EXPECT_EQ(zip.Find(u"WORD/DOCUMENT.XML"), 1);
+    EXPECT_EQ(ErrorOf([&] { zip.ReadStream(u"missing.xml"); }), "Can not find file missing.xml in ZIP");
+  }
+
+  // Cut inside an entry, or no archive at all: libzip's error.
+  for (const std::string& bytes : {whole.substr(0, directory - 100), std::string(400, 'x')}) {
+    TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+    TXLSZipArchiveIntfSystem zip;
+    EXPECT_EQ(ErrorOf([&] { zip.LoadFromStream(in); }), "Invalid ZIP archive: Not a zip archive");
+  }
+}
+
+// Two entries of one name: refused whether the directory is there or the
+// scan finds them.
+TEST(ZipArchiveIntf, DuplicateNamesAreRefused)
+{
+  using zip5test::Stored;
+  for (const bool directory : {true, false}) {
+    SCOPED_TRACE(directory);
+    const std::string bytes = zip5test::BuildRaw(
+        {Stored("word/document.xml", "first"), Stored("word/document.xml", "second")}, {directory, "", ""});
+    TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+    TXLSZipArchiveIntfSystem zip;
+    EXPECT_EQ(ErrorOf([&] { zip.LoadFromStream(in); }),
+              "Invalid ZIP archive: two entries named \"word/document.xml\"");
   }
 }
 

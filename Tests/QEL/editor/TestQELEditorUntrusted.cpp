@@ -129,7 +129,7 @@ TEST(EngUntrusted, DamagedFilesGiveAClearErrorWithBoundedMemory)
   };
   const Case cases[] = {
       {"tika-testWORD_truncated.docx", false},
-      {"poi-truncated62886.docx", false},
+      {"poi-truncated62886.docx", true},  // no central directory, every entry whole
       {"poi-clusterfuzz-POIXWPFFuzzer-5313273089884160.docx", false},
       {"poi-stress025.docx", false},  // a sound package without a document part
       {"tika-testODTnotaZipFile.odt", false},

@@ -154,7 +154,10 @@ TEST_F(HyperlinkDialog, EditingTheLinkAtTheCaretChangesOnlyItsAddress)
   EXPECT_EQ(XPath(Rels, "//*[local-name()='Relationship'][@Id='" + id + "']/@Target"), "https://new.example/");
 }
 
-TEST_F(HyperlinkDialog, AMillionCharacterDisplayTextStaysBounded)
+// A display text of a million characters: the form paints within its own
+// size, and the whole text becomes one link before the old text, saved with
+// its address.
+TEST_F(HyperlinkDialog, AMillionCharacterDisplayTextBecomesOneWholeLink)
 {
   PlaceCaret(0, 1);
   const std::u16string huge(1000000, u'x');
@@ -163,13 +166,21 @@ TEST_F(HyperlinkDialog, AMillionCharacterDisplayTextStaysBounded)
     auto* ed = Ctl<TEdit>(f, u"edText");
     ed->SetFocus();
     ed->SetSelText(huge);
+    EXPECT_EQ(ed->GetText().size(), huge.size());
     Retype(f, u"edAddress", u"https://example.org/");
-    f.RenderSurface();
+    const TQELLinuxDC& surface = f.RenderSurface();
+    EXPECT_EQ(surface.GetWidth(), f.GetWidth());
+    EXPECT_EQ(surface.GetHeight(), f.GetHeight());
     TQELTestDriver::Click(f, u"btnOK");
   });
   TfrmQELHyperlink dlg;
   ASSERT_TRUE(dlg.Execute(Main()));
-  EXPECT_EQ(Para(0)->TextLength(), int32_t(huge.size() + 17));
+  EXPECT_EQ(Main()->GetPlainText(), huge + u"Hello brave world");
+  Save();
+  EXPECT_EQ(XPath(Doc, "count(" + Path("hyperlink") + ")"), "1");
+  EXPECT_EQ(XPath(Doc, "string-length(normalize-space(" + Path("hyperlink") + "))"), "1000000");
+  const std::string id = XPath(Doc, Path("hyperlink") + "/@*[local-name()='id']");
+  EXPECT_EQ(XPath(Rels, "//*[local-name()='Relationship'][@Id='" + id + "']/@Target"), "https://example.org/");
 }
 
 // ---- Bookmarks ----------------------------------------------------------------------------------

@@ -272,6 +272,40 @@ TEST_F(ReadRtf, TableDepthIsLimited)
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfTableDepth));
 }
 
+// A picture beyond the PictureBytes limit is left out, the text around it
+// read, and the document's error collector says so once; within the limit
+// the picture is there and nothing is said.
+TEST_F(ReadRtf, PicturesBeyondTheLimitAreLeftOutAndSaidSo)
+{
+  const std::string png = qeltest::ReadFile(qeltest::DataPath("images/sample.png"));
+  std::string hex;
+  for (unsigned char c : png) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
+  const std::string rtf = "{\\rtf1 a{\\pict\\pngblip " + hex + "}b{\\pict\\pngblip " + hex + "}c}";
+  auto graphics = [&] {
+    int n = 0;
+    for (int32_t i = 0; i < Para(0)->Count(); ++i) n += Para(0)->GetItems(i)->Type_() == acrtGraphic;
+    return n;
+  };
+  for (const bool over : {true, false}) {
+    SCOPED_TRACE(over);
+    qeltest::TLimitGuard guard(TQELLimit::PictureBytes, int64_t(png.size()) - (over ? 1 : 0));
+    Errors.Clear();
+    Load(rtf);
+    EXPECT_EQ(graphics(), over ? 0 : 2);
+    TStringList said;
+    Errors.GetMessages(said);
+    ASSERT_EQ(said.Count(), over ? 1 : 0);
+    if (over) {
+      EXPECT_EQ(said[0], u"Pictures larger than " + IntToStr(int64_t(png.size()) - 1) +
+                             u" bytes were left out (limit PictureBytes)");
+    }
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::PictureBytes, over ? 2 : 0));
+  }
+}
+
 TEST_F(ReadRtf, TruncationsNeverCrash)
 {
   const std::string rtf =

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LimitTestSupport.h"
 #include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -570,16 +571,31 @@ TEST(ReadHTML, HostileTablesLoadWithCaps)
   }
 }
 
-TEST(ReadHTML, DeepNestingLoads)
+// Nesting beyond the depth limit: the elements past it are dropped (one hit
+// of XmlDepth), their text is kept, and the document's error collector says
+// what was dropped.
+TEST(ReadHTML, DeepNestingLoadsItsTextAndSaysWhatWasDropped)
 {
   for (const char* tag : {"div", "table"}) {
     SCOPED_TRACE(tag);
-    std::string html = "<html><body>";
+    qeltest::TLimitGuard guard;
+    std::string html = "<html><body><p>top</p>";
     for (int i = 0; i < 100000; ++i) html += std::string("<") + tag + ">";
     html += "deep";
     HrDoc d;
-    EXPECT_NO_THROW(d.Load(html));
+    ASSERT_NO_THROW(d.Load(html));
+    EXPECT_NE(d.Text().find(u"top"), std::u16string::npos);
+    EXPECT_NE(d.Text().find(u"deep"), std::u16string::npos);
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::XmlDepth));
+    TStringList said;
+    d.Errors.GetMessages(said);
+    ASSERT_EQ(said.Count(), 1);
+    EXPECT_EQ(U8(said[0]), "Elements nested deeper than 512 levels were dropped, their text kept (limit XmlDepth)");
   }
+  // Within the limit nothing is said.
+  HrDoc d;
+  d.Load("<html><body><div><div><p>x</p></div></div></body></html>");
+  EXPECT_EQ(d.Errors.GetText().Count(), 0);
 }
 
 TEST(ReadHTML, FragmentsAndAppending)

@@ -522,9 +522,21 @@ TEST(ReadODT, HostileNestingAndSpacesStayBounded)
   deep += "deep";
   for (int i = 0; i < 5000; ++i) deep += "</text:span>";
   deep += "</text:p><text:p>after</text:p>";
-  const std::string deepText = OdtLoadText("", deep);
+  OdtLoaded skipped;
+  OdtLoadBytes(skipped, OdtPackageOf("", deep));
+  const std::string deepText = OdtDocText(skipped.Doc);
   EXPECT_EQ(deepText.rfind("top", 0), 0u);
   EXPECT_EQ(deepText.find("deep"), std::string::npos);
+  EXPECT_NE(deepText.find("after"), std::string::npos);
+  // The loss is said once in the document's error collector.
+  TStringList said;
+  skipped.Errors.GetMessages(said);
+  ASSERT_EQ(said.Count(), 1);
+  EXPECT_EQ(U8(said[0]), "Elements nested deeper than " + std::to_string(TQELODT::MaxDepth) +
+                             " levels were skipped with their text (limit XmlDepth)");
+  OdtLoaded whole;
+  OdtLoadBytes(whole, OdtPackageOf("", "<text:p>top<text:span>kept</text:span></text:p>"));
+  EXPECT_EQ(whole.Errors.GetText().Count(), 0);
 
   // Lists and sections nested deep, each level with a paragraph.
   std::string lists;

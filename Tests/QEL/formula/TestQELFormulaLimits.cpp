@@ -64,3 +64,33 @@ TEST(FormulaLimits, CeilingStaysWithinTheStack)
   }
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaNesting, 0));
 }
+
+// A long run of list separators between plain values makes one union error
+// per separator in the encoder (and a tokenizer error per unreadable
+// character): each pass stops after the FormulaErrors limit's count, and
+// only that limit is hit.
+TEST(FormulaLimits, ErrorsBeyondTheLimitStopTheText)
+{
+  qeltest::TLimitGuard guard(TQELLimit::FormulaErrors, 8);
+  const std::u16string commas = u"z" + std::u16string(5000, u',') + u"2" + std::u16string(5000, u',') + u"2";
+  for (const std::u16string& text : {commas, std::u16string(5000, u'#')}) {
+    TXLSErrorManager errors;
+    TXc12Manager manager(&errors);
+    PXLSPtgs code;
+    int32_t size = 0;
+    QELLimitSettings().ResetHits();
+    EXPECT_FALSE(XLSEncodeFormula(&manager, text, code, size, true));
+    EXPECT_GE(errors.GetErrorCount(), 1);
+    EXPECT_LE(errors.GetErrorCount(), 8);
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaErrors));
+  }
+  // At the limit every error is still reported.
+  TXLSErrorManager errors;
+  TXc12Manager manager(&errors);
+  PXLSPtgs code;
+  int32_t size = 0;
+  QELLimitSettings().ResetHits();
+  EXPECT_FALSE(XLSEncodeFormula(&manager, u"z,,,,,,,,2", code, size, true));
+  EXPECT_EQ(errors.GetErrorCount(), 8);
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaErrors, 0));
+}

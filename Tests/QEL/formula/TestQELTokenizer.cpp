@@ -208,7 +208,7 @@ TEST(XLSTokenizer, HostileTextStaysBounded)
 
   // Many unreadable characters: the error count is capped.
   const TokRun junk = TokParse(std::u16string(100000, u'#'));
-  EXPECT_LE(junk.Codes.size(), size_t(XLSFormulaMaxErrors));
+  EXPECT_LE(junk.Codes.size(), size_t(QELLimit(TQELLimit::FormulaErrors)));
 
   // Strings and names over 65535 code units are refused.
   EXPECT_EQ(TokParse(u"\"" + std::u16string(70000, u'a') + u"\"").Codes, std::vector<int32_t>{4006});

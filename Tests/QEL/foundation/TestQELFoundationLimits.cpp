@@ -73,9 +73,16 @@ TEST(FoundationLimits, HtmlReferencesToLargerFilesAreRefused)
   std::u16string path;
 
   TLimitGuard guard(TQELLimit::HtmlReferencedFileBytes, 99);
-  EXPECT_FALSE(HtmlFindFileOnDisk(html, u"img/pic.png", path));
+  std::u16string said;
+  {
+    TQELLimitDropReport dropped([&](TQELLimit, const std::u16string& AText) { said += AText; });
+    EXPECT_FALSE(HtmlFindFileOnDisk(html, u"img/pic.png", path));
+  }
   EXPECT_EQ(path, u"");
   EXPECT_TRUE(OnlyHit(TQELLimit::HtmlReferencedFileBytes));
+  // The reader loading the page hears that the file was left out.
+  EXPECT_EQ(said, u"Files the page refers to that are larger than 99 bytes were not read (limit "
+                  u"HtmlReferencedFileBytes)");
   // Refused for other reasons: no hit.
   EXPECT_FALSE(HtmlFindFileOnDisk(html, u"img/missing.png", path));
   EXPECT_FALSE(HtmlFindFileOnDisk(html, u"../index.html", path));

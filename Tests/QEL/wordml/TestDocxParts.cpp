@@ -3,6 +3,7 @@
 // and the note and comment items.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,11 +99,14 @@ TEST(DocxParts, PandocDocumentEqualsItsInputAfterCanonicalForm) {
   TPart part;
   part.Load(ReadFile(inPath));
   EXPECT_TRUE(part.Reports.empty()) << part.Reports.front();
-  const std::string outPath = TempDir() + "/w1-pandoc-written.xml";
+  const std::string dir = TempDir();
+  const std::string outPath = dir + "/w1-pandoc-written.xml";
   WriteFile(outPath, part.Save(strdtMain));
   const std::string norm = DataPath("docx/normalise.py");
+  // The canonical forms go to the test's own folder, never beside the
+  // fixture in the source tree.
   auto canonical = [&](const std::string& APath) {
-    const std::string tmp = APath + ".norm";
+    const std::string tmp = dir + "/" + std::filesystem::path(APath).filename().string() + ".norm";
     int rc = -1;
     RunCommand("python3 '" + norm + "' '" + APath + "' > '" + tmp + "'", &rc);
     EXPECT_EQ(rc, 0);
