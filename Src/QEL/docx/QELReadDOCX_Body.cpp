@@ -49,6 +49,16 @@ uint16_t BodyCnf(const W::TCT_Cnf* ACnf)
   return uint16_t(v & 0xFFFFu);
 }
 
+// A page-number or page-count instruction ("PAGE", " NUMPAGES \\* Arabic ").
+bool BodyIsPageField(const std::u16string& AInstr)
+{
+  const std::u16string t = Trim(AInstr);
+  size_t n = 0;
+  while (n < t.size() && t[n] > u' ') ++n;
+  const TQELSimpleFieldType kind = QELSimpleFieldTypeByName(t.substr(0, n));
+  return kind == asftPage || kind == asftNumpages;
+}
+
 std::u16string BodyIdText(int32_t AId)
 {
   return IntToStr(AId);
@@ -598,9 +608,23 @@ TQELCharRun* TQELReadDOCX::EndComplexField(TQELLogPara* APara)
       sel->FFirstPara = begin->GetParent() == runs ? APara : sel->FFirstPara;
     }
   }
+  if (!field || begin->GetParent() != runs) return end;
+  // Word writes page-number and page-count instructions with blanks around
+  // them (" PAGE "). Kept complex, such a field would print the number
+  // stored in the file on every page; as a simple field each page paints
+  // its own. A field inside another field's instruction stays as it is.
+  const std::u16string& given = field->GetInstrText();
+  const TQELComplexField* outer = FFieldsStack.empty() ? nullptr : FFieldsStack.back()->AsComplex();
+  const auto* outerSel = outer ? dynamic_cast<const TQELFieldSelectionImpl*>(outer->GetSelection()) : nullptr;
+  const bool inInstruction = outerSel && !outerSel->FFirstRun;
+  if (!given.empty() && given[0] == u' ' && !inInstruction && BodyIsPageField(given)) {
+    const std::u16string blanked = given;
+    field->SetInstrText(TrimLeft(blanked));
+    if (!field->CanBeSimpleField()) field->SetInstrText(blanked);
+  }
   // A field that a simple field can express becomes one run, but only when
   // the whole field stands in this paragraph.
-  if (!field || !field->CanBeSimpleField() || begin->GetParent() != runs) return end;
+  if (!field->CanBeSimpleField()) return end;
   const int32_t index = begin->GetIndex();
   // What the replacement needs is taken before the markers (which own the
   // field) go.

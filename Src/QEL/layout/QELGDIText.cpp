@@ -335,8 +335,9 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   } else {
     FLastRevisionX = -1;
   }
-  // 7. Fields, and the editable regions of a protected document.
-  if (FShowFields && (FInFormtext || ACR->Type_() == acrtSimpleField)) {
+  // 7. Fields, and the editable regions of a protected document. Field
+  // shading is a screen aid: printed, PDF and picture pages go without it.
+  if (FShowFields && !FGDI->FPrinting && (FInFormtext || ACR->Type_() == acrtSimpleField)) {
     PrintSelection(text, xp, nullptr, false, false, 0xAFAFAF, ARow, AY);
     Reselect();
   } else {
