@@ -679,11 +679,21 @@ TQELNumbering* TQELReadDOCX::FindNumbering(int32_t ANumId, int32_t ALevel)
 void TQELReadDOCX::DoSEP(W::TCT_SectPr* ASectPr, TQELSEP* ASEP)
 {
   if (!ASectPr || !ASEP) return;
-  if (W::TEG_HdrFtrReferences* refs = ASectPr->FEG_HdrFtrReferences.get()) {
-    if (W::TCT_HdrFtrRefXpgList* l = refs->FHeaderReferenceXpgList.get())
-      for (int32_t i = 0; i < l->Count(); ++i) DoHeaderFooter(true, l->GetItems(i)->FR_Id, l->GetItems(i)->FType);
-    if (W::TCT_HdrFtrRefXpgList* l = refs->FFooterReferenceXpgList.get())
-      for (int32_t i = 0; i < l->Count(); ++i) DoHeaderFooter(false, l->GetItems(i)->FR_Id, l->GetItems(i)->FType);
+  // The main document's sections in document order (its final section
+  // last), with their header and footer references, which are read when
+  // the whole body is known (DoHeadersFooters).
+  if (FCurrDoc == FDoc && !FDoc->GetParentDoc()) {
+    TSectionRefs section;
+    section.Order = ASEP == FDoc->GetSEP() ? INT32_MAX : int32_t(FSectionRefs.size());
+    W::TEG_SectPrContents* c = ASectPr->FEG_SectPrContents.get();
+    section.TitlePg = c && PropsOn(c->FTitlePg.get());
+    if (W::TEG_HdrFtrReferences* refs = ASectPr->FEG_HdrFtrReferences.get()) {
+      if (W::TCT_HdrFtrRefXpgList* l = refs->FHeaderReferenceXpgList.get())
+        for (int32_t i = 0; i < l->Count(); ++i) section.Refs.push_back({true, l->GetItems(i)->FR_Id, l->GetItems(i)->FType});
+      if (W::TCT_HdrFtrRefXpgList* l = refs->FFooterReferenceXpgList.get())
+        for (int32_t i = 0; i < l->Count(); ++i) section.Refs.push_back({false, l->GetItems(i)->FR_Id, l->GetItems(i)->FType});
+    }
+    FSectionRefs.push_back(std::move(section));
   }
   if (W::TEG_SectPrContents* c = ASectPr->FEG_SectPrContents.get()) {
     if (c->FType) {

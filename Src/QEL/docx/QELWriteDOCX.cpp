@@ -191,7 +191,9 @@ void TQELWriteDOCX::SaveToStream(TStream& AStream)
 
 void TQELWriteDOCX::SavePackage(TStream& AStream)
 {
-  FManager->FEvenHeaders = FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven();
+  // Even pages have their own header and footer when either set has one.
+  FManager->FEvenHeaders = (FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven()) ||
+                           (FDoc->GetFooters() && FDoc->GetFooters()->GetEven());
   FManager->FTrackRevisions = FDoc->GetRevision() && FDoc->GetRevision()->GetTrackChanges();
   // The barcode images are referred to until the package is closed, and
   // go with the save, whichever way it ends.
