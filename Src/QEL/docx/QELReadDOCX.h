@@ -259,6 +259,17 @@ class TQELReadDOCX : public TObject {
   // id counts), the picture bullets by w:numPicBulletId, and the model
   // list made for each instance with level overrides.
   std::unordered_map<int32_t, xpgQELDOCX::TCT_Num*> FNums;
+  std::unordered_map<int32_t, xpgQELDOCX::TCT_AbstractNum*> FAbstractNums;  // by w:abstractNumId
+  // The level of list instance ANumId whose w:pStyle names AStyleId; 0
+  // when none does.
+  int32_t StyleListLevel(int32_t ANumId, const std::u16string& AStyleId) const;
+  // The id of the paragraph style whose properties are being read; empty
+  // otherwise.
+  std::u16string FStyleReading;
+  // A paragraph without a list of its own (w:numPr with w:numId) takes the
+  // one its paragraph style carries, along the based-on chain; a w:ilvl of
+  // its own picks the level.
+  void DoStyleNumbering(xpgQELDOCX::TCT_PPr* APPr, TQELLogPara* APara);
   std::unordered_map<int32_t, TQELPicture*> FPictBullets;
   std::unordered_map<int32_t, int32_t> FOverrideLists;
   int32_t FTableDepth = 0;

@@ -14,6 +14,9 @@
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELUtils.h"
@@ -242,6 +245,8 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
     }
   }
 
+  DoStyleNumbering(ppr, APara);
+
   // A page break that opens the paragraph stays its first run: the
   // paginator starts a page at such a paragraph, and the writer puts it
   // back where the file had it.
@@ -250,6 +255,30 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
     TQELCharRun* r = runs->Add();
     r->SetReadOnly(!FInFormField);
   }
+}
+
+void TQELReadDOCX::DoStyleNumbering(W::TCT_PPr* APPr, TQELLogPara* APara)
+{
+  const W::TCT_NumPr* own = APPr && APPr->FPPrBase ? APPr->FPPrBase->FNumPr.get() : nullptr;
+  if (own && own->FNumId) return;
+  TQELPAPX* papx = APara->GetPAPX();
+  TQELStyle* style = papx ? papx->GetStyle() : nullptr;
+  // Without a style of its own: the style the file marks as the default.
+  if (!style && FDoc->GetStyles())
+    if (TQELStyle* d = FDoc->GetStyles()->DefaultPara(); d && d->FDefault) style = d;
+  // Along the based-on chain (a cycle ends at the step cap).
+  TQELNumbering* found = nullptr;
+  for (int32_t n = 0; style && n < 64 && !found; ++n, style = style->FBasedOn) {
+    auto* ps = dynamic_cast<TQELParaStyle*>(style);
+    if (ps && ps->FPAPX && ps->FPAPX->Has(zopiNumbering)) found = dynamic_cast<TQELNumbering*>(ps->FPAPX->GetNumbering());
+  }
+  if (!found) return;
+  TQELNumbering* level = found;
+  if (own && own->FIlvl && found->FNumList) {
+    const int32_t want = std::clamp(own->FIlvl->FVal, 0, QELMaxNumberingLevels - 1);
+    if (want < found->FNumList->Count()) level = found->FNumList->GetItems(want);
+  }
+  APara->AddPAPX()->SetNumbering(level);
 }
 
 void TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara)

@@ -273,7 +273,11 @@ void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
     APAPX->SetOutlineLevel(std::clamp(B->FOutlineLvl->FVal, 0, 9));
   if (B->FKeepNext) APAPX->SetKeepNext(B->FKeepNext->GetIsOn());
   if (B->FNumPr && B->FNumPr->FNumId) {
-    const int32_t level = B->FNumPr->FIlvl ? PropsLevel(B->FNumPr->FIlvl->FVal) : 0;
+    // A paragraph style's list without a level is at the level that names
+    // the style (w:lvl/w:pStyle), else at level 0.
+    const int32_t level = B->FNumPr->FIlvl                ? PropsLevel(B->FNumPr->FIlvl->FVal)
+                          : !FStyleReading.empty()        ? StyleListLevel(B->FNumPr->FNumId->FVal, FStyleReading)
+                                                          : 0;
     APAPX->SetNumbering(FindNumbering(B->FNumPr->FNumId->FVal, level));
   }
   if (B->FTabs && B->FTabs->FTabXpgList && B->FTabs->FTabXpgList->Count() > 0) {
@@ -496,7 +500,9 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
         auto* ps = dynamic_cast<TQELParaStyle*>(AStyles->GetParas(s->FStyleId));
         if (!ps && !AStyles->Find(s->FStyleId)) ps = AStyles->AddPara(s->FStyleId, nameOf(s));
         if (!ps) break;
+        FStyleReading = s->FStyleId;
         if (s->FPPr) DoPAPX(s->FPPr.get(), ps->FPAPX.get());
+        FStyleReading.clear();
         if (s->FRPr) DoCHPX(PropsRPrBase(s->FRPr.get()), ps->FCHPX.get());
         style = ps;
         break;
@@ -587,6 +593,7 @@ void TQELReadDOCX::DoNumberingLevel(W::TCT_Lvl* ALvl, TQELNumbering* ALevel)
 void TQELReadDOCX::DoNumbering()
 {
   FNums.clear();
+  FAbstractNums.clear();
   FPictBullets.clear();
   FOverrideLists.clear();
   W::TDocxNumbering* part = FManager->FDocxNumbering.get();
@@ -615,6 +622,7 @@ void TQELReadDOCX::DoNumbering()
   // however many instances use it.
   std::unordered_map<int32_t, W::TCT_AbstractNum*> byId;
   for (int32_t a = 0; a < abstracts->Count(); ++a) byId.emplace(abstracts->GetItems(a)->FAbstractNumId, abstracts->GetItems(a));
+  FAbstractNums = byId;
   for (int32_t n = 0; n < nums->Count(); ++n) {
     W::TCT_Num* num = nums->GetItems(n);
     if (!num->FAbstractNumId || num->FAbstractNumId->FVal == kPropsNotSet) continue;
@@ -660,11 +668,32 @@ int32_t TQELReadDOCX::NumberingListId(W::TCT_Num* ANum)
       numberings->Find(id, l)->Assign(numberings->Find(absId, l));
     }
   }
+  // Its items count with the abstract list's; a start override starts its
+  // level afresh at the instance's first item.
+  TQELNumberingsList* own = numberings->FindList(id);
+  if (own) own->FContinues = numberings->FindList(absId);
   for (W::TCT_NumLvl* o : byLevel)
     if (o && o->FStartOverride && o->FStartOverride->FVal != kPropsNotSet)
-      if (TQELNumbering* level = numberings->Find(id, PropsLevel(o->FIlvl))) level->FStartVal = o->FStartOverride->FVal;
+      if (TQELNumbering* level = numberings->Find(id, PropsLevel(o->FIlvl))) {
+        level->FStartVal = o->FStartOverride->FVal;
+        if (own) own->FRestartLevels |= uint16_t(1u << PropsLevel(o->FIlvl));
+      }
   FOverrideLists.emplace(ANum->FNumId, id);
   return id;
+}
+
+int32_t TQELReadDOCX::StyleListLevel(int32_t ANumId, const std::u16string& AStyleId) const
+{
+  auto num = FNums.find(ANumId);
+  if (num == FNums.end() || !num->second->FAbstractNumId) return 0;
+  auto abs = FAbstractNums.find(num->second->FAbstractNumId->FVal);
+  if (abs == FAbstractNums.end() || !abs->second->FLvlXpgList) return 0;
+  W::TCT_LvlXpgList* levels = abs->second->FLvlXpgList.get();
+  for (int32_t l = 0; l < levels->Count(); ++l) {
+    W::TCT_Lvl* lvl = levels->GetItems(l);
+    if (lvl->FPStyle && lvl->FPStyle->FVal == AStyleId) return PropsLevel(lvl->FIlvl);
+  }
+  return 0;
 }
 
 TQELNumbering* TQELReadDOCX::FindNumbering(int32_t ANumId, int32_t ALevel)

@@ -241,15 +241,13 @@ const std::vector<TOraclePdfWords>& OraclePdfLeftovers()
 {
   static const std::vector<TOraclePdfWords> list = {
       {"oxpt-HC031-Complicated-Document",
-       {"-1.", "-2.", "-3.", "-4.", "-5.", "-AGAIN", "-AGAIN", "-CONTENTS", "-HEADING", "-HEADING",
-        "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING1", "-I.", "-II.",
-        "-III.", "-INFO", "-IS", "-MORE", "-SECOND", "-THIS", "-an", "-endnote.",
-        "-i", "-iTo", "-\uF0B7", "-\uF0B7", "+10.", "+11.", "+1To", "+7.",
-        "+8.", "+9.", "+Contents", "+Heading", "+Heading", "+Heading", "+Heading", "+Heading", "+Heading", "+Heading",
-        "+Heading", "+Heading1", "+IV.", "+Info", "+More", "+Second", "+V.", "+VI.", "+again", "+again"},
-       "lists that restart are continued by our numbering (1.-5. print as 7.-11., I.-III. as IV.-VI.); all-caps runs "
-       "print in their stored case; the notes' mark format (i) prints as 1; symbol-font bullets are not printed; "
-       "the endnote is not printed"},
+       {"-AGAIN", "-AGAIN", "-CONTENTS", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING",
+        "-HEADING", "-HEADING", "-HEADING1", "-INFO", "-IS", "-MORE", "-SECOND", "-THIS", "-an", "-endnote.", "-i",
+        "-iTo", "-\uF0B7", "-\uF0B7", "+1To", "+Contents", "+Heading", "+Heading", "+Heading", "+Heading",
+        "+Heading", "+Heading", "+Heading", "+Heading", "+Heading1", "+Info", "+More", "+Second", "+again",
+        "+again"},
+       "all-caps runs print in their stored case; the notes' mark format (i) prints as 1; symbol-font bullets are "
+       "not printed; the endnote is not printed"},
   };
   return list;
 }
