@@ -254,6 +254,10 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
   if (runs->Count() == 0) {
     TQELCharRun* r = runs->Add();
     r->SetReadOnly(!FInFormField);
+    // An empty paragraph is as high as its mark: its one run takes the
+    // mark's formatting, which runs with text do not.
+    if (const TQELPAPX* papx = APara->GetPAPX(); papx && papx->FCHPX && papx->FCHPX->Count() > 0)
+      r->AddCHPX()->Assign(papx->FCHPX.get(), nullptr);
   }
 }
 

@@ -177,15 +177,18 @@ void TQELReadDOCX::DoCHPX(W::TEG_RPrBase* ARPr, TQELCHPX* ACHPX)
     if (!name.empty()) ACHPX->SetFontName(name);
     if (!f->FAscii.empty()) ACHPX->SetAscii(f->FAscii);
     if (!f->FHAnsi.empty()) ACHPX->SethAnsi(f->FHAnsi);
-    if (!f->FEastAsia.empty()) {
-      ACHPX->SetEastAsia(f->FEastAsia);
-      ACHPX->SetFontName(f->FEastAsia);
-    }
+    // The East Asian font is kept as such; Latin text keeps the ASCII or
+    // high-ANSI font (East Asian characters a Latin font lacks are drawn
+    // with a font that has them).
+    if (!f->FEastAsia.empty()) ACHPX->SetEastAsia(f->FEastAsia);
   }
   if (ARPr->FSz && ARPr->FSz->FVal != kPropsNotSet && ARPr->FSz->FVal > 0) ACHPX->SetSize(ARPr->FSz->FVal / 2.0);
   if (ARPr->FB) ACHPX->SetBold(ARPr->FB->GetIsOn());
   if (ARPr->FI) ACHPX->SetItalic(ARPr->FI->GetIsOn());
   if (ARPr->FStrike) ACHPX->SetStrikeThrough(ARPr->FStrike->GetIsOn());
+  // The model has one strike-through: a double one is shown struck.
+  if (ARPr->FDstrike && (!ARPr->FStrike || !ARPr->FStrike->GetIsOn()))
+    ACHPX->SetStrikeThrough(ARPr->FDstrike->GetIsOn());
   if (ARPr->FU) {
     const int32_t u = ARPr->FU->FVal;
     ACHPX->SetUnderline(u < 0 || u > int32_t(zocuWavyDouble) ? zocuSingle : TQELChpUnderline(u));
