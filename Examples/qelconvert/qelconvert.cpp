@@ -15,8 +15,9 @@
 //   write: .txt (UTF-8 with a byte-order mark, CR LF line ends), .rtf, .docx
 //          .html: one page with its style sheet; pictures go to the folder
 //          OUTPUT less its extension plus "_files", beside the page
-//          .png: the document laid out and printed at N pixels per inch
-//          (96 without --dpi), one picture a page: OUTPUT-1.png, OUTPUT-2.png ...
+//          .png: the pages of the PDF output painted at N pixels per inch
+//          (96 without --dpi), one picture a page: OUTPUT-1.png, OUTPUT-2.png
+//          ... (a document without pages gives one blank page)
 //          .pdf: the document laid out and printed as PDF; --pdfa makes a
 //          PDF/A-1b file (fonts embedded); a password makes an RC4 128-bit
 //          encrypted file (a weak cipher, kept for old readers). Passwords
@@ -147,9 +148,11 @@ void Save(TQELLogDocEditor& ADoc, const std::string& APath)
 }
 
 // The pages of ADoc as PNG pictures at ADpi pixels per inch: APath less its
-// extension plus "-1.png", "-2.png" ... The back end's drawing device prints
-// on one page bitmap of the section's size at that resolution; after each
-// page is painted the bitmap is written and whitened for the next page.
+// extension plus "-1.png", "-2.png" ... The pages are those of the PDF
+// output, laid out once the way the PDF export lays them out and painted by
+// the back end's drawing device on one page bitmap of the section's size at
+// that resolution; after each page is painted the bitmap is written and
+// whitened for the next page. A document without pages gives one blank page.
 void SavePNG(TQELLogDocEditor& ADoc, const std::string& APath, int ADpi)
 {
   std::unique_ptr<TObject> object = QELCreateObject(u"TQELGDI");
@@ -161,18 +164,21 @@ void SavePNG(TQELLogDocEditor& ADoc, const std::string& APath, int ADpi)
   const TQELLinuxRect all{0, 0, width, height};
   page.FillRect(all, 0xFFFFFF);
   const std::string base = APath.substr(0, APath.size() - 4);
+  auto write = [&](int32_t APage) {
+    const std::string name = base + "-" + std::to_string(APage + 1) + ".png";
+    if (!page.SaveToPNG(name)) throw QELException(u"Cannot write " + U16(name));
+    page.FillRect(all, 0xFFFFFF);
+  };
+  int32_t count = 0;
   gdi->BeginPrint(&page);
   try {
-    QELPrintPages(&ADoc, gdi, [&](int32_t APage, int32_t) {
-      const std::string name = base + "-" + std::to_string(APage + 1) + ".png";
-      if (!page.SaveToPNG(name)) throw QELException(u"Cannot write " + U16(name));
-      page.FillRect(all, 0xFFFFFF);
-    });
+    count = QELPrintPagesAsPDF(&ADoc, gdi, [&](int32_t APage, int32_t) { write(APage); });
   } catch (...) {
     gdi->EndPrint();
     throw;
   }
   gdi->EndPrint();
+  if (count == 0) write(0);
 }
 
 // The options of a PDF output.

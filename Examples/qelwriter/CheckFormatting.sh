@@ -9,15 +9,11 @@
 #
 #   sh CheckFormatting.sh PROGRAM INPUT.docx WORKDIR
 set -u
+. "$(dirname "$0")/XSession.sh"
 
 if [ "${1:-}" != "--inner" ]; then
-  for tool in xvfb-run xdotool import convert tesseract unzip xmllint soffice pdffonts; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$tool missing: install the Debian packages xvfb, xauth, xdotool, imagemagick, tesseract-ocr, unzip," \
-        "libxml2-utils, libreoffice-writer and poppler-utils"
-      exit 1
-    fi
-  done
+  need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, unzip, libxml2-utils, libreoffice-writer and poppler-utils" \
+    xvfb-run xdotool import convert tesseract unzip xmllint soffice pdffonts
   exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
 fi
 shift

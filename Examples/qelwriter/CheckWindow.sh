@@ -2,20 +2,18 @@
 # The demo in a virtual X server, used as a person uses it: tesseract must
 # read the menu bar, the ribbon's tab captions and the document's first
 # line in a screenshot; text
-# typed with the keyboard and File > Save (clicked with the mouse) must
-# give a DOCX whose first paragraph starts with that text (xmllint), and
-# File > Exit (chosen with its marked letter) must end the program cleanly.
+# typed with the keyboard and File > Save (the menu clicked with the mouse,
+# the item chosen with its marked letter) must give a DOCX whose first
+# paragraph starts with that text (xmllint), and File > Exit (chosen with
+# its marked letter) must end the program cleanly.
 #
 #   sh CheckWindow.sh PROGRAM INPUT.docx WORKDIR
 set -u
+. "$(dirname "$0")/XSession.sh"
 
 if [ "${1:-}" != "--inner" ]; then
-  for tool in xvfb-run xdotool import convert tesseract unzip xmllint; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$tool missing: install the Debian packages xvfb, xauth, xdotool, imagemagick, tesseract-ocr, unzip and libxml2-utils"
-      exit 1
-    fi
-  done
+  need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, unzip and libxml2-utils" \
+    xvfb-run xdotool import convert tesseract unzip xmllint
   exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
 fi
 shift
@@ -50,7 +48,7 @@ sleep 1
 import -window root "$WORK/qelwriter-shot.png" || fail "import"
 convert "$WORK/qelwriter-shot.png" -resize 200% "$WORK/qelwriter-shot2.png" || fail "convert"
 TEXT=$(tesseract "$WORK/qelwriter-shot2.png" stdout 2>/dev/null | tr -s ' \n' ' ')
-for want in "File Edit Format" "Home" "Insert" "Page Layout" "Review" "View" \
+for want in "File Edit Insert Format Review View" "Home" "Page Layout" \
     "Video provides a powerful way to help you prove your point"; do
   case "$TEXT" in
     *"$want"*) ;;
@@ -62,10 +60,10 @@ done
 # is at the start of the document.
 xdotool mousemove 500 400
 xdotool type --delay 30 'Typed here '
-# File (menu bar at the top left), then Save, the first row below it.
+# File (menu bar at the top left), then Save by its marked letter.
 xdotool mousemove 18 10 click 1
 sleep 0.3
-xdotool mousemove 40 34 click 1
+xdotool type s
 for i in $(seq 1 100); do
   [ -s "$SAVED" ] && break
   sleep 0.1

@@ -203,14 +203,33 @@ void TQELGDIPDF::TextOutF(double AX, double AY, const std::u16string& AText)
 {
   if (!FCanvas || AText.empty()) return;
   FCanvas->SetRGBFillColor(PdfColorOf(FFontColor));
-  FCanvas->TextOutW(Coord(AX + FRowCRWidths), Coord(MapY(AY) - FSubSuperOffs), AText);
+  const double x = Coord(AX + FRowCRWidths), y = Coord(MapY(AY) - FSubSuperOffs);
+  FCanvas->TextOutW(x, y, AText);
+  const double spaces = FBreakExtra > 0 ? double(std::count(AText.begin(), AText.end(), u' ')) : 0.0;
+  // A struck-out font strikes its text through, as a screen font does: a
+  // bar of the font's strike-out thickness at its strike-out height, over
+  // the text and the word spacing it took.
+  if (FLogFont.StrikeOut) {
+    double pos = 0.25 * FFontSize, size = std::max(FFontSize / 20, 0.5);
+    if (auto* tt = dynamic_cast<TPdfFontTrueType*>(FFont)) {
+      const TPdfOutlineTextMetric& otm = tt->GetOutlineTextMetric();
+      if (otm.otmsStrikeoutSize > 0) {
+        pos = otm.otmsStrikeoutPosition * FFontSize / 1000;
+        size = otm.otmsStrikeoutSize * FFontSize / 1000;
+      }
+    }
+    const double w = TextWidthF(AText) + spaces * double(float(FBreakExtra));
+    if (std::isfinite(w) && w > 0 && std::isfinite(pos) && std::isfinite(size)) {
+      FCanvas->NewPath();
+      // The strike-out position is the top of the bar.
+      FCanvas->Rectangle(x, Coord(y + pos - size), Coord(w), Coord(size));
+      FCanvas->Fill();
+    }
+  }
   // The word spacing widened every space of this text; later texts of the
   // row start that much further right, as on the screen device (which
   // counts every space of the text, the last one included).
-  if (FBreakExtra > 0) {
-    const double spaces = double(std::count(AText.begin(), AText.end(), u' '));
-    FRowCRWidths += spaces * double(float(FBreakExtra));
-  }
+  if (FBreakExtra > 0) FRowCRWidths += spaces * double(float(FBreakExtra));
 }
 
 double TQELGDIPDF::FitFontSize(const std::u16string& AText, int32_t AWidth)
@@ -398,7 +417,9 @@ void TQELGDIPDF::DrawShape(double AX, double AY, double AXScale, double AYScale,
   TQELGDIPlusWin::BuildShapePath(type, TQELLinuxPointF{AX, AY}, map, path, [&](bool AFill, bool AStroke) {
     FCanvas->NewPath();
     AddPath(path);
-    PaintPath(!AOutline && AFill, AStroke, true);
+    // The path's own "nf"/"ns" and the shape's filled/stroked both count,
+    // as on the screen device: a shape without line or fill draws none.
+    PaintPath(!AOutline && AFill && AShape->FFilled, AStroke && (AOutline || AShape->FStroked), true);
   });
   if (dashed) SetDashStyle(agldsSolid, 1);
   SetPenWidthF(1);

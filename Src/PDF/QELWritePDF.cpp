@@ -20,7 +20,9 @@
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
+#include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaginateDoc.h"
+#include "QEL/layout/QELPaintDoc.h"
 #include "QEL/windows/QELPreviewVcl.h"
 
 namespace {
@@ -70,6 +72,33 @@ std::string MetafileForm(TPdfDocument& ADoc, const std::string& ABytes)
     return "";
   }
 }
+
+// The size in whole points of the first page of ADoc: the section the body
+// begins in (A4 without one).
+void FirstPagePoints(TQELLogDocEditor* ADoc, int32_t& AWidth, int32_t& AHeight)
+{
+  const TQELSEP* s = ADoc ? QELFirstSection(ADoc) : nullptr;
+  AWidth = PagePoints(s ? s->GetPageWidth() : 595);
+  AHeight = PagePoints(s ? s->GetPageHeight() : 842);
+}
+
+// An export is laid out with half the main section's bottom margin: set
+// for the life of this object, the stored value (which may mean "from the
+// master") put back afterwards.
+class TPdfHalfBottomMargin {
+ public:
+  explicit TPdfHalfBottomMargin(TQELSEP* ASEP) : FSEP(ASEP), FStored(ASEP->FMargBottom)
+  {
+    FSEP->FMargBottom = FSEP->GetMargBottom() / 2;
+  }
+  ~TPdfHalfBottomMargin() { FSEP->FMargBottom = FStored; }
+  TPdfHalfBottomMargin(const TPdfHalfBottomMargin&) = delete;
+  TPdfHalfBottomMargin& operator=(const TPdfHalfBottomMargin&) = delete;
+
+ private:
+  TQELSEP* FSEP;
+  double FStored;
+};
 
 }  // namespace
 
@@ -125,9 +154,7 @@ bool TQELWritePDF::ExportRunning() { return GExportRunning.load(); }
 void TQELWritePDF::PageSize(int32_t& AWidth, int32_t& AHeight) const
 {
   // The first page's: the section the body begins in.
-  const TQELSEP* s = FDoc ? QELFirstSection(FDoc) : nullptr;
-  AWidth = PagePoints(s ? s->GetPageWidth() : 595);
-  AHeight = PagePoints(s ? s->GetPageHeight() : 842);
+  FirstPagePoints(FDoc, AWidth, AHeight);
 }
 
 void TQELWritePDF::SaveToFile(const std::u16string& AFilename)
@@ -147,13 +174,14 @@ void TQELWritePDF::SaveToStream(TStream& AStream)
   if (!GExportRunning.compare_exchange_strong(expected, true))
     throw EPdfInvalidOperation(u"Another PDF export is running in this process");
 
-  // Everything changed below is put back on every path, in reverse order.
-  const double storedBottom = s->FMargBottom;  // may be "from the master"
+  // Everything changed below is put back on every path, in reverse order;
+  // the margin last, when the guard goes.
+  std::unique_ptr<TPdfHalfBottomMargin> margin;
   TQELPrinter* keptPrinter = G_QELPrinter;
   bool areaSaved = false;
   auto restore = [&] {
     if (areaSaved) FQELPrint->_RestoreArea();
-    s->FMargBottom = storedBottom;
+    margin.reset();
     FDoc->SetDirty(true);
     FDoc->SetRepaint(true);
     if (G_QELPrinter) {
@@ -166,7 +194,7 @@ void TQELWritePDF::SaveToStream(TStream& AStream)
 
   try {
     // The whole export is laid out with half the main section's bottom margin.
-    s->FMargBottom = s->GetMargBottom() / 2;
+    margin = std::make_unique<TPdfHalfBottomMargin>(s);
     FQELPrint->SetDocument(FDoc);
     G_QELPrinter = FPrinter.get();
     FPrinter->BeginDoc();
@@ -292,4 +320,64 @@ void TQELWritePDF::SavePicturesInCharRuns()
       }
     }
   }
+}
+
+// ---- Pictures of the pages of an export -------------------------------------------------
+
+int32_t QELPrintPagesAsPDF(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPagePaintedEvent& APagePainted,
+                           int32_t AFirstPage, int32_t ALastPage, std::shared_ptr<TPdfFontProvider> AFontProvider)
+{
+  if (!ADocument || !AGDI) return 0;
+  if (!AGDI->FPrinting) throw QELException(u"The drawing device is not printing");
+  TQELSEP* s = ADocument->GetSEP();
+  if (!s) throw EPdfInvalidOperation(u"TQELWritePDF: the document has no section");
+  // The layout is the export's: made on a PDF device over a document that
+  // is never written, with the export's page and margin.
+  TPdfDocument pdf(false, 0, false, nullptr, std::move(AFontProvider));
+  TPdfCanvas* canvas = pdf.GetCanvas();
+  TQELGDIPDF measure(canvas);
+  measure.BeginPrint(nullptr);
+  int32_t w = 0, h = 0;
+  FirstPagePoints(ADocument, w, h);
+  pdf.SetDefaultPageWidth(uint32_t(w));
+  pdf.SetDefaultPageHeight(uint32_t(h));
+  TPdfPage* page = pdf.AddPage();
+  page->SetPageWidth(w);
+  page->SetPageHeight(h);
+  canvas->SetPage(page);
+  measure.SetSize(w, h);
+
+  TPdfHalfBottomMargin margin(s);
+  TQELPaintDoc painter(&measure);
+  painter.FDocument = ADocument;
+  TQELArea view;
+  painter.FScrArea = &view;
+  painter.SaveArea(w, h, &measure);
+  // The view is exactly one page: its inclusive width is the page's, so
+  // every page lands at the origin (as the export's print does).
+  view.SetX2(painter.FArea->GetX2() - 1);
+  ADocument->SetDirty(true);
+  ADocument->SetRepaint(true);
+  int32_t count = 0;
+  try {
+    {
+      TQELPaginatorDoc paginator(ADocument, &measure, painter.FArea.get());
+      paginator.Paginate(ADocument, s->GetClientWidth(), true);
+    }
+    painter.CalcPagesScroll();
+    // The pages are painted in the layout's pixels (points), which the
+    // scaled device turns into AGDI's.
+    TQELGDIScaled scaled(AGDI, measure.PixelsPerInchX(), measure.PixelsPerInchY());
+    painter.FGDI = &scaled;
+    count = QELPaintEachPage(&painter, APagePainted, AFirstPage, ALastPage);
+    painter.FGDI = &measure;
+  } catch (...) {
+    painter.FGDI = &measure;
+    painter.RestoreArea();
+    ADocument->SetDirty(true);
+    throw;
+  }
+  painter.RestoreArea();
+  ADocument->SetDirty(true);
+  return count;
 }

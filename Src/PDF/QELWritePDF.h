@@ -37,6 +37,7 @@
 #include "Platform/Streams.h"
 #include "Platform/Types.h"
 #include "QEL/foundation/QELFramework.h"
+#include "QEL/layout/QELPaintDoc.h"
 
 class TPdfDocument;
 class TPdfCanvas;
@@ -162,3 +163,22 @@ class TQELWritePDF : public TObject {
   // paints its pages there (its device-printing road).
   std::unique_ptr<TQELPrintVcl> FQELPrint;
 };
+
+class TQELGDI;
+
+// Pictures of the pages a PDF export of ADocument shows: the document is
+// laid out exactly as the export lays it out (on the PDF device's measures,
+// 72 points an inch, with half the main section's bottom margin), and pages
+// AFirstPage .. ALastPage of that layout (0-based, clamped) are painted,
+// each alone at the surface's origin, on AGDI at AGDI's own resolution
+// through a TQELGDIScaled; APagePainted runs after each page, where the
+// caller takes its pixels and readies the surface for the next. So a PNG
+// page and the PDF page of the same number show the same lines. AGDI must
+// be printing (on a surface of QELPrintPageSize at its resolution). Answers
+// the number of pages of the layout. The bottom margin is put back, also
+// when painting raises; the document is left dirty, so the screen lays it
+// out again at its own resolution. Raises QELException when AGDI is not
+// printing, EPdfInvalidOperation for a document without a section.
+int32_t QELPrintPagesAsPDF(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPagePaintedEvent& APagePainted,
+                           int32_t AFirstPage = 0, int32_t ALastPage = 2147483647,
+                           std::shared_ptr<TPdfFontProvider> AFontProvider = nullptr);

@@ -227,10 +227,13 @@ TEST_F(WritePDFTest, CorpusDocxAsLaidOut)
   EXPECT_EQ(Field(info, "Page size").rfind("612 x 792 pts", 0), 0u) << info;
   // Every line of the model's text is on the pages (the pages add list
   // numbers, break long paragraphs into lines and draw tab leaders, so the
-  // start of each line without tabs is looked for in the flowed text).
+  // start of each line without tabs is looked for in the flowed text; and
+  // they show headings whose style asks for capitals in capitals, so
+  // letters are compared without regard to case).
   const std::string text = qeltest::NormalizeText(Run({"pdftotext", "-enc", "UTF-8", path, "-"}));
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
   std::string flat;
-  for (char c : text) flat += c == '\n' ? ' ' : c;
+  for (char c : text) flat += c == '\n' ? ' ' : upper(c);
   const std::string raw = U8(Doc->GetFileText());
   size_t lines = 0;
   for (size_t start = 0; start < raw.size();) {
@@ -239,7 +242,8 @@ TEST_F(WritePDFTest, CorpusDocxAsLaidOut)
     const std::string rawLine = raw.substr(start, end - start);
     start = end + 1;
     if (rawLine.find('\t') != std::string::npos) continue;
-    const std::string line = qeltest::NormalizeText(rawLine).substr(0, 40);
+    std::string line = qeltest::NormalizeText(rawLine).substr(0, 40);
+    for (char& c : line) c = upper(c);
     if (line.size() < 10) continue;
     EXPECT_NE(flat.find(line), std::string::npos) << line;
     ++lines;

@@ -25,10 +25,11 @@ void QELLinuxGetAvailableFonts(TStringList& AList)
   if (objects) FcObjectSetDestroy(objects);
   if (pattern) FcPatternDestroy(pattern);
 
-  // Documents name the Windows fonts; the metric twins stand in for them.
+  // Documents name the Windows fonts; the metric twins stand in for them
+  // (and Calibri's for its light cut, as the font configuration says).
   static const char* const kTwins[][2] = {
       {"Times New Roman", "Liberation Serif"}, {"Arial", "Liberation Sans"}, {"Courier New", "Liberation Mono"},
-      {"Calibri", "Carlito"},                  {"Cambria", "Caladea"},
+      {"Calibri", "Carlito"},                  {"Calibri Light", "Carlito"}, {"Cambria", "Caladea"},
   };
   for (const auto& twin : kTwins)
     if (names.count(twin[1])) names.insert(twin[0]);

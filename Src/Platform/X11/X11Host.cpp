@@ -6,6 +6,7 @@
 #include "Platform/Linux/MenuView_Linux.h"
 #include "Platform/Linux/Menus_Linux.h"
 #include "Platform/Strings.h"
+#include "Platform/X11/X11Dialogs.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -26,6 +28,9 @@ struct TX11Window {
   Window Id = 0;
   GC Gc = nullptr;
   TForm* Form = nullptr;
+  std::u16string FormName;
+  // Painting the form failed (reported once until it paints again).
+  bool PaintFailed = false;
   // The last press, to tell a double click.
   Time LastPressTime = 0;
   int LastPressX = -1000, LastPressY = -1000;
@@ -94,10 +99,24 @@ char32_t X11KeyChar(KeySym ASym)
   return 0;
 }
 
+// X errors (a window gone between a request and its answer, a focus
+// change refused) are not fatal to the program: Xlib's default handler
+// would end the process.
+int X11IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+std::u16string X11ErrorText(const std::exception& AError)
+{
+  if (const auto* e = dynamic_cast<const QELException*>(&AError)) return e->Message();
+  return U16(AError.what());
+}
+
 }  // namespace
 
 struct TQELX11Host::TImpl {
+  TQELX11Host* Owner = nullptr;
   Display* Dpy = nullptr;
+  int (*PreviousErrorHandler)(Display*, XErrorEvent*) = nullptr;
+  int ReportDepth = 0;
   Atom WmDelete = 0;
   std::map<Window, TX11Window> Windows;
   TQELLinuxUIHost* Previous = nullptr;
@@ -117,7 +136,17 @@ struct TQELX11Host::TImpl {
   void Draw(TX11Window& AWin)
   {
     if (!QELLinuxControlAlive(AWin.Form)) return;
-    TQELLinuxDC& surface = AWin.Form->RenderSurface();
+    TQELLinuxDC* painted = nullptr;
+    try {
+      painted = &AWin.Form->RenderSurface();
+      AWin.PaintFailed = false;
+    } catch (const std::exception& e) {
+      // Said once: a message box would fail to paint the same way.
+      if (!AWin.PaintFailed) std::fprintf(stderr, "X11 host: painting a window failed: %s\n", e.what());
+      AWin.PaintFailed = true;
+      return;
+    }
+    TQELLinuxDC& surface = *painted;
     uint32_t* bits = surface.GetBits();
     if (!bits) return;
     const int screen = DefaultScreen(Dpy);
@@ -130,6 +159,126 @@ struct TQELX11Host::TImpl {
     XDestroyImage(image);
   }
 
+  // While a modal form shows, only its window takes input.
+  static bool Blocked(const TX11Window& AWin)
+  {
+    const std::vector<TForm*>& modal = QELLinuxModalForms();
+    return !modal.empty() && modal.back() != AWin.Form;
+  }
+
+  // The window a new window is placed over: the innermost modal form's,
+  // else the one that got the last input, else the first one; nil: none.
+  TX11Window* Anchor(const TForm* AExcept)
+  {
+    const std::vector<TForm*>& modal = QELLinuxModalForms();
+    for (auto it = modal.rbegin(); it != modal.rend(); ++it)
+      if (*it != AExcept)
+        if (TX11Window* w = ByForm(**it)) return w;
+    if (LastInputForm && LastInputForm != AExcept && QELLinuxControlAlive(LastInputForm))
+      if (TX11Window* w = ByForm(*LastInputForm)) return w;
+    for (auto& [id, w] : Windows)
+      if (w.Form != AExcept && QELLinuxControlAlive(w.Form)) return &w;
+    return nullptr;
+  }
+
+  // Centres the form where its Position says (see the header) and keeps
+  // it on the screen, smaller when it is larger than the screen.
+  void Place(TForm& AForm)
+  {
+    const TPosition pos = AForm.GetPosition();
+    const int screen = DefaultScreen(Dpy);
+    const int32_t sw = DisplayWidth(Dpy, screen), sh = DisplayHeight(Dpy, screen);
+    const int32_t w = std::min(AForm.GetWidth(), sw), h = std::min(AForm.GetHeight(), sh);
+    int32_t left = AForm.GetLeft(), top = AForm.GetTop();
+    if (pos != poDesigned || (left == 0 && top == 0)) {
+      int32_t x0 = 0, y0 = 0, w0 = sw, h0 = sh;
+      TX11Window* anchor = pos == poScreenCenter ? nullptr : Anchor(&AForm);
+      if (anchor) {
+        x0 = anchor->Form->GetLeft();
+        y0 = anchor->Form->GetTop();
+        w0 = anchor->Form->GetWidth();
+        h0 = anchor->Form->GetHeight();
+      }
+      if (anchor || pos == poScreenCenter) {
+        left = x0 + (w0 - w) / 2;
+        top = y0 + (h0 - h) / 2;
+      }
+    }
+    left = std::clamp(left, 0, sw - w);
+    top = std::clamp(top, 0, sh - h);
+    if (left != AForm.GetLeft() || top != AForm.GetTop() || w != AForm.GetWidth() || h != AForm.GetHeight())
+      AForm.SetBounds(left, top, w, h);
+  }
+
+  void Destroy(Window AId)
+  {
+    auto it = Windows.find(AId);
+    if (it == Windows.end()) return;
+    const std::u16string name = it->second.FormName;
+    XFreeGC(Dpy, it->second.Gc);
+    XDestroyWindow(Dpy, AId);
+    Windows.erase(it);
+    XSync(Dpy, False);
+    if (Owner->OnFormHidden) Owner->OnFormHidden(name);
+  }
+
+  // Windows follow the forms: hidden or freed forms lose theirs, visible
+  // top-level forms without one get one.
+  void Sync()
+  {
+    std::vector<Window> gone;
+    for (auto& [id, w] : Windows)
+      if (!QELLinuxControlAlive(w.Form) || !w.Form->GetVisible()) gone.push_back(id);
+    for (Window id : gone) Destroy(id);
+    const std::vector<TForm*> forms = QELLinuxForms();
+    for (TForm* f : forms)
+      if (QELLinuxControlAlive(f) && f->GetVisible() && !f->GetParent() && !ByForm(*f)) Owner->ShowForm(*f);
+  }
+
+  // An exception out of an event, a message or a timer: OnException, else
+  // a message box (stderr when even that fails, or while one is showing
+  // for an exception already).
+  void Report(const std::exception& AError)
+  {
+    if (Owner->OnException) {
+      try {
+        Owner->OnException(AError);
+        return;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "X11 host: the exception handler failed: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "X11 host: the exception handler failed\n");
+      }
+    }
+    if (ReportDepth > 0) {
+      std::fprintf(stderr, "X11 host: %s\n", AError.what());
+      return;
+    }
+    ++ReportDepth;
+    try {
+      TMessageDialog box;
+      box.Message = X11ErrorText(AError);
+      box.DlgType = mtError;
+      box.Buttons = TMsgDlgButtons{mbOK};
+      QELX11RunCommonDialog(box);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "X11 host: %s (no message box: %s)\n", AError.what(), e.what());
+    }
+    --ReportDepth;
+  }
+
+  // Handle inside a guard: what escapes is reported.
+  void HandleGuarded(XEvent& AEvent)
+  {
+    try {
+      Handle(AEvent);
+    } catch (const std::exception& e) {
+      Report(e);
+    } catch (...) {
+      Report(QELException(u"An unknown error occurred"));
+    }
+  }
+
   void Handle(XEvent& AEvent)
   {
     const auto it = Windows.find(AEvent.xany.window);
@@ -137,6 +286,18 @@ struct TQELX11Host::TImpl {
     TX11Window& w = it->second;
     if (!QELLinuxControlAlive(w.Form)) return;
     TForm& form = *w.Form;
+    switch (AEvent.type) {
+      case ClientMessage:
+      case KeyPress:
+      case KeyRelease:
+      case ButtonPress:
+      case ButtonRelease:
+      case MotionNotify:
+        if (Blocked(w)) return;
+        break;
+      default:
+        break;
+    }
     switch (AEvent.type) {
       case Expose:
         if (AEvent.xexpose.count == 0) Draw(w);
@@ -230,6 +391,7 @@ struct TQELX11Host::TImpl {
 
 TQELX11Host::TQELX11Host(const std::string& ADisplay) : FImpl(std::make_unique<TImpl>())
 {
+  FImpl->Owner = this;
   FImpl->Dpy = XOpenDisplay(ADisplay.empty() ? nullptr : ADisplay.c_str());
   if (!FImpl->Dpy)
     throw EQELX11Error(u"Cannot open the X display " + U16(ADisplay.empty() ? std::string("$DISPLAY") : ADisplay));
@@ -243,6 +405,7 @@ TQELX11Host::TQELX11Host(const std::string& ADisplay) : FImpl(std::make_unique<T
     throw EQELX11Error(u"The X display needs a 24-bit TrueColor visual");
   }
   FImpl->WmDelete = XInternAtom(FImpl->Dpy, "WM_DELETE_WINDOW", False);
+  FImpl->PreviousErrorHandler = XSetErrorHandler(X11IgnoreError);
 }
 
 TQELX11Host::~TQELX11Host()
@@ -252,7 +415,10 @@ TQELX11Host::~TQELX11Host()
     XFreeGC(FImpl->Dpy, w.Gc);
     XDestroyWindow(FImpl->Dpy, id);
   }
-  if (FImpl->Dpy) XCloseDisplay(FImpl->Dpy);
+  if (FImpl->Dpy) {
+    XCloseDisplay(FImpl->Dpy);
+    XSetErrorHandler(FImpl->PreviousErrorHandler);
+  }
 }
 
 void TQELX11Host::Install()
@@ -269,6 +435,7 @@ void TQELX11Host::ShowForm(TForm& AForm)
     Flush();
     return;
   }
+  FImpl->Place(AForm);
   Display* d = FImpl->Dpy;
   const int screen = DefaultScreen(d);
   const unsigned width = unsigned(std::clamp(AForm.GetWidth(), 1, 16384));
@@ -285,7 +452,10 @@ void TQELX11Host::ShowForm(TForm& AForm)
   w.Id = id;
   w.Gc = XCreateGC(d, id, 0, nullptr);
   w.Form = &AForm;
+  w.FormName = AForm.Name();
   FImpl->Windows[id] = w;
+  if (AForm.IsModal())
+    if (TX11Window* anchor = FImpl->Anchor(&AForm)) XSetTransientForHint(d, id, anchor->Id);
   XMapRaised(d, id);
   // Wait until the window is on screen before the first drawing.
   for (int i = 0; i < 200; ++i) {
@@ -296,16 +466,12 @@ void TQELX11Host::ShowForm(TForm& AForm)
     poll(&p, 1, 10);
   }
   Flush();
+  if (OnFormShown && QELLinuxControlAlive(&AForm)) OnFormShown(AForm);
 }
 
 void TQELX11Host::HideForm(TForm& AForm)
 {
-  TX11Window* w = FImpl->ByForm(AForm);
-  if (!w) return;
-  XFreeGC(FImpl->Dpy, w->Gc);
-  XDestroyWindow(FImpl->Dpy, w->Id);
-  FImpl->Windows.erase(w->Id);
-  XSync(FImpl->Dpy, False);
+  if (TX11Window* w = FImpl->ByForm(AForm)) FImpl->Destroy(w->Id);
 }
 
 unsigned long TQELX11Host::WindowOf(const TForm& AForm) const
@@ -332,18 +498,24 @@ int32_t TQELX11Host::Pump(int32_t ATimeoutMs)
   while (XPending(d) > 0 && handled < 10000) {
     XEvent e;
     XNextEvent(d, &e);
-    FImpl->Handle(e);
+    FImpl->HandleGuarded(e);
     ++handled;
   }
   const auto now = TX11Clock::now();
   const int64_t elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - FImpl->LastTick).count();
-  if (elapsed > 0) {
-    FImpl->LastTick += std::chrono::milliseconds(elapsed);
-    QELLinuxAdvanceClock(elapsed);
-  } else {
-    QELLinuxProcessMessages();
+  try {
+    if (elapsed > 0) {
+      FImpl->LastTick += std::chrono::milliseconds(elapsed);
+      QELLinuxAdvanceClock(elapsed);
+    } else {
+      QELLinuxProcessMessages();
+    }
+    if (OnIdle) OnIdle();
+  } catch (const std::exception& e) {
+    FImpl->Report(e);
   }
+  FImpl->Sync();
   Flush();
   return handled;
 }
@@ -360,9 +532,26 @@ bool TQELX11Host::PumpUntil(const std::function<bool()>& APredicate, int32_t ATi
 
 void TQELX11Host::RunModal(TForm& AForm)
 {
+  Display* d = FImpl->Dpy;
+  Window previousFocus = None;
+  int revert = RevertToPointerRoot;
+  XGetInputFocus(d, &previousFocus, &revert);
+  if (previousFocus == None) previousFocus = PointerRoot;
   ShowForm(AForm);
-  while (QELLinuxControlAlive(&AForm) && AForm.GetModalResult() == mrNone) Pump(50);
+  if (TX11Window* w = FImpl->ByForm(AForm)) XSetInputFocus(d, w->Id, RevertToPointerRoot, CurrentTime);
+  while (QELLinuxControlAlive(&AForm) && AForm.GetModalResult() == mrNone) {
+    // A modal form hidden by its own code ends its loop, cancelled.
+    if (!AForm.GetVisible()) {
+      AForm.SetModalResult(mrCancel);
+      break;
+    }
+    Pump(50);
+  }
   if (QELLinuxControlAlive(&AForm)) HideForm(AForm);
+  // The keyboard goes back where it was (an error, when that window is
+  // gone, is ignored and the server reverts the focus).
+  XSetInputFocus(d, previousFocus, revert, CurrentTime);
+  XSync(d, False);
 }
 
 TMenuItem* TQELX11Host::RunPopup(TPopupMenu& AMenu, int32_t AX, int32_t AY)
@@ -386,10 +575,7 @@ TMenuItem* TQELX11Host::RunPopup(TPopupMenu& AMenu, int32_t AX, int32_t AY)
   return session.GetChosen();
 }
 
-bool TQELX11Host::RunDialog(TCommonDialog&)
-{
-  throw EQELNoUIHost(u"The X11 host does not show common dialogs");
-}
+bool TQELX11Host::RunDialog(TCommonDialog& ADialog) { return QELX11RunCommonDialog(ADialog); }
 
 void TQELX11Host::FakeClick(int32_t AScreenX, int32_t AScreenY)
 {

@@ -15,8 +15,22 @@
 // loop of X events until it has a modal result; a popup menu is drawn into
 // a shown form (MenuView_Linux.h: the form of the control it was opened
 // for, else the focused one's, else the one that got the last input) and
-// runs a nested loop until X clicks or keys choose or dismiss it. Common
-// dialogs are not drawn by this host; asking for one raises EQELNoUIHost.
+// runs a nested loop until X clicks or keys choose or dismiss it. The
+// common dialogs (open, save, message box, print, printer setup) are
+// toolkit forms of their own (X11Dialogs.h) shown modally.
+//
+// Windows follow the forms as a desktop's do: a top-level form that is
+// visible gets a window (a modeless form shown with ShowForm too), one
+// that is hidden or freed loses it. A form with a Position other than
+// poDesigned, or never placed (at 0, 0), is centred over the window it
+// was opened from (the innermost modal form, else the one that got the
+// last input; poScreenCenter: the screen), and every window is kept on
+// the screen (made smaller when larger than it); a modal window takes the
+// keyboard focus and gives
+// it back when it closes, and while a modal form shows, the other windows
+// take no input. An exception that escapes the handling of an event, a
+// message or a timer does not end the program: it is shown in a message
+// box (or given to OnException), as a desktop application does.
 //
 // Time: the host advances the toolkit's clock by the real time that
 // passed while it waited for events, so window timers fire as on a
@@ -27,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +90,19 @@ class TQELX11Host : public TQELLinuxUIHost {
   // through the XTEST extension (the server then sends the events as if
   // a user clicked; Pump delivers them). EQELX11Error without XTEST.
   void FakeClick(int32_t AScreenX, int32_t AScreenY);
+
+  // Runs after a form got its window and was first drawn (scripts read
+  // the places of its controls there).
+  std::function<void(TForm& AForm)> OnFormShown;
+  // Runs after a form lost its window (hidden, closed or freed), with the
+  // name the form had when its window was made.
+  std::function<void(const std::u16string& AFormName)> OnFormHidden;
+  // Runs at the end of every Pump, in nested loops (modal forms, popup
+  // menus) too.
+  std::function<void()> OnIdle;
+  // An exception that escaped the handling of input, a message or a timer;
+  // unset: its message is shown in an error message box.
+  std::function<void(const std::exception& AError)> OnException;
 
   void RunModal(TForm& AForm) override;
   TMenuItem* RunPopup(TPopupMenu& AMenu, int32_t AX, int32_t AY) override;

@@ -1031,9 +1031,9 @@ void ShapesAddUsualPrefixes(W::TXPGBindings& ABindings)
       {u"wp14", u"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
       {u"w14", u"http://schemas.microsoft.com/office/word/2010/wordml"},
   };
-  for (const auto& [prefix, uri] : kUsual)
-    if (std::none_of(ABindings.begin(), ABindings.end(), [&](const auto& b) { return b.first == prefix; }))
-      ABindings.emplace_back(prefix, uri);
+  for (const auto& usual : kUsual)
+    if (std::none_of(ABindings.begin(), ABindings.end(), [&](const auto& b) { return b.first == usual.first; }))
+      ABindings.emplace_back(usual.first, usual.second);
 }
 
 }  // namespace

@@ -165,6 +165,17 @@ const std::u16string& TfrmFindReplace::Description()
       u"    Width = 190\n"
       u"    Height = 17\n"
       u"    Caption = 'Use wildcards'\n"
+      u"    OnClick = cbWildcardsClick\n"
+      u"  end\n"
+      u"  object lblMessage: TLabel\n"
+      u"    Left = 224\n"
+      u"    Top = 184\n"
+      u"    Width = 208\n"
+      u"    Height = 44\n"
+      u"    AutoSize = False\n"
+      u"    WordWrap = True\n"
+      u"    Caption = ''\n"
+      u"    Font.Color = 176\n"
       u"  end\n"
       u"  object lblSearch: TLabel\n"
       u"    Left = 240\n"
@@ -192,6 +203,7 @@ TfrmFindReplace::TfrmFindReplace(TComponent* AOwner) : TForm(AOwner)
   options.Handlers[u"btnFindAllClick"] = [this](TObject*) { ButtonClick(fcrFindAll); };
   options.Handlers[u"btnReplaceClick"] = [this](TObject*) { ButtonClick(fcrReplace); };
   options.Handlers[u"btnReplaceAllClick"] = [this](TObject*) { ButtonClick(fcrReplaceAll); };
+  options.Handlers[u"cbWildcardsClick"] = [this](TObject*) { ShowOptionMessage(); };
   QELReadFormDescription(*this, Description(), options);
   PageControl = FrControl<TPageControl>(*this, u"PageControl");
   tsFind = FrControl<TTabSheet>(*this, u"tsFind");
@@ -209,6 +221,14 @@ TfrmFindReplace::TfrmFindReplace(TComponent* AOwner) : TForm(AOwner)
   cbWholeWordsOnly = FrControl<TCheckBox>(*this, u"cbWholeWordsOnly");
   cbWildcards = FrControl<TCheckBox>(*this, u"cbWildcards");
   cbDirection = FrControl<TComboBox>(*this, u"cbDirection");
+  lblMessage = FrControl<TLabel>(*this, u"lblMessage");
+}
+
+bool TfrmFindReplace::OptionsSupported() const { return !cbWildcards->GetChecked(); }
+
+void TfrmFindReplace::ShowOptionMessage()
+{
+  lblMessage->SetCaption(OptionsSupported() ? std::u16string() : std::u16string(QELWildcardsNotSupported));
 }
 
 void TfrmFindReplace::edFindTextChange(TObject*)
@@ -235,6 +255,10 @@ void TfrmFindReplace::edFindReplaceTextChange(TObject*)
 
 void TfrmFindReplace::ButtonClick(TFRClickedButton AButton)
 {
+  // A search the find engine cannot run keeps the dialog open with the
+  // reason in its message line.
+  ShowOptionMessage();
+  if (!OptionsSupported()) return;
   FClickedButton = AButton;
   SetModalResult(mrOk);
 }
@@ -271,6 +295,7 @@ bool TfrmFindReplace::Execute(TQELEditor* AEditor, bool AReplace)
     cbMatchCase->SetChecked(find->GetOptMatchCase());
     cbWholeWordsOnly->SetChecked(find->GetOptWholeWordsOnly());
   }
+  ShowOptionMessage();
 
   const bool ok = ShowModal() == mrOk;
   if (ok && FClickedButton != fcrNone && find) RunSearch();

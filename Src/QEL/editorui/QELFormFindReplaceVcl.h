@@ -7,6 +7,11 @@
 // outcomes (not found, all found, all replaced) reach the host through the
 // editor's external commands.
 //
+// The find engine searches plain text: with "Use wildcards" ticked the
+// dialog says so in its message line ("Wildcard search is not supported")
+// and its search buttons do not close it, so no search is started that the
+// engine would refuse.
+//
 // "Find next" selects the next match after the current one: a search text
 // that differs from the engine's begins a new search at the selection (or
 // the caret), the same text continues the running search, so repeated
@@ -22,9 +27,13 @@ class TButton;
 class TCheckBox;
 class TComboBox;
 class TEdit;
+class TLabel;
 class TPageControl;
 class TQELEditor;
 class TTabSheet;
+
+// The message line's text while "Use wildcards" is ticked.
+inline constexpr const char16_t* QELWildcardsNotSupported = u"Wildcard search is not supported";
 
 enum TFRClickedButton : uint8_t { fcrNone = 0, fcrFind, fcrFindAll, fcrReplace, fcrReplaceAll };
 
@@ -58,8 +67,14 @@ class TfrmFindReplace : public TForm {
   TCheckBox* cbWholeWordsOnly = nullptr;
   TCheckBox* cbWildcards = nullptr;
   TComboBox* cbDirection = nullptr;
+  // The message line (empty while the options are ones the engine runs).
+  TLabel* lblMessage = nullptr;
 
  private:
+  // Whether the engine runs a search with the ticked options.
+  bool OptionsSupported() const;
+  // Shows in the message line why a search cannot run (or clears it).
+  void ShowOptionMessage();
   void edFindTextChange(TObject* Sender);
   void edFindReplaceTextChange(TObject* Sender);
   void ButtonClick(TFRClickedButton AButton);

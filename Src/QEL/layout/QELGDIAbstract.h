@@ -232,3 +232,88 @@ class TQELGDI : public TObject {
   bool FPrinting = false;
   bool FAltPictDraw = false;
 };
+
+// A device that paints on another device at a different resolution: it
+// answers a resolution of its own (the one a layout was made at, 72 pixels
+// per inch for a layout shared with PDF output) and hands every drawing to
+// the target with coordinates, lengths and pen widths scaled to the
+// target's pixels; widths and metrics the target measures come back in this
+// device's pixels. So pages laid out once, at one resolution, paint at any
+// other: text is drawn by the target in its own pixels (crisp at its
+// resolution) at the scaled places. The target is borrowed and must be
+// ready (printing, for a print) while this device is used; this device
+// takes its printing flag from the target.
+class TQELGDIScaled : public TQELGDI {
+ public:
+  TQELGDIScaled(TQELGDI* ATarget, int32_t APixelsPerInchX, int32_t APixelsPerInchY);
+  TQELGDI* GetTarget() const { return FTarget; }
+
+  uint32_t* GetBitmap() override;
+  uint32_t GetBrushColor() override;
+  uint32_t GetFontColor() override;
+  uint32_t GetPenColor() override;
+  double GetPenWidthF() override;
+  bool GetTransparentMode() override;
+  void SetBrushColor(uint32_t AColor) override;
+  void SetFontColor(uint32_t AColor) override;
+  void SetPaintColor(uint32_t AColor) override;
+  void SetPenColor(uint32_t AColor) override;
+  void SetPenWidthF(double AWidth) override;
+  void SetTransparentMode(bool AValue) override;
+  void SetPenDotted(bool AValue) override;
+  void SetXorMode(bool AValue) override;
+  void DrawGrip(int32_t AX, int32_t AY, const TQELGraphicGrip* AGrip) override;
+  void DrawSelectedBitmap(TQELGraphicPicture* AGraphic, const TQELGrEditCoords* AGrCoords) override;
+  bool Ready() override;
+  void SetSize(int32_t AWidth, int32_t AHeight) override;
+  void Reset() override;
+  void BeginPrint(void* AHandle) override;
+  void EndPrint() override;
+  void BeginMatrix() override;
+  void RotateMatrix(const TQELGrEditCoords* AGrCoords, double AAngle) override;
+  void EndMatrix() override;
+  void BeginRow() override;
+  void TextOutF(double AX, double AY, const std::u16string& AText) override;
+  void TextLabel(const std::u16string& AText, int32_t AX, int32_t AY, TQELTextLableStyle AStyle) override;
+  double TextWidthF(const std::u16string& AText) override;
+  double SetTextJustificationF(double ABreakExtra, int32_t ABreakCount) override;
+  void SetFont(const TQELFontData* AData) override;
+  void GetTextMetric() override;
+  void SetTextAlign(TXGDIHorizTextAlign HPos, TXGDIVertTextAlign VPos) override;
+  double FitFontSize(const std::u16string& AText, int32_t AWidth) override;
+  int32_t PixelsPerInchX() override { return FPPIX; }
+  int32_t PixelsPerInchY() override { return FPPIY; }
+  void MoveToF(double AX, double AY) override;
+  void LineToF(double AX, double AY) override;
+  void LineF(double AX1, double AY1, double AX2, double AY2) override;
+  void RectangleF(double AX1, double AY1, double AX2, double AY2) override;
+  void RectOutlineF(double AX1, double AY1, double AX2, double AY2) override;
+  void CircleF(double AX, double AY, double ARadius) override;
+  void CircleAlpha(double AX, double AY, double ARadius, double AAlpha, uint32_t AColor) override;
+  void EllipseF(double AX1, double AY1, double AX2, double AY2) override;
+  void DrawF(double AX, double AY, double AWidth, double AHeight, TQELBitmap* ABitmap) override;
+  void DrawF(double AX, double AY, TQELGraphicObj* AGraphic) override;
+  void DrawShape(double AX, double AY, double AXScale, double AYScale, TQELGraphicShape* AGraphic,
+                 bool AOutline) override;
+  void BitBlt(double AX, double AY, void* AContext, double AX1, double AY1, double AX2, double AY2) override;
+  void BeginClip(double AX1, double AY1, double AX2, double AY2) override;
+  void EndClip() override;
+  void Test() override {}
+  void SaveHyperlink(double AX1, double AY1, double AX2, double AY2, const std::u16string& AAddress,
+                     bool AIsURL) override;
+  void SetOpacity(uint8_t AValue) override;
+  intptr_t Handle() override;
+
+ private:
+  // Target pixels per own pixel.
+  double SX();
+  double SY();
+  // A rectangle that covers its right and bottom pixels (AX2, AY2
+  // included) covers as much of the target: the target's last pixel is the
+  // one before the scaled start of the next own pixel.
+  double EndX(double AX);
+  double EndY(double AY);
+  TQELGDI* FTarget;
+  int32_t FPPIX, FPPIY;
+};
+

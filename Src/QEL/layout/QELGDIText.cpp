@@ -6,6 +6,7 @@
 #include "QEL/layout/QELPaginate.h"
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
+#include "Platform/Unicode.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -19,6 +20,7 @@
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELRootData.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/foundation/QELUtils.h"
 
@@ -41,19 +43,33 @@ std::u16string Drawable(const std::u16string& S)
 
 // Characters AFrom .. ATo (1-based, inclusive, clamped) of a run as shown:
 // taken from the stored text, so a row of a huge run copies its own part
-// only, with the run's capitals applied.
-std::u16string RunPiece(const TQELCharRun* CR, int32_t AFrom, int32_t ATo)
+// only, in the run's capitals.
+std::u16string RunPiece(const TQELCharRun* CR, int32_t AFrom, int32_t ATo, const TQELRunCaps& ACaps)
 {
   const std::u16string& raw = CR->GetRawText();
   AFrom = std::max(AFrom, 1);
   ATo = std::min(ATo, int32_t(raw.size()));
   if (ATo < AFrom) return std::u16string();
-  std::u16string s = raw.substr(size_t(AFrom - 1), size_t(ATo - AFrom + 1));
-  if (const TQELCHPX* chpx = CR->GetCHPX(); chpx && chpx->FTextTransform) {
-    if (chpx->GetAllCaps()) return AnsiUpperCase(s);
-    if (chpx->GetSmallCaps()) return AnsiLowerCase(s);
-  }
-  return s;
+  return QELCapsText(raw.substr(size_t(AFrom - 1), size_t(ATo - AFrom + 1)), ACaps);
+}
+
+// A code unit that small capitals show as a smaller capital.
+bool IsSmallCapsLetter(char16_t AChar)
+{
+  return AChar >= 0x61 && AChar <= 0x7A ? true : AChar < 0xAA ? false : UnicodeToUpper(AChar) != AChar;
+}
+
+// Text colour that stands for "automatic": none, and black (the reader
+// keeps an automatic colour as black, which is also the default).
+bool IsAutoTextColor(uint32_t AColor) { return AColor == 0xFF000000u || AColor == 0; }
+
+// A fill dark enough that automatic text on it is painted white: its
+// luminance (0.30 red, 0.59 green, 0.11 blue) at most 62 of 255.
+bool IsDarkFill(uint32_t AColor)
+{
+  if (AColor == 0xFF000000u) return false;
+  const uint32_t r = (AColor >> 16) & 0xFF, g = (AColor >> 8) & 0xFF, b = AColor & 0xFF;
+  return (r * 76 + g * 151 + b * 29) >> 8 <= 62;
 }
 
 bool IsFormField(const TQELCharRunLinked* ALinked, TQELComplexFieldType AType)
@@ -74,7 +90,140 @@ int32_t SafeCompare(const TQELLogPos* A, const TQELLogPos* B)
   }
 }
 
+// The characters of the Symbol font's code points 20..FF (0: none).
+constexpr char16_t kSymbolFontChars[224] = {
+    // 20..3F
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212,
+    0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
+    0x003C, 0x003D, 0x003E, 0x003F,
+    // 40..5F
+    0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C,
+    0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B,
+    0x2234, 0x005D, 0x22A5, 0x005F,
+    // 60..7F
+    0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC,
+    0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6, 0x007B,
+    0x007C, 0x007D, 0x223C, 0,
+    // 80..9F
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // A0..BF
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191,
+    0x2192, 0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248,
+    0x2026, 0x23D0, 0x23AF, 0x21B5,
+    // C0..DF
+    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286,
+    0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4,
+    0x21D0, 0x21D1, 0x21D2, 0x21D3,
+    // E0..FF
+    0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8,
+    0x23A9, 0x23AA, 0, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6,
+    0x23AB, 0x23AC, 0x23AD, 0};
+
+// The Wingdings glyphs that have a Unicode character of their own (those
+// list bullets and check boxes use among them), by code point.
+struct TWingdingsChar {
+  uint8_t Code;
+  char16_t Char;
+};
+constexpr TWingdingsChar kWingdingsChars[] = {
+    {0x20, 0x0020}, {0x22, 0x2702}, {0x23, 0x2701}, {0x28, 0x260E}, {0x29, 0x2706}, {0x2A, 0x2709},
+    {0x36, 0x231B}, {0x37, 0x2328}, {0x3E, 0x2707}, {0x3F, 0x270D}, {0x41, 0x270C}, {0x45, 0x261C},
+    {0x46, 0x261E}, {0x47, 0x261D}, {0x48, 0x261F}, {0x4A, 0x263A}, {0x4C, 0x2639}, {0x4E, 0x2620},
+    {0x4F, 0x2690}, {0x51, 0x2708}, {0x52, 0x263C}, {0x54, 0x2744}, {0x56, 0x271E}, {0x58, 0x2720},
+    {0x59, 0x2721}, {0x5A, 0x262A}, {0x5B, 0x262F}, {0x5D, 0x2638}, {0x6C, 0x25CF}, {0x6D, 0x274D},
+    {0x6E, 0x25A0}, {0x6F, 0x25A1}, {0x70, 0x25FB}, {0x71, 0x2751}, {0x72, 0x2752}, {0x73, 0x2B27},
+    {0x74, 0x29EB}, {0x75, 0x25C6}, {0x76, 0x2756}, {0x77, 0x2B25}, {0x78, 0x2327}, {0x7A, 0x2318},
+    {0x7B, 0x2740}, {0x7C, 0x273F}, {0x7D, 0x275D}, {0x7E, 0x275E}, {0x9E, 0x00B7}, {0x9F, 0x2022},
+    {0xA0, 0x25AA}, {0xA1, 0x25CB}, {0xA4, 0x25C9}, {0xA5, 0x25CE}, {0xA7, 0x25AA}, {0xA8, 0x25FB},
+    {0xAA, 0x2726}, {0xAB, 0x2605}, {0xAC, 0x2736}, {0xAD, 0x2734}, {0xAE, 0x2739}, {0xAF, 0x2735},
+    {0xB5, 0x272A}, {0xB6, 0x2730}, {0xD5, 0x232B}, {0xD6, 0x2326}, {0xD8, 0x27A2}, {0xE8, 0x2794},
+    {0xEF, 0x21E6}, {0xF0, 0x21E8}, {0xF1, 0x21E7}, {0xF2, 0x21E9}, {0xFB, 0x2717}, {0xFC, 0x2714},
+    {0xFD, 0x2612}, {0xFE, 0x2611}};
+
+enum TSymbolFontKind : uint8_t { asfkNone, asfkSymbol, asfkWingdings };
+
+TSymbolFontKind SymbolFontKind(const std::u16string& AName)
+{
+  if (CompareText(AName, u"Symbol") == 0) return asfkSymbol;
+  if (CompareText(AName, u"Wingdings") == 0) return asfkWingdings;
+  return asfkNone;
+}
+
+// The character a symbol font's code point (20..FF, or F020..F0FF) shows;
+// 0 when it has none.
+char16_t SymbolFontChar(TSymbolFontKind AKind, char16_t AChar)
+{
+  const char16_t code = AChar >= 0xF020 && AChar <= 0xF0FF ? char16_t(AChar - 0xF000) : AChar;
+  if (code < 0x20 || code > 0xFF) return 0;
+  if (AKind == asfkSymbol) return kSymbolFontChars[code - 0x20];
+  for (const TWingdingsChar& c : kWingdingsChars)
+    if (c.Code == code) return c.Char;
+  return 0;
+}
+
 }  // namespace
+
+bool QELSymbolFontText(TQELFontData* AFont, std::u16string& AText)
+{
+  if (!AFont || AText.empty()) return false;
+  const TSymbolFontKind kind = SymbolFontKind(AFont->FName);
+  if (kind == asfkNone) return false;
+  bool changed = false;
+  for (char16_t& c : AText)
+    if (const char16_t mapped = SymbolFontChar(kind, c)) {
+      changed = changed || mapped != c || kind == asfkWingdings;
+      c = mapped;
+    }
+  if (changed) AFont->FName = u"DejaVu Sans";
+  return changed;
+}
+
+TQELRunCaps QELRunCaps(const TQELFontData& AFont)
+{
+  TQELRunCaps caps;
+  caps.AllCaps = AFont.FAllCaps;
+  caps.SmallCaps = AFont.FSmallCaps && !AFont.FAllCaps;
+  return caps;
+}
+
+TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX)
+{
+  TQELFontDataDoc font;
+  font.ApplyRun(AMasterCHP, APAPX, ARunCHPX);
+  return QELRunCaps(font);
+}
+
+std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps)
+{
+  return ACaps.AllCaps ? AnsiUpperCase(AText) : AText;
+}
+
+double QELSmallCapsText(TQELGDI* AGDI, TQELFontData* AFont, const std::u16string& AText, bool ADraw, double AX,
+                        double AY)
+{
+  if (!AGDI || !AFont || AText.empty()) return 0;
+  const double size = AFont->FSize;
+  double width = 0;
+  size_t i = 0;
+  while (i < AText.size()) {
+    const bool small = IsSmallCapsLetter(AText[i]);
+    size_t j = i + 1;
+    while (j < AText.size() && IsSmallCapsLetter(AText[j]) == small) ++j;
+    const std::u16string piece = small ? AnsiUpperCase(AText.substr(i, j - i)) : AText.substr(i, j - i);
+    if (small) {
+      AFont->FSize = size * 0.8;
+      AGDI->SetFont(AFont);
+    }
+    if (ADraw) AGDI->TextOutF(AX + width, AY, piece);
+    width += AGDI->TextWidthF(piece);
+    if (small) {
+      AFont->FSize = size;
+      AGDI->SetFont(AFont);
+    }
+    i = j;
+  }
+  return width;
+}
 
 // ============================================================================
 // TQELULData
@@ -113,6 +262,34 @@ void TQELTextPrint::Reselect() { FGDI->SetFont(FFontData.get()); }
 
 TQELLogPara* TQELTextPrint::RowPara() const { return FRow ? dynamic_cast<TQELLogPara*>(FRow->FPara) : nullptr; }
 
+uint32_t TQELTextPrint::BackgroundOf(const TQELLogPara* APara) const
+{
+  // What lies right under the text, topmost first.
+  if (FFontData->FHighlightColor != 0xFF000000u) return FFontData->FHighlightColor;
+  if (FFontData->FFillColor != 0xFF000000u) return FFontData->FFillColor;
+  if (APara) {
+    if (const TQELPAPX* papx = APara->GetPAPX(); papx && papx->GetStyleColor() != 0xFF000000u)
+      return papx->GetStyleColor();
+    for (const TQELTableCell* c = APara->Cell(); c; c = c->ParentCell())
+      if (c->GetFillColor() != 0xFF000000u) return c->GetFillColor();
+  }
+  if (FBackColor != 0xFF000000u) return FBackColor;
+  return FDOP ? FDOP->FColor : 0xFFFFFF;
+}
+
+void TQELTextPrint::ApplyAutoColor(const TQELLogPara* APara)
+{
+  if (!IsAutoTextColor(FFontData->FColor)) return;
+  // Black is what the devices already paint an automatic colour in: only
+  // white needs telling.
+  if (IsDarkFill(BackgroundOf(APara))) {
+    FFontData->FColor = 0xFFFFFF;
+    FGDI->SetFontColor(0xFFFFFF);
+  } else {
+    FFontData->FColor = 0;
+  }
+}
+
 void TQELTextPrint::_BeginPrinting(TQELSelections* ASelections, TQELCHP* ACHP)
 {
   FSelections = ASelections;
@@ -130,6 +307,7 @@ void TQELTextPrint::SetupFormat(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
   // painted widths are the widths the rows were broken with.
   FFontData->ApplyRun(FMasterCHP, APAPX, ACHPX);
   FMisspelled = ACHPX && ACHPX->GetMisspelled();
+  FCaps = QELRunCaps(*FFontData);
   Reselect();
 }
 
@@ -201,7 +379,7 @@ void TQELTextPrint::PrintRow(TQELHitAreas* AHitAreas, TQELPhyPage* APage, TQELPh
       const int32_t from = CR == first ? std::max(Row->FCRPos1, 1) : 1;
       const int32_t to = CR == last ? Row->FCRPos2 : CR->Len();
       AFrom = from;
-      return RunPiece(CR, from, to);
+      return RunPiece(CR, from, to, QELRunCaps(FMasterCHP, papx, CR->GetCHPX()));
     };
     if (first == last) {
       int32_t from = 1;
@@ -293,13 +471,20 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   } else if ((!ACR->GetCHPX() || ul == zocuNone) && FULData->FStyle != zocuNone) {
     FULData->Clear();
   }
+  // A symbol font's code points as the characters they show.
+  if (QELSymbolFontText(FFontData.get(), AText)) Reselect();
+  // Automatic text (and its underline) is white on a dark background.
+  const uint32_t ownColor = FFontData->FColor;
+  ApplyAutoColor(para);
+  if (FULData->FStyle != zocuNone && IsAutoTextColor(FULData->FColor) && FFontData->FColor != ownColor)
+    FULData->FColor = FFontData->FColor;
   const std::u16string text = Drawable(AText);
   const double asc = ARow->FAscent, desc = ARow->FDescent;
   double xp = AX;  // moved on by the boxes painted behind the text
   // 4. Highlight.
   if (FFontData->FHighlightColor != 0xFF000000u) {
     FGDI->SetPaintColor(FFontData->FHighlightColor);
-    FGDI->RectangleF(AX, AY - asc, AX + QELPixRound(FGDI->TextWidthF(text)), AY + desc);
+    FGDI->RectangleF(AX, AY - asc, AX + QELPixRound(TextWidthOf(text)), AY + desc);
   }
   // 5. Character shading with its border.
   if (FFontData->FFillColor != 0xFF000000u) {
@@ -335,8 +520,9 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   } else {
     FLastRevisionX = -1;
   }
-  // 7. Fields, and the editable regions of a protected document. Field
-  // shading is a screen aid: printed, PDF and picture pages go without it.
+  // 7. Fields, and the editable regions of a protected document. The grey
+  // of fields is a mark of the editing view: pages printed, or written as
+  // PDF or pictures, do not show it.
   if (FShowFields && !FGDI->FPrinting && (FInFormtext || ACR->Type_() == acrtSimpleField)) {
     PrintSelection(text, xp, nullptr, false, false, 0xAFAFAF, ARow, AY);
     Reselect();
@@ -373,7 +559,7 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
     count = std::clamp(count, 0, pieceLen - skip);
     const bool mark = AParaEndSelected && start + pieceLen >= para->EndOfParaPos() && ACR == para->CRLast();
     if (count > 0 || mark) {
-      double xs = AX + (skip > 0 ? FGDI->TextWidthF(Drawable(AText.substr(0, size_t(skip)))) : 0);
+      double xs = AX + (skip > 0 ? TextWidthOf(Drawable(AText.substr(0, size_t(skip)))) : 0);
       PrintSelection(Drawable(AText.substr(size_t(skip), size_t(count))), xs, nullptr, false, mark, 0x80BFFF, ARow,
                      AY);
       Reselect();
@@ -418,8 +604,17 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
   }
 }
 
+double TQELTextPrint::TextWidthOf(const std::u16string& AText)
+{
+  return FCaps.SmallCaps ? QELSmallCapsText(FGDI, FFontData.get(), AText) : FGDI->TextWidthF(AText);
+}
+
 void TQELTextPrint::Print(const std::u16string& AText, double AX, double AY)
 {
+  if (FCaps.SmallCaps) {
+    FLastWidth = QELSmallCapsText(FGDI, FFontData.get(), AText, true, AX, AY);
+    return;
+  }
   if (!AText.empty()) FGDI->TextOutF(AX, AY, AText);
   FLastWidth = AText.empty() ? 0 : FGDI->TextWidthF(AText);
 }
@@ -427,7 +622,7 @@ void TQELTextPrint::Print(const std::u16string& AText, double AX, double AY)
 void TQELTextPrint::PrintSelection(const std::u16string& AText, double& AX, const TQELDocPropBorder* ABorder,
                                    bool ABracketMarks, bool AParaMark, uint32_t AColor, TQELPhyRow* ARow, double AY)
 {
-  double w = QELPixRound(FGDI->TextWidthF(AText));
+  double w = QELPixRound(TextWidthOf(AText));
   if (AParaMark) w += QELPixRound(FGDI->TextWidthF(kPilcrow));
   FGDI->SetPaintColor(AColor);
   if (ABorder) {
@@ -671,6 +866,7 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
   auto* level = papx ? dynamic_cast<TQELNumbering*>(papx->GetNumbering()) : nullptr;
   if (!level) return;
   SetupFormat(papx, level->FCHPX.get());
+  ApplyAutoColor(APara);
   // The number takes the size of the paragraph's first run (three quarters
   // of it for a bullet), for this painting only.
   if (APara->Count() > 0 && APara->GetItems(0)->GetCHPX()) {
@@ -694,7 +890,25 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
       pic->Precalc();
       FGDI->DrawF(x, AY - FGDI->PtToPixYF(pic->FRotHeight), pic);
     } else {
-      FGDI->TextOutF(x, AY, level->FText);
+      // A bullet of a symbol font as the character it shows; one the font
+      // table does not know is shown as a plain bullet, never as a box.
+      std::u16string bullet = level->FText;
+      const TSymbolFontKind kind = SymbolFontKind(FFontData->FName);
+      bool mapped = false;
+      for (char16_t& c : bullet) {
+        if (const char16_t shown = kind != asfkNone ? SymbolFontChar(kind, c) : 0) {
+          c = shown;
+          mapped = true;
+        } else if ((c >= 0xF000 && c <= 0xF0FF) || (kind != asfkNone && c > 0x20 && c < 0x100)) {
+          c = 0x2022;
+          mapped = true;
+        }
+      }
+      if (mapped) {
+        FFontData->FName = u"DejaVu Sans";
+        Reselect();
+      }
+      FGDI->TextOutF(x, AY, bullet);
     }
     return;
   }

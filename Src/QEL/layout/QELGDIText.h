@@ -39,7 +39,41 @@ class TQELCharRunLinked;
 class TQELGraphicObj;
 class TQELBitmap;
 class TQELDocPropBorder;
+class TQELFontData;
 class TQELFontDataDoc;
+
+// The capitals a run's text is shown in.
+struct TQELRunCaps {
+  bool AllCaps = false;
+  bool SmallCaps = false;  // never together with AllCaps, which wins
+};
+
+// The capitals a resolved font shows its text in.
+TQELRunCaps QELRunCaps(const TQELFontData& AFont);
+// The capitals of a run, resolved as its font is (TQELFontDataDoc::ApplyRun:
+// the master record, the paragraph style of APAPX, then ARunCHPX's
+// character style and its own items; each layer overrides what it sets).
+// Any of them may be nil.
+TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX);
+// AText as shown in ACaps: upper-cased in all caps; small capitals keep
+// their case here (QELSmallCapsText measures and draws them).
+std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps);
+// AText in small capitals on AGDI, whose current font is AFont: capitals
+// and other characters at the font's size, lower-case letters as capitals
+// at four fifths of it. Answers the width; draws the text with its
+// baseline at AX, AY too when ADraw. AFont is selected again afterwards.
+// Line breaking and painting both go through here, so rows are broken
+// with the widths painted.
+double QELSmallCapsText(TQELGDI* AGDI, TQELFontData* AFont, const std::u16string& AText, bool ADraw = false,
+                        double AX = 0, double AY = 0);
+
+// Text in a symbol font (Symbol, Wingdings) as the characters it shows:
+// the font's code points 20..FF, and the private-use code points F020..F0FF
+// Word writes for them, become the Unicode characters of those glyphs, and
+// AFont then names a font that has them ("DejaVu Sans"). False, with
+// nothing changed, for other fonts and for text without such characters.
+// Line breaking and painting both go through here.
+bool QELSymbolFontText(TQELFontData* AFont, std::u16string& AText);
 
 // The extent of an underline over a span of runs.
 class TQELULData : public TObject {
@@ -91,8 +125,11 @@ class TQELTextPrint : public TObject {
   // its run (advanced by the piece's length).
   void PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool AParaEndSelected, TQELPhyRow* ARow,
                        int32_t& AMarkerPos, double AY, double AX);
-  // TextOutF; FLastWidth := the text's width.
+  // TextOutF (in the run's small capitals when it has them); FLastWidth :=
+  // the text's width.
   void Print(const std::u16string& AText, double AX, double AY);
+  // The width Print gives AText in the current run's font.
+  double TextWidthOf(const std::u16string& AText);
   // A box behind the text from the row's ascent to its descent (2 pixels
   // in), with an optional border, bracket marks and room for a paragraph
   // mark; AX moves past it.
@@ -123,7 +160,11 @@ class TQELTextPrint : public TObject {
   TQELSelections* FSelections = nullptr;
   TQELPhyRow* FRow = nullptr;
   TQELHitAreas* FHitAreas = nullptr;
+  // Shade fields grey (on screen only: a printing device never shows it).
   bool FShowFields = true;
+  // The fill under the text of the document painted (a text box's shape),
+  // none (0xFF000000) for the page's colour.
+  uint32_t FBackColor = 0xFF000000u;
   double FLastWidth = 0;
   int32_t FLastRevisionX = -1;
   double FLeftX = 0;
@@ -133,6 +174,8 @@ class TQELTextPrint : public TObject {
   std::unique_ptr<TQELULData> FULData;
   std::unique_ptr<TQELFontDataDoc> FFontData;
   bool FMisspelled = false;
+  // The capitals of the run being painted (SetupFormat).
+  TQELRunCaps FCaps;
 
  private:
   // The selection of the document clipped to the row; whether the
@@ -140,5 +183,11 @@ class TQELTextPrint : public TObject {
   bool ClipSelection(TQELPhyRow* ARow);
   // The run's font selected again after a colour change.
   void Reselect();
+  // The colour under the current run's text in APara: highlight, character
+  // shading, paragraph shading, the cells around (innermost first), the
+  // text box's fill, the page.
+  uint32_t BackgroundOf(const TQELLogPara* APara) const;
+  // Automatic text colour made white on a dark background, black elsewhere.
+  void ApplyAutoColor(const TQELLogPara* APara);
   TQELLogPara* RowPara() const;
 };

@@ -1,5 +1,7 @@
 #include "QEL/layout/QELPaginate.h"
 
+#include "QEL/layout/QELGDIText.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -200,6 +202,7 @@ double TQELWordData::TextWidth(const std::u16string& AText)
   size_t n = AText.size();
   while (n > 0 && (AText[n - 1] == u'\x000B' || AText[n - 1] == u'\0')) --n;
   if (n == 0 || !FGDI) return 0;
+  if (FSmallCaps) return QELSmallCapsText(FGDI, FFontData, AText.substr(0, n));
   return n == AText.size() ? FGDI->TextWidthF(AText) : FGDI->TextWidthF(AText.substr(0, n));
 }
 
@@ -618,6 +621,9 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
   FGDI->SetFont(FFontData.get());
   FGDI->GetTextMetric();
   FRowStack->FontChanged();
+  // Text is measured in the capitals the painter shows it in.
+  const TQELRunCaps caps = QELRunCaps(*FFontData);
+  FRowStack->FSmallCaps = caps.SmallCaps;
   const TQELTextmetrics& tm = FGDI->FTM;
   TQELRowPaginateStack& rs = *FRowStack;
   FText.clear();
@@ -658,7 +664,13 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
     case acrtSimpleField:
     case acrtFootnote:
     case acrtFootnoteRef:
-      FText = CR->GetText();
+      FText = CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef ? CR->GetText()
+                                                                            : QELCapsText(CR->GetRawText(), caps);
+      // A symbol font's code points are measured as the characters shown.
+      if (QELSymbolFontText(FFontData.get(), FText)) {
+        FGDI->SetFont(FFontData.get());
+        FRowStack->FontChanged();
+      }
       rs.FMaxAscent = std::max(rs.FMaxAscent, tm.Ascent);
       rs.FMaxDescent = std::max(rs.FMaxDescent, tm.Descent);
       rs.FMaxLineSpacing = std::max(rs.FMaxLineSpacing, tm.LineHeight);

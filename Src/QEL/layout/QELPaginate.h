@@ -136,6 +136,7 @@ class TQELWordData : public TObject {
   TQELLogPara* FPara = nullptr;         // borrowed
   TQELGDI* FGDI = nullptr;              // borrowed
   TQELFontDataDoc* FFontData;           // borrowed from the paginator
+  bool FSmallCaps = false;              // the run is measured in small capitals
   bool FHasFootnote = false;
   std::unique_ptr<TQELFloatSizes> FFloatSize;
   double FRowWidth = 0;

@@ -408,6 +408,7 @@ void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& A
     if (TQELLogPara* first = paras->First()) {
       TQELPhyPage* page = AddPage(ADoc, first);
       DoParasHeight(page, AY, paras, 0);
+      if (ADoc == FMainDoc && !web && FGDI->FPrinting) DoEndnotesHeight(page, AY, AWidth);
       TQELLogPara* lastPara = FLastPara ? FLastPara : paras->Last();
       pages->EndPage(lastPara, FLastPara ? FLastRow : lastPara->GetRows()->Last());
       DoFootnotesHeight(pages->Last()->FFootnotes.get());
@@ -442,6 +443,7 @@ void TQELPaginatorDoc::DoPaginate(TQELLogParas* AParas, double AWidth)
       if (const TQELGraphicObjList* graphics = para->GetGraphics())
         for (int32_t g = 0; g < graphics->Count(); ++g) {
           const TQELGraphicObj* gr = graphics->GetItems(g);
+          if (QELWrappedOnPage(gr)) continue;
           const int32_t w = QELPixRound(FGDI->PtToPixXF(gr->TotWidth()));
           const int32_t h = QELPixRound(FGDI->PtToPixYF(gr->TotHeight()));
           if (gr->FWrap == agow_ParaLeft) {
@@ -1015,4 +1017,42 @@ void TQELPaginatorDoc::DoSectionBreak(TQELPhyPages* APages, TQELLogParas* AParas
     for (; p; p = p->NextInParas()) p->GetRows()->ClearColX(0);
     AY = APages->GetSectBreakY();
   }
+}
+
+// ---- Graphics placed on the page ----------------------------------------------------
+
+bool QELWrappedOnPage(const TQELGraphicObj* AGraphic)
+{
+  if (!AGraphic || (AGraphic->FWrap != agow_ParaLeft && AGraphic->FWrap != agow_ParaRight)) return false;
+  switch (AGraphic->FVertPosRel) {
+    case agovprParagraph:
+    case agovprLine: return false;
+    default: break;
+  }
+  return AGraphic->FVertPosType != agoptAbsolute || AGraphic->FHorizPosType != agoptAbsolute ||
+         AGraphic->FPosTop != 0 || AGraphic->FPosLeft != 0;
+}
+
+// ---- Endnotes ---------------------------------------------------------------------
+
+double QELEndnoteSeparatorRoom(int32_t APixelsPerInchY) { return 20.0 * APixelsPerInchY / 72.0; }
+
+TQELLogDocEditor* QELPrintedEndnotes(TQELLogDocEditor* AMainDoc)
+{
+  TQELLogDocEditor* notes = AMainDoc ? AMainDoc->GetEndnotes() : nullptr;
+  const TQELFootnotesList* list = AMainDoc ? AMainDoc->GetEndnotesList() : nullptr;
+  if (!notes || !list || list->Count() == 0 || !notes->GetLogParas() || !notes->GetLogParas()->First()) return nullptr;
+  return notes;
+}
+
+void TQELPaginatorDoc::DoEndnotesHeight(TQELPhyPage*& APage, double& AY, double AWidth)
+{
+  // As Word prints them: after the last line of the body, on as many pages
+  // as they take, the first below a short separator line.
+  TQELLogDocEditor* notes = QELPrintedEndnotes(FMainDoc);
+  if (!notes) return;
+  TQELLogParas* paras = notes->GetLogParas();
+  DoPaginate(paras, AWidth);
+  AY += QELEndnoteSeparatorRoom(FGDI->PixelsPerInchY());
+  DoParasHeight(APage, AY, paras, 0);
 }

@@ -51,6 +51,7 @@ class TQELPhyRow;
 class TQELClientArea;
 class TQELFootnoteItem;
 class TQELSEP;
+class TQELGraphicObj;
 class TQELNumberingsList;
 
 // The list counters of one document's pagination, in document order
@@ -101,6 +102,20 @@ std::u16string QELFormatFieldDate(std::u16string_view APicture, TDateTime ADateT
 // first page of a pagination carries it; asked of the model, so it never
 // names a section of pages laid out before an edit.
 TQELSEP* QELFirstSection(TQELLogDocEditor* ADoc);
+
+// A graphic wrapped beside its paragraph (left or right) that is placed on
+// the page rather than at the paragraph: its vertical place is taken from
+// the page or its margins, at a percentage, an alignment or an offset of
+// its own. Such a graphic is painted at its place with the graphics in
+// front of the text and narrows no row of its paragraph.
+bool QELWrappedOnPage(const TQELGraphicObj* AGraphic);
+
+// The room above the endnotes for their separator line, in device pixels
+// at APixelsPerInchY (20 points).
+double QELEndnoteSeparatorRoom(int32_t APixelsPerInchY);
+// The main document's endnotes as printed pages show them: the endnote
+// document when it holds notes, else nil.
+TQELLogDocEditor* QELPrintedEndnotes(TQELLogDocEditor* AMainDoc);
 
 class TQELPaginatorDoc : public TObject {
  public:
@@ -162,6 +177,10 @@ class TQELPaginatorDoc : public TObject {
   // A new page for APara, whose rows from ARowIndex on go there.
   TQELPhyPage* NewPage(TQELPhyPage* APage, TQELLogPara* APara, int32_t ARowIndex);
   double PageHeight(const TQELPhyPage* APage) const;
+  // Printing: the endnotes follow the body from APage, AY on, below the
+  // room of their separator (QELEndnoteSeparatorRoom), broken for AWidth
+  // points.
+  void DoEndnotesHeight(TQELPhyPage*& APage, double& AY, double AWidth);
   // Sections of the main document's body items (empty when the body is one
   // section or in web layout): FItemSections[i] is item i's section.
   void FindSections(TQELLogDocEditor* ADoc);

@@ -23,6 +23,7 @@
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELGDIText.h"
 #include "QEL/layout/QELPaginate.h"
 #include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/layout/QELRenderText.h"
@@ -203,7 +204,9 @@ bool ShotMixRow(uint64_t& AHash, const TQELPhyRow* ARow, const TQELCHP* AMaster,
     font.ApplyRun(AMaster, papx, chpx);
     if (font.FUnderline != zocuNone || font.FRevision) return false;
     ShotMixFont(AHash, font);
-    ShotMix(AHash, uint64_t(chpx && chpx->GetMisspelled()) | uint64_t(cr->GetReadOnly()) << 1);
+    const TQELRunCaps caps = QELRunCaps(AMaster, papx, chpx);
+    ShotMix(AHash, uint64_t(chpx && chpx->GetMisspelled()) | uint64_t(cr->GetReadOnly()) << 1 |
+                       uint64_t(caps.AllCaps) << 2 | uint64_t(caps.SmallCaps) << 3);
     if (cr == ARow->FCR2) break;
   }
   return true;
@@ -534,6 +537,7 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
 {
   TQELDOP* dop = FDocument->GetDOP();
   TQELTextRender render(FGDI, dop, nullptr);
+  render.FTextPrint->FShowFields = FShowFields;
   TQELPhyPages* pages = FDocument->GetPages();
   const bool printing = FGDI->FPrinting;
   const bool web = dop && dop->FWebLayout;
@@ -639,6 +643,20 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
         FGDI->DrawF(page->FAbsX1, page->FAbsCY1, gr);
         if (TQELGraphicRotate* r = RotateWithTextBox(gr)) render.RenderTextBox(page->FAbsX1, page->FAbsCY1, r);
       }
+      // Printed endnotes follow the body, the first under a separator line
+      // like the footnotes' one, in the room the layout left above it.
+      if (printing)
+        if (TQELLogDocEditor* endnotes = QELPrintedEndnotes(FDocument)) {
+          const TQELLogPara* firstNote = endnotes->GetLogParas()->First();
+          const TQELPhyRow* firstRow = firstNote && firstNote->GetRows() ? firstNote->GetRows()->First() : nullptr;
+          if (firstRow && page->FRows->IndexOf(const_cast<TQELPhyRow*>(firstRow)) >= 0) {
+            const double y = page->FAbsCY1 + firstRow->FY - firstRow->FAscent -
+                             QELEndnoteSeparatorRoom(FGDI->PixelsPerInchY()) / 2;
+            FGDI->SetPaintColor(0);
+            FGDI->LineHorizF(page->FAbsCX1, page->FAbsCX1 + FGDI->PixelsPerInchX() / 72.0 * 150, y,
+                             QELPixRound(FGDI->PtToPixYF(1)), true);
+          }
+        }
       // Footnotes under a separator line, 150 points long and 1 point thick.
       TQELLogDocEditor* notes = FDocument->GetFootnotes();
       if (notes && page->FFootnotes->Count() > 0) {
@@ -727,6 +745,21 @@ void QELPrintPageSize(TQELLogDocEditor* ADocument, int32_t APixelsPerInchX, int3
   AHeight = PagePixels(sep->GetPageHeight(), APixelsPerInchY);
 }
 
+int32_t QELPaintEachPage(TQELPaintDoc* APainter, const TQELPagePaintedEvent& APagePainted, int32_t AFirstPage,
+                         int32_t ALastPage)
+{
+  if (!APainter || !APainter->FDocument) return 0;
+  const int32_t count = APainter->FDocument->GetPages()->Count();
+  const int32_t first = std::max(AFirstPage, 0);
+  const int32_t last = std::min(ALastPage, count - 1);
+  for (int32_t i = first; i <= last; ++i) {
+    APainter->FFirstPage = APainter->FLastPage = i;
+    APainter->PaintDoc(false);
+    if (APagePainted) APagePainted(i, count);
+  }
+  return count;
+}
+
 int32_t QELPrintPages(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPagePaintedEvent& APagePainted,
                       int32_t AFirstPage, int32_t ALastPage)
 {
@@ -752,16 +785,7 @@ int32_t QELPrintPages(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQELPage
   view.SetY2(painter.FArea->GetY2());
   painter.FScrArea = &view;
   painter.CalcPagesScroll();
-  const int32_t count = ADocument->GetPages()->Count();
-  const int32_t first = std::max(AFirstPage, 0);
-  const int32_t last = std::min(ALastPage, count - 1);
-  for (int32_t i = first; i <= last; ++i) {
-    // One page a painting: the painter's own page breaks go to the
-    // process-wide printer, which a print to pictures leaves alone.
-    painter.FFirstPage = painter.FLastPage = i;
-    painter.PaintDoc(false);
-    if (APagePainted) APagePainted(i, count);
-  }
+  const int32_t count = QELPaintEachPage(&painter, APagePainted, AFirstPage, ALastPage);
   ADocument->SetDirty(true);
   return count;
 }

@@ -56,6 +56,8 @@ class TQELPaintDoc : public TObject {
   int32_t FScrollX = 0, FScrollY = 0;
   TQELLogDocEditor* FDocument = nullptr;  // borrowed
   bool FShowMargins = false;
+  // Fields are shaded grey in the view (never on printed pages).
+  bool FShowFields = true;
   int32_t FFirstPage = 0, FLastPage = 2147483647;
 
   // ---- Repainting only what changed (an editor's view after a keystroke)
@@ -116,6 +118,15 @@ using TQELPagePaintedEvent = std::function<void(int32_t APageIndex, int32_t APag
 // 1 at least. Raises QELException for a size past the integer range.
 void QELPrintPageSize(TQELLogDocEditor* ADocument, int32_t APixelsPerInchX, int32_t APixelsPerInchY,
                       int32_t& AWidth, int32_t& AHeight);
+
+// Paints pages AFirstPage .. ALastPage (0-based, clamped to the pages
+// there are) of APainter's document, laid out and placed already, one
+// painting a page, each at the surface's origin, APagePainted running
+// after each. The painter's own page breaks go to the process-wide
+// printer, which a print to pictures leaves alone. Answers the number of
+// pages of the layout.
+int32_t QELPaintEachPage(TQELPaintDoc* APainter, const TQELPagePaintedEvent& APagePainted, int32_t AFirstPage,
+                         int32_t ALastPage);
 
 // Prints ADocument on AGDI page by page. AGDI must be printing (BeginPrint
 // on a surface of QELPrintPageSize) at the resolution wanted: the document

@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaginate.h"
+#include "QEL/layout/QELPaginateDoc.h"
 
 namespace {
 
@@ -57,6 +58,18 @@ void TQELTextRender::DrawWithTextBox(double AX, double AY, TQELGraphicObj* AGrap
   if (TQELGraphicRotate* r = WithTextBox(AGraphic)) RenderTextBox(AX, AY, r);
 }
 
+void TQELTextRender::DrawLayer(const TQELGraphicObjList* AGraphics, const std::vector<TQELGraphicObj*>& AMore)
+{
+  std::vector<TQELGraphicObj*> layer;
+  for (int32_t i = 0; AGraphics && i < AGraphics->Count(); ++i) layer.push_back(AGraphics->GetItems(i));
+  layer.insert(layer.end(), AMore.begin(), AMore.end());
+  // Overlapping shapes stack as the document orders them (a cover page's
+  // white panel under its coloured boxes and their text).
+  std::stable_sort(layer.begin(), layer.end(),
+                   [](const TQELGraphicObj* A, const TQELGraphicObj* B) { return A->FZIndex < B->FZIndex; });
+  for (TQELGraphicObj* gr : layer) DrawWithTextBox(FPage->FAbsX1, FPage->FAbsY1, gr);
+}
+
 void TQELTextRender::Render(TQELLogDocEditor* ADoc, double APaintX, double APaintY1, double APaintY2,
                             TQELPhyPage* APage)
 {
@@ -71,13 +84,13 @@ void TQELTextRender::Render(TQELLogDocEditor* ADoc, double APaintX, double APain
   FTextPrint->_BeginPrinting(ADoc->GetSelections(), ADoc->GetMasterCHP());
   SetupText();
   APage->PrepareGraphics(FGDI->PixelsPerInchX(), FGDI->PixelsPerInchY());
-  for (int32_t i = 0; i < APage->FGrBehind->Count(); ++i)
-    DrawWithTextBox(APage->FAbsX1, APage->FAbsY1, APage->FGrBehind->GetItems(i));
+  FWrappedOnPage.clear();
+  DrawLayer(APage->FGrBehind.get(), FWrappedOnPage);
   FGDI->BeginClip(APage->FAbsX1, APage->FAbsY1, APage->FAbsX2, APage->FAbsY2);
   try {
     PaintPage();
-    for (int32_t i = 0; i < APage->FGrInFront->Count(); ++i)
-      DrawWithTextBox(APage->FAbsX1, APage->FAbsY1, APage->FGrInFront->GetItems(i));
+    DrawLayer(APage->FGrInFront.get(), FWrappedOnPage);
+    FWrappedOnPage.clear();
     PaintHitAreas();
   } catch (...) {
     FGDI->EndClip();
@@ -120,7 +133,13 @@ void TQELTextRender::PaintPage()
       if (const TQELGraphicObjList* graphics = para->GetGraphics())
         for (int32_t g = 0; g < graphics->Count(); ++g) {
           TQELGraphicObj* gr = graphics->GetItems(g);
-          if (gr->FWrap == agow_ParaLeft || gr->FWrap == agow_ParaRight) {
+          if (QELWrappedOnPage(gr)) {
+            // Placed on the page: painted at its place, with those in front.
+            if (!firstRowOfPara) continue;
+            FPage->ApplyGraphicPosition(gr, FGDI->PixelsPerInchX(), FGDI->PixelsPerInchY(),
+                                        FGDI->PixToPtY(FPage->PageExtra()));
+            FWrappedOnPage.push_back(gr);
+          } else if (gr->FWrap == agow_ParaLeft || gr->FWrap == agow_ParaRight) {
             if (!firstRowOfPara) continue;
             gr->FCalcPosLeft = 0;
             gr->FCalcPosTop = 0;
@@ -351,6 +370,9 @@ void TQELTextRender::RenderBox(TQELGraphicRotate* AGr, double AX1, double AY1, d
   box->FPixY2 = AY2;
   box->FHitMarg = QELPixRound(FGDI->PtToPixXF(5));
   TQELTextRender nested(FGDI, FTextPrint->FDOP, FSysOptions);
+  nested.FTextPrint->FShowFields = FTextPrint->FShowFields;
+  // Automatic text of the box is judged against the shape's fill.
+  nested.FTextPrint->FBackColor = AGr->FFilled && AGr->FFillAlpha > 0.5 ? AGr->FFillColor : FTextPrint->FBackColor;
   nested.Render(doc, AStartX, page->FAbsCY1 + AShift, page->FAbsCY2 + AShift, page);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Platform/Types.h"
 #include "QEL/layout/QELGDIText.h"
@@ -27,6 +28,8 @@ class TQELPhyPage;
 class TQELTableCell;
 class TQELDocPropBorder;
 class TQELGraphicRotate;
+class TQELGraphicObj;
+class TQELGraphicObjList;
 
 
 class TQELTextRender : public TObject {
@@ -76,6 +79,12 @@ class TQELTextRender : public TObject {
   TQELTableCell* FSplittedCell = nullptr;
 
  private:
+  // Draws AGraphics (a page's behind-text or in-front list) and AMore in
+  // the order of their z-index, the lowest first, each with its text box.
+  void DrawLayer(const TQELGraphicObjList* AGraphics, const std::vector<TQELGraphicObj*>& AMore);
+  // Graphics wrapped beside their paragraphs but placed on the page, met
+  // while painting the rows: painted with the graphics in front.
+  std::vector<TQELGraphicObj*> FWrappedOnPage;
   // Draws a graphic anchored in a paragraph, then its text box.
   void DrawWithTextBox(double AX, double AY, TQELGraphicObj* AGraphic);
   void RenderBox(TQELGraphicRotate* AGr, double AX1, double AY1, double AX2, double AY2, double AShift,

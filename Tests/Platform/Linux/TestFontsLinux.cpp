@@ -50,7 +50,7 @@ TEST(FontsLinux, ListsTheFamiliesFontconfigKnowsPlusWindowsTwins)
   const std::pair<const char16_t*, const char16_t*> twins[] = {
       {u"Times New Roman", u"Liberation Serif"}, {u"Arial", u"Liberation Sans"},
       {u"Courier New", u"Liberation Mono"},      {u"Calibri", u"Carlito"},
-      {u"Cambria", u"Caladea"},
+      {u"Calibri Light", u"Carlito"},            {u"Cambria", u"Caladea"},
   };
   std::set<std::u16string> expected = fc;
   for (const auto& [alias, twin] : twins)

@@ -8,24 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 #include "Platform/Linux/StdCtrls_Linux.h"
 #include "TestSupport.h"
+#include "X11TestSupport.h"
 
 namespace {
-
-std::string X11SelfPath()
-{
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
 
 std::string X11Lower(std::string S)
 {
@@ -37,19 +28,9 @@ std::string X11Lower(std::string S)
 
 TEST(X11Host, ShownFormIsReadByOcrAndClickedThroughXTest)
 {
-  if (!std::getenv("QEL_X11_INNER")) {
-    for (const char* tool : {"xvfb-run", "import", "tesseract"})
-      ASSERT_TRUE(qeltest::HaveProgram(tool))
-          << tool << " missing: install the Debian packages xvfb, xauth, imagemagick and tesseract-ocr";
-    int rc = -1;
-    const std::string out = qeltest::RunCommand("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QEL_X11_INNER=1 "
-                                                "xvfb-run -a -s '-screen 0 640x480x24' '" +
-                                                    X11SelfPath() + "' --gtest_filter=X11Host.* 2>&1",
-                                                &rc);
-    EXPECT_EQ(rc, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  if (!qelx11test::InsideVirtualServer("X11Host", "640x480x24", {"xvfb-run", "import", "tesseract"},
+                                       "xvfb, xauth, imagemagick and tesseract-ocr"))
     return;
-  }
 
   TQELX11Host host;
   host.Install();

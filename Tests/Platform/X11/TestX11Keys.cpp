@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "Platform/Linux/StdCtrls_Linux.h"
 #include "Platform/Strings.h"
 #include "TestSupport.h"
+#include "X11TestSupport.h"
 
 // The test's own X client; X11's macros stay below the toolkit's headers.
 #include <X11/Xlib.h>
@@ -42,13 +40,6 @@
 #undef Success
 
 namespace {
-
-std::string X11KeysSelfPath()
-{
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
 
 // One key of a sequence: a key symbol, pressed with Shift and/or Control.
 struct X11KeyStroke {
@@ -95,18 +86,7 @@ class X11KeyTyper {
 
 TEST(X11Keys, XTestKeyPressesBecomeKeysAndCharactersOfAnEdit)
 {
-  if (!std::getenv("QEL_X11_INNER")) {
-    ASSERT_TRUE(qeltest::HaveProgram("xvfb-run")) << "xvfb-run missing: install the Debian packages xvfb and xauth";
-    int rc = -1;
-    const std::string out =
-        qeltest::RunCommand("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QEL_X11_INNER=1 xvfb-run -a -s "
-                            "'-screen 0 640x480x24' '" +
-                                X11KeysSelfPath() + "' --gtest_filter=X11Keys.* 2>&1",
-                            &rc);
-    EXPECT_EQ(rc, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    return;
-  }
+  if (!qelx11test::InsideVirtualServer("X11Keys", "640x480x24", {"xvfb-run"}, "xvfb and xauth")) return;
 
   TQELX11Host host;
   host.Install();

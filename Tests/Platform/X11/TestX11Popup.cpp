@@ -9,11 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "Platform/Linux/Messages_Linux.h"
 #include "Platform/Linux/StdCtrls_Linux.h"
 #include "TestSupport.h"
+#include "X11TestSupport.h"
 
 // The test's own X client; X11's macros stay below the toolkit's headers.
 #include <X11/Xlib.h>
@@ -43,13 +41,6 @@
 #undef Success
 
 namespace {
-
-std::string X11PopupSelfPath()
-{
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, size_t(n)) : std::string();
-}
 
 std::string X11PopupLower(std::string S)
 {
@@ -118,20 +109,9 @@ TQELMenuView* X11PopupOpenView(TForm& AForm)
 
 TEST(X11Popup, DrawnPopupIsReadByOcrAndChosenByXInput)
 {
-  if (!std::getenv("QEL_X11_INNER")) {
-    for (const char* tool : {"xvfb-run", "import", "tesseract"})
-      ASSERT_TRUE(qeltest::HaveProgram(tool))
-          << tool << " missing: install the Debian packages xvfb, xauth, imagemagick and tesseract-ocr";
-    int rc = -1;
-    const std::string out =
-        qeltest::RunCommand("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QEL_X11_INNER=1 xvfb-run -a -s "
-                            "'-screen 0 640x480x24' '" +
-                                X11PopupSelfPath() + "' --gtest_filter=X11Popup.* 2>&1",
-                            &rc);
-    EXPECT_EQ(rc, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  if (!qelx11test::InsideVirtualServer("X11Popup", "640x480x24", {"xvfb-run", "import", "tesseract"},
+                                       "xvfb, xauth, imagemagick and tesseract-ocr"))
     return;
-  }
 
   TQELX11Host host;
   host.Install();

@@ -241,13 +241,9 @@ const std::vector<TOraclePdfWords>& OraclePdfLeftovers()
 {
   static const std::vector<TOraclePdfWords> list = {
       {"oxpt-HC031-Complicated-Document",
-       {"-AGAIN", "-AGAIN", "-CONTENTS", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING", "-HEADING",
-        "-HEADING", "-HEADING", "-HEADING1", "-INFO", "-IS", "-MORE", "-SECOND", "-THIS", "-an", "-endnote.", "-i",
-        "-iTo", "-\uF0B7", "-\uF0B7", "+1To", "+Contents", "+Heading", "+Heading", "+Heading", "+Heading",
-        "+Heading", "+Heading", "+Heading", "+Heading", "+Heading1", "+Info", "+More", "+Second", "+again",
-        "+again"},
-       "all-caps runs print in their stored case; the notes' mark format (i) prints as 1; symbol-font bullets are "
-       "not printed; the endnote is not printed"},
+       {"-i", "-iTo", "-\uF0B7", "-\uF0B7", "+1", "+1To", "+\u2022", "+\u2022"},
+       "the notes' mark format (i) prints as 1; symbol-font bullets print as the bullet their glyph shows, where "
+       "LibreOffice leaves the private-use code point"},
   };
   return list;
 }

@@ -1,8 +1,9 @@
 // The find and replace dialog and the find actions on a document in the
 // editor, the user scripted through the test driver: "Find next" visits
 // every match once, in order (with and without a search text), "Replace
-// all" replaces every match (judged on the saved DOCX by xmllint), and the
-// two pages keep their search texts in step.
+// all" replaces every match (judged on the saved DOCX by xmllint), the
+// two pages keep their search texts in step, and "Use wildcards" is refused
+// in the dialog's own message line.
 #include "QEL/editorui/QELFormFindReplaceVcl.h"
 
 #include <gtest/gtest.h>
@@ -225,4 +226,52 @@ TEST_F(FrFind, TheFormCarriesItsControlsAndCaptions)
   EXPECT_TRUE(dlg.btnReplace->GetDefault());
   EXPECT_EQ(dlg.btnCancel->GetModalResult(), mrCancel);
   EXPECT_EQ(dlg.Button6->GetModalResult(), mrCancel);
+}
+
+// The find engine searches plain text only: with "Use wildcards" ticked
+// the dialog says so in its message line and its search buttons leave it
+// open; nothing reaches the engine, no exception escapes, and once the box
+// is cleared the same dialog searches as usual.
+TEST_F(FrFind, UseWildcardsIsRefusedInTheDialogsMessageLine)
+{
+  Type(u"a cat and a cat");
+  PlaceCaret(0, 1);
+  for (const char16_t* button : {u"btnFindNext", u"btnReplace", u"btnReplaceAll"}) {
+    const bool replace = std::u16string(button) != u"btnFindNext";
+    Drv.ExpectModal(u"frmFindReplace", [button, replace](TForm& f) {
+      auto* message = qelformtest::Ctl<TLabel>(f, u"lblMessage");
+      EXPECT_TRUE(message->GetCaption().empty());
+      qelformtest::Retype(f, replace ? u"edFindReplaceText" : u"edFindText", u"c?t");
+      if (replace) qelformtest::Retype(f, u"edReplaceText", u"dog");
+      TQELTestDriver::Click(f, u"cbWildcards");
+      EXPECT_EQ(message->GetCaption(), u"Wildcard search is not supported");
+      TQELTestDriver::Click(f, button);
+      EXPECT_EQ(f.GetModalResult(), mrNone) << U8(button) << ": the dialog stays open";
+      EXPECT_EQ(message->GetCaption(), u"Wildcard search is not supported");
+      TQELTestDriver::Click(f, u"cbWildcards");
+      EXPECT_TRUE(message->GetCaption().empty());
+      TQELTestDriver::Click(f, u"cbWildcards");
+      TQELTestDriver::Click(f, replace ? u"Button6" : u"btnCancel");
+    });
+    TfrmFindReplace dlg(nullptr);
+    EXPECT_FALSE(dlg.Execute(Ed(), replace));
+    EXPECT_EQ(dlg.GetClickedButton(), fcrNone);
+  }
+  EXPECT_EQ(Drv.PendingSteps(), 0);
+  for (TQELCommand c : FExternal)
+    EXPECT_TRUE(c != zocExternalFindNotFound && c != zocExternalFindAllDone && c != zocExternalReplaceAllDone);
+  EXPECT_FALSE(Main()->GetFindReplace()->GetOptWildcards());
+  EXPECT_EQ(Para(0)->GetPlainText(), u"a cat and a cat");
+
+  // Cleared again, the dialog's own search runs.
+  Drv.ExpectModal(u"frmFindReplace", [](TForm& f) {
+    qelformtest::Retype(f, u"edFindReplaceText", u"cat");
+    qelformtest::Retype(f, u"edReplaceText", u"dog");
+    TQELTestDriver::Click(f, u"cbWildcards");
+    TQELTestDriver::Click(f, u"cbWildcards");
+    TQELTestDriver::Click(f, u"btnReplaceAll");
+  });
+  EXPECT_TRUE(Find<TQELActionReplace>(u"ActReplace")->Execute());
+  EXPECT_EQ(Para(0)->GetPlainText(), u"a dog and a dog");
+  EXPECT_FALSE(Main()->GetFindReplace()->GetOptWildcards());
 }

@@ -51,7 +51,7 @@ TEST(FormSelectFont, ListsEveryFontconfigFamilySorted)
   // Every family fontconfig knows; besides them only the Windows names the
   // back end adds for their metric twins.
   for (const std::u16string& name : expected) EXPECT_EQ(listed.count(name), 1u) << U8(name);
-  const std::set<std::u16string> twins = {u"Times New Roman", u"Arial", u"Courier New", u"Calibri", u"Cambria"};
+  const std::set<std::u16string> twins = {u"Times New Roman", u"Arial", u"Courier New", u"Calibri", u"Calibri Light", u"Cambria"};
   for (const std::u16string& name : listed)
     EXPECT_TRUE(expected.count(name) || twins.count(name)) << "not a fontconfig family: " << U8(name);
   // In the string list's own (case-insensitive) order.

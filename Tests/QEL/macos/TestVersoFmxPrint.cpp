@@ -242,7 +242,15 @@ TEST(VersoFmxPrint, RealDocumentsPrintLikeTheLinuxBackEnd)
     EXPECT_EQ(VpPages(mac), VpPages(lin));
     const std::string macText = VpFolded(qeltest::RunProgram({"pdftotext", mac, "-"}).Out);
     EXPECT_FALSE(macText.empty());
-    EXPECT_TRUE(VpSameText(macText, VpFolded(qeltest::RunProgram({"pdftotext", lin, "-"}).Out)));
+    // Glyphs of two fonts on one line (a bullet beside its text) may sit a
+    // fraction of a point apart, which can swap them in pdftotext's reading
+    // order; then the order they are drawn in must agree.
+    const ::testing::AssertionResult read = VpSameText(macText, VpFolded(qeltest::RunProgram({"pdftotext", lin, "-"}).Out));
+    if (!read) {
+      EXPECT_TRUE(VpSameText(VpFolded(qeltest::RunProgram({"pdftotext", "-raw", mac, "-"}).Out),
+                             VpFolded(qeltest::RunProgram({"pdftotext", "-raw", lin, "-"}).Out)))
+          << read.message();
+    }
     const std::set<std::string> macFonts = VpFontFamilies(mac);
     EXPECT_EQ(macFonts, VpFontFamilies(lin));
     for (const std::string& f : macFonts) EXPECT_FALSE(f.size() >= 2 && f.substr(f.size() - 2) == "MT") << f;

@@ -1,0 +1,56 @@
+// Helpers of the tests of painted pages: the python-docx fixtures of
+// Tests/data/pages, documents read from them, their PDF export (judged by
+// poppler) and their pages painted at a resolution into pixels that the
+// tests sample.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/foundation/QELErrors.h"
+
+namespace qelpages {
+
+// The folder of the fixtures, written once per process by
+// Tests/data/pages/make_fixtures.py (Debian's python3-docx); empty when
+// they could not be made (the failure is reported to the test asking).
+const std::string& FixtureDir();
+// FixtureDir() + "/" + AName.
+std::string Fixture(const std::string& AName);
+
+// A document read from a DOCX file (with its own error manager).
+struct TLoadedDoc {
+  TQELErrorManager Errors;
+  std::unique_ptr<TQELLogDocEditor> Doc;
+};
+std::unique_ptr<TLoadedDoc> LoadDocx(const std::string& APath);
+
+// The document exported as PDF into ADir/AName; answers the path.
+std::string ExportPdf(TQELLogDocEditor& ADoc, const std::string& APath);
+// pdftotext of page APage (1-based; 0: every page), UTF-8, layout off.
+std::string PdfText(const std::string& APdf, int32_t APage = 0);
+// The number of pages pdfinfo reports.
+int32_t PdfPages(const std::string& APdf);
+
+// One painted page: 0x00RRGGBB pixels, top row first.
+struct TPagePixels {
+  int32_t Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+  uint32_t At(int32_t AX, int32_t AY) const;
+  // How many pixels of the rectangle (right and bottom edges excluded) are
+  // within ATolerance of AColor in each channel.
+  int32_t Count(int32_t AX1, int32_t AY1, int32_t AX2, int32_t AY2, uint32_t AColor, int32_t ATolerance = 40) const;
+  int32_t Count(uint32_t AColor, int32_t ATolerance = 40) const { return Count(0, 0, Width, Height, AColor, ATolerance); }
+  // The smallest rectangle holding every pixel within ATolerance of AColor
+  // (right and bottom edges excluded); false when there is none.
+  bool Box(uint32_t AColor, int32_t ATolerance, int32_t& AX1, int32_t& AY1, int32_t& AX2, int32_t& AY2) const;
+};
+// The pages of ADoc as its PNG output paints them, at APpi pixels per inch.
+std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi);
+
+}  // namespace qelpages

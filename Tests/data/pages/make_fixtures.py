@@ -1,0 +1,252 @@
+#!/usr/bin/python3
+"""Writes the DOCX fixtures of the page-painting tests with python-docx.
+
+    make_fixtures.py OUTDIR
+
+Each fixture is a small document that shows one painting fault: the tests
+convert it with the library and judge the PDF (pdftotext) or the PNG pages
+(pixel colours). What python-docx has no call for (shading, tracked
+changes, notes, fields) is written as WordprocessingML elements into the
+document python-docx builds, so every package is python-docx's own.
+"""
+import copy
+import os
+import sys
+
+import docx
+from docx.enum.style import WD_STYLE_TYPE
+from docx.enum.text import WD_BREAK
+from docx.oxml import parse_xml
+from docx.oxml.ns import nsdecls, qn
+from docx.shared import Pt, RGBColor
+
+W = nsdecls("w")
+
+
+def new_document():
+    d = docx.Document()
+    body = d.element.body
+    for p in list(body):
+        if p.tag == qn("w:p"):
+            body.remove(p)
+    return d
+
+
+def long_text(path):
+    """Numbered lines enough for several pages."""
+    d = new_document()
+    for i in range(1, 181):
+        d.add_paragraph("Line %d of a long document that fills several pages" % i)
+    d.save(path)
+
+
+def empty(path):
+    d = new_document()
+    d.save(path)
+
+
+def shade(element_pr, fill):
+    element_pr.append(parse_xml('<w:shd %s w:val="clear" w:color="auto" w:fill="%s"/>' % (W, fill)))
+
+
+def auto_colour(path):
+    """Automatic text on dark and light fills: table cells (black, dark
+    blue with an explicit automatic colour, light grey) and a shaded
+    paragraph."""
+    d = new_document()
+    t = d.add_table(rows=3, cols=1)
+    for row, (fill, text, explicit) in enumerate(
+            [("000000", "HEADER ON BLACK", False), ("1F3864", "HEADER ON NAVY", True),
+             ("D9D9D9", "BODY ON GREY", False)]):
+        cell = t.rows[row].cells[0]
+        shade(cell._tc.get_or_add_tcPr(), fill)
+        run = cell.paragraphs[0].add_run(text)
+        run.font.size = Pt(20)
+        run.bold = True
+        if explicit:
+            run._r.get_or_add_rPr().append(parse_xml('<w:color %s w:val="auto"/>' % W))
+    d.add_paragraph()
+    p = d.add_paragraph()
+    shade(p._p.get_or_add_pPr(), "000000")
+    run = p.add_run("SHADED PARAGRAPH")
+    run.font.size = Pt(20)
+    run.bold = True
+    d.save(path)
+
+
+def fields(path):
+    """Page fields in the body, as simple fields."""
+    d = new_document()
+    p = d.add_paragraph()
+    p.add_run("Page ").font.size = Pt(24)
+    for instr, result, tail in ((" PAGE ", "1", " of "), (" NUMPAGES ", "1", " pages")):
+        p._p.append(parse_xml('<w:fldSimple %s w:instr="%s"><w:r><w:rPr><w:sz w:val="48"/></w:rPr>'
+                              '<w:t>%s</w:t></w:r></w:fldSimple>' % (W, instr, result)))
+        p.add_run(tail).font.size = Pt(24)
+    d.save(path)
+
+
+def strike_caps(path):
+    """Strike-through and capitals, set on runs and through styles, and a
+    tracked deletion beside a tracked insertion."""
+    d = new_document()
+    strike_style = d.styles.add_style("Struck", WD_STYLE_TYPE.CHARACTER)
+    strike_style.font.strike = True
+    caps_style = d.styles.add_style("Capitals", WD_STYLE_TYPE.CHARACTER)
+    caps_style.font.all_caps = True
+    para_style = d.styles.add_style("Small Capitals", WD_STYLE_TYPE.PARAGRAPH)
+    para_style.font.small_caps = True
+    p = d.add_paragraph()
+    p.add_run("Before ")
+    p.add_run("struckword").font.strike = True
+    p.add_run(" between ")
+    p.add_run("stylestruck", style="Struck")
+    p.add_run(" after")
+    p = d.add_paragraph()
+    p.add_run("Small Caps Words").font.small_caps = True
+    p.add_run(" and ")
+    p.add_run("all caps words").font.all_caps = True
+    p.add_run(" and ")
+    p.add_run("styled caps words", style="Capitals")
+    d.add_paragraph("Paragraph Style Small Caps", style="Small Capitals")
+    p = d.add_paragraph()
+    p.add_run("Kept ")
+    p._p.append(parse_xml('<w:del %s w:id="1" w:author="Tester" w:date="2024-01-01T00:00:00Z">'
+                          '<w:r><w:delText>deletedword</w:delText></w:r></w:del>' % W))
+    p._p.append(parse_xml('<w:ins %s w:id="2" w:author="Tester" w:date="2024-01-01T00:00:00Z">'
+                          '<w:r><w:t xml:space="preserve"> insertedword</w:t></w:r></w:ins>' % W))
+    p.add_run(" kept")
+    d.save(path)
+
+
+def symbol_bullets(path):
+    """List bullets in symbol fonts as Word writes them (a private-use code
+    point in Symbol, a Latin-1 one in Wingdings), and text in the Symbol
+    font."""
+    d = new_document()
+    numbering = d.part.numbering_part.element
+    levels = [("\uF0B7", "Symbol"), ("\u00A7", "Wingdings"), ("\uF0D8", "Wingdings")]
+    lvls = "".join(
+        '<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="bullet"/><w:lvlText w:val="%s"/>'
+        '<w:lvlJc w:val="left"/><w:pPr><w:ind w:left="%d" w:hanging="360"/></w:pPr>'
+        '<w:rPr><w:rFonts w:ascii="%s" w:hAnsi="%s" w:hint="default"/></w:rPr></w:lvl>'
+        % (i, text, 720 * (i + 1), font, font) for i, (text, font) in enumerate(levels))
+    abstract = parse_xml('<w:abstractNum %s w:abstractNumId="90"><w:multiLevelType w:val="hybridMultilevel"/>%s'
+                         '</w:abstractNum>' % (W, lvls))
+    first_num = numbering.find(qn("w:num"))
+    if first_num is not None:
+        first_num.addprevious(abstract)
+    else:
+        numbering.append(abstract)
+    numbering.append(parse_xml('<w:num %s w:numId="90"><w:abstractNumId w:val="90"/></w:num>' % W))
+    for level, text in enumerate(["Symbol bullet item", "Wingdings square item", "Wingdings arrow item"]):
+        p = d.add_paragraph()
+        p._p.get_or_add_pPr().append(parse_xml('<w:numPr %s><w:ilvl w:val="%d"/><w:numId w:val="90"/></w:numPr>'
+                                               % (W, level)))
+        run = p.add_run(text)
+        run.font.size = Pt(16)
+    p = d.add_paragraph()
+    p.add_run("Greek ")
+    greek = p.add_run("abg")
+    greek._r.get_or_add_rPr().append(parse_xml('<w:rFonts %s w:ascii="Symbol" w:hAnsi="Symbol"/>' % W))
+    p.add_run(" letters")
+    d.save(path)
+
+
+def notes_part(document, kind, text):
+    """A footnotes or endnotes part (kind "footnote" or "endnote") with the
+    two separator notes Word writes and note 1 holding text."""
+    from docx.opc.constants import CONTENT_TYPE as CT, RELATIONSHIP_TYPE as RT
+    from docx.opc.packuri import PackURI
+    from docx.opc.part import Part
+    separators = "".join(
+        '<w:%s w:type="%s" w:id="%d"><w:p><w:r><w:%s/></w:r></w:p></w:%s>' % (kind, t, i, t, kind)
+        for i, t in ((-1, "separator"), (0, "continuationSeparator")))
+    xml = ('<w:%ss %s>%s<w:%s w:id="1"><w:p><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:%sRef/>'
+           '</w:r><w:r><w:t xml:space="preserve"> %s</w:t></w:r></w:p></w:%s></w:%ss>'
+           % (kind, W, separators, kind, kind, text, kind, kind))
+    content_type = CT.WML_FOOTNOTES if kind == "footnote" else CT.WML_ENDNOTES
+    rel = RT.FOOTNOTES if kind == "footnote" else RT.ENDNOTES
+    part = Part(PackURI("/word/%ss.xml" % kind), content_type, xml.encode("utf-8"), document.part.package)
+    document.part.relate_to(part, rel)
+
+
+def notes(path):
+    """A footnote and an endnote, each referred to from the body."""
+    d = new_document()
+    notes_part(d, "footnote", "Footnote text at the foot of the page.")
+    notes_part(d, "endnote", "Endnote text after the last paragraph.")
+    p = d.add_paragraph("Body text with a footnote")
+    p._p.append(parse_xml('<w:r %s><w:rPr><w:vertAlign w:val="superscript"/></w:rPr>'
+                          '<w:footnoteReference w:id="1"/></w:r>' % W))
+    p.add_run(" and an endnote")
+    p._p.append(parse_xml('<w:r %s><w:rPr><w:vertAlign w:val="superscript"/></w:rPr>'
+                          '<w:endnoteReference w:id="1"/></w:r>' % W))
+    d.add_paragraph("The last paragraph of the body.")
+    d.save(path)
+
+
+VML = ('xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" '
+       'xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" '
+       'xmlns:w10="urn:schemas-microsoft-com:office:word"')
+
+
+def vml_run(shape):
+    return parse_xml('<w:r %s><w:pict>%s</w:pict></w:r>' % (VML, shape))
+
+
+def text_box(text, colour, font=None):
+    fonts = '<w:rFonts w:ascii="%s" w:hAnsi="%s"/>' % (font, font) if font else ""
+    return ('<v:textbox><w:txbxContent><w:p><w:r><w:rPr>%s<w:color w:val="%s"/><w:sz w:val="28"/></w:rPr>'
+            '<w:t>%s</w:t></w:r></w:p></w:txbxContent></v:textbox>' % (fonts, colour, text))
+
+
+def cover(path):
+    """A cover page as Word's gallery builds one: floating shapes placed on
+    the page, stacked by their z-index (a white panel lowest, a navy box
+    with text over it) and a square-wrapped text box without line or fill
+    placed at a percentage of the page, its title in the headings font of
+    Word's themes (Calibri Light)."""
+    d = new_document()
+    p = d.add_paragraph()
+    place = "position:absolute;mso-position-horizontal-relative:page;mso-position-vertical-relative:page;"
+    # The navy box comes first in the file but lies above the panel.
+    p._p.append(vml_run(
+        '<v:rect id="navy" style="%smargin-left:220pt;margin-top:60pt;width:160pt;height:100pt;z-index:3" '
+        'fillcolor="#1F3864" stroked="f">%s<w10:wrap anchorx="page" anchory="page"/></v:rect>'
+        % (place, text_box("ABSTRACT", "FFFFFF"))))
+    p._p.append(vml_run(
+        '<v:rect id="panel" style="%smargin-left:200pt;margin-top:40pt;width:200pt;height:400pt;z-index:1" '
+        'fillcolor="white" strokecolor="#747070" strokeweight="1.25pt">'
+        '<w10:wrap anchorx="page" anchory="page"/></v:rect>' % place))
+    p._p.append(vml_run(
+        '<v:shapetype id="_x0000_t202" coordsize="21600,21600" o:spt="202" path="m,l,21600r21600,l21600,xe">'
+        '<v:stroke joinstyle="miter"/><v:path gradientshapeok="t" o:connecttype="rect"/></v:shapetype>'
+        '<v:shape id="title" type="#_x0000_t202" style="%smargin-left:0;margin-top:0;width:150pt;height:40pt;'
+        'z-index:4;mso-left-percent:400;mso-top-percent:300;mso-wrap-style:square" filled="f" stroked="f">'
+        '%s<w10:wrap type="square" anchorx="page" anchory="page"/></v:shape>'
+        % (place, text_box("TITLE", "000000", "Calibri Light"))))
+    d.save(path)
+
+
+FIXTURES = {
+    "cover.docx": cover,
+    "notes.docx": notes,
+    "symbol-bullets.docx": symbol_bullets,
+    "strike-caps.docx": strike_caps,
+    "fields.docx": fields,
+    "auto-colour.docx": auto_colour,
+    "long-text.docx": long_text,
+    "empty.docx": empty,
+}
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    for name, make in FIXTURES.items():
+        make(os.path.join(out, name))
+
+
+if __name__ == "__main__":
+    main()
