@@ -389,6 +389,7 @@ void TDocxManager::ApplySettings()
     const std::u16string v = a ? LowerAscii(a->GetValue()) : u"true";
     const bool on = !(v == u"false" || v == u"0" || v == u"off");
     if (on && FDOP->FDefaultHdrsFtrs) FDOP->FDefaultHdrsFtrs = false;
+    FEvenHeaders = on;
   }
 }
 

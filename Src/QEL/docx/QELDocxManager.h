@@ -157,6 +157,8 @@ class TDocxManager : public TObject {
   std::unique_ptr<TOPC_DOCX> FOPC;
   TOPCItem* FOPCDoc = nullptr;
   TOPCItem* FCurrOPCItem = nullptr;
+  // "w:evenAndOddHeaders" and "w:trackRevisions" of the settings: as read
+  // on loading, to be written on saving.
   bool FEvenHeaders = false;
   bool FTrackRevisions = false;
   bool FUseAltZip = true;

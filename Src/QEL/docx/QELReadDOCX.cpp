@@ -60,6 +60,7 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
   FDoc->BeginUpdate();
   FCombined = 0;
   FNoteIds[0] = FNoteIds[1] = TNoteIds();
+  FSectionRefs.clear();
   try {
     DoPAP();
     DoCHP();
@@ -74,8 +75,8 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
       if (W::TCT_SectPr* sectPr = FManager->MainSectPr()) DoSEP(sectPr, FDoc->GetSEP());
       // The body of a right-to-left document holds its runs in visual order
       // (the writer turns them back); headers, footers, notes and comments
-      // keep the file's order, also when a section in the body brings a
-      // header in while the body is read.
+      // keep the file's order. Headers and footers are read after the
+      // body, when all its sections are known.
       FVisualOrder = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
       try {
         DoMainBody();
@@ -84,6 +85,7 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
         throw;
       }
       FVisualOrder = false;
+      DoHeadersFooters();
     }
     DoAppAndCore();
     AfterRead();

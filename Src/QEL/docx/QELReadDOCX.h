@@ -187,7 +187,19 @@ class TQELReadDOCX : public TObject {
   void DoFootnotesEndnotes(xpgQELDOCX::TCT_Footnotes* ANotes, bool AEndnotes);
   void DoComments();
   void DoComments(xpgQELDOCX::TCT_Comments* AComments);
+  // Reads the part of ARId into the header (footer) sub-document of kind
+  // AType. A default part without text adds nothing; a first-page or even
+  // one makes its sub-document all the same (an empty header there hides
+  // the default one, as in Word).
   void DoHeaderFooter(bool AHeader, const std::u16string& ARId, xpgQELDOCX::TST_HdrFtr AType);
+  // The headers and footers of the sections read (see DoSEP), once the
+  // whole body is read. The document has one set for all its pages: each
+  // kind comes from the first section in document order that refers to
+  // one; first-page ones only from the first section and only when it has
+  // a title page (w:titlePg), even-page ones only with the settings'
+  // w:evenAndOddHeaders. A title page or even pages without a part of
+  // their own get empty ones.
+  void DoHeadersFooters();
 
   // ---- Pictures and VML shapes
   // One w:drawing whose anchor or inline holds a picture: a picture (or a
@@ -247,6 +259,17 @@ class TQELReadDOCX : public TObject {
   // id counts), the picture bullets by w:numPicBulletId, and the model
   // list made for each instance with level overrides.
   std::unordered_map<int32_t, xpgQELDOCX::TCT_Num*> FNums;
+  std::unordered_map<int32_t, xpgQELDOCX::TCT_AbstractNum*> FAbstractNums;  // by w:abstractNumId
+  // The level of list instance ANumId whose w:pStyle names AStyleId; 0
+  // when none does.
+  int32_t StyleListLevel(int32_t ANumId, const std::u16string& AStyleId) const;
+  // The id of the paragraph style whose properties are being read; empty
+  // otherwise.
+  std::u16string FStyleReading;
+  // A paragraph without a list of its own (w:numPr with w:numId) takes the
+  // one its paragraph style carries, along the based-on chain; a w:ilvl of
+  // its own picks the level.
+  void DoStyleNumbering(xpgQELDOCX::TCT_PPr* APPr, TQELLogPara* APara);
   std::unordered_map<int32_t, TQELPicture*> FPictBullets;
   std::unordered_map<int32_t, int32_t> FOverrideLists;
   int32_t FTableDepth = 0;
@@ -322,6 +345,20 @@ class TQELReadDOCX : public TObject {
   std::unordered_map<std::u16string, TQELCharRunLinked*> FComments;   // open comment starts
   std::unordered_map<std::u16string, TQELCharRunLinked*> FRevisions;  // open move ranges
   std::unordered_map<std::u16string, THdrFtrPart> FHdrFtrParts;       // key: "h" or "f" + rId
+  // One section of the main document as DoSEP read it: its place in
+  // document order (the final section INT32_MAX), its title-page switch
+  // and its header and footer references in file order.
+  struct THdrFtrRef {
+    bool Header;
+    std::u16string RId;
+    xpgQELDOCX::TST_HdrFtr Type;
+  };
+  struct TSectionRefs {
+    int32_t Order = 0;
+    bool TitlePg = false;
+    std::vector<THdrFtrRef> Refs;
+  };
+  std::vector<TSectionRefs> FSectionRefs;
   // Which part each header and footer sub-document was last filled from
   // (key as above), so that sections sharing a part do not re-read it.
   std::unordered_map<const TQELLogDocEditor*, std::u16string> FHdrFtrFilledFrom;

@@ -14,6 +14,9 @@
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELUtils.h"
@@ -63,6 +66,16 @@ uint16_t BodyCnf(const W::TCT_Cnf* ACnf)
   uint32_t v = 0;
   for (char16_t c : s) v = (v << 1) | (c == u'1' ? 1u : 0u);
   return uint16_t(v & 0xFFFFu);
+}
+
+// A page-number or page-count instruction ("PAGE", " NUMPAGES \\* Arabic ").
+bool BodyIsPageField(const std::u16string& AInstr)
+{
+  const std::u16string t = Trim(AInstr);
+  size_t n = 0;
+  while (n < t.size() && t[n] > u' ') ++n;
+  const TQELSimpleFieldType kind = QELSimpleFieldTypeByName(t.substr(0, n));
+  return kind == asftPage || kind == asftNumpages;
 }
 
 std::u16string BodyIdText(int32_t AId)
@@ -248,6 +261,8 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
     }
   }
 
+  DoStyleNumbering(ppr, APara);
+
   // A page break that opens the paragraph stays its first run: the
   // paginator starts a page at such a paragraph, and the writer puts it
   // back where the file had it.
@@ -255,7 +270,35 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
   if (runs->Count() == 0) {
     TQELCharRun* r = runs->Add();
     r->SetReadOnly(!FInFormField);
+    // An empty paragraph is as high as its mark: its one run takes the
+    // mark's formatting, which runs with text do not.
+    if (const TQELPAPX* papx = APara->GetPAPX(); papx && papx->FCHPX && papx->FCHPX->Count() > 0)
+      r->AddCHPX()->Assign(papx->FCHPX.get(), nullptr);
   }
+}
+
+void TQELReadDOCX::DoStyleNumbering(W::TCT_PPr* APPr, TQELLogPara* APara)
+{
+  const W::TCT_NumPr* own = APPr && APPr->FPPrBase ? APPr->FPPrBase->FNumPr.get() : nullptr;
+  if (own && own->FNumId) return;
+  TQELPAPX* papx = APara->GetPAPX();
+  TQELStyle* style = papx ? papx->GetStyle() : nullptr;
+  // Without a style of its own: the style the file marks as the default.
+  if (!style && FDoc->GetStyles())
+    if (TQELStyle* d = FDoc->GetStyles()->DefaultPara(); d && d->FDefault) style = d;
+  // Along the based-on chain (a cycle ends at the step cap).
+  TQELNumbering* found = nullptr;
+  for (int32_t n = 0; style && n < 64 && !found; ++n, style = style->FBasedOn) {
+    auto* ps = dynamic_cast<TQELParaStyle*>(style);
+    if (ps && ps->FPAPX && ps->FPAPX->Has(zopiNumbering)) found = dynamic_cast<TQELNumbering*>(ps->FPAPX->GetNumbering());
+  }
+  if (!found) return;
+  TQELNumbering* level = found;
+  if (own && own->FIlvl && found->FNumList) {
+    const int32_t want = std::clamp(own->FIlvl->FVal, 0, QELMaxNumberingLevels - 1);
+    if (want < found->FNumList->Count()) level = found->FNumList->GetItems(want);
+  }
+  APara->AddPAPX()->SetNumbering(level);
 }
 
 void TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara)
@@ -614,9 +657,23 @@ TQELCharRun* TQELReadDOCX::EndComplexField(TQELLogPara* APara)
       sel->FFirstPara = begin->GetParent() == runs ? APara : sel->FFirstPara;
     }
   }
+  if (!field || begin->GetParent() != runs) return end;
+  // Word writes page-number and page-count instructions with blanks around
+  // them (" PAGE "). Kept complex, such a field would print the number
+  // stored in the file on every page; as a simple field each page paints
+  // its own. A field inside another field's instruction stays as it is.
+  const std::u16string& given = field->GetInstrText();
+  const TQELComplexField* outer = FFieldsStack.empty() ? nullptr : FFieldsStack.back()->AsComplex();
+  const auto* outerSel = outer ? dynamic_cast<const TQELFieldSelectionImpl*>(outer->GetSelection()) : nullptr;
+  const bool inInstruction = outerSel && !outerSel->FFirstRun;
+  if (!given.empty() && given[0] == u' ' && !inInstruction && BodyIsPageField(given)) {
+    const std::u16string blanked = given;
+    field->SetInstrText(TrimLeft(blanked));
+    if (!field->CanBeSimpleField()) field->SetInstrText(blanked);
+  }
   // A field that a simple field can express becomes one run, but only when
   // the whole field stands in this paragraph.
-  if (!field || !field->CanBeSimpleField() || begin->GetParent() != runs) return end;
+  if (!field->CanBeSimpleField()) return end;
   const int32_t index = begin->GetIndex();
   // What the replacement needs is taken before the markers (which own the
   // field) go.

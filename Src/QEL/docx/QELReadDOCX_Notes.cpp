@@ -9,6 +9,7 @@
 // with an open range; ends without a start are ignored.
 #include "QEL/docx/QELReadDOCX.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -370,19 +371,13 @@ void TQELReadDOCX::DoHeaderFooter(bool AHeader, const std::u16string& ARId, W::T
   W::TDocxDocument* doc = found->second.Doc.get();
   W::TCT_Document* root = doc ? doc->GetDocument() : nullptr;
   W::TCT_Body* body = root ? root->FBody.get() : nullptr;
-  if (!BodyHasText(body)) return;
+  const bool hasText = BodyHasText(body);
+  if (!hasText && AType != W::sthfEven && AType != W::sthfFirst) return;
 
-  TQELLogDocEditor* target = nullptr;
-  const TQELDOP* dop = FDoc->GetDOP();
-  if (dop && dop->FDefaultHdrsFtrs)
-    target = set->AddDefault();
-  else if (AType == W::sthfEven)
-    target = set->AddEven();
-  else if (AType == W::sthfFirst)
-    target = set->AddFirst();
-  else
-    target = set->AddDefault();
-  if (!target) return;
+  TQELLogDocEditor* target = AType == W::sthfEven    ? set->AddEven()
+                             : AType == W::sthfFirst ? set->AddFirst()
+                                                     : set->AddDefault();
+  if (!target || !hasText) return;
   std::u16string& filled = FHdrFtrFilledFrom[target];
   if (filled == key) return;  // already holds this part
 
@@ -401,4 +396,41 @@ void TQELReadDOCX::DoHeaderFooter(bool AHeader, const std::u16string& ARId, W::T
   FManager->ClearCurrOPCItem();
   FCurrDoc = FDoc;
   filled = key;
+}
+
+void TQELReadDOCX::DoHeadersFooters()
+{
+  if (FSectionRefs.empty() || FDoc->GetParentDoc()) return;
+  // Document order: the body's sections as read, the final one last.
+  std::vector<const TSectionRefs*> sections;
+  for (const TSectionRefs& s : FSectionRefs) sections.push_back(&s);
+  std::stable_sort(sections.begin(), sections.end(),
+                   [](const TSectionRefs* A, const TSectionRefs* B) { return A->Order < B->Order; });
+  const TQELDOP* dop = FDoc->GetDOP();
+  const bool allDefault = dop && dop->FDefaultHdrsFtrs;
+  const bool titlePage = !allDefault && sections.front()->TitlePg;
+  const bool evenPages = !allDefault && FManager->FEvenHeaders;
+  for (const bool header : {true, false}) {
+    // The first reference of a kind in document order; first-page ones of
+    // the first section only.
+    auto find = [&](W::TST_HdrFtr AType) -> const THdrFtrRef* {
+      for (const TSectionRefs* s : sections) {
+        for (const THdrFtrRef& r : s->Refs)
+          if (r.Header == header && (allDefault || r.Type == AType)) return &r;
+        if (AType == W::sthfFirst) break;
+      }
+      return nullptr;
+    };
+    if (const THdrFtrRef* r = find(W::sthfDefault)) DoHeaderFooter(header, r->RId, W::sthfDefault);
+    TQELHeadersFooters* set = header ? FDoc->GetHeaders() : FDoc->GetFooters();
+    if (!set) continue;
+    if (titlePage) {
+      if (const THdrFtrRef* r = find(W::sthfFirst)) DoHeaderFooter(header, r->RId, W::sthfFirst);
+      set->AddFirst();
+    }
+    if (evenPages) {
+      if (const THdrFtrRef* r = find(W::sthfEven)) DoHeaderFooter(header, r->RId, W::sthfEven);
+      set->AddEven();
+    }
+  }
 }

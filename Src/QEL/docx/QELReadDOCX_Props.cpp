@@ -227,15 +227,18 @@ void TQELReadDOCX::DoCHPX(W::TEG_RPrBase* ARPr, TQELCHPX* ACHPX)
     if (!name.empty()) ACHPX->SetFontName(name);
     if (!f->FAscii.empty()) ACHPX->SetAscii(f->FAscii);
     if (!f->FHAnsi.empty()) ACHPX->SethAnsi(f->FHAnsi);
-    if (!f->FEastAsia.empty()) {
-      ACHPX->SetEastAsia(f->FEastAsia);
-      ACHPX->SetFontName(f->FEastAsia);
-    }
+    // The East Asian font is kept as such; Latin text keeps the ASCII or
+    // high-ANSI font (East Asian characters a Latin font lacks are drawn
+    // with a font that has them).
+    if (!f->FEastAsia.empty()) ACHPX->SetEastAsia(f->FEastAsia);
   }
   if (ARPr->FSz && ARPr->FSz->FVal != kPropsNotSet && ARPr->FSz->FVal > 0) ACHPX->SetSize(ARPr->FSz->FVal / 2.0);
   if (ARPr->FB) ACHPX->SetBold(ARPr->FB->GetIsOn());
   if (ARPr->FI) ACHPX->SetItalic(ARPr->FI->GetIsOn());
   if (ARPr->FStrike) ACHPX->SetStrikeThrough(ARPr->FStrike->GetIsOn());
+  // The model has one strike-through: a double one is shown struck.
+  if (ARPr->FDstrike && (!ARPr->FStrike || !ARPr->FStrike->GetIsOn()))
+    ACHPX->SetStrikeThrough(ARPr->FDstrike->GetIsOn());
   if (ARPr->FU) {
     const int32_t u = ARPr->FU->FVal;
     ACHPX->SetUnderline(u < 0 || u > int32_t(zocuWavyDouble) ? zocuSingle : TQELChpUnderline(u));
@@ -323,7 +326,11 @@ void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
     APAPX->SetOutlineLevel(std::clamp(B->FOutlineLvl->FVal, 0, 9));
   if (B->FKeepNext) APAPX->SetKeepNext(B->FKeepNext->GetIsOn());
   if (B->FNumPr && B->FNumPr->FNumId) {
-    const int32_t level = B->FNumPr->FIlvl ? PropsLevel(B->FNumPr->FIlvl->FVal) : 0;
+    // A paragraph style's list without a level is at the level that names
+    // the style (w:lvl/w:pStyle), else at level 0.
+    const int32_t level = B->FNumPr->FIlvl                ? PropsLevel(B->FNumPr->FIlvl->FVal)
+                          : !FStyleReading.empty()        ? StyleListLevel(B->FNumPr->FNumId->FVal, FStyleReading)
+                                                          : 0;
     APAPX->SetNumbering(FindNumbering(B->FNumPr->FNumId->FVal, level));
   }
   if (B->FTabs && B->FTabs->FTabXpgList && B->FTabs->FTabXpgList->Count() > 0) {
@@ -549,7 +556,9 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
         auto* ps = dynamic_cast<TQELParaStyle*>(AStyles->GetParas(s->FStyleId));
         if (!ps && !AStyles->Find(s->FStyleId)) ps = AStyles->AddPara(s->FStyleId, nameOf(s));
         if (!ps) break;
+        FStyleReading = s->FStyleId;
         if (s->FPPr) DoPAPX(s->FPPr.get(), ps->FPAPX.get());
+        FStyleReading.clear();
         if (s->FRPr) DoCHPX(PropsRPrBase(s->FRPr.get()), ps->FCHPX.get());
         style = ps;
         break;
@@ -640,6 +649,7 @@ void TQELReadDOCX::DoNumberingLevel(W::TCT_Lvl* ALvl, TQELNumbering* ALevel)
 void TQELReadDOCX::DoNumbering()
 {
   FNums.clear();
+  FAbstractNums.clear();
   FPictBullets.clear();
   FOverrideLists.clear();
   W::TDocxNumbering* part = FManager->FDocxNumbering.get();
@@ -668,6 +678,7 @@ void TQELReadDOCX::DoNumbering()
   // however many instances use it.
   std::unordered_map<int32_t, W::TCT_AbstractNum*> byId;
   for (int32_t a = 0; a < abstracts->Count(); ++a) byId.emplace(abstracts->GetItems(a)->FAbstractNumId, abstracts->GetItems(a));
+  FAbstractNums = byId;
   for (int32_t n = 0; n < nums->Count(); ++n) {
     W::TCT_Num* num = nums->GetItems(n);
     if (!num->FAbstractNumId || num->FAbstractNumId->FVal == kPropsNotSet) continue;
@@ -713,11 +724,32 @@ int32_t TQELReadDOCX::NumberingListId(W::TCT_Num* ANum)
       numberings->Find(id, l)->Assign(numberings->Find(absId, l));
     }
   }
+  // Its items count with the abstract list's; a start override starts its
+  // level afresh at the instance's first item.
+  TQELNumberingsList* own = numberings->FindList(id);
+  if (own) own->FContinues = numberings->FindList(absId);
   for (W::TCT_NumLvl* o : byLevel)
     if (o && o->FStartOverride && o->FStartOverride->FVal != kPropsNotSet)
-      if (TQELNumbering* level = numberings->Find(id, PropsLevel(o->FIlvl))) level->FStartVal = o->FStartOverride->FVal;
+      if (TQELNumbering* level = numberings->Find(id, PropsLevel(o->FIlvl))) {
+        level->FStartVal = o->FStartOverride->FVal;
+        if (own) own->FRestartLevels |= uint16_t(1u << PropsLevel(o->FIlvl));
+      }
   FOverrideLists.emplace(ANum->FNumId, id);
   return id;
+}
+
+int32_t TQELReadDOCX::StyleListLevel(int32_t ANumId, const std::u16string& AStyleId) const
+{
+  auto num = FNums.find(ANumId);
+  if (num == FNums.end() || !num->second->FAbstractNumId) return 0;
+  auto abs = FAbstractNums.find(num->second->FAbstractNumId->FVal);
+  if (abs == FAbstractNums.end() || !abs->second->FLvlXpgList) return 0;
+  W::TCT_LvlXpgList* levels = abs->second->FLvlXpgList.get();
+  for (int32_t l = 0; l < levels->Count(); ++l) {
+    W::TCT_Lvl* lvl = levels->GetItems(l);
+    if (lvl->FPStyle && lvl->FPStyle->FVal == AStyleId) return PropsLevel(lvl->FIlvl);
+  }
+  return 0;
 }
 
 TQELNumbering* TQELReadDOCX::FindNumbering(int32_t ANumId, int32_t ALevel)
@@ -732,11 +764,21 @@ TQELNumbering* TQELReadDOCX::FindNumbering(int32_t ANumId, int32_t ALevel)
 void TQELReadDOCX::DoSEP(W::TCT_SectPr* ASectPr, TQELSEP* ASEP)
 {
   if (!ASectPr || !ASEP) return;
-  if (W::TEG_HdrFtrReferences* refs = ASectPr->FEG_HdrFtrReferences.get()) {
-    if (W::TCT_HdrFtrRefXpgList* l = refs->FHeaderReferenceXpgList.get())
-      for (int32_t i = 0; i < l->Count(); ++i) DoHeaderFooter(true, l->GetItems(i)->FR_Id, l->GetItems(i)->FType);
-    if (W::TCT_HdrFtrRefXpgList* l = refs->FFooterReferenceXpgList.get())
-      for (int32_t i = 0; i < l->Count(); ++i) DoHeaderFooter(false, l->GetItems(i)->FR_Id, l->GetItems(i)->FType);
+  // The main document's sections in document order (its final section
+  // last), with their header and footer references, which are read when
+  // the whole body is known (DoHeadersFooters).
+  if (FCurrDoc == FDoc && !FDoc->GetParentDoc()) {
+    TSectionRefs section;
+    section.Order = ASEP == FDoc->GetSEP() ? INT32_MAX : int32_t(FSectionRefs.size());
+    W::TEG_SectPrContents* c = ASectPr->FEG_SectPrContents.get();
+    section.TitlePg = c && PropsOn(c->FTitlePg.get());
+    if (W::TEG_HdrFtrReferences* refs = ASectPr->FEG_HdrFtrReferences.get()) {
+      if (W::TCT_HdrFtrRefXpgList* l = refs->FHeaderReferenceXpgList.get())
+        for (int32_t i = 0; i < l->Count(); ++i) section.Refs.push_back({true, l->GetItems(i)->FR_Id, l->GetItems(i)->FType});
+      if (W::TCT_HdrFtrRefXpgList* l = refs->FFooterReferenceXpgList.get())
+        for (int32_t i = 0; i < l->Count(); ++i) section.Refs.push_back({false, l->GetItems(i)->FR_Id, l->GetItems(i)->FType});
+    }
+    FSectionRefs.push_back(std::move(section));
   }
   if (W::TEG_SectPrContents* c = ASectPr->FEG_SectPrContents.get()) {
     if (c->FType) {

@@ -191,7 +191,9 @@ void TQELWriteDOCX::SaveToStream(TStream& AStream)
 
 void TQELWriteDOCX::SavePackage(TStream& AStream)
 {
-  FManager->FEvenHeaders = FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven();
+  // Even pages have their own header and footer when either set has one.
+  FManager->FEvenHeaders = (FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven()) ||
+                           (FDoc->GetFooters() && FDoc->GetFooters()->GetEven());
   FManager->FTrackRevisions = FDoc->GetRevision() && FDoc->GetRevision()->GetTrackChanges();
   // The barcode images are referred to until the package is closed, and
   // go with the save, whichever way it ends.
@@ -592,18 +594,18 @@ void TQELWriteDOCX::DoCHPX(const TQELCHPX* ACHPX, W::TEG_RPrBase* ARPr)
         break;
       case zociBorder: DoBorder(ACHPX->GetBorder(), ARPr->Create_Bdr()); break;
       case zociFontName: {
-        // The run's font is the one readers use for every script. The
+        // The run's font is the one readers use for Latin text. The
         // per-script names the set holds from a file stay while the font
-        // name is still the one reading took from them (the East Asian name,
-        // else hAnsi, else ascii); a name chosen since (the font dialog sets
-        // the font name alone) goes to every script, so that it is the name
-        // read back. Names the set does not hold itself are inherited from
-        // the styles and not repeated.
+        // name is still the one reading took from them (hAnsi, else ascii);
+        // a name chosen since (the font dialog sets the font name alone)
+        // goes to every script, so that it is the name read back. Names the
+        // set does not hold itself are inherited from the styles and not
+        // repeated.
         const std::u16string name = ACHPX->GetFontName();
         std::u16string ascii = ACHPX->Assigned(zociAscii) ? ACHPX->GetAscii() : std::u16string();
         std::u16string hAnsi = ACHPX->Assigned(zocihAnsi) ? ACHPX->GethAnsi() : std::u16string();
         std::u16string eastAsia = ACHPX->Assigned(zociEastAsia) ? ACHPX->GetEastAsia() : std::u16string();
-        const std::u16string read = !eastAsia.empty() ? eastAsia : !hAnsi.empty() ? hAnsi : ascii;
+        const std::u16string read = !hAnsi.empty() ? hAnsi : ascii;
         if (name != read) {
           ascii = hAnsi = name;
           if (!eastAsia.empty()) eastAsia = name;
@@ -615,6 +617,11 @@ void TQELWriteDOCX::DoCHPX(const TQELCHPX* ACHPX, W::TEG_RPrBase* ARPr)
         f->FEastAsia = eastAsia;
         break;
       }
+      case zociEastAsia:
+        // An East Asian font without a font name of the run's own (one
+        // the file gave for East Asian text alone).
+        if (!ACHPX->Assigned(zociFontName)) ARPr->Create_RFonts()->FEastAsia = ACHPX->GetEastAsia();
+        break;
       default: break;
     }
   }

@@ -304,4 +304,11 @@ void TQELNumberings::Assign(const TQELNumberings* ANumberings)
     TQELNumberingsList* list = NewList(src->FId);
     for (const auto& level : *src) list->Add()->Assign(level.get());
   }
+  // The continued lists by position, once all are there.
+  for (int32_t i = 0; i < ANumberings->Count() && i < Count(); ++i)
+    if (const TQELNumberingsList* continued = ANumberings->GetItems(i)->FContinues)
+      if (const int32_t at = ANumberings->IndexOf(continued); at >= 0 && at < Count()) {
+        GetItems(i)->FContinues = GetItems(at);
+        GetItems(i)->FRestartLevels = ANumberings->GetItems(i)->FRestartLevels;
+      }
 }

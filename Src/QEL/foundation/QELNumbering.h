@@ -145,6 +145,14 @@ class TQELNumberingsList : public TObjectList<TQELNumbering> {
 
   TQELNumberings* FOwner;  // not owned
   int32_t FId = 0;
+  // The list whose numbers this one's items count on (not owned; a list of
+  // the same owner, nil for none): a list made for an instance of another
+  // that changes some of its levels (a DOCX w:num with w:lvlOverride). Its
+  // items count with that list's; at its first item the levels of
+  // FRestartLevels (bit n: level n) start afresh from this list's start
+  // values.
+  TQELNumberingsList* FContinues = nullptr;
+  uint16_t FRestartLevels = 0;
 };
 
 // The list definitions of a document.

@@ -25,6 +25,7 @@ void TQELFontData::Clear()
   FULPos = FULSize = 0;
   FCharSet = 0;
   FStrikeOut = false;
+  FSmallCaps = FAllCaps = false;
   FSubSuperOffs = 0;
   FSubSuperscript = zocssNone;
   FColor = 0;
@@ -49,6 +50,8 @@ void TQELFontData::Assign(const TQELFontData* AFontData)
   FULSize = AFontData->FULSize;
   FCharSet = AFontData->FCharSet;
   FStrikeOut = AFontData->FStrikeOut;
+  FSmallCaps = AFontData->FSmallCaps;
+  FAllCaps = AFontData->FAllCaps;
   FSubSuperOffs = AFontData->FSubSuperOffs;
   FSubSuperscript = AFontData->FSubSuperscript;
   FColor = AFontData->FColor;
@@ -69,6 +72,8 @@ void TQELFontDataDoc::Apply(const TQELCHP* ACHP)
   FUnderline = ACHP->FUnderline;
   FULColor = ACHP->FUnderlineColor;
   FStrikeOut = ACHP->FStrikeTrough;
+  FSmallCaps = ACHP->FSmallCaps;
+  FAllCaps = ACHP->FAllCaps;
   FColor = ACHP->FColor;
   FFillColor = ACHP->FFillColor;
   FSubSuperscript = ACHP->FSubSuperscript;
@@ -100,7 +105,6 @@ void TQELFontDataDoc::Apply(const TQELStyle* AStyle)
 void TQELFontDataDoc::Apply(const TQELCHPX* ACHPX)
 {
   if (!ACHPX) return;
-  FColor = 0xFF000000u;
   if (TQELCharStyle* style = ACHPX->GetStyle(); style && ACHPX->Assigned(zociStyle)) Apply(style);
   for (int32_t i = 0; i < ACHPX->Count(); ++i) {
     const TQELPropItem* item = ACHPX->GetItems(i);
@@ -108,6 +112,8 @@ void TQELFontDataDoc::Apply(const TQELCHPX* ACHPX)
       case zociBold: FBold = item->ValInt() == 1; break;
       case zociItalic: FItalic = item->ValInt() == 1; break;
       case zociStrikeThrough: FStrikeOut = item->ValInt() == 1; break;
+      case zociSmallCaps: FSmallCaps = item->ValInt() == 1; break;
+      case zociAllCaps: FAllCaps = item->ValInt() == 1; break;
       case zociColor: FColor = item->ValDWord(); break;
       case zociFillColor: FFillColor = item->ValDWord(); break;
       case zociHighlightColor: {
@@ -150,10 +156,9 @@ void TQELFontDataDoc::ApplyRun(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX,
                                const TQELCHPX* ARunCHPX)
 {
   Apply(AMasterCHP);
-  if (APAPX) {
+  if (AMasterCHP && AMasterCHP->FColor == 0) FColor = 0xFF000000u;
+  if (APAPX)
     if (const TQELParaStyle* style = APAPX->GetStyle()) Apply(static_cast<const TQELStyle*>(style));
-    if (APAPX->FCHPX) Apply(APAPX->FCHPX.get());
-  }
   if (ARunCHPX) Apply(ARunCHPX);
   FinishScript();
 }

@@ -48,6 +48,9 @@ class TQELFontData : public TObject {
   double FULPos = 0, FULSize = 0;
   uint8_t FCharSet = 0;
   bool FStrikeOut = false;
+  // Small capitals and all capitals, resolved like the other flags (the
+  // text is stored in its own case; painting shows it transformed).
+  bool FSmallCaps = false, FAllCaps = false;
   double FSubSuperOffs = 0;  // points; positive moves the text down
   bool FSuperscript = false;
   TQELChpSubSuperscript FSubSuperscript = zocssNone;
@@ -59,21 +62,26 @@ class TQELFontData : public TObject {
 };
 
 // Resolves a run's font. The layers go master record, paragraph style,
-// paragraph-mark set, run set; sub- and superscript scale the size once,
-// after the last layer (ApplyRun / FinishScript).
+// run set (its character style, then its own items); each layer changes
+// only what it sets. Sub- and superscript scale the size once, after the
+// last layer (ApplyRun / FinishScript).
 class TQELFontDataDoc : public TQELFontData {
  public:
   void Apply(const TQELCHP* ACHP);
   // The based-on chain from its root down, then the style's character set.
   void Apply(const TQELStyle* AStyle);
-  // The set's character style, then its items in order; no script scaling.
+  // The set's character style, then its items in order, each changing
+  // only what it holds; no script scaling.
   void Apply(const TQELCHPX* ACHPX);
   // Scales for sub/superscript: subscript offset +0.2 x size, superscript
   // -0.3 x size, then size x 0.8. Call once when all layers are applied.
   void FinishScript();
   // The whole resolution of a run: master record, the paragraph style of
-  // APAPX, APAPX's paragraph-mark set, ARunCHPX (each may be nil), then
-  // FinishScript.
+  // APAPX, ARunCHPX (each may be nil), then FinishScript. The master
+  // record's black is the automatic colour (0xFF000000): text no layer
+  // colours is automatic. The paragraph mark's own set formats the mark,
+  // not the runs (a paragraph's lone empty run carries the mark's
+  // formatting itself where a reader gives it).
   void ApplyRun(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX);
 };
 

@@ -53,39 +53,6 @@ std::u16string RunPiece(const TQELCharRun* CR, int32_t AFrom, int32_t ATo, const
   return QELCapsText(raw.substr(size_t(AFrom - 1), size_t(ATo - AFrom + 1)), ACaps);
 }
 
-// The capitals a set of character properties sets (its items only).
-void ApplyCapsItems(const TQELPropList* AProps, TQELRunCaps& ACaps)
-{
-  if (!AProps) return;
-  if (const int32_t i = AProps->Find(zociAllCaps); i >= 0) ACaps.AllCaps = AProps->GetItems(i)->ValInt() == 1;
-  if (const int32_t i = AProps->Find(zociSmallCaps); i >= 0) ACaps.SmallCaps = AProps->GetItems(i)->ValInt() == 1;
-}
-
-// Based-on chains longer than this (a cycle in a hostile file) are cut, as
-// the font resolution cuts them.
-constexpr int kCapsStyleChain = 64;
-
-// A style's capitals, the root of its based-on chain first.
-void ApplyCapsStyle(const TQELStyle* AStyle, TQELRunCaps& ACaps)
-{
-  const TQELStyle* chain[kCapsStyleChain];
-  int n = 0;
-  for (const TQELStyle* s = AStyle; s && n < kCapsStyleChain; s = s->FBasedOn) chain[n++] = s;
-  for (int i = n - 1; i >= 0; --i) {
-    if (chain[i]->Type_() == astCharRun)
-      ApplyCapsItems(static_cast<const TQELCharStyle*>(chain[i])->FCHPX.get(), ACaps);
-    else if (chain[i]->Type_() == astPara)
-      ApplyCapsItems(static_cast<const TQELParaStyle*>(chain[i])->FCHPX.get(), ACaps);
-  }
-}
-
-void ApplyCapsSet(const TQELCHPX* ACHPX, TQELRunCaps& ACaps)
-{
-  if (!ACHPX) return;
-  if (const TQELCharStyle* style = ACHPX->GetStyle(); style && ACHPX->Assigned(zociStyle)) ApplyCapsStyle(style, ACaps);
-  ApplyCapsItems(ACHPX, ACaps);
-}
-
 // A code unit that small capitals show as a smaller capital.
 bool IsSmallCapsLetter(char16_t AChar)
 {
@@ -211,20 +178,19 @@ bool QELSymbolFontText(TQELFontData* AFont, std::u16string& AText)
   return changed;
 }
 
-TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX)
+TQELRunCaps QELRunCaps(const TQELFontData& AFont)
 {
   TQELRunCaps caps;
-  if (AMasterCHP) {
-    caps.AllCaps = AMasterCHP->FAllCaps;
-    caps.SmallCaps = AMasterCHP->FSmallCaps;
-  }
-  if (APAPX) {
-    if (const TQELParaStyle* style = APAPX->GetStyle()) ApplyCapsStyle(style, caps);
-    ApplyCapsSet(APAPX->FCHPX.get(), caps);
-  }
-  ApplyCapsSet(ARunCHPX, caps);
-  if (caps.AllCaps) caps.SmallCaps = false;
+  caps.AllCaps = AFont.FAllCaps;
+  caps.SmallCaps = AFont.FSmallCaps && !AFont.FAllCaps;
   return caps;
+}
+
+TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX)
+{
+  TQELFontDataDoc font;
+  font.ApplyRun(AMasterCHP, APAPX, ARunCHPX);
+  return QELRunCaps(font);
 }
 
 std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps)
@@ -341,7 +307,7 @@ void TQELTextPrint::SetupFormat(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
   // painted widths are the widths the rows were broken with.
   FFontData->ApplyRun(FMasterCHP, APAPX, ACHPX);
   FMisspelled = ACHPX && ACHPX->GetMisspelled();
-  FCaps = QELRunCaps(FMasterCHP, APAPX, ACHPX);
+  FCaps = QELRunCaps(*FFontData);
   Reselect();
 }
 

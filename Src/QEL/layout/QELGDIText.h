@@ -48,11 +48,12 @@ struct TQELRunCaps {
   bool SmallCaps = false;  // never together with AllCaps, which wins
 };
 
-// The capitals of a run, resolved through the layers its font is resolved
-// through: the master record, the paragraph style of APAPX (its based-on
-// chain from the root), APAPX's paragraph-mark set, then ARunCHPX's
-// character style chain and its own items; each layer overrides what it
-// sets. Any of them may be nil.
+// The capitals a resolved font shows its text in.
+TQELRunCaps QELRunCaps(const TQELFontData& AFont);
+// The capitals of a run, resolved as its font is (TQELFontDataDoc::ApplyRun:
+// the master record, the paragraph style of APAPX, then ARunCHPX's
+// character style and its own items; each layer overrides what it sets).
+// Any of them may be nil.
 TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX);
 // AText as shown in ACaps: upper-cased in all caps; small capitals keep
 // their case here (QELSmallCapsText measures and draws them).

@@ -635,7 +635,7 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
   FGDI->GetTextMetric();
   FRowStack->FontChanged();
   // Text is measured in the capitals the painter shows it in.
-  const TQELRunCaps caps = QELRunCaps(FMasterCHP, FPara->GetPAPX(), CR->GetCHPX());
+  const TQELRunCaps caps = QELRunCaps(*FFontData);
   FRowStack->FSmallCaps = caps.SmallCaps;
   const TQELTextmetrics& tm = FGDI->FTM;
   TQELRowPaginateStack& rs = *FRowStack;

@@ -337,6 +337,9 @@ void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& A
   TQELLogDocEditor* const outerDoc = FDoc;
   TQELLogPara* const outerPara = FLastPara;
   TQELPhyRow* const outerRow = FLastRow;
+  // Each document numbers its lists on its own.
+  TQELListCounters outerCounters = std::move(FListCounters);
+  FListCounters = TQELListCounters();
   FDoc = ADoc;
   FLastPara = nullptr;
   FLastRow = nullptr;
@@ -350,6 +353,7 @@ void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& A
     FDoc = outerDoc;
     FLastPara = outerPara;
     FLastRow = outerRow;
+    FListCounters = std::move(outerCounters);
   };
   try {
     // The outline counters run over one whole pagination.
@@ -428,21 +432,11 @@ void TQELPaginatorDoc::DoPaginate(TQELLogParas* AParas, double AWidth)
   AParas->SetPPIY(FGDI->PixelsPerInchY());
   AParas->ClearRows();
 
-  std::vector<int64_t> stack;
-  int32_t lastStyle = -1, lastLevel = 0;
-  int64_t counter = 0;
   for (int32_t i = 0; i < AParas->Count(); ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
     if (item->Type_() == alptPara) {
       auto* para = static_cast<TQELLogPara*>(item);
-      const TQELPAPX* papx = para->GetPAPX();
-      auto* level = papx ? dynamic_cast<TQELNumbering*>(papx->GetNumbering()) : nullptr;
-      if (level && level->FStyle != anstBullet) {
-        DoParaNumbering(para, stack, lastStyle, lastLevel, counter);
-      } else {
-        const bool empty = para->Count() == 0 || (para->Count() == 1 && para->GetItems(0)->GetRawText().empty());
-        if (stack.empty() && !empty) counter = 0;
-      }
+      DoParaNumbering(para, FListCounters);
       // Graphics wrapped beside the paragraph narrow its rows.
       int32_t wl = 0, hl = 0, wr = 0, hr = 0;
       if (const TQELGraphicObjList* graphics = para->GetGraphics())
@@ -496,66 +490,88 @@ void TQELPaginatorDoc::DoPaginate(TQELLogParas* AParas, double AWidth)
   FPaginator->SetPixGrHeightR(0);
 }
 
-void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, std::vector<int64_t>& AStack, int32_t& ALastStyle,
-                                       int32_t& ALastLevel, int64_t& ACounter)
+void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACounters)
 {
-  auto* L = dynamic_cast<TQELNumbering*>(APara->GetPAPX()->GetNumbering());
+  const TQELPAPX* papx = APara ? APara->GetPAPX() : nullptr;
+  auto* L = papx ? dynamic_cast<TQELNumbering*>(papx->GetNumbering()) : nullptr;
   if (!L) return;
   const int32_t levelNo = std::clamp(L->FLevel, 0, QELMaxNumberingLevels - 1);
-  if (int32_t(L->FStyle) != ALastStyle && levelNo == 0) {
-    ACounter = L->FStartVal > 0 ? int64_t(L->FStartVal) - 1 : 0;
-    ALastStyle = L->FStyle;
-  }
-  if (levelNo > ALastLevel) {
-    while (int32_t(AStack.size()) < levelNo) {
-      AStack.push_back(ACounter);
-      ACounter = 1;
+  const TQELNumberingsList* list = L->FNumList;
+  // The level of the same list that stands for "%k" (nil: none).
+  auto levelOf = [&](int32_t AIndex) -> const TQELNumbering* {
+    if (AIndex == levelNo) return L;
+    if (!list || AIndex < 0 || AIndex >= list->Count()) return nullptr;
+    return list->GetItems(AIndex);
+  };
+  auto startOf = [](const TQELNumbering* ALevel) -> int64_t {
+    return ALevel && ALevel->FStartVal > 0 ? int64_t(ALevel->FStartVal) : 1;
+  };
+  // A list made for an instance of another counts with it; at its first
+  // item the levels it restarts start afresh.
+  const TQELNumberingsList* counted = list && list->FContinues ? list->FContinues : list;
+  TQELListCounters::TList& c = ACounters.Lists[counted ? static_cast<const void*>(counted) : static_cast<const void*>(L)];
+  if (counted != list && ACounters.Begun.insert(list).second)
+    for (int32_t k = 0; k < QELMaxNumberingLevels; ++k)
+      if (list->FRestartLevels & (1u << k)) c.Started[size_t(k)] = false;
+  for (int32_t k = 0; k < levelNo; ++k)
+    if (!c.Started[size_t(k)]) {
+      c.Value[size_t(k)] = startOf(levelOf(k));
+      c.Started[size_t(k)] = true;
     }
-  } else if (levelNo < ALastLevel) {
-    while (int32_t(AStack.size()) > levelNo) {
-      ACounter = AStack.back();
-      AStack.pop_back();
-    }
-    ++ACounter;
+  if (c.Started[size_t(levelNo)]) {
+    if (c.Value[size_t(levelNo)] < INT32_MAX) ++c.Value[size_t(levelNo)];
   } else {
-    ++ACounter;
+    c.Value[size_t(levelNo)] = startOf(L);
+    c.Started[size_t(levelNo)] = true;
   }
-  ALastLevel = levelNo;
+  for (int32_t k = levelNo + 1; k < QELMaxNumberingLevels; ++k) c.Started[size_t(k)] = false;
+  if (L->FStyle == anstBullet) return;
 
-  std::u16string text = L->FText;
-  std::u16string placeholder = u"%" + IntToStr(int64_t(AStack.size()) + 1);
-  if (text.find(placeholder) == std::u16string::npos)
+  const int64_t counter = c.Value[size_t(levelNo)];
+  if ((L->FStyle == anstDecimal || L->FStyle == anstDecimalParen) && L->FStyleEx != anstxNone &&
+      FMainDoc->FEvNumbering) {
+    std::u16string s;
+    FMainDoc->FEvNumbering(this, L->FStyleEx, int32_t(std::clamp<int64_t>(counter, INT32_MIN, INT32_MAX)), s);
+    APara->FNumbText = s;
+    return;
+  }
+  // A level's number in its own format.
+  auto format = [](const TQELNumbering* ALevel, int64_t AValue) -> std::u16string {
+    switch (ALevel ? ALevel->FStyle : anstDecimal) {
+      case anstLowerRoman: return AnsiLowerCase(Roman(AValue));
+      case anstUpperRoman: return AnsiUpperCase(Roman(AValue));
+      case anstLowerLetter:
+      case anstLowerLetterParen: return Letters(AValue);
+      case anstUpperLetter: return AnsiUpperCase(Letters(AValue));
+      case anstNone: return std::u16string();
+      default:
+        if (ALevel && ALevel->FStyleEx == anstxDecimalZero && AValue >= 0 && AValue < 10) return u"0" + IntToStr(AValue);
+        return IntToStr(AValue);
+    }
+  };
+  // A template without this level's placeholder numbers its first one.
+  const std::u16string& text = L->FText;
+  int32_t own = levelNo;
+  if (text.find(u"%" + IntToStr(int64_t(levelNo) + 1)) == std::u16string::npos)
     for (size_t k = 0; k + 1 < text.size(); ++k)
       if (text[k] == u'%' && text[k + 1] >= u'1' && text[k + 1] <= u'9') {
-        placeholder = text.substr(k, 2);
+        own = text[k + 1] - u'1';
         break;
       }
-  auto fill = [&](auto AConvert) {
-    std::u16string s = StringReplace(text, placeholder, AConvert(ACounter), rfReplaceAll);
-    for (size_t k = 0; k < AStack.size() && k < 9; ++k)
-      s = StringReplace(s, u"%" + IntToStr(int64_t(k) + 1), AConvert(AStack[k]), rfReplaceAll);
-    return s;
-  };
-  auto decimal = [](int64_t v) { return IntToStr(v); };
-  switch (L->FStyle) {
-    case anstDecimal:
-    case anstDecimalParen:
-      if (L->FStyleEx != anstxNone && FMainDoc->FEvNumbering) {
-        std::u16string s;
-        FMainDoc->FEvNumbering(this, L->FStyleEx, int32_t(std::clamp<int64_t>(ACounter, INT32_MIN, INT32_MAX)), s);
-        text = s;
-      } else {
-        text = fill(decimal);
-      }
-      break;
-    case anstLowerRoman: text = AnsiLowerCase(fill(Roman)); break;
-    case anstUpperRoman: text = AnsiUpperCase(fill(Roman)); break;
-    case anstLowerLetter:
-    case anstLowerLetterParen: text = fill(Letters); break;
-    case anstUpperLetter: text = AnsiUpperCase(fill(Letters)); break;
-    default: break;
+  std::u16string out;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == u'%' && k + 1 < text.size() && text[k + 1] >= u'1' && text[k + 1] <= u'9') {
+      const int32_t j = text[k + 1] - u'1';
+      if (j == own)
+        out += format(L, counter);
+      else if (j < QELMaxNumberingLevels)
+        out += format(levelOf(j), c.Started[size_t(j)] ? c.Value[size_t(j)] : startOf(levelOf(j)));
+      ++k;
+    } else {
+      out += text[k];
+    }
   }
-  APara->FNumbText = text;
+  APara->FNumbText = out;
 }
 
 double TQELPaginatorDoc::PageHeight(const TQELPhyPage* APage) const

@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,22 @@ class TQELClientArea;
 class TQELFootnoteItem;
 class TQELSEP;
 class TQELGraphicObj;
+class TQELNumberingsList;
+
+// The list counters of one document's pagination, in document order
+// (table cells included): per list, each level's current number and
+// whether the level has counted since a shallower level of its list last
+// did (an item at a level starts its deeper levels afresh).
+struct TQELListCounters {
+  struct TList {
+    std::array<int64_t, 9> Value{};
+    std::array<bool, 9> Started{};
+  };
+  std::unordered_map<const void*, TList> Lists;  // key: the list (or a lone level)
+  // Lists that continue another and have had an item (see
+  // TQELNumberingsList::FContinues).
+  std::unordered_set<const void*> Begun;
+};
 
 // The line breaker of a document, with field evaluation.
 class TQELPaginatorImpl : public TQELPaginator {
@@ -146,9 +163,14 @@ class TQELPaginatorDoc : public TObject {
   // while pages have one column).
   void DoSectionBreak(TQELPhyPages* APages, TQELLogParas* AParas, double& AY, int32_t& ARowsInCols,
                       double& AColY);
-  // The number text of a list paragraph (counters updated in place).
-  void DoParaNumbering(TQELLogPara* APara, std::vector<int64_t>& AStack, int32_t& ALastStyle, int32_t& ALastLevel,
-                       int64_t& ACounter);
+  // Counts a list paragraph (bullets too) in ACounters and sets the number
+  // text of a numbered one: each "%n" of its level text is level n's
+  // number in level n's own format. Items of one list count on across
+  // other paragraphs and lists; a list's first item, and the first item at
+  // a level after a shallower one, takes the level's start value (1 when
+  // none is set); a level shown before it has counted takes its start
+  // value and counts from there.
+  void DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACounters);
 
   std::unique_ptr<TQELPaginatorImpl> FPaginator;
   TQELGDI* FGDI;             // borrowed
@@ -190,6 +212,7 @@ class TQELPaginatorDoc : public TObject {
   bool FHFMeasured = false;
 
   TQELLogDocEditor* FDoc = nullptr;  // the document being laid out
+  TQELListCounters FListCounters;     // of the document being laid out
   TQELGDI* FSavedGDI = nullptr;
   int32_t FDepth = 0;  // nested Paginate calls (headers, footers, notes, text boxes)
   // The last row placed on a page and its paragraph: where a page ends.

@@ -241,11 +241,9 @@ const std::vector<TOraclePdfWords>& OraclePdfLeftovers()
 {
   static const std::vector<TOraclePdfWords> list = {
       {"oxpt-HC031-Complicated-Document",
-       {"-1.", "-2.", "-3.", "-4.", "-5.", "-I.", "-II.", "-III.", "-i", "-iTo", "-\uF0B7", "-\uF0B7", "+1",
-        "+10.", "+11.", "+1To", "+7.", "+8.", "+9.", "+IV.", "+V.", "+VI.", "+\u2022", "+\u2022"},
-       "lists that restart are continued by our numbering (1.-5. print as 7.-11., I.-III. as IV.-VI.); the notes' "
-       "mark format (i) prints as 1; symbol-font bullets print as the bullet their glyph shows, where LibreOffice "
-       "leaves the private-use code point"},
+       {"-i", "-iTo", "-\uF0B7", "-\uF0B7", "+1", "+1To", "+\u2022", "+\u2022"},
+       "the notes' mark format (i) prints as 1; symbol-font bullets print as the bullet their glyph shows, where "
+       "LibreOffice leaves the private-use code point"},
   };
   return list;
 }

@@ -132,11 +132,13 @@ TEST_F(DocxReaderFixture, RunFontsColoursAndVerticalAlignment)
     const char* RPr;
     const char16_t* Font;
     const char16_t* Ascii;
+    const char16_t* EastAsia;
   };
   const TCase cases[] = {
-      {"<w:rFonts w:ascii=\"Arial\" w:eastAsia=\"MS Mincho\"/>", u"MS Mincho", u"Arial"},
-      {"<w:rFonts w:hAnsi=\"Cambria\" w:ascii=\"Arial\"/>", u"Cambria", u"Arial"},
-      {"<w:rFonts w:cs=\"Mangal\"/>", u"Mangal", u""},
+      // The East Asian font is kept for East Asian text, not as the run's font.
+      {"<w:rFonts w:ascii=\"Arial\" w:eastAsia=\"MS Mincho\"/>", u"Arial", u"Arial", u"MS Mincho"},
+      {"<w:rFonts w:hAnsi=\"Cambria\" w:ascii=\"Arial\"/>", u"Cambria", u"Arial", u""},
+      {"<w:rFonts w:cs=\"Mangal\"/>", u"Mangal", u"", u""},
   };
   for (const TCase& c : cases) {
     Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
@@ -147,6 +149,7 @@ TEST_F(DocxReaderFixture, RunFontsColoursAndVerticalAlignment)
     if (*c.Ascii) {
       EXPECT_EQ(chpx->GetAscii(), c.Ascii) << c.RPr;
     }
+    EXPECT_EQ(chpx->Assigned(zociEastAsia) ? chpx->GetEastAsia() : u"", c.EastAsia) << c.RPr;
   }
   Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
   LoadBody(ReaderP(ReaderR("a", "<w:color w:val=\"auto\"/><w:shd w:val=\"clear\" w:fill=\"auto\"/>") +

@@ -109,7 +109,8 @@ TEST_F(DocxReaderFixture, HeadersAndFootersFollowTheirTypeAndASharedPartIsReadOn
                             "<w:headerReference w:type=\"first\" r:id=\"rIdH2\"/>"
                             "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>"
                             "<w:footerReference w:type=\"even\" r:id=\"rIdMissing\"/></w:sectPr>";
-  const std::string sect1 = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/></w:sectPr>";
+  const std::string sect1 = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+                            "<w:headerReference w:type=\"first\" r:id=\"rIdH2\"/><w:titlePg/></w:sectPr>";
   const std::string body = "<w:p><w:pPr>" + sect1 + "</w:pPr>" + TextRun("One") + "</w:p>" +
                            ParaXml(TextRun("Two")) + sect2;
   LoadBody(body, {TPart{"word/header1.xml", WordPart("hdr", ParaXml(TextRun("Head default"))), "header", "rIdH1"},
@@ -122,7 +123,8 @@ TEST_F(DocxReaderFixture, HeadersAndFootersFollowTheirTypeAndASharedPartIsReadOn
   EXPECT_NE(headers->GetDefault()->GetPlainText().find(u"Head default"), std::u16string::npos);
   EXPECT_NE(headers->GetFirst()->GetPlainText().find(u"Head first"), std::u16string::npos);
   EXPECT_EQ(headers->GetEven(), nullptr);
-  // A footer part without text adds nothing; an unknown id reads nothing.
+  // A footer part without text adds nothing; an unknown id reads nothing;
+  // without w:evenAndOddHeaders even references are not read.
   EXPECT_EQ(Doc->GetFooters()->GetDefault(), nullptr);
   EXPECT_EQ(Doc->GetFooters()->GetEven(), nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"One", u"Two"}));
@@ -233,9 +235,9 @@ TEST_F(DocxReaderFixture, AnEncryptedFileSaysSoAndLeavesTheDocument)
 
 TEST_F(DocxReaderFixture, RangesLeftOpenInAHeaderDoNotReachTheBody)
 {
-  // Header 1 opens a field and a bookmark it never closes; a later section
-  // refills the same header with another part, and the body then ends a
-  // field and a bookmark of the same id: nothing of the header is touched.
+  // Header 1 opens a field and a bookmark it never closes; the sections
+  // refer to it and to another part, and the body ends a field and a
+  // bookmark of the same id: nothing of the header is touched.
   const std::string open = ParaXml("<w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"
                                       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
                                       "<w:r><w:instrText> PAGE </w:instrText></w:r>" + TextRun("h1"));
@@ -250,9 +252,9 @@ TEST_F(DocxReaderFixture, RangesLeftOpenInAHeaderDoNotReachTheBody)
             TPart{"word/header2.xml", WordPart("hdr", ParaXml(TextRun("h2"))), "header", "rIdH2"}});
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"one", u"two", u"three"}));
   ASSERT_NE(Doc->GetHeaders()->GetDefault(), nullptr);
-  // The final section is read before the body, so the body's sections
-  // come last: header 1, then header 2.
-  EXPECT_NE(Doc->GetHeaders()->GetDefault()->GetPlainText().find(u"h2"), std::u16string::npos);
+  // The document's one default header is the first section's.
+  EXPECT_NE(Doc->GetHeaders()->GetDefault()->GetPlainText().find(u"h1"), std::u16string::npos);
+  EXPECT_EQ(Doc->GetHeaders()->GetDefault()->GetPlainText().find(u"h2"), std::u16string::npos);
 }
 
 // ---- Runs of the main text: joined where equal, whatever stays open ---------------

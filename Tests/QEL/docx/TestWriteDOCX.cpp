@@ -339,10 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
         WdMarkupCase{"PageBreak", "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:br w:type=\"page\"/></w:r></w:p>",
                      "<w:br w:type=\"page\"/>"},
         WdMarkupCase{"ComplexField",
-                     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE "
+                     "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> SECTIONPAGES "
                      "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t>"
                      "</w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
-                     "fldCharType=\"begin\"/></w:r><w:r><w:instrText[^>]*> PAGE </w:instrText></w:r>"
+                     "fldCharType=\"begin\"/></w:r><w:r><w:instrText[^>]*> SECTIONPAGES </w:instrText></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
                      "<w:r><w:fldChar w:fldCharType=\"end\"/>"},
         WdMarkupCase{"Bookmark",

@@ -103,9 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "ascii=Arial;cs=Arial;hAnsi=Arial;", "Arial"},
         DwFontCase{"chosen over read", "w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"Tahoma\"", "Courier New",
                    "ascii=Courier New;cs=Courier New;hAnsi=Courier New;", "Courier New"},
-        // Reading takes the East Asian name as the run's font.
+        // The East Asian name stays the East Asian font: the run's font is
+        // the Latin one.
         DwFontCase{"east asian as read", "w:ascii=\"Arial\" w:eastAsia=\"MS Mincho\"", "",
-                   "ascii=Arial;cs=MS Mincho;eastAsia=MS Mincho;", "MS Mincho"},
+                   "ascii=Arial;cs=Arial;eastAsia=MS Mincho;", "Arial"},
+        // An East Asian name alone is written back alone; Latin text keeps
+        // the document's default font.
+        DwFontCase{"east asian only", "w:eastAsia=\"MS Mincho\"", "", "eastAsia=MS Mincho;", "Calibri"},
         DwFontCase{"east asian chosen over", "w:ascii=\"Arial\" w:eastAsia=\"MS Mincho\"", "Liberation Mono",
                    "ascii=Liberation Mono;cs=Liberation Mono;eastAsia=Liberation Mono;hAnsi=Liberation Mono;",
                    "Liberation Mono"},

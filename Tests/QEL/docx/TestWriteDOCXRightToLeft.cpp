@@ -1,7 +1,7 @@
 // A right-to-left document through a read and a write: every story
 // (body, headers, footers, notes, comments) keeps the file's order of
-// runs, so a PAGE field in a footer is written begin, separate, end and
-// LibreOffice converts the package.
+// runs, so a complex field in a footer is written begin, separate, end
+// and LibreOffice converts the package.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -54,13 +54,14 @@ std::string DwRtlSequence(const std::string& AXml)
   return out;
 }
 
-// A right-to-left package with a footer holding a PAGE field, a header, a
-// footnote and a comment of two runs each.
+// A right-to-left package with a footer holding a complex field (a
+// section page count, which stays complex), a header, a footnote and a
+// comment of two runs each.
 std::string DwRtlPackage()
 {
   const std::string footer = WordPart(
       "ftr", "<w:p><w:r><w:t>Page</w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
-             "xml:space=\"preserve\"> PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+             "xml:space=\"preserve\"> SECTIONPAGES </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
              "<w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>of</w:t></w:r></w:p>");
   const std::string header = WordPart("hdr", "<w:p><w:r><w:t>head1</w:t></w:r><w:r><w:t>head2</w:t></w:r></w:p>");
   const std::string notes = WordPart(
@@ -92,7 +93,7 @@ struct DwRtlStory {
 TEST(DwRightToLeft, EveryStoryKeepsTheFileOrder)
 {
   const DwRtlStory stories[] = {
-      {"word/footer", "Page#b{ PAGE }#s1#eof"},
+      {"word/footer", "Page#b{ SECTIONPAGES }#s1#eof"},
       {"word/header", "head1head2"},
       {"word/footnotes", "note1note2"},
       {"word/comments", "rem1rem2"},
@@ -111,7 +112,7 @@ TEST(DwRightToLeft, EveryStoryKeepsTheFileOrder)
 }
 
 // LibreOffice converts what we write of a right-to-left document with a
-// PAGE field in its footer (it refused such packages while footers were
+// complex field in its footer (it refused such packages while footers were
 // written end before begin; the corpus round trip has the Arabic and
 // Persian reports that showed it).
 TEST(DwRightToLeft, LibreOfficeConvertsOurs)

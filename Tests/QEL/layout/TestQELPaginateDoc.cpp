@@ -51,23 +51,16 @@ class DocPagination : public LayoutFixture {
   }
 
   // The number texts of paragraphs in list levels ALevels (nullptr: a plain
-  // paragraph with text), numbered as one container.
+  // paragraph with text), numbered in one pass.
   std::vector<std::u16string> Numbers(const std::vector<TQELNumbering*>& ALevels)
   {
-    std::vector<int64_t> stack;
-    int32_t lastStyle = -1, lastLevel = 0;
-    int64_t counter = 0;
+    TQELListCounters counters;
     std::vector<std::u16string> r;
     for (TQELNumbering* n : ALevels) {
       TQELLogPara* p = AddPara(u"item");
-      if (!n) {
-        if (stack.empty()) counter = 0;
-        r.push_back(u"-");
-        continue;
-      }
-      p->AddPAPX()->SetNumbering(n);
-      Pag.DoParaNumbering(p, stack, lastStyle, lastLevel, counter);
-      r.push_back(p->FNumbText);
+      if (n) p->AddPAPX()->SetNumbering(n);
+      Pag.DoParaNumbering(p, counters);
+      r.push_back(n ? p->FNumbText : u"-");
     }
     return r;
   }
@@ -99,32 +92,54 @@ TEST_F(DocPagination, ListNumbers)
     std::function<std::vector<TQELNumbering*>(DocPagination&)> Levels;
     std::vector<std::u16string> Texts;
   } cases[] = {
-      {"decimal from start value 3",
+      {"decimal from start value 3, on across a plain paragraph",
        [](DocPagination& f) {
          TQELNumbering* n = f.Level(1, 0, anstDecimal, u"%1.", 3);
          return std::vector<TQELNumbering*>{n, n, nullptr, n};
        },
-       {u"3.", u"4.", u"-", u"1."}},
+       {u"3.", u"4.", u"-", u"5."}},
       {"a plain paragraph does not restart while deeper levels are pending",
        [](DocPagination& f) {
          TQELNumbering* a = f.Level(2, 0, anstDecimal, u"%1.");
          TQELNumbering* b = f.Level(2, 1, anstDecimal, u"%1.%2.");
-         return std::vector<TQELNumbering*>{a, b, nullptr, b, a};
+         return std::vector<TQELNumbering*>{a, b, nullptr, b, a, b};
        },
-       {u"1.", u"1.1.", u"-", u"1.2.", u"2."}},
+       {u"1.", u"1.1.", u"-", u"1.2.", u"2.", u"2.1."}},
+      {"each list counts on its own, another list between",
+       [](DocPagination& f) {
+         TQELNumbering* a = f.Level(7, 0, anstDecimal, u"%1.");
+         TQELNumbering* b = f.Level(8, 0, anstDecimal, u"%1)", 10);
+         return std::vector<TQELNumbering*>{a, a, b, b, nullptr, a, b};
+       },
+       {u"1.", u"2.", u"10)", u"11)", u"-", u"3.", u"12)"}},
+      {"a deeper level first: its parent takes its start value",
+       [](DocPagination& f) {
+         TQELNumbering* a = f.Level(9, 0, anstDecimal, u"%1.");
+         TQELNumbering* b = f.Level(9, 1, anstDecimal, u"%1.%2.");
+         return std::vector<TQELNumbering*>{b, a, b};
+       },
+       {u"1.1.", u"2.", u"2.1."}},
+      {"bullets count as items of their list",
+       [](DocPagination& f) {
+         TQELNumbering* a = f.Level(10, 0, anstDecimal, u"%1.");
+         TQELNumbering* b = f.Level(10, 1, anstBullet, u"o");
+         TQELNumbering* c = f.Level(10, 2, anstLowerRoman, u"%3.");
+         return std::vector<TQELNumbering*>{a, b, c, c, b, c};
+       },
+       {u"1.", u"", u"i.", u"ii.", u"", u"i."}},
       {"letters run on past z as aa, bb",
        [](DocPagination& f) {
          TQELNumbering* n = f.Level(3, 0, anstLowerLetter, u"%1)", 25);
          return std::vector<TQELNumbering*>{n, n, n, n};
        },
        {u"y)", u"z)", u"aa)", u"bb)"}},
-      {"parent counters take the style of the level shown",
+      {"parent numbers keep their own level's format",
        [](DocPagination& f) {
          TQELNumbering* a = f.Level(4, 0, anstUpperRoman, u"%1.", 4);
          TQELNumbering* b = f.Level(4, 1, anstUpperLetter, u"%1.%2", 1);
          return std::vector<TQELNumbering*>{a, b, b};
        },
-       {u"IV.", u"D.A", u"D.B"}},
+       {u"IV.", u"IV.A", u"IV.B"}},
       {"a template without its own placeholder takes the first one",
        [](DocPagination& f) {
          TQELNumbering* a = f.Level(5, 0, anstDecimal, u"%1.");
