@@ -331,10 +331,12 @@ TEST(Collection, AssignCopiesItemsAndRefusesOtherClasses)
 // ---------------------------------------------------------------------------
 TEST(Actions, OneChangeReceiverToldOnlyOfRealChanges)
 {
+  // The counters outlive the list and the action: an action leaving its list
+  // on destruction tells the list's receiver once more.
+  int changes = 0, listChanges = 0, replaced = 0;
   TActionList list(nullptr);
   TAction action(nullptr);
   action.SetActionList(&list);
-  int changes = 0, listChanges = 0, replaced = 0;
   action.SetOnChange([&](TObject* ASender) {
     EXPECT_EQ(ASender, &action);
     ++replaced;
