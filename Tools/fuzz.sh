@@ -55,6 +55,9 @@ if [ ! -f "$BUILD/CMakeCache.txt" ]; then
 fi
 cmake --build "$BUILD" -j "$JOBS" --target "${TARGET}_fuzzer"
 FUZZER=$(find "$BUILD" -type f -name "${TARGET}_fuzzer" -perm -u+x | head -n 1)
+# The leaks of outside libraries the test suite knows (fontconfig's caches)
+# are not findings here either.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/Tools/lsan.supp:print_suppressions=0}"
 if [ -z "$FUZZER" ]; then
   echo "no ${TARGET}_fuzzer in $BUILD (configured without -DQEL_BUILD_FUZZ=ON?)" >&2
   exit 1
