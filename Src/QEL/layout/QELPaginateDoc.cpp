@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Platform/DateTime.h"
 #include "Platform/Strings.h"
@@ -713,29 +715,35 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
   }
   TQELPhyRows* rows = APara->GetRows();
   const double lineSpacing = rows->FParaData->FLineSpacing;
-  // Notes attached per paragraph are limited to this budget (250 pixels at
-  // 96 pixels per inch, scaled with the resolution).
-  double budget = 250.0 * FGDI->PixelsPerInchY() / 96.0;
   for (int32_t i = 0; i < rows->Count(); ++i) {
     TQELPhyRow* row = rows->GetItems(i);
     const double h = double(row->FAscent) + row->FDescent;
     if (row->FFlags.Contains(aprfHasFootnote) && row->FCR1) {
+      // The row's notes go on the page of the row: when they do not fit
+      // below it, the row begins the next page and takes them along. A note
+      // is never left out (one taller than an empty page still shows its
+      // text).
+      std::vector<std::pair<TQELFootnoteItem*, double>> notes;
       double c = 0;
       for (TQELCharRun* cr = row->FCR1; cr; cr = cr->Next()) {
         auto* ref = dynamic_cast<TQELCharRunFootnote*>(cr);
         if (ref && ref->FIsRef && !ref->FIsEndnote)
           if (auto* note = dynamic_cast<TQELFootnoteItem*>(ref->FFootnote)) {
             note->CalcLimits();
-            c += note->Height();
-            // A note that does not fit on the page (or past the budget) is
-            // not attached, nor are the row's further notes.
-            if (AY + h + c > PageHeight(APage) || c > budget) break;
-            APage->FFootnotes->Add(note);
-            APage->FFNotesHeight = APage->GetFNotesHeight() + QELPixRound(c);
-            budget -= c;
-            c = 0;
+            const double nh = note->Height();
+            notes.emplace_back(note, nh);
+            c += nh;
           }
         if (cr == row->FCR2) break;
+      }
+      if (!notes.empty() && AY + h + c > PageHeight(APage) && APage->FRows->Count() > 0) {
+        APage = NewPage(APage, APara, i);
+        AY = 0;
+        result = true;
+      }
+      for (const auto& [note, nh] : notes) {
+        APage->FFootnotes->Add(note);
+        APage->FFNotesHeight = APage->GetFNotesHeight() + QELPixRound(nh);
       }
     }
     const bool afterBreak = breaksPages && i > 0 && rows->GetItems(i - 1)->GetIsPageBreak();
