@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "Platform/FormatSettings.h"
@@ -52,6 +53,39 @@ std::u16string DropDownText(const TQELCharRun* CR)
 }
 
 bool IsNumbered(const TQELLogPara* APara) { return APara->GetPAPX() && APara->GetPAPX()->GetNumbering(); }
+
+// Ideographs, kana, hangul and their full-width neighbours: a line may
+// break before and after each of them.
+bool RowBreakCharIsIdeographic(char16_t C)
+{
+  return (C >= 0x2E80 && C <= 0x9FFF) || (C >= 0xAC00 && C <= 0xD7AF) || (C >= 0xF900 && C <= 0xFAFF) ||
+         (C >= 0xFF00 && C <= 0xFFEF);
+}
+
+// Punctuation no line begins with, and punctuation no line ends with.
+bool RowBreakCharCloses(char16_t C)
+{
+  static constexpr std::u16string_view kClosing =
+      u",.;:!?)]}%\u2019\u201D\u3001\u3002\u3009\u300B\u300D\u300F\u3011\u3015\u30FC"
+      u"\uFF01\uFF09\uFF0C\uFF0E\uFF1A\uFF1B\uFF1F\uFF3D\uFF5D";
+  return kClosing.find(C) != std::u16string_view::npos;
+}
+
+bool RowBreakCharOpens(char16_t C)
+{
+  static constexpr std::u16string_view kOpening = u"([{\u2018\u201C\u3008\u300A\u300C\u300E\u3010\u3014\uFF08\uFF3B\uFF5B";
+  return kOpening.find(C) != std::u16string_view::npos;
+}
+
+// Whether a line may break between the characters APrev and ANext of one
+// stretch of text without spaces (they sit in different runs).
+bool RowBreakAllowedBetween(char16_t APrev, char16_t ANext)
+{
+  if (APrev == 0 || ANext == 0) return true;
+  if (RowBreakCharCloses(ANext) || RowBreakCharOpens(APrev)) return false;
+  if (APrev == u'-' || APrev == 0x2013 || APrev == 0x2014 || APrev == 0x00AD || APrev == 0x200B) return true;
+  return RowBreakCharIsIdeographic(APrev) || RowBreakCharIsIdeographic(ANext);
+}
 
 // The line-spacing factor of a laid-out paragraph, 1 when unusable.
 double LineSpacingOf(const TQELLogPara* APara)
@@ -287,6 +321,7 @@ size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size
     }
   }
   FWidth = w;
+  FWasCut = cut;
   MeasureByKind(CR, word, cut);
   return word.size();
 }
@@ -366,6 +401,8 @@ bool TQELWordData::NextWord(TQELCharRun*& CR, const std::u16string& ASource, siz
   FLeadingSpaceCount = FCharCount = FTrailingSpaceCount = 0;
   FLeadingSpaceWidth = FWidth = FTrailingSpaceWidth = 0;
   if (!hadText) {
+    FFirstChar = FLastChar = 0;
+    FWasCut = false;
     // An empty run: an empty word, measured by its kind (a check box is
     // five spaces wide).
     MeasureByKind(CR, std::u16string(), false);
@@ -382,8 +419,11 @@ bool TQELWordData::NextWord(TQELCharRun*& CR, const std::u16string& ASource, siz
     FLeadingSpaceCount = int32_t(p - ASourcePos);
     if (FLeadingSpaceCount > 0) FLeadingSpaceWidth = TextWidth(std::u16string(size_t(FLeadingSpaceCount), u' '));
   }
+  FWasCut = false;
   const size_t len = TakeWord(CR, ASource, p);
   FCharCount = int32_t(len);
+  FFirstChar = len > 0 ? ASource[p] : 0;
+  FLastChar = len > 0 ? ASource[p + len - 1] : 0;
   p += len;
   size_t q = p;
   if (kind != acrtLinked && kind != acrtFootnote && kind != acrtFootnoteRef) {
@@ -421,6 +461,8 @@ void TQELRowPaginateStack::Clear(TQELLogPara* Para)
   FNextIsLineBreak = false;
   FNextIsPageBreak = false;
   FLineBreakEnded = false;
+  FWordOpen = false;
+  FWordStart = TWordStart();
   FFloatSize->Clear();
   FFloatSize->FGDI = FGDI;
   if (FPixGrHeightL > 0) FFloatSize->Add(FPixGrWidthL, FPixGrHeightL, false);
@@ -557,11 +599,71 @@ void TQELRowPaginateStack::AddWord()
   FLineBreakEnded = false;
 }
 
+bool TQELRowPaginateStack::ContinuesWord() const
+{
+  const TQELCharRunType kind = FCR1 ? FCR1->Type_() : acrtText;
+  const bool text = kind == acrtText || kind == acrtHyperlink || kind == acrtSimpleField;
+  return FWordOpen && text && FCharCount > 0 && FLeadingSpaceCount == 0 &&
+         !RowBreakAllowedBetween(FWordLast, FFirstChar);
+}
+
+void TQELRowPaginateStack::NotePiece()
+{
+  const TQELCharRunType kind = FCR1 ? FCR1->Type_() : acrtText;
+  // Runs without characters (bookmarks, field marks) leave the word open.
+  if (FCharCount == 0 && FWidth == 0 && FLeadingSpaceCount == 0 && FTrailingSpaceCount == 0 &&
+      kind != acrtTab && kind != acrtBreak)
+    return;
+  const bool text = kind == acrtText || kind == acrtHyperlink || kind == acrtSimpleField;
+  FWordOpen = text && FCharCount > 0 && FTrailingSpaceCount == 0 && !FWasCut;
+  FWordLast = FLastChar;
+}
+
+bool TQELRowPaginateStack::MoveWordToNewRow()
+{
+  const TWordStart w = FWordStart;
+  if (w.Row != FRowIndex || w.RowWidth <= 0 || FTabStop || !w.CR) return false;
+  // The word's pieces so far, without the spaces before it.
+  const double placed = FRowWidth - w.RowWidth - w.LeadWidth;
+  const int32_t chars = FLogPos - w.LogPos - w.Lead;
+  FRowWidth = w.RowWidth + w.LeadWidth;
+  if (w.Lead > 0) {
+    // The spaces before the word stay at the end of the row.
+    FLastTrailingWidth = w.LeadWidth;
+    UpdateRow(w.CR, w.CRPos + w.Lead - 1);
+  } else {
+    FLastTrailingWidth = w.LastTrailingWidth;
+    UpdateRow(w.PrevCR2, w.PrevCRPos2);
+  }
+  EndRow();
+  FLogPos = w.LogPos + w.Lead;
+  BeginRow(w.CR, w.CRPos + w.Lead, false);
+  FRowWidth = placed;
+  FLogPos += chars;
+  // A word wider than the row is not moved again.
+  FWordStart.Row = -1;
+  return true;
+}
+
 void TQELRowPaginateStack::Push()
 {
   const double W = FLeadingSpaceWidth + FWidth;
   const double A = FFloatSize->PaginateWidth();
   const auto* brk = dynamic_cast<const TQELCharRunBreak*>(FCR1);
+  const bool continues = ContinuesWord();
+  if (!continues && (FCharCount > 0 || FLeadingSpaceCount > 0)) {
+    FWordStart.Row = FRowIndex;
+    FWordStart.PrevCR2 = FRow->FCR2;
+    FWordStart.PrevCRPos2 = FRow->FCRPos2;
+    FWordStart.RowWidth = FRowWidth;
+    FWordStart.LastTrailingWidth = FLastTrailingWidth;
+    FWordStart.LeadWidth = FLeadingSpaceWidth;
+    FWordStart.CR = FCR1;
+    FWordStart.CRPos = FCRPos1;
+    FWordStart.Lead = FLeadingSpaceCount;
+    FWordStart.LogPos = FLogPos;
+  }
+  NotePiece();
   // A page or column break ends its row as a line break does, unless it
   // opens the paragraph: the document paginator begins the page before such
   // a paragraph, and its text stays on the break's row.
@@ -570,6 +672,7 @@ void TQELRowPaginateStack::Push()
     if (FNextIsLineBreak) EndLineBreak();
     FNextIsLineBreak = true;
     FNextIsPageBreak = pageBreak;
+    FWordOpen = false;
     AddWord();
     return;
   }
@@ -589,8 +692,9 @@ void TQELRowPaginateStack::Push()
       FLineBreakEnded = false;
       return;
     }
-    // A row holding nothing yet takes the word whatever its width.
-    if (RowHasContent()) {
+    // The rest of a word begun on this row takes the whole word along; a
+    // row holding nothing yet takes the word whatever its width.
+    if (!(continues && MoveWordToNewRow()) && RowHasContent()) {
       EndRow();
       BeginRow(FCR1, FCRPos1, false);
     }

@@ -157,6 +157,10 @@ class TQELWordData : public TObject {
   TQELWordDataNewCharRunEvent FNewCharRunEvent;
   const TQELTabStop* FTabStop = nullptr;  // not owned
   int32_t FTabCount = 0;
+  // The first and last character of the word proper (0 when it has none),
+  // and whether it was cut for being wider than the row.
+  char16_t FFirstChar = 0, FLastChar = 0;
+  bool FWasCut = false;
 
  protected:
   // The index of the row being built (the row stack answers it).
@@ -222,6 +226,26 @@ class TQELRowPaginateStack : public TQELWordData {
   // Something (characters or width) was placed on the current row.
   bool RowHasContent() const;
   void AddWord();
+  // Where the word the current piece belongs to began: a word runs on over
+  // run boundaries (a bold letter, a comma after a link) until a space or a
+  // place a line may break, and moves to the next row as a whole.
+  struct TWordStart {
+    int32_t Row = -1;
+    TQELCharRun* PrevCR2 = nullptr;  // not owned: the row's end before the word
+    int32_t PrevCRPos2 = 0;
+    double RowWidth = 0, LastTrailingWidth = 0, LeadWidth = 0;
+    TQELCharRun* CR = nullptr;  // not owned: the word's first piece
+    int32_t CRPos = 1, Lead = 0, LogPos = 1;
+  };
+  // The current piece continues the word of the piece before it.
+  bool ContinuesWord() const;
+  // Moves the word begun at FWordStart, when it does not open its row, to
+  // a new row; answers whether it did.
+  bool MoveWordToNewRow();
+  void NotePiece();
+  TWordStart FWordStart;
+  bool FWordOpen = false;     // the last piece may go on in the next one
+  char16_t FWordLast = 0;     // the last character of that piece
   bool FLineBreakEnded = false;  // the last row was closed by a line break
 };
 

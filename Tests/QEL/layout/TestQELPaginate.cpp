@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "LayoutTestSupport.h"
 #include "QEL/document/QELLogPara.h"
@@ -75,6 +77,39 @@ TEST_F(LineBreaking, WorkedExamples)
     SCOPED_TRACE(c.Name);
     Reset();
     TQELLogPara* p = c.Build(*this);
+    EXPECT_EQ(Break(p, c.Width), c.Rows);
+  }
+}
+
+// A word made of several runs (a bold letter inside it, a comma after a
+// link, full-width punctuation after Latin text) breaks only where a line
+// may break: between words, after a hyphen, at an ideograph.
+TEST_F(LineBreaking, AWordOverRunBoundariesMovesWhole)
+{
+  struct Case {
+    const char* Name;
+    std::vector<std::u16string> Runs;
+    double Width;
+    const char* Rows;
+  } cases[] = {
+      {"a word in two runs", {u"ab cd", u"ef"}, 30, "[1,4) 'ab ' w12 x0\n[4,8) 'cdef' w24 x0\n"},
+      {"a comma after a word's run", {u"ab cde", u","}, 36, "[1,4) 'ab ' w12 x0\n[4,8) 'cde,' w24 x0\n"},
+      {"a word over three runs, spaces before it",
+       {u"ab  c", u"d", u"ef"}, 36, "[1,5) 'ab  ' w12 x0\n[5,9) 'cdef' w24 x0\n"},
+      {"a full-width comma after Latin text",
+       {u"ab cd", u"\uFF0C\u4E00"}, 30, "[1,4) 'ab ' w12 x0\n[4,8) 'cd\uFF0C\u4E00' w24 x0\n"},
+      {"an ideograph after Latin text may begin the row",
+       {u"ab cd", u"\u4E00\u4E8C"}, 30, "[1,6) 'ab cd' w30 x0\n[6,8) '\u4E00\u4E8C' w12 x0\n"},
+      {"a run after a hyphen may begin the row", {u"ab cd-", u"ef"}, 36,
+       "[1,7) 'ab cd-' w36 x0\n[7,9) 'ef' w12 x0\n"},
+      {"a word wider than the row is still cut", {u"abcd", u"efgh"}, 30,
+       "[1,5) 'abcd' w24 x0\n[5,9) 'efgh' w24 x0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reset();
+    TQELLogPara* p = AddPara(c.Runs[0]);
+    for (size_t i = 1; i < c.Runs.size(); ++i) AddRun(p, c.Runs[i]);
     EXPECT_EQ(Break(p, c.Width), c.Rows);
   }
 }
