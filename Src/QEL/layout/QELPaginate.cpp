@@ -12,9 +12,11 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRootData.h"
 #include "QEL/foundation/QELStyles.h"
@@ -875,6 +877,36 @@ void TQELPaginator::MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AM
   }
 }
 
+double TQELPaginator::NumberedTextStart()
+{
+  const TQELPAPX* papx = FPara->GetPAPX();
+  const auto* level = papx ? dynamic_cast<const TQELNumbering*>(papx->GetNumbering()) : nullptr;
+  if (!level || papx->FRTL || FPara->Count() == 0) return 0;
+  const std::u16string& label = level->FStyle == anstBullet ? level->FText : FPara->FNumbText;
+  if (label.empty()) return 0;
+  // The label in the paragraph's first run's font (as the painter sizes it).
+  FPara->GetItems(0)->SetupFontData(FFontData.get(), papx);
+  FGDI->SetFont(FFontData.get());
+  FGDI->GetTextMetric();
+  FRowStack->FontChanged();
+  const double k = FGDI->PixelsPerInchX() / 72.0;
+  const double end = k * papx->NumberingNumIndent() + FGDI->TextWidthF(label);
+  const double text = k * papx->NumberingTextIndent();
+  // The text begins at its indent unless the label reaches it: then after
+  // the label and what follows it (a tab to the next default stop, a space
+  // or nothing).
+  if (end <= text) return 0;
+  double at = end;
+  if (level->FSuffix == 1) {
+    at += FGDI->TextWidthF(u" ");
+  } else if (level->FSuffix == 0) {
+    const TQELRootData* root = FPara->GetParas() ? FPara->GetParas()->GetRootData() : nullptr;
+    const double step = k * (root && root->FDOP ? root->FDOP->GetTabWidth() : 0);
+    if (step > 0 && std::isfinite(step)) at = (std::floor(end / step) + 1) * step;
+  }
+  return std::isfinite(at) ? at : 0;
+}
+
 void TQELPaginator::Paginate(TQELGDI* AGDI, TQELLogPara* APara, double APaperWidth)
 {
   FGDI = AGDI;
@@ -898,6 +930,7 @@ void TQELPaginator::Paginate(TQELGDI* AGDI, TQELLogPara* APara, double APaperWid
   }
   rs.Clear(APara);
   rs.FFloatSize->FPaperWidth = APaperWidth;
+  if (const double x = NumberedTextStart(); x > 0) rs.FFloatSize->Add(QELPixRound(x), 1, false);
   rs.FFloatSize->SetGraphicWidth();
   rs.BeginRow(APara->GetItems(0), 1, true);
 

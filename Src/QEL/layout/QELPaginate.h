@@ -294,4 +294,9 @@ class TQELPaginator : public TObject {
   // Declared for the painters; the line breaker does not use them.
   double FSpaceWidths = 0;
   int32_t FSpaceWidthsCount = 0;
+
+ private:
+  // Where (pixels from the paragraph's edge) the first row's text begins
+  // when the list label reaches past the text indent; 0 when it does not.
+  double NumberedTextStart();
 };

@@ -11,6 +11,8 @@
 
 #include "LayoutTestSupport.h"
 #include "QEL/document/QELLogPara.h"
+#include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELTabsBorders.h"
 
 namespace {
@@ -111,6 +113,45 @@ TEST_F(LineBreaking, AWordOverRunBoundariesMovesWhole)
     TQELLogPara* p = AddPara(c.Runs[0]);
     for (size_t i = 1; i < c.Runs.size(); ++i) AddRun(p, c.Runs[i]);
     EXPECT_EQ(Break(p, c.Width), c.Rows);
+  }
+}
+
+// The first row of a list item begins at the text indent, unless the
+// label reaches it: then at the next default tab stop after the label
+// (tab stops every 36 points), one space after it, or right after it, by
+// what follows the label.
+TEST_F(LineBreaking, ListTextStartsPastALabelThatReachesTheIndent)
+{
+  struct Case {
+    const char* Name;
+    double Hanging;
+    int32_t Suffix;  // tab, space, nothing
+    const char16_t* Label;
+    const char* Rows;
+  } cases[] = {
+      {"a label within its hanging indent", 18, 0, u"1.", "[1,4) 'ab ' w12 x36\n[4,6) 'cd' w12 x36\n"},
+      {"no hanging indent: the next tab stop", 0, 0, u"1.", "[1,4) 'ab ' w12 x72\n[4,6) 'cd' w12 x36\n"},
+      {"a label wider than its hanging indent", 18, 0, u"10.10.", "[1,4) 'ab ' w12 x72\n[4,6) 'cd' w12 x36\n"},
+      {"a space after the label", 0, 1, u"1.", "[1,4) 'ab ' w12 x54\n[4,6) 'cd' w12 x36\n"},
+      {"nothing after the label", 0, 2, u"1.", "[1,4) 'ab ' w12 x48\n[4,6) 'cd' w12 x36\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Reset();
+    Doc.GetDOP()->SetTabWidth(36);
+    TQELNumberings numberings;
+    numberings.Add(1, 0);
+    TQELNumbering* level = numberings.Find(1, 0);
+    level->FStyle = anstDecimal;
+    level->FSuffix = c.Suffix;
+    level->GetLevelPAPX()->SetIndentLeft(36);
+    level->GetLevelPAPX()->SetIndentHanging(c.Hanging);
+    TQELLogPara* p = AddPara(u"ab cd");
+    p->AddPAPX()->SetNumbering(level);
+    p->FNumbText = c.Label;
+    // 24 pixels past the text indent (rows are at least 20 wide): "ab "
+    // fills the first row wherever it begins.
+    EXPECT_EQ(Break(p, 60), c.Rows);
   }
 }
 
