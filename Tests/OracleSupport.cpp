@@ -23,6 +23,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -670,9 +672,14 @@ PdfaReport PdfaPreflight(const std::string& APdf)
 
 TextNormalization TextNormalization::Exact()
 {
+  return TextNormalization{};
+}
+
+TextNormalization TextNormalization::All()
+{
   TextNormalization n;
   n.DropBom = n.Nfc = n.AsciiPunctuation = n.SpecialSpaces = n.CollapseSpaces = n.TrimLines = n.DropEmptyLines =
-      false;
+      true;
   return n;
 }
 
@@ -691,6 +698,8 @@ std::string TextNormalization::Describe() const
   add(CollapseSpaces, "collapse blanks");
   add(TrimLines, "trim lines");
   add(DropEmptyLines, "drop empty lines");
+  add(DropListLabelsFrom == TextSide::Expected, "list labels dropped from the expected text");
+  add(DropListLabelsFrom == TextSide::Actual, "list labels dropped from the actual text");
   return s.empty() ? "line ends only" : "line ends, " + s;
 }
 
@@ -909,14 +918,39 @@ std::string LineDiff(const std::string& AExpected, const std::string& AActual, i
   return s;
 }
 
+std::string DropListLabels(const std::string& AText, const std::function<bool(const std::string&)>& AKeep)
+{
+  static const std::regex label(
+      "^[ \t]*(([0-9]+|[A-Za-z]{1,5})[.)]|\xE2\x80\xA2|\xE2\x97\xA6|\xE2\x96\xAA|\xC2\xB7|\xEF\x82\xB7|"
+      "\xE2\x97\x8F|\xE2\x96\xA0|\xE2\x9C\x93|\xE2\x80\x93|-|o)[ \t]+");
+  std::string out;
+  for (const std::string& line : SplitLines(AText)) {
+    out += AKeep && AKeep(line) ? line : std::regex_replace(line, label, "", std::regex_constants::format_first_only);
+    out += '\n';
+  }
+  return out;
+}
+
 ::testing::AssertionResult TextsMatch(const std::string& AExpected, const std::string& AActual,
                                       const TextNormalization& AOptions)
 {
-  const std::string e = NormalizeText(AExpected, AOptions), a = NormalizeText(AActual, AOptions);
+  // Labels are looked for after the byte-order mark the rules drop. A line
+  // of the judge's that the other text has as it is (typed numbers, say)
+  // keeps its label.
+  auto prepared = [&](const std::string& AText, TextSide ASide, const std::string& AOther) {
+    std::string t = AText;
+    if (AOptions.DropBom && t.rfind("\xEF\xBB\xBF", 0) == 0) t.erase(0, 3);
+    if (AOptions.DropListLabelsFrom != ASide) return t;
+    std::set<std::string> other;
+    for (const std::string& line : SplitLines(NormalizeText(AOther, AOptions))) other.insert(line);
+    return DropListLabels(t, [&](const std::string& ALine) { return other.count(NormalizeText(ALine, AOptions)) > 0; });
+  };
+  const std::string e = NormalizeText(prepared(AExpected, TextSide::Expected, AActual), AOptions);
+  const std::string a = NormalizeText(prepared(AActual, TextSide::Actual, AExpected), AOptions);
   if (e == a) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "texts differ after normalisation (" << AOptions.Describe()
                                        << "); - expected, + actual:\n"
-                                       << LineDiff(e, a);
+                                       << LineDiff(e + "\n", a + "\n");  // an empty last line shows too
 }
 
 }  // namespace qeltest

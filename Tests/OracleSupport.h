@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,29 +142,52 @@ std::vector<PdfaReport> PdfaPreflight(const std::vector<std::string>& APdfs);
 // ---------------------------------------------------------------------------
 // Comparing texts
 
-// What NormalizeText changes. Line ends ("\r\n", "\r") always become "\n",
-// and a final line end does not make an extra empty line.
-struct TextNormalization {
-  bool DropBom = true;           // U+FEFF at the very start (LibreOffice's text export writes one)
-  bool Nfc = true;               // Unicode normalisation form C
-  bool AsciiPunctuation = true;  // typographic quotes, apostrophes and dashes to ' " -
-  bool SpecialSpaces = true;     // form feed, vertical tab, NBSP and other Unicode spaces to a space
-  bool CollapseSpaces = true;    // runs of spaces and tabs to one space
-  bool TrimLines = true;         // blanks at the start and end of each line
-  bool DropEmptyLines = true;    // lines that are empty (after trimming)
+// One of the two texts a comparison gets.
+enum class TextSide { None, Expected, Actual };
 
-  // Only the line ends are unified.
+// What NormalizeText changes. Line ends ("\r\n", "\r") always become "\n",
+// and a final line end does not make an extra empty line; every other rule
+// is off unless a test turns it on for what its judge does, so that a
+// comparison is exact by default:
+//   qeltest::TextsMatch(loText, ours, {.DropBom = true, .TrimLines = true})
+struct TextNormalization {
+  bool DropBom = false;           // U+FEFF at the very start (LibreOffice's text export writes one)
+  bool Nfc = false;               // Unicode normalisation form C
+  bool AsciiPunctuation = false;  // typographic quotes, apostrophes and dashes to ' " -
+  bool SpecialSpaces = false;     // form feed, vertical tab, NBSP and other Unicode spaces to a space
+  bool CollapseSpaces = false;    // runs of spaces and tabs to one space
+  bool TrimLines = false;         // blanks at the start and end of each line
+  bool DropEmptyLines = false;    // lines that are empty (after trimming)
+  // List labels at line starts (see DropListLabels), dropped before the
+  // other rules from the judge's text only: the side given here. A judge
+  // that writes the labels our model keeps apart (LibreOffice's text
+  // export) needs it; our own text keeps whatever it has. A judge's line
+  // that the other text has as it is (label and all: typed numbers) stays.
+  TextSide DropListLabelsFrom = TextSide::None;
+
+  // Only the line ends are unified (the same as {}).
   static TextNormalization Exact();
+  // Every rule on, labels off: the loosest comparison there is.
+  static TextNormalization All();
   // The switched-on rules as a short list, for messages.
   std::string Describe() const;
 };
 
-// AText (UTF-8; invalid bytes become U+FFFD) after the rules of AOptions.
+// AText (UTF-8; invalid bytes become U+FFFD) after the rules of AOptions
+// (DropListLabelsFrom aside: it needs two texts).
 std::string NormalizeText(const std::string& AText, const TextNormalization& AOptions = {});
+
+// AText with a list label dropped from the start of each line that has one:
+// blanks, then a number or one to five letters followed by "." or ")"
+// ("1.", "a)", "iv.") or a bullet (• ◦ ▪ · U+F0B7 ● ■ ✓ – - o), then at
+// least one blank or tab; the label, the blanks around it and the tabs
+// after it go. Lines for which AKeep answers true stay as they are.
+std::string DropListLabels(const std::string& AText,
+                           const std::function<bool(const std::string&)>& AKeep = nullptr);
 
 // Passes when both texts are equal after NormalizeText; on failure the
 // message shows the rules and a line diff of the normalised texts:
-//   EXPECT_TRUE(qeltest::TextsMatch(expected, actual));
+//   EXPECT_TRUE(qeltest::TextsMatch(expected, actual, {.TrimLines = true}));
 ::testing::AssertionResult TextsMatch(const std::string& AExpected, const std::string& AActual,
                                       const TextNormalization& AOptions = {});
 

@@ -138,11 +138,12 @@ inline const SamplePdfs& SamplePdfFiles()
   return pdfs;
 }
 
-// The lines of a text without empty ones (after NormalizeText's rules).
-inline std::vector<std::string> NormalizedLines(const std::string& AText)
+// The lines of a text after ARules, without empty ones.
+inline std::vector<std::string> NormalizedLines(const std::string& AText, qeltest::TextNormalization ARules)
 {
   std::vector<std::string> lines;
-  std::string n = qeltest::NormalizeText(AText);
+  ARules.DropEmptyLines = true;
+  std::string n = qeltest::NormalizeText(AText, ARules);
   std::size_t pos = 0;
   while (pos <= n.size() && !n.empty()) {
     const std::size_t nl = n.find('\n', pos);

@@ -36,9 +36,7 @@ TEST(OracleLibreOffice, WriterReadsPythonDocxAsText)
   ASSERT_TRUE(txt.Ok()) << txt.Error;
   const std::string text = qeltest::ReadFile(txt.Output);
   // The export is exact apart from its byte order mark and blank lines.
-  qeltest::TextNormalization rules = qeltest::TextNormalization::Exact();
-  rules.DropBom = rules.DropEmptyLines = true;
-  EXPECT_TRUE(TextsMatch(SampleText(), text, rules));
+  EXPECT_TRUE(TextsMatch(SampleText(), text, {.DropBom = true, .DropEmptyLines = true}));
 }
 
 // Calc recalculates formulas whose cached values are stale; the PDF it
@@ -51,7 +49,8 @@ TEST(OracleLibreOffice, CalcRecalculatesFormulas)
   ASSERT_TRUE(pdf.Ok()) << pdf.Error << " (Calc comes with libreoffice-calc-nogui)";
   const auto r = RunProgram({"pdftotext", "-enc", "UTF-8", pdf.Output, "-"});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  const auto lines = qeloracle::NormalizedLines(r.Out);
+  // pdftotext ends each page with a form feed and may pad cells with blanks.
+  const auto lines = qeloracle::NormalizedLines(r.Out, {.SpecialSpaces = true, .TrimLines = true});
   EXPECT_NE(std::find(lines.begin(), lines.end(), "3"), lines.end()) << r.Out;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "26"), lines.end()) << r.Out;
   EXPECT_EQ(std::find(lines.begin(), lines.end(), "0"), lines.end()) << "a stale cached value was shown:\n" << r.Out;
@@ -63,7 +62,8 @@ TEST(OracleDocumentReaders, PandocReadsDocx)
   ASSERT_EQ(SampleDocx().Error, "");
   const auto r = RunProgram({"pandoc", "--from", "docx", "--to", "plain", "--wrap", "none", SampleDocx().Path});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  EXPECT_TRUE(TextsMatch(SampleText(), r.Out));
+  // It puts an empty line between paragraphs.
+  EXPECT_TRUE(TextsMatch(SampleText(), r.Out, {.DropEmptyLines = true}));
 }
 
 // antiword reads Word 97 binary documents; LibreOffice writes one.
@@ -76,7 +76,8 @@ TEST(OracleDocumentReaders, AntiwordReadsLibreOfficeDoc)
   // antiword picks its output mapping from the locale unless told.
   const auto r = RunProgram({"antiword", "-m", "UTF-8.txt", "-w", "0", doc.Output});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  EXPECT_TRUE(TextsMatch(SampleText(), r.Out));
+  // It puts an empty line between paragraphs.
+  EXPECT_TRUE(TextsMatch(SampleText(), r.Out, {.DropEmptyLines = true}));
 }
 
 TEST(OracleDocumentReaders, Odt2txtReadsLibreOfficeOdt)
@@ -87,7 +88,8 @@ TEST(OracleDocumentReaders, Odt2txtReadsLibreOfficeOdt)
   ASSERT_TRUE(odt.Ok()) << odt.Error;
   const auto r = RunProgram({"odt2txt", "--encoding=UTF-8", "--width=-1", odt.Output});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  EXPECT_TRUE(TextsMatch(SampleText(), r.Out));
+  // It puts an empty line between paragraphs.
+  EXPECT_TRUE(TextsMatch(SampleText(), r.Out, {.DropEmptyLines = true}));
 }
 
 // unrtf's text output knows no Unicode: characters beyond ASCII come out as
@@ -106,7 +108,7 @@ TEST(OracleDocumentReaders, UnrtfReadsLibreOfficeRtf)
   ASSERT_NE(body, std::string::npos) << r.Out;
   auto asciiLines = [](const std::string& AText) {
     std::string kept;
-    for (const auto& line : qeloracle::NormalizedLines(AText))
+    for (const auto& line : qeloracle::NormalizedLines(AText, {}))
       if (std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         kept += line + "\n";
     return kept;

@@ -57,7 +57,8 @@ TEST(OraclePdf, PopplerReadsTextAndInfo)
   ASSERT_TRUE(HaveSamplePdf());
   auto r = RunProgram({"pdftotext", "-enc", "UTF-8", SamplePdf(), "-"});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  EXPECT_TRUE(TextsMatch(SampleText(), r.Out));
+  // pdftotext ends the page with a form feed after an empty line.
+  EXPECT_TRUE(TextsMatch(SampleText(), r.Out, {.SpecialSpaces = true, .TrimLines = true, .DropEmptyLines = true}));
 
   r = RunProgram({"pdfinfo", SamplePdf()});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();

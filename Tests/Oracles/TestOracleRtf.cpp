@@ -3,7 +3,6 @@
 // text of the same file.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -39,41 +38,11 @@ std::vector<qeltest::ConvertedFile> OrtfLibreOfficeText(const std::vector<std::s
   return qeltest::LibreOfficeConvert(AFiles, "txt:Text (encoded):UTF8");
 }
 
-// List labels aside: LibreOffice's text export writes a list paragraph's
-// number or bullet before its text, the document model keeps it apart.
-std::string OrtfDropListLabels(const std::string& AText)
-{
-  std::string out;
-  size_t pos = 0;
-  while (pos <= AText.size()) {
-    size_t end = AText.find('\n', pos);
-    if (end == std::string::npos) end = AText.size();
-    std::string line = AText.substr(pos, end - pos);
-    size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    size_t j = i;
-    // "1." "a)" "iv." "•" "◦" "▪" "-" followed by a tab or blank.
-    while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) != 0)) ++j;
-    if (j > i && j - i <= 4 && j < line.size() && (line[j] == '.' || line[j] == ')')) {
-      ++j;
-    } else {
-      j = i;
-      for (const char* bullet : {"\u2022", "\u25e6", "\u25aa", "\u2013", "-", "\u25cf", "\u25a0", "\u2713"}) {
-        const std::string b = bullet;
-        if (line.compare(i, b.size(), b) == 0) {
-          j = i + b.size();
-          break;
-        }
-      }
-    }
-    if (j > i && j < line.size() && (line[j] == '\t' || line[j] == ' ')) line = line.substr(j + 1);
-    out += line;
-    out += '\n';
-    if (end == AText.size()) break;
-    pos = end + 1;
-  }
-  return out;
-}
+// What LibreOffice's text export needs: it starts with a byte-order mark
+// and writes a list paragraph's number or bullet before its text, which the
+// document model keeps apart (dropped from its side only).
+const qeltest::TextNormalization kOrtfLibreOfficeText{.DropBom = true,
+                                                      .DropListLabelsFrom = qeltest::TextSide::Expected};
 
 }  // namespace
 
@@ -92,7 +61,7 @@ TEST(OracleRtf, NamedCorpusFilesKeepLibreOfficesText)
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i]);
     ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
-    EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(lo[i].Output), OrtfReadText(files[i])));
+    EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(lo[i].Output), OrtfReadText(files[i]), {.DropBom = true}));
   }
 }
 
@@ -117,7 +86,10 @@ TEST(OracleRtf, PandocRtfKeepsLibreOfficesText)
   ASSERT_TRUE(lo[0].Ok()) << lo[0].Error;
   const std::string ours = OrtfReadText(rtf);
   EXPECT_NE(ours.find("\u4e2d\u6587"), std::string::npos) << ours;
-  EXPECT_TRUE(qeltest::TextsMatch(OrtfDropListLabels(qeltest::ReadFile(lo[0].Output)), OrtfDropListLabels(ours)));
+  // pandoc writes its bullets as text ("\bullet\tab one"): a bullet and a
+  // tab on both sides, so only LibreOffice's byte-order mark goes.
+  EXPECT_NE(ours.find("\u2022\tone"), std::string::npos) << ours;
+  EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(lo[0].Output), ours, {.DropBom = true}));
 }
 
 namespace {
@@ -272,8 +244,13 @@ TEST(OracleRtf, LibreOfficeRtfKeepsLibreOfficesText)
   for (size_t i = 0; i < rtfs.size(); ++i) {
     SCOPED_TRACE(sources[i]);
     ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
-    EXPECT_TRUE(qeltest::TextsMatch(OrtfDropListLabels(qeltest::ReadFile(lo[i].Output)),
-                                    OrtfDropListLabels(OrtfReadText(rtfs[i]))));
+    // The ODT file's table: our text gives a row an empty line before it
+    // and each cell a tab before its text; LibreOffice's puts the cells'
+    // paragraphs on lines of their own. For it blanks at line starts and
+    // empty lines are not compared.
+    qeltest::TextNormalization rules = kOrtfLibreOfficeText;
+    if (i == 1) rules.TrimLines = rules.DropEmptyLines = true;
+    EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(lo[i].Output), OrtfReadText(rtfs[i]), rules));
   }
 }
 
@@ -321,8 +298,8 @@ TEST(OracleRtf, LibreOfficeRtfOfRicherFilesIsCloseToItsText)
     ASSERT_TRUE(lo[i].Ok()) << sources[i] << ": " << lo[i].Error;
     const std::string ours = qeltest::TempDir() + "/ortf-richer-" + std::to_string(i) + ".txt";
     const std::string theirs = qeltest::TempDir() + "/ortf-richer-lo-" + std::to_string(i) + ".txt";
-    qeltest::WriteFile(ours, OrtfDropListLabels(OrtfReadText(rtfs[i])));
-    qeltest::WriteFile(theirs, OrtfDropListLabels(qeltest::ReadFile(lo[i].Output)));
+    qeltest::WriteFile(ours, OrtfReadText(rtfs[i]));
+    qeltest::WriteFile(theirs, qeltest::DropListLabels(qeltest::ReadFile(lo[i].Output)));
     argv.push_back(ours);
     argv.push_back(theirs);
   }

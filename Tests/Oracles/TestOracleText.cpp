@@ -14,8 +14,8 @@ using qeltest::TextNormalization;
 struct NormalizationCase {
   const char* Name;
   std::string Input;
-  std::string Loose;  // with the default (all) rules
-  std::string Exact;  // with TextNormalization::Exact()
+  std::string Loose;  // with every rule (TextNormalization::All())
+  std::string Exact;  // with the default rules (none)
 };
 
 TEST(OracleText, NormalizationRules)
@@ -36,7 +36,8 @@ TEST(OracleText, NormalizationRules)
       {"empty", "", "", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(qeltest::NormalizeText(c.Input), c.Loose) << c.Name;
+    EXPECT_EQ(qeltest::NormalizeText(c.Input, TextNormalization::All()), c.Loose) << c.Name;
+    EXPECT_EQ(qeltest::NormalizeText(c.Input), c.Exact) << c.Name;
     EXPECT_EQ(qeltest::NormalizeText(c.Input, TextNormalization::Exact()), c.Exact) << c.Name;
   }
   // Each rule on its own.
@@ -46,19 +47,43 @@ TEST(OracleText, NormalizationRules)
   TextNormalization onlyCollapse = TextNormalization::Exact();
   onlyCollapse.CollapseSpaces = true;
   EXPECT_EQ(qeltest::NormalizeText("  a \t b  ", onlyCollapse), " a b ");
-  EXPECT_EQ(TextNormalization::Exact().Describe(), "line ends only");
-  EXPECT_NE(TextNormalization().Describe().find("NFC"), std::string::npos);
+  EXPECT_EQ(TextNormalization().Describe(), "line ends only");
+  EXPECT_NE(TextNormalization::All().Describe().find("NFC"), std::string::npos);
 }
 
 TEST(OracleText, TextsMatchShowsTheRulesAndADiff)
 {
-  EXPECT_TRUE(qeltest::TextsMatch("It\u2019s  here\n\nnow", "It's here\nnow\n"));
-  const auto r = qeltest::TextsMatch("one\ntwo\nthree\n", "one\n2\nthree\n");
+  EXPECT_TRUE(qeltest::TextsMatch("It\u2019s  here\n\nnow", "It's here\nnow\n", TextNormalization::All()));
+  EXPECT_FALSE(qeltest::TextsMatch("It\u2019s here", "It's here"));
+  EXPECT_TRUE(qeltest::TextsMatch("It\u2019s here", "It's here", {.AsciiPunctuation = true}));
+  const auto r = qeltest::TextsMatch("one\ntwo\nthree\n", "one\n2\nthree\n", {.CollapseSpaces = true});
   ASSERT_FALSE(r);
   const std::string m = r.message();
   EXPECT_NE(m.find("collapse blanks"), std::string::npos) << m;
   EXPECT_NE(m.find("- two\n+ 2\n"), std::string::npos) << m;
-  EXPECT_FALSE(qeltest::TextsMatch("a  b", "a b", TextNormalization::Exact()));
+  EXPECT_FALSE(qeltest::TextsMatch("a  b", "a b"));
+  EXPECT_TRUE(qeltest::TextsMatch("a\r\nb\r\n", "a\nb"));
+  // An empty last line is a difference the diff shows.
+  const auto last = qeltest::TextsMatch("a\n", "a\n\n");
+  ASSERT_FALSE(last);
+  EXPECT_NE(std::string(last.message()).find("\n+ "), std::string::npos) << last.message();
+}
+
+// List labels go from the judge's side only: a label in our own text is a
+// difference.
+TEST(OracleText, ListLabelsDropFromTheJudgesSideOnly)
+{
+  EXPECT_EQ(qeltest::DropListLabels("1.\tOne\n  a) two\n\u2022 three\niv. four\n- five\nplain\n1.5 kg\n"),
+            "One\ntwo\nthree\nfour\nfive\nplain\n1.5 kg\n");
+  const std::string judge = "\uFEFF1.\tOne\n\u2022\tTwo\n", ours = "One\nTwo\n";
+  EXPECT_TRUE(qeltest::TextsMatch(judge, ours, {.DropBom = true, .DropListLabelsFrom = qeltest::TextSide::Expected}));
+  EXPECT_TRUE(qeltest::TextsMatch(ours, judge, {.DropBom = true, .DropListLabelsFrom = qeltest::TextSide::Actual}));
+  EXPECT_FALSE(qeltest::TextsMatch(ours, judge, {.DropBom = true, .DropListLabelsFrom = qeltest::TextSide::Expected}));
+  EXPECT_FALSE(qeltest::TextsMatch("One\n", "1. One\n", {.DropListLabelsFrom = qeltest::TextSide::Expected}));
+  // A number the other side has as text is no label.
+  EXPECT_TRUE(qeltest::TextsMatch("1. Typed\n\u2022\tItem\n", "1. Typed\nItem\n",
+                                  {.DropListLabelsFrom = qeltest::TextSide::Expected}));
+  EXPECT_FALSE(qeltest::TextsMatch("1. Typed\n", "2. Typed\n", {.DropListLabelsFrom = qeltest::TextSide::Expected}));
 }
 
 TEST(OracleText, LineDiffHunksAndContext)

@@ -94,7 +94,9 @@ TEST(OracleTools, TesseractReadsRenderedWord)
   o.Env = {"OMP_THREAD_LIMIT=1"};  // one thread: quicker to start on a busy machine
   const auto r = RunProgram({"tesseract", image, "stdout", "-l", "eng", "--psm", "7"}, o);
   ASSERT_TRUE(r.Succeeded()) << r.Describe() << "\n(English data: tesseract-ocr-eng)";
-  EXPECT_EQ(qeltest::NormalizeText(r.Out), "Quartz Oracle 2048");
+  // tesseract ends its text with a form feed.
+  EXPECT_TRUE(qeltest::TextsMatch("Quartz Oracle 2048\n", r.Out,
+                                  {.SpecialSpaces = true, .TrimLines = true, .DropEmptyLines = true}));
 }
 
 TEST(OracleTools, ZbarimgDecodesQrCode)

@@ -105,6 +105,9 @@ std::unique_ptr<TPdfDocument> SampleDocument(bool APDFA1, std::unique_ptr<TPdfEn
   return ::testing::AssertionSuccess();
 }
 
+// pdftotext ends each page with a form feed and may leave blank lines.
+const qeltest::TextNormalization kPdfToTextRules{.SpecialSpaces = true, .TrimLines = true, .DropEmptyLines = true};
+
 std::string TextOf(const std::string& AFile, const std::string& APassword = "")
 {
   std::vector<std::string> argv = {"pdftotext", "-enc", "UTF-8"};
@@ -138,7 +141,7 @@ TEST(PdfOracles, PlainFileIsCleanAndReadable)
   auto doc = SampleDocument(false);
   const std::string file = qelpdftest::SaveToTempFile(*doc, "plain.pdf");
   EXPECT_TRUE(QpdfClean(file));
-  EXPECT_TRUE(TextsMatch(kSampleText, TextOf(file)));
+  EXPECT_TRUE(TextsMatch(kSampleText, TextOf(file), kPdfToTextRules));
   const std::vector<std::string> rows = FontRows(file);
   bool winAnsi = false, identity = false;
   for (const std::string& row : rows) {
@@ -188,7 +191,7 @@ TEST(PdfOracles, PdfA1PassesPreflight)
   auto doc = SampleDocument(true);
   const std::string file = qelpdftest::SaveToTempFile(*doc, "pdfa.pdf");
   EXPECT_TRUE(QpdfClean(file));
-  EXPECT_TRUE(TextsMatch(kSampleText, TextOf(file)));
+  EXPECT_TRUE(TextsMatch(kSampleText, TextOf(file), kPdfToTextRules));
   const qeltest::PdfaReport report = qeltest::PdfaPreflight(file);
   EXPECT_TRUE(report.Failure.empty()) << report.Failure;
   EXPECT_TRUE(report.Valid) << ::testing::PrintToString(report.Errors);
@@ -244,7 +247,7 @@ TEST(PdfOracles, EncryptedFileOpensWithItsPassword)
   auto doc = SampleDocument(false, TPdfEncryption::New(elRC4_128, u"reader", u"owner", 0xFF));
   const std::string file = qelpdftest::SaveToTempFile(*doc, "encrypted.pdf");
   EXPECT_TRUE(QpdfClean(file, "reader"));
-  EXPECT_TRUE(TextsMatch(kSampleText, TextOf(file, "reader")));
+  EXPECT_TRUE(TextsMatch(kSampleText, TextOf(file, "reader"), kPdfToTextRules));
   EXPECT_FALSE(RunProgram({"pdftotext", "-upw", "wrong", file, "-"}).Succeeded());
   auto urls = RunProgram({"pdfinfo", "-upw", "reader", "-url", file});
   ASSERT_TRUE(urls.Succeeded()) << urls.Describe();
@@ -298,7 +301,7 @@ TEST(PdfOracles, ChineseTextFallsBackToAFontThatHasIt)
   EXPECT_NEAR(c->UnicodeTextWidth(u"中文"), 28.0, 1.0);
   const std::string file = qelpdftest::SaveToTempFile(doc, "cjk.pdf");
   EXPECT_TRUE(QpdfClean(file));
-  EXPECT_TRUE(TextsMatch(U8(text) + "\n", TextOf(file)));
+  EXPECT_TRUE(TextsMatch(U8(text) + "\n", TextOf(file), kPdfToTextRules));
   bool embedded = false;
   for (const std::string& row : FontRows(file))
     if (row.find(family.substr(0, family.find(' '))) != std::string::npos &&

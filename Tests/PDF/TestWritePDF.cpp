@@ -110,7 +110,9 @@ TEST_F(WritePDFTest, PagesTextAndFontsAsLaidOut)
 
   // The model's text, Greek and Cyrillic included.
   const std::string text = Run({"pdftotext", "-enc", "UTF-8", path, "-"});
-  EXPECT_TRUE(qeltest::TextsMatch(U8(Doc->GetFileText()), text));
+  // pdftotext ends each page with a form feed.
+  EXPECT_TRUE(qeltest::TextsMatch(U8(Doc->GetFileText()), text,
+                                  {.SpecialSpaces = true, .TrimLines = true, .DropEmptyLines = true}));
 
   // Latin text in a WinAnsi TrueType font, the rest in an Identity-H font
   // with a ToUnicode map; not embedded without PDF/A-1.
@@ -229,8 +231,10 @@ TEST_F(WritePDFTest, CorpusDocxAsLaidOut)
   // numbers, break long paragraphs into lines and draw tab leaders, so the
   // start of each line without tabs is looked for in the flowed text; and
   // they show headings whose style asks for capitals in capitals, so
-  // letters are compared without regard to case).
-  const std::string text = qeltest::NormalizeText(Run({"pdftotext", "-enc", "UTF-8", path, "-"}));
+  // letters are compared without regard to case). Blanks and special
+  // spaces are compared as one space on both sides.
+  const qeltest::TextNormalization rules{.SpecialSpaces = true, .CollapseSpaces = true, .TrimLines = true};
+  const std::string text = qeltest::NormalizeText(Run({"pdftotext", "-enc", "UTF-8", path, "-"}), rules);
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
   std::string flat;
   for (char c : text) flat += c == '\n' ? ' ' : upper(c);
@@ -242,7 +246,7 @@ TEST_F(WritePDFTest, CorpusDocxAsLaidOut)
     const std::string rawLine = raw.substr(start, end - start);
     start = end + 1;
     if (rawLine.find('\t') != std::string::npos) continue;
-    std::string line = qeltest::NormalizeText(rawLine).substr(0, 40);
+    std::string line = qeltest::NormalizeText(rawLine, rules).substr(0, 40);
     for (char& c : line) c = upper(c);
     if (line.size() < 10) continue;
     EXPECT_NE(flat.find(line), std::string::npos) << line;

@@ -27,6 +27,8 @@ constexpr uint32_t kDocBxPapSize = 13;
 
 constexpr uint16_t kSprmPChgTabs = 0xC615;
 constexpr uint16_t kSprmTDefTable = 0xD608;
+constexpr uint16_t kSprmPFTtp = 0x2417;
+constexpr uint16_t kSprmPFInnerTtp = 0x244C;
 
 [[noreturn]] void DocInvalid() { throw EQELDocError(u"Invalid DOC file"); }
 
@@ -147,6 +149,47 @@ class TDocSprmReader {
 int16_t OperandInt16(const TDocSprm& S) { return int16_t(DocWord(S.Operand, 0)); }
 uint16_t OperandWord(const TDocSprm& S) { return DocWord(S.Operand, 0); }
 uint8_t OperandByte(const TDocSprm& S) { return DocByte(S.Operand, 0); }
+
+// Whether a paragraph's properties (style index first) mark it as the end
+// of a table row: ACode is sprmPFTtp for a table in the body, sprmPFInnerTtp
+// for one nested in a cell. The mark holds no content of its own.
+bool DocPapxEndsRow(std::span<const uint8_t> AData, uint16_t ACode)
+{
+  if (AData.size() < 2) return false;
+  TDocSprmReader rd(AData.subspan(2));
+  TDocSprm s;
+  bool rowEnd = false;
+  while (rd.Next(s))
+    if (s.Code == ACode) rowEnd = OperandByte(s) != 0;
+  return rowEnd;
+}
+
+// One entry of a paragraph property page: the stream bytes [From, To) and
+// the offset of their property list (0: none).
+struct TDocPapxRange {
+  uint32_t From = 0, To = 0, Offs = 0;
+};
+
+// The entries of the paragraph property pages APages of ADoc, by From.
+std::vector<TDocPapxRange> DocPapxRanges(std::span<const uint8_t> ADoc, const std::vector<uint32_t>& APages)
+{
+  std::vector<TDocPapxRange> ranges;
+  for (uint32_t pn : APages) {
+    const uint64_t pageStart = uint64_t(pn) * kDocPageSize;
+    const std::span<const uint8_t> page = DocSlice(ADoc, pageStart, kDocPageSize);
+    const uint32_t crun = page[kDocPageCrun];
+    if ((crun + 1) * 4 + crun * kDocBxPapSize > kDocPageCrun) DocInvalid();
+    const uint32_t rgbx = (crun + 1) * 4;
+    for (uint32_t i = 0; i < crun; ++i) {
+      const uint8_t b = page[rgbx + i * kDocBxPapSize];
+      ranges.push_back({DocLong(page, uint64_t(i) * 4), DocLong(page, uint64_t(i + 1) * 4),
+                        b == 0 ? 0 : uint32_t(pageStart) + uint32_t(b) * 2});
+    }
+  }
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const TDocPapxRange& A, const TDocPapxRange& B) { return A.From < B.From; });
+  return ranges;
+}
 
 bool UnderlineOf(uint8_t AKul, TQELChpUnderline& AValue)
 {
@@ -637,19 +680,9 @@ void TQELReadDOC::ReadChpxPages()
 void TQELReadDOC::ReadPapxPages()
 {
   const std::span<const uint8_t> doc = FStreams->DocStream()->Bytes();
-  for (uint32_t pn : ReadBinTable(FFIB.FibRgFcLcb.fcPlcfbtePapx(), FFIB.FibRgFcLcb.lcbPlcfbtePapx())) {
-    const uint64_t pageStart = uint64_t(pn) * kDocPageSize;
-    const std::span<const uint8_t> page = DocSlice(doc, pageStart, kDocPageSize);
-    const uint32_t crun = page[kDocPageCrun];
-    if ((crun + 1) * 4 + crun * kDocBxPapSize > kDocPageCrun) DocInvalid();
-    const uint32_t rgbx = (crun + 1) * 4;
-    for (uint32_t i = 0; i < crun; ++i) {
-      TQELDocPara* para = FParas->Find(DocLong(page, uint64_t(i) * 4));
-      if (!para) continue;
-      const uint8_t b = page[rgbx + i * kDocBxPapSize];
-      para->FPapxOffs = b == 0 ? 0 : uint32_t(pageStart) + uint32_t(b) * 2;
-    }
-  }
+  for (const TDocPapxRange& r :
+       DocPapxRanges(doc, ReadBinTable(FFIB.FibRgFcLcb.fcPlcfbtePapx(), FFIB.FibRgFcLcb.lcbPlcfbtePapx())))
+    if (TQELDocPara* para = FParas->Find(r.From)) para->FPapxOffs = r.Offs;
 }
 
 std::span<const uint8_t> TQELReadDOC::ChpxBytes(uint32_t AOffs) const
@@ -813,6 +846,22 @@ void TQELReadDOC::BuildDocument()
     }
     return para;
   };
+  // Whether the paragraph mark being read (the character before textPos)
+  // ends a table row: its own paragraph's properties say so (those of the
+  // stretch are the first paragraph's only).
+  const std::vector<TDocPapxRange> papx = DocPapxRanges(
+      FStreams->DocStream()->Bytes(),
+      ReadBinTable(FFIB.FibRgFcLcb.fcPlcfbtePapx(), FFIB.FibRgFcLcb.lcbPlcfbtePapx()));
+  auto endsRow = [&](uint16_t ACode) {
+    if (!source) return false;
+    const size_t index = textPos - 1 - (sourceEnd - source->FText.size());
+    const uint32_t fc = source->FOffs + uint32_t(index) * (source->Compressed() ? 1 : 2);
+    auto it = std::upper_bound(papx.begin(), papx.end(), fc,
+                               [](uint32_t V, const TDocPapxRange& R) { return V < R.From; });
+    if (it == papx.begin()) return false;
+    --it;
+    return fc < it->To && it->Offs != 0 && DocPapxEndsRow(PapxBytes(it->Offs), ACode);
+  };
   auto flush = [&]() {
     if (pending.empty()) return;
     ensurePara()->GetCharRuns()->Add(pendingCHPX)->SetRawText(pending);
@@ -854,13 +903,18 @@ void TQELReadDOC::BuildDocument()
             continue;
           case u'\r':  // paragraph end
             flush();
+            // The end of a row of a table nested in a cell adds nothing.
+            if (!para && endsRow(kSprmPFInnerTtp)) continue;
             ensurePara();
             para = nullptr;
             continue;
           case 0x07:
-            // A cell end ends the cell's paragraph; the row end that
-            // follows the last cell (no paragraph open) adds nothing.
+            // A cell end ends the cell's paragraph (an empty cell is an
+            // empty paragraph); the row end that follows the last cell adds
+            // nothing.
             flush();
+            if (!para && endsRow(kSprmPFTtp)) continue;
+            ensurePara();
             para = nullptr;
             continue;
           default:

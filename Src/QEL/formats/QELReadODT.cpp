@@ -331,15 +331,31 @@ void TQELReadODT::DoTableRows(const TXpgDOMNode* ANode, TQELTable* ATable, int32
     }
     if (q != u"table:table-row") continue;
     TQELTableRow* row = ATable->Add();
+    int32_t spanned = 0;  // covered cells still to come that a cell of this row spans
     for (int32_t j = 0; j < r->Count(); ++j) {
       const TXpgDOMNode* c = r->GetItems(j);
       if (c->FQName == u"table:table-cell") {
         TQELTableCell* cell = row->Add();
         DoText(c, cell->GetParas(), ATableLevel);
         if (cell->GetParas()->Count() == 0) cell->GetParas()->_Add()->GetCharRuns()->Add();
+        spanned = 0;
+        if (const TXpgDOMAttribute* a = c->FAttributes.Find(u"table:number-columns-spanned")) {
+          const int64_t cap = QELLimit(TQELLimit::DocxColumns);
+          int64_t span = a->GetAsInteger();
+          if (span > cap) {
+            QELLimitHit(TQELLimit::DocxColumns);
+            span = cap;
+          }
+          if (span > 1) {
+            cell->SetGridSpan(int32_t(span));
+            spanned = int32_t(span) - 1;
+          }
+        }
       } else if (c->FQName == u"table:covered-table-cell") {
-        // The place of a merged cell keeps the grid.
-        AddEmptyCell(row);
+        // A cell merged into the one before it in the row is part of that
+        // cell; one merged into the cell above keeps its place in the grid.
+        if (spanned > 0) --spanned;
+        else AddEmptyCell(row);
       }
     }
     if (row->Count() == 0) AddEmptyCell(row);

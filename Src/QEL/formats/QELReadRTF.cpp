@@ -46,6 +46,34 @@ const std::unordered_map<std::string_view, int32_t>& RtfSymbolIndex()
   return index;
 }
 
+// Words that name one character: a character of its own, which no code page
+// decodes (a "\bullet" is U+2022 whatever the page). They are looked for
+// after the table, like unknown words.
+struct TRtfNamedChar {
+  std::string_view Word;
+  char16_t Char;
+};
+constexpr TRtfNamedChar kRtfNamedChars[] = {
+    {"bullet", u'\u2022'},  {"emdash", u'\u2014'},  {"endash", u'\u2013'}, {"lquote", u'\u2018'},
+    {"rquote", u'\u2019'},  {"emspace", u'\u2003'}, {"enspace", u'\u2002'}, {"~", u'\u00a0'},
+};
+
+// The character AWord names (compared without regard to case); 0 when it
+// names none.
+char16_t RtfNamedChar(std::string_view AWord)
+{
+  for (const TRtfNamedChar& n : kRtfNamedChars) {
+    if (n.Word.size() != AWord.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < AWord.size() && same; ++i) {
+      const char c = AWord[i];
+      same = ((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c) == n.Word[i];
+    }
+    if (same) return n.Char;
+  }
+  return 0;
+}
+
 bool RtfIsLetter(uint8_t C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
 bool RtfIsDigit(uint8_t C) { return C >= '0' && C <= '9'; }
 
@@ -395,6 +423,19 @@ int32_t TQELReadRTF::ecTranslateKeyword(std::string_view AKeyword, int32_t APara
 {
   const int32_t isym = RtfFindSymbol(AKeyword);
   if (isym < 0) {
+    if (const char16_t named = RtfNamedChar(AKeyword)) {
+      fSkipDestIfUnk = false;
+      if (FRDS == rdsSkip) return 0;
+      TRtfDestination* dest = FStack->CurrDest();
+      if (dest && !dest->HasDocText()) {
+        // In a name or an instruction, or as the fallback of a \u there.
+        if (FSkipCount > 0) --FSkipCount;
+        else dest->AddUnicode(named);
+        return 0;
+      }
+      ecPrintChar(named);
+      return 0;
+    }
     if (fSkipDestIfUnk) FRDS = rdsSkip;
     fSkipDestIfUnk = false;
     return 0;

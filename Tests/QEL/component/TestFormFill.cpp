@@ -135,7 +135,7 @@ TEST_F(RptFormFillDbTest, FormAndBookmarkShowTheRecordAndEditsGoBack) {
   const auto txt = qeltest::LibreOfficeConvert({filled}, "txt:Text (encoded):UTF8");
   ASSERT_TRUE(txt[0].Ok()) << txt[0].Error;
   EXPECT_TRUE(qeltest::TextsMatch("Name: Côte d'Azur SARL\nCity: Nice\nCountry: France\nSince: 1/31/2018\n",
-                                  qeltest::ReadFile(txt[0].Output)));
+                                  qeltest::ReadFile(txt[0].Output), {.DropBom = true}));
 
   // The user edits the form; the record takes the texts back.
   doc.Doc->GetSelections()->GetFormFields()->GetFields(u"city")->SetPlainText(u"Lyon; \"centre\"");

@@ -88,7 +88,9 @@ TEST(RptAcceptance, CustomersByCountryFromALibreOfficeTemplate) {
       "Customer Empty Orders Inc (Bonn)\n"
       "Order\nAmount\n"
       "End of Bonn\nTotal 0.00 in 0.00 orders\n";
-  EXPECT_TRUE(qeltest::TextsMatch(expected, text));
+  // LibreOffice's text export starts with a byte-order mark.
+  const qeltest::TextNormalization rules{.DropBom = true};
+  EXPECT_TRUE(qeltest::TextsMatch(expected, text, rules));
 
   // The totals LibreOffice shows equal sqlite3's, country by country.
   const std::string sums = RptAccSqlite(
@@ -96,7 +98,7 @@ TEST(RptAcceptance, CustomersByCountryFromALibreOfficeTemplate) {
       "SELECT printf('Total %.2f in %.2f orders', coalesce(sum(o.amount), 0), count(o.id)) "
       "FROM customers c LEFT JOIN orders o ON o.customer_id = c.id GROUP BY c.country ORDER BY c.country;");
   std::string totals;
-  const std::string norm = qeltest::NormalizeText(text);
+  const std::string norm = qeltest::NormalizeText(text, rules);
   for (size_t p = 0; p < norm.size();) {
     size_t e = norm.find('\n', p);
     if (e == std::string::npos) e = norm.size();

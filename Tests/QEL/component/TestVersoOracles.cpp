@@ -107,8 +107,6 @@ struct TOracleLeftover {
 
 const char* const kOracleDateCause =
     "a DATE field: LibreOffice computes it anew when it opens the DOCX, we keep the stored result";
-const char* const kOracleTextLabels =
-    "our plain text has no list labels (the document's text export leaves them out)";
 
 const TOracleLeftover kOracleLeftovers[] = {
     {"oxpt-HC031-Complicated-Document", "rtf html txt",
@@ -133,9 +131,6 @@ const TOracleLeftover kOracleLeftovers[] = {
      "export of the original leaves the frame out"},
     {"oxpt-HC031-Complicated-Document", "txt", "(document\\. |a )(?:i|1)(?=To |powerful )", "$1",
      "note references: our plain text leaves the note marks out"},
-    {"oxpt-HC031-Complicated-Document", "txt",
-     "(^|\n)[ \t]*(\u2022|\u25E6|\u25AA|[0-9]+[.)]|[a-zA-Z]+[.)]) ", "$1", kOracleTextLabels},
-    {"odt/mixed.odt", "txt", "(^|\n)[ \t]*(\u2022|\u25E6|\u25AA) ", "$1", kOracleTextLabels},
     {"odt/mixed.odt", "txt", "break:\r?\nnext line", "break:next line",
      "a line break inside a paragraph: the document's text export drops it"},
     {"doc/features.doc", "txt", "Line\r?\nbreak", "Linebreak",
@@ -179,16 +174,32 @@ std::string OracleApplyLeftovers(const std::string& AText, const std::string& AF
 // Compares LibreOffice's text of the original with the text of our output;
 // every listed leftover of the row must still be needed. ACp1252: our side
 // is Windows-1252 text, so LibreOffice's goes through that code page (after
-// the leftovers, whose patterns name the original signs).
+// the leftovers, whose patterns name the original signs). Our plain text has
+// no list labels (the document model keeps them apart): for "txt" they are
+// dropped from LibreOffice's side only, before the code page.
 void OracleExpectSameText(const std::string& AFile, const std::string& AFormat, const std::string& ALibreOffice,
                           const std::string& AOurs, bool ACp1252 = false)
 {
   SCOPED_TRACE(AFile + " as " + AFormat);
   std::vector<std::string> used;
-  std::string expected = OracleApplyLeftovers(ALibreOffice, AFile, AFormat, used);
+  std::string expected = OracleApplyLeftovers(
+      AFormat == "txt" ? qeltest::DropListLabels(ALibreOffice) : ALibreOffice, AFile, AFormat, used);
   if (ACp1252) expected = OracleThroughCp1252(expected);
   const std::string actual = OracleApplyLeftovers(ACp1252 ? OracleFromCp1252(AOurs) : AOurs, AFile, AFormat, used);
-  EXPECT_TRUE(qeltest::TextsMatch(expected, actual));
+  // LibreOffice's text export starts with a byte-order mark. Empty lines are
+  // not compared: the original and our copy put empty paragraphs differently
+  // at a document's end and at section breaks, and our plain text starts a
+  // table row with an empty line. Our plain text puts a tab before each
+  // table cell, and our page writes an empty paragraph as a non-breaking
+  // space (so that a browser shows it): blanks at line ends go for them.
+  // A page has no tabs: a tab of ours is a blank there.
+  const bool blanks = AFormat == "txt" || AFormat == "html";
+  EXPECT_TRUE(qeltest::TextsMatch(expected, actual,
+                                  {.DropBom = true,
+                                   .SpecialSpaces = blanks,
+                                   .CollapseSpaces = AFormat == "html",
+                                   .TrimLines = blanks,
+                                   .DropEmptyLines = true}));
   for (const TOracleLeftover& l : kOracleLeftovers)
     if (OracleConcerns(l, AFile, AFormat)) {
       EXPECT_NE(std::find(used.begin(), used.end(), std::string(l.Cause)), used.end())
@@ -206,7 +217,7 @@ std::vector<std::string> OraclePdfWords(const std::string& APdf, const std::stri
   EXPECT_TRUE(r.Succeeded()) << r.Describe();
   const std::string text = std::regex_replace(r.Out, std::regex("\\.{3,}"), " ");
   std::vector<std::string> words;
-  std::istringstream in(qeltest::NormalizeText(text));
+  std::istringstream in(text);
   std::string w;
   while (in >> w) {
     w = OracleApplyLeftovers(w, AFile, "pdf", ACauses);

@@ -150,7 +150,7 @@ TEST_F(DocxReaderLists, LibreOfficeNumbersOurCopyAsTheOriginal)
   // at 5, the replacement level counts II, III.
   for (const char* label : {"1.", "2.", "5.", "6.", "a)", "II.", "III."})
     EXPECT_NE(expected.find(label), std::string::npos) << label << " in\n" << expected;
-  EXPECT_EQ(qeltest::NormalizeText(qeltest::ReadFile(txt[1].Output)), qeltest::NormalizeText(expected));
+  EXPECT_TRUE(qeltest::TextsMatch(expected, qeltest::ReadFile(txt[1].Output)));
 }
 
 }  // namespace

@@ -332,7 +332,7 @@ TEST(OPCXLSX, BuiltPackageOpensInLibreOffice)
   const auto csv = qeltest::LibreOfficeConvert({path}, "csv");
   ASSERT_EQ(csv.size(), 1u);
   ASSERT_TRUE(csv[0].Ok()) << csv[0].Error;
-  EXPECT_EQ(qeltest::NormalizeText(qeltest::ReadFile(csv[0].Output)), "Hello cells,42");
+  EXPECT_TRUE(qeltest::TextsMatch("Hello cells,42\n", qeltest::ReadFile(csv[0].Output)));
 }
 
 TEST(OPCXLSX, BuiltPackageNavigates)

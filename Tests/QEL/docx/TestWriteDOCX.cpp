@@ -591,7 +591,10 @@ TEST(WdJudges, PythonDocxReadsTheOutput)
       }
       ours += U8(t) + "\n";
     }
-  EXPECT_TRUE(qeltest::TextsMatch(texts, ours));
+  // python-docx gives a break (w:br) as a line end, so a paragraph that
+  // holds only a page break is an empty line more on its side: empty lines
+  // are not compared.
+  EXPECT_TRUE(qeltest::TextsMatch(texts, ours, {.DropEmptyLines = true}));
   std::remove(path.c_str());
 }
 

@@ -134,12 +134,12 @@ TEST_F(Ed1LoadOnce, EveryStreamFormReadsThePackageOnce)
   }
 }
 
-// LibreOffice's text of a file, normalised, with the dates of date fields
-// (written when a file is opened) put as "(date)".
+// LibreOffice's text of a file, with the dates of date fields (written when
+// a file is opened) put as "(date)".
 std::string Ed1OracleText(const qeltest::ConvertedFile& AFile)
 {
   EXPECT_TRUE(AFile.Ok()) << AFile.Error;
-  const std::string text = qeltest::NormalizeText(qeltest::ReadFile(AFile.Output));
+  const std::string text = qeltest::ReadFile(AFile.Output);
   static const std::regex date(
       "(Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), [A-Z][a-z]+ [0-9]{1,2}, [0-9]{4}");
   return std::regex_replace(text, date, "(date)");

@@ -54,7 +54,7 @@ TEST_F(WriterKeys, TypedKeysAreSavedAsLibreOfficeAndXmllintSeeThem)
   const auto txt = qeltest::LibreOfficeConvert({docx}, "txt:Text (encoded):UTF8");
   ASSERT_EQ(txt.size(), 1u);
   ASSERT_TRUE(txt[0].Ok()) << txt[0].Error;
-  EXPECT_TRUE(qeltest::TextsMatch("Hello\nWorld\n", qeltest::ReadFile(txt[0].Output)));
+  EXPECT_TRUE(qeltest::TextsMatch("Hello\nWorld\n", qeltest::ReadFile(txt[0].Output), {.DropBom = true}));
 
   // The bold runs hold exactly "World"; "Hello" is in no bold run.
   const std::string boldText = "//" + L("r") + "[" + L("rPr") + "/" + L("b") + "]/" + L("t") + "/text()";

@@ -129,6 +129,14 @@ TEST_F(ReadRtf, ScannerExamplesGiveTheirText)
       {"starred unknown group is skipped", "{\\rtf1{\\*\\foo gone}kept{\\foo also}}", u"keptalso"},
       {"minus without digits is consumed", "{\\rtf1\\b-x}", u"x"},
       {"control symbols", "{\\rtf1 \\{\\}\\\\\\ldblquote q\\rdblquote}", u"{}\\\"q\""},
+      // Characters by name are characters of their own: no code page
+      // decodes them.
+      {"named characters",
+       "{\\rtf1\\ansi\\ansicpg1251 \\bullet a\\emdash b\\endash c\\lquote d\\rquote e\\~f\\emspace\\enspace}",
+       u"\u2022a\u2014b\u2013c\u2018d\u2019e\u00a0f\u2003\u2002"},
+      {"a named character after bytes keeps its place", "{\\rtf1 \\'e9\\bullet\\'e8}", u"\u00e9\u2022\u00e8"},
+      {"a named character is a fallback of \\u", "{\\rtf1\\uc1\\u8226\\bullet x}", u"\u2022x"},
+      {"in a skipped group it is dropped", "{\\rtf1{\\*\\foo \\bullet}x}", u"x"},
       {"bare \\bin counts 0", "{\\rtf1\\fs24\\bin x}", u"x"},
       {"bin outside a picture is text", "{\\rtf1 \\bin3 a}b}", u"a}b"},
       {"bin in a skipped group takes braces and line ends", "{\\rtf1{\\*\\foo \\bin4 }\r\n{}x}", u"x"},

@@ -162,8 +162,9 @@ TEST_F(ReadDocBuilt, ControlCharactersBecomeRunsOrGo)
       {u"non\x1E" u"breaking soft\x1Fhyphen\r", {u"non\u2011breaking soft\u00ADhyphen"}},
       // Object, note and annotation anchors are dropped.
       {std::u16string(u"p\x01q\x02r\x05s\x08t\x00u\r", 12), {u"pqrstu"}},
-      // Cell ends end paragraphs; the row end adds none.
-      {u"A1\aB1\a\aafter\r", {u"A1", u"B1", u"after"}},
+      // Cell ends end paragraphs; a mark whose paragraph is not a row end
+      // is an empty cell (row ends: below).
+      {u"A1\aB1\a\aafter\r", {u"A1", u"B1", u"", u"after"}},
       // Text without a final mark is a paragraph too.
       {u"first\rlast", {u"first", u"last"}},
   };
@@ -181,6 +182,24 @@ TEST_F(ReadDocBuilt, ControlCharactersBecomeRunsOrGo)
       }
     }
   }
+}
+
+// A table row's end mark (its paragraph says it ends a row, in the body or
+// in a table nested in a cell) holds no content; an empty cell is an empty
+// paragraph.
+TEST_F(ReadDocBuilt, RowEndsAddNothingEmptyCellsAreParagraphs)
+{
+  // Cells "A1", empty, "C"; a cell holding a nested row "1" "2" and then
+  // "D"; the text after the table.
+  TDocBuilder b(u"A1\a\aC\a\a1\r2\r\rD\a\aafter\r");
+  const std::vector<uint8_t> rowEnd = {0x17, 0x24, 1}, innerRowEnd = {0x4C, 0x24, 1}, none;
+  b.Papx(0, 3, none).Papx(3, 4, none).Papx(4, 6, none).Papx(6, 7, rowEnd);
+  b.Papx(7, 9, none).Papx(9, 11, none).Papx(11, 12, innerRowEnd).Papx(12, 14, none).Papx(14, 15, rowEnd);
+  b.Papx(15, 21, none);
+  Load(b);
+  const std::vector<std::u16string> expected = {u"A1", u"", u"C", u"1", u"2", u"D", u"after"};
+  ASSERT_EQ(ParaCount(), int32_t(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(ParaText(int32_t(i)), expected[i]) << i;
 }
 
 TEST_F(ReadDocBuilt, CompressedTextIsWindows1252)

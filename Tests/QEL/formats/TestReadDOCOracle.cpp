@@ -44,12 +44,11 @@ std::string RdoText(const std::string& APath)
   return U8(s);
 }
 
-// Words of a text after the usual normalisation, with table rules ("|")
-// dropped: antiword draws tables and wraps lines, so only the word order
-// can be compared.
+// Words of a text with table rules ("|") dropped: antiword draws tables
+// and wraps lines, so only the word order can be compared.
 std::string RdoWords(const std::string& AText)
 {
-  std::string t = qeltest::NormalizeText(AText);
+  std::string t = AText;
   for (char& c : t)
     if (c == '|' || c == '\n') c = ' ';
   std::istringstream in(t);
@@ -97,7 +96,8 @@ TEST(ReadDocOracle, TextEqualsLibreOfficesText)
   for (size_t i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE(RdoFiles()[i]);
     ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
-    EXPECT_TRUE(qeltest::TextsMatch(RdoDropNoteMarks(qeltest::ReadFile(texts[i].Output)), RdoText(RdoFiles()[i])));
+    EXPECT_TRUE(qeltest::TextsMatch(RdoDropNoteMarks(qeltest::ReadFile(texts[i].Output)), RdoText(RdoFiles()[i]),
+                                    {.DropBom = true}));
   }
 }
 

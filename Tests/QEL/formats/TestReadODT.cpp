@@ -389,11 +389,18 @@ TEST(ReadODT, TablesKeepTheirGrid)
        "<table:table-cell><text:p>c</text:p><text:list><text:list-item><text:p>l</text:p></text:list-item>"
        "</text:list></table:table-cell></table:table-row></table:table>",
        "h\nc\nl\n"},
-      // A merged cell keeps its place; a cell without paragraphs gets one.
+      // A cell spanning two columns is one cell (the covered cell is part of
+      // it); a cell without paragraphs gets one.
       {"<table:table><table:table-row><table:table-cell table:number-columns-spanned=\"2\"><text:p>m</text:p>"
        "</table:table-cell><table:covered-table-cell/></table:table-row><table:table-row><table:table-cell/>"
        "<table:table-cell><text:p>z</text:p></table:table-cell></table:table-row></table:table>",
-       "m\n\n\nz\n"},
+       "m\n\nz\n"},
+      // A cell covered by one above keeps its place in the grid.
+      {"<table:table><table:table-row><table:table-cell table:number-rows-spanned=\"2\"><text:p>v</text:p>"
+       "</table:table-cell><table:table-cell><text:p>a</text:p></table:table-cell></table:table-row>"
+       "<table:table-row><table:covered-table-cell/><table:table-cell><text:p>b</text:p></table:table-cell>"
+       "</table:table-row></table:table>",
+       "v\na\n\nb\n"},
       // A table without rows still has a cell.
       {"<table:table/><text:p>after</text:p>", "\nafter\n"},
       // Nested tables are read inside their cell.
@@ -406,6 +413,14 @@ TEST(ReadODT, TablesKeepTheirGrid)
     SCOPED_TRACE(body);
     EXPECT_EQ(OdtLoadText("", body), text);
   }
+  // The spanning cell covers the grid columns of the cells it took.
+  OdtLoaded d;
+  OdtLoadBytes(d, OdtPackageOf("", cases[1].first));
+  const auto* table = dynamic_cast<TQELTable*>(d.Doc.GetLogParas()->GetItems(0));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->GetRows(0)->Count(), 1);
+  EXPECT_EQ(table->GetRows(0)->GetCells(0)->GetGridSpan(), 2);
+  EXPECT_EQ(table->GetRows(1)->Count(), 2);
 }
 
 TEST(ReadODT, SpanStylesApplyOverParagraphStyles)

@@ -72,25 +72,6 @@ std::string OdoDropUnderlines(const std::string& AText)
   return out;
 }
 
-// Lines of AText with a leading list label (bullet and blanks) removed.
-std::string OdoDropListLabels(const std::string& AText)
-{
-  static const char* const labels[] = {"\xE2\x80\xA2", "\xE2\x97\xA6", "\xE2\x96\xAA"};  // • ◦ ▪
-  std::istringstream in(AText);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    size_t p = line.find_first_not_of(" \t");
-    if (p != std::string::npos)
-      for (const char* l : labels)
-        if (line.compare(p, std::string(l).size(), l) == 0) {
-          line = line.substr(p + std::string(l).size());
-          break;
-        }
-    out += line + "\n";
-  }
-  return out;
-}
-
 const char* const OdoFixtures[] = {"odt/mixed.odt", "odt/tika-testODTStyles3.odt"};
 
 // Lines of AText without odt2txt's frame markers ("[-- Image: name --]"),
@@ -118,7 +99,10 @@ TEST(ReadODTOracle, TextEqualsOdt2txt)
   const std::string path = qeltest::DataPath("odt/mixed.odt");
   const qeltest::ProgramResult r = qeltest::RunProgram({"odt2txt", "--width=-1", "--encoding=UTF-8", path});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  EXPECT_TRUE(qeltest::TextsMatch(OdoDropUnderlines(r.Out), OdoReadText(path)));
+  // odt2txt puts an empty line after each paragraph and writes runs of
+  // blanks and tabs as blanks of its own.
+  EXPECT_TRUE(qeltest::TextsMatch(OdoDropUnderlines(r.Out), OdoReadText(path),
+                                  {.CollapseSpaces = true, .DropEmptyLines = true}));
 }
 
 // LibreOffice's package with text boxes in frames (a caption beside its
@@ -132,7 +116,8 @@ TEST(ReadODTOracle, TextBoxesEqualOdt2txt)
   const qeltest::ProgramResult r = qeltest::RunProgram({"odt2txt", "--width=-1", "--encoding=UTF-8", path});
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
   const std::string ours = OdoReadText(path);
-  EXPECT_TRUE(qeltest::TextsMatch(OdoDropFrameMarkers(r.Out), ours));
+  // odt2txt puts an empty line after each paragraph.
+  EXPECT_TRUE(qeltest::TextsMatch(OdoDropFrameMarkers(r.Out), ours, {.DropEmptyLines = true}));
   EXPECT_NE(ours.find("Figure 1: a captioned frame\nSecond line of the caption\nAnchor paragraph text.\n"),
             std::string::npos)
       << ours;
@@ -148,7 +133,8 @@ TEST(ReadODTOracle, TextEqualsLibreOffice)
   for (size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);
     ASSERT_TRUE(txt[i].Ok()) << txt[i].Error;
-    EXPECT_TRUE(qeltest::TextsMatch(OdoDropListLabels(qeltest::ReadFile(txt[i].Output)), OdoReadText(paths[i])));
+    EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(txt[i].Output), OdoReadText(paths[i]),
+                                    {.DropBom = true, .DropListLabelsFrom = qeltest::TextSide::Expected}));
   }
 }
 

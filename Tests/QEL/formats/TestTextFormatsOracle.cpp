@@ -27,11 +27,11 @@
 
 namespace {
 
-// The lines of a text after the comparison's normalisation.
+// The lines of LibreOffice's text export, without its byte-order mark.
 std::vector<std::string> TfoLines(const std::string& AText)
 {
   std::vector<std::string> lines;
-  std::istringstream in(qeltest::NormalizeText(AText));
+  std::istringstream in(qeltest::NormalizeText(AText, {.DropBom = true}));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -86,9 +86,10 @@ TEST(TextFormatsOracle, WritersKeepOrderBreaksAndListNumbers)
   // Order and breaks: the whole text is LibreOffice's text of the original.
   for (size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(docs[i]);
-    EXPECT_TRUE(qeltest::TextsMatch(original(i), ofRtf(i))) << "RTF";
-    EXPECT_TRUE(qeltest::TextsMatch(original(i), ofHtml(i))) << "HTML";
-    EXPECT_TRUE(qeltest::TextsMatch(original(i), qeltest::ReadFile(ours[i].Txt))) << "plain text";
+    // LibreOffice's text export starts with a byte-order mark.
+    EXPECT_TRUE(qeltest::TextsMatch(original(i), ofRtf(i), {.DropBom = true})) << "RTF";
+    EXPECT_TRUE(qeltest::TextsMatch(original(i), ofHtml(i), {.DropBom = true})) << "HTML";
+    EXPECT_TRUE(qeltest::TextsMatch(original(i), qeltest::ReadFile(ours[i].Txt), {.DropBom = true})) << "plain text";
   }
 
   // List numbers: each numbered line of the original, label included, is a
@@ -127,7 +128,7 @@ TEST(TextFormatsOracle, RtfCutShortReadsAsTheWholeFile)
     TQELLogDocEditor doc(aldtMain, &errors, nullptr);
     TReadOnlyMemoryStream in(rtf.data(), int64_t(rtf.size()));
     TQELReadRTF(&doc).LoadFromStream(in, false);
-    EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(texts[0].Output), U8(doc.GetFileText())));
+    EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(texts[0].Output), U8(doc.GetFileText()), {.DropBom = true}));
     EXPECT_EQ(errors.GetWarningCount(), 1);
   }
 }
