@@ -479,10 +479,16 @@ std::unique_ptr<TZoCSSSelector> ShapesApplyStyle(TQELGraphicObj* obj, const std:
     }
     const TZoCSSValue ph = p.GetMsoPositionHorizontal(), phr = p.GetMsoPositionHorizontalRelative();
     const TZoCSSValue pv = p.GetMsoPositionVertical(), pvr = p.GetMsoPositionVerticallRelative();
+    // Placed absolutely against the character or the line, a shape stands
+    // in the text line. Against both the column and the paragraph ("text")
+    // with an absolute position it floats at its margins from there: so
+    // Word writes the text boxes and rectangles it anchors to a paragraph
+    // (the fallback of its drawings).
+    const bool placedInText = p.GetPosition() == zocvABSOLUTE && phr == zocvTEXT && pvr == zocvTEXT;
     if (AIsHr) {
       inLine = true;
     } else if (ph == zocvABSOLUTE && (phr == zocvTEXT || phr == zocvChar) && pv == zocvABSOLUTE &&
-               (pvr == zocvTEXT || pvr == zocvLine)) {
+               (pvr == zocvTEXT || pvr == zocvLine) && !placedInText) {
       inLine = true;
     } else {
       // A shape without w10:wrap is read like one that wraps "none": in
@@ -752,6 +758,25 @@ TQELGraphicObj* TQELReadDOCX::DoVmlGroup(V::TCT_Group* AGroup, TQELLogPara* APar
     top = ShapesClampPt(b.Top);
     width = ShapesClampPt(b.Width);
     height = ShapesClampPt(b.Height);
+    // A group placed at a percentage of the page or the margins: its
+    // children are placed at their own offsets inside it, so the group's
+    // place is taken in points from here on.
+    if (const TQELSEP* sep = FDoc->GetSEP()) {
+      if (frame->FHorizPosType == agoptPercent &&
+          (frame->FHorizPosRel == agohprPage || frame->FHorizPosRel == agohprMargin)) {
+        const double span = frame->FHorizPosRel == agohprPage ? sep->GetPageWidth() : sep->GetClientWidth();
+        left = ShapesClampPt(span * frame->FPercentLeft);
+        frame->FHorizPosType = agoptAbsolute;
+        frame->FHorizPos = agohpAbsolute;
+      }
+      if (frame->FVertPosType == agoptPercent &&
+          (frame->FVertPosRel == agovprPage || frame->FVertPosRel == agovprMargin)) {
+        const double span = frame->FVertPosRel == agovprPage ? sep->GetPageHeight() : sep->GetClientHeight();
+        top = ShapesClampPt(span * frame->FPercentTop);
+        frame->FVertPosType = agoptAbsolute;
+        frame->FVertPos = agovpAbsolute;
+      }
+    }
   }
   double originX, originY, sizeX, sizeY;
   ShapesCoordPair(AGroup->FCoordorigin, 0, originX, originY);
@@ -1036,6 +1061,34 @@ void ShapesAddUsualPrefixes(W::TXPGBindings& ABindings)
       ABindings.emplace_back(usual.first, usual.second);
 }
 
+// The prefix of a qualified name; empty when it has none.
+std::u16string_view ShapesPrefix(std::u16string_view AName)
+{
+  const size_t colon = AName.find(u':');
+  return colon == std::u16string_view::npos ? std::u16string_view() : AName.substr(0, colon);
+}
+
+// Adds to AAdded every prefix ANode and its content use that AScope (with
+// the declarations of ANode and of the elements between) leaves unbound. The part's root element declares prefixes (w15, w16se ...) that
+// no copy of the node carries; read again without a binding, the fallback
+// would fail as a whole and its text boxes would be lost. Such a prefix is
+// bound to a namespace of its own, so that its elements and attributes are
+// read as those of any namespace the reader does not know.
+void ShapesBindUnbound(const W::TXPGKeptNode& ANode, const W::TXPGBindings& AScope, W::TXPGBindings& AAdded)
+{
+  W::TXPGBindings scope = AScope;
+  ShapesAddDeclarations(ANode.FAttributes, scope);
+  auto bind = [&](std::u16string_view APrefix) {
+    if (APrefix.empty() || APrefix == u"xml" || APrefix == u"xmlns") return;
+    auto named = [&](const auto& b) { return b.first == APrefix; };
+    if (std::any_of(scope.begin(), scope.end(), named) || std::any_of(AAdded.begin(), AAdded.end(), named)) return;
+    AAdded.emplace_back(std::u16string(APrefix), u"urn:qel:unbound-prefix:" + std::u16string(APrefix));
+  };
+  bind(ShapesPrefix(ANode.FName));
+  for (const auto& attribute : ANode.FAttributes) bind(ShapesPrefix(attribute.first));
+  for (const auto& child : ANode.FChildren) ShapesBindUnbound(*child, scope, AAdded);
+}
+
 }  // namespace
 
 void TQELReadDOCX::DoAlternateFallback(W::TXPGKeptNode* AKept, TQELLogPara* APara)
@@ -1059,6 +1112,9 @@ void TQELReadDOCX::DoAlternateFallback(W::TXPGKeptNode* AKept, TQELLogPara* APar
       {
         const W::TXPGBindings own = std::move(child->FBindings);
         child->FBindings = inBranch;
+        W::TXPGBindings unbound;
+        ShapesBindUnbound(*child, inBranch, unbound);
+        child->FBindings.insert(child->FBindings.end(), unbound.begin(), unbound.end());
         TXpgWriteXML writer;
         writer.SaveToStream(xml);
         child->Write(writer);

@@ -160,6 +160,57 @@ TEST_F(DocxReaderGroups, FallbackShapesStandInForAChoiceNotRead)
   }
 }
 
+// Word declares its namespaces once, on the part's document element; the
+// fallback of a drawing uses them (w14 and w15 in a text box's content
+// control) without declaring them again. Its text boxes are read all the
+// same, and a group placed at a percentage of the page lands there.
+TEST_F(DocxReaderGroups, FallbackUsesTheNamespacesOfThePartRoot)
+{
+  const std::string root =
+      " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\""
+      " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+      " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\""
+      " xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\""
+      " xmlns:x99=\"urn:example:unknown\"";
+  const std::string choice =
+      "<w:drawing><wp:anchor><wp:extent cx=\"1905000\" cy=\"508000\"/><wp:docPr id=\"1\" name=\"Group\"/>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\">"
+      "<wpg:wgp/></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+  auto box = [](const std::string& AText, const std::string& APlace) {
+    return "<v:shape type=\"#_x0000_t202\" x99:mark=\"1\" style=\"position:absolute;" + APlace +
+           "\"><v:textbox><w:txbxContent><w:sdt><w:sdtPr><w15:appearance w15:val=\"hidden\"/></w:sdtPr>"
+           "<w:sdtContent><w:p w14:paraId=\"1A2B3C4D\"><w:r><w:t>" + AText +
+           "</w:t></w:r></w:p></w:sdtContent></w:sdt></w:txbxContent></v:textbox></v:shape>";
+  };
+  const std::string fallback =
+      "<w:pict><v:group style=\"position:absolute;margin-left:0;margin-top:0;width:150pt;height:40pt;"
+      "mso-left-percent:100;mso-position-horizontal-relative:page;mso-position-vertical-relative:page\" "
+      "coordsize=\"150,40\">" + kGroupsBoxType + box("[Your Name]", "top:0;width:150;height:20") +
+      box("[Address]", "top:20;width:150;height:20") + "</v:group></w:pict>";
+  Load(docxtest::MakeDocx("<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wpg\">" + choice +
+                              "</mc:Choice><mc:Fallback>" + fallback + "</mc:Fallback></mc:AlternateContent></w:r></w:p>"
+                              "<w:sectPr><w:pgSz w:w=\"12000\" w:h=\"15840\"/></w:sectPr>",
+                          {}, {}, root));
+  TQELGraphicObjList* list = Para(0)->GetGraphics();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(GroupsText(list->GetItems(0)), u"[Your Name]");
+  EXPECT_EQ(GroupsText(list->GetItems(1)), u"[Address]");
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TQELGraphicObj* g = list->GetItems(i);
+    // A tenth of the 600pt page from its left edge, and the box's offset
+    // inside the group.
+    EXPECT_EQ(g->FHorizPosType, agoptAbsolute);
+    EXPECT_EQ(g->FHorizPosRel, agohprPage);
+    EXPECT_NEAR(g->FPosLeft, 60, 1e-6);
+    EXPECT_NEAR(g->FPosTop, 20.0 * i, 1e-6);
+  }
+}
+
 // filled="f" leaves a shape unfilled (Word's text boxes over a cover page
 // are such outlines); without it a shape is filled.
 TEST_F(DocxReaderGroups, FilledAttributeIsRead)

@@ -459,6 +459,11 @@ TEST_F(DocxShapesFixture, VmlStylePositions)
       {"position:absolute;mso-position-horizontal:right;mso-wrap-style:square;"
        "mso-position-horizontal-relative:right-margin-area;mso-position-vertical-relative:top-margin-area",
        "<w10:wrap type=\"tight\"/>", agow_ParaRight, agohpRight, agoptAlignment, agohprRightMargin, agovprTopMargin},
+      // Absolute against the column and the paragraph: Word's floating
+      // text box anchored to its paragraph, not a shape in the line.
+      {"position:absolute;margin-left:10pt;margin-top:20pt;mso-position-horizontal:absolute;"
+       "mso-position-horizontal-relative:text;mso-position-vertical:absolute;mso-position-vertical-relative:text",
+       "", agowInFront, agohpAbsolute, agoptAbsolute, agohprColumn, agovprParagraph},
       {"position:absolute;mso-left-percent:250;mso-width-percent:500", "", agowInFront, agohpAbsolute, agoptPercent,
        agohprColumn, agovprParagraph},
   };
