@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "DocxReaderTestSupport.h"
+#include "OracleSupport.h"
+#include "PDF/QELWritePDF.h"
+#include "Platform/Strings.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -209,6 +213,37 @@ TEST_F(DocxReaderGroups, FallbackUsesTheNamespacesOfThePartRoot)
     EXPECT_NEAR(g->FPosLeft, 60, 1e-6);
     EXPECT_NEAR(g->FPosTop, 20.0 * i, 1e-6);
   }
+}
+
+// The text of a rectangle or an oval with a text box reaches the PDF page,
+// whether the shape stands in the text line or floats at its margins from
+// the paragraph (as Word's fallback rectangles do); pdftotext judges.
+TEST_F(DocxReaderGroups, TextOfRectanglesAndOvalsReachesThePage)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  auto shape = [](const std::string& ATag, const std::string& AStyle, const std::string& AText) {
+    return "<v:" + ATag + " style=\"" + AStyle + "\" fillcolor=\"#ffcc00\"><v:textbox><w:txbxContent><w:p><w:r><w:t>" +
+           AText + "</w:t></w:r></w:p></w:txbxContent></v:textbox></v:" + ATag + ">";
+  };
+  const std::string floating =
+      "position:absolute;margin-left:100pt;margin-top:30pt;width:150pt;height:40pt;"
+      "mso-position-horizontal:absolute;mso-position-horizontal-relative:text;"
+      "mso-position-vertical:absolute;mso-position-vertical-relative:text";
+  LoadBody("<w:p><w:r><w:t>Body</w:t></w:r><w:r><w:pict" + kGroupsNs + ">" +
+           shape("rect", "width:150pt;height:40pt", "Inline rectangle") + "</w:pict></w:r></w:p>"
+           "<w:p><w:r><w:pict" + kGroupsNs + ">" + shape("oval", "width:150pt;height:60pt", "Inline oval") +
+           "</w:pict></w:r></w:p>"
+           "<w:p><w:r><w:pict" + kGroupsNs + ">" + shape("rect", floating, "Floating rectangle") +
+           "</w:pict></w:r><w:r><w:t>Anchor</w:t></w:r></w:p>");
+  ASSERT_NE(Para(2)->GetGraphics(), nullptr) << "the floating rectangle is no graphic run";
+  const std::string pdf = qeltest::TempDir() + "/groups-shape-text.pdf";
+  TQELWritePDF writer;
+  writer.SetDocument(Doc.get());
+  writer.SaveToFile(U16(pdf));
+  const qeltest::ProgramResult r = qeltest::RunProgram({"pdftotext", pdf, "-"});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  for (const char* text : {"Inline rectangle", "Inline oval", "Floating rectangle", "Anchor"})
+    EXPECT_NE(r.Out.find(text), std::string::npos) << text << " is not on the page:\n" << r.Out;
 }
 
 // filled="f" leaves a shape unfilled (Word's text boxes over a cover page
