@@ -468,6 +468,23 @@ struct TShapesCurrDoc {
   TShapesCurrDoc& operator=(const TShapesCurrDoc&) = delete;
 };
 
+// The turn a VML style gives, in degrees: ACss (the style's rotation read
+// as a CSS number) unless the value is in "fd", 65536ths of a degree, as
+// Word writes the turn of the fallback of a rotated drawing.
+double ShapesRotation(const std::u16string& AStyle, double ACss)
+{
+  std::u16string rest = AStyle;
+  while (!rest.empty()) {
+    std::u16string value = SplitAtChar(u';', rest);
+    if (ShapesLowerStr(Trim(SplitAtChar(u':', value))) != u"rotation") continue;
+    const std::u16string text = ShapesLowerStr(Trim(value));
+    if (text.size() < 3 || text.compare(text.size() - 2, 2, u"fd") != 0) return ACss;
+    const double v = XmlStrToFloatDef(text.substr(0, text.size() - 2), 0);
+    return std::isfinite(v) ? std::fmod(v / 65536.0, 360.0) : 0;
+  }
+  return ACss;
+}
+
 // What a VML style says of AObj: place, size (not for a line), wrapping,
 // position kinds and relations, z order and turn; AInLine and ATextAnchor
 // receive what it says of them. The style parsed, nil when it is empty.
@@ -597,7 +614,7 @@ std::unique_ptr<TZoCSSSelector> ShapesApplyStyle(TQELGraphicObj* obj, const std:
     obj->FZIndex = p.GetZIndex();
     // VML rotation is clockwise degrees; the model turns counter-clockwise
     // in radians, as DrawingML's rot is read.
-    if (rotate && !isLine) rotate->SetAngle(ShapesDegToRad(-p.GetMsoRotation()));
+    if (rotate && !isLine) rotate->SetAngle(ShapesDegToRad(-ShapesRotation(AStyle, p.GetMsoRotation())));
     if ((obj->FWrap == agow_ParaLeft || obj->FWrap == agow_ParaRight) && !inLine &&
         p.GetMsoWrapStyle() == zocvSQUARE) {
       if (obj->FHorizPos != agohpAbsolute) {

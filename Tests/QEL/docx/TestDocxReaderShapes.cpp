@@ -433,6 +433,32 @@ TEST_F(DocxShapesFixture, VmlShapeWithAPathMakesItsOwnType)
   EXPECT_EQ(shape->GetShapeType()->GetCoordSize(), u"100,200");
 }
 
+// VML turns clockwise in degrees, or in 65536ths of a degree ("fd") as
+// Word writes the fallback of a rotated drawing; the model turns the other
+// way in radians.
+TEST_F(DocxShapesFixture, VmlRotationInDegreesAndFixedDegrees)
+{
+  const struct {
+    const char* Rotation;
+    double Angle;
+  } cases[] = {
+      {"rotation:90", -M_PI / 2},
+      {"rotation:5898240fd", -M_PI / 2},
+      {"rotation:-2949120FD", M_PI / 4},
+      {"rotation:914707fd", -914707.0 / 65536.0 * M_PI / 180.0},
+      {"rotation:fd", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rotation);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    LoadBody(ShapesPict(std::string("<v:rect style=\"position:absolute;width:50pt;height:20pt;") + c.Rotation +
+                        "\"/>"));
+    auto* rect = dynamic_cast<TQELGraphicRotate*>(Floating());
+    ASSERT_NE(rect, nullptr);
+    EXPECT_NEAR(rect->GetAngle(), c.Angle, 1e-9);
+  }
+}
+
 TEST_F(DocxShapesFixture, VmlStylePositions)
 {
   struct Case {
