@@ -75,6 +75,7 @@ class TQELDocPropBorder;
 class TQELNumbering;
 class TQELMonoField;
 class TQELPermission;
+class TQELGrTextBox;
 class TQELFootnotesList;
 class TQELFootnoteItem;
 struct TQELThemeColor;
@@ -248,8 +249,17 @@ class TQELReadDOCX : public TObject {
   int32_t NumberingListId(xpgQELDOCX::TCT_Num* ANum);
   // The VML shapes (w:pict, w:object) of the mc:Fallback of an
   // mc:AlternateContent a run keeps verbatim, placed in APara as DoShape
-  // places those of a run.
-  void DoAlternateFallback(xpgQELDOCX::TXPGKeptNode* AKept, TQELLogPara* APara);
+  // places those of a run; whether any object was made.
+  bool DoAlternateFallback(xpgQELDOCX::TXPGKeptNode* AKept, TQELLogPara* APara);
+  // The DrawingML text boxes (wps:wsp with wps:txbx, alone or in groups)
+  // of a w:drawing that holds no picture, AKept the drawing as read: each
+  // a rectangle (or an oval, a rounded rectangle) with its text box, placed
+  // by the anchor (or in line) with its offset inside the groups.
+  void DoDrawingTextBoxes(xpgQELWordDrawing::TCT_WordDrawing* ADrawing, const xpgQELDOCX::TXPGKeptNode* AKept,
+                          TQELLogPara* APara);
+  // The content of a text box read into the sub-document the document
+  // gives ABox of APara; an empty content gives one empty paragraph.
+  void DoTextBoxParas(TQELLogPara* APara, TQELGrTextBox* ABox, xpgQELDOCX::TCT_BlockContents* AContents);
   void DoRunProps(xpgQELDOCX::TCT_R* AR, TQELCharRun* ARun);
   void BodyBeginAll(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
   bool ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField = nullptr,

@@ -424,7 +424,9 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   // The run that keeps it: when its choice holds nothing this reader reads
   // (a DrawingML shape or group), the VML shapes of the fallback stand in,
   // so that the text boxes of Word 2010 drawings show.
-  if (AR->FAlternateContent && !BodyChoiceRead(inner)) DoAlternateFallback(AR->FAlternateContent.get(), APara);
+  bool fallbackRead = false;
+  if (AR->FAlternateContent && !BodyChoiceRead(inner))
+    fallbackRead = DoAlternateFallback(AR->FAlternateContent.get(), APara);
   TQELCharRuns* runs = APara->GetCharRuns();
   static const std::u16string kNoText;
   const std::u16string& text = AR->FEG_RPr ? AR->FEG_RPr->FT : kNoText;
@@ -466,7 +468,12 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   // runs); the run itself is read on as any other.
   if (inner && inner->FWordDrawing) {
     xpgQELWordDrawing::TCT_WordDrawing* d = inner->FWordDrawing.get();
-    if ((d->FAnchor && d->FAnchor->FPict) || (d->FInline && d->FInline->FPict)) DoPict(d, APara);
+    if ((d->FAnchor && d->FAnchor->FPict) || (d->FInline && d->FInline->FPict))
+      DoPict(d, APara);
+    else if (!fallbackRead)
+      // No VML stands in: the DrawingML text boxes themselves, so that
+      // their text is not lost.
+      DoDrawingTextBoxes(d, inner->FWordDrawingKept.get(), APara);
   }
   if (inner && inner->FPict) DoShape(inner->FPict->FVMLReader.get(), inner->FPict->GetTextBox(), APara);
   if (inner && inner->FObject) DoShape(inner->FObject->FVMLReader.get(), nullptr, APara);

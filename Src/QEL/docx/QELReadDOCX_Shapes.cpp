@@ -217,6 +217,68 @@ std::unique_ptr<TQELGraphicPicture> ShapesBarcode(TQELPictures* APictures, const
   return barcode;
 }
 
+// Wrapping, anchor lock and place of an anchored drawing of AGr's size
+// (set before): position offsets in EMU or alignments against the
+// anchor's relations.
+void ShapesAnchorPlace(TQELGraphicObj* AGr, WD::TCT_Anchor* AAnchor, const TQELSEP* ASEP)
+{
+  AGr->FLockAnchor = AAnchor->FLocked == 1;
+
+  WD::TCT_PosH* posH = AAnchor->FPositionH.get();
+  WD::TCT_PosV* posV = AAnchor->FPositionV.get();
+  AGr->FWrap = agowInFront;
+  if (WD::TEG_WrapType* wrap = AAnchor->FEG_WrapType.get()) {
+    if (wrap->FWrapNone) {
+      AGr->FWrap = AAnchor->FBehindDoc == 1 ? agowBehind : agowInFront;
+    } else if (wrap->FWrapSquare) {
+      const WD::TST_AlignH align = posH ? posH->FAlign : WD::stahUnassigned;
+      if (align == WD::stahLeft) {
+        AGr->FWrap = agow_ParaLeft;
+      } else if (align == WD::stahRight) {
+        AGr->FWrap = agow_ParaRight;
+      } else {
+        const double client = ASEP ? ASEP->GetClientWidth() : 0;
+        double left = 0, right = client;
+        if (posH && posH->FPosOffset != WD::cPosOffsetNotSet) {
+          left = EmuToPts(posH->FPosOffset);
+          right = left + AGr->GetWidth();
+        }
+        AGr->FWrap = client - right > left ? agow_ParaLeft : agow_ParaRight;
+      }
+    }
+  }
+  if (AGr->FWrap == agow_ParaLeft || AGr->FWrap == agow_ParaRight) {
+    if (posH) posH->FPosOffset = 0;
+    if (posV) posV->FPosOffset = 0;
+  }
+  if (posH) {
+    if (posH->FPosOffset != WD::cPosOffsetNotSet) AGr->FPosLeft = EmuToPts(posH->FPosOffset);
+    if (WD::ValidRelFromH(posH->FRelativeFrom)) AGr->FHorizPosRel = TQELGrObjHorizPosRelative(posH->FRelativeFrom);
+    switch (posH->FAlign) {
+      case WD::stahLeft: AGr->FHorizPos = agohpLeft; break;
+      case WD::stahRight: AGr->FHorizPos = agohpRight; break;
+      case WD::stahCenter: AGr->FHorizPos = agohpCenter; break;
+      case WD::stahInside: AGr->FHorizPos = agohpInside; break;
+      case WD::stahOutside: AGr->FHorizPos = agohpOutside; break;
+      default: AGr->FHorizPos = agohpAbsolute; break;
+    }
+  }
+  if (posV) {
+    if (posV->FPosOffset != WD::cPosOffsetNotSet) AGr->FPosTop = EmuToPts(posV->FPosOffset);
+    if (WD::ValidRelFromV(posV->FRelativeFrom)) AGr->FVertPosRel = TQELGrObjVertPosRelative(posV->FRelativeFrom);
+    switch (posV->FAlign) {
+      case WD::stavTop: AGr->FVertPos = agovpTop; break;
+      case WD::stavBottom: AGr->FVertPos = agovpBottom; break;
+      case WD::stavCenter: AGr->FVertPos = agovpCenter; break;
+      case WD::stavInside: AGr->FVertPos = agovpInside; break;
+      case WD::stavOutside: AGr->FVertPos = agovpOutside; break;
+      default: AGr->FVertPos = agovpAbsolute; break;
+    }
+  }
+  AGr->FHorizPosType = AGr->FHorizPos == agohpAbsolute ? agoptAbsolute : agoptAlignment;
+  AGr->FVertPosType = AGr->FVertPos == agovpAbsolute ? agoptAbsolute : agoptAlignment;
+}
+
 }  // namespace
 
 // ---- Colours and lengths --------------------------------------------------------------
@@ -317,61 +379,7 @@ void TQELReadDOCX::DoPict(WD::TCT_WordDrawing* ADrawing, TQELLogPara* APara)
       auto gr = std::make_unique<TQELGraphicPicture>(picture);
       ShapesPictGeometry(gr.get(), anchor->FExtent.get(), pic, anchor->FDistL, anchor->FDistT, anchor->FDistR,
                          anchor->FDistB);
-      gr->FLockAnchor = anchor->FLocked == 1;
-
-      WD::TCT_PosH* posH = anchor->FPositionH.get();
-      WD::TCT_PosV* posV = anchor->FPositionV.get();
-      gr->FWrap = agowInFront;
-      if (WD::TEG_WrapType* wrap = anchor->FEG_WrapType.get()) {
-        if (wrap->FWrapNone) {
-          gr->FWrap = anchor->FBehindDoc == 1 ? agowBehind : agowInFront;
-        } else if (wrap->FWrapSquare) {
-          const WD::TST_AlignH align = posH ? posH->FAlign : WD::stahUnassigned;
-          if (align == WD::stahLeft) {
-            gr->FWrap = agow_ParaLeft;
-          } else if (align == WD::stahRight) {
-            gr->FWrap = agow_ParaRight;
-          } else {
-            const double client = FDoc->GetSEP() ? FDoc->GetSEP()->GetClientWidth() : 0;
-            double left = 0, right = client;
-            if (posH && posH->FPosOffset != WD::cPosOffsetNotSet) {
-              left = EmuToPts(posH->FPosOffset);
-              right = left + gr->GetWidth();
-            }
-            gr->FWrap = client - right > left ? agow_ParaLeft : agow_ParaRight;
-          }
-        }
-      }
-      if (gr->FWrap == agow_ParaLeft || gr->FWrap == agow_ParaRight) {
-        if (posH) posH->FPosOffset = 0;
-        if (posV) posV->FPosOffset = 0;
-      }
-      if (posH) {
-        if (posH->FPosOffset != WD::cPosOffsetNotSet) gr->FPosLeft = EmuToPts(posH->FPosOffset);
-        if (WD::ValidRelFromH(posH->FRelativeFrom)) gr->FHorizPosRel = TQELGrObjHorizPosRelative(posH->FRelativeFrom);
-        switch (posH->FAlign) {
-          case WD::stahLeft: gr->FHorizPos = agohpLeft; break;
-          case WD::stahRight: gr->FHorizPos = agohpRight; break;
-          case WD::stahCenter: gr->FHorizPos = agohpCenter; break;
-          case WD::stahInside: gr->FHorizPos = agohpInside; break;
-          case WD::stahOutside: gr->FHorizPos = agohpOutside; break;
-          default: gr->FHorizPos = agohpAbsolute; break;
-        }
-      }
-      if (posV) {
-        if (posV->FPosOffset != WD::cPosOffsetNotSet) gr->FPosTop = EmuToPts(posV->FPosOffset);
-        if (WD::ValidRelFromV(posV->FRelativeFrom)) gr->FVertPosRel = TQELGrObjVertPosRelative(posV->FRelativeFrom);
-        switch (posV->FAlign) {
-          case WD::stavTop: gr->FVertPos = agovpTop; break;
-          case WD::stavBottom: gr->FVertPos = agovpBottom; break;
-          case WD::stavCenter: gr->FVertPos = agovpCenter; break;
-          case WD::stavInside: gr->FVertPos = agovpInside; break;
-          case WD::stavOutside: gr->FVertPos = agovpOutside; break;
-          default: gr->FVertPos = agovpAbsolute; break;
-        }
-      }
-      gr->FHorizPosType = gr->FHorizPos == agohpAbsolute ? agoptAbsolute : agoptAlignment;
-      gr->FVertPosType = gr->FVertPos == agovpAbsolute ? agoptAbsolute : agoptAlignment;
+      ShapesAnchorPlace(gr.get(), anchor, FDoc->GetSEP());
       ShapesSpPr(pic->FSpPr.get(), gr.get());
       APara->AddGraphic(std::move(gr));
     }
@@ -460,6 +468,23 @@ struct TShapesCurrDoc {
   TShapesCurrDoc& operator=(const TShapesCurrDoc&) = delete;
 };
 
+// The turn a VML style gives, in degrees: ACss (the style's rotation read
+// as a CSS number) unless the value is in "fd", 65536ths of a degree, as
+// Word writes the turn of the fallback of a rotated drawing.
+double ShapesRotation(const std::u16string& AStyle, double ACss)
+{
+  std::u16string rest = AStyle;
+  while (!rest.empty()) {
+    std::u16string value = SplitAtChar(u';', rest);
+    if (ShapesLowerStr(Trim(SplitAtChar(u':', value))) != u"rotation") continue;
+    const std::u16string text = ShapesLowerStr(Trim(value));
+    if (text.size() < 3 || text.compare(text.size() - 2, 2, u"fd") != 0) return ACss;
+    const double v = XmlStrToFloatDef(text.substr(0, text.size() - 2), 0);
+    return std::isfinite(v) ? std::fmod(v / 65536.0, 360.0) : 0;
+  }
+  return ACss;
+}
+
 // What a VML style says of AObj: place, size (not for a line), wrapping,
 // position kinds and relations, z order and turn; AInLine and ATextAnchor
 // receive what it says of them. The style parsed, nil when it is empty.
@@ -479,10 +504,16 @@ std::unique_ptr<TZoCSSSelector> ShapesApplyStyle(TQELGraphicObj* obj, const std:
     }
     const TZoCSSValue ph = p.GetMsoPositionHorizontal(), phr = p.GetMsoPositionHorizontalRelative();
     const TZoCSSValue pv = p.GetMsoPositionVertical(), pvr = p.GetMsoPositionVerticallRelative();
+    // Placed absolutely against the character or the line, a shape stands
+    // in the text line. Against both the column and the paragraph ("text")
+    // with an absolute position it floats at its margins from there: so
+    // Word writes the text boxes and rectangles it anchors to a paragraph
+    // (the fallback of its drawings).
+    const bool placedInText = p.GetPosition() == zocvABSOLUTE && phr == zocvTEXT && pvr == zocvTEXT;
     if (AIsHr) {
       inLine = true;
     } else if (ph == zocvABSOLUTE && (phr == zocvTEXT || phr == zocvChar) && pv == zocvABSOLUTE &&
-               (pvr == zocvTEXT || pvr == zocvLine)) {
+               (pvr == zocvTEXT || pvr == zocvLine) && !placedInText) {
       inLine = true;
     } else {
       // A shape without w10:wrap is read like one that wraps "none": in
@@ -583,7 +614,7 @@ std::unique_ptr<TZoCSSSelector> ShapesApplyStyle(TQELGraphicObj* obj, const std:
     obj->FZIndex = p.GetZIndex();
     // VML rotation is clockwise degrees; the model turns counter-clockwise
     // in radians, as DrawingML's rot is read.
-    if (rotate && !isLine) rotate->SetAngle(ShapesDegToRad(-p.GetMsoRotation()));
+    if (rotate && !isLine) rotate->SetAngle(ShapesDegToRad(-ShapesRotation(AStyle, p.GetMsoRotation())));
     if ((obj->FWrap == agow_ParaLeft || obj->FWrap == agow_ParaRight) && !inLine &&
         p.GetMsoWrapStyle() == zocvSQUARE) {
       if (obj->FHorizPos != agohpAbsolute) {
@@ -752,6 +783,25 @@ TQELGraphicObj* TQELReadDOCX::DoVmlGroup(V::TCT_Group* AGroup, TQELLogPara* APar
     top = ShapesClampPt(b.Top);
     width = ShapesClampPt(b.Width);
     height = ShapesClampPt(b.Height);
+    // A group placed at a percentage of the page or the margins: its
+    // children are placed at their own offsets inside it, so the group's
+    // place is taken in points from here on.
+    if (const TQELSEP* sep = FDoc->GetSEP()) {
+      if (frame->FHorizPosType == agoptPercent &&
+          (frame->FHorizPosRel == agohprPage || frame->FHorizPosRel == agohprMargin)) {
+        const double span = frame->FHorizPosRel == agohprPage ? sep->GetPageWidth() : sep->GetClientWidth();
+        left = ShapesClampPt(span * frame->FPercentLeft);
+        frame->FHorizPosType = agoptAbsolute;
+        frame->FHorizPos = agohpAbsolute;
+      }
+      if (frame->FVertPosType == agoptPercent &&
+          (frame->FVertPosRel == agovprPage || frame->FVertPosRel == agovprMargin)) {
+        const double span = frame->FVertPosRel == agovprPage ? sep->GetPageHeight() : sep->GetClientHeight();
+        top = ShapesClampPt(span * frame->FPercentTop);
+        frame->FVertPosType = agoptAbsolute;
+        frame->FVertPos = agovpAbsolute;
+      }
+    }
   }
   double originX, originY, sizeX, sizeY;
   ShapesCoordPair(AGroup->FCoordorigin, 0, originX, originY);
@@ -971,13 +1021,18 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
       tb->FVertAlign = atbvaCenter;
     else if (textAnchor == zocvTOP)
       tb->FVertAlign = atbvaTop;
-    if (TQELLogDocEditor* sub = FDoc->AddTextBox(APara, tb)) {
-      TShapesCurrDoc guard(FCurrDoc, sub);
-      DoParas(sub->GetLogParas(), ATextBox->FBlockContents.get());
-      if (sub->GetLogParas()->Count() == 0) sub->GetLogParas()->AppendPara()->GetCharRuns()->Add();
-    }
+    DoTextBoxParas(APara, tb, ATextBox->FBlockContents.get());
   }
   return result;
+}
+
+void TQELReadDOCX::DoTextBoxParas(TQELLogPara* APara, TQELGrTextBox* ABox, W::TCT_BlockContents* AContents)
+{
+  if (TQELLogDocEditor* sub = FDoc->AddTextBox(APara, ABox)) {
+    TShapesCurrDoc guard(FCurrDoc, sub);
+    DoParas(sub->GetLogParas(), AContents);
+    if (sub->GetLogParas()->Count() == 0) sub->GetLogParas()->AppendPara()->GetCharRuns()->Add();
+  }
 }
 
 // ---- The editor's insert-shape markup ---------------------------------------------------
@@ -1036,11 +1091,40 @@ void ShapesAddUsualPrefixes(W::TXPGBindings& ABindings)
       ABindings.emplace_back(usual.first, usual.second);
 }
 
+// The prefix of a qualified name; empty when it has none.
+std::u16string_view ShapesPrefix(std::u16string_view AName)
+{
+  const size_t colon = AName.find(u':');
+  return colon == std::u16string_view::npos ? std::u16string_view() : AName.substr(0, colon);
+}
+
+// Adds to AAdded every prefix ANode and its content use that AScope (with
+// the declarations of ANode and of the elements between) leaves unbound. The part's root element declares prefixes (w15, w16se ...) that
+// no copy of the node carries; read again without a binding, the fallback
+// would fail as a whole and its text boxes would be lost. Such a prefix is
+// bound to a namespace of its own, so that its elements and attributes are
+// read as those of any namespace the reader does not know.
+void ShapesBindUnbound(const W::TXPGKeptNode& ANode, const W::TXPGBindings& AScope, W::TXPGBindings& AAdded)
+{
+  W::TXPGBindings scope = AScope;
+  ShapesAddDeclarations(ANode.FAttributes, scope);
+  auto bind = [&](std::u16string_view APrefix) {
+    if (APrefix.empty() || APrefix == u"xml" || APrefix == u"xmlns") return;
+    auto named = [&](const auto& b) { return b.first == APrefix; };
+    if (std::any_of(scope.begin(), scope.end(), named) || std::any_of(AAdded.begin(), AAdded.end(), named)) return;
+    AAdded.emplace_back(std::u16string(APrefix), u"urn:qel:unbound-prefix:" + std::u16string(APrefix));
+  };
+  bind(ShapesPrefix(ANode.FName));
+  for (const auto& attribute : ANode.FAttributes) bind(ShapesPrefix(attribute.first));
+  for (const auto& child : ANode.FChildren) ShapesBindUnbound(*child, scope, AAdded);
+}
+
 }  // namespace
 
-void TQELReadDOCX::DoAlternateFallback(W::TXPGKeptNode* AKept, TQELLogPara* APara)
+bool TQELReadDOCX::DoAlternateFallback(W::TXPGKeptNode* AKept, TQELLogPara* APara)
 {
-  if (!AKept || !APara) return;
+  if (!AKept || !APara) return false;
+  bool made = false;
   // The mc:Fallback is a child of the mc:AlternateContent (the kept node
   // itself); its w:pict and w:object children are what a run would hold.
   W::TXPGBindings bindings = AKept->FBindings;
@@ -1059,6 +1143,9 @@ void TQELReadDOCX::DoAlternateFallback(W::TXPGKeptNode* AKept, TQELLogPara* APar
       {
         const W::TXPGBindings own = std::move(child->FBindings);
         child->FBindings = inBranch;
+        W::TXPGBindings unbound;
+        ShapesBindUnbound(*child, inBranch, unbound);
+        child->FBindings.insert(child->FBindings.end(), unbound.begin(), unbound.end());
         TXpgWriteXML writer;
         writer.SaveToStream(xml);
         child->Write(writer);
@@ -1074,9 +1161,290 @@ void TQELReadDOCX::DoAlternateFallback(W::TXPGKeptNode* AKept, TQELLogPara* APar
         // fallback is left out, as before it was read at all.
         continue;
       }
-      DoShape(pict.FVMLReader.get(), local == u"pict" ? pict.GetTextBox() : nullptr, APara);
+      if (DoShape(pict.FVMLReader.get(), local == u"pict" ? pict.GetTextBox() : nullptr, APara)) made = true;
     }
     break;
+  }
+  return made;
+}
+
+// ---- DrawingML text boxes ------------------------------------------------------------
+
+namespace {
+
+// The first child of ANode whose local name is ALocal; nil when none.
+const W::TXPGKeptNode* ShapesChild(const W::TXPGKeptNode* ANode, std::u16string_view ALocal)
+{
+  if (!ANode) return nullptr;
+  for (const auto& child : ANode->FChildren)
+    if (ShapesLocalName(child->FName) == ALocal) return child.get();
+  return nullptr;
+}
+
+// The value of ANode's attribute of local name ALocal; "" when none.
+std::u16string ShapesAttr(const W::TXPGKeptNode* ANode, std::u16string_view ALocal)
+{
+  if (ANode)
+    for (const auto& [name, value] : ANode->FAttributes)
+      if (ShapesLocalName(name) == ALocal) return value;
+  return std::u16string();
+}
+
+// An EMU attribute as points; ADefault when missing or unreadable.
+double ShapesEmuAttr(const W::TXPGKeptNode* ANode, std::u16string_view ALocal, double ADefault)
+{
+  const std::u16string text = ShapesAttr(ANode, ALocal);
+  if (text.empty()) return ADefault;
+  const double v = XmlStrToFloatDef(Trim(text), std::nan(""));
+  return std::isfinite(v) ? ShapesClampPt(v / 12700.0) : ADefault;
+}
+
+// How a group's children map into the drawing: a child's x (EMU of the
+// group's child space) lands at FOffX + x * FScaleX points from the
+// drawing's top left corner (y likewise).
+struct TShapesXform {
+  double FOffX = 0, FOffY = 0, FScaleX = 1.0 / 12700.0, FScaleY = 1.0 / 12700.0;
+  double X(double AX) const { return ShapesClampPt(FOffX + AX * FScaleX); }
+  double Y(double AY) const { return ShapesClampPt(FOffY + AY * FScaleY); }
+};
+
+// One text box found in a drawing: the shape and its box in points from
+// the drawing's top left corner.
+struct TShapesDrawingBox {
+  const W::TXPGKeptNode* Shape = nullptr;
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+  // The declarations in scope at the shape (the part root's excepted).
+  W::TXPGBindings Scope;
+};
+
+double ShapesNum(const W::TXPGKeptNode* ANode, std::u16string_view ALocal)
+{
+  const double v = XmlStrToFloatDef(Trim(ShapesAttr(ANode, ALocal)), 0);
+  return std::isfinite(v) ? v : 0;
+}
+
+// The text boxes of ANode (a wps:wsp, or a group of them) under AXform,
+// in document order; groups nested deeper than the cap are left out.
+void ShapesCollectBoxes(const W::TXPGKeptNode* ANode, const TShapesXform& AXform, bool ATop, double AWidth,
+                        double AHeight, const W::TXPGBindings& AScope, int32_t ADepth,
+                        std::vector<TShapesDrawingBox>& ABoxes)
+{
+  if (!ANode || ADepth >= kShapesMaxGroupDepth) return;
+  W::TXPGBindings scope = AScope;
+  ShapesAddDeclarations(ANode->FAttributes, scope);
+  const std::u16string_view local = ShapesLocalName(ANode->FName);
+  if (local == u"wsp") {
+    const W::TXPGKeptNode* content = ShapesChild(ShapesChild(ANode, u"txbx"), u"txbxContent");
+    if (!content) return;
+    TShapesDrawingBox box;
+    box.Shape = ANode;
+    box.Scope = std::move(scope);
+    if (ATop) {
+      // The drawing's only shape fills the drawing's extent.
+      box.Width = AWidth;
+      box.Height = AHeight;
+    } else {
+      const W::TXPGKeptNode* xfrm = ShapesChild(ShapesChild(ANode, u"spPr"), u"xfrm");
+      const W::TXPGKeptNode* off = ShapesChild(xfrm, u"off");
+      const W::TXPGKeptNode* ext = ShapesChild(xfrm, u"ext");
+      const double x = ShapesNum(off, u"x"), y = ShapesNum(off, u"y");
+      box.Left = AXform.X(x);
+      box.Top = AXform.Y(y);
+      box.Width = std::max(0.0, AXform.X(x + ShapesNum(ext, u"cx")) - box.Left);
+      box.Height = std::max(0.0, AXform.Y(y + ShapesNum(ext, u"cy")) - box.Top);
+    }
+    ABoxes.push_back(std::move(box));
+    return;
+  }
+  if (local != u"wgp" && local != u"grpSp") return;
+  // The group's frame (off, ext) in its parent's space shows its child
+  // space (chOff, chExt); the outermost group's frame is the drawing.
+  const W::TXPGKeptNode* xfrm = ShapesChild(ShapesChild(ANode, u"grpSpPr"), u"xfrm");
+  const W::TXPGKeptNode* off = ShapesChild(xfrm, u"off");
+  const W::TXPGKeptNode* ext = ShapesChild(xfrm, u"ext");
+  const W::TXPGKeptNode* chOff = ShapesChild(xfrm, u"chOff");
+  const W::TXPGKeptNode* chExt = ShapesChild(xfrm, u"chExt");
+  double left, top, width, height;
+  if (ATop) {
+    left = 0;
+    top = 0;
+    width = AWidth;
+    height = AHeight;
+  } else {
+    const double x = ShapesNum(off, u"x"), y = ShapesNum(off, u"y");
+    left = AXform.X(x);
+    top = AXform.Y(y);
+    width = AXform.X(x + ShapesNum(ext, u"cx")) - left;
+    height = AXform.Y(y + ShapesNum(ext, u"cy")) - top;
+  }
+  double chX = chOff ? ShapesNum(chOff, u"x") : ShapesNum(off, u"x");
+  double chY = chOff ? ShapesNum(chOff, u"y") : ShapesNum(off, u"y");
+  double chW = chExt ? ShapesNum(chExt, u"cx") : ShapesNum(ext, u"cx");
+  double chH = chExt ? ShapesNum(chExt, u"cy") : ShapesNum(ext, u"cy");
+  TShapesXform inner;
+  inner.FScaleX = chW > 0 ? width / chW : 1.0 / 12700.0;
+  inner.FScaleY = chH > 0 ? height / chH : 1.0 / 12700.0;
+  inner.FOffX = left - chX * inner.FScaleX;
+  inner.FOffY = top - chY * inner.FScaleY;
+  for (const auto& child : ANode->FChildren)
+    ShapesCollectBoxes(child.get(), inner, false, 0, 0, scope, ADepth + 1, ABoxes);
+}
+
+// The colour of a:srgbClr under ANode (a fill or an outline); AOk false
+// when it holds none.
+uint32_t ShapesSrgb(const W::TXPGKeptNode* ANode, bool& AOk)
+{
+  const std::u16string text = ShapesAttr(ShapesChild(ANode, u"srgbClr"), u"val");
+  AOk = text.size() == 6;
+  if (!AOk) return 0;
+  uint32_t v = 0;
+  for (char16_t c : text) {
+    const char16_t l = ShapesLower(c);
+    const int d = (l >= u'0' && l <= u'9') ? l - u'0' : (l >= u'a' && l <= u'f') ? l - u'a' + 10 : -1;
+    if (d < 0) {
+      AOk = false;
+      return 0;
+    }
+    v = (v << 4) | uint32_t(d);
+  }
+  return v;
+}
+
+}  // namespace
+
+void TQELReadDOCX::DoDrawingTextBoxes(WD::TCT_WordDrawing* ADrawing, const W::TXPGKeptNode* AKept,
+                                      TQELLogPara* APara)
+{
+  if (!ADrawing || !AKept || !APara) return;
+  WD::TCT_Anchor* anchor = ADrawing->FAnchor.get();
+  WD::TCT_Inline* inl = anchor ? nullptr : ADrawing->FInline.get();
+  if (!anchor && !inl) return;
+  WD::TCT_PositiveSize2D* extent = anchor ? anchor->FExtent.get() : inl->FExtent.get();
+  const double width = extent ? ShapesClampPt(EmuToPts(extent->FCx)) : 0;
+  const double height = extent ? ShapesClampPt(EmuToPts(extent->FCy)) : 0;
+
+  // The declarations on the way down to the graphic data.
+  const W::TXPGKeptNode* data = nullptr;
+  W::TXPGBindings scope = AKept->FBindings;
+  {
+    const W::TXPGKeptNode* node = AKept;
+    std::vector<std::u16string_view> path = {u"anchor", u"graphic", u"graphicData"};
+    if (inl) path[0] = u"inline";
+    ShapesAddDeclarations(node->FAttributes, scope);
+    for (std::u16string_view step : path) {
+      node = ShapesChild(node, step);
+      if (!node) return;
+      ShapesAddDeclarations(node->FAttributes, scope);
+    }
+    data = node;
+  }
+  std::vector<TShapesDrawingBox> boxes;
+  for (const auto& child : data->FChildren)
+    ShapesCollectBoxes(child.get(), TShapesXform(), true, width, height, scope, 0, boxes);
+
+  for (TShapesDrawingBox& b : boxes) {
+    const W::TXPGKeptNode* spPr = ShapesChild(b.Shape, u"spPr");
+    const std::u16string geometry = ShapesAttr(ShapesChild(spPr, u"prstGeom"), u"prst");
+    std::unique_ptr<TQELGraphicRotate> obj;
+    if (geometry == u"ellipse")
+      obj = std::make_unique<TQELGraphicEllipse>();
+    else if (geometry == u"roundRect")
+      obj = std::make_unique<TQELGraphicRoundRect>();
+    else
+      obj = std::make_unique<TQELGraphicRectangle>();
+    obj->SetWidth(b.Width);
+    obj->SetHeight(b.Height);
+    const W::TXPGKeptNode* xfrm = ShapesChild(spPr, u"xfrm");
+    const double rot = ShapesNum(xfrm, u"rot");
+    if (rot != 0) obj->SetAngle(ShapesDegToRad(-rot / 60000.0));
+    // Fill and outline as the shape's own properties give them; a text box
+    // without any is a plain white box with a thin black outline only when
+    // its style refers to the theme's fill and line.
+    const W::TXPGKeptNode* style = ShapesChild(b.Shape, u"style");
+    bool ok = false;
+    if (ShapesChild(spPr, u"noFill")) {
+      obj->FFilled = false;
+    } else if (const W::TXPGKeptNode* fill = ShapesChild(spPr, u"solidFill")) {
+      obj->FFilled = true;
+      const uint32_t c = ShapesSrgb(fill, ok);
+      obj->FFillColor = ok ? c : 0xFFFFFF;
+    } else {
+      obj->FFilled = ShapesNum(ShapesChild(style, u"fillRef"), u"idx") > 0;
+      obj->FFillColor = 0xFFFFFF;
+    }
+    const W::TXPGKeptNode* ln = ShapesChild(spPr, u"ln");
+    if (ln && ShapesChild(ln, u"noFill")) {
+      obj->FStroked = false;
+    } else if (const W::TXPGKeptNode* lineFill = ShapesChild(ln, u"solidFill")) {
+      obj->FStroked = true;
+      const uint32_t c = ShapesSrgb(lineFill, ok);
+      obj->FStrokeColor = ok ? c : 0;
+      obj->FStrokeWeight = ShapesEmuAttr(ln, u"w", 0.75);
+    } else {
+      obj->FStroked = ShapesNum(ShapesChild(style, u"lnRef"), u"idx") > 0;
+      obj->FStrokeColor = 0;
+      obj->FStrokeWeight = ShapesEmuAttr(ln, u"w", 0.75);
+    }
+
+    TQELGraphicRotate* made = obj.get();
+    if (anchor) {
+      ShapesAnchorPlace(made, anchor, FDoc->GetSEP());
+      // The box's place inside the groups, from the drawing's place.
+      if (made->FHorizPosType == agoptAbsolute) made->FPosLeft = ShapesClampPt(made->FPosLeft + b.Left);
+      if (made->FVertPosType == agoptAbsolute) made->FPosTop = ShapesClampPt(made->FPosTop + b.Top);
+      if (anchor->FRelativeHeight != xpgQELCommon::XPGIntNotSet) made->FZIndex = anchor->FRelativeHeight;
+      APara->AddGraphic(std::move(obj));
+    } else {
+      made->FWrap = agowInLine;
+      TQELCharRun* run = APara->GetCharRuns()->AddGraphic(std::move(obj));
+      CheckRevision(APara, run);
+    }
+
+    // The text box: its insets (EMU, Word's defaults when missing), its
+    // vertical anchor, and its content read as a VML text box's would be.
+    const W::TXPGKeptNode* body = ShapesChild(b.Shape, u"bodyPr");
+    TQELGrTextBox* tb = made->AddTextBox();
+    tb->FMargLeft = ShapesEmuAttr(body, u"lIns", 7.2);
+    tb->FMargTop = ShapesEmuAttr(body, u"tIns", 3.6);
+    tb->FMargRight = ShapesEmuAttr(body, u"rIns", 7.2);
+    tb->FMargBottom = ShapesEmuAttr(body, u"bIns", 3.6);
+    const std::u16string vert = ShapesAttr(body, u"anchor");
+    tb->FVertAlign = vert == u"ctr" ? atbvaCenter : vert == u"b" ? atbvaBottom : atbvaTop;
+
+    const W::TXPGKeptNode* content = ShapesChild(ShapesChild(b.Shape, u"txbx"), u"txbxContent");
+    W::TXPGBindings bindings = b.Scope;
+    ShapesAddDeclarations(ShapesChild(b.Shape, u"txbx")->FAttributes, bindings);
+    ShapesAddUsualPrefixes(bindings);
+    W::TXPGBindings unbound;
+    ShapesBindUnbound(*content, bindings, unbound);
+    bindings.insert(bindings.end(), unbound.begin(), unbound.end());
+    // The content within a VML text box of a w:pict of its own, written
+    // out and read again: the text box reader reads it as it reads any.
+    W::TXPGKeptNode pictNode;
+    pictNode.FName = u"w:pict";
+    pictNode.FBindings = std::move(bindings);
+    W::TXPGKeptNode* shapeNode = pictNode.AddChild(std::make_unique<W::TXPGKeptNode>());
+    shapeNode->FName = u"v:shape";
+    W::TXPGKeptNode* boxNode = shapeNode->AddChild(std::make_unique<W::TXPGKeptNode>());
+    boxNode->FName = u"v:textbox";
+    boxNode->AddChild(content->CopyAsWritten());
+    TMemoryStream xml;
+    {
+      TXpgWriteXML writer;
+      writer.SaveToStream(xml);
+      pictNode.Write(writer);
+      writer.Flush();
+    }
+    xml.SetPosition(0);
+    W::TCT_Picture pict(nullptr);
+    W::TCT_TextBox* read = nullptr;
+    try {
+      pict.LoadFromStream(xml);
+      read = pict.GetTextBox();
+    } catch (const QELException&) {
+      read = nullptr;
+    }
+    DoTextBoxParas(APara, tb, read ? read->FBlockContents.get() : nullptr);
   }
 }
 

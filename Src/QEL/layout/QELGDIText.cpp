@@ -683,8 +683,10 @@ void TQELTextPrint::DoGraphic(TQELGraphicObj* AGraphic, double AY, double AX)
   AGraphic->FPixAbsX = AX;
   AGraphic->FPixAbsY = top;
   FGDI->DrawF(AX, top, AGraphic);
-  if (auto* shape = dynamic_cast<TQELGraphicShape*>(AGraphic))
-    if (shape->GetTextBox() && FPage) FPage->FTxtBoxInline->Add(AGraphic);
+  // Any kind that can hold a text box (a rectangle or an oval with text
+  // as well as a shape): its text is painted once the row is.
+  if (auto* rotate = dynamic_cast<TQELGraphicRotate*>(AGraphic))
+    if (rotate->GetTextBox() && FPage) FPage->FTxtBoxInline->Add(AGraphic);
 }
 
 void TQELTextPrint::DoPicture(TQELBitmap* ABitmap, double AY, double AX)

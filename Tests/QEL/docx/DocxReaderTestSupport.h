@@ -30,9 +30,11 @@ struct TPart {
   std::string RelId;
 };
 
-// A main document whose body is ABody (the w prefix bound), with AParts.
+// A main document whose body is ABody (the w prefix bound, and what
+// ARootDeclarations declares on the document element), with AParts.
 inline std::string MakeDocx(const std::string& ABody, const std::vector<TPart>& AParts = {},
-                            const std::vector<std::string>& AExtraDocRels = {})
+                            const std::vector<std::string>& AExtraDocRels = {},
+                            const std::string& ARootDeclarations = "")
 {
   opctest::TEntries entries;
   entries.emplace_back("[Content_Types].xml",
@@ -44,7 +46,7 @@ inline std::string MakeDocx(const std::string& ABody, const std::vector<TPart>& 
   entries.emplace_back("word/document.xml",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                        "<w:document xmlns:w=\"" + kW + "\" xmlns:r=\"http://schemas.openxmlformats.org/"
-                       "officeDocument/2006/relationships\"><w:body>" + ABody + "</w:body></w:document>");
+                       "officeDocument/2006/relationships\"" + ARootDeclarations + "><w:body>" + ABody + "</w:body></w:document>");
   std::vector<std::string> rels = AExtraDocRels;
   int32_t n = 100;
   for (const TPart& p : AParts) {

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "DocxReaderTestSupport.h"
+#include "OracleSupport.h"
+#include "PDF/QELWritePDF.h"
+#include "Platform/Strings.h"
+#include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -106,9 +111,22 @@ TEST_F(DocxReaderGroups, DeepOrDegenerateGroupsStayBounded)
   EXPECT_GE(g->GetHeight(), 0);
 }
 
+// The graphics of a paragraph: the floating ones, then those in line.
+std::vector<TQELGraphicObj*> GroupsGraphics(TQELLogPara* APara)
+{
+  std::vector<TQELGraphicObj*> out;
+  if (TQELGraphicObjList* list = APara->GetGraphics())
+    for (int32_t i = 0; i < list->Count(); ++i) out.push_back(list->GetItems(i));
+  TQELCharRuns* runs = APara->GetCharRuns();
+  for (int32_t i = 0; i < runs->Count(); ++i)
+    if (auto* g = dynamic_cast<TQELCharRunGraphic*>(runs->GetItems(i))) out.push_back(g->GetGraphic());
+  return out;
+}
+
 // A run's mc:AlternateContent: the shapes of the VML fallback are read when
 // the choice holds nothing the reader reads (Word 2010's DrawingML text
-// boxes and groups), and only then.
+// boxes and groups), and only then; without a fallback the DrawingML text
+// box itself is read.
 TEST_F(DocxReaderGroups, FallbackShapesStandInForAChoiceNotRead)
 {
   const std::string ns = kGroupsNs +
@@ -145,19 +163,199 @@ TEST_F(DocxReaderGroups, FallbackShapesStandInForAChoiceNotRead)
        alternate(pict(GroupsBox("Choice box", "width:100pt;height:20pt")),
                  pict(GroupsBox("Fallback box", "width:100pt;height:20pt"))),
        {u"Choice box"}},
-      {"DrawingML text box, no fallback", alternate(wps, ""), {}},
+      {"DrawingML text box, no fallback", alternate(wps, ""), {u"Box"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
     LoadBody(c.Para + "<w:p><w:r><w:t>Next</w:t></w:r></w:p>");
-    EXPECT_EQ(Para(0)->GetText(), u"BeforeAfter") << "the branches add no text of their own";
+    std::u16string text = Para(0)->GetText();
+    std::erase(text, u'\b');  // where a graphic stands in the line
+    EXPECT_EQ(text, u"BeforeAfter") << "the branches add no text of their own";
     std::vector<std::u16string> boxes;
-    if (TQELGraphicObjList* list = Para(0)->GetGraphics())
-      for (int32_t i = 0; i < list->Count(); ++i) boxes.push_back(GroupsText(list->GetItems(i)));
+    for (TQELGraphicObj* g : GroupsGraphics(Para(0))) boxes.push_back(GroupsText(g));
     EXPECT_EQ(boxes, c.Boxes);
     EXPECT_EQ(Para(1)->GetGraphics() ? Para(1)->GetGraphics()->Count() : 0, 0);
   }
+}
+
+// DrawingML text boxes no VML stands in for (Word writes no fallback
+// since 2016 for some drawings; other programs never do): a text box
+// anchored to the page, a group of two boxes placed through the group's
+// child space, and an in-line box holding a table, each with its text.
+TEST_F(DocxReaderGroups, DrawingTextBoxesWithoutFallbackKeepTheirText)
+{
+  const std::string ns =
+      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+      " xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\"";
+  auto wsp = [](const std::string& AXfrm, const std::string& AContent, const std::string& ABody) {
+    return "<wps:wsp><wps:cNvSpPr txBox=\"1\"/><wps:spPr>" + AXfrm +
+           "<a:prstGeom prst=\"rect\"/><a:solidFill><a:srgbClr val=\"FFCC00\"/></a:solidFill>"
+           "<a:ln w=\"12700\"><a:noFill/></a:ln></wps:spPr><wps:txbx><w:txbxContent>" + AContent +
+           "</w:txbxContent></wps:txbx><wps:bodyPr " + ABody + "/></wps:wsp>";
+  };
+  auto para = [](const std::string& AText) { return "<w:p><w:r><w:t>" + AText + "</w:t></w:r></w:p>"; };
+  auto graphic = [&](const std::string& AUri, const std::string& AContent) {
+    return "<wp:docPr id=\"1\" name=\"Box\"/><a:graphic" + ns + "><a:graphicData uri=\"" + AUri + "\">" +
+           AContent + "</a:graphicData></a:graphic>";
+  };
+  const std::string shapeUri = "http://schemas.microsoft.com/office/word/2010/wordprocessingShape";
+  const std::string groupUri = "http://schemas.microsoft.com/office/word/2010/wordprocessingGroup";
+  // 100pt x 50pt at 72pt, 36pt of the page; insets of 0 and text centred.
+  const std::string single =
+      "<w:drawing><wp:anchor distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
+      "relativeHeight=\"5\" behindDoc=\"0\" locked=\"0\" layoutInCell=\"1\" allowOverlap=\"1\"" + ns + ">"
+      "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\"><wp:posOffset>914400</wp:posOffset>"
+      "</wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>457200</wp:posOffset></wp:positionV>"
+      "<wp:extent cx=\"1270000\" cy=\"635000\"/><wp:wrapNone/>" +
+      graphic(shapeUri, wsp("<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1270000\" cy=\"635000\"/></a:xfrm>",
+                            para("Single"), "lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\" anchor=\"ctr\"")) +
+      "</wp:anchor></w:drawing>";
+  // A 200pt x 100pt group showing 2000 x 1000 units: 0.1pt a unit.
+  const std::string group =
+      "<w:drawing><wp:anchor" + ns + "><wp:positionH relativeFrom=\"page\"><wp:posOffset>0</wp:posOffset>"
+      "</wp:positionH><wp:positionV relativeFrom=\"page\"><wp:posOffset>0</wp:posOffset></wp:positionV>"
+      "<wp:extent cx=\"2540000\" cy=\"1270000\"/><wp:wrapNone/>" +
+      graphic(groupUri,
+              "<wpg:wgp><wpg:cNvGrpSpPr/><wpg:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+              "<a:ext cx=\"2540000\" cy=\"1270000\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"2000\" cy=\"1000\"/>"
+              "</a:xfrm></wpg:grpSpPr>" +
+                  wsp("<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1000\" cy=\"500\"/></a:xfrm>", para("Left"), "") +
+                  wsp("<a:xfrm><a:off x=\"1000\" y=\"500\"/><a:ext cx=\"1000\" cy=\"500\"/></a:xfrm>", para("Right"),
+                      "") +
+                  "</wpg:wgp>") +
+      "</wp:anchor></w:drawing>";
+  const std::string table =
+      "<w:tbl><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid><w:tr><w:tc>" + para("A1") +
+      "</w:tc><w:tc>" + para("B1") + "</w:tc></w:tr></w:tbl>" + para("");
+  const std::string inl = "<w:drawing><wp:inline" + ns + "><wp:extent cx=\"1270000\" cy=\"635000\"/>" +
+                          graphic(shapeUri, wsp("", table, "")) + "</wp:inline></w:drawing>";
+  LoadBody("<w:p><w:r>" + single + "</w:r><w:r>" + group + "</w:r><w:r><w:t>Text</w:t></w:r><w:r>" + inl +
+           "</w:r></w:p>");
+
+  std::vector<TQELGraphicObj*> graphics = GroupsGraphics(Para(0));
+  ASSERT_EQ(graphics.size(), 4u);
+  const struct {
+    const char16_t* Text;
+    double Left, Top, Width, Height;
+    TQELGrObjWrap Wrap;
+  } cases[] = {
+      {u"Single", 72, 36, 100, 50, agowInFront},
+      {u"Left", 0, 0, 100, 50, agowInFront},
+      {u"Right", 100, 50, 100, 50, agowInFront},
+      {u"<table>", 0, 0, 100, 50, agowInLine},
+  };
+  for (size_t i = 0; i < graphics.size(); ++i) {
+    const auto& c = cases[i];
+    TQELGraphicObj* g = graphics[i];
+    SCOPED_TRACE(i);
+    auto* r = dynamic_cast<TQELGraphicRotate*>(g);
+    ASSERT_TRUE(r && r->GetTextBox());
+    auto* sub = dynamic_cast<TQELLogDocEditor*>(r->GetTextBox()->FOwner);
+    ASSERT_NE(sub, nullptr);
+    if (std::u16string(c.Text) == u"<table>") {
+      EXPECT_NE(dynamic_cast<TQELTable*>(sub->GetLogParas()->GetItems(0)), nullptr) << "the table is kept";
+    } else {
+      EXPECT_EQ(GroupsText(g), c.Text);
+      EXPECT_NEAR(g->FPosLeft, c.Left, 1e-6);
+      EXPECT_NEAR(g->FPosTop, c.Top, 1e-6);
+    }
+    EXPECT_NEAR(g->GetWidth(), c.Width, 1e-6);
+    EXPECT_NEAR(g->GetHeight(), c.Height, 1e-6);
+    EXPECT_EQ(g->FWrap, c.Wrap);
+    EXPECT_TRUE(r->FFilled);
+    EXPECT_EQ(r->FFillColor, 0xFFCC00u);
+    EXPECT_FALSE(r->FStroked);
+  }
+  auto* single0 = dynamic_cast<TQELGraphicRotate*>(graphics[0]);
+  EXPECT_EQ(single0->GetTextBox()->FVertAlign, atbvaCenter);
+  EXPECT_DOUBLE_EQ(single0->GetTextBox()->FMargLeft, 0);
+  EXPECT_DOUBLE_EQ(dynamic_cast<TQELGraphicRotate*>(graphics[1])->GetTextBox()->FMargLeft, 7.2)
+      << "Word's inset when none is given";
+}
+
+// Word declares its namespaces once, on the part's document element; the
+// fallback of a drawing uses them (w14 and w15 in a text box's content
+// control) without declaring them again. Its text boxes are read all the
+// same, and a group placed at a percentage of the page lands there.
+TEST_F(DocxReaderGroups, FallbackUsesTheNamespacesOfThePartRoot)
+{
+  const std::string root =
+      " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\""
+      " xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\""
+      " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\""
+      " xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\""
+      " xmlns:x99=\"urn:example:unknown\"";
+  const std::string choice =
+      "<w:drawing><wp:anchor><wp:extent cx=\"1905000\" cy=\"508000\"/><wp:docPr id=\"1\" name=\"Group\"/>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\">"
+      "<wpg:wgp/></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+  auto box = [](const std::string& AText, const std::string& APlace) {
+    return "<v:shape type=\"#_x0000_t202\" x99:mark=\"1\" style=\"position:absolute;" + APlace +
+           "\"><v:textbox><w:txbxContent><w:sdt><w:sdtPr><w15:appearance w15:val=\"hidden\"/></w:sdtPr>"
+           "<w:sdtContent><w:p w14:paraId=\"1A2B3C4D\"><w:r><w:t>" + AText +
+           "</w:t></w:r></w:p></w:sdtContent></w:sdt></w:txbxContent></v:textbox></v:shape>";
+  };
+  const std::string fallback =
+      "<w:pict><v:group style=\"position:absolute;margin-left:0;margin-top:0;width:150pt;height:40pt;"
+      "mso-left-percent:100;mso-position-horizontal-relative:page;mso-position-vertical-relative:page\" "
+      "coordsize=\"150,40\">" + kGroupsBoxType + box("[Your Name]", "top:0;width:150;height:20") +
+      box("[Address]", "top:20;width:150;height:20") + "</v:group></w:pict>";
+  Load(docxtest::MakeDocx("<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wpg\">" + choice +
+                              "</mc:Choice><mc:Fallback>" + fallback + "</mc:Fallback></mc:AlternateContent></w:r></w:p>"
+                              "<w:sectPr><w:pgSz w:w=\"12000\" w:h=\"15840\"/></w:sectPr>",
+                          {}, {}, root));
+  TQELGraphicObjList* list = Para(0)->GetGraphics();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(GroupsText(list->GetItems(0)), u"[Your Name]");
+  EXPECT_EQ(GroupsText(list->GetItems(1)), u"[Address]");
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TQELGraphicObj* g = list->GetItems(i);
+    // A tenth of the 600pt page from its left edge, and the box's offset
+    // inside the group.
+    EXPECT_EQ(g->FHorizPosType, agoptAbsolute);
+    EXPECT_EQ(g->FHorizPosRel, agohprPage);
+    EXPECT_NEAR(g->FPosLeft, 60, 1e-6);
+    EXPECT_NEAR(g->FPosTop, 20.0 * i, 1e-6);
+  }
+}
+
+// The text of a rectangle or an oval with a text box reaches the PDF page,
+// whether the shape stands in the text line or floats at its margins from
+// the paragraph (as Word's fallback rectangles do); pdftotext judges.
+TEST_F(DocxReaderGroups, TextOfRectanglesAndOvalsReachesThePage)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  auto shape = [](const std::string& ATag, const std::string& AStyle, const std::string& AText) {
+    return "<v:" + ATag + " style=\"" + AStyle + "\" fillcolor=\"#ffcc00\"><v:textbox><w:txbxContent><w:p><w:r><w:t>" +
+           AText + "</w:t></w:r></w:p></w:txbxContent></v:textbox></v:" + ATag + ">";
+  };
+  const std::string floating =
+      "position:absolute;margin-left:100pt;margin-top:30pt;width:150pt;height:40pt;"
+      "mso-position-horizontal:absolute;mso-position-horizontal-relative:text;"
+      "mso-position-vertical:absolute;mso-position-vertical-relative:text";
+  LoadBody("<w:p><w:r><w:t>Body</w:t></w:r><w:r><w:pict" + kGroupsNs + ">" +
+           shape("rect", "width:150pt;height:40pt", "Inline rectangle") + "</w:pict></w:r></w:p>"
+           "<w:p><w:r><w:pict" + kGroupsNs + ">" + shape("oval", "width:150pt;height:60pt", "Inline oval") +
+           "</w:pict></w:r></w:p>"
+           "<w:p><w:r><w:pict" + kGroupsNs + ">" + shape("rect", floating, "Floating rectangle") +
+           "</w:pict></w:r><w:r><w:t>Anchor</w:t></w:r></w:p>");
+  ASSERT_NE(Para(2)->GetGraphics(), nullptr) << "the floating rectangle is no graphic run";
+  const std::string pdf = qeltest::TempDir() + "/groups-shape-text.pdf";
+  TQELWritePDF writer;
+  writer.SetDocument(Doc.get());
+  writer.SaveToFile(U16(pdf));
+  const qeltest::ProgramResult r = qeltest::RunProgram({"pdftotext", pdf, "-"});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  for (const char* text : {"Inline rectangle", "Inline oval", "Floating rectangle", "Anchor"})
+    EXPECT_NE(r.Out.find(text), std::string::npos) << text << " is not on the page:\n" << r.Out;
 }
 
 // filled="f" leaves a shape unfilled (Word's text boxes over a cover page

@@ -433,6 +433,32 @@ TEST_F(DocxShapesFixture, VmlShapeWithAPathMakesItsOwnType)
   EXPECT_EQ(shape->GetShapeType()->GetCoordSize(), u"100,200");
 }
 
+// VML turns clockwise in degrees, or in 65536ths of a degree ("fd") as
+// Word writes the fallback of a rotated drawing; the model turns the other
+// way in radians.
+TEST_F(DocxShapesFixture, VmlRotationInDegreesAndFixedDegrees)
+{
+  const struct {
+    const char* Rotation;
+    double Angle;
+  } cases[] = {
+      {"rotation:90", -M_PI / 2},
+      {"rotation:5898240fd", -M_PI / 2},
+      {"rotation:-2949120FD", M_PI / 4},
+      {"rotation:914707fd", -914707.0 / 65536.0 * M_PI / 180.0},
+      {"rotation:fd", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rotation);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    LoadBody(ShapesPict(std::string("<v:rect style=\"position:absolute;width:50pt;height:20pt;") + c.Rotation +
+                        "\"/>"));
+    auto* rect = dynamic_cast<TQELGraphicRotate*>(Floating());
+    ASSERT_NE(rect, nullptr);
+    EXPECT_NEAR(rect->GetAngle(), c.Angle, 1e-9);
+  }
+}
+
 TEST_F(DocxShapesFixture, VmlStylePositions)
 {
   struct Case {
@@ -459,6 +485,11 @@ TEST_F(DocxShapesFixture, VmlStylePositions)
       {"position:absolute;mso-position-horizontal:right;mso-wrap-style:square;"
        "mso-position-horizontal-relative:right-margin-area;mso-position-vertical-relative:top-margin-area",
        "<w10:wrap type=\"tight\"/>", agow_ParaRight, agohpRight, agoptAlignment, agohprRightMargin, agovprTopMargin},
+      // Absolute against the column and the paragraph: Word's floating
+      // text box anchored to its paragraph, not a shape in the line.
+      {"position:absolute;margin-left:10pt;margin-top:20pt;mso-position-horizontal:absolute;"
+       "mso-position-horizontal-relative:text;mso-position-vertical:absolute;mso-position-vertical-relative:text",
+       "", agowInFront, agohpAbsolute, agoptAbsolute, agohprColumn, agovprParagraph},
       {"position:absolute;mso-left-percent:250;mso-width-percent:500", "", agowInFront, agohpAbsolute, agoptPercent,
        agohprColumn, agovprParagraph},
   };
