@@ -637,7 +637,9 @@ void TQELReadDOCX::DoNumberingLevel(W::TCT_Lvl* ALvl, TQELNumbering* ALevel)
   }
   if (ALvl->FSuff && ALvl->FSuff->FVal >= 0) ALevel->FSuffix = ALvl->FSuff->FVal;
   if (ALvl->FLvlText) ALevel->FText = ALvl->FLvlText->FVal;
-  if (ALvl->FStart && ALvl->FStart->FVal != kPropsNotSet) ALevel->FStartVal = ALvl->FStart->FVal;
+  // A level without w:start starts at 0, as Word numbers it.
+  ALevel->FStartVal = ALvl->FStart && ALvl->FStart->FVal != kPropsNotSet ? ALvl->FStart->FVal : 0;
+  ALevel->FHasStart = true;
   if (ALvl->FLvlPicBulletId && ALvl->FLvlPicBulletId->FVal != kPropsNotSet) {
     auto it = FPictBullets.find(ALvl->FLvlPicBulletId->FVal);
     if (it != FPictBullets.end()) ALevel->AddPicture(it->second);
@@ -765,6 +767,7 @@ int32_t TQELReadDOCX::NumberingListId(W::TCT_Num* ANum)
     if (o && o->FStartOverride && o->FStartOverride->FVal != kPropsNotSet)
       if (TQELNumbering* level = numberings->Find(id, PropsLevel(o->FIlvl))) {
         level->FStartVal = o->FStartOverride->FVal;
+        level->FHasStart = true;
         if (own) own->FRestartLevels |= uint16_t(1u << PropsLevel(o->FIlvl));
       }
   FOverrideLists.emplace(ANum->FNumId, id);
