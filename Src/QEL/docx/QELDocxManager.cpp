@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::u16string_view kWordNamespace = u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-
 // The extension of a target, dot included ("" without one).
 std::u16string TargetExt(const std::u16string& ATarget)
 {
@@ -36,8 +34,8 @@ std::u16string LowerAscii(std::u16string S)
 }
 
 // The prefix (with its colon) under which ARoot's document element binds
-// the WordprocessingML namespace; "" for the default namespace. False when
-// the part does not bind it at all.
+// the WordprocessingML namespace (transitional or strict); "" for the
+// default namespace. False when the part does not bind it at all.
 bool WordPrefix(const TXpgDOMNode* ARoot, std::u16string& APrefix)
 {
   if (!ARoot || ARoot->Count() == 0) return false;
@@ -45,7 +43,7 @@ bool WordPrefix(const TXpgDOMNode* ARoot, std::u16string& APrefix)
   const TXpgDOMAttributes& attrs = element->GetAttributes();
   for (int32_t i = 0; i < attrs.Count(); ++i) {
     const TXpgDOMAttribute* a = attrs.GetItems(i);
-    if (a->GetValue() != kWordNamespace) continue;
+    if (!xpgQELDOCX::XPGIsWordNamespace(a->GetValue())) continue;
     const std::u16string& name = a->GetName();
     if (name == u"xmlns") {
       APrefix.clear();

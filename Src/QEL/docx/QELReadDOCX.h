@@ -270,6 +270,14 @@ class TQELReadDOCX : public TObject {
   // list made for each instance with level overrides.
   std::unordered_map<int32_t, xpgQELDOCX::TCT_Num*> FNums;
   std::unordered_map<int32_t, xpgQELDOCX::TCT_AbstractNum*> FAbstractNums;  // by w:abstractNumId
+  // The abstract list whose levels stand for abstract list AAbstractId:
+  // itself, or for one that only links to a numbering style
+  // (w:numStyleLink) the abstract list of the instance that style's w:numPr
+  // names, followed through further links a bounded number of steps.
+  // AAbstractId when a link leads nowhere or round in a circle.
+  int32_t LinkedAbstractId(int32_t AAbstractId) const;
+  // The list instance (w:numId) of each numbering style, by style id.
+  std::unordered_map<std::u16string, int32_t> FNumberingStyles;
   // The level of list instance ANumId whose w:pStyle names AStyleId; 0
   // when none does.
   int32_t StyleListLevel(int32_t ANumId, const std::u16string& AStyleId) const;

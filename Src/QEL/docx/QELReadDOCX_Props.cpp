@@ -637,7 +637,9 @@ void TQELReadDOCX::DoNumberingLevel(W::TCT_Lvl* ALvl, TQELNumbering* ALevel)
   }
   if (ALvl->FSuff && ALvl->FSuff->FVal >= 0) ALevel->FSuffix = ALvl->FSuff->FVal;
   if (ALvl->FLvlText) ALevel->FText = ALvl->FLvlText->FVal;
-  if (ALvl->FStart && ALvl->FStart->FVal != kPropsNotSet) ALevel->FStartVal = ALvl->FStart->FVal;
+  // A level without w:start starts at 0, as Word numbers it.
+  ALevel->FStartVal = ALvl->FStart && ALvl->FStart->FVal != kPropsNotSet ? ALvl->FStart->FVal : 0;
+  ALevel->FHasStart = true;
   if (ALvl->FLvlPicBulletId && ALvl->FLvlPicBulletId->FVal != kPropsNotSet) {
     auto it = FPictBullets.find(ALvl->FLvlPicBulletId->FVal);
     if (it != FPictBullets.end()) ALevel->AddPicture(it->second);
@@ -652,6 +654,7 @@ void TQELReadDOCX::DoNumbering()
   FAbstractNums.clear();
   FPictBullets.clear();
   FOverrideLists.clear();
+  FNumberingStyles.clear();
   W::TDocxNumbering* part = FManager->FDocxNumbering.get();
   W::TCT_Numbering* root = part ? part->GetNumbering() : nullptr;
   if (!root || !root->FNumXpgList) return;
@@ -679,10 +682,20 @@ void TQELReadDOCX::DoNumbering()
   std::unordered_map<int32_t, W::TCT_AbstractNum*> byId;
   for (int32_t a = 0; a < abstracts->Count(); ++a) byId.emplace(abstracts->GetItems(a)->FAbstractNumId, abstracts->GetItems(a));
   FAbstractNums = byId;
+  // Numbering styles name the instance that defines them (the first style
+  // of an id counts).
+  if (W::TCT_Styles* styles = FManager->FDocxStyles ? FManager->FDocxStyles->GetStyles() : nullptr)
+    if (W::TCT_StyleXpgList* list = styles->FStyleXpgList.get())
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        W::TCT_Style* st = list->GetItems(i);
+        W::TCT_PPrBase* base = st->FType == W::ststNumbering && st->FPPr ? st->FPPr->FPPrBase.get() : nullptr;
+        if (base && base->FNumPr && base->FNumPr->FNumId && base->FNumPr->FNumId->FVal != kPropsNotSet)
+          FNumberingStyles.emplace(st->FStyleId, base->FNumPr->FNumId->FVal);
+      }
   for (int32_t n = 0; n < nums->Count(); ++n) {
     W::TCT_Num* num = nums->GetItems(n);
     if (!num->FAbstractNumId || num->FAbstractNumId->FVal == kPropsNotSet) continue;
-    const int32_t absId = num->FAbstractNumId->FVal;
+    const int32_t absId = LinkedAbstractId(num->FAbstractNumId->FVal);
     auto it = byId.find(absId);
     if (it == byId.end() || !it->second) continue;
     W::TCT_AbstractNum* abs = it->second;
@@ -696,10 +709,32 @@ void TQELReadDOCX::DoNumbering()
   }
 }
 
+int32_t TQELReadDOCX::LinkedAbstractId(int32_t AAbstractId) const
+{
+  // A link leads to the list that defines the style, itself seldom linked
+  // again; a longer chain than this is taken for a circle.
+  constexpr int32_t kMaxLinks = 8;
+  int32_t id = AAbstractId;
+  for (int32_t step = 0; step <= kMaxLinks; ++step) {
+    auto abs = FAbstractNums.find(id);
+    if (abs == FAbstractNums.end() || !abs->second) return id;
+    const W::TCT_String* link = abs->second->FNumStyleLink.get();
+    if (!link || link->FVal.empty()) return id;
+    auto style = FNumberingStyles.find(link->FVal);
+    if (style == FNumberingStyles.end()) return id;
+    auto num = FNums.find(style->second);
+    if (num == FNums.end() || !num->second->FAbstractNumId || num->second->FAbstractNumId->FVal == kPropsNotSet ||
+        num->second->FAbstractNumId->FVal == id)
+      return id;
+    id = num->second->FAbstractNumId->FVal;
+  }
+  return AAbstractId;
+}
+
 int32_t TQELReadDOCX::NumberingListId(W::TCT_Num* ANum)
 {
   if (!ANum->FAbstractNumId || ANum->FAbstractNumId->FVal == kPropsNotSet) return -1;
-  const int32_t absId = ANum->FAbstractNumId->FVal;
+  const int32_t absId = LinkedAbstractId(ANum->FAbstractNumId->FVal);
   W::TCT_NumLvlXpgList* overrides = ANum->FLvlOverrideXpgList.get();
   if (!overrides || overrides->Count() == 0) return absId;
   if (auto it = FOverrideLists.find(ANum->FNumId); it != FOverrideLists.end()) return it->second;
@@ -732,6 +767,7 @@ int32_t TQELReadDOCX::NumberingListId(W::TCT_Num* ANum)
     if (o && o->FStartOverride && o->FStartOverride->FVal != kPropsNotSet)
       if (TQELNumbering* level = numberings->Find(id, PropsLevel(o->FIlvl))) {
         level->FStartVal = o->FStartOverride->FVal;
+        level->FHasStart = true;
         if (own) own->FRestartLevels |= uint16_t(1u << PropsLevel(o->FIlvl));
       }
   FOverrideLists.emplace(ANum->FNumId, id);
@@ -742,7 +778,7 @@ int32_t TQELReadDOCX::StyleListLevel(int32_t ANumId, const std::u16string& AStyl
 {
   auto num = FNums.find(ANumId);
   if (num == FNums.end() || !num->second->FAbstractNumId) return 0;
-  auto abs = FAbstractNums.find(num->second->FAbstractNumId->FVal);
+  auto abs = FAbstractNums.find(LinkedAbstractId(num->second->FAbstractNumId->FVal));
   if (abs == FAbstractNums.end() || !abs->second->FLvlXpgList) return 0;
   W::TCT_LvlXpgList* levels = abs->second->FLvlXpgList.get();
   for (int32_t l = 0; l < levels->Count(); ++l) {

@@ -66,6 +66,26 @@ std::u16string OpcFold(std::u16string_view S)
 
 }  // namespace
 
+std::u16string OPCTransitionalRelType(std::u16string_view ARelType)
+{
+  constexpr std::u16string_view kStrict = u"http://purl.oclc.org/ooxml/officeDocument/relationships/";
+  constexpr std::u16string_view kTransitional = u"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  // The kinds named differently in the two classes; all others keep their
+  // name.
+  constexpr std::pair<std::u16string_view, std::u16string_view> kRenamed[] = {
+      {u"extendedProperties", u"extended-properties"},
+      {u"customProperties", u"custom-properties"},
+  };
+  if (ARelType.size() <= kStrict.size() || ARelType.substr(0, kStrict.size()) != kStrict)
+    return std::u16string(ARelType);
+  std::u16string_view kind = ARelType.substr(kStrict.size());
+  for (const auto& [strict, transitional] : kRenamed)
+    if (kind == strict) kind = transitional;
+  std::u16string result(kTransitional);
+  result += kind;
+  return result;
+}
+
 // ---- TOPCItemList -----------------------------------------------------------------
 
 int32_t TOPCItemList::Add(TOPCItem* AItem)
@@ -613,7 +633,7 @@ const std::vector<TOPCItem::TRelationshipRecord>& TOPCContainer::RelationshipsOf
         const xpgQELParseOPC::TCT_Relationship* r = list.GetItems(i);
         TOPCItem::TRelationshipRecord rec;
         rec.Id = r->FId;
-        rec.Type = r->FType;
+        rec.Type = OPCTransitionalRelType(r->FType);
         rec.Target = r->FTarget;
         rec.Text = r->FContent;
         if (r->FTargetMode != xpgQELParseOPC::TST_TargetModeNotSet) {

@@ -40,6 +40,14 @@ class EOPCError : public QELException {
   using QELException::QELException;
 };
 
+// The transitional relationship type that stands for ARelType: a type of
+// the strict conformance class (under
+// "http://purl.oclc.org/ooxml/officeDocument/relationships/") becomes the
+// transitional type of the same kind; any other type comes back unchanged.
+// Relationships are read through it, so a strict package's parts are found
+// under the types every reader asks for.
+std::u16string OPCTransitionalRelType(std::u16string_view ARelType);
+
 enum TOPCState : uint8_t { opcsClosed = 0, opcsRead = 1, opcsWrite = 2 };
 enum TOPCTargetMode : uint8_t { otmExternal = 0, otmInternal = 1 };
 

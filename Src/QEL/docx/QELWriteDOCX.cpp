@@ -997,8 +997,7 @@ void TQELWriteDOCX::DoNumbering()
           lvl->Create_Suff()->FVal = W::stlsNothing;
         lvl->Create_LvlJc()->FVal = WJc(level->FAlign);
         if (!level->FText.empty()) lvl->Create_LvlText()->FVal = level->FText;
-        lvl->Create_Start()->FVal =
-            level->FStartVal == std::numeric_limits<int32_t>::max() ? 1 : level->FStartVal;
+        lvl->Create_Start()->FVal = int32_t(level->StartValue());
         if (level->FCHPX) DoCHPX(level->FCHPX.get(), lvl->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
         if (level->FPAPX) DoPAPX(level->FPAPX.get(), lvl->Create_PPr());
       }

@@ -280,7 +280,7 @@ void TQELWriteHTML::DoNumberingNum(TQELLogParas* AParas, int32_t& AIndex, bool A
 int64_t TQELWriteHTML::ListNumber(const TQELNumbering* ALevel, bool ACount)
 {
   const int32_t level = std::clamp(ALevel->FLevel, 0, QELMaxNumberingLevels - 1);
-  const int64_t start = ALevel->FStartVal > 0 ? ALevel->FStartVal : 1;
+  const int64_t start = ALevel->StartValue();
   auto found = FListNumbers.find(ALevel->FNumList);
   const int64_t last = found == FListNumbers.end() ? 0 : found->second[size_t(level)];
   const int64_t number = last == 0 ? start : last + 1;

@@ -747,8 +747,7 @@ void TQELWriteRTF::DoNumberings()
       WPropTwips("fi", hanging != 0 ? -hanging : first);
       WProp("jclisttab");
       WPropTwips("tx", left);
-      // The level's own start value (the model keeps 0 for none: 1).
-      WProp("levelstartat", int64_t(lev->FStartVal > 0 ? lev->FStartVal : 1));
+      WProp("levelstartat", lev->StartValue());
       const int32_t levelNo = l < 0 ? 0 : (l > 8 ? 8 : l);
       // The level's own text ("%1.%2." shows the numbers of levels 1 and 2,
       // a bullet its character) when it has one.

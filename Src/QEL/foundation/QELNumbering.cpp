@@ -112,6 +112,7 @@ void TQELNumbering::Assign(const TQELNumbering* ANumbering)
   FText = ANumbering->FText;
   FAlign = ANumbering->FAlign;
   FStartVal = ANumbering->FStartVal;
+  FHasStart = ANumbering->FHasStart;
   FCHPX->Assign(ANumbering->FCHPX.get(), nullptr);
   FPAPX->Assign(ANumbering->FPAPX.get(), nullptr);
   FPicture.reset();

@@ -112,7 +112,13 @@ class TQELNumbering : public TQELNumberingBase {
   int32_t FSuffix = 0;            // what follows the number (the DOCX writer's code)
   std::u16string FText;
   TQELPapTextAlign FAlign = zoptaLeft;
+  // The number of the level's first item. A start of 0 or less counts from
+  // 1 unless FHasStart says the value was given: a given start of 0 counts
+  // from 0.
   int32_t FStartVal = 0;
+  bool FHasStart = false;
+  // The number the level's first item shows (see FStartVal).
+  int64_t StartValue() const { return FStartVal > 0 ? FStartVal : FHasStart && FStartVal == 0 ? 0 : 1; }
   std::unique_ptr<TQELCHPX> FCHPX;
   std::unique_ptr<TQELPAPX> FPAPX;
 

@@ -506,7 +506,7 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACo
     return list->GetItems(AIndex);
   };
   auto startOf = [](const TQELNumbering* ALevel) -> int64_t {
-    return ALevel && ALevel->FStartVal > 0 ? int64_t(ALevel->FStartVal) : 1;
+    return ALevel ? ALevel->StartValue() : 1;
   };
   // A list made for an instance of another counts with it; at its first
   // item the levels it restarts start afresh.
@@ -548,6 +548,18 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACo
       case anstNone: return std::u16string();
       default:
         if (ALevel && ALevel->FStyleEx == anstxDecimalZero && AValue >= 0 && AValue < 10) return u"0" + IntToStr(AValue);
+        // Ordinal numbers in English ("1st", "12th", "22nd") where no
+        // handler words them in the document's language.
+        if (ALevel && ALevel->FStyleEx == anstxOrdinal) {
+          const int64_t tens = (AValue < 0 ? -AValue : AValue) % 100;
+          const int64_t ones = tens % 10;
+          const char16_t* suffix = tens >= 11 && tens <= 13 ? u"th"
+                                   : ones == 1             ? u"st"
+                                   : ones == 2             ? u"nd"
+                                   : ones == 3             ? u"rd"
+                                                           : u"th";
+          return IntToStr(AValue) + suffix;
+        }
         return IntToStr(AValue);
     }
   };

@@ -74,9 +74,6 @@ const TCorpusBelow kCorpusBelow[] = {
 const std::map<std::string, std::string> kCorpusRefused = {
     {"msoc-ecma376standard_password.docx", "encrypted"},
     {"msoc-example_password.docx", "encrypted"},
-    // Strict-namespace package: the main document is looked up by the
-    // transitional relationship type only.
-    {"mammoth-strict-format.docx", "Can not find document"},
 };
 
 struct TCorpusLine {

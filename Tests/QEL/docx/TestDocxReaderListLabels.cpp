@@ -44,6 +44,53 @@ std::vector<std::string> LblLines(const std::string& APdf, const std::vector<std
   return lines;
 }
 
+std::string LblItem(const std::string& AText, int ANumId, int ALevel = 0)
+{
+  return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(ALevel) + "\"/><w:numId w:val=\"" +
+         std::to_string(ANumId) + "\"/></w:numPr></w:pPr><w:r><w:t>" + AText + "</w:t></w:r></w:p>";
+}
+
+// Start values of 0 (given, overridden and left out, which Word counts
+// from 0), ordinal numbers, and a list that links to a numbering style.
+std::string LblStartsAndLinks()
+{
+  auto level = [](const std::string& AFormat, const std::string& AText, const std::string& AStart) {
+    return "<w:lvl w:ilvl=\"0\">" + AStart + "<w:numFmt w:val=\"" + AFormat + "\"/><w:lvlText w:val=\"" + AText +
+           "\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"720\"/></w:pPr></w:lvl>";
+  };
+  const std::string numbering = docxtest::WordPart(
+      "numbering",
+      "<w:abstractNum w:abstractNumId=\"1\">" + level("decimal", "%1.", "<w:start w:val=\"0\"/>") +
+          "</w:abstractNum>"
+          "<w:abstractNum w:abstractNumId=\"2\">" + level("decimal", "%1)", "") + "</w:abstractNum>"
+          "<w:abstractNum w:abstractNumId=\"3\">" + level("ordinal", "%1", "<w:start w:val=\"1\"/>") +
+          "</w:abstractNum>"
+          "<w:abstractNum w:abstractNumId=\"4\"><w:numStyleLink w:val=\"Lettered\"/></w:abstractNum>"
+          "<w:abstractNum w:abstractNumId=\"5\"><w:styleLink w:val=\"Lettered\"/>" +
+          level("upperLetter", "%1.", "<w:start w:val=\"1\"/>") + "</w:abstractNum>"
+          "<w:abstractNum w:abstractNumId=\"6\">" + level("decimal", "%1:", "<w:start w:val=\"5\"/>") +
+          "</w:abstractNum>"
+          "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>"
+          "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"2\"/></w:num>"
+          "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"3\"/></w:num>"
+          "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"4\"/></w:num>"
+          "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"5\"/></w:num>"
+          "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"6\"/>"
+          "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"0\"/></w:lvlOverride></w:num>");
+  const std::string styles = docxtest::WordPart(
+      "styles",
+      "<w:style w:type=\"numbering\" w:styleId=\"Lettered\"><w:name w:val=\"Lettered\"/>"
+      "<w:pPr><w:numPr><w:numId w:val=\"5\"/></w:numPr></w:pPr></w:style>");
+  std::string body;
+  for (const char* t : {"Givenzero", "Givenone"}) body += LblItem(t, 1);
+  for (const char* t : {"Unsetzero", "Unsetone"}) body += LblItem(t, 2);
+  for (const char* t : {"Ordinalone", "Ordinaltwo", "Ordinalthree", "Ordinalfour"}) body += LblItem(t, 3);
+  for (const char* t : {"Linkedone", "Linkedtwo"}) body += LblItem(t, 4);
+  for (const char* t : {"Overzero", "Overone"}) body += LblItem(t, 6);
+  return docxtest::MakeDocx(body, {{"word/numbering.xml", numbering, "numbering", ""},
+                                   {"word/styles.xml", styles, "styles", ""}});
+}
+
 TEST(DocxReaderListLabels, LabelsAreLibreOffices)
 {
   ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
@@ -53,17 +100,25 @@ TEST(DocxReaderListLabels, LabelsAreLibreOffices)
     std::string Name;
     std::vector<std::string> Words;  // the lines compared hold one of these
     std::vector<std::string> Some;   // lines LibreOffice gives, to be sure of the fixture
+    std::string Package;             // made here; empty: the data file of that name
   };
   const std::vector<Fixture> fixtures = {
-      {"style-lists", {"Style item"}, {"1.Styleitemalpha", "3.Styleitemgamma"}},
+      {"style-lists", {"Style item"}, {"1.Styleitemalpha", "3.Styleitemgamma"}, ""},
       {"list-restarts",
        {"Item", "item", "Restart"},
-       {"3.Itemthree", "4.Itemfour", "a)Subitemagain", "1.Restartone", "11.Itemeleven"}},
+       {"3.Itemthree", "4.Itemfour", "a)Subitemagain", "1.Restartone", "11.Itemeleven"},
+       ""},
+      {"starts-and-links",
+       {"zero", "one", "two", "three", "four"},
+       {"0.Givenzero", "0)Unsetzero", "1)Unsetone", "1stOrdinalone", "2ndOrdinaltwo", "3rdOrdinalthree",
+        "4thOrdinalfour", "A.Linkedone", "B.Linkedtwo", "0:Overzero"},
+       LblStartsAndLinks()},
   };
   std::vector<std::string> files;
   for (const Fixture& f : fixtures) {
     files.push_back(dir + "/" + f.Name + ".docx");
-    qeltest::WriteFile(files.back(), qeltest::ReadFile(qeltest::DataPath("docx/pages/" + f.Name + ".docx")));
+    qeltest::WriteFile(files.back(), !f.Package.empty() ? f.Package
+                                                        : qeltest::ReadFile(qeltest::DataPath("docx/pages/" + f.Name + ".docx")));
   }
   const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(files, "pdf");
   ASSERT_EQ(lo.size(), files.size());

@@ -125,6 +125,58 @@ TEST_F(DocxReaderLists, FormatsWithoutAStyleCountInDecimalsAndKeepTheirFormat)
   }
 }
 
+// An abstract list that only links to a numbering style (w:numStyleLink)
+// numbers with the levels of the list that defines the style (the one its
+// w:numPr names); links that lead nowhere or round in a circle number
+// nothing and end.
+TEST_F(DocxReaderLists, ListsLinkedToANumberingStyleTakeItsLevels)
+{
+  const std::string numbering = docxtest::WordPart(
+      "numbering",
+      "<w:abstractNum w:abstractNumId=\"0\"><w:numStyleLink w:val=\"Lettered\"/></w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"1\"><w:styleLink w:val=\"Lettered\"/>"
+      "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"upperLetter\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerRoman\"/><w:lvlText w:val=\"%2)\"/></w:lvl>"
+      "</w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"5\"><w:numStyleLink w:val=\"Self\"/></w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"7\"><w:numStyleLink w:val=\"RoundA\"/></w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"9\"><w:numStyleLink w:val=\"RoundB\"/></w:abstractNum>"
+      "<w:abstractNum w:abstractNumId=\"11\"><w:numStyleLink w:val=\"Missing\"/></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/></w:num>"
+      "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"0\"/>"
+      "<w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"4\"/></w:lvlOverride></w:num>"
+      "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"5\"/></w:num>"
+      "<w:num w:numId=\"8\"><w:abstractNumId w:val=\"7\"/></w:num>"
+      "<w:num w:numId=\"10\"><w:abstractNumId w:val=\"9\"/></w:num>"
+      "<w:num w:numId=\"12\"><w:abstractNumId w:val=\"11\"/></w:num>");
+  auto numberingStyle = [](const std::string& AId, int ANumId) {
+    return "<w:style w:type=\"numbering\" w:styleId=\"" + AId + "\"><w:name w:val=\"" + AId +
+           "\"/><w:pPr><w:numPr><w:numId w:val=\"" + std::to_string(ANumId) + "\"/></w:numPr></w:pPr></w:style>";
+  };
+  const std::string styles =
+      docxtest::WordPart("styles", numberingStyle("Lettered", 2) + numberingStyle("Self", 6) +
+                                       numberingStyle("RoundA", 10) + numberingStyle("RoundB", 8));
+  LoadBody(DrfListP("linked", 1) + DrfListP("linked sub", 1, 1) + DrfListP("defining", 2) +
+               DrfListP("linked, started", 3) + DrfListP("self", 6) + DrfListP("round", 8) +
+               DrfListP("missing", 12),
+           {{"word/numbering.xml", numbering, "numbering", ""}, {"word/styles.xml", styles, "styles", ""}});
+  TQELNumbering* defining = Doc->GetNumberings()->Find(1, 0);
+  ASSERT_NE(defining, nullptr);
+  EXPECT_EQ(defining->FStyle, anstUpperLetter);
+  EXPECT_EQ(Level(0), defining) << "the linked list numbers with the defining list's levels";
+  ASSERT_NE(Level(1), nullptr);
+  EXPECT_EQ(Level(1)->FStyle, anstLowerRoman);
+  EXPECT_EQ(Level(2), defining);
+  // A start override of a linked instance: a copy of the defining levels
+  // counting on with the defining list.
+  ASSERT_NE(Level(3), nullptr);
+  EXPECT_EQ(Level(3)->FStyle, anstUpperLetter);
+  EXPECT_EQ(Level(3)->FStartVal, 4);
+  EXPECT_EQ(Level(3)->FNumList->FContinues, defining->FNumList);
+  for (int32_t p : {4, 5, 6}) EXPECT_EQ(Level(p), nullptr) << p;
+}
+
 // LibreOffice numbers the original and our written copy alike: the start
 // override and the replacement level survive a read and a write.
 TEST_F(DocxReaderLists, LibreOfficeNumbersOurCopyAsTheOriginal)

@@ -418,6 +418,26 @@ TEST(WdMended, ParenthesisedListStylesHaveAFormat)
   EXPECT_NE(num.find("<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"), std::string::npos) << num;
 }
 
+// A level without a start of its own (an editor's list) starts at 1 in the
+// written file, where Word would count from a written 0; a given start of
+// 0 stays 0.
+TEST(WdMended, ListStartsAreTheNumbersShown)
+{
+  TQELErrorManager e;
+  auto doc = docxtest::LoadDocx(e, MakeDocx("<w:p/>"));
+  TQELNumbering* unset = doc->GetNumberings()->AddNewNumbering(anstDecimal);
+  ASSERT_TRUE(unset);
+  ASSERT_FALSE(unset->FHasStart);
+  TQELNumbering* zero = doc->GetNumberings()->Add(40, 0);
+  ASSERT_TRUE(zero);
+  zero->FStyle = anstDecimal;
+  zero->FStartVal = 0;
+  zero->FHasStart = true;
+  const std::string num = WdPart(WdSave(doc.get()), "word/numbering.xml");
+  EXPECT_EQ(WdCount(num, "<w:start w:val=\"0\"/>"), 1) << num;
+  EXPECT_EQ(WdCount(num, "<w:start w:val=\"1\"/>"), 9) << num;
+}
+
 TEST(WdMended, CommentsCarryDateAndAuthor)
 {
   const std::string comments = WordPart(

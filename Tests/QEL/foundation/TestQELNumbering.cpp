@@ -145,6 +145,25 @@ TEST(Numbering, ReaderAdditionsAndLookups)
   EXPECT_EQ(loose.Index(), 0);
 }
 
+// A level's first number: a given start as it is (0 too), else 1 for
+// anything below 1 (the start a new level has).
+TEST(Numbering, StartValueCountsAGivenZero)
+{
+  TQELNumberings numberings;
+  TQELNumbering* level = numberings.Add(0, 0);
+  ASSERT_NE(level, nullptr);
+  const struct {
+    int32_t Start;
+    bool Given;
+    int64_t Expected;
+  } cases[] = {{0, false, 1}, {0, true, 0}, {7, false, 7}, {7, true, 7}, {-3, true, 1}, {-3, false, 1}};
+  for (const auto& c : cases) {
+    level->FStartVal = c.Start;
+    level->FHasStart = c.Given;
+    EXPECT_EQ(level->StartValue(), c.Expected) << c.Start << " " << c.Given;
+  }
+}
+
 TEST(Numbering, AssignCopiesEveryLevel)
 {
   auto source = std::make_unique<TQELNumberings>();
@@ -154,6 +173,7 @@ TEST(Numbering, AssignCopiesEveryLevel)
   l0->FStyleEx = anstxChicago;
   l0->FSuffix = 2;
   l0->FStartVal = 4;
+  l0->FHasStart = true;
   l0->FCHPX->SetBold(true);
   l0->FPAPX->SetIndentRight(5);
   TQELPicture* image = source->FPictBullets->AddPicture(U16(qeltest::DataPath("images/sample.png")));
@@ -174,6 +194,7 @@ TEST(Numbering, AssignCopiesEveryLevel)
   EXPECT_EQ(c0->FStyleEx, anstxChicago);
   EXPECT_EQ(c0->FSuffix, 2);
   EXPECT_EQ(c0->FStartVal, 4);
+  EXPECT_TRUE(c0->FHasStart);
   EXPECT_EQ(c0->FText, u"%1.");
   EXPECT_EQ(c0->FAlign, zoptaRight);
   EXPECT_TRUE(c0->FCHPX->GetBold());

@@ -147,6 +147,31 @@ TEST_F(DocPagination, ListNumbers)
          return std::vector<TQELNumbering*>{a, b, b};
        },
        {u"1.", u"(i)", u"(ii)"}},
+      {"a given start of 0 counts from 0; one not given counts from 1",
+       [](DocPagination& f) {
+         TQELNumbering* given = f.Level(11, 0, anstDecimal, u"%1.", 0);
+         given->FHasStart = true;
+         TQELNumbering* unset = f.Level(12, 0, anstDecimal, u"%1)", 0);
+         return std::vector<TQELNumbering*>{given, given, unset, unset};
+       },
+       {u"0.", u"1.", u"1)", u"2)"}},
+      {"ordinal numbers in English, in parent numbers too",
+       [](DocPagination& f) {
+         TQELNumbering* a = f.Level(13, 0, anstDecimal, u"%1", 1);
+         a->FStyleEx = anstxOrdinal;
+         TQELNumbering* b = f.Level(13, 1, anstDecimal, u"%1.%2", 1);
+         std::vector<TQELNumbering*> items{a, b};
+         for (int i = 0; i < 11; ++i) items.push_back(a);  // 2nd .. 12th
+         TQELNumbering* c = f.Level(14, 0, anstDecimal, u"%1", 21);
+         c->FStyleEx = anstxOrdinal;
+         for (int i = 0; i < 4; ++i) items.push_back(c);
+         TQELNumbering* d = f.Level(15, 0, anstDecimal, u"%1", 111);
+         d->FStyleEx = anstxOrdinal;
+         items.push_back(d);
+         return items;
+       },
+       {u"1st", u"1st.1", u"2nd", u"3rd", u"4th", u"5th", u"6th", u"7th", u"8th", u"9th", u"10th", u"11th", u"12th",
+        u"21st", u"22nd", u"23rd", u"24th", u"111th"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
