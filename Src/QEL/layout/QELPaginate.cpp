@@ -89,10 +89,13 @@ bool RowBreakAllowedBetween(char16_t APrev, char16_t ANext)
   return RowBreakCharIsIdeographic(APrev) || RowBreakCharIsIdeographic(ANext);
 }
 
-// The line-spacing factor of a laid-out paragraph, 1 when unusable.
-double LineSpacingOf(const TQELLogPara* APara)
+// The share of a row's height its advance takes (1 when unusable), for
+// what wraps around floating graphics.
+double LineSpacingOf(const TQELPhyRow* ARow, const TQELLogPara* APara, double APixPerPt)
 {
-  const double f = APara->GetRows()->FParaData->FLineSpacing;
+  const double h = double(ARow->FAscent) + ARow->FDescent;
+  if (!(h > 0)) return 1.0;
+  const double f = QELRowAdvance(ARow, APara->GetRows()->FParaData.get(), APixPerPt) / h;
   return std::isfinite(f) && f > 0 ? f : 1.0;
 }
 
@@ -125,6 +128,21 @@ void CollectRowBreakChars(TQELPhyRow* ARow, float AWidth)
 }
 
 }  // namespace
+
+double QELRowAdvance(const TQELPhyRow* ARow, const TQELParaData* AData, double APixPerPt)
+{
+  const double own = double(ARow->FAscent) + ARow->FDescent;
+  const double line = ARow->FAscent > ARow->FLineHeight ? own : double(ARow->FLineHeight);
+  const double f = AData ? AData->FLineSpacing : 1.0;
+  if (!std::isfinite(f) || f <= 0) return line;
+  if (AData->FLineSpacingType == aplstExactly || AData->FLineSpacingType == aplstAtLeast) {
+    const double stated = f * 12.0 * APixPerPt;
+    if (!std::isfinite(stated) || stated <= 0) return line;
+    if (AData->FLineSpacingType == aplstExactly && ARow->FAscent <= ARow->FLineHeight) return stated;
+    return std::max(line, stated);
+  }
+  return ARow->FAscent > ARow->FLineHeight ? own : line * f;
+}
 
 bool QELIsPageBreakRun(const TQELCharRun* CR)
 {
@@ -561,7 +579,7 @@ void TQELRowPaginateStack::EndRow()
     FRow->FXOffset -= float(FGDI->PixelsPerInchX() / 72.0 * FFloatSize->FIndentHanging);
   if (FHasFootnote) FRow->FFlags.Include(aprfHasFootnote);
   if (FCollectBreakChars) CollectRowBreakChars(FRow, float(FFloatSize->PaginateWidth()));
-  FFloatSize->Dec((double(FRow->FAscent) + FRow->FDescent) * LineSpacingOf(FPara));
+  FFloatSize->Dec((double(FRow->FAscent) + FRow->FDescent) * LineSpacingOf(FRow, FPara, FGDI->PtToPixYF(1.0)));
   FFloatSize->SetGraphicWidth();
 }
 

@@ -42,6 +42,7 @@ class TQELPAP;
 class TQELPAPX;
 class TQELStyle;
 class TQELPhyRow;
+class TQELParaData;
 class TQELFontDataDoc;
 class TQELTabStop;
 
@@ -175,6 +176,14 @@ class TQELWordData : public TObject {
 
   std::unordered_map<uint32_t, double> FCharWidths;
 };
+
+// The height a laid-out row takes in pixels: under the multiple rules its
+// line height times the paragraph's factor (a row whose graphic reaches
+// above the line takes its own height); under "exactly" the stated height
+// (the factor counts lines of 12 points, as the readers store it), under
+// "at least" the larger of that and the row's own height. APixPerPt
+// converts points to the device's pixels.
+double QELRowAdvance(const TQELPhyRow* ARow, const TQELParaData* AData, double APixPerPt);
 
 // A page break, or a column break (pages have one column, so a column
 // break begins the next page too).

@@ -726,7 +726,6 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
     result = true;
   }
   TQELPhyRows* rows = APara->GetRows();
-  const double lineSpacing = rows->FParaData->FLineSpacing;
   for (int32_t i = 0; i < rows->Count(); ++i) {
     TQELPhyRow* row = rows->GetItems(i);
     const double h = double(row->FAscent) + row->FDescent;
@@ -769,8 +768,7 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
     APage->FRows->Add(row);
     FLastPara = APara;
     FLastRow = row;
-    const double advance =
-        row->FAscent > row->FLineHeight ? h : double(row->FLineHeight) * (std::isfinite(lineSpacing) ? lineSpacing : 1.0);
+    const double advance = QELRowAdvance(row, rows->FParaData.get(), FGDI->PtToPixYF(1.0));
     AY += advance;
     height += advance;
   }
@@ -959,8 +957,11 @@ double TQELPaginatorDoc::ParaSpacing(TQELLogPara* APara)
       else
         r = FGDI->PtToPixYF(data->FSpaceAfter);
     } else if (const TQELPhyRow* last = APara->GetRows()->Last()) {
+      // the gap the multiple rule adds below a line; a stated height
+      // already holds its own
       const double f = data->FLineSpacing;
-      r = double(last->FLineHeight) * (f >= 1 ? f - 1 : 1 - f);
+      if (data->FLineSpacingType != aplstExactly && data->FLineSpacingType != aplstAtLeast)
+        r = double(last->FLineHeight) * (f >= 1 ? f - 1 : 1 - f);
     }
   }
   if (HasBottomBorder(data)) r += FGDI->PtToPixYF(data->FBorders->FBottom->Margin());

@@ -11,7 +11,10 @@
 
 #include "LayoutTestSupport.h"
 #include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELPhyRows.h"
 #include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRootData.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELTabsBorders.h"
 
@@ -256,3 +259,38 @@ TEST_F(LineBreaking, AMillionCharacterWordTakesLinearTime)
 }
 
 }  // namespace
+
+// A row's advance by the paragraph's line-spacing rule: multiples scale the
+// line height; "exactly" and "at least" state a height in lines of 12
+// points (760 twips of a DOCX file: 3.1667 lines, 38 points), never a
+// multiple of the row's own line height.
+TEST(RowAdvance, EachRuleGivesItsHeight)
+{
+  struct Case {
+    const char* Name;
+    TQELPAPLineSpacingType Type;
+    double Spacing;
+    float LineHeight;
+    double Expected;  // pixels at 2 pixels per point
+  };
+  const Case cases[] = {
+      {"multiple", aplstMultiple, 1.5, 20, 30},
+      {"single", aplstSingle, 1.0, 20, 20},
+      {"exactly, less than the line", aplstExactly, 0.5, 20, 12},
+      {"exactly, a tall stated line under a big font", aplstExactly, 760.0 / 240, 90, 76},
+      {"at least, the line is taller", aplstAtLeast, 0.5, 20, 20},
+      {"at least, the stated height is taller", aplstAtLeast, 2.0, 20, 48},
+      {"unusable factor", aplstMultiple, 0.0, 20, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELPhyRow row;
+    row.FAscent = c.LineHeight * 0.8f;
+    row.FDescent = c.LineHeight * 0.2f;
+    row.FLineHeight = c.LineHeight;
+    TQELParaData data;
+    data.FLineSpacing = c.Spacing;
+    data.FLineSpacingType = c.Type;
+    EXPECT_NEAR(QELRowAdvance(&row, &data, 2.0), c.Expected, 1e-3);
+  }
+}
