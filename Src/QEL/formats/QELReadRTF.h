@@ -720,6 +720,8 @@ class TQELReadRTF : public TQELImportDoc {
   void SelectBorder(TQELDocPropBorder* ABorder, TBorderOwner AOwner, int32_t AParaId = 0);
   // AOwner's border list was replaced or freed.
   void BorderOwnerChanged(TBorderOwner AOwner);
+  // The border the border words change now (nullptr for none).
+  TQELDocPropBorder* TargetBorder();
   int32_t ApplyTableWord(TRtfIPROP AIprop, int32_t AValue);
   std::u16string DecodePending();
 

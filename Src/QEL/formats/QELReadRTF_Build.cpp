@@ -358,16 +358,16 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       FCurrBorderGroup = 0;
       break;
     case ipropBorderStyle:
-      if (FCurrBorder) FCurrBorder->FStyle = stbSingle;
+      if (TQELDocPropBorder* b = TargetBorder()) b->FStyle = stbSingle;
       break;
     case ipropBrdrw:
-      if (FCurrBorder) FCurrBorder->FWidth = AValue / 20.0;
+      if (TQELDocPropBorder* b = TargetBorder()) b->FWidth = AValue / 20.0;
       break;
     case ipropBrsp:
-      if (FCurrBorder) FCurrBorder->_FSpace = AValue / 20.0;
+      if (TQELDocPropBorder* b = TargetBorder()) b->_FSpace = AValue / 20.0;
       break;
     case ipropBrdrcf:
-      if (FCurrBorder) FCurrBorder->FColor = FColorTable->Color(AValue, FCurrBorder->FColor);
+      if (TQELDocPropBorder* b = TargetBorder()) b->FColor = FColorTable->Color(AValue, b->FColor);
       break;
     // Page size and orientation: the document's words and the section's
     // (the last section's are the document's own section; each \sect
@@ -465,6 +465,14 @@ void TQELReadRTF::SelectBorder(TQELDocPropBorder* ABorder, TBorderOwner AOwner, 
   FCurrBorderGroup = cGroup;
   FCurrBorderOwner = ABorder ? AOwner : TBorderOwner::None;
   FCurrBorderParaId = AParaId;
+}
+
+TQELDocPropBorder* TQELReadRTF::TargetBorder()
+{
+  // A character border belongs to the character state of the moment, which
+  // may have been cleared or replaced since \chbrdr chose it.
+  if (FCurrBorder && FCurrBorderOwner == TBorderOwner::Char) FCurrBorder = FCHP->ActiveBorder();
+  return FCurrBorder;
 }
 
 void TQELReadRTF::BorderOwnerChanged(TBorderOwner AOwner)
@@ -724,11 +732,13 @@ int32_t TQELReadRTF::CheckTable()
     QELLimitHit(TQELLimit::RtfTableDepth);
     return 9;
   }
-  while (FTableStack->Count() < FPAP->FTblNesting) {
+  // A negative depth (\itap-2 in a damaged file) is the body's: no table.
+  const int32_t depth = std::max<int32_t>(FPAP->FTblNesting, 0);
+  while (FTableStack->Count() < depth) {
     const int32_t ec = AddTable(container());
     if (ec != 0) return ec;
   }
-  while (FTableStack->Count() > FPAP->FTblNesting) {
+  while (FTableStack->Count() > depth) {
     FTableStack->Pop(FCurrTable, FCurrRow, FCurrCell);
     BorderOwnerChanged(TBorderOwner::Cell);
   }

@@ -710,6 +710,20 @@ TEST_F(ReadRtf, NestingLevelsThatJumpStillLoad)
   }
 }
 
+// A negative nesting level inside a table (a damaged file) closes the
+// tables, as a level of 0 would, and the text before and after stays.
+TEST_F(ReadRtf, NegativeNestingLevelEndsTheTables)
+{
+  Load("{\\rtf1\\ansi\\trowd\\cellx5000\\pard\\intbl\\itap2 Inner\\nestcell"
+       "{\\*\\nesttableprops\\trowd\\cellx4000\\nestrow}"
+       "\\pard\\intbl\\itap-2 After\\nestcell\\cell\\row\\pard Body\\par}");
+  const std::u16string text = Text();
+  for (const char16_t* part : {u"Inner", u"After", u"Body"}) {
+    SCOPED_TRACE(U8(part));
+    EXPECT_NE(text.find(part), std::u16string::npos);
+  }
+}
+
 // One closing brace too many fails; one too few (the group of the document
 // left open) reads with a warning.
 TEST_F(ReadRtf, MalformedCorpusFiles)
