@@ -41,11 +41,13 @@
 // GetCryptoResult says which outcome it was; the document is unchanged.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Streams.h"
@@ -70,6 +72,7 @@ class TQELTAPX;
 class TQELSEP;
 class TQELTable;
 class TQELTableRow;
+class TQELTableCell;
 class TQELTableCellProps;
 class TQELDocPropBorder;
 class TQELNumbering;
@@ -291,6 +294,21 @@ class TQELReadDOCX : public TObject {
   std::unordered_map<int32_t, TQELPicture*> FPictBullets;
   std::unordered_map<int32_t, int32_t> FOverrideLists;
   int32_t FTableDepth = 0;
+  // The vertical alignment each table style gives cells (the model's cell
+  // properties hold none): for the whole table and for each conditional
+  // part, by part type; -1 where the style says nothing.
+  using TStyleVAligns = std::array<int8_t, 13>;
+  std::unordered_map<const TQELTableStyle*, TStyleVAligns> FStyleVAligns;
+  // Cells whose own properties state a vertical alignment, or a shading.
+  std::unordered_set<const TQELTableCell*> FCellOwnVAlign, FCellOwnShd;
+  // The cells of a table take what its style gives them where they state
+  // nothing themselves: the whole table's, then each conditional part that
+  // the table's look (w:tblLook) turns on and the cell's place selects.
+  void DoTableStyleCells(TQELTable* ATable, xpgQELDOCX::TCT_ShortHexNumber* ALook);
+  // The vertical alignment (TQELTableCellAlignVert) cell properties state;
+  // -1 when they state none.
+  static int8_t CellVAlign(const xpgQELDOCX::TCT_TcPr* APr);
+  void SetStyleVAlign(const TQELTableStyle* AStyle, int32_t APart, int8_t AValue);
   // The notes of a notes list by file id, so that each reference finds its
   // note in constant time: the first note of an id counts, as with
   // TQELFootnotesList::FindByFileId. Made again when the list has changed

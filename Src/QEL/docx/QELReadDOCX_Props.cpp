@@ -276,12 +276,21 @@ void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
 {
   if (!B || !APAPX) return;
   TQELStyles* styles = FDoc->GetStyles();
+  // What the file states is kept even when it equals the document's
+  // defaults: it still overrides the paragraph's style and its table's
+  // style, which may say otherwise.
   if (W::TCT_Ind* ind = B->FInd.get()) {
-    auto tw = [](int32_t v) { return v == kPropsNotSet ? 0.0 : v / 20.0; };
-    APAPX->SetIndentLeft(tw(ind->FLeft));
-    APAPX->SetIndentRight(tw(ind->FRight));
-    APAPX->SetIndentFirstLine(tw(ind->FFirstLine));
-    APAPX->SetIndentHanging(tw(ind->FHanging));
+    auto stated = [&](int32_t AId, int32_t AValue) {
+      if (AValue != kPropsNotSet) APAPX->SetAsFloat(AId, AValue / 20.0);
+    };
+    stated(zopiIndentLeft, ind->FLeft);
+    stated(zopiIndentRight, ind->FRight);
+    // A first-line indent and a hanging one are one value: stating either
+    // replaces both.
+    if (ind->FFirstLine != kPropsNotSet || ind->FHanging != kPropsNotSet) {
+      APAPX->SetAsFloat(zopiIndentFirstLine, ind->FFirstLine != kPropsNotSet ? ind->FFirstLine / 20.0 : 0.0);
+      APAPX->SetAsFloat(zopiIndentHanging, ind->FHanging != kPropsNotSet ? ind->FHanging / 20.0 : 0.0);
+    }
   }
   if (W::TCT_Shd* shd = B->FShd.get()) {
     if (shd->FVal == W::stsClear) {
@@ -306,21 +315,19 @@ void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
     if (sp->FBefore >= 0 && PropsTwips(sp->FBefore, pts)) APAPX->SetSpaceBefore(pts);
     if (sp->FAfter >= 0 && PropsTwips(sp->FAfter, pts)) APAPX->SetSpaceAfter(pts);
     if (sp->FLine != kPropsNotSet) {
-      APAPX->SetLineSpacing(sp->FLine / 240.0);
-      if (sp->FLineRule == W::stlsrExact)
-        APAPX->SetLineSpacingType(aplstExactly);
-      else if (sp->FLineRule == W::stlsrAtLeast)
-        APAPX->SetLineSpacingType(aplstAtLeast);
-      else
-        APAPX->SetLineSpacingType(aplstMultiple);
+      APAPX->SetAsFloat(zopiLineSpacing, sp->FLine / 240.0);
+      const TQELPAPLineSpacingType type = sp->FLineRule == W::stlsrExact     ? aplstExactly
+                                          : sp->FLineRule == W::stlsrAtLeast ? aplstAtLeast
+                                                                             : aplstMultiple;
+      APAPX->SetAsInteger(zopiLineSpacingType, int32_t(type));
     }
   }
   // contextualSpacing and keepNext honour their value (w:val="0" is off).
-  if (B->FContextualSpacing) APAPX->SetContextualSpacing(B->FContextualSpacing->GetIsOn());
+  if (B->FContextualSpacing) APAPX->SetAsBoolean(zopiContextualSpacing, B->FContextualSpacing->GetIsOn());
   if (B->FJc) {
     bool known = false;
     const TQELPapTextAlign a = PropsJc(B->FJc->FVal, known);
-    if (known) APAPX->SetAlignment(a);
+    if (known) APAPX->SetAsInteger(zopiAlignment, int32_t(a));
   }
   if (B->FOutlineLvl && B->FOutlineLvl->FVal != kPropsNotSet)
     APAPX->SetOutlineLevel(std::clamp(B->FOutlineLvl->FVal, 0, 9));
@@ -480,6 +487,14 @@ void TQELReadDOCX::DoCellProps(W::TCT_TcPr* C, TQELTableCellProps* AProps)
   }
 }
 
+void TQELReadDOCX::SetStyleVAlign(const TQELTableStyle* AStyle, int32_t APart, int8_t AValue)
+{
+  if (AValue < 0 || APart < 0 || APart > int32_t(atsptSwCell)) return;
+  auto [it, added] = FStyleVAligns.try_emplace(AStyle);
+  if (added) it->second.fill(-1);
+  it->second[size_t(APart)] = AValue;
+}
+
 void TQELReadDOCX::DoTblStylePr(W::TCT_TblStylePrXpgList* AList, TQELTableStyle* AStyle)
 {
   if (!AList || !AStyle) return;
@@ -497,6 +512,7 @@ void TQELReadDOCX::DoTblStylePr(W::TCT_TblStylePrXpgList* AList, TQELTableStyle*
     if (s->FTrPr && s->FTrPr->FTrHeight && s->FTrPr->FTrHeight->FVal != kPropsNotSet)
       p->FRowHeight = s->FTrPr->FTrHeight->FVal / 20.0;
     if (s->FTcPr) DoCellProps(s->FTcPr.get(), p->AddCellProps());
+    SetStyleVAlign(AStyle, p->FType, CellVAlign(s->FTcPr.get()));
   }
 }
 
@@ -546,6 +562,7 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
         if (s->FPPr) DoPAPX(s->FPPr.get(), ts->FPAPX.get());
         if (s->FTblPr) DoTAPX(s->FTblPr.get(), ts->FTAPX.get());
         if (s->FTcPr) DoCellProps(s->FTcPr.get(), ts->AddCellProps());
+        SetStyleVAlign(ts, atsptWholeTable, CellVAlign(s->FTcPr.get()));
         if (s->FTblStylePrXpgList) DoTblStylePr(s->FTblStylePrXpgList.get(), ts);
         style = ts;
         break;

@@ -51,7 +51,9 @@ void TQELRowEditor::RowChanged(TQELLogPhyPosition* APos)
   if (FRow) {
     // Placed as the painter places the row.
     const TQELPAPX* papx = FPara->GetPAPX();
-    TQELPapTextAlign align = papx ? papx->GetStyleAlignment() : zoptaLeft;
+    // As laid out: the styles along the paragraph's chain, its table's style.
+    const TQELParaData* laid = FPara->GetRows()->FParaData.get();
+    TQELPapTextAlign align = laid ? laid->FAlignment : papx ? papx->GetStyleAlignment() : zoptaLeft;
     if (papx && papx->FRTL) {
       if (align == zoptaLeft)
         align = zoptaRight;

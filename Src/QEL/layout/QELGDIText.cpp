@@ -353,7 +353,9 @@ void TQELTextPrint::PrintRow(TQELHitAreas* AHitAreas, TQELPhyPage* APage, TQELPh
   const bool paraEndSelected = ClipSelection(Row);
 
   const TQELPAPX* papx = para->GetPAPX();
-  TQELPapTextAlign align = papx ? papx->GetStyleAlignment() : zoptaLeft;
+  // As laid out: the styles along the paragraph's chain, its table's style.
+  const TQELParaData* laid = para->GetRows()->FParaData.get();
+  TQELPapTextAlign align = laid ? laid->FAlignment : papx ? papx->GetStyleAlignment() : zoptaLeft;
   if (papx && papx->FRTL) {
     if (align == zoptaLeft)
       align = zoptaRight;

@@ -182,11 +182,13 @@ void TQELFloatSizes::ApplyStyle(const TQELStyle* AStyle, int32_t ADepth)
 void TQELFloatSizes::ApplyIndents(const TQELPAPX* APAPX)
 {
   if (!APAPX) return;
+  // A stated indent counts even when it is 0: it undoes a style's.
+  auto given = [&](int32_t AId, double AValue) { return AValue != 0 || APAPX->Find(AId) >= 0; };
   const double left = APAPX->GetIndentLeft(), right = APAPX->GetIndentRight();
-  if (left != 0) (FRTL ? FIndentRight : FIndentLeft) = left;
-  if (right != 0) (FRTL ? FIndentLeft : FIndentRight) = right;
-  if (APAPX->GetIndentFirstLine() != 0) FIndentFirstLine = APAPX->GetIndentFirstLine();
-  if (APAPX->GetIndentHanging() != 0) FIndentHanging = APAPX->GetIndentHanging();
+  if (given(zopiIndentLeft, left)) (FRTL ? FIndentRight : FIndentLeft) = left;
+  if (given(zopiIndentRight, right)) (FRTL ? FIndentLeft : FIndentRight) = right;
+  if (given(zopiIndentFirstLine, APAPX->GetIndentFirstLine())) FIndentFirstLine = APAPX->GetIndentFirstLine();
+  if (given(zopiIndentHanging, APAPX->GetIndentHanging())) FIndentHanging = APAPX->GetIndentHanging();
 }
 
 void TQELFloatSizes::Apply(const TQELPAPX* APAPX, bool AIsCell)

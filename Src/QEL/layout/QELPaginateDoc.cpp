@@ -791,7 +791,11 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
   TQELTAPX* tapx = ATable->GetTAPX();
   const double tableMargLeft = tapx ? tapx->GetCellMargLeft() : 0;
   const double co = k * FDoc->GetPages()->GetColXOffs();
-  const double tableLeft = AXOffset + co - k * tableMargLeft;
+  // A table of the body stands out to the left by its first cell's left
+  // margin, so that its text lines up with the text around it; a table
+  // nested in a cell begins where the cell's text begins.
+  const bool outdented = ATable->Level() <= 1;
+  const double tableLeft = AXOffset + co - (outdented ? k * tableMargLeft : 0);
   TQELPhyPage* const firstPage = APage;
   std::unique_ptr<TQELHitArea> hit = APage->FHitAreas->Start(ahatTable, ATable, tableLeft, AY, 0);
   TQELPhyPage* tablePage = APage;
@@ -841,14 +845,21 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       lastTop = top;
       lastBottom = bottom;
       // The row's first cell after its empty grid columns.
-      if (j == 0) x += k * row->FLayoutBefore - left;
+      if (j == 0) x += k * row->FLayoutBefore - (outdented ? left : 0);
       cell->FPixX1 = float(x);
       TQELPhyPage* cellPage = rowPage;
       double cy = t + top;
       result = DoParasHeight(cellPage, cy, cell->GetParas(), x + left);
-      // The cell's last paragraph keeps its space after: the cell holds it
-      // (the last item of a container gets none of its own).
-      if (TQELLogParas* ps = cell->GetParas(); ps->Count() > 0 && ps->GetItems(ps->Count() - 1)->Type_() == alptPara) {
+      if (cell->LastParaIsAutoHidden()) {
+        // The empty paragraph a cell must end with after a nested table
+        // takes no room: the cell ends with the table.
+        TQELLogParas* ps = cell->GetParas();
+        const double hidden = static_cast<TQELLogPara*>(ps->GetItems(ps->Count() - 1))->GetRows()->FHeight;
+        if (std::isfinite(hidden) && hidden > 0) cy -= hidden;
+      } else if (TQELLogParas* ps = cell->GetParas();
+                 ps->Count() > 0 && ps->GetItems(ps->Count() - 1)->Type_() == alptPara) {
+        // The cell's last paragraph keeps its space after: the cell holds it
+        // (the last item of a container gets none of its own).
         const TQELPhyRows* lastRows = static_cast<TQELLogPara*>(ps->GetItems(ps->Count() - 1))->GetRows();
         const double after = lastRows->Count() > 0 ? FGDI->PtToPixYF(lastRows->FParaData->FSpaceAfter) : 0;
         if (after > 0 && std::isfinite(after)) cy += after;
@@ -922,7 +933,8 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
   // same limit.
   ATable->FMaxWidth = widthSum / k;
   APage = tablePage;
-  firstPage->FHitAreas->AddByPaginate(std::move(hit), rightmost + co - k * tableMargLeft, lastR, ATable->Count() - 1);
+  firstPage->FHitAreas->AddByPaginate(std::move(hit), rightmost + co - (outdented ? k * tableMargLeft : 0), lastR,
+                                      ATable->Count() - 1);
   // A table that ends on a later page than it began has begun a page, even
   // when its last cell did not: whoever holds it goes on from that page.
   return result || tablePage != firstPage;

@@ -311,3 +311,75 @@ TEST(TabTablesPdf, DoubleAndDottedCellBorders)
     changes += dark(TabColor(area, size_t(line * 60 + i))) != dark(TabColor(area, size_t(line * 60 + i - 1)));
   EXPECT_GE(changes, 6) << "dots along the dotted top border";
 }
+
+// A table style's cell properties and conditional parts reach cells that
+// state nothing of their own: the style centres its cells up and down
+// (the header's first cell over the two rows it is merged across) and
+// across, fills the first row and bands the rows below it; a cell's own
+// top alignment and left alignment win over the style's.
+TEST(TabTablesPdf, TableStyleAlignsFillsAndBandsItsCells)
+{
+  TabRequireJudges();
+  const TTabPage page = TabPdfPage(TabOurPdf("style-parts"));
+  const std::string png = TabOurPng("style-parts", 72);
+  ASSERT_FALSE(png.empty());
+  const TTabWord* head = page.Find("Head");
+  const TTabWord* top = page.Find("Top");
+  const TTabWord* sub = page.Find("Sub");
+  const TTabWord* left = page.Find("Left");
+  ASSERT_TRUE(head && top && sub && left);
+  // Top stands at the top of the merge's first row, Sub fills the second
+  // row: Head stands half way between.
+  EXPECT_NEAR((head->Y1 + head->Y2) / 2, (top->Y1 + sub->Y2) / 2, 4);
+  // Three-inch columns from x = 72 - 5.4: Head in the middle
+  // of the first, Left at the text start of the second.
+  EXPECT_NEAR((head->X1 + head->X2) / 2, 72 - 5.4 + 108, 3);
+  EXPECT_NEAR(left->X1, 72 + 216, 1.5);
+  struct {
+    const char* Word;
+    uint32_t Expected;
+  } cells[] = {{"Head", 0x808080}, {"Sub", 0xFFFF00}, {"Odd", 0x00FFFF}, {"Even", 0xFFFF00}};
+  for (const auto& c : cells) {
+    SCOPED_TRACE(c.Word);
+    const TTabWord* w = page.Find(c.Word);
+    ASSERT_NE(w, nullptr);
+    const std::string beside = TabPixels(png, int(w->X2) + 20, int((w->Y1 + w->Y2) / 2), 1, 1);
+    EXPECT_TRUE(TabNear(TabColor(beside, 0), c.Expected));
+  }
+}
+
+// The empty paragraph a cell ends with after a nested table takes no
+// room, and the nested table begins where the cell's text begins (its own
+// text a cell margin further in).
+TEST(TabTablesPdf, NestedTableEndsItsCellAtTheCellsText)
+{
+  TabRequireJudges();
+  const TTabPage page = TabPdfPage(TabOurPdf("nested-end"));
+  const TTabWord* outer = page.Find("Outer");
+  const TTabWord* inner = page.Find("Inner");
+  const TTabWord* deepest = page.Find("Deepest");
+  const TTabWord* below = page.Find("Below");
+  ASSERT_TRUE(outer && inner && deepest && below);
+  const double line = deepest->Y1 - inner->Y1;
+  EXPECT_LT(below->Y1 - deepest->Y1, 1.5 * line) << "a line between the nested table and the next row";
+  EXPECT_NEAR(inner->X1, outer->X1 + 5.4, 1);
+}
+
+// What a paragraph states counts even when it equals the document's
+// defaults: its line spacing (1.15, the defaults') against its style's
+// double spacing, an indent of 0 against its style's inch.
+TEST(TabTablesPdf, StatedParagraphPropertiesOverrideTheirStyles)
+{
+  TabRequireJudges();
+  const TTabPage page = TabPdfPage(TabOurPdf("stated-props"));
+  const TTabWord* dbl = page.Find("Double");
+  const TTabWord* spaced = page.Find("Spaced");
+  const TTabWord* stated = page.Find("Stated");
+  const TTabWord* deflt = page.Find("Default");
+  const TTabWord* styled = page.Find("Styled");
+  const TTabWord* flush = page.Find("Flush");
+  ASSERT_TRUE(dbl && spaced && stated && deflt && styled && flush);
+  EXPECT_NEAR((deflt->Y1 - stated->Y1) / (spaced->Y1 - dbl->Y1), 1.15 / 2, 0.05);
+  EXPECT_NEAR(styled->X1, 72 + 72, 1);
+  EXPECT_NEAR(flush->X1, 72, 1);
+}

@@ -15,6 +15,15 @@ the PDF text (pdftotext -bbox) or sample its colour in the PNG page:
   cell-shading.docx   a vertical merge shaded in its first cell only,
                       pattern shadings (25 percent, stripes) and a plain fill
   cell-borders.docx   cells bordered with double and with dotted lines
+  style-parts.docx    a table style that centres its cells (across and up
+                      and down), fills its first row and bands its rows;
+                      the header's first cell is merged down over the
+                      second row; one cell keeps its own left alignment,
+                      one its own top alignment
+  nested-end.docx     a nested table followed by the empty paragraph a
+                      cell must end with, and a row below it
+  stated-props.docx   paragraphs stating the document's default line
+                      spacing and indent against styles that say otherwise
 
 Run it from any folder: the files are written beside this script.
 """
@@ -228,6 +237,92 @@ def cell_borders():
     d.save(os.path.join(HERE, 'cell-borders.docx'))
 
 
+def style_parts():
+    d = new_doc()
+    d.add_paragraph('Styled')
+    styles = d.styles.element
+    styles.append(parse_xml(
+        '<w:style %s w:type="table" w:customStyle="1" w:styleId="PartsGrid">'
+        '<w:name w:val="Parts Grid"/><w:basedOn w:val="TableNormal"/>'
+        '<w:pPr><w:jc w:val="center"/></w:pPr>'
+        '<w:tblPr><w:tblBorders>%s</w:tblBorders></w:tblPr>'
+        '<w:tcPr><w:vAlign w:val="center"/></w:tcPr>'
+        '<w:tblStylePr w:type="firstRow"><w:tcPr><w:shd w:val="clear" w:color="auto" w:fill="808080"/></w:tcPr>'
+        '</w:tblStylePr>'
+        '<w:tblStylePr w:type="band1Horz"><w:tcPr><w:shd w:val="clear" w:color="auto" w:fill="FFFF00"/></w:tcPr>'
+        '</w:tblStylePr>'
+        '<w:tblStylePr w:type="band2Horz"><w:tcPr><w:shd w:val="clear" w:color="auto" w:fill="00FFFF"/></w:tcPr>'
+        '</w:tblStylePr>'
+        '</w:style>' % (nsdecls('w'), ''.join(
+            '<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>' % s
+            for s in ('top', 'left', 'bottom', 'right', 'insideH', 'insideV')))))
+    t = d.add_table(rows=4, cols=2)
+    pr = t._tbl.tblPr
+    for old in pr.findall(qn('w:tblStyle')):
+        pr.remove(old)
+    pr.insert(0, W('tblStyle', val='PartsGrid'))
+    pr.append(W('tblLook', val='04A0', firstRow='1', lastRow='0', firstColumn='0', lastColumn='0',
+                noHBand='0', noVBand='1'))
+    set_grid(t, [4320, 4320])
+    t.rows[0]._tr.get_or_add_trPr().append(W('trHeight', val=1440, hRule='atLeast'))
+    for r in range(4):
+        for c in range(2):
+            set_cell_width(t.cell(r, c), 4320, 'dxa')
+    # The header's first cell merged down over the second row, by hand.
+    t.cell(0, 0).text = 'Head'
+    t.cell(0, 0)._tc.tcPr.append(W('vMerge', val='restart'))
+    t.cell(1, 0)._tc.tcPr.append(W('vMerge'))
+    t.cell(0, 1).text = 'Top'
+    t.cell(0, 1)._tc.tcPr.append(W('vAlign', val='top'))
+    t.cell(1, 1).text = 'Sub'
+    t.cell(2, 0).text = 'Odd'
+    t.cell(2, 1).text = 'Left'
+    t.cell(2, 1).paragraphs[0].alignment = 0
+    t.cell(3, 0).text = 'Even'
+    d.save(os.path.join(HERE, 'style-parts.docx'))
+
+
+def nested_end():
+    d = new_doc()
+    d.add_paragraph('Nesting')
+    t = d.add_table(rows=2, cols=1)
+    borders(t)
+    set_grid(t, [8640])
+    set_cell_width(t.cell(0, 0), 8640, 'dxa')
+    set_cell_width(t.cell(1, 0), 8640, 'dxa')
+    cell = t.cell(0, 0)
+    cell.text = 'Outer'
+    inner = cell.add_table(rows=2, cols=1)
+    borders(inner)
+    set_grid(inner, [4320])
+    inner.cell(0, 0).text = 'Inner'
+    inner.cell(1, 0).text = 'Deepest'
+    # python-docx ends the cell with the empty paragraph Word puts after a
+    # nested table.
+    assert cell._tc[-1].tag == qn('w:p') and not cell.paragraphs[-1].text
+    t.cell(1, 0).text = 'Below'
+    d.save(os.path.join(HERE, 'nested-end.docx'))
+
+
+def stated_props():
+    d = new_doc()
+    normal = d.styles['Normal']
+    normal.paragraph_format.line_spacing = 2.0
+    indented = d.styles.add_style('Indented', 1)
+    indented.base_style = normal
+    indented.paragraph_format.left_indent = Inches(1)
+    for word in ('Double', 'Spaced'):
+        d.add_paragraph(word)
+    # The document's default spacing (1.15, python-docx's template) stated
+    # against the Normal style's double spacing.
+    for word in ('Stated', 'Default'):
+        d.add_paragraph(word).paragraph_format.line_spacing = 1.15
+    d.add_paragraph('Styled', style='Indented')
+    flush = d.add_paragraph('Flush', style='Indented')
+    flush.paragraph_format.left_indent = 0
+    d.save(os.path.join(HERE, 'stated-props.docx'))
+
+
 if __name__ == '__main__':
     pct_columns()
     auto_columns()
@@ -235,3 +330,6 @@ if __name__ == '__main__':
     grid_before()
     cell_shading()
     cell_borders()
+    style_parts()
+    nested_end()
+    stated_props()
