@@ -1,6 +1,7 @@
 #include "PagesTestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 
@@ -104,6 +105,46 @@ bool TPagePixels::Box(uint32_t AColor, int32_t ATolerance, int32_t& AX1, int32_t
         AY2 = std::max(AY2, y + 1);
       }
   return AX2 >= 0;
+}
+
+std::map<std::string, TWordBox> WordBoxes(const std::string& APdf, int32_t APage)
+{
+  const qeltest::ProgramResult r = qeltest::RunProgram(
+      {"pdftotext", "-bbox", "-f", std::to_string(APage), "-l", std::to_string(APage), APdf, "-"});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  std::map<std::string, TWordBox> boxes;
+  static const std::regex re(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  for (auto it = std::sregex_iterator(r.Out.begin(), r.Out.end(), re); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    boxes.emplace(m[5].str(), TWordBox{std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
+                                        std::stod(m[4].str())});
+  }
+  return boxes;
+}
+
+TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi)
+{
+  TPagePixels page;
+  const std::string base = qeltest::TempDir() + "/poppler";
+  const qeltest::ProgramResult r =
+      qeltest::RunProgram({"pdftoppm", "-gray", "-r", std::to_string(APpi), "-f", std::to_string(APage), "-l",
+                           std::to_string(APage), "-singlefile", APdf, base});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  const std::string pgm = qeltest::ReadFile(base + ".pgm");
+  // "P5\n<w> <h>\n255\n" then one byte a pixel.
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return page;
+  const size_t start = size_t(used) + 1;
+  if (pgm.size() < start + size_t(w) * size_t(h)) return page;
+  page.Width = w;
+  page.Height = h;
+  page.Pixels.resize(size_t(w) * size_t(h));
+  for (size_t i = 0; i < page.Pixels.size(); ++i) {
+    const uint32_t g = uint8_t(pgm[start + i]);
+    page.Pixels[i] = g << 16 | g << 8 | g;
+  }
+  return page;
 }
 
 std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi)

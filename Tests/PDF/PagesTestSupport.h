@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,17 @@ struct TPagePixels {
   // (right and bottom edges excluded); false when there is none.
   bool Box(uint32_t AColor, int32_t ATolerance, int32_t& AX1, int32_t& AY1, int32_t& AX2, int32_t& AY2) const;
 };
+// Page APage (1-based) of a PDF as poppler paints it in grey at APpi.
+TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi);
+
+// A word's box on a PDF page, in points from the top left.
+struct TWordBox {
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+// The boxes of the words of page APage (pdftotext -bbox), the first
+// occurrence of each word.
+std::map<std::string, TWordBox> WordBoxes(const std::string& APdf, int32_t APage);
+
 // The pages of ADoc as its PNG output paints them, at APpi pixels per inch.
 std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi);
 

@@ -25,7 +25,10 @@
 
 namespace {
 
+using qelpages::PopplerPage;
 using qelpages::TPagePixels;
+using qelpages::TWordBox;
+using qelpages::WordBoxes;
 
 // Pixels within AProbeTolerance of AProbe inside the fills of colour AFill:
 // on each pixel row where AFill covers a third of the page's width, between
@@ -124,54 +127,6 @@ TEST(PaintedPages, FieldShadingIsForTheScreenOnly)
   EXPECT_EQ(RowsWithRun(pages[0], 0xAFAFAF, 8), 0) << "grey field shading on a printed page";
   const TPagePixels screen = ScreenPage(*loaded->Doc);
   EXPECT_GT(RowsWithRun(screen, 0xAFAFAF, 8), 10) << "the editing view lost its field shading";
-}
-
-// A word's box on a PDF page, in points from the top left.
-struct TWordBox {
-  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-};
-
-// The boxes of the words of page APage (pdftotext -bbox), the first
-// occurrence of each word.
-std::map<std::string, TWordBox> WordBoxes(const std::string& APdf, int32_t APage)
-{
-  const qeltest::ProgramResult r = qeltest::RunProgram(
-      {"pdftotext", "-bbox", "-f", std::to_string(APage), "-l", std::to_string(APage), APdf, "-"});
-  EXPECT_TRUE(r.Succeeded()) << r.Describe();
-  std::map<std::string, TWordBox> boxes;
-  static const std::regex re(
-      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-  for (auto it = std::sregex_iterator(r.Out.begin(), r.Out.end(), re); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    boxes.emplace(m[5].str(), TWordBox{std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
-                                        std::stod(m[4].str())});
-  }
-  return boxes;
-}
-
-// Page APage of a PDF as poppler paints it in grey at APpi.
-TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi)
-{
-  TPagePixels page;
-  const std::string base = qeltest::TempDir() + "/poppler";
-  const qeltest::ProgramResult r =
-      qeltest::RunProgram({"pdftoppm", "-gray", "-r", std::to_string(APpi), "-f", std::to_string(APage), "-l",
-                           std::to_string(APage), "-singlefile", APdf, base});
-  EXPECT_TRUE(r.Succeeded()) << r.Describe();
-  const std::string pgm = qeltest::ReadFile(base + ".pgm");
-  // "P5\n<w> <h>\n255\n" then one byte a pixel.
-  int w = 0, h = 0, max = 0, used = 0;
-  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return page;
-  const size_t start = size_t(used) + 1;
-  if (pgm.size() < start + size_t(w) * size_t(h)) return page;
-  page.Width = w;
-  page.Height = h;
-  page.Pixels.resize(size_t(w) * size_t(h));
-  for (size_t i = 0; i < page.Pixels.size(); ++i) {
-    const uint32_t g = uint8_t(pgm[start + i]);
-    page.Pixels[i] = g << 16 | g << 8 | g;
-  }
-  return page;
 }
 
 // Whether a pixel row in the middle band of the word's box (scaled by

@@ -101,6 +101,35 @@ TQELLogPara* FirstParaOf(TQELLogParaItem* AItem)
   return nullptr;
 }
 
+// The height in pixels a table row needs for the first lines of its cells:
+// per cell its top margin and the first row of its first item (for a nested
+// table, that table's first row in the same way, below its top border).
+// AK converts border points to pixels, APixY margin points. Bounded by the
+// reader's table depth.
+double RowFirstLines(const TQELTableRow* ARow, double AK, double APixY)
+{
+  const TQELTable* table = ARow->GetTable();
+  const TQELTAPX* tapx = table ? table->GetTAPX() : nullptr;
+  double most = 0;
+  for (int32_t j = 0; j < ARow->Count(); ++j) {
+    const TQELTableCell* cell = ARow->GetCells(j);
+    const TQELTableCellProps* props = cell->GetProps();
+    const TQELLogParas* paras = cell->GetParas();
+    if (!paras || paras->Count() == 0) continue;
+    const TQELLogParaItem* item = paras->GetItems(0);
+    double h = 0;
+    if (item->Type_() == alptPara) {
+      const TQELPhyRows* rows = static_cast<const TQELLogPara*>(item)->GetRows();
+      if (rows->Count() > 0) h = double(rows->GetItems(0)->FAscent) + rows->GetItems(0)->FDescent;
+    } else if (const auto* nested = static_cast<const TQELTable*>(item); nested->Count() > 0) {
+      h = AK * nested->GetRows(0)->TopBorderMaxSize(false) + RowFirstLines(nested->GetRows(0), AK, APixY);
+    }
+    const double top = props && props->FMargTopSet ? props->FMargTop : (tapx ? tapx->GetCellMargTop() : 0);
+    most = std::max(most, APixY * top + h);
+  }
+  return std::isfinite(most) ? most : 0;
+}
+
 TQELLogParaItem* ItemAfter(const TQELLogPara* APara)
 {
   const TQELLogParasBase* paras = APara->GetParas();
@@ -824,8 +853,16 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
     TQELTableRow* row = ATable->GetRows(i);
     row->FHeight = 0;
     row->FMHeight = 0;
-    row->FPixY1 = float(AY);
     const double b = row->TopBorderMaxSize(i > 0);
+    // A row whose cells' first lines do not fit below what the page holds
+    // begins the next page: a page edge never cuts a row above its text.
+    if (APage->FRows->Count() > 0 && row->FirstPara() &&
+        AY + k * b + RowFirstLines(row, k, FGDI->PtToPixYF(1.0)) > PageHeight(APage)) {
+      APage = NewPage(APage, row->FirstPara(), 0);
+      AY = 0;
+      if (APage->FIndex > tablePage->FIndex) tablePage = APage;
+    }
+    row->FPixY1 = float(AY);
     AY += k * b;
     double t = AY;
     double x = AXOffset;

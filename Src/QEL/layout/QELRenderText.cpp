@@ -1,7 +1,9 @@
 #include "QEL/layout/QELRenderText.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -93,6 +95,40 @@ void RenderCellSide(TQELGDI* AGDI, bool AHoriz, int32_t AFrom, int32_t ATo, int3
   }
 }
 
+// The table rows that hold rows of APage: the rows of the cells the page's
+// paragraphs stand in and the rows of every cell enclosing those.
+std::set<const TQELTableRow*> TableRowsOn(const TQELPhyPage* APage)
+{
+  std::set<const TQELTableRow*> result;
+  const TQELPhyRowsList* rows = APage ? APage->FRows.get() : nullptr;
+  for (int32_t i = 0; rows && i < rows->Count(); ++i) {
+    const auto* para = dynamic_cast<const TQELLogPara*>(rows->GetItems(i)->FPara);
+    for (const TQELTableCell* c = para ? para->Cell() : nullptr; c && c->GetRow(); c = c->ParentCell())
+      if (!result.insert(c->GetRow()).second) break;
+  }
+  return result;
+}
+
+// The page of APage's list AOffset places after it (before it when
+// negative); nil when there is none.
+const TQELPhyPage* PageBeside(const TQELPhyPage* APage, int32_t AOffset)
+{
+  const TQELPhyPages* pages = APage->FPages;
+  const int32_t i = APage->FIndex + AOffset;
+  return pages && APage->FIndex >= 0 && APage->FIndex < pages->Count() && i >= 0 && i < pages->Count()
+             ? pages->GetItems(i)
+             : nullptr;
+}
+
+// A cell's bottom margin (its own, else its table's), points.
+double CellMargBottom(const TQELTableCell* ACell)
+{
+  const TQELTableCellProps* p = ACell->GetProps();
+  if (p && p->FMargBottomSet) return p->FMargBottom;
+  const TQELTable* t = ACell->Table();
+  return t && t->GetTAPX() ? t->GetTAPX()->GetCellMargBottom() : 0;
+}
+
 TQELGraphicRotate* WithTextBox(TQELGraphicObj* AGraphic)
 {
   auto* r = dynamic_cast<TQELGraphicRotate*>(AGraphic);
@@ -164,11 +200,44 @@ void TQELTextRender::Render(TQELLogDocEditor* ADoc, double APaintX, double APain
 void TQELTextRender::PaintPage()
 {
   TQELPhyRowsList* rows = FPage->FRows.get();
-  TQELTableRow* topRow = nullptr;
-  TQELTableRow* bottomRow = nullptr;
-  FPage->GetSplittedRows(topRow, bottomRow);
   const double k = FGDI->PixelsPerInchX() / 72.0;
-  std::set<const TQELTableCell*> cellsMet;
+  // A table row that holds rows of the page before began there: the page's
+  // top edge cuts it, and its cells reopen at the text area's top. One that
+  // holds rows of the page after goes on there: its cells close below what
+  // the row shows on this page (the lowest text and the cells' bottom
+  // margins, nested rows inside outer ones), as every row that runs over a
+  // page edge, nested or not, is cut.
+  const std::set<const TQELTableRow*> fromBefore = TableRowsOn(PageBeside(FPage, -1));
+  const std::set<const TQELTableRow*> goingOn = TableRowsOn(PageBeside(FPage, 1));
+  std::map<const TQELTableRow*, double> shownBottom;
+  for (int32_t i = 0; i < rows->Count(); ++i) {
+    const TQELPhyRow* row = rows->GetItems(i);
+    const auto* para = dynamic_cast<const TQELLogPara*>(row->FPara);
+    if (!para) continue;
+    // Below the row's line as the layout advanced past it.
+    const double own = double(row->FAscent) + row->FDescent;
+    double y = double(row->FY) - row->FAscent +
+               std::max(own, QELRowAdvance(row, para->GetRows()->FParaData.get(), FGDI->PtToPixYF(1.0)));
+    for (const TQELTableCell* c = para->Cell(); c && c->GetRow(); c = c->ParentCell()) {
+      y += FGDI->PtToPixYF(CellMargBottom(c));
+      double& bottom = shownBottom.emplace(c->GetRow(), y).first->second;
+      bottom = std::max(bottom, y);
+    }
+  }
+  // Every cell of a table row when the row is met first on the page, outer
+  // rows before the rows nested in them (a fill never covers what is inside).
+  std::set<const TQELTableRow*> rowsMet;
+  auto paintTableRow = [&](TQELTableRow* ARow) {
+    if (!rowsMet.insert(ARow).second) return;
+    const double y1 = fromBefore.count(ARow) ? FPage->FAbsCY1 : FPage->FAbsCY1 + ARow->FPixY1;
+    const auto shown = shownBottom.find(ARow);
+    const double y2 = goingOn.count(ARow) && shown != shownBottom.end() ? FPaintY1 + shown->second
+                                                                         : FPage->FAbsCY1 + ARow->FPixY2;
+    for (int32_t c = 0; c < ARow->Count(); ++c) {
+      TQELTableCell* cell = ARow->GetCells(c);
+      DoCellBorders2(cell, FPage->FAbsCX1 + cell->FPixX1, y1, FPage->FAbsCX1 + cell->FPixX2, y2);
+    }
+  };
   TQELLogPara* lastPara = nullptr;
   for (int32_t i = 0; i < rows->Count(); ++i) {
     TQELPhyRow* row = rows->GetItems(i);
@@ -182,14 +251,10 @@ void TQELTextRender::PaintPage()
       while (j + 1 < rows->Count() && rows->GetItems(j + 1)->FPara == para) ++j;
       const TQELPhyRow* lastRow = rows->GetItems(j);
       SetupPAPX(FPaintY1 + row->FY - row->FAscent, FPaintY1 + lastRow->FY + lastRow->FDescent, para);
-      // Cells met for the first time (and the cells enclosing them), unless
-      // their row is cut by the page's top or bottom edge.
-      for (TQELTableCell* c = cell; c; c = c->ParentCell()) {
-        if (!cellsMet.insert(c).second) break;
-        if (c->GetRow() == topRow || c->GetRow() == bottomRow) continue;
-        DoCellBorders2(c, FPage->FAbsCX1 + c->FPixX1, FPage->FAbsCY1 + c->GetRow()->FPixY1,
-                       FPage->FAbsCX1 + c->FPixX2, FPage->FAbsCY1 + c->GetRow()->FPixY2);
-      }
+      std::vector<TQELTableRow*> enclosing;
+      for (TQELTableCell* c = cell; c && c->GetRow() && !rowsMet.count(c->GetRow()); c = c->ParentCell())
+        enclosing.push_back(c->GetRow());
+      std::for_each(enclosing.rbegin(), enclosing.rend(), paintTableRow);
       const bool firstRowOfPara = para->GetRows()->Count() > 0 && para->GetRows()->GetItems(0) == row;
       const double top = FPaintY1 + row->FY - row->FAscent;
       if (const TQELGraphicObjList* graphics = para->GetGraphics())
@@ -231,22 +296,6 @@ void TQELTextRender::PaintPage()
     FTextPrint->PrintRow(FPage->FHitAreas.get(), FPage, row, FPaintX, FPaintY1 + row->FY, width, cell ? -1 : 0);
     for (int32_t b = 0; b < FPage->FTxtBoxInline->Count(); ++b)
       if (TQELGraphicRotate* r = WithTextBox(FPage->FTxtBoxInline->GetItems(b))) RenderTextBoxInline(r);
-  }
-  // Rows cut by the page's edges: their cells reach the text area's edge.
-  if (topRow)
-    for (int32_t c = 0; c < topRow->Count(); ++c) {
-      TQELTableCell* cell = topRow->GetCells(c);
-      DoCellBorders2(cell, FPage->FAbsCX1 + cell->FPixX1, FPage->FAbsCY1, FPage->FAbsCX1 + cell->FPixX2,
-                     FPaintY1 + topRow->FPixY2);
-    }
-  if (bottomRow) {
-    double y = bottomRow->FPixY1;
-    if (y == 0 && !bottomRow->IsTop()) y = bottomRow->PrevRow() ? bottomRow->PrevRow()->FPixY1 : 0;
-    for (int32_t c = 0; c < bottomRow->Count(); ++c) {
-      TQELTableCell* cell = bottomRow->GetCells(c);
-      DoCellBorders2(cell, FPage->FAbsCX1 + cell->FPixX1, FPaintY1 + y, FPage->FAbsCX1 + cell->FPixX2,
-                     FPage->FAbsCY2);
-    }
   }
 }
 

@@ -24,6 +24,14 @@ the PDF text (pdftotext -bbox) or sample its colour in the PNG page:
                       cell must end with, and a row below it
   stated-props.docx   paragraphs stating the document's default line
                       spacing and indent against styles that say otherwise
+  split-row.docx      a bordered row whose first cell holds more lines
+                      than a page, so that the page edge cuts the row
+  split-nested.docx   the same cut through a nested table's row, inside
+                      an outer row that runs over the page edge too
+  top-row.docx        a spacer paragraph of exact height leaves no room
+                      for the first line of the table's row below it
+  top-nested.docx     a spacer leaves room for an outer row's first lines
+                      and a nested table's first row, not for its second
 
 Run it from any folder: the files are written beside this script.
 """
@@ -32,7 +40,8 @@ import os
 import docx
 from docx.oxml import parse_xml
 from docx.oxml.ns import nsdecls, qn
-from docx.shared import Inches
+from docx.enum.text import WD_LINE_SPACING
+from docx.shared import Inches, Pt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -321,6 +330,83 @@ def stated_props():
     flush = d.add_paragraph('Flush', style='Indented')
     flush.paragraph_format.left_indent = 0
     d.save(os.path.join(HERE, 'stated-props.docx'))
+def numbered_lines(cell, prefix, count):
+    """Fills a cell with COUNT one-line paragraphs PREFIX1, PREFIX2 ..."""
+    cell.text = '%s1 of the cell' % prefix
+    for i in range(2, count + 1):
+        cell.add_paragraph('%s%d of the cell' % (prefix, i))
+
+
+def fixed_table(container, rows, widths):
+    """A bordered table of ROWS rows in CONTAINER (document or cell) whose
+    columns and cells have the fixed WIDTHS (twips)."""
+    t = container.add_table(rows=rows, cols=len(widths))
+    borders(t)
+    set_grid(t, widths)
+    for r in range(rows):
+        for c, w in enumerate(widths):
+            set_cell_width(t.cell(r, c), w, 'dxa')
+    return t
+
+
+def outer_and_nested(d, deep, last_row):
+    """An outer row: 'Outer', and a host cell holding 'Host', a nested table
+    (First/Second; DEEP numbered lines beside 'Aside'; Third/Fourth when
+    LAST_ROW) and 'Closing'."""
+    outer = fixed_table(d, 1, [2160, 7200])
+    outer.cell(0, 0).text = 'Outer'
+    host = outer.cell(0, 1)
+    host.text = 'Host'
+    inner = fixed_table(host, 3 if last_row else 2, [2880, 3960])
+    inner.cell(0, 0).text, inner.cell(0, 1).text = 'First', 'Second'
+    numbered_lines(inner.cell(1, 0), 'Deep', deep)
+    inner.cell(1, 1).text = 'Aside'
+    if last_row:
+        inner.cell(2, 0).text, inner.cell(2, 1).text = 'Third', 'Fourth'
+    host.add_paragraph('Closing')
+
+
+def split_row():
+    d = new_doc()
+    d.add_paragraph('Split row')
+    t = fixed_table(d, 3, [4320, 5040])
+    t.cell(0, 0).text, t.cell(0, 1).text = 'Above', 'Ahead'
+    numbered_lines(t.cell(1, 0), 'Long', 70)
+    t.cell(1, 1).text = 'Beside'
+    t.cell(2, 0).text, t.cell(2, 1).text = 'Below', 'Behind'
+    d.save(os.path.join(HERE, 'split-row.docx'))
+
+
+def split_nested():
+    d = new_doc()
+    d.add_paragraph('Split nested')
+    outer_and_nested(d, 70, True)
+    d.save(os.path.join(HERE, 'split-nested.docx'))
+
+
+def spacer(d, points):
+    """A paragraph of one line exactly POINTS high."""
+    p = d.add_paragraph('Spacer')
+    p.paragraph_format.line_spacing = Pt(points)
+    p.paragraph_format.line_spacing_rule = WD_LINE_SPACING.EXACTLY
+
+
+def top_row():
+    d = new_doc()
+    # The PDF's text area is 684 points high (half the bottom margin).
+    spacer(d, 676)
+    t = fixed_table(d, 1, [4320, 5040])
+    t.cell(0, 0).text, t.cell(0, 1).text = 'Moved', 'Along'
+    d.save(os.path.join(HERE, 'top-row.docx'))
+
+
+def top_nested():
+    d = new_doc()
+    # Room for the outer row's first line and the nested first row, about
+    # half a line short of the nested second row's first.
+    spacer(d, 624)
+    outer_and_nested(d, 3, False)
+    d.save(os.path.join(HERE, 'top-nested.docx'))
 
 
 if __name__ == '__main__':
@@ -333,3 +419,7 @@ if __name__ == '__main__':
     style_parts()
     nested_end()
     stated_props()
+    split_row()
+    split_nested()
+    top_row()
+    top_nested()
