@@ -15,6 +15,7 @@
 #include "OracleSupport.h"
 #include "PagesTestSupport.h"
 #include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/foundation/QELFramework.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
@@ -229,6 +230,40 @@ TEST(PaintedPages, EndnotesFollowTheBodyAndFootnotesStayAtTheFoot)
   // The PNG pages are the PDF's: the endnote's line is painted there too.
   const std::vector<TPagePixels> pages = qelpages::PaintPages(*loaded->Doc, 96);
   ASSERT_EQ(int32_t(pages.size()), qelpages::PdfPages(pdf));
+}
+
+// Reference marks and the labels before the notes' text show the numbers
+// in the document's formats (endnotes in lower-case Roman numerals when it
+// says nothing), also after the document went through a DOCX save.
+TEST(PaintedPages, NoteMarksAndLabelsAreNumberedAsTheDocumentSays)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const struct {
+    const char* Fixture;
+    std::vector<const char*> Expected;  // regular expressions on the text
+  } cases[] = {
+      {"notes.docx", {"footnote1 and an endnotei\\b", "\\bi Endnote text", "\\b1 Footnote text"}},
+      {"note-numbers.docx",
+       {"Sentence 1 with a footnoteIV and an endnotec\\b", "Sentence 2 with a footnoteV and an endnoted\\b",
+        "\\bc First endnote text", "\\bd Second endnote text", "\\bIV First footnote text",
+        "\\bV Second footnote text"}},
+  };
+  for (const auto& c : cases) {
+    auto loaded = qelpages::LoadDocx(qelpages::Fixture(c.Fixture));
+    const std::string saved = qeltest::TempDir() + "/saved-" + c.Fixture;
+    {
+      TQELWriteDOCX writer(loaded->Doc.get());
+      writer.SaveToFile(U16(saved));
+    }
+    auto reloaded = qelpages::LoadDocx(saved);
+    for (TQELLogDocEditor* doc : {loaded->Doc.get(), reloaded->Doc.get()}) {
+      const std::string what = std::string(c.Fixture) + (doc == loaded->Doc.get() ? "" : " saved as DOCX");
+      const std::string text = std::regex_replace(
+          qelpages::PdfText(qelpages::ExportPdf(*doc, qeltest::TempDir() + "/note-marks.pdf")), std::regex("\\s+"), " ");
+      for (const char* expected : c.Expected)
+        EXPECT_TRUE(std::regex_search(text, std::regex(expected))) << what << ": no " << expected << " in\n" << text;
+    }
+  }
 }
 
 TEST(PaintedPages, CoverPageShapesStackByZIndexAndStandWhereThePagePlacesThem)

@@ -323,6 +323,20 @@ void TDocxManager::AddExternalPicture(TOPCItem* AItem)
   pict->FTarget = target;
 }
 
+void DocxReadNoteNumbering(TQELNoteNumbering& ANumbering, int32_t AFormat, int32_t AStart, int32_t ARestart)
+{
+  // The formats the model knows (every one up to Thai counting).
+  if (AFormat >= 0 && AFormat <= int32_t(anstxThaiCounting) && AFormat != int32_t(anstxBullet))
+    ANumbering.FFormat = TQELNumberingStyleExType(AFormat);
+  if (AStart >= 0) ANumbering.FStart = AStart;
+  switch (ARestart) {
+    case xpgQELDOCX::strnContinuous: ANumbering.FRestart = anrContinuous; break;
+    case xpgQELDOCX::strnEachSect: ANumbering.FRestart = anrEachSection; break;
+    case xpgQELDOCX::strnEachPage: ANumbering.FRestart = anrEachPage; break;
+    default: break;
+  }
+}
+
 void TDocxManager::ApplySettings()
 {
   if (!FDocxSettings || !FDOP) return;
@@ -380,6 +394,27 @@ void TDocxManager::ApplySettings()
     FDOP->FDecimalSymbol = n->GetAttributes().FindValue(val);
   if (const TXpgDOMNode* n = root->Find(settings + w + u"listSeparator", false))
     FDOP->FListSeparator = n->GetAttributes().FindValue(val);
+  // How the notes are numbered throughout the document (a section may say
+  // otherwise).
+  for (const bool endnote : {false, true}) {
+    const TXpgDOMNode* pr = root->Find(settings + w + (endnote ? u"endnotePr" : u"footnotePr"), false);
+    if (!pr) continue;
+    auto value = [&](const std::u16string& AName) -> const std::u16string* {
+      const TXpgDOMNode* n = pr->Find(w + AName, false);
+      const TXpgDOMAttribute* a = n ? n->GetAttributes().Find(val) : nullptr;
+      return a ? &a->GetValue() : nullptr;
+    };
+    auto ordinal = [](const std::u16string* AText, const std::u16string_view* ANames, int32_t ACount) {
+      for (int32_t i = 0; AText && i < ACount; ++i)
+        if (ANames[i] == *AText) return i;
+      return int32_t(-1);
+    };
+    const std::u16string* start = value(u"numStart");
+    DocxReadNoteNumbering(endnote ? FDOP->FEndnoteNumbering : FDOP->FFootnoteNumbering,
+                          ordinal(value(u"numFmt"), xpgQELDOCX::StrTST_NumberFormat, xpgQELDOCX::TST_NumberFormat_Count),
+                          start ? IntDef(*start, -1) : -1,
+                          ordinal(value(u"numRestart"), xpgQELDOCX::StrTST_RestartNumber, xpgQELDOCX::TST_RestartNumber_Count));
+  }
   // Honour the value here too: <w:evenAndOddHeaders w:val="0"/> keeps one
   // header for all pages.
   if (const TXpgDOMNode* n = root->Find(settings + w + u"evenAndOddHeaders", false)) {

@@ -27,7 +27,8 @@
 // not empty: a save never loses them), settings (the document's
 // protection, default tab stop, theme font languages and formula
 // separators as the loaded document stated them, the separators of
-// FFormatSettings when it did not, even/odd headers and change tracking)
+// FFormatSettings when it did not, even/odd headers, change tracking and
+// the numbering of footnotes and endnotes where it is not the default)
 // and the theme. It numbers the pictures of
 // the picture store and gives every URL hyperlink a relationship of the
 // main document. The writer then asks for empty part trees, fills them and
@@ -51,6 +52,14 @@
 #include "QEL/wordml/xpgQELDOCX.h"
 #include "QEL/wordml/xpgQELDOCX_Parts.h"
 #include "QEL/xml/xpgQELPSimpleDOM.h"
+
+struct TQELNoteNumbering;
+
+// Takes into ANumbering what a w:footnotePr or w:endnotePr says of note
+// numbering: AFormat a TST_NumberFormat value, AStart the number of the
+// first note, ARestart a TST_RestartNumber value; -1 for what it does not
+// say. Values outside their range are ignored.
+void DocxReadNoteNumbering(TQELNoteNumbering& ANumbering, int32_t AFormat, int32_t AStart, int32_t ARestart);
 
 // Raised for a file that is an OLE compound file rather than a ZIP package:
 // an encrypted (password-protected) document, or a binary one.

@@ -4,8 +4,10 @@
 #include "QEL/docx/QELDocxManager.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
@@ -314,6 +316,31 @@ void TDocxManager::WriteDocProps()
   StoreDOM(*app, &TOPC_DOCX::AddDocPropsApp, *FOPC);
 }
 
+namespace {
+
+// The document's numbering of footnotes (endnotes) as <w:footnotePr>
+// (<w:endnotePr>) placed where the settings schema has it, before
+// <w:compat>; nothing when it is the default.
+void WriteNoteNumbering(TXpgDOMNode* ASettings, const TQELNoteNumbering& ANumbering, bool AEndnote)
+{
+  const TQELNoteNumbering byDefault = TQELNoteNumbering::Default(AEndnote);
+  if (ANumbering == byDefault) return;
+  // What follows the place is taken off and put back after the new node.
+  std::vector<std::unique_ptr<TXpgDOMNode>> after;
+  const TXpgDOMNode* compat = ASettings->Find(u"w:compat", false);
+  for (int32_t i = compat ? compat->FindIndex() : ASettings->Count(); i < ASettings->Count();)
+    after.emplace_back(ASettings->Detach(i));
+  TXpgDOMNode* pr = ASettings->AddChild(AEndnote ? u"w:endnotePr" : u"w:footnotePr");
+  if (ANumbering.FFormat != byDefault.FFormat && int32_t(ANumbering.FFormat) < W::TST_NumberFormat_Count)
+    pr->AddChild(u"w:numFmt")->AddAttribute(u"w:val", std::u16string(W::StrTST_NumberFormat[ANumbering.FFormat]));
+  if (ANumbering.FStart != byDefault.FStart) pr->AddChild(u"w:numStart")->AddAttribute(u"w:val", ANumbering.FStart);
+  if (ANumbering.FRestart != byDefault.FRestart && int32_t(ANumbering.FRestart) < W::TST_RestartNumber_Count)
+    pr->AddChild(u"w:numRestart")->AddAttribute(u"w:val", std::u16string(W::StrTST_RestartNumber[ANumbering.FRestart]));
+  for (std::unique_ptr<TXpgDOMNode>& n : after) ASettings->Insert(n.release());
+}
+
+}  // namespace
+
 std::unique_ptr<TXpgSimpleDOM> TDocxManager::WriteSettings()
 {
   std::unique_ptr<TXpgSimpleDOM> dom = ParseTemplate(kSettingsTemplate);
@@ -374,6 +401,10 @@ std::unique_ptr<TXpgSimpleDOM> TDocxManager::WriteSettings()
       const int32_t v = std::isfinite(tw) && tw > 0 && tw < 1.0e6 ? int32_t(tw) : 1304;
       n->GetAttributes().Update(u"w:val", IntToStr(v));
     }
+  }
+  if (FDOP) {
+    WriteNoteNumbering(settings, FDOP->FFootnoteNumbering, false);
+    WriteNoteNumbering(settings, FDOP->FEndnoteNumbering, true);
   }
   if (FEvenHeaders) settings->AddChild(u"w:evenAndOddHeaders");
   if (FTrackRevisions) settings->AddChild(u"w:trackRevisions");

@@ -173,6 +173,17 @@ uint32_t PropsShadeFill(W::TST_Shd APattern, uint32_t AColor, uint32_t AFill)
   return out;
 }
 
+// What a section's w:footnotePr or w:endnotePr says of note numbering.
+template <class TNoteProps>
+void ReadSectionNoteNumbering(const TNoteProps* AProps, TQELNoteNumbering& ANumbering)
+{
+  if (!AProps) return;
+  const W::TEG_FtnEdnNumProps* num = AProps->FEG_FtnEdnNumProps.get();
+  const int32_t start = num && num->FNumStart ? num->FNumStart->FVal : -1;
+  DocxReadNoteNumbering(ANumbering, AProps->FNumFmt ? int32_t(AProps->FNumFmt->FVal) : -1,
+                        start == kPropsNotSet ? -1 : start, num && num->FNumRestart ? int32_t(num->FNumRestart->FVal) : -1);
+}
+
 }  // namespace
 
 uint32_t TQELReadDOCX::GetColor(const W::TST_HexColor& AColor)
@@ -834,6 +845,12 @@ void TQELReadDOCX::DoSEP(W::TCT_SectPr* ASectPr, TQELSEP* ASEP)
     FSectionRefs.push_back(std::move(section));
   }
   if (W::TEG_SectPrContents* c = ASectPr->FEG_SectPrContents.get()) {
+    // The document's own (final) section numbers the notes of the whole
+    // document, over what the settings say.
+    if (ASEP == FDoc->GetSEP() && FCurrDoc == FDoc && FDoc->GetDOP()) {
+      ReadSectionNoteNumbering(c->FFootnotePr.get(), FDoc->GetDOP()->FFootnoteNumbering);
+      ReadSectionNoteNumbering(c->FEndnotePr.get(), FDoc->GetDOP()->FEndnoteNumbering);
+    }
     if (c->FType) {
       switch (c->FType->FVal) {
         case W::stsmNextPage:

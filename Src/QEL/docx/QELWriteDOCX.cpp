@@ -39,6 +39,17 @@ using xpgQELCommon::TXPGArenaScope;
 
 namespace {
 
+// A numbering of notes as a section's w:footnotePr or w:endnotePr AProps
+// says it: what differs from ADefault.
+template <class TNoteProps>
+void WriteSectionNoteNumbering(const TQELNoteNumbering& ANumbering, const TQELNoteNumbering& ADefault, TNoteProps* AProps)
+{
+  if (ANumbering.FFormat != ADefault.FFormat) AProps->Create_NumFmt()->FVal = W::TST_NumberFormat(ANumbering.FFormat);
+  if (ANumbering.FStart != ADefault.FStart) AProps->FEG_FtnEdnNumProps->Create_NumStart()->FVal = ANumbering.FStart;
+  if (ANumbering.FRestart != ADefault.FRestart)
+    AProps->FEG_FtnEdnNumProps->Create_NumRestart()->FVal = W::TST_RestartNumber(ANumbering.FRestart);
+}
+
 constexpr int32_t kWriteNotSet = 0x7FFFFFF0;
 
 // Round(AValue × AFactor) with ties to even, kept inside the 32-bit range
@@ -476,6 +487,16 @@ void TQELWriteDOCX::DoSEP(TQELSEP* ASEP, W::TCT_SectPr* ASectPr)
         c->Create_TitlePg()->FVal = W::stooTrue;
       }
     }
+  }
+  // Every section numbers the notes as the document does (said only where
+  // that is not the default).
+  if (const TQELDOP* dop = FDoc->GetDOP()) {
+    const TQELNoteNumbering footnotes = TQELNoteNumbering::Default(false);
+    const TQELNoteNumbering endnotes = TQELNoteNumbering::Default(true);
+    if (dop->FFootnoteNumbering != footnotes)
+      WriteSectionNoteNumbering(dop->FFootnoteNumbering, footnotes, c->Create_FootnotePr());
+    if (dop->FEndnoteNumbering != endnotes)
+      WriteSectionNoteNumbering(dop->FEndnoteNumbering, endnotes, c->Create_EndnotePr());
   }
   switch (ASEP->FType) {
     case astContinous: c->Create_Type()->FVal = W::stsmContinuous; break;

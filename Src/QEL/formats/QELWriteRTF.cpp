@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELDefs.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELNumbering.h"
@@ -658,6 +660,29 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
     WPropTwips("margr", sep->GetMargRight());
     WPropTwips("margb", sep->GetMargBottom());
   }
+  // How the notes are numbered: said for a kind the document has notes of,
+  // and where it is not the default.
+  if (const TQELDOP* dop = isMain ? FDoc->GetDOP() : nullptr)
+    for (const bool endnote : {false, true}) {
+      const TQELNoteNumbering& n = dop->NoteNumbering(endnote);
+      const TQELFootnotesList* notes = endnote ? FDoc->GetEndnotesList() : FDoc->GetFootnotesList();
+      const TQELNoteNumbering byDefault = TQELNoteNumbering::Default(endnote);
+      if (n == byDefault && !(notes && notes->Count() > 0)) continue;
+      const std::string prefix = endnote ? "aftn" : "ftn";
+      std::string_view format = "nar";
+      switch (n.FFormat) {
+        case anstxLowerLetter: format = "nalc"; break;
+        case anstxUpperLetter: format = "nauc"; break;
+        case anstxLowerRoman: format = "nrlc"; break;
+        case anstxUpperRoman: format = "nruc"; break;
+        case anstxChicago: format = "nchi"; break;
+        default: break;
+      }
+      WProp(prefix + std::string(format));
+      if (n.FStart != byDefault.FStart) WProp(prefix + "start", n.FStart);
+      if (n.FRestart == anrEachSection) WProp(prefix + "restart");
+      if (n.FRestart == anrEachPage && !endnote) WProp("ftnrstpg");
+    }
   WStr("{\\*\\ftnsep\\pard\\plain\\chftnsep }");
   WStr("{\\*\\ftnsepc\\pard\\plain\\chftnsepc}");
   DoFontTable();

@@ -727,7 +727,11 @@ TQELCharRunFootnote::~TQELCharRunFootnote()
 std::u16string TQELCharRunFootnote::GetText() const
 {
   if (!FFootnote) return u"?";
-  return IntToStr(int64_t(FFootnote->FIndex) + 1);
+  // The document's numbering of the kind; a run outside any document
+  // numbers as a document that says nothing.
+  const TQELRootData* root = GetRootData();
+  if (root && root->FDOP) return root->FDOP->NoteNumbering(FIsEndnote).NumberText(FFootnote->FIndex);
+  return TQELNoteNumbering::Default(FIsEndnote).NumberText(FFootnote->FIndex);
 }
 
 TQELCharRunFldChar::TQELCharRunFldChar(TQELCharRuns* AParent, TQELCharRunFldCharType AType)

@@ -337,7 +337,9 @@ class TQELCharRunFootnote : public TQELCharRun {
   explicit TQELCharRunFootnote(TQELCharRuns* AParent);
   ~TQELCharRunFootnote() override;
   TQELCharRunType Type_() const override { return FIsRef ? acrtFootnoteRef : acrtFootnote; }
-  // The note number (index + 1), "?" without note item.
+  // The note's number in the document's numbering of its kind (by default
+  // "1", "2" ... for footnotes, "i", "ii" ... for endnotes); "?" without
+  // note item.
   std::u16string GetText() const override;
   void MakeEndnote(bool AEndnote) { FIsEndnote = AEndnote; }
   TQELFootnoteBaseItem* FFootnote = nullptr;  // not owned

@@ -1,6 +1,7 @@
 #include "QEL/foundation/QELDOP.h"
 
 #include "Platform/DateTime.h"
+#include "QEL/foundation/QELNumbering.h"
 
 // ---- TQELDOPProtection --------------------------------------------------------------
 
@@ -45,6 +46,18 @@ void TQELDOPProtection::SetFormEnabled(bool AValue) {
   }
 }
 
+// ---- TQELNoteNumbering ---------------------------------------------------------------
+
+TQELNoteNumbering TQELNoteNumbering::Default(bool AEndnote) {
+  TQELNoteNumbering n;
+  n.FFormat = AEndnote ? anstxLowerRoman : anstxDecimal;
+  return n;
+}
+
+std::u16string TQELNoteNumbering::NumberText(int32_t AIndex) const {
+  return QELNumberText(FFormat, int64_t(FStart) + AIndex);
+}
+
 // ---- TQELDOP -------------------------------------------------------------------------
 
 TQELDOP::TQELDOP()
@@ -69,6 +82,8 @@ void TQELDOP::Clear() {
   FThemeFontLangBidi.clear();
   FDecimalSymbol.clear();
   FListSeparator.clear();
+  FFootnoteNumbering = TQELNoteNumbering::Default(false);
+  FEndnoteNumbering = TQELNoteNumbering::Default(true);
 }
 
 double TQELDOP::GetInterpageSpace() const { return FWebLayout ? 0.0 : FInterpageSpace; }

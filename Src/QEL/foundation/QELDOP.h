@@ -52,6 +52,32 @@ class TQELDOPProtection : public TObject {
   void SetFormEnabled(bool AValue);
 };
 
+// The number formats of WordprocessingML (QELNumbering.h).
+enum TQELNumberingStyleExType : uint8_t;
+
+// Where the numbers of a document's notes start afresh.
+enum TQELNoteRestart : uint8_t {
+  anrContinuous = 0,  // never: the notes count through the document
+  anrEachSection,
+  anrEachPage,
+};
+
+// How the footnotes or the endnotes of a document are numbered: the number
+// format, the number the first note shows, and where counting restarts.
+struct TQELNoteNumbering {
+  TQELNumberingStyleExType FFormat{};  // decimal
+  int32_t FStart = 1;
+  TQELNoteRestart FRestart = anrContinuous;
+
+  // The numbering a document has when it says nothing: footnotes in
+  // decimal, endnotes in lower-case Roman numerals, both from 1.
+  static TQELNoteNumbering Default(bool AEndnote);
+  bool operator==(const TQELNoteNumbering& A) const = default;
+  // The label of the note at 0-based AIndex in the format ("iii" for the
+  // third endnote by default).
+  std::u16string NumberText(int32_t AIndex) const;
+};
+
 class TQELDOP : public TObject {
  public:
   bool FIsPrinting = false;
@@ -77,6 +103,10 @@ class TQELDOP : public TObject {
   std::u16string FThemeFontLangBidi;
   std::u16string FDecimalSymbol;
   std::u16string FListSeparator;
+  // The numbering of footnotes and of endnotes (their reference marks and
+  // the labels before the notes' text).
+  TQELNoteNumbering FFootnoteNumbering = TQELNoteNumbering::Default(false);
+  TQELNoteNumbering FEndnoteNumbering = TQELNoteNumbering::Default(true);
 
   TQELDOP();
   TQELDOP(const TQELDOP&) = delete;
@@ -84,13 +114,18 @@ class TQELDOP : public TObject {
   ~TQELDOP() override;
 
   // Keeps the printing flag, hyperlink mode, screen size and header mode;
-  // empties the language and punctuation settings.
+  // empties the language and punctuation settings; notes numbered as by
+  // default.
   void Clear();
   // 0 in web layout.
   double GetInterpageSpace() const;
   // Values of 0 and below are ignored.
   void SetTabWidth(double AValue);
   double GetTabWidth() const { return FTabWidth; }
+  const TQELNoteNumbering& NoteNumbering(bool AEndnote) const
+  {
+    return AEndnote ? FEndnoteNumbering : FFootnoteNumbering;
+  }
 };
 
 class TQELDocumentProperties : public TObject {

@@ -5,6 +5,7 @@
 
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/foundation/QELUtils.h"
 
 const std::array<std::u16string_view, 9> QELNumberingStyleTypeName = {
     u"None",        u"Bullet",       u"Decimal",
@@ -26,7 +27,74 @@ std::u16string LevelText(int32_t ALevel, char16_t AAfter)
   return u"%" + IntToStr(int64_t(ALevel) + 1) + std::u16string(1, AAfter);
 }
 
+// A number in repeated signs: the N-th sign of ASigns, then each sign
+// twice, three times ... (a b ... z aa bb ...). A sign is repeated at most
+// this often, so any counter gives a short text.
+constexpr int64_t kMaxSignRepeat = 256;
+// Roman numerals above this are written in decimal (a numeral of a huge
+// counter would be millions of "M").
+constexpr int64_t kMaxRoman = 39999;
+
+std::u16string RepeatedSigns(int64_t N, std::u16string_view ASigns)
+{
+  const int64_t count = int64_t(ASigns.size());
+  if (N <= 0 || count == 0) return std::u16string();
+  const int64_t repeat = std::min((N - 1) / count + 1, kMaxSignRepeat);
+  return std::u16string(size_t(repeat), ASigns[size_t((N - 1) % count)]);
+}
+
+std::u16string Letters(int64_t N) { return RepeatedSigns(N, u"abcdefghijklmnopqrstuvwxyz"); }
+
+std::u16string Roman(int64_t N)
+{
+  if (N > kMaxRoman) return IntToStr(N);
+  return IntToRoman(int32_t(N));
+}
+
 }  // namespace
+
+// ---- Number texts ----------------------------------------------------------------------------
+
+std::u16string QELNumberText(TQELNumberingStyleType AStyle, TQELNumberingStyleExType AStyleEx, int64_t AValue)
+{
+  switch (AStyle) {
+    case anstLowerRoman: return AnsiLowerCase(Roman(AValue));
+    case anstUpperRoman: return AnsiUpperCase(Roman(AValue));
+    case anstLowerLetter:
+    case anstLowerLetterParen: return Letters(AValue);
+    case anstUpperLetter: return AnsiUpperCase(Letters(AValue));
+    case anstNone: return std::u16string();
+    default:
+      if (AStyleEx == anstxDecimalZero && AValue >= 0 && AValue < 10) return u"0" + IntToStr(AValue);
+      // Ordinal numbers in English ("1st", "12th", "22nd") where no
+      // handler words them in the document's language.
+      if (AStyleEx == anstxOrdinal) {
+        const int64_t tens = (AValue < 0 ? -AValue : AValue) % 100;
+        const int64_t ones = tens % 10;
+        const char16_t* suffix = tens >= 11 && tens <= 13 ? u"th"
+                                 : ones == 1             ? u"st"
+                                 : ones == 2             ? u"nd"
+                                 : ones == 3             ? u"rd"
+                                                         : u"th";
+        return IntToStr(AValue) + suffix;
+      }
+      // The signs of notes: asterisk, dagger, double dagger, section sign.
+      if (AStyleEx == anstxChicago && AValue > 0) return RepeatedSigns(AValue, u"*\u2020\u2021\u00A7");
+      return IntToStr(AValue);
+  }
+}
+
+std::u16string QELNumberText(TQELNumberingStyleExType AFormat, int64_t AValue)
+{
+  switch (AFormat) {
+    case anstxLowerRoman: return QELNumberText(anstLowerRoman, AFormat, AValue);
+    case anstxUpperRoman: return QELNumberText(anstUpperRoman, AFormat, AValue);
+    case anstxLowerLetter: return QELNumberText(anstLowerLetter, AFormat, AValue);
+    case anstxUpperLetter: return QELNumberText(anstUpperLetter, AFormat, AValue);
+    case anstxNone: return std::u16string();
+    default: return QELNumberText(anstDecimal, AFormat, AValue);
+  }
+}
 
 // ---- Levels ----------------------------------------------------------------------------------
 

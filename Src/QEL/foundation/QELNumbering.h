@@ -59,6 +59,17 @@ enum TQELNumberingStyleExType : uint8_t {
   anstxThaiLetters, anstxThaiNumbers, anstxThaiCounting,
 };
 
+// The text of the number AValue in a level's format: AStyle, with the
+// WordprocessingML format AStyleEx refining a decimal style (zero-padded
+// "01", English ordinals "1st", the note symbols * dagger double-dagger section). Roman
+// numerals above 39999 and values below 1 in Roman or letters fall back to
+// decimal resp. nothing, so any counter gives a short text.
+std::u16string QELNumberText(TQELNumberingStyleType AStyle, TQELNumberingStyleExType AStyleEx, int64_t AValue);
+// The same for a format named by WordprocessingML alone (the numbering of
+// notes): the Roman and letter formats as those styles, every other one as
+// a decimal style refined by it.
+std::u16string QELNumberText(TQELNumberingStyleExType AFormat, int64_t AValue);
+
 enum TQELMultilevelListStyle : uint8_t { amls_1_a_i = 0, amls_1_1_1 };
 extern const std::array<std::u16string_view, 2> QELMultilevelListStyleName;
 

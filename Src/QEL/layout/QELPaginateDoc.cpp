@@ -27,26 +27,6 @@
 
 namespace {
 
-// A list number in letters: a b ... z, then aa bb ... zz, aaa ... . The
-// letter is repeated at most this often, so any counter gives a short text.
-constexpr int64_t kMaxLetterRepeat = 256;
-// Roman numerals above this are written in decimal (a numeral of a huge
-// counter would be millions of "M").
-constexpr int64_t kMaxRoman = 39999;
-
-std::u16string Letters(int64_t N)
-{
-  if (N <= 0) return std::u16string();
-  const int64_t repeat = std::min((N - 1) / 26 + 1, kMaxLetterRepeat);
-  return std::u16string(size_t(repeat), char16_t(u'a' + (N - 1) % 26));
-}
-
-std::u16string Roman(int64_t N)
-{
-  if (N > kMaxRoman) return IntToStr(N);
-  return IntToRoman(int32_t(N));
-}
-
 // The value text of a parameter of a field, letter case kept; AName is
 // compared ignoring case.
 bool FindParamRaw(const TQELSimpleField* AField, const std::u16string& AName, std::u16string& AValue)
@@ -568,29 +548,7 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACo
   }
   // A level's number in its own format.
   auto format = [](const TQELNumbering* ALevel, int64_t AValue) -> std::u16string {
-    switch (ALevel ? ALevel->FStyle : anstDecimal) {
-      case anstLowerRoman: return AnsiLowerCase(Roman(AValue));
-      case anstUpperRoman: return AnsiUpperCase(Roman(AValue));
-      case anstLowerLetter:
-      case anstLowerLetterParen: return Letters(AValue);
-      case anstUpperLetter: return AnsiUpperCase(Letters(AValue));
-      case anstNone: return std::u16string();
-      default:
-        if (ALevel && ALevel->FStyleEx == anstxDecimalZero && AValue >= 0 && AValue < 10) return u"0" + IntToStr(AValue);
-        // Ordinal numbers in English ("1st", "12th", "22nd") where no
-        // handler words them in the document's language.
-        if (ALevel && ALevel->FStyleEx == anstxOrdinal) {
-          const int64_t tens = (AValue < 0 ? -AValue : AValue) % 100;
-          const int64_t ones = tens % 10;
-          const char16_t* suffix = tens >= 11 && tens <= 13 ? u"th"
-                                   : ones == 1             ? u"st"
-                                   : ones == 2             ? u"nd"
-                                   : ones == 3             ? u"rd"
-                                                           : u"th";
-          return IntToStr(AValue) + suffix;
-        }
-        return IntToStr(AValue);
-    }
+    return QELNumberText(ALevel ? ALevel->FStyle : anstDecimal, ALevel ? ALevel->FStyleEx : anstxDecimal, AValue);
   };
   // A template without this level's placeholder numbers its first one.
   const std::u16string& text = L->FText;

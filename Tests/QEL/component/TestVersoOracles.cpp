@@ -122,9 +122,9 @@ const TOracleLeftover kOracleLeftovers[] = {
      "(^|\n)[ \t]*(\u2022|\u25E6|\u25AA|[0-9]+[.)]|[a-zA-Z]+[.)]) ", "$1",
      "list labels: our HTML continues one lettered list through the bullet lists after it (labels compared "
      "without their marks)"},
-    {"oxpt-HC031-Complicated-Document", "html", "(document\\. |a )(?:i|1|\\[1\\])(?=To |powerful )", "$1",
-     "note references: LibreOffice shows the note's own mark, our HTML writes \"[1]\""},
-    {"oxpt-HC031-Complicated-Document", "html", "(^|\n)\\[1\\] This is an? (foot|end)note\\.", "$1",
+    {"oxpt-HC031-Complicated-Document", "html", "(document\\. |a )(?:i|1|\\[1\\]|\\[i\\])(?=To |powerful )", "$1",
+     "note references: LibreOffice shows the note's own mark, our HTML writes it in brackets (\"[1]\", \"[i]\")"},
+    {"oxpt-HC031-Complicated-Document", "html", "(^|\n)\\[(?:1|i)\\] This is an? (foot|end)note\\.", "$1",
      "HTML has no page foot: our notes' texts follow the body"},
     {"oxpt-HC031-Complicated-Document", "html", "(^|\n)Here is a text box\\.(?=\n)", "$1",
      "a text box: our HTML writes it as a floating span, which LibreOffice's text export prints; its text "
@@ -252,9 +252,9 @@ const std::vector<TOraclePdfWords>& OraclePdfLeftovers()
 {
   static const std::vector<TOraclePdfWords> list = {
       {"oxpt-HC031-Complicated-Document",
-       {"-i", "-iTo", "-\uF0B7", "-\uF0B7", "+1", "+1To", "+\u2022", "+\u2022"},
-       "the notes' mark format (i) prints as 1; symbol-font bullets print as the bullet their glyph shows, where "
-       "LibreOffice leaves the private-use code point"},
+       {"-\uF0B7", "-\uF0B7", "+\u2022", "+\u2022"},
+       "symbol-font bullets print as the bullet their glyph shows, where LibreOffice leaves the private-use code "
+       "point"},
   };
   return list;
 }

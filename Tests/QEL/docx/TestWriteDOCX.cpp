@@ -305,6 +305,54 @@ TEST(WdPackage, FootnoteIds)
   for (const auto& [n, d] : opctest::ReadZip(WdSave(plain.get()))) EXPECT_NE(n, "word/footnotes.xml");
 }
 
+// The numbering of notes is the document's: read from its own section,
+// written back to the settings and to every section, only where it is not
+// the default, and read again the same.
+TEST(WdPackage, NoteNumberingKept)
+{
+  const std::string notes = WordPart(
+      "endnotes",
+      "<w:endnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p></w:endnote>"
+      "<w:endnote w:id=\"1\"><w:p><w:r><w:endnoteRef/></w:r><w:r><w:t>note</w:t></w:r></w:p></w:endnote>");
+  TQELErrorManager e;
+  auto doc = docxtest::LoadDocx(
+      e, MakeDocx("<w:p><w:r><w:t>a</w:t></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r></w:p>"
+                  "<w:sectPr><w:footnotePr><w:numFmt w:val=\"lowerLetter\"/><w:numStart w:val=\"2\"/></w:footnotePr>"
+                  "<w:endnotePr><w:numFmt w:val=\"upperRoman\"/><w:numRestart w:val=\"eachSect\"/></w:endnotePr>"
+                  "<w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>",
+                  {TPart{"word/endnotes.xml", notes, "endnotes", ""}}));
+  const std::string pkg = WdSave(doc.get());
+  const std::string footnotePr = "<w:footnotePr><w:numFmt w:val=\"lowerLetter\"/><w:numStart w:val=\"2\"/></w:footnotePr>";
+  const std::string endnotePr = "<w:endnotePr><w:numFmt w:val=\"upperRoman\"/><w:numRestart w:val=\"eachSect\"/></w:endnotePr>";
+  const std::string settings = WdPart(pkg, "word/settings.xml");
+  EXPECT_NE(settings.find(footnotePr + endnotePr + "<w:compat"), std::string::npos) << settings;
+  const std::string main = WdPart(pkg, "word/document.xml");
+  EXPECT_NE(main.find("<w:sectPr>" + footnotePr + endnotePr), std::string::npos) << main;
+  TQELErrorManager e2;
+  auto back = docxtest::LoadDocx(e2, pkg);
+  const TQELDOP* dop = back->GetDOP();
+  ASSERT_TRUE(dop);
+  EXPECT_EQ(dop->FFootnoteNumbering.FFormat, anstxLowerLetter);
+  EXPECT_EQ(dop->FFootnoteNumbering.FStart, 2);
+  EXPECT_EQ(dop->FEndnoteNumbering.FFormat, anstxUpperRoman);
+  EXPECT_EQ(dop->FEndnoteNumbering.FRestart, anrEachSection);
+  // The reference mark shows the number in the format read.
+  std::u16string marks;
+  const TQELLogPara* first = back->GetLogParas()->First();
+  ASSERT_TRUE(first);
+  for (int32_t i = 0; i < first->Count(); ++i)
+    if (first->GetItems(i)->Type_() == acrtFootnoteRef) marks += first->GetItems(i)->GetText();
+  EXPECT_EQ(marks, u"I");
+  // A document that says nothing writes nothing.
+  TQELErrorManager e3;
+  auto plain = docxtest::LoadDocx(e3, MakeDocx("<w:p/>"));
+  const std::string plainPkg = WdSave(plain.get());
+  for (const std::string part : {"word/settings.xml", "word/document.xml"}) {
+    EXPECT_EQ(WdPart(plainPkg, part).find("footnotePr"), std::string::npos) << part;
+    EXPECT_EQ(WdPart(plainPkg, part).find("endnotePr"), std::string::npos) << part;
+  }
+}
+
 // Property markup of the worked examples.
 struct WdMarkupCase {
   const char* Name;

@@ -14,6 +14,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -113,6 +114,25 @@ TEST_F(WriteRtf, EmptyDocumentWritesTheFrameOnly)
   EXPECT_EQ(rtf.find('\r'), std::string::npos);
   EXPECT_EQ(rtf.back(), '}');
   EXPECT_TRUE(WrtfBalanced(rtf));
+}
+
+// The numbering of a kind of notes is said when the document has such
+// notes (endnotes in lower-case Roman numerals by default) or numbers them
+// otherwise than by default.
+TEST_F(WriteRtf, NoteNumberingWords)
+{
+  Doc.SetPlainText(u"a");
+  ASSERT_TRUE(Doc.AppendEndnote());
+  std::string rtf = Rtf();
+  EXPECT_NE(rtf.find("\\fet2\\paperw"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\aftnnrlc{\\*\\ftnsep"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\ftnn"), std::string::npos) << rtf;
+  TQELNoteNumbering& footnotes = Doc.GetDOP()->FFootnoteNumbering;
+  footnotes.FFormat = anstxUpperLetter;
+  footnotes.FStart = 5;
+  footnotes.FRestart = anrEachPage;
+  rtf = Rtf();
+  EXPECT_NE(rtf.find("\\ftnnauc\\ftnstart5\\ftnrstpg\\aftnnrlc{"), std::string::npos) << rtf;
 }
 
 TEST_F(WriteRtf, BlackTextHasNoColourTableAndAutomaticColour)

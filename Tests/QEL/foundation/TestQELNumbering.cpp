@@ -1,9 +1,11 @@
-// List definitions: presets, ids, lookups, level copies and the debug listing.
+// List definitions: presets, ids, lookups, level copies and the debug listing;
+// the numbers of notes in their formats.
 #include <gtest/gtest.h>
 
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "TestSupport.h"
 
@@ -246,4 +248,30 @@ TEST(Numbering, DebugListing)
   EXPECT_EQ(lines.IndexOf(u"> [Picture]"), -1);
   EXPECT_EQ(QELBulletListStyleName[ablsRight], u"Righ");
   EXPECT_EQ(QELMultilevelListStyleName[amls_1_1_1], u"Digit-Digit");
+}
+
+TEST(Numbering, NoteNumbersInTheirFormats)
+{
+  // Endnotes count in lower-case Roman numerals and footnotes in decimals
+  // unless the document says otherwise.
+  EXPECT_EQ(TQELNoteNumbering::Default(true).NumberText(2), u"iii");
+  EXPECT_EQ(TQELNoteNumbering::Default(false).NumberText(2), u"3");
+  EXPECT_EQ(TQELDOP().NoteNumbering(true), TQELNoteNumbering::Default(true));
+  const struct {
+    TQELNumberingStyleExType Format;
+    int32_t Start;
+    int32_t Index;  // 0-based note
+    std::u16string Expected;
+  } cases[] = {
+      {anstxUpperRoman, 4, 0, u"IV"},    {anstxLowerLetter, 3, 0, u"c"},  {anstxUpperLetter, 1, 26, u"AA"},
+      {anstxDecimal, 0, 0, u"0"},        {anstxDecimalZero, 1, 2, u"03"}, {anstxChicago, 1, 0, u"*"},
+      {anstxChicago, 1, 5, u"\u2020\u2020"}, {anstxChicago, 1, 7, u"\u00A7\u00A7"}, {anstxNone, 1, 0, u""},
+      {anstxLowerRoman, 40000, 0, u"40000"},
+  };
+  for (const auto& c : cases) {
+    TQELNoteNumbering n;
+    n.FFormat = c.Format;
+    n.FStart = c.Start;
+    EXPECT_EQ(n.NumberText(c.Index), c.Expected) << int(c.Format) << " " << c.Start << " " << c.Index;
+  }
 }

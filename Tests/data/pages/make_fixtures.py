@@ -153,18 +153,20 @@ def symbol_bullets(path):
     d.save(path)
 
 
-def notes_part(document, kind, text):
+def notes_part(document, kind, *texts):
     """A footnotes or endnotes part (kind "footnote" or "endnote") with the
-    two separator notes Word writes and note 1 holding text."""
+    two separator notes Word writes and notes 1, 2 ... holding the texts."""
     from docx.opc.constants import CONTENT_TYPE as CT, RELATIONSHIP_TYPE as RT
     from docx.opc.packuri import PackURI
     from docx.opc.part import Part
     separators = "".join(
         '<w:%s w:type="%s" w:id="%d"><w:p><w:r><w:%s/></w:r></w:p></w:%s>' % (kind, t, i, t, kind)
         for i, t in ((-1, "separator"), (0, "continuationSeparator")))
-    xml = ('<w:%ss %s>%s<w:%s w:id="1"><w:p><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:%sRef/>'
-           '</w:r><w:r><w:t xml:space="preserve"> %s</w:t></w:r></w:p></w:%s></w:%ss>'
-           % (kind, W, separators, kind, kind, text, kind, kind))
+    notes = "".join(
+        '<w:%s w:id="%d"><w:p><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:%sRef/>'
+        '</w:r><w:r><w:t xml:space="preserve"> %s</w:t></w:r></w:p></w:%s>' % (kind, i, kind, text, kind)
+        for i, text in enumerate(texts, 1))
+    xml = '<w:%ss %s>%s%s</w:%ss>' % (kind, W, separators, notes, kind)
     content_type = CT.WML_FOOTNOTES if kind == "footnote" else CT.WML_ENDNOTES
     rel = RT.FOOTNOTES if kind == "footnote" else RT.ENDNOTES
     part = Part(PackURI("/word/%ss.xml" % kind), content_type, xml.encode("utf-8"), document.part.package)
@@ -183,6 +185,38 @@ def notes(path):
     p._p.append(parse_xml('<w:r %s><w:rPr><w:vertAlign w:val="superscript"/></w:rPr>'
                           '<w:endnoteReference w:id="1"/></w:r>' % W))
     d.add_paragraph("The last paragraph of the body.")
+    d.save(path)
+
+
+def note_reference(paragraph, kind, note_id):
+    paragraph._p.append(parse_xml('<w:r %s><w:rPr><w:vertAlign w:val="superscript"/></w:rPr>'
+                                  '<w:%sReference w:id="%d"/></w:r>' % (W, kind, note_id)))
+
+
+def note_numbers(path):
+    """Two footnotes and two endnotes numbered as the document says: the
+    settings number footnotes in upper-case Roman numerals from 4 and
+    endnotes in decimals; the document's own section says lower-case
+    letters from 3 for the endnotes, which wins."""
+    d = new_document()
+    notes_part(d, "footnote", "First footnote text.", "Second footnote text.")
+    notes_part(d, "endnote", "First endnote text.", "Second endnote text.")
+    settings = d.settings.element
+    numbering = [parse_xml('<w:footnotePr %s><w:numFmt w:val="upperRoman"/><w:numStart w:val="4"/></w:footnotePr>' % W),
+                 parse_xml('<w:endnotePr %s><w:numFmt w:val="decimal"/></w:endnotePr>' % W)]
+    compat = settings.find(qn("w:compat"))
+    for element in numbering:
+        if compat is not None:
+            compat.addprevious(element)
+        else:
+            settings.append(element)
+    for n in (1, 2):
+        p = d.add_paragraph("Sentence %d with a footnote" % n)
+        note_reference(p, "footnote", n)
+        p.add_run(" and an endnote")
+        note_reference(p, "endnote", n)
+    sect = d.sections[0]._sectPr
+    sect.insert(0, parse_xml('<w:endnotePr %s><w:numFmt w:val="lowerLetter"/><w:numStart w:val="3"/></w:endnotePr>' % W))
     d.save(path)
 
 
@@ -232,6 +266,7 @@ def cover(path):
 FIXTURES = {
     "cover.docx": cover,
     "notes.docx": notes,
+    "note-numbers.docx": note_numbers,
     "symbol-bullets.docx": symbol_bullets,
     "strike-caps.docx": strike_caps,
     "fields.docx": fields,
