@@ -78,6 +78,23 @@ bool OpensWithPageBreak(const TQELLogPara* APara)
   return false;
 }
 
+// The blank paragraph that closes a table cell right after a nested table:
+// the cell needs a paragraph to end with, but a blank one there adds no
+// height to the cell (the nested table is the cell's last visible line).
+bool ClosesCellAfterTable(const TQELLogPara* APara)
+{
+  const TQELLogParasBase* paras = APara->GetParas();
+  if (!paras || !paras->Cell()) return false;
+  const int32_t n = paras->Count();
+  if (n < 2 || paras->GetItems(n - 1) != APara || paras->GetItems(n - 2)->Type_() == alptPara) return false;
+  if (APara->GetGraphics() && APara->GetGraphics()->Count() > 0) return false;
+  for (int32_t i = 0; i < APara->Count(); ++i) {
+    const TQELCharRun* cr = APara->GetItems(i);
+    if ((cr->Type_() != acrtText && cr->Type_() != acrtLinked) || !cr->GetText().empty()) return false;
+  }
+  return true;
+}
+
 // Page numbers count from 1: an even page has an odd index.
 bool PageFitsSection(const TQELPhyPage* APage, TQELSEPType AType)
 {
@@ -726,6 +743,19 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
     result = true;
   }
   TQELPhyRows* rows = APara->GetRows();
+  if (ClosesCellAfterTable(APara)) {
+    // Placed where the table ended, taking no room (nor a page).
+    for (int32_t i = 0; i < rows->Count(); ++i) {
+      TQELPhyRow* row = rows->GetItems(i);
+      row->FY = float(AY + row->FAscent);
+      row->FXOffset += float(AXOffset);
+      APage->FRows->Add(row);
+      FLastPara = APara;
+      FLastRow = row;
+    }
+    rows->FHeight = 0;
+    return result;
+  }
   for (int32_t i = 0; i < rows->Count(); ++i) {
     TQELPhyRow* row = rows->GetItems(i);
     const double h = double(row->FAscent) + row->FDescent;
@@ -847,10 +877,13 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       double cy = t + top;
       result = DoParasHeight(cellPage, cy, cell->GetParas(), x + left);
       // The cell's last paragraph keeps its space after: the cell holds it
-      // (the last item of a container gets none of its own).
+      // (the last item of a container gets none of its own), unless it
+      // takes no room at all.
       if (TQELLogParas* ps = cell->GetParas(); ps->Count() > 0 && ps->GetItems(ps->Count() - 1)->Type_() == alptPara) {
-        const TQELPhyRows* lastRows = static_cast<TQELLogPara*>(ps->GetItems(ps->Count() - 1))->GetRows();
-        const double after = lastRows->Count() > 0 ? FGDI->PtToPixYF(lastRows->FParaData->FSpaceAfter) : 0;
+        const auto* last = static_cast<TQELLogPara*>(ps->GetItems(ps->Count() - 1));
+        const TQELPhyRows* lastRows = last->GetRows();
+        const bool room = lastRows->Count() > 0 && !ClosesCellAfterTable(last);
+        const double after = room ? FGDI->PtToPixYF(lastRows->FParaData->FSpaceAfter) : 0;
         if (after > 0 && std::isfinite(after)) cy += after;
       }
       if (result) {
@@ -897,7 +930,8 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       t = laterY;
       r = laterY;
     }
-    const double h = std::max(FGDI->PtToPixYF(row->FAHeight), r - t);
+    // A stated row height holds the cells' top and bottom margins too.
+    const double h = std::max(FGDI->PtToPixYF(row->FAHeight) - lastTop - lastBottom, r - t);
     AY = t + h + lastTop + lastBottom;
     row->FPixY2 = float(AY);
     row->FHeight = (double(row->FPixY2) - row->FPixY1) / ppiY * 72 - b;
