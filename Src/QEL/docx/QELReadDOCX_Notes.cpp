@@ -388,6 +388,9 @@ void TQELReadDOCX::DoHeaderFooter(bool AHeader, const std::u16string& ARId, W::T
     target->Clear();
     DoParas(target->GetLogParas(), body->FBlockContents.get());
     if (target->GetLogParas()->Count() == 0) target->GetLogParas()->AppendPara()->GetCharRuns()->Add();
+    // Its runs are combined as the body's are (an empty run left beside a
+    // picture would give the line a text descent of its own).
+    if (!FDoc->GetSEP() || !FDoc->GetSEP()->FBiDi) CleanupParas(target->GetLogParas());
   } catch (...) {
     FManager->ClearCurrOPCItem();
     FCurrDoc = FDoc;

@@ -326,11 +326,14 @@ void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
     if (sp->FBefore >= 0 && PropsTwips(sp->FBefore, pts)) APAPX->SetSpaceBefore(pts);
     if (sp->FAfter >= 0 && PropsTwips(sp->FAfter, pts)) APAPX->SetSpaceAfter(pts);
     if (sp->FLine != kPropsNotSet) {
-      APAPX->SetAsFloat(zopiLineSpacing, sp->FLine / 240.0);
-      const TQELPAPLineSpacingType type = sp->FLineRule == W::stlsrExact     ? aplstExactly
+      // Both are kept as stated, also when they equal the document's
+      // defaults: they override what the style (or the style it is based
+      // on) says, as a single-spaced style based on an exactly spaced one.
+      const TQELPAPLineSpacingType rule = sp->FLineRule == W::stlsrExact     ? aplstExactly
                                           : sp->FLineRule == W::stlsrAtLeast ? aplstAtLeast
                                                                              : aplstMultiple;
-      APAPX->SetAsInteger(zopiLineSpacingType, int32_t(type));
+      APAPX->SetAsFloat(zopiLineSpacing, sp->FLine / 240.0);
+      APAPX->SetAsInteger(zopiLineSpacingType, int32_t(rule));
     }
   }
   // contextualSpacing and keepNext honour their value (w:val="0" is off).
@@ -550,24 +553,27 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
   W::TCT_StyleXpgList* list = ARoot->FStyleXpgList.get();
   if (!list) return;
 
-  // A style without w:name takes its id as name.
+  // A style without w:name takes its id as name; one without w:styleId is
+  // known by its name (references to it name it so).
   auto nameOf = [](W::TCT_Style* S) { return S->FName ? S->FName->FVal : S->FStyleId; };
+  auto idOf = [](W::TCT_Style* S) { return S->FStyleId.empty() && S->FName ? S->FName->FVal : S->FStyleId; };
 
   for (int32_t i = 0; i < list->Count(); ++i) {
     W::TCT_Style* s = list->GetItems(i);
+    const std::u16string id = idOf(s);
     TQELStyle* style = nullptr;
     switch (s->FType) {
       case W::ststCharacter: {
-        auto* cs = dynamic_cast<TQELCharStyle*>(AStyles->GetCharRuns(s->FStyleId));
-        if (!cs && !AStyles->Find(s->FStyleId)) cs = AStyles->AddChar(s->FStyleId, nameOf(s));
+        auto* cs = dynamic_cast<TQELCharStyle*>(AStyles->GetCharRuns(id));
+        if (!cs && !AStyles->Find(id)) cs = AStyles->AddChar(id, nameOf(s));
         if (!cs) break;
         if (s->FRPr) DoCHPX(PropsRPrBase(s->FRPr.get()), cs->FCHPX.get());
         style = cs;
         break;
       }
       case W::ststTable: {
-        auto* ts = dynamic_cast<TQELTableStyle*>(AStyles->GetTables(s->FStyleId));
-        if (!ts && !AStyles->Find(s->FStyleId)) ts = AStyles->AddTable(s->FStyleId, nameOf(s));
+        auto* ts = dynamic_cast<TQELTableStyle*>(AStyles->GetTables(id));
+        if (!ts && !AStyles->Find(id)) ts = AStyles->AddTable(id, nameOf(s));
         if (!ts) break;
         if (s->FRPr) DoCHPX(PropsRPrBase(s->FRPr.get()), ts->FCHPX.get());
         if (s->FPPr) DoPAPX(s->FPPr.get(), ts->FPAPX.get());
@@ -581,10 +587,10 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
       case W::ststNumbering:
         break;
       default: {
-        auto* ps = dynamic_cast<TQELParaStyle*>(AStyles->GetParas(s->FStyleId));
-        if (!ps && !AStyles->Find(s->FStyleId)) ps = AStyles->AddPara(s->FStyleId, nameOf(s));
+        auto* ps = dynamic_cast<TQELParaStyle*>(AStyles->GetParas(id));
+        if (!ps && !AStyles->Find(id)) ps = AStyles->AddPara(id, nameOf(s));
         if (!ps) break;
-        FStyleReading = s->FStyleId;
+        FStyleReading = id;
         if (s->FPPr) DoPAPX(s->FPPr.get(), ps->FPAPX.get());
         FStyleReading.clear();
         if (s->FRPr) DoCHPX(PropsRPrBase(s->FRPr.get()), ps->FCHPX.get());
@@ -600,7 +606,8 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
 
   for (int32_t i = 0; i < list->Count(); ++i) {
     W::TCT_Style* s = list->GetItems(i);
-    TQELStyle* style = AStyles->Find(s->FStyleId);
+    const std::u16string id = idOf(s);
+    TQELStyle* style = AStyles->Find(id);
     if (!style) continue;
     if (s->FBasedOn) {
       TQELStyle* base = AStyles->Find(s->FBasedOn->FVal);

@@ -58,6 +58,17 @@ bool OpensWithPageBreak(const TQELLogPara* APara)
   return false;
 }
 
+// The blank paragraph that closes a table cell right after a nested table:
+// the cell needs a paragraph to end with, but a blank one there adds no
+// height to the cell (the nested table is the cell's last visible line).
+bool ClosesCellAfterTable(const TQELLogPara* APara)
+{
+  const TQELLogParasBase* paras = APara->GetParas();
+  const TQELTableCell* cell = paras ? paras->Cell() : nullptr;
+  if (!cell || paras->GetItems(paras->Count() - 1) != APara || !cell->LastParaIsAutoHidden()) return false;
+  return !(APara->GetGraphics() && APara->GetGraphics()->Count() > 0);
+}
+
 // Page numbers count from 1: an even page has an odd index.
 bool PageFitsSection(const TQELPhyPage* APage, TQELSEPType AType)
 {
@@ -713,6 +724,19 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
     result = true;
   }
   TQELPhyRows* rows = APara->GetRows();
+  if (ClosesCellAfterTable(APara)) {
+    // Placed where the table ended, taking no room (nor a page).
+    for (int32_t i = 0; i < rows->Count(); ++i) {
+      TQELPhyRow* row = rows->GetItems(i);
+      row->FY = float(AY + row->FAscent);
+      row->FXOffset += float(AXOffset);
+      APage->FRows->Add(row);
+      FLastPara = APara;
+      FLastRow = row;
+    }
+    rows->FHeight = 0;
+    return result;
+  }
   for (int32_t i = 0; i < rows->Count(); ++i) {
     TQELPhyRow* row = rows->GetItems(i);
     const double h = double(row->FAscent) + row->FDescent;
@@ -845,18 +869,14 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       TQELPhyPage* cellPage = rowPage;
       double cy = t + top;
       result = DoParasHeight(cellPage, cy, cell->GetParas(), x + left);
-      if (cell->LastParaIsAutoHidden()) {
-        // The empty paragraph a cell must end with after a nested table
-        // takes no room: the cell ends with the table.
-        TQELLogParas* ps = cell->GetParas();
-        const double hidden = static_cast<TQELLogPara*>(ps->GetItems(ps->Count() - 1))->GetRows()->FHeight;
-        if (std::isfinite(hidden) && hidden > 0) cy -= hidden;
-      } else if (TQELLogParas* ps = cell->GetParas();
-                 ps->Count() > 0 && ps->GetItems(ps->Count() - 1)->Type_() == alptPara) {
-        // The cell's last paragraph keeps its space after: the cell holds it
-        // (the last item of a container gets none of its own).
-        const TQELPhyRows* lastRows = static_cast<TQELLogPara*>(ps->GetItems(ps->Count() - 1))->GetRows();
-        const double after = lastRows->Count() > 0 ? FGDI->PtToPixYF(lastRows->FParaData->FSpaceAfter) : 0;
+      // The cell's last paragraph keeps its space after: the cell holds it
+      // (the last item of a container gets none of its own), unless it
+      // takes no room at all.
+      if (TQELLogParas* ps = cell->GetParas(); ps->Count() > 0 && ps->GetItems(ps->Count() - 1)->Type_() == alptPara) {
+        const auto* last = static_cast<TQELLogPara*>(ps->GetItems(ps->Count() - 1));
+        const TQELPhyRows* lastRows = last->GetRows();
+        const bool room = lastRows->Count() > 0 && !ClosesCellAfterTable(last);
+        const double after = room ? FGDI->PtToPixYF(lastRows->FParaData->FSpaceAfter) : 0;
         if (after > 0 && std::isfinite(after)) cy += after;
       }
       if (result) {
@@ -903,7 +923,8 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       t = laterY;
       r = laterY;
     }
-    const double h = std::max(FGDI->PtToPixYF(row->FAHeight), r - t);
+    // A stated row height holds the cells' top and bottom margins too.
+    const double h = std::max(FGDI->PtToPixYF(row->FAHeight) - lastTop - lastBottom, r - t);
     AY = t + h + lastTop + lastBottom;
     row->FPixY2 = float(AY);
     row->FHeight = (double(row->FPixY2) - row->FPixY1) / ppiY * 72 - b;
