@@ -526,7 +526,12 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACo
     c.Value[size_t(levelNo)] = startOf(L);
     c.Started[size_t(levelNo)] = true;
   }
-  for (int32_t k = levelNo + 1; k < QELMaxNumberingLevels; ++k) c.Started[size_t(k)] = false;
+  // The deeper levels start afresh, each unless it restarts only after
+  // items of levels above this one.
+  for (int32_t k = levelNo + 1; k < QELMaxNumberingLevels; ++k) {
+    const TQELNumbering* deeper = levelOf(k);
+    if (!deeper || deeper->RestartsAfter(levelNo)) c.Started[size_t(k)] = false;
+  }
   if (L->FStyle == anstBullet) return;
 
   const int64_t counter = c.Value[size_t(levelNo)];
@@ -537,14 +542,19 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACo
     APara->FNumbText = s;
     return;
   }
-  // A level's number in its own format.
-  auto format = [](const TQELNumbering* ALevel, int64_t AValue) -> std::u16string {
-    switch (ALevel ? ALevel->FStyle : anstDecimal) {
+  // A level's number in its own format: nothing for a bullet level; in
+  // decimals where this level numbers legally.
+  const bool legal = L->FLegal;
+  auto format = [legal](const TQELNumbering* ALevel, int64_t AValue) -> std::u16string {
+    const TQELNumberingStyleType style = ALevel ? ALevel->FStyle : anstDecimal;
+    if (legal && style != anstBullet && style != anstNone) return IntToStr(AValue);
+    switch (style) {
       case anstLowerRoman: return AnsiLowerCase(Roman(AValue));
       case anstUpperRoman: return AnsiUpperCase(Roman(AValue));
       case anstLowerLetter:
       case anstLowerLetterParen: return Letters(AValue);
       case anstUpperLetter: return AnsiUpperCase(Letters(AValue));
+      case anstBullet:
       case anstNone: return std::u16string();
       default:
         if (ALevel && ALevel->FStyleEx == anstxDecimalZero && AValue >= 0 && AValue < 10) return u"0" + IntToStr(AValue);
