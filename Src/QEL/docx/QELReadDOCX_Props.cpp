@@ -675,6 +675,10 @@ void TQELReadDOCX::DoNumberingLevel(W::TCT_Lvl* ALvl, TQELNumbering* ALevel)
   // A level without w:start starts at 0, as Word numbers it.
   ALevel->FStartVal = ALvl->FStart && ALvl->FStart->FVal != kPropsNotSet ? ALvl->FStart->FVal : 0;
   ALevel->FHasStart = true;
+  ALevel->FLegal = ALvl->FIsLgl && ALvl->FIsLgl->GetIsOn();
+  // w:lvlRestart: the level restarts after items of levels 0 .. n-1 only.
+  const W::TCT_DecimalNumber* restart = ALvl->FLvlRestart.get();
+  ALevel->FRestartAfter = restart && restart->FVal != kPropsNotSet && restart->FVal >= 0 ? restart->FVal : -1;
   if (ALvl->FLvlPicBulletId && ALvl->FLvlPicBulletId->FVal != kPropsNotSet) {
     auto it = FPictBullets.find(ALvl->FLvlPicBulletId->FVal);
     if (it != FPictBullets.end()) ALevel->AddPicture(it->second);

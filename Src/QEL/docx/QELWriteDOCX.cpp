@@ -1019,6 +1019,8 @@ void TQELWriteDOCX::DoNumbering()
         lvl->Create_LvlJc()->FVal = WJc(level->FAlign);
         if (!level->FText.empty()) lvl->Create_LvlText()->FVal = level->FText;
         lvl->Create_Start()->FVal = int32_t(level->StartValue());
+        if (level->FRestartAfter >= 0) lvl->Create_LvlRestart()->FVal = level->FRestartAfter;
+        if (level->FLegal) lvl->Create_IsLgl()->FVal = W::stooTrue;
         if (level->FCHPX) DoCHPX(level->FCHPX.get(), lvl->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
         if (level->FPAPX) DoPAPX(level->FPAPX.get(), lvl->Create_PPr());
       }

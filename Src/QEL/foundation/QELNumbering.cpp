@@ -63,6 +63,7 @@ std::u16string QELNumberText(TQELNumberingStyleType AStyle, TQELNumberingStyleEx
     case anstLowerLetter:
     case anstLowerLetterParen: return Letters(AValue);
     case anstUpperLetter: return AnsiUpperCase(Letters(AValue));
+    case anstBullet:
     case anstNone: return std::u16string();
     default:
       if (AStyleEx == anstxDecimalZero && AValue >= 0 && AValue < 10) return u"0" + IntToStr(AValue);
@@ -181,6 +182,8 @@ void TQELNumbering::Assign(const TQELNumbering* ANumbering)
   FAlign = ANumbering->FAlign;
   FStartVal = ANumbering->FStartVal;
   FHasStart = ANumbering->FHasStart;
+  FLegal = ANumbering->FLegal;
+  FRestartAfter = ANumbering->FRestartAfter;
   FCHPX->Assign(ANumbering->FCHPX.get(), nullptr);
   FPAPX->Assign(ANumbering->FPAPX.get(), nullptr);
   FPicture.reset();
@@ -191,6 +194,14 @@ void TQELNumbering::Assign(const TQELNumbering* ANumbering)
     FPicture = std::make_unique<TQELGraphicPicture>(image);
     FPicture->Assign(src);
   }
+}
+
+bool TQELNumbering::RestartsAfter(int32_t ALevel) const
+{
+  if (ALevel >= FLevel) return false;
+  // A restart level that is not above this one is no restart level.
+  if (FRestartAfter < 0 || FRestartAfter > FLevel) return true;
+  return ALevel < FRestartAfter;
 }
 
 void TQELNumbering::GetDebugList(TStringList* AList, const std::u16string& AIndent) const

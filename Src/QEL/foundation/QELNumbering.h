@@ -130,6 +130,14 @@ class TQELNumbering : public TQELNumberingBase {
   bool FHasStart = false;
   // The number the level's first item shows (see FStartVal).
   int64_t StartValue() const { return FStartVal > 0 ? FStartVal : FHasStart && FStartVal == 0 ? 0 : 1; }
+  // Legal numbering: the label shows every level's number, its own too, in
+  // decimals whatever their formats.
+  bool FLegal = false;
+  // Which items above the level start it afresh: -1 those of any shallower
+  // level; 0 none; n (1 .. FLevel) those of levels 0 .. n-1 only.
+  int32_t FRestartAfter = -1;
+  // True when an item of level ALevel starts this (deeper) level afresh.
+  bool RestartsAfter(int32_t ALevel) const;
   std::unique_ptr<TQELCHPX> FCHPX;
   std::unique_ptr<TQELPAPX> FPAPX;
 

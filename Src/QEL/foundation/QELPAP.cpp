@@ -430,12 +430,22 @@ double TQELPAPX::GetStyledSpaceAfter() const {
 // ---- List-number positions ---------------------------------------------------------------
 
 double TQELPAPX::NumberingNumIndent() const {
+  // The number stands where the first line begins: the left indent, then
+  // the first-line indent less the hanging one. The paragraph's own values
+  // come before its list level's (a first-line or hanging indent of its own
+  // replaces both of the level's).
   const TQELNumberingBase* level = GetNumbering();
   const TQELPAPX* levelSet = level ? level->GetLevelPAPX() : nullptr;
-  double own = 0;
-  if (GetValue(zopiIndentLeft, own)) return levelSet ? own - levelSet->GetIndentHanging() : own;
-  if (levelSet) return levelSet->GetIndentLeft() - levelSet->GetIndentHanging();
-  return 0;
+  double left = 0;
+  if (!GetValue(zopiIndentLeft, left)) left = levelSet ? levelSet->GetIndentLeft() : 0;
+  double first = 0, hanging = 0;
+  const bool ownFirst = GetValue(zopiIndentFirstLine, first);
+  const bool ownHanging = GetValue(zopiIndentHanging, hanging);
+  if (!ownFirst && !ownHanging && levelSet) {
+    first = levelSet->GetIndentFirstLine();
+    hanging = levelSet->GetIndentHanging();
+  }
+  return left + first - hanging;
 }
 
 double TQELPAPX::NumberingTextIndent() const {

@@ -209,7 +209,7 @@ class TQELPAPX : public TQELPropList {
   double GetStyledSpaceBefore() const;
   double GetStyledSpaceAfter() const;
 
-  // Where the list number starts, points.
+  // Where the list number stands, points: where the first line begins.
   double NumberingNumIndent() const;
   // Where the text after the list number starts: the left indent (own, else
   // the list level's, else 0).

@@ -880,9 +880,9 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
       Reselect();
     }
   }
+  // Numbers and bullets stand where the paragraph's first line begins.
+  const double x = AX + QELPixRound(FGDI->PtToPixXF(papx->NumberingNumIndent()));
   if (level->FStyle == anstBullet) {
-    const TQELPAPX* lp = level->FPAPX.get();
-    const double x = AX + FGDI->PixelsPerInchX() / 72.0 * (lp ? lp->GetIndentLeft() - lp->GetIndentHanging() : 0);
     if (TQELGraphicPicture* pic = level->GetPicture()) {
       const double size = level->FCHPX ? level->FCHPX->GetSize() : FFontData->FSize;
       if (std::isfinite(size) && size > 0 && pic->GetPicture()) {
@@ -916,7 +916,6 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
     }
     return;
   }
-  const double x = AX + QELPixRound(FGDI->PtToPixXF(papx->NumberingNumIndent()));
   const std::u16string& text = APara->FNumbText;
   const double w = FGDI->TextWidthF(text);
   FGDI->TextOutF(level->FAlign == zoptaCenter ? x - w / 2 : level->FAlign == zoptaRight ? x - w : x, AY, text);

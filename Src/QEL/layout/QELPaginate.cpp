@@ -910,11 +910,15 @@ double TQELPaginator::NumberedTextStart()
   FGDI->GetTextMetric();
   FRowStack->FontChanged();
   const double k = FGDI->PixelsPerInchX() / 72.0;
-  const double end = k * papx->NumberingNumIndent() + FGDI->TextWidthF(label);
+  // The label stands at the first line's start, by its alignment: it ends
+  // there when right-aligned, half over it when centred.
+  const double width = FGDI->TextWidthF(label);
+  const double share = level->FAlign == zoptaRight ? 0 : level->FAlign == zoptaCenter ? 0.5 : 1;
+  const double end = k * papx->NumberingNumIndent() + share * width;
   const double text = k * papx->NumberingTextIndent();
   // The text begins at its indent unless the label reaches it: then after
-  // the label and what follows it (a tab to the next default stop, a space
-  // or nothing).
+  // the label and what follows it (a tab to the next tab stop, a space or
+  // nothing).
   if (end <= text) return 0;
   double at = end;
   if (level->FSuffix == 1) {
@@ -923,6 +927,18 @@ double TQELPaginator::NumberedTextStart()
     const TQELRootData* root = FPara->GetParas() ? FPara->GetParas()->GetRootData() : nullptr;
     const double step = k * (root && root->FDOP ? root->FDOP->GetTabWidth() : 0);
     if (step > 0 && std::isfinite(step)) at = (std::floor(end / step) + 1) * step;
+    // A tab stop of the paragraph (its own, else its style's) or of its
+    // list level before that default stop comes first.
+    const TQELTabStops* own = papx->GetTabStops();
+    if ((!own || own->Count() == 0) && papx->GetStyle() && papx->GetStyle()->FPAPX)
+      own = papx->GetStyle()->FPAPX->GetTabStops();
+    const TQELPAPX* levelSet = level->GetLevelPAPX();
+    const TQELTabStops* levelStops = levelSet ? levelSet->GetTabStops() : nullptr;
+    for (const TQELTabStops* stops : {own, levelStops})
+      for (int32_t i = 0; stops && i < stops->Count(); ++i) {
+        const double x = k * stops->GetItems(i)->FPosition;
+        if (x > end && (x < at || at == end)) at = x;
+      }
   }
   return std::isfinite(at) ? at : 0;
 }

@@ -546,7 +546,12 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACo
     c.Value[size_t(levelNo)] = startOf(L);
     c.Started[size_t(levelNo)] = true;
   }
-  for (int32_t k = levelNo + 1; k < QELMaxNumberingLevels; ++k) c.Started[size_t(k)] = false;
+  // The deeper levels start afresh, each unless it restarts only after
+  // items of levels above this one.
+  for (int32_t k = levelNo + 1; k < QELMaxNumberingLevels; ++k) {
+    const TQELNumbering* deeper = levelOf(k);
+    if (!deeper || deeper->RestartsAfter(levelNo)) c.Started[size_t(k)] = false;
+  }
   if (L->FStyle == anstBullet) return;
 
   const int64_t counter = c.Value[size_t(levelNo)];
@@ -557,9 +562,13 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACo
     APara->FNumbText = s;
     return;
   }
-  // A level's number in its own format.
-  auto format = [](const TQELNumbering* ALevel, int64_t AValue) -> std::u16string {
-    return QELNumberText(ALevel ? ALevel->FStyle : anstDecimal, ALevel ? ALevel->FStyleEx : anstxDecimal, AValue);
+  // A level's number in its own format (nothing for a bullet level); in
+  // decimals where this level numbers legally.
+  const bool legal = L->FLegal;
+  auto format = [legal](const TQELNumbering* ALevel, int64_t AValue) -> std::u16string {
+    const TQELNumberingStyleType style = ALevel ? ALevel->FStyle : anstDecimal;
+    if (legal && style != anstBullet && style != anstNone) return IntToStr(AValue);
+    return QELNumberText(style, ALevel ? ALevel->FStyleEx : anstxDecimal, AValue);
   };
   // A template without this level's placeholder numbers its first one.
   const std::u16string& text = L->FText;

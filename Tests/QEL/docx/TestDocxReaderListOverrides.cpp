@@ -177,6 +177,39 @@ TEST_F(DocxReaderLists, ListsLinkedToANumberingStyleTakeItsLevels)
   for (int32_t p : {4, 5, 6}) EXPECT_EQ(Level(p), nullptr) << p;
 }
 
+// Legal numbering (w:isLgl) and the level after which a level restarts
+// (w:lvlRestart) are read, and written back as read.
+TEST_F(DocxReaderLists, LegalNumberingAndRestartLevelsSurviveAWrite)
+{
+  const std::string numbering = docxtest::WordPart(
+      "numbering",
+      "<w:abstractNum w:abstractNumId=\"1\">"
+      "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"upperRoman\"/><w:lvlText w:val=\"%1\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlRestart w:val=\"0\"/>"
+      "<w:lvlText w:val=\"%1.%2\"/></w:lvl>"
+      "<w:lvl w:ilvl=\"2\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerRoman\"/><w:lvlRestart w:val=\"1\"/>"
+      "<w:isLgl/><w:lvlText w:val=\"%1.%2.%3\"/></w:lvl>"
+      "</w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>");
+  const std::string body = DrfListP("top", 1) + DrfListP("middle", 1, 1) + DrfListP("legal", 1, 2);
+  auto check = [&](const char* AWhich) {
+    SCOPED_TRACE(AWhich);
+    for (int32_t p = 0; p < 3; ++p) ASSERT_NE(Level(p), nullptr) << p;
+    EXPECT_FALSE(Level(0)->FLegal);
+    EXPECT_EQ(Level(0)->FRestartAfter, -1) << "no w:lvlRestart: after any level above";
+    EXPECT_FALSE(Level(1)->FLegal);
+    EXPECT_EQ(Level(1)->FRestartAfter, 0) << "never";
+    EXPECT_TRUE(Level(2)->FLegal);
+    EXPECT_EQ(Level(2)->FRestartAfter, 1);
+  };
+  LoadBody(body, {{"word/numbering.xml", numbering, "numbering", ""}});
+  check("read");
+  TMemoryStream out;
+  TQELWriteDOCX(Doc.get()).SaveToStream(out);
+  Load(out.AsString());
+  check("written and read again");
+}
+
 // LibreOffice numbers the original and our written copy alike: the start
 // override and the replacement level survive a read and a write.
 TEST_F(DocxReaderLists, LibreOfficeNumbersOurCopyAsTheOriginal)

@@ -147,6 +147,40 @@ TEST_F(DocPagination, ListNumbers)
          return std::vector<TQELNumbering*>{a, b, b};
        },
        {u"1.", u"(i)", u"(ii)"}},
+      {"a bullet level named by a deeper level's text gives nothing",
+       [](DocPagination& f) {
+         TQELNumbering* a = f.Level(16, 0, anstDecimal, u"%1");
+         TQELNumbering* b = f.Level(16, 1, anstBullet, u"o");
+         TQELNumbering* c = f.Level(16, 2, anstDecimal, u"%1.%2.%3");
+         return std::vector<TQELNumbering*>{a, b, c, c};
+       },
+       {u"1", u"", u"1..1", u"1..2"}},
+      {"a level restarting after the top level only goes on under items of the level above",
+       [](DocPagination& f) {
+         TQELNumbering* a = f.Level(17, 0, anstDecimal, u"%1");
+         TQELNumbering* b = f.Level(17, 1, anstLowerLetter, u"%1.%2");
+         TQELNumbering* c = f.Level(17, 2, anstUpperRoman, u"%1.%2.%3");
+         c->FRestartAfter = 1;
+         TQELNumbering* never = f.Level(18, 0, anstDecimal, u"%1");
+         TQELNumbering* kept = f.Level(18, 1, anstDecimal, u"%1.%2");
+         kept->FRestartAfter = 0;
+         TQELNumbering* bad = f.Level(19, 0, anstDecimal, u"%1");
+         TQELNumbering* deep = f.Level(19, 1, anstDecimal, u"%1.%2");
+         deep->FRestartAfter = 5;  // not above the level: restarts as usual
+         return std::vector<TQELNumbering*>{a, b, c, c, b, c, a, c, never, kept, never, kept, bad, deep, bad, deep};
+       },
+       {u"1", u"1.a", u"1.a.I", u"1.a.II", u"1.b", u"1.b.III", u"2", u"2.a.I", u"1", u"1.1", u"2", u"2.2", u"1",
+        u"1.1", u"2", u"2.1"}},
+      {"legal numbering shows every level in decimals, the others keep their formats",
+       [](DocPagination& f) {
+         TQELNumbering* a = f.Level(20, 0, anstUpperRoman, u"%1", 3);
+         TQELNumbering* b = f.Level(20, 1, anstLowerLetter, u"%1.%2");
+         TQELNumbering* c = f.Level(20, 2, anstLowerRoman, u"%1.%2.%3");
+         c->FLegal = true;
+         TQELNumbering* d = f.Level(20, 3, anstUpperLetter, u"%1.%2.%3.%4");
+         return std::vector<TQELNumbering*>{a, b, c, c, d};
+       },
+       {u"III", u"III.a", u"3.1.1", u"3.1.2", u"III.a.ii.A"}},
       {"a given start of 0 counts from 0; one not given counts from 1",
        [](DocPagination& f) {
          TQELNumbering* given = f.Level(11, 0, anstDecimal, u"%1.", 0);

@@ -263,7 +263,115 @@ def cover(path):
     d.save(path)
 
 
+# List labels. list-labels.docx: each paragraph's text is the label Word
+# shows for it, so a reader of the page sees every label twice
+# ("1.b.III 1.b.III"): a level text naming bullet levels between numbered
+# ones (the bullets give nothing); a level restarting only after items of
+# the top level (w:lvlRestart 1), not after those of the level above it;
+# legal numbering (w:isLgl: every level's number in decimals); levels
+# without w:start in decimalZero and in ordinal (counting from 0).
+# list-placement.docx: labels of a level with a positive first-line indent
+# and no hanging one (the label at the first line's start, the text at the
+# next tab stop after it, a stop of the level's before the default one),
+# a label wider than its hanging indent, right-aligned labels.
+
+
+def level(ilvl, fmt, text, start=1, left=0, hanging=None, first_line=None, tab=None, extra="", jc="left"):
+    """One w:lvl; start None leaves w:start out, tab puts a left tab stop at
+    that position (twips) into the level's paragraph properties."""
+    tabs = '<w:tabs><w:tab w:val="left" w:pos="%d"/></w:tabs>' % tab if tab is not None else ""
+    ind = '<w:pPr>%s<w:ind w:left="%d"%s%s/></w:pPr>' % (
+        tabs, left, ' w:hanging="%d"' % hanging if hanging is not None else "",
+        ' w:firstLine="%d"' % first_line if first_line is not None else "")
+    start_el = '<w:start w:val="%d"/>' % start if start is not None else ""
+    return ('<w:lvl w:ilvl="%d">%s<w:numFmt w:val="%s"/>%s<w:lvlText w:val="%s"/><w:lvlJc w:val="%s"/>%s</w:lvl>'
+            % (ilvl, start_el, fmt, extra, text, jc, ind))
+
+
+def add_lists(d, lists):
+    """lists: {numId: [level xml, ...]}; each list its own abstract list of
+    the same id, placed before the part's w:num elements."""
+    numbering = d.part.numbering_part.element
+    first_num = numbering.find(qn("w:num"))
+    for num_id, levels in lists.items():
+        abstract = parse_xml('<w:abstractNum %s w:abstractNumId="%d"><w:multiLevelType w:val="multilevel"/>%s'
+                             '</w:abstractNum>' % (W, num_id, "".join(levels)))
+        if first_num is not None:
+            first_num.addprevious(abstract)
+        else:
+            numbering.append(abstract)
+    for num_id in lists:
+        numbering.append(parse_xml('<w:num %s w:numId="%d"><w:abstractNumId w:val="%d"/></w:num>'
+                                   % (W, num_id, num_id)))
+
+
+def item(d, num_id, ilvl, text):
+    p = d.add_paragraph(text)
+    p._p.get_or_add_pPr().append(parse_xml('<w:numPr %s><w:ilvl w:val="%d"/><w:numId w:val="%d"/></w:numPr>'
+                                           % (W, ilvl, num_id)))
+
+
+def list_labels(path):
+    d = new_document()
+    add_lists(d, {
+        # A bullet level between numbered ones.
+        81: [level(0, "decimal", "%1", left=720, hanging=720),
+             level(1, "bullet", "o", left=1440, hanging=360),
+             level(2, "decimal", "%1.%2.%3", left=2160, hanging=1440)],
+        # Level 2 restarts after level 0 only.
+        82: [level(0, "decimal", "%1", left=720, hanging=720),
+             level(1, "lowerLetter", "%1.%2", left=1440, hanging=1440),
+             level(2, "upperRoman", "%1.%2.%3", left=2160, hanging=2160, extra='<w:lvlRestart w:val="1"/>')],
+        # Legal numbering on level 2.
+        83: [level(0, "upperRoman", "%1", left=720, hanging=720),
+             level(1, "lowerLetter", "%1.%2", left=1440, hanging=1440),
+             level(2, "lowerRoman", "%1.%2.%3", left=2160, hanging=2160, extra="<w:isLgl/>")],
+        # No start given: Word counts from 0.
+        84: [level(0, "decimalZero", "%1", start=None, left=720, hanging=720)],
+        85: [level(0, "ordinal", "%1", start=None, left=720, hanging=720)],
+    })
+    d.add_paragraph("Bullets between:")
+    for ilvl, text in ((0, "1"), (1, "o bullet"), (2, "1..1"), (2, "1..2")):
+        item(d, 81, ilvl, text)
+    d.add_paragraph("Restart after the top level:")
+    for ilvl, text in ((0, "1"), (1, "1.a"), (2, "1.a.I"), (2, "1.a.II"), (1, "1.b"), (2, "1.b.III"), (0, "2"),
+                       (2, "2.a.I")):
+        item(d, 82, ilvl, text)
+    d.add_paragraph("Legal numbering:")
+    for ilvl, text in ((0, "I"), (1, "I.a"), (1, "I.b"), (2, "1.2.1"), (2, "1.2.2")):
+        item(d, 83, ilvl, text)
+    d.add_paragraph("Counting from zero:")
+    for text in ("00", "01"):
+        item(d, 84, 0, text)
+    for text in ("0th", "1st"):
+        item(d, 85, 0, text)
+    d.save(path)
+
+
+def list_placement(path):
+    d = new_document()
+    add_lists(d, {
+        # A positive first-line indent, no hanging one: the label at 74.7
+        # points, the text at the default stop after it (108).
+        91: [level(0, "upperLetter", "(%1)", left=360, first_line=1134)],
+        # The same with a tab stop of the level's before that default stop.
+        92: [level(0, "upperLetter", "(%1)", left=360, first_line=1134, tab=1900)],
+        # A hanging indent narrower than the label: the text at the default
+        # stop after the label (72).
+        93: [level(0, "decimal", "Article %1:", left=720, hanging=360)],
+        # Right-aligned labels ending at the first line's start (63), wider
+        # than the hanging indent: the text at the left indent (72).
+        94: [level(0, "lowerRoman", "%1.", start=7, left=1440, hanging=180, jc="right")],
+    })
+    for num_id, word in ((91, "Firstline"), (92, "Tabbed"), (93, "Narrow"), (94, "Rightlabel")):
+        for text in ("alpha", "beta"):
+            item(d, num_id, 0, "%s %s" % (word, text))
+    d.save(path)
+
+
 FIXTURES = {
+    "list-labels.docx": list_labels,
+    "list-placement.docx": list_placement,
     "cover.docx": cover,
     "notes.docx": notes,
     "note-numbers.docx": note_numbers,
