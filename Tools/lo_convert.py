@@ -77,27 +77,43 @@ def run_soffice(soffice, profile, target, outdir, files, timeout):
     return None
 
 
-LOCALE_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
+# LibreOffice runs its graphics render tests (many seconds of drawing into
+# off-screen bitmaps) at every start whose profile does not record that this
+# version has run before, and a headless conversion never records it: without
+# the entry every run would pay for them. No release has reached the version
+# given here, so none runs them.
+LAST_VERSION_ITEM = """<item oor:path="/org.openoffice.Setup/Product">\
+<prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>99.9</value></prop></item>
+"""
+
+LOCALE_ITEM = """<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooSetupSystemLocale" oor:op="fuse">\
+<value>%s</value></prop></item>
+"""
+
+SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
 <oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" \
 xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooSetupSystemLocale" oor:op="fuse">\
-<value>%s</value></prop></item>
-</oor:items>
+%s</oor:items>
 """
 
 
 def profile_dir(cache, locale):
-    """The profile of a locale; a new one starts with that locale setting."""
-    if not locale:
-        profile = os.path.join(cache, "profile")
-        os.makedirs(profile, exist_ok=True)
-        return profile
-    profile = os.path.join(cache, "profile-" + locale)
+    """The profile of a locale (DIR/profile without one), with the settings
+    above: a new profile starts with them, and an older one without the
+    version entry gets it."""
+    profile = os.path.join(cache, "profile-" + locale if locale else "profile")
     settings = os.path.join(profile, "user", "registrymodifications.xcu")
     if not os.path.exists(settings):
         os.makedirs(os.path.dirname(settings), exist_ok=True)
         with open(settings, "w", encoding="utf-8") as f:
-            f.write(LOCALE_SETTINGS % locale)
+            f.write(SETTINGS % (LAST_VERSION_ITEM + (LOCALE_ITEM % locale if locale else "")))
+        return profile
+    with open(settings, encoding="utf-8") as f:
+        text = f.read()
+    end = text.rfind("</oor:items>")
+    if "ooSetupLastVersion" not in text and end >= 0:
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(text[:end] + LAST_VERSION_ITEM + text[end:])
     return profile
 
 

@@ -2,7 +2,7 @@
 # Installs what is missing, builds the library twice and runs every test.
 # Run from anywhere as root on Debian 12.
 #
-#   build/           gcc, optimised (RelWithDebInfo): library, the three
+#   build/           gcc, optimised (Release, -O2): library, the three
 #                    shared libraries, the demo hosts and the benchmarks
 #                    must build; its own checks run (the demo's job,
 #                    install + consumer).
@@ -11,10 +11,12 @@
 #                    programs too; the whole test suite runs here, once.
 #
 # Both builds hold every target of ours to -Werror, so that two compilers
-# see every line of the library. Both use Ninja and line-table debug
-# information only (-g1). The test programs are compiled in unity batches
-# and run as a few shards each (see Tests/CMakeLists.txt), which keeps the
-# run within a 2-core CI machine's time.
+# see every line of the library. Both use Ninja. The sanitizer build keeps
+# line-table debug information (-g1) for its reports; the optimised build
+# has none, which nothing here reads and which costs gcc about a quarter
+# more compile time. The test programs are compiled in unity batches and
+# run as a few shards each (see Tests/CMakeLists.txt), which keeps the run
+# within a 2-core CI machine's time.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -44,8 +46,8 @@ configure() {
 
 start=$(date +%s)
 echo "== optimised build (gcc) in build/"
-configure build gcc g++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+configure build gcc g++ -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
 cmake --build build -j "$JOBS"
 (cd build && ctest -j "$JOBS" --timeout 600)
 
