@@ -178,3 +178,51 @@ TEST(SplitTableRows, RowWithoutRoomForItsFirstLinesBeginsTheNextPage)
     ExpectWordsInTextArea(pdf);
   }
 }
+
+// The part of a cut row on the page after takes the room of the lines its
+// cells still hold there, below the top margins of its cells (and of the
+// cells its table stands in) and above their bottom margins, as on the
+// row's first page. A stated (at least) row height is the whole row's: the
+// part on the page after takes only what the first page's part left of it.
+// The fixtures' spacer ends 600 points below the text area's top, where the
+// row begins; the paragraph 'After' follows the table.
+TEST(SplitTableRows, ContinuedPartOfACutRowTakesTheRoomOfItsLines)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  constexpr double kRowTop = kTextTop + 600;
+  struct {
+    const char* Fixture;
+    double Margins;  // top and bottom margins around the row's text, points
+    double Stated;   // the row's stated height, points (0: it takes its lines)
+  } cases[] = {{"stated-split", 0, 0}, {"stated-nested", 0, 0}, {"margin-split", 30, 0}, {"stated-left", 0, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Fixture);
+    const std::string pdf = FixturePdf(c.Fixture);
+    ASSERT_EQ(qelpages::PdfPages(pdf), 2);
+    const std::map<int32_t, TWordBox> first = Numbered(qelpages::WordBoxes(pdf, 1), "Tall");
+    const std::map<std::string, TWordBox> words2 = qelpages::WordBoxes(pdf, 2);
+    const std::map<int32_t, TWordBox> second = Numbered(words2, "Tall");
+    ASSERT_FALSE(first.empty()) << "the fixture's spacer no longer leaves room for the row's first lines";
+    ASSERT_GE(second.size(), 2u);
+    ASSERT_EQ(first.rbegin()->first + 1, second.begin()->first) << "lines lost or repeated at the page edge";
+    ASSERT_EQ(second.rbegin()->first, 10);
+    ASSERT_EQ(words2.count("After"), 1u);
+    const double after = words2.at("After").Y1;
+    const double lastLine = second.rbegin()->second.Y2;
+    // The cells' text goes on below their top margins.
+    EXPECT_GE(second.begin()->second.Y1, kTextTop + c.Margins - 0.5);
+    EXPECT_LE(second.begin()->second.Y1, kTextTop + c.Margins + 4);
+    if (c.Stated == 0) {
+      // Below the last line: the bottom margins and the borders, no more.
+      EXPECT_GE(after, lastLine + c.Margins - 0.5);
+      EXPECT_LE(after, lastLine + c.Margins + 8) << "the part on the second page is taller than its lines";
+    } else {
+      // What the stated height leaves after the first page's part: that
+      // part reaches at least the last line there and at most the text
+      // area's end.
+      EXPECT_GE(after, kTextTop + c.Stated - (kTextBottom - kRowTop) - 1);
+      EXPECT_LE(after, kTextTop + c.Stated - (first.rbegin()->second.Y2 - kRowTop) + 6)
+          << "the stated height counted again on the second page";
+    }
+  }
+}

@@ -99,12 +99,9 @@ TQELLogPara* FirstParaOf(TQELLogParaItem* AItem)
 // reader's table depth.
 double RowFirstLines(const TQELTableRow* ARow, double AK, double APixY)
 {
-  const TQELTable* table = ARow->GetTable();
-  const TQELTAPX* tapx = table ? table->GetTAPX() : nullptr;
   double most = 0;
   for (int32_t j = 0; j < ARow->Count(); ++j) {
     const TQELTableCell* cell = ARow->GetCells(j);
-    const TQELTableCellProps* props = cell->GetProps();
     const TQELLogParas* paras = cell->GetParas();
     if (!paras || paras->Count() == 0) continue;
     const TQELLogParaItem* item = paras->GetItems(0);
@@ -115,10 +112,20 @@ double RowFirstLines(const TQELTableRow* ARow, double AK, double APixY)
     } else if (const auto* nested = static_cast<const TQELTable*>(item); nested->Count() > 0) {
       h = AK * nested->GetRows(0)->TopBorderMaxSize(false) + RowFirstLines(nested->GetRows(0), AK, APixY);
     }
-    const double top = props && props->FMargTopSet ? props->FMargTop : (tapx ? tapx->GetCellMargTop() : 0);
-    most = std::max(most, APixY * top + h);
+    most = std::max(most, APixY * QELCellMargTop(cell) + h);
   }
   return std::isfinite(most) ? most : 0;
+}
+
+// Where the text of ACell goes on at the top of a page its row runs on to,
+// in pixels (APixY per point) below the page's text area top: below the top
+// margins of the cell and of the cells its table stands in, as on the row's
+// first page. Bounded by the reader's table depth.
+double ContinuedTop(const TQELTableCell* ACell, double APixY)
+{
+  double y = 0;
+  for (const TQELTableCell* c = ACell; c && c->GetRow(); c = c->ParentCell()) y += APixY * QELCellMargTop(c);
+  return std::isfinite(y) ? y : 0;
 }
 
 TQELLogParaItem* ItemAfter(const TQELLogPara* APara)
@@ -129,6 +136,22 @@ TQELLogParaItem* ItemAfter(const TQELLogPara* APara)
 }
 
 }  // namespace
+
+double QELCellMargTop(const TQELTableCell* ACell)
+{
+  const TQELTableCellProps* p = ACell->GetProps();
+  if (p && p->FMargTopSet) return p->FMargTop;
+  const TQELTable* t = ACell->Table();
+  return t && t->GetTAPX() ? t->GetTAPX()->GetCellMargTop() : 0;
+}
+
+double QELCellMargBottom(const TQELTableCell* ACell)
+{
+  const TQELTableCellProps* p = ACell->GetProps();
+  if (p && p->FMargBottomSet) return p->FMargBottom;
+  const TQELTable* t = ACell->Table();
+  return t && t->GetTAPX() ? t->GetTAPX()->GetCellMargBottom() : 0;
+}
 
 // ============================================================================
 // Date pictures
@@ -769,7 +792,7 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
       }
       if (!notes.empty() && AY + h + c > PageHeight(APage) && APage->FRows->Count() > 0) {
         APage = NewPage(APage, APara, i);
-        AY = 0;
+        AY = ContinuedTop(APara->Cell(), FGDI->PtToPixYF(1.0));
         result = true;
       }
       for (const auto& [note, nh] : notes) {
@@ -780,7 +803,7 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
     const bool afterBreak = breaksPages && i > 0 && rows->GetItems(i - 1)->GetIsPageBreak();
     if ((AY + h > PageHeight(APage) && APage->FRows->Count() > 0) || afterBreak) {
       APage = NewPage(APage, APara, i);
-      AY = 0;
+      AY = ContinuedTop(APara->Cell(), FGDI->PtToPixYF(1.0));
       result = true;
     }
     row->FY = float(AY + row->FAscent);
@@ -817,6 +840,8 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
   const bool outdented = ATable->Level() <= 1;
   const double tableLeft = AXOffset + co - (outdented ? k * tableMargLeft : 0);
   TQELPhyPage* const firstPage = APage;
+  // The cell the table stands in (nil in the body).
+  const TQELTableCell* const host = ATable->FirstCell() ? ATable->FirstCell()->ParentCell() : nullptr;
   std::unique_ptr<TQELHitArea> hit = APage->FHitAreas->Start(ahatTable, ATable, tableLeft, AY, 0);
   TQELPhyPage* tablePage = APage;
   bool result = false;
@@ -827,11 +852,8 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
   // Moves a centred or bottom-aligned cell's paragraphs down within a
   // height of ARoom pixels (margins included).
   auto alignCell = [&](TQELTableCell* ACell, double ARoom) {
-    const TQELTableCellProps* props = ACell->GetProps();
-    const double top = FGDI->PtToPixYF(props && props->FMargTopSet ? props->FMargTop
-                                                                   : (tapx ? tapx->GetCellMargTop() : 0));
-    const double bottom = FGDI->PtToPixYF(props && props->FMargBottomSet ? props->FMargBottom
-                                                                         : (tapx ? tapx->GetCellMargBottom() : 0));
+    const double top = FGDI->PtToPixYF(QELCellMargTop(ACell));
+    const double bottom = FGDI->PtToPixYF(QELCellMargBottom(ACell));
     if (ACell->FAlignVert != atcavCenter && ACell->FAlignVert != atcavBottom) return;
     const double room = ARoom - top - bottom - ACell->GetParas()->PixHeight();
     const double delta = ACell->FAlignVert == atcavCenter ? room / 2 : room;
@@ -850,7 +872,7 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
     if (APage->FRows->Count() > 0 && row->FirstPara() &&
         AY + k * b + RowFirstLines(row, k, FGDI->PtToPixYF(1.0)) > PageHeight(APage)) {
       APage = NewPage(APage, row->FirstPara(), 0);
-      AY = 0;
+      AY = ContinuedTop(host, FGDI->PtToPixYF(1.0));
       if (APage->FIndex > tablePage->FIndex) tablePage = APage;
     }
     row->FPixY1 = float(AY);
@@ -866,10 +888,8 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       TQELTableCell* cell = row->GetCells(j);
       const TQELTableCellProps* props = cell->GetProps();
       const double left = props && props->FMargLeftSet ? FGDI->PtToPixYF(props->FMargLeft) : k * tableMargLeft;
-      const double top = FGDI->PtToPixYF(props && props->FMargTopSet ? props->FMargTop
-                                                                     : (tapx ? tapx->GetCellMargTop() : 0));
-      const double bottom = FGDI->PtToPixYF(props && props->FMargBottomSet ? props->FMargBottom
-                                                                           : (tapx ? tapx->GetCellMargBottom() : 0));
+      const double top = FGDI->PtToPixYF(QELCellMargTop(cell));
+      const double bottom = FGDI->PtToPixYF(QELCellMargBottom(cell));
       lastTop = top;
       lastBottom = bottom;
       // The row's first cell after its empty grid columns.
@@ -891,11 +911,12 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       if (result) {
         if (cellPage->FIndex > tablePage->FIndex) tablePage = cellPage;
         r = 0;
+        // Below the cell's lines on its last page, its bottom margin too.
         if (!laterPage || cellPage->FIndex > laterPage->FIndex) {
           laterPage = cellPage;
-          laterY = cy;
+          laterY = cy + bottom;
         } else if (cellPage == laterPage) {
-          laterY = std::max(laterY, cy);
+          laterY = std::max(laterY, cy + bottom);
         }
       }
       const double w = k * cell->GetWidth();
@@ -927,16 +948,30 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
         }
       }
     }
+    const double stated = FGDI->PtToPixYF(row->FAHeight);
     if (laterPage) {
+      // A row the page edge cuts ends below the lines its cells still hold
+      // on its last page. A stated height is the whole row's, not each
+      // part's: the last part takes only what the pages before (the row's
+      // room from its top to the first page's end, then whole pages) left
+      // of it.
+      double before = 0;
+      TQELPhyPages* pages = FDoc->GetPages();
+      for (int32_t p = rowPage->FIndex; p < laterPage->FIndex && p < pages->Count(); ++p) {
+        const TQELPhyPage* page = pages->GetItems(p);
+        before += std::max(PageHeight(page) - (page == rowPage ? double(row->FPixY1) : 0), 0.0);
+      }
       APage = laterPage;
-      t = laterY;
-      r = laterY;
+      AY = std::max(laterY, stated - before);
+      row->FPixY2 = float(AY);
+      row->FHeight = (before + AY) / ppiY * 72 - b;
+    } else {
+      // A stated row height holds the cells' top and bottom margins too.
+      const double h = std::max(stated - lastTop - lastBottom, r - t);
+      AY = t + h + lastTop + lastBottom;
+      row->FPixY2 = float(AY);
+      row->FHeight = (double(row->FPixY2) - row->FPixY1) / ppiY * 72 - b;
     }
-    // A stated row height holds the cells' top and bottom margins too.
-    const double h = std::max(FGDI->PtToPixYF(row->FAHeight) - lastTop - lastBottom, r - t);
-    AY = t + h + lastTop + lastBottom;
-    row->FPixY2 = float(AY);
-    row->FHeight = (double(row->FPixY2) - row->FPixY1) / ppiY * 72 - b;
     lastR = AY;
     rowPages.emplace_back(rowPage, APage);
     // Vertical alignment inside the row (nested tables stay where they are);
@@ -951,7 +986,8 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
           alignCell(first, double(row->FPixY2) - first->GetRow()->FPixY1);
       }
       if (cell->GetMergedRoot() && cell->MergeLast() != cell) continue;
-      alignCell(cell, row->PixHeight());
+      // A row a page edge cuts has no one height to align in.
+      if (rowPage == APage) alignCell(cell, row->PixHeight());
     }
   }
   // Kept in points so that a later layout at another resolution reads the

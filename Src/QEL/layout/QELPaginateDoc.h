@@ -112,6 +112,11 @@ TQELSEP* QELFirstSection(TQELLogDocEditor* ADoc);
 // front of the text and narrows no row of its paragraph.
 bool QELWrappedOnPage(const TQELGraphicObj* AGraphic);
 
+// A table cell's top and bottom margins (its own, else its table's), in
+// points.
+double QELCellMargTop(const TQELTableCell* ACell);
+double QELCellMargBottom(const TQELTableCell* ACell);
+
 // The room above the endnotes for their separator line, in device pixels
 // at APixelsPerInchY (20 points).
 double QELEndnoteSeparatorRoom(int32_t APixelsPerInchY);

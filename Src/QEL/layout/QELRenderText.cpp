@@ -120,15 +120,6 @@ const TQELPhyPage* PageBeside(const TQELPhyPage* APage, int32_t AOffset)
              : nullptr;
 }
 
-// A cell's bottom margin (its own, else its table's), points.
-double CellMargBottom(const TQELTableCell* ACell)
-{
-  const TQELTableCellProps* p = ACell->GetProps();
-  if (p && p->FMargBottomSet) return p->FMargBottom;
-  const TQELTable* t = ACell->Table();
-  return t && t->GetTAPX() ? t->GetTAPX()->GetCellMargBottom() : 0;
-}
-
 TQELGraphicRotate* WithTextBox(TQELGraphicObj* AGraphic)
 {
   auto* r = dynamic_cast<TQELGraphicRotate*>(AGraphic);
@@ -219,7 +210,7 @@ void TQELTextRender::PaintPage()
     double y = double(row->FY) - row->FAscent +
                std::max(own, QELRowAdvance(row, para->GetRows()->FParaData.get(), FGDI->PtToPixYF(1.0)));
     for (const TQELTableCell* c = para->Cell(); c && c->GetRow(); c = c->ParentCell()) {
-      y += FGDI->PtToPixYF(CellMargBottom(c));
+      y += FGDI->PtToPixYF(QELCellMargBottom(c));
       double& bottom = shownBottom.emplace(c->GetRow(), y).first->second;
       bottom = std::max(bottom, y);
     }

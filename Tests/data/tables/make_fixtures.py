@@ -32,6 +32,17 @@ the PDF text (pdftotext -bbox) or sample its colour in the PNG page:
                       for the first line of the table's row below it
   top-nested.docx     a spacer leaves room for an outer row's first lines
                       and a nested table's first row, not for its second
+  stated-split.docx   a spacer leaves room for some of the lines of a row
+                      with a stated (at least) height below the text it
+                      holds; the rest go on at the next page's top, then
+                      a paragraph 'After'
+  stated-left.docx    the same with a stated height the first page's room
+                      leaves much of for the next page
+  stated-nested.docx  the row of stated-split.docx as a nested table's
+                      row inside an outer row
+  margin-split.docx   the same nested cut with cell margins above and
+                      below the text: 20 points in the outer table, 10 in
+                      the nested one
 
 Run it from any folder: the files are written beside this script.
 """
@@ -40,6 +51,7 @@ import os
 import docx
 from docx.oxml import parse_xml
 from docx.oxml.ns import nsdecls, qn
+from docx.enum.table import WD_ROW_HEIGHT_RULE
 from docx.enum.text import WD_LINE_SPACING
 from docx.shared import Inches, Pt
 
@@ -409,6 +421,67 @@ def top_nested():
     d.save(os.path.join(HERE, 'top-nested.docx'))
 
 
+# The spacer above the stated-height rows: its 600 points leave 84 of the
+# PDF's text area for the row's first lines.
+STATED_SPACER = 600
+
+
+def stated_row(container, points):
+    """A bordered one-row table in CONTAINER whose row is at least POINTS
+    high: ten lines Tall1 ... Tall10 beside 'Aside'."""
+    t = fixed_table(container, 1, [2880, 3960])
+    t.rows[0].height = Pt(points)
+    t.rows[0].height_rule = WD_ROW_HEIGHT_RULE.AT_LEAST
+    numbered_lines(t.cell(0, 0), 'Tall', 10)
+    t.cell(0, 1).text = 'Aside'
+    return t
+
+
+def cell_margins(table, points):
+    """Top and bottom cell margins of POINTS for the whole TABLE."""
+    table._tbl.tblPr.append(parse_xml(
+        '<w:tblCellMar %s><w:top w:w="%d" w:type="dxa"/><w:bottom w:w="%d" w:type="dxa"/></w:tblCellMar>'
+        % (nsdecls('w'), points * 20, points * 20)))
+
+
+def stated_fixture(name, points, nested=False, margins=0):
+    """NAME.docx: the spacer, the row of stated_row (at least POINTS high)
+    in the body or, when NESTED, in a table nested in an outer row's host
+    cell, then 'After'. MARGINS points above and below the text of the
+    outer table's cells, half as much in the nested ones."""
+    d = new_doc()
+    spacer(d, STATED_SPACER)
+    container = d
+    if nested:
+        outer = fixed_table(d, 1, [2160, 7200])
+        if margins:
+            cell_margins(outer, margins)
+        outer.cell(0, 0).text = 'Outer'
+        container = outer.cell(0, 1)
+        container.text = 'Host'
+    t = stated_row(container, points)
+    if margins:
+        cell_margins(t, margins // 2)
+    d.add_paragraph('After')
+    d.save(os.path.join(HERE, name + '.docx'))
+
+
+def stated_split():
+    stated_fixture('stated-split', 100)
+
+
+def stated_left():
+    stated_fixture('stated-left', 300)
+
+
+def stated_nested():
+    stated_fixture('stated-nested', 100, nested=True)
+
+
+def margin_split():
+    stated_fixture('margin-split', 20, nested=True, margins=20)
+
+
 if __name__ == '__main__':
     pct_columns()
     auto_columns()
@@ -423,3 +496,7 @@ if __name__ == '__main__':
     split_nested()
     top_row()
     top_nested()
+    stated_split()
+    stated_left()
+    stated_nested()
+    margin_split()
