@@ -60,10 +60,17 @@ enum TQELNumberingStyleExType : uint8_t {
 };
 
 // The text of the number AValue in a level's format: AStyle, with the
-// WordprocessingML format AStyleEx refining a decimal style (zero-padded
-// "01", English ordinals "1st", the note symbols * dagger double-dagger section). Roman
-// numerals above 39999 and values below 1 in Roman or letters fall back to
-// decimal resp. nothing, so any counter gives a short text.
+// WordprocessingML format AStyleEx refining a decimal style as Word prints
+// it: zero-padded "01", English ordinals "1st" and words ("Twenty-one",
+// "First"), hexadecimal, "- 1 -", the note symbols * dagger double-dagger
+// section, full-width and enclosed digits, East Asian counting (Chinese,
+// Japanese, Korean, Taiwanese), ideographic digits, kana and Hangul
+// sequences, the cyclic signs, Russian, Hebrew, Arabic and Thai letters,
+// Arabic-Indic and Thai digits. A value below 1, and one beyond a format's
+// range (enclosed numbers past 20, heavenly stems past 10 ...), is written
+// in decimals; the formats not named here write decimals. Roman numerals
+// above 39999 fall back to decimal and values below 1 in letters to
+// nothing, so any counter gives a short text.
 std::u16string QELNumberText(TQELNumberingStyleType AStyle, TQELNumberingStyleExType AStyleEx, int64_t AValue);
 // The same for a format named by WordprocessingML alone (the numbering of
 // notes): the Roman and letter formats as those styles, every other one as

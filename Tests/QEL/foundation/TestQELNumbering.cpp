@@ -1,12 +1,16 @@
 // List definitions: presets, ids, lookups, level copies and the debug listing;
-// the numbers of notes in their formats.
+// the numbers of lists and notes in their formats.
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
 
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELNumbering.h"
+#include "QEL/wordml/xpgQELDOCX_GenEnums.h"
 #include "TestSupport.h"
 
 TEST(Numbering, NumberingPresets)
@@ -274,4 +278,98 @@ TEST(Numbering, NoteNumbersInTheirFormats)
     n.FStart = c.Start;
     EXPECT_EQ(n.NumberText(c.Index), c.Expected) << int(c.Format) << " " << c.Start << " " << c.Index;
   }
+}
+
+// The formats of WordprocessingML as Word prints them. Where LibreOffice
+// knows a format, its PDF of a list in that format gave these texts (a
+// level per format and value, "w:start" the value); where it writes
+// decimals instead (hex, enclosed full stops and parentheses, full-width,
+// Arabic-Indic and Thai digits, Japanese digital, the sixty-year cycle,
+// "- 1 -") and where it differs from Word (ideographic digits, Japanese
+// counting, circled ideographs, circled numbers past 20, repeated
+// Russian letters), Word's texts.
+TEST(Numbering, FormatsWriteNumbersAsWordPrintsThem)
+{
+  const struct {
+    TQELNumberingStyleExType Format;
+    int64_t Value;
+    std::u16string Expected;
+  } cases[] = {
+      {anstxChineseCounting, 1, u"一"}, {anstxChineseCounting, 3, u"三"}, {anstxChineseCounting, 10, u"十"},
+      {anstxChineseCounting, 11, u"十一"}, {anstxChineseCounting, 20, u"二十"}, {anstxChineseCounting, 21, u"二十一"},
+      {anstxChineseCounting, 100, u"一百"}, {anstxChineseCounting, 101, u"一百零一"},
+      {anstxChineseCounting, 110, u"一百一十"}, {anstxChineseCounting, 1001, u"一千零一"},
+      {anstxChineseCounting, 1010, u"一千零一十"}, {anstxChineseCounting, 10000, u"一万"},
+      {anstxChineseCounting, 10010, u"一万零一十"}, {anstxChineseCounting, 12345, u"一万二千三百四十五"},
+      {anstxChineseCounting, 100000, u"十万"}, {anstxChineseCounting, 0, u"0"}, {anstxChineseCounting, -3, u"-3"},
+      {anstxChineseCountingThousand, 19, u"十九"}, {anstxChineseCountingThousand, 1100, u"一千一百"},
+      {anstxChineseLegalSimplified, 1, u"壹"}, {anstxChineseLegalSimplified, 10, u"壹拾"},
+      {anstxChineseLegalSimplified, 11, u"壹拾壹"}, {anstxChineseLegalSimplified, 101, u"壹佰零壹"},
+      {anstxChineseLegalSimplified, 10000, u"壹万"}, {anstxIdeographLegalTraditional, 20, u"貳拾"},
+      {anstxIdeographLegalTraditional, 10001, u"壹萬零壹"}, {anstxTaiwaneseCounting, 21, u"二十一"},
+      {anstxTaiwaneseCounting, 10000, u"一萬"}, {anstxTaiwaneseCountingThousand, 110, u"一百一十"},
+      {anstxTaiwaneseDigital, 10, u"一〇"}, {anstxIdeographDigital, 1, u"一"}, {anstxIdeographDigital, 10, u"一〇"},
+      {anstxIdeographDigital, 205, u"二〇五"}, {anstxJapaneseCounting, 1, u"一"}, {anstxJapaneseCounting, 10, u"十"},
+      {anstxJapaneseCounting, 11, u"十一"}, {anstxJapaneseCounting, 20, u"二十"}, {anstxJapaneseCounting, 100, u"百"},
+      {anstxJapaneseCounting, 101, u"百一"}, {anstxJapaneseCounting, 1000, u"千"},
+      {anstxJapaneseCounting, 10000, u"一万"}, {anstxJapaneseCounting, 12345, u"一万二千三百四十五"},
+      {anstxJapaneseLegal, 1, u"壱"}, {anstxJapaneseLegal, 10, u"壱零"}, {anstxJapaneseLegal, 20, u"弐零"},
+      {anstxJapaneseLegal, 10000, u"壱萬"}, {anstxJapaneseLegal, 10001, u"壱萬壱"},
+      {anstxJapaneseLegal, 12345, u"壱萬弐参四伍"}, {anstxJapaneseDigitalTenThousand, 10, u"一〇"},
+      {anstxJapaneseDigitalTenThousand, 10000, u"一万"}, {anstxJapaneseDigitalTenThousand, 12345, u"一万二三四五"},
+      {anstxKoreanDigital, 10, u"일영"}, {anstxKoreanDigital, 123, u"일이삼"}, {anstxKoreanDigital2, 10, u"一零"},
+      {anstxKoreanCounting, 10, u"십"}, {anstxKoreanCounting, 11, u"십일"}, {anstxKoreanCounting, 20, u"이십"},
+      {anstxKoreanCounting, 101, u"백일"}, {anstxKoreanCounting, 10000, u"만"}, {anstxKoreanCounting, 11000, u"만천"},
+      {anstxKoreanCounting, 20000, u"이만"}, {anstxKoreanLegal, 1, u"하나"}, {anstxKoreanLegal, 10, u"열"},
+      {anstxKoreanLegal, 21, u"스물하나"}, {anstxKoreanLegal, 99, u"아흔아홉"}, {anstxKoreanLegal, 100, u"백"},
+      {anstxDecimalFullWidth, 12, u"１２"}, {anstxDecimalFullWidth2, 3, u"３"}, {anstxDecimalHalfWidth, 7, u"7"},
+      {anstxDecimalEnclosedCircle, 1, u"①"}, {anstxDecimalEnclosedCircle, 20, u"⑳"},
+      {anstxDecimalEnclosedCircle, 21, u"21"}, {anstxDecimalEnclosedCircleChinese, 5, u"⑤"},
+      {anstxIdeographEnclosedCircle, 1, u"㊀"}, {anstxIdeographEnclosedCircle, 10, u"㊉"},
+      {anstxIdeographEnclosedCircle, 11, u"11"}, {anstxDecimalEnclosedFullstop, 1, u"⒈"},
+      {anstxDecimalEnclosedFullstop, 20, u"⒛"}, {anstxDecimalEnclosedFullstop, 21, u"21"},
+      {anstxDecimalEnclosedParen, 1, u"⑴"}, {anstxDecimalEnclosedParen, 20, u"⒇"},
+      {anstxIdeographTraditional, 1, u"甲"}, {anstxIdeographTraditional, 10, u"癸"},
+      {anstxIdeographTraditional, 11, u"11"}, {anstxIdeographZodiac, 1, u"子"}, {anstxIdeographZodiac, 12, u"亥"},
+      {anstxIdeographZodiac, 13, u"13"}, {anstxIdeographZodiacTraditional, 1, u"甲子"},
+      {anstxIdeographZodiacTraditional, 11, u"甲戌"}, {anstxIdeographZodiacTraditional, 60, u"癸亥"},
+      {anstxIdeographZodiacTraditional, 61, u"61"}, {anstxAiueo, 1, u"ｱ"}, {anstxAiueo, 46, u"ﾝ"},
+      {anstxAiueo, 47, u"ｱ"}, {anstxAiueoFullWidth, 2, u"イ"}, {anstxIroha, 1, u"ｲ"}, {anstxIroha, 25, u"ヰ"},
+      {anstxIroha, 48, u"ﾝ"}, {anstxIroha, 49, u"ｲ"}, {anstxIrohaFullWidth, 3, u"ハ"}, {anstxGanada, 1, u"가"},
+      {anstxGanada, 14, u"하"}, {anstxGanada, 15, u"가"}, {anstxChosung, 1, u"ㄱ"}, {anstxChosung, 14, u"ㅎ"},
+      {anstxRussianLower, 1, u"а"}, {anstxRussianLower, 10, u"к"}, {anstxRussianLower, 29, u"я"},
+      {anstxRussianLower, 30, u"аа"}, {anstxRussianUpper, 29, u"Я"}, {anstxRussianUpper, 31, u"ББ"},
+      {anstxHebrew1, 1, u"א"}, {anstxHebrew1, 10, u"י"}, {anstxHebrew1, 15, u"טו"}, {anstxHebrew1, 16, u"טז"},
+      {anstxHebrew1, 99, u"צט"}, {anstxHebrew1, 100, u"ק"}, {anstxHebrew1, 999, u"תתקצט"},
+      {anstxHebrew1, 1000, u"1000"}, {anstxHebrew2, 22, u"ת"}, {anstxHebrew2, 23, u"אא"},
+      {anstxArabicAlpha, 1, u"أ"}, {anstxArabicAlpha, 28, u"ى"}, {anstxArabicAlpha, 29, u"أأ"},
+      {anstxArabicAbjad, 1, u"ا"}, {anstxArabicAbjad, 3, u"ج"}, {anstxArabicAbjad, 28, u"غ"},
+      {anstxHindiNumbers, 10, u"١٠"}, {anstxThaiNumbers, 25, u"๒๕"}, {anstxThaiLetters, 1, u"ก"},
+      {anstxThaiLetters, 43, u"ฮ"}, {anstxThaiLetters, 44, u"กก"}, {anstxNumberInDash, 3, u"- 3 -"},
+      {anstxHex, 10, u"A"}, {anstxHex, 16, u"10"}, {anstxHex, 255, u"FF"}, {anstxCardinalText, 1, u"One"},
+      {anstxCardinalText, 21, u"Twenty-one"}, {anstxCardinalText, 101, u"One hundred one"},
+      {anstxCardinalText, 1001, u"One thousand and one"}, {anstxCardinalText, 1100, u"One thousand one hundred"},
+      {anstxCardinalText, 0, u"0"}, {anstxOrdinalText, 1, u"First"}, {anstxOrdinalText, 2, u"Second"},
+      {anstxOrdinalText, 12, u"Twelfth"}, {anstxOrdinalText, 20, u"Twentieth"},
+      {anstxOrdinalText, 21, u"Twenty-first"}, {anstxOrdinalText, 100, u"One hundredth"},
+      {anstxOrdinalText, 1000, u"One thousandth"}, {anstxOrdinalText, 1001, u"One thousand and first"},
+      {anstxOrdinal, 112, u"112th"}, {anstxOrdinal, 22, u"22nd"}, {anstxDecimalZero, 7, u"07"},
+      {anstxVietnameseCounting, 4, u"4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(xpgQELDOCX::StrTST_NumberFormat[c.Format]) + " " + std::to_string(c.Value));
+    EXPECT_EQ(U8(QELNumberText(c.Format, c.Value)), U8(c.Expected));
+    // A level of a decimal style refined by the format writes the same.
+    EXPECT_EQ(U8(QELNumberText(anstDecimal, c.Format, c.Value)), U8(c.Expected));
+  }
+  // A decimal level without a format of its own counts in decimals.
+  EXPECT_EQ(QELNumberText(anstDecimal, anstxNone, 5), u"5");
+  // Any counter gives a short text.
+  for (const TQELNumberingStyleExType format : {anstxChineseCounting, anstxKoreanCounting, anstxCardinalText,
+                                                anstxOrdinalText, anstxJapaneseLegal, anstxRussianUpper})
+    for (const int64_t value : {int64_t(INT32_MAX), std::numeric_limits<int64_t>::max()}) {
+      const std::u16string text = QELNumberText(format, value);
+      EXPECT_FALSE(text.empty());
+      EXPECT_LT(text.size(), 400u) << int(format) << " " << value;
+    }
 }
