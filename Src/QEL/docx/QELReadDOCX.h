@@ -109,6 +109,10 @@ class TQELReadDOCX : public TObject {
   ~TQELReadDOCX() override;
   TQELReadDOCX(const TQELReadDOCX&) = delete;
   TQELReadDOCX& operator=(const TQELReadDOCX&) = delete;
+  // Whether ADrawing (AKept the w:drawing as read) holds DrawingML text
+  // boxes: their text comes before any picture found inside them.
+  static bool DrawingHoldsTextBoxes(xpgQELWordDrawing::TCT_WordDrawing* ADrawing,
+                                    const xpgQELDOCX::TXPGKeptNode* AKept);
 
   void LoadFromFile(const std::u16string& AFilename);
   void LoadFromStream(TStream& AStream);
@@ -255,7 +259,7 @@ class TQELReadDOCX : public TObject {
   // places those of a run; whether any object was made.
   bool DoAlternateFallback(xpgQELDOCX::TXPGKeptNode* AKept, TQELLogPara* APara);
   // The DrawingML text boxes (wps:wsp with wps:txbx, alone or in groups)
-  // of a w:drawing that holds no picture, AKept the drawing as read: each
+  // of a w:drawing, AKept the drawing as read: each
   // a rectangle (or an oval, a rounded rectangle) with its text box, placed
   // by the anchor (or in line) with its offset inside the groups.
   void DoDrawingTextBoxes(xpgQELWordDrawing::TCT_WordDrawing* ADrawing, const xpgQELDOCX::TXPGKeptNode* AKept,

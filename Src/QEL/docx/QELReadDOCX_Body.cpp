@@ -95,14 +95,22 @@ bool BodyOwnsField(const TQELCharRun* ARun)
   return ARun && ARun->Type_() == acrtSimpleField && static_cast<const TQELCharRunSimpleField*>(ARun)->GetOwnsField();
 }
 
+// The run's w:drawing is a picture: one is found in it, and it holds no
+// text box (a picture inside a text box is the box's content).
+bool BodyDrawingIsPicture(const W::TEG_RunInnerContent* AInner)
+{
+  xpgQELWordDrawing::TCT_WordDrawing* d = AInner ? AInner->FWordDrawing.get() : nullptr;
+  return d && ((d->FAnchor && d->FAnchor->FPict) || (d->FInline && d->FInline->FPict)) &&
+         !TQELReadDOCX::DrawingHoldsTextBoxes(d, AInner->FWordDrawingKept.get());
+}
+
 // The run content read from the choice of an mc:AlternateContent holds
 // something the reader makes a graphic of: a picture drawing or VML.
 bool BodyChoiceRead(const W::TEG_RunInnerContent* AInner)
 {
   if (!AInner) return false;
   if (AInner->FPict || AInner->FObject) return true;
-  const xpgQELWordDrawing::TCT_WordDrawing* d = AInner->FWordDrawing.get();
-  return d && ((d->FAnchor && d->FAnchor->FPict) || (d->FInline && d->FInline->FPict));
+  return BodyDrawingIsPicture(AInner);
 }
 
 // A group that opens a range: bookmark, comment or move range start.
@@ -468,7 +476,7 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   // runs); the run itself is read on as any other.
   if (inner && inner->FWordDrawing) {
     xpgQELWordDrawing::TCT_WordDrawing* d = inner->FWordDrawing.get();
-    if ((d->FAnchor && d->FAnchor->FPict) || (d->FInline && d->FInline->FPict))
+    if (BodyDrawingIsPicture(inner))
       DoPict(d, APara);
     else if (!fallbackRead)
       // No VML stands in: the DrawingML text boxes themselves, so that

@@ -1312,36 +1312,48 @@ uint32_t ShapesSrgb(const W::TXPGKeptNode* ANode, bool& AOk)
 
 }  // namespace
 
+// The text boxes of ADrawing (AKept the w:drawing as read), in document
+// order, each placed inside the drawing's extent.
+static std::vector<TShapesDrawingBox> ShapesDrawingBoxes(WD::TCT_WordDrawing* ADrawing, const W::TXPGKeptNode* AKept)
+{
+  std::vector<TShapesDrawingBox> boxes;
+  if (!ADrawing || !AKept) return boxes;
+  WD::TCT_Anchor* anchor = ADrawing->FAnchor.get();
+  WD::TCT_Inline* inl = anchor ? nullptr : ADrawing->FInline.get();
+  if (!anchor && !inl) return boxes;
+
+  // The declarations on the way down to the graphic data.
+  const W::TXPGKeptNode* data = AKept;
+  W::TXPGBindings scope = AKept->FBindings;
+  ShapesAddDeclarations(data->FAttributes, scope);
+  const W::TXPGKeptNode* frame = nullptr;
+  for (std::u16string_view step : {anchor ? u"anchor" : u"inline", u"graphic", u"graphicData"}) {
+    data = ShapesChild(data, step);
+    if (!data) return boxes;
+    if (!frame) frame = data;
+    ShapesAddDeclarations(data->FAttributes, scope);
+  }
+  // The drawing's own extent (the read anchor's may be that of a picture
+  // inside one of its text boxes).
+  const W::TXPGKeptNode* extent = ShapesChild(frame, u"extent");
+  const double width = ShapesEmuAttr(extent, u"cx", 0);
+  const double height = ShapesEmuAttr(extent, u"cy", 0);
+  for (const auto& child : data->FChildren)
+    ShapesCollectBoxes(child.get(), TShapesXform(), true, width, height, scope, 0, boxes);
+  return boxes;
+}
+
+bool TQELReadDOCX::DrawingHoldsTextBoxes(WD::TCT_WordDrawing* ADrawing, const W::TXPGKeptNode* AKept)
+{
+  return !ShapesDrawingBoxes(ADrawing, AKept).empty();
+}
+
 void TQELReadDOCX::DoDrawingTextBoxes(WD::TCT_WordDrawing* ADrawing, const W::TXPGKeptNode* AKept,
                                       TQELLogPara* APara)
 {
-  if (!ADrawing || !AKept || !APara) return;
-  WD::TCT_Anchor* anchor = ADrawing->FAnchor.get();
-  WD::TCT_Inline* inl = anchor ? nullptr : ADrawing->FInline.get();
-  if (!anchor && !inl) return;
-  WD::TCT_PositiveSize2D* extent = anchor ? anchor->FExtent.get() : inl->FExtent.get();
-  const double width = extent ? ShapesClampPt(EmuToPts(extent->FCx)) : 0;
-  const double height = extent ? ShapesClampPt(EmuToPts(extent->FCy)) : 0;
-
-  // The declarations on the way down to the graphic data.
-  const W::TXPGKeptNode* data = nullptr;
-  W::TXPGBindings scope = AKept->FBindings;
-  {
-    const W::TXPGKeptNode* node = AKept;
-    std::vector<std::u16string_view> path = {u"anchor", u"graphic", u"graphicData"};
-    if (inl) path[0] = u"inline";
-    ShapesAddDeclarations(node->FAttributes, scope);
-    for (std::u16string_view step : path) {
-      node = ShapesChild(node, step);
-      if (!node) return;
-      ShapesAddDeclarations(node->FAttributes, scope);
-    }
-    data = node;
-  }
-  std::vector<TShapesDrawingBox> boxes;
-  for (const auto& child : data->FChildren)
-    ShapesCollectBoxes(child.get(), TShapesXform(), true, width, height, scope, 0, boxes);
-
+  if (!APara) return;
+  WD::TCT_Anchor* anchor = ADrawing ? ADrawing->FAnchor.get() : nullptr;
+  std::vector<TShapesDrawingBox> boxes = ShapesDrawingBoxes(ADrawing, AKept);
   for (TShapesDrawingBox& b : boxes) {
     const W::TXPGKeptNode* spPr = ShapesChild(b.Shape, u"spPr");
     const std::u16string geometry = ShapesAttr(ShapesChild(spPr, u"prstGeom"), u"prst");

@@ -379,4 +379,66 @@ TEST_F(DocxReaderGroups, FilledAttributeIsRead)
   }
 }
 
+// A text box whose content begins with a picture (a figure and its
+// caption, as LibreOffice writes its frames): the text box is read with
+// its text and its own extent, whether the VML fallback stands in or the
+// DrawingML shape is all there is. The picture inside is the box's, not
+// the drawing's.
+TEST_F(DocxReaderGroups, TextBoxHoldingAPictureKeepsItsCaption)
+{
+  const std::string ns =
+      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
+      " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+      " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
+      " xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\""
+      " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"" + kGroupsNs;
+  // 150pt x 150pt picture inside a 150pt x 165pt box.
+  const std::string content =
+      "<w:txbxContent><w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"1905000\" cy=\"1905000\"/>"
+      "<wp:docPr id=\"2\" name=\"Picture\"/><a:graphic><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic><pic:nvPicPr>"
+      "<pic:cNvPr id=\"2\" name=\"Picture\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId99\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"/></pic:blipFill>"
+      "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"1905000\" cy=\"1905000\"/></a:xfrm>"
+      "<a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>"
+      "<w:t xml:space=\"preserve\">Figure 1: the caption</w:t></w:r></w:p></w:txbxContent>";
+  const std::string drawing =
+      "<w:drawing><wp:anchor behindDoc=\"0\" distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\" simplePos=\"0\" "
+      "locked=\"0\" layoutInCell=\"0\" allowOverlap=\"1\" relativeHeight=\"2\"" + ns + "><wp:simplePos x=\"0\" y=\"0\"/>"
+      "<wp:positionH relativeFrom=\"column\"><wp:align>center</wp:align></wp:positionH>"
+      "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0</wp:posOffset></wp:positionV>"
+      "<wp:extent cx=\"1905000\" cy=\"2095500\"/><wp:wrapTopAndBottom/><wp:docPr id=\"1\" name=\"Frame\"/>"
+      "<a:graphic><a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\">"
+      "<wps:wsp><wps:cNvSpPr txBox=\"1\"/><wps:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/>"
+      "<a:ext cx=\"1905000\" cy=\"2095500\"/></a:xfrm><a:prstGeom prst=\"rect\"/></wps:spPr><wps:txbx>" + content +
+      "</wps:txbx><wps:bodyPr lIns=\"0\" tIns=\"0\" rIns=\"0\" bIns=\"0\"/></wps:wsp></a:graphicData></a:graphic>"
+      "</wp:anchor></w:drawing>";
+  const std::string fallback =
+      "<w:pict><v:rect style=\"position:absolute;width:150pt;height:165pt\"><v:textbox inset=\"0,0,0,0\">" +
+      content + "</v:textbox></v:rect></w:pict>";
+  const struct {
+    const char* Name;
+    std::string Run;
+  } cases[] = {
+      {"drawing only", drawing},
+      {"with fallback", "<mc:AlternateContent" + ns + "><mc:Choice Requires=\"wps\">" + drawing +
+                            "</mc:Choice><mc:Fallback>" + fallback + "</mc:Fallback></mc:AlternateContent>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    LoadBody("<w:p><w:r>" + c.Run + "</w:r></w:p>");
+    std::vector<TQELGraphicObj*> graphics = GroupsGraphics(Para(0));
+    ASSERT_EQ(graphics.size(), 1u);
+    auto* r = dynamic_cast<TQELGraphicRotate*>(graphics[0]);
+    ASSERT_TRUE(r && r->GetTextBox()) << "a text box, not the picture inside it";
+    auto* sub = dynamic_cast<TQELLogDocEditor*>(r->GetTextBox()->FOwner);
+    ASSERT_NE(sub, nullptr);
+    ASSERT_GT(sub->GetLogParas()->Count(), 0);
+    EXPECT_NE(static_cast<TQELLogPara*>(sub->GetLogParas()->GetItems(0))->GetText().find(u"Figure 1: the caption"),
+              std::u16string::npos);
+    EXPECT_NEAR(r->GetWidth(), 150, 1e-6);
+    EXPECT_NEAR(r->GetHeight(), 165, 1e-6) << "the box's extent, not the picture's";
+  }
+}
+
 }  // namespace
