@@ -1273,8 +1273,15 @@ void TQELLogPara::SetupParaData(TQELParaData* AParaData) const
   // the document's and the paragraph's own; a table without any style
   // starts its paragraphs with no space before or after.
   if (FIterator && FIterator->GetTableCell()) {
-    if (const TQELPAPX* t = FIterator->GetTableStylePAPX()) {
-      AParaData->Apply(t);
+    TQELTableStyleParts parts;
+    if (const TQELTableStyle* style = FIterator->GetTableStyle(parts)) {
+      // The whole table's sets, then those of the parts that reach the
+      // cell; the character sets are kept for the runs.
+      style->VisitParts(parts, [&](const TQELTableStyle& AStyle, const TQELTableStyleProp* APart) {
+        if (const TQELPAPX* p = APart ? APart->FPAPX.get() : AStyle.FPAPX.get()) AParaData->Apply(p);
+        if (const TQELCHPX* c = APart ? APart->FCHPX.get() : AStyle.FCHPX.get(); c && c->Count() > 0)
+          AParaData->FTableCHPX.push_back(c);
+      });
     } else {
       AParaData->FSpaceBefore = 0;
       AParaData->FSpaceAfter = 0;

@@ -32,6 +32,8 @@ class TQELGraphicObj;
 class TQELGraphicObjList;
 class TQELGrTextBox;
 class TQELTableCell;
+class TQELTableStyle;
+class TQELTableStyleParts;
 class TQELLogPara;
 class TQELLogParaItem;
 class TQELLogParasBase;
@@ -95,9 +97,10 @@ class TQELLogParaIterator : public TQELIndexObject {
   virtual TQELLogPara* NextCellUp();
   virtual TQELLogPara* NextCellLeft();
   virtual TQELLogPara* NextCellRight();
-  // The paragraph set of the enclosing table's style (nil outside tables or
-  // without one); used when resolving a cell paragraph's metrics.
-  virtual const TQELPAPX* GetTableStylePAPX() { return nullptr; }
+  // The enclosing table's style (nil outside tables or without one), with
+  // the conditional parts of it that reach this owner (a cell); used when
+  // resolving a cell paragraph's metrics and its runs' fonts.
+  virtual const TQELTableStyle* GetTableStyle(TQELTableStyleParts&) { return nullptr; }
   // The item (a table) of the enclosing container that holds this owner;
   // nil for the document body.
   virtual TQELLogParaItem* GetOwnerItem() { return nullptr; }

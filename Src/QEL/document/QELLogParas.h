@@ -476,7 +476,7 @@ class TQELTableCell : public TQELLogParaIterator {
   TQELLogPara* PrevRow(TQELLogParaItem* AItem) override;
   // A cell gives text boxes no sub-document: nothing to do.
   void DoAddTextBox(TQELLogPara*, TQELGrTextBox*, TQELGrTextBox*) override {}
-  const TQELPAPX* GetTableStylePAPX() override;
+  const TQELTableStyle* GetTableStyle(TQELTableStyleParts& AParts) override;
   TQELLogPara* NextCell() override;
   TQELLogPara* PrevCell() override;
   TQELLogPara* NextCellDown() override;

@@ -230,7 +230,7 @@ void TQELTableCell::BorderChanged(TQELDocPropBorder* ABorder, bool ALeft, bool A
   }
 }
 
-const TQELPAPX* TQELTableCell::GetTableStylePAPX()
+const TQELTableStyle* TQELTableCell::GetTableStyle(TQELTableStyleParts& AParts)
 {
   const TQELTable* t = Table();
   const TQELTableStyle* st = t ? t->GetTAPX()->GetStyle() : nullptr;
@@ -240,7 +240,8 @@ const TQELPAPX* TQELTableCell::GetTableStylePAPX()
   if (!st && t)
     if (const TQELRootData* root = FParas->GetRootData(); root && root->FStyles)
       if (const TQELTableStyle* d = root->FStyles->DefaultTable(); d && d->FDefault) st = d;
-  return st ? st->FPAPX.get() : nullptr;
+  if (st) AParts = TQELTableStyleParts(t->GetTAPX()->GetLook(), FRow->FIndex, t->Count(), FIndex, FRow->Count());
+  return st;
 }
 
 TQELLogPara* TQELTableCell::NextRow(TQELLogParaItem* AItem)

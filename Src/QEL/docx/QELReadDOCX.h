@@ -308,7 +308,9 @@ class TQELReadDOCX : public TObject {
   // The cells of a table take what its style gives them where they state
   // nothing themselves: the whole table's, then each conditional part that
   // the table's look (w:tblLook) turns on and the cell's place selects.
-  void DoTableStyleCells(TQELTable* ATable, xpgQELDOCX::TCT_ShortHexNumber* ALook);
+  void DoTableStyleCells(TQELTable* ATable);
+  // The TQELTableLook flags a w:tblLook gives.
+  static uint32_t TableLook(const xpgQELDOCX::TCT_ShortHexNumber* ALook);
   // The vertical alignment (TQELTableCellAlignVert) cell properties state;
   // -1 when they state none.
   static int8_t CellVAlign(const xpgQELDOCX::TCT_TcPr* APr);

@@ -735,7 +735,10 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
     ~TDepth() { --D; }
   } depth(FTableDepth);
 
-  if (ATbl->FTblPr) DoTAPX(ATbl->FTblPr.get(), ATable->GetTAPX());
+  if (ATbl->FTblPr) {
+    DoTAPX(ATbl->FTblPr.get(), ATable->GetTAPX());
+    if (const W::TCT_ShortHexNumber* look = ATbl->FTblPr->FTblLook.get()) ATable->GetTAPX()->SetLook(TableLook(look));
+  }
   // The grid: the column widths the cells' spans count in.
   if (ATbl->FTblGrid && ATbl->FTblGrid->FGridColXpgList) {
     W::TCT_TblGridColXpgList* cols = ATbl->FTblGrid->FGridColXpgList.get();
@@ -805,7 +808,7 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
   }
   // Permission ends standing after the rows close cell ranges.
   if (ATbl->FEG_RunLevelElts) DoPermissions(ATbl->FEG_RunLevelElts.get(), nullptr);
-  DoTableStyleCells(ATable, ATbl->FTblPr ? ATbl->FTblPr->FTblLook.get() : nullptr);
+  DoTableStyleCells(ATable);
 }
 
 int8_t TQELReadDOCX::CellVAlign(const W::TCT_TcPr* APr)
@@ -823,35 +826,27 @@ int8_t TQELReadDOCX::CellVAlign(const W::TCT_TcPr* APr)
   }
 }
 
-void TQELReadDOCX::DoTableStyleCells(TQELTable* ATable, W::TCT_ShortHexNumber* ALook)
+uint32_t TQELReadDOCX::TableLook(const W::TCT_ShortHexNumber* ALook)
+{
+  // Its hex value, or the flags of later files (w:firstRow="1" ...), which
+  // win where both are given.
+  uint32_t look = ALook->FVal != xpgQELCommon::XPGHexNotSet ? uint32_t(ALook->FVal) : 0;
+  for (const auto& [name, value] : ALook->FFlags) {
+    const bool on = value == u"1" || value == u"true" || value == u"on";
+    for (const auto& [flag, bit] : QELTableLookNames)
+      if (name == flag) look = on ? look | bit : look & ~bit;
+  }
+  return look;
+}
+
+void TQELReadDOCX::DoTableStyleCells(TQELTable* ATable)
 {
   const TQELTableStyle* style = ATable->GetTAPX()->GetStyle();
   if (!style) {
     if (const TQELTableStyle* d = FDoc->GetStyles()->DefaultTable(); d && d->FDefault) style = d;
   }
   if (!style) return;
-  // The parts the table's look turns on: its hex value, or the flags of
-  // later files (w:firstRow="1" ...), which win where both are given.
-  uint32_t look = ALook && ALook->FVal != xpgQELCommon::XPGHexNotSet ? uint32_t(ALook->FVal) : 0;
-  if (ALook)
-    for (const auto& [name, value] : ALook->FFlags) {
-      const bool on = value == u"1" || value == u"true" || value == u"on";
-      uint32_t bit = 0;
-      if (name == u"firstRow") bit = 0x20;
-      else if (name == u"lastRow") bit = 0x40;
-      else if (name == u"firstColumn") bit = 0x80;
-      else if (name == u"lastColumn") bit = 0x100;
-      else if (name == u"noHBand") bit = 0x200;
-      else if (name == u"noVBand") bit = 0x400;
-      look = on ? look | bit : look & ~bit;
-    }
-  const bool firstRow = look & 0x20, lastRow = look & 0x40, firstCol = look & 0x80, lastCol = look & 0x100;
-  const bool hBands = !(look & 0x200), vBands = !(look & 0x400);
-  // The style's chain, its base first: a part of the style itself comes
-  // after (over) the same part of its base.
-  std::vector<const TQELTableStyle*> chain;
-  for (const TQELStyle* s = style; s && chain.size() < 64; s = s->FBasedOn)
-    if (auto* ts = dynamic_cast<const TQELTableStyle*>(s)) chain.insert(chain.begin(), ts);
+  const uint32_t look = ATable->GetTAPX()->GetLook();
   const int32_t rows = ATable->Count();
   for (int32_t r = 0; r < rows; ++r) {
     TQELTableRow* row = ATable->GetRows(r);
@@ -860,39 +855,16 @@ void TQELReadDOCX::DoTableStyleCells(TQELTable* ATable, W::TCT_ShortHexNumber* A
       TQELTableCell* cell = row->GetCells(c);
       // A cell a vertical merge covers shows the merge's first cell.
       if (cell->GetMerged() && !cell->GetMergedRoot()) continue;
-      const bool top = firstRow && r == 0, bottom = lastRow && r == rows - 1 && rows > 1;
-      const bool left = firstCol && c == 0, right = lastCol && c == cols - 1 && cols > 1;
-      // The parts in the order they apply: whole table, bands, columns,
-      // rows, corners. Header rows and columns are outside the bands.
-      std::vector<TQELTableStylePropsType> parts{atsptWholeTable};
-      const int32_t vBand = c - (firstCol ? 1 : 0);
-      if (vBands && !left && !right && vBand >= 0) parts.push_back(vBand % 2 == 0 ? atsptBand1Vert : atsptBand2Vert);
-      const int32_t hBand = r - (firstRow ? 1 : 0);
-      if (hBands && !top && !bottom && hBand >= 0) parts.push_back(hBand % 2 == 0 ? atsptBand1Horz : atsptBand2Horz);
-      if (left) parts.push_back(atsptFirstCol);
-      if (right) parts.push_back(atsptLastCol);
-      if (top) parts.push_back(atsptFirstRow);
-      if (bottom) parts.push_back(atsptLastRow);
-      if (top && right) parts.push_back(atsptNeCell);
-      if (top && left) parts.push_back(atsptNwCell);
-      if (bottom && right) parts.push_back(atsptSeCell);
-      if (bottom && left) parts.push_back(atsptSwCell);
       int8_t vAlign = -1;
       uint32_t fill = 0xFF000000u;
-      for (const TQELTableStyle* ts : chain) {
-        const auto found = FStyleVAligns.find(ts);
-        for (TQELTableStylePropsType part : parts) {
-          if (found != FStyleVAligns.end() && found->second[size_t(part)] >= 0) vAlign = found->second[size_t(part)];
-          const TQELTableCellProps* props = nullptr;
-          if (part == atsptWholeTable) {
-            props = ts->FCellProps.get();
-          } else if (ts->FProps) {
-            for (int32_t i = 0; i < ts->FProps->Count(); ++i)
-              if (ts->FProps->GetItems(i)->FType == part) props = ts->FProps->GetItems(i)->FCellProps.get();
-          }
-          if (props && props->FFillColor != 0xFF000000u) fill = props->FFillColor;
-        }
-      }
+      style->VisitParts(TQELTableStyleParts(look, r, rows, c, cols),
+                        [&](const TQELTableStyle& AStyle, const TQELTableStyleProp* APart) {
+                          const TQELTableCellProps* props = APart ? APart->FCellProps.get() : AStyle.FCellProps.get();
+                          if (props && props->FFillColor != 0xFF000000u) fill = props->FFillColor;
+                          const auto found = FStyleVAligns.find(&AStyle);
+                          const size_t part = size_t(APart ? APart->FType : atsptWholeTable);
+                          if (found != FStyleVAligns.end() && found->second[part] >= 0) vAlign = found->second[part];
+                        });
       if (vAlign >= 0 && !FCellOwnVAlign.count(cell)) cell->FAlignVert = TQELTableCellAlignVert(vAlign);
       if (fill != 0xFF000000u && !FCellOwnShd.count(cell)) cell->GetProps()->FFillColor = fill;
     }

@@ -800,6 +800,14 @@ void TQELWriteDOCX::DoTAPX(const TQELTAPX* ATAPX, W::TCT_TblPrBase* ATblPr)
     default: break;
   }
   if (ATAPX->GetIndent() != 0) DoTblWidth(ATblPr->Create_TblInd(), ATAPX->GetIndent());
+  // The parts of its style the table turns on: the value, and the flags
+  // later files read instead.
+  if (ATAPX->Find(zotiLook) >= 0) {
+    const uint32_t look = ATAPX->GetLook();
+    W::TCT_ShortHexNumber* l = ATblPr->Create_TblLook();
+    l->FVal = int32_t(look);
+    for (const auto& [flag, bit] : QELTableLookNames) l->FFlags.emplace_back(flag, look & bit ? u"1" : u"0");
+  }
   if (ATAPX->GetAlignment() != zoptaLeft) ATblPr->Create_Jc()->FVal = WJc(ATAPX->GetAlignment());
   if (const TTAPXFloating* f = ATAPX->FFloating.get()) {
     // Copied back as read; values the file left out are still not set.

@@ -95,7 +95,8 @@ void TQELRowEditor::DoCharRun(double& AX, TQELCharRun* ACR, int32_t ACount, int3
     case acrtSimpleField:
     case acrtFootnote:
     case acrtFootnoteRef: {
-      ACR->SetupFontData(FFontData.get(), FPara ? FPara->GetPAPX() : nullptr);
+      ACR->SetupFontData(FFontData.get(), FPara ? FPara->GetRows()->FParaData.get() : nullptr,
+                         FPara ? FPara->GetPAPX() : nullptr);
       FGDI->SetFont(FFontData.get());
       const std::u16string text = ACR->GetText();
       const double extra = FRow ? FRow->FBreakCharExtra : 0;

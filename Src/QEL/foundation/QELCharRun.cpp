@@ -262,11 +262,11 @@ bool TQELCharRun::ScanCharNext(int32_t& P) const
   return i <= n;
 }
 
-void TQELCharRun::SetupFontData(TQELFontDataDoc* AFontData, const TQELPAPX* APAPX) const
+void TQELCharRun::SetupFontData(TQELFontDataDoc* AFontData, const TQELParaData* ALaid, const TQELPAPX* APAPX) const
 {
   if (!AFontData) return;
   TQELRootData* root = GetRootData();
-  AFontData->ApplyRun(root ? root->FMasterCHP : nullptr, APAPX, FCHPX.get());
+  AFontData->ApplyRun(root ? root->FMasterCHP : nullptr, ALaid, APAPX, FCHPX.get());
 }
 
 void TQELCharRun::Assign(const TQELCharRun* CR)

@@ -26,6 +26,7 @@ class TQELRootData;
 class TQELCharRuns;
 class TQELPAPX;
 class TQELFontDataDoc;
+class TQELParaData;
 class TQELGraphicObj;
 class TQELPicture;
 class TQELBitmap;
@@ -153,9 +154,10 @@ class TQELCharRun : public TQELIndexObject {
   void MakeDirty();
   // Moves P (inside the run) to the start of the next word in this run.
   bool ScanCharNext(int32_t& P) const;
-  // Master record, paragraph style, paragraph-mark set, own set; the
+  // Master record, the table style's sets in ALaid (the paragraph as
+  // resolved for layout; may be nil), paragraph style, own set; the
   // sub/superscript scaling happens once at the end.
-  void SetupFontData(TQELFontDataDoc* AFontData, const TQELPAPX* APAPX) const;
+  void SetupFontData(TQELFontDataDoc* AFontData, const TQELParaData* ALaid, const TQELPAPX* APAPX) const;
 
   // Copies text, flags, start, set (style-mapped across documents) and
   // revision, then the list renumbers.

@@ -457,7 +457,7 @@ TQELPropIdType PapxVarType(int32_t AId) {
 }
 
 TQELPropIdType TapxVarType(int32_t AId) {
-  if (AId == zotiAlignment || AId == zotiWidthType) return zocitInteger;
+  if (AId == zotiAlignment || AId == zotiWidthType || AId == zotiLook) return zocitInteger;
   if (AId >= zotiIndent && AId <= zotiCellMargBottom) return zocitFloat;
   if (AId == zotiStyle) return zocitObject;
   if (AId >= zotiBorderLeft && AId <= zotiBorderInsideHoriz) return zocitOwnedObject;

@@ -110,6 +110,9 @@ enum TQELTapId : int32_t {
   zotiBorderBottom,
   zotiBorderInsideVert,
   zotiBorderInsideHoriz,
+  // The conditional parts of its table style a table turns on (w:tblLook):
+  // the TQELTableLook flags.
+  zotiLook,
 };
 
 // Kinds of break run (used by the run list).

@@ -152,11 +152,13 @@ void TQELFontDataDoc::FinishScript()
   }
 }
 
-void TQELFontDataDoc::ApplyRun(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX,
+void TQELFontDataDoc::ApplyRun(const TQELCHP* AMasterCHP, const TQELParaData* ALaid, const TQELPAPX* APAPX,
                                const TQELCHPX* ARunCHPX)
 {
   Apply(AMasterCHP);
   if (AMasterCHP && AMasterCHP->FColor == 0) FColor = 0xFF000000u;
+  if (ALaid)
+    for (const TQELCHPX* set : ALaid->FTableCHPX) Apply(set);
   if (APAPX)
     if (const TQELParaStyle* style = APAPX->GetStyle()) Apply(static_cast<const TQELStyle*>(style));
   if (ARunCHPX) Apply(ARunCHPX);
@@ -194,6 +196,7 @@ void TQELParaData::Reset(const TQELPAP* APAP)
     FColor = APAP->FColor;
   }
   FBorders->FLeft = FBorders->FTop = FBorders->FRight = FBorders->FBottom = nullptr;
+  FTableCHPX.clear();
 }
 
 void TQELParaData::Apply(const TQELStyle* AStyle)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Types.h"
 #include "QEL/foundation/QELCHP.h"
@@ -61,10 +62,12 @@ class TQELFontData : public TObject {
   TQELRevisionData* FRevision = nullptr;   // not owned
 };
 
-// Resolves a run's font. The layers go master record, paragraph style,
-// run set (its character style, then its own items); each layer changes
-// only what it sets. Sub- and superscript scale the size once, after the
-// last layer (ApplyRun / FinishScript).
+class TQELParaData;
+
+// Resolves a run's font. The layers go master record, the table style (in
+// a table cell), paragraph style, run set (its character style, then its
+// own items); each layer changes only what it sets. Sub- and superscript
+// scale the size once, after the last layer (ApplyRun / FinishScript).
 class TQELFontDataDoc : public TQELFontData {
  public:
   void Apply(const TQELCHP* ACHP);
@@ -76,13 +79,16 @@ class TQELFontDataDoc : public TQELFontData {
   // Scales for sub/superscript: subscript offset +0.2 x size, superscript
   // -0.3 x size, then size x 0.8. Call once when all layers are applied.
   void FinishScript();
-  // The whole resolution of a run: master record, the paragraph style of
-  // APAPX, ARunCHPX (each may be nil), then FinishScript. The master
+  // The whole resolution of a run: master record, the character sets the
+  // table style gives the paragraph's cell (ALaid's FTableCHPX, ALaid the
+  // paragraph as resolved for layout), the paragraph style of APAPX,
+  // ARunCHPX (each may be nil), then FinishScript. The master
   // record's black is the automatic colour (0xFF000000): text no layer
   // colours is automatic. The paragraph mark's own set formats the mark,
   // not the runs (a paragraph's lone empty run carries the mark's
   // formatting itself where a reader gives it).
-  void ApplyRun(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX);
+  void ApplyRun(const TQELCHP* AMasterCHP, const TQELParaData* ALaid, const TQELPAPX* APAPX,
+                const TQELCHPX* ARunCHPX);
 };
 
 // The fixed font of line numbers ("Helvetica", 8 pt).
@@ -111,6 +117,10 @@ class TQELParaData : public TObject {
   double FSpaceBefore = 0, FSpaceAfter = 0;
   std::unique_ptr<TQELDocPropBorders> FBorders;  // points at borders of the applied sets
   uint32_t FColor = 0xFF000000u;
+  // In a table cell, the character sets its table style gives the text, in
+  // the order they apply (whole table, then the conditional parts that
+  // reach the cell); they belong to the style, like the borders above.
+  std::vector<const TQELCHPX*> FTableCHPX;
 };
 
 // The per-document root. Only the two working sets are owned; everything

@@ -74,6 +74,13 @@ TQELTableCellProps* TQELTableStyle::AddCellProps() {
   return FCellProps.get();
 }
 
+size_t TQELTableStyle::Chain(std::array<const TQELTableStyle*, 64>& AChain) const {
+  size_t n = 0, steps = 0;
+  for (const TQELStyle* s = this; s && steps < AChain.size(); s = s->FBasedOn, ++steps)
+    if (const auto* t = dynamic_cast<const TQELTableStyle*>(s)) AChain[n++] = t;
+  return n;
+}
+
 void TQELTableStyle::DoAssign(const TQELStyle* AStyle, TQELStyles* AStyles) {
   const auto* src = static_cast<const TQELTableStyle*>(AStyle);
   FPAPX->Assign(src->FPAPX.get(), AStyles);

@@ -7,6 +7,7 @@
 // sheets re-binds those references by style id.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,9 +103,35 @@ class TQELTableStyle : public TQELStyle {
   TQELTableStyleProps* AddProps();
   TQELTableCellProps* AddCellProps();
 
+  // Calls AVisit(AStyle, APart) for every set of formatting the style gives
+  // a cell that AParts select, in the order they apply: part by part, each
+  // along the based-on chain from its root (a style's part over the same
+  // part of its base). APart nil stands for a style's own sets (FCHPX,
+  // FPAPX, FCellProps), which are the whole table's before its wholeTable
+  // part.
+  template <class TVisit>
+  void VisitParts(const TQELTableStyleParts& AParts, TVisit&& AVisit) const
+  {
+    std::array<const TQELTableStyle*, 64> chain{};
+    const size_t n = Chain(chain);
+    for (const TQELTableStylePropsType part : AParts)
+      for (size_t i = n; i-- > 0;) {
+        const TQELTableStyle* style = chain[i];
+        if (part == atsptWholeTable) AVisit(*style, static_cast<const TQELTableStyleProp*>(nullptr));
+        if (style->FProps)
+          for (const auto& p : *style->FProps)
+            if (p->FType == part) AVisit(*style, static_cast<const TQELTableStyleProp*>(p.get()));
+      }
+  }
+
  protected:
   // The three sets, the conditional parts and the cell properties.
   void DoAssign(const TQELStyle* AStyle, TQELStyles* AStyles) override;
+
+ private:
+  // This style and the table styles it is based on, this one first; the
+  // count (a cycle ends at the array's size).
+  size_t Chain(std::array<const TQELTableStyle*, 64>& AChain) const;
 };
 
 class TQELNumberingStyle : public TQELStyle {

@@ -16,6 +16,29 @@ void CopyBorder(std::unique_ptr<TQELDocPropBorder>& ADst, const std::unique_ptr<
 
 }  // namespace
 
+// ---- TQELTableStyleParts ----------------------------------------------------------------
+
+TQELTableStyleParts::TQELTableStyleParts(uint32_t ALook, int32_t ARow, int32_t ARows, int32_t ACol,
+                                         int32_t ACols) {
+  const bool top = (ALook & atlFirstRow) && ARow == 0;
+  const bool bottom = (ALook & atlLastRow) && ARow == ARows - 1 && ARows > 1;
+  const bool left = (ALook & atlFirstCol) && ACol == 0;
+  const bool right = (ALook & atlLastCol) && ACol == ACols - 1 && ACols > 1;
+  Add(atsptWholeTable);
+  const int32_t vBand = ACol - ((ALook & atlFirstCol) ? 1 : 0);
+  if (!(ALook & atlNoVBand) && !left && !right && vBand >= 0) Add(vBand % 2 == 0 ? atsptBand1Vert : atsptBand2Vert);
+  const int32_t hBand = ARow - ((ALook & atlFirstRow) ? 1 : 0);
+  if (!(ALook & atlNoHBand) && !top && !bottom && hBand >= 0) Add(hBand % 2 == 0 ? atsptBand1Horz : atsptBand2Horz);
+  if (left) Add(atsptFirstCol);
+  if (right) Add(atsptLastCol);
+  if (top) Add(atsptFirstRow);
+  if (bottom) Add(atsptLastRow);
+  if (top && right) Add(atsptNeCell);
+  if (top && left) Add(atsptNwCell);
+  if (bottom && right) Add(atsptSeCell);
+  if (bottom && left) Add(atsptSwCell);
+}
+
 // ---- TQELTAP ---------------------------------------------------------------------------
 
 TQELTAP::TQELTAP() { Clear(); }
@@ -108,6 +131,12 @@ void TQELTAPX::SetStyle(TQELTableStyle* AValue) {
   SetAsObject(zotiStyle, AValue);
   AValue->Use();
 }
+
+uint32_t TQELTAPX::GetLook() const {
+  int32_t v = 0;
+  return GetValue(zotiLook, v) ? uint32_t(v) : 0;
+}
+void TQELTAPX::SetLook(uint32_t AValue) { SetAsInteger(zotiLook, int32_t(AValue & 0xFFFF)); }
 
 const TQELTAPX* TQELTAPX::StyleTAPX() const {
   const TQELTableStyle* style = GetStyle();

@@ -4,10 +4,13 @@
 // conditional parts of a table style.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "Platform/Lists.h"
 #include "Platform/Types.h"
@@ -38,6 +41,47 @@ enum TQELTableStylePropsType : uint8_t {
   atsptNwCell,
   atsptSeCell,
   atsptSwCell,
+};
+
+// The conditional parts of its table style that a table turns on, as
+// WordprocessingML's w:tblLook gives them (its hex value's flags): header
+// and total rows, first and last columns; bands are on unless turned off.
+enum TQELTableLook : uint32_t {
+  atlFirstRow = 0x20,
+  atlLastRow = 0x40,
+  atlFirstCol = 0x80,
+  atlLastCol = 0x100,
+  atlNoHBand = 0x200,
+  atlNoVBand = 0x400,
+};
+// The flags by the names of their attributes in later files' w:tblLook.
+inline constexpr std::array<std::pair<std::u16string_view, uint32_t>, 6> QELTableLookNames{{
+    {u"firstRow", atlFirstRow},
+    {u"lastRow", atlLastRow},
+    {u"firstColumn", atlFirstCol},
+    {u"lastColumn", atlLastCol},
+    {u"noHBand", atlNoHBand},
+    {u"noVBand", atlNoVBand},
+}};
+
+// The conditional parts of a table style that reach one cell, in the order
+// they apply (each over the ones before): the whole table, the column's
+// band, the row's band, the first or last column, the first or last row,
+// then a corner. Header and total rows and columns stand outside the bands,
+// which alternate from the first row or column after them.
+class TQELTableStyleParts {
+ public:
+  TQELTableStyleParts() = default;
+  // ALook: the table's TQELTableLook flags; the cell is column ACol of the
+  // ACols cells of row ARow, of the table's ARows rows.
+  TQELTableStyleParts(uint32_t ALook, int32_t ARow, int32_t ARows, int32_t ACol, int32_t ACols);
+  const TQELTableStylePropsType* begin() const { return FItems.data(); }
+  const TQELTableStylePropsType* end() const { return FItems.data() + FCount; }
+
+ private:
+  void Add(TQELTableStylePropsType APart) { FItems[size_t(FCount++)] = APart; }
+  std::array<TQELTableStylePropsType, 6> FItems{};
+  int32_t FCount = 0;
 };
 
 // The resolved table record: the style sheet's master and the fallback of
@@ -120,6 +164,10 @@ class TQELTAPX : public TQELPropList {
   TQELTableStyle* GetStyle() const;
   // nil removes the item; otherwise stores it and marks the style used.
   void SetStyle(TQELTableStyle* AValue);
+  // The TQELTableLook flags (0 when not set: no header rows or columns,
+  // both bands).
+  uint32_t GetLook() const;
+  void SetLook(uint32_t AValue);
 
   double GetCellMargLeft() const;
   double GetCellMargTop() const;

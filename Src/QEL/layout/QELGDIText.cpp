@@ -186,10 +186,11 @@ TQELRunCaps QELRunCaps(const TQELFontData& AFont)
   return caps;
 }
 
-TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX)
+TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELParaData* ALaid, const TQELPAPX* APAPX,
+                       const TQELCHPX* ARunCHPX)
 {
   TQELFontDataDoc font;
-  font.ApplyRun(AMasterCHP, APAPX, ARunCHPX);
+  font.ApplyRun(AMasterCHP, ALaid, APAPX, ARunCHPX);
   return QELRunCaps(font);
 }
 
@@ -301,11 +302,12 @@ void TQELTextPrint::_BeginPrinting(TQELSelections* ASelections, TQELCHP* ACHP)
   FULData->Clear();
 }
 
-void TQELTextPrint::SetupFormat(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
+void TQELTextPrint::SetupFormat(const TQELLogPara* APara, const TQELCHPX* ACHPX)
 {
-  // As the line breaker resolves a run (paragraph-mark set included), so
+  // As the line breaker resolves a run (its table's style included), so
   // painted widths are the widths the rows were broken with.
-  FFontData->ApplyRun(FMasterCHP, APAPX, ACHPX);
+  FFontData->ApplyRun(FMasterCHP, APara ? APara->GetRows()->FParaData.get() : nullptr,
+                      APara ? APara->GetPAPX() : nullptr, ACHPX);
   FMisspelled = ACHPX && ACHPX->GetMisspelled();
   FCaps = QELRunCaps(*FFontData);
   Reselect();
@@ -381,7 +383,7 @@ void TQELTextPrint::PrintRow(TQELHitAreas* AHitAreas, TQELPhyPage* APage, TQELPh
       const int32_t from = CR == first ? std::max(Row->FCRPos1, 1) : 1;
       const int32_t to = CR == last ? Row->FCRPos2 : CR->Len();
       AFrom = from;
-      return RunPiece(CR, from, to, QELRunCaps(FMasterCHP, papx, CR->GetCHPX()));
+      return RunPiece(CR, from, to, QELRunCaps(FMasterCHP, laid, papx, CR->GetCHPX()));
     };
     if (first == last) {
       int32_t from = 1;
@@ -448,7 +450,6 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
                                     int32_t& AMarkerPos, double AY, double AX)
 {
   TQELLogPara* para = RowPara();
-  const TQELPAPX* papx = para ? para->GetPAPX() : nullptr;
   const int32_t pieceLen = int32_t(AText.size());
   // 1. Page and page-count fields show the page being painted (the body
   // page a header or footer is painted for).
@@ -463,13 +464,13 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
     }
   }
   // 2. The run's font and the row's justification.
-  SetupFormat(papx, ACR->GetCHPX());
+  SetupFormat(para, ACR->GetCHPX());
   if (ARow->FBreakCharExtra > 0) FGDI->SetTextJustificationF(ARow->FBreakCharExtra, 0);
   // 3. The underline span.
   const TQELChpUnderline ul = FFontData->FUnderline;
   if (ul != FULData->FStyle && ul != zocuNone) {
-    CalcUnderline(papx, ACR);
-    SetupFormat(papx, ACR->GetCHPX());
+    CalcUnderline(para, ACR);
+    SetupFormat(para, ACR->GetCHPX());
   } else if ((!ACR->GetCHPX() || ul == zocuNone) && FULData->FStyle != zocuNone) {
     FULData->Clear();
   }
@@ -666,7 +667,7 @@ void TQELTextPrint::DoTab(TQELLogPara* APara, TQELCharRunTab* ACR, double AY, do
     const char16_t* leader = stop->FLeader == atslDot ? u"." : stop->FLeader == atslHyphen ? u"-"
                              : stop->FLeader == atslUnderscore ? u"_" : nullptr;
     if (leader) {
-      SetupFormat(APara->GetPAPX(), ACR->GetCHPX());
+      SetupFormat(APara, ACR->GetCHPX());
       const double cw = FGDI->TextWidthF(leader);
       const double indent = APara->GetPAPX() ? APara->GetPAPX()->GetStyledIndentLeft() : 0;
       if (cw > 0) {
@@ -701,7 +702,7 @@ void TQELTextPrint::DoPicture(TQELBitmap* ABitmap, double AY, double AX)
 std::u16string TQELTextPrint::DoCRLinked(double AX, double AY, TQELPhyRow* ARow, TQELCharRunLinked* ACR)
 {
   TQELLogPara* para = RowPara();
-  SetupFormat(para ? para->GetPAPX() : nullptr, ACR->GetCHPX());
+  SetupFormat(para, ACR->GetCHPX());
   FInFormtext = ACR->Position() == acrlpMiddle && IsFormField(ACR, acftFormText);
   if (ACR->GetLinkedType() != acrltComplexField || ACR->GetFirst() != ACR) return std::u16string();
   if (IsFormField(ACR, acftFormCheckBox)) {
@@ -755,7 +756,7 @@ void TQELTextPrint::PrintDropDown(uint32_t AColor, double AX1, double AY1, doubl
   FGDI->SetPenWidth(1);
 }
 
-void TQELTextPrint::CalcUnderline(const TQELPAPX* APAPX, TQELCharRun* ACR)
+void TQELTextPrint::CalcUnderline(const TQELLogPara* APara, TQELCharRun* ACR)
 {
   if (FULData->FStyle != zocuNone) FULData->Clear();
   FULData->FStyle = FFontData->FUnderline;
@@ -770,7 +771,7 @@ void TQELTextPrint::CalcUnderline(const TQELPAPX* APAPX, TQELCharRun* ACR)
   const TQELChpUnderline style = FULData->FStyle;
   auto same = [style](const TQELCharRun* CR) { return CR->GetCHPX() && CR->GetCHPX()->GetStyledUnderline() == style; };
   auto widen = [&](const TQELCharRun* CR) {
-    SetupFormat(APAPX, CR->GetCHPX());
+    SetupFormat(APara, CR->GetCHPX());
     FGDI->GetTextMetric();
     FULData->Update(FGDI->FTM.UnderscorePosition, FGDI->FTM.UnderscoreSize);
   };
@@ -869,7 +870,7 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
   const TQELPAPX* papx = APara ? APara->GetPAPX() : nullptr;
   auto* level = papx ? dynamic_cast<TQELNumbering*>(papx->GetNumbering()) : nullptr;
   if (!level) return;
-  SetupFormat(papx, level->FCHPX.get());
+  SetupFormat(APara, level->FCHPX.get());
   ApplyAutoColor(APara);
   // The number takes the size of the paragraph's first run (three quarters
   // of it for a bullet), for this painting only.

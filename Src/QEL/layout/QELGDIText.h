@@ -33,6 +33,7 @@ class TQELPhyRow;
 class TQELPhyPage;
 class TQELHitAreas;
 class TQELLogPara;
+class TQELParaData;
 class TQELCharRun;
 class TQELCharRunTab;
 class TQELCharRunLinked;
@@ -54,7 +55,8 @@ TQELRunCaps QELRunCaps(const TQELFontData& AFont);
 // the master record, the paragraph style of APAPX, then ARunCHPX's
 // character style and its own items; each layer overrides what it sets).
 // Any of them may be nil.
-TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELPAPX* APAPX, const TQELCHPX* ARunCHPX);
+TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELParaData* ALaid, const TQELPAPX* APAPX,
+                       const TQELCHPX* ARunCHPX);
 // AText as shown in ACaps: upper-cased in all caps; small capitals keep
 // their case here (QELSmallCapsText measures and draws them).
 std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps);
@@ -112,7 +114,7 @@ class TQELTextPrint : public TObject {
   // level's own formatting is never changed.
   void PrintNumbering(TQELLogPara* APara, double AX, double AY);
   // Resolves and selects a run's font; FMisspelled from ACHPX.
-  void SetupFormat(const TQELPAPX* APAPX, const TQELCHPX* ACHPX);
+  void SetupFormat(const TQELLogPara* APara, const TQELCHPX* ACHPX);
 
   // ---- Steps of PrintRow
   void DoTab(TQELLogPara* APara, TQELCharRunTab* ACR, double AY, double& AX);
@@ -139,7 +141,7 @@ class TQELTextPrint : public TObject {
   void PrintDropDown(uint32_t AColor, double AX1, double AY1, double AX2, double AY2);
   // Opens an underline span at ACR and widens it over the neighbouring runs
   // with the same underline.
-  void CalcUnderline(const TQELPAPX* APAPX, TQELCharRun* ACR);
+  void CalcUnderline(const TQELLogPara* APara, TQELCharRun* ACR);
   void PaintUnderline(double AY, double AX1, double AX2);
   void PaintRevisionUnderline(int32_t AMode, double AY, double AX1, double AX2);
   void PaintMisspelled(double AY, double AX1, double AX2);

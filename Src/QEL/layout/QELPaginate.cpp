@@ -756,7 +756,7 @@ void TQELPaginator::WordDataNewCharRun(int32_t& CRIndex, TQELCharRun*& CR) { CR 
 TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
 {
   TQELCharRun* CR = FPara->GetItems(CRIndex);
-  CR->SetupFontData(FFontData.get(), FPara->GetPAPX());
+  CR->SetupFontData(FFontData.get(), FPara->GetRows()->FParaData.get(), FPara->GetPAPX());
   FGDI->SetFont(FFontData.get());
   FGDI->GetTextMetric();
   FRowStack->FontChanged();
@@ -831,6 +831,10 @@ void TQELPaginator::MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AM
   rs.FGDI = AGDI;
   rs.FPara = APara;
   const TQELPAPX* papx = APara->GetPAPX();
+  // Resolved as for its rows: the indents, and its table's style for the
+  // runs' fonts.
+  TQELParaData data;
+  APara->SetupParaData(&data);
   double line = 0;
   for (int32_t i = 0; i < APara->Count(); ++i) {
     TQELCharRun* CR = APara->GetItems(i);
@@ -865,7 +869,7 @@ void TQELPaginator::MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AM
       case acrtFootnoteRef: {
         const std::u16string& text = CR->GetText();
         if (text.empty()) break;
-        CR->SetupFontData(FFontData.get(), papx);
+        CR->SetupFontData(FFontData.get(), &data, papx);
         AGDI->SetFont(FFontData.get());
         rs.FontChanged();
         // Words end at spaces and after a hyphen that follows a character,
@@ -886,8 +890,6 @@ void TQELPaginator::MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AM
     }
   }
   AMaxWidth = std::max(AMaxWidth, line);
-  TQELParaData data;
-  APara->SetupParaData(&data);
   const double k = AGDI->PixelsPerInchX() / 72.0;
   const double indents = k * (std::max(0.0, data.FIndentLeft) + std::max(0.0, data.FIndentRight));
   const double first = k * std::max(0.0, data.FIndentFirstLine);
@@ -905,7 +907,7 @@ double TQELPaginator::NumberedTextStart()
   const std::u16string& label = level->FStyle == anstBullet ? level->FText : FPara->FNumbText;
   if (label.empty()) return 0;
   // The label in the paragraph's first run's font (as the painter sizes it).
-  FPara->GetItems(0)->SetupFontData(FFontData.get(), papx);
+  FPara->GetItems(0)->SetupFontData(FFontData.get(), FPara->GetRows()->FParaData.get(), papx);
   FGDI->SetFont(FFontData.get());
   FGDI->GetTextMetric();
   FRowStack->FontChanged();

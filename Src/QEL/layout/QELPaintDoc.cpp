@@ -201,10 +201,10 @@ bool ShotMixRow(uint64_t& AHash, const TQELPhyRow* ARow, const TQELCHP* AMaster,
     ShotMixText(AHash, cr->GetRawText(), from, to);
     const TQELCHPX* chpx = cr->GetCHPX();
     font.Clear();
-    font.ApplyRun(AMaster, papx, chpx);
+    font.ApplyRun(AMaster, data, papx, chpx);
     if (font.FUnderline != zocuNone || font.FRevision) return false;
     ShotMixFont(AHash, font);
-    const TQELRunCaps caps = QELRunCaps(AMaster, papx, chpx);
+    const TQELRunCaps caps = QELRunCaps(font);
     ShotMix(AHash, uint64_t(chpx && chpx->GetMisspelled()) | uint64_t(cr->GetReadOnly()) << 1 |
                        uint64_t(caps.AllCaps) << 2 | uint64_t(caps.SmallCaps) << 3);
     if (cr == ARow->FCR2) break;

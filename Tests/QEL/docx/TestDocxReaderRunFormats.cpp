@@ -40,7 +40,7 @@ TQELFontDataDoc RfFont(TQELLogPara* APara, const std::u16string& AText)
   TQELFontDataDoc font;
   for (int32_t i = 0; i < APara->Count(); ++i)
     if (APara->GetItems(i)->GetRawText().find(AText) != std::u16string::npos) {
-      APara->GetItems(i)->SetupFontData(&font, APara->GetPAPX());
+      APara->GetItems(i)->SetupFontData(&font, nullptr, APara->GetPAPX());
       return font;
     }
   ADD_FAILURE() << U8(AText) << " not found";
@@ -134,7 +134,7 @@ TEST_F(DocxReaderParagraphMarks, TheMarkFormatsOnlyAnEmptyParagraph)
   EXPECT_NE(text.FSize, 30.0);
   EXPECT_NE(text.FColor, 0xFF0000u);
   TQELFontDataDoc empty;
-  Para(1)->GetItems(0)->SetupFontData(&empty, Para(1)->GetPAPX());
+  Para(1)->GetItems(0)->SetupFontData(&empty, nullptr, Para(1)->GetPAPX());
   EXPECT_DOUBLE_EQ(empty.FSize, 30.0);
 }
 

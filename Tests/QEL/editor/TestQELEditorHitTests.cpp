@@ -28,7 +28,7 @@ namespace {
 std::vector<double> HitShaperAdvances(TQELGDIWin& AGdi, TQELLogPara* APara, const std::u16string& AText)
 {
   TQELFontDataDoc font;
-  APara->CRFirst()->SetupFontData(&font, APara->GetPAPX());
+  APara->CRFirst()->SetupFontData(&font, nullptr, APara->GetPAPX());
   AGdi.SetFont(&font);
   AGdi.GetTextMetric();
   const std::string file = AGdi.GetFontHandle()->GetMatch().File;

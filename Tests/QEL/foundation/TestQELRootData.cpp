@@ -16,7 +16,7 @@ class FontDataTest : public ::testing::Test {
   TQELFontDataDoc Resolve(TQELCharRun* ACR, const TQELPAPX* APAPX = nullptr)
   {
     TQELFontDataDoc fd;
-    ACR->SetupFontData(&fd, APAPX);
+    ACR->SetupFontData(&fd, nullptr, APAPX);
     return fd;
   }
 };

@@ -200,4 +200,56 @@ TEST(TableCellProps, AssignCopiesValuesButNotMarginFlags) {
   EXPECT_TRUE(b.FMargLeftSet);
 }
 
+// The parts of a table style that reach a cell, in the order they apply,
+// by the table's look and the cell's place.
+TEST(TableStyleParts, ByLookAndPlace) {
+  using P = TQELTableStylePropsType;
+  const uint32_t header = atlFirstRow | atlFirstCol | atlNoVBand;  // Word's usual 04A0
+  const uint32_t all = atlFirstRow | atlLastRow | atlFirstCol | atlLastCol;
+  struct {
+    uint32_t Look;
+    int32_t Row, Rows, Col, Cols;
+    std::vector<P> Parts;
+  } cases[] = {
+      {header, 0, 3, 0, 3, {atsptWholeTable, atsptFirstCol, atsptFirstRow, atsptNwCell}},
+      {header, 0, 3, 1, 3, {atsptWholeTable, atsptFirstRow}},
+      {header, 1, 3, 1, 3, {atsptWholeTable, atsptBand1Horz}},
+      {header, 2, 3, 2, 3, {atsptWholeTable, atsptBand2Horz}},
+      // Bands count from the first row and column after the header ones.
+      {0, 0, 3, 0, 3, {atsptWholeTable, atsptBand1Vert, atsptBand1Horz}},
+      {atlFirstCol, 1, 3, 2, 3, {atsptWholeTable, atsptBand2Vert, atsptBand2Horz}},
+      {all | atlNoHBand | atlNoVBand, 2, 3, 2, 3, {atsptWholeTable, atsptLastCol, atsptLastRow, atsptSeCell}},
+      {all | atlNoHBand | atlNoVBand, 2, 3, 0, 3, {atsptWholeTable, atsptFirstCol, atsptLastRow, atsptSwCell}},
+      {all | atlNoHBand | atlNoVBand, 0, 3, 2, 3, {atsptWholeTable, atsptLastCol, atsptFirstRow, atsptNeCell}},
+      // A single row is the header row, not also the total row.
+      {all | atlNoHBand | atlNoVBand, 0, 1, 0, 1, {atsptWholeTable, atsptFirstCol, atsptFirstRow, atsptNwCell}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "look " << c.Look << ", row " << c.Row << ", column " << c.Col);
+    const TQELTableStyleParts parts(c.Look, c.Row, c.Rows, c.Col, c.Cols);
+    EXPECT_EQ(std::vector<P>(parts.begin(), parts.end()), c.Parts);
+  }
+}
+
+// A style's conditional part stands over the same part of the style it is
+// based on, and a later part over an earlier one of either style: the
+// base's first row comes after the derived style's whole table.
+TEST(TableStyleParts, VisitedPartByPartAlongTheBasedOnChain) {
+  TQELStyles styles;
+  TQELTableStyle* base = styles.AddTable(u"Base", u"Base");
+  TQELTableStyle* derived = styles.AddTable(u"Derived", u"Derived");
+  derived->FBasedOn = base;
+  base->AddProps()->Add()->FType = atsptFirstRow;
+  derived->AddProps()->Add()->FType = atsptFirstRow;
+  derived->AddProps()->Add()->FType = atsptWholeTable;
+  std::vector<std::pair<const TQELTableStyle*, int32_t>> seen;  // -1: the style's own sets
+  derived->VisitParts(TQELTableStyleParts(atlFirstRow, 0, 2, 0, 1),
+                      [&](const TQELTableStyle& AStyle, const TQELTableStyleProp* APart) {
+                        seen.emplace_back(&AStyle, APart ? int32_t(APart->FType) : -1);
+                      });
+  const std::vector<std::pair<const TQELTableStyle*, int32_t>> expected{
+      {base, -1}, {derived, -1}, {derived, atsptWholeTable}, {base, atsptFirstRow}, {derived, atsptFirstRow}};
+  EXPECT_EQ(seen, expected);
+}
+
 }  // namespace
