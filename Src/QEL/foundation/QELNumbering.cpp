@@ -256,7 +256,11 @@ std::u16string EnglishWords(int64_t N, bool AOrdinal)
 // The text of AValue in a format that refines a decimal style.
 std::u16string FormattedNumber(TQELNumberingStyleExType AFormat, int64_t AValue)
 {
-  if (AValue < 1) return AFormat == anstxDecimalZero && AValue == 0 ? u"00" : IntToStr(AValue);
+  // Below one every format counts in decimals; Word still zero-pads and
+  // gives an ordinal its suffix ("00", "0th").
+  if (AValue == 0 && AFormat == anstxDecimalZero) return u"00";
+  if (AValue == 0 && AFormat == anstxOrdinal) return u"0th";
+  if (AValue < 1) return IntToStr(AValue);
   for (const TNumberFormat& f : kNumberFormats) {
     if (f.Format != AFormat) continue;
     const int64_t count = int64_t(f.Signs.size());
