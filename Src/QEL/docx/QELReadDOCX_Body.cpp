@@ -809,6 +809,12 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
   // Permission ends standing after the rows close cell ranges.
   if (ATbl->FEG_RunLevelElts) DoPermissions(ATbl->FEG_RunLevelElts.get(), nullptr);
   DoTableStyleCells(ATable);
+  // Once the outermost table is done, no cell needs its marks: the sets
+  // hold only cells alive now (a streamed body frees its tables later).
+  if (FTableDepth == 1) {
+    FCellOwnVAlign.clear();
+    FCellOwnShd.clear();
+  }
 }
 
 int8_t TQELReadDOCX::CellVAlign(const W::TCT_TcPr* APr)

@@ -66,9 +66,10 @@ enum TQELNumberingStyleExType : uint8_t {
 // section, full-width and enclosed digits, East Asian counting (Chinese,
 // Japanese, Korean, Taiwanese), ideographic digits, kana and Hangul
 // sequences, the cyclic signs, Russian, Hebrew, Arabic and Thai letters,
-// Arabic-Indic and Thai digits. A value below 1, and one beyond a format's
-// range (enclosed numbers past 20, heavenly stems past 10 ...), is written
-// in decimals; the formats not named here write decimals. Roman numerals
+// Arabic-Indic and Thai digits. A value below 1 (but for "00" and "0th"),
+// and one beyond a format's range (enclosed numbers past 20, heavenly stems
+// past 10 ...), is written in decimals; the formats not named here write
+// decimals. Roman numerals
 // above 39999 fall back to decimal and values below 1 in letters to
 // nothing, so any counter gives a short text.
 std::u16string QELNumberText(TQELNumberingStyleType AStyle, TQELNumberingStyleExType AStyleEx, int64_t AValue);
