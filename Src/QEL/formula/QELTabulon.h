@@ -114,7 +114,7 @@ class TXLSCellMMU : public TObject {
   // True, 0.0).
   TXc12CellError AsFloat(int32_t ACol, int32_t ARow, double& AResult, bool& AIsEmpty) const;
 
-  // The design's property.
+  // The used range, as a property (the same as GetDimension).
   TXLSCellArea Dimension() const { return GetDimension(); }
 };
 

@@ -147,7 +147,7 @@ class TQELTextPrint : public TObject {
   void PaintMisspelled(double AY, double AX1, double AX2);
   void DoParaMarks() {}
 
-  // ---- Kept for callers of the design; PrintRow does not use them.
+  // ---- Kept for outside callers; PrintRow itself does not use them.
   void PrintField(const std::u16string& AText, double& AX, double AY);
   void PrintHighlight(const std::u16string& AText, double AX, double AY, uint32_t AColor);
   void PrintTextSelected(const std::u16string& AText, double& AX, double AY, uint32_t AColor);

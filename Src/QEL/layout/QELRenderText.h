@@ -60,7 +60,7 @@ class TQELTextRender : public TObject {
   void DoCellBorders2(TQELTableCell* ACell, double AX1, double AY1, double AX2, double AY2);
   // The table grips recorded during pagination.
   void PaintHitAreas();
-  // ---- Kept for callers of the design; the renderer does not use them.
+  // ---- Kept for outside callers; the renderer itself does not use them.
   void DoCellBorders(double AX1, double AY1, double AY2, TQELTableCell* ACell);
   void PaintHorizCellBorder(const TQELDocPropBorder* ABorder, double AX1, double AX2, double AY);
   void PaintVertCellBorder(const TQELDocPropBorder* ABorder, double AY1, double AY2, double AX);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Round half to even like the design's Round, for pixel coordinates:
+// Round half to even, as Round does everywhere here, for pixel coordinates:
 // out-of-range and undefined values are clamped instead of raising, so
 // that a hostile size never stops painting.
 int32_t RoundPix(double AValue)
@@ -744,8 +744,8 @@ void TQELGDIWin::DrawPict(double AX, double AY, double AW, double AH, TQELPictur
   if (!APicture) return;
   if (APicture->FOrigType != aptEMF && APicture->FOrigType != aptWMF) return;
   // The metafile's records are replayed into the picture's rectangle. One
-  // that cannot be read shows the placeholder the design draws for a
-  // picture it cannot show; a bad record ends the replay, keeping what was
+  // that cannot be read shows the placeholder drawn for any
+  // picture that cannot be shown; a bad record ends the replay, keeping what was
   // drawn before it.
   std::unique_ptr<TEmfReader> reader;
   try {

@@ -230,7 +230,8 @@ class TXPGForeignHolder {
 
 // Hands the element the reader is at to AHolder's KeepForeign when AHolder
 // keeps foreign elements; otherwise reports it as unknown through AOwner
-// and returns AHolder itself (the Parts' handling of an unknown element).
+// and returns AHolder itself, so that the reader skips the unknown element
+// and goes on with its siblings.
 TXPGBase* XPGKeepOrReport(TXPGBase* AHolder, TXPGDocBase* AOwner, TXpgReadXML& AReader);
 
 
