@@ -1,5 +1,5 @@
 // Smoke tests of the PDF judges on a PDF/A file LibreOffice made: poppler
-// (pdftotext, pdfinfo), qpdf's structure check and PDFBox (text and PDF/A
+// (pdftotext, pdfinfo, pdffonts), qpdf's structure check and PDFBox (text and PDF/A
 // preflight). Each judge must also say no to a broken or non-conforming
 // file, so a judge that approves everything is caught here.
 #include <gtest/gtest.h>
@@ -75,6 +75,34 @@ TEST(OraclePdf, PopplerReadsTextAndInfo)
   EXPECT_NE(r.Err.find("Syntax Error"), std::string::npos) << r.Err;
   r = RunProgram({"pdftotext", qeltest::DataPath("no-such-file.pdf"), "-"});
   EXPECT_FALSE(r.Succeeded()) << r.Describe();
+}
+
+// pdffonts lists each font of the file with its type, encoding and whether
+// it is embedded; a PDF/A file must embed all of them.
+TEST(OraclePdf, PdffontsListsEmbeddedFonts)
+{
+  ASSERT_TRUE(RequireProgram("pdffonts", "poppler-utils"));
+  ASSERT_TRUE(HaveSamplePdf());
+  auto r = RunProgram({"pdffonts", SamplePdf()});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  // Two heading lines, then one line a font: name, type, encoding, and
+  // "emb sub uni" as yes/no columns before the object number.
+  std::vector<std::string> fonts;
+  std::size_t from = 0;
+  for (int line = 0; from < r.Out.size(); ++line) {
+    const std::size_t end = r.Out.find('\n', from);
+    const std::string text = r.Out.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    from = end == std::string::npos ? r.Out.size() : end + 1;
+    if (line == 0) EXPECT_EQ(text.rfind("name", 0), 0u) << r.Out;
+    if (line >= 2 && !text.empty()) fonts.push_back(text);
+  }
+  ASSERT_FALSE(fonts.empty()) << r.Out;
+  for (const auto& f : fonts) {
+    EXPECT_NE(f.find("TrueType"), std::string::npos) << f;
+    EXPECT_NE(f.find(" yes yes "), std::string::npos) << "not embedded as a subset: " << f;
+  }
+  r = RunProgram({"pdffonts", TruncatedCopy(SamplePdf())});
+  EXPECT_NE(r.ExitCode, 0) << r.Describe();
 }
 
 TEST(OraclePdf, QpdfChecksStructure)

@@ -1,5 +1,6 @@
 // Smoke tests of the other judges: tesseract, zbarimg, fontTools, hb-shape,
-// hunspell, sqlite3, an X server under xvfb-run, and Free Pascal. Each gets
+// hunspell, sqlite3, xmllint, ImageMagick, an X server under xvfb-run, and
+// Free Pascal. Each gets
 // an input the test makes and must give back what is known about it.
 #define ZX_USE_UTF8 1
 
@@ -189,6 +190,65 @@ TEST(OracleTools, Sqlite3CreatesAndQueriesTable)
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
   EXPECT_EQ(r.Out, "pen|caf\u00e9|7\n");
   r = RunProgram({"sqlite3", "-batch", db, "SELECT nosuchcolumn FROM items;"});
+  EXPECT_NE(r.ExitCode, 0) << r.Describe();
+}
+
+// xmllint accepts well-formed XML, answers XPath queries over it (with the
+// namespace prefixes the tests use bound by local-name()), and refuses
+// markup that is not well formed.
+TEST(OracleTools, XmllintChecksXmlAndAnswersXPath)
+{
+  ASSERT_TRUE(RequireProgram("xmllint", "libxml2-utils"));
+  qeltest::ProgramOptions o;
+  o.Stdin = "<?xml version=\"1.0\"?>\n"
+            "<w:document xmlns:w=\"urn:x\"><w:body><w:p><w:t>caf\u00e9</w:t></w:p><w:p/></w:body></w:document>\n";
+  auto r = RunProgram({"xmllint", "--noout", "-"}, o);
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  r = RunProgram({"xmllint", "--xpath", "count(//*[local-name()='p'])", "-"}, o);
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_EQ(r.Out, "2\n");
+  r = RunProgram({"xmllint", "--xpath", "string(//*[local-name()='t'])", "-"}, o);
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_EQ(r.Out, "caf\u00e9\n");
+  // A tag closed by another name is not XML: exit status 1 and the line.
+  o.Stdin = "<a>\n<b></a>\n";
+  r = RunProgram({"xmllint", "--noout", "-"}, o);
+  EXPECT_EQ(r.ExitCode, 1) << r.Describe();
+  EXPECT_NE(r.Err.find("-:2:"), std::string::npos) << r.Err;
+}
+
+// ImageMagick draws a picture of a known size and colour, identify measures
+// it, convert reads its pixels back, and compare counts the pixels that
+// differ from a copy with one changed spot.
+TEST(OracleTools, ImageMagickMakesMeasuresAndComparesPictures)
+{
+  ASSERT_TRUE(RequireProgram("convert", "imagemagick"));
+  ASSERT_TRUE(RequireProgram("identify", "imagemagick"));
+  ASSERT_TRUE(RequireProgram("compare", "imagemagick"));
+  const std::string dir = qeltest::TempDir();
+  const std::string a = dir + "/im-a.png";
+  const std::string b = dir + "/im-b.png";
+  auto r = RunProgram({"convert", "-size", "40x30", "xc:#336699", a});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  r = RunProgram({"identify", "-format", "%w %h %m", a});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_EQ(r.Out, "40 30 PNG");
+  r = RunProgram({"convert", a, "-crop", "1x1+5+5", "-depth", "8", "rgb:-"});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_EQ(r.Out, std::string("\x33\x66\x99", 3));
+  r = RunProgram({"convert", a, "-fill", "white", "-draw", "rectangle 10,10 12,11", b});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  // compare prints the count on standard error and exits with 1 when the
+  // pictures differ, 0 when they are the same.
+  r = RunProgram({"compare", "-metric", "AE", a, b, "null:"});
+  EXPECT_EQ(r.ExitCode, 1) << r.Describe();
+  EXPECT_EQ(r.Err, "6") << r.Describe();
+  r = RunProgram({"compare", "-metric", "AE", a, a, "null:"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Describe();
+  EXPECT_EQ(r.Err, "0") << r.Describe();
+  // A file that is no picture is refused.
+  qeltest::WriteFile(b, "not a picture");
+  r = RunProgram({"identify", b});
   EXPECT_NE(r.ExitCode, 0) << r.Describe();
 }
 
