@@ -1,6 +1,7 @@
 #include "QEL/document/QELLogPara.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "Platform/QELException.h"
@@ -1213,6 +1214,7 @@ void TQELLogPara::GetTabs(double APaperWidth, std::vector<double>& ATabs) const
   const TQELTabStops* own = GetTabStops();
   if (own && own->Count() > 0) {
     for (int32_t i = 0; i < own->Count(); ++i) {
+      if (own->GetItems(i)->FAlignment == atsaClear) continue;
       if (own->GetItems(i)->FPosition > APaperWidth) break;
       ATabs.push_back(own->GetItems(i)->FPosition);
     }
@@ -1225,6 +1227,48 @@ void TQELLogPara::GetTabs(double APaperWidth, std::vector<double>& ATabs) const
   for (double x = w; x <= APaperWidth; x += w) ATabs.push_back(x);
 }
 
+void TQELLogPara::CollectTabStops(std::vector<const TQELTabStop*>& AStops) const
+{
+  AStops.clear();
+  const TQELPAPX* papx = FPAPX.get();
+  if (!papx) return;
+  // The style chain from the style the others are based on to the
+  // paragraph's own style, then the paragraph: each adds its stops, its
+  // clear stops take away what lies at their positions, a stop replaces
+  // one at its position.
+  std::vector<const TQELTabStops*> layers;
+  const TQELStyle* s = papx->GetStyle();
+  for (int32_t steps = s ? s->ChainLimit() : 0; s && steps > 0; s = s->FBasedOn, --steps)
+    if (const auto* style = dynamic_cast<const TQELParaStyle*>(s); style && style->FPAPX)
+      if (const TQELTabStops* stops = style->FPAPX->GetTabStops()) layers.push_back(stops);
+  std::reverse(layers.begin(), layers.end());
+  if (const TQELTabStops* own = papx->GetTabStops()) layers.push_back(own);
+  for (const TQELTabStops* layer : layers)
+    for (int32_t i = 0; i < layer->Count(); ++i) {
+      const TQELTabStop* stop = layer->GetItems(i);
+      if (!std::isfinite(stop->FPosition)) continue;
+      std::erase_if(AStops, [&](const TQELTabStop* A) { return std::abs(A->FPosition - stop->FPosition) < 0.1; });
+      if (stop->FAlignment != atsaClear) AStops.push_back(stop);
+    }
+  std::stable_sort(AStops.begin(), AStops.end(),
+                   [](const TQELTabStop* A, const TQELTabStop* B) { return A->FPosition < B->FPosition; });
+}
+
+double TQELLogPara::TabIndentLeft() const
+{
+  const TQELPAPX* papx = FPAPX.get();
+  if (!papx) return 0;
+  // As the line breaker indents the text: a list level's left indent
+  // stands in for the style's unless the paragraph states one of its own.
+  double own = 0;
+  if (const TQELNumberingBase* num = papx->GetNumbering())
+    if (const TQELPAPX* level = num->GetLevelPAPX())
+      if (!(papx->GetValue(zopiIndentLeft, own) && own != 0) &&
+          (level->Find(zopiIndentLeft) >= 0 || level->GetIndentLeft() != 0))
+        return level->GetIndentLeft();
+  return papx->GetStyledIndentLeft();
+}
+
 const TQELTabStop* TQELLogPara::MapTab(double AWidth, double& APixelPos, bool AIsFirstTabAndFirstRow)
 {
   TQELRootData* root = Root();
@@ -1233,8 +1277,10 @@ const TQELTabStop* TQELLogPara::MapTab(double AWidth, double& APixelPos, bool AI
   const TQELTabStop* answer = dop ? dop->FDefTab.get() : nullptr;
   TQELPAPX* papx = AddPAPX();
   const TQELTabStops* own = papx->GetTabStops();
-  if (AIsFirstTabAndFirstRow && papx->Count() > 0 && (!own || own->Count() == 0) &&
-      papx->GetStyledIndentHanging() != 0 && papx->GetStyledIndentLeft() != 0 && FParas) {
+  bool ownStops = false;
+  for (int32_t i = 0; own && i < own->Count() && !ownStops; ++i) ownStops = own->GetItems(i)->FAlignment != atsaClear;
+  if (AIsFirstTabAndFirstRow && papx->Count() > 0 && !ownStops && papx->GetStyledIndentHanging() != 0 &&
+      papx->GetStyledIndentLeft() != 0 && FParas) {
     // A hanging first line: its first tab goes to the left indent.
     TQELTabStop* temp = FParas->GetTempTabStop();
     temp->FPosition = papx->GetStyledIndentLeft();
@@ -1242,17 +1288,17 @@ const TQELTabStop* TQELLogPara::MapTab(double AWidth, double& APixelPos, bool AI
     return temp;
   }
   APixelPos = 0;
-  const TQELTabStops* list = own ? own : AddTabStops();
-  if (list && list->Count() == 0)
-    if (const TQELParaStyle* style = papx->GetStyle())
-      if (style->FPAPX && style->FPAPX->GetTabStops() && style->FPAPX->GetTabStops()->Count() > 0)
-        list = style->FPAPX->GetTabStops();
-  const double left = papx->GetStyledIndentLeft();
+  if (!own) AddTabStops();
+  // Stops are measured from the page's text edge, the row from the left
+  // indent the text stands at (a list level's when the paragraph takes it).
+  std::vector<const TQELTabStop*> stops;
+  CollectTabStops(stops);
+  const double left = TabIndentLeft();
   const double step = k * (dop ? dop->GetTabWidth() : 0);
-  int32_t i = 0;
+  size_t i = 0;
   while (APixelPos <= AWidth + 0.0001) {
-    if (list && i < list->Count()) {
-      const TQELTabStop* stop = list->GetItems(i++);
+    if (i < stops.size()) {
+      const TQELTabStop* stop = stops[i++];
       APixelPos = k * (stop->FPosition - left);
       answer = stop;
     } else {

@@ -321,6 +321,13 @@ class TQELLogPara : public TQELLogParaItem {
   // The tab stop of a tab starting AWidth pixels right of the left indent;
   // APixelPos receives its pixel position.
   const TQELTabStop* MapTab(double AWidth, double& APixelPos, bool AIsFirstTabAndFirstRow);
+  // The stops the paragraph's tabs can reach, by position: its style's
+  // (with those of the styles it is based on) and its own, a clear stop
+  // taking away the inherited stop at its position.
+  void CollectTabStops(std::vector<const TQELTabStop*>& AStops) const;
+  // The left indent (points) the paragraph's text and so its tab positions
+  // are measured from: its own, else its list level's, else its style's.
+  double TabIndentLeft() const;
   void SetupParaData(TQELParaData* AParaData) const;
   // Takes AGraphic (owned by the paragraph's graphic list).
   TQELGraphicObj* AddGraphic(std::unique_ptr<TQELGraphicObj> AGraphic);

@@ -359,9 +359,13 @@ void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
     W::TCT_TabStopXpgList* list = B->FTabs->FTabXpgList.get();
     for (int32_t i = 0; i < list->Count(); ++i) {
       W::TCT_TabStop* t = list->GetItems(i);
-      if (t->FVal == W::sttjClear || t->FPos == kPropsNotSet) continue;
+      if (t->FPos == kPropsNotSet) continue;
+      // A clear stop is kept: it takes away the stop its style has there.
       TQELTabStopAlignment align = atsaLeft;
       switch (t->FVal) {
+        case W::sttjClear:
+          align = atsaClear;
+          break;
         case W::sttjCenter:
           align = atsaCenter;
           break;

@@ -679,6 +679,7 @@ void TQELWriteDOCX::DoTabs(const TQELTabStops* ATabs, W::TCT_TabStopXpgList* ALi
       case atsaRight: w->FVal = W::sttjRight; break;
       case atsaDecimal: w->FVal = W::sttjDecimal; break;
       case atsaNum: w->FVal = W::sttjNum; break;
+      case atsaClear: w->FVal = W::sttjClear; break;
       default: w->FVal = W::sttjLeft; break;
     }
     w->FLeader = W::TST_TabTlc(t->FLeader);

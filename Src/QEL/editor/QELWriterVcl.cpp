@@ -955,6 +955,7 @@ void TQELWriter::UpdateRuler()
   FEditor->GetFocusDoc()->GetSelections()->GetEqualTabStops(&tabs);
   for (int32_t i = 0; i < tabs.Count(); ++i) {
     const TQELTabStop* stop = tabs.GetItems(i);
+    if (stop->FAlignment == atsaClear) continue;  // takes a style's stop away; no stop to show
     FHRuler->GetTabs().Add(WriterPtToCm(stop->FPosition), WriterTabToRuler(stop->FAlignment));
   }
   FHRuler->Invalidate();

@@ -171,6 +171,7 @@ void TQELWriteRTF::DoPara(TQELLogPara* APara)
   if (TQELTabStops* tabs = APara->GetTabStops()) {
     for (int32_t i = 0; i < tabs->Count(); ++i) {
       const TQELTabStop* t = tabs->GetItems(i);
+      if (t->FAlignment == atsaClear) continue;  // RTF states stops only
       switch (t->FAlignment) {
         case atsaCenter: WProp("tqc"); break;
         case atsaRight: WProp("tqr"); break;

@@ -669,7 +669,7 @@ void TQELTextPrint::DoTab(TQELLogPara* APara, TQELCharRunTab* ACR, double AY, do
     if (leader) {
       SetupFormat(APara, ACR->GetCHPX());
       const double cw = FGDI->TextWidthF(leader);
-      const double indent = APara->GetPAPX() ? APara->GetPAPX()->GetStyledIndentLeft() : 0;
+      const double indent = APara->TabIndentLeft();
       if (cw > 0) {
         const double n = std::nearbyint((p - QELPixRound(FGDI->PtToPixXF(indent)) - w) / cw);
         if (n > 0) FGDI->TextOutF(AX, AY, std::u16string(size_t(std::min<double>(n, kMaxLeaderChars)), leader[0]));

@@ -929,18 +929,18 @@ double TQELPaginator::NumberedTextStart()
     const TQELRootData* root = FPara->GetParas() ? FPara->GetParas()->GetRootData() : nullptr;
     const double step = k * (root && root->FDOP ? root->FDOP->GetTabWidth() : 0);
     if (step > 0 && std::isfinite(step)) at = (std::floor(end / step) + 1) * step;
-    // A tab stop of the paragraph (its own, else its style's) or of its
-    // list level before that default stop comes first.
-    const TQELTabStops* own = papx->GetTabStops();
-    if ((!own || own->Count() == 0) && papx->GetStyle() && papx->GetStyle()->FPAPX)
-      own = papx->GetStyle()->FPAPX->GetTabStops();
+    // A tab stop of the paragraph (its style's and its own) or of its list
+    // level before that default stop comes first.
+    std::vector<const TQELTabStop*> stops;
+    FPara->CollectTabStops(stops);
     const TQELPAPX* levelSet = level->GetLevelPAPX();
     const TQELTabStops* levelStops = levelSet ? levelSet->GetTabStops() : nullptr;
-    for (const TQELTabStops* stops : {own, levelStops})
-      for (int32_t i = 0; stops && i < stops->Count(); ++i) {
-        const double x = k * stops->GetItems(i)->FPosition;
-        if (x > end && (x < at || at == end)) at = x;
-      }
+    for (int32_t i = 0; levelStops && i < levelStops->Count(); ++i)
+      if (levelStops->GetItems(i)->FAlignment != atsaClear) stops.push_back(levelStops->GetItems(i));
+    for (const TQELTabStop* stop : stops) {
+      const double x = k * stop->FPosition;
+      if (x > end && (x < at || at == end)) at = x;
+    }
   }
   return std::isfinite(at) ? at : 0;
 }

@@ -593,6 +593,9 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
         }
       }
       page->PrepareGraphics(FGDI->PixelsPerInchX(), FGDI->PixelsPerInchY());
+      // Text boxes of this page, its header and footer included, number
+      // their page fields with this page.
+      render.FNumberedPage = page;
       if (!web) {
         if (TQELLogDocEditor* header = GetAndUpdateHeader(i)) {
           header->GetPages()->FOwnerPage = page;

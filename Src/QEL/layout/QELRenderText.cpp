@@ -479,7 +479,26 @@ void TQELTextRender::RenderBox(TQELGraphicRotate* AGr, double AX1, double AY1, d
   nested.FTextPrint->FShowFields = FTextPrint->FShowFields;
   // Automatic text of the box is judged against the shape's fill.
   nested.FTextPrint->FBackColor = AGr->FFilled && AGr->FFillAlpha > 0.5 ? AGr->FFillColor : FTextPrint->FBackColor;
+  // The box's page and page-count fields show the body page the box is
+  // painted on (through a header or footer, the page that one is painted
+  // for), as fields outside the box do: a footer's "Page N" in a text box
+  // counts on every page. The box's own page list is lent that page for
+  // this painting only, also when painting fails.
+  TQELPhyPages* boxPages = doc->GetPages();
+  struct TOwnerLoan {
+    TQELPhyPages* Pages;
+    TQELPhyPage* Saved;
+    ~TOwnerLoan() { Pages->FOwnerPage = Saved; }
+  } loan{boxPages, boxPages->FOwnerPage};
+  if (TQELPhyPage* shown = NumberedPage()) boxPages->FOwnerPage = shown;
   nested.Render(doc, AStartX, page->FAbsCY1 + AShift, page->FAbsCY2 + AShift, page);
+}
+
+TQELPhyPage* TQELTextRender::NumberedPage() const
+{
+  if (FNumberedPage) return FNumberedPage;
+  if (!FPage) return nullptr;
+  return FPage->FPages && FPage->FPages->FOwnerPage ? FPage->FPages->FOwnerPage : FPage;
 }
 
 void TQELTextRender::RenderTextBox(double AX, double AY, TQELGraphicRotate* Gr)

@@ -65,7 +65,14 @@ class TQELTextRender : public TObject {
   void PaintHorizCellBorder(const TQELDocPropBorder* ABorder, double AX1, double AX2, double AY);
   void PaintVertCellBorder(const TQELDocPropBorder* ABorder, double AY1, double AY2, double AX);
 
+  // The page whose number and count the page fields of text boxes show:
+  // FNumberedPage when set (a caller painting page-anchored graphics
+  // between renderings), else the body page FPage is painted for (a
+  // header's or footer's owner page) or FPage itself.
+  TQELPhyPage* NumberedPage() const;
+
   TQELGDI* FGDI;                 // borrowed
+  TQELPhyPage* FNumberedPage = nullptr;  // borrowed; see NumberedPage
   TQELSysOptions* FSysOptions;   // borrowed, may be nil
   TQELLogDocEditor* FDoc = nullptr;
   TQELPhyPage* FPage = nullptr;

@@ -3,7 +3,10 @@
 // header, a footer and the body of a three-page document: every printed
 // page shows its own number and the count, with no field shading. pdftotext
 // reads the PDF page by page; the PNG pages are searched for the grey of the
-// screen's field shading.
+// screen's field shading. The same fields inside a text box of the footer
+// (VML, DrawingML with its fallback, DrawingML alone) count every page too,
+// printed to PDF, printed page by page (the PNG pages' road) and painted
+// on screen (the editor's).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,9 +22,12 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFramework.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/layout/QELPaintDoc.h"
 #include "TestSupport.h"
+#include "TraceGDI.h"
 
 namespace {
 
@@ -99,6 +105,102 @@ TEST(PageFieldsPrinted, PrintedPagesHaveNoFieldShading)
   gdi->EndPrint();
   ASSERT_EQ(greys.size(), 3u);
   for (const int grey : greys) EXPECT_LT(grey, 30);
+}
+
+// The footers whose "Sheet N of M" stands in a text box, one per kind.
+const char* const kPfTextBoxFixtures[] = {"footer-textbox-vml.docx", "footer-textbox-alternate.docx",
+                                          "footer-textbox-drawingml.docx"};
+
+// The texts a trace painted, one after the other ("Sheet " "2" " of " "3"
+// become "Sheet 2 of 3").
+std::string PfPaintedText(const qeltest::TTraceGDI& AGdi)
+{
+  std::string text;
+  for (const std::string& line : AGdi.FTrace) {
+    if (line.rfind("text ", 0) != 0) continue;
+    const size_t open = line.find('"');
+    if (open != std::string::npos && line.size() > open + 1) text += line.substr(open + 1, line.size() - open - 2);
+  }
+  return text;
+}
+
+// LibreOffice prints each page's own number in the box; so must we.
+TEST(PageFieldsPrinted, TextBoxesOfAFooterShowEveryPagesNumberInThePdf)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdfinfo", "poppler-utils"));
+  std::vector<std::string> inputs;
+  for (const char* fixture : kPfTextBoxFixtures) inputs.push_back(qeltest::DataPath("docx/pages/") + fixture);
+  const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(inputs, "pdf");
+  ASSERT_EQ(lo.size(), inputs.size());
+  for (size_t f = 0; f < inputs.size(); ++f) {
+    SCOPED_TRACE(kPfTextBoxFixtures[f]);
+    ASSERT_TRUE(lo[f].Ok()) << lo[f].Error;
+    TQELErrorManager errors;
+    std::unique_ptr<TQELLogDocEditor> doc = PfLoad(errors, kPfTextBoxFixtures[f]);
+    const std::string pdf = qeltest::TempDir() + "/" + kPfTextBoxFixtures[f] + ".pdf";
+    TQELWritePDF writer;
+    writer.SetDocument(doc.get());
+    writer.SaveToFile(U16(pdf));
+    ASSERT_EQ(PfPdfPages(pdf), 3);
+    ASSERT_EQ(PfPdfPages(lo[f].Output), 3);
+    for (int p = 1; p <= 3; ++p) {
+      SCOPED_TRACE("page " + std::to_string(p));
+      const std::string sheet = "Sheet " + std::to_string(p) + " of 3";
+      EXPECT_NE(PfPdfPageText(lo[f].Output, p).find(sheet), std::string::npos) << "LibreOffice";
+      const std::string ours = PfPdfPageText(pdf, p);
+      EXPECT_NE(ours.find(sheet), std::string::npos) << ours;
+      EXPECT_NE(ours.find("Header page " + std::to_string(p)), std::string::npos) << ours;
+    }
+  }
+}
+
+// Printed page by page (what the PNG pages are made of) and painted on
+// screen (the editor's view) through the same painter: each page's box
+// shows its number and the count.
+TEST(PageFieldsPrinted, TextBoxesOfAFooterShowEveryPagesNumberPrintedAndOnScreen)
+{
+  for (const char* fixture : kPfTextBoxFixtures) {
+    SCOPED_TRACE(fixture);
+    TQELErrorManager errors;
+    std::unique_ptr<TQELLogDocEditor> doc = PfLoad(errors, fixture);
+    {
+      qeltest::TTraceGDI gdi(96);
+      gdi.BeginPrint(nullptr);
+      std::vector<std::string> pages;
+      QELPrintPages(doc.get(), &gdi, [&](int32_t, int32_t) {
+        pages.push_back(PfPaintedText(gdi));
+        gdi.FTrace.clear();
+      });
+      gdi.EndPrint();
+      ASSERT_EQ(pages.size(), 3u);
+      for (size_t p = 0; p < pages.size(); ++p)
+        EXPECT_NE(pages[p].find("Sheet " + std::to_string(p + 1) + " of 3"), std::string::npos) << pages[p];
+    }
+    {
+      qeltest::TTraceGDI gdi(96);
+      TQELPaintDoc painter(&gdi);
+      TQELArea screen;
+      screen.SetX2(2000);
+      screen.SetY2(10000);  // every page in view
+      painter.FDocument = doc.get();
+      painter.FScrArea = &screen;
+      painter.CalcArea();
+      TQELPaginatorDoc paginator(doc.get(), &gdi, painter.FArea.get());
+      paginator.Paginate(doc.get(), doc->GetSEP()->GetClientWidth(), false);
+      ASSERT_EQ(doc->GetPages()->Count(), 3);
+      painter.CalcPagesScroll();
+      painter.PaintDoc(true);
+      const std::string painted = PfPaintedText(gdi);
+      size_t at = 0;
+      for (int p = 1; p <= 3; ++p) {
+        at = painted.find("Sheet " + std::to_string(p) + " of 3", at);
+        EXPECT_NE(at, std::string::npos) << "page " << p << ": " << painted;
+        if (at == std::string::npos) break;
+      }
+    }
+  }
 }
 
 }  // namespace
