@@ -101,7 +101,6 @@ class TCheckBox : public TQELLinuxControl {
  private:
   TCheckBoxState FState = cbUnchecked;
   bool FAllowGrayed = false;
-  bool FInSet = false;
 };
 
 // A radio button: checking it unchecks the radio buttons with the same
