@@ -826,9 +826,19 @@ void TQELReadDOC::BuildDocument()
   int32_t sourceIndex = -1;
   size_t sourceEnd = 0;           // position in FText after the current stretch
   size_t textPos = 0;
-  // Per open field: true while its instruction is being read.
-  std::vector<bool> fields;
-  size_t fieldsInInstr = 0;
+  // An open field: whether its instruction is being read, and the
+  // instruction's characters with the property list of each (for what a
+  // field without a result shows).
+  struct TOpenField {
+    bool InInstr = true;
+    std::u16string Instr;
+    std::vector<uint32_t> Chpx;
+  };
+  std::vector<TOpenField> fields;
+  // The fields whose instruction is being read, innermost last. Text read
+  // meanwhile belongs to the innermost one's instruction, a nested field's
+  // result included (Word puts it there).
+  std::vector<size_t> inInstr;
   std::u16string pending;         // text of the run being gathered
   const TQELCHPX* pendingCHPX = nullptr;
 
@@ -867,6 +877,33 @@ void TQELReadDOC::BuildDocument()
     ensurePara()->GetCharRuns()->Add(pendingCHPX)->SetRawText(pending);
     pending.clear();
   };
+  // A field ended without a result: what its instruction draws goes into
+  // the instruction of a field around it, or into the paragraph, each
+  // character formatted as the instruction's character it comes from.
+  auto showField = [&](const TOpenField& AField) {
+    const std::vector<TDocFieldChar> shown = DocFieldDisplay(AField.Instr);
+    if (shown.empty()) return;
+    auto chpxOf = [&](const TDocFieldChar& C) {
+      return AField.Chpx[std::min<size_t>(C.Source, AField.Chpx.size() - 1)];
+    };
+    if (!inInstr.empty()) {
+      TOpenField& outer = fields[inInstr.back()];
+      for (const TDocFieldChar& c : shown) {
+        outer.Instr += c.Char;
+        outer.Chpx.push_back(chpxOf(c));
+      }
+      return;
+    }
+    flush();
+    for (size_t i = 0; i < shown.size();) {
+      const uint32_t offs = chpxOf(shown[i]);
+      std::u16string text;
+      for (; i < shown.size() && chpxOf(shown[i]) == offs; ++i) text += shown[i].Char;
+      TQELCHPX chpx(FDoc->GetMasterCHP());
+      if (offs != 0) ApplyCharSprms(ChpxBytes(offs), &chpx);
+      ensurePara()->GetCharRuns()->Add(&chpx)->SetRawText(text);
+    }
+  };
 
   for (int32_t pi = 0; pi < FParas->Count(); ++pi) {
     const TQELDocPara* dp = FParas->GetItems(pi);
@@ -886,19 +923,23 @@ void TQELReadDOC::BuildDocument()
         ++textPos;
         switch (c) {
           case 0x13:  // field begin
-            fields.push_back(true);
-            ++fieldsInInstr;
+            fields.emplace_back();
+            inInstr.push_back(fields.size() - 1);
             continue;
           case 0x14:  // field separator: the result follows
-            if (!fields.empty() && fields.back()) {
-              fields.back() = false;
-              --fieldsInInstr;
+            if (!fields.empty() && fields.back().InInstr) {
+              fields.back().InInstr = false;
+              inInstr.pop_back();
             }
             continue;
           case 0x15:  // field end
             if (!fields.empty()) {
-              if (fields.back()) --fieldsInInstr;
+              const TOpenField ended = std::move(fields.back());
               fields.pop_back();
+              if (ended.InInstr) {
+                inInstr.pop_back();
+                showField(ended);
+              }
             }
             continue;
           case u'\r':  // paragraph end
@@ -920,7 +961,14 @@ void TQELReadDOC::BuildDocument()
           default:
             break;
         }
-        if (fieldsInInstr > 0) continue;
+        if (!inInstr.empty()) {
+          if (c >= 0x20) {
+            TOpenField& f = fields[inInstr.back()];
+            f.Instr += c;
+            f.Chpx.push_back(run->FChpxOffs);
+          }
+          continue;
+        }
         switch (c) {
           case 0x09:
             flush();

@@ -16,9 +16,12 @@
 // reach a text run: a carriage return or a cell/row end mark ends a
 // paragraph, a tab becomes a tab run, 0x0B a line break, 0x0C a page break,
 // 0x0E a column break; of a field (0x13 instruction 0x14 result 0x15) the
-// instruction goes and the result stays; a non-breaking hyphen (0x1E) becomes
-// U+2011, an optional hyphen (0x1F) U+00AD; other C0 characters (object and
-// note anchors) are dropped.
+// instruction goes and the result stays, and a field without a result
+// shows what its instruction draws (an EQ field's phonetic guides,
+// enclosed and combined characters: DocFieldDisplay), formatted as the
+// instruction's characters it comes from; a non-breaking hyphen (0x1E)
+// becomes U+2011, an optional hyphen (0x1F) U+00AD; other C0 characters
+// (object and note anchors) are dropped.
 //
 // Untrusted input. Every offset and length the file gives (FIB, Clx, chunks,
 // bin tables, property pages, runs, font table, sprm operands) is checked
@@ -43,6 +46,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Sets.h"
@@ -231,3 +235,20 @@ class TQELReadDOC {
 uint32_t DocColorToRGB(uint32_t AValue);
 // The border style of the format's border type byte.
 TST_Border DocBorderStyle(uint8_t ABrcType);
+
+// One character a field shows, and the position in the field's
+// instruction it comes from (whose formatting it takes).
+struct TDocFieldChar {
+  char16_t Char = 0;
+  uint32_t Source = 0;
+};
+// What a field that has no result shows, read from its instruction. An EQ
+// field draws its text from the instruction: the characters it draws, in
+// reading order (the base text of a phonetic guide, without the guide;
+// every character of enclosed and combined characters; an array's cells
+// apart; brackets, "/" of a fraction, the radical and integral signs);
+// its formatting switches (\* jc2, \* "Font:...", \* hps10) draw nothing.
+// Any other field shows nothing without a result.
+std::vector<TDocFieldChar> DocFieldDisplay(std::u16string_view AInstruction);
+// The same as text.
+std::u16string DocFieldDisplayText(std::u16string_view AInstruction);

@@ -28,7 +28,8 @@ constexpr int kRtfDefaultCodePage = 1252;
 // A control word longer than this is not in the table; its letters are read
 // and dropped (RTF limits words to 32 characters).
 constexpr size_t kRtfMaxWordLen = 32;
-// Digits beyond this count no longer change whether the number fits 32 bits.
+// Significant digits beyond this count no longer change whether the number
+// fits 32 bits.
 constexpr size_t kRtfMaxDigits = 12;
 // Bytes taken from the input stream per read.
 constexpr size_t kRtfReadChunk = 64 * 1024;
@@ -192,6 +193,12 @@ void TQELReadRTF::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*
     }
     ResetState();
     const int32_t ec = ecRtfParse(AStream);
+    if (FNumberRangeCount > 0)
+      if (TQELErrorManager* errors = FDoc->GetErrors())
+        errors->Warning(FNumberRangeFirst + (FNumberRangeCount > 1 ? u" and " + IntToStr(FNumberRangeCount - 1) +
+                                                                         u" more"
+                                                                   : u""),
+                        QELRtfWarnNumberRange);
     if (ec != 0) throw EQELRtfError(Format(u"Error while reading RTF document (%d)", {ec}), ec);
     FParas->CombineCharRuns();
     FParas->Validate();
@@ -228,6 +235,8 @@ void TQELReadRTF::ResetState()
   FRIS = risNorm;
   fSkipDestIfUnk = false;
   lParam = 0;
+  FNumberRangeCount = 0;
+  FNumberRangeFirst.clear();
   cbBin = 0;
   FText.clear();
   FPendingBytes.clear();
@@ -282,6 +291,12 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
         AddText();
         const int32_t ec = ecPopRtfState();
         if (ec != 0) return ec;
+        if (cGroup == 0 && FTableError == 0) {
+          // The outermost group closed: the document ends here, whatever
+          // other tools left after it.
+          const int32_t trailing = ecReadTrailing();
+          if (trailing != 0) return trailing;
+        }
         break;
       }
       case '\\': {
@@ -349,6 +364,55 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
   return 0;
 }
 
+int32_t TQELReadRTF::ecReadTrailing()
+{
+  // Groups opened after the end, whether anything that could be document
+  // content came after it, whether anything but blanks, line ends and NULs
+  // (which hold nothing and are said nothing of) came, and the byte count.
+  int64_t depth = 0;
+  bool content = false;
+  bool said = false;
+  int64_t ignored = 0;
+  uint8_t ch = 0;
+  while (ReadByte(ch)) {
+    ++ignored;
+    switch (ch) {
+      case ' ':
+      case '\t':
+      case '\r':
+      case '\n':
+      case 0:
+        continue;
+      case '{':
+        ++depth;
+        content = true;
+        break;
+      case '}':
+        if (depth > 0) {
+          --depth;
+        } else if (content) {
+          // Document content followed by its closing brace: the brace that
+          // ended the document early was a stray one inside it, and what
+          // follows would be lost. That stays the error it is.
+          return 1;
+        }
+        break;
+      case '\\':
+        // A control symbol such as "\}" is no brace.
+        content = true;
+        if (ReadByte(ch)) ++ignored;
+        break;
+      default:
+        content = true;
+        break;
+    }
+    said = true;
+  }
+  if (said)
+    if (TQELErrorManager* errors = FDoc->GetErrors()) errors->Warning(IntToStr(ignored), QELRtfWarnTrailingBytes);
+  return 0;
+}
+
 // ---- Control words -----------------------------------------------------------------
 
 int32_t TQELReadRTF::ecParseRtfKeyword()
@@ -379,32 +443,38 @@ int32_t TQELReadRTF::ecParseRtfKeyword()
   }
   bool negative = false;
   bool hasParam = false;
+  bool outOfRange = false;
   int32_t param = 0;
+  // The first significant digits as written (for the warning about a
+  // number out of range) and how many there were.
+  char digits[kRtfMaxDigits] = {};
+  size_t nd = 0;
   if (more && ch == '-') {
     negative = true;
     if (!ReadByte(ch)) return 7;
   }
   if (more && RtfIsDigit(ch)) {
     // The digits are read to their end; the value is built from a bounded
-    // number of them and checked against 32 bits.
-    char digits[kRtfMaxDigits + 2];
-    size_t nd = 0;
-    bool tooLong = false;
-    if (negative) digits[nd++] = '-';
+    // number of them (more can only put it further out of range) and
+    // checked against 32 bits. Leading zeros change nothing.
+    int64_t value = 0;
     while (RtfIsDigit(ch)) {
-      if (nd < sizeof(digits)) {
-        digits[nd++] = char(ch);
+      if (nd < kRtfMaxDigits) {
+        if (nd > 0 || ch != '0') {
+          value = value * 10 + (ch - '0');
+          digits[nd++] = char(ch);
+        }
       } else {
-        tooLong = true;
+        nd = kRtfMaxDigits + 1;
       }
       if (!ReadByte(ch)) {
         more = false;
         break;
       }
     }
-    std::u16string text(digits, digits + nd);
-    if (tooLong) text += u"0";  // surely out of range: the conversion error below
-    param = StrToInt(text);
+    if (negative) value = -value;
+    outOfRange = nd > kRtfMaxDigits || value < INT32_MIN || value > INT32_MAX;
+    param = int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     hasParam = true;
     lParam = param;
   }
@@ -416,7 +486,34 @@ int32_t TQELReadRTF::ecParseRtfKeyword()
     // No word of the table is that long: an unknown word.
     return ecTranslateKeyword(std::string_view(), param, hasParam);
   }
-  return ecTranslateKeyword(std::string_view(word, len), param, hasParam);
+  const std::string_view name(word, len);
+  if (outOfRange) {
+    // Other writers' damage: a number no word can mean. The word is
+    // ignored, said once per load; a \bin keeps its count clamped, so that
+    // the binary data it announces is not read as RTF (it then runs past
+    // the end of the input, or is refused as negative).
+    // Inside a skipped group nothing is lost: nothing is said.
+    if (FRDS != rdsSkip && FNumberRangeCount++ == 0)
+      FNumberRangeFirst = u"\\" + U16(name) + (negative ? u"-" : u"") +
+                          U16(std::string_view(digits, std::min(nd, kRtfMaxDigits))) +
+                          (nd > kRtfMaxDigits ? u"\u2026" : u"");
+    const int32_t isym = RtfFindSymbol(name);
+    const bool isBin = isym >= 0 && RtfSymbolTable[size_t(isym)].kwd == kwdSpec &&
+                       RtfSymbolTable[size_t(isym)].idx == ipfnBin;
+    if (!isBin) {
+      FLastWordHadParam = false;
+      lParam = 0;
+      if (isym >= 0 && RtfSymbolTable[size_t(isym)].kwd == kwdProp) {
+        // A known word is passed over as if it were not there.
+        fSkipDestIfUnk = false;
+        return 0;
+      }
+      // An unknown word (it still makes a starred group skipped) or one
+      // that takes no number.
+      return ecTranslateKeyword(name, 0, false);
+    }
+  }
+  return ecTranslateKeyword(name, param, hasParam);
 }
 
 int32_t TQELReadRTF::ecTranslateKeyword(std::string_view AKeyword, int32_t AParam, bool AParamUsed)

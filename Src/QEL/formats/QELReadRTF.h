@@ -9,18 +9,25 @@
 // special action (binary data, hex escape, skip-if-unknown).
 //
 // What the reader promises on hostile input: every failure is the exception
-// "Error while reading RTF document (<code>)" (EQELRtfError) or, for a number
-// that does not fit 32 bits, the platform's conversion error; the editor's
-// update bracket is closed either way, what was read before the failure stays
-// in the container. Input that ends inside open groups is read as if they
-// were closed there, with the warning QELRtfWarnUnclosedGroups in the
-// document's error collector. Codes: 1 a closing brace without an open
-// group, 3 binary data (a \bin count) past the end of the input, 4 a byte
-// that is no hex digit in a \' escape, 7 the input ended after a
-// backslash or a control word's "-", 8 groups nested deeper than the
-// RtfGroupDepth limit, 9 tables nested deeper than the RtfTableDepth limit,
-// 10 a negative \bin count. No count read from the input sizes an
-// allocation.
+// "Error while reading RTF document (<code>)" (EQELRtfError); the editor's
+// update bracket is closed, what was read before the failure stays in the
+// container. Damage that loses nothing of the document is read past with a
+// warning in the document's error collector: input that ends inside open
+// groups is read as if they were closed there (QELRtfWarnUnclosedGroups);
+// the document ends where its outermost group closes, and the bytes after
+// it (a stray "}", text, NUL padding, a second document) are ignored
+// (QELRtfWarnTrailingBytes, unless they are only blanks, line ends and
+// NULs); a control word whose number does not fit 32 bits is ignored
+// (QELRtfWarnNumberRange), except \bin, whose count is clamped so that its
+// data is never read as RTF. Codes: 1 a closing brace without an open group
+// (before the document's first group, or a stray one inside the document:
+// its outermost group closed early and more of the document follows, up to
+// a closing brace of its own), 3 binary data (a \bin count) past the end
+// of the input, 4 a byte that is no hex digit in a \' escape, 7 the input
+// ended after a backslash or a control word's "-", 8 groups nested deeper
+// than the RtfGroupDepth limit, 9 tables nested deeper than the
+// RtfTableDepth limit, 10 a negative \bin count. No count read from the
+// input sizes an allocation.
 #pragma once
 
 #include <array>
@@ -65,6 +72,12 @@ class EQELRtfError : public QELException {
 // The warning recorded in the document's error collector when the input
 // ends inside open groups (they are closed there); its text names how many.
 inline constexpr int32_t QELRtfWarnUnclosedGroups = 3600;
+// Bytes after the document's outermost group were ignored; the text names
+// how many.
+inline constexpr int32_t QELRtfWarnTrailingBytes = 3601;
+// Control words whose number does not fit 32 bits were ignored; the text
+// names the first and how many more.
+inline constexpr int32_t QELRtfWarnNumberRange = 3602;
 
 // ---- Control words ---------------------------------------------------------
 
@@ -666,6 +679,9 @@ class TQELReadRTF : public TQELImportDoc {
   int32_t ecRtfParse(TStream& AStream);
   int32_t ecPushRtfState();
   int32_t ecPopRtfState();
+  // After the outermost group closed: reads the rest of the input, which is
+  // not part of the document (0, or 1 for a stray brace inside it).
+  int32_t ecReadTrailing();
   int32_t ecParseRtfKeyword();
   int32_t ecTranslateKeyword(std::string_view AKeyword, int32_t AParam, bool AParamUsed);
   int32_t ecParseChar(uint8_t AChar);
@@ -762,6 +778,10 @@ class TQELReadRTF : public TQELImportDoc {
   bool fSkipDestIfUnk = false;
   int32_t lParam = 0;
   bool FLastWordHadParam = false;
+  // Control words ignored because their number does not fit 32 bits: how
+  // many, and the first as it was written (shortened).
+  int64_t FNumberRangeCount = 0;
+  std::u16string FNumberRangeFirst;
   int64_t cbBin = 0;
   // Pending document text: code units from \u and control symbols, bytes
   // from plain text and \' escapes (decoded with \ansicpg's page on flush).

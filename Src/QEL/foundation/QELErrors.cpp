@@ -52,6 +52,10 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
   }
   if (prefix) return prefix + Quoted(AText);
   if (AErrorNo == 3600) return u"The RTF document ends inside " + AText + u" open groups: read as if closed there";
+  if (AErrorNo == 3601)
+    return AText + (AText == u"1" ? u" byte after the end of the RTF document was ignored"
+                                  : u" bytes after the end of the RTF document were ignored");
+  if (AErrorNo == 3602) return u"Control words whose number does not fit 32 bits were ignored: " + AText;
   // The rest of the report range carries texts already formatted by the
   // two-argument form.
   if (AErrorNo >= 3500 && AErrorNo <= 3522) return AText;

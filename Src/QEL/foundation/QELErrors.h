@@ -59,7 +59,10 @@ class TQELErrorManager : public TPersistent {
   // Counts the warning, then records the text chosen by AErrorNo (AText is
   // used by the numbers that name something; 3500-3522 without a fixed text
   // record AText unchanged; 3600, an RTF document read with groups left
-  // open, names their count in AText; other numbers record "Warning <n>").
+  // open, names their count in AText; 3601, bytes ignored after an RTF
+  // document's end, their count; 3602, RTF control words ignored for a
+  // number out of range, the first of them and how many more; other numbers
+  // record "Warning <n>").
   // Raises QELException after recording when warnings are set to raise.
   void Warning(const std::u16string& AText, int32_t AErrorNo);
   // The two-argument warnings (3501, 3503, 3508, 3511, 3516, 3518, 3519,

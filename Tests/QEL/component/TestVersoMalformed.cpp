@@ -64,6 +64,7 @@ TEST(VersoMalformed, EveryDamagedFileFailsCleanlyAndTheNextLoadWorks)
     verso.LoadFromFile(sound);
     EXPECT_EQ(MalformedBodyText(verso), reference);
   }
-  // Most of the set is beyond repair; the readers must say so.
-  EXPECT_GE(failed, 5);
+  // Many of the set are beyond repair; the readers must say so. (An RTF
+  // with one closing brace too many at its end reads, with a warning.)
+  EXPECT_GE(failed, 4);
 }

@@ -228,7 +228,8 @@ TEST_F(EditorClipboardTest, FailedPasteClosesEverythingAndChangesNothing)
 {
   SetParas({u"keep this"});
   Clip->OpenWrite();
-  Clip->SetData(Clip->RegisterFormat(u"Rich Text Format"), "{\\rtf1 rich}}");  // one brace too many
+  // A stray closing brace inside the document: more of it follows.
+  Clip->SetData(Clip->RegisterFormat(u"Rich Text Format"), "{\\rtf1 {\\b rich}} text}");
   Clip->SetAsHTML(u"<html><body>web</body></html>");
   Clip->SetAsText(u"plain");
   Clip->Close();

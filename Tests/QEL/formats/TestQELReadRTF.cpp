@@ -176,7 +176,11 @@ TEST_F(ReadRtf, ScannerErrorsCarryTheirCode)
     std::string Rtf;
     int32_t Code;
   } cases[] = {
-      {"closing brace too many", "{\\rtf1 a}}", 1},
+      {"closing brace before the document", "}{\\rtf1 a}", 1},
+      // A stray brace inside the document ends it early: document content
+      // and its real closing brace follow.
+      {"stray closing brace inside the document", "{\\rtf1 {\\b a}} b\\par}", 1},
+      {"stray brace before a group of the document", "{\\rtf1 a}{\\i b}}", 1},
       {"no hex digit", "{\\rtf1 \\'zz}", 4},
       {"end after backslash", "{\\rtf1 a\\", 7},
       {"end after minus", "{\\rtf1 a\\li-", 7},
@@ -193,11 +197,101 @@ TEST_F(ReadRtf, ScannerErrorsCarryTheirCode)
   }
 }
 
-TEST_F(ReadRtf, OverLongNumbersRaiseTheConversionError)
+// A number that does not fit 32 bits (other writers' damage) means nothing:
+// its word is ignored, the rest read, and the collector says so once per
+// load; in a skipped group nothing is lost and nothing is said. A \bin
+// keeps its count clamped: the data it announces is never read as RTF.
+TEST_F(ReadRtf, WordsWithNumbersOutOfRangeAreIgnoredWithAWarning)
 {
-  EXPECT_THROW(Load("{\\rtf1\\fs99999999999 x}"), EConvertError);
-  EXPECT_THROW(Load("{\\rtf1\\fs" + std::string(100000, '9') + " x}"), EConvertError);
+  const std::u16string said = u"Control words whose number does not fit 32 bits were ignored: ";
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    std::u16string Text;
+    std::u16string Warning;  // empty: none
+    bool Bold = false;       // the first run is bold
+  } cases[] = {
+      {"a size", "{\\rtf1 a{\\fs3000000000 big}c}", u"abigc", said + u"\\fs3000000000"},
+      {"the word goes, the next applies", "{\\rtf1\\b3000000000\\b x}", u"x", said + u"\\b3000000000", true},
+      {"and does not turn bold off", "{\\rtf1\\b\\b3000000000 x}", u"x", said + u"\\b3000000000", true},
+      {"negative", "{\\rtf1\\li-3000000000 x\\fi-2147483649 y}", u"xy", said + u"\\li-3000000000 and 1 more"},
+      {"the edges fit", "{\\rtf1\\li-2147483648\\fs2147483647 x}", u"x", u""},
+      {"leading zeros count nothing", "{\\rtf1\\li-00000000000000000720\\fs00000000000000000024 x}", u"x", u""},
+      {"many digits", "{\\rtf1\\fs" + std::string(100000, '9') + " x}", u"x", said + u"\\fs999999999999\u2026"},
+      {"in a skipped group", "{\\rtf1{\\*\\foo\\fs3000000000 gone}x}", u"x", u""},
+      {"a starred unknown word is still skipped", "{\\rtf1{\\*\\foo3000000000 gone}x}", u"x",
+       said + u"\\foo3000000000"},
+      {"a \\u", "{\\rtf1\\uc1\\u3000000000 ?x}", u"?x", said + u"\\u3000000000"},
+      {"a character word", "{\\rtf1 a\\ldblquote3000000000 b}", u"a\"b", said + u"\\ldblquote3000000000"},
+      {"a destination word", "{\\rtf1{\\fonttbl3000000000{\\f0 Arial;}}x}", u"x", said + u"\\fonttbl3000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Errors.Clear();
+    EXPECT_EQ(LoadError(c.Rtf), -1);
+    EXPECT_EQ(Text(), c.Text + u"\r\n");
+    TStringList warnings;
+    Errors.GetWarnings(warnings);
+    ASSERT_EQ(warnings.Count(), c.Warning.empty() ? 0 : 1);
+    if (!c.Warning.empty()) EXPECT_EQ(warnings[0], c.Warning);
+    if (c.Bold) {
+      ASSERT_NE(FirstTextRun(), nullptr);
+      ASSERT_NE(FirstTextRun()->GetCHPX(), nullptr);
+      EXPECT_TRUE(FirstTextRun()->GetCHPX()->GetBold());
+    }
+  }
+  // \bin: past the end, or negative.
+  EXPECT_EQ(LoadError("{\\rtf1 \\bin3000000000 ab}"), 3);
+  EXPECT_EQ(LoadError("{\\rtf1 \\bin-3000000000 ab}"), 10);
   EXPECT_FALSE(Body()->GetUpdating());
+}
+
+// The document ends where its outermost group closes. What other tools
+// leave after it (a stray brace, line ends, NUL padding, text, a second
+// document) is ignored with a warning; bytes that can hold nothing (blanks,
+// line ends, NULs) are ignored silently. A stray brace inside the document,
+// followed by more of it, stays an error (above).
+TEST_F(ReadRtf, BytesAfterTheDocumentAreIgnored)
+{
+  const std::string full = qeltest::ReadFile(qeltest::DataPath("textfmt/breaks-libreoffice.rtf"));
+  Load(full);
+  const std::u16string expected = Text();
+  EXPECT_NE(expected.find(u"gamma delta"), std::u16string::npos);
+  struct Case {
+    const char* Name;
+    std::string After;
+    bool Warned;  // the warning names every byte after the end
+  } cases[] = {
+      {"a brace", "}", true},
+      {"two braces and line ends", "}}\r\n", true},
+      {"line ends", "\r\n\r\n", false},
+      {"NUL padding", std::string(512, '\0'), false},
+      {"a NUL and a brace", std::string("\0}", 2), true},
+      {"text", "\r\nsaved by some tool\r\n", true},
+      {"a brace and text", "}trailer", true},
+      {"a second document", "{\\rtf1 second\\par}", true},
+      {"an escaped brace", "\\}", true},
+      {"an open group", "{", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Errors.Clear();
+    EXPECT_EQ(LoadError(full + c.After), -1);
+    EXPECT_EQ(Text(), expected);
+    TStringList warnings;
+    Errors.GetWarnings(warnings);
+    ASSERT_EQ(warnings.Count(), c.Warned ? 1 : 0);
+    if (c.Warned)
+      EXPECT_EQ(warnings[0], c.After.size() == 1 ? u"1 byte after the end of the RTF document was ignored"
+                                                 : IntToStr(int64_t(c.After.size())) +
+                                                       u" bytes after the end of the RTF document were ignored");
+    EXPECT_FALSE(Body()->GetUpdating());
+  }
+  // Appending to a container reads the same way.
+  TQELLogParas* body = Body();
+  Load("{\\rtf1 first\\par}");
+  LoadInto(body, "{\\rtf1 second}}");
+  EXPECT_EQ(Text(), u"first\r\nsecond\r\n");
 }
 
 TEST_F(ReadRtf, GroupDepthIsLimited)
@@ -724,22 +818,26 @@ TEST_F(ReadRtf, NegativeNestingLevelEndsTheTables)
   }
 }
 
-// One closing brace too many fails; one too few (the group of the document
-// left open) reads with a warning.
+// One closing brace too many at the end, or one too few (the group of the
+// document left open): both read as the document, with a warning.
 TEST_F(ReadRtf, MalformedCorpusFiles)
 {
   const std::string dir = "corpus/malformed/";
-  EXPECT_THROW(TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16(dir + "rtfpipe-RtfParserTest_fail_2.rtf")),
-               EQELRtfError);
-  EXPECT_FALSE(Body()->GetUpdating());
   const std::string open = qeltest::ReadFile(qeltest::DataPath(dir + "rtfpipe-RtfParserTest_fail_3.rtf"));
   Load(open + "}");
   const std::u16string closed = Text();
   EXPECT_EQ(closed, u"Hello world in {RTF}\u2026\r\n");
-  Errors.Clear();
+  EXPECT_EQ(Errors.GetWarningCount(), 0);
   Load(open);
   EXPECT_EQ(Text(), closed);
   EXPECT_EQ(Errors.GetWarningCount(), 1);
+  Errors.Clear();
+  TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16(dir + "rtfpipe-RtfParserTest_fail_2.rtf"));
+  EXPECT_EQ(Text(), closed + u"\r\n");
+  TStringList warnings;
+  Errors.GetWarnings(warnings);
+  ASSERT_EQ(warnings.Count(), 1);
+  EXPECT_EQ(warnings[0], u"3 bytes after the end of the RTF document were ignored");
 }
 
 }  // namespace

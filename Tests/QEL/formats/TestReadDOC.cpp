@@ -150,7 +150,8 @@ TEST_F(ReadDocBuilt, ControlCharactersBecomeRunsOrGo)
       {u"a\vb\r", {u"a<br0>b"}},
       {u"a\fb\r", {u"a<br1>b"}},
       {u"a\x0E" u"b\r", {u"a<br2>b"}},
-      // Field: instruction gone, result kept; without a result nothing.
+      // Field: instruction gone, result kept; without a result nothing
+      // (fields that draw their text, EQ: below).
       {u"Page \x13 PAGE \x14" u"7\x15 end\r", {u"Page 7 end"}},
       {u"x\x13 DATE \x15y\r", {u"xy"}},
       // Nested: the inner field's result belongs to the outer result.
@@ -182,6 +183,123 @@ TEST_F(ReadDocBuilt, ControlCharactersBecomeRunsOrGo)
       }
     }
   }
+}
+
+// A field without a result shows what its instruction draws: a phonetic
+// guide's base text (Word 97-2003 keeps a guide as an EQ field without a
+// result), enclosed characters, an EQ inside another field's result or
+// instruction; each character formatted as the instruction's character it
+// comes from. Other fields without a result still show nothing.
+TEST_F(ReadDocBuilt, FieldsWithoutAResultShowWhatTheyDraw)
+{
+  struct Case {
+    const char* Name;
+    std::u16string Text;
+    std::u16string Shown;
+  };
+  const std::vector<Case> cases = {
+      {"a phonetic guide",
+       u"日本語の\x13 EQ \\* jc2 \\* \"Font:ＭＳ 明朝\" \\* hps10 \\o\\ad(\\s\\up 9(かんじ),漢字)\x15を読む。\r",
+       u"日本語の漢字を読む。"},
+      {"one per character",
+       u"\x13 EQ \\* jc2 \\* hps10 \\o\\ad(\\s\\up 10(とう),東)\x15"
+       u"\x13 EQ \\* jc2 \\* hps10 \\o\\ad(\\s\\up 10(きょう),京)\x15へ\r",
+       u"東京へ"},
+      {"an enclosed character", u"No. \x13 eq \\o\\ac(○,1)\x15!\r", u"No. ○1!"},
+      {"in another field's result", u"\x13 IF 1 = 1 \x14\x13 EQ \\o\\ac(□,ア)\x15\x15\r", u"□ア"},
+      {"a result inside the instruction", u"\x13 EQ \\o\\ac(○,\x13 PAGE \x14" u"7\x15)\x15\r", u"○7"},
+      {"an EQ inside the instruction", u"\x13 EQ \\b(\x13 EQ \\f(1,2)\x15)\x15\r", u"(1/2)"},
+      {"other fields show nothing", u"a\x13 PAGE \x15" u"b\x13 SYMBOL 183 \\f \"Symbol\"\x15" u"c\r", u"abc"},
+      {"an instruction cut by the paragraph end", u"a\x13 EQ \\o(b\rc\r", u"a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(TDocBuilder(c.Text));
+    EXPECT_EQ(ParaText(0), c.Shown);
+  }
+
+  // Formatting: the base text is bold, the guide small; the text before
+  // and after keeps its own.
+  const std::u16string text = u"x\x13 EQ \\o\\ad(\\s\\up 9(g),B)\x15y\r";
+  const uint32_t g = uint32_t(text.find(u'g')), base = uint32_t(text.find(u'B'));
+  TDocBuilder b(text);
+  b.Chpx(0, g, {}).Chpx(g, g + 1, {0x43, 0x4A, 10, 0}).Chpx(g + 1, base, {}).Chpx(base, base + 1, {0x35, 0x08, 0x01});
+  b.Chpx(base + 1, uint32_t(text.size()), {});
+  Load(b);
+  EXPECT_EQ(ParaText(0), u"xBy");
+  ASSERT_NE(RunWithText(0, u"B"), nullptr);
+  ASSERT_NE(RunWithText(0, u"B")->GetCHPX(), nullptr);
+  EXPECT_TRUE(RunWithText(0, u"B")->GetCHPX()->GetBold());
+  ASSERT_NE(RunWithText(0, u"x"), nullptr);
+  EXPECT_EQ(RunWithText(0, u"x")->GetCHPX(), nullptr);
+}
+
+// What an EQ instruction draws, element by element.
+TEST(ReadDocFieldDisplay, EqInstructionsDrawTheirText)
+{
+  struct Case {
+    std::u16string Instruction;
+    std::u16string Shown;
+  };
+  const std::vector<Case> cases = {
+      // Phonetic guides (ruby) as Word and LibreOffice write them: the
+      // base text; the guide is left out.
+      {u" EQ \\* jc2 \\* \"Font:ＭＳ 明朝\" \\* hps10 \\o\\ad(\\s\\up 9(かんじ),漢字)", u"漢字"},
+      {u" EQ \\* jc3 \\* \"Font:WenQuanYi Zen Hei\" \\* hps12 \\o\\al(\\s\\up 11(かんじ),漢字)", u"漢字"},
+      {u"eq \\o\\ac(\\s\\up5(guide),base)", u"base"},
+      // Enclosed characters: every character.
+      {u" eq \\o\\ac(○,1)", u"○1"},
+      {u" eq \\o\\ac(○,\\s\\up 1(12))", u"○12"},
+      {u" EQ \\o\\ac(○,2) \\* MERGEFORMAT", u"○2"},
+      // Combined characters as LibreOffice writes them.
+      {u" EQ \\o (\\s\\up 5(令), \\s\\do 2(和))", u"令和"},
+      {u" EQ \\s\\up8(x)\\s\\do8(y)", u"xy"},
+      // Arrays, lists, brackets, fractions, roots, integrals, boxes.
+      {u" EQ \\a\\al\\co2\\vs3\\hs3(1,2,3,4)", u"1 2 3 4"},
+      {u" EQ \\l(a,b,c)", u"a,b,c"},
+      {u" EQ \\b(a)", u"(a)"},
+      {u" EQ \\b\\lc\\{\\rc\\}(x)", u"{x}"},
+      {u" EQ \\b\\bc\\[(a)", u"[a]"},
+      {u" EQ \\b\\lc\\|(a)", u"|a)"},
+      {u" EQ \\f(1,2)", u"1/2"},
+      {u" EQ \\f(1;2)", u"1/2"},
+      {u" EQ \\r(x)", u"\u221Ax"},
+      {u" EQ \\r(3,x)", u"3\u221Ax"},
+      {u" EQ \\i\\su(k=1,n,k)", u"\u2211k=1 n k"},
+      {u" EQ \\i(0,1,x)", u"\u222B0 1 x"},
+      {u" EQ \\x\\to\\bo(boxed)", u"boxed"},
+      {u" EQ \\d\\fo10\\li()", u""},
+      // Escaped characters and plain text.
+      {u" EQ \\b(a\\,b\\))", u"(a,b))"},
+      {u" EQ a + b", u"a + b"},
+      {u" EQ (a, b)", u"(a, b)"},
+      // Damaged: cut short, unknown switches.
+      {u" EQ \\o\\ad(\\s\\up 9(かん", u"かん"},
+      {u" EQ \\q(x)\\zz y", u"(x) y"},
+      {u" EQ \\", u""},
+      // Other fields.
+      {u" PAGE ", u""},
+      {u" SYMBOL 183 \\f \"Symbol\"", u""},
+      {u" EQUATION x", u""},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.Instruction));
+    EXPECT_EQ(DocFieldDisplayText(c.Instruction), c.Shown);
+  }
+  // Each character names where it comes from.
+  const std::u16string ruby = u" EQ \\o\\ad(\\s\\up 9(g),Base)";
+  const std::vector<TDocFieldChar> shown = DocFieldDisplay(ruby);
+  ASSERT_EQ(shown.size(), 4u);
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].Source, ruby.find(u"Base") + i);
+  // Hostile nesting stays bounded.
+  std::u16string deep = u" EQ ";
+  for (int i = 0; i < 100000; ++i) deep += u"\\b(";
+  deep += u"x";
+  for (int i = 0; i < 100000; ++i) deep += u")";
+  EXPECT_LT(DocFieldDisplayText(deep).size(), 200u);
+  std::u16string open = u" EQ " + std::u16string(100000, u'(');
+  EXPECT_LT(DocFieldDisplayText(open).size(), 200000u);
 }
 
 // A table row's end mark (its paragraph says it ends a row, in the body or

@@ -101,6 +101,44 @@ TEST(ReadDocOracle, TextEqualsLibreOfficesText)
   }
 }
 
+// Japanese words with phonetic guides (python-docx's w:ruby, saved as a
+// Word 97 file by LibreOffice: EQ fields without a result) read as
+// LibreOffice reads that file: the base text, the guides left out, a bold
+// base text bold. Combined characters (LibreOffice's EQ field with a
+// result) read as LibreOffice reads the source document: its own .doc
+// import shows "Combin" for them.
+TEST(ReadDocOracle, PhoneticGuidesAndCombinedCharactersKeepTheirText)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  const std::string ruby = qeltest::DataPath("doc/ruby.doc");
+  const std::string combined = qeltest::DataPath("doc/combined.doc");
+  const auto texts =
+      qeltest::LibreOfficeConvert({ruby, qeltest::DataPath("doc/combined.fodt")}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_TRUE(texts[0].Ok()) << texts[0].Error;
+  ASSERT_TRUE(texts[1].Ok()) << texts[1].Error;
+  const std::string ours = RdoText(ruby);
+  EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(texts[0].Output), ours, {.DropBom = true}));
+  EXPECT_NE(ours.find("日本語の漢字を読む。"), std::string::npos) << ours;
+  EXPECT_EQ(ours.find("かんじ"), std::string::npos) << ours;
+  EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(texts[1].Output), RdoText(combined), {.DropBom = true}));
+
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TQELReadDOC(&doc).LoadFromFile(U16(ruby));
+  bool found = false;
+  for (int32_t i = 0; i < doc.GetLogParas()->Count(); ++i) {
+    TQELCharRuns* runs = doc.GetLogParas()->ParaAtIndex(i)->GetCharRuns();
+    for (int32_t r = 0; r < runs->Count(); ++r) {
+      TQELCharRun* run = runs->GetItems(r);
+      const bool bold = run->GetValidCHPX()->GetBold();
+      if (run->GetRawText() == u"太字") found = bold;
+      else EXPECT_FALSE(bold) << U8(run->GetRawText());
+    }
+  }
+  EXPECT_TRUE(found) << "the bold base text";
+}
+
 TEST(ReadDocOracle, WordsEqualAntiwordsWords)
 {
   ASSERT_TRUE(qeltest::RequireProgram("antiword", "antiword"));

@@ -133,4 +133,47 @@ TEST(TextFormatsOracle, RtfCutShortReadsAsTheWholeFile)
   }
 }
 
+// LibreOffice's RTF as other tools damage it: bytes after its last brace
+// (a stray brace, text, NUL padding) and numbers that do not fit 32 bits,
+// in the text and in a skipped group. Each reads as LibreOffice reads that
+// same file, with the warnings that say what was ignored.
+TEST(TextFormatsOracle, RtfDamagedAfterItsEndOrByLongNumbersReadsAsLibreOfficeReadsIt)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  const std::string full = qeltest::ReadFile(qeltest::DataPath("textfmt/breaks-libreoffice.rtf"));
+  std::string numbers = full;
+  for (const char* at : {"before the page", "plain end"}) {
+    const size_t pos = numbers.find(at);
+    ASSERT_NE(pos, std::string::npos) << at;
+    numbers.insert(pos, "{\\*\\qelnone\\fs3000000000 hidden}\\li-3000000000\\fs4294967296 ");
+  }
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    int32_t Warnings;
+  } cases[] = {
+      {"a stray brace and padding", full + "}\r\n" + std::string(64, '\0'), 1},
+      {"text after the end", full + "-- saved by a mail gateway --\r\n", 1},
+      {"numbers out of range", numbers, 1},
+  };
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    paths.push_back(dir + "/damaged-" + std::to_string(i) + ".rtf");
+    qeltest::WriteFile(paths.back(), cases[i].Rtf);
+  }
+  const auto texts = qeltest::LibreOfficeConvert(paths, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), paths.size());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TReadOnlyMemoryStream in(cases[i].Rtf.data(), int64_t(cases[i].Rtf.size()));
+    TQELReadRTF(&doc).LoadFromStream(in, false);
+    EXPECT_TRUE(qeltest::TextsMatch(qeltest::ReadFile(texts[i].Output), U8(doc.GetFileText()), {.DropBom = true}));
+    EXPECT_EQ(errors.GetWarningCount(), cases[i].Warnings);
+  }
+}
+
 }  // namespace
