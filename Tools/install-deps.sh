@@ -18,12 +18,20 @@ set -eu
 
 # build: the compiler and build tools, the libraries the library compiles
 # against and loads, and the fonts and spelling dictionary documents are laid
-# out and checked with.
+# out and checked with. Fonts: the metric twins of the Windows core fonts,
+# DejaVu, WenQuanYi Zen Hei for Chinese, Japanese and Korean, and for the
+# scripts those lack a compact set that text falls back to (all TrueType
+# outlines, which is all the project's fonts.conf accepts): GNU FreeFont
+# (about 7 MB: Armenian, Georgian, Hebrew, Arabic, Devanagari, Bengali,
+# Gurmukhi, Gujarati, Oriya, Tamil, Malayalam, Sinhala, Thai, Ethiopic)
+# with Lohit Telugu and Lohit Kannada (under 1 MB together), where Noto's
+# core set would take 42 MB.
 BUILD_PACKAGES="
   build-essential cmake ninja-build pkg-config ca-certificates
   zlib1g-dev libdeflate-dev libzip-dev libzxing-dev libhunspell-1.7-0 hunspell-en-us
   nettle-dev libgsf-1-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-wqy-zenhei
+  fonts-freefont-ttf fonts-lohit-telu fonts-lohit-knda
   libcairo2-dev libpango1.0-dev libx11-dev libxtst-dev libpng-dev libturbojpeg0-dev libtiff-dev libicu-dev libsqlite3-dev
   fontconfig locales
 "

@@ -845,6 +845,10 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   const std::vector<char16_t>& GetUsedWideChar() const { return FUsedWideChar; }
   const std::vector<TPdfUsedWide>& GetUsedWide() const { return FUsedWide; }
   TPdfDocument* GetDoc() const { return FDoc; }
+  // True once the Unicode half has shown glyphs on a page or form: the
+  // font's file is then embedded, since glyph numbers mean nothing in
+  // another copy of the font.
+  bool GetShowsGlyphNumbers() const { return FUnicodeFont && FUnicodeFont->FOnPage; }
 
  private:
   friend class TPdfTTF;
@@ -869,6 +873,7 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   TPdfLogFont FLogFont;
   TPdfTextMetric FM;
   TPdfOutlineTextMetric FOTM;
+  bool FOnPage = false;  // this half is in the font resources of a page or form
   // Shaping data of the face (the complex-script path), made on first use.
   std::shared_ptr<void> FShaper;
 };
@@ -1107,6 +1112,11 @@ class TPdfCanvas {
   bool ShowShaped(std::u16string_view AText, bool ANextLine);
   void ShowPlain(std::u16string_view AText, bool& ANextLine);
   void FlushGlyphs(bool& ANextLine);
+  // Shows AShown (a string operand in the current font) for the characters
+  // AText that no font can show, inside a marked-content span whose
+  // ActualText holds AText: text extraction and search read the
+  // characters, not the missing glyph.
+  void ShowMissing(std::u16string_view AText, std::string_view AShown, bool& ANextLine);
   // The font to show AChar with when AMain lacks it: the document's
   // fallback family, else the family the font provider falls back to for
   // AChar; nil when fallback is off or no family maps it. AGlyph receives

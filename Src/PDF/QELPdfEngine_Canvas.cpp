@@ -308,8 +308,10 @@ void TPdfCanvas::SetPDFFont(TPdfFont* AFont, float ASize)
   if (!AFont || !FPage) return;
   if (FPage->GetFont() == AFont && FPage->GetFontSize() == ASize) return;
   FPage->SetFontSize(ASize);
-  if (FPageFontList && !FPageFontList->ValueByName(AFont->GetShortCut()))
+  if (FPageFontList && !FPageFontList->ValueByName(AFont->GetShortCut())) {
     FPageFontList->AddItem(AFont->GetShortCut(), AFont->GetData());
+    if (auto* t = dynamic_cast<TPdfFontTrueType*>(AFont)) t->FOnPage = true;
+  }
   SetFontAndSize(AFont->GetShortCut(), ASize);
   FPage->SetFont(AFont);
 }
@@ -500,17 +502,31 @@ TPdfFontTrueType* TPdfCanvas::FallBackFont(TPdfFontTrueType* AMain, char16_t ACh
   TPdfFontTrueType* fb = WinAnsiHalf(SetFont("", 0, AMain->GetStyle(), -1, FDoc->GetFontFallBackIndex()));
   AGlyph = glyphOf(fb);
   if (AGlyph != 0 || (AChar >= 0xD800 && AChar <= 0xDFFF)) return fb;
-  // The general fallback family lacks it too (Chinese, Japanese or Korean
-  // text, say): the family the screen device draws it with.
+  // The general fallback family lacks it too, at least in this style
+  // (Chinese, Japanese or Korean text, Indic scripts, say): the face the
+  // screen device draws it with, in that face's own style.
+  const TPdfFontStyles boldItalic = PdfStyle(pfsBold) | PdfStyle(pfsItalic);
   const bool bold = AMain->GetStyle() & PdfStyle(pfsBold), italic = AMain->GetStyle() & PdfStyle(pfsItalic);
-  const std::string family = FDoc->GetFontProvider().GetFallbackFamily(AChar, bold ? 700 : 400, italic);
-  const int32_t index = family.empty() ? -1 : FDoc->GetTrueTypeFontIndex(family);
-  if (index < 0 || index == FDoc->GetFontFallBackIndex()) return fb;
-  TPdfFontTrueType* second = WinAnsiHalf(SetFont("", 0, AMain->GetStyle(), -1, index));
+  const TPdfFallbackFace face = FDoc->GetFontProvider().GetFallbackFace(AChar, bold ? 700 : 400, italic);
+  const int32_t index = face.Family.empty() ? -1 : FDoc->GetTrueTypeFontIndex(face.Family);
+  if (index < 0) return fb;
+  TPdfFontStyles style = TPdfFontStyles(AMain->GetStyle() & ~boldItalic);
+  if (face.Bold) style |= PdfStyle(pfsBold);
+  if (face.Italic) style |= PdfStyle(pfsItalic);
+  TPdfFontTrueType* second = WinAnsiHalf(SetFont("", 0, style, -1, index));
+  if (!second || second == fb) return fb;
   const uint16_t glyph = glyphOf(second);
   if (glyph == 0) return fb;
   AGlyph = glyph;
   return second;
+}
+
+void TPdfCanvas::ShowMissing(std::u16string_view AText, std::string_view AShown, bool& ANextLine)
+{
+  TPdfWrite* w = W();
+  w->Add("/Span<</ActualText<FEFF").AddUnicodeHex(AText.data(), AText.size()).Add(">>>BDC\n");
+  w->Add(AShown).Add(ANextLine ? " '\nEMC\n" : " Tj\nEMC\n");
+  ANextLine = false;
 }
 
 void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
@@ -521,10 +537,7 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
   const bool symbol = f ? (f->GetUnicodeFont() ? f->GetUnicodeFont()->GetIsSymbolFont() : f->GetIsSymbolFont()) : false;
   const size_t n = AText.size();
   std::vector<int32_t> codes(n);
-  for (size_t i = 0; i < n; ++i) {
-    codes[i] = WinAnsiByte(AText[i]);
-    if (codes[i] < 0 && !f) codes[i] = '?';
-  }
+  for (size_t i = 0; i < n; ++i) codes[i] = WinAnsiByte(AText[i]);
   w->SetAddGlyphFont(fNone);
   size_t i = 0;
   while (i < n) {
@@ -539,7 +552,16 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
       w->Add('(').AddEscapeText(bytes, used).Add(ANextLine ? ") '\n" : ") Tj\n");
       ANextLine = false;
     }
-    if (i >= n || !f) continue;
+    if (i >= n) break;
+    if (!f) {
+      // No TrueType font (none installed): each character outside code
+      // page 1252 shows as "?" and is kept for text extraction.
+      const size_t from = i;
+      while (i < n && codes[i] < 0) ++i;
+      if (TPdfFont* font = FPage->GetFont()) font->AddUsedWinAnsiChar('?');
+      ShowMissing(AText.substr(from, i - from), "(" + std::string(i - from, '?') + ")", ANextLine);
+      continue;
+    }
     // A glyph run: characters outside code page 1252 (with a symbol font,
     // this character whatever its code), by glyph number.
     bool first = true;
@@ -566,6 +588,28 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
       runFont = target;
       const TPdfAddGlyphFont state = target == f ? fMain : fFallBack;
       target->CreateAssociatedUnicodeFont();
+      if (glyph == 0) {
+        // No installed font has it: the missing glyph is shown (a pair of
+        // surrogates as two, as it was measured) and the character kept
+        // for text extraction and search. PDF/A forbids showing the
+        // missing glyph: there a "?" of the text's own font stands in.
+        FlushGlyphs(ANextLine);
+        runFont = nullptr;
+        size_t units = 1;
+        if (c >= 0xD800 && c < 0xDC00 && i < n && AText[i] >= 0xDC00 && AText[i] < 0xE000) {
+          ++i;
+          units = 2;
+        }
+        if (FDoc->GetPDFA1()) {
+          SetPDFFont(f, size);
+          f->AddUsedWinAnsiChar('?');
+          ShowMissing(AText.substr(i - units, units), units == 2 ? "(\?\?)" : "(?)", ANextLine);
+        } else {
+          SetPDFFont(target->GetUnicodeFont(), size);
+          ShowMissing(AText.substr(i - units, units), units == 2 ? "<00000000>" : "<0000>", ANextLine);
+        }
+        continue;
+      }
       const bool open = w->GetAddGlyphFont() != fNone;
       if (!open) SetPDFFont(target->GetUnicodeFont(), size);
       if (!open) w->Add('<');

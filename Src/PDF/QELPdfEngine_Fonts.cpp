@@ -319,6 +319,10 @@ void TPdfFontTrueType::PrepareUnicodeHalf()
   const std::vector<TPdfUsedWide>& used = w->FUsedWide;
   if (FDoc->GetPDFA1() || !w->FFixedWidth) {
     std::string wa = "[";
+    // A character no font has is shown as the missing glyph, which the
+    // canvas measures 600 units wide.
+    if (std::any_of(used.begin(), used.end(), [](const TPdfUsedWide& u) { return u.Glyph == 0 && u.Width == 0; }))
+      wa += "0[600]";
     for (const TPdfUsedWide& u : used)
       if (u.Width != 0 || u.Glyph != 0) wa += std::to_string(u.Glyph) + "[" + std::to_string(u.Width) + "]";
     wa += "]";
@@ -381,7 +385,12 @@ void TPdfFontTrueType::PrepareWinAnsiHalf()
     widths += WinAnsiCharUsed(uint8_t(b)) ? std::to_string(WinAnsiWidth(uint8_t(b))) + " " : std::string("0 ");
   widths += "]";
   d->AddItem("Widths", new TPdfRawText(widths));
-  bool embed = FDoc->GetPDFA1();
+  // Glyph numbers (Identity-H) address this very font file: a reader with
+  // another font of the name would show other glyphs or none, so a font
+  // that shows them is embedded whatever the settings and the ignore list.
+  // Fonts that show only WinAnsi text may stay unembedded: every reader
+  // finds such text's glyphs by character in a font of its own.
+  bool embed = FDoc->GetPDFA1() || GetShowsGlyphNumbers();
   if (!embed && FDoc->GetEmbeddedTTF()) {
     const std::string& family = FDoc->GetTrueTypeFonts()[size_t(FTrueTypeFontsIndex - 1)];
     const auto& ignore = FDoc->GetEmbeddedTTFIgnore();

@@ -257,15 +257,20 @@ class TPdfFontProviderFc : public TPdfFontProvider {
     return std::vector<std::string>(names.begin(), names.end());
   }
 
-  // The family the screen device falls back to for AChar (fontconfig's
+  // The face the screen device falls back to for AChar (fontconfig's
   // choice under the project's configuration).
-  std::string GetFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic) override
+  TPdfFallbackFace GetFallbackFace(char32_t AChar, int32_t AWeight, bool AItalic) override
   {
+    TPdfFallbackFace face;
     try {
-      return U8(QELLinuxFallbackFamily(AChar, AWeight, AItalic));
+      const TQELLinuxFontMatch m = QELLinuxFallbackFont(AChar, AWeight, AItalic);
+      face.Family = U8(m.Family);
+      face.Bold = m.Weight >= 600;
+      face.Italic = m.Italic;
     } catch (...) {
-      return std::string();
+      face = TPdfFallbackFace();
     }
+    return face;
   }
 
   std::unique_ptr<TPdfFontFace> CreateFace(const TPdfLogFont& ALogFont) override

@@ -130,6 +130,13 @@ class TPdfFontFace {
   virtual std::string GetFamilyName() = 0;
 };
 
+// A family and the style of the face in it that shows a character.
+struct TPdfFallbackFace {
+  std::string Family;
+  bool Bold = false;
+  bool Italic = false;
+};
+
 class TPdfFontProvider {
  public:
   TPdfFontProvider() = default;
@@ -142,15 +149,17 @@ class TPdfFontProvider {
   // The font for a request whose face name is one of GetFamilies(); nil
   // when nothing fits. Never throws.
   virtual std::unique_ptr<TPdfFontFace> CreateFace(const TPdfLogFont& ALogFont) = 0;
-  // A family of GetFamilies() that maps AChar, for text whose font lacks
-  // it (Chinese, Japanese or Korean text in a Latin font, say); empty when
-  // the provider knows none. Never throws.
-  virtual std::string GetFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic)
+  // A face of GetFamilies() that maps AChar, for text whose font lacks it
+  // (Chinese, Japanese or Korean text in a Latin font, Devanagari in Arial,
+  // say), with the face's own style: a script that only the regular face of
+  // a family has is drawn regular in bold text. An empty Family when the
+  // provider knows none. Never throws.
+  virtual TPdfFallbackFace GetFallbackFace(char32_t AChar, int32_t AWeight, bool AItalic)
   {
     (void)AChar;
     (void)AWeight;
     (void)AItalic;
-    return std::string();
+    return TPdfFallbackFace();
   }
 };
 

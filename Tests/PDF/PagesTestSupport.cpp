@@ -1,8 +1,10 @@
 #include "PagesTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 #include "OracleSupport.h"
@@ -70,6 +72,20 @@ int32_t PdfPages(const std::string& APdf)
   return std::regex_search(r.Out, m, re) ? std::atoi(m[2].str().c_str()) : -1;
 }
 
+std::vector<std::string> FontRows(const std::string& APdf)
+{
+  const qeltest::ProgramResult r = qeltest::RunProgram({"pdffonts", APdf});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  std::vector<std::string> rows;
+  size_t at = r.Out.find("---\n");
+  for (at = at == std::string::npos ? r.Out.size() : at + 4; at < r.Out.size();) {
+    const size_t end = r.Out.find('\n', at);
+    rows.push_back(r.Out.substr(at, end - at));
+    at = end == std::string::npos ? r.Out.size() : end + 1;
+  }
+  return rows;
+}
+
 uint32_t TPagePixels::At(int32_t AX, int32_t AY) const
 {
   if (AX < 0 || AY < 0 || AX >= Width || AY >= Height) return 0xFF000000u;
@@ -123,13 +139,14 @@ std::map<std::string, TWordBox> WordBoxes(const std::string& APdf, int32_t APage
   return boxes;
 }
 
-TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi)
+TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi, const std::string& AFontConfig)
 {
   TPagePixels page;
   const std::string base = qeltest::TempDir() + "/poppler";
-  const qeltest::ProgramResult r =
-      qeltest::RunProgram({"pdftoppm", "-gray", "-r", std::to_string(APpi), "-f", std::to_string(APage), "-l",
-                           std::to_string(APage), "-singlefile", APdf, base});
+  std::vector<std::string> argv = {"pdftoppm", "-gray", "-r", std::to_string(APpi), "-f", std::to_string(APage), "-l",
+                                   std::to_string(APage), "-singlefile", APdf, base};
+  if (!AFontConfig.empty()) argv.insert(argv.begin(), {"env", "FONTCONFIG_FILE=" + AFontConfig});
+  const qeltest::ProgramResult r = qeltest::RunProgram(argv);
   EXPECT_TRUE(r.Succeeded()) << r.Describe();
   const std::string pgm = qeltest::ReadFile(base + ".pgm");
   // "P5\n<w> <h>\n255\n" then one byte a pixel.
@@ -145,6 +162,26 @@ TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi)
     page.Pixels[i] = g << 16 | g << 8 | g;
   }
   return page;
+}
+
+std::string NoFontsConfig()
+{
+  static const std::string path = [] {
+    const std::string dir = qeltest::TempDir() + "/no-fonts";
+    const std::string file = dir + "/fonts.conf";
+    std::filesystem::create_directories(dir);
+    qeltest::WriteFile(file, "<?xml version=\"1.0\"?>\n<fontconfig>\n  <cachedir>" + dir +
+                                 "/cache</cachedir>\n</fontconfig>\n");
+    return file;
+  }();
+  return path;
+}
+
+int32_t InkIn(const TPagePixels& APage, const TWordBox& ABox, int32_t APpi)
+{
+  const double s = APpi / 72.0;
+  return APage.Count(int32_t(std::floor(ABox.X1 * s)), int32_t(std::floor(ABox.Y1 * s)),
+                     int32_t(std::ceil(ABox.X2 * s)), int32_t(std::ceil(ABox.Y2 * s)), 0x000000, 127);
 }
 
 std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi)

@@ -37,6 +37,8 @@ std::string ExportPdf(TQELLogDocEditor& ADoc, const std::string& APath);
 std::string PdfText(const std::string& APdf, int32_t APage = 0);
 // The number of pages pdfinfo reports.
 int32_t PdfPages(const std::string& APdf);
+// pdffonts' rows below its header: name, type, encoding, then emb, sub, uni.
+std::vector<std::string> FontRows(const std::string& APdf);
 
 // One painted page: 0x00RRGGBB pixels, top row first.
 struct TPagePixels {
@@ -51,8 +53,12 @@ struct TPagePixels {
   // (right and bottom edges excluded); false when there is none.
   bool Box(uint32_t AColor, int32_t ATolerance, int32_t& AX1, int32_t& AY1, int32_t& AX2, int32_t& AY2) const;
 };
-// Page APage (1-based) of a PDF as poppler paints it in grey at APpi.
-TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi);
+// Page APage (1-based) of a PDF as poppler paints it in grey at APpi; with
+// AFontConfig, under that fontconfig file instead of the machine's.
+TPagePixels PopplerPage(const std::string& APdf, int32_t APage, int32_t APpi, const std::string& AFontConfig = "");
+// A fontconfig file naming no font folder: poppler under it finds no font
+// of the machine and shows only the fonts a PDF embeds.
+std::string NoFontsConfig();
 
 // A word's box on a PDF page, in points from the top left.
 struct TWordBox {
@@ -61,6 +67,9 @@ struct TWordBox {
 // The boxes of the words of page APage (pdftotext -bbox), the first
 // occurrence of each word.
 std::map<std::string, TWordBox> WordBoxes(const std::string& APdf, int32_t APage);
+// The pixels darker than mid-grey inside a box given in points, on a page
+// painted at APpi.
+int32_t InkIn(const TPagePixels& APage, const TWordBox& ABox, int32_t APpi);
 
 // The pages of ADoc as its PNG output paints them, at APpi pixels per inch.
 std::vector<TPagePixels> PaintPages(TQELLogDocEditor& ADoc, int32_t APpi);

@@ -141,6 +141,40 @@ TEST_F(PdfCanvasTest, WithoutFallbackMissingCharactersMeasure600)
             std::string::npos);
 }
 
+TEST_F(PdfCanvasTest, CharactersNoFontHasKeepTheirText)
+{
+  // Shown as the missing glyph (or "?" in the standard font when no
+  // TrueType font exists at all) inside a span whose ActualText holds the
+  // characters; a surrogate pair is one span of two glyphs, as it measures.
+  struct TMissingCase {
+    const char* Name;
+    std::shared_ptr<TPdfFontProvider> Fonts;
+    std::u16string Text;
+    std::string Span;
+  };
+  const TMissingCase cases[] = {
+      {"no fallback", qelpdftest::ArialOnly(), u"a\u0378b", "/Span<</ActualText<FEFF0378>>>BDC\n<0000> Tj\nEMC\n"},
+      {"fallback lacks it too", qelpdftest::FixedFonts(), u"a\u0378b",
+       "/Span<</ActualText<FEFF0378>>>BDC\n<0000> Tj\nEMC\n"},
+      {"surrogate pair", qelpdftest::FixedFonts(), u"a\U0001F600b",
+       "/Span<</ActualText<FEFFD83DDE00>>>BDC\n<00000000> Tj\nEMC\n"},
+      {"no TrueType font", QELPdfFileFontProvider({}), u"a\u4e2d\u6587b",
+       "/Span<</ActualText<FEFF4E2D6587>>>BDC\n(\?\?) Tj\nEMC\n"},
+  };
+  for (const TMissingCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Use(c.Fonts);
+    Canvas->SetFont("Arial", 10, 0);
+    const std::string text = ContentOf([&] { Canvas->TextOutW(0, 0, c.Text); });
+    const size_t span = text.find(c.Span);
+    ASSERT_NE(span, std::string::npos) << text;
+    // The Latin letters around it stay literal text.
+    EXPECT_LT(text.find("(a) Tj\n"), span);
+    EXPECT_GT(text.find("(b) Tj\n"), span);
+    EXPECT_EQ(qelpdftest::CountOf(text, "BDC"), 1u);
+  }
+}
+
 TEST_F(PdfCanvasTest, PdfA1NeedsAGlyphForEveryCharacter)
 {
   Use(qelpdftest::ArialOnly(), true);

@@ -92,6 +92,51 @@ TEST(PdfFonts, PdfA1EmbedsTheSubset)
   EXPECT_LT(data.size(), whole.size() / 4);
 }
 
+TEST(PdfFonts, FontsShowingGlyphNumbersAreEmbeddedWithoutPdfA)
+{
+  // Identity-H numbers the glyphs of one font file: a font that shows text
+  // through it is embedded as a subset, whatever the settings; a font that
+  // only measured such text, or shows only WinAnsi text, is not.
+  ASSERT_TRUE(qeltest::RequirePythonModule("fontTools", "python3-fonttools"));
+  struct TEmbedCase {
+    const char* Name;
+    std::u16string Shown, Measured;
+    bool Ignored;
+    bool Embedded;
+  };
+  const TEmbedCase cases[] = {
+      {"Latin only", u"Caf\u00e9 \u20ac5", u"", false, false},
+      {"Greek shown", u"Hi \u03b1\u03b2", u"", false, true},
+      {"Greek only measured", u"Hi", u"\u03b1\u03b2", false, false},
+      {"Greek shown, family on the ignore list", u"Hi \u03b1\u03b2", u"", true, true},
+  };
+  for (const TEmbedCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = DeterministicDoc();
+    if (c.Ignored) {
+      doc->SetEmbeddedTTF(true);
+      doc->GetEmbeddedTTFIgnore().push_back("Arial");
+    }
+    doc->AddPage();
+    doc->GetCanvas()->SetFont("Arial", 12, 0);
+    if (!c.Measured.empty()) doc->GetCanvas()->UnicodeTextWidth(c.Measured);
+    doc->GetCanvas()->TextOutW(10, 10, c.Shown);
+    const std::string pdf = SaveToString(*doc);
+    EXPECT_EQ(CountOf(pdf, "/FontFile2 "), c.Embedded ? 1u : 0u);
+    auto* ttf = dynamic_cast<TPdfFontTrueType*>(doc->GetFontList()[0].get());
+    ASSERT_NE(ttf, nullptr);
+    if (!c.Embedded || !ttf->GetFontFile2()) continue;
+    // A subset, not the whole font, keeping the glyph numbers shown.
+    const std::string data = qelpdftest::StreamData(qelpdftest::ObjectText(pdf, ttf->GetFontFile2()->GetObjectNumber()));
+    const std::string whole = qeltest::ReadFile(std::string(qelpdftest::kLiberationDir) + "LiberationSans-Regular.ttf");
+    EXPECT_LT(data.size(), whole.size() / 4);
+    const std::string file = qeltest::TempDir() + "/embedded-subset.ttf";
+    qeltest::WriteFile(file, data);
+    const std::map<int, int> widths = FontToolsWidths(file, u"\u03b1\u03b2");
+    EXPECT_EQ(widths, WidthsOfW(pdf));
+  }
+}
+
 TEST(PdfFonts, EmbeddedTTFFollowsTheIgnoreList)
 {
   for (bool ignored : {false, true}) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OracleSupport.h"
+#include "PagesTestSupport.h"
 #include "PDF/QELPdfEngine.h"
 #include "PdfTestSupport.h"
 #include "Platform/Strings.h"
@@ -20,6 +21,7 @@ namespace {
 using qeltest::RequireProgram;
 using qeltest::RunProgram;
 using qeltest::TextsMatch;
+using qelpages::FontRows;
 
 const char* const kSampleUrl = "http://example.com/a)b\\c?q=1";
 const char* const kSampleText =
@@ -118,21 +120,6 @@ std::string TextOf(const std::string& AFile, const std::string& APassword = "")
   return r.Out;
 }
 
-// pdffonts' rows: name, type and encoding, then emb, sub, uni.
-std::vector<std::string> FontRows(const std::string& AFile)
-{
-  const auto r = RunProgram({"pdffonts", AFile});
-  EXPECT_TRUE(r.Succeeded()) << r.Describe();
-  std::vector<std::string> rows;
-  size_t at = r.Out.find("---\n");
-  for (at = at == std::string::npos ? r.Out.size() : at + 4; at < r.Out.size();) {
-    const size_t end = r.Out.find('\n', at);
-    rows.push_back(r.Out.substr(at, end - at));
-    at = end == std::string::npos ? r.Out.size() : end + 1;
-  }
-  return rows;
-}
-
 TEST(PdfOracles, PlainFileIsCleanAndReadable)
 {
   ASSERT_TRUE(RequireProgram("qpdf", "qpdf"));
@@ -148,7 +135,9 @@ TEST(PdfOracles, PlainFileIsCleanAndReadable)
     if (row.find(" TrueType ") != std::string::npos && row.find("WinAnsi") != std::string::npos) winAnsi = true;
     if (row.find("CID TrueType") != std::string::npos && row.find("Identity-H") != std::string::npos) {
       identity = true;
-      EXPECT_NE(row.find(" no  no  yes "), std::string::npos) << "not embedded, with ToUnicode: " << row;
+      // Glyph numbers need the very font they number: embedded, with
+      // ToUnicode.
+      EXPECT_NE(row.find(" yes no  yes "), std::string::npos) << "embedded, with ToUnicode: " << row;
     }
   }
   EXPECT_TRUE(winAnsi);
@@ -277,7 +266,8 @@ TEST(PdfOracles, MissingFontsStillGiveAValidFile)
     doc.GetCanvas()->TextOutW(72, 700, u"Missing font \u00e9 \u4e2d");
     const std::string file = qelpdftest::SaveToTempFile(doc, "missing.pdf");
     EXPECT_TRUE(QpdfClean(file));
-    EXPECT_NE(TextOf(file).find("Missing font \xC3\xA9"), std::string::npos);
+    // The character no font shows is still read back.
+    EXPECT_NE(TextOf(file).find("Missing font \xC3\xA9 \xE4\xB8\xAD"), std::string::npos) << TextOf(file);
   }
 }
 
@@ -287,7 +277,7 @@ TEST(PdfOracles, ChineseTextFallsBackToAFontThatHasIt)
   ASSERT_TRUE(RequireProgram("pdftotext", "poppler-utils"));
   ASSERT_TRUE(RequireProgram("pdffonts", "poppler-utils"));
   TPdfDocument doc(false, 0, false, nullptr, nullptr);
-  const std::string family = doc.GetFontProvider().GetFallbackFamily(0x4E2D, 400, false);
+  const std::string family = doc.GetFontProvider().GetFallbackFace(0x4E2D, 400, false).Family;
   ASSERT_FALSE(family.empty()) << "no installed TrueType font has Chinese characters: install the Debian "
                                   "package fonts-wqy-zenhei";
   doc.AddPage();

@@ -115,10 +115,11 @@ TEST_F(WritePDFTest, PagesTextAndFontsAsLaidOut)
                                   {.SpecialSpaces = true, .TrimLines = true, .DropEmptyLines = true}));
 
   // Latin text in a WinAnsi TrueType font, the rest in an Identity-H font
-  // with a ToUnicode map; not embedded without PDF/A-1.
+  // with a ToUnicode map, embedded even without PDF/A-1 (its WinAnsi half
+  // shares the font file).
   const std::string fonts = Run({"pdffonts", path});
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("TrueType +WinAnsi +no +no +(yes|no)"))) << fonts;
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("CID TrueType +Identity-H +no +no +yes"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("TrueType +WinAnsi +yes +no +(yes|no)"))) << fonts;
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("CID TrueType +Identity-H +yes +no +yes"))) << fonts;
 
   const qeltest::ProgramResult check = RunProgram({"qpdf", "--check", path});
   EXPECT_TRUE(check.Succeeded()) << check.Describe() << check.Out;

@@ -344,14 +344,25 @@ TQELLinuxFontMatch QELLinuxMatchFont(std::u16string_view AFamily, int32_t AWeigh
   return MatchLocked(R, AFamily, AWeight <= 0 ? 400 : AWeight, AItalic);
 }
 
-std::u16string QELLinuxFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic)
+TQELLinuxFontMatch QELLinuxFallbackFont(char32_t AChar, int32_t AWeight, bool AItalic)
 {
   TFontRegistry& R = Registry();
   std::lock_guard<std::mutex> guard(R.Lock);
   const std::shared_ptr<TQELLinuxFontFace> face =
       FallbackLocked(R, AChar, AWeight <= 0 ? 400 : std::min(AWeight, 1000), AItalic);
-  if (!face || !face->Face || !face->Face->family_name) return std::u16string();
-  return U16(std::string(face->Face->family_name));
+  TQELLinuxFontMatch m;
+  if (!face || !face->Face || !face->Face->family_name) return m;
+  m.File = face->File;
+  m.Index = face->Index;
+  m.Family = U16(std::string(face->Face->family_name));
+  m.Weight = face->WeightClass;
+  m.Italic = (face->Face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  return m;
+}
+
+std::u16string QELLinuxFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic)
+{
+  return QELLinuxFallbackFont(AChar, AWeight, AItalic).Family;
 }
 
 // ---- TQELLinuxFont ------------------------------------------------------------

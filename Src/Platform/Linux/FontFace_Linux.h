@@ -66,9 +66,14 @@ struct TQELLinuxFontMatch {
 // TrueType font is installed at all.
 TQELLinuxFontMatch QELLinuxMatchFont(std::u16string_view AFamily, int32_t AWeight, bool AItalic);
 
-// The family of the font that text falls back to for AChar (the one the
-// screen device draws AChar with when its own font lacks it); empty when
-// no installed TrueType font maps AChar.
+// The face that text falls back to for AChar (the one the screen device
+// draws AChar with when its own font lacks it): its file, family and its
+// own weight and slant, which may differ from the style asked for when
+// only another style of a family maps AChar (a bold request for a script
+// only a regular face has); an empty File when no installed TrueType font
+// maps AChar. The Synth flags stay false: a fallback face is drawn as it is.
+TQELLinuxFontMatch QELLinuxFallbackFont(char32_t AChar, int32_t AWeight, bool AItalic);
+// The family of QELLinuxFallbackFont; empty when there is none.
 std::u16string QELLinuxFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic);
 
 // The logical-font request (the LOGFONTW of GDI).

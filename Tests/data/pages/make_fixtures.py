@@ -369,7 +369,68 @@ def list_placement(path):
     d.save(path)
 
 
+def arial_run(paragraph, text, bold=False):
+    """A run in Arial for every kind of script (ascii, hAnsi, complex
+    script, East Asian)."""
+    run = paragraph.add_run(text)
+    if bold:
+        run.bold = True
+    run.font.size = Pt(18)
+    run._r.get_or_add_rPr().insert(0, parse_xml(
+        '<w:rFonts %s w:ascii="Arial" w:hAnsi="Arial" w:cs="Arial" w:eastAsia="Arial"/>' % W))
+    return run
+
+
+# Words of scripts that show glyphs by number (outside code page 1252).
+# Each stands alone on its line, so the line's ink is the glyphs' alone.
+SCRIPT_WORDS = [
+    "\u039a\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1",   # Greek
+    "\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439",  # Cyrillic
+    "\u4e2d\u6587\u5b57\u4f53",                             # Chinese
+]
+
+# Scripts that Arial (Liberation Sans) and DejaVu Sans lack: a Latin tag
+# and a word, one script a line.
+MISSING_SCRIPT_WORDS = [
+    ("Devanagari", "\u092d\u093e\u0930\u0924"),
+    ("Bengali", "\u09ac\u09be\u0982\u09b2\u09be"),
+    ("Tamil", "\u0ba4\u0bae\u0bbf\u0bb4\u0bcd"),
+    ("Thai", "\u0e20\u0e32\u0e29\u0e32\u0e44\u0e17\u0e22"),
+    ("Telugu", "\u0c24\u0c46\u0c32\u0c41\u0c17\u0c41"),
+    ("Kannada", "\u0c95\u0ca8\u0ccd\u0ca8\u0ca1"),
+]
+# Code points no font maps (unassigned in the Greek block).
+UNMAPPED = "\u0378\u0379"
+
+
+def scripts(path):
+    """Greek, Cyrillic and Chinese words in Arial, each a paragraph."""
+    d = new_document()
+    for word in SCRIPT_WORDS:
+        arial_run(d.add_paragraph(), word)
+    d.save(path)
+
+
+def missing_scripts(path):
+    """Scripts Arial lacks, each a paragraph in Arial: the tag, then the
+    word; a bold Tamil line (only the regular face of the fallback family
+    has Tamil); a line with code points no font maps."""
+    d = new_document()
+    for tag, word in MISSING_SCRIPT_WORDS:
+        p = d.add_paragraph()
+        arial_run(p, tag + " ")
+        arial_run(p, word)
+    p = d.add_paragraph()
+    arial_run(p, "Boldtamil ", bold=True)
+    arial_run(p, MISSING_SCRIPT_WORDS[2][1], bold=True)
+    p = d.add_paragraph()
+    arial_run(p, "Unmapped " + UNMAPPED + " end")
+    d.save(path)
+
+
 FIXTURES = {
+    "scripts.docx": scripts,
+    "missing-scripts.docx": missing_scripts,
     "list-labels.docx": list_labels,
     "list-placement.docx": list_placement,
     "cover.docx": cover,
