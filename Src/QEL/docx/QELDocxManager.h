@@ -29,7 +29,8 @@
 // separators as the loaded document stated them, the separators of
 // FFormatSettings when it did not, even/odd headers, change tracking and
 // the numbering of footnotes and endnotes where it is not the default)
-// and the theme. It numbers the pictures of
+// and the theme (a fixed one whose major and minor Latin faces are the
+// document's: FThemeMajorFont, FThemeMinorFont). It numbers the pictures of
 // the picture store and gives every URL hyperlink a relationship of the
 // main document. The writer then asks for empty part trees, fills them and
 // hands them back to be stored; an image is stored the first time a part
@@ -149,6 +150,9 @@ class TDocxManager : public TObject {
   std::u16string WriteRel(TObject* AObject);
   // The settings part of this save (also for tests).
   std::unique_ptr<TXpgSimpleDOM> WriteSettings();
+  // The theme part of this save (also for tests): the fixed theme with
+  // FThemeMajorFont and FThemeMinorFont as its major and minor Latin faces.
+  std::string WriteTheme() const;
 
   TStringList* FErrorList = nullptr;  // not owned
   std::unique_ptr<TXpgSimpleDOM> FDocPropsCore;
@@ -170,6 +174,12 @@ class TDocxManager : public TObject {
   // on loading, to be written on saving.
   bool FEvenHeaders = false;
   bool FTrackRevisions = false;
+  // The Latin faces the written theme gives its major and minor fonts, to
+  // be set before BeginSaveToStream: the faces the document's runs and
+  // styles that name a theme font ("majorHAnsi", "minorHAnsi") are read
+  // with. Empty: the fixed theme's own (Cambria, Calibri).
+  std::u16string FThemeMajorFont;
+  std::u16string FThemeMinorFont;
   bool FUseAltZip = true;
   // Not owned; the document properties written to the core and extended
   // properties parts (nil: the templates as they are).

@@ -172,17 +172,23 @@ void StoreDOM(const TXpgSimpleDOM& ADOM, TOPCItem* (TOPC_DOCX::*AAdd)(TStream&),
   (AOPC.*AAdd)(ms);
 }
 
-// The theme part's bytes: the template as a DOM writes it. The template
-// never changes, so it is parsed and written once per process.
+std::string DOMBytes(const TXpgSimpleDOM& ADOM)
+{
+  TMemoryStream ms;
+  ADOM.SaveToStream(ms);
+  return std::string(reinterpret_cast<const char*>(ms.Memory()), size_t(ms.GetSize()));
+}
+
+// The theme part's bytes with the template's own faces: the template as a
+// DOM writes it, parsed and written once per process.
 const std::string& ThemeBytes()
 {
-  static const std::string bytes = [] {
-    TMemoryStream ms;
-    ParseTemplate(kThemeTemplate)->SaveToStream(ms);
-    return std::string(reinterpret_cast<const char*>(ms.Memory()), size_t(ms.GetSize()));
-  }();
+  static const std::string bytes = DOMBytes(*ParseTemplate(kThemeTemplate));
   return bytes;
 }
+
+constexpr std::u16string_view kThemeMajorLatin = u"Cambria";
+constexpr std::u16string_view kThemeMinorLatin = u"Calibri";
 
 // Sets the text of the child AName of ANode when AValue is not empty; the
 // child is added when the template has none.
@@ -264,13 +270,27 @@ void TDocxManager::BeginSaveToStream(TStream& AStream)
   }
   WriteImages();
   {
-    const std::string& theme = ThemeBytes();
+    const std::string theme = WriteTheme();
     TMemoryStream ms;
     ms.WriteBuffer(theme.data(), int64_t(theme.size()));
     ms.SetPosition(0);
     FOPC->AddTheme(ms);
   }
   WriteHyperlinks();
+}
+
+std::string TDocxManager::WriteTheme() const
+{
+  const std::u16string_view major = FThemeMajorFont.empty() ? kThemeMajorLatin : FThemeMajorFont;
+  const std::u16string_view minor = FThemeMinorFont.empty() ? kThemeMinorLatin : FThemeMinorFont;
+  if (major == kThemeMajorLatin && minor == kThemeMinorLatin) return ThemeBytes();
+  std::unique_ptr<TXpgSimpleDOM> theme = ParseTemplate(kThemeTemplate);
+  const std::u16string path = u"a:theme/a:themeElements/a:fontScheme/";
+  if (TXpgDOMNode* n = theme->GetRoot()->Find(path + u"a:majorFont/a:latin", false))
+    n->GetAttributes().Update(u"typeface", std::u16string(major));
+  if (TXpgDOMNode* n = theme->GetRoot()->Find(path + u"a:minorFont/a:latin", false))
+    n->GetAttributes().Update(u"typeface", std::u16string(minor));
+  return DOMBytes(*theme);
 }
 
 void TDocxManager::CommitSaveToStream()

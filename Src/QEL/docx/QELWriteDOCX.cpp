@@ -206,6 +206,12 @@ void TQELWriteDOCX::SavePackage(TStream& AStream)
   FManager->FEvenHeaders = (FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven()) ||
                            (FDoc->GetFooters() && FDoc->GetFooters()->GetEven());
   FManager->FTrackRevisions = FDoc->GetRevision() && FDoc->GetRevision()->GetTrackChanges();
+  // The theme's faces are the style sheet's: what runs and styles naming a
+  // theme font are read with (the written defaults name the minor one).
+  if (const TQELStyles* sheet = FDoc->GetStyles()) {
+    FManager->FThemeMajorFont = sheet->FMajorFont;
+    FManager->FThemeMinorFont = sheet->FMinorFont;
+  }
   // The barcode images are referred to until the package is closed, and
   // go with the save, whichever way it ends.
   struct TBarcodePicturesOfSave {
@@ -700,6 +706,7 @@ void TQELWriteDOCX::DoPAPX(const TQELPAPX* APAPX, W::TCT_PPr* APPr)
         if (APAPX->GetKeepNext()) b->Create_KeepNext()->FVal = W::stooTrue;
         break;
       case zopiAlignment: b->Create_Jc()->FVal = WJc(APAPX->GetAlignment()); break;
+      case zopiOutlineLevel: b->Create_OutlineLvl()->FVal = APAPX->GetOutlineLevel(); break;
       case zopiColor: {
         W::TCT_Shd* shd = b->Create_Shd();
         shd->FVal = W::stsClear;
@@ -779,11 +786,17 @@ void TQELWriteDOCX::DoTAPX(const TQELTAPX* ATAPX, W::TCT_TblPrBase* ATblPr)
     if (ATAPX->GetBorderInsideHoriz()) DoBorder(ATAPX->GetBorderInsideHoriz(), b->Create_InsideH());
     if (ATAPX->GetBorderInsideVert()) DoBorder(ATAPX->GetBorderInsideVert(), b->Create_InsideV());
   }
-  W::TCT_TblCellMar* mar = ATblPr->Create_TblCellMar();
-  DoTblWidth(mar->Create_Left(), ATAPX->GetCellMargLeft());
-  DoTblWidth(mar->Create_Top(), ATAPX->GetCellMargTop());
-  DoTblWidth(mar->Create_Right(), ATAPX->GetCellMargRight());
-  DoTblWidth(mar->Create_Bottom(), ATAPX->GetCellMargBottom());
+  // The cell margins the set holds itself: those it does not come from
+  // its style (or the style the document marks as the default) when read
+  // back, as they did; written resolved they would override the style.
+  if (ATAPX->Find(zotiCellMargLeft) >= 0 || ATAPX->Find(zotiCellMargTop) >= 0 ||
+      ATAPX->Find(zotiCellMargRight) >= 0 || ATAPX->Find(zotiCellMargBottom) >= 0) {
+    W::TCT_TblCellMar* mar = ATblPr->Create_TblCellMar();
+    if (ATAPX->Find(zotiCellMargLeft) >= 0) DoTblWidth(mar->Create_Left(), ATAPX->GetCellMargLeft());
+    if (ATAPX->Find(zotiCellMargTop) >= 0) DoTblWidth(mar->Create_Top(), ATAPX->GetCellMargTop());
+    if (ATAPX->Find(zotiCellMargRight) >= 0) DoTblWidth(mar->Create_Right(), ATAPX->GetCellMargRight());
+    if (ATAPX->Find(zotiCellMargBottom) >= 0) DoTblWidth(mar->Create_Bottom(), ATAPX->GetCellMargBottom());
+  }
   switch (ATAPX->GetWidthType()) {
     case atwtAuto: {
       W::TCT_TblWidth* w = ATblPr->Create_TblW();
@@ -911,7 +924,12 @@ void TQELWriteDOCX::DoStyles()
     W::TEG_RPrBase* base = rpr->FEG_RPrContent->FEG_RPrBase.get();
     W::TCT_Fonts* f = base->Create_RFonts();
     const TQELCHP* chp = FDoc->GetMasterCHP();
-    if (chp && chp->F_HasDefaultFont) {
+    // The theme's minor font only when that is the document's font: a
+    // document without a theme face (or with a font of its own) names its
+    // font, which readers would otherwise replace with the theme's.
+    const bool themed = chp && !chp->F_HasDefaultFont && sheet && !sheet->FMinorFont.empty() &&
+                        sheet->FMinorFont == chp->FFontName;
+    if (chp && !themed) {
       f->FAscii = f->FHAnsi = f->FCs = chp->FFontName;
       f->FEastAsia = u"Lucida Sans Unicode";
     } else {
@@ -948,6 +966,9 @@ void TQELWriteDOCX::DoStyles()
       W::TCT_Style* s = list->Add();
       s->FStyleId = style->FId;
       s->Create_Name()->FVal = style->FName;
+      // The default of its kind: what paragraphs without a style of their
+      // own and tables without one take on reading.
+      if (style->FDefault) s->FDefault = W::stooTrue;
       if (style->FPriority > 0) s->Create_UiPriority()->FVal = style->FPriority;
       if (style->FBasedOn) s->Create_BasedOn()->FVal = style->FBasedOn->FId;
       switch (style->Type_()) {
@@ -981,6 +1002,39 @@ void TQELWriteDOCX::DoStyles()
   FManager->WriteStyles();
 }
 
+void TQELWriteDOCX::DoNumberingLevel(TQELNumbering* ALevel, W::TCT_Lvl* ALvl)
+{
+  ALvl->FIlvl = ALevel->FLevel;
+  W::TST_NumberFormat fmt = W::stnfDecimal;
+  if (ALevel->FStyleEx == anstxNone) {
+    switch (ALevel->FStyle) {
+      case anstNone: fmt = W::stnfNone; break;
+      case anstBullet: fmt = W::stnfBullet; break;
+      case anstLowerRoman: fmt = W::stnfLowerRoman; break;
+      case anstUpperRoman: fmt = W::stnfUpperRoman; break;
+      // The parenthesised styles keep their numbers; the parenthesis is in the level text.
+      case anstLowerLetter:
+      case anstLowerLetterParen: fmt = W::stnfLowerLetter; break;
+      case anstUpperLetter: fmt = W::stnfUpperLetter; break;
+      default: fmt = W::stnfDecimal; break;
+    }
+  } else {
+    fmt = W::TST_NumberFormat(ALevel->FStyleEx);
+  }
+  ALvl->Create_NumFmt()->FVal = fmt;
+  if (ALevel->FSuffix == 1)
+    ALvl->Create_Suff()->FVal = W::stlsSpace;
+  else if (ALevel->FSuffix == 2)
+    ALvl->Create_Suff()->FVal = W::stlsNothing;
+  ALvl->Create_LvlJc()->FVal = WJc(ALevel->FAlign);
+  if (!ALevel->FText.empty()) ALvl->Create_LvlText()->FVal = ALevel->FText;
+  ALvl->Create_Start()->FVal = int32_t(ALevel->StartValue());
+  if (ALevel->FRestartAfter >= 0) ALvl->Create_LvlRestart()->FVal = ALevel->FRestartAfter;
+  if (ALevel->FLegal) ALvl->Create_IsLgl()->FVal = W::stooTrue;
+  if (ALevel->FCHPX) DoCHPX(ALevel->FCHPX.get(), ALvl->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
+  if (ALevel->FPAPX) DoPAPX(ALevel->FPAPX.get(), ALvl->Create_PPr());
+}
+
 void TQELWriteDOCX::DoNumbering()
 {
   W::TDocxNumbering* part = FManager->CreateNumbering();
@@ -995,44 +1049,33 @@ void TQELWriteDOCX::DoNumbering()
       if (!list) continue;
       W::TCT_Num* num = nums->Add();
       num->FNumId = list->FId + 1;
+      // A list whose items count with another's is an instance of that
+      // list's definition (the first in the chain that continues none)
+      // with each of its own levels as an override, and a start override
+      // for each level it starts afresh: readers count both lists' items
+      // together, as the document did.
+      const TQELNumberingsList* counted = list->FContinues;
+      for (int32_t step = 0; counted && counted->FContinues && step < 64; ++step) counted = counted->FContinues;
+      if (counted && counted != list && numberings->FindList(counted->FId) == counted) {
+        num->Create_AbstractNumId()->FVal = counted->FId;
+        W::TCT_NumLvlXpgList* overrides = num->Create_LvlOverrideXpgList();
+        for (int32_t l = 0; l < list->Count(); ++l) {
+          TQELNumbering* level = list->GetItems(l);
+          if (!level) continue;
+          W::TCT_NumLvl* o = overrides->Add();
+          o->FIlvl = level->FLevel;
+          if (level->FLevel >= 0 && level->FLevel < 16 && (list->FRestartLevels & (1u << level->FLevel)))
+            o->Create_StartOverride()->FVal = int32_t(level->StartValue());
+          DoNumberingLevel(level, o->Create_Lvl());
+        }
+        continue;
+      }
       num->Create_AbstractNumId()->FVal = list->FId;
       W::TCT_AbstractNum* abs = abstracts->Add();
       abs->FAbstractNumId = list->FId;
       W::TCT_LvlXpgList* levels = abs->Create_LvlXpgList();
-      for (int32_t l = 0; l < list->Count(); ++l) {
-        TQELNumbering* level = list->GetItems(l);
-        if (!level) continue;
-        W::TCT_Lvl* lvl = levels->Add();
-        lvl->FIlvl = level->FLevel;
-        W::TST_NumberFormat fmt = W::stnfDecimal;
-        if (level->FStyleEx == anstxNone) {
-          switch (level->FStyle) {
-            case anstNone: fmt = W::stnfNone; break;
-            case anstBullet: fmt = W::stnfBullet; break;
-            case anstLowerRoman: fmt = W::stnfLowerRoman; break;
-            case anstUpperRoman: fmt = W::stnfUpperRoman; break;
-            // The parenthesised styles keep their numbers; the parenthesis is in the level text.
-            case anstLowerLetter:
-            case anstLowerLetterParen: fmt = W::stnfLowerLetter; break;
-            case anstUpperLetter: fmt = W::stnfUpperLetter; break;
-            default: fmt = W::stnfDecimal; break;
-          }
-        } else {
-          fmt = W::TST_NumberFormat(level->FStyleEx);
-        }
-        lvl->Create_NumFmt()->FVal = fmt;
-        if (level->FSuffix == 1)
-          lvl->Create_Suff()->FVal = W::stlsSpace;
-        else if (level->FSuffix == 2)
-          lvl->Create_Suff()->FVal = W::stlsNothing;
-        lvl->Create_LvlJc()->FVal = WJc(level->FAlign);
-        if (!level->FText.empty()) lvl->Create_LvlText()->FVal = level->FText;
-        lvl->Create_Start()->FVal = int32_t(level->StartValue());
-        if (level->FRestartAfter >= 0) lvl->Create_LvlRestart()->FVal = level->FRestartAfter;
-        if (level->FLegal) lvl->Create_IsLgl()->FVal = W::stooTrue;
-        if (level->FCHPX) DoCHPX(level->FCHPX.get(), lvl->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
-        if (level->FPAPX) DoPAPX(level->FPAPX.get(), lvl->Create_PPr());
-      }
+      for (int32_t l = 0; l < list->Count(); ++l)
+        if (TQELNumbering* level = list->GetItems(l)) DoNumberingLevel(level, levels->Add());
     }
   }
   FManager->WriteNumbering();

@@ -51,6 +51,7 @@ class TQELTableStyle;
 class TQELDocPropBorder;
 class TQELTabStops;
 class TQELComment;
+class TQELNumbering;
 struct TQELThemeColor;
 class TQELGraphicObj;
 class TQELGraphicRotate;
@@ -105,6 +106,8 @@ class TQELWriteDOCX : public TObject {
   // ---- Styles, numbering and properties
   void DoStyles();
   void DoNumbering();
+  // One list level as a w:lvl (of a definition, or of an instance's override).
+  void DoNumberingLevel(TQELNumbering* ALevel, xpgQELDOCX::TCT_Lvl* ALvl);
   void DoCHPX(const TQELCHPX* ACHPX, xpgQELDOCX::TEG_RPrBase* ARPr);
   void DoCHPXRevision(const TQELCHPX* ACHPX, xpgQELDOCX::TEG_RPrContent* AContent);
   void DoPAPX(const TQELPAPX* APAPX, xpgQELDOCX::TCT_PPr* APPr);

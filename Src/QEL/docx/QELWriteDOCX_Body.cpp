@@ -21,6 +21,7 @@
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
 
@@ -73,10 +74,30 @@ double BodyKnownCellWidth(const TQELTableCell* ACell)
   return std::isfinite(w) && w > 0 ? w : 0;
 }
 
-// The width of each grid column of ATable in twips. The grid has as many
-// columns as its widest row covers (a cell covers its grid span). A column
+// The grid columns row ARow covers: the empty ones before and after its
+// cells and the cells' spans.
+size_t BodyRowGridColumns(const TQELTableRow* ARow)
+{
+  size_t n = size_t(std::max(0, ARow->FGridBefore)) + size_t(std::max(0, ARow->FGridAfter));
+  for (int32_t c = 0; c < ARow->Count(); ++c) n += size_t(std::max(1, ARow->GetCells(c)->GetGridSpan()));
+  return n;
+}
+
+// A width in points as whole twips inside the 32-bit range, at least AMin.
+int32_t BodyTwipsOf(double APoints, int32_t AMin)
+{
+  const double t = std::nearbyint(APoints * 20);
+  return std::isfinite(t) ? int32_t(std::clamp(t, double(AMin), 2.0e9)) : AMin;
+}
+
+// The width of each grid column of ATable in twips. The grid the table
+// was read with, when it has one covering every row, is the grid the table
+// is laid out on and is written as it is. Otherwise the grid has as many
+// columns as its widest row covers (a cell covers its grid span, a row's
+// empty room before and after its cells its own columns). A column
 // takes the width of a cell that covers it alone, rows with more cells
-// first; what a spanning cell's width leaves over the columns it covers is
+// first (or of a row's room before or after its cells, when that is one
+// column); what a spanning cell's width leaves over the columns it covers is
 // shared among those still open; the columns left share what a fixed table
 // width leaves, else take the mean of the known ones, else ADefault points
 // (the width the table may fill) is shared evenly. Every column is at least
@@ -87,17 +108,33 @@ std::vector<int32_t> BodyGridWidths(const TQELTable* ATable, double ADefault)
   size_t cols = 0;
   for (int32_t r = 0; r < ATable->Count(); ++r) {
     const TQELTableRow* row = ATable->GetRows(r);
-    size_t n = 0;
-    for (int32_t c = 0; c < row->Count(); ++c) n += size_t(std::max(1, row->GetCells(c)->GetGridSpan()));
-    cols = std::max(cols, n);
+    cols = std::max(cols, BodyRowGridColumns(row));
     rows.push_back(row);
+  }
+  if (!ATable->FGrid.empty() && ATable->FGrid.size() >= cols) {
+    double total = 0;
+    for (double v : ATable->FGrid) total += std::isfinite(v) ? std::max(v, 0.0) : 0;
+    if (total > 0) {
+      std::vector<int32_t> out;
+      out.reserve(ATable->FGrid.size());
+      for (double v : ATable->FGrid) out.push_back(BodyTwipsOf(v, 0));
+      return out;
+    }
   }
   std::stable_sort(rows.begin(), rows.end(),
                    [](const TQELTableRow* A, const TQELTableRow* B) { return A->Count() > B->Count(); });
   std::vector<double> w(cols, 0);  // points; 0 while open
+  for (const TQELTableRow* row : rows) {
+    // Room before or after the cells that is one column of a known width.
+    if (row->FGridBefore == 1 && row->FWBefore > 0 && w[0] == 0) w[0] = row->FWBefore;
+    if (row->FGridAfter == 1 && row->FWAfter > 0) {
+      const size_t last = BodyRowGridColumns(row) - 1;
+      if (w[last] == 0) w[last] = row->FWAfter;
+    }
+  }
   for (int32_t pass = 0; pass < 2; ++pass)
     for (const TQELTableRow* row : rows) {
-      size_t g = 0;
+      size_t g = size_t(std::max(0, row->FGridBefore));
       for (int32_t c = 0; c < row->Count(); ++c) {
         const TQELTableCell* cell = row->GetCells(c);
         const size_t span = size_t(std::max(1, cell->GetGridSpan()));
@@ -131,11 +168,19 @@ std::vector<int32_t> BodyGridWidths(const TQELTable* ATable, double ADefault)
   }
   std::vector<int32_t> out;
   out.reserve(cols);
-  for (double v : w) {
-    const double t = std::nearbyint(v * 20);
-    out.push_back(std::isfinite(t) ? int32_t(std::clamp(t, 1.0, 2.0e9)) : 1);
-  }
+  for (double v : w) out.push_back(BodyTwipsOf(v, 1));
   return out;
+}
+
+// Whether a paragraph of style AStyle is in a list by its style: the style
+// or one it is based on holds a list level (a cycle ends at the step cap).
+bool BodyStyleHasNumbering(const TQELStyle* AStyle)
+{
+  for (int32_t n = 0; AStyle && n < 64; ++n, AStyle = AStyle->FBasedOn) {
+    const auto* ps = dynamic_cast<const TQELParaStyle*>(AStyle);
+    if (ps && ps->FPAPX && ps->FPAPX->Has(zopiNumbering)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -169,7 +214,11 @@ void TQELWriteDOCX::DoRunProps(TQELCharRun* ARun, W::TCT_R* AR)
 void TQELWriteDOCX::DoCharRun(TQELCharRun* ARun, W::TCT_R* AR)
 {
   const std::u16string& text = ARun->GetRawText();
-  if (text.empty()) return;
+  if (text.empty()) {
+    // Its formatting still counts: an empty paragraph is as high as it.
+    DoRunProps(ARun, AR);
+    return;
+  }
   const TQELRevisionData* rev = ARun->GetRevision();
   if (rev && rev->FRevType == artDelete)
     AR->FEG_RunInnerContent->Create_DelText()->FContent = text;
@@ -200,9 +249,17 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
         DoCharRun(run, r);
         break;
       }
-      case acrtTab: NewRunContent(list, run)->AddRun()->FEG_RunInnerContent->Create_Tab(); break;
+      case acrtTab: {
+        // Tabs and breaks keep their formatting: a line's height and a
+        // tab's underline come from it.
+        W::TCT_R* r = NewRunContent(list, run)->AddRun();
+        DoRunProps(run, r);
+        r->FEG_RunInnerContent->Create_Tab();
+        break;
+      }
       case acrtBreak: {
         W::TCT_R* r = NewRunContent(list, run)->AddRun();
+        DoRunProps(run, r);
         W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.Create();
         switch (static_cast<TQELCharRunBreak*>(run)->FBreakType) {
           case acrbtLineBreak: inner->Create_Br()->FType = W::stbtTextWrapping; break;
@@ -315,6 +372,21 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
   }
 
   if (const TQELPAPX* papx = APara->GetPAPX()) DoPAPX(papx, AP->Create_PPr());
+  {
+    // A paragraph out of the list its style puts it in says so (list 0):
+    // readers give a paragraph without a list of its own its style's, as
+    // the reader gave this one when it had one. The style is the
+    // paragraph's own, else the one marked as the default.
+    const TQELPAPX* papx = APara->GetPAPX();
+    const TQELStyle* style = papx ? papx->GetStyle() : nullptr;
+    if (!style && FDoc && FDoc->GetStyles())
+      if (const TQELStyle* d = FDoc->GetStyles()->DefaultPara(); d && d->FDefault) style = d;
+    if ((!papx || !papx->Has(zopiNumbering)) && BodyStyleHasNumbering(style)) {
+      W::TCT_NumPr* np = AP->Create_PPr()->Create_PPrBase()->Create_NumPr();
+      np->Create_Ilvl()->FVal = 0;
+      np->Create_NumId()->FVal = 0;
+    }
+  }
   if (const TQELParaFrame* fr = APara->GetFrame()) {
     W::TCT_FramePr* f = AP->Create_PPr()->Create_PPrBase()->Create_FramePr();
     f->FDropCap = W::TST_DropCap(fr->FDropCap);
@@ -564,6 +636,12 @@ void TQELWriteDOCX::DoTable(TQELTable* ATable, W::TCT_Tbl* ATbl)
       tr->Create_TrPr()->Create_TrHeight()->FVal = h < 2.0e9 ? int32_t(h) : 2000000000;
     }
     if (row->FCnfStyle != 0) tr->Create_TrPr()->Create_CnfStyle()->FVal = BodyCnfText(row->FCnfStyle);
+    // The grid columns left empty before and after the row's cells, with
+    // the room the file gave them.
+    if (row->FGridBefore > 0) tr->Create_TrPr()->Create_GridBefore()->FVal = row->FGridBefore;
+    if (row->FGridAfter > 0) tr->Create_TrPr()->Create_GridAfter()->FVal = row->FGridAfter;
+    if (row->FGridBefore > 0 && row->FWBefore > 0) DoTblWidth(tr->Create_TrPr()->Create_WBefore(), row->FWBefore);
+    if (row->FGridAfter > 0 && row->FWAfter > 0) DoTblWidth(tr->Create_TrPr()->Create_WAfter(), row->FWAfter);
 
     std::vector<W::TCT_Tc*> cells;
     for (int32_t c = 0; c < row->Count(); ++c) {

@@ -139,6 +139,89 @@ std::u16string ShapesVertPos(TQELGrObjVertPos APos)
   }
 }
 
+std::u16string ShapesWidthRel(TQELGrObjWidthRelative ARel)
+{
+  switch (ARel) {
+    case agowrMargin: return u"margin";
+    case agowrLeftMargin: return u"left-margin-area";
+    case agowrRightMargin: return u"right-margin-area";
+    case agowrInsideMargin: return u"inner-margin-area";
+    case agowrOutsideMargin: return u"outer-margin-area";
+    default: return u"page";
+  }
+}
+
+std::u16string ShapesHeightRel(TQELGrObjHeightRelative ARel)
+{
+  switch (ARel) {
+    case agohrMargin: return u"margin";
+    case agohrTopMargin: return u"top-margin-area";
+    case agohrBottomMargin: return u"bottom-margin-area";
+    case agohrInsideMargin: return u"inner-margin-area";
+    case agohrOutsideMargin: return u"outer-margin-area";
+    default: return u"page";
+  }
+}
+
+// A fraction as the 1000ths of VML's percent properties (0.455: 455).
+std::u16string ShapesPermille(double AFraction)
+{
+  const double v = std::isfinite(AFraction) ? std::nearbyint(AFraction * 1000.0) : 0.0;
+  return XmlIntToStr(int32_t(std::clamp(v, -1.0e9, 1.0e9)));
+}
+
+// The VML style words, each followed by ";", that place a floating shape
+// beyond its margins: its alignment, its position and size as shares of
+// the area it is placed (sized) against, and, with AZIndex, its place in
+// front of the text among the others (a place behind the text is the
+// caller's). Read back, they give the shape the placement it had.
+std::u16string ShapesPlacement(const TQELGraphicObj* AGraphic, bool AZIndex)
+{
+  std::u16string s;
+  if (AGraphic->FHorizPos != agohpAbsolute)
+    s += u"mso-position-horizontal:" + ShapesHorizPos(AGraphic->FHorizPos) + u";";
+  if (AGraphic->FVertPos != agovpAbsolute)
+    s += u"mso-position-vertical:" + ShapesVertPos(AGraphic->FVertPos) + u";";
+  if (AGraphic->FHorizPosType == agoptPercent)
+    s += u"mso-left-percent:" + ShapesPermille(AGraphic->FPercentLeft) + u";";
+  if (AGraphic->FVertPosType == agoptPercent)
+    s += u"mso-top-percent:" + ShapesPermille(AGraphic->FPercentTop) + u";";
+  if (AGraphic->FPercentWidth > 0)
+    s += u"mso-width-percent:" + ShapesPermille(AGraphic->FPercentWidth) +
+         u";mso-width-relative:" + ShapesWidthRel(AGraphic->FWidthRel) + u";";
+  if (AGraphic->FPercentHeight > 0)
+    s += u"mso-height-percent:" + ShapesPermille(AGraphic->FPercentHeight) +
+         u";mso-height-relative:" + ShapesHeightRel(AGraphic->FHeightRel) + u";";
+  if (AZIndex && AGraphic->FWrap != agowBehind && AGraphic->FZIndex != 0)
+    s += u"z-index:" + XmlIntToStr(AGraphic->FZIndex) + u";";
+  return s;
+}
+
+// The words of ShapesPlacement after the vertical relative word of a
+// shape the picture class writes (it ends that word with ";").
+void ShapesAddPlacement(W::TCT_Picture* APicture, const TQELGraphicObj* AGraphic)
+{
+  std::u16string extra = ShapesPlacement(AGraphic, true);
+  if (extra.empty()) return;
+  extra.pop_back();
+  APicture->FShapeMsoPositionVerticalRelative += u";" + extra;
+}
+
+// The text box of a shape written with AGraphic's text: the distances of
+// the text from the edges where they are not VML's own (0.1 in and
+// 0.05 in) and its place from top to bottom.
+void ShapesTextBoxLayout(W::TCT_Picture* APicture, W::TCT_TextBox* ABox, const TQELGraphicRotate* AGraphic)
+{
+  const TQELGrTextBox* tb = AGraphic->GetTextBox();
+  if (!tb) return;
+  if (tb->FMargLeft != 7.2 || tb->FMargTop != 3.6 || tb->FMargRight != 7.2 || tb->FMargBottom != 3.6)
+    ABox->Finset = tb->GetMargsAsString();
+  if (tb->FVertAlign == atbvaCenter)
+    APicture->FShapeMsoPositionVerticalRelative += u";v-text-anchor:middle";
+  else if (tb->FVertAlign == atbvaBottom)
+    APicture->FShapeMsoPositionVerticalRelative += u";v-text-anchor:bottom";
+}
+
 // The VML style words that make the reader take a shape as part of the
 // text line (a graphic run) rather than a floating object.
 constexpr std::u16string_view kShapesInlineStyle =
@@ -402,6 +485,7 @@ void TQELWriteDOCX::DoRectangle(TQELGraphicRectangle* AGraphic, W::TCT_R* AR)
   if (AGraphic->FWrap == agowBehind) p->FShapeZIndex = kShapesBehindZ;
   p->FShapeMsoPositionHorizontalRelative = ShapesHorizRel(AGraphic->FHorizPosRel);
   p->FShapeMsoPositionVerticalRelative = ShapesVertRel(AGraphic->FVertPosRel);
+  ShapesAddPlacement(p, AGraphic);
   p->FRectId = FShapeId++;
   p->FShapeStroked = AGraphic->FStroked;
   if (AGraphic->FStroked) {
@@ -468,6 +552,7 @@ void TQELWriteDOCX::DoShape(TQELLogPara* APara, TQELGraphicShape* AGraphic, bool
     // round is then taken from the position.
     if (AGraphic->FWrap == agow_ParaLeft || AGraphic->FWrap == agow_ParaRight)
       p->FShapeMsoPositionVerticalRelative += u";mso-wrap-style:square";
+    ShapesAddPlacement(p, AGraphic);
     if (AGraphic->FWrap == agow_ParaLeft) {
       p->FShapew10Wrap = xpgQELVML::stw10wSquare;
       p->FShapeLeft = 0;
@@ -486,6 +571,7 @@ void TQELWriteDOCX::DoShape(TQELLogPara* APara, TQELGraphicShape* AGraphic, bool
   if (AGraphic->FFilled) p->FShapeFillColor = AGraphic->FFillColor & 0xFFFFFF;
 
   W::TCT_TextBox* box = p->Create_TextBox();
+  ShapesTextBoxLayout(p, box, AGraphic);
   TQELLogParas* paras = sub->GetLogParas();
   DoStory(paras, box->FBlockContents.get(), paras ? paras->Count() - 1 : -1, 0);
   // A text box holds at least one paragraph.
@@ -528,6 +614,7 @@ void TQELWriteDOCX::DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, boo
       if (AGraphic->FWrap == agowBehind) p->FShapeZIndex = kShapesBehindZ;
       if (AGraphic->FWrap == agow_ParaLeft || AGraphic->FWrap == agow_ParaRight)
         p->FShapew10Wrap = xpgQELVML::stw10wSquare;
+      ShapesAddPlacement(p, AGraphic);
     }
     p->FShapeWidth = AGraphic->GetWidth();
     p->FShapeHeight = AGraphic->GetHeight();
@@ -536,6 +623,7 @@ void TQELWriteDOCX::DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, boo
     p->FShapeStrokeWeight = line->FStrokeWeight;
     if (rotate->FFilled) p->FShapeFillColor = rotate->FFillColor & 0xFFFFFF;
     W::TCT_TextBox* box = p->Create_TextBox();
+    ShapesTextBoxLayout(p, box, rotate);
     TQELLogParas* paras = ShapesTextBoxDoc(rotate)->GetLogParas();
     DoStory(paras, box->FBlockContents.get(), paras ? paras->Count() - 1 : -1, 0);
     if (box->FBlockContents->Count() == 0) box->FBlockContents->Add()->Create_P();
@@ -565,17 +653,11 @@ void TQELWriteDOCX::DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, boo
   if (AInline) {
     style += kShapesInlineStyle;
   } else {
-    if (AGraphic->FWrap == agowBehind)
-      style += MakeCSSProp(u"z-index", kShapesBehindZ);
-    else if (AGraphic->FZIndex != 0)
-      style += MakeCSSProp(u"z-index", AGraphic->FZIndex);
+    if (AGraphic->FWrap == agowBehind) style += MakeCSSProp(u"z-index", kShapesBehindZ);
     // An absolute position is the margins alone: written out, "absolute"
     // relative to the text would read as a shape in the text line.
-    if (AGraphic->FHorizPos != agohpAbsolute)
-      style += u"mso-position-horizontal:" + ShapesHorizPos(AGraphic->FHorizPos) + u";";
+    style += ShapesPlacement(AGraphic, true);
     style += u"mso-position-horizontal-relative:" + ShapesHorizRel(AGraphic->FHorizPosRel) + u";";
-    if (AGraphic->FVertPos != agovpAbsolute)
-      style += u"mso-position-vertical:" + ShapesVertPos(AGraphic->FVertPos) + u";";
     style += u"mso-position-vertical-relative:" + ShapesVertRel(AGraphic->FVertPosRel) + u";";
   }
   if (rotate && AGraphic->Type_() != agtLine && std::isfinite(rotate->GetAngle()) && rotate->GetAngle() != 0)

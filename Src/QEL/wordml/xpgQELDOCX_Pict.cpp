@@ -363,6 +363,7 @@ void TCT_Picture::Write(TXpgWriteXML& AWriter) {
         colorAndStroke();
         AWriter.BeginTag(u"v:shape");
         AWriter.AddAttribute(u"style", u"mso-fit-shape-to-text:f");
+        if (!box->Finset.empty()) AWriter.AddAttribute(u"inset", box->Finset);
         AWriter.BeginTag(u"v:textbox");
         AWriter.PopNS();
         box->Write(AWriter);

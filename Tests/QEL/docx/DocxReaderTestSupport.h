@@ -1,5 +1,6 @@
 // Building small DOCX packages in memory and reading them into a fresh
-// document editor, for the tests of the DOCX part manager and reader.
+// document editor, for the tests of the DOCX part manager, reader and
+// writer (SaveDocx: our package of a document).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "PackageTestSupport.h"
 #include "Platform/Streams.h"
 #include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELErrors.h"
@@ -83,6 +85,15 @@ inline std::unique_ptr<TQELLogDocEditor> LoadDocx(TQELErrorManager& AErrors, con
   TQELReadDOCX reader(doc.get());
   reader.LoadFromStream(s);
   return doc;
+}
+
+// The package our DOCX writer makes of ADoc.
+inline std::string SaveDocx(TQELLogDocEditor* ADoc)
+{
+  TMemoryStream out;
+  TQELWriteDOCX writer(ADoc);
+  writer.SaveToStream(out);
+  return out.AsString();
 }
 
 // A fresh main document editor and the reading of packages into it.

@@ -108,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         DwFontCase{"east asian as read", "w:ascii=\"Arial\" w:eastAsia=\"MS Mincho\"", "",
                    "ascii=Arial;cs=Arial;eastAsia=MS Mincho;", "Arial"},
         // An East Asian name alone is written back alone; Latin text keeps
-        // the document's default font.
-        DwFontCase{"east asian only", "w:eastAsia=\"MS Mincho\"", "", "eastAsia=MS Mincho;", "Calibri"},
+        // the document's default font (Arial: the package names none, and
+        // the save names it rather than the theme's).
+        DwFontCase{"east asian only", "w:eastAsia=\"MS Mincho\"", "", "eastAsia=MS Mincho;", "Arial"},
         DwFontCase{"east asian chosen over", "w:ascii=\"Arial\" w:eastAsia=\"MS Mincho\"", "Liberation Mono",
                    "ascii=Liberation Mono;cs=Liberation Mono;eastAsia=Liberation Mono;hAnsi=Liberation Mono;",
                    "Liberation Mono"},
