@@ -146,6 +146,70 @@ const std::u16string& EvBoolText(bool AValue)
 
 }  // namespace
 
+// ---- Sizes and positions of areas ----------------------------------------------------
+
+int64_t XLSAreaCols(const TXLSFormulaValue& AValue)
+{
+  if (AValue.RefType != xfrtArea) return 1;
+  return std::max<int64_t>(int64_t(AValue.Col2) - AValue.Col1 + 1, 0);
+}
+
+int64_t XLSAreaRows(const TXLSFormulaValue& AValue)
+{
+  if (AValue.RefType != xfrtArea) return 1;
+  return std::max<int64_t>(int64_t(AValue.Row2) - AValue.Row1 + 1, 0);
+}
+
+void TXLSPositionWalk::Add(const TXLSFormulaValue& AValue, const TXLSCellMMU* ASource)
+{
+  TSide LSide;
+  if (AValue.RefType != xfrtArea) {
+    LSide.LastRow = LSide.LastCol = 0;
+  } else if (ASource && XLSAreaCols(AValue) > 0 && XLSAreaRows(AValue) > 0) {
+    const TXLSCellArea d = ASource->GetDimension();
+    LSide.Width = XLSAreaCols(AValue);
+    LSide.FirstCol = std::max<int64_t>(AValue.Col1, d.Col1) - AValue.Col1;
+    LSide.LastCol = std::min<int64_t>(AValue.Col2, d.Col2) - AValue.Col1;
+    LSide.Row = std::max<int64_t>(AValue.Row1, d.Row1) - AValue.Row1;
+    LSide.LastRow = LSide.FirstCol <= LSide.LastCol ? std::min<int64_t>(AValue.Row2, d.Row2) - AValue.Row1 : -1;
+  }
+  FSides.push_back(LSide);
+}
+
+bool TXLSPositionWalk::Next(int64_t& APosition)
+{
+  if (FNext > FEnd) {
+    // A new stretch: the first position from FNext on that some side's cut
+    // holds, up to the end of the longest cut row holding it.
+    int64_t LStart = std::numeric_limits<int64_t>::max();
+    for (TSide& d : FSides) {
+      // Rows of the cut that end before FNext are behind the walk.
+      if (FNext > d.LastCol) d.Row = std::max(d.Row, (FNext - d.LastCol + d.Width - 1) / d.Width);
+      if (d.Row <= d.LastRow) LStart = std::min(LStart, std::max(FNext, d.Row * d.Width + d.FirstCol));
+    }
+    if (LStart == std::numeric_limits<int64_t>::max()) return false;
+    int64_t LEnd = LStart;
+    for (const TSide& d : FSides)
+      if (d.Row <= d.LastRow && d.Row * d.Width + d.FirstCol <= LStart)
+        LEnd = std::max(LEnd, d.Row * d.Width + d.LastCol);
+    FNext = LStart;
+    FEnd = LEnd;
+  }
+  APosition = FNext++;
+  return true;
+}
+
+bool TXLSPositionWalk::CellAt(const TXLSFormulaValue& AValue, int64_t APosition, int32_t& ACol, int32_t& ARow)
+{
+  const int64_t LWidth = XLSAreaCols(AValue);
+  if (AValue.RefType != xfrtArea || APosition < 0 || LWidth == 0 ||
+      APosition / LWidth >= XLSAreaRows(AValue))
+    return false;
+  ACol = int32_t(AValue.Col1 + APosition % LWidth);
+  ARow = int32_t(AValue.Row1 + APosition / LWidth);
+  return true;
+}
+
 // ---- TValStackIterator -----------------------------------------------------------------
 
 TValStackIterator::TValStackIterator(TValueStack* AOwner) : FOwner(AOwner) {}
@@ -155,6 +219,7 @@ TValStackIterator::~TValStackIterator() = default;
 void TValStackIterator::BeginIterate(const TXLSFormulaValue& AValue, bool AHaltOnError)
 {
   FLinked.reset();
+  FPaired = false;
   FFV = AValue;
   FHaltOnError = AHaltOnError;
   FDone = false;
@@ -180,6 +245,50 @@ void TValStackIterator::BeginIterate(const TXLSFormulaValue& AValue1, const TXLS
   FLinked = std::make_unique<TValStackIterator>(FOwner);
   FLinked->SetIgnoreError(FIgnoreError);
   FLinked->BeginIterate(AValue2, AHaltOnError);
+  // Each side cut to its own used range would shift its cells against the
+  // other's wherever a range reaches past that range: both go by position.
+  FPaired = true;
+  FPositions = TXLSPositionWalk();
+  FPositions.Add(AValue1, FSource);
+  FPositions.Add(AValue2, FLinked->FSource);
+  FDone = false;
+}
+
+void TValStackIterator::ReadAt(int64_t APosition)
+{
+  int32_t LCol = 0, LRow = 0;
+  if (FFV.RefType != xfrtArea) {
+    if (APosition == 0) {
+      FResult = FFV;
+      FResult.RefType = xfrtNone;
+    } else {
+      EvResetPlain(FResult);
+      FResult.Empty = true;
+    }
+  } else if (TXLSPositionWalk::CellAt(FFV, APosition, LCol, LRow)) {
+    TValueStack::GetCellValue(FSource, LCol, LRow, FResult);
+  } else {
+    EvResetPlain(FResult);
+    FResult.Empty = true;
+  }
+  ++FIndex;
+}
+
+bool TValStackIterator::StepPaired()
+{
+  if (FDone) return false;
+  int64_t LPosition;
+  while (FPositions.Next(LPosition)) {
+    ReadAt(LPosition);
+    FLinked->ReadAt(LPosition);
+    if (FResult.ValType == xfvtError || FLinked->FResult.ValType == xfvtError) {
+      if (FIgnoreError) continue;
+      if (FHaltOnError) FDone = true;
+    }
+    return true;
+  }
+  FDone = true;
+  return false;
 }
 
 bool TValStackIterator::Step()
@@ -217,6 +326,7 @@ bool TValStackIterator::Step()
 
 bool TValStackIterator::Next()
 {
+  if (FPaired && FLinked) return StepPaired();
   const bool LSelf = Step();
   if (!FLinked) return LSelf;
   const bool LOther = FLinked->Step();
@@ -287,7 +397,11 @@ void TValStackIterator::AddLinked()
   if (!FLinked) FLinked = std::make_unique<TValStackIterator>(FOwner);
 }
 
-void TValStackIterator::Clear() { FLinked.reset(); }
+void TValStackIterator::Clear()
+{
+  FLinked.reset();
+  FPaired = false;
+}
 
 // ---- TValueStack -------------------------------------------------------------------------
 
@@ -757,10 +871,7 @@ void TValueStack::MakeVector(TXLSFormulaValue& AValue, bool AFirst) const
 
 int64_t TValueStack::AreaCellCount(const TXLSFormulaValue& AValue) const
 {
-  if (AValue.RefType != xfrtArea) return 1;
-  const int64_t LRows = int64_t(AValue.Row2) - AValue.Row1 + 1;
-  const int64_t LCols = int64_t(AValue.Col2) - AValue.Col1 + 1;
-  return LRows > 0 && LCols > 0 ? LRows * LCols : 0;
+  return XLSAreaRows(AValue) * XLSAreaCols(AValue);
 }
 
 bool TValueStack::AreasEqualSize(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2) const
