@@ -986,28 +986,34 @@ bool TValueStack::DoCollect(std::vector<double>& AResult, bool AAll)
   LIt.Clear();
   LIt.SetIgnoreError(false);
   LIt.BeginIterate(LArg, false);
-  const TFormatSettings& LFS = GetFormatSettings();
   while (LIt.Next()) {
-    const TXLSFormulaValue& LItem = LIt.GetResult();
-    switch (LItem.ValType) {
-      case xfvtFloat: AResult.push_back(LItem.vFloat); break;
-      case xfvtBoolean:
-        if (LCountOthers) AResult.push_back(LItem.vBool ? 1 : 0);
-        break;
-      case xfvtString: {
-        double LNumber;
-        if (TryStrToFloat(LItem.vStr, LNumber, LFS)) {
-          if (LCountOthers) AResult.push_back(LNumber);
-        } else if (AAll) {
-          AResult.push_back(0);
-        }
-        break;
-      }
-      case xfvtError: Push(LItem.vErr); return false;
-      default: break;
+    double LNumber;
+    TXc12CellError LError;
+    if (CollectedNumber(LIt.GetResult(), LCountOthers, AAll, LNumber, LError)) AResult.push_back(LNumber);
+    if (LError != errUnknown) {
+      Push(LError);
+      return false;
     }
   }
   return true;
+}
+
+bool TValueStack::CollectedNumber(const TXLSFormulaValue& AItem, bool AOthers, bool AAll, double& ANumber,
+                                  TXc12CellError& AError) const
+{
+  AError = errUnknown;
+  switch (AItem.ValType) {
+    case xfvtFloat: ANumber = AItem.vFloat; return true;
+    case xfvtBoolean:
+      ANumber = AItem.vBool ? 1 : 0;
+      return AOthers;
+    case xfvtString:
+      if (TryStrToFloat(AItem.vStr, ANumber, GetFormatSettings())) return AOthers;
+      ANumber = 0;
+      return AAll;
+    case xfvtError: AError = AItem.vErr; return false;
+    default: return false;
+  }
 }
 
 bool TValueStack::DoCollectValues(std::vector<double>& AResult) { return DoCollect(AResult, false); }

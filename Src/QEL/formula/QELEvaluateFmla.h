@@ -317,6 +317,13 @@ class TValueStack : public TObject {
   // AArgCount <= 0.
   bool DoCollectAllValues(int32_t AArgCount, std::vector<double>& AResult);
   bool DoCollectAllValuesA(int32_t AArgCount, std::vector<double>& AResult);
+  // How the number collection reads one item walked in an argument: True
+  // with ANumber when the item counts; AError its error value (errUnknown
+  // when none). AOthers: logical values and number texts count (they do
+  // in areas and plain values, not through a single-cell reference); AAll
+  // the A forms' reading.
+  bool CollectedNumber(const TXLSFormulaValue& AItem, bool AOthers, bool AAll, double& ANumber,
+                       TXc12CellError& AError) const;
 
   // Objects a routine wants freed with the next Clear.
   void AddGarbage(std::unique_ptr<TObject> AObject) { FGarbage.push_back(std::move(AObject)); }

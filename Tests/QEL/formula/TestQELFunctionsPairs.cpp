@@ -1,7 +1,7 @@
 // Functions that walk two or more ranges side by side (PROB, the paired
-// statistics, the paired sums, SUMPRODUCT) pair the cells that stand at the
-// same place in each range, also where a range reaches past the cells the
-// sheet uses. Judged by LibreOffice Calc on a small sheet whose cells start
+// statistics, the paired sums, SUMPRODUCT, the dated flows of XNPV and
+// XIRR) pair the cells that stand at the same place in each range, also
+// where a range reaches past the cells the sheet uses. Judged by LibreOffice Calc on a small sheet whose cells start
 // at row 5 and end at column D and row 10.
 #include <gtest/gtest.h>
 
@@ -62,6 +62,10 @@ const std::vector<FnRow> kPairRows = {
     // where another range is empty or outside the used range.
     {"SUMPRODUCT(C6:C8,B7:B9)", nullptr},
     {"SUMPRODUCT(C7:C8,E7:E8)", nullptr},
+    // XNPV and XIRR pair each value with the date at its place.
+    {"XNPV(0.1,A5:A7,D5:D7)", nullptr},
+    {"XNPV(0.1,A5:B6,D5:D8)", nullptr},
+    {"XNPV(0.1,A4:A7,B5:B8)", "e:#NUM!"},  // LibreOffice 6: an empty cell is a zero flow or date 0 there
 };
 
 std::string PrOurs(const std::string& AText)
@@ -74,7 +78,7 @@ std::string PrOurs(const std::string& AText)
 
 TEST(FunctionOracle, PairedRangesMatchLibreOffice)
 {
-  qeltest::FnCheckTableAgainstLibreOffice("pairs", kPairTable, kPairRows, 7);
+  qeltest::FnCheckTableAgainstLibreOffice("pairs", kPairTable, kPairRows, 8);
 }
 
 // Positions where every range is empty change nothing: a pair of ranges
@@ -97,6 +101,7 @@ TEST(FunctionPairs, PositionsOutsideTheUsedRangeChangeNothing)
       {"SLOPE(D:D,A:A)", "SLOPE(D5:D10,A5:A10)"},
       {"SUMPRODUCT(A:A,D:D)", "SUMPRODUCT(A5:A10,D5:D10)"},
       {"SUMPRODUCT(A4:A7,D5:D8)", "SUMPRODUCT(A5:A7,D6:D8)"},
+      {"XNPV(0.1,B4:B7,D4:D7)", "XNPV(0.1,B5:B7,D5:D7)"},
       // Ranges of a whole sheet, one row apart: only the used range's
       // rows are walked.
       {"CORREL(A1:IV65535,A2:IV65536)", "CORREL(A4:D9,A5:D10)"},
@@ -106,8 +111,9 @@ TEST(FunctionPairs, PositionsOutsideTheUsedRangeChangeNothing)
 }
 
 // Ranges of the same number of cells but different shapes pair their cells
-// by position, row by row through each.
-TEST(FunctionPairs, ShapesMayDiffer)
+// by position, row by row through each; cells of one range without a
+// partner in the other stay out, except for the dated flows.
+TEST(FunctionPairs, ShapesMayDifferAndFlowsNeedTheirDates)
 {
   const struct {
     const char* Formula;
@@ -119,6 +125,12 @@ TEST(FunctionPairs, ShapesMayDiffer)
       {"SUMXMY2(D4:D7,A5:B6)", "n:1626.1"},
       // A5:B6 holds 1, 0.1, 2, 0.3; B4:B7 holds -, 0.1, 0.3, 0.6.
       {"PROB(A5:B6,B4:B7,2)", "n:0.3"},
+      // A value without a date at its place, or a date without a value,
+      // is #NUM! even where the counts agree.
+      {"XNPV(0.1,A4:A7,B5:B8)", "e:#NUM!"},
+      {"XIRR(A4:A7,B5:B8)", "e:#NUM!"},
+      {"XNPV(0.1,A5:A7,D5:D8)", "e:#NUM!"},
+      {"XNPV(0.1,A5:A8,C5:C8)", "e:#DIV/0!"},  // an error in the dates
   };
   for (const auto& c : cases) EXPECT_TRUE(qeltest::FnSame(PrOurs(c.Formula), c.Expected, 1e-12)) << c.Formula;
 }
