@@ -1176,16 +1176,15 @@ TXLSFormulaRefType TXLSUserFuncData::GetRefType(int32_t Index) const { return Ch
 
 TXLSFormulaValueType TXLSUserFuncData::GetArgType(int32_t Index) const { return CheckedArg(Index).ValType; }
 
+// An area handed in by a host may span more than the 32-bit result holds.
 int32_t TXLSUserFuncData::GetCols(int32_t Index) const
 {
-  const TXLSFormulaValue& LArg = CheckedArg(Index);
-  return LArg.RefType == xfrtArea ? LArg.Col2 - LArg.Col1 + 1 : 1;
+  return int32_t(std::min<int64_t>(XLSAreaCols(CheckedArg(Index)), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TXLSUserFuncData::GetRows(int32_t Index) const
 {
-  const TXLSFormulaValue& LArg = CheckedArg(Index);
-  return LArg.RefType == xfrtArea ? LArg.Row2 - LArg.Row1 + 1 : 1;
+  return int32_t(std::min<int64_t>(XLSAreaRows(CheckedArg(Index)), std::numeric_limits<int32_t>::max()));
 }
 
 void TXLSUserFuncData::Dimensions(int32_t AIndex, int32_t& ACol1, int32_t& ARow1, int32_t& ACol2,
@@ -1343,6 +1342,12 @@ double EvReadDouble(const uint8_t* P)
 int32_t EvCol(uint16_t AField) { return int32_t(AField & ~XLSPtgsAbsColFlag); }
 int32_t EvRow(uint32_t AField) { return int32_t(AField & ~XLSPtgsAbsRowFlag); }
 
+// Token code can name rows and columns past the sheet's last (the row
+// range 1:0 is compiled with row 2^31 - 1, raw code may hold anything):
+// such a reference is #REF!, so that no function or host sizes or walks an
+// area beyond the sheet.
+bool EvInSheet(int32_t ACol, int32_t ARow) { return ACol <= XLSMaxCol && ARow <= XLSMaxRow; }
+
 // The replacement number of a kind in comparisons of different kinds:
 // text and logical values stand above every number.
 double EvCompareNumber(const TXLSFormulaValue& AValue)
@@ -1489,14 +1494,25 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
       case xptgName:
         Take(3);
         break;
-      case xptgRef:
+      case xptgRef: {
         Take(7);
-        S.Push(EvCol(EvRead16(D + 4)), EvRow(EvRead32(D)));
+        const int32_t c = EvCol(EvRead16(D + 4)), r = EvRow(EvRead32(D));
+        if (EvInSheet(c, r))
+          S.Push(c, r);
+        else
+          S.Push(errRef);
         break;
-      case xptgArea:
+      }
+      case xptgArea: {
         Take(13);
-        S.Push(EvCol(EvRead16(D + 8)), EvRow(EvRead32(D)), EvCol(EvRead16(D + 10)), EvRow(EvRead32(D + 4)));
+        const int32_t c1 = EvCol(EvRead16(D + 8)), r1 = EvRow(EvRead32(D));
+        const int32_t c2 = EvCol(EvRead16(D + 10)), r2 = EvRow(EvRead32(D + 4));
+        if (EvInSheet(c1, r1) && EvInSheet(c2, r2))
+          S.Push(c1, r1, c2, r2);
+        else
+          S.Push(errRef);
         break;
+      }
       case xptgRefErr:
         Take(7);
         S.Push(errRef);
@@ -1509,15 +1525,25 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
         Take(14);
         S.Push(errRef);
         break;
-      case xptgRef1d:
+      case xptgRef1d: {
         Take(8);
-        S.Push(int32_t(D[6]), EvCol(EvRead16(D + 4)), EvRow(EvRead32(D)));
+        const int32_t c = EvCol(EvRead16(D + 4)), r = EvRow(EvRead32(D));
+        if (EvInSheet(c, r))
+          S.Push(int32_t(D[6]), c, r);
+        else
+          S.Push(errRef);
         break;
-      case xptgArea1d:
+      }
+      case xptgArea1d: {
         Take(14);
-        S.Push(int32_t(D[12]), EvCol(EvRead16(D + 8)), EvRow(EvRead32(D)), EvCol(EvRead16(D + 10)),
-               EvRow(EvRead32(D + 4)));
+        const int32_t c1 = EvCol(EvRead16(D + 8)), r1 = EvRow(EvRead32(D));
+        const int32_t c2 = EvCol(EvRead16(D + 10)), r2 = EvRow(EvRead32(D + 4));
+        if (EvInSheet(c1, r1) && EvInSheet(c2, r2))
+          S.Push(int32_t(D[12]), c1, r1, c2, r2);
+        else
+          S.Push(errRef);
         break;
+      }
       case xptgRef1dError:
         Take(8);
         if (D[6] == errUnknown || D[6] >= Xc12CellErrorCount) EvRaise(u"Illegal ptgs");

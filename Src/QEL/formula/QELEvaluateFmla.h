@@ -416,7 +416,8 @@ class TXLSUserFuncData : public TObject {
   int32_t ArgCount() const { return int32_t(FArgs.size()); }
   TXLSFormulaRefType GetRefType(int32_t Index) const;
   TXLSFormulaValueType GetArgType(int32_t Index) const;
-  // Width and height of an area; 1 for a value or one cell.
+  // Width and height of an area (0 when its corners are reversed, at most
+  // the largest 32-bit number); 1 for a value or one cell.
   int32_t GetCols(int32_t Index) const;
   int32_t GetRows(int32_t Index) const;
   // An area's corners; all 0 for a value or one cell.
