@@ -9,6 +9,7 @@
 
 #include "Platform/DateTimeText.h"
 #include "Platform/Masks.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELEvaluateFmla_CondSums.h"
 #include "QEL/formula/QELEvaluateFmla_Dates.h"
@@ -1405,6 +1406,7 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
 {
   TEvBusy LBusy(FBusy);
   FVolatile = false;
+  FErrorCount = 0;
   FSheetIndex = ASheetIndex;
   FCol = ACol;
   FRow = ARow;
@@ -1864,7 +1866,11 @@ void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId, int32_t AArgCount)
   PXc12FuncData LRow = EvFuncRow(AFuncId);
   if (AArgCount < LRow->Min || AArgCount > LRow->Max) {
     const bool LTooFew = AArgCount < LRow->Min;
-    if (FManager && FManager->GetErrors())
+    // Each report is a text the collector keeps: a long formula of wrong
+    // calls, evaluated once a record, would otherwise fill it.
+    const int64_t LCount = ++FErrorCount;
+    if (LCount == QELLimit(TQELLimit::FormulaErrors) + 1) QELLimitHit(TQELLimit::FormulaErrors);
+    if (LCount <= QELLimit(TQELLimit::FormulaErrors) && FManager && FManager->GetErrors())
       FManager->GetErrors()->Error(
           std::u16string(LRow->Name) + u"(" + IntToStr(LTooFew ? LRow->Min : LRow->Max) + u")",
           LTooFew ? 4020 : 4021);

@@ -504,7 +504,8 @@ class TXLSFormulaEvaluator : public TObject {
   void DoFunction(int32_t AFuncId);
   // The variable-argument call. A count outside the row's range reports
   // 4020 (too few) or 4021 (too many) with "NAME(limit)", removes the
-  // arguments and leaves #VALUE! as the one result.
+  // arguments and leaves #VALUE! as the one result. One evaluation reports
+  // at most the FormulaErrors limit's count of these (QELLimits.h).
   void DoFunction(int32_t AFuncId, int32_t AArgCount);
   // A function the table does not hold, or a bare name (AIsName): handed to
   // OnUserFunction; #N/A without a handler.
@@ -542,6 +543,7 @@ class TXLSFormulaEvaluator : public TObject {
   bool FVolatile = false;
   bool FPostProcess = false;
   bool FBusy = false;  // inside Evaluate
+  int64_t FErrorCount = 0;  // errors reported by the current evaluation
 };
 
 // The routines of built-in functions, by identifier. A routine works on
