@@ -87,7 +87,8 @@ constexpr TQELLimitInfo kLimits[] = {
      u"ImagePixels be painted while a PDF export stays under 1 GB."},
     {TQELLimit::FormulaErrors, u"FormulaErrors", 64, 1, 65536, u"errors",
      u"Each error reported for a formula is a text kept by the error collector; a real formula has one or "
-     u"two, so after 64 the text is not read further instead of filling the collector once per character."},
+     u"two, so after 64 the text is not read further instead of filling the collector once per character, "
+     u"and an evaluation reports no more wrong argument counts."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");

@@ -79,7 +79,7 @@ enum class TQELLimit : int32_t {
   DocxTableDepth,           // nesting of tables in a DOCX document
   FormulaNesting,           // nesting of parentheses, calls, arrays and prefix operators in a formula
   DecodedPixels,            // pixels of decoded document pictures alive at once in the process
-  FormulaErrors,            // errors reported for one formula text by the tokenizer, and again by the encoder
+  FormulaErrors,            // errors reported for one formula text by the tokenizer, the encoder, and each evaluation
 };
 
 inline constexpr size_t QELLimitCount = 24;

@@ -8,7 +8,7 @@
 // reference-form exceptions), does not crash, hang, recurse without bound
 // or trip a sanitizer, and:
 //   - the error count rises by at most the FormulaErrors limit's count for
-//     the tokenizer and again for the encoder;
+//     the tokenizer, again for the encoder, and again for each evaluation;
 //   - token code handed out walks cleanly: every id has a known size, the
 //     last token ends exactly at the size, and no list separator (240) is
 //     left in it;
@@ -74,13 +74,23 @@ void Handler(const std::u16string& AName, TXLSUserFuncData* AData)
   AData->SetPostProcess(AData->GetIsName());
 }
 
+// The errors the context's collector holds.
+int64_t ErrorCount(TXc12Manager& AManager) { return AManager.GetErrors() ? AManager.GetErrors()->GetErrorCount() : 0; }
+
 void Evaluate(TXc12Manager& AManager, const uint8_t* ACode, int32_t ASize, const std::u16string& AText)
 {
   TXLSFormulaEvaluator evaluator(&AManager);
+  int64_t errorsBefore = ErrorCount(AManager);
+  const auto checkErrors = [&]() {
+    if (ErrorCount(AManager) - errorsBefore > QELLimit(TQELLimit::FormulaErrors))
+      Fail("evaluation errors not capped", Printable(AText));
+    errorsBefore = ErrorCount(AManager);
+  };
   for (int round = 0; round < 2; ++round) {
     if (round == 1) evaluator.SetOnUserFunction(Handler);
     try {
       const TXLSFormulaValue v = evaluator.Evaluate(0, 0, 0, ACode, ASize);
+      checkErrors();
       if (v.RefType == xfrtNone && v.ValType == xfvtFloat && !std::isfinite(v.vFloat))
         Fail("a number result that is not finite", Printable(AText));
       if (v.ValType == xfvtError && v.vErr >= Xc12CellErrorCount) Fail("unknown error kind", Printable(AText));
@@ -88,6 +98,7 @@ void Evaluate(TXc12Manager& AManager, const uint8_t* ACode, int32_t ASize, const
     } catch (const QELException&) {
       // Inconsistent token code and stack states raise.
     }
+    checkErrors();
   }
 }
 
@@ -99,6 +110,7 @@ void Compile(const std::u16string& AText, bool AStrict, bool AR1C1)
   fs.DecimalSeparator = u',';
   fs.ListSeparator = u';';
   manager.SetFormatSettings(fs);
+  int64_t compileErrors = -1;  // the count once compiled, before any evaluation
   try {
     if (!AR1C1) {
       PXLSPtgs code;
@@ -106,6 +118,7 @@ void Compile(const std::u16string& AText, bool AStrict, bool AR1C1)
       const bool ok = XLSEncodeFormula(&manager, AText, code, size, AStrict);
       if (code) CheckCode(code.get(), size, AText);
       if (ok && (!code || size <= 0)) Fail("success without token code", Printable(AText));
+      compileErrors = errors.GetErrorCount();
       if (code) Evaluate(manager, code.get(), size, AText);
     } else {
       TXLSTokenizer tokenizer(&errors);
@@ -124,7 +137,8 @@ void Compile(const std::u16string& AText, bool AStrict, bool AR1C1)
   } catch (const QELException&) {
     // Reference forms the encoder refuses.
   }
-  if (errors.GetErrorCount() > 2 * QELLimit(TQELLimit::FormulaErrors)) Fail("error count not capped", Printable(AText));
+  if (compileErrors < 0) compileErrors = errors.GetErrorCount();
+  if (compileErrors > 2 * QELLimit(TQELLimit::FormulaErrors)) Fail("error count not capped", Printable(AText));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Platform/DateTimeText.h"
 #include "Platform/Masks.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELEvaluateFmla_CondSums.h"
 #include "QEL/formula/QELEvaluateFmla_Dates.h"
@@ -146,6 +147,70 @@ const std::u16string& EvBoolText(bool AValue)
 
 }  // namespace
 
+// ---- Sizes and positions of areas ----------------------------------------------------
+
+int64_t XLSAreaCols(const TXLSFormulaValue& AValue)
+{
+  if (AValue.RefType != xfrtArea) return 1;
+  return std::max<int64_t>(int64_t(AValue.Col2) - AValue.Col1 + 1, 0);
+}
+
+int64_t XLSAreaRows(const TXLSFormulaValue& AValue)
+{
+  if (AValue.RefType != xfrtArea) return 1;
+  return std::max<int64_t>(int64_t(AValue.Row2) - AValue.Row1 + 1, 0);
+}
+
+void TXLSPositionWalk::Add(const TXLSFormulaValue& AValue, const TXLSCellMMU* ASource)
+{
+  TSide LSide;
+  if (AValue.RefType != xfrtArea) {
+    LSide.LastRow = LSide.LastCol = 0;
+  } else if (ASource && XLSAreaCols(AValue) > 0 && XLSAreaRows(AValue) > 0) {
+    const TXLSCellArea d = ASource->GetDimension();
+    LSide.Width = XLSAreaCols(AValue);
+    LSide.FirstCol = std::max<int64_t>(AValue.Col1, d.Col1) - AValue.Col1;
+    LSide.LastCol = std::min<int64_t>(AValue.Col2, d.Col2) - AValue.Col1;
+    LSide.Row = std::max<int64_t>(AValue.Row1, d.Row1) - AValue.Row1;
+    LSide.LastRow = LSide.FirstCol <= LSide.LastCol ? std::min<int64_t>(AValue.Row2, d.Row2) - AValue.Row1 : -1;
+  }
+  FSides.push_back(LSide);
+}
+
+bool TXLSPositionWalk::Next(int64_t& APosition)
+{
+  if (FNext > FEnd) {
+    // A new stretch: the first position from FNext on that some side's cut
+    // holds, up to the end of the longest cut row holding it.
+    int64_t LStart = std::numeric_limits<int64_t>::max();
+    for (TSide& d : FSides) {
+      // Rows of the cut that end before FNext are behind the walk.
+      if (FNext > d.LastCol) d.Row = std::max(d.Row, (FNext - d.LastCol + d.Width - 1) / d.Width);
+      if (d.Row <= d.LastRow) LStart = std::min(LStart, std::max(FNext, d.Row * d.Width + d.FirstCol));
+    }
+    if (LStart == std::numeric_limits<int64_t>::max()) return false;
+    int64_t LEnd = LStart;
+    for (const TSide& d : FSides)
+      if (d.Row <= d.LastRow && d.Row * d.Width + d.FirstCol <= LStart)
+        LEnd = std::max(LEnd, d.Row * d.Width + d.LastCol);
+    FNext = LStart;
+    FEnd = LEnd;
+  }
+  APosition = FNext++;
+  return true;
+}
+
+bool TXLSPositionWalk::CellAt(const TXLSFormulaValue& AValue, int64_t APosition, int32_t& ACol, int32_t& ARow)
+{
+  const int64_t LWidth = XLSAreaCols(AValue);
+  if (AValue.RefType != xfrtArea || APosition < 0 || LWidth == 0 ||
+      APosition / LWidth >= XLSAreaRows(AValue))
+    return false;
+  ACol = int32_t(AValue.Col1 + APosition % LWidth);
+  ARow = int32_t(AValue.Row1 + APosition / LWidth);
+  return true;
+}
+
 // ---- TValStackIterator -----------------------------------------------------------------
 
 TValStackIterator::TValStackIterator(TValueStack* AOwner) : FOwner(AOwner) {}
@@ -155,6 +220,7 @@ TValStackIterator::~TValStackIterator() = default;
 void TValStackIterator::BeginIterate(const TXLSFormulaValue& AValue, bool AHaltOnError)
 {
   FLinked.reset();
+  FPaired = false;
   FFV = AValue;
   FHaltOnError = AHaltOnError;
   FDone = false;
@@ -180,6 +246,50 @@ void TValStackIterator::BeginIterate(const TXLSFormulaValue& AValue1, const TXLS
   FLinked = std::make_unique<TValStackIterator>(FOwner);
   FLinked->SetIgnoreError(FIgnoreError);
   FLinked->BeginIterate(AValue2, AHaltOnError);
+  // Each side cut to its own used range would shift its cells against the
+  // other's wherever a range reaches past that range: both go by position.
+  FPaired = true;
+  FPositions = TXLSPositionWalk();
+  FPositions.Add(AValue1, FSource);
+  FPositions.Add(AValue2, FLinked->FSource);
+  FDone = false;
+}
+
+void TValStackIterator::ReadAt(int64_t APosition)
+{
+  int32_t LCol = 0, LRow = 0;
+  if (FFV.RefType != xfrtArea) {
+    if (APosition == 0) {
+      FResult = FFV;
+      FResult.RefType = xfrtNone;
+    } else {
+      EvResetPlain(FResult);
+      FResult.Empty = true;
+    }
+  } else if (TXLSPositionWalk::CellAt(FFV, APosition, LCol, LRow)) {
+    TValueStack::GetCellValue(FSource, LCol, LRow, FResult);
+  } else {
+    EvResetPlain(FResult);
+    FResult.Empty = true;
+  }
+  ++FIndex;
+}
+
+bool TValStackIterator::StepPaired()
+{
+  if (FDone) return false;
+  int64_t LPosition;
+  while (FPositions.Next(LPosition)) {
+    ReadAt(LPosition);
+    FLinked->ReadAt(LPosition);
+    if (FResult.ValType == xfvtError || FLinked->FResult.ValType == xfvtError) {
+      if (FIgnoreError) continue;
+      if (FHaltOnError) FDone = true;
+    }
+    return true;
+  }
+  FDone = true;
+  return false;
 }
 
 bool TValStackIterator::Step()
@@ -217,6 +327,7 @@ bool TValStackIterator::Step()
 
 bool TValStackIterator::Next()
 {
+  if (FPaired && FLinked) return StepPaired();
   const bool LSelf = Step();
   if (!FLinked) return LSelf;
   const bool LOther = FLinked->Step();
@@ -287,7 +398,11 @@ void TValStackIterator::AddLinked()
   if (!FLinked) FLinked = std::make_unique<TValStackIterator>(FOwner);
 }
 
-void TValStackIterator::Clear() { FLinked.reset(); }
+void TValStackIterator::Clear()
+{
+  FLinked.reset();
+  FPaired = false;
+}
 
 // ---- TValueStack -------------------------------------------------------------------------
 
@@ -757,10 +872,7 @@ void TValueStack::MakeVector(TXLSFormulaValue& AValue, bool AFirst) const
 
 int64_t TValueStack::AreaCellCount(const TXLSFormulaValue& AValue) const
 {
-  if (AValue.RefType != xfrtArea) return 1;
-  const int64_t LRows = int64_t(AValue.Row2) - AValue.Row1 + 1;
-  const int64_t LCols = int64_t(AValue.Col2) - AValue.Col1 + 1;
-  return LRows > 0 && LCols > 0 ? LRows * LCols : 0;
+  return XLSAreaRows(AValue) * XLSAreaCols(AValue);
 }
 
 bool TValueStack::AreasEqualSize(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2) const
@@ -875,28 +987,34 @@ bool TValueStack::DoCollect(std::vector<double>& AResult, bool AAll)
   LIt.Clear();
   LIt.SetIgnoreError(false);
   LIt.BeginIterate(LArg, false);
-  const TFormatSettings& LFS = GetFormatSettings();
   while (LIt.Next()) {
-    const TXLSFormulaValue& LItem = LIt.GetResult();
-    switch (LItem.ValType) {
-      case xfvtFloat: AResult.push_back(LItem.vFloat); break;
-      case xfvtBoolean:
-        if (LCountOthers) AResult.push_back(LItem.vBool ? 1 : 0);
-        break;
-      case xfvtString: {
-        double LNumber;
-        if (TryStrToFloat(LItem.vStr, LNumber, LFS)) {
-          if (LCountOthers) AResult.push_back(LNumber);
-        } else if (AAll) {
-          AResult.push_back(0);
-        }
-        break;
-      }
-      case xfvtError: Push(LItem.vErr); return false;
-      default: break;
+    double LNumber;
+    TXc12CellError LError;
+    if (CollectedNumber(LIt.GetResult(), LCountOthers, AAll, LNumber, LError)) AResult.push_back(LNumber);
+    if (LError != errUnknown) {
+      Push(LError);
+      return false;
     }
   }
   return true;
+}
+
+bool TValueStack::CollectedNumber(const TXLSFormulaValue& AItem, bool AOthers, bool AAll, double& ANumber,
+                                  TXc12CellError& AError) const
+{
+  AError = errUnknown;
+  switch (AItem.ValType) {
+    case xfvtFloat: ANumber = AItem.vFloat; return true;
+    case xfvtBoolean:
+      ANumber = AItem.vBool ? 1 : 0;
+      return AOthers;
+    case xfvtString:
+      if (TryStrToFloat(AItem.vStr, ANumber, GetFormatSettings())) return AOthers;
+      ANumber = 0;
+      return AAll;
+    case xfvtError: AError = AItem.vErr; return false;
+    default: return false;
+  }
 }
 
 bool TValueStack::DoCollectValues(std::vector<double>& AResult) { return DoCollect(AResult, false); }
@@ -1059,16 +1177,15 @@ TXLSFormulaRefType TXLSUserFuncData::GetRefType(int32_t Index) const { return Ch
 
 TXLSFormulaValueType TXLSUserFuncData::GetArgType(int32_t Index) const { return CheckedArg(Index).ValType; }
 
+// An area handed in by a host may span more than the 32-bit result holds.
 int32_t TXLSUserFuncData::GetCols(int32_t Index) const
 {
-  const TXLSFormulaValue& LArg = CheckedArg(Index);
-  return LArg.RefType == xfrtArea ? LArg.Col2 - LArg.Col1 + 1 : 1;
+  return int32_t(std::min<int64_t>(XLSAreaCols(CheckedArg(Index)), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t TXLSUserFuncData::GetRows(int32_t Index) const
 {
-  const TXLSFormulaValue& LArg = CheckedArg(Index);
-  return LArg.RefType == xfrtArea ? LArg.Row2 - LArg.Row1 + 1 : 1;
+  return int32_t(std::min<int64_t>(XLSAreaRows(CheckedArg(Index)), std::numeric_limits<int32_t>::max()));
 }
 
 void TXLSUserFuncData::Dimensions(int32_t AIndex, int32_t& ACol1, int32_t& ARow1, int32_t& ACol2,
@@ -1226,6 +1343,12 @@ double EvReadDouble(const uint8_t* P)
 int32_t EvCol(uint16_t AField) { return int32_t(AField & ~XLSPtgsAbsColFlag); }
 int32_t EvRow(uint32_t AField) { return int32_t(AField & ~XLSPtgsAbsRowFlag); }
 
+// Token code can name rows and columns past the sheet's last (the row
+// range 1:0 is compiled with row 2^31 - 1, raw code may hold anything):
+// such a reference is #REF!, so that no function or host sizes or walks an
+// area beyond the sheet.
+bool EvInSheet(int32_t ACol, int32_t ARow) { return ACol <= XLSMaxCol && ARow <= XLSMaxRow; }
+
 // The replacement number of a kind in comparisons of different kinds:
 // text and logical values stand above every number.
 double EvCompareNumber(const TXLSFormulaValue& AValue)
@@ -1283,6 +1406,7 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
 {
   TEvBusy LBusy(FBusy);
   FVolatile = false;
+  FErrorCount = 0;
   FSheetIndex = ASheetIndex;
   FCol = ACol;
   FRow = ARow;
@@ -1372,14 +1496,25 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
       case xptgName:
         Take(3);
         break;
-      case xptgRef:
+      case xptgRef: {
         Take(7);
-        S.Push(EvCol(EvRead16(D + 4)), EvRow(EvRead32(D)));
+        const int32_t c = EvCol(EvRead16(D + 4)), r = EvRow(EvRead32(D));
+        if (EvInSheet(c, r))
+          S.Push(c, r);
+        else
+          S.Push(errRef);
         break;
-      case xptgArea:
+      }
+      case xptgArea: {
         Take(13);
-        S.Push(EvCol(EvRead16(D + 8)), EvRow(EvRead32(D)), EvCol(EvRead16(D + 10)), EvRow(EvRead32(D + 4)));
+        const int32_t c1 = EvCol(EvRead16(D + 8)), r1 = EvRow(EvRead32(D));
+        const int32_t c2 = EvCol(EvRead16(D + 10)), r2 = EvRow(EvRead32(D + 4));
+        if (EvInSheet(c1, r1) && EvInSheet(c2, r2))
+          S.Push(c1, r1, c2, r2);
+        else
+          S.Push(errRef);
         break;
+      }
       case xptgRefErr:
         Take(7);
         S.Push(errRef);
@@ -1392,15 +1527,25 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
         Take(14);
         S.Push(errRef);
         break;
-      case xptgRef1d:
+      case xptgRef1d: {
         Take(8);
-        S.Push(int32_t(D[6]), EvCol(EvRead16(D + 4)), EvRow(EvRead32(D)));
+        const int32_t c = EvCol(EvRead16(D + 4)), r = EvRow(EvRead32(D));
+        if (EvInSheet(c, r))
+          S.Push(int32_t(D[6]), c, r);
+        else
+          S.Push(errRef);
         break;
-      case xptgArea1d:
+      }
+      case xptgArea1d: {
         Take(14);
-        S.Push(int32_t(D[12]), EvCol(EvRead16(D + 8)), EvRow(EvRead32(D)), EvCol(EvRead16(D + 10)),
-               EvRow(EvRead32(D + 4)));
+        const int32_t c1 = EvCol(EvRead16(D + 8)), r1 = EvRow(EvRead32(D));
+        const int32_t c2 = EvCol(EvRead16(D + 10)), r2 = EvRow(EvRead32(D + 4));
+        if (EvInSheet(c1, r1) && EvInSheet(c2, r2))
+          S.Push(int32_t(D[12]), c1, r1, c2, r2);
+        else
+          S.Push(errRef);
         break;
+      }
       case xptgRef1dError:
         Take(8);
         if (D[6] == errUnknown || D[6] >= Xc12CellErrorCount) EvRaise(u"Illegal ptgs");
@@ -1721,7 +1866,11 @@ void TXLSFormulaEvaluator::DoFunction(int32_t AFuncId, int32_t AArgCount)
   PXc12FuncData LRow = EvFuncRow(AFuncId);
   if (AArgCount < LRow->Min || AArgCount > LRow->Max) {
     const bool LTooFew = AArgCount < LRow->Min;
-    if (FManager && FManager->GetErrors())
+    // Each report is a text the collector keeps: a long formula of wrong
+    // calls, evaluated once a record, would otherwise fill it.
+    const int64_t LCount = ++FErrorCount;
+    if (LCount == QELLimit(TQELLimit::FormulaErrors) + 1) QELLimitHit(TQELLimit::FormulaErrors);
+    if (LCount <= QELLimit(TQELLimit::FormulaErrors) && FManager && FManager->GetErrors())
       FManager->GetErrors()->Error(
           std::u16string(LRow->Name) + u"(" + IntToStr(LTooFew ? LRow->Min : LRow->Max) + u")",
           LTooFew ? 4020 : 4021);

@@ -75,11 +75,57 @@ std::u16string ShortAreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, in
 
 class TValueStack;
 
+// ---- Sizes and positions of areas -------------------------------------------
+
+// The columns and rows of an area, 0 when its corners are reversed; 1 for
+// a plain value or one cell. Counted in 64 bits: corners anywhere in the
+// 32-bit range never overflow.
+int64_t XLSAreaCols(const TXLSFormulaValue& AValue);
+int64_t XLSAreaRows(const TXLSFormulaValue& AValue);
+
+// The positions of arguments walked side by side. Position k is the k-th
+// cell of each area counted row by row, left to right, in the area's own
+// shape (a plain value or one cell is position 0 alone), so the cells that
+// stand at the same place pair up whatever each area's used part is.
+// Next visits, in increasing order, only the positions where at least one
+// argument has a cell inside its store's used range (or is a plain value
+// or one cell): everywhere else every area is empty. A walk therefore
+// costs no more than the used range's cuts of its areas, even for whole
+// columns or sheets.
+class TXLSPositionWalk {
+ public:
+  // Adds an argument; ASource: the store its area reads (nil: no cells).
+  void Add(const TXLSFormulaValue& AValue, const TXLSCellMMU* ASource);
+  // The next position to visit; False when none is left.
+  bool Next(int64_t& APosition);
+  // The cell of AValue's area at APosition; False when AValue is no area or
+  // the position lies outside it.
+  static bool CellAt(const TXLSFormulaValue& AValue, int64_t APosition, int32_t& ACol, int32_t& ARow);
+
+ private:
+  // An argument's cells inside its used range, relative to its area: rows
+  // Row..LastRow (Row advances as the walk goes on), columns
+  // FirstCol..LastCol, each row Width positions long.
+  struct TSide {
+    int64_t Width = 1;
+    int64_t Row = 0;
+    int64_t LastRow = -1;
+    int64_t FirstCol = 0;
+    int64_t LastCol = -1;
+  };
+  std::vector<TSide> FSides;
+  int64_t FNext = 0;  // the next position to look at
+  int64_t FEnd = -1;  // the last position of the stretch being visited
+};
+
 // ---- Iterating the values of an argument -----------------------------------
 
 // Walks the values of one argument: a plain value or one cell yields one
 // item, an area its cells row by row, left to right, cut to the used range
-// of its store. A linked iterator walks a second argument in step.
+// of its store. A linked iterator walks a second argument in step: both
+// are walked by position (TXLSPositionWalk), a cell outside its used range
+// reading as empty, so each item is paired with the cell at the same place
+// of the other argument.
 class TValStackIterator : public TObject {
  public:
   explicit TValStackIterator(TValueStack* AOwner);
@@ -91,10 +137,12 @@ class TValStackIterator : public TObject {
   // AHaltOnError (and errors not ignored) an error item ends the walk after
   // it has been delivered.
   void BeginIterate(const TXLSFormulaValue& AValue, bool AHaltOnError);
-  // Starts this iterator over AValue1 and a linked one over AValue2.
+  // Starts this iterator over AValue1 and a linked one over AValue2, both
+  // walked by position. With errors ignored, a position where either holds
+  // an error is passed over.
   void BeginIterate(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2, bool AHaltOnError);
-  // The next item of this iterator and, if linked, of the linked one; True
-  // only when both have one.
+  // The next item of this iterator and, if linked, the linked one's item at
+  // the same position; True while there is one.
   bool Next();
   // Next until ResIsFloat / ResIsFloatA / ResIsNotEmpty holds; False at the end.
   bool NextFloat();
@@ -122,6 +170,10 @@ class TValStackIterator : public TObject {
 
  private:
   bool Step();
+  // Both items at the next position of the paired walk.
+  bool StepPaired();
+  // The item of this iterator's argument at APosition of a paired walk.
+  void ReadAt(int64_t APosition);
 
   TValueStack* FOwner;
   TXLSCellArea FDimension;
@@ -136,6 +188,9 @@ class TValStackIterator : public TObject {
   bool FDone = true;
   bool FHaltOnError = false;
   std::unique_ptr<TValStackIterator> FLinked;
+  // With a linked iterator: the positions both are walked by.
+  bool FPaired = false;
+  TXLSPositionWalk FPositions;
   // The walk's bounds: the area cut to the used range.
   int32_t FFirstCol = 0;
   int32_t FLastCol = -1;
@@ -262,6 +317,13 @@ class TValueStack : public TObject {
   // AArgCount <= 0.
   bool DoCollectAllValues(int32_t AArgCount, std::vector<double>& AResult);
   bool DoCollectAllValuesA(int32_t AArgCount, std::vector<double>& AResult);
+  // How the number collection reads one item walked in an argument: True
+  // with ANumber when the item counts; AError its error value (errUnknown
+  // when none). AOthers: logical values and number texts count (they do
+  // in areas and plain values, not through a single-cell reference); AAll
+  // the A forms' reading.
+  bool CollectedNumber(const TXLSFormulaValue& AItem, bool AOthers, bool AAll, double& ANumber,
+                       TXc12CellError& AError) const;
 
   // Objects a routine wants freed with the next Clear.
   void AddGarbage(std::unique_ptr<TObject> AObject) { FGarbage.push_back(std::move(AObject)); }
@@ -354,7 +416,8 @@ class TXLSUserFuncData : public TObject {
   int32_t ArgCount() const { return int32_t(FArgs.size()); }
   TXLSFormulaRefType GetRefType(int32_t Index) const;
   TXLSFormulaValueType GetArgType(int32_t Index) const;
-  // Width and height of an area; 1 for a value or one cell.
+  // Width and height of an area (0 when its corners are reversed, at most
+  // the largest 32-bit number); 1 for a value or one cell.
   int32_t GetCols(int32_t Index) const;
   int32_t GetRows(int32_t Index) const;
   // An area's corners; all 0 for a value or one cell.
@@ -441,7 +504,8 @@ class TXLSFormulaEvaluator : public TObject {
   void DoFunction(int32_t AFuncId);
   // The variable-argument call. A count outside the row's range reports
   // 4020 (too few) or 4021 (too many) with "NAME(limit)", removes the
-  // arguments and leaves #VALUE! as the one result.
+  // arguments and leaves #VALUE! as the one result. One evaluation reports
+  // at most the FormulaErrors limit's count of these (QELLimits.h).
   void DoFunction(int32_t AFuncId, int32_t AArgCount);
   // A function the table does not hold, or a bare name (AIsName): handed to
   // OnUserFunction; #N/A without a handler.
@@ -479,6 +543,7 @@ class TXLSFormulaEvaluator : public TObject {
   bool FVolatile = false;
   bool FPostProcess = false;
   bool FBusy = false;  // inside Evaluate
+  int64_t FErrorCount = 0;  // errors reported by the current evaluation
 };
 
 // The routines of built-in functions, by identifier. A routine works on

@@ -81,41 +81,45 @@ void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
   XLSPushNumber(S, LSum);
 }
 
+// SUMPRODUCT: every area is read at every position, so an error counts
+// wherever it stands; a position takes part when no area is empty there.
 void CsSumProduct(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
   std::vector<TXLSFormulaValue> LAreas;
   for (int32_t i = 0; i < AArgCount; ++i) LAreas.push_back(S.PopRes());
   for (const TXLSFormulaValue& A : LAreas)
-    if (A.RefType != xfrtArea || A.Col2 - A.Col1 != LAreas[0].Col2 - LAreas[0].Col1 ||
-        A.Row2 - A.Row1 != LAreas[0].Row2 - LAreas[0].Row1)
+    if (A.RefType != xfrtArea || XLSAreaCols(A) != XLSAreaCols(LAreas[0]) ||
+        XLSAreaRows(A) != XLSAreaRows(LAreas[0]))
       return S.Push(errValue);
-  // Positions outside the store's used range are empty in every area that
-  // starts there; only the first area's cut is walked.
-  const TXLSFormulaValue& F = LAreas[0];
-  const TXLSCellMMU* LFirstCells = F.Cells ? F.Cells : S.GetCells();
-  const TXLSCellArea LDim = LFirstCells ? LFirstCells->GetDimension() : TXLSCellArea{};
-  const int32_t c0 = std::max(F.Col1, LDim.Col1), c1 = std::min(F.Col2, LDim.Col2);
-  const int32_t r0 = std::max(F.Row1, LDim.Row1), r1 = std::min(F.Row2, LDim.Row2);
+  std::vector<const TXLSCellMMU*> LStores;
+  TXLSPositionWalk LWalk;
+  for (const TXLSFormulaValue& A : LAreas) {
+    LStores.push_back(A.Cells ? A.Cells : S.GetCells());
+    LWalk.Add(A, LStores.back());
+  }
   double LSum = 0;
-  for (int32_t r = r0; r <= r1; ++r)
-    for (int32_t c = c0; c <= c1; ++c) {
-      double LProduct = 1;
-      bool LTakesPart = true;
-      for (const TXLSFormulaValue& A : LAreas) {
-        double v;
-        bool LEmpty;
-        const TXc12CellError LErr =
-            S.GetCellValueFloat(A.Cells ? A.Cells : S.GetCells(), A.Col1 + (c - F.Col1), A.Row1 + (r - F.Row1), v, LEmpty);
-        if (LErr != errUnknown) return S.Push(LErr);
-        if (LEmpty) {
-          LTakesPart = false;
-          break;
-        }
-        LProduct *= v;
+  int64_t k;
+  while (LWalk.Next(k)) {
+    double LProduct = 1;
+    bool LTakesPart = true;
+    for (size_t i = 0; i < LAreas.size(); ++i) {
+      int32_t c = 0, r = 0;
+      if (!TXLSPositionWalk::CellAt(LAreas[i], k, c, r)) {
+        LTakesPart = false;
+        continue;
       }
-      if (LTakesPart) LSum += LProduct;
+      double v;
+      bool LEmpty;
+      const TXc12CellError LErr = S.GetCellValueFloat(LStores[i], c, r, v, LEmpty);
+      if (LErr != errUnknown) return S.Push(LErr);
+      if (LEmpty)
+        LTakesPart = false;
+      else
+        LProduct *= v;
     }
+    if (LTakesPart) LSum += LProduct;
+  }
   XLSPushNumber(S, LSum);
 }
 

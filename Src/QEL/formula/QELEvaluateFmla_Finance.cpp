@@ -273,14 +273,42 @@ void FnIrr(TXLSFormulaEvaluator& E, int32_t AArgCount)
   XLSPushNumber(S, r);
 }
 
-// The dates and values of XNPV and XIRR, each from its single argument
-// (dates popped first, as the last argument). False with the error pushed;
-// #NUM! when fewer than two values or the counts differ.
+// The dates and values of XNPV and XIRR (dates popped first, as the last
+// argument), each cell read as the number collection reads it and paired
+// with the cell at the same place of the other argument: collecting each
+// argument on its own would pair a value with another value's date
+// wherever their gaps differ. A place where only one of the two holds a
+// number, like counts that differ, is #NUM!, as are fewer than two flows;
+// an error in the dates, else in the values, is the result. False with
+// the error pushed.
 bool FnDatedFlows(TValueStack& S, std::vector<double>& AValues, std::vector<double>& ADates)
 {
-  if (!S.DoCollectValues(ADates) || !S.DoCollectValues(AValues)) return false;
-  if (AValues.size() < 2 || AValues.size() != ADates.size()) {
-    S.Push(errNum);
+  const TXLSFormulaValue LDates = S.PopRes();
+  const TXLSFormulaValue LValues = S.PopRes();
+  TValStackIterator& LIt = *S.GetIterator();
+  LIt.Clear();
+  LIt.SetIgnoreError(false);
+  LIt.BeginIterate(LValues, LDates, false);
+  TXc12CellError LValueError = errUnknown, LDateError = errUnknown;
+  bool LUnpaired = false;
+  while (LIt.Next()) {
+    double v = 0, d = 0;
+    TXc12CellError ev, ed;
+    const bool LValue = S.CollectedNumber(LIt.GetResult(), LValues.RefType != xfrtRef, false, v, ev);
+    const bool LDate = S.CollectedNumber(LIt.GetLinked()->GetResult(), LDates.RefType != xfrtRef, false, d, ed);
+    if (LValueError == errUnknown) LValueError = ev;
+    if (LDateError == errUnknown) LDateError = ed;
+    if (LValue != LDate) {
+      LUnpaired = true;
+    } else if (LValue) {
+      AValues.push_back(v);
+      ADates.push_back(d);
+    }
+  }
+  LIt.Clear();
+  const TXc12CellError LError = LDateError != errUnknown ? LDateError : LValueError;
+  if (LError != errUnknown || LUnpaired || AValues.size() < 2) {
+    S.Push(LError != errUnknown ? LError : errNum);
     return false;
   }
   return true;

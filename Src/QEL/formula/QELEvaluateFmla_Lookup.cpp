@@ -183,7 +183,7 @@ void LkRowsCols(TXLSFormulaEvaluator& E, bool ARows)
   const TXLSFormulaValue R = S.PopRes();
   if (R.RefType == xfrtRef) return S.Push(1.0);
   if (R.RefType != xfrtArea) return S.Push(errRef);
-  S.Push(ARows ? double(int64_t(R.Row2) - R.Row1 + 1) : double(int64_t(R.Col2) - R.Col1 + 1));
+  S.Push(double(ARows ? XLSAreaRows(R) : XLSAreaCols(R)));
 }
 
 void LkRows(TXLSFormulaEvaluator& E, int32_t) { LkRowsCols(E, true); }

@@ -242,6 +242,8 @@ void StVar(TXLSFormulaEvaluator& E, int32_t n) { StVarSample(E, n, false); }
 void StVarA(TXLSFormulaEvaluator& E, int32_t n) { StVarSample(E, n, true); }
 
 // VARP, VARPA (AVariance) and the standard deviations over the collection.
+// A single value has no deviation: the population forms give 0 for it,
+// the sample forms divide by zero.
 void StDispersion(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAll, bool APopulation, bool AVariance)
 {
   TValueStack& S = *E.GetStack();
@@ -252,7 +254,7 @@ void StDispersion(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAll, bool AP
     if (A.empty()) return S.Push(0.0);
     return XLSPushNumber(S, StSumSq(A, LMean) / double(A.size()));
   }
-  if (A.size() < 2) return S.Push(errDiv0);
+  if (A.empty() || (!APopulation && A.size() < 2)) return S.Push(errDiv0);
   const double q = StSumSq(A, LMean);
   XLSPushNumber(S, std::sqrt(q / double(APopulation ? A.size() : A.size() - 1)));
 }

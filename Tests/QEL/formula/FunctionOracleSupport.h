@@ -56,12 +56,10 @@ inline const std::vector<std::vector<FodsCell>>& FnTable()
   return t;
 }
 
-// Our store filled from the table and, below it from row 21 on, AExtra.
-inline std::unique_ptr<TXLSCellStore> FnStore(const std::vector<std::vector<FodsCell>>& AExtra = {})
+// Our store filled from the rows of cells t, from A1 on.
+inline std::unique_ptr<TXLSCellStore> FnStoreOf(const std::vector<std::vector<FodsCell>>& t)
 {
   auto store = std::make_unique<TXLSCellStore>();
-  std::vector<std::vector<FodsCell>> t = FnTable();
-  t.insert(t.end(), AExtra.begin(), AExtra.end());
   for (size_t r = 0; r < t.size(); ++r)
     for (size_t c = 0; c < t[r].size(); ++c) {
       const FodsCell& cell = t[r][c];
@@ -84,12 +82,24 @@ inline std::unique_ptr<TXLSCellStore> FnStore(const std::vector<std::vector<Fods
   return store;
 }
 
-// The table (and AExtra below it) as .fods cells: 'e' becomes the formula
-// 1/0, 'q' a formula whose result is the empty text.
-inline std::vector<std::vector<FodsCell>> FnFodsTable(const std::vector<std::vector<FodsCell>>& AExtra = {})
+// The shared table followed, from row 21 on, by AExtra.
+inline std::vector<std::vector<FodsCell>> FnTableWith(const std::vector<std::vector<FodsCell>>& AExtra)
 {
-  auto t = FnTable();
+  std::vector<std::vector<FodsCell>> t = FnTable();
   t.insert(t.end(), AExtra.begin(), AExtra.end());
+  return t;
+}
+
+// Our store filled from the table and, below it from row 21 on, AExtra.
+inline std::unique_ptr<TXLSCellStore> FnStore(const std::vector<std::vector<FodsCell>>& AExtra = {})
+{
+  return FnStoreOf(FnTableWith(AExtra));
+}
+
+// Rows of cells as .fods cells: 'e' becomes the formula 1/0, 'q' a formula
+// whose result is the empty text.
+inline std::vector<std::vector<FodsCell>> FnFodsOf(std::vector<std::vector<FodsCell>> t)
+{
   for (auto& row : t)
     for (FodsCell& c : row)
       if (c.Kind == 'e')
@@ -97,6 +107,12 @@ inline std::vector<std::vector<FodsCell>> FnFodsTable(const std::vector<std::vec
       else if (c.Kind == 'q')
         c = {'f', "\"\""};
   return t;
+}
+
+// The table (and AExtra below it) as .fods cells.
+inline std::vector<std::vector<FodsCell>> FnFodsTable(const std::vector<std::vector<FodsCell>>& AExtra = {})
+{
+  return FnFodsOf(FnTableWith(AExtra));
 }
 
 // Our function names that OpenFormula spells otherwise.
@@ -319,20 +335,23 @@ struct FnRow {
 };
 
 // Runs the rows through LibreOffice (one .fods, one start) and through our
-// engine over the table's store; every row must agree, kept rows must give
-// their value. AKept: the number of kept rows expected. AExtra: data rows
-// below the table's (from row 21), in both sheets.
-inline void FnCheckAgainstLibreOffice(const std::string& AName, const std::vector<FnRow>& ARows, int AKept,
-                                      void (*ASetup)(TXc12Manager&) = nullptr,
-                                      const std::vector<std::vector<FodsCell>>& AExtra = {})
+// engine over a store of the cells ATable (rows from A1 on, at most five
+// columns: the formulas stand in column F of LibreOffice's sheet); every
+// row must agree, kept rows must give their value. AKept: the number of
+// kept rows expected.
+inline void FnCheckTableAgainstLibreOffice(const std::string& AName,
+                                           const std::vector<std::vector<FodsCell>>& ATable,
+                                           const std::vector<FnRow>& ARows, int AKept,
+                                           void (*ASetup)(TXc12Manager&) = nullptr)
 {
   ASSERT_TRUE(RequireProgram("soffice", "libreoffice-calc-nogui"));
   std::vector<std::string> odf;
   for (const FnRow& r : ARows) odf.push_back(FnToOdf(r.Ours));
   const size_t formulaCol = 5;
+  for (const auto& row : ATable) ASSERT_LE(row.size(), formulaCol);
   const std::string dir = TempDir();
   const std::string fods = dir + "/" + AName + ".fods";
-  WriteFile(fods, FodsSheetWithData(FnFodsTable(AExtra), odf, formulaCol));
+  WriteFile(fods, FodsSheetWithData(FnFodsOf(ATable), odf, formulaCol));
   const auto converted =
       LibreOfficeConvert({fods}, "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false");
   ASSERT_EQ(converted.size(), 1u);
@@ -349,7 +368,7 @@ inline void FnCheckAgainstLibreOffice(const std::string& AName, const std::vecto
 
   TXLSErrorManager errors;
   TXc12Manager manager(&errors);
-  manager.SetCells(FnStore(AExtra));
+  manager.SetCells(FnStoreOf(ATable));
   if (ASetup) ASetup(manager);
   int kept = 0;
   for (size_t i = 0; i < ARows.size(); ++i) {
@@ -366,6 +385,15 @@ inline void FnCheckAgainstLibreOffice(const std::string& AName, const std::vecto
     }
   }
   EXPECT_EQ(kept, AKept);
+}
+
+// FnCheckTableAgainstLibreOffice over the shared table and, below it from
+// row 21 on, the data rows AExtra.
+inline void FnCheckAgainstLibreOffice(const std::string& AName, const std::vector<FnRow>& ARows, int AKept,
+                                      void (*ASetup)(TXc12Manager&) = nullptr,
+                                      const std::vector<std::vector<FodsCell>>& AExtra = {})
+{
+  FnCheckTableAgainstLibreOffice(AName, FnTableWith(AExtra), ARows, AKept, ASetup);
 }
 
 }  // namespace qeltest

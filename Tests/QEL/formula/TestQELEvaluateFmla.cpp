@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -468,6 +469,53 @@ TEST(XLSUserFunction, HandlerProtocol)
   b.Clear();
   EXPECT_EQ(b.ArgCount(), 0);
   EXPECT_FALSE(b.GetHasResult());
+}
+
+// A reference beyond the sheet's last row or column is #REF!: the row
+// range 1:0 names row 0, which the token code holds as the last row it can
+// (2^31 - 1), and raw token code may hold any corner. A user function sees
+// the error, never an area whose size overflows; an area a host builds
+// itself has its size saturated.
+TEST(XLSUserFunction, ReferencesBeyondTheSheetAreRefErrors)
+{
+  EvlFixture f;
+  std::vector<std::string> seen;
+  f.Evaluator.SetOnUserFunction([&](const std::u16string&, TXLSUserFuncData* d) {
+    for (int32_t i = d->ArgCount() - 1; i >= 0; --i)
+      seen.push_back(EvlShow(d->GetArg(i)) + " " + std::to_string(d->GetRows(i)) + "x" +
+                     std::to_string(d->GetCols(i)));
+    d->SetResultAsFloat(1);
+  });
+  EXPECT_EQ(EvlShow(f.Run(u"FOO(1:0,0:0,2:1048577,1:3,3:1048576)")), "n:1");
+  EXPECT_EQ(seen, (std::vector<std::string>{"e:#REF! 1x1", "e:#REF! 1x1", "e:#REF! 1x1", "area:A1:IV3 3x256",
+                                            "area:A3:IV1048576 1048574x256"}));
+  EXPECT_EQ(EvlShow(f.Run(u"SUM(1:0)")), "e:#REF!");
+  EXPECT_EQ(EvlShow(f.Run(u"ROWS(5:0)")), "e:#REF!");
+
+  const struct {
+    std::vector<uint8_t> Code;
+    const char* Outcome;
+  } raw[] = {
+      // An area down to row 2^31 - 1, one from column 16384, one cell there.
+      {{0x86, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0}, "value e:#REF!"},
+      {{0x86, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40}, "value e:#REF!"},
+      {{0x84, 0, 0, 0, 0, 0x00, 0x40}, "value e:#REF!"},
+      {{0xA2, 0, 0, 0x10, 0, 0, 0, 0}, "value e:#REF!"},  // with a sheet: row 1048576
+      {{0xA6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x7F, 0}, "value e:#REF!"},
+      // The last row and column, marked absolute, are in the sheet.
+      {{0x84, 0xFF, 0xFF, 0x0F, 0x80, 0xFF, 0xBF}, "value ref:XFD1048576"},
+  };
+  for (const auto& c : raw) EXPECT_EQ(EvlRaised(f.Evaluator, c.Code), c.Outcome) << c.Outcome;
+
+  TXLSUserFuncData d;
+  TXLSFormulaValue a;
+  a.RefType = xfrtArea;
+  a.Row2 = std::numeric_limits<int32_t>::max();
+  a.Col1 = std::numeric_limits<int32_t>::max();
+  a.Col2 = std::numeric_limits<int32_t>::min();
+  d.AddArg(a);
+  EXPECT_EQ(d.GetRows(0), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(d.GetCols(0), 0);  // corners reversed: no columns
 }
 
 TEST(XLSUserFunction, HandlerCannotReenterTheSameEvaluator)

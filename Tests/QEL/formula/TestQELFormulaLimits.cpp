@@ -1,6 +1,7 @@
-// The formula nesting limit: text nested deeper than FormulaNesting is
-// refused with 4006 and counts one hit; at the limit's hard ceiling the
-// tokenizer's descent, the encoder and the evaluator still run.
+// The formula limits: text nested deeper than FormulaNesting is refused
+// with 4006 and counts one hit; at the limit's hard ceiling the tokenizer's
+// descent, the encoder and the evaluator still run. Errors stop at the
+// FormulaErrors limit in each pass over a text and in each evaluation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,5 +93,37 @@ TEST(FormulaLimits, ErrorsBeyondTheLimitStopTheText)
   QELLimitSettings().ResetHits();
   EXPECT_FALSE(XLSEncodeFormula(&manager, u"z,,,,,,,,2", code, size, true));
   EXPECT_EQ(errors.GetErrorCount(), 8);
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaErrors, 0));
+}
+
+// Each wrong argument count met while evaluating is reported, at most the
+// FormulaErrors limit's count in one evaluation (a long formula of wrong
+// calls, evaluated once a record, would otherwise fill the collector), and
+// every evaluation starts counting afresh.
+TEST(FormulaLimits, EvaluationErrorsStopAtTheLimit)
+{
+  qeltest::TLimitGuard guard(TQELLimit::FormulaErrors, 8);
+  TXLSErrorManager errors;
+  TXc12Manager manager(&errors);
+  TXLSFormulaEvaluator evaluator(&manager);
+  std::u16string text;
+  for (int i = 0; i < 100; ++i) text += u"INDIRECT()+";
+  text += u"1";
+  PXLSPtgs code;
+  int32_t size = 0;
+  ASSERT_TRUE(XLSEncodeFormula(&manager, text, code, size, true));
+  ASSERT_EQ(errors.GetErrorCount(), 0);
+  QELLimitSettings().ResetHits();
+  EXPECT_EQ(U8(evaluator.EvaluateStr(0, 0, 0, code.get(), size)), "#VALUE!");
+  EXPECT_EQ(errors.GetErrorCount(), 8);
+  EXPECT_EQ(errors.GetText().GetTag(0), 4020);
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaErrors));
+  (void)evaluator.Evaluate(0, 0, 0, code.get(), size);
+  EXPECT_EQ(errors.GetErrorCount(), 16);
+  // At the limit every error is still reported.
+  ASSERT_TRUE(XLSEncodeFormula(&manager, u"INDIRECT()+INDIRECT()", code, size, true));
+  QELLimitSettings().ResetHits();
+  (void)evaluator.Evaluate(0, 0, 0, code.get(), size);
+  EXPECT_EQ(errors.GetErrorCount(), 18);
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaErrors, 0));
 }

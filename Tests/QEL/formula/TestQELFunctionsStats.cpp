@@ -50,7 +50,7 @@ const std::vector<FnRow> kStatsRows = {
     {"STDEV(D1:D20)", nullptr},
     {"STDEVA(B10:B15)", nullptr},
     {"STDEVP(A1:A20)", nullptr},
-    {"STDEVP(5)", "e:#DIV/0!"},  // LibreOffice 0: one value has no deviation here
+    {"STDEVP(5)", nullptr},  // one value has no deviation: 0
     {"STDEVPA(B10:B15)", nullptr},
     {"GEOMEAN(2,8)", nullptr},
     {"GEOMEAN(A1:A10)", nullptr},
@@ -198,7 +198,17 @@ const std::vector<FnRow> kStatsRows = {
     {"STDEV.S(C1:C8)", nullptr},
     {"VAR.S(1,2,3,4)", nullptr},
     {"STDEV.S(5)", nullptr},
-    {"STDEV.P(5)", "e:#DIV/0!"},  // LibreOffice 0, as STDEVP
+    {"STDEV.P(5)", nullptr},
+    // The population standard deviation of one value is 0 however it is
+    // reached; without any number it stays #DIV/0!.
+    {"STDEVPA(B14)", nullptr},
+    {"STDEV.P(B1,C1)", nullptr},
+    {"SUBTOTAL(8,A5)", nullptr},
+    {"SUBTOTAL(108,A13:C13)", nullptr},
+    {"AGGREGATE(8,0,A5)", nullptr},
+    {"AGGREGATE(8,6,A16:B16)", nullptr},
+    {"STDEVP(C1:C8)", nullptr},
+    {"STDEVPA(C9)", nullptr},
     {"VAR.P(5)", nullptr},
     {"VAR.S(C21:C24)", nullptr},
 };
@@ -221,7 +231,7 @@ std::string StOurs(const std::string& AText)
 
 TEST(FunctionOracle, StatisticsMatchLibreOffice)
 {
-  qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 27, nullptr, kStatsExtra);
+  qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 25, nullptr, kStatsExtra);
 }
 
 TEST(FunctionStats, EmptyInputsAndErrors)
