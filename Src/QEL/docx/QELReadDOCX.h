@@ -9,6 +9,11 @@
 //
 // Order of a load: the package is read completely before the document is
 // touched, so a package that cannot be read leaves the document unchanged.
+// A part other than the main document that cannot be read costs only
+// itself: the document is read without it, and the document's error
+// collector records warning QELDocxWarnPartSkipped naming the part and
+// why; a picture beyond the image limits is recorded with
+// QELDocxWarnPictureRefused (QELDocxManager.h, "Damaged parts").
 // Then, inside one BeginUpdate/EndUpdate of the document: the master
 // paragraph and character records are reset, the theme's major and minor
 // Latin fonts taken, numbering, styles, footnotes and endnotes, comments, the
