@@ -43,7 +43,8 @@
 // separators as the loaded document stated them, the separators of
 // FFormatSettings when it did not, even/odd headers, change tracking and
 // the numbering of footnotes and endnotes where it is not the default)
-// and the theme. It numbers the pictures of
+// and the theme (with the document's own major and minor Latin fonts, the
+// ones its defaults and styles refer to). It numbers the pictures of
 // the picture store and gives every URL hyperlink a relationship of the
 // main document. The writer then asks for empty part trees, fills them and
 // hands them back to be stored; an image is stored the first time a part
@@ -205,6 +206,10 @@ class TDocxManager : public TObject {
   TQELDocumentProperties* FDocProps = nullptr;
   // Decimal and list separators written to the settings.
   TFormatSettings FFormatSettings;
+  // The Latin fonts of the theme written (major, minor); an empty one
+  // keeps the template's (Cambria, Calibri).
+  std::u16string FThemeMajorFont;
+  std::u16string FThemeMinorFont;
   // Empty: external images are never read. Otherwise the folder (usually
   // the document's own) whose regular files external images may name.
   std::u16string FExternalImageFolder;

@@ -263,12 +263,25 @@ void TDocxManager::BeginSaveToStream(TStream& AStream)
     StoreDOM(*settings, &TOPC_DOCX::AddSettings, *FOPC);
   }
   WriteImages();
-  {
+  if (FThemeMajorFont.empty() && FThemeMinorFont.empty()) {
     const std::string& theme = ThemeBytes();
     TMemoryStream ms;
     ms.WriteBuffer(theme.data(), int64_t(theme.size()));
     ms.SetPosition(0);
     FOPC->AddTheme(ms);
+  } else {
+    // The document's own theme fonts, which its defaults and styles refer
+    // to by theme: without them a document read back changes its fonts.
+    std::unique_ptr<TXpgSimpleDOM> theme = ParseTemplate(kThemeTemplate);
+    auto setLatin = [&](std::u16string_view AFont, const std::u16string& AName) {
+      const TXpgDOMNode* n =
+          theme->GetRoot()->Find(u"a:theme/a:themeElements/a:fontScheme/" + std::u16string(AFont) + u"/a:latin", false);
+      TXpgDOMAttribute* a = n ? n->GetAttributes().Find(u"typeface") : nullptr;
+      if (a && !AName.empty()) a->SetValue(AName);
+    };
+    setLatin(u"a:majorFont", FThemeMajorFont);
+    setLatin(u"a:minorFont", FThemeMinorFont);
+    StoreDOM(*theme, &TOPC_DOCX::AddTheme, *FOPC);
   }
   WriteHyperlinks();
 }

@@ -206,6 +206,12 @@ void TQELWriteDOCX::SavePackage(TStream& AStream)
   FManager->FEvenHeaders = (FDoc->GetHeaders() && FDoc->GetHeaders()->GetEven()) ||
                            (FDoc->GetFooters() && FDoc->GetFooters()->GetEven());
   FManager->FTrackRevisions = FDoc->GetRevision() && FDoc->GetRevision()->GetTrackChanges();
+  // The theme fonts the document read from its theme, which the defaults
+  // and styles written refer to.
+  if (const TQELStyles* styles = FDoc->GetStyles()) {
+    FManager->FThemeMajorFont = styles->FMajorFont;
+    FManager->FThemeMinorFont = styles->FMinorFont;
+  }
   // The barcode images are referred to until the package is closed, and
   // go with the save, whichever way it ends.
   struct TBarcodePicturesOfSave {
