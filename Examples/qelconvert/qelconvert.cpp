@@ -30,7 +30,8 @@
 //   --open-password-file FILE: the password of a password-protected DOCX
 //          input, read like the PDF passwords (any output).
 // What the document's error collector recorded while loading (content a
-// limit skipped, formula and bookmark problems) is printed to standard error
+// limit skipped, a damaged DOCX part skipped, a picture beyond the image
+// limits, formula and bookmark problems) is printed to standard error
 // as warnings; the conversion goes on and the exit status stays 0.
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.

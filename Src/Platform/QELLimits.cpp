@@ -194,9 +194,22 @@ uint64_t TQELLimitSettings::Hits(TQELLimit ALimit) const
   return FHits[IndexOf(ALimit)].load(std::memory_order_relaxed);
 }
 
+namespace {
+
+thread_local std::array<uint64_t, QELLimitCount> GThreadHits{};
+
+}  // namespace
+
 void TQELLimitSettings::CountHit(TQELLimit ALimit)
 {
-  FHits[IndexOf(ALimit)].fetch_add(1, std::memory_order_relaxed);
+  const size_t i = IndexOf(ALimit);
+  FHits[i].fetch_add(1, std::memory_order_relaxed);
+  ++GThreadHits[i];
+}
+
+uint64_t QELLimitThreadHits(TQELLimit ALimit)
+{
+  return GThreadHits[IndexOf(ALimit)];
 }
 
 void TQELLimitSettings::ResetHits()

@@ -151,6 +151,12 @@ inline void QELLimitHit(TQELLimit ALimit)
   QELLimitSettings().CountHit(ALimit);
 }
 
+// How often the limit has stopped input on the calling thread since the
+// thread began (ResetHits leaves it). A reader compares two readings taken
+// around a call to learn whether the call was stopped by the limit, which
+// the process-wide count cannot tell while other threads read as well.
+uint64_t QELLimitThreadHits(TQELLimit ALimit);
+
 // Reports of dropped content. Most limits stop input with an error; a few
 // skip the excess and go on (XmlDepth: deeper elements are skipped with all
 // their content). Where a limit skips content, the enforcing code calls

@@ -164,6 +164,26 @@ TEST(QELLimits, HitsAreCountedPerLimitAndReset)
   for (const TQELLimitInfo& r : QELLimitTable()) EXPECT_EQ(QELLimitSettings().Hits(r.Limit), 0u);
 }
 
+// A thread's own count tells the hits of what it read, whatever other
+// threads hit meanwhile; resetting the process's counts leaves it.
+TEST(QELLimits, EachThreadCountsItsOwnHits)
+{
+  TLimitGuard guard;
+  const uint64_t mine = QELLimitThreadHits(TQELLimit::ImagePixels);
+  std::thread other([] {
+    EXPECT_EQ(QELLimitThreadHits(TQELLimit::ImagePixels), 0u);
+    for (int i = 0; i < 5; ++i) QELLimitHit(TQELLimit::ImagePixels);
+    EXPECT_EQ(QELLimitThreadHits(TQELLimit::ImagePixels), 5u);
+  });
+  other.join();
+  EXPECT_EQ(QELLimitThreadHits(TQELLimit::ImagePixels), mine);
+  QELLimitHit(TQELLimit::ImagePixels);
+  EXPECT_EQ(QELLimitThreadHits(TQELLimit::ImagePixels), mine + 1);
+  EXPECT_TRUE(OnlyHit(TQELLimit::ImagePixels, 6));
+  QELLimitSettings().ResetHits();
+  EXPECT_EQ(QELLimitThreadHits(TQELLimit::ImagePixels), mine + 1);
+}
+
 // Readers on other threads keep working while the host changes limits:
 // every read sees one of the values set, and no hit is lost.
 TEST(QELLimits, ConcurrentReadsSetsAndHits)

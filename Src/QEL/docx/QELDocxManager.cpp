@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "Platform/QELLimits.h"
@@ -55,6 +56,13 @@ bool WordPrefix(const TXpgDOMNode* ARoot, std::u16string& APrefix)
     }
   }
   return false;
+}
+
+// A part of no bytes at all is no XML part, though the XML reader takes it
+// for an empty one: it is skipped as damaged.
+void ManagerRequireBytes(TStream& AStream)
+{
+  if (AStream.GetSize() == 0) throw QELException(u"The part is empty");
 }
 
 // A whole decimal number (optional sign); ADefault when not one.
@@ -118,6 +126,7 @@ void TDocxManager::ErrorError(TObject* Sender)
 std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ParsePart(std::unique_ptr<TStream> AStream)
 {
   if (!AStream) return nullptr;
+  ManagerRequireBytes(*AStream);
   auto doc = std::make_unique<xpgQELDOCX::TDocxDocument>();
   AStream->SetPosition(0);
   doc->LoadFromStream(*AStream);
@@ -127,10 +136,32 @@ std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ParsePart(std::unique_p
 std::unique_ptr<TXpgSimpleDOM> TDocxManager::ParseDOM(std::unique_ptr<TStream> AStream)
 {
   if (!AStream) return nullptr;
+  ManagerRequireBytes(*AStream);
   auto dom = std::make_unique<TXpgSimpleDOM>();
   AStream->SetPosition(0);
   dom->LoadFromStream(*AStream);
   return dom;
+}
+
+bool TDocxManager::ReadOptional(const std::u16string& APart, const std::function<void()>& ARead)
+{
+  try {
+    ARead();
+    return true;
+  } catch (const EQELLimitError&) {
+    throw;  // a limit stops the load, whichever part reached it
+  } catch (const QELException& e) {
+    if (FOnPartSkipped) FOnPartSkipped(APart, e.Message());
+    return false;
+  }
+}
+
+std::u16string TDocxManager::PartName(const TOPCItem* AOwner, std::u16string_view AType) const
+{
+  TOPCItemList items;
+  if (AOwner && AOwner->FindByType(std::u16string(AType), items, true)) return items.GetItems(0)->AbsoluteTarget();
+  const size_t slash = AType.rfind(u'/');
+  return std::u16string(slash == std::u16string_view::npos ? AType : AType.substr(slash + 1));
 }
 
 void TDocxManager::LoadFromFile(const std::u16string& AFilename)
@@ -155,7 +186,11 @@ void TDocxManager::LoadFromStream(TStream& AStream)
           u"archive");
   }
 
-  // 1. The package, its content types and relationship tree.
+  // 1. The package, its content types and relationship tree; relationships
+  // of the main part's parts are optional as the parts themselves.
+  FOPC->FOnRelsSkipped = [this](const std::u16string& APart, const std::u16string& AReason) {
+    if (FOnPartSkipped) FOnPartSkipped(APart, AReason);
+  };
   FOPC->OpenRead(AStream, FUseAltZip);
 
   // 2. The main document.
@@ -178,6 +213,11 @@ void TDocxManager::LoadFromStream(TStream& AStream)
     FDocument = FDocxDocument->GetDocument();
   }
 
+  // Every part from here on is optional: one that cannot be read is
+  // skipped (see "Damaged parts" in the header).
+  TOPCItem* main = FOPC->FDocument;
+  auto name = [&](std::u16string_view AType) { return PartName(main, AType); };
+
   // 3. Images of the main document, in relationship order.
   if (FOPC->ReadDocImages()) {
     TOPCItemList items;
@@ -196,52 +236,65 @@ void TDocxManager::LoadFromStream(TStream& AStream)
     }
   }
 
-  // 5. Settings.
-  if (std::unique_ptr<TStream> s = FOPC->ReadSettings()) {
-    FDocxSettings = ParseDOM(std::move(s));
-    ApplySettings();
-  }
+  // 5. Settings: applied only when the whole part could be read.
+  ReadOptional(name(QELOPCDocx::kRelSettings), [&] {
+    if (std::unique_ptr<TStream> s = FOPC->ReadSettings()) {
+      FDocxSettings = ParseDOM(std::move(s));
+      ApplySettings();
+    }
+  });
 
   // 6. Theme.
-  if (std::unique_ptr<TStream> s = FOPC->ReadTheme()) FDocxTheme = ParseDOM(std::move(s));
+  ReadOptional(name(QELOPCDocx::kRelTheme), [&] {
+    if (std::unique_ptr<TStream> s = FOPC->ReadTheme()) FDocxTheme = ParseDOM(std::move(s));
+  });
 
-  // 7. Styles.
-  if (std::unique_ptr<TStream> s = FOPC->ReadStyles()) {
-    FDocxStyles = std::make_unique<xpgQELDOCX::TDocxStyles>();
-    RouteErrors(FDocxStyles->FErrors);
-    s->SetPosition(0);
-    FDocxStyles->LoadFromStream(*s);
-  }
-
-  // 8. Numbering and its picture bullets.
-  if (std::unique_ptr<TStream> s = FOPC->ReadNumbering()) {
-    FDocxNumbering = std::make_unique<xpgQELDOCX::TDocxNumbering>();
-    RouteErrors(FDocxNumbering->FErrors);
-    s->SetPosition(0);
-    FDocxNumbering->LoadFromStream(*s);
-    if (FNumberings && FNumberings->FPictBullets && FOPC->ReadNumberingImages()) {
-      TOPCItemList items;
-      for (int32_t i = 0; i < FOPC->FResultList->Count(); ++i) items.Add(FOPC->FResultList->GetItems(i));
-      for (int32_t i = 0; i < items.Count(); ++i) {
-        TOPCItem* item = items.GetItems(i);
-        if (item->FTargetMode == otmExternal) continue;  // never read from outside the package
+  // 7, 8. Styles and numbering: trees whose parse problems go to
+  // ErrorError, kept only when the whole part was read.
+  auto parseTree = [this](auto& ADest, std::unique_ptr<TStream> AStream) {
+    if (!AStream) return;
+    ManagerRequireBytes(*AStream);
+    auto tree = std::make_unique<typename std::remove_reference_t<decltype(ADest)>::element_type>();
+    RouteErrors(tree->FErrors);
+    AStream->SetPosition(0);
+    tree->LoadFromStream(*AStream);
+    ADest = std::move(tree);
+  };
+  ReadOptional(name(QELOPCDocx::kRelStyles), [&] { parseTree(FDocxStyles, FOPC->ReadStyles()); });
+  // The numbering's picture bullets only of a numbering part read.
+  const bool numberingRead =
+      ReadOptional(name(QELOPCDocx::kRelNumbering), [&] { parseTree(FDocxNumbering, FOPC->ReadNumbering()); });
+  if (numberingRead && FDocxNumbering && FNumberings && FNumberings->FPictBullets && FOPC->ReadNumberingImages()) {
+    TOPCItemList items;
+    for (int32_t i = 0; i < FOPC->FResultList->Count(); ++i) items.Add(FOPC->FResultList->GetItems(i));
+    for (int32_t i = 0; i < items.Count(); ++i) {
+      TOPCItem* item = items.GetItems(i);
+      if (item->FTargetMode == otmExternal) continue;  // never read from outside the package
+      ReadOptional(item->AbsoluteTarget(), [&] {
         std::unique_ptr<TStream> data = FOPC->ItemReadStream(item);
-        if (!data) continue;
+        if (!data) return;
         data->SetPosition(0);
-        TQELPicture* pict = FNumberings->FPictBullets->AddPicture(*data, LowerAscii(TargetExt(item->GetTarget())));
+        TQELPicture* pict =
+            AddPictureData(FNumberings->FPictBullets.get(), item, *data, LowerAscii(TargetExt(item->GetTarget())));
         if (pict) pict->FRId = item->GetId();
-      }
+      });
     }
   }
 
-  // 9, 10. Document properties.
-  if (std::unique_ptr<TStream> s = FOPC->ReadDocPropsCore()) {
-    s->SetPosition(0);
-    FDocPropsCore->LoadFromStream(*s);
-  }
-  if (std::unique_ptr<TStream> s = FOPC->ReadDocPropsApp()) {
-    s->SetPosition(0);
-    FDocPropsApp->LoadFromStream(*s);
+  // 9, 10. Document properties; a part that cannot be read leaves its DOM
+  // empty.
+  TOPCItem* root = FOPC->FRoot.get();
+  for (TXpgSimpleDOM* dom : {FDocPropsCore.get(), FDocPropsApp.get()}) {
+    const bool core = dom == FDocPropsCore.get();
+    const std::u16string_view type = core ? QELOPCDocx::kRelCoreProperties : QELOPCDocx::kRelExtendedProperties;
+    if (!ReadOptional(PartName(root, type), [&] {
+          if (std::unique_ptr<TStream> s = core ? FOPC->ReadDocPropsCore() : FOPC->ReadDocPropsApp()) {
+            ManagerRequireBytes(*s);
+            s->SetPosition(0);
+            dom->LoadFromStream(*s);
+          }
+        }))
+      dom->Clear();
   }
 
   // 11. Hyperlink relationships of the main document.
@@ -269,21 +322,41 @@ void TDocxManager::ReadMainBody(const std::function<void()>& AOnItems)
   FDocxDocument->LoadFromStream(*s);
 }
 
+TQELPicture* TDocxManager::AddPictureData(TQELPictures* AStore, TOPCItem* AItem, TStream& AData,
+                                          const std::u16string& AExt)
+{
+  // The picture store keeps a picture its header shows to be beyond the
+  // image limits, without pixels; the limit's hit on this thread tells.
+  const uint64_t side = QELLimitThreadHits(TQELLimit::ImageSide);
+  const uint64_t pixels = QELLimitThreadHits(TQELLimit::ImagePixels);
+  TQELPicture* pict = AStore->AddPicture(AData, AExt);
+  if (FOnPictureRefused) {
+    const std::u16string part = AItem->FTargetMode == otmExternal ? AItem->GetTarget() : AItem->AbsoluteTarget();
+    if (QELLimitThreadHits(TQELLimit::ImageSide) != side)
+      FOnPictureRefused(part, TQELLimit::ImageSide);
+    else if (QELLimitThreadHits(TQELLimit::ImagePixels) != pixels)
+      FOnPictureRefused(part, TQELLimit::ImagePixels);
+  }
+  return pict;
+}
+
 void TDocxManager::AddPicture(TOPCItem* AItem)
 {
   if (!AItem || !FPictures) return;
   if (AItem->FTargetMode == otmExternal) {
-    AddExternalPicture(AItem);
+    ReadOptional(AItem->GetTarget(), [&] { AddExternalPicture(AItem); });
     return;
   }
-  std::unique_ptr<TStream> data = FOPC->ItemReadStream(AItem);
-  if (!data) return;
-  data->SetPosition(0);
-  TQELPicture* pict = FPictures->AddPicture(*data, TargetExt(AItem->GetTarget()));
-  if (!pict) return;
-  pict->FIdName = AItem->FName;
-  pict->FRId = AItem->GetId();
-  pict->FTarget = AItem->GetTarget();
+  ReadOptional(AItem->AbsoluteTarget(), [&] {
+    std::unique_ptr<TStream> data = FOPC->ItemReadStream(AItem);
+    if (!data) return;
+    data->SetPosition(0);
+    TQELPicture* pict = AddPictureData(FPictures, AItem, *data, TargetExt(AItem->GetTarget()));
+    if (!pict) return;
+    pict->FIdName = AItem->FName;
+    pict->FRId = AItem->GetId();
+    pict->FTarget = AItem->GetTarget();
+  });
 }
 
 void TDocxManager::AddExternalPicture(TOPCItem* AItem)
@@ -316,7 +389,7 @@ void TDocxManager::AddExternalPicture(TOPCItem* AItem)
     copy.LoadFromStream(fs);
   }
   copy.SetPosition(0);
-  TQELPicture* pict = FPictures->AddPicture(copy, ext);
+  TQELPicture* pict = AddPictureData(FPictures, AItem, copy, ext);
   if (!pict) return;
   pict->FIdName = AItem->FName;
   pict->FRId = AItem->GetId();
@@ -441,39 +514,55 @@ void TDocxManager::Clear()
   FOPC->Clear();
 }
 
+std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadDocumentPart(
+    const std::u16string& APart, const std::function<std::unique_ptr<TStream>()>& AOpen,
+    xpgQELDOCX::TST_RootDocType AKind)
+{
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> doc;
+  ReadOptional(APart, [&] { doc = ParsePart(AOpen()); });
+  if (doc) doc->FRoot->FType = AKind;
+  return doc;
+}
+
+std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadHeaderFooter(bool AHeader, const std::u16string& AId)
+{
+  // A relationship of another type under that id is the main document's
+  // fault: that raises, as before; only the part's own reading is optional.
+  const std::u16string_view type = AHeader ? QELOPCDocx::kRelHeader : QELOPCDocx::kRelFooter;
+  const TOPCItem* item = FOPC->FDocument ? FOPC->FDocument->Find(AId) : nullptr;
+  if (item && item->FType != type) return ParsePart(AHeader ? FOPC->ReadHeader(AId) : FOPC->ReadFooter(AId));
+  return ReadDocumentPart(
+      item ? item->AbsoluteTarget() : AId,
+      [&] { return AHeader ? FOPC->ReadHeader(AId) : FOPC->ReadFooter(AId); },
+      AHeader ? xpgQELDOCX::strdtHeader : xpgQELDOCX::strdtFooter);
+}
+
 std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadHeader(const std::u16string& AId)
 {
-  auto doc = ParsePart(FOPC->ReadHeader(AId));
-  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtHeader;
-  return doc;
+  return ReadHeaderFooter(true, AId);
 }
 
 std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadFooter(const std::u16string& AId)
 {
-  auto doc = ParsePart(FOPC->ReadFooter(AId));
-  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtFooter;
-  return doc;
+  return ReadHeaderFooter(false, AId);
 }
 
 std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadFootnotes()
 {
-  auto doc = ParsePart(FOPC->ReadFootnotes());
-  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtFootnotes;
-  return doc;
+  return ReadDocumentPart(PartName(FOPC->FDocument, QELOPCDocx::kRelFootnotes), [&] { return FOPC->ReadFootnotes(); },
+                          xpgQELDOCX::strdtFootnotes);
 }
 
 std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadEndnotes()
 {
-  auto doc = ParsePart(FOPC->ReadEndnotes());
-  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtEndnotes;
-  return doc;
+  return ReadDocumentPart(PartName(FOPC->FDocument, QELOPCDocx::kRelEndnotes), [&] { return FOPC->ReadEndnotes(); },
+                          xpgQELDOCX::strdtEndnotes);
 }
 
 std::unique_ptr<xpgQELDOCX::TDocxDocument> TDocxManager::ReadComments()
 {
-  auto doc = ParsePart(FOPC->ReadComments());
-  if (doc) doc->FRoot->FType = xpgQELDOCX::strdtComments;
-  return doc;
+  return ReadDocumentPart(PartName(FOPC->FDocument, QELOPCDocx::kRelComments), [&] { return FOPC->ReadComments(); },
+                          xpgQELDOCX::strdtComments);
 }
 
 void TDocxManager::SaveCurrOPCItem()

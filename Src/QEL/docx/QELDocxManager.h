@@ -19,6 +19,20 @@
 // Settings are matched by the WordprocessingML namespace, whatever prefix
 // the part binds to it.
 //
+// Damaged parts. Only the main document part is essential: when any other
+// part cannot be read (it is missing from the archive or damaged in it, is
+// not XML, or is cut short) it is skipped as if the package did not have
+// it, so that the document is read with that part's defaults (no styles,
+// no numbering, the default theme fonts, settings and document
+// properties), and FOnPartSkipped hears the part's name and why. That
+// holds for settings, theme, styles, numbering, the two document
+// properties parts, image parts, and the headers, footers, notes and
+// comments read later. A limit (Platform/QELLimits.h) that stops a part
+// still stops the load, and damage in the main document part raises as
+// before. An image part whose pixel size lies beyond ImageSide or
+// ImagePixels keeps its bytes in the picture store (they are written back
+// on saving) but shows nothing; FOnPictureRefused hears of each such part.
+//
 // Saving (QELDocxManager_Save.cpp). BeginSaveToStream opens a new package
 // on the stream and stores the fixed parts first: core and extended
 // document properties (the fixed templates, with the title, subject,
@@ -46,6 +60,7 @@
 
 #include "Platform/FormatSettings.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/StringList.h"
 #include "Platform/Types.h"
@@ -61,6 +76,13 @@ struct TQELNoteNumbering;
 // first note, ARestart a TST_RestartNumber value; -1 for what it does not
 // say. Values outside their range are ignored.
 void DocxReadNoteNumbering(TQELNoteNumbering& ANumbering, int32_t AFormat, int32_t AStart, int32_t ARestart);
+
+// The warning a DOCX load records in the document's error collector for a
+// part it skipped because it could not be read (the part's name and why),
+// and for a picture the image limits kept from showing (the part's name
+// and the limit's key); see "Damaged parts" above.
+inline constexpr int32_t QELDocxWarnPartSkipped = 3610;
+inline constexpr int32_t QELDocxWarnPictureRefused = 3611;
 
 // Raised for a file that is an OLE compound file rather than a ZIP package:
 // an encrypted (password-protected) document, or a binary one.
@@ -118,6 +140,13 @@ class TDocxManager : public TObject {
 
   // Parse-problem handler: the text goes to FErrorList when one is attached.
   void ErrorError(TObject* Sender);
+
+  // See "Damaged parts" in the unit comment. APart is the part's name in
+  // the package; AReason the text of the error that stopped its reading.
+  using TPartSkippedEvent = std::function<void(const std::u16string& APart, const std::u16string& AReason)>;
+  using TPictureRefusedEvent = std::function<void(const std::u16string& APart, TQELLimit ALimit)>;
+  TPartSkippedEvent FOnPartSkipped;
+  TPictureRefusedEvent FOnPictureRefused;
 
   // ---- Saving (see the unit comment)
   void BeginSaveToStream(TStream& AStream);
@@ -195,6 +224,21 @@ class TDocxManager : public TObject {
   std::unique_ptr<xpgQELDOCX::TDocxDocument> FMainSection;  // FBodyLater: its section properties
   std::unique_ptr<xpgQELDOCX::TDocxDocument> ParsePart(std::unique_ptr<TStream> AStream);
   std::unique_ptr<TXpgSimpleDOM> ParseDOM(std::unique_ptr<TStream> AStream);
+  // Runs ARead, the reading of the part APart; when it raises anything but
+  // a limit's error, the part is reported skipped and False returned.
+  bool ReadOptional(const std::u16string& APart, const std::function<void()>& ARead);
+  // The name of the part AOwner's relationship of type AType points to
+  // (the first one); AType's last segment when there is none.
+  std::u16string PartName(const TOPCItem* AOwner, std::u16string_view AType) const;
+  // A new tree of kind AKind of the part APart that AOpen opens; nullptr
+  // when there is none or it was skipped.
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> ReadDocumentPart(const std::u16string& APart,
+                                                              const std::function<std::unique_ptr<TStream>()>& AOpen,
+                                                              xpgQELDOCX::TST_RootDocType AKind);
+  std::unique_ptr<xpgQELDOCX::TDocxDocument> ReadHeaderFooter(bool AHeader, const std::u16string& AId);
+  // Adds the picture of AItem from AData (extension AExt) to AStore and
+  // reports it when the image limits keep it from showing.
+  TQELPicture* AddPictureData(TQELPictures* AStore, TOPCItem* AItem, TStream& AData, const std::u16string& AExt);
   void AddPicture(TOPCItem* AItem);
   void AddExternalPicture(TOPCItem* AItem);
   void ApplySettings();

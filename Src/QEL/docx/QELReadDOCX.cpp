@@ -50,6 +50,15 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
     throw EDocxEncryptedError(u"The file is encrypted (password-protected) or is not a DOCX package: " + XLSCryptoResultText(FCryptoResult));
   TStream& package = encrypted ? static_cast<TStream&>(encrypted->GetOutStream()) : AStream;
 
+  // A part that cannot be read is skipped with a warning (see "Damaged
+  // parts" in QELDocxManager.h), a picture beyond the image limits said.
+  TQELErrorManager* errors = FDoc->GetErrors();
+  FManager->FOnPartSkipped = [errors](const std::u16string& APart, const std::u16string& AReason) {
+    if (errors) errors->Warning({APart, AReason}, QELDocxWarnPartSkipped);
+  };
+  FManager->FOnPictureRefused = [errors](const std::u16string& APart, TQELLimit ALimit) {
+    if (errors) errors->Warning({APart, QELLimitInfo(ALimit).Key}, QELDocxWarnPictureRefused);
+  };
   // The whole package is read before the document is touched, the main
   // document part too, though of its tree only the final section
   // properties are built then: its body is read into the document while

@@ -9,6 +9,11 @@
 //
 // Order of a load: the package is read completely before the document is
 // touched, so a package that cannot be read leaves the document unchanged.
+// A part other than the main document that cannot be read costs only
+// itself: the document is read without it, and the document's error
+// collector records warning QELDocxWarnPartSkipped naming the part and
+// why; a picture beyond the image limits is recorded with
+// QELDocxWarnPictureRefused (QELDocxManager.h, "Damaged parts").
 // Then, inside one BeginUpdate/EndUpdate of the document: the master
 // paragraph and character records are reset, the theme's major and minor
 // Latin fonts taken, numbering, styles, footnotes and endnotes, comments, the
@@ -143,7 +148,12 @@ class TQELReadDOCX : public TObject {
   void DoNumbering();
   TQELNumbering* FindNumbering(int32_t ANumId, int32_t ALevel);
   void DoSEP(xpgQELDOCX::TCT_SectPr* ASectPr, TQELSEP* ASEP);
-  void DoCHPX(xpgQELDOCX::TEG_RPrBase* ARPr, TQELCHPX* ACHPX);
+  // AComplexScript: the properties are a run's whose text is complex
+  // script (Arabic, Hebrew, ...); its font is then the one w:cs names.
+  // Everything else (Latin text, styles, list levels, paragraph marks) is
+  // in the font of w:hAnsi, else w:ascii, else the theme's, else the one
+  // the styles and defaults give.
+  void DoCHPX(xpgQELDOCX::TEG_RPrBase* ARPr, TQELCHPX* ACHPX, bool AComplexScript = false);
   void DoPAPX(xpgQELDOCX::TCT_PPr* APPr, TQELPAPX* APAPX);
   void DoPAPXBase(xpgQELDOCX::TCT_PPrBase* ABase, TQELPAPX* APAPX);
   void DoTAPX(xpgQELDOCX::TCT_TblPrBase* ATblPr, TQELTAPX* ATAPX);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
@@ -32,6 +34,45 @@ W::TEG_RPrBase* BodyRPrBase(const W::TCT_R* AR)
 {
   if (!AR->FEG_RPr || !AR->FEG_RPr->FRPr || !AR->FEG_RPr->FRPr->FEG_RPrContent) return nullptr;
   return AR->FEG_RPr->FRPr->FEG_RPrContent->FEG_RPrBase.get();
+}
+
+// Whether ACh is a letter of a complex script, one Word shows in a run's
+// w:cs font: Hebrew, Arabic, Syriac, Thaana, N'Ko, Samaritan, Mandaic, the
+// Indic scripts, Thai, Lao, Tibetan, Myanmar, Khmer, and the Hebrew and
+// Arabic presentation forms.
+bool BodyComplexScriptChar(char16_t ACh)
+{
+  return (ACh >= 0x0590 && ACh <= 0x08FF) || (ACh >= 0x0900 && ACh <= 0x109F) || (ACh >= 0x1780 && ACh <= 0x17FF) ||
+         (ACh >= 0xFB1D && ACh <= 0xFDFF) || (ACh >= 0xFE70 && ACh <= 0xFEFF);
+}
+
+// Whether ACh counts as a letter of another script (Latin, Greek,
+// Cyrillic, East Asian, ...); digits, spaces, punctuation, symbols and
+// private-use characters count for no script.
+bool BodyOtherScriptChar(char16_t ACh)
+{
+  if (ACh < 0x80) return (ACh >= u'A' && ACh <= u'Z') || (ACh >= u'a' && ACh <= u'z');
+  if (ACh < 0xC0 || ACh == 0xD7 || ACh == 0xF7) return false;
+  if (ACh >= 0x2000 && ACh <= 0x2BFF) return false;  // punctuation, symbols, arrows, shapes
+  if (ACh >= 0xE000 && ACh <= 0xF8FF) return false;  // private use (symbol fonts)
+  if (ACh >= 0xDC00 && ACh <= 0xDFFF) return false;  // counted with the high surrogate
+  return !BodyComplexScriptChar(ACh);
+}
+
+// Whether the text of a run with properties ARPr is complex script: it is
+// marked so (w:rtl, w:cs), or its complex-script letters are at least as
+// many as its other letters, and there is one.
+bool BodyComplexScript(const W::TEG_RPrBase* ARPr, std::u16string_view AText)
+{
+  if (ARPr && ((ARPr->FRtl && ARPr->FRtl->GetIsOn()) || (ARPr->FCs && ARPr->FCs->GetIsOn()))) return true;
+  size_t complex = 0, other = 0;
+  for (const char16_t c : AText) {
+    if (BodyComplexScriptChar(c))
+      ++complex;
+    else if (BodyOtherScriptChar(c))
+      ++other;
+  }
+  return complex > 0 && complex >= other;
 }
 
 W::TCT_RPrChange* BodyRPrChange(const W::TCT_R* AR)
@@ -408,14 +449,17 @@ void TQELReadDOCX::DoRunProps(W::TCT_R* AR, TQELCharRun* ARun)
   W::TEG_RPrBase* base = BodyRPrBase(AR);
   if (!base && !BodyRPrChange(AR)) return;
   TQELCHPX* chpx = ARun->AddCHPX();
-  DoCHPX(base, chpx);
+  // The run's text decides which of its fonts it is in.
+  static const std::u16string kNoText;
+  const bool complex = BodyComplexScript(base, AR->FEG_RPr ? AR->FEG_RPr->FT : kNoText);
+  DoCHPX(base, chpx, complex);
   if (W::TCT_RPrChange* ch = BodyRPrChange(AR)) {
     if (TQELRevision* rev = FDoc->GetRevision()) {
       std::unique_ptr<TQELRevisionData> data =
           rev->FileAdd(ch->FId == kBodyNotSet ? 0 : ch->FId, ch->FDate, ch->FAuthor, artFormatCHPX);
       // The run's formatting before the change.
       if (auto* old = dynamic_cast<TQELRevisionDataCHPX*>(data.get()); old && ch->FRPr && ch->FRPr->FEG_RPrBase)
-        DoCHPX(ch->FRPr->FEG_RPrBase.get(), old->AddCHPX(FDoc->GetMasterCHP()));
+        DoCHPX(ch->FRPr->FEG_RPrBase.get(), old->AddCHPX(FDoc->GetMasterCHP()), complex);
       if (data) chpx->AddRevision(std::move(data));
     }
   }

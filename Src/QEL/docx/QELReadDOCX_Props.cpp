@@ -218,7 +218,7 @@ void TQELReadDOCX::DoBorder(W::TCT_Border* ABorder, TQELDocPropBorder* ADest)
   ADest->_FSpace = ABorder->FSpace;
 }
 
-void TQELReadDOCX::DoCHPX(W::TEG_RPrBase* ARPr, TQELCHPX* ACHPX)
+void TQELReadDOCX::DoCHPX(W::TEG_RPrBase* ARPr, TQELCHPX* ACHPX, bool AComplexScript)
 {
   if (!ACHPX) return;
   ACHPX->Clear();
@@ -226,13 +226,16 @@ void TQELReadDOCX::DoCHPX(W::TEG_RPrBase* ARPr, TQELCHPX* ACHPX)
   TQELStyles* styles = FDoc->GetStyles();
 
   if (W::TCT_Fonts* f = ARPr->FRFonts.get()) {
+    // w:cs is the font of complex-script text only: Latin text in a run
+    // that names w:cs alone (Word writes it so for many documents) stays
+    // in the font the theme, the styles and the defaults give.
     std::u16string name;
-    if (!f->FHAnsi.empty())
+    if (AComplexScript && !f->FCs.empty())
+      name = f->FCs;
+    else if (!f->FHAnsi.empty())
       name = f->FHAnsi;
     else if (!f->FAscii.empty())
       name = f->FAscii;
-    else if (!f->FCs.empty())
-      name = f->FCs;
     else if (!PropsThemeFont(f->FHAnsiTheme, styles, name))
       PropsThemeFont(f->FAsciiTheme, styles, name);
     if (!name.empty()) ACHPX->SetFontName(name);

@@ -299,7 +299,20 @@ void TOPCItem::ReadChilds()
                              relsName + u")",
                          relsName, maxDepth);
   }
-  const std::vector<TRelationshipRecord>& records = c.RelationshipsOf(relsName);
+  const std::vector<TRelationshipRecord>* found = nullptr;
+  if (c.FOnRelsSkipped && FParent && FParent->FParent) {
+    try {
+      found = &c.RelationshipsOf(relsName);
+    } catch (const EQELLimitError&) {
+      throw;
+    } catch (const QELException& e) {
+      c.FOnRelsSkipped(relsName, e.Message());
+      return;
+    }
+  } else {
+    found = &c.RelationshipsOf(relsName);
+  }
+  const std::vector<TRelationshipRecord>& records = *found;
   struct TPathGuard {
     explicit TPathGuard(std::vector<std::u16string>& APath, const std::u16string& AName) : Path(APath)
     {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -250,6 +251,13 @@ class TOPCContainer : public TObject {
   // The tree as text lines (target and absolute target, indented by level)
   // written to a file.
   void DebugDump(const std::u16string& AFilename);
+
+  // When set, the relationships part of a part two or more levels down the
+  // tree (a part of the main part, such as a header) that cannot be read is
+  // skipped, its part left without relationships, and this hears the
+  // relationships part's name and why; unset, it raises as any other.
+  // Limits raise either way.
+  std::function<void(const std::u16string& APart, const std::u16string& AReason)> FOnRelsSkipped;
 
   TOPCState FState = opcsClosed;
   std::unique_ptr<TXLSZipArchiveIntf> FZIP;

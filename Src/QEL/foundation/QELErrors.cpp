@@ -56,9 +56,9 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
     return AText + (AText == u"1" ? u" byte after the end of the RTF document was ignored"
                                   : u" bytes after the end of the RTF document were ignored");
   if (AErrorNo == 3602) return u"Control words whose number does not fit 32 bits were ignored: " + AText;
-  // The rest of the report range carries texts already formatted by the
-  // two-argument form.
-  if (AErrorNo >= 3500 && AErrorNo <= 3522) return AText;
+  // The rest of the report range, and the DOCX reader's two, carry texts
+  // already formatted by the two-argument form.
+  if ((AErrorNo >= 3500 && AErrorNo <= 3522) || AErrorNo == 3610 || AErrorNo == 3611) return AText;
   return u"Warning " + IntToStr(AErrorNo);
 }
 
@@ -111,6 +111,11 @@ void TQELErrorManager::Warning(const std::vector<std::u16string>& AArgs, int32_t
     case 3519: text = TwoArgs(u"Unknown band ", u" in formula ", AArgs); break;
     case 3521: text = TwoArgs(u"Invalid parameter field ", u" in band ", AArgs); break;
     case 3522: text = TwoArgs(u"Unknown barcode type ", u" in band ", AArgs); break;
+    case 3610: text = u"Part " + Quoted(Arg(AArgs, 0)) + u" could not be read and was skipped: " + Arg(AArgs, 1); break;
+    case 3611:
+      text = u"Picture " + Quoted(Arg(AArgs, 0)) + u" is larger than the limit " + Arg(AArgs, 1) +
+             u" allows: it is not shown";
+      break;
     default: return;
   }
   Warning(text, AErrorNo);

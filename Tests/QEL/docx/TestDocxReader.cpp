@@ -133,16 +133,19 @@ TEST_F(DocxReaderFixture, RunFontsColoursAndVerticalAlignment)
     const char16_t* Font;
     const char16_t* Ascii;
     const char16_t* EastAsia;
+    const char* Text = "t";
   };
   const TCase cases[] = {
       // The East Asian font is kept for East Asian text, not as the run's font.
       {"<w:rFonts w:ascii=\"Arial\" w:eastAsia=\"MS Mincho\"/>", u"Arial", u"Arial", u"MS Mincho"},
       {"<w:rFonts w:hAnsi=\"Cambria\" w:ascii=\"Arial\"/>", u"Cambria", u"Arial", u""},
-      {"<w:rFonts w:cs=\"Mangal\"/>", u"Mangal", u"", u""},
+      // The complex-script font is the font of complex-script text (here
+      // Devanagari) only.
+      {"<w:rFonts w:cs=\"Mangal\"/>", u"Mangal", u"", u"", "\xE0\xA4\xA8\xE0\xA4\xAE"},
   };
   for (const TCase& c : cases) {
     Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
-    LoadBody(ReaderP(ReaderR("t", c.RPr)));
+    LoadBody(ReaderP(ReaderR(c.Text, c.RPr)));
     TQELCHPX* chpx = Para(0)->GetItems(0)->GetCHPX();
     ASSERT_NE(chpx, nullptr) << c.RPr;
     EXPECT_EQ(chpx->GetFontName(), c.Font) << c.RPr;

@@ -52,7 +52,8 @@ std::set<std::string> DwRFonts(const std::string& APackage)
   return out;
 }
 
-// The font name of the first text run of the body.
+// The font name of the first text run of the body with formatting of its
+// own; "?" when none has any.
 std::u16string DwFirstRunFont(TQELLogDocEditor* ADoc)
 {
   TQELLogParas* body = ADoc->GetLogParas();
@@ -67,7 +68,7 @@ struct DwFontCase {
   const char* Name;
   const char* RFonts;   // the run's w:rFonts in the file read ("" none)
   const char* Chosen;   // the font the dialog then sets on everything ("" none)
-  const char* Written;  // the run's rFonts as written
+  const char* Written;  // the run's rFonts as written ("" none)
   const char* ReadBack; // the run's font name when our output is read
 };
 
@@ -86,7 +87,7 @@ TEST_P(DwRunFonts, WrittenAndReadBack)
     doc->CmdFormat(zocFormatFontName, U16(c.Chosen));
   }
   const std::string pkg = DwFontsSave(doc.get());
-  EXPECT_EQ(DwRFonts(pkg), std::set<std::string>{c.Written});
+  EXPECT_EQ(DwRFonts(pkg), *c.Written ? std::set<std::string>{c.Written} : std::set<std::string>{});
   TQELErrorManager errors2;
   auto again = docxtest::LoadDocx(errors2, pkg);
   EXPECT_EQ(U8(DwFirstRunFont(again.get())), c.ReadBack);
@@ -114,9 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         DwFontCase{"east asian chosen over", "w:ascii=\"Arial\" w:eastAsia=\"MS Mincho\"", "Liberation Mono",
                    "ascii=Liberation Mono;cs=Liberation Mono;eastAsia=Liberation Mono;hAnsi=Liberation Mono;",
                    "Liberation Mono"},
-        // A name read from the complex-script slot alone is the run's font:
-        // it is written for the Latin scripts too.
-        DwFontCase{"complex script only", "w:cs=\"Arial\"", "", "ascii=Arial;cs=Arial;hAnsi=Arial;", "Arial"}),
+        // A name in the complex-script slot alone is the font of
+        // complex-script text only: Latin text has no font of its own,
+        // and none is written for it.
+        DwFontCase{"complex script only", "w:cs=\"Arial\"", "", "", "?"}),
     [](const ::testing::TestParamInfo<DwFontCase>& AInfo) {
       std::string n = AInfo.param.Name;
       for (char& ch : n)

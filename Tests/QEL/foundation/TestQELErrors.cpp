@@ -99,6 +99,10 @@ const TTextCase kWarningTexts[] = {
     {3503, u"kept as given", u"kept as given"},
     {3511, u"kept as given", u"kept as given"},
     {3522, u"kept as given", u"kept as given"},
+    {3610, u"kept as given", u"kept as given"},
+    {3611, u"kept as given", u"kept as given"},
+    {3609, u"ignored", u"Warning 3609"},
+    {3612, u"ignored", u"Warning 3612"},
     {3499, u"ignored", u"Warning 3499"},
     {3523, u"ignored", u"Warning 3523"},
     {3000, u"ignored", u"Warning 3000"},
@@ -133,6 +137,8 @@ TEST(QELErrorManager, FormattedWarnings) {
       {3519, u"Unknown band \"A\" in formula \"B\""},
       {3521, u"Invalid parameter field \"A\" in band \"B\""},
       {3522, u"Unknown barcode type \"A\" in band \"B\""},
+      {3610, u"Part \"A\" could not be read and was skipped: B"},
+      {3611, u"Picture \"A\" is larger than the limit B allows: it is not shown"},
   };
   for (const TFormattedCase& c : cases) {
     SCOPED_TRACE(c.Number);
