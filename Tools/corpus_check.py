@@ -187,7 +187,7 @@ OUTCOMES = ["ok", "error", "not supported", "crash", "hang", "memory"]
 FAILURES = {"crash", "hang", "memory"}
 SANITIZER_EXIT = 86  # ASan/UBSan/LSan report: an exit status the host never uses
 
-_NOT_SUPPORTED = re.compile(r"not a supported format yet|not available in this build|"
+_NOT_SUPPORTED = re.compile(r"not a supported format|not available in this build|"
                             r"not supported yet|cannot handle this format", re.I)
 _MEMORY_TEXT = re.compile(r"\bbad_alloc\b|out[ -]of[ -]memory|Cannot allocate memory|"
                           r"allocation-size-too-big|requested allocation size .* exceeds|"

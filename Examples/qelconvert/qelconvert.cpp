@@ -80,7 +80,7 @@ std::string LowerExt(const std::string& APath)
 
 int Unsupported(const char* AWhat, const std::string& APath, const std::string& AExt, const char* AKnown)
 {
-  std::fprintf(stderr, "qelconvert: cannot %s \"%s\": %s is not a supported format yet (supported: %s)\n", AWhat,
+  std::fprintf(stderr, "qelconvert: cannot %s \"%s\": %s is not a supported format (supported: %s)\n", AWhat,
                APath.c_str(), AExt.empty() ? "a file without extension" : ("\"" + AExt + "\"").c_str(), AKnown);
   return 2;
 }

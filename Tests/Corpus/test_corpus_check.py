@@ -74,7 +74,7 @@ class Outcomes(unittest.TestCase):
             ("import sys; sys.stderr.write('qelconvert: the file is damaged\\n'); sys.exit(1)",
              "error", "the file is damaged"),
             ("import sys; sys.stderr.write('qelconvert: cannot read \"x\": \".rtf\" is not a supported "
-             "format yet (supported: .txt)\\n'); sys.exit(2)", "not supported", "not a supported format"),
+             "format (supported: .txt)\\n'); sys.exit(2)", "not supported", "not a supported format"),
             ("import sys; sys.stderr.write('qelconvert: RTF reading is not available in this build\\n'); "
              "sys.exit(1)", "not supported", "not available"),
             ("import os, signal; os.kill(os.getpid(), signal.SIGSEGV)", "crash", "SIGSEGV"),
