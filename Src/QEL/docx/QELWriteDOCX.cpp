@@ -771,6 +771,11 @@ void TQELWriteDOCX::DoPAPX(const TQELPAPX* APAPX, W::TCT_PPr* APPr)
   }
   if (const TQELTabStops* tabs = APAPX->GetTabStops(); tabs && tabs->Count() > 0)
     DoTabs(tabs, b->Create_Tabs()->Create_TabXpgList());
+  // A paragraph of a right-to-left section that has properties of its own
+  // runs right to left. Saying so keeps its properties element even when
+  // nothing else in it is written (a mark formatted only as the defaults),
+  // so that the paragraph reads back right to left.
+  if (APAPX->FRTL) b->Create_Bidi()->FVal = W::stooTrue;
 }
 
 void TQELWriteDOCX::DoTAPX(const TQELTAPX* ATAPX, W::TCT_TblPrBase* ATblPr)
