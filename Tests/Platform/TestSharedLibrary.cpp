@@ -154,7 +154,8 @@ TEST(SharedLibrary, BuiltProgramsDoNotLoadTheOnDemandLibraries)
     const std::string needed = qeltest::RunCommand("readelf -d '" + f.string() + "' 2>&1", &rc);
     ASSERT_EQ(rc, 0) << needed;
     ASSERT_NE(needed.find("(NEEDED)"), std::string::npos) << needed;
-    const std::string loaded = qeltest::RunCommand("ldd '" + f.string() + "' 2>&1", &rc);
+    // What the file loads, not what this run's environment preloads.
+    const std::string loaded = qeltest::RunCommand("env -u LD_PRELOAD ldd '" + f.string() + "' 2>&1", &rc);
     ASSERT_EQ(rc, 0) << loaded;
     ASSERT_NE(loaded.find("libc.so.6"), std::string::npos) << loaded;
     for (const char* lib : kLazyLibraries) {
