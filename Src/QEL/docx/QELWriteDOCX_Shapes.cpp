@@ -172,10 +172,10 @@ std::u16string ShapesPermille(double AFraction)
 
 // The VML style words, each followed by ";", that place a floating shape
 // beyond its margins: its alignment, its position and size as shares of
-// the area it is placed (sized) against, and, with AZIndex, its place in
-// front of the text among the others (a place behind the text is the
-// caller's). Read back, they give the shape the placement it had.
-std::u16string ShapesPlacement(const TQELGraphicObj* AGraphic, bool AZIndex)
+// the area it is placed (sized) against, and its place in front of the
+// text among the others (a place behind the text is the caller's). Read
+// back, they give the shape the placement it had.
+std::u16string ShapesPlacement(const TQELGraphicObj* AGraphic)
 {
   std::u16string s;
   if (AGraphic->FHorizPos != agohpAbsolute)
@@ -192,7 +192,7 @@ std::u16string ShapesPlacement(const TQELGraphicObj* AGraphic, bool AZIndex)
   if (AGraphic->FPercentHeight > 0)
     s += u"mso-height-percent:" + ShapesPermille(AGraphic->FPercentHeight) +
          u";mso-height-relative:" + ShapesHeightRel(AGraphic->FHeightRel) + u";";
-  if (AZIndex && AGraphic->FWrap != agowBehind && AGraphic->FZIndex != 0)
+  if (AGraphic->FWrap != agowBehind && AGraphic->FZIndex != 0)
     s += u"z-index:" + XmlIntToStr(AGraphic->FZIndex) + u";";
   return s;
 }
@@ -201,7 +201,7 @@ std::u16string ShapesPlacement(const TQELGraphicObj* AGraphic, bool AZIndex)
 // shape the picture class writes (it ends that word with ";").
 void ShapesAddPlacement(W::TCT_Picture* APicture, const TQELGraphicObj* AGraphic)
 {
-  std::u16string extra = ShapesPlacement(AGraphic, true);
+  std::u16string extra = ShapesPlacement(AGraphic);
   if (extra.empty()) return;
   extra.pop_back();
   APicture->FShapeMsoPositionVerticalRelative += u";" + extra;
@@ -656,7 +656,7 @@ void TQELWriteDOCX::DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, boo
     if (AGraphic->FWrap == agowBehind) style += MakeCSSProp(u"z-index", kShapesBehindZ);
     // An absolute position is the margins alone: written out, "absolute"
     // relative to the text would read as a shape in the text line.
-    style += ShapesPlacement(AGraphic, true);
+    style += ShapesPlacement(AGraphic);
     style += u"mso-position-horizontal-relative:" + ShapesHorizRel(AGraphic->FHorizPosRel) + u";";
     style += u"mso-position-vertical-relative:" + ShapesVertRel(AGraphic->FVertPosRel) + u";";
   }
