@@ -24,10 +24,7 @@ set -u
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, poppler-utils and libreoffice-writer-nogui" \
     xvfb-run xdotool convert tesseract pdftotext soffice
-  if ! /usr/bin/python3 -c 'import docx' 2>/dev/null; then
-    echo "python-docx missing: install the Debian package python3-docx"
-    exit 1
-  fi
+  need_python_docx
   exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
 fi
 shift
@@ -132,7 +129,7 @@ end_by_exit
 # ---- 3. The Russian document: wheel, click, type.
 start_demo "$WORK/cyrillic.docx" "$WORK/cyrillic-saved.docx" --exit-after 120000
 xdotool mousemove 500 450
-for i in $(seq 1 12); do xdotool click 5; sleep 0.05; done
+for i in $(seq 1 28); do xdotool click 5; sleep 0.05; done
 sleep 0.5
 click_word Omega
 xdotool type --delay 30 'Bravo cell words '
@@ -141,18 +138,18 @@ read_docx "$WORK/cyrillic-saved.docx" > "$WORK/cyrillic.txt"
 expect_line "$WORK/cyrillic.txt" "2,1: Оплата не позднее Bravo cell words Omega пятого числа месяца"
 end_by_exit
 
-# ---- 4. Print, then look and click.
-rm -f "$WORK/schedule-printed.pdf"
-start_demo "$WORK/schedule.docx" "$WORK/schedule-printed.docx" --exit-after 150000
+# ---- 4. Print, then look and click (the PDF goes beside the save path).
+rm -f "$WORK/printing-printed.pdf"
+start_demo "$WORK/schedule.docx" "$WORK/printing.docx" --exit-after 150000
 click_named menu:File
 xdotool key p
 for i in $(seq 1 300); do
-  [ -s "$WORK/schedule-printed.pdf" ] && break
+  [ -s "$WORK/printing-printed.pdf" ] && break
   sleep 0.05
 done
-[ -s "$WORK/schedule-printed.pdf" ] || fail "File > Print wrote no PDF"
+[ -s "$WORK/printing-printed.pdf" ] || fail "File > Print wrote no PDF"
 sleep 0.5
-case "$(pdftotext "$WORK/schedule-printed.pdf" - 2>/dev/null | tr -s ' \n' ' ')" in
+case "$(pdftotext "$WORK/printing-printed.pdf" - 2>/dev/null | tr -s ' \n' ' ')" in
   *"Weekly schedule of the algebra course"*) ;;
   *) fail "the printed PDF lacks the first line" ;;
 esac
@@ -163,8 +160,8 @@ case "$TEXT" in
 esac
 click_word Weekly
 xdotool type --delay 30 'Zulu '
-save_to "$WORK/schedule-printed.docx"
-read_docx "$WORK/schedule-printed.docx" > "$WORK/printed.txt"
+save_to "$WORK/printing.docx"
+read_docx "$WORK/printing.docx" > "$WORK/printed.txt"
 expect_line "$WORK/printed.txt" "p: Zulu Weekly schedule of the algebra course"
 end_by_exit
 echo "qelwriter: clicks in merged and spanned cells, after the wheel and after printing, type where they land"

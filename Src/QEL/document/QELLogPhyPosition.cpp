@@ -1050,9 +1050,7 @@ TQELTableCell* AreaTableCellAt(const TQELHitArea* AArea, double AX, double AY)
   }
   return best;
 }
-}  // namespace
 
-namespace {
 // How far the point lies from ARow: vertically (0 on the line), then
 // horizontally (0 within its text), so that of lines side by side in
 // columns the one under the point wins.
@@ -1081,20 +1079,28 @@ bool TQELPhyPage::XYToLogPos(double AX, double AY, TQELLogPhyPosition& APos) con
   // the paragraphs outside tables.
   TQELPhyRow* best = nullptr;
   std::pair<double, double> bestD;
-  for (int pass = 0; pass < 2 && !best; ++pass) {
-    for (int32_t i = 0; i < FRows->Count(); ++i) {
-      TQELPhyRow* row = FRows->GetItems(i);
-      const auto* para = dynamic_cast<const TQELLogPara*>(row->FPara);
-      if (!para) continue;
-      // A second pass outside tables takes every line of the page.
-      if (pass == 0 && (cellParas ? para->GetParas() != cellParas : para->Cell() != nullptr)) continue;
-      const std::pair<double, double> d = PhyRowDistance(row, AX, AY);
-      if (!best || d < bestD) {
-        best = row;
-        bestD = d;
-      }
+  auto consider = [&](TQELPhyRow* ARow) {
+    const std::pair<double, double> d = PhyRowDistance(ARow, AX, AY);
+    if (!best || d < bestD) {
+      best = ARow;
+      bestD = d;
     }
-    if (cellParas) break;
+  };
+  for (int32_t i = 0; i < FRows->Count(); ++i) {
+    TQELPhyRow* row = FRows->GetItems(i);
+    const auto* para = dynamic_cast<const TQELLogPara*>(row->FPara);
+    if (para && (cellParas ? para->GetParas() == cellParas : para->Cell() == nullptr)) consider(row);
+  }
+  if (!best && cellParas) {
+    // The page lists none of the cell's lines: the nearest of them all.
+    for (int32_t i = 0; i < cellParas->Count(); ++i)
+      if (cellParas->GetItems(i)->Type_() == alptPara)
+        if (TQELPhyRows* rows = static_cast<TQELLogPara*>(cellParas->GetItems(i))->GetRows())
+          for (int32_t r = 0; r < rows->Count(); ++r) consider(rows->GetItems(r));
+  } else if (!best) {
+    // A page of tables only: its nearest line.
+    for (int32_t i = 0; i < FRows->Count(); ++i)
+      if (dynamic_cast<const TQELLogPara*>(FRows->GetItems(i)->FPara)) consider(FRows->GetItems(i));
   }
   if (best) {
     auto* para = static_cast<TQELLogPara*>(best->FPara);
@@ -1102,7 +1108,7 @@ bool TQELPhyPage::XYToLogPos(double AX, double AY, TQELLogPhyPosition& APos) con
     return true;
   }
   if (!cellParas) return false;
-  // None of the cell's lines is on this page: its last line.
+  // A cell whose paragraphs have no lines: its last paragraph.
   TQELLogPara* last = cellParas->Last();
   if (!last) return false;
   const int32_t lastRow = RowCount(last) - 1;
