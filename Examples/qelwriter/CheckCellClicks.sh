@@ -5,16 +5,17 @@
 # typed words went and LibreOffice must convert the saved file.
 #
 #   1. A weekly schedule whose weeks are cells merged down over four rows,
-#      running over two pages (schedule.docx): a click on "Functional" of
+#      running over two pages (schedule.docx): a click on "Domain" of
 #      week 1 types there, and the view stays where it was.
 #   2. An ODT table with a cell spanning two rows and two columns
 #      (spans.odt): a click on the first of its three lines types there.
 #   3. A Russian document (cyrillic.docx): the wheel scrolls its table into
 #      view, a click before the word "Omega" in a cell, and a few words
 #      typed: they all go there, in one piece.
-#   4. The schedule printed (File > Print): the view must show the page as
-#      before (tesseract reads its first line whole) and a click on
-#      "Weekly" must type into that line; the printed PDF holds the text.
+#   4. The schedule printed from the ribbon's application menu: the view
+#      must show the page as before (tesseract reads its first line whole)
+#      and a click on "Weekly" must type into that line; the printed PDF
+#      holds the text.
 #
 #   sh CheckCellClicks.sh PROGRAM DATADIR WORKDIR
 #   (DATADIR: Tests/data/editor with the three documents)
@@ -60,8 +61,10 @@ click_word() {
   sleep 0.3
 }
 
-# The words read on the screen, in one line.
+# The words read on the screen, in one line, once the window has taken
+# what was typed (X input is queued).
 screen_text() {
+  sleep 1.5
   read_words
   awk '{ printf "%s ", $5 }' "$WORK/words.txt"
 }
@@ -102,18 +105,19 @@ expect_line() {
   grep -qxF "$2" "$1" || fail "no line \"$2\" in what python-docx read: $(cat "$1")"
 }
 
-# ---- 1. The schedule: a click on week 1's first topic.
+# ---- 1. The schedule: a click on week 1's second topic, whose cell holds
+# a second paragraph.
 start_demo "$WORK/schedule.docx" "$WORK/schedule-saved.docx" --exit-after 150000
-click_word Functional
+click_word Domain
 xdotool type --delay 30 'Alpha '
 TEXT=$(screen_text)
 case "$TEXT" in
-  *"Alpha Functional Notation"*) ;;
-  *) fail "the view does not show the typed word before \"Functional\": $TEXT" ;;
+  *"Alpha Domain and Range"*) ;;
+  *) fail "the view does not show the typed word before \"Domain\": $TEXT" ;;
 esac
 save_to "$WORK/schedule-saved.docx"
 read_docx "$WORK/schedule-saved.docx" > "$WORK/schedule.txt"
-expect_line "$WORK/schedule.txt" "1,2: Alpha Functional Notation (2.1)"
+expect_line "$WORK/schedule.txt" "2,2: Alpha Domain and Range|Homework set 2"
 end_by_exit
 
 # ---- 2. The ODT table: the first line of the spanning cell.
@@ -141,8 +145,8 @@ end_by_exit
 # ---- 4. Print, then look and click (the PDF goes beside the save path).
 rm -f "$WORK/printing-printed.pdf"
 start_demo "$WORK/schedule.docx" "$WORK/printing.docx" --exit-after 150000
-click_named menu:File
-xdotool key p
+click_named tab:File
+click_named appmenu:Print
 for i in $(seq 1 300); do
   [ -s "$WORK/printing-printed.pdf" ] && break
   sleep 0.05
