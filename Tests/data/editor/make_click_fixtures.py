@@ -20,29 +20,19 @@ Run it from any folder: the files are written beside this script.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 
-import docx
-from docx.oxml import parse_xml
-from docx.oxml.ns import nsdecls, qn
 from docx.shared import Inches, Pt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def borders(table):
-    b = parse_xml('<w:tblBorders %s>%s</w:tblBorders>' % (nsdecls('w'), ''.join(
-        '<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>' % s
-        for s in ('top', 'left', 'bottom', 'right', 'insideH', 'insideV'))))
-    table._tbl.tblPr.append(b)
+# The bordered tables and the Letter page of the table fixtures.
+sys.path.insert(0, os.path.join(HERE, '..', 'tables'))
+from make_fixtures import borders, new_doc as table_doc  # noqa: E402
 
 
 def new_doc():
-    d = docx.Document()
-    s = d.sections[0]
-    s.page_width, s.page_height = Inches(8.5), Inches(11)
-    s.left_margin = s.right_margin = s.top_margin = s.bottom_margin = Inches(1)
-    d.styles['Normal'].paragraph_format.space_after = 0
+    d = table_doc()
     d.styles['Normal'].font.name = 'Liberation Sans'
     d.styles['Normal'].font.size = Pt(11)
     return d
