@@ -15,10 +15,7 @@ set -u
 
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick and tesseract-ocr" xvfb-run xdotool convert tesseract
-  if ! /usr/bin/python3 -c 'import docx' 2>/dev/null; then
-    echo "python-docx missing: install the Debian package python3-docx"
-    exit 1
-  fi
+  need_python_docx
   exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
 fi
 shift

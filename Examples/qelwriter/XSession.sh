@@ -3,6 +3,7 @@
 # writes) set.
 #
 #   need_tools "PACKAGES" TOOL...   fails naming the packages when a tool is missing
+#   need_python_docx                fails when Debian's Python has no python-docx
 #   start_demo ARG...               starts qelwriter ARG... --layout "$LAYOUT" (PID),
 #                                   waits until its window shows
 #   rect NAME                       the last rectangle of NAME: "left top right bottom [tab]"
@@ -20,6 +21,13 @@ need_tools() {
       exit 1
     fi
   done
+}
+
+need_python_docx() {
+  if ! /usr/bin/python3 -c 'import docx' 2>/dev/null; then
+    echo "python-docx missing: install the Debian package python3-docx"
+    exit 1
+  fi
 }
 
 fail() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
@@ -1012,33 +1013,104 @@ bool TQELPhyPage::LogPosToXY(const TQELLogPos* APos, double& AX, double& AY) con
   return true;
 }
 
+namespace {
+// The table row of AArea (a table area of a page) at AY, page-client
+// pixels, among the rows the area covers; the first and the last of them
+// reach to the area's top and bottom edge, since a row the page edge cuts
+// has its other edge on another page. Nil when none.
+TQELTableRow* AreaTableRowAt(const TQELHitArea* AArea, double AY)
+{
+  const auto* table = AArea ? dynamic_cast<const TQELTable*>(AArea->FObject) : nullptr;
+  if (!table) return nullptr;
+  const int32_t first = std::max(AArea->FIndex1, 0), last = std::min(AArea->FIndex2, table->Count() - 1);
+  for (int32_t i = first; i <= last; ++i) {
+    TQELTableRow* row = table->GetRows(i);
+    const double top = i == first ? double(AArea->FY1) : double(row->FPixY1);
+    const double bottom = i == last ? double(AArea->FY2) : double(row->FPixY2);
+    if (top <= AY && AY <= bottom) return row;
+  }
+  return nullptr;
+}
+
+// The cell of AArea's table under the point: of the row at AY, the cell
+// whose column holds AX, else the one nearest to it. Nil when none.
+TQELTableCell* AreaTableCellAt(const TQELHitArea* AArea, double AX, double AY)
+{
+  TQELTableRow* row = AreaTableRowAt(AArea, AY);
+  if (!row) return nullptr;
+  TQELTableCell* best = nullptr;
+  double bestD = 0;
+  for (int32_t i = 0; i < row->Count(); ++i) {
+    TQELTableCell* c = row->GetCells(i);
+    const double d = AX < c->FPixX1 ? c->FPixX1 - AX : (AX > c->FPixX2 ? AX - c->FPixX2 : 0);
+    if (!best || d < bestD) {
+      best = c;
+      bestD = d;
+    }
+  }
+  return best;
+}
+
+// How far the point lies from ARow: vertically (0 on the line), then
+// horizontally (0 within its text), so that of lines side by side in
+// columns the one under the point wins.
+std::pair<double, double> PhyRowDistance(const TQELPhyRow* ARow, double AX, double AY)
+{
+  const double y1 = ARow->GetY1(), y2 = ARow->GetY2();
+  const double x1 = ARow->GetX(), x2 = x1 + ARow->FWidth;
+  const double dy = AY < y1 ? y1 - AY : (AY > y2 ? AY - y2 : 0);
+  const double dx = AX < x1 ? x1 - AX : (AX > x2 ? AX - x2 : 0);
+  return {dy, dx};
+}
+}  // namespace
+
 bool TQELPhyPage::XYToLogPos(double AX, double AY, TQELLogPhyPosition& APos) const
 {
   TQELHitArea* area = FHitAreas->Hit(AX, AY);
-  TQELTable* table = area && area->FObject ? dynamic_cast<TQELTable*>(area->FObject) : nullptr;
-  if (!table) {
-    const int32_t r = FRows->Find(AY);
-    if (r < 0) return false;
-    TQELPhyRow* row = FRows->GetItems(r);
-    auto* para = dynamic_cast<TQELLogPara*>(row->FPara);
-    if (!para) return false;
-    APos.AssignRow(para, para->GetRows()->IndexOf(row), std::max(row->FLogPos1, 1));
+  const bool inTable = area && area->FType == ahatTable && dynamic_cast<TQELTable*>(area->FObject);
+  TQELTableCell* cell = inTable ? AreaTableCellAt(area, AX, AY) : nullptr;
+  if (inTable && !cell) return false;
+  // A cell covered by the one above it in a vertical merge shows that
+  // cell's text.
+  if (cell && cell->GetMerged())
+    if (TQELTableCell* root = cell->MergeRoot()) cell = root;
+  const TQELLogParas* cellParas = cell ? cell->GetParas() : nullptr;
+  // The nearest of the page's lines of the cell's own paragraphs, or of
+  // the paragraphs outside tables.
+  TQELPhyRow* best = nullptr;
+  std::pair<double, double> bestD;
+  auto consider = [&](TQELPhyRow* ARow) {
+    const std::pair<double, double> d = PhyRowDistance(ARow, AX, AY);
+    if (!best || d < bestD) {
+      best = ARow;
+      bestD = d;
+    }
+  };
+  for (int32_t i = 0; i < FRows->Count(); ++i) {
+    TQELPhyRow* row = FRows->GetItems(i);
+    const auto* para = dynamic_cast<const TQELLogPara*>(row->FPara);
+    if (para && (cellParas ? para->GetParas() == cellParas : para->Cell() == nullptr)) consider(row);
+  }
+  if (!best && cellParas) {
+    // The page lists none of the cell's lines: the nearest of them all.
+    for (int32_t i = 0; i < cellParas->Count(); ++i)
+      if (cellParas->GetItems(i)->Type_() == alptPara)
+        if (TQELPhyRows* rows = static_cast<TQELLogPara*>(cellParas->GetItems(i))->GetRows())
+          for (int32_t r = 0; r < rows->Count(); ++r) consider(rows->GetItems(r));
+  } else if (!best) {
+    // A page of tables only: its nearest line.
+    for (int32_t i = 0; i < FRows->Count(); ++i)
+      if (dynamic_cast<const TQELLogPara*>(FRows->GetItems(i)->FPara)) consider(FRows->GetItems(i));
+  }
+  if (best) {
+    auto* para = static_cast<TQELLogPara*>(best->FPara);
+    APos.AssignRow(para, para->GetRows()->IndexOf(best), std::max(best->FLogPos1, 1));
     return true;
   }
-  TQELLogParas* cellParas = table->Hit(AX, AY, area->FIndex1, area->FIndex2);
   if (!cellParas) return false;
-  TQELLogPara* first = nullptr;
-  for (int32_t i = 0; i < cellParas->Count() && !first; ++i)
-    if (cellParas->GetItems(i)->Type_() == alptPara) first = static_cast<TQELLogPara*>(cellParas->GetItems(i));
-  if (!first) return false;
-  double bestH = 2147483647.0;
-  int32_t best = -1;
-  const int32_t r = first->GetRows()->Find(AX, AY, bestH, best);
-  if (r >= 0) {
-    APos.AssignRow(first, r, std::max(first->GetRows()->GetItems(r)->FLogPos1, 1));
-    return true;
-  }
+  // A cell whose paragraphs have no lines: its last paragraph.
   TQELLogPara* last = cellParas->Last();
+  if (!last) return false;
   const int32_t lastRow = RowCount(last) - 1;
   APos.AssignRow(last, lastRow, lastRow >= 0 ? std::max(last->GetRows()->GetItems(lastRow)->FLogPos1, 1) : 1);
   return true;

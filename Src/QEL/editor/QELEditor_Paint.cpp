@@ -49,6 +49,11 @@ void EditorPaintOnlyChanges(TQELPaintDoc* APainter)
   APainter->FSurfaceId = [win] { return win->GetSurfaceId(); };
 }
 
+// Between commands (ABusy false), a dirty main document was laid out on
+// another device (printing, a preview) or changed by the host: it is laid
+// out for the engine's device before the engine paints or hit-tests it.
+bool EditorLayoutStale(bool ABusy, const TQELLogDocEditor* AMainDoc) { return !ABusy && AMainDoc->GetDirty(); }
+
 }  // namespace
 
 void TQELEditor::CalcArea() { FPaintDoc->CalcArea(); }
@@ -84,6 +89,11 @@ void TQELEditor::SetScroll(int32_t AX, int32_t AY)
 
 void TQELEditor::PaintPages(bool APaintScreen)
 {
+  // The update paints the new layout itself, with the screen event.
+  if (EditorLayoutStale(FActiveCommandCount != 0 || FIsUpdating || FTempGDI, FMainDoc)) {
+    UpdateUI();
+    return;
+  }
   FPaintDoc->FShowMargins = FShowMargins;
   // The layout may have changed pages since the last placement.
   FPaintDoc->FScrollX = FScrollX;
@@ -261,6 +271,7 @@ TQELHyperlink* TQELEditor::FindHyperlink(int32_t AX, int32_t AY)
 void TQELEditor::MouseCommand(TQELCommand ACmd, TQELShiftState AShift, int32_t AX, int32_t AY)
 {
   if (FIsUpdating) return;
+  if (EditorLayoutStale(FActiveCommandCount != 0 || FTempGDI, FMainDoc)) UpdateUI();
   BeforeCommand();
   try {
     switch (ACmd) {

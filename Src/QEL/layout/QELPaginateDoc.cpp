@@ -842,10 +842,9 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
   TQELPhyPage* const firstPage = APage;
   // The cell the table stands in (nil in the body).
   const TQELTableCell* const host = ATable->FirstCell() ? ATable->FirstCell()->ParentCell() : nullptr;
-  std::unique_ptr<TQELHitArea> hit = APage->FHitAreas->Start(ahatTable, ATable, tableLeft, AY, 0);
   TQELPhyPage* tablePage = APage;
   bool result = false;
-  double widthSum = 0, rightmost = AXOffset, lastR = AY;
+  double widthSum = 0, rightmost = AXOffset;
   // The page each row begins and ends on.
   std::vector<std::pair<TQELPhyPage*, TQELPhyPage*>> rowPages;
   rowPages.reserve(size_t(ATable->Count()));
@@ -972,7 +971,6 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       row->FPixY2 = float(AY);
       row->FHeight = (double(row->FPixY2) - row->FPixY1) / ppiY * 72 - b;
     }
-    lastR = AY;
     rowPages.emplace_back(rowPage, APage);
     // Vertical alignment inside the row (nested tables stay where they are);
     // the first cell of a vertical merge over several rows is aligned in
@@ -994,8 +992,38 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
   // same limit.
   ATable->FMaxWidth = widthSum / k;
   APage = tablePage;
-  firstPage->FHitAreas->AddByPaginate(std::move(hit), rightmost + co - (outdented ? k * tableMargLeft : 0), lastR,
-                                      ATable->Count() - 1);
+  // One hit area on every page that shows rows of the table, covering
+  // those rows: the rows' pixel spans are page-relative, so the rows of one
+  // page are never looked up by the y of another. A row cut by a page edge
+  // reaches to the top of the page it goes on to and to the bottom of the
+  // page it comes from.
+  if (!rowPages.empty()) {
+    const double areaX2 = rightmost + co - (outdented ? k * tableMargLeft : 0);
+    TQELPhyPages* pages = FDoc->GetPages();
+    const int32_t from = rowPages.front().first->FIndex;
+    const int32_t to = std::min(tablePage->FIndex, pages->Count() - 1);
+    // The first and last row of each page from `from` on.
+    std::vector<std::pair<int32_t, int32_t>> spans(size_t(std::max(to - from + 1, 0)), {-1, -1});
+    for (size_t i = 0; i < rowPages.size(); ++i) {
+      const int32_t p1 = std::max(rowPages[i].first->FIndex, from), p2 = std::min(rowPages[i].second->FIndex, to);
+      for (int32_t p = p1; p <= p2; ++p) {
+        auto& span = spans[size_t(p - from)];
+        if (span.first < 0) span.first = int32_t(i);
+        span.second = int32_t(i);
+      }
+    }
+    for (size_t n = 0; n < spans.size(); ++n) {
+      const auto [first, last] = spans[n];
+      if (first < 0) continue;
+      TQELPhyPage* page = pages->GetItems(from + int32_t(n));
+      const double y1 = rowPages[size_t(first)].first == page ? double(ATable->GetRows(first)->FPixY1) : 0.0;
+      const double y2 =
+          rowPages[size_t(last)].second == page ? double(ATable->GetRows(last)->FPixY2) : PageHeight(page);
+      TQELHitArea* area = page->FHitAreas->AddByPaginate(ahatTable, tableLeft, y1, areaX2, y2, ATable);
+      area->FIndex1 = first;
+      area->FIndex2 = last;
+    }
+  }
   // A table that ends on a later page than it began has begun a page, even
   // when its last cell did not: whoever holds it goes on from that page.
   return result || tablePage != firstPage;

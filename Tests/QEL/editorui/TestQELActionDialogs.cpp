@@ -179,6 +179,46 @@ TEST_F(AdActions, PrintWritesAsManyPdfPagesAsTheEngineLaysOut)
   EXPECT_EQ(std::stoi(info.Out.substr(at + 7)), pages);
 }
 
+// Printing lays the editor's document out for the printer; the view must
+// show it (and take clicks) as laid out on the screen again afterwards.
+TEST_F(AdActions, AfterPrintingTheViewPaintsAndHitTestsTheScreenLayout)
+{
+  for (int i = 0; i < 60; ++i) Type(u"Printed line " + U16(std::to_string(i)) + u"\r");
+  Ed()->UpdateUI();
+  auto lines = [&] {
+    std::vector<std::pair<double, double>> out;
+    for (int32_t i = 0; i < 60; ++i) {
+      const TQELPhyRow* row = Para(i)->GetRows()->GetItems(0);
+      out.emplace_back(row->GetX(), row->FY);
+    }
+    return out;
+  };
+  const auto screen = lines();
+  const int32_t pages = Main()->GetPages()->Count();
+  ASSERT_GE(pages, 2);
+  TQELPrinterVcl printer;
+  printer.SetOutput(TQELPrinterVcl::TOutput::otPDF);
+  printer.SetFileName(U16(qeltest::TempDir() + "/printed-view.pdf"));
+  AdPrinterSwap swap(&printer);
+  ASSERT_TRUE(Find<TQELActionPrint>(u"ActPrint")->Execute());
+  // The window is painted again (the menu that ran the action closes).
+  Writer->RepaintUI();
+  EXPECT_EQ(lines(), screen) << "the lines are where the screen layout puts them";
+  EXPECT_EQ(Main()->GetPages()->Count(), pages);
+  // A click on a line of the second page puts the caret on it.
+  TQELLogPos at;
+  at.Assign(Para(50), 1);
+  TQELPhyPage* page = Main()->GetPages()->FindPage(&at);
+  ASSERT_NE(page, nullptr);
+  const TQELPhyRow* row = Para(50)->GetRows()->GetItems(0);
+  const int32_t x = int32_t(page->FAbsCX1 + row->GetX() + 1), y = int32_t(page->FAbsCY1 + row->FY - 2);
+  ASSERT_TRUE(Find<TQELActionPrint>(u"ActPrint")->Execute());
+  Ed()->MouseCommand(zocMouseDown, ssLeft, x, y);
+  Ed()->MouseCommand(zocMouseUp, ssLeft, x, y);
+  EXPECT_EQ(Ed()->GetFocusDoc()->GetCaretPos()->FPara, Para(50));
+  EXPECT_EQ(Ed()->GetFocusDoc()->GetCaretPos()->FCharPos, 1);
+}
+
 TEST_F(AdActions, SpellCheckLoopChangesIgnoresAndStopsAtCancelAsHunspellSees)
 {
   ASSERT_TRUE(qeltest::RequireProgram("hunspell", "hunspell"));
