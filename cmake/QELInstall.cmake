@@ -15,6 +15,9 @@ set(QEL_DELIVERABLES qelwriter_vcl folio_vcl folio_fmx)
 
 foreach(lib ${QEL_DELIVERABLES})
   target_include_directories(${lib} INTERFACE $<INSTALL_INTERFACE:${QEL_INSTALL_INCLUDEDIR}>)
+  # The public headers are C++20: a consumer gets the standard with the
+  # target and need not set it itself (the .pc files say -std=c++20).
+  target_compile_features(${lib} INTERFACE cxx_std_20)
   set_target_properties(${lib} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endforeach()
 
@@ -48,13 +51,15 @@ foreach(entry ${QEL_PC_DESCRIPTIONS})
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
 
-# A consumer program is built against an installed tree in a temporary
-# prefix, once through find_package and once through pkg-config, and run.
+# A consumer program and the README's first program (Examples/using) are
+# built against an installed tree in a temporary prefix, each once through
+# find_package and once through pkg-config, and run.
 # Not in sanitizer builds: their libraries need the sanitizer run time in
 # every program that loads them.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "sanitize")
   add_test(NAME InstallAndConsume
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                    -DCONSUMER_DIR=${PROJECT_SOURCE_DIR}/Tests/Install/consumer
                    -DWORK_DIR=${CMAKE_BINARY_DIR}/install-check
                    -DGENERATOR=${CMAKE_GENERATOR}

@@ -161,8 +161,7 @@ void SaveHTML(TQELLogDocEditor& ADoc, const std::string& APath)
 
 void Save(TQELLogDocEditor& ADoc, const std::string& APath)
 {
-  std::string bytes = "\xEF\xBB\xBF" + U8(ADoc.GetFileText());
-  WriteFileAtomic(U16(APath), bytes);
+  WriteFileAtomic(U16(APath), QELTextFileBytes(ADoc));
 }
 
 // The pages of ADoc as PNG pictures at ADpi pixels per inch: APath less its

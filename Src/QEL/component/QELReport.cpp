@@ -1329,6 +1329,9 @@ void TQELReport::CreateTemplate() {
     if (TQELTableCell* c = b->FCommentSel->FFirstPara->Cell()) DoTemplateTable(c->Table(), b);
   }
   DoInitiate();
+  // Without a band CreateReport outputs nothing: say so rather than leave
+  // an empty document unexplained.
+  if (FBands->Count() == 0) FErrors.Warning(std::u16string(), QELRptWarnNoBand);
 }
 
 void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::vector<std::u16string>& ALines,

@@ -6,7 +6,7 @@
 //
 // A band comment's lines and a text box's further paragraphs are parameter
 // lines "key: value"; the keys are matched without regard to case, the
-// values keep their case. Problems become numbered warnings (3500-3522) or
+// values keep their case. Problems become numbered warnings (3500-3523) or
 // errors (4500-4503) in the output document's error collector; they never
 // stop the reading of a template by themselves.
 #pragma once
@@ -73,6 +73,9 @@ enum : int32_t {
   QELRptWarnNoArgument = 3520,
   QELRptWarnParamField = 3521,
   QELRptWarnBarcodeType = 3522,
+  // A template without any band: the error collector records a fixed text
+  // saying how to mark one (AText is not used).
+  QELRptWarnNoBand = 3523,
   QELRptErrParentBand = 4500,
   QELRptErrBandComment = 4501,
   QELRptErrBandDefined = 4502,

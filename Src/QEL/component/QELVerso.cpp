@@ -1,16 +1,16 @@
 #include "QEL/component/QELVerso.h"
 
 #include <string>
-#include <string_view>
 
-#include "Platform/CodePage.h"
 #include "Platform/Files.h"
 #include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "Platform/Zip.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/document/QELImportText.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELSEP.h"
@@ -70,24 +70,14 @@ bool VersoNamedDoc(const std::u16string& AFilename)
   return AFilename.size() >= 4 && LowerCase(AFilename.substr(AFilename.size() - 4)) == u".doc";
 }
 
-// The rest of AStream from its position, as text: a UTF-8 or UTF-16 byte
-// order mark decides the encoding, else every byte is Windows-1252.
-std::u16string VersoReadText(TStream& AStream)
+// A text stream larger than the cap is refused before it is read.
+void VersoCheckTextSize(TStream& AStream)
 {
-  const int64_t pos = AStream.GetPosition();
-  const int64_t size = AStream.GetSize();
-  const int64_t count = size > pos ? size - pos : 0;
+  const int64_t count = AStream.GetSize() - AStream.GetPosition();
   if (count > QELLimit(TQELLimit::MemoryStreamBytes)) {
     QELLimitHit(TQELLimit::MemoryStreamBytes);
     throw EQELLimitError(u"The text is larger than the limit MemoryStreamBytes", u"text", count);
   }
-  std::string bytes(size_t(count), '\0');
-  if (count > 0) AStream.ReadBuffer(bytes.data(), count);
-  const std::string_view view(bytes);
-  if (view.starts_with("\xEF\xBB\xBF")) return CodePageToUnicode(view.substr(3), CP_UTF8);
-  if (view.starts_with("\xFF\xFE")) return CodePageToUnicode(view.substr(2), CP_UTF16LE);
-  if (view.starts_with("\xFE\xFF")) return CodePageToUnicode(view.substr(2), CP_UTF16BE);
-  return AnsiToUnicode(view);
 }
 
 // Types the component can write.
@@ -149,16 +139,28 @@ void TVerso::LoadFromFile(const std::u16string& AFilename)
   if (AFilename.empty()) throw QELException(u"Filename is missing");
   TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
   const TQELFileType type = GetFiletype(AFilename);
-  if (type == aftDOC && VersoNamedDoc(AFilename)) {
-    // A file named .doc is read by the Word reader whatever it holds: one
-    // it cannot read is an error, not an empty document.
-    if (!FEditor) throw QELException(u"The component has no document at design time");
-    Clear();
-    VersoReadDOC(FEditor.get(), stream);
-  } else {
-    LoadFromStream(stream, type);
-  }
+  VersoLoadNamed(AFilename, [&] {
+    if (type == aftDOC && VersoNamedDoc(AFilename)) {
+      // A file named .doc is read by the Word reader whatever it holds: one
+      // it cannot read is an error, not an empty document.
+      if (!FEditor) throw QELException(u"The component has no document at design time");
+      Clear();
+      VersoReadDOC(FEditor.get(), stream);
+    } else {
+      LoadFromStream(stream, type);
+    }
+  });
   FFilename = AFilename;
+}
+
+void VersoLoadNamed(const std::u16string& AFilename, const std::function<void()>& ALoad)
+{
+  try {
+    ALoad();
+  } catch (const EZipException& e) {
+    throw EZipException(e.Message() + u" (file \"" + AFilename +
+                        u"\": not a ZIP package, or one that is damaged or cut short)");
+  }
 }
 
 void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType)
@@ -193,11 +195,13 @@ void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AT
       VersoReadODT(ADoc, AStream);
       break;
     case aftTXT: {
-      const std::u16string text = VersoReadText(AStream);
-      ADoc->Clear();
+      // Read as every text file of the library is: a byte-order mark, else
+      // UTF-8 when the bytes are UTF-8, else Windows-1252; CR LF, LF and CR
+      // each end a paragraph.
+      VersoCheckTextSize(AStream);
       ADoc->BeginUpdate();
       try {
-        ADoc->SetFileText(text);
+        TQELImportText(ADoc).LoadFromStream(AStream, false);
       } catch (...) {
         ADoc->EndUpdate();
         throw;
@@ -255,8 +259,8 @@ void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType A
       QELVersoWritePDF(ADoc, AStream);
       break;
     case aftTXT: {
-      const std::string bytes = ADoc->GetFileTextAnsi();
-      if (!bytes.empty()) AStream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+      const std::string bytes = QELTextFileBytes(*ADoc);
+      AStream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
       break;
     }
     default:

@@ -10,11 +10,12 @@
 //         as one page (SaveToStream writes no picture files)
 //   PDF   not read (the document stays empty); written without encryption
 //         (SaveToFilePDF for PDF/A and passwords)
-//   TXT   read as UTF-8 or UTF-16 when a byte-order mark says so, else as
-//         Windows-1252; a carriage return starts a paragraph, a tab is a
-//         tab run, line feeds and other control characters are dropped.
-//         Written as Windows-1252 ("?" for what it cannot hold), no
-//         byte-order mark, CR LF after every paragraph
+//   TXT   read by the text importer (QEL/document/QELImportText.h): a
+//         byte-order mark (UTF-8, UTF-16), else UTF-8 when the bytes are
+//         UTF-8, else Windows-1252; CR LF, LF and CR each end a paragraph,
+//         a tab is a tab run, other control characters are dropped.
+//         Written as UTF-8 with a byte-order mark, CR LF after every
+//         paragraph (QELTextFileBytes): every character is kept
 //   ODT   read by the ODT reader
 //   DOC   read by the Word 97-2003 reader when the stream is a compound
 //         file or an older Word file (which the reader refuses), and always
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,9 +48,13 @@ using TQELPdfEncryptionPermissions = uint8_t;
 // document empty); PDF reads nothing; other types raise "Do not know how to
 // read this file.".
 void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
-// Writes ADoc to AStream as AType: DOCX, RTF, HTML, PDF, TXT (Windows-1252,
-// CR LF); other types raise "Do not know how to write this file.".
+// Writes ADoc to AStream as AType: DOCX, RTF, HTML, PDF, TXT (UTF-8 with a
+// byte-order mark, CR LF); other types raise "Do not know how to write this file.".
 void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
+// Runs ALoad, the load of the file AFilename: a ZIP error it raises comes
+// out as an EZipException whose message goes on to name the file and say
+// that it is not a ZIP package, or one that is damaged or cut short.
+void VersoLoadNamed(const std::u16string& AFilename, const std::function<void()>& ALoad);
 
 class TVerso : public TComponent {
  public:
@@ -71,7 +77,8 @@ class TVerso : public TComponent {
 
   // "Filename is missing" for an empty name; the file is opened for
   // reading (EFOpenError otherwise, nothing cleared) and loaded by its
-  // type; Filename is set only when the load succeeds. A name ending in
+  // type; Filename is set only when the load succeeds. A ZIP error (a
+  // .docx that is no package, or a damaged or truncated one) names the file. A name ending in
   // .doc always goes to the Word reader: bytes it cannot read raise.
   void LoadFromFile(const std::u16string& AFilename);
   // Clears collector and document, then reads AStream from its current

@@ -4,6 +4,7 @@
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Streams.h"
+#include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -54,4 +55,9 @@ void TQELImportText::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool
 {
   if (!AParas) throw QELException(u"No paragraph container to import into");
   AppendLines(AStream, AParas);
+}
+
+std::string QELTextFileBytes(const TQELLogDocument& ADoc)
+{
+  return "\xEF\xBB\xBF" + U8(ADoc.GetFileText());
 }

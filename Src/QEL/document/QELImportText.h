@@ -7,9 +7,16 @@
 // as Windows-1252. Each line is appended as plain text, a TAB becoming a tab run
 // and other control characters being dropped: nothing in the text is read
 // as formatting.
+//
+// QELTextFileBytes is the other direction, the one text file every writer
+// of plain text makes (the document component, the editor, qelconvert).
 #pragma once
 
+#include <string>
+
 #include "QEL/document/QELImportDoc.h"
+
+class TQELLogDocument;
 
 class TQELImportText : public TQELImportDoc {
  public:
@@ -25,3 +32,8 @@ class TQELImportText : public TQELImportDoc {
   // body and caret are left alone. AAppend is not used.
   void LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool AAppend) override;
 };
+
+// The body of ADoc as a text file: UTF-8 with a byte-order mark, the body's
+// file text (CR LF after every paragraph and table row, a tab before every
+// cell). Every character is kept, whatever its script.
+std::string QELTextFileBytes(const TQELLogDocument& ADoc);

@@ -267,9 +267,10 @@ void TQELEditor::SaveToFile(const std::u16string& AFilename, bool AExport)
   } else if (ext == u".HTM" || ext == u".HTML") {
     TQELWriteHTML(FMainDoc).SaveToFile(AFilename);
   } else {
-    const std::string bytes = FMainDoc->GetFileTextAnsi();
+    // The text file every writer of the library makes: UTF-8, CR LF.
+    const std::string bytes = QELTextFileBytes(*FMainDoc);
     TFileStream file(AFilename, fmCreate | fmShareDenyNone);
-    if (!bytes.empty()) file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
   }
 }
 

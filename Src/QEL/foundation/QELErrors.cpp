@@ -51,6 +51,9 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
     default: break;
   }
   if (prefix) return prefix + Quoted(AText);
+  if (AErrorNo == 3523)
+    return u"The report template has no band, so the report stays empty: mark the text to repeat with a comment "
+           u"whose first line is \"-band\" and whose next line names the data set (\"dataset: Name\")";
   if (AErrorNo == 3600) return u"The RTF document ends inside " + AText + u" open groups: read as if closed there";
   if (AErrorNo == 3601)
     return AText + (AText == u"1" ? u" byte after the end of the RTF document was ignored"

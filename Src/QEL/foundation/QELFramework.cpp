@@ -55,7 +55,9 @@ TQELClipboard::TQELClipboard()
 
 std::unique_ptr<TObject> QELCreateObject(const std::u16string& AClassName)
 {
-  if (!G_QELClassFactory) throw QELException(u"No class factory installed");
+  if (!G_QELClassFactory)
+    throw QELException(u"No class factory installed: call QELInstallLinuxBackend() once at start-up, before "
+                       u"documents are loaded, drawn or saved (QELFMX_Initialization() on the macOS back end)");
   std::unique_ptr<TObject> obj = G_QELClassFactory(AClassName);
   if (!obj) throw QELException(u"Don't know how to create class " + AClassName);
   return obj;

@@ -62,7 +62,7 @@ void TVersoFmx::LoadFromFile(const std::u16string& AFilename)
   const TQELFileType type = GetFiletype(AFilename);
   if (!VersoFmxCanRead(type)) throw QELException(u"Do not know how to read this file.");
   TFileStream stream(AFilename, fmOpenRead | fmShareDenyRead);
-  LoadFromStream(stream, type);
+  VersoLoadNamed(AFilename, [&] { LoadFromStream(stream, type); });
   FFilename = AFilename;
 }
 

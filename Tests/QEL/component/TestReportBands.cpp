@@ -327,6 +327,11 @@ TEST_F(Rpt2BandTest, TemplateMessagesAsOneTable) {
        "3501 Unknown Data Set \"Nope\" in Field \"logo\"", false},
       {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "#100"}]}])J",
        "3521 Invalid parameter field \"#100\" in band \"A\"", false},
+      // Merge fields but no band: the report would stay empty without a word.
+      {R"J([{"runs": ["Dear ", {"f": "name"}]}, {"comment": ["a note, not a band"], "runs": ["x"]}])J",
+       "3523 The report template has no band, so the report stays empty: mark the text to repeat with a comment "
+       "whose first line is \"-band\" and whose next line names the data set (\"dataset: Name\")",
+       false},
   };
   for (const Rpt2MessageCase& c : cases) {
     SCOPED_TRACE(c.Message);

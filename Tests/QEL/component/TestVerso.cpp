@@ -15,6 +15,7 @@
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "Platform/Zip.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -24,6 +25,7 @@
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELStyles.h"
 #include "TestSupport.h"
+#include "TextFileCases.h"
 
 namespace {
 
@@ -250,7 +252,7 @@ TEST(VersoFormats, WordFilesTheReaderCannotReadRaise)
   EXPECT_THROW(verso.LoadFromStream(*word2, aftDOC), QELException);
 }
 
-TEST(VersoText, SavedAsWindows1252WithCrLfAndNoMark)
+TEST(VersoText, SavedAsUtf8WithAMarkAndCrLf)
 {
   TVerso verso(nullptr);
   auto in = VersoStreamOf(std::string("\xEF\xBB\xBF") + "\xC3\xA9\xE2\x82\xAC\xCE\xA9\xE4\xB8\xAD\t\xF0\x9F\x98\x80" +
@@ -258,14 +260,13 @@ TEST(VersoText, SavedAsWindows1252WithCrLfAndNoMark)
   verso.LoadFromStream(*in, aftTXT);
   TMemoryStream out;
   verso.SaveToStream(out, aftTXT);
-  // e-acute and the euro sign are in the code page; omega, the CJK sign and
-  // the emoji are not and each become one "?".
-  EXPECT_EQ(VersoBytesOf(out), "\xE9\x80??\t?\r\nend\r\n");
+  // Every character is kept, whatever code page could hold it.
+  EXPECT_EQ(VersoBytesOf(out), "\xEF\xBB\xBF\xC3\xA9\xE2\x82\xAC\xCE\xA9\xE4\xB8\xAD\t\xF0\x9F\x98\x80\r\nend\r\n");
   // The style sheet went with the first clearing.
   EXPECT_EQ(verso.Editor()->GetStyles()->Count(), 0);
 }
 
-TEST(VersoText, LoadHonoursByteOrderMarksAndSplitsAtCarriageReturns)
+TEST(VersoText, LoadHonoursByteOrderMarksAndEndsParagraphsAtEveryLineEnd)
 {
   struct TTextCase {
     const char* Name;
@@ -276,9 +277,11 @@ TEST(VersoText, LoadHonoursByteOrderMarksAndSplitsAtCarriageReturns)
       {"cp1252", "a\tb\r\nc", {u"a\tb", u"c"}},
       {"cp1252 high", "\x80\xE9", {u"\u20AC\u00E9"}},
       {"utf-8 mark", "\xEF\xBB\xBF\xE2\x82\xAC\rx", {u"\u20AC", u"x"}},
+      {"utf-8 without a mark", "\xCE\x95\xCE\xBB\nx\n", {u"\u0395\u03BB", u"x"}},
       {"utf-16 le", std::string("\xFF\xFE\xAC\x20\x0D\x00\x41\x00", 8), {u"\u20AC", u"A"}},
-      {"utf-16 be", std::string("\xFE\xFF\x20\xAC\x00\x0A\x00\x42", 8), {u"\u20ACB"}},
-      {"line feeds only", "a\nb", {u"ab"}},
+      {"utf-16 be", std::string("\xFE\xFF\x20\xAC\x00\x0A\x00\x42", 8), {u"\u20AC", u"B"}},
+      {"line feeds only", "a\nb", {u"a", u"b"}},
+      {"mixed line ends, an empty line kept", "a\r\rb\nc\r\n", {u"a", u"", u"b", u"c"}},
   };
   TVerso verso(nullptr);
   for (const TTextCase& c : cases) {
@@ -286,6 +289,57 @@ TEST(VersoText, LoadHonoursByteOrderMarksAndSplitsAtCarriageReturns)
     auto in = VersoStreamOf(c.Bytes);
     verso.LoadFromStream(*in, aftTXT);
     EXPECT_EQ(VersoParaTexts(verso), c.Paras);
+  }
+}
+
+// Every script and line end through a file load, a save and a load of what
+// was saved: the same two paragraphs each time, and the saved bytes those
+// of the library's one text file form.
+TEST(VersoText, ScriptsAndLineEndsSurviveSaveAndLoad)
+{
+  const std::string dir = qeltest::TempDir();
+  for (const qeltest::TextFileCase& c : qeltest::TextFileCases()) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<std::u16string> lines = {c.Line1, c.Line2};
+    qeltest::WriteFile(dir + "/in.txt", c.FileBytes);
+    TVerso verso(nullptr);
+    verso.LoadFromFile(U16(dir + "/in.txt"));
+    EXPECT_EQ(VersoParaTexts(verso), lines);
+    verso.SaveToFile(U16(dir + "/out.txt"));
+    EXPECT_EQ(qeltest::ReadFile(dir + "/out.txt"), c.SavedBytes);
+    TVerso back(nullptr);
+    back.LoadFromFile(U16(dir + "/out.txt"));
+    EXPECT_EQ(VersoParaTexts(back), lines);
+  }
+}
+
+// A ZIP error names the file and says what may be wrong with it; the
+// reader's own message comes first, as it was.
+TEST(VersoErrors, ZipErrorsNameTheFile)
+{
+  const std::string dir = qeltest::TempDir();
+  TVerso made(nullptr);
+  made.Editor()->AppendPara(u"some text to make the package longer than its head");
+  TMemoryStream docx;
+  made.SaveToStream(docx, aftDOCX);
+  const std::string whole = VersoBytesOf(docx);
+  qeltest::WriteFile(dir + "/text.docx", "not a zip package");
+  qeltest::WriteFile(dir + "/cut.docx", whole.substr(0, whole.size() / 2));
+  for (const char* name : {"text.docx", "cut.docx"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/" + name;
+    TVerso verso(nullptr);
+    try {
+      verso.LoadFromFile(U16(path));
+      ADD_FAILURE() << "no error";
+    } catch (const EZipException& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("Invalid ZIP archive: ", 0), 0u) << message;
+      EXPECT_NE(message.find("(file \"" + path + "\": not a ZIP package, or one that is damaged or cut short)"),
+                std::string::npos)
+          << message;
+    }
+    EXPECT_EQ(verso.Filename(), u"");
   }
 }
 

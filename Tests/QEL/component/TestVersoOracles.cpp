@@ -33,66 +33,6 @@
 
 namespace {
 
-// Windows-1252 at 0x80..0x9F; 0 marks the five unassigned bytes.
-const char32_t kOracleCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void OracleAppendUtf8(std::string& AOut, char32_t ACode)
-{
-  if (ACode < 0x80) {
-    AOut += char(ACode);
-  } else if (ACode < 0x800) {
-    AOut += char(0xC0 | (ACode >> 6));
-    AOut += char(0x80 | (ACode & 0x3F));
-  } else if (ACode < 0x10000) {
-    AOut += char(0xE0 | (ACode >> 12));
-    AOut += char(0x80 | ((ACode >> 6) & 0x3F));
-    AOut += char(0x80 | (ACode & 0x3F));
-  } else {
-    AOut += char(0xF0 | (ACode >> 18));
-    AOut += char(0x80 | ((ACode >> 12) & 0x3F));
-    AOut += char(0x80 | ((ACode >> 6) & 0x3F));
-    AOut += char(0x80 | (ACode & 0x3F));
-  }
-}
-
-// Windows-1252 bytes as UTF-8 (an unassigned byte becomes U+FFFD).
-std::string OracleFromCp1252(const std::string& ABytes)
-{
-  std::string out;
-  for (unsigned char b : ABytes) {
-    char32_t c = b;
-    if (b >= 0x80 && b < 0xA0) c = kOracleCp1252High[b - 0x80] ? kOracleCp1252High[b - 0x80] : 0xFFFD;
-    OracleAppendUtf8(out, c);
-  }
-  return out;
-}
-
-// UTF-8 text with every code point Windows-1252 cannot hold replaced by "?"
-// (one per code point, as the plain-text writer promises).
-std::string OracleThroughCp1252(const std::string& AUtf8)
-{
-  std::string out;
-  const std::u16string text = U16(AUtf8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    bool fits = c < 0x80 || (c >= 0xA0 && c < 0x100) || c == 0xFEFF;
-    for (char32_t h : kOracleCp1252High)
-      if (h && h == c) fits = true;
-    if (fits)
-      OracleAppendUtf8(out, c);
-    else
-      out += '?';
-  }
-  return out;
-}
-
 // One difference between our output and LibreOffice's reading of the
 // original, with its cause: Pattern (ECMAScript) is replaced by Replace in
 // the whole text of both sides (lines end in "\n" or "\r\n"; "(^|\n)"
@@ -172,20 +112,17 @@ std::string OracleApplyLeftovers(const std::string& AText, const std::string& AF
 }
 
 // Compares LibreOffice's text of the original with the text of our output;
-// every listed leftover of the row must still be needed. ACp1252: our side
-// is Windows-1252 text, so LibreOffice's goes through that code page (after
-// the leftovers, whose patterns name the original signs). Our plain text has
+// every listed leftover of the row must still be needed. Our plain text has
 // no list labels (the document model keeps them apart): for "txt" they are
-// dropped from LibreOffice's side only, before the code page.
+// dropped from LibreOffice's side only.
 void OracleExpectSameText(const std::string& AFile, const std::string& AFormat, const std::string& ALibreOffice,
-                          const std::string& AOurs, bool ACp1252 = false)
+                          const std::string& AOurs)
 {
   SCOPED_TRACE(AFile + " as " + AFormat);
   std::vector<std::string> used;
-  std::string expected = OracleApplyLeftovers(
+  const std::string expected = OracleApplyLeftovers(
       AFormat == "txt" ? qeltest::DropListLabels(ALibreOffice) : ALibreOffice, AFile, AFormat, used);
-  if (ACp1252) expected = OracleThroughCp1252(expected);
-  const std::string actual = OracleApplyLeftovers(ACp1252 ? OracleFromCp1252(AOurs) : AOurs, AFile, AFormat, used);
+  const std::string actual = OracleApplyLeftovers(AOurs, AFile, AFormat, used);
   // LibreOffice's text export starts with a byte-order mark. Empty lines are
   // not compared: the original and our copy put empty paragraphs differently
   // at a document's end and at section breaks, and our plain text starts a
@@ -297,10 +234,10 @@ TEST(VersoOracles, CorpusDocumentsConvertedThroughTheComponent)
       ASSERT_TRUE(back.Ok()) << back.Error;
       OracleExpectSameText(name, k == 0 ? "rtf" : "html", expected, qeltest::ReadFile(back.Output));
     }
-    // Our plain text is Windows-1252: LibreOffice's text through that code page.
+    // Our plain text is UTF-8 with a byte-order mark, as LibreOffice's is.
     const std::string txt = qeltest::ReadFile(dir + "/" + name + ".txt");
-    EXPECT_NE(txt.substr(0, 3), "\xEF\xBB\xBF") << name;
-    OracleExpectSameText(name, "txt", expected, txt, true);
+    EXPECT_EQ(txt.substr(0, 3), "\xEF\xBB\xBF") << name;
+    OracleExpectSameText(name, "txt", expected, txt);
 
     SCOPED_TRACE(name + " as pdf");
     const std::string pdf = dir + "/" + name + ".pdf";
@@ -326,9 +263,9 @@ TEST(VersoOracles, CorpusDocumentsConvertedThroughTheComponent)
   }
 }
 
-// A stress document full of CJK text: our plain text is LibreOffice's text
-// with every sign outside the code page as "?".
-TEST(VersoOracles, PlainTextIsLibreOfficesTextInTheWindowsCodePage)
+// A stress document full of CJK text: our plain text is LibreOffice's text,
+// every sign kept, CR LF after every paragraph.
+TEST(VersoOracles, PlainTextIsLibreOfficesTextWhole)
 {
   ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
   const std::string source = qeltest::DataPath("corpus-extra/docx/poi-stress019.docx");
@@ -339,18 +276,16 @@ TEST(VersoOracles, PlainTextIsLibreOfficesTextInTheWindowsCodePage)
   const auto reference = qeltest::LibreOfficeConvert({source}, "txt:Text (encoded):UTF8");
   ASSERT_TRUE(reference[0].Ok()) << reference[0].Error;
   const std::string ours = qeltest::ReadFile(dir + "/stress.txt");
-  // CR LF after every paragraph, never a bare LF; no byte the code page leaves unassigned.
-  for (size_t i = 0; i < ours.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(ours[i]);
-    ASSERT_FALSE(b == '\n' && (i == 0 || ours[i - 1] != '\r')) << "bare line feed at " << i;
-    ASSERT_FALSE(b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) << "byte " << int(b) << " at " << i;
-  }
-  OracleExpectSameText("poi-stress019", "txt", qeltest::ReadFile(reference[0].Output), ours, true);
+  ASSERT_EQ(ours.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(U8(U16(ours)), ours) << "not well-formed UTF-8";
+  for (size_t i = 0; i < ours.size(); ++i)
+    ASSERT_FALSE(ours[i] == '\n' && (i == 0 || ours[i - 1] != '\r')) << "bare line feed at " << i;
+  OracleExpectSameText("poi-stress019", "txt", qeltest::ReadFile(reference[0].Output), ours);
 }
 
 // OpenDocument and Word binary files through the component: the extension
 // picks the reader, and the text saved from what was read is LibreOffice's
-// text of the same file in the Windows code page.
+// text of the same file.
 const char* const kOraclePeriphery[] = {"odt/mixed.odt",         "odt/tika-testODTStyles3.odt",
                                         "doc/features.doc",      "doc/latin.doc",
                                         "doc/poi-simple-table.doc", "doc/msoc-rc4cryptoapi_password_plain.doc"};
@@ -371,7 +306,7 @@ TEST(VersoOracles, OpenDocumentAndWordBinaryFilesLoadThroughTheComponent)
     const std::string txt = dir + "/" + std::to_string(i) + ".txt";
     verso.SaveToFile(U16(txt));
     ASSERT_TRUE(reference[i].Ok()) << reference[i].Error;
-    OracleExpectSameText(name, "txt", qeltest::ReadFile(reference[i].Output), qeltest::ReadFile(txt), true);
+    OracleExpectSameText(name, "txt", qeltest::ReadFile(reference[i].Output), qeltest::ReadFile(txt));
   }
 }
 

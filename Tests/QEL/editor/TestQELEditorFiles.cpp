@@ -160,14 +160,4 @@ TEST_F(FileRules, AFailedLoadChangesNothing)
   }
 }
 
-TEST_F(FileRules, TextIsSavedInTheAnsiCodePageWithoutAMark)
-{
-  Type(u"caf\u00E9");
-  const std::string path = qeltest::TempDir() + "/editor-ansi.txt";
-  Ed->SaveToFile(U16(path));
-  const std::string bytes = qeltest::ReadFile(path);
-  EXPECT_EQ(bytes, Main()->GetFileTextAnsi());
-  EXPECT_EQ(bytes.substr(0, 4), "caf\xE9");
-}
-
 }  // namespace

@@ -104,7 +104,10 @@ const TTextCase kWarningTexts[] = {
     {3609, u"ignored", u"Warning 3609"},
     {3612, u"ignored", u"Warning 3612"},
     {3499, u"ignored", u"Warning 3499"},
-    {3523, u"ignored", u"Warning 3523"},
+    {3523, u"ignored",
+     u"The report template has no band, so the report stays empty: mark the text to repeat with a comment whose "
+     u"first line is \"-band\" and whose next line names the data set (\"dataset: Name\")"},
+    {3524, u"ignored", u"Warning 3524"},
     {3000, u"ignored", u"Warning 3000"},
     {4100, u"ignored", u"Warning 4100"},
 };

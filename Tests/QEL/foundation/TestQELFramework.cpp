@@ -175,7 +175,9 @@ TEST(QELFramework, TypedCreationThroughTheFactory)
     QELCreate<TQELBitmap>();
     ADD_FAILURE() << "no exception";
   } catch (const QELException& e) {
-    EXPECT_EQ(e.Message(), u"No class factory installed");
+    // The fixed text first, then the call that installs a factory.
+    EXPECT_EQ(e.Message().rfind(u"No class factory installed: call QELInstallLinuxBackend()", 0), 0u)
+        << e.what();
   }
 }
 

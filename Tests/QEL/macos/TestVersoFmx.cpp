@@ -15,6 +15,7 @@
 #include "QEL/foundation/QELStyles.h"
 #include "QEL/macos/VersoFmx.h"
 #include "TestSupport.h"
+#include "TextFileCases.h"
 
 namespace {
 
@@ -133,6 +134,26 @@ TEST(VersoFmxSave, ConversionsReadBackAndSetTheFilename)
   }
   VfLoad(verso, "x", aftTXT);
   EXPECT_TRUE(verso.Filename().empty()) << "a stream load empties it";
+}
+
+// Plain text keeps every script and line end through this component too
+// (fmxconvert's text path): the same table as the document component's.
+TEST(VersoFmxSave, ScriptsAndLineEndsSurviveSaveAndLoad)
+{
+  const std::string dir = qeltest::TempDir();
+  for (const qeltest::TextFileCase& c : qeltest::TextFileCases()) {
+    SCOPED_TRACE(c.Name);
+    const std::u16string lines = c.Line1 + u"\r\n" + c.Line2;
+    qeltest::WriteFile(dir + "/in.txt", c.FileBytes);
+    TVersoFmx verso(nullptr);
+    verso.LoadFromFile(U16(dir + "/in.txt"));
+    EXPECT_EQ(VfText(verso), lines);
+    verso.SaveToFile(U16(dir + "/out.txt"));
+    EXPECT_EQ(qeltest::ReadFile(dir + "/out.txt"), c.SavedBytes);
+    TVersoFmx back(nullptr);
+    back.LoadFromFile(U16(dir + "/out.txt"));
+    EXPECT_EQ(VfText(back), lines);
+  }
 }
 
 TEST(VersoFmxLoad, DocFilesAreReadByTheDocReader)
