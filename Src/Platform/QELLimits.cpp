@@ -89,6 +89,18 @@ constexpr TQELLimitInfo kLimits[] = {
      u"Each error reported for a formula is a text kept by the error collector; a real formula has one or "
      u"two, so after 64 the text is not read further instead of filling the collector once per character, "
      u"and an evaluation reports no more wrong argument counts."},
+    {TQELLimit::DocFieldDepth, u"DocFieldDepth", 256, 1, 1'000'000, u"levels",
+     u"Every open field of a DOC document keeps its instruction until it ends; Word nests a few levels, so "
+     u"fields deeper than 256 are read as plain text with a warning and hostile nesting costs nothing more."},
+    {TQELLimit::DocEqDepth, u"DocEqDepth", 32, 1, 256, u"levels",
+     u"An EQ field's instruction is read by recursive descent over its elements and brackets; real equations "
+     u"nest a few levels, deeper ones lose their inner text with a warning, and 256 at most keeps the descent "
+     u"within any thread's stack."},
+    {TQELLimit::DocTextChars, u"DocTextChars", 64 * 1024 * 1024, 1, std::numeric_limits<int32_t>::max(),
+     u"characters",
+     u"The text of a DOC document is read whole and copied a few times while it is cut into paragraphs and "
+     u"runs; real documents hold a few million characters, and text chunks that share their bytes could "
+     u"otherwise make a small file claim 2 billion."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");

@@ -80,9 +80,12 @@ enum class TQELLimit : int32_t {
   FormulaNesting,           // nesting of parentheses, calls, arrays and prefix operators in a formula
   DecodedPixels,            // pixels of decoded document pictures alive at once in the process
   FormulaErrors,            // errors reported for one formula text by the tokenizer, the encoder, and each evaluation
+  DocFieldDepth,            // nesting of fields in a DOC document
+  DocEqDepth,               // nesting of elements and brackets in one EQ field of a DOC document
+  DocTextChars,             // characters of text of one DOC document
 };
 
-inline constexpr size_t QELLimitCount = 24;
+inline constexpr size_t QELLimitCount = 27;
 
 // One row of the table.
 struct TQELLimitInfo {

@@ -11,6 +11,7 @@
 // of one (a 32-bit little-endian length n, then n bytes of "WordDocument",
 // the rest "0Table" and "1Table"), put into a compound file here, so that
 // the fuzzer works on the reader's own records and not on the container.
+// The text limit (DocTextChars) is lowered to 4 million characters.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -20,6 +21,7 @@
 #include "FuzzCheck.h"
 #include "Platform/CompoundFile.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -66,6 +68,13 @@ void DocLoadOnce(const uint8_t* AData, size_t ASize)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
+  // Chunks sharing their bytes may claim up to the text limit from a few
+  // bytes; a lower one keeps each input quick.
+  static const bool limited = [] {
+    QELLimitSettings().Set(TQELLimit::DocTextChars, 4 * 1024 * 1024);
+    return true;
+  }();
+  (void)limited;
   try {
     DocLoadOnce(Data, Size);
     if (Size >= 4) {

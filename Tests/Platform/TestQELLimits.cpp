@@ -61,6 +61,9 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1024, u"levels"},
     {TQELLimit::DecodedPixels, u"DecodedPixels", 100'000'000, kLimitsNone, u"pixels"},
     {TQELLimit::FormulaErrors, u"FormulaErrors", 64, 65536, u"errors"},
+    {TQELLimit::DocFieldDepth, u"DocFieldDepth", 256, 1'000'000, u"levels"},
+    {TQELLimit::DocEqDepth, u"DocEqDepth", 32, 256, u"levels"},
+    {TQELLimit::DocTextChars, u"DocTextChars", 64 * kLimitsMiB, std::numeric_limits<int32_t>::max(), u"characters"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)

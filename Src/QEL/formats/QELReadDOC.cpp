@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Platform/CodePage.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
@@ -12,6 +13,7 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
 
@@ -467,6 +469,8 @@ void TQELReadDOC::Load()
   FParas = std::make_unique<TQELDocParas>();
   FFonts->Clear();
   FUnknownSprm.clear();
+  FUnknownSprmSeen.assign(0x10000, false);
+  FFieldCharsRead = 0;
 
   ReadFIB();
   FStreams->OpenTable(FFIB.Use1Table());
@@ -552,11 +556,21 @@ void TQELReadDOC::ReadText()
 {
   const std::span<const uint8_t> doc = FStreams->DocStream()->Bytes();
   const auto& cp1252 = Cp1252Table();
+  // Chunks may share their bytes, so that each is inside the stream and
+  // together they claim far more text than the file holds.
+  const uint64_t maxChars = uint64_t(QELLimit(TQELLimit::DocTextChars));
+  uint64_t total = 0;
   for (size_t i = 0; i + 1 < FTextChunks.size(); ++i) {
     TQELTextChunk& c = FTextChunks[i];
     const uint64_t count = uint64_t(FTextChunks[i + 1].CP - c.CP);
     const bool compressed = c.Compressed();
     const std::span<const uint8_t> bytes = DocSlice(doc, c.Offs, count * (compressed ? 1 : 2));
+    total += count;
+    if (total > maxChars) {
+      QELLimitHit(TQELLimit::DocTextChars);
+      throw EQELLimitError(u"The text is longer than " + IntToStr(int64_t(maxChars)) + u" characters", u"WordDocument",
+                           -1);
+    }
     c.Text.resize(size_t(count));
     for (size_t k = 0; k < count; ++k)
       c.Text[k] = compressed ? cp1252[bytes[k]] : char16_t(bytes[2 * k] | (bytes[2 * k + 1] << 8));
@@ -608,8 +622,17 @@ std::vector<uint32_t> TQELReadDOC::ReadBinTable(uint32_t AFc, uint32_t ALcb)
   if (ALcb < 4) return pages;
   const std::span<const uint8_t> plc = DocSlice(FStreams->TblStream()->Bytes(), AFc, ALcb);
   const uint32_t k = (ALcb - 4) / 8;
+  // Every page is read once: a page named again would only bind its runs
+  // again, and would let a small table multiply the work.
+  std::vector<bool> seen;
   pages.reserve(k);
-  for (uint32_t i = 0; i < k; ++i) pages.push_back(DocLong(plc, (uint64_t(k) + 1) * 4 + uint64_t(i) * 4) & kDocPnMask);
+  for (uint32_t i = 0; i < k; ++i) {
+    const uint32_t pn = DocLong(plc, (uint64_t(k) + 1) * 4 + uint64_t(i) * 4) & kDocPnMask;
+    if (pn >= seen.size()) seen.resize(size_t(pn) + 1);
+    if (seen[pn]) continue;
+    seen[pn] = true;
+    pages.push_back(pn);
+  }
   return pages;
 }
 
@@ -640,6 +663,13 @@ void TQELReadDOC::ReadChpxPages()
           continue;
         }
         start = para->FOffs;
+      }
+      // A run that takes no character holds nothing to bind properties to
+      // (and pages named by a bin table could otherwise add such runs
+      // without bound).
+      if (fc2 <= start || fc2 - start < (para->Compressed() ? 1u : 2u)) {
+        runStarts.push_back(nullptr);
+        continue;
       }
       TQELDocCharRun* run = para->FCharRuns.Add();
       run->FOffs = start;
@@ -811,8 +841,8 @@ void TQELReadDOC::DoBorder(TQELDocPropBorder* ABorder, std::span<const uint8_t> 
 
 void TQELReadDOC::AddUnknownSprm(uint16_t ACode)
 {
-  for (const auto& u : FUnknownSprm)
-    if (u.Code == ACode) return;
+  if (FUnknownSprmSeen[ACode]) return;
+  FUnknownSprmSeen[ACode] = true;
   const std::u16string_view name = SprmName(ACode);
   FUnknownSprm.push_back({name.empty() ? HexCode(ACode, 4) : std::u16string(name), ACode});
 }
@@ -826,19 +856,46 @@ void TQELReadDOC::BuildDocument()
   int32_t sourceIndex = -1;
   size_t sourceEnd = 0;           // position in FText after the current stretch
   size_t textPos = 0;
-  // An open field: whether its instruction is being read, and the
+  // An open field: whether its instruction is being read, the
   // instruction's characters with the property list of each (for what a
-  // field without a result shows).
+  // field without a result shows), and the positions in it that stand for
+  // what a nested field without a result drew (one character each, with
+  // the drawing it stands for).
   struct TOpenField {
     bool InInstr = true;
     std::u16string Instr;
     std::vector<uint32_t> Chpx;
+    std::vector<uint32_t> DrawnAt;
+    std::vector<size_t> Drawings;
   };
   std::vector<TOpenField> fields;
   // The fields whose instruction is being read, innermost last. Text read
   // meanwhile belongs to the innermost one's instruction, a nested field's
   // result included (Word puts it there).
   std::vector<size_t> inInstr;
+  // What fields without a result drew inside another field's instruction,
+  // kept until the outermost one is shown: characters with their property
+  // list, or another drawing in its place. A drawing is handed on by its
+  // index, never copied or read again, so that nested fields cost time in
+  // proportion to their text.
+  constexpr size_t kNoDrawing = SIZE_MAX;
+  struct TDrawnPiece {
+    char16_t Char = 0;
+    uint32_t Chpx = 0;
+    size_t Drawing = kNoDrawing;
+  };
+  std::vector<std::vector<TDrawnPiece>> drawings;
+  std::vector<bool> drawingShown;
+  // Fields opened beyond the DocFieldDepth limit and not yet ended: their
+  // marks are dropped and their text is read as plain text.
+  const size_t maxFieldDepth = size_t(QELLimit(TQELLimit::DocFieldDepth));
+  uint64_t plainFields = 0;
+  bool fieldDepthSaid = false, eqDepthSaid = false;
+  auto warnNesting = [&](bool& ASaid, const std::u16string& AText) {
+    if (ASaid) return;
+    ASaid = true;
+    if (TQELErrorManager* errors = FDoc->GetErrors()) errors->Warning(AText, QELDocWarnNesting);
+  };
   std::u16string pending;         // text of the run being gathered
   const TQELCHPX* pendingCHPX = nullptr;
 
@@ -878,31 +935,68 @@ void TQELReadDOC::BuildDocument()
     pending.clear();
   };
   // A field ended without a result: what its instruction draws goes into
-  // the instruction of a field around it, or into the paragraph, each
-  // character formatted as the instruction's character it comes from.
+  // the instruction of a field around it (as one character standing for
+  // the drawing), or into the paragraph, each character formatted as the
+  // instruction's character it comes from.
   auto showField = [&](const TOpenField& AField) {
-    const std::vector<TDocFieldChar> shown = DocFieldDisplay(AField.Instr);
-    if (shown.empty()) return;
-    auto chpxOf = [&](const TDocFieldChar& C) {
-      return AField.Chpx[std::min<size_t>(C.Source, AField.Chpx.size() - 1)];
-    };
+    FFieldCharsRead += int64_t(AField.Instr.size());
+    const TDocFieldShown shown = DocFieldShow(AField.Instr, AField.DrawnAt);
+    if (shown.TooDeep)
+      warnNesting(eqDepthSaid, u"Equation fields nested deeper than " + IntToStr(QELLimit(TQELLimit::DocEqDepth)) +
+                                   u" levels were shown without their inner text (limit DocEqDepth)");
+    if (shown.Chars.empty()) return;
+    std::vector<TDrawnPiece> pieces;
+    pieces.reserve(shown.Chars.size());
+    for (const TDocFieldChar& c : shown.Chars) {
+      const auto at = std::lower_bound(AField.DrawnAt.begin(), AField.DrawnAt.end(), c.Source);
+      if (at != AField.DrawnAt.end() && *at == c.Source && c.Char == DocDrawnMark) {
+        // Each drawing is shown once at most, whatever the instruction.
+        const size_t id = AField.Drawings[size_t(at - AField.DrawnAt.begin())];
+        if (!drawingShown[id]) pieces.push_back({0, 0, id});
+        drawingShown[id] = true;
+        continue;
+      }
+      pieces.push_back({c.Char, AField.Chpx[std::min<size_t>(c.Source, AField.Chpx.size() - 1)], kNoDrawing});
+    }
     if (!inInstr.empty()) {
       TOpenField& outer = fields[inInstr.back()];
-      for (const TDocFieldChar& c : shown) {
-        outer.Instr += c.Char;
-        outer.Chpx.push_back(chpxOf(c));
-      }
+      outer.DrawnAt.push_back(uint32_t(outer.Instr.size()));
+      outer.Drawings.push_back(drawings.size());
+      outer.Instr += DocDrawnMark;
+      outer.Chpx.push_back(0);
+      drawings.push_back(std::move(pieces));
+      drawingShown.push_back(false);
       return;
     }
     flush();
-    for (size_t i = 0; i < shown.size();) {
-      const uint32_t offs = chpxOf(shown[i]);
-      std::u16string text;
-      for (; i < shown.size() && chpxOf(shown[i]) == offs; ++i) text += shown[i].Char;
+    // The drawings in place, walked without recursion; runs cut where the
+    // property list changes.
+    std::u16string text;
+    uint32_t textChpx = 0;
+    auto addRun = [&]() {
+      if (text.empty()) return;
       TQELCHPX chpx(FDoc->GetMasterCHP());
-      if (offs != 0) ApplyCharSprms(ChpxBytes(offs), &chpx);
+      if (textChpx != 0) ApplyCharSprms(ChpxBytes(textChpx), &chpx);
       ensurePara()->GetCharRuns()->Add(&chpx)->SetRawText(text);
+      text.clear();
+    };
+    std::vector<std::pair<const std::vector<TDrawnPiece>*, size_t>> walk{{&pieces, 0}};
+    while (!walk.empty()) {
+      const std::vector<TDrawnPiece>& list = *walk.back().first;
+      if (walk.back().second >= list.size()) {
+        walk.pop_back();
+        continue;
+      }
+      const TDrawnPiece& p = list[walk.back().second++];
+      if (p.Drawing != kNoDrawing) {
+        walk.push_back({&drawings[p.Drawing], 0});
+        continue;
+      }
+      if (!text.empty() && p.Chpx != textChpx) addRun();
+      textChpx = p.Chpx;
+      text += p.Char;
     }
+    addRun();
   };
 
   for (int32_t pi = 0; pi < FParas->Count(); ++pi) {
@@ -923,22 +1017,40 @@ void TQELReadDOC::BuildDocument()
         ++textPos;
         switch (c) {
           case 0x13:  // field begin
+            if (fields.size() >= maxFieldDepth) {
+              // Too deep: this field and the fields inside it are plain
+              // text.
+              if (plainFields++ == 0) QELLimitHit(TQELLimit::DocFieldDepth);
+              warnNesting(fieldDepthSaid, u"Fields nested deeper than " + IntToStr(int64_t(maxFieldDepth)) +
+                                              u" levels were read as plain text (limit DocFieldDepth)");
+              continue;
+            }
             fields.emplace_back();
             inInstr.push_back(fields.size() - 1);
             continue;
           case 0x14:  // field separator: the result follows
+            if (plainFields > 0) continue;
             if (!fields.empty() && fields.back().InInstr) {
               fields.back().InInstr = false;
               inInstr.pop_back();
             }
             continue;
           case 0x15:  // field end
+            if (plainFields > 0) {
+              --plainFields;
+              continue;
+            }
             if (!fields.empty()) {
               const TOpenField ended = std::move(fields.back());
               fields.pop_back();
               if (ended.InInstr) {
                 inInstr.pop_back();
                 showField(ended);
+              }
+              // No field is open: nothing refers to the drawings any more.
+              if (fields.empty()) {
+                drawings.clear();
+                drawingShown.clear();
               }
             }
             continue;

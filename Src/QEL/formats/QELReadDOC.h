@@ -27,8 +27,15 @@
 // bin tables, property pages, runs, font table, sprm operands) is checked
 // against the stream it points into; anything outside is EQELDocError
 // "Invalid DOC file". No count read from the file sizes an allocation beyond
-// the stream it describes. Colour indexes beyond the palette and font indexes
-// beyond the font table are ignored. Messages:
+// the stream it describes; a property page named twice is read once. The
+// chunks may hold at most DocTextChars characters (EQELLimitError "The text
+// is longer than <n> characters"). Fields nested deeper than DocFieldDepth
+// are read as plain text, and elements of an EQ field nested deeper than
+// DocEqDepth are left out, each said once per load by warning
+// QELDocWarnNesting. What a nested field without a result draws is handed
+// to the field around it as one piece and never read again, so nested
+// fields cost time in proportion to their text. Colour indexes beyond the
+// palette and font indexes beyond the font table are ignored. Messages:
 //   "Filename is missing", "Can not open file: <name>"
 //   "Not a Word 97-2003 document"  (a stream or memory without the compound
 //                                   file signature, a Word 2.0 file say)
@@ -61,6 +68,11 @@ class TQELLogPara;
 class TQELCHPX;
 class TQELPAPX;
 class TQELDocPropBorder;
+
+// The warning of a DOC document read in a simpler form because a nesting
+// limit stopped it (fields beyond DocFieldDepth read as plain text, EQ
+// elements beyond DocEqDepth left out); the text says which.
+inline constexpr int32_t QELDocWarnNesting = 3620;
 
 enum TQELDocParaFlag : uint8_t { adpfSplitted = 0, adpfCompressed };
 using TQELDocParaFlags = TSet<TQELDocParaFlag>;
@@ -198,6 +210,9 @@ class TQELReadDOC {
   const TQELDocParas& Paras() const { return *FParas; }
   const TQELDocFonts& Fonts() const { return *FFonts; }
   const std::vector<TQELDocUnknownSprm>& UnknownSprms() const { return FUnknownSprm; }
+  // The field instruction characters read for what their fields show: each
+  // character once, what a nested field drew counting as one.
+  int64_t FieldCharsRead() const { return FFieldCharsRead; }
 
  private:
   void Load();
@@ -228,6 +243,8 @@ class TQELReadDOC {
   std::unique_ptr<TQELDocParas> FParas;
   std::unique_ptr<TQELDocFonts> FFonts;
   std::vector<TQELDocUnknownSprm> FUnknownSprm;
+  std::vector<bool> FUnknownSprmSeen;  // by code: already in FUnknownSprm
+  int64_t FFieldCharsRead = 0;
 };
 
 // Decoding helpers the reader uses, open for tests.
@@ -250,5 +267,18 @@ struct TDocFieldChar {
 // its formatting switches (\* jc2, \* "Font:...", \* hps10) draw nothing.
 // Any other field shows nothing without a result.
 std::vector<TDocFieldChar> DocFieldDisplay(std::u16string_view AInstruction);
+// The same, and whether the instruction nested its elements and brackets
+// deeper than the DocEqDepth limit (the deeper text is then left out).
+// AOpaque, ascending, are positions of AInstruction that each stand for
+// what a nested field drew: such a character is drawn where it stands,
+// as one, and is never read as part of the instruction's syntax.
+// The character that stands in a field's instruction for what a nested
+// field drew there.
+inline constexpr char16_t DocDrawnMark = u'\uFFFC';
+struct TDocFieldShown {
+  std::vector<TDocFieldChar> Chars;
+  bool TooDeep = false;
+};
+TDocFieldShown DocFieldShow(std::u16string_view AInstruction, std::span<const uint32_t> AOpaque = {});
 // The same as text.
 std::u16string DocFieldDisplayText(std::u16string_view AInstruction);

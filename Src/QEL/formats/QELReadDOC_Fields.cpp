@@ -3,13 +3,10 @@
 // brackets, fractions ...).
 #include <algorithm>
 
+#include "Platform/QELLimits.h"
 #include "QEL/formats/QELReadDOC.h"
 
 namespace {
-
-// Elements nested deeper than this are passed over (their text is lost);
-// only a hostile instruction nests that deep.
-constexpr int kEqMaxDepth = 32;
 
 bool EqIsBlank(char16_t C) { return C == u' ' || C == u'\t'; }
 bool EqIsLetter(char16_t C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
@@ -36,9 +33,12 @@ char16_t EqClosing(char16_t C)
 // characters in reading order.
 class TEqReader {
  public:
-  explicit TEqReader(std::u16string_view AText) : FS(AText) {}
+  TEqReader(std::u16string_view AText, std::span<const uint32_t> AOpaque)
+      : FS(AText), FOpaque(AOpaque), FMaxDepth(QELLimit(TQELLimit::DocEqDepth))
+  {
+  }
 
-  std::vector<TDocFieldChar> Read()
+  TDocFieldShown Read()
   {
     // The field's keyword first; any other field shows nothing here.
     while (FPos < FS.size() && EqIsBlank(FS[FPos])) ++FPos;
@@ -48,7 +48,7 @@ class TEqReader {
     TPart all;
     Sequence(0, all);
     Trim(all.Text);
-    return std::move(all.Text);
+    return {std::move(all.Text), FTooDeep};
   }
 
  private:
@@ -122,7 +122,7 @@ class TEqReader {
         AOut.Text.push_back({c, at});
         while (true) {
           TPart inner;
-          if (ADepth + 1 > kEqMaxDepth) SkipGroup();
+          if (TooDeep(ADepth + 1)) SkipGroup();
           else Sequence(ADepth + 1, inner);
           Append(AOut.Text, inner.Text);
           if (FPos >= FS.size()) break;
@@ -153,6 +153,16 @@ class TEqReader {
       return;
     }
     while (FPos < FS.size() && !EqIsBlank(FS[FPos]) && FS[FPos] != u'\\' && FS[FPos] != u'(') ++FPos;
+  }
+
+  // Whether a group at ADepth is beyond the DocEqDepth limit: its text is
+  // then passed over, which the instruction's result says.
+  bool TooDeep(int64_t ADepth)
+  {
+    if (ADepth <= FMaxDepth) return false;
+    if (!FTooDeep) QELLimitHit(TQELLimit::DocEqDepth);
+    FTooDeep = true;
+    return true;
   }
 
   // Passes over the rest of a bracketed group (too deep to read), to the
@@ -194,7 +204,10 @@ class TEqReader {
       if (name == u"lc" || name == u"rc" || name == u"bc") {
         char16_t ch = 0;
         if (FPos < FS.size() && FS[FPos] == u'\\') ++FPos;
-        if (FPos < FS.size()) ch = FS[FPos++];
+        // A nested field's drawing is no bracket character: the bracket
+        // stays the default one and the drawing is not shown (never twice).
+        if (FPos < FS.size()) ch = Opaque(FPos) ? 0 : FS[FPos];
+        if (FPos < FS.size()) ++FPos;
         if (name == u"lc") {
           o.Left = ch;
         } else if (name == u"rc") {
@@ -225,7 +238,7 @@ class TEqReader {
       FPos = p + 1;
       while (true) {
         TPart a;
-        if (ADepth + 1 > kEqMaxDepth) SkipGroup();
+        if (TooDeep(ADepth + 1)) SkipGroup();
         else Sequence(ADepth + 1, a);
         Trim(a.Text);
         args.push_back(std::move(a));
@@ -287,15 +300,25 @@ class TEqReader {
     return AKind == u's' && o.Up;
   }
 
+  bool Opaque(size_t APos) const { return std::binary_search(FOpaque.begin(), FOpaque.end(), uint32_t(APos)); }
+
   std::u16string_view FS;
+  std::span<const uint32_t> FOpaque;
+  const int64_t FMaxDepth;
+  bool FTooDeep = false;
   size_t FPos = 0;
 };
 
 }  // namespace
 
+TDocFieldShown DocFieldShow(std::u16string_view AInstruction, std::span<const uint32_t> AOpaque)
+{
+  return TEqReader(AInstruction, AOpaque).Read();
+}
+
 std::vector<TDocFieldChar> DocFieldDisplay(std::u16string_view AInstruction)
 {
-  return TEqReader(AInstruction).Read();
+  return DocFieldShow(AInstruction).Chars;
 }
 
 std::u16string DocFieldDisplayText(std::u16string_view AInstruction)

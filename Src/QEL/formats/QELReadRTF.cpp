@@ -293,9 +293,8 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
         if (ec != 0) return ec;
         if (cGroup == 0 && FTableError == 0) {
           // The outermost group closed: the document ends here, whatever
-          // other tools left after it.
-          const int32_t trailing = ecReadTrailing();
-          if (trailing != 0) return trailing;
+          // other tools or editing by hand left after it.
+          ecReadTrailing();
         }
         break;
       }
@@ -364,53 +363,20 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
   return 0;
 }
 
-int32_t TQELReadRTF::ecReadTrailing()
+void TQELReadRTF::ecReadTrailing()
 {
-  // Groups opened after the end, whether anything that could be document
-  // content came after it, whether anything but blanks, line ends and NULs
-  // (which hold nothing and are said nothing of) came, and the byte count.
-  int64_t depth = 0;
-  bool content = false;
-  bool said = false;
+  // Nothing after the end is read as RTF: groups, text, braces of any
+  // balance and binary bytes are all only counted. Blanks, line ends and
+  // NULs hold nothing and are said nothing of; anything else is.
   int64_t ignored = 0;
+  bool said = false;
   uint8_t ch = 0;
   while (ReadByte(ch)) {
     ++ignored;
-    switch (ch) {
-      case ' ':
-      case '\t':
-      case '\r':
-      case '\n':
-      case 0:
-        continue;
-      case '{':
-        ++depth;
-        content = true;
-        break;
-      case '}':
-        if (depth > 0) {
-          --depth;
-        } else if (content) {
-          // Document content followed by its closing brace: the brace that
-          // ended the document early was a stray one inside it, and what
-          // follows would be lost. That stays the error it is.
-          return 1;
-        }
-        break;
-      case '\\':
-        // A control symbol such as "\}" is no brace.
-        content = true;
-        if (ReadByte(ch)) ++ignored;
-        break;
-      default:
-        content = true;
-        break;
-    }
-    said = true;
+    if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n' && ch != 0) said = true;
   }
   if (said)
     if (TQELErrorManager* errors = FDoc->GetErrors()) errors->Warning(IntToStr(ignored), QELRtfWarnTrailingBytes);
-  return 0;
 }
 
 // ---- Control words -----------------------------------------------------------------

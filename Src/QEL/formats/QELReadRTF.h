@@ -15,14 +15,13 @@
 // warning in the document's error collector: input that ends inside open
 // groups is read as if they were closed there (QELRtfWarnUnclosedGroups);
 // the document ends where its outermost group closes, and the bytes after
-// it (a stray "}", text, NUL padding, a second document) are ignored
+// it (a stray "}", text, NUL padding, groups, a second document, braces
+// of any balance) are never read as RTF and are ignored
 // (QELRtfWarnTrailingBytes, unless they are only blanks, line ends and
 // NULs); a control word whose number does not fit 32 bits is ignored
 // (QELRtfWarnNumberRange), except \bin, whose count is clamped so that its
 // data is never read as RTF. Codes: 1 a closing brace without an open group
-// (before the document's first group, or a stray one inside the document:
-// its outermost group closed early and more of the document follows, up to
-// a closing brace of its own), 3 binary data (a \bin count) past the end
+// (before the document's first group), 3 binary data (a \bin count) past the end
 // of the input, 4 a byte that is no hex digit in a \' escape, 7 the input
 // ended after a backslash or a control word's "-", 8 groups nested deeper
 // than the RtfGroupDepth limit, 9 tables nested deeper than the
@@ -680,8 +679,8 @@ class TQELReadRTF : public TQELImportDoc {
   int32_t ecPushRtfState();
   int32_t ecPopRtfState();
   // After the outermost group closed: reads the rest of the input, which is
-  // not part of the document (0, or 1 for a stray brace inside it).
-  int32_t ecReadTrailing();
+  // not part of the document, and says how much of it was ignored.
+  void ecReadTrailing();
   int32_t ecParseRtfKeyword();
   int32_t ecTranslateKeyword(std::string_view AKeyword, int32_t AParam, bool AParamUsed);
   int32_t ecParseChar(uint8_t AChar);

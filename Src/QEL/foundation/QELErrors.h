@@ -62,7 +62,9 @@ class TQELErrorManager : public TPersistent {
   // read with groups left open, names their count in AText; 3601, bytes
   // ignored after an RTF document's end, their count; 3602, RTF control
   // words ignored for a number out of range, the first of them and how
-  // many more; other numbers record "Warning <n>").
+  // many more; 3620, a DOC document read in a simpler form where a nesting
+  // limit stopped it, records AText unchanged; other numbers record
+  // "Warning <n>").
   // Raises QELException after recording when warnings are set to raise.
   void Warning(const std::u16string& AText, int32_t AErrorNo);
   // The two-argument warnings (3501, 3503, 3508, 3511, 3516, 3518, 3519,

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "Platform/QELException.h"
+#include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
 #include "TestSupport.h"
 
 namespace {
@@ -64,7 +66,21 @@ TEST(VersoMalformed, EveryDamagedFileFailsCleanlyAndTheNextLoadWorks)
     verso.LoadFromFile(sound);
     EXPECT_EQ(MalformedBodyText(verso), reference);
   }
-  // Many of the set are beyond repair; the readers must say so. (An RTF
-  // with one closing brace too many at its end reads, with a warning.)
+  // Many of the set are beyond repair; the readers must say so.
   EXPECT_GE(failed, 4);
+}
+
+// The one file of the set that reads since the RTF reader ignores what
+// follows a document's end: an RTF with one closing brace too many after
+// it ("\n}\n"). It reads whole: its text, two paragraphs, and a warning
+// that counts the bytes ignored.
+TEST(VersoMalformed, AnRtfWithABraceTooManyReadsWithAWarning)
+{
+  TVerso verso(nullptr);
+  verso.LoadFromFile(qeltest::DataPath16("corpus/malformed/rtfpipe-RtfParserTest_fail_2.rtf"));
+  EXPECT_EQ(MalformedBodyText(verso), u"Hello world in {RTF}\u2026\n\n");
+  TStringList warnings;
+  verso.Editor()->GetErrors()->GetWarnings(warnings);
+  ASSERT_EQ(warnings.Count(), 1);
+  EXPECT_EQ(warnings[0], u"3 bytes after the end of the RTF document were ignored");
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OracleSupport.h"
+#include "Platform/QELException.h"
 #include "Platform/Strings.h"
 #include "QEL/formats/QELHTMLTypes.h"
 #include "TestSupport.h"

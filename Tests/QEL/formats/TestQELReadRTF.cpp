@@ -177,10 +177,7 @@ TEST_F(ReadRtf, ScannerErrorsCarryTheirCode)
     int32_t Code;
   } cases[] = {
       {"closing brace before the document", "}{\\rtf1 a}", 1},
-      // A stray brace inside the document ends it early: document content
-      // and its real closing brace follow.
-      {"stray closing brace inside the document", "{\\rtf1 {\\b a}} b\\par}", 1},
-      {"stray brace before a group of the document", "{\\rtf1 a}{\\i b}}", 1},
+      {"closing brace after text before the document", "abc}{\\rtf1 a}", 1},
       {"no hex digit", "{\\rtf1 \\'zz}", 4},
       {"end after backslash", "{\\rtf1 a\\", 7},
       {"end after minus", "{\\rtf1 a\\li-", 7},
@@ -246,11 +243,12 @@ TEST_F(ReadRtf, WordsWithNumbersOutOfRangeAreIgnoredWithAWarning)
   EXPECT_FALSE(Body()->GetUpdating());
 }
 
-// The document ends where its outermost group closes. What other tools
-// leave after it (a stray brace, line ends, NUL padding, text, a second
-// document) is ignored with a warning; bytes that can hold nothing (blanks,
-// line ends, NULs) are ignored silently. A stray brace inside the document,
-// followed by more of it, stays an error (above).
+// The document ends where its outermost group closes. Whatever other tools
+// or editing by hand leave after it (a stray brace, line ends, NUL padding,
+// text, groups, a second document, braces of any balance, bytes that would
+// be errors inside a document) is never read and is ignored with a
+// warning; bytes that can hold nothing (blanks, line ends, NULs) are
+// ignored silently.
 TEST_F(ReadRtf, BytesAfterTheDocumentAreIgnored)
 {
   const std::string full = qeltest::ReadFile(qeltest::DataPath("textfmt/breaks-libreoffice.rtf"));
@@ -272,6 +270,17 @@ TEST_F(ReadRtf, BytesAfterTheDocumentAreIgnored)
       {"a second document", "{\\rtf1 second\\par}", true},
       {"an escaped brace", "\\}", true},
       {"an open group", "{", true},
+      // A letter saved by an office suite and edited afterwards: its theme
+      // and colour scheme groups, then a brace that closes nothing.
+      {"destination groups and a stray brace",
+       "{\\*\\themedata 504b030414000600080000002100e9de0fbfff0000001c020000130000005b436f6e74656e745f}"
+       "{\\*\\colorschememapping 3c3f786d6c2076657273696f6e3d22312e302220656e636f64696e673d}}",
+       true},
+      {"text and a brace", "garbage}", true},
+      {"a second document and a stray brace", "{\\rtf1 second\\par}}", true},
+      {"a group, text and two braces", "{\\i more} text}}\r\n", true},
+      {"bytes that are errors in a document", std::string("\x8f{}}\\'zz}\\bin-5 {\\bin99999 \xff}}}\\"),
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -287,10 +296,19 @@ TEST_F(ReadRtf, BytesAfterTheDocumentAreIgnored)
                                                        u" bytes after the end of the RTF document were ignored");
     EXPECT_FALSE(Body()->GetUpdating());
   }
+  // A brace that closes the outermost group early ends the document there:
+  // what follows, text and groups up to a brace of its own, is ignored.
+  for (const char* rtf : {"{\\rtf1 {\\b a}} b\\par}", "{\\rtf1 a}{\\i b}}"}) {
+    SCOPED_TRACE(rtf);
+    Errors.Clear();
+    EXPECT_EQ(LoadError(rtf), -1);
+    EXPECT_EQ(Text(), u"a\r\n");
+    EXPECT_EQ(Errors.GetWarningCount(), 1);
+  }
   // Appending to a container reads the same way.
   TQELLogParas* body = Body();
   Load("{\\rtf1 first\\par}");
-  LoadInto(body, "{\\rtf1 second}}");
+  LoadInto(body, "{\\rtf1 second}{\\*\\themedata 504b}}");
   EXPECT_EQ(Text(), u"first\r\nsecond\r\n");
 }
 

@@ -3,6 +3,7 @@
 // the sprm names, the reader's messages and hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LimitTestSupport.h"
 #include "Platform/CompoundFile.h"
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
@@ -234,6 +236,116 @@ TEST_F(ReadDocBuilt, FieldsWithoutAResultShowWhatTheyDraw)
   EXPECT_EQ(RunWithText(0, u"x")->GetCHPX(), nullptr);
 }
 
+// Nested fields without a result: what the inner one draws is one piece of
+// the outer one's instruction, drawn where it stands and never read again
+// (a drawn "," separates nothing). So each instruction character is read
+// once, however deep the nesting: the work grows with the text, not with
+// its square.
+TEST_F(ReadDocBuilt, NestedFieldsReadEachInstructionCharacterOnce)
+{
+  qeltest::TLimitGuard guard(TQELLimit::DocFieldDepth, 100000);
+  Load(TDocBuilder(u"\x13 EQ \\f(\x13 EQ \\l(a,b)\x15,2)\x15\r"));
+  EXPECT_EQ(ParaText(0), u"a,b/2");
+  Load(TDocBuilder(u"\x13 EQ \\b(\x13 EQ \\b(\x13 EQ \\f(1,2)\x15)\x15)\x15 end\r"));
+  EXPECT_EQ(ParaText(0), u"((1/2)) end");
+  EXPECT_EQ(Reader->FieldCharsRead(), 11 + 9 + 9);
+
+  // N fields, each drawing "a" and what the one inside it drew: six
+  // characters of instruction each (" EQ a" and the inner drawing).
+  for (const int32_t n : {1000, 2000, 4000}) {
+    SCOPED_TRACE(n);
+    std::u16string text;
+    for (int32_t i = 0; i < n; ++i) text += u"\x13 EQ a";
+    text += u"x" + std::u16string(size_t(n), u'\x15') + u"\r";
+    Load(TDocBuilder(text));
+    EXPECT_EQ(ParaText(0), std::u16string(size_t(n), u'a') + u"x");
+    EXPECT_EQ(Reader->FieldCharsRead(), 6 * int64_t(n));
+  }
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocFieldDepth, 0));
+  EXPECT_EQ(Errors.GetWarningCount(), 0);
+
+  // The formatting of each drawn character is the instruction's it comes
+  // from, in the inner field as in the outer one.
+  const std::u16string text = u"\x13 EQ \\b(\x13 EQ B\x15i)\x15\r";
+  const uint32_t bold = uint32_t(text.find(u'B')), big = uint32_t(text.find(u'i'));
+  TDocBuilder b(text);
+  b.Chpx(0, bold, {}).Chpx(bold, bold + 1, {0x35, 0x08, 0x01}).Chpx(bold + 1, big, {});
+  b.Chpx(big, big + 1, {0x43, 0x4A, 24, 0}).Chpx(big + 1, uint32_t(text.size()), {});
+  Load(b);
+  EXPECT_EQ(ParaText(0), u"(Bi)");
+  ASSERT_NE(RunWithText(0, u"B"), nullptr);
+  ASSERT_NE(RunWithText(0, u"B")->GetCHPX(), nullptr);
+  EXPECT_TRUE(RunWithText(0, u"B")->GetCHPX()->GetBold());
+  ASSERT_NE(RunWithText(0, u"i"), nullptr);
+  ASSERT_NE(RunWithText(0, u"i")->GetCHPX(), nullptr);
+  EXPECT_DOUBLE_EQ(RunWithText(0, u"i")->GetCHPX()->GetSize(), 12.0);
+}
+
+// Fields nested beyond the DocFieldDepth limit are plain text: their marks
+// go, their instructions are text of the field around them (or of the
+// paragraph), and a warning says so once.
+TEST_F(ReadDocBuilt, FieldsNestedBeyondTheLimitAreReadAsPlainText)
+{
+  const std::u16string said =
+      u"Fields nested deeper than 2 levels were read as plain text (limit DocFieldDepth)";
+  struct Case {
+    const char* Name;
+    std::u16string Text;
+    std::u16string Shown;
+  } cases[] = {
+      {"in an instruction", u"\x13 EQ \\b(\x13 EQ \\b(\x13 EQ x\x15)\x15)\x15\r", u"((EQ x))"},
+      {"its result too", u"\x13 EQ \\b(\x13 EQ \\b(\x13 PAGE \x14" u"7\x15)\x15)\x15\r", u"((PAGE 7))"},
+      {"in a result", u"\x13 IF \x14\x13 IF \x14\x13 PAGE \x14" u"7\x15\x15\x15\r", u" PAGE 7"},
+      {"twice", u"\x13 IF \x14\x13 IF \x14\x13 A\x15\x13 B\x15\x15\x15\r", u" A B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    qeltest::TLimitGuard guard(TQELLimit::DocFieldDepth, 2);
+    Errors.Clear();
+    Load(TDocBuilder(c.Text));
+    EXPECT_EQ(ParaText(0), c.Shown);
+    TStringList warnings;
+    Errors.GetWarnings(warnings);
+    ASSERT_EQ(warnings.Count(), 1);
+    EXPECT_EQ(warnings[0], said);
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocFieldDepth, c.Name == std::string("twice") ? 2 : 1));
+  }
+
+  // 64,000 nested EQ fields at the default limit: the fields beyond it are
+  // one long instruction, read once.
+  qeltest::TLimitGuard guard;
+  Errors.Clear();
+  const int32_t n = 64000;
+  std::u16string text;
+  for (int32_t i = 0; i < n; ++i) text += u"\x13 EQ a";
+  text += u"x" + std::u16string(size_t(n), u'\x15') + u"\r";
+  Load(TDocBuilder(text));
+  const int64_t limit = QELLimit(TQELLimit::DocFieldDepth);
+  std::u16string shown(size_t(limit) - 1, u'a');
+  shown += u"a";
+  for (int64_t i = limit; i < n; ++i) shown += u" EQ a";
+  EXPECT_EQ(ParaText(0), shown + u"x");
+  EXPECT_LE(Reader->FieldCharsRead(), int64_t(text.size()));
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocFieldDepth));
+  TStringList warnings;
+  Errors.GetWarnings(warnings);
+  ASSERT_EQ(warnings.Count(), 1);
+  EXPECT_EQ(warnings[0], u"Fields nested deeper than 256 levels were read as plain text (limit DocFieldDepth)");
+
+  // An EQ field nested beyond DocEqDepth loses its inner text, also said.
+  Errors.Clear();
+  std::u16string eq = u"\x13 EQ ";
+  for (int i = 0; i < 40; ++i) eq += u"\\b(";
+  eq += u"x" + std::u16string(40, u')') + u"\x15\r";
+  Load(TDocBuilder(eq));
+  EXPECT_EQ(ParaText(0), std::u16string(33, u'(') + std::u16string(33, u')'));
+  warnings.Clear();
+  Errors.GetWarnings(warnings);
+  ASSERT_EQ(warnings.Count(), 1);
+  EXPECT_EQ(warnings[0],
+            u"Equation fields nested deeper than 32 levels were shown without their inner text (limit DocEqDepth)");
+}
+
 // What an EQ instruction draws, element by element.
 TEST(ReadDocFieldDisplay, EqInstructionsDrawTheirText)
 {
@@ -298,8 +410,52 @@ TEST(ReadDocFieldDisplay, EqInstructionsDrawTheirText)
   deep += u"x";
   for (int i = 0; i < 100000; ++i) deep += u")";
   EXPECT_LT(DocFieldDisplayText(deep).size(), 200u);
+  // Brackets of no element are drawn down to the DocEqDepth limit, one
+  // more than its levels; the rest is passed over, and the result says so.
+  qeltest::TLimitGuard guard;
   std::u16string open = u" EQ " + std::u16string(100000, u'(');
-  EXPECT_LT(DocFieldDisplayText(open).size(), 200000u);
+  const TDocFieldShown shown32 = DocFieldShow(open);
+  EXPECT_EQ(shown32.Chars.size(), 33u);
+  EXPECT_TRUE(shown32.TooDeep);
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocEqDepth));
+  QELLimitSettings().Set(TQELLimit::DocEqDepth, 3);
+  EXPECT_EQ(DocFieldDisplayText(open), u"((((");
+  EXPECT_EQ(DocFieldDisplayText(u" EQ \\b(\\b(\\b(x)))"), u"(((x)))");
+  EXPECT_FALSE(DocFieldShow(u" EQ \\b(\\b(\\b(x)))").TooDeep);
+  EXPECT_EQ(DocFieldDisplayText(u" EQ \\b(\\b(\\b(\\b(x))))"), u"(((())))");
+  EXPECT_TRUE(DocFieldShow(u" EQ \\b(\\b(\\b(\\b(x))))").TooDeep);
+}
+
+// A drawing of a nested field stands in its instruction as one character:
+// it is drawn where it stands, never read as the instruction's syntax.
+TEST(ReadDocFieldDisplay, DrawingsOfNestedFieldsAreDrawnAsTheyStand)
+{
+  const std::u16string m(1, DocDrawnMark);
+  struct Case {
+    const char* Name;
+    std::u16string Instruction;
+    std::vector<uint32_t> Opaque;
+    std::u16string Shown;
+    std::vector<uint32_t> Sources;  // of the marks shown, in order
+  } cases[] = {
+      {"an argument", u" EQ \\f(" + m + u",2)", {7}, m + u"/2", {7}},
+      {"escaped", u" EQ \\b(\\" + m + u")", {8}, u"(" + m + u")", {8}},
+      {"no bracket character", u" EQ \\b\\bc\\" + m + u"(x)", {10}, u"(x)", {}},
+      {"a text mark that stands for nothing", u" EQ a" + m, {}, u"a" + m, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TDocFieldShown shown = DocFieldShow(c.Instruction, c.Opaque);
+    std::u16string text;
+    std::vector<uint32_t> sources;
+    for (const TDocFieldChar& ch : shown.Chars) {
+      text += ch.Char;
+      if (ch.Char == DocDrawnMark && std::binary_search(c.Opaque.begin(), c.Opaque.end(), ch.Source))
+        sources.push_back(ch.Source);
+    }
+    EXPECT_EQ(text, c.Shown);
+    EXPECT_EQ(sources, c.Sources);
+  }
 }
 
 // A table row's end mark (its paragraph says it ends a row, in the body or
@@ -748,6 +904,48 @@ TEST_F(ReadDocBuilt, OffsetsAndCountsOutsideTheirStreams)
     c.Change(b);
     EXPECT_EQ(LoadError(b.Build()), "Invalid DOC file");
   }
+}
+
+// The chunks may hold at most DocTextChars characters, checked before a
+// chunk's text is read: chunks that share their bytes cannot make a small
+// file claim gigabytes.
+TEST_F(ReadDocBuilt, TextBeyondTheLimitIsRefused)
+{
+  qeltest::TLimitGuard guard(TQELLimit::DocTextChars, 9);
+  Load(TDocBuilder(u"12345678\r"));
+  EXPECT_EQ(ParaText(0), u"12345678");
+  EXPECT_EQ(LoadError(TDocBuilder(u"123456789\r").Build()), "The text is longer than 9 characters");
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocTextChars));
+  // Two chunks over the same bytes (the second chunk's offset, at 27 in the
+  // chunk table, pointed at the first one's text).
+  TDocBuilder shared(u"abcd");
+  shared.UnicodeChunk(u"efg\r").PatchClx32(27, 0x400);
+  QELLimitSettings().Set(TQELLimit::DocTextChars, 7);
+  EXPECT_EQ(LoadError(shared.Build()), "The text is longer than 7 characters");
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocTextChars, 2));
+}
+
+// A run that covers no character is no run, and a property page named
+// again by its bin table is read once: a table of a few bytes per entry
+// cannot make the reader build runs without bound.
+TEST_F(ReadDocBuilt, EmptyRunsAndPagesNamedAgainCostNothing)
+{
+  TDocBuilder b(u"hello world\r");
+  b.Chpx(0, 5, {0x35, 0x08, 0x01}).Chpx(5, 5, {}).Chpx(5, 5, {}).Chpx(5, 12, {});
+  Load(b);
+  EXPECT_EQ(ParaText(0), u"hello world");
+  int32_t runs = 0;
+  for (int32_t i = 0; i < Reader->Paras().Count(); ++i) runs += Reader->Paras().GetItems(i)->FCharRuns.Count();
+  EXPECT_EQ(runs, 2);
+  ASSERT_NE(RunWithText(0, u"hello"), nullptr);
+  EXPECT_TRUE(RunWithText(0, u"hello")->GetCHPX()->GetBold());
+
+  b.ChpxPageRepeats(100000);
+  Load(b);
+  EXPECT_EQ(ParaText(0), u"hello world");
+  runs = 0;
+  for (int32_t i = 0; i < Reader->Paras().Count(); ++i) runs += Reader->Paras().GetItems(i)->FCharRuns.Count();
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(ReadDocBuilt, PropertyListsCutShort)

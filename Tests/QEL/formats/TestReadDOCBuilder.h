@@ -104,6 +104,12 @@ class TDocBuilder {
     FChpxSizeByte = AValue;
     return *this;
   }
+  // The character bin table names its page ACount times.
+  TDocBuilder& ChpxPageRepeats(uint32_t ACount)
+  {
+    FChpxRepeats = ACount;
+    return *this;
+  }
   TDocBuilder& CutDocStream(size_t ASize)
   {
     FCut = ASize;
@@ -293,18 +299,18 @@ class TDocBuilder {
     std::copy(clx.begin(), clx.end(), ATbl.begin() + std::ptrdiff_t(pcdt));
     const uint32_t clxLcb = uint32_t(ATbl.size()) - clxFc;
 
-    auto binTable = [&](uint32_t APn, const std::vector<TPatch>& APatches) {
+    auto binTable = [&](uint32_t APn, const std::vector<TPatch>& APatches, uint32_t ARepeats) {
       const size_t at = ATbl.size();
       Add32(ATbl, FcOf(chunks, 0, false));
-      Add32(ATbl, FcOf(chunks, TotalChars(), true));
-      Add32(ATbl, APn);
+      for (uint32_t i = 0; i < ARepeats; ++i) Add32(ATbl, FcOf(chunks, TotalChars(), true));
+      for (uint32_t i = 0; i < ARepeats; ++i) Add32(ATbl, APn);
       std::vector<uint8_t> t(ATbl.begin() + std::ptrdiff_t(at), ATbl.end());
       Apply(t, 0, APatches);
       std::copy(t.begin(), t.end(), ATbl.begin() + std::ptrdiff_t(at));
       return uint32_t(at);
     };
-    const uint32_t chpxBin = binTable(chpxPn, FChpxBinPatches);
-    const uint32_t papxBin = FPapx.empty() ? 0 : binTable(papxPn, FPapxBinPatches);
+    const uint32_t chpxBin = binTable(chpxPn, FChpxBinPatches, FChpxRepeats);
+    const uint32_t papxBin = FPapx.empty() ? 0 : binTable(papxPn, FPapxBinPatches, 1);
 
     // The FIB.
     Put16(ADoc, 0, 0xA5EC);
@@ -317,7 +323,7 @@ class TDocBuilder {
       Put32(ADoc, 154 + AAt, AFc);
       Put32(ADoc, 154 + AAt + 4, ALcb);
     };
-    fcLcb(96, chpxBin, 12);
+    fcLcb(96, chpxBin, 4 + 8 * FChpxRepeats);
     if (!FPapx.empty()) fcLcb(104, papxBin, 12);
     fcLcb(120, 0, fontsLcb);
     fcLcb(264, clxFc, clxLcb);
@@ -334,6 +340,7 @@ class TDocBuilder {
       FPapxPagePatches;
   int FChpxSizeByte = -1;
   size_t FCut = size_t(-1);
+  uint32_t FChpxRepeats = 1;
 };
 
 }  // namespace qeltest

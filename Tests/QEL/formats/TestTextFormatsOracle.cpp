@@ -134,7 +134,8 @@ TEST(TextFormatsOracle, RtfCutShortReadsAsTheWholeFile)
 }
 
 // LibreOffice's RTF as other tools damage it: bytes after its last brace
-// (a stray brace, text, NUL padding) and numbers that do not fit 32 bits,
+// (a stray brace, text, NUL padding, groups and braces of any balance, a
+// brace that closes the document early) and numbers that do not fit 32 bits,
 // in the text and in a skipped group. Each reads as LibreOffice reads that
 // same file, with the warnings that say what was ignored.
 TEST(TextFormatsOracle, RtfDamagedAfterItsEndOrByLongNumbersReadsAsLibreOfficeReadsIt)
@@ -155,6 +156,13 @@ TEST(TextFormatsOracle, RtfDamagedAfterItsEndOrByLongNumbersReadsAsLibreOfficeRe
       {"a stray brace and padding", full + "}\r\n" + std::string(64, '\0'), 1},
       {"text after the end", full + "-- saved by a mail gateway --\r\n", 1},
       {"numbers out of range", numbers, 1},
+      {"theme and colour scheme groups, then a stray brace",
+       full + "{\\*\\themedata 504b030414000600080000002100e9de0fbfff0000001c020000130000005b436f6e74656e745f}"
+              "{\\*\\colorschememapping 3c3f786d6c2076657273696f6e3d22312e302220656e636f64696e673d}}",
+       1},
+      {"text and a brace", full + "garbage}", 1},
+      {"bytes holding braces and bad escapes", full + "\x8f{}}\\'zz}{\\b bold?}}\xff{ trailing text }", 1},
+      {"a brace that closes the document early", "{\\rtf1 {\\b a}} b\\par}", 1},
   };
   const std::string dir = qeltest::TempDir();
   std::vector<std::string> paths;
