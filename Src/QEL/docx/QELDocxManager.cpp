@@ -5,16 +5,19 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
+#include "Platform/Deflate.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELUtils.h"
 
 namespace {
 
@@ -62,7 +65,73 @@ bool WordPrefix(const TXpgDOMNode* ARoot, std::u16string& APrefix)
 // for an empty one: it is skipped as damaged.
 void ManagerRequireBytes(TStream& AStream)
 {
-  if (AStream.GetSize() == 0) throw QELException(u"The part is empty");
+  if (AStream.GetSize() == 0) throw EOPCError(u"The part is empty");
+}
+
+// What is wrong with the bytes of a picture the store took, as far as can
+// be seen without decoding them; empty when nothing is. Damaged are: a
+// picture of no bytes, a PNG or JPEG file whose header gives no size, a GIF
+// file without its signature, a PNG file whose chunks do not add up to
+// their end chunk or fail their checksums, a GIF file whose blocks do not
+// reach its trailer, and a JPEG file without its end mark (cut short).
+std::u16string ManagerPictureDamage(TQELPicture& APict)
+{
+  TMemoryStream& data = APict.GetOrigData();
+  const uint64_t size = uint64_t(data.GetSize());
+  if (size == 0) return u"The part is empty";
+  // A header that gives no size: of the kinds checked here, GIF is the one
+  // this platform reads no size of (it does not paint it).
+  const TQELPictureType type = APict.GetOrigType();
+  const uint8_t* bytes = data.Memory();
+  static const std::u16string kNoPicture = u"Its bytes are no picture of its type";
+  if ((type == aptPNG || type == aptJPG) && (APict.GetWidth() <= 0 || APict.GetHeight() <= 0)) return kNoPicture;
+  if (type == aptGIF && (size < 6 || std::memcmp(bytes, "GIF8", 4) != 0)) return kNoPicture;
+  static const std::u16string kCut = u"It is cut short";
+  if (type == aptPNG) {
+    auto be32 = [&](uint64_t AAt) {
+      return uint32_t(bytes[AAt]) << 24 | uint32_t(bytes[AAt + 1]) << 16 | uint32_t(bytes[AAt + 2]) << 8 | bytes[AAt + 3];
+    };
+    for (uint64_t at = 8; at + 12 <= size;) {
+      const uint64_t length = be32(at);
+      if (length > size - at - 12) return kCut;
+      if (DeflateCrc32(0, bytes + at + 4, size_t(length + 4)) != be32(at + 8 + length))
+        return u"Its bytes are garbled";
+      if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return std::u16string();
+      at += 12 + length;
+    }
+    return kCut;
+  }
+  if (type == aptGIF) {
+    // Header, screen descriptor and its colour table, then extensions and
+    // images (each a run of sub-blocks) up to the trailer.
+    auto table = [&](uint64_t AFlagsAt) { return bytes[AFlagsAt] & 0x80 ? uint64_t(3) << ((bytes[AFlagsAt] & 7) + 1) : 0; };
+    if (size < 13) return kCut;
+    uint64_t at = 13 + table(10);
+    auto subBlocks = [&] {
+      while (at < size && bytes[at] != 0) at += 1 + uint64_t(bytes[at]);
+      ++at;
+    };
+    while (at < size) {
+      if (bytes[at] == 0x3B) return std::u16string();
+      if (bytes[at] == 0x21) {
+        at += 2;
+      } else if (bytes[at] == 0x2C) {
+        if (at + 10 > size) return kCut;
+        at += 10 + table(at + 9) + 1;  // the descriptor, its colour table, the code size
+      } else {
+        return u"Its bytes are garbled";
+      }
+      subBlocks();
+    }
+    return kCut;
+  }
+  // A JPEG file ends with its end mark, though a few bytes may follow it.
+  if (type == aptJPG) {
+    const std::string_view tail(reinterpret_cast<const char*>(bytes + (size > 1024 ? size - 1024 : 0)),
+                                size_t(std::min<uint64_t>(size, 1024)));
+    if (tail.find("\xFF\xD9") == std::string_view::npos) return kCut;
+  }
+  return std::u16string();
 }
 
 // A whole decimal number (optional sign); ADefault when not one.
@@ -151,9 +220,25 @@ bool TDocxManager::ReadOptional(const std::u16string& APart, const std::function
   } catch (const EQELLimitError&) {
     throw;  // a limit stops the load, whichever part reached it
   } catch (const QELException& e) {
+    if (!OPCIsPartDamage(e)) throw;  // a fault of ours is no damage of the part
     if (FOnPartSkipped) FOnPartSkipped(APart, e.Message());
     return false;
   }
+}
+
+bool TDocxManager::HoldsPartsBeside(const TOPCItem* AMain) const
+{
+  // The content types name the parts a package was written with.
+  const std::u16string mainName = u"/" + AMain->AbsoluteTarget();
+  const TOPC_ContentTypes* types = FOPC->FContentTypes.get();
+  for (int32_t i = 0; types && i < types->Count(); ++i) {
+    const auto* o = dynamic_cast<const TOPC_ContentTypeOverride*>(types->GetItems(i));
+    if (!o || o->FPartName.size() < 2 || o->FPartName == mainName) continue;
+    const std::u16string name = o->FPartName.substr(1);
+    if (name.starts_with(u"docProps/") || name.starts_with(u"customXml/")) continue;  // the package's, not the main part's
+    if (FOPC->FZIP->Find(name) >= 0) return true;
+  }
+  return false;
 }
 
 std::u16string TDocxManager::PartName(const TOPCItem* AOwner, std::u16string_view AType) const
@@ -198,6 +283,10 @@ void TDocxManager::LoadFromStream(TStream& AStream)
     std::unique_ptr<TStream> s = FOPC->ReadDocument();
     FMainPart.reset();
     FMainSection.reset();
+    // A main part of no bytes is no document, though the XML reader takes
+    // it for an empty one.
+    if (s && s->GetSize() == 0)
+      throw EOPCError(u"The main document part " + FOPC->FDocument->AbsoluteTarget() + u" is empty");
     if (s && FBodyLater) {
       // Everything but the final section properties is skipped unread; the
       // part is tokenized in full, so what would raise raises here.
@@ -218,6 +307,15 @@ void TDocxManager::LoadFromStream(TStream& AStream)
   TOPCItem* main = FOPC->FDocument;
   auto name = [&](std::u16string_view AType) { return PartName(main, AType); };
 
+  // The main part's relationships missing: every picture, header, footer,
+  // note and link of the body goes with them. A package of nothing but the
+  // main part needs none; one that holds parts beside it does.
+  if (main && main->Count() == 0 && FOnPartSkipped && FOPC->FZIP) {
+    const std::u16string rels = main->MakeFilename_rels();
+    if (FOPC->FZIP->Find(rels) < 0 && HoldsPartsBeside(main))
+      FOnPartSkipped(rels, u"Can not find file " + rels + u" in ZIP");
+  }
+
   // 3. Images of the main document, in relationship order.
   if (FOPC->ReadDocImages()) {
     TOPCItemList items;
@@ -236,13 +334,18 @@ void TDocxManager::LoadFromStream(TStream& AStream)
     }
   }
 
-  // 5. Settings: applied only when the whole part could be read.
-  ReadOptional(name(QELOPCDocx::kRelSettings), [&] {
-    if (std::unique_ptr<TStream> s = FOPC->ReadSettings()) {
-      FDocxSettings = ParseDOM(std::move(s));
+  // 5. Settings: applied only when the whole part could be read, and then
+  // all of it (applying raises nothing a damaged part causes).
+  {
+    std::unique_ptr<TXpgSimpleDOM> settings;
+    ReadOptional(name(QELOPCDocx::kRelSettings), [&] {
+      if (std::unique_ptr<TStream> s = FOPC->ReadSettings()) settings = ParseDOM(std::move(s));
+    });
+    if (settings) {
+      FDocxSettings = std::move(settings);
       ApplySettings();
     }
-  });
+  }
 
   // 6. Theme.
   ReadOptional(name(QELOPCDocx::kRelTheme), [&] {
@@ -330,12 +433,13 @@ TQELPicture* TDocxManager::AddPictureData(TQELPictures* AStore, TOPCItem* AItem,
   const uint64_t side = QELLimitThreadHits(TQELLimit::ImageSide);
   const uint64_t pixels = QELLimitThreadHits(TQELLimit::ImagePixels);
   TQELPicture* pict = AStore->AddPicture(AData, AExt);
-  if (FOnPictureRefused) {
-    const std::u16string part = AItem->FTargetMode == otmExternal ? AItem->GetTarget() : AItem->AbsoluteTarget();
-    if (QELLimitThreadHits(TQELLimit::ImageSide) != side)
-      FOnPictureRefused(part, TQELLimit::ImageSide);
-    else if (QELLimitThreadHits(TQELLimit::ImagePixels) != pixels)
-      FOnPictureRefused(part, TQELLimit::ImagePixels);
+  const std::u16string part = AItem->FTargetMode == otmExternal ? AItem->GetTarget() : AItem->AbsoluteTarget();
+  if (QELLimitThreadHits(TQELLimit::ImageSide) != side) {
+    if (FOnPictureRefused) FOnPictureRefused(part, TQELLimit::ImageSide);
+  } else if (QELLimitThreadHits(TQELLimit::ImagePixels) != pixels) {
+    if (FOnPictureRefused) FOnPictureRefused(part, TQELLimit::ImagePixels);
+  } else if (pict && FOnPictureDamaged) {
+    if (const std::u16string why = ManagerPictureDamage(*pict); !why.empty()) FOnPictureDamaged(part, why);
   }
   return pict;
 }

@@ -28,10 +28,19 @@
 // holds for settings, theme, styles, numbering, the two document
 // properties parts, image parts, and the headers, footers, notes and
 // comments read later. A limit (Platform/QELLimits.h) that stops a part
-// still stops the load, and damage in the main document part raises as
-// before. An image part whose pixel size lies beyond ImageSide or
-// ImagePixels keeps its bytes in the picture store (they are written back
-// on saving) but shows nothing; FOnPictureRefused hears of each such part.
+// still stops the load, and so does anything else that is no damage of a
+// part (OPCIsPartDamage): a fault of this library is not taken for damage.
+// The main document part is essential: damaged, or empty, it refuses the
+// file. Its relationships part is not: missing (while the package holds
+// other parts), empty or damaged, the body is read without the pictures,
+// headers, footers, notes and links it names, and FOnPartSkipped hears of
+// it. The settings are applied all or nothing. An image part whose pixel
+// size lies beyond ImageSide or ImagePixels keeps its bytes in the picture
+// store (they are written back on saving) but shows nothing;
+// FOnPictureRefused hears of each such part. An image part whose bytes are
+// damaged (none at all, a header that gives no size, cut short) is kept
+// as well, its picture keeping its place as an empty frame, and
+// FOnPictureDamaged hears the part's name and what is wrong.
 //
 // Saving (QELDocxManager_Save.cpp). BeginSaveToStream opens a new package
 // on the stream and stores the fixed parts first: core and extended
@@ -83,6 +92,9 @@ void DocxReadNoteNumbering(TQELNoteNumbering& ANumbering, int32_t AFormat, int32
 // and the limit's key); see "Damaged parts" above.
 inline constexpr int32_t QELDocxWarnPartSkipped = 3610;
 inline constexpr int32_t QELDocxWarnPictureRefused = 3611;
+// The warning for a picture part whose bytes are damaged (the part's name
+// and what is wrong); the picture keeps its place, an empty frame.
+inline constexpr int32_t QELDocxWarnPictureDamaged = 3612;
 
 // Raised for a file that is an OLE compound file rather than a ZIP package:
 // an encrypted (password-protected) document, or a binary one.
@@ -147,6 +159,7 @@ class TDocxManager : public TObject {
   using TPictureRefusedEvent = std::function<void(const std::u16string& APart, TQELLimit ALimit)>;
   TPartSkippedEvent FOnPartSkipped;
   TPictureRefusedEvent FOnPictureRefused;
+  TPartSkippedEvent FOnPictureDamaged;
 
   // ---- Saving (see the unit comment)
   void BeginSaveToStream(TStream& AStream);
@@ -224,9 +237,13 @@ class TDocxManager : public TObject {
   std::unique_ptr<xpgQELDOCX::TDocxDocument> FMainSection;  // FBodyLater: its section properties
   std::unique_ptr<xpgQELDOCX::TDocxDocument> ParsePart(std::unique_ptr<TStream> AStream);
   std::unique_ptr<TXpgSimpleDOM> ParseDOM(std::unique_ptr<TStream> AStream);
-  // Runs ARead, the reading of the part APart; when it raises anything but
-  // a limit's error, the part is reported skipped and False returned.
+  // Runs ARead, the reading of the part APart; when it raises what a
+  // damaged part raises (OPCIsPartDamage), the part is reported skipped and
+  // False returned. Anything else, a limit's error too, raises on.
   bool ReadOptional(const std::u16string& APart, const std::function<void()>& ARead);
+  // Whether the package holds parts its content types name besides AMain
+  // (and the package's own properties).
+  bool HoldsPartsBeside(const TOPCItem* AMain) const;
   // The name of the part AOwner's relationship of type AType points to
   // (the first one); AType's last segment when there is none.
   std::u16string PartName(const TOPCItem* AOwner, std::u16string_view AType) const;

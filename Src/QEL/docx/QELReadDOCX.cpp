@@ -59,6 +59,9 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
   FManager->FOnPictureRefused = [errors](const std::u16string& APart, TQELLimit ALimit) {
     if (errors) errors->Warning({APart, QELLimitInfo(ALimit).Key}, QELDocxWarnPictureRefused);
   };
+  FManager->FOnPictureDamaged = [errors](const std::u16string& APart, const std::u16string& AWhat) {
+    if (errors) errors->Warning({APart, AWhat}, QELDocxWarnPictureDamaged);
+  };
   // The whole package is read before the document is touched, the main
   // document part too, though of its tree only the final section
   // properties are built then: its body is read into the document while

@@ -169,7 +169,12 @@ class TQELReadDOCX : public TObject {
   // header or footer part may be read again for another section).
   void DoParas(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents, bool AReleaseRead = false);
   void DoPara(xpgQELDOCX::TCT_P* AP, TQELLogPara* APara);
-  void DoPContents(xpgQELDOCX::TEG_PContentList* AList, TQELLogPara* APara);
+  // Paragraph content; inside a hyperlink or simple field AField is that
+  // field, and what a container (content control, smart tag, custom XML,
+  // bidirectional embedding or override) holds is read as if the container
+  // were not there. True when a run made here took ownership of AField.
+  bool DoPContents(xpgQELDOCX::TEG_PContentList* AList, TQELLogPara* APara, TQELMonoField* AField = nullptr,
+                   bool AOwnsField = false);
   // True when a run made here took ownership of AField.
   bool DoCharRuns(xpgQELDOCX::TCT_RXpgList* ARuns, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField);
   TQELCharRun* DoCharRun(xpgQELDOCX::TCT_R* AR, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField);
@@ -244,6 +249,8 @@ class TQELReadDOCX : public TObject {
   std::vector<TQELCharRunLinked*> FFieldsStack;
   xpgQELDOCX::TEG_RangeMarkupElements* FPendingMarkup = nullptr;  // not owned
   xpgQELDOCX::TCT_RunTrackChange* FCurrRunTrackChange = nullptr;  // not owned
+  // Inside a right-to-left w:dir or w:bdo: the runs made are right to left.
+  bool FDirRTL = false;
 
  private:
   // Where a drawing group puts its children (defined with the shape reader).
@@ -279,6 +286,12 @@ class TQELReadDOCX : public TObject {
   void DoTextBoxParas(TQELLogPara* APara, TQELGrTextBox* ABox, xpgQELDOCX::TCT_BlockContents* AContents);
   void DoRunProps(xpgQELDOCX::TCT_R* AR, TQELCharRun* ARun);
   void BodyBeginAll(xpgQELDOCX::TEG_RangeMarkupElements* AMarkup, TQELLogPara* APara);
+  // One item of paragraph content (see DoPContents).
+  bool DoPContent(xpgQELDOCX::TEG_PContent* AItem, TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField);
+  // The content of AContainer when it is a content container of paragraph
+  // content (see DoPContents); false for anything else.
+  bool DoPContainer(xpgQELCommon::TXPGBase* AContainer, TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField,
+                    bool& ATaken);
   bool ReadTrackChange(xpgQELDOCX::TCT_RunTrackChange* AChange, TQELLogPara* APara, TQELMonoField* AField = nullptr,
                        bool AOwnsField = false);
   TQELCharRun* EndComplexField(TQELLogPara* APara);

@@ -350,83 +350,119 @@ void TQELReadDOCX::DoStyleNumbering(W::TCT_PPr* APPr, TQELLogPara* APara)
   APara->AddPAPX()->SetNumbering(level);
 }
 
-void TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara)
+namespace {
+
+// Content a hyperlink or simple field reads as runs of its own: runs,
+// changes, containers of content, nested fields and links.
+bool BodyItemHasContent(const W::TEG_PContent* AItem)
 {
-  if (!AList || !APara) return;
+  if (AItem->FFldSimple || AItem->FHyperlink) return true;
+  const W::TEG_ContentRunContent* crc = AItem->FEG_ContentRunContent.get();
+  if (!crc) return false;
+  return (crc->FRuns && crc->FRuns->Count() > 0) || BodyHasChanges(crc->FEG_RunLevelElts.get()) ||
+         (crc->FSdt && crc->FSdt->FSdtContent) || crc->FSmartTag || crc->FCustomXml || !crc->FDirs.empty();
+}
+
+}  // namespace
+
+bool TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField)
+{
+  if (!AList || !APara) return false;
   const bool rtl = FVisualOrder && FCurrDoc == FDoc;
   const int32_t n = AList->Count();
-  for (int32_t k = 0; k < n; ++k) {
-    W::TEG_PContent* item = AList->GetItems(rtl ? n - 1 - k : k);
-    W::TEG_ContentRunContent* crc = item->FEG_ContentRunContent.get();
-    if (crc) {
-      if (crc->FEG_RunLevelElts && crc->FEG_RunLevelElts->FEG_RangeMarkupElements)
-        DoMarkup(crc->FEG_RunLevelElts->FEG_RangeMarkupElements.get(), APara);
-      if (crc->FEG_RunLevelElts) DoPermissions(crc->FEG_RunLevelElts.get(), APara);
-      if (crc->FRuns) DoCharRuns(crc->FRuns.get(), APara, false, nullptr);
-      if (crc->FSdt && crc->FSdt->FSdtContent) DoPContents(crc->FSdt->FSdtContent->FEG_PContents.get(), APara);
-      if (crc->FSmartTag) DoPContents(crc->FSmartTag->FEG_PContents.get(), APara);
-      if (crc->FCustomXml) DoPContents(crc->FCustomXml->FEG_PContents.get(), APara);
-      if (crc->FEG_RunLevelElts) DoRevisionChanges(crc->FEG_RunLevelElts.get(), APara);
-    }
-    if (W::TCT_SimpleField* fs = item->FFldSimple.get()) {
-      W::TEG_PContentList* contents = fs->FEG_PContents.get();
-      const int32_t m = contents ? contents->Count() : 0;
-      std::unique_ptr<TQELSimpleField> field;
-      TQELSimpleField* f = nullptr;
-      for (int32_t j = 0; j < m; ++j) {
-        W::TEG_PContent* c = contents->GetItems(j);
-        if (j == 0) {
-          field = CreateSimpleField(fs->FInstr);
-          f = field.get();
-          if (f) f->FLocked = fs->FFldLock == W::stooTrue;
-        }
-        if (!f) break;
-        const bool own = field != nullptr;
-        W::TEG_ContentRunContent* inner = c->FEG_ContentRunContent.get();
-        W::TCT_RXpgList* runs = inner ? inner->FRuns.get() : nullptr;
-        W::TEG_RunLevelElts* elts = inner ? inner->FEG_RunLevelElts.get() : nullptr;
-        const bool hasRuns = runs && runs->Count() > 0;
-        const bool changes = BodyHasChanges(elts);
-        bool taken = false;
-        if (hasRuns) taken = DoCharRuns(runs, APara, own, f);
-        // Inserted, deleted or moved runs of the field's result: runs of
-        // the field that carry the change.
-        if (changes && DoRevisionChanges(elts, APara, f, own && !taken)) taken = true;
-        if (!hasRuns && !changes) {
-          TQELCharRun* r = DoCharRun(APara, f, own);
-          taken = own && r != nullptr;
-        }
-        if (taken) field.release();
+  bool taken = false;
+  for (int32_t k = 0; k < n; ++k)
+    if (DoPContent(AList->GetItems(rtl ? n - 1 - k : k), APara, AField, AOwnsField && !taken)) taken = true;
+  return taken;
+}
+
+bool TQELReadDOCX::DoPContainer(xpgQELCommon::TXPGBase* AContainer, TQELLogPara* APara, TQELMonoField* AField,
+                                bool AOwnsField, bool& ATaken)
+{
+  W::TEG_PContentList* list = nullptr;
+  const bool rtl = FDirRTL;
+  if (auto* sdt = dynamic_cast<W::TCT_SdtRun*>(AContainer))
+    list = sdt->FSdtContent ? sdt->FSdtContent->FEG_PContents.get() : nullptr;
+  else if (auto* tag = dynamic_cast<W::TCT_SmartTagRun*>(AContainer))
+    list = tag->FEG_PContents.get();
+  else if (auto* custom = dynamic_cast<W::TCT_CustomXmlRun*>(AContainer))
+    list = custom->FEG_PContents.get();
+  else if (auto* dir = dynamic_cast<W::TCT_DirContentRun*>(AContainer)) {
+    // The direction the model keeps: a run's own right to left.
+    list = dir->FEG_PContents.get();
+    FDirRTL = dir->RightToLeft();
+  } else
+    return false;
+  if (DoPContents(list, APara, AField, AOwnsField)) ATaken = true;
+  FDirRTL = rtl;
+  return true;
+}
+
+bool TQELReadDOCX::DoPContent(W::TEG_PContent* AItem, TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField)
+{
+  bool taken = false;
+  auto own = [&] { return AOwnsField && !taken; };
+  if (W::TEG_ContentRunContent* crc = AItem->FEG_ContentRunContent.get()) {
+    if (crc->FEG_RunLevelElts && crc->FEG_RunLevelElts->FEG_RangeMarkupElements)
+      DoMarkup(crc->FEG_RunLevelElts->FEG_RangeMarkupElements.get(), APara);
+    if (crc->FEG_RunLevelElts) DoPermissions(crc->FEG_RunLevelElts.get(), APara);
+    if (crc->FRuns && DoCharRuns(crc->FRuns.get(), APara, own(), AField)) taken = true;
+    if (crc->FSdt) DoPContainer(crc->FSdt.get(), APara, AField, own(), taken);
+    if (crc->FSmartTag) DoPContainer(crc->FSmartTag.get(), APara, AField, own(), taken);
+    if (crc->FCustomXml) DoPContainer(crc->FCustomXml.get(), APara, AField, own(), taken);
+    for (const auto& dir : crc->FDirs) DoPContainer(dir.get(), APara, AField, own(), taken);
+    if (crc->FEG_RunLevelElts && DoRevisionChanges(crc->FEG_RunLevelElts.get(), APara, AField, own())) taken = true;
+  }
+  // Inside a hyperlink or field a nested one is read as runs of the outer.
+  if (AField) {
+    if (AItem->FFldSimple && DoPContents(AItem->FFldSimple->FEG_PContents.get(), APara, AField, own())) taken = true;
+    if (AItem->FHyperlink && DoPContents(AItem->FHyperlink->FPContents.get(), APara, AField, own())) taken = true;
+    return taken;
+  }
+  if (W::TCT_SimpleField* fs = AItem->FFldSimple.get()) {
+    W::TEG_PContentList* contents = fs->FEG_PContents.get();
+    const int32_t m = contents ? contents->Count() : 0;
+    std::unique_ptr<TQELSimpleField> field;
+    TQELSimpleField* f = nullptr;
+    for (int32_t j = 0; j < m; ++j) {
+      W::TEG_PContent* c = contents->GetItems(j);
+      if (j == 0) {
+        field = CreateSimpleField(fs->FInstr);
+        f = field.get();
+        if (f) f->FLocked = fs->FFldLock == W::stooTrue;
       }
-    }
-    if (W::TCT_Hyperlink* hl = item->FHyperlink.get()) {
-      TQELHyperlinks* links = FDoc->GetHyperlinks();
-      TQELHyperlink* link = nullptr;
-      if (links) {
-        if (!hl->FR_Id.empty())
-          link = links->FindById(hl->FR_Id);
-        else if (!hl->FAnchor.empty())
-          link = links->AddUniqueBookmark(hl->FAnchor);
+      if (!f) break;
+      const bool ownField = field != nullptr;
+      bool fieldTaken = false;
+      if (BodyItemHasContent(c))
+        fieldTaken = DoPContent(c, APara, f, ownField);
+      else {
+        TQELCharRun* r = DoCharRun(APara, f, ownField);
+        fieldTaken = ownField && r != nullptr;
       }
-      W::TEG_PContentList* contents = hl->FPContents.get();
-      const int32_t m = contents ? contents->Count() : 0;
-      for (int32_t j = 0; j < m; ++j) {
-        W::TEG_PContent* c = contents->GetItems(j);
-        W::TEG_ContentRunContent* inner = c->FEG_ContentRunContent.get();
-        W::TCT_RXpgList* runs = inner ? inner->FRuns.get() : nullptr;
-        W::TEG_RunLevelElts* elts = inner ? inner->FEG_RunLevelElts.get() : nullptr;
-        const bool changes = BodyHasChanges(elts);
-        if (runs && runs->Count() > 0)
-          DoCharRuns(runs, APara, false, link);
-        else if (changes)
-          // Inserted, deleted or moved text of the link: runs of the link
-          // that carry the change.
-          DoRevisionChanges(elts, APara, link);
-        else if (link)
-          DoCharRun(APara, link, false);
-      }
+      if (fieldTaken) field.release();
     }
   }
+  if (W::TCT_Hyperlink* hl = AItem->FHyperlink.get()) {
+    TQELHyperlinks* links = FDoc->GetHyperlinks();
+    TQELHyperlink* link = nullptr;
+    if (links) {
+      if (!hl->FR_Id.empty())
+        link = links->FindById(hl->FR_Id);
+      else if (!hl->FAnchor.empty())
+        link = links->AddUniqueBookmark(hl->FAnchor);
+    }
+    W::TEG_PContentList* contents = hl->FPContents.get();
+    const int32_t m = contents ? contents->Count() : 0;
+    for (int32_t j = 0; j < m; ++j) {
+      W::TEG_PContent* c = contents->GetItems(j);
+      if (BodyItemHasContent(c))
+        DoPContent(c, APara, link, false);
+      else if (link)
+        DoCharRun(APara, link, false);
+    }
+  }
+  return taken;
 }
 
 // ---- Runs ---------------------------------------------------------------------------
@@ -538,6 +574,7 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
     if (TQELFootnoteItem* note = FindNote(list, endnote, ref->FId)) {
       TQELCharRunFootnote* run = endnote ? runs->AddEndnoteRef() : runs->AddFootnoteRef();
       run->FFootnote = note;
+      run->FCustomMark = W::XPGOnOffIsOn(ref->FCustomMarkFollows);
       made = run;
     }
   } else if (inner && (inner->FFootnoteRef || inner->FEndnoteRef)) {
@@ -569,7 +606,10 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
     return nullptr;
   }
 
-  if (made->Type_() != acrtLinked) DoRunProps(AR, made);
+  if (made->Type_() != acrtLinked) {
+    DoRunProps(AR, made);
+    if (FDirRTL) made->AddCHPX()->SetRTL(true);
+  }
   const bool noteRun = made->Type_() == acrtFootnote || made->Type_() == acrtFootnoteRef;
   if (!noteRun) {
     if (hasText) {
@@ -1152,12 +1192,19 @@ bool TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* 
       continue;
     }
     xpgQELCommon::TXPGBase* child = change->FOrder->GetItems(top.second++);
+    const bool own = AOwnsField && !taken;
+    W::TCT_RunTrackChange* outer = FCurrRunTrackChange;
     if (auto* r = dynamic_cast<W::TCT_R*>(child)) {
-      const bool own = AOwnsField && !taken;
       FCurrRunTrackChange = change;
       TQELCharRun* made = DoCharRun(r, APara, own, AField);
-      FCurrRunTrackChange = nullptr;
+      FCurrRunTrackChange = outer;
       if (own && BodyOwnsField(made)) taken = true;
+    } else if (dynamic_cast<W::TCT_RunTrackChange*>(child) == nullptr) {
+      // A content control, smart tag, custom XML element or direction
+      // around runs of the change: its runs carry the change.
+      FCurrRunTrackChange = change;
+      DoPContainer(child, APara, AField, own, taken);
+      FCurrRunTrackChange = outer;
     } else if (auto* nested = dynamic_cast<W::TCT_RunTrackChange*>(child)) {
       if (stack.size() < size_t(QELLimit(TQELLimit::XmlDepth))) stack.push_back({nested, 0});
     }

@@ -64,6 +64,14 @@ TQELLogPara* NotesMarkPara(TQELLogParas* AParas, int32_t AFrom, bool AEndnote)
   return nullptr;
 }
 
+// The first paragraph of AParas from AFrom on; nil when there is none.
+TQELLogPara* NotesFirstPara(TQELLogParas* AParas, int32_t AFrom)
+{
+  for (int32_t i = AFrom; i < AParas->Count(); ++i)
+    if (AParas->GetItems(i)->Type_() == alptPara) return static_cast<TQELLogPara*>(AParas->GetItems(i));
+  return nullptr;
+}
+
 // While a part other than the main body is read into its own container
 // (a header, a footer, a note, a comment's scratch text), the ranges open in
 // the body are set aside and that part starts with none; what the part
@@ -339,6 +347,17 @@ void TQELReadDOCX::DoFootnotesEndnotes(W::TCT_Footnotes* ANotes, bool AEndnotes)
       const int32_t from = paras->Count();
       TNotesOpenRangesScope ranges(*this);
       if (note->FBody && note->FBody->FBlockContents) DoParas(paras, note->FBody->FBlockContents.get());
+      // A note whose text has no mark of its own (its reference has a
+      // custom mark) still begins here: a mark that shows nothing says so.
+      if (!NotesMarkPara(paras, from, AEndnotes)) {
+        TQELLogPara* first = NotesFirstPara(paras, from);
+        if (!first) first = paras->_Add(static_cast<const TQELPAPX*>(nullptr));
+        TQELCharRuns* runs = first->GetCharRuns();
+        TQELCharRunFootnote* mark = AEndnotes ? runs->InsertEndnote(0) : runs->InsertFootnote(0);
+        mark->FFootnote = item;
+        mark->FCustomMark = true;
+        mark->SetReadOnly(true);
+      }
       if (TQELLogPara* mark = NotesMarkPara(paras, from, AEndnotes)) {
         item->SetFNotePara(mark);
         item->CalcLimits();

@@ -32,11 +32,6 @@ bool PropsOn(const W::TCT_OnOff* AOnOff)
   return AOnOff && AOnOff->GetIsOn();
 }
 
-bool PropsOnOffVal(W::TST_OnOff AVal)
-{
-  return AVal == W::stooTrue || AVal == W::stooOn || AVal == W::stoo1;
-}
-
 // Twips to points for a value the file may leave out.
 bool PropsTwips(int32_t AValue, double& APoints)
 {
@@ -606,7 +601,7 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
       }
     }
     if (!style) continue;
-    if (PropsOnOffVal(s->FDefault)) AStyles->SetDefault(style);
+    if (W::XPGOnOffIsOn(s->FDefault)) AStyles->SetDefault(style);
     if (s->FUiPriority && s->FUiPriority->FVal != kPropsNotSet) style->FPriority = s->FUiPriority->FVal;
     if (s->FSemiHidden) style->FHidden = s->FSemiHidden->GetIsOn();
   }

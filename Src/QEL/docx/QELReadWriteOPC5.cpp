@@ -4,11 +4,14 @@
 #include <functional>
 #include <utility>
 
+#include "Platform/Deflate.h"
+#include "Platform/Linux/QELImageCodecs_Linux.h"
 #include "Platform/Lists.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/docx/xpgQELParseContentType.h"
 #include "QEL/docx/xpgQELParseOPC.h"
+#include "QEL/xml/xpgQELPXML.h"
 
 namespace {
 
@@ -281,6 +284,15 @@ std::u16string TOPCItem::MakeFilename_rels() const
   return s;
 }
 
+bool OPCIsPartDamage(const QELException& AError)
+{
+  const QELException* e = &AError;
+  return dynamic_cast<const EZipException*>(e) || dynamic_cast<const EDeflateError*>(e) ||
+         dynamic_cast<const EOPCError*>(e) || dynamic_cast<const EXpgXMLError*>(e) ||
+         dynamic_cast<const EConvertError*>(e) || dynamic_cast<const EStreamError*>(e) ||
+         dynamic_cast<const EQELImageError*>(e);
+}
+
 void TOPCItem::ReadChilds()
 {
   TOPCContainer& c = *FOwner;
@@ -300,12 +312,16 @@ void TOPCItem::ReadChilds()
                          relsName, maxDepth);
   }
   const std::vector<TRelationshipRecord>* found = nullptr;
-  if (c.FOnRelsSkipped && FParent && FParent->FParent) {
+  if (c.FOnRelsSkipped && FParent) {
     try {
+      // A part of no bytes is no relationships part, though the XML reader
+      // takes it for an empty one.
+      if (c.FZIP->OpenStream(relsName)->GetSize() == 0) throw EOPCError(u"The part is empty");
       found = &c.RelationshipsOf(relsName);
     } catch (const EQELLimitError&) {
       throw;
     } catch (const QELException& e) {
+      if (!OPCIsPartDamage(e)) throw;
       c.FOnRelsSkipped(relsName, e.Message());
       return;
     }

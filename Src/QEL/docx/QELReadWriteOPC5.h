@@ -41,6 +41,13 @@ class EOPCError : public QELException {
   using QELException::QELException;
 };
 
+// Whether AError is what reading a damaged part raises: an error of the
+// archive (a missing or broken entry), of the package model, of the XML
+// reader, a value that does not convert, a stream read past a part cut
+// short, or a picture that does not decode. Anything else is a fault of
+// the library itself. Limits are no damage of a part (EQELLimitError).
+bool OPCIsPartDamage(const QELException& AError);
+
 // The transitional relationship type that stands for ARelType: a type of
 // the strict conformance class (under
 // "http://purl.oclc.org/ooxml/officeDocument/relationships/") becomes the
@@ -252,11 +259,12 @@ class TOPCContainer : public TObject {
   // written to a file.
   void DebugDump(const std::u16string& AFilename);
 
-  // When set, the relationships part of a part two or more levels down the
-  // tree (a part of the main part, such as a header) that cannot be read is
-  // skipped, its part left without relationships, and this hears the
-  // relationships part's name and why; unset, it raises as any other.
-  // Limits raise either way.
+  // When set, the relationships part of a part (the main part's, or of a
+  // part of it, such as a header) that cannot be read, being damaged (see
+  // OPCIsPartDamage) or empty, is skipped, its part left without
+  // relationships, and this hears the relationships part's name and why;
+  // unset, it raises as any other. The package's own relationships always
+  // raise, and so do limits.
   std::function<void(const std::u16string& APart, const std::u16string& AReason)> FOnRelsSkipped;
 
   TOPCState FState = opcsClosed;

@@ -190,6 +190,13 @@ bool BodyStyleHasNumbering(const TQELStyle* AStyle)
 W::TEG_ContentRunContent* TQELWriteDOCX::NewRunContent(W::TEG_PContentList* AList, TQELCharRun* ARun)
 {
   W::TEG_ContentRunContent* crc = AList->Add()->FEG_ContentRunContent.get();
+  // A right-to-left run (read from a w:dir or w:bdo, or a right-to-left
+  // span of a web page) goes inside a right-to-left embedding.
+  if (const TQELCHPX* chpx = ARun ? ARun->GetCHPX() : nullptr; chpx && chpx->GetRTL()) {
+    W::TCT_DirContentRun* dir = crc->Add_Dir(false);
+    dir->FVal = u"rtl";
+    crc = dir->FEG_PContents->Add()->FEG_ContentRunContent.get();
+  }
   const TQELRevisionData* rev = ARun ? ARun->GetRevision() : nullptr;
   if (!rev || BodyIsMoveMarker(ARun)) return crc;
   W::TCT_RunTrackChangeType kind = W::ctrtctIns;
@@ -323,6 +330,9 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
       case acrtFootnote:
       case acrtFootnoteRef: {
         auto* note = static_cast<TQELCharRunFootnote*>(run);
+        // A note whose reference has a custom mark has no number of its
+        // own: its text begins with the mark.
+        if (run->Type_() == acrtFootnote && note->FCustomMark) break;
         W::TCT_R* r = NewRunContent(list, run)->AddRun();
         DoRunProps(run, r);
         W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.Create();
@@ -334,6 +344,7 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
         } else {
           W::TCT_FtnEdnRef* ref = note->FIsEndnote ? inner->Create_EndnoteReference() : inner->Create_FootnoteReference();
           ref->FId = note->FFootnote ? note->FFootnote->FIndex + 1 : 0;
+          if (note->FCustomMark) ref->FCustomMarkFollows = W::stooTrue;
         }
         break;
       }

@@ -235,6 +235,9 @@ void TQELODT::ReadContent()
     throw EQELODTEncrypted(u"The ODT document is encrypted and needs a password");
   {
     std::unique_ptr<TStream> s = FZip->OpenStream(u"content.xml");
+    // No bytes at all are no document, though the XML reader takes them
+    // for an empty one.
+    if (s->GetSize() == 0) throw QELException(u"Can not open file. content.xml is empty");
     FText = nullptr;
     FDOM->LoadFromStream(*s);
   }

@@ -726,6 +726,7 @@ TQELCharRunFootnote::~TQELCharRunFootnote()
 
 std::u16string TQELCharRunFootnote::GetText() const
 {
+  if (FCustomMark) return std::u16string();
   if (!FFootnote) return u"?";
   // The document's numbering of the kind; a run outside any document
   // numbers as a document that says nothing.

@@ -341,12 +341,17 @@ class TQELCharRunFootnote : public TQELCharRun {
   TQELCharRunType Type_() const override { return FIsRef ? acrtFootnoteRef : acrtFootnote; }
   // The note's number in the document's numbering of its kind (by default
   // "1", "2" ... for footnotes, "i", "ii" ... for endnotes); "?" without
-  // note item.
+  // note item; nothing for a custom mark.
   std::u16string GetText() const override;
   void MakeEndnote(bool AEndnote) { FIsEndnote = AEndnote; }
   TQELFootnoteBaseItem* FFootnote = nullptr;  // not owned
   bool FIsRef = false;
   bool FIsEndnote = false;
+  // The mark is not the note's number but text of its own: a reference is
+  // followed by its mark (such as "*"), and a note's own text starts
+  // without a number, where this run only tells where the note begins.
+  // Such a run shows nothing.
+  bool FCustomMark = false;
 };
 
 class TQELCharRunFldChar : public TQELCharRun {

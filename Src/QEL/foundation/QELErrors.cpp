@@ -62,7 +62,7 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
   // The rest of the report range, and the DOCX reader's two, carry texts
   // already formatted by the two-argument form; the DOC reader's nesting
   // warning says in its text which limit read what in a simpler form.
-  if ((AErrorNo >= 3500 && AErrorNo <= 3522) || AErrorNo == 3610 || AErrorNo == 3611 || AErrorNo == 3620)
+  if ((AErrorNo >= 3500 && AErrorNo <= 3522) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620)
     return AText;
   return u"Warning " + IntToStr(AErrorNo);
 }
@@ -120,6 +120,9 @@ void TQELErrorManager::Warning(const std::vector<std::u16string>& AArgs, int32_t
     case 3611:
       text = u"Picture " + Quoted(Arg(AArgs, 0)) + u" is larger than the limit " + Arg(AArgs, 1) +
              u" allows: it is not shown";
+      break;
+    case 3612:
+      text = u"Picture " + Quoted(Arg(AArgs, 0)) + u" is damaged and shows as an empty frame: " + Arg(AArgs, 1);
       break;
     default: return;
   }

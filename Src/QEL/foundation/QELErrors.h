@@ -58,7 +58,7 @@ class TQELErrorManager : public TPersistent {
 
   // Counts the warning, then records the text chosen by AErrorNo (AText is
   // used by the numbers that name something; 3500-3522 without a fixed
-  // text, and 3610 and 3611, record AText unchanged; 3600, an RTF document
+  // text, and 3610 to 3612, record AText unchanged; 3600, an RTF document
   // read with groups left open, names their count in AText; 3601, bytes
   // ignored after an RTF document's end, their count; 3602, RTF control
   // words ignored for a number out of range, the first of them and how
@@ -69,7 +69,8 @@ class TQELErrorManager : public TPersistent {
   void Warning(const std::u16string& AText, int32_t AErrorNo);
   // The two-argument warnings (3501, 3503, 3508, 3511, 3516, 3518, 3519,
   // 3521, 3522; 3610, a DOCX part skipped: name and reason; 3611, a DOCX
-  // picture beyond an image limit: name and limit key): AArgs[0] and
+  // picture beyond an image limit: name and limit key; 3612, a DOCX
+  // picture whose bytes are damaged: name and what is wrong): AArgs[0] and
   // AArgs[1] are put into the number's template
   // (a missing argument counts as empty). Any other number is ignored and
   // not counted.

@@ -97,7 +97,7 @@ std::u16string WriteUnionTST_Lang(const TST_Lang& AValue) {
 // ---- Hand-written members of generated classes ---------------------------------
 
 bool TCT_OnOff::GetIsOn() const {
-  return FVal == stooTrue || FVal == stooOn || FVal == stoo1;
+  return XPGOnOffIsOn(FVal);
 }
 
 void TCT_OnOff::SetIsOn(bool AValue) { FVal = AValue ? stooOn : stooOff; }
@@ -1461,8 +1461,19 @@ TCT_RXpgList* TEG_ContentRunContent::Create_Runs() {
 }
 
 TCT_SdtRun* TEG_ContentRunContent::Create_Sdt() {
-  if (!FSdt) FSdt = std::make_unique<TCT_SdtRun>(FOwner);
+  if (!FSdt) {
+    FSdt = std::make_unique<TCT_SdtRun>(FOwner);
+    if (FOrder) FOrder->Add(FSdt.get());
+  }
   return FSdt.get();
+}
+
+TCT_DirContentRun* TEG_ContentRunContent::Add_Dir(bool ABdo) {
+  FDirs.push_back(std::make_unique<TCT_DirContentRun>(FOwner));
+  TCT_DirContentRun* dir = FDirs.back().get();
+  dir->FOverride = ABdo;
+  if (FOrder) FOrder->Add(dir);
+  return dir;
 }
 
 TCT_R* TEG_ContentRunContent::AddRun() { return Create_Runs()->Add(); }
@@ -1474,12 +1485,18 @@ TEG_RunLevelElts* TEG_ContentRunContent::Create_RunLevelElts() {
 }
 
 TCT_CustomXmlRun* TEG_ContentRunContent::Create_CustomXml() {
-  if (!FCustomXml) FCustomXml = std::make_unique<TCT_CustomXmlRun>(FOwner);
+  if (!FCustomXml) {
+    FCustomXml = std::make_unique<TCT_CustomXmlRun>(FOwner);
+    if (FOrder) FOrder->Add(FCustomXml.get());
+  }
   return FCustomXml.get();
 }
 
 TCT_SmartTagRun* TEG_ContentRunContent::Create_SmartTag() {
-  if (!FSmartTag) FSmartTag = std::make_unique<TCT_SmartTagRun>(FOwner);
+  if (!FSmartTag) {
+    FSmartTag = std::make_unique<TCT_SmartTagRun>(FOwner);
+    if (FOrder) FOrder->Add(FSmartTag.get());
+  }
   return FSmartTag.get();
 }
 
@@ -1490,6 +1507,7 @@ int32_t TEG_ContentRunContent::CheckAssigned() {
   if (FSmartTag) sum += FSmartTag->CheckAssigned();
   if (FRuns) sum += FRuns->CheckAssigned();
   if (FSdt) sum += FSdt->CheckAssigned();
+  for (const auto& dir : FDirs) sum += dir->CheckAssigned();
   if (sum > 0) FAssigneds.Include(xaElements);
   return sum;
 }
@@ -1516,6 +1534,11 @@ TXPGBase* TEG_ContentRunContent::HandleElement(TXpgReadXML& AReader) {
     custom->FAssigneds = XPGAssignedRead;
     return custom;
   }
+  if (XPGTagIs(AReader, "dir") || XPGTagIs(AReader, "bdo")) {
+    TCT_DirContentRun* dir = Add_Dir(XPGTagIs(AReader, "bdo"));
+    dir->FAssigneds = XPGAssignedRead;
+    return dir;
+  }
   return Create_RunLevelElts()->HandleElement(AReader);
 }
 
@@ -1524,6 +1547,12 @@ void TEG_ContentRunContent::Write(TXpgWriteXML& AWriter) {
   if (FSmartTag) XPGWriteChild(AWriter, *FSmartTag, "smartTag");
   if (FRuns) FRuns->Write(AWriter, "r");
   if (FSdt && FSdt->Assigned()) XPGWriteChild(AWriter, *FSdt, "sdt");
+  for (const auto& dir : FDirs) {
+    if (dir->FOverride)
+      XPGWriteChild(AWriter, *dir, "bdo");
+    else
+      XPGWriteChild(AWriter, *dir, "dir");
+  }
   if (FEG_RunLevelElts) FEG_RunLevelElts->Write(AWriter);
 }
 
@@ -1533,6 +1562,7 @@ void TEG_ContentRunContent::Clear() {
   FSmartTag.reset();
   FRuns.reset();
   FSdt.reset();
+  FDirs.clear();
   FEG_RunLevelElts.reset();
 }
 
@@ -1572,7 +1602,7 @@ namespace {
 bool IsPContentName(TXpgReadXML& AReader) {
   return XPGTagIs(AReader, "r") || XPGTagIs(AReader, "sdt") || XPGTagIs(AReader, "smartTag") ||
          XPGTagIs(AReader, "customXml") || XPGTagIs(AReader, "hyperlink") || XPGTagIs(AReader, "fldSimple") ||
-         XPGTagIs(AReader, "subDoc");
+         XPGTagIs(AReader, "subDoc") || XPGTagIs(AReader, "dir") || XPGTagIs(AReader, "bdo");
 }
 
 }  // namespace
@@ -2021,7 +2051,7 @@ bool OrderHoldsAll(const TCT_RunTrackChange& AChange) {
   // other child, or content added after reading, means the list is not
   // the whole content.
   const TEG_ContentRunContent& content = *AChange.FEG_ContentRunContent;
-  if (content.FCustomXml || content.FSmartTag || content.FSdt) return false;
+  if (content.FCustomXml || content.FSmartTag || content.FSdt || !content.FDirs.empty()) return false;
   int32_t listed = 0;
   if (content.FRuns)
     for (int32_t i = 0; i < content.FRuns->Count(); ++i)
@@ -2297,6 +2327,49 @@ void TCT_CustomXmlRun::Clear() {
   FEG_PContents->Clear();
   FUri.clear();
   FElement.clear();
+}
+
+TCT_DirContentRun::TCT_DirContentRun(TXPGDocBase* AOwner)
+    : TXPGBase(AOwner), FEG_PContents(new TEG_PContentList(AOwner)) {
+  FElementCount = 1;
+  FAttributeCount = 1;
+}
+TCT_DirContentRun::~TCT_DirContentRun() = default;
+
+int32_t TCT_DirContentRun::CheckAssigned() {
+  FAssigneds = {};
+  const int32_t attrs = FVal.empty() ? 0 : 1;
+  const int32_t elems = FEG_PContents->CheckAssigned() + FEG_PContents->Count();
+  if (attrs > 0) FAssigneds.Include(xaAttributes);
+  if (elems > 0) FAssigneds.Include(xaElements);
+  return attrs + elems;
+}
+
+TXPGBase* TCT_DirContentRun::HandleElement(TXpgReadXML& AReader) { return ReadPContent(*FEG_PContents, this, AReader); }
+
+void TCT_DirContentRun::AssignAttributes(TXpgXMLAttributeList& AAttributes) {
+  for (int32_t i = 0; i < AAttributes.Count(); ++i) {
+    const std::u16string& name = AAttributes.GetAttributes(i);
+    if (XPGIsNamespaceDecl(name)) continue;
+    if (XPGNameIs(name, u"val"))
+      FVal = AAttributes.GetValues(i);
+    else
+      XPGReportUnknownAttribute(FOwner, name);
+  }
+}
+
+TXPGBase* TCT_DirContentRun::KeepForeign(TXpgReadXML& AReader) { return KeepPContent(*FEG_PContents, AReader); }
+
+void TCT_DirContentRun::WriteAttributes(TXpgWriteXML& AWriter) {
+  if (!FVal.empty()) AWriter.AddAttribute("val", FVal);
+}
+
+void TCT_DirContentRun::Write(TXpgWriteXML& AWriter) { FEG_PContents->Write(AWriter); }
+
+void TCT_DirContentRun::Clear() {
+  FAssigneds = {};
+  FVal.clear();
+  FEG_PContents->Clear();
 }
 
 // ---- Ruby --------------------------------------------------------------------------

@@ -36,6 +36,7 @@ class TCT_Ruby;
 class TCT_Object;
 class TCT_SmartTagRun;
 class TCT_CustomXmlRun;
+class TCT_DirContentRun;
 
 // The order list of a run change mark: its runs and nested change marks in
 // document order. Does not own its entries (the run list and the change-mark
@@ -410,6 +411,8 @@ class TEG_ContentRunContent : public TXPGBase {
   // Each returns the child, creating it when missing.
   TCT_CustomXmlRun* Create_CustomXml();
   TCT_SmartTagRun* Create_SmartTag();
+  // A new dir (bdo) child; one read before stays where it was.
+  TCT_DirContentRun* Add_Dir(bool ABdo);
   // Returns the run-level markup, creating it when missing; what reading
   // puts there enters the order list.
   TEG_RunLevelElts* Create_RunLevelElts();
@@ -418,6 +421,8 @@ class TEG_ContentRunContent : public TXPGBase {
   std::unique_ptr<TCT_SmartTagRun> FSmartTag;
   TXPGInlineChild<TCT_RXpgList> FRuns;
   std::unique_ptr<TCT_SdtRun> FSdt;
+  // Bidirectional embeddings (dir) and overrides (bdo), in document order.
+  std::vector<std::unique_ptr<TCT_DirContentRun>> FDirs;
   // Made when markup stands here (see TXPGLazyGroup).
   xpgQELCommon::TXPGLazyGroup<TEG_RunLevelElts> FEG_RunLevelElts;
   TXPGOrderList* FOrder = nullptr;  // not owned
@@ -631,6 +636,31 @@ class TCT_CustomXmlRun : public TXPGBase, public TXPGForeignHolder {
   std::u16string FUri;
   std::u16string FElement;
   std::unique_ptr<TCT_CustomXmlPr> FCustomXmlPr;
+  std::unique_ptr<TEG_PContentList> FEG_PContents;
+};
+
+// Element dir (a bidirectional embedding) or bdo (a bidirectional
+// override) around paragraph content: the direction val as written ("ltr"
+// or "rtl"), then the content in document order.
+class TCT_DirContentRun : public TXPGBase, public TXPGForeignHolder {
+ public:
+  explicit TCT_DirContentRun(TXPGDocBase* AOwner);
+  ~TCT_DirContentRun() override;
+  int32_t CheckAssigned() override;
+  // Every element is a content item.
+  TXPGBase* HandleElement(TXpgReadXML& AReader) override;
+  // val; other attributes are reported.
+  void AssignAttributes(TXpgXMLAttributeList& AAttributes) override;
+  TXPGBase* KeepForeign(TXpgReadXML& AReader) override;
+  void Write(TXpgWriteXML& AWriter);
+  // val when not empty.
+  void WriteAttributes(TXpgWriteXML& AWriter);
+  void Clear();
+  // The content runs right to left.
+  bool RightToLeft() const { return FVal == u"rtl"; }
+
+  bool FOverride = false;  // bdo rather than dir
+  std::u16string FVal;
   std::unique_ptr<TEG_PContentList> FEG_PContents;
 };
 

@@ -129,6 +129,9 @@ inline constexpr std::u16string_view kXPGMarkupCompatibility =
     u"http://schemas.openxmlformats.org/markup-compatibility/2006";
 bool XPGIsWordNamespace(std::u16string_view AUri);
 
+// An on/off value that says on ("true", "on", "1").
+inline bool XPGOnOffIsOn(TST_OnOff AVal) { return AVal == stooTrue || AVal == stooOn || AVal == stoo1; }
+
 // Namespace bindings as (prefix, URI); the prefix "" stands for the default
 // namespace.
 using TXPGBindings = std::vector<std::pair<std::u16string, std::u16string>>;

@@ -417,7 +417,7 @@ void XPGEnumNotFound(std::u16string_view APrefix, std::u16string_view AText) {
   msg.append(APrefix);
   msg.append(AText);
   msg += u'"';
-  throw QELException(msg);
+  throw EConvertError(msg);
 }
 
 void XPGReportUnknownElement(TXPGDocBase* AOwner, const std::u16string& AQName) {

@@ -386,7 +386,7 @@ double XPGDoubleNotSet();
 // Position of AText among ATexts without regard to (ASCII) case; -1.
 int32_t XPGFindEnumText(const std::u16string_view* ATexts, int32_t ACount,
                         std::u16string_view AText);
-// Raises QELException "Can not find enum \"<APrefix><AText>\"".
+// Raises EConvertError "Can not find enum \"<APrefix><AText>\"".
 [[noreturn]] void XPGEnumNotFound(std::u16string_view APrefix, std::u16string_view AText);
 // Report through AOwner's reporter ("Row 0: Unknown Element \"x\"" and
 // "Row 0: Unknown Attribute \"x\""); nothing when there is none.

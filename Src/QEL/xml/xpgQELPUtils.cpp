@@ -282,7 +282,7 @@ bool XmlStrToBoolDef(std::u16string_view S, bool ADefault) {
 bool XmlStrToBool(std::u16string_view S) {
   const bool a = XmlStrToBoolDef(S, false);
   const bool b = XmlStrToBoolDef(S, true);
-  if (a != b) throw QELException(u"Invalid boolean value \"" + std::u16string(S) + u"\"");
+  if (a != b) throw EConvertError(u"Invalid boolean value \"" + std::u16string(S) + u"\"");
   return a;
 }
 

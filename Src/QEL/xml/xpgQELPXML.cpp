@@ -17,7 +17,7 @@ namespace {
 
 const char16_t kEofMessage[] = u"Unexcpected end of file in XML";
 
-[[noreturn]] void RaiseEof() { throw QELException(kEofMessage); }
+[[noreturn]] void RaiseEof() { throw EXpgXMLError(kEofMessage); }
 
 inline bool IsWs(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
 
@@ -766,7 +766,7 @@ class TXpgXmlScanner {
 void TXpgXmlScanner::Fail(const char* AAt, const std::u16string& AWhat) {
   R.FConstructStart = AAt;
   const int32_t row = R.Row();
-  throw QELException(u"Syntax error in XML: " + AWhat + u" (row " + XmlIntToStr(row) + u")");
+  throw EXpgXMLError(u"Syntax error in XML: " + AWhat + u" (row " + XmlIntToStr(row) + u")");
 }
 
 void TXpgXmlScanner::Run() {
@@ -778,7 +778,7 @@ void TXpgXmlScanner::Run() {
       if (!lt && !seenMarkup) {
         // A text without any markup is no XML at all (blank text is).
         for (char* q = p; q < FEnd; ++q)
-          if (!IsWs(*q)) throw QELException(u"Syntax error in XML: can not find \"<\"");
+          if (!IsWs(*q)) throw EXpgXMLError(u"Syntax error in XML: can not find \"<\"");
         break;
       }
       // Text that runs to the end inside an element is cut off: the check
@@ -1613,7 +1613,7 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
     if (cut) RaiseEof();
     FConstructStart = bad;
     const uint8_t c = uint8_t(*bad);
-    throw QELException(u"Syntax error in XML: " +
+    throw EXpgXMLError(u"Syntax error in XML: " +
                        (c < 0x80 ? u"character " + HexByte(c) + u" is not allowed in XML"
                                  : u"invalid UTF-8 (byte " + HexByte(c) + u")") +
                        u" (row " + XmlIntToStr(Row()) + u")");
@@ -1632,7 +1632,7 @@ void TXpgReadXML::Declaration() {
     // UTF-8, the encoding the text was read in, and "UTF-16" on text that
     // turned out to be 8-bit (read as UTF-8, which keeps ASCII names right).
     if (cp == CP_UTF8 || (cp != 0 && cp == FSourceCodePage) || IsUtf16Page(cp)) return;
-    throw QELException(u"Unsupported encoding of xml: \"" + v + u"\". Must be utf-8");
+    throw EXpgXMLError(u"Unsupported encoding of xml: \"" + v + u"\". Must be utf-8");
   }
 }
 

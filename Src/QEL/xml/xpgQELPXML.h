@@ -8,7 +8,7 @@
 // (a DOCTYPE, internal subset included, is skipped and nothing in it is
 // ever expanded or fetched).
 //
-// XML mode reads only well-formed XML: every fault raises QELException
+// XML mode reads only well-formed XML: every fault raises EXpgXMLError
 // "Syntax error in XML: <what> (row <n>)" at the first fault, after the
 // events before it have been delivered (a reader keeps what it built):
 // an end tag that does not match the open start tag or has none; a name
@@ -59,11 +59,18 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Types.h"
 #include "QEL/xml/xpgQELPXMLUtils.h"
 
 class TStringList;
+
+// What the reader raises for text that is not well-formed XML, is cut off,
+// or is in an encoding it does not read (see above).
+class EXpgXMLError : public QELException {
+  using QELException::QELException;
+};
 
 // Converts 8-bit text in a Windows code page to UTF-16 (precomposed). An
 // empty text gives an empty string; a code page the platform does not know

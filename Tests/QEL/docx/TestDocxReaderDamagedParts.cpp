@@ -1,10 +1,14 @@
 // The DOCX reader on real packages damaged in one part: damage in a part
 // other than the main document costs that part only (the document loads
-// with its body, and the error collector names the part skipped), damage in
-// the main document part still refuses the file, and a picture beyond the
-// image limits is said, not dropped in silence.
+// with its body, and the error collector names the part skipped, or the
+// picture whose bytes are damaged, which keeps its place), damage in the
+// main document part, or a main part of no bytes, still refuses the file
+// naming the part, damage in its relationships part is said, a picture
+// beyond the image limits is said, not dropped in silence, and only what
+// damage raises is taken for damage.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,7 +17,14 @@
 #include "LimitTestSupport.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
+#include "Platform/Zip.h"
+#include "QEL/docx/QELReadWriteOPC5.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELStyles.h"
+#include "QEL/xml/xpgQELPSimpleDOM.h"
 #include "TestSupport.h"
 
 namespace {
@@ -134,20 +145,25 @@ TEST(DocxReaderDamagedParts, ASecondaryPartCostsOnlyItself)
         ASSERT_TRUE(got.Loaded) << got.Error;
         EXPECT_EQ(U8(got.Body), U8(whole.Body));
         ++checked;
-        // A relationships part left out or empty only takes the
-        // relationships away; a picture's bytes are not parsed, and only
-        // the pictures of the body, headers and footers are read.
+        // A relationships part left out only takes the relationships away
+        // (a part needs none); only the pictures of the body, headers and
+        // footers are read. A picture part left out is skipped; one whose
+        // bytes are damaged stays, said damaged, unless the damage is one
+        // only decoding can see (bytes garbled inside a JPEG's or GIF's
+        // compressed data).
         const bool picture = part.starts_with("word/media/");
-        const bool seen =
-            DamagedPartIsRead(part) &&
-            !((damage.Missing || damage.Apply == DamageEmpty) && part.ends_with(".rels")) &&
-            !(picture && (!damage.Missing || opctest::EntryOf(entries, "word/_rels/document.xml.rels")
-                                                     .find(part.substr(5)) == std::string::npos));
+        const bool pictureRead = picture && opctest::EntryOf(entries, "word/_rels/document.xml.rels")
+                                                    .find(part.substr(5)) != std::string::npos;
+        const bool seen = DamagedPartIsRead(part) && !(damage.Missing && part.ends_with(".rels")) &&
+                          (!picture || pictureRead);
         if (!seen) {
           EXPECT_TRUE(got.Warnings.empty()) << got.Warnings.front();
           continue;
         }
-        const std::string said = "Part \"" + part + "\" could not be read and was skipped: ";
+        const bool keptPicture = picture && !damage.Missing;
+        if (keptPicture && damage.Apply == DamageGarbled && !part.ends_with(".png") && got.Warnings.empty()) continue;
+        const std::string said = keptPicture ? "Picture \"" + part + "\" is damaged and shows as an empty frame: "
+                                             : "Part \"" + part + "\" could not be read and was skipped: ";
         ASSERT_EQ(got.Warnings.size(), 1u);
         EXPECT_EQ(got.Warnings[0].substr(0, said.size()), said) << got.Warnings[0];
       }
@@ -156,15 +172,14 @@ TEST(DocxReaderDamagedParts, ASecondaryPartCostsOnlyItself)
   EXPECT_GT(checked, 200);
 }
 
-// Damage in the main document part still refuses the file (an empty one
-// is read as an empty document, as before).
+// Damage in the main document part still refuses the file, and so does a
+// main part of no bytes, naming it.
 TEST(DocxReaderDamagedParts, TheMainDocumentPartStaysEssential)
 {
   const std::string bytes =
       qeltest::ReadFile(qeltest::DataPath("corpus-extra/docx/docx4j-odd_even_different_first_page.docx"));
   const opctest::TEntries entries = opctest::ReadZip(bytes);
   for (const TDamage& damage : kDamages) {
-    if (damage.Apply == DamageEmpty) continue;
     SCOPED_TRACE(damage.Name);
     const TDamagedLoad got = LoadDamaged(DamagedCopy(entries, "word/document.xml", damage));
     EXPECT_FALSE(got.Loaded);
@@ -172,6 +187,108 @@ TEST(DocxReaderDamagedParts, TheMainDocumentPartStaysEssential)
   }
   EXPECT_EQ(LoadDamaged(DamagedCopy(entries, "word/document.xml", kDamages[5])).Error,
             "Can not find file word/document.xml in ZIP");
+  EXPECT_EQ(LoadDamaged(DamagedCopy(entries, "word/document.xml", kDamages[4])).Error,
+            "The main document part word/document.xml is empty");
+}
+
+// The main part's relationships part left out, emptied, cut short or
+// garbled: the body is read on without what it names, and the error
+// collector names the part. A package of nothing but the main part needs
+// no relationships part and says nothing.
+TEST(DocxReaderDamagedParts, TheMainPartsRelationshipsAreSaid)
+{
+  const std::string bytes =
+      qeltest::ReadFile(qeltest::DataPath("corpus-extra/docx/docx4j-odd_even_different_first_page.docx"));
+  const opctest::TEntries entries = opctest::ReadZip(bytes);
+  const std::string rels = "word/_rels/document.xml.rels";
+  const std::string said = "Part \"" + rels + "\" could not be read and was skipped: ";
+  for (const TDamage& damage : kDamages) {
+    SCOPED_TRACE(damage.Name);
+    const TDamagedLoad got = LoadDamaged(DamagedCopy(entries, rels, damage));
+    ASSERT_TRUE(got.Loaded) << got.Error;
+    EXPECT_FALSE(got.Body.empty());
+    ASSERT_EQ(got.Warnings.size(), 1u);
+    EXPECT_EQ(got.Warnings[0].substr(0, said.size()), said) << got.Warnings[0];
+  }
+  const TDamagedLoad bare = LoadDamaged(docxtest::MakeDocx("<w:p><w:r><w:t>bare</w:t></w:r></w:p>"));
+  ASSERT_TRUE(bare.Loaded) << bare.Error;
+  EXPECT_TRUE(bare.Warnings.empty());
+}
+
+// A picture whose bytes are empty, cut short or garbled keeps its place in
+// the paragraph (its bytes too, written back on saving), and the error
+// collector names its part.
+TEST(DocxReaderDamagedParts, ADamagedPictureKeepsItsPlaceAndIsSaid)
+{
+  const std::string png = qeltest::ReadFile(qeltest::DataPath("images/sample.png"));
+  const std::string body =
+      "<w:p><w:r><w:t>before</w:t></w:r><w:r><w:drawing><wp:inline><wp:extent cx=\"952500\" cy=\"952500\"/>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:blipFill><a:blip "
+      "r:embed=\"rIdImg\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"
+      "<w:r><w:t>after</w:t></w:r></w:p>";
+  const std::string wp =
+      " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"";
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char* What;  // "" when whole
+  };
+  std::string garbled = png;
+  garbled[garbled.size() / 2] = char(garbled[garbled.size() / 2] ^ 0x55);
+  const TCase cases[] = {{"whole", png, ""},
+                         {"empty", "", "The part is empty"},
+                         {"cut short", png.substr(0, png.size() * 2 / 3), "It is cut short"},
+                         {"garbled", garbled, "Its bytes are garbled"},
+                         {"no picture", DamageNotXml(png), "Its bytes are no picture of its type"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELErrorManager errors;
+    auto doc = docxtest::LoadDocx(
+        errors, docxtest::MakeDocx(body, {{"word/media/image1.png", c.Bytes, "", ""}},
+                                   {opctest::Rel("rIdImg", docxtest::kRelBase + "image", "media/image1.png")}, wp));
+    auto* para = dynamic_cast<TQELLogPara*>(doc->GetLogParas()->GetItems(0));
+    ASSERT_NE(para, nullptr);
+    int32_t graphics = 0;
+    for (int32_t i = 0; i < para->GetCharRuns()->Count(); ++i)
+      if (para->GetCharRuns()->GetItems(i)->Type_() == acrtGraphic) ++graphics;
+    EXPECT_EQ(graphics, 1);
+    TStringList warnings;
+    errors.GetWarnings(warnings);
+    if (!*c.What) {
+      EXPECT_EQ(warnings.Count(), 0);
+      continue;
+    }
+    ASSERT_EQ(warnings.Count(), 1);
+    EXPECT_EQ(U8(warnings[0]),
+              std::string("Picture \"word/media/image1.png\" is damaged and shows as an empty frame: ") + c.What);
+  }
+}
+
+// What reading a damaged part raises is damage; a fault of the library
+// itself, or a limit, is not (it stops the load).
+TEST(DocxReaderDamagedParts, OnlyDamageIsTakenForDamage)
+{
+  EXPECT_TRUE(OPCIsPartDamage(EZipException(u"Can not find file x in ZIP")));
+  EXPECT_TRUE(OPCIsPartDamage(EOPCError(u"The part is empty")));
+  EXPECT_TRUE(OPCIsPartDamage(EConvertError(u"'x' is not a valid integer value")));
+  EXPECT_TRUE(OPCIsPartDamage(EReadError(u"Stream read error")));
+  EXPECT_FALSE(OPCIsPartDamage(QELException(u"Empty stack")));
+  EXPECT_FALSE(OPCIsPartDamage(EListError(u"List index out of bounds")));
+  EXPECT_FALSE(OPCIsPartDamage(EQELLimitError(u"too deep", u"x", 1)));
+  // The XML reader raises damage for each kind of fault it finds.
+  for (const char* text : {"<a><b></a>", "<a>", "not XML", "<?xml version=\"1.0\" encoding=\"utf8\"?><a/>"}) {
+    SCOPED_TRACE(text);
+    TXpgSimpleDOM dom;
+    TReadOnlyMemoryStream s(text, int64_t(std::strlen(text)));
+    try {
+      dom.LoadFromStream(s);
+      ADD_FAILURE() << "no error";
+    } catch (const QELException& e) {
+      EXPECT_TRUE(OPCIsPartDamage(e)) << e.what();
+    }
+  }
 }
 
 // What the defaults of a skipped part are: the body's paragraphs lose the

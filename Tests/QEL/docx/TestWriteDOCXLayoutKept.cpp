@@ -230,6 +230,44 @@ std::string LkProbeShapes(TQELLogDocEditor* ADoc)
   return out;
 }
 
+// Each note's own text, footnotes then endnotes, and the body's note
+// references: "#" for a numbered one, "*" for one with a custom mark.
+std::string LkProbeNotes(TQELLogDocEditor* ADoc)
+{
+  std::string out;
+  for (const bool endnote : {false, true}) {
+    TQELFootnotesList* list = endnote ? ADoc->GetEndnotesList() : ADoc->GetFootnotesList();
+    for (int32_t i = 0; list && i < list->Count(); ++i)
+      out += std::string(endnote ? "[e" : "[f") + U8(list->GetItems(i)->GetPlainText()) + "] ";
+  }
+  for (TQELLogPara* p : LkParas(ADoc))
+    for (int32_t i = 0; i < p->GetCharRuns()->Count(); ++i)
+      if (auto* r = dynamic_cast<TQELCharRunFootnote*>(p->GetCharRuns()->GetItems(i)); r && r->FIsRef)
+        out += r->FCustomMark ? "*" : "#";
+  return out;
+}
+
+// A note of each kind with a custom mark (the reference's w:customMarkFollows:
+// its mark is the text after it, and the note's text has no number of its
+// own) before a numbered one.
+std::string LkNotesPackage()
+{
+  auto notes = [](const std::string& AKind, const std::string& AMark) {
+    return docxtest::WordPart(AKind + "s", "<w:" + AKind + " w:id=\"1\"><w:p><w:r><w:t xml:space=\"preserve\">" +
+                                               AMark + " custom " + AKind + "</w:t></w:r></w:p></w:" + AKind + ">"
+                                               "<w:" + AKind + " w:id=\"2\"><w:p><w:r><w:" + AKind + "Ref/></w:r><w:r>"
+                                               "<w:t xml:space=\"preserve\"> numbered " + AKind + "</w:t></w:r></w:p></w:" +
+                                               AKind + ">");
+  };
+  return docxtest::MakeDocx(
+      "<w:p><w:r><w:t>Text</w:t></w:r><w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"1\"/></w:r>"
+      "<w:r><w:t>*</w:t></w:r><w:r><w:t xml:space=\"preserve\"> more</w:t></w:r><w:r><w:footnoteReference "
+      "w:id=\"2\"/></w:r><w:r><w:endnoteReference w:customMarkFollows=\"true\" w:id=\"1\"/></w:r><w:r><w:t>\u2020"
+      "</w:t></w:r><w:r><w:endnoteReference w:id=\"2\"/></w:r></w:p>",
+      {TPart{"word/footnotes.xml", notes("footnote", "*"), "footnotes", ""},
+       TPart{"word/endnotes.xml", notes("endnote", "\u2020"), "endnotes", ""}});
+}
+
 // ---- The cases
 
 struct LkCase {
@@ -364,6 +402,9 @@ std::vector<LkCase> LkCases()
                                       "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>c</w:t></w:r></w:p>"
                                       "<w:sectPr><w:bidi/></w:sectPr>"),
                    LkProbeDirection, "rlr"});
+  // Notes keep their own text and their custom marks.
+  cases.push_back({"custom note marks", LkNotesPackage(), LkProbeNotes,
+                   "[f* custom footnote] [f numbered footnote] [e\u2020 custom endnote] [e numbered endnote] *#*#"});
   return cases;
 }
 

@@ -496,6 +496,7 @@ TEST(ReadODT, BadPackagesGiveClearErrors)
       {"truncated package", good.substr(0, good.size() / 2), ""},
       {"no content.xml", OdtPackage({{u"mimetype", "application/vnd.oasis.opendocument.text"}}),
        "Can not open file. content.xml is missing"},
+      {"empty content.xml", OdtPackage({{u"content.xml", ""}}), "Can not open file. content.xml is empty"},
       {"malformed XML", OdtPackage({{u"content.xml", "<office:document-content><a></b>"}}), "XML"},
       {"encrypted", OdtPackage({{u"META-INF/manifest.xml", manifest}, {u"content.xml", "\x01\x02garbage"}}),
        "needs a password"},

@@ -101,8 +101,9 @@ const TTextCase kWarningTexts[] = {
     {3522, u"kept as given", u"kept as given"},
     {3610, u"kept as given", u"kept as given"},
     {3611, u"kept as given", u"kept as given"},
+    {3612, u"kept as given", u"kept as given"},
     {3609, u"ignored", u"Warning 3609"},
-    {3612, u"ignored", u"Warning 3612"},
+    {3613, u"ignored", u"Warning 3613"},
     {3499, u"ignored", u"Warning 3499"},
     {3523, u"ignored",
      u"The report template has no band, so the report stays empty: mark the text to repeat with a comment whose "
