@@ -217,12 +217,27 @@ void TXLSFormulaEncoder::CloseLevel()
     if (level) {
       FStack.pop_back();
       Output(top.Offset);
-      if (!FPStack.empty()) FPStack.pop_back();
+      if (!FPStack.empty()) {
+        CheckArgCount(FPStack.back());
+        FPStack.pop_back();
+      }
       return;
     }
     FStack.pop_back();
     Output(top.Offset);
   }
+}
+
+void TXLSFormulaEncoder::CheckArgCount(const TLevel& ALevel)
+{
+  if (ALevel.Id != 129 && ALevel.Id != 130) return;
+  const uint8_t* p = FBuffer.data() + ALevel.Offset + kAttrSlot + 1;
+  const int32_t id = EncGet16(ALevel.Id == 129 ? p : p + 1);
+  PXc12FuncData row = G_XLSExcelFuncNames().Find(id);
+  if (!row || (ALevel.ArgCount >= row->Min && ALevel.ArgCount <= row->Max)) return;
+  const bool tooFew = ALevel.ArgCount < row->Min;
+  FArgCountWrong = true;
+  Report(std::u16string(row->Name) + u"(" + IntToStr(tooFew ? row->Min : row->Max) + u")", tooFew ? 4020 : 4021);
 }
 
 void TXLSFormulaEncoder::StopWalk()
@@ -255,6 +270,9 @@ void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
       }
       ++level->ArgCount;
       FBuffer[level->Offset + kAttrSlot + 1] = uint8_t(level->ArgCount);
+    } else if (!ASemicolon && level->Id == 129) {
+      // The token holds no count; it is only checked when the call closes.
+      if (level->ArgCount < 255) ++level->ArgCount;
     } else if (inArray) {
       ++level->Cols;
       if (ASemicolon) ++level->Rows;
@@ -287,6 +305,7 @@ void TXLSFormulaEncoder::HandleFunction(int32_t AIndex)
       uint8_t data[2];
       EncPut16(data, uint16_t(id));
       PushOperator(129, BuildToken(129, data, 2));
+      FPStack.back().ArgCount = argCount;
     } else {
       uint8_t data[3];
       data[0] = argCount;
@@ -459,6 +478,7 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
   FPrevToken = xttNone;
   FDone = false;
   FErrorCount = 0;
+  FArgCountWrong = false;
 
   const int32_t count = ATokens.Count();
   for (int32_t i = 0; i < count && !FDone; ++i) {
@@ -612,12 +632,18 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
       FStack.pop_back();
       Output(off);
       if (id == 21 || id == 128 || id == 129 || id == 130 || id == 242) {
-        if (!FPStack.empty()) FPStack.pop_back();
+        if (!FPStack.empty()) {
+          CheckArgCount(FPStack.back());
+          FPStack.pop_back();
+        }
       }
     }
   }
   FStack.clear();
   FPStack.clear();
+  // A call its function cannot take would leave the evaluator too few
+  // values or shift the others: no code.
+  if (FArgCountWrong) return 0;
 
   // Assembly.
   size_t total = 0;

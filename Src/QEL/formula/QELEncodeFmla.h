@@ -103,7 +103,8 @@ inline constexpr uint32_t XLSPtgsAbsRowFlag = 0x80000000u;
 // Compiles AFormula (without its leading "=") to token code. True when
 // token code of at least one byte was made and no error was reported during
 // the call; the code made is handed out in APtgs / APtgsSize even when
-// errors were reported. An empty or blank text answers False and leaves
+// errors were reported, except for a built-in function called with an
+// argument count its row refuses (4020 / 4021): that makes no code. An empty or blank text answers False and leaves
 // APtgs and APtgsSize unchanged. AStrictMode: "." and "," (else the
 // separators of the context's format settings).
 bool XLSEncodeFormula(TXc12Manager* AManager, const std::u16string& AFormula, PXLSPtgs& APtgs,
@@ -121,8 +122,10 @@ class TXLSFormulaEncoder : public TObject {
   TXLSFormulaEncoder& operator=(const TXLSFormulaEncoder&) = delete;
 
   // Encodes ATokens; the size of the new token code in APtgs (owned by the
-  // caller), 0 with APtgs unchanged when nothing was made. ASheetId, ACol,
-  // ARow are kept and not used.
+  // caller), 0 with APtgs unchanged when nothing was made. A call of a
+  // built-in function with fewer or more arguments than its row allows
+  // makes nothing (the count is reported, see CheckArgCount). ASheetId,
+  // ACol, ARow are kept and not used.
   int32_t Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs, int32_t ASheetId, int32_t ACol, int32_t ARow);
 
   // The text of a string token (138) or a user-function token (242, 243) at
@@ -142,7 +145,7 @@ class TXLSFormulaEncoder : public TObject {
     size_t Offset;      // the level's token in the work buffer
     int64_t Cols;       // arrays: elements counted
     int64_t Rows;       // arrays: rows counted
-    int32_t ArgCount;   // 130, 242: arguments counted
+    int32_t ArgCount;   // 129, 130, 242: arguments counted
   };
   struct TOpEntry {
     uint8_t Id;
@@ -155,6 +158,10 @@ class TXLSFormulaEncoder : public TObject {
   void Output(size_t AOffset);
   void PushOperator(uint8_t AId, size_t AOffset);
   void CloseLevel();
+  // A built-in call's level is closed: its counted arguments must lie in
+  // the function's range, else 4020 (too few) or 4021 (too many) is
+  // reported with "NAME(limit)" and the formula makes no code.
+  void CheckArgCount(const TLevel& ALevel);
   void ListSeparator(bool ASemicolon);
   int32_t HandleReference(int32_t AIndex);
   void HandleFunction(int32_t AIndex);
@@ -181,4 +188,5 @@ class TXLSFormulaEncoder : public TObject {
   bool FStopOnError = true;
   bool FDone = false;
   int64_t FErrorCount = 0;  // errors reported for the list being encoded
+  bool FArgCountWrong = false;  // a built-in call with a count its row refuses
 };

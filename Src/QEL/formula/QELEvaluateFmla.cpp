@@ -7,8 +7,8 @@
 #include <limits>
 #include <span>
 
+#include "Platform/DateTime.h"
 #include "Platform/DateTimeText.h"
-#include "Platform/Masks.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELEvaluateFmla_CondSums.h"
@@ -146,6 +146,256 @@ const std::u16string& EvBoolText(bool AValue)
 }
 
 }  // namespace
+
+// ---- Text as a number ------------------------------------------------------------------
+
+namespace {
+
+bool TnBlank(char16_t c) { return c <= u' '; }
+bool TnDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::u16string_view TnTrim(std::u16string_view S)
+{
+  while (!S.empty() && TnBlank(S.front())) S.remove_prefix(1);
+  while (!S.empty() && TnBlank(S.back())) S.remove_suffix(1);
+  return S;
+}
+
+bool TnStartsWith(std::u16string_view S, std::u16string_view P)
+{
+  return !P.empty() && S.size() >= P.size() && S.substr(0, P.size()) == P;
+}
+
+// A number with a sign, a currency sign, thousands separators in groups of
+// three and a trailing "%".
+bool TnNumber(std::u16string_view S, double& ANumber, const TFormatSettings& AFS)
+{
+  bool LNegative = false, LSign = false, LCurrency = false, LPercent = false;
+  auto Sign = [&]() {
+    if (!LSign && !S.empty() && (S.front() == u'-' || S.front() == u'+')) {
+      LNegative = S.front() == u'-';
+      LSign = true;
+      S = TnTrim(S.substr(1));
+    }
+  };
+  auto Currency = [&]() {
+    if (LCurrency) return;
+    for (std::u16string_view c : {std::u16string_view(AFS.CurrencyString), std::u16string_view(u"$")})
+      if (TnStartsWith(S, c)) {
+        LCurrency = true;
+        S = TnTrim(S.substr(c.size()));
+        return;
+      }
+  };
+  Sign();
+  Currency();
+  Sign();
+  if (!S.empty() && S.back() == u'%') {
+    LPercent = true;
+    S = TnTrim(S.substr(0, S.size() - 1));
+  }
+  // The currency sign after the amount, where the locale writes it so.
+  const std::u16string_view LSymbol = AFS.CurrencyString;
+  if (!LCurrency && !LPercent && !LSymbol.empty() && S.size() > LSymbol.size() &&
+      S.substr(S.size() - LSymbol.size()) == LSymbol) {
+    LCurrency = true;
+    S = TnTrim(S.substr(0, S.size() - LSymbol.size()));
+  }
+  if (S.empty() || !(TnDigit(S.front()) || S.front() == AFS.DecimalSeparator)) return false;
+  // Thousands separators only between groups of three digits before the
+  // decimal separator.
+  std::u16string LPlain;
+  size_t i = 0, LGroup = 0;
+  bool LGrouped = false;
+  for (; i < S.size() && S[i] != AFS.DecimalSeparator && S[i] != u'e' && S[i] != u'E'; ++i) {
+    if (TnDigit(S[i])) {
+      LPlain += S[i];
+      ++LGroup;
+    } else if (S[i] == AFS.ThousandSeparator && AFS.ThousandSeparator != AFS.DecimalSeparator) {
+      if (LGroup == 0 || (LGrouped && LGroup != 3) || (!LGrouped && LGroup > 3)) return false;
+      LGrouped = true;
+      LGroup = 0;
+    } else {
+      return false;
+    }
+  }
+  if (LGrouped && LGroup != 3) return false;
+  if (!LSign && !LCurrency && !LPercent && !LGrouped) return false;  // plain numbers are TryStrToFloat's
+  LPlain += S.substr(i);
+  double v;
+  if (!TryStrToFloat(LPlain, v, AFS)) return false;
+  if (LPercent) v /= 100;
+  ANumber = LNegative ? -v : v;
+  return true;
+}
+
+// The month 1..12 of a name (short or long, any case); 0 when none.
+int TnMonth(std::u16string_view S, const TFormatSettings& AFS)
+{
+  static const std::array<std::u16string_view, 12> cShort = {u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN",
+                                                             u"JUL", u"AUG", u"SEP", u"OCT", u"NOV", u"DEC"};
+  static const std::array<std::u16string_view, 12> cLong = {
+      u"JANUARY", u"FEBRUARY", u"MARCH",     u"APRIL",   u"MAY",      u"JUNE",
+      u"JULY",    u"AUGUST",   u"SEPTEMBER", u"OCTOBER", u"NOVEMBER", u"DECEMBER"};
+  const std::u16string LUpper = UpperCase(std::u16string(S));
+  for (int m = 0; m < 12; ++m)
+    if (LUpper == cShort[size_t(m)] || LUpper == cLong[size_t(m)] ||
+        LUpper == UpperCase(AFS.ShortMonthNames[size_t(m)]) || LUpper == UpperCase(AFS.LongMonthNames[size_t(m)]))
+      return m + 1;
+  return 0;
+}
+
+// The value of a run of at most nine digits.
+int32_t TnInt(std::u16string_view S)
+{
+  int32_t v = 0;
+  for (char16_t c : S) v = v * 10 + (c - u'0');
+  return v;
+}
+
+// A year as written: one or two digits take the spreadsheet window.
+int32_t TnYear(std::u16string_view S)
+{
+  const int32_t y = TnInt(S);
+  return S.size() <= 2 ? y + (y < 30 ? 2000 : 1900) : y;
+}
+
+bool TnDigits(std::u16string_view S, size_t AMax)
+{
+  if (S.empty() || S.size() > AMax) return false;
+  for (char16_t c : S)
+    if (!TnDigit(c)) return false;
+  return true;
+}
+
+// A date with a month name: day, month and year joined by "-", "/" or
+// blanks ("15-Jan-2024", "15 January 2024"), or the month first ("Jan 15,
+// 2024", "January 15 2024"); a time may follow after a blank.
+bool TnNamedDate(std::u16string_view S, double& ANumber, const TFormatSettings& AFS)
+{
+  // Words: runs of letters or digits; separators "-", "/", ",", blanks.
+  std::vector<std::u16string_view> LWords;
+  size_t i = 0;
+  while (i < S.size() && LWords.size() < 3) {
+    while (i < S.size() && (S[i] == u'-' || S[i] == u'/' || S[i] == u',' || TnBlank(S[i]))) ++i;
+    const size_t j0 = i;
+    while (i < S.size() && !(S[i] == u'-' || S[i] == u'/' || S[i] == u',' || TnBlank(S[i]) || S[i] == u':')) ++i;
+    if (i > j0) LWords.push_back(S.substr(j0, i - j0));
+    if (i < S.size() && S[i] == u':') return false;
+  }
+  if (LWords.size() != 3) return false;
+  int m = 0;
+  std::u16string_view LDay, LYear;
+  if ((m = TnMonth(LWords[1], AFS)) != 0) {
+    LDay = LWords[0];
+    LYear = LWords[2];
+  } else if ((m = TnMonth(LWords[0], AFS)) != 0) {
+    LDay = LWords[1];
+    LYear = LWords[2];
+  } else {
+    return false;
+  }
+  if (!TnDigits(LDay, 2) || !TnDigits(LYear, 4) || LYear.size() == 3) return false;
+  TDateTime LDate;
+  if (!TryEncodeDate(TnYear(LYear), m, TnInt(LDay), LDate)) return false;
+  double LTime = 0;
+  const std::u16string_view LRest = TnTrim(S.substr(i));
+  if (!LRest.empty()) {
+    TDateTime t;
+    if (!TryStrToTime(LRest, t, AFS)) return false;
+    LTime = t;
+  }
+  ANumber = LDate + LTime;
+  return true;
+}
+
+// "yyyy-mm-dd", with an optional time after "T" or a blank.
+bool TnIsoDate(std::u16string_view S, double& ANumber, const TFormatSettings& AFS)
+{
+  if (S.size() < 10 || S[4] != u'-' || S[7] != u'-' || !TnDigits(S.substr(0, 4), 4) || !TnDigits(S.substr(5, 2), 2) ||
+      !TnDigits(S.substr(8, 2), 2))
+    return false;
+  TDateTime LDate;
+  if (!TryEncodeDate(TnInt(S.substr(0, 4)), TnInt(S.substr(5, 2)), TnInt(S.substr(8, 2)), LDate)) return false;
+  double LTime = 0;
+  if (S.size() > 10) {
+    if (S[10] != u'T' && S[10] != u' ') return false;
+    TDateTime t;
+    if (!TryStrToTime(S.substr(11), t, AFS)) return false;
+    LTime = t;
+  }
+  ANumber = LDate + LTime;
+  return true;
+}
+
+// A date in the locale's order (with or without a time), or a time alone
+// (ADate False). A year of one or two digits is put into the spreadsheet
+// window before the locale's reader sees it.
+bool TnLocaleDate(std::u16string_view S, double& ANumber, const TFormatSettings& AFS, bool& ADate)
+{
+  size_t LEnd = 0;
+  while (LEnd < S.size() && !TnBlank(S[LEnd])) ++LEnd;
+  const std::u16string_view LDatePart = S.substr(0, LEnd);
+  ADate = LDatePart.find(AFS.DateSeparator) != std::u16string_view::npos;
+  std::u16string LText(S);
+  if (ADate) {
+    std::vector<std::u16string_view> LFields;
+    for (size_t p = 0;;) {
+      const size_t q = LDatePart.find(AFS.DateSeparator, p);
+      LFields.push_back(LDatePart.substr(p, q == std::u16string_view::npos ? std::u16string_view::npos : q - p));
+      if (q == std::u16string_view::npos) break;
+      p = q + 1;
+    }
+    // The year's field: the place of the first "y" among the first d, m
+    // and y of the short format.
+    size_t LYearAt = 2, LPlace = 0;
+    char16_t LLast = 0;
+    for (char16_t c : AFS.ShortDateFormat) {
+      const char16_t u = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+      if (u != u'D' && u != u'M' && u != u'Y') continue;
+      if (u == LLast) continue;
+      if (u == u'Y') {
+        LYearAt = LPlace;
+        break;
+      }
+      LLast = u;
+      ++LPlace;
+    }
+    if (LFields.size() == 3 && LYearAt < 3 && TnDigits(LFields[LYearAt], 2)) {
+      std::u16string LDate;
+      for (size_t k = 0; k < 3; ++k) {
+        if (k) LDate += AFS.DateSeparator;
+        LDate += k == LYearAt ? IntToStr(TnYear(LFields[k])) : std::u16string(LFields[k]);
+      }
+      LText = LDate + std::u16string(S.substr(LEnd));
+    }
+  }
+  TDateTime LValue;
+  if (!TryStrToDateTime(LText, LValue, AFS)) return false;
+  ANumber = LValue;
+  return true;
+}
+
+}  // namespace
+
+bool XLSTextToNumber(std::u16string_view AText, double& ANumber, const TFormatSettings& AFS,
+                     TXLSTextNumberKind* AKind)
+{
+  const std::u16string_view S = TnTrim(AText);
+  TXLSTextNumberKind LKind = xtnNumber;
+  double v = 0;
+  bool LOk = TryStrToFloat(S, v, AFS) || TnNumber(S, v, AFS);
+  if (!LOk) {
+    LKind = xtnDate;
+    bool LDate = true;
+    LOk = TnIsoDate(S, v, AFS) || TnNamedDate(S, v, AFS) || TnLocaleDate(S, v, AFS, LDate);
+    if (LOk && !LDate) LKind = xtnTime;
+  }
+  if (!LOk || !std::isfinite(v)) return false;
+  ANumber = v;
+  if (AKind) *AKind = LKind;
+  return true;
+}
 
 // ---- Sizes and positions of areas ----------------------------------------------------
 
@@ -657,14 +907,7 @@ bool TValueStack::PopResDateTime(double& AValue)
 
 bool TValueStack::TextToFloat(const std::u16string& AText, double& ANumber) const
 {
-  const TFormatSettings& LFS = GetFormatSettings();
-  if (TryStrToFloat(AText, ANumber, LFS)) return true;
-  TDateTime LDate;
-  if (TryStrToDateTime(AText, LDate, LFS)) {
-    ANumber = LDate;
-    return true;
-  }
-  return false;
+  return XLSTextToNumber(AText, ANumber, GetFormatSettings());
 }
 
 bool TValueStack::GetAsFloat(const TXLSFormulaValue& AValue, double& ANumber, TXc12CellError& AError) const
@@ -715,7 +958,7 @@ bool TValueStack::GetAsFloatNum(const TXLSFormulaValue& AValue, double& ANumber,
     case xfvtBoolean: ANumber = AValue.vBool ? 1 : 0; return true;
     case xfvtError: AError = AValue.vErr; return true;
     case xfvtString:
-      if (!TryStrToFloat(AValue.vStr, ANumber, GetFormatSettings())) {
+      if (!TextToFloat(AValue.vStr, ANumber)) {
         ANumber = 0;
         AError = errValue;
       }
@@ -740,7 +983,7 @@ TXc12CellError TValueStack::GetAsBoolean(const TXLSFormulaValue& AValue, bool& A
     case xfvtError: return LValue->vErr;
     case xfvtString: {
       double LNumber;
-      if (TryStrToFloat(LValue->vStr, LNumber, GetFormatSettings())) {
+      if (TextToFloat(LValue->vStr, LNumber)) {
         ABool = LNumber != 0;
         return errUnknown;
       }
@@ -928,7 +1171,7 @@ TXc12CellError TValueStack::GetCellValueFloat(const TXLSCellMMU* ACells, int32_t
     case xctStringFormula: {
       const std::u16string LText =
           ACells->CellType(LItem) == xctString ? ACells->GetString(LItem) : ACells->GetFormulaValString(LItem);
-      if (!TryStrToFloat(LText, AResult, GetFormatSettings())) {
+      if (!TextToFloat(LText, AResult)) {
         AResult = 0;
         AIsEmpty = true;
       }
@@ -980,38 +1223,28 @@ TXLSFormulaValueType TValueStack::GetCellType(const TXLSCellMMU* ACells, int32_t
 bool TValueStack::DoCollect(std::vector<double>& AResult, bool AAll)
 {
   const TXLSFormulaValue LArg = PopRes();
-  // Logical values and texts given through a single-cell reference do not
-  // count (unless the A form counts everything).
-  const bool LCountOthers = AAll || LArg.RefType != xfrtRef;
-  TValStackIterator& LIt = *FIterator;
-  LIt.Clear();
-  LIt.SetIgnoreError(false);
-  LIt.BeginIterate(LArg, false);
-  while (LIt.Next()) {
-    double LNumber;
-    TXc12CellError LError;
-    if (CollectedNumber(LIt.GetResult(), LCountOthers, AAll, LNumber, LError)) AResult.push_back(LNumber);
-    if (LError != errUnknown) {
-      Push(LError);
-      return false;
-    }
-  }
-  return true;
+  const TXc12CellError LError = EachCollected(LArg, AAll, [&](double v) { AResult.push_back(v); });
+  if (LError == errUnknown) return true;
+  Push(LError);
+  return false;
 }
 
-bool TValueStack::CollectedNumber(const TXLSFormulaValue& AItem, bool AOthers, bool AAll, double& ANumber,
+bool TValueStack::CollectedNumber(const TXLSFormulaValue& AItem, bool ADirect, bool AAll, double& ANumber,
                                   TXc12CellError& AError) const
 {
   AError = errUnknown;
+  ANumber = 0;
   switch (AItem.ValType) {
     case xfvtFloat: ANumber = AItem.vFloat; return true;
     case xfvtBoolean:
       ANumber = AItem.vBool ? 1 : 0;
-      return AOthers;
+      return ADirect || AAll;
     case xfvtString:
-      if (TryStrToFloat(AItem.vStr, ANumber, GetFormatSettings())) return AOthers;
+      if (!ADirect) return AAll;
+      if (TextToFloat(AItem.vStr, ANumber)) return true;
       ANumber = 0;
-      return AAll;
+      AError = errValue;
+      return false;
     case xfvtError: AError = AItem.vErr; return false;
     default: return false;
   }
@@ -1077,15 +1310,10 @@ bool FVToVarValue(const TXLSFormulaValue& AValue, TXLSVarValue& AVar)
 void StrToVarValue(const std::u16string& S, TXLSVarValue& AVar, const TFormatSettings& AFS)
 {
   double LNumber;
-  TDateTime LDate;
-  if (TryStrToFloat(S, LNumber, AFS)) {
+  if (XLSTextToNumber(S, LNumber, AFS)) {
     AVar = TXLSVarValue{};
     AVar.ValType = xfvtFloat;
     AVar.vFloat = LNumber;
-  } else if (TryStrToDateTime(S, LDate, AFS)) {
-    AVar = TXLSVarValue{};
-    AVar.ValType = xfvtFloat;
-    AVar.vFloat = LDate;
   } else if (S == u"TRUE" || S == u"FALSE") {
     AVar = TXLSVarValue{};
     AVar.ValType = xfvtBoolean;
@@ -1110,6 +1338,13 @@ void StrToVarValue(const std::u16string& S, TXLSVarValue& AVar, const TFormatSet
 bool ConditionStrToVarValue(const std::u16string& S, TXLSDbCondOperator& AOperator, TXLSVarValue& AVar,
                             const TFormatSettings& AFS)
 {
+  if (S == u"=") {
+    // "=" alone asks for the empty cells.
+    AOperator = xdcoEQ;
+    AVar = TXLSVarValue{};
+    AVar.ValType = xfvtString;
+    return true;
+  }
   if (S.size() < 2) {
     StrToVarValue(S, AVar, AFS);
     return true;
@@ -1136,16 +1371,91 @@ bool ConditionStrToVarValue(const std::u16string& S, TXLSDbCondOperator& AOperat
   return true;
 }
 
+namespace {
+
+// One item of a wildcard pattern: a character (upper-cased), any one
+// character, or any run.
+struct TWcItem {
+  enum TKind : uint8_t { wcChar, wcOne, wcRun } Kind;
+  char16_t Char;
+};
+
+std::vector<TWcItem> WcCompile(std::u16string_view APattern)
+{
+  const std::u16string LUpper = AnsiUpperCase(APattern);
+  std::vector<TWcItem> LItems;
+  for (size_t i = 0; i < LUpper.size(); ++i) {
+    const char16_t c = LUpper[i];
+    if (c == u'~' && i + 1 < LUpper.size())
+      LItems.push_back({TWcItem::wcChar, LUpper[++i]});
+    else if (c == u'*') {
+      if (LItems.empty() || LItems.back().Kind != TWcItem::wcRun) LItems.push_back({TWcItem::wcRun, 0});
+    } else if (c == u'?')
+      LItems.push_back({TWcItem::wcOne, 0});
+    else
+      LItems.push_back({TWcItem::wcChar, c});
+  }
+  return LItems;
+}
+
+// Greedy matching with one back-track point, the last run seen: every
+// other item takes exactly one character. APrefix: the pattern may end
+// before the text does.
+bool WcMatch(std::u16string_view AText, const std::vector<TWcItem>& AItems, bool APrefix)
+{
+  size_t t = 0, m = 0;
+  size_t LRunItem = SIZE_MAX, LRunText = 0;
+  while (t < AText.size()) {
+    if (APrefix && m == AItems.size()) return true;
+    if (m < AItems.size() && AItems[m].Kind == TWcItem::wcRun) {
+      LRunItem = m++;
+      LRunText = t;
+    } else if (m < AItems.size() && (AItems[m].Kind == TWcItem::wcOne || AItems[m].Char == AText[t])) {
+      ++m;
+      ++t;
+    } else if (LRunItem != SIZE_MAX) {
+      m = LRunItem + 1;
+      t = ++LRunText;
+    } else {
+      return false;
+    }
+  }
+  while (m < AItems.size() && AItems[m].Kind == TWcItem::wcRun) ++m;
+  return m == AItems.size();
+}
+
+}  // namespace
+
+bool XLSWildcardMatch(std::u16string_view AText, std::u16string_view APattern)
+{
+  return WcMatch(AnsiUpperCase(AText), WcCompile(APattern), false);
+}
+
+size_t XLSWildcardFind(std::u16string_view AText, std::u16string_view APattern, size_t AStart)
+{
+  const std::vector<TWcItem> LItems = WcCompile(APattern);
+  const std::u16string LText = AnsiUpperCase(AText);
+  for (size_t p = AStart; p <= LText.size(); ++p) {
+    // A pattern starting with a character can only fit where it stands.
+    if (!LItems.empty() && LItems[0].Kind == TWcItem::wcChar && (p == LText.size() || LText[p] != LItems[0].Char))
+      continue;
+    if (WcMatch(std::u16string_view(LText).substr(p), LItems, true)) return p;
+    // A pattern starting with a run fits at the first place or nowhere.
+    if (!LItems.empty() && LItems[0].Kind == TWcItem::wcRun) break;
+  }
+  return std::u16string_view::npos;
+}
+
 bool CompareVarValue(const TXLSVarValue& AValue1, const TXLSVarValue& AValue2, TXLSDbCondOperator AOperator)
 {
-  if (AValue1.ValType != AValue2.ValType) return false;
+  if (AValue1.ValType != AValue2.ValType) return AOperator == xdcoNE;
   if (AOperator == xdcoNone || AOperator == xdcoError) return true;
   switch (AValue1.ValType) {
     case xfvtFloat: return EvCompareBy(AValue1.vFloat, AValue2.vFloat, AOperator);
     case xfvtBoolean: return EvCompareBy(int(AValue1.vBool), int(AValue2.vBool), AOperator);
     case xfvtError: return EvCompareBy(int(AValue1.vErr), int(AValue2.vErr), AOperator);
     case xfvtString:
-      if (AOperator == xdcoEQ) return MatchesMask(AValue1.vStr, AValue2.vStr);
+      if (AOperator == xdcoEQ) return XLSWildcardMatch(AValue1.vStr, AValue2.vStr);
       return EvCompareBy(CompareText(AValue1.vStr, AValue2.vStr), 0, AOperator);
     default: return true;
   }
@@ -1886,8 +2196,10 @@ void TXLSFormulaEvaluator::DoFunction(const std::u16string& AName, int32_t AArgC
 {
   TValueStack& S = *FStack;
   if (!FUserFuncEvent) {
+    // A name nothing resolves: #NAME?, as a handler that resolves nothing
+    // gives; #N/A would pass for a lookup that found nothing.
     DropArguments(AArgCount);
-    S.Push(errNA);
+    S.Push(errName);
     return;
   }
   TXLSUserFuncData LData;

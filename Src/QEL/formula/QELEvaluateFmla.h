@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/QELException.h"
@@ -74,6 +75,25 @@ std::u16string AreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t
 std::u16string ShortAreaToRefStr(int32_t ACol1, int32_t ARow1, int32_t ACol2, int32_t ARow2);
 
 class TValueStack;
+
+// ---- Text as a number ---------------------------------------------------------
+
+// What a text read as a number was written as.
+enum TXLSTextNumberKind : uint8_t { xtnNumber = 0, xtnDate, xtnTime };
+
+// The one conversion of a text into a number, wherever a formula wants a
+// number or a date from a text (operators, function arguments, criteria,
+// VALUE, DATEVALUE and the date functions). Blanks around are ignored.
+// Accepted: a number in AFS's format, with thousands separators in groups
+// of three, a currency sign (AFS.CurrencyString or "$") before it and a
+// sign before either, and a "%" after it (a hundredth); a date in AFS's
+// order with its separator, or "yyyy-mm-dd", or with a month name
+// ("15-Jan-2024", "15 January 2024", "Jan 15, 2024"), optionally followed
+// by a time; a time alone. A year of one or two digits is 2000-2029 for 0
+// to 29 and 1930-1999 for 30 to 99, as spreadsheets read them. AKind: what
+// the text was.
+bool XLSTextToNumber(std::u16string_view AText, double& ANumber, const TFormatSettings& AFS,
+                     TXLSTextNumberKind* AKind = nullptr);
 
 // ---- Sizes and positions of areas -------------------------------------------
 
@@ -309,21 +329,42 @@ class TValueStack : public TObject {
 
   // Number collection for the function routines: the next argument's
   // numbers are appended to AResult. False (its error pushed as the
-  // result) at the first error value. The A forms count logical values
-  // everywhere and text that is no number as 0.
+  // result) at the first error value. What counts is CollectedNumber's.
   bool DoCollectValues(std::vector<double>& AResult);
   bool DoCollectValuesA(std::vector<double>& AResult);
   // AArgCount arguments, the last first; False without pushing for
   // AArgCount <= 0.
   bool DoCollectAllValues(int32_t AArgCount, std::vector<double>& AResult);
   bool DoCollectAllValuesA(int32_t AArgCount, std::vector<double>& AResult);
-  // How the number collection reads one item walked in an argument: True
-  // with ANumber when the item counts; AError its error value (errUnknown
-  // when none). AOthers: logical values and number texts count (they do
-  // in areas and plain values, not through a single-cell reference); AAll
-  // the A forms' reading.
-  bool CollectedNumber(const TXLSFormulaValue& AItem, bool AOthers, bool AAll, double& ANumber,
+  // How every function that collects numbers reads one item of an
+  // argument: True with ANumber when the item counts; AError its error
+  // value (errUnknown when none). ADirect: the argument is a value (typed
+  // or computed), not a reference. A number always counts. In a range or
+  // through a reference a logical value and a text are skipped; the A
+  // forms (AAll) count a logical value as 1 or 0 and a text as 0. A value
+  // given directly counts a logical value as 1 or 0 and a text that reads
+  // as a number (TextToNumber) as that number; any other text is #VALUE!.
+  bool CollectedNumber(const TXLSFormulaValue& AItem, bool ADirect, bool AAll, double& ANumber,
                        TXc12CellError& AError) const;
+  // Walks AArg's values as the number collection reads them, AOnNumber
+  // for each one that counts; answers the first error value (errUnknown
+  // when none).
+  template <typename F>
+  TXc12CellError EachCollected(const TXLSFormulaValue& AArg, bool AAll, F&& AOnNumber)
+  {
+    const bool LDirect = AArg.RefType == xfrtNone;
+    TValStackIterator& LIt = *FIterator;
+    LIt.Clear();
+    LIt.SetIgnoreError(false);
+    LIt.BeginIterate(AArg, true);
+    while (LIt.Next()) {
+      double LNumber;
+      TXc12CellError LError;
+      if (CollectedNumber(LIt.GetResult(), LDirect, AAll, LNumber, LError)) AOnNumber(LNumber);
+      if (LError != errUnknown) return LError;
+    }
+    return errUnknown;
+  }
 
   // Objects a routine wants freed with the next Clear.
   void AddGarbage(std::unique_ptr<TObject> AObject) { FGarbage.push_back(std::move(AObject)); }
@@ -396,9 +437,17 @@ void StrToVarValue(const std::u16string& S, TXLSVarValue& AVar,
 bool ConditionStrToVarValue(const std::u16string& S, TXLSDbCondOperator& AOperator, TXLSVarValue& AVar,
                             const TFormatSettings& AFS = TFormatSettings::Default());
 // Compares a value (AValue1) with a criterion value (AValue2). Different
-// kinds never match; = on texts is a mask match ("*", "?", "[set]", any
-// case); <> on texts a plain comparison ignoring ASCII case.
+// kinds never match, except that <> holds between them; = on texts is a
+// wildcard match (XLSWildcardMatch); <> on texts a plain comparison
+// ignoring ASCII case.
 bool CompareVarValue(const TXLSVarValue& AValue1, const TXLSVarValue& AValue2, TXLSDbCondOperator AOperator);
+// Whether AText fits the spreadsheet wildcard pattern APattern as a whole:
+// "*" any run of characters, "?" any one character, "~" takes the next
+// character as it is ("~*", "~?", "~~"); letter case is ignored.
+bool XLSWildcardMatch(std::u16string_view AText, std::u16string_view APattern);
+// The first position (0-based) at or after AStart where a part of AText
+// fits APattern as XLSWildcardMatch reads it; npos when none.
+size_t XLSWildcardFind(std::u16string_view AText, std::u16string_view APattern, size_t AStart);
 // Both converted with FVToVarValue; False when either fails.
 bool CompareFVValue(const TXLSFormulaValue& AValue1, const TXLSFormulaValue& AValue2,
                     TXLSDbCondOperator AOperator);
@@ -508,7 +557,7 @@ class TXLSFormulaEvaluator : public TObject {
   // at most the FormulaErrors limit's count of these (QELLimits.h).
   void DoFunction(int32_t AFuncId, int32_t AArgCount);
   // A function the table does not hold, or a bare name (AIsName): handed to
-  // OnUserFunction; #N/A without a handler.
+  // OnUserFunction; #NAME? without a handler.
   void DoFunction(const std::u16string& AName, int32_t AArgCount, bool AIsName);
   // INDIRECT(text, [a1]) with AArgCount arguments in the open window.
   void DoIndirect(int32_t AArgCount);

@@ -32,6 +32,28 @@ bool CsCriterion(TValueStack& S, TXLSFormulaValue ACrit, TXLSVarValue& AVar, TXL
   return FVToVarValue(ACrit, AVar);
 }
 
+// Whether the cell value V meets the criterion: "<>" alone meets every
+// cell that is not empty (an empty text included), "=" alone and the
+// empty text the empty ones (and empty texts); "<>" with a value meets
+// every cell that does not equal it, of whatever kind (a text that reads
+// as the criterion's number equals it); other operators meet cells of the
+// criterion's kind.
+bool CsMeets(const TXLSFormulaValue& V, const TXLSVarValue& ACrit, TXLSDbCondOperator AOp,
+             const TFormatSettings& AFS)
+{
+  const bool LCritEmpty = ACrit.ValType == xfvtString && ACrit.vStr.empty();
+  const bool LBlank = V.Empty || V.ValType == xfvtUnknown;
+  if (LBlank) return LCritEmpty ? AOp == xdcoEQ : AOp == xdcoNE;
+  if (LCritEmpty && AOp == xdcoNE) return true;
+  TXLSVarValue LVar;
+  FVToVarValue(V, LVar);
+  double n;
+  if ((AOp == xdcoEQ || AOp == xdcoNE) && ACrit.ValType == xfvtFloat && LVar.ValType == xfvtString &&
+      XLSTextToNumber(LVar.vStr, n, AFS))
+    return (n == ACrit.vFloat) == (AOp == xdcoEQ);
+  return CompareVarValue(LVar, ACrit, AOp);
+}
+
 void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
@@ -59,8 +81,7 @@ void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
       for (int32_t c = LFirstCol; c <= LLastCol; ++c) {
         TXLSFormulaValue V;
         TValueStack::GetCellValue(LCells, c, r, V);
-        TXLSVarValue LVar;
-        if (V.ValType == xfvtUnknown || !FVToVarValue(V, LVar) || !CompareVarValue(LVar, LCrit, LOp)) continue;
+        if (!CsMeets(V, LCrit, LOp, S.GetFormatSettings())) continue;
         TXLSFormulaValue W;
         TValueStack::GetCellValue(LSumCells, LSumRange.Col1 + (c - LRange.Col1), LSumRange.Row1 + (r - LRange.Row1),
                                   W);
@@ -73,24 +94,25 @@ void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
   double LSum = 0;
   while (LIt.Next()) {
     const TXLSFormulaValue& V = LIt.GetResult();
-    TXLSVarValue LVar;
-    if (V.ValType == xfvtUnknown || !FVToVarValue(V, LVar) || !CompareVarValue(LVar, LCrit, LOp)) continue;
+    if (!CsMeets(V, LCrit, LOp, S.GetFormatSettings())) continue;
     if (V.ValType == xfvtError) return S.Push(V.vErr);
     if (V.ValType == xfvtFloat) LSum += V.vFloat;
   }
   XLSPushNumber(S, LSum);
 }
 
-// SUMPRODUCT: every area is read at every position, so an error counts
-// wherever it stands; a position takes part when no area is empty there.
+// SUMPRODUCT: the sum of the products of the values at each position of
+// arguments of one shape (a value given directly is one position). Only
+// numbers multiply: a text, a logical value or a blank makes the product
+// 0. Every area is read at every position, so an error counts wherever it
+// stands.
 void CsSumProduct(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
   std::vector<TXLSFormulaValue> LAreas;
   for (int32_t i = 0; i < AArgCount; ++i) LAreas.push_back(S.PopRes());
   for (const TXLSFormulaValue& A : LAreas)
-    if (A.RefType != xfrtArea || XLSAreaCols(A) != XLSAreaCols(LAreas[0]) ||
-        XLSAreaRows(A) != XLSAreaRows(LAreas[0]))
+    if (XLSAreaCols(A) != XLSAreaCols(LAreas[0]) || XLSAreaRows(A) != XLSAreaRows(LAreas[0]))
       return S.Push(errValue);
   std::vector<const TXLSCellMMU*> LStores;
   TXLSPositionWalk LWalk;
@@ -102,23 +124,27 @@ void CsSumProduct(TXLSFormulaEvaluator& E, int32_t AArgCount)
   int64_t k;
   while (LWalk.Next(k)) {
     double LProduct = 1;
-    bool LTakesPart = true;
     for (size_t i = 0; i < LAreas.size(); ++i) {
+      const TXLSFormulaValue& A = LAreas[i];
+      TXLSFormulaValue V;
       int32_t c = 0, r = 0;
-      if (!TXLSPositionWalk::CellAt(LAreas[i], k, c, r)) {
-        LTakesPart = false;
-        continue;
+      if (A.RefType != xfrtArea) {
+        V = A;
+        if (A.RefType == xfrtRef && A.Empty) V.ValType = xfvtUnknown;
+      } else if (TXLSPositionWalk::CellAt(A, k, c, r)) {
+        TValueStack::GetCellValue(LStores[i], c, r, V);
       }
-      double v;
-      bool LEmpty;
-      const TXc12CellError LErr = S.GetCellValueFloat(LStores[i], c, r, v, LEmpty);
-      if (LErr != errUnknown) return S.Push(LErr);
-      if (LEmpty)
-        LTakesPart = false;
-      else
-        LProduct *= v;
+      if (V.ValType == xfvtError) return S.Push(V.vErr);
+      // A number typed or computed as an argument counts as itself.
+      double v = 0;
+      TXc12CellError LErr = errUnknown;
+      if (V.ValType == xfvtFloat)
+        v = V.vFloat;
+      else if (A.RefType == xfrtNone && S.GetAsFloat(V, v, LErr) && LErr != errUnknown)
+        return S.Push(LErr);
+      LProduct *= v;
     }
-    if (LTakesPart) LSum += LProduct;
+    LSum += LProduct;
   }
   XLSPushNumber(S, LSum);
 }

@@ -93,48 +93,17 @@ void DtTime(TXLSFormulaEvaluator& E, int32_t)
   h = std::trunc(h);
   mi = std::trunc(mi);
   se = std::trunc(se);
-  if (h < 0) return S.Push(errNum);
-  // Hours above 24 are divided by 24 (as report formulas expect); an hour
-  // of 24 the time encoder refuses.
-  if (h > 24) h = std::trunc(h / 24);
-  if (h >= 24) return S.Push(errNum);
-  const double t = h / 24 + mi / 1440 + se / 86400;
-  if (!std::isfinite(t) || t < 0 || t >= cDtLastSerial) return S.Push(errNum);
+  // The time of day the seconds in all come to: 24 hours and more go round
+  // the clock; a negative time is #NUM!.
+  const double LSeconds = h * 3600 + mi * 60 + se;
+  if (!std::isfinite(LSeconds) || LSeconds < 0 || LSeconds >= 1e15) return S.Push(errNum);
+  const double t = std::fmod(LSeconds, 86400) / 86400;
   S.Push(FormatDateTime(S.GetFormatSettings().LongTimeFormat, t, S.GetFormatSettings()));
 }
 
-// A date written "yyyy-mm-dd" (ISO 8601), whatever the locale, with an
-// optional time "Thh:mm[:ss]" or " hh:mm[:ss]".
-bool DtTryIsoDate(const std::u16string& AText, TDateTime& AValue, const TFormatSettings& AFS)
-{
-  const std::u16string t = Trim(AText);
-  if (t.size() < 10 || t[4] != u'-' || t[7] != u'-') return false;
-  int32_t v[3] = {0, 0, 0};
-  const size_t LStart[3] = {0, 5, 8}, LLen[3] = {4, 2, 2};
-  for (int k = 0; k < 3; ++k)
-    for (size_t i = LStart[k]; i < LStart[k] + LLen[k]; ++i) {
-      if (t[i] < u'0' || t[i] > u'9') return false;
-      v[k] = v[k] * 10 + (t[i] - u'0');
-    }
-  if (v[0] < 1 || v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > DtDaysInMonth(v[0], v[1])) return false;
-  double LTime = 0;
-  if (t.size() > 10) {
-    if (t[10] != u'T' && t[10] != u' ') return false;
-    TDateTime tm;
-    if (!TryStrToTime(t.substr(11), tm, AFS)) return false;
-    LTime = tm;
-  }
-  AValue = double(DtSerialOf(v[0], v[1], v[2])) + LTime;
-  return true;
-}
-
-bool DtTryText(const std::u16string& AText, TDateTime& AValue, const TFormatSettings& AFS)
-{
-  return TryStrToDateTime(AText, AValue, AFS) || DtTryIsoDate(AText, AValue, AFS);
-}
-
-// The serial of a date argument: a text is read as a date and time of the
-// locale, anything else as a number. False with the error pushed.
+// The serial of a date argument, a text read as a number or a date as
+// everywhere (XLSTextToNumber); outside the calendar #NUM!. False with the
+// error pushed.
 bool DtPopSerial(TValueStack& S, double& ASerial)
 {
   const TXLSFormulaValue V = S.PopRes();
@@ -143,24 +112,11 @@ bool DtPopSerial(TValueStack& S, double& ASerial)
     S.Push(errValue);
     return false;
   }
-  if (W.ValType == xfvtString) {
-    TDateTime d;
-    if (!DtTryText(W.vStr, d, S.GetFormatSettings())) {
-      double n;
-      if (!TryStrToFloat(W.vStr, n, S.GetFormatSettings())) {
-        S.Push(errValue);
-        return false;
-      }
-      d = n;
-    }
-    ASerial = d;
-  } else {
-    TXc12CellError LErr;
-    S.GetAsFloat(W, ASerial, LErr);
-    if (LErr != errUnknown) {
-      S.Push(LErr);
-      return false;
-    }
+  TXc12CellError LErr;
+  S.GetAsFloat(W, ASerial, LErr);
+  if (LErr != errUnknown) {
+    S.Push(LErr);
+    return false;
   }
   if (!DtInRange(ASerial)) {
     S.Push(errNum);
@@ -183,13 +139,14 @@ void DtPart(TXLSFormulaEvaluator& E, int32_t)
     DtDecode(int64_t(LDay), y, m, d);
     return S.Push(double(APart == dpDay ? d : (APart == dpMonth ? m : y)));
   }
-  int64_t ms = int64_t(std::nearbyint((v - LDay) * 86400000.0));
-  if (ms >= 86400000) ms = 86399999;
-  const int64_t LSec = ms / 1000;
+  // The time of day to the nearest second; the hour and the minute of one
+  // that would round up to the next day stay at 23:59.
+  const int64_t LRounded = int64_t(std::nearbyint((v - LDay) * 86400.0));
+  const int64_t LSec = std::min<int64_t>(LRounded, 86399);
   switch (APart) {
     case dpHour: return S.Push(double(LSec / 3600));
     case dpMinute: return S.Push(double(LSec / 60 % 60));
-    default: return S.Push(double(LSec % 60));
+    default: return S.Push(double(LRounded % 60));
   }
 }
 
@@ -202,8 +159,11 @@ void DtWeekday(TXLSFormulaEvaluator& E, int32_t AArgCount)
   if (!DtPopSerial(S, v)) return;
   const int32_t iso = DtIsoWeekday(int64_t(std::floor(v)));
   if (LType == 1) return S.Push(double(iso % 7 + 1));
+  if (LType == 2) return S.Push(double(iso));
   if (LType == 3) return S.Push(double(iso - 1));
-  S.Push(double(iso));
+  // 11 to 17: the week starts on Monday (11) .. Sunday (17), which is 1.
+  if (LType >= 11 && LType <= 17) return S.Push(double((iso - (LType - 10) + 7) % 7 + 1));
+  S.Push(errNum);
 }
 
 void DtNow(TXLSFormulaEvaluator& E, int32_t)
@@ -224,8 +184,11 @@ void DtDateValue(TXLSFormulaEvaluator& E, int32_t AArgCount, bool ATime)
   TValueStack& S = *E.GetStack();
   std::u16string t;
   if (!S.PopResStr(t, true)) return;
-  TDateTime d;
-  if (!DtTryText(t, d, S.GetFormatSettings()) || !DtInRange(d)) return S.Push(errValue);
+  // A date or a time as text; a plain number is no date text.
+  double d;
+  TXLSTextNumberKind LKind;
+  if (!XLSTextToNumber(t, d, S.GetFormatSettings(), &LKind) || LKind == xtnNumber || !DtInRange(d))
+    return S.Push(errValue);
   const double LDay = std::floor(d);
   S.Push(ATime ? d - LDay : LDay);
 }
@@ -374,12 +337,13 @@ void DtYearFrac(TXLSFormulaEvaluator& E, int32_t AArgCount)
   TValueStack& S = *E.GetStack();
   int32_t LBasis = 0;
   double a, b;
-  if (AArgCount > 2 && !S.PopResPosInt(LBasis, 0)) return;
+  if (AArgCount > 2 && !S.PopResInt(LBasis)) return;
   if (!S.PopResDateTime(b) || !S.PopResDateTime(a)) return;
   int64_t x = int64_t(std::floor(a)), z = int64_t(std::floor(b));
   if (x > z) std::swap(x, z);
-  // Bases above 4 give 0, as stored fields expect.
-  if (LBasis > 4 || x == z) return S.Push(0.0);
+  // The day-count bases are 0 to 4.
+  if (LBasis < 0 || LBasis > 4) return S.Push(errNum);
+  if (x == z) return S.Push(0.0);
   int32_t y1, m1, d1, y2, m2, d2;
   DtDecode(x, y1, m1, d1);
   DtDecode(z, y2, m2, d2);

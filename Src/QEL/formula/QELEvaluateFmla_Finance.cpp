@@ -65,18 +65,21 @@ bool FnSolveRate(TFn AFn, double AGuess, double AScale, double& ARoot)
 
 // The annuity relation v(1+r)^n + p(1+rt)((1+r)^n-1)/r + f = 0 solved for
 // each quantity (t 1 for payments at the start of a period).
+// (1 + r)^n - 1 without the cancellation near r = 0.
+double FnGrowth(double r, double n) { return std::expm1(n * std::log1p(r)); }
+
 double FnFV(double r, double n, double p, double v, bool t)
 {
   if (r == 0) return -(v + p * n);
-  const double q = std::pow(1 + r, n);
-  return -(v * q + p * (1 + r * (t ? 1 : 0)) * (q - 1) / r);
+  const double q1 = FnGrowth(r, n);
+  return -(v * (q1 + 1) + p * (1 + r * (t ? 1 : 0)) * q1 / r);
 }
 
 double FnPMT(double r, double n, double v, double f, bool t)
 {
   if (r == 0) return -(v + f) / n;
-  const double q = std::pow(1 + r, n);
-  return -(v * q + f) * r / ((1 + r * (t ? 1 : 0)) * (q - 1));
+  const double q1 = FnGrowth(r, n);
+  return -(v * (q1 + 1) + f) * r / ((1 + r * (t ? 1 : 0)) * q1);
 }
 
 // Reads the optional fv and type (type as a whole number) when given.
@@ -99,45 +102,39 @@ bool FnFvType(TValueStack& S, int32_t AArgCount, int32_t AFirstOptional, double&
 void FnPv(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
-  double f, p, r;
+  double f, p, r, n;
   bool t;
-  int32_t n;
-  if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(p) || !S.PopResInt(n) || !S.PopResFloat(r)) return;
+  if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(p) || !S.PopResFloat(n) || !S.PopResFloat(r)) return;
   if (r == 0) return XLSPushNumber(S, -(f + p * n));
-  const double q = std::pow(1 + r, n);
-  XLSPushNumber(S, -(f + p * (1 + r * (t ? 1 : 0)) * (q - 1) / r) / q);
+  const double q1 = FnGrowth(r, n);
+  XLSPushNumber(S, -(f + p * (1 + r * (t ? 1 : 0)) * q1 / r) / (q1 + 1));
 }
 
 void FnFv(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
-  double v, p, r;
+  double v, p, r, n;
   bool t;
-  int32_t n;
-  if (!FnFvType(S, AArgCount, 3, v, t) || !S.PopResFloat(p) || !S.PopResInt(n) || !S.PopResFloat(r)) return;
+  if (!FnFvType(S, AArgCount, 3, v, t) || !S.PopResFloat(p) || !S.PopResFloat(n) || !S.PopResFloat(r)) return;
   XLSPushNumber(S, FnFV(r, n, p, v, t));
 }
 
 void FnPmt(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
-  double f, v, r;
+  double f, v, r, n;
   bool t;
-  int32_t n;
-  if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResInt(n) || !S.PopResFloat(r)) return;
+  if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResFloat(n) || !S.PopResFloat(r)) return;
   if (n == 0) return S.Push(errDiv0);
   XLSPushNumber(S, FnPMT(r, n, v, f, t));
 }
 
-// NPER reads the payment as a whole number, as the other annuity functions
-// read their second argument.
 void FnNper(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
-  double f, v, r;
+  double f, v, r, p;
   bool t;
-  int32_t p;
-  if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResInt(p) || !S.PopResFloat(r)) return;
+  if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResFloat(p) || !S.PopResFloat(r)) return;
   if (r == 0) {
     if (p == 0) return S.Push(errDiv0);
     return XLSPushNumber(S, -(v + f) / p);
@@ -173,7 +170,8 @@ void FnIPmtPPmt(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AInterest)
   }
   if (AArgCount > 4 && !S.PopResFloat(f)) return;
   if (!S.PopResFloat(v) || !S.PopResInt(n) || !S.PopResInt(LPer) || !S.PopResFloat(r)) return;
-  if ((!AInterest && n <= 0) || LPer < 0 || LPer > n || n == 0) return S.Push(errNum);
+  // Payments are counted from 1 to the number of periods.
+  if (n <= 0 || LPer < 1 || LPer > n) return S.Push(errNum);
   const double i = FnIPMT(r, LPer, n, v, f, LType != 0);
   XLSPushNumber(S, AInterest ? i : FnPMT(r, n, v, f, LType != 0) - i);
 }
@@ -191,10 +189,8 @@ void FnIsPmt(TXLSFormulaEvaluator& E, int32_t)
   XLSPushNumber(S, -(v - v / n * LPer) * r);
 }
 
-// RATE: the root of the annuity relation from 0.1 (FnSolveRate). The
-// number of periods is rounded (ties to even), the payment read as a whole
-// number like the other annuity functions' second argument; no root is
-// #NUM!.
+// RATE: the root of the annuity relation from the guess (0.1 when not
+// given; FnSolveRate); no root is #NUM!.
 double FnAnnuity(double r, double n, double p, double v, double f, bool t, double& ADeriv)
 {
   const double LT = t ? 1 : 0;
@@ -214,15 +210,21 @@ double FnAnnuity(double r, double n, double p, double v, double f, bool t, doubl
 void FnRate(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
-  double f, v, LPeriods;
+  double f, v, n, p, LGuess = 0.1;
   bool t;
-  int32_t p;
-  if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResInt(p) || !S.PopResFloat(LPeriods)) return;
-  const double n = std::nearbyint(LPeriods);
-  if (!(n > 0)) return S.Push(errNum);
+  if (AArgCount > 5) {
+    const TXLSFormulaValue LEmpty = S.PeekRes(0);
+    if (LEmpty.ValType == xfvtUnknown && LEmpty.RefType == xfrtNone)
+      S.PopRes();
+    else if (!S.PopResFloat(LGuess))
+      return;
+  }
+  if (!FnFvType(S, std::min(AArgCount, 5), 3, f, t) || !S.PopResFloat(v) || !S.PopResFloat(p) || !S.PopResFloat(n))
+    return;
+  if (!(n > 0) || !(LGuess > -1)) return S.Push(errNum);
   const double LScale = std::max({1.0, std::fabs(v), std::fabs(f), std::fabs(p * n)});
   double r;
-  if (!FnSolveRate([&](double x, double& d) { return FnAnnuity(x, n, p, v, f, t, d); }, 0.1, LScale, r))
+  if (!FnSolveRate([&](double x, double& d) { return FnAnnuity(x, n, p, v, f, t, d); }, LGuess, LScale, r))
     return S.Push(errNum);
   XLSPushNumber(S, r);
 }
@@ -294,8 +296,8 @@ bool FnDatedFlows(TValueStack& S, std::vector<double>& AValues, std::vector<doub
   while (LIt.Next()) {
     double v = 0, d = 0;
     TXc12CellError ev, ed;
-    const bool LValue = S.CollectedNumber(LIt.GetResult(), LValues.RefType != xfrtRef, false, v, ev);
-    const bool LDate = S.CollectedNumber(LIt.GetLinked()->GetResult(), LDates.RefType != xfrtRef, false, d, ed);
+    const bool LValue = S.CollectedNumber(LIt.GetResult(), LValues.RefType == xfrtNone, false, v, ev);
+    const bool LDate = S.CollectedNumber(LIt.GetLinked()->GetResult(), LDates.RefType == xfrtNone, false, d, ed);
     if (LValueError == errUnknown) LValueError = ev;
     if (LDateError == errUnknown) LDateError = ed;
     if (LValue != LDate) {
@@ -314,16 +316,20 @@ bool FnDatedFlows(TValueStack& S, std::vector<double>& AValues, std::vector<doub
   return true;
 }
 
-// The sum of value i / (1 + r)^((date i - date 0) / 365); NaN when a date
-// lies before the first.
-double FnXnpvSum(double r, const std::vector<double>& AValues, const std::vector<double>& ADates)
+// The sum of value i / (1 + r)^((date i - date 0) / 365), and its slope in
+// r when ADeriv is given; NaN when a date lies before the first.
+double FnXnpvSum(double r, const std::vector<double>& AValues, const std::vector<double>& ADates,
+                 double* ADeriv = nullptr)
 {
-  double LSum = 0;
+  double LSum = 0, LSlope = 0;
   for (size_t i = 0; i < AValues.size(); ++i) {
-    const double d = ADates[i] - ADates[0];
-    if (d < 0) return std::nan("");
-    LSum += AValues[i] / std::pow(1 + r, d / 365);
+    const double t = (ADates[i] - ADates[0]) / 365;
+    if (t < 0) return std::nan("");
+    const double q = std::pow(1 + r, -t);
+    LSum += AValues[i] * q;
+    LSlope -= t * AValues[i] * q / (1 + r);
   }
+  if (ADeriv) *ADeriv = LSlope;
   return LSum;
 }
 
@@ -337,9 +343,9 @@ void FnXnpv(TXLSFormulaEvaluator& E, int32_t)
   XLSPushNumber(S, FnXnpvSum(r, LValues, LDates));
 }
 
-// XIRR: a damped secant iteration from the guess and the guess plus one.
-// Convergence is a step below 5e-7 of the rate; 100 steps without it are
-// #VALUE!.
+// XIRR: the rate at which XNPV is 0, from the guess (0.1 when not given;
+// FnSolveRate). Flows of one sign only have no such rate: #NUM!, as is no
+// root.
 void FnXirr(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
@@ -347,29 +353,18 @@ void FnXirr(TXLSFormulaEvaluator& E, int32_t AArgCount)
   if (AArgCount > 2 && !S.PopResFloat(LGuess)) return;
   std::vector<double> LValues, LDates;
   if (!FnDatedFlows(S, LValues, LDates)) return;
-  double r0 = LGuess, r1 = LGuess + 1, LDamping = 1;
-  double f0 = FnXnpvSum(r0, LValues, LDates), f1 = FnXnpvSum(r1, LValues, LDates);
-  for (int LSteps = 0;;) {
-    if (f1 == f0 || r1 == r0) return XLSPushNumber(S, 0);
-    if (!std::isfinite(f0) || !std::isfinite(f1)) return S.Push(errNum);
-    const double LSlope = (f1 - f0) / (r1 - r0);
-    const double r = r0 - f0 / LSlope / LDamping;
-    ++LSteps;
-    const double fr = r > -100 ? FnXnpvSum(r, LValues, LDates) : 0;
-    // The convergence test is relative to the rate: a rate of 0 divides
-    // by zero.
-    if (r0 == 0) return S.Push(errDiv0);
-    if (std::fabs(r - r0) / std::fabs(r0) < 5e-7) return XLSPushNumber(S, r);
-    if (LSteps >= 100) return S.Push(errValue);
-    if (r > -100) {
-      LDamping = 1;
-      r1 = r0;
-      f1 = f0;
-      r0 = r;
-      f0 = fr;
-    } else
-      LDamping *= 2;
+  bool LIn = false, LOut = false;
+  double LScale = 1;
+  for (double v : LValues) {
+    LIn = LIn || v > 0;
+    LOut = LOut || v < 0;
+    LScale = std::max(LScale, std::fabs(v));
   }
+  if (!LIn || !LOut || !(LGuess > -1)) return S.Push(errNum);
+  const auto LSum = [&](double r, double& ADeriv) { return FnXnpvSum(r, LValues, LDates, &ADeriv); };
+  double r;
+  if (!FnSolveRate(LSum, LGuess, LScale, r)) return S.Push(errNum);
+  XLSPushNumber(S, r);
 }
 
 void FnMirr(TXLSFormulaEvaluator& E, int32_t)
@@ -446,6 +441,15 @@ void FnDdb(TXLSFormulaEvaluator& E, int32_t AArgCount)
   XLSPushNumber(S, std::max(0.0, std::min(b - s, f * b)));
 }
 
+// The periods VDB walks at most: a longer schedule is #NUM!, so no formula
+// makes it loop for long.
+constexpr double cFnMaxPeriods = 1e6;
+
+// VDB: the depreciation between the periods start and end (a period partly
+// inside counts its share). Each period takes the declining balance at
+// factor / life of the book value, never going below salvage; unless
+// switching is off, from the first period where the straight line of the
+// rest over the remaining life is larger it takes that line instead.
 void FnVdb(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
@@ -455,9 +459,32 @@ void FnVdb(TXLSFormulaEvaluator& E, int32_t AArgCount)
   if (AArgCount > 5 && !S.PopResFloat(k)) return;
   if (!S.PopResFloat(b) || !S.PopResFloat(a) || !S.PopResFloat(l) || !S.PopResFloat(s) || !S.PopResFloat(c)) return;
   if (s < 0 || c < 0 || a < 0 || b < 0 || l <= 0 || k <= 0 || a > l || b > l || a > b) return S.Push(errNum);
-  const double q = 1 - k / l;
-  const double LDeclining = c * (std::pow(q, a) - std::pow(q, b));
-  XLSPushNumber(S, LNoSwitch ? LDeclining : std::max(LDeclining, (c - s) * (b - a) / l));
+  if (std::ceil(b) > cFnMaxPeriods) return S.Push(errNum);
+  const double LRate = std::min(k / l, 1.0);
+  const int64_t LLast = int64_t(std::ceil(b));
+  double LBook = c, LLine = 0, LTotal = 0;
+  bool LSwitched = false;
+  for (int64_t i = 1; i <= LLast; ++i) {
+    double d;
+    if (LSwitched) {
+      d = LLine;
+    } else {
+      d = LBook * LRate;
+      if (!LNoSwitch) {
+        const double LRemaining = l - double(i - 1);
+        LLine = LRemaining > 1 ? (LBook - s) / LRemaining : LBook - s;
+        if (LLine > d) {
+          LSwitched = true;
+          d = LLine;
+        }
+      }
+    }
+    d = std::max(0.0, std::min(d, LBook - s));
+    LBook -= d;
+    const double LFrom = std::max(double(i - 1), a), LTo = std::min(double(i), b);
+    if (LTo > LFrom) LTotal += d * (LTo - LFrom);
+  }
+  XLSPushNumber(S, LTotal);
 }
 
 // ACCRINT: interest from issue to settlement; the first-interest date and

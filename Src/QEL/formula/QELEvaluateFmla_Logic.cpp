@@ -20,11 +20,13 @@ void LgcIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
 }
 
 // AND and OR over every value of every argument; the first value that
-// reads as an error is the result.
+// reads as an error is the result, and arguments without a single number
+// or logical value are #VALUE!.
 void LgcAndOr(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAnd)
 {
   TValueStack& S = *E.GetStack();
   bool LResult = AAnd;
+  bool LAny = false;
   TXc12CellError LError = errUnknown;
   TValStackIterator& LIt = *S.GetIterator();
   for (int32_t i = 0; i < AArgCount; ++i) {
@@ -45,6 +47,7 @@ void LgcAndOr(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAnd)
         LError = LErr;
         break;
       }
+      LAny = true;
       if (AAnd)
         LResult = LResult && b;
       else
@@ -52,6 +55,7 @@ void LgcAndOr(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAnd)
     }
   }
   if (LError != errUnknown) return S.Push(LError);
+  if (!LAny) return S.Push(errValue);
   S.Push(LResult);
 }
 

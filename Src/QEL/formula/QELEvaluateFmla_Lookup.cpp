@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "Platform/Masks.h"
 #include "Platform/Strings.h"
 #include "QEL/formula/QELEvaluateFmla_Common.h"
 #include "QEL/formula/QELTabulon.h"
@@ -41,7 +40,7 @@ bool LkMatches(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue, bo
     case xfvtBoolean: return ACell.vBool == AValue.vBool;
     case xfvtError: return ACell.vErr == AValue.vErr;
     case xfvtString:
-      return AApprox ? CompareText(ACell.vStr, AValue.vStr) <= 0 : MatchesMask(ACell.vStr, AValue.vStr);
+      return AApprox ? CompareText(ACell.vStr, AValue.vStr) <= 0 : XLSWildcardMatch(ACell.vStr, AValue.vStr);
     default: return false;
   }
 }
@@ -142,7 +141,8 @@ void LkMatch(TXLSFormulaEvaluator& E, int32_t AArgCount)
     const int o = LkOrder(C, V);
     const int64_t p = int64_t(i) - LStart + 1;
     if (LType == 0) {
-      if (o == 0) return S.Push(double(p));
+      // Exact: a text is a wildcard pattern ("*", "?", "~").
+      if (V.ValType == xfvtString ? XLSWildcardMatch(C.vStr, V.vStr) : o == 0) return S.Push(double(p));
       continue;
     }
     // Ascending (1) stops at the first greater value, descending (-1) at

@@ -1,9 +1,13 @@
 #include "QEL/formula/QELEvaluateFmla_Math.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
+#include <string>
 
 #include "QEL/formula/QELEvaluateFmla_Common.h"
+#include "QEL/formula/QELMask.h"
 
 namespace {
 
@@ -78,8 +82,9 @@ void MthLog(TXLSFormulaEvaluator& E, int32_t AArgCount)
   if (AArgCount > 1 && !S.PopResFloat(LBase)) return;
   if (!S.PopResFloat(x)) return;
   if (LBase == 10) return XLSPushNumber(S, std::log10(x));
-  // Base 1 divides by log 1 = 0: #NUM! like every other domain error.
-  if (LBase == 1) return S.Push(errNum);
+  // A base of 1 divides by log 1 = 0, a base of 0 or below has no
+  // logarithm: #NUM! like every other domain error.
+  if (LBase == 1 || LBase <= 0 || x <= 0) return S.Push(errNum);
   XLSPushNumber(S, std::log(x) / std::log(LBase));
 }
 
@@ -126,29 +131,41 @@ void MthRand(TXLSFormulaEvaluator& E, int32_t)
   S.Push(double(r) / 2147483646.0);
 }
 
-// Half away from zero for whole digits 0; else the nearest multiple of
-// 10^-k, ties to the even multiple, in extended precision: ROUND(2.25, 1)
-// = 2.2 and ROUND(2.5, 0.3) = 2, which stored fields rely on.
+// x rounded to the multiple of 10^-k nearest to the decimal x shows (its
+// 15 significant digits), halves away from zero: 2.675 is the tie it was
+// typed as, not the binary number just below it.
+double MthRoundDecimal(double x, int32_t k)
+{
+  if (x == 0 || !std::isfinite(x)) return x;
+  std::string d;
+  int e;
+  MaskDigits(std::fabs(x), d, e);
+  // The digits kept: those of weight 10^-k and above.
+  const int64_t LKeep = int64_t(e) + 1 + k;
+  if (LKeep >= int64_t(d.size())) return x;
+  if (LKeep < 0) return 0.0;
+  const size_t n = size_t(LKeep);
+  const bool LUp = d[n] >= '5';
+  int64_t LKept = 0;
+  for (size_t i = 0; i < n; ++i) LKept = LKept * 10 + (d[i] - '0');
+  if (LUp) ++LKept;
+  char b[48];
+  std::snprintf(b, sizeof b, "%lldE%d", static_cast<long long>(LKept), -k);
+  const double r = std::strtod(b, nullptr);
+  return x < 0 ? -r : r;
+}
+
+// ROUND: the digits truncated toward zero, halves away from zero on the
+// decimal the number shows (ROUND(2.675, 2) = 2.68, ROUND(2.25, 1) = 2.3,
+// ROUND(2.5, 0.3) = 3), as spreadsheets round.
 void MthRound(TXLSFormulaEvaluator& E, int32_t)
 {
   TValueStack& S = *E.GetStack();
   double x, d;
   if (!MthTwo(S, x, d)) return;
   if (d < -20 || d > 20) return S.Push(errValue);
-  if (d == 0) return XLSPushNumber(S, x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5));
-  const int k = int(std::nearbyint(d));
-  const long double X = x;
-  long double r;
-  if (k > 0) {
-    const long double f = std::pow(10.0L, k);
-    r = std::nearbyint(X * f) / f;
-  } else if (k == 0) {
-    r = std::nearbyint(X);
-  } else {
-    const long double f = std::pow(10.0L, -k);
-    r = std::nearbyint(X / f) * f;
-  }
-  XLSPushNumber(S, double(r));
+  const int32_t k = int32_t(std::trunc(d));
+  XLSPushNumber(S, MthRoundDecimal(x, k));
 }
 
 // The scale 10^|digits|: from the table up to 15 digits, computed above.
@@ -240,49 +257,13 @@ void MthPrecise(TXLSFormulaEvaluator& E, int32_t AArgCount, bool ACeil)
 void MthCeilingPrecise(TXLSFormulaEvaluator& E, int32_t AArgCount) { MthPrecise(E, AArgCount, true); }
 void MthFloorPrecise(TXLSFormulaEvaluator& E, int32_t AArgCount) { MthPrecise(E, AArgCount, false); }
 
-// Walks the numbers of one argument as SUM counts them: every number; a
-// logical value given directly or met in an area as 1 or 0 (not through a
-// single-cell reference); a text given directly when it reads as a number
-// (else #VALUE!), never a text in a reference. Answers the first error met
-// (errUnknown when none).
-template <typename F>
-TXc12CellError MthEachNumber(TValueStack& S, const TXLSFormulaValue& AArg, F&& AOnNumber)
-{
-  TValStackIterator& LIt = *S.GetIterator();
-  LIt.Clear();
-  LIt.SetIgnoreError(false);
-  LIt.BeginIterate(AArg, true);
-  const bool LDirect = AArg.RefType == xfrtNone;
-  const bool LLogical = AArg.RefType != xfrtRef;
-  while (LIt.Next()) {
-    const TXLSFormulaValue& V = LIt.GetResult();
-    switch (V.ValType) {
-      case xfvtFloat: AOnNumber(V.vFloat); break;
-      case xfvtError: return V.vErr;
-      case xfvtBoolean:
-        if (LLogical) AOnNumber(V.vBool ? 1.0 : 0.0);
-        break;
-      case xfvtString:
-        if (LDirect) {
-          double n;
-          TXc12CellError LErr;
-          if (!S.GetAsFloat(V, n, LErr) || LErr != errUnknown) return errValue;
-          AOnNumber(n);
-        }
-        break;
-      default: break;
-    }
-  }
-  return errUnknown;
-}
-
 void MthSum(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
   double LSum = 0;
   for (int32_t i = 0; i < AArgCount; ++i) {
     const TXLSFormulaValue LArg = S.PopRes();
-    const TXc12CellError LErr = MthEachNumber(S, LArg, [&](double v) { LSum += v; });
+    const TXc12CellError LErr = S.EachCollected(LArg, false, [&](double v) { LSum += v; });
     if (LErr != errUnknown) return S.Push(LErr);
   }
   XLSPushNumber(S, LSum);
@@ -295,7 +276,7 @@ void MthProduct(TXLSFormulaEvaluator& E, int32_t AArgCount)
   bool LAny = false;
   for (int32_t i = 0; i < AArgCount; ++i) {
     const TXLSFormulaValue LArg = S.PopRes();
-    const TXc12CellError LErr = MthEachNumber(S, LArg, [&](double v) {
+    const TXc12CellError LErr = S.EachCollected(LArg, false, [&](double v) {
       LProduct *= v;
       LAny = true;
     });

@@ -11,33 +11,16 @@
 
 namespace {
 
-// Walks every value of AArgCount arguments (the last first). Numbers go to
-// AOnNumber; with AAll logical values count 1 or 0 and texts 0. The first
-// error value ends the walk and is answered (errUnknown when none).
+// Walks the collected numbers of AArgCount arguments (the last first),
+// AAll for the A forms. The first error value ends the walk and is
+// answered (errUnknown when none).
 template <typename F>
 TXc12CellError StEach(TValueStack& S, int32_t AArgCount, bool AAll, F&& AOnNumber)
 {
   TXc12CellError LError = errUnknown;
-  TValStackIterator& LIt = *S.GetIterator();
   for (int32_t i = 0; i < AArgCount; ++i) {
     const TXLSFormulaValue LArg = S.PopRes();
-    if (LError != errUnknown) continue;
-    LIt.Clear();
-    LIt.SetIgnoreError(false);
-    LIt.BeginIterate(LArg, true);
-    while (LIt.Next()) {
-      const TXLSFormulaValue& V = LIt.GetResult();
-      if (V.ValType == xfvtError) {
-        LError = V.vErr;
-        break;
-      }
-      if (V.ValType == xfvtFloat)
-        AOnNumber(V.vFloat);
-      else if (AAll && V.ValType == xfvtBoolean)
-        AOnNumber(V.vBool ? 1.0 : 0.0);
-      else if (AAll && V.ValType == xfvtString)
-        AOnNumber(0.0);
-    }
+    if (LError == errUnknown) LError = S.EachCollected(LArg, AAll, AOnNumber);
   }
   return LError;
 }
@@ -99,7 +82,7 @@ void StCount(TXLSFormulaEvaluator& E, int32_t AArgCount)
       ++n;
     } else if (V.ValType == xfvtString) {
       double x;
-      if (TryStrToFloat(V.vStr, x, S.GetFormatSettings())) ++n;
+      if (XLSTextToNumber(V.vStr, x, S.GetFormatSettings())) ++n;
     }
   }
   S.Push(n);
@@ -243,7 +226,8 @@ void StVarA(TXLSFormulaEvaluator& E, int32_t n) { StVarSample(E, n, true); }
 
 // VARP, VARPA (AVariance) and the standard deviations over the collection.
 // A single value has no deviation: the population forms give 0 for it,
-// the sample forms divide by zero.
+// the sample forms divide by zero; no value at all divides by zero in
+// every form.
 void StDispersion(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAll, bool APopulation, bool AVariance)
 {
   TValueStack& S = *E.GetStack();
@@ -251,7 +235,7 @@ void StDispersion(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAll, bool AP
   if (!StCollect(S, AArgCount, AAll, A)) return;
   double LMean = 0;
   if (AVariance) {
-    if (A.empty()) return S.Push(0.0);
+    if (A.empty()) return S.Push(errDiv0);
     return XLSPushNumber(S, StSumSq(A, LMean) / double(A.size()));
   }
   if (A.empty() || (!APopulation && A.size() < 2)) return S.Push(errDiv0);
@@ -487,23 +471,15 @@ void StRank(TXLSFormulaEvaluator& E, int32_t AArgCount)
   if (AArgCount > 2 && !S.PopResInt(LOrder)) return;
   const TXLSFormulaValue R = S.PopRes();
   if (!S.PopResFloat(x)) return;
-  TValStackIterator& LIt = *S.GetIterator();
-  LIt.Clear();
-  LIt.SetIgnoreError(false);
-  LIt.BeginIterate(R, false);
   double LUp = 0, LDown = 0;
   bool LEqual = false;
-  while (LIt.Next()) {
-    const TXLSFormulaValue& V = LIt.GetResult();
-    double v = 0;
-    if (!V.Empty && V.ValType != xfvtUnknown) {
-      TXc12CellError LErr = errUnknown;
-      if (!S.GetAsFloat(V, v, LErr) || LErr != errUnknown) return S.Push(LErr == errUnknown ? errValue : LErr);
-    }
+  // The numbers of the range; texts, logical values and blanks stand out.
+  const TXc12CellError LErr = S.EachCollected(R, false, [&](double v) {
     if (v <= x) ++LUp;
     if (v >= x) ++LDown;
     if (v == x) LEqual = true;
-  }
+  });
+  if (LErr != errUnknown) return S.Push(LErr);
   if (!LEqual) return S.Push(errNA);
   S.Push(LOrder == 0 ? LDown : LUp);
 }

@@ -71,9 +71,7 @@ void TxtLower(TXLSFormulaEvaluator& E, int32_t)
   TValueStack& S = *E.GetStack();
   std::u16string t;
   if (!S.PopResStr(t, true)) return;
-  for (char16_t& c : t)
-    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-  S.Push(t);
+  S.Push(AnsiLowerCase(t));
 }
 
 void TxtUpper(TXLSFormulaEvaluator& E, int32_t)
@@ -81,9 +79,7 @@ void TxtUpper(TXLSFormulaEvaluator& E, int32_t)
   TValueStack& S = *E.GetStack();
   std::u16string t;
   if (!S.PopResStr(t, true)) return;
-  for (char16_t& c : t)
-    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-  S.Push(t);
+  S.Push(AnsiUpperCase(t));
 }
 
 // Each word capitalised: a letter after a non-letter becomes upper case,
@@ -228,8 +224,8 @@ void TxtSubstitute(TXLSFormulaEvaluator& E, int32_t AArgCount)
   S.Push(r);
 }
 
-// FIND (case-sensitive) and SEARCH (ignoring the case of A-Z); no
-// wildcards.
+// FIND (case-sensitive, the text as it is) and SEARCH (ignoring case, the
+// text a wildcard pattern: "*", "?", "~").
 void TxtFindSearch(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AIgnoreCase)
 {
   TValueStack& S = *E.GetStack();
@@ -238,34 +234,14 @@ void TxtFindSearch(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AIgnoreCase)
   if (AArgCount > 2 && !S.PopResInt(LStart)) return;
   if (!S.PopResStr(LWithin, true) || !S.PopResStr(LFind, true)) return;
   if (LStart < 1 || LFind.empty() || size_t(LStart) > LWithin.size()) return S.Push(errValue);
-  if (AIgnoreCase) {
-    for (char16_t& c : LWithin)
-      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-    for (char16_t& c : LFind)
-      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-  }
-  const size_t p = LWithin.find(LFind, size_t(LStart) - 1);
+  const size_t p = AIgnoreCase ? XLSWildcardFind(LWithin, LFind, size_t(LStart) - 1)
+                               : LWithin.find(LFind, size_t(LStart) - 1);
   if (p == std::u16string::npos) return S.Push(errValue);
   S.Push(double(p + 1));
 }
 
 void TxtFind(TXLSFormulaEvaluator& E, int32_t AArgCount) { TxtFindSearch(E, AArgCount, false); }
 void TxtSearch(TXLSFormulaEvaluator& E, int32_t AArgCount) { TxtFindSearch(E, AArgCount, true); }
-
-// A currency amount of the locale: the symbol where the locale puts it.
-bool TxtCurrencyToFloat(const std::u16string& AText, double& ANumber, const TFormatSettings& AFS)
-{
-  const std::u16string t = Trim(AText);
-  const std::u16string& c = AFS.CurrencyString;
-  if (c.empty() || t.size() <= c.size()) return false;
-  const bool LAfter = AFS.CurrencyFormat == 1 || AFS.CurrencyFormat == 3;
-  if (LAfter) {
-    if (t.compare(t.size() - c.size(), c.size(), c) != 0) return false;
-    return TryStrToFloat(Trim(t.substr(0, t.size() - c.size())), ANumber, AFS);
-  }
-  if (t.compare(0, c.size(), c) != 0) return false;
-  return TryStrToFloat(Trim(t.substr(c.size())), ANumber, AFS);
-}
 
 void TxtValue(TXLSFormulaEvaluator& E, int32_t)
 {
@@ -274,16 +250,14 @@ void TxtValue(TXLSFormulaEvaluator& E, int32_t)
   std::u16string t;
   const TXc12CellError LErr = S.GetAsString(V, t);
   if (LErr != errUnknown) return S.Push(LErr);
-  const TFormatSettings& LFS = S.GetFormatSettings();
   double n;
-  TDateTime d;
-  if (TryStrToFloat(t, n, LFS)) return XLSPushNumber(S, n);
-  if (TryStrToDateTime(t, d, LFS)) return XLSPushNumber(S, d);
-  if (TxtCurrencyToFloat(t, n, LFS)) return XLSPushNumber(S, n);
+  if (XLSTextToNumber(t, n, S.GetFormatSettings())) return XLSPushNumber(S, n);
   S.Push(errValue);
 }
 
-// The classic numeral whatever the form.
+// ROMAN: the classic numeral (form 0) or, form by form up to 4, ever more
+// concise ones that let a numeral stand before a larger one further away
+// (499: CDXCIX, LDVLIV, XDIX, VDIV, ID).
 void TxtRoman(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
@@ -291,14 +265,19 @@ void TxtRoman(TXLSFormulaEvaluator& E, int32_t AArgCount)
   if (AArgCount > 1 && !S.PopResInt(LForm)) return;
   if (!S.PopResPosInt(n, 0)) return;
   if (LForm < 0 || LForm > 4 || n > 3999) return S.Push(errValue);
+  // Each pair with the least form that writes it.
   static const struct {
     int32_t Value;
     const char16_t* Symbol;
-  } cTable[] = {{1000, u"M"}, {900, u"CM"}, {500, u"D"}, {400, u"CD"}, {100, u"C"}, {90, u"XC"}, {50, u"L"},
-                {40, u"XL"},  {10, u"X"},   {9, u"IX"},  {5, u"V"},   {4, u"IV"},  {1, u"I"}};
+    int32_t Form;
+  } cTable[] = {{1000, u"M", 0}, {999, u"IM", 4}, {995, u"VM", 3}, {990, u"XM", 2}, {950, u"LM", 1},
+                {900, u"CM", 0}, {500, u"D", 0},  {499, u"ID", 4},  {495, u"VD", 3},  {490, u"XD", 2},
+                {450, u"LD", 1}, {400, u"CD", 0}, {100, u"C", 0},   {99, u"IC", 2},   {95, u"VC", 1},
+                {90, u"XC", 0},  {50, u"L", 0},   {49, u"IL", 2},   {45, u"VL", 1},   {40, u"XL", 0},
+                {10, u"X", 0},   {9, u"IX", 0},   {5, u"V", 0},     {4, u"IV", 0},    {1, u"I", 0}};
   std::u16string r;
   for (const auto& e : cTable)
-    while (n >= e.Value) {
+    while (e.Form <= LForm && n >= e.Value) {
       r += e.Symbol;
       n -= e.Value;
     }
@@ -306,46 +285,12 @@ void TxtRoman(TXLSFormulaEvaluator& E, int32_t AArgCount)
 }
 
 // |x| with ADecimals digits after the separator (rounded half away from
-// zero, as other spreadsheets show it; then cut to 15 significant digits,
-// the rest shown as zeros), with thousands separators when AThousands.
-// Negative decimals round to tens, hundreds ... and show no fraction.
+// zero on the decimal the number shows, as other spreadsheets show it),
+// with thousands separators when AThousands. Negative decimals round to
+// tens, hundreds ... and show no fraction.
 std::u16string TxtFormatFixed(double x, int32_t ADecimals, bool AThousands, const TFormatSettings& AFS)
 {
-  long double a = std::fabs(x);
-  if (ADecimals < 0) {
-    const long double f = std::pow(10.0L, -(long double)ADecimals);
-    a = f < 1e300L ? std::round(a / f) * f : 0;
-    if (!std::isfinite(a)) a = 0;
-  }
-  const int LDec = ADecimals < 0 ? 0 : ADecimals;
-  if (LDec <= 30) {
-    const long double f = std::pow(10.0L, LDec);
-    if (a * f < 1e18L) a = std::round(a * f) / f;
-  }
-  // The 15 significant digits and the decimal exponent.
-  char b[64];
-  std::snprintf(b, sizeof b, "%.14Le", a);
-  std::string LDigits;
-  for (const char* p = b; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') LDigits += *p;
-  int LExp = std::atoi(std::strchr(b, 'e') + 1);
-  if (a == 0) {
-    LDigits = "0";
-    LExp = 0;
-  }
-  auto DigitAt = [&](int64_t i) { return i >= 0 && size_t(i) < LDigits.size() ? LDigits[size_t(i)] : '0'; };
-  std::u16string r;
-  const int64_t LIntLen = LExp >= 0 ? int64_t(LExp) + 1 : 1;
-  for (int64_t i = 0; i < LIntLen; ++i) {
-    if (AThousands && i > 0 && (LIntLen - i) % 3 == 0) r += AFS.ThousandSeparator;
-    r += char16_t(LExp >= 0 ? DigitAt(i) : '0');
-  }
-  if (LDec > 0) {
-    r += AFS.DecimalSeparator;
-    // Fraction digit k (1-based) is digit LExp + k of the mantissa.
-    for (int k = 1; k <= LDec; ++k) r += char16_t(DigitAt(int64_t(LExp) + k));
-  }
-  return r;
+  return MaskFixed(std::fabs(x), ADecimals, AThousands, AFS);
 }
 
 // The amount with the currency symbol, placed as the locale's positive and
@@ -454,13 +399,21 @@ void TxtPhonetic(TXLSFormulaEvaluator& E, int32_t)
 }
 
 // TEXT: the number formatted by a number-format mask read with the
-// context's settings; a mask too long to take is #VALUE!.
+// context's settings; a mask too long to take is #VALUE!. A text that
+// reads as no number is the result as it is.
 void TxtText(TXLSFormulaEvaluator& E, int32_t)
 {
   TValueStack& S = *E.GetStack();
   std::u16string LMask;
+  if (!S.PopResStr(LMask, true)) return;
+  const TXLSFormulaValue V = S.PopRes();
   double x;
-  if (!S.PopResStr(LMask, true) || !S.PopResFloat(x)) return;
+  TXc12CellError LErr;
+  S.GetAsFloat(V, x, LErr);
+  // A text that is no number is shown as it is.
+  std::u16string LText;
+  if (LErr == errValue && S.GetAsString(V, LText) == errUnknown) return XLSPushText(S, LText);
+  if (LErr != errUnknown) return S.Push(LErr);
   TExcelMask M(S.GetFormatSettings());
   try {
     M.SetMask(LMask);

@@ -341,7 +341,7 @@ constexpr TFuncRow kRows[XLSExcelFuncRowCount] = {
     {57, 3, 5, u"FV"},
     {58, 3, 5, u"NPER"},
     {59, 3, 5, u"PMT"},
-    {60, 3, 5, u"RATE"},
+    {60, 3, 6, u"RATE"},
     {61, 3, 3, u"MIRR"},
     {62, 1, 2, u"IRR"},
     {63, 0, 0, u"RAND"},

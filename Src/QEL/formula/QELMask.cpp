@@ -24,23 +24,6 @@ bool MaskIsHour(TMaskEntity E)
   return E == meHourDig1 || E == meHourDig2 || E == meHourDig1AmPm || E == meHourDig2AmPm || E == meHourElapsed;
 }
 
-// The 15 significant decimal digits of a (not negative, finite) and the
-// exponent of the first: a = 0.d1d2... * 10^(AExp + 1).
-void MaskDigits(double a, std::string& ADigits, int& AExp)
-{
-  if (a == 0) {
-    ADigits = "0";
-    AExp = 0;
-    return;
-  }
-  char b[64];
-  std::snprintf(b, sizeof b, "%.14e", a);
-  ADigits.clear();
-  for (const char* p = b; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') ADigits += *p;
-  AExp = std::atoi(std::strchr(b, 'e') + 1);
-}
-
 // Rounds the digit string half up so that AKeep digits remain; a carry out
 // of the first digit moves the exponent. AKeep below 0 leaves zero.
 void MaskRoundDigits(std::string& ADigits, int& AExp, int AKeep)
@@ -74,29 +57,6 @@ void MaskRoundDigits(std::string& ADigits, int& AExp, int AKeep)
   }
 }
 
-// a (not negative) with ADecimals decimals, thousands separators when
-// asked, the settings' decimal separator; 15 significant digits, zeros
-// after them.
-std::u16string MaskFixed(double a, int ADecimals, bool AThousands, const TFormatSettings& AFS)
-{
-  std::string d;
-  int e;
-  MaskDigits(a, d, e);
-  if (a != 0) MaskRoundDigits(d, e, e + 1 + ADecimals);
-  auto DigitAt = [&](int64_t i) { return i >= 0 && size_t(i) < d.size() ? char16_t(d[size_t(i)]) : u'0'; };
-  std::u16string r;
-  const int64_t LIntLen = e >= 0 ? int64_t(e) + 1 : 1;
-  for (int64_t i = 0; i < LIntLen; ++i) {
-    if (AThousands && i > 0 && (LIntLen - i) % 3 == 0) r += AFS.ThousandSeparator;
-    r += e >= 0 ? DigitAt(i) : u'0';
-  }
-  if (ADecimals > 0) {
-    r += AFS.DecimalSeparator;
-    for (int64_t k = 1; k <= ADecimals; ++k) r += DigitAt(int64_t(e) + k);
-  }
-  return r;
-}
-
 // a (not negative) in exponent form: APrecision significant digits, at
 // least ADigits exponent digits.
 std::u16string MaskExponent(double a, int APrecision, int ADigits, const TFormatSettings& AFS)
@@ -128,6 +88,42 @@ std::u16string MaskTwo(int64_t AValue, bool ALeadingZero)
 }
 
 }  // namespace
+
+void MaskDigits(double a, std::string& ADigits, int& AExp)
+{
+  if (a == 0) {
+    ADigits = "0";
+    AExp = 0;
+    return;
+  }
+  char b[64];
+  std::snprintf(b, sizeof b, "%.14e", a);
+  ADigits.clear();
+  for (const char* p = b; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') ADigits += *p;
+  AExp = std::atoi(std::strchr(b, 'e') + 1);
+}
+
+std::u16string MaskFixed(double a, int ADecimals, bool AThousands, const TFormatSettings& AFS)
+{
+  std::string d;
+  int e;
+  MaskDigits(a, d, e);
+  if (a != 0) MaskRoundDigits(d, e, e + 1 + ADecimals);
+  auto DigitAt = [&](int64_t i) { return i >= 0 && size_t(i) < d.size() ? char16_t(d[size_t(i)]) : u'0'; };
+  std::u16string r;
+  const int64_t LIntLen = e >= 0 ? int64_t(e) + 1 : 1;
+  for (int64_t i = 0; i < LIntLen; ++i) {
+    if (AThousands && i > 0 && (LIntLen - i) % 3 == 0) r += AFS.ThousandSeparator;
+    r += e >= 0 ? DigitAt(i) : u'0';
+  }
+  if (ADecimals > 0) {
+    r += AFS.DecimalSeparator;
+    for (int64_t k = 1; k <= ADecimals; ++k) r += DigitAt(int64_t(e) + k);
+  }
+  return r;
+}
+
 
 TMaskData* TMaskDataList::Add()
 {

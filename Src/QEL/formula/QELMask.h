@@ -135,3 +135,14 @@ class TExcelMask {
 // positive part, then ";" and the negative part. N is A2 followed by A1.
 std::u16string XLSGetCurrencyFormat(const std::u16string& A1, const std::u16string& A2,
                                     const TFormatSettings& AFS = TFormatSettings::Default());
+
+// The 15 significant decimal digits of a (not negative, finite) as the
+// text shows them, and the exponent of the first: a = d1.d2d3... *
+// 10^AExp. Rounding works on these digits, so 2.675 is rounded as the
+// decimal it was typed as, not as the binary number just below it.
+void MaskDigits(double a, std::string& ADigits, int& AExp);
+// a (not negative) with ADecimals decimals (below 0: rounded to tens,
+// hundreds ... without a fraction), rounded half up on its 15 significant
+// digits, thousands separators when asked, the settings' decimal
+// separator; zeros after the 15 digits.
+std::u16string MaskFixed(double a, int ADecimals, bool AThousands, const TFormatSettings& AFS);

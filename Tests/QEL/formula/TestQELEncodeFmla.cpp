@@ -127,7 +127,7 @@ TEST(XLSEncodeFormula, WorkedExamples)
       {u"3000000000", "31(3000000000)"},
       {u"2147483647", "137(2147483647)"},
       {u"SUM(1,2)", "137(1) 137(2) 130(2,4)"},
-      {u"SUM()", "130(0,4)"},
+      {u"SUM(1)", "137(1) 130(1,4)"},
       {u"IF(A1,,2)", "132(r0,c0) 241 137(2) 130(3,1)"},
       {u"F(1, ,2)", "137(1) 160(1) 137(2) 242(3,\"F\")"},
       {u"SUM(1,)", "137(1) 241 130(2,4)"},
@@ -264,12 +264,13 @@ TEST(XLSEncodeFormula, HostileTextStaysBounded)
     EXPECT_FALSE(run.Ok) << U8(unit);
     EXPECT_EQ(run.Codes, std::vector<int32_t>{4006}) << U8(unit);
   }
-  // 255 arguments still compile (the count is the evaluator's business);
-  // 256 do not fit the 8-bit count.
+  // 254 arguments compile; 255 are more than SUM takes (4021); 256 do
+  // not fit the 8-bit count.
   std::u16string args = u"SUM(1";
-  for (int i = 1; i < 255; ++i) args += u",1";
+  for (int i = 1; i < 254; ++i) args += u",1";
   EXPECT_TRUE(EncCompile(args + u")").Ok);
-  EXPECT_EQ(EncCompile(args + u",1)").Codes, std::vector<int32_t>{4006});
+  EXPECT_EQ(EncCompile(args + u",1)").Codes, std::vector<int32_t>{4021});
+  EXPECT_EQ(EncCompile(args + u",1,1)").Codes, std::vector<int32_t>{4006});
 
   std::u16string chain = u"1";
   for (int i = 0; i < 10000; ++i) chain += u"+1";

@@ -199,9 +199,9 @@ TEST(XLSFormulaEvaluator, WorkedExamples)
       {u"A1 B1", "e:#VALUE!"},
       {u"A1:B2:C3", "e:#VALUE!"},
       {u"{1,2}", "e:#VALUE!"},
-      {u"true", "e:#N/A"},
-      {u"Total", "e:#N/A"},
-      {u"MyFunc(1,2)", "e:#N/A"},
+      {u"true", "e:#NAME?"},
+      {u"Total", "e:#NAME?"},
+      {u"MyFunc(1,2)", "e:#NAME?"},
       {u"INDIRECT(\"B3\")", "ref:B3"},
       {u"INDIRECT(\"b3\")+1", "n:1"},
       {u"INDIRECT(\"A1:B2\")", "area:A1:B2"},
@@ -261,11 +261,12 @@ TEST(XLSFormulaEvaluator, VolatileOnlyForMomentAndChance)
 TEST(XLSFormulaEvaluator, ArgumentCountErrorsReportAndGiveValue)
 {
   EvlFixture f;
-  std::u16string text = u"SUM(";
-  for (int i = 0; i < 255; ++i) text += i ? u",1" : u"1";
-  text += u")";
-  ASSERT_TRUE(f.Compile(text));
-  EXPECT_EQ(EvlShow(f.Evaluator.Evaluate(0, 0, 0, f.Code.get(), f.Size)), "e:#VALUE!");
+  // The encoder refuses such calls; token code from elsewhere may hold
+  // them: SUM of 255 ones.
+  std::vector<uint8_t> sum255;
+  for (int i = 0; i < 255; ++i) sum255.insert(sum255.end(), {0x89, 1, 0, 0, 0});
+  sum255.insert(sum255.end(), {0x82, 255, 4, 0});
+  EXPECT_EQ(EvlShow(f.Evaluator.Evaluate(0, 0, 0, sum255.data(), int32_t(sum255.size()))), "e:#VALUE!");
   EXPECT_EQ(f.Evaluator.GetStack()->GetStackPtr(), -1) << "the arguments are gone";
   ASSERT_EQ(f.Errors.GetText().Count(), 1);
   EXPECT_EQ(f.Errors.GetText().GetTag(0), 4021);
@@ -280,7 +281,11 @@ TEST(XLSFormulaEvaluator, ArgumentCountErrorsReportAndGiveValue)
   ASSERT_EQ(f.Errors.GetText().Count(), 1);
   EXPECT_EQ(f.Errors.GetText().GetTag(0), 4020);
   EXPECT_EQ(U8(f.Errors.GetText()[0]), "Error 4020");
-  EXPECT_EQ(EvlShow(f.Run(u"1+IF(1)")), "e:#VALUE!");
+  f.Errors.Clear();
+  EXPECT_FALSE(f.Compile(u"1+IF(1)"));
+  EXPECT_EQ(f.Code, nullptr);
+  ASSERT_EQ(f.Errors.GetText().Count(), 1);
+  EXPECT_EQ(f.Errors.GetText().GetTag(0), 4020);
 }
 
 TEST(XLSFormulaEvaluator, RoutingListsNameRowsOfTheTable)
@@ -401,7 +406,7 @@ TEST(XLSFormulaEvaluator, DeepNestingUsesNoCallFrames)
 TEST(XLSUserFunction, HandlerProtocol)
 {
   EvlFixture f;
-  EXPECT_EQ(EvlShow(f.Run(u"Total")), "e:#N/A");
+  EXPECT_EQ(EvlShow(f.Run(u"Total")), "e:#NAME?");
 
   std::vector<std::string> seen;
   f.Evaluator.SetOnUserFunction([&](const std::u16string& n, TXLSUserFuncData*) { seen.push_back(U8(n)); });
@@ -796,15 +801,15 @@ TEST(ValueStack, IteratorAndNumberCollection)
   ASSERT_TRUE(s.DoCollectAllValues(5, list));
   EXPECT_EQ(list, (std::vector<double>{1, 3, 1}));
 
-  // The A form counts them, and text that is no number as 0; an error ends it.
+  // The A form counts them, and a text in a range as 0; an error ends it.
   s.Clear(0, 0, 0);
   s.Push(area);
-  s.Push(u"x");
+  s.Push(u"4");
   s.Push(0, 1);
   s.SetResult(3);
   list.clear();
   EXPECT_FALSE(s.DoCollectAllValuesA(3, list));
-  EXPECT_EQ(list, (std::vector<double>{1, 0, 1, 2, 1}));
+  EXPECT_EQ(list, (std::vector<double>{1, 4, 1, 0, 1}));
   EXPECT_EQ(EvlShow(s.Peek(0)), "e:#NUM!");
 }
 
@@ -828,7 +833,7 @@ TEST(XLSCriteria, ConditionTexts)
     }
   };
   const Case cases[] = {
-      {u">=10", true, xdcoGE, "n:10"},   {u"<>abc", true, xdcoNE, "s:abc"}, {u"=", true, xdcoNone, "s:="},
+      {u">=10", true, xdcoGE, "n:10"},   {u"<>abc", true, xdcoNE, "s:abc"}, {u"=", true, xdcoEQ, "s:"},
       {u"5", true, xdcoNone, "n:5"},     {u"abc", false, xdcoNone, "u:"},   {u"=TRUE", true, xdcoEQ, "b:TRUE"},
       {u"=true", true, xdcoEQ, "s:true"}, {u"=#N/A", true, xdcoEQ, "e:#N/A"}, {u"=#n/a", true, xdcoEQ, "e:#N/A"},
       {u"=#XYZ", true, xdcoEQ, "u:"},    {u"<5", true, xdcoLT, "n:5"},      {u"<=5", true, xdcoLE, "n:5"},
@@ -852,7 +857,11 @@ TEST(XLSCriteria, Comparison)
     return v;
   };
   EXPECT_TRUE(CompareVarValue(Var(EvlText(u"Apple")), Var(EvlText(u"A*")), xdcoEQ));
-  EXPECT_TRUE(CompareVarValue(Var(EvlText(u"Apple")), Var(EvlText(u"?PP[kl]e")), xdcoEQ));
+  EXPECT_TRUE(CompareVarValue(Var(EvlText(u"Apple")), Var(EvlText(u"?PP*e")), xdcoEQ));
+  EXPECT_FALSE(CompareVarValue(Var(EvlText(u"Apple")), Var(EvlText(u"?PP[kl]e")), xdcoEQ)) << "no sets";
+  EXPECT_TRUE(CompareVarValue(Var(EvlText(u"x*y?")), Var(EvlText(u"X~*Y~?")), xdcoEQ));
+  EXPECT_FALSE(CompareVarValue(Var(EvlText(u"xay?")), Var(EvlText(u"x~*y?")), xdcoEQ));
+  EXPECT_TRUE(CompareVarValue(Var(EvlNum(10)), Var(EvlText(u"10")), xdcoNE)) << "<> holds between kinds";
   EXPECT_FALSE(CompareVarValue(Var(EvlText(u"Apple")), Var(EvlText(u"B*")), xdcoEQ));
   EXPECT_FALSE(CompareVarValue(Var(EvlText(u"Apple")), Var(EvlText(u"apple")), xdcoNE));
   EXPECT_TRUE(CompareVarValue(Var(EvlText(u"A*")), Var(EvlText(u"apple")), xdcoNE)) << "<> is no mask";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LimitTestSupport.h"
 #include "Platform/QELLimits.h"
@@ -106,24 +107,25 @@ TEST(FormulaLimits, EvaluationErrorsStopAtTheLimit)
   TXLSErrorManager errors;
   TXc12Manager manager(&errors);
   TXLSFormulaEvaluator evaluator(&manager);
-  std::u16string text;
-  for (int i = 0; i < 100; ++i) text += u"INDIRECT()+";
-  text += u"1";
-  PXLSPtgs code;
-  int32_t size = 0;
-  ASSERT_TRUE(XLSEncodeFormula(&manager, text, code, size, true));
-  ASSERT_EQ(errors.GetErrorCount(), 0);
+  // INDIRECT()+INDIRECT()+...+1 as token code: the encoder refuses such
+  // calls, token code from elsewhere may hold them.
+  std::vector<uint8_t> code;
+  for (int i = 0; i < 100; ++i) {
+    code.insert(code.end(), {0x82, 0, 148, 0});
+    if (i > 0) code.push_back(0x03);
+  }
+  code.insert(code.end(), {0x89, 1, 0, 0, 0, 0x03});
   QELLimitSettings().ResetHits();
-  EXPECT_EQ(U8(evaluator.EvaluateStr(0, 0, 0, code.get(), size)), "#VALUE!");
+  EXPECT_EQ(U8(evaluator.EvaluateStr(0, 0, 0, code.data(), int32_t(code.size()))), "#VALUE!");
   EXPECT_EQ(errors.GetErrorCount(), 8);
   EXPECT_EQ(errors.GetText().GetTag(0), 4020);
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaErrors));
-  (void)evaluator.Evaluate(0, 0, 0, code.get(), size);
+  (void)evaluator.Evaluate(0, 0, 0, code.data(), int32_t(code.size()));
   EXPECT_EQ(errors.GetErrorCount(), 16);
-  // At the limit every error is still reported.
-  ASSERT_TRUE(XLSEncodeFormula(&manager, u"INDIRECT()+INDIRECT()", code, size, true));
+  // At the limit every error is still reported: INDIRECT()+INDIRECT().
+  const uint8_t two[] = {0x82, 0, 148, 0, 0x82, 0, 148, 0, 0x03};
   QELLimitSettings().ResetHits();
-  (void)evaluator.Evaluate(0, 0, 0, code.get(), size);
+  (void)evaluator.Evaluate(0, 0, 0, two, sizeof two);
   EXPECT_EQ(errors.GetErrorCount(), 18);
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::FormulaErrors, 0));
 }

@@ -136,7 +136,7 @@ const ValFormula kValFormulas[] = {
     {u"A1=A1", "[.A1]=[.A1]", "b:FALSE"},
     {u"A1<>\"\"", "[.A1]<>\"\"", "b:TRUE"},
     {u"\"\xE9\"<\"f\"", "\"\xC3\xA9\"<\"f\"", "b:FALSE"},
-    {u"true", "TRUE()", "e:#N/A"},
+    {u"true", "TRUE()", "e:#NAME?"},
     {u"(A1,B1)", "([.A1]~[.B1])", "e:#VALUE!"},
     {u"A1 B1", "[.A1]![.B1]", "e:#VALUE!"},
     {u"A1:B2:C3", "[.A1:.B2]:[.C3]", "e:#VALUE!"},

@@ -61,7 +61,7 @@ TEST(FunctionCondSums, WorkedExamples)
       {"SUMIF(B11:B20,\"apple\",B16:B25)", "e:#DIV/0!"},
       {"SUMPRODUCT(A1:A3,D1:D3)", "n:140"},
       {"SUMPRODUCT(A1:A3,5)", "e:#VALUE!"},
-      {"SUMPRODUCT(A1,D1)", "e:#VALUE!"},
+      {"SUMPRODUCT(A1,D1)", "n:10"},
       {"SUMPRODUCT(B14:B16,A1:A3)", "e:#DIV/0!"},
       {"SUMPRODUCT(A1:IV65536,A1:IV65536)", "e:#DIV/0!"},
   };

@@ -77,7 +77,7 @@ const std::vector<FnRow> kDateRows = {
     {"YEARFRAC(DATE(2023,2,28),DATE(2023,2,28))", nullptr},
     {"YEARFRAC(DATE(2023,1,1),DATE(2025,6,30),1)", nullptr},
     {"YEARFRAC(DATE(2023,1,31),DATE(2023,3,31),4)", nullptr},
-    {"YEARFRAC(DATE(2023,1,1),DATE(2023,3,1),7)", "n:0"},  // LibreOffice #NUM!
+    {"YEARFRAC(DATE(2023,1,1),DATE(2023,3,1),7)", nullptr},
     {"TIME(13,30,0)", "s:1:30:00 PM"},  // LibreOffice the serial 0.5625
     {"TIME(25,0,0)", "s:1:00:00 AM"},  // LibreOffice 1.0417
     {"TIME(0,-1,0)", "e:#NUM!"},  // LibreOffice #NUM! as well, as a text here elsewhere
@@ -128,7 +128,7 @@ std::string DtOurs(const std::string& AText, double ANow = 0)
 
 }  // namespace
 
-TEST(FunctionOracle, DatesMatchLibreOffice) { qeltest::FnCheckAgainstLibreOffice("dates", kDateRows, 8); }
+TEST(FunctionOracle, DatesMatchLibreOffice) { qeltest::FnCheckAgainstLibreOffice("dates", kDateRows, 7); }
 
 TEST(FunctionOracle, DateSweepMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("datesweep", DateSweep(), 0); }
 
@@ -154,7 +154,7 @@ TEST(FunctionDates, WorkedExamples)
       {"YEARFRAC(45292,45474,1)", "n:0.49726775956284153"},
       {"YEARFRAC(45474,45292)", "n:0.5"},
       {"YEARFRAC(44985,44985)", "n:0"},
-      {"YEARFRAC(45292,45474,7)", "n:0"},
+      {"YEARFRAC(45292,45474,7)", "e:#NUM!"},
       // Thursday 4 January 2024 -> Friday; Friday -> Monday
       {"WORKDAY(45295,1)", "n:45296"},
       {"WORKDAY(45296,1)", "n:45299"},

@@ -41,7 +41,7 @@ const std::vector<LcRow> kLcRows = {
     {"VALUE(\"1234,5\")", "VALUE(\"1234,5\")"},
     // The number parser takes no thousands separators (as for "1,234.5"
     // under English settings); LibreOffice 1234,5.
-    {"VALUE(\"1.234,5\")", "VALUE(\"1.234,5\")", "e:#VALUE!"},
+    {"VALUE(\"1.234,5\")", "VALUE(\"1.234,5\")", nullptr},
     {"VALUE(\"-0,125\")", "VALUE(\"-0,125\")"},
     {"DATEVALUE(\"07.01.2024\")", "DATEVALUE(\"07.01.2024\")"},
     {"DATEVALUE(\"29.02.2000\")", "DATEVALUE(\"29.02.2000\")"},

@@ -84,8 +84,8 @@ const std::vector<FnRow> kMathRows = {
     {"ROUND(1234.5,-1)", nullptr},
     {"ROUND(D17,2)", nullptr},
     {"ROUND(D18,-2)", nullptr},
-    {"ROUND(2.25,1)", "n:2.2"},  // LibreOffice 2.3
-    {"ROUND(2.5,0.3)", "n:2"},  // LibreOffice 3
+    {"ROUND(2.25,1)", nullptr},
+    {"ROUND(2.5,0.3)", nullptr},
     {"ROUND(1,21)", "e:#VALUE!"},  // LibreOffice 1
     {"ROUNDUP(-1.21,1)", nullptr},
     {"ROUNDUP(1234,-2)", nullptr},
@@ -240,7 +240,7 @@ std::string MlOurs(const std::string& AText)
 
 }  // namespace
 
-TEST(FunctionOracle, MathMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("math", kMathRows, 13); }
+TEST(FunctionOracle, MathMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("math", kMathRows, 11); }
 
 TEST(FunctionOracle, LogicMatchesLibreOffice) { qeltest::FnCheckAgainstLibreOffice("logic", kLogicRows, 8); }
 
@@ -254,7 +254,7 @@ TEST(FunctionMathLogic, WorkedExamples)
       {"ROUND(2.5,0)", "n:3"},
       {"ROUND(2.4,0)", "n:2"},
       {"ROUND(-2.6,0)", "n:-3"},
-      {"ROUND(2.25,1)", "n:2.2000000000000002"},
+      {"ROUND(2.25,1)", "n:2.2999999999999998"},
       {"ROUND(2.35,1)", "n:2.3999999999999999"},
       {"ROUND(1234.5,-1)", "n:1230"},
       {"ROUND(1,21)", "e:#VALUE!"},
@@ -282,7 +282,7 @@ TEST(FunctionMathLogic, WorkedExamples)
       {"CEILING(4.05,1)", "n:5"},
       {"CEILING(2.05,1)", "n:3"},
       {"FLOOR(2.95,1)", "n:2"},
-      {"SUMSQ(\"abc\")", "e:#N/A"},
+      {"SUMSQ(\"abc\")", "e:#VALUE!"},
       {"SUMX2MY2(A1,A2)", "e:#DIV/0!"},
       {"SUMX2MY2(A1:A2,1)", "e:#N/A"},
       {"PRODUCT(C1)", "n:0"},

@@ -134,8 +134,8 @@ const std::vector<FnRow> kStatsRows = {
     {"AGGREGATE(16,0,A1:A10,0.3)", nullptr},
     {"AGGREGATE(17,0,A1:A10,1)", nullptr},
     {"AGGREGATE(9,0,A1:B20)", nullptr},
-    {"AGGREGATE(9,6,A1:B20)", nullptr},
-    {"AGGREGATE(9,3,B1:B20)", nullptr},
+    {"AGGREGATE(9,6,A1:B20)", "n:1045577.95"},  // LibreOffice 1045578.95: it reads the logical cell B14 as 1
+    {"AGGREGATE(9,3,B1:B20)", "n:45363.25"},  // LibreOffice 45364.25: as above
     {"AGGREGATE(1,7,A16:B20)", nullptr},
     {"AGGREGATE(4,6,B1:B20)", nullptr},
     {"AGGREGATE(7,6,A16:A20,B16:B17,B19:B20)", nullptr},
@@ -168,7 +168,7 @@ const std::vector<FnRow> kStatsRows = {
     {"TRIMMEAN(A1:A10,0)", nullptr},
     {"TRIMMEAN(A1:A20,0.1)", nullptr},
     {"TRIMMEAN(D1:D20,0.99)", nullptr},
-    {"TRIMMEAN(B1:B15,0.3)", nullptr},
+    {"TRIMMEAN(B1:B15,0.3)", "n:6.125"},  // LibreOffice 5.2: the logical cells B14 and B15 as 1 and 0
     {"TRIMMEAN(B1:B20,0.3)", nullptr},
     {"TRIMMEAN(A1:A10,1)", nullptr},
     {"TRIMMEAN(A1:A10,-0.1)", nullptr},
@@ -193,7 +193,7 @@ const std::vector<FnRow> kStatsRows = {
     {"VAR.S(A1:A20)", nullptr},
     {"VAR.P(A1:A20)", nullptr},
     {"VAR.S(B1:B15)", "n:12.488888888888889"},  // LibreOffice 15.54: logical cells are no numbers here
-    {"STDEV.P(B1:B15,D1:D5)", nullptr},
+    {"STDEV.P(B1:B15,D1:D5)", "n:14.068720229249315"},  // LibreOffice 13.94: as above
     {"VAR.P(B1:B20)", nullptr},
     {"STDEV.S(C1:C8)", nullptr},
     {"VAR.S(1,2,3,4)", nullptr},
@@ -231,7 +231,7 @@ std::string StOurs(const std::string& AText)
 
 TEST(FunctionOracle, StatisticsMatchLibreOffice)
 {
-  qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 25, nullptr, kStatsExtra);
+  qeltest::FnCheckAgainstLibreOffice("stats", kStatsRows, 29, nullptr, kStatsExtra);
 }
 
 TEST(FunctionStats, EmptyInputsAndErrors)
@@ -242,10 +242,10 @@ TEST(FunctionStats, EmptyInputsAndErrors)
   } cases[] = {
       {"MAX(C1:C8)", "n:0"},           {"AVERAGE(C1:C8)", "e:#DIV/0!"}, {"MEDIAN(C1:C8)", "e:#NUM!"},
       {"MODE(C1:C8)", "e:#NUM!"},      {"AVEDEV(C1:C8)", "e:#VALUE!"},  {"DEVSQ(C1:C8)", "e:#DIV/0!"},
-      {"VARP(C1:C8)", "n:0"},          {"KURT(C1:C8)", "e:#N/A"},       {"SKEW(1,2)", "e:#DIV/0!"},
+      {"VARP(C1:C8)", "e:#DIV/0!"},       {"KURT(C1:C8)", "e:#N/A"},       {"SKEW(1,2)", "e:#DIV/0!"},
       {"KURT(1,2,3)", "e:#DIV/0!"},    {"VAR(5)", "e:#DIV/0!"},         {"MAX(1,1/0)", "e:#DIV/0!"},
-      {"COUNT(1/0,1)", "n:1"},         {"COUNTA(1/0,\"\")", "n:2"},     {"COUNT(A1:IV65536)", "n:52"},   {"MAXA(TRUE,0.5)", "n:1"},       {"MINA(\"x\",2)", "n:0"},
-      {"AVERAGEA(\"x\",4)", "n:2"},
+      {"COUNT(1/0,1)", "n:1"},         {"COUNTA(1/0,\"\")", "n:2"},     {"COUNT(A1:IV65536)", "n:52"},   {"MAXA(TRUE,0.5)", "n:1"},       {"MINA(\"x\",2)", "e:#VALUE!"},
+      {"AVERAGEA(\"x\",4)", "e:#VALUE!"},
       {"SUBTOTAL(\"x\",A1:A3)", "e:#VALUE!"},
       {"SUBTOTAL(9,A1:A3)+SUBTOTAL(109,A1:A3)", "n:12"},
       {"PERCENTRANK(A19,12)", "n:12"},      // one number gives x itself
@@ -253,7 +253,7 @@ TEST(FunctionStats, EmptyInputsAndErrors)
       {"CORREL(A1:A10,B1:B9)", "e:#N/A"},   // sizes differ
       {"CORREL(A1:A10,5)", "e:#N/A"},
       {"STEYX(A1:A3,B1:B3)", "e:#DIV/0!"},  // three pairs are too few
-      {"RANK(1,A1:C3)", "e:#VALUE!"},       // a text in the reference
+      {"RANK(1,A1:C3)", "n:6"},  // a text in the reference stays out
       {"SMALL(A1:A10,1/0)", "e:#DIV/0!"},
       {"COUNTBLANK(A1:IV65536)", "n:16777139"},  // counted, not walked: 77 cells hold values
       {"COUNTBLANK(1/0)", "e:#DIV/0!"},
@@ -264,7 +264,7 @@ TEST(FunctionStats, EmptyInputsAndErrors)
       {"PROB(A1:A3,0.5,1)", "e:#N/A"},         // a range against a single value
       {"PROB(A21:A23,B1:B3,1/0)", "e:#DIV/0!"},
       {"STDEV.S(1,2,3,4)", "n:1.2909944487358056"},
-      {"VAR.P(C1:C8)", "n:0"},
+      {"VAR.P(C1:C8)", "e:#DIV/0!"},
   };
   for (const auto& c : cases) EXPECT_EQ(StOurs(c.Formula), c.Expected) << c.Formula;
 }

@@ -147,7 +147,7 @@ TEST(FunctionText, WorkedExamples)
       {"LEFT(\"abc\",-1)", "s:"},
       // only a-z change case; the sharp s stays
       {"UPPER(\"stra\xC3\x9F" "e\")", "s:STRA\xC3\x9F" "E"},
-      {"LOWER(\"\xC3\x84" "BC\")", "s:\xC3\x84" "bc"},
+      {"LOWER(\"\xC3\x84" "BC\")", "s:\xC3\xA4" "bc"},
       {"PROPER(\"hello world\")", "s:Hello World"},
       {"PROPER(\"\xC3\xA9t\xC3\xA9 ok\")", "s:\xC3\x89t\xC3\xA9 Ok"},
       {"TRIM(\"  a  b  \")", "s:a  b"},
@@ -159,10 +159,10 @@ TEST(FunctionText, WorkedExamples)
       {"SEARCH(\"B\",\"abc\")", "n:2"},
       {"FIND(\"B\",\"abc\")", "e:#VALUE!"},
       {"SEARCH(\"\",\"abc\")", "e:#VALUE!"},
-      // no wildcards
-      {"SEARCH(\"a?c\",\"abc\")", "e:#VALUE!"},
+      // wildcards
+      {"SEARCH(\"a?c\",\"abc\")", "n:1"},
       {"ROMAN(1999)", "s:MCMXCIX"},
-      {"ROMAN(1999,4)", "s:MCMXCIX"},
+      {"ROMAN(1999,4)", "s:MIM"},
       {"ROMAN(4000)", "e:#VALUE!"},
       {"ROMAN(0)", "s:"},
       {"FIXED(1234.567,1,TRUE)", "s:1234.6"},
