@@ -133,9 +133,9 @@ TEST(PdfOracles, PlainFileIsCleanAndReadable)
     if (row.Type == "TrueType" && row.Encoding == "WinAnsi") winAnsi = true;
     if (row.Type == "CID TrueType" && row.Encoding == "Identity-H") {
       identity = true;
-      // Glyph numbers need the very font they number: embedded, with
-      // ToUnicode.
-      EXPECT_TRUE(row.Embedded && !row.Subset && row.Unicode) << "embedded, with ToUnicode: " << row.Line;
+      // Glyph numbers need the very font they number: embedded, a subset
+      // named as one, with ToUnicode.
+      EXPECT_TRUE(row.Embedded && row.Subset && row.Unicode) << "embedded subset, with ToUnicode: " << row.Line;
     }
   }
   EXPECT_TRUE(winAnsi);
@@ -184,7 +184,7 @@ TEST(PdfOracles, PdfA1PassesPreflight)
   EXPECT_TRUE(report.Valid) << ::testing::PrintToString(report.Errors);
 
   const std::vector<qeltest::PdfFontRow> rows = qeltest::PdfFonts(file);
-  for (const qeltest::PdfFontRow& row : rows) EXPECT_TRUE(row.Embedded) << "embedded: " << row.Line;
+  for (const qeltest::PdfFontRow& row : rows) EXPECT_TRUE(row.Embedded && row.Subset) << "an embedded subset: " << row.Line;
   EXPECT_EQ(rows.size(), 4u) << "two families, each a WinAnsi and an Identity-H font";
 
   // The metadata is XML, and the title comes back as it was.

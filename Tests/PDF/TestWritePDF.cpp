@@ -115,13 +115,13 @@ TEST_F(WritePDFTest, PagesTextAndFontsAsLaidOut)
                                   {.SpecialSpaces = true, .TrimLines = true, .DropEmptyLines = true}));
 
   // Latin text in a WinAnsi TrueType font, the rest in an Identity-H font
-  // with a ToUnicode map, embedded even without PDF/A-1 (its WinAnsi half
-  // shares the font file).
+  // with a ToUnicode map, embedded as a subset even without PDF/A-1 (its
+  // WinAnsi half shares the font file).
   bool winAnsi = false, identity = false;
   for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(path)) {
-    winAnsi = winAnsi || (row.Type == "TrueType" && row.Encoding == "WinAnsi" && row.Embedded && !row.Subset);
+    winAnsi = winAnsi || (row.Type == "TrueType" && row.Encoding == "WinAnsi" && row.Embedded && row.Subset);
     identity = identity || (row.Type == "CID TrueType" && row.Encoding == "Identity-H" && row.Embedded &&
-                            !row.Subset && row.Unicode);
+                            row.Subset && row.Unicode);
   }
   EXPECT_TRUE(winAnsi);
   EXPECT_TRUE(identity);

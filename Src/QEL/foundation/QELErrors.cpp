@@ -57,8 +57,10 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
                                   : u" bytes after the end of the RTF document were ignored");
   if (AErrorNo == 3602) return u"Control words whose number does not fit 32 bits were ignored: " + AText;
   // The rest of the report range, and the DOCX reader's two, carry texts
-  // already formatted by the two-argument form.
-  if ((AErrorNo >= 3500 && AErrorNo <= 3522) || AErrorNo == 3610 || AErrorNo == 3611) return AText;
+  // already formatted by the two-argument form; the PDF writer's, a text of
+  // its own.
+  if ((AErrorNo >= 3500 && AErrorNo <= 3522) || AErrorNo == 3610 || AErrorNo == 3611 || AErrorNo == 3612)
+    return AText;
   return u"Warning " + IntToStr(AErrorNo);
 }
 
