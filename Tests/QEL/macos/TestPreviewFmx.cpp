@@ -16,6 +16,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/foundation/QELSEP.h"
+#include "QEL/layout/QELGDIAbstract.h"
 #include "QEL/layout/QELPaintDoc.h"
 #include "QEL/macos/QELFMX.h"
 #include "QEL/macos/QELPreviewFmx.h"
