@@ -667,6 +667,67 @@ PdfaReport PdfaPreflight(const std::string& APdf)
   return PdfaPreflight(std::vector<std::string>{APdf}).front();
 }
 
+std::string PdfFontRow::Tag() const
+{
+  if (Name.size() < 8 || Name[6] != '+') return "";
+  for (size_t i = 0; i < 6; ++i)
+    if (Name[i] < 'A' || Name[i] > 'Z') return "";
+  return Name.substr(0, 6);
+}
+
+std::string PdfFontRow::PlainName() const
+{
+  return Tag().empty() ? Name : Name.substr(7);
+}
+
+std::vector<PdfFontRow> PdfFonts(const std::string& APdf)
+{
+  const ProgramResult r = RunProgram({"pdffonts", APdf});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  std::vector<std::string> lines;
+  std::istringstream in(r.Out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // The rule below the heading gives the columns: runs of dashes.
+  std::vector<std::pair<size_t, size_t>> columns;
+  if (lines.size() >= 2)
+    for (size_t at = lines[1].find('-'); at != std::string::npos; at = lines[1].find('-', at)) {
+      const size_t end = std::min(lines[1].find(' ', at), lines[1].size());
+      columns.emplace_back(at, end);
+      at = end;
+    }
+  if (columns.size() < 6) {
+    ADD_FAILURE() << "pdffonts printed no column rule:\n" << r.Out;
+    return {};
+  }
+  auto cell = [&columns](const std::string& ALine, size_t AColumn) {
+    // A name longer than its column pushes the rest of its row along.
+    size_t shift = 0;
+    if (AColumn > 0 && columns[0].second < ALine.size() && ALine[columns[0].second] != ' ')
+      shift = std::min(ALine.find(' ', columns[0].second), ALine.size()) - columns[0].second;
+    const size_t from = columns[AColumn].first + (AColumn > 0 ? shift : 0);
+    const size_t to = AColumn == 0 ? std::max(columns[0].second, std::min(ALine.find(' ', columns[0].second), ALine.size()))
+                                   : columns[AColumn].second + shift;
+    std::string v = from < ALine.size() ? ALine.substr(from, to - from) : "";
+    while (!v.empty() && v.back() == ' ') v.pop_back();
+    while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+    return v;
+  };
+  std::vector<PdfFontRow> rows;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    PdfFontRow row;
+    row.Line = lines[i];
+    row.Name = cell(lines[i], 0);
+    row.Type = cell(lines[i], 1);
+    row.Encoding = cell(lines[i], 2);
+    row.Embedded = cell(lines[i], 3) == "yes";
+    row.Subset = cell(lines[i], 4) == "yes";
+    row.Unicode = cell(lines[i], 5) == "yes";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 // ---------------------------------------------------------------------------
 // Comparing texts
 

@@ -139,6 +139,22 @@ PdfaReport PdfaPreflight(const std::string& APdf);
 // per file, in order.
 std::vector<PdfaReport> PdfaPreflight(const std::vector<std::string>& APdfs);
 
+// One font pdffonts (poppler-utils) lists for a PDF.
+struct PdfFontRow {
+  std::string Name;      // the base font name as written, a subset's tag included
+  std::string Type;      // "TrueType", "CID TrueType", "Type 1" ...
+  std::string Encoding;  // "WinAnsi", "Identity-H" ...
+  bool Embedded = false, Subset = false, Unicode = false;  // emb, sub, uni
+  std::string Line;      // the whole row, for messages
+  // The name without a subset's tag ("ABCDEF+Arial" -> "Arial").
+  std::string PlainName() const;
+  // The tag of a subset's name ("ABCDEF"); empty for a name without one.
+  std::string Tag() const;
+};
+// The fonts of APdf, in pdffonts' order; a failure of pdffonts fails the
+// test asking (and gives no rows).
+std::vector<PdfFontRow> PdfFonts(const std::string& APdf);
+
 // ---------------------------------------------------------------------------
 // Comparing texts
 

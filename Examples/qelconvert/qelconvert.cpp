@@ -31,8 +31,9 @@
 //          input, read like the PDF passwords (any output).
 // What the document's error collector recorded while loading (content a
 // limit skipped, a damaged DOCX part skipped, a picture beyond the image
-// limits, formula and bookmark problems) is printed to standard error
-// as warnings; the conversion goes on and the exit status stays 0.
+// limits, formula and bookmark problems) and while writing a PDF (a font
+// whose licence forbids embedding it) is printed to standard error as
+// warnings; the conversion goes on and the exit status stays 0.
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.
 #include <algorithm>
@@ -136,16 +137,18 @@ void Load(TVerso& AVerso, const std::string& APath, const std::string& APassword
   importer.LoadFromFile(U16(APath));
 }
 
-// The texts the collector recorded while loading, as warnings (the first
-// 20 and the count of the rest).
-void PrintLoadWarnings(const TQELLogDocEditor& ADoc)
+// The texts the collector recorded from the AFrom-th on (0-based), as
+// warnings (the first 20 and the count of the rest); answers how many it
+// holds now.
+int32_t PrintWarnings(const TQELLogDocEditor& ADoc, int32_t AFrom)
 {
   const TQELErrorManager* errors = ADoc.GetErrors();
-  if (!errors) return;
+  if (!errors) return AFrom;
   const TStringList& texts = errors->GetText();
-  const int32_t shown = std::min(texts.Count(), int32_t(20));
-  for (int32_t i = 0; i < shown; ++i) std::fprintf(stderr, "qelconvert: warning: %s\n", U8(texts[i]).c_str());
+  const int32_t shown = std::min(texts.Count(), AFrom + 20);
+  for (int32_t i = AFrom; i < shown; ++i) std::fprintf(stderr, "qelconvert: warning: %s\n", U8(texts[i]).c_str());
   if (texts.Count() > shown) std::fprintf(stderr, "qelconvert: warning: %d more\n", int(texts.Count() - shown));
+  return texts.Count();
 }
 
 // ADoc as an HTML page; its pictures in the folder named after the page.
@@ -327,17 +330,19 @@ int main(int argc, char** argv)
     TVerso verso(nullptr);
     Load(verso, input, openPasswordFile);
     TQELLogDocEditor& doc = *verso.Editor();
-    PrintLoadWarnings(doc);
-    if (outExt == ".png")
+    const int32_t loadWarnings = PrintWarnings(doc, 0);
+    if (outExt == ".png") {
       SavePNG(doc, output, int(dpi));
-    else if (outExt == ".pdf")
+    } else if (outExt == ".pdf") {
       SavePDF(verso, output, pdf);
-    else if (outExt == ".rtf" || outExt == ".docx")
+      PrintWarnings(doc, loadWarnings);
+    } else if (outExt == ".rtf" || outExt == ".docx") {
       verso.SaveToFile(U16(output));
-    else if (outExt == ".html")
+    } else if (outExt == ".html") {
       SaveHTML(doc, output);
-    else
+    } else {
       Save(doc, output);
+    }
   } catch (const QELException& e) {
     std::fprintf(stderr, "qelconvert: %s\n", e.what());
     return 1;

@@ -41,7 +41,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -806,6 +808,16 @@ class TPdfFontType1 : public TPdfFontWinAnsi {
   TPdfFontType1(TPdfXref* AXref, const std::string& AName, const int16_t* AWidthArray);
 };
 
+// What the licence of a font (the fsType of its OS/2 table) lets a PDF
+// carry: a subset, only the whole font (no subsetting), or nothing
+// (restricted-licence embedding, or bitmaps only, which an outline PDF font
+// cannot use). Preview-and-print and editable fonts may be subset; a font
+// without an OS/2 table counts as installable.
+enum TPdfFontEmbedding { pfeSubset, pfeWhole, pfeRestricted, pfeBitmapOnly };
+TPdfFontEmbedding PdfFontEmbedding(TPdfFontFace& AFace);
+// Why a font of that licence is not embedded, for messages ("" when it is).
+std::u16string PdfFontEmbeddingReason(TPdfFontEmbedding AValue);
+
 // A character used in a TrueType font: its width (1/1000 em) and glyph.
 struct TPdfUsedWide {
   uint16_t Width = 0;
@@ -849,6 +861,12 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   // font's file is then embedded, since glyph numbers mean nothing in
   // another copy of the font.
   bool GetShowsGlyphNumbers() const { return FUnicodeFont && FUnicodeFont->FOnPage; }
+  // What the font's licence allows. A font that may not be embedded is
+  // never embedded: it shows only WinAnsi text, by character, and its
+  // other characters count as missing from it (glyph 0, width 0), so they
+  // are measured and drawn in the fallback fonts.
+  TPdfFontEmbedding GetEmbedding() const { return FEmbedding; }
+  bool GetMayEmbed() const { return FEmbedding == pfeSubset || FEmbedding == pfeWhole; }
 
  private:
   friend class TPdfTTF;
@@ -874,6 +892,7 @@ class TPdfFontTrueType : public TPdfFontWinAnsi {
   TPdfTextMetric FM;
   TPdfOutlineTextMetric FOTM;
   bool FOnPage = false;  // this half is in the font resources of a page or form
+  TPdfFontEmbedding FEmbedding = pfeSubset;
   // Shaping data of the face (the complex-script path), made on first use.
   std::shared_ptr<void> FShaper;
 };
@@ -1539,6 +1558,21 @@ class TPdfDocument {
   }
   const std::vector<TPdfPage*>& GetRawPages() const { return FRawPages; }
   const std::vector<std::unique_ptr<TPdfFont>>& GetFontList() const { return FFontList; }
+  // What the document had to do differently from what it was asked (a
+  // font whose licence forbids embedding it), one text each, in order.
+  const std::vector<std::u16string>& GetWarnings() const { return FWarnings; }
+  // Adds AText unless it is there already.
+  void AddWarning(const std::u16string& AText);
+  // The installed family (index into GetTrueTypeFonts()) that text asked
+  // in family AIndex and style AStyle is drawn in under PDF/A-1: AIndex
+  // itself when its licence lets it be embedded, else the first face
+  // fontconfig substitutes for it whose licence does (else the fallback
+  // family's), with a warning. Raises EPdfInvalidOperation when no
+  // installed family may be embedded.
+  int32_t EmbeddableFontIndex(int32_t AIndex, TPdfFontStyles AStyle);
+  // A tag for a font subset: six upper-case letters made from the subset's
+  // data, different from every tag given before in this file.
+  std::string NewSubsetTag(std::string_view AData);
   TPdfArray* GetXObjectList() const { return FXObjectList.get(); }
   TPdfStream* GetMetaData() const { return FMetaData; }
   // The date used for "now" (UTC; fixed in deterministic mode).
@@ -1612,6 +1646,10 @@ class TPdfDocument {
   std::shared_ptr<TPdfFontProvider> FFontProvider;
   // Faces kept for MeasureTextExtent, by request.
   std::vector<std::pair<TPdfLogFont, std::shared_ptr<TPdfFontFace>>> FMeasureFaces;
+  std::vector<std::u16string> FWarnings;
+  std::set<std::string> FSubsetTags;
+  // EmbeddableFontIndex's answers, by family index and bold/italic style.
+  std::map<std::pair<int32_t, TPdfFontStyles>, int32_t> FEmbeddableIndex;
 };
 
 // ---- Module services --------------------------------------------------------

@@ -374,6 +374,9 @@ TPdfFont* TPdfCanvas::SetFont(const std::string& AName, float ASize, TPdfFontSty
     }
   }
   if (f < 0 || f >= int32_t(FDoc->GetTrueTypeFonts().size())) return nullptr;
+  // PDF/A-1 embeds every font: a family whose licence forbids that is
+  // replaced by one that allows it.
+  if (FDoc->GetPDFA1()) f = FDoc->EmbeddableFontIndex(f, AStyle);
   const uint8_t charSet = uint8_t(ACharSet < 0 ? FDoc->GetCharSet() : ACharSet);
   TPdfFontTrueType* font = FDoc->GetRegisteredTrueTypeFont(f + 1, AStyle, charSet);
   if (!font) {
@@ -479,7 +482,9 @@ void TPdfCanvas::ShowUnicode(std::u16string_view AText, bool ANextLine)
   if (!W() || AText.empty() || !FPage) return;
   EnsureFont();
   TPdfFontTrueType* f = WinAnsiHalf(FPage->GetFont());
-  if (FDoc->GetUseUniscribe() && f && ShowShaped(AText, ANextLine)) return;
+  // Shaped text is shown by glyph number, which a font that may not be
+  // embedded cannot do: its text goes character by character, with fallback.
+  if (FDoc->GetUseUniscribe() && f && f->GetMayEmbed() && ShowShaped(AText, ANextLine)) return;
   ShowPlain(AText, ANextLine);
 }
 
@@ -592,7 +597,8 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
         // No installed font has it: the missing glyph is shown (a pair of
         // surrogates as two, as it was measured) and the character kept
         // for text extraction and search. PDF/A forbids showing the
-        // missing glyph: there a "?" of the text's own font stands in.
+        // missing glyph, and a font that may not be embedded shows no
+        // glyph numbers: there a "?" of the text's own font stands in.
         FlushGlyphs(ANextLine);
         runFont = nullptr;
         size_t units = 1;
@@ -600,7 +606,7 @@ void TPdfCanvas::ShowPlain(std::u16string_view AText, bool& ANextLine)
           ++i;
           units = 2;
         }
-        if (FDoc->GetPDFA1()) {
+        if (FDoc->GetPDFA1() || (target == f && !f->GetMayEmbed())) {
           SetPDFFont(f, size);
           f->AddUsedWinAnsiChar('?');
           ShowMissing(AText.substr(i - units, units), units == 2 ? "(\?\?)" : "(?)", ANextLine);
@@ -626,6 +632,23 @@ void TPdfCanvas::AddGlyphs(const uint16_t* AGlyphs, size_t ACount, const uint8_t
   TPdfFontTrueType* f = FPage ? WinAnsiHalf(FPage->GetFont()) : nullptr;
   if (!w || !f || !AGlyphs) return;
   f->CreateAssociatedUnicodeFont();
+  if (!f->GetMayEmbed()) {
+    // Glyph numbers need the font embedded: the characters of the glyphs
+    // are shown instead, with fallback.
+    const TPdfFontTrueType* u = f->GetUnicodeFont();
+    std::u16string text;
+    for (size_t i = 0; u && i < ACount; ++i) {
+      if (AZeroWidth && AZeroWidth[i]) continue;
+      for (size_t k = 0; k < u->GetUsedWide().size(); ++k)
+        if (u->GetUsedWide()[k].Glyph == AGlyphs[i] && AGlyphs[i] != 0) {
+          text += u->GetUsedWideChar()[k];
+          break;
+        }
+    }
+    bool nextLine = false;
+    if (!text.empty()) ShowPlain(text, nextLine);
+    return;
+  }
   SetPDFFont(f->GetUnicodeFont(), FPage->GetFontSize());
   bool open = false;
   for (size_t i = 0; i < ACount; ++i) {

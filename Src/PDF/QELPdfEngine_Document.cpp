@@ -257,6 +257,9 @@ void TPdfDocument::NewDoc()
   // The bookmark lists name objects of the graph just freed.
   FBookMarks.clear();
   FMissingBookmarks.clear();
+  FWarnings.clear();
+  FSubsetTags.clear();
+  FEmbeddableIndex.clear();
   FXref = std::make_unique<TPdfXref>();
   FTrailer = std::make_unique<TPdfTrailer>(FXref.get());
   FXObjectList = std::make_unique<TPdfArray>(FXref.get());

@@ -21,6 +21,7 @@ constexpr uint32_t kTagHead = PdfTableTag("head");
 constexpr uint32_t kTagHhea = PdfTableTag("hhea");
 constexpr uint32_t kTagHmtx = PdfTableTag("hmtx");
 constexpr uint32_t kTagName = PdfTableTag("name");
+constexpr uint32_t kTagOS2 = PdfTableTag("OS/2");
 constexpr uint32_t kTagTtcf = PdfTableTag("ttcf");
 
 // A word of a table, 0 outside it.
@@ -38,11 +39,13 @@ std::string Hex4(uint32_t AValue)
 }
 
 // A subset of a TrueType font keeping the given characters and glyphs, with
-// the glyph numbers unchanged (Identity-H shows glyph numbers). Empty when
-// the subsetter refuses the font.
+// the glyph numbers unchanged (Identity-H shows glyph numbers), and the
+// glyphs it holds (those asked for and the parts of composite glyphs), in
+// ascending order. Empty when the subsetter refuses the font.
 std::string SubsetFont(const std::string& AData, int32_t AIndex, const std::vector<uint32_t>& AUnicodes,
-                       const std::vector<uint32_t>& AGlyphs)
+                       const std::vector<uint32_t>& AGlyphs, std::vector<uint32_t>& AKept)
 {
+  AKept.clear();
   hb_blob_t* blob = hb_blob_create(AData.data(), unsigned(AData.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, unsigned(std::max(0, AIndex)));
   hb_blob_destroy(blob);
@@ -58,8 +61,14 @@ std::string SubsetFont(const std::string& AData, int32_t AIndex, const std::vect
     hb_set_t* drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
     for (const char* tag : {"GSUB", "GPOS", "GDEF", "JSTF", "BASE", "MATH"})
       hb_set_add(drop, hb_tag_from_string(tag, 4));
-    hb_face_t* sub = hb_subset_or_fail(face, input);
+    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face, input);
+    hb_face_t* sub = plan ? hb_subset_plan_execute_or_fail(plan) : nullptr;
     if (sub) {
+      const hb_map_t* kept = hb_subset_plan_old_to_new_glyph_mapping(plan);
+      const unsigned count = std::min(hb_face_get_glyph_count(face), 65536u);
+      for (hb_codepoint_t g = 0; g < count; ++g)
+        if (hb_map_has(kept, g)) AKept.push_back(hb_map_get(kept, g));
+      std::sort(AKept.begin(), AKept.end());
       hb_blob_t* out = hb_face_reference_blob(sub);
       unsigned len = 0;
       const char* bytes = hb_blob_get_data(out, &len);
@@ -67,6 +76,7 @@ std::string SubsetFont(const std::string& AData, int32_t AIndex, const std::vect
       hb_blob_destroy(out);
       hb_face_destroy(sub);
     }
+    if (plan) hb_subset_plan_destroy(plan);
     hb_subset_input_destroy(input);
   }
   hb_face_destroy(face);
@@ -91,7 +101,35 @@ std::string PostScriptNameOf(const std::string& T)
   return "";
 }
 
+// Sets the name value AKey of a dictionary in place (the key keeps its place).
+void RenameItem(TPdfDictionary* ADict, std::string_view AKey, const std::string& AName)
+{
+  if (auto* n = ADict ? dynamic_cast<TPdfName*>(ADict->ValueByName(AKey)) : nullptr) n->SetValue(AName);
+}
+
 }  // namespace
+
+TPdfFontEmbedding PdfFontEmbedding(TPdfFontFace& AFace)
+{
+  std::string os2;
+  if (!AFace.GetFontData(kTagOS2, os2) || os2.size() < 10) return pfeSubset;
+  const uint16_t fsType = Be16(os2, 8);
+  // Bits 0-3 name the kind of embedding (the least restrictive bit set
+  // wins); 2 alone is restricted-licence embedding.
+  if ((fsType & 0x000F) == 2) return pfeRestricted;
+  if (fsType & 0x0200) return pfeBitmapOnly;
+  if (fsType & 0x0100) return pfeWhole;
+  return pfeSubset;
+}
+
+std::u16string PdfFontEmbeddingReason(TPdfFontEmbedding AValue)
+{
+  switch (AValue) {
+    case pfeRestricted: return u"its licence forbids embedding it (restricted-licence embedding)";
+    case pfeBitmapOnly: return u"its licence allows embedding only its bitmaps, which this PDF cannot use";
+    default: return u"";
+  }
+}
 
 // ---- TPdfFont -------------------------------------------------------------
 
@@ -165,6 +203,7 @@ TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* ADoc, int32_t AFontIndex, TPdfF
     FAscent = AWinAnsiFont->FAscent;
     FDescent = AWinAnsiFont->FDescent;
     FIsSymbolFont = AWinAnsiFont->FIsSymbolFont;
+    FEmbedding = AWinAnsiFont->FEmbedding;
     FUnicode = true;
     FWinAnsiFont = AWinAnsiFont;
     FUnicodeFont = this;
@@ -189,6 +228,7 @@ TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* ADoc, int32_t AFontIndex, TPdfF
   FWinAnsiWidth = std::make_unique<std::array<uint16_t, 224>>();
   FWinAnsiWidth->fill(0);
   if (FHGDI) {
+    FEmbedding = PdfFontEmbedding(*FHGDI);
     FHGDI->GetTextMetrics(FM);
     FHGDI->GetOutlineTextMetrics(FOTM);
     for (int b = 32; b < 256; ++b) {
@@ -255,7 +295,8 @@ int32_t TPdfFontTrueType::FindOrAddUsedWideChar(char16_t AWideChar)
       const std::string b = UnicodeToCodePage(std::u16string_view(&AWideChar, 1), int(FDoc->GetCodePage()));
       if (b.size() == 1) i = FUnicodeFont->FindWideChar(char16_t(0xF000 + uint8_t(b[0])));
     }
-    if (i >= 0) entry = FUnicodeFont->FUsedWide[size_t(i)];
+    // A font that may not be embedded cannot show glyph numbers.
+    if (i >= 0 && GetMayEmbed()) entry = FUnicodeFont->FUsedWide[size_t(i)];
   }
   // The width and glyph arrays grow by 100 entries at a time.
   if (FUsedWide.size() == FUsedWide.capacity()) {
@@ -270,6 +311,7 @@ int32_t TPdfFontTrueType::FindOrAddUsedWideChar(char16_t AWideChar)
 uint16_t TPdfFontTrueType::GetAndMarkGlyphAsUsed(uint16_t AGlyph)
 {
   if (FUnicode && FWinAnsiFont) return FWinAnsiFont->GetAndMarkGlyphAsUsed(AGlyph);
+  if (!GetMayEmbed()) return 0;
   for (const TPdfUsedWide& u : FUsedWide)
     if (u.Glyph == AGlyph) return AGlyph;
   CreateAssociatedUnicodeFont();
@@ -396,6 +438,17 @@ void TPdfFontTrueType::PrepareWinAnsiHalf()
     const auto& ignore = FDoc->GetEmbeddedTTFIgnore();
     embed = std::find(ignore.begin(), ignore.end(), family) == ignore.end();
   }
+  if (!GetMayEmbed()) {
+    // Said only where the licence changed the file: a font that would have
+    // been embedded, or whose other characters went to other fonts.
+    if (embed || WideCharUsed()) {
+      std::u16string text = u"Font \"" + U16(FDoc->GetTrueTypeFonts()[size_t(FTrueTypeFontsIndex - 1)]) +
+                            u"\" is not embedded: " + PdfFontEmbeddingReason(FEmbedding);
+      if (WideCharUsed()) text += u"; its characters outside Windows-1252 are drawn in fonts that may be embedded";
+      FDoc->AddWarning(text);
+    }
+    return;
+  }
   if (embed) Embed();
 }
 
@@ -410,7 +463,11 @@ void TPdfFontTrueType::Embed()
   } else if (!FHGDI->GetFontData(0, data)) {
     return;  // no font data: the font stays unembedded
   }
-  if (!FDoc->GetEmbeddedWholeTTF()) {
+  // A subset is named with a tag of its own ("ABCDEF+Name"); the whole
+  // font keeps its plain name. Both halves show this one font file.
+  bool subset = false;
+  std::vector<uint32_t> kept;
+  if (!FDoc->GetEmbeddedWholeTTF() && FEmbedding == pfeSubset) {
     std::vector<uint32_t> unicodes;
     for (int b = FFirstChar; b <= FLastChar && b < 256; ++b)
       if (b >= 32 && WinAnsiCharUsed(uint8_t(b))) unicodes.push_back(WinAnsiChar(uint8_t(b)));
@@ -421,13 +478,32 @@ void TPdfFontTrueType::Embed()
     }
     std::sort(unicodes.begin(), unicodes.end());
     unicodes.erase(std::unique(unicodes.begin(), unicodes.end()), unicodes.end());
-    std::string subset = SubsetFont(data, index, unicodes, glyphs);
-    if (!subset.empty()) data = std::move(subset);
+    std::string small = SubsetFont(data, index, unicodes, glyphs, kept);
+    if (!small.empty()) {
+      data = std::move(small);
+      subset = true;
+    }
   }
   FFontFile2 = new TPdfStream(FDoc);
   FFontFile2->GetWriter().Add(data);
   FFontFile2->GetAttributes().AddItem("Length1", int32_t(data.size()));
   FFontDescriptor->AddItem("FontFile2", FFontFile2);
+  if (!subset) return;
+  FName = FDoc->NewSubsetTag(data) + "+" + FName;
+  RenameItem(GetData(), "BaseFont", FName);
+  RenameItem(FFontDescriptor, "FontName", FName);
+  if (!FUnicodeFont) return;
+  FUnicodeFont->FName = FName;
+  RenameItem(FUnicodeFont->GetData(), "BaseFont", FName);
+  // PDF/A-1 wants a CID font subset to list the CIDs (here the glyph
+  // numbers) its file holds: one bit each, the highest bit of the first
+  // byte for CID 0.
+  if (!FDoc->GetPDFA1() || kept.empty()) return;
+  std::string bits(kept.back() / 8 + 1, '\0');
+  for (uint32_t g : kept) bits[g / 8] = char(uint8_t(bits[g / 8]) | (0x80 >> (g % 8)));
+  auto* cidSet = new TPdfStream(FDoc);
+  cidSet->GetWriter().Add(bits);
+  FFontDescriptor->AddItem("CIDSet", cidSet);
 }
 
 // ---- TPdfTTF --------------------------------------------------------------
@@ -520,6 +596,76 @@ TPdfTTF::TPdfTTF(TPdfFontTrueType* AUnicodeTTF)
 }
 
 // ---- Names ----------------------------------------------------------------
+
+std::string TPdfDocument::NewSubsetTag(std::string_view AData)
+{
+  // FNV-1a over the data; a tag already given draws the next number.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : AData) h = (h ^ uint8_t(c)) * 1099511628211ull;
+  for (;;) {
+    std::string tag(6, 'A');
+    uint64_t v = h;
+    for (char& c : tag) {
+      c = char('A' + v % 26);
+      v /= 26;
+    }
+    if (FSubsetTags.insert(tag).second) return tag;
+    h = h * 6364136223846793005ull + 1442695040888963407ull;
+  }
+}
+
+void TPdfDocument::AddWarning(const std::u16string& AText)
+{
+  if (std::find(FWarnings.begin(), FWarnings.end(), AText) == FWarnings.end()) FWarnings.push_back(AText);
+}
+
+int32_t TPdfDocument::EmbeddableFontIndex(int32_t AIndex, TPdfFontStyles AStyle)
+{
+  const TPdfFontStyles boldItalic = PdfStyle(pfsBold) | PdfStyle(pfsItalic);
+  const auto key = std::make_pair(AIndex, TPdfFontStyles(AStyle & boldItalic));
+  if (const auto it = FEmbeddableIndex.find(key); it != FEmbeddableIndex.end()) return it->second;
+  if (AIndex < 0 || AIndex >= int32_t(FTrueTypeFonts.size())) return AIndex;
+  const bool bold = AStyle & PdfStyle(pfsBold), italic = AStyle & PdfStyle(pfsItalic);
+  // The licence of the face a family gives in this style (subset when no
+  // face matches: the font code copes with a missing face).
+  auto embeddingOf = [&](int32_t AFamily) {
+    TPdfLogFont lf;
+    lf.Height = -1000;
+    lf.Weight = bold ? 700 : 400;
+    lf.Italic = italic;
+    lf.FaceName = U16(FTrueTypeFonts[size_t(AFamily)]);
+    const std::unique_ptr<TPdfFontFace> face = FFontProvider->CreateFace(lf);
+    return face ? PdfFontEmbedding(*face) : pfeSubset;
+  };
+  const TPdfFontEmbedding own = embeddingOf(AIndex);
+  int32_t chosen = AIndex;
+  if (own == pfeRestricted || own == pfeBitmapOnly) {
+    std::vector<std::string> candidates;
+    for (const TPdfFallbackFace& f : FFontProvider->GetSubstituteFaces(FTrueTypeFonts[size_t(AIndex)], bold ? 700 : 400,
+                                                                       italic))
+      candidates.push_back(f.Family);
+    if (FFontFallBackIndex >= 0) candidates.push_back(FTrueTypeFonts[size_t(FFontFallBackIndex)]);
+    chosen = -1;
+    for (const std::string& c : candidates) {
+      const int32_t i = GetTrueTypeFontIndex(c);
+      if (i < 0 || i == AIndex) continue;
+      const TPdfFontEmbedding e = embeddingOf(i);
+      if (e == pfeSubset || e == pfeWhole) {
+        chosen = i;
+        break;
+      }
+    }
+    const std::u16string family = U16(FTrueTypeFonts[size_t(AIndex)]);
+    if (chosen < 0)
+      throw EPdfInvalidOperation(u"PDF/A-1 needs every font embedded, but font \"" + family + u"\" may not be (" +
+                                 PdfFontEmbeddingReason(own) + u") and no other installed font may be either");
+    AddWarning(u"Font \"" + family + u"\" is not embedded: " + PdfFontEmbeddingReason(own) +
+               u"; PDF/A needs every font embedded, so its text is drawn in \"" +
+               U16(FTrueTypeFonts[size_t(chosen)]) + u"\"");
+  }
+  FEmbeddableIndex.emplace(key, chosen);
+  return chosen;
+}
 
 std::string TPdfDocument::TTFFontPostcriptName(int32_t AFontIndex, TPdfFontStyles AStyle, TPdfFont* AFont)
 {

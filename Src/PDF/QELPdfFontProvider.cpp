@@ -273,6 +273,20 @@ class TPdfFontProviderFc : public TPdfFontProvider {
     return face;
   }
 
+  // fontconfig's order of faces for the family under the project's
+  // configuration.
+  std::vector<TPdfFallbackFace> GetSubstituteFaces(const std::string& AFamily, int32_t AWeight, bool AItalic) override
+  {
+    std::vector<TPdfFallbackFace> faces;
+    try {
+      for (const TQELLinuxFontMatch& m : QELLinuxSortFonts(U16(AFamily), AWeight, AItalic, 48))
+        faces.push_back({U8(m.Family), m.Weight >= 600, m.Italic});
+    } catch (...) {
+      faces.clear();
+    }
+    return faces;
+  }
+
   std::unique_ptr<TPdfFontFace> CreateFace(const TPdfLogFont& ALogFont) override
   {
     std::u16string family = ALogFont.FaceName.substr(0, 31);

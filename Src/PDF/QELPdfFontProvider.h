@@ -161,6 +161,17 @@ class TPdfFontProvider {
     (void)AItalic;
     return TPdfFallbackFace();
   }
+  // The faces of GetFamilies() that stand in for a family, best first (as
+  // fontconfig orders them for the family and style; the family itself
+  // leads when installed), at most a few dozen; empty when the provider
+  // knows no order. Never throws.
+  virtual std::vector<TPdfFallbackFace> GetSubstituteFaces(const std::string& AFamily, int32_t AWeight, bool AItalic)
+  {
+    (void)AFamily;
+    (void)AWeight;
+    (void)AItalic;
+    return {};
+  }
 };
 
 // The process's provider on fontconfig and FreeType (made on first use).

@@ -17,6 +17,7 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
@@ -220,6 +221,8 @@ void TQELWritePDF::SaveToStream(TStream& AStream)
     throw;
   }
   restore();
+  if (TQELErrorManager* errors = FDoc->GetErrors())
+    for (const std::u16string& text : FPDF->GetWarnings()) errors->Warning(text, QELPdfWarnExport);
 }
 
 void TQELWritePDF::NewPage(TObject* ASEP)

@@ -97,6 +97,11 @@ class TQELPrinterPDF : public TQELPrinter {
   TNotifyEvent FPDFNewPage;
 };
 
+// The warning an export records in the document's error collector for
+// what the PDF engine did differently from what was asked (a font whose
+// licence forbids embedding it: not embedded, or under PDF/A-1 replaced).
+inline constexpr int32_t QELPdfWarnExport = 3630;
+
 class TQELWritePDF : public TObject {
  public:
   // A PDF document without outlines, PDF/A-1 or encryption. AFontProvider
@@ -126,7 +131,9 @@ class TQELWritePDF : public TObject {
   void SaveToFile(const std::u16string& AFilename);
   // The export (see the file comment). Raises EPdfInvalidOperation without
   // a document, or while another export runs in the process; the engine's
-  // exceptions propagate after everything is put back.
+  // exceptions propagate after everything is put back. The engine's
+  // warnings (TPdfDocument::GetWarnings) reach the document's error
+  // collector as warnings QELPdfWarnExport once the file is written.
   void SaveToStream(TStream& AStream);
   // Handler of the printer's new-page event: the next PDF page.
   void NewPage(TObject* ASender);

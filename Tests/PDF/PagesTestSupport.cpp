@@ -72,20 +72,6 @@ int32_t PdfPages(const std::string& APdf)
   return std::regex_search(r.Out, m, re) ? std::atoi(m[2].str().c_str()) : -1;
 }
 
-std::vector<std::string> FontRows(const std::string& APdf)
-{
-  const qeltest::ProgramResult r = qeltest::RunProgram({"pdffonts", APdf});
-  EXPECT_TRUE(r.Succeeded()) << r.Describe();
-  std::vector<std::string> rows;
-  size_t at = r.Out.find("---\n");
-  for (at = at == std::string::npos ? r.Out.size() : at + 4; at < r.Out.size();) {
-    const size_t end = r.Out.find('\n', at);
-    rows.push_back(r.Out.substr(at, end - at));
-    at = end == std::string::npos ? r.Out.size() : end + 1;
-  }
-  return rows;
-}
-
 uint32_t TPagePixels::At(int32_t AX, int32_t AY) const
 {
   if (AX < 0 || AY < 0 || AX >= Width || AY >= Height) return 0xFF000000u;

@@ -37,8 +37,6 @@ std::string ExportPdf(TQELLogDocEditor& ADoc, const std::string& APath);
 std::string PdfText(const std::string& APdf, int32_t APage = 0);
 // The number of pages pdfinfo reports.
 int32_t PdfPages(const std::string& APdf);
-// pdffonts' rows below its header: name, type, encoding, then emb, sub, uni.
-std::vector<std::string> FontRows(const std::string& APdf);
 
 // One painted page: 0x00RRGGBB pixels, top row first.
 struct TPagePixels {

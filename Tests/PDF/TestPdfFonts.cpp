@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -137,6 +138,66 @@ TEST(PdfFonts, FontsShowingGlyphNumbersAreEmbeddedWithoutPdfA)
   }
 }
 
+// Every embedded subset is named "ABCDEF+Name" (BaseFont of both halves,
+// the CID font's, the descriptor's FontName), a tag of its own in the file;
+// the whole font keeps its plain name; the same document gives the same
+// bytes. PDF/A-1 lists the subset's CIDs (CIDSet).
+TEST(PdfFonts, SubsetsAreNamedWithTagsOfTheirOwn)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdffonts", "poppler-utils"));
+  auto make = [](bool APdfA, bool AWhole) {
+    auto doc = DeterministicDoc(APdfA);
+    doc->SetEmbeddedWholeTTF(AWhole);
+    doc->AddPage();
+    TPdfCanvas* c = doc->GetCanvas();
+    c->SetFont("Arial", 12, 0);
+    c->TextOutW(10, 700, u"Latin and \u03b1\u03b2\u03b3");
+    c->SetFont("Times New Roman", 12, PdfStyle(pfsBold) | PdfStyle(pfsItalic));
+    c->TextOutW(10, 680, u"Times \u03b1\u03b2");
+    c->SetFont("DejaVu Sans", 12, 0);
+    c->TextOutW(10, 660, u"DejaVu \u0436");
+    return doc;
+  };
+  for (bool pdfA : {false, true})
+    for (bool whole : {false, true}) {
+      SCOPED_TRACE(std::string(pdfA ? "PDF/A-1" : "plain") + (whole ? ", whole fonts" : ", subsets"));
+      auto doc = make(pdfA, whole);
+      const std::string pdf = SaveToString(*doc);
+      EXPECT_EQ(pdf, SaveToString(*make(pdfA, whole))) << "the same document, the same bytes";
+      const std::string file = qeltest::TempDir() + "/tags.pdf";
+      qeltest::WriteFile(file, pdf);
+      const std::vector<qeltest::PdfFontRow> rows = qeltest::PdfFonts(file);
+      ASSERT_EQ(rows.size(), 6u) << "three fonts, two halves each";
+      std::map<std::string, std::string> tagOf;  // plain name -> tag
+      for (const qeltest::PdfFontRow& r : rows) {
+        EXPECT_TRUE(r.Embedded) << r.Line;
+        EXPECT_EQ(r.Subset, !whole) << r.Line;
+        EXPECT_EQ(r.Tag().empty(), whole) << r.Line;
+        // The two halves show one font file: one tag.
+        const auto known = tagOf.emplace(r.PlainName(), r.Tag());
+        EXPECT_EQ(known.first->second, r.Tag()) << r.Line;
+      }
+      ASSERT_EQ(tagOf.size(), 3u);
+      std::set<std::string> tags;
+      for (const auto& t : tagOf) tags.insert(t.second);
+      EXPECT_EQ(tags.size(), whole ? 1u : 3u) << "each subset its own tag";
+      // The descriptor and the CID font carry the name the fonts carry.
+      for (const auto& t : tagOf) {
+        const std::string name = (whole ? "" : t.second + "+") + t.first;
+        EXPECT_EQ(CountOf(pdf, "/FontName/" + name + "/"), 1u) << name;
+        EXPECT_EQ(CountOf(pdf, "/BaseFont/" + name + "/"), 3u) << name;
+      }
+      EXPECT_EQ(CountOf(pdf, "/CIDSet "), pdfA && !whole ? 3u : 0u);
+    }
+  // A tag already given is not given again, even for the same data.
+  auto doc = DeterministicDoc();
+  const std::string a = doc->NewSubsetTag("font data"), b = doc->NewSubsetTag("font data");
+  EXPECT_TRUE(std::regex_match(a, std::regex("[A-Z]{6}"))) << a;
+  EXPECT_TRUE(std::regex_match(b, std::regex("[A-Z]{6}"))) << b;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a, DeterministicDoc()->NewSubsetTag("font data"));
+}
+
 TEST(PdfFonts, EmbeddedTTFFollowsTheIgnoreList)
 {
   for (bool ignored : {false, true}) {
@@ -159,9 +220,9 @@ TEST(PdfFonts, GreekWordListsEachGlyphOnce)
   doc->GetCanvas()->TextOutW(10, 10, word);
   const std::string pdf = SaveToString(*doc);
   EXPECT_NE(pdf.find("/Subtype/Type0/Encoding/Identity-H"), std::string::npos);
-  EXPECT_NE(pdf.find("/Subtype/CIDFontType2/BaseFont/Arial/CIDSystemInfo<</Supplement 0/Ordering(Identity)"
-                     "/Registry(Adobe)>>/DW 278/W ["),
-            std::string::npos);
+  // The embedded subset is named with its tag.
+  EXPECT_TRUE(std::regex_search(pdf, std::regex("/Subtype/CIDFontType2/BaseFont/[A-Z]{6}\\+Arial/CIDSystemInfo<<"
+                                                "/Supplement 0/Ordering\\(Identity\\)/Registry\\(Adobe\\)>>/DW 278/W \\[")));
   const std::map<int, int> w = WidthsOfW(pdf);
   EXPECT_EQ(w.size(), 7u);
   EXPECT_EQ(CountOf(pdf, "7 beginbfchar\n"), 1u);

@@ -9,6 +9,7 @@
 #include "OracleSupport.h"
 #include "PDF/QELPdfEngine.h"
 #include "PdfTestSupport.h"
+#include "Platform/Strings.h"
 
 namespace {
 

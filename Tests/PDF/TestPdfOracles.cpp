@@ -21,7 +21,6 @@ namespace {
 using qeltest::RequireProgram;
 using qeltest::RunProgram;
 using qeltest::TextsMatch;
-using qelpages::FontRows;
 
 const char* const kSampleUrl = "http://example.com/a)b\\c?q=1";
 const char* const kSampleText =
@@ -129,15 +128,14 @@ TEST(PdfOracles, PlainFileIsCleanAndReadable)
   const std::string file = qelpdftest::SaveToTempFile(*doc, "plain.pdf");
   EXPECT_TRUE(QpdfClean(file));
   EXPECT_TRUE(TextsMatch(kSampleText, TextOf(file), kPdfToTextRules));
-  const std::vector<std::string> rows = FontRows(file);
   bool winAnsi = false, identity = false;
-  for (const std::string& row : rows) {
-    if (row.find(" TrueType ") != std::string::npos && row.find("WinAnsi") != std::string::npos) winAnsi = true;
-    if (row.find("CID TrueType") != std::string::npos && row.find("Identity-H") != std::string::npos) {
+  for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(file)) {
+    if (row.Type == "TrueType" && row.Encoding == "WinAnsi") winAnsi = true;
+    if (row.Type == "CID TrueType" && row.Encoding == "Identity-H") {
       identity = true;
-      // Glyph numbers need the very font they number: embedded, with
-      // ToUnicode.
-      EXPECT_NE(row.find(" yes no  yes "), std::string::npos) << "embedded, with ToUnicode: " << row;
+      // Glyph numbers need the very font they number: embedded, a subset
+      // named as one, with ToUnicode.
+      EXPECT_TRUE(row.Embedded && row.Subset && row.Unicode) << "embedded subset, with ToUnicode: " << row.Line;
     }
   }
   EXPECT_TRUE(winAnsi);
@@ -185,13 +183,9 @@ TEST(PdfOracles, PdfA1PassesPreflight)
   EXPECT_TRUE(report.Failure.empty()) << report.Failure;
   EXPECT_TRUE(report.Valid) << ::testing::PrintToString(report.Errors);
 
-  size_t fonts = 0;
-  for (const std::string& row : FontRows(file)) {
-    if (row.empty()) continue;
-    ++fonts;
-    EXPECT_NE(row.find(" yes "), std::string::npos) << "embedded: " << row;
-  }
-  EXPECT_EQ(fonts, 4u) << "two families, each a WinAnsi and an Identity-H font";
+  const std::vector<qeltest::PdfFontRow> rows = qeltest::PdfFonts(file);
+  for (const qeltest::PdfFontRow& row : rows) EXPECT_TRUE(row.Embedded && row.Subset) << "an embedded subset: " << row.Line;
+  EXPECT_EQ(rows.size(), 4u) << "two families, each a WinAnsi and an Identity-H font";
 
   // The metadata is XML, and the title comes back as it was.
   auto meta = RunProgram({"pdfinfo", "-meta", file});
@@ -293,10 +287,9 @@ TEST(PdfOracles, ChineseTextFallsBackToAFontThatHasIt)
   EXPECT_TRUE(QpdfClean(file));
   EXPECT_TRUE(TextsMatch(U8(text) + "\n", TextOf(file), kPdfToTextRules));
   bool embedded = false;
-  for (const std::string& row : FontRows(file))
-    if (row.find(family.substr(0, family.find(' '))) != std::string::npos &&
-        row.find("CID TrueType") != std::string::npos)
-      embedded = true;
+  for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(file))
+    if (row.Name.find(family.substr(0, family.find(' '))) != std::string::npos && row.Type == "CID TrueType")
+      embedded = embedded || row.Embedded;
   EXPECT_TRUE(embedded) << "the " << family << " subset is in the file";
 }
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-using qelpages::FontRows;
 using qelpages::InkIn;
 using qelpages::PopplerPage;
 using qelpages::TPagePixels;
@@ -54,9 +53,9 @@ const std::vector<TScriptLine> kMissingScripts = {
 // Two unassigned code points: no font maps them.
 const std::u16string kUnmapped = u"\u0378\u0379";
 
-bool IsIdentityRow(const std::string& ARow)
+bool IsIdentityRow(const qeltest::PdfFontRow& ARow)
 {
-  return ARow.find("CID TrueType") != std::string::npos && ARow.find("Identity-H") != std::string::npos;
+  return ARow.Type == "CID TrueType" && ARow.Encoding == "Identity-H";
 }
 
 // The PostScript name the engine gives a family's face (spaces dropped, a
@@ -97,10 +96,10 @@ TEST(PdfScripts, GlyphNumberFontsTravelWithTheFile)
   // Every font that shows glyph numbers is embedded: Arial's twin for Greek
   // and Cyrillic, the Chinese fallback.
   size_t identity = 0;
-  for (const std::string& row : FontRows(pdf))
+  for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(pdf))
     if (IsIdentityRow(row)) {
       ++identity;
-      EXPECT_NE(row.find(" yes "), std::string::npos) << "not embedded: " << row;
+      EXPECT_TRUE(row.Embedded) << "not embedded: " << row.Line;
     }
   EXPECT_GE(identity, 2u);
 
@@ -159,13 +158,13 @@ TEST(PdfScripts, ScriptsTheFontLacksFallBackToInstalledFonts)
   EXPECT_TRUE(qeltest::TextsMatch(expected, qelpages::PdfText(pdf), {.SpecialSpaces = true, .TrimLines = true, .DropEmptyLines = true}));
 
   // The fallback faces are in the file, embedded.
-  const std::vector<std::string> rows = FontRows(pdf);
+  const std::vector<qeltest::PdfFontRow> rows = qeltest::PdfFonts(pdf);
   for (const std::string& name : fallbacks) {
     bool found = false;
-    for (const std::string& row : rows)
-      if (row.compare(0, name.size() + 1, name + " ") == 0 && IsIdentityRow(row)) {
+    for (const qeltest::PdfFontRow& row : rows)
+      if (row.PlainName() == name && IsIdentityRow(row)) {
         found = true;
-        EXPECT_NE(row.find(" yes "), std::string::npos) << "not embedded: " << row;
+        EXPECT_TRUE(row.Embedded) << "not embedded: " << row.Line;
       }
     EXPECT_TRUE(found) << name << " shows no glyphs";
   }

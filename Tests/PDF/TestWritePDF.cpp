@@ -115,11 +115,16 @@ TEST_F(WritePDFTest, PagesTextAndFontsAsLaidOut)
                                   {.SpecialSpaces = true, .TrimLines = true, .DropEmptyLines = true}));
 
   // Latin text in a WinAnsi TrueType font, the rest in an Identity-H font
-  // with a ToUnicode map, embedded even without PDF/A-1 (its WinAnsi half
-  // shares the font file).
-  const std::string fonts = Run({"pdffonts", path});
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("TrueType +WinAnsi +yes +no +(yes|no)"))) << fonts;
-  EXPECT_TRUE(std::regex_search(fonts, std::regex("CID TrueType +Identity-H +yes +no +yes"))) << fonts;
+  // with a ToUnicode map, embedded as a subset even without PDF/A-1 (its
+  // WinAnsi half shares the font file).
+  bool winAnsi = false, identity = false;
+  for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(path)) {
+    winAnsi = winAnsi || (row.Type == "TrueType" && row.Encoding == "WinAnsi" && row.Embedded && row.Subset);
+    identity = identity || (row.Type == "CID TrueType" && row.Encoding == "Identity-H" && row.Embedded &&
+                            row.Subset && row.Unicode);
+  }
+  EXPECT_TRUE(winAnsi);
+  EXPECT_TRUE(identity);
 
   const qeltest::ProgramResult check = RunProgram({"qpdf", "--check", path});
   EXPECT_TRUE(check.Succeeded()) << check.Describe() << check.Out;
@@ -132,10 +137,9 @@ TEST_F(WritePDFTest, PdfA1EmbedsEveryFontAndPassesPreflight)
   ASSERT_TRUE(qeltest::RequirePdfBox());
   TQELWritePDF writer(nullptr, true, u"", u"", 0);
   const std::string path = Export(writer, "pdfa.pdf");
-  const std::string fonts = Run({"pdffonts", path});
-  // Every font line says "emb yes".
-  EXPECT_FALSE(std::regex_search(fonts, std::regex("TrueType +[A-Za-z-]+ +no "))) << fonts;
-  EXPECT_GE(qelpdftest::CountOf(fonts, "TrueType"), 2u) << fonts;
+  const std::vector<qeltest::PdfFontRow> fonts = qeltest::PdfFonts(path);
+  for (const qeltest::PdfFontRow& row : fonts) EXPECT_TRUE(row.Embedded) << row.Line;
+  EXPECT_GE(fonts.size(), 2u);
   const qeltest::PdfaReport report = qeltest::PdfaPreflight(path);
   EXPECT_TRUE(report.Failure.empty()) << report.Failure;
   EXPECT_TRUE(report.Valid) << (report.Errors.empty() ? std::string() : report.Errors.front());

@@ -235,16 +235,48 @@ std::u16string PatternFamily(FcPattern* APattern)
   return {};
 }
 
+// Asks for TrueType outlines and applies the library's configuration to a
+// pattern before matching. Called with the registry locked.
+bool PreparePattern(TFontRegistry& R, FcPattern* APattern)
+{
+  FcPatternAddString(APattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
+  FcPatternAddBool(APattern, FC_SCALABLE, FcTrue);
+  if (!FcConfigSubstitute(R.Config, APattern, FcMatchPattern)) return false;
+  FcDefaultSubstitute(APattern);
+  return true;
+}
+
 // Runs a match under the library's configuration; the caller destroys the
 // result. Called with the registry locked.
 FcPattern* MatchPattern(TFontRegistry& R, FcPattern* APattern)
 {
-  FcPatternAddString(APattern, FC_FONTFORMAT, reinterpret_cast<const FcChar8*>("TrueType"));
-  FcPatternAddBool(APattern, FC_SCALABLE, FcTrue);
-  if (!FcConfigSubstitute(R.Config, APattern, FcMatchPattern)) return nullptr;
-  FcDefaultSubstitute(APattern);
+  if (!PreparePattern(R, APattern)) return nullptr;
   FcResult result = FcResultNoMatch;
   return FcFontMatch(R.Config, APattern, &result);
+}
+
+// The file, face index, family and style of a font's pattern; an empty
+// File when the font is not a TrueType font.
+TQELLinuxFontMatch MatchOf(FcPattern* APattern)
+{
+  TQELLinuxFontMatch m;
+  FcChar8* file = nullptr;
+  FcChar8* format = nullptr;
+  if (!APattern || FcPatternGetString(APattern, FC_FILE, 0, &file) != FcResultMatch || !file ||
+      FcPatternGetString(APattern, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format ||
+      std::string_view(reinterpret_cast<const char*>(format)) != "TrueType")
+    return m;
+  m.File = reinterpret_cast<const char*>(file);
+  int index = 0;
+  FcPatternGetInteger(APattern, FC_INDEX, 0, &index);
+  m.Index = index;
+  m.Family = PatternFamily(APattern);
+  int weight = FC_WEIGHT_REGULAR;
+  if (FcPatternGetInteger(APattern, FC_WEIGHT, 0, &weight) == FcResultMatch) m.Weight = FcWeightToOpenType(weight);
+  int slant = FC_SLANT_ROMAN;
+  FcPatternGetInteger(APattern, FC_SLANT, 0, &slant);
+  m.Italic = slant != FC_SLANT_ROMAN;
+  return m;
 }
 
 void AddStyle(FcPattern* APattern, int32_t AWeight, bool AItalic)
@@ -268,24 +300,7 @@ TQELLinuxFontMatch MatchLocked(TFontRegistry& R, std::u16string_view AFamily, in
   FcPattern* match = MatchPattern(R, pattern);
   FcPatternDestroy(pattern);
 
-  TQELLinuxFontMatch m;
-  FcChar8* file = nullptr;
-  FcChar8* format = nullptr;
-  if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file &&
-      FcPatternGetString(match, FC_FONTFORMAT, 0, &format) == FcResultMatch && format &&
-      std::string_view(reinterpret_cast<const char*>(format)) == "TrueType") {
-    m.File = reinterpret_cast<const char*>(file);
-    int index = 0;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    m.Index = index;
-    m.Family = PatternFamily(match);
-    int weight = FC_WEIGHT_REGULAR;
-    if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch)
-      m.Weight = FcWeightToOpenType(weight);
-    int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    m.Italic = slant != FC_SLANT_ROMAN;
-  }
+  TQELLinuxFontMatch m = MatchOf(match);
   if (match) FcPatternDestroy(match);
   if (m.File.empty()) throw EQELFontError(u"No TrueType font is installed");
   m.SynthBold = AWeight >= 600 && m.Weight < 600;
@@ -358,6 +373,36 @@ TQELLinuxFontMatch QELLinuxFallbackFont(char32_t AChar, int32_t AWeight, bool AI
   m.Weight = face->WeightClass;
   m.Italic = (face->Face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   return m;
+}
+
+std::vector<TQELLinuxFontMatch> QELLinuxSortFonts(std::u16string_view AFamily, int32_t AWeight, bool AItalic,
+                                                  size_t AMax)
+{
+  TFontRegistry& R = Registry();
+  std::lock_guard<std::mutex> guard(R.Lock);
+  std::vector<TQELLinuxFontMatch> list;
+  if (!R.Config || AMax == 0) return list;
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return list;
+  const std::string family = U8(AFamily);
+  if (!family.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  AddStyle(pattern, AWeight <= 0 ? 400 : std::min(AWeight, 1000), AItalic);
+  FcFontSet* set = nullptr;
+  if (PreparePattern(R, pattern)) {
+    FcResult result = FcResultNoMatch;
+    set = FcFontSort(R.Config, pattern, FcFalse, nullptr, &result);
+  }
+  FcPatternDestroy(pattern);
+  for (int i = 0; set && i < set->nfont && list.size() < AMax; ++i) {
+    TQELLinuxFontMatch m = MatchOf(set->fonts[i]);
+    if (m.File.empty() || std::any_of(list.begin(), list.end(), [&m](const TQELLinuxFontMatch& e) {
+          return e.File == m.File && e.Index == m.Index;
+        }))
+      continue;
+    list.push_back(std::move(m));
+  }
+  if (set) FcFontSetDestroy(set);
+  return list;
 }
 
 std::u16string QELLinuxFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic)

@@ -73,6 +73,12 @@ TQELLinuxFontMatch QELLinuxMatchFont(std::u16string_view AFamily, int32_t AWeigh
 // only a regular face has); an empty File when no installed TrueType font
 // maps AChar. The Synth flags stay false: a fallback face is drawn as it is.
 TQELLinuxFontMatch QELLinuxFallbackFont(char32_t AChar, int32_t AWeight, bool AItalic);
+// The TrueType faces fontconfig sorts for a family and style, best first
+// (the family's own face leads when it is installed), at most AMax, each
+// file once; empty when there is no configuration. The Synth flags stay
+// false.
+std::vector<TQELLinuxFontMatch> QELLinuxSortFonts(std::u16string_view AFamily, int32_t AWeight, bool AItalic,
+                                                  size_t AMax);
 // The family of QELLinuxFallbackFont; empty when there is none.
 std::u16string QELLinuxFallbackFamily(char32_t AChar, int32_t AWeight, bool AItalic);
 

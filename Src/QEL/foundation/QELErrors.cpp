@@ -61,8 +61,10 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
   if (AErrorNo == 3602) return u"Control words whose number does not fit 32 bits were ignored: " + AText;
   // The rest of the report range, and the DOCX reader's two, carry texts
   // already formatted by the two-argument form; the DOC reader's nesting
-  // warning says in its text which limit read what in a simpler form.
-  if ((AErrorNo >= 3500 && AErrorNo <= 3522) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620)
+  // warning says in its text which limit read what in a simpler form; the
+  // PDF writer's (3630), a text of its own.
+  if ((AErrorNo >= 3500 && AErrorNo <= 3522) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620 ||
+      AErrorNo == 3630)
     return AText;
   return u"Warning " + IntToStr(AErrorNo);
 }

@@ -10,7 +10,6 @@
 
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "DocxReaderTestSupport.h"
@@ -86,14 +85,8 @@ std::u16string CsFontOf(TQELLogDocEditor* ADoc, const std::u16string& AText)
 std::set<std::string> CsPdfFonts(const std::string& APdf, bool ASubstitute)
 {
   std::set<std::string> names;
-  const qeltest::ProgramResult r = qeltest::RunProgram({"pdffonts", APdf});
-  EXPECT_TRUE(r.Succeeded()) << r.Describe();
-  std::istringstream lines(r.Out);
-  std::string line;
-  for (int n = 0; std::getline(lines, line); ++n) {
-    if (n < 2 || line.empty()) continue;  // the heading and its rule
-    std::string name = line.substr(0, line.find("  "));
-    if (name.size() > 7 && name[6] == '+') name = name.substr(7);
+  for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(APdf)) {
+    std::string name = row.PlainName();
     if (ASubstitute) {
       const qeltest::ProgramResult m = qeltest::RunProgram({"fc-match", "-f", "%{postscriptname}", name});
       EXPECT_TRUE(m.Succeeded()) << m.Describe();

@@ -450,18 +450,8 @@ TEST(LkTheme, WrittenWithTheDocumentsFaces)
 // The fonts pdffonts lists for a PDF, one name a line, sorted.
 std::string LkPdfFonts(const std::string& APdf)
 {
-  const qeltest::ProgramResult r = qeltest::RunProgram({"pdffonts", APdf});
-  EXPECT_TRUE(r.Succeeded()) << r.Describe();
   std::vector<std::string> names;
-  size_t from = 0;
-  int line = 0;
-  for (size_t end; (end = r.Out.find('\n', from)) != std::string::npos; from = end + 1, ++line)
-    if (line >= 2) {
-      const std::string l = r.Out.substr(from, end - from);
-      const std::string name = l.substr(0, l.find(' '));
-      const size_t plus = name.find('+');
-      names.push_back(plus == std::string::npos ? name : name.substr(plus + 1));
-    }
+  for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(APdf)) names.push_back(row.PlainName());
   std::sort(names.begin(), names.end());
   std::string out;
   for (const std::string& n : names) out += n + "\n";

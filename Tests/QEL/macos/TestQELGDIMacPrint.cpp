@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "OracleSupport.h"
@@ -42,17 +41,12 @@ std::string PrintFolded(const std::string& AText)
   return out;
 }
 
-// The font families pdffonts lists, without subset prefixes.
-std::set<std::string> PrintFontFamilies(const std::string& APdffonts)
+// The font families pdffonts lists for a PDF, without subset prefixes.
+std::set<std::string> PrintFontFamilies(const std::string& APdf)
 {
   std::set<std::string> names;
-  std::istringstream in(APdffonts);
-  std::string line;
-  int n = 0;
-  while (std::getline(in, line)) {
-    if (n++ < 2 || line.empty()) continue;
-    std::string name = line.substr(0, line.find(' '));
-    if (name.size() > 7 && name[6] == '+') name = name.substr(7);
+  for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(APdf)) {
+    const std::string name = row.PlainName();
     names.insert(name.substr(0, name.find('-')));
   }
   return names;
@@ -161,8 +155,8 @@ TEST(QELGDIMacPrint, PagesPaintedThroughThePainterMatchTheLinuxBackEnd)
     const std::string linText = PrintFolded(qeltest::RunProgram({"pdftotext", lin, "-"}).Out);
     EXPECT_FALSE(macText.empty());
     EXPECT_EQ(macText, linText);
-    const std::set<std::string> macFonts = PrintFontFamilies(qeltest::RunProgram({"pdffonts", mac}).Out);
-    EXPECT_EQ(macFonts, PrintFontFamilies(qeltest::RunProgram({"pdffonts", lin}).Out));
+    const std::set<std::string> macFonts = PrintFontFamilies(mac);
+    EXPECT_EQ(macFonts, PrintFontFamilies(lin));
     for (const std::string& f : macFonts) EXPECT_FALSE(f.size() >= 2 && f.substr(f.size() - 2) == "MT") << f;
   }
 }

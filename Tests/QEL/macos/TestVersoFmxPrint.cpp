@@ -8,7 +8,6 @@
 #include <cctype>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "OracleSupport.h"
@@ -50,14 +49,9 @@ std::string VpFolded(const std::string& AText)
 // ("-Bold") dropped.
 std::set<std::string> VpFontFamilies(const std::string& APdf)
 {
-  const qeltest::ProgramResult fonts = qeltest::RunProgram({"pdffonts", APdf});
   std::set<std::string> names;
-  std::istringstream in(fonts.Out);
-  std::string line;
-  for (int n = 0; std::getline(in, line); ++n) {
-    if (n < 2 || line.empty()) continue;
-    std::string name = line.substr(0, line.find(' '));
-    if (name.size() > 7 && name[6] == '+') name = name.substr(7);
+  for (const qeltest::PdfFontRow& row : qeltest::PdfFonts(APdf)) {
+    const std::string name = row.PlainName();
     names.insert(name.substr(0, name.find('-')));
   }
   return names;
