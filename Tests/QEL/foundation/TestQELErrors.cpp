@@ -102,6 +102,8 @@ const TTextCase kWarningTexts[] = {
     {3610, u"kept as given", u"kept as given"},
     {3611, u"kept as given", u"kept as given"},
     {3612, u"kept as given", u"kept as given"},
+    {3620, u"kept as given", u"kept as given"},
+    {3630, u"kept as given", u"kept as given"},
     {3609, u"ignored", u"Warning 3609"},
     {3613, u"ignored", u"Warning 3613"},
     {3499, u"ignored", u"Warning 3499"},
