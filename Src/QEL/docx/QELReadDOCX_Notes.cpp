@@ -20,6 +20,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELSEP.h"
 
 namespace W = xpgQELDOCX;
 

@@ -50,8 +50,6 @@ void WriteSectionNoteNumbering(const TQELNoteNumbering& ANumbering, const TQELNo
     AProps->FEG_FtnEdnNumProps->Create_NumRestart()->FVal = W::TST_RestartNumber(ANumbering.FRestart);
 }
 
-constexpr int32_t kWriteNotSet = 0x7FFFFFF0;
-
 // Round(AValue × AFactor) with ties to even, kept inside the 32-bit range
 // (a NaN writes 0): what the file gets never wraps.
 int32_t WRound(double AValue, double AFactor)

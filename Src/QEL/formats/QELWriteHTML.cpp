@@ -20,6 +20,7 @@
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRootData.h"
 #include "QEL/foundation/QELSEP.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/formats/QELHTMLTypes.h"

@@ -319,8 +319,6 @@ class TQELGDIWin : public TQELGDI {
 
   TQELLinuxDC* FDC = nullptr;       // the context drawn on
   TQELLinuxDC* FSavedDC = nullptr;  // the off-screen context while printing
-  TQELLinuxDC* FScrDC = nullptr;    // not used
-  TQELLinuxDC* FDCBMP = nullptr;    // not used (no separate memory context is needed)
   std::unique_ptr<TQELLinuxDC> FOwnDC;  // the off-screen bitmap and its context
   std::unique_ptr<TQELGDIPlusWin> FGDIP;
   std::unique_ptr<TQELFontCache> FFontCache;
