@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ std::string TcKinds(TQELLogParas* AParas)
   std::string out;
   for (int32_t i = 0; i < AParas->Count(); ++i) out += AParas->GetItems(i)->Type_() == alptPara ? 'P' : 'T';
   return out;
+}
+
+// Some cell of the document part ends with a table (the writer puts line
+// ends between elements).
+bool TcTableEndsACell(const std::string& ADocumentXml)
+{
+  return std::regex_search(ADocumentXml, std::regex("</w:tbl>\\s*</w:tc>"));
 }
 
 TQELTable* TcTableAt(TQELLogParas* AParas, int32_t AIndex) { return dynamic_cast<TQELTable*>(AParas->GetItems(AIndex)); }
@@ -103,7 +111,7 @@ TEST_F(EditorTables, AParagraphAlwaysFollowsAnInsertedTable)
   Ed->SaveToFile(U16(path));
   const std::string xml = qeltest::RunProgram({"unzip", "-p", path, "word/document.xml"}).Out;
   EXPECT_NE(xml.find("inner"), std::string::npos);
-  EXPECT_EQ(xml.find("</w:tbl></w:tc>"), std::string::npos);
+  EXPECT_FALSE(TcTableEndsACell(xml));
   const std::string text = TcJudgeDocx(path);
   EXPECT_NE(text.find("cell text"), std::string::npos) << text;
   EXPECT_NE(text.find("inner"), std::string::npos) << text;
@@ -180,6 +188,40 @@ TEST_F(EditorTables, AnInsertedTableShowsItsLinesWithoutTheGridStyle)
       EXPECT_NE(last.find(side), std::string::npos) << side << " in " << last.substr(0, 600);
     EXPECT_NE(TcJudgeDocx(path).find("gridded"), std::string::npos);
   }
+}
+
+// The DOCX writer ends every cell with a paragraph, whatever the model
+// holds: a cell that ends with a nested table (ODF allows it; LibreOffice
+// wrote this ODT) and a cell the model left empty. python-docx and
+// LibreOffice read the file and its text.
+TEST_F(EditorTables, TheDocxWriterEndsEveryCellWithAParagraph)
+{
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  ASSERT_TRUE(qeltest::RequireProgram("unzip", "unzip"));
+  Ed->LoadFromFile(U16(qeltest::DataPath("odt/nested-last.odt")));
+  TQELLogParas* body = Main()->GetLogParas();
+  TQELTable* outer = nullptr;
+  for (int32_t i = 0; i < body->Count() && !outer; ++i) outer = TcTableAt(body, i);
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(TcKinds(outer->GetCells(0, 0)->GetParas()), "PT") << "the model holds the cell as the file does";
+  TQELLogParas* right = outer->GetCells(1, 0)->GetParas();
+  while (right->Count() > 0) right->Delete(0);
+
+  const std::string path = qeltest::TempDir() + "/editor-cell-ends.docx";
+  Ed->SaveToFile(U16(path));
+  const std::string xml = qeltest::RunProgram({"unzip", "-p", path, "word/document.xml"}).Out;
+  EXPECT_FALSE(TcTableEndsACell(xml));
+  EXPECT_FALSE(std::regex_search(xml, std::regex("<w:tc>\\s*(<w:tcPr\\s*/>)?\\s*</w:tc>")));
+  const qeltest::ProgramResult py = qeltest::RunProgram(
+      {qeltest::DebianPython(), "-c",
+       "import docx, sys\nd = docx.Document(sys.argv[1])\nprint(d.tables[0].cell(0, 0).tables[0].cell(0, 1).text)",
+       path});
+  EXPECT_TRUE(py.Succeeded()) << py.Describe();
+  EXPECT_EQ(py.Out, "Inner two\n");
+  const std::string text = TcJudgeDocx(path);
+  for (const char* piece : {"Outer text", "Inner one", "Inner two", "After the table."})
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
 }
 
 using EditorTracking = qeltest::EditorEngineFixture;
