@@ -13,7 +13,9 @@
 #include "LimitTestSupport.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
+#include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELStyles.h"
 #include "TestSupport.h"
 
 namespace {
