@@ -264,5 +264,6 @@ check_reads
 N=$(grep -c '^form:QELMessageDialog' "$LAYOUT")
 [ "$N" -eq 1 ] || fail "$N message boxes showed (one expected): $(grep -A0 '^control:QELMessageDialog' "$LAYOUT")"
 
-end_by_exit
+# The typed word is an unsaved change: Exit asks, No drops it.
+end_by_exit No
 echo "qelwriter dialogs shown and closed:$SHOWN"

@@ -9,7 +9,12 @@
 #   rect NAME                       the last rectangle of NAME: "left top right bottom [tab]"
 #   click_named NAME                clicks the middle of NAME
 #   mark; wait_line LINE            waits (10 s) for a layout line LINE after the mark
-#   end_by_exit                     File > Exit by its letter; the program must end with 0
+#   end_by_exit [ANSWER]            File > Exit by its letter (ANSWER: the button, Yes or No,
+#                                   that answers the question to save the changes); the
+#                                   program must end with 0
+#   wait_end WHAT                   the program must end (within 10 s) with 0 after WHAT
+#   close_window                    asks the window to close, as a window manager's close
+#                                   button does (WM_DELETE_WINDOW)
 #   fail TEXT...                    says why (with the program's error output), ends it
 
 need_tools() {
@@ -71,14 +76,56 @@ wait_line() {
 }
 
 end_by_exit() {
+  mark
   click_named menu:File
   xdotool key x
+  if [ -n "${1:-}" ]; then
+    wait_line form:QELMessageDialog
+    click_named "button:QELMessageDialog.$1"
+  fi
+  wait_end "File > Exit"
+}
+
+wait_end() {
   for i in $(seq 1 200); do
     kill -0 "$PID" 2>/dev/null || break
     sleep 0.05
   done
-  kill -0 "$PID" 2>/dev/null && fail "File > Exit did not end the program"
+  kill -0 "$PID" 2>/dev/null && fail "$1 did not end the program"
   wait "$PID"
   RC=$?
-  [ "$RC" -eq 0 ] || fail "qelwriter ended with $RC"
+  [ "$RC" -eq 0 ] || fail "qelwriter ended with $RC after $1"
+}
+
+close_window() {
+  WIN=$(xdotool search --name '^qelwriter - ' | head -n 1)
+  [ -n "$WIN" ] || fail "no qelwriter window"
+  /usr/bin/python3 - "$WIN" <<'EOF2' || fail "the close request was not sent"
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+win = int(sys.argv[1])
+ev = Event()
+ev.xclient.type = 33  # ClientMessage
+ev.xclient.window = win
+ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+ev.xclient.format = 32
+ev.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+sent = x.XSendEvent(d, win, 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+sys.exit(0 if sent else 1)
+EOF2
 }

@@ -14,12 +14,13 @@
 // FILE, else the last file opened or saved as; without one it asks as Save
 // As does), in the format the extension names. Print writes the document
 // as PDF next to that file ("NAME-printed.pdf"). Closing the window or
-// File > Exit quits. The ribbon's tab "File" opens the application menu
+// File > Exit quits; with unsaved changes both first ask whether to save
+// them (Yes, No, Cancel). The ribbon's tab "File" opens the application menu
 // with the file commands and the recent files. Errors are shown in message
 // boxes; the program goes on.
 //
-// --exit-after quits on its own after that many milliseconds (for scripted
-// runs). --layout writes, once the window shows, the screen rectangle of
+// --exit-after quits on its own after that many milliseconds, without
+// asking (for scripted runs). --layout writes, once the window shows, the screen rectangle of
 // each ribbon tab and button (with the tab that shows it), of the
 // application menu's rows and of the menu bar's items ("name left top
 // right bottom [tab]" per line) and the actions ("action:NAME") with the
@@ -601,6 +602,22 @@ int main(int argc, char** argv)
     exitAction->SetName(u"AppExit");
     exitAction->SetCaption(u"Exit");
     exitAction->OnExecute = [&](TObject*) { form->Close(); };
+    // Exit and closing the window ask first when the document has changes:
+    // Yes saves them (the window stays when that fails or the name is not
+    // given), No drops them, Cancel keeps the program running.
+    bool forceExit = false;
+    form->OnCloseQuery = [&](TObject*, bool& ACanClose) {
+      if (forceExit || !writer->GetModified()) return;
+      const std::u16string name = savePath.empty() ? std::u16string(u"the new document") : savePath;
+      switch (MessageDlg(u"Save the changes to " + name + u"?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel})) {
+        case mrYes:
+          saveAction->Execute();
+          ACanClose = !writer->GetModified();
+          break;
+        case mrNo: break;
+        default: ACanClose = false; break;
+      }
+    };
 
     // ---- The ribbon's application menu: the file commands and the recent
     // files (a recent file opens in the writer).
@@ -672,6 +689,7 @@ int main(int argc, char** argv)
       if (exitAfter < 0 || QELLinuxNow() - start < exitAfter) return;
       for (TForm* f : QELLinuxModalForms())
         if (f->GetModalResult() == mrNone) f->SetModalResult(mrCancel);
+      forceExit = true;
       if (form->GetVisible()) form->Close();
     };
     host.ShowForm(*form);

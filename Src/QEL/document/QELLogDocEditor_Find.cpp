@@ -1,6 +1,12 @@
 // Find and replace in the document editor.
 #include "QEL/document/QELLogDocEditor.h"
 
+#include <utility>
+
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELCharRun.h"
+
 namespace {
 
 void SetOption(TQELFindTextOptions& AOptions, TQELFindTextOption AOption, bool AValue)
@@ -9,6 +15,45 @@ void SetOption(TQELFindTextOptions& AOptions, TQELFindTextOption AOption, bool A
     AOptions.Include(AOption);
   else
     AOptions.Exclude(AOption);
+}
+
+// The match begins in text a tracked change deleted.
+bool InDeletedText(const TQELLogSelection* AMatch)
+{
+  const TQELLogPos* first = AMatch->GetFirst();
+  const TQELCharRun* run = first->FPara ? first->FPara->GetCharRuns()->FindAbsolute(first->FCharPos, true) : nullptr;
+  const TQELRevisionData* rev = run ? run->GetRevision() : nullptr;
+  return rev && rev->FRevType == artDelete;
+}
+
+// AMatch's text becomes AText; answers whether it did. While AEditor
+// tracks changes the replacement is typed over the match as a person
+// would: the match stays, marked deleted, and the new text follows it,
+// marked inserted; a match in deleted text is no longer part of the
+// document and stays as it is. The undo hooks hear nothing, as for a plain
+// replacement.
+bool ReplaceMatch(TQELLogDocEditor* AEditor, TQELLogSelection* AMatch, const std::u16string& AText)
+{
+  if (!AEditor->GetRevision() || !AEditor->GetRevision()->GetTrackChanges()) {
+    AMatch->SetPlainText(AText);
+    return true;
+  }
+  if (InDeletedText(AMatch)) return false;
+  TNotifyEvent delText = std::exchange(AEditor->FDelTextEvent, nullptr);
+  TNotifyEvent insText = std::exchange(AEditor->FInsTextEvent, nullptr);
+  try {
+    TQELSelections* sels = AEditor->GetSelections();
+    sels->Clear();
+    sels->Add(AMatch);
+    AEditor->CmdFindReplace(zocReplaceSelection, AText);
+  } catch (...) {
+    AEditor->FDelTextEvent = std::move(delText);
+    AEditor->FInsTextEvent = std::move(insText);
+    throw;
+  }
+  AEditor->FDelTextEvent = std::move(delText);
+  AEditor->FInsTextEvent = std::move(insText);
+  return true;
 }
 
 }  // namespace
@@ -164,14 +209,22 @@ bool TQELFindReplaceText::FindAll(const std::u16string& AFindText, TQELLogSelect
 void TQELFindReplaceText::Replace()
 {
   if (!FCurrSel->Valid() || !FCurrSel->SamePara()) return;
-  FCurrSel->SetPlainText(FCurrReplace);
   TQELCaretLogPhyPosition* caret = FEditor->GetCaretPos();
-  caret->MoveToPos(FCurrSel->GetFirst());
-  caret->MoveRelative(int32_t(FCurrReplace.size()));
+  const bool tracked = FEditor->GetRevision() && FEditor->GetRevision()->GetTrackChanges();
+  const bool replaced = ReplaceMatch(FEditor, FCurrSel.get(), FCurrReplace);
+  if (replaced && tracked) {
+    // The caret stands after the inserted text (the deleted match stays
+    // before it).
+    FCurrSel->GetLast()->Assign(caret);
+  } else if (replaced) {
+    caret->MoveToPos(FCurrSel->GetFirst());
+    caret->MoveRelative(int32_t(FCurrReplace.size()));
+  }
   FEditor->GetSelections()->Clear();
   FEditor->SetRepaint(true);
-  // The search goes on after the new text, so that a replacement holding
-  // the search text is not found again.
+  // The search goes on after the new text (or the match in deleted text,
+  // which stays), so that a replacement holding the search text is not
+  // found again.
   FCurrPos->Assign(FCurrSel->GetLast());
   StartParaSearch(FCurrPos->FCharPos);
 }
@@ -182,10 +235,14 @@ int32_t TQELFindReplaceText::ReplaceAll()
   FEditor->BeginUpdate();
   try {
     sels->Clear();
-    FindAll(nullptr);
+    // The matches are kept apart from the editor's selections, which a
+    // tracked replacement uses for its deletion.
+    TQELLogSelections matches;
+    FindAll(&matches);
     // Last to first: the earlier matches keep their positions.
-    for (int32_t i = sels->Count() - 1; i >= 0; --i) sels->GetItems(i)->SetPlainText(FCurrReplace);
-    FLastReplace = sels->Count();
+    FLastReplace = 0;
+    for (int32_t i = matches.Count() - 1; i >= 0; --i)
+      if (ReplaceMatch(FEditor, matches.GetItems(i), FCurrReplace)) ++FLastReplace;
     sels->Clear();
   } catch (...) {
     FEditor->EndUpdate();  // the bracket never stays open

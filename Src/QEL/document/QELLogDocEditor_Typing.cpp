@@ -66,6 +66,16 @@ TQELTableStyle* TableGridStyle(TQELRootData* ARoot)
   return ARoot && ARoot->FStyles ? dynamic_cast<TQELTableStyle*>(ARoot->FStyles->Find(u"TableGrid")) : nullptr;
 }
 
+// APara is the last item of its container (the body or a cell) and holds
+// no text (no runs, or one empty run): a table inserted there goes before
+// it.
+bool IsEmptyLastPara(const TQELLogPara* APara)
+{
+  const TQELLogParas* paras = qeldoc::ContainerOf(APara);
+  return paras && APara == paras->_Last() &&
+         (APara->Count() == 0 || (APara->Count() == 1 && APara->GetItems(0)->GetText().empty()));
+}
+
 }  // namespace
 
 // ---- Control commands ------------------------------------------------------------------
@@ -427,13 +437,10 @@ void TQELLogDocEditor::CmdInsert(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
     const double width = cell ? cell->GetClientWidth() : Width();
     TQELLogParas* paras = qeldoc::ContainerOf(para);
     TQELTable* table = nullptr;
-    const bool lastAndEmpty = paras == FLogParas.get() && para == FLogParas->_Last() &&
-                              (para->Count() == 0 || (para->Count() == 1 && para->GetItems(0)->GetText().empty()));
-    if (lastAndEmpty) {
-      // The caret leaves the paragraph before it goes.
-      FCaretPos->Clear();
-      FLogParas->Delete(para->GetIndex());
-      table = FLogParas->AddTable();
+    if (paras && IsEmptyLastPara(para)) {
+      // The table goes before the empty last paragraph, which then follows
+      // it.
+      table = paras->InsertTable(para->GetIndex());
     } else if (paras) {
       // Inside the text the paragraph is split first: the table goes
       // between the two halves.
@@ -441,10 +448,22 @@ void TQELLogDocEditor::CmdInsert(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
       at.Assign(FCaretPos.get());
       if (!at.AtStart() && !at.AtEnd()) at.Assign(paras->SplitAtPos(&at), 1);
       table = paras->InsertTableAtPos(&at);
+      // A paragraph always follows a table, in a cell as in the body: the
+      // caret can leave the table, and a cell ends with a paragraph.
+      if (table && table->GetIndex() == paras->Count() - 1) paras->Insert(paras->Count());
     }
     if (table) {
       table->SetDimension(AVal1, AVal2);
-      table->GetTAPX()->SetStyle(TableGridStyle(FLogParas->GetRootData()));
+      if (TQELTableStyle* grid = TableGridStyle(FLogParas->GetRootData())) {
+        table->GetTAPX()->SetStyle(grid);
+      } else {
+        // A document without the grid style (read from RTF or ODT) still
+        // shows the table's lines.
+        TQELTAPX* tapx = table->GetTAPX();
+        tapx->SetDefaultBorders();
+        tapx->AddBorderInsideVert()->SetVals(0.5, 0, stbSingle, 0);
+        tapx->AddBorderInsideHoriz()->SetVals(0.5, 0, stbSingle, 0);
+      }
       table->SetWidth(width);
       if (TQELLogPara* first = table->FirstPara()) {
         FCaretPos->TQELLogPos::Assign(first, 1);

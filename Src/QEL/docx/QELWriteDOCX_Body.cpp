@@ -64,6 +64,18 @@ std::u16string BodyCnfText(uint16_t AValue)
   return s;
 }
 
+// The cell's content is empty, or its last block (markup after it aside)
+// is a table.
+bool BodyCellNeedsClosingPara(const W::TCT_BlockContents* AContent)
+{
+  for (int32_t i = AContent->Count() - 1; i >= 0; --i) {
+    const W::TCT_BlockContent* item = AContent->GetItems(i);
+    if (item->FTbl) return true;
+    if (item->FP || item->FSdt || item->FCustomXml || item->FKept) return false;
+  }
+  return true;
+}
+
 // A cell's width in points when the cell states one (fixed, or a share of
 // a table whose width is known); 0 when it does not.
 double BodyKnownCellWidth(const TQELTableCell* ACell)
@@ -675,8 +687,9 @@ void TQELWriteDOCX::DoTable(TQELTable* ATable, W::TCT_Tbl* ATbl)
       if (cell->FCnfStyle != 0) pr->Create_CnfStyle()->FVal = BodyCnfText(cell->FCnfStyle);
       TQELLogParas* paras = cell->GetParas();
       DoParas(paras, tc->GetBlockContents(), paras ? paras->Count() - 1 : -1, 0);
-      // A cell holds at least one paragraph.
-      if (tc->GetBlockContents()->Count() == 0) tc->GetBlockContents()->Add()->Create_P();
+      // A cell ends with a paragraph, whatever the model holds: other
+      // readers refuse a cell that is empty or ends with a table.
+      if (BodyCellNeedsClosingPara(tc->GetBlockContents())) tc->GetBlockContents()->Add()->Create_P();
     }
 
     if (row->FPermission && !cells.empty()) {

@@ -200,6 +200,17 @@ class TQELEditor : public TObject {
   int32_t GetScrollX() const { return FScrollX; }
   int32_t GetScrollY() const { return FScrollY; }
 
+  // ---- Changes since the document was loaded, saved or made new
+  // Set by every command frame whose command changes the document (typed
+  // characters, undo and the edits of ChangesDocument); cleared by a load,
+  // a save to a document file (not a PDF export) and zocControlNewDoc. Code
+  // that changes the document outside a command (a dialog writing its
+  // properties) sets it itself.
+  bool GetModified() const { return FModified; }
+  void SetModified(bool AValue) { FModified = AValue; }
+  // The command edits the document (moves, selections, views and the
+  // host's notices do not).
+  static bool ChangesDocument(TQELCommand ACmd);
   // ---- Files
   void LoadFromFile(const std::u16string& AFilename);
   void LoadFromStream(TStream& AStream);
@@ -281,6 +292,7 @@ class TQELEditor : public TObject {
   TQELErrorManager* FErrors;
   TQELSysOptions* FSysOptions;
   bool FShowMargins = false;
+  bool FModified = false;
   std::unique_ptr<TQELUndo> FUndo;
   TQELGDI* FGDI;
   TQELGDI* FTempGDI = nullptr;

@@ -25,7 +25,13 @@ namespace {
 // Closes a command frame on every way out, exceptions included.
 class EditorFrameGuard {
  public:
-  explicit EditorFrameGuard(TQELEditor* AEditor) : FEditor(AEditor) { FEditor->BeforeCommand(); }
+  // ACmd: the command the frame runs; one that changes the document marks
+  // it modified.
+  EditorFrameGuard(TQELEditor* AEditor, TQELCommand ACmd) : FEditor(AEditor)
+  {
+    if (TQELEditor::ChangesDocument(ACmd)) FEditor->SetModified(true);
+    FEditor->BeforeCommand();
+  }
   ~EditorFrameGuard()
   {
     try {
@@ -155,12 +161,47 @@ void TQELEditor::CheckSelGraphic()
   if (para && FFocusDoc->GetPages() && FFocusDoc->GetPages()->FindPage(para)) CreateGrEditor(g, false);
 }
 
+// ---- Changes ---------------------------------------------------------------------------
+
+bool TQELEditor::ChangesDocument(TQELCommand ACmd)
+{
+  switch (CommandClass(ACmd)) {
+    case zoccFormat:
+    case zoccDelete:
+    case zoccInsert:
+    case zoccTable:
+    case zoccLayout:
+    case zoccGraphic:
+    case zoccSetting: return true;
+    case zoccFindReplace: return ACmd == zocReplaceSelection || ACmd == zocReplaceFromPos || ACmd == zocReplaceNext;
+    case zoccClipboard: return ACmd != zocClipboardCopy;
+    case zoccRevision:
+      return ACmd == zocRevisionTrackChanges || ACmd == zocRevisionAccept || ACmd == zocRevisionReject ||
+             ACmd == zocRevisionAcceptAll || ACmd == zocRevisionRejectAll;
+    case zoccControl:
+      switch (ACmd) {
+        case zocControlUndo:
+        case zocControlNewPara:
+        case zocControlLineBreak:
+        case zocControlPageBreak:
+        case zocControlSectionBreak:
+        case zocControlTab:
+        case zocControlShiftTab:
+        case zocControlBullet:
+        case zocControlNumbering:
+        case zocControlUpdateFields: return true;
+        default: return false;
+      }
+    default: return false;
+  }
+}
+
 // ---- CommandUI with a bare command ---------------------------------------------------------
 
 void TQELEditor::CommandUI(TQELCommand ACmd)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   if (ACmd != zocControlMacroRecord && ACmd != zocControlMacroPlay) FMacro->Add(ACmd);
   if (ACmd == zocDelAtCaret && IsEditingGraphic()) {
     TQELGraphicObj* g = SelectedGraphic();
@@ -337,6 +378,7 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       break;
     case zocControlNewDoc:
       FMainDoc->NewDoc();
+      FModified = false;
       FMainDoc->SetDirty(true);
       FMainDoc->SetRepaint(true);
       break;
@@ -421,7 +463,7 @@ void TQELEditor::InsertPageBreak()
 
 void TQELEditor::KeyPress(char16_t Key)
 {
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, Key > 31 ? zocInsertCharAtCaret : zocNone);
   ClearGrEditor();
   FMacro->Add(zocInsertCharAtCaret, Key);
   if (Key > 31) {
@@ -434,7 +476,7 @@ void TQELEditor::KeyPress(char16_t Key)
 
 void TQELEditor::CommandUI(TQELCommand ACmd, TObject* AObject)
 {
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   if (ACmd == zocInsertRTFStreamAtCaret) {
     if (auto* stream = dynamic_cast<TStream*>(AObject)) {
@@ -455,7 +497,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, TObject* AObject)
 void TQELEditor::CommandUI(TQELCommand ACmd, int32_t AVal)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   const TQELCommandClass cls = CommandClass(ACmd);
   if (cls == zoccFormat) {
@@ -489,7 +531,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, int32_t AVal)
 void TQELEditor::CommandUI(TQELCommand ACmd, double AValue)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   switch (CommandClass(ACmd)) {
     case zoccFormat:
@@ -515,7 +557,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, double AValue)
 void TQELEditor::CommandUI(TQELCommand ACmd, bool AVal)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   switch (CommandClass(ACmd)) {
     case zoccGraphic: FFocusDoc->CmdGraphic(ACmd, AVal); break;
@@ -532,21 +574,15 @@ void TQELEditor::CommandUI(TQELCommand ACmd, bool AVal)
 void TQELEditor::CommandUI(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   if (ACmd == zocInsertTableAtCaret) {
     // What the insertion will do at the caret, for its undo.
     TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
     TQELTableInsertMode mode = atimBetween;
-    if (TQELLogPara* para = caret->FPara) {
-      auto* list = dynamic_cast<TQELLogParas*>(para->GetParas());
-      const bool emptyLast = list == FFocusDoc->GetLogParas() && para == list->_Last() &&
-                             (para->Count() == 0 || (para->Count() == 1 && para->GetItems(0)->GetText().empty()));
-      if (emptyLast)
-        mode = atimReplacedEmptyLast;
-      else if (!caret->AtStart() && !caret->AtEnd())
-        mode = atimSplitPara;
-    }
+    TQELLogParas* list = caret->FPara ? dynamic_cast<TQELLogParas*>(caret->FPara->GetParas()) : nullptr;
+    const int32_t itemsBefore = list ? list->Count() : 0;
+    if (caret->FPara && !caret->AtStart() && !caret->AtEnd()) mode = atimSplitPara;
     TQELTableCell* before = caret->FPara ? caret->FPara->Cell() : nullptr;
     // Undo takes the table away and returns the caret to where it stood;
     // the caret's moves into the new table are not kept.
@@ -556,6 +592,8 @@ void TQELEditor::CommandUI(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
     FUndo->DeleteCaretRecordsFrom(mark);
     TQELCaretLogPhyPosition* after = FFocusDoc->GetCaretPos();
     TQELTableCell* cell = after->FPara ? after->FPara->Cell() : nullptr;
+    // Two items more without a split: a paragraph came after the table.
+    if (mode == atimBetween && list && list->Count() == itemsBefore + 2) mode = atimParaAdded;
     if (cell && cell != before) FUndo->AddTableInsert(cell, mode);
   }
   UpdateUI();
@@ -564,7 +602,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
 void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogPos* ALogPos)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   switch (CommandClass(ACmd)) {
     case zoccMove:
@@ -581,7 +619,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogPos* ALogPos)
 void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogSelection* ASelection)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   if (ACmd == zocSelectSelection)
     FFocusDoc->CmdSelect(ACmd, ASelection);
@@ -593,7 +631,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const TQELLogSelection* ASelection)
 void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString, const TQELLogPos* ALogPos)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   if (ACmd == zocInsertImageAtPos) FFocusDoc->CmdInsert(ACmd, AString, ALogPos);
   UpdateUI();
@@ -602,7 +640,7 @@ void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString, cons
 void TQELEditor::CommandUI(TQELCommand ACmd, const std::u16string& AString)
 {
   if (FIsUpdating) return;
-  EditorFrameGuard frame(this);
+  EditorFrameGuard frame(this, ACmd);
   ClearGrEditor();
   switch (ACmd) {
     case zocControlSpellSheckAll: {

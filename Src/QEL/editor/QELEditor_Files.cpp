@@ -133,6 +133,7 @@ void TQELEditor::LoadChecked(const std::function<void(TQELLogDocEditor*)>& ARead
   FMainDoc->GetCaretPos()->Clear();
   FMainDoc->GetCaretPos()->Reset(FMainDoc->GetLogParas()->First());
   FMainDoc->SetDirty(true);
+  FModified = false;
 }
 
 void TQELEditor::ContentReplaced()
@@ -226,6 +227,8 @@ void TQELEditor::LoadFromStreamHTML(TStream& AStream)
     FFocusDoc->GetCaretPos()->Clear();
     FFocusDoc->GetCaretPos()->Reset(FFocusDoc->GetLogParas()->First());
     FFocusDoc->SetDirty(true);
+    // A header's, note's or text box's new body changes the document.
+    FModified = true;
   }
   UpdateUI();
   if (FAfterFileReadEvent) FAfterFileReadEvent(this);
@@ -272,6 +275,8 @@ void TQELEditor::SaveToFile(const std::u16string& AFilename, bool AExport)
     TFileStream file(AFilename, fmCreate | fmShareDenyNone);
     file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
   }
+  // The document is in the file (a PDF is a print, not a copy to edit).
+  if (!AExport && ext != u".PDF") FModified = false;
 }
 
 void TQELEditor::SaveToStream(TStream& AStream)

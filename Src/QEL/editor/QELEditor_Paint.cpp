@@ -295,6 +295,9 @@ void TQELEditor::MouseCommand(TQELCommand ACmd, TQELShiftState AShift, int32_t A
           }
           const TQELSEP* sep = FMainDoc->GetSEP();
           if (FMainDoc->GetDirty()) {
+            // The drag changed the document (a graphic moved or sized, a
+            // table border dragged).
+            FModified = true;
             FPaginator->Paginate(FMainDoc, sep ? sep->GetClientWidth() : 0, true);
             FMainDoc->SetDirty(false);
           }

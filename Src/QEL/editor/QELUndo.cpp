@@ -723,8 +723,9 @@ void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
   caret->FCharRun = nullptr;
   list->Delete(at);
   TQELLogPara* land = nullptr;
-  if (AUndo->FMode == atimReplacedEmptyLast) {
-    land = list->Insert(at);
+  if (AUndo->FMode == atimParaAdded) {
+    // The paragraph added after the table goes with it.
+    if (at > 0 && at == list->Count() - 1 && list->GetItems(at)->Type_() == alptPara) list->Delete(at);
   } else if (AUndo->FMode == atimSplitPara && at > 0 && at < list->Count() &&
              list->GetItems(at - 1)->Type_() == alptPara && list->GetItems(at)->Type_() == alptPara) {
     list->MergeNext(at - 1);

@@ -192,9 +192,10 @@ class TQELUndoDataSelection : public TQELUndoDataDelete {
   TQELUndoDataType Type_() const override { return audtSelection; }
 };
 
-// How a table went in: between items, in place of an empty last
-// paragraph, or into a paragraph that was split for it.
-enum TQELTableInsertMode : uint8_t { atimBetween = 0, atimReplacedEmptyLast, atimSplitPara };
+// How a table went in: between items, followed by a paragraph added for
+// it (it would have ended its container), or into a paragraph that was
+// split for it.
+enum TQELTableInsertMode : uint8_t { atimBetween = 0, atimParaAdded, atimSplitPara };
 
 // A table command ran in FCell (or a table was inserted, FCell its first cell); the cell is named by the path of its
 // first paragraph, so a replay never follows a freed cell.

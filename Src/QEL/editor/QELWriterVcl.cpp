@@ -233,6 +233,7 @@ void TQELWriter::Clear()
   FEditor->Clear();
   FErrors->Clear();
   FEditor->GetMainDoc()->SetPlainText(u"");
+  FEditor->SetModified(false);
   for (TQELScrollBarVcl* bar : {FVScroll.get(), FHScroll.get()}) {
     bar->Clear();
     bar->SetPosition(0);

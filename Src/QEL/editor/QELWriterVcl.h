@@ -103,6 +103,13 @@ class TQELWriter : public TQELControlEditVCL {
   // The engine's SaveToFile(AFilename, False); the file name stays.
   void SaveToFile(const std::u16string& AFilename);
   const std::u16string& GetFilename() const { return FFilename; }
+  // The document changed since it was loaded, saved or cleared (the
+  // engine's GetModified); a host asks before it throws such changes away.
+  bool GetModified() const { return FEditor && FEditor->GetModified(); }
+  void SetModified(bool AValue)
+  {
+    if (FEditor) FEditor->SetModified(AValue);
+  }
   // Main document dirty and for repaint, UpdateUI, window repaint.
   void Invalidate();
   // Main document for repaint, the engine's RepaintUI, window repaint.

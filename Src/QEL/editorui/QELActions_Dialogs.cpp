@@ -125,6 +125,14 @@ TQELActionDialogs DefaultActionDialogs()
   return d;
 }
 
+// A dialog changed the document itself (not through a command): the engine
+// learns that it has changes and shows them.
+void DocumentEdited(TQELEditor* AEditor)
+{
+  AEditor->SetModified(true);
+  AEditor->Invalidate();
+}
+
 }  // namespace
 
 TQELActionDialogs& QELActionDialogs()
@@ -280,7 +288,7 @@ bool TQELActionBorders::Execute()
   if (!run) return false;
   TQELEditor* ed = Editor();
   const bool ok = run(this, ed->GetFocusDoc()->GetSelections());
-  if (ok) ed->Invalidate();
+  if (ok) DocumentEdited(ed);
   return ok;
 }
 
@@ -296,7 +304,7 @@ bool TQELActionParagraphProps::Execute()
   if (!run) return false;
   TQELEditor* ed = Editor();
   const bool ok = run(this, ed->GetFocusDoc()->GetSelections());
-  if (ok) ed->Invalidate();
+  if (ok) DocumentEdited(ed);
   return ok;
 }
 
@@ -310,7 +318,7 @@ bool TQELActionStyles::Execute()
   TQELEditor* ed = Editor();
   TQELLogDocEditor* doc = ed->GetFocusDoc();
   const bool ok = run(this, doc->GetStyles(), doc->GetSelections());
-  if (ok) ed->Invalidate();
+  if (ok) DocumentEdited(ed);
   return ok;
 }
 
@@ -323,7 +331,7 @@ bool TQELActionTabs::Execute()
   if (!run) return false;
   TQELEditor* ed = Editor();
   const bool ok = run(this, GetQELWriter()->GetSysOptions(), ed->GetDOP(), ed->GetFocusDoc()->GetSelections());
-  if (ok) ed->Invalidate();
+  if (ok) DocumentEdited(ed);
   return ok;
 }
 
@@ -355,6 +363,7 @@ bool TQELActionHyperlink::Execute()
   bool ok = false;
   try {
     ok = run(this, doc);
+    if (ok) ed->SetModified(true);
     if (ok && caret->FPara) caret->MoveWordEnd();
   } catch (...) {
     if (!hadSelection) sels->Clear();
@@ -374,7 +383,7 @@ bool TQELActionBookmarks::Execute()
   if (!run) return false;
   TQELEditor* ed = Editor();
   const bool ok = run(this, ed->GetFocusDoc());
-  if (ok) ed->Invalidate();
+  if (ok) DocumentEdited(ed);
   return ok;
 }
 
@@ -467,7 +476,9 @@ bool TQELActionPageSetup::Execute()
   if (!CanExecute()) return false;
   const auto& run = QELActionDialogs().PageSetup;
   if (!run) return false;
-  return run(this, GetQELWriter()->GetSysOptions(), Editor()->GetMainDoc()->GetSEP());
+  const bool ok = run(this, GetQELWriter()->GetSysOptions(), Editor()->GetMainDoc()->GetSEP());
+  if (ok) Editor()->SetModified(true);
+  return ok;
 }
 
 // ---- Encrypt -------------------------------------------------------------------------------------
@@ -485,7 +496,10 @@ bool TQELActionEncrypt::Execute()
     auto dlg = std::make_unique<TfrmTextInput>(this);
     ok = dlg->Execute(u"Encrypt", u"Password for Encryption", nullptr, password, true);
   }
-  if (ok) writer->SetPassword(password);
+  if (ok) {
+    writer->SetPassword(password);
+    writer->SetModified(true);
+  }
   WipeSecret(password);
   return ok;
 }
@@ -539,6 +553,7 @@ bool TQELActionSpellCheck::Execute()
     if (result == mrOk) {
       if (sels->Count() == 0) break;
       sels->Last()->SetPlainText(replacement);
+      ed->SetModified(true);
       ed->GetMainDoc()->SetRepaint(true);
       ed->UpdateUI();
     }

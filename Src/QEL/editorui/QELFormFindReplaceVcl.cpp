@@ -189,6 +189,7 @@ const std::u16string& TfrmFindReplace::Description()
       u"    Width = 120\n"
       u"    Height = 21\n"
       u"    Style = csDropDownList\n"
+      u"    Items = 'Down'\n"
       u"  end\n"
       u"end\n";
   return text;
@@ -336,7 +337,7 @@ void TfrmFindReplace::RunSearch()
     case fcrReplaceAll:
       doc->GetSelections()->Clear();
       find->BeginReplaceUI(edFindReplaceText->GetText(), edReplaceText->GetText());
-      find->ReplaceAll();
+      if (find->ReplaceAll() > 0) FEditor->SetModified(true);
       find->EndFind();
       FEditor->CommandUI(zocExternalReplaceAllDone);
       break;
@@ -354,6 +355,7 @@ void TfrmFindReplace::FindNextMatch()
       // the match to replace is still the engine's current one.
       find = FEditor->GetFocusDoc()->GetFindReplace();
       find->Replace();
+      FEditor->SetModified(true);
       FEditor->Invalidate();
     }
   } else {

@@ -48,7 +48,7 @@ const char16_t* const kPageSetupForm =
     u"        Width = 200\n"
     u"        Height = 21\n"
     u"        Style = csDropDownList\n"
-    u"        DropDownCount = 13\n"
+    u"        DropDownCount = 8\n"
     u"        OnSelect = cbPaperSizeCloseUp\n"
     u"      end\n"
     u"      object lblPaperWidth: TLabel\n"
@@ -204,12 +204,19 @@ void TfrmQELPageSetup::LoadValues()
 {
   cbPaperSize->GetItems().Clear();
   for (const TQELPaperSizeData& row : QELDefPaperSizes) cbPaperSize->GetItems().Add(std::u16string(row.Name));
-  cbPaperSize->SetItemIndex(-1);
   const bool landscape = FSEP->GetLandscape();
   rbPortrait->SetChecked(!landscape);
   rbLandscape->SetChecked(landscape);
-  ShowValue(0, FSEP->_GetPageWidth() >= 0 ? FSEP->_GetPageWidth() : FSEP->GetPageWidth());
-  ShowValue(1, FSEP->_GetPageHeight() >= 0 ? FSEP->_GetPageHeight() : FSEP->GetPageHeight());
+  const double width = FSEP->_GetPageWidth() >= 0 ? FSEP->_GetPageWidth() : FSEP->GetPageWidth();
+  const double height = FSEP->_GetPageHeight() >= 0 ? FSEP->_GetPageHeight() : FSEP->GetPageHeight();
+  ShowValue(0, width);
+  ShowValue(1, height);
+  // The list names the page's size, in either orientation ("Custom size"
+  // for any other): an empty box would look like an empty list.
+  TQELPaperSize size = MatchPaperSize(width, height);
+  if (size == apsCustom) size = MatchPaperSize(height, width);
+  for (size_t i = 0; i < QELDefPaperSizes.size(); ++i)
+    if (QELDefPaperSizes[i].Size == size) cbPaperSize->SetItemIndex(int32_t(i));
   ShowValue(2, FSEP->GetMargLeft());
   ShowValue(3, FSEP->GetMargRight());
   ShowValue(4, FSEP->GetMargTop());

@@ -467,10 +467,12 @@ TEST_F(EditorTypingTest, LineAndPageBreaksAreInsertedAtTheCaret)
 
 // ---- Inserting objects ------------------------------------------------------------------
 
-TEST_F(EditorTypingTest, InsertTableIntoAnEmptyDocumentReplacesItsParagraph)
+// The empty paragraph stays after the table: the caret can leave it.
+TEST_F(EditorTypingTest, InsertTableIntoAnEmptyDocumentGoesBeforeItsParagraph)
 {
   Doc.Command(zocInsertTableAtCaret, 3, 2);
-  ASSERT_EQ(Body->Count(), 1);
+  ASSERT_EQ(Body->Count(), 2);
+  EXPECT_EQ(Body->GetItems(1)->Type_(), alptPara);
   auto* table = dynamic_cast<TQELTable*>(Body->GetItems(0));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->Count(), 2);
@@ -495,6 +497,18 @@ TEST_F(EditorTypingTest, InsertTableAtTheCaretKeepsTheText)
   Start({u"firstlast"}, 0, 6);  // inside the text: between its halves
   Doc.CmdInsert(zocInsertTableAtCaret, 2, 1);
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"first", u"<table>", u"last"}));
+
+  // At the end of the last paragraph: a paragraph follows the table, in the
+  // body as in a cell.
+  Start({u"first", u"last"}, 1, 5);
+  Doc.CmdInsert(zocInsertTableAtCaret, 2, 1);
+  EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"first", u"last", u"<table>", u""}));
+  Doc.InsertTextUI(u"cell", false);
+  Doc.CmdInsert(zocInsertTableAtCaret, 1, 1);
+  TQELLogParas* cell = dynamic_cast<TQELTable*>(Body->GetItems(2))->GetCells(0, 0)->GetParas();
+  ASSERT_EQ(cell->Count(), 3);
+  EXPECT_EQ(cell->GetItems(1)->Type_(), alptTable);
+  EXPECT_EQ(cell->GetItems(2)->Type_(), alptPara);
 
   // Sizes no table can have insert nothing.
   for (auto [cols, rows] : {std::pair{0, 1}, {64, 1}, {1, 0}, {1, 32768}, {-5, -5}}) {

@@ -193,7 +193,12 @@ TEST_F(FrFind, ASelectionOverTwoParagraphsIsNotTheSearchText)
     EXPECT_EQ(qelformtest::Ctl<TEdit>(f, u"edFindReplaceText")->GetText(), u"line");
     EXPECT_TRUE(qelformtest::Ctl<TCheckBox>(f, u"cbMatchCase")->GetChecked());
     EXPECT_FALSE(qelformtest::Ctl<TCheckBox>(f, u"cbWildcards")->GetChecked());
-    EXPECT_EQ(qelformtest::Ctl<TComboBox>(f, u"cbDirection")->GetItems().Count(), 0);
+    // The search runs down from the caret (Replace all: through the whole
+    // document); the list says so.
+    TComboBox* direction = qelformtest::Ctl<TComboBox>(f, u"cbDirection");
+    ASSERT_EQ(direction->GetItems().Count(), 1);
+    EXPECT_EQ(direction->GetItemIndex(), 0);
+    EXPECT_EQ(direction->GetText(), u"Down");
     f.SetModalResult(mrCancel);
   });
   EXPECT_TRUE(Find<TQELActionFind>(u"ActFind")->Execute());

@@ -57,7 +57,7 @@ TEST(QELFormPageSetup, LoadsTheSectionInTheUsersUnit)
       EXPECT_EQ(dlg.pcPages->GetActivePage(), dlg.tsPage);
       EXPECT_TRUE(dlg.rbPortrait->GetChecked());
       EXPECT_FALSE(dlg.rbLandscape->GetChecked());
-      EXPECT_EQ(dlg.cbPaperSize->GetItemIndex(), -1);
+      EXPECT_EQ(dlg.cbPaperSize->GetText(), u"A4");
       ASSERT_EQ(dlg.cbPaperSize->GetItems().Count(), 13);
       EXPECT_EQ(dlg.cbPaperSize->GetItems().GetStrings(5), u"Excecutive");
       EXPECT_EQ(dlg.cbPaperSize->GetItems().GetStrings(10), u"Envelope  B5");
@@ -67,6 +67,35 @@ TEST(QELFormPageSetup, LoadsTheSectionInTheUsersUnit)
     });
     EXPECT_FALSE(dlg.Exceute(&opts, &sep));
     EXPECT_EQ(sep._GetPageWidth(), 595.35) << "Cancel changes nothing";
+  }
+}
+
+// The list shows the page's size when the dialog opens (in either
+// orientation; "Custom size" for others), and opened it stays inside the
+// dialog's window, where every row can be reached.
+TEST(QELFormPageSetup, ThePaperListNamesThePageAndFitsTheWindow)
+{
+  const struct {
+    double Width, Height;
+    const char16_t* Shown;
+  } cases[] = {{595.35, 841.95, u"A4"}, {792, 612, u"Letter"}, {612, 1008.6, u"Legal"}, {500, 500, u"Custom size"}};
+  for (const auto& c : cases) {
+    TQELSysOptions opts;
+    TQELSEP sep(nullptr, nullptr);
+    PsA4(sep);
+    sep.SetPageWidth(c.Width);
+    sep.SetPageHeight(c.Height);
+    TQELTestDriver drv;
+    TfrmQELPageSetup dlg;
+    drv.ExpectModal(u"frmQELPageSetup", [&](TForm& f) {
+      EXPECT_EQ(dlg.cbPaperSize->GetText(), c.Shown) << c.Width << " x " << c.Height;
+      dlg.cbPaperSize->SetDroppedDown(true);
+      const TQELLinuxRect list = dlg.cbPaperSize->DropDownRect();
+      EXPECT_LE(dlg.cbPaperSize->ClientToScreen({list.Left, list.Bottom}).Y, f.GetClientHeight());
+      dlg.cbPaperSize->SetDroppedDown(false);
+      TQELTestDriver::Click(f, u"btnCancel");
+    });
+    EXPECT_FALSE(dlg.Exceute(&opts, &sep));
   }
 }
 
