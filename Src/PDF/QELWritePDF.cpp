@@ -15,6 +15,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELErrors.h"
@@ -76,19 +77,30 @@ void FirstPagePoints(TQELLogDocEditor* ADoc, int32_t& AWidth, int32_t& AHeight)
 
 // An export is laid out with half the main section's bottom margin: set
 // for the life of this object, the stored value (which may mean "from the
-// master") put back afterwards.
+// master") put back afterwards. The document's pages are told the margin
+// the section has, which graphics placed in the bottom margin area keep.
 class TPdfHalfBottomMargin {
  public:
-  explicit TPdfHalfBottomMargin(TQELSEP* ASEP) : FSEP(ASEP), FStored(ASEP->FMargBottom)
+  TPdfHalfBottomMargin(TQELSEP* ASEP, TQELPhyPages* APages) : FSEP(ASEP), FPages(APages), FStored(ASEP->FMargBottom)
   {
-    FSEP->FMargBottom = FSEP->GetMargBottom() / 2;
+    const double own = FSEP->GetMargBottom();
+    FSEP->FMargBottom = own / 2;
+    if (FPages) {
+      FPages->FKeptMargSEP = FSEP;
+      FPages->FKeptMargBottom = own;
+    }
   }
-  ~TPdfHalfBottomMargin() { FSEP->FMargBottom = FStored; }
+  ~TPdfHalfBottomMargin()
+  {
+    FSEP->FMargBottom = FStored;
+    if (FPages) FPages->FKeptMargSEP = nullptr;
+  }
   TPdfHalfBottomMargin(const TPdfHalfBottomMargin&) = delete;
   TPdfHalfBottomMargin& operator=(const TPdfHalfBottomMargin&) = delete;
 
  private:
   TQELSEP* FSEP;
+  TQELPhyPages* FPages;
   double FStored;
 };
 
@@ -186,7 +198,7 @@ void TQELWritePDF::SaveToStream(TStream& AStream)
 
   try {
     // The whole export is laid out with half the main section's bottom margin.
-    margin = std::make_unique<TPdfHalfBottomMargin>(s);
+    margin = std::make_unique<TPdfHalfBottomMargin>(s, FDoc->GetPages());
     FQELPrint->SetDocument(FDoc);
     G_QELPrinter = FPrinter.get();
     FPrinter->BeginDoc();
@@ -353,7 +365,7 @@ int32_t QELPrintPagesAsPDF(TQELLogDocEditor* ADocument, TQELGDI* AGDI, const TQE
   canvas->SetPage(page);
   measure.SetSize(w, h);
 
-  TPdfHalfBottomMargin margin(s);
+  TPdfHalfBottomMargin margin(s, ADocument->GetPages());
   TQELPaintDoc painter(&measure);
   painter.FDocument = ADocument;
   TQELArea view;

@@ -1179,12 +1179,21 @@ void TQELPhyPage::PrepareGraphics(int32_t APPIX, int32_t APPIY)
 
 void TQELPhyPage::ApplyGraphicPosition(TQELGraphicObj* AGr, int32_t APPIX, int32_t APPIY, double AExHeight)
 {
-  const TQELSEP* S = FSEP ? FSEP : (FPages ? FPages->FMasterSEP : nullptr);
+  const bool hdrFtr = FPages && (FPages->FDocType == aldtHeader || FPages->FDocType == aldtFooter);
+  // A header's or footer's graphics stand on the body page it is painted
+  // for (its owner page, while it is painted): that page's section gives
+  // the page size and margins, not the header's own.
+  const TQELPhyPage* on = hdrFtr && FPages->FOwnerPage ? FPages->FOwnerPage : this;
+  const TQELSEP* S = on->FSEP ? on->FSEP : (on->FPages ? on->FPages->FMasterSEP : nullptr);
   if (!AGr || !S) return;
   const double W = AGr->GetWidth(), H = AGr->GetHeight();
   const double pageW = S->GetPageWidth(), pageH = S->GetPageHeight();
   const double margL = S->GetMargLeft(), margR = S->GetMargRight();
   const double margT = S->GetMargTop(), margB = S->GetMargBottom();
+  // The bottom margin area is the section's own, also while the pages are
+  // laid out with a changed bottom margin.
+  const TQELPhyPages* laidOut = on->FPages;
+  const double areaB = laidOut && laidOut->FKeptMargSEP == S ? laidOut->FKeptMargBottom : margB;
   const double clientW = S->GetClientWidth(), clientH = S->GetClientHeight();
 
   // The anchor paragraph's first row, in points.
@@ -1201,7 +1210,6 @@ void TQELPhyPage::ApplyGraphicPosition(TQELGraphicObj* AGr, int32_t APPIX, int32
     if (const TQELPAPX* papx = para->GetPAPX()) rowTop -= papx->GetStyledSpaceBefore();
     paraY = ptY(para->GetRows()->GetY1());
   }
-  const bool hdrFtr = FPages && (FPages->FDocType == aldtHeader || FPages->FDocType == aldtFooter);
   const double baseY = hdrFtr ? 0 : margT + AExHeight;
 
   double& L = AGr->FCalcPosLeft;
@@ -1281,7 +1289,7 @@ void TQELPhyPage::ApplyGraphicPosition(TQELGraphicObj* AGr, int32_t APPIX, int32
         case agovprTopMargin:
         case agovprOutsideMargin: pick(0, margT / 2 - H / 2, margT - H); break;
         case agovprBottomMargin:
-        case agovprInsideMargin: pick(pageH - margB, pageH - margB / 2 - H / 2, pageH - H); break;
+        case agovprInsideMargin: pick(pageH - areaB, pageH - areaB / 2 - H / 2, pageH - H); break;
       }
       break;
     }
@@ -1294,7 +1302,7 @@ void TQELPhyPage::ApplyGraphicPosition(TQELGraphicObj* AGr, int32_t APPIX, int32
         case agovprOutsideMargin: T = AGr->FPosTop; break;
         case agovprParagraph: T = AGr->FPosTop + baseY + paraY; break;
         case agovprBottomMargin:
-        case agovprInsideMargin: T = pageH - margB + AGr->FPosTop; break;
+        case agovprInsideMargin: T = pageH - areaB + AGr->FPosTop; break;
       }
       break;
     case agoptPercent: {
@@ -1305,7 +1313,7 @@ void TQELPhyPage::ApplyGraphicPosition(TQELGraphicObj* AGr, int32_t APPIX, int32
         case agovprTopMargin:
         case agovprOutsideMargin: T = margT * p; break;
         case agovprBottomMargin:
-        case agovprInsideMargin: T = pageH - margB + margB * p; break;
+        case agovprInsideMargin: T = pageH - areaB + areaB * p; break;
         case agovprParagraph:
         case agovprLine: break;
       }

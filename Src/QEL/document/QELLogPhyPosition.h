@@ -416,7 +416,9 @@ class TQELPhyPage : public TObject {
   void PrepareGraphics(int32_t APPIX, int32_t APPIY);
   // Computes FCalcPosLeft / FCalcPosTop (points) of a floating graphic from
   // its position type, relation and alignment; a percent size is applied
-  // afterwards. Raises EZeroDivide for a resolution of 0 or less.
+  // afterwards. On a header's or footer's page painted for a body page (its
+  // list's FOwnerPage), the body page's section gives the page and margins.
+  // Raises EZeroDivide for a resolution of 0 or less.
   void ApplyGraphicPosition(TQELGraphicObj* AGr, int32_t APPIX, int32_t APPIY, double AExHeight);
 
   int32_t FIndex = 0;
@@ -482,6 +484,11 @@ class TQELPhyPages : public TObjectList<TQELPhyPage> {
   TQELPhyPage* FindPage(double AY) const;
 
   TQELPhyPage* FOwnerPage = nullptr;  // not owned
+  // While an export lays these pages out with a section's bottom margin
+  // changed (the PDF export halves the main section's): that section and
+  // its own bottom margin, which the bottom margin area of graphics keeps.
+  const TQELSEP* FKeptMargSEP = nullptr;  // not owned
+  double FKeptMargBottom = 0;
   TQELLogDocType FDocType;
   TQELSEP* FMasterSEP;  // not owned
   double FPaginateWidth = 0;

@@ -468,21 +468,66 @@ struct TShapesCurrDoc {
   TShapesCurrDoc& operator=(const TShapesCurrDoc&) = delete;
 };
 
+// The value of the property AName (lower case) of a VML style, trimmed and
+// lower-cased; empty when the style has none.
+std::u16string ShapesStyleWord(const std::u16string& AStyle, std::u16string_view AName)
+{
+  std::u16string rest = AStyle;
+  while (!rest.empty()) {
+    std::u16string value = SplitAtChar(u';', rest);
+    if (ShapesLowerStr(Trim(SplitAtChar(u':', value))) == AName) return ShapesLowerStr(Trim(value));
+  }
+  return std::u16string();
+}
+
 // The turn a VML style gives, in degrees: ACss (the style's rotation read
 // as a CSS number) unless the value is in "fd", 65536ths of a degree, as
 // Word writes the turn of the fallback of a rotated drawing.
 double ShapesRotation(const std::u16string& AStyle, double ACss)
 {
-  std::u16string rest = AStyle;
-  while (!rest.empty()) {
-    std::u16string value = SplitAtChar(u';', rest);
-    if (ShapesLowerStr(Trim(SplitAtChar(u':', value))) != u"rotation") continue;
-    const std::u16string text = ShapesLowerStr(Trim(value));
-    if (text.size() < 3 || text.compare(text.size() - 2, 2, u"fd") != 0) return ACss;
-    const double v = XmlStrToFloatDef(text.substr(0, text.size() - 2), 0);
-    return std::isfinite(v) ? std::fmod(v / 65536.0, 360.0) : 0;
+  const std::u16string text = ShapesStyleWord(AStyle, u"rotation");
+  if (text.size() < 3 || text.compare(text.size() - 2, 2, u"fd") != 0) return ACss;
+  const double v = XmlStrToFloatDef(text.substr(0, text.size() - 2), 0);
+  return std::isfinite(v) ? std::fmod(v / 65536.0, 360.0) : 0;
+}
+
+// A straight connector (o:connectortype "straight", as Word joins shapes
+// and draws the rules of its page-number galleries): a line.
+bool ShapesStraightConnector(const V::TCT_ShapeStd* AShape)
+{
+  if (AShape->StdShapeType() != V::xsstShape) return false;
+  for (const auto& [name, value] : AShape->FOtherAttributes)
+    if (name == u"o:connectortype") return value == u"straight";
+  return false;
+}
+
+// A straight connector's line: it runs from the top left corner of its box
+// to the bottom right one, the corners swapped by "flip" (x, y or both) and
+// the two ends turned about the box's centre by the style's rotation
+// (clockwise degrees). ALine holds the box on entry.
+void ShapesConnectorEnds(TQELGraphicLine* ALine, const std::u16string& AStyle, double ARotation)
+{
+  const double w = ALine->GetWidth(), h = ALine->GetHeight();
+  const std::u16string flip = ShapesStyleWord(AStyle, u"flip");
+  double x1 = ALine->FPosLeft, y1 = ALine->FPosTop, x2 = x1 + w, y2 = y1 + h;
+  if (flip.find(u'x') != std::u16string::npos) std::swap(x1, x2);
+  if (flip.find(u'y') != std::u16string::npos) std::swap(y1, y2);
+  if (std::isfinite(ARotation) && std::fmod(ARotation, 360.0) != 0) {
+    const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;
+    const double c = std::cos(ShapesDegToRad(ARotation)), s = std::sin(ShapesDegToRad(ARotation));
+    auto turn = [&](double& AX, double& AY) {
+      const double dx = AX - cx, dy = AY - cy;
+      AX = cx + dx * c - dy * s;
+      AY = cy + dx * s + dy * c;
+    };
+    turn(x1, y1);
+    turn(x2, y2);
   }
-  return ACss;
+  // A line's height runs upwards from its start, as v:line is read.
+  ALine->FPosLeft = x1;
+  ALine->FPosTop = y1;
+  ALine->SetWidth(x2 - x1);
+  ALine->SetHeight(y1 - y2);
 }
 
 // What a VML style says of AObj: place, size (not for a line), wrapping,
@@ -706,6 +751,83 @@ TShapesBox ShapesStyleBox(const std::u16string& AStyle)
   return b;
 }
 
+// A v:shape on Word's picture-frame type (shape type 75) without an
+// image: the frame a drawing canvas starts with, which draws nothing.
+bool ShapesEmptyPictureFrame(const V::TCT_ShapeStd* AShape)
+{
+  if (AShape->StdShapeType() != V::xsstShape || AShape->FTextBox) return false;
+  const V::TEG_ShapeElements* el = AShape->FV_EG_ShapeElements.get();
+  if (el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0) return false;
+  const std::u16string& type = AShape->FType;
+  return type.size() >= 4 && type.compare(type.size() - 4, 4, u"_t75") == 0;
+}
+
+// The extent of the area a relation places against, along one axis, whose
+// start is where an absolute place counts from; false for the relations
+// whose place is known only once the text is laid out (column, character,
+// paragraph, line).
+bool ShapesHorizArea(TQELGrObjHorizPosRelative ARel, const TQELSEP* ASep, double& AExtent)
+{
+  switch (ARel) {
+    case agohprPage: AExtent = ASep->GetPageWidth(); return true;
+    case agohprMargin: AExtent = ASep->GetClientWidth(); return true;
+    case agohprLeftMargin:
+    case agohprOutsideMargin: AExtent = ASep->GetMargLeft(); return true;
+    case agohprRightMargin:
+    case agohprInsideMargin: AExtent = ASep->GetMargRight(); return true;
+    default: return false;
+  }
+}
+
+bool ShapesVertArea(TQELGrObjVertPosRelative ARel, const TQELSEP* ASep, double& AExtent)
+{
+  switch (ARel) {
+    case agovprPage: AExtent = ASep->GetPageHeight(); return true;
+    case agovprMargin: AExtent = ASep->GetClientHeight(); return true;
+    case agovprTopMargin:
+    case agovprOutsideMargin: AExtent = ASep->GetMargTop(); return true;
+    case agovprBottomMargin:
+    case agovprInsideMargin: AExtent = ASep->GetMargBottom(); return true;
+    default: return false;
+  }
+}
+
+// The place of an outermost group given as a share of the page, the
+// margins or a margin area, or as an alignment (left, centre, right; top,
+// centre, bottom) in one of them, turned into its offset from the start of
+// that area, which is where an absolute place counts from. The layout
+// places each graphic by its own size; the children of a group go by the
+// group's box this way.
+void ShapesGroupPlaceInArea(TQELGraphicObj* AFrame, const TQELSEP* ASep, double AWidth, double AHeight,
+                            double& ALeft, double& ATop)
+{
+  double extent = 0;
+  const TQELGrObjHorizPos hp = AFrame->FHorizPos;
+  const bool hAligned =
+      AFrame->FHorizPosType == agoptAlignment && (hp == agohpLeft || hp == agohpCenter || hp == agohpRight);
+  if ((hAligned || AFrame->FHorizPosType == agoptPercent) && ShapesHorizArea(AFrame->FHorizPosRel, ASep, extent)) {
+    if (!hAligned)
+      ALeft = extent * AFrame->FPercentLeft;
+    else
+      ALeft = hp == agohpLeft ? 0 : hp == agohpCenter ? (extent - AWidth) / 2 : extent - AWidth;
+    ALeft = ShapesClampPt(ALeft);
+    AFrame->FHorizPosType = agoptAbsolute;
+    AFrame->FHorizPos = agohpAbsolute;
+  }
+  const TQELGrObjVertPos vp = AFrame->FVertPos;
+  const bool vAligned =
+      AFrame->FVertPosType == agoptAlignment && (vp == agovpTop || vp == agovpCenter || vp == agovpBottom);
+  if ((vAligned || AFrame->FVertPosType == agoptPercent) && ShapesVertArea(AFrame->FVertPosRel, ASep, extent)) {
+    if (!vAligned)
+      ATop = extent * AFrame->FPercentTop;
+    else
+      ATop = vp == agovpTop ? 0 : vp == agovpCenter ? (extent - AHeight) / 2 : extent - AHeight;
+    ATop = ShapesClampPt(ATop);
+    AFrame->FVertPosType = agoptAbsolute;
+    AFrame->FVertPos = agovpAbsolute;
+  }
+}
+
 }  // namespace
 
 // Where a group puts its children: a child's coordinate x lands at
@@ -783,25 +905,11 @@ TQELGraphicObj* TQELReadDOCX::DoVmlGroup(V::TCT_Group* AGroup, TQELLogPara* APar
     top = ShapesClampPt(b.Top);
     width = ShapesClampPt(b.Width);
     height = ShapesClampPt(b.Height);
-    // A group placed at a percentage of the page or the margins: its
-    // children are placed at their own offsets inside it, so the group's
-    // place is taken in points from here on.
-    if (const TQELSEP* sep = FDoc->GetSEP()) {
-      if (frame->FHorizPosType == agoptPercent &&
-          (frame->FHorizPosRel == agohprPage || frame->FHorizPosRel == agohprMargin)) {
-        const double span = frame->FHorizPosRel == agohprPage ? sep->GetPageWidth() : sep->GetClientWidth();
-        left = ShapesClampPt(span * frame->FPercentLeft);
-        frame->FHorizPosType = agoptAbsolute;
-        frame->FHorizPos = agohpAbsolute;
-      }
-      if (frame->FVertPosType == agoptPercent &&
-          (frame->FVertPosRel == agovprPage || frame->FVertPosRel == agovprMargin)) {
-        const double span = frame->FVertPosRel == agovprPage ? sep->GetPageHeight() : sep->GetClientHeight();
-        top = ShapesClampPt(span * frame->FPercentTop);
-        frame->FVertPosType = agoptAbsolute;
-        frame->FVertPos = agovpAbsolute;
-      }
-    }
+    // A group placed at a percentage of the page, the margins or a margin
+    // area, or aligned in one of them: its children are placed at their
+    // own offsets inside it, so the group's place is taken in points from
+    // here on.
+    if (const TQELSEP* sep = FDoc->GetSEP()) ShapesGroupPlaceInArea(frame.get(), sep, width, height, left, top);
   }
   double originX, originY, sizeX, sizeY;
   ShapesCoordPair(AGroup->FCoordorigin, 0, originX, originY);
@@ -820,11 +928,9 @@ TQELGraphicObj* TQELReadDOCX::DoVmlGroup(V::TCT_Group* AGroup, TQELLogPara* APar
     if (auto* group = dynamic_cast<V::TCT_Group*>(item)) {
       made = DoVmlGroup(group, APara, AArrowsOk, &place, ADepth + 1);
     } else if (auto* shape = dynamic_cast<V::TCT_ShapeStd*>(item)) {
-      // For now only a v:shape with a text box: the DOCX writer gives a
-      // v:rect, v:oval or v:roundrect with text back as such a shape, and
-      // lines, curves, arcs, pictures and a shape without a text box (such
-      // as the empty frame a drawing canvas starts with) are not read.
-      if (shape->StdShapeType() == V::xsstShape && shape->FTextBox)
+      // Every shape the reader knows, each with its own text box; the
+      // empty picture frame a drawing canvas starts with shows nothing.
+      if (!ShapesEmptyPictureFrame(shape))
         made = DoVmlShape(shape, dynamic_cast<W::TCT_TextBox*>(shape->FTextBox), APara, AArrowsOk, &place);
     } else if (auto* type = dynamic_cast<V::TCT_Shapetype*>(item)) {
       if (types) ShapesAddShapeType(types, type);
@@ -848,16 +954,20 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
   TQELGraphicShape* grShape = nullptr;
   TQELGraphicHorizLine* hr = nullptr;
   bool isLine = false;
-  switch (shape->StdShapeType()) {
+  // A straight connector is a line placed by its box as other shapes are.
+  const bool connector = ShapesStraightConnector(shape);
+  switch (connector ? V::xsstLine : shape->StdShapeType()) {
     case V::xsstLine: {
-      auto* line = static_cast<V::TCT_Line*>(shape);
       auto gl = std::make_unique<TQELGraphicLine>();
-      gl->FPosLeft = line->FX1;
-      gl->FPosTop = line->FY1;
-      gl->SetWidth(line->FX2 - line->FX1);
-      gl->SetHeight(line->FY1 - line->FY2);
+      if (!connector) {
+        auto* line = static_cast<V::TCT_Line*>(shape);
+        gl->FPosLeft = line->FX1;
+        gl->FPosTop = line->FY1;
+        gl->SetWidth(line->FX2 - line->FX1);
+        gl->SetHeight(line->FY1 - line->FY2);
+        isLine = true;
+      }
       obj = std::move(gl);
-      isLine = true;
       break;
     }
     case V::xsstOval: obj = std::make_unique<TQELGraphicEllipse>(); break;
@@ -923,12 +1033,15 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
     // Inside a group: the place and size map through the group's
     // coordinates; wrapping and position follow the outermost group.
     if (isLine) {
+      // The ends were read as lengths, a bare number as EMU; inside a group
+      // a bare number is in the group's units.
       const auto* l = static_cast<const V::TCT_Line*>(shape);
-      const double x1 = APlace->MapX(l->FX1), y1 = APlace->MapY(l->FY1);
+      constexpr double kUnits = 12700;
+      const double x1 = APlace->MapX(l->FX1 * kUnits), y1 = APlace->MapY(l->FY1 * kUnits);
       obj->FPosLeft = x1;
       obj->FPosTop = y1;
-      obj->SetWidth(APlace->MapX(l->FX2) - x1);
-      obj->SetHeight(y1 - APlace->MapY(l->FY2));
+      obj->SetWidth(APlace->MapX(l->FX2 * kUnits) - x1);
+      obj->SetHeight(y1 - APlace->MapY(l->FY2 * kUnits));
     } else {
       const TShapesBox b = ShapesStyleBox(shape->FStyle);
       const double x = APlace->MapX(b.Left), y = APlace->MapY(b.Top);
@@ -947,6 +1060,11 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
     obj->FVertPosRel = f.FVertPosRel;
     obj->FZIndex = f.FZIndex;
     if (!hr) inLine = APlace->FInLine;
+  }
+  if (connector) {
+    ShapesConnectorEnds(static_cast<TQELGraphicLine*>(obj.get()), shape->FStyle,
+                        ShapesRotation(shape->FStyle, sel && sel->FProps ? sel->FProps->GetMsoRotation() : 0));
+    isLine = true;
   }
   if (grShape) grShape->SetAlt(shape->FAlt);
 

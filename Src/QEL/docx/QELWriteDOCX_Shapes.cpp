@@ -197,16 +197,6 @@ std::u16string ShapesPlacement(const TQELGraphicObj* AGraphic)
   return s;
 }
 
-// The words of ShapesPlacement after the vertical relative word of a
-// shape the picture class writes (it ends that word with ";").
-void ShapesAddPlacement(W::TCT_Picture* APicture, const TQELGraphicObj* AGraphic)
-{
-  std::u16string extra = ShapesPlacement(AGraphic);
-  if (extra.empty()) return;
-  extra.pop_back();
-  APicture->FShapeMsoPositionVerticalRelative += u";" + extra;
-}
-
 // The text box of a shape written with AGraphic's text: the distances of
 // the text from the edges where they are not VML's own (0.1 in and
 // 0.05 in) and its place from top to bottom.
@@ -217,9 +207,9 @@ void ShapesTextBoxLayout(W::TCT_Picture* APicture, W::TCT_TextBox* ABox, const T
   if (tb->FMargLeft != 7.2 || tb->FMargTop != 3.6 || tb->FMargRight != 7.2 || tb->FMargBottom != 3.6)
     ABox->Finset = tb->GetMargsAsString();
   if (tb->FVertAlign == atbvaCenter)
-    APicture->FShapeMsoPositionVerticalRelative += u";v-text-anchor:middle";
+    APicture->FShapeStyleMore += u"v-text-anchor:middle;";
   else if (tb->FVertAlign == atbvaBottom)
-    APicture->FShapeMsoPositionVerticalRelative += u";v-text-anchor:bottom";
+    APicture->FShapeStyleMore += u"v-text-anchor:bottom;";
 }
 
 // The VML style words that make the reader take a shape as part of the
@@ -485,13 +475,14 @@ void TQELWriteDOCX::DoRectangle(TQELGraphicRectangle* AGraphic, W::TCT_R* AR)
   if (AGraphic->FWrap == agowBehind) p->FShapeZIndex = kShapesBehindZ;
   p->FShapeMsoPositionHorizontalRelative = ShapesHorizRel(AGraphic->FHorizPosRel);
   p->FShapeMsoPositionVerticalRelative = ShapesVertRel(AGraphic->FVertPosRel);
-  ShapesAddPlacement(p, AGraphic);
+  p->FShapeStyleMore = ShapesPlacement(AGraphic);
   p->FRectId = FShapeId++;
   p->FShapeStroked = AGraphic->FStroked;
   if (AGraphic->FStroked) {
     p->FShapeStrokeColor = AGraphic->FStrokeColor & 0xFFFFFF;
     p->FShapeStrokeWeight = AGraphic->FStrokeWeight;
   }
+  p->FShapeFilled = AGraphic->FFilled;
   p->FShapeFillColor = AGraphic->FFillColor & 0xFFFFFF;
 }
 
@@ -540,8 +531,10 @@ void TQELWriteDOCX::DoShape(TQELLogPara* APara, TQELGraphicShape* AGraphic, bool
   if (AInline) {
     // The relative words carry the absolute positions with them: the
     // reader takes a shape as inline only when both are there.
-    p->FShapeMsoPositionHorizontalRelative = u"char;mso-position-horizontal:absolute";
-    p->FShapeMsoPositionVerticalRelative = u"line;mso-position-vertical:absolute";
+    p->FShapeMsoPositionHorizontalRelative = u"char";
+    p->FShapeMsoPositionHorizontal = u"absolute";
+    p->FShapeMsoPositionVerticalRelative = u"line";
+    p->FShapeMsoPositionVertical = u"absolute";
   } else {
     p->FShapeMsoPositionHorizontalRelative = ShapesHorizRel(AGraphic->FHorizPosRel);
     p->FShapeMsoPositionVerticalRelative = ShapesVertRel(AGraphic->FVertPosRel);
@@ -551,8 +544,8 @@ void TQELWriteDOCX::DoShape(TQELLogPara* APara, TQELGraphicShape* AGraphic, bool
     // Square wrapping is named in the style too: the side the text flows
     // round is then taken from the position.
     if (AGraphic->FWrap == agow_ParaLeft || AGraphic->FWrap == agow_ParaRight)
-      p->FShapeMsoPositionVerticalRelative += u";mso-wrap-style:square";
-    ShapesAddPlacement(p, AGraphic);
+      p->FShapeStyleMore += u"mso-wrap-style:square;";
+    p->FShapeStyleMore += ShapesPlacement(AGraphic);
     if (AGraphic->FWrap == agow_ParaLeft) {
       p->FShapew10Wrap = xpgQELVML::stw10wSquare;
       p->FShapeLeft = 0;
@@ -568,6 +561,7 @@ void TQELWriteDOCX::DoShape(TQELLogPara* APara, TQELGraphicShape* AGraphic, bool
   p->FShapeStroked = AGraphic->FStroked;
   p->FShapeStrokeColor = AGraphic->FStrokeColor & 0xFFFFFF;
   p->FShapeStrokeWeight = AGraphic->FStrokeWeight;
+  p->FShapeFilled = AGraphic->FFilled;
   if (AGraphic->FFilled) p->FShapeFillColor = AGraphic->FFillColor & 0xFFFFFF;
 
   W::TCT_TextBox* box = p->Create_TextBox();
@@ -593,19 +587,28 @@ void TQELWriteDOCX::DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, boo
   auto* line = dynamic_cast<TQELGraphicLine*>(AGraphic);
   if (!line) return;
   auto* rotate = dynamic_cast<TQELGraphicRotate*>(AGraphic);
-  // A rectangle with text goes the way of the text-box shapes.
+  // A shape with text goes the way of the text-box shapes: a rectangle as
+  // one of those, an oval or rounded rectangle as itself.
   if (rotate && rotate->GetTextBox() && ShapesTextBoxDoc(rotate)) {
     W::TCT_Picture* p = AR->FEG_RunInnerContent->Create_Pict();
-    p->SetGrType(agtRectangle);
-    p->FShapeTypeId = u"_x0000_t202";
-    if (!FShapeTypeWritten) {
-      p->FShapeWriteType = true;
-      FShapeTypeWritten = true;
+    if (AGraphic->Type_() == agtEllipse || AGraphic->Type_() == agtRoundRect) {
+      p->SetGrType(AGraphic->Type_());
+      if (AGraphic->Type_() == agtRoundRect)
+        p->FShapeArcSize = static_cast<TQELGraphicRoundRect*>(AGraphic)->GestStrArcSize();
+    } else {
+      p->SetGrType(agtRectangle);
+      p->FShapeTypeId = u"_x0000_t202";
+      if (!FShapeTypeWritten) {
+        p->FShapeWriteType = true;
+        FShapeTypeWritten = true;
+      }
     }
     p->FSpId = FShapeId++;
     if (AInline) {
-      p->FShapeMsoPositionHorizontalRelative = u"char;mso-position-horizontal:absolute";
-      p->FShapeMsoPositionVerticalRelative = u"line;mso-position-vertical:absolute";
+      p->FShapeMsoPositionHorizontalRelative = u"char";
+      p->FShapeMsoPositionHorizontal = u"absolute";
+      p->FShapeMsoPositionVerticalRelative = u"line";
+      p->FShapeMsoPositionVertical = u"absolute";
     } else {
       p->FShapeMsoPositionHorizontalRelative = ShapesHorizRel(AGraphic->FHorizPosRel);
       p->FShapeMsoPositionVerticalRelative = ShapesVertRel(AGraphic->FVertPosRel);
@@ -614,13 +617,14 @@ void TQELWriteDOCX::DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, boo
       if (AGraphic->FWrap == agowBehind) p->FShapeZIndex = kShapesBehindZ;
       if (AGraphic->FWrap == agow_ParaLeft || AGraphic->FWrap == agow_ParaRight)
         p->FShapew10Wrap = xpgQELVML::stw10wSquare;
-      ShapesAddPlacement(p, AGraphic);
+      p->FShapeStyleMore += ShapesPlacement(AGraphic);
     }
     p->FShapeWidth = AGraphic->GetWidth();
     p->FShapeHeight = AGraphic->GetHeight();
     p->FShapeStroked = line->FStroked;
     p->FShapeStrokeColor = line->FStrokeColor & 0xFFFFFF;
     p->FShapeStrokeWeight = line->FStrokeWeight;
+    p->FShapeFilled = rotate->FFilled;
     if (rotate->FFilled) p->FShapeFillColor = rotate->FFillColor & 0xFFFFFF;
     W::TCT_TextBox* box = p->Create_TextBox();
     ShapesTextBoxLayout(p, box, rotate);

@@ -147,7 +147,8 @@ void TQELTextRender::DrawWithTextBox(double AX, double AY, TQELGraphicObj* AGrap
   if (TQELGraphicRotate* r = WithTextBox(AGraphic)) RenderTextBox(AX, AY, r);
 }
 
-void TQELTextRender::DrawLayer(const TQELGraphicObjList* AGraphics, const std::vector<TQELGraphicObj*>& AMore)
+void TQELTextRender::DrawLayer(const TQELGraphicObjList* AGraphics, const std::vector<TQELGraphicObj*>& AMore,
+                               TLayerPart APart)
 {
   std::vector<TQELGraphicObj*> layer;
   for (int32_t i = 0; AGraphics && i < AGraphics->Count(); ++i) layer.push_back(AGraphics->GetItems(i));
@@ -156,7 +157,20 @@ void TQELTextRender::DrawLayer(const TQELGraphicObjList* AGraphics, const std::v
   // white panel under its coloured boxes and their text).
   std::stable_sort(layer.begin(), layer.end(),
                    [](const TQELGraphicObj* A, const TQELGraphicObj* B) { return A->FZIndex < B->FZIndex; });
-  for (TQELGraphicObj* gr : layer) DrawWithTextBox(FPage->FAbsX1, FPage->FAbsY1, gr);
+  for (TQELGraphicObj* gr : layer) {
+    const TQELPhyPage* on = PlacedOnPage(gr);
+    if (APart == TLayerPart::All || (APart == TLayerPart::OnOwnerPage) == (on != FPage))
+      DrawWithTextBox(on->FAbsX1, on->FAbsY1, gr);
+  }
+}
+
+const TQELPhyPage* TQELTextRender::PlacedOnPage(const TQELGraphicObj* AGraphic) const
+{
+  const TQELPhyPages* pages = FPage->FPages;
+  if (!pages || !pages->FOwnerPage || (pages->FDocType != aldtHeader && pages->FDocType != aldtFooter))
+    return FPage;
+  if (AGraphic->FVertPosRel == agovprParagraph || AGraphic->FVertPosRel == agovprLine) return FPage;
+  return pages->FOwnerPage;
 }
 
 void TQELTextRender::Render(TQELLogDocEditor* ADoc, double APaintX, double APaintY1, double APaintY2,
@@ -178,14 +192,19 @@ void TQELTextRender::Render(TQELLogDocEditor* ADoc, double APaintX, double APain
   FGDI->BeginClip(APage->FAbsX1, APage->FAbsY1, APage->FAbsX2, APage->FAbsY2);
   try {
     PaintPage();
-    DrawLayer(APage->FGrInFront.get(), FWrappedOnPage);
-    FWrappedOnPage.clear();
+    DrawLayer(APage->FGrInFront.get(), FWrappedOnPage, TLayerPart::NotOnOwnerPage);
     PaintHitAreas();
   } catch (...) {
     FGDI->EndClip();
+    FWrappedOnPage.clear();
     throw;
   }
   FGDI->EndClip();
+  // A header's or footer's graphics placed on the body page reach beyond
+  // the header's or footer's own area (into a margin area, anywhere on
+  // the page): drawn without its clip.
+  DrawLayer(APage->FGrInFront.get(), FWrappedOnPage, TLayerPart::OnOwnerPage);
+  FWrappedOnPage.clear();
 }
 
 void TQELTextRender::PaintPage()
@@ -269,7 +288,8 @@ void TQELTextRender::PaintPage()
             // painted before its paragraph.
             FPage->ApplyGraphicPosition(gr, FGDI->PixelsPerInchX(), FGDI->PixelsPerInchY(),
                                         FGDI->PixToPtY(FPage->PageExtra()));
-            DrawWithTextBox(FPage->FAbsX1, FPage->FAbsY1, gr);
+            const TQELPhyPage* on = PlacedOnPage(gr);
+            DrawWithTextBox(on->FAbsX1, on->FAbsY1, gr);
           }
         }
       // The list number stands on the paragraph's first row.

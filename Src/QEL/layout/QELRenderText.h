@@ -86,9 +86,19 @@ class TQELTextRender : public TObject {
   TQELTableCell* FSplittedCell = nullptr;
 
  private:
+  // Which graphics of a layer DrawLayer draws: all, or only those placed
+  // on the owner page of a header or footer (see PlacedOnPage), or all but
+  // those.
+  enum class TLayerPart { All, OnOwnerPage, NotOnOwnerPage };
   // Draws AGraphics (a page's behind-text or in-front list) and AMore in
   // the order of their z-index, the lowest first, each with its text box.
-  void DrawLayer(const TQELGraphicObjList* AGraphics, const std::vector<TQELGraphicObj*>& AMore);
+  void DrawLayer(const TQELGraphicObjList* AGraphics, const std::vector<TQELGraphicObj*>& AMore,
+                 TLayerPart APart = TLayerPart::All);
+  // The page a floating graphic is placed on: for a graphic of a header or
+  // footer placed against the page, its margins or margin areas (not its
+  // paragraph or line), the body page that header or footer is painted
+  // for, whose top left corner its place counts from; else FPage.
+  const TQELPhyPage* PlacedOnPage(const TQELGraphicObj* AGraphic) const;
   // Graphics wrapped beside their paragraphs but placed on the page, met
   // while painting the rows: painted with the graphics in front.
   std::vector<TQELGraphicObj*> FWrappedOnPage;

@@ -339,6 +339,7 @@ void TCT_Picture::Write(TXpgWriteXML& AWriter) {
     const std::u16string id = u"_x0000_s" + XmlIntToStr(FSpId > 0 ? FSpId : FRectId);
     const std::u16string zindex = FShapeZIndex < 0 ? u"z-index:" + XmlIntToStr(FShapeZIndex) : u"";
     auto colorAndStroke = [&] {
+      if (!FShapeFilled) AWriter.AddAttribute(u"filled", u"f");
       if (FShapeFillColor < 0xFF000000u) AWriter.AddAttribute(u"fillcolor", ColorText(FShapeFillColor));
       AWriter.AddAttribute(u"stroked", XmlBoolToStr(FShapeStroked));
       if (FShapeStrokeColor < 0xFF000000u)
@@ -346,22 +347,28 @@ void TCT_Picture::Write(TXpgWriteXML& AWriter) {
       if (FShapeStrokeWeight > 0)
         AWriter.AddAttribute(u"strokeweight", XmlFloatToStr(FShapeStrokeWeight, 2) + u"pt");
     };
-    if (FGrType == agtRectangle) {
+    // A rectangle, or an oval or rounded rectangle with a text box.
+    const bool withText = (FGrType == agtEllipse || FGrType == agtRoundRect) && GetTextBox();
+    if (FGrType == agtRectangle || withText) {
       std::u16string style = u"position:absolute;margin-left:" + Pt1(FShapeLeft) +
                              u";margin-top:" + Pt1(FShapeTop) + u";width:" + Pt1(FShapeWidth) +
                              u";height:" + Pt1(FShapeHeight) + u";";
       if (!FShapeMsoPositionHorizontalRelative.empty())
         style += u"mso-position-horizontal-relative:" + FShapeMsoPositionHorizontalRelative + u";";
+      if (!FShapeMsoPositionHorizontal.empty()) style += u"mso-position-horizontal:" + FShapeMsoPositionHorizontal + u";";
       if (!FShapeMsoPositionVerticalRelative.empty())
         style += u"mso-position-vertical-relative:" + FShapeMsoPositionVerticalRelative + u";";
+      if (!FShapeMsoPositionVertical.empty()) style += u"mso-position-vertical:" + FShapeMsoPositionVertical + u";";
+      style += FShapeStyleMore;
       style += zindex;
       if (TCT_TextBox* box = GetTextBox()) {
         AWriter.AddAttribute(u"id", id);
         AWriter.AddAttribute(u"o:spid", id);
-        AWriter.AddAttribute(u"type", u"#" + FShapeTypeId);
+        if (!withText) AWriter.AddAttribute(u"type", u"#" + FShapeTypeId);
+        if (!FShapeArcSize.empty()) AWriter.AddAttribute(u"arcsize", FShapeArcSize);
         AWriter.AddAttribute(u"style", style);
         colorAndStroke();
-        AWriter.BeginTag(u"v:shape");
+        AWriter.BeginTag(FGrType == agtEllipse ? u"v:oval" : FGrType == agtRoundRect ? u"v:roundrect" : u"v:shape");
         AWriter.AddAttribute(u"style", u"mso-fit-shape-to-text:f");
         if (!box->Finset.empty()) AWriter.AddAttribute(u"inset", box->Finset);
         AWriter.BeginTag(u"v:textbox");

@@ -244,11 +244,22 @@ class TCT_Picture : public TXPGBase {
   double FShapeWidth = 0;
   double FShapeHeight = 0;
   uint32_t FShapeFillColor = 0xFF000000;  // 0xFF000000: no fill written
+  bool FShapeFilled = true;               // false: filled="f" written
+  std::u16string FShapeArcSize;           // a rounded rectangle's "arcsize", written when not empty
   bool FShapeStroked = true;
   uint32_t FShapeStrokeColor = 0;
   double FShapeStrokeWeight = 0;
   int32_t FShapeZIndex = 0;  // written only when negative
+  // The values of "mso-position-horizontal-relative" and
+  // "mso-position-vertical-relative", each written when not empty, and of
+  // "mso-position-horizontal" and "mso-position-vertical", written right
+  // after the relative word of their own axis when not empty.
   std::u16string FShapeMsoPositionHorizontalRelative, FShapeMsoPositionVerticalRelative;
+  std::u16string FShapeMsoPositionHorizontal, FShapeMsoPositionVertical;
+  // Further style words (alignment, percentages, wrapping style, z order,
+  // the text's place in its box), each ending in ";", written after the
+  // position words.
+  std::u16string FShapeStyleMore;
   xpgQELVML::TST_w10Wrap FShapew10Wrap = xpgQELVML::stw10wNone;
   int32_t FRectId = 0;
   int32_t FSpId = 0;

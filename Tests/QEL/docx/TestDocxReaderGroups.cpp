@@ -1,9 +1,11 @@
-// VML drawing groups in DOCX: each text box of a group (nested groups
-// included) becomes a graphic of the paragraph with its own text, placed
-// through the group's coordinate space; hostile nesting stops at a cap.
+// VML drawing groups in DOCX: each shape of a group (nested groups
+// included) becomes a graphic of the paragraph, a text box with its own
+// text, placed through the group's coordinate space; hostile nesting stops
+// at a cap.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,19 +62,27 @@ TEST_F(DocxReaderGroups, ChildrenAreTextBoxesPlacedThroughTheGroupCoordinates)
       GroupsBox("Three", "left:50;top:0;width:50;height:100") + "</v:group></v:group>"));
   TQELGraphicObjList* list = Para(0)->GetGraphics();
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->Count(), 3) << "the three text boxes, not the line";
+  ASSERT_EQ(list->Count(), 4) << "the three text boxes and the line";
+  // The line from (0, 0) to (10, 10) in the group's units; its height runs
+  // upwards.
+  TQELGraphicObj* line = list->GetItems(2);
+  EXPECT_EQ(line->Type_(), agtLine);
+  EXPECT_NEAR(line->FPosLeft, 0, 1e-9);
+  EXPECT_NEAR(line->FPosTop, 10, 1e-9);
+  EXPECT_NEAR(line->GetWidth(), 1, 1e-9);
+  EXPECT_NEAR(line->GetHeight(), -1, 1e-9);
   const struct {
+    int32_t Index;
     const char16_t* Text;
     double Left, Top, Width, Height;
   } cases[] = {
-      {u"One", 10, 20, 100, 50},
-      {u"Two", 110, 70, 100, 50},
-      {u"Three", 60, 70, 50, 50},
+      {0, u"One", 10, 20, 100, 50},
+      {1, u"Two", 110, 70, 100, 50},
+      {3, u"Three", 60, 70, 50, 50},
   };
-  for (int32_t i = 0; i < 3; ++i) {
-    const auto& c = cases[i];
-    TQELGraphicObj* g = list->GetItems(i);
-    SCOPED_TRACE(i);
+  for (const auto& c : cases) {
+    TQELGraphicObj* g = list->GetItems(c.Index);
+    SCOPED_TRACE(c.Index);
     EXPECT_EQ(GroupsText(g), c.Text);
     EXPECT_NEAR(g->FPosLeft, c.Left, 1e-9);
     EXPECT_NEAR(g->FPosTop, c.Top, 1e-9);
@@ -111,6 +121,131 @@ TEST_F(DocxReaderGroups, DeepOrDegenerateGroupsStayBounded)
   EXPECT_GE(g->GetHeight(), 0);
 }
 
+// A footer's page-number group as Word's galleries write it: a straight
+// connector across the page and three ovals, the last holding the number
+// in its text box, centred in the bottom margin area. Each shape is read:
+// the connector as a line, the ovals as ovals (the last with its text),
+// all placed from the bottom margin area's top by the group's box (the
+// group centred there, its children where they stand in it); the empty
+// picture frame a drawing canvas starts with is left out.
+TEST_F(DocxReaderGroups, PageNumberGroupShapesAllRead)
+{
+  // A 600 x 800 pt page, bottom margin 60pt: the 300pt x 20pt group is
+  // centred in it, 20pt below the area's top.
+  const std::string group =
+      "<v:group style=\"position:absolute;margin-left:0;margin-top:0;width:300pt;height:20pt;z-index:5;"
+      "mso-position-horizontal:center;mso-position-horizontal-relative:page;mso-position-vertical:center;"
+      "mso-position-vertical-relative:bottom-margin-area\" coordorigin=\"0,1000\" coordsize=\"3000,200\">"
+      "<v:shapetype id=\"_x0000_t32\" coordsize=\"21600,21600\" o:spt=\"32\" o:oned=\"t\" "
+      "path=\"m,l21600,21600e\" filled=\"f\"/>"
+      "<v:shapetype id=\"_x0000_t75\" coordsize=\"21600,21600\" o:spt=\"75\" path=\"m@4@5l@4@11@9@11@9@5xe\"/>"
+      "<v:shape type=\"#_x0000_t75\" style=\"position:absolute;left:0;top:1000;width:3000;height:200\"/>"
+      "<v:shape type=\"#_x0000_t32\" style=\"position:absolute;left:0;top:1100;width:3000;height:0;rotation:180\" "
+      "o:connectortype=\"straight\" strokecolor=\"#7f7f7f\" strokeweight=\"1pt\"/>"
+      "<v:shape type=\"#_x0000_t32\" style=\"position:absolute;left:100;top:1000;width:200;height:100;flip:y\" "
+      "o:connectortype=\"straight\"/>"
+      "<v:oval style=\"position:absolute;left:1300;top:1050;width:100;height:100\" fillcolor=\"#7f7f7f\" stroked=\"f\"/>"
+      "<v:oval style=\"position:absolute;left:1450;top:1050;width:100;height:100\" fillcolor=\"#7f7f7f\" stroked=\"f\"/>"
+      "<v:oval style=\"position:absolute;left:1600;top:1000;width:200;height:200\" fillcolor=\"white\">"
+      "<v:textbox inset=\"0,0,0,0\"><w:txbxContent><w:p><w:r><w:t>7</w:t></w:r></w:p></w:txbxContent></v:textbox>"
+      "</v:oval></v:group>";
+  Load(docxtest::MakeDocx(GroupsPara(group) + "<w:sectPr><w:pgSz w:w=\"12000\" w:h=\"16000\"/>"
+                          "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1200\" w:left=\"1440\"/></w:sectPr>"));
+  TQELGraphicObjList* list = Para(0)->GetGraphics();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->Count(), 5) << "two lines and three ovals, no picture frame";
+  // The group's box: (600 - 300) / 2 = 150pt from the page's left edge,
+  // (60 - 20) / 2 = 20pt below the bottom margin area's top; 0.1pt a unit.
+  const struct {
+    TQELGraphicType Kind;
+    double Left, Top, Width, Height;
+    const char16_t* Text;
+  } cases[] = {
+      {agtLine, 450, 30, -300, 0, nullptr},  // turned half round: from the right end to the left one
+      {agtLine, 160, 30, 20, 10, nullptr},   // flipped upside down: from the bottom left corner up
+      {agtEllipse, 280, 25, 10, 10, nullptr},
+      {agtEllipse, 295, 25, 10, 10, nullptr},
+      {agtEllipse, 310, 20, 20, 20, u"7"},
+  };
+  for (int32_t i = 0; i < 5; ++i) {
+    const auto& c = cases[i];
+    TQELGraphicObj* g = list->GetItems(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g->Type_(), c.Kind);
+    EXPECT_NEAR(g->FPosLeft, c.Left, 1e-6);
+    EXPECT_NEAR(g->FPosTop, c.Top, 1e-6);
+    EXPECT_NEAR(g->GetWidth(), c.Width, 1e-6);
+    EXPECT_NEAR(g->GetHeight(), c.Height, 1e-6);
+    EXPECT_EQ(g->FHorizPosType, agoptAbsolute);
+    EXPECT_EQ(g->FVertPosType, agoptAbsolute);
+    EXPECT_EQ(g->FHorizPosRel, agohprPage);
+    EXPECT_EQ(g->FVertPosRel, agovprBottomMargin);
+    EXPECT_EQ(g->FWrap, agowInFront);
+    EXPECT_EQ(g->FZIndex, 5);
+    if (c.Text) EXPECT_EQ(GroupsText(g), c.Text);
+  }
+  auto* first = static_cast<TQELGraphicLine*>(list->GetItems(0));
+  EXPECT_TRUE(first->FStroked);
+  EXPECT_EQ(first->FStrokeColor, 0x7F7F7Fu);
+  EXPECT_NEAR(first->FStrokeWeight, 1, 1e-9);
+  auto* dot = dynamic_cast<TQELGraphicRotate*>(list->GetItems(2));
+  ASSERT_NE(dot, nullptr);
+  EXPECT_FALSE(dot->FStroked);
+  EXPECT_EQ(dot->FFillColor, 0x7F7F7Fu);
+}
+
+// A group placed against a margin area or the margins by alignment or by a
+// percentage: its box lands where a shape of its size would, counted from
+// the start of that area, and its children keep their places in it. Areas
+// known only once the text is laid out (the column, the paragraph) keep
+// the alignment.
+TEST_F(DocxReaderGroups, AlignedGroupsArePlacedByTheirBox)
+{
+  // Page 600 x 800 pt, margins left 90, right 60, top 80, bottom 50.
+  const std::string sect =
+      "<w:sectPr><w:pgSz w:w=\"12000\" w:h=\"16000\"/>"
+      "<w:pgMar w:top=\"1600\" w:right=\"1200\" w:bottom=\"1000\" w:left=\"1800\"/></w:sectPr>";
+  const std::string child = "<v:rect style=\"position:absolute;left:50;top:50;width:50;height:50\"/>";
+  const struct {
+    const char* Place;
+    double Left, Top;
+    TQELGrObjHorizPos HorizPos;
+    TQELGrObjVertPos VertPos;
+  } cases[] = {
+      // A 20 x 10 pt group showing 100 x 100 units; the child's offset is
+      // 10pt across and 5pt down.
+      {"mso-position-horizontal:right;mso-position-horizontal-relative:left-margin-area;"
+       "mso-position-vertical:top;mso-position-vertical-relative:top-margin-area",
+       70 + 10, 0 + 5, agohpAbsolute, agovpAbsolute},
+      {"mso-position-horizontal:center;mso-position-horizontal-relative:right-margin-area;"
+       "mso-position-vertical:bottom;mso-position-vertical-relative:bottom-margin-area",
+       20 + 10, 40 + 5, agohpAbsolute, agovpAbsolute},
+      {"mso-position-horizontal:left;mso-position-horizontal-relative:margin;"
+       "mso-position-vertical:center;mso-position-vertical-relative:margin",
+       0 + 10, 330 + 5, agohpAbsolute, agovpAbsolute},
+      {"mso-left-percent:500;mso-position-horizontal-relative:right-margin-area;"
+       "mso-top-percent:200;mso-position-vertical-relative:top-margin-area",
+       30 + 10, 16 + 5, agohpAbsolute, agovpAbsolute},
+      {"mso-position-horizontal:center;mso-position-horizontal-relative:text;"
+       "mso-position-vertical:center;mso-position-vertical-relative:text",
+       10, 5, agohpCenter, agovpCenter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Place);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    Load(docxtest::MakeDocx(GroupsPara("<v:group style=\"position:absolute;margin-left:0;margin-top:0;width:20pt;"
+                                       "height:10pt;" + std::string(c.Place) + "\" coordsize=\"100,100\">" +
+                                       child + "</v:group>") + sect));
+    TQELGraphicObjList* list = Para(0)->GetGraphics();
+    ASSERT_TRUE(list && list->Count() == 1);
+    TQELGraphicObj* g = list->GetItems(0);
+    EXPECT_NEAR(g->FPosLeft, c.Left, 1e-6);
+    EXPECT_NEAR(g->FPosTop, c.Top, 1e-6);
+    EXPECT_EQ(g->FHorizPos, c.HorizPos);
+    EXPECT_EQ(g->FVertPos, c.VertPos);
+  }
+}
+
 // The graphics of a paragraph: the floating ones, then those in line.
 std::vector<TQELGraphicObj*> GroupsGraphics(TQELLogPara* APara)
 {
@@ -121,6 +256,50 @@ std::vector<TQELGraphicObj*> GroupsGraphics(TQELLogPara* APara)
   for (int32_t i = 0; i < runs->Count(); ++i)
     if (auto* g = dynamic_cast<TQELCharRunGraphic*>(runs->GetItems(i))) out.push_back(g->GetGraphic());
   return out;
+}
+
+// The graphics of a footer's first paragraph, described: kind, place,
+// size, position kinds and relations, wrap, fill and stroke, text.
+std::vector<std::string> GroupsDescribeFooter(TQELLogDocEditor* ADoc)
+{
+  std::vector<std::string> out;
+  TQELLogDocEditor* footer = ADoc->GetFooters() ? ADoc->GetFooters()->GetDefault() : nullptr;
+  if (!footer) return out;
+  auto* para = dynamic_cast<TQELLogPara*>(footer->GetLogParas()->GetItems(0));
+  for (TQELGraphicObj* g : GroupsGraphics(para)) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "kind %d at %.1f,%.1f size %.1fx%.1f pos %d/%d rel %d/%d wrap %d", int(g->Type_()),
+                  g->FPosLeft, g->FPosTop, g->GetWidth(), g->GetHeight(), int(g->FHorizPosType),
+                  int(g->FVertPosType), int(g->FHorizPosRel), int(g->FVertPosRel), int(g->FWrap));
+    std::string d = buf;
+    auto* line = dynamic_cast<TQELGraphicLine*>(g);
+    if (line && line->FStroked) {
+      std::snprintf(buf, sizeof buf, " stroke %06X %.2f", unsigned(line->FStrokeColor), line->FStrokeWeight);
+      d += buf;
+    }
+    if (auto* r = dynamic_cast<TQELGraphicRotate*>(g)) {
+      std::snprintf(buf, sizeof buf, " fill %d %06X", int(r->FFilled), unsigned(r->FFilled ? r->FFillColor : 0));
+      d += buf;
+      if (r->GetTextBox()) d += " text " + U8(GroupsText(g));
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+
+// Our DOCX save keeps a footer's page-number group: read back, the footer
+// has the same shapes (the connector as a line, the ovals as ovals, the
+// last with its page field), where they were and as they were drawn.
+TEST_F(DocxReaderGroups, PageNumberGroupSurvivesOurSave)
+{
+  TQELReadDOCX(Doc.get()).LoadFromFile(qeltest::DataPath16("docx/vml/footer-group.docx"));
+  const std::vector<std::string> before = GroupsDescribeFooter(Doc.get());
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_NE(before[3].find(" text "), std::string::npos) << before[3];
+  const std::string saved = docxtest::SaveDocx(Doc.get());
+  TQELErrorManager errors;
+  std::unique_ptr<TQELLogDocEditor> back = docxtest::LoadDocx(errors, saved);
+  EXPECT_EQ(GroupsDescribeFooter(back.get()), before);
 }
 
 // A run's mc:AlternateContent: the shapes of the VML fallback are read when

@@ -229,6 +229,52 @@ TEST(DocxPict, WrittenShapesAreByteExact) {
        "<w10:wrap type=\"square\" />\r"
        "</v:shape>\r"
        "</w:pict>\r"},
+      {"placement words each in a field of their own", [](TCT_Picture& APict) {
+         SetTextBoxShape(APict);
+         APict.FShapeWriteType = false;
+         APict.FShapew10Wrap = stw10wNone;
+         APict.FShapeMsoPositionHorizontalRelative = u"char";
+         APict.FShapeMsoPositionHorizontal = u"absolute";
+         APict.FShapeMsoPositionVerticalRelative = u"line";
+         APict.FShapeMsoPositionVertical = u"absolute";
+         APict.FShapeStyleMore = u"mso-wrap-style:square;mso-width-percent:500;v-text-anchor:middle;";
+       },
+       "<w:pict>\r"
+       "<v:shape id=\"_x0000_s1001\" o:spid=\"_x0000_s1001\" type=\"#_x0000_t202\" "
+       "style=\"position:absolute;margin-left:0.0pt;margin-top:36.0pt;width:144.8pt;height:72.0pt;"
+       "mso-position-horizontal-relative:char;mso-position-horizontal:absolute;"
+       "mso-position-vertical-relative:line;mso-position-vertical:absolute;"
+       "mso-wrap-style:square;mso-width-percent:500;v-text-anchor:middle;\" stroked=\"0\" "
+       "strokecolor=\"#000000\" >\r"
+       "<v:textbox style=\"mso-fit-shape-to-text:f\" >\r"
+       "<w:txbxContent>\r"
+       "<w:p>\r<w:r>\r<w:t>One</w:t>\r</w:r>\r</w:p>\r"
+       "<w:p>\r<w:r>\r<w:t>Two &amp; &lt;three&gt;</w:t>\r</w:r>\r</w:p>\r"
+       "</w:txbxContent>\r"
+       "</v:textbox>\r"
+       "</v:shape>\r"
+       "</w:pict>\r"},
+      {"unfilled oval and rounded rectangle with text", [](TCT_Picture& APict) {
+         SetTextBoxShape(APict);
+         APict.FShapeWriteType = false;
+         APict.FShapew10Wrap = stw10wNone;
+         APict.SetGrType(agtRoundRect);
+         APict.FShapeArcSize = u"25%";
+         APict.FShapeFilled = false;
+       },
+       "<w:pict>\r"
+       "<v:roundrect id=\"_x0000_s1001\" o:spid=\"_x0000_s1001\" arcsize=\"25%\" "
+       "style=\"position:absolute;margin-left:0.0pt;margin-top:36.0pt;width:144.8pt;height:72.0pt;"
+       "mso-position-horizontal-relative:margin;mso-position-vertical-relative:page;\" filled=\"f\" stroked=\"0\" "
+       "strokecolor=\"#000000\" >\r"
+       "<v:textbox style=\"mso-fit-shape-to-text:f\" >\r"
+       "<w:txbxContent>\r"
+       "<w:p>\r<w:r>\r<w:t>One</w:t>\r</w:r>\r</w:p>\r"
+       "<w:p>\r<w:r>\r<w:t>Two &amp; &lt;three&gt;</w:t>\r</w:r>\r</w:p>\r"
+       "</w:txbxContent>\r"
+       "</v:textbox>\r"
+       "</v:roundrect>\r"
+       "</w:pict>\r"},
       {"horizontal rule keeps its alignment", SetHorizontalRule,
        "<w:pict>\r"
        "<v:rect id=\"_x0000_s1002\" style=\"width:0.0pt;height:1.5pt;z-index:-251657216\" o:hr=\"t\" "
