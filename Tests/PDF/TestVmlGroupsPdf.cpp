@@ -126,12 +126,10 @@ TEST(VmlGroupsPdf, MarginAreaAnchorsAreWhereLibreOfficePutsThem)
   const TVgPdfs pdfs = VgConvert("margin-areas.docx");
   ASSERT_FALSE(pdfs.Theirs.empty());
   ASSERT_EQ(qelpages::PdfPages(pdfs.Ours), 2);
-  // (VInnerByOffset and VOuterByOffset, placed up and down against the
-  // inner and outer margin areas, are not among them: the style reader does
-  // not know those values there and places them against the paragraph.)
-  const std::vector<std::string> body = {"TopByOffset",   "BottomByOffset", "LeftByOffset",  "RightByOffset",
-                                         "InnerByOffset", "OuterByOffset",  "TopCentred",    "BottomCentred",
-                                         "LeftCentred",   "RightCentred",   "GroupUpper",    "GroupLower"};
+  const std::vector<std::string> body = {"TopByOffset",   "BottomByOffset", "LeftByOffset",   "RightByOffset",
+                                         "InnerByOffset", "OuterByOffset",  "VInnerByOffset", "VOuterByOffset",
+                                         "TopCentred",    "BottomCentred",  "LeftCentred",    "RightCentred",
+                                         "GroupUpper",    "GroupLower"};
   const std::vector<std::string> everyPage = {"HeadTop",    "HeadLeft",  "HeadOuterA", "HeadOuterB",
                                               "FootBottom", "FootRight", "FootInner"};
   for (int32_t p = 1; p <= 2; ++p) {

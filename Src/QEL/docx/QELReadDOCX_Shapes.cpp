@@ -653,6 +653,10 @@ std::unique_ptr<TZoCSSSelector> ShapesApplyStyle(TQELGraphicObj* obj, const std:
       case zocvLine: obj->FVertPosRel = agovprLine; break;
       case zocvTopMarginArea: obj->FVertPosRel = agovprTopMargin; break;
       case zocvBottomMarginArea: obj->FVertPosRel = agovprBottomMargin; break;
+      // Up and down, the inner and outer margin areas are where LibreOffice
+      // puts them and what the writer writes back: the margins.
+      case zocvInnerMarginArea:
+      case zocvOuterMarginArea: obj->FVertPosRel = agovprMargin; break;
       default: break;
     }
     textAnchor = p.GetVTextAnchor();

@@ -182,7 +182,8 @@ void CssAddMsoRows(TZoCSSPropNames& ANames)
       zocvOuterMarginArea});
   ANames.AddValues(zocpMSO_POSITION_VERTICAL, zocptSIMPLE, {zocvABSOLUTE, zocvTOP, zocvCENTER, zocvBOTTOM});
   ANames.AddValues(zocpMSO_POSITION_VERTICAL_RELATIVE, zocptSIMPLE, {
-      zocvMargin, zocvPage, zocvTEXT, zocvLine, zocvTopMarginArea, zocvBottomMarginArea});
+      zocvMargin, zocvPage, zocvTEXT, zocvLine, zocvTopMarginArea, zocvBottomMarginArea, zocvInnerMarginArea,
+      zocvOuterMarginArea});
   ANames.AddValues(zocpMSO_LEFT_PERCENT, zocptSIMPLE, {zocvFLOAT});
   ANames.AddValues(zocpMSO_TOP_PERCENT, zocptSIMPLE, {zocvFLOAT});
   ANames.AddValues(zocpMSO_WIDTH_PERCENT, zocptSIMPLE, {zocvFLOAT});
