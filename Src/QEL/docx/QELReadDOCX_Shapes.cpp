@@ -958,8 +958,10 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
   TQELGraphicShape* grShape = nullptr;
   TQELGraphicHorizLine* hr = nullptr;
   bool isLine = false;
-  // A straight connector is a line placed by its box as other shapes are.
-  const bool connector = ShapesStraightConnector(shape);
+  // A straight connector inside a group (the rules of Word's page-number
+  // galleries) is a line placed by its box as other shapes are; on its own
+  // it stays the shape its type draws, as the editor's gallery inserts it.
+  const bool connector = APlace && ShapesStraightConnector(shape);
   switch (connector ? V::xsstLine : shape->StdShapeType()) {
     case V::xsstLine: {
       auto gl = std::make_unique<TQELGraphicLine>();

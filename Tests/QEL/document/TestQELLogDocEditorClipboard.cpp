@@ -228,8 +228,8 @@ TEST_F(EditorClipboardTest, FailedPasteClosesEverythingAndChangesNothing)
 {
   SetParas({u"keep this"});
   Clip->OpenWrite();
-  // A stray closing brace inside the document: more of it follows.
-  Clip->SetData(Clip->RegisterFormat(u"Rich Text Format"), "{\\rtf1 {\\b rich}} text}");
+  // A closing brace before the document's first group.
+  Clip->SetData(Clip->RegisterFormat(u"Rich Text Format"), "}{\\rtf1 {\\b rich} text}");
   Clip->SetAsHTML(u"<html><body>web</body></html>");
   Clip->SetAsText(u"plain");
   Clip->Close();

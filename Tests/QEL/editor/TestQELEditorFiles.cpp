@@ -149,7 +149,7 @@ TEST_F(FileRules, AFailedLoadChangesNothing)
   Ed->SaveToFile(good);
   const std::string bytes = qeltest::ReadFile(U8(good));
   qeltest::WriteFile(dir + "/editor-cut.docx", bytes.substr(0, bytes.size() / 2));
-  qeltest::WriteFile(dir + "/editor-bad.rtf", "{\\rtf1 {\\b x}} y}");  // a stray closing brace inside
+  qeltest::WriteFile(dir + "/editor-bad.rtf", "}{\\rtf1 {\\b x} y}");  // a closing brace before the document
   for (const std::string name : {"/editor-cut.docx", "/editor-bad.rtf", "/editor-missing.docx"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(Ed->LoadFromFile(U16(dir + name)), QELException);
