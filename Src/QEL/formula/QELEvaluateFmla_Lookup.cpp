@@ -36,7 +36,10 @@ bool LkSingle(TValueStack& S, TXLSFormulaValue& AValue)
 bool LkMatches(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue, bool AApprox)
 {
   switch (AValue.ValType) {
-    case xfvtFloat: return AApprox ? ACell.vFloat <= AValue.vFloat : ACell.vFloat == AValue.vFloat;
+    case xfvtFloat: {
+      const int c = XLSCompareNumbers(ACell.vFloat, AValue.vFloat);
+      return AApprox ? c <= 0 : c == 0;
+    }
     case xfvtBoolean: return ACell.vBool == AValue.vBool;
     case xfvtError: return ACell.vErr == AValue.vErr;
     case xfvtString:
@@ -105,7 +108,7 @@ void LkHLookup(TXLSFormulaEvaluator& E, int32_t AArgCount) { LkVHLookup(E, AArgC
 int LkOrder(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue)
 {
   switch (AValue.ValType) {
-    case xfvtFloat: return ACell.vFloat < AValue.vFloat ? -1 : ACell.vFloat > AValue.vFloat ? 1 : 0;
+    case xfvtFloat: return XLSCompareNumbers(ACell.vFloat, AValue.vFloat);
     case xfvtBoolean: return int(ACell.vBool) - int(AValue.vBool);
     case xfvtError: return int(ACell.vErr) - int(AValue.vErr);
     case xfvtString: {
