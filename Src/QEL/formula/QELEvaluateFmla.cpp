@@ -297,10 +297,22 @@ bool TnFraction(std::u16string_view S, double& ANumber)
   return true;
 }
 
-// A span of hours beyond a day, "25:00" or "48:30:15" (the locale's time
-// reader stops at 23 hours): hours, then minutes and seconds below 60.
-bool TnDuration(std::u16string_view S, double& ANumber)
+// A span of time the locale's time reader leaves (it stops at 23 hours):
+// hours, minutes and seconds ("25:00", "48:30:15.5"), or minutes and
+// seconds with a fraction ("25:00.5"); minutes and seconds below 60 after
+// the first field, the seconds' fraction after the decimal separator.
+bool TnDuration(std::u16string_view S, double& ANumber, const TFormatSettings& AFS)
 {
+  double LFraction = 0;
+  bool LMinutesFirst = false;
+  const size_t LPoint = S.find(AFS.DecimalSeparator);
+  if (LPoint != std::u16string_view::npos) {
+    const std::u16string_view LDigits = S.substr(LPoint + 1);
+    if (!TnDigits(LDigits, 9)) return false;
+    LFraction = TnInt(LDigits) / std::pow(10.0, double(LDigits.size()));
+    S = S.substr(0, LPoint);
+    LMinutesFirst = std::count(S.begin(), S.end(), u':') == 1;
+  }
   std::array<std::u16string_view, 3> LParts;
   size_t n = 0, p = 0;
   for (;;) {
@@ -316,8 +328,9 @@ bool TnDuration(std::u16string_view S, double& ANumber)
     if (!TnDigits(LParts[k], 2) || TnInt(LParts[k]) >= 60) return false;
     LSeconds = LSeconds * 60 + TnInt(LParts[k]);
   }
-  if (n == 2) LSeconds *= 60;
-  ANumber = (TnInt(LParts[0]) * 3600.0 + LSeconds) / 86400.0;
+  if (n == 2 && !LMinutesFirst) LSeconds *= 60;  // h:mm
+  const double LFirst = TnInt(LParts[0]) * (LMinutesFirst ? 60.0 : 3600.0);
+  ANumber = (LFirst + LSeconds + LFraction) / 86400.0;
   return true;
 }
 
@@ -452,7 +465,7 @@ bool XLSTextToNumber(std::u16string_view AText, double& ANumber, const TFormatSe
     LOk = TnIsoDate(S, v, AFS) || TnNamedDate(S, v, AFS) || TnLocaleDate(S, v, AFS, LDate);
     if (LOk && !LDate) LKind = xtnTime;
   }
-  if (!LOk && TnDuration(S, v)) {
+  if (!LOk && TnDuration(S, v, AFS)) {
     LOk = true;
     LKind = xtnTime;
   }
