@@ -148,6 +148,25 @@ TEST(FunctionOracle, LateSheetTimeTextReadsAsTheTime)
   LateCheck("late2-time", rows, 0);
 }
 
+// A looked-up value that is an error, typed or in a cell, is the result of
+// the lookup.
+TEST(FunctionOracle, LateSheetLookingUpAnError)
+{
+  const std::vector<FnRow> rows = {
+      {"VLOOKUP(C9,D5:D14,1)", nullptr},
+      {"VLOOKUP(C9,C5:D14,2,FALSE)", nullptr},
+      {"HLOOKUP(C9,C9:D9,1,FALSE)", nullptr},
+      {"MATCH(C9,C5:C14,0)", nullptr},
+      {"MATCH(C9,D5:D14)", nullptr},
+      {"LOOKUP(C9,C5:C14,D5:D14)", nullptr},
+      {"VLOOKUP(1/0,D5:D14,1)", nullptr},
+      {"MATCH(NA(),C5:C14,0)", nullptr},
+      {"VLOOKUP(A8,A5:D14,4,FALSE)", nullptr},
+      {"MATCH(50,D5:D14,0)", nullptr},
+  };
+  LateCheck("late2-lookup-error", rows, 0);
+}
+
 // Results where this engine's rules name the answer in so many words and a
 // spreadsheet (or Calc) answers otherwise; each row says which rule.
 TEST(FunctionOracle, LateSheetKeptByTheirRules)
@@ -169,6 +188,10 @@ TEST(FunctionOracle, LateSheetKeptByTheirRules)
       {"DAYS360(DATE(2024,2,29),DATE(2024,3,31))", "n:31"},
       // ADDRESS: the A1 argument takes no further part.
       {"ADDRESS(2,3,1,FALSE)", "s:$C$2"},
+      // ADDRESS: a kind other than 2, 3 and 4 makes both parts absolute.
+      {"ADDRESS(1,1,0)", "s:$A$1"},
+      // ADDRESS: the sheet name, "!" and the cell (Calc writes its own ".").
+      {"ADDRESS(1,1,1,TRUE,\"Data\")", "s:Data!$A$1"},
       // PERCENTRANK: the significance is read but not used; no rounding.
       {"PERCENTRANK(D5:D14,45)", "n:0.38888888888888889"},
       {"PERCENTRANK(D5:D14,30,2)", "n:0.22222222222222221"},
@@ -179,7 +202,7 @@ TEST(FunctionOracle, LateSheetKeptByTheirRules)
       // CONCATENATE skips values that do not convert (errors).
       {"CONCATENATE(C9,\"x\")", "s:x"},
   };
-  LateCheck("late2-kept", rows, 13);
+  LateCheck("late2-kept", rows, 15);
 }
 
 }  // namespace
