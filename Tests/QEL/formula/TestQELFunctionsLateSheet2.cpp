@@ -110,8 +110,8 @@ TEST(FunctionOracle, LateSheetTextAmountsFractionsMonthsAndHours)
       {"VALUE(\"1:90\")", nullptr},
       {"VALUE(\"12:30\")", nullptr},
       {"VALUE(\"abc\")", nullptr},
-      // Calc reads no day and month name with four-digit year written out
-      // in words; spreadsheets do, and so does this engine.
+      // Calc refuses a date with the month's full name between day and
+      // year; spreadsheets read it, and so does this engine.
       {"\"15 January 2024\"+0", "n:45306"},
   };
   LateCheck("late2-text", rows, 1);
