@@ -117,6 +117,19 @@ TEST(FunctionOracle, LateSheetTextAmountsFractionsMonthsAndHours)
   LateCheck("late2-text", rows, 1);
 }
 
+// Texts that only look like the forms above stay texts: #VALUE!.
+TEST(FunctionOracle, LateSheetOddTextsAreNoNumbers)
+{
+  const std::vector<FnRow> rows = {
+      {"VALUE(\"()\")", nullptr},       {"VALUE(\"( )\")", nullptr},     {"VALUE(\"(\")", nullptr},
+      {"VALUE(\"1 /2\")", nullptr},     {"VALUE(\"1 1/\")", nullptr},    {"VALUE(\"1 1/2/3\")", nullptr},
+      {"VALUE(\":\")", nullptr},        {"VALUE(\"::\")", nullptr},      {"VALUE(\":30\")", nullptr},
+      {"VALUE(\"1:2:3:4\")", nullptr},  {"VALUE(\"1:00.x\")", nullptr},  {"VALUE(\".5:00\")", nullptr},
+      {"VALUE(\"Jan\")", nullptr},      {"VALUE(\"2024 Jan\")", nullptr}, {"VALUE(\"x 1/2\")", nullptr},
+  };
+  LateCheck("late2-odd", rows, 0);
+}
+
 // An annuity without periods has no payment: #NUM!, as spreadsheets answer
 // it; PV and FV of no periods are the other value's negative.
 TEST(FunctionOracle, LateSheetAnnuitiesWithoutPeriods)
