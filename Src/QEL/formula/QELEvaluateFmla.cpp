@@ -167,10 +167,15 @@ bool TnStartsWith(std::u16string_view S, std::u16string_view P)
 }
 
 // A number with a sign, a currency sign, thousands separators in groups of
-// three and a trailing "%".
+// three and a trailing "%"; in parentheses (without a sign) it is negative,
+// as accounts write it: "(1,000)", "($12)".
 bool TnNumber(std::u16string_view S, double& ANumber, const TFormatSettings& AFS)
 {
-  bool LNegative = false, LSign = false, LCurrency = false, LPercent = false;
+  bool LNegative = false, LSign = false, LCurrency = false, LPercent = false, LBracketed = false;
+  if (S.size() > 2 && S.front() == u'(' && S.back() == u')') {
+    LBracketed = true;
+    S = TnTrim(S.substr(1, S.size() - 2));
+  }
   auto Sign = [&]() {
     if (!LSign && !S.empty() && (S.front() == u'-' || S.front() == u'+')) {
       LNegative = S.front() == u'-';
@@ -220,12 +225,13 @@ bool TnNumber(std::u16string_view S, double& ANumber, const TFormatSettings& AFS
     }
   }
   if (LGrouped && LGroup != 3) return false;
-  if (!LSign && !LCurrency && !LPercent && !LGrouped) return false;  // plain numbers are TryStrToFloat's
+  if (LBracketed && LSign) return false;
+  if (!LSign && !LCurrency && !LPercent && !LGrouped && !LBracketed) return false;  // plain numbers are TryStrToFloat's
   LPlain += S.substr(i);
   double v;
   if (!TryStrToFloat(LPlain, v, AFS)) return false;
   if (LPercent) v /= 100;
-  ANumber = LNegative ? -v : v;
+  ANumber = LNegative || LBracketed ? -v : v;
   return true;
 }
 
@@ -268,6 +274,66 @@ bool TnDigits(std::u16string_view S, size_t AMax)
   return true;
 }
 
+// A whole number and a fraction after a blank, with an optional sign:
+// "1 1/2", "-2 3/4".
+bool TnFraction(std::u16string_view S, double& ANumber)
+{
+  bool LNegative = false;
+  if (!S.empty() && (S.front() == u'-' || S.front() == u'+')) {
+    LNegative = S.front() == u'-';
+    S.remove_prefix(1);
+  }
+  const size_t LBlank = S.find(u' ');
+  const size_t LSlash = S.find(u'/');
+  if (LBlank == std::u16string_view::npos || LSlash == std::u16string_view::npos || LSlash < LBlank) return false;
+  const std::u16string_view LWhole = S.substr(0, LBlank);
+  const std::u16string_view LNumerator = TnTrim(S.substr(LBlank, LSlash - LBlank));
+  const std::u16string_view LDenominator = S.substr(LSlash + 1);
+  if (!TnDigits(LWhole, 9) || !TnDigits(LNumerator, 9) || !TnDigits(LDenominator, 9)) return false;
+  const int32_t LBelow = TnInt(LDenominator);
+  if (LBelow == 0) return false;
+  const double v = TnInt(LWhole) + double(TnInt(LNumerator)) / LBelow;
+  ANumber = LNegative ? -v : v;
+  return true;
+}
+
+// A span of time the locale's time reader leaves (it stops at 23 hours):
+// hours, minutes and seconds ("25:00", "48:30:15.5"), or minutes and
+// seconds with a fraction ("25:00.5"); minutes and seconds below 60 after
+// the first field, the seconds' fraction after the decimal separator.
+bool TnDuration(std::u16string_view S, double& ANumber, const TFormatSettings& AFS)
+{
+  double LFraction = 0;
+  bool LMinutesFirst = false;
+  const size_t LPoint = S.find(AFS.DecimalSeparator);
+  if (LPoint != std::u16string_view::npos) {
+    const std::u16string_view LDigits = S.substr(LPoint + 1);
+    if (!TnDigits(LDigits, 9)) return false;
+    LFraction = TnInt(LDigits) / std::pow(10.0, double(LDigits.size()));
+    S = S.substr(0, LPoint);
+    LMinutesFirst = std::count(S.begin(), S.end(), u':') == 1;
+  }
+  std::array<std::u16string_view, 3> LParts;
+  size_t n = 0, p = 0;
+  for (;;) {
+    const size_t q = S.find(u':', p);
+    if (n == LParts.size()) return false;
+    LParts[n++] = S.substr(p, q == std::u16string_view::npos ? std::u16string_view::npos : q - p);
+    if (q == std::u16string_view::npos) break;
+    p = q + 1;
+  }
+  if (n < 2 || !TnDigits(LParts[0], 6)) return false;
+  double LSeconds = 0;
+  for (size_t k = 1; k < n; ++k) {
+    if (!TnDigits(LParts[k], 2) || TnInt(LParts[k]) >= 60) return false;
+    LSeconds = LSeconds * 60 + TnInt(LParts[k]);
+  }
+  if (n == 2 && !LMinutesFirst) LSeconds *= 60;  // h:mm
+  const double LFirst = TnInt(LParts[0]) * (LMinutesFirst ? 60.0 : 3600.0);
+  ANumber = (LFirst + LSeconds + LFraction) / 86400.0;
+  return true;
+}
+
 // A date with a month name: day, month and year joined by "-", "/" or
 // blanks ("15-Jan-2024", "15 January 2024"), or the month first ("Jan 15,
 // 2024", "January 15 2024"); a time may follow after a blank.
@@ -282,6 +348,14 @@ bool TnNamedDate(std::u16string_view S, double& ANumber, const TFormatSettings& 
     while (i < S.size() && !(S[i] == u'-' || S[i] == u'/' || S[i] == u',' || TnBlank(S[i]) || S[i] == u':')) ++i;
     if (i > j0) LWords.push_back(S.substr(j0, i - j0));
     if (i < S.size() && S[i] == u':') return false;
+  }
+  // A month and a year alone name the month's first day ("Jan 2024").
+  if (LWords.size() == 2 && i == S.size() && LWords[1].size() == 4 && TnDigits(LWords[1], 4)) {
+    const int LMonth = TnMonth(LWords[0], AFS);
+    TDateTime LFirst;
+    if (LMonth == 0 || !TryEncodeDate(TnInt(LWords[1]), LMonth, 1, LFirst)) return false;
+    ANumber = LFirst;
+    return true;
   }
   if (LWords.size() != 3) return false;
   int m = 0;
@@ -384,17 +458,31 @@ bool XLSTextToNumber(std::u16string_view AText, double& ANumber, const TFormatSe
   const std::u16string_view S = TnTrim(AText);
   TXLSTextNumberKind LKind = xtnNumber;
   double v = 0;
-  bool LOk = TryStrToFloat(S, v, AFS) || TnNumber(S, v, AFS);
+  bool LOk = TryStrToFloat(S, v, AFS) || TnNumber(S, v, AFS) || TnFraction(S, v);
   if (!LOk) {
     LKind = xtnDate;
     bool LDate = true;
     LOk = TnIsoDate(S, v, AFS) || TnNamedDate(S, v, AFS) || TnLocaleDate(S, v, AFS, LDate);
     if (LOk && !LDate) LKind = xtnTime;
   }
+  if (!LOk && TnDuration(S, v, AFS)) {
+    LOk = true;
+    LKind = xtnTime;
+  }
   if (!LOk || !std::isfinite(v)) return false;
   ANumber = v;
   if (AKind) *AKind = LKind;
   return true;
+}
+
+int XLSCompareNumbers(double A, double B)
+{
+  constexpr double cRelative = 1.0 / 281474976710656.0;  // 2^-48
+  if (A != B && A != 0 && B != 0) {
+    const double d = std::fabs(A - B);
+    if (std::isfinite(d) && d < std::fabs(A) * cRelative && d < std::fabs(B) * cRelative) return 0;
+  }
+  return A < B ? -1 : (A > B ? 1 : 0);
 }
 
 // ---- Sizes and positions of areas ----------------------------------------------------
@@ -1451,7 +1539,7 @@ bool CompareVarValue(const TXLSVarValue& AValue1, const TXLSVarValue& AValue2, T
   if (AValue1.ValType != AValue2.ValType) return AOperator == xdcoNE;
   if (AOperator == xdcoNone || AOperator == xdcoError) return true;
   switch (AValue1.ValType) {
-    case xfvtFloat: return EvCompareBy(AValue1.vFloat, AValue2.vFloat, AOperator);
+    case xfvtFloat: return EvCompareBy(XLSCompareNumbers(AValue1.vFloat, AValue2.vFloat), 0, AOperator);
     case xfvtBoolean: return EvCompareBy(int(AValue1.vBool), int(AValue2.vBool), AOperator);
     case xfvtError: return EvCompareBy(int(AValue1.vErr), int(AValue2.vErr), AOperator);
     case xfvtString:
@@ -1683,7 +1771,7 @@ bool EvCompareResult(uint8_t AId, int ACompare)
   }
 }
 
-int EvCompareDoubles(double A, double B) { return A < B ? -1 : (A > B ? 1 : 0); }
+int EvCompareDoubles(double A, double B) { return XLSCompareNumbers(A, B); }
 
 // Marks the evaluator busy for one Evaluate; a handler that calls Evaluate
 // on the same evaluator would clear the stack under the running code.

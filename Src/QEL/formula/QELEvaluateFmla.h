@@ -86,14 +86,22 @@ enum TXLSTextNumberKind : uint8_t { xtnNumber = 0, xtnDate, xtnTime };
 // VALUE, DATEVALUE and the date functions). Blanks around are ignored.
 // Accepted: a number in AFS's format, with thousands separators in groups
 // of three, a currency sign (AFS.CurrencyString or "$") before it and a
-// sign before either, and a "%" after it (a hundredth); a date in AFS's
-// order with its separator, or "yyyy-mm-dd", or with a month name
-// ("15-Jan-2024", "15 January 2024", "Jan 15, 2024"), optionally followed
-// by a time; a time alone. A year of one or two digits is 2000-2029 for 0
+// sign before either, and a "%" after it (a hundredth), or in parentheses
+// for a negative amount ("(1,000)"); a whole number with a fraction ("1
+// 1/2"); a date in AFS's order with its separator, or "yyyy-mm-dd", or with
+// a month name ("15-Jan-2024", "15 January 2024", "Jan 15, 2024", "Jan
+// 2024" for the month's first day), optionally followed by a time; a time
+// alone, also of 24 hours or more ("25:00" is a day and an hour). A year of one or two digits is 2000-2029 for 0
 // to 29 and 1930-1999 for 30 to 99, as spreadsheets read them. AKind: what
 // the text was.
 bool XLSTextToNumber(std::u16string_view AText, double& ANumber, const TFormatSettings& AFS,
                      TXLSTextNumberKind* AKind = nullptr);
+
+// -1, 0 or 1 as A is below, equal to or above B. Numbers that differ only
+// in their last bits (a relative difference below 2^-48) are equal, as a
+// spreadsheet compares them: 0.1 + 0.2 = 0.3. The comparison operators,
+// criteria and the lookups compare numbers with it.
+int XLSCompareNumbers(double A, double B);
 
 // ---- Sizes and positions of areas -------------------------------------------
 

@@ -125,7 +125,8 @@ void FnPmt(TXLSFormulaEvaluator& E, int32_t AArgCount)
   double f, v, r, n;
   bool t;
   if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResFloat(n) || !S.PopResFloat(r)) return;
-  if (n == 0) return S.Push(errDiv0);
+  // No periods to pay in: no payment, as spreadsheets answer it.
+  if (n == 0) return S.Push(errNum);
   XLSPushNumber(S, FnPMT(r, n, v, f, t));
 }
 
@@ -136,7 +137,7 @@ void FnNper(TXLSFormulaEvaluator& E, int32_t AArgCount)
   bool t;
   if (!FnFvType(S, AArgCount, 3, f, t) || !S.PopResFloat(v) || !S.PopResFloat(p) || !S.PopResFloat(r)) return;
   if (r == 0) {
-    if (p == 0) return S.Push(errDiv0);
+    if (p == 0) return S.Push(errNum);  // nothing paid at no interest: never
     return XLSPushNumber(S, -(v + f) / p);
   }
   const double a = p * (1 + r * (t ? 1 : 0));

@@ -30,13 +30,32 @@ bool LkSingle(TValueStack& S, TXLSFormulaValue& AValue)
   return AValue.RefType != xfrtArea;
 }
 
+// The looked-up value reduced to one cell. An error it holds, typed or in
+// its cell, is the result, as spreadsheets give it; an area that stays one
+// is #N/A. False when the result is pushed.
+bool LkLookedUp(TValueStack& S, TXLSFormulaValue& AValue)
+{
+  if (!LkSingle(S, AValue)) {
+    S.Push(errNA);
+    return false;
+  }
+  if (AValue.ValType == xfvtError) {
+    S.Push(AValue.vErr);
+    return false;
+  }
+  return true;
+}
+
 // The lookup comparison of a cell with the looked-up value, both of the
 // same kind: approximate takes a cell that is not greater (numbers, text
 // without case), exact an equal one (text as a wildcard mask).
 bool LkMatches(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue, bool AApprox)
 {
   switch (AValue.ValType) {
-    case xfvtFloat: return AApprox ? ACell.vFloat <= AValue.vFloat : ACell.vFloat == AValue.vFloat;
+    case xfvtFloat: {
+      const int c = XLSCompareNumbers(ACell.vFloat, AValue.vFloat);
+      return AApprox ? c <= 0 : c == 0;
+    }
     case xfvtBoolean: return ACell.vBool == AValue.vBool;
     case xfvtError: return ACell.vErr == AValue.vErr;
     case xfvtString:
@@ -76,9 +95,7 @@ void LkVHLookup(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AVertical)
   TXLSFormulaValue V = S.PopRes();
   if (T.RefType == xfrtNone && T.ValType == xfvtError) return S.Push(T.vErr);
   if (T.RefType == xfrtNone || LIndex <= 0) return S.Push(errValue);
-  // A looked-up value that is itself an error is the result.
-  if (V.RefType == xfrtNone && V.ValType == xfvtError) return S.Push(V.vErr);
-  if (!LkSingle(S, V)) return S.Push(errNA);
+  if (!LkLookedUp(S, V)) return;
   const int64_t LLast = AVertical ? int64_t(T.Col2) - T.Col1 : int64_t(T.Row2) - T.Row1;
   if (int64_t(LIndex) - 1 > LLast) return S.Push(errRef);
   int32_t LLastCol, LLastRow;
@@ -105,7 +122,7 @@ void LkHLookup(TXLSFormulaEvaluator& E, int32_t AArgCount) { LkVHLookup(E, AArgC
 int LkOrder(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue)
 {
   switch (AValue.ValType) {
-    case xfvtFloat: return ACell.vFloat < AValue.vFloat ? -1 : ACell.vFloat > AValue.vFloat ? 1 : 0;
+    case xfvtFloat: return XLSCompareNumbers(ACell.vFloat, AValue.vFloat);
     case xfvtBoolean: return int(ACell.vBool) - int(AValue.vBool);
     case xfvtError: return int(ACell.vErr) - int(AValue.vErr);
     case xfvtString: {
@@ -124,8 +141,8 @@ void LkMatch(TXLSFormulaEvaluator& E, int32_t AArgCount)
   const TXLSFormulaValue L = S.PopRes();
   TXLSFormulaValue V = S.PopRes();
   if (L.RefType == xfrtNone && L.ValType == xfvtError) return S.Push(L.vErr);
-  if (V.RefType == xfrtNone && V.ValType == xfvtError) return S.Push(V.vErr);
-  if (!LkSingle(S, V) || !S.IsVector(L)) return S.Push(errNA);
+  if (!LkLookedUp(S, V)) return;
+  if (!S.IsVector(L)) return S.Push(errNA);
   if (LType < -1 || LType > 1) return S.Push(errNA);
   const bool LColumn = L.Col1 == L.Col2;
   int32_t LLastCol, LLastRow;
@@ -263,8 +280,7 @@ void LkLookup(TXLSFormulaEvaluator& E, int32_t AArgCount)
   TXLSFormulaValue L = S.PopRes();
   TXLSFormulaValue V = S.PopRes();
   if (L.RefType == xfrtNone && L.ValType == xfvtError) return S.Push(L.vErr);
-  if (V.RefType == xfrtNone && V.ValType == xfvtError) return S.Push(V.vErr);
-  if (!LkSingle(S, V)) return S.Push(errNA);
+  if (!LkLookedUp(S, V)) return;
   if (L.RefType != xfrtArea) {
     // One value (plain or one cell) as the lookup vector.
     TXLSFormulaValue C = L;

@@ -475,9 +475,10 @@ void StRank(TXLSFormulaEvaluator& E, int32_t AArgCount)
   bool LEqual = false;
   // The numbers of the range; texts, logical values and blanks stand out.
   const TXc12CellError LErr = S.EachCollected(R, false, [&](double v) {
-    if (v <= x) ++LUp;
-    if (v >= x) ++LDown;
-    if (v == x) LEqual = true;
+    const int c = XLSCompareNumbers(v, x);
+    if (c <= 0) ++LUp;
+    if (c >= 0) ++LDown;
+    if (c == 0) LEqual = true;
   });
   if (LErr != errUnknown) return S.Push(LErr);
   if (!LEqual) return S.Push(errNA);

@@ -112,8 +112,8 @@ TEST(FunctionFinance, WorkedExamplesAndBounds)
       {"DDB(1000,100,2,1)", "n:900"},
       {"DB(1000,100,1,1)", "e:#VALUE!"},
       {"DB(1000,100,5,0)", "e:#VALUE!"},
-      {"PMT(0.1,0,100)", "e:#DIV/0!"},
-      {"NPER(0,0,100)", "e:#DIV/0!"},
+      {"PMT(0.1,0,100)", "e:#NUM!"},  // no periods: no payment, as spreadsheets answer it
+      {"NPER(0,0,100)", "e:#NUM!"},
       {"IRR(1,2)", "e:#NUM!"},       // no root: every flow positive
       {"IRR(-100)", "e:#NUM!"},      // one value
       {"MIRR(1,0.1,0.1)", "e:#VALUE!"},
