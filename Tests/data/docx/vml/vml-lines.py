@@ -7,8 +7,8 @@
 # and decreasing); lines inside a v:group whose coordorigin is 0,0 and one
 # whose coordorigin is not; a straight connector (v:shape of the connector
 # type) inside a group, plain and with flip:x, flip:y and both in its style;
-# and v:line with flip:x and flip:y in its style (the ends name the line;
-# the flip does not turn it again).
+# and v:line with flip:x and flip:y in its style, which mirror it in its box
+# (LibreOffice draws them so).
 import docx
 from docx.oxml import parse_xml
 
