@@ -85,9 +85,9 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
       // The final section comes at the end of the body but is read before
       // it: the body's sections start from it.
       if (W::TCT_SectPr* sectPr = FManager->MainSectPr()) DoSEP(sectPr, FDoc->GetSEP());
-      // The body of a right-to-left document holds its runs in visual order
-      // (the writer turns them back); headers, footers, notes and comments
-      // keep the file's order. Headers and footers are read after the
+      // The body of a right-to-left document, with the text boxes anchored
+      // in it, holds its runs in visual order (the writer turns them back);
+      // headers, footers, notes and comments keep the file's order. Headers and footers are read after the
       // body, when all its sections are known.
       FVisualOrder = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
       try {

@@ -368,7 +368,9 @@ bool BodyItemHasContent(const W::TEG_PContent* AItem)
 bool TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField)
 {
   if (!AList || !APara) return false;
-  const bool rtl = FVisualOrder && FCurrDoc == FDoc;
+  // The body's text boxes (and boxes inside them) go by the paragraph that
+  // holds them, as the model and the writer take them: in visual order too.
+  const bool rtl = FVisualOrder && (FCurrDoc == FDoc || (FCurrDoc && FCurrDoc->GetType() == aldtTextBox));
   const int32_t n = AList->Count();
   bool taken = false;
   for (int32_t k = 0; k < n; ++k)

@@ -501,15 +501,17 @@ bool ShapesStraightConnector(const V::TCT_ShapeStd* AShape)
   return false;
 }
 
-// A straight connector's line: it runs from the top left corner of its box
-// to the bottom right one, the corners swapped by "flip" (x, y or both) and
-// the two ends turned about the box's centre by the style's rotation
-// (clockwise degrees). ALine holds the box on entry.
-void ShapesConnectorEnds(TQELGraphicLine* ALine, const std::u16string& AStyle, double ARotation)
+// Sets ALine to run from (AX1, AY1) to (AX2, AY2), points with y growing
+// down the page: its place is the start, its width and height the way to
+// the end (either may be negative). The style's "flip" (x, y or both)
+// mirrors the line in its box, exchanging the ends' x or y, as LibreOffice
+// draws it; ARotation (clockwise degrees, 0 for none) then turns both
+// ends about the box's centre.
+void ShapesLineEnds(TQELGraphicLine* ALine, double AX1, double AY1, double AX2, double AY2, const std::u16string& AStyle,
+                    double ARotation)
 {
-  const double w = ALine->GetWidth(), h = ALine->GetHeight();
+  double x1 = AX1, y1 = AY1, x2 = AX2, y2 = AY2;
   const std::u16string flip = ShapesStyleWord(AStyle, u"flip");
-  double x1 = ALine->FPosLeft, y1 = ALine->FPosTop, x2 = x1 + w, y2 = y1 + h;
   if (flip.find(u'x') != std::u16string::npos) std::swap(x1, x2);
   if (flip.find(u'y') != std::u16string::npos) std::swap(y1, y2);
   if (std::isfinite(ARotation) && std::fmod(ARotation, 360.0) != 0) {
@@ -523,11 +525,19 @@ void ShapesConnectorEnds(TQELGraphicLine* ALine, const std::u16string& AStyle, d
     turn(x1, y1);
     turn(x2, y2);
   }
-  // A line's height runs upwards from its start, as v:line is read.
   ALine->FPosLeft = x1;
   ALine->FPosTop = y1;
   ALine->SetWidth(x2 - x1);
-  ALine->SetHeight(y1 - y2);
+  ALine->SetHeight(y2 - y1);
+}
+
+// A straight connector's line: it runs from the top left corner of its box
+// to the bottom right one, flipped and turned by its style (ShapesLineEnds).
+// ALine holds the box on entry.
+void ShapesConnectorEnds(TQELGraphicLine* ALine, const std::u16string& AStyle, double ARotation)
+{
+  const double x1 = ALine->FPosLeft, y1 = ALine->FPosTop;
+  ShapesLineEnds(ALine, x1, y1, x1 + ALine->GetWidth(), y1 + ALine->GetHeight(), AStyle, ARotation);
 }
 
 // What a VML style says of AObj: place, size (not for a line), wrapping,
@@ -967,10 +977,7 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
       auto gl = std::make_unique<TQELGraphicLine>();
       if (!connector) {
         auto* line = static_cast<V::TCT_Line*>(shape);
-        gl->FPosLeft = line->FX1;
-        gl->FPosTop = line->FY1;
-        gl->SetWidth(line->FX2 - line->FX1);
-        gl->SetHeight(line->FY1 - line->FY2);
+        ShapesLineEnds(gl.get(), line->FX1, line->FY1, line->FX2, line->FY2, shape->FStyle, 0);
         isLine = true;
       }
       obj = std::move(gl);
@@ -1043,11 +1050,9 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
       // a bare number is in the group's units.
       const auto* l = static_cast<const V::TCT_Line*>(shape);
       constexpr double kUnits = 12700;
-      const double x1 = APlace->MapX(l->FX1 * kUnits), y1 = APlace->MapY(l->FY1 * kUnits);
-      obj->FPosLeft = x1;
-      obj->FPosTop = y1;
-      obj->SetWidth(APlace->MapX(l->FX2 * kUnits) - x1);
-      obj->SetHeight(y1 - APlace->MapY(l->FY2 * kUnits));
+      ShapesLineEnds(static_cast<TQELGraphicLine*>(obj.get()), APlace->MapX(l->FX1 * kUnits),
+                     APlace->MapY(l->FY1 * kUnits), APlace->MapX(l->FX2 * kUnits), APlace->MapY(l->FY2 * kUnits),
+                     shape->FStyle, 0);
     } else {
       const TShapesBox b = ShapesStyleBox(shape->FStyle);
       const double x = APlace->MapX(b.Left), y = APlace->MapY(b.Top);

@@ -670,10 +670,10 @@ void TQELWriteDOCX::DoVmlShape(TQELGraphicObj* AGraphic, TQELLogPara* APara, boo
   node->AddAttribute(u"style", style);
 
   if (AGraphic->Type_() == agtLine) {
-    // The reader takes the height as running upwards from "from".
+    // A line runs from its place by its width and height (y down the page).
     node->AddAttribute(u"from", ShapesPt(AGraphic->FPosLeft) + u"," + ShapesPt(AGraphic->FPosTop));
     node->AddAttribute(u"to", ShapesPt(AGraphic->FPosLeft + AGraphic->GetWidth()) + u"," +
-                                  ShapesPt(AGraphic->FPosTop - AGraphic->GetHeight()));
+                                  ShapesPt(AGraphic->FPosTop + AGraphic->GetHeight()));
   }
   if (AGraphic->Type_() == agtRoundRect)
     node->AddAttribute(u"arcsize", static_cast<TQELGraphicRoundRect*>(AGraphic)->GestStrArcSize());

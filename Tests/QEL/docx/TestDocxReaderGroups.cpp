@@ -63,14 +63,14 @@ TEST_F(DocxReaderGroups, ChildrenAreTextBoxesPlacedThroughTheGroupCoordinates)
   TQELGraphicObjList* list = Para(0)->GetGraphics();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->Count(), 4) << "the three text boxes and the line";
-  // The line from (0, 0) to (10, 10) in the group's units; its height runs
-  // upwards.
+  // The line from (0, 0) to (10, 10) in the group's units: down and to
+  // the right from its start.
   TQELGraphicObj* line = list->GetItems(2);
   EXPECT_EQ(line->Type_(), agtLine);
   EXPECT_NEAR(line->FPosLeft, 0, 1e-9);
   EXPECT_NEAR(line->FPosTop, 10, 1e-9);
   EXPECT_NEAR(line->GetWidth(), 1, 1e-9);
-  EXPECT_NEAR(line->GetHeight(), -1, 1e-9);
+  EXPECT_NEAR(line->GetHeight(), 1, 1e-9);
   const struct {
     int32_t Index;
     const char16_t* Text;
@@ -162,7 +162,7 @@ TEST_F(DocxReaderGroups, PageNumberGroupShapesAllRead)
     const char16_t* Text;
   } cases[] = {
       {agtLine, 450, 30, -300, 0, nullptr},  // turned half round: from the right end to the left one
-      {agtLine, 160, 30, 20, 10, nullptr},   // flipped upside down: from the bottom left corner up
+      {agtLine, 160, 30, 20, -10, nullptr},  // flipped upside down: from the bottom left corner up
       {agtEllipse, 280, 25, 10, 10, nullptr},
       {agtEllipse, 295, 25, 10, 10, nullptr},
       {agtEllipse, 310, 20, 20, 20, u"7"},

@@ -325,7 +325,7 @@ TEST_F(DocxShapesFixture, VmlShapeKinds)
   EXPECT_DOUBLE_EQ(line->FPosLeft, 10);
   EXPECT_DOUBLE_EQ(line->FPosTop, 40);
   EXPECT_DOUBLE_EQ(line->GetWidth(), 100);
-  EXPECT_DOUBLE_EQ(line->GetHeight(), 30);
+  EXPECT_DOUBLE_EQ(line->GetHeight(), -30) << "up the page from the start";
   EXPECT_DOUBLE_EQ(static_cast<TQELGraphicLine*>(line)->FStrokeWeight, 2);
 
   TQELGraphicObj* oval = Para(1)->GetGraphics()->GetItems(0);

@@ -164,9 +164,6 @@ const TRtLoss kRtLosses[] = {
     {"d2p-libreoffice_conversion.docx",
      "the page-number text boxes of its three footers (DrawingML shapes read through their VML fallback) are not "
      "in the one footer written"},
-    {"poi-stress010.docx",
-     "its drawing canvas's text boxes are read now; in a right-to-left section, the numbered paragraph \"Associate "
-     "WID Focal Point\" of one comes back with its three runs in reverse order (kinds, sizes and places survive)"},
 };
 
 bool RtMayLose(const std::string& AFile)

@@ -429,7 +429,7 @@ const WsCase kWsCases[] = {
        rr->SetHeight(20);
        rr->SetArcSize(0.25);
      },
-     {"<v:line ", "from=\"10\\.00pt,20\\.00pt\"", "to=\"110\\.00pt,-10\\.00pt\"", "<v:oval ", "<w10:wrap type=\"square\"/>",
+     {"<v:line ", "from=\"10\\.00pt,20\\.00pt\"", "to=\"110\\.00pt,50\\.00pt\"", "<v:oval ", "<w10:wrap type=\"square\"/>",
       "rotation:-45", "<v:roundrect ", "arcsize=\"25%\""},
      [](TQELLogDocEditor* doc) {
        auto* line = WsFloating(doc, 0);
