@@ -24,6 +24,7 @@
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELPaintDoc.h"
 #include "QEL/windows/QELGDI_Win.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -315,4 +316,38 @@ TEST(Ed2PaintRect, ClipsInsideTheBandStayInsideIt)
   EXPECT_EQ(gdi.GetSurfaceId(), surface);
   gdi.SetSize(41, 30);
   EXPECT_NE(gdi.GetSurfaceId(), surface);
+}
+
+// Typing into a cell of a table whose last row runs onto the next page
+// (python-docx made the document): the cell's rows, the row below and the
+// paragraph after the table stay laid out on their pages, and the band
+// painted after each key shows what a whole painting shows.
+TEST_F(Ed2Repaint, TypingInARussianTableCellKeepsTheRowsBelowAndTheParagraphAfter)
+{
+  Ed->LoadFromFile(qeltest::DataPath16("editor/cyrillic.docx"));
+  TQELLogPara* cell = nullptr;
+  for (TQELLogPara* p = Ed->GetMainDoc()->GetLogParas()->First(); p; p = p->Next())
+    if (p->Cell() && p->GetPlainText() == u"Срок поставки не более десяти дней") cell = p;
+  ASSERT_NE(cell, nullptr);
+  PlaceCaret(cell, int32_t(std::u16string(u"Срок поставки не ").size()) + 1);
+  Settle();
+  for (const std::u16string& group : {std::u16string(u"B"), std::u16string(u"ravo"), std::u16string(u" cell words "),
+                                      std::u16string(u"long enough to wrap the cell")}) {
+    SCOPED_TRACE(U8(group));
+    for (char16_t c : group) Ed->KeyPress(c);
+    const std::vector<uint32_t> partial = Pixels();
+    int32_t first = 0, last = 0;
+    DifferentRows(partial, WholePixels(), first, last);
+    EXPECT_EQ(first, -1) << "rows " << first << ".." << last << " differ; band " << Painter()->FLastBandY1 << ".."
+                         << Painter()->FLastBandY2;
+    // Every paragraph from the edited cell to the end has its rows on a page.
+    for (TQELLogPara* p = cell; p; p = p->Next()) {
+      ASSERT_NE(p->GetRows(), nullptr) << U8(p->GetPlainText());
+      EXPECT_GT(p->GetRows()->Count(), 0) << U8(p->GetPlainText());
+      TQELLogPos at;
+      at.Assign(p, std::max<int32_t>(1, int32_t(p->GetPlainText().size())));
+      EXPECT_NE(Ed->GetMainDoc()->GetPages()->FindPage(&at), nullptr) << U8(p->GetPlainText());
+    }
+  }
+  EXPECT_EQ(cell->GetPlainText(), u"Срок поставки не Bravo cell words long enough to wrap the cellболее десяти дней");
 }

@@ -42,22 +42,6 @@ bool TcTableEndsACell(const std::string& ADocumentXml)
 
 TQELTable* TcTableAt(TQELLogParas* AParas, int32_t AIndex) { return dynamic_cast<TQELTable*>(AParas->GetItems(AIndex)); }
 
-// python-docx opens the file and LibreOffice converts it to text; that
-// text is answered (empty when a judge failed, with the failure recorded).
-std::string TcJudgeDocx(const std::string& APath)
-{
-  const qeltest::ProgramResult py = qeltest::RunProgram(
-      {qeltest::DebianPython(), "-c", "import docx, sys; d = docx.Document(sys.argv[1]); print(len(d.paragraphs))", APath});
-  EXPECT_TRUE(py.Succeeded()) << py.Describe();
-  const auto txt = qeltest::LibreOfficeConvert({APath}, "txt:Text (encoded):UTF8");
-  EXPECT_EQ(txt.size(), 1u);
-  if (txt.size() != 1 || !txt[0].Ok()) {
-    ADD_FAILURE() << (txt.empty() ? std::string("no conversion") : txt[0].Error);
-    return std::string();
-  }
-  return qeltest::ReadFile(txt[0].Output);
-}
-
 TEST_F(EditorTables, AParagraphAlwaysFollowsAnInsertedTable)
 {
   TQELLogParas* body = Main()->GetLogParas();
@@ -112,7 +96,7 @@ TEST_F(EditorTables, AParagraphAlwaysFollowsAnInsertedTable)
   const std::string xml = qeltest::RunProgram({"unzip", "-p", path, "word/document.xml"}).Out;
   EXPECT_NE(xml.find("inner"), std::string::npos);
   EXPECT_FALSE(TcTableEndsACell(xml));
-  const std::string text = TcJudgeDocx(path);
+  const std::string text = qeltest::JudgeDocx(path);
   EXPECT_NE(text.find("cell text"), std::string::npos) << text;
   EXPECT_NE(text.find("inner"), std::string::npos) << text;
 }
@@ -186,7 +170,7 @@ TEST_F(EditorTables, AnInsertedTableShowsItsLinesWithoutTheGridStyle)
     const std::string last = xml.substr(tbl);
     for (const char* side : {"<w:top ", "<w:left ", "<w:bottom ", "<w:right ", "<w:insideH ", "<w:insideV "})
       EXPECT_NE(last.find(side), std::string::npos) << side << " in " << last.substr(0, 600);
-    EXPECT_NE(TcJudgeDocx(path).find("gridded"), std::string::npos);
+    EXPECT_NE(qeltest::JudgeDocx(path).find("gridded"), std::string::npos);
   }
 }
 
@@ -219,7 +203,7 @@ TEST_F(EditorTables, TheDocxWriterEndsEveryCellWithAParagraph)
        path});
   EXPECT_TRUE(py.Succeeded()) << py.Describe();
   EXPECT_EQ(py.Out, "Inner two\n");
-  const std::string text = TcJudgeDocx(path);
+  const std::string text = qeltest::JudgeDocx(path);
   for (const char* piece : {"Outer text", "Inner one", "Inner two", "After the table."})
     EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
 }
@@ -280,7 +264,7 @@ TEST_F(EditorTracking, ReplaceIsATrackedDeletionAndInsertion)
   EXPECT_EQ(count("//*[local-name()='del']//*[local-name()='delText'][contains(., 'powerful')]"), replaced);
   EXPECT_EQ(count("//*[local-name()='t'][contains(., 'powerful')]"), 0);
   EXPECT_EQ(count("//*[local-name()='ins']//*[local-name()='t'][contains(., 'mighty')]"), replaced);
-  EXPECT_FALSE(TcJudgeDocx(path).empty());
+  EXPECT_FALSE(qeltest::JudgeDocx(path).empty());
 }
 
 using EditorChanges = qeltest::EditorEngineFixture;
