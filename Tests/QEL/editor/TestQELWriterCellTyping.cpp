@@ -4,13 +4,17 @@
 // and by LibreOffice (make_cyrillic_libreoffice.py: a macro-enabled one).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/document/QELPhyRows.h"
 #include "QEL/editor/QELCaretRow.h"
 #include "QEL/editor/QELEditor.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaintDoc.h"
 #include "EditorTestSupport.h"
 #include "TestQELWriterSupport.h"
 
@@ -158,6 +162,47 @@ TEST_F(WriterCellTyping, LibreOfficeDocmCellsOfSeveralLinesAndFontsTakeTypedWord
   // python-docx opens the saved file, LibreOffice reads the typed words.
   const std::string text = qeltest::JudgeDocx(SaveDocx());
   EXPECT_NE(text.find(U8(last)), std::string::npos) << text;
+}
+
+// In the control, scrolled by the wheel so that the Russian table's last
+// row stands across the page break: after each key typed into that row the
+// view as the band painting left it equals the view painted whole.
+TEST_F(WriterCellTyping, TheViewAfterEachKeyInARowAcrossPagesIsTheWholeView)
+{
+  W->LoadFromFile(qeltest::DataPath16("editor/cyrillic.docx"));
+  const std::u16string text = u"Оплата не позднее Omega пятого числа месяца";
+  TQELLogPara* para = CellPara(text);
+  ASSERT_NE(para, nullptr);
+  const int32_t pos = int32_t(text.find(u"Omega")) + 1;
+  WheelTo(para, pos, 1);
+  ClickOnChar(para, pos);
+  ASSERT_EQ(W->GetEditor()->GetFocusDoc()->GetCaretPos()->FCharPos, pos);
+  TQELGDI* gdi = W->GetEditor()->GetGDI();
+  auto pixels = [&] {
+    const uint32_t* p = gdi->GetBitmap();
+    return p ? std::vector<uint32_t>(p, p + size_t(gdi->FWidth) * size_t(gdi->FHeight)) : std::vector<uint32_t>();
+  };
+  for (const char16_t* group : {u"B", u"ravo", u" cell words ", u"and more words to wrap "}) {
+    SCOPED_TRACE(U8(group));
+    Type(group);
+    QELLinuxProcessMessages();
+    const std::vector<uint32_t> partial = pixels();
+    ASSERT_FALSE(partial.empty());
+    EXPECT_GT(std::count_if(partial.begin(), partial.end(), [](uint32_t c) { return (c & 0xFF) < 96; }), 1000)
+        << "the view shows text";
+    W->GetEditor()->GetPaintDoc()->InvalidateView();
+    W->GetEditor()->RepaintUI();
+    const std::vector<uint32_t> whole = pixels();
+    ASSERT_EQ(partial.size(), whole.size());
+    int32_t first = -1, last = -1;
+    for (size_t i = 0; i < whole.size(); ++i)
+      if (partial[i] != whole[i]) {
+        if (first < 0) first = int32_t(i / size_t(gdi->FWidth));
+        last = int32_t(i / size_t(gdi->FWidth));
+      }
+    EXPECT_EQ(first, -1) << "view rows " << first << ".." << last << " differ";
+  }
+  EXPECT_EQ(para->GetPlainText(), u"Оплата не позднее Bravo cell words and more words to wrap Omega пятого числа месяца");
 }
 
 }  // namespace
