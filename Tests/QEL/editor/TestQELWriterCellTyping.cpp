@@ -123,15 +123,20 @@ TEST_F(WriterCellTyping, LibreOfficeDocmCellsOfSeveralLinesAndFontsTakeTypedWord
     const char16_t* Marker;
     const char16_t* Before;  // the word the click lands in front of; nil: the second word of a later line
     int32_t Notches;
+    double Zoom;
   };
   const Case cases[] = {
-      {u"Omega", u"Omega", 1}, {u"Sigma", u"более", 3}, {u"Delta", u"не", 5}, {u"Kappa", u"более", 10},
-      {u"Omega", nullptr, 2},  {u"Sigma", nullptr, 4},  {u"Delta", nullptr, 1}, {u"Kappa", nullptr, 7},
+      {u"Omega", u"Omega", 1, 1.0}, {u"Sigma", u"более", 3, 1.0}, {u"Delta", u"не", 5, 1.0},
+      {u"Kappa", u"более", 10, 1.0}, {u"Omega", nullptr, 2, 1.0},  {u"Sigma", nullptr, 4, 1.0},
+      {u"Delta", nullptr, 1, 1.0},  {u"Kappa", nullptr, 7, 1.0},   {u"Omega", u"Omega", 2, 0.5},
+      {u"Sigma", u"более", 3, 0.75}, {u"Delta", nullptr, 4, 1.5},  {u"Kappa", u"не", 6, 2.0},
   };
   std::u16string last;  // the cell as the last case left it
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(c.Marker) + (c.Before ? " before " + U8(c.Before) : " in a later line"));
+    SCOPED_TRACE(U8(c.Marker) + (c.Before ? " before " + U8(c.Before) : " in a later line") + " at zoom " +
+                 std::to_string(c.Zoom));
     W->LoadFromFile(qeltest::DataPath16("editor/cyrillic-lo.docm"));
+    W->GetEditor()->CommandUI(zocControlZoom, c.Zoom);
     TQELLogPara* para = CellParaWith(c.Marker);
     ASSERT_NE(para, nullptr);
     const std::u16string text = para->GetPlainText();
