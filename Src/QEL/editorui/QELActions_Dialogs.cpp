@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "Platform/Linux/Dialogs_Linux.h"
 #include "Platform/StringList.h"
@@ -99,9 +100,10 @@ TQELActionDialogs DefaultActionDialogs()
   d.RevisionPaneClose = [] {
     if (G_FrmRevisionPane) G_FrmRevisionPane->Close();
   };
-  d.RevisionPaneShow = [](TComponent* AOwner, TIniFile* AIni, TQELLogDocEditor* ADoc) {
+  d.RevisionPaneShow = [](TComponent* AOwner, TIniFile* AIni, TQELLogDocEditor* ADoc, std::function<void()> AChanged) {
     auto* pane = new TfrmQELRevisionPane(AOwner);
     G_FrmRevisionPane = pane;
+    pane->OnDocumentChanged = std::move(AChanged);
     pane->Execute(AIni, ADoc);
   };
   d.DocStructure = [](TComponent* AOwner, TQELLogDocEditor* ADoc) {
@@ -404,7 +406,9 @@ bool TQELActionRevReviewingPane::Execute()
     d.RevisionPaneClose();
   } else {
     TQELSysOptions* options = GetQELWriter()->GetSysOptions();
-    d.RevisionPaneShow(this, options ? options->GetIniFile() : nullptr, Editor()->GetMainDoc());
+    TQELEditor* editor = Editor();
+    d.RevisionPaneShow(this, options ? options->GetIniFile() : nullptr, editor->GetMainDoc(),
+                       [editor] { DocumentEdited(editor); });
   }
   return true;
 }

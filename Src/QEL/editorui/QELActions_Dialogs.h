@@ -50,10 +50,12 @@ struct TQELActionDialogs {
   std::function<bool(TComponent* AOwner, TQELLogDocEditor* ADoc)> Hyperlink;
   std::function<bool(TComponent* AOwner, TQELLogDocEditor* ADoc)> Bookmarks;
   // The reviewing pane (one per process): whether one is open, close it,
-  // open a new one (modeless) on the ini file and the main document.
+  // open a new one (modeless) on the ini file and the main document;
+  // AChanged is called after each accept or reject the pane makes.
   std::function<bool()> RevisionPaneOpen;
   std::function<void()> RevisionPaneClose;
-  std::function<void(TComponent* AOwner, TIniFile* AIni, TQELLogDocEditor* ADoc)> RevisionPaneShow;
+  std::function<void(TComponent* AOwner, TIniFile* AIni, TQELLogDocEditor* ADoc, std::function<void()> AChanged)>
+      RevisionPaneShow;
   std::function<void(TComponent* AOwner, TQELLogDocEditor* ADoc)> DocStructure;
   std::function<void(TComponent* AOwner, TQELLogDocEditor* ADoc)> PrintPreview;
   std::function<bool(TComponent* AOwner, TQELSysOptions* AOptions)> Options;

@@ -291,6 +291,7 @@ void TfrmQELRevisionPane::AcceptClick()
   if (TQELRevisionRange* r = FRevision ? GetFocusRevision() : nullptr) {
     const int32_t index = lbRev->GetItemIndex();
     KeepCaretThrough([&] { FRevision->Accept(r); });
+    if (OnDocumentChanged) OnDocumentChanged();
     Collect();
     FillList();
     if (index < lbRev->GetItems().Count()) {
@@ -304,8 +305,10 @@ void TfrmQELRevisionPane::AcceptClick()
 void TfrmQELRevisionPane::RejectClick()
 {
   if (FRevision) FRevision->CheckInvalid();
-  if (TQELRevisionRange* r = FRevision ? GetFocusRevision() : nullptr)
+  if (TQELRevisionRange* r = FRevision ? GetFocusRevision() : nullptr) {
     KeepCaretThrough([&] { FRevision->Reject(r); });
+    if (OnDocumentChanged) OnDocumentChanged();
+  }
   if (FDoc) FDoc->Command(zocUpdateUI);
 }
 

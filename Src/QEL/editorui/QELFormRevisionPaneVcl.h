@@ -65,6 +65,9 @@ class TfrmQELRevisionPane : public TForm {
   TButton* btnClose = nullptr;
 
   TQELLogDocEditor* FDoc = nullptr;     // not owned
+  // Called after an accept or a reject has changed the document (the host
+  // marks it modified and repaints); may be empty.
+  std::function<void()> OnDocumentChanged;
   TQELRevision* FRevision = nullptr;    // not owned: the document's
   TIniFile* FIni = nullptr;             // not owned
 

@@ -14,8 +14,26 @@
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/windows/QELGDI_Win.h"
+#include "OracleSupport.h"
+#include "TestSupport.h"
 
 namespace qeltest {
+
+// python-docx opens the file and LibreOffice converts it to text; that
+// text is answered (empty when a judge failed, with the failure recorded).
+inline std::string JudgeDocx(const std::string& APath)
+{
+  const qeltest::ProgramResult py = qeltest::RunProgram(
+      {qeltest::DebianPython(), "-c", "import docx, sys; d = docx.Document(sys.argv[1]); print(len(d.paragraphs))", APath});
+  EXPECT_TRUE(py.Succeeded()) << py.Describe();
+  const auto txt = qeltest::LibreOfficeConvert({APath}, "txt:Text (encoded):UTF8");
+  EXPECT_EQ(txt.size(), 1u);
+  if (txt.size() != 1 || !txt[0].Ok()) {
+    ADD_FAILURE() << (txt.empty() ? std::string("no conversion") : txt[0].Error);
+    return std::string();
+  }
+  return qeltest::ReadFile(txt[0].Output);
+}
 
 class EditorEngineFixture : public ::testing::Test {
  public:

@@ -17,6 +17,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/document/QELPhyRows.h"
 #include "QEL/editor/QELEditor.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
@@ -24,6 +25,7 @@
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELPaintDoc.h"
 #include "QEL/windows/QELGDI_Win.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -315,4 +317,70 @@ TEST(Ed2PaintRect, ClipsInsideTheBandStayInsideIt)
   EXPECT_EQ(gdi.GetSurfaceId(), surface);
   gdi.SetSize(41, 30);
   EXPECT_NE(gdi.GetSurfaceId(), surface);
+}
+
+// Typing into a cell of a table whose last row runs onto the next page
+// (python-docx made the document): the cell's rows, the row below and the
+// paragraph after the table stay laid out on their pages, and the band
+// painted after each key shows what a whole painting shows.
+TEST_F(Ed2Repaint, TypingInARussianTableCellKeepsTheRowsBelowAndTheParagraphAfter)
+{
+  struct Case {
+    const char16_t* Cell;
+    const char16_t* Before;  // the word typed in front of
+  };
+  const Case cases[] = {
+      {u"Срок поставки не более десяти дней", u"более"},
+      {u"Оплата не позднее Omega пятого числа месяца", u"Omega"},  // the row runs onto the next page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(c.Cell));
+    Ed->LoadFromFile(qeltest::DataPath16("editor/cyrillic.docx"));
+    const std::u16string text = c.Cell;
+    TQELLogPara* cell = nullptr;
+    for (TQELLogPara* p = Ed->GetMainDoc()->GetLogParas()->First(); p; p = p->Next())
+      if (p->Cell() && p->GetPlainText() == text) cell = p;
+    ASSERT_NE(cell, nullptr);
+    const size_t word = text.find(c.Before);
+    PlaceCaret(cell, int32_t(word) + 1);
+    Settle();
+    std::u16string typed;
+    for (const std::u16string& group : {std::u16string(u"B"), std::u16string(u"ravo"), std::u16string(u" cell words "),
+                                        std::u16string(u"long enough to wrap the cell ")}) {
+      SCOPED_TRACE(U8(group));
+      for (char16_t ch : group) Ed->KeyPress(ch);
+      typed += group;
+      const std::vector<uint32_t> partial = Pixels();
+      int32_t first = 0, last = 0;
+      DifferentRows(partial, WholePixels(), first, last);
+      EXPECT_EQ(first, -1) << "rows " << first << ".." << last << " differ; band " << Painter()->FLastBandY1 << ".."
+                           << Painter()->FLastBandY2;
+      // Every paragraph from the edited cell to the end has its rows on a page.
+      for (TQELLogPara* p = cell; p; p = p->Next()) {
+        ASSERT_NE(p->GetRows(), nullptr) << U8(p->GetPlainText());
+        EXPECT_GT(p->GetRows()->Count(), 0) << U8(p->GetPlainText());
+        TQELLogPos at;
+        at.Assign(p, std::max<int32_t>(1, int32_t(p->GetPlainText().size())));
+        EXPECT_NE(Ed->GetMainDoc()->GetPages()->FindPage(&at), nullptr) << U8(p->GetPlainText());
+      }
+    }
+    std::u16string expected = text;
+    expected.insert(word, typed);
+    EXPECT_EQ(cell->GetPlainText(), expected);
+    // The paragraph after the table shows: its row holds dark pixels.
+    TQELLogPara* end = cell;
+    while (end->Next()) end = end->Next();
+    ASSERT_EQ(end->GetPlainText(), u"Конец документа");
+    TQELLogPos at;
+    at.Assign(end, 1);
+    const TQELPhyPage* page = Ed->GetMainDoc()->GetPages()->FindPage(&at);
+    ASSERT_NE(page, nullptr);
+    const TQELPhyRow* row = end->GetRows()->GetItems(0);
+    const std::vector<uint32_t> view = Pixels();
+    int32_t dark = 0;
+    for (int32_t y = std::max(0, int32_t(page->FAbsCY1 + row->GetY1()));
+         y < std::min(kEd2Height, int32_t(page->FAbsCY1 + row->GetY2())); ++y)
+      for (int32_t x = 0; x < kEd2Width; ++x) dark += (view[size_t(y) * kEd2Width + size_t(x)] & 0xFF) < 96;
+    EXPECT_GT(dark, 20) << "the paragraph after the table is not drawn";
+  }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -16,6 +17,8 @@
 #include "EditorTestSupport.h"
 #include "OracleSupport.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/document/QELPhyRows.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
@@ -41,22 +44,6 @@ bool TcTableEndsACell(const std::string& ADocumentXml)
 }
 
 TQELTable* TcTableAt(TQELLogParas* AParas, int32_t AIndex) { return dynamic_cast<TQELTable*>(AParas->GetItems(AIndex)); }
-
-// python-docx opens the file and LibreOffice converts it to text; that
-// text is answered (empty when a judge failed, with the failure recorded).
-std::string TcJudgeDocx(const std::string& APath)
-{
-  const qeltest::ProgramResult py = qeltest::RunProgram(
-      {qeltest::DebianPython(), "-c", "import docx, sys; d = docx.Document(sys.argv[1]); print(len(d.paragraphs))", APath});
-  EXPECT_TRUE(py.Succeeded()) << py.Describe();
-  const auto txt = qeltest::LibreOfficeConvert({APath}, "txt:Text (encoded):UTF8");
-  EXPECT_EQ(txt.size(), 1u);
-  if (txt.size() != 1 || !txt[0].Ok()) {
-    ADD_FAILURE() << (txt.empty() ? std::string("no conversion") : txt[0].Error);
-    return std::string();
-  }
-  return qeltest::ReadFile(txt[0].Output);
-}
 
 TEST_F(EditorTables, AParagraphAlwaysFollowsAnInsertedTable)
 {
@@ -112,22 +99,67 @@ TEST_F(EditorTables, AParagraphAlwaysFollowsAnInsertedTable)
   const std::string xml = qeltest::RunProgram({"unzip", "-p", path, "word/document.xml"}).Out;
   EXPECT_NE(xml.find("inner"), std::string::npos);
   EXPECT_FALSE(TcTableEndsACell(xml));
-  const std::string text = TcJudgeDocx(path);
+  const std::string text = qeltest::JudgeDocx(path);
   EXPECT_NE(text.find("cell text"), std::string::npos) << text;
   EXPECT_NE(text.find("inner"), std::string::npos) << text;
 }
 
 // A table inserted in a cell after its text is laid out below that text,
 // on screen as in print: pdftotext finds the nested table's word under the
-// cell's.
+// cell's, and on the screen no line of the nested table crosses the rows
+// of the cell's text.
 TEST_F(EditorTables, ANestedTableIsLaidOutBelowTheCellsText)
 {
   ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
   Type(u"Intro");
   Ed->CommandUI(zocInsertTableAtCaret, 2, 1);
-  Type(u"Celltext");
+  Type(u"Celltext of two lines: enough words in this narrow cell to wrap once");
+  TQELLogPara* cellPara = Caret()->FPara;
+  ASSERT_NE(cellPara, nullptr);
   Ed->CommandUI(zocInsertTableAtCaret, 1, 1);
   Type(u"Innerword");
+  {
+    SCOPED_TRACE("the screen");
+    Ed->Invalidate();
+    Ed->RepaintUI();
+    const uint32_t* px = Gdi->GetBitmap();
+    ASSERT_NE(px, nullptr);
+    TQELLogPos at;
+    at.Assign(cellPara, 1);
+    const TQELPhyPage* page = Main()->GetPages()->FindPage(&at);
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(cellPara->GetRows()->Count(), 1);
+    const int32_t x1 = std::max(0, int32_t(page->FAbsCX1)), x2 = std::min(899, int32_t(page->FAbsCX2));
+    // The longest run of dark pixels on view line AY: a table line is a
+    // long one, text is not.
+    auto longestDark = [&](int32_t AY) {
+      int32_t run = 0, longest = 0;
+      for (int32_t x = x1; x <= x2; ++x) {
+        const uint32_t c = px[size_t(AY) * 900 + size_t(x)];
+        const bool dark = ((c >> 16) & 0xFF) < 96 && ((c >> 8) & 0xFF) < 96 && (c & 0xFF) < 96;
+        run = dark ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      return longest;
+    };
+    auto rowBand = [&](TQELLogPara* APara, int32_t ARow, int32_t& AY1, int32_t& AY2) {
+      const TQELPhyRow* row = APara->GetRows()->GetItems(ARow);
+      AY1 = std::max(0, int32_t(page->FAbsCY1 + row->GetY1()) + 1);
+      AY2 = std::min(1199, int32_t(page->FAbsCY1 + row->GetY2()) - 1);
+    };
+    int32_t y1 = 0, y2 = 0;
+    for (int32_t r = 0; r < cellPara->GetRows()->Count(); ++r) {
+      rowBand(cellPara, r, y1, y2);
+      for (int32_t y = y1; y < y2; ++y)
+        EXPECT_LT(longestDark(y), 40) << "a line crosses the cell's row " << r << " at y " << y;
+    }
+    // The nested table's top line lies between the text and its word.
+    const int32_t textBottom = y2;
+    rowBand(Caret()->FPara, 0, y1, y2);
+    bool line = false;
+    for (int32_t y = textBottom; y < y1 && !line; ++y) line = longestDark(y) >= 40;
+    EXPECT_TRUE(line) << "no table line between y " << textBottom << " and " << y1;
+  }
   const std::string path = qeltest::TempDir() + "/editor-nested-layout.pdf";
   Ed->SaveToFile(U16(path));
   const qeltest::ProgramResult box = qeltest::RunProgram({"pdftotext", "-bbox", path, "-"});
@@ -139,9 +171,9 @@ TEST_F(EditorTables, ANestedTableIsLaidOutBelowTheCellsText)
     const size_t attr = box.Out.find(std::string(AAttr) + "=\"", start);
     return std::atof(box.Out.c_str() + attr + std::string(AAttr).size() + 2);
   };
-  ASSERT_GE(word("Celltext", "yMax"), 0) << box.Out;
+  ASSERT_GE(word("once", "yMax"), 0) << box.Out;
   ASSERT_GE(word("Innerword", "yMin"), 0) << box.Out;
-  EXPECT_GE(word("Innerword", "yMin"), word("Celltext", "yMax")) << box.Out;
+  EXPECT_GE(word("Innerword", "yMin"), word("once", "yMax")) << box.Out;
 }
 
 // Documents read from RTF and ODT have no "TableGrid" style: an inserted
@@ -186,7 +218,7 @@ TEST_F(EditorTables, AnInsertedTableShowsItsLinesWithoutTheGridStyle)
     const std::string last = xml.substr(tbl);
     for (const char* side : {"<w:top ", "<w:left ", "<w:bottom ", "<w:right ", "<w:insideH ", "<w:insideV "})
       EXPECT_NE(last.find(side), std::string::npos) << side << " in " << last.substr(0, 600);
-    EXPECT_NE(TcJudgeDocx(path).find("gridded"), std::string::npos);
+    EXPECT_NE(qeltest::JudgeDocx(path).find("gridded"), std::string::npos);
   }
 }
 
@@ -219,7 +251,7 @@ TEST_F(EditorTables, TheDocxWriterEndsEveryCellWithAParagraph)
        path});
   EXPECT_TRUE(py.Succeeded()) << py.Describe();
   EXPECT_EQ(py.Out, "Inner two\n");
-  const std::string text = TcJudgeDocx(path);
+  const std::string text = qeltest::JudgeDocx(path);
   for (const char* piece : {"Outer text", "Inner one", "Inner two", "After the table."})
     EXPECT_NE(text.find(piece), std::string::npos) << piece << " in " << text;
 }
@@ -280,7 +312,7 @@ TEST_F(EditorTracking, ReplaceIsATrackedDeletionAndInsertion)
   EXPECT_EQ(count("//*[local-name()='del']//*[local-name()='delText'][contains(., 'powerful')]"), replaced);
   EXPECT_EQ(count("//*[local-name()='t'][contains(., 'powerful')]"), 0);
   EXPECT_EQ(count("//*[local-name()='ins']//*[local-name()='t'][contains(., 'mighty')]"), replaced);
-  EXPECT_FALSE(TcJudgeDocx(path).empty());
+  EXPECT_FALSE(qeltest::JudgeDocx(path).empty());
 }
 
 using EditorChanges = qeltest::EditorEngineFixture;

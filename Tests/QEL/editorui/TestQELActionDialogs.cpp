@@ -322,7 +322,7 @@ TEST_F(AdActions, TheReviewingPaneOpensAndThenCloses)
   TQELLogDocEditor* doc = nullptr;
   QELActionDialogs().RevisionPaneOpen = [&] { return open; };
   QELActionDialogs().RevisionPaneClose = [&] { ++closed; open = false; };
-  QELActionDialogs().RevisionPaneShow = [&](TComponent*, TIniFile*, TQELLogDocEditor* ADoc) {
+  QELActionDialogs().RevisionPaneShow = [&](TComponent*, TIniFile*, TQELLogDocEditor* ADoc, std::function<void()>) {
     ++opened;
     open = true;
     doc = ADoc;
@@ -333,6 +333,38 @@ TEST_F(AdActions, TheReviewingPaneOpensAndThenCloses)
   EXPECT_EQ(doc, Main());
   EXPECT_TRUE(pane->Execute());
   EXPECT_EQ(std::make_pair(opened, closed), std::make_pair(1, 1));
+}
+
+// Accepting or rejecting a change in the pane changes the document: the
+// writer learns that it has unsaved changes (Exit asks), as the ribbon's
+// Accept All and Reject All make it.
+TEST_F(AdActions, AcceptingOrRejectingInThePaneMarksTheDocumentModified)
+{
+  Writer->LoadFromFile(qeltest::DataPath16("corpus-extra/docx/poi-delins.docx"));
+  ASSERT_FALSE(Writer->GetModified());
+  ASSERT_TRUE(Find<TQELActionRevReviewingPane>(u"ActPane")->Execute());
+  ASSERT_NE(G_FrmRevisionPane, nullptr);
+  TfrmQELRevisionPane* pane = G_FrmRevisionPane;
+  QELLinuxProcessMessages();
+  for (const std::u16string button : {u"btnAccept", u"btnReject"}) {
+    ASSERT_GT(pane->lbRev->GetItems().Count(), 0) << U8(button);
+    Writer->SetModified(false);
+    qelformtest::ClickListRow(*pane, u"lbRev", 0);
+    EXPECT_FALSE(Writer->GetModified()) << "showing a change changes nothing";
+    TQELTestDriver::Click(*pane, button);
+    QELLinuxProcessMessages();
+    EXPECT_TRUE(Writer->GetModified()) << U8(button);
+  }
+  pane->Close();
+  QELLinuxProcessMessages();
+  EXPECT_EQ(G_FrmRevisionPane, nullptr);
+
+  for (const TQELCommand cmd : {zocRevisionAcceptAll, zocRevisionRejectAll}) {
+    Writer->LoadFromFile(qeltest::DataPath16("corpus-extra/docx/poi-delins.docx"));
+    ASSERT_FALSE(Writer->GetModified());
+    Ed()->CommandUI(cmd);
+    EXPECT_TRUE(Writer->GetModified()) << int(cmd);
+  }
 }
 
 TEST_F(AdActions, ViewSwitchesFollowCheckedAndZoomGoesToOneHundred)
