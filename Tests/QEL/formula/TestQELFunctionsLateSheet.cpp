@@ -235,6 +235,37 @@ TEST(FunctionOracle, LateSheetCriteria)
   LateCheck("late-criteria", rows, 3);
 }
 
+// SUMPRODUCT reads its arguments as arrays: a comparison, arithmetic or
+// a sign over a range gives a value per cell (a logical value counting as
+// 1 or 0 in arithmetic), and the arrays multiply position by position.
+TEST(FunctionOracle, LateSheetSumProductArrays)
+{
+  const std::vector<FnRow> rows = {
+      {"SUMPRODUCT((A5:A14>0)*D5:D14)", nullptr},
+      {"SUMPRODUCT(--(B5:B14>2),D5:D14)", nullptr},
+      {"SUMPRODUCT((A5:A14=\"x\")*(D5:D14))", nullptr},
+      {"SUMPRODUCT((E5:E14=\"apple\")*(D5:D14))", nullptr},
+      {"SUMPRODUCT(D5:D14*2)", nullptr},
+      {"SUMPRODUCT(A5:A14*2)", nullptr},
+      {"SUMPRODUCT(-D5:D14)", nullptr},
+      {"SUMPRODUCT((D5:D14>30)*(D5:D14<80),D5:D14)", nullptr},
+      {"SUMPRODUCT((D5:D14-5)*(B5:B14<>\"\"))", nullptr},
+      {"SUMPRODUCT((A5:A14>0)*D5:D13)", nullptr},
+      {"SUMPRODUCT(--(A5:A14>0),D5:D13)", nullptr},
+      {"SUMPRODUCT((C5:C14=3)*D5:D14)", nullptr},
+      {"SUMPRODUCT(D5:D14/A5:A14)", nullptr},
+      {"SUMPRODUCT((D5:D14>50)*1)", nullptr},
+      {"SUMPRODUCT(D5:D14%)", nullptr},
+      {"SUMPRODUCT(D5:D14*D5:D14)", nullptr},
+      {"SUMPRODUCT(D5:D14^2,B5:B14)", nullptr},
+      {"SUMPRODUCT((A20:A30=0)*1)", nullptr},
+      {"SUMPRODUCT(3,4)", nullptr},
+      {"SUMPRODUCT(D5>5)", nullptr},
+      {"SUM((A5:A14>0)*D5:D14)", nullptr},
+  };
+  LateCheck("late-sumproduct", rows, 0);
+}
+
 // A function name no table holds is #NAME?, as is a bare name nothing
 // resolves: a typo must not look like a lookup that found nothing.
 TEST(FunctionOracle, LateSheetUnknownNames)
@@ -366,9 +397,9 @@ TEST(FunctionOracle, LateSheetText)
       {"MATCH(\"x~*y~?\",E5:E14,0)", nullptr},
       {"VLOOKUP(\"x~*y~?\",E5:E14,1,FALSE)", nullptr},
       {"VLOOKUP(\"x?y\",E5:E14,1,FALSE)", nullptr},
-      {"TEXT(0.5,\"# ?/?\")", "s:  /1"},  // not mended yet: LibreOffice " 1/2"
+      {"TEXT(0.5,\"# ?/?\")", nullptr},
       {"TEXT(\"abc\",\"0.00\")", nullptr},
-      {"TEXT(0.000123,\"0.00E+0\")", "s:1.2E-04"},  // not mended yet: LibreOffice "1.23E-4"
+      {"TEXT(0.000123,\"0.00E+0\")", nullptr},
       {"TEXT(12345,\"0.0E+00\")", nullptr},
       {"ROMAN(499,0)", nullptr},
       {"ROMAN(499,1)", nullptr},
@@ -376,7 +407,7 @@ TEST(FunctionOracle, LateSheetText)
       {"ROMAN(499,3)", nullptr},
       {"ROMAN(499,4)", nullptr},
   };
-  LateCheck("late-text", rows, 2);
+  LateCheck("late-text", rows, 0);
 }
 
 // No formula makes the evaluator throw.
