@@ -1782,6 +1782,9 @@ std::vector<uint8_t> EvArrayOperators(const uint8_t* APtgs, int32_t ASize)
     bool SumProduct;
     int32_t Parent = -1;
   };
+  // Most code calls no SUMPRODUCT: without its id's bytes nothing is marked.
+  const uint8_t LIdBytes[2] = {uint8_t(cSumProduct & 0xFF), uint8_t(cSumProduct >> 8)};
+  if (cSumProduct < 0 || std::search(APtgs, APtgs + ASize, LIdBytes, LIdBytes + 2) == APtgs + ASize) return {};
   std::vector<TToken> LTokens;
   std::vector<int32_t> LOpen;  // the tokens whose values are on the stack
   bool LAny = false;
