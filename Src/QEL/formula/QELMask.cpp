@@ -546,6 +546,12 @@ std::u16string TExcelMask::FormatExponent(double a, bool ANegative, const TForma
         break;
       default:
         if (MaskIsPlaceholder(D.FEntity) && LPart == 0 && !LWholeDone) {
+          // Whole placeholders the mantissa leaves unused pad it ("01.5E+0").
+          for (int32_t j = k, i = 0; j < L.Count() && i < LInt - LWhole; ++j)
+            if (MaskIsPlaceholder(L.GetItems(j)->FEntity)) {
+              MaskPad(r, L.GetItems(j)->FEntity);
+              ++i;
+            }
           r += LMantissa;
           LWholeDone = true;
         }

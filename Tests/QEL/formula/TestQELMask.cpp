@@ -313,6 +313,10 @@ TEST(FunctionOracle, MaskExponentsMatchLibreOffice)
       {"TEXT(99999,\"0.0E+0\")", nullptr},
       {"TEXT(999.96,\"##0.0E+0\")", nullptr},
       {"TEXT(5,\"0.0E-0\")", nullptr},
+      {"TEXT(1.5,\"00.0E+0\")", nullptr},
+      {"TEXT(0.5,\"#.0E+0\")", nullptr},
+      {"TEXT(12345,\"0.0\"\"x\"\"E+0\")", nullptr},
+      {"TEXT(12345,\"0.0E+0\"\" m\"\"\")", nullptr},
   };
   qeltest::FnCheckAgainstLibreOffice("mask-exponents", rows, 0);
 }
