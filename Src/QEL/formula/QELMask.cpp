@@ -611,7 +611,7 @@ bool TExcelMask::FormatFraction(double a, bool ANegative, const TFormatData& F, 
   } else {
     a = 0;
   }
-  if (!std::isfinite(a) || a >= 1e15) return false;
+  if (!std::isfinite(a)) return false;
   double LWhole = std::floor(a);
   int64_t LNum = 0, LDen = 1;
   if (LFixed > 0) {
@@ -624,9 +624,13 @@ bool TExcelMask::FormatFraction(double a, bool ANegative, const TFormatData& F, 
     LWhole += 1;
     LNum = 0;
   }
-  // Without a whole part the fraction is improper.
+  // Without a whole part the fraction is improper; past 2^53 the
+  // numerator is a whole number of the double's own precision.
+  std::u16string LNumText = IntToStr(LNum);
   if (LIntStart < 0) {
-    LNum += int64_t(LWhole) * LDen;
+    const double LImproper = LWhole * double(LDen) + double(LNum);
+    LNumText = LImproper < 9007199254740992.0 ? IntToStr(int64_t(LImproper)) : MaskFixed(LImproper, 0, false, FFS);
+    LNum = LImproper > 0;
     LWhole = 0;
   }
   // A fraction of 0 beside a whole part is left blank, unless the
@@ -658,7 +662,7 @@ bool TExcelMask::FormatFraction(double a, bool ANegative, const TFormatData& F, 
     const TMaskData& D = *L.GetItems(k);
     if (k == LIntStart) {
       const std::u16string LDigits =
-          LWhole > 0 ? MaskFixed(LWhole, 0, false, FFS) : LNum == 0 ? std::u16string(u"0") : std::u16string();
+          LWhole > 0 ? MaskFixed(LWhole, 0, F.Flags.Contains(mfThousand), FFS) : LNum == 0 ? std::u16string(u"0") : std::u16string();
       Fill(LIntStart, LIntEnd, LDigits, true);
       k = LIntEnd;
       continue;
@@ -669,7 +673,7 @@ bool TExcelMask::FormatFraction(double a, bool ANegative, const TFormatData& F, 
       continue;
     }
     if (k == LNumStart) {
-      Fill(LNumStart, LSlash - 1, IntToStr(LNum), true);
+      Fill(LNumStart, LSlash - 1, LNumText, true);
       k = LSlash - 1;
       continue;
     }

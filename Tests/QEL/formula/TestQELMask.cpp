@@ -284,8 +284,14 @@ TEST(FunctionOracle, MaskFractionsMatchLibreOffice)
       {"TEXT(0.5,\"# ?/? \"\"in\"\"\")", nullptr},
       {"TEXT(-1.5,\"# ?/?;(# ?/?)\")", nullptr},
       {"TEXT(0.25,\"$# ?/?\")", nullptr},
+      {"TEXT(1234.5,\"#,##0 ?/?\")", nullptr},
+      // LibreOffice #FMT (it gives up on a number this large): the whole
+      // number is written, with a fraction of 0.
+      {"TEXT(1E+15,\"# ?/?\")", "s:1000000000000000    "},
+      {"TEXT(1E+16,\"?/?\")", "s:10000000000000000/1"},
+      {"TEXT(123456789.25,\"?/?\")", nullptr},
   };
-  qeltest::FnCheckAgainstLibreOffice("mask-fractions", rows, 0);
+  qeltest::FnCheckAgainstLibreOffice("mask-fractions", rows, 2);
 }
 
 // Exponent masks: the mantissa has the mask's digits, the exponent at
