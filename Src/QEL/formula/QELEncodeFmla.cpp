@@ -240,6 +240,38 @@ void TXLSFormulaEncoder::CheckArgCount(const TLevel& ALevel)
   Report(std::u16string(row->Name) + u"(" + IntToStr(tooFew ? row->Min : row->Max) + u")", tooFew ? 4020 : 4021);
 }
 
+bool TXLSFormulaEncoder::OperandsComplete() const
+{
+  // The values on the evaluator's stack, token by token, as it counts them.
+  int64_t LDepth = 0;
+  for (size_t off : FPostfix) {
+    const uint8_t id = FBuffer[off + kAttrSlot];
+    const uint8_t* p = FBuffer.data() + off + kAttrSlot + 1;
+    int64_t LIn = 0, LOut = 1;
+    if ((id >= 3 && id <= 14)) {
+      LIn = 2;
+    } else if (id >= 18 && id <= 21) {
+      LIn = 1;
+    } else if (id == 15 || id == 16 || id == 17 || id == 128 || id == 163 || id == 167 || id == 240) {
+      return LDepth > 0;  // the evaluation ends here with #VALUE!
+    } else if (id == 160) {
+      LOut = 0;
+    } else if (id == 129) {
+      PXc12FuncData row = G_XLSExcelFuncNames().Find(EncGet16(p));
+      LIn = row ? row->Max : 0;
+    } else if (id == 130) {
+      LIn = p[0];
+    } else if (id == 242 || id == 243) {
+      // A blank argument counts without a value ("F(1, ,2)"): the
+      // handler's call takes what there is.
+      LIn = std::min<int64_t>(p[0], LDepth);
+    }
+    if (LIn > LDepth) return false;
+    LDepth += LOut - LIn;
+  }
+  return LDepth > 0;
+}
+
 void TXLSFormulaEncoder::StopWalk()
 {
   Report(FTokens ? FTokens->GetFormula() : std::u16string(), 4006);
@@ -644,6 +676,13 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
   // A call its function cannot take would leave the evaluator too few
   // values or shift the others: no code.
   if (FArgCountWrong) return 0;
+  // An operator or a call left without the values it takes ("SUM(1*)",
+  // "1+*2"), or no value at all, would fail the evaluation: no code. (Code
+  // compiled with errors reported is handed out as made.)
+  if (!FDone && FErrorCount == 0 && !OperandsComplete()) {
+    Report(FTokens->GetFormula(), 4006);
+    return 0;
+  }
 
   // Assembly.
   size_t total = 0;

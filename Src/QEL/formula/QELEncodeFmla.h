@@ -189,4 +189,7 @@ class TXLSFormulaEncoder : public TObject {
   bool FDone = false;
   int64_t FErrorCount = 0;  // errors reported for the list being encoded
   bool FArgCountWrong = false;  // a built-in call with a count its row refuses
+  // Whether every operator and call of the finished code finds the values
+  // it takes and a value is left.
+  bool OperandsComplete() const;
 };

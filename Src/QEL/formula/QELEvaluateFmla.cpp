@@ -109,6 +109,7 @@ void EvResetPlain(TXLSFormulaValue& AValue)
   AValue.vFloat = 0;
   AValue.vBool = false;
   AValue.vErr = errUnknown;
+  AValue.Array = -1;
 }
 
 void EvSetFloat(TXLSFormulaValue& AValue, double ANumber)
@@ -776,6 +777,8 @@ void TValueStack::Clear(int32_t ASheetIndex, int32_t ACol, int32_t ARow)
   FResultPtr = -1;
   FGarbage.clear();
   FIterator->Clear();
+  FArrays.clear();
+  FArrayValues.clear();
 }
 
 void TValueStack::DecStackPtr()
@@ -1773,6 +1776,166 @@ bool EvCompareResult(uint8_t AId, int ACompare)
 
 int EvCompareDoubles(double A, double B) { return XLSCompareNumbers(A, B); }
 
+// An arithmetic operator over two values (an area reads as its cell at
+// the evaluation cell, else #VALUE!). AResult may be either operand.
+void EvArithmetic(const TValueStack& S, uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
+                  TXLSFormulaValue& AResult)
+{
+  double A, B;
+  TXc12CellError LErrA, LErrB;
+  S.GetAsFloat(ALeft, A, LErrA);
+  S.GetAsFloat(ARight, B, LErrB);
+  if (LErrA != errUnknown) return EvSetError(AResult, LErrA);
+  if (LErrB != errUnknown) return EvSetError(AResult, LErrB);
+  switch (AId) {
+    case xptgAdd: return EvSetFloat(AResult, A + B);
+    case xptgSub: return EvSetFloat(AResult, A - B);
+    case xptgMul: return EvSetFloat(AResult, A * B);
+    case xptgDiv:
+      if (B == 0) return EvSetError(AResult, errDiv0);
+      return EvSetFloat(AResult, A / B);
+    default: return EvSetFloat(AResult, std::pow(A, B));  // NaN / infinity become #NUM!
+  }
+}
+
+// A comparison of two values that are no areas. AResult may be either.
+void EvComparePlain(uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
+                    TXLSFormulaValue& AResult)
+{
+  if (ALeft.ValType == xfvtError) return EvSetError(AResult, ALeft.vErr);
+  if (ARight.ValType == xfvtError) return EvSetError(AResult, ARight.vErr);
+  const TXLSFormulaValueType LTypeA = ALeft.ValType;
+  const TXLSFormulaValueType LTypeB = ARight.ValType;
+  bool LResult;
+  if (LTypeA == LTypeB) {
+    switch (LTypeA) {
+      case xfvtFloat: LResult = EvCompareResult(AId, EvCompareDoubles(ALeft.vFloat, ARight.vFloat)); break;
+      case xfvtBoolean: LResult = EvCompareResult(AId, int(ALeft.vBool) - int(ARight.vBool)); break;
+      case xfvtString: LResult = EvCompareResult(AId, CompareText(ALeft.vStr, ARight.vStr)); break;
+      default: LResult = false; break;  // two empties never compare
+    }
+  } else if (AId == xptgEQ && ((LTypeA == xfvtUnknown && LTypeB == xfvtString && ARight.vStr.empty()) ||
+                               (LTypeB == xfvtUnknown && LTypeA == xfvtString && ALeft.vStr.empty()))) {
+    LResult = true;
+  } else {
+    LResult = EvCompareResult(AId, EvCompareDoubles(EvCompareNumber(ALeft), EvCompareNumber(ARight)));
+  }
+  EvSetBool(AResult, LResult);
+}
+
+// Unary minus or percent. AResult may be the operand.
+void EvUnary(const TValueStack& S, uint8_t AId, const TXLSFormulaValue& AValue, TXLSFormulaValue& AResult)
+{
+  double A;
+  TXc12CellError LErr;
+  S.GetAsFloat(AValue, A, LErr);
+  if (LErr != errUnknown) return EvSetError(AResult, LErr);
+  EvSetFloat(AResult, AId == xptgUMinus ? -A : A * 0.01);
+}
+
+// One operator of an array at one position, over its operands' values
+// there (no areas).
+void EvApply(const TValueStack& S, uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
+             TXLSFormulaValue& AResult)
+{
+  switch (AId) {
+    case xptgAdd:
+    case xptgSub:
+    case xptgMul:
+    case xptgDiv:
+    case xptgPower: return EvArithmetic(S, AId, ALeft, ARight, AResult);
+    case xptgUMinus:
+    case xptgPercent: return EvUnary(S, AId, ALeft, AResult);
+    default: return EvComparePlain(AId, ALeft, ARight, AResult);
+  }
+}
+
+bool EvIsArrayOperator(uint8_t AId)
+{
+  return (AId >= xptgAdd && AId <= xptgPower) || (AId >= xptgLT && AId <= xptgNE) || AId == xptgUMinus ||
+         AId == xptgPercent;
+}
+
+// The operator tokens that work on arrays: those whose value goes, through
+// operators and parentheses only, into an argument of SUMPRODUCT (which
+// spreadsheets evaluate as arrays). Answers one mark per byte of the code
+// (1 at such a token), or nothing when the code holds no SUMPRODUCT or
+// cannot be followed (the evaluation then reports it as before).
+std::vector<uint8_t> EvArrayOperators(const uint8_t* APtgs, int32_t ASize)
+{
+  static const int32_t cSumProduct = G_XLSExcelFuncNames().FindId(u"SUMPRODUCT");
+  struct TToken {
+    int32_t Offset;
+    uint8_t Id;
+    bool SumProduct;
+    int32_t Parent = -1;
+  };
+  // Most code calls no SUMPRODUCT: without its id's bytes nothing is marked.
+  const uint8_t LIdBytes[2] = {uint8_t(cSumProduct & 0xFF), uint8_t(cSumProduct >> 8)};
+  if (cSumProduct < 0 || std::search(APtgs, APtgs + ASize, LIdBytes, LIdBytes + 2) == APtgs + ASize) return {};
+  std::vector<TToken> LTokens;
+  std::vector<int32_t> LOpen;  // the tokens whose values are on the stack
+  bool LAny = false;
+  for (int32_t P = 0; P < ASize;) {
+    const uint8_t LId = APtgs[P];
+    const uint8_t* D = APtgs + P + 1;
+    const int32_t LLeft = ASize - P;
+    int32_t LSize = G_XLSPtgsSize[LId];
+    int32_t LIn = 0, LOut = 1;
+    bool LSumProduct = false;
+    if ((LId >= xptgAdd && LId <= xptgNE) || LId == xptgISect || LId == xptgUnion || LId == xptgRange) {
+      LIn = 2;
+    } else if (LId == xptgUPlus || LId == xptgUMinus || LId == xptgPercent || LId == xptgParen) {
+      LIn = 1;
+    } else if (LId == xptgAttrSpace || LId == xptgName) {
+      LOut = 0;
+    } else if (LId == xptgFunc) {
+      if (LLeft < 3) return {};
+      PXc12FuncData LRow = G_XLSExcelFuncNames().Find(EvRead16(D));
+      if (!LRow) return {};
+      LIn = LRow->Max;
+      LSumProduct = EvRead16(D) == cSumProduct;
+    } else if (LId == xptgFuncVar) {
+      if (LLeft < 4) return {};
+      LIn = D[0];
+      LSumProduct = EvRead16(D + 1) == cSumProduct;
+    } else if (LId == xptgUserFunc || LId == xptgUserName) {
+      if (LLeft < 4) return {};
+      LIn = D[0];
+      LSize = 4 + 2 * EvRead16(D + 1);
+    } else if (LId == xptgStr) {
+      if (LLeft < 3) return {};
+      LSize = 3 + 2 * EvRead16(D);
+    } else if (LId == xptgArray || LId == xptgComma || LSize <= 0) {
+      return {};
+    }
+    if (LSize <= 0 || LSize > LLeft || LIn > int32_t(LOpen.size())) return {};
+    const int32_t LIndex = int32_t(LTokens.size());
+    LTokens.push_back({P, LId, LSumProduct});
+    for (int32_t i = 0; i < LIn; ++i) {
+      LTokens[size_t(LOpen.back())].Parent = LIndex;
+      LOpen.pop_back();
+    }
+    if (LOut > 0) LOpen.push_back(LIndex);
+    LAny = LAny || LSumProduct;
+    P += LSize;
+  }
+  if (!LAny) return {};
+  // A token's parent comes after it: walking backwards settles each parent
+  // first. Spine: the value reaches SUMPRODUCT through operators only.
+  std::vector<uint8_t> LSpine(LTokens.size(), 0);
+  std::vector<uint8_t> LMarks(size_t(ASize), 0);
+  for (size_t i = LTokens.size(); i-- > 0;) {
+    const int32_t LParent = LTokens[i].Parent;
+    if (LParent < 0) continue;
+    const TToken& T = LTokens[size_t(LParent)];
+    LSpine[i] = T.SumProduct || ((EvIsArrayOperator(T.Id) || T.Id == xptgUPlus || T.Id == xptgParen) &&
+                                 LSpine[size_t(LParent)]);
+    if (LSpine[i] && EvIsArrayOperator(LTokens[i].Id)) LMarks[size_t(LTokens[i].Offset)] = 1;
+  }
+  return LMarks;
+}
+
 // Marks the evaluator busy for one Evaluate; a handler that calls Evaluate
 // on the same evaluator would clear the stack under the running code.
 class TEvBusy {
@@ -1811,8 +1974,15 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
   TValueStack& S = *FStack;
   S.Clear(ASheetIndex, ACol, ARow);
   const int32_t LSize = APtgs && APtgsSize > 0 ? APtgsSize : 0;
+  // Operators inside SUMPRODUCT's arguments work on arrays.
+  const std::vector<uint8_t> LArrayOps = EvArrayOperators(APtgs, LSize);
   int32_t P = 0;
   while (P < LSize) {
+    if (!LArrayOps.empty() && LArrayOps[size_t(P)]) {
+      DoArrayOperator(APtgs[P]);
+      ++P;
+      continue;
+    }
     const uint8_t LId = APtgs[P];
     const uint8_t* D = APtgs + P + 1;  // the token's fields
     const int32_t LLeft = LSize - P;
@@ -2002,22 +2172,8 @@ void TXLSFormulaEvaluator::DoArithmetic(uint8_t AId)
   if (S.FStackPtr < 1) EvRaise(u"Empty stack");
   const TXLSFormulaValue& LRight = S.FStack[size_t(S.FStackPtr)];
   TXLSFormulaValue& LLeft = S.FStack[size_t(S.FStackPtr - 1)];
-  double A, B;
-  TXc12CellError LErrA, LErrB;
-  S.GetAsFloat(LLeft, A, LErrA);
-  S.GetAsFloat(LRight, B, LErrB);
+  EvArithmetic(S, AId, LLeft, LRight, LLeft);
   --S.FStackPtr;
-  if (LErrA != errUnknown) return EvSetError(LLeft, LErrA);
-  if (LErrB != errUnknown) return EvSetError(LLeft, LErrB);
-  switch (AId) {
-    case xptgAdd: return EvSetFloat(LLeft, A + B);
-    case xptgSub: return EvSetFloat(LLeft, A - B);
-    case xptgMul: return EvSetFloat(LLeft, A * B);
-    case xptgDiv:
-      if (B == 0) return EvSetError(LLeft, errDiv0);
-      return EvSetFloat(LLeft, A / B);
-    default: return EvSetFloat(LLeft, std::pow(A, B));  // NaN / infinity become #NUM!
-  }
 }
 
 void TXLSFormulaEvaluator::DoCompare(uint8_t AId)
@@ -2046,30 +2202,20 @@ void TXLSFormulaEvaluator::DoCompare(uint8_t AId)
     else
       LErr = errValue;
   }
-  if (LErr == errUnknown && LLeft->ValType == xfvtError) LErr = LLeft->vErr;
-  if (LErr == errUnknown && LRight->ValType == xfvtError) LErr = LRight->vErr;
-  bool LResult;
-  if (LErr != errUnknown) {
-    --S.FStackPtr;
-    return EvSetError(LLeftSlot, LErr);
-  }
-  const TXLSFormulaValueType LTypeA = LLeft->ValType;
-  const TXLSFormulaValueType LTypeB = LRight->ValType;
-  if (LTypeA == LTypeB) {
-    switch (LTypeA) {
-      case xfvtFloat: LResult = EvCompareResult(AId, EvCompareDoubles(LLeft->vFloat, LRight->vFloat)); break;
-      case xfvtBoolean: LResult = EvCompareResult(AId, int(LLeft->vBool) - int(LRight->vBool)); break;
-      case xfvtString: LResult = EvCompareResult(AId, CompareText(LLeft->vStr, LRight->vStr)); break;
-      default: LResult = false; break;  // two empties never compare
-    }
-  } else if (AId == xptgEQ && ((LTypeA == xfvtUnknown && LTypeB == xfvtString && LRight->vStr.empty()) ||
-                               (LTypeB == xfvtUnknown && LTypeA == xfvtString && LLeft->vStr.empty()))) {
-    LResult = true;
-  } else {
-    LResult = EvCompareResult(AId, EvCompareDoubles(EvCompareNumber(*LLeft), EvCompareNumber(*LRight)));
-  }
   --S.FStackPtr;
-  EvSetBool(LLeftSlot, LResult);
+  if (LErr != errUnknown) return EvSetError(LLeftSlot, LErr);
+  EvComparePlain(AId, *LLeft, *LRight, LLeftSlot);
+}
+
+void TXLSFormulaEvaluator::DoArrayOperator(uint8_t AId)
+{
+  TValueStack& S = *FStack;
+  const bool LUnary = AId == xptgUMinus || AId == xptgPercent;
+  if (S.FStackPtr < (LUnary ? 0 : 1)) EvRaise(u"Empty stack");
+  TXLSFormulaValue& LLeft = S.FStack[size_t(S.FStackPtr - (LUnary ? 0 : 1))];
+  const TXLSFormulaValue& LRight = S.FStack[size_t(S.FStackPtr)];
+  S.MakeArray(AId, LLeft, LUnary ? LLeft : LRight, LLeft);
+  if (!LUnary) --S.FStackPtr;
 }
 
 void TXLSFormulaEvaluator::DoConcat()
@@ -2096,11 +2242,105 @@ void TXLSFormulaEvaluator::DoUnary(uint8_t AId)
   TValueStack& S = *FStack;
   if (S.FStackPtr < 0) EvRaise(u"Empty stack");
   TXLSFormulaValue& LTop = S.FStack[size_t(S.FStackPtr)];
-  double A;
-  TXc12CellError LErr;
-  S.GetAsFloat(LTop, A, LErr);
-  if (LErr != errUnknown) return EvSetError(LTop, LErr);
-  EvSetFloat(LTop, AId == xptgUMinus ? -A : A * 0.01);
+  EvUnary(S, AId, LTop, LTop);
+}
+
+// ---- Arrays ----------------------------------------------------------------------------------
+
+void TValueStack::ArrayShape(const TXLSFormulaValue& AValue, int64_t& ACols, int64_t& ARows) const
+{
+  if (AValue.Array >= 0 && size_t(AValue.Array) < FArrays.size()) {
+    ACols = FArrays[size_t(AValue.Array)].Cols;
+    ARows = FArrays[size_t(AValue.Array)].Rows;
+  } else {
+    ACols = XLSAreaCols(AValue);
+    ARows = XLSAreaRows(AValue);
+  }
+}
+
+void TValueStack::MakeArray(uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
+                            TXLSFormulaValue& AResult)
+{
+  const bool LUnary = AId == xptgUMinus || AId == xptgPercent;
+  auto IsArray = [](const TXLSFormulaValue& V) { return V.Array >= 0 || V.RefType == xfrtArea; };
+  if (!IsArray(ALeft) && (LUnary || !IsArray(ARight))) {
+    // Single values: the operator as everywhere else.
+    TXLSFormulaValue LLeft = ALeft, LRight = ARight;
+    EvApply(*this, AId, LLeft, LRight, AResult);
+    return;
+  }
+  int64_t c1, r1, c2 = 1, r2 = 1;
+  ArrayShape(ALeft, c1, r1);
+  if (!LUnary) ArrayShape(ARight, c2, r2);
+  const bool LSingle1 = c1 == 1 && r1 == 1, LSingle2 = c2 == 1 && r2 == 1;
+  if (!LSingle1 && !LSingle2 && (c1 != c2 || r1 != r2)) return EvSetError(AResult, errNA);
+  TArrayNode LNode;
+  LNode.Op = AId;
+  LNode.Left = ALeft;
+  if (!LUnary) LNode.Right = ARight;
+  LNode.Cols = LSingle1 ? c2 : c1;
+  LNode.Rows = LSingle1 ? r2 : r1;
+  LNode.First = int32_t(FArrays.size());
+  for (const TXLSFormulaValue* V : {&ALeft, &ARight})
+    if (V->Array >= 0 && V->Array < LNode.First) LNode.First = std::min(LNode.First, FArrays[size_t(V->Array)].First);
+  FArrays.push_back(std::move(LNode));
+  EvSetError(AResult, errValue);
+  AResult.Array = int32_t(FArrays.size()) - 1;
+}
+
+void TValueStack::ArrayAt(const TXLSFormulaValue& AValue, int64_t APosition, TXLSFormulaValue& AResult)
+{
+  // An operand's value at a position: one cell stands everywhere.
+  auto Read = [&](const TXLSFormulaValue& V, int64_t APos, TXLSFormulaValue& AOut) {
+    if (V.RefType == xfrtArea) {
+      int32_t c = 0, r = 0;
+      const TXLSCellMMU* LCells = V.Cells ? V.Cells : FCells;
+      if (XLSAreaCols(V) == 1 && XLSAreaRows(V) == 1) APos = 0;
+      if (TXLSPositionWalk::CellAt(V, APos, c, r)) {
+        GetCellValue(LCells, c, r, AOut);
+      } else {
+        EvSetError(AOut, errNA);
+      }
+    } else {
+      AOut = V;
+      if (AOut.RefType == xfrtRef) {
+        AOut.RefType = xfrtNone;
+        if (AOut.Empty) AOut.ValType = xfvtUnknown;
+      }
+    }
+  };
+  if (AValue.Array < 0 || size_t(AValue.Array) >= FArrays.size()) return Read(AValue, APosition, AResult);
+  // The arrays this one reads come before it: computed in order, each
+  // finds its operands' values ready.
+  const int32_t LLast = AValue.Array, LFirst = FArrays[size_t(LLast)].First;
+  FArrayValues.resize(size_t(LLast - LFirst + 1));
+  TXLSFormulaValue LLeft, LRight;
+  for (int32_t k = LFirst; k <= LLast; ++k) {
+    const TArrayNode& N = FArrays[size_t(k)];
+    const int64_t LPos = N.Cols == 1 && N.Rows == 1 ? 0 : APosition;
+    for (int i = 0; i < 2; ++i) {
+      const TXLSFormulaValue& V = i == 0 ? N.Left : N.Right;
+      TXLSFormulaValue& LOut = i == 0 ? LLeft : LRight;
+      if (V.Array >= LFirst && V.Array < k)
+        LOut = FArrayValues[size_t(V.Array - LFirst)];
+      else
+        Read(V, LPos, LOut);
+    }
+    EvApply(*this, N.Op, LLeft, LRight, FArrayValues[size_t(k - LFirst)]);
+  }
+  AResult = FArrayValues.back();
+}
+
+void TValueStack::AddArrayAreas(const TXLSFormulaValue& AValue, TXLSPositionWalk& AWalk) const
+{
+  auto Add = [&](const TXLSFormulaValue& V) {
+    if (V.RefType == xfrtArea) AWalk.Add(V, V.Cells ? V.Cells : FCells);
+  };
+  if (AValue.Array < 0 || size_t(AValue.Array) >= FArrays.size()) return Add(AValue);
+  for (int32_t k = FArrays[size_t(AValue.Array)].First; k <= AValue.Array; ++k) {
+    Add(FArrays[size_t(k)].Left);
+    Add(FArrays[size_t(k)].Right);
+  }
 }
 
 // ---- Function dispatch ---------------------------------------------------------------------------

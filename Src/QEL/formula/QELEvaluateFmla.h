@@ -54,6 +54,11 @@ struct TXLSFormulaValue {
   double vFloat = 0;
   bool vBool = false;
   TXc12CellError vErr = errUnknown;
+  // An array of values, made only by operators inside SUMPRODUCT's
+  // arguments: its node in the stack's array store (TValueStack::ArrayAt);
+  // -1 for every other value. It carries #VALUE! as its value, so whatever
+  // else receives it reads an error.
+  int32_t Array = -1;
 };
 
 // ---- A1 text writers ----------------------------------------------------------
@@ -374,6 +379,27 @@ class TValueStack : public TObject {
     return errUnknown;
   }
 
+  // Arrays: the values an operator gives over an area (or another array)
+  // inside SUMPRODUCT's arguments, kept as the operator and its operands
+  // and read one position at a time, so an array costs no more memory
+  // than its formula. A position is counted as TXLSPositionWalk counts it.
+  //
+  // The columns and rows of AValue as an array argument: an array's
+  // shape, an area's, 1 by 1 for anything else.
+  void ArrayShape(const TXLSFormulaValue& AValue, int64_t& ACols, int64_t& ARows) const;
+  // The operator AId (a binary operator's token id, xptgUMinus or
+  // xptgPercent) over ALeft and ARight (ignored for the unary ones) as an
+  // array into AResult (which may be either operand). Operands of equal
+  // shape pair up by position; a single value or one cell stands at every
+  // position; other shapes give #N/A, as the places one of them lacks.
+  void MakeArray(uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
+                 TXLSFormulaValue& AResult);
+  // AValue's value at APosition: an array's element, an area's cell (its
+  // only cell for one cell), a plain value or one cell as it is.
+  void ArrayAt(const TXLSFormulaValue& AValue, int64_t APosition, TXLSFormulaValue& AResult);
+  // Adds the areas AValue reads (itself or an array's operands) to AWalk.
+  void AddArrayAreas(const TXLSFormulaValue& AValue, TXLSPositionWalk& AWalk) const;
+
   // Objects a routine wants freed with the next Clear.
   void AddGarbage(std::unique_ptr<TObject> AObject) { FGarbage.push_back(std::move(AObject)); }
 
@@ -404,6 +430,18 @@ class TValueStack : public TObject {
   std::vector<std::unique_ptr<TObject>> FGarbage;
   std::vector<TXLSFormulaValue> FStack;
   std::unique_ptr<TValStackIterator> FIterator;
+  // One array: the operator, its operands, its shape, and the first array
+  // it reads (the arrays it reads are the ones from First up to itself).
+  struct TArrayNode {
+    uint8_t Op = 0;
+    TXLSFormulaValue Left;
+    TXLSFormulaValue Right;
+    int64_t Cols = 1;
+    int64_t Rows = 1;
+    int32_t First = 0;
+  };
+  std::vector<TArrayNode> FArrays;
+  std::vector<TXLSFormulaValue> FArrayValues;  // ArrayAt's working values
 };
 
 // ---- Criteria ------------------------------------------------------------------
@@ -588,6 +626,9 @@ class TXLSFormulaEvaluator : public TObject {
   void DoCompare(uint8_t AId);
   void DoConcat();
   void DoUnary(uint8_t AId);
+  // An operator inside SUMPRODUCT's arguments: over an area or an array
+  // it makes an array (TValueStack::MakeArray).
+  void DoArrayOperator(uint8_t AId);
   void RunRoutine(int32_t AFuncId, int32_t AArgCount, bool AFixed);
   void DropArguments(int32_t AArgCount);
 

@@ -102,50 +102,79 @@ void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
 }
 
 // SUMPRODUCT: the sum of the products of the values at each position of
-// arguments of one shape (a value given directly is one position). Only
-// numbers multiply: a text, a logical value or a blank makes the product
-// 0. Every area is read at every position, so an error counts wherever it
-// stands.
+// arguments of one shape (a value given directly is one position). Its
+// arguments are arrays: an operator over an area inside them gives a value
+// per position (TValueStack::MakeArray). Only numbers multiply: a text, a
+// logical value or a blank in an area or an array makes the product 0 (a
+// logical value counts as 1 or 0 only through arithmetic, "--(r>0)"). An
+// error counts wherever it stands: the first position's in order wins.
 void CsSumProduct(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
-  std::vector<TXLSFormulaValue> LAreas;
-  for (int32_t i = 0; i < AArgCount; ++i) LAreas.push_back(S.PopRes());
-  for (const TXLSFormulaValue& A : LAreas)
-    if (XLSAreaCols(A) != XLSAreaCols(LAreas[0]) || XLSAreaRows(A) != XLSAreaRows(LAreas[0]))
+  std::vector<TXLSFormulaValue> LArgs;
+  for (int32_t i = 0; i < AArgCount; ++i) LArgs.push_back(S.PopRes());
+  int64_t LCols = 1, LRows = 1;
+  for (size_t i = 0; i < LArgs.size(); ++i) {
+    int64_t c, r;
+    S.ArrayShape(LArgs[i], c, r);
+    if (i == 0) {
+      LCols = c;
+      LRows = r;
+    } else if (c != LCols || r != LRows) {
       return S.Push(errValue);
-  std::vector<const TXLSCellMMU*> LStores;
-  TXLSPositionWalk LWalk;
-  for (const TXLSFormulaValue& A : LAreas) {
-    LStores.push_back(A.Cells ? A.Cells : S.GetCells());
-    LWalk.Add(A, LStores.back());
+    }
   }
-  double LSum = 0;
-  int64_t k;
-  while (LWalk.Next(k)) {
-    double LProduct = 1;
-    for (size_t i = 0; i < LAreas.size(); ++i) {
-      const TXLSFormulaValue& A = LAreas[i];
+  TXLSPositionWalk LWalk;
+  for (const TXLSFormulaValue& A : LArgs) S.AddArrayAreas(A, LWalk);
+  // The product at one position; False with AError at an error.
+  auto ProductAt = [&](int64_t APosition, double& AProduct, TXc12CellError& AError) {
+    AProduct = 1;
+    for (const TXLSFormulaValue& A : LArgs) {
       TXLSFormulaValue V;
-      int32_t c = 0, r = 0;
-      if (A.RefType != xfrtArea) {
-        V = A;
-        if (A.RefType == xfrtRef && A.Empty) V.ValType = xfvtUnknown;
-      } else if (TXLSPositionWalk::CellAt(A, k, c, r)) {
-        TValueStack::GetCellValue(LStores[i], c, r, V);
+      S.ArrayAt(A, APosition, V);
+      if (V.ValType == xfvtError) {
+        AError = V.vErr;
+        return false;
       }
-      if (V.ValType == xfvtError) return S.Push(V.vErr);
       // A number typed or computed as an argument counts as itself.
       double v = 0;
       TXc12CellError LErr = errUnknown;
       if (V.ValType == xfvtFloat)
         v = V.vFloat;
-      else if (A.RefType == xfrtNone && S.GetAsFloat(V, v, LErr) && LErr != errUnknown)
-        return S.Push(LErr);
-      LProduct *= v;
+      else if (A.RefType == xfrtNone && A.Array < 0 && S.GetAsFloat(V, v, LErr) && LErr != errUnknown) {
+        AError = LErr;
+        return false;
+      }
+      AProduct *= v;
     }
+    return true;
+  };
+  // The walk visits the positions where some area has a cell; at all the
+  // others every area is empty, so they share one product, taken at the
+  // first of them.
+  const int64_t LTotal = LCols * LRows;
+  int64_t LVisited = 0, LNext = 0;
+  double LSum = 0, LProduct;
+  TXc12CellError LError = errUnknown;
+  int64_t LGapPosition = -1;
+  double LGapProduct = 0;
+  int64_t k;
+  while (LWalk.Next(k)) {
+    if (k >= LTotal) break;
+    if (k > LNext && LGapPosition < 0) {
+      LGapPosition = LNext;
+      if (!ProductAt(LGapPosition, LGapProduct, LError)) return S.Push(LError);
+    }
+    if (!ProductAt(k, LProduct, LError)) return S.Push(LError);
     LSum += LProduct;
+    ++LVisited;
+    LNext = k + 1;
   }
+  if (LGapPosition < 0 && LNext < LTotal) {
+    LGapPosition = LNext;
+    if (!ProductAt(LGapPosition, LGapProduct, LError)) return S.Push(LError);
+  }
+  if (LGapPosition >= 0) LSum += LGapProduct * double(LTotal - LVisited);
   XLSPushNumber(S, LSum);
 }
 

@@ -57,27 +57,45 @@ void MaskRoundDigits(std::string& ADigits, int& AExp, int AKeep)
   }
 }
 
-// a (not negative) in exponent form: APrecision significant digits, at
-// least ADigits exponent digits.
-std::u16string MaskExponent(double a, int APrecision, int ADigits, const TFormatSettings& AFS)
+bool MaskIsPlaceholder(TMaskEntity E) { return E == mePlace || E == meSpace || E == meZero; }
+
+// What an unused placeholder writes: "0" a zero, "?" a space, "#" nothing.
+void MaskPad(std::u16string& r, TMaskEntity E)
 {
-  APrecision = std::clamp(APrecision, 1, 15);
-  ADigits = std::clamp(ADigits, 0, 4);
-  std::string d;
-  int e;
-  MaskDigits(a, d, e);
-  if (a != 0) MaskRoundDigits(d, e, APrecision);
-  d.resize(size_t(APrecision), '0');
-  std::u16string r(1, char16_t(d[0]));
-  if (APrecision > 1) {
-    r += AFS.DecimalSeparator;
-    for (size_t i = 1; i < d.size(); ++i) r += char16_t(d[i]);
+  if (E == meZero) r += u'0';
+  if (E == meSpace) r += u' ';
+}
+
+// The fraction ANum / ADen closest to x (0 <= x < 1) with a denominator of
+// at most AMaxDen: the last convergent of x's continued fraction that fits,
+// or the largest semiconvergent after it when that is closer.
+void MaskBestFraction(double x, int64_t AMaxDen, int64_t& ANum, int64_t& ADen)
+{
+  int64_t h0 = 0, h1 = 1, k0 = 1, k1 = 0;
+  double r = x;
+  for (int i = 0; i < 64; ++i) {
+    const double af = std::floor(r);
+    if (af * double(k1) + double(k0) > double(AMaxDen)) {
+      const int64_t t = (AMaxDen - k0) / k1;
+      const int64_t hs = t * h1 + h0, ks = t * k1 + k0;
+      if (t > 0 && std::fabs(x - double(hs) / double(ks)) < std::fabs(x - double(h1) / double(k1))) {
+        h1 = hs;
+        k1 = ks;
+      }
+      break;
+    }
+    const int64_t a = int64_t(af);
+    const int64_t h2 = a * h1 + h0, k2 = a * k1 + k0;
+    h0 = h1;
+    h1 = h2;
+    k0 = k1;
+    k1 = k2;
+    const double f = r - af;
+    if (f <= 0) break;
+    r = 1 / f;
   }
-  r += u'E';
-  r += e < 0 ? u'-' : u'+';
-  std::u16string x = IntToStr(std::abs(e));
-  while (x.size() < size_t(ADigits)) x.insert(x.begin(), u'0');
-  return r + x;
+  ANum = h1;
+  ADen = k1;
 }
 
 std::u16string MaskTwo(int64_t AValue, bool ALeadingZero)
@@ -228,8 +246,7 @@ void TExcelMask::AddMask(int32_t AIndex, const std::u16string& S)
       case u'E':
       case u'e':
         if (i + 1 < n && (S[i + 1] == u'+' || S[i + 1] == u'-')) {
-          ++i;
-          Add(meNone);
+          Add(meNone)->FC = S[++i];  // the exponent: "+" always signed, "-" only below 0
           F.Flags.Include(mfScientific);
         } else {
           Literal(c);
@@ -404,9 +421,10 @@ std::u16string TExcelMask::FormatNum(double V, const TFormatData& F) const
   // in front of the digits, and goes when the rounded number is zero.
   const bool LNegative = V < 0;
   double a = std::fabs(V);
-  if (F.Flags.Contains(mfScientific)) {
-    const std::u16string x = MaskExponent(a, F.DecimalCount - 1, F.DataDecimalPos, FFS);
-    return LNegative ? u"-" + x : x;
+  if (F.Flags.Contains(mfScientific)) return FormatExponent(a, LNegative, F);
+  if (F.DataDecimalPos < 0) {
+    std::u16string x;
+    if (FormatFraction(a, LNegative, F, x)) return x;
   }
   std::u16string t;
   if (!F.Flags.Contains(mfZero)) {
@@ -460,6 +478,223 @@ std::u16string TExcelMask::FormatNum(double V, const TFormatData& F) const
     }
   }
   return LSign ? u"-" + r : r;
+}
+
+std::u16string TExcelMask::FormatExponent(double a, bool ANegative, const TFormatData& F) const
+{
+  // The placeholders of the mantissa's whole part, of its decimals and of
+  // the exponent.
+  const TMaskDataList& L = *F.Data;
+  int32_t LInt = 0, LDec = 0, LExp = 0, LPart = 0;
+  char16_t LSign = u'+';
+  for (int32_t k = 0; k < L.Count(); ++k) {
+    const TMaskData& D = *L.GetItems(k);
+    if (D.FEntity == meDecimalPos && LPart == 0) LPart = 1;
+    if (D.FEntity == meNone && (D.FC == u'+' || D.FC == u'-') && LPart < 2) {
+      LPart = 2;
+      LSign = D.FC;
+    }
+    if (MaskIsPlaceholder(D.FEntity)) ++(LPart == 0 ? LInt : LPart == 1 ? LDec : LExp);
+  }
+  // More than one whole placeholder groups the exponent in multiples of
+  // their count ("##0.0E+0": 12.3E+3).
+  const int LGroup = std::max(LInt, 1);
+  auto GroupExp = [&](int e) { return LGroup > 1 ? (e >= 0 ? e / LGroup : -((-e + LGroup - 1) / LGroup)) * LGroup : e; };
+  std::string d;
+  int e;
+  MaskDigits(a, d, e);
+  int LExpValue = GroupExp(e);
+  if (a != 0) {
+    MaskRoundDigits(d, e, e - LExpValue + 1 + LDec);
+    LExpValue = GroupExp(e);
+  } else {
+    LExpValue = 0;
+    e = 0;
+  }
+  const int LWhole = e - LExpValue + 1;
+  auto DigitAt = [&](int i) { return i >= 0 && size_t(i) < d.size() ? char16_t(d[size_t(i)]) : u'0'; };
+  std::u16string LMantissa;
+  for (int i = 0; i < LWhole; ++i) LMantissa += DigitAt(i);
+  std::u16string LFraction;
+  for (int i = 0; i < LDec; ++i) LFraction += DigitAt(LWhole + i);
+  std::u16string LExpText = IntToStr(std::abs(LExpValue));
+  if (LExpText.size() < size_t(LExp)) LExpText.insert(0, size_t(LExp) - LExpText.size(), u'0');
+  if (LExpValue < 0)
+    LExpText.insert(LExpText.begin(), u'-');
+  else if (LSign == u'+')
+    LExpText.insert(LExpText.begin(), u'+');
+  std::u16string r = ANegative && d.find_first_not_of('0') != std::string::npos ? u"-" : u"";
+  bool LWholeDone = false;
+  LPart = 0;
+  for (int32_t k = 0; k < L.Count(); ++k) {
+    const TMaskData& D = *L.GetItems(k);
+    switch (D.FEntity) {
+      case meLitteral: r += D.FC; break;
+      case meString: r += D.FS; break;
+      case mePercentPos: r += u'%'; break;
+      case meDecimalPos:
+        if (LPart == 0) {
+          LPart = 1;
+          if (LDec > 0) r += FFS.DecimalSeparator + LFraction;
+        }
+        break;
+      case meNone:
+        if ((D.FC == u'+' || D.FC == u'-') && LPart < 2) {
+          LPart = 2;
+          r += u'E' + LExpText;
+        }
+        break;
+      default:
+        if (MaskIsPlaceholder(D.FEntity) && LPart == 0 && !LWholeDone) {
+          // Whole placeholders the mantissa leaves unused pad it ("01.5E+0").
+          for (int32_t j = k, i = 0; j < L.Count() && i < LInt - LWhole; ++j)
+            if (MaskIsPlaceholder(L.GetItems(j)->FEntity)) {
+              MaskPad(r, L.GetItems(j)->FEntity);
+              ++i;
+            }
+          r += LMantissa;
+          LWholeDone = true;
+        }
+        break;
+    }
+  }
+  return r;
+}
+
+bool TExcelMask::FormatFraction(double a, bool ANegative, const TFormatData& F, std::u16string& AText) const
+{
+  // A "/" between digit placeholders (or a fixed denominator) makes the
+  // mask a fraction: [whole part] numerator "/" denominator.
+  const TMaskDataList& L = *F.Data;
+  const int32_t n = L.Count();
+  auto IsDigitLiteral = [&](int32_t k) {
+    const TMaskData& D = *L.GetItems(k);
+    return D.FEntity == meLitteral && D.FC >= u'0' && D.FC <= u'9';
+  };
+  int32_t LSlash = -1;
+  for (int32_t k = 1; k + 1 < n && LSlash < 0; ++k) {
+    const TMaskData& D = *L.GetItems(k);
+    if (D.FEntity == meLitteral && D.FC == u'/' && MaskIsPlaceholder(L.GetItems(k - 1)->FEntity) &&
+        (MaskIsPlaceholder(L.GetItems(k + 1)->FEntity) || IsDigitLiteral(k + 1)))
+      LSlash = k;
+  }
+  if (LSlash < 0) return false;
+  int32_t LNumStart = LSlash;
+  while (LNumStart > 0 && MaskIsPlaceholder(L.GetItems(LNumStart - 1)->FEntity)) --LNumStart;
+  int32_t LDenEnd = LSlash + 1;
+  while (LDenEnd + 1 < n && (MaskIsPlaceholder(L.GetItems(LDenEnd + 1)->FEntity) || IsDigitLiteral(LDenEnd + 1)))
+    ++LDenEnd;
+  // The whole part: the placeholders before the numerator's.
+  int32_t LIntStart = -1, LIntEnd = -1;
+  for (int32_t k = 0; k < LNumStart; ++k)
+    if (MaskIsPlaceholder(L.GetItems(k)->FEntity)) {
+      if (LIntStart < 0) LIntStart = k;
+      LIntEnd = k;
+    }
+  // The denominator: fixed when the mask writes a digit in it, else the
+  // largest its placeholders hold.
+  int64_t LFixed = 0, LMaxDen = 1;
+  bool LHasDigit = false;
+  for (int32_t k = LSlash + 1; k <= LDenEnd; ++k) {
+    const TMaskData& D = *L.GetItems(k);
+    if (LFixed < 100000000) {
+      LFixed = LFixed * 10 + (IsDigitLiteral(k) ? D.FC - u'0' : 0);
+      if (LMaxDen < 100000000) LMaxDen *= 10;
+    }
+    LHasDigit = LHasDigit || IsDigitLiteral(k);
+  }
+  if (!LHasDigit) LFixed = 0;
+  --LMaxDen;
+  if (!F.Flags.Contains(mfZero)) {
+    a /= std::pow(10.0, 3 * F.Div1000Cnt);
+    if (F.Flags.Contains(mfPercent)) a *= 100;
+  } else {
+    a = 0;
+  }
+  if (!std::isfinite(a)) return false;
+  double LWhole = std::floor(a);
+  int64_t LNum = 0, LDen = 1;
+  if (LFixed > 0) {
+    LDen = LFixed;
+    LNum = int64_t(std::nearbyint((a - LWhole) * double(LFixed)));
+  } else {
+    MaskBestFraction(a - LWhole, std::max<int64_t>(LMaxDen, 1), LNum, LDen);
+  }
+  if (LNum >= LDen) {
+    LWhole += 1;
+    LNum = 0;
+  }
+  // Without a whole part the fraction is improper; past 2^53 the
+  // numerator is a whole number of the double's own precision.
+  std::u16string LNumText = IntToStr(LNum);
+  if (LIntStart < 0) {
+    const double LImproper = LWhole * double(LDen) + double(LNum);
+    LNumText = LImproper < 9007199254740992.0 ? IntToStr(int64_t(LImproper)) : MaskFixed(LImproper, 0, false, FFS);
+    LNum = LImproper > 0;
+    LWhole = 0;
+  }
+  // A fraction of 0 beside a whole part is left blank, unless the
+  // numerator's placeholders ask for zeros ("0 0/0": "2 0/1").
+  bool LNumZeros = false;
+  for (int32_t k = LNumStart; k < LSlash; ++k) LNumZeros = LNumZeros || L.GetItems(k)->FEntity == meZero;
+  const bool LBlankFraction = LIntStart >= 0 && LNum == 0 && !LNumZeros;
+  std::u16string r = ANegative && (LWhole != 0 || LNum != 0) ? u"-" : u"";
+  // Placeholders around ADigits: right-aligned (a whole part, a
+  // numerator) they pad on the left as each pads; under a denominator
+  // unused "0"s stand before the digits and "?"s after them. Digits beyond
+  // the placeholders are all written.
+  auto Fill = [&](int32_t AFrom, int32_t ATo, const std::u16string& ADigits, bool ARight) {
+    int32_t LPlaces = 0;
+    for (int32_t k = AFrom; k <= ATo; ++k) LPlaces += MaskIsPlaceholder(L.GetItems(k)->FEntity);
+    const int32_t LUnused = std::max<int32_t>(LPlaces - int32_t(ADigits.size()), 0);
+    std::u16string LAfter;
+    int32_t i = 0;
+    for (int32_t k = AFrom; k <= ATo; ++k) {
+      const TMaskEntity E = L.GetItems(k)->FEntity;
+      if (!MaskIsPlaceholder(E)) continue;
+      if (ARight && i < LUnused) MaskPad(r, E);
+      if (!ARight && i >= LPlaces - LUnused) MaskPad(E == meZero ? r : LAfter, E);
+      ++i;
+    }
+    r += ADigits + LAfter;
+  };
+  for (int32_t k = 0; k < n; ++k) {
+    const TMaskData& D = *L.GetItems(k);
+    if (k == LIntStart) {
+      const std::u16string LDigits =
+          LWhole > 0 ? MaskFixed(LWhole, 0, F.Flags.Contains(mfThousand), FFS) : LNum == 0 ? std::u16string(u"0") : std::u16string();
+      Fill(LIntStart, LIntEnd, LDigits, true);
+      k = LIntEnd;
+      continue;
+    }
+    if (k > LIntEnd && k <= LDenEnd && LBlankFraction) {
+      r.append(D.FEntity == meString ? D.FS.size() : D.FEntity == meNone || D.FEntity == meFirstDigitPlace ? 0 : 1,
+               u' ');
+      continue;
+    }
+    if (k == LNumStart) {
+      Fill(LNumStart, LSlash - 1, LNumText, true);
+      k = LSlash - 1;
+      continue;
+    }
+    if (k == LSlash + 1) {
+      if (LFixed > 0)
+        for (int32_t j = LSlash + 1; j <= LDenEnd; ++j)
+          r += IsDigitLiteral(j) ? L.GetItems(j)->FC : u'0';
+      else
+        Fill(LSlash + 1, LDenEnd, IntToStr(LDen), false);
+      k = LDenEnd;
+      continue;
+    }
+    switch (D.FEntity) {
+      case meLitteral: r += D.FC; break;
+      case meString: r += D.FS; break;
+      case mePercentPos: r += u'%'; break;
+      default: break;
+    }
+  }
+  AText = std::move(r);
+  return true;
 }
 
 std::u16string TExcelMask::FormatDateTime(double V, const TFormatData& F) const

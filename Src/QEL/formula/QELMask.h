@@ -123,6 +123,11 @@ class TExcelMask {
   int32_t SectionOf(double Value) const;
   std::u16string FormatNum(double V, const TFormatData& F) const;
   std::u16string FormatDateTime(double V, const TFormatData& F) const;
+  // a (not negative) in the section's exponent form; ANegative: the sign.
+  std::u16string FormatExponent(double a, bool ANegative, const TFormatData& F) const;
+  // a (not negative) as the section's fraction ("# ?/?", "?/8"); False
+  // when the section writes no fraction or a is too large for one.
+  bool FormatFraction(double a, bool ANegative, const TFormatData& F, std::u16string& AText) const;
 
   std::u16string FMask;
   std::array<TFormatData, 4> Formats;

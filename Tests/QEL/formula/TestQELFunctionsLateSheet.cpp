@@ -235,6 +235,57 @@ TEST(FunctionOracle, LateSheetCriteria)
   LateCheck("late-criteria", rows, 3);
 }
 
+// SUMPRODUCT reads its arguments as arrays: a comparison, arithmetic or
+// a sign over a range gives a value per cell (a logical value counting as
+// 1 or 0 in arithmetic), and the arrays multiply position by position.
+TEST(FunctionOracle, LateSheetSumProductArrays)
+{
+  const std::vector<FnRow> rows = {
+      {"SUMPRODUCT((A5:A14>0)*D5:D14)", nullptr},
+      {"SUMPRODUCT(--(B5:B14>2),D5:D14)", nullptr},
+      // LibreOffice 0: the comparison of different kinds this engine keeps
+      // makes a logical value (A7) equal to any text.
+      {"SUMPRODUCT((A5:A14=\"x\")*(D5:D14))", "n:30"},
+      {"SUMPRODUCT((E5:E14=\"apple\")*(D5:D14))", nullptr},
+      {"SUMPRODUCT(D5:D14*2)", nullptr},
+      {"SUMPRODUCT(A5:A14*2)", nullptr},
+      {"SUMPRODUCT(-D5:D14)", nullptr},
+      {"SUMPRODUCT((D5:D14>30)*(D5:D14<80),D5:D14)", nullptr},
+      // LibreOffice 445: as kept, a blank (B10) <> the empty text is TRUE.
+      {"SUMPRODUCT((D5:D14-5)*(B5:B14<>\"\"))", "n:500"},
+      // LibreOffice 270: it cuts both to the shorter; spreadsheets fill the
+      // place the shorter lacks with #N/A, and SUMPRODUCT reads every place.
+      {"SUMPRODUCT((A5:A14>0)*D5:D13)", "e:#N/A"},
+      // LibreOffice 5: it counts TRUE as 1 here too; spreadsheets count
+      // only numbers in SUMPRODUCT, hence "--(r>50)".
+      {"SUMPRODUCT(D5:D14>50)", "n:0"},
+      {"SUMPRODUCT(--(D5:D14>50))", nullptr},
+      {"SUMPRODUCT((C5:C14=TRUE)*D5:D14)", nullptr},
+      {"SUMPRODUCT((C5:C8>\"a\")*D5:D8)", nullptr},
+      {"SUMPRODUCT(--(A5:A14>0),D5:D13)", nullptr},
+      {"SUMPRODUCT((C5:C14=3)*D5:D14)", nullptr},
+      {"SUMPRODUCT(D5:D14/A5:A14)", nullptr},
+      {"SUMPRODUCT((D5:D14>50)*1)", nullptr},
+      {"SUMPRODUCT(D5:D14%)", nullptr},
+      {"SUMPRODUCT(D5:D14*D5:D14)", nullptr},
+      {"SUMPRODUCT(D5:D14^2,B5:B14)", nullptr},
+      {"SUMPRODUCT((A20:A30=0)*1)", nullptr},
+      {"SUMPRODUCT(D5:D14*D5)", nullptr},
+      {"SUMPRODUCT(D5:D14*D5:D5)", nullptr},
+      {"SUMPRODUCT(A5:B6*2)", nullptr},
+      {"SUMPRODUCT((A5:B14>1)*(D5:E14<>0))", "n:14"},  // LibreOffice 13: it reads the logical cell A7 as 1
+      {"SUMPRODUCT(D5:D14*2,D5:D13)", nullptr},
+      {"SUMPRODUCT(SUMPRODUCT(D5:D14*2)*D5:D6)", nullptr},
+      {"SUMPRODUCT(D5:D14*2)+SUM(D5:D6)", nullptr},
+      {"SUMPRODUCT((B5:B14>2)+(D5:D14>50))", nullptr},
+      {"SUMPRODUCT(((B5:B14>2)+(D5:D14>50))*1)", nullptr},
+      {"SUMPRODUCT(3,4)", nullptr},
+      {"SUMPRODUCT(D5>5)", nullptr},
+      {"SUM((A5:A14>0)*D5:D14)", nullptr},
+  };
+  LateCheck("late-sumproduct", rows, 5);
+}
+
 // A function name no table holds is #NAME?, as is a bare name nothing
 // resolves: a typo must not look like a lookup that found nothing.
 TEST(FunctionOracle, LateSheetUnknownNames)
@@ -366,9 +417,9 @@ TEST(FunctionOracle, LateSheetText)
       {"MATCH(\"x~*y~?\",E5:E14,0)", nullptr},
       {"VLOOKUP(\"x~*y~?\",E5:E14,1,FALSE)", nullptr},
       {"VLOOKUP(\"x?y\",E5:E14,1,FALSE)", nullptr},
-      {"TEXT(0.5,\"# ?/?\")", "s:  /1"},  // not mended yet: LibreOffice " 1/2"
+      {"TEXT(0.5,\"# ?/?\")", nullptr},
       {"TEXT(\"abc\",\"0.00\")", nullptr},
-      {"TEXT(0.000123,\"0.00E+0\")", "s:1.2E-04"},  // not mended yet: LibreOffice "1.23E-4"
+      {"TEXT(0.000123,\"0.00E+0\")", nullptr},
       {"TEXT(12345,\"0.0E+00\")", nullptr},
       {"ROMAN(499,0)", nullptr},
       {"ROMAN(499,1)", nullptr},
@@ -376,14 +427,39 @@ TEST(FunctionOracle, LateSheetText)
       {"ROMAN(499,3)", nullptr},
       {"ROMAN(499,4)", nullptr},
   };
-  LateCheck("late-text", rows, 2);
+  LateCheck("late-text", rows, 0);
+}
+
+// Arrays over whole columns cost what the used cells cost: the places
+// past them share one value. Operators outside SUMPRODUCT's arguments (in
+// a function inside them, or around the call) keep to single values.
+TEST(FunctionLateSheet, SumProductArraysOverWholeColumns)
+{
+  // 65,536 rows. A holds 12 cells, one of them 0; B 9 cells.
+  EXPECT_EQ(LateOurs("SUMPRODUCT((A:A=0)*1)"), "n:65525");
+  EXPECT_EQ(LateOurs("SUMPRODUCT((A:B=0)*1)"), "n:131052");
+  // Each blank of A gives D+1: 1 where D is blank, 41 in row 8; and 81 in
+  // row 12, where A is 0.
+  EXPECT_EQ(LateOurs("SUMPRODUCT((A:A=0)*1,D:D+1)"), "n:65645");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(1/(D:D))"), "e:#DIV/0!");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(C:C*0)"), "e:#VALUE!");  // C5 "x" comes before C9 #DIV/0!
+  EXPECT_EQ(LateOurs("SUMPRODUCT(C9:C30*0)"), "e:#DIV/0!");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(B:B+1)"), "e:#VALUE!");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(ABS(D5:D14)*2)"), "e:#VALUE!");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(D5:D14*2)+D5:D14*2"), "e:#VALUE!");
+  EXPECT_EQ(LateOurs("SUMPRODUCT(IF(1,D5:D14*2))"), "e:#VALUE!");
 }
 
 // No formula makes the evaluator throw.
 TEST(FunctionLateSheet, NothingThrowsOutOfEvaluate)
 {
+  // An operator without its operands compiles to no code.
+  for (const char* f : {"SUMPRODUCT(-)", "SUMPRODUCT(A:A*)", "SUM(1*)", "SUM(*1)", "1+*2", "SUM(1,*2)", "(1+)*2",
+                        "SUM(1 *)", "IF(1>,2)"})
+    EXPECT_EQ(LateOurs(f), "not compiled") << f;
   for (const char* f : {"ROUND(1)", "MID(\"abc\",1)", "DATE(2024,1)", "NOT()", "ISBLANK()", "ROUND(1,2,3)",
-                        "ABS(1,2)", "SUM(,)", "IF(,,)", "CHOOSE(1,)", "NOT(,)"})
+                        "ABS(1,2)", "SUM(,)", "IF(,,)", "CHOOSE(1,)", "NOT(,)",
+                        "SUMPRODUCT((A1:XFD65536>0)*A:A)", "SUMPRODUCT(-(-(-A5:A14)))", "SUMPRODUCT(A5:A14%%*(1>A5:A14))"})
     EXPECT_NO_THROW(LateOurs(f)) << f;
 }
 

@@ -248,4 +248,83 @@ const std::vector<FnRow> kMaskRows = {
 
 TEST(FunctionOracle, MasksMatchLibreOffice) { qeltest::FnCheckAgainstLibreOffice("masks", kMaskRows, 3); }
 
+// Fraction masks: an integer part, then the numerator and the denominator
+// as close to the number as the denominator's placeholders allow (or over
+// the denominator the mask fixes); "?" pads with a space, an integer part
+// of 0 under "#" is left out, a mask without an integer part writes an
+// improper fraction.
+TEST(FunctionOracle, MaskFractionsMatchLibreOffice)
+{
+  const std::vector<FnRow> rows = {
+      {"TEXT(0.5,\"# ?/?\")", nullptr},
+      {"TEXT(1.25,\"# ?/?\")", nullptr},
+      {"TEXT(-1.25,\"# ?/?\")", nullptr},
+      {"TEXT(2,\"# ?/?\")", nullptr},
+      {"TEXT(0,\"# ?/?\")", nullptr},
+      {"TEXT(0.001,\"# ?/?\")", nullptr},
+      {"TEXT(0.999,\"# ?/?\")", nullptr},
+      {"TEXT(0.333,\"# ?\?/?\?\")", nullptr},
+      {"TEXT(3.14159,\"# ?\?/?\?\")", nullptr},
+      {"TEXT(3.14159,\"# ?\?\?/?\?\?\")", nullptr},
+      {"TEXT(2.5,\"0 ?/?\")", nullptr},
+      {"TEXT(0.5,\"0 ?/?\")", nullptr},
+      {"TEXT(0.75,\"# ?/8\")", nullptr},
+      {"TEXT(1.3,\"# ?/4\")", nullptr},
+      {"TEXT(5.0625,\"# ?\?/16\")", nullptr},
+      {"TEXT(0.7,\"# ?/10\")", nullptr},
+      {"TEXT(1.5,\"?/?\")", nullptr},
+      {"TEXT(3.14159,\"?\?/?\?\")", nullptr},
+      {"TEXT(-0.75,\"?/4\")", nullptr},
+      {"TEXT(12.34,\"# #/#\")", nullptr},
+      {"TEXT(1.2,\"0 0/0\")", nullptr},
+      {"TEXT(2,\"0 0/0\")", nullptr},
+      {"TEXT(1.5,\"0 00/00\")", nullptr},
+      {"TEXT(2,\"?/?\")", nullptr},
+      {"TEXT(0,\"?/?\")", nullptr},
+      {"TEXT(0.5,\"# ?/? \"\"in\"\"\")", nullptr},
+      {"TEXT(-1.5,\"# ?/?;(# ?/?)\")", nullptr},
+      {"TEXT(0.25,\"$# ?/?\")", nullptr},
+      {"TEXT(1234.5,\"#,##0 ?/?\")", nullptr},
+      // LibreOffice #FMT (it gives up on a number this large): the whole
+      // number is written, with a fraction of 0.
+      {"TEXT(1E+15,\"# ?/?\")", "s:1000000000000000    "},
+      {"TEXT(1E+16,\"?/?\")", "s:10000000000000000/1"},
+      {"TEXT(123456789.25,\"?/?\")", nullptr},
+  };
+  qeltest::FnCheckAgainstLibreOffice("mask-fractions", rows, 2);
+}
+
+// Exponent masks: the mantissa has the mask's digits, the exponent at
+// least as many digits as the mask has after "E+" or "E-" ("E-" shows
+// only a negative exponent's sign); more than one integer placeholder
+// groups the exponent in multiples of their count.
+TEST(FunctionOracle, MaskExponentsMatchLibreOffice)
+{
+  const std::vector<FnRow> rows = {
+      {"TEXT(0.000123,\"0.00E+0\")", nullptr},
+      {"TEXT(12345,\"0.0E+00\")", nullptr},
+      {"TEXT(12345,\"0.00E-0\")", nullptr},
+      {"TEXT(0.00012345,\"0.0E-00\")", nullptr},
+      {"TEXT(12345,\"##0.0E+0\")", nullptr},
+      {"TEXT(0.00012345,\"##0.0E+0\")", nullptr},
+      {"TEXT(1234567,\"##0.00E+00\")", nullptr},
+      {"TEXT(0,\"0.00E+00\")", nullptr},
+      {"TEXT(1E+100,\"0.0E+0\")", nullptr},
+      {"TEXT(123,\"0E+0\")", nullptr},
+      {"TEXT(9.99,\"0.0E+0\")", nullptr},
+      {"TEXT(-0.05,\"0.0E+0\")", nullptr},
+      {"TEXT(1234.5,\"0.00E+000\")", nullptr},
+      {"TEXT(123456,\"00.0E+0\")", nullptr},
+      {"TEXT(1.5E-10,\"0.00E+00\")", nullptr},
+      {"TEXT(99999,\"0.0E+0\")", nullptr},
+      {"TEXT(999.96,\"##0.0E+0\")", nullptr},
+      {"TEXT(5,\"0.0E-0\")", nullptr},
+      {"TEXT(1.5,\"00.0E+0\")", nullptr},
+      {"TEXT(0.5,\"#.0E+0\")", nullptr},
+      {"TEXT(12345,\"0.0\"\"x\"\"E+0\")", nullptr},
+      {"TEXT(12345,\"0.0E+0\"\" m\"\"\")", nullptr},
+  };
+  qeltest::FnCheckAgainstLibreOffice("mask-exponents", rows, 0);
+}
+
 }  // namespace
