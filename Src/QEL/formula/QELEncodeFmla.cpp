@@ -209,6 +209,21 @@ void TXLSFormulaEncoder::PushOperator(uint8_t AId, size_t AOffset)
   FStack.push_back(TOpEntry{AId, AOffset});
 }
 
+// The call's last argument was blank but for spaces ("F(1, )"): it is
+// no argument.
+void TXLSFormulaEncoder::DropSpaceOnlyArgument()
+{
+  if (FPStack.empty()) return;
+  TLevel& level = FPStack.back();
+  if (level.ArgCount <= 0) return;
+  if (level.Id == 130 || level.Id == 242) {
+    --level.ArgCount;
+    FBuffer[level.Offset + kAttrSlot + 1] = uint8_t(level.ArgCount);
+  } else if (level.Id == 129) {
+    --level.ArgCount;
+  }
+}
+
 void TXLSFormulaEncoder::CloseLevel()
 {
   while (!FStack.empty()) {
@@ -262,9 +277,7 @@ bool TXLSFormulaEncoder::OperandsComplete() const
     } else if (id == 130) {
       LIn = p[0];
     } else if (id == 242 || id == 243) {
-      // A blank argument counts without a value ("F(1, ,2)"): the
-      // handler's call takes what there is.
-      LIn = std::min<int64_t>(p[0], LDepth);
+      LIn = p[0];
     }
     if (LIn > LDepth) return false;
     LDepth += LOut - LIn;
@@ -289,12 +302,22 @@ void TXLSFormulaEncoder::Report(const std::u16string& AText, int32_t ACode)
   if (FManager && FManager->GetErrors()) FManager->GetErrors()->Error(AText, ACode);
 }
 
+namespace {
+uint8_t sepTypeOf(bool ASemicolon) { return ASemicolon ? uint8_t(xttSemicolon) : uint8_t(xttComma); }
+}  // namespace
+
 void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
 {
   TLevel* level = FPStack.empty() ? nullptr : &FPStack.back();
   const bool inCall = level && (level->Id == 130 || level->Id == 242);
   const bool inArray = level && level->Id == 128;
-  if (level) {
+  // The argument that ends here was blank but for spaces: it gave no value
+  // (nor the missing-argument token), so the next argument takes its place.
+  const bool spaceOnly = !ASemicolon && FPrevToken != sepTypeOf(ASemicolon) &&
+                         (FPrevSolid == xttComma || FPrevSolid == xttFuncName);
+  if (level && spaceOnly && (inCall || level->Id == 129)) {
+    // the count stays
+  } else if (level) {
     if (!ASemicolon && inCall) {
       if (level->ArgCount >= 255) {
         StopWalk();
@@ -310,7 +333,7 @@ void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
       if (ASemicolon) ++level->Rows;
     }
   }
-  const uint8_t sepType = ASemicolon ? uint8_t(xttSemicolon) : uint8_t(xttComma);
+  const uint8_t sepType = sepTypeOf(ASemicolon);
   PushOperator(240, BuildToken(240));
   const bool levelIsCallOrArray = inCall || inArray || (level && level->Id == 129);
   if (levelIsCallOrArray && (FPrevToken == sepType || (!ASemicolon && FPrevToken == xttFuncName)))
@@ -508,6 +531,7 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
   FAttrPending = false;
   FAttrCount = 0;
   FPrevToken = xttNone;
+  FPrevSolid = xttNone;
   FDone = false;
   FErrorCount = 0;
   FArgCountWrong = false;
@@ -537,6 +561,7 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
       case xttLPar: PushOperator(21, BuildToken(21)); break;
       case xttRPar:
         if (FPrevToken == xttComma) Output(BuildToken(241));
+        else if (FPrevToken != xttComma && FPrevSolid == xttComma) DropSpaceOnlyArgument();
         CloseLevel();
         break;
       case xttConstErrNull:
@@ -655,7 +680,10 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
         }
         throw QELException(u"Invalid xtt token " + IntToStr(int32_t(t)));
     }
-    if (!FDone) FPrevToken = uint8_t(t);
+    if (!FDone) {
+      FPrevToken = uint8_t(t);
+      if (t != xttSpace && t != xttWhitespace) FPrevSolid = uint8_t(t);
+    }
   }
   if (!FDone) {
     while (!FStack.empty()) {

@@ -176,6 +176,10 @@ class TXLSFormulaEncoder : public TObject {
   TXc12Manager* FManager;
   const TXLSTokenList* FTokens = nullptr;
   uint8_t FPrevToken = 0;
+  // The last token that is no space: a blank argument holding only
+  // spaces leaves no value and takes no place in its call's count.
+  uint8_t FPrevSolid = 0;
+  void DropSpaceOnlyArgument();
   std::vector<uint8_t> FBuffer;
   std::vector<TOpEntry> FStack;
   std::vector<TLevel> FPStack;

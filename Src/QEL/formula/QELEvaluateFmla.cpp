@@ -1887,7 +1887,7 @@ std::vector<uint8_t> EvArrayOperators(const uint8_t* APtgs, int32_t ASize)
       LIn = 2;
     } else if (LId == xptgUPlus || LId == xptgUMinus || LId == xptgPercent || LId == xptgParen) {
       LIn = 1;
-    } else if (LId == xptgAttrSpace || LId == xptgName) {
+    } else if (LId == xptgAttrSpace) {
       LOut = 0;
     } else if (LId == xptgFunc) {
       if (LLeft < 3) return {};
@@ -2062,7 +2062,10 @@ TXLSFormulaValue TXLSFormulaEvaluator::Evaluate(int32_t ASheetIndex, int32_t ACo
         DoFunction(int32_t(EvRead16(D + 1)), int32_t(D[0]));
         break;
       case xptgName:
+        // A sheet's own names are not resolved here: the value is #NAME?
+        // (with no value at all the operators around it would fail).
         Take(3);
+        S.Push(errName);
         break;
       case xptgRef: {
         Take(7);

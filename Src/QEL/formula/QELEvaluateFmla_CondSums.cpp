@@ -50,7 +50,7 @@ bool CsMeets(const TXLSFormulaValue& V, const TXLSVarValue& ACrit, TXLSDbCondOpe
   double n;
   if ((AOp == xdcoEQ || AOp == xdcoNE) && ACrit.ValType == xfvtFloat && LVar.ValType == xfvtString &&
       XLSTextToNumber(LVar.vStr, n, AFS))
-    return (n == ACrit.vFloat) == (AOp == xdcoEQ);
+    return (XLSCompareNumbers(n, ACrit.vFloat) == 0) == (AOp == xdcoEQ);
   return CompareVarValue(LVar, ACrit, AOp);
 }
 

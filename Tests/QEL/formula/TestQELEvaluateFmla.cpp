@@ -347,7 +347,7 @@ TEST(XLSFormulaEvaluator, InconsistentTokenCodeRaises)
       {{0xF1}, "value n:0"},                          // a missing value alone is 0
       {{0x87, 0, 0, 0, 0, 0, 0}, "value e:#REF!"},
       {{0xB0, 0, 0, 0, 0, 0, 0, 4}, "value e:#REF!"},
-      {{0x83, 0, 0}, "Empty stack"},                  // a sheet-qualified name pushes nothing
+      {{0x83, 0, 0}, "value e:#NAME?"},               // a sheet-qualified name is not resolved
       {{0x1F, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F}, "value e:#NUM!"},  // infinity as a constant
       {{0x89, 1, 0, 0, 0, 0x80, 1, 0, 1, 0, 0, 0}, "value e:#VALUE!"},
       {{0x89, 1, 0, 0, 0, 0xF0}, "value e:#VALUE!"},

@@ -14,47 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "FunctionOracleSupport.h"
+#include "LateSheetSupport.h"
 
 namespace {
 
 using qeltest::FnRow;
 
-// Rows 1 to 4 are empty.
-const std::vector<std::vector<qeltest::FodsCell>> kLateTable = {
-    {},
-    {},
-    {},
-    {},
-    // A            B              C              D             E
-    {{'n', "1"}, {'n', "2"}, {'s', "x"}, {'n', "10"}, {'d', "2024-01-15"}},
-    {{'s', "2"}, {'n', "4.5"}, {'b', "TRUE"}, {'n', "20"}, {'s', "2024-01-31"}},
-    {{'b', "TRUE"}, {'s', "2"}, {'n', "3"}, {'n', "30"}, {'d', "2024-02-29"}},
-    {{' ', ""}, {'n', "3"}, {'s', "123"}, {'n', "40"}, {'n', "0.1234567"}},
-    {{'n', "5"}, {'s', "10"}, {'e', ""}, {'n', "50"}, {'s', "15-Jan-2024"}},
-    {{'n', "-3"}, {' ', ""}, {'q', ""}, {'n', "60"}, {'s', "50%"}},
-    {{'s', "abc"}, {'n', "1.5"}, {'b', "FALSE"}, {'n', "70"}, {'s', "$12"}},
-    {{'n', "0"}, {'n', "6"}, {' ', ""}, {'n', "80"}, {'s', "x*y?"}},
-    {{'n', "2.5"}, {'s', "abc"}, {'n', "4"}, {'n', "90"}, {'s', "apple"}},
-    {{'n', "7"}, {'n', "0.25"}, {'s', "Apple"}, {'n', "100"}, {'s', "xay"}},
-    // Dated flows below the data.
-    {{'n', "-1000"}, {' ', ""}, {' ', ""}, {' ', ""}, {'d', "2024-01-01"}},
-    {{'n', "300"}, {' ', ""}, {' ', ""}, {' ', ""}, {'d', "2024-06-01"}},
-    {{'n', "800"}, {' ', ""}, {' ', ""}, {' ', ""}, {'d', "2025-01-01"}},
-};
-
-void LateCheck(const std::string& AName, const std::vector<FnRow>& ARows, int AKept)
-{
-  qeltest::FnCheckTableAgainstLibreOffice(AName, kLateTable, ARows, AKept);
-}
-
-std::string LateOurs(const std::string& AText)
-{
-  TXLSErrorManager errors;
-  TXc12Manager manager(&errors);
-  manager.SetCells(qeltest::FnStoreOf(kLateTable));
-  return qeltest::FnOursIn(manager, U16(AText));
-}
+using qeltest::LateCheck;
+using qeltest::LateOurs;
 
 // In a range (and through a single-cell reference) only numbers count:
 // texts that look like numbers and logical values are skipped, and the
@@ -461,6 +428,24 @@ TEST(FunctionLateSheet, NothingThrowsOutOfEvaluate)
                         "ABS(1,2)", "SUM(,)", "IF(,,)", "CHOOSE(1,)", "NOT(,)",
                         "SUMPRODUCT((A1:XFD65536>0)*A:A)", "SUMPRODUCT(-(-(-A5:A14)))", "SUMPRODUCT(A5:A14%%*(1>A5:A14))"})
     EXPECT_NO_THROW(LateOurs(f)) << f;
+  // A sheet's own name is not resolved: #NAME?, also inside an expression.
+  EXPECT_EQ(LateOurs("Sheet1!Total"), "e:#NAME?");
+  EXPECT_EQ(LateOurs("1+Sheet1!Total"), "e:#NAME?");
+  EXPECT_EQ(LateOurs("IFERROR(Sheet1!Total,7)"), "n:7");
+  // An argument blank but for spaces gives no value and takes no place.
+  const struct {
+    const char* Formula;
+    const char* Result;
+  } blanks[] = {
+      {"SUM(1, ,2)", "n:3"},      {"1+SUM(1, ,2)", "n:4"},   {"SUM( ,2)", "n:2"},     {"SUM(1, )", "n:1"},
+      {"MAX(5,  ,2)*2", "n:10"},  {"1+F(1, ,2)", "e:#NAME?"}, {"F( ,1)", "e:#NAME?"}, {"F(1, )", "e:#NAME?"},
+      {"ROUND(2.5, )", "not compiled"},
+  };
+  for (const auto& b : blanks) {
+    std::string ours;
+    EXPECT_NO_THROW(ours = LateOurs(b.Formula)) << b.Formula;
+    EXPECT_EQ(ours, b.Result) << b.Formula;
+  }
 }
 
 }  // namespace
