@@ -299,6 +299,8 @@ void TQELLogPara::LogicalRunOrder(std::vector<int32_t>& AIndexes) const
 
 bool TQELLogPara::RunsInVisualOrder() const
 {
+  // A paragraph of its own left to right keeps its runs in order.
+  if (const TQELPAPX* papx = GetPAPX(); papx && !papx->FRTL) return false;
   // A text box's paragraphs go by the paragraph that holds the box; boxes
   // inside boxes are followed a bounded number of steps.
   const TQELLogPara* para = this;

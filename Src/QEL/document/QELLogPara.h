@@ -186,9 +186,10 @@ class TQELLogPara : public TQELLogParaItem {
   // line end (CR LF) per line break, and per page or column break that
   // follows something in the paragraph; runs in their logical order.
   void AppendFileText(std::u16string& AText) const;
-  // True when the runs stand in visual order: the paragraphs of a
-  // right-to-left document's body, its tables and the text boxes anchored
-  // there, as the DOCX reader takes them. Such a paragraph holds its groups
+  // True when the runs stand in visual order: the right-to-left paragraphs
+  // (those without properties of their own too) of a right-to-left
+  // document's body, its tables and the text boxes anchored there, as the
+  // DOCX reader takes them. Such a paragraph holds its groups
   // (a run, or the consecutive runs of one hyperlink or of one simple field,
   // which keep their own order) last first; whoever writes its text out
   // takes the runs in LogicalRunOrder.

@@ -380,9 +380,13 @@ class TQELReadDOCX : public TObject {
   // No range, field or change mark is open: nothing read later refers to
   // the runs of earlier paragraphs.
   bool NoRangeOpen() const;
-  // Reading the main body of a right-to-left document: its paragraphs take
-  // their runs in visual order (last first).
+  // Reading the main body of a right-to-left document: its right-to-left
+  // paragraphs take their runs in visual order (last first).
   bool FVisualOrder = false;
+  // The paragraph being read runs right to left (see ParaRightToLeft).
+  bool FParaRTL = false;
+  // A paragraph's direction: its own, else its section's.
+  bool ParaRightToLeft(const xpgQELDOCX::TCT_PPr* APPr) const;
   std::u16string FPassword;
   TQELPasswordEvent FOnPassword;
   TXLSCryptoResult FCryptoResult = xcrUnknown;

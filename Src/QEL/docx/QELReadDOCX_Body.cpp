@@ -266,7 +266,19 @@ void TQELReadDOCX::DoMainBody()
 void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
 {
   if (!AP || !APara) return;
-  if (AP->FEG_PContents && AP->FEG_PContents->Count() > 0) DoPContents(AP->FEG_PContents.get(), APara);
+  const bool paraRTL = ParaRightToLeft(AP->FPPr.get());
+  if (AP->FEG_PContents && AP->FEG_PContents->Count() > 0) {
+    // The paragraphs of text boxes read on the way have their own.
+    const bool outer = FParaRTL;
+    FParaRTL = paraRTL;
+    try {
+      DoPContents(AP->FEG_PContents.get(), APara);
+    } catch (...) {
+      FParaRTL = outer;
+      throw;
+    }
+    FParaRTL = outer;
+  }
 
   W::TCT_PPr* ppr = AP->FPPr.get();
   if (ppr && ppr->FSectPr) {
@@ -311,6 +323,9 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
   }
 
   DoStyleNumbering(ppr, APara);
+  // The direction is the paragraph's own, also without properties in the
+  // file (it then runs as its section): the runs were taken in its order.
+  if (paraRTL || APara->GetPAPX()) APara->AddPAPX()->FRTL = paraRTL;
 
   // A page break that opens the paragraph stays its first run: the
   // paginator starts a page at such a paragraph, and the writer puts it
@@ -368,9 +383,11 @@ bool BodyItemHasContent(const W::TEG_PContent* AItem)
 bool TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField)
 {
   if (!AList || !APara) return false;
-  // The body's text boxes (and boxes inside them) go by the paragraph that
-  // holds them, as the model and the writer take them: in visual order too.
-  const bool rtl = FVisualOrder && (FCurrDoc == FDoc || (FCurrDoc && FCurrDoc->GetType() == aldtTextBox));
+  // The body's text boxes (and boxes inside them) go as the body, as the
+  // model and the writer take them: their right-to-left paragraphs in
+  // visual order too. A left-to-right paragraph keeps the file's order.
+  const bool rtl =
+      FVisualOrder && FParaRTL && (FCurrDoc == FDoc || (FCurrDoc && FCurrDoc->GetType() == aldtTextBox));
   const int32_t n = AList->Count();
   bool taken = false;
   for (int32_t k = 0; k < n; ++k)

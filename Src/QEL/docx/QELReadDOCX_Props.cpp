@@ -386,11 +386,18 @@ void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
   }
 }
 
+bool TQELReadDOCX::ParaRightToLeft(const W::TCT_PPr* APPr) const
+{
+  // Left to right is said with w:val "0", "false" or "off".
+  if (const W::TCT_OnOff* bidi = APPr && APPr->FPPrBase ? APPr->FPPrBase->FBidi.get() : nullptr) return PropsOn(bidi);
+  return FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
+}
+
 void TQELReadDOCX::DoPAPX(W::TCT_PPr* APPr, TQELPAPX* APAPX)
 {
   if (!APPr || !APAPX) return;
   DoPAPXBase(APPr->FPPrBase.get(), APAPX);
-  APAPX->FRTL = FDoc->GetSEP() && FDoc->GetSEP()->FBiDi;
+  APAPX->FRTL = ParaRightToLeft(APPr);
   if (APPr->FRPr && APPr->FRPr->FEG_RPrBase) {
     TQELCHPX* chpx = APAPX->AddCHPX(FDoc->GetMasterCHP());
     DoCHPX(APPr->FRPr->FEG_RPrBase.get(), chpx);

@@ -386,15 +386,22 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
     }
   }
 
-  // A right-to-left document holds its runs in visual order; the file
-  // keeps logical order (the reader turns it around again). Turned in place
-  // by exchanges: linear in the paragraph's items, however many a file has.
-  if (FVisualOrder) {
+  // A right-to-left document holds the runs of its right-to-left
+  // paragraphs in visual order; the file keeps logical order (the reader
+  // turns it around again). Turned in place by exchanges: linear in the
+  // paragraph's items, however many a file has.
+  const TQELPAPX* own = APara->GetPAPX();
+  if (FVisualOrder && APara->RunsInVisualOrder()) {
     const int32_t n = list->Count();
     for (int32_t k = 0; k < n / 2; ++k) list->Exchange(k, n - 1 - k);
   }
 
-  if (const TQELPAPX* papx = APara->GetPAPX()) DoPAPX(papx, AP->Create_PPr());
+  if (own) {
+    DoPAPX(own, AP->Create_PPr());
+    // A left-to-right paragraph of a right-to-left section says so.
+    if (!own->FRTL && FDoc && FDoc->GetSEP() && FDoc->GetSEP()->FBiDi)
+      AP->Create_PPr()->Create_PPrBase()->Create_Bidi()->FVal = W::stooFalse;
+  }
   {
     // A paragraph out of the list its style puts it in says so (list 0):
     // readers give a paragraph without a list of its own its style's, as

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "OracleSupport.h"
+#include "PDF/QELWritePDF.h"
 #include "PackageTestSupport.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
@@ -22,6 +23,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELSEP.h"
 #include "TestSupport.h"
 
@@ -198,3 +200,74 @@ TEST(DocxRightToLeftRuns, PythonDocxSeesTheSameRunsInOurSave)
   EXPECT_NE(theirs.find("Vml-one |שלום-Vml-two |Vml-three |עולם-Vml-four"), std::string::npos) << theirs;
   EXPECT_EQ(runsOf(ours), theirs);
 }
+
+// A left-to-right paragraph of the right-to-left section (w:bidi
+// w:val="0") runs left to right: its runs are stored in the file's order
+// (those of the right-to-left ones last first), drawn so (pdftotext of our
+// PDF reads its line as in LibreOffice's PDF of the same file) and saved
+// without w:bidi on (python-docx reads our save), while the right-to-left
+// paragraphs keep theirs.
+TEST(DocxRightToLeftRuns, LeftToRightParagraphsRunInTheFilesOrder)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string dir = qeltest::TempDir() + "/rtl-runs-ltr";
+  qeltest::RunCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+  const std::string original = qeltest::DataPath(kRrFixture);
+  TRrDoc doc(qeltest::ReadFile(original));
+  std::vector<TRrPara> paras;
+  RrCollect(doc.Doc->GetLogParas(), paras, 0);
+  for (const auto& [tag, runs] : kRrParagraphs) {
+    SCOPED_TRACE(tag);
+    const TRrPara* p = RrFind(paras, tag);
+    ASSERT_TRUE(p && p->Para->GetPAPX());
+    const bool ltr = tag.rfind("Ltr", 0) == 0;
+    EXPECT_EQ(p->Para->GetPAPX()->FRTL, !ltr);
+    EXPECT_EQ(p->Para->RunsInVisualOrder(), !ltr);
+    EXPECT_EQ(p->Stored, ltr ? runs : std::vector<std::string>(runs.rbegin(), runs.rend()));
+  }
+
+  // Drawn: each left-to-right line reads as LibreOffice draws it.
+  const std::string pdf = dir + "/ours.pdf";
+  TQELWritePDF pdfWriter;
+  pdfWriter.SetDocument(doc.Doc.get());
+  pdfWriter.SaveToFile(U16(pdf));
+  const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert({original}, "pdf");
+  ASSERT_EQ(lo.size(), 1u);
+  ASSERT_TRUE(lo[0].Ok()) << lo[0].Error;
+  auto textOf = [](const std::string& APdf) {
+    const qeltest::ProgramResult r = qeltest::RunProgram({"pdftotext", APdf, "-"});
+    EXPECT_TRUE(r.Succeeded()) << r.Describe();
+    return r.Out;
+  };
+  const std::string ours = textOf(pdf);
+  const std::string theirs = textOf(lo[0].Output);
+  for (const char* tag : {"LtrBody", "LtrDrawing", "LtrVml"}) {
+    const std::string line = RrJoin(kRrParagraphs.at(tag));
+    EXPECT_NE(theirs.find(line), std::string::npos) << line << " not in LibreOffice's PDF:\n" << theirs;
+    EXPECT_NE(ours.find(line), std::string::npos) << line << " not in our PDF:\n" << ours;
+  }
+
+  // Saved: python-docx reads each paragraph's w:bidi in our save.
+  const std::string saved = dir + "/ours.docx";
+  qeltest::WriteFile(saved, doc.Save());
+  const std::string script =
+      "import sys, docx\n"
+      "from docx.oxml.ns import qn\n"
+      "for p in docx.Document(sys.argv[1]).element.body.iter(qn('w:p')):\n"
+      "    text = ''.join(t.text or '' for t in p.iter(qn('w:t')))\n"
+      "    if not ('WID' in text or '-one' in text) or p.find(qn('w:pPr')) is None:\n"
+      "        continue\n"
+      "    b = p.find(qn('w:pPr')).find(qn('w:bidi'))\n"
+      "    on = b is not None and b.get(qn('w:val')) not in ('0', 'false', 'off')\n"
+      "    print(text.split(' ')[0].split('-')[0] + ('=rtl' if on else '=ltr'))\n";
+  const qeltest::ProgramResult r = qeltest::RunProgram({qeltest::DebianPython(), "-c", script, saved});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  const std::string lines = "\n" + r.Out;
+  for (const auto& [tag, runs] : kRrParagraphs) {
+    const bool ltr = tag.rfind("Ltr", 0) == 0;
+    EXPECT_NE(lines.find("\n" + tag + (ltr ? "=ltr" : "=rtl")), std::string::npos) << tag << ":\n" << r.Out;
+    EXPECT_EQ(lines.find("\n" + tag + (ltr ? "=rtl" : "=ltr")), std::string::npos) << tag << ":\n" << r.Out;
+  }
+}
+

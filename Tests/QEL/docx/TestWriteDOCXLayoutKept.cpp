@@ -393,15 +393,15 @@ std::vector<LkCase> LkCases()
        LkProbeShapes,
        "[kind 3 h 2/0/1 left% 0 v 0/2/1 top% 0.66 width% 0.36/0 height% 0/1 z 7 text 1 inset 0,0,0,0] "
        "[kind 6 h 0/2/1 left% 0.1 v 3/0/0 top% 0 width% 0/1 height% 0.05/1 z 3] "});
-  // In a right-to-left section the paragraphs with properties of their
-  // own run right to left, also when all they state is their mark's
-  // formatting, which our save need not repeat.
+  // In a right-to-left section the paragraphs run right to left, also when
+  // all they state is their mark's formatting (which our save need not
+  // repeat) or they state nothing.
   cases.push_back({"right-to-left paragraphs",
                    docxtest::MakeDocx("<w:p><w:pPr><w:rPr><w:rtl/></w:rPr></w:pPr><w:r><w:t>\u05E9\u05DC\u05D5\u05DD</w:t>"
                                       "</w:r></w:p><w:p><w:r><w:t>plain</w:t></w:r></w:p>"
                                       "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>c</w:t></w:r></w:p>"
                                       "<w:sectPr><w:bidi/></w:sectPr>"),
-                   LkProbeDirection, "rlr"});
+                   LkProbeDirection, "rrr"});
   // Notes keep their own text and their custom marks.
   cases.push_back({"custom note marks", LkNotesPackage(), LkProbeNotes,
                    "[f* custom footnote] [f numbered footnote] [e\u2020 custom endnote] [e numbered endnote] *#*#"});

@@ -24,6 +24,7 @@
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphicTypes.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELSEP.h"
 #include "OracleSupport.h"
 #include "TestSupport.h"
@@ -765,16 +766,19 @@ TEST(WsStories, FieldCharactersStayBalancedInEachPart)
   }
 }
 
-// A right-to-left document holds its runs in visual order and the writer
-// turns each paragraph around: no marker of a field is lost on the way.
+// A right-to-left document holds the runs of its right-to-left paragraphs
+// in visual order and the writer turns each such paragraph around: no
+// marker of a field is lost on the way.
 TEST(WsStories, RightToLeftFieldsKeepEveryMarker)
 {
   WsDoc d;
   d.Doc->GetSEP()->FBiDi = true;
+  d.Para->AddPAPX()->FRTL = true;
   TQELCharRunLinked* first = d.Para->GetCharRuns()->AddLinked(nullptr, new TQELComplexField(nullptr), acrltComplexField);
   first->AddNext(nullptr, d.Para->GetCharRuns());
   first->AddNext(nullptr, d.Para->GetCharRuns());
   TQELLogPara* second = d.Doc->AppendPara(u"More");
+  second->AddPAPX()->FRTL = true;
   second->GetCharRuns()->AddComplexField(u"7", u"PAGE");
   const std::string xml = WsMain(WsWrite(d.Doc.get()));
   EXPECT_EQ(WsFieldMarkers(xml), "esbesb") << xml;
