@@ -151,10 +151,11 @@ TEST_F(LogDocEditorTest, HeadersAndFootersAreCreatedOnDemand)
   EXPECT_EQ(fresh->GetLogParas()->Count(), 1);
 }
 
-// The body of a right-to-left document holds each paragraph's runs last
-// first (as its DOCX reader takes them): its file text, and that of its
-// tables and of the text boxes anchored in it, turns them back; headers
-// and documents running left to right keep the order they hold.
+// The body of a right-to-left document holds the runs of each
+// right-to-left paragraph last first (as its DOCX reader takes them): its
+// file text, and that of its tables and of the text boxes anchored in it,
+// turns them back; a left-to-right paragraph there, headers and documents
+// running left to right keep the order they hold.
 TEST_F(LogDocEditorTest, FileTextOfARightToLeftBodyIsInLogicalOrder)
 {
   // Runs "c", "b", "a" and a line break before "a" in logical order.
@@ -179,10 +180,15 @@ TEST_F(LogDocEditorTest, FileTextOfARightToLeftBodyIsInLogicalOrder)
 
   for (TQELLogPara* p : {body, cell, inBox, inHeader}) EXPECT_EQ(p->GetFileText(), u"a\r\nbc");
   Doc.GetSEP()->FBiDi = true;
+  for (TQELLogPara* p : {body, cell, inBox, inHeader}) p->AddPAPX()->FRTL = true;
   for (TQELLogPara* p : {body, cell, inBox}) {
     EXPECT_TRUE(p->RunsInVisualOrder());
     EXPECT_EQ(p->GetFileText(), u"cb\r\na");
   }
+  body->AddPAPX()->FRTL = false;
+  EXPECT_FALSE(body->RunsInVisualOrder());
+  EXPECT_EQ(body->GetFileText(), u"a\r\nbc");
+  body->AddPAPX()->FRTL = true;
   EXPECT_FALSE(inHeader->RunsInVisualOrder());
   EXPECT_EQ(inHeader->GetFileText(), u"a\r\nbc");
   EXPECT_EQ(Doc.GetFileText(), u"cb\r\na\r\n\r\n\tcb\r\na\r\n\r\n");
@@ -191,6 +197,7 @@ TEST_F(LogDocEditorTest, FileTextOfARightToLeftBodyIsInLogicalOrder)
   // keeps its own order among the groups turned around.
   TQELHyperlink* link = Doc.GetHyperlinks()->Add(u"https://example.test/", ahtURL);
   TQELLogPara* linked = fill(Doc.AppendPara(u""));
+  linked->AddPAPX()->FRTL = true;
   linked->GetCharRuns()->InsertHyperlink(nullptr, link, 1)->SetText(u"L1");
   linked->GetCharRuns()->InsertHyperlink(nullptr, link, 2)->SetText(u"L2");
   std::vector<int32_t> order;
