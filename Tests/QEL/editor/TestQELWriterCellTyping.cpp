@@ -1,7 +1,8 @@
 // Text typed into a table cell after scrolling with the wheel and clicking
 // between two words goes, all of it, where the click put the caret. The
 // documents are made by python-docx (Tests/data/editor/make_click_fixtures.py)
-// and by LibreOffice (make_cyrillic_libreoffice.py: a macro-enabled one).
+// and by LibreOffice (make_cyrillic_libreoffice.py: a macro-enabled one);
+// narrow-cells.docx (make_narrow_cells.py) has narrow cells of Russian text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,6 +209,124 @@ TEST_F(WriterCellTyping, TheViewAfterEachKeyInARowAcrossPagesIsTheWholeView)
     EXPECT_EQ(first, -1) << "view rows " << first << ".." << last << " differ";
   }
   EXPECT_EQ(para->GetPlainText(), u"Оплата не позднее Bravo cell words and more words to wrap Omega пятого числа месяца");
+}
+
+}  // namespace
+
+namespace {
+
+// Clicks at the line boundaries of wrapped cells (Russian text): on the
+// first word of a later line, just left of it, on the space ending the line
+// above, at a line's left edge and right of a line's last character; each
+// after a few notches of the wheel, with the pointer moved and time passing
+// between the events as in a real window, and the upper-case letter typed
+// with Shift pressed and released. Whatever place the click gives the
+// caret, the typed words go there in one piece, though they make the line
+// wrap anew.
+TEST_F(WriterCellTyping, ClicksAtTheLineBoundariesOfWrappedCellsTakeTheTypedWordsInOnePiece)
+{
+  enum Where { OnWord, LeftOfWord, OnSpace, LineStart, LineEnd };
+  struct Point {
+    int32_t Para;  // the index of the paragraph in the document
+    int32_t Pos;   // its character whose line is clicked
+    Where At;
+  };
+  int failures = 0, tried = 0;
+  for (const char* file : {"editor/cyrillic-lo.docm", "editor/cyrillic.docx", "editor/narrow-cells.docx"}) {
+    W->LoadFromFile(qeltest::DataPath16(file));
+    std::vector<Point> points;
+    int32_t index = 0;
+    for (TQELLogPara* p = Main()->GetLogParas()->First(); p; p = p->Next(), ++index) {
+      if (!p->Cell() || p->GetRows()->Count() < 2) continue;
+      // Each later line's start: on its first word, just left of it, on
+      // the space that ends the line above, at its left edge; and right of
+      // each line's end.
+      const std::u16string t = p->GetPlainText();
+      for (int32_t r = 0; r < p->GetRows()->Count(); ++r) {
+        const int32_t first = p->GetRows()->GetItems(r)->FirstPos();
+        points.push_back({index, first, LineEnd});
+        if (r == 0) continue;
+        points.push_back({index, first, OnWord});
+        points.push_back({index, first, LeftOfWord});
+        points.push_back({index, first, LineStart});
+        if (first > 1 && t[size_t(first - 2)] == u' ') points.push_back({index, first - 1, OnSpace});
+      }
+    }
+    ASSERT_FALSE(points.empty());
+    for (const Point& pt : points) {
+      W->LoadFromFile(qeltest::DataPath16(file));
+      TQELLogPara* para = Main()->GetLogParas()->First();
+      for (int32_t i = 0; para && i < pt.Para; ++i) para = para->Next();
+      ASSERT_NE(para, nullptr);
+      WheelTo(para, pt.Pos, 3);
+      TQELEditor* ed = W->GetEditor();
+      TQELLogPos at;
+      at.Assign(para, pt.Pos);
+      TQELPhyPage* page = Main()->GetPages()->FindPage(&at);
+      ASSERT_NE(page, nullptr);
+      TQELLogPhyPosition pos;
+      pos.Assign(para, pt.Pos);
+      TQELRowEditor measure(ed->GetGDI(), Main()->GetMasterCHP(), ed->GetArea());
+      measure.RowChanged(&pos);
+      ASSERT_GE(pos.FRowIndex, 0);
+      const TQELPhyRow* row = para->GetRows()->GetItems(pos.FRowIndex);
+      const auto& chars = measure.GetChars();
+      const size_t k = size_t(pt.Pos - row->FirstPos() + 1);
+      ASSERT_LT(k, chars.size());
+      double x = chars[k].X + 1;
+      if (pt.At == LeftOfWord) x = chars[k].X - 1;
+      if (pt.At == OnSpace) x = (chars[k].X + chars[std::min(k + 1, chars.size() - 1)].X) / 2;
+      if (pt.At == LineStart) x = chars[1].X - 2;
+      if (pt.At == LineEnd) x = chars.back().X + 4;
+      const int32_t cx = W->GetLeftGutterSz() + int32_t(page->FAbsCX1 + x);
+      const int32_t cy = W->GetTopGutterSz() + int32_t(page->FAbsCY1 + row->FY - 2);
+      // As xdotool drives a window: the pointer moves there, clicks, and
+      // time passes between the events, so the timers run.
+      W->HandleMouseMove(0, cx, cy);
+      Advance(20);
+      QELLinuxProcessMessages();
+      Click(cx, cy);
+      Advance(20);
+      QELLinuxProcessMessages();
+      W->HandleMouseMove(0, cx, cy);
+      Advance(600);
+      QELLinuxProcessMessages();
+      TQELLogPara* into = ed->GetFocusDoc()->GetCaretPos()->FPara;
+      const int32_t caret = ed->GetFocusDoc()->GetCaretPos()->FCharPos;
+      ASSERT_NE(into, nullptr);
+      std::u16string expected = into->GetPlainText();
+      expected.insert(size_t(caret - 1), u"Bravo cell words ");
+      for (char16_t c : std::u16string(u"Bravo cell words ")) {
+        const bool upper = c >= u'A' && c <= u'Z';
+        if (upper) {
+          QELLinuxKeyboardState().Shift = true;
+          W->HandleKeyDown(0x10, 0);
+          Advance(12);
+          QELLinuxProcessMessages();
+        }
+        const uint16_t vk = c == u' ' ? 0x20 : uint16_t(std::toupper(int(c)));
+        QELLinuxKeyboardState().Shift = upper;
+        W->HandleKeyDown(vk, 0);
+        W->HandleChar(c);
+        Advance(12);
+        QELLinuxProcessMessages();
+        W->HandleKeyUp(vk, 0);
+        if (upper) {
+          W->HandleKeyUp(0x10, 0);
+          QELLinuxKeyboardState() = TQELLinuxKeyboardState();
+        }
+        Advance(12);
+        QELLinuxProcessMessages();
+      }
+      ++tried;
+      if (into->GetPlainText() != expected && ++failures < 20)
+        ADD_FAILURE() << file << " para " << pt.Para << " pos " << pt.Pos << " where " << int(pt.At) << " caret "
+                      << caret << " (row " << pos.FRowIndex << ")\n  got " << U8(into->GetPlainText()) << "\n want "
+                      << U8(expected);
+    }
+  }
+  EXPECT_GT(tried, 100);
+  EXPECT_EQ(failures, 0) << "of " << tried;
 }
 
 }  // namespace
