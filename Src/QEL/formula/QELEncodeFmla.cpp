@@ -313,7 +313,7 @@ void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
   const bool inArray = level && level->Id == 128;
   // The argument that ends here was blank but for spaces: it gave no value
   // (nor the missing-argument token), so the next argument takes its place.
-  const bool spaceOnly = !ASemicolon && FPrevToken != sepTypeOf(ASemicolon) &&
+  const bool spaceOnly = !ASemicolon && (FPrevToken == xttSpace || FPrevToken == xttWhitespace) &&
                          (FPrevSolid == xttComma || FPrevSolid == xttFuncName);
   if (level && spaceOnly && (inCall || level->Id == 129)) {
     // the count stays
@@ -561,7 +561,8 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
       case xttLPar: PushOperator(21, BuildToken(21)); break;
       case xttRPar:
         if (FPrevToken == xttComma) Output(BuildToken(241));
-        else if (FPrevToken != xttComma && FPrevSolid == xttComma) DropSpaceOnlyArgument();
+        else if ((FPrevToken == xttSpace || FPrevToken == xttWhitespace) && FPrevSolid == xttComma)
+          DropSpaceOnlyArgument();
         CloseLevel();
         break;
       case xttConstErrNull:

@@ -440,6 +440,9 @@ TEST(FunctionLateSheet, NothingThrowsOutOfEvaluate)
       {"SUM(1, ,2)", "n:3"},      {"1+SUM(1, ,2)", "n:4"},   {"SUM( ,2)", "n:2"},     {"SUM(1, )", "n:1"},
       {"MAX(5,  ,2)*2", "n:10"},  {"1+F(1, ,2)", "e:#NAME?"}, {"F( ,1)", "e:#NAME?"}, {"F(1, )", "e:#NAME?"},
       {"ROUND(2.5, )", "not compiled"},
+      // A blank argument without spaces keeps its place.
+      {"SUM(,2)", "n:2"},         {"1+SUM(,2,)", "n:3"},     {"IF(,1,2)", "n:2"},     {"CHOOSE(2,,5)", "n:5"},
+      {"F(,1)", "e:#NAME?"},
   };
   for (const auto& b : blanks) {
     std::string ours;
