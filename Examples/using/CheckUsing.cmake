@@ -19,6 +19,7 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(expected
     "paragraph: Totals in blue\n"
+    "paragraph: Saved in C:\\Users\\Bob\n"
     "table: 2 rows, 2 columns\n"
     "report: Welcome, Ada from London!\nWelcome, Grace from New York!\n"  # execute_process drops the CRs
     "cannot open: ")

@@ -23,11 +23,14 @@ int main(int argc, char** argv) {
     verso.LoadFromFile(U16(argv[1]));  // the format comes from the extension
     TQELLogDocEditor* doc = verso.Editor();
     doc->GetLogParas()->SetInheritCHPX(false);  // else new text takes the formatting before it
-    AppendFormattedText(doc->AppendPara(), u"\\BTotals\\b in \\C0000C0blue");
+    AppendFormattedText(doc->AppendPara(), u"\\BTotals\\b in \\C0000C0blue");  // \B bold on, \b off
+    doc->AppendPara()->AppendPlainText(u"Saved in C:\\Users\\Bob");  // literal text: backslashes stay
     TQELTable* table = doc->AppendTableUI(2, 2);  // columns, rows
     table->GetCells(0, 0)->GetParas()->First()->AppendPlainText(u"Apples");
     table->GetCells(1, 0)->GetParas()->First()->AppendPlainText(u"12");
     TQELFindReplaceText find(doc);
+    find.SetOptWholeWordsOnly(true);  // else "the" also matches in "other"
+    find.SetOptMatchCase(true);       // else "The" and "THE" match too
     find.BeginReplaceUI(u"pabst", u"tea");
     std::printf("replaced %d\n", int(find.ReplaceAll()));
     doc->GetDocumentProps()->FTitle = u"Using QEL";
