@@ -1,7 +1,10 @@
 # Installs the build into a temporary prefix and builds two programs
 # against it, each through find_package(QEL) and through pkg-config, and
 # runs them: a consumer that sets no C++ standard of its own, and the
-# README's first program (Examples/using, checked by its CheckUsing.cmake).
+# README's first program (Examples/using, checked by CheckUsing.cmake).
+# The README's other two programs (its report, and the calls of its table
+# "Finding the API") are built through find_package only, with the rest of
+# Examples/using, and run by their own checks.
 # The pkg-config builds find the libraries at run time the way the README
 # tells a user to: through a run-time path from
 # `pkg-config --variable=libdir`, with no LD_LIBRARY_PATH.
@@ -38,6 +41,12 @@ if(NOT LAST_OUTPUT MATCHES "Hello from an installed QEL")
 endif()
 run("run the README's program (find_package)" ${CMAKE_COMMAND} -DPROGRAM=${WORK_DIR}/using-build/using_qel
     -DSOURCE_DIR=${SOURCE_DIR} -DWORK_DIR=${WORK_DIR}/using-out-cmake -P ${using_dir}/CheckUsing.cmake)
+run("run the README's report program (find_package)" ${CMAKE_COMMAND}
+    -DPROGRAM=${WORK_DIR}/using-build/report_forms -DSOURCE_DIR=${SOURCE_DIR}
+    -DWORK_DIR=${WORK_DIR}/report-out-cmake -P ${using_dir}/CheckReportForms.cmake)
+run("run the README's API table (find_package)" ${CMAKE_COMMAND}
+    -DPROGRAM=${WORK_DIR}/using-build/api_map -DSOURCE_DIR=${SOURCE_DIR}
+    -DWORK_DIR=${WORK_DIR}/api-out-cmake -P ${using_dir}/CheckApiMap.cmake)
 
 # pkg-config, as the README shows it:
 #   c++ prog.cpp $(pkg-config --cflags --libs NAME) -Wl,-rpath,$(pkg-config --variable=libdir NAME)

@@ -26,6 +26,34 @@
 
 namespace {
 
+// The item of AParas that holds AItem: the item itself, or the table
+// around the cell it lies in, climbing out of nested tables; nil when
+// AItem does not lie in AParas.
+const TQELLogParaItem* RptItemIn(const TQELLogParaItem* AItem, const TQELLogParasBase* AParas) {
+  const TQELLogParaItem* item = AItem;
+  while (item) {
+    TQELLogParasBase* paras = item->GetParas();
+    if (paras == AParas) return item;
+    TQELTableCell* cell = paras ? paras->Cell() : nullptr;
+    if (!cell) return nullptr;
+    item = cell->Table();
+  }
+  return nullptr;
+}
+
+// Whether the paragraphs of AInner's range lie within those of AOuter's
+// (a band in another cell of the outer band's table does not).
+bool RptRangeInside(const TQELFieldSelectionImpl* AInner, const TQELFieldSelectionImpl* AOuter) {
+  if (!AInner || !AOuter || !AInner->FFirstPara || !AInner->FLastPara || !AOuter->FFirstPara || !AOuter->FLastPara)
+    return false;
+  const TQELLogParasBase* outer = AOuter->FFirstPara->GetParas();
+  if (!outer || AOuter->FLastPara->GetParas() != outer) return false;
+  const TQELLogParaItem* i1 = RptItemIn(AInner->FFirstPara, outer);
+  const TQELLogParaItem* i2 = RptItemIn(AInner->FLastPara, outer);
+  if (!i1 || !i2) return false;
+  return AOuter->FFirstPara->GetIndex() <= i1->GetIndex() && i2->GetIndex() <= AOuter->FLastPara->GetIndex();
+}
+
 // The field name and instruction of a run that carries a field: a simple
 // field that owns its description, or the first mark of a complex field.
 bool RptRunField(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInstr) {
@@ -631,8 +659,10 @@ void TQELReportBand::CreateReportLoop() {
     FRestart = false;
     FLoopCount = 0;
     FPageloops = 0;
+    FLoopRan = true;
     TQELTableCell* cell = FCommentSel && FCommentSel->FFirstPara ? FCommentSel->FFirstPara->Cell() : nullptr;
     while (!BandDone() && !FRestart) {
+      if (FDataSet) ++FRecordsMet;
       if (FMode == arbmTableCell && FRptTable && cell) {
         // A main band starts a new block of rows per record; its children
         // write into that block.
@@ -1361,7 +1391,9 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
       }
       case arpiDataSet: {
         TDataSet* ds = FFldSplitter.FindDataSet(value);
-        if (!ds) FErrors.Warning(value, QELRptWarnNoDataSet);
+        // Reported once the band's lines are read, so that the warning can
+        // name the band whatever the order of its lines.
+        ABand->FMissingDataSet = ds ? std::u16string() : value;
         ABand->FDataSet = ds;
         break;
       }
@@ -1399,6 +1431,7 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
       return;
     }
   }
+  if (!ABand->FMissingDataSet.empty()) FErrors.Warning({ABand->FMissingDataSet, ABand->FName}, QELRptWarnNoDataSet);
 
   TQELLogPara* f = ASelection->FFirstPara;
   TQELLogPara* l = ASelection->FLastPara;
@@ -1573,6 +1606,10 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
     if (field) {
       field->SetCell(ACell);
       field->AssignParams(&params);
+      // The splitter reads "amount|sum" as a field with an aggregate, but
+      // only formulas read aggregates: a data field prints the value.
+      if (field->Type_() == arftDatabase && !FFldSplitter.GetAggName().empty())
+        FErrors.Warning({name, u"=" + name}, QELRptWarnDataFieldAggregate);
     }
   }
 }
@@ -1823,6 +1860,10 @@ void TQELReport::DoBandParent(TQELReportBand* ABand) {
   ABand->FLevel = parent->FLevel + 1;
   parent->FChilds->SetParent(parent);
   parent->FChilds->Add(ABand);
+  // A text-box band's range is its text box, never the parent's text.
+  if (ABand->FMode != arbmTextBox && parent->FMode != arbmTextBox &&
+      RptRangeInside(ABand->FCommentSel, parent->FCommentSel))
+    FErrors.Warning({ABand->FName, parent->FName}, QELRptWarnChildInsideParent);
 }
 
 void TQELReport::DoInitiate() {
@@ -2049,6 +2090,10 @@ void TQELReport::CreateReport() {
       t->FDestTable = nullptr;
       t->FLoopInit = false;
     }
+    for (int32_t i = 0; i < FBands->Count(); ++i) {
+      FBands->GetItems(i)->FLoopRan = false;
+      FBands->GetItems(i)->FRecordsMet = 0;
+    }
     FRestart = true;
     while (FRestart) {
       FRestart = false;
@@ -2070,6 +2115,13 @@ void TQELReport::CreateReport() {
       if (FRptFtrBands->Count() > 0) FRptFtrBands->CreateReport();
       if (FPgFtrBands->Count() > 0) FPgFtrBands->CreateReport();
       OutputSubPages();
+    }
+    // A band whose data set was empty printed nothing: say so, once a run
+    // (a detail empty for some masters only is no news).
+    for (int32_t i = 0; i < FBands->Count(); ++i) {
+      TQELReportBand* b = FBands->GetItems(i);
+      if (b->FLoopRan && b->FDataSet && b->FRecordsMet == 0)
+        FErrors.Warning({b->FName, b->FDataSet->GetName()}, QELRptWarnEmptyDataSet);
     }
     // The template's headers and footers (default, first and even pages).
     if (FDoc->GetHeaders() && FTemplate->GetHeaders()) FDoc->GetHeaders()->Assign(FTemplate->GetHeaders());

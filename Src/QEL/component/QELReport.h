@@ -400,6 +400,11 @@ class TQELReportBand : public TQELReportBandContainer {
   std::unique_ptr<TQELReportFormulaList> FAfterPrint;
   int32_t FCurrColor = 0;
   int32_t FLoopLines = 0, FTotalLines = 0;
+  // One report's run: whether the band's loop ran and how many records of
+  // its data set it met (an empty data set is reported after the run).
+  bool FLoopRan = false;
+  int32_t FRecordsMet = 0;
+  std::u16string FMissingDataSet;  // a "dataset" line naming no data set
   TQELReportBand* FPending = nullptr;
   int32_t FLoopCount = 0;
   TQELTableRow* FSrcRow = nullptr;   // table-row mode: the template row

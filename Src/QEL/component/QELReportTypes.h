@@ -76,6 +76,16 @@ enum : int32_t {
   // A template without any band: the error collector records a fixed text
   // saying how to mark one (AText is not used).
   QELRptWarnNoBand = 3523,
+  // A data field written with an aggregate ("amount|sum"): it prints each
+  // record's value; aggregates are read in formula fields (field name,
+  // the formula to write instead).
+  QELRptWarnDataFieldAggregate = 3524,
+  // A band whose data set had no record in a run: nothing was printed
+  // (band name, data set name).
+  QELRptWarnEmptyDataSet = 3525,
+  // A child band whose range lies inside its parent's: the parent's copy
+  // of each record holds the child's text too (child name, parent name).
+  QELRptWarnChildInsideParent = 3526,
   QELRptErrParentBand = 4500,
   QELRptErrBandComment = 4501,
   QELRptErrBandDefined = 4502,

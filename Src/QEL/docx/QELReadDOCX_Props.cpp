@@ -344,6 +344,7 @@ void TQELReadDOCX::DoPAPXBase(W::TCT_PPrBase* B, TQELPAPX* APAPX)
   if (B->FOutlineLvl && B->FOutlineLvl->FVal != kPropsNotSet)
     APAPX->SetOutlineLevel(std::clamp(B->FOutlineLvl->FVal, 0, 9));
   if (B->FKeepNext) APAPX->SetKeepNext(B->FKeepNext->GetIsOn());
+  if (B->FPageBreakBefore) APAPX->SetPageBreakBefore(B->FPageBreakBefore->GetIsOn());
   if (B->FNumPr && B->FNumPr->FNumId) {
     // A paragraph style's list without a level is at the level that names
     // the style (w:lvl/w:pStyle), else at level 0.

@@ -703,6 +703,10 @@ void TQELWriteDOCX::DoPAPX(const TQELPAPX* APAPX, W::TCT_PPr* APPr)
       case zopiKeepNext:
         if (APAPX->GetKeepNext()) b->Create_KeepNext()->FVal = W::stooTrue;
         break;
+      case zopiPageBreakBefore:
+        // Off is written too: it turns off a style's page break.
+        b->Create_PageBreakBefore()->FVal = APAPX->GetPageBreakBefore() ? W::stooTrue : W::stooFalse;
+        break;
       case zopiAlignment: b->Create_Jc()->FVal = WJc(APAPX->GetAlignment()); break;
       case zopiOutlineLevel: b->Create_OutlineLvl()->FVal = APAPX->GetOutlineLevel(); break;
       case zopiColor: {

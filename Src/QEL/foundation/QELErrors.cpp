@@ -63,7 +63,7 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
   // already formatted by the two-argument form; the DOC reader's nesting
   // warning says in its text which limit read what in a simpler form; the
   // PDF writer's (3630), a text of its own.
-  if ((AErrorNo >= 3500 && AErrorNo <= 3522) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620 ||
+  if ((AErrorNo >= 3500 && AErrorNo <= 3526) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620 ||
       AErrorNo == 3630)
     return AText;
   return u"Warning " + IntToStr(AErrorNo);
@@ -109,6 +109,11 @@ void TQELErrorManager::Warning(const std::u16string& AText, int32_t AErrorNo) {
 void TQELErrorManager::Warning(const std::vector<std::u16string>& AArgs, int32_t AErrorNo) {
   std::u16string text;
   switch (AErrorNo) {
+    case 3500:
+      text = TwoArgs(u"Can not find Data Set ", u" in band ", AArgs) +
+             u": the band is printed once, not once per record, its fields showing the records their data "
+             u"sets stand on";
+      break;
     case 3501: text = TwoArgs(u"Unknown Data Set ", u" in Field ", AArgs); break;
     case 3503: text = TwoArgs(u"Can not find Field ", u" in Data Set ", AArgs); break;
     case 3508: text = TwoArgs(u"Unknown parameter ", u" in band ", AArgs); break;
@@ -118,6 +123,19 @@ void TQELErrorManager::Warning(const std::vector<std::u16string>& AArgs, int32_t
     case 3519: text = TwoArgs(u"Unknown band ", u" in formula ", AArgs); break;
     case 3521: text = TwoArgs(u"Invalid parameter field ", u" in band ", AArgs); break;
     case 3522: text = TwoArgs(u"Unknown barcode type ", u" in band ", AArgs); break;
+    case 3524:
+      text = u"Field " + Quoted(Arg(AArgs, 0)) +
+             u" prints each record's value, not the aggregate: aggregates are read in formula fields (" +
+             Quoted(Arg(AArgs, 1)) + u")";
+      break;
+    case 3525:
+      text = TwoArgs(u"Band ", u" printed nothing: its Data Set ", AArgs) + u" has no records";
+      break;
+    case 3526:
+      text = TwoArgs(u"Band ", u" lies inside the range of its parent band ", AArgs) +
+             u": the parent copies the child's text with every record, its fields showing the previous "
+             u"record; place the child band after its parent";
+      break;
     case 3610: text = u"Part " + Quoted(Arg(AArgs, 0)) + u" could not be read and was skipped: " + Arg(AArgs, 1); break;
     case 3611:
       text = u"Picture " + Quoted(Arg(AArgs, 0)) + u" is larger than the limit " + Arg(AArgs, 1) +
@@ -128,7 +146,9 @@ void TQELErrorManager::Warning(const std::vector<std::u16string>& AArgs, int32_t
       break;
     default: return;
   }
-  Warning(text, AErrorNo);
+  // The text is complete: it is recorded as it stands.
+  ++FWarnCount;
+  if (FLevels.Contains(aelWarning)) Record(aelWarning, text, AErrorNo);
 }
 
 void TQELErrorManager::Error(const std::u16string& AText, int32_t AErrorNo) {

@@ -469,6 +469,7 @@ void TQELPAPX::GetDebugList(TStringList* AList, const std::u16string& AIndent) c
       case zopiContextualSpacing: line = u"Contextual spacing: " + PropBoolText(item.ValBool()); break;
       case zopiNoWrap: line = u"NoWrap: " + PropBoolText(item.ValBool()); break;
       case zopiKeepNext: line = u"KeepNext: " + PropBoolText(item.ValBool()); break;
+      case zopiPageBreakBefore: line = u"PageBreakBefore: " + PropBoolText(item.ValBool()); break;
       case zopiAlignment:
         line = std::u16string(QELPapTextAlignName[PropEnumOf(item.ValInt(), 4, zoptaLeft)]);
         break;

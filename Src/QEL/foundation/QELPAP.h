@@ -125,6 +125,9 @@ class TQELPAPX : public TQELPropList {
   void SetNoWrap(bool AValue);
   bool GetKeepNext() const;
   void SetKeepNext(bool AValue);
+  // "Page break before": stored and saved; the layout does not act on it.
+  bool GetPageBreakBefore() const { return GetAsBoolean(zopiPageBreakBefore); }
+  void SetPageBreakBefore(bool AValue) { SetAsBoolean(zopiPageBreakBefore, AValue); }
   TQELPapTextAlign GetAlignment() const;
   void SetAlignment(TQELPapTextAlign AValue);
   uint32_t GetColor() const;

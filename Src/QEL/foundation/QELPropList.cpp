@@ -453,6 +453,7 @@ TQELPropIdType PapxVarType(int32_t AId) {
   if (AId >= zopiIndentLeft && AId <= zopiSpaceAfter) return zocitFloat;
   if (AId == zopiStyle || AId == zopiNumbering) return zocitObject;
   if (AId >= zopiBorderLeft && AId <= zopiRevision) return zocitOwnedObject;
+  if (AId == zopiPageBreakBefore) return zocitBoolean;
   return zocitUnknown;
 }
 

@@ -91,6 +91,8 @@ enum TQELPapId : int32_t {
   zopiShade,
   zopiTabStops,
   zopiRevision,
+  // Kept from the file and written back; the layout does not act on it.
+  zopiPageBreakBefore,
 };
 
 // Item ids of table sets (TQELTAPX).

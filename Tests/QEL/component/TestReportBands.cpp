@@ -284,7 +284,9 @@ TEST_F(Rpt2BandTest, TemplateMessagesAsOneTable) {
        "4501 Invalid report band comment. Start and end must be on the same table row.", true},
       {R"J([{"table": [[[{"cs": ["-band", "name: T"]}, "top"], ["x"]], [["low"], ["y", {"ce": 1}]]]}])J",
        "4501 Invalid report band comment. Start and end must be on the same table row.", true},
-      {R"J([{"comment": ["-band", "name: A", "dataset: Nope"], "runs": ["x"]}])J", "3500 Can not find Data Set \"Nope\"",
+      {R"J([{"comment": ["-band", "name: A", "dataset: Nope"], "runs": ["x"]}])J",
+       "3500 Can not find Data Set \"Nope\" in band \"A\": the band is printed once, not once per record, its "
+       "fields showing the records their data sets stand on",
        false},
       {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "Nope.x"}]}])J",
        "3501 Unknown Data Set \"Nope\" in Field \"x\"", false},

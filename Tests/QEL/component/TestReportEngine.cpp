@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "OracleSupport.h"
@@ -33,8 +34,11 @@ def runs_xml(runs):
     inner = ''
     for r in runs:
         if r.startswith('{'):
-            name = r[1:-1]
-            instr = ' MERGEFIELD "%s" ' % name if ' ' in name or '=' in name else ' MERGEFIELD %s ' % name
+            name, switches = r[1:-1], ''
+            if ' \\*' in name:
+                name, switches = name.split(' \\*', 1)
+                switches = ' \\*' + switches
+            instr = (' MERGEFIELD "%s"' % name if ' ' in name or '=' in name else ' MERGEFIELD %s' % name) + switches + ' '
             inner += '<w:fldSimple w:instr=%s><w:r><w:t>%s</w:t></w:r></w:fldSimple>' % (
                 quoteattr(instr), escape('<<' + name + '>>'))
         else:
@@ -75,7 +79,7 @@ for para in spec:
         i = add_comment(lines)
         inner = ('<w:commentRangeStart w:id="%d"/>' % i + inner + '<w:commentRangeEnd w:id="%d"/>' % i +
                  '<w:r><w:commentReference w:id="%d"/></w:r>' % i)
-    body += '<w:p>' + inner + '</w:p>'
+    body += '<w:p>' + para.get('ppr', '') + inner + '</w:p>'
 doc = '<?xml version="1.0" encoding="UTF-8"?><w:document %s><w:body>%s<w:sectPr/></w:body></w:document>' % (W, body)
 com = '<?xml version="1.0" encoding="UTF-8"?><w:comments %s>%s</w:comments>' % (W, comments)
 ct = ('<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -447,6 +451,180 @@ TEST_F(RptEngineTest, TablesInsideNormalBands) {
   EXPECT_EQ(RptBodyWithTables(Report.DOCX()->GetLogParas()),
             "Card 1\n[Name|Alpen Käse AG]\n[Country|Austria / Graz]\nend\n"
             "Card 2\n[Name|Bergbau Linz]\n[Country|Austria / Linz]\nend\n");
+}
+
+// What a user writes first: each form either gives the right values or a
+// warning that names the band or field and says what was printed.
+TEST_F(RptEngineTest, FirstTriesGiveValuesOrSayWhy) {
+  // An aggregate written as a data field prints each record's value.
+  Load(R"J([
+    {"comment": ["-band", "name: Customers", "dataset: Customers", "maxrows: 1"], "runs": ["{name}"]},
+    {"comment": ["-band", "name: Orders", "parentband: Customers", "dataset: Orders"], "runs": ["{amount}"]},
+    {"comment": ["-band", "name: Total", "parentband: Customers"],
+     "runs": ["Total ", "{Orders.amount|sum}", " / ", "{=Orders.amount|sum}"]}
+  ]  )J");
+  EXPECT_EQ(RptEngineMessages(Report),
+            u"3524 Field \"Orders.amount|sum\" prints each record's value, not the aggregate: aggregates are "
+            u"read in formula fields (\"=Orders.amount|sum\")\n");
+  Report.CreateReport();
+  EXPECT_NE(RptBodyText(Report).find("Total 15.25 / 215.75\n"), std::string::npos) << RptBodyText(Report);
+
+  // A band naming a data set nobody has: printed once, and the warning
+  // names the band, whatever the order of its lines.
+  Load(R"J([
+    {"comment": ["-band", "dataset: Invoices", "name: Lines"], "runs": ["line ", "{name}"]}
+  ]  )J");
+  EXPECT_EQ(RptEngineMessages(Report),
+            u"3500 Can not find Data Set \"Invoices\" in band \"Lines\": the band is printed once, not once "
+            u"per record, its fields showing the records their data sets stand on\n");
+  Report.CreateReport();
+  // Once, with the record the main data set stands on after the last run.
+  EXPECT_EQ(RptBodyText(Report), "line Bergbau Linz\n");
+
+  // A data set without records: nothing printed, and the band is named.
+  TSQLiteDataSet none;
+  none.SetName(u"NoOrders");
+  none.SetDatabase(&Db);
+  none.SetSQL(u"SELECT * FROM orders WHERE amount < 0");
+  Load(R"J([
+    {"comment": ["-band", "name: Lines", "dataset: NoOrders"], "runs": ["order ", "{amount}"]}
+  ]  )J", &none);
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+  Report.CreateReport();
+  EXPECT_EQ(RptEngineMessages(Report),
+            u"3525 Band \"Lines\" printed nothing: its Data Set \"NoOrders\" has no records\n");
+
+  // A detail empty for one master only is no news.
+  Load(R"J([
+    {"comment": ["-band", "name: Customers", "dataset: Customers"], "runs": ["{name}"]},
+    {"comment": ["-band", "name: Orders", "parentband: Customers", "dataset: Orders"], "runs": ["{amount}"]}
+  ]  )J");
+  Report.CreateReport();
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+}
+
+// A child band placed inside its parent's range prints with the parent's
+// record too, showing the totals of the record before: warned, and the
+// form that works (the child after the parent) gives each customer's own.
+TEST_F(RptEngineTest, ChildBandInsideItsParentIsNamed) {
+  Load(R"J([
+    {"comment": ["-band", "name: Customers", "dataset: Customers"], "open": true, "runs": ["C ", "{name}"]},
+    {"comment": ["-band", "name: Total", "parentband: Customers"], "runs": ["T ", "{=Orders.amount|sum}"]},
+    {"comment": [], "close": true, "runs": ["end"]}
+  ]  )J");
+  EXPECT_EQ(RptEngineMessages(Report),
+            u"3526 Band \"Total\" lies inside the range of its parent band \"Customers\": the parent copies the "
+            u"child's text with every record, its fields showing the previous record; place the child band "
+            u"after its parent\n");
+  Load(R"J([
+    {"comment": ["-band", "name: Customers", "dataset: Customers", "maxrows: 2"], "runs": ["C ", "{name}"]},
+    {"comment": ["-band", "name: Orders", "parentband: Customers", "dataset: Orders"], "runs": ["{amount}"]},
+    {"comment": ["-band", "name: Total", "parentband: Customers"], "runs": ["T ", "{=Orders.amount|sum}"]}
+  ]  )J");
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+  Report.CreateReport();
+  const std::string text = RptBodyText(Report);
+  EXPECT_NE(text.find("C Alpen Käse AG\n120.5\n80\n15.25\nT 215.75\nC Bergbau Linz\n"), std::string::npos) << text;
+}
+
+// Master and detail in memory: a detail linked only by SetMasterSource is
+// not filtered (a client data set holds what the host put in); refilling
+// it when the master scrolls, or a band expression over all details,
+// gives each master its own records.
+TEST_F(RptEngineTest, InMemoryMasterDetailForms) {
+  auto define = [](TClientDataSet& ADs, const char16_t* AName, std::initializer_list<const char16_t*> AFields) {
+    ADs.SetName(AName);
+    for (const char16_t* f : AFields) ADs.AddFieldDef(f, ftString, 20);
+    ADs.CreateDataSet();
+  };
+  auto add = [](TClientDataSet& ADs, std::initializer_list<const char16_t*> AValues) {
+    ADs.Append();
+    int i = 0;
+    for (const char16_t* v : AValues) ADs.Fields(i++)->SetAsString(v);
+    ADs.Post();
+  };
+  const std::vector<std::array<const char16_t*, 2>> all = {{u"1", u"apples"}, {u"2", u"pears"}, {u"1", u"plums"}};
+  TClientDataSet people, items, allItems;
+  define(people, u"People", {u"id", u"name"});
+  add(people, {u"1", u"Ada"});
+  add(people, {u"2", u"Grace"});
+  define(items, u"Items", {u"owner", u"what"});
+  define(allItems, u"AllItems", {u"owner", u"what"});
+  for (const auto& r : all) add(allItems, {r[0], r[1]});
+  // The refill: the detail holds the current master's records only.
+  people.AfterScroll = [&](TDataSet* AMaster) {
+    if (AMaster->Eof()) return;
+    const std::u16string id = AMaster->FieldByName(u"id")->GetAsString();
+    items.EmptyDataSet();
+    for (const auto& r : all)
+      if (id == r[0]) add(items, {r[0], r[1]});
+  };
+  items.SetMasterSource(&people);
+  allItems.SetMasterSource(&people);
+  Load(R"J([
+    {"comment": ["-band", "name: People", "dataset: People"], "runs": ["{name}"]},
+    {"comment": ["-band", "name: Items", "parentband: People", "dataset: Items"], "runs": ["- ", "{what}"]},
+    {"comment": ["-band", "name: Matching", "parentband: People", "dataset: AllItems",
+                 "expression: =AllItems.owner=People.id"], "runs": ["= ", "{what}"]}
+  ]  )J", &people);
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+  Report.CreateReport();
+  EXPECT_EQ(RptBodyText(Report), "Ada\n- apples\n- plums\n= apples\n= plums\nGrace\n- pears\n= pears\n");
+  people.AfterScroll = nullptr;
+}
+
+// A template paragraph's "page break before" reaches the output DOCX.
+TEST_F(RptEngineTest, PageBreakBeforeReachesTheOutput) {
+  Load(R"J([
+    {"comment": ["-band", "name: Customers", "dataset: Customers", "maxrows: 2"],
+     "ppr": "<w:pPr><w:pageBreakBefore/></w:pPr>", "runs": ["{name}"]}
+  ]  )J");
+  Report.CreateReport();
+  const std::string out = Dir + "/breaks.docx";
+  Report.SaveToFile(U16(out));
+  const qeltest::ProgramResult r = qeltest::RunProgram(
+      {qeltest::DebianPython(), "-c",
+       "import sys, docx\n"
+       "for p in docx.Document(sys.argv[1]).paragraphs:\n"
+       "    print(p.text, p.paragraph_format.page_break_before)\n",
+       out},
+      std::chrono::seconds(60));
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_EQ(r.Out, "Alpen Käse AG True\nBergbau Linz True\n");
+}
+
+// The field switches as the README shows them: a formula number with two
+// decimals unless masked, bold from a formula (TRUE or a condition).
+TEST_F(RptEngineTest, FieldSwitchesAsTheReadmeShowsThem) {
+  Load(R"J([
+    {"comment": ["-band", "name: Orders", "dataset: Orders"],
+     "runs": ["{amount \\* bold:amount>100}", " p", "{=page()}", " q", "{=page() \\* mask:0}", " ",
+              "{=Orders.amount|count \\* bold:TRUE}"]}
+  ]  )J");
+  EXPECT_EQ(RptEngineMessages(Report), u"");
+  Report.CreateReport();
+  EXPECT_EQ(RptBodyText(Report), "120.5 p1.00 q1 1.00\n80 p1.00 q1 1.00\n15.25 p1.00 q1 1.00\n");
+  const std::string out = Dir + "/bold.docx";
+  Report.SaveToFile(U16(out));
+  const qeltest::ProgramResult r = qeltest::RunProgram(
+      {qeltest::DebianPython(), "-c",
+       "import sys, docx\n"
+       "for p in docx.Document(sys.argv[1]).paragraphs:\n"
+       "    print('|'.join('%s:%s' % (r.text, r.bold) for r in p.runs if r.text.strip()))\n",
+       out},
+      std::chrono::seconds(60));
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_EQ(r.Out,
+            "120.5:True| p:None|1.00:None| q:None|1:None|1.00:True\n"
+            "80:False| p:None|1.00:None| q:None|1:None|1.00:True\n"
+            "15.25:False| p:None|1.00:None| q:None|1:None|1.00:True\n");
+  // Lower-case "true" is a name the formula does not know.
+  Load(R"J([
+    {"comment": ["-band", "name: Orders", "dataset: Orders", "maxrows: 1"], "runs": ["{amount \\* bold:true}"]}
+  ]  )J");
+  Report.CreateReport();
+  EXPECT_NE(RptEngineMessages(Report).find(u"3516 Unknown name \"true\""), std::u16string::npos)
+      << U8(RptEngineMessages(Report));
 }
 
 }  // namespace

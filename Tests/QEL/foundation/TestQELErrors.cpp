@@ -110,7 +110,9 @@ const TTextCase kWarningTexts[] = {
     {3523, u"ignored",
      u"The report template has no band, so the report stays empty: mark the text to repeat with a comment whose "
      u"first line is \"-band\" and whose next line names the data set (\"dataset: Name\")"},
-    {3524, u"ignored", u"Warning 3524"},
+    {3524, u"kept as given", u"kept as given"},
+    {3526, u"kept as given", u"kept as given"},
+    {3527, u"ignored", u"Warning 3527"},
     {3000, u"ignored", u"Warning 3000"},
     {4100, u"ignored", u"Warning 4100"},
 };
@@ -145,6 +147,13 @@ TEST(QELErrorManager, FormattedWarnings) {
       {3522, u"Unknown barcode type \"A\" in band \"B\""},
       {3610, u"Part \"A\" could not be read and was skipped: B"},
       {3611, u"Picture \"A\" is larger than the limit B allows: it is not shown"},
+      {3500, u"Can not find Data Set \"A\" in band \"B\": the band is printed once, not once per record, its "
+             u"fields showing the records their data sets stand on"},
+      {3524, u"Field \"A\" prints each record's value, not the aggregate: aggregates are read in formula "
+             u"fields (\"B\")"},
+      {3525, u"Band \"A\" printed nothing: its Data Set \"B\" has no records"},
+      {3526, u"Band \"A\" lies inside the range of its parent band \"B\": the parent copies the child's text "
+             u"with every record, its fields showing the previous record; place the child band after its parent"},
   };
   for (const TFormattedCase& c : cases) {
     SCOPED_TRACE(c.Number);
@@ -186,7 +195,7 @@ TEST(QELErrorManager, FormattedWithMissingOrExtraArguments) {
 // nothing.
 TEST(QELErrorManager, FormattedIgnoredNumbers) {
   TQELErrorManager m;
-  for (int32_t n : {3500, 3502, 3520, 3499, 3523, 4500, 4001})
+  for (int32_t n : {3502, 3520, 3499, 3523, 3527, 4500, 4001})
     m.Warning(Args{u"A", u"B"}, n);
   for (int32_t n : {4501, 4502, 4004, 3501, 0})
     m.Error(Args{u"A", u"B"}, n);

@@ -402,7 +402,8 @@ TEST(PropListFunctions, VarTypesFollowTheIdTables) {
   EXPECT_EQ(PapxVarType(zopiSpaceAfter), zocitFloat);
   EXPECT_EQ(PapxVarType(zopiNumbering), zocitObject);
   EXPECT_EQ(PapxVarType(zopiRevision), zocitOwnedObject);
-  EXPECT_EQ(PapxVarType(23), zocitUnknown);
+  EXPECT_EQ(PapxVarType(zopiPageBreakBefore), zocitBoolean);
+  EXPECT_EQ(PapxVarType(24), zocitUnknown);
   EXPECT_EQ(QELCharRunBreakTypeName[acrbMarker], u"Marker");
   EXPECT_EQ(QELCharRunBreakTypeName[acrbtContinuationSeparator], u"ContinuationSeparator");
 }

@@ -1,0 +1,40 @@
+# Runs the README's report program on its invoice template and checks the
+# values it prints (each customer's own orders, the masked amounts, the
+# sum and count) and that the sum is bold in the DOCX it writes; checks too
+# that the README shows the program exactly as it is here.
+#   cmake -DPROGRAM=... -DSOURCE_DIR=... -DWORK_DIR=... -P CheckReportForms.cmake
+file(READ ${SOURCE_DIR}/Examples/using/report_forms.cpp program)
+file(READ ${SOURCE_DIR}/README.md readme)
+string(FIND "${readme}" "```cpp\n${program}```" at)
+if(at LESS 0)
+  message(FATAL_ERROR "README.md does not show Examples/using/report_forms.cpp as it is")
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND ${PROGRAM} ${SOURCE_DIR}/Examples/data/invoice-template.docx ${WORK_DIR}/invoices.docx
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} failed (${rc}):\n${out}\n${err}")
+endif()
+set(expected "Invoice for Ada\nTea: 12.50\nCups: 99.00\nSugar: 3.25\nTotal 114.75 for 3 items\n")
+string(APPEND expected "Invoice for Grace\nKettle: 40.00\nTotal 40.00 for 1 items\n")
+if(NOT out STREQUAL expected)
+  message(FATAL_ERROR "the report printed\n${out}\n${err}\ninstead of\n${expected}")
+endif()
+file(ARCHIVE_EXTRACT INPUT ${WORK_DIR}/invoices.docx DESTINATION ${WORK_DIR}/unzipped)
+file(READ ${WORK_DIR}/unzipped/word/document.xml xml)
+string(FIND "${xml}" ">114.75</w:t>" at)
+if(at LESS 0)
+  message(FATAL_ERROR "no total 114.75 in invoices.docx:\n${xml}")
+endif()
+string(SUBSTRING "${xml}" 0 ${at} head)
+string(FIND "${head}" "<w:r>" r1 REVERSE)
+string(FIND "${head}" "<w:r " r2 REVERSE)
+if(r2 GREATER r1)
+  set(r1 ${r2})
+endif()
+string(SUBSTRING "${head}" ${r1} -1 run)
+if(NOT run MATCHES "<w:b/>|<w:b w:val=\"(1|true|on)\"/>")
+  message(FATAL_ERROR "the total 114.75 is not bold in invoices.docx: ${run}")
+endif()
