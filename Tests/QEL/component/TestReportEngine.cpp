@@ -129,6 +129,17 @@ std::u16string RptEngineMessages(TQELReport& AReport) {
   return s;
 }
 
+// python-docx's reading of the DOCX at APath: APrint's value for each
+// paragraph p, one line each.
+std::string RptEachParagraph(const std::string& APath, const std::string& APrint) {
+  const qeltest::ProgramResult r = qeltest::RunProgram(
+      {qeltest::DebianPython(), "-c",
+       "import sys, docx\nfor p in docx.Document(sys.argv[1]).paragraphs:\n    print(" + APrint + ")\n", APath},
+      std::chrono::seconds(60));
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  return r.Out;
+}
+
 class RptEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -582,15 +593,8 @@ TEST_F(RptEngineTest, PageBreakBeforeReachesTheOutput) {
   Report.CreateReport();
   const std::string out = Dir + "/breaks.docx";
   Report.SaveToFile(U16(out));
-  const qeltest::ProgramResult r = qeltest::RunProgram(
-      {qeltest::DebianPython(), "-c",
-       "import sys, docx\n"
-       "for p in docx.Document(sys.argv[1]).paragraphs:\n"
-       "    print(p.text, p.paragraph_format.page_break_before)\n",
-       out},
-      std::chrono::seconds(60));
-  ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  EXPECT_EQ(r.Out, "Alpen Käse AG True\nBergbau Linz True\n");
+  EXPECT_EQ(RptEachParagraph(out, "p.text, p.paragraph_format.page_break_before"),
+            "Alpen Käse AG True\nBergbau Linz True\n");
 }
 
 // The field switches as the README shows them: a formula number with two
@@ -606,15 +610,7 @@ TEST_F(RptEngineTest, FieldSwitchesAsTheReadmeShowsThem) {
   EXPECT_EQ(RptBodyText(Report), "120.5 p1.00 q1 1.00\n80 p1.00 q1 1.00\n15.25 p1.00 q1 1.00\n");
   const std::string out = Dir + "/bold.docx";
   Report.SaveToFile(U16(out));
-  const qeltest::ProgramResult r = qeltest::RunProgram(
-      {qeltest::DebianPython(), "-c",
-       "import sys, docx\n"
-       "for p in docx.Document(sys.argv[1]).paragraphs:\n"
-       "    print('|'.join('%s:%s' % (r.text, r.bold) for r in p.runs if r.text.strip()))\n",
-       out},
-      std::chrono::seconds(60));
-  ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  EXPECT_EQ(r.Out,
+  EXPECT_EQ(RptEachParagraph(out, "'|'.join('%s:%s' % (r.text, r.bold) for r in p.runs if r.text.strip())"),
             "120.5:True| p:None|1.00:None| q:None|1:None|1.00:True\n"
             "80:False| p:None|1.00:None| q:None|1:None|1.00:True\n"
             "15.25:False| p:None|1.00:None| q:None|1:None|1.00:True\n");
