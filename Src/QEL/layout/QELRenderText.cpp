@@ -282,6 +282,21 @@ void TQELTextRender::PaintPage()
             gr->FCalcPosTop = 0;
             const double x = gr->FWrap == agow_ParaLeft ? FPaintX : FPage->FAbsCX2 - k * gr->GetWidth();
             DrawWithTextBox(x, top, gr);
+          } else if (!WithTextBox(gr) && gr->FWrap != agowInLine && firstRowOfPara &&
+                     FPage->FGrBehind->IndexOf(gr) < 0 && FPage->FGrInFront->IndexOf(gr) < 0) {
+            // A floating graphic of a paragraph the page does not list (a
+            // footnote's, an endnote's): painted with its paragraph's first
+            // row, placed across as on the page and, when it goes by its
+            // paragraph or line, down from where the paragraph is painted.
+            FPage->ApplyGraphicPosition(gr, FGDI->PixelsPerInchX(), FGDI->PixelsPerInchY(),
+                                        FGDI->PixToPtY(FPage->PageExtra()));
+            const TQELPhyPage* on = PlacedOnPage(gr);
+            if (gr->FVertPosRel == agovprParagraph || gr->FVertPosRel == agovprLine) {
+              gr->FCalcPosTop = gr->FVertPosType == agoptAbsolute ? gr->FPosTop : 0;
+              DrawWithTextBox(on->FAbsX1, top, gr);
+            } else {
+              DrawWithTextBox(on->FAbsX1, on->FAbsY1, gr);
+            }
           } else if (WithTextBox(gr) && FPage->FGrBehind->IndexOf(gr) < 0 && FPage->FGrInFront->IndexOf(gr) < 0) {
             // The page's behind-text and in-front graphics were painted with
             // the page: painting a behind one again here would cover the rows
