@@ -550,14 +550,19 @@ void TQELReadODT::DoTableGrid(const TXpgDOMNode* ANode, TQELTable* ATable)
 
   TQELTAPX* tapx = ATable->GetTAPX();
   double tableWidth = 0, percent = 0;
+  // A table aligned to both margins (the default) fills the room between
+  // them whatever its columns add up to: they are shares of it.
+  bool margins = true;
   if (const TQELAutoTableStyle* st = FODT->FindTableStyle(ANode->FAttributes.FindValue(u"table:style-name"))) {
     tableWidth = st->FProps.GetSize(u"style:width");
     const std::u16string rel = st->FProps.GetString(u"style:rel-width");
     if (!rel.empty() && rel.back() == u'%') percent = QELOdtSizeToPoints(rel.substr(0, rel.size() - 1)) / 100;
     const std::u16string align = st->FProps.GetString(u"table:align");
+    margins = align.empty() || align == u"margins";
     if (align == u"center") tapx->SetAlignment(zoptaCenter);
     else if (align == u"right") tapx->SetAlignment(zoptaRight);
   }
+  if (margins) percent = 1;
   // Shares of the room rather than points: the table stretches them to its
   // relative width (the whole room when it gives none).
   auto stretch = [&] {
@@ -594,6 +599,7 @@ void TQELReadODT::DoTableGrid(const TXpgDOMNode* ANode, TQELTable* ATable)
     stretch();
   }
   ATable->FGrid = std::move(grid);
+  if (margins) stretch();
 }
 
 void TQELReadODT::DoTableRows(const TXpgDOMNode* ANode, TQELTable* ATable, int32_t ATableLevel, TTableRead& AState)

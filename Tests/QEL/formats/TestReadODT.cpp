@@ -541,6 +541,22 @@ TEST(ReadODT, TableGridsMergesAndBorders)
     EXPECT_EQ(t->GetTAPX()->GetWidthType(), atwtPercent);
   }
   {
+    // A table aligned to both margins (no style says otherwise) fills the
+    // room: its columns are shares of it.
+    OdtLoaded d;
+    OdtLoadBytes(d, OdtPackageOf("<style:style style:name=\"A\" style:family=\"table-column\">"
+                                 "<style:table-column-properties style:column-width=\"1in\"/></style:style>"
+                                 "<style:style style:name=\"B\" style:family=\"table-column\">"
+                                 "<style:table-column-properties style:column-width=\"3in\"/></style:style>",
+                                 "<table:table><table:table-column table:style-name=\"A\"/>"
+                                 "<table:table-column table:style-name=\"B\"/>" + row2 + "</table:table>"));
+    TQELTable* t = OdtFirstTable(d);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->FGrid, (std::vector<double>{72, 216}));
+    EXPECT_EQ(t->GetTAPX()->GetWidthType(), atwtPercent);
+    EXPECT_DOUBLE_EQ(t->GetTAPX()->GetWidth(), 1);
+  }
+  {
     // Relative widths share the table's width; a centred table.
     OdtLoaded d;
     OdtLoadBytes(d, OdtPackageOf(

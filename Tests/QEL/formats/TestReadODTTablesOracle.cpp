@@ -4,11 +4,14 @@
 // columns of LibreOffice's PDF of the same package (pdftotext -bbox), the
 // borders are drawn in their colours where LibreOffice draws them
 // (pdftoppm), and our DOCX save holds the spans and vertical merges of
-// LibreOffice's own DOCX save of the package (python-docx reads both).
+// LibreOffice's own DOCX save of the package (python-docx reads both), for
+// that package and for packages of random tables
+// (Tests/data/odt/src/random-tables.py).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -189,3 +192,68 @@ TEST(ReadODTTablesOracle, DocxSaveKeepsSpansAndMergesAsLibreOfficeWritesThem)
   EXPECT_NE(theirs.find("Tomato|1|restart"), std::string::npos) << theirs;
   EXPECT_EQ(OtDocxCells(OtOurFile("docx")), theirs);
 }
+
+// Random tables (cells spanning random rectangles of columns and rows):
+// every cell of our DOCX save covers the share of its table's width and
+// the rows LibreOffice's DOCX save of the same package gives it (the two
+// grids may cut the width into different columns).
+TEST(ReadODTTablesOracle, RandomSpannedTablesSaveAsLibreOfficeSavesThem)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string dir = qeltest::TempDir() + "/odt-random";
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> argv = {qeltest::DebianPython(), qeltest::DataPath("odt/src/random-tables.py"), dir};
+  std::vector<std::string> inputs;
+  for (int seed = 1; seed <= 16; ++seed) {
+    argv.push_back(std::to_string(seed));
+    inputs.push_back(dir + "/tables-" + std::to_string(seed) + ".odt");
+  }
+  const qeltest::ProgramResult made = qeltest::RunProgram(argv);
+  ASSERT_TRUE(made.Succeeded()) << made.Describe();
+  const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(inputs, "docx:MS Word 2007 XML");
+  ASSERT_EQ(lo.size(), inputs.size());
+  // Per cell: text, left and right edge in percent of the table's width,
+  // vertical merge; compared with one percent to spare.
+  const std::string judge =
+      "import sys\n"
+      "from docx import Document\n"
+      "from docx.oxml.ns import qn\n"
+      "def cells(path):\n"
+      "    out = []\n"
+      "    for t in Document(path).tables:\n"
+      "        grid = [int(g.get(qn('w:w'))) for g in t._tbl.tblGrid.findall(qn('w:gridCol'))]\n"
+      "        tot = sum(grid) or 1\n"
+      "        for tr in t._tbl.tr_lst:\n"
+      "            g = 0\n"
+      "            for tc in tr.tc_lst:\n"
+      "                pr = tc.tcPr\n"
+      "                gs = pr.find(qn('w:gridSpan')) if pr is not None else None\n"
+      "                vm = pr.find(qn('w:vMerge')) if pr is not None else None\n"
+      "                span = int(gs.get(qn('w:val'))) if gs is not None else 1\n"
+      "                out.append((tc.xpath('string(.)').strip(), 100 * sum(grid[:g]) / tot,\n"
+      "                            100 * sum(grid[:g + span]) / tot,\n"
+      "                            (vm.get(qn('w:val')) or 'continue') if vm is not None else '-'))\n"
+      "                g += span\n"
+      "            out.append(('row',))\n"
+      "    return out\n"
+      "a, b = cells(sys.argv[1]), cells(sys.argv[2])\n"
+      "if len(a) != len(b): print('cells: %d, LibreOffice: %d' % (len(a), len(b)))\n"
+      "for x, y in zip(a, b):\n"
+      "    if x[0] != y[0] or len(x) != len(y) or (len(x) > 1 and (abs(x[1] - y[1]) > 1 or abs(x[2] - y[2]) > 1\n"
+      "                                                           or x[3] != y[3])):\n"
+      "        print('ours', x, 'LibreOffice', y)\n"
+      "        break\n";
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(inputs[i]);
+    ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
+    TVerso verso(nullptr);
+    verso.LoadFromFile(U16(inputs[i]));
+    const std::string ours = inputs[i] + ".ours.docx";
+    verso.SaveToFile(U16(ours));
+    const qeltest::ProgramResult r = qeltest::RunProgram({qeltest::DebianPython(), "-c", judge, ours, lo[i].Output});
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.Out, "");
+  }
+}
+
