@@ -818,6 +818,24 @@ TPdfFontEmbedding PdfFontEmbedding(TPdfFontFace& AFace);
 // Why a font of that licence is not embedded, for messages ("" when it is).
 std::u16string PdfFontEmbeddingReason(TPdfFontEmbedding AValue);
 
+// The "Flags" of a font descriptor, so that a reader without the font picks
+// a face like it: FixedPitch (1) when the font is monospaced (the post
+// table's isFixedPitch, or a monospaced panose), Serif (2) by the OS/2
+// family class (classes 1-5 and 7) or, for an unclassified font, its panose
+// serif style, Script (8) for script classes, Symbolic (4) for a symbol font
+// and Nonsymbolic (32) otherwise, Italic (64) for a slanted face (an italic
+// angle, the OS/2 italic bit or the head's italic style) or an italic style
+// asked for (AItalic). Tables that are missing or too short say nothing.
+enum : int32_t {
+  pdfFlagFixedPitch = 1,
+  pdfFlagSerif = 2,
+  pdfFlagSymbolic = 4,
+  pdfFlagScript = 8,
+  pdfFlagNonsymbolic = 32,
+  pdfFlagItalic = 64
+};
+int32_t PdfFontDescriptorFlags(TPdfFontFace* AFace, bool ASymbol, bool AFixedPitch, bool AItalic);
+
 // A character used in a TrueType font: its width (1/1000 em) and glyph.
 struct TPdfUsedWide {
   uint16_t Width = 0;

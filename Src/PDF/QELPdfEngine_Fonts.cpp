@@ -22,6 +22,7 @@ constexpr uint32_t kTagHhea = PdfTableTag("hhea");
 constexpr uint32_t kTagHmtx = PdfTableTag("hmtx");
 constexpr uint32_t kTagName = PdfTableTag("name");
 constexpr uint32_t kTagOS2 = PdfTableTag("OS/2");
+constexpr uint32_t kTagPost = PdfTableTag("post");
 constexpr uint32_t kTagTtcf = PdfTableTag("ttcf");
 
 // A word of a table, 0 outside it.
@@ -120,6 +121,43 @@ TPdfFontEmbedding PdfFontEmbedding(TPdfFontFace& AFace)
   if (fsType & 0x0200) return pfeBitmapOnly;
   if (fsType & 0x0100) return pfeWhole;
   return pfeSubset;
+}
+
+int32_t PdfFontDescriptorFlags(TPdfFontFace* AFace, bool ASymbol, bool AFixedPitch, bool AItalic)
+{
+  int32_t flags = ASymbol ? pdfFlagSymbolic : pdfFlagNonsymbolic;
+  bool fixed = AFixedPitch, italic = AItalic;
+  if (AFace) {
+    std::string os2, post, head;
+    AFace->GetFontData(kTagOS2, os2);
+    AFace->GetFontData(kTagPost, post);
+    AFace->GetFontData(kTagHead, head);
+    // post: italicAngle (16.16) at 4, isFixedPitch at 12.
+    if (post.size() >= 16) {
+      fixed = fixed || Be32(post, 12) != 0;
+      italic = italic || Be32(post, 4) != 0;
+    }
+    // head: macStyle at 44, bit 1 italic.
+    if (head.size() >= 46) italic = italic || (Be16(head, 44) & 2) != 0;
+    // OS/2: sFamilyClass at 30 (class in the high byte), panose at 32
+    // (family kind, serif style, weight, proportion ...), fsSelection at 62.
+    if (os2.size() >= 42) {
+      const int familyClass = uint8_t(os2[30]);
+      const uint8_t panoseFamily = uint8_t(os2[32]), panoseSerif = uint8_t(os2[33]), panoseProportion = uint8_t(os2[35]);
+      // Latin text: proportion 9 is monospaced; serif styles 2 (cove) to
+      // 10 (triangle) have serifs, 11 and up are sans faces.
+      if (panoseFamily == 2 && panoseProportion == 9) fixed = true;
+      if (familyClass == 10 || (familyClass == 0 && panoseFamily == 3)) flags |= pdfFlagScript;
+      if ((familyClass >= 1 && familyClass <= 5) || familyClass == 7)
+        flags |= pdfFlagSerif;
+      else if (familyClass == 0 && panoseFamily == 2 && panoseSerif >= 2 && panoseSerif <= 10)
+        flags |= pdfFlagSerif;
+    }
+    if (os2.size() >= 64) italic = italic || (Be16(os2, 62) & 1) != 0;
+  }
+  if (fixed) flags |= pdfFlagFixedPitch;
+  if (italic) flags |= pdfFlagItalic;
+  return flags;
 }
 
 std::u16string PdfFontEmbeddingReason(TPdfFontEmbedding AValue)
@@ -254,7 +292,8 @@ TPdfFontTrueType::TPdfFontTrueType(TPdfDocument* ADoc, int32_t AFontIndex, TPdfF
   // The outline metrics give tenths of a degree.
   fd->AddItem("ItalicAngle", new TPdfReal(FOTM.otmItalicAngle / 10.0));
   fd->AddItem("StemV", 87);
-  fd->AddItem("Flags", FIsSymbolFont ? 4 : 32);
+  fd->AddItem("Flags", PdfFontDescriptorFlags(FHGDI.get(), FIsSymbolFont, FFixedWidth,
+                                              (FStyle & PdfStyle(pfsItalic)) != 0));
   fd->AddItem("FontBBox", new TPdfArray(ADoc->GetXref(), std::vector<int32_t>{FOTM.otmrcFontBox.Left,
                                                                                FOTM.otmrcFontBox.Bottom,
                                                                                FOTM.otmrcFontBox.Right,

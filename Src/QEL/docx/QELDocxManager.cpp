@@ -323,7 +323,8 @@ void TDocxManager::LoadFromStream(TStream& AStream)
     for (int32_t i = 0; i < items.Count(); ++i) AddPicture(items.GetItems(i));
   }
 
-  // 4. Images of headers and footers; a target already loaded adds nothing.
+  // 4. Images of headers, footers and notes; a target already loaded adds
+  // nothing.
   if (FOPC->ReadHeaderFooterImages()) {
     TOPCItemList items;
     for (int32_t i = 0; i < FOPC->FResultList->Count(); ++i) items.Add(FOPC->FResultList->GetItems(i));

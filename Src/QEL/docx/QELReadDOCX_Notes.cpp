@@ -17,6 +17,8 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELRevision.h"
+#include "QEL/docx/QELDocxManager.h"
+#include "QEL/docx/QELReadWriteOPC5.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
@@ -319,10 +321,24 @@ void TQELReadDOCX::EndRevisionMove(TQELRevisionType AType, W::TCT_MarkupRange* A
 
 void TQELReadDOCX::DoFootnotesEndnotes()
 {
-  if (std::unique_ptr<W::TDocxDocument> part = FManager->ReadFootnotes())
+  // Each part's pictures are resolved through its own relationships.
+  TOPC_DOCX* opc = FManager->FOPC.get();
+  auto partItem = [opc](std::u16string_view AType) -> TOPCItem* {
+    return opc && opc->FDocument ? opc->FDocument->FindByType(std::u16string(AType)) : nullptr;
+  };
+  struct TRestore {
+    TDocxManager* M;
+    TOPCItem* Item;
+    ~TRestore() { M->FCurrOPCItem = Item; }
+  } restore{FManager.get(), FManager->FCurrOPCItem};
+  if (std::unique_ptr<W::TDocxDocument> part = FManager->ReadFootnotes()) {
+    FManager->FCurrOPCItem = partItem(QELOPCDocx::kRelFootnotes);
     DoFootnotesEndnotes(part->GetFootnotes(), false);
-  if (std::unique_ptr<W::TDocxDocument> part = FManager->ReadEndnotes())
+  }
+  if (std::unique_ptr<W::TDocxDocument> part = FManager->ReadEndnotes()) {
+    FManager->FCurrOPCItem = partItem(QELOPCDocx::kRelEndnotes);
     DoFootnotesEndnotes(part->GetEndnotes(), true);
+  }
 }
 
 void TQELReadDOCX::DoFootnotesEndnotes(W::TCT_Footnotes* ANotes, bool AEndnotes)

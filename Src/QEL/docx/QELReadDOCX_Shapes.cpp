@@ -1009,8 +1009,18 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
       TQELShapeType* type = nullptr;
       if (!shape->FType.empty()) {
         const size_t hash = shape->FType.find(u'#');
-        type = types->Find(hash == std::u16string::npos ? std::u16string_view(shape->FType)
-                                                        : std::u16string_view(shape->FType).substr(hash + 1));
+        const std::u16string_view id = hash == std::u16string::npos ? std::u16string_view(shape->FType)
+                                                                    : std::u16string_view(shape->FType).substr(hash + 1);
+        type = types->Find(id);
+        if (!type && el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0) {
+          // A picture whose frame type its part does not declare (another
+          // part did, or none): a plain frame of that name shows it.
+          type = types->Add(nullptr);
+          type->SetId(std::u16string(id));
+          type->SetCoordSize(u"21600,21600");
+          type->FPath->SetAsString(u"m0,0l21600,0,21600,21600,0,21600xe");
+          type->FFilled = false;
+        }
       } else if (!shape->FPath.empty()) {
         type = types->Add(nullptr);
         type->SetId(u"QELQELQEL_" + IntToStr(types->Count()));

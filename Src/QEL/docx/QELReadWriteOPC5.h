@@ -328,6 +328,8 @@ class TOPC_DOCX : public TOPCContainer {
   // List queries into FResultList; True when it holds an item.
   bool ReadDocImages();
   bool ReadNumberingImages();
+  // The images of the headers, footers, footnotes and endnotes (each
+  // part's own relationships), in that order.
   bool ReadHeaderFooterImages();
   bool FindHeaders();
   bool FindFooters();

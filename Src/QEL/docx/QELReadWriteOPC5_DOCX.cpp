@@ -169,7 +169,8 @@ bool TOPC_DOCX::ReadHeaderFooterImages()
   FResultList->Clear();
   if (!FDocument) return false;
   const std::u16string image = DocxStr(QELOPCDocx::kRelImage);
-  for (const std::u16string_view kind : {QELOPCDocx::kRelHeader, QELOPCDocx::kRelFooter}) {
+  for (const std::u16string_view kind :
+       {QELOPCDocx::kRelHeader, QELOPCDocx::kRelFooter, QELOPCDocx::kRelFootnotes, QELOPCDocx::kRelEndnotes}) {
     TOPCItemList parts;
     FDocument->FindByType(DocxStr(kind), parts, true);
     for (int32_t i = 0; i < parts.Count(); ++i) parts.GetItems(i)->FindByType(image, *FResultList, false);

@@ -6,10 +6,12 @@
 // text of a paragraph in document order with its spans, links and fields,
 // spaces (text:s), tabs and line breaks, white space collapsed as the
 // format prescribes; tables with their header rows, rows, cells and nested
-// tables. Character formatting comes from the automatic styles of the
-// package (font, size, colour, bold, italic, underline; a paragraph's
-// automatic style gives the base of its runs and its alignment, a span's
-// style is applied over it). The text boxes of frames (a picture's caption,
+// tables, their column widths, cells spanning columns and rows, and the
+// cells' borders, padding, background and vertical alignment as their
+// automatic styles give them. Character formatting comes from the
+// automatic styles of the package (font, size, colour, bold, italic,
+// underline; a paragraph's automatic style gives the base of its runs and
+// its alignment, a span's style is applied over it). The text boxes of frames (a picture's caption,
 // a side box) keep their text: their paragraphs and tables become body
 // paragraphs and tables just before the paragraph the frame is anchored in
 // (a frame anchored to the page where it stands among the paragraphs).
@@ -73,7 +75,11 @@ class TQELReadODT : public TObject {
   void DoPara(const TXpgDOMNode* ANode, TQELLogPara* APara);
   void DoInline(const TXpgDOMNode* ANode, const TCharProps& AProps);
   void DoTable(const TXpgDOMNode* ANode, TQELTable* ATable, int32_t ATableLevel);
-  void DoTableRows(const TXpgDOMNode* ANode, TQELTable* ATable, int32_t ATableLevel);
+  struct TTableRead;
+  // The table's grid (the widths of its columns) and its alignment from
+  // its column and table styles.
+  void DoTableGrid(const TXpgDOMNode* ANode, TQELTable* ATable);
+  void DoTableRows(const TXpgDOMNode* ANode, TQELTable* ATable, int32_t ATableLevel, TTableRead& AState);
   void ApplyStyle(const TQELAutoTextStyle* AStyle, TCharProps& AProps) const;
   // Appends text to the paragraph being read, white space collapsed.
   void AddText(const std::u16string& AText, const TCharProps& AProps);

@@ -166,6 +166,24 @@ TQELAutoTextStyle::TQELAutoTextStyle()
   FProps.AddString(u"fo:text-align");
 }
 
+TQELAutoTableStyle::TQELAutoTableStyle()
+{
+  FProps.AddString(u"style:name");
+  FProps.AddSize(u"style:width");
+  FProps.AddString(u"style:rel-width");
+  FProps.AddString(u"table:align");
+  FProps.AddSize(u"style:column-width");
+  FProps.AddString(u"style:rel-column-width");
+  for (const char16_t* side : {u"fo:border", u"fo:border-left", u"fo:border-right", u"fo:border-top",
+                               u"fo:border-bottom"})
+    FProps.AddString(side);
+  for (const char16_t* side : {u"fo:padding", u"fo:padding-left", u"fo:padding-right", u"fo:padding-top",
+                               u"fo:padding-bottom"})
+    FProps.AddString(side);
+  FProps.AddString(u"fo:background-color");
+  FProps.AddString(u"style:vertical-align");
+}
+
 void TQELValues::Add(std::unique_ptr<TQELAttributes> AAttributes, const TXpgDOMAttributes& AAttrs)
 {
   AAttributes->FProps.Assign(AAttrs);
@@ -262,6 +280,14 @@ void TQELODT::ReadContent()
       const TXpgDOMNode* st = styles->GetItems(i);
       if (st->FQName != u"style:style") continue;
       const std::u16string family = st->FAttributes.FindValue(u"style:family");
+      if (family == u"table" || family == u"table-column" || family == u"table-cell") {
+        TQELValues& tables = family == u"table" ? FTableStyles : family == u"table-column" ? FColumnStyles : FCellStyles;
+        tables.Add(std::make_unique<TQELAutoTableStyle>(), st->FAttributes);
+        for (const char16_t* kind :
+             {u"style:table-properties", u"style:table-column-properties", u"style:table-cell-properties"})
+          if (const TXpgDOMNode* tp = st->Find(kind, false)) tables.Last()->FProps.Assign(tp->FAttributes);
+        continue;
+      }
       TQELValues* list = family == u"text" ? &FTextStyles : family == u"paragraph" ? &FParaStyles : nullptr;
       if (!list) continue;
       list->Add(std::make_unique<TQELAutoTextStyle>(), st->FAttributes);
@@ -284,6 +310,21 @@ TQELAutoTextStyle* TQELODT::FindTextStyle(std::u16string_view AName) const
 TQELAutoTextStyle* TQELODT::FindParaStyle(std::u16string_view AName) const
 {
   return static_cast<TQELAutoTextStyle*>(FParaStyles.Find(AName));
+}
+
+TQELAutoTableStyle* TQELODT::FindTableStyle(std::u16string_view AName) const
+{
+  return static_cast<TQELAutoTableStyle*>(FTableStyles.Find(AName));
+}
+
+TQELAutoTableStyle* TQELODT::FindColumnStyle(std::u16string_view AName) const
+{
+  return static_cast<TQELAutoTableStyle*>(FColumnStyles.Find(AName));
+}
+
+TQELAutoTableStyle* TQELODT::FindCellStyle(std::u16string_view AName) const
+{
+  return static_cast<TQELAutoTableStyle*>(FCellStyles.Find(AName));
 }
 
 std::u16string TQELODT::FontFamily(const std::u16string& AName) const

@@ -130,6 +130,17 @@ class TQELAutoTextStyle : public TQELAttributes {
   std::u16string GetTextAlign() const { return FProps.GetString(u"fo:text-align"); }
 };
 
+// One automatic style of a table, a table column or a table cell, with the
+// properties the reader lays tables out and draws them by: the table's
+// width and alignment, a column's width, a cell's borders (fo:border for
+// every side, fo:border-left ... for one), padding, background and
+// vertical alignment.
+class TQELAutoTableStyle : public TQELAttributes {
+ public:
+  TQELAutoTableStyle();
+  std::u16string GetName() const override { return FProps.GetString(u"style:name"); }
+};
+
 // Styles by name (compared without regard to case); owns them. A second
 // style of a name already listed is kept but not found by name.
 class TQELValues : public TObject {
@@ -173,12 +184,18 @@ class TQELODT : public TObject {
   // platform archive (true) or the library's own (false).
   void OpenRead(TStream& AStream, bool AUseAlternateZip);
   // Checks the manifest for encryption, parses "content.xml", collects the
-  // automatic text and paragraph styles and the font declarations, and
+  // automatic text, paragraph, table, column and cell styles and the font
+  // declarations, and
   // finds office:text. "Can not open file. content.xml is missing" when
   // the part is absent.
   void ReadContent();
   TQELAutoTextStyle* FindTextStyle(std::u16string_view AName) const;
   TQELAutoTextStyle* FindParaStyle(std::u16string_view AName) const;
+  // The automatic style of that name of a table, a table column or a table
+  // cell (style:family "table", "table-column", "table-cell"); nil when none.
+  TQELAutoTableStyle* FindTableStyle(std::u16string_view AName) const;
+  TQELAutoTableStyle* FindColumnStyle(std::u16string_view AName) const;
+  TQELAutoTableStyle* FindCellStyle(std::u16string_view AName) const;
   // The family name of a declared font face (style:font-face), or AName
   // itself when the package declares no such face.
   std::u16string FontFamily(const std::u16string& AName) const;
@@ -192,6 +209,7 @@ class TQELODT : public TObject {
   std::unique_ptr<TQELODTDOM> FDOM;
   TQELValues FTextStyles;
   TQELValues FParaStyles;
+  TQELValues FTableStyles, FColumnStyles, FCellStyles;
   std::unordered_map<std::u16string, std::u16string> FFontFaces;  // style:name -> family
   TXpgDOMNode* FText = nullptr;  // office:text, or nil
 };

@@ -207,6 +207,20 @@ void TQELTextRender::Render(TQELLogDocEditor* ADoc, double APaintX, double APain
   FWrappedOnPage.clear();
 }
 
+bool TQELTextRender::IsNotePara(TQELLogPara* APara) const
+{
+  auto* paras = dynamic_cast<TQELLogParas*>(APara->GetParas());
+  const TQELLogParas* root = paras ? paras->RootParas() : nullptr;
+  if (!root || !FDoc) return false;
+  // The notes belong to the main document, which paints the endnotes with
+  // its pages and is the footnotes' parent.
+  const auto* main = dynamic_cast<const TQELLogDocEditor*>(FDoc->GetParentDoc());
+  if (!main) main = FDoc;
+  for (const TQELLogDocEditor* notes : {main->GetFootnotes(), main->GetEndnotes()})
+    if (notes && notes->GetLogParas() == root) return true;
+  return false;
+}
+
 void TQELTextRender::PaintPage()
 {
   TQELPhyRowsList* rows = FPage->FRows.get();
@@ -282,6 +296,21 @@ void TQELTextRender::PaintPage()
             gr->FCalcPosTop = 0;
             const double x = gr->FWrap == agow_ParaLeft ? FPaintX : FPage->FAbsCX2 - k * gr->GetWidth();
             DrawWithTextBox(x, top, gr);
+          } else if (!WithTextBox(gr) && gr->FWrap != agowInLine && firstRowOfPara && IsNotePara(para) &&
+                     FPage->FGrBehind->IndexOf(gr) < 0 && FPage->FGrInFront->IndexOf(gr) < 0) {
+            // A floating graphic of a paragraph the page does not list (a
+            // footnote's, an endnote's): painted with its paragraph's first
+            // row, placed across as on the page and, when it goes by its
+            // paragraph or line, down from where the paragraph is painted.
+            FPage->ApplyGraphicPosition(gr, FGDI->PixelsPerInchX(), FGDI->PixelsPerInchY(),
+                                        FGDI->PixToPtY(FPage->PageExtra()));
+            const TQELPhyPage* on = PlacedOnPage(gr);
+            if (gr->FVertPosRel == agovprParagraph || gr->FVertPosRel == agovprLine) {
+              gr->FCalcPosTop = gr->FVertPosType == agoptAbsolute ? gr->FPosTop : 0;
+              DrawWithTextBox(on->FAbsX1, top, gr);
+            } else {
+              DrawWithTextBox(on->FAbsX1, on->FAbsY1, gr);
+            }
           } else if (WithTextBox(gr) && FPage->FGrBehind->IndexOf(gr) < 0 && FPage->FGrInFront->IndexOf(gr) < 0) {
             // The page's behind-text and in-front graphics were painted with
             // the page: painting a behind one again here would cover the rows

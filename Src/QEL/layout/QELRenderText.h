@@ -51,6 +51,8 @@ class TQELTextRender : public TObject {
 
   // ---- Steps
   void PaintPage();
+  // APara belongs to the footnotes or endnotes of the document painted.
+  bool IsNotePara(TQELLogPara* APara) const;
   // Shading and borders of a paragraph spanning AY1 .. AY2 on the page.
   void SetupPAPX(double AY1, double AY2, TQELLogPara* APara);
   // Transparent text, baseline alignment.

@@ -673,37 +673,47 @@ std::string MissingDeclarations(std::string& S, size_t AOpen, size_t& AClose, co
   std::vector<std::string_view> declared;
   declared.reserve(64);
   {
-    size_t p = AOpen;
+    // The tag is read attribute by attribute (name, "=", a quoted value):
+    // "xmlns" inside a value (c="xmlns", c="a xmlns:w=b") is text, never a
+    // declaration.
+    auto blank = [](char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; };
+    size_t p = AOpen + 1;
+    while (p < AClose && !blank(S[p]) && S[p] != '/' && S[p] != '>') ++p;  // the element's name
     while (true) {
-      const size_t x = S.find("xmlns", p);
-      if (x == std::string::npos || x >= AClose) break;
-      const bool attrStart = x > AOpen && (S[x - 1] == ' ' || S[x - 1] == '\r' || S[x - 1] == '\n' || S[x - 1] == '\t');
-      const size_t eq = S.find('=', x);
-      const size_t q1 = eq == std::string::npos ? eq : S.find('"', eq);
-      const size_t q2 = q1 == std::string::npos ? q1 : S.find('"', q1 + 1);
-      if (q2 == std::string::npos || q2 > AClose) break;
-      const std::string_view name = std::string_view(S).substr(x, eq - x);
-      if (attrStart && (name.size() == 5 || (name.size() > 6 && name[5] == ':'))) {
-        const std::string_view prefix = name.substr(name.size() == 5 ? 5 : 6);
-        // w and r under another namespace than the classes write: dropped.
-        bool wrong = false;
-        if (prefix == "w" || prefix == "r") {
-          const std::string_view value = std::string_view(S).substr(q1 + 1, q2 - q1 - 1);
-          for (const TStandardPrefix& sp : kStandardPrefixes)
-            if (SameAsciiName(sp.Prefix, prefix))
-              wrong = !SameAsciiName(sp.Uri, value) && !SameAsciiName(sp.Strict, value);  // ASCII URIs
-        }
-        if (wrong) {
-          size_t from = x;
-          while (from > AOpen && S[from - 1] == ' ') --from;
-          S.erase(from, q2 + 1 - from);
-          AClose -= q2 + 1 - from;
-          p = from;
-          continue;
-        }
-        declared.push_back(prefix);
-      }
+      while (p < AClose && (blank(S[p]) || S[p] == '/')) ++p;
+      if (p >= AClose) break;
+      const size_t nameStart = p;
+      while (p < AClose && S[p] != '=' && !blank(S[p]) && S[p] != '/') ++p;
+      const size_t nameEnd = p;
+      while (p < AClose && blank(S[p])) ++p;
+      if (p >= AClose || S[p] != '=') continue;  // a name without a value holds nothing
+      ++p;
+      while (p < AClose && blank(S[p])) ++p;
+      if (p >= AClose || (S[p] != '"' && S[p] != '\'')) break;
+      const size_t q1 = p;
+      const size_t q2 = S.find(S[q1], q1 + 1);
+      if (q2 == std::string::npos || q2 >= AClose) break;
       p = q2 + 1;
+      const std::string_view name = std::string_view(S).substr(nameStart, nameEnd - nameStart);
+      if (name.substr(0, 5) != "xmlns" || !(name.size() == 5 || (name.size() > 6 && name[5] == ':'))) continue;
+      const std::string_view prefix = name.substr(name.size() == 5 ? 5 : 6);
+      // w and r under another namespace than the classes write: dropped.
+      bool wrong = false;
+      if (prefix == "w" || prefix == "r") {
+        const std::string_view value = std::string_view(S).substr(q1 + 1, q2 - q1 - 1);
+        for (const TStandardPrefix& sp : kStandardPrefixes)
+          if (SameAsciiName(sp.Prefix, prefix))
+            wrong = !SameAsciiName(sp.Uri, value) && !SameAsciiName(sp.Strict, value);  // ASCII URIs
+      }
+      if (wrong) {
+        size_t from = nameStart;
+        while (from > AOpen && blank(S[from - 1])) --from;
+        S.erase(from, q2 + 1 - from);
+        AClose -= q2 + 1 - from;
+        p = from;
+        continue;
+      }
+      declared.push_back(prefix);
     }
   }
   std::string add;

@@ -563,6 +563,21 @@ TEST_F(DocxShapesFixture, VmlImageDataAndTextPath)
   EXPECT_EQ(shape->GetShapeType()->FormulaCount(), 1);
 }
 
+// A picture whose frame type the part never declares (the type is Word's
+// picture frame, declared in another part): it still shows its image.
+TEST_F(DocxShapesFixture, VmlImageWithUndeclaredFrameType)
+{
+  LoadWithImage(ShapesPict("<v:shape id=\"i\" type=\"#_x0000_t75\" style=\"width:20pt;height:10pt\">"
+                           "<v:imagedata r:id=\"rIdImg\" o:title=\"\"/></v:shape>"));
+  std::vector<TQELGraphicObj*> grs = ShapesInlineGraphics(First());
+  ASSERT_EQ(grs.size(), 1u);
+  auto* shape = dynamic_cast<TQELGraphicShape*>(grs[0]);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->GetPicture(), Doc->GetPictures()->FindByTarget(u"media/image1.png"));
+  EXPECT_DOUBLE_EQ(shape->GetWidth(), 20);
+  EXPECT_DOUBLE_EQ(shape->GetHeight(), 10);
+}
+
 TEST(DocxReaderVml, DefaultShapeMarkup)
 {
   TQELErrorManager errors;

@@ -21,6 +21,8 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/foundation/QELTabsBorders.h"
 #include "TestSupport.h"
 
 namespace {
@@ -421,6 +423,241 @@ TEST(ReadODT, TablesKeepTheirGrid)
   ASSERT_EQ(table->GetRows(0)->Count(), 1);
   EXPECT_EQ(table->GetRows(0)->GetCells(0)->GetGridSpan(), 2);
   EXPECT_EQ(table->GetRows(1)->Count(), 2);
+}
+
+// The first table of a loaded document.
+TQELTable* OdtFirstTable(OdtLoaded& ADoc)
+{
+  TQELLogParas* paras = ADoc.Doc.GetLogParas();
+  for (int32_t i = 0; i < paras->Count(); ++i)
+    if (auto* t = dynamic_cast<TQELTable*>(paras->GetItems(i))) return t;
+  return nullptr;
+}
+
+// LibreOffice's table (Tests/data/odt/src/make-spans.py): its grid, the
+// cells spanning columns and rows, and the borders its automatic cell
+// styles give.
+TEST(ReadODT, LibreOfficeTableSpansAndBorders)
+{
+  OdtLoaded d;
+  OdtLoadBytes(d, qeltest::ReadFile(qeltest::DataPath("odt/spans.odt")));
+  std::vector<TQELTable*> tables;
+  for (int32_t i = 0; i < d.Doc.GetLogParas()->Count(); ++i)
+    if (auto* t = dynamic_cast<TQELTable*>(d.Doc.GetLogParas()->GetItems(i))) tables.push_back(t);
+  ASSERT_EQ(tables.size(), 3u);
+  TQELTable* t = tables[0];
+  // Columns of 1.3778, 1.575, 1.1813 and 1.7715 inches.
+  ASSERT_EQ(t->FGrid.size(), 4u);
+  const double inches[] = {1.3778, 1.575, 1.1813, 1.7715};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(t->FGrid[i], inches[i] * 72, 0.01) << i;
+  ASSERT_EQ(t->Count(), 5);
+  EXPECT_EQ(t->GetRows(0)->Count(), 2);
+  EXPECT_EQ(t->GetRows(0)->GetCells(0)->GetGridSpan(), 3);
+  EXPECT_NEAR(t->GetRows(0)->GetCells(0)->GetProps()->FWidth, (inches[0] + inches[1] + inches[2]) * 72, 0.01);
+  // "Tomato" spans two rows: the cell below continues it and ends it.
+  TQELTableCell* tomato = t->GetRows(2)->GetCells(0);
+  TQELTableCell* below = t->GetRows(3)->GetCells(0);
+  EXPECT_TRUE(tomato->GetMergedRoot());
+  EXPECT_TRUE(below->GetMerged());
+  EXPECT_TRUE(below->GetMergedLast());
+  EXPECT_EQ(below->MergeRoot(), tomato);
+  EXPECT_EQ(tomato->MergeLast(), below);
+  EXPECT_EQ(t->GetRows(3)->Count(), 4);
+  EXPECT_EQ(t->GetRows(4)->GetCells(1)->GetGridSpan(), 2);
+  // Every side 1 point black; "Remarks" 3 points red on the left and blue
+  // at the bottom.
+  const TQELTableCellProps* crop = t->GetRows(1)->GetCells(0)->GetProps();
+  ASSERT_TRUE(crop->FBorders && crop->FBorders->FLeft && crop->FBorders->FTop && crop->FBorders->FRight &&
+              crop->FBorders->FBottom);
+  EXPECT_EQ(crop->FBorders->FLeft->FStyle, stbSingle);
+  EXPECT_DOUBLE_EQ(crop->FBorders->FLeft->FWidth, 1);
+  EXPECT_EQ(crop->FBorders->FLeft->FColor, 0u);
+  EXPECT_TRUE(crop->FMargLeftSet);
+  EXPECT_NEAR(crop->FMargLeft, 5.4, 0.001);
+  const TQELTableCellProps* remarks = t->GetRows(1)->GetCells(3)->GetProps();
+  ASSERT_TRUE(remarks->FBorders && remarks->FBorders->FLeft && remarks->FBorders->FBottom);
+  EXPECT_DOUBLE_EQ(remarks->FBorders->FLeft->FWidth, 3);
+  EXPECT_EQ(remarks->FBorders->FLeft->FColor, 0xFF0000u);
+  EXPECT_EQ(remarks->FBorders->FBottom->FColor, 0x0000FFu);
+  EXPECT_EQ(remarks->FBorders->FTop->FColor, 0u);
+
+  // Two rows and two columns spanned at once; "Alpha" has a green bottom
+  // and no other line.
+  TQELTable* u = tables[1];
+  ASSERT_EQ(u->Count(), 3);
+  TQELTableCell* delta = u->GetRows(1)->GetCells(0);
+  EXPECT_EQ(delta->GetGridSpan(), 2);
+  EXPECT_TRUE(delta->GetMergedRoot());
+  ASSERT_EQ(u->GetRows(2)->Count(), 2);
+  TQELTableCell* under = u->GetRows(2)->GetCells(0);
+  EXPECT_TRUE(under->GetMerged() && under->GetMergedLast());
+  EXPECT_EQ(under->GetGridSpan(), 2);
+  const TQELTableCellProps* alpha = u->GetRows(0)->GetCells(0)->GetProps();
+  ASSERT_TRUE(alpha->FBorders && alpha->FBorders->FBottom);
+  EXPECT_EQ(alpha->FBorders->FBottom->FColor, 0x00A000u);
+  EXPECT_DOUBLE_EQ(alpha->FBorders->FBottom->FWidth, 2);
+  EXPECT_EQ(alpha->FBorders->FLeft, nullptr);
+
+  // "Wide" spans two columns before the covered cell that continues "Tall".
+  TQELTable* v = tables[2];
+  ASSERT_EQ(v->Count(), 3);
+  ASSERT_EQ(v->GetRows(1)->Count(), 2);
+  EXPECT_EQ(v->GetRows(1)->GetCells(0)->GetGridSpan(), 2);
+  EXPECT_TRUE(v->GetRows(0)->GetCells(2)->GetMergedRoot());
+  EXPECT_TRUE(v->GetRows(1)->GetCells(1)->GetMerged());
+  EXPECT_FALSE(v->GetRows(1)->GetCells(1)->GetMergedLast());
+  EXPECT_TRUE(v->GetRows(2)->GetCells(2)->GetMergedLast());
+  EXPECT_EQ(v->GetRows(0)->GetCells(2)->MergeLast(), v->GetRows(2)->GetCells(2));
+}
+
+// Packages made here: grids without widths or with relative ones, merges
+// that the rows below end early or run past the table, hostile repeats,
+// and border texts in their XSL forms.
+TEST(ReadODT, TableGridsMergesAndBorders)
+{
+  const std::string row2 = "<table:table-row><table:table-cell><text:p>a</text:p></table:table-cell>"
+                           "<table:table-cell><text:p>b</text:p></table:table-cell></table:table-row>";
+  {
+    // Columns without widths share the room evenly.
+    OdtLoaded d;
+    OdtLoadBytes(d, OdtPackageOf("", "<table:table><table:table-column table:number-columns-repeated=\"2\"/>" +
+                                         row2 + "</table:table>"));
+    TQELTable* t = OdtFirstTable(d);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->FGrid, (std::vector<double>{1, 1}));
+    EXPECT_EQ(t->GetTAPX()->GetWidthType(), atwtPercent);
+    EXPECT_DOUBLE_EQ(t->GetTAPX()->GetWidth(), 1);
+  }
+  {
+    // No columns declared: as many even ones as the widest row covers.
+    OdtLoaded d;
+    OdtLoadBytes(d, OdtPackageOf("", "<table:table><table:table-row><table:table-cell "
+                                     "table:number-columns-spanned=\"3\"><text:p>w</text:p></table:table-cell>"
+                                     "<table:covered-table-cell/><table:covered-table-cell/></table:table-row>" +
+                                         row2 + "</table:table>"));
+    TQELTable* t = OdtFirstTable(d);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->FGrid, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(t->GetTAPX()->GetWidthType(), atwtPercent);
+  }
+  {
+    // A table aligned to both margins (no style says otherwise) fills the
+    // room: its columns are shares of it.
+    OdtLoaded d;
+    OdtLoadBytes(d, OdtPackageOf("<style:style style:name=\"A\" style:family=\"table-column\">"
+                                 "<style:table-column-properties style:column-width=\"1in\"/></style:style>"
+                                 "<style:style style:name=\"B\" style:family=\"table-column\">"
+                                 "<style:table-column-properties style:column-width=\"3in\"/></style:style>",
+                                 "<table:table><table:table-column table:style-name=\"A\"/>"
+                                 "<table:table-column table:style-name=\"B\"/>" + row2 + "</table:table>"));
+    TQELTable* t = OdtFirstTable(d);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->FGrid, (std::vector<double>{72, 216}));
+    EXPECT_EQ(t->GetTAPX()->GetWidthType(), atwtPercent);
+    EXPECT_DOUBLE_EQ(t->GetTAPX()->GetWidth(), 1);
+  }
+  {
+    // Relative widths share the table's width; a centred table.
+    OdtLoaded d;
+    OdtLoadBytes(d, OdtPackageOf(
+                        "<style:style style:name=\"T\" style:family=\"table\"><style:table-properties "
+                        "style:width=\"4in\" table:align=\"center\"/></style:style>"
+                        "<style:style style:name=\"A\" style:family=\"table-column\"><style:table-column-properties "
+                        "style:rel-column-width=\"1000*\"/></style:style>"
+                        "<style:style style:name=\"B\" style:family=\"table-column\"><style:table-column-properties "
+                        "style:rel-column-width=\"3000*\"/></style:style>",
+                        "<table:table table:style-name=\"T\"><table:table-column table:style-name=\"A\"/>"
+                        "<table:table-column table:style-name=\"B\"/>" + row2 + "</table:table>"));
+    TQELTable* t = OdtFirstTable(d);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->FGrid, (std::vector<double>{72, 216}));
+    EXPECT_EQ(t->GetTAPX()->GetAlignment(), zoptaCenter);
+  }
+  {
+    // A merge over three rows; one that claims four rows of a table that
+    // ends first; one whose next row has a cell where its covered cell
+    // should be (it ends above).
+    OdtLoaded d;
+    OdtLoadBytes(d, OdtPackageOf("", "<table:table>"
+                                     "<table:table-row><table:table-cell table:number-rows-spanned=\"3\">"
+                                     "<text:p>v</text:p></table:table-cell><table:table-cell "
+                                     "table:number-rows-spanned=\"2\"><text:p>w</text:p></table:table-cell>"
+                                     "</table:table-row><table:table-row><table:covered-table-cell/>"
+                                     "<table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>"
+                                     "<table:table-row><table:covered-table-cell/><table:covered-table-cell/>"
+                                     "</table:table-row></table:table>"));
+    TQELTable* t = OdtFirstTable(d);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->Count(), 3);
+    EXPECT_TRUE(t->GetRows(0)->GetCells(0)->GetMergedRoot());
+    EXPECT_TRUE(t->GetRows(1)->GetCells(0)->GetMerged());
+    EXPECT_FALSE(t->GetRows(1)->GetCells(0)->GetMergedLast());
+    EXPECT_TRUE(t->GetRows(2)->GetCells(0)->GetMergedLast());
+    EXPECT_EQ(t->GetRows(0)->GetCells(0)->MergeLast(), t->GetRows(2)->GetCells(0));
+    // "w" ended where "x" stands; the covered cell below "x" is a cell of
+    // its own.
+    EXPECT_TRUE(t->GetRows(0)->GetCells(1)->GetMergedRoot());
+    EXPECT_FALSE(t->GetRows(1)->GetCells(1)->GetMerged());
+    EXPECT_FALSE(t->GetRows(2)->GetCells(1)->GetMerged());
+    EXPECT_EQ(t->GetRows(2)->Count(), 2);
+  }
+  {
+    // A million repeated columns and a huge span stay bounded: the grid is
+    // the row's, its span capped.
+    OdtLoaded d;
+    OdtLoadBytes(d, OdtPackageOf("", "<table:table><table:table-column table:number-columns-repeated=\"1000000\"/>"
+                                     "<table:table-row><table:table-cell table:number-columns-spanned=\"99999999\" "
+                                     "table:number-rows-spanned=\"99999999\"><text:p>a</text:p></table:table-cell>"
+                                     "</table:table-row></table:table>"));
+    TQELTable* t = OdtFirstTable(d);
+    ASSERT_NE(t, nullptr);
+    const int32_t span = t->GetRows(0)->GetCells(0)->GetGridSpan();
+    EXPECT_LE(span, 4096);
+    EXPECT_EQ(t->FGrid.size(), size_t(span));
+  }
+  struct {
+    const char* Text;
+    TST_Border Style;
+    double Width;
+    uint32_t Color;
+  } borders[] = {
+      {"0.5pt solid #ff0000", stbSingle, 0.5, 0xFF0000},
+      {"#0000ff double 0.1cm", stbDouble, 72 * 0.1 / 2.54, 0x0000FF},
+      {"thin dashed #00ff00", stbDashed, 0.75, 0x00FF00},
+      {"solid", stbSingle, 1, 0},
+      {"2pt dotted", stbDotted, 2, 0},
+      {"none", stbNil, 0, 0},
+      {"0pt solid #000000", stbNil, 0, 0},
+      {"garbage #12", stbNil, 0, 0},
+  };
+  for (const auto& b : borders) {
+    SCOPED_TRACE(b.Text);
+    OdtLoaded d;
+    OdtLoadBytes(d, OdtPackageOf(std::string("<style:style style:name=\"C\" style:family=\"table-cell\">"
+                                             "<style:table-cell-properties fo:border=\"") +
+                                     b.Text + "\" fo:padding=\"0.1in\" fo:background-color=\"#ffff00\" "
+                                              "style:vertical-align=\"middle\"/></style:style>",
+                                 "<table:table><table:table-row><table:table-cell table:style-name=\"C\">"
+                                 "<text:p>a</text:p></table:table-cell></table:table-row></table:table>"));
+    TQELTable* t = OdtFirstTable(d);
+    ASSERT_NE(t, nullptr);
+    TQELTableCell* cell = t->GetRows(0)->GetCells(0);
+    const TQELTableCellProps* p = cell->GetProps();
+    const TQELDocPropBorder* top = p->FBorders ? p->FBorders->FTop : nullptr;
+    if (b.Style == stbNil) {
+      EXPECT_TRUE(!top || !top->Assigned());
+    } else {
+      ASSERT_NE(top, nullptr);
+      EXPECT_EQ(top->FStyle, b.Style);
+      EXPECT_NEAR(top->FWidth, b.Width, 1e-9);
+      EXPECT_EQ(top->FColor, b.Color);
+      ASSERT_NE(p->FBorders->FLeft, nullptr);
+      EXPECT_EQ(p->FBorders->FLeft->FStyle, b.Style);
+    }
+    EXPECT_NEAR(p->FMargTop, 7.2, 1e-9);
+    EXPECT_EQ(cell->GetFillColor(), 0xFFFF00u);
+    EXPECT_EQ(cell->FAlignVert, atcavCenter);
+  }
 }
 
 TEST(ReadODT, SpanStylesApplyOverParagraphStyles)

@@ -329,3 +329,38 @@ TEST(DocxParts, PrefixesBoundAgainInsideThePartFollowTheirScope) {
     EXPECT_EQ(rc, 0) << lint;
   }
 }
+
+// "xmlns" inside an attribute value of the document element is text: the
+// declarations the writing adds are judged by the tag's real attributes,
+// so a part written, read back and written again declares each prefix
+// once (xmllint judges both writings).
+TEST(DocxParts, XmlnsInsideAnAttributeValueIsNoDeclaration) {
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
+  const std::string w = std::string("xmlns:w=\"") + kW + "\"";
+  const std::string roots[] = {
+      "<t c=\"xmlns\"/>",
+      "<t c=\"abcxmlnsdef\"/>",
+      "<w:document c=\"xmlns\" " + w + "><w:body/></w:document>",
+      "<w:document c=\"abcxmlnsdef\" " + w + "><w:body/></w:document>",
+      "<w:document c=\"a xmlns:w=&quot;urn:x&quot; b\" " + w + "><w:body/></w:document>",
+      "<w:document c = 'xmlns:r' " + w + " d=\"xmlns\"><w:body/></w:document>",
+      "<w:document c=\"xmlns\" xmlns:w=\"urn:another\"><w:body/></w:document>",
+  };
+  int n = 0;
+  for (const std::string& root : roots) {
+    SCOPED_TRACE(root);
+    std::string written;
+    for (int round = 0; round < 3; ++round) {
+      TPart part;
+      part.Load(round == 0 ? root : written);
+      const std::string again = part.Save(strdtMain);
+      const std::string path = TempDir() + "/xmlns-value-" + std::to_string(++n) + ".xml";
+      WriteFile(path, again);
+      int rc = -1;
+      const std::string lint = RunCommand("xmllint --noout '" + path + "' 2>&1", &rc);
+      EXPECT_EQ(rc, 0) << "round " << round << "\n" << lint << "\n" << again;
+      if (round > 0) EXPECT_EQ(again, written) << "round " << round;
+      written = again;
+    }
+  }
+}
