@@ -828,6 +828,23 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
 }
 
 namespace {
+// The height the laid-out content of AParas takes, in pixels: the
+// paragraphs' heights and the tables' spans from their first row's top to
+// their last row's bottom (a table's own height is kept in points).
+double ContentPixHeight(const TQELLogParas* AParas)
+{
+  double h = 0;
+  for (int32_t p = 0; p < AParas->Count(); ++p) {
+    const TQELLogParaItem* item = AParas->GetItems(p);
+    if (item->Type_() == alptPara) {
+      h += item->PixHeight();
+    } else if (const auto* table = static_cast<const TQELTable*>(item); table->Count() > 0) {
+      h += std::max(double(table->GetRows(table->Count() - 1)->FPixY2) - table->GetRows(0)->FPixY1, 0.0);
+    }
+  }
+  return h;
+}
+
 // Moves the laid-out content of AParas down by ADelta pixels: the lines of
 // its paragraphs, and of its tables the rows, the cells' content and the
 // hit areas on APage.
@@ -883,7 +900,7 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
     const double top = FGDI->PtToPixYF(QELCellMargTop(ACell));
     const double bottom = FGDI->PtToPixYF(QELCellMargBottom(ACell));
     if (ACell->FAlignVert != atcavCenter && ACell->FAlignVert != atcavBottom) return;
-    const double room = ARoom - top - bottom - ACell->GetParas()->PixHeight();
+    const double room = ARoom - top - bottom - ContentPixHeight(ACell->GetParas());
     const double delta = ACell->FAlignVert == atcavCenter ? room / 2 : room;
     if (!(delta > 0)) return;
     // Everything the cell holds moves: its paragraphs' lines and its nested

@@ -77,8 +77,9 @@ TEST_F(CentredCells, ATableInsertedInACentredCellStandsBelowItsText)
   const TQELTableRow* outerRow = outer->GetRow();
   EXPECT_LE(outerRow->FPixY1, wordsRow->GetY1());
   EXPECT_LE(afterRow->GetY2(), outerRow->FPixY2 + 0.5);
-  // Moved down, not up: the room above the text is at least its top margin.
-  EXPECT_GT(wordsRow->GetY1(), outerRow->FPixY1 + 1);
+  // Centred: as much room above the text as below the nested table (the
+  // paragraph closing the cell after a table takes none).
+  EXPECT_NEAR(wordsRow->GetY1() - outerRow->FPixY1, outerRow->FPixY2 - nested->GetRows(0)->FPixY2, 3);
 
   // The nested table's hit area covers its row where it now stands: a click
   // on its text goes there.
