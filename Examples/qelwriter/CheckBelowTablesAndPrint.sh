@@ -105,8 +105,9 @@ for w in Ant Bee Cat Dog Eel Fox Gnu Hen Ibis; do
 done
 sleep 1.5
 # The table's bottom line: the lowest dark pixel of the screen's column at
-# x 350 (inside the first column, right of its words) below the ribbon.
-convert x:root -crop 1x560+350+180 +repage -colorspace Gray -depth 8 txt:- 2>/dev/null > "$WORK/column.txt" ||
+# x 350 (inside the first column, right of its words) between the ribbon
+# and the foot of the view (the status bar below shows a path).
+convert x:root -crop 1x460+350+180 +repage -colorspace Gray -depth 8 txt:- 2>/dev/null > "$WORK/column.txt" ||
   fail "no screenshot"
 # Lines "0,Y: (V,V,V)  #..": Y and the grey value V.
 BOTTOM=$(awk -F '[,:()]+' 'NR > 1 && $4 + 0 < 100 { y = $2 } END { if (y != "") print y + 180 }' "$WORK/column.txt")
