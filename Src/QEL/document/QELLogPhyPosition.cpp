@@ -1032,9 +1032,11 @@ TQELTableRow* AreaTableRowAt(const TQELHitArea* AArea, double AY)
   return nullptr;
 }
 
-// The cell of AArea's table under the point: of the row at AY, the cell
-// whose column holds AX, else the nearest of those that show lines on the
-// page (AShown), else the nearest of all. Nil when none.
+// The cell of AArea's table under the point: of the row at AY, of the
+// cells that show lines on the page (AShown; all of them when none does),
+// the one whose column holds AX, else the nearest to it. A row cut by the
+// page edge shows on this page only the lines some of its cells go on
+// with. Nil when none.
 template <typename TShown>
 TQELTableCell* AreaTableCellAt(const TQELHitArea* AArea, double AX, double AY, TShown AShown)
 {
@@ -1045,7 +1047,7 @@ TQELTableCell* AreaTableCellAt(const TQELHitArea* AArea, double AX, double AY, T
   for (int32_t i = 0; i < row->Count(); ++i) {
     TQELTableCell* c = row->GetCells(i);
     const double dx = AX < c->FPixX1 ? c->FPixX1 - AX : (AX > c->FPixX2 ? AX - c->FPixX2 : 0);
-    const std::pair<bool, double> d{dx > 0 && !AShown(c), dx};
+    const std::pair<bool, double> d{!AShown(c), dx};
     if (!best || d < bestD) {
       best = c;
       bestD = d;

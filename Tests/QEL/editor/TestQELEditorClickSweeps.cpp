@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,67 @@ class ClickSweeps : public qeltest::EditorEngineFixture {
     }
   }
 
+  // Whether the point lies within 4 pixels of an edge a press on which
+  // sizes a row or column or selects one: a row's top or bottom, a
+  // cell's side.
+  static bool NearTableEdge(TQELPhyPage* APage, double AX, double AY)
+  {
+    for (TQELHitArea* a : TableAreas(APage)) {
+      auto* t = dynamic_cast<TQELTable*>(a->FObject);
+      if (!t || AY < a->FY1 - 7 || AY > a->FY2 + 4 || AX < a->FX1 - 4 || AX > a->FX2 + 4) continue;
+      for (int32_t r = std::max(a->FIndex1, 0); r <= std::min(a->FIndex2, t->Count() - 1); ++r) {
+        TQELTableRow* row = t->GetRows(r);
+        const double top = r == a->FIndex1 ? double(a->FY1) : double(row->FPixY1);
+        const double bottom = r == a->FIndex2 ? double(a->FY2) : double(row->FPixY2);
+        if (std::fabs(AY - top) <= 7 || std::fabs(AY - bottom) <= 4) return true;
+        // The page-relative spans of a row cut by a page edge are not this
+        // page's: any row may be taken for the point.
+        if (row->FPixY2 < row->FPixY1 && AY >= top && AY <= bottom) return true;
+        for (int32_t c = 0; c < row->Count(); ++c)
+          if (std::fabs(AX - row->GetCells(c)->FPixX1) <= 4 || std::fabs(AX - row->GetCells(c)->FPixX2) <= 4) return true;
+      }
+    }
+    return false;
+  }
+
+  // Clicks at ACount random points of every page (seeded): each lands on
+  // a line of the page clicked, and a point on a line's text on that line.
+  void RandomSweep(uint32_t ASeed, int ACount)
+  {
+    std::mt19937 rng(ASeed);
+    TQELPhyPages* pages = Main()->GetPages();
+    First = pages->GetItems(0);
+    for (int32_t p = 0; p < pages->Count(); ++p) {
+      TQELPhyPage* page = pages->GetItems(p);
+      const std::vector<SweepLine> lines = Lines(page);
+      if (lines.empty()) continue;
+      const double w = page->FAbsX2 - page->FAbsX1, h = page->FAbsY2 - page->FAbsY1;
+      // Page-client coordinates of the whole page, margins included.
+      std::uniform_real_distribution<double> rx(page->FAbsX1 - page->FAbsCX1 + 1, page->FAbsX1 - page->FAbsCX1 + w - 2);
+      std::uniform_real_distribution<double> ry(page->FAbsY1 - page->FAbsCY1 + 1, page->FAbsY1 - page->FAbsCY1 + h - 2);
+      for (int i = 0; i < ACount; ++i) {
+        const double x = rx(rng), y = ry(rng);
+        // Whole pixels, as the view gives them.
+        const double px = std::floor(page->FAbsCX1 + x) - page->FAbsCX1, py = std::floor(page->FAbsCY1 + y) - page->FAbsCY1;
+        const SweepLine* under = nullptr;
+        for (const SweepLine& l : lines)
+          if (l.Row->GetY1() + 1 < py && py < l.Row->GetY2() - 1 && l.Row->GetX() + 1 < px &&
+              px < l.Row->GetX() + l.Row->FWidth - 1)
+            under = &l;
+        // A press on a table's edge sizes or selects: the caret stays.
+        if (NearTableEdge(page, px, py)) continue;
+        const SweepLine got = ClickAt(page, x, y);
+        if (!got.Page) {
+          Miss("a random point", page, x, y, got);
+        } else if (under && got.Row != under->Row &&
+                   !(got.Para == under->Para && got.CharPos == under->Row->FLogPos1 + under->Row->Len())) {
+          Miss("a random point on \"" + U8(under->Row->PlainText()) + "\"", page, x, y, got);
+        }
+      }
+    }
+    First = nullptr;
+  }
+
   void ExpectNoMisses()
   {
     std::string text;
@@ -228,6 +290,23 @@ TEST_F(ClickSweeps, Fixtures)
     }
     ExpectNoMisses();
   }
+}
+
+// Random points over every page of the fixtures, with several seeds.
+TEST_F(ClickSweeps, RandomPointsLandOnALineOfThePageClicked)
+{
+  for (const char* file : {"timetable.docx", "schedule.docx", "spans.odt", "centred.docx", "narrow-cells.docx"})
+    for (const uint32_t seed : {1u, 72u, 2026u}) {
+      SCOPED_TRACE(std::string(file) + " seed " + std::to_string(seed));
+      Misses.clear();
+      Clicks = 0;
+      Load(file);
+      try {
+        RandomSweep(seed, 60);
+      } catch (int) {
+      }
+      ExpectNoMisses();
+    }
 }
 
 // The line holding AText on the page, its first when it wraps.
