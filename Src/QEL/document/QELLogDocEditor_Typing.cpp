@@ -450,7 +450,9 @@ void TQELLogDocEditor::CmdInsert(TQELCommand ACmd, int32_t AVal1, int32_t AVal2)
       table = paras->InsertTableAtPos(&at);
       // A paragraph always follows a table, in a cell as in the body: the
       // caret can leave the table, and a cell ends with a paragraph.
-      if (table && table->GetIndex() == paras->Count() - 1) paras->Insert(paras->Count());
+      // Like every paragraph it holds a run, or it would have no line to
+      // show or click.
+      if (table && table->GetIndex() == paras->Count() - 1) paras->Insert(paras->Count())->AppendPlainText(std::u16string());
     }
     if (table) {
       table->SetDimension(AVal1, AVal2);

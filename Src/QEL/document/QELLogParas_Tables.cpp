@@ -352,6 +352,20 @@ TQELTableRow* TQELTableRow::PrevRow() const
   return c && c->GetRow() ? c->GetRow()->PrevRow() : nullptr;
 }
 
+namespace {
+// A cell of a vertical merge that goes on in the row below: no edge stands
+// between the two rows there, only the merged cell's text.
+bool MergeGoesOnBelow(const TQELTableCell* ACell)
+{
+  if (!ACell->GetMerged() && !ACell->GetMergedRoot()) return false;
+  const TQELTableRow* row = ACell->GetRow();
+  const TQELTable* t = ACell->Table();
+  if (!row || !t || row->FIndex + 1 >= t->Count()) return false;
+  const TQELTableCell* below = t->GetRows(row->FIndex + 1)->CellAtGridCol(ACell->GridCol());
+  return below && below->GetMerged() && !below->GetMergedRoot();
+}
+}  // namespace
+
 TQELMouseCellHit TQELTableRow::Hit(double AX, double AY, TQELTableCell*& ACell) const
 {
   for (int32_t i = 0; i < Count(); ++i) {
@@ -361,7 +375,7 @@ TQELMouseCellHit TQELTableRow::Hit(double AX, double AY, TQELTableCell*& ACell) 
     if (i == 0 && std::fabs(AX - c->FPixX1) <= 3) return amchLeftEdge;
     if (std::fabs(AX - c->FPixX2) <= 3) return amchRightEdge;
     if (inX && IsTop() && std::fabs(AY - FPixY1) <= 6) return amchTopEdge;
-    if (inX && std::fabs(AY - FPixY2) <= 3) return amchBottomEdge;
+    if (inX && std::fabs(AY - FPixY2) <= 3 && !MergeGoesOnBelow(c)) return amchBottomEdge;
     if (inX) return amchInside;
   }
   return amchNone;

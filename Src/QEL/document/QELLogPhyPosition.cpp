@@ -1032,17 +1032,22 @@ TQELTableRow* AreaTableRowAt(const TQELHitArea* AArea, double AY)
   return nullptr;
 }
 
-// The cell of AArea's table under the point: of the row at AY, the cell
-// whose column holds AX, else the one nearest to it. Nil when none.
-TQELTableCell* AreaTableCellAt(const TQELHitArea* AArea, double AX, double AY)
+// The cell of AArea's table under the point: of the row at AY, of the
+// cells that show lines on the page (AShown; all of them when none does),
+// the one whose column holds AX, else the nearest to it. A row cut by the
+// page edge shows on this page only the lines some of its cells go on
+// with. Nil when none.
+template <typename TShown>
+TQELTableCell* AreaTableCellAt(const TQELHitArea* AArea, double AX, double AY, TShown AShown)
 {
   TQELTableRow* row = AreaTableRowAt(AArea, AY);
   if (!row) return nullptr;
   TQELTableCell* best = nullptr;
-  double bestD = 0;
+  std::pair<bool, double> bestD;
   for (int32_t i = 0; i < row->Count(); ++i) {
     TQELTableCell* c = row->GetCells(i);
-    const double d = AX < c->FPixX1 ? c->FPixX1 - AX : (AX > c->FPixX2 ? AX - c->FPixX2 : 0);
+    const double dx = AX < c->FPixX1 ? c->FPixX1 - AX : (AX > c->FPixX2 ? AX - c->FPixX2 : 0);
+    const std::pair<bool, double> d{!AShown(c), dx};
     if (!best || d < bestD) {
       best = c;
       bestD = d;
@@ -1064,16 +1069,73 @@ std::pair<double, double> PhyRowDistance(const TQELPhyRow* ARow, double AX, doub
 }
 }  // namespace
 
+namespace {
+// How far AY lies above or below the vertical span of AArea (0 within it).
+double AreaDistanceY(const TQELHitArea* AArea, double AY)
+{
+  return AY < AArea->FY1 ? AArea->FY1 - AY : (AY > AArea->FY2 ? AY - AArea->FY2 : 0);
+}
+}  // namespace
+
+TQELHitArea* TQELPhyPage::NearestTableArea(double AY, double& ADistance) const
+{
+  TQELHitArea* best = nullptr;
+  ADistance = 0;
+  for (int32_t i = 0; i < FHitAreas->FByPaginate->Count(); ++i) {
+    TQELHitArea* a = FHitAreas->FByPaginate->GetItems(i);
+    if (a->FType != ahatTable || !dynamic_cast<TQELTable*>(a->FObject)) continue;
+    const double d = AreaDistanceY(a, AY);
+    // Of areas equally near, the taller: a table around a nested one.
+    if (!best || d < ADistance || (d == ADistance && a->FY2 - a->FY1 > best->FY2 - best->FY1)) {
+      best = a;
+      ADistance = d;
+    }
+  }
+  return best;
+}
+
 bool TQELPhyPage::XYToLogPos(double AX, double AY, TQELLogPhyPosition& APos) const
 {
   TQELHitArea* area = FHitAreas->Hit(AX, AY);
-  const bool inTable = area && area->FType == ahatTable && dynamic_cast<TQELTable*>(area->FObject);
-  TQELTableCell* cell = inTable ? AreaTableCellAt(area, AX, AY) : nullptr;
+  bool inTable = area && area->FType == ahatTable && dynamic_cast<TQELTable*>(area->FObject);
+  double cellY = AY;
+  if (!inTable) {
+    // Beside a table (in a margin, right of a narrow table) or nearer to
+    // one than to any line outside tables: the table's nearest cell, at the
+    // height of the point brought within the table.
+    double tableD = 0;
+    if (TQELHitArea* near = NearestTableArea(AY, tableD)) {
+      double bodyD = -1;
+      for (int32_t i = 0; i < FRows->Count(); ++i) {
+        const TQELPhyRow* row = FRows->GetItems(i);
+        const auto* para = dynamic_cast<const TQELLogPara*>(row->FPara);
+        if (!para || para->Cell()) continue;
+        const double d = PhyRowDistance(row, AX, AY).first;
+        if (bodyD < 0 || d < bodyD) bodyD = d;
+      }
+      if (bodyD < 0 || tableD < bodyD) {
+        area = near;
+        inTable = true;
+        cellY = std::clamp(AY, double(near->FY1), double(near->FY2));
+      }
+    }
+  }
+  // The cell whose text a cell shows: the first of its vertical merge.
+  auto shownCell = [](TQELTableCell* ACell) {
+    if (ACell && ACell->GetMerged())
+      if (TQELTableCell* root = ACell->MergeRoot()) return root;
+    return ACell;
+  };
+  auto shownOnPage = [&](TQELTableCell* ACell) {
+    const TQELLogParas* paras = shownCell(ACell)->GetParas();
+    for (int32_t i = 0; i < FRows->Count(); ++i) {
+      const auto* para = dynamic_cast<const TQELLogPara*>(FRows->GetItems(i)->FPara);
+      if (para && para->GetParas() == paras) return true;
+    }
+    return false;
+  };
+  TQELTableCell* cell = inTable ? shownCell(AreaTableCellAt(area, AX, cellY, shownOnPage)) : nullptr;
   if (inTable && !cell) return false;
-  // A cell covered by the one above it in a vertical merge shows that
-  // cell's text.
-  if (cell && cell->GetMerged())
-    if (TQELTableCell* root = cell->MergeRoot()) cell = root;
   const TQELLogParas* cellParas = cell ? cell->GetParas() : nullptr;
   // The nearest of the page's lines of the cell's own paragraphs, or of
   // the paragraphs outside tables.

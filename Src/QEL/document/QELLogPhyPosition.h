@@ -407,6 +407,9 @@ class TQELPhyPage : public TObject {
   // The start of the row under the point (inside a table area: of the
   // nearest row in the cell under it); False when none.
   bool XYToLogPos(double AX, double AY, TQELLogPhyPosition& APos) const;
+  // The table area of this page vertically nearest to AY (page-client
+  // pixels) and that distance; nil on a page without tables.
+  TQELHitArea* NearestTableArea(double AY, double& ADistance) const;
   // Whether a table row is split by this page's top and/or bottom edge.
   TQELPhyPageSplittedCell HasSplittedCell() const;
   void GetSplittedRows(TQELTableRow*& ATopRow, TQELTableRow*& ABottomRow) const;

@@ -233,6 +233,12 @@ bool TQELDefaultMouseResponder::MouseUp(TQELShiftState, int32_t, int32_t)
   const TQELMouseSelState state = FSelState;
   if (state == amssNone) return false;
   const double ppiX = FGDI ? FGDI->PixelsPerInchX() : 96, ppiY = FGDI ? FGDI->PixelsPerInchY() : 96;
+  // A press and release without a move between them sizes nothing: the
+  // document stays as it was.
+  if (FGrSizeLine && FGrSizeLine->Width() == 0 && FGrSizeLine->Height() == 0) {
+    if (state == amssSizeTable) RemoveTableTimer();
+    FGrSizeLine.reset();
+  }
   if (FGrSizeLine) {
     switch (state) {
       case amssSizeRow:

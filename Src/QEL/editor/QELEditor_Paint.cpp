@@ -147,6 +147,10 @@ void TQELEditor::RestoreGDI()
 
 void TQELEditor::CaretPosChanged()
 {
+  // Pages another device laid out (a print run) or a layout not yet
+  // redone give no place on the screen: lay out first, so that the host is
+  // told where the caret stands in the view.
+  if (EditorLayoutStale(FActiveCommandCount != 0 || FIsUpdating || FTempGDI, FMainDoc)) UpdateUI();
   TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
   const bool sameRow = caret->FPara && FCaretRow->Equal(caret->FPara, caret->FindRow(caret->FCharPos));
   FCaretRow->RowChanged(caret);

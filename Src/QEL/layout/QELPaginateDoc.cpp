@@ -827,6 +827,52 @@ bool TQELPaginatorDoc::DoParaHeight(TQELPhyPage*& APage, double& AY, TQELLogPara
   return result;
 }
 
+namespace {
+// The height the laid-out content of AParas takes, in pixels: the
+// paragraphs' heights and the tables' spans from their first row's top to
+// their last row's bottom (a table's own height is kept in points).
+double ContentPixHeight(const TQELLogParas* AParas)
+{
+  double h = 0;
+  for (int32_t p = 0; p < AParas->Count(); ++p) {
+    const TQELLogParaItem* item = AParas->GetItems(p);
+    if (item->Type_() == alptPara) {
+      h += item->PixHeight();
+    } else if (const auto* table = static_cast<const TQELTable*>(item); table->Count() > 0) {
+      h += std::max(double(table->GetRows(table->Count() - 1)->FPixY2) - table->GetRows(0)->FPixY1, 0.0);
+    }
+  }
+  return h;
+}
+
+// Moves the laid-out content of AParas down by ADelta pixels: the lines of
+// its paragraphs, and of its tables the rows, the cells' content and the
+// hit areas on APage.
+void OffsetParas(TQELLogParas* AParas, float ADelta, TQELPhyPage* APage)
+{
+  for (int32_t p = 0; p < AParas->Count(); ++p) {
+    TQELLogParaItem* item = AParas->GetItems(p);
+    if (item->Type_() == alptPara) {
+      static_cast<TQELLogPara*>(item)->GetRows()->OffsetRows(ADelta);
+      continue;
+    }
+    auto* table = static_cast<TQELTable*>(item);
+    for (int32_t r = 0; r < table->Count(); ++r) {
+      TQELTableRow* row = table->GetRows(r);
+      row->FPixY1 += ADelta;
+      row->FPixY2 += ADelta;
+      for (int32_t c = 0; c < row->Count(); ++c) OffsetParas(row->GetCells(c)->GetParas(), ADelta, APage);
+    }
+    if (APage && APage->FHitAreas)
+      for (int32_t i = 0; i < APage->FHitAreas->FByPaginate->Count(); ++i)
+        if (TQELHitArea* a = APage->FHitAreas->FByPaginate->GetItems(i); a->FObject == table) {
+          a->FY1 += ADelta;
+          a->FY2 += ADelta;
+        }
+  }
+}
+}  // namespace
+
 bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable* ATable, double AXOffset)
 {
   const double k = FGDI->PixelsPerInchX() / 72.0;
@@ -854,12 +900,13 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
     const double top = FGDI->PtToPixYF(QELCellMargTop(ACell));
     const double bottom = FGDI->PtToPixYF(QELCellMargBottom(ACell));
     if (ACell->FAlignVert != atcavCenter && ACell->FAlignVert != atcavBottom) return;
-    const double room = ARoom - top - bottom - ACell->GetParas()->PixHeight();
+    const double room = ARoom - top - bottom - ContentPixHeight(ACell->GetParas());
     const double delta = ACell->FAlignVert == atcavCenter ? room / 2 : room;
     if (!(delta > 0)) return;
-    for (int32_t p = 0; p < ACell->GetParas()->Count(); ++p)
-      if (ACell->GetParas()->GetItems(p)->Type_() == alptPara)
-        static_cast<TQELLogPara*>(ACell->GetParas()->GetItems(p))->GetRows()->OffsetRows(float(delta));
+    // Everything the cell holds moves: its paragraphs' lines and its nested
+    // tables with their rows, lines and hit areas, or the text would slide
+    // over a table that stayed.
+    OffsetParas(ACell->GetParas(), float(delta), APage);
   };
   for (int32_t i = 0; i < ATable->Count(); ++i) {
     TQELTableRow* row = ATable->GetRows(i);
@@ -972,7 +1019,7 @@ bool TQELPaginatorDoc::DoTableHeight(TQELPhyPage*& APage, double& AY, TQELTable*
       row->FHeight = (double(row->FPixY2) - row->FPixY1) / ppiY * 72 - b;
     }
     rowPages.emplace_back(rowPage, APage);
-    // Vertical alignment inside the row (nested tables stay where they are);
+    // Vertical alignment inside the row, nested tables moving with the text;
     // the first cell of a vertical merge over several rows is aligned in
     // the whole merged cell once its last row is placed.
     for (int32_t j = 0; j < row->Count(); ++j) {

@@ -728,8 +728,10 @@ TEST_F(PhyPagesTest, PointInATableAreaPicksTheCellsRow)
   ASSERT_TRUE(page->XYToLogPos(150, 196, pos));
   EXPECT_EQ(pos.FPara, last);
   EXPECT_EQ(pos.FCharPos, 1);
-  // Outside the table area and with no rows on the page: nothing.
-  EXPECT_FALSE(page->XYToLogPos(250, 170, pos));
+  // Right of the table, at a row's height: the row's nearest cell.
+  ASSERT_TRUE(page->XYToLogPos(250, 170, pos));
+  EXPECT_EQ(pos.FPara, first);
+  EXPECT_EQ(pos.FCharPos, 5);
 }
 
 TEST_F(PhyPagesTest, EndPageCollectsTheFloatingGraphics)
