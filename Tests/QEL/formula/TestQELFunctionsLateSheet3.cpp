@@ -1,0 +1,133 @@
+// Blank and missing arguments on the late sheet, judged by LibreOffice
+// Calc: a blank argument, with or without spaces, keeps its place in the
+// call; the functions that collect their arguments take a blank one as the
+// number 0; annuities for every rate but -1; and the results this engine
+// keeps by its own rules for MINA, AVERAGEA, YEARFRAC, ROUND and RATE.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LateSheetSupport.h"
+
+namespace {
+
+using qeltest::FnRow;
+using qeltest::LateCheck;
+
+// An argument that is blank, or blank but for spaces, is the missing
+// argument in its own place: the arguments after it stay where they are.
+TEST(FunctionOracle, LateSheetBlankArgumentKeepsItsPlace)
+{
+  const std::vector<FnRow> rows = {
+      {"IF(TRUE, ,1)", nullptr},
+      {"IF(TRUE,,1)", nullptr},
+      {"IF(FALSE,1, )", nullptr},
+      {"IF(FALSE,1,  )", nullptr},
+      {"IF( ,1,2)", nullptr},
+      {"1+IF(TRUE , , 5)", nullptr},
+      {"CHOOSE(2, ,5)", nullptr},
+      {"CHOOSE(3, ,5, 7)", nullptr},
+      {"CHOOSE(1,4, )", nullptr},
+      {"MID(\"abcdef\", ,2)", nullptr},
+      {"MID(\"abcdef\",2, )", nullptr},
+      {"DATE(2024, ,1)*1", nullptr},
+      {"DATE(2024,3, )*1", nullptr},
+      {"DATE( 2024 , , 10 )*1", nullptr},
+      {"PV(0.1,3,-100, ,1)", nullptr},
+      {"PV(0.1,3,-100,,1)", nullptr},
+      {"FV(0.1,3, ,-100)", nullptr},
+      {"ADDRESS(2,3, ,TRUE)", nullptr},
+      {"SUBSTITUTE(\"abab\",\"a\", ,2)", nullptr},
+      {"ROUND(2.5, )", nullptr},
+      {"SUM(1, ,2)", nullptr},
+      {"LEFT(\"abc\", )", nullptr},
+  };
+  LateCheck("late3-blank-place", rows, 0);
+}
+
+// A blank argument given in the list of a function that collects its
+// arguments is the number 0, as a spreadsheet counts it.
+TEST(FunctionOracle, LateSheetBlankArgumentCollectsAsZero)
+{
+  const std::vector<FnRow> rows = {
+      {"MAX(,-1)", nullptr},
+      {"MAX( ,-1)", nullptr},
+      {"MIN(,2)", nullptr},
+      {"MIN(3, )", nullptr},
+      {"AVERAGE(1,,3)", nullptr},
+      {"AVERAGE(1, ,3)", nullptr},
+      {"COUNT(1,,3)", nullptr},
+      {"COUNT(,)", nullptr},
+      {"COUNTA(1,,3)", nullptr},
+      {"COUNTA( ,\"x\")", nullptr},
+      {"SUM(,2)", nullptr},
+      {"PRODUCT(2,,3)", nullptr},
+      {"MAXA(,-1)", nullptr},
+      {"MINA(,2)", nullptr},
+      {"AVERAGEA(1,,3)", nullptr},
+      {"MEDIAN(1,,3)", nullptr},
+      {"STDEV(1,,3)", nullptr},
+      {"VAR(1,,3)", nullptr},
+      {"SUMSQ(2,,3)", nullptr},
+      {"DEVSQ(1,,3)", nullptr},
+      {"AVEDEV(1,,3)", nullptr},
+      {"MODE(0,,3)", nullptr},
+      // GEOMEAN: a number of 0 or less is #NUM!, the blank one too, as
+      // spreadsheets answer it (Calc gives 0).
+      {"GEOMEAN(1,,3)", "e:#NUM!"},
+  };
+  LateCheck("late3-blank-zero", rows, 1);
+}
+
+// FV, PV and PMT follow the annuity relation for every rate but -1 over
+// whole periods, rates below -1 too.
+TEST(FunctionOracle, LateSheetAnnuitiesBelowMinusOne)
+{
+  const std::vector<FnRow> rows = {
+      {"FV(-2,3,-100)", nullptr},
+      {"FV(-2,2,-100,10)", nullptr},
+      {"FV(-3,3,-100,0,1)", nullptr},
+      {"PV(-2,3,-100)", nullptr},
+      {"PV(-2,2,-100,10,1)", nullptr},
+      // PMT keeps to the same relation as FV and PV (Calc alone refuses a
+      // rate below -1 for PMT).
+      {"PMT(-2,3,100)", "n:100"},
+      {"PMT(-3,2,100,10,1)", "n:-205"},
+      {"FV(-1,3,-100)", nullptr},
+      {"PV(-1,3,-100)", nullptr},
+      {"PMT(-1,3,100)", nullptr},
+      {"FV(-0.5,3,-100)", nullptr},
+  };
+  LateCheck("late3-annuity", rows, 2);
+}
+
+// Rules of this engine that stay: MINA and AVERAGEA read a text given
+// directly as 0; YEARFRAC refuses a negative basis with #VALUE!; ROUND
+// takes halves away from zero at every digit count; RATE takes its
+// periods untruncated.
+TEST(FunctionOracle, LateSheetRulesThatStay)
+{
+  const std::vector<FnRow> rows = {
+      {"MINA(\"abc\",2)", nullptr},
+      {"AVERAGEA(\"abc\",4)", nullptr},
+      {"MAXA(\"abc\",-2)", nullptr},
+      // A text that reads as a number counts as that number (Calc takes
+      // every text as 0).
+      {"AVERAGEA(\"abc\",\"6\")", "n:3"},
+      // Calc gives its "invalid argument" for either error.
+      {"YEARFRAC(45000,45300,-1)", "e:#VALUE!"},
+      {"YEARFRAC(\"x\",45300,-1)", "e:#VALUE!"},
+      {"ROUND(2.5,0)", nullptr},
+      {"ROUND(-2.5,0)", nullptr},
+      {"ROUND(0.125,2)", nullptr},
+      {"ROUND(-0.125,2)", nullptr},
+      {"ROUND(25,-1)", nullptr},
+      {"ROUND(1.005,2)", nullptr},
+      {"RATE(2.5,-100,240)", nullptr},
+      {"RATE(10.7,-50,400)", nullptr},
+  };
+  LateCheck("late3-stay", rows, 3);
+}
+
+}  // namespace
