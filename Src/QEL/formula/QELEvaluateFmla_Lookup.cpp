@@ -64,15 +64,14 @@ bool LkMatches(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue, bo
   }
 }
 
-// CHOOSE: the index-th value as it stands (a reference stays one). An
-// empty index is the unknown error.
+// CHOOSE: the index-th value as it stands (a reference stays one). A
+// blank index reads as 0, which chooses nothing (#VALUE!).
 void LkChoose(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
   std::vector<TXLSFormulaValue> LArgs(size_t(std::max(AArgCount, 1)));
   for (int32_t i = AArgCount - 1; i >= 0; --i) LArgs[size_t(i)] = S.PopRes();
   const TXLSFormulaValue& LIndex = LArgs[0];
-  if (LIndex.ValType == xfvtUnknown && LIndex.RefType == xfrtNone) return S.Push(errUnknown);
   double x = 0;
   TXc12CellError LError = errUnknown;
   if (!S.GetAsFloat(LIndex, x, LError) || LError != errUnknown)

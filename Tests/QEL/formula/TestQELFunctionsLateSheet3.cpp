@@ -80,6 +80,26 @@ TEST(FunctionOracle, LateSheetBlankArgumentCollectsAsZero)
   LateCheck("late3-blank-zero", rows, 1);
 }
 
+// Blank arguments the sweep over every function found read otherwise: AND
+// and OR take a blank argument as FALSE; CHOOSE with a blank index
+// chooses nothing, an error that operators pass on.
+TEST(FunctionOracle, LateSheetBlankArgumentsOfLogicAndChoice)
+{
+  const std::vector<FnRow> rows = {
+      {"AND(TRUE,)", nullptr},
+      {"AND( ,1)", nullptr},
+      {"AND(TRUE, ,TRUE)", nullptr},
+      {"OR(FALSE, )", nullptr},
+      {"OR(,1)", nullptr},
+      {"OR(,)", nullptr},
+      {"CHOOSE(,4,5)", nullptr},
+      {"CHOOSE( ,4,5)", nullptr},
+      {"ISERROR(CHOOSE(,4,5))", nullptr},
+      {"1+CHOOSE( ,4,5)", nullptr},
+  };
+  LateCheck("late3-blank-logic", rows, 0);
+}
+
 // FV, PV and PMT follow the annuity relation for every rate but -1 over
 // whole periods, rates below -1 too.
 TEST(FunctionOracle, LateSheetAnnuitiesBelowMinusOne)
