@@ -68,6 +68,14 @@ inline bool XLSIsMissingArg(const TXLSFormulaValue& AValue)
   return AValue.RefType == xfrtNone && AValue.ValType == xfvtUnknown && !AValue.Empty && AValue.Array < 0;
 }
 
+// A blank argument read as a value to compare or choose by: the number 0.
+inline void XLSMissingAsZero(TXLSFormulaValue& AValue)
+{
+  if (!XLSIsMissingArg(AValue)) return;
+  AValue.ValType = xfvtFloat;
+  AValue.vFloat = 0;
+}
+
 // ---- A1 text writers ----------------------------------------------------------
 // Column letters: 0..25 one letter, 26..701 two, from 702 three ('XFD' is
 // 16383). The writers do not check the range.

@@ -35,6 +35,7 @@ bool LkSingle(TValueStack& S, TXLSFormulaValue& AValue)
 // is #N/A. False when the result is pushed.
 bool LkLookedUp(TValueStack& S, TXLSFormulaValue& AValue)
 {
+  XLSMissingAsZero(AValue);
   if (!LkSingle(S, AValue)) {
     S.Push(errNA);
     return false;
@@ -182,6 +183,8 @@ void LkAddress(TXLSFormulaEvaluator& E, int32_t AArgCount)
   std::u16string LSheet;
   bool LA1 = true;
   int32_t LAbs = 1, LCol, LRow;
+  // A blank sheet name names no sheet.
+  const bool LSheetGiven = AArgCount > 4 && !XLSIsMissingArg(S.PeekRes(0));
   if (AArgCount > 4 && !S.PopResStr(LSheet, true)) return;
   if (AArgCount > 3 && !S.PopResBoolean(LA1)) return;
   if (AArgCount > 2 && !S.PopResInt(LAbs)) return;
@@ -190,7 +193,7 @@ void LkAddress(TXLSFormulaEvaluator& E, int32_t AArgCount)
   const bool LAbsRow = LAbs != 3 && LAbs != 4;
   const bool LAbsCol = LAbs != 2 && LAbs != 4;
   const std::u16string LCell = ColRowToRefStr(LCol - 1, LRow - 1, LAbsCol, LAbsRow);
-  S.Push(AArgCount > 4 ? LSheet + u"!" + LCell : LCell);
+  S.Push(LSheetGiven ? LSheet + u"!" + LCell : LCell);
 }
 
 void LkRowsCols(TXLSFormulaEvaluator& E, bool ARows)

@@ -100,6 +100,42 @@ TEST(FunctionOracle, LateSheetBlankArgumentsOfLogicAndChoice)
   LateCheck("late3-blank-logic", rows, 0);
 }
 
+// A blank value to look up, a blank criterion and a blank option are the
+// number 0; a blank sheet name names no sheet; DOLLAR's blank count of
+// decimals is 0 decimals; TEXT without a mask shows nothing.
+TEST(FunctionOracle, LateSheetBlankValuesToMatch)
+{
+  const std::vector<FnRow> rows = {
+      {"VLOOKUP(,A5:D14,4,FALSE)", nullptr},
+      {"VLOOKUP( ,A5:D14,4,FALSE)", nullptr},
+      {"HLOOKUP(,A12:D13,2,FALSE)", nullptr},
+      {"MATCH(,A5:A14,0)", nullptr},
+      {"MATCH( ,D5:D14,0)", nullptr},
+      {"LOOKUP(,A11:A12,D11:D12)", nullptr},
+      {"SUMIF(A5:A14,,D5:D14)", nullptr},
+      {"SUMIF(A5:A14, ,D5:D14)", nullptr},
+      {"AGGREGATE(9,,D5:D9)", nullptr},
+      {"AGGREGATE(4, ,D5:D9)", nullptr},
+      {"ADDRESS(2,3,2,TRUE,)", nullptr},
+      {"ADDRESS(2,3,1, , )", nullptr},
+      {"DOLLAR(1234.567,)", nullptr},
+      {"DOLLAR(1234.567, )", nullptr},
+      {"FIXED(1234.567,)", nullptr},
+      {"FIXED(1234.567, ,TRUE)", nullptr},
+      {"HYPERLINK(\"http://x\",)", nullptr},
+      {"TEXT(1234.5,)", nullptr},
+      {"TEXT(1234.5,\"\")", nullptr},
+      {"CONCATENATE(\"a\",,\"b\")", nullptr},
+      {"1+IF(FALSE,1,)", nullptr},
+      {"IF(FALSE,1,)&\"x\"", nullptr},
+      // A blank argument is the number 0 wherever it lands, as other
+      // spreadsheets have IF give it (Calc keeps it blank).
+      {"ISBLANK(IF(FALSE,1,))", "b:FALSE"},
+      {"ROUND(,1)", nullptr},
+  };
+  LateCheck("late3-blank-match", rows, 1);
+}
+
 // FV, PV and PMT follow the annuity relation for every rate but -1 over
 // whole periods, rates below -1 too.
 TEST(FunctionOracle, LateSheetAnnuitiesBelowMinusOne)
