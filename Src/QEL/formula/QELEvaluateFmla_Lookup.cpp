@@ -238,8 +238,14 @@ void LkOffset(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
   int32_t LWidth = 1, LHeight = 1, LCols, LRows;
-  if (AArgCount > 4 && !S.PopResInt(LWidth)) return;
-  if (AArgCount > 3 && !S.PopResInt(LHeight)) return;
+  // A blank height or width is one not given.
+  auto LSize = [&S](int32_t& ASize) {
+    if (!XLSIsMissingArg(S.PeekRes(0))) return S.PopResInt(ASize);
+    S.PopRes();
+    return true;
+  };
+  if (AArgCount > 4 && !LSize(LWidth)) return;
+  if (AArgCount > 3 && !LSize(LHeight)) return;
   if (!S.PopResInt(LCols) || !S.PopResInt(LRows)) return;
   const TXLSFormulaValue R = S.PopRes();
   if (R.RefType == xfrtNone) return S.Push(errValue);
@@ -281,6 +287,7 @@ void LkLookup(TXLSFormulaEvaluator& E, int32_t AArgCount)
   }
   TXLSFormulaValue L = S.PopRes();
   TXLSFormulaValue V = S.PopRes();
+  XLSMissingAsZero(L);  // a blank lookup vector is the one value 0
   if (L.RefType == xfrtNone && L.ValType == xfvtError) return S.Push(L.vErr);
   if (!LkLookedUp(S, V)) return;
   if (L.RefType != xfrtArea) {

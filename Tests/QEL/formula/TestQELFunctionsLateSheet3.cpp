@@ -101,7 +101,8 @@ TEST(FunctionOracle, LateSheetBlankArgumentsOfLogicAndChoice)
 }
 
 // A blank value to look up, a blank criterion and a blank option are the
-// number 0; a blank sheet name names no sheet; DOLLAR's blank count of
+// number 0; a blank sheet name names no sheet, a blank height or width of
+// OFFSET no size; DOLLAR's blank count of
 // decimals is 0 decimals; TEXT without a mask shows nothing.
 TEST(FunctionOracle, LateSheetBlankValuesToMatch)
 {
@@ -112,6 +113,8 @@ TEST(FunctionOracle, LateSheetBlankValuesToMatch)
       {"MATCH(,A5:A14,0)", nullptr},
       {"MATCH( ,D5:D14,0)", nullptr},
       {"LOOKUP(,A11:A12,D11:D12)", nullptr},
+      {"LOOKUP(45,)", nullptr},
+      {"LOOKUP(45, ,B5:B14)", nullptr},
       {"SUMIF(A5:A14,,D5:D14)", nullptr},
       {"SUMIF(A5:A14, ,D5:D14)", nullptr},
       {"AGGREGATE(9,,D5:D9)", nullptr},
@@ -123,6 +126,9 @@ TEST(FunctionOracle, LateSheetBlankValuesToMatch)
       {"FIXED(1234.567,)", nullptr},
       {"FIXED(1234.567, ,TRUE)", nullptr},
       {"HYPERLINK(\"http://x\",)", nullptr},
+      {"OFFSET(A5,1,1,)", nullptr},
+      {"OFFSET(A5,1,1, ,1)", nullptr},
+      {"SUM(OFFSET(D5,1,0,,))", nullptr},
       {"TEXT(1234.5,)", nullptr},
       {"TEXT(1234.5,\"\")", nullptr},
       {"CONCATENATE(\"a\",,\"b\")", nullptr},
