@@ -933,7 +933,13 @@ bool TValueStack::PopResFloat(double& AValue)
 
 bool TValueStack::PopResInt(int32_t& AValue)
 {
-  const TXLSFormulaValue LValue = PopRes();
+  TXLSFormulaValue LValue = PopRes();
+  // An area stands for its cell at the evaluation cell, as everywhere a
+  // single value is read; without one it is #VALUE!.
+  if (LValue.RefType == xfrtArea && !MakeIntersect(LValue)) {
+    Push(errValue);
+    return false;
+  }
   TXc12CellError LError;
   double LNumber = 0;
   if (!GetAsFloatNum(LValue, LNumber, LError)) LNumber = 0;

@@ -306,6 +306,7 @@ class TValueStack : public TObject {
   // Taking arguments. No value reads as 0 (numbers) or '' (text).
   bool PopResFloat(double& AValue);
   // Truncated toward zero; a number outside the 32-bit range pushes #NUM!.
+  // An area is read at the evaluation cell (none there: #VALUE!).
   bool PopResInt(int32_t& AValue);
   // As PopResInt; a number below AOkNum pushes #VALUE!.
   bool PopResPosInt(int32_t& AValue, int32_t AOkNum);

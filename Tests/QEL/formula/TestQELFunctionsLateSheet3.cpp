@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "LateSheetSupport.h"
+#include "QEL/formula/QELEvaluateFmla.h"
+#include "QEL/formula/QELFormulaTypes.h"
 
 namespace {
 
@@ -44,6 +46,75 @@ TEST(FunctionOracle, LateSheetBlankArgumentKeepsItsPlace)
       {"LEFT(\"abc\", )", nullptr},
   };
   LateCheck("late3-blank-place", rows, 0);
+}
+
+// Every function of the dispatch, with a blank argument first, in the
+// middle and last: spaces in the blank argument or around its separators
+// change nothing, and nothing makes the evaluation throw.
+TEST(FunctionLateSheet, BlankArgumentsOfEveryFunctionKeepTheirPlace)
+{
+  std::vector<std::u16string_view> names = XLSFixedArgRouting();
+  for (std::u16string_view n : XLSVarArgRouting()) names.push_back(n);
+  int32_t checked = 0;
+  for (std::u16string_view name16 : names) {
+    const std::string name = U8(std::u16string(name16));
+    PXc12FuncData row = G_XLSExcelFuncNames().Find(G_XLSExcelFuncNames().FindId(name16));
+    ASSERT_NE(row, nullptr) << name;
+    const int32_t count = std::min(row->Max, 4);
+    if (count < 2) continue;
+    for (int32_t place : {0, count / 2, count - 1}) {
+      // A text, a number, a range and a logical value in turn.
+      static const char* const kArgs[] = {"\"7\"", "2", "D5:D9", "TRUE"};
+      auto call = [&](const std::string& ABlank, const std::string& ASep) {
+        std::string f = name + "(";
+        for (int32_t i = 0; i < count; ++i) {
+          if (i) f += ASep;
+          f += i == place ? ABlank : kArgs[i];
+        }
+        return f + ")";
+      };
+      std::string blank;
+      ASSERT_NO_THROW(blank = qeltest::LateOurs(call("", ","))) << call("", ",");
+      for (const std::string& spaced : {call(" ", ","), call("   ", ","), call("", " , "), "1+" + call(" ", ", ")}) {
+        std::string ours;
+        ASSERT_NO_THROW(ours = qeltest::LateOurs(spaced)) << spaced;
+        if (spaced.rfind("1+", 0) == 0) continue;
+        EXPECT_EQ(ours, blank) << spaced << " against " << call("", ",");
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 300);
+}
+
+// Every function of the dispatch with a range, a text or an error in each
+// place of its arguments: the evaluation never throws.
+TEST(FunctionLateSheet, NoArgumentMakesAFunctionThrow)
+{
+  std::vector<std::u16string_view> names = XLSFixedArgRouting();
+  for (std::u16string_view n : XLSVarArgRouting()) names.push_back(n);
+  int32_t run = 0;
+  for (std::u16string_view name16 : names) {
+    const std::string name = U8(std::u16string(name16));
+    PXc12FuncData row = G_XLSExcelFuncNames().Find(G_XLSExcelFuncNames().FindId(name16));
+    ASSERT_NE(row, nullptr) << name;
+    const int32_t count = std::min(row->Max, 5);
+    for (int32_t n = std::max(row->Min, 1); n <= count; ++n)
+      for (int32_t place = 0; place < n; ++place)
+        for (const char* odd : {"D5:D9", "A5:E17", "C5:C14", "\"x\"", "1/0", "", "-1", "E5"}) {
+          std::string f = name + "(";
+          for (int32_t i = 0; i < n; ++i) {
+            if (i) f += ",";
+            f += i == place ? odd : "2";
+          }
+          f += ")";
+          EXPECT_NO_THROW(qeltest::LateOurs(f)) << f;
+          ++run;
+        }
+  }
+  EXPECT_GT(run, 3000);
+  EXPECT_EQ(qeltest::LateOurs("MID(\"abc\",2,D5:D9)"), "e:#VALUE!");
+  EXPECT_EQ(qeltest::LateOurs("LEFT(\"abc\",D5:D9)"), "e:#VALUE!");
 }
 
 // A blank argument given in the list of a function that collects its
