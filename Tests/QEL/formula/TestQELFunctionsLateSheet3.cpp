@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LateSheetSupport.h"
@@ -16,6 +17,20 @@ namespace {
 
 using qeltest::FnRow;
 using qeltest::LateCheck;
+
+// The functions of the dispatch with their rows of the function table.
+std::vector<std::pair<std::string, PXc12FuncData>> RoutedFunctionRows()
+{
+  std::vector<std::u16string_view> names = XLSFixedArgRouting();
+  for (std::u16string_view n : XLSVarArgRouting()) names.push_back(n);
+  std::vector<std::pair<std::string, PXc12FuncData>> rows;
+  for (std::u16string_view n : names) {
+    PXc12FuncData row = G_XLSExcelFuncNames().Find(G_XLSExcelFuncNames().FindId(n));
+    EXPECT_NE(row, nullptr) << U8(std::u16string(n));
+    if (row) rows.emplace_back(U8(std::u16string(n)), row);
+  }
+  return rows;
+}
 
 // An argument that is blank, or blank but for spaces, is the missing
 // argument in its own place: the arguments after it stay where they are.
@@ -53,13 +68,10 @@ TEST(FunctionOracle, LateSheetBlankArgumentKeepsItsPlace)
 // change nothing, and nothing makes the evaluation throw.
 TEST(FunctionLateSheet, BlankArgumentsOfEveryFunctionKeepTheirPlace)
 {
-  std::vector<std::u16string_view> names = XLSFixedArgRouting();
-  for (std::u16string_view n : XLSVarArgRouting()) names.push_back(n);
   int32_t checked = 0;
-  for (std::u16string_view name16 : names) {
-    const std::string name = U8(std::u16string(name16));
-    PXc12FuncData row = G_XLSExcelFuncNames().Find(G_XLSExcelFuncNames().FindId(name16));
-    ASSERT_NE(row, nullptr) << name;
+  for (const auto& entry : RoutedFunctionRows()) {
+    const std::string& name = entry.first;
+    const PXc12FuncData row = entry.second;
     const int32_t count = std::min(row->Max, 4);
     if (count < 2) continue;
     for (int32_t place : {0, count / 2, count - 1}) {
@@ -91,13 +103,10 @@ TEST(FunctionLateSheet, BlankArgumentsOfEveryFunctionKeepTheirPlace)
 // place of its arguments: the evaluation never throws.
 TEST(FunctionLateSheet, NoArgumentMakesAFunctionThrow)
 {
-  std::vector<std::u16string_view> names = XLSFixedArgRouting();
-  for (std::u16string_view n : XLSVarArgRouting()) names.push_back(n);
   int32_t run = 0;
-  for (std::u16string_view name16 : names) {
-    const std::string name = U8(std::u16string(name16));
-    PXc12FuncData row = G_XLSExcelFuncNames().Find(G_XLSExcelFuncNames().FindId(name16));
-    ASSERT_NE(row, nullptr) << name;
+  for (const auto& entry : RoutedFunctionRows()) {
+    const std::string& name = entry.first;
+    const PXc12FuncData row = entry.second;
     const int32_t count = std::min(row->Max, 5);
     for (int32_t n = std::max(row->Min, 1); n <= count; ++n)
       for (int32_t place = 0; place < n; ++place)
