@@ -260,6 +260,13 @@ TEST(PdfFontLicences, TheInstalledProviderSubstitutesInFontconfigsOrder)
 {
   const std::shared_ptr<TPdfFontProvider> fonts = QELPdfDefaultFontProvider();
   const std::vector<std::string> families = fonts->GetFamilies();
+  // fontconfig sorts every installed face for a family: the provider hands
+  // out the first 48 of them, each font file once, all 48 when as many are
+  // installed.
+  ASSERT_TRUE(qeltest::RequireProgram("fc-list", "fontconfig"));
+  const size_t installed =
+      size_t(std::stoul("0" + qeltest::RunCommand("fc-list : file index | sort -u | wc -l | tr -d ' \\n'")));
+  const size_t expected = std::min<size_t>(48, installed);
   struct TLicCase {
     const char* Family;
     bool Bold;
@@ -270,7 +277,7 @@ TEST(PdfFontLicences, TheInstalledProviderSubstitutesInFontconfigsOrder)
     SCOPED_TRACE(c.Family);
     const std::vector<TPdfFallbackFace> faces = fonts->GetSubstituteFaces(c.Family, c.Bold ? 700 : 400, false);
     ASSERT_GE(faces.size(), 2u);
-    EXPECT_LE(faces.size(), 48u);
+    EXPECT_EQ(faces.size(), expected) << installed << " faces installed";
     EXPECT_EQ(faces[0].Family, c.First);
     EXPECT_EQ(faces[0].Bold, c.Bold);
     bool other = false;

@@ -160,6 +160,10 @@ class TDocxManager : public TObject {
   TPartSkippedEvent FOnPartSkipped;
   TPictureRefusedEvent FOnPictureRefused;
   TPartSkippedEvent FOnPictureDamaged;
+  // Runs ARead, the reading of the part APart; when it raises what a
+  // damaged part raises (OPCIsPartDamage), the part is reported skipped and
+  // False returned. Anything else, a limit's error too, raises on.
+  bool ReadOptional(const std::u16string& APart, const std::function<void()>& ARead);
 
   // ---- Saving (see the unit comment)
   void BeginSaveToStream(TStream& AStream);
@@ -237,10 +241,6 @@ class TDocxManager : public TObject {
   std::unique_ptr<xpgQELDOCX::TDocxDocument> FMainSection;  // FBodyLater: its section properties
   std::unique_ptr<xpgQELDOCX::TDocxDocument> ParsePart(std::unique_ptr<TStream> AStream);
   std::unique_ptr<TXpgSimpleDOM> ParseDOM(std::unique_ptr<TStream> AStream);
-  // Runs ARead, the reading of the part APart; when it raises what a
-  // damaged part raises (OPCIsPartDamage), the part is reported skipped and
-  // False returned. Anything else, a limit's error too, raises on.
-  bool ReadOptional(const std::u16string& APart, const std::function<void()>& ARead);
   // Whether the package holds parts its content types name besides AMain
   // (and the package's own properties).
   bool HoldsPartsBeside(const TOPCItem* AMain) const;

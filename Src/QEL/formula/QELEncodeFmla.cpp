@@ -148,6 +148,61 @@ size_t TXLSFormulaEncoder::BuildString(uint8_t AId, uint8_t AArgCount, const std
   return offset;
 }
 
+TXLSPtgEffect XLSPtgEffect(const uint8_t* APtgs, int64_t ALeft)
+{
+  TXLSPtgEffect E;
+  if (!APtgs || ALeft < 1) return E;
+  const uint8_t id = APtgs[0];
+  const uint8_t* p = APtgs + 1;
+  int64_t size = G_XLSPtgsSize[id];
+  E.Gives = 1;
+  switch (id) {
+    case xptgAdd: case xptgSub: case xptgMul: case xptgDiv: case xptgPower: case xptgConcat:
+    case xptgLT: case xptgLE: case xptgEQ: case xptgGE: case xptgGT: case xptgNE:
+      E.Takes = 2;
+      break;
+    case xptgUPlus: case xptgUMinus: case xptgPercent: case xptgParen:
+      E.Takes = 1;
+      break;
+    case xptgAttrSpace:
+      E.Gives = 0;
+      break;
+    case xptgISect: case xptgUnion: case xptgRange: case xptgArray: case xptgRef3d: case xptgArea3d:
+    case xptgComma:
+      E.Ends = true;
+      E.Gives = 0;
+      break;
+    case xptgErr: case xptgBool: case xptgNum: case xptgInt: case xptgName: case xptgRef: case xptgArea:
+    case xptgRefErr: case xptgAreaErr: case xptgRef1d: case xptgArea1d: case xptgRef1dError:
+    case xptgArea1dError: case xptgMissArg:
+      break;
+    case xptgStr:
+      if (ALeft < 3) return {};
+      size = 3 + 2 * int64_t(EncGet16(p));
+      break;
+    case xptgFunc: {
+      if (ALeft < 3) return {};
+      PXc12FuncData row = G_XLSExcelFuncNames().Find(EncGet16(p));
+      if (!row) return {};
+      E.Takes = row->Max;
+      break;
+    }
+    case xptgFuncVar:
+      if (ALeft < 4) return {};
+      E.Takes = p[0];
+      break;
+    case xptgUserFunc: case xptgUserName:
+      if (ALeft < 4) return {};
+      E.Takes = p[0];
+      size = 4 + 2 * int64_t(EncGet16(p + 1));
+      break;
+    default: return {};
+  }
+  if (size <= 0 || size > ALeft) return {};
+  E.Size = int32_t(size);
+  return E;
+}
+
 size_t TXLSFormulaEncoder::TokenSizeAt(size_t AOffset) const
 {
   const uint8_t* p = FBuffer.data() + AOffset + kAttrSlot;
@@ -209,21 +264,6 @@ void TXLSFormulaEncoder::PushOperator(uint8_t AId, size_t AOffset)
   FStack.push_back(TOpEntry{AId, AOffset});
 }
 
-// The call's last argument was blank but for spaces ("F(1, )"): it is
-// no argument.
-void TXLSFormulaEncoder::DropSpaceOnlyArgument()
-{
-  if (FPStack.empty()) return;
-  TLevel& level = FPStack.back();
-  if (level.ArgCount <= 0) return;
-  if (level.Id == 130 || level.Id == 242) {
-    --level.ArgCount;
-    FBuffer[level.Offset + kAttrSlot + 1] = uint8_t(level.ArgCount);
-  } else if (level.Id == 129) {
-    --level.ArgCount;
-  }
-}
-
 void TXLSFormulaEncoder::CloseLevel()
 {
   while (!FStack.empty()) {
@@ -260,27 +300,10 @@ bool TXLSFormulaEncoder::OperandsComplete() const
   // The values on the evaluator's stack, token by token, as it counts them.
   int64_t LDepth = 0;
   for (size_t off : FPostfix) {
-    const uint8_t id = FBuffer[off + kAttrSlot];
-    const uint8_t* p = FBuffer.data() + off + kAttrSlot + 1;
-    int64_t LIn = 0, LOut = 1;
-    if ((id >= 3 && id <= 14)) {
-      LIn = 2;
-    } else if (id >= 18 && id <= 21) {
-      LIn = 1;
-    } else if (id == 15 || id == 16 || id == 17 || id == 128 || id == 163 || id == 167 || id == 240) {
-      return LDepth > 0;  // the evaluation ends here with #VALUE!
-    } else if (id == 160) {
-      LOut = 0;
-    } else if (id == 129) {
-      PXc12FuncData row = G_XLSExcelFuncNames().Find(EncGet16(p));
-      LIn = row ? row->Max : 0;
-    } else if (id == 130) {
-      LIn = p[0];
-    } else if (id == 242 || id == 243) {
-      LIn = p[0];
-    }
-    if (LIn > LDepth) return false;
-    LDepth += LOut - LIn;
+    const TXLSPtgEffect E = XLSPtgEffect(FBuffer.data() + off + kAttrSlot, int64_t(FBuffer.size() - off - kAttrSlot));
+    if (E.Ends) return LDepth > 0;  // the evaluation ends here with #VALUE!
+    if (E.Size == 0 || E.Takes > LDepth) return false;
+    LDepth += E.Gives - E.Takes;
   }
   return LDepth > 0;
 }
@@ -311,13 +334,7 @@ void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
   TLevel* level = FPStack.empty() ? nullptr : &FPStack.back();
   const bool inCall = level && (level->Id == 130 || level->Id == 242);
   const bool inArray = level && level->Id == 128;
-  // The argument that ends here was blank but for spaces: it gave no value
-  // (nor the missing-argument token), so the next argument takes its place.
-  const bool spaceOnly = !ASemicolon && (FPrevToken == xttSpace || FPrevToken == xttWhitespace) &&
-                         (FPrevSolid == xttComma || FPrevSolid == xttFuncName);
-  if (level && spaceOnly && (inCall || level->Id == 129)) {
-    // the count stays
-  } else if (level) {
+  if (level) {
     if (!ASemicolon && inCall) {
       if (level->ArgCount >= 255) {
         StopWalk();
@@ -333,10 +350,11 @@ void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
       if (ASemicolon) ++level->Rows;
     }
   }
-  const uint8_t sepType = sepTypeOf(ASemicolon);
   PushOperator(240, BuildToken(240));
+  // The argument that ends here is blank (spaces alone count as blank): it
+  // is the missing argument, in its own place.
   const bool levelIsCallOrArray = inCall || inArray || (level && level->Id == 129);
-  if (levelIsCallOrArray && (FPrevToken == sepType || (!ASemicolon && FPrevToken == xttFuncName)))
+  if (levelIsCallOrArray && (FPrevSolid == sepTypeOf(ASemicolon) || (!ASemicolon && FPrevSolid == xttFuncName)))
     Output(BuildToken(241));
 }
 
@@ -560,9 +578,8 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
       case xttAphostrophe: break;
       case xttLPar: PushOperator(21, BuildToken(21)); break;
       case xttRPar:
-        if (FPrevToken == xttComma) Output(BuildToken(241));
-        else if ((FPrevToken == xttSpace || FPrevToken == xttWhitespace) && FPrevSolid == xttComma)
-          DropSpaceOnlyArgument();
+        // A blank last argument, spaces or not, is the missing argument.
+        if (FPrevSolid == xttComma) Output(BuildToken(241));
         CloseLevel();
         break;
       case xttConstErrNull:

@@ -100,6 +100,21 @@ enum : uint8_t {
 inline constexpr uint16_t XLSPtgsAbsColFlag = 0x8000;
 inline constexpr uint32_t XLSPtgsAbsRowFlag = 0x80000000u;
 
+// What one token of token code does to the evaluator's stack: the one
+// table the encoder checks finished code by and the evaluator follows code
+// by.
+struct TXLSPtgEffect {
+  int32_t Size = 0;   // bytes, the id included; 0: unknown id or past the end
+  int32_t Takes = 0;  // values taken from the stack
+  int32_t Gives = 0;  // values left on it (0 or 1)
+  bool Ends = false;  // the evaluation ends here with #VALUE! (reference
+                      // operators, array constants, sheet ranges, a list
+                      // separator left in the code)
+};
+
+// The effect of the token at APtgs, of which ALeft bytes may be read.
+TXLSPtgEffect XLSPtgEffect(const uint8_t* APtgs, int64_t ALeft);
+
 // Compiles AFormula (without its leading "=") to token code. True when
 // token code of at least one byte was made and no error was reported during
 // the call; the code made is handed out in APtgs / APtgsSize even when
@@ -176,10 +191,9 @@ class TXLSFormulaEncoder : public TObject {
   TXc12Manager* FManager;
   const TXLSTokenList* FTokens = nullptr;
   uint8_t FPrevToken = 0;
-  // The last token that is no space: a blank argument holding only
-  // spaces leaves no value and takes no place in its call's count.
+  // The last token that is no space: an argument blank but for spaces is
+  // blank all the same.
   uint8_t FPrevSolid = 0;
-  void DropSpaceOnlyArgument();
   std::vector<uint8_t> FBuffer;
   std::vector<TOpEntry> FStack;
   std::vector<TLevel> FPStack;

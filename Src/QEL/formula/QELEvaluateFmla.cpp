@@ -933,7 +933,13 @@ bool TValueStack::PopResFloat(double& AValue)
 
 bool TValueStack::PopResInt(int32_t& AValue)
 {
-  const TXLSFormulaValue LValue = PopRes();
+  TXLSFormulaValue LValue = PopRes();
+  // An area stands for its cell at the evaluation cell, as everywhere a
+  // single value is read; without one it is #VALUE!.
+  if (LValue.RefType == xfrtArea && !MakeIntersect(LValue)) {
+    Push(errValue);
+    return false;
+  }
   TXc12CellError LError;
   double LNumber = 0;
   if (!GetAsFloatNum(LValue, LNumber, LError)) LNumber = 0;
@@ -1334,10 +1340,13 @@ bool TValueStack::CollectedNumber(const TXLSFormulaValue& AItem, bool ADirect, b
       if (!ADirect) return AAll;
       if (TextToFloat(AItem.vStr, ANumber)) return true;
       ANumber = 0;
+      if (AAll) return true;
       AError = errValue;
       return false;
     case xfvtError: AError = AItem.vErr; return false;
-    default: return false;
+    default:
+      // A blank argument in the list counts as the number 0.
+      return ADirect && XLSIsMissingArg(AItem);
   }
 }
 
@@ -1878,38 +1887,12 @@ std::vector<uint8_t> EvArrayOperators(const uint8_t* APtgs, int32_t ASize)
   bool LAny = false;
   for (int32_t P = 0; P < ASize;) {
     const uint8_t LId = APtgs[P];
-    const uint8_t* D = APtgs + P + 1;
-    const int32_t LLeft = ASize - P;
-    int32_t LSize = G_XLSPtgsSize[LId];
-    int32_t LIn = 0, LOut = 1;
-    bool LSumProduct = false;
-    if ((LId >= xptgAdd && LId <= xptgNE) || LId == xptgISect || LId == xptgUnion || LId == xptgRange) {
-      LIn = 2;
-    } else if (LId == xptgUPlus || LId == xptgUMinus || LId == xptgPercent || LId == xptgParen) {
-      LIn = 1;
-    } else if (LId == xptgAttrSpace) {
-      LOut = 0;
-    } else if (LId == xptgFunc) {
-      if (LLeft < 3) return {};
-      PXc12FuncData LRow = G_XLSExcelFuncNames().Find(EvRead16(D));
-      if (!LRow) return {};
-      LIn = LRow->Max;
-      LSumProduct = EvRead16(D) == cSumProduct;
-    } else if (LId == xptgFuncVar) {
-      if (LLeft < 4) return {};
-      LIn = D[0];
-      LSumProduct = EvRead16(D + 1) == cSumProduct;
-    } else if (LId == xptgUserFunc || LId == xptgUserName) {
-      if (LLeft < 4) return {};
-      LIn = D[0];
-      LSize = 4 + 2 * EvRead16(D + 1);
-    } else if (LId == xptgStr) {
-      if (LLeft < 3) return {};
-      LSize = 3 + 2 * EvRead16(D);
-    } else if (LId == xptgArray || LId == xptgComma || LSize <= 0) {
-      return {};
-    }
-    if (LSize <= 0 || LSize > LLeft || LIn > int32_t(LOpen.size())) return {};
+    const TXLSPtgEffect E = XLSPtgEffect(APtgs + P, ASize - P);
+    if (E.Size == 0 || E.Ends || E.Takes > int32_t(LOpen.size())) return {};
+    const bool LSumProduct =
+        (LId == xptgFunc && EvRead16(APtgs + P + 1) == cSumProduct) ||
+        (LId == xptgFuncVar && EvRead16(APtgs + P + 2) == cSumProduct);
+    const int32_t LIn = E.Takes, LOut = E.Gives, LSize = E.Size;
     const int32_t LIndex = int32_t(LTokens.size());
     LTokens.push_back({P, LId, LSumProduct});
     for (int32_t i = 0; i < LIn; ++i) {

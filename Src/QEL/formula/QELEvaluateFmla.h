@@ -61,6 +61,21 @@ struct TXLSFormulaValue {
   int32_t Array = -1;
 };
 
+// The value of a blank argument (the missing-argument token): a plain value
+// of no kind.
+inline bool XLSIsMissingArg(const TXLSFormulaValue& AValue)
+{
+  return AValue.RefType == xfrtNone && AValue.ValType == xfvtUnknown && !AValue.Empty && AValue.Array < 0;
+}
+
+// A blank argument read as a value to compare or choose by: the number 0.
+inline void XLSMissingAsZero(TXLSFormulaValue& AValue)
+{
+  if (!XLSIsMissingArg(AValue)) return;
+  AValue.ValType = xfvtFloat;
+  AValue.vFloat = 0;
+}
+
 // ---- A1 text writers ----------------------------------------------------------
 // Column letters: 0..25 one letter, 26..701 two, from 702 three ('XFD' is
 // 16383). The writers do not check the range.
@@ -291,6 +306,7 @@ class TValueStack : public TObject {
   // Taking arguments. No value reads as 0 (numbers) or '' (text).
   bool PopResFloat(double& AValue);
   // Truncated toward zero; a number outside the 32-bit range pushes #NUM!.
+  // An area is read at the evaluation cell (none there: #VALUE!).
   bool PopResInt(int32_t& AValue);
   // As PopResInt; a number below AOkNum pushes #VALUE!.
   bool PopResPosInt(int32_t& AValue, int32_t AOkNum);
@@ -356,7 +372,9 @@ class TValueStack : public TObject {
   // through a reference a logical value and a text are skipped; the A
   // forms (AAll) count a logical value as 1 or 0 and a text as 0. A value
   // given directly counts a logical value as 1 or 0 and a text that reads
-  // as a number (TextToNumber) as that number; any other text is #VALUE!.
+  // as a number (TextToNumber) as that number; any other text is #VALUE!,
+  // or 0 for the A forms. A blank argument (the missing argument) counts
+  // as the number 0.
   bool CollectedNumber(const TXLSFormulaValue& AItem, bool ADirect, bool AAll, double& ANumber,
                        TXc12CellError& AError) const;
   // Walks AArg's values as the number collection reads them, AOnNumber

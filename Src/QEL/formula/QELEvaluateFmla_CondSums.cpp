@@ -59,8 +59,9 @@ void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
   TValueStack& S = *E.GetStack();
   TXLSFormulaValue LSumRange;
   if (AArgCount > 2) LSumRange = S.PopRes();
-  const TXLSFormulaValue LCritArg = S.PopRes();
+  TXLSFormulaValue LCritArg = S.PopRes();
   const TXLSFormulaValue LRange = S.PopRes();
+  XLSMissingAsZero(LCritArg);  // a blank criterion is 0
   TXLSVarValue LCrit;
   TXLSDbCondOperator LOp;
   if (!CsCriterion(S, LCritArg, LCrit, LOp)) return S.Push(errValue);
@@ -243,6 +244,9 @@ void CsAggregate(TXLSFormulaEvaluator& E, int32_t AArgCount)
   TValueStack& S = *E.GetStack();
   std::vector<TXLSFormulaValue> LArgs(size_t(std::max(AArgCount, 2)));
   for (int32_t i = AArgCount - 1; i >= 0; --i) LArgs[size_t(i)] = S.PopRes();
+  // A blank function number or option is 0.
+  XLSMissingAsZero(LArgs[0]);
+  XLSMissingAsZero(LArgs[1]);
   double LNum = 0, LOpt = 0;
   TXc12CellError LError = errUnknown;
   if (!S.GetAsFloat(LArgs[1], LOpt, LError)) return S.Push(errValue);

@@ -338,11 +338,16 @@ void DtYearFrac(TXLSFormulaEvaluator& E, int32_t AArgCount)
   int32_t LBasis = 0;
   double a, b;
   if (AArgCount > 2 && !S.PopResInt(LBasis)) return;
+  // A basis below 0 is no basis at all; above 4 no day count is known.
+  if (LBasis < 0) {
+    S.PopRes();
+    S.PopRes();
+    return S.Push(errValue);
+  }
   if (!S.PopResDateTime(b) || !S.PopResDateTime(a)) return;
   int64_t x = int64_t(std::floor(a)), z = int64_t(std::floor(b));
   if (x > z) std::swap(x, z);
-  // The day-count bases are 0 to 4.
-  if (LBasis < 0 || LBasis > 4) return S.Push(errNum);
+  if (LBasis > 4) return S.Push(errNum);
   if (x == z) return S.Push(0.0);
   int32_t y1, m1, d1, y2, m2, d2;
   DtDecode(x, y1, m1, d1);

@@ -65,8 +65,9 @@ bool FnSolveRate(TFn AFn, double AGuess, double AScale, double& ARoot)
 
 // The annuity relation v(1+r)^n + p(1+rt)((1+r)^n-1)/r + f = 0 solved for
 // each quantity (t 1 for payments at the start of a period).
-// (1 + r)^n - 1 without the cancellation near r = 0.
-double FnGrowth(double r, double n) { return std::expm1(n * std::log1p(r)); }
+// (1 + r)^n - 1 without the cancellation near r = 0; for a rate of -1 or
+// less the power of the negative base, defined for whole periods.
+double FnGrowth(double r, double n) { return r > -1 ? std::expm1(n * std::log1p(r)) : std::pow(1 + r, n) - 1; }
 
 double FnFV(double r, double n, double p, double v, bool t)
 {

@@ -21,7 +21,7 @@ void LgcIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
 
 // AND and OR over every value of every argument; the first value that
 // reads as an error is the result, and arguments without a single number
-// or logical value are #VALUE!.
+// or logical value are #VALUE!. A blank argument is FALSE.
 void LgcAndOr(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAnd)
 {
   TValueStack& S = *E.GetStack();
@@ -32,6 +32,11 @@ void LgcAndOr(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAnd)
   for (int32_t i = 0; i < AArgCount; ++i) {
     const TXLSFormulaValue LArg = S.PopRes();
     if (LError != errUnknown) continue;
+    if (XLSIsMissingArg(LArg)) {
+      LAny = true;
+      if (AAnd) LResult = false;
+      continue;
+    }
     LIt.Clear();
     LIt.SetIgnoreError(false);
     LIt.BeginIterate(LArg, false);

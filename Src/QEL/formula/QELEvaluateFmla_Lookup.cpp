@@ -35,6 +35,7 @@ bool LkSingle(TValueStack& S, TXLSFormulaValue& AValue)
 // is #N/A. False when the result is pushed.
 bool LkLookedUp(TValueStack& S, TXLSFormulaValue& AValue)
 {
+  XLSMissingAsZero(AValue);
   if (!LkSingle(S, AValue)) {
     S.Push(errNA);
     return false;
@@ -64,15 +65,14 @@ bool LkMatches(const TXLSFormulaValue& ACell, const TXLSFormulaValue& AValue, bo
   }
 }
 
-// CHOOSE: the index-th value as it stands (a reference stays one). An
-// empty index is the unknown error.
+// CHOOSE: the index-th value as it stands (a reference stays one). A
+// blank index reads as 0, which chooses nothing (#VALUE!).
 void LkChoose(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
   std::vector<TXLSFormulaValue> LArgs(size_t(std::max(AArgCount, 1)));
   for (int32_t i = AArgCount - 1; i >= 0; --i) LArgs[size_t(i)] = S.PopRes();
   const TXLSFormulaValue& LIndex = LArgs[0];
-  if (LIndex.ValType == xfvtUnknown && LIndex.RefType == xfrtNone) return S.Push(errUnknown);
   double x = 0;
   TXc12CellError LError = errUnknown;
   if (!S.GetAsFloat(LIndex, x, LError) || LError != errUnknown)
@@ -183,6 +183,8 @@ void LkAddress(TXLSFormulaEvaluator& E, int32_t AArgCount)
   std::u16string LSheet;
   bool LA1 = true;
   int32_t LAbs = 1, LCol, LRow;
+  // A blank sheet name names no sheet.
+  const bool LSheetGiven = AArgCount > 4 && !XLSIsMissingArg(S.PeekRes(0));
   if (AArgCount > 4 && !S.PopResStr(LSheet, true)) return;
   if (AArgCount > 3 && !S.PopResBoolean(LA1)) return;
   if (AArgCount > 2 && !S.PopResInt(LAbs)) return;
@@ -191,7 +193,7 @@ void LkAddress(TXLSFormulaEvaluator& E, int32_t AArgCount)
   const bool LAbsRow = LAbs != 3 && LAbs != 4;
   const bool LAbsCol = LAbs != 2 && LAbs != 4;
   const std::u16string LCell = ColRowToRefStr(LCol - 1, LRow - 1, LAbsCol, LAbsRow);
-  S.Push(AArgCount > 4 ? LSheet + u"!" + LCell : LCell);
+  S.Push(LSheetGiven ? LSheet + u"!" + LCell : LCell);
 }
 
 void LkRowsCols(TXLSFormulaEvaluator& E, bool ARows)
@@ -236,8 +238,14 @@ void LkOffset(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
   int32_t LWidth = 1, LHeight = 1, LCols, LRows;
-  if (AArgCount > 4 && !S.PopResInt(LWidth)) return;
-  if (AArgCount > 3 && !S.PopResInt(LHeight)) return;
+  // A blank height or width is one not given.
+  auto LSize = [&S](int32_t& ASize) {
+    if (!XLSIsMissingArg(S.PeekRes(0))) return S.PopResInt(ASize);
+    S.PopRes();
+    return true;
+  };
+  if (AArgCount > 4 && !LSize(LWidth)) return;
+  if (AArgCount > 3 && !LSize(LHeight)) return;
   if (!S.PopResInt(LCols) || !S.PopResInt(LRows)) return;
   const TXLSFormulaValue R = S.PopRes();
   if (R.RefType == xfrtNone) return S.Push(errValue);
@@ -279,6 +287,7 @@ void LkLookup(TXLSFormulaEvaluator& E, int32_t AArgCount)
   }
   TXLSFormulaValue L = S.PopRes();
   TXLSFormulaValue V = S.PopRes();
+  XLSMissingAsZero(L);  // a blank lookup vector is the one value 0
   if (L.RefType == xfrtNone && L.ValType == xfvtError) return S.Push(L.vErr);
   if (!LkLookedUp(S, V)) return;
   if (L.RefType != xfrtArea) {

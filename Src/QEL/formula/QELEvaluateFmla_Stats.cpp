@@ -62,7 +62,8 @@ void StMaxA(TXLSFormulaEvaluator& E, int32_t n) { StMinMax(E, n, true, true); }
 
 // COUNT: a cell counts when it holds a number (areas walked only over the
 // store's used range); a value given directly when it is a number, a
-// logical value or a text that reads as a number. Errors do not stop it.
+// logical value, a text that reads as a number or a blank argument (the
+// number 0). Errors do not stop it.
 void StCount(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
@@ -78,7 +79,7 @@ void StCount(TXLSFormulaEvaluator& E, int32_t AArgCount)
       for (int32_t r = V.Row1; r <= LLastRow; ++r)
         for (int32_t c = V.Col1; c <= LLastCol; ++c)
           if (TValueStack::GetCellType(V.Cells, c, r) == xfvtFloat) ++n;
-    } else if (V.ValType == xfvtFloat || V.ValType == xfvtBoolean) {
+    } else if (V.ValType == xfvtFloat || V.ValType == xfvtBoolean || XLSIsMissingArg(V)) {
       ++n;
     } else if (V.ValType == xfvtString) {
       double x;
@@ -88,7 +89,8 @@ void StCount(TXLSFormulaEvaluator& E, int32_t AArgCount)
   S.Push(n);
 }
 
-// COUNTA counts values of every kind, errors included.
+// COUNTA counts values of every kind, errors included, and a blank
+// argument (the number 0).
 void StCountA(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
@@ -96,6 +98,10 @@ void StCountA(TXLSFormulaEvaluator& E, int32_t AArgCount)
   double n = 0;
   for (int32_t i = 0; i < AArgCount; ++i) {
     const TXLSFormulaValue LArg = S.PopRes();
+    if (XLSIsMissingArg(LArg)) {
+      ++n;
+      continue;
+    }
     LIt.Clear();
     LIt.SetIgnoreError(false);
     LIt.BeginIterate(LArg, false);

@@ -338,7 +338,9 @@ std::u16string TxtFormatCurrency(double x, int32_t ADecimals, const TFormatSetti
 // The decimals allowed: more would only pad zeros.
 constexpr int32_t cTxtMaxDecimals = 127;
 
-// DOLLAR (AFixed False) and FIXED. An empty number formats as 0.
+// DOLLAR (AFixed False) and FIXED. An empty number formats as 0. A blank
+// count of decimals is 0 for DOLLAR and the default for FIXED (as Calc
+// reads each).
 void TxtDollarFixed(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AFixed)
 {
   TValueStack& S = *E.GetStack();
@@ -354,6 +356,7 @@ void TxtDollarFixed(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AFixed)
     const TXLSFormulaValue LDec = S.PeekRes(0);
     if (LDec.ValType == xfvtUnknown && LDec.RefType == xfrtNone) {
       S.PopRes();
+      if (!AFixed && XLSIsMissingArg(LDec)) LDecimals = 0;
     } else if (!S.PopResInt(LDecimals)) {
       return;
     }
@@ -379,10 +382,15 @@ void TxtT(TXLSFormulaEvaluator& E, int32_t)
   S.Push(V.ValType == xfvtString ? V.vStr : std::u16string());
 }
 
-// HYPERLINK shows its text and opens nothing.
+// HYPERLINK shows its text and opens nothing; a blank text shows as 0.
 void TxtHyperlink(TXLSFormulaEvaluator& E, int32_t AArgCount)
 {
   TValueStack& S = *E.GetStack();
+  if (AArgCount > 1 && XLSIsMissingArg(S.PeekRes(0))) {
+    S.PopRes();
+    S.PopRes();
+    return S.Push(0.0);
+  }
   std::u16string LName, LLink;
   if (AArgCount > 1 && !S.PopResStr(LName, true)) return;
   if (!S.PopResStr(LLink, true)) return;
@@ -407,6 +415,12 @@ void TxtText(TXLSFormulaEvaluator& E, int32_t)
   std::u16string LMask;
   if (!S.PopResStr(LMask, true)) return;
   const TXLSFormulaValue V = S.PopRes();
+  // No mask shows nothing.
+  if (LMask.empty()) {
+    const TXc12CellError LError = S.GetAsError(V);
+    if (LError != errUnknown) return S.Push(LError);
+    return XLSPushText(S, u"");
+  }
   double x;
   TXc12CellError LErr;
   S.GetAsFloat(V, x, LErr);

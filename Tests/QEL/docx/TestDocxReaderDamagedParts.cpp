@@ -15,14 +15,18 @@
 
 #include "DocxReaderTestSupport.h"
 #include "LimitTestSupport.h"
+#include "OracleSupport.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Strings.h"
 #include "Platform/Zip.h"
+#include "QEL/docx/QELDocxManager.h"
 #include "QEL/docx/QELReadWriteOPC5.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
+#include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELStyles.h"
 #include "QEL/xml/xpgQELPSimpleDOM.h"
 #include "TestSupport.h"
@@ -112,6 +116,17 @@ bool DamagedPartIsRead(const std::string& AName)
   return std::regex_match(AName, read);
 }
 
+// Whether ImageMagick decodes the picture AData (of the part APart, whose
+// extension names its kind) without an error or a warning.
+bool DamagedPictureDecodes(const std::string& AData, const std::string& APart)
+{
+  const std::string path = qeltest::TempDir() + "/damaged-picture" + APart.substr(APart.rfind('.'));
+  qeltest::WriteFile(path, AData);
+  int code = -1;
+  qeltest::RunCommand("convert -regard-warnings '" + path + "' null: 2>/dev/null", &code);
+  return code == 0;
+}
+
 }  // namespace
 
 // Every part of a few real files but the main document, damaged in each of
@@ -125,6 +140,7 @@ TEST(DocxReaderDamagedParts, ASecondaryPartCostsOnlyItself)
       "corpus-extra/docx/pydocx-comments-rich-para.docx",             // comments with their own picture
       "corpus-extra/docx/poi-WithGIF.docx",                           // a picture of the body
   };
+  ASSERT_TRUE(qeltest::RequireProgram("convert", "imagemagick"));
   int32_t checked = 0;
   for (const char* file : files) {
     SCOPED_TRACE(file);
@@ -161,7 +177,14 @@ TEST(DocxReaderDamagedParts, ASecondaryPartCostsOnlyItself)
           continue;
         }
         const bool keptPicture = picture && !damage.Missing;
-        if (keptPicture && damage.Apply == DamageGarbled && !part.ends_with(".png") && got.Warnings.empty()) continue;
+        // Bytes garbled inside a JPEG's or GIF's compressed data may still
+        // decode: ImageMagick judges. A picture it decodes shows with no
+        // warning; one it cannot decode must be said damaged.
+        if (keptPicture && damage.Apply == DamageGarbled && !part.ends_with(".png") &&
+            DamagedPictureDecodes(damage.Apply(opctest::EntryOf(entries, part)), part)) {
+          EXPECT_TRUE(got.Warnings.empty()) << got.Warnings.front();
+          continue;
+        }
         const std::string said = keptPicture ? "Picture \"" + part + "\" is damaged and shows as an empty frame: "
                                              : "Part \"" + part + "\" could not be read and was skipped: ";
         ASSERT_EQ(got.Warnings.size(), 1u);
@@ -344,4 +367,58 @@ TEST(DocxReaderDamagedParts, APictureBeyondTheImageLimitsIsSaid)
   }
   qeltest::TLimitGuard guard;
   EXPECT_TRUE(LoadDamaged(pkg).Warnings.empty());
+}
+
+// A secondary part whose reading stops at a limit is no damaged part: the
+// reader does not skip it with a warning, the load stops with the limit's
+// error.
+TEST(DocxReaderDamagedParts, ALimitInASecondaryPartStopsTheLoad)
+{
+  // A styles part of some 20000 bytes beside a small main document.
+  std::string padding;
+  for (int i = 0; padding.size() < 20000; ++i) padding += std::to_string(i * 7919 % 10007) + " ";
+  const std::string styles = docxtest::WordPart(
+      "styles", "<!-- " + padding + " --><w:style w:type=\"paragraph\" w:styleId=\"Big\"><w:name w:val=\"Big\"/>"
+                "</w:style>");
+  const std::string body = "<w:p><w:r><w:t>text</w:t></w:r></w:p>";
+  const std::string package = docxtest::MakeDocx(body, {{"word/styles.xml", styles, "styles", ""}});
+  {
+    // Under the default limits the part reads.
+    qeltest::TLimitGuard limits;
+    TQELErrorManager errors;
+    EXPECT_EQ(docxtest::LoadDocx(errors, package)->GetFileText(), u"text\r\n");
+    EXPECT_EQ(errors.GetWarningCount(), 0);
+  }
+  qeltest::TLimitGuard limits(TQELLimit::ZipEntryBytes, 10000);
+  TQELErrorManager errors;
+  EXPECT_THROW(docxtest::LoadDocx(errors, package), EQELLimitError);
+  EXPECT_EQ(errors.GetWarningCount(), 0);
+}
+
+// The reading of an optional part: what damage raises is the part
+// skipped and said; a fault of the library itself and a limit raise on,
+// and nothing is said skipped.
+TEST(DocxReaderDamagedParts, ReadOptionalSkipsOnlyDamage)
+{
+  TQELDOP dop;
+  TQELNumberings numberings;
+  TQELHyperlinks links;
+  TQELPictures pictures;
+  TDocxManager manager(&dop, &numberings, &links, &pictures);
+  std::vector<std::u16string> skipped;
+  manager.FOnPartSkipped = [&skipped](const std::u16string& APart, const std::u16string& AReason) {
+    skipped.push_back(APart + u": " + AReason);
+  };
+  EXPECT_TRUE(manager.ReadOptional(u"word/styles.xml", [] {}));
+  EXPECT_FALSE(manager.ReadOptional(u"word/styles.xml", [] { throw EZipException(u"Can not find file x in ZIP"); }));
+  EXPECT_FALSE(manager.ReadOptional(u"word/theme/theme1.xml", [] { throw EReadError(u"Stream read error"); }));
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_EQ(skipped[0], u"word/styles.xml: Can not find file x in ZIP");
+  EXPECT_EQ(skipped[1], u"word/theme/theme1.xml: Stream read error");
+  EXPECT_THROW(manager.ReadOptional(u"word/styles.xml", [] { throw QELException(u"Empty stack"); }), QELException);
+  EXPECT_THROW(manager.ReadOptional(u"word/styles.xml", [] { throw EListError(u"List index out of bounds"); }),
+               EListError);
+  EXPECT_THROW(manager.ReadOptional(u"word/styles.xml", [] { throw EQELLimitError(u"too deep", u"x", 1); }),
+               EQELLimitError);
+  EXPECT_EQ(skipped.size(), 2u);
 }

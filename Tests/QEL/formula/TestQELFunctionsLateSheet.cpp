@@ -432,17 +432,16 @@ TEST(FunctionLateSheet, NothingThrowsOutOfEvaluate)
   EXPECT_EQ(LateOurs("Sheet1!Total"), "e:#NAME?");
   EXPECT_EQ(LateOurs("1+Sheet1!Total"), "e:#NAME?");
   EXPECT_EQ(LateOurs("IFERROR(Sheet1!Total,7)"), "n:7");
-  // An argument blank but for spaces gives no value and takes no place.
+  // A blank argument, spaces or not, is the missing argument in its place.
   const struct {
     const char* Formula;
     const char* Result;
   } blanks[] = {
-      {"SUM(1, ,2)", "n:3"},      {"1+SUM(1, ,2)", "n:4"},   {"SUM( ,2)", "n:2"},     {"SUM(1, )", "n:1"},
+      {"SUM(1, ,2)", "n:3"},      {"1+SUM(1, ,2)", "n:4"},    {"SUM( ,2)", "n:2"},     {"SUM(1, )", "n:1"},
       {"MAX(5,  ,2)*2", "n:10"},  {"1+F(1, ,2)", "e:#NAME?"}, {"F( ,1)", "e:#NAME?"}, {"F(1, )", "e:#NAME?"},
-      {"ROUND(2.5, )", "not compiled"},
-      // A blank argument without spaces keeps its place.
-      {"SUM(,2)", "n:2"},         {"1+SUM(,2,)", "n:3"},     {"IF(,1,2)", "n:2"},     {"CHOOSE(2,,5)", "n:5"},
-      {"F(,1)", "e:#NAME?"},
+      {"ROUND(2.5, )", "n:3"},    {"SUM(,2)", "n:2"},         {"1+SUM(,2,)", "n:3"},   {"IF(,1,2)", "n:2"},
+      {"CHOOSE(2,,5)", "n:5"},    {"CHOOSE(2, ,5)", "n:5"},   {"F(,1)", "e:#NAME?"},   {"IF(TRUE, ,1)", "n:0"},
+      {"MID(\"abc\", ,2)", "e:#VALUE!"},
   };
   for (const auto& b : blanks) {
     std::string ours;

@@ -244,8 +244,8 @@ TEST(FunctionStats, EmptyInputsAndErrors)
       {"MODE(C1:C8)", "e:#NUM!"},      {"AVEDEV(C1:C8)", "e:#VALUE!"},  {"DEVSQ(C1:C8)", "e:#DIV/0!"},
       {"VARP(C1:C8)", "e:#DIV/0!"},       {"KURT(C1:C8)", "e:#N/A"},       {"SKEW(1,2)", "e:#DIV/0!"},
       {"KURT(1,2,3)", "e:#DIV/0!"},    {"VAR(5)", "e:#DIV/0!"},         {"MAX(1,1/0)", "e:#DIV/0!"},
-      {"COUNT(1/0,1)", "n:1"},         {"COUNTA(1/0,\"\")", "n:2"},     {"COUNT(A1:IV65536)", "n:52"},   {"MAXA(TRUE,0.5)", "n:1"},       {"MINA(\"x\",2)", "e:#VALUE!"},
-      {"AVERAGEA(\"x\",4)", "e:#VALUE!"},
+      {"COUNT(1/0,1)", "n:1"},         {"COUNTA(1/0,\"\")", "n:2"},     {"COUNT(A1:IV65536)", "n:52"},   {"MAXA(TRUE,0.5)", "n:1"},       {"MINA(\"x\",2)", "n:0"},
+      {"AVERAGEA(\"x\",4)", "n:2"},
       {"SUBTOTAL(\"x\",A1:A3)", "e:#VALUE!"},
       {"SUBTOTAL(9,A1:A3)+SUBTOTAL(109,A1:A3)", "n:12"},
       {"PERCENTRANK(A19,12)", "n:12"},      // one number gives x itself
