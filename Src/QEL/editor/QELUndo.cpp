@@ -7,6 +7,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogParas_Selection.h"
+#include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELPAP.h"
@@ -40,6 +41,40 @@ void UndoAddItem(TQELPropList& AList, TQELPropIdType AType, const TQELPropItem& 
       break;
     default: break;
   }
+}
+
+// Gives [ACP1, ACP2) of APara exactly the character set ACHPX again (nil:
+// none), with the format change it recorded if any: what the text had
+// before a format command. Putting it back is no new change, so nothing is
+// tracked meanwhile. The empty runs the command left for typing at the
+// stretch's ends go, and runs that became equal are joined.
+void UndoRestoreCHPX(TQELLogDocEditor* ADoc, TQELLogPara* APara, int32_t ACP1, int32_t ACP2, const TQELCHPX* ACHPX)
+{
+  if (ACP2 <= ACP1) return;
+  TQELRevision* revision = ADoc->GetRevision();
+  const bool tracking = revision && revision->GetTrackChanges();
+  if (tracking) revision->SetTrackChanges(false);
+  struct TTrack {
+    TQELRevision* Revision;
+    bool On;
+    ~TTrack()
+    {
+      if (On) Revision->SetTrackChanges(true);
+    }
+  } restore{revision, tracking};
+  TQELCharRun* first = APara->MakeInsertionPoint(ACP1, false);
+  TQELCharRun* last = APara->MakeInsertionPoint(ACP2, true);
+  if (!first || !last) return;
+  int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
+  for (int32_t i = i1; i <= i2 && i < APara->Count(); ++i) {
+    TQELCharRun* r = APara->GetItems(i);
+    if (r->Len() > 0) r->SetCHPX(ACHPX);
+  }
+  TQELCharRuns* runs = APara->GetCharRuns();
+  for (int32_t i = std::min(i2 + 1, APara->Count() - 1); i >= std::max(i1 - 1, 0) && APara->Count() > 1; --i)
+    if (runs->GetItems(i)->CanDelete()) runs->Delete(i);
+  APara->CombineCharRuns();
+  APara->ClearRows();
 }
 
 }  // namespace
@@ -483,11 +518,13 @@ void TQELUndo::AddCHPProp(TQELCommand ACmd, const TQELLogPara* APara, const TQEL
     default: return;  // font name, highlight and clear-all are not recorded
   }
   const TQELParaPath path = TQELParaPath::Of(APara);
+  const TQELCHPX* own = ACR->GetCHPX();
   TQELUndoData* last = FUndoData->Last();
   if (last && last->Type_() == audtDocPropSel && last->FCmd == ACmd && last->FGroup == FGroupCount &&
       last->FDoc == FFocusDoc) {
     auto* sel = static_cast<TQELUndoDataDocPropSel*>(last);
-    if (sel->FPath == path && CmpDocPropChpx(&sel->FProp, &item)) {
+    const bool sameSet = sel->FHasCHPX && (sel->FCHPX ? own && sel->FCHPX->Equal(own) : !own);
+    if (sel->FPath == path && CmpDocPropChpx(&sel->FProp, &item) && sameSet) {
       sel->FCharPos2 = ACP2;
       return;
     }
@@ -495,6 +532,13 @@ void TQELUndo::AddCHPProp(TQELCommand ACmd, const TQELLogPara* APara, const TQEL
   if (TQELPropItem* dst = Add(ACmd, APara, ACP1, ACP2)) {
     dst->Id = item.Id;
     dst->Value = std::move(item.Value);
+    auto* rec = static_cast<TQELUndoDataDocPropSel*>(FUndoData->Last());
+    rec->FHasCHPX = true;
+    if (own) {
+      // A copy outside any document: making it announces no new set.
+      rec->FCHPX = std::make_unique<TQELCHPX>(nullptr);
+      rec->FCHPX->Assign(own, nullptr);
+    }
   }
 }
 
@@ -599,6 +643,10 @@ void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
   if (cp1 == cp2) {
     int32_t w1 = cp1, w2 = cp2;
     if (para->WordAtPos(cp1, w1, w2)) cp1 = w1, cp2 = w2;
+  }
+  if (AUndo->FHasCHPX) {
+    UndoRestoreCHPX(doc, para, std::max(cp1, 1), std::max(cp2, 1), AUndo->FCHPX.get());
+    return;
   }
   TQELCHPX chpx(doc->GetMasterCHP());
   UndoAddItem(chpx, ChpxVarType(AUndo->FProp.Id), AUndo->FProp);

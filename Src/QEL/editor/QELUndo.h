@@ -23,6 +23,7 @@
 #include "QEL/foundation/QELKeys.h"
 #include "QEL/foundation/QELPropList.h"
 
+class TQELCHPX;
 class TQELCharRun;
 class TQELLogDocEditor;
 class TQELLogPara;
@@ -112,6 +113,10 @@ class TQELUndoDataDocPropSel : public TQELUndoDataDocProp {
   TQELUndoDataType Type_() const override { return audtDocPropSel; }
 
   int32_t FCharPos1, FCharPos2;
+  // The stretch's own character set as it was (nil: it had none), tracked
+  // format change included: the replay puts it back as it was.
+  std::unique_ptr<TQELCHPX> FCHPX;
+  bool FHasCHPX = false;  // FCHPX holds the former set (records made by a format command)
 };
 
 class TQELUndoDataChar : public TQELUndoData {
