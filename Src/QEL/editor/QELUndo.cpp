@@ -43,12 +43,14 @@ void UndoAddItem(TQELPropList& AList, TQELPropIdType AType, const TQELPropItem& 
   }
 }
 
-// Gives [ACP1, ACP2) of APara exactly the character set ACHPX again (nil:
-// none), with the format change it recorded if any: what the text had
-// before a format command. Putting it back is no new change, so nothing is
-// tracked meanwhile. The empty runs the command left for typing at the
+// Gives [ACP1, ACP2) of APara exactly the character sets AFormer again,
+// piece by piece (a nil set: none; a single piece of no length covers the
+// whole stretch), with the format changes they recorded: what the text had
+// before a format command. Putting them back is no new change, so nothing
+// is tracked meanwhile. The empty runs the command left for typing at the
 // stretch's ends go, and runs that became equal are joined.
-void UndoRestoreCHPX(TQELLogDocEditor* ADoc, TQELLogPara* APara, int32_t ACP1, int32_t ACP2, const TQELCHPX* ACHPX)
+void UndoRestoreCHPX(TQELLogDocEditor* ADoc, TQELLogPara* APara, int32_t ACP1, int32_t ACP2,
+                     const std::vector<TQELUndoDataDocPropSel::TFormerSet>& AFormer)
 {
   if (ACP2 <= ACP1) return;
   TQELRevision* revision = ADoc->GetRevision();
@@ -62,14 +64,27 @@ void UndoRestoreCHPX(TQELLogDocEditor* ADoc, TQELLogPara* APara, int32_t ACP1, i
       if (On) Revision->SetTrackChanges(true);
     }
   } restore{revision, tracking};
+  auto setPiece = [APara](int32_t ACP1, int32_t ACP2, const TQELCHPX* ACHPX) {
+    TQELCharRun* first = APara->MakeInsertionPoint(ACP1, false);
+    TQELCharRun* last = APara->MakeInsertionPoint(ACP2, true);
+    if (!first || !last) return;
+    for (int32_t i = first->GetIndex(); i <= last->GetIndex() && i < APara->Count(); ++i)
+      if (APara->GetItems(i)->Len() > 0) APara->GetItems(i)->SetCHPX(ACHPX);
+  };
+  if (AFormer.size() == 1 && AFormer[0].Len == 0) {
+    setPiece(ACP1, ACP2, AFormer[0].CHPX.get());
+  } else {
+    int32_t at = ACP1;
+    for (const auto& piece : AFormer) {
+      const int32_t end = std::min(at + piece.Len, ACP2);
+      if (end > at) setPiece(at, end, piece.CHPX.get());
+      at = end;
+    }
+  }
   TQELCharRun* first = APara->MakeInsertionPoint(ACP1, false);
   TQELCharRun* last = APara->MakeInsertionPoint(ACP2, true);
   if (!first || !last) return;
-  int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
-  for (int32_t i = i1; i <= i2 && i < APara->Count(); ++i) {
-    TQELCharRun* r = APara->GetItems(i);
-    if (r->Len() > 0) r->SetCHPX(ACHPX);
-  }
+  const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
   TQELCharRuns* runs = APara->GetCharRuns();
   for (int32_t i = std::min(i2 + 1, APara->Count() - 1); i >= std::max(i1 - 1, 0) && APara->Count() > 1; --i)
     if (runs->GetItems(i)->CanDelete()) runs->Delete(i);
@@ -518,27 +533,29 @@ void TQELUndo::AddCHPProp(TQELCommand ACmd, const TQELLogPara* APara, const TQEL
     default: return;  // font name, highlight and clear-all are not recorded
   }
   const TQELParaPath path = TQELParaPath::Of(APara);
-  const TQELCHPX* own = ACR->GetCHPX();
+  // The piece's own set as it is, copied outside any document (making the
+  // copy announces no new set).
+  TQELUndoDataDocPropSel::TFormerSet former;
+  former.Len = std::max(ACP2 - ACP1, 0);
+  if (const TQELCHPX* own = ACR->GetCHPX()) {
+    former.CHPX = std::make_unique<TQELCHPX>(nullptr);
+    former.CHPX->Assign(own, nullptr);
+  }
   TQELUndoData* last = FUndoData->Last();
   if (last && last->Type_() == audtDocPropSel && last->FCmd == ACmd && last->FGroup == FGroupCount &&
       last->FDoc == FFocusDoc) {
     auto* sel = static_cast<TQELUndoDataDocPropSel*>(last);
-    const bool sameSet = sel->FHasCHPX && (sel->FCHPX ? own && sel->FCHPX->Equal(own) : !own);
-    if (sel->FPath == path && CmpDocPropChpx(&sel->FProp, &item) && sameSet) {
+    if (sel->FPath == path && CmpDocPropChpx(&sel->FProp, &item) && !sel->FFormer.empty() &&
+        sel->FCharPos2 == ACP1) {
       sel->FCharPos2 = ACP2;
+      sel->FFormer.push_back(std::move(former));
       return;
     }
   }
   if (TQELPropItem* dst = Add(ACmd, APara, ACP1, ACP2)) {
     dst->Id = item.Id;
     dst->Value = std::move(item.Value);
-    auto* rec = static_cast<TQELUndoDataDocPropSel*>(FUndoData->Last());
-    rec->FHasCHPX = true;
-    if (own) {
-      // A copy outside any document: making it announces no new set.
-      rec->FCHPX = std::make_unique<TQELCHPX>(nullptr);
-      rec->FCHPX->Assign(own, nullptr);
-    }
+    static_cast<TQELUndoDataDocPropSel*>(FUndoData->Last())->FFormer.push_back(std::move(former));
   }
 }
 
@@ -644,8 +661,8 @@ void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
     int32_t w1 = cp1, w2 = cp2;
     if (para->WordAtPos(cp1, w1, w2)) cp1 = w1, cp2 = w2;
   }
-  if (AUndo->FHasCHPX) {
-    UndoRestoreCHPX(doc, para, std::max(cp1, 1), std::max(cp2, 1), AUndo->FCHPX.get());
+  if (!AUndo->FFormer.empty()) {
+    UndoRestoreCHPX(doc, para, std::max(cp1, 1), std::max(cp2, 1), AUndo->FFormer);
     return;
   }
   TQELCHPX chpx(doc->GetMasterCHP());

@@ -113,10 +113,15 @@ class TQELUndoDataDocPropSel : public TQELUndoDataDocProp {
   TQELUndoDataType Type_() const override { return audtDocPropSel; }
 
   int32_t FCharPos1, FCharPos2;
-  // The stretch's own character set as it was (nil: it had none), tracked
-  // format change included: the replay puts it back as it was.
-  std::unique_ptr<TQELCHPX> FCHPX;
-  bool FHasCHPX = false;  // FCHPX holds the former set (records made by a format command)
+  // The stretch's own character sets as they were, piece by piece from
+  // FCharPos1 (a nil set: none), tracked format changes included: the
+  // replay puts them back as they were. Empty for records that only know
+  // the property's old value.
+  struct TFormerSet {
+    int32_t Len = 0;
+    std::unique_ptr<TQELCHPX> CHPX;
+  };
+  std::vector<TFormerSet> FFormer;
 };
 
 class TQELUndoDataChar : public TQELUndoData {

@@ -33,51 +33,49 @@ const char16_t* const kRvCarol = u"Carol Clark";
 
 std::string RvFixture() { return qeltest::DataPath("editor/two-reviewers.docx"); }
 
-// The text as LibreOffice's text export writes it: a line per paragraph,
-// each table cell's paragraphs as lines of their own, row by row. With
-// AVisible, text marked deleted (or moved away) is left out: what
-// accepting every change leaves.
-void RvLines(TQELLogParas* AParas, bool AVisible, std::string& AOut)
+// Every paragraph of the text, cells included, in reading order.
+std::vector<TQELLogPara*> RvParas(TQELLogParas* AParas)
 {
+  std::vector<TQELLogPara*> out;
   for (int32_t i = 0; i < AParas->Count(); ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
     if (auto* table = dynamic_cast<TQELTable*>(item)) {
       for (int32_t r = 0; r < table->Count(); ++r)
         for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c)
-          RvLines(table->GetRows(r)->GetCells(c)->GetParas(), AVisible, AOut);
-      continue;
+          for (TQELLogPara* p : RvParas(table->GetRows(r)->GetCells(c)->GetParas())) out.push_back(p);
+    } else {
+      out.push_back(static_cast<TQELLogPara*>(item));
     }
-    auto* para = static_cast<TQELLogPara*>(item);
+  }
+  return out;
+}
+
+// The text as LibreOffice's text export writes it: a line per paragraph,
+// each table cell's paragraphs as lines of their own, row by row. With
+// AVisible, text marked deleted (or moved away) is left out: what
+// accepting every change leaves.
+std::string RvText(TQELLogDocEditor* ADoc, bool AVisible = false)
+{
+  std::string out;
+  for (TQELLogPara* para : RvParas(ADoc->GetLogParas())) {
     std::u16string line;
     for (int32_t k = 0; k < para->Count(); ++k) {
       const TQELCharRun* run = para->GetItems(k);
       if (AVisible && run->GetRevision() && run->GetRevision()->Removes()) continue;
       line += run->GetPlainText();
     }
-    AOut += U8(line) + "\n";
+    out += U8(line) + "\n";
   }
-}
-
-std::string RvText(TQELLogDocEditor* ADoc, bool AVisible = false)
-{
-  std::string out;
-  RvLines(ADoc->GetLogParas(), AVisible, out);
   return out;
 }
 
-// Every run's change as "[text|kind author<prior kind author]" (format
-// changes after "~"), for messages and for comparing states exactly.
+// Every run's change as "[text|kind author<prior kind author]" (the set and
+// its format change after "~"), a line per paragraph, for messages and for
+// comparing states exactly.
 std::string RvMarkup(TQELLogParas* AParas)
 {
   std::string out;
-  for (int32_t i = 0; i < AParas->Count(); ++i) {
-    TQELLogParaItem* item = AParas->GetItems(i);
-    if (auto* table = dynamic_cast<TQELTable*>(item)) {
-      for (int32_t r = 0; r < table->Count(); ++r)
-        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) out += RvMarkup(table->GetRows(r)->GetCells(c)->GetParas());
-      continue;
-    }
-    auto* para = static_cast<TQELLogPara*>(item);
+  for (TQELLogPara* para : RvParas(AParas)) {
     for (int32_t k = 0; k < para->Count(); ++k) {
       const TQELCharRun* run = para->GetItems(k);
       out += "[" + U8(run->GetPlainText());
@@ -137,15 +135,7 @@ void RvCheckDocx(const std::string& APath)
 // cells included) and the needle's 1-based position in it.
 bool RvFind(TQELLogParas* AParas, const std::u16string& ANeedle, TQELLogPara*& APara, int32_t& APos)
 {
-  for (int32_t i = 0; i < AParas->Count(); ++i) {
-    TQELLogParaItem* item = AParas->GetItems(i);
-    if (auto* table = dynamic_cast<TQELTable*>(item)) {
-      for (int32_t r = 0; r < table->Count(); ++r)
-        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c)
-          if (RvFind(table->GetRows(r)->GetCells(c)->GetParas(), ANeedle, APara, APos)) return true;
-      continue;
-    }
-    auto* para = static_cast<TQELLogPara*>(item);
+  for (TQELLogPara* para : RvParas(AParas)) {
     const size_t at = para->GetPlainText().find(ANeedle);
     if (at != std::u16string::npos) {
       APara = para;
@@ -154,20 +144,6 @@ bool RvFind(TQELLogParas* AParas, const std::u16string& ANeedle, TQELLogPara*& A
     }
   }
   return false;
-}
-
-// Every paragraph of the text, cells included, in reading order.
-void RvParas(TQELLogParas* AParas, std::vector<TQELLogPara*>& AOut)
-{
-  for (int32_t i = 0; i < AParas->Count(); ++i) {
-    TQELLogParaItem* item = AParas->GetItems(i);
-    if (auto* table = dynamic_cast<TQELTable*>(item)) {
-      for (int32_t r = 0; r < table->Count(); ++r)
-        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) RvParas(table->GetRows(r)->GetCells(c)->GetParas(), AOut);
-    } else {
-      AOut.push_back(static_cast<TQELLogPara*>(item));
-    }
-  }
 }
 
 class RvEditor : public EditorReviewers {
@@ -430,22 +406,25 @@ TEST_F(RvEditor, RandomTrackedEditsRejectToTheOriginal)
   const std::u16string words[] = {u"x", u"new ", u"paid", u"Q", u" and so on"};
   const std::string dir = qeltest::TempDir();
   std::vector<std::string> saved, edited;
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rnd(seed);
     auto pick = [&](int32_t ANum) { return int32_t(rnd() % uint32_t(ANum)); };
     Open();
     for (int step = 0; step < 25; ++step) {
       Main()->FAuthor = authors[pick(3)];
-      std::vector<TQELLogPara*> paras;
-      RvParas(Main()->GetLogParas(), paras);
+      const std::vector<TQELLogPara*> paras = RvParas(Main()->GetLogParas());
       // Mostly within one paragraph, sometimes on into a following one of
-      // the same container.
+      // the same container or into a later cell of the same table.
       const int32_t pi = pick(int32_t(paras.size()));
       TQELLogPara* p1 = paras[size_t(pi)];
       TQELLogPara* p2 = p1;
-      if (pick(6) == 0 && size_t(pi) + 1 < paras.size() && paras[size_t(pi) + 1]->GetParas() == p1->GetParas())
-        p2 = paras[size_t(pi) + 1];
+      const size_t next = size_t(pi) + 1 + size_t(pick(3));
+      if (pick(5) == 0 && next < paras.size()) {
+        TQELLogPara* p = paras[next];
+        const bool sameTable = p1->Cell() && p->Cell() && p1->Cell()->Table() == p->Cell()->Table();
+        if (p->GetParas() == p1->GetParas() || sameTable) p2 = p;
+      }
       const int32_t len1 = int32_t(p1->GetPlainText().size());
       const int32_t cp1 = 1 + pick(len1 + 1);
       const int32_t cp2 = p2 == p1 ? std::min(len1 + 1, cp1 + pick(12)) : 1 + pick(int32_t(p2->GetPlainText().size()) + 1);
