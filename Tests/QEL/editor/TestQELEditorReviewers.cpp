@@ -350,6 +350,44 @@ TEST_F(RvEditor, RejectAllInTheEngineRestoresTheOriginalAfterEachEdit)
   }
 }
 
+// Delete at the end of a cell would reach into the next cell: it deletes
+// nothing, tracked or not (as Backspace at a cell's start). A tracked
+// selection from one cell into another marks the cells' text deleted
+// instead of emptying them, so Reject All gives it back.
+TEST_F(RvEditor, DeletingAtAndAcrossCellEndsKeepsTheCellsText)
+{
+  for (bool track : {false, true}) {
+    SCOPED_TRACE(track ? "tracked" : "not tracked");
+    Open();
+    Main()->GetRevision()->SetTrackChanges(track);
+    const std::string before = RvText(Main());
+    TQELLogPara* para = nullptr;
+    int32_t at = 0;
+    ASSERT_TRUE(RvFind(Main()->GetLogParas(), u"Price", para, at));
+    for (TQELCommand cmd : {zocDelAtCaret, zocDelCharRight, zocDelWordRight}) {
+      SelectIn(para, at + 5, para, at + 5);
+      Ed->CommandUI(cmd);
+      EXPECT_EQ(RvText(Main()), before) << int(cmd);
+    }
+  }
+  Open();
+  const std::string original = [&] {
+    Ed->CommandUI(zocRevisionRejectAll);
+    return RvText(Main());
+  }();
+  Open();
+  Main()->FAuthor = kRvCarol;
+  TQELLogPara *p1 = nullptr, *p2 = nullptr;
+  int32_t a1 = 0, a2 = 0;
+  ASSERT_TRUE(RvFind(Main()->GetLogParas(), u"Item", p1, a1));
+  ASSERT_TRUE(RvFind(Main()->GetLogParas(), u"Paper", p2, a2));
+  SelectIn(p1, a1 + 2, p2, a2 + 2);
+  Ed->CommandUI(zocDelAtCaret);
+  EXPECT_NE(RvText(Main()).find("Item\nPrice\nWhite Paper\n"), std::string::npos) << RvMarkup(Main()->GetLogParas());
+  Ed->CommandUI(zocRevisionRejectAll);
+  EXPECT_EQ(RvText(Main()), original) << RvMarkup(Main()->GetLogParas());
+}
+
 // Undoing bold or italic made under tracking leaves the runs exactly as
 // they were: no format change, no explicit "not bold", and an earlier
 // reviewer's format change stays as it was.
