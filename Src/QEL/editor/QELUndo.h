@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "Platform/Lists.h"
+#include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELKeys.h"
 #include "QEL/foundation/QELPropList.h"
 
-class TQELCHPX;
 class TQELCharRun;
 class TQELLogDocEditor;
 class TQELLogPara;
