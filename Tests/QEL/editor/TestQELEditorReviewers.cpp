@@ -183,11 +183,13 @@ class RvEditor : public EditorReviewers {
     else
       for (char16_t c : AReplace) Ed->KeyPress(c);
   }
-  // The document part of the text saved now.
-  std::string SavedXml()
+  // The document part of the text saved now; AJudge: python-docx and
+  // xmllint judge the file too.
+  std::string SavedXml(bool AJudge = false)
   {
     const std::string path = qeltest::TempDir() + "/rv-saved-now.docx";
     Ed->SaveToFile(U16(path));
+    if (AJudge) RvCheckDocx(path);
     return qeltest::RunProgram({"unzip", "-p", path, "word/document.xml"}).Out;
   }
 };
@@ -394,6 +396,8 @@ TEST_F(RvEditor, DeletingAtAndAcrossCellEndsKeepsTheCellsText)
 TEST_F(RvEditor, UndoTakesATrackedFormatChangeAwayWithTheFormatting)
 {
   ASSERT_TRUE(qeltest::RequireProgram("unzip", "unzip"));
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   struct TCase {
     TQELCommand Cmd;
     std::u16string Needle;
@@ -419,7 +423,7 @@ TEST_F(RvEditor, UndoTakesATrackedFormatChangeAwayWithTheFormatting)
     EXPECT_NE(RvMarkup(Main()->GetLogParas()), before);
     Ed->CommandUI(zocControlUndo);
     EXPECT_EQ(RvMarkup(Main()->GetLogParas()), before);
-    const std::string xml = SavedXml();
+    const std::string xml = SavedXml(true);
     EXPECT_EQ(RvCount(xml, "w:val=\"0\""), RvCount(xmlBefore, "w:val=\"0\""));
     EXPECT_EQ(RvCount(xml, "rPrChange "), RvCount(xmlBefore, "rPrChange "));
     EXPECT_EQ(xml.find("Carol"), std::string::npos);
