@@ -684,6 +684,8 @@ class TQELLogDocEditor : public TQELLogDocument {
   void NewParaAtCaret();
   // Deletes the selections (tracked while changes are tracked) and places
   // the caret where the deleted text was; FCurrDeleteCmd ends as zocNone.
+  // The caret stands at the end of the last paragraph of a table cell.
+  bool AtEndOfCell() const;
   void DeleteSelection();
 
  public:

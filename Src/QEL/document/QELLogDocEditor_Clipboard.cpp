@@ -172,8 +172,11 @@ void TQELObserver::ChangeRevision(const TQELRevisionData* ARevision)
   WalkRuns([ARevision](TQELCharRun* ACR) {
     TQELRevisionData* own = ACR->GetRevision();
     if (!own) return false;
+    // Text deleted from another reviewer's insertion stays that insertion's.
+    std::unique_ptr<TQELRevisionData> prior = std::move(own->FPrior);
     own->Assign(ARevision);
     own->FName = ARevision->FName;
+    own->FPrior = std::move(prior);
     return true;
   });
 }

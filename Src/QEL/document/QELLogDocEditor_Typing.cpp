@@ -195,20 +195,20 @@ void TQELLogDocEditor::CmdDelete(TQELCommand ACmd)
       break;
     }
     case zocDelCharRight:
-      if (!FCaretPos->FPara) break;
+      if (!FCaretPos->FPara || AtEndOfCell()) break;
       selectAndDelete([this] { FCaretPos->MovePosNext(); }, true);
       break;
     case zocDelAtCaret:
       if (FSelections->HasSelection())
         DeleteSelection();
-      else if (FCaretPos->FPara)
+      else if (FCaretPos->FPara && !AtEndOfCell())
         selectAndDelete([this] { FCaretPos->MovePosNext(); }, true);
       break;
     case zocDelWordLeft:
     case zocDelWordRight:
       if (FSelections->HasSelection()) {
         DeleteSelection();
-      } else if (FCaretPos->FPara) {
+      } else if (FCaretPos->FPara && !(ACmd == zocDelWordRight && AtEndOfCell())) {
         const bool left = ACmd == zocDelWordLeft;
         selectAndDelete(
             [this, left] {
@@ -222,6 +222,16 @@ void TQELLogDocEditor::CmdDelete(TQELCommand ACmd)
     case zocDelSelection: DeleteSelection(); break;
     default: break;
   }
+}
+
+bool TQELLogDocEditor::AtEndOfCell() const
+{
+  // Deleting forward from here would reach into the next cell and take
+  // both cells' text: like Backspace at a cell's start, it deletes nothing.
+  TQELLogPara* para = FCaretPos->FPara;
+  if (!para || !para->Cell() || FCaretPos->FCharPos < para->EndOfParaPos()) return false;
+  TQELLogParas* paras = qeldoc::ContainerOf(para);
+  return paras && para->GetIndex() == paras->Count() - 1;
 }
 
 void TQELLogDocEditor::DeleteSelection()

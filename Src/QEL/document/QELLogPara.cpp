@@ -888,12 +888,15 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
         continue;
       }
       const TQELRevisionData* own = r->GetRevision();
-      if (own && own->FId == -1 && own->FRevType == artInsert) {
-        runs->Delete(i);  // typed in this session: simply goes
-      } else if (own && own->FRevType == artDelete) {
-        // already marked deleted: stays as it is
+      if (own && own->FRevType == artInsert && own->FAuthor == ARevision->FAuthor) {
+        runs->Delete(i);  // the reviewer's own insertion simply goes
+      } else if (own && own->Removes()) {
+        // already on its way out: stays as it is
       } else {
-        r->AddRevision(ARevision->Clone());
+        // Another reviewer's addition stays recorded under the deletion.
+        std::unique_ptr<TQELRevisionData> rec = ARevision->Clone();
+        if (own && own->Adds()) rec->FPrior = own->Clone();
+        r->AddRevision(std::move(rec));
       }
     }
     runs->EndUpdate();

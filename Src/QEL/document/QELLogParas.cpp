@@ -552,7 +552,12 @@ void TQELLogParas::DeleteText(const TQELLogPos* AFirstPos, const TQELLogPos* ALa
     bool merge = ARevision == nullptr;
     for (int32_t i = last->GetIndex() - 1; i > first->GetIndex(); --i) {
       if (ARevision) {
-        if (TQELLogPara* p = AsPara(GetItems(i))) p->ApplyRevision(ARevision);
+        // A tracked deletion marks the paragraphs between as it marks the
+        // ends: the same runs go, stay or keep what they were.
+        if (TQELLogPara* p = AsPara(GetItems(i))) {
+          p->DeleteText(1, p->EndOfParaPos(), ARevision);
+          if (p->Count() == 0) p->AppendPlainText(std::u16string());
+        }
       } else {
         Delete(i);
       }

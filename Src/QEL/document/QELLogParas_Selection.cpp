@@ -382,7 +382,12 @@ void TQELLogSelection::Delete(const TQELRevisionData* ARevision)
       DeleteRange(FFirst.get(), FLast.get(), ARevision);
     } else if (c1 && c2 && c1->Table() == c2->Table()) {
       TQELRootData* root = qeldoc::RootDataOf(FFirst->FPara);
-      if (!root || !root->ProtectionEnforced()) c1->Table()->SetEmpty(c1, c2);
+      if (!root || !root->ProtectionEnforced()) {
+        if (ARevision)
+          c1->Table()->DeleteText(c1, c2, ARevision);  // tracked: the text stays, marked
+        else
+          c1->Table()->SetEmpty(c1, c2);
+      }
     }
     Clear();
     return;

@@ -6,6 +6,7 @@
 #include "QEL/document/QELLogParas.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 #include "Platform/QELException.h"
@@ -554,17 +555,41 @@ void TQELTable::DeleteRow(TQELTableCell* ACell)
   if (ACell && ACell->GetRow() && ACell->Table() == this) DeleteRow(ACell->GetRow()->FIndex);
 }
 
-void TQELTable::SetEmpty(TQELTableCell* ACell1, TQELTableCell* ACell2)
+namespace {
+
+// Calls AProc for the cells of the rectangle ACell1 and ACell2 span in ATable.
+void ForEachCellIn(const TQELTable* ATable, TQELTableCell* ACell1, TQELTableCell* ACell2,
+                   const std::function<void(TQELTableCell*)>& AProc)
 {
   if (!ACell1 || !ACell2 || !ACell1->GetRow() || !ACell2->GetRow()) return;
   const int32_t c1 = std::min(ACell1->GetIndex(), ACell2->GetIndex());
   const int32_t c2 = std::max(ACell1->GetIndex(), ACell2->GetIndex());
   const int32_t r1 = std::max(0, std::min(ACell1->GetRow()->FIndex, ACell2->GetRow()->FIndex));
-  const int32_t r2 = std::min(Count() - 1, std::max(ACell1->GetRow()->FIndex, ACell2->GetRow()->FIndex));
+  const int32_t r2 = std::min(ATable->Count() - 1, std::max(ACell1->GetRow()->FIndex, ACell2->GetRow()->FIndex));
   for (int32_t r = r1; r <= r2; ++r) {
-    TQELTableRow* row = GetRows(r);
-    for (int32_t c = c1; c <= c2 && c < row->Count(); ++c) row->GetCells(c)->GetParas()->SetEmptyKeepStyles();
+    TQELTableRow* row = ATable->GetRows(r);
+    for (int32_t c = c1; c <= c2 && c < row->Count(); ++c) AProc(row->GetCells(c));
   }
+}
+
+}  // namespace
+
+void TQELTable::SetEmpty(TQELTableCell* ACell1, TQELTableCell* ACell2)
+{
+  ForEachCellIn(this, ACell1, ACell2, [](TQELTableCell* ACell) { ACell->GetParas()->SetEmptyKeepStyles(); });
+}
+
+void TQELTable::DeleteText(TQELTableCell* ACell1, TQELTableCell* ACell2, const TQELRevisionData* ARevision)
+{
+  ForEachCellIn(this, ACell1, ACell2, [ARevision](TQELTableCell* ACell) {
+    TQELLogParas* paras = ACell->GetParas();
+    for (int32_t i = 0; i < paras->Count(); ++i) {
+      auto* para = dynamic_cast<TQELLogPara*>(paras->GetItems(i));
+      if (!para) continue;
+      para->DeleteText(1, para->EndOfParaPos(), ARevision);
+      if (para->Count() == 0) para->AppendPlainText(std::u16string());
+    }
+  });
 }
 
 void TQELTable::SetWithinTable(int32_t& ACol, int32_t& ARow) const

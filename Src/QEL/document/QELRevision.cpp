@@ -250,6 +250,17 @@ void DeleteRun(TQELLogPara* APara, int32_t AIndex)
   APara->GetCharRuns()->Delete(AIndex);
 }
 
+// A run's change goes: the text keeps what it carried before it (another
+// reviewer's insertion a deletion was made in), else no change at all.
+void DropChange(TQELCharRun* ACR)
+{
+  TQELRevisionData* own = ACR->GetRevision();
+  if (own && own->FPrior)
+    ACR->AddRevision(std::move(own->FPrior));
+  else
+    ACR->RemoveRevision();
+}
+
 // The half of a move that stays: its revision marks go, its text stays
 // without the change.
 void SettleMoveHalf(TQELLogPara* APara, TQELCharRun* ACR, int32_t AIndex)
@@ -257,7 +268,7 @@ void SettleMoveHalf(TQELLogPara* APara, TQELCharRun* ACR, int32_t AIndex)
   if (IsRevisionMark(ACR))
     DeleteRun(APara, AIndex);
   else
-    ACR->RemoveRevision();
+    DropChange(ACR);
 }
 
 }  // namespace
@@ -266,22 +277,30 @@ void TQELRevisionRange::Accept()
 {
   const TQELRevisionType type = RevType();
   WorkBackwards(this, [type](TQELLogPara* APara, TQELCharRun* ACR, int32_t AIndex) {
-    if (type != artFormatPAPX) {
-      const bool own = ACR->GetRevision() && ACR->GetRevision()->FRevType == type;
-      if (!own && !ACR->GetRevisionCHPX()) return;
-    }
+    // A run's own change of the range's kind, or the addition a deletion
+    // of the run was made in (accepted, it leaves the deletion alone).
+    TQELRevisionData* own = ACR->GetRevision();
+    const bool mine = own && own->FRevType == type;
+    const bool under = !mine && own && own->FPrior && own->FPrior->FRevType == type;
     switch (type) {
       case artInsert:
-        ACR->RemoveRevision();
+        if (mine)
+          ACR->RemoveRevision();
+        else if (under)
+          own->FPrior.reset();
         break;
       case artDelete:
       case artMoveFrom:
-        DeleteRun(APara, AIndex);
+        if (mine) DeleteRun(APara, AIndex);
         break;
       case artMoveTo:
-        SettleMoveHalf(APara, ACR, AIndex);
+        if (mine)
+          SettleMoveHalf(APara, ACR, AIndex);
+        else if (under)
+          own->FPrior.reset();
         break;
       case artFormatCHPX:
+        if (!ACR->GetRevisionCHPX()) break;
         if (TQELCHPX* x = ACR->GetCHPX()) x->RemoveRevision();
         ACR->DeleteCHPXIfEmpty();
         break;
@@ -300,7 +319,7 @@ void TQELRevisionRange::Reject()
   WorkBackwards(this, [type](TQELLogPara* APara, TQELCharRun* ACR, int32_t AIndex) {
     switch (type) {
       case artDelete:
-        ACR->RemoveRevision();
+        DropChange(ACR);
         break;
       case artMoveFrom:
         SettleMoveHalf(APara, ACR, AIndex);
@@ -543,6 +562,7 @@ void TQELRevision::Collect()
   if (FIsWorking) return;
   Clear();
   std::vector<TRunEntry> runs = WalkRuns(FParas);
+  TQELRevisionRange* addRange = nullptr;
   TQELRevisionRange* runRange = nullptr;
   TQELRevisionRange* fmtRange = nullptr;
   for (size_t i = 0; i < runs.size(); ++i) {
@@ -590,7 +610,14 @@ void TQELRevision::Collect()
         AddAuthor(ARev->FAuthor);
       }
     };
-    extend(cr->GetRevision(), runRange, nullptr);
+    // Text added by one reviewer and deleted by another carries both: the
+    // addition continues the ranges of added text around it, the deletion
+    // those of removed text.
+    TQELRevisionData* own = cr->GetRevision();
+    TQELRevisionData* added = own && own->Adds() ? own : nullptr;
+    if (own && !added && own->FPrior && own->FPrior->Adds()) added = own->FPrior.get();
+    extend(added, addRange, nullptr);
+    extend(own && own != added ? own : nullptr, runRange, nullptr);
     extend(cr->GetRevisionCHPX(), fmtRange, cr->GetCHPX());
   }
   if (FRanges.GetSortOrder() != arrsoDocument) FRanges.Sort(FRanges.GetSortOrder());
@@ -763,7 +790,10 @@ void TQELRevision::ForEachRecord(const std::function<void(TQELRevisionData*, boo
     if (e.ParaChanged)
       if (TQELPAPX* px = e.Para->GetPAPX())
         if (TQELRevisionData* r = px->GetRevision()) AProc(r, false);
-    if (TQELRevisionData* r = e.Run->GetRevision()) AProc(r, true);
+    if (TQELRevisionData* r = e.Run->GetRevision()) {
+      AProc(r, true);
+      if (r->FPrior) AProc(r->FPrior.get(), true);
+    }
     if (TQELRevisionData* r = e.Run->GetRevisionCHPX()) AProc(r, false);
   }
 }

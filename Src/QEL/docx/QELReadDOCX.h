@@ -249,6 +249,8 @@ class TQELReadDOCX : public TObject {
   std::vector<TQELCharRunLinked*> FFieldsStack;
   xpgQELDOCX::TEG_RangeMarkupElements* FPendingMarkup = nullptr;  // not owned
   xpgQELDOCX::TCT_RunTrackChange* FCurrRunTrackChange = nullptr;  // not owned
+  // The addition the current change (a deletion) was made in; not owned.
+  xpgQELDOCX::TCT_RunTrackChange* FCurrRunTrackPrior = nullptr;
   // Inside a right-to-left w:dir or w:bdo: the runs made are right to left.
   bool FDirRTL = false;
 

@@ -1148,29 +1148,40 @@ void TQELReadDOCX::EndBookmark(W::TCT_MarkupRange* AEnd, TQELLogPara* APara)
 
 // ---- Revisions ----------------------------------------------------------------------
 
+namespace {
+
+TQELRevisionType BodyChangeType(const W::TCT_RunTrackChange* AChange)
+{
+  switch (AChange->FType) {
+    case W::ctrtctDel: return artDelete;
+    case W::ctrtctMoveFrom: return artMoveFrom;
+    case W::ctrtctMoveTo: return artMoveTo;
+    default: return artInsert;
+  }
+}
+
+bool BodyChangeAdds(const W::TCT_RunTrackChange* AChange)
+{
+  const TQELRevisionType t = BodyChangeType(AChange);
+  return t == artInsert || t == artMoveTo;
+}
+
+}  // namespace
+
 void TQELReadDOCX::CheckRevision(TQELLogPara* APara, TQELCharRun* ARun)
 {
   (void)APara;
   if (!FCurrRunTrackChange || !ARun) return;
   TQELRevision* rev = FDoc->GetRevision();
   if (!rev) return;
-  TQELRevisionType type = artInsert;
-  switch (FCurrRunTrackChange->FType) {
-    case W::ctrtctDel:
-      type = artDelete;
-      break;
-    case W::ctrtctMoveFrom:
-      type = artMoveFrom;
-      break;
-    case W::ctrtctMoveTo:
-      type = artMoveTo;
-      break;
-    default:
-      break;
-  }
-  std::unique_ptr<TQELRevisionData> data =
-      rev->FileAdd(FCurrRunTrackChange->FId, FCurrRunTrackChange->FDate, FCurrRunTrackChange->FAuthor, type);
-  if (data) ARun->AddRevision(std::move(data));
+  auto make = [rev](const W::TCT_RunTrackChange* AChange) {
+    return rev->FileAdd(AChange->FId, AChange->FDate, AChange->FAuthor, BodyChangeType(AChange));
+  };
+  std::unique_ptr<TQELRevisionData> data = make(FCurrRunTrackChange);
+  if (!data) return;
+  // Text one reviewer inserted and another deleted keeps both changes.
+  if (FCurrRunTrackPrior && data->Removes()) data->FPrior = make(FCurrRunTrackPrior);
+  ARun->AddRevision(std::move(data));
 }
 
 bool TQELReadDOCX::DoRevisionChanges(W::TEG_RunLevelElts* AElts, TQELLogPara* APara, TQELMonoField* AField,
@@ -1198,9 +1209,9 @@ bool TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* 
                                    bool AOwnsField)
 {
   // Children in document order; nested change marks are walked with an
-  // explicit stack. A run holds one change: a run inside nested marks
-  // (the deletion of an insertion) takes the innermost, the state its
-  // text is in.
+  // explicit stack. A run inside nested marks takes the innermost, the
+  // state its text is in; the deletion of an insertion keeps that
+  // insertion as the change it was made over.
   bool taken = false;
   std::vector<std::pair<W::TCT_RunTrackChange*, int32_t>> stack{{AChange, 0}};
   while (!stack.empty()) {
@@ -1213,17 +1224,30 @@ bool TQELReadDOCX::ReadTrackChange(W::TCT_RunTrackChange* AChange, TQELLogPara* 
     xpgQELCommon::TXPGBase* child = change->FOrder->GetItems(top.second++);
     const bool own = AOwnsField && !taken;
     W::TCT_RunTrackChange* outer = FCurrRunTrackChange;
+    W::TCT_RunTrackChange* outerPrior = FCurrRunTrackPrior;
+    // A deletion inside an insertion (the nearest enclosing addition, in
+    // this element or around it) deletes text that insertion added.
+    W::TCT_RunTrackChange* prior = nullptr;
+    if (!BodyChangeAdds(change)) {
+      for (size_t k = stack.size() - 1; k-- > 0 && !prior;)
+        if (BodyChangeAdds(stack[k].first)) prior = stack[k].first;
+      if (!prior && outer && BodyChangeAdds(outer)) prior = outer;
+    }
     if (auto* r = dynamic_cast<W::TCT_R*>(child)) {
       FCurrRunTrackChange = change;
+      FCurrRunTrackPrior = prior;
       TQELCharRun* made = DoCharRun(r, APara, own, AField);
       FCurrRunTrackChange = outer;
+      FCurrRunTrackPrior = outerPrior;
       if (own && BodyOwnsField(made)) taken = true;
     } else if (dynamic_cast<W::TCT_RunTrackChange*>(child) == nullptr) {
       // A content control, smart tag, custom XML element or direction
       // around runs of the change: its runs carry the change.
       FCurrRunTrackChange = change;
+      FCurrRunTrackPrior = prior;
       DoPContainer(child, APara, AField, own, taken);
       FCurrRunTrackChange = outer;
+      FCurrRunTrackPrior = outerPrior;
     } else if (auto* nested = dynamic_cast<W::TCT_RunTrackChange*>(child)) {
       if (stack.size() < size_t(QELLimit(TQELLimit::XmlDepth))) stack.push_back({nested, 0});
     }

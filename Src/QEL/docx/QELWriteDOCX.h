@@ -43,6 +43,7 @@ class TQELCharRunHyperlink;
 class TQELCharRunSimpleField;
 class TQELCHPX;
 class TQELPAPX;
+class TQELRevisionData;
 class TQELTAPX;
 class TQELSEP;
 class TQELTable;
@@ -179,6 +180,9 @@ class TQELWriteDOCX : public TObject {
   // inside a change wrapper when the run carries an insertion, deletion or
   // move. ARun may be nil (no wrapper).
   xpgQELDOCX::TEG_ContentRunContent* NewRunContent(xpgQELDOCX::TEG_PContentList* AList, TQELCharRun* ARun);
+  // A change wrapper for ARev inside ACrc; the content inside it (ACrc
+  // itself for a format change).
+  xpgQELDOCX::TEG_ContentRunContent* NewChange(xpgQELDOCX::TEG_ContentRunContent* ACrc, const TQELRevisionData* ARev);
   // As NewRunContent, but the item itself, for hyperlinks and fields.
   xpgQELDOCX::TEG_PContent* NewPContent(xpgQELDOCX::TEG_PContentList* AList, TQELCharRun* ARun,
                                         xpgQELDOCX::TEG_PContentList*& AInto);

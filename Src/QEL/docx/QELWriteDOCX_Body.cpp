@@ -211,14 +211,22 @@ W::TEG_ContentRunContent* TQELWriteDOCX::NewRunContent(W::TEG_PContentList* ALis
   }
   const TQELRevisionData* rev = ARun ? ARun->GetRevision() : nullptr;
   if (!rev || BodyIsMoveMarker(ARun)) return crc;
+  // Text deleted from another reviewer's insertion: the deletion goes
+  // inside that insertion, as the change made over it.
+  if (rev->FPrior && rev->FPrior->Adds() && rev->Removes()) crc = NewChange(crc, rev->FPrior.get());
+  return NewChange(crc, rev);
+}
+
+W::TEG_ContentRunContent* TQELWriteDOCX::NewChange(W::TEG_ContentRunContent* ACrc, const TQELRevisionData* ARev)
+{
   W::TCT_RunTrackChangeType kind = W::ctrtctIns;
-  W::TCT_RunTrackChangeXpgList* list = BodyChangeList(crc->FEG_RunLevelElts.Create(), rev->FRevType, kind);
-  if (!list) return crc;
+  W::TCT_RunTrackChangeXpgList* list = BodyChangeList(ACrc->FEG_RunLevelElts.Create(), ARev->FRevType, kind);
+  if (!list) return ACrc;
   W::TCT_RunTrackChange* change = list->Add();
   change->FType = kind;
   change->FId = FRevisionId++;
-  change->FAuthor = rev->FAuthor;
-  change->FDate = rev->FDate;
+  change->FAuthor = ARev->FAuthor;
+  change->FDate = ARev->FDate;
   return change->FEG_ContentRunContent.get();
 }
 

@@ -7,6 +7,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogParas_Selection.h"
+#include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELPAP.h"
@@ -40,6 +41,55 @@ void UndoAddItem(TQELPropList& AList, TQELPropIdType AType, const TQELPropItem& 
       break;
     default: break;
   }
+}
+
+// Gives [ACP1, ACP2) of APara exactly the character sets AFormer again,
+// piece by piece (a nil set: none; a single piece of no length covers the
+// whole stretch), with the format changes they recorded: what the text had
+// before a format command. Putting them back is no new change, so nothing
+// is tracked meanwhile. The empty runs the command left for typing at the
+// stretch's ends go, and runs that became equal are joined.
+void UndoRestoreCHPX(TQELLogDocEditor* ADoc, TQELLogPara* APara, int32_t ACP1, int32_t ACP2,
+                     const std::vector<TQELUndoDataDocPropSel::TFormerSet>& AFormer)
+{
+  if (ACP2 <= ACP1) return;
+  TQELRevision* revision = ADoc->GetRevision();
+  const bool tracking = revision && revision->GetTrackChanges();
+  if (tracking) revision->SetTrackChanges(false);
+  struct TTrack {
+    TQELRevision* Revision;
+    bool On;
+    ~TTrack()
+    {
+      if (On) Revision->SetTrackChanges(true);
+    }
+  } restore{revision, tracking};
+  auto setPiece = [APara](int32_t ACP1, int32_t ACP2, const TQELCHPX* ACHPX) {
+    TQELCharRun* first = APara->MakeInsertionPoint(ACP1, false);
+    TQELCharRun* last = APara->MakeInsertionPoint(ACP2, true);
+    if (!first || !last) return;
+    for (int32_t i = first->GetIndex(); i <= last->GetIndex() && i < APara->Count(); ++i)
+      if (APara->GetItems(i)->Len() > 0) APara->GetItems(i)->SetCHPX(ACHPX);
+  };
+  if (AFormer.size() == 1 && AFormer[0].Len == 0) {
+    setPiece(ACP1, ACP2, AFormer[0].CHPX.get());
+  } else {
+    int32_t at = ACP1;
+    for (const auto& piece : AFormer) {
+      const int32_t end = std::min(at + piece.Len, ACP2);
+      if (end > at) setPiece(at, end, piece.CHPX.get());
+      at = end;
+    }
+  }
+  TQELCharRun* first = APara->MakeInsertionPoint(ACP1, false);
+  TQELCharRun* last = APara->MakeInsertionPoint(ACP2, true);
+  if (!first || !last) return;
+  const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
+  TQELCharRuns* runs = APara->GetCharRuns();
+  for (int32_t i = std::min(i2 + 1, APara->Count() - 1); i >= std::max(i1 - 1, 0) && APara->Count() > 1; --i)
+    if (runs->GetItems(i)->CanDelete()) runs->Delete(i);
+  APara->CombineCharRuns();
+  APara->ClearRows();
 }
 
 }  // namespace
@@ -483,18 +533,29 @@ void TQELUndo::AddCHPProp(TQELCommand ACmd, const TQELLogPara* APara, const TQEL
     default: return;  // font name, highlight and clear-all are not recorded
   }
   const TQELParaPath path = TQELParaPath::Of(APara);
+  // The piece's own set as it is, copied outside any document (making the
+  // copy announces no new set).
+  TQELUndoDataDocPropSel::TFormerSet former;
+  former.Len = std::max(ACP2 - ACP1, 0);
+  if (const TQELCHPX* own = ACR->GetCHPX()) {
+    former.CHPX = std::make_unique<TQELCHPX>(nullptr);
+    former.CHPX->Assign(own, nullptr);
+  }
   TQELUndoData* last = FUndoData->Last();
   if (last && last->Type_() == audtDocPropSel && last->FCmd == ACmd && last->FGroup == FGroupCount &&
       last->FDoc == FFocusDoc) {
     auto* sel = static_cast<TQELUndoDataDocPropSel*>(last);
-    if (sel->FPath == path && CmpDocPropChpx(&sel->FProp, &item)) {
+    if (sel->FPath == path && CmpDocPropChpx(&sel->FProp, &item) && !sel->FFormer.empty() &&
+        sel->FCharPos2 == ACP1) {
       sel->FCharPos2 = ACP2;
+      sel->FFormer.push_back(std::move(former));
       return;
     }
   }
   if (TQELPropItem* dst = Add(ACmd, APara, ACP1, ACP2)) {
     dst->Id = item.Id;
     dst->Value = std::move(item.Value);
+    static_cast<TQELUndoDataDocPropSel*>(FUndoData->Last())->FFormer.push_back(std::move(former));
   }
 }
 
@@ -599,6 +660,10 @@ void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
   if (cp1 == cp2) {
     int32_t w1 = cp1, w2 = cp2;
     if (para->WordAtPos(cp1, w1, w2)) cp1 = w1, cp2 = w2;
+  }
+  if (!AUndo->FFormer.empty()) {
+    UndoRestoreCHPX(doc, para, std::max(cp1, 1), std::max(cp2, 1), AUndo->FFormer);
+    return;
   }
   TQELCHPX chpx(doc->GetMasterCHP());
   UndoAddItem(chpx, ChpxVarType(AUndo->FProp.Id), AUndo->FProp);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Platform/Lists.h"
+#include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELKeys.h"
 #include "QEL/foundation/QELPropList.h"
 
@@ -112,6 +113,15 @@ class TQELUndoDataDocPropSel : public TQELUndoDataDocProp {
   TQELUndoDataType Type_() const override { return audtDocPropSel; }
 
   int32_t FCharPos1, FCharPos2;
+  // The stretch's own character sets as they were, piece by piece from
+  // FCharPos1 (a nil set: none), tracked format changes included: the
+  // replay puts them back as they were. Empty for records that only know
+  // the property's old value.
+  struct TFormerSet {
+    int32_t Len = 0;
+    std::unique_ptr<TQELCHPX> CHPX;
+  };
+  std::vector<TFormerSet> FFormer;
 };
 
 class TQELUndoDataChar : public TQELUndoData {

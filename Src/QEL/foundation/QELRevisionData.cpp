@@ -27,6 +27,7 @@ void TQELRevisionData::Assign(const TQELDocPropOwnedObj* ASrc) {
   FColor = src->FColor;
   FEnabled = src->FEnabled;
   FDelEvent = src->FDelEvent;
+  FPrior = src->FPrior ? src->FPrior->Clone() : nullptr;
 }
 
 bool TQELRevisionData::Equal(const TQELDocPropOwnedObj* AOther) const {
@@ -40,7 +41,11 @@ std::unique_ptr<TQELRevisionData> TQELRevisionData::Clone() const {
 }
 
 bool TQELRevisionData::CanCombine(const TQELRevisionData* ARevision) const {
-  return ARevision && FId == -1 && ARevision->FId == -1 && Equal(ARevision);
+  if (!ARevision || FId != -1 || ARevision->FId != -1 || !Equal(ARevision)) return false;
+  // Text deleted from another reviewer's insertion stays apart from text
+  // deleted elsewhere (or from another insertion): rejecting gives each its own state back.
+  if (!FPrior || !ARevision->FPrior) return !FPrior && !ARevision->FPrior;
+  return FPrior->Equal(ARevision->FPrior.get());
 }
 
 bool TQELRevisionData::SameSession(const TQELRevisionData* ARevision) const {

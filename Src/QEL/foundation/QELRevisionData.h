@@ -40,6 +40,12 @@ class TQELRevisionData : public TQELDocPropOwnedObj {
   bool FEnabled = true;        // the change is shown and counted
   // Raised with the record as sender when it is destroyed; must not throw.
   TNotifyEvent FDelEvent;
+  // The change the text carried before this one, when this one takes back
+  // another reviewer's addition: a deletion of text that reviewer inserted
+  // (or moved here) keeps that insertion, so rejecting the deletion gives
+  // the insertion back and rejecting the insertion takes the text away.
+  // Owned; nil for every other change.
+  std::unique_ptr<TQELRevisionData> FPrior;
 
   TQELRevisionData() = default;
   TQELRevisionData(const TQELRevisionData&) = delete;
@@ -49,17 +55,23 @@ class TQELRevisionData : public TQELDocPropOwnedObj {
   // A new record of the receiver's own kind (a format-change record copies
   // as a format-change record, so copies keep the former formatting).
   std::unique_ptr<TQELDocPropOwnedObj> CreateObj() const override;
-  // Copies id, date, author, kind, object, colour, enabled flag and the
-  // destruction event (not the name); the kinds add their former set.
+  // Copies id, date, author, kind, object, colour, enabled flag, the
+  // destruction event and a copy of the prior change (not the name); the
+  // kinds add their former set.
   void Assign(const TQELDocPropOwnedObj* ASrc) override;
   // Same id, kind and author.
   bool Equal(const TQELDocPropOwnedObj* AOther) const override;
   // A copy of the same kind filled by Assign.
   std::unique_ptr<TQELRevisionData> Clone() const;
-  // Both made while editing (id -1) and Equal.
+  // Both made while editing (id -1), Equal, and made over the same prior
+  // change (or both over none).
   bool CanCombine(const TQELRevisionData* ARevision) const;
   // Both made while editing, same kind and author.
   bool SameSession(const TQELRevisionData* ARevision) const;
+  // A change that adds text (an insertion or the arriving half of a move),
+  // and one that takes text away (a deletion or the leaving half).
+  bool Adds() const { return FRevType == artInsert || FRevType == artMoveTo; }
+  bool Removes() const { return FRevType == artDelete || FRevType == artMoveFrom; }
 };
 
 // A character-format change with the character set as it was.

@@ -159,6 +159,7 @@ TEST_F(LogParaTest, TrackedDeletion)
   auto mine = std::make_unique<TQELRevisionData>();
   mine->FId = -1;
   mine->FRevType = artInsert;
+  mine->FAuthor = u"me";
   p->GetItems(0)->AddRevision(std::move(mine));
   auto old = std::make_unique<TQELRevisionData>();
   old->FId = 7;
@@ -169,7 +170,7 @@ TEST_F(LogParaTest, TrackedDeletion)
   del.FRevType = artDelete;
   del.FAuthor = u"me";
   p->DeleteText(1, 7, &del);
-  // This session's insertion is gone; the rest stays, marked.
+  // The deleting reviewer's own insertion is gone; the rest stays, marked.
   ASSERT_EQ(p->GetText(), u"cdef");
   TQELCharRun* cd = p->GetItems(0);
   ASSERT_NE(cd->GetRevision(), nullptr);
