@@ -131,26 +131,32 @@ TEST(HtmlDOM, DecodingFollowsTheDocument)
     std::string Html;
     std::u16string Text;
   } cases[] = {
-      {"none, bytes not UTF-8: Latin-1", "<body><p>" + umlaut + "\xE4</p></body>", u"\u00C3\u00A4\u00E4"},
+      {"none, bytes not UTF-8: windows-1252", "<body><p>" + umlaut + "\xE4\x80</p></body>", u"\u00C3\u00A4\u00E4\u20AC"},
       {"none, bytes UTF-8: UTF-8", "<body><p>" + umlaut + "</p></body>", u"\u00E4"},
       {"xml declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><body><p>" + umlaut + "</p></body></html>",
        u"\u00E4"},
       {"xml declaration of another page", "<?xml version='1.0' encoding='iso-8859-1'?><body><p>" + umlaut + "</p></body>",
        u"\u00C3\u00A4"},
       {"declared page over UTF-8 bytes",
-       "<head><meta content='text/html; charset=windows-1252'></head><body><p>" + umlaut + "</p></body>",
+       "<head><meta http-equiv=content-type content='text/html; charset=windows-1252'></head><body><p>" + umlaut +
+           "</p></body>",
        u"\u00C3\u00A4"},
       {"meta over xml declaration",
        "<?xml version=\"1.0\" encoding=\"utf-8\"?><head><meta charset=windows-1251></head><body><p>\xC0</p></body>",
        u"\u0410"},
-      {"meta content", "<head><meta content='text/html; charset=UTF-8'></head><body><p>" + umlaut + "</p></body>",
+      {"meta content", "<head><meta http-equiv='Content-Type' content='text/html; charset=UTF-8'></head><body><p>" +
+                           umlaut + "</p></body>",
        u"\u00E4"},
       {"meta charset", "<head><meta charset=\"utf-8\"></head><body><p>" + umlaut + "</p></body>", u"\u00E4"},
       {"utf-8 bom", "\xEF\xBB\xBF<body><p>" + umlaut + "</p></body>", u"\u00E4"},
       {"other charset", "<head><meta charset=iso-8859-1></head><body><p>\xE4</p></body>", u"\u00E4"},
-      {"code page", "<head><meta content='text/html; charset=windows-1251'></head><body><p>\xC0</p></body>",
+      {"code page",
+       "<head><meta http-equiv=Content-Type content='text/html; charset=windows-1251'></head><body><p>\xC0</p></body>",
        u"\u0410"},
-      {"iso page", "<head><meta content='text/html; charset=iso-8859-6'></head><body><p>\xC7</p></body>",
+      {"content without http-equiv is no label",
+       "<head><meta content='text/html; charset=windows-1251'></head><body><p>\xC0</p></body>", u"\u00C0"},
+      {"iso page",
+       "<head><meta http-equiv=content-type content='text/html; charset=iso-8859-6'></head><body><p>\xC7</p></body>",
        u"\u0627"},
   };
   for (const Case& c : cases) {
