@@ -240,7 +240,11 @@ int64_t TQELHtmlDOM::LoadFromStreamHtml(TStream& AStream)
   // reads the page as UTF-8: tags, attributes and text alike.
   const std::string bytes = AStream.ReadRemaining();
   FEncoding = QELHtmlDecideEncoding(bytes);
-  if (FEncoding.CodePage == CP_UTF8 && FEncoding.Source != TQELHtmlEncodingSource::BOM && IsValidUtf8(bytes)) {
+  const bool asIs = FEncoding.Source != TQELHtmlEncodingSource::BOM &&
+                    ((FEncoding.CodePage == CP_UTF8 && IsValidUtf8(bytes)) ||
+                     (FEncoding.CodePage == CP_ACP &&
+                      std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; })));
+  if (asIs) {
     TReadOnlyMemoryStream ms(bytes.data(), int64_t(bytes.size()));
     return TXpgSimpleDOM::LoadFromStreamHtml(ms);
   }

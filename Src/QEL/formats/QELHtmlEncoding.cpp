@@ -350,6 +350,32 @@ constexpr bool HeLabelsSorted()
 }
 static_assert(HeLabelsSorted(), "labels must stay sorted");
 
+// Bytes whose character in the web's table differs from the converter's
+// (KOI8-U is the web's KOI8-RU; bytes a table leaves undefined are U+FFFD).
+struct THePatch {
+  int32_t CodePage;
+  uint8_t Byte;
+  char16_t Char;
+};
+
+constexpr THePatch kHePatches[] = {
+    {21866, 0xAE, 0x045E}, {21866, 0xBE, 0x040E}, {1253, 0xAA, 0xFFFD}, {1255, 0xCA, 0x05BA},
+    {874, 0xDB, 0xFFFD},   {874, 0xDC, 0xFFFD},   {874, 0xDD, 0xFFFD},   {874, 0xDE, 0xFFFD},
+    {874, 0xFC, 0xFFFD},   {874, 0xFD, 0xFFFD},   {874, 0xFE, 0xFFFD},   {874, 0xFF, 0xFFFD},
+};
+
+// ISO-8859-16, bytes 0xA0-0xFF.
+constexpr char16_t kHeIso8859_16[96] = {
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
+    0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
+    0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB,
+    0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
+};
+
 bool HeIsSpace(uint8_t C) { return C == 0x09 || C == 0x0A || C == 0x0C || C == 0x0D || C == 0x20; }
 char HeLower(char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; }
 
@@ -388,6 +414,7 @@ bool HeUsableInPage(THeId& AId)
   if (AId == heUTF16BE || AId == heUTF16LE) AId = heUTF8;
   if (AId == heUserDefined) AId = heWindows1252;
   if (AId == heReplacement) return false;
+  if (AId == heISO8859_16) return true;  // decoded by our own table
   try {
     return IsSupportedCodePage(kHeEncodings[AId].CodePage);
   } catch (const QELException&) {
@@ -608,7 +635,10 @@ TQELHtmlEncoding QELHtmlDecideEncoding(std::string_view ABytes)
   THeId id;
   if (THePrescan(ABytes).Run(id)) return HeMake(id, TQELHtmlEncodingSource::Meta);
   if (HeXmlDeclaration(ABytes, id)) return HeMake(id, TQELHtmlEncodingSource::XmlDeclaration);
-  return HeMake(IsValidUtf8(ABytes) ? heUTF8 : heWindows1252, TQELHtmlEncodingSource::Guess);
+  // A page of ASCII alone reads the same either way; browsers call it
+  // windows-1252.
+  const bool ascii = std::all_of(ABytes.begin(), ABytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+  return HeMake(!ascii && IsValidUtf8(ABytes) ? heUTF8 : heWindows1252, TQELHtmlEncodingSource::Guess);
 }
 
 std::string QELHtmlBytesToUtf8(std::string_view ABytes, const TQELHtmlEncoding& AEnc)
@@ -619,9 +649,25 @@ std::string QELHtmlBytesToUtf8(std::string_view ABytes, const TQELHtmlEncoding& 
     if (IsValidUtf8(body)) return std::string(body);
     return U8(U16(body));
   }
-  try {
-    return U8(CodePageToUnicode(body, AEnc.CodePage));
-  } catch (const QELException&) {
-    return U8(CodePageToUnicode(body, 1252));
+  if (AEnc.CodePage == 28606) {
+    // ISO-8859-16, which the converters lack: its upper half by table.
+    std::u16string text;
+    text.reserve(body.size());
+    for (char c : body) text.push_back(uint8_t(c) < 0xA0 ? char16_t(uint8_t(c)) : kHeIso8859_16[uint8_t(c) - 0xA0]);
+    return U8(text);
   }
+  std::u16string text;
+  try {
+    text = CodePageToUnicode(body, AEnc.CodePage);
+  } catch (const QELException&) {
+    text = CodePageToUnicode(body, 1252);
+  }
+  // Where a converter's one-byte table differs from the web's: one
+  // character per byte, so the byte's position is the character's.
+  if (text.size() == body.size())
+    for (const THePatch& p : kHePatches)
+      if (p.CodePage == AEnc.CodePage)
+        for (size_t i = 0; i < body.size(); ++i)
+          if (uint8_t(body[i]) == p.Byte) text[i] = p.Char;
+  return U8(text);
 }

@@ -11,16 +11,16 @@
 //    label in a page of 8-bit bytes means UTF-8; x-user-defined means
 //    windows-1252; an unknown label is passed over.
 // 3. Else the encoding of an XML declaration opening the page.
-// 4. Else a guess: UTF-8 when every byte forms well-formed UTF-8, otherwise
-//    windows-1252.
+// 4. Else a guess: UTF-8 when the page has bytes beyond ASCII and they all
+//    form well-formed UTF-8, otherwise windows-1252.
 //
 // Labels map to encodings as the web's encoding rules say (the label table
 // of the Encoding Standard): "iso-8859-1", "latin1", "us-ascii", "ascii" and
 // no label at all are windows-1252, so bytes 0x80-0x9F are the quotes, dashes
 // and euro sign of Windows text, never C1 control characters;
 // "iso-8859-9" is windows-1254, "tis-620" windows-874, "gb2312" and "gbk"
-// read as gb18030, "euc-kr" as windows-949. Encodings we cannot decode (the
-// "replacement" labels, ISO-8859-16) are passed over like unknown labels.
+// read as gb18030, "euc-kr" as windows-949. Encodings we do not decode (the
+// "replacement" labels) are passed over like unknown labels.
 #pragma once
 
 #include <cstdint>

@@ -9,76 +9,16 @@
 #include <vector>
 
 #include "Platform/Strings.h"
+#include "HtmlRoundTripCases.h"
 #include "QEL/formats/QELHtmlEncoding.h"
 #include "TestSupport.h"
 
 namespace {
 
-// The labels of the Encoding Standard, by the encoding each names.
-struct HencRow {
-  const char16_t* Encoding;
-  const char* Labels;
-};
-
-const HencRow kHencLabels[] = {
-    {u"UTF-8", "unicode-1-1-utf-8 unicode11utf8 unicode20utf8 utf-8 utf8 x-unicode20utf8"},
-    {u"IBM866", "866 cp866 csibm866 ibm866"},
-    {u"ISO-8859-2", "csisolatin2 iso-8859-2 iso-ir-101 iso8859-2 iso88592 iso_8859-2 iso_8859-2:1987 l2 latin2"},
-    {u"ISO-8859-3", "csisolatin3 iso-8859-3 iso-ir-109 iso8859-3 iso88593 iso_8859-3 iso_8859-3:1988 l3 latin3"},
-    {u"ISO-8859-4", "csisolatin4 iso-8859-4 iso-ir-110 iso8859-4 iso88594 iso_8859-4 iso_8859-4:1988 l4 latin4"},
-    {u"ISO-8859-5",
-     "csisolatincyrillic cyrillic iso-8859-5 iso-ir-144 iso8859-5 iso88595 iso_8859-5 iso_8859-5:1988"},
-    {u"ISO-8859-6",
-     "arabic asmo-708 csiso88596e csiso88596i csisolatinarabic ecma-114 iso-8859-6 iso-8859-6-e iso-8859-6-i "
-     "iso-ir-127 iso8859-6 iso88596 iso_8859-6 iso_8859-6:1987"},
-    {u"ISO-8859-7",
-     "csisolatingreek ecma-118 elot_928 greek greek8 iso-8859-7 iso-ir-126 iso8859-7 iso88597 iso_8859-7 "
-     "iso_8859-7:1987 sun_eu_greek"},
-    {u"ISO-8859-8",
-     "csiso88598e csisolatinhebrew hebrew iso-8859-8 iso-8859-8-e iso-ir-138 iso8859-8 iso88598 iso_8859-8 "
-     "iso_8859-8:1988 visual"},
-    {u"ISO-8859-8-I", "csiso88598i iso-8859-8-i logical"},
-    {u"ISO-8859-10", "csisolatin6 iso-8859-10 iso-ir-157 iso8859-10 iso885910 l6 latin6"},
-    {u"ISO-8859-13", "iso-8859-13 iso8859-13 iso885913"},
-    {u"ISO-8859-14", "iso-8859-14 iso8859-14 iso885914"},
-    {u"ISO-8859-15", "csisolatin9 iso-8859-15 iso8859-15 iso885915 iso_8859-15 l9"},
-    {u"ISO-8859-16", "iso-8859-16"},
-    {u"KOI8-R", "cskoi8r koi koi8 koi8-r koi8_r"},
-    {u"KOI8-U", "koi8-ru koi8-u"},
-    {u"macintosh", "csmacintosh mac macintosh x-mac-roman"},
-    {u"windows-874", "dos-874 iso-8859-11 iso8859-11 iso885911 tis-620 windows-874"},
-    {u"windows-1250", "cp1250 windows-1250 x-cp1250"},
-    {u"windows-1251", "cp1251 windows-1251 x-cp1251"},
-    {u"windows-1252",
-     "ansi_x3.4-1968 ascii cp1252 cp819 csisolatin1 ibm819 iso-8859-1 iso-ir-100 iso8859-1 iso88591 iso_8859-1 "
-     "iso_8859-1:1987 l1 latin1 us-ascii windows-1252 x-cp1252"},
-    {u"windows-1253", "cp1253 windows-1253 x-cp1253"},
-    {u"windows-1254",
-     "cp1254 csisolatin5 iso-8859-9 iso-ir-148 iso8859-9 iso88599 iso_8859-9 iso_8859-9:1989 l5 latin5 "
-     "windows-1254 x-cp1254"},
-    {u"windows-1255", "cp1255 windows-1255 x-cp1255"},
-    {u"windows-1256", "cp1256 windows-1256 x-cp1256"},
-    {u"windows-1257", "cp1257 windows-1257 x-cp1257"},
-    {u"windows-1258", "cp1258 windows-1258 x-cp1258"},
-    {u"x-mac-cyrillic", "x-mac-cyrillic x-mac-ukrainian"},
-    {u"GBK", "chinese csgb2312 csiso58gb231280 gb2312 gb_2312 gb_2312-80 gbk iso-ir-58 x-gbk"},
-    {u"gb18030", "gb18030"},
-    {u"Big5", "big5 big5-hkscs cn-big5 csbig5 x-x-big5"},
-    {u"EUC-JP", "cseucpkdfmtjapanese euc-jp x-euc-jp"},
-    {u"ISO-2022-JP", "csiso2022jp iso-2022-jp"},
-    {u"Shift_JIS", "csshiftjis ms932 ms_kanji shift-jis shift_jis sjis windows-31j x-sjis"},
-    {u"EUC-KR",
-     "cseuckr csksc56011987 euc-kr iso-ir-149 korean ks_c_5601-1987 ks_c_5601-1989 ksc5601 ksc_5601 windows-949"},
-    {u"replacement", "csiso2022kr hz-gb-2312 iso-2022-cn iso-2022-cn-ext iso-2022-kr replacement"},
-    {u"UTF-16BE", "unicodefffe utf-16be"},
-    {u"UTF-16LE", "csunicode iso-10646-ucs-2 ucs-2 unicode unicodefeff utf-16 utf-16le"},
-    {u"x-user-defined", "x-user-defined"},
-};
-
 TEST(HtmlEncoding, LabelsNameTheirEncodingsAsTheWebDoes)
 {
   size_t count = 0;
-  for (const HencRow& row : kHencLabels) {
+  for (const qeltest::HrtLabelRow& row : qeltest::HrtLabelRows()) {
     std::istringstream labels(row.Labels);
     std::string label;
     while (labels >> label) {
@@ -120,10 +60,10 @@ TEST(HtmlEncoding, MarkThenMetaThenDeclarationThenGuess)
        TQELHtmlEncodingSource::Meta},
       {"content before http-equiv", "<meta content='text/html;charset = \"cp1251\"' http-equiv=content-type>",
        u"windows-1251", TQELHtmlEncodingSource::Meta},
-      {"content without http-equiv", "<meta content=\"text/html; charset=koi8-r\">", u"UTF-8",
+      {"content without http-equiv", "<meta content=\"text/html; charset=koi8-r\">", u"windows-1252",
        TQELHtmlEncodingSource::Guess},
-      {"meta in a comment", "<!-- <meta charset=koi8-r> --><p>x", u"UTF-8", TQELHtmlEncodingSource::Guess},
-      {"meta in another tag's attribute", "<a title='<meta charset=koi8-r>'>x</a>", u"UTF-8",
+      {"meta in a comment", "<!-- <meta charset=koi8-r> --><p>x", u"windows-1252", TQELHtmlEncodingSource::Guess},
+      {"meta in another tag's attribute", "<a title='<meta charset=koi8-r>'>x</a>", u"windows-1252",
        TQELHtmlEncodingSource::Guess},
       {"the first meta that names a known label",
        "<meta charset=nonsense><meta charset=iso-8859-2><meta charset=koi8-r>", u"ISO-8859-2",
@@ -140,9 +80,10 @@ TEST(HtmlEncoding, MarkThenMetaThenDeclarationThenGuess)
       {"meta over XML declaration", "<?xml version='1.0' encoding='utf-8'?><meta charset=gb2312>", u"GBK",
        TQELHtmlEncodingSource::Meta},
       {"no label, well-formed UTF-8", "<p>caf\xC3\xA9", u"UTF-8", TQELHtmlEncodingSource::Guess},
+      {"no label, ASCII alone", "<p>cafe", u"windows-1252", TQELHtmlEncodingSource::Guess},
       {"no label, other bytes", "<p>caf\xE9", u"windows-1252", TQELHtmlEncodingSource::Guess},
-      {"cut meta", "<meta charset=\"koi8-r", u"UTF-8", TQELHtmlEncodingSource::Guess},
-      {"empty page", "", u"UTF-8", TQELHtmlEncodingSource::Guess},
+      {"cut meta", "<meta charset=\"koi8-r", u"windows-1252", TQELHtmlEncodingSource::Guess},
+      {"empty page", "", u"windows-1252", TQELHtmlEncodingSource::Guess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
