@@ -523,11 +523,12 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
     if (n->FHtmlTag == zotBODY && !body) body = n;
   }
   // A page whose body element is missing (a fragment, clipboard HTML) is
-  // read as its own body; the head element in it is skipped.
+  // read as its own body, all of it (a stray end tag may have closed the
+  // html element early); the head element in it is skipped.
   if (!body) {
     for (TNode* h : heads) ReadHead(h);
     ReadHeadEnd();
-    BeginBODY(scope, AAppend, {}, {});
+    BeginBODY(root, AAppend, {}, {});
     return;
   }
   // What stands outside the body element (before "<body>", after "</body>"

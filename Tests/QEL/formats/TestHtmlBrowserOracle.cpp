@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,7 +89,9 @@ std::vector<HboLine> HboRun(const std::string& ADir, const std::string& AJudge)
 // paragraph's text (textContent, or with AShown what the page shows:
 // innerText) as code points, and each paragraph's height; for each label,
 // the name the browser's decoder gives it and its decoding of the bytes.
-std::string HboScript(bool AShown, const std::string& ALabels)
+// AShown: 0 textContent of each paragraph, 1 innerText of each paragraph,
+// 2 innerText of the whole body.
+std::string HboScript(int AShown, const std::string& ALabels)
 {
   return std::string("<pre id=\"out\"></pre><script>\nconst labels = [") + ALabels +
          "];\n"
@@ -94,8 +99,9 @@ std::string HboScript(bool AShown, const std::string& ALabels)
          "window.onload=function(){var s='';\n"
          "document.querySelectorAll('iframe').forEach(function(f){var d=f.contentDocument;var ps=d.querySelectorAll('p');"
          "var t=[],h=[];ps.forEach(function(p){t.push(hex(" +
-         (AShown ? "p.innerText" : "p.textContent") +
-         "));h.push(p.getBoundingClientRect().height>0?'1':'0');});\n"
+         (AShown == 1 ? "p.innerText" : "p.textContent") +
+         "));h.push(p.getBoundingClientRect().height>0?'1':'0');});\n" +
+         (AShown == 2 ? "t=[hex(d.body?d.body.innerText:'')];\n" : "") +
          "s+='F|'+f.id+'|'+d.characterSet+'|'+t.join(' ')+'|'+h.join('')+'\\n';});\n"
          "labels.forEach(function(l){var name='none',text='';try{var dec=new TextDecoder(l[0]);name=dec.encoding;"
          "var b=new Uint8Array(l[1].length/2);for(var i=0;i<b.length;i++)b[i]=parseInt(l[1].substr(2*i,2),16);"
@@ -104,7 +110,7 @@ std::string HboScript(bool AShown, const std::string& ALabels)
          "document.querySelectorAll('iframe').forEach(function(f){f.remove();});};\n</script>\n";
 }
 
-std::string HboJudgePage(const std::vector<std::string>& AFrames, bool AShown, const std::string& ALabels)
+std::string HboJudgePage(const std::vector<std::string>& AFrames, int AShown, const std::string& ALabels)
 {
   // No label on the judge page: a frame of the same origin would take its
   // encoding for a page that names none.
@@ -125,7 +131,7 @@ TEST(HtmlBrowserOracle, PagesOfEveryEncodingReadAsTheRoundTripTableSays)
     qeltest::WriteFile(dir + "/" + frames.back(), pages[i].Bytes);
   }
   const std::string judge = dir + "/judge.html";
-  qeltest::WriteFile(judge, HboJudgePage(frames, false, ""));
+  qeltest::WriteFile(judge, HboJudgePage(frames, 0, ""));
   const std::vector<HboLine> lines = HboRun(dir, judge);
   ASSERT_EQ(lines.size(), pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -173,7 +179,7 @@ TEST(HtmlBrowserOracle, EveryLabelNamesAndDecodesAsInTheBrowser)
   }
   const std::string dir = qeltest::TempDir();
   const std::string judge = dir + "/labels.html";
-  qeltest::WriteFile(judge, HboJudgePage({}, false, js));
+  qeltest::WriteFile(judge, HboJudgePage({}, 0, js));
   const std::vector<HboLine> lines = HboRun(dir, judge);
   ASSERT_EQ(lines.size(), labels.size());
   for (size_t i = 0; i < labels.size(); ++i) {
@@ -214,7 +220,7 @@ TEST(HtmlBrowserOracle, OurPagesShowEveryBlankAndLineBreak)
     used.push_back(&c);
   }
   const std::string judge = dir + "/judge.html";
-  qeltest::WriteFile(judge, HboJudgePage(frames, true, ""));
+  qeltest::WriteFile(judge, HboJudgePage(frames, 1, ""));
   const std::vector<HboLine> lines = HboRun(dir, judge);
   ASSERT_EQ(lines.size(), used.size());
   for (size_t i = 0; i < used.size(); ++i) {
@@ -234,6 +240,89 @@ TEST(HtmlBrowserOracle, OurPagesShowEveryBlankAndLineBreak)
     }
     EXPECT_EQ(lines[i].Extra, std::string(used[i]->Paras.size(), '1')) << "paragraphs without height";
   }
+}
+
+// A random page: a head with what real heads hold and what breaks them
+// (unclosed or damaged elements, a "<meta" without its end, comments),
+// maybe no head or body tags at all, and a body of blocks whose words are
+// numbered tokens among markup, damaged tags, references, blanks and tabs.
+std::string HboRandomPage(std::mt19937& ARng, int& AToken)
+{
+  std::uniform_int_distribution<int> pick(0, 99);
+  auto word = [&]() {
+    static const char* const kScripts[] = {"", "\xCE\xB1\xCE\xB2", "\xD0\xB6", "\xE4\xB8\xAD", "\xD7\xA9"};
+    return "w" + std::to_string(AToken++) + "q" + kScripts[pick(ARng) % 5];
+  };
+  static const char* const kHead[] = {"<meta charset=\"utf-8\">", "<title>title</title>",
+                                      "<style>p { color: #ff0000 }</style>", "<mxta>", "<meta charset=utf-8\n",
+                                      "<mQta name=x>", "<!-- note -->", "<link rel=stylesheet href=x.css>",
+                                      "<meta name=generator content=x>", "<base href=\"http://a.example/\">"};
+  static const char* const kInline[] = {"<b>", "</b>", "<i>", "</i>", "<span>", "</span>", "<foo>", "</foo>",
+                                        "<b ", "</", "<br>", "&amp;", "&eacute;", "&#8364;", "&nbsp;", "  ",
+                                        "\t", "\n", "<span style='white-space:pre'>  x </span>", "<!-- c -->",
+                                        "<a href='#x'>", "</a>", "<u>", "</p>", "<wbr>"};
+  static const char* const kBlock[] = {"p", "div", "h2", "li", "td", "blockquote"};
+  std::string page = pick(ARng) < 50 ? "<!DOCTYPE html>\n" : "";
+  if (pick(ARng) < 90) page += "<html>";
+  if (pick(ARng) < 80) {
+    page += "<head>";
+    const int n = pick(ARng) % 5;
+    for (int i = 0; i < n; ++i) page += kHead[pick(ARng) % std::size(kHead)];
+    if (pick(ARng) < 75) page += "</head>";
+  }
+  if (pick(ARng) < 80) page += "\n<body>";
+  const int blocks = 1 + pick(ARng) % 6;
+  for (int b = 0; b < blocks; ++b) {
+    const char* tag = kBlock[pick(ARng) % std::size(kBlock)];
+    page += std::string("\n<") + tag + ">";
+    const int n = 1 + pick(ARng) % 8;
+    for (int i = 0; i < n; ++i) {
+      page += word();
+      page += pick(ARng) < 50 ? " " : kInline[pick(ARng) % std::size(kInline)];
+    }
+    if (pick(ARng) < 80) page += std::string("</") + tag + ">";
+  }
+  if (pick(ARng) < 70) page += "\n</body>";
+  if (pick(ARng) < 30) page += "<p>" + word() + "</p>";
+  if (pick(ARng) < 70) page += "</html>";
+  return page;
+}
+
+// Random pages with damaged heads and bodies: no word a browser shows of
+// them is missing from what our reader reads.
+TEST(HtmlBrowserOracle, RandomPagesLoseNoWordABrowserShows)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  std::mt19937 rng(7373);
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> frames, pages;
+  int token = 0;
+  for (int i = 0; i < 120; ++i) {
+    pages.push_back(HboRandomPage(rng, token));
+    frames.push_back("random" + std::to_string(i) + ".html");
+    qeltest::WriteFile(dir + "/" + frames.back(), pages.back());
+  }
+  const std::string judge = dir + "/judge.html";
+  qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
+  const std::vector<HboLine> lines = HboRun(dir, judge);
+  ASSERT_EQ(lines.size(), pages.size());
+  const std::regex tokenRe("w[0-9]+q");
+  int words = 0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_EQ(lines[i].Texts.size(), 1u);
+    const std::string shown = U8(lines[i].Texts[0]);
+    std::string ours;
+    for (const std::u16string& p : qeltest::HrtRead(pages[i])) ours += U8(p) + "\n";
+    std::set<std::string> read;
+    for (auto it = std::sregex_iterator(ours.begin(), ours.end(), tokenRe); it != std::sregex_iterator(); ++it)
+      read.insert(it->str());
+    for (auto it = std::sregex_iterator(shown.begin(), shown.end(), tokenRe); it != std::sregex_iterator(); ++it) {
+      ++words;
+      EXPECT_EQ(read.count(it->str()), 1u) << it->str() << " is shown by the browser but not read:\n"
+                                           << pages[i] << "\n--- ours:\n" << ours;
+    }
+  }
+  EXPECT_GT(words, 500);
 }
 
 }  // namespace
