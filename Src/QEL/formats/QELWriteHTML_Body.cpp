@@ -143,7 +143,7 @@ void TQELWriteHTML::DoFlatText(TQELLogParas* AParas)
   for (TQELLogPara* para : HtmlFlatParas(AParas)) {
     WTag("p");
     StartParaText();
-    WText(para->GetPlainText(), false);
+    WText(para->GetFileText(), false);
     EndParaText();
     WEndTagCR("p");
   }

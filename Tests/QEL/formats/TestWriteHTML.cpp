@@ -425,10 +425,13 @@ TEST_F(WriteHtml, DeeplyNestedTablesStopNestingAndKeepTheirText)
   TQELLogParas* paras = Body();
   for (int i = 0; i < 100; ++i) paras = paras->AddTable(1, 1)->GetCells(0, 0)->GetParas();
   paras->GetParas(0)->SetPlainText(u"deepest");
+  paras->GetParas(0)->AppendTab(1);
+  paras->GetParas(0)->AppendPlainText(u"x  y");
   const std::string html = Html();
   EXPECT_EQ(WhtmlCount(html, "<table "), 64) << html.substr(0, 2000);
   EXPECT_EQ(WhtmlCount(html, "<table "), WhtmlCount(html, "</table>"));
-  EXPECT_NE(html.find("deepest"), std::string::npos);
+  // Flattened text keeps its tab and blanks.
+  EXPECT_NE(html.find("deepest&#9;x<span style=\"mso-spacerun:yes\"> &nbsp;</span>y"), std::string::npos) << html;
 }
 
 TEST_F(WriteHtml, LinksAndBookmarksKeepTheirTargets)
