@@ -62,6 +62,8 @@ TEST_BUILD_PACKAGES="
 #    the activation and JAXB API jars besides the pdfbox jars)
 #  - pictures, barcodes, fonts: ImageMagick, tesseract with English data,
 #    zbarimg, fontTools, hb-shape
+#  - a browser engine: headless Chromium reads our HTML pages as a browser
+#    does (encodings, blanks, line heights)
 #  - the rest: xmllint, hunspell with en_US, sqlite3, Free Pascal, the CSS
 #    colour keywords (python3-webcolors), lxml (python3-lxml: the XML speed
 #    benchmark's yardstick), olefile (python3-olefile: reads formula
@@ -76,6 +78,7 @@ ORACLE_PACKAGES="
   tesseract-ocr tesseract-ocr-eng zbar-tools python3-fonttools libharfbuzz-bin
   hunspell sqlite3 fp-compiler
   xvfb xauth x11-utils x11-apps xdotool
+  chromium
 "
 
 groups=${*:-build demo test}

@@ -22,6 +22,11 @@ UConverter* OpenConverter(int ACodePage) {
       // ICU's "windows-932" is the IBM table that matches Windows' Shift-JIS.
       LNames = {"windows-932", "ibm-943_P15A-2003"};
       break;
+    // Code pages of web encodings ICU knows by their names only.
+    case 28600: LNames = {"ISO-8859-10"}; break;
+    case 28604: LNames = {"ISO-8859-14"}; break;
+    case 50220: LNames = {"ISO-2022-JP"}; break;
+    case 51932: LNames = {"EUC-JP"}; break;
     default:
       LNames = {"windows-" + std::to_string(ACodePage), "ibm-" + std::to_string(ACodePage)};
       break;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/CodePage.h"
+#include "QEL/formats/QELHtmlEncoding.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
@@ -57,54 +58,39 @@ bool DomIsBlockCloser(int32_t ATag)
 
 bool DomIsParaLike(int32_t ATag) { return ATag == zotP || (ATag >= zotH1 && ATag <= zotH6); }
 
+// Elements that belong in a page's head; any other element of the table
+// ends the head, as it starts the page's body in a browser. Elements of
+// unknown names stay where they are (a damaged "<meta" among them).
+bool DomIsHeadContent(int32_t ATag)
+{
+  switch (ATag) {
+    case zotBASE:
+    case zotBASEFONT:
+    case zotLINK:
+    case zotMETA:
+    case zotTITLE:
+    case zotSTYLE:
+    case zotSCRIPT:
+    case zotNOSCRIPT:
+    case zotNOFRAMES:
+    case zotOBJECT:
+    case zotPARAM:
+    case zotHEAD:
+    case zotHTML:
+    case 255: return true;
+    default: return false;
+  }
+}
+
+// Elements whose content is text in a browser, whatever it looks like.
+bool DomIsTextOnly(int32_t ATag) { return ATag == zotTITLE || ATag == zotSTYLE || ATag == zotSCRIPT || ATag == zotTEXTAREA; }
+
 int32_t DomTagIdOf(std::u16string_view AName)
 {
   const int32_t id = QELHtmlTagId(AName);
   // "text" and "document" name the tree's own node kinds, never an element.
   if (id < 0 || id == zotTEXT || id == zotDOCUMENT) return 255;
   return id;
-}
-
-// The value after "charset=" up to ";" (or the end), lower-cased and trimmed.
-std::u16string DomCharsetOfContent(const std::u16string& AContent)
-{
-  const size_t p = AContent.find(u"charset=");
-  if (p == std::u16string::npos) return {};
-  std::u16string v = AContent.substr(p + 8);
-  const size_t semi = v.find(u';');
-  if (semi != std::u16string::npos) v.resize(semi);
-  return DomLowerStr(DomTrimStr(v));
-}
-
-bool DomIsUtf8Name(const std::u16string& AName) { return AName == u"utf-8" || AName == u"utf8"; }
-
-// The code page a charset names (lower case); 0 for names we don't read
-// (they stay Latin-1) and for UTF-8.
-int32_t DomCodePageOf(const std::u16string& AName)
-{
-  std::string n;
-  for (char16_t c : AName) n.push_back(c < 0x80 ? char(c) : '?');
-  auto digits = [](std::string_view S) {
-    return !S.empty() && S.size() <= 5 && S.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  int32_t cp = 0;
-  if (n == "shift_jis" || n == "shift-jis" || n == "sjis" || n == "windows-31j") cp = 932;
-  else if (n == "gb2312" || n == "gbk") cp = 936;
-  else if (n == "euc-kr" || n == "ks_c_5601-1987") cp = 949;
-  else if (n == "big5") cp = 950;
-  else if (n == "koi8-r") cp = 20866;
-  else if (n.rfind("windows-", 0) == 0 && digits(std::string_view(n).substr(8))) cp = std::stoi(n.substr(8));
-  else if (n.rfind("cp", 0) == 0 && digits(std::string_view(n).substr(2))) cp = std::stoi(n.substr(2));
-  else if (n.rfind("iso-8859-", 0) == 0 && digits(std::string_view(n).substr(9))) {
-    const int k = std::stoi(n.substr(9));
-    if (k >= 2 && k <= 16) cp = 28590 + k;
-  }
-  try {
-    if (cp != 0 && !IsSupportedCodePage(cp)) cp = 0;
-  } catch (const QELException&) {
-    cp = 0;
-  }
-  return cp;
 }
 
 }  // namespace
@@ -199,7 +185,7 @@ TQELHtmlDOM::TQELHtmlDOM(TZoCSS* ACSS) : FCSS(ACSS)
   FPreserveSpaces = true;
   FHtmlRawMode = true;
   FDecodeEnteties = false;
-  FDecodeUTF8 = false;
+  FDecodeUTF8 = false;  // text is decoded here, from the UTF-8 the page was turned into
 }
 
 TQELHtmlDOM::~TQELHtmlDOM() = default;
@@ -218,8 +204,30 @@ void TQELHtmlDOM::CloseCurrent()
   if (FStack.size() > 1) FStack.pop_back();
 }
 
+size_t TQELHtmlDOM::OpenHead() const
+{
+  for (size_t i = FStack.size(); i-- > 1;)
+    if (static_cast<TXpgHtmlDOMNode*>(FStack[i])->FHtmlTag == zotHEAD) return i;
+  return 0;
+}
+
+void TQELHtmlDOM::CloseHeadFor(int32_t ATag)
+{
+  const size_t head = OpenHead();
+  if (head == 0) return;
+  if (ATag != zotBODY) {
+    if (DomIsHeadContent(ATag)) return;
+    for (size_t i = head + 1; i < FStack.size(); ++i)
+      if (DomIsTextOnly(static_cast<TXpgHtmlDOMNode*>(FStack[i])->FHtmlTag)) return;
+  }
+  FStack.resize(head);
+}
+
 void TQELHtmlDOM::BeforeAddNode(const std::u16string& AQName)
 {
+  // A head left open (an unclosed element in it, a damaged "</head>") ends
+  // where the body begins.
+  CloseHeadFor(DomTagIdOf(AQName));
   if (!FDoctype.empty()) return;
   if (DomIsBlockCloser(DomTagIdOf(AQName)) && DomIsParaLike(Current()->FHtmlTag)) CloseCurrent();
 }
@@ -228,42 +236,27 @@ int64_t TQELHtmlDOM::LoadFromStreamHtml(TStream& AStream)
 {
   FDoctype.clear();
   FIgnoreEmptyEnd = false;
-  // The first decoding comes from the bytes; the tokenizer reads the stream
-  // from the same position afterwards.
-  const int64_t pos = AStream.GetPosition();
-  std::string head(4096, '\0');
-  const int64_t n = AStream.Read(head.data(), int64_t(head.size()));
-  head.resize(size_t(std::max<int64_t>(n, 0)));
-  AStream.SetPosition(pos);
-  // A declared charset holds; without one the bytes are UTF-8 when they are
-  // well-formed UTF-8 from start to end, else Latin-1.
-  const std::u16string charset = QELHtmlDeclaredCharset(head);
-  if (charset.empty()) {
-    FDecodeUTF8 = AStream.RemainingIsValidUtf8();
-    FCodePage = 0;
-  } else {
-    FDecodeUTF8 = DomIsUtf8Name(charset);
-    FCodePage = FDecodeUTF8 ? 0 : DomCodePageOf(charset);
+  // The encoding is decided once, from all the bytes, and the tokenizer
+  // reads the page as UTF-8: tags, attributes and text alike.
+  const std::string bytes = AStream.ReadRemaining();
+  FEncoding = QELHtmlDecideEncoding(bytes);
+  const bool asIs = FEncoding.Source != TQELHtmlEncodingSource::BOM &&
+                    ((FEncoding.CodePage == CP_UTF8 && IsValidUtf8(bytes)) ||
+                     (FEncoding.CodePage == CP_ACP &&
+                      std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; })));
+  if (asIs) {
+    TReadOnlyMemoryStream ms(bytes.data(), int64_t(bytes.size()));
+    return TXpgSimpleDOM::LoadFromStreamHtml(ms);
   }
-  return TXpgSimpleDOM::LoadFromStreamHtml(AStream);
+  const std::string utf8 = QELHtmlBytesToUtf8(bytes, FEncoding);
+  TReadOnlyMemoryStream ms(utf8.data(), int64_t(utf8.size()));
+  return TXpgSimpleDOM::LoadFromStreamHtml(ms);
 }
 
-std::u16string TQELHtmlDOM::DecodeRaw(std::string_view ARaw) const
+std::u16string TQELHtmlDOM::DecodeRaw(std::string_view ARaw)
 {
   std::u16string r;
-  if (FDecodeUTF8) {
-    XpgDecodeText(ARaw, xdfLineEnds, r, nullptr);
-  } else if (FCodePage != 0) {
-    try {
-      r = CodePageToUnicode(ARaw, FCodePage);
-    } catch (const QELException&) {
-      r.clear();
-      for (char c : ARaw) r.push_back(char16_t(uint8_t(c)));
-    }
-  } else {
-    r.reserve(ARaw.size());
-    for (char c : ARaw) r.push_back(char16_t(uint8_t(c)));
-  }
+  XpgDecodeText(ARaw, xdfLineEnds, r, nullptr);
   return r;
 }
 
@@ -282,16 +275,6 @@ void TQELHtmlDOM::AddText(TXpgHtmlDOMNode* AParent, const std::u16string& AText)
 void TQELHtmlDOM::CheckText(TXpgHtmlDOMNode* AParent)
 {
   if (HasTextAfterEnd()) AddText(AParent, DecodeRaw(FText.View()));
-}
-
-void TQELHtmlDOM::CheckMetaCharset(const TXpgHtmlDOMNode* ANode)
-{
-  std::u16string cs;
-  if (ANode->HasAttr(u"charset")) cs = DomLowerStr(DomTrimStr(ANode->Attr(u"charset")));
-  else if (ANode->HasAttr(u"content")) cs = DomCharsetOfContent(ANode->Attr(u"content"));
-  if (cs.empty()) return;
-  FDecodeUTF8 = DomIsUtf8Name(cs);
-  FCodePage = FDecodeUTF8 ? 0 : DomCodePageOf(cs);
 }
 
 void TQELHtmlDOM::BeginTag()
@@ -319,7 +302,6 @@ void TQELHtmlDOM::BeginTag()
     HtmlCheckText(v);
     node->FAttributes.Add(name, v, GetAttributeId(DomLowerStr(name)));
   }
-  if (node->FHtmlTag == zotMETA) CheckMetaCharset(node);
   // The text after a void element is its content; after "<x/>" of any
   // other element it follows the element (EndTag adds it).
   if (FHasText && (!IsEmptyElement() || isVoid)) node->FContent = DecodeRaw(FText.View());
@@ -348,7 +330,14 @@ void TQELHtmlDOM::EndTag()
     CheckText(Current());
     return;
   }
-  if (DomIsBlockCloser(DomTagIdOf(Tag())) && DomIsParaLike(Current()->FHtmlTag)) CloseCurrent();
+  const int32_t tag = DomTagIdOf(Tag());
+  // "</head>" closes the head with whatever is still open in it.
+  if (const size_t head = tag == zotHEAD ? OpenHead() : 0; head > 0) {
+    FStack.resize(head);
+    CheckText(Current());
+    return;
+  }
+  if (DomIsBlockCloser(tag) && DomIsParaLike(Current()->FHtmlTag)) CloseCurrent();
   CloseCurrent();
   CheckText(Current());
 }
@@ -375,54 +364,3 @@ void TQELHtmlDOM::Declaration()
   if (FHasText) AddText(Current(), DecodeRaw(FText.View()));
 }
 
-namespace {
-
-// The value of a "name=" pseudo-attribute in the lower-cased text ATag:
-// quoted or not, up to its quote, a blank, ";", ">" or "?".
-std::string DomValueAfter(const std::string& ATag, std::string_view AName)
-{
-  const size_t at = ATag.find(AName);
-  if (at == std::string::npos) return {};
-  size_t v = at + AName.size();
-  while (v < ATag.size() && (ATag[v] == ' ' || ATag[v] == '\t')) ++v;
-  char quote = 0;
-  if (v < ATag.size() && (ATag[v] == '"' || ATag[v] == '\'')) quote = ATag[v++];
-  while (v < ATag.size() && (ATag[v] == ' ' || ATag[v] == '\t')) ++v;
-  size_t e = v;
-  while (e < ATag.size() && ATag[e] != quote && ATag[e] != ' ' && ATag[e] != '\t' && ATag[e] != ';' &&
-         ATag[e] != '>' && ATag[e] != '?' && ATag[e] != '"' && ATag[e] != '\'')
-    ++e;
-  return ATag.substr(v, e - v);
-}
-
-}  // namespace
-
-std::u16string QELHtmlDeclaredCharset(std::string_view ABytes)
-{
-  if (ABytes.size() >= 3 && uint8_t(ABytes[0]) == 0xEF && uint8_t(ABytes[1]) == 0xBB && uint8_t(ABytes[2]) == 0xBF)
-    return u"utf-8";
-  if (ABytes.size() >= 2 && ((uint8_t(ABytes[0]) == 0xFF && uint8_t(ABytes[1]) == 0xFE) ||
-                             (uint8_t(ABytes[0]) == 0xFE && uint8_t(ABytes[1]) == 0xFF)))
-    return u"utf-8";
-  std::string lower(ABytes.substr(0, 4096));
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  size_t pos = 0;
-  while ((pos = lower.find("<meta", pos)) != std::string::npos) {
-    const size_t end = lower.find('>', pos);
-    const std::string tag = lower.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    const std::string cs = DomValueAfter(tag, "charset=");
-    if (!cs.empty()) return U16(cs);
-    if (end == std::string::npos) break;
-    pos = end;
-  }
-  // An XML declaration opening the document (XHTML) names its encoding.
-  const size_t first = lower.find_first_not_of(" \t\r\n");
-  if (first != std::string::npos && lower.compare(first, 5, "<?xml") == 0) {
-    const size_t end = lower.find("?>", first);
-    const std::string decl = lower.substr(first, end == std::string::npos ? std::string::npos : end - first);
-    const std::string enc = DomValueAfter(decl, "encoding=");
-    if (!enc.empty()) return U16(enc);
-  }
-  return {};
-}

@@ -8,16 +8,16 @@
 // - Closing is tolerant: an end tag closes the current element whatever its
 //   name; a block start or end tag ("div", "table", "td", "th", "tr") first
 //   closes an open "p" or heading (a start tag only in documents without a
-//   document type); end tags with only the root open are ignored.
+//   document type); end tags with only the root open are ignored. A head
+//   ends at "</head>" with all that is still open in it, and at "<body>"
+//   or any other element of the body (an element of unknown name does not
+//   end it).
 // - Text keeps its place: an element's own text is its FContent, text that
 //   follows a child element's end tag is a text node between the children.
-// - Text is decoded as the document declares (QELHtmlDeclaredCharset: a
-//   byte-order mark, a meta charset, an XML declaration's encoding): UTF-8,
-//   or a Windows, ISO-8859 or East Asian code page; a meta element further
-//   on switches the decoding from there on. A document that declares
-//   nothing is UTF-8 when all its bytes are well-formed UTF-8; otherwise
-//   each byte is one Latin-1 character.
-//   Character references are left for the reader.
+// - The page is decoded in one encoding, decided once from all its bytes
+//   (QELHtmlDecideEncoding: byte-order mark, then meta, then XML
+//   declaration, then a guess). Character references are left for the
+//   reader.
 // - A comment whose text starts with "DOCTYPE" (markup declarations come as
 //   comments) is kept as the document type; a comment inside "style" is
 //   parsed as a style sheet into the borrowed TZoCSS.
@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "QEL/formats/QELHTMLTypes.h"
+#include "QEL/formats/QELHtmlEncoding.h"
 #include "QEL/xml/xpgQELPSimpleDOM.h"
 
 class TZoCSS;
@@ -60,7 +61,7 @@ class TXpgHtmlDOMNode : public TXpgDOMNode {
   // part equal to AClass after lower-casing and trimming.
   TXpgHtmlDOMNode* FindParentWithClass(const std::u16string& AClass) const;
   // FContent is empty or only tabs, line feeds, form feeds, carriage
-  // returns, spaces and U+200B.
+  // returns and spaces.
   bool ContentIsWhitespaceOrCRLF() const;
   TXpgHtmlDOMNode* AddTextChild(const std::u16string& AText);
   bool IsText() const { return FIsText; }
@@ -80,8 +81,8 @@ class TQELHtmlDOM : public TXpgSimpleDOM {
   explicit TQELHtmlDOM(TZoCSS* ACSS);
   ~TQELHtmlDOM() override;
 
-  // Chooses the first decoding from the bytes (byte-order mark, meta
-  // charset) before tokenizing, then reads the stream in HTML mode.
+  // Decides the page's encoding from all its bytes, then reads the page in
+  // HTML mode.
   int64_t LoadFromStreamHtml(TStream& AStream) override;
 
   void BeginTag() override;
@@ -94,6 +95,8 @@ class TQELHtmlDOM : public TXpgSimpleDOM {
 
   TXpgHtmlDOMNode* Root() const { return static_cast<TXpgHtmlDOMNode*>(FRoot.get()); }
   const std::u16string& Doctype() const { return FDoctype; }
+  // The encoding the last load decided on.
+  const TQELHtmlEncoding& Encoding() const { return FEncoding; }
 
   TZoCSS* FCSS;
   std::u16string FDoctype;
@@ -101,21 +104,18 @@ class TQELHtmlDOM : public TXpgSimpleDOM {
  private:
   TXpgHtmlDOMNode* Current() const;
   void CloseCurrent();
+  // The stack position of the open head element; 0 when none is open.
+  size_t OpenHead() const;
+  // Closes an open head, with all that is open in it, before an element
+  // ATag that starts the page's body.
+  void CloseHeadFor(int32_t ATag);
   // Text after an end tag, appended to AParent.
   void CheckText(TXpgHtmlDOMNode* AParent);
-  void CheckMetaCharset(const TXpgHtmlDOMNode* ANode);
-  // Raw bytes as UTF-8 or Latin-1, by the decoding in force.
-  std::u16string DecodeRaw(std::string_view ARaw) const;
+  // Raw text of the page (UTF-8) with its line ends folded.
+  static std::u16string DecodeRaw(std::string_view ARaw);
   // Appends text in document order: to FContent while AParent has no
   // children, else to its last text node or as a new one.
   static void AddText(TXpgHtmlDOMNode* AParent, const std::u16string& AText);
-  bool FIgnoreEmptyEnd = false;
-  int32_t FCodePage = 0;  // a charset's code page while not UTF-8; 0: Latin-1  // the next "<x/>" end belongs to a void element
+  bool FIgnoreEmptyEnd = false;  // the next "<x/>" end belongs to a void element
+  TQELHtmlEncoding FEncoding;
 };
-
-// The charset an HTML document declares in its first 4 KB, lower case:
-// "utf-8" for a UTF-8 or UTF-16 byte-order mark (the tokenizer turns UTF-16
-// into UTF-8), else the charset of the first meta element that names one
-// (charset="x" or a content "...; charset=x"), else the encoding of an XML
-// declaration that opens the document; empty when it declares none.
-std::u16string QELHtmlDeclaredCharset(std::string_view ABytes);

@@ -72,7 +72,34 @@ std::vector<std::u16string> RhSplitSpaces(std::u16string_view S)
   return r;
 }
 
-bool RhIsWs(char16_t C) { return C == u'\t' || C == u'\f' || C == u' ' || C == 0x200B; }
+// The value of a declaration of an inline style (its name without regard
+// to case) as written; false when the style has none.
+bool RhMsoStyle(const std::u16string& AStyle, std::u16string_view AName, std::u16string& AValue)
+{
+  if (AStyle.size() < AName.size()) return false;
+  size_t start = 0;
+  while (start < AStyle.size()) {
+    size_t semi = AStyle.find(u';', start);
+    if (semi == std::u16string::npos) semi = AStyle.size();
+    const std::u16string_view decl(AStyle.data() + start, semi - start);
+    const size_t colon = decl.find(u':');
+    if (colon != std::u16string_view::npos && RhEqNoCase(RhTrim(decl.substr(0, colon)), AName)) {
+      AValue = RhTrim(decl.substr(colon + 1));
+      return true;
+    }
+    start = semi + 1;
+  }
+  return false;
+}
+
+// Elements that belong to a page's head wherever they stand.
+bool RhIsHeadElement(int32_t ATag)
+{
+  return ATag == zotBASE || ATag == zotLINK || ATag == zotMETA || ATag == zotSTYLE || ATag == zotTITLE ||
+         ATag == zotSCRIPT;
+}
+
+bool RhIsWs(char16_t C) { return C == u'\t' || C == u'\f' || C == u' '; }
 
 // Control characters other than the white space ones carry no text of a
 // page: they are dropped, written or referenced. Pages written by
@@ -487,19 +514,51 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
   TNode* html = nullptr;
   for (int32_t i = 0; i < root->Count() && !html; ++i)
     if (root->GetItems(i)->FHtmlTag == zotHTML) html = root->GetItems(i);
-  TNode* head = nullptr;
-  TNode* body = nullptr;
   TNode* scope = html ? html : root;
+  TNode* body = nullptr;
+  std::vector<TNode*> heads;
   for (int32_t i = 0; i < scope->Count(); ++i) {
     TNode* n = scope->GetItems(i);
-    if (n->FHtmlTag == zotHEAD && !head) head = n;
+    if (n->FHtmlTag == zotHEAD) heads.push_back(n);
     if (n->FHtmlTag == zotBODY && !body) body = n;
   }
   // A page whose body element is missing (a fragment, clipboard HTML) is
-  // read as its own body; the head element in it is skipped.
-  if (!body) body = scope;
-  if (head) ReadHead(head);
-  BeginBODY(body, AAppend);
+  // read as its own body, all of it (a stray end tag may have closed the
+  // html element early); the head element in it is skipped.
+  if (!body) {
+    for (TNode* h : heads) ReadHead(h);
+    ReadHeadEnd();
+    BeginBODY(root, AAppend, {}, {});
+    return;
+  }
+  // What stands outside the body element (before "<body>", after "</body>"
+  // or "</html>") shows in a browser as part of the body: it is read with
+  // it, in its place. Elements of the head found there count as the head's.
+  std::vector<TNode*> before, after;
+  bool seenBody = false;
+  auto place = [&](TNode* ANode) {
+    if (ANode == body) {
+      seenBody = true;
+      return;
+    }
+    if (ANode == html || ANode->FHtmlTag == zotHEAD) return;
+    if (ANode->IsText() ? HtmlIsOnlyWhitespaceOrCRLF(ANode->FContent) : RhIsHeadElement(ANode->FHtmlTag)) {
+      if (!ANode->IsText()) heads.push_back(ANode);
+      return;
+    }
+    (seenBody ? after : before).push_back(ANode);
+  };
+  if (html) {
+    int32_t at = 0;
+    while (at < root->Count() && root->GetItems(at) != html) place(root->GetItems(at++));
+    for (int32_t i = 0; i < html->Count(); ++i) place(html->GetItems(i));
+    for (++at; at < root->Count(); ++at) place(root->GetItems(at));
+  } else {
+    for (int32_t i = 0; i < root->Count(); ++i) place(root->GetItems(i));
+  }
+  for (TNode* h : heads) ReadHead(h);
+  ReadHeadEnd();
+  BeginBODY(body, AAppend, before, after);
 }
 
 void TQELReadHTML::ReadCSSText(const std::u16string& AText)
@@ -510,8 +569,11 @@ void TQELReadHTML::ReadCSSText(const std::u16string& AText)
 
 void TQELReadHTML::ReadHead(TNode* AHead)
 {
-  for (int32_t i = 0; i < AHead->Count(); ++i) {
-    TNode* n = AHead->GetItems(i);
+  // The head's elements, also those an unclosed element of the head holds.
+  std::vector<TNode*> work{AHead};
+  while (!work.empty()) {
+    TNode* n = work.back();
+    work.pop_back();
     switch (n->FHtmlTag) {
       case zotBASE: FBaseURL.SetAsString(n->Attr(u"href")); break;
       case zotLINK:
@@ -522,10 +584,19 @@ void TQELReadHTML::ReadHead(TNode* AHead)
         for (int32_t k = 0; k < n->Count(); ++k)
           if (n->GetItems(k)->IsText()) ReadCSSText(n->GetItems(k)->FContent);
         break;
-      case zotTITLE: FTitle = RhTrim(RhDecodeReferences(n->FContent)); break;
-      default: break;
+      case zotTITLE:
+        if (FTitle.empty()) FTitle = RhTrim(RhDecodeReferences(n->FContent));
+        break;
+      default:
+        for (int32_t k = n->Count(); k-- > 0;)
+          if (!n->GetItems(k)->IsText()) work.push_back(n->GetItems(k));
+        break;
     }
   }
+}
+
+void TQELReadHTML::ReadHeadEnd()
+{
   for (const std::u16string& css : FDefaultCSS) ReadCSSText(css);
   if (!HasOption(arhoIgnoreCSS) && FLinks.MakeCSSList())
     for (const std::u16string& href : FLinks.FResultList) {
@@ -547,19 +618,23 @@ bool TQELReadHTML::FindFile(const std::u16string& ASrc, std::u16string& APath) c
   return HtmlFindFileOnDisk(FFilename, ASrc, APath);
 }
 
-void TQELReadHTML::BeginBODY(TNode* ABody, bool AAppend)
+void TQELReadHTML::BeginBODY(TNode* ABody, bool AAppend, const std::vector<TNode*>& ABefore,
+                             const std::vector<TNode*>& AAfter)
 {
   const bool intoBody = FParas == FDoc->GetLogParas();
   if (!AAppend && intoBody) FDoc->Clear();
   if (intoBody) FDoc->GetMasterCHP()->Merge(FCHPX.get());
   FDoc->BeginUpdate();
   try {
+    for (TNode* n : ABefore) DoElement(n);
     PushProps();
     BeforeElement(ABody, false);
     DoElements(ABody);
     PopProps();
+    for (TNode* n : AAfter) DoElement(n);
     AddCharRun();
     FParas = FBodyParas;
+    DropTrailingBreaks(FParas);
     FParas->Validate();
   } catch (...) {
     FParas = FBodyParas;
@@ -577,6 +652,7 @@ void TQELReadHTML::PushProps()
   FCHPXStack->Push(FCurrCHPX.get());
   FPAPXStack->Push(FCurrPAPX.get());
   FBrdrsStack->Push(FCurrBrdrs.get());
+  FSpaceStack.push_back(uint8_t(uint8_t(FWhiteSpace) | (FSpaceRun ? 0x80 : 0)));
 }
 
 void TQELReadHTML::PopProps()
@@ -584,6 +660,11 @@ void TQELReadHTML::PopProps()
   FCHPXStack->Pop(FCurrCHPX.get());
   FPAPXStack->Pop(FCurrPAPX.get());
   FBrdrsStack->Pop(FCurrBrdrs.get());
+  if (!FSpaceStack.empty()) {
+    FWhiteSpace = TRhWhiteSpace(FSpaceStack.back() & 0x7F);
+    FSpaceRun = (FSpaceStack.back() & 0x80) != 0;
+    FSpaceStack.pop_back();
+  }
 }
 
 double TQELReadHTML::EmSize() const
@@ -610,7 +691,7 @@ void TQELReadHTML::DoTEXT(TNode* ANode)
 
 void TQELReadHTML::AddCharRun()
 {
-  if (FRawMode) DoAddCharRunRaw();
+  if (FWhiteSpace != TRhWhiteSpace::Normal) DoAddCharRunKept();
   else DoAddCharRun();
 }
 
@@ -644,17 +725,46 @@ void TQELReadHTML::DoAddCharRun()
   if (!text.empty() && text[0] == u' ') {
     bool strip = runs->Count() == 0;
     if (!strip) {
-      const std::u16string& last = runs->Last()->GetRawText();
-      strip = !last.empty() && RhIsWs(last.back());
+      const TQELCharRun* last = runs->Last();
+      const std::u16string& lastText = last->GetRawText();
+      strip = !lastText.empty() && RhIsWs(lastText.back());
     }
+    // Only the blanks of the page collapse here: a tab or a blank given as
+    // a reference ("&#9;") is text.
     if (strip) {
       size_t k = 0;
-      while (k < text.size() && RhIsWs(text[k])) ++k;
+      while (k < text.size() && text[k] == u' ') ++k;
       text.erase(0, k);
     }
   }
   FCurrText.clear();
-  if (text.empty()) return;
+  // A line end given as a reference is white space like any other.
+  std::replace(text.begin(), text.end(), u'\r', u' ');
+  std::replace(text.begin(), text.end(), u'\n', u' ');
+  if (FSpaceRun) std::replace(text.begin(), text.end(), u'\u00A0', u' ');
+  AddTextRuns(text, false);
+}
+
+void TQELReadHTML::AddTextRuns(const std::u16string& AText, bool AKeepLines)
+{
+  size_t start = 0;
+  for (size_t i = 0; i <= AText.size(); ++i) {
+    const bool end = i == AText.size();
+    if (!end && AText[i] != u'\t' && !(AKeepLines && AText[i] == u'\n')) continue;
+    if (i > start) AddTextRun(AText.substr(start, i - start));
+    if (end) break;
+    TQELCharRuns* runs = CurrPara()->GetCharRuns();
+    TQELCharRun* run = nullptr;
+    if (AText[i] == u'\t') run = runs->AddTab();
+    else run = runs->AddBreak(acrbtLineBreak);
+    if (FCurrCHPX->Count() > 0) run->SetCHPX(FCurrCHPX.get());
+    start = i + 1;
+  }
+}
+
+void TQELReadHTML::AddTextRun(const std::u16string& AText)
+{
+  TQELCharRuns* runs = CurrPara()->GetCharRuns();
   TQELCharRun* run = nullptr;
   if (!FCurrURL.empty()) {
     if (!FCurrLink) {
@@ -671,38 +781,63 @@ void TQELReadHTML::DoAddCharRun()
   } else {
     run = runs->Add();
   }
-  run->Append(text);
+  run->Append(AText);
   if (FCurrCHPX->Count() > 0) run->SetCHPX(FCurrCHPX.get());
 }
 
-void TQELReadHTML::DoAddCharRunRaw()
+void TQELReadHTML::DoAddCharRunKept()
 {
   if (FCurrText.empty()) return;
   std::u16string text = RhDecodeReferences(FCurrText);
-  RhDropControls(text);
   FCurrText.clear();
-  TQELLogPara* para = CurrPara();
-  TQELCharRuns* runs = para->GetCharRuns();
-  size_t start = 0;
-  while (true) {
-    const size_t lf = text.find(u'\n', start);
-    const std::u16string piece = text.substr(start, lf == std::u16string::npos ? std::u16string::npos : lf - start);
-    if (!piece.empty()) {
-      TQELCharRun* run = runs->Add();
-      run->Append(piece);
-      if (FCurrCHPX->Count() > 0) run->SetCHPX(FCurrCHPX.get());
+  RhDropControls(text);
+  std::replace(text.begin(), text.end(), u'\r', u'\n');
+  std::replace(text.begin(), text.end(), u'\f', u' ');
+  if (FWhiteSpace == TRhWhiteSpace::PreLine) {
+    // Spaces and tabs collapse; line ends stay, without the spaces around
+    // them.
+    std::u16string c;
+    c.reserve(text.size());
+    for (char16_t ch : text) {
+      if (ch == u'\t') ch = u' ';
+      if (ch == u' ' && (c.empty() || c.back() == u' ' || c.back() == u'\n')) continue;
+      if (ch == u'\n' && !c.empty() && c.back() == u' ') c.pop_back();
+      c.push_back(ch);
     }
-    if (lf == std::u16string::npos) break;
-    runs->AddBreak(acrbtLineBreak);
-    start = lf + 1;
+    text = std::move(c);
   }
+  if (FSpaceRun) std::replace(text.begin(), text.end(), u'\u00A0', u' ');
+  if (text.empty()) return;
+  AddTextRuns(text, true);
 }
 
 void TQELReadHTML::AddLineBreak()
 {
-  DoAddCharRun();
+  AddCharRun();
   FCurrText.clear();
-  CurrPara()->GetCharRuns()->AddBreak(acrbtLineBreak);
+  FBreakRuns.insert(CurrPara()->GetCharRuns()->AddBreak(acrbtLineBreak));
+}
+
+void TQELReadHTML::DropTrailingBreaks(TQELLogParas* AParas)
+{
+  std::vector<TQELLogParas*> work{AParas};
+  while (!work.empty()) {
+    TQELLogParas* paras = work.back();
+    work.pop_back();
+    for (int32_t i = 0; i < paras->Count(); ++i) {
+      TQELLogParaItem* item = paras->GetItems(i);
+      if (item->Type_() == alptTable) {
+        auto* table = static_cast<TQELTable*>(item);
+        for (int32_t r = 0; r < table->Count(); ++r)
+          for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c)
+            if (TQELLogParas* cell = table->GetRows(r)->GetCells(c)->GetParas()) work.push_back(cell);
+        continue;
+      }
+      TQELCharRuns* runs = static_cast<TQELLogPara*>(item)->GetCharRuns();
+      if (runs->Count() > 0 && FBreakRuns.count(runs->Last())) runs->Delete(runs->Count() - 1);
+    }
+  }
+  FBreakRuns.clear();
 }
 
 TQELLogParas* TQELReadHTML::DestParas()
@@ -893,6 +1028,9 @@ void TQELReadHTML::DoCSS(TNode* ANode)
   }
   CollectCSSProps(ANode, FCSSProps);
   FCSSProps.fill(nullptr);
+  // Word marks the no-break spaces it writes for spaces HTML would drop.
+  std::u16string run;
+  if (RhMsoStyle(ANode->Attr(u"style"), u"mso-spacerun", run) && RhEqNoCase(run, u"yes")) FSpaceRun = true;
 }
 
 void TQELReadHTML::DoPseudoCSS(TNode* ANode)
@@ -1113,6 +1251,11 @@ void TQELReadHTML::CollectCSSProps(TNode* ANode, const TZoCSSPropValueArray& APr
   if (const TZoCSSPropValue* v = AProps[zocpPOSITION]; v && HasOption(arhoIgnoreAbsoluteElements))
     FAbsElement = v->ValUnit == zocvABSOLUTE || v->ValUnit == zocvFIXED;
   if (const TZoCSSPropValue* v = AProps[zocpDISPLAY]) FNotDispElem = v->ValUnit == zocvNONE;
+  if (const TZoCSSPropValue* v = AProps[zocpWHITE_SPACE]; v && v->ValType == acvtInteger) {
+    if (v->ValUnit == zocvPRE || v->ValUnit == zocvPRE_WRAP) FWhiteSpace = TRhWhiteSpace::Pre;
+    else if (v->ValUnit == zocvPRE_LINE) FWhiteSpace = TRhWhiteSpace::PreLine;
+    else if (v->ValUnit == zocvNORMAL || v->ValUnit == zocvNOWRAP) FWhiteSpace = TRhWhiteSpace::Normal;
+  }
   b.DeleteNil();
 }
 
@@ -1212,6 +1355,20 @@ void TQELReadHTML::DoElement(TNode* ANode)
 
 void TQELReadHTML::DoUNUSED(TNode* ANode)
 {
+  std::u16string count;
+  int64_t tabs = 0;
+  if (ANode->FHtmlTag == zotSPAN && RhMsoStyle(ANode->Attr(u"style"), u"mso-tab-count", count) &&
+      RhLeadingInt(count, tabs) && tabs > 0) {
+    // Word's tab: blanks that stand in for the tab's width.
+    PushProps();
+    FNotDispElem = false;
+    DoCSS(ANode);
+    if (FAddParaOnCR) AddPara();
+    const std::u16string t(size_t(std::min<int64_t>(tabs, 100)), u'\t');
+    AddTextRuns(t, false);
+    PopProps();
+    return;
+  }
   PushProps();
   BeforeElement(ANode, false);
   FFirstLetter = nullptr;
@@ -1316,6 +1473,9 @@ void TQELReadHTML::DoBLOCKQUOTE(TNode* ANode)
 
 void TQELReadHTML::DoBR(TNode* ANode)
 {
+  // A line break after a block is a line of its own.
+  AddCharRun();
+  if (FAddParaOnCR) AddPara();
   AddLineBreak();
   PushProps();
   // The text after the line break starts the new line without blanks.
@@ -1688,10 +1848,9 @@ void TQELReadHTML::DoP(TNode* ANode)
 
 void TQELReadHTML::DoPRE(TNode* ANode)
 {
-  const bool saved = FRawMode;
   AddCharRun();
-  FRawMode = true;
   PushProps();
+  FWhiteSpace = TRhWhiteSpace::Pre;
   // A line break right after the start tag belongs to the markup.
   std::u16string& c = ANode->FContent;
   if (!c.empty() && c[0] == u'\r') c.erase(0, 1);
@@ -1700,7 +1859,6 @@ void TQELReadHTML::DoPRE(TNode* ANode)
   DoElements(ANode);
   AddCharRun();
   PopProps();
-  FRawMode = saved;
   FAddParaOnCR = true;
 }
 

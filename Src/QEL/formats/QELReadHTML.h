@@ -44,6 +44,7 @@ class TQELDocPropBordersStack;
 class TQELTable;
 class TQELTableCell;
 class TQELLogPara;
+class TQELCharRun;
 class TQELHyperlink;
 class TStringList;
 
@@ -155,9 +156,14 @@ class TQELReadHTML : public TQELImportDoc {
   using TNode = TXpgHtmlDOMNode;
 
   void DoLoad(TStream& AStream, bool AAppend);
+  // Reads the head's elements (base, links, style sheets, title); then
+  // ReadHeadEnd reads the default and linked style sheets.
   void ReadHead(TNode* AHead);
+  void ReadHeadEnd();
   void ReadCSSText(const std::u16string& AText);
-  void BeginBODY(TNode* ABody, bool AAppend);
+  // Reads the body; ABefore and AAfter are what stands outside the body
+  // element before and after it.
+  void BeginBODY(TNode* ABody, bool AAppend, const std::vector<TNode*>& ABefore, const std::vector<TNode*>& AAfter);
 
   // Formatting and text.
   void PushProps();
@@ -166,9 +172,19 @@ class TQELReadHTML : public TQELImportDoc {
   // The element's own text (after a pending first letter of its own).
   void StartContent(TNode* ANode);
   void AddCharRun();
+  // Flushes FCurrText as browsers show text of normal white space:
+  // collapsed, without the blanks a line starts with.
   void DoAddCharRun();
-  void DoAddCharRunRaw();
+  // ... of white space kept (pre, pre-wrap, pre-line).
+  void DoAddCharRunKept();
+  // Runs of decoded text: tabs become tab runs, and (AKeepLines) line feeds
+  // line breaks.
+  void AddTextRuns(const std::u16string& AText, bool AKeepLines);
+  void AddTextRun(const std::u16string& AText);
   void AddLineBreak();
+  // A line break that ends its paragraph ("a<br></p>") shows no line in a
+  // browser: it is dropped once the body is read.
+  void DropTrailingBreaks(TQELLogParas* AParas);
   TQELLogParas* DestParas();
   TQELLogPara* CurrPara();
   TQELLogPara* AddPara();
@@ -244,7 +260,14 @@ class TQELReadHTML : public TQELImportDoc {
   std::unique_ptr<TQELPAPXStack> FPAPXStack;
   std::unique_ptr<TQELDocPropBordersStack> FBrdrsStack;
   std::vector<TZoCSSSelector*> FPseudoCSS;
-  bool FRawMode = false;
+  // White space in force: kept ("pre", white-space pre or pre-wrap), lines
+  // kept (pre-line), or collapsed; FSpaceRun: inside Word's
+  // "mso-spacerun:yes", where no-break spaces are spaces.
+  enum class TRhWhiteSpace : uint8_t { Normal, Pre, PreLine };
+  TRhWhiteSpace FWhiteSpace = TRhWhiteSpace::Normal;
+  bool FSpaceRun = false;
+  std::vector<uint8_t> FSpaceStack;
+  std::unordered_set<const TQELCharRun*> FBreakRuns;  // line breaks read from "<br>"
   TQELURLParts FBaseURL;
   std::u16string FCurrURL;
   std::vector<TQELTable*> FTableStack;

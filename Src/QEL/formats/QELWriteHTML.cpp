@@ -356,9 +356,86 @@ void TQELWriteHTML::Flush()
 
 void TQELWriteHTML::WStrEncoded(std::u16string_view S)
 {
-  if (S.empty()) return;
-  WStr(EncodeText(S));
-  FTextWritten = true;
+  if (!S.empty()) WStr(EncodeText(S));
+}
+
+void TQELWriteHTML::StartParaText()
+{
+  FWsAt = TWsAt::LineStart;
+  FLineShows = false;
+}
+
+void TQELWriteHTML::EndParaText()
+{
+  if (!FLineShows) WStr("<br>");
+}
+
+void TQELWriteHTML::WLineBreak()
+{
+  WStr("<br>");
+  FWsAt = TWsAt::LineStart;
+  FLineShows = false;
+}
+
+void TQELWriteHTML::NoteShown(bool AInFlow)
+{
+  FWsAt = TWsAt::Text;
+  if (AInFlow) FLineShows = true;
+}
+
+void TQELWriteHTML::WText(std::u16string_view S, bool AFollows)
+{
+  // Text written inside a tab's positioned span is out of the flow.
+  const bool inFlow = FTabIndex == 0;
+  size_t i = 0;
+  while (i < S.size()) {
+    const char16_t c = S[i];
+    if (c == u' ') {
+      size_t n = 1;
+      while (i + n < S.size() && S[i + n] == u' ') ++n;
+      bool follows = AFollows;
+      for (size_t k = i + n; k < S.size(); ++k) {
+        if (HtmlIsDroppedControl(S[k])) continue;
+        follows = S[k] != u'\r' && S[k] != u'\n';
+        break;
+      }
+      const bool plainFirst = FWsAt == TWsAt::Text && follows;
+      if (n == 1 && plainFirst) {
+        WStr(" ");
+      } else {
+        std::string run = "<span style=\"mso-spacerun:yes\">";
+        if (plainFirst) run += ' ';
+        for (size_t k = plainFirst ? 1 : 0; k < n; ++k) run += "&nbsp;";
+        run += "</span>";
+        WStr(run);
+        if (inFlow) FLineShows = true;
+      }
+      FWsAt = TWsAt::Space;
+      i += n;
+      continue;
+    }
+    if (c == u'\t') {
+      WStr("&#9;");
+      FWsAt = TWsAt::Space;
+      ++i;
+      continue;
+    }
+    if (c == u'\r' || c == u'\n') {
+      // A line end inside text ("\r\n", "\r" or "\n") breaks the line.
+      if (c == u'\r' && i + 1 < S.size() && S[i + 1] == u'\n') ++i;
+      WLineBreak();
+      ++i;
+      continue;
+    }
+    size_t e = i;
+    while (e < S.size() && S[e] != u' ' && S[e] != u'\t' && S[e] != u'\r' && S[e] != u'\n') ++e;
+    const std::string enc = EncodeText(S.substr(i, e - i));
+    if (!enc.empty()) {
+      WStr(enc);
+      NoteShown(inFlow);
+    }
+    i = e;
+  }
 }
 
 // ---- Entry points --------------------------------------------------------------------------

@@ -280,7 +280,28 @@ class TQELWriteHTML : public TObject {
   void WEndTag(std::string_view ATag);
   void WEndTagCR(std::string_view ATag);
   void WStr(std::string_view S);
+  // Text that is not the content of a paragraph (the title): encoded.
   void WStrEncoded(std::u16string_view S);
+  // The one place that writes a paragraph's text: encoded, and every space
+  // and tab of it kept for every reader. A space stays a space where HTML
+  // keeps it (one between two words); a run of spaces, and spaces at a
+  // line's start or end, become no-break spaces in a span marked
+  // "mso-spacerun:yes" (Word's way of saying they are spaces, which the
+  // reader takes back as spaces). Tabs become "&#9;" (a tab for word
+  // processors), line ends "<br>". AFollows: something follows the text on
+  // its line.
+  void WText(std::u16string_view S, bool AFollows);
+  // A line break ("<br>"): the next text starts a line.
+  void WLineBreak();
+  // Something that shows (a picture, a tab) was written on the line.
+  void NoteShown(bool AInFlow);
+  // The paragraph state for a new paragraph.
+  void StartParaText();
+  // Ends a paragraph's text: a line that shows nothing in the flow (an
+  // empty paragraph, a trailing line break, text only at tab positions)
+  // gets a "<br>" to keep its height; readers take that last "<br>" of a
+  // block for none.
+  void EndParaText();
   void Flush();
 
   // ---- Collection and frame
@@ -341,7 +362,12 @@ class TQELWriteHTML : public TObject {
   int32_t FTabIndex = 0;
   TQELHyperlink* FLinkOpen = nullptr;  // the link element open in the paragraph
   bool FFirstRun = false;              // the run written is the paragraph's first
-  bool FTextWritten = false;
+  bool FFollows = false;               // something shows on the line after the run written
+  // White space of the paragraph being written: what the text written last
+  // ends with, and whether the current line shows something in the flow.
+  enum class TWsAt : uint8_t { LineStart, Space, Text };
+  TWsAt FWsAt = TWsAt::LineStart;
+  bool FLineShows = false;
   bool FHasNumb = false, FHasTable = false, FHasHR33 = false;
   int32_t FPictCnt = 0;
   // The last number given at each level of each list (0: none since the

@@ -63,26 +63,28 @@ TQELHyperlink* HtmlHyperlinkOf(TQELCharRun* ARun)
   return static_cast<TQELCharRunHyperlink*>(ARun)->GetHyperlink();
 }
 
-// The paragraph shows something besides blanks: text, a picture, a graphic
-// or a note mark.
-bool HtmlHasVisibleContent(const TQELLogPara* APara)
+// What a run puts on its line: nothing, something that shows, or the end
+// of the line.
+enum class THtmlOnLine { Nothing, Shows, Breaks };
+
+THtmlOnLine HtmlRunOnLine(TQELCharRun* ARun, bool ANotes)
 {
-  for (int32_t i = 0; i < APara->Count(); ++i) {
-    TQELCharRun* run = APara->GetItems(i);
-    switch (run->Type_()) {
-      case acrtGraphic:
-      case acrtPicture:
-      case acrtFootnote:
-      case acrtFootnoteRef: return true;
-      case acrtText:
-      case acrtHyperlink:
-        for (char16_t c : run->GetText())
-          if (c > u' ' && c != 0x7F) return true;
-        break;
-      default: break;
+  switch (ARun->Type_()) {
+    case acrtText:
+    case acrtHyperlink:
+    case acrtSimpleField: return ARun->GetText().empty() ? THtmlOnLine::Nothing : THtmlOnLine::Shows;
+    case acrtTab:
+    case acrtGraphic:
+    case acrtPicture: return THtmlOnLine::Shows;
+    case acrtFootnote:
+    case acrtFootnoteRef: return ANotes ? THtmlOnLine::Shows : THtmlOnLine::Nothing;
+    case acrtBreak: {
+      const TQELCharRunBreakType kind = static_cast<TQELCharRunBreak*>(ARun)->FBreakType;
+      return kind == acrbtLineBreak || kind == acrbtPageBreak || kind == acrbtColumn ? THtmlOnLine::Breaks
+                                                                                     : THtmlOnLine::Nothing;
     }
+    default: return THtmlOnLine::Nothing;
   }
-  return false;
 }
 
 // A relative or absolute path as a URL path: unreserved characters and '/'
@@ -140,9 +142,9 @@ void TQELWriteHTML::DoFlatText(TQELLogParas* AParas)
 {
   for (TQELLogPara* para : HtmlFlatParas(AParas)) {
     WTag("p");
-    FTextWritten = false;
-    WStrEncoded(para->GetPlainText());
-    if (!FTextWritten) WStr("&nbsp;");
+    StartParaText();
+    WText(para->GetFileText(), false);
+    EndParaText();
     WEndTagCR("p");
   }
 }
@@ -314,10 +316,10 @@ void TQELWriteHTML::DoNumberingItem(TQELLogPara* APara, bool AInTable, int32_t A
 
 // ---- Paragraphs ----------------------------------------------------------------------------
 
-void TQELWriteHTML::DoPara(TQELLogPara* APara, bool AInTable, TQELGraphicRotate* ATextBox, int32_t ADepth)
+void TQELWriteHTML::DoPara(TQELLogPara* APara, bool /*AInTable*/, TQELGraphicRotate* ATextBox, int32_t ADepth)
 {
   FTabIndex = 0;
-  FTextWritten = false;
+  StartParaText();
   FLinkOpen = nullptr;
   TQELGraphicObjList* graphics = APara->GetGraphics();
   if (graphics) {
@@ -355,37 +357,47 @@ void TQELWriteHTML::DoPara(TQELLogPara* APara, bool AInTable, TQELGraphicRotate*
       if (g && g->Type_() != agtHorizLine) DoGraphic(g);
     }
   }
-  if (AInTable && !HtmlHasVisibleContent(APara)) {
-    WStrEncoded(u"\u00A0");
-  } else {
-    if (num) {
-      WAttr("class", u"DefaultFont");
-      WTag("span");
-    }
-    // Runs in their logical order (a right-to-left body holds them in
-    // visual order).
-    const int32_t n = APara->Count();
-    std::vector<int32_t> order;
-    if (n > 1 && APara->RunsInVisualOrder()) APara->LogicalRunOrder(order);
-    for (int32_t i = 0; i < n; ++i) {
-      TQELCharRun* run = APara->GetItems(order.empty() ? i : order[size_t(i)]);
-      FFirstRun = i == 0;
-      TQELHyperlink* link = HtmlHyperlinkOf(run);
-      if (FLinkOpen && link != FLinkOpen) CloseLink();
-      if (link && !FLinkOpen) {
-        if (link->FType == ahtURL) WAttr("href", link->FAddress);
-        else if (link->FType == ahtBookmark) WAttr("href", u"#" + link->FAddress);
-        WTag("a");
-        FLinkOpen = link;
-      }
-      DoCharRun(APara, run, ATextBox);
-    }
-    CloseLink();
-    if (num) WEndTag("span");
+  if (num) {
+    WAttr("class", u"DefaultFont");
+    WTag("span");
   }
+  // Runs in their logical order (a right-to-left body holds them in
+  // visual order).
+  const int32_t n = APara->Count();
+  std::vector<int32_t> order;
+  if (n > 1 && APara->RunsInVisualOrder()) APara->LogicalRunOrder(order);
+  auto runAt = [&](int32_t i) { return APara->GetItems(order.empty() ? i : order[size_t(i)]); };
+  // Whether something shows on the line after each run: spaces at the end
+  // of a line are written so that they stay.
+  std::vector<bool> follows(size_t(n), false);
+  bool after = false;
+  for (int32_t i = n - 1; i >= 0; --i) {
+    follows[size_t(i)] = after;
+    switch (HtmlRunOnLine(runAt(i), FOptions.Contains(aweoSaveFootnotes))) {
+      case THtmlOnLine::Shows: after = true; break;
+      case THtmlOnLine::Breaks: after = false; break;
+      default: break;
+    }
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    TQELCharRun* run = runAt(i);
+    FFirstRun = i == 0;
+    FFollows = follows[size_t(i)];
+    TQELHyperlink* link = HtmlHyperlinkOf(run);
+    if (FLinkOpen && link != FLinkOpen) CloseLink();
+    if (link && !FLinkOpen) {
+      if (link->FType == ahtURL) WAttr("href", link->FAddress);
+      else if (link->FType == ahtBookmark) WAttr("href", u"#" + link->FAddress);
+      WTag("a");
+      FLinkOpen = link;
+    }
+    DoCharRun(APara, run, ATextBox);
+  }
+  CloseLink();
+  if (num) WEndTag("span");
   if (FTabIndex > 0) WEndTag("span");
   FTabIndex = 0;
-  if (!FTextWritten) WStr("&nbsp;");
+  EndParaText();
   WEndTagCR("p");
 }
 
@@ -429,14 +441,14 @@ void TQELWriteHTML::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphic
     case acrtText:
     case acrtHyperlink:
     case acrtSimpleField:
-      WStrEncoded(ARun->GetText());
+      WText(ARun->GetText(), FFollows);
       break;
     case acrtTab:
       DoTab(APara, ARun, ATextBox);
       break;
     case acrtBreak: {
       CloseLink();
-      if (FTabIndex > 0) WEndTagCR("span");
+      if (FTabIndex > 0) WEndTag("span");
       // A line break, and a page or column break inside the paragraph's
       // text (which would glue the words around it), break the line; a
       // page break also asks printing for a new page.
@@ -446,7 +458,7 @@ void TQELWriteHTML::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphic
         style.AddValue(zocpPAGE_BREAK_BEFORE, zocvALWAYS);
         WAttrStyle(style);
       }
-      if (kind == acrbtLineBreak || ((kind == acrbtPageBreak || kind == acrbtColumn) && !FFirstRun)) WTag("br");
+      if (kind == acrbtLineBreak || ((kind == acrbtPageBreak || kind == acrbtColumn) && !FFirstRun)) WLineBreak();
       FTabIndex = 0;
       break;
     }
@@ -459,11 +471,11 @@ void TQELWriteHTML::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphic
           DoGraphic(g);
         }
       }
-      FTextWritten = true;
+      NoteShown(FTabIndex == 0);
       break;
     case acrtPicture:
       DoPicture(static_cast<TQELCharRunPicture*>(ARun));
-      FTextWritten = true;
+      NoteShown(FTabIndex == 0);
       break;
     case acrtLinked: {
       auto* mark = static_cast<TQELCharRunLinked*>(ARun);
@@ -496,7 +508,7 @@ void TQELWriteHTML::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphic
         }
       }
       WTag("a");
-      WStrEncoded(u"[" + ARun->GetText() + u"]");
+      WText(u"[" + ARun->GetText() + u"]", FFollows);
       WEndTag("a");
       break;
     }
@@ -506,17 +518,10 @@ void TQELWriteHTML::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphic
   if (span) WEndTag("span");
 }
 
-void TQELWriteHTML::DoTab(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphicRotate* ATextBox)
+void TQELWriteHTML::DoTab(TQELLogPara* APara, TQELCharRun* /*ARun*/, TQELGraphicRotate* ATextBox)
 {
   // The span stays open over the following runs: a link must not cross it.
   CloseLink();
-  if (FFirstRun) {
-    const std::u16string cls = RuleName(ARun->GetCHPX());
-    if (!cls.empty()) WAttr("class", cls);
-    WTag("span");
-    WStr("&nbsp;");
-    WEndTagCR("span");
-  }
   if (FTabIndex > 0) WEndTag("span");
   TQELCSSSelector style;
   style.AddValue(zocpPOSITION, zocvABSOLUTE);
@@ -556,10 +561,12 @@ void TQELWriteHTML::DoTab(TQELLogPara* APara, TQELCharRun* ARun, TQELGraphicRota
   }
   WAttrStyle(style);
   WTag("span");
-  // The tab itself: white space that keeps the words apart where the
-  // positioning is not followed (text extraction, plain renderers).
-  WStr("\t");
+  // The tab itself: a tab for word processors, white space that keeps the
+  // words apart where the positioning is not followed (text extraction,
+  // plain renderers). What follows it starts out of the flow, like a line.
   ++FTabIndex;
+  WStr("&#9;");
+  FWsAt = TWsAt::LineStart;
 }
 
 // ---- Pictures and graphics -------------------------------------------------------------------
@@ -676,7 +683,7 @@ void TQELWriteHTML::DoGraphic(TQELGraphicObj* AGraphic)
     default: break;
   }
   WAttrStyle(style);
-  WTagCR("img");
+  WTag("img");
 }
 
 void TQELWriteHTML::DoPicture(TQELCharRunPicture* ARun)
@@ -689,7 +696,7 @@ void TQELWriteHTML::DoPicture(TQELCharRunPicture* ARun)
     name = SavePictureFile(data->Memory(), int64_t(data->Bytes().size()), ext);
   TQELBitmap* bmp = ARun->GetBitmap();
   WImg(name, bmp ? bmp->GetWidth() : 0, bmp ? bmp->GetHeight() : 0);
-  WTagCR("img");
+  WTag("img");
 }
 
 // ---- Tables and text boxes -------------------------------------------------------------------
@@ -779,11 +786,14 @@ void TQELWriteHTML::DoTextBox(TQELLogDocEditor* ADoc, int32_t ADepth)
   WTagCR("div");
   // The box's paragraphs reset the paragraph state of the one it stands before.
   const int32_t tabs = FTabIndex;
-  const bool written = FTextWritten;
+  const TWsAt wsAt = FWsAt;
+  const bool shows = FLineShows, follows = FFollows;
   TQELHyperlink* link = FLinkOpen;
   DoParas(ADoc->GetLogParas(), true, g, ADepth);
   FTabIndex = tabs;
-  FTextWritten = written;
+  FWsAt = wsAt;
+  FLineShows = shows;
+  FFollows = follows;
   FLinkOpen = link;
   WEndTagCR("div");
   WEndTagCR("td");

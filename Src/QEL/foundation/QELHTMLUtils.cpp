@@ -93,7 +93,7 @@ bool IsURL(const std::u16string& S)
 
 bool IsHtmlWhitespace(char16_t C)
 {
-  return C == 0x0009 || C == 0x000C || C == 0x0020 || C == 0x200B;
+  return C == 0x0009 || C == 0x000C || C == 0x0020;
 }
 
 bool IsHtmlWhitespaceOrCRLF(char16_t C)

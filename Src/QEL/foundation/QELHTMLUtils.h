@@ -32,7 +32,8 @@ class TQELURLParts {
 // True when S is an http or https URL (see TQELURLParts::SetAsString).
 bool IsURL(const std::u16string& S);
 
-// U+0009, U+000C, U+0020 and U+200B (zero-width space).
+// U+0009, U+000C and U+0020; a zero-width space (U+200B) is a character of
+// the text, as a browser takes it.
 bool IsHtmlWhitespace(char16_t C);
 // IsHtmlWhitespace plus U+000A and U+000D.
 bool IsHtmlWhitespaceOrCRLF(char16_t C);

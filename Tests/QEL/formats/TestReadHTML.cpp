@@ -131,26 +131,32 @@ TEST(HtmlDOM, DecodingFollowsTheDocument)
     std::string Html;
     std::u16string Text;
   } cases[] = {
-      {"none, bytes not UTF-8: Latin-1", "<body><p>" + umlaut + "\xE4</p></body>", u"\u00C3\u00A4\u00E4"},
+      {"none, bytes not UTF-8: windows-1252", "<body><p>" + umlaut + "\xE4\x80</p></body>", u"\u00C3\u00A4\u00E4\u20AC"},
       {"none, bytes UTF-8: UTF-8", "<body><p>" + umlaut + "</p></body>", u"\u00E4"},
       {"xml declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html><body><p>" + umlaut + "</p></body></html>",
        u"\u00E4"},
       {"xml declaration of another page", "<?xml version='1.0' encoding='iso-8859-1'?><body><p>" + umlaut + "</p></body>",
        u"\u00C3\u00A4"},
       {"declared page over UTF-8 bytes",
-       "<head><meta content='text/html; charset=windows-1252'></head><body><p>" + umlaut + "</p></body>",
+       "<head><meta http-equiv=content-type content='text/html; charset=windows-1252'></head><body><p>" + umlaut +
+           "</p></body>",
        u"\u00C3\u00A4"},
       {"meta over xml declaration",
        "<?xml version=\"1.0\" encoding=\"utf-8\"?><head><meta charset=windows-1251></head><body><p>\xC0</p></body>",
        u"\u0410"},
-      {"meta content", "<head><meta content='text/html; charset=UTF-8'></head><body><p>" + umlaut + "</p></body>",
+      {"meta content", "<head><meta http-equiv='Content-Type' content='text/html; charset=UTF-8'></head><body><p>" +
+                           umlaut + "</p></body>",
        u"\u00E4"},
       {"meta charset", "<head><meta charset=\"utf-8\"></head><body><p>" + umlaut + "</p></body>", u"\u00E4"},
       {"utf-8 bom", "\xEF\xBB\xBF<body><p>" + umlaut + "</p></body>", u"\u00E4"},
       {"other charset", "<head><meta charset=iso-8859-1></head><body><p>\xE4</p></body>", u"\u00E4"},
-      {"code page", "<head><meta content='text/html; charset=windows-1251'></head><body><p>\xC0</p></body>",
+      {"code page",
+       "<head><meta http-equiv=Content-Type content='text/html; charset=windows-1251'></head><body><p>\xC0</p></body>",
        u"\u0410"},
-      {"iso page", "<head><meta content='text/html; charset=iso-8859-6'></head><body><p>\xC7</p></body>",
+      {"content without http-equiv is no label",
+       "<head><meta content='text/html; charset=windows-1251'></head><body><p>\xC0</p></body>", u"\u00C0"},
+      {"iso page",
+       "<head><meta http-equiv=content-type content='text/html; charset=iso-8859-6'></head><body><p>\xC7</p></body>",
        u"\u0627"},
   };
   for (const Case& c : cases) {
@@ -358,6 +364,78 @@ TEST(ReadHTML, PreKeepsSpacesAndBreaksLines)
   }
   EXPECT_EQ(pieces, (std::vector<std::u16string>{u"  a", u" b <", u"c"}));
   EXPECT_EQ(breaks, 2);
+}
+
+// White space as browsers (and word processors' own pages) mean it:
+// white-space kept or collapsed, Word's "mso-spacerun" and "mso-tab-count",
+// a tab given as a reference, the line break that ends a block (no line of
+// its own), a line break between blocks (a line of its own), and a
+// zero-width space as text.
+TEST(ReadHTML, WhiteSpaceAsBrowsersShowIt)
+{
+  struct Case {
+    const char* Body;
+    const char16_t* Text;
+  } cases[] = {
+      {"<p style='white-space: pre-wrap'>  a  b\tc  </p>", u"  a  b\tc  \r\n"},
+      {"<p><span style=\"white-space:pre\">x  \n y</span> z</p>", u"x  \r\n y z\r\n"},
+      {"<p style='white-space: pre-line'>  a  b \n  c</p>", u"a b\r\nc\r\n"},
+      {"<div style='white-space: pre'><p style='white-space: normal'>a  b</p></div>", u"a b\r\n"},
+      {"<p>a<span style='mso-spacerun:yes'>&nbsp;&nbsp; </span>b</p>", u"a   b\r\n"},
+      {"<p><span style='mso-spacerun: yes'>&nbsp;&nbsp;</span>lead&nbsp;x</p>", u"  lead\u00A0x\r\n"},
+      {"<p>a<span style='mso-tab-count:2'>&nbsp;&nbsp;&nbsp; </span>b</p>", u"a\t\tb\r\n"},
+      {"<p>&#9;first &#9; x</p>", u"\tfirst \t x\r\n"},
+      {"<p>a<br></p><p>b<br><br></p>", u"a\r\nb\r\n\r\n"},
+      {"<p><br></p><p>x</p>", u"\r\nx\r\n"},
+      {"<div>a<br></div><div>b<br>c</div>", u"a\r\nb\r\nc\r\n"},
+      {"<p>a</p><br><p>b</p>", u"a\r\n\r\nb\r\n"},
+      {"<p>zero\xE2\x80\x8B width \xE2\x80\x8B</p>", u"zero\u200B width \u200B\r\n"},
+      {"<p>\xE2\x80\x8B</p>", u"\u200B\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    EXPECT_EQ(HrBodyText("<meta charset=utf-8>" + std::string(c.Body)), c.Text);
+  }
+  // A tab of a reference is a tab run, with the formatting around it.
+  HrDoc d;
+  d.Load("<body><p><b>a&#9;b</b></p></body>");
+  TQELLogPara* p = d.Paras()->Last();
+  ASSERT_EQ(p->Count(), 3);
+  EXPECT_EQ(p->GetItems(1)->Type_(), acrtTab);
+}
+
+// What stands outside the body element, or in a head left open, is read
+// as a browser shows it.
+TEST(ReadHTML, ContentOutsideTheBodyAndAnOpenHead)
+{
+  struct Case {
+    const char* Name;
+    const char* Page;
+    const char16_t* Text;
+  } cases[] = {
+      {"unclosed unknown element in the head", "<html><head><mxta></head><body><p>Hello world</p></body></html>",
+       u"Hello world\r\n"},
+      {"damaged meta", "<html><head><meta charset=utf-8\n</head><body><p>Hello</p></body></html>", u"Hello\r\n"},
+      {"meta of a damaged name", "<html><head><mQta name=x><title>T</title></head><body><p>Hi</p></body></html>",
+       u"Hi\r\n"},
+      {"no head end, no body tag", "<html><head><title>T</title><p>Text</p></html>", u"Text\r\n"},
+      {"body tag inside an open head", "<html><head><xyz><body><p>In</p></body></html>", u"In\r\n"},
+      {"text before and after the body",
+       "<html><head></head><p>before</p><body><p>in</p></body><p>after</p></html><p>last</p>",
+       u"before\r\nin\r\nafter\r\nlast\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HrDoc d;
+    d.Load(c.Page);
+    EXPECT_EQ(d.Text(), c.Text);
+  }
+  // A style sheet inside an unclosed element of the head still applies.
+  HrDoc d;
+  d.Load("<html><head><mQta name=x><style>p { color: #ff0000 }</style></head><body><p>red</p></body></html>");
+  ASSERT_NE(d.Run(u"red"), nullptr);
+  ASSERT_NE(d.Run(u"red")->GetCHPX(), nullptr);
+  EXPECT_EQ(d.Run(u"red")->GetCHPX()->GetColor(), 0xFF0000u);
 }
 
 TEST(ReadHTML, ElementsFormatTheirText)

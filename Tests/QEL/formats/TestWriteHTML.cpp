@@ -203,8 +203,9 @@ TEST_F(WriteHtml, EmptyDocumentIsTheFrameAroundOneEmptyParagraph)
   EXPECT_EQ(html.find("table, th, td"), std::string::npos);
   EXPECT_EQ(html.find("ol, ul"), std::string::npos);
   EXPECT_EQ(html.find(".HR33"), std::string::npos);
-  // The empty paragraph holds a no-break space.
-  EXPECT_NE(html.find("&nbsp;</p>\r\n</body>\r\n</html>\r\n"), std::string::npos) << html;
+  // The empty paragraph stays empty: a line break keeps its height.
+  EXPECT_NE(html.find("<br></p>\r\n</body>\r\n</html>\r\n"), std::string::npos) << html;
+  EXPECT_EQ(html.find("&nbsp;"), std::string::npos) << html;
   EXPECT_EQ(html.find("<title>"), std::string::npos);
 }
 
@@ -262,13 +263,15 @@ TEST_F(WriteHtml, TabsWithoutStopsFollowTheDefaultWidth)
   p->AppendTab(1);
   p->AppendPlainText(u"b");
   const std::string html = Html();
-  // A leading tab first writes a placeholder span.
-  EXPECT_NE(html.find("&nbsp;</span>\r\n<span style=\"position: absolute;left: 108.0pt;\">"), std::string::npos)
+  // Each tab is a tab character in a span at its position.
+  EXPECT_NE(html.find("<p class=\"px1\"><span style=\"position: absolute;left: 108.0pt;\">&#9;"), std::string::npos)
       << html;
-  EXPECT_NE(html.find("</span><span style=\"position: absolute;left: 144.0pt;\">"), std::string::npos) << html;
-  // The last tab span is closed before the paragraph ends.
+  EXPECT_NE(html.find("</span><span style=\"position: absolute;left: 144.0pt;\">&#9;"), std::string::npos) << html;
+  // The last tab span is closed before the paragraph ends; as all the text
+  // stands at tab positions, a line break keeps the line's height.
   const size_t last = html.find("left: 144.0pt;");
-  EXPECT_NE(html.find("</span></p>", last), std::string::npos) << html;
+  EXPECT_NE(html.find("</span><br></p>", last), std::string::npos) << html;
+  EXPECT_EQ(html.find("&nbsp;"), std::string::npos) << html;
 }
 
 TEST_F(WriteHtml, TabStopsPlaceTheirSpans)
@@ -394,8 +397,9 @@ TEST_F(WriteHtml, VerticalMergeGivesOneCellWithRowspan)
   EXPECT_EQ(WhtmlCount(html, "<td "), 4) << html;
   EXPECT_EQ(WhtmlCount(html, "rowspan=\"3\""), 1);
   EXPECT_EQ(WhtmlCount(html, "rowspan="), 1);
-  // Empty cells hold a no-break space; no table border means "none".
-  EXPECT_EQ(WhtmlCount(html, "<p>&nbsp;</p>"), 3) << html;
+  // Empty cells hold an empty paragraph; no table border means "none".
+  EXPECT_EQ(WhtmlCount(html, "<br></p>\r\n</td>"), 3) << html;
+  EXPECT_EQ(html.find("&nbsp;"), std::string::npos) << html;
   EXPECT_NE(html.find("<table style=\"border: none;\">"), std::string::npos) << html;
   EXPECT_NE(html.find("table, th, td {border-width: thin;border-style: solid;border-color: #000000;"
                       "border-collapse: collapse;border-spacing: 0.0pt;}"),
@@ -421,10 +425,13 @@ TEST_F(WriteHtml, DeeplyNestedTablesStopNestingAndKeepTheirText)
   TQELLogParas* paras = Body();
   for (int i = 0; i < 100; ++i) paras = paras->AddTable(1, 1)->GetCells(0, 0)->GetParas();
   paras->GetParas(0)->SetPlainText(u"deepest");
+  paras->GetParas(0)->AppendTab(1);
+  paras->GetParas(0)->AppendPlainText(u"x  y");
   const std::string html = Html();
   EXPECT_EQ(WhtmlCount(html, "<table "), 64) << html.substr(0, 2000);
   EXPECT_EQ(WhtmlCount(html, "<table "), WhtmlCount(html, "</table>"));
-  EXPECT_NE(html.find("deepest"), std::string::npos);
+  // Flattened text keeps its tab and blanks.
+  EXPECT_NE(html.find("deepest&#9;x<span style=\"mso-spacerun:yes\"> &nbsp;</span>y"), std::string::npos) << html;
 }
 
 TEST_F(WriteHtml, LinksAndBookmarksKeepTheirTargets)

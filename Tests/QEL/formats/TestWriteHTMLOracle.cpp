@@ -203,18 +203,15 @@ TEST(WriteHtmlOracle, DocxPagesParseKeepTheirTextAndPictures)
   for (size_t i = 0; i < texts.size(); ++i) {
     ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
     // LibreOffice reads our page and writes the labels of its lists, which
-    // the model keeps apart from the text: dropped from its side only. An
-    // empty paragraph is written with a non-breaking space (so that a
-    // browser shows it), which LibreOffice keeps; and the writer still lets a run of
-    // blanks collapse in the page: blanks are compared as one. Empty lines
-    // are not compared: LibreOffice's text puts one before each note and
-    // around the empty cells of nested tables where the model has none.
+    // the model keeps apart from the text: dropped from its side only. Runs
+    // of blanks reach it as no-break spaces: spaces compare as one kind,
+    // each of them counted. Empty lines are not compared: LibreOffice's
+    // text puts one before each note and around the empty cells of nested
+    // tables where the model has none.
     EXPECT_TRUE(qeltest::TextsMatch(
         expected[i], qeltest::ReadFile(texts[i].Output),
         {.DropBom = true,
          .SpecialSpaces = true,
-         .CollapseSpaces = true,
-         .TrimLines = true,
          .DropEmptyLines = true,
          .DropListLabelsFrom = qeltest::TextSide::Actual}))
         << pages[i];

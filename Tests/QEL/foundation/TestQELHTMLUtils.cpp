@@ -68,7 +68,7 @@ TEST(QELHTMLUtils, IsURLOnlyForWebSchemes)
 
 TEST(QELHTMLUtils, Whitespace)
 {
-  for (char16_t c : {u'\t', u'\f', u' ', u'\u200B'}) {
+  for (char16_t c : {u'\t', u'\f', u' '}) {
     EXPECT_TRUE(IsHtmlWhitespace(c)) << int(c);
     EXPECT_TRUE(IsHtmlWhitespaceOrCRLF(c)) << int(c);
   }
@@ -76,13 +76,15 @@ TEST(QELHTMLUtils, Whitespace)
     EXPECT_FALSE(IsHtmlWhitespace(c)) << int(c);
     EXPECT_TRUE(IsHtmlWhitespaceOrCRLF(c)) << int(c);
   }
-  for (char16_t c : {u'a', u'\u00A0', u'\v', u'\0', u'\u3000'}) {
+  // A zero-width space is a character of the text, as in a browser.
+  for (char16_t c : {u'a', u'\u00A0', u'\v', u'\0', u'\u3000', u'\u200B'}) {
     EXPECT_FALSE(IsHtmlWhitespace(c)) << int(c);
     EXPECT_FALSE(IsHtmlWhitespaceOrCRLF(c)) << int(c);
   }
   EXPECT_TRUE(HtmlIsOnlyWhitespace(u""));
   EXPECT_TRUE(HtmlIsOnlyWhitespaceOrCRLF(u""));
-  EXPECT_TRUE(HtmlIsOnlyWhitespace(u" \t\u200B"));
+  EXPECT_TRUE(HtmlIsOnlyWhitespace(u" \t\f"));
+  EXPECT_FALSE(HtmlIsOnlyWhitespace(u" \t\u200B"));
   EXPECT_FALSE(HtmlIsOnlyWhitespace(u" \n "));
   EXPECT_TRUE(HtmlIsOnlyWhitespaceOrCRLF(u" \n \r\n"));
   EXPECT_FALSE(HtmlIsOnlyWhitespaceOrCRLF(u" x "));
