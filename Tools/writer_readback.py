@@ -3,10 +3,11 @@
 
     writer_readback.py [--build DIR] [--writers docx,rtf,html] [--lowest N]
                        [--timeout S] [--mem-mb N] [--jobs N] [--cache DIR]
-                       [--format table|tsv] [PATH ...]
+                       [--with-malformed] [--format table|tsv] [PATH ...]
 
 Every DOCX, RTF, ODT and DOC document of the corpus (the files MANIFEST.tsv
-lists, by default ../shared/corpus; or the files and folders given) is
+lists, by default ../shared/corpus, except the damaged ones under
+malformed/ unless --with-malformed; or the files and folders given) is
 converted by the demo host qelconvert of the build folder into each writer's
 format (DOCX, RTF and HTML by default). LibreOffice reads each of our files
 to plain text and the original too; the similarity of the two texts
@@ -41,7 +42,7 @@ SOURCE_EXTS = (".docx", ".rtf", ".odt", ".doc")
 WRITERS = ("docx", "rtf", "html")
 
 
-def corpus_files(paths):
+def corpus_files(paths, with_malformed=False):
     """[(key, absolute path)] of the documents to judge."""
     if paths:
         found = corpus_check.collect_files(paths, [e.lstrip(".") for e in SOURCE_EXTS])
@@ -52,6 +53,8 @@ def corpus_files(paths):
         for number, line in enumerate(f):
             path = line.split("\t", 1)[0].strip()
             if number == 0 or not path or os.path.splitext(path)[1].lower() not in SOURCE_EXTS:
+                continue
+            if path.startswith("malformed/") and not with_malformed:
                 continue
             full = os.path.join(corpus_check.DEFAULT_CORPUS, path)
             if os.path.isfile(full):
@@ -73,6 +76,8 @@ def parse_args(argv):
     ap.add_argument("--jobs", type=int, default=max(1, min(4, (os.cpu_count() or 2) // 2)),
                     help="conversions run in parallel")
     ap.add_argument("--cache", help="LibreOffice result cache (default: BUILD/oracle-cache)")
+    ap.add_argument("--with-malformed", action="store_true",
+                    help="judge the corpus's damaged files (malformed/) too")
     ap.add_argument("--format", choices=["table", "tsv"], default="table")
     args = ap.parse_args(argv)
     args.writers = [w for w in args.writers.split(",") if w]
@@ -100,7 +105,7 @@ def main(argv):
     host = os.path.abspath(host)
     sanitizer = corpus_check.is_sanitizer_build(host)
     try:
-        files = corpus_files(args.paths)
+        files = corpus_files(args.paths, args.with_malformed)
     except OSError as e:
         sys.stderr.write("writer_readback: %s\n" % e)
         return 2

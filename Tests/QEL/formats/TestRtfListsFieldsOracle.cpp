@@ -78,8 +78,8 @@ TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
   // A bullet level is a bullet in its font: not a number format with a
   // private-use character that other programs draw as a box.
   const std::string numbering = RlfPart(headingsDocx, "word/numbering.xml");
-  EXPECT_NE(numbering.find("w:numFmt w:val=\"bullet\""), std::string::npos) << numbering;
-  EXPECT_NE(numbering.find("Symbol"), std::string::npos) << numbering;
+  EXPECT_NE(numbering.find("w:numFmt w:val=\"bullet\""), std::string::npos) << numbering.substr(0, 1500);
+  EXPECT_NE(numbering.find("Symbol"), std::string::npos) << numbering.substr(0, 1500);
 
   // Every paragraph whole, each note anchor's number after its
   // superscript text, the text after the fields in its place.
