@@ -161,6 +161,28 @@ TEST(DwRightToLeft, TableOfContentsFieldsKeepTheirOrder)
   std::remove(file.c_str());
 }
 
+// The same with a file python-docx made: its lines' fields in their order
+// in our DOCX, LibreOffice's reading without a field instruction as text.
+TEST(DwRightToLeft, TableOfContentsOfAPythonDocxFile)
+{
+  TQELErrorManager errors;
+  auto doc = docxtest::LoadDocx(errors, qeltest::ReadFile(qeltest::DataPath("rtflists/rtl-toc.docx")));
+  const std::string pkg = DwRtlSave(doc.get());
+  const std::string seq = DwRtlSequence(DwRtlPart(pkg, "word/document"));
+  for (int line = 1; line <= 3; ++line) {
+    const std::string n = std::to_string(line);
+    EXPECT_NE(seq.find("#b{ PAGEREF _Toc" + n + " \\h }#s" + n + "#e"), std::string::npos) << line << ": " << seq;
+  }
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  const std::string file = qeltest::TempDir() + "/dw-rtl-toc-python-docx.docx";
+  qeltest::WriteFile(file, pkg);
+  const std::vector<qeltest::ConvertedFile> txt = qeltest::LibreOfficeConvert({file}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(txt.size(), 1u);
+  ASSERT_TRUE(txt[0].Ok()) << txt[0].Error;
+  EXPECT_EQ(qeltest::ReadFile(txt[0].Output).find("PAGEREF"), std::string::npos) << qeltest::ReadFile(txt[0].Output);
+  std::remove(file.c_str());
+}
+
 // LibreOffice converts what we write of a right-to-left document with a
 // complex field in its footer (it refused such packages while footers were
 // written end before begin; the corpus round trip has the Arabic and

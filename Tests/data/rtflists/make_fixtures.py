@@ -8,6 +8,8 @@ heading styles) in a list whose levels show no number (as LibreOffice's
 outline list), a table of contents field with page references, a bulleted and a
 numbered list, and a table with a table nested in its first cell; the RTF
 is LibreOffice's `--convert-to rtf` of the DOCX.
+rtl-toc.docx: a right-to-left document whose table of contents lines are
+hyperlinks holding the heading, a tab and a page reference field.
 super-notes.rtf / super-notes.docx: paragraphs whose superscript text stands
 right before a footnote anchor, and superscript text right before fields;
 written here as RTF (each superscript run in its own group, as Word writes
@@ -142,8 +144,69 @@ def soffice_convert(src, target, outdir):
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def make_rtl_toc(path):
+    """A right-to-left document (w:bidi on the section and the paragraphs)
+    whose table of contents lines are hyperlinks holding the heading, a tab
+    and a page reference field, as Word writes them."""
+    d = docx.Document()
+    heads = ["\u0645\u0642\u062f\u0645\u0647", "\u0641\u0635\u0644 \u0627\u0648\u0644",
+             "\u0641\u0635\u0644 \u062f\u0648\u0645"]
+
+    def bidi(paragraph):
+        ppr = paragraph._p.get_or_add_pPr()
+        ppr.append(OxmlElement("w:bidi"))
+
+    def run(parent, text=None, fld=None, instr=None, tab=False):
+        r = OxmlElement("w:r")
+        if fld:
+            c = OxmlElement("w:fldChar")
+            c.set(qn("w:fldCharType"), fld)
+            r.append(c)
+        if instr:
+            t = OxmlElement("w:instrText")
+            t.set(qn("xml:space"), "preserve")
+            t.text = instr
+            r.append(t)
+        if tab:
+            r.append(OxmlElement("w:tab"))
+        if text is not None:
+            t = OxmlElement("w:t")
+            t.text = text
+            r.append(t)
+        parent.append(r)
+
+    for i, head in enumerate(heads):
+        p = d.add_paragraph()
+        bidi(p)
+        if i == 0:
+            run(p._p, fld="begin")
+            run(p._p, instr=' TOC \\o "1-3" \\h \\z \\u ')
+            run(p._p, fld="separate")
+        link = OxmlElement("w:hyperlink")
+        link.set(qn("w:anchor"), "_Toc%d" % (i + 1))
+        run(link, text=head)
+        run(link, tab=True)
+        run(link, fld="begin")
+        run(link, instr=" PAGEREF _Toc%d \\h " % (i + 1))
+        run(link, fld="separate")
+        run(link, text=str(i + 1))
+        run(link, fld="end")
+        p._p.append(link)
+        if i == len(heads) - 1:
+            run(p._p, fld="end")
+    for i, head in enumerate(heads):
+        h = d.add_heading(head, 1)
+        bidi(h)
+        bookmark(h, "_Toc%d" % (i + 1), i + 1)
+        p = d.add_paragraph("\u0645\u062a\u0646 %d" % (i + 1))
+        bidi(p)
+    d.sections[0]._sectPr.append(OxmlElement("w:bidi"))
+    d.save(path)
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
+        make_rtl_toc(os.path.join(HERE, "rtl-toc.docx"))
         make_headings(os.path.join(HERE, "headings.docx"))
         soffice_convert(os.path.join(HERE, "headings.docx"), "rtf", work)
         shutil.move(os.path.join(work, "headings.rtf"), os.path.join(HERE, "headings-libreoffice.rtf"))
