@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
@@ -272,26 +274,93 @@ void TQELLogPara::LogicalRunOrder(std::vector<int32_t>& AIndexes) const
     for (int32_t i = 0; i < n; ++i) AIndexes.push_back(i);
     return;
   }
-  // Runs i and i + 1 are of one group: two runs of one hyperlink or of one
-  // simple field.
-  auto sameGroup = [this](int32_t i) {
+  // join[i]: runs i and i + 1 are of one group, kept in its own order.
+  std::vector<bool> join(size_t(std::max(n - 1, 0)), false);
+  for (int32_t i = 0; i + 1 < n; ++i) {
     const TQELCharRun* a = GetItems(i);
     const TQELCharRun* b = GetItems(i + 1);
-    if (a->Type_() != b->Type_()) return false;
+    if (a->Type_() != b->Type_()) continue;
     if (a->Type_() == acrtHyperlink)
-      return static_cast<const TQELCharRunHyperlink*>(a)->GetHyperlink() ==
-             static_cast<const TQELCharRunHyperlink*>(b)->GetHyperlink();
-    if (a->Type_() == acrtSimpleField)
-      return static_cast<const TQELCharRunSimpleField*>(a)->GetSimpField() ==
-             static_cast<const TQELCharRunSimpleField*>(b)->GetSimpField();
-    return false;
-  };
+      join[size_t(i)] = static_cast<const TQELCharRunHyperlink*>(a)->GetHyperlink() ==
+                        static_cast<const TQELCharRunHyperlink*>(b)->GetHyperlink();
+    else if (a->Type_() == acrtSimpleField)
+      join[size_t(i)] = static_cast<const TQELCharRunSimpleField*>(a)->GetSimpField() ==
+                        static_cast<const TQELCharRunSimpleField*>(b)->GetSimpField();
+  }
+  // A field whose begin stands before its end was kept in the file's order
+  // (a field inside a hyperlink: a line of a table of contents); it stays
+  // one group with the runs of the hyperlinks it shares, so that it keeps
+  // begin, instruction, separator, result and end in their order.
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  {
+    std::vector<int32_t> open;
+    std::unordered_map<const TQELCharRun*, int32_t> index;
+    for (int32_t i = 0; i < n; ++i) {
+      const TQELCharRun* r = GetItems(i);
+      if (r->Type_() == acrtFldChar) {
+        const auto type = static_cast<const TQELCharRunFldChar*>(r)->FFldCharType;
+        if (type == acrfctBegin) {
+          open.push_back(i);
+        } else if (type == acrfctEnd && !open.empty()) {
+          spans.emplace_back(open.back(), i);
+          open.pop_back();
+        }
+      } else if (r->Type_() == acrtLinked) {
+        const auto* linked = static_cast<const TQELCharRunLinked*>(r);
+        if (linked->GetLinkedType() != acrltComplexField) continue;
+        if (linked->Position() == acrlpFirst) {
+          index[r] = i;
+        } else if (linked->Position() == acrlpLast) {
+          const auto it = index.find(linked->GetFirst());
+          if (it != index.end()) spans.emplace_back(it->second, i);
+        }
+      }
+    }
+  }
+  if (!spans.empty()) {
+    // Where each hyperlink's runs begin and end.
+    std::unordered_map<const TQELHyperlink*, std::pair<int32_t, int32_t>> links;
+    for (int32_t i = 0; i < n; ++i)
+      if (GetItems(i)->Type_() == acrtHyperlink) {
+        const TQELHyperlink* h = static_cast<const TQELCharRunHyperlink*>(GetItems(i))->GetHyperlink();
+        auto [it, added] = links.try_emplace(h, i, i);
+        if (!added) it->second.second = i;
+      }
+    // Spans widen to their hyperlinks' runs and merge until nothing
+    // changes (a bounded number of rounds, however odd the paragraph).
+    bool changed = true;
+    for (int32_t round = 0; changed && round < 64; ++round) {
+      changed = false;
+      std::sort(spans.begin(), spans.end());
+      std::vector<std::pair<int32_t, int32_t>> merged;
+      for (auto span : spans) {
+        for (int32_t i = span.first; i <= span.second; ++i)
+          if (GetItems(i)->Type_() == acrtHyperlink) {
+            const auto& range = links[static_cast<const TQELCharRunHyperlink*>(GetItems(i))->GetHyperlink()];
+            if (range.first < span.first || range.second > span.second) {
+              span.first = std::min(span.first, range.first);
+              span.second = std::max(span.second, range.second);
+              changed = true;
+            }
+          }
+        if (!merged.empty() && span.first <= merged.back().second) {
+          merged.back().second = std::max(merged.back().second, span.second);
+          changed = true;
+        } else {
+          merged.push_back(span);
+        }
+      }
+      spans.swap(merged);
+    }
+    for (const auto& span : spans)
+      for (int32_t i = span.first; i < span.second; ++i) join[size_t(i)] = true;
+  }
   // From the end: each group's first run is found, then the group is taken
   // in its own order.
   int32_t end = n;
   while (end > 0) {
     int32_t start = end - 1;
-    while (start > 0 && sameGroup(start - 1)) --start;
+    while (start > 0 && join[size_t(start - 1)]) --start;
     for (int32_t i = start; i < end; ++i) AIndexes.push_back(i);
     end = start;
   }

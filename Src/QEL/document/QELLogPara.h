@@ -196,7 +196,9 @@ class TQELLogPara : public TQELLogParaItem {
   bool RunsInVisualOrder() const;
   // The indexes of the runs in their logical order (AIndexes[k] is the
   // k-th run's index): the groups of a paragraph in visual order from the
-  // last to the first, else every run in turn.
+  // last to the first, else every run in turn. A field whose begin stands
+  // before its end (kept in the file's order, as inside a hyperlink) is one
+  // group with the runs of the hyperlinks it shares.
   void LogicalRunOrder(std::vector<int32_t>& AIndexes) const;
   TQELLogParaType Type_() const override { return alptPara; }
   TQELLogParaItem* Clone(TQELLogParasBase* AParas) const override;

@@ -1012,8 +1012,12 @@ void TQELWriteDOCX::DoStyles()
 void TQELWriteDOCX::DoNumberingLevel(TQELNumbering* ALevel, W::TCT_Lvl* ALvl)
 {
   ALvl->FIlvl = ALevel->FLevel;
+  // The WordprocessingML format refines a decimal level only (as layout
+  // numbers it); every other kind is written as that kind: a bullet level
+  // made by a reader or the editor is a "bullet" whatever its format says.
   W::TST_NumberFormat fmt = W::stnfDecimal;
-  if (ALevel->FStyleEx == anstxNone) {
+  const bool decimal = ALevel->FStyle == anstDecimal || ALevel->FStyle == anstDecimalParen;
+  if (ALevel->FStyleEx == anstxNone || !decimal) {
     switch (ALevel->FStyle) {
       case anstNone: fmt = W::stnfNone; break;
       case anstBullet: fmt = W::stnfBullet; break;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
@@ -262,13 +263,29 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
   if (TQELSEP* sep = APara->GetSEP()) DoSEP(sep, AP->Create_PPr()->Create_SectPr());
 
   W::TEG_PContentList* list = AP->FEG_PContents.get();
-  // The floating graphics anchored here, each in a run of its own.
-  if (TQELGraphicObjList* graphics = APara->GetGraphics())
-    for (int32_t g = 0; g < graphics->Count(); ++g) {
+  // A right-to-left document holds the runs of its right-to-left
+  // paragraphs in visual order; the file keeps logical order (the reader
+  // turns it around again), each field's parts in their own order.
+  std::vector<int32_t> order;
+  const bool visual = FVisualOrder && APara->RunsInVisualOrder();
+  if (visual) APara->LogicalRunOrder(order);
+  // The floating graphics anchored here, each in a run of its own: first
+  // in the paragraph's visual order, so first in the file unless that
+  // order is turned around.
+  auto graphicRuns = [&](bool AReversed) {
+    TQELGraphicObjList* graphics = APara->GetGraphics();
+    const int32_t n = graphics ? graphics->Count() : 0;
+    for (int32_t k = 0; k < n; ++k) {
       W::TCT_R* r = NewRunContent(list, nullptr)->AddRun();
-      DoGraphic(graphics->GetItems(g), APara, false, r);
+      DoGraphic(graphics->GetItems(AReversed ? n - 1 - k : k), APara, false, r);
     }
-  for (int32_t i = 0; i < APara->Count(); ++i) {
+  };
+  if (!visual) graphicRuns(false);
+  for (int32_t k = 0; k < APara->Count(); ++k) {
+    // The runs of one hyperlink or simple field follow each other in both
+    // orders: the item written for them takes them all.
+    int32_t i = visual ? order[size_t(k)] : k;
+    const int32_t first = i;
     TQELCharRun* run = APara->GetItems(i);
     switch (run->Type_()) {
       case acrtText: {
@@ -392,17 +409,11 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
       }
       default: break;
     }
+    k += i - first;
   }
+  if (visual) graphicRuns(true);
 
-  // A right-to-left document holds the runs of its right-to-left
-  // paragraphs in visual order; the file keeps logical order (the reader
-  // turns it around again). Turned in place by exchanges: linear in the
-  // paragraph's items, however many a file has.
   const TQELPAPX* own = APara->GetPAPX();
-  if (FVisualOrder && APara->RunsInVisualOrder()) {
-    const int32_t n = list->Count();
-    for (int32_t k = 0; k < n / 2; ++k) list->Exchange(k, n - 1 - k);
-  }
 
   if (own) {
     DoPAPX(own, AP->Create_PPr());

@@ -321,7 +321,8 @@ int32_t TQELReadRTF::ecRtfParse(TStream& AStream)
           hexValue = hexValue * 16 + v;
           if (--hexDigits == 0) {
             FRIS = risNorm;
-            if (hexValue == 0 || char16_t(hexValue) == FLastUnicodeChar) {
+            const bool nulTaken = hexValue == 0 && dest && dest->TakesNul();
+            if ((hexValue == 0 && !nulTaken) || (hexValue != 0 && char16_t(hexValue) == FLastUnicodeChar)) {
               // \'00 and the byte that repeats the last \u are fallbacks of
               // nothing: they print nothing but still end one skip.
               if (FSkipCount > 0) --FSkipCount;

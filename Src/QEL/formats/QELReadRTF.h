@@ -56,6 +56,7 @@ class TQELSimpleField;
 class TQELStyle;
 class TQELComment;
 class TQELCharRunLinked;
+class TQELNumberingsList;
 class TQELReadRTF;
 
 // A scanner error: "Error while reading RTF document (<code>)".
@@ -116,6 +117,7 @@ enum TRtfIDEST : uint8_t {
   idestAnnIcon,
   idestGenerator,
   idestBullet,
+  idestListTable,  // \listtable and \listoverridetable
 };
 
 enum TRtfIPROP : uint8_t {
@@ -270,9 +272,19 @@ enum TRtfIPROP : uint8_t {
   ipropDataField,
   ipropAnsiCodePage,
   ipropSect,  // \sect: the paragraph that ends a section takes its properties
+  // The words of the list tables.
+  ipropListDef,       // \list
+  ipropListLevelDef,  // \listlevel
+  ipropListOverride,  // \listoverride
+  ipropListId,
+  ipropLevelNfc,      // \levelnfc and \levelnfcn
+  ipropLevelStartAt,
+  ipropLevelJc,       // \leveljc and \leveljcn
+  ipropLevelText,
+  ipropLevelNumbers,
   ipropMax,
 };
-static_assert(ipropMax == 151, "152 property targets");
+static_assert(ipropMax == 160, "161 property targets");
 
 // One row of the control-word table.
 struct TRtfSymbol {
@@ -283,7 +295,7 @@ struct TRtfSymbol {
   int32_t idx;            // TRtfIPROP, TRtfIDEST, TRtfIPFN or a character code
 };
 
-inline constexpr size_t RtfSymbolCount = 266;
+inline constexpr size_t RtfSymbolCount = 279;
 // The 257 control words the reader knows, in their fixed order (the order is
 // also the lookup index).
 extern const std::array<TRtfSymbol, RtfSymbolCount> RtfSymbolTable;
@@ -361,6 +373,9 @@ class TRtfDestination : public TObject {
   virtual void EndComposedValue() {}
   // A data destination takes \bin data; nothing for the others.
   virtual void SetRaw(int64_t /*ASize*/) {}
+  // True: a \'00 escape is a byte of the destination's (a list level's
+  // text, where it stands for the first level's number).
+  virtual bool TakesNul() const { return false; }
   // A \u character inside the destination: collected like a byte's
   // character (data and table destinations have their own rules).
   virtual void AddUnicode(char16_t AChar) { FText.push_back(AChar); }
@@ -552,6 +567,44 @@ class TRftDestListText : public TRtfDestination {
   TRftDestListText(TQELReadRTF* AReader, TRtfIDEST AType);
 };
 
+// One level of an RTF list definition, as read from the list table.
+struct TRtfListLevel {
+  int32_t Nfc = 0;            // \levelnfc: the number format (255: no number)
+  int32_t StartAt = 1;
+  int32_t Jc = 0;             // 0 left, 1 centre, 2 right
+  std::u16string Text;        // \leveltext after its length; codes 0-8 stand for levels' numbers
+  int32_t FontId = -1;        // \f of the level (its bullet's font)
+  int32_t Left = 0, First = 0;
+  bool HasLeft = false, HasFirst = false;
+};
+
+struct TRtfList {
+  int32_t Id = 0;  // \listid
+  std::vector<TRtfListLevel> Levels;
+};
+
+// The list table (\listtable: definitions and their levels) and the list
+// override table (\listoverridetable: the \ls numbers paragraphs use, each
+// naming a definition). What they hold goes to the reader.
+class TRtfDestListTable : public TRtfDestination {
+ public:
+  using TRtfDestination::TRtfDestination;
+  void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
+  void ParseChar(TRtfRIS& ARis, uint8_t& AByte) override;
+  void AddUnicode(char16_t AChar) override;
+  void EndGroup() override;
+  bool TakesNul() const override { return FTextGroup > 0; }
+
+ private:
+  TRtfListLevel* Level();
+  // The group level of the \leveltext being read (0: none).
+  int32_t FTextGroup = 0;
+  // The override being read (the \ls number it gives; -1 for none).
+  int32_t FOverrideLs = -1;
+  int32_t FOverrideId = 0;
+  bool FInOverride = false;
+};
+
 // A string parameter (generator, annotation author, ...): its text goes to
 // the reader or to its parent destination when its group ends.
 class TRtfDestStringParam : public TRtfDestination {
@@ -720,8 +773,17 @@ class TQELReadRTF : public TQELImportDoc {
   // Annotation starts by id, and the comment made last.
   std::map<std::u16string, TQELCharRunLinked*> FComments;
   TQELComment* FLastComment = nullptr;
+  // The list table's definitions, and the definition of each \ls number.
+  std::vector<TRtfList> FLists;
+  std::map<int32_t, int32_t> FListOverrides;
 
  private:
+  // \ls and \ilvl of the paragraph being read: its list level when the
+  // list table defines it (an old-style file without one: a bullet).
+  void ApplyListWord(TRtfIPROP AIprop, int32_t AValue);
+  // The document's list made for \ls ALs (made on first use); nil when
+  // the list table does not define ALs.
+  TQELNumberingsList* ListOf(int32_t ALs);
   struct TByteReader;
   void ResetState();
   // A byte of the input; false at its end.
@@ -766,6 +828,9 @@ class TQELReadRTF : public TQELImportDoc {
   int32_t FTableError = 0;
   // \landscape (the document's) and \lndscpsxn (the section's, until the
   // next \sectd): the page is turned once both sizes are known.
+  int32_t FListLs = 0;
+  int32_t FListIlvl = 0;
+  std::map<int32_t, TQELNumberingsList*> FListsMade;
   bool FDocLandscape = false;
   bool FSectLandscape = false;
 

@@ -8,6 +8,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTAP.h"
@@ -290,6 +291,8 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       BorderOwnerChanged(TBorderOwner::Para);
       FParas->FAutoNumbering = anstNone;
       FInheritPara = false;
+      FListLs = 0;
+      FListIlvl = 0;
       break;
     case ipropPar: {
       TQELLogPara* para = FCurrPara ? FCurrPara : GetPara();
@@ -431,7 +434,8 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       }
       break;
     case ipropLS:
-      FParas->FAutoNumbering = anstBullet;
+    case ipropListLevel:
+      ApplyListWord(AIprop, AValue);
       break;
     case ipropAbsH:
     case ipropAbsW:
@@ -457,6 +461,115 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       return ApplyTableWord(AIprop, AValue);
   }
   return FTableError;
+}
+
+// ---- Lists ----------------------------------------------------------------------
+
+void TQELReadRTF::ApplyListWord(TRtfIPROP AIprop, int32_t AValue)
+{
+  if (AIprop == ipropLS)
+    FListLs = AValue;
+  else
+    FListIlvl = std::clamp<int32_t>(AValue, 0, QELMaxNumberingLevels - 1);
+  if (FListLs == 0) return;
+  TQELNumberingsList* list = ListOf(FListLs);
+  if (!list) {
+    // No list table says what the list is (an older writer's file): a bullet.
+    if (AIprop == ipropLS) FParas->FAutoNumbering = anstBullet;
+    return;
+  }
+  FParas->FAutoNumbering = anstNone;
+  FPAP->SetNumbering(list->GetItems(std::min(FListIlvl, list->Count() - 1)));
+}
+
+namespace {
+
+// The model's number style of an RTF number format (\levelnfc); the
+// formats it has no style of its own for count in decimals and keep their
+// format (the RTF codes are WordprocessingML's formats in order).
+void RtfLevelFormat(int32_t ANfc, TQELNumbering* ALevel)
+{
+  ALevel->FStyleEx = anstxNone;
+  switch (ANfc) {
+    case 0: ALevel->FStyle = anstDecimal; break;
+    case 1: ALevel->FStyle = anstUpperRoman; break;
+    case 2: ALevel->FStyle = anstLowerRoman; break;
+    case 3: ALevel->FStyle = anstUpperLetter; break;
+    case 4: ALevel->FStyle = anstLowerLetter; break;
+    case 23: ALevel->FStyle = anstBullet; break;
+    case 255: ALevel->FStyle = anstNone; break;
+    default:
+      ALevel->FStyle = anstDecimal;
+      if (ANfc > 0 && ANfc <= int32_t(anstxThaiCounting)) ALevel->FStyleEx = TQELNumberingStyleExType(ANfc);
+      break;
+  }
+}
+
+// The model's level text ("%1.") of an RTF level text, whose codes 0-8
+// stand for the numbers of levels 1-9.
+std::u16string RtfReadLevelText(const std::u16string& AText)
+{
+  std::u16string out;
+  for (char16_t c : AText) {
+    if (c < 9) {
+      out += u'%';
+      out += char16_t(u'1' + c);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TQELNumberingsList* TQELReadRTF::ListOf(int32_t ALs)
+{
+  if (const auto made = FListsMade.find(ALs); made != FListsMade.end()) return made->second;
+  const auto over = FListOverrides.find(ALs);
+  if (over == FListOverrides.end()) return nullptr;
+  const TRtfList* def = nullptr;
+  for (const TRtfList& l : FLists)
+    if (l.Id == over->second) def = &l;
+  TQELNumberings* numberings = FDoc ? FDoc->GetNumberings() : nullptr;
+  if (!def || def->Levels.empty() || !numberings) return nullptr;
+  const int32_t id = numberings->NewListId();
+  for (size_t i = 0; i < def->Levels.size(); ++i) {
+    const TRtfListLevel& src = def->Levels[i];
+    TQELNumbering* level = numberings->Add(id, int32_t(i));
+    if (!level) continue;
+    RtfLevelFormat(src.Nfc, level);
+    // The text after its length; a bullet's character in the level's font.
+    const std::u16string text = src.Text.empty() ? std::u16string() : src.Text.substr(1);
+    level->FText = level->FStyle == anstNone ? std::u16string() : RtfReadLevelText(text);
+    level->FStartVal = src.StartAt;
+    level->FHasStart = true;
+    level->FAlign = src.Jc == 1 ? zoptaCenter : src.Jc == 2 ? zoptaRight : zoptaLeft;
+    // A bullet's font, when the font table has it; a character of the
+    // symbol fonts' private-use range without one is Symbol's.
+    const TRtfFont* font = src.FontId >= 0 ? FFontTable->GetFont(src.FontId) : nullptr;
+    if (font == &FFontTable->FDefaultFont) font = nullptr;
+    if (level->FCHPX) {
+      if (font && !font->FName.empty())
+        level->FCHPX->SetFontName(font->FName);
+      else if (level->FStyle == anstBullet && level->FText.size() == 1 && level->FText[0] >= 0xF000 &&
+               level->FText[0] <= 0xF0FF)
+        level->FCHPX->SetFontName(u"Symbol");
+    }
+    if (level->FPAPX) {
+      if (src.HasLeft) level->FPAPX->SetIndentLeft(src.Left / 20.0);
+      if (src.HasFirst) {
+        if (src.First < 0)
+          level->FPAPX->SetIndentHanging(-double(src.First) / 20.0);
+        else
+          level->FPAPX->SetIndentFirstLine(src.First / 20.0);
+      }
+    }
+  }
+  TQELNumberingsList* list = numberings->FindList(id);
+  if (list && list->Count() == 0) list = nullptr;
+  FListsMade[ALs] = list;
+  return list;
 }
 
 void TQELReadRTF::SelectBorder(TQELDocPropBorder* ABorder, TBorderOwner AOwner, int32_t AParaId)
@@ -569,7 +682,7 @@ TQELLogPara* TQELReadRTF::GetPara()
     TQELPAPX* papx = para->AddPAPX();
     TQELNumberingBase* numbering = papx->GetNumbering();
     papx->TQELPropList::Assign(FPAP.get(), nullptr);
-    if (numbering) papx->SetNumbering(numbering);
+    if (numbering && !FPAP->GetNumbering()) papx->SetNumbering(numbering);
   }
   FCurrPara = para;
   return para;
@@ -750,6 +863,23 @@ int32_t TQELReadRTF::CheckTable()
   return 0;
 }
 
+namespace {
+
+// No paragraph, or one without text, pictures or marks.
+bool RtfCellIsEmpty(const TQELTableCell* ACell)
+{
+  const TQELLogParas* paras = ACell ? ACell->GetParas() : nullptr;
+  if (!paras || paras->Count() > 1) return false;
+  if (paras->Count() == 0) return true;
+  if (paras->GetItems(0)->Type_() != alptPara) return false;
+  const auto* para = static_cast<const TQELLogPara*>(paras->GetItems(0));
+  for (int32_t i = 0; i < para->Count(); ++i)
+    if (para->GetItems(i)->Type_() != acrtText || para->GetItems(i)->Len() > 0) return false;
+  return !para->GetGraphics() || para->GetGraphics()->Count() == 0;
+}
+
+}  // namespace
+
 int32_t TQELReadRTF::ApplyTableWord(TRtfIPROP AIprop, int32_t AValue)
 {
   TRtfTableStackItem* def = FTableStack->FCurrItem.get();
@@ -824,7 +954,15 @@ int32_t TQELReadRTF::ApplyTableWord(TRtfIPROP AIprop, int32_t AValue)
     }
     case ipropRow:
     case ipropNestRow:
-      if (FCurrRow) FTableStack->ApplyOnRow(FCurrRow);
+      if (FCurrRow) {
+        // A cell past the row definition's cells that holds nothing is no
+        // cell of the row (LibreOffice ends the cell that holds a nested
+        // table with one \cell more than the row has).
+        const auto defined = int32_t(def->FCellX.size());
+        while (defined > 0 && FCurrRow->Count() > defined && RtfCellIsEmpty(FCurrRow->Last()))
+          FCurrRow->Delete(FCurrRow->Count() - 1);
+        FTableStack->ApplyOnRow(FCurrRow);
+      }
       AddText();
       FCurrCell = nullptr;
       FCurrRow = nullptr;

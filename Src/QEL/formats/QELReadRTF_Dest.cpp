@@ -11,6 +11,7 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELUtils.h"
 
@@ -393,14 +394,14 @@ void TRtfDestField::ChangeType(TRtfIDEST ANewType)
     r->FCharRunType = acrtHyperlink;
     return;
   }
-  // A form text field keeps its result as ordinary text: as a simple field
-  // of that name it would show nothing, and the words would be lost.
-  if (name == u"FORMTEXT") return;
   // Other fields: the field name first, then the rest as written (one pair
   // of quotes removed from a single argument).
   if (rest.find(u' ', 1) == std::u16string::npos) StripQuotes(rest);
   std::unique_ptr<TQELSimpleField> field = CreateSimpleField(name + u" " + rest);
-  if (!field) return;
+  // A field the model does not know (TOC, PAGEREF, SEQ, EQ, a form text
+  // field ...) would show its instruction or nothing: its result is the
+  // text, as it was when written.
+  if (!field || field->FType == asftUnknown) return;
   r->FPendingSimpField = std::move(field);
   r->FCurrSimpField = r->FPendingSimpField.get();
   r->FCharRunType = acrtSimpleField;
@@ -415,6 +416,96 @@ void TRtfDestField::EndDest()
   // A field whose result held no text shows nothing: it is dropped.
   FReader->FPendingSimpField.reset();
   TRtfDestination::EndDest();
+}
+
+// ---- List tables -------------------------------------------------------------------
+
+TRtfListLevel* TRtfDestListTable::Level()
+{
+  if (FInOverride || FReader->FLists.empty() || FReader->FLists.back().Levels.empty()) return nullptr;
+  return &FReader->FLists.back().Levels.back();
+}
+
+void TRtfDestListTable::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
+{
+  std::vector<TRtfList>& lists = FReader->FLists;
+  switch (AIprop) {
+    case ipropListDef:
+      // A file has a few lists; a damaged one with very many keeps the first.
+      FInOverride = false;
+      if (lists.size() < 4096) lists.emplace_back();
+      return;
+    case ipropListLevelDef:
+      if (!FInOverride && !lists.empty() && lists.back().Levels.size() < size_t(QELMaxNumberingLevels))
+        lists.back().Levels.emplace_back();
+      return;
+    case ipropListOverride:
+      FInOverride = true;
+      FOverrideLs = -1;
+      FOverrideId = 0;
+      return;
+    case ipropListId:
+      if (FInOverride)
+        FOverrideId = AValue;
+      else if (!lists.empty())
+        lists.back().Id = AValue;
+      break;
+    case ipropLS:
+      if (FInOverride) FOverrideLs = AValue;
+      break;
+    default:
+      break;
+  }
+  if (FInOverride) {
+    if (FOverrideLs >= 0 && FReader->FListOverrides.size() < 4096) FReader->FListOverrides[FOverrideLs] = FOverrideId;
+    return;
+  }
+  TRtfListLevel* level = Level();
+  if (!level) return;
+  switch (AIprop) {
+    case ipropLevelNfc: level->Nfc = AValue; break;
+    case ipropLevelStartAt: level->StartAt = AValue; break;
+    case ipropLevelJc: level->Jc = AValue; break;
+    case ipropLevelText:
+      level->Text.clear();
+      FTextGroup = FGroupLevel;
+      break;
+    case ipropFont: level->FontId = AValue; break;
+    case ipropLeftInd:
+      level->Left = AValue;
+      level->HasLeft = true;
+      break;
+    case ipropFirstInd:
+      level->First = AValue;
+      level->HasFirst = true;
+      break;
+    default: break;
+  }
+}
+
+void TRtfDestListTable::ParseChar(TRtfRIS& /*ARis*/, uint8_t& AByte)
+{
+  if (FTextGroup <= 0) return;
+  // Codes below 9 stand for levels' numbers; other bytes are Windows-1252.
+  if (AByte < 9) {
+    AddUnicode(char16_t(AByte));
+    return;
+  }
+  const char b = char(AByte);
+  for (char16_t c : CodePageToUnicode(std::string_view(&b, 1), 1252)) AddUnicode(c);
+}
+
+void TRtfDestListTable::AddUnicode(char16_t AChar)
+{
+  TRtfListLevel* level = Level();
+  if (FTextGroup <= 0 || !level || level->Text.size() >= 64) return;
+  level->Text.push_back(AChar);
+}
+
+void TRtfDestListTable::EndGroup()
+{
+  if (FTextGroup > 0 && FGroupLevel <= FTextGroup) FTextGroup = 0;
+  TRtfDestination::EndGroup();
 }
 
 // ---- List text and string parameters ---------------------------------------------
@@ -704,6 +795,9 @@ int32_t TQELReadRTF::ecChangeDest(TRtfIDEST AType)
       break;
     case idestBullet:
       dest = new TRftDestListText(this, AType);
+      break;
+    case idestListTable:
+      dest = new TRtfDestListTable(this, AType);
       break;
     case idestNil:
     case idestShpPict:

@@ -786,6 +786,10 @@ void TQELWriteRTF::DoNumberings()
         const char* punct = (lev->FStyle == anstDecimalParen || lev->FStyle == anstLowerLetterParen) ? ")" : ".";
         WStr("{\\leveltext\\'02\\'0" + std::to_string(levelNo) + punct + ";}");
         WStr("{\\levelnumbers\\'01;");
+      } else if (lev->FStyle == anstNone) {
+        // No number and no bullet: an empty text.
+        WStr("{\\leveltext\\'00;}");
+        WStr("{\\levelnumbers;");
       } else {
         WStr("{\\leveltext\\'01\\u183 \\'b7;}");
         WStr("{\\levelnumbers;");

@@ -149,6 +149,11 @@ class TQELWriteRTF : public TObject {
   void DoBorder(std::string_view AName, const TQELDocPropBorder* ABorder);
   void DoFrame(const TQELParaFrame* AFrame);
   void DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX);
+  // Ends a superscript run's \super with \nosupersub: other readers
+  // (LibreOffice) hold superscript text back until it ends, and take text
+  // still held at a footnote for the note's own mark, or move it past the
+  // next field.
+  void EndSuper();
   void DoCharRun(TQELLogPara* APara, TQELCharRun* ARun);
   // Writes the field of run AIndex and of the simple-field runs sharing it
   // that directly follow (indexes of the logical order AOrder, the
@@ -189,4 +194,7 @@ class TQELWriteRTF : public TObject {
   bool FHasNumbering = false;
   // Table nesting while writing (1 = a cell of a top-level table).
   int32_t FTableLevel = 0;
+  // \super was written for the run being written: the run ends it with
+  // \nosupersub (EndSuper).
+  bool FSuperOn = false;
 };

@@ -325,7 +325,10 @@ void TQELWriteRTF::DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
   if (const char* w = UnderlineWord(fd.FUnderline)) WProp(w);
   WColorRef("ulc", fd.FULColor);
   if (fd.FSubSuperscript == zocssSubscript) WProp("sub");
-  else if (fd.FSubSuperscript == zocssSuperscript) WProp("super");
+  else if (fd.FSubSuperscript == zocssSuperscript) {
+    WProp("super");
+    FSuperOn = true;
+  }
   WProp("fs", RoundTw(fd.FSize * 2.0));
   if (ACHPX) {
     if (TQELCharStyle* cs = ACHPX->GetStyle()) {
@@ -334,6 +337,13 @@ void TQELWriteRTF::DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
     }
   }
   WFontRef(fd.FName);
+}
+
+void TQELWriteRTF::EndSuper()
+{
+  if (!FSuperOn) return;
+  WProp("nosupersub");
+  FSuperOn = false;
 }
 
 void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
@@ -392,9 +402,10 @@ void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
     }
     case acrtFootnoteRef: {
       auto* ref = static_cast<TQELCharRunFootnote*>(ARun);
+      EndSuper();
       WStr("\\plain\\super\\chftn");
       WStr(ref->FIsEndnote ? "{\\footnote\\ftnalt" : "{\\footnote");
-      WStr("{}\\super\\chftn");
+      WStr("{}\\super\\chftn\\nosupersub");
       if (auto* item = dynamic_cast<TQELFootnoteItem*>(ref->FFootnote)) {
         // The note's paragraphs, each ended with \par but the last.
         const int32_t level = FTableLevel;
@@ -409,11 +420,13 @@ void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
         FTableLevel = level;
       }
       WStr("}");
+      FSuperOn = true;  // the anchor's
       break;
     }
     default:
       break;  // note marks, field characters and instructions write nothing more
   }
+  EndSuper();
 }
 
 int32_t TQELWriteRTF::DoSimpleField(TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder)
@@ -433,6 +446,7 @@ int32_t TQELWriteRTF::DoSimpleField(TQELLogPara* APara, int32_t AIndex, const st
     DoCHPX(APara->GetPAPX(), run->GetCHPX());
     WStr(" ");
     WStrUC(run->GetText());
+    EndSuper();
     WStr("}");
     last = i;
   }

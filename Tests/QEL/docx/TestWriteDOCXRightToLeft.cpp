@@ -111,6 +111,78 @@ TEST(DwRightToLeft, EveryStoryKeepsTheFileOrder)
   }
 }
 
+// A right-to-left document's table of contents as Word writes it: each
+// line a hyperlink holding the heading, a tab and a page reference field.
+std::string DwRtlTocPackage()
+{
+  std::string body =
+      "<w:p><w:pPr><w:bidi/></w:pPr><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText "
+      "xml:space=\"preserve\"> TOC \\o \"1-3\" \\h \\z \\u </w:instrText></w:r><w:r><w:fldChar "
+      "w:fldCharType=\"separate\"/></w:r>";
+  for (int line = 1; line <= 3; ++line) {
+    const std::string n = std::to_string(line);
+    if (line > 1) body += "<w:p><w:pPr><w:bidi/></w:pPr>";
+    body += "<w:hyperlink w:anchor=\"_Toc" + n + "\"><w:r><w:t>head" + n + "</w:t></w:r><w:r><w:tab/></w:r>"
+            "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGEREF _Toc" + n +
+            " \\h </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + n +
+            "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:hyperlink>";
+    if (line == 3) body += "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+    body += "</w:p>";
+  }
+  for (int line = 1; line <= 3; ++line) {
+    const std::string n = std::to_string(line);
+    body += "<w:p><w:pPr><w:bidi/></w:pPr><w:bookmarkStart w:id=\"" + n + "\" w:name=\"_Toc" + n +
+            "\"/><w:r><w:t>head" + n + "</w:t></w:r><w:bookmarkEnd w:id=\"" + n + "\"/></w:p>";
+  }
+  return docxtest::MakeDocx(body + "<w:sectPr><w:bidi/></w:sectPr>", {});
+}
+
+// Each field keeps begin, instruction, separator, result and end in that
+// order (they were written end first, the page number before the heading),
+// and LibreOffice reads the page numbers, not the instructions.
+TEST(DwRightToLeft, TableOfContentsFieldsKeepTheirOrder)
+{
+  TQELErrorManager errors;
+  auto doc = docxtest::LoadDocx(errors, DwRtlTocPackage());
+  const std::string pkg = DwRtlSave(doc.get());
+  const std::string seq = DwRtlSequence(DwRtlPart(pkg, "word/document"));
+  for (const char* line : {"head1#b{ PAGEREF _Toc1 \\h }#s1#e", "head2#b{ PAGEREF _Toc2 \\h }#s2#e",
+                           "head3#b{ PAGEREF _Toc3 \\h }#s3#e"})
+    EXPECT_NE(seq.find(line), std::string::npos) << line << " in " << seq;
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  const std::string file = qeltest::TempDir() + "/dw-rtl-toc.docx";
+  qeltest::WriteFile(file, pkg);
+  const std::vector<qeltest::ConvertedFile> txt = qeltest::LibreOfficeConvert({file}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(txt.size(), 1u);
+  ASSERT_TRUE(txt[0].Ok()) << txt[0].Error;
+  const std::string text = qeltest::ReadFile(txt[0].Output);
+  EXPECT_EQ(text.find("PAGEREF"), std::string::npos) << text;
+  EXPECT_NE(text.find("head2"), std::string::npos) << text;
+  std::remove(file.c_str());
+}
+
+// The same with a file python-docx made: its lines' fields in their order
+// in our DOCX, LibreOffice's reading without a field instruction as text.
+TEST(DwRightToLeft, TableOfContentsOfAPythonDocxFile)
+{
+  TQELErrorManager errors;
+  auto doc = docxtest::LoadDocx(errors, qeltest::ReadFile(qeltest::DataPath("rtflists/rtl-toc.docx")));
+  const std::string pkg = DwRtlSave(doc.get());
+  const std::string seq = DwRtlSequence(DwRtlPart(pkg, "word/document"));
+  for (int line = 1; line <= 3; ++line) {
+    const std::string n = std::to_string(line);
+    EXPECT_NE(seq.find("#b{ PAGEREF _Toc" + n + " \\h }#s" + n + "#e"), std::string::npos) << line << ": " << seq;
+  }
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  const std::string file = qeltest::TempDir() + "/dw-rtl-toc-python-docx.docx";
+  qeltest::WriteFile(file, pkg);
+  const std::vector<qeltest::ConvertedFile> txt = qeltest::LibreOfficeConvert({file}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(txt.size(), 1u);
+  ASSERT_TRUE(txt[0].Ok()) << txt[0].Error;
+  EXPECT_EQ(qeltest::ReadFile(txt[0].Output).find("PAGEREF"), std::string::npos) << qeltest::ReadFile(txt[0].Output);
+  std::remove(file.c_str());
+}
+
 // LibreOffice converts what we write of a right-to-left document with a
 // complex field in its footer (it refused such packages while footers were
 // written end before begin; the corpus round trip has the Arabic and

@@ -768,7 +768,8 @@ TEST(WsStories, FieldCharactersStayBalancedInEachPart)
 
 // A right-to-left document holds the runs of its right-to-left paragraphs
 // in visual order and the writer turns each such paragraph around: no
-// marker of a field is lost on the way.
+// marker of a field is lost on the way, and a field whose begin stands
+// before its end keeps begin, separator and end in that order.
 TEST(WsStories, RightToLeftFieldsKeepEveryMarker)
 {
   WsDoc d;
@@ -781,7 +782,7 @@ TEST(WsStories, RightToLeftFieldsKeepEveryMarker)
   second->AddPAPX()->FRTL = true;
   second->GetCharRuns()->AddComplexField(u"7", u"PAGE");
   const std::string xml = WsMain(WsWrite(d.Doc.get()));
-  EXPECT_EQ(WsFieldMarkers(xml), "esbesb") << xml;
+  EXPECT_EQ(WsFieldMarkers(xml), "bsebse") << xml;
 }
 
 }  // namespace

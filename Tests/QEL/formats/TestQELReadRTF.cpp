@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTAP.h"
@@ -73,9 +76,9 @@ class ReadRtf : public ::testing::Test {
 
 TEST(ReadRtfSymbols, TableHoldsEveryWordOnceInItsOrder)
 {
-  ASSERT_EQ(RtfSymbolTable.size(), 266u);
+  ASSERT_EQ(RtfSymbolTable.size(), 279u);
   EXPECT_STREQ(RtfSymbolTable[0].szKeyword, "rtf");
-  EXPECT_STREQ(RtfSymbolTable[265].szKeyword, "\\");
+  EXPECT_STREQ(RtfSymbolTable[278].szKeyword, "\\");
   for (size_t i = 0; i < RtfSymbolTable.size(); ++i) {
     SCOPED_TRACE(RtfSymbolTable[i].szKeyword);
     EXPECT_EQ(RtfFindSymbol(RtfSymbolTable[i].szKeyword), int32_t(i));
@@ -654,6 +657,131 @@ TEST_F(ReadRtf, FormTextFieldsKeepTheirResultText)
        "{\\fldrslt make it}} produced.\\par A {\\field{\\*\\fldinst{ FORMTEXT }}{\\fldrslt {\\b plain}}} B.}");
   EXPECT_EQ(Para(0)->GetText(), u"To make it produced.");
   EXPECT_EQ(Para(1)->GetText(), u"A plain B.");
+}
+
+TEST_F(ReadRtf, FieldsTheModelDoesNotKnowShowTheirResult)
+{
+  // Fields of real files (a table of contents, its page references,
+  // captions, equations, and names nobody knows): the result is the text.
+  const char* instrs[] = {"PAGEREF _Toc1 \\\\h", "TOC \\\\o \"1-3\" \\\\h \\\\z \\\\u", "SEQ Figure \\\\* ARABIC",
+                          "EQ \\\\f(1,2)", "NOSUCHFIELD", " {PAGEREF} {_Toc2}", "SEQ"};
+  for (const char* instr : instrs) {
+    SCOPED_TRACE(instr);
+    Load(std::string("{\\rtf1 a {\\field{\\*\\fldinst ") + instr + "}{\\fldrslt 7{\\b x}}} b\\par c}");
+    TQELLogPara* p = Para(0);
+    EXPECT_EQ(p->GetText(), u"a 7x b");
+    for (int32_t i = 0; i < p->Count(); ++i) EXPECT_NE(p->GetItems(i)->Type_(), acrtSimpleField);
+    EXPECT_EQ(Text(), u"a 7x b\r\nc\r\n");
+  }
+}
+
+// The list level of paragraph AIndex of the body; nil when it has none.
+TQELNumbering* RrtfLevel(TQELLogDocEditor& ADoc, int32_t AIndex)
+{
+  TQELLogPara* p = ADoc.GetLogParas()->GetParas(AIndex);
+  TQELNumberingBase* n = p && p->GetPAPX() ? p->GetPAPX()->GetNumbering() : nullptr;
+  return dynamic_cast<TQELNumbering*>(n);
+}
+
+TEST_F(ReadRtf, ListLevelsComeFromTheListTable)
+{
+  // A definition of four levels: no number (both spellings of the format
+  // word), a bullet in its font, "1." from 3, "a)" under it; \ilvl before
+  // or after \ls.
+  const std::string tables =
+      "{\\fonttbl{\\f0 Arial;}{\\f3\\fcharset2 Symbol;}}"
+      "{\\*\\listtable{\\list\\listtemplateid7"
+      "{\\listlevel\\levelnfc255\\levelnfcn255\\levelstartat1{\\leveltext \\'00;}{\\levelnumbers;}\\fi0\\li0}"
+      "{\\listlevel\\levelnfc23\\leveljc0{\\leveltext \\'01\\u-3913 ?;}{\\levelnumbers;}\\f3\\fi-360\\li720}"
+      "{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext \\'02\\'02.;}{\\levelnumbers\\'01;}\\fi-360\\li1080}"
+      "{\\listlevel\\levelnfcn4\\leveljc2{\\leveltext \\'02\\'03);}{\\levelnumbers\\'01;}}"
+      "{\\listname ;}\\listid99}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid99\\listoverridecount0\\ls2}}";
+  Load("{\\rtf1" + tables +
+       "\\pard{\\listtext\\pard\\plain \\tab}\\ls2\\ilvl0 Heading\\par"
+       "\\pard{\\listtext\\pard\\plain\\f3 \\'b7\\tab}\\ilvl1\\ls2 Dot\\par"
+       "\\pard\\ls2\\ilvl2 Three\\par"
+       "\\pard\\ls2\\ilvl3 Letter\\par"
+       "\\pard Plain\\par"
+       "\\pard\\ls2\\ilvl9 Deepest\\par}");
+  struct Want {
+    TQELNumberingStyleType Style;
+    std::u16string Text;
+  } want[] = {{anstNone, u""}, {anstBullet, u"\uF0B7"}, {anstDecimal, u"%3."}, {anstLowerLetter, u"%4)"}};
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    TQELNumbering* level = RrtfLevel(Doc, i);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->FLevel, i);
+    EXPECT_EQ(level->FStyle, want[i].Style);
+    EXPECT_EQ(level->FText, want[i].Text);
+  }
+  EXPECT_EQ(RrtfLevel(Doc, 1)->FCHPX->GetFontName(), u"Symbol");
+  EXPECT_EQ(RrtfLevel(Doc, 1)->FPAPX->GetIndentLeft(), 36.0);
+  EXPECT_EQ(RrtfLevel(Doc, 2)->StartValue(), 3);
+  EXPECT_EQ(RrtfLevel(Doc, 3)->FAlign, zoptaRight);
+  EXPECT_EQ(RrtfLevel(Doc, 0)->FNumList, RrtfLevel(Doc, 3)->FNumList);
+  EXPECT_EQ(RrtfLevel(Doc, 4), nullptr);
+  ASSERT_NE(RrtfLevel(Doc, 5), nullptr);
+  EXPECT_EQ(RrtfLevel(Doc, 5)->FLevel, 3) << "a level beyond the definition's: its last";
+  EXPECT_EQ(Text(), u"Heading\r\nDot\r\nThree\r\nLetter\r\nPlain\r\nDeepest\r\n");
+
+  // Without a list table (an older writer's file) \ls stays a bullet.
+  Load("{\\rtf1\\pard\\ls1 Old\\par}");
+  ASSERT_NE(RrtfLevel(Doc, 0), nullptr);
+  EXPECT_EQ(RrtfLevel(Doc, 0)->FStyle, anstBullet);
+}
+
+// LibreOffice's RTF of a document (made with python-docx) whose headings
+// stand in a list level without a number: the headings get no label, the
+// list paragraphs a bullet and numbers, the table of contents its page
+// numbers, not its instructions.
+TEST_F(ReadRtf, LibreOfficeListsAndTableOfContents)
+{
+  TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("rtflists/headings-libreoffice.rtf"));
+  std::map<std::u16string, TQELNumbering*> levels;
+  for (int32_t i = 0; i < Body()->Count(); ++i)
+    if (Body()->GetItems(i)->Type_() == alptPara) levels[Body()->GetParas(i)->GetText()] = RrtfLevel(Doc, i);
+  for (const char16_t* head : {u"Introduction", u"Background", u"Method", u"Results"}) {
+    SCOPED_TRACE(U8(head));
+    ASSERT_TRUE(levels.count(head));
+    ASSERT_NE(levels[head], nullptr);
+    EXPECT_EQ(levels[head]->FStyle, anstNone);
+  }
+  ASSERT_NE(levels[u"Bullet alpha"], nullptr);
+  EXPECT_EQ(levels[u"Bullet alpha"]->FStyle, anstBullet);
+  ASSERT_NE(levels[u"Number two"], nullptr);
+  EXPECT_EQ(levels[u"Number two"]->FStyle, anstDecimal);
+  EXPECT_EQ(levels[u"Number two"]->FText, u"%1.");
+  EXPECT_TRUE(levels.count(u"Introduction\t1")) << "the table of contents line shows its page number";
+  EXPECT_TRUE(levels.count(u"Results\t4"));
+  EXPECT_EQ(U8(Text()).find("PAGEREF"), std::string::npos);
+}
+
+// LibreOffice ends the cell holding a nested table with one \\cell too
+// many: the row keeps the cells its definition has (the extra one was
+// drawn as a narrow column). A cell with content past them stays.
+TEST_F(ReadRtf, EmptyCellsPastTheRowDefinitionAreDropped)
+{
+  TQELReadRTF(&Doc).LoadFromFile(qeltest::DataPath16("rtflists/headings-libreoffice.rtf"));
+  TQELTable* outer = nullptr;
+  for (int32_t i = 0; i < Body()->Count() && !outer; ++i)
+    if (Body()->GetItems(i)->Type_() == alptTable) outer = static_cast<TQELTable*>(Body()->GetItems(i));
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(outer->Count(), 2);
+  EXPECT_EQ(outer->GetRows(0)->Count(), 3);
+  EXPECT_EQ(outer->GetRows(1)->Count(), 3);
+  TQELLogParas* first = outer->GetRows(0)->GetCells(0)->GetParas();
+  ASSERT_GE(first->Count(), 2);
+  ASSERT_EQ(first->GetItems(1)->Type_(), alptTable);
+  EXPECT_EQ(first->GetTables(1)->GetRows(0)->Count(), 2);
+
+  Load("{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl A\\cell B\\cell\\cell\\row"
+       "\\trowd\\cellx1000\\intbl C\\cell D\\cell\\row\\pard z}");
+  TQELTable* t = Body()->GetTables(0);
+  ASSERT_EQ(t->Count(), 2);
+  EXPECT_EQ(t->GetRows(0)->Count(), 2);
+  EXPECT_EQ(t->GetRows(1)->Count(), 2) << "a cell with text stays";
 }
 
 TEST_F(ReadRtf, SimpleFieldsAreOwnedOnce)

@@ -1,0 +1,90 @@
+// RTF lists, fields and superscripts as LibreOffice reads them: LibreOffice's
+// RTF of a document with headings in a list level without a number, a
+// table of contents, bullets, numbers and a nested table goes through our
+// RTF reader into our RTF and DOCX writers; a document whose superscript
+// text stands right before footnote anchors and fields goes through our
+// DOCX reader into our RTF writer. LibreOffice's text of what we wrote must
+// be its text of the original (it took superscript text before a note's
+// anchor for the note's own mark, and moved text after a field opened in
+// superscript past the next field).
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OracleSupport.h"
+#include "Platform/Files.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteRTF.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string RlfText(const qeltest::ConvertedFile& AFile)
+{
+  // Empty paragraphs aside (LibreOffice keeps one after a nested table and
+  // one per field of its own table of contents).
+  return qeltest::NormalizeText(qeltest::ReadFile(AFile.Output),
+                                {.DropBom = true, .TrimLines = true, .DropEmptyLines = true});
+}
+
+// The part AName of the package at APath.
+std::string RlfPart(const std::string& APath, const std::string& AName)
+{
+  const qeltest::ProgramResult r = qeltest::RunProgram({"unzip", "-p", APath, AName});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  return r.Out;
+}
+
+TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  ASSERT_TRUE(qeltest::RequireProgram("unzip", "unzip"));
+  const std::string dir = qeltest::TempDir();
+  const std::string headings = qeltest::DataPath("rtflists/headings-libreoffice.rtf");
+  const std::string notes = qeltest::DataPath("rtflists/super-notes.docx");
+  const std::string headingsRtf = dir + "/rlf-headings.rtf", headingsDocx = dir + "/rlf-headings.docx";
+  const std::string notesRtf = dir + "/rlf-notes.rtf";
+  {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TQELReadRTF(&doc).LoadFromFile(U16(headings));
+    TQELWriteRTF(&doc).SaveToFile(U16(headingsRtf), nullptr);
+    TQELWriteDOCX(&doc).SaveToFile(U16(headingsDocx));
+  }
+  {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TQELReadDOCX(&doc).LoadFromFile(U16(notes));
+    TQELWriteRTF(&doc).SaveToFile(U16(notesRtf), nullptr);
+  }
+  const std::vector<std::string> inputs = {headings, headingsRtf, headingsDocx, notes, notesRtf};
+  const auto texts = qeltest::LibreOfficeConvert(inputs, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), inputs.size());
+  for (const auto& t : texts) ASSERT_TRUE(t.Ok()) << t.Input << ": " << t.Error;
+
+  // The headings without a label, the bullets and numbers with theirs, the
+  // table of contents with its page numbers and the tables' cells.
+  const std::string original = RlfText(texts[0]);
+  EXPECT_TRUE(qeltest::TextsMatch(original, RlfText(texts[1]), {})) << "our RTF";
+  EXPECT_TRUE(qeltest::TextsMatch(original, RlfText(texts[2]), {})) << "our DOCX";
+  // A bullet level is a bullet in its font: not a number format with a
+  // private-use character that other programs draw as a box.
+  const std::string numbering = RlfPart(headingsDocx, "word/numbering.xml");
+  EXPECT_NE(numbering.find("w:numFmt w:val=\"bullet\""), std::string::npos) << numbering.substr(0, 1500);
+  EXPECT_NE(numbering.find("Symbol"), std::string::npos) << numbering.substr(0, 1500);
+
+  // Every paragraph whole, each note anchor's number after its
+  // superscript text, the text after the fields in its place.
+  EXPECT_TRUE(qeltest::TextsMatch(RlfText(texts[3]), RlfText(texts[4]), {})) << "our RTF of the notes";
+  for (const std::string& f : {headingsRtf, headingsDocx, notesRtf}) std::remove(f.c_str());
+}
+
+}  // namespace
