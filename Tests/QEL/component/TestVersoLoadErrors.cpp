@@ -259,3 +259,44 @@ TEST(VersoLoadErrors, SavesAndReportTemplatesNameTheFile)
     EXPECT_NE(message.find("not a ZIP package"), std::string::npos) << message;
   }
 }
+
+// Every kind of content under every name, whole and cut short: a load
+// either raises an error that names the file or loads, and whatever the
+// collector then holds names the file too.
+TEST(VersoLoadErrors, AnyContentUnderAnyNameNamesTheFile)
+{
+  const std::string dir = qeltest::TempDir();
+  const std::vector<std::string> contents = {
+      LoadErrFixture("letter.docx"),
+      LoadErrFixture("letter.odt"),
+      LoadErrFixture("letter.rtf"),
+      LoadErrFixture("letter.pdf"),
+      LoadErrFixture("word95.doc"),
+      qeltest::ReadFile(qeltest::DataPath("doc/poi-word2.doc")),
+      "<html><body><p>a page</p></body></html>",
+      "plain text\r\n"};
+  int raised = 0;
+  int loaded = 0;
+  for (size_t k = 0; k < contents.size(); ++k)
+    for (const char* ext : {".docx", ".doc", ".rtf", ".html", ".txt", ".odt", ".pdf", ".dotm", ".xyz", ""})
+      for (const size_t cut : {size_t(0), size_t(7), contents[k].size() / 2}) {
+        const std::string bytes = cut == 0 ? contents[k] : contents[k].substr(0, cut);
+        const std::string path = dir + "/sweep" + std::to_string(k) + "-" + std::to_string(cut) + ext;
+        SCOPED_TRACE(path);
+        qeltest::WriteFile(path, bytes);
+        const std::string quoted = "\"" + path + "\"";
+        TVerso verso(nullptr);
+        try {
+          verso.LoadFromFile(U16(path));
+          ++loaded;
+        } catch (const QELException& e) {
+          ++raised;
+          EXPECT_NE(std::string(e.what()).find(quoted), std::string::npos) << e.what();
+        }
+        const TStringList& texts = verso.Editor()->GetErrors()->GetText();
+        for (int32_t i = 0; i < texts.Count(); ++i)
+          EXPECT_NE(U8(texts[i]).find(quoted), std::string::npos) << U8(texts[i]);
+      }
+  EXPECT_GT(raised, 0);
+  EXPECT_GT(loaded, 0);
+}
