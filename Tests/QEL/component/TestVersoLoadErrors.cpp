@@ -193,12 +193,16 @@ TEST(VersoLoadErrors, EveryBadInputRaisesOrWarnsNamingTheFile)
       EXPECT_EQ(verso.Filename(), U16(path));
       const std::string body = U8(verso.Editor()->GetLogParas()->GetPlainText());
       EXPECT_NE(body.find(c.Text), std::string::npos) << body;
-      if (c.Text.empty()) EXPECT_EQ(body.find("left from before"), std::string::npos);
+      if (c.Text.empty()) {
+        EXPECT_EQ(body.find("left from before"), std::string::npos);
+      }
     }
     EXPECT_NE(message.find("\"" + path + "\""), std::string::npos) << "the file is not named: " << message;
     for (const std::string& w : c.Words) EXPECT_NE(message.find(w), std::string::npos) << w << " in: " << message;
     // A readable ZIP archive is never called no ZIP package.
-    if (c.Name == "nodoc.docx") EXPECT_EQ(message.find("not a ZIP package"), std::string::npos) << message;
+    if (c.Name == "nodoc.docx") {
+      EXPECT_EQ(message.find("not a ZIP package"), std::string::npos) << message;
+    }
   }
 }
 
