@@ -16,10 +16,44 @@ class QELException : public std::exception {
   // The message as UTF-8, for std::exception users.
   const char* what() const noexcept override { return FWhat.c_str(); }
 
+  // Where the error happened, said after the message: ' (part "P")',
+  // ' (file "F")' or ' (part "P" of file "F")', a note after the file's
+  // name when one is given (' (file "F": note)'). A reader of a package
+  // names the part when the error leaves it, the load of a file names the
+  // file; each is named once, the first name given stays, and a message
+  // that already names the part, or quotes the file's name, is not given
+  // it again. The
+  // exception keeps its type: a handler names and rethrows the same object
+  // (catch (QELException& e) { e.NamePart(...); throw; }).
+  void NamePart(const std::u16string& APart);
+  void NameFile(const std::u16string& AFilename, const std::u16string& ANote = std::u16string());
+  const std::u16string& PartName() const noexcept { return FPart; }
+  // The message as raised, without the place.
+  const std::u16string& RaisedText() const noexcept { return FText; }
+  const std::u16string& FileName() const noexcept { return FFile; }
+
  private:
+  void Compose();
+
+  std::u16string FText;  // the message as raised
+  std::u16string FPart;
+  std::u16string FFile;
+  std::u16string FNote;
   std::u16string FMessage;
   std::string FWhat;
 };
+
+// Runs ARead; a QELException it raises goes on naming APart (see NamePart).
+template <class F>
+void QELNamingPart(const std::u16string& APart, F&& ARead)
+{
+  try {
+    ARead();
+  } catch (QELException& e) {
+    e.NamePart(APart);
+    throw;
+  }
+}
 
 // Run-time library errors of the platform layer.
 class EConvertError : public QELException { using QELException::QELException; };

@@ -10,6 +10,7 @@
 #include "Platform/Streams.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELLogDocEditor.h"
@@ -1267,7 +1268,8 @@ void TQELReport::Clear() {
 void TQELReport::LoadFromFile(const std::u16string& AFilename) {
   TMemoryStream s;
   s.LoadFromFile(AFilename);
-  LoadFromStream(s);
+  // An error of the template's load names the file.
+  VersoLoadNamed(AFilename, [&] { LoadFromStream(s); });
 }
 
 void TQELReport::LoadFromStream(TStream& AStream) {

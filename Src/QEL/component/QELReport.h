@@ -440,6 +440,7 @@ class TQELReport : public TComponent {
   TQELReport& operator=(const TQELReport&) = delete;
 
   void Clear();
+  // Reads the template from a file; an error of the load names the file.
   void LoadFromFile(const std::u16string& AFilename);
   // The stream is read as DOCX whatever it holds.
   void LoadFromStream(TStream& AStream);

@@ -6,8 +6,10 @@
 #include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
+#include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "Platform/Zip.h"
+#include "Platform/CompoundFile.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELImportText.h"
@@ -20,6 +22,7 @@
 #include "QEL/formats/QELWriteHTML.h"
 #include "QEL/formats/QELWriteRTF.h"
 
+#include "QEL/formats/QELDOCTypes.h"
 #include "QEL/formats/QELReadDOC.h"
 #include "QEL/formats/QELReadODT.h"
 
@@ -47,29 +50,6 @@ void VersoReadDOC(TQELLogDocEditor* ADoc, TStream& AStream)
   reader.LoadFromStream(AStream);
 }
 
-// Whether a stream loaded as DOC goes to the Word reader: a compound file,
-// or a Word file older than the compound format (which the reader refuses
-// with its message instead of the load reporting an empty document).
-bool VersoWordStream(TStream& AStream)
-{
-  const int64_t pos = AStream.GetPosition();
-  if (FileTypeFromMagic(AStream) == xkftCompound) {
-    AStream.SetPosition(pos);
-    return true;
-  }
-  AStream.SetPosition(pos);
-  uint8_t head[2] = {};
-  const int64_t got = AStream.Read(head, 2);
-  AStream.SetPosition(pos);
-  return got == 2 && DocIsOlderWordFile(head);
-}
-
-// A name ending in ".doc" (any letter case) promises a Word document.
-bool VersoNamedDoc(const std::u16string& AFilename)
-{
-  return AFilename.size() >= 4 && LowerCase(AFilename.substr(AFilename.size() - 4)) == u".doc";
-}
-
 // A text stream larger than the cap is refused before it is read.
 void VersoCheckTextSize(TStream& AStream)
 {
@@ -86,9 +66,280 @@ bool VersoCanWrite(TQELFileType AType)
   return AType == aftDOCX || AType == aftRTF || AType == aftHTML || AType == aftPDF || AType == aftTXT;
 }
 
-[[noreturn]] void VersoCannotWrite()
+const char16_t* const kVersoReads =
+    u"it reads .docx, .docm, .dotx, .dotm, .doc, .rtf, .html, .htm, .odt and .txt files";
+const char16_t* const kVersoWrites = u"it writes .docx, .rtf, .html, .htm, .pdf and .txt files";
+
+// The extension of a file name as written (from the last dot of its last
+// path component, dot included; empty when there is none).
+std::u16string VersoExtension(const std::u16string& AFilename)
 {
-  throw QELException(u"Do not know how to write this file.");
+  const size_t slash = AFilename.find_last_of(u"/\\");
+  const size_t dot = AFilename.find_last_of(u'.');
+  if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return std::u16string();
+  return AFilename.substr(dot);
+}
+
+// The extension in the words of a message.
+std::u16string VersoExtensionWords(const std::u16string& AFilename)
+{
+  const std::u16string ext = VersoExtension(AFilename);
+  return ext.empty() ? std::u16string(u"the name has no extension") : u"its extension is \"" + ext + u"\"";
+}
+
+const char16_t* VersoTypeName(TQELFileType AType)
+{
+  switch (AType) {
+    case aftDOCX: return u"DOCX";
+    case aftDOC: return u"DOC";
+    case aftRTF: return u"RTF";
+    case aftHTML: return u"HTML";
+    case aftPDF: return u"PDF";
+    case aftODT: return u"ODT";
+    case aftTXT: return u"TXT";
+    default: return u"unknown";
+  }
+}
+
+// What a file that cannot be written names: its extension and the formats
+// the component writes.
+[[noreturn]] void VersoCannotWrite(const std::u16string& AFilename, TQELFileType AType)
+{
+  std::u16string why;
+  if (!AFilename.empty()) {
+    const std::u16string ext = VersoExtension(AFilename);
+    why = ext.empty() ? u"The name has no extension" : u"The extension \"" + ext + u"\" names no format it writes";
+  } else {
+    why = std::u16string(VersoTypeName(AType)) + u" is no format it writes";
+  }
+  EVersoFileError error(u"Do not know how to write this file. " + why + u" (" + kVersoWrites + u")");
+  error.NameFile(AFilename);
+  throw error;
+}
+
+// The type an extension names, compared exactly after lower-casing;
+// aftUnknown for any other extension and for none.
+TQELFileType VersoExtensionType(const std::u16string& AFilename)
+{
+  struct TExtType {
+    const char16_t* Ext;
+    TQELFileType Type;
+  };
+  static const TExtType kTypes[] = {{u".docx", aftDOCX}, {u".doc", aftDOC}, {u".rtf", aftRTF},
+                                    {u".html", aftHTML}, {u".htm", aftHTML}, {u".pdf", aftPDF},
+                                    {u".odt", aftODT},   {u".txt", aftTXT}};
+  const std::u16string ext = LowerCase(VersoExtension(AFilename));
+  for (const TExtType& t : kTypes)
+    if (ext == t.Ext) return t.Type;
+  return aftUnknown;
+}
+
+// The type a file is loaded as where its bytes say nothing: the
+// extension's, and DOCX for the other names of a WordprocessingML package
+// (macro-enabled documents and templates).
+TQELFileType VersoLoadType(const std::u16string& AFilename)
+{
+  const std::u16string ext = LowerCase(VersoExtension(AFilename));
+  if (ext == u".docm" || ext == u".dotx" || ext == u".dotm") return aftDOCX;
+  return VersoExtensionType(AFilename);
+}
+
+// ---- What a file's bytes say it is ----
+
+enum class TVersoContent : uint8_t {
+  Unknown,    // the bytes say nothing: the extension decides
+  Empty,      // no bytes at all
+  Zip,        // a ZIP archive not looked into
+  Compound,   // a compound file not looked into
+  Docx,       // a ZIP package holding a WordprocessingML document
+  Odt,        // a ZIP package holding an OpenDocument text
+  Rtf,        // "{\rtf"
+  Word,       // a Word file: a compound file with a WordDocument stream, or an older Word file
+  Encrypted,  // a compound file holding an encrypted package
+  Pdf,        // "%PDF"
+  Foreign,    // something else that says what it is, which is not read
+};
+
+struct TVersoSniff {
+  TVersoContent Kind = TVersoContent::Unknown;
+  std::u16string What;  // what the bytes are, in words
+};
+
+// The type the component reads a content as.
+TQELFileType VersoContentType(TVersoContent AKind)
+{
+  switch (AKind) {
+    case TVersoContent::Docx:
+    case TVersoContent::Encrypted: return aftDOCX;
+    case TVersoContent::Odt: return aftODT;
+    case TVersoContent::Rtf: return aftRTF;
+    case TVersoContent::Word: return aftDOC;
+    default: return aftUnknown;
+  }
+}
+
+// The first bytes (at most 4 KiB) of a package entry; empty when there is
+// no such entry or it cannot be read.
+std::string VersoZipHead(TZipFile& AZip, std::u16string_view AName)
+{
+  const int32_t index = AZip.IndexOf(AName);
+  if (index < 0) return std::string();
+  try {
+    std::unique_ptr<TStream> entry = AZip.Read(index);
+    std::string head(4096, '\0');
+    const int64_t got = entry->Read(head.data(), int64_t(head.size()));
+    head.resize(size_t(got > 0 ? got : 0));
+    return head;
+  } catch (const EZipException&) {
+    return std::string();
+  }
+}
+
+// A ZIP archive: a document package by its parts, or what else it holds.
+TVersoSniff VersoSniffZip(TStream& AStream)
+{
+  TZipFile zip;
+  try {
+    zip.Open(AStream, zmRead);
+  } catch (const EZipException&) {
+    return {TVersoContent::Foreign, u"a ZIP archive that is damaged or cut short"};
+  }
+  const std::string mimetype = VersoZipHead(zip, u"mimetype");
+  if (mimetype.starts_with("application/vnd.oasis.opendocument.text"))
+    return {TVersoContent::Odt, u"an ODT document (an OpenDocument text package)"};
+  if (mimetype.starts_with("application/vnd.oasis.opendocument."))
+    return {TVersoContent::Foreign, u"an OpenDocument file that is no text document (" + U16(mimetype) + u")"};
+  const std::string types = VersoZipHead(zip, u"[Content_Types].xml");
+  if (zip.IndexOf(u"word/document.xml") >= 0 || types.find("wordprocessingml") != std::string::npos)
+    return {TVersoContent::Docx, u"a DOCX package"};
+  if (types.find("spreadsheetml") != std::string::npos)
+    return {TVersoContent::Foreign, u"an Excel workbook (XLSX)"};
+  if (types.find("presentationml") != std::string::npos)
+    return {TVersoContent::Foreign, u"a PowerPoint presentation (PPTX)"};
+  if (zip.IndexOf(u"content.xml") >= 0) return {TVersoContent::Odt, u"an ODT document (an OpenDocument text package)"};
+  if (!types.empty()) return {TVersoContent::Foreign, u"an Office Open XML package that holds no Word document"};
+  return {TVersoContent::Foreign, u"a ZIP archive that holds no document (no word/document.xml, no content.xml)"};
+}
+
+// A compound file: a Word document, an encrypted package, or what else.
+TVersoSniff VersoSniffCompound(TStream& AStream)
+{
+  TCompoundFileReader compound;
+  try {
+    compound.OpenStream(AStream);
+  } catch (const ECompoundFileError&) {
+    return {TVersoContent::Foreign, u"an OLE compound file that is damaged"};
+  }
+  if (compound.StreamExists(u"WordDocument")) return {TVersoContent::Word, u"a Word document (an OLE compound file)"};
+  if (compound.StreamExists(u"EncryptedPackage"))
+    return {TVersoContent::Encrypted, u"an encrypted (password-protected) Office package"};
+  if (compound.StreamExists(u"Workbook") || compound.StreamExists(u"Book"))
+    return {TVersoContent::Foreign, u"an Excel 97-2003 workbook (XLS)"};
+  if (compound.StreamExists(u"PowerPoint Document"))
+    return {TVersoContent::Foreign, u"a PowerPoint 97-2003 presentation (PPT)"};
+  return {TVersoContent::Foreign, u"an OLE compound file that holds no Word document"};
+}
+
+// What the bytes from the stream's position on say they are; the position
+// is kept. A ZIP archive or compound file is looked into only when AOpen
+// says so (its parts tell what it holds).
+TVersoSniff VersoSniff(TStream& AStream, bool AOpen)
+{
+  const int64_t pos = AStream.GetPosition();
+  uint8_t head[8] = {};
+  const int64_t got = AStream.Read(head, int64_t(sizeof(head)));
+  AStream.SetPosition(pos);
+  if (got <= 0) return {TVersoContent::Empty, u"empty (0 bytes)"};
+  const size_t n = size_t(got);
+  auto starts = [&](std::string_view AMagic) {
+    return n >= AMagic.size() && std::equal(AMagic.begin(), AMagic.end(), reinterpret_cast<const char*>(head));
+  };
+  TVersoSniff sniff;
+  if (starts(std::string_view("PK\x03\x04", 4)) || starts(std::string_view("PK\x05\x06", 4))) {
+    sniff = AOpen ? VersoSniffZip(AStream) : TVersoSniff{TVersoContent::Zip, u"a ZIP archive"};
+  } else if (TCompoundFileReader::HasSignature(head, n)) {
+    sniff = AOpen ? VersoSniffCompound(AStream) : TVersoSniff{TVersoContent::Compound, u"an OLE compound file"};
+  } else if (starts("{\\rtf")) {
+    sniff = {TVersoContent::Rtf, u"an RTF document"};
+  } else if (starts("%PDF")) {
+    sniff = {TVersoContent::Pdf, u"a PDF document"};
+  } else if (DocIsOlderWordFile(std::span<const uint8_t>(head, n))) {
+    sniff = {TVersoContent::Word, u"a Word document older than Word 97"};
+  }
+  AStream.SetPosition(pos);
+  return sniff;
+}
+
+// Whether bytes of this content go the way the extension's type always
+// went: a package for DOCX and ODT (whatever it holds, the reader says
+// what is wrong), an encrypted package for DOCX, a compound or older Word
+// file for DOC, RTF for RTF, and bytes that say nothing for every type.
+bool VersoContentFits(TVersoContent AKind, TQELFileType AType)
+{
+  if (AKind == TVersoContent::Unknown) return AType != aftPDF && AType != aftUnknown;
+  switch (AType) {
+    case aftDOCX: return AKind == TVersoContent::Docx || AKind == TVersoContent::Encrypted;
+    case aftODT: return AKind == TVersoContent::Odt;
+    case aftDOC: return AKind == TVersoContent::Word;
+    case aftRTF: return AKind == TVersoContent::Rtf;
+    default: return false;
+  }
+}
+
+[[noreturn]] void VersoCannotRead(const std::u16string& AWhy)
+{
+  throw EVersoFileError(u"Do not know how to read this file: " + AWhy + u" (" + kVersoReads + u")");
+}
+
+// The load decision: the type the bytes are read as, and the warning the
+// load records first (none when AWarning stays empty). AName is the file's
+// name ("" for a stream), ADeclared the type its extension (or the caller)
+// names, aftUnknown for an unlisted extension. Bytes that say what they
+// are decide; where they say nothing, the extension does.
+TQELFileType VersoDecide(TStream& AStream, const std::u16string& AName, TQELFileType ADeclared,
+                         std::u16string& AWarning, int32_t& AWarningNo)
+{
+  const std::u16string file = AName.empty() ? std::u16string(u"The stream") : u"The file \"" + AName + u"\"";
+  const std::u16string named =
+      AName.empty() ? u"it was given as " + std::u16string(VersoTypeName(ADeclared)) : VersoExtensionWords(AName);
+  // A ZIP archive is looked into (its parts say DOCX or ODT); a compound
+  // file too, unless it is read as DOC anyway (the Word reader opens it).
+  TVersoSniff sniff = VersoSniff(AStream, false);
+  if (sniff.Kind == TVersoContent::Compound && ADeclared == aftDOC) return aftDOC;
+  const bool zip = sniff.Kind == TVersoContent::Zip;
+  if (zip || sniff.Kind == TVersoContent::Compound) {
+    sniff = VersoSniff(AStream, true);
+    // A package that is neither DOCX nor ODT (damaged, or missing its main
+    // part) under a package's extension, and a compound file of another
+    // kind named .docx, go to their reader, which says what is wrong.
+    if (sniff.Kind == TVersoContent::Foreign && (ADeclared == aftDOCX || (zip && ADeclared == aftODT)))
+      return ADeclared;
+  }
+
+  if (sniff.Kind == TVersoContent::Empty) {
+    if (ADeclared == aftTXT || ADeclared == aftRTF || ADeclared == aftHTML) {
+      AWarning = file + u" is empty (0 bytes): loaded as an empty document";
+      AWarningNo = QELVersoWarnEmptyFile;
+      return ADeclared;
+    }
+    if (ADeclared == aftUnknown) VersoCannotRead(u"it is empty (0 bytes) and " + named);
+    VersoCannotRead(u"it is empty (0 bytes), and an empty file holds no " + std::u16string(VersoTypeName(ADeclared)) +
+                    u" document");
+  }
+  if (VersoContentFits(sniff.Kind, ADeclared)) return ADeclared;
+  if (sniff.Kind == TVersoContent::Unknown) {
+    if (ADeclared == aftPDF) VersoCannotRead(named + u": PDF files are written, not read");
+    VersoCannotRead(named + u", which names no format it reads, and its bytes do not say what it is");
+  }
+  const TQELFileType actual = VersoContentType(sniff.Kind);
+  if (actual == aftUnknown) {
+    if (sniff.Kind == TVersoContent::Pdf)
+      VersoCannotRead(named + u" and it is a PDF document: PDF files are written, not read");
+    VersoCannotRead(named + u" but it is " + sniff.What);
+  }
+  AWarning = file + u" is " + sniff.What + u" though " + named + u": read as " + VersoTypeName(actual);
+  AWarningNo = QELVersoWarnContentType;
+  return actual;
 }
 
 }  // namespace
@@ -116,51 +367,55 @@ void TVerso::Clear()
 
 TQELFileType TVerso::GetFiletype(const std::u16string& AFilename)
 {
-  // The extension of the last path component only: "dir.v2/README" has none.
-  const size_t slash = AFilename.find_last_of(u"/\\");
-  const size_t dot = AFilename.find_last_of(u'.');
-  std::u16string ext;
-  if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) ext = AFilename.substr(dot);
-  ext = LowerCase(ext);
-  struct TExtType {
-    const char16_t* Ext;
-    TQELFileType Type;
-  };
-  static const TExtType kTypes[] = {{u".docx", aftDOCX}, {u".doc", aftDOC}, {u".rtf", aftRTF},
-                                    {u".html", aftHTML}, {u".htm", aftHTML}, {u".pdf", aftPDF},
-                                    {u".odt", aftODT},   {u".txt", aftTXT}};
-  for (const TExtType& t : kTypes)
-    if (ext == t.Ext) return t.Type;
-  return aftDOC;
+  const TQELFileType type = VersoExtensionType(AFilename);
+  return type == aftUnknown ? aftDOC : type;
 }
 
 void TVerso::LoadFromFile(const std::u16string& AFilename)
 {
   if (AFilename.empty()) throw QELException(u"Filename is missing");
+  if (!FEditor) throw QELException(u"The component has no document at design time");
   TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
-  const TQELFileType type = GetFiletype(AFilename);
-  VersoLoadNamed(AFilename, [&] {
-    if (type == aftDOC && VersoNamedDoc(AFilename)) {
-      // A file named .doc is read by the Word reader whatever it holds: one
-      // it cannot read is an error, not an empty document.
-      if (!FEditor) throw QELException(u"The component has no document at design time");
-      Clear();
-      VersoReadDOC(FEditor.get(), stream);
-    } else {
-      LoadFromStream(stream, type);
-    }
-  });
+  try {
+    VersoLoadNamed(AFilename, [&] { Load(stream, AFilename, VersoLoadType(AFilename)); });
+  } catch (...) {
+    NameFileInErrors(AFilename);
+    throw;
+  }
+  NameFileInErrors(AFilename);
   FFilename = AFilename;
+}
+
+void TVerso::NameFileInErrors(const std::u16string& AFilename)
+{
+  // The load cleared the collector: all it holds is about this file.
+  TStringList& texts = FErrors->GetText();
+  const std::u16string quoted = u"\"" + AFilename + u"\"";
+  for (int32_t i = 0; i < texts.Count(); ++i)
+    if (texts[i].find(quoted) == std::u16string::npos) texts.SetStrings(i, texts[i] + u" (file " + quoted + u")");
 }
 
 void VersoLoadNamed(const std::u16string& AFilename, const std::function<void()>& ALoad)
 {
   try {
     ALoad();
-  } catch (const EZipException& e) {
-    throw EZipException(e.Message() + u" (file \"" + AFilename +
-                        u"\": not a ZIP package, or one that is damaged or cut short)");
+  } catch (QELException& e) {
+    // The ZIP layer's "Invalid ZIP archive" is about the file as a whole.
+    const bool zip = dynamic_cast<const EZipException*>(&e) && e.Message().starts_with(u"Invalid ZIP archive");
+    e.NameFile(AFilename, zip ? u"not a ZIP package, or one that is damaged or cut short" : u"");
+    throw;
   }
+}
+
+void TVerso::Load(TStream& AStream, const std::u16string& AName, TQELFileType ADeclared)
+{
+  Clear();
+  std::u16string warning;
+  int32_t warningNo = 0;
+  const TQELFileType type = VersoDecide(AStream, AName, ADeclared, warning, warningNo);
+  // Said before reading, so that it stays when the reader fails.
+  if (!warning.empty()) FErrors->Warning(warning, warningNo);
+  VersoReadDocument(FEditor.get(), AStream, type);
 }
 
 void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType)
@@ -172,10 +427,9 @@ void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AT
       break;
     }
     case aftDOC:
-      // Only a compound file can be a Word 97-2003 document; an older Word
-      // file is refused by the reader; any other stream (a name with an
-      // unlisted extension counts as DOC) leaves the document empty.
-      if (VersoWordStream(AStream)) VersoReadDOC(ADoc, AStream);
+      // Bytes the Word 97-2003 reader cannot read are its error, not an
+      // empty document.
+      VersoReadDOC(ADoc, AStream);
       break;
     case aftRTF: {
       TQELReadRTF reader(ADoc);
@@ -190,7 +444,7 @@ void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AT
       break;
     }
     case aftPDF:
-      break;
+      VersoCannotRead(u"PDF files are written, not read");
     case aftODT:
       VersoReadODT(ADoc, AStream);
       break;
@@ -217,8 +471,11 @@ void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AT
 void TVerso::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
 {
   if (!FEditor) throw QELException(u"The component has no document at design time");
-  Clear();
-  VersoReadDocument(FEditor.get(), AStream, AFiletype);
+  if (AFiletype == aftUnknown) {
+    Clear();
+    throw QELException(u"Do not know how to read this file.");
+  }
+  Load(AStream, std::u16string(), AFiletype);
   FFilename.clear();
 }
 
@@ -226,7 +483,7 @@ void TVerso::SaveToFile(const std::u16string& AFilename)
 {
   if (AFilename.empty()) throw QELException(u"Filename is missing");
   const TQELFileType type = GetFiletype(AFilename);
-  if (!VersoCanWrite(type)) VersoCannotWrite();
+  if (!VersoCanWrite(type)) VersoCannotWrite(AFilename, type);
   TMemoryStream stream;
   SaveToStream(stream, type);
   const int64_t size = stream.GetSize();
@@ -264,14 +521,14 @@ void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType A
       break;
     }
     default:
-      VersoCannotWrite();
+      VersoCannotWrite(std::u16string(), AType);
   }
 }
 
 void TVerso::SaveToStream(TStream& AStream, TQELFileType AFiletype)
 {
   if (!FEditor) throw QELException(u"The component has no document at design time");
-  if (!VersoCanWrite(AFiletype)) VersoCannotWrite();
+  if (!VersoCanWrite(AFiletype)) VersoCannotWrite(std::u16string(), AFiletype);
   VersoWriteDocument(FEditor.get(), AStream, AFiletype);
 }
 

@@ -3,13 +3,34 @@
 // name's extension, and converts a document by loading it in one format
 // and saving it in another.
 //
+// Loading a file: the bytes decide where they say what they are (a ZIP
+// package is DOCX or ODT by its parts, "{\rtf" is RTF, a compound file is
+// a Word document or an encrypted DOCX package, a Word file older than
+// Word 97 goes to the Word reader, which names its version and refuses it;
+// "%PDF" is refused); where they say nothing, the extension does. A file
+// whose bytes are another readable format than its extension names is
+// read as what it is, with warning QELVersoWarnContentType; bytes of a
+// format the component does not read (PDF, a spreadsheet, a presentation,
+// a ZIP archive of no document), an unlisted extension or none whose bytes
+// say nothing, and an empty file of a binary format raise EVersoFileError
+// "Do not know how to read this file: <why> (it reads ...)". An empty
+// .txt, .rtf or .html file loads as an empty document with warning
+// QELVersoWarnEmptyFile. Stream loads decide the same way, with the type
+// the caller gives in place of the extension.
+//
+// Every error a file load raises names the file (QELException::NameFile),
+// and so does every text the document's error collector holds after it,
+// and the readers name the part of a package an error comes from
+// (NamePart): 'Unexcpected end of file in XML (part "word/document.xml" of
+// file "a.docx")'.
+//
 // Formats through the component:
 //   DOCX  read and written in full
 //   RTF   read (replacing the document) and written (whole document)
 //   HTML  read after the section got zero margins and landscape; written
 //         as one page (SaveToStream writes no picture files)
-//   PDF   not read (the document stays empty); written without encryption
-//         (SaveToFilePDF for PDF/A and passwords)
+//   PDF   not read; written without encryption (SaveToFilePDF for PDF/A
+//         and passwords)
 //   TXT   read by the text importer (QEL/document/QELImportText.h): a
 //         byte-order mark (UTF-8, UTF-16), else UTF-8 when the bytes are
 //         UTF-8, else Windows-1252; CR LF, LF and CR each end a paragraph,
@@ -17,14 +38,11 @@
 //         Written as UTF-8 with a byte-order mark, CR LF after every
 //         paragraph (QELTextFileBytes): every character is kept
 //   ODT   read by the ODT reader
-//   DOC   read by the Word 97-2003 reader when the stream is a compound
-//         file or an older Word file (which the reader refuses), and always
-//         when the file's name ends in .doc; any other stream (a name with an
-//         unlisted extension counts as DOC) leaves the document empty
-//         without an error
+//   DOC   read by the Word 97-2003 reader, which refuses what it cannot
+//         read
 // DOC, ODT and unlisted extensions cannot be written: SaveToFile and
-// SaveToStream raise "Do not know how to write this file." before anything
-// is created or written.
+// SaveToStream raise "Do not know how to write this file. <why> (it writes
+// ...)" before anything is created or written.
 #pragma once
 
 #include <cstdint>
@@ -33,27 +51,40 @@
 #include <string>
 
 #include "Platform/Component.h"
+#include "Platform/QELException.h"
 #include "QEL/foundation/QELDefs.h"
 
 class TStream;
 class TQELErrorManager;
+
+// What the component raises for a file it does not read: an unlisted
+// extension, PDF, bytes of another kind of file, an empty binary file.
+class EVersoFileError : public QELException {
+  using QELException::QELException;
+};
+
+// The warnings a load records first: the file was empty (loaded as an
+// empty document), and the file's bytes are another format than its
+// extension names (read as what they are). Both name the file.
+inline constexpr int32_t QELVersoWarnEmptyFile = 3640;
+inline constexpr int32_t QELVersoWarnContentType = 3641;
 class TQELLogDocEditor;
 
 // The PDF writer's permission bits (as PDF/QELWritePDF.h declares them).
 using TQELPdfEncryptionPermissions = uint8_t;
 
 // Reads AStream as AType into ADoc, which the caller has emptied: DOCX, RTF,
-// HTML (after zero margins and landscape), ODT, TXT, and DOC when the stream
-// is a compound file or an older Word file (any other stream leaves the
-// document empty); PDF reads nothing; other types raise "Do not know how to
-// read this file.".
+// HTML (after zero margins and landscape), ODT, TXT and DOC; PDF raises
+// EVersoFileError, other types "Do not know how to read this file.". Nothing
+// is sniffed here.
 void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
 // Writes ADoc to AStream as AType: DOCX, RTF, HTML, PDF, TXT (UTF-8 with a
 // byte-order mark, CR LF); other types raise "Do not know how to write this file.".
 void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
-// Runs ALoad, the load of the file AFilename: a ZIP error it raises comes
-// out as an EZipException whose message goes on to name the file and say
-// that it is not a ZIP package, or one that is damaged or cut short.
+// Runs ALoad, the load of the file AFilename: an error it raises goes on
+// naming the file (QELException::NameFile), the ZIP layer's "Invalid ZIP
+// archive" saying that it is not a ZIP package, or one that is damaged or
+// cut short.
 void VersoLoadNamed(const std::u16string& AFilename, const std::function<void()>& ALoad);
 
 class TVerso : public TComponent {
@@ -76,21 +107,20 @@ class TVerso : public TComponent {
   static TQELFileType GetFiletype(const std::u16string& AFilename);
 
   // "Filename is missing" for an empty name; the file is opened for
-  // reading (EFOpenError otherwise, nothing cleared) and loaded by its
-  // type; Filename is set only when the load succeeds. A ZIP error (a
-  // .docx that is no package, or a damaged or truncated one) names the file. A name ending in
-  // .doc always goes to the Word reader: bytes it cannot read raise.
+  // reading (EFOpenError otherwise, nothing cleared) and loaded as the top
+  // of this file says; Filename is set only when the load succeeds. Every
+  // error raised names the file.
   void LoadFromFile(const std::u16string& AFilename);
   // Clears collector and document, then reads AStream from its current
-  // position as AFiletype (nothing is sniffed, except that a DOC load
-  // skips a stream that is neither a compound file nor an older Word
-  // file). aftUnknown raises "Do not know how to read this file." after the
-  // clearing. Filename is emptied on success; when a reader raises, what it
-  // built so far stays and Filename keeps its value.
+  // position as AFiletype, or as what its bytes say they are (see the top
+  // of this file). aftUnknown raises "Do not know how to read this file."
+  // after the clearing. Filename is emptied on success; when a reader
+  // raises, what it built so far stays and Filename keeps its value.
   void LoadFromStream(TStream& AStream, TQELFileType AFiletype);
 
   // "Filename is missing" for an empty name; "Do not know how to write this
-  // file." for DOC, ODT and unlisted extensions, before any file exists.
+  // file." naming the extension and the formats written, for DOC, ODT and
+  // unlisted extensions, before any file exists.
   // The file is replaced only once the whole output is made (written beside
   // it and renamed over it), so a failing writer leaves no partial file.
   // Filename is set on success.
@@ -111,6 +141,14 @@ class TVerso : public TComponent {
   void SetComponentVersion(const std::u16string& AValue);
 
  private:
+  // Clears, decides what AStream is (AName the file's name, "" for a
+  // stream; ADeclared the type its extension or the caller names), records
+  // the decision's warning and reads.
+  void Load(TStream& AStream, const std::u16string& AName, TQELFileType ADeclared);
+  // Every text the collector holds after a load of AFilename goes on
+  // naming the file (' (file "F")'), unless it names it already.
+  void NameFileInErrors(const std::u16string& AFilename);
+
   // Declared before the document, so the document goes first.
   std::unique_ptr<TQELErrorManager> FErrors;
   std::unique_ptr<TQELLogDocEditor> FEditor;

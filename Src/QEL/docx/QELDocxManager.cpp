@@ -221,7 +221,7 @@ bool TDocxManager::ReadOptional(const std::u16string& APart, const std::function
     throw;  // a limit stops the load, whichever part reached it
   } catch (const QELException& e) {
     if (!OPCIsPartDamage(e)) throw;  // a fault of ours is no damage of the part
-    if (FOnPartSkipped) FOnPartSkipped(APart, e.Message());
+    if (FOnPartSkipped) FOnPartSkipped(APart, e.RaisedText());
     return false;
   }
 }
@@ -278,27 +278,36 @@ void TDocxManager::LoadFromStream(TStream& AStream)
   };
   FOPC->OpenRead(AStream, FUseAltZip);
 
-  // 2. The main document.
+  // 2. The main document. Its errors name the part.
   {
-    std::unique_ptr<TStream> s = FOPC->ReadDocument();
     FMainPart.reset();
     FMainSection.reset();
-    // A main part of no bytes is no document, though the XML reader takes
-    // it for an empty one.
-    if (s && s->GetSize() == 0)
-      throw EOPCError(u"The main document part " + FOPC->FDocument->AbsoluteTarget() + u" is empty");
-    if (s && FBodyLater) {
-      // Everything but the final section properties is skipped unread; the
-      // part is tokenized in full, so what would raise raises here.
-      FMainSection = std::make_unique<xpgQELDOCX::TDocxDocument>();
-      FMainSection->FReader->SetSectionOnly(FMainSection->GetDocument());
-      s->SetPosition(0);
-      FMainSection->LoadFromStream(*s);
-      FMainPart = std::move(s);
-    } else if (s) {
-      s->SetPosition(0);
-      FDocxDocument->LoadFromStream(*s);
-    }
+    const std::u16string officeDocument(QELOPCDocx::kRelOfficeDocument);
+    const TOPCItem* main = FOPC->FRoot ? FOPC->FRoot->FindByType(officeDocument) : nullptr;
+    const std::u16string mainName = main ? main->AbsoluteTarget() : std::u16string();
+    // A package whose main part is missing is still a readable ZIP archive.
+    if (main && FOPC->FZIP && FOPC->FZIP->Find(mainName) < 0)
+      throw EZipException(u"Can not find file " + mainName + u" in ZIP: the package lacks its main document part, "
+                          u"which its relationships name; the ZIP archive itself is readable");
+    QELNamingPart(mainName, [&] {
+      std::unique_ptr<TStream> s = FOPC->ReadDocument();
+      // A main part of no bytes is no document, though the XML reader takes
+      // it for an empty one.
+      if (s && s->GetSize() == 0)
+        throw EOPCError(u"The main document part " + FOPC->FDocument->AbsoluteTarget() + u" is empty");
+      if (s && FBodyLater) {
+        // Everything but the final section properties is skipped unread; the
+        // part is tokenized in full, so what would raise raises here.
+        FMainSection = std::make_unique<xpgQELDOCX::TDocxDocument>();
+        FMainSection->FReader->SetSectionOnly(FMainSection->GetDocument());
+        s->SetPosition(0);
+        FMainSection->LoadFromStream(*s);
+        FMainPart = std::move(s);
+      } else if (s) {
+        s->SetPosition(0);
+        FDocxDocument->LoadFromStream(*s);
+      }
+    });
     FDocument = FDocxDocument->GetDocument();
   }
 
@@ -423,7 +432,8 @@ void TDocxManager::ReadMainBody(const std::function<void()>& AOnItems)
     ~TDetach() { Reader->SetBodyItemsEvent(nullptr, nullptr); }
   } detach{reader};
   s->SetPosition(0);
-  FDocxDocument->LoadFromStream(*s);
+  QELNamingPart(FOPC->FDocument ? FOPC->FDocument->AbsoluteTarget() : std::u16string(),
+                [&] { FDocxDocument->LoadFromStream(*s); });
 }
 
 TQELPicture* TDocxManager::AddPictureData(TQELPictures* AStore, TOPCItem* AItem, TStream& AData,

@@ -322,7 +322,7 @@ void TOPCItem::ReadChilds()
       throw;
     } catch (const QELException& e) {
       if (!OPCIsPartDamage(e)) throw;
-      c.FOnRelsSkipped(relsName, e.Message());
+      c.FOnRelsSkipped(relsName, e.RaisedText());
       return;
     }
   } else {
@@ -608,7 +608,7 @@ void TOPCContainer::ReadContentTypes()
 {
   std::unique_ptr<TStream> s = FZIP->OpenStream(kOpcContentTypesName);
   xpgQELParseContentType::TXPGDocContentType doc;
-  doc.LoadFromStream(*s);
+  QELNamingPart(kOpcContentTypesName, [&] { doc.LoadFromStream(*s); });
   const xpgQELParseContentType::TCT_Types* types = doc.GetTypes();
   if (!types) return;
   for (int32_t i = 0; i < types->FDefaultXpgList->Count(); ++i) {
@@ -652,7 +652,7 @@ const std::vector<TOPCItem::TRelationshipRecord>& TOPCContainer::RelationshipsOf
   {
     std::unique_ptr<TStream> s = FZIP->OpenStream(ARelsName);
     xpgQELParseOPC::TXPGDocOPC doc;
-    doc.LoadFromStream(*s);
+    QELNamingPart(ARelsName, [&] { doc.LoadFromStream(*s); });
     // A Relationship standing at the top, outside Relationships, adds
     // nothing.
     if (const xpgQELParseOPC::TCT_Relationships* rels = doc.GetRelationships()) {

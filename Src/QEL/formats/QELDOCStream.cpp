@@ -5,6 +5,7 @@
 
 #include "Platform/CompoundFile.h"
 #include "Platform/Streams.h"
+#include "QEL/formats/QELDOCTypes.h"
 
 namespace {
 
@@ -194,6 +195,19 @@ void TZoMSWordStreams::OpenFile(const std::u16string& AFilename)
   OpenStreams();
 }
 
+namespace {
+
+// Bytes that are no compound file: an older Word file says which version
+// it is, anything else is no Word 97-2003 document.
+[[noreturn]] void DocRaiseNotWord97(const uint8_t* AHead, int64_t ASize)
+{
+  if (ASize >= 4 && DocIsOlderWordFile(std::span<const uint8_t>(AHead, 2)))
+    throw EQELDocError(DocOlderWordMessage(uint16_t(AHead[0] | (AHead[1] << 8)), uint16_t(AHead[2] | (AHead[3] << 8))));
+  throw EQELDocError(DocNotWord97Message);
+}
+
+}  // namespace
+
 void TZoMSWordStreams::OpenReadStream(TStream& AStream)
 {
   Close();
@@ -204,7 +218,7 @@ void TZoMSWordStreams::OpenReadStream(TStream& AStream)
   const int64_t pos = AStream.GetPosition();
   const int64_t got = AStream.Read(head, int64_t(sizeof(head)));
   AStream.SetPosition(pos);
-  if (!TCompoundFileReader::HasSignature(head, got > 0 ? size_t(got) : 0)) throw EQELDocError(DocNotWord97Message);
+  if (!TCompoundFileReader::HasSignature(head, got > 0 ? size_t(got) : 0)) DocRaiseNotWord97(head, got);
   auto storage = std::make_unique<TCompoundFileReader>();
   try {
     storage->OpenStream(AStream);
@@ -219,7 +233,8 @@ void TZoMSWordStreams::OpenReadMemory(const void* AData, size_t ASize)
 {
   Close();
   FModify = false;
-  if (!TCompoundFileReader::HasSignature(AData, ASize)) throw EQELDocError(DocNotWord97Message);
+  if (!TCompoundFileReader::HasSignature(AData, ASize))
+    DocRaiseNotWord97(static_cast<const uint8_t*>(AData), int64_t(ASize));
   auto storage = std::make_unique<TCompoundFileReader>();
   try {
     storage->OpenMemory(AData, ASize);

@@ -1,6 +1,7 @@
 #include "QEL/formats/QELDOCTypes.h"
 
 #include "QEL/formats/QELDOCStream.h"
+#include "Platform/Strings.h"
 
 namespace {
 
@@ -46,6 +47,23 @@ bool DocIsOlderWordFile(std::span<const uint8_t> ABytes)
   if (ABytes.size() < 2) return false;
   const uint16_t ident = uint16_t(ABytes[0] | (ABytes[1] << 8));
   return ident == 0xA59B || ident == 0xA59C || ident == 0xA5DB;
+}
+
+std::u16string DocOlderWordMessage(uint16_t AIdent, uint16_t ANFib)
+{
+  std::u16string version;
+  if (AIdent == 0xA59B || AIdent == 0xA59C) {
+    version = u"Word for Windows 1.x";
+  } else if (AIdent == 0xA5DB) {
+    version = u"Word 2.0";
+  } else if (AIdent == 0xA5DC) {
+    // Word 6.0 and Word 95 share their format (version 101 to 105).
+    version = u"Word 6.0 or Word 95";
+  } else {
+    return std::u16string();
+  }
+  return u"Not a Word 97-2003 document: it is a " + version + u" document (file format version " + IntToStr(ANFib) +
+         u"), a format older than Word 97 that is not read; save it in Word 97 or later (.doc, .docx)";
 }
 
 size_t TQELDocFIB::ReadRest(std::span<const uint8_t> ABytes)

@@ -57,6 +57,11 @@ constexpr uint16_t DocWordIdent = 0xA5EC;
 // True when ABytes start with the FIB of a Word for Windows 1.x or 2.x
 // file: such a file is no compound file, its FIB stands at its first byte.
 bool DocIsOlderWordFile(std::span<const uint8_t> ABytes);
+// The message for a Word file older than Word 97 whose FIB starts with
+// AIdent and ANFib: "Not a Word 97-2003 document: <version> document ..."
+// naming the version (Word for Windows 1.x, Word 2.0, Word 6.0 or Word 95);
+// empty when the identifier is no older Word file's.
+std::u16string DocOlderWordMessage(uint16_t AIdent, uint16_t ANFib);
 constexpr uint16_t DocFlagComplex = 0x0004;    // fast-saved
 constexpr uint16_t DocFlagEncrypted = 0x0100;
 constexpr uint16_t DocFlagWhichTable = 0x0200; // "1Table" when set, else "0Table"

@@ -491,7 +491,11 @@ void TQELReadDOC::ReadFIB()
   const std::span<const uint8_t> b = FStreams->DocStream()->Bytes();
   FFIB = TQELDocFIB();
   FFIB.ReadBase(b);
-  if (FFIB.FibBase.wIdent != DocWordIdent) throw EQELDocError(u"File is not a MS Word file");
+  if (FFIB.FibBase.wIdent != DocWordIdent) {
+    // A Word 6.0 or Word 95 file is a compound file too.
+    const std::u16string older = DocOlderWordMessage(FFIB.FibBase.wIdent, FFIB.FibBase.nFib);
+    throw EQELDocError(older.empty() ? std::u16string(u"File is not a MS Word file") : older);
+  }
   if (FFIB.IsEncrypted()) throw EQELDocError(u"Document is encrypted.");
   if (FFIB.IsComplex()) throw EQELDocError(u"Document is complex.");
   FStreams->DocStream()->Seek(int64_t(FFIB.ReadRest(b)), 0);

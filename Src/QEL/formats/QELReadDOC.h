@@ -38,8 +38,13 @@
 // palette and font indexes beyond the font table are ignored. Messages:
 //   "Filename is missing", "Can not open file: <name>"
 //   "Not a Word 97-2003 document"  (a stream or memory without the compound
-//                                   file signature, a Word 2.0 file say)
-//   "File is not a MS Word file"   (first FIB word not 0xA5EC)
+//                                   file signature)
+//   "Not a Word 97-2003 document: it is a Word 95 document ..." (a Word
+//                                   file older than Word 97, naming its
+//                                   version: Word for Windows 1.x, Word 2.0,
+//                                   Word 6.0, Word 95; DocOlderWordMessage)
+//   "File is not a MS Word file"   (first FIB word not 0xA5EC, nor an
+//                                   older Word file's)
 //   "Document is encrypted."       "Document is complex." (fast-saved)
 //   "Invalid DOC file"
 //   "Can not find DOCPara for offset %.8X", "Can not find DOCCharRun for offset %.8X"

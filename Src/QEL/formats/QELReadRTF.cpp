@@ -161,6 +161,26 @@ TQELReadRTF::~TQELReadRTF()
   }
 }
 
+std::u16string RtfErrorWords(int32_t ACode)
+{
+  switch (ACode) {
+    case 1: return u"a closing brace \"}\" before the document's first group";
+    case 3: return u"binary data (\\bin) runs past the end of the input";
+    case 4: return u"a byte that is no hex digit in a \\' escape";
+    case 5: return u"a table row or special action of an unknown kind";
+    case 6: return u"the scanner in an unknown state";
+    case 7: return u"the input ends right after a backslash or a control word's \"-\"";
+    case 8:
+      return u"groups nested deeper than " + IntToStr(QELLimit(TQELLimit::RtfGroupDepth)) +
+             u" levels (the limit RtfGroupDepth)";
+    case 9:
+      return u"tables nested deeper than " + IntToStr(QELLimit(TQELLimit::RtfTableDepth)) +
+             u" levels (the limit RtfTableDepth)";
+    case 10: return u"a negative \\bin count";
+    default: return u"an unknown error";
+  }
+}
+
 void TQELReadRTF::LoadFromFile(const std::u16string& AFilename)
 {
   TFileStream fs(AFilename, fmOpenRead | fmShareDenyNone);
@@ -199,7 +219,7 @@ void TQELReadRTF::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*
                                                                          u" more"
                                                                    : u""),
                         QELRtfWarnNumberRange);
-    if (ec != 0) throw EQELRtfError(Format(u"Error while reading RTF document (%d)", {ec}), ec);
+    if (ec != 0) throw EQELRtfError(Format(u"Error while reading RTF document (%d): ", {ec}) + RtfErrorWords(ec), ec);
     FParas->CombineCharRuns();
     FParas->Validate();
   } catch (...) {

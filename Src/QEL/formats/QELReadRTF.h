@@ -9,7 +9,8 @@
 // special action (binary data, hex escape, skip-if-unknown).
 //
 // What the reader promises on hostile input: every failure is the exception
-// "Error while reading RTF document (<code>)" (EQELRtfError); the editor's
+// "Error while reading RTF document (<code>): <what>" (EQELRtfError,
+// RtfErrorWords); the editor's
 // update bracket is closed, what was read before the failure stays in the
 // container. Damage that loses nothing of the document is read past with a
 // warning in the document's error collector: input that ends inside open
@@ -59,7 +60,11 @@ class TQELCharRunLinked;
 class TQELNumberingsList;
 class TQELReadRTF;
 
-// A scanner error: "Error while reading RTF document (<code>)".
+// The words for a scanner error's code, as its message gives them after
+// the code.
+std::u16string RtfErrorWords(int32_t ACode);
+
+// A scanner error: "Error while reading RTF document (<code>): <words>".
 class EQELRtfError : public QELException {
  public:
   EQELRtfError(const std::u16string& AMessage, int32_t ACode) : QELException(AMessage), FCode(ACode) {}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "QEL/docx/QELReadWriteZIP5.h"
 
@@ -257,7 +258,7 @@ void TQELODT::ReadContent()
     // for an empty one.
     if (s->GetSize() == 0) throw QELException(u"Can not open file. content.xml is empty");
     FText = nullptr;
-    FDOM->LoadFromStream(*s);
+    QELNamingPart(u"content.xml", [&] { FDOM->LoadFromStream(*s); });
   }
   TXpgDOMNode* root = FDOM->GetRoot();
 

@@ -203,33 +203,36 @@ TEST(VersoFormats, UnknownAndUnwritableTypesFailBeforeAnyFile)
   EXPECT_EQ(verso.Editor()->GetErrors()->GetText().Count(), 0);
   EXPECT_TRUE(VersoParaTexts(verso).empty());
 
+  // What cannot be written says so first, then why and what can.
   TMemoryStream out;
   for (TQELFileType t : {aftUnknown, aftDOC, aftODT}) {
-    EXPECT_EQ(VersoMessageOf([&] { verso.SaveToStream(out, t); }), "Do not know how to write this file.");
+    EXPECT_EQ(VersoMessageOf([&] { verso.SaveToStream(out, t); }).rfind("Do not know how to write this file. ", 0), 0u);
     EXPECT_EQ(out.GetSize(), 0);
   }
 
   const std::string dir = qeltest::TempDir();
   for (const char* name : {"out.odt", "out.doc", "out.xyz", "out"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(VersoMessageOf([&] { verso.SaveToFile(U16(dir + "/" + name)); }),
-              "Do not know how to write this file.");
+    const std::string message = VersoMessageOf([&] { verso.SaveToFile(U16(dir + "/" + name)); });
+    EXPECT_EQ(message.rfind("Do not know how to write this file. ", 0), 0u) << message;
     EXPECT_FALSE(std::filesystem::exists(dir + "/" + name));
   }
   EXPECT_EQ(verso.Filename(), u"");
 }
 
-TEST(VersoFormats, NonWordStreamsLeaveAnEmptyDocument)
+// Bytes that say nothing under an extension that names nothing, and PDF,
+// are refused, naming the file; the document is left empty.
+TEST(VersoFormats, UnknownFilesAndPdfAreRefused)
 {
   const std::string dir = qeltest::TempDir();
   qeltest::WriteFile(dir + "/letter.xyz", "Dear reader,\r\nthis is not Word.");
   TVerso verso(nullptr);
-  verso.LoadFromFile(U16(dir + "/letter.xyz"));
+  EXPECT_THROW(verso.LoadFromFile(U16(dir + "/letter.xyz")), EVersoFileError);
   EXPECT_TRUE(VersoParaTexts(verso).empty());
-  EXPECT_EQ(verso.Filename(), U16(dir + "/letter.xyz"));
+  EXPECT_EQ(verso.Filename(), u"");
 
   auto pdf = VersoStreamOf("%PDF-1.4\n");
-  verso.LoadFromStream(*pdf, aftPDF);
+  EXPECT_THROW(verso.LoadFromStream(*pdf, aftPDF), EVersoFileError);
   EXPECT_TRUE(VersoParaTexts(verso).empty());
   EXPECT_EQ(verso.Editor()->GetStyles()->Count(), 0);
 }
@@ -245,7 +248,7 @@ TEST(VersoFormats, WordFilesTheReaderCannotReadRaise)
     verso.LoadFromFile(U16(dir + "/letter.doc"));
     ADD_FAILURE() << "no error";
   } catch (const QELException& e) {
-    EXPECT_STREQ(e.what(), "Not a Word 97-2003 document");
+    EXPECT_EQ(std::string(e.what()), "Not a Word 97-2003 document (file \"" + dir + "/letter.doc\")");
   }
   EXPECT_EQ(verso.Filename(), u"");
   auto word2 = VersoStreamOf(std::string("\xDB\xA5\x2D\x00", 4) + std::string(60, '\0'));

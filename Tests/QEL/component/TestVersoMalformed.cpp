@@ -82,5 +82,7 @@ TEST(VersoMalformed, AnRtfWithABraceTooManyReadsWithAWarning)
   TStringList warnings;
   verso.Editor()->GetErrors()->GetWarnings(warnings);
   ASSERT_EQ(warnings.Count(), 1);
-  EXPECT_EQ(warnings[0], u"3 bytes after the end of the RTF document were ignored");
+  // The warning names the file it is about.
+  EXPECT_EQ(warnings[0], u"3 bytes after the end of the RTF document were ignored (file \"" +
+                             qeltest::DataPath16("corpus/malformed/rtfpipe-RtfParserTest_fail_2.rtf") + u"\")");
 }

@@ -209,7 +209,8 @@ TEST(DocxReaderDamagedParts, TheMainDocumentPartStaysEssential)
     EXPECT_FALSE(got.Error.empty());
   }
   EXPECT_EQ(LoadDamaged(DamagedCopy(entries, "word/document.xml", kDamages[5])).Error,
-            "Can not find file word/document.xml in ZIP");
+            "Can not find file word/document.xml in ZIP: the package lacks its main document part, which its "
+            "relationships name; the ZIP archive itself is readable");
   EXPECT_EQ(LoadDamaged(DamagedCopy(entries, "word/document.xml", kDamages[4])).Error,
             "The main document part word/document.xml is empty");
 }

@@ -216,8 +216,9 @@ TEST_F(DocxReaderFixture, ABrokenMainPartRaisesItsParseErrorAndLeavesTheDocument
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const std::string expected = StreamParseError(c.Xml);
-    ASSERT_NE(expected, "");
+    const std::string parseError = StreamParseError(c.Xml);
+    ASSERT_NE(parseError, "");
+    const std::string expected = parseError + " (part \"word/document.xml\")";
     opctest::TEntries entries = opctest::ReadZip(MakeDocx("", {{"word/styles.xml",
                                                                 WordPart("styles", "<w:docDefaults/><w:style "
                                                                                    "w:type=\"paragraph\" "

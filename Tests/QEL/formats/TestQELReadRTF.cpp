@@ -51,7 +51,8 @@ class ReadRtf : public ::testing::Test {
     try {
       Load(ARtf);
     } catch (const EQELRtfError& e) {
-      EXPECT_EQ(e.Message(), u"Error while reading RTF document (" + IntToStr(e.Code()) + u")");
+      EXPECT_EQ(e.Message(),
+                u"Error while reading RTF document (" + IntToStr(e.Code()) + u"): " + RtfErrorWords(e.Code()));
       return e.Code();
     }
     return -1;

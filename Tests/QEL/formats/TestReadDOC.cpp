@@ -796,7 +796,14 @@ TEST_F(ReadDocBuilt, Messages)
     std::string Message;
   };
   const std::vector<Case> cases = {
-      {"not a Word file", [](TDocBuilder& b) { b.PatchDoc16(0, 0xA5DC); }, "File is not a MS Word file"},
+      {"not a Word file", [](TDocBuilder& b) { b.PatchDoc16(0, 0xA5DE); }, "File is not a MS Word file"},
+      {"a Word 6.0 or Word 95 file",
+       [](TDocBuilder& b) {
+         b.PatchDoc16(0, 0xA5DC);
+         b.PatchDoc16(2, 104);
+       },
+       "Not a Word 97-2003 document: it is a Word 6.0 or Word 95 document (file format version 104), a format older "
+       "than Word 97 that is not read; save it in Word 97 or later (.doc, .docx)"},
       {"encrypted", [](TDocBuilder& b) { b.PatchDoc16(10, 0x0100); }, "Document is encrypted."},
       {"complex", [](TDocBuilder& b) { b.PatchDoc16(10, 0x0004); }, "Document is complex."},
       {"csw", [](TDocBuilder& b) { b.PatchDoc16(32, 13); }, "Invalid DOC file"},
@@ -842,7 +849,10 @@ TEST_F(ReadDocBuilt, FilesThatAreNoDocFiles)
   // Bytes that are no compound file are no Word 97-2003 document: a ZIP
   // package, a Word 2.0 file (its FIB at the first byte), nothing at all.
   EXPECT_EQ(LoadError(std::vector<uint8_t>{'P', 'K', 3, 4}), "Not a Word 97-2003 document");
-  EXPECT_EQ(LoadError(std::vector<uint8_t>{0xDB, 0xA5, 0x2D, 0x00, 0, 0, 0, 0, 0, 0}), "Not a Word 97-2003 document");
+  const char* const word2Message =
+      "Not a Word 97-2003 document: it is a Word 2.0 document (file format version 45), a format older than Word 97 "
+      "that is not read; save it in Word 97 or later (.doc, .docx)";
+  EXPECT_EQ(LoadError(std::vector<uint8_t>{0xDB, 0xA5, 0x2D, 0x00, 0, 0, 0, 0, 0, 0}), word2Message);
   EXPECT_EQ(LoadError(std::vector<uint8_t>{}), "Not a Word 97-2003 document");
   TReadOnlyMemoryStream word2("\xDB\xA5-\0\0\0\0\0", 8);
   EXPECT_THROW(
@@ -850,7 +860,7 @@ TEST_F(ReadDocBuilt, FilesThatAreNoDocFiles)
         try {
           TQELReadDOC(&Doc).LoadFromStream(word2);
         } catch (const EQELDocError& e) {
-          EXPECT_STREQ(e.what(), "Not a Word 97-2003 document");
+          EXPECT_STREQ(e.what(), word2Message);
           throw;
         }
       },

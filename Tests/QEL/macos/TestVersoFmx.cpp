@@ -161,7 +161,8 @@ TEST(VersoFmxLoad, DocFilesAreReadByTheDocReader)
   TVersoFmx verso(nullptr);
   verso.LoadFromFile(qeltest::DataPath16("doc/latin.doc"));
   EXPECT_FALSE(VfText(verso).empty());
-  VfLoad(verso, "plain bytes, no compound file", aftDOC);
+  // Bytes the Word reader cannot read are its error, not an empty document.
+  EXPECT_THROW(VfLoad(verso, "plain bytes, no compound file", aftDOC), QELException);
   EXPECT_EQ(VfText(verso), u"");
 }
 
