@@ -148,21 +148,7 @@ void TQELEditor::RestoreGDI()
 void TQELEditor::CaretPosChanged()
 {
   TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
-  const bool sameRow = caret->FPara && FCaretRow->Equal(caret->FPara, caret->FindRow(caret->FCharPos));
   FCaretRow->RowChanged(caret);
-  if (!sameRow && FDoRestoreX) {
-    FCaretRow->RestoreX();
-    FDoRestoreX = false;
-    TQELSelections* sels = FFocusDoc->GetSelections();
-    if (sels->HasSelection() && caret->FPara) {
-      TQELLogSelection* last = sels->Last();
-      if (caret->GreaterEqual(last->GetLast()))
-        last->GetLast()->Assign(static_cast<const TQELLogPos*>(caret));
-      else
-        last->GetFirst()->Assign(static_cast<const TQELLogPos*>(caret));
-    }
-    FCaretRow->RowChanged(caret);
-  }
   if (!caret->FPara || !FCaretEvent) return;
   TQELPhyPage* page = nullptr;
   if (FFocusDoc == FMainDoc) {

@@ -662,7 +662,7 @@ bool TQELUndo::ReplayLast()
         list->Validate();
         doc->SetDirty(true);
       }
-      return false;  // the rest of the group waits for the next Undo
+      break;
     }
     case audtCharRun: {
       auto* r = static_cast<TQELUndoDataCharRun*>(rec);
