@@ -9,6 +9,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/editor/QELUndo.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
@@ -29,12 +30,22 @@ class EditorFrameGuard {
   // it modified.
   EditorFrameGuard(TQELEditor* AEditor, TQELCommand ACmd) : FEditor(AEditor)
   {
-    if (TQELEditor::ChangesDocument(ACmd)) FEditor->SetModified(true);
+    // Undo and the delete keys change the document only when they find
+    // something to undo or delete (nothing to undo, Backspace at the
+    // document's start): with undo recording, its records tell.
+    TQELUndo* undo = FEditor->GetUndo();
+    if ((ACmd == zocControlUndo || CommandClass(ACmd) == zoccDelete) && undo->ShallAdd()) {
+      FUndo = undo;
+      FStamp = undo->GetChangeStamp();
+    } else if (TQELEditor::ChangesDocument(ACmd)) {
+      FEditor->SetModified(true);
+    }
     if (ACmd != zocNone && !TQELEditor::IsVerticalMove(ACmd)) FEditor->EndVerticalMoves();
     FEditor->BeforeCommand();
   }
   ~EditorFrameGuard()
   {
+    if (FUndo && FUndo->GetChangeStamp() != FStamp) FEditor->SetModified(true);
     try {
       FEditor->AfterCommand();
     } catch (...) {
@@ -45,6 +56,8 @@ class EditorFrameGuard {
 
  private:
   TQELEditor* FEditor;
+  TQELUndo* FUndo = nullptr;  // watched when the command may change nothing
+  int64_t FStamp = 0;
 };
 
 bool EditorIsPictureBitmap(TQELGraphicObj* AGraphic)

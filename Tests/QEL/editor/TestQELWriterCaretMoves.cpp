@@ -140,3 +140,31 @@ TEST_F(WriterCaretMoves, UndoOfReturnAndBackspaceRestoresTheTextInCellsAndAtBrea
 }
 
 }  // namespace
+
+namespace {
+
+// Commands that find nothing to change leave the document unmodified, so
+// that Exit has nothing to ask; the same commands that change something
+// mark it.
+TEST_F(WriterCaretMoves, CommandsThatChangeNothingLeaveTheDocumentUnmodified)
+{
+  W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+  ASSERT_FALSE(W->GetModified());
+  Undo();
+  EXPECT_FALSE(W->GetModified()) << "undo with nothing to undo";
+  Key(kMovesHome, false, true);
+  Key(qelwritertest::kVkBack, false, false, u'\b');
+  EXPECT_FALSE(W->GetModified()) << "Backspace at the document's start";
+  Key(kMovesEnd, false, true);
+  Key(0x2E);
+  EXPECT_FALSE(W->GetModified()) << "Delete at the document's end";
+  const std::u16string original = Text();
+  Key(qelwritertest::kVkBack, false, false, u'\b');
+  EXPECT_TRUE(W->GetModified()) << "Backspace that deletes";
+  W->SetModified(false);
+  Undo();
+  EXPECT_TRUE(W->GetModified()) << "undo that undoes";
+  EXPECT_EQ(U8(Text()), U8(original));
+}
+
+}  // namespace
