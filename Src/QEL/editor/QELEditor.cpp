@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/QELException.h"
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -291,6 +292,15 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
     const bool copied = sel->CopyContent(copy.get());
     for (auto& [p, mark] : marks) p->FPilcrow = mark;
     if (!copied || copy->Count() == 0) continue;
+    // A copy reaching the end of its container's last paragraph counts that
+    // paragraph's mark as copied, but deleting the text leaves the paragraph
+    // in place: undo puts back its text, not another paragraph.
+    TQELLogPara* lastCopied = copy->_Last() && copy->_Last()->Type_() == alptPara
+                                  ? static_cast<TQELLogPara*>(copy->_Last())
+                                  : nullptr;
+    if (lastCopied && sel->GetLast()->FCharPos > 1 && sel->GetLast()->FCharPos == last->EndOfParaPos() &&
+        qeldoc::ContainerOf(last)->_Last() == last)
+      lastCopied->FPilcrow = false;
     if (!sel->SamePara() || sel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
       FUndo->Add(zocDelSelection, std::move(copy));
     } else {

@@ -258,6 +258,9 @@ void TQELEditor::MouseCommand(TQELCommand ACmd, TQELShiftState AShift, int32_t A
 {
   if (FIsUpdating) return;
   if (EditorLayoutStale(FActiveCommandCount != 0 || FTempGDI, FMainDoc)) UpdateUI();
+  // A click ends a run of line moves, even one that leaves the caret where
+  // it was: the next move aims at the caret's own x.
+  if (ACmd == zocMouseDown) EndVerticalMoves();
   BeforeCommand();
   try {
     switch (ACmd) {

@@ -84,6 +84,69 @@ TEST_F(WriterCaretMoves, ConsecutiveVerticalMovesAimAtTheFirstX)
   EXPECT_EQ(Main()->GetCaretPos()->FCharPos, 1);
 }
 
+// A click ends a run of vertical moves even when it leaves the caret where
+// it was: the next move aims at the x the caret has then.
+TEST_F(WriterCaretMoves, AClickThatLeavesTheCaretEndsTheRunOfVerticalMoves)
+{
+  Type(u"a long first line of words that reaches far");
+  Return();
+  Type(u"short");
+  Return();
+  Type(u"a long third line of words that reaches far");
+  Key(kMovesHome);
+  for (int i = 0; i < 30; ++i) Key(qelwritertest::kVkRight);
+  Key(kMovesUp);
+  ASSERT_EQ(Main()->GetCaretPos()->FCharPos, 6) << "the end of the short line";
+  const double shortEnd = CaretX();
+  // Right of the short line's end, on its row: the caret stays put.
+  Click(int32_t(shortEnd) + 150, W->GetCaret()->FY + 3);
+  ASSERT_EQ(Main()->GetCaretPos()->FPara, Para(1));
+  ASSERT_EQ(Main()->GetCaretPos()->FCharPos, 6);
+  Key(kMovesUp);
+  EXPECT_EQ(Main()->GetCaretPos()->FPara, Para(0));
+  EXPECT_NEAR(CaretX(), shortEnd, 8.0) << "the move after the click aimed at the x before it";
+}
+
+// Deleting all the text of the last paragraph of the body or of a cell
+// keeps that paragraph: undo gives back its text and no paragraph more.
+TEST_F(WriterCaretMoves, UndoOfEmptyingTheLastParagraphAddsNoParagraph)
+{
+  Type(u"x");
+  Key(qelwritertest::kVkBack, false, false, u'\b');
+  ASSERT_EQ(U8(Text()), "");
+  Undo();
+  EXPECT_EQ(U8(Text()), "x");
+  W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+  const std::u16string original = Text();
+  struct Case {
+    const char16_t* Where;  // the last paragraph of its container
+    const char16_t* From;   // a selection to its end starts here
+  };
+  for (const auto& [where, fromText] : {Case{u"Last words.", u"A centred line."}, Case{u"r3c3", u"r3c3"},
+                                        Case{u"second line of a cell", u"r3c1"}}) {
+    SCOPED_TRACE(U8(where));
+    TQELLogPara* p = ParaWith(where);
+    ASSERT_NE(p, nullptr);
+    TQELLogPos pos;
+    pos.Assign(p, p->EndOfParaPos());
+    W->GetEditor()->CommandUI(zocMovePos, &pos);
+    for (size_t i = 0; i < std::u16string(where).size(); ++i) Key(qelwritertest::kVkBack, false, false, u'\b');
+    for (int i = 0; i < 40 && Text() != original; ++i) Undo();
+    EXPECT_EQ(U8(Text()), U8(original));
+    // Selected from an earlier paragraph to the end and deleted at once.
+    TQELLogPara* from = ParaWith(fromText);
+    ASSERT_NE(from, nullptr);
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(from, 1);
+    sel.GetLast()->Assign(p, p->EndOfParaPos());
+    W->GetEditor()->CommandUI(zocSelectSelection, &sel);
+    Key(0x2E);
+    EXPECT_NE(U8(Text()), U8(original));
+    Undo();
+    EXPECT_EQ(U8(Text()), U8(original));
+  }
+}
+
 TEST_F(WriterCaretMoves, DownOutOfATablesLastRowAndPageDownTypeInOnePiece)
 {
   W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
