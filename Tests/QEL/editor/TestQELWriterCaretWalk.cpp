@@ -105,8 +105,19 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     struct Done {
       int32_t GroupBefore;
       std::u16string TextBefore;
+      std::string Step;  // the step and where the caret was after it
     };
     std::vector<Done> done;
+    // After an undo: when it took back a step, the text before that step.
+    auto CheckUndone = [&]() {
+      const int32_t group = Ed()->GetUndo()->PeekGroup();
+      while (!done.empty() && done.back().GroupBefore > group) done.pop_back();
+      if (done.empty() || done.back().GroupBefore != group) return true;
+      const bool same = Text() == done.back().TextBefore;
+      EXPECT_EQ(U8(Text()), U8(done.back().TextBefore)) << "the undo did not give back the text before " << done.back().Step;
+      done.pop_back();
+      return same;
+    };
     double goalX = -1;  // the x a run of vertical moves aims at
     int32_t faults = 0;
     for (int32_t step = 0; step < 1200 && faults < 5; ++step) {
@@ -203,14 +214,9 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
         goalX = -1;
       }
       if (undo) {
-        const int32_t group = Ed()->GetUndo()->PeekGroup();
-        while (!done.empty() && done.back().GroupBefore > group) done.pop_back();
-        if (!done.empty() && done.back().GroupBefore == group) {
-          EXPECT_EQ(U8(Text()), U8(done.back().TextBefore)) << "the undo did not give back the text before the step";
-          done.pop_back();
-        }
+        CheckUndone();
       } else if (Ed()->GetUndo()->PeekGroup() != groupBefore) {
-        done.push_back({groupBefore, textBefore});
+        done.push_back({groupBefore, textBefore, "step " + std::to_string(step) + ": " + what + ", " + Where()});
       }
       if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
         ++faults;
@@ -226,7 +232,10 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     EXPECT_NE(judged.find(U8(probe)), std::string::npos) << judged;
     EXPECT_EQ(U8(Text()), U8(beforeSave)) << "saving changed the text";
     // Undoing everything gives back the original text.
-    for (int32_t i = 0; i < 20000 && !Ed()->GetUndo()->Empty(); ++i) Key('Z', false, true);
+    for (int32_t i = 0; i < 20000 && !Ed()->GetUndo()->Empty(); ++i) {
+      Key('Z', false, true);
+      if (!CheckUndone()) break;
+    }
     EXPECT_TRUE(Ed()->GetUndo()->Empty());
     EXPECT_EQ(U8(Text()), U8(original));
   }
