@@ -147,6 +147,37 @@ TEST_F(WriterCaretMoves, UndoOfEmptyingTheLastParagraphAddsNoParagraph)
   }
 }
 
+// Typing over (or deleting) a selection of several cells empties every cell
+// of their block; undo puts each cell's text back into that cell, cells
+// merged across and a cell of two paragraphs included.
+TEST_F(WriterCaretMoves, UndoOfEmptyingSeveralCellsPutsEachCellsTextBack)
+{
+  W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+  const std::u16string original = Text();
+  struct Case {
+    const char16_t* From;
+    const char16_t* To;
+  };
+  for (const auto& [fromText, toText] : {Case{u"across", u"r0c2"}, Case{u"across", u"r0c3"}, Case{u"r3c0", u"r3c3"},
+                                         Case{u"r3c1", u"r3c2"}}) {
+    for (bool typing : {true, false}) {
+      SCOPED_TRACE(U8(fromText) + " to " + U8(toText) + (typing ? ", typed over" : ", deleted"));
+      TQELLogPara* from = ParaWith(fromText);
+      TQELLogPara* to = ParaWith(toText);
+      ASSERT_NE(from, nullptr);
+      ASSERT_NE(to, nullptr);
+      TQELLogSelection sel;
+      sel.GetFirst()->Assign(from, 1);
+      sel.GetLast()->Assign(to, 1);
+      W->GetEditor()->CommandUI(zocSelectSelection, &sel);
+      ASSERT_NO_THROW(typing ? Type(u"o") : Key(0x2E));
+      EXPECT_NE(U8(Text()), U8(original)) << "the cells were emptied";
+      ASSERT_NO_THROW(Undo());
+      ASSERT_EQ(U8(Text()), U8(original));
+    }
+  }
+}
+
 TEST_F(WriterCaretMoves, DownOutOfATablesLastRowAndPageDownTypeInOnePiece)
 {
   W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
