@@ -10,7 +10,7 @@ TAction::TAction(TComponent* AOwner) : TComponent(AOwner) {}
 
 TAction::~TAction()
 {
-  FOnChange = nullptr;
+  FReceivers.clear();
   if (FActionList) FActionList->RemoveAction(this);
 }
 
@@ -123,9 +123,41 @@ bool TAction::Update()
   return false;
 }
 
+void TAction::AddChangeReceiver(const void* AReceiver, TNotifyEvent AEvent)
+{
+  if (!AEvent) {
+    RemoveChangeReceiver(AReceiver);
+    return;
+  }
+  for (auto& r : FReceivers)
+    if (r.first == AReceiver) {
+      r.second = std::move(AEvent);
+      return;
+    }
+  FReceivers.emplace_back(AReceiver, std::move(AEvent));
+}
+
+void TAction::RemoveChangeReceiver(const void* AReceiver)
+{
+  std::erase_if(FReceivers, [AReceiver](const auto& r) { return r.first == AReceiver; });
+}
+
+void TAction::SetOnChange(TNotifyEvent AValue) { AddChangeReceiver(nullptr, std::move(AValue)); }
+
 void TAction::Change()
 {
-  if (FOnChange) FOnChange(this);
+  // A receiver may remove itself or others while it is told: each is looked
+  // up again before its turn, and called through a copy of its event.
+  std::vector<const void*> receivers;
+  receivers.reserve(FReceivers.size());
+  for (const auto& r : FReceivers) receivers.push_back(r.first);
+  for (const void* receiver : receivers) {
+    const auto it = std::find_if(FReceivers.begin(), FReceivers.end(),
+                                 [receiver](const auto& r) { return r.first == receiver; });
+    if (it == FReceivers.end()) continue;
+    const TNotifyEvent event = it->second;
+    event(this);
+  }
   if (FActionList) FActionList->Change();
 }
 

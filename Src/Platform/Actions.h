@@ -1,12 +1,13 @@
 // Actions: named commands shared by menus, buttons and keys. An action lists
 // itself in an action list, which can handle execution and update of all its
-// actions centrally. Every action has one change receiver (the control or
-// menu item showing it), told whenever a shown property changes.
+// actions centrally. Every control or menu item showing an action is one of
+// its change receivers, each told whenever a shown property changes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Component.h"
@@ -58,10 +59,16 @@ class TAction : public TComponent {
   intptr_t Tag() const { return FTag; }
   void SetTag(intptr_t AValue) { FTag = AValue; }
 
-  // The one change receiver; a new one replaces the old. The receiver
-  // clears it (sets an empty function) before it goes away.
-  void SetOnChange(TNotifyEvent AValue) { FOnChange = std::move(AValue); }
-  bool HasChangeReceiver() const { return bool(FOnChange); }
+  // Change receivers, known by their address: adding one again replaces
+  // its event; a receiver removes itself before it goes away. A receiver
+  // removed (or added) while the action tells of a change is told no more
+  // (not yet) of that change.
+  void AddChangeReceiver(const void* AReceiver, TNotifyEvent AEvent);
+  void RemoveChangeReceiver(const void* AReceiver);
+  // The receiver without an address: a new one replaces the old, an empty
+  // function removes it.
+  void SetOnChange(TNotifyEvent AValue);
+  bool HasChangeReceiver() const { return !FReceivers.empty(); }
   TNotifyEvent OnExecute;
   TNotifyEvent OnUpdate;
 
@@ -93,7 +100,7 @@ class TAction : public TComponent {
   int32_t FGroupIndex = 0;
   TShortCut FShortCut = 0;
   intptr_t FTag = 0;
-  TNotifyEvent FOnChange;
+  std::vector<std::pair<const void*, TNotifyEvent>> FReceivers;
 };
 
 enum TActionListState : uint8_t { asNormal, asSuspended, asSuspendedEnabled };

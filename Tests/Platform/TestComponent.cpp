@@ -361,6 +361,44 @@ TEST(Actions, OneChangeReceiverToldOnlyOfRealChanges)
   EXPECT_EQ(changes, 7);
 }
 
+// Several receivers (a ribbon button and a menu item showing the same
+// action) are all told; each leaves alone, even while being told.
+TEST(Actions, EveryChangeReceiverIsToldAndEachLeavesAlone)
+{
+  TAction action(nullptr);
+  int button = 0, menu = 0, anonymous = 0;
+  const int buttonKey = 0, menuKey = 0;
+  action.AddChangeReceiver(&buttonKey, [&](TObject*) { ++button; });
+  action.AddChangeReceiver(&menuKey, [&](TObject*) { ++menu; });
+  action.SetOnChange([&](TObject*) { ++anonymous; });
+  action.SetChecked(true);
+  EXPECT_EQ(button, 1);
+  EXPECT_EQ(menu, 1);
+  EXPECT_EQ(anonymous, 1);
+  // Added again: the new event replaces the receiver's old one.
+  action.AddChangeReceiver(&buttonKey, [&](TObject*) { button += 10; });
+  action.SetChecked(false);
+  EXPECT_EQ(button, 11);
+  EXPECT_EQ(menu, 2);
+  action.RemoveChangeReceiver(&buttonKey);
+  action.SetCaption(u"Bold");
+  EXPECT_EQ(button, 11);
+  EXPECT_EQ(menu, 3);
+  // A receiver that removes another while being told: the other is not told.
+  action.AddChangeReceiver(&buttonKey, [&](TObject*) {
+    ++button;
+    action.RemoveChangeReceiver(&menuKey);
+  });
+  action.SetCaption(u"Strong");
+  EXPECT_EQ(menu, 4);  // told before the button removed it
+  EXPECT_EQ(button, 12);
+  action.SetCaption(u"Heavy");
+  EXPECT_EQ(menu, 4);
+  action.RemoveChangeReceiver(&buttonKey);
+  action.SetOnChange(nullptr);
+  EXPECT_FALSE(action.HasChangeReceiver());
+}
+
 TEST(Actions, ExecuteAsksTheListThenTheAction)
 {
   TComponent form(nullptr);

@@ -33,13 +33,13 @@ void TMenuItem::SetAction(TAction* AValue)
 {
   if (FAction == AValue) return;
   if (FAction) {
-    FAction->SetOnChange(nullptr);
+    FAction->RemoveChangeReceiver(this);
     FAction->RemoveFreeNotification(this);
   }
   FAction = AValue;
   if (FAction) {
     FAction->FreeNotification(this);
-    FAction->SetOnChange([this](TObject*) { ActionChanged(); });
+    FAction->AddChangeReceiver(this, [this](TObject*) { ActionChanged(); });
     ActionChanged();
   }
 }

@@ -35,6 +35,16 @@ bool HasListLevel(const TQELLogPara* APara)
 // and field codes do not count).
 bool IsEmptyListItem(const TQELLogPara* APara) { return HasListLevel(APara) && !APara->HasText(); }
 
+// A cell's paragraph after another paragraph of the same cell: Backspace at
+// its start joins the two (a new paragraph made in the cell is taken back
+// so), where at a cell's first paragraph it has nothing to join.
+bool FollowsParaInCell(const TQELLogPara* APara)
+{
+  const TQELLogParas* paras = qeldoc::ContainerOf(APara);
+  const int32_t index = paras ? APara->GetIndex() : -1;
+  return index > 0 && paras->GetItems(index - 1)->Type_() == alptPara;
+}
+
 int32_t ListLevelIndex(const TQELLogPara* APara)
 {
   auto* lvl = dynamic_cast<TQELNumbering*>(APara->GetPAPX()->GetNumbering());
@@ -182,7 +192,7 @@ void TQELLogDocEditor::CmdDelete(TQELCommand ACmd)
       TQELLogPara* para = FCaretPos->FPara;
       // A selection is what Backspace removes, like every other delete key.
       if (FSelections->HasSelection() || FLogParas->Count() == 0 || !para ||
-          (FCaretPos->FCharPos == 1 && para->Cell())) {
+          (FCaretPos->FCharPos == 1 && para->Cell() && !FollowsParaInCell(para))) {
         DeleteSelection();
         break;
       }

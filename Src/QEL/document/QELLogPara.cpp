@@ -410,11 +410,14 @@ TQELLogPara* TQELLogPara::Clone(TQELLogParasBase* AParas, int32_t ALogPos1, int3
   TQELCharRun* r2 = FCharRuns->FindAbsolute(ALogPos2, true);
   if (!r1 || !r2 || r1->GetParent() != FCharRuns.get() || r2->GetParent() != FCharRuns.get()) return p;
   TQELCharRuns* dst = p->FCharRuns.get();
+  // From the paragraph's end the lookup finds the last run, which holds
+  // none of the range: a break or picture run would be copied whole.
+  const bool firstEmpty = ALogPos1 > r1->GetLastPos() && r1->Len() > 0;
   dst->BeginUpdate();
   if (r1 == r2) {
-    dst->Add(CopyRunPiece(dst, r1, ALogPos1, ALogPos2, false).release());
+    if (!firstEmpty) dst->Add(CopyRunPiece(dst, r1, ALogPos1, ALogPos2, false).release());
   } else {
-    dst->Add(CopyRunPiece(dst, r1, ALogPos1, r1->GetEndPos(), false).release());
+    if (!firstEmpty) dst->Add(CopyRunPiece(dst, r1, ALogPos1, r1->GetEndPos(), false).release());
     for (int32_t i = r1->GetIndex() + 1; i < r2->GetIndex(); ++i)
       dst->Add(CopyRunPiece(dst, GetItems(i), 0, 0, true).release());
     if (ALogPos2 > r2->GetStartPos())

@@ -674,12 +674,17 @@ bool TQELCaretLogPhyPosition::RowChanged()
 
 void TQELCaretLogPhyPosition::UpdatePosRelative(int32_t RelativePos)
 {
-  const int32_t bol = BOLPos();
+  const int32_t r = KnownRow(*this);
+  if (r < 0) return;
+  const int32_t bol = BOLPos(r);
+  // One past a wrapped row's end is the next row's start, and past a page
+  // break ending the paragraph is the next page: the caret would be drawn
+  // in one place and type in another, so it stays before the row's last
+  // character.
+  const bool wholeRow = r == LastRowIndex() && !FPara->HasPageBreak();
+  const int32_t limit = wholeRow ? EOLPlusPos(r) : std::max(bol, EOLPos(r));
   const int64_t target = int64_t(bol) + RelativePos - 1;
-  if (target >= bol)
-    SetCharPos(int32_t(std::min<int64_t>(target, EOLPlusPos())));
-  else
-    SetCharPos(bol);
+  SetCharPos(int32_t(std::clamp<int64_t>(target, bol, limit)));
 }
 
 TQELBitmap* TQELCaretLogPhyPosition::Bitmap() const

@@ -241,8 +241,11 @@ class TQELCaretLogPhyPosition : public TQELLogPhyPosition {
   // Position or paragraph differs from before the last move, else the row.
   bool PosChanged();
   bool RowChanged();
-  // To BOLPos + RelativePos - 1, at most EOLPlusPos, at least BOLPos;
-  // without the move events.
+  // To BOLPos + RelativePos - 1, at least BOLPos, at most EOLPlusPos on
+  // the paragraph's last row and the row's last character on another
+  // (whose EOLPlusPos is drawn on the next row) or before a page break
+  // ending the paragraph; without the move events.
+  // Nothing when no row holds the position.
   void UpdatePosRelative(int32_t RelativePos);
   // The bitmap of the picture run at the caret or right after it; nil.
   TQELBitmap* Bitmap() const;

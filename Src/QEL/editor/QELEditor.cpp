@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/QELException.h"
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -273,6 +274,40 @@ void TQELEditor::AfterMoveCaret(TObject*)
   }
 }
 
+namespace {
+
+// Undo records of the text ASel is about to delete: the deleted paragraphs
+// (or, inside one paragraph, the deleted runs), put back at the caret.
+void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelection* ASel)
+{
+  auto copy = std::make_unique<TQELLogParas>(ADoc->GetLogParas()->GetRootData(), nullptr);
+  // Copying tags the paragraph marks of the document it copies from; the
+  // document keeps its own marks.
+  std::vector<std::pair<TQELLogPara*, bool>> marks;
+  TQELLogPara* last = ASel->GetLast()->FPara;
+  for (TQELLogPara* p = ASel->GetFirst()->FPara; p; p = p == last ? nullptr : p->Next())
+    marks.emplace_back(p, p->FPilcrow);
+  const bool copied = ASel->CopyContent(copy.get());
+  for (auto& [p, mark] : marks) p->FPilcrow = mark;
+  if (!copied || copy->Count() == 0) return;
+  // A copy reaching the end of its container's last paragraph counts that
+  // paragraph's mark as copied, but deleting the text leaves the paragraph
+  // in place: undo puts back its text, not another paragraph.
+  TQELLogPara* lastCopied =
+      copy->_Last() && copy->_Last()->Type_() == alptPara ? static_cast<TQELLogPara*>(copy->_Last()) : nullptr;
+  if (lastCopied && ASel->GetLast()->FCharPos > 1 && ASel->GetLast()->FCharPos == last->EndOfParaPos() &&
+      qeldoc::ContainerOf(last)->_Last() == last)
+    lastCopied->FPilcrow = false;
+  if (!ASel->SamePara() || ASel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
+    AUndo->Add(zocDelSelection, std::move(copy));
+  } else {
+    TQELLogPara* para = static_cast<TQELLogPara*>(copy->GetItems(0));
+    while (para->Count() > 0) AUndo->Add(zocDelSelection, para->GetCharRuns()->Detach(0));
+  }
+}
+
+}  // namespace
+
 void TQELEditor::BeforeDeleteText(TObject* ASender)
 {
   if (FIsUpdating || !FUndo->GetEnabled() || !FUndo->GetRecordUndo()) return;
@@ -281,21 +316,46 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
   if (!sels) sels = FFocusDoc->GetSelections();
   for (int32_t i = 0; i < sels->Count(); ++i) {
     TQELLogSelection* sel = sels->GetItems(i);
-    auto copy = std::make_unique<TQELLogParas>(FFocusDoc->GetLogParas()->GetRootData(), nullptr);
-    // Copying tags the paragraph marks of the document it copies from; the
-    // document keeps its own marks.
-    std::vector<std::pair<TQELLogPara*, bool>> marks;
-    TQELLogPara* last = sel->GetLast()->FPara;
-    for (TQELLogPara* p = sel->GetFirst()->FPara; p; p = p == last ? nullptr : p->Next())
-      marks.emplace_back(p, p->FPilcrow);
-    const bool copied = sel->CopyContent(copy.get());
-    for (auto& [p, mark] : marks) p->FPilcrow = mark;
-    if (!copied || copy->Count() == 0) continue;
-    if (!sel->SamePara() || sel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
-      FUndo->Add(zocDelSelection, std::move(copy));
-    } else {
-      TQELLogPara* para = static_cast<TQELLogPara*>(copy->GetItems(0));
-      while (para->Count() > 0) FUndo->Add(zocDelSelection, para->GetCharRuns()->Detach(0));
+    TQELTableCell* c1 = sel->Valid() ? sel->GetFirst()->FPara->Cell() : nullptr;
+    TQELTableCell* c2 = sel->Valid() ? sel->GetLast()->FPara->Cell() : nullptr;
+    if (!c1 || !c2 || c1 == c2) {
+      EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
+      continue;
+    }
+    // A selection over several cells empties every cell of their block:
+    // each cell's text is recorded to go back into that cell (its place
+    // after the text, so that undo, going backwards, is in the cell first).
+    TQELTable* table = c1->Table();
+    TQELRootData* root = qeldoc::RootDataOf(sel->GetFirst()->FPara);
+    if (!table || table != c2->Table() || (root && root->ProtectionEnforced()) || !c1->GetRow() || !c2->GetRow())
+      continue;
+    const int32_t col1 = std::min(c1->GetIndex(), c2->GetIndex()), col2 = std::max(c1->GetIndex(), c2->GetIndex());
+    const int32_t row1 = std::max(0, std::min(c1->GetRow()->FIndex, c2->GetRow()->FIndex));
+    const int32_t row2 = std::min(table->Count() - 1, std::max(c1->GetRow()->FIndex, c2->GetRow()->FIndex));
+    // Cells merged down are not yet put back one by one: their block is
+    // recorded as one copy, as before.
+    bool mergedDown = false;
+    for (int32_t r = row1; r <= row2; ++r)
+      for (int32_t c = col1; c <= col2 && c < table->GetRows(r)->Count(); ++c)
+        mergedDown = mergedDown || table->GetRows(r)->GetCells(c)->GetMerged() ||
+                     table->GetRows(r)->GetCells(c)->GetMergedRoot();
+    if (mergedDown) {
+      EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
+      continue;
+    }
+    for (int32_t r = row1; r <= row2; ++r) {
+      TQELTableRow* row = table->GetRows(r);
+      for (int32_t c = col1; c <= col2 && c < row->Count(); ++c) {
+        TQELLogParas* paras = row->GetCells(c)->GetParas();
+        TQELLogPara* first = paras ? paras->_FirstPara() : nullptr;
+        TQELLogPara* lastPara = paras ? paras->_LastPara() : nullptr;
+        if (!first || !lastPara || (first == lastPara && first->EndOfParaPos() <= 1)) continue;
+        TQELLogSelection cell;
+        cell.GetFirst()->Assign(first, 1);
+        cell.GetLast()->Assign(lastPara, lastPara->EndOfParaPos());
+        EditorRecordDeleted(FUndo.get(), FFocusDoc, &cell);
+        FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(cell.GetFirst()));
+      }
     }
   }
 }

@@ -211,6 +211,12 @@ class TQELEditor : public TObject {
   // The command edits the document (moves, selections, views and the
   // host's notices do not).
   static bool ChangesDocument(TQELCommand ACmd);
+  // Line and page moves up and down (and the selections they extend) aim
+  // at one x: that of the caret before the first of consecutive such moves.
+  static bool IsVerticalMove(TQELCommand ACmd);
+  // Every command but the vertical moves ends a run of them (the next one
+  // aims at the caret's x then).
+  void EndVerticalMoves() { FDoRestoreX = false; }
   // ---- Files
   void LoadFromFile(const std::u16string& AFilename);
   void LoadFromStream(TStream& AStream);
@@ -261,6 +267,14 @@ class TQELEditor : public TObject {
   void DoMouseMove(int32_t AX, int32_t AY);
   void ReanchorDropped(TQELGraphicObj* AGraphic, int32_t AX, int32_t AY);
   void DispatchCommand(TQELCommand ACmd);
+  // Before a vertical move: the caret's x is remembered unless a run of
+  // vertical moves left the caret where it stands.
+  void KeepCaretX();
+  // After a vertical move from row AFromRow of AFromPara (compared only):
+  // when it reached another row, the caret goes to the remembered x there
+  // (a selection's moved end with it), so that where it is drawn and where
+  // typing goes are the place the move reached.
+  void AimCaretAtX(const TQELLogPara* AFromPara, int32_t AFromRow);
   void DoExternal(TQELCommand ACmd);
   void DoControl(TQELCommand ACmd);
   // zocControlPageBreak: the text from the caret on starts a new paragraph
@@ -307,7 +321,11 @@ class TQELEditor : public TObject {
   int32_t FActiveCommandCount = 0;
   bool FPendingUpdateUI = false;
   TQELCommand FPendingCommand = zocNone;
+  // A run of vertical moves is on: the remembered x holds while the caret
+  // stays where the last of them left it (FXRunPara, compared only).
   bool FDoRestoreX = false;
+  const TQELLogPara* FXRunPara = nullptr;
+  int32_t FXRunCharPos = 0;
   bool FCurrCmdIsMouseMove = false;
   uint32_t FCurrShapeId = 0;
   std::unique_ptr<TQELMacro> FMacro;

@@ -9,6 +9,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/editor/QELUndo.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
@@ -29,11 +30,22 @@ class EditorFrameGuard {
   // it modified.
   EditorFrameGuard(TQELEditor* AEditor, TQELCommand ACmd) : FEditor(AEditor)
   {
-    if (TQELEditor::ChangesDocument(ACmd)) FEditor->SetModified(true);
+    // Undo and the delete keys change the document only when they find
+    // something to undo or delete (nothing to undo, Backspace at the
+    // document's start): with undo recording, its records tell.
+    TQELUndo* undo = FEditor->GetUndo();
+    if ((ACmd == zocControlUndo || CommandClass(ACmd) == zoccDelete) && undo->ShallAdd()) {
+      FUndo = undo;
+      FStamp = undo->GetChangeStamp();
+    } else if (TQELEditor::ChangesDocument(ACmd)) {
+      FEditor->SetModified(true);
+    }
+    if (ACmd != zocNone && !TQELEditor::IsVerticalMove(ACmd)) FEditor->EndVerticalMoves();
     FEditor->BeforeCommand();
   }
   ~EditorFrameGuard()
   {
+    if (FUndo && FUndo->GetChangeStamp() != FStamp) FEditor->SetModified(true);
     try {
       FEditor->AfterCommand();
     } catch (...) {
@@ -44,6 +56,8 @@ class EditorFrameGuard {
 
  private:
   TQELEditor* FEditor;
+  TQELUndo* FUndo = nullptr;  // watched when the command may change nothing
+  int64_t FStamp = 0;
 };
 
 bool EditorIsPictureBitmap(TQELGraphicObj* AGraphic)
@@ -225,9 +239,11 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
       break;
     case zoccControl: DoControl(ACmd); break;
     case zoccMove: {
-      if (ACmd == zocMoveLineUp || ACmd == zocMoveLineDown || ACmd == zocMovePgUp || ACmd == zocMovePgDown)
-        FDoRestoreX = true;
+      const bool vertical = IsVerticalMove(ACmd);
       FMainDoc->SetRepaint(FFocusDoc->GetSelections()->HasSelection());
+      if (vertical) KeepCaretX();
+      const TQELLogPara* fromPara = FFocusDoc->GetCaretPos()->FPara;
+      const int32_t fromRow = fromPara ? FFocusDoc->GetCaretPos()->FindRow(FFocusDoc->GetCaretPos()->FCharPos) : -1;
       TQELLogPhyPosition* measured = FCaretRow->GetPos();
       int32_t oldCol = -1;
       if (measured && measured->FPara && measured->FRowIndex >= 0 && measured->GetRow()) oldCol = measured->GetRow()->FCol;
@@ -239,7 +255,7 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
         if (ri >= 0) newRow = caret->Rows()->GetItems(ri);
       }
       if (newRow && oldCol >= 0 && newRow->FCol >= 0 && newRow->FCol != oldCol) FCaretRow->SaveX(newRow->FColX);
-      if (!FDoRestoreX) FCaretRow->SaveX();
+      if (vertical) AimCaretAtX(fromPara, fromRow);
       break;
     }
     case zoccFormat:
@@ -248,9 +264,16 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
       break;
     case zoccClipboard: FFocusDoc->CmdClipboard(ACmd, acfNone); break;
     case zoccSelect:
-      if (ACmd == zocSelectLineUp || ACmd == zocSelectLineDown || ACmd == zocSelectPgUp || ACmd == zocSelectPgDown)
-        FDoRestoreX = true;
-      FFocusDoc->CmdSelect(ACmd);
+      if (IsVerticalMove(ACmd)) {
+        KeepCaretX();
+        TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+        const TQELLogPara* fromPara = caret->FPara;
+        const int32_t fromRow = fromPara ? caret->FindRow(caret->FCharPos) : -1;
+        FFocusDoc->CmdSelect(ACmd);
+        AimCaretAtX(fromPara, fromRow);
+      } else {
+        FFocusDoc->CmdSelect(ACmd);
+      }
       FMainDoc->SetRepaint(FMainDoc->GetRepaint() || FFocusDoc->GetSelections()->HasSelection());
       CheckSelGraphic();
       break;
@@ -291,6 +314,58 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
       break;
     default: break;  // these classes take arguments
   }
+}
+
+bool TQELEditor::IsVerticalMove(TQELCommand ACmd)
+{
+  switch (ACmd) {
+    case zocMoveLineUp:
+    case zocMoveLineDown:
+    case zocMovePgUp:
+    case zocMovePgDown:
+    case zocSelectLineUp:
+    case zocSelectLineDown:
+    case zocSelectPgUp:
+    case zocSelectPgDown: return true;
+    default: return false;
+  }
+}
+
+void TQELEditor::KeepCaretX()
+{
+  TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+  if (FDoRestoreX && caret->FPara == FXRunPara && caret->FCharPos == FXRunCharPos) return;
+  FDoRestoreX = false;
+  if (!caret->FPara) return;
+  FCaretRow->RowChanged(caret);
+  FCaretRow->SaveX();
+  FDoRestoreX = true;
+}
+
+void TQELEditor::AimCaretAtX(const TQELLogPara* AFromPara, int32_t AFromRow)
+{
+  TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+  if (!FDoRestoreX || !caret->FPara) return;
+  FCaretRow->RowChanged(caret);
+  // A move that found no other row (the first or last line) keeps its place.
+  const bool otherRow = caret->FPara != AFromPara || caret->FRowIndex != AFromRow;
+  if (otherRow && caret->FRowIndex >= 0) {
+    FCaretRow->RestoreX();
+    // The caret's run follows its new place.
+    caret->FCharRun = caret->GetCharRun();
+    TQELSelections* sels = FFocusDoc->GetSelections();
+    if (sels->HasSelection()) {
+      // The end of the selection that the move took along goes with it.
+      TQELLogSelection* last = sels->Last();
+      if (caret->GreaterEqual(last->GetLast()))
+        last->GetLast()->Assign(static_cast<const TQELLogPos*>(caret));
+      else
+        last->GetFirst()->Assign(static_cast<const TQELLogPos*>(caret));
+    }
+    FCaretRow->RowChanged(caret);
+  }
+  FXRunPara = caret->FPara;
+  FXRunCharPos = caret->FCharPos;
 }
 
 void TQELEditor::DoExternal(TQELCommand ACmd)

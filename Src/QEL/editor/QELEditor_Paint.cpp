@@ -152,21 +152,7 @@ void TQELEditor::CaretPosChanged()
   // told where the caret stands in the view.
   if (EditorLayoutStale(FActiveCommandCount != 0 || FIsUpdating || FTempGDI, FMainDoc)) UpdateUI();
   TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
-  const bool sameRow = caret->FPara && FCaretRow->Equal(caret->FPara, caret->FindRow(caret->FCharPos));
   FCaretRow->RowChanged(caret);
-  if (!sameRow && FDoRestoreX) {
-    FCaretRow->RestoreX();
-    FDoRestoreX = false;
-    TQELSelections* sels = FFocusDoc->GetSelections();
-    if (sels->HasSelection() && caret->FPara) {
-      TQELLogSelection* last = sels->Last();
-      if (caret->GreaterEqual(last->GetLast()))
-        last->GetLast()->Assign(static_cast<const TQELLogPos*>(caret));
-      else
-        last->GetFirst()->Assign(static_cast<const TQELLogPos*>(caret));
-    }
-    FCaretRow->RowChanged(caret);
-  }
   if (!caret->FPara || !FCaretEvent) return;
   TQELPhyPage* page = nullptr;
   if (FFocusDoc == FMainDoc) {
@@ -276,6 +262,9 @@ void TQELEditor::MouseCommand(TQELCommand ACmd, TQELShiftState AShift, int32_t A
 {
   if (FIsUpdating) return;
   if (EditorLayoutStale(FActiveCommandCount != 0 || FTempGDI, FMainDoc)) UpdateUI();
+  // A click ends a run of line moves, even one that leaves the caret where
+  // it was: the next move aims at the caret's own x.
+  if (ACmd == zocMouseDown) EndVerticalMoves();
   BeforeCommand();
   try {
     switch (ACmd) {

@@ -274,9 +274,15 @@ void TQELUndo::EndUndo()
   if (FEnabled) ++FGroupCount;
 }
 
+bool TQELUndo::ChangesContent(TQELUndoDataType AType)
+{
+  return AType != audtLogPos && AType != audtLogPosTable && AType != audtSelection && AType != audtFocusDoc;
+}
+
 TQELUndoData* TQELUndo::Append(std::unique_ptr<TQELUndoData> AUndo)
 {
   if (!AUndo->FDoc) AUndo->FDoc = FFocusDoc;
+  if (ChangesContent(AUndo->Type_())) ++FChangeStamp;
   TQELUndoData* rec = AUndo.get();
   FUndoData->Add(std::move(AUndo));
   return rec;
@@ -727,7 +733,7 @@ bool TQELUndo::ReplayLast()
         list->Validate();
         doc->SetDirty(true);
       }
-      return false;  // the rest of the group waits for the next Undo
+      break;
     }
     case audtCharRun: {
       auto* r = static_cast<TQELUndoDataCharRun*>(rec);
@@ -815,6 +821,7 @@ void TQELUndo::Undo()
     bool go = true;
     while (go && !Empty() && PeekGroup() == group) {
       try {
+        if (ChangesContent(FUndoData->Last()->Type_())) ++FChangeStamp;
         go = ReplayLast();
       } catch (...) {
         // A record that cannot be replayed is dropped, so the next Undo

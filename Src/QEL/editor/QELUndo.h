@@ -305,6 +305,10 @@ class TQELUndo : public TObject {
   void UndoTableInsert(TQELUndoDataCell* AUndo);
 
   TQELUndoDataList* GetUndoData() const { return FUndoData.get(); }
+  // Counts the records that change content (all but caret and selection
+  // records) as they are added, and every record an Undo replays: a
+  // command that leaves it as it was changed nothing it could undo.
+  int64_t GetChangeStamp() const { return FChangeStamp; }
   TQELLogDocEditor* GetFocusDoc() const { return FFocusDoc; }
   int32_t GetGroupCount() const { return FGroupCount; }
 
@@ -314,6 +318,8 @@ class TQELUndo : public TObject {
 
  private:
   TQELUndoData* Append(std::unique_ptr<TQELUndoData> AUndo);
+  // Records of the type change content (caret, selection and focus records do not).
+  static bool ChangesContent(TQELUndoDataType AType);
   // The newest caret or selection record; nil.
   const TQELUndoData* FindRange() const;
   void AddCHP(TQELCommand ACmd);
@@ -325,6 +331,7 @@ class TQELUndo : public TObject {
 
   std::unique_ptr<TQELUndoDataList> FUndoData;
   int32_t FGroupCount = 0;
+  int64_t FChangeStamp = 0;
   bool FEnabled = false;
   int32_t FRecordUndo = 0;
   TQELLogDocEditor* FFocusDoc = nullptr;  // not owned

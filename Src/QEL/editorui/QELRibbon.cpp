@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,14 +76,6 @@ void Text(TQELLinuxDC* ACanvas, const std::u16string& S, TQELLinuxRect R, uint32
   ACanvas->SetBkMode(TQELLinuxDC::TRANSPARENT);
   ACanvas->SetTextColor(AColor);
   ACanvas->DrawText(S, R, AFlags | TQELLinuxDC::DT_NOPREFIX);
-}
-
-// The ribbon item each action now tells of its changes (user-interface
-// thread only).
-std::unordered_map<const void*, const void*>& ActionReceivers()
-{
-  static std::unordered_map<const void*, const void*> receivers;
-  return receivers;
 }
 
 // Popup menus of the ribbon's buttons running their loops (user-interface
@@ -567,16 +558,7 @@ TQELRibbonButton::~TQELRibbonButton()
 
 void TQELRibbonButton::DetachAction()
 {
-  // An action has one change receiver: let go of it only while this button
-  // is that receiver (a later button may have taken it over).
-  if (FAction) {
-    auto& receivers = ActionReceivers();
-    const auto it = receivers.find(FAction);
-    if (it != receivers.end() && it->second == this) {
-      FAction->SetOnChange(nullptr);
-      receivers.erase(it);
-    }
-  }
+  if (FAction) FAction->RemoveChangeReceiver(this);
   FAction = nullptr;
 }
 
@@ -671,9 +653,8 @@ void TQELRibbonButton::SetAction(TAction* AValue)
   DetachAction();
   FAction = AValue;
   if (!FAction) return;
-  // Only the last receiver of an action follows it.
-  FAction->SetOnChange([this](TObject*) { HandleActionChange(); });
-  ActionReceivers()[FAction] = this;
+  // Every button and menu item showing the action follows it.
+  FAction->AddChangeReceiver(this, [this](TObject*) { HandleActionChange(); });
   if (FRibbon) FRibbon->FreeNotification(FAction);
   HandleActionChange();
 }
@@ -1113,7 +1094,6 @@ void TQELRibbon::Notification(TComponent* AComponent, TOperation AOperation)
   // An action that goes (it is already being destroyed, so it is known by
   // its address only) is forgotten by every button and part bound to it.
   const void* gone = AComponent;
-  ActionReceivers().erase(gone);
   for (int32_t i = 0; FApplicationMenu && i < FApplicationMenu->Count(); ++i)
     FApplicationMenu->GetItem(i)->ForgetAction(gone);
   for (int32_t p = 0; FPages && p < FPages->Count(); ++p) {

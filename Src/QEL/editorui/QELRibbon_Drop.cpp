@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "Platform/Actions.h"
@@ -51,23 +50,10 @@ void DropImage(TQELLinuxDC* ACanvas, TImageList* AImages, int32_t AIndex, const 
   AImages->Draw(ACanvas, x, y, AIndex, true);
 }
 
-// The menu item or sub-item each action now tells of its changes (one
-// receiver per action, as for ribbon buttons).
-std::unordered_map<const void*, const void*>& DropMenuReceivers()
-{
-  static std::unordered_map<const void*, const void*> receivers;
-  return receivers;
-}
-
 void DropDetach(TAction*& AAction, const void* AReceiver)
 {
   if (!AAction) return;
-  auto& receivers = DropMenuReceivers();
-  const auto it = receivers.find(AAction);
-  if (it != receivers.end() && it->second == AReceiver) {
-    AAction->SetOnChange(nullptr);
-    receivers.erase(it);
-  }
+  AAction->RemoveChangeReceiver(AReceiver);
   AAction = nullptr;
 }
 
@@ -80,8 +66,7 @@ void DropAttach(TAction*& AField, TAction* AValue, const void* AReceiver, TQELRi
   DropDetach(AField, AReceiver);
   AField = AValue;
   if (!AField) return;
-  AField->SetOnChange([AOnChange](TObject*) { AOnChange(); });
-  DropMenuReceivers()[AField] = AReceiver;
+  AField->AddChangeReceiver(AReceiver, [AOnChange](TObject*) { AOnChange(); });
   if (ARibbon) ARibbon->FreeNotification(AField);
   AOnChange();
 }
@@ -557,7 +542,6 @@ void TQELRibbonAppSubMenuItem::HandleActionChange()
 void TQELRibbonAppSubMenuItem::ForgetAction(const void* AAction)
 {
   if (static_cast<const void*>(FAction) != AAction) return;
-  DropMenuReceivers().erase(AAction);
   FAction = nullptr;
 }
 
@@ -611,10 +595,7 @@ void TQELRibbonAppMenuItem::HandleActionChange()
 
 void TQELRibbonAppMenuItem::ForgetAction(const void* AAction)
 {
-  if (static_cast<const void*>(FAction) == AAction) {
-    DropMenuReceivers().erase(AAction);
-    FAction = nullptr;
-  }
+  if (static_cast<const void*>(FAction) == AAction) FAction = nullptr;
   for (int32_t i = 0; i < FSubMenu->Count(); ++i) FSubMenu->GetItem(i)->ForgetAction(AAction);
 }
 

@@ -15,6 +15,7 @@
 
 #include "Platform/Actions.h"
 #include "Platform/Linux/Forms_Linux.h"
+#include "Platform/Linux/Menus_Linux.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "TestSupport.h"
@@ -336,7 +337,7 @@ TEST(RibbonPages, SelectedIndexOutsideTheRangeIsIgnoredAndTabsSelectTheirPage)
   EXPECT_EQ(ribbon.GetSelectedPageIndex(), 2);
 }
 
-TEST_F(RibbonLayout, ButtonsFollowTheirActionAndOnlyTheLastBoundOne)
+TEST_F(RibbonLayout, EveryButtonAndMenuItemOfAnActionFollowsIt)
 {
   TAction action(nullptr);
   action.SetCaption(u"Bold");
@@ -354,10 +355,26 @@ TEST_F(RibbonLayout, ButtonsFollowTheirActionAndOnlyTheLastBoundOne)
   action.SetChecked(false);
   EXPECT_EQ(small->GetCaption(), u"Strong");
   EXPECT_FALSE(small->GetChecked());
-  EXPECT_EQ(big->GetCaption(), u"Bold");  // no longer the receiver
-  EXPECT_TRUE(big->GetChecked());
-  // A button going away stops following.
+  // Every button bound to the action follows it, and so does a menu item
+  // bound after them (a Format menu beside the ribbon).
+  EXPECT_EQ(big->GetCaption(), u"Strong");
+  EXPECT_FALSE(big->GetChecked());
+  {
+    TMenuItem item;
+    item.SetAction(&action);
+    action.SetChecked(true);
+    EXPECT_TRUE(item.GetChecked());
+    EXPECT_TRUE(small->GetChecked());
+    EXPECT_TRUE(big->GetChecked());
+  }
+  // A menu item or button going away stops following; the others go on.
+  action.SetChecked(false);
+  EXPECT_FALSE(small->GetChecked());
+  EXPECT_FALSE(big->GetChecked());
   G->GetSmallButtons()->Delete(0);
+  action.SetChecked(true);
+  EXPECT_TRUE(big->GetChecked());
+  G->GetLargeButtons()->Delete(0);
   EXPECT_FALSE(action.HasChangeReceiver());
 }
 

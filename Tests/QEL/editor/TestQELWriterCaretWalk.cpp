@@ -1,0 +1,244 @@
+// A seeded random walk of the writer control over a document with
+// paragraphs, a table with cells merged across, down and both ways, and a
+// page break (Tests/data/editor/walk.docx, made by make_walk_fixture.py):
+// caret moves by key (arrows, Home/End, PgUp/PgDn, Ctrl+Home/End) and by
+// clicks, typed characters, Return, Backspace and undo. After every step
+// the caret is drawn where the engine says it is; a typed character stands
+// just before that place; a line or page move up or down aims at the x
+// the caret had before the first of them; every undo that takes a step
+// back gives the text before that step; undoing everything gives back the
+// original text. The edited document is saved and judged by python-docx
+// and LibreOffice.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/document/QELPhyRows.h"
+#include "QEL/editor/QELCaretRow.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
+#include "TestQELWriterSupport.h"
+
+namespace {
+
+constexpr uint16_t kWalkPgUp = 0x21, kWalkPgDn = 0x22, kWalkEnd = 0x23, kWalkHome = 0x24, kWalkUp = 0x26;
+
+// Where the engine has the caret, measured the way the painter places it.
+struct WalkCaret {
+  bool Valid = false;
+  double X = 0, Top = 0, Bottom = 0;  // control coordinates of the caret's row
+  std::vector<double> RowXs;          // the x of every place in the row the caret may take
+  int32_t Rel = 0;                    // the caret's 1-based place in the row
+  const TQELLogPara* Para = nullptr;  // the row: its paragraph and index
+  int32_t Row = -1;
+};
+
+class WriterCaretWalk : public qelwritertest::WriterFixture {
+ protected:
+  TQELEditor* Ed() const { return W->GetEditor(); }
+
+  WalkCaret Measure()
+  {
+    WalkCaret r;
+    TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
+    if (Ed()->GetFocusDoc() != Main() || !caret->FPara || !caret->Rows()) return r;
+    TQELLogPhyPosition pos;
+    pos.Assign(static_cast<const TQELLogPos*>(caret));
+    TQELPhyPage* page = Main()->GetPages()->FindPage(static_cast<const TQELLogPos*>(caret));
+    if (!page) return r;
+    TQELRowEditor measure(Ed()->GetGDI(), Main()->GetMasterCHP(), Ed()->GetArea());
+    measure.RowChanged(&pos);
+    if (pos.FRowIndex < 0) return r;
+    const TQELPhyRow* row = caret->Rows()->GetItems(pos.FRowIndex);
+    const double left = W->GetLeftGutterSz() + page->FAbsCX1, top = W->GetTopGutterSz() + page->FAbsCY1;
+    const int32_t rel = caret->FCharPos - row->FirstPos() + 1;
+    const auto& chars = measure.GetChars();
+    if (rel < 1 || rel >= int32_t(chars.size())) return r;
+    r.Valid = true;
+    r.Rel = rel;
+    r.Para = caret->FPara;
+    r.Row = pos.FRowIndex;
+    r.X = left + chars[size_t(rel)].X;
+    r.Top = top + row->FY - row->FAscent;
+    r.Bottom = top + row->FY + row->FDescent;
+    const bool lastRow = pos.FRowIndex == caret->Rows()->Count() - 1 && !caret->FPara->HasPageBreak();
+    // A wrapped row's end is the next row's start, and past a page break
+    // ending the paragraph is the next page: the caret stays before them.
+    const size_t places = lastRow ? chars.size() : std::max<size_t>(2, chars.size() - 1);
+    for (size_t i = 1; i < places; ++i) r.RowXs.push_back(left + chars[i].X);
+    return r;
+  }
+  std::string Where() const
+  {
+    const TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
+    std::ostringstream s;
+    s << "caret in paragraph \"" << (caret->FPara ? U8(caret->FPara->GetPlainText()) : std::string("-"))
+      << "\" at " << caret->FCharPos;
+    return s.str();
+  }
+};
+
+TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
+{
+  ASSERT_NO_FATAL_FAILURE(qeltest::RequireProgram("soffice", "libreoffice"));
+  const char* const fixture = "editor/walk.docx";
+  for (const uint32_t seed : {20261215u, 4242u, 7u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    W->LoadFromFile(qeltest::DataPath16(fixture));
+    W->SetBounds(0, 0, 700, 500);
+    QELLinuxProcessMessages();
+    ASSERT_GE(Main()->GetPages()->Count(), 2) << "the page break makes a second page";
+    const std::u16string original = Text();
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int32_t ALow, int32_t AHigh) { return std::uniform_int_distribution<int32_t>(ALow, AHigh)(rng); };
+    const char16_t letters[] = u"abcdefghijklmnopqrstuvwxyz0123456789 ";
+    // The undo groups the steps made: the newest group before a step, the
+    // text before it.
+    struct Done {
+      int32_t GroupBefore;
+      std::u16string TextBefore;
+      std::string Step;  // the step and where the caret was after it
+    };
+    std::vector<Done> done;
+    // After an undo: when it took back a step, the text before that step.
+    auto CheckUndone = [&]() {
+      const int32_t group = Ed()->GetUndo()->PeekGroup();
+      while (!done.empty() && done.back().GroupBefore > group) done.pop_back();
+      if (done.empty() || done.back().GroupBefore != group) return true;
+      const bool same = Text() == done.back().TextBefore;
+      EXPECT_EQ(U8(Text()), U8(done.back().TextBefore)) << "the undo did not give back the text before " << done.back().Step;
+      done.pop_back();
+      return same;
+    };
+    double goalX = -1;  // the x a run of vertical moves aims at
+    int32_t faults = 0;
+    for (int32_t step = 0; step < 1200 && faults < 5; ++step) {
+      const int32_t kind = pick(0, 99);
+      const WalkCaret before = Measure();
+      const int32_t groupBefore = Ed()->GetUndo()->PeekGroup();
+      const std::u16string textBefore = Text();
+      std::string what;
+      char16_t typed = 0;
+      bool vertical = false, undo = false;
+      if (kind < 8) {
+        what = "left";
+        Key(qelwritertest::kVkLeft);
+      } else if (kind < 16) {
+        what = "right";
+        Key(qelwritertest::kVkRight);
+      } else if (kind < 26) {
+        what = "up";
+        Key(kWalkUp);
+        vertical = true;
+      } else if (kind < 36) {
+        what = "down";
+        Key(qelwritertest::kVkDown);
+        vertical = true;
+      } else if (kind < 40) {
+        what = "home";
+        Key(kWalkHome);
+      } else if (kind < 44) {
+        what = "end";
+        Key(kWalkEnd);
+      } else if (kind < 47) {
+        what = "page up";
+        Key(kWalkPgUp);
+        vertical = true;
+      } else if (kind < 50) {
+        what = "page down";
+        Key(kWalkPgDn);
+        vertical = true;
+      } else if (kind < 51) {
+        what = "ctrl+home";
+        Key(kWalkHome, false, true);
+      } else if (kind < 52) {
+        what = "ctrl+end";
+        Key(kWalkEnd, false, true);
+      } else if (kind < 60) {
+        const int32_t x = pick(0, W->GetWidth() - 20), y = pick(0, W->GetHeight() - 20);
+        what = "click at " + std::to_string(x) + "," + std::to_string(y);
+        Click(x, y);
+      } else if (kind < 82) {
+        typed = letters[pick(0, int32_t(std::size(letters)) - 2)];
+        what = "type '" + U8(std::u16string(1, typed)) + "'";
+        Type(std::u16string(1, typed));
+      } else if (kind < 87) {
+        what = "return";
+        Key(qelwritertest::kVkReturn, false, false, u'\r');
+      } else if (kind < 93) {
+        what = "backspace";
+        Key(qelwritertest::kVkBack, false, false, u'\b');
+      } else {
+        what = "undo";
+        undo = true;
+        Key('Z', false, true);
+      }
+      QELLinuxProcessMessages();
+      SCOPED_TRACE("step " + std::to_string(step) + ": " + what + ", " + Where());
+      const int32_t failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+      // Clicks may focus a header or the notes: back to the body for the checks.
+      if (Ed()->GetFocusDoc() != Main()) {
+        goalX = -1;
+        continue;
+      }
+      const WalkCaret now = Measure();
+      ASSERT_TRUE(now.Valid) << "the caret is on no row";
+      // Drawn where the engine has it.
+      const TQELCaretVCL* painted = W->GetCaret();
+      ASSERT_NE(painted, nullptr);
+      EXPECT_NEAR(painted->FX, now.X, 1.0) << "the caret is drawn away from its place";
+      EXPECT_GE(painted->FY, now.Top - 1);
+      EXPECT_LE(painted->FY, now.Bottom + 1);
+      if (typed) {
+        const TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
+        ASSERT_GE(caret->FCharPos, 2);
+        EXPECT_EQ(caret->FPara->CharAtPos(caret->FCharPos - 1), typed) << "the typed character is not before the caret";
+      }
+      if (vertical) {
+        if (goalX < 0 && before.Valid) goalX = before.X;
+        // Another row reached: the caret takes the place nearest the aim.
+        if (goalX >= 0 && (now.Para != before.Para || now.Row != before.Row)) {
+          double best = 1e9;
+          for (double x : now.RowXs) best = std::min(best, std::fabs(x - goalX));
+          EXPECT_LE(std::fabs(now.X - goalX), best + 1.0) << "the line move lost the caret's x " << goalX;
+        }
+      } else {
+        goalX = -1;
+      }
+      if (undo) {
+        CheckUndone();
+      } else if (Ed()->GetUndo()->PeekGroup() != groupBefore) {
+        done.push_back({groupBefore, textBefore, "step " + std::to_string(step) + ": " + what + ", " + Where()});
+      }
+      if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
+        ++faults;
+    }
+    ASSERT_EQ(faults, 0);
+    // The edited document, saved: python-docx opens it, LibreOffice reads
+    // the paragraph the caret ends in.
+    const std::u16string caretPara = Main()->GetCaretPos()->FPara->GetPlainText();
+    const std::u16string beforeSave = Text();
+    const std::string judged = qeltest::JudgeDocx(SaveDocx("walk-" + std::to_string(seed) + ".docx"));
+    std::u16string probe = caretPara.substr(0, std::min<size_t>(caretPara.size(), 12));
+    while (!probe.empty() && probe.back() == u' ') probe.pop_back();
+    EXPECT_NE(judged.find(U8(probe)), std::string::npos) << judged;
+    EXPECT_EQ(U8(Text()), U8(beforeSave)) << "saving changed the text";
+    // Undoing everything gives back the original text.
+    for (int32_t i = 0; i < 20000 && !Ed()->GetUndo()->Empty(); ++i) {
+      Key('Z', false, true);
+      if (!CheckUndone()) break;
+    }
+    EXPECT_TRUE(Ed()->GetUndo()->Empty());
+    EXPECT_EQ(U8(Text()), U8(original));
+  }
+}
+
+}  // namespace
