@@ -8,7 +8,8 @@
 #      running over two pages (schedule.docx): a click on "Domain" of
 #      week 1 types there, and the view stays where it was.
 #   2. An ODT table with a cell spanning two rows and two columns
-#      (spans.odt): a click on the first of its three lines types there.
+#      (spans.odt): a click on the first of its three lines types there
+#      (or one line above the second and third where tesseract misses it).
 #   3. A Russian document (cyrillic.docx): the wheel scrolls its table into
 #      view, a click before the word "Omega" in a cell, and a few words
 #      typed: they all go there, in one piece.
@@ -58,6 +59,27 @@ click_word() {
   [ -n "$W" ] || fail "tesseract did not find \"$1\" on the screen: $(awk '{ printf "%s ", $5 }' "$WORK/words.txt")"
   set -- $W
   xdotool mousemove $(( $1 + 1 )) $(( ($2 + $4) / 2 )) click 1
+  sleep 0.3
+}
+
+# Clicks just inside the first letter of the line that reads WORD NEXT.
+# Tesseract reads a table's first row of text poorly against the cell
+# borders: when it missed that line, the click goes one line spacing above
+# the next two lines that start with WORD (the distance between them).
+click_line_of() {
+  read_words
+  W=$(awk -v w="$1" -v n="$2" '
+    { x[NR] = $1; t[NR] = $2; b[NR] = $4; s[NR] = $5 }
+    END {
+      for (i = 1; i < NR; i++)
+        if (s[i] == w && s[i + 1] == n && t[i] > 150) { print x[i], int((t[i] + b[i]) / 2); exit }
+      k = 0
+      for (i = 1; i <= NR; i++)
+        if (s[i] == w && t[i] > 150) { k++; if (k == 1) f = i; else { print x[f], int((t[f] + b[f]) / 2) - (t[i] - t[f]); exit } }
+    }' "$WORK/words.txt")
+  [ -n "$W" ] || fail "tesseract did not find \"$1 $2\" nor two lines starting with \"$1\": $(awk '{ printf "%s ", $5 }' "$WORK/words.txt")"
+  set -- $W
+  xdotool mousemove $(( $1 + 1 )) $2 click 1
   sleep 0.3
 }
 
@@ -122,7 +144,7 @@ end_by_exit
 
 # ---- 2. The ODT table: the first line of the spanning cell.
 start_demo "$WORK/spans.odt" "$WORK/spans-saved.docx" --exit-after 120000
-click_word Span
+click_line_of Span first
 xdotool type --delay 30 'Alpha '
 save_to "$WORK/spans-saved.docx"
 read_docx "$WORK/spans-saved.docx" > "$WORK/spans.txt"
