@@ -52,13 +52,16 @@ cmake --build build -j "$JOBS"
 # The optimised build's checks spend most of their time waiting (for the
 # demo's X sessions, for CMake configuring the install check's consumers):
 # they run while the sanitizer build compiles, which keeps the processors
-# busy in the meantime, and their report follows that build.
+# busy in the meantime, and their report follows that build. The build
+# runs at the lowest priority, so that the checks, whose X sessions wait
+# fixed times for the window, get the processors at once as on an idle
+# machine.
 (cd build && ctest -j "$JOBS" --timeout 600) > build/ctest.log 2>&1 &
 checks=$!
 
 echo "== sanitize build (clang) in build-sanitize/"
 if ! { configure build-sanitize clang clang++ -DCMAKE_BUILD_TYPE=sanitize &&
-       cmake --build build-sanitize -j "$JOBS"; }; then
+       nice -n 19 cmake --build build-sanitize -j "$JOBS"; }; then
   kill "$checks" 2>/dev/null || :
   exit 1
 fi
