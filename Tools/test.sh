@@ -5,7 +5,7 @@
 #   build/           gcc, optimised (Release, -O2): library, the three
 #                    shared libraries, the demo hosts and the benchmarks
 #                    must build; its own checks run (the demo's job,
-#                    install + consumer).
+#                    install + consumer) while build-sanitize/ compiles.
 #   build-sanitize/  clang, AddressSanitizer + UndefinedBehaviorSanitizer:
 #                    everything, the test programs and the libFuzzer
 #                    programs too; the whole test suite runs here, once.
