@@ -16,9 +16,10 @@
 # smoke tests (Tests/Oracles) prove that this list is enough.
 set -eu
 
-# build: the compiler and build tools, the libraries the library compiles
-# against and loads, and the fonts and spelling dictionary documents are laid
-# out and checked with. Fonts: the metric twins of the Windows core fonts,
+# build: the compiler and build tools (lld, the linker: it links in about
+# half gold's time), the libraries the library compiles against and loads,
+# and the fonts and spelling dictionary documents are laid out and checked
+# with. Fonts: the metric twins of the Windows core fonts,
 # DejaVu, WenQuanYi Zen Hei for Chinese, Japanese and Korean, and for the
 # scripts those lack a compact set that text falls back to (all TrueType
 # outlines, which is all the project's fonts.conf accepts): GNU FreeFont
@@ -27,7 +28,7 @@ set -eu
 # with Lohit Telugu and Lohit Kannada (under 1 MB together), where Noto's
 # core set would take 42 MB.
 BUILD_PACKAGES="
-  build-essential cmake ninja-build pkg-config ca-certificates
+  build-essential cmake ninja-build pkg-config ca-certificates lld
   zlib1g-dev libdeflate-dev libzip-dev libzxing-dev libhunspell-1.7-0 hunspell-en-us
   nettle-dev libgsf-1-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev
   fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core fonts-wqy-zenhei

@@ -5,7 +5,7 @@
 #   build/           gcc, optimised (Release, -O2): library, the three
 #                    shared libraries, the demo hosts and the benchmarks
 #                    must build; its own checks run (the demo's job,
-#                    install + consumer).
+#                    install + consumer) while build-sanitize/ compiles.
 #   build-sanitize/  clang, AddressSanitizer + UndefinedBehaviorSanitizer:
 #                    everything, the test programs and the libFuzzer
 #                    programs too; the whole test suite runs here, once.
@@ -49,11 +49,28 @@ echo "== optimised build (gcc) in build/"
 configure build gcc g++ -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
 cmake --build build -j "$JOBS"
-(cd build && ctest -j "$JOBS" --timeout 600)
+# The optimised build's checks spend most of their time waiting (for the
+# demo's X sessions, for CMake configuring the install check's consumers):
+# they run while the sanitizer build compiles, which keeps the processors
+# busy in the meantime, and their report follows that build. The build
+# runs at the lowest priority, so that the checks, whose X sessions wait
+# fixed times for the window, get the processors at once as on an idle
+# machine.
+(cd build && ctest -j "$JOBS" --timeout 600) > build/ctest.log 2>&1 &
+checks=$!
 
 echo "== sanitize build (clang) in build-sanitize/"
-configure build-sanitize clang clang++ -DCMAKE_BUILD_TYPE=sanitize
-cmake --build build-sanitize -j "$JOBS"
+if ! { configure build-sanitize clang clang++ -DCMAKE_BUILD_TYPE=sanitize &&
+       nice -n 19 cmake --build build-sanitize -j "$JOBS"; }; then
+  kill "$checks" 2>/dev/null || :
+  exit 1
+fi
+echo "== optimised build's checks (build/)"
+if ! wait "$checks"; then
+  cat build/ctest.log
+  exit 1
+fi
+tail -n 3 build/ctest.log
 # Every test runs once, and any failure fails the run, with one exception
 # that is not a fault of ours: LeakSanitizer's own tracer now and then dies
 # at exit while a library's background thread ends, after all of a
