@@ -267,13 +267,44 @@ void TQELLogPara::AppendFileText(std::u16string& AText) const
 
 void TQELLogPara::LogicalRunOrder(std::vector<int32_t>& AIndexes) const
 {
+  if (RunsInVisualOrder()) {
+    ReversedRunGroups(AIndexes);
+    return;
+  }
+  AIndexes.clear();
+  for (int32_t i = 0; i < Count(); ++i) AIndexes.push_back(i);
+}
+
+void TQELLogPara::PutRunsInVisualOrder()
+{
+  if (Count() < 2) return;
+  std::vector<int32_t> order;
+  ReversedRunGroups(order);
+  // The permutation is taken apart into exchanges: the run wanted at
+  // place k is looked up where it stands now.
+  TQELCharRuns* runs = GetCharRuns();
+  std::vector<int32_t> where(order.size()), at(order.size());
+  for (size_t i = 0; i < order.size(); ++i) where[i] = at[i] = int32_t(i);
+  const bool updating = runs->GetUpdating();
+  runs->SetUpdating(true);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int32_t from = where[size_t(order[k])];
+    if (from == int32_t(k)) continue;
+    runs->Exchange(int32_t(k), from);
+    const int32_t moved = at[k];  // the run that stood at k goes to from
+    at[size_t(from)] = moved;
+    where[size_t(moved)] = from;
+    at[k] = order[k];
+    where[size_t(order[k])] = int32_t(k);
+  }
+  runs->SetUpdating(updating);
+}
+
+void TQELLogPara::ReversedRunGroups(std::vector<int32_t>& AIndexes) const
+{
   const int32_t n = Count();
   AIndexes.clear();
   AIndexes.reserve(size_t(n));
-  if (!RunsInVisualOrder()) {
-    for (int32_t i = 0; i < n; ++i) AIndexes.push_back(i);
-    return;
-  }
   // join[i]: runs i and i + 1 are of one group, kept in its own order.
   std::vector<bool> join(size_t(std::max(n - 1, 0)), false);
   for (int32_t i = 0; i + 1 < n; ++i) {
@@ -363,6 +394,26 @@ void TQELLogPara::LogicalRunOrder(std::vector<int32_t>& AIndexes) const
     while (start > 0 && join[size_t(start - 1)]) --start;
     for (int32_t i = start; i < end; ++i) AIndexes.push_back(i);
     end = start;
+  }
+  // The two marks of a range (a bookmark, a comment) that opens and closes
+  // in this paragraph take each other's places: its start stays before its
+  // end in both orders, around the same runs.
+  std::unordered_map<const TQELCharRun*, int32_t> firsts;  // first mark -> place
+  for (int32_t k = 0; k < n; ++k) {
+    const TQELCharRun* r = GetItems(AIndexes[size_t(k)]);
+    if (r->Type_() != acrtLinked) continue;
+    const auto* linked = static_cast<const TQELCharRunLinked*>(r);
+    if (linked->GetLinkedType() == acrltComplexField) continue;
+    if (linked->Position() == acrlpFirst) firsts[r] = k;
+  }
+  if (firsts.empty()) return;
+  for (int32_t k = 0; k < n; ++k) {
+    const TQELCharRun* r = GetItems(AIndexes[size_t(k)]);
+    if (r->Type_() != acrtLinked) continue;
+    const auto* linked = static_cast<const TQELCharRunLinked*>(r);
+    if (linked->GetLinkedType() == acrltComplexField || linked->Position() != acrlpLast) continue;
+    const auto it = firsts.find(linked->GetFirst());
+    if (it != firsts.end() && it->second > k) std::swap(AIndexes[size_t(k)], AIndexes[size_t(it->second)]);
   }
 }
 

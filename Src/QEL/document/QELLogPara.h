@@ -200,6 +200,10 @@ class TQELLogPara : public TQELLogParaItem {
   // before its end (kept in the file's order, as inside a hyperlink) is one
   // group with the runs of the hyperlinks it shares.
   void LogicalRunOrder(std::vector<int32_t>& AIndexes) const;
+  // Turns runs that stand in logical order (as a reader takes them from a
+  // file) into the visual order LogicalRunOrder undoes: the groups are the
+  // same in both orders, so the one rule serves both ways.
+  void PutRunsInVisualOrder();
   TQELLogParaType Type_() const override { return alptPara; }
   TQELLogParaItem* Clone(TQELLogParasBase* AParas) const override;
   // Appends to AParas a copy of [ALogPos1, ALogPos2) with this paragraph's properties.
@@ -355,6 +359,12 @@ class TQELLogPara : public TQELLogParaItem {
   std::u16string FNumbText;
   std::u16string FName;
   bool FPilcrow = false;
+
+ private:
+  // The runs' groups (see RunsInVisualOrder) last first, each in its own
+  // order, and the two marks of a range within the paragraph in their
+  // order: AIndexes[k] is the index of the run that goes k-th.
+  void ReversedRunGroups(std::vector<int32_t>& AIndexes) const;
 
  protected:
   void FireDirty();

@@ -94,6 +94,7 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
         DoMainBody();
       } catch (...) {
         FVisualOrder = false;
+        FVisualPending.clear();
         throw;
       }
       FVisualOrder = false;

@@ -385,8 +385,10 @@ class TQELReadDOCX : public TObject {
   // Reading the main body of a right-to-left document: its right-to-left
   // paragraphs take their runs in visual order (last first).
   bool FVisualOrder = false;
-  // The paragraph being read runs right to left (see ParaRightToLeft).
-  bool FParaRTL = false;
+  // The paragraphs read in logical order that are to stand in visual
+  // order: each is turned around once no field is open.
+  std::vector<TQELLogPara*> FVisualPending;
+  void PutPendingInVisualOrder();
   // A paragraph's direction: its own, else its section's.
   bool ParaRightToLeft(const xpgQELDOCX::TCT_PPr* APPr) const;
   std::u16string FPassword;

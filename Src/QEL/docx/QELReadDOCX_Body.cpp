@@ -261,24 +261,41 @@ void TQELReadDOCX::DoMainBody()
   };
   FManager->ReadMainBody([&] { step(false); });
   step(true);
+  // What a field left open to the end holds.
+  PutPendingInVisualOrder();
+}
+
+void TQELReadDOCX::PutPendingInVisualOrder()
+{
+  for (TQELLogPara* para : FVisualPending) para->PutRunsInVisualOrder();
+  FVisualPending.clear();
 }
 
 void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
 {
   if (!AP || !APara) return;
   const bool paraRTL = ParaRightToLeft(AP->FPPr.get());
-  if (AP->FEG_PContents && AP->FEG_PContents->Count() > 0) {
-    // The paragraphs of text boxes read on the way have their own.
-    const bool outer = FParaRTL;
-    FParaRTL = paraRTL;
-    try {
-      DoPContents(AP->FEG_PContents.get(), APara);
-    } catch (...) {
-      FParaRTL = outer;
-      throw;
-    }
-    FParaRTL = outer;
+  // The body's right-to-left paragraphs, and those of its text boxes (and
+  // boxes inside them), hold their runs in visual order, as the model and
+  // the writer take them; the file holds them in logical order, so they
+  // are read in it (fields, hyperlinks and ranges open before they close)
+  // and turned around once the paragraph is whole. A left-to-right
+  // paragraph keeps the file's order.
+  const bool body = FVisualOrder && (FCurrDoc == FDoc || (FCurrDoc && FCurrDoc->GetType() == aldtTextBox));
+  const bool visual = body && paraRTL;
+  const int32_t graphicsBefore = APara->GetGraphics() ? APara->GetGraphics()->Count() : 0;
+  if (AP->FEG_PContents && AP->FEG_PContents->Count() > 0) DoPContents(AP->FEG_PContents.get(), APara);
+  if (visual) {
+    // The graphics anchored here stand in visual order too (the list is
+    // made with the first of them).
+    if (TQELGraphicObjList* graphics = APara->GetGraphics())
+      for (int32_t a = graphicsBefore, b = graphics->Count() - 1; a < b; ++a, --b) graphics->Exchange(a, b);
+    FVisualPending.push_back(APara);
   }
+  // A field still open (a table of contents over many paragraphs) decides
+  // how its parts group once it has closed; a note read on the way, with
+  // no field open of its own, does not end the body's.
+  if (body && FFieldsStack.empty()) PutPendingInVisualOrder();
 
   W::TCT_PPr* ppr = AP->FPPr.get();
   if (ppr && ppr->FSectPr) {
@@ -383,15 +400,10 @@ bool BodyItemHasContent(const W::TEG_PContent* AItem)
 bool TQELReadDOCX::DoPContents(W::TEG_PContentList* AList, TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField)
 {
   if (!AList || !APara) return false;
-  // The body's text boxes (and boxes inside them) go as the body, as the
-  // model and the writer take them: their right-to-left paragraphs in
-  // visual order too. A left-to-right paragraph keeps the file's order.
-  const bool rtl =
-      FVisualOrder && FParaRTL && (FCurrDoc == FDoc || (FCurrDoc && FCurrDoc->GetType() == aldtTextBox));
   const int32_t n = AList->Count();
   bool taken = false;
   for (int32_t k = 0; k < n; ++k)
-    if (DoPContent(AList->GetItems(rtl ? n - 1 - k : k), APara, AField, AOwnsField && !taken)) taken = true;
+    if (DoPContent(AList->GetItems(k), APara, AField, AOwnsField && !taken)) taken = true;
   return taken;
 }
 

@@ -4,8 +4,12 @@
 // and LibreOffice converts the package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "DocxReaderTestSupport.h"
 #include "OracleSupport.h"
@@ -203,6 +207,173 @@ TEST(DwRightToLeft, LibreOfficeConvertsOurs)
   for (const qeltest::ConvertedFile& f : txt) EXPECT_TRUE(f.Ok()) << f.Input << ": " << f.Error;
   if (txt[0].Ok()) {
     EXPECT_NE(qeltest::ReadFile(txt[0].Output).find("body1"), std::string::npos);
+  }
+  for (const std::string& f : files) std::remove(f.c_str());
+}
+
+// What a document part says, paragraph by paragraph: each paragraph's
+// text and its field instructions (complex or simple, spaces collapsed),
+// and each bookmark's name with the text inside it ("_GoBack" aside).
+struct DwRtlDigest {
+  std::vector<std::string> Paras;
+  std::vector<std::string> Bookmarks;
+};
+
+std::string DwRtlUnescape(std::string AText)
+{
+  static const std::pair<const char*, const char*> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : kEntities)
+    for (size_t at = AText.find(from); at != std::string::npos; at = AText.find(from, at + 1))
+      AText.replace(at, std::strlen(from), to);
+  return AText;
+}
+
+std::string DwRtlCollapse(const std::string& AText)
+{
+  std::string out;
+  for (char c : AText)
+    if (c != ' ' || (!out.empty() && out.back() != ' ')) out += c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+DwRtlDigest DwRtlDigestOf(const std::string& AXml)
+{
+  DwRtlDigest digest;
+  const std::regex re(
+      "<w:p((?: [^>]*?)?)(/?)>|</w:p>|<w:t(?: [^>]*)?>([^<]*)</w:t>|<w:instrText(?: [^>]*)?>([^<]*)</w:instrText>|"
+      "<w:fldSimple [^>]*w:instr=\"([^\"]*)\"|<w:bookmarkStart ([^>]*)>|<w:bookmarkEnd ([^>]*)>|"
+      "w:fldCharType=\"begin\"");
+  const std::regex idRe("w:id=\"([^\"]*)\""), nameRe("w:name=\"([^\"]*)\"");
+  struct Para {
+    std::string Text, Instr;
+  };
+  std::vector<Para> open;  // paragraphs inside paragraphs (text boxes)
+  std::map<std::string, size_t> marks;  // open bookmark id -> its entry
+  std::vector<std::pair<std::string, std::string>> bookmarks;
+  auto close = [&] {
+    // One instruction per field, however many pieces hold it.
+    std::string instr;
+    std::string piece;
+    for (const char c : open.back().Instr + "\x01")
+      if (c != '\x01') {
+        piece += c;
+      } else {
+        if (!DwRtlCollapse(piece).empty()) instr += "{" + DwRtlCollapse(piece) + "}";
+        piece.clear();
+      }
+    digest.Paras.push_back(open.back().Text + " | " + instr);
+    open.pop_back();
+  };
+  for (auto it = std::sregex_iterator(AXml.begin(), AXml.end(), re); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    std::smatch a;
+    if (m.str(0).rfind("<w:p", 0) == 0) {
+      open.emplace_back();
+      if (m.str(2) == "/") close();
+    } else if (m.str(0) == "</w:p>") {
+      if (!open.empty()) close();
+    } else if (m[3].matched) {
+      const std::string text = DwRtlUnescape(m.str(3));
+      if (!open.empty()) open.back().Text += text;
+      for (const auto& [id, entry] : marks) bookmarks[entry].second += text;
+    } else if (m[4].matched) {
+      if (!open.empty()) open.back().Instr += DwRtlUnescape(m.str(4));
+    } else if (m[5].matched) {
+      if (!open.empty()) open.back().Instr += "\x01" + DwRtlUnescape(m.str(5));
+    } else if (m.str(0).find("fldCharType") != std::string::npos) {
+      if (!open.empty()) open.back().Instr += "\x01";
+    } else if (m[6].matched) {
+      const std::string attrs = m.str(6);
+      if (std::regex_search(attrs, a, nameRe) && a.str(1) != "_GoBack") {
+        const std::string name = a.str(1);
+        if (std::regex_search(attrs, a, idRe)) {
+          marks[a.str(1)] = bookmarks.size();
+          bookmarks.emplace_back(name, "");
+        }
+      }
+    } else if (m[7].matched) {
+      const std::string attrs = m.str(7);
+      if (std::regex_search(attrs, a, idRe)) marks.erase(a.str(1));
+    }
+  }
+  for (const auto& [name, text] : bookmarks) digest.Bookmarks.push_back(name + "=" + text);
+  std::sort(digest.Bookmarks.begin(), digest.Bookmarks.end());
+  return digest;
+}
+
+// The first few places where two lists differ, for the message.
+std::string DwRtlDiff(const std::vector<std::string>& AExpected, const std::vector<std::string>& AGot)
+{
+  std::string out;
+  int shown = 0;
+  for (size_t i = 0; i < std::max(AExpected.size(), AGot.size()) && shown < 8; ++i) {
+    const std::string e = i < AExpected.size() ? AExpected[i] : "(none)", g = i < AGot.size() ? AGot[i] : "(none)";
+    if (e == g) continue;
+    out += "#" + std::to_string(i) + " expected [" + e + "]\n   got [" + g + "]\n";
+    ++shown;
+  }
+  return out;
+}
+
+// The lines of a text, without the spaces that end them (LibreOffice keeps
+// those of a paragraph with an outline level of its own, which we do not
+// write).
+std::vector<std::string> DwRtlLines(const std::string& AText)
+{
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = AText.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(AText.substr(start, end - start));
+  lines.push_back(AText.substr(start));
+  for (std::string& line : lines)
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  return lines;
+}
+
+// Read, written, read and written again: each right-to-left paragraph
+// keeps its text and its fields' instructions, each bookmark its name and
+// its text (the reader took fields and hyperlinks last first and lost the
+// instruction of a field opened after them, and dropped the ends of
+// bookmarks, so that a table of contents' references found no heading),
+// and LibreOffice reads our save as it reads the original.
+TEST(DwRightToLeft, ReadWriteReadKeepsFieldsAndBookmarks)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> files;
+  for (const char* name : {"rtflists/rtl-toc.docx", "corpus-extra/docx/poi-stress004.docx"}) {
+    SCOPED_TRACE(name);
+    const std::string original = qeltest::ReadFile(qeltest::DataPath(name));
+    ASSERT_FALSE(original.empty());
+    TQELErrorManager errors;
+    auto first = docxtest::LoadDocx(errors, original);
+    const std::string once = DwRtlSave(first.get());
+    auto second = docxtest::LoadDocx(errors, once);
+    const std::string twice = DwRtlSave(second.get());
+    const DwRtlDigest theirs = DwRtlDigestOf(DwRtlPart(original, "word/document"));
+    const DwRtlDigest ours = DwRtlDigestOf(DwRtlPart(once, "word/document"));
+    const DwRtlDigest again = DwRtlDigestOf(DwRtlPart(twice, "word/document"));
+    EXPECT_TRUE(ours.Paras == theirs.Paras) << DwRtlDiff(theirs.Paras, ours.Paras);
+    EXPECT_TRUE(again.Paras == ours.Paras) << DwRtlDiff(ours.Paras, again.Paras);
+    EXPECT_TRUE(ours.Bookmarks == theirs.Bookmarks) << DwRtlDiff(theirs.Bookmarks, ours.Bookmarks);
+    EXPECT_TRUE(again.Bookmarks == ours.Bookmarks) << DwRtlDiff(ours.Bookmarks, again.Bookmarks);
+    const std::string base = dir + "/dw-rtl-rwr-" + std::to_string(files.size() / 2);
+    files.push_back(base + "-original.docx");
+    qeltest::WriteFile(files.back(), original);
+    files.push_back(base + "-ours.docx");
+    qeltest::WriteFile(files.back(), twice);
+  }
+  const std::vector<qeltest::ConvertedFile> txt = qeltest::LibreOfficeConvert(files, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(txt.size(), files.size());
+  for (size_t i = 0; i + 1 < txt.size(); i += 2) {
+    ASSERT_TRUE(txt[i].Ok() && txt[i + 1].Ok()) << txt[i].Error << txt[i + 1].Error;
+    const std::string theirs = qeltest::ReadFile(txt[i].Output), ours = qeltest::ReadFile(txt[i + 1].Output);
+    EXPECT_EQ(ours.find("Error: Reference source not found"), std::string::npos) << files[i + 1];
+    EXPECT_EQ(ours.find("PAGEREF"), std::string::npos) << files[i + 1];
+    EXPECT_TRUE(DwRtlLines(ours) == DwRtlLines(theirs))
+        << files[i + 1] << "\n" << DwRtlDiff(DwRtlLines(theirs), DwRtlLines(ours));
   }
   for (const std::string& f : files) std::remove(f.c_str());
 }
