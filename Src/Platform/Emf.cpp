@@ -451,7 +451,10 @@ TEmfBitmap EmfDecodeBitmap(const TEmfRecord& ARecord, uint32_t AOffBmi, uint32_t
   const uint64_t stride = ((uint64_t(w) * d.BitCount + 31) / 32) * 4;
   if (stride * h > bits.size()) ARecord.Fail("bitmap bits are shorter than the image");
   b.Pixels.resize(w * h);
-  b.HasAlpha = AKeepAlpha && d.BitCount == 32 && d.Compression == 0;
+  // 32-bit pixels carry their alpha in the byte the colour masks leave
+  // free: the top byte of plain 32-bit pixels and of bit fields with 8-bit
+  // channels below it (what drawing programs write for AlphaBlend).
+  b.HasAlpha = AKeepAlpha && d.BitCount == 32 && ((d.Masks[0] | d.Masks[1] | d.Masks[2]) & 0xFF000000u) == 0;
   for (size_t row = 0; row < h; ++row) {
     const auto* p = reinterpret_cast<const uint8_t*>(bits.data()) + row * stride;
     uint32_t* out = b.Pixels.data() + (d.TopDown ? row : h - 1 - row) * w;

@@ -420,4 +420,25 @@ TEST(EmfReader, BitmapFormats)
   }
 }
 
+// A 32-bit bitmap in bit fields (red, green and blue masks of 8 bits below
+// the top byte) keeps its per-pixel alpha where alpha is asked for, as a
+// plain 32-bit one does: a transparent pixel must not come out black.
+TEST(EmfReader, BitFieldAlphaIsKept)
+{
+  const std::string masks = EmfBytes({0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0});
+  // Top row: opaque red, transparent black; bottom row: half blue, opaque white.
+  const std::string bits = EmfBytes({0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 0, 128, 255, 255, 255, 255});
+  for (uint32_t compression : {0u, 3u}) {
+    SCOPED_TRACE(compression);
+    std::string params = EmfDibHeader(-2, 32, compression, 0) + (compression == 3 ? masks : std::string()) + bits;
+    const uint32_t bmi = compression == 3 ? 52 : 40;
+    TEmfRecord r;
+    r.Type = EMR_ALPHABLEND;
+    r.Params = params;
+    const TEmfBitmap b = EmfDecodeBitmap(r, 8, bmi, 8 + bmi, uint32_t(bits.size()), true);
+    EXPECT_TRUE(b.HasAlpha);
+    EXPECT_EQ(b.Pixels, (std::vector<uint32_t>{0xFFFF0000u, 0x00000000u, 0x800000FFu, 0xFFFFFFFFu}));
+  }
+}
+
 }  // namespace
