@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -258,6 +259,44 @@ TEST_F(WriterCaretMoves, CommandsThatChangeNothingLeaveTheDocumentUnmodified)
   W->SetModified(false);
   Undo();
   EXPECT_TRUE(W->GetModified()) << "undo that undoes";
+  EXPECT_EQ(U8(Text()), U8(original));
+}
+
+}  // namespace
+
+namespace {
+
+// A page break inside a paragraph, with text after it: Backspace deletes
+// that text character by character, down to the break, and each undo puts
+// back one character where it was, after the break.
+TEST_F(WriterCaretMoves, UndoOfDeletingTheTextAfterAPageBreakPutsItBackAfterTheBreak)
+{
+  W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+  const std::u16string original = Text();
+  TQELLogPara* after = ParaWith(u"After the break");
+  ASSERT_NE(after, nullptr);
+  TQELLogPos pos;
+  pos.Assign(after, 1);
+  W->GetEditor()->CommandUI(zocMovePos, &pos);
+  Key(qelwritertest::kVkBack, false, false, u'\b');
+  TQELLogPara* joined = ParaWith(u"Before the break.");
+  ASSERT_NE(joined, nullptr);
+  ASSERT_NE(joined->GetPlainText().find(u"After the break"), std::u16string::npos) << "Backspace joins the paragraphs";
+  std::vector<std::u16string> texts{Text()};
+  pos.Assign(joined, joined->EndOfParaPos());
+  W->GetEditor()->CommandUI(zocMovePos, &pos);
+  for (size_t i = 0; i < std::u16string(u"After the break on page two.").size(); ++i) {
+    Key(qelwritertest::kVkBack, false, false, u'\b');
+    texts.push_back(Text());
+  }
+  ASSERT_EQ(texts.back().find(u"After the break"), std::u16string::npos);
+  texts.pop_back();
+  while (!texts.empty()) {
+    Undo();
+    ASSERT_EQ(U8(Text()), U8(texts.back())) << texts.size();
+    texts.pop_back();
+  }
+  Undo();
   EXPECT_EQ(U8(Text()), U8(original));
 }
 
