@@ -150,7 +150,7 @@ TEST_F(WriterCaretMoves, UndoOfEmptyingTheLastParagraphAddsNoParagraph)
 
 // Typing over (or deleting) a selection of several cells empties every cell
 // of their block; undo puts each cell's text back into that cell, cells
-// merged across and a cell of two paragraphs included.
+// merged across, down and both ways and a cell of two paragraphs included.
 TEST_F(WriterCaretMoves, UndoOfEmptyingSeveralCellsPutsEachCellsTextBack)
 {
   W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
@@ -160,7 +160,8 @@ TEST_F(WriterCaretMoves, UndoOfEmptyingSeveralCellsPutsEachCellsTextBack)
     const char16_t* To;
   };
   for (const auto& [fromText, toText] : {Case{u"across", u"r0c2"}, Case{u"across", u"r0c3"}, Case{u"r3c0", u"r3c3"},
-                                         Case{u"r3c1", u"r3c2"}}) {
+                                         Case{u"r3c1", u"r3c2"}, Case{u"across", u"r3c0"}, Case{u"across", u"r3c3"},
+                                         Case{u"across", u"r2c1"}, Case{u"r1c1", u"r3c3"}, Case{u"r0c3", u"r3c1"}}) {
     for (bool typing : {true, false}) {
       SCOPED_TRACE(U8(fromText) + " to " + U8(toText) + (typing ? ", typed over" : ", deleted"));
       TQELLogPara* from = ParaWith(fromText);
@@ -177,6 +178,15 @@ TEST_F(WriterCaretMoves, UndoOfEmptyingSeveralCellsPutsEachCellsTextBack)
       ASSERT_EQ(U8(Text()), U8(original));
     }
   }
+  // From the body into a cell the delete takes nothing away: typing over
+  // such a selection only types, and undo takes back just that.
+  TQELLogSelection sel;
+  sel.GetFirst()->Assign(ParaWith(u"second paragraph runs"), 1);
+  sel.GetLast()->Assign(ParaWith(u"r2c1"), 1);
+  W->GetEditor()->CommandUI(zocSelectSelection, &sel);
+  ASSERT_NO_THROW(Type(u"o"));
+  ASSERT_NO_THROW(Undo());
+  EXPECT_EQ(U8(Text()), U8(original));
 }
 
 TEST_F(WriterCaretMoves, DownOutOfATablesLastRowAndPageDownTypeInOnePiece)
