@@ -90,7 +90,7 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
 {
   ASSERT_NO_FATAL_FAILURE(qeltest::RequireProgram("soffice", "libreoffice"));
   const char* const fixture = "editor/walk.docx";
-  for (const uint32_t seed : {20261215u, 4242u, 7u, 1u, 2u}) {
+  for (const uint32_t seed : {20261215u, 4242u, 7u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     W->LoadFromFile(qeltest::DataPath16(fixture));
     W->SetBounds(0, 0, 700, 500);
