@@ -802,8 +802,10 @@ static int32_t PlaceIndex(TQELLogPara* APara, TQELCharRuns* ARuns, int32_t ACP, 
   (void)APara;
   if (!r) return ARuns->Count();
   if (r->IsAtom()) {
-    if (AKind == TPlace::CharRun) return r->GetIndex();
-    if (AKind == TPlace::Break && r->Type_() == acrtTab) return r->GetIndex();
+    // Past the paragraph's last atom (a page break ending it) is after it.
+    const bool before = ACP <= r->GetStartPos();
+    if (before && AKind == TPlace::CharRun) return r->GetIndex();
+    if (before && AKind == TPlace::Break && r->Type_() == acrtTab) return r->GetIndex();
     *AAtomBefore = r;
     return r->GetIndex() + 1;
   }

@@ -318,10 +318,12 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
     TQELLogSelection* sel = sels->GetItems(i);
     TQELTableCell* c1 = sel->Valid() ? sel->GetFirst()->FPara->Cell() : nullptr;
     TQELTableCell* c2 = sel->Valid() ? sel->GetLast()->FPara->Cell() : nullptr;
-    if (!c1 || !c2 || c1 == c2) {
+    if ((!c1 && !c2) || c1 == c2) {
       EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
       continue;
     }
+    // From outside a table into one the delete takes nothing away.
+    if (!c1 || !c2) continue;
     // A selection over several cells empties every cell of their block:
     // each cell's text is recorded to go back into that cell (its place
     // after the text, so that undo, going backwards, is in the cell first).
@@ -332,17 +334,6 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
     const int32_t col1 = std::min(c1->GetIndex(), c2->GetIndex()), col2 = std::max(c1->GetIndex(), c2->GetIndex());
     const int32_t row1 = std::max(0, std::min(c1->GetRow()->FIndex, c2->GetRow()->FIndex));
     const int32_t row2 = std::min(table->Count() - 1, std::max(c1->GetRow()->FIndex, c2->GetRow()->FIndex));
-    // Cells merged down are not yet put back one by one: their block is
-    // recorded as one copy, as before.
-    bool mergedDown = false;
-    for (int32_t r = row1; r <= row2; ++r)
-      for (int32_t c = col1; c <= col2 && c < table->GetRows(r)->Count(); ++c)
-        mergedDown = mergedDown || table->GetRows(r)->GetCells(c)->GetMerged() ||
-                     table->GetRows(r)->GetCells(c)->GetMergedRoot();
-    if (mergedDown) {
-      EditorRecordDeleted(FUndo.get(), FFocusDoc, sel);
-      continue;
-    }
     for (int32_t r = row1; r <= row2; ++r) {
       TQELTableRow* row = table->GetRows(r);
       for (int32_t c = col1; c <= col2 && c < row->Count(); ++c) {

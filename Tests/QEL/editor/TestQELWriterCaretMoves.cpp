@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -149,7 +150,7 @@ TEST_F(WriterCaretMoves, UndoOfEmptyingTheLastParagraphAddsNoParagraph)
 
 // Typing over (or deleting) a selection of several cells empties every cell
 // of their block; undo puts each cell's text back into that cell, cells
-// merged across and a cell of two paragraphs included.
+// merged across, down and both ways and a cell of two paragraphs included.
 TEST_F(WriterCaretMoves, UndoOfEmptyingSeveralCellsPutsEachCellsTextBack)
 {
   W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
@@ -159,7 +160,8 @@ TEST_F(WriterCaretMoves, UndoOfEmptyingSeveralCellsPutsEachCellsTextBack)
     const char16_t* To;
   };
   for (const auto& [fromText, toText] : {Case{u"across", u"r0c2"}, Case{u"across", u"r0c3"}, Case{u"r3c0", u"r3c3"},
-                                         Case{u"r3c1", u"r3c2"}}) {
+                                         Case{u"r3c1", u"r3c2"}, Case{u"across", u"r3c0"}, Case{u"across", u"r3c3"},
+                                         Case{u"across", u"r2c1"}, Case{u"r1c1", u"r3c3"}, Case{u"r0c3", u"r3c1"}}) {
     for (bool typing : {true, false}) {
       SCOPED_TRACE(U8(fromText) + " to " + U8(toText) + (typing ? ", typed over" : ", deleted"));
       TQELLogPara* from = ParaWith(fromText);
@@ -176,6 +178,15 @@ TEST_F(WriterCaretMoves, UndoOfEmptyingSeveralCellsPutsEachCellsTextBack)
       ASSERT_EQ(U8(Text()), U8(original));
     }
   }
+  // From the body into a cell the delete takes nothing away: typing over
+  // such a selection only types, and undo takes back just that.
+  TQELLogSelection sel;
+  sel.GetFirst()->Assign(ParaWith(u"second paragraph runs"), 1);
+  sel.GetLast()->Assign(ParaWith(u"r2c1"), 1);
+  W->GetEditor()->CommandUI(zocSelectSelection, &sel);
+  ASSERT_NO_THROW(Type(u"o"));
+  ASSERT_NO_THROW(Undo());
+  EXPECT_EQ(U8(Text()), U8(original));
 }
 
 TEST_F(WriterCaretMoves, DownOutOfATablesLastRowAndPageDownTypeInOnePiece)
@@ -258,6 +269,44 @@ TEST_F(WriterCaretMoves, CommandsThatChangeNothingLeaveTheDocumentUnmodified)
   W->SetModified(false);
   Undo();
   EXPECT_TRUE(W->GetModified()) << "undo that undoes";
+  EXPECT_EQ(U8(Text()), U8(original));
+}
+
+}  // namespace
+
+namespace {
+
+// A page break inside a paragraph, with text after it: Backspace deletes
+// that text character by character, down to the break, and each undo puts
+// back one character where it was, after the break.
+TEST_F(WriterCaretMoves, UndoOfDeletingTheTextAfterAPageBreakPutsItBackAfterTheBreak)
+{
+  W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+  const std::u16string original = Text();
+  TQELLogPara* after = ParaWith(u"After the break");
+  ASSERT_NE(after, nullptr);
+  TQELLogPos pos;
+  pos.Assign(after, 1);
+  W->GetEditor()->CommandUI(zocMovePos, &pos);
+  Key(qelwritertest::kVkBack, false, false, u'\b');
+  TQELLogPara* joined = ParaWith(u"Before the break.");
+  ASSERT_NE(joined, nullptr);
+  ASSERT_NE(joined->GetPlainText().find(u"After the break"), std::u16string::npos) << "Backspace joins the paragraphs";
+  std::vector<std::u16string> texts{Text()};
+  pos.Assign(joined, joined->EndOfParaPos());
+  W->GetEditor()->CommandUI(zocMovePos, &pos);
+  for (size_t i = 0; i < std::u16string(u"After the break on page two.").size(); ++i) {
+    Key(qelwritertest::kVkBack, false, false, u'\b');
+    texts.push_back(Text());
+  }
+  ASSERT_EQ(texts.back().find(u"After the break"), std::u16string::npos);
+  texts.pop_back();
+  while (!texts.empty()) {
+    Undo();
+    ASSERT_EQ(U8(Text()), U8(texts.back())) << texts.size();
+    texts.pop_back();
+  }
+  Undo();
   EXPECT_EQ(U8(Text()), U8(original));
 }
 
