@@ -37,28 +37,6 @@ cp "$DATA/schedule.docx" "$WORK/schedule.docx" || exit 1
 /usr/bin/python3 -c 'import docx, sys; docx.Document().save(sys.argv[1])' "$WORK/empty.docx" ||
   fail "python-docx cannot write an empty document"
 
-# The screen (the writer's part of it) read by tesseract, twice the size:
-# one line per word, "left top right bottom text" in screen pixels.
-read_words() {
-  convert x:root -crop 1000x740+0+0 +repage -colorspace Gray -resize 200% "$WORK/screen.png" 2>/dev/null ||
-    fail "no screenshot"
-  tesseract "$WORK/screen.png" stdout tsv 2>/dev/null |
-    awk -F '\t' 'NR > 1 && $1 == 5 && $12 != "" { print int($7 / 2), int($8 / 2), int(($7 + $9) / 2), int(($8 + $10) / 2), $12 }' \
-      > "$WORK/words.txt"
-}
-
-# Saves with Ctrl+S and waits until FILE is written.
-save_to() {
-  touch "$WORK/mark"
-  sleep 1.1
-  xdotool key ctrl+s
-  for i in $(seq 1 200); do
-    [ -s "$1" ] && [ "$1" -nt "$WORK/mark" ] && return 0
-    sleep 0.05
-  done
-  fail "Ctrl+S wrote nothing to $1"
-}
-
 # The body's paragraphs of a saved DOCX as python-docx reads them ("p: "
 # lines, then "t: " for each table's cells); LibreOffice must convert it.
 read_docx() {
@@ -74,10 +52,6 @@ EOF2
   soffice -env:UserInstallation="file://$WORK/lo-profile" --headless --convert-to txt:Text --outdir "$WORK/lo" "$1" \
     >/dev/null 2>&1 || fail "LibreOffice cannot convert $1"
   [ -s "$WORK/lo/$(basename "$1" .docx).txt" ] || fail "LibreOffice made no text of $1"
-}
-
-expect_line() {
-  grep -qxF "$2" "$1" || fail "no line \"$2\" in what python-docx read: $(cat "$1")"
 }
 
 # ---- 1. Below a table inserted at the end of the text.

@@ -40,20 +40,7 @@ xdotool key End Down
 xdotool type --delay 20 'QRS'
 xdotool key Next
 
-touch "$WORK/mark"
-sleep 0.05
-mark
-xdotool key ctrl+s
-wait_line form:QELSaveDialog
-xdotool key ctrl+a
-xdotool type caret
-xdotool key Return
-wait_line closed:QELSaveDialog
-for i in $(seq 1 200); do
-  [ -s "$SAVED" ] && [ "$SAVED" -nt "$WORK/mark" ] && break
-  sleep 0.05
-done
-[ -s "$SAVED" ] || fail "nothing saved to $SAVED"
+save_named caret "$SAVED"
 
 # The letters typed after Up stand together in the first line, near the
 # column the caret had at the end of the second line (not at the line's

@@ -41,16 +41,6 @@ WORK=$(pwd)
 LAYOUT="$WORK/layout.txt"
 for f in schedule.docx spans.odt cyrillic.docx; do cp "$DATA/$f" "$WORK/$f" || exit 1; done
 
-# The screen (the writer's part of it) read by tesseract, twice the size:
-# one line per word, "left top right bottom text" in screen pixels.
-read_words() {
-  convert x:root -crop 1000x740+0+0 +repage -colorspace Gray -resize 200% "$WORK/screen.png" 2>/dev/null ||
-    fail "no screenshot"
-  tesseract "$WORK/screen.png" stdout tsv 2>/dev/null |
-    awk -F '\t' 'NR > 1 && $1 == 5 && $12 != "" { print int($7 / 2), int($8 / 2), int(($7 + $9) / 2), int(($8 + $10) / 2), $12 }' \
-      > "$WORK/words.txt"
-}
-
 # Clicks just inside the first letter of the first word WORD read on the
 # screen (below the ribbon).
 click_word() {
@@ -91,18 +81,6 @@ screen_text() {
   awk '{ printf "%s ", $5 }' "$WORK/words.txt"
 }
 
-# Saves with Ctrl+S and waits until FILE is written.
-save_to() {
-  touch "$WORK/mark"
-  sleep 1.1
-  xdotool key ctrl+s
-  for i in $(seq 1 200); do
-    [ -s "$1" ] && [ "$1" -nt "$WORK/mark" ] && return 0
-    sleep 0.05
-  done
-  fail "Ctrl+S wrote nothing to $1"
-}
-
 # The saved DOCX read by python-docx: every cell's text, one per line
 # ("r,c: text" with the paragraphs joined by "|"), after the body's
 # paragraphs; LibreOffice must convert it too.
@@ -121,10 +99,6 @@ EOF
   soffice -env:UserInstallation="file://$WORK/lo-profile" --headless --convert-to pdf --outdir "$WORK/lo" "$1" \
     >/dev/null 2>&1 || fail "LibreOffice cannot convert $1"
   [ -s "$WORK/lo/$(basename "$1" .docx).pdf" ] || fail "LibreOffice made no PDF of $1"
-}
-
-expect_line() {
-  grep -qxF "$2" "$1" || fail "no line \"$2\" in what python-docx read: $(cat "$1")"
 }
 
 # ---- 1. The schedule: a click on week 1's second topic, whose cell holds

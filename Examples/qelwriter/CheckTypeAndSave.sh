@@ -38,15 +38,6 @@ LAYOUT="$WORK/layout.txt"
 SAVED="$WORK/typed.docx"
 start_demo --exit-after 120000
 
-# Waits until FILE changed after the mark file.
-wait_saved() {
-  for i in $(seq 1 200); do
-    [ -s "$1" ] && [ "$1" -nt "$WORK/mark" ] && return 0
-    sleep 0.05
-  done
-  fail "nothing saved to $1"
-}
-
 # ---- Typing into the empty document (the pointer over the page: no window
 # manager, keys go to the window under it).
 xdotool mousemove 500 420
@@ -68,16 +59,7 @@ click_named button:frmInsertTable.OK
 wait_line closed:frmInsertTable
 
 # ---- Ctrl+S asks for a name: typed, Return.
-touch "$WORK/mark"
-sleep 0.05
-mark
-xdotool key ctrl+s
-wait_line form:QELSaveDialog
-xdotool key ctrl+a
-xdotool type typed
-xdotool key Return
-wait_line closed:QELSaveDialog
-wait_saved "$SAVED"
+save_named typed "$SAVED"
 
 read_back() {
   /usr/bin/python3 - "$SAVED" <<'EOF'

@@ -15,6 +15,11 @@
 #   wait_end WHAT                   the program must end (within 10 s) with 0 after WHAT
 #   close_window                    asks the window to close, as a window manager's close
 #                                   button does (WM_DELETE_WINDOW)
+#   read_words                      the screen's words by tesseract into $WORK/words.txt
+#   wait_saved FILE                 waits until FILE is written after $WORK/mark
+#   save_to FILE                    Ctrl+S, waits until FILE is written
+#   save_named NAME FILE            Ctrl+S, NAME in the save dialog, waits for FILE
+#   expect_line FILE LINE           FILE must hold the line LINE (what python-docx read)
 #   fail TEXT...                    says why (with the program's error output), ends it
 
 need_tools() {
@@ -128,4 +133,51 @@ sent = x.XSendEvent(d, win, 0, 0, ctypes.byref(ev))
 x.XFlush(d)
 sys.exit(0 if sent else 1)
 EOF2
+}
+
+# The screen (the writer's part of it) read by tesseract, twice the size:
+# one line per word, "left top right bottom text" in screen pixels.
+read_words() {
+  convert x:root -crop 1000x740+0+0 +repage -colorspace Gray -resize 200% "$WORK/screen.png" 2>/dev/null ||
+    fail "no screenshot"
+  tesseract "$WORK/screen.png" stdout tsv 2>/dev/null |
+    awk -F '\t' 'NR > 1 && $1 == 5 && $12 != "" { print int($7 / 2), int($8 / 2), int(($7 + $9) / 2), int(($8 + $10) / 2), $12 }' \
+      > "$WORK/words.txt"
+}
+
+# Waits until FILE changed after the mark file $WORK/mark.
+wait_saved() {
+  for i in $(seq 1 200); do
+    [ -s "$1" ] && [ "$1" -nt "$WORK/mark" ] && return 0
+    sleep 0.05
+  done
+  fail "nothing saved to $1"
+}
+
+# Saves with Ctrl+S (a document that has a file name) and waits until FILE
+# is written.
+save_to() {
+  touch "$WORK/mark"
+  sleep 1.1
+  xdotool key ctrl+s
+  wait_saved "$1"
+}
+
+# Saves a new document with Ctrl+S: the save dialog asks for a name, NAME
+# is typed and Return pressed; waits until FILE is written.
+save_named() {
+  touch "$WORK/mark"
+  sleep 0.05
+  mark
+  xdotool key ctrl+s
+  wait_line form:QELSaveDialog
+  xdotool key ctrl+a
+  xdotool type "$1"
+  xdotool key Return
+  wait_line closed:QELSaveDialog
+  wait_saved "$2"
+}
+
+expect_line() {
+  grep -qxF "$2" "$1" || fail "no line \"$2\" in what python-docx read: $(cat "$1")"
 }
