@@ -3,27 +3,16 @@
 # sum and count) and that the sum is bold in the DOCX it writes; checks too
 # that the README shows the program exactly as it is here.
 #   cmake -DPROGRAM=... -DSOURCE_DIR=... -DWORK_DIR=... -P CheckReportForms.cmake
-file(READ ${SOURCE_DIR}/Examples/using/report_forms.cpp program)
-file(READ ${SOURCE_DIR}/README.md readme)
-string(FIND "${readme}" "```cpp\n${program}```" at)
-if(at LESS 0)
-  message(FATAL_ERROR "README.md does not show Examples/using/report_forms.cpp as it is")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckSupport.cmake)
+check_readme_shows(report_forms.cpp)
 
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-execute_process(COMMAND ${PROGRAM} ${SOURCE_DIR}/Examples/data/invoice-template.docx ${WORK_DIR}/invoices.docx
-                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} failed (${rc}):\n${out}\n${err}")
-endif()
+run_program(${SOURCE_DIR}/Examples/data/invoice-template.docx ${WORK_DIR}/invoices.docx)
 set(expected "Invoice for Ada\nTea: 12.50\nCups: 99.00\nSugar: 3.25\nTotal 114.75 for 3 items\n")
 string(APPEND expected "Invoice for Grace\nKettle: 40.00\nTotal 40.00 for 1 items\n")
-if(NOT out STREQUAL expected)
-  message(FATAL_ERROR "the report printed\n${out}\n${err}\ninstead of\n${expected}")
+if(NOT OUT STREQUAL expected)
+  message(FATAL_ERROR "the report printed\n${OUT}\n${ERR}\ninstead of\n${expected}")
 endif()
-file(ARCHIVE_EXTRACT INPUT ${WORK_DIR}/invoices.docx DESTINATION ${WORK_DIR}/unzipped)
-file(READ ${WORK_DIR}/unzipped/word/document.xml xml)
+read_docx_part(${WORK_DIR}/invoices.docx word/document.xml xml)
 string(FIND "${xml}" ">114.75</w:t>" at)
 if(at LESS 0)
   message(FATAL_ERROR "no total 114.75 in invoices.docx:\n${xml}")
