@@ -55,6 +55,22 @@ bool EncIsCol(TXLSTokenType T) { return T == xttRelCol || T == xttAbsCol; }
 bool EncIsRow(TXLSTokenType T) { return T == xttRelRow || T == xttAbsRow; }
 bool EncIsR1C1(TXLSTokenType T) { return T >= xttR1C1RelCol && T <= xttR1C1AbsRow; }
 
+// A token that is, or begins, an operand: a constant, a reference, a name,
+// a call, an opening parenthesis or array.
+bool EncStartsOperand(TXLSTokenType T)
+{
+  return (T >= xttConstErrNull && T <= xttConstArrayBegin) || T == xttConstNumber || T == xttLPar ||
+         T == xttName || T == xttFuncName || EncIsRefType(T);
+}
+
+// A token after which an operand is complete: a constant, a reference, a
+// name, a closing parenthesis or array, a percent sign.
+bool EncEndsOperand(TXLSTokenType T)
+{
+  return (T >= xttConstErrNull && T <= xttConstString) || T == xttConstArrayEnd || T == xttConstNumber ||
+         T == xttRPar || T == xttOpPercent || T == xttName || EncIsRefType(T);
+}
+
 }  // namespace
 
 // ---- XLSEncodeFormula ----------------------------------------------------------------------
@@ -305,7 +321,15 @@ bool TXLSFormulaEncoder::OperandsComplete() const
     if (E.Size == 0 || E.Takes > LDepth) return false;
     LDepth += E.Gives - E.Takes;
   }
-  return LDepth > 0;
+  return LDepth == 1;
+}
+
+void TXLSFormulaEncoder::CheckOperandStart(int32_t AIndex)
+{
+  if (FJuxtaposed || !EncEndsOperand(TXLSTokenType(FPrevSolid))) return;
+  FJuxtaposed = true;
+  const TXLSToken& tok = FTokens->Items(AIndex);
+  Report(FTokens->GetFormula() + u": an operator is missing before character " + IntToStr(int32_t(tok.Pos.P1)), 4006);
 }
 
 void TXLSFormulaEncoder::StopWalk()
@@ -553,11 +577,13 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
   FDone = false;
   FErrorCount = 0;
   FArgCountWrong = false;
+  FJuxtaposed = false;
 
   const int32_t count = ATokens.Count();
   for (int32_t i = 0; i < count && !FDone; ++i) {
     const TXLSToken& tok = ATokens.Items(i);
     const TXLSTokenType t = tok.TokenType;
+    if (EncStartsOperand(t)) CheckOperandStart(i);
     switch (t) {
       case xttWhitespace: {
         const uint8_t c = uint8_t(tok.vInteger > 255 ? 255 : tok.vInteger < 0 ? 0 : tok.vInteger);
@@ -721,7 +747,7 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
   FPStack.clear();
   // A call its function cannot take would leave the evaluator too few
   // values or shift the others: no code.
-  if (FArgCountWrong) return 0;
+  if (FArgCountWrong || FJuxtaposed) return 0;
   // An operator or a call left without the values it takes ("SUM(1*)",
   // "1+*2"), or no value at all, would fail the evaluation: no code. (Code
   // compiled with errors reported is handed out as made.)

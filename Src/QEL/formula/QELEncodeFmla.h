@@ -207,7 +207,13 @@ class TXLSFormulaEncoder : public TObject {
   bool FDone = false;
   int64_t FErrorCount = 0;  // errors reported for the list being encoded
   bool FArgCountWrong = false;  // a built-in call with a count its row refuses
+  // An operand that follows another without an operator between them
+  // ("C22(1+F22)", "1(2)"): reported once with its position, no code.
+  bool FJuxtaposed = false;
+  // Reports the operand at token AIndex when the last solid token ended
+  // one.
+  void CheckOperandStart(int32_t AIndex);
   // Whether every operator and call of the finished code finds the values
-  // it takes and a value is left.
+  // it takes and exactly one value is left.
   bool OperandsComplete() const;
 };

@@ -1044,9 +1044,11 @@ bool TValueStack::GetAsFloatNum(const TXLSFormulaValue& AValue, double& ANumber,
   ANumber = 0;
   if (AValue.RefType == xfrtArea) EvRaise(u"Invalid ref type in calc formula");
   if (AValue.RefType == xfrtRef) {
+    // A cell's text is not read; its logical value is 1 or 0.
     switch (AValue.ValType) {
       case xfvtError: AError = AValue.vErr; return true;
       case xfvtFloat: ANumber = AValue.vFloat; return true;
+      case xfvtBoolean: ANumber = AValue.vBool ? 1 : 0; return true;
       default: return false;
     }
   }
@@ -1759,15 +1761,14 @@ int32_t EvRow(uint32_t AField) { return int32_t(AField & ~XLSPtgsAbsRowFlag); }
 // area beyond the sheet.
 bool EvInSheet(int32_t ACol, int32_t ARow) { return ACol <= XLSMaxCol && ARow <= XLSMaxRow; }
 
-// The replacement number of a kind in comparisons of different kinds:
-// text and logical values stand above every number.
-double EvCompareNumber(const TXLSFormulaValue& AValue)
+// The order of kinds in comparisons of different kinds: numbers below
+// texts, texts below logical values.
+int EvKindRank(TXLSFormulaValueType AType)
 {
-  switch (AValue.ValType) {
-    case xfvtFloat: return AValue.vFloat;
-    case xfvtBoolean:
-    case xfvtString: return std::numeric_limits<double>::max();
-    default: return 0;
+  switch (AType) {
+    case xfvtFloat: return 0;
+    case xfvtString: return 1;
+    default: return 2;
   }
 }
 
@@ -1808,28 +1809,36 @@ void EvArithmetic(const TValueStack& S, uint8_t AId, const TXLSFormulaValue& ALe
 }
 
 // A comparison of two values that are no areas. AResult may be either.
+// An empty value takes the other side's kind as its zero (0, the empty
+// text, FALSE), so two empty values are equal; values of different kinds
+// order numbers below texts below logical values; texts compare without
+// regard to case.
 void EvComparePlain(uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
                     TXLSFormulaValue& AResult)
 {
   if (ALeft.ValType == xfvtError) return EvSetError(AResult, ALeft.vErr);
   if (ARight.ValType == xfvtError) return EvSetError(AResult, ARight.vErr);
-  const TXLSFormulaValueType LTypeA = ALeft.ValType;
-  const TXLSFormulaValueType LTypeB = ARight.ValType;
-  bool LResult;
-  if (LTypeA == LTypeB) {
-    switch (LTypeA) {
-      case xfvtFloat: LResult = EvCompareResult(AId, EvCompareDoubles(ALeft.vFloat, ARight.vFloat)); break;
-      case xfvtBoolean: LResult = EvCompareResult(AId, int(ALeft.vBool) - int(ARight.vBool)); break;
-      case xfvtString: LResult = EvCompareResult(AId, CompareText(ALeft.vStr, ARight.vStr)); break;
-      default: LResult = false; break;  // two empties never compare
-    }
-  } else if (AId == xptgEQ && ((LTypeA == xfvtUnknown && LTypeB == xfvtString && ARight.vStr.empty()) ||
-                               (LTypeB == xfvtUnknown && LTypeA == xfvtString && ALeft.vStr.empty()))) {
-    LResult = true;
+  const bool LEmptyA = ALeft.Empty || ALeft.ValType == xfvtUnknown;
+  const bool LEmptyB = ARight.Empty || ARight.ValType == xfvtUnknown;
+  TXLSFormulaValueType LType = LEmptyA ? ARight.ValType : ALeft.ValType;
+  if (LEmptyB) LType = LEmptyA ? xfvtUnknown : ALeft.ValType;
+  int LCompare = 0;
+  if (!LEmptyA && !LEmptyB && ALeft.ValType != ARight.ValType) {
+    LCompare = EvKindRank(ALeft.ValType) - EvKindRank(ARight.ValType);
   } else {
-    LResult = EvCompareResult(AId, EvCompareDoubles(EvCompareNumber(ALeft), EvCompareNumber(ARight)));
+    switch (LType) {
+      case xfvtFloat:
+        LCompare = EvCompareDoubles(LEmptyA ? 0 : ALeft.vFloat, LEmptyB ? 0 : ARight.vFloat);
+        break;
+      case xfvtBoolean: LCompare = int(!LEmptyA && ALeft.vBool) - int(!LEmptyB && ARight.vBool); break;
+      case xfvtString:
+        LCompare = CompareText(LEmptyA ? std::u16string_view() : std::u16string_view(ALeft.vStr),
+                               LEmptyB ? std::u16string_view() : std::u16string_view(ARight.vStr));
+        break;
+      default: break;  // both empty: equal
+    }
   }
-  EvSetBool(AResult, LResult);
+  EvSetBool(AResult, EvCompareResult(AId, LCompare));
 }
 
 // Unary minus or percent. AResult may be the operand.

@@ -316,6 +316,12 @@ inline std::string FnOursIn(TXc12Manager& AManager, const std::u16string& AText)
 inline bool FnSame(const std::string& AOurs, const std::string& ATheirs, double ARel)
 {
   if (AOurs == ATheirs) return true;
+  // A formula this engine refuses to compile, where Calc reports an error
+  // of the formula's syntax (invalid character, missing pair, bracket,
+  // operator or operand).
+  if (AOurs == "not compiled")
+    return ATheirs == "e:Err:501" || ATheirs == "e:Err:507" || ATheirs == "e:Err:508" || ATheirs == "e:Err:509" ||
+           ATheirs == "e:Err:510";
   if (ATheirs == "e:Err:502") return AOurs == "e:#NUM!" || AOurs == "e:#VALUE!";
   if (AOurs.rfind("n:", 0) != 0) return false;
   // Calc shows rates of return as percentage texts of 15 digits.

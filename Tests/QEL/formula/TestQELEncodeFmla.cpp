@@ -281,3 +281,41 @@ TEST(XLSEncodeFormula, HostileTextStaysBounded)
   EXPECT_TRUE(run.Ok);
   EXPECT_EQ(run.Size, 10001 * 5 + 10000);
 }
+
+// Two operands side by side with no operator between them are refused,
+// with the character where the second begins; so is any formula that
+// would leave more than one value. Nothing is compiled for them.
+TEST(XLSEncodeFormula, OperandsWithoutAnOperatorAreRefused)
+{
+  struct Case {
+    const char16_t* Text;
+    int32_t At;  // the character named, 0: the formula alone
+  };
+  const Case cases[] = {
+      {u"C22(1+F22)", 4},    {u"TRUE(1)", 5},       {u"1(2)", 2},           {u"SUM(1)(2)", 7},
+      {u"(1)(2)", 4},        {u"\"a\"1", 4},       {u"A1(2)", 3},          {u"1+2(3)", 4},
+      {u"SUM(1(2),3)", 6},   {u"IF(A1(2),3,4)", 6}, {u"5%(2)", 3},          {u"{1,2}(3)", 6},
+      {u"\"x\"A1", 4},       {u"Total\"x\"", 6},     {u"A1\"x\"", 3},         {u"SUM(1)A1", 7},
+      {u"2A1", 2},
+  };
+  for (const Case& c : cases) {
+    const EncRun run = EncCompile(c.Text);
+    EXPECT_FALSE(run.Ok) << U8(c.Text);
+    EXPECT_EQ(run.Code, "nil") << U8(c.Text);
+    ASSERT_FALSE(run.Codes.empty()) << U8(c.Text);
+    if (c.At > 0) {
+      EXPECT_EQ(run.Codes, std::vector<int32_t>{4006}) << U8(c.Text);
+      EXPECT_EQ(run.Texts[0], u"Error in formula: " + std::u16string(c.Text) +
+                                  u": an operator is missing before character " + IntToStr(c.At))
+          << U8(c.Text);
+    }
+  }
+  // Operands joined by operators, calls, ranges, intersections and
+  // percent signs still compile.
+  for (const char16_t* ok : {u"C22*(1+F22)", u"SUM(1)*(2)", u"-(1)", u"A1 B1", u"A1:B2 B1:C2", u"A1 (B1:C2)", u"5%*2",
+                             u"(1)+(2)", u"IF(A1,(2),3)", u"SUM((1),(2))", u"{1,2}", u"1 + 2", u" 1 "}) {
+    const EncRun run = EncCompile(ok);
+    EXPECT_TRUE(run.Ok) << U8(ok);
+    EXPECT_TRUE(run.Codes.empty()) << U8(ok);
+  }
+}

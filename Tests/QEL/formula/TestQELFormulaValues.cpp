@@ -97,6 +97,9 @@ const ValFormula kValFormulas[] = {
     {u"1/3&\"\"", "1/3&\"\"", nullptr},
     {u"\"a\"&1/0", "\"a\"&1/0", nullptr},
     // empty references
+    {u"TRUE=\"x\"", "TRUE()=\"x\"", nullptr},
+    {u"A1=A1", "[.A1]=[.A1]", nullptr},
+    {u"A1<>\"\"", "[.A1]<>\"\"", nullptr},
     {u"A1+1", "[.A1]+1", nullptr},
     {u"A1&\"x\"", "[.A1]&\"x\"", nullptr},
     {u"-A1", "-[.A1]", nullptr},
@@ -131,11 +134,9 @@ const ValFormula kValFormulas[] = {
     {u"TRUE+1", "TRUE()+1", nullptr},
     {u"FALSE*5", "FALSE()*5", nullptr},
     // kept differences
-    {u"TRUE=\"x\"", "TRUE()=\"x\"", "b:TRUE"},
+        // A logical value stands above every number (LibreOffice holds it as 1).
     {u"TRUE>5", "TRUE()>5", "b:TRUE"},
-    {u"A1=A1", "[.A1]=[.A1]", "b:FALSE"},
-    {u"A1<>\"\"", "[.A1]<>\"\"", "b:TRUE"},
-    {u"\"\xE9\"<\"f\"", "\"\xC3\xA9\"<\"f\"", "b:FALSE"},
+            {u"\"\xE9\"<\"f\"", "\"\xC3\xA9\"<\"f\"", "b:FALSE"},
     {u"true", "TRUE()", "e:#NAME?"},
     {u"(A1,B1)", "([.A1]~[.B1])", "e:#VALUE!"},
     {u"A1 B1", "[.A1]![.B1]", "e:#VALUE!"},
@@ -270,7 +271,7 @@ TEST(FormulaOracle, ValuesMatchLibreOfficeCalc)
     }
     ++row;
   }
-  EXPECT_EQ(kept, 12);
+  EXPECT_EQ(kept, 9);
   // An error constant typed in is not compiled at all.
   EXPECT_EQ(ValOurs(u"#N/A"), "not compiled");
 }

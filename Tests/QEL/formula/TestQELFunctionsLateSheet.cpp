@@ -210,16 +210,13 @@ TEST(FunctionOracle, LateSheetSumProductArrays)
   const std::vector<FnRow> rows = {
       {"SUMPRODUCT((A5:A14>0)*D5:D14)", nullptr},
       {"SUMPRODUCT(--(B5:B14>2),D5:D14)", nullptr},
-      // LibreOffice 0: the comparison of different kinds this engine keeps
-      // makes a logical value (A7) equal to any text.
-      {"SUMPRODUCT((A5:A14=\"x\")*(D5:D14))", "n:30"},
+      {"SUMPRODUCT((A5:A14=\"x\")*(D5:D14))", nullptr},
       {"SUMPRODUCT((E5:E14=\"apple\")*(D5:D14))", nullptr},
       {"SUMPRODUCT(D5:D14*2)", nullptr},
       {"SUMPRODUCT(A5:A14*2)", nullptr},
       {"SUMPRODUCT(-D5:D14)", nullptr},
       {"SUMPRODUCT((D5:D14>30)*(D5:D14<80),D5:D14)", nullptr},
-      // LibreOffice 445: as kept, a blank (B10) <> the empty text is TRUE.
-      {"SUMPRODUCT((D5:D14-5)*(B5:B14<>\"\"))", "n:500"},
+      {"SUMPRODUCT((D5:D14-5)*(B5:B14<>\"\"))", nullptr},
       // LibreOffice 270: it cuts both to the shorter; spreadsheets fill the
       // place the shorter lacks with #N/A, and SUMPRODUCT reads every place.
       {"SUMPRODUCT((A5:A14>0)*D5:D13)", "e:#N/A"},
@@ -228,7 +225,9 @@ TEST(FunctionOracle, LateSheetSumProductArrays)
       {"SUMPRODUCT(D5:D14>50)", "n:0"},
       {"SUMPRODUCT(--(D5:D14>50))", nullptr},
       {"SUMPRODUCT((C5:C14=TRUE)*D5:D14)", nullptr},
-      {"SUMPRODUCT((C5:C8>\"a\")*D5:D8)", nullptr},
+      // LibreOffice 10: it holds the logical cell C6 as the number 1; a
+      // logical value stands above every text.
+      {"SUMPRODUCT((C5:C8>\"a\")*D5:D8)", "n:30"},
       {"SUMPRODUCT(--(A5:A14>0),D5:D13)", nullptr},
       {"SUMPRODUCT((C5:C14=3)*D5:D14)", nullptr},
       {"SUMPRODUCT(D5:D14/A5:A14)", nullptr},
@@ -250,7 +249,7 @@ TEST(FunctionOracle, LateSheetSumProductArrays)
       {"SUMPRODUCT(D5>5)", nullptr},
       {"SUM((A5:A14>0)*D5:D14)", nullptr},
   };
-  LateCheck("late-sumproduct", rows, 5);
+  LateCheck("late-sumproduct", rows, 4);
 }
 
 // A function name no table holds is #NAME?, as is a bare name nothing
