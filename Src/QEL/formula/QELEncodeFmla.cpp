@@ -63,6 +63,13 @@ bool EncStartsOperand(TXLSTokenType T)
          T == xttName || T == xttFuncName || EncIsRefType(T);
 }
 
+// A constant, or the end of one: never a reference, so never an operand
+// of an intersection.
+bool EncIsConstant(TXLSTokenType T)
+{
+  return (T >= xttConstErrNull && T <= xttConstNumber) || T == xttOpPercent;
+}
+
 // A token after which an operand is complete: a constant, a reference, a
 // name, a closing parenthesis or array, a percent sign.
 bool EncEndsOperand(TXLSTokenType T)
@@ -326,7 +333,25 @@ bool TXLSFormulaEncoder::OperandsComplete() const
 
 void TXLSFormulaEncoder::CheckOperandStart(int32_t AIndex)
 {
-  if (FJuxtaposed || !EncEndsOperand(TXLSTokenType(FPrevSolid))) return;
+  if (!EncEndsOperand(TXLSTokenType(FPrevSolid))) return;
+  ReportMissingOperator(AIndex);
+}
+
+void TXLSFormulaEncoder::CheckIntersection(int32_t AIndex)
+{
+  // The next token that is no space, and whether it is a constant.
+  int32_t next = AIndex + 1;
+  while (next < FTokens->Count() && (FTokens->Items(next).TokenType == xttSpace ||
+                                     FTokens->Items(next).TokenType == xttWhitespace))
+    ++next;
+  if (next >= FTokens->Count()) return;
+  if (EncIsConstant(TXLSTokenType(FPrevSolid)) || EncIsConstant(FTokens->Items(next).TokenType))
+    ReportMissingOperator(next);
+}
+
+void TXLSFormulaEncoder::ReportMissingOperator(int32_t AIndex)
+{
+  if (FJuxtaposed) return;
   FJuxtaposed = true;
   const TXLSToken& tok = FTokens->Items(AIndex);
   Report(FTokens->GetFormula() + u": an operator is missing before character " + IntToStr(int32_t(tok.Pos.P1)), 4006);
@@ -693,6 +718,7 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
       case xttOpUMinus: PushOperator(19, BuildToken(19)); break;
       case xttOpUPlus: PushOperator(18, BuildToken(18)); break;
       case xttOpISect: {
+        CheckIntersection(i);
         const uint8_t c = uint8_t(tok.vInteger);
         PushOperator(15, BuildToken(15, &c, 1));
         break;

@@ -213,6 +213,11 @@ class TXLSFormulaEncoder : public TObject {
   // Reports the operand at token AIndex when the last solid token ended
   // one.
   void CheckOperandStart(int32_t AIndex);
+  // A space between two operands (the intersection at token AIndex) of
+  // which one is a constant ("2 3", "A1 5") is a missing operator too.
+  void CheckIntersection(int32_t AIndex);
+  // Reports, once, that an operator is missing before token AIndex.
+  void ReportMissingOperator(int32_t AIndex);
   // Whether every operator and call of the finished code finds the values
   // it takes and exactly one value is left.
   bool OperandsComplete() const;

@@ -1162,6 +1162,12 @@ TXc12CellError TValueStack::GetAsValueType(const TXLSFormulaValue& AValue, TXLSF
 
 bool TValueStack::Intersect(const TXLSFormulaValue& AValue, int32_t& ACol, int32_t& ARow) const
 {
+  // A range of one cell is that cell wherever it is read.
+  if (AValue.Col1 == AValue.Col2 && AValue.Row1 == AValue.Row2) {
+    ACol = AValue.Col1;
+    ARow = AValue.Row1;
+    return true;
+  }
   if (AValue.Col1 == AValue.Col2) {
     if (ARow < AValue.Row1 || ARow > AValue.Row2) return false;
     ACol = AValue.Col1;
@@ -1346,9 +1352,7 @@ bool TValueStack::CollectedNumber(const TXLSFormulaValue& AItem, bool ADirect, b
       AError = errValue;
       return false;
     case xfvtError: AError = AItem.vErr; return false;
-    default:
-      // A blank argument in the list counts as the number 0.
-      return ADirect && XLSIsMissingArg(AItem);
+    default: return false;
   }
 }
 

@@ -68,7 +68,9 @@ inline bool XLSIsMissingArg(const TXLSFormulaValue& AValue)
   return AValue.RefType == xfrtNone && AValue.ValType == xfvtUnknown && !AValue.Empty && AValue.Array < 0;
 }
 
-// A blank argument read as a value to compare or choose by: the number 0.
+// The one rule of a blank argument wherever a value is counted, compared,
+// chosen by or read as a number or a logical value: it is the number 0
+// (so FALSE). Readers of text take it as the empty text instead.
 inline void XLSMissingAsZero(TXLSFormulaValue& AValue)
 {
   if (!XLSIsMissingArg(AValue)) return;
@@ -331,7 +333,7 @@ class TValueStack : public TObject {
   // Implicit intersection of an area with the position ACol, ARow: a
   // one-column area meets the rows it spans (ACol becomes its column), a
   // one-row area the columns it spans (ARow becomes its row); any other
-  // area meets nothing.
+  // area meets nothing. An area of one cell meets that cell everywhere.
   bool Intersect(const TXLSFormulaValue& AValue, int32_t& ACol, int32_t& ARow) const;
   // An area becomes the one-cell reference at its intersection with the
   // evaluation cell, its value read; False (unchanged) otherwise.
@@ -373,8 +375,8 @@ class TValueStack : public TObject {
   // forms (AAll) count a logical value as 1 or 0 and a text as 0. A value
   // given directly counts a logical value as 1 or 0 and a text that reads
   // as a number (TextToNumber) as that number; any other text is #VALUE!,
-  // or 0 for the A forms. A blank argument (the missing argument) counts
-  // as the number 0.
+  // or 0 for the A forms. A blank argument (the missing argument) is made
+  // the number 0 by XLSMissingAsZero before its items are read.
   bool CollectedNumber(const TXLSFormulaValue& AItem, bool ADirect, bool AAll, double& ANumber,
                        TXc12CellError& AError) const;
   // Walks AArg's values as the number collection reads them, AOnNumber
@@ -387,7 +389,13 @@ class TValueStack : public TObject {
     TValStackIterator& LIt = *FIterator;
     LIt.Clear();
     LIt.SetIgnoreError(false);
-    LIt.BeginIterate(AArg, true);
+    if (XLSIsMissingArg(AArg)) {
+      TXLSFormulaValue LZero = AArg;
+      XLSMissingAsZero(LZero);
+      LIt.BeginIterate(LZero, true);
+    } else {
+      LIt.BeginIterate(AArg, true);
+    }
     while (LIt.Next()) {
       double LNumber;
       TXc12CellError LError;

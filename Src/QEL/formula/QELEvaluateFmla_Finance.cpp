@@ -287,8 +287,10 @@ void FnIrr(TXLSFormulaEvaluator& E, int32_t AArgCount)
 // the error pushed.
 bool FnDatedFlows(TValueStack& S, std::vector<double>& AValues, std::vector<double>& ADates)
 {
-  const TXLSFormulaValue LDates = S.PopRes();
-  const TXLSFormulaValue LValues = S.PopRes();
+  TXLSFormulaValue LDates = S.PopRes();
+  TXLSFormulaValue LValues = S.PopRes();
+  XLSMissingAsZero(LDates);
+  XLSMissingAsZero(LValues);
   TValStackIterator& LIt = *S.GetIterator();
   LIt.Clear();
   LIt.SetIgnoreError(false);

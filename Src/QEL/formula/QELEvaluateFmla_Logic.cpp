@@ -30,13 +30,9 @@ void LgcAndOr(TXLSFormulaEvaluator& E, int32_t AArgCount, bool AAnd)
   TXc12CellError LError = errUnknown;
   TValStackIterator& LIt = *S.GetIterator();
   for (int32_t i = 0; i < AArgCount; ++i) {
-    const TXLSFormulaValue LArg = S.PopRes();
+    TXLSFormulaValue LArg = S.PopRes();
     if (LError != errUnknown) continue;
-    if (XLSIsMissingArg(LArg)) {
-      LAny = true;
-      if (AAnd) LResult = false;
-      continue;
-    }
+    XLSMissingAsZero(LArg);
     LIt.Clear();
     LIt.SetIgnoreError(false);
     LIt.BeginIterate(LArg, false);
@@ -146,10 +142,13 @@ void LgcErrorType(TXLSFormulaEvaluator& E, int32_t)
   S.Push(double(V.vErr));
 }
 
+// TYPE: 1 for a number and a blank argument (the number 0), 2 a text, 4
+// a logical value, 16 an error and a value without kind (an empty cell).
 void LgcType(TXLSFormulaEvaluator& E, int32_t)
 {
   TValueStack& S = *E.GetStack();
   TXLSFormulaValue V = S.PopRes();
+  XLSMissingAsZero(V);
   if (V.RefType == xfrtArea && !S.MakeIntersect(V)) return S.Push(16.0);
   switch (V.ValType) {
     case xfvtFloat: return S.Push(1.0);

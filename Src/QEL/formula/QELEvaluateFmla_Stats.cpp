@@ -69,7 +69,8 @@ void StCount(TXLSFormulaEvaluator& E, int32_t AArgCount)
   TValueStack& S = *E.GetStack();
   double n = 0;
   for (int32_t i = 0; i < AArgCount; ++i) {
-    const TXLSFormulaValue V = S.PopRes();
+    TXLSFormulaValue V = S.PopRes();
+    XLSMissingAsZero(V);
     if (V.RefType == xfrtRef) {
       if (V.ValType == xfvtFloat) ++n;
     } else if (V.RefType == xfrtArea) {
@@ -79,7 +80,7 @@ void StCount(TXLSFormulaEvaluator& E, int32_t AArgCount)
       for (int32_t r = V.Row1; r <= LLastRow; ++r)
         for (int32_t c = V.Col1; c <= LLastCol; ++c)
           if (TValueStack::GetCellType(V.Cells, c, r) == xfvtFloat) ++n;
-    } else if (V.ValType == xfvtFloat || V.ValType == xfvtBoolean || XLSIsMissingArg(V)) {
+    } else if (V.ValType == xfvtFloat || V.ValType == xfvtBoolean) {
       ++n;
     } else if (V.ValType == xfvtString) {
       double x;
@@ -97,11 +98,8 @@ void StCountA(TXLSFormulaEvaluator& E, int32_t AArgCount)
   TValStackIterator& LIt = *S.GetIterator();
   double n = 0;
   for (int32_t i = 0; i < AArgCount; ++i) {
-    const TXLSFormulaValue LArg = S.PopRes();
-    if (XLSIsMissingArg(LArg)) {
-      ++n;
-      continue;
-    }
+    TXLSFormulaValue LArg = S.PopRes();
+    XLSMissingAsZero(LArg);
     LIt.Clear();
     LIt.SetIgnoreError(false);
     LIt.BeginIterate(LArg, false);

@@ -318,10 +318,10 @@ inline bool FnSame(const std::string& AOurs, const std::string& ATheirs, double 
   if (AOurs == ATheirs) return true;
   // A formula this engine refuses to compile, where Calc reports an error
   // of the formula's syntax (invalid character, missing pair, bracket,
-  // operator or operand).
+  // operator or operand, a formula it cannot read).
   if (AOurs == "not compiled")
     return ATheirs == "e:Err:501" || ATheirs == "e:Err:507" || ATheirs == "e:Err:508" || ATheirs == "e:Err:509" ||
-           ATheirs == "e:Err:510";
+           ATheirs == "e:Err:510" || ATheirs == "e:Err:520";
   if (ATheirs == "e:Err:502") return AOurs == "e:#NUM!" || AOurs == "e:#VALUE!";
   if (AOurs.rfind("n:", 0) != 0) return false;
   // Calc shows rates of return as percentage texts of 15 digits.
@@ -340,6 +340,46 @@ struct FnRow {
   double Rel = 1e-9; // tolerance of numbers
 };
 
+// LibreOffice's results of the formulas AOurs (our syntax) over the cells
+// ATable (rows from A1 on, at most five columns: the formulas stand in
+// column F), one per formula, as FnCsvValue gives them; empty when
+// LibreOffice could not be run (a failure is recorded).
+inline std::vector<std::string> FnLibreOfficeResults(const std::string& AName,
+                                                     const std::vector<std::vector<FodsCell>>& ATable,
+                                                     const std::vector<std::string>& AOurs)
+{
+  std::vector<std::string> theirs;
+  if (!RequireProgram("soffice", "libreoffice-calc-nogui")) {
+    ADD_FAILURE() << "soffice is missing";
+    return theirs;
+  }
+  std::vector<std::string> odf;
+  for (const std::string& f : AOurs) odf.push_back(FnToOdf(f));
+  const size_t formulaCol = 5;
+  for (const auto& row : ATable) EXPECT_LE(row.size(), formulaCol);
+  const std::string dir = TempDir();
+  const std::string fods = dir + "/" + AName + ".fods";
+  WriteFile(fods, FodsSheetWithData(FnFodsOf(ATable), odf, formulaCol));
+  const auto converted =
+      LibreOfficeConvert({fods}, "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false");
+  if (converted.size() != 1u || !converted[0].Ok()) {
+    ADD_FAILURE() << "LibreOffice did not convert " << fods << ": " << (converted.empty() ? "" : converted[0].Error);
+    return theirs;
+  }
+  std::istringstream lines(ReadFile(converted[0].Output));
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto fields = FnCsvLine(line);
+    theirs.push_back(fields.size() > formulaCol ? FnCsvValue(fields[formulaCol].first, fields[formulaCol].second)
+                                                : std::string("?"));
+  }
+  if (theirs.size() < AOurs.size()) {
+    ADD_FAILURE() << "LibreOffice gave " << theirs.size() << " results for " << AOurs.size() << " formulas";
+    theirs.clear();
+  }
+  return theirs;
+}
+
 // Runs the rows through LibreOffice (one .fods, one start) and through our
 // engine over a store of the cells ATable (rows from A1 on, at most five
 // columns: the formulas stand in column F of LibreOffice's sheet); every
@@ -350,26 +390,12 @@ inline void FnCheckTableAgainstLibreOffice(const std::string& AName,
                                            const std::vector<FnRow>& ARows, int AKept,
                                            void (*ASetup)(TXc12Manager&) = nullptr)
 {
-  ASSERT_TRUE(RequireProgram("soffice", "libreoffice-calc-nogui"));
-  std::vector<std::string> odf;
-  for (const FnRow& r : ARows) odf.push_back(FnToOdf(r.Ours));
-  const size_t formulaCol = 5;
-  for (const auto& row : ATable) ASSERT_LE(row.size(), formulaCol);
-  const std::string dir = TempDir();
-  const std::string fods = dir + "/" + AName + ".fods";
-  WriteFile(fods, FodsSheetWithData(FnFodsOf(ATable), odf, formulaCol));
-  const auto converted =
-      LibreOfficeConvert({fods}, "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,false,false,false,false");
-  ASSERT_EQ(converted.size(), 1u);
-  ASSERT_TRUE(converted[0].Ok()) << converted[0].Error;
-  std::vector<std::string> theirs;
-  std::istringstream lines(ReadFile(converted[0].Output));
-  std::string line;
-  while (std::getline(lines, line)) {
-    const auto fields = FnCsvLine(line);
-    theirs.push_back(fields.size() > formulaCol ? FnCsvValue(fields[formulaCol].first, fields[formulaCol].second)
-                                                : std::string("?"));
+  std::vector<std::string> formulas, odf;
+  for (const FnRow& r : ARows) {
+    formulas.push_back(r.Ours);
+    odf.push_back(FnToOdf(r.Ours));
   }
+  const std::vector<std::string> theirs = FnLibreOfficeResults(AName, ATable, formulas);
   ASSERT_GE(theirs.size(), ARows.size());
 
   TXLSErrorManager errors;

@@ -296,7 +296,8 @@ TEST(XLSEncodeFormula, OperandsWithoutAnOperatorAreRefused)
       {u"(1)(2)", 4},        {u"\"a\"1", 4},       {u"A1(2)", 3},          {u"1+2(3)", 4},
       {u"SUM(1(2),3)", 6},   {u"IF(A1(2),3,4)", 6}, {u"5%(2)", 3},          {u"{1,2}(3)", 6},
       {u"\"x\"A1", 4},       {u"Total\"x\"", 6},     {u"A1\"x\"", 3},         {u"SUM(1)A1", 7},
-      {u"2A1", 2},
+      {u"2A1", 2},           {u"2 3", 3},           {u"A1 5", 4},           {u"\"x\" A1", 5},
+      {u"5% A1", 4},         {u"SUM(A1 TRUE)", 8},
   };
   for (const Case& c : cases) {
     const EncRun run = EncCompile(c.Text);

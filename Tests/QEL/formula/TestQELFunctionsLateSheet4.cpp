@@ -126,4 +126,40 @@ TEST(FunctionOracle, LateSheetComparisonsAgreeWithThemselves)
   LateCheck("late4-compare", rows, 4);
 }
 
+// One rule for a blank argument: wherever a value is counted, compared,
+// chosen by or read as a number or a logical value it is the number 0, in
+// the number collection, the counts, the logic functions, lookups,
+// criteria and TYPE alike.
+TEST(FunctionOracle, LateSheetBlankIsZeroByOneRule)
+{
+  const std::vector<FnRow> rows = {
+      {"TYPE(IF(FALSE,1,))", nullptr},
+      {"TYPE(CHOOSE(1,,2))", nullptr},
+      {"N(IF(FALSE,1,))", nullptr},
+      {"ISNUMBER(IF(FALSE,1,))", nullptr},
+      {"ISNUMBER(A8)", nullptr},
+      {"MAX(,)", nullptr},
+      {"MIN(,-1)", nullptr},
+      {"COUNT(,,)", nullptr},
+      {"COUNTA(,)", nullptr},
+      {"AVERAGEA(,)", nullptr},
+      {"SUMSQ(,3)", nullptr},
+      {"AND(,TRUE)", nullptr},
+      {"OR(,FALSE)", nullptr},
+      {"AND(,)", nullptr},
+      {"IF(,\"y\",\"n\")", nullptr},
+      {"SUMPRODUCT(,2)", nullptr},
+      {"SUBTOTAL(9,,2)", nullptr},
+      {"AGGREGATE(9,,2)", nullptr},
+      {"NPV(0.1,,1)", nullptr},
+      {"SUMIF(A5:A14,,D5:D14)", nullptr},
+      {"VLOOKUP(,A12:D12,4,FALSE)", nullptr},
+      {"LOOKUP(,A11:A12,D11:D12)", nullptr},
+      {"IF(FALSE,1,)=0", nullptr},
+      {"IF(FALSE,1,)=\"\"", nullptr},
+      {"CHOOSE(1,,2)=0", nullptr},
+  };
+  LateCheck("late4-blank", rows, 0);
+}
+
 }  // namespace
