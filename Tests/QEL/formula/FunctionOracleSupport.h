@@ -13,6 +13,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FodsTestSupport.h"
@@ -21,6 +23,7 @@
 #include "Platform/Strings.h"
 #include "QEL/formula/QELEncodeFmla.h"
 #include "QEL/formula/QELEvaluateFmla.h"
+#include "QEL/formula/QELFormulaTypes.h"
 #include "QEL/formula/QELTabulon.h"
 #include "QEL/foundation/QELErrors.h"
 #include "TestSupport.h"
@@ -113,6 +116,20 @@ inline std::vector<std::vector<FodsCell>> FnFodsOf(std::vector<std::vector<FodsC
 inline std::vector<std::vector<FodsCell>> FnFodsTable(const std::vector<std::vector<FodsCell>>& AExtra = {})
 {
   return FnFodsOf(FnTableWith(AExtra));
+}
+
+// The functions of the dispatch with their rows of the function table.
+inline std::vector<std::pair<std::string, PXc12FuncData>> RoutedFunctionRows()
+{
+  std::vector<std::u16string_view> names = XLSFixedArgRouting();
+  for (std::u16string_view n : XLSVarArgRouting()) names.push_back(n);
+  std::vector<std::pair<std::string, PXc12FuncData>> rows;
+  for (std::u16string_view n : names) {
+    PXc12FuncData row = G_XLSExcelFuncNames().Find(G_XLSExcelFuncNames().FindId(n));
+    EXPECT_NE(row, nullptr) << U8(std::u16string(n));
+    if (row) rows.emplace_back(U8(std::u16string(n)), row);
+  }
+  return rows;
 }
 
 // Our function names that OpenFormula spells otherwise.

@@ -203,25 +203,12 @@ TEST(FormulaSweep, OperatorsOverEveryKindAgreeWithLibreOffice)
   EXPECT_GT(tally.Agree, int(formulas.size() / 2));
 }
 
-// The functions of the dispatch with their rows of the function table.
-std::vector<std::pair<std::string, PXc12FuncData>> SwFunctionRows()
-{
-  std::vector<std::u16string_view> names = XLSFixedArgRouting();
-  for (std::u16string_view n : XLSVarArgRouting()) names.push_back(n);
-  std::vector<std::pair<std::string, PXc12FuncData>> rows;
-  for (std::u16string_view n : names) {
-    PXc12FuncData row = G_XLSExcelFuncNames().Find(G_XLSExcelFuncNames().FindId(n));
-    if (row) rows.emplace_back(U8(std::u16string(n)), row);
-  }
-  return rows;
-}
-
 // Calls of every function with 1 to 4 arguments, AArg in one place and
 // ABase in the others.
 std::vector<SwFormula> SwCallsWith(const std::string& AArg, const std::string& ABase)
 {
   std::vector<SwFormula> out;
-  for (const auto& entry : SwFunctionRows()) {
+  for (const auto& entry : qeltest::RoutedFunctionRows()) {
     const int32_t top = std::min(entry.second->Max, 4);
     for (int32_t n = std::max(entry.second->Min, 1); n <= top; ++n)
       for (int32_t place = 0; place < n; ++place) {

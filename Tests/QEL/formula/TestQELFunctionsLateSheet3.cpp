@@ -18,19 +18,7 @@ namespace {
 using qeltest::FnRow;
 using qeltest::LateCheck;
 
-// The functions of the dispatch with their rows of the function table.
-std::vector<std::pair<std::string, PXc12FuncData>> RoutedFunctionRows()
-{
-  std::vector<std::u16string_view> names = XLSFixedArgRouting();
-  for (std::u16string_view n : XLSVarArgRouting()) names.push_back(n);
-  std::vector<std::pair<std::string, PXc12FuncData>> rows;
-  for (std::u16string_view n : names) {
-    PXc12FuncData row = G_XLSExcelFuncNames().Find(G_XLSExcelFuncNames().FindId(n));
-    EXPECT_NE(row, nullptr) << U8(std::u16string(n));
-    if (row) rows.emplace_back(U8(std::u16string(n)), row);
-  }
-  return rows;
-}
+using qeltest::RoutedFunctionRows;
 
 // An argument that is blank, or blank but for spaces, is the missing
 // argument in its own place: the arguments after it stay where they are.
