@@ -14,7 +14,8 @@
 //     left in it;
 //   - a text compiled without errors has at least one token;
 //   - evaluating any token code (compiled, or the raw bytes) gives one
-//     value or raises QELException; a number result is never NaN or
+//     value or raises QELException, and a formula compiled without errors
+//     never raises; a number result is never NaN or
 //     infinite, an error result is one of the known kinds.
 // The bytes are read as UTF-8 and compiled four ways: strict and locale
 // mode ("," decimal, ";" lists), A1 and R1C1 references.
@@ -77,7 +78,10 @@ void Handler(const std::u16string& AName, TXLSUserFuncData* AData)
 // The errors the context's collector holds.
 int64_t ErrorCount(TXc12Manager& AManager) { return AManager.GetErrors() ? AManager.GetErrors()->GetErrorCount() : 0; }
 
-void Evaluate(TXc12Manager& AManager, const uint8_t* ACode, int32_t ASize, const std::u16string& AText)
+// ACompiled: the code of a formula compiled without errors, whose
+// evaluation without a handler must not raise at all.
+void Evaluate(TXc12Manager& AManager, const uint8_t* ACode, int32_t ASize, const std::u16string& AText,
+              bool ACompiled = false)
 {
   TXLSFormulaEvaluator evaluator(&AManager);
   int64_t errorsBefore = ErrorCount(AManager);
@@ -96,7 +100,9 @@ void Evaluate(TXc12Manager& AManager, const uint8_t* ACode, int32_t ASize, const
       if (v.ValType == xfvtError && v.vErr >= Xc12CellErrorCount) Fail("unknown error kind", Printable(AText));
       (void)evaluator.EvaluateStr(0, 0, 0, ACode, ASize);
     } catch (const QELException&) {
-      // Inconsistent token code and stack states raise.
+      // Inconsistent token code and stack states raise; a formula that
+      // compiled cleanly never does.
+      if (ACompiled && round == 0) Fail("a compiled formula raised while evaluated", Printable(AText));
     }
     checkErrors();
   }
@@ -119,7 +125,7 @@ void Compile(const std::u16string& AText, bool AStrict, bool AR1C1)
       if (code) CheckCode(code.get(), size, AText);
       if (ok && (!code || size <= 0)) Fail("success without token code", Printable(AText));
       compileErrors = errors.GetErrorCount();
-      if (code) Evaluate(manager, code.get(), size, AText);
+      if (code) Evaluate(manager, code.get(), size, AText, ok);
     } else {
       TXLSTokenizer tokenizer(&errors);
       tokenizer.SetFormatSettings(fs);
