@@ -1816,7 +1816,7 @@ void EvArithmetic(const TValueStack& S, uint8_t AId, const TXLSFormulaValue& ALe
 // An empty value takes the other side's kind as its zero (0, the empty
 // text, FALSE), so two empty values are equal; values of different kinds
 // order numbers below texts below logical values; texts compare without
-// regard to case.
+// regard to case (of every letter, not only the ASCII ones).
 void EvComparePlain(uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormulaValue& ARight,
                     TXLSFormulaValue& AResult)
 {
@@ -1836,8 +1836,8 @@ void EvComparePlain(uint8_t AId, const TXLSFormulaValue& ALeft, const TXLSFormul
         break;
       case xfvtBoolean: LCompare = int(!LEmptyA && ALeft.vBool) - int(!LEmptyB && ARight.vBool); break;
       case xfvtString:
-        LCompare = CompareText(LEmptyA ? std::u16string_view() : std::u16string_view(ALeft.vStr),
-                               LEmptyB ? std::u16string_view() : std::u16string_view(ARight.vStr));
+        LCompare = AnsiCompareText(LEmptyA ? std::u16string_view() : std::u16string_view(ALeft.vStr),
+                                   LEmptyB ? std::u16string_view() : std::u16string_view(ARight.vStr));
         break;
       default: break;  // both empty: equal
     }

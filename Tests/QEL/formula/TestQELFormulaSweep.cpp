@@ -36,7 +36,7 @@ const std::vector<SwOperand>& SwOperands()
       {"FALSE", 'b'},    {"C6", 'b'},         {"C11", 'b'},        {"A7", 'b'},       {"A8", 'e'},
       {"B10", 'e'},      {"C12", 'e'},        {"\"\"", 'q'},       {"C10", 'q'},      {"C9", 'x'},
       {"1/0", 'x'},      {"D5:D5", 'r'},      {"A8:A8", 'r'},      {"C6:C6", 'r'},    {"B13:D13", 'r'},
-      {"A5:B6", 'r'},    {"C5:C5", 'r'},
+      {"A5:B6", 'r'},    {"C5:C5", 'r'},      {"\"ABC\"", 't'},    {"\"\xC3\x89t\xC3\xA9\"", 't'},
   };
   return v;
 }
@@ -98,6 +98,11 @@ std::string SwKept(const SwFormula& F, const std::string& AOurs, const std::stri
   // numbers and texts (Calc holds logical values as the numbers 1 and 0).
   if (SwIsComparison(F.Op) && logical && (F.KindA != F.KindB || logicalCell))
     return "a logical value above numbers and texts";
+  // Texts are ordered by their letters' code points, case aside, not by
+  // a language's collation (Calc places an accented letter beside its
+  // base letter).
+  if (SwIsComparison(F.Op) && F.Op != "=" && F.Op != "<>" && F.Text.find("\xC3") != std::string::npos)
+    return "texts ordered by code point";
   // Concatenation shows a logical value as TRUE or FALSE (Calc shows a
   // logical cell as 1 or 0).
   if (F.Op == "&" && logical && AOurs.rfind("s:", 0) == 0 && ATheirs.rfind("s:", 0) == 0)

@@ -114,6 +114,10 @@ TEST(FunctionOracle, LateSheetComparisonsAgreeWithThemselves)
       {"\"abc\"=\"ABC\"", nullptr},
       {"A11=\"ABC\"", nullptr},
       {"C14<\"b\"", nullptr},
+      {"\"\xC3\x89\"=\"\xC3\xA9\"", nullptr},
+      {"\"\xC3\xA4\"<>\"\xC3\x84\"", nullptr},
+      {"\"_\"<\"a\"", nullptr},
+      {"\"Z\"<\"a\"", nullptr},
       {"C9=1", nullptr},
       {"0<>\"\"", nullptr},
       // A logical value stands above every number and text (LibreOffice
