@@ -808,6 +808,12 @@ void TQELReadHTML::DoAddCharRun()
     }
   }
   FCurrText.clear();
+  // A blank that ends the text waits for the next text of the line: at
+  // the end of a line it shows nothing.
+  if (!FSpaceRun && !text.empty() && text.back() == u' ' && c.back() == u' ') {
+    text.pop_back();
+    FPendingSpace = true;
+  }
   // A line end given as a reference is white space like any other.
   std::replace(text.begin(), text.end(), u'\r', u' ');
   std::replace(text.begin(), text.end(), u'\n', u' ');
@@ -889,6 +895,7 @@ void TQELReadHTML::AddLineBreak()
 {
   AddCharRun();
   FCurrText.clear();
+  FPendingSpace = false;
   FBreakRuns.insert(CurrPara()->GetCharRuns()->AddBreak(acrbtLineBreak));
 }
 
@@ -1862,8 +1869,11 @@ void TQELReadHTML::DoH1_6(TNode* ANode)
 
 void TQELReadHTML::DoHR(TNode* ANode)
 {
-  AddCharRun();
+  // A rule is a line of its own: the text after it starts the next.
+  BlockBoundary();
+  if (FAddParaOnCR) AddPara();
   _AppendHorizontalLine(CurrPara(), agohatCentered, 1.5);
+  FAddParaOnCR = true;
   PushProps();
   BeforeElement(ANode, false);
   DoElements(ANode);
@@ -1980,6 +1990,8 @@ void TQELReadHTML::DoIMG(TNode* ANode)
       FPendingSpace = true;
     }
   }
+  // The text after the picture (its content) after a block starts a line.
+  if (FAddParaOnCR && !ANode->ContentIsWhitespaceOrCRLF()) AddPara();
   StartContent(ANode);
   DoElements(ANode);
   PopProps();

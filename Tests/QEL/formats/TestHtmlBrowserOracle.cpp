@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <regex>
 #include <set>
@@ -15,7 +17,15 @@
 #include "HtmlRoundTripCases.h"
 #include "OracleSupport.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
 #include "QEL/formats/QELHtmlEncoding.h"
+#include "QEL/formats/QELReadHTML.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/layout/QELPaginateDoc.h"
+#include "QEL/layout/TraceGDI.h"
 #include "TestSupport.h"
 
 namespace {
@@ -323,6 +333,388 @@ TEST(HtmlBrowserOracle, RandomPagesLoseNoWordABrowserShows)
     }
   }
   EXPECT_GT(words, 500);
+}
+
+
+// ---- Pages of real structure ------------------------------------------------
+
+// All the text our reader takes from a page, line by line: the page header,
+// the body (cells' paragraphs in place), the page footer; with AAbels each
+// numbered paragraph's label in front ("3.|text").
+std::vector<std::string> HboOurLines(const std::string& APage, bool ALabels = false)
+{
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TReadOnlyMemoryStream in(APage.data(), int64_t(APage.size()));
+  TQELReadHTML(&doc).LoadFromStream(in, false);
+  qeltest::TTraceGDI gdi{72};
+  TQELClientArea area;
+  TQELPaginatorDoc pag(&doc, &gdi, &area);
+  TQELListCounters counters;
+  std::vector<std::string> lines;
+  std::function<void(TQELLogParas*)> walk = [&](TQELLogParas* AParas) {
+    for (int32_t i = 0; i < AParas->Count(); ++i) {
+      TQELLogParaItem* item = AParas->GetItems(i);
+      if (item->Type_() == alptTable) {
+        auto* t = static_cast<TQELTable*>(item);
+        for (int32_t r = 0; r < t->Count(); ++r)
+          for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) walk(t->GetRows(r)->GetCells(c)->GetParas());
+        continue;
+      }
+      auto* para = static_cast<TQELLogPara*>(item);
+      std::string text = U8(para->GetText());
+      if (ALabels) {
+        para->FNumbText.clear();
+        pag.DoParaNumbering(para, counters);
+        text = U8(para->FNumbText) + "|" + text;
+      }
+      lines.push_back(text);
+    }
+  };
+  if (doc.GetHeaders() && doc.GetHeaders()->GetDefault()) walk(doc.GetHeaders()->GetDefault()->GetLogParas());
+  walk(doc.GetLogParas());
+  if (doc.GetFooters() && doc.GetFooters()->GetDefault()) walk(doc.GetFooters()->GetDefault()->GetLogParas());
+  return lines;
+}
+
+std::vector<std::string> HboWords(const std::string& AText)
+{
+  std::vector<std::string> words;
+  std::string w;
+  for (size_t i = 0; i <= AText.size(); ++i) {
+    const unsigned char c = i < AText.size() ? uint8_t(AText[i]) : ' ';
+    // Blanks, and the no-break space (C2 A0), separate words.
+    const bool nbsp = c == 0xC2 && i + 1 < AText.size() && uint8_t(AText[i + 1]) == 0xA0;
+    if (c <= ' ' || nbsp) {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+      if (nbsp) ++i;
+    } else {
+      w.push_back(char(c));
+    }
+  }
+  return words;
+}
+
+// The longest common subsequence of two word lists.
+size_t HboCommon(const std::vector<std::string>& A, const std::vector<std::string>& B)
+{
+  std::vector<size_t> prev(B.size() + 1, 0), cur(B.size() + 1, 0);
+  for (size_t i = 1; i <= A.size(); ++i) {
+    for (size_t j = 1; j <= B.size(); ++j)
+      cur[j] = A[i - 1] == B[j - 1] ? prev[j - 1] + 1 : std::max(prev[j], cur[j - 1]);
+    std::swap(prev, cur);
+  }
+  return prev[B.size()];
+}
+
+// A page in the style of a news site, an encyclopedia or a blog: site
+// header with logo and navigation, article with headings, paragraphs in
+// divisions, numbered and bulleted lists (start, value, type, nesting),
+// a data table, a figure with caption, quotes, an aside and a footer.
+std::string HboRealPage(int AIndex)
+{
+  std::mt19937 rng(uint32_t(9100 + AIndex));
+  static const char* const kWords[] = {
+      "city",   "council", "approved", "budget",  "river",   "bridge",  "station", "museum", "opened", "winter",
+      "season", "report",  "history",  "species", "climate", "island",  "market",  "growth", "energy", "policy",
+      "school", "teacher", "village",  "mountain", "harbour", "century", "empire",  "language", "recipe", "garden",
+      "travel", "journey", "coffee",   "morning", "evening", "weather", "railway", "festival", "library", "science",
+      "caf\xC3\xA9", "na\xC3\xAFve", "\xC3\xBC" "ber", "Stra\xC3\x9F" "e", "\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4",
+      "\xE6\x9D\xB1\xE4\xBA\xAC", "\xCE\xB1\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "2026", "14.5%", "\xE2\x82\xAC" "30"};
+  auto word = [&]() { return std::string(kWords[rng() % std::size(kWords)]); };
+  auto sentence = [&](int AMin, int AMax) {
+    const int n = AMin + int(rng() % uint32_t(AMax - AMin + 1));
+    std::string t;
+    for (int i = 0; i < n; ++i) t += (i ? " " : "") + word();
+    return t + ".";
+  };
+  const int style = AIndex % 3;
+  std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + sentence(2, 4) +
+                  "</title>\n<style>body{font-family:sans-serif} .box{border:1px solid #ccc;padding:4px} "
+                  ".hidden{display:none}</style>\n</head>\n<body>\n";
+  // Site header and navigation.
+  h += "<header class=\"site\">\n  <div class=\"logo\"><a href=\"/\"><img src=\"logo-missing.png\" alt=\"Logo\"></a></div>\n";
+  h += "  <div class=\"brand\">" + sentence(1, 2) + "</div>\n</header>\n";
+  h += "<nav>\n  <ul class=\"menu\">\n";
+  for (int i = 0; i < 4 + int(rng() % 3); ++i) h += "    <li><a href=\"/s" + std::to_string(i) + "\">" + word() + "</a></li>\n";
+  h += "  </ul>\n</nav>\n<main>\n<article>\n";
+  h += "  <h1>" + sentence(3, 7) + "</h1>\n";
+  if (style == 0) h += "  <div class=\"byline\"><span>By</span> <a href=\"/a\">" + word() + "</a> <time>12 May 2026</time></div>\n";
+  if (style == 1) {
+    h += "  <div class=\"toc\"><div class=\"toc-title\">Contents</div>\n  <ol>\n";
+    for (int i = 0; i < 3 + int(rng() % 3); ++i) h += "    <li><a href=\"#s" + std::to_string(i) + "\">" + sentence(1, 3) + "</a></li>\n";
+    h += "  </ol></div>\n";
+  }
+  const int sections = 3 + int(rng() % 3);
+  for (int sct = 0; sct < sections; ++sct) {
+    h += "  <section id=\"s" + std::to_string(sct) + "\">\n    <h2>" + sentence(2, 4) + "</h2>\n";
+    const int kind = int(rng() % 7);
+    h += "    <p>" + sentence(8, 20) + " <b>" + word() + "</b> " + sentence(5, 12) + "</p>\n";
+    switch (kind) {
+      case 0: {
+        h += "    <ol start=\"" + std::to_string(1 + rng() % 5) + "\">\n";
+        for (int i = 0; i < 3; ++i) h += "      <li>" + sentence(3, 8) + "</li>\n";
+        h += "      <li value=\"20\">" + sentence(3, 6) + "<ol type=\"a\"><li>" + sentence(2, 4) + "</li><li>" +
+             sentence(2, 4) + "</li></ol></li>\n      <li>" + sentence(2, 5) + "</li>\n    </ol>\n";
+        break;
+      }
+      case 1: {
+        h += "    <table class=\"data\" border=\"1\">\n      <thead><tr><th>" + word() + "</th><th>" + word() +
+             "</th><th>" + word() + "</th></tr></thead>\n      <tbody>\n";
+        for (int r = 0; r < 3; ++r)
+          h += "        <tr><td>" + word() + "</td><td>" + std::to_string(rng() % 1000) + "</td><td>" + sentence(1, 3) +
+               "</td></tr>\n";
+        h += "      </tbody>\n    </table>\n";
+        break;
+      }
+      case 2:
+        h += "    <figure>\n      <img src=\"photo" + std::to_string(sct) + ".jpg\" alt=\"\" width=\"300\">\n"
+             "      <figcaption>" + sentence(3, 8) + "</figcaption>\n    </figure>\n";
+        break;
+      case 3:
+        h += "    <blockquote><p>" + sentence(6, 14) + "</p></blockquote>\n";
+        break;
+      case 4:
+        h += "    <div class=\"box\"><div class=\"title\">" + sentence(1, 3) + "</div><div>" + sentence(4, 9) +
+             "</div>" + sentence(2, 5) + "</div>\n";
+        break;
+      case 5:
+        h += "    <ul>\n      <li>" + sentence(2, 6) + "</li>\n      <li>" + sentence(2, 6) +
+             "\n        <ul><li>" + sentence(1, 3) + "</li></ul>\n      </li>\n    </ul>\n";
+        break;
+      default:
+        h += "    <div class=\"hidden\">" + sentence(2, 4) + "</div>\n    <dl><dt>" + word() + "</dt><dd>" +
+             sentence(3, 7) + "</dd></dl>\n";
+        break;
+    }
+    h += "    <div><div>" + sentence(5, 15) + "</div><div>" + sentence(5, 15) + " <i>" + word() + "</i> " +
+         sentence(3, 6) + "</div></div>\n  </section>\n";
+  }
+  h += "</article>\n";
+  if (style != 1) {
+    h += "<aside class=\"related\">\n  <h3>Related</h3>\n  <ul>\n";
+    for (int i = 0; i < 3; ++i) h += "    <li><a href=\"/r" + std::to_string(i) + "\">" + sentence(2, 5) + "</a></li>\n";
+    h += "  </ul>\n</aside>\n";
+  }
+  if (style == 2) h += "<div class=\"comments\"><h3>Comments</h3><div class=\"comment\"><b>" + word() + "</b> " +
+                       sentence(4, 10) + "</div><div class=\"comment\"><b>" + word() + "</b> " + sentence(4, 10) +
+                       "</div></div>\n";
+  h += "</main>\n<footer>\n  <p>" + sentence(3, 6) + "</p>\n  <div>&copy; 2026 " + word() + "</div>\n</footer>\n";
+  h += "</body>\n</html>\n";
+  return h;
+}
+
+// Thirty pages of real structure, word for word against the browser's
+// innerText: at least 0.95 alike (two times the words in common over all
+// words), and every word the browser shows ours in its order (the only
+// words of ours it lacks are alt texts of pictures, which it does not put
+// in innerText).
+TEST(HtmlBrowserOracle, PagesOfRealStructureReadWordForWord)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> frames, pages;
+  for (int i = 0; i < 30; ++i) {
+    pages.push_back(HboRealPage(i));
+    frames.push_back("real" + std::to_string(i) + ".html");
+    qeltest::WriteFile(dir + "/" + frames.back(), pages.back());
+  }
+  const std::string judge = dir + "/judge.html";
+  qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
+  const std::vector<HboLine> lines = HboRun(dir, judge);
+  ASSERT_EQ(lines.size(), pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(frames[i]);
+    ASSERT_EQ(lines[i].Texts.size(), 1u);
+    const std::vector<std::string> shown = HboWords(U8(lines[i].Texts[0]));
+    std::string oursText;
+    for (const std::string& l : HboOurLines(pages[i])) oursText += l + "\n";
+    const std::vector<std::string> ours = HboWords(oursText);
+    const size_t common = HboCommon(shown, ours);
+    const double similarity = 2.0 * double(common) / double(shown.size() + ours.size());
+    EXPECT_GE(similarity, 0.95) << pages[i] << "\n--- ours:\n" << oursText;
+    EXPECT_EQ(common, shown.size()) << "browser words missing or joined\n--- ours:\n" << oursText;
+  }
+}
+
+// The labels of numbered lists as the browser prints them: the same
+// numbers in the same styles, list by list.
+TEST(HtmlBrowserOracle, ListLabelsAsTheBrowserPrintsThem)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const char* const kLists[] = {
+      "<ol><li>a<li>b<li>c</ol>",
+      "<ol start=5 type=i><li>x<li value=9>y<li>z</ol>",
+      "<ol type=A><li>a<ol type=a><li>x<li>y</ol><li>b</ol>",
+      "<ol start=0><li>z<li>y</ol>",
+      "<ol><li value=3>c<li>d<li value=10>j<li>k</ol>",
+      "<ol type=I start=4><li>d<li>e<ol><li>n1<li>n2<ol type=i><li>r</ol></ol><li>f</ol>",
+      "<ol style='list-style-type:lower-alpha'><li>a<li>b<li>c</ol>",
+      "<ol><li><p>a</p><p>more</p></li><li><div>b</div></li></ol>",
+  };
+  std::string page = "<html><body>\n";
+  std::vector<std::string> want;
+  for (size_t i = 0; i < std::size(kLists); ++i) {
+    page += "<p>CASE" + std::to_string(i) + "</p>" + kLists[i] + "\n";
+    for (const std::string& l : HboOurLines(kLists[i], true)) {
+      const size_t bar = l.find('|');
+      if (bar > 0) want.push_back(l.substr(0, bar) + " " + l.substr(bar + 1));
+      else if (l.size() > 1) want.push_back(l.substr(1));
+    }
+  }
+  page += "</body></html>\n";
+  const std::string dir = qeltest::TempDir();
+  qeltest::WriteFile(dir + "/lists.html", page);
+  const qeltest::ProgramResult r = qeltest::RunProgram(
+      {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
+       "--user-data-dir=" + dir + "/profile", "--print-to-pdf=" + dir + "/lists.pdf", "file://" + dir + "/lists.html"},
+      std::chrono::seconds(120));
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  const qeltest::ProgramResult t =
+      qeltest::RunProgram({"pdftotext", "-layout", dir + "/lists.pdf", "-"}, std::chrono::seconds(60));
+  ASSERT_TRUE(t.Succeeded()) << t.Describe();
+  std::vector<std::string> shown;
+  std::istringstream in(t.Out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> w = HboWords(line);
+    if (w.empty() || w[0].rfind("CASE", 0) == 0) continue;
+    std::string joined;
+    for (const std::string& x : w) joined += (joined.empty() ? "" : " ") + x;
+    shown.push_back(joined);
+  }
+  EXPECT_EQ(shown, want);
+}
+
+// A random page of the structures that broke words apart or glued them:
+// divisions nested with and without text between, spans, lists of each
+// type with start, value and nesting, tables with stray end tags and
+// missing rows, text outside elements, white-space styles, pictures with
+// and without alt text. Words are numbered tokens.
+std::string HboSweepPage(std::mt19937& ARng, int& AToken)
+{
+  std::uniform_int_distribution<int> pick(0, 99);
+  auto word = [&]() { return "w" + std::to_string(AToken++) + "q"; };
+  std::function<std::string(int)> block = [&](int ADepth) -> std::string {
+    std::string h;
+    const int kind = ADepth > 3 ? 0 : pick(ARng) % 9;
+    switch (kind) {
+      case 0: h += word() + (pick(ARng) < 50 ? " " : ""); break;
+      case 1: {
+        h += "<div>";
+        for (int i = 0; i < 1 + pick(ARng) % 3; ++i) {
+          h += block(ADepth + 1);
+          if (pick(ARng) < 40) h += word();
+        }
+        h += "</div>";
+        break;
+      }
+      case 2: h += "<span>" + word() + "</span>" + (pick(ARng) < 50 ? "<span> " + word() + "</span>" : ""); break;
+      case 3: {
+        static const char* const kTypes[] = {"", " type=a", " type=A", " type=i", " type=I", " type=1"};
+        const bool ol = pick(ARng) < 70;
+        h += ol ? std::string("<ol") + kTypes[pick(ARng) % 6] + (pick(ARng) < 40 ? " start=" + std::to_string(pick(ARng) % 12) : "") + ">"
+                : "<ul>";
+        for (int i = 0; i < 1 + pick(ARng) % 4; ++i) {
+          h += pick(ARng) < 20 ? "<li value=" + std::to_string(pick(ARng) % 30) + ">" : "<li>";
+          h += word();
+          if (pick(ARng) < 30) h += block(ADepth + 1);
+          if (pick(ARng) < 60) h += "</li>";
+        }
+        h += ol ? "</ol>" : "</ul>";
+        break;
+      }
+      case 4: {
+        static const char* const kStray[] = {"</center>", "</font>", "</b>", "</div>", "</p>", "</span>", "</li>", ""};
+        h += "<table border=1>" + std::string(kStray[pick(ARng) % 8]);
+        const int rows = pick(ARng) % 3;
+        for (int r = 0; r < rows; ++r) {
+          if (pick(ARng) < 80) h += "<tr>";
+          for (int c = 0; c < 1 + pick(ARng) % 3; ++c) {
+            h += "<td>" + word() + kStray[pick(ARng) % 8];
+            if (pick(ARng) < 70) h += "</td>";
+          }
+          if (pick(ARng) < 60) h += "</tr>";
+        }
+        h += "</table>";
+        break;
+      }
+      case 5: {
+        static const char* const kWs[] = {"pre", "pre-wrap", "pre-line", "normal", "nowrap"};
+        h += "\n  <p><span style=\"white-space:" + std::string(kWs[pick(ARng) % 5]) + "\">" + word() + "  " + word() +
+             "</span></p>\n";
+        break;
+      }
+      case 6:
+        h += pick(ARng) < 50 ? "<img src=\"nope" + std::to_string(pick(ARng)) + ".png\" alt=\"a" + std::to_string(AToken) + "\">"
+                             : "<img src=\"nope.png\">";
+        break;
+      case 7: h += "<p>" + word() + "</p>\n" + (pick(ARng) < 50 ? "<pre>" + word() + "</pre>\n" : ""); break;
+      default: h += "<section>" + block(ADepth + 1) + "</section>" + word(); break;
+    }
+    return h;
+  };
+  std::string page = pick(ARng) < 40 ? word() + " " : "";
+  if (pick(ARng) < 60) page += "<html><body>\n";
+  for (int i = 0; i < 2 + pick(ARng) % 6; ++i) page += block(0);
+  return page;
+}
+
+// Random pages (seeds from QEL_HTML_SWEEP_SEEDS, "first:count", a few by
+// default): every word the browser shows is ours, in its order, and no two
+// words the browser shows apart are one word of ours.
+TEST(HtmlBrowserOracle, SweepOfBlocksListsAndTablesKeepsEveryWordApart)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  uint32_t first = 1, count = 2;
+  if (const char* env = std::getenv("QEL_HTML_SWEEP_SEEDS")) std::sscanf(env, "%u:%u", &first, &count);
+  const std::string dir = qeltest::TempDir();
+  const std::regex tokenRe("w[0-9]+q");
+  auto tokens = [&](const std::string& AText) {
+    std::vector<std::string> r;
+    for (auto it = std::sregex_iterator(AText.begin(), AText.end(), tokenRe); it != std::sregex_iterator(); ++it)
+      r.push_back(it->str());
+    return r;
+  };
+  // Pairs of tokens that stand in one word.
+  auto joined = [&](const std::string& AText) {
+    std::set<std::string> r;
+    for (const std::string& w : HboWords(AText)) {
+      const std::vector<std::string> t = tokens(w);
+      for (size_t k = 1; k < t.size(); ++k) r.insert(t[k - 1] + t[k]);
+    }
+    return r;
+  };
+  int words = 0;
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    int token = 0;
+    std::vector<std::string> frames, pages;
+    for (int i = 0; i < 60; ++i) {
+      pages.push_back(HboSweepPage(rng, token));
+      frames.push_back("sweep" + std::to_string(seed) + "_" + std::to_string(i) + ".html");
+      qeltest::WriteFile(dir + "/" + frames.back(), pages.back());
+    }
+    const std::string judge = dir + "/judge" + std::to_string(seed) + ".html";
+    qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
+    const std::vector<HboLine> lines = HboRun(dir, judge);
+    ASSERT_EQ(lines.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " page " + std::to_string(i));
+      const std::string shown = lines[i].Texts.empty() ? std::string() : U8(lines[i].Texts[0]);
+      std::string ours;
+      for (const std::string& l : HboOurLines(pages[i])) ours += l + "\n";
+      const std::vector<std::string> a = tokens(shown), b = tokens(ours);
+      words += int(a.size());
+      EXPECT_EQ(HboCommon(a, b), a.size()) << pages[i] << "\n--- browser:\n" << shown << "\n--- ours:\n" << ours;
+      const std::set<std::string> glued = joined(shown);
+      for (const std::string& pair : joined(ours))
+        EXPECT_EQ(glued.count(pair), 1u) << pair << " joined:\n" << pages[i] << "\n--- ours:\n" << ours;
+    }
+  }
+  EXPECT_GT(words, 200);
 }
 
 }  // namespace
