@@ -17,11 +17,13 @@
 #include "HtmlRoundTripCases.h"
 #include "OracleSupport.h"
 #include "Platform/Strings.h"
+#include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/formats/QELHtmlEncoding.h"
 #include "QEL/formats/QELReadHTML.h"
+#include "QEL/formats/QELWriteHTML.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/layout/QELPaginateDoc.h"
@@ -538,13 +540,58 @@ TEST(HtmlBrowserOracle, PagesOfRealStructureReadWordForWord)
   }
 }
 
+// Lists one after another on one page, each after a "CASE" line: the
+// lines the browser prints of them (labels and text, words one blank
+// apart) and ours ("label text").
+struct HboListLines {
+  std::vector<std::string> Shown, Ours;
+  std::string Page;
+};
+
+HboListLines HboCompareLists(const std::vector<std::string>& ALists, const std::string& ADir, const std::string& AName)
+{
+  HboListLines r;
+  r.Page = "<html><body>\n";
+  for (size_t i = 0; i < ALists.size(); ++i) {
+    r.Page += "<p>CASE" + std::to_string(i) + "</p>" + ALists[i] + "\n";
+    for (const std::string& l : HboOurLines(ALists[i], true)) {
+      const size_t bar = l.find('|');
+      std::string line = bar > 0 ? l.substr(0, bar) + " " + l.substr(bar + 1) : l.substr(1);
+      std::string joined;
+      for (const std::string& x : HboWords(line)) joined += (joined.empty() ? "" : " ") + x;
+      if (!joined.empty()) r.Ours.push_back(joined);
+    }
+  }
+  r.Page += "</body></html>\n";
+  qeltest::WriteFile(ADir + "/" + AName + ".html", r.Page);
+  const qeltest::ProgramResult p = qeltest::RunProgram(
+      {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
+       "--user-data-dir=" + ADir + "/profile", "--print-to-pdf=" + ADir + "/" + AName + ".pdf",
+       "file://" + ADir + "/" + AName + ".html"},
+      std::chrono::seconds(120));
+  EXPECT_TRUE(p.Succeeded()) << p.Describe();
+  const qeltest::ProgramResult t =
+      qeltest::RunProgram({"pdftotext", "-layout", ADir + "/" + AName + ".pdf", "-"}, std::chrono::seconds(60));
+  EXPECT_TRUE(t.Succeeded()) << t.Describe();
+  std::istringstream in(t.Out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> w = HboWords(line);
+    if (w.empty() || w[0].rfind("CASE", 0) == 0) continue;
+    std::string joined;
+    for (const std::string& x : w) joined += (joined.empty() ? "" : " ") + x;
+    r.Shown.push_back(joined);
+  }
+  return r;
+}
+
 // The labels of numbered lists as the browser prints them: the same
 // numbers in the same styles, list by list.
 TEST(HtmlBrowserOracle, ListLabelsAsTheBrowserPrintsThem)
 {
   ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
   ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
-  const char* const kLists[] = {
+  const std::vector<std::string> kLists = {
       "<ol><li>a<li>b<li>c</ol>",
       "<ol start=5 type=i><li>x<li value=9>y<li>z</ol>",
       "<ol type=A><li>a<ol type=a><li>x<li>y</ol><li>b</ol>",
@@ -554,38 +601,69 @@ TEST(HtmlBrowserOracle, ListLabelsAsTheBrowserPrintsThem)
       "<ol style='list-style-type:lower-alpha'><li>a<li>b<li>c</ol>",
       "<ol><li><p>a</p><p>more</p></li><li><div>b</div></li></ol>",
   };
-  std::string page = "<html><body>\n";
-  std::vector<std::string> want;
-  for (size_t i = 0; i < std::size(kLists); ++i) {
-    page += "<p>CASE" + std::to_string(i) + "</p>" + kLists[i] + "\n";
-    for (const std::string& l : HboOurLines(kLists[i], true)) {
-      const size_t bar = l.find('|');
-      if (bar > 0) want.push_back(l.substr(0, bar) + " " + l.substr(bar + 1));
-      else if (l.size() > 1) want.push_back(l.substr(1));
-    }
-  }
-  page += "</body></html>\n";
+  const HboListLines r = HboCompareLists(kLists, qeltest::TempDir(), "lists");
+  EXPECT_EQ(r.Shown, r.Ours);
+}
+
+// The lists of a page saved as DOCX keep their labels as LibreOffice reads
+// them (each list element one list, an item's value going on), and saved
+// as HTML as our reader and the browser read them back.
+TEST(HtmlBrowserOracle, ListsKeepTheirLabelsInTheDocxAndHtmlSaves)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const std::string page =
+      "<ol><li>a<li>b<li>c</ol><p>mid</p><ol start=5 type=i><li>x<li value=9>y<li>z</ol>"
+      "<ol type=A><li>a<ol type=a><li>x<li>y</ol><li>b</ol><ol><li value=3>c<li>d<li value=10>j<li>k</ol>";
+  const std::vector<std::string> want = {"1. a", "2. b", "3. c", "mid", "v. x", "ix. y", "x. z", "A. a", "a. x",
+                                         "b. y", "B. b", "3. c", "4. d", "10. j", "11. k"};
   const std::string dir = qeltest::TempDir();
-  qeltest::WriteFile(dir + "/lists.html", page);
-  const qeltest::ProgramResult r = qeltest::RunProgram(
-      {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
-       "--user-data-dir=" + dir + "/profile", "--print-to-pdf=" + dir + "/lists.pdf", "file://" + dir + "/lists.html"},
-      std::chrono::seconds(120));
-  ASSERT_TRUE(r.Succeeded()) << r.Describe();
-  const qeltest::ProgramResult t =
-      qeltest::RunProgram({"pdftotext", "-layout", dir + "/lists.pdf", "-"}, std::chrono::seconds(60));
-  ASSERT_TRUE(t.Succeeded()) << t.Describe();
-  std::vector<std::string> shown;
-  std::istringstream in(t.Out);
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TReadOnlyMemoryStream in(page.data(), int64_t(page.size()));
+  TQELReadHTML(&doc).LoadFromStream(in, false);
+  TQELWriteDOCX(&doc).SaveToFile(U16(dir + "/lists.docx"));
+  TMemoryStream html;
+  TQELWriteHTML(&doc).SaveToStream(html);
+  const auto texts = qeltest::LibreOfficeConvert({dir + "/lists.docx"}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), 1u);
+  ASSERT_TRUE(texts[0].Ok()) << texts[0].Error;
+  std::vector<std::string> docx;
+  std::istringstream lines(qeltest::ReadFile(texts[0].Output));
   std::string line;
-  while (std::getline(in, line)) {
-    const std::vector<std::string> w = HboWords(line);
-    if (w.empty() || w[0].rfind("CASE", 0) == 0) continue;
+  while (std::getline(lines, line)) {
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     std::string joined;
-    for (const std::string& x : w) joined += (joined.empty() ? "" : " ") + x;
-    shown.push_back(joined);
+    for (const std::string& w : HboWords(line)) joined += (joined.empty() ? "" : " ") + w;
+    if (!joined.empty()) docx.push_back(joined);
   }
-  EXPECT_EQ(shown, want);
+  EXPECT_EQ(docx, want) << "LibreOffice's text of our DOCX";
+  const HboListLines back = HboCompareLists({html.AsString()}, dir, "written");
+  EXPECT_EQ(back.Ours, want) << "our HTML read back";
+  EXPECT_EQ(back.Shown, want) << "our HTML in the browser";
+}
+
+// A random list: ordered or not, of a type or a style, with a start, items
+// with values, lists nested in items, end tags of items left out. Numbers
+// stay within 1 .. 26, where letters are counted alike (the README says
+// how ours go on past "z" and below 1).
+std::string HboRandomList(std::mt19937& ARng, int& AToken, int ADepth)
+{
+  std::uniform_int_distribution<int> pick(0, 99);
+  static const char* const kTypes[] = {"", " type=a", " type=A", " type=i", " type=I", " type=1",
+                                       " style='list-style-type:upper-alpha'", " style='list-style-type:lower-roman'"};
+  const bool ol = pick(ARng) < 75;
+  std::string h = ol ? std::string("<ol") + kTypes[pick(ARng) % std::size(kTypes)] +
+                           (pick(ARng) < 40 ? " start=" + std::to_string(1 + pick(ARng) % 8) : "") + ">"
+                     : "<ul>";
+  for (int i = 0; i < 1 + pick(ARng) % 4; ++i) {
+    h += pick(ARng) < 20 ? "<li value=" + std::to_string(1 + pick(ARng) % 15) + ">" : "<li>";
+    h += "w" + std::to_string(AToken++) + "q";
+    if (ADepth < 3 && pick(ARng) < 30) h += HboRandomList(ARng, AToken, ADepth + 1);
+    if (pick(ARng) < 15) h += "<p>w" + std::to_string(AToken++) + "q</p>";
+    if (pick(ARng) < 60) h += "</li>";
+  }
+  return h + (ol ? "</ol>" : "</ul>");
 }
 
 // A random page of the structures that broke words apart or glued them:
@@ -696,6 +774,19 @@ TEST(HtmlBrowserOracle, SweepOfBlocksListsAndTablesKeepsEveryWordApart)
       pages.push_back(HboSweepPage(rng, token));
       frames.push_back("sweep" + std::to_string(seed) + "_" + std::to_string(i) + ".html");
       qeltest::WriteFile(dir + "/" + frames.back(), pages.back());
+    }
+    // Labels: random lists printed by the browser.
+    std::vector<std::string> lists;
+    int listToken = 0;
+    for (int i = 0; i < 12; ++i) lists.push_back(HboRandomList(rng, listToken, 0));
+    const HboListLines labels = HboCompareLists(lists, dir, "lists" + std::to_string(seed));
+    if (labels.Shown != labels.Ours) {
+      std::string diff;
+      for (size_t k = 0; k < std::max(labels.Shown.size(), labels.Ours.size()); ++k) {
+        const std::string a = k < labels.Shown.size() ? labels.Shown[k] : "-", b = k < labels.Ours.size() ? labels.Ours[k] : "-";
+        if (a != b) diff += "browser \"" + a + "\" ours \"" + b + "\"\n";
+      }
+      ADD_FAILURE() << "seed " << seed << " labels differ:\n" << diff << labels.Page;
     }
     const std::string judge = dir + "/judge" + std::to_string(seed) + ".html";
     qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
