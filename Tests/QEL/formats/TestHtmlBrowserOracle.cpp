@@ -526,6 +526,7 @@ TEST(HtmlBrowserOracle, PagesOfRealStructureReadWordForWord)
   qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
   const std::vector<HboLine> lines = HboRun(dir, judge);
   ASSERT_EQ(lines.size(), pages.size());
+  double lowest = 1;
   for (size_t i = 0; i < pages.size(); ++i) {
     SCOPED_TRACE(frames[i]);
     ASSERT_EQ(lines[i].Texts.size(), 1u);
@@ -537,7 +538,9 @@ TEST(HtmlBrowserOracle, PagesOfRealStructureReadWordForWord)
     const double similarity = 2.0 * double(common) / double(shown.size() + ours.size());
     EXPECT_GE(similarity, 0.95) << pages[i] << "\n--- ours:\n" << oursText;
     EXPECT_EQ(common, shown.size()) << "browser words missing or joined\n--- ours:\n" << oursText;
+    lowest = std::min(lowest, similarity);
   }
+  std::printf("lowest similarity of the %zu pages: %.4f\n", pages.size(), lowest);
 }
 
 // Lists one after another on one page, each after a "CASE" line: the
