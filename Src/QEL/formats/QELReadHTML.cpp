@@ -562,6 +562,9 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
 {
   if (!FDoc || !FParas) throw QELException(u"No document to import into");
   FBodyParas = FParas;
+  FMissingPictures = 0;
+  FLists.clear();
+  FPendingSpace = false;
   // Content a limit skips is said in the document's error collector.
   TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
     if (errors) errors->Message(AText);
