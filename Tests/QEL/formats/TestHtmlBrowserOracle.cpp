@@ -610,7 +610,8 @@ TEST(HtmlBrowserOracle, ListLabelsAsTheBrowserPrintsThem)
 
 // The lists of a page saved as DOCX keep their labels as LibreOffice reads
 // them (each list element one list, an item's value going on), and saved
-// as HTML as our reader and the browser read them back.
+// as HTML as our reader and the browser read them back; a table after a
+// stray end tag keeps its cells in the DOCX save.
 TEST(HtmlBrowserOracle, ListsKeepTheirLabelsInTheDocxAndHtmlSaves)
 {
   ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
@@ -628,9 +629,23 @@ TEST(HtmlBrowserOracle, ListsKeepTheirLabelsInTheDocxAndHtmlSaves)
   TQELWriteDOCX(&doc).SaveToFile(U16(dir + "/lists.docx"));
   TMemoryStream html;
   TQELWriteHTML(&doc).SaveToStream(html);
-  const auto texts = qeltest::LibreOfficeConvert({dir + "/lists.docx"}, "txt:Text (encoded):UTF8");
-  ASSERT_EQ(texts.size(), 1u);
+  // A table after a stray end tag keeps its cells in the DOCX save.
+  {
+    const std::string table = "<center><table border=1></center><tr><td>Mo</td><td>0.39 - 0.46</td></tr>"
+                              "<tr><td>Cr</td><td>0.2</td></tr></table>";
+    TQELErrorManager tableErrors;
+    TQELLogDocEditor tableDoc(aldtMain, &tableErrors, nullptr);
+    TReadOnlyMemoryStream tableIn(table.data(), int64_t(table.size()));
+    TQELReadHTML(&tableDoc).LoadFromStream(tableIn, false);
+    TQELWriteDOCX(&tableDoc).SaveToFile(U16(dir + "/table.docx"));
+  }
+  const auto texts =
+      qeltest::LibreOfficeConvert({dir + "/lists.docx", dir + "/table.docx"}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), 2u);
   ASSERT_TRUE(texts[0].Ok()) << texts[0].Error;
+  ASSERT_TRUE(texts[1].Ok()) << texts[1].Error;
+  EXPECT_EQ(HboWords(qeltest::ReadFile(texts[1].Output)),
+            (std::vector<std::string>{"\xEF\xBB\xBFMo", "0.39", "-", "0.46", "Cr", "0.2"}));
   std::vector<std::string> docx;
   std::istringstream lines(qeltest::ReadFile(texts[0].Output));
   std::string line;
