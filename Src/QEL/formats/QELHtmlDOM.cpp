@@ -82,6 +82,58 @@ bool DomIsHeadContent(int32_t ATag)
   }
 }
 
+// Elements a browser treats apart when it closes elements: an end tag of
+// another name (an inline one, or one of an unknown name) that would have
+// to close one of these first is ignored.
+bool DomIsSpecial(int32_t ATag)
+{
+  switch (ATag) {
+    case zotADDRESS: case zotAPPLET: case zotAREA: case zotBASE: case zotBASEFONT: case zotBLOCKQUOTE:
+    case zotBODY: case zotBR: case zotBUTTON: case zotCAPTION: case zotCENTER: case zotCOL: case zotCOLGROUP:
+    case zotDD: case zotDIR: case zotDIV: case zotDL: case zotDT: case zotFIELDSET: case zotFOOTER: case zotFORM:
+    case zotFRAME: case zotFRAMESET: case zotH1: case zotH2: case zotH3: case zotH4: case zotH5: case zotH6:
+    case zotHEAD: case zotHEADER: case zotHR: case zotHTML: case zotIFRAME: case zotIMG: case zotINPUT:
+    case zotLI: case zotLINK: case zotMENU: case zotMETA: case zotNOFRAMES: case zotNOSCRIPT: case zotOBJECT:
+    case zotOL: case zotP: case zotPARAM: case zotPRE: case zotSCRIPT: case zotSELECT: case zotSTYLE:
+    case zotTABLE: case zotTBODY: case zotTD: case zotTEXTAREA: case zotTFOOT: case zotTH: case zotTHEAD:
+    case zotTITLE: case zotTR: case zotUL: return true;
+    default: return false;
+  }
+}
+
+// Blocks of names the tag table does not hold count as special too.
+bool DomIsSpecialName(std::u16string_view AName)
+{
+  static constexpr std::u16string_view kNames[] = {u"article", u"aside",   u"details", u"dialog", u"figcaption",
+                                                   u"figure",  u"hgroup",  u"main",    u"nav",    u"section",
+                                                   u"summary", u"search",  u"listing", u"xmp",    u"plaintext"};
+  for (std::u16string_view n : kNames)
+    if (n == AName) return true;
+  return false;
+}
+
+bool DomIsSpecialNode(const TXpgHtmlDOMNode* ANode)
+{
+  return ANode->FHtmlTag == 255 ? DomIsSpecialName(ANode->FQName) : DomIsSpecial(ANode->FHtmlTag);
+}
+
+bool DomIsTablePart(int32_t ATag)
+{
+  return ATag == zotTABLE || ATag == zotTBODY || ATag == zotTHEAD || ATag == zotTFOOT || ATag == zotTR ||
+         ATag == zotTD || ATag == zotTH || ATag == zotCAPTION || ATag == zotCOLGROUP;
+}
+
+// The elements an end tag of a block does not reach past: it closes
+// nothing outside the table, cell or caption it stands in. An end tag of a
+// table's own parts only stops at a table.
+bool DomIsScopeBoundary(int32_t AEndTag, int32_t ATag)
+{
+  if (ATag == zotHTML) return true;
+  if (DomIsTablePart(AEndTag)) return ATag == zotTABLE;
+  return ATag == zotTABLE || ATag == zotTD || ATag == zotTH || ATag == zotCAPTION || ATag == zotAPPLET ||
+         ATag == zotOBJECT;
+}
+
 // Elements whose content is text in a browser, whatever it looks like.
 bool DomIsTextOnly(int32_t ATag) { return ATag == zotTITLE || ATag == zotSTYLE || ATag == zotSCRIPT || ATag == zotTEXTAREA; }
 
@@ -227,15 +279,47 @@ void TQELHtmlDOM::BeforeAddNode(const std::u16string& AQName)
 {
   // A head left open (an unclosed element in it, a damaged "</head>") ends
   // where the body begins.
-  CloseHeadFor(DomTagIdOf(AQName));
+  const int32_t tag = DomTagIdOf(AQName);
+  CloseHeadFor(tag);
+  // A list item ends the open item of its list, a term or definition the
+  // open term or definition, a cell the open cell of its row and a row the
+  // open row of its table, as in a browser: items are siblings, not nested.
+  auto closeOpen = [this](auto AMatch, auto AStop) {
+    for (size_t i = FStack.size(); i-- > 1;) {
+      auto* n = static_cast<TXpgHtmlDOMNode*>(FStack[i]);
+      if (AMatch(n->FHtmlTag)) {
+        FStack.resize(i);
+        return;
+      }
+      if (AStop(n)) return;
+    }
+  };
+  auto blockStop = [](const TXpgHtmlDOMNode* ANode) {
+    return DomIsSpecialNode(ANode) && ANode->FHtmlTag != zotADDRESS && ANode->FHtmlTag != zotDIV &&
+           ANode->FHtmlTag != zotP;
+  };
+  // A paragraph ends the open paragraph (not one outside the table, cell or
+  // object it stands in).
+  if (tag == zotP)
+    closeOpen([](int32_t T) { return T == zotP; },
+              [](const TXpgHtmlDOMNode* ANode) { return DomIsScopeBoundary(zotP, ANode->FHtmlTag) || ANode->FHtmlTag == zotBUTTON; });
+  else if (tag == zotLI) closeOpen([](int32_t T) { return T == zotLI; }, blockStop);
+  else if (tag == zotDT || tag == zotDD) closeOpen([](int32_t T) { return T == zotDT || T == zotDD; }, blockStop);
+  else if (tag == zotTD || tag == zotTH)
+    closeOpen([](int32_t T) { return T == zotTD || T == zotTH; },
+              [](const TXpgHtmlDOMNode* ANode) { return ANode->FHtmlTag == zotTR || ANode->FHtmlTag == zotTABLE; });
+  else if (tag == zotTR)
+    closeOpen([](int32_t T) { return T == zotTR; },
+              [](const TXpgHtmlDOMNode* ANode) { return ANode->FHtmlTag == zotTABLE; });
   if (!FDoctype.empty()) return;
-  if (DomIsBlockCloser(DomTagIdOf(AQName)) && DomIsParaLike(Current()->FHtmlTag)) CloseCurrent();
+  if (DomIsBlockCloser(tag) && DomIsParaLike(Current()->FHtmlTag)) CloseCurrent();
 }
 
 int64_t TQELHtmlDOM::LoadFromStreamHtml(TStream& AStream)
 {
   FDoctype.clear();
   FIgnoreEmptyEnd = false;
+  FLeadText.clear();
   // The encoding is decided once, from all the bytes, and the tokenizer
   // reads the page as UTF-8: tags, attributes and text alike.
   const std::string bytes = AStream.ReadRemaining();
@@ -244,13 +328,39 @@ int64_t TQELHtmlDOM::LoadFromStreamHtml(TStream& AStream)
                     ((FEncoding.CodePage == CP_UTF8 && IsValidUtf8(bytes)) ||
                      (FEncoding.CodePage == CP_ACP &&
                       std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; })));
-  if (asIs) {
-    TReadOnlyMemoryStream ms(bytes.data(), int64_t(bytes.size()));
-    return TXpgSimpleDOM::LoadFromStreamHtml(ms);
+  const std::string utf8 = asIs ? std::string() : QELHtmlBytesToUtf8(bytes, FEncoding);
+  const std::string_view text = asIs ? std::string_view(bytes) : std::string_view(utf8);
+  // The text before the first tag is text of the page, as in a browser:
+  // it goes first, with the first tag's event (or alone in a page of no
+  // tags at all).
+  size_t lead = 0;
+  while (lead < text.size()) {
+    lead = text.find('<', lead);
+    if (lead == std::string_view::npos || lead + 1 >= text.size()) {
+      lead = text.size();
+      break;
+    }
+    const char c = text[lead + 1];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '!' || c == '?' || c == '/') break;
+    ++lead;
   }
-  const std::string utf8 = QELHtmlBytesToUtf8(bytes, FEncoding);
-  TReadOnlyMemoryStream ms(utf8.data(), int64_t(utf8.size()));
-  return TXpgSimpleDOM::LoadFromStreamHtml(ms);
+  FLeadText.clear();
+  // The header of the clipboard's HTML ("Version:0.9 StartHTML:...") is
+  // no text of the page.
+  const std::string_view leadText = text.substr(0, lead);
+  const bool clipHeader = leadText.substr(0, 8) == "Version:" && leadText.find("StartHTML:") != std::string_view::npos;
+  if (!clipHeader && !HtmlIsOnlyWhitespaceOrCRLF(DecodeRaw(leadText))) FLeadText = DecodeRaw(leadText);
+  TReadOnlyMemoryStream ms(text.data(), int64_t(text.size()));
+  const int64_t read = TXpgSimpleDOM::LoadFromStreamHtml(ms);
+  AddLeadText();
+  return read;
+}
+
+void TQELHtmlDOM::AddLeadText()
+{
+  if (FLeadText.empty()) return;
+  Root()->AddTextChild(FLeadText);
+  FLeadText.clear();
 }
 
 std::u16string TQELHtmlDOM::DecodeRaw(std::string_view ARaw)
@@ -279,6 +389,7 @@ void TQELHtmlDOM::CheckText(TXpgHtmlDOMNode* AParent)
 
 void TQELHtmlDOM::BeginTag()
 {
+  AddLeadText();
   MakeLowercase(FTag);
   const std::string_view rawTag = FTag.View();
   const bool isVoid = DomIsVoidTag(rawTag);
@@ -314,6 +425,7 @@ void TQELHtmlDOM::BeginTag()
 
 void TQELHtmlDOM::EndTag()
 {
+  AddLeadText();
   if (IsEmptyElement() && FIgnoreEmptyEnd) {
     FIgnoreEmptyEnd = false;
     return;
@@ -337,13 +449,29 @@ void TQELHtmlDOM::EndTag()
     CheckText(Current());
     return;
   }
-  if (DomIsBlockCloser(tag) && DomIsParaLike(Current()->FHtmlTag)) CloseCurrent();
-  CloseCurrent();
+  // The end tag closes the nearest open element of its name and what is
+  // open inside it. One that closes nothing open (a stray "</center>"
+  // between a table and its rows) is ignored, as a browser ignores it: a
+  // block's end tag looks no further than the table or cell it stands in,
+  // any other stops at the first block (any heading ends any heading).
+  const std::u16string name = Tag();
+  const bool heading = tag >= zotH1 && tag <= zotH6;
+  const bool special = tag == 255 ? DomIsSpecialName(name) : DomIsSpecial(tag);
+  for (size_t i = FStack.size(); i-- > 1;) {
+    auto* n = static_cast<TXpgHtmlDOMNode*>(FStack[i]);
+    const bool match = heading ? n->FHtmlTag >= zotH1 && n->FHtmlTag <= zotH6 : n->FQName == name;
+    if (match) {
+      FStack.resize(i);
+      break;
+    }
+    if (special ? DomIsScopeBoundary(tag, n->FHtmlTag) : DomIsSpecialNode(n)) break;
+  }
   CheckText(Current());
 }
 
 void TQELHtmlDOM::Comment()
 {
+  AddLeadText();
   const std::string_view raw = FComment.View();
   const std::u16string text = DomTrimStr(DecodeRaw(raw));
   if (FDoctype.empty() && text.size() >= 7 && DomSameNoCase(std::u16string_view(text).substr(0, 7), u"doctype"))
@@ -359,6 +487,7 @@ void TQELHtmlDOM::Comment()
 
 void TQELHtmlDOM::Declaration()
 {
+  AddLeadText();
   // A processing instruction ("<?php ... ?>") shows nothing in a page; the
   // text after it up to the next tag does, like the text after a comment.
   if (FHasText) AddText(Current(), DecodeRaw(FText.View()));

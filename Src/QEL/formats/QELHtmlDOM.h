@@ -5,10 +5,14 @@
 //   a name outside the table holds 255).
 // - Elements that never have content ("br", "img", "meta" ...) are closed at
 //   once; the text after them is their content.
-// - Closing is tolerant: an end tag closes the current element whatever its
-//   name; a block start or end tag ("div", "table", "td", "th", "tr") first
-//   closes an open "p" or heading (a start tag only in documents without a
-//   document type); end tags with only the root open are ignored. A head
+// - Closing is a browser's: an end tag closes the nearest open element of
+//   its name with all open inside it; one that closes nothing open (a block's
+//   end tag looks no further than its table or cell, any other no further
+//   than the nearest block) is ignored. A list item, term, definition, cell
+//   or row ends the open one of its kind; a block start tag ("div",
+//   "table", "td", "th", "tr") closes an open "p" or heading in documents
+//   without a document type; end tags with only the root open are ignored.
+// - The text before the first tag is the page's first text. A head
 //   ends at "</head>" with all that is still open in it, and at "<body>"
 //   or any other element of the body (an element of unknown name does not
 //   end it).
@@ -116,6 +120,10 @@ class TQELHtmlDOM : public TXpgSimpleDOM {
   // Appends text in document order: to FContent while AParent has no
   // children, else to its last text node or as a new one.
   static void AddText(TXpgHtmlDOMNode* AParent, const std::u16string& AText);
+  // The text before the page's first tag, added to the root with the first
+  // event.
+  void AddLeadText();
+  std::u16string FLeadText;
   bool FIgnoreEmptyEnd = false;  // the next "<x/>" end belongs to a void element
   TQELHtmlEncoding FEncoding;
 };

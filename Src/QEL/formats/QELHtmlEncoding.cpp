@@ -641,6 +641,44 @@ TQELHtmlEncoding QELHtmlDecideEncoding(std::string_view ABytes)
   return HeMake(!ascii && IsValidUtf8(ABytes) ? heUTF8 : heWindows1252, TQELHtmlEncodingSource::Guess);
 }
 
+namespace {
+
+std::u16string HeCodePageText(std::string_view ABytes, int ACodePage)
+{
+  try {
+    return CodePageToUnicode(ABytes, ACodePage);
+  } catch (const QELException&) {
+    return CodePageToUnicode(ABytes, 1252);
+  }
+}
+
+// GBK and gb18030 pages: a lone byte 0x80 where a character starts is the
+// euro sign, as the web's decoder reads it (the converter's table has no
+// character for it). A 0x80 that is the second byte of a pair stays with
+// its pair.
+std::u16string HeGb18030ToUnicode(std::string_view ABytes)
+{
+  std::u16string text;
+  size_t from = 0, i = 0;
+  while (i < ABytes.size()) {
+    const uint8_t b = uint8_t(ABytes[i]);
+    if (b == 0x80) {
+      text += HeCodePageText(ABytes.substr(from, i - from), 54936);
+      text.push_back(u'\u20AC');
+      from = ++i;
+    } else if (b > 0x80 && b < 0xFF) {
+      const bool four = i + 1 < ABytes.size() && uint8_t(ABytes[i + 1]) >= 0x30 && uint8_t(ABytes[i + 1]) <= 0x39;
+      i = std::min(ABytes.size(), i + (four ? 4 : 2));
+    } else {
+      ++i;
+    }
+  }
+  text += HeCodePageText(ABytes.substr(from), 54936);
+  return text;
+}
+
+}  // namespace
+
 std::string QELHtmlBytesToUtf8(std::string_view ABytes, const TQELHtmlEncoding& AEnc)
 {
   std::string_view body = ABytes;
@@ -656,12 +694,8 @@ std::string QELHtmlBytesToUtf8(std::string_view ABytes, const TQELHtmlEncoding& 
     for (char c : body) text.push_back(uint8_t(c) < 0xA0 ? char16_t(uint8_t(c)) : kHeIso8859_16[uint8_t(c) - 0xA0]);
     return U8(text);
   }
-  std::u16string text;
-  try {
-    text = CodePageToUnicode(body, AEnc.CodePage);
-  } catch (const QELException&) {
-    text = CodePageToUnicode(body, 1252);
-  }
+  if (AEnc.CodePage == 54936) return U8(HeGb18030ToUnicode(body));
+  std::u16string text = HeCodePageText(body, AEnc.CodePage);
   // Where a converter's one-byte table differs from the web's: one
   // character per byte, so the byte's position is the character's.
   if (text.size() == body.size())

@@ -9,6 +9,7 @@
 #include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/StringList.h"
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
@@ -100,6 +101,67 @@ bool RhIsHeadElement(int32_t ATag)
 }
 
 bool RhIsWs(char16_t C) { return C == u'\t' || C == u'\f' || C == u' '; }
+
+// Elements of sectioning content, and the other blocks the tag table has
+// no id for, by name.
+bool RhIsSectioningName(std::u16string_view AName)
+{
+  return AName == u"article" || AName == u"aside" || AName == u"nav" || AName == u"section" || AName == u"main";
+}
+
+bool RhIsBlockName(std::u16string_view AName)
+{
+  static constexpr std::u16string_view kNames[] = {u"details", u"dialog",  u"figcaption", u"figure",   u"hgroup",
+                                                   u"summary", u"search",  u"listing",    u"xmp",      u"plaintext",
+                                                   u"address", u"optgroup"};
+  if (RhIsSectioningName(AName)) return true;
+  for (std::u16string_view n : kNames)
+    if (n == AName) return true;
+  return false;
+}
+
+// Elements a browser shows as blocks: their start and end break the line.
+// Tables and their parts are containers of their own and not counted here.
+bool RhIsBlockNode(const TXpgHtmlDOMNode* ANode)
+{
+  if (ANode->IsText()) return false;
+  switch (ANode->FHtmlTag) {
+    case zotADDRESS:
+    case zotBLOCKQUOTE:
+    case zotCENTER:
+    case zotDD:
+    case zotDIR:
+    case zotDIV:
+    case zotDL:
+    case zotDT:
+    case zotFIELDSET:
+    case zotFOOTER:
+    case zotFORM:
+    case zotH1:
+    case zotH2:
+    case zotH3:
+    case zotH4:
+    case zotH5:
+    case zotH6:
+    case zotHEADER:
+    case zotLEGEND:
+    case zotLI:
+    case zotMENU:
+    case zotOL:
+    case zotP:
+    case zotPRE:
+    case zotUL: return true;
+    case 255: return RhIsBlockName(ANode->FQName);
+    default: return false;
+  }
+}
+
+bool RhIsBlank(std::u16string_view S)
+{
+  for (char16_t c : S)
+    if (!RhIsWs(c) && c != u'\r' && c != u'\n') return false;
+  return true;
+}
 
 // Control characters other than the white space ones carry no text of a
 // page: they are dropped, written or referenced. Pages written by
@@ -500,6 +562,9 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
 {
   if (!FDoc || !FParas) throw QELException(u"No document to import into");
   FBodyParas = FParas;
+  FMissingPictures = 0;
+  FLists.clear();
+  FPendingSpace = false;
   // Content a limit skips is said in the document's error collector.
   TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
     if (errors) errors->Message(AText);
@@ -633,6 +698,10 @@ void TQELReadHTML::BeginBODY(TNode* ABody, bool AAppend, const std::vector<TNode
     PopProps();
     for (TNode* n : AAfter) DoElement(n);
     AddCharRun();
+    if (FMissingPictures > 0)
+      if (TQELErrorManager* errors = FDoc->GetErrors())
+        errors->Message(IntToStr(FMissingPictures) + (FMissingPictures == 1 ? u" picture" : u" pictures") +
+                        u" of the page not read: alt text stands in place");
     FParas = FBodyParas;
     DropTrailingBreaks(FParas);
     FParas->Validate();
@@ -698,6 +767,10 @@ void TQELReadHTML::AddCharRun()
 void TQELReadHTML::DoAddCharRun()
 {
   if (FCurrText.empty()) return;
+  if (FPendingSpace) {
+    FPendingSpace = false;
+    FCurrText.insert(FCurrText.begin(), u' ');
+  }
   std::u16string s = FCurrText;
   // A tab is white space like a blank (HtmlCheckText would drop it and glue
   // the words around it: "Heading<TAB>1" of a contents line).
@@ -738,6 +811,12 @@ void TQELReadHTML::DoAddCharRun()
     }
   }
   FCurrText.clear();
+  // A blank that ends the text waits for the next text of the line: at
+  // the end of a line it shows nothing.
+  if (!FSpaceRun && !text.empty() && text.back() == u' ' && c.back() == u' ') {
+    text.pop_back();
+    FPendingSpace = true;
+  }
   // A line end given as a reference is white space like any other.
   std::replace(text.begin(), text.end(), u'\r', u' ');
   std::replace(text.begin(), text.end(), u'\n', u' ');
@@ -808,6 +887,10 @@ void TQELReadHTML::DoAddCharRunKept()
   }
   if (FSpaceRun) std::replace(text.begin(), text.end(), u'\u00A0', u' ');
   if (text.empty()) return;
+  if (FPendingSpace) {
+    FPendingSpace = false;
+    if (text[0] != u' ' && text[0] != u'\n' && text[0] != u'\t') text.insert(text.begin(), u' ');
+  }
   AddTextRuns(text, true);
 }
 
@@ -815,6 +898,7 @@ void TQELReadHTML::AddLineBreak()
 {
   AddCharRun();
   FCurrText.clear();
+  FPendingSpace = false;
   FBreakRuns.insert(CurrPara()->GetCharRuns()->AddBreak(acrbtLineBreak));
 }
 
@@ -870,7 +954,7 @@ TQELLogPara* TQELReadHTML::AddPara()
   // rather than left blank in front of the content.
   if (paras->Count() == 1 && paras->_Last()->Type_() == alptPara && paras->FAutoNumbering == anstNone) {
     auto* only = static_cast<TQELLogPara*>(paras->_Last());
-    if (only->Count() == 0 && !FParaUsed.count(only)) p = only;
+    if (only->Count() == 0 && !FParaUsed.count(only) && !only->GetPAPX()->GetNumbering()) p = only;
   }
   // A paragraph this load started that is still empty (a list item whose
   // text comes in a "p") takes the new one's place; its numbering stays.
@@ -892,6 +976,9 @@ TQELLogPara* TQELReadHTML::AddPara()
   p->FPilcrow = true;
   if (FTableStack.empty() && FCurrBrdrs->Assigned()) p->GetPAPX()->Assign(FCurrBrdrs.get());
   FAddParaOnCR = false;
+  // White space waiting from the line before starts no line.
+  FPendingSpace = false;
+  if (FWhiteSpace == TRhWhiteSpace::Normal && RhIsBlank(FCurrText)) FCurrText.clear();
   return p;
 }
 
@@ -1252,6 +1339,7 @@ void TQELReadHTML::CollectCSSProps(TNode* ANode, const TZoCSSPropValueArray& APr
     FAbsElement = v->ValUnit == zocvABSOLUTE || v->ValUnit == zocvFIXED;
   if (const TZoCSSPropValue* v = AProps[zocpDISPLAY]) FNotDispElem = v->ValUnit == zocvNONE;
   if (const TZoCSSPropValue* v = AProps[zocpWHITE_SPACE]; v && v->ValType == acvtInteger) {
+    if (v->ValUnit == zocvPRE || v->ValUnit == zocvPRE_WRAP || v->ValUnit == zocvPRE_LINE) SettlePendingBlank();
     if (v->ValUnit == zocvPRE || v->ValUnit == zocvPRE_WRAP) FWhiteSpace = TRhWhiteSpace::Pre;
     else if (v->ValUnit == zocvPRE_LINE) FWhiteSpace = TRhWhiteSpace::PreLine;
     else if (v->ValUnit == zocvNORMAL || v->ValUnit == zocvNOWRAP) FWhiteSpace = TRhWhiteSpace::Normal;
@@ -1293,12 +1381,44 @@ void TQELReadHTML::StartContent(TNode* ANode)
   AddCharRun();
 }
 
+void TQELReadHTML::BlockBoundary()
+{
+  AddCharRun();
+  // A blank waiting at the end of a line shows nothing.
+  if (FWhiteSpace == TRhWhiteSpace::Normal && RhIsBlank(FCurrText)) FCurrText.clear();
+  FPendingSpace = false;
+  const TQELLogParaItem* last = DestParas()->_Last();
+  if (!last || (last->Type_() == alptPara && static_cast<const TQELLogPara*>(last)->Count() == 0)) return;
+  FAddParaOnCR = true;
+}
+
+void TQELReadHTML::SettlePendingBlank()
+{
+  if (FWhiteSpace != TRhWhiteSpace::Normal || FCurrText.empty() || !RhIsBlank(FCurrText)) return;
+  FCurrText.clear();
+  const TQELLogParaItem* last = DestParas()->_Last();
+  if (!last || last->Type_() != alptPara || FAddParaOnCR) return;
+  const TQELCharRuns* runs = static_cast<const TQELLogPara*>(last)->GetCharRuns();
+  if (runs->Count() == 0) return;
+  const std::u16string& t = runs->Last()->GetRawText();
+  if (!t.empty() && RhIsWs(t.back())) return;
+  FPendingSpace = true;
+}
+
 void TQELReadHTML::DoElement(TNode* ANode)
 {
   if (ANode->IsText()) {
     DoTEXT(ANode);
     return;
   }
+  const bool block = RhIsBlockNode(ANode);
+  if (block) BlockBoundary();
+  DoElementOf(ANode);
+  if (block) BlockBoundary();
+}
+
+void TQELReadHTML::DoElementOf(TNode* ANode)
+{
   switch (ANode->FHtmlTag) {
     case zotA: DoA(ANode); break;
     case zotB:
@@ -1554,70 +1674,103 @@ int32_t TQELReadHTML::GetNumberingStyle(TNode* ANode) const
   }
 }
 
-// A list inside a list item numbers its items one level deeper than the
-// enclosing list (up to the deepest level a list has); the level in force
-// before is returned, to be put back when the list ends.
-int32_t TQELReadHTML::EnterListLevel(TQELLogParas* AParas)
-{
-  const int32_t saved = AParas->FNumberingLevel;
-  if (AParas->FAutoNumbering != anstNone) AParas->FNumberingLevel = std::min(saved + 1, QELMaxNumberingLevels - 1);
-  return saved;
-}
+void TQELReadHTML::DoUL(TNode* ANode) { DoList(ANode, false); }
 
-void TQELReadHTML::DoUL(TNode* ANode)
+void TQELReadHTML::DoOL(TNode* ANode) { DoList(ANode, true); }
+
+// Each list element is one list: its items count on from its start
+// ("start", 1 without one), an item's "value" sets its number and the
+// items after it count on from there; the label's kind comes from the
+// list's style or "type". A list inside an item is a list of its own one
+// level deeper (up to the deepest level a list has).
+void TQELReadHTML::DoList(TNode* ANode, bool AOrdered)
 {
   PushProps();
   BeforeElement(ANode, false);
-  TQELLogParas* paras = DestParas();
-  const TQELNumberingStyleType savedType = paras->FAutoNumbering;
-  const TQELBulletListStyle savedStyle = paras->FBulletStyle;
-  const int32_t savedLevel = EnterListLevel(paras);
-  paras->FAutoNumbering = anstBullet;
-  switch (GetNumberingStyle(ANode)) {
-    case zocvCIRCLE: paras->FBulletStyle = ablsCircle; break;
-    case zocvSQUARE: paras->FBulletStyle = ablsSquare; break;
-    case zocvNONE: paras->FBulletStyle = ablsNone; break;
-    default: paras->FBulletStyle = ablsDisc; break;
-  }
+  TRhList l;
+  l.Node = ANode;
+  l.Ordered = AOrdered;
+  l.Style = GetNumberingStyle(ANode);
+  l.Level = std::min<int32_t>(int32_t(FLists.size()), QELMaxNumberingLevels - 1);
+  int64_t start = 1;
+  if (AOrdered && ANode->HasAttr(u"start") && RhLeadingInt(ANode->Attr(u"start"), start))
+    l.Start = std::clamp<int64_t>(start, 0, INT32_MAX);
+  FLists.push_back(l);
   FAddParaOnCR = true;
   DoElements(ANode);
   AddCharRun();
-  // A nested list gives the enclosing one its numbering back.
-  paras->FAutoNumbering = savedType;
-  paras->FBulletStyle = savedStyle;
-  paras->FNumberingLevel = savedLevel;
+  FLists.pop_back();
   PopProps();
   FAddParaOnCR = true;
 }
 
-void TQELReadHTML::DoOL(TNode* ANode)
+void TQELReadHTML::NumberItem(TNode* AItem, TQELLogPara* APara)
 {
-  PushProps();
-  BeforeElement(ANode, false);
-  TQELLogParas* paras = DestParas();
-  const TQELNumberingStyleType savedType = paras->FAutoNumbering;
-  const int32_t savedLevel = EnterListLevel(paras);
-  switch (GetNumberingStyle(ANode)) {
+  if (FLists.empty() || !APara) return;
+  TQELNumberings* numberings = qeldoc::NumberingsOf(APara);
+  if (!numberings) return;
+  TRhList& l = FLists.back();
+  // The label's kind: the list's style, else numbers for "ol" and discs for
+  // "ul".
+  TQELNumberingStyleType style = l.Ordered ? anstDecimal : anstBullet;
+  std::u16string bullet = u"\uF06C";
+  switch (l.Style) {
+    case zocvDECIMAL: style = anstDecimal; break;
     case zocvLOWER_ALPHA:
-    case zocvLOWER_LATIN: paras->FAutoNumbering = anstLowerLetter; break;
-    case zocvLOWER_ROMAN: paras->FAutoNumbering = anstLowerRoman; break;
+    case zocvLOWER_LATIN: style = anstLowerLetter; break;
+    case zocvLOWER_ROMAN: style = anstLowerRoman; break;
     case zocvUPPER_ALPHA:
-    case zocvUPPER_LATIN: paras->FAutoNumbering = anstUpperLetter; break;
-    case zocvUPPER_ROMAN: paras->FAutoNumbering = anstUpperRoman; break;
-    default: paras->FAutoNumbering = anstDecimal; break;
+    case zocvUPPER_LATIN: style = anstUpperLetter; break;
+    case zocvUPPER_ROMAN: style = anstUpperRoman; break;
+    case zocvCIRCLE:
+      style = anstBullet;
+      bullet = u"\uF0A1";
+      break;
+    case zocvSQUARE:
+      style = anstBullet;
+      bullet = u"\uF070";
+      break;
+    case zocvDISC: style = anstBullet; break;
+    case zocvNONE:
+      style = anstBullet;
+      bullet.clear();
+      break;
+    default: break;
   }
-  FAddParaOnCR = true;
-  DoElements(ANode);
-  AddCharRun();
-  paras->FAutoNumbering = savedType;
-  paras->FNumberingLevel = savedLevel;
-  PopProps();
-  FAddParaOnCR = true;
+  auto make = [&]() {
+    TQELNumbering* first = style == anstBullet ? numberings->AddNewBullet(bullet) : numberings->AddNewNumbering(style);
+    return first ? first->FNumList : nullptr;
+  };
+  if (!l.List) {
+    l.List = l.Instance = make();
+    if (!l.List) return;
+    TQELNumbering* level = l.List->GetItems(l.Level);
+    level->FStartVal = int32_t(l.Start);
+    level->FHasStart = true;
+  }
+  int64_t value = 0;
+  if (l.Ordered && style != anstBullet && AItem->HasAttr(u"value") && RhLeadingInt(AItem->Attr(u"value"), value)) {
+    // The list's numbers go on from this item's: a list that counts with
+    // the first and starts its level afresh at the value.
+    if (TQELNumberingsList* instance = make()) {
+      instance->FContinues = l.List;
+      instance->FRestartLevels = uint16_t(1u << l.Level);
+      TQELNumbering* level = instance->GetItems(l.Level);
+      level->FStartVal = int32_t(std::clamp<int64_t>(value, 0, INT32_MAX));
+      level->FHasStart = true;
+      l.Instance = instance;
+    }
+  }
+  MakeNumbering(APara, l.Instance->GetItems(l.Level));
 }
 
 void TQELReadHTML::DoLI(TNode* ANode)
 {
   PushProps();
+  // An empty item before this one keeps its own line and number.
+  AddCharRun();
+  if (TQELLogPara* last = DestParas()->_LastPara(); last && last->Count() == 0 && last->GetPAPX()->GetNumbering())
+    FParaUsed.erase(last);
   if (HasOption(arhoIgnoreAlignOnLI)) {
     FCurrPAPX->SetAlignment(zoptaLeft);
     AddCharRun();
@@ -1630,9 +1783,7 @@ void TQELReadHTML::DoLI(TNode* ANode)
     DoCSS(ANode);
     AddPara();
   }
-  if (TQELLogParas* ps = DestParas(); ps->FNumberingLevel > 0)
-    if (TQELLogPara* p = ps->_LastPara(); p && p->GetPAPX()->GetNumbering())
-      ChangeMultilevelLevel(p, ps->FNumberingLevel);
+  NumberItem(ANode, DestParas()->_LastPara());
   StartContent(ANode);
   const TZoCSSPropValue* pad = ElemProp(zocpPADDING_LEFT);
   const double padding = pad ? GetCSSValueFloat(pad) : 0;
@@ -1675,7 +1826,11 @@ void TQELReadHTML::DoHEADERFOOTER(TNode* ANode, bool AHeader)
   TQELHeadersFooters* hf = AHeader ? FDoc->GetHeaders() : FDoc->GetFooters();
   // Inside a table, in a paste or an editor without page headers, it is
   // plain content.
-  if (!hf || !FTableStack.empty() || FParas != FDoc->GetLogParas()) {
+  // One inside sectioning content (an article's header) belongs to that
+  // content and is read in its place.
+  bool sectioned = false;
+  for (TNode* n = ANode->Parent(); n && !sectioned; n = n->Parent()) sectioned = RhIsSectioningName(n->FQName);
+  if (!hf || sectioned || !FTableStack.empty() || FParas != FDoc->GetLogParas()) {
     DoUNUSED(ANode);
     return;
   }
@@ -1717,8 +1872,11 @@ void TQELReadHTML::DoH1_6(TNode* ANode)
 
 void TQELReadHTML::DoHR(TNode* ANode)
 {
-  AddCharRun();
+  // A rule is a line of its own: the text after it starts the next.
+  BlockBoundary();
+  if (FAddParaOnCR) AddPara();
   _AppendHorizontalLine(CurrPara(), agohatCentered, 1.5);
+  FAddParaOnCR = true;
   PushProps();
   BeforeElement(ANode, false);
   DoElements(ANode);
@@ -1777,6 +1935,7 @@ void TQELReadHTML::DoIMG(TNode* ANode)
     return;
   }
   if (pict) {
+    if (FAddParaOnCR) AddPara();
     TQELLogPara* para = CurrPara();
     TQELGraphicPicture* g = nullptr;
     const TZoCSSPropValue* fl = ElemProp(zocpFLOAT);
@@ -1822,13 +1981,20 @@ void TQELReadHTML::DoIMG(TNode* ANode)
       }
     }
   } else {
-    PushProps();
-    FCurrCHPX->SetItalic(true);
-    FCurrCHPX->SetColor(0xFF0000);
-    FCurrText += u" Missing Picture ";
-    AddCharRun();
-    PopProps();
+    // A picture that is not read is shown by its alt text, as text of the
+    // page in the formatting in force (nothing without one).
+    ++FMissingPictures;
+    const std::u16string alt = ANode->Attr(u"alt");
+    if (!RhIsBlank(alt)) {
+      // It stands apart from the words around it, as the picture does.
+      if (FAddParaOnCR) AddPara();
+      FCurrText += u" " + alt;
+      AddCharRun();
+      FPendingSpace = true;
+    }
   }
+  // The text after the picture (its content) after a block starts a line.
+  if (FAddParaOnCR && !ANode->ContentIsWhitespaceOrCRLF()) AddPara();
   StartContent(ANode);
   DoElements(ANode);
   PopProps();
@@ -1849,6 +2015,7 @@ void TQELReadHTML::DoP(TNode* ANode)
 void TQELReadHTML::DoPRE(TNode* ANode)
 {
   AddCharRun();
+  SettlePendingBlank();
   PushProps();
   FWhiteSpace = TRhWhiteSpace::Pre;
   // A line break right after the start tag belongs to the markup.

@@ -13,8 +13,10 @@
 // unless the host allows it (SetAllowDiskReads, off by default); then only
 // through HtmlFindFileOnDisk (regular files inside the page's own folder,
 // canonical, size-capped; "file:///" only with G_QELHtmlAllowFileURL). A
-// stream load reads no file. A picture that is not read shows as the italic
-// red text " Missing Picture ". colspan is cut to 1000, rowspan to 65534
+// stream load reads no file. A picture that is not read (a remote address,
+// a file not allowed or not found) keeps its alt text in its place, as
+// text of the page, and nothing when it has none; the load says how many
+// were not read. colspan is cut to 1000, rowspan to 65534
 // and to the rows the table has; nesting deeper than the tree's depth cap
 // adds its text at the cap. Bad colours, numbers and references never end
 // a load.
@@ -204,6 +206,7 @@ class TQELReadHTML : public TQELImportDoc {
 
   // Walk and handlers.
   void DoElement(TNode* ANode);
+  void DoElementOf(TNode* ANode);  // the handler of the element's tag
   void DoElements(TNode* ANode);
   void DoTEXT(TNode* ANode);
   void DoUNUSED(TNode* ANode);
@@ -232,7 +235,18 @@ class TQELReadHTML : public TQELImportDoc {
   void DoPRE(TNode* ANode);
   void DoQ(TNode* ANode);
   int32_t GetNumberingStyle(TNode* ANode) const;
-  int32_t EnterListLevel(TQELLogParas* AParas);
+  // A list element's items: the list's kind and numbers are kept here and
+  // each item's paragraph is given its label (DoLI); paragraphs an item
+  // holds after its first carry none.
+  void DoList(TNode* ANode, bool AOrdered);
+  void NumberItem(TNode* AItem, TQELLogPara* APara);
+  // A block element's start and end break the line: text before and after
+  // it never shares a paragraph with its own.
+  void BlockBoundary();
+  // Blank text waiting for the next text (collapsed white space) is
+  // resolved before white space starts to be kept: a blank between words of
+  // one line, nothing at the start of a line.
+  void SettlePendingBlank();
 
   // Tables.
   void DoTABLE(TNode* ANode);
@@ -284,4 +298,18 @@ class TQELReadHTML : public TQELImportDoc {
   TQELHyperlink* FCurrLink = nullptr;  // the hyperlink of the anchor being read
   const TZoCSSSelector* FFirstLetter = nullptr;  // a first-letter rule for the element
   std::unordered_set<const TQELLogPara*> FParaUsed;  // paragraphs this load started
+  // The open list elements, innermost last: kind, style and level, the
+  // list made at the first item (and the one of the last item's "value").
+  struct TRhList {
+    TNode* Node = nullptr;
+    bool Ordered = false;
+    int32_t Style = -1;
+    int32_t Level = 0;
+    int64_t Start = 1;
+    TQELNumberingsList* List = nullptr;
+    TQELNumberingsList* Instance = nullptr;
+  };
+  std::vector<TRhList> FLists;
+  bool FPendingSpace = false;  // a collapsed blank stands before the next text of the line
+  int32_t FMissingPictures = 0;
 };

@@ -249,12 +249,21 @@ void TQELWriteHTML::DoNumberingNum(TQELLogParas* AParas, int32_t& AIndex, bool A
   // would end it).
   bool itemOpen = false;
   int64_t expected = start;
+  // The list a level's numbers count on (a list made for an instance of
+  // another counts on that one's).
+  auto counted = [](const TQELNumberingsList* AList) {
+    for (int step = 0; AList && AList->FContinues && step < 64; ++step) AList = AList->FContinues;
+    return AList;
+  };
+  const TQELNumberingsList* own = first ? counted(first->FNumList) : nullptr;
   while (AIndex < AParas->Count()) {
     TQELLogParaItem* item = AParas->GetItems(AIndex);
     if (item->Type_() != alptPara) break;
     auto* para = static_cast<TQELLogPara*>(item);
     TQELNumbering* num = HtmlNumberingOf(para);
     if (!num || num->FLevel < level) break;
+    // Numbers of another list at this level are a list of their own.
+    if (num->FLevel == level && num->FStyle != anstBullet && counted(num->FNumList) != own) break;
     const bool deeper = num->FLevel > level && ANest < kHtmlMaxListNesting;
     if (deeper || (num->FStyle == anstBullet && itemOpen)) {
       if (!itemOpen) {

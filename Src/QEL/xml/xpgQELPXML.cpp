@@ -694,6 +694,9 @@ class TXpgXmlScanner {
   // to ">" (or to ALimit for instructions). Returns the position of ">"
   // (tags) or ALimit; nullptr when the text ends first.
   char* Attributes(char* P, char* ALimit, bool AInstruction, bool& AEmpty);
+  // The attributes of an HTML start tag; the ">" (or the "/" of "/>") that
+  // ends it, nil when the page ends first.
+  char* HtmlAttributes(char* P, char* ALimit, bool& AEmpty);
   // XML tags.
   char* XmlStartTag(char* P);
   char* XmlEndTag(char* P);
@@ -1018,7 +1021,56 @@ char* TXpgXmlScanner::Instruction(char* P) {
 
 void TXpgXmlScanner::GrowRecords() { R.FAttributes.resize(R.FAttributes.size() * 2 + 16); }
 
+char* TXpgXmlScanner::HtmlAttributes(char* P, char* ALimit, bool& AEmpty) {
+  // As a browser reads a tag: a name is everything up to blank, "/", ">" or
+  // "=" (a stray quote or "=" in front included), a quoted value runs to
+  // its closing quote. A value whose quote is never closed ends at the
+  // next ">": a damaged tag takes no text of the page with it.
+  char* q = P;
+  while (true) {
+    while (q < ALimit && IsWs(*q)) ++q;
+    if (q >= ALimit) return nullptr;
+    if (*q == '>') return q;
+    if (*q == '/') {
+      if (q + 1 < ALimit && q[1] == '>') {
+        AEmpty = true;
+        return q + 1;
+      }
+      ++q;
+      continue;
+    }
+    char* n0 = q++;
+    while (q < ALimit && !IsWs(*q) && *q != '=' && *q != '>' && *q != '/') ++q;
+    char* n1 = q;
+    while (q < ALimit && IsWs(*q)) ++q;
+    if (q >= ALimit || *q != '=') {
+      Record(n0, n1, n1, n1);
+      continue;
+    }
+    ++q;
+    while (q < ALimit && IsWs(*q)) ++q;
+    if (q >= ALimit) return nullptr;
+    if (*q == '"' || *q == '\'') {
+      char* f = FindChar(q + 1, ALimit, *q);
+      if (!f) {
+        char* gt = FindChar(q + 1, ALimit, '>');
+        if (!gt) return nullptr;
+        Record(n0, n1, q + 1, gt);
+        q = gt;
+        continue;
+      }
+      Record(n0, n1, q + 1, f);
+      q = f + 1;
+      continue;
+    }
+    char* v0 = q;
+    while (q < ALimit && !IsWs(*q) && *q != '>') ++q;
+    Record(n0, n1, v0, q);
+  }
+}
+
 char* TXpgXmlScanner::Attributes(char* P, char* ALimit, bool AInstruction, bool& AEmpty) {
+  if (!AInstruction) return HtmlAttributes(P, ALimit, AEmpty);
   char* q = P;
   while (true) {
     while (q < ALimit && IsWs(*q)) ++q;

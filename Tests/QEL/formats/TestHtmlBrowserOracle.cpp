@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <regex>
 #include <set>
@@ -15,7 +17,17 @@
 #include "HtmlRoundTripCases.h"
 #include "OracleSupport.h"
 #include "Platform/Strings.h"
+#include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/document/QELLogParas.h"
 #include "QEL/formats/QELHtmlEncoding.h"
+#include "QEL/formats/QELReadHTML.h"
+#include "QEL/formats/QELWriteHTML.h"
+#include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELTAP.h"
+#include "QEL/layout/QELPaginateDoc.h"
+#include "QEL/layout/TraceGDI.h"
 #include "TestSupport.h"
 
 namespace {
@@ -323,6 +335,495 @@ TEST(HtmlBrowserOracle, RandomPagesLoseNoWordABrowserShows)
     }
   }
   EXPECT_GT(words, 500);
+}
+
+
+// ---- Pages of real structure ------------------------------------------------
+
+// All the text our reader takes from a page, line by line: the page header,
+// the body (cells' paragraphs in place), the page footer; with AAbels each
+// numbered paragraph's label in front ("3.|text").
+std::vector<std::string> HboOurLines(const std::string& APage, bool ALabels = false)
+{
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TReadOnlyMemoryStream in(APage.data(), int64_t(APage.size()));
+  TQELReadHTML(&doc).LoadFromStream(in, false);
+  qeltest::TTraceGDI gdi{72};
+  TQELClientArea area;
+  TQELPaginatorDoc pag(&doc, &gdi, &area);
+  TQELListCounters counters;
+  std::vector<std::string> lines;
+  std::function<void(TQELLogParas*)> walk = [&](TQELLogParas* AParas) {
+    for (int32_t i = 0; i < AParas->Count(); ++i) {
+      TQELLogParaItem* item = AParas->GetItems(i);
+      if (item->Type_() == alptTable) {
+        auto* t = static_cast<TQELTable*>(item);
+        for (int32_t r = 0; r < t->Count(); ++r)
+          for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) walk(t->GetRows(r)->GetCells(c)->GetParas());
+        continue;
+      }
+      auto* para = static_cast<TQELLogPara*>(item);
+      std::string text = U8(para->GetText());
+      if (ALabels) {
+        para->FNumbText.clear();
+        pag.DoParaNumbering(para, counters);
+        text = U8(para->FNumbText) + "|" + text;
+      }
+      lines.push_back(text);
+    }
+  };
+  if (doc.GetHeaders() && doc.GetHeaders()->GetDefault()) walk(doc.GetHeaders()->GetDefault()->GetLogParas());
+  walk(doc.GetLogParas());
+  if (doc.GetFooters() && doc.GetFooters()->GetDefault()) walk(doc.GetFooters()->GetDefault()->GetLogParas());
+  return lines;
+}
+
+std::vector<std::string> HboWords(const std::string& AText)
+{
+  std::vector<std::string> words;
+  std::string w;
+  for (size_t i = 0; i <= AText.size(); ++i) {
+    const unsigned char c = i < AText.size() ? uint8_t(AText[i]) : ' ';
+    // Blanks, and the no-break space (C2 A0), separate words.
+    const bool nbsp = c == 0xC2 && i + 1 < AText.size() && uint8_t(AText[i + 1]) == 0xA0;
+    if (c <= ' ' || nbsp) {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+      if (nbsp) ++i;
+    } else {
+      w.push_back(char(c));
+    }
+  }
+  return words;
+}
+
+// The longest common subsequence of two word lists.
+size_t HboCommon(const std::vector<std::string>& A, const std::vector<std::string>& B)
+{
+  std::vector<size_t> prev(B.size() + 1, 0), cur(B.size() + 1, 0);
+  for (size_t i = 1; i <= A.size(); ++i) {
+    for (size_t j = 1; j <= B.size(); ++j)
+      cur[j] = A[i - 1] == B[j - 1] ? prev[j - 1] + 1 : std::max(prev[j], cur[j - 1]);
+    std::swap(prev, cur);
+  }
+  return prev[B.size()];
+}
+
+// A page in the style of a news site, an encyclopedia or a blog: site
+// header with logo and navigation, article with headings, paragraphs in
+// divisions, numbered and bulleted lists (start, value, type, nesting),
+// a data table, a figure with caption, quotes, an aside and a footer.
+std::string HboRealPage(int AIndex)
+{
+  std::mt19937 rng(uint32_t(9100 + AIndex));
+  static const char* const kWords[] = {
+      "city",   "council", "approved", "budget",  "river",   "bridge",  "station", "museum", "opened", "winter",
+      "season", "report",  "history",  "species", "climate", "island",  "market",  "growth", "energy", "policy",
+      "school", "teacher", "village",  "mountain", "harbour", "century", "empire",  "language", "recipe", "garden",
+      "travel", "journey", "coffee",   "morning", "evening", "weather", "railway", "festival", "library", "science",
+      "caf\xC3\xA9", "na\xC3\xAFve", "\xC3\xBC" "ber", "Stra\xC3\x9F" "e", "\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4",
+      "\xE6\x9D\xB1\xE4\xBA\xAC", "\xCE\xB1\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "2026", "14.5%", "\xE2\x82\xAC" "30"};
+  auto word = [&]() { return std::string(kWords[rng() % std::size(kWords)]); };
+  auto sentence = [&](int AMin, int AMax) {
+    const int n = AMin + int(rng() % uint32_t(AMax - AMin + 1));
+    std::string t;
+    for (int i = 0; i < n; ++i) t += (i ? " " : "") + word();
+    return t + ".";
+  };
+  const int style = AIndex % 3;
+  std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + sentence(2, 4) +
+                  "</title>\n<style>body{font-family:sans-serif} .box{border:1px solid #ccc;padding:4px} "
+                  ".hidden{display:none}</style>\n</head>\n<body>\n";
+  // Site header and navigation.
+  h += "<header class=\"site\">\n  <div class=\"logo\"><a href=\"/\"><img src=\"logo-missing.png\" alt=\"Logo\"></a></div>\n";
+  h += "  <div class=\"brand\">" + sentence(1, 2) + "</div>\n</header>\n";
+  h += "<nav>\n  <ul class=\"menu\">\n";
+  for (int i = 0; i < 4 + int(rng() % 3); ++i) h += "    <li><a href=\"/s" + std::to_string(i) + "\">" + word() + "</a></li>\n";
+  h += "  </ul>\n</nav>\n<main>\n<article>\n";
+  h += "  <h1>" + sentence(3, 7) + "</h1>\n";
+  if (style == 0) h += "  <div class=\"byline\"><span>By</span> <a href=\"/a\">" + word() + "</a> <time>12 May 2026</time></div>\n";
+  if (style == 1) {
+    h += "  <div class=\"toc\"><div class=\"toc-title\">Contents</div>\n  <ol>\n";
+    for (int i = 0; i < 3 + int(rng() % 3); ++i) h += "    <li><a href=\"#s" + std::to_string(i) + "\">" + sentence(1, 3) + "</a></li>\n";
+    h += "  </ol></div>\n";
+  }
+  const int sections = 3 + int(rng() % 3);
+  for (int sct = 0; sct < sections; ++sct) {
+    h += "  <section id=\"s" + std::to_string(sct) + "\">\n    <h2>" + sentence(2, 4) + "</h2>\n";
+    const int kind = int(rng() % 7);
+    h += "    <p>" + sentence(8, 20) + " <b>" + word() + "</b> " + sentence(5, 12) + "</p>\n";
+    switch (kind) {
+      case 0: {
+        h += "    <ol start=\"" + std::to_string(1 + rng() % 5) + "\">\n";
+        for (int i = 0; i < 3; ++i) h += "      <li>" + sentence(3, 8) + "</li>\n";
+        h += "      <li value=\"20\">" + sentence(3, 6) + "<ol type=\"a\"><li>" + sentence(2, 4) + "</li><li>" +
+             sentence(2, 4) + "</li></ol></li>\n      <li>" + sentence(2, 5) + "</li>\n    </ol>\n";
+        break;
+      }
+      case 1: {
+        h += "    <table class=\"data\" border=\"1\">\n      <thead><tr><th>" + word() + "</th><th>" + word() +
+             "</th><th>" + word() + "</th></tr></thead>\n      <tbody>\n";
+        for (int r = 0; r < 3; ++r)
+          h += "        <tr><td>" + word() + "</td><td>" + std::to_string(rng() % 1000) + "</td><td>" + sentence(1, 3) +
+               "</td></tr>\n";
+        h += "      </tbody>\n    </table>\n";
+        break;
+      }
+      case 2:
+        h += "    <figure>\n      <img src=\"photo" + std::to_string(sct) + ".jpg\" alt=\"\" width=\"300\">\n"
+             "      <figcaption>" + sentence(3, 8) + "</figcaption>\n    </figure>\n";
+        break;
+      case 3:
+        h += "    <blockquote><p>" + sentence(6, 14) + "</p></blockquote>\n";
+        break;
+      case 4:
+        h += "    <div class=\"box\"><div class=\"title\">" + sentence(1, 3) + "</div><div>" + sentence(4, 9) +
+             "</div>" + sentence(2, 5) + "</div>\n";
+        break;
+      case 5:
+        h += "    <ul>\n      <li>" + sentence(2, 6) + "</li>\n      <li>" + sentence(2, 6) +
+             "\n        <ul><li>" + sentence(1, 3) + "</li></ul>\n      </li>\n    </ul>\n";
+        break;
+      default:
+        h += "    <div class=\"hidden\">" + sentence(2, 4) + "</div>\n    <dl><dt>" + word() + "</dt><dd>" +
+             sentence(3, 7) + "</dd></dl>\n";
+        break;
+    }
+    h += "    <div><div>" + sentence(5, 15) + "</div><div>" + sentence(5, 15) + " <i>" + word() + "</i> " +
+         sentence(3, 6) + "</div></div>\n  </section>\n";
+  }
+  h += "</article>\n";
+  if (style != 1) {
+    h += "<aside class=\"related\">\n  <h3>Related</h3>\n  <ul>\n";
+    for (int i = 0; i < 3; ++i) h += "    <li><a href=\"/r" + std::to_string(i) + "\">" + sentence(2, 5) + "</a></li>\n";
+    h += "  </ul>\n</aside>\n";
+  }
+  if (style == 2) h += "<div class=\"comments\"><h3>Comments</h3><div class=\"comment\"><b>" + word() + "</b> " +
+                       sentence(4, 10) + "</div><div class=\"comment\"><b>" + word() + "</b> " + sentence(4, 10) +
+                       "</div></div>\n";
+  h += "</main>\n<footer>\n  <p>" + sentence(3, 6) + "</p>\n  <div>&copy; 2026 " + word() + "</div>\n</footer>\n";
+  h += "</body>\n</html>\n";
+  return h;
+}
+
+// Thirty pages of real structure, word for word against the browser's
+// innerText: at least 0.95 alike (two times the words in common over all
+// words), and every word the browser shows ours in its order (the only
+// words of ours it lacks are alt texts of pictures, which it does not put
+// in innerText).
+TEST(HtmlBrowserOracle, PagesOfRealStructureReadWordForWord)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> frames, pages;
+  for (int i = 0; i < 30; ++i) {
+    pages.push_back(HboRealPage(i));
+    frames.push_back("real" + std::to_string(i) + ".html");
+    qeltest::WriteFile(dir + "/" + frames.back(), pages.back());
+  }
+  const std::string judge = dir + "/judge.html";
+  qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
+  const std::vector<HboLine> lines = HboRun(dir, judge);
+  ASSERT_EQ(lines.size(), pages.size());
+  double lowest = 1;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(frames[i]);
+    ASSERT_EQ(lines[i].Texts.size(), 1u);
+    const std::vector<std::string> shown = HboWords(U8(lines[i].Texts[0]));
+    std::string oursText;
+    for (const std::string& l : HboOurLines(pages[i])) oursText += l + "\n";
+    const std::vector<std::string> ours = HboWords(oursText);
+    const size_t common = HboCommon(shown, ours);
+    const double similarity = 2.0 * double(common) / double(shown.size() + ours.size());
+    EXPECT_GE(similarity, 0.95) << pages[i] << "\n--- ours:\n" << oursText;
+    EXPECT_EQ(common, shown.size()) << "browser words missing or joined\n--- ours:\n" << oursText;
+    lowest = std::min(lowest, similarity);
+  }
+  std::printf("lowest similarity of the %zu pages: %.4f\n", pages.size(), lowest);
+}
+
+// Lists one after another on one page, each after a "CASE" line: the
+// lines the browser prints of them (labels and text, words one blank
+// apart) and ours ("label text").
+struct HboListLines {
+  std::vector<std::string> Shown, Ours;
+  std::string Page;
+};
+
+HboListLines HboCompareLists(const std::vector<std::string>& ALists, const std::string& ADir, const std::string& AName)
+{
+  HboListLines r;
+  r.Page = "<html><body>\n";
+  for (size_t i = 0; i < ALists.size(); ++i) {
+    r.Page += "<p>CASE" + std::to_string(i) + "</p>" + ALists[i] + "\n";
+    for (const std::string& l : HboOurLines(ALists[i], true)) {
+      const size_t bar = l.find('|');
+      std::string line = bar > 0 ? l.substr(0, bar) + " " + l.substr(bar + 1) : l.substr(1);
+      std::string joined;
+      for (const std::string& x : HboWords(line)) joined += (joined.empty() ? "" : " ") + x;
+      if (!joined.empty()) r.Ours.push_back(joined);
+    }
+  }
+  r.Page += "</body></html>\n";
+  qeltest::WriteFile(ADir + "/" + AName + ".html", r.Page);
+  const qeltest::ProgramResult p = qeltest::RunProgram(
+      {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
+       "--user-data-dir=" + ADir + "/profile", "--print-to-pdf=" + ADir + "/" + AName + ".pdf",
+       "file://" + ADir + "/" + AName + ".html"},
+      std::chrono::seconds(120));
+  EXPECT_TRUE(p.Succeeded()) << p.Describe();
+  const qeltest::ProgramResult t =
+      qeltest::RunProgram({"pdftotext", "-layout", ADir + "/" + AName + ".pdf", "-"}, std::chrono::seconds(60));
+  EXPECT_TRUE(t.Succeeded()) << t.Describe();
+  std::istringstream in(t.Out);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::vector<std::string> w = HboWords(line);
+    if (w.empty() || w[0].rfind("CASE", 0) == 0) continue;
+    std::string joined;
+    for (const std::string& x : w) joined += (joined.empty() ? "" : " ") + x;
+    r.Shown.push_back(joined);
+  }
+  return r;
+}
+
+// The labels of numbered lists as the browser prints them: the same
+// numbers in the same styles, list by list.
+TEST(HtmlBrowserOracle, ListLabelsAsTheBrowserPrintsThem)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const std::vector<std::string> kLists = {
+      "<ol><li>a<li>b<li>c</ol>",
+      "<ol start=5 type=i><li>x<li value=9>y<li>z</ol>",
+      "<ol type=A><li>a<ol type=a><li>x<li>y</ol><li>b</ol>",
+      "<ol start=0><li>z<li>y</ol>",
+      "<ol><li value=3>c<li>d<li value=10>j<li>k</ol>",
+      "<ol type=I start=4><li>d<li>e<ol><li>n1<li>n2<ol type=i><li>r</ol></ol><li>f</ol>",
+      "<ol style='list-style-type:lower-alpha'><li>a<li>b<li>c</ol>",
+      "<ol><li><p>a</p><p>more</p></li><li><div>b</div></li></ol>",
+  };
+  const HboListLines r = HboCompareLists(kLists, qeltest::TempDir(), "lists");
+  EXPECT_EQ(r.Shown, r.Ours);
+}
+
+// The lists of a page saved as DOCX keep their labels as LibreOffice reads
+// them (each list element one list, an item's value going on), and saved
+// as HTML as our reader and the browser read them back; a table after a
+// stray end tag keeps its cells in the DOCX save.
+TEST(HtmlBrowserOracle, ListsKeepTheirLabelsInTheDocxAndHtmlSaves)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const std::string page =
+      "<ol><li>a<li>b<li>c</ol><p>mid</p><ol start=5 type=i><li>x<li value=9>y<li>z</ol>"
+      "<ol type=A><li>a<ol type=a><li>x<li>y</ol><li>b</ol><ol><li value=3>c<li>d<li value=10>j<li>k</ol>";
+  const std::vector<std::string> want = {"1. a", "2. b", "3. c", "mid", "v. x", "ix. y", "x. z", "A. a", "a. x",
+                                         "b. y", "B. b", "3. c", "4. d", "10. j", "11. k"};
+  const std::string dir = qeltest::TempDir();
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TReadOnlyMemoryStream in(page.data(), int64_t(page.size()));
+  TQELReadHTML(&doc).LoadFromStream(in, false);
+  TQELWriteDOCX(&doc).SaveToFile(U16(dir + "/lists.docx"));
+  TMemoryStream html;
+  TQELWriteHTML(&doc).SaveToStream(html);
+  // A table after a stray end tag keeps its cells in the DOCX save.
+  {
+    const std::string table = "<center><table border=1></center><tr><td>Mo</td><td>0.39 - 0.46</td></tr>"
+                              "<tr><td>Cr</td><td>0.2</td></tr></table>";
+    TQELErrorManager tableErrors;
+    TQELLogDocEditor tableDoc(aldtMain, &tableErrors, nullptr);
+    TReadOnlyMemoryStream tableIn(table.data(), int64_t(table.size()));
+    TQELReadHTML(&tableDoc).LoadFromStream(tableIn, false);
+    TQELWriteDOCX(&tableDoc).SaveToFile(U16(dir + "/table.docx"));
+  }
+  const auto texts =
+      qeltest::LibreOfficeConvert({dir + "/lists.docx", dir + "/table.docx"}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_TRUE(texts[0].Ok()) << texts[0].Error;
+  ASSERT_TRUE(texts[1].Ok()) << texts[1].Error;
+  EXPECT_EQ(HboWords(qeltest::ReadFile(texts[1].Output)),
+            (std::vector<std::string>{"\xEF\xBB\xBFMo", "0.39", "-", "0.46", "Cr", "0.2"}));
+  std::vector<std::string> docx;
+  std::istringstream lines(qeltest::ReadFile(texts[0].Output));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    std::string joined;
+    for (const std::string& w : HboWords(line)) joined += (joined.empty() ? "" : " ") + w;
+    if (!joined.empty()) docx.push_back(joined);
+  }
+  EXPECT_EQ(docx, want) << "LibreOffice's text of our DOCX";
+  const HboListLines back = HboCompareLists({html.AsString()}, dir, "written");
+  EXPECT_EQ(back.Ours, want) << "our HTML read back";
+  EXPECT_EQ(back.Shown, want) << "our HTML in the browser";
+}
+
+// A random list: ordered or not, of a type or a style, with a start, items
+// with values, lists nested in items, end tags of items left out. Numbers
+// stay within 1 .. 26, where letters are counted alike (the README says
+// how ours go on past "z" and below 1).
+std::string HboRandomList(std::mt19937& ARng, int& AToken, int ADepth)
+{
+  std::uniform_int_distribution<int> pick(0, 99);
+  static const char* const kTypes[] = {"", " type=a", " type=A", " type=i", " type=I", " type=1",
+                                       " style='list-style-type:upper-alpha'", " style='list-style-type:lower-roman'"};
+  const bool ol = pick(ARng) < 75;
+  std::string h = ol ? std::string("<ol") + kTypes[pick(ARng) % std::size(kTypes)] +
+                           (pick(ARng) < 40 ? " start=" + std::to_string(1 + pick(ARng) % 8) : "") + ">"
+                     : "<ul>";
+  for (int i = 0; i < 1 + pick(ARng) % 4; ++i) {
+    h += pick(ARng) < 20 ? "<li value=" + std::to_string(1 + pick(ARng) % 15) + ">" : "<li>";
+    h += "w" + std::to_string(AToken++) + "q";
+    if (ADepth < 3 && pick(ARng) < 30) h += HboRandomList(ARng, AToken, ADepth + 1);
+    if (pick(ARng) < 15) h += "<p>w" + std::to_string(AToken++) + "q</p>";
+    if (pick(ARng) < 60) h += "</li>";
+  }
+  return h + (ol ? "</ol>" : "</ul>");
+}
+
+// A random page of the structures that broke words apart or glued them:
+// divisions nested with and without text between, spans, lists of each
+// type with start, value and nesting, tables with stray end tags and
+// missing rows, text outside elements, white-space styles, pictures with
+// and without alt text. Words are numbered tokens.
+std::string HboSweepPage(std::mt19937& ARng, int& AToken)
+{
+  std::uniform_int_distribution<int> pick(0, 99);
+  auto word = [&]() { return "w" + std::to_string(AToken++) + "q"; };
+  std::function<std::string(int)> block = [&](int ADepth) -> std::string {
+    std::string h;
+    const int kind = ADepth > 3 ? 0 : pick(ARng) % 9;
+    switch (kind) {
+      case 0: h += word() + (pick(ARng) < 50 ? " " : ""); break;
+      case 1: {
+        h += "<div>";
+        for (int i = 0; i < 1 + pick(ARng) % 3; ++i) {
+          h += block(ADepth + 1);
+          if (pick(ARng) < 40) h += word();
+        }
+        h += "</div>";
+        break;
+      }
+      case 2: h += "<span>" + word() + "</span>" + (pick(ARng) < 50 ? "<span> " + word() + "</span>" : ""); break;
+      case 3: {
+        static const char* const kTypes[] = {"", " type=a", " type=A", " type=i", " type=I", " type=1"};
+        const bool ol = pick(ARng) < 70;
+        h += ol ? std::string("<ol") + kTypes[pick(ARng) % 6] + (pick(ARng) < 40 ? " start=" + std::to_string(pick(ARng) % 12) : "") + ">"
+                : "<ul>";
+        for (int i = 0; i < 1 + pick(ARng) % 4; ++i) {
+          h += pick(ARng) < 20 ? "<li value=" + std::to_string(pick(ARng) % 30) + ">" : "<li>";
+          h += word();
+          if (pick(ARng) < 30) h += block(ADepth + 1);
+          if (pick(ARng) < 60) h += "</li>";
+        }
+        h += ol ? "</ol>" : "</ul>";
+        break;
+      }
+      case 4: {
+        static const char* const kStray[] = {"</center>", "</font>", "</b>", "</div>", "</p>", "</span>", "</li>", ""};
+        h += "<table border=1>" + std::string(kStray[pick(ARng) % 8]);
+        const int rows = pick(ARng) % 3;
+        for (int r = 0; r < rows; ++r) {
+          if (pick(ARng) < 80) h += "<tr>";
+          for (int c = 0; c < 1 + pick(ARng) % 3; ++c) {
+            h += "<td>" + word() + kStray[pick(ARng) % 8];
+            if (pick(ARng) < 70) h += "</td>";
+          }
+          if (pick(ARng) < 60) h += "</tr>";
+        }
+        h += "</table>";
+        break;
+      }
+      case 5: {
+        static const char* const kWs[] = {"pre", "pre-wrap", "pre-line", "normal", "nowrap"};
+        h += "\n  <p><span style=\"white-space:" + std::string(kWs[pick(ARng) % 5]) + "\">" + word() + "  " + word() +
+             "</span></p>\n";
+        break;
+      }
+      case 6:
+        h += pick(ARng) < 50 ? "<img src=\"nope" + std::to_string(pick(ARng)) + ".png\" alt=\"a" + std::to_string(AToken) + "\">"
+                             : "<img src=\"nope.png\">";
+        break;
+      case 7: h += "<p>" + word() + "</p>\n" + (pick(ARng) < 50 ? "<pre>" + word() + "</pre>\n" : ""); break;
+      default: h += "<section>" + block(ADepth + 1) + "</section>" + word(); break;
+    }
+    return h;
+  };
+  std::string page = pick(ARng) < 40 ? word() + " " : "";
+  if (pick(ARng) < 60) page += "<html><body>\n";
+  for (int i = 0; i < 2 + pick(ARng) % 6; ++i) page += block(0);
+  return page;
+}
+
+// Random pages (seeds from QEL_HTML_SWEEP_SEEDS, "first:count", a few by
+// default): every word the browser shows is ours, in its order, and no two
+// words the browser shows apart are one word of ours.
+TEST(HtmlBrowserOracle, SweepOfBlocksListsAndTablesKeepsEveryWordApart)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  uint32_t first = 1, count = 2;
+  if (const char* env = std::getenv("QEL_HTML_SWEEP_SEEDS")) std::sscanf(env, "%u:%u", &first, &count);
+  const std::string dir = qeltest::TempDir();
+  const std::regex tokenRe("w[0-9]+q");
+  auto tokens = [&](const std::string& AText) {
+    std::vector<std::string> r;
+    for (auto it = std::sregex_iterator(AText.begin(), AText.end(), tokenRe); it != std::sregex_iterator(); ++it)
+      r.push_back(it->str());
+    return r;
+  };
+  // Pairs of tokens that stand in one word.
+  auto joined = [&](const std::string& AText) {
+    std::set<std::string> r;
+    for (const std::string& w : HboWords(AText)) {
+      const std::vector<std::string> t = tokens(w);
+      for (size_t k = 1; k < t.size(); ++k) r.insert(t[k - 1] + t[k]);
+    }
+    return r;
+  };
+  int words = 0;
+  for (uint32_t seed = first; seed < first + count; ++seed) {
+    std::mt19937 rng(seed);
+    int token = 0;
+    std::vector<std::string> frames, pages;
+    for (int i = 0; i < 60; ++i) {
+      pages.push_back(HboSweepPage(rng, token));
+      frames.push_back("sweep" + std::to_string(seed) + "_" + std::to_string(i) + ".html");
+      qeltest::WriteFile(dir + "/" + frames.back(), pages.back());
+    }
+    // Labels: random lists printed by the browser.
+    std::vector<std::string> lists;
+    int listToken = 0;
+    for (int i = 0; i < 12; ++i) lists.push_back(HboRandomList(rng, listToken, 0));
+    const HboListLines labels = HboCompareLists(lists, dir, "lists" + std::to_string(seed));
+    if (labels.Shown != labels.Ours) {
+      std::string diff;
+      for (size_t k = 0; k < std::max(labels.Shown.size(), labels.Ours.size()); ++k) {
+        const std::string a = k < labels.Shown.size() ? labels.Shown[k] : "-", b = k < labels.Ours.size() ? labels.Ours[k] : "-";
+        if (a != b) diff += "browser \"" + a + "\" ours \"" + b + "\"\n";
+      }
+      ADD_FAILURE() << "seed " << seed << " labels differ:\n" << diff << labels.Page;
+    }
+    const std::string judge = dir + "/judge" + std::to_string(seed) + ".html";
+    qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
+    const std::vector<HboLine> lines = HboRun(dir, judge);
+    ASSERT_EQ(lines.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " page " + std::to_string(i));
+      const std::string shown = lines[i].Texts.empty() ? std::string() : U8(lines[i].Texts[0]);
+      std::string ours;
+      for (const std::string& l : HboOurLines(pages[i])) ours += l + "\n";
+      const std::vector<std::string> a = tokens(shown), b = tokens(ours);
+      words += int(a.size());
+      EXPECT_EQ(HboCommon(a, b), a.size()) << pages[i] << "\n--- browser:\n" << shown << "\n--- ours:\n" << ours;
+      const std::set<std::string> glued = joined(shown);
+      for (const std::string& pair : joined(ours))
+        EXPECT_EQ(glued.count(pair), 1u) << pair << " joined:\n" << pages[i] << "\n--- ours:\n" << ours;
+    }
+  }
+  EXPECT_GT(words, 200);
 }
 
 }  // namespace

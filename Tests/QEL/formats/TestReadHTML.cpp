@@ -92,16 +92,16 @@ TEST(HtmlDOM, TextKeepsItsPlaceBetweenChildren)
   EXPECT_EQ(c3.Find(u"p")->Count(), 0);
 }
 
-TEST(HtmlDOM, ClosingIsTolerant)
+TEST(HtmlDOM, StrayEndTagsCloseNothing)
 {
-  // A stray end tag closes the current element; "</br>" closes nothing.
+  // An end tag of nothing open is ignored; "</br>" closes nothing; a "p"
+  // ends the open "p".
   HrTree t("<body><p>a</span>b<p>c</br>d</body>");
   TXpgHtmlDOMNode* body = t.Find(u"body");
   ASSERT_NE(body, nullptr);
-  ASSERT_EQ(body->Count(), 3);
-  EXPECT_EQ(body->GetItems(0)->FContent, u"a");
-  EXPECT_EQ(body->GetItems(1)->FContent, u"b");
-  EXPECT_EQ(body->GetItems(2)->FContent, u"cd");
+  ASSERT_EQ(body->Count(), 2);
+  EXPECT_EQ(body->GetItems(0)->FContent, u"ab");
+  EXPECT_EQ(body->GetItems(1)->FContent, u"cd");
   // Upper-case names give the same ids; attributes are found in any case.
   HrTree u("<BODY><A HREF='x'>y</A></BODY>");
   TXpgHtmlDOMNode* a = u.Find(u"body/a");
@@ -266,7 +266,7 @@ TEST(ReadHTML, TextBecomesParagraphsAndRuns)
       {"<p>a  \t b</p>", u"a b\r\n"},
       {"<p><b>a</b> <i>b</i></p>", u"a b\r\n"},
       {"<p>a</p> \n <p>b</p>", u"a\r\nb\r\n"},
-      {"<div>a</div><div>b</div>", u"ab\r\n"},
+      {"<div>a</div><div>b</div>", u"a\r\nb\r\n"},
       {"<div style='display:none'>hidden</div><p>shown</p>", u"shown\r\n"},
       {"<p>&lt;&amp;&#65;&#x41;</p>", u"<&AA\r\n"},
       {"<p>&amp;lt;</p>", u"&lt;\r\n"},
@@ -741,24 +741,21 @@ TEST(ReadHTML, FilesAreReadOnlyWhenAllowedAndOnlyBesideThePage)
   ASSERT_EQ(::symlink((f.Dir + "/outside.png").c_str(), (f.Dir + "/page/link.png").c_str()), 0);
   const std::u16string page = f.Page(
       "<html><head><link rel=stylesheet href='file:///etc/passwd'><link rel=stylesheet href='red.css'></head>"
-      "<body><p>t</p><img src='file:///etc/passwd'><img src='../outside.png'><img src='link.png'>"
-      "<img src='pic.png'></body></html>");
+      "<body><p>t</p><img src='file:///etc/passwd' alt=P1><img src='../outside.png' alt=P2>"
+      "<img src='link.png' alt=P3><img src='pic.png' alt=P4></body></html>");
   for (bool allow : {false, true}) {
     SCOPED_TRACE(allow);
     HrDoc d;
     TQELReadHTML r(&d.Doc);
     r.SetAllowDiskReads(allow);
     r.LoadFromFile(page);
-    const std::u16string text = d.Text();
-    size_t missing = 0;
-    for (size_t p = text.find(u"Missing Picture"); p != std::u16string::npos; p = text.find(u"Missing Picture", p + 1))
-      ++missing;
-    EXPECT_EQ(missing, allow ? 3u : 4u);
+    // A picture not read keeps its alt text, apart from its neighbours.
+    EXPECT_EQ(d.Text(), allow ? u"t\r\nP1 P2 P3\r\n" : u"t\r\nP1 P2 P3 P4\r\n");
     EXPECT_EQ(d.Run(u"t")->GetValidCHPX()->GetColor(), allow ? 0xFF0000u : 0u);
-    auto* miss = d.Run(u"Missing Picture");
-    ASSERT_NE(miss, nullptr);
-    EXPECT_TRUE(miss->GetValidCHPX()->GetItalic());
-    EXPECT_EQ(miss->GetValidCHPX()->GetColor(), 0xFF0000u);
+    auto* alt = d.Run(u"P1");
+    ASSERT_NE(alt, nullptr);
+    EXPECT_FALSE(alt->GetValidCHPX()->GetItalic());
+    EXPECT_EQ(d.Text().find(u"Missing Picture"), std::u16string::npos);
   }
   // A stream load reads no file.
   HrDoc d;
@@ -767,7 +764,7 @@ TEST(ReadHTML, FilesAreReadOnlyWhenAllowedAndOnlyBesideThePage)
   TQELReadHTML r(&d.Doc);
   r.SetAllowDiskReads(true);
   r.LoadFromStream(s, false);
-  EXPECT_NE(d.Text().find(u"Missing Picture"), std::u16string::npos);
+  EXPECT_EQ(d.Text(), u"t\r\nP1 P2 P3 P4\r\n");
 }
 
 TEST(ReadHTML, PictureSizesFollowTheAttributes)
@@ -828,12 +825,8 @@ TEST(ReadHTML, PicturesInTheirAddressNeedNoFile)
     EXPECT_NEAR(g->GetWidth(), 6, 1e-6);
     EXPECT_NEAR(g->GetHeight(), 3, 1e-6);
   }
-  const std::u16string second = static_cast<TQELLogPara*>(d.Paras()->GetItems(1))->GetText();
-  size_t missing = 0;
-  for (size_t at = second.find(u"Missing Picture"); at != std::u16string::npos;
-       at = second.find(u"Missing Picture", at + 1))
-    ++missing;
-  EXPECT_EQ(missing, 4u);
+  // The addresses that hold no picture show nothing: no alt text.
+  EXPECT_EQ(static_cast<TQELLogPara*>(d.Paras()->GetItems(1))->GetText(), u"");
 }
 
 // The size a page gives a picture, in points: the attributes in pixels at

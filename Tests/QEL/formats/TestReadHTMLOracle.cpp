@@ -178,7 +178,7 @@ std::string Ht27WithoutOurOwnLines(const std::string& ANormalised, const Ht27Onl
 // LibreOffice's own page of a word processor document with lists, tables,
 // notes, a contents list, text boxes, bookmarks, content controls and
 // pictures (written into the page as data addresses, so they load from the
-// cached page too: a picture not loaded would show as " Missing Picture ").
+// cached page too: a picture not loaded would show as its alt text).
 TEST(ReadHtmlOracle, LibreOfficePageOfADocxKeepsItsText)
 {
   ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
