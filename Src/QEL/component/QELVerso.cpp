@@ -286,7 +286,8 @@ TVersoSniff VersoSniff(TStream& AStream, bool AOpen)
 // text: an HTML page, plain text, or other bytes (Foreign). The first 4 KiB
 // decide. A page starts, past a byte-order mark and white space, with a
 // tag and names one of the elements every page has; where the caller
-// names HTML or RTF (AMarkup), any tag in the text makes it a page. Text
+// names HTML or RTF (AMarkup), any tag in the text makes it a page, and
+// else "{\rtf" anywhere in it an RTF document after stray bytes. Text
 // has no NUL byte (unless it is UTF-16 by its byte-order mark) and few
 // other control characters.
 TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
@@ -323,6 +324,9 @@ TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
       page = page || lower.find(tag, first) != std::string::npos;
   }
   if (page) return {TVersoContent::Html, u"an HTML page"};
+  // "{\rtf" after stray bytes: a damaged RTF document, which the RTF
+  // reader names.
+  if (AMarkup && lower.find("{\\rtf") != std::string::npos) return {TVersoContent::Rtf, u"an RTF document"};
   return {TVersoContent::Text, u"plain text"};
 }
 

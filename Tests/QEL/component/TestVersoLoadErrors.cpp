@@ -107,6 +107,8 @@ std::vector<TLoadErrCase> LoadErrCases()
        {"an HTML page", "\".rtf\"", "read as HTML"}, "Dear reader"},
       {"a page named .xyz", "page.xyz", LoadErrBytes("\n<!DOCTYPE html><html><body><p>Dear reader</p></body></html>"),
        nullptr, {"an HTML page", "\".xyz\"", "read as HTML"}, "Dear reader"},
+      {"RTF after stray bytes", "stray.rtf", LoadErrBytes("}{\\rtf1 {\\b x} y}"), LoadErrIs<EQELRtfError>,
+       {"Error while reading RTF document"}, ""},
       {"binary data named .rtf", "data.rtf", LoadErrBytes(std::string("\x7F\x01\x00\x00" "abc\x00", 8)),
        LoadErrIs<EVersoFileError>, {"Do not know how to read this file", "\".rtf\"", "binary data"}, ""},
       {"binary data named .html", "data.html", LoadErrBytes(std::string(40, '\x02') + "<p>x</p>"),
