@@ -288,8 +288,7 @@ TVersoSniff VersoSniff(TStream& AStream, bool AOpen)
 // tag and names one of the elements every page has; where the caller
 // names HTML or RTF (AMarkup), any tag in the text makes it a page, and
 // else "{\rtf" anywhere in it an RTF document after stray bytes. Text
-// has no NUL byte (unless it is UTF-16 by its byte-order mark) and few
-// other control characters.
+// (UTF-16 too) has few NUL and other control characters (one in twenty).
 TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
 {
   const int64_t pos = AStream.GetPosition();
@@ -297,16 +296,34 @@ TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
   const int64_t got = AStream.Read(head.data(), int64_t(head.size()));
   AStream.SetPosition(pos);
   head.resize(size_t(got > 0 ? got : 0));
-  const bool utf16 = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+  // UTF-16 by its mark, or without one by a NUL in every other byte: its
+  // characters below U+0080 are looked at, the others count as letters.
+  int utf16 = head.starts_with("\xFF\xFE") ? 1 : head.starts_with("\xFE\xFF") ? 2 : 0;
+  if (!utf16 && head.size() >= 4 && head.size() % 2 == 0) {
+    bool le = true, be = true;
+    for (size_t i = 0; i + 1 < head.size() && i < 64; i += 2) {
+      le = le && head[i] != 0 && head[i + 1] == 0;
+      be = be && head[i] == 0 && head[i + 1] != 0;
+    }
+    utf16 = le ? 1 : be ? 2 : 0;
+  }
+  std::string lower;
+  if (utf16) {
+    for (size_t i = 0; i + 1 < head.size(); i += 2) {
+      const uint16_t c = utf16 == 1 ? uint16_t(uint8_t(head[i]) | uint8_t(head[i + 1]) << 8)
+                                    : uint16_t(uint8_t(head[i]) << 8 | uint8_t(head[i + 1]));
+      lower += c == 0xFEFF && i == 0 ? ' ' : c < 0x80 ? char(c) : 'x';
+    }
+  } else {
+    lower = head;
+  }
   size_t control = 0;
-  for (const char ch : head) {
+  for (const char ch : lower) {
     const uint8_t c = uint8_t(ch);
-    if (c == 0 && !utf16) return {TVersoContent::Foreign, u"binary data (it holds NUL bytes)"};
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A && c != 0x1B) ++control;
   }
-  if (!utf16 && control * 20 > head.size())
-    return {TVersoContent::Foreign, u"binary data (control bytes where text has none)"};
-  std::string lower = utf16 ? std::string() : head;
+  if (control * 20 > lower.size())
+    return {TVersoContent::Foreign, u"binary data (NUL and control bytes where text has few)"};
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   size_t first = lower.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -388,11 +405,15 @@ TQELFileType VersoDecide(TStream& AStream, const std::u16string& AName, TQELFile
                     u" document");
   }
   // A page or a text: what else bytes that say nothing are, where the
-  // name says RTF or HTML, or says nothing the component reads.
+  // name says RTF or HTML, or says nothing the component reads; under
+  // .txt, whether they are text at all.
   if (sniff.Kind == TVersoContent::Unknown && (ADeclared == aftRTF || ADeclared == aftHTML))
     sniff = VersoSniffText(AStream, true);
   else if (sniff.Kind == TVersoContent::Unknown && ADeclared == aftUnknown)
     if (TVersoSniff page = VersoSniffText(AStream, false); page.Kind == TVersoContent::Html) sniff = page;
+  // Binary data is no text.
+  if (sniff.Kind == TVersoContent::Unknown && ADeclared == aftTXT)
+    if (TVersoSniff text = VersoSniffText(AStream, false); text.Kind == TVersoContent::Foreign) sniff = text;
   if (VersoContentFits(sniff.Kind, ADeclared)) return ADeclared;
   if (sniff.Kind == TVersoContent::Unknown) {
     if (ADeclared == aftPDF) VersoCannotRead(named + u": PDF files are written, not read");

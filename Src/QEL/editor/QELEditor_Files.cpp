@@ -203,7 +203,7 @@ void TQELEditor::LoadFromFile(const std::u16string& AFilename)
   LoadChecked([&](TQELLogDocEditor* ADoc) {
     if (!warning.empty())
       if (TQELErrorManager* errors = ADoc->GetErrors()) errors->Warning(warning, warningNo);
-    VersoLoadNamed(AFilename, [&] { read(ADoc, *bytes); });
+    read(ADoc, *bytes);
   });
   if (FMainDoc->GetDocumentProps()) FMainDoc->GetDocumentProps()->FFilename = AFilename;
   AfterFileRead();

@@ -111,6 +111,11 @@ std::vector<TLoadErrCase> LoadErrCases()
        {"Error while reading RTF document"}, ""},
       {"binary data named .rtf", "data.rtf", LoadErrBytes(std::string("\x7F\x01\x00\x00" "abc\x00", 8)),
        LoadErrIs<EVersoFileError>, {"Do not know how to read this file", "\".rtf\"", "binary data"}, ""},
+      {"binary data named .txt", "data.txt", LoadErrBytes(std::string("\x7F\x01\x00\x00" "abc\x00", 8)),
+       LoadErrIs<EVersoFileError>, {"Do not know how to read this file", "\".txt\"", "binary data"}, ""},
+      {"a UTF-16 page named .rtf", "utf16.rtf",
+       LoadErrBytes(std::string("\xFF\xFE<\0p\0>\0D\0e\0a\0r\0 \0r\0e\0a\0d\0e\0r\0<\0/\0p\0>\0", 32)), nullptr,
+       {"an HTML page", "\".rtf\"", "read as HTML"}, "Dear reader"},
       {"binary data named .html", "data.html", LoadErrBytes(std::string(40, '\x02') + "<p>x</p>"),
        LoadErrIs<EVersoFileError>, {"Do not know how to read this file", "\".html\"", "binary data"}, ""},
       // A UTF-8 text with a stray byte, or cut in its last character, stays
