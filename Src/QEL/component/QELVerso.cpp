@@ -286,7 +286,8 @@ TVersoSniff VersoSniff(TStream& AStream, bool AOpen)
 // text: an HTML page, plain text, or other bytes (Foreign). The first 4 KiB
 // decide. A page starts, past a byte-order mark and white space, with a
 // tag and names one of the elements every page has; where the caller
-// names HTML or RTF (AMarkup), any tag in the text makes it a page, and
+// names HTML or RTF (AMarkup), a tag of an element pages are made of
+// anywhere in the text makes it a page, and
 // else "{\rtf" anywhere in it an RTF document after stray bytes. Text
 // (UTF-16 too) has few NUL and other control characters (one in twenty).
 TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
@@ -332,9 +333,30 @@ TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
     return i + 1 < lower.size() && lower[i] == '<' &&
            ((lower[i + 1] >= 'a' && lower[i + 1] <= 'z') || lower[i + 1] == '!' || lower[i + 1] == '/');
   };
+  // A tag of an element pages are made of: "<p>", "</b>", "<br/>",
+  // "<div class=...", a comment, a document type.
+  auto elementAt = [&](size_t i) {
+    if (lower.compare(i, 4, "<!--") == 0 || lower.compare(i, 9, "<!doctype") == 0) return true;
+    size_t at = i + 1;
+    if (at < lower.size() && lower[at] == '/') ++at;
+    size_t end = at;
+    while (end < lower.size() && ((lower[end] >= 'a' && lower[end] <= 'z') || (lower[end] >= '1' && lower[end] <= '6')))
+      ++end;
+    if (end == at || end >= lower.size() || end - at > 10) return false;
+    const char after = lower[end];
+    if (after != '>' && after != ' ' && after != '/' && after != '\t' && after != '\r' && after != '\n') return false;
+    static const std::string_view kElements[] = {
+        "html", "head", "body", "p",  "div", "span", "b",  "i",  "u",      "a",    "br",    "table",
+        "tr",   "td",   "th",   "ul", "ol",  "li",   "h1", "h2", "h3",     "h4",   "h5",    "h6",
+        "em",   "strong", "font", "img", "meta", "title", "style", "pre", "hr", "blockquote", "center", "sup", "sub"};
+    const std::string_view name(lower.data() + at, end - at);
+    for (std::string_view e : kElements)
+      if (name == e) return true;
+    return false;
+  };
   bool page = false;
   if (AMarkup) {
-    for (size_t i = first; i < lower.size() && !page; ++i) page = tagAt(i);
+    for (size_t i = first; i < lower.size() && !page; ++i) page = lower[i] == '<' && elementAt(i);
   } else if (tagAt(first)) {
     for (const char* tag : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title", "<p>", "<p ", "<div",
                             "<table", "<br", "<span", "<h1", "<h2", "<h3"})
