@@ -326,7 +326,7 @@ int main(int argc, char** argv)
       Load(verso, input, openPasswordFile);
     } catch (const EVersoFileError& e) {
       // A file of a kind the library does not read.
-      std::fprintf(stderr, "qelconvert: %s\n", e.what());
+      std::fprintf(stderr, "qelconvert: cannot read \"%s\": not a supported format: %s\n", input.c_str(), e.what());
       return 2;
     }
     TQELLogDocEditor& doc = *verso.Editor();

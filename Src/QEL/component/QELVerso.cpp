@@ -141,14 +141,6 @@ const TVersoExtType* VersoFindExt(const std::u16string& AFilename)
   return nullptr;
 }
 
-// The type a save to AFilename writes; aftUnknown for a name whose
-// extension names no format written.
-TQELFileType VersoSaveType(const std::u16string& AFilename)
-{
-  const TVersoExtType* t = VersoFindExt(AFilename);
-  return t && t->Written ? t->Type : aftUnknown;
-}
-
 // ---- What a file's bytes say it is ----
 
 enum class TVersoContent : uint8_t {
@@ -479,6 +471,12 @@ TQELFileType TVerso::GetFiletype(const std::u16string& AFilename)
 {
   const TVersoExtType* t = VersoFindExt(AFilename);
   return t ? t->Type : aftUnknown;
+}
+
+TQELFileType VersoSaveType(const std::u16string& AFilename)
+{
+  const TVersoExtType* t = VersoFindExt(AFilename);
+  return t && t->Written ? t->Type : aftUnknown;
 }
 
 TQELFileType VersoDecideLoad(TStream& AStream, const std::u16string& AFilename, std::u16string& AWarning,

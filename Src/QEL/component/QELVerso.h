@@ -89,6 +89,10 @@ using TQELPdfEncryptionPermissions = uint8_t;
 // EVersoFileError, other types "Do not know how to read this file.". Nothing
 // is sniffed here.
 void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
+// The type a save to AFilename writes by its extension (TVerso::GetFiletype's
+// table); aftUnknown for a name whose extension names no format written
+// (.docm, .dotx, .dotm, .doc, .odt, another or none).
+TQELFileType VersoSaveType(const std::u16string& AFilename);
 // The load decision for the file AFilename whose bytes AStream holds (its
 // position is kept): the type TVerso::LoadFromFile reads it as, and the
 // warning that load records first (AWarning empty and AWarningNo 0 when
