@@ -364,7 +364,8 @@ TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
 // Whether bytes of this content go the way the extension's type always
 // went: a package for DOCX and ODT (whatever it holds, the reader says
 // what is wrong), an encrypted package for DOCX, a compound or older Word
-// file for DOC, RTF for RTF, and bytes that say nothing for every type.
+// file for DOC, RTF for RTF, a page for HTML, and bytes that say nothing
+// for DOCX, ODT, DOC and TXT (whose readers say what is wrong).
 bool VersoContentFits(TVersoContent AKind, TQELFileType AType)
 {
   if (AKind == TVersoContent::Unknown) return AType == aftDOCX || AType == aftODT || AType == aftDOC || AType == aftTXT;
