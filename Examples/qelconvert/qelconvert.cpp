@@ -3,13 +3,14 @@
 // qelconvert INPUT OUTPUT.pdf [--pdfa] [--password-file FILE]
 //            [--owner-password-file FILE] [--permissions LIST]
 //
-// Converts a document by loading it by the extension of INPUT and saving it
-// by the extension of OUTPUT, the way a host application would: the
-// document component TVerso holds the document, loads DOCX, RTF, ODT and
-// Word 97-2003 files and writes DOCX, RTF and PDF. Formats grow with the
-// library; today:
+// Converts a document by loading it as the library's document component
+// TVerso decides (what INPUT's bytes say they are, else its extension; a
+// file whose bytes are another format than its name says is read as what
+// it is, with a warning) and saving it by the extension of OUTPUT, the way
+// a host application would. Formats grow with the library; today:
 //   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else UTF-8 when
-//          the bytes are UTF-8, else Windows-1252),
+//          the bytes are UTF-8 but for a few bad sequences, else
+//          Windows-1252),
 //          .docx, .docm, .dotx, .dotm, .rtf, .odt, .doc, .html and .htm
 //          (pictures and style sheets are read only from the page's own
 //          folder)
@@ -25,7 +26,8 @@
 //          are read from a file, "-" meaning standard input (the first line,
 //          without its line end), never from the command line. The open
 //          password is the user password, the owner password guards the
-//          permissions; LIST is a comma list of print, edit, copy, annotate,
+//          permissions (an open password alone is the owner password
+//          too); LIST is a comma list of print, edit, copy, annotate,
 //          forms, extract, assemble, print-high (all of them by default).
 //   --open-password-file FILE: the password of a password-protected DOCX
 //          input, read like the PDF passwords (any output).
@@ -33,7 +35,9 @@
 // limit skipped, a damaged DOCX part skipped, a picture beyond the image
 // limits, formula and bookmark problems) and while writing a PDF (a font
 // whose licence forbids embedding it) is printed to standard error as
-// warnings; the conversion goes on and the exit status stays 0.
+// warnings, and so does what the load found the file to be (empty, or
+// another format than its name says); the conversion goes on and the exit
+// status stays 0.
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.
 #include <algorithm>
@@ -86,20 +90,12 @@ int Unsupported(const char* AWhat, const std::string& APath, const std::string& 
   return 2;
 }
 
-bool IsDocx(const std::string& AExt)
-{
-  return AExt == ".docx" || AExt == ".docm" || AExt == ".dotx" || AExt == ".dotm";
-}
-
-// Loads APath into the component. DOCX packages under any of their names,
-// RTF, ODT and DOC go through the component's own loading; HTML is read with its
-// pictures and style sheets from the page's own folder, and plain text
-// line by line (CR LF, CR or LF), into the component's document.
+// Loads APath into the component as the component decides; an HTML page
+// is read with its pictures and style sheets from the page's own folder.
 std::u16string ReadPassword(const std::string& AFile);
 
 void Load(TVerso& AVerso, const std::string& APath, const std::string& APasswordFile)
 {
-  const std::string ext = LowerExt(APath);
   if (!APasswordFile.empty()) {
     // A password-protected package: the DOCX reader decrypts it with the
     // password, which is wiped after the load.
@@ -117,24 +113,25 @@ void Load(TVerso& AVerso, const std::string& APath, const std::string& APassword
     }
     return;
   }
-  if (ext == ".docx" || ext == ".rtf" || ext == ".odt" || ext == ".doc") {
-    AVerso.LoadFromFile(U16(APath));
-    return;
+  const std::u16string name = U16(APath);
+  std::u16string warning;
+  int32_t warningNo = 0;
+  TQELFileType type;
+  {
+    TFileStream stream(name, fmOpenRead | fmShareDenyNone);
+    type = VersoDecideLoad(stream, name, warning, warningNo);
   }
-  if (IsDocx(ext)) {
-    TFileStream stream(U16(APath), fmOpenRead | fmShareDenyNone);
-    AVerso.LoadFromStream(stream, aftDOCX);
+  if (type != aftHTML) {
+    AVerso.LoadFromFile(name);
     return;
   }
   AVerso.Clear();
-  if (ext == ".html" || ext == ".htm") {
+  if (!warning.empty()) AVerso.Editor()->GetErrors()->Warning(warning, warningNo);
+  VersoLoadNamed(name, [&] {
     TQELReadHTML reader(AVerso.Editor());
     reader.SetAllowDiskReads(true);
-    reader.LoadFromFile(U16(APath));
-    return;
-  }
-  TQELImportText importer(AVerso.Editor());
-  importer.LoadFromFile(U16(APath));
+    reader.LoadFromFile(name);
+  });
 }
 
 // The texts the collector recorded from the AFrom-th on (0-based), as
@@ -258,6 +255,8 @@ void SavePDF(TVerso& AVerso, const std::string& APath, const TPdfOptions& AOptio
   std::u16string open, owner;
   if (!AOptions.PasswordFile.empty()) open = ReadPassword(AOptions.PasswordFile);
   if (!AOptions.OwnerPasswordFile.empty()) owner = ReadPassword(AOptions.OwnerPasswordFile);
+  // An open password alone guards the permissions too.
+  if (owner.empty()) owner = open;
   try {
     AVerso.SaveToFilePDF(U16(APath), AOptions.PDFA, open, owner, AOptions.Permissions);
   } catch (...) {
@@ -304,8 +303,7 @@ int main(int argc, char** argv)
       bad = true;
     }
   }
-  if (bad || (dpiGiven && LowerExt(argv[2]) != ".png") || (pdfGiven && LowerExt(argv[2]) != ".pdf") ||
-      (!openPasswordFile.empty() && !IsDocx(LowerExt(argv[1])))) {
+  if (bad || (dpiGiven && LowerExt(argv[2]) != ".png") || (pdfGiven && LowerExt(argv[2]) != ".pdf")) {
     std::fprintf(stderr,
                  "usage: qelconvert INPUT OUTPUT [--open-password-file FILE]  (a password-protected DOCX "
                  "INPUT)\n       qelconvert INPUT OUTPUT.png [--dpi N]  (N: 1 to 1200, "
@@ -316,11 +314,7 @@ int main(int argc, char** argv)
   }
   const std::string input = argv[1];
   const std::string output = argv[2];
-  const std::string inExt = LowerExt(input);
   const std::string outExt = LowerExt(output);
-  if (inExt != ".txt" && inExt != ".rtf" && inExt != ".odt" && inExt != ".doc" && inExt != ".html" &&
-      inExt != ".htm" && !IsDocx(inExt))
-    return Unsupported("read", input, inExt, kReadable);
   if (outExt != ".txt" && outExt != ".rtf" && outExt != ".docx" && outExt != ".html" && outExt != ".png" &&
       outExt != ".pdf")
     return Unsupported("write", output, outExt, kWritable);
@@ -328,7 +322,13 @@ int main(int argc, char** argv)
   try {
     QELInstallLinuxBackend();
     TVerso verso(nullptr);
-    Load(verso, input, openPasswordFile);
+    try {
+      Load(verso, input, openPasswordFile);
+    } catch (const EVersoFileError& e) {
+      // A file of a kind the library does not read.
+      std::fprintf(stderr, "qelconvert: cannot read \"%s\": not a supported format: %s\n", input.c_str(), e.what());
+      return 2;
+    }
     TQELLogDocEditor& doc = *verso.Editor();
     const int32_t loadWarnings = PrintWarnings(doc, 0);
     if (outExt == ".png") {

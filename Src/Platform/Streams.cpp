@@ -482,11 +482,51 @@ std::string ReadFileBytes(const std::u16string& AFileName, int64_t AMaxSize)
   return out;
 }
 
+namespace {
+
+// The file a save to APath writes: APath itself, or the file a symbolic
+// link there leads to, link after link (a relative target counts from the
+// link's folder). A link whose target does not exist leads to that name,
+// which the save creates. Raises EFCreateError naming AFileName for a
+// chain of links too long or circular.
+std::string WriteTarget(const std::u16string& AFileName, std::string APath)
+{
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(APath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return APath;
+    if (hops == 40) RaiseCreateError(AFileName, SysErrorText(ELOOP));
+    std::string target(size_t(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+    const ssize_t n = ::readlink(APath.c_str(), target.data(), target.size());
+    if (n < 0) RaiseCreateError(AFileName, SysErrorText(errno));
+    if (size_t(n) >= target.size()) RaiseCreateError(AFileName, SysErrorText(ENAMETOOLONG));
+    target.resize(size_t(n));
+    if (target.empty()) RaiseCreateError(AFileName, SysErrorText(ENOENT));
+    if (target[0] != '/') {
+      const size_t slash = APath.rfind('/');
+      if (slash != std::string::npos) target = APath.substr(0, slash + 1) + target;
+    }
+    APath = target;
+  }
+}
+
+}  // namespace
+
 void WriteFileAtomic(const std::u16string& AFileName, const std::string& AData)
 {
   std::string path;
   if (!NativeFileName(AFileName, path)) RaiseCreateError(AFileName, SysErrorText(EINVAL));
   if (path.empty()) RaiseCreateError(AFileName, SysErrorText(ENOENT));
+  // A link is written through: its target gets the new bytes, the link
+  // stays.
+  path = WriteTarget(AFileName, path);
+  struct stat old;
+  const bool replaces = ::stat(path.c_str(), &old) == 0;
+  if (replaces) {
+    if (S_ISDIR(old.st_mode)) RaiseCreateError(AFileName, SysErrorText(EISDIR));
+    // A file the user may not write is not replaced, although the folder
+    // would let a new file take its name.
+    if (S_ISREG(old.st_mode) && ::access(path.c_str(), W_OK) != 0) RaiseCreateError(AFileName, SysErrorText(errno));
+  }
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -504,14 +544,18 @@ void WriteFileAtomic(const std::u16string& AFileName, const std::string& AData)
   };
 
   if (!WriteAll(fd, AData.data(), AData.size())) failWith(errno, true);
-  // The new file gets the mode of the file it replaces, or the mode a plain
-  // create would give (mkstemp makes it private).
-  struct stat st;
-  mode_t mode;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    mode = st.st_mode & 0777;
-  else
-    mode = 0666 & ~CurrentUmask();
+  // The new file gets the mode, group and (where the user may give it)
+  // owner of the file it replaces, or the mode a plain create would give
+  // (mkstemp makes it private). A group or owner the user cannot give
+  // stays the user's own.
+  mode_t mode = 0666 & ~CurrentUmask();
+  if (replaces && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 0777;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      const int ignored = ::fchown(fd, uid_t(-1), old.st_gid);
+      (void)ignored;
+    }
+  }
   if (::fchmod(fd, mode) != 0) failWith(errno, true);
   if (::fsync(fd) != 0) failWith(errno, true);
   if (::close(fd) != 0) failWith(errno, false);

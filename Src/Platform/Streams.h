@@ -143,7 +143,11 @@ class TFileStream : public TStream {
 std::string ReadFileBytes(const std::u16string& AFileName, int64_t AMaxSize = 0);
 // Writes AData to AFileName atomically (temporary file in the same folder,
 // flushed to disk, then renamed over the name); raises EFCreateError on
-// failure and leaves no temporary file behind. A replaced file's permission
-// bits are kept; a new file gets the usual 0666 less the umask. A symbolic
-// link at AFileName is replaced by the file, not followed.
+// failure and leaves no temporary file behind. A symbolic link at
+// AFileName is followed: its target is written (created when missing) and
+// the link stays. A file the user may not write is refused ("Permission
+// denied", naming AFileName) and left as it is. A replaced file's
+// permission bits and group are kept (its owner too where the user may
+// give it); a new file gets the usual 0666 less the umask. The name written
+// gets a new file: another hard link to the old one keeps the old bytes.
 void WriteFileAtomic(const std::u16string& AFileName, const std::string& AData);

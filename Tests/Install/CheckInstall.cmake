@@ -24,6 +24,15 @@ run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 unset(ENV{LD_LIBRARY_PATH})
 set(using_dir ${SOURCE_DIR}/Examples/using)
 
+# The README's table "Finding the API" says how many headers are installed.
+file(GLOB_RECURSE headers ${prefix}/include/*.h)
+list(LENGTH headers count)
+file(READ ${SOURCE_DIR}/README.md readme)
+string(REGEX MATCH "\n([0-9]+) headers are installed" said "${readme}")
+if(NOT CMAKE_MATCH_1 EQUAL count)
+  message(FATAL_ERROR "the README says \"${CMAKE_MATCH_1} headers are installed\"; ${count} are")
+endif()
+
 # find_package
 foreach(project consumer using)
   if(project STREQUAL "consumer")

@@ -117,31 +117,28 @@ const char16_t* VersoTypeName(TQELFileType AType)
   throw error;
 }
 
-// The type an extension names, compared exactly after lower-casing;
-// aftUnknown for any other extension and for none.
-TQELFileType VersoExtensionType(const std::u16string& AFilename)
-{
-  struct TExtType {
-    const char16_t* Ext;
-    TQELFileType Type;
-  };
-  static const TExtType kTypes[] = {{u".docx", aftDOCX}, {u".doc", aftDOC}, {u".rtf", aftRTF},
-                                    {u".html", aftHTML}, {u".htm", aftHTML}, {u".pdf", aftPDF},
-                                    {u".odt", aftODT},   {u".txt", aftTXT}};
-  const std::u16string ext = LowerCase(VersoExtension(AFilename));
-  for (const TExtType& t : kTypes)
-    if (ext == t.Ext) return t.Type;
-  return aftUnknown;
-}
+// The extensions the component knows, compared exactly after
+// lower-casing: the type a file of that name is read as where its bytes
+// say nothing, and whether a save writes that type under it (a
+// macro-enabled document or a template is read as DOCX but not written:
+// the bytes would not be what such a name promises).
+struct TVersoExtType {
+  const char16_t* Ext;
+  TQELFileType Type;
+  bool Written;
+};
+const TVersoExtType kVersoExtTypes[] = {
+    {u".docx", aftDOCX, true}, {u".docm", aftDOCX, false}, {u".dotx", aftDOCX, false},
+    {u".dotm", aftDOCX, false}, {u".doc", aftDOC, false},  {u".rtf", aftRTF, true},
+    {u".html", aftHTML, true}, {u".htm", aftHTML, true},   {u".pdf", aftPDF, true},
+    {u".odt", aftODT, false},  {u".txt", aftTXT, true}};
 
-// The type a file is loaded as where its bytes say nothing: the
-// extension's, and DOCX for the other names of a WordprocessingML package
-// (macro-enabled documents and templates).
-TQELFileType VersoLoadType(const std::u16string& AFilename)
+const TVersoExtType* VersoFindExt(const std::u16string& AFilename)
 {
   const std::u16string ext = LowerCase(VersoExtension(AFilename));
-  if (ext == u".docm" || ext == u".dotx" || ext == u".dotm") return aftDOCX;
-  return VersoExtensionType(AFilename);
+  for (const TVersoExtType& t : kVersoExtTypes)
+    if (ext == t.Ext) return &t;
+  return nullptr;
 }
 
 // ---- What a file's bytes say it is ----
@@ -157,6 +154,8 @@ enum class TVersoContent : uint8_t {
   Word,       // a Word file: a compound file with a WordDocument stream, or an older Word file
   Encrypted,  // a compound file holding an encrypted package
   Pdf,        // "%PDF"
+  Html,       // markup: an HTML page
+  Text,       // plain text
   Foreign,    // something else that says what it is, which is not read
 };
 
@@ -174,6 +173,8 @@ TQELFileType VersoContentType(TVersoContent AKind)
     case TVersoContent::Odt: return aftODT;
     case TVersoContent::Rtf: return aftRTF;
     case TVersoContent::Word: return aftDOC;
+    case TVersoContent::Html: return aftHTML;
+    case TVersoContent::Text: return aftTXT;
     default: return aftUnknown;
   }
 }
@@ -246,20 +247,23 @@ TVersoSniff VersoSniffCompound(TStream& AStream)
 TVersoSniff VersoSniff(TStream& AStream, bool AOpen)
 {
   const int64_t pos = AStream.GetPosition();
-  uint8_t head[8] = {};
+  uint8_t head[11] = {};
   const int64_t got = AStream.Read(head, int64_t(sizeof(head)));
   AStream.SetPosition(pos);
   if (got <= 0) return {TVersoContent::Empty, u"empty (0 bytes)"};
   const size_t n = size_t(got);
-  auto starts = [&](std::string_view AMagic) {
-    return n >= AMagic.size() && std::equal(AMagic.begin(), AMagic.end(), reinterpret_cast<const char*>(head));
+  auto startsAt = [&](size_t AAt, std::string_view AMagic) {
+    return n >= AAt + AMagic.size() &&
+           std::equal(AMagic.begin(), AMagic.end(), reinterpret_cast<const char*>(head) + AAt);
   };
+  auto starts = [&](std::string_view AMagic) { return startsAt(0, AMagic); };
   TVersoSniff sniff;
   if (starts(std::string_view("PK\x03\x04", 4)) || starts(std::string_view("PK\x05\x06", 4))) {
     sniff = AOpen ? VersoSniffZip(AStream) : TVersoSniff{TVersoContent::Zip, u"a ZIP archive"};
   } else if (TCompoundFileReader::HasSignature(head, n)) {
     sniff = AOpen ? VersoSniffCompound(AStream) : TVersoSniff{TVersoContent::Compound, u"an OLE compound file"};
-  } else if (starts("{\\rtf")) {
+  } else if (starts("{\\rtf") || (starts("\xEF\xBB\xBF") && startsAt(3, "{\\rtf"))) {
+    // (The RTF reader steps over a UTF-8 byte-order mark.)
     sniff = {TVersoContent::Rtf, u"an RTF document"};
   } else if (starts("%PDF")) {
     sniff = {TVersoContent::Pdf, u"a PDF document"};
@@ -270,18 +274,107 @@ TVersoSniff VersoSniff(TStream& AStream, bool AOpen)
   return sniff;
 }
 
+// Bytes that say nothing by their first bytes, looked at as a page or a
+// text: an HTML page, plain text, or other bytes (Foreign). The first 4 KiB
+// decide. A page starts, past a byte-order mark and white space, with a
+// tag and names one of the elements every page has; where the caller
+// names HTML or RTF (AMarkup), a tag of an element pages are made of
+// anywhere in the text makes it a page, and
+// else "{\rtf" anywhere in it an RTF document after stray bytes. Text
+// (UTF-16 too) has few NUL and other control characters (one in twenty).
+TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
+{
+  const int64_t pos = AStream.GetPosition();
+  std::string head(4096, '\0');
+  const int64_t got = AStream.Read(head.data(), int64_t(head.size()));
+  AStream.SetPosition(pos);
+  head.resize(size_t(got > 0 ? got : 0));
+  // UTF-16 by its mark, or without one by a NUL in every other byte: its
+  // characters below U+0080 are looked at, the others count as letters.
+  int utf16 = head.starts_with("\xFF\xFE") ? 1 : head.starts_with("\xFE\xFF") ? 2 : 0;
+  if (!utf16 && head.size() >= 4 && head.size() % 2 == 0) {
+    bool le = true, be = true;
+    for (size_t i = 0; i + 1 < head.size() && i < 64; i += 2) {
+      le = le && head[i] != 0 && head[i + 1] == 0;
+      be = be && head[i] == 0 && head[i + 1] != 0;
+    }
+    utf16 = le ? 1 : be ? 2 : 0;
+  }
+  std::string lower;
+  if (utf16) {
+    for (size_t i = 0; i + 1 < head.size(); i += 2) {
+      const uint16_t c = utf16 == 1 ? uint16_t(uint8_t(head[i]) | uint8_t(head[i + 1]) << 8)
+                                    : uint16_t(uint8_t(head[i]) << 8 | uint8_t(head[i + 1]));
+      lower += c == 0xFEFF && i == 0 ? ' ' : c < 0x80 ? char(c) : 'x';
+    }
+  } else {
+    lower = head;
+  }
+  size_t control = 0;
+  for (const char ch : lower) {
+    const uint8_t c = uint8_t(ch);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A && c != 0x1B) ++control;
+  }
+  if (control * 20 > lower.size())
+    return {TVersoContent::Foreign, u"binary data (NUL and control bytes where text has few)"};
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  size_t first = lower.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (first < lower.size() && (lower[first] == ' ' || (lower[first] >= '\t' && lower[first] <= '\r'))) ++first;
+  auto tagAt = [&](size_t i) {
+    return i + 1 < lower.size() && lower[i] == '<' &&
+           ((lower[i + 1] >= 'a' && lower[i + 1] <= 'z') || lower[i + 1] == '!' || lower[i + 1] == '/');
+  };
+  // A tag of an element pages are made of: "<p>", "</b>", "<br/>",
+  // "<div class=...", a comment, a document type.
+  auto elementAt = [&](size_t i) {
+    if (lower.compare(i, 4, "<!--") == 0 || lower.compare(i, 9, "<!doctype") == 0) return true;
+    size_t at = i + 1;
+    if (at < lower.size() && lower[at] == '/') ++at;
+    size_t end = at;
+    while (end < lower.size() && ((lower[end] >= 'a' && lower[end] <= 'z') || (lower[end] >= '1' && lower[end] <= '6')))
+      ++end;
+    if (end == at || end >= lower.size() || end - at > 10) return false;
+    const char after = lower[end];
+    if (after != '>' && after != ' ' && after != '/' && after != '\t' && after != '\r' && after != '\n') return false;
+    static const std::string_view kElements[] = {
+        "html", "head", "body", "p",  "div", "span", "b",  "i",  "u",      "a",    "br",    "table",
+        "tr",   "td",   "th",   "ul", "ol",  "li",   "h1", "h2", "h3",     "h4",   "h5",    "h6",
+        "em",   "strong", "font", "img", "meta", "title", "style", "pre", "hr", "blockquote", "center", "sup", "sub"};
+    const std::string_view name(lower.data() + at, end - at);
+    for (std::string_view e : kElements)
+      if (name == e) return true;
+    return false;
+  };
+  bool page = false;
+  if (AMarkup) {
+    for (size_t i = first; i < lower.size() && !page; ++i) page = lower[i] == '<' && elementAt(i);
+  } else if (tagAt(first)) {
+    for (const char* tag : {"<!doctype html", "<html", "<head", "<body", "<meta", "<title", "<p>", "<p ", "<div",
+                            "<table", "<br", "<span", "<h1", "<h2", "<h3"})
+      page = page || lower.find(tag, first) != std::string::npos;
+  }
+  if (page) return {TVersoContent::Html, u"an HTML page"};
+  // "{\rtf" after stray bytes: a damaged RTF document, which the RTF
+  // reader names.
+  if (AMarkup && lower.find("{\\rtf") != std::string::npos) return {TVersoContent::Rtf, u"an RTF document"};
+  return {TVersoContent::Text, u"plain text"};
+}
+
 // Whether bytes of this content go the way the extension's type always
 // went: a package for DOCX and ODT (whatever it holds, the reader says
 // what is wrong), an encrypted package for DOCX, a compound or older Word
-// file for DOC, RTF for RTF, and bytes that say nothing for every type.
+// file for DOC, RTF for RTF, a page for HTML, and bytes that say nothing
+// for DOCX, ODT, DOC and TXT (whose readers say what is wrong).
 bool VersoContentFits(TVersoContent AKind, TQELFileType AType)
 {
-  if (AKind == TVersoContent::Unknown) return AType != aftPDF && AType != aftUnknown;
+  if (AKind == TVersoContent::Unknown) return AType == aftDOCX || AType == aftODT || AType == aftDOC || AType == aftTXT;
   switch (AType) {
     case aftDOCX: return AKind == TVersoContent::Docx || AKind == TVersoContent::Encrypted;
     case aftODT: return AKind == TVersoContent::Odt;
     case aftDOC: return AKind == TVersoContent::Word;
     case aftRTF: return AKind == TVersoContent::Rtf;
+    case aftHTML: return AKind == TVersoContent::Html;
     default: return false;
   }
 }
@@ -326,6 +419,16 @@ TQELFileType VersoDecide(TStream& AStream, const std::u16string& AName, TQELFile
     VersoCannotRead(u"it is empty (0 bytes), and an empty file holds no " + std::u16string(VersoTypeName(ADeclared)) +
                     u" document");
   }
+  // A page or a text: what else bytes that say nothing are, where the
+  // name says RTF or HTML, or says nothing the component reads; under
+  // .txt, whether they are text at all.
+  if (sniff.Kind == TVersoContent::Unknown && (ADeclared == aftRTF || ADeclared == aftHTML))
+    sniff = VersoSniffText(AStream, true);
+  else if (sniff.Kind == TVersoContent::Unknown && ADeclared == aftUnknown)
+    if (TVersoSniff page = VersoSniffText(AStream, false); page.Kind == TVersoContent::Html) sniff = page;
+  // Binary data is no text.
+  if (sniff.Kind == TVersoContent::Unknown && ADeclared == aftTXT)
+    if (TVersoSniff text = VersoSniffText(AStream, false); text.Kind == TVersoContent::Foreign) sniff = text;
   if (VersoContentFits(sniff.Kind, ADeclared)) return ADeclared;
   if (sniff.Kind == TVersoContent::Unknown) {
     if (ADeclared == aftPDF) VersoCannotRead(named + u": PDF files are written, not read");
@@ -367,8 +470,27 @@ void TVerso::Clear()
 
 TQELFileType TVerso::GetFiletype(const std::u16string& AFilename)
 {
-  const TQELFileType type = VersoExtensionType(AFilename);
-  return type == aftUnknown ? aftDOC : type;
+  const TVersoExtType* t = VersoFindExt(AFilename);
+  return t ? t->Type : aftUnknown;
+}
+
+TQELFileType VersoSaveType(const std::u16string& AFilename)
+{
+  const TVersoExtType* t = VersoFindExt(AFilename);
+  return t && t->Written ? t->Type : aftUnknown;
+}
+
+TQELFileType VersoDecideLoad(TStream& AStream, const std::u16string& AFilename, std::u16string& AWarning,
+                             int32_t& AWarningNo)
+{
+  AWarning.clear();
+  AWarningNo = 0;
+  try {
+    return VersoDecide(AStream, AFilename, TVerso::GetFiletype(AFilename), AWarning, AWarningNo);
+  } catch (QELException& e) {
+    e.NameFile(AFilename);
+    throw;
+  }
 }
 
 void TVerso::LoadFromFile(const std::u16string& AFilename)
@@ -377,9 +499,9 @@ void TVerso::LoadFromFile(const std::u16string& AFilename)
   if (!FEditor) throw QELException(u"The component has no document at design time");
   TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
   try {
-    VersoLoadNamed(AFilename, [&] { Load(stream, AFilename, VersoLoadType(AFilename)); });
+    VersoLoadNamed(AFilename, [&] { Load(stream, AFilename, GetFiletype(AFilename)); });
   } catch (...) {
-    NameFileInErrors(AFilename);
+    if (FErrors) NameFileInErrors(AFilename);
     throw;
   }
   NameFileInErrors(AFilename);
@@ -409,13 +531,23 @@ void VersoLoadNamed(const std::u16string& AFilename, const std::function<void()>
 
 void TVerso::Load(TStream& AStream, const std::u16string& AName, TQELFileType ADeclared)
 {
-  Clear();
+  // Bytes refused before anything is read leave the document and its name
+  // as they were.
   std::u16string warning;
   int32_t warningNo = 0;
   const TQELFileType type = VersoDecide(AStream, AName, ADeclared, warning, warningNo);
+  Clear();
   // Said before reading, so that it stays when the reader fails.
   if (!warning.empty()) FErrors->Warning(warning, warningNo);
-  VersoReadDocument(FEditor.get(), AStream, type);
+  try {
+    VersoReadDocument(FEditor.get(), AStream, type);
+  } catch (...) {
+    // The document is now what the failed reader built, not the file last
+    // loaded or saved: the name goes with it, so that a save to Filename()
+    // cannot write this over that file.
+    FFilename.clear();
+    throw;
+  }
 }
 
 void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType)
@@ -471,10 +603,6 @@ void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AT
 void TVerso::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
 {
   if (!FEditor) throw QELException(u"The component has no document at design time");
-  if (AFiletype == aftUnknown) {
-    Clear();
-    throw QELException(u"Do not know how to read this file.");
-  }
   Load(AStream, std::u16string(), AFiletype);
   FFilename.clear();
 }
@@ -482,7 +610,7 @@ void TVerso::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
 void TVerso::SaveToFile(const std::u16string& AFilename)
 {
   if (AFilename.empty()) throw QELException(u"Filename is missing");
-  const TQELFileType type = GetFiletype(AFilename);
+  const TQELFileType type = VersoSaveType(AFilename);
   if (!VersoCanWrite(type)) VersoCannotWrite(AFilename, type);
   TMemoryStream stream;
   SaveToStream(stream, type);

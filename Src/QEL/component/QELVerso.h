@@ -7,16 +7,27 @@
 // package is DOCX or ODT by its parts, "{\rtf" is RTF, a compound file is
 // a Word document or an encrypted DOCX package, a Word file older than
 // Word 97 goes to the Word reader, which names its version and refuses it;
-// "%PDF" is refused); where they say nothing, the extension does. A file
-// whose bytes are another readable format than its extension names is
-// read as what it is, with warning QELVersoWarnContentType; bytes of a
-// format the component does not read (PDF, a spreadsheet, a presentation,
-// a ZIP archive of no document), an unlisted extension or none whose bytes
-// say nothing, and an empty file of a binary format raise EVersoFileError
-// "Do not know how to read this file: <why> (it reads ...)". An empty
-// .txt, .rtf or .html file loads as an empty document with warning
-// QELVersoWarnEmptyFile. Stream loads decide the same way, with the type
-// the caller gives in place of the extension.
+// "%PDF" is refused); where they say nothing, the extension does. Under
+// .rtf or .html, bytes that are no RTF are a page when they hold a tag,
+// else plain text when they look like text; under an unlisted extension
+// or none, a page is one that starts with a tag and names an element
+// every page has. A file whose bytes are another readable format than its
+// extension names is read as what it is, with warning
+// QELVersoWarnContentType; bytes of a format the component does not read
+// (PDF, a spreadsheet, a presentation, a ZIP archive of no document,
+// binary data under .rtf or .html), an unlisted extension or none whose
+// bytes say nothing, and an empty file of a binary format raise
+// EVersoFileError "Do not know how to read this file: <why> (it reads
+// ...)". An empty .txt, .rtf or .html file loads as an empty document with
+// warning QELVersoWarnEmptyFile. Stream loads decide the same way, with
+// the type the caller gives in place of the extension (aftUnknown: the
+// bytes alone decide, as for an unlisted extension).
+//
+// A load that refuses the bytes before reading leaves document and
+// Filename as they were. Once a reader has started, the document is
+// cleared; when it raises, the document holds what it built and Filename
+// is emptied, so that no save to Filename() writes that over the file
+// loaded or saved before.
 //
 // Every error a file load raises names the file (QELException::NameFile),
 // and so does every text the document's error collector holds after it,
@@ -78,6 +89,17 @@ using TQELPdfEncryptionPermissions = uint8_t;
 // EVersoFileError, other types "Do not know how to read this file.". Nothing
 // is sniffed here.
 void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
+// The type a save to AFilename writes by its extension (TVerso::GetFiletype's
+// table); aftUnknown for a name whose extension names no format written
+// (.docm, .dotx, .dotm, .doc, .odt, another or none).
+TQELFileType VersoSaveType(const std::u16string& AFilename);
+// The load decision for the file AFilename whose bytes AStream holds (its
+// position is kept): the type TVerso::LoadFromFile reads it as, and the
+// warning that load records first (AWarning empty and AWarningNo 0 when
+// none). Raises what that load raises for bytes it refuses, naming the
+// file. For hosts that read the file themselves (pictures beside a page).
+TQELFileType VersoDecideLoad(TStream& AStream, const std::u16string& AFilename, std::u16string& AWarning,
+                             int32_t& AWarningNo);
 // Writes ADoc to AStream as AType: DOCX, RTF, HTML, PDF, TXT (UTF-8 with a
 // byte-order mark, CR LF); other types raise "Do not know how to write this file.".
 void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType);
@@ -100,29 +122,33 @@ class TVerso : public TComponent {
   // empty afterwards (the built-in set is not loaded again).
   void Clear();
 
-  // The type an extension names: the text from the last dot of the file
-  // name (not of a folder), lower-cased, compared exactly with .docx, .doc,
-  // .rtf, .html, .htm, .pdf, .odt, .txt; anything else, no extension and a
-  // bare final dot give aftDOC.
+  // The type an extension names, the one table loads and saves go by: the
+  // text from the last dot of the file name (not of a folder), lower-cased,
+  // compared exactly with .docx, .docm, .dotx, .dotm (aftDOCX), .doc, .rtf,
+  // .html, .htm, .pdf, .odt, .txt; anything else, no extension and a bare
+  // final dot give aftUnknown. Saves write .docx, .rtf, .html, .htm, .pdf
+  // and .txt.
   static TQELFileType GetFiletype(const std::u16string& AFilename);
 
   // "Filename is missing" for an empty name; the file is opened for
   // reading (EFOpenError otherwise, nothing cleared) and loaded as the top
-  // of this file says; Filename is set only when the load succeeds. Every
-  // error raised names the file.
+  // of this file says; Filename is set when the load succeeds and emptied
+  // when a reader fails. Every error raised names the file.
   void LoadFromFile(const std::u16string& AFilename);
-  // Clears collector and document, then reads AStream from its current
+  // Decides, clears collector and document, then reads AStream from its current
   // position as AFiletype, or as what its bytes say they are (see the top
-  // of this file). aftUnknown raises "Do not know how to read this file."
-  // after the clearing. Filename is emptied on success; when a reader
-  // raises, what it built so far stays and Filename keeps its value.
+  // of this file; aftUnknown: the bytes alone). Filename is emptied on
+  // success and when a reader raises (what it built so far stays); bytes
+  // refused before reading leave document and Filename as they were.
   void LoadFromStream(TStream& AStream, TQELFileType AFiletype);
 
   // "Filename is missing" for an empty name; "Do not know how to write this
   // file." naming the extension and the formats written, for DOC, ODT and
   // unlisted extensions, before any file exists.
   // The file is replaced only once the whole output is made (written beside
-  // it and renamed over it), so a failing writer leaves no partial file.
+  // it and renamed over it), so a failing writer leaves no partial file; a
+  // symbolic link is written through, a file the user may not write is
+  // refused, mode and group are kept (WriteFileAtomic, Platform/Streams.h).
   // Filename is set on success.
   void SaveToFile(const std::u16string& AFilename);
   // Writes from the stream's current position; Filename is not changed.
@@ -141,9 +167,10 @@ class TVerso : public TComponent {
   void SetComponentVersion(const std::u16string& AValue);
 
  private:
-  // Clears, decides what AStream is (AName the file's name, "" for a
+  // Decides what AStream is (AName the file's name, "" for a
   // stream; ADeclared the type its extension or the caller names), records
-  // the decision's warning and reads.
+  // the decision's warning, clears and reads; a reader that raises
+  // empties Filename.
   void Load(TStream& AStream, const std::u16string& AName, TQELFileType ADeclared);
   // Every text the collector holds after a load of AFilename goes on
   // naming the file (' (file "F")'), unless it names it already.

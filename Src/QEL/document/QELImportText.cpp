@@ -8,15 +8,47 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/foundation/QELErrors.h"
+
+#include <algorithm>
 
 namespace {
 
-// The last line carries no paragraph mark; every other one does. Without
-// a byte-order mark the text is UTF-8 when its bytes are well-formed UTF-8
-// (the system's own code page here), else Windows-1252.
-void AppendLines(TStream& AStream, TQELLogParas* AParas)
+// How a text without byte-order mark is read: UTF-8 when its bytes are
+// UTF-8 but for a few bad sequences (ABad of them, each read as one
+// U+FFFD) — no more than the well-formed characters beyond ASCII, so that
+// a stray byte or a cut-off last character do not make a UTF-8 text
+// Windows-1252 — else Windows-1252.
+int TextCodePage(TStream& AStream, size_t& ABad)
 {
-  const int noMarkCodePage = AStream.RemainingIsValidUtf8() ? CP_UTF8 : CP_ACP;
+  ABad = 0;
+  if (AStream.RemainingIsValidUtf8()) return CP_UTF8;
+  const int64_t pos = AStream.GetPosition();
+  const std::string bytes = AStream.ReadRemaining();
+  AStream.SetPosition(pos);
+  const bool bom = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+                   bytes.starts_with("\xFE\xFF");
+  if (bom) return CP_UTF8;  // the mark decides (the code page is not used)
+  const std::u16string text = U16(bytes);
+  size_t replaced = 0, wide = 0, kept = 0;
+  for (const char16_t c : text) {
+    if (c == u'\uFFFD') ++replaced;
+    else if (c >= 0x80 && (c < 0xDC00 || c > 0xDFFF)) ++wide;  // a pair counts once
+  }
+  for (size_t at = bytes.find("\xEF\xBF\xBD"); at != std::string::npos; at = bytes.find("\xEF\xBF\xBD", at + 3)) ++kept;
+  const size_t bad = replaced - std::min(replaced, kept);
+  wide += replaced - bad;
+  if (wide == 0 || bad > wide) return CP_ACP;
+  ABad = bad;
+  return CP_UTF8;
+}
+
+// The last line carries no paragraph mark; every other one does. Answers
+// the count of bad UTF-8 sequences replaced.
+size_t AppendLines(TStream& AStream, TQELLogParas* AParas)
+{
+  size_t bad = 0;
+  const int noMarkCodePage = TextCodePage(AStream, bad);
   TStringList lines;
   lines.LoadFromStream(AStream, noMarkCodePage);
   const int32_t n = lines.Count();
@@ -25,6 +57,19 @@ void AppendLines(TStream& AStream, TQELLogParas* AParas)
     para->AppendTextWithTabs(lines.GetStrings(i));
     para->FPilcrow = i < n - 1;
   }
+  return bad;
+}
+
+// Says in ADoc's error collector how many bad UTF-8 sequences were
+// replaced.
+void WarnBadUtf8(const TQELLogDocEditor* ADoc, size_t ABad)
+{
+  if (ABad == 0 || !ADoc) return;
+  if (TQELErrorManager* errors = ADoc->GetErrors())
+    errors->Warning(u"The text is UTF-8 but for " + IntToStr(int64_t(ABad)) +
+                        (ABad == 1 ? u" bad byte sequence, read" : u" bad byte sequences, each read") +
+                        u" as the replacement character U+FFFD",
+                    QELTextWarnBadUtf8);
 }
 
 }  // namespace
@@ -46,7 +91,7 @@ void TQELImportText::LoadFromStream(TStream& AStream, bool AAppend)
   if (!FDoc) throw QELException(u"No document to import into");
   if (!AAppend) FDoc->Clear();
   TQELLogParas* body = FDoc->GetLogParas();
-  AppendLines(AStream, body);
+  WarnBadUtf8(FDoc, AppendLines(AStream, body));
   body->Validate();
   if (TQELLogPara* first = body->_FirstPara()) FDoc->GetCaretPos()->Assign(first);
 }
@@ -54,7 +99,7 @@ void TQELImportText::LoadFromStream(TStream& AStream, bool AAppend)
 void TQELImportText::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*AAppend*/)
 {
   if (!AParas) throw QELException(u"No paragraph container to import into");
-  AppendLines(AStream, AParas);
+  WarnBadUtf8(FDoc, AppendLines(AStream, AParas));
 }
 
 std::string QELTextFileBytes(const TQELLogDocument& ADoc)

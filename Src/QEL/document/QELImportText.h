@@ -2,9 +2,12 @@
 //
 // Lines end with CR LF, CR or LF; a final line end gives no extra empty
 // paragraph. The encoding comes from a byte-order mark (UTF-8, UTF-16 LE
-// or BE); without one the text is read as UTF-8 when it is well-formed
-// UTF-8 (the system code page of this platform) and otherwise byte by byte
-// as Windows-1252. Each line is appended as plain text, a TAB becoming a tab run
+// or BE); without one the text is read as UTF-8 when it is UTF-8 (the
+// system code page of this platform) and otherwise byte by byte as
+// Windows-1252. A text that is UTF-8 but for a few bad sequences (no more
+// of them than well-formed characters beyond ASCII: a stray byte, a last
+// character cut short) is read as UTF-8, each bad sequence one U+FFFD,
+// with warning QELTextWarnBadUtf8 giving their count. Each line is appended as plain text, a TAB becoming a tab run
 // and other control characters being dropped: nothing in the text is read
 // as formatting.
 //
@@ -15,6 +18,9 @@
 #include <string>
 
 #include "QEL/document/QELImportDoc.h"
+
+// The warning a text import records for bad UTF-8 sequences it replaced.
+inline constexpr int32_t QELTextWarnBadUtf8 = 3642;
 
 class TQELLogDocument;
 

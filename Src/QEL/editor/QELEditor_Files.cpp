@@ -19,6 +19,7 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "PDF/QELWritePDF.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/docx/QELDocxManager.h"
 #include "QEL/docx/QELEncryption.h"
 #include "QEL/docx/QELReadDOCX.h"
@@ -170,25 +171,40 @@ void TQELEditor::AfterFileRead()
 void TQELEditor::LoadFromFile(const std::u16string& AFilename)
 {
   if (AFilename.empty()) throw QELException(u"Filename is missing");
-  const std::u16string ext = AnsiUpperCase(ExtractFileExt(AFilename));
-  std::function<void(TQELLogDocEditor*, TStream&)> read;
-  if (ext == u".DOCX" || ext == u".DOCM") {
-    read = [this](TQELLogDocEditor* ADoc, TStream& AStream) { EditorReadDocx(ADoc, AStream, FPassword, FPasswordEvent); };
-  } else if (ext == u".RTF") {
-    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadRTF(ADoc).LoadFromStream(AStream, false); };
-  } else if (ext == u".HTM" || ext == u".HTML") {
-    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadHTML(ADoc).LoadFromStream(AStream, false); };
-  } else if (ext == u".TXT") {
-    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELImportText(ADoc).LoadFromStream(AStream, false); };
-  } else if (ext == u".ODT") {
-    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadODT(ADoc).LoadFromStream(AStream); };
-  } else if (ext == u".DOC") {
-    read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadDOC(ADoc).LoadFromStream(AStream); };
-  } else {
-    throw QELException(u"Do not know how to read file type \"" + ext + u"\"");
-  }
   std::unique_ptr<TMemoryStream> bytes = EditorReadFile(AFilename);
-  LoadChecked([&](TQELLogDocEditor* ADoc) { read(ADoc, *bytes); });
+  // The document component's decision: what the bytes say, else what the
+  // extension says; it raises, naming the file, for bytes it refuses.
+  std::u16string warning;
+  int32_t warningNo = 0;
+  const TQELFileType type = VersoDecideLoad(*bytes, AFilename, warning, warningNo);
+  std::function<void(TQELLogDocEditor*, TStream&)> read;
+  switch (type) {
+    case aftDOCX:
+      read = [this](TQELLogDocEditor* ADoc, TStream& AStream) { EditorReadDocx(ADoc, AStream, FPassword, FPasswordEvent); };
+      break;
+    case aftRTF:
+      read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadRTF(ADoc).LoadFromStream(AStream, false); };
+      break;
+    case aftHTML:
+      read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadHTML(ADoc).LoadFromStream(AStream, false); };
+      break;
+    case aftTXT:
+      read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELImportText(ADoc).LoadFromStream(AStream, false); };
+      break;
+    case aftODT:
+      read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadODT(ADoc).LoadFromStream(AStream); };
+      break;
+    case aftDOC:
+      read = [](TQELLogDocEditor* ADoc, TStream& AStream) { TQELReadDOC(ADoc).LoadFromStream(AStream); };
+      break;
+    default:
+      throw QELException(u"Do not know how to read this file.");
+  }
+  LoadChecked([&](TQELLogDocEditor* ADoc) {
+    if (!warning.empty())
+      if (TQELErrorManager* errors = ADoc->GetErrors()) errors->Warning(warning, warningNo);
+    read(ADoc, *bytes);
+  });
   if (FMainDoc->GetDocumentProps()) FMainDoc->GetDocumentProps()->FFilename = AFilename;
   AfterFileRead();
 }

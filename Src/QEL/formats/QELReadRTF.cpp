@@ -212,6 +212,10 @@ void TQELReadRTF::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*
       FParas = FDoc->GetLogParas();
     }
     ResetState();
+    // A UTF-8 byte-order mark some programs write before "{\rtf" is no text.
+    const int64_t start = AStream.GetPosition();
+    uint8_t bom[3] = {};
+    if (AStream.Read(bom, 3) != 3 || bom[0] != 0xEF || bom[1] != 0xBB || bom[2] != 0xBF) AStream.SetPosition(start);
     const int32_t ec = ecRtfParse(AStream);
     if (FNumberRangeCount > 0)
       if (TQELErrorManager* errors = FDoc->GetErrors())

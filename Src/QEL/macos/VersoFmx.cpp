@@ -77,7 +77,7 @@ void TVersoFmx::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
 void TVersoFmx::SaveToFile(const std::u16string& AFilename)
 {
   if (AFilename.empty()) throw QELException(u"Filename is missing");
-  const TQELFileType type = GetFiletype(AFilename);
+  const TQELFileType type = VersoSaveType(AFilename);
   if (!VersoFmxCanWrite(type)) throw QELException(u"Do not know how to write this file.");
   TMemoryStream stream;
   SaveToStream(stream, type);

@@ -73,7 +73,9 @@ std::string VersoMessageOf(const std::function<void()>& AAction)
   return "(no exception)";
 }
 
-TEST(VersoFiletype, ExtensionDecidesAndUnknownMeansWordBinary)
+// The one table loads and saves go by: the names of a WordprocessingML
+// package are DOCX, a name it does not list is no type.
+TEST(VersoFiletype, ExtensionDecidesFromTheOneTable)
 {
   struct TTypeCase {
     const char16_t* Name;
@@ -81,10 +83,11 @@ TEST(VersoFiletype, ExtensionDecidesAndUnknownMeansWordBinary)
   };
   const TTypeCase cases[] = {
       {u"report.DOCX", aftDOCX},     {u"a.HTM", aftHTML},          {u"a.html", aftHTML},
-      {u"a.docm", aftDOC},           {u"a.xyz", aftDOC},           {u"README", aftDOC},
-      {u"a.", aftDOC},               {u"archive.tar.txt", aftTXT}, {u"a.doc", aftDOC},
+      {u"a.docm", aftDOCX},          {u"a.xyz", aftUnknown},       {u"README", aftUnknown},
+      {u"a.", aftUnknown},           {u"archive.tar.txt", aftTXT}, {u"a.doc", aftDOC},
       {u"a.rtf", aftRTF},            {u"a.Pdf", aftPDF},           {u"a.odt", aftODT},
-      {u"a.docx ", aftDOC},          {u"", aftDOC},                {u"dir.v2/README", aftDOC},
+      {u"a.docx ", aftUnknown},      {u"", aftUnknown},            {u"dir.v2/README", aftUnknown},
+      {u"t.DOTX", aftDOCX},          {u"t.dotm", aftDOCX},
       {u"/tmp/x.y/report.docx", aftDOCX},
   };
   for (const TTypeCase& c : cases) {
@@ -182,14 +185,14 @@ TEST(VersoFilename, SetBySuccessfulFileCallsOnly)
   EXPECT_EQ(verso.Filename(), rtf);
   EXPECT_EQ(VersoParaTexts(verso)[0], u"one");
 
-  // A reader that raises leaves Filename as it was.
-  qeltest::WriteFile(dir + "/bad.docx", "not a zip package");
-  EXPECT_THROW(verso.LoadFromFile(U16(dir + "/bad.docx")), QELException);
-  EXPECT_EQ(verso.Filename(), rtf);
-
   EXPECT_EQ(VersoMessageOf([&] { verso.LoadFromFile(u""); }), "Filename is missing");
   EXPECT_EQ(VersoMessageOf([&] { verso.SaveToFile(u""); }), "Filename is missing");
   EXPECT_EQ(verso.Filename(), rtf);
+
+  // A reader that raises empties Filename with the document it leaves.
+  qeltest::WriteFile(dir + "/bad.docx", "not a zip package");
+  EXPECT_THROW(verso.LoadFromFile(U16(dir + "/bad.docx")), QELException);
+  EXPECT_EQ(verso.Filename(), u"");
 }
 
 TEST(VersoFormats, UnknownAndUnwritableTypesFailBeforeAnyFile)
@@ -197,11 +200,11 @@ TEST(VersoFormats, UnknownAndUnwritableTypesFailBeforeAnyFile)
   TVerso verso(nullptr);
   verso.Editor()->GetErrors()->Warning(u"left over", 3000);
   auto in = VersoStreamOf("text");
-  EXPECT_EQ(VersoMessageOf([&] { verso.LoadFromStream(*in, aftUnknown); }), "Do not know how to read this file.");
-  // Collector and document were cleared first.
-  EXPECT_EQ(verso.Editor()->GetErrors()->GetWarningCount(), 0);
-  EXPECT_EQ(verso.Editor()->GetErrors()->GetText().Count(), 0);
-  EXPECT_TRUE(VersoParaTexts(verso).empty());
+  EXPECT_EQ(VersoMessageOf([&] { verso.LoadFromStream(*in, aftUnknown); }).rfind("Do not know how to read this file: ", 0),
+            0u);
+  // Refused before reading: collector and document are as they were.
+  EXPECT_EQ(verso.Editor()->GetErrors()->GetWarningCount(), 1);
+  EXPECT_EQ(VersoParaTexts(verso), std::vector<std::u16string>{u""});
 
   // What cannot be written says so first, then why and what can.
   TMemoryStream out;
@@ -221,20 +224,20 @@ TEST(VersoFormats, UnknownAndUnwritableTypesFailBeforeAnyFile)
 }
 
 // Bytes that say nothing under an extension that names nothing, and PDF,
-// are refused, naming the file; the document is left empty.
+// are refused, naming the file, before the document is touched.
 TEST(VersoFormats, UnknownFilesAndPdfAreRefused)
 {
   const std::string dir = qeltest::TempDir();
   qeltest::WriteFile(dir + "/letter.xyz", "Dear reader,\r\nthis is not Word.");
   TVerso verso(nullptr);
   EXPECT_THROW(verso.LoadFromFile(U16(dir + "/letter.xyz")), EVersoFileError);
-  EXPECT_TRUE(VersoParaTexts(verso).empty());
+  EXPECT_EQ(VersoParaTexts(verso), std::vector<std::u16string>{u""});
   EXPECT_EQ(verso.Filename(), u"");
 
   auto pdf = VersoStreamOf("%PDF-1.4\n");
   EXPECT_THROW(verso.LoadFromStream(*pdf, aftPDF), EVersoFileError);
-  EXPECT_TRUE(VersoParaTexts(verso).empty());
-  EXPECT_EQ(verso.Editor()->GetStyles()->Count(), 0);
+  EXPECT_EQ(VersoParaTexts(verso), std::vector<std::u16string>{u""});
+  EXPECT_EQ(verso.Editor()->GetStyles()->Count(), 22);
 }
 
 // What the Word reader cannot read is an error, not an empty document: a

@@ -97,6 +97,35 @@ std::vector<TLoadErrCase> LoadErrCases()
        "Hello world"},
       {"RTF named .txt", "letter.txt", LoadErrFile("letter.rtf"), nullptr, {"RTF document", "read as RTF"},
        "Hello world"},
+      // Bytes that are no RTF under .rtf, and no page under .html, are read
+      // as what they are, or refused; never an empty document.
+      {"text named .rtf", "note.rtf", LoadErrBytes(text), nullptr, {"plain text", "\".rtf\"", "read as TXT"},
+       "Dear reader,"},
+      {"text named .html", "note.html", LoadErrBytes(text), nullptr, {"plain text", "\".html\"", "read as TXT"},
+       "this is a letter."},
+      {"a page named .rtf", "page.rtf", LoadErrBytes("<p>Dear <b>reader</b></p>"), nullptr,
+       {"an HTML page", "\".rtf\"", "read as HTML"}, "Dear reader"},
+      {"a page named .xyz", "page.xyz", LoadErrBytes("\n<!DOCTYPE html><html><body><p>Dear reader</p></body></html>"),
+       nullptr, {"an HTML page", "\".xyz\"", "read as HTML"}, "Dear reader"},
+      {"RTF after stray bytes", "stray.rtf", LoadErrBytes("}{\\rtf1 {\\b x} y}"), LoadErrIs<EQELRtfError>,
+       {"Error while reading RTF document"}, ""},
+      {"binary data named .rtf", "data.rtf", LoadErrBytes(std::string("\x7F\x01\x00\x00" "abc\x00", 8)),
+       LoadErrIs<EVersoFileError>, {"Do not know how to read this file", "\".rtf\"", "binary data"}, ""},
+      {"binary data named .txt", "data.txt", LoadErrBytes(std::string("\x7F\x01\x00\x00" "abc\x00", 8)),
+       LoadErrIs<EVersoFileError>, {"Do not know how to read this file", "\".txt\"", "binary data"}, ""},
+      {"a UTF-16 page named .rtf", "utf16.rtf",
+       LoadErrBytes(std::string("\xFF\xFE<\0p\0>\0D\0e\0a\0r\0 \0r\0e\0a\0d\0e\0r\0<\0/\0p\0>\0", 32)), nullptr,
+       {"an HTML page", "\".rtf\"", "read as HTML"}, "Dear reader"},
+      {"binary data named .html", "data.html", LoadErrBytes(std::string(40, '\x02') + "<p>x</p>"),
+       LoadErrIs<EVersoFileError>, {"Do not know how to read this file", "\".html\"", "binary data"}, ""},
+      // A UTF-8 text with a stray byte, or cut in its last character, stays
+      // UTF-8: one U+FFFD a bad sequence.
+      {"UTF-8 with a stray byte", "stray.txt", LoadErrBytes("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, caf\xC3\xA9\xFF"),
+       nullptr, {"UTF-8 but for 1 bad byte sequence", "U+FFFD"}, "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, caf\xC3\xA9\xEF\xBF\xBD"},
+      {"UTF-8 cut in its last character", "cut.txt", LoadErrBytes("caf\xC3\xA9 \xD0\x9F\xD1"), nullptr,
+       {"UTF-8 but for 1 bad byte sequence"}, "caf\xC3\xA9 \xD0\x9F\xEF\xBF\xBD"},
+      {"UTF-8 with two bad bytes", "two.txt", LoadErrBytes("\xC3\xA9t\xC3\xA9 \xC3\xA0 \x80 \xFE"), nullptr,
+       {"UTF-8 but for 2 bad byte sequences", "each read"}, "\xC3\xA9t\xC3\xA9 \xC3\xA0 \xEF\xBF\xBD \xEF\xBF\xBD"},
       // What the component does not read.
       {"text named .xyz", "notes.xyz", LoadErrBytes(text), LoadErrIs<EVersoFileError>,
        {"Do not know how to read this file", "\".xyz\"", ".docx", ".rtf", ".html", ".odt", ".txt"}, ""},
@@ -218,6 +247,36 @@ TEST(VersoLoadErrors, StreamsAreJudgedByTheTypeGiven)
     const std::string warning = U8(verso.Editor()->GetErrors()->GetText()[0]);
     EXPECT_NE(warning.find("The stream is a DOCX package though it was given as TXT"), std::string::npos) << warning;
   }
+  // aftUnknown: the bytes alone decide, as they do for a file whose
+  // extension names nothing.
+  struct TUnknownCase {
+    std::string Bytes;
+    const char* Words;  // in the warning, or in the error when Text is null
+    const char* Text;
+  };
+  const TUnknownCase unknown[] = {
+      {LoadErrFixture("letter.docx"), "The stream is a DOCX package though it was given as unknown", "Hello world"},
+      {LoadErrFixture("letter.rtf"), "The stream is an RTF document", "Hello world"},
+      {LoadErrFixture("letter.odt"), "The stream is an ODT document", "Hello world"},
+      {"<html><body><p>Dear reader</p></body></html>", "The stream is an HTML page", "Dear reader"},
+      {"Dear reader", "its bytes do not say what it is", nullptr},
+      {"", "it is empty (0 bytes)", nullptr},
+      {"%PDF-1.4\n", "a PDF document", nullptr},
+  };
+  for (const TUnknownCase& c : unknown) {
+    SCOPED_TRACE(c.Words);
+    TReadOnlyMemoryStream in(c.Bytes.data(), int64_t(c.Bytes.size()));
+    try {
+      verso.LoadFromStream(in, aftUnknown);
+      ASSERT_NE(c.Text, nullptr) << "no error";
+      EXPECT_NE(U8(verso.Editor()->GetLogParas()->GetPlainText()).find(c.Text), std::string::npos);
+      const std::string warning = U8(verso.Editor()->GetErrors()->GetText()[0]);
+      EXPECT_NE(warning.find(c.Words), std::string::npos) << warning;
+    } catch (const EVersoFileError& e) {
+      EXPECT_EQ(c.Text, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Words), std::string::npos) << e.what();
+    }
+  }
   for (const char* text : {"%PDF-1.4\n", "plain text"}) {
     const std::string bytes = text;
     TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
@@ -303,4 +362,24 @@ TEST(VersoLoadErrors, AnyContentUnderAnyNameNamesTheFile)
       }
   EXPECT_GT(raised, 0);
   EXPECT_GT(loaded, 0);
+}
+
+// Some programs write a UTF-8 byte-order mark before "{\\rtf": it is no
+// text of the document, under .rtf, under another name and in a stream.
+TEST(VersoLoadErrors, AnRtfAfterAByteOrderMarkLosesTheMark)
+{
+  const std::string dir = qeltest::TempDir();
+  const std::string bytes = "\xEF\xBB\xBF{\\rtf1\\ansi Dear reader\\par}";
+  for (const char* name : {"bom.rtf", "bom.txt"}) {
+    SCOPED_TRACE(name);
+    qeltest::WriteFile(dir + "/" + name, bytes);
+    TVerso verso(nullptr);
+    verso.LoadFromFile(U16(dir + "/" + name));
+    EXPECT_EQ(U8(verso.Editor()->GetLogParas()->GetPlainText()).find("\xEF\xBB\xBF"), std::string::npos);
+    EXPECT_EQ(U8(verso.Editor()->GetLogParas()->GetPlainText()), "Dear reader\r\n");
+  }
+  TVerso verso(nullptr);
+  TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+  verso.LoadFromStream(in, aftRTF);
+  EXPECT_EQ(U8(verso.Editor()->GetLogParas()->GetPlainText()), "Dear reader\r\n");
 }

@@ -332,7 +332,7 @@ TEST(VersoOracles, PeripheryFilesTheComponentCannotReadLeaveItUsable)
     const std::u16string path = qeltest::DataPath16(c.Name);
     if (c.Raises) {
       EXPECT_THROW(verso.LoadFromFile(path), QELException);
-      EXPECT_EQ(verso.Filename(), good);
+      EXPECT_EQ(verso.Filename(), u"");
     } else {
       EXPECT_NO_THROW(verso.LoadFromFile(path));
       EXPECT_EQ(verso.Filename(), path);

@@ -72,7 +72,7 @@ TEST_F(ImportTextTest, AppendKeepsWhatTheBodyHeldAndPutsTheCaretAtTheStart)
   EXPECT_EQ(Doc.GetCaretPos()->FCharPos, 1);
 }
 
-TEST_F(ImportTextTest, EncodingFollowsTheByteOrderMarkElseWindows1252)
+TEST_F(ImportTextTest, EncodingFollowsTheByteOrderMarkElseUtf8ElseWindows1252)
 {
   struct Case {
     std::string Bytes;
@@ -83,7 +83,8 @@ TEST_F(ImportTextTest, EncodingFollowsTheByteOrderMarkElseWindows1252)
       {std::string("\xFE\xFF\0c\0\xE9", 6), u"c\u00E9"},
       {"caf\xE9 \x80", u"caf\u00E9 \u20AC"},  // no mark and no UTF-8: each byte in CP1252
       {"caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},  // no mark, well-formed UTF-8
-      {"\xE2\x82\xAC \xE2\x82", u"\u00E2\u201A\u00AC \u00E2\u201A"},  // UTF-8 cut at the end: CP1252
+      {"\xE2\x82\xAC \xE2\x82", u"\u20AC \uFFFD"},  // UTF-8 cut at the end: still UTF-8, one U+FFFD
+      {"\xE9t\xE9 \xE2\x82", u"\u00E9t\u00E9 \u00E2\u201A"},  // nothing well-formed beyond ASCII: CP1252
   };
   for (const Case& c : cases) {
     Load(c.Bytes);

@@ -97,7 +97,7 @@ TEST_F(FileRules, ExtensionsAndTheirMessages)
   const std::vector<Case> cases = {
       {"empty load", true, u"", u"Filename is missing"},
       {"empty save", false, u"", u"Filename is missing"},
-      {"unknown load", true, u"/nonexistent/a.xyz", u"Do not know how to read file type \".XYZ\""},
+      {"missing load", true, u"/nonexistent/a.docx", u"Cannot open file \"/nonexistent/a.docx\". No such file or directory"},
       {"unknown save", false, u"/tmp/a.Xyz", u"Do not know how to write file type \".XYZ\""},
       {"docm is not written", false, u"/tmp/a.docm", u"Do not know how to write file type \".DOCM\""},
       {"odt is not written", false, u"/tmp/a.odt", u"Do not know how to write file type \".ODT\""},
@@ -115,6 +115,51 @@ TEST_F(FileRules, ExtensionsAndTheirMessages)
       EXPECT_EQ(e.Message(), c.Message);
     }
     EXPECT_EQ(Text(), u"stays");
+  }
+}
+
+// Open takes the document component's decision: the bytes where they say
+// what they are (with its warning), else the extension; what it refuses
+// leaves the document as it was.
+TEST_F(FileRules, OpenReadsWhatTheBytesAre)
+{
+  const std::string dir = qeltest::TempDir();
+  Type(u"Hello world");
+  Ed->SaveToFile(U16(dir + "/letter.docx"));
+  const std::string docx = qeltest::ReadFile(dir + "/letter.docx");
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    const char* Text;     // null: refused
+    const char* Warning;  // words of the warning, or of the error
+  };
+  const Case cases[] = {
+      {"letter.txt", docx, "Hello world", "is a DOCX package though its extension is \".txt\": read as DOCX"},
+      {"note.rtf", "Dear Bob,\r\nsee you.", "Dear Bob,", "is plain text though its extension is \".rtf\""},
+      {"page.rtf", "<p>Dear <b>Bob</b></p>", "Dear Bob", "is an HTML page though"},
+      {"letter.dotm", docx, "Hello world", ""},
+      {"notes.xyz", "Dear Bob", nullptr, "Do not know how to read this file"},
+      {"data.html", std::string(64, '\x01'), nullptr, "binary data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir + "/" + c.Name;
+    qeltest::WriteFile(path, c.Bytes);
+    Ed->LoadFromFile(U16(dir + "/letter.docx"));
+    Errors.Clear();
+    try {
+      Ed->LoadFromFile(U16(path));
+      ASSERT_NE(c.Text, nullptr) << "no error";
+      EXPECT_NE(U8(Text()).find(c.Text), std::string::npos) << U8(Text());
+      const std::string said = Errors.GetText().Count() > 0 ? U8(Errors.GetText()[0]) : std::string();
+      EXPECT_NE(said.find(c.Warning), std::string::npos) << said;
+      if (*c.Warning) EXPECT_NE(said.find(c.Name), std::string::npos) << said;
+    } catch (const QELException& e) {
+      EXPECT_EQ(c.Text, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Warning), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      EXPECT_EQ(Text(), u"Hello world");
+    }
   }
 }
 
