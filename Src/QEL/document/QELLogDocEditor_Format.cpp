@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELUtils.h"
 
 namespace {
 
@@ -33,11 +34,12 @@ TQELLogPara* CaretPara(const TQELLogDocEditor* ADoc)
   return caret ? caret->FPara : nullptr;
 }
 
-// The own exceptions of the run at the caret; nil when it has none.
-TQELCHPX* CaretCHPX(const TQELLogDocEditor* ADoc)
+// The own exceptions of the format a command reads at the caret (see
+// FormatAtCaret); nil when they are none.
+const TQELCHPX* CaretCHPX(const TQELLogDocEditor* ADoc)
 {
-  TQELLogPara* p = CaretPara(ADoc);
-  return p ? p->CHPXAtPos(ADoc->GetCaretPos()->FCharPos) : nullptr;
+  const TQELCHPX* at = ADoc->FormatAtCaret();
+  return at != ADoc->GetMasterCHP()->FCHPX.get() ? at : nullptr;
 }
 
 // Each paragraph from APara1 to APara2 in reading order (into table cells).
@@ -74,9 +76,14 @@ bool ScratchRange(TQELSelections* ASels, TQELLogSelection* ASel, bool& AWord)
   if (!ASel) return false;
   ASels->CopyToTemp();
   if (ASels->IsEmpty()) {
+    // Only a caret between two characters of a word reaches the word; at
+    // a word's start or end, or between words, the format is for the text
+    // typed next.
     const TQELLogPos* pos = ASel->GetFirst();
+    const int32_t cp = pos->FCharPos;
     int32_t p1 = 0, p2 = 0;
-    if (pos->FPara->WordAtPos(pos->FCharPos, p1, p2) && p1 >= 1 && p1 <= p2) {
+    if (pos->FPara->WordAtPos(cp, p1, p2) && p1 >= 1 && p1 < cp && cp < p2 &&
+        !CharIsWhitespace(pos->FPara->CharAtPos(cp - 1)) && !CharIsWhitespace(pos->FPara->CharAtPos(cp))) {
       ASels->FTempPos1->Assign(pos->FPara, p1);
       ASels->FTempPos2->Assign(pos->FPara, p2);
       AWord = true;
@@ -210,9 +217,7 @@ bool QueryValue(TQELLogDocEditor* ADoc, TQELChpId AId, T& AValue, const T& AFirs
       return data.FResult;
     }
   }
-  const TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
-  const TQELCHPX* at = caret ? caret->Get_CHPX() : nullptr;
-  ReadValue(at ? at : ADoc->GetMasterCHP()->FCHPX.get(), AId, AValue);
+  ReadValue(ADoc->FormatAtCaret(), AId, AValue);
   return true;
 }
 
@@ -223,6 +228,20 @@ void TQELLogDocEditor::TQELIterateCharRunData::SetPropId(TQELChpId Value)
   FPropId = Value;
   FCR = nullptr;
   FResult = false;
+}
+
+const TQELCHPX* TQELLogDocEditor::FormatAtCaret() const
+{
+  const TQELCharRun* run = nullptr;
+  const TQELLogSelection* sel = FirstRange(this);
+  if (sel && !sel->IsEmpty()) {
+    const TQELLogPos* first = sel->GetFirst();
+    run = first->FPara->GetCharRuns()->FindAbsolute(first->FCharPos, true);
+  } else if (TQELLogPara* p = CaretPara(this)) {
+    run = p->TypingRun(FCaretPos->FCharPos);
+  }
+  const TQELCHPX* at = run ? run->GetValidCHPX() : nullptr;
+  return at ? at : GetMasterCHP()->FCHPX.get();
 }
 
 // ---- Commands -------------------------------------------------------------------
