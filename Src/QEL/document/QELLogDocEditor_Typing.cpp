@@ -310,6 +310,8 @@ void TQELLogDocEditor::DeleteSelection()
     FCaretPos->InvalidateRow();
     CmdMove(zocMoveCurrent);
     if (tracked && textStayed && FCurrDeleteCmd == zocDelCharLeft) FCaretPos->MovePosPrev();
+    // The cells the deletion emptied are no longer selected (nor drawn so).
+    FLogParas->ClearSelectedTables();
   } catch (...) {
     FRevision->EndUpdate();
     FCurrDeleteCmd = zocNone;

@@ -217,6 +217,31 @@ TEST_F(WriterKeysAndFormats, CtrlBAndCtrlIWithoutASelectionFormatWhatIsTypedNext
   EXPECT_EQ(out, "bold,AFTERSPACE,both");
 }
 
+// The other character formats alike: underline, a font size and a colour
+// chosen with nothing selected between words go to the text typed next.
+TEST_F(WriterKeysAndFormats, OtherFormatsWithoutASelectionGoToTheTextTypedNext)
+{
+  Type(u"plain ");
+  Key('U', false, true);
+  Type(u"under");
+  Key('U', false, true);
+  Type(u" ");
+  W->GetEditor()->CommandUI(zocFormatFontSize, 20.0);
+  Type(u"big");
+  W->GetEditor()->CommandUI(zocFormatFontSize, 11.0);
+  Type(u" ");
+  W->GetEditor()->CommandUI(zocFormatColor, int32_t(0xFF0000));
+  Type(u"red");
+  std::string got;
+  for (TQELCharRun* r = Para(0)->CRFirst(); r; r = r->Next()) {
+    if (r->GetText().empty()) continue;
+    const TQELCHPX* x = r->GetValidCHPX();
+    got += "[" + U8(r->GetText()) + (x->GetUnderline() != zocuNone ? " u" : "") +
+           (x->GetSize() == 20 ? " 20" : "") + (x->GetColor() == 0xFF0000 ? " red" : "") + "]";
+  }
+  EXPECT_EQ(got, "[plain ][under u][ ][big 20][ ][red red]");
+}
+
 TEST_F(WriterKeysAndFormats, CtrlBInsideAWordFormatsTheWordAndTheButtonsFollow)
 {
   Type(u"upright words here");

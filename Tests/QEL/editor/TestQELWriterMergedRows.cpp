@@ -6,6 +6,7 @@
 // python-docx (Tests/data/editor/make_report_fixture.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "QEL/document/QELPhyRows.h"
 #include "QEL/editor/QELCaretRow.h"
 #include "QEL/editor/QELEditor.h"
+#include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELPaintDoc.h"
 #include "QEL/windows/QELVCL.h"
 #include "EditorTestSupport.h"
 #include "TestQELWriterSupport.h"
@@ -90,6 +93,26 @@ class WriterMergedRows : public qelwritertest::WriterFixture {
     const TQELPhyRow* row = APara->GetRows()->GetItems(pos.FRowIndex);
     const size_t k = size_t(ACharPos - row->FirstPos() + 1);
     return k < measure.GetChars().size() ? measure.GetChars()[k].X + 1 : 0;
+  }
+  // How many pixels of the view show the fill of selected cells.
+  int64_t SelectedFillPixels() const
+  {
+    QELLinuxProcessMessages();
+    TQELGDI* gdi = W->GetEditor()->GetGDI();
+    const uint32_t* p = gdi->GetBitmap();
+    if (!p) return 0;
+    return std::count_if(p, p + size_t(gdi->FWidth) * size_t(gdi->FHeight),
+                         [](uint32_t c) { return (c & 0xFFFFFF) == 0x70AFEF || (c & 0xFFFFFF) == 0xEFAF70; });
+  }
+  // The cells of the document marked selected, by their first paragraph's
+  // text.
+  std::string SelectedCells() const
+  {
+    std::string out;
+    for (TQELLogPara* p = Main()->GetLogParas()->First(); p; p = p->Next())
+      if (p->Cell() && p->Cell()->GetSelected() && p == p->Cell()->FirstPara())
+        out += (out.empty() ? "" : "|") + U8(p->GetPlainText());
+    return out;
   }
   // The text of every cell a vertical merge covers below its first cell,
   // as saved: LibreOffice and python-docx never show it.
@@ -198,6 +221,36 @@ TEST_F(WriterMergedRows, AClickInARowAcrossPagesKeepsTheViewAndTypesWhereClicked
     const double caretY = W->GetCaret()->FY - W->GetTopGutterSz();
     EXPECT_NEAR(caretY, nowPage->FAbsCY1 + now->FY - now->FAscent, now->FLineHeight + 4);
   }
+}
+
+// Shift+Down from the long cell's last line on the row's last page into
+// the row below: the selected cells are drawn selected, typing replaces
+// exactly them, and no cell stays drawn selected afterwards.
+TEST_F(WriterMergedRows, ShiftDownInARowAcrossPagesShowsWhatTypingReplaces)
+{
+  TQELLogPara* para = ParaWith(u"Entry 60:");
+  ASSERT_NE(para, nullptr);
+  const TQELPhyRow* line = LineOf(para, 3);
+  TQELPhyPage* page = PageOf(line);
+  ASSERT_NE(page, nullptr);
+  WheelToShow(page, line->FY);
+  ClickOnPage(page, CharX(para, 3), line->FY - 2);
+  ASSERT_EQ(CaretPara(), para);
+  EXPECT_EQ(SelectedFillPixels(), 0);
+  const std::u16string all = Text();
+  Key(qelwritertest::kVkDown, true);
+  Key(qelwritertest::kVkDown, true);
+  const std::string selected = SelectedCells();
+  EXPECT_EQ(selected, "Entry 1: tide reading at the north quay|Gusts in the afternoon");
+  EXPECT_GT(SelectedFillPixels(), 500) << "cells " << selected << " are not drawn selected";
+  Type(u"X");
+  // The long cell and the cell below it are emptied, the others kept.
+  const std::u16string now = Text();
+  EXPECT_NE(now.find(u"\tTidal\r\n\tX\r\n\tCalm\r\n\r\n\tWind\r\n\t\r\n\tFresh"), std::u16string::npos) << U8(now);
+  EXPECT_EQ(now.find(u"Entry"), std::u16string::npos);
+  EXPECT_NE(all, now);
+  EXPECT_EQ(SelectedCells(), "");
+  EXPECT_EQ(SelectedFillPixels(), 0) << "cells stay drawn selected";
 }
 
 }  // namespace
