@@ -168,6 +168,16 @@ void ReadValue(const TQELCHPX* ACHPX, int32_t AId, std::u16string& AValue)
   AValue = ACHPX ? ACHPX->GetChpxAsString(AId) : std::u16string();
 }
 
+// Whether a run the walk over the (not collapsed) range ASel meets holds
+// selected text: not an empty run (a format waiting for typing), not the
+// run starting at the range's end.
+bool HoldsSelectedText(const TQELLogSelection* ASel, const TQELCharRun* ACharRun)
+{
+  if (!ACharRun || ACharRun->Len() == 0) return false;
+  const TQELLogPos* last = ASel->GetLast();
+  return ACharRun != last->GetCharRun() || ACharRun->GetStartPos() < last->FCharPos;
+}
+
 // One step of a value query: the first run's value is kept, every later
 // run must have the same value for the walk to go on.
 template <typename T>
@@ -198,12 +208,13 @@ bool QueryValue(TQELLogDocEditor* ADoc, TQELChpId AId, T& AValue, const T& AFirs
     bool goOn = true;
     for (int32_t i = 0; i < sels->Count() && goOn; ++i) {
       TQELLogSelection* sel = sels->GetItems(i);
+      // A collapsed selection (a format command's own at the caret) selects
+      // nothing: the caret answers for it.
+      if (sel->IsEmpty()) continue;
       // The walk of a range ends with the run at its end position; when that
       // run starts there, none of its text is selected and it does not count.
-      const TQELLogPos* last = sel->GetLast();
-      const TQELCharRun* after = sel->IsEmpty() ? nullptr : last->GetCharRun();
       sel->IterateCharRuns([&](TQELCharRun* ACharRun, bool& AContinue) {
-        if (ACharRun == after && ACharRun->GetStartPos() >= last->FCharPos)
+        if (!HoldsSelectedText(sel, ACharRun))
           AContinue = true;
         else
           (ADoc->*ACallback)(ACharRun, AContinue);
@@ -232,11 +243,13 @@ void TQELLogDocEditor::TQELIterateCharRunData::SetPropId(TQELChpId Value)
 
 const TQELCHPX* TQELLogDocEditor::FormatAtCaret() const
 {
-  const TQELCharRun* run = nullptr;
-  const TQELLogSelection* sel = FirstRange(this);
+  TQELCharRun* run = nullptr;
+  TQELLogSelection* sel = FirstRange(this);
   if (sel && !sel->IsEmpty()) {
-    const TQELLogPos* first = sel->GetFirst();
-    run = first->FPara->GetCharRuns()->FindAbsolute(first->FCharPos, true);
+    sel->IterateCharRuns([&](TQELCharRun* ACharRun, bool& AContinue) {
+      AContinue = !HoldsSelectedText(sel, ACharRun);
+      if (!AContinue) run = ACharRun;
+    });
   } else if (TQELLogPara* p = CaretPara(this)) {
     run = p->TypingRun(FCaretPos->FCharPos);
   }
@@ -492,6 +505,11 @@ void TQELLogDocEditor::ApplyChpxBoolean(int32_t Id)
   if (!ScratchRange(FSelections.get(), FirstRange(this), word)) return;
   TQELLogPos* pos1 = FSelections->FTempPos1.get();
   TQELLogPos* pos2 = FSelections->FTempPos2.get();
+  // A range from a paragraph's end starts with the next paragraph's text:
+  // the toggle reads the format there, as the buttons show it.
+  if (pos1->FPara != pos2->FPara && pos1->FCharPos >= pos1->FPara->EndOfParaPos())
+    if (TQELLogPara* next = ReadingNext(pos1->FPara); next && next->GetParas() == pos1->FPara->GetParas())
+      pos1->Assign(next, 1);
   TQELLogPara* p1 = pos1->FPara;
   if (p1->GetParas() == pos2->FPara->GetParas()) {
     if (TQELLogParas* ps = qeldoc::ContainerOf(p1)) ps->ToggleFormat(Id, pos1, pos2);

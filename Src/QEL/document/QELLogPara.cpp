@@ -955,6 +955,8 @@ void TQELLogPara::Append(TQELCharRuns* ARuns)
   TQELCharRun* formerLast = CRLast();
   FCharRuns->Add(ARuns);
   FCharRuns->Combine(formerLast, CRLast());
+  // The join may have removed the former last run (an empty one).
+  ForgetRemovedRuns();
 }
 
 void TQELLogPara::SetPlainText(const std::u16string& S)

@@ -5,6 +5,8 @@
 // the word (inside one), the buttons showing what will apply.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,93 @@ TEST_F(WriterKeysAndFormats, CtrlBInsideAWordFormatsTheWordAndTheButtonsFollow)
   EXPECT_FALSE(Shows(zocFormatItalic)) << "Italic stayed pressed after undo";
   Key(kKfEnd);
   EXPECT_FALSE(Shows(zocFormatItalic));
+}
+
+// A new document starts with no history: undo there changes nothing of it.
+TEST_F(WriterKeysAndFormats, UndoAfterANewDocumentChangesNothing)
+{
+  Type(u"first words");
+  Return();
+  Type(u"more");
+  W->GetEditor()->CommandUI(zocControlNewDoc);
+  Type(u"x");
+  for (int i = 0; i < 6; ++i) EXPECT_NO_THROW(Undo()) << i;
+  EXPECT_EQ(U8(Text()), "");
+  EXPECT_EQ(Paras(), 1);
+}
+
+// A seeded walk of format keys, moves, selections and typing: each letter
+// typed takes bold and italic exactly as the buttons showed just before.
+// QEL_FORMAT_WALK_SEEDS="a b c ..." runs other seeds by hand.
+TEST_F(WriterKeysAndFormats, EveryTypedLetterTakesTheFormatTheButtonsShow)
+{
+  std::vector<uint32_t> seeds = {1, 2, 3};
+  if (const char* env = std::getenv("QEL_FORMAT_WALK_SEEDS")) {
+    seeds.clear();
+    for (const char* p = env; *p;) {
+      char* end = nullptr;
+      const unsigned long v = std::strtoul(p, &end, 10);
+      if (end == p) break;
+      seeds.push_back(uint32_t(v));
+      p = end;
+    }
+  }
+  for (const uint32_t seed : seeds) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    W->GetEditor()->CommandUI(zocControlNewDoc);
+    std::mt19937 rng(seed);
+    int wrong = 0;
+    std::string history;
+    for (int step = 0; step < 400 && wrong < 3; ++step) {
+      const int k = int(rng() % 20);
+      const uint32_t r2 = rng();
+      history += " " + std::to_string(k) + (r2 % 2 ? "s" : "");
+      if (history.size() > 90) history.erase(0, history.size() - 90);
+      if (k < 9) {
+        const bool bold = Shows(zocFormatBold), italic = Shows(zocFormatItalic);
+        std::string before;
+        for (TQELCharRun* r = Main()->GetCaretPos()->FPara->CRFirst(); r; r = r->Next()) {
+          const TQELCHPX* x = r->GetCHPX();
+          before += "[" + std::to_string(r->GetStartPos()) + ":" + U8(r->GetText()) + (x && x->GetBold() ? "*" : "") + "]";
+        }
+        before += " sel " + std::to_string(Main()->GetSelections()->HasSelection()) + " at " +
+                  std::to_string(Main()->GetCaretPos()->FCharPos);
+        const char16_t c = char16_t(u'a' + r2 % 26);
+        Type(std::u16string(1, c));
+        TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
+        const TQELCHPX* x = caret->FPara->CHPXAtPos(caret->FCharPos - 1);
+        const bool gotBold = x && x->GetBold(), gotItalic = x && x->GetItalic();
+        if (caret->FPara->CharAtPos(caret->FCharPos - 1) != c || gotBold != bold || gotItalic != italic) {
+          ++wrong;
+          ADD_FAILURE() << "step " << step << ": '" << char(c) << "' shown " << bold << italic << " got " << gotBold
+                        << gotItalic << " in \"" << U8(caret->FPara->GetPlainText()) << "\" at " << caret->FCharPos
+                        << " after" << history << "\n  runs before " << before;
+        }
+      } else if (k == 9) {
+        Type(u" ");
+      } else if (k == 10) {
+        Bold();
+      } else if (k == 11) {
+        Italic();
+      } else if (k == 12) {
+        Key(qelwritertest::kVkLeft, r2 % 2 == 1);
+      } else if (k == 13) {
+        Key(qelwritertest::kVkRight, r2 % 2 == 1);
+      } else if (k == 14) {
+        Key(r2 % 4 < 2 ? kKfHome : kKfEnd, r2 % 2 == 1);
+      } else if (k == 15) {
+        Return();
+      } else if (k == 16) {
+        Key(kKfUp, r2 % 2 == 1);
+      } else if (k == 17) {
+        Key(qelwritertest::kVkBack, false, false, u'\b');
+      } else if (k == 18) {
+        Undo();
+      } else {
+        Key(qelwritertest::kVkDown, r2 % 2 == 1);
+      }
+    }
+  }
 }
 
 }  // namespace
