@@ -614,6 +614,10 @@ class TQELLogDocEditor : public TQELLogDocument {
   // at the caret. A command without a query answers True and leaves AValue
   // unchanged (the string form empties it).
   bool CmdFormatValue(TQELCommand ACmd, bool& AValue);
+  // The character format a format toggle reads and a button shows: with a
+  // selection its first character's, else that of the text typed next at
+  // the caret (TQELLogPara.TypingRun); the master record's when none.
+  const TQELCHPX* FormatAtCaret() const;
   bool CmdFormatValue(TQELCommand ACmd, int32_t& AValue);
   bool CmdFormatValue(TQELCommand ACmd, double& AValue);
   bool CmdFormatValue(TQELCommand ACmd, std::u16string& AValue);

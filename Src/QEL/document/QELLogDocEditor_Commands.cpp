@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
 
@@ -48,6 +49,27 @@ int WindowMoveKind(TQELCommand ACmd)
   }
 }
 
+// Ctrl+Home and Ctrl+End: the start (end) of the sub-document, also from a
+// table cell, whose own first (last) paragraph the logical move would stop
+// at. Answers whether APos moved that way.
+bool MoveOutOfCells(TQELLogPhyPosition& APos, bool AToEnd)
+{
+  if (!APos.FPara || !APos.FPara->Cell()) return false;
+  TQELLogParas* root = qeldoc::RootParasOf(APos.FPara);
+  TQELLogPara* to = root ? (AToEnd ? root->Last() : root->First()) : nullptr;
+  if (!to) return false;
+  TQELLogPos target;
+  target.Assign(to, 1);
+  if (AToEnd)
+    target.MoveEndOfDoc();
+  else
+    target.MoveBeginningOfDoc();
+  const TQELLogPara* from = APos.FPara;
+  APos.MoveToPos(&target);
+  APos.FParaChanged = APos.FPara != from;
+  return true;
+}
+
 // The moves that a caret and a scratch copy of it carry out alike.
 // Answers False for the commands it does not handle.
 bool CommonMove(TQELLogPhyPosition& APos, TQELCommand ACmd)
@@ -59,8 +81,12 @@ bool CommonMove(TQELLogPhyPosition& APos, TQELCommand ACmd)
     case zocMoveBeginningOfLine:
       if (HasRow(APos)) APos.MoveBOL();
       return true;
-    case zocMoveEndOfDoc: APos.MoveEndOfDoc(); return true;
-    case zocMoveBeginningOfDoc: APos.MoveBeginningOfDoc(); return true;
+    case zocMoveEndOfDoc:
+      if (!MoveOutOfCells(APos, true)) APos.MoveEndOfDoc();
+      return true;
+    case zocMoveBeginningOfDoc:
+      if (!MoveOutOfCells(APos, false)) APos.MoveBeginningOfDoc();
+      return true;
     case zocMoveCellNext: APos.MoveCellNext(); return true;
     case zocMoveCellPrev: APos.MoveCellPrev(); return true;
     case zocMoveCellDown: APos.MoveCellDown(); return true;
@@ -366,8 +392,10 @@ void TQELLogDocEditor::CmdSelect(TQELCommand ACmd)
       sels.DropAnchor();
       break;
     case zocSelectEndOfLine:
+      // A wrapped line's end goes past the character that ends it (its
+      // space); the paragraph's last line stops before the paragraph mark.
       DoMoveCaret(zocMoveEndOfLine);
-      DoMoveCaret(zocMoveCharRight);
+      if (caret.FPara && caret.FCharPos < caret.EndOfParaPos()) DoMoveCaret(zocMoveCharRight);
       break;
     case zocSelectWord: {
       int32_t cp1 = 0, cp2 = 0;

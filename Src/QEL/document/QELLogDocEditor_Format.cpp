@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELUtils.h"
 
 namespace {
 
@@ -33,11 +34,12 @@ TQELLogPara* CaretPara(const TQELLogDocEditor* ADoc)
   return caret ? caret->FPara : nullptr;
 }
 
-// The own exceptions of the run at the caret; nil when it has none.
-TQELCHPX* CaretCHPX(const TQELLogDocEditor* ADoc)
+// The own exceptions of the format a command reads at the caret (see
+// FormatAtCaret); nil when they are none.
+const TQELCHPX* CaretCHPX(const TQELLogDocEditor* ADoc)
 {
-  TQELLogPara* p = CaretPara(ADoc);
-  return p ? p->CHPXAtPos(ADoc->GetCaretPos()->FCharPos) : nullptr;
+  const TQELCHPX* at = ADoc->FormatAtCaret();
+  return at != ADoc->GetMasterCHP()->FCHPX.get() ? at : nullptr;
 }
 
 // Each paragraph from APara1 to APara2 in reading order (into table cells).
@@ -74,9 +76,14 @@ bool ScratchRange(TQELSelections* ASels, TQELLogSelection* ASel, bool& AWord)
   if (!ASel) return false;
   ASels->CopyToTemp();
   if (ASels->IsEmpty()) {
+    // Only a caret between two characters of a word reaches the word; at
+    // a word's start or end, or between words, the format is for the text
+    // typed next.
     const TQELLogPos* pos = ASel->GetFirst();
+    const int32_t cp = pos->FCharPos;
     int32_t p1 = 0, p2 = 0;
-    if (pos->FPara->WordAtPos(pos->FCharPos, p1, p2) && p1 >= 1 && p1 <= p2) {
+    if (pos->FPara->WordAtPos(cp, p1, p2) && p1 >= 1 && p1 < cp && cp < p2 &&
+        !CharIsWhitespace(pos->FPara->CharAtPos(cp - 1)) && !CharIsWhitespace(pos->FPara->CharAtPos(cp))) {
       ASels->FTempPos1->Assign(pos->FPara, p1);
       ASels->FTempPos2->Assign(pos->FPara, p2);
       AWord = true;
@@ -161,6 +168,16 @@ void ReadValue(const TQELCHPX* ACHPX, int32_t AId, std::u16string& AValue)
   AValue = ACHPX ? ACHPX->GetChpxAsString(AId) : std::u16string();
 }
 
+// Whether a run the walk over the (not collapsed) range ASel meets holds
+// selected text: not an empty run (a format waiting for typing), not the
+// run starting at the range's end.
+bool HoldsSelectedText(const TQELLogSelection* ASel, const TQELCharRun* ACharRun)
+{
+  if (!ACharRun || ACharRun->Len() == 0) return false;
+  const TQELLogPos* last = ASel->GetLast();
+  return ACharRun != last->GetCharRun() || ACharRun->GetStartPos() < last->FCharPos;
+}
+
 // One step of a value query: the first run's value is kept, every later
 // run must have the same value for the walk to go on.
 template <typename T>
@@ -191,12 +208,13 @@ bool QueryValue(TQELLogDocEditor* ADoc, TQELChpId AId, T& AValue, const T& AFirs
     bool goOn = true;
     for (int32_t i = 0; i < sels->Count() && goOn; ++i) {
       TQELLogSelection* sel = sels->GetItems(i);
+      // A collapsed selection (a format command's own at the caret) selects
+      // nothing: the caret answers for it.
+      if (sel->IsEmpty()) continue;
       // The walk of a range ends with the run at its end position; when that
       // run starts there, none of its text is selected and it does not count.
-      const TQELLogPos* last = sel->GetLast();
-      const TQELCharRun* after = sel->IsEmpty() ? nullptr : last->GetCharRun();
       sel->IterateCharRuns([&](TQELCharRun* ACharRun, bool& AContinue) {
-        if (ACharRun == after && ACharRun->GetStartPos() >= last->FCharPos)
+        if (!HoldsSelectedText(sel, ACharRun))
           AContinue = true;
         else
           (ADoc->*ACallback)(ACharRun, AContinue);
@@ -210,9 +228,7 @@ bool QueryValue(TQELLogDocEditor* ADoc, TQELChpId AId, T& AValue, const T& AFirs
       return data.FResult;
     }
   }
-  const TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
-  const TQELCHPX* at = caret ? caret->Get_CHPX() : nullptr;
-  ReadValue(at ? at : ADoc->GetMasterCHP()->FCHPX.get(), AId, AValue);
+  ReadValue(ADoc->FormatAtCaret(), AId, AValue);
   return true;
 }
 
@@ -223,6 +239,22 @@ void TQELLogDocEditor::TQELIterateCharRunData::SetPropId(TQELChpId Value)
   FPropId = Value;
   FCR = nullptr;
   FResult = false;
+}
+
+const TQELCHPX* TQELLogDocEditor::FormatAtCaret() const
+{
+  TQELCharRun* run = nullptr;
+  TQELLogSelection* sel = FirstRange(this);
+  if (sel && !sel->IsEmpty()) {
+    sel->IterateCharRuns([&](TQELCharRun* ACharRun, bool& AContinue) {
+      AContinue = !HoldsSelectedText(sel, ACharRun);
+      if (!AContinue) run = ACharRun;
+    });
+  } else if (TQELLogPara* p = CaretPara(this)) {
+    run = p->TypingRun(FCaretPos->FCharPos);
+  }
+  const TQELCHPX* at = run ? run->GetValidCHPX() : nullptr;
+  return at ? at : GetMasterCHP()->FCHPX.get();
 }
 
 // ---- Commands -------------------------------------------------------------------
@@ -473,6 +505,11 @@ void TQELLogDocEditor::ApplyChpxBoolean(int32_t Id)
   if (!ScratchRange(FSelections.get(), FirstRange(this), word)) return;
   TQELLogPos* pos1 = FSelections->FTempPos1.get();
   TQELLogPos* pos2 = FSelections->FTempPos2.get();
+  // A range from a paragraph's end starts with the next paragraph's text:
+  // the toggle reads the format there, as the buttons show it.
+  if (pos1->FPara != pos2->FPara && pos1->FCharPos >= pos1->FPara->EndOfParaPos())
+    if (TQELLogPara* next = ReadingNext(pos1->FPara); next && next->GetParas() == pos1->FPara->GetParas())
+      pos1->Assign(next, 1);
   TQELLogPara* p1 = pos1->FPara;
   if (p1->GetParas() == pos2->FPara->GetParas()) {
     if (TQELLogParas* ps = qeldoc::ContainerOf(p1)) ps->ToggleFormat(Id, pos1, pos2);

@@ -15,6 +15,7 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELRevision.h"
+#include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDefs.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -310,6 +311,8 @@ void TQELLogDocEditor::DeleteSelection()
     FCaretPos->InvalidateRow();
     CmdMove(zocMoveCurrent);
     if (tracked && textStayed && FCurrDeleteCmd == zocDelCharLeft) FCaretPos->MovePosPrev();
+    // The cells the deletion emptied are no longer selected (nor drawn so).
+    FLogParas->ClearSelectedTables();
   } catch (...) {
     FRevision->EndUpdate();
     FCurrDeleteCmd = zocNone;
@@ -346,9 +349,28 @@ void TQELLogDocEditor::CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASele
 
 void TQELLogDocEditor::InsertTextUI(const std::u16string& AText, bool InCRLeft)
 {
+  // Typed over a selection, the text takes the format of the selection's
+  // first character, as the format buttons showed it.
+  std::unique_ptr<TQELCHPX> over;
+  if (FSelections->HasSelection() && !FSelections->IsEmpty() && !FRevision->GetTrackChanges()) {
+    over = std::make_unique<TQELCHPX>(GetMasterCHP());
+    over->TQELPropList::Assign(FormatAtCaret(), nullptr);
+  }
   if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
   if (FLogParas->Count() > 0) {
     if (!FCaretPos->FPara) FCaretPos->Reset(FLogParas->First());
+    TQELLogPara* at = FCaretPos->FPara;
+    const int32_t cp = FCaretPos->FCharPos;
+    if (over) {
+      // Formats switched on earlier and not typed with wait no more.
+      at->CombineCharRuns();
+      const TQELCharRun* typing = at->TypingRun(cp);
+      const TQELCHPX* now = typing ? typing->GetValidCHPX() : nullptr;
+      if (!now || !now->Equal(over.get())) {
+        at->FormatRange(over.get(), cp, cp);
+        if (TQELCharRun* waiting = at->TypingRun(cp)) waiting->SetCHPX(over.get());
+      }
+    }
     FCaretPos->FPara->InsertText(AText, FCaretPos->FCharPos, InCRLeft);
   } else {
     InsertParaUI(AText);

@@ -684,17 +684,32 @@ TQELCharRun* TQELLogPara::MakeInsertionPoint(int32_t ACP, bool AReturnLeftPart)
   return r;
 }
 
+TQELCharRun* TQELLogPara::TypingRun(int32_t CP) const
+{
+  TQELCharRuns* runs = FCharRuns.get();
+  if (Count() == 0) return nullptr;
+  TQELCharRun* r = FindRun(runs, CP, true);
+  if (!r) return nullptr;
+  // At the paragraph's end the last run stands there; inside, the run
+  // just before the one holding CP.
+  TQELCharRun* waiting = CP >= EndOfParaPos() ? r : r->GetIndex() > 0 ? runs->GetItems(r->GetIndex() - 1) : nullptr;
+  if (waiting && waiting->GetParent() == runs && waiting->Type_() == acrtText && waiting->Len() == 0 &&
+      waiting->GetStartPos() == CP)
+    return waiting;
+  if (CP == r->GetStartPos() && r->GetIndex() > 0) {
+    TQELCharRun* left = runs->GetItems(r->GetIndex() - 1);
+    if (IsTextLike(left)) return left;  // typing at a boundary extends the left run
+  }
+  return r;
+}
+
 void TQELLogPara::InsertText(const std::u16string& S, int32_t ACP, bool InCRLeft)
 {
   (void)InCRLeft;
   TQELCharRuns* runs = FCharRuns.get();
   TQELCharRun* r = nullptr;
   if (Count() > 0) {
-    r = FindRun(runs, ACP, true);
-    if (r && ACP == r->GetStartPos() && r->GetIndex() > 0) {
-      TQELCharRun* left = runs->GetItems(r->GetIndex() - 1);
-      if (IsTextLike(left)) r = left;  // typing at a boundary extends the left run
-    }
+    r = TypingRun(ACP);
     if (!r) r = MakeInsertionPoint(ACP, true);
   } else {
     r = runs->Add();
@@ -940,6 +955,8 @@ void TQELLogPara::Append(TQELCharRuns* ARuns)
   TQELCharRun* formerLast = CRLast();
   FCharRuns->Add(ARuns);
   FCharRuns->Combine(formerLast, CRLast());
+  // The join may have removed the former last run (an empty one).
+  ForgetRemovedRuns();
 }
 
 void TQELLogPara::SetPlainText(const std::u16string& S)

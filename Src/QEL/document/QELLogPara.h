@@ -255,6 +255,11 @@ class TQELLogPara : public TQELLogParaItem {
   char16_t CharAtPos(int32_t CP) const;
   char16_t GetChar(int32_t P) const;
   TQELCHPX* CHPXAtPos(int32_t CP) const;
+  // The run that text typed at CP goes into, nil when none is there yet:
+  // an empty text run starting at CP (a format switched on there for the
+  // text typed next), else the text-like run on the left at a boundary,
+  // else the run holding CP.
+  TQELCharRun* TypingRun(int32_t CP) const;
   TQELCharType CharTypeAtPos(int32_t CP) const;
 
   // ---- Extracts

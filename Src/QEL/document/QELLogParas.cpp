@@ -573,10 +573,11 @@ void TQELLogParas::DeleteText(const TQELLogPos* AFirstPos, const TQELLogPos* ALa
     }
     if (ALastPos->FCharPos > 1) {
       last->DeleteText(1, ALastPos->FCharPos, ARevision);
+      // Emptied, the last paragraph still joins the first when that one
+      // kept its head: the range held the first's mark, not the last's.
       if (last->Count() == 0) {
         last->AppendPlainText(std::u16string());
         if (!firstLeft) firstLeft = last;
-        merge = false;
       }
     }
     if (merge && firstLeft) MergeNext(firstLeft->GetIndex());
@@ -758,7 +759,10 @@ void TQELLogParas::Insert(int32_t AIndex, const TQELLogParas* AParas)
 void TQELLogParas::ToggleFormat(int32_t Id, const TQELLogPos* APos1, const TQELLogPos* APos2)
 {
   if (!APos1 || !APos2 || !APos1->FPara || !APos2->FPara) return;
-  const TQELCHPX* at = APos1->FPara->CHPXAtPos(APos1->FCharPos);
+  // A collapsed range reads the format the text typed there takes.
+  const bool collapsed = APos1->FPara == APos2->FPara && APos1->FCharPos == APos2->FCharPos;
+  const TQELCharRun* typing = collapsed ? APos1->FPara->TypingRun(APos1->FCharPos) : nullptr;
+  const TQELCHPX* at = typing ? typing->GetCHPX() : APos1->FPara->CHPXAtPos(APos1->FCharPos);
   TQELCHPX chpx(FRootData ? FRootData->FMasterCHP : nullptr);
   if (Id == zociUnderline)
     chpx.SetUnderline(!at || at->GetUnderline() == zocuNone ? zocuSingle : zocuNone);

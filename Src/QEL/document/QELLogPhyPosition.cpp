@@ -341,16 +341,37 @@ void TQELLogPhyPosition::MoveParaPrev()
   SetPlace(FPara, 1, -1);
 }
 
+namespace {
+// A cell a vertical merge covers below its first cell: its place shows the
+// merge's text, its own paragraphs are never shown.
+bool CoveredByMerge(const TQELLogPara* APara)
+{
+  const TQELTableCell* c = APara ? APara->Cell() : nullptr;
+  return c && c->GetMerged() && !c->GetMergedRoot();
+}
+
+// From APara (a cell's first paragraph) on in the cells' order while it is
+// in a covered cell; nil past the table's end.
+TQELLogPara* PastCovered(TQELLogPara* APara, bool AForward)
+{
+  while (CoveredByMerge(APara)) APara = AForward ? APara->Cell()->NextCell() : APara->Cell()->PrevCell();
+  return APara;
+}
+}  // namespace
+
+// Tab's move: the next cell in reading order, passing the covered parts of
+// vertical merges (the merge's text stands in its first cell); after the
+// last cell a new row.
 void TQELLogPhyPosition::MoveCellNext()
 {
   TQELTableCell* cell = FPara ? FPara->Cell() : nullptr;
   if (!cell) return;
-  TQELLogPara* next = cell->NextCell();
+  TQELLogPara* next = PastCovered(cell->NextCell(), true);
   if (!next) {
     TQELTable* table = cell->Table();
     table->Append();
     TQELTableRow* row = table->LastRow();
-    next = row && row->Count() ? row->GetCells(0)->FirstPara() : nullptr;
+    next = PastCovered(row && row->Count() ? row->GetCells(0)->FirstPara() : nullptr, true);
   }
   if (!next) return;
   SetPlace(next, 1, -1);
@@ -361,8 +382,10 @@ void TQELLogPhyPosition::MoveCellPrev()
 {
   TQELTableCell* cell = FPara ? FPara->Cell() : nullptr;
   if (!cell) return;
-  TQELLogPara* prev = cell->PrevCell();
-  if (!prev) prev = FPara->Prev();
+  // Before the table's first cell there is no cell: the position goes to
+  // that cell's start and stays in the table.
+  TQELLogPara* prev = PastCovered(cell->PrevCell(), false);
+  if (!prev) prev = cell->FirstPara();
   if (!prev) return;
   SetPlace(prev, 1, -1);
   FParaChanged = true;
@@ -1131,7 +1154,10 @@ bool TQELPhyPage::XYToLogPos(double AX, double AY, TQELLogPhyPosition& APos) con
       if (TQELTableCell* root = ACell->MergeRoot()) return root;
     return ACell;
   };
+  // A vertical merge's cell counts as shown everywhere it stands: a click
+  // on its part of a later page goes into the merge, not a neighbour.
   auto shownOnPage = [&](TQELTableCell* ACell) {
+    if (ACell->GetMerged() || ACell->GetMergedRoot()) return true;
     const TQELLogParas* paras = shownCell(ACell)->GetParas();
     for (int32_t i = 0; i < FRows->Count(); ++i) {
       const auto* para = dynamic_cast<const TQELLogPara*>(FRows->GetItems(i)->FPara);
@@ -1158,7 +1184,14 @@ bool TQELPhyPage::XYToLogPos(double AX, double AY, TQELLogPhyPosition& APos) con
     const auto* para = dynamic_cast<const TQELLogPara*>(row->FPara);
     if (para && (cellParas ? para->GetParas() == cellParas : para->Cell() == nullptr)) consider(row);
   }
-  if (!best && cellParas) {
+  if (!best && cellParas && cell->GetMergedRoot()) {
+    // A merge's part on a page after its text: the end of that text.
+    if (TQELLogPara* last = cellParas->Last()) {
+      const int32_t lastRow = RowCount(last) - 1;
+      APos.AssignRow(last, lastRow, last->EndOfParaPos());
+      return true;
+    }
+  } else if (!best && cellParas) {
     // The page lists none of the cell's lines: the nearest of them all.
     for (int32_t i = 0; i < cellParas->Count(); ++i)
       if (cellParas->GetItems(i)->Type_() == alptPara)

@@ -188,6 +188,10 @@ class TQELEditor : public TObject {
   void SaveGDI(TQELGDI* ANewGDI);
   void RestoreGDI();
   virtual void CaretPosChanged();
+  // The page of the main document showing its caret's line; nil without
+  // pages. In a table row that runs over a page edge the cells' lines lie
+  // on pages out of reading order: the page that lists the line wins.
+  TQELPhyPage* MainCaretPage() const;
   TQELLogDocEditor* XYToDocAndPage(int32_t AX, int32_t AY, TQELPhyPage*& APage);
   TQELLogDocEditor* XYToDoc(int32_t AX, int32_t AY);
   bool XYToFocusPage(int32_t AX, int32_t AY, TQELPhyPage*& APage);

@@ -453,6 +453,9 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       break;
     case zocControlNewDoc:
       FMainDoc->NewDoc();
+      // The history of the document replaced would undo into the new one.
+      FUndo->Clear();
+      FLastCaretPos->Clear();
       FModified = false;
       FMainDoc->SetDirty(true);
       FMainDoc->SetRepaint(true);

@@ -145,6 +145,30 @@ void TQELEditor::RestoreGDI()
   FPaginator->RestoreGDI();
 }
 
+TQELPhyPage* TQELEditor::MainCaretPage() const
+{
+  TQELPhyPages* pages = FMainDoc->GetPages();
+  TQELCaretLogPhyPosition* caret = FMainDoc->GetCaretPos();
+  if (!pages || pages->Count() == 0 || !caret->FPara) return nullptr;
+  TQELPhyPage* page = pages->FindPage(static_cast<const TQELLogPos*>(caret));
+  if (!caret->FPara->Cell() || !caret->FPara->GetRows()) return page;
+  const int32_t r = caret->FindRow(caret->FCharPos);
+  if (r < 0 || r >= caret->FPara->GetRows()->Count()) return page;
+  const TQELPhyRow* row = caret->FPara->GetRows()->GetItems(r);
+  auto lists = [row](const TQELPhyPage* APage) {
+    for (int32_t i = 0; APage->FRows && i < APage->FRows->Count(); ++i)
+      if (APage->FRows->GetItems(i) == row) return true;
+    return false;
+  };
+  if (page && lists(page)) return page;
+  // Outwards from the page reading order gave.
+  const int32_t from = page ? page->FIndex : 0;
+  for (int32_t d = 1; d < pages->Count(); ++d)
+    for (const int32_t i : {from + d, from - d})
+      if (i >= 0 && i < pages->Count() && lists(pages->GetItems(i))) return pages->GetItems(i);
+  return page;
+}
+
 void TQELEditor::CaretPosChanged()
 {
   // Pages another device laid out (a print run) or a layout not yet
@@ -156,7 +180,7 @@ void TQELEditor::CaretPosChanged()
   if (!caret->FPara || !FCaretEvent) return;
   TQELPhyPage* page = nullptr;
   if (FFocusDoc == FMainDoc) {
-    page = FMainDoc->GetPages()->Count() ? FMainDoc->GetPages()->FindPage(static_cast<const TQELLogPos*>(caret)) : nullptr;
+    page = MainCaretPage();
   } else {
     FPaintDoc->CalcPagesScroll();
     page = FFocusDoc->GetPages()->Count() ? FFocusDoc->GetPages()->GetItems(0) : nullptr;

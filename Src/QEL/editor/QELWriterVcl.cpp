@@ -509,11 +509,7 @@ TQELPhyPage* WriterCaretPage(TQELEditor* AEditor)
   TQELLogDocEditor* focus = AEditor->GetFocusDoc();
   TQELCaretLogPhyPosition* caret = focus->GetCaretPos();
   if (!caret->FPara) return nullptr;
-  TQELLogDocEditor* main = AEditor->GetMainDoc();
-  if (focus == main) {
-    TQELPhyPages* pages = main->GetPages();
-    return pages && pages->Count() ? pages->FindPage(static_cast<const TQELLogPos*>(caret)) : nullptr;
-  }
+  if (focus == AEditor->GetMainDoc()) return AEditor->MainCaretPage();
   TQELPhyPages* pages = focus->GetPages();
   return pages && pages->Count() ? pages->GetItems(0) : nullptr;
 }

@@ -189,7 +189,9 @@ void TQELActionList::DoQELCommand(TObject*, TQELCommand, bool&)
   TQELEditor* ed = FQELWriter->GetEditor();
   if (!ed) return;
   TQELLogPos* caret = ed->GetCaretPos();
-  const TQELCHPX* chpx = caret ? caret->GetCHPX() : nullptr;
+  // The character buttons show what a toggle or the next typed letter
+  // meets, the same format the engine reads.
+  const TQELCHPX* chpx = caret && ed->GetFocusDoc() ? ed->GetFocusDoc()->FormatAtCaret() : nullptr;
   const TQELPAPX* papx = caret ? caret->GetPAPX() : nullptr;
   const TFormatSettings& fs = CaptionFormat();
   // A caption setter may run host code; a copy keeps the walk safe when

@@ -311,9 +311,11 @@ TEST_F(PhyPositionTableTest, CellMovesAppendARowAfterTheLastCell)
   pos.MoveCell(Table, 9, 9);  // clamped into the table
   EXPECT_EQ(pos.FPara, CellPara(1, 2));
 
-  pos.Assign(CellPara(0, 0));
-  pos.MoveCellPrev();  // before the first cell: the paragraph before the table
-  EXPECT_EQ(pos.FPara, Before);
+  pos.Assign(CellPara(0, 0), 1);
+  pos.MoveCellPrev();  // before the first cell: it stays in the table
+  EXPECT_EQ(pos.FPara, CellPara(0, 0));
+  EXPECT_EQ(pos.FCharPos, 1);
+  pos.Assign(Before);
   pos.MoveCellNext();  // outside a cell nothing happens
   EXPECT_EQ(pos.FPara, Before);
 }

@@ -75,7 +75,9 @@ TEST_F(RefreshForm, ActionsReadWithTheFormRegisterPlainCommandsDoNot)
   Type(u"x");  // a refresh now must not meet a freed action
 }
 
-TEST_F(RefreshForm, TogglesFollowTheCaretNotTheSelection)
+// A toggle shows the format it reads: with a selection its first
+// character's, at a caret that of the text typed next.
+TEST_F(RefreshForm, TogglesShowWhatTheCommandMeets)
 {
   Type(u"Bold right\rplain left");
   Select(0, 1, 0, 5);
@@ -95,11 +97,17 @@ TEST_F(RefreshForm, TogglesFollowTheCaretNotTheSelection)
   EXPECT_TRUE(Checked(u"Left"));
   EXPECT_FALSE(Checked(u"Right"));
 
-  // The selection reaches into bold text, the caret stands in plain text.
+  // A selection starting in bold text shows Bold whichever end the caret
+  // is at (Bold then takes the bold off); one starting in plain text not.
   Select(1, 3, 0, 2);
-  EXPECT_TRUE(Checked(u"Bold")) << "the caret (the selection's end) is in bold text";
+  EXPECT_TRUE(Checked(u"Bold"));
   Select(0, 2, 1, 3);
+  EXPECT_TRUE(Checked(u"Bold"));
+  Select(1, 1, 1, 5);
   EXPECT_FALSE(Checked(u"Bold"));
+  // Right after a bold word the caret meets what typing there gets: bold.
+  PlaceCaret(0, 5);
+  EXPECT_TRUE(Checked(u"Bold"));
 
   // Sub- and superscript are one property: only one of them is checked.
   Select(1, 1, 1, 6);
@@ -111,6 +119,36 @@ TEST_F(RefreshForm, TogglesFollowTheCaretNotTheSelection)
   Ed()->CommandUI(zocFormatStrikeThrough);
   PlaceCaret(1, 3);
   EXPECT_TRUE(Checked(u"Strike"));
+}
+
+// Bold and Italic with a selected word, after undo, and switched on with
+// nothing selected: the button is pressed exactly when the format applies.
+TEST_F(RefreshForm, BoldAndItalicButtonsShowWhatTypingAndTogglesGet)
+{
+  Type(u"Upright words");
+  Select(0, 1, 0, 8);  // "Upright", the caret at its end before the space
+  Find<TAction>(u"Bold")->Execute();
+  EXPECT_TRUE(Checked(u"Bold")) << "the selected word is bold now";
+  Ed()->CommandUI(zocControlUndo);
+  EXPECT_FALSE(Checked(u"Bold")) << "undo took the bold off";
+  Find<TAction>(u"Italic")->Execute();
+  EXPECT_TRUE(Checked(u"Italic"));
+  Ed()->CommandUI(zocControlUndo);
+  EXPECT_FALSE(Checked(u"Italic")) << "Italic stayed pressed after undo";
+  PlaceCaret(0, 11);
+  EXPECT_FALSE(Checked(u"Italic")) << "pressed in an upright word";
+  // At the end, with nothing selected: on for the next letters, then off.
+  PlaceCaret(0, 14);
+  Find<TAction>(u"Italic")->Execute();
+  EXPECT_TRUE(Checked(u"Italic"));
+  Type(u" lean");
+  EXPECT_TRUE(Checked(u"Italic"));
+  Find<TAction>(u"Italic")->Execute();
+  EXPECT_FALSE(Checked(u"Italic"));
+  Type(u" up");
+  EXPECT_FALSE(Checked(u"Italic"));
+  EXPECT_TRUE(Para(0)->CHPXAtPos(16)->GetItalic());
+  EXPECT_FALSE(Para(0)->CHPXAtPos(20)->GetItalic());
 }
 
 TEST_F(RefreshForm, AMenuItemBoundToAToggleRunsItAndShowsItsMark)
