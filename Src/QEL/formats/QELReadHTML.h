@@ -38,6 +38,7 @@ class TXpgDOMAttributes;
 class TXpgHtmlDOMNode;
 class TQELHtmlDOM;
 class TQELCHPX;
+class TQELNumberingsList;
 class TQELPAPX;
 class TQELCHPXStack;
 class TQELPAPXStack;
