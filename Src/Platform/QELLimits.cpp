@@ -224,6 +224,22 @@ uint64_t QELLimitThreadHits(TQELLimit ALimit)
   return GThreadHits[IndexOf(ALimit)];
 }
 
+TQELLimitWatch::TQELLimitWatch(std::initializer_list<TQELLimit> ALimits)
+{
+  for (const TQELLimit limit : ALimits)
+    if (FCount < FSeen.size()) FSeen[FCount++] = {limit, QELLimitThreadHits(limit)};
+}
+
+bool TQELLimitWatch::Hit(TQELLimit& ALimit) const
+{
+  for (size_t i = 0; i < FCount; ++i)
+    if (QELLimitThreadHits(FSeen[i].first) != FSeen[i].second) {
+      ALimit = FSeen[i].first;
+      return true;
+    }
+  return false;
+}
+
 void TQELLimitSettings::ResetHits()
 {
   for (std::atomic<uint64_t>& h : FHits) h.store(0, std::memory_order_relaxed);

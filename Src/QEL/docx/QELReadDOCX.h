@@ -82,6 +82,7 @@ class TQELTableCellProps;
 class TQELDocPropBorder;
 class TQELNumbering;
 class TQELMonoField;
+class TQELHyperlink;
 class TQELPermission;
 class TQELGrTextBox;
 class TQELFootnotesList;
@@ -244,6 +245,14 @@ class TQELReadDOCX : public TObject {
   TQELLogDocEditor* FCurrDoc;  // not owned
   // Open bookmark starts by id text (the start marker runs belong to the document).
   std::unordered_map<std::u16string, TQELCharRunLinked*> FBookmarks;
+  // The document's hyperlinks by relationship id and by address (the first
+  // of each), so that each w:hyperlink finds its link in constant time. The
+  // links added since the last lookup (from Indexed on) are indexed first.
+  struct TLinkIndex {
+    std::unordered_map<std::u16string, TQELHyperlink*> ById, ByAddress;
+    int32_t Indexed = 0;
+  } FLinks;
+  void IndexLinks();
   bool FInFormField = false;
   // Open complex fields: their begin marker runs, innermost last.
   std::vector<TQELCharRunLinked*> FFieldsStack;

@@ -226,6 +226,15 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
     } else if (item->FCustomXml) {
       if (item->FCustomXml->FBlockContents && stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
         stack.push_back({item->FCustomXml->FBlockContents.get(), 0});
+    } else if (item->FKept) {
+      // Another document embedded whole (w:altChunk: HTML, RTF or a
+      // package of its own) is kept for saving but not read: said.
+      const std::u16string& name = item->FKept->FName;
+      if (name.size() >= 8 && name.compare(name.size() - 8, 8, u"altChunk") == 0)
+        if (TQELErrorManager* errors = FDoc->GetErrors())
+          errors->Warning({u"w:altChunk " + item->FKept->AttributeValue(u"r:id"),
+                           u"the embedded document it names is not shown"},
+                          QELDocxWarnPartSkipped);
     } else if (item->FEG_RunLevelElts) {
       W::TEG_RunLevelElts* elts = item->FEG_RunLevelElts.get();
       // Permission starts between blocks open at the next paragraph; ends
@@ -478,10 +487,15 @@ bool TQELReadDOCX::DoPContent(W::TEG_PContent* AItem, TQELLogPara* APara, TQELMo
     TQELHyperlinks* links = FDoc->GetHyperlinks();
     TQELHyperlink* link = nullptr;
     if (links) {
-      if (!hl->FR_Id.empty())
-        link = links->FindById(hl->FR_Id);
-      else if (!hl->FAnchor.empty())
-        link = links->AddUniqueBookmark(hl->FAnchor);
+      IndexLinks();
+      if (!hl->FR_Id.empty()) {
+        const auto found = FLinks.ById.find(hl->FR_Id);
+        link = found != FLinks.ById.end() ? found->second : nullptr;
+      } else if (!hl->FAnchor.empty()) {
+        // The link of that address (any kind), else a new bookmark link.
+        const auto found = FLinks.ByAddress.find(hl->FAnchor);
+        link = found != FLinks.ByAddress.end() ? found->second : links->Add(hl->FAnchor, ahtBookmark);
+      }
     }
     W::TEG_PContentList* contents = hl->FPContents.get();
     const int32_t m = contents ? contents->Count() : 0;
@@ -494,6 +508,18 @@ bool TQELReadDOCX::DoPContent(W::TEG_PContent* AItem, TQELLogPara* APara, TQELMo
     }
   }
   return taken;
+}
+
+void TQELReadDOCX::IndexLinks()
+{
+  const TQELHyperlinks* links = FDoc->GetHyperlinks();
+  const int32_t n = links ? links->Count() : 0;
+  if (n < FLinks.Indexed) FLinks = TLinkIndex();  // the list was emptied: start afresh
+  for (; FLinks.Indexed < n; ++FLinks.Indexed) {
+    TQELHyperlink* h = links->GetItems(FLinks.Indexed);
+    FLinks.ById.emplace(h->FId, h);
+    FLinks.ByAddress.emplace(h->FAddress, h);
+  }
 }
 
 // ---- Runs ---------------------------------------------------------------------------
