@@ -85,9 +85,11 @@ enum class TQELLimit : int32_t {
   DocFieldDepth,            // nesting of fields in a DOC document
   DocEqDepth,               // nesting of elements and brackets in one EQ field of a DOC document
   DocTextChars,             // characters of text of one DOC document
+  DocxParagraphRuns,        // runs of one paragraph of a DOCX document
+  DocxParagraphFields,      // complex fields of one paragraph of a DOCX document
 };
 
-inline constexpr size_t QELLimitCount = 27;
+inline constexpr size_t QELLimitCount = 29;
 
 // One row of the table.
 struct TQELLimitInfo {

@@ -566,6 +566,7 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   // A run read from a branch of an mc:AlternateContent repeats what the
   // run that keeps the element says.
   if (AR->FInAlternateContent) return nullptr;
+  if (BeyondParagraphLimits(AR, APara)) return nullptr;
   // The run that keeps it: when its choice holds nothing this reader reads
   // (a DrawingML shape or group), the VML shapes of the fallback stand in,
   // so that the text boxes of Word 2010 drawings show.
@@ -694,6 +695,56 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   }
   addTabAndBreak();
   return made;
+}
+
+bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)
+{
+  TParaLimits& L = FParaLimits;
+  const W::TEG_RunInnerContent* inner = AR->FEG_RunInnerContent.get();
+  const W::TCT_FldChar* fldChar = inner ? inner->FFldChar.get() : nullptr;
+  const int64_t maxRuns = QELLimit(TQELLimit::DocxParagraphRuns);
+  const bool overRuns = APara->Count() >= maxRuns;
+  if (fldChar && fldChar->FFldCharType == W::stfctBegin) {
+    if (L.Para != APara) {
+      L.Para = APara;
+      L.Fields = 0;
+    }
+    bool drop = !L.Dropped.empty() || overRuns;
+    if (!drop && ++L.Fields > QELLimit(TQELLimit::DocxParagraphFields)) {
+      drop = true;
+      if (L.FieldsCut != APara) {
+        L.FieldsCut = APara;
+        QELLimitHit(TQELLimit::DocxParagraphFields);
+        QELLimitDropped(TQELLimit::DocxParagraphFields,
+                        u"Fields beyond " + IntToStr(QELLimit(TQELLimit::DocxParagraphFields)) +
+                            u" in one paragraph were read as the text of their results (limit DocxParagraphFields)");
+      }
+    }
+    if (!drop) return false;
+    // Left out with its markers and instruction, its result read as text.
+    L.Dropped.push_back(true);
+    ++L.InInstr;
+    return true;
+  }
+  if (fldChar && !L.Dropped.empty()) {
+    if (L.Dropped.back()) --L.InInstr;
+    if (fldChar->FFldCharType == W::stfctSeparate)
+      L.Dropped.back() = false;
+    else if (fldChar->FFldCharType == W::stfctEnd)
+      L.Dropped.pop_back();
+    return true;
+  }
+  // The instruction of a field left out, also a field's inside it.
+  if (L.InInstr > 0) return true;
+  // The markers of fields begun before the cut still close them.
+  if (!overRuns || fldChar) return false;
+  if (L.RunsCut != APara) {
+    L.RunsCut = APara;
+    QELLimitHit(TQELLimit::DocxParagraphRuns);
+    QELLimitDropped(TQELLimit::DocxParagraphRuns, u"Runs beyond " + IntToStr(maxRuns) +
+                                                      u" in one paragraph were left out (limit DocxParagraphRuns)");
+  }
+  return true;
 }
 
 TQELFootnoteItem* TQELReadDOCX::FindNote(TQELFootnotesList* AList, bool AEndnote, int32_t AFileId)

@@ -101,3 +101,82 @@ TEST_F(DocxLookups, EmbeddedDocumentsAreSaidToBeLeftOut)
     EXPECT_EQ(Texts().back(), u"after");
   }
 }
+
+namespace {
+
+std::string FieldXml(const std::string& AInstr, const std::string& AResult)
+{
+  return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">" + AInstr +
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + docxtest::TextRun(AResult) +
+         "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
+
+// The number of complex fields whose begin marker paragraph AIndex holds.
+int32_t FieldsIn(TQELLogPara* APara)
+{
+  int32_t n = 0;
+  for (int32_t i = 0; APara && i < APara->Count(); ++i)
+    if (auto* run = dynamic_cast<TQELCharRunLinked*>(APara->GetItems(i)))
+      n += run->GetLinkedType() == acrltComplexField && run->GetFirst() == run;
+  return n;
+}
+
+}  // namespace
+
+// Runs beyond DocxParagraphRuns in one paragraph are left out and said once
+// per load (counted once per paragraph cut); fields beyond
+// DocxParagraphFields are read as their results' text. Fields opened before
+// a cut still close, so the paragraphs after read as they stand.
+TEST_F(DocxLookups, ParagraphLimitsCutRunsAndFields)
+{
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += docxtest::TextRun(std::to_string(i));
+  {
+    SCOPED_TRACE("runs");
+    qeltest::TLimitGuard guard(TQELLimit::DocxParagraphRuns, 5);
+    LoadBody(docxtest::ParaXml(eight) + docxtest::ParaXml(eight) + docxtest::ParaXml(docxtest::TextRun("tail")));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"01234", u"01234", u"tail"}));
+    TStringList said;
+    Errors.GetMessages(said);
+    ASSERT_EQ(said.Count(), 1);
+    EXPECT_EQ(said[0], u"Runs beyond 5 in one paragraph were left out (limit DocxParagraphRuns)");
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxParagraphRuns, 2));
+  }
+  {
+    SCOPED_TRACE("fields");
+    Errors.Clear();
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    qeltest::TLimitGuard guard(TQELLimit::DocxParagraphFields, 2);
+    // The fourth field holds one in its instruction and one in its result.
+    LoadBody(docxtest::ParaXml(FieldXml(" SEQ Fig ", "a") + FieldXml(" SEQ Fig ", "b") + FieldXml(" SEQ Fig ", "c") +
+                               "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>" + FieldXml(" REF x ", "hidden") +
+                               "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + FieldXml(" SEQ Fig ", "d") +
+                               docxtest::TextRun("e") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+             docxtest::ParaXml(FieldXml(" SEQ Fig ", "f") + docxtest::TextRun("g")));
+    ASSERT_GE(Body()->Count(), 2);
+    EXPECT_EQ(FieldsIn(Para(0)), 2);
+    const std::u16string first = Para(0)->GetText();
+    EXPECT_NE(first.find(u"cde"), std::u16string::npos) << U8(first);
+    EXPECT_EQ(first.find(u"hidden"), std::u16string::npos) << U8(first);
+    EXPECT_EQ(first.find(u"SEQ"), std::u16string::npos) << U8(first);
+    // The next paragraph counts its own fields and is no field's result.
+    EXPECT_EQ(FieldsIn(Para(1)), 1);
+    TStringList said;
+    Errors.GetMessages(said);
+    ASSERT_EQ(said.Count(), 1);
+    EXPECT_EQ(said[0], u"Fields beyond 2 in one paragraph were read as the text of their results (limit "
+                       u"DocxParagraphFields)");
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxParagraphFields, 1));
+  }
+  {
+    SCOPED_TRACE("a field open at the runs' cut");
+    Errors.Clear();
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    qeltest::TLimitGuard guard(TQELLimit::DocxParagraphRuns, 3);
+    LoadBody(docxtest::ParaXml(docxtest::TextRun("x") + FieldXml(" SEQ Fig ", "r") + docxtest::TextRun("y")) +
+             docxtest::ParaXml(docxtest::TextRun("after")));
+    EXPECT_EQ(FieldsIn(Para(0)), 1);
+    EXPECT_EQ(Texts().back(), u"after");
+    EXPECT_EQ(FieldsIn(Para(1)), 0);
+  }
+}
