@@ -219,3 +219,43 @@ TEST(BodyRoom, TallHeadersAndFootersLeaveTheBodyItsRoom)
   EXPECT_EQ(RoomOverprint(pages), "");
   EXPECT_LT(pages.size(), size_t(kBody / 3)) << "the body's room holds a few lines only";
 }
+
+// Each printed page has its own text area: a first page with a short header
+// and the pages after it with a tall one (and the other way round) show
+// their body below their own header, over none of its lines.
+TEST(BodyRoom, EachPrintedPageBeginsBelowItsOwnHeader)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  auto lines = [](const char* APrefix, int ACount) {
+    std::string xml;
+    for (int i = 0; i < ACount; ++i) xml += RoomPara(APrefix + std::to_string(i));
+    return xml;
+  };
+  for (const bool tallFirst : {false, true}) {
+    SCOPED_TRACE(tallFirst ? "the first page's header tall" : "the other pages' header tall");
+    const std::string sect =
+        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/><w:headerReference w:type=\"first\" "
+        "r:id=\"rIdG\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
+        "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/><w:titlePg/></w:sectPr>";
+    std::vector<docxtest::TPart> parts = RoomParts(lines("Head", tallFirst ? 1 : 12), "");
+    parts.push_back({"word/header2.xml", docxtest::WordPart("hdr", lines("Head", tallFirst ? 12 : 1)), "header", "rIdG"});
+    TQELErrorManager errors;
+    const std::unique_ptr<TQELLogDocEditor> doc =
+        docxtest::LoadDocx(errors, docxtest::MakeDocx(lines("Body", 150) + sect, parts));
+    const std::vector<std::vector<TRoomWord>> pages = RoomPageWords(RoomPdf(*doc, "own-header"));
+    ASSERT_GE(pages.size(), 3u);
+    EXPECT_EQ(RoomOverprint(pages), "");
+    // Every line of each page's own header is there, and the body below it.
+    for (size_t p = 0; p < pages.size(); ++p) {
+      SCOPED_TRACE("page " + std::to_string(p + 1));
+      size_t heads = 0;
+      double headBottom = 0, bodyTop = 1e9;
+      for (const TRoomWord& w : pages[p]) {
+        if (w.Text.rfind("Head", 0) == 0) ++heads, headBottom = std::max(headBottom, w.Y2);
+        if (w.Text.rfind("Body", 0) == 0) bodyTop = std::min(bodyTop, w.Y1);
+      }
+      EXPECT_EQ(heads, size_t((p == 0) == tallFirst ? 12 : 1));
+      EXPECT_LE(headBottom, bodyTop);
+    }
+  }
+}

@@ -602,17 +602,14 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
         }
         continue;
       }
-      // Every printed page is painted at the same place; a page of another
-      // section keeps its own size, moved to that place.
+      // Every printed page is painted at the same place, moved there with
+      // its own size and its own text area (below its own header, above
+      // its own footer, which need not be the first page's).
       if (printing && i > 0) {
         const TQELPhyPage* p0 = pages->GetItems(0);
-        if (page->FSEP == p0->FSEP) {
-          page->AssignCoords(p0);
-        } else {
-          const double dx = p0->FAbsX1 - page->FAbsX1, dy = p0->FAbsY1 - page->FAbsY1;
-          page->FAbsX1 += dx, page->FAbsX2 += dx, page->FAbsCX1 += dx, page->FAbsCX2 += dx;
-          page->FAbsY1 += dy, page->FAbsY2 += dy, page->FAbsCY1 += dy, page->FAbsCY2 += dy;
-        }
+        const double dx = p0->FAbsX1 - page->FAbsX1, dy = p0->FAbsY1 - page->FAbsY1;
+        page->FAbsX1 += dx, page->FAbsX2 += dx, page->FAbsCX1 += dx, page->FAbsCX2 += dx;
+        page->FAbsY1 += dy, page->FAbsY2 += dy, page->FAbsCY1 += dy, page->FAbsCY2 += dy;
       }
       FGDI->SetPaintColor(dop ? dop->FColor : 0xFFFFFF);
       FGDI->RectangleF(page->FAbsX1, page->FAbsY1, page->FAbsX2, page->FAbsY2);
