@@ -17,9 +17,9 @@
 //                               linear).
 //   runs/600000                 one paragraph of 600,000 runs: runs beyond
 //                               DocxParagraphRuns are left out with a
-//                               warning; aim: the warning, and the memory
-//                               of the model within the limit's 100 MB
-//                               beside what the part's tree takes.
+//                               warning; aim: the warning (the paragraph's
+//                               XML is still read whole: its memory grows
+//                               with the file).
 //   fields/200000               one paragraph of 200,000 complex fields:
 //                               those beyond DocxParagraphFields read as
 //                               their results' text, with a warning.
