@@ -54,6 +54,14 @@ TEST(PicturesBeyondLimits, HtmlDataAndRtfPicturesAreNamedInAWarning)
   const std::string html = "<html><body><p>before<img src=\"data:image/png;base64," + PblBase64(png) +
                            "\">after</p></body></html>";
   const std::string rtf = "{\\rtf1 before{\\pict\\pngblip " + PblHex(png) + "}after}";
+  auto load = [&](TQELLogDocEditor& ADoc, bool AHtml) {
+    const std::string& source = AHtml ? html : rtf;
+    TReadOnlyMemoryStream in(source.data(), int64_t(source.size()));
+    if (AHtml)
+      TQELReadHTML(&ADoc).LoadFromStream(in, false);
+    else
+      TQELReadRTF(&ADoc).LoadFromStream(in, false);
+  };
   struct TCase {
     TQELLimit Limit;
     int64_t Value;
@@ -68,12 +76,7 @@ TEST(PicturesBeyondLimits, HtmlDataAndRtfPicturesAreNamedInAWarning)
       qeltest::TLimitGuard guard(c.Limit, c.Value);
       TQELErrorManager errors;
       TQELLogDocEditor doc(aldtMain, &errors, nullptr);
-      const std::string& source = isHtml ? html : rtf;
-      TReadOnlyMemoryStream in(source.data(), int64_t(source.size()));
-      if (isHtml)
-        TQELReadHTML(&doc).LoadFromStream(in, false);
-      else
-        TQELReadRTF(&doc).LoadFromStream(in, false);
+      load(doc, isHtml);
       ASSERT_GT(doc.GetLogParas()->Count(), 0);
       const std::u16string text = doc.GetLogParas()->First()->GetText();
       EXPECT_NE(text.find(u"before"), std::u16string::npos);
@@ -90,12 +93,7 @@ TEST(PicturesBeyondLimits, HtmlDataAndRtfPicturesAreNamedInAWarning)
   for (const bool isHtml : {true, false}) {
     TQELErrorManager errors;
     TQELLogDocEditor doc(aldtMain, &errors, nullptr);
-    const std::string& source = isHtml ? html : rtf;
-    TReadOnlyMemoryStream in(source.data(), int64_t(source.size()));
-    if (isHtml)
-      TQELReadHTML(&doc).LoadFromStream(in, false);
-    else
-      TQELReadRTF(&doc).LoadFromStream(in, false);
+    load(doc, isHtml);
     EXPECT_EQ(errors.GetWarningCount(), 0) << (isHtml ? "HTML" : "RTF");
   }
 }
