@@ -5,8 +5,10 @@
 // another. Judged by poppler: the words of the PDF, their boxes, and the
 // ink of the painted pages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <string>
@@ -258,4 +260,29 @@ TEST(BodyRoom, EachPrintedPageBeginsBelowItsOwnHeader)
       EXPECT_LE(headBottom, bodyTop);
     }
   }
+}
+
+// A few seeds of the hand-run sweep (Tools/sweep_page_room.py, run with
+// hundreds of seeds by hand): random documents with empty and row-less
+// tables anywhere, headers and footers of up to 80 lines and bullet levels
+// with number places; our text and LibreOffice's text of our DOCX save hold
+// LibreOffice's words of the original, and no page draws a word over another.
+TEST(BodyRoom, ASweepOfRandomDocumentsFindsNothing)
+{
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  ASSERT_GT(n, 0);
+  std::string host(self, size_t(n));
+  host = host.substr(0, host.rfind('/'));
+  host = host.substr(0, host.rfind('/')) + "/Examples/qelconvert/qelconvert";
+  ASSERT_EQ(access(host.c_str(), X_OK), 0) << "build the qelconvert target first: " << host;
+  const std::string tool = qeltest::DataPath("../../Tools/sweep_page_room.py");
+  const qeltest::ProgramResult r =
+      qeltest::RunProgram({qeltest::DebianPython(), "-B", tool, host, qeltest::TempDir(), "1", "3", "--cache",
+                           qeltest::OracleCacheDir()},
+                          std::chrono::seconds(600));
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  EXPECT_NE(r.Out.find("3 documents, 0 with findings"), std::string::npos) << r.Out;
 }
