@@ -150,6 +150,45 @@ uint32_t CfbLe32(const uint8_t* P)
   return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
 }
 
+// The allocation table's place in a file, read without trusting anything:
+// the sector size, the number of sectors after the header, and the
+// sectors holding the table (109 in the header, the rest in the chain of
+// extension sectors, every one checked against the file and the chain cut
+// after as many steps as the file has sectors).
+struct TCfbFat {
+  uint64_t Sector = 0, Sectors = 0;
+  uint32_t PerSector = 0;
+  std::vector<uint32_t> FatSectors;
+  // The sector AIndex of the file; nullptr past its end.
+  const uint8_t* At(const uint8_t* AData, size_t ASize, uint32_t AIndex) const
+  {
+    const uint64_t at = 512 + uint64_t(AIndex) * Sector;
+    return AIndex < Sectors && at + Sector <= ASize ? AData + at : nullptr;
+  }
+};
+
+bool CfbReadFat(const uint8_t* AData, size_t ASize, TCfbFat& AFat)
+{
+  if (ASize < 512) return false;
+  const uint16_t shift = uint16_t(AData[0x1E] | (AData[0x1F] << 8));
+  if (shift != 9 && shift != 12) return false;
+  AFat.Sector = uint64_t(1) << shift;
+  AFat.Sectors = (ASize - 512 + AFat.Sector - 1) / AFat.Sector;
+  AFat.PerSector = uint32_t(AFat.Sector / 4);
+  const uint32_t fatCount = CfbLe32(AData + 0x2C);
+  if (fatCount > AFat.Sectors) return false;
+  std::vector<uint32_t>& fat = AFat.FatSectors;
+  for (uint32_t i = 0; i < 109 && fat.size() < fatCount; ++i) fat.push_back(CfbLe32(AData + 0x4C + 4 * i));
+  uint32_t difat = CfbLe32(AData + 0x44);
+  for (uint64_t steps = 0; fat.size() < fatCount && steps <= AFat.Sectors; ++steps) {
+    const uint8_t* p = AFat.At(AData, ASize, difat);
+    if (!p) return false;
+    for (uint32_t i = 0; i + 1 < AFat.PerSector && fat.size() < fatCount; ++i) fat.push_back(CfbLe32(p + 4 * i));
+    difat = CfbLe32(p + 4 * (AFat.PerSector - 1));
+  }
+  return fat.size() >= fatCount;
+}
+
 // Counts the directory sectors by following the directory's sector chain
 // through the allocation table, without trusting anything: every sector
 // number is checked against the file and the walk stops after as many steps
@@ -161,46 +200,42 @@ uint32_t CfbLe32(const uint8_t* P)
 bool CfbDirectoryEntries(const uint8_t* AData, size_t ASize, uint64_t& AEntries)
 {
   AEntries = 0;
-  if (ASize < 512) return false;
-  const uint16_t shift = uint16_t(AData[0x1E] | (AData[0x1F] << 8));
-  if (shift != 9 && shift != 12) return false;
-  const uint64_t sector = uint64_t(1) << shift;
-  const uint64_t sectors = (ASize - 512 + sector - 1) / sector;  // sectors after the header
-  const uint32_t perSector = uint32_t(sector / 4);
-  auto sectorAt = [&](uint32_t AIndex) -> const uint8_t* {
-    const uint64_t at = 512 + uint64_t(AIndex) * sector;
-    return AIndex < sectors && at + sector <= ASize ? AData + at : nullptr;
-  };
-  // The allocation table's sectors: 109 in the header, the rest in the
-  // chain of extension sectors.
-  std::vector<uint32_t> fatSectors;
-  const uint32_t fatCount = CfbLe32(AData + 0x2C);
-  if (fatCount > sectors) return false;
-  for (uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(CfbLe32(AData + 0x4C + 4 * i));
-  uint32_t difat = CfbLe32(AData + 0x44);
-  for (uint64_t steps = 0; fatSectors.size() < fatCount && steps <= sectors; ++steps) {
-    const uint8_t* p = sectorAt(difat);
-    if (!p) return false;
-    for (uint32_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i) fatSectors.push_back(CfbLe32(p + 4 * i));
-    difat = CfbLe32(p + 4 * (perSector - 1));
-  }
-  if (fatSectors.size() < fatCount) return false;
+  TCfbFat fat;
+  if (!CfbReadFat(AData, ASize, fat)) return false;
   auto next = [&](uint32_t ASector, uint32_t& ANext) {
-    const uint64_t fatIndex = ASector / perSector;
-    if (fatIndex >= fatSectors.size()) return false;
-    const uint8_t* p = sectorAt(fatSectors[fatIndex]);
+    const uint64_t fatIndex = ASector / fat.PerSector;
+    if (fatIndex >= fat.FatSectors.size()) return false;
+    const uint8_t* p = fat.At(AData, ASize, fat.FatSectors[fatIndex]);
     if (!p) return false;
-    ANext = CfbLe32(p + 4 * (ASector % perSector));
+    ANext = CfbLe32(p + 4 * (ASector % fat.PerSector));
     return true;
   };
   uint32_t cur = CfbLe32(AData + 0x30);
   uint64_t count = 0;
   while (cur < 0xFFFFFFFA) {  // the chain's end and the special values
-    if (++count > sectors) return false;
+    if (++count > fat.Sectors) return false;
     if (!next(cur, cur)) return false;
   }
-  AEntries = count * (sector / 128);
+  AEntries = count * (fat.Sector / 128);
   return true;
+}
+
+// The allocation table's last sector has slots for sectors past the file's
+// end, which no chain of the file follows (a chain that reached one would
+// break there anyway). The container library checks every slot of the
+// table and refuses the whole file over one damaged value there, so those
+// slots are marked free in the reader's own copy of the bytes.
+void CfbFreeSlotsPastEnd(std::vector<uint8_t>& AData)
+{
+  TCfbFat fat;
+  if (!CfbReadFat(AData.data(), AData.size(), fat)) return;
+  for (size_t k = 0; k < fat.FatSectors.size(); ++k) {
+    const uint8_t* p = fat.At(AData.data(), AData.size(), fat.FatSectors[k]);
+    if (!p) continue;
+    uint8_t* slots = AData.data() + (p - AData.data());
+    for (uint32_t i = 0; i < fat.PerSector; ++i)
+      if (uint64_t(k) * fat.PerSector + i >= fat.Sectors) std::memset(slots + 4 * i, 0xFF, 4);
+  }
 }
 
 // The root entry (the first entry of the directory) has no siblings: its
@@ -339,6 +374,7 @@ void TCompoundFileReader::OpenMemory(const void* AData, size_t ASize)
   const uint8_t* p = static_cast<const uint8_t*>(AData);
   impl->Data.assign(p, p + ASize);
   CfbClearRootSiblings(impl->Data);
+  CfbFreeSlotsPastEnd(impl->Data);
   impl->Source = TCfbRef<GsfInput>(gsf.gsf_input_memory_new(impl->Data.data(), gsf_off_t(ASize), FALSE));
   if (!impl->Source) CfbInvalid(u"cannot read the data");
   GError* err = nullptr;

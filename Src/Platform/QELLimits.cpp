@@ -101,6 +101,16 @@ constexpr TQELLimitInfo kLimits[] = {
      u"The text of a DOC document is read whole and copied a few times while it is cut into paragraphs and "
      u"runs; real documents hold a few million characters, and text chunks that share their bytes could "
      u"otherwise make a small file claim 2 billion."},
+    {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 20'000, 1, std::numeric_limits<int32_t>::max(), u"runs",
+     u"Every run of a paragraph is an object of the model, about a kilobyte with its formatting and layout, "
+     u"and runs of equal formatting are combined one by one; real paragraphs hold dozens, so runs beyond "
+     u"20,000 in one paragraph are left out with a warning, and a small file of empty runs costs neither "
+     u"gigabytes nor minutes."},
+    {TQELLimit::DocxParagraphFields, u"DocxParagraphFields", 4'000, 1, std::numeric_limits<int32_t>::max(),
+     u"fields",
+     u"A complex field is a field object and at least three marker runs besides its result; real paragraphs "
+     u"hold a few, and fields beyond 4,000 in one paragraph (20,000 runs and more) are read as the text of "
+     u"their results, with a warning, so that fields cost no more than their text."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");
@@ -222,6 +232,22 @@ void TQELLimitSettings::CountHit(TQELLimit ALimit)
 uint64_t QELLimitThreadHits(TQELLimit ALimit)
 {
   return GThreadHits[IndexOf(ALimit)];
+}
+
+TQELLimitWatch::TQELLimitWatch(std::initializer_list<TQELLimit> ALimits)
+{
+  for (const TQELLimit limit : ALimits)
+    if (FCount < FSeen.size()) FSeen[FCount++] = {limit, QELLimitThreadHits(limit)};
+}
+
+bool TQELLimitWatch::Hit(TQELLimit& ALimit) const
+{
+  for (size_t i = 0; i < FCount; ++i)
+    if (QELLimitThreadHits(FSeen[i].first) != FSeen[i].second) {
+      ALimit = FSeen[i].first;
+      return true;
+    }
+  return false;
 }
 
 void TQELLimitSettings::ResetHits()

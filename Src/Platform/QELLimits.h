@@ -47,9 +47,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Platform/QELException.h"
 
@@ -83,9 +85,11 @@ enum class TQELLimit : int32_t {
   DocFieldDepth,            // nesting of fields in a DOC document
   DocEqDepth,               // nesting of elements and brackets in one EQ field of a DOC document
   DocTextChars,             // characters of text of one DOC document
+  DocxParagraphRuns,        // runs of one paragraph of a DOCX document
+  DocxParagraphFields,      // complex fields of one paragraph of a DOCX document
 };
 
-inline constexpr size_t QELLimitCount = 27;
+inline constexpr size_t QELLimitCount = 29;
 
 // One row of the table.
 struct TQELLimitInfo {
@@ -159,6 +163,23 @@ inline void QELLimitHit(TQELLimit ALimit)
 // around a call to learn whether the call was stopped by the limit, which
 // the process-wide count cannot tell while other threads read as well.
 uint64_t QELLimitThreadHits(TQELLimit ALimit);
+
+// Which of a few limits stopped input on the calling thread between the
+// watch's making and a call of Hit: for a caller that hears of a limit's
+// cut only through its count (a picture store that keeps a picture beyond
+// the image limits without pixels, a reader that drops what it cannot
+// hold), so that it can say what was lost.
+class TQELLimitWatch {
+ public:
+  explicit TQELLimitWatch(std::initializer_list<TQELLimit> ALimits);
+  // The first of the limits (in the order given) that has stopped input
+  // since; false when none has.
+  bool Hit(TQELLimit& ALimit) const;
+
+ private:
+  std::array<std::pair<TQELLimit, uint64_t>, 4> FSeen{};
+  size_t FCount = 0;
+};
 
 // Reports of dropped content. Most limits stop input with an error; a few
 // skip the excess and go on (XmlDepth: deeper elements are skipped with all

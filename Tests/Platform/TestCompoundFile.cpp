@@ -433,3 +433,30 @@ TEST(CompoundFile, GsfListsWhatWasWritten)
 }
 
 }  // namespace
+
+// A flipped bit in a slot of the allocation table for a sector past the
+// file's end (no chain of the file follows it) leaves the file readable:
+// every stream reads back whole, whatever value the slot holds.
+TEST(CompoundFile, DamagedSlotsPastTheFilesEndAreNotFollowed)
+{
+  const std::vector<uint8_t> sample = CfBuildSample();
+  ASSERT_EQ(sample[0x1E], 9);  // 512-byte sectors
+  const uint64_t sectors = (sample.size() - 512 + 511) / 512;
+  const uint32_t fatCount = CfLe32At(sample, 0x2C);
+  ASSERT_GE(fatCount, 1u);
+  ASSERT_LE(fatCount, 109u);
+  // The last slot of the table's last sector stands for a sector past the end.
+  const uint32_t lastFat = CfLe32At(sample, 0x4C + 4 * (fatCount - 1));
+  ASSERT_GT(uint64_t(fatCount) * 128, sectors);
+  const size_t slot = 512 + size_t(lastFat) * 512 + 4 * 127;
+  ASSERT_EQ(CfLe32At(sample, slot), 0xFFFFFFFFu);
+  for (const int bit : {0, 1, 4, 17, 30, 31}) {
+    SCOPED_TRACE("bit " + std::to_string(bit));
+    std::vector<uint8_t> file = sample;
+    file[slot + size_t(bit / 8)] ^= uint8_t(1u << (bit % 8));
+    TCompoundFileReader r;
+    ASSERT_NO_THROW(r.OpenMemory(file.data(), file.size()));
+    uint8_t seed = 1;
+    for (const auto& s : kCfSamples) EXPECT_EQ(r.ReadStream(s.Path), CfPattern(s.Size, seed++)) << U8(s.Path);
+  }
+}

@@ -441,14 +441,11 @@ TQELPicture* TDocxManager::AddPictureData(TQELPictures* AStore, TOPCItem* AItem,
 {
   // The picture store keeps a picture its header shows to be beyond the
   // image limits, without pixels; the limit's hit on this thread tells.
-  const uint64_t side = QELLimitThreadHits(TQELLimit::ImageSide);
-  const uint64_t pixels = QELLimitThreadHits(TQELLimit::ImagePixels);
+  const TQELLimitWatch watch({TQELLimit::ImageSide, TQELLimit::ImagePixels});
   TQELPicture* pict = AStore->AddPicture(AData, AExt);
   const std::u16string part = AItem->FTargetMode == otmExternal ? AItem->GetTarget() : AItem->AbsoluteTarget();
-  if (QELLimitThreadHits(TQELLimit::ImageSide) != side) {
-    if (FOnPictureRefused) FOnPictureRefused(part, TQELLimit::ImageSide);
-  } else if (QELLimitThreadHits(TQELLimit::ImagePixels) != pixels) {
-    if (FOnPictureRefused) FOnPictureRefused(part, TQELLimit::ImagePixels);
+  if (TQELLimit refused{}; watch.Hit(refused)) {
+    if (FOnPictureRefused) FOnPictureRefused(part, refused);
   } else if (pict && FOnPictureDamaged) {
     if (const std::u16string why = ManagerPictureDamage(*pict); !why.empty()) FOnPictureDamaged(part, why);
   }

@@ -71,6 +71,7 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
 
   FDoc->BeginUpdate();
   FCombined = 0;
+  FParaLimits = TParaLimits();
   FNoteIds[0] = FNoteIds[1] = TNoteIds();
   FSectionRefs.clear();
   try {

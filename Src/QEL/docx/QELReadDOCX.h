@@ -82,6 +82,7 @@ class TQELTableCellProps;
 class TQELDocPropBorder;
 class TQELNumbering;
 class TQELMonoField;
+class TQELHyperlink;
 class TQELPermission;
 class TQELGrTextBox;
 class TQELFootnotesList;
@@ -178,6 +179,11 @@ class TQELReadDOCX : public TObject {
   // True when a run made here took ownership of AField.
   bool DoCharRuns(xpgQELDOCX::TCT_RXpgList* ARuns, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField);
   TQELCharRun* DoCharRun(xpgQELDOCX::TCT_R* AR, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField);
+  // Whether the run AR is left out by the paragraph limits: runs beyond
+  // DocxParagraphRuns in APara, and the markers and instructions of
+  // complex fields beyond DocxParagraphFields (their results stay as
+  // text). Says each cut once per paragraph.
+  bool BeyondParagraphLimits(xpgQELDOCX::TCT_R* AR, TQELLogPara* APara);
   TQELCharRun* DoCharRun(TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField);
   TQELCharRun* DoComplexField(xpgQELDOCX::TCT_FldChar* AFldChar, TQELLogPara* APara);
   void DoTable(xpgQELDOCX::TCT_Tbl* ATbl, TQELTable* ATable);
@@ -244,6 +250,26 @@ class TQELReadDOCX : public TObject {
   TQELLogDocEditor* FCurrDoc;  // not owned
   // Open bookmark starts by id text (the start marker runs belong to the document).
   std::unordered_map<std::u16string, TQELCharRunLinked*> FBookmarks;
+  // The document's hyperlinks by relationship id and by address (the first
+  // of each), so that each w:hyperlink finds its link in constant time. The
+  // links added since the last lookup (from Indexed on) are indexed first.
+  struct TLinkIndex {
+    std::unordered_map<std::u16string, TQELHyperlink*> ById, ByAddress;
+    int32_t Indexed = 0;
+  } FLinks;
+  void IndexLinks();
+  // The paragraph limits' state: the paragraph whose fields FLimitFields
+  // counts, the paragraphs last cut (each cut is said once), and the
+  // fields left out that are still open, innermost last (true while in
+  // their instruction).
+  struct TParaLimits {
+    const TQELLogPara* Para = nullptr;
+    int64_t Fields = 0;
+    const TQELLogPara* RunsCut = nullptr;
+    const TQELLogPara* FieldsCut = nullptr;
+    std::vector<bool> Dropped;
+    int32_t InInstr = 0;
+  } FParaLimits;
   bool FInFormField = false;
   // Open complex fields: their begin marker runs, innermost last.
   std::vector<TQELCharRunLinked*> FFieldsStack;

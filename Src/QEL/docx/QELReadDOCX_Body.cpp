@@ -226,6 +226,15 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
     } else if (item->FCustomXml) {
       if (item->FCustomXml->FBlockContents && stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
         stack.push_back({item->FCustomXml->FBlockContents.get(), 0});
+    } else if (item->FKept) {
+      // Another document embedded whole (w:altChunk: HTML, RTF or a
+      // package of its own) is kept for saving but not read: said.
+      const std::u16string& name = item->FKept->FName;
+      if (name.size() >= 8 && name.compare(name.size() - 8, 8, u"altChunk") == 0)
+        if (TQELErrorManager* errors = FDoc->GetErrors())
+          errors->Warning({u"w:altChunk " + item->FKept->AttributeValue(u"r:id"),
+                           u"the embedded document it names is not shown"},
+                          QELDocxWarnPartSkipped);
     } else if (item->FEG_RunLevelElts) {
       W::TEG_RunLevelElts* elts = item->FEG_RunLevelElts.get();
       // Permission starts between blocks open at the next paragraph; ends
@@ -478,10 +487,15 @@ bool TQELReadDOCX::DoPContent(W::TEG_PContent* AItem, TQELLogPara* APara, TQELMo
     TQELHyperlinks* links = FDoc->GetHyperlinks();
     TQELHyperlink* link = nullptr;
     if (links) {
-      if (!hl->FR_Id.empty())
-        link = links->FindById(hl->FR_Id);
-      else if (!hl->FAnchor.empty())
-        link = links->AddUniqueBookmark(hl->FAnchor);
+      IndexLinks();
+      if (!hl->FR_Id.empty()) {
+        const auto found = FLinks.ById.find(hl->FR_Id);
+        link = found != FLinks.ById.end() ? found->second : nullptr;
+      } else if (!hl->FAnchor.empty()) {
+        // The link of that address (any kind), else a new bookmark link.
+        const auto found = FLinks.ByAddress.find(hl->FAnchor);
+        link = found != FLinks.ByAddress.end() ? found->second : links->Add(hl->FAnchor, ahtBookmark);
+      }
     }
     W::TEG_PContentList* contents = hl->FPContents.get();
     const int32_t m = contents ? contents->Count() : 0;
@@ -494,6 +508,18 @@ bool TQELReadDOCX::DoPContent(W::TEG_PContent* AItem, TQELLogPara* APara, TQELMo
     }
   }
   return taken;
+}
+
+void TQELReadDOCX::IndexLinks()
+{
+  const TQELHyperlinks* links = FDoc->GetHyperlinks();
+  const int32_t n = links ? links->Count() : 0;
+  if (n < FLinks.Indexed) FLinks = TLinkIndex();  // the list was emptied: start afresh
+  for (; FLinks.Indexed < n; ++FLinks.Indexed) {
+    TQELHyperlink* h = links->GetItems(FLinks.Indexed);
+    FLinks.ById.emplace(h->FId, h);
+    FLinks.ByAddress.emplace(h->FAddress, h);
+  }
 }
 
 // ---- Runs ---------------------------------------------------------------------------
@@ -540,6 +566,7 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   // A run read from a branch of an mc:AlternateContent repeats what the
   // run that keeps the element says.
   if (AR->FInAlternateContent) return nullptr;
+  if (BeyondParagraphLimits(AR, APara)) return nullptr;
   // The run that keeps it: when its choice holds nothing this reader reads
   // (a DrawingML shape or group), the VML shapes of the fallback stand in,
   // so that the text boxes of Word 2010 drawings show.
@@ -668,6 +695,56 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   }
   addTabAndBreak();
   return made;
+}
+
+bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)
+{
+  TParaLimits& L = FParaLimits;
+  const W::TEG_RunInnerContent* inner = AR->FEG_RunInnerContent.get();
+  const W::TCT_FldChar* fldChar = inner ? inner->FFldChar.get() : nullptr;
+  const int64_t maxRuns = QELLimit(TQELLimit::DocxParagraphRuns);
+  const bool overRuns = APara->Count() >= maxRuns;
+  if (fldChar && fldChar->FFldCharType == W::stfctBegin) {
+    if (L.Para != APara) {
+      L.Para = APara;
+      L.Fields = 0;
+    }
+    bool drop = !L.Dropped.empty() || overRuns;
+    if (!drop && ++L.Fields > QELLimit(TQELLimit::DocxParagraphFields)) {
+      drop = true;
+      if (L.FieldsCut != APara) {
+        L.FieldsCut = APara;
+        QELLimitHit(TQELLimit::DocxParagraphFields);
+        QELLimitDropped(TQELLimit::DocxParagraphFields,
+                        u"Fields beyond " + IntToStr(QELLimit(TQELLimit::DocxParagraphFields)) +
+                            u" in one paragraph were read as the text of their results (limit DocxParagraphFields)");
+      }
+    }
+    if (!drop) return false;
+    // Left out with its markers and instruction, its result read as text.
+    L.Dropped.push_back(true);
+    ++L.InInstr;
+    return true;
+  }
+  if (fldChar && !L.Dropped.empty()) {
+    if (L.Dropped.back()) --L.InInstr;
+    if (fldChar->FFldCharType == W::stfctSeparate)
+      L.Dropped.back() = false;
+    else if (fldChar->FFldCharType == W::stfctEnd)
+      L.Dropped.pop_back();
+    return true;
+  }
+  // The instruction of a field left out, also a field's inside it.
+  if (L.InInstr > 0) return true;
+  // The markers of fields begun before the cut still close them.
+  if (!overRuns || fldChar) return false;
+  if (L.RunsCut != APara) {
+    L.RunsCut = APara;
+    QELLimitHit(TQELLimit::DocxParagraphRuns);
+    QELLimitDropped(TQELLimit::DocxParagraphRuns, u"Runs beyond " + IntToStr(maxRuns) +
+                                                      u" in one paragraph were left out (limit DocxParagraphRuns)");
+  }
+  return true;
 }
 
 TQELFootnoteItem* TQELReadDOCX::FindNote(TQELFootnotesList* AList, bool AEndnote, int32_t AFileId)

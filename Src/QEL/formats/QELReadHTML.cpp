@@ -13,6 +13,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/docx/QELDocxManager.h"
 #include "QEL/formats/QELHtmlDOM.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
@@ -1895,6 +1896,9 @@ void TQELReadHTML::DoIMG(TNode* ANode)
   bool skip = false;
   std::string inlineBytes;
   std::u16string inlineExt;
+  // A picture beyond the picture or image limits is left out (or kept
+  // without pixels, showing nothing) with a warning naming it.
+  const TQELLimitWatch limits({TQELLimit::PictureBytes, TQELLimit::ImageSide, TQELLimit::ImagePixels});
   if (!pict && store && RhDataPicture(src, inlineBytes, inlineExt)) {
     // The picture is in the page itself: no file is read.
     try {
@@ -1930,6 +1934,10 @@ void TQELReadHTML::DoIMG(TNode* ANode)
       }
     }
   }
+  if (TQELLimit refused{}; limits.Hit(refused))
+    if (TQELErrorManager* errors = FDoc->GetErrors())
+      errors->Warning({src.substr(0, std::min<size_t>(src.find(u','), 200)), QELLimitInfo(refused).Key},
+                      QELDocxWarnPictureRefused);
   if (skip) {
     PopProps();
     return;

@@ -9,6 +9,8 @@
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/docx/QELDocxManager.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
@@ -308,17 +310,28 @@ void TRtfDestPict::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
 
 void TRtfDestPict::EndDest()
 {
+  if (FOverLimit)
+    if (TQELErrorManager* errors = FReader->Doc()->GetErrors())
+      errors->Warning({u"\\pict " + std::u16string(QELPictureTypeName[size_t(FPictType)]),
+                       QELLimitInfo(TQELLimit::PictureBytes).Key},
+                      QELDocxWarnPictureRefused);
   if (FStream->GetSize() > 0 && !FOverLimit) {
     if (TQELLogPara* para = FReader->GetPara()) {
       FStream->SetPosition(0);
       TQELPicture* picture = nullptr;
+      const std::u16string type(QELPictureTypeName[size_t(FPictType)]);
+      const TQELLimitWatch limits({TQELLimit::PictureBytes, TQELLimit::ImageSide, TQELLimit::ImagePixels});
       try {
-        picture = FReader->Doc()->GetPictures()->AddPicture(
-            *FStream, std::u16string(QELPictureTypeName[size_t(FPictType)]));
+        picture = FReader->Doc()->GetPictures()->AddPicture(*FStream, type);
       } catch (const QELException&) {
         // Picture data the store cannot read is dropped; the text stays.
         picture = nullptr;
       }
+      // One beyond the picture or image limits (kept without pixels, or
+      // left out) is named in a warning.
+      if (TQELLimit refused{}; limits.Hit(refused))
+        if (TQELErrorManager* errors = FReader->Doc()->GetErrors())
+          errors->Warning({u"\\pict " + type, QELLimitInfo(refused).Key}, QELDocxWarnPictureRefused);
       if (picture) {
         TQELCharRunGraphic* run = para->GetCharRuns()->AddGraphic(picture);
         if (run && run->GetGraphic()) {

@@ -897,7 +897,7 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
     } else {
       // A bullet of a symbol font as the character it shows; one the font
       // table does not know is shown as a plain bullet, never as a box.
-      std::u16string bullet = level->FText;
+      std::u16string bullet = QELBulletLabel(level->FText);
       const TSymbolFontKind kind = SymbolFontKind(FFontData->FName);
       bool mapped = false;
       for (char16_t& c : bullet) {
@@ -913,7 +913,10 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
         FFontData->FName = u"DejaVu Sans";
         Reselect();
       }
-      FGDI->TextOutF(x, AY, bullet);
+      // Placed by its alignment, as a number is: a right-aligned bullet
+      // ends where the line begins, never over its text.
+      const double w = FGDI->TextWidthF(bullet);
+      FGDI->TextOutF(level->FAlign == zoptaCenter ? x - w / 2 : level->FAlign == zoptaRight ? x - w : x, AY, bullet);
     }
     return;
   }

@@ -144,6 +144,23 @@ double QELRowAdvance(const TQELPhyRow* ARow, const TQELParaData* AData, double A
   return ARow->FAscent > ARow->FLineHeight ? own : line * f;
 }
 
+std::u16string QELBulletLabel(const std::u16string& ALevelText)
+{
+  std::u16string label;
+  label.reserve(ALevelText.size());
+  bool visible = false;
+  for (size_t i = 0; i < ALevelText.size(); ++i) {
+    const char16_t c = ALevelText[i];
+    if (c == u'%' && i + 1 < ALevelText.size() && ALevelText[i + 1] >= u'1' && ALevelText[i + 1] <= u'9') {
+      ++i;
+      continue;
+    }
+    label += c;
+    if (c > u' ' && c != 0xA0) visible = true;
+  }
+  return visible ? label : std::u16string(1, char16_t(0x2022));
+}
+
 bool QELIsPageBreakRun(const TQELCharRun* CR)
 {
   const auto* b = dynamic_cast<const TQELCharRunBreak*>(CR);
@@ -904,7 +921,7 @@ double TQELPaginator::NumberedTextStart()
   const TQELPAPX* papx = FPara->GetPAPX();
   const auto* level = papx ? dynamic_cast<const TQELNumbering*>(papx->GetNumbering()) : nullptr;
   if (!level || papx->FRTL || FPara->Count() == 0) return 0;
-  const std::u16string& label = level->FStyle == anstBullet ? level->FText : FPara->FNumbText;
+  const std::u16string label = level->FStyle == anstBullet ? QELBulletLabel(level->FText) : FPara->FNumbText;
   if (label.empty()) return 0;
   // The label in the paragraph's first run's font (as the painter sizes it).
   FPara->GetItems(0)->SetupFontData(FFontData.get(), FPara->GetRows()->FParaData.get(), papx);
@@ -918,10 +935,11 @@ double TQELPaginator::NumberedTextStart()
   const double share = level->FAlign == zoptaRight ? 0 : level->FAlign == zoptaCenter ? 0.5 : 1;
   const double end = k * papx->NumberingNumIndent() + share * width;
   const double text = k * papx->NumberingTextIndent();
-  // The text begins at its indent unless the label reaches it: then after
-  // the label and what follows it (a tab to the next tab stop, a space or
-  // nothing).
-  if (end <= text) return 0;
+  // The text begins at its indent unless the label reaches it (a label
+  // ending right at the indent, as a right-aligned one at the text's
+  // indent does, reaches it): then after the label and what follows it (a
+  // tab to the next tab stop, a space or nothing).
+  if (end < text) return 0;
   double at = end;
   if (level->FSuffix == 1) {
     at += FGDI->TextWidthF(u" ");

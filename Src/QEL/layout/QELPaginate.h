@@ -189,6 +189,11 @@ double QELRowAdvance(const TQELPhyRow* ARow, const TQELParaData* AData, double A
 // break begins the next page too).
 bool QELIsPageBreakRun(const TQELCharRun* CR);
 
+// What a bullet level shows of its level text: a bullet counts nothing, so
+// the number places its text may hold ("%1" to "%9") show nothing; a text
+// left without a visible character shows a plain bullet.
+std::u16string QELBulletLabel(const std::u16string& ALevelText);
+
 // The row being built.
 class TQELRowPaginateStack : public TQELWordData {
  public:

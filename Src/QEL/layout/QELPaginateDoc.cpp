@@ -77,20 +77,37 @@ bool PageFitsSection(const TQELPhyPage* APage, TQELSEPType AType)
   return true;
 }
 
-// The first paragraph of an item: the paragraph itself, or a table's first
-// paragraph (its first cell's, nested tables followed; bounded by the
-// reader's table depth).
-TQELLogPara* FirstParaOf(TQELLogParaItem* AItem)
+TQELLogPara* EdgeParaIn(TQELLogParas* AParas, bool ALast);
+
+// The first (ALast: the last) paragraph of an item in reading order: the
+// paragraph itself, or the first a table's cells hold, passing by tables
+// without rows or cells, which hold none. Nested tables are followed,
+// bounded by the reader's table depth.
+TQELLogPara* EdgeParaOf(TQELLogParaItem* AItem, bool ALast)
 {
-  while (AItem) {
-    if (AItem->Type_() == alptPara) return static_cast<TQELLogPara*>(AItem);
-    auto* table = static_cast<TQELTable*>(AItem);
-    if (table->Count() == 0 || table->GetRows(0)->Count() == 0) return nullptr;
-    TQELLogParas* paras = table->GetRows(0)->GetCells(0)->GetParas();
-    AItem = paras && paras->Count() > 0 ? paras->GetItems(0) : nullptr;
+  if (!AItem) return nullptr;
+  if (AItem->Type_() == alptPara) return static_cast<TQELLogPara*>(AItem);
+  auto* table = static_cast<TQELTable*>(AItem);
+  const int32_t rows = table->Count();
+  for (int32_t r = 0; r < rows; ++r) {
+    const TQELTableRow* row = table->GetRows(ALast ? rows - 1 - r : r);
+    const int32_t cells = row->Count();
+    for (int32_t c = 0; c < cells; ++c)
+      if (TQELLogPara* p = EdgeParaIn(row->GetCells(ALast ? cells - 1 - c : c)->GetParas(), ALast)) return p;
   }
   return nullptr;
 }
+
+// The first (ALast: the last) paragraph of AParas in reading order.
+TQELLogPara* EdgeParaIn(TQELLogParas* AParas, bool ALast)
+{
+  const int32_t n = AParas ? AParas->Count() : 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (TQELLogPara* p = EdgeParaOf(AParas->GetItems(ALast ? n - 1 - i : i), ALast)) return p;
+  return nullptr;
+}
+
+TQELLogPara* FirstParaOf(TQELLogParaItem* AItem) { return EdgeParaOf(AItem, false); }
 
 // The height in pixels a table row needs for the first lines of its cells:
 // per cell its top margin and the first row of its first item (for a nested
@@ -449,11 +466,12 @@ void TQELPaginatorDoc::Paginate(TQELLogDocEditor* ADoc, double AWidth, double& A
       DoHeadersFooters(AWidth, AX, AY);
     }
 
-    if (TQELLogPara* first = paras->First()) {
+    // Tables without rows or cells hold no paragraph to begin a page with.
+    if (TQELLogPara* first = EdgeParaIn(paras, false)) {
       TQELPhyPage* page = AddPage(ADoc, first);
       DoParasHeight(page, AY, paras, 0);
       if (ADoc == FMainDoc && !web && FGDI->FPrinting) DoEndnotesHeight(page, AY, AWidth);
-      TQELLogPara* lastPara = FLastPara ? FLastPara : paras->Last();
+      TQELLogPara* lastPara = FLastPara ? FLastPara : EdgeParaIn(paras, true);
       pages->EndPage(lastPara, FLastPara ? FLastRow : lastPara->GetRows()->Last());
       DoFootnotesHeight(pages->Last()->FFootnotes.get());
     }
@@ -620,7 +638,9 @@ void TQELPaginatorDoc::DoParaNumbering(TQELLogPara* APara, TQELListCounters& ACo
 
 double TQELPaginatorDoc::PageHeight(const TQELPhyPage* APage) const
 {
-  if (!FArea) return 2147483647.0;
+  // A header or footer is one column of any height: it grows into the
+  // body's room (AddPage), never onto a page of its own.
+  if (!FArea || FLayingOutHF) return 2147483647.0;
   // In a body of several sections each page has its own section's text
   // height (the client area holds one section's).
   const TQELSEP* sep = APage->FSEP;
@@ -1141,8 +1161,40 @@ TQELPhyPage* TQELPaginatorDoc::AddPage(TQELLogDocEditor* ADoc, TQELLogPara* APar
       if (f->GetFirst()) page->FFirstFtrExHeight = over(f->FPixHeightFirst, FHFHeights[4], room) + 1.0;
       if (f->GetEven()) page->FEvenFtrExHeight = over(f->FPixHeightEven, FHFHeights[5], room) + 1.0;
     }
+    if (sep) KeepBodyRoom(page, *sep);
   }
   return page;
+}
+
+void TQELPaginatorDoc::KeepBodyRoom(TQELPhyPage* APage, const TQELSEP& ASep) const
+{
+  // A header or footer grows into the body's room, but the body keeps a
+  // fifth of the height between the header's and the footer's distances
+  // from the page edges: the header grows first, the footer into what is
+  // left, and what does not fit in that room is not painted. Each kind of
+  // page (first, even, the others) pairs its own header with its own
+  // footer, the default one standing in for a missing one.
+  const double height = FGDI->PtToPixYF(ASep.GetPageHeight());
+  const double body = height - FGDI->PtToPixYF(ASep.GetMargTop() + ASep.GetMargBottom());
+  const double least = 0.2 * (height - FGDI->PtToPixYF(ASep.GetMargHeader() + ASep.GetMargFooter()));
+  const double spare = std::max(body - std::max(least, 0.0), 0.0);
+  auto clamp = [](double& AHdr, double& AFtr, double ASpare) {
+    if (AHdr >= 0) AHdr = std::min(AHdr, ASpare);
+    const double taken = std::max(AHdr, 0.0);
+    if (AFtr >= 0) AFtr = std::min(AFtr, std::max(ASpare - taken, 0.0));
+  };
+  clamp(APage->FDefHdrExHeight, APage->FDefFtrExHeight, spare);
+  const double defHdr = APage->FDefHdrExHeight, defFtr = APage->FDefFtrExHeight;
+  for (auto [hdr, ftr] : {std::pair{&APage->FFirstHdrExHeight, &APage->FFirstFtrExHeight},
+                          std::pair{&APage->FEvenHdrExHeight, &APage->FEvenFtrExHeight}}) {
+    if (*hdr < 0 && *ftr < 0) continue;
+    // The pair as the page picks it: its own header and footer, or the default ones.
+    double h = *hdr >= 0 ? *hdr : std::max(defHdr, 0.0);
+    double f = *ftr >= 0 ? *ftr : std::max(defFtr, 0.0);
+    clamp(h, f, spare);
+    *hdr = h;
+    *ftr = f;
+  }
 }
 
 void TQELPaginatorDoc::DoHeadersFooters(double AWidth, double AX, double AY)
@@ -1152,7 +1204,14 @@ void TQELPaginatorDoc::DoHeadersFooters(double AWidth, double AX, double AY)
   // room for headers and footers may differ.
   auto layOut = [&](TQELLogDocEditor* ADoc, double ARoom, size_t AIndex) {
     double x = AX, y = AY;
-    Paginate(ADoc, AWidth, x, y, false);
+    FLayingOutHF = true;
+    try {
+      Paginate(ADoc, AWidth, x, y, false);
+    } catch (...) {
+      FLayingOutHF = false;
+      throw;
+    }
+    FLayingOutHF = false;
     const double height = FGDI->PtToPixYF(ADoc->GetLogParas()->SpaceBefore()) + (y - AY);
     FHFHeights[AIndex] = height;
     return std::max(height - FGDI->PtToPixYF(ARoom), 0.0);

@@ -214,7 +214,11 @@ class TQELPaginatorDoc : public TObject {
   // Laid-out heights (pixels, space before included) of the default, first
   // and even header, then footer, when FHFMeasured (this pagination).
   std::array<double, 6> FHFHeights{};
+  // Limits APage's header and footer growth (pixels) so that the body
+  // keeps its least room on a page of ASep.
+  void KeepBodyRoom(TQELPhyPage* APage, const TQELSEP& ASep) const;
   bool FHFMeasured = false;
+  bool FLayingOutHF = false;  // a header or footer is being laid out
 
   TQELLogDocEditor* FDoc = nullptr;  // the document being laid out
   TQELListCounters FListCounters;     // of the document being laid out

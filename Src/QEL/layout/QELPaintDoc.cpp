@@ -370,6 +370,45 @@ bool ShotRowBox(const TQELPhyPage* APage, const TQELPhyRow* ARow, double& AY1, d
 
 bool ShotMeets(double AY1, double AY2, double ABandY1, double ABandY2) { return AY1 < ABandY2 && AY2 > ABandY1; }
 
+// Lends a page a shorter list of its rows for one painting; the page has
+// its own list back when the painting ends, thrown out of or not.
+class TLentRows {
+ public:
+  TLentRows(TQELPhyPage* APage, std::unique_ptr<TQELPhyRowsList> ARows) : FPage(APage), FRows(std::move(ARows))
+  {
+    std::swap(FRows, FPage->FRows);
+  }
+  ~TLentRows() { std::swap(FRows, FPage->FRows); }
+  TLentRows(const TLentRows&) = delete;
+  TLentRows& operator=(const TLentRows&) = delete;
+
+ private:
+  TQELPhyPage* FPage;
+  std::unique_ptr<TQELPhyRowsList> FRows;
+};
+
+// Paints a header's or footer's page APage with only the rows whose line
+// lies above ABottom: the lines of a header or footer taller than the room
+// the body leaves it are not painted (over the body or past the page).
+void RenderWithin(TQELTextRender& ARender, TQELLogDocEditor* ADoc, TQELPhyPage* APage, double ABottom,
+                  double APaintY2)
+{
+  auto fits = [&](const TQELPhyRow* ARow) {
+    return APage->FAbsCY1 + double(ARow->FY) + double(ARow->FDescent) <= ABottom + 0.5;
+  };
+  bool all = true;
+  for (int32_t r = 0; r < APage->FRows->Count() && all; ++r) all = fits(APage->FRows->GetItems(r));
+  if (all) {
+    ARender.Render(ADoc, APage->FAbsCX1, APage->FAbsCY1, APaintY2, APage);
+    return;
+  }
+  auto rows = std::make_unique<TQELPhyRowsList>();
+  for (int32_t r = 0; r < APage->FRows->Count(); ++r)
+    if (TQELPhyRow* row = APage->FRows->GetItems(r); fits(row)) rows->Add(row);
+  const TLentRows lent(APage, std::move(rows));
+  ARender.Render(ADoc, APage->FAbsCX1, APage->FAbsCY1, APaintY2, APage);
+}
+
 }  // namespace
 
 void TQELPaintDoc::InvalidateView() { FShot.reset(); }
@@ -563,17 +602,14 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
         }
         continue;
       }
-      // Every printed page is painted at the same place; a page of another
-      // section keeps its own size, moved to that place.
+      // Every printed page is painted at the same place, moved there with
+      // its own size and its own text area (below its own header, above
+      // its own footer, which need not be the first page's).
       if (printing && i > 0) {
         const TQELPhyPage* p0 = pages->GetItems(0);
-        if (page->FSEP == p0->FSEP) {
-          page->AssignCoords(p0);
-        } else {
-          const double dx = p0->FAbsX1 - page->FAbsX1, dy = p0->FAbsY1 - page->FAbsY1;
-          page->FAbsX1 += dx, page->FAbsX2 += dx, page->FAbsCX1 += dx, page->FAbsCX2 += dx;
-          page->FAbsY1 += dy, page->FAbsY2 += dy, page->FAbsCY1 += dy, page->FAbsCY2 += dy;
-        }
+        const double dx = p0->FAbsX1 - page->FAbsX1, dy = p0->FAbsY1 - page->FAbsY1;
+        page->FAbsX1 += dx, page->FAbsX2 += dx, page->FAbsCX1 += dx, page->FAbsCX2 += dx;
+        page->FAbsY1 += dy, page->FAbsY2 += dy, page->FAbsCY1 += dy, page->FAbsCY2 += dy;
       }
       FGDI->SetPaintColor(dop ? dop->FColor : 0xFFFFFF);
       FGDI->RectangleF(page->FAbsX1, page->FAbsY1, page->FAbsX2, page->FAbsY2);
@@ -602,7 +638,7 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
           TQELPhyPage* hp = header->GetPages()->GetItems(0);
           hp->FAbsY2 = hp->FAbsCY2 = page->FAbsCY1 + 1;
           if (!ABand || ShotMeets(page->FAbsY1 - 2, page->FAbsCY1 + 2, ABandY1, ABandY2))
-            render.Render(header, hp->FAbsCX1, hp->FAbsCY1, bottom, hp);
+            RenderWithin(render, header, hp, hp->FAbsY2, bottom);
           header->GetPages()->FOwnerPage = nullptr;
         }
         if (TQELLogDocEditor* footer = GetAndUpdateFooter(i)) {
@@ -610,7 +646,7 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
           TQELPhyPage* fp = footer->GetPages()->GetItems(0);
           fp->FAbsY1 = fp->FAbsCY1 = page->FAbsCY2 - 1;
           if (!ABand || ShotMeets(page->FAbsCY2 - 2, page->FAbsY2 + 2, ABandY1, ABandY2))
-            render.Render(footer, fp->FAbsCX1, fp->FAbsCY1, bottom, fp);
+            RenderWithin(render, footer, fp, page->FAbsY2, bottom);
           footer->GetPages()->FOwnerPage = nullptr;
         }
       }
@@ -629,14 +665,8 @@ void TQELPaintDoc::PaintRange(int32_t AFirst, int32_t ALast, bool ABand, double 
           double y1 = 0, y2 = 0;
           if (!ShotRowBox(page, row, y1, y2) || ShotMeets(y1, y2, ABandY1, ABandY2)) rows->Add(row);
         }
-        std::swap(rows, page->FRows);
-        try {
-          render.Render(FDocument, page->FAbsCX1, page->FAbsCY1, bottom, page);
-        } catch (...) {
-          std::swap(rows, page->FRows);
-          throw;
-        }
-        std::swap(rows, page->FRows);
+        const TLentRows lent(page, std::move(rows));
+        render.Render(FDocument, page->FAbsCX1, page->FAbsCY1, bottom, page);
       } else {
         render.Render(FDocument, page->FAbsCX1, page->FAbsCY1, bottom, page);
       }

@@ -1,0 +1,182 @@
+// The DOCX reader's lookups and bounds: hyperlinks found by relationship id
+// and by anchor (one link per anchor), and embedded documents (w:altChunk)
+// that are kept for saving but not shown, said in a warning.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DocxReaderTestSupport.h"
+#include "LimitTestSupport.h"
+#include "Platform/StringList.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELFields.h"
+
+namespace {
+
+using docxtest::DocxReaderFixture;
+
+class DocxLookups : public DocxReaderFixture {
+ protected:
+  std::vector<std::u16string> WarningTexts()
+  {
+    TStringList list;
+    Errors.GetWarnings(list);
+    std::vector<std::u16string> out;
+    for (int32_t i = 0; i < list.Count(); ++i) out.push_back(list[i]);
+    return out;
+  }
+  // The hyperlink of every stretch of hyperlink runs of paragraph AIndex,
+  // in order.
+  std::vector<TQELHyperlink*> LinksOf(int32_t AIndex)
+  {
+    std::vector<TQELHyperlink*> out;
+    TQELLogPara* p = Para(AIndex);
+    TQELHyperlink* previous = nullptr;  // of the run before
+    for (int32_t i = 0; p && i < p->Count(); ++i) {
+      TQELHyperlink* link = p->GetItems(i)->Type_() == acrtHyperlink
+                                ? static_cast<TQELCharRunHyperlink*>(p->GetItems(i))->GetHyperlink()
+                                : nullptr;
+      if (link && link != previous) out.push_back(link);
+      previous = link;
+    }
+    return out;
+  }
+};
+
+std::string LinkRun(const std::string& AAttr, const std::string& AText)
+{
+  // Plain text after each, so that runs of two links in a row stay apart.
+  return "<w:hyperlink " + AAttr + ">" + docxtest::TextRun(AText) + "</w:hyperlink>" + docxtest::TextRun("|");
+}
+
+}  // namespace
+
+// Links by relationship id find the relationship's link; links by anchor
+// share one link per anchor, and an anchor that is some link's address
+// finds that link.
+TEST_F(DocxLookups, HyperlinksAreFoundByIdAndByAnchor)
+{
+  const std::string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+  Load(docxtest::MakeDocx(
+      docxtest::ParaXml(LinkRun("r:id=\"rIdA\"", "one") + LinkRun("w:anchor=\"mark1\"", "two") +
+                        LinkRun("w:anchor=\"mark2\"", "three") + LinkRun("w:anchor=\"mark1\"", "four") +
+                        LinkRun("r:id=\"rIdB\"", "five") + LinkRun("w:anchor=\"http://b.example/\"", "six") +
+                        LinkRun("r:id=\"rIdA\"", "seven")),
+      {}, {opctest::Rel("rIdA", rels, "http://a.example/", "TargetMode=\"External\""),
+           opctest::Rel("rIdB", rels, "http://b.example/", "TargetMode=\"External\"")}));
+  const std::vector<TQELHyperlink*> links = LinksOf(0);
+  ASSERT_EQ(links.size(), 7u);
+  for (TQELHyperlink* l : links) ASSERT_TRUE(l);
+  EXPECT_EQ(links[0]->FAddress, u"http://a.example/");
+  EXPECT_EQ(links[1]->FAddress, u"mark1");
+  EXPECT_EQ(links[1]->FType, ahtBookmark);
+  EXPECT_EQ(links[2]->FAddress, u"mark2");
+  EXPECT_EQ(links[3], links[1]);
+  EXPECT_EQ(links[4]->FAddress, u"http://b.example/");
+  EXPECT_EQ(links[5], links[4]);
+  EXPECT_EQ(links[6], links[0]);
+  EXPECT_EQ(Doc->GetHyperlinks()->Count(), 4);
+}
+
+// An embedded document, in the body or in a cell, is said to be left
+// unshown; the text around it is read.
+TEST_F(DocxLookups, EmbeddedDocumentsAreSaidToBeLeftOut)
+{
+  const std::string chunk = "<w:altChunk r:id=\"rId77\"/>";
+  const std::string cell = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
+                           docxtest::ParaXml(docxtest::TextRun("in")) + chunk + "</w:tc></w:tr></w:tbl>";
+  for (const std::string& body : {docxtest::ParaXml(docxtest::TextRun("before")) + chunk +
+                                      docxtest::ParaXml(docxtest::TextRun("after")),
+                                  cell + docxtest::ParaXml(docxtest::TextRun("after"))}) {
+    SCOPED_TRACE(body);
+    Errors.Clear();
+    LoadBody(body);
+    const std::vector<std::u16string> warnings = WarningTexts();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], u"Part \"w:altChunk rId77\" could not be read and was skipped: the embedded document "
+                           u"it names is not shown");
+    EXPECT_EQ(Texts().back(), u"after");
+  }
+}
+
+namespace {
+
+std::string FieldXml(const std::string& AInstr, const std::string& AResult)
+{
+  return "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">" + AInstr +
+         "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + docxtest::TextRun(AResult) +
+         "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+}
+
+// The number of complex fields whose begin marker paragraph AIndex holds.
+int32_t FieldsIn(TQELLogPara* APara)
+{
+  int32_t n = 0;
+  for (int32_t i = 0; APara && i < APara->Count(); ++i)
+    if (auto* run = dynamic_cast<TQELCharRunLinked*>(APara->GetItems(i)))
+      n += run->GetLinkedType() == acrltComplexField && run->GetFirst() == run;
+  return n;
+}
+
+}  // namespace
+
+// Runs beyond DocxParagraphRuns in one paragraph are left out and said once
+// per load (counted once per paragraph cut); fields beyond
+// DocxParagraphFields are read as their results' text. Fields opened before
+// a cut still close, so the paragraphs after read as they stand.
+TEST_F(DocxLookups, ParagraphLimitsCutRunsAndFields)
+{
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += docxtest::TextRun(std::to_string(i));
+  {
+    SCOPED_TRACE("runs");
+    qeltest::TLimitGuard guard(TQELLimit::DocxParagraphRuns, 5);
+    LoadBody(docxtest::ParaXml(eight) + docxtest::ParaXml(eight) + docxtest::ParaXml(docxtest::TextRun("tail")));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"01234", u"01234", u"tail"}));
+    TStringList said;
+    Errors.GetMessages(said);
+    ASSERT_EQ(said.Count(), 1);
+    EXPECT_EQ(said[0], u"Runs beyond 5 in one paragraph were left out (limit DocxParagraphRuns)");
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxParagraphRuns, 2));
+  }
+  {
+    SCOPED_TRACE("fields");
+    Errors.Clear();
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    qeltest::TLimitGuard guard(TQELLimit::DocxParagraphFields, 2);
+    // The fourth field holds one in its instruction and one in its result.
+    LoadBody(docxtest::ParaXml(FieldXml(" SEQ Fig ", "a") + FieldXml(" SEQ Fig ", "b") + FieldXml(" SEQ Fig ", "c") +
+                               "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>" + FieldXml(" REF x ", "hidden") +
+                               "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" + FieldXml(" SEQ Fig ", "d") +
+                               docxtest::TextRun("e") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+             docxtest::ParaXml(FieldXml(" SEQ Fig ", "f") + docxtest::TextRun("g")));
+    ASSERT_GE(Body()->Count(), 2);
+    EXPECT_EQ(FieldsIn(Para(0)), 2);
+    const std::u16string first = Para(0)->GetText();
+    EXPECT_NE(first.find(u"cde"), std::u16string::npos) << U8(first);
+    EXPECT_EQ(first.find(u"hidden"), std::u16string::npos) << U8(first);
+    EXPECT_EQ(first.find(u"SEQ"), std::u16string::npos) << U8(first);
+    // The next paragraph counts its own fields and is no field's result.
+    EXPECT_EQ(FieldsIn(Para(1)), 1);
+    TStringList said;
+    Errors.GetMessages(said);
+    ASSERT_EQ(said.Count(), 1);
+    EXPECT_EQ(said[0], u"Fields beyond 2 in one paragraph were read as the text of their results (limit "
+                       u"DocxParagraphFields)");
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxParagraphFields, 1));
+  }
+  {
+    SCOPED_TRACE("a field open at the runs' cut");
+    Errors.Clear();
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    qeltest::TLimitGuard guard(TQELLimit::DocxParagraphRuns, 3);
+    LoadBody(docxtest::ParaXml(docxtest::TextRun("x") + FieldXml(" SEQ Fig ", "r") + docxtest::TextRun("y")) +
+             docxtest::ParaXml(docxtest::TextRun("after")));
+    EXPECT_EQ(FieldsIn(Para(0)), 1);
+    EXPECT_EQ(Texts().back(), u"after");
+    EXPECT_EQ(FieldsIn(Para(1)), 0);
+  }
+}
