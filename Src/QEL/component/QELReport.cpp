@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,9 +56,10 @@ bool RptRangeInside(const TQELFieldSelectionImpl* AInner, const TQELFieldSelecti
   return AOuter->FFirstPara->GetIndex() <= i1->GetIndex() && i2->GetIndex() <= AOuter->FLastPara->GetIndex();
 }
 
-// The field name and instruction of a run that carries a field: a simple
-// field that owns its description, or the first mark of a complex field.
-bool RptRunField(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInstr) {
+// The field name and code of a run that carries a field, as the document
+// holds them: a simple field that owns its description, or the first mark
+// of a complex field.
+bool RptRunFieldCode(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInstr) {
   if (ARun->Type_() == acrtSimpleField) {
     auto* sf = static_cast<TQELCharRunSimpleField*>(ARun);
     if (!sf->GetOwnsField() || !sf->GetSimpField()) return false;
@@ -73,6 +75,37 @@ bool RptRunField(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInst
     return !AName.empty();
   }
   return false;
+}
+
+// The quoted name of a field code written as Word writes it, each quote
+// inside it escaped (MERGEFIELD "=IF(a=\"f\",\"x\",\"y\")"): the text
+// between the code's first quote and the next quote not escaped, with \"
+// read as " and \\ as \. False when the code holds no such name.
+bool RptEscapedName(const std::u16string& AInstr, std::u16string& AName) {
+  const size_t open = AInstr.find(u'"');
+  if (open == std::u16string::npos || AInstr.find(u"\\\"", open) == std::u16string::npos) return false;
+  std::u16string name;
+  for (size_t i = open + 1; i < AInstr.size(); ++i) {
+    const char16_t c = AInstr[i];
+    if (c == u'\\' && i + 1 < AInstr.size() && (AInstr[i + 1] == u'"' || AInstr[i + 1] == u'\\')) {
+      name += AInstr[++i];
+    } else if (c == u'"') {
+      AName = Trim(name);
+      return !AName.empty();
+    } else {
+      name += c;
+    }
+  }
+  return false;
+}
+
+// The field name and code of a run that carries a field; a quoted name
+// with escaped quotes is read whole.
+bool RptRunField(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInstr) {
+  if (!RptRunFieldCode(ARun, AName, AInstr)) return false;
+  std::u16string escaped;
+  if (RptEscapedName(AInstr, escaped)) AName = escaped;
+  return true;
 }
 
 // The run after a field's runs: after a simple field its sharing runs,
@@ -232,15 +265,31 @@ void TQELReportField::AssignParams(const TQELParameterList* AParams) {
 }
 
 void TQELReportField::AssignParam(const TQELParameter* AParam) {
-  const std::u16string& value = AParam->GetValue();
+  std::u16string value = AParam->GetValue();
+  TQELReport* report = FBand->GetReport();
+  // A switch's formula says where it lives in its messages.
+  report->GetFmlaManager()->SetPlace(u"switch \"\\* " + AParam->GetParam() + u":" + value + u"\" of field \"" +
+                                     FName + u"\" in " + report->BandPlace(FBand));
+  // Values come lower-cased: "true" and "false" are the Boolean constants.
+  if (SameText(Trim(value), u"true") || SameText(Trim(value), u"false")) value = UpperCase(Trim(value));
   TQELChpId slot = zociNone;
   switch (QELRptFieldParamId(AParam->GetParam())) {
     case arpiUnknown:
-      FBand->GetReport()->GetErrors()->Warning(AParam->GetParam(), QELRptWarnFieldParam);
+      report->GetErrors()->Warning(AParam->GetParam(), QELRptWarnFieldParam);
       return;
     case arpiName: FName = value; return;
     case arpiType: case arpiFieldType: case arpiFieldSize: return;
-    case arpiMask: SetMask(value); return;
+    case arpiMask: {
+      SetMask(value);
+      const std::u16string problem = QELRptMaskProblem(value);
+      if (!problem.empty())
+        report->GetErrors()->Warning(u"The mask \"" + value + u"\" of field \"" + FName + u"\" in " +
+                                         report->BandPlace(FBand) + u" is no number mask (" + problem +
+                                         u"): numbers print unformatted or wrong; write a mask such as \"0.00\", "
+                                         u"\"#,##0.00\" or \"0%\"",
+                                     QELRptWarnBadMask);
+      return;
+    }
     case arpiHyperlink: FHyperlink = value; return;
     case arpiOnBefore: SetOnBefore(value); return;
     case arpiBold: slot = zociBold; break;
@@ -276,7 +325,18 @@ void TQELReportFieldDb::Initiate() {
 std::u16string TQELReportFieldDb::AsString() {
   if (!FDataField) return u"[Null]";
   if (FMask && FDataField->IsNumeric() && !FDataField->IsNull()) return FMask->FormatNumber(FDataField->GetAsFloat());
-  return FDataField->GetAsString();
+  std::u16string text = FDataField->GetAsString();
+  if (FMask && !FDataField->IsNumeric() && !FDataField->IsNull() && !FWarnedMaskOnText && !FMask->IsDateTime()) {
+    // Said once per field: the mask formats numbers only.
+    FWarnedMaskOnText = true;
+    TQELReport* report = FBand->GetReport();
+    report->GetErrors()->Warning(u"Field \"" + FFieldName + u"\" in " + report->BandPlace(FBand) +
+                                     u" has the number mask \"" + FMask->GetMask() + u"\" but its value \"" + text +
+                                     u"\" is text, printed as it stands: give the data set a number field \"" +
+                                     FFieldName + u"\" (with \".\" as decimal point), or drop the mask",
+                                 QELRptWarnMaskOnText);
+  }
+  return text;
 }
 
 int32_t TQELReportFieldDb::AsInteger() {
@@ -1247,6 +1307,7 @@ void TQELReport::Clear() {
   FRptFtrBands->Clear();
   FFmlaManager->Clear();  // its queued runs may lie in sub-pages paragraphs
   FBandIndex.clear();
+  FDataSetBands.clear();
   FCycleBands.clear();
   FBands->Clear();
   FGarbage.clear();
@@ -1309,11 +1370,138 @@ double TQELReport::ClientHeight() const {
   return h;
 }
 
-void TQELReport::WarnOnce(const std::u16string& AKey, const std::vector<std::u16string>& AArgs) {
-  if (FUnknownSymbols.insert(LowerCase(AKey)).second) FErrors.Warning(AArgs, QELRptWarnUnknownName);
+void TQELReport::WarnUnknownName(const std::u16string& AName, const std::u16string& AFormula) {
+  if (!FUnknownSymbols.insert(LowerCase(AName)).second) return;
+  const std::u16string& place = FFmlaManager->GetCurrPlace();
+  std::u16string text = u"Unknown name \"" + AName + u"\" in Formula \"" + AFormula + u"\"";
+  if (!place.empty()) text += u" of " + place;
+  text += u": it names no field of the band's data set, no data set and no band";
+  if (SameText(AName, u"true") || SameText(AName, u"false")) text += u" (write TRUE or FALSE)";
+  FErrors.Warning(text, QELRptWarnUnknownName);
+}
+
+std::u16string TQELReport::ParaPlace(const TQELLogPara* APara) const {
+  if (!APara) return u"an unknown paragraph";
+  const TQELLogParaItem* top = RptItemIn(APara, FTemplate->GetLogParas());
+  std::u16string words = Trim(const_cast<TQELLogPara*>(APara)->GetPlainText());
+  if (words.size() > 40) words = words.substr(0, 40) + u"\u2026";
+  std::u16string text = top ? u"paragraph " + IntToStr(top->GetIndex() + 1) : std::u16string(u"a paragraph");
+  if (top && top != APara) text += u" (a table)";
+  return text + u" \"" + words + u"\"";
+}
+
+std::u16string TQELReport::BandPlace(const TQELReportBandContainer* ABand) const {
+  if (!ABand) return u"no band";
+  if (!ABand->GetName().empty()) return u"band \"" + ABand->GetName() + u"\"";
+  auto* band = dynamic_cast<const TQELReportBand*>(ABand);
+  if (band && band->FCommentSel && band->FCommentSel->FFirstPara)
+    return u"the unnamed band starting in " + ParaPlace(band->FCommentSel->FFirstPara);
+  return u"an unnamed band";
 }
 
 // ---- Template analysis ------------------------------------------------------------
+
+namespace {
+
+// The comment's lines, a paragraph holding several lines split.
+std::vector<std::u16string> RptCommentLines(const TQELComment* AComment) {
+  std::vector<std::u16string> lines;
+  for (int32_t k = 0; AComment->FText && k < AComment->FText->Count(); ++k)
+    for (std::u16string& l : RptSplitLines(AComment->FText->GetStrings(k))) lines.push_back(std::move(l));
+  return lines;
+}
+
+bool RptIsBandComment(const TQELComment* AComment) {
+  if (!AComment || !AComment->FText || AComment->FText->Count() == 0) return false;
+  return LowerCase(Trim(AComment->FText->GetStrings(0)).substr(0, 5)) == u"-band";
+}
+
+// The name a band's lines give it; empty when none.
+std::u16string RptBandNameOf(const std::vector<std::u16string>& ALines) {
+  std::u16string key, value;
+  for (const std::u16string& l : ALines)
+    if (QELRptGetParam(l, key, value) && QELRptBandParamId(key) == arpiName) return value;
+  return std::u16string();
+}
+
+// Every paragraph of AParas, those in table cells too, in order.
+void RptEachPara(TQELLogParas* AParas, const std::function<void(TQELLogPara*)>& ADo, int32_t ADepth = 0) {
+  if (!AParas || ADepth > 64) return;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptPara) {
+      ADo(static_cast<TQELLogPara*>(item));
+    } else if (item->Type_() == alptTable) {
+      auto* t = static_cast<TQELTable*>(item);
+      for (int32_t r = 0; r < t->Count(); ++r)
+        for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c)
+          RptEachPara(t->GetRows(r)->GetCells(c)->GetParas(), ADo, ADepth + 1);
+    }
+  }
+}
+
+}  // namespace
+
+void TQELReport::FindUnendedBands() {
+  // A comment whose range never ends is not among the document's comments
+  // (or keeps no last paragraph): its band would vanish without a word.
+  std::unordered_set<const TQELComment*> seen;
+  RptEachPara(FTemplate->GetLogParas(), [&](TQELLogPara* APara) {
+    for (int32_t r = 0; r < APara->Count(); ++r) {
+      auto* mark = dynamic_cast<TQELCharRunLinked*>(APara->GetItems(r));
+      if (!mark || mark->GetLinkedType() != acrltComment) continue;
+      TQELComment* c = mark->AsComment();
+      if (!RptIsBandComment(c) || !seen.insert(c).second) continue;
+      auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(c->GetSelection());
+      if (sel && sel->FFirstPara && sel->FLastPara) continue;
+      const std::u16string name = RptBandNameOf(RptCommentLines(c));
+      const TQELLogPara* start = sel && sel->FFirstPara ? sel->FFirstPara : APara;
+      FErrors.Error((name.empty() ? std::u16string(u"A band") : u"Band \"" + name + u"\"") +
+                        u" never ends: its comment starts in " + ParaPlace(start) +
+                        u" but its range has no end; select the band's whole text and comment on it again",
+                    QELRptErrBandNoEnd);
+    }
+  });
+}
+
+void TQELReport::FindOverlappingBands() {
+  // Ranges as the body's items they span (a table counts as one item).
+  struct TRange {
+    int32_t First, Last;
+    TQELReportBand* Band;
+  };
+  std::vector<TRange> ranges;
+  TQELLogParas* body = FTemplate->GetLogParas();
+  for (int32_t i = 0; i < FBands->Count(); ++i) {
+    TQELReportBand* b = FBands->GetItems(i);
+    if (b->FMode == arbmTextBox || !b->FCommentSel) continue;
+    const TQELLogParaItem* f = RptItemIn(b->FCommentSel->FFirstPara, body);
+    const TQELLogParaItem* l = RptItemIn(b->FCommentSel->FLastPara, body);
+    if (f && l && f->GetIndex() <= l->GetIndex()) ranges.push_back({f->GetIndex(), l->GetIndex(), b});
+  }
+  // Nested ranges come in order of their start, the longer first; a range
+  // that starts inside an open one must end inside it too.
+  std::stable_sort(ranges.begin(), ranges.end(), [](const TRange& A, const TRange& B) {
+    return A.First != B.First ? A.First < B.First : A.Last > B.Last;
+  });
+  std::vector<const TRange*> open;
+  for (const TRange& r : ranges) {
+    while (!open.empty() && open.back()->Last < r.First) open.pop_back();
+    if (!open.empty() && open.back()->Last < r.Last) {
+      const TRange& o = *open.back();
+      auto range = [this](const TRange& A) {
+        return u"from " + ParaPlace(A.Band->FCommentSel->FFirstPara) + u" to " +
+               ParaPlace(A.Band->FCommentSel->FLastPara);
+      };
+      FErrors.Error(u"The ranges of " + BandPlace(o.Band) + u" and " + BandPlace(r.Band) + u" overlap (" +
+                        range(o) + u"; " + range(r) +
+                        u"): a band's comment must hold another band whole or end before it starts",
+                    QELRptErrBandsOverlap);
+      continue;
+    }
+    open.push_back(&r);
+  }
+}
 
 void TQELReport::CreateTemplate() {
   CheckDocument();
@@ -1321,6 +1509,8 @@ void TQELReport::CreateTemplate() {
   // Data fields are bound while the template is read: the main data set
   // must show its fields.
   if (FDataSet) FDataSet->Open();
+  FindUnendedBands();
+  if (FErrors.GetErrorCount() > 0) return;
   TQELComments* comments = FTemplate->GetComments();
   for (int32_t i = 0; comments && i < comments->Count(); ++i) {
     TQELComment* c = comments->GetItems(i);
@@ -1332,25 +1522,17 @@ void TQELReport::CreateTemplate() {
     auto* band = new TQELReportBand(this, sel, FDoc->GetLogParas());
     FBands->Add(band);
     FCurrBand = band;
-    std::vector<std::u16string> lines;
-    for (int32_t k = 0; k < c->FText->Count(); ++k) {
-      // A comment paragraph may hold several lines.
-      std::u16string t = c->FText->GetStrings(k);
-      size_t start = 0;
-      for (;;) {
-        size_t br = t.find_first_of(u"\r\n\v", start);
-        lines.push_back(t.substr(start, br == std::u16string::npos ? std::u16string::npos : br - start));
-        if (br == std::u16string::npos) break;
-        start = br + 1;
-      }
-    }
-    DoTemplateBand(sel, lines, band);
+    DoTemplateBand(sel, RptCommentLines(c), band);
     if (FErrors.GetErrorCount() > 0) {
       FCurrBand = nullptr;
+      FFmlaManager->SetPlace(std::u16string());
       return;
     }
   }
   FCurrBand = nullptr;
+  FFmlaManager->SetPlace(std::u16string());
+  FindOverlappingBands();
+  if (FErrors.GetErrorCount() > 0) return;
   DoBandHierarchy();
   for (const auto& t : FRptTables) t->DoCells();
   // The fields in a row band's table outside its rows (headers, totals)
@@ -1371,6 +1553,7 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
   std::u16string key, value;
   for (const std::u16string& line : ALines) {
     if (!QELRptReadParamLine(&FErrors, line, ABand->FName, key, value)) continue;
+    FFmlaManager->SetPlace(u"line \"" + Trim(line) + u"\" of " + BandPlace(ABand));
     bool b = false;
     int32_t n = 0;
     switch (QELRptBandParamId(key)) {
@@ -1544,6 +1727,7 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
     TQELParameterList params;
     params.Assign(instr);
     TQELReportField* field = nullptr;
+    FFmlaManager->SetPlace(u"field \"" + name + u"\" in " + BandPlace(AContainer));
     if (name[0] == u'=') {
       field = AContainer->AddFieldFormula(run, StringReplace(name, u"\u201D", u"\"", rfReplaceAll));
     } else if (name[0] == u'#') {
@@ -1808,6 +1992,33 @@ void TQELReport::DoBandHierarchy() {
   }
 }
 
+TQELReportBand* TQELReport::TotalBand(const std::u16string& AName, const std::u16string& AField) {
+  if (TQELReportBand* b = FindBand(AName)) return b;
+  // Taken only when unambiguous: the one band over a data set of that
+  // name (or, of several, the one that prints the field).
+  const std::u16string key = LowerCase(AName);
+  auto it = FDataSetBands.find(key + u"." + LowerCase(AField));
+  if (it != FDataSetBands.end()) return it->second;
+  TQELReportBand* found = nullptr;
+  TQELReportBand* printing = nullptr;
+  int32_t count = 0, printers = 0;
+  for (int32_t i = 0; i < FBands->Count(); ++i) {
+    TQELReportBand* b = FBands->GetItems(i);
+    if (!b->FDataSet || !SameText(b->FDataSet->GetName(), AName)) continue;
+    ++count;
+    found = b;
+    if (b->Find(AField)) {
+      ++printers;
+      printing = b;
+    }
+  }
+  TQELReportBand* result = printers == 1 ? printing : printers == 0 && count == 1 ? found : nullptr;
+  // The bare name is kept only for a name several bands share.
+  if (count > 1 && !result) FDataSetBands[key] = nullptr;
+  FDataSetBands[key + u"." + LowerCase(AField)] = result;
+  return result;
+}
+
 TQELReportBand* TQELReport::FindBand(const std::u16string& AName) const {
   auto it = FBandIndex.find(LowerCase(AName));
   return it == FBandIndex.end() ? nullptr : it->second;
@@ -1900,24 +2111,43 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
     if (asFunction) {
       // answered by the function table below
     } else if (parts > 1 && !aggName.empty()) {
-      // A name with an aggregate part reads the total of a band's field.
-      TQELReportBand* band = FindBand(dsName);
+      // A name with an aggregate part reads the total of a band's field:
+      // the band by its name, or the one band over a data set of that name.
+      TQELReportBand* band = TotalBand(dsName, fldName);
       double v = 0;
       TQELReportField* f = band ? band->Find(fldName) : nullptr;
-      if (f && f->GetAgg()->Find(aggName, v)) {
+      if (f && f->GetAgg()->Find(aggName, v, FCurrBand)) {
         AData->SetResultAsFloat(v);
-        set = true;
-      } else if (!band) {
-        WarnOnce(dsName, {dsName, formula});
-        set = true;  // warned once for the band; the value is 0
+      } else {
+        std::u16string why, write;
+        if (f) {
+          why = u"\"" + aggName + u"\" is no total";
+          write = u"write " + dsName + u"." + fldName + u"|sum (or |count, |min, |max, |average)";
+        } else if (band) {
+          why = BandPlace(band) + u" prints no field \"" + fldName + u"\"";
+          write = u"put the field " + fldName + u" into " + BandPlace(band) + u", or name the band that prints it";
+        } else {
+          why = u"no band is named \"" + dsName + u"\" and no band prints a data set of that name";
+          write = u"write the name of the band that prints " + fldName;
+          if (FDataSetBands.count(LowerCase(dsName)))
+            why = u"several bands print the data set \"" + dsName + u"\"", write = u"write the band's name";
+        }
+        if (FUnknownSymbols.insert(LowerCase(AName)).second) {
+          const std::u16string& place = FFmlaManager->GetCurrPlace();
+          FErrors.Warning(u"The total \"" + AName + u"\" in Formula \"" + formula + u"\"" +
+                              (place.empty() ? std::u16string() : u" of " + place) + u" reads nothing, so it is 0: " +
+                              why + u"; " + write,
+                          QELRptWarnTotal);
+        }
         AData->SetResultAsFloat(0);
       }
+      set = true;
     } else if (parts > 0) {
       TField* field = nullptr;
       if (ds) {
         field = ds->FindField(fldName);
         if (!field) {
-          WarnOnce(fldName, {fldName, formula});
+          WarnUnknownName(fldName, formula);
           set = true;
           AData->SetResultAsFloat(0);
         }
@@ -1939,7 +2169,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
       } else if (!set && parts > 1) {
         TQELReportBand* band = FindBand(dsName);
         if (!band) {
-          WarnOnce(dsName, {dsName, formula});
+          WarnUnknownName(dsName, formula);
           set = true;
           AData->SetResultAsFloat(0);
         }
@@ -2029,7 +2259,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
     }
   }
   if (!set) {
-    WarnOnce(AName, {AName, formula});
+    WarnUnknownName(AName, formula);
     AData->SetResultAsFloat(0);
   }
 }
@@ -2092,9 +2322,12 @@ void TQELReport::CreateReport() {
       t->FDestTable = nullptr;
       t->FLoopInit = false;
     }
+    // Every run totals its own records.
+    FUsedAggs.ClearAndZero();
     for (int32_t i = 0; i < FBands->Count(); ++i) {
       FBands->GetItems(i)->FLoopRan = false;
       FBands->GetItems(i)->FRecordsMet = 0;
+      FBands->GetItems(i)->ClearAggregate();
     }
     FRestart = true;
     while (FRestart) {

@@ -171,11 +171,11 @@ TEST_F(Rpt2BandTest, ReportFooterPrintsOncePerPassAfterPendingGroupFooters) {
   ])J");
   ASSERT_EQ(Rpt2Messages(Report), "");
   Report.CreateReport();
-  // The report footer reads the count after the last group footer read it
-  // and so counts nothing since: totals restart after each read.
+  // Each group footer counts its group; the report footer counts every
+  // record of the run, although the group footers read the same total.
   EXPECT_EQ(Rpt2Body(Report),
             "Report start\nCountry AT\nItem a\nItem b\nEnd 2.00\nCountry FR\nItem c\nEnd 1.00\n"
-            "Report end 0.00\n");
+            "Report end 3.00\n");
 }
 
 TEST_F(Rpt2BandTest, SubPagesComeFirstAndTheirCopiesGetThePageCount) {
@@ -369,7 +369,8 @@ TEST_F(Rpt2BandTest, MessagesWhileTheReportRuns) {
   // An unknown name is reported once, however often it is met; the
   // executeband messages come with each call.
   EXPECT_EQ(messages,
-            "3516 Unknown name \"nosuch\" in Formula \"nosuch+1\"\n"
+            "3516 Unknown name \"nosuch\" in Formula \"nosuch+1\" of field \"=nosuch+1\" in band \"A\": it names no "
+            "field of the band's data set, no data set and no band\n"
             "3520 Missing argument in formula \"executeband\"\n"
             "3519 Unknown band \"Ghost\" in formula \"executeband(\"Ghost\")\"\n"
             "3514 Unknown field parameter value \"SubSuperscript/a\"\n"
