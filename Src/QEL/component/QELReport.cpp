@@ -1484,9 +1484,34 @@ void TQELReport::FindOverlappingBands() {
   std::stable_sort(ranges.begin(), ranges.end(), [](const TRange& A, const TRange& B) {
     return A.First != B.First ? A.First < B.First : A.Last > B.Last;
   });
+  // Whether B's parent chain leads to A (bounded: chains may loop).
+  auto descends = [this](const TQELReportBand* B, const TQELReportBand* A) {
+    for (int32_t n = 0; B && n <= FBands->Count(); ++n) {
+      if (B->FParentName.empty()) return false;
+      B = FindBand(B->FParentName);
+      if (B == A) return true;
+    }
+    return false;
+  };
   std::vector<const TRange*> open;
   for (const TRange& r : ranges) {
     while (!open.empty() && open.back()->Last < r.First) open.pop_back();
+    if (!open.empty() && open.back()->Last >= r.Last) {
+      // Held whole: only a child (or a band in a table) may be; any other
+      // band's text would print with every record of the outer band.
+      const TRange& o = *open.back();
+      if (r.Band->FMode == arbmNormal && o.Band->FMode == arbmNormal && !descends(r.Band, o.Band) &&
+          !descends(o.Band, r.Band)) {
+        FErrors.Error(u"The range of " + BandPlace(r.Band) + u" (" + ParaPlace(r.Band->FCommentSel->FFirstPara) +
+                          u") lies inside the range of " + BandPlace(o.Band) + u" (from " +
+                          ParaPlace(o.Band->FCommentSel->FFirstPara) + u" to " +
+                          ParaPlace(o.Band->FCommentSel->FLastPara) + u"), which is not its parent: " +
+                          BandPlace(o.Band) + u" would print that text with every record; end its comment before "
+                          u"the other band starts",
+                      QELRptErrBandsOverlap);
+        continue;
+      }
+    }
     if (!open.empty() && open.back()->Last < r.Last) {
       const TRange& o = *open.back();
       auto range = [this](const TRange& A) {

@@ -4,6 +4,8 @@
 // words with its field or band.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -132,33 +134,178 @@ RptMRun RptMRunProducts(const std::string& ASpec, bool APriceText = false, const
   return result;
 }
 
-TEST(RptMistakes, Explore) {
-  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
-  const std::string spec = R"({"paras": [
+std::string RptMMoney(double AValue) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", AValue);
+  return b;
+}
+
+// The price list grouped by category as a user writes it; the subtotals,
+// and the grand totals in the report footer after them, are those summed
+// here from the data.
+const char* const kRptMPriceList = R"({"paras": [
     ["Price list"],
     ["Category ", {"field": "category"}],
     [{"field": "name"}, ": ", {"field": "price", "switches": " \\* mask:0.00"}],
-    ["Subtotal ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}],
-    ["Total ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}, " price count ", {"field": "=Products.price|count"}, " name count ", {"field": "=Products.name|count"}]
+    ["Subtotal ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}, " of ", {"field": "=Products.price|count", "switches": " \\* mask:0"}],
+    ["Total ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}, " price count ", {"field": "=Products.price|count", "switches": " \\* mask:0"},
+     " name count ", {"field": "=Products.name|count", "switches": " \\* mask:0"}, " max ", {"field": "=Products.price|max", "switches": " \\* mask:0.00"}]
   ], "bands": [
     {"lines": ["-band", "name: ByCategory", "type: groupheader", "condition: =category"], "start": 1, "end": 1},
     {"lines": ["-band", "name: Products", "dataset: Products"], "start": 2, "end": 2},
     {"lines": ["-band", "name: CategoryEnd", "type: groupfooter"], "start": 3, "end": 3},
     {"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 4, "end": 4}
   ]})";
-  RptMRun r = RptMRunProducts(spec);
-  std::printf("%s\n--\n%s\n", r.Text.c_str(), r.Messages.c_str());
-  r = RptMRunProducts(R"({"paras": [["x ", {"code": " MERGEFIELD \"=IF(category=\\\"Tea\\\",\\\"Dear Ms\\\",\\\"Dear Mr\\\")\" "},
-     " ", {"code": " MERGEFIELD =IF(category='Tea','a','b') "}, " ", {"field": "=Products.price|sum*(2"},
-     {"field": "price", "switches": " \\* mask:0.00.0#@;;;"}]],
-    "bands": [{"lines": ["-band", "dataset: Products"], "start": 0, "end": 0}]})");
-  std::printf("%s\n--\n%s\n", r.Text.c_str(), r.Messages.c_str());
-  r = RptMRunProducts(R"({"paras": [["a ", {"field": "name"}], ["b ", {"field": "price", "switches": " \\* mask:0.00"}], ["c"]],
-    "bands": [{"lines": ["-band", "name: A", "dataset: Products"], "start": 0, "end": 1}, {"lines": ["-band", "name: B"], "start": 1, "end": 2}]})", true, u"n/a");
-  std::printf("%s\n--\n%s\n", r.Text.c_str(), r.Messages.c_str());
-  r = RptMRunProducts(R"({"paras": [["a ", {"field": "name"}], ["b ", {"field": "price", "switches": " \\* mask:0.00"}], ["c"]],
-    "bands": [{"lines": ["-band", "name: A", "dataset: Products"], "start": 0}]})", true, u"n/a");
-  std::printf("%s\n--\n%s\n", r.Text.c_str(), r.Messages.c_str());
+
+TEST(RptMistakes, GrandTotalsInAReportFooterCoverEveryRecordAfterGroupTotals) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  std::string expected;
+  double total = 0, max = 0, sub = 0;
+  int count = 0, subCount = 0;
+  std::u16string category;
+  for (const RptMProduct& p : kRptMProducts) {
+    const double price = StrToFloat(p.Price);
+    if (p.Category != category) {
+      if (!category.empty()) expected += "Subtotal " + RptMMoney(sub) + " of " + std::to_string(subCount) + "\n";
+      category = p.Category;
+      expected += "Category " + U8(category) + "\n";
+      sub = 0;
+      subCount = 0;
+    }
+    expected += U8(p.Name) + ": " + RptMMoney(price) + "\n";
+    sub += price;
+    ++subCount;
+    total += price;
+    max = std::max(max, price);
+    ++count;
+  }
+  expected += "Subtotal " + RptMMoney(sub) + " of " + std::to_string(subCount) + "\n";
+  const std::string grand = "Total " + RptMMoney(total) + " price count " + std::to_string(count) + " name count " +
+                            std::to_string(count) + " max " + RptMMoney(max) + "\n";
+  // With the group bands, and without them (the report footer alone).
+  RptMRun r = RptMRunProducts(kRptMPriceList);
+  EXPECT_EQ(r.Text, expected + grand);
+  EXPECT_EQ(r.Messages, "");
+  std::string flat;
+  for (const RptMProduct& p : kRptMProducts) flat += U8(p.Name) + ": " + RptMMoney(StrToFloat(p.Price)) + "\n";
+  r = RptMRunProducts(R"({"paras": [
+    [{"field": "name"}, ": ", {"field": "price", "switches": " \\* mask:0.00"}],
+    ["Total ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}, " price count ", {"field": "=Products.price|count", "switches": " \\* mask:0"},
+     " name count ", {"field": "=Products.name|count", "switches": " \\* mask:0"}, " max ", {"field": "=Products.price|max", "switches": " \\* mask:0.00"}]
+  ], "bands": [
+    {"lines": ["-band", "name: Products", "dataset: Products"], "start": 0, "end": 0},
+    {"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 1, "end": 1}]})");
+  EXPECT_EQ(r.Text, flat + grand);
+  EXPECT_EQ(r.Messages, "");
+}
+
+// Each mistake refuses the report with an error naming the bands and
+// where they start.
+TEST(RptMistakes, OverlappingAndUnendedBandsAreNamed) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string paras = R"("paras": [["Price list"], ["Category ", {"field": "category"}],
+    [{"field": "name"}, ": ", {"field": "price"}], ["Subtotal ", {"field": "=Products.price|sum"}], ["Total ", {"field": "=Products.price|sum"}]])";
+  const std::string head = R"({"lines": ["-band", "name: ByCategory", "type: groupheader", "condition: =category"], "start": 1)";
+  const std::string detail = R"({"lines": ["-band", "name: Products", "dataset: Products"], "start": 2)";
+  const std::string foot = R"({"lines": ["-band", "name: CategoryEnd", "type: groupfooter"], "start": 3)";
+  const std::string total = R"({"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 4)";
+  struct {
+    std::string Bands;
+    std::string Message;
+  } cases[] = {
+      // The detail band's comment also covers the subtotal paragraph.
+      {head + ", \"end\": 1}," + detail + ", \"end\": 3}," + foot + ", \"end\": 3}," + total + ", \"end\": 4}",
+       "The range of band \"CategoryEnd\" (paragraph 4 \"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\") lies inside the "
+       "range of band \"Products\" (from paragraph 3 \"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\" to paragraph 4 "
+       "\"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\"), which is not its parent: band \"Products\" would print that "
+       "text with every record; end its comment before the other band starts\n"},
+      // Two ranges that cross.
+      {head + ", \"end\": 2}," + detail + ", \"end\": 3}," + total + ", \"end\": 4}",
+       "The ranges of band \"ByCategory\" and band \"Products\" overlap (from paragraph 2 \"Category "
+       "\xC2\xAB" "category\xC2\xBB\" to paragraph 3 \"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\"; from paragraph 3 "
+       "\"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\" to paragraph 4 \"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\"): "
+       "a band's comment must hold another band whole or end before it starts\n"},
+      // Comments whose range never ends: the report footer, the group
+      // footer, the detail band.
+      {head + ", \"end\": 1}," + detail + ", \"end\": 2}," + foot + ", \"end\": 3}," + total + "}",
+       "Band \"Totals\" never ends: its comment starts in paragraph 5 \"Total \xC2\xAB=Products.price|sum\xC2\xBB\" but "
+       "its range has no end; select the band's whole text and comment on it again\n"},
+      {head + ", \"end\": 1}," + detail + ", \"end\": 2}," + foot + "}," + total + ", \"end\": 4}",
+       "Band \"CategoryEnd\" never ends: its comment starts in paragraph 4 \"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\" "
+       "but its range has no end; select the band's whole text and comment on it again\n"},
+      {head + ", \"end\": 1}," + detail + "}," + foot + ", \"end\": 3}",
+       "Band \"Products\" never ends: its comment starts in paragraph 3 \"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\" "
+       "but its range has no end; select the band's whole text and comment on it again\n"},
+  };
+  for (const auto& c : cases) {
+    const RptMRun r = RptMRunProducts("{" + paras + ", \"bands\": [" + c.Bands + "]}");
+    EXPECT_EQ(r.Text, "refused") << c.Bands;
+    EXPECT_EQ(r.Messages, c.Message) << c.Bands;
+  }
+}
+
+// Formula and switch mistakes say in words what is wrong and where; the
+// forms a user writes that can be read are read.
+TEST(RptMistakes, MessagesSayWhatIsWrongInWhichFieldAndBand) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string band = R"(, "bands": [{"lines": ["-band", "name: List", "dataset: Products"], "start": 0, "end": 0}]})";
+  struct {
+    std::string Paragraph;
+    std::string Text;  // "refused" when the report does not run
+    std::string Message;
+    bool PriceText = false;
+    const char16_t* OddPrice = nullptr;
+  } cases[] = {
+      {R"([{"field": "=Products.price|sum*(2"}])", "refused",
+       "Error in formula: \"Products.price|sum*(2\" in field \"=Products.price|sum*(2\" in band \"List\": a \"(\" is not "
+       "closed by \")\"\n"},
+      {R"([{"code": " MERGEFIELD =IF(category='Tea','Dear Ms','Dear Mr') "}])", "refused",
+       "Error in formula: \"IF(category='Tea','Dear Ms','Dear Mr')\" in field \"=IF(category='Tea','Dear Ms','Dear "
+       "Mr')\" in band \"List\": a text in single quotes is read as a sheet name: write texts in double quotes, as in "
+       "IF(gender=\"f\",\"Dear Ms\",\"Dear Mr\")\n"},
+      // Word's escaped quotes inside a quoted field code.
+      {R"([{"code": " MERGEFIELD \"=IF(category=\\\"Tea\\\",\\\"Dear Ms\\\",\\\"Dear Mr\\\")\" "}])",
+       "Dear Ms\nDear Ms\nDear Mr\nDear Mr\nDear Mr\nDear Mr\n", ""},
+      {R"([{"field": "name", "switches": " \\* bold:true"}])", "Green\nBlack\nMug\nBowl\nWhite\nBrown\n", ""},
+      {R"([{"field": "name", "switches": " \\* bold:yes"}])", "Green\nBlack\nMug\nBowl\nWhite\nBrown\n",
+       "Unknown name \"yes\" in Formula \"yes\" of switch \"\\* bold:yes\" of field \"name\" in band \"List\": it names no "
+       "field of the band's data set, no data set and no band\n"},
+      {R"([{"field": "price", "switches": " \\* mask:0.00.0#@;;;"}])", "",
+       "The mask \"0.00.0#@;;;\" of field \"price\" in band \"List\" is no number mask (two decimal points in one "
+       "section): numbers print unformatted or wrong; write a mask such as \"0.00\", \"#,##0.00\" or \"0%\"\n"},
+      {R"([{"field": "price", "switches": " \\* mask:0.00"}])", "n/a\n2.30\n4.50\n4.28\n1.60\n1.50\n",
+       "Field \"price\" in band \"List\" has the number mask \"0.00\" but its value \"n/a\" is text, printed as it "
+       "stands: give the data set a number field \"price\" (with \".\" as decimal point), or drop the mask\n",
+       true, u"n/a"},
+      {R"([{"field": "price", "switches": " \\* mask:0.00"}])", "12,50\n2.30\n4.50\n4.28\n1.60\n1.50\n",
+       "Field \"price\" in band \"List\" has the number mask \"0.00\" but its value \"12,50\" is text, printed as it "
+       "stands: give the data set a number field \"price\" (with \".\" as decimal point), or drop the mask\n",
+       true, u"12,50"},
+      // A total of a field the band does not print, and one whose
+      // aggregate has no such name.
+      {R"([{"field": "name"}, " ", {"field": "=List.price|sum"}])",
+       "Green 0.00\nBlack 0.00\nMug 0.00\nBowl 0.00\nWhite 0.00\nBrown 0.00\n",
+       "The total \"List.price|sum\" in Formula \"List.price|sum\" of field \"=List.price|sum\" in band \"List\" reads "
+       "nothing, so it is 0: band \"List\" prints no field \"price\"; put the field price into band \"List\", or name "
+       "the band that prints it\n"},
+      {R"([{"field": "price"}, " ", {"field": "=List.price|total"}])",
+       "1.25 0.00\n2.3 0.00\n4.5 0.00\n4.28 0.00\n1.6 0.00\n1.5 0.00\n",
+       "The total \"List.price|total\" in Formula \"List.price|total\" of field \"=List.price|total\" in band \"List\" "
+       "reads nothing, so it is 0: \"total\" is no total; write List.price|sum (or |count, |min, |max, |average)\n"},
+      // The name before a total's field: the band's, or its data set's.
+      {R"([{"field": "price"}, " ", {"field": "=Products.price|count", "switches": " \\* mask:0"}])",
+       "1.25 1\n2.3 1\n4.5 1\n4.28 1\n1.6 1\n1.5 1\n", ""},
+      {R"([{"field": "price"}, " ", {"field": "=Goods.price|count"}])",
+       "1.25 0.00\n2.3 0.00\n4.5 0.00\n4.28 0.00\n1.6 0.00\n1.5 0.00\n",
+       "The total \"Goods.price|count\" in Formula \"Goods.price|count\" of field \"=Goods.price|count\" in band \"List\" "
+       "reads nothing, so it is 0: no band is named \"Goods\" and no band prints a data set of that name; write the "
+       "name of the band that prints price\n"},
+  };
+  for (const auto& c : cases) {
+    const RptMRun r = RptMRunProducts(R"({"paras": [)" + c.Paragraph + "]" + band, c.PriceText, c.OddPrice);
+    if (!c.Text.empty()) EXPECT_EQ(r.Text, c.Text) << c.Paragraph;
+    EXPECT_EQ(r.Messages, c.Message) << c.Paragraph;
+  }
 }
 
 }  // namespace
