@@ -1984,7 +1984,13 @@ void TQELReport::DoBandHierarchy() {
         groupHeaders.push_back(b);
         break;
       case arbtGroupFooter:
-        if (FMainBands->Count() > 0) FMainBands->GetItems(0)->FFooters->Add(b);
+        if (FMainBands->Count() > 0)
+          FMainBands->GetItems(0)->FFooters->Add(b);
+        else
+          FErrors.Warning(u"The group footer " + BandPlace(b) +
+                              u" comes before every band with a data set and never prints: place it after the "
+                              u"band it closes",
+                          QELRptWarnLoneFooter);
         break;
       case arbtSubReport:
         b->FChilds->SetParent(b);
@@ -1997,6 +2003,16 @@ void TQELReport::DoBandHierarchy() {
         break;
       default: break;
     }
+  }
+  // A footer prints when the group of its header ends: one without a
+  // header never prints.
+  if (FMainBands->Count() > 0) {
+    TQELReportBand* main = FMainBands->GetItems(0);
+    for (int32_t k = 0; k + main->FHeaders->Count() < main->FFooters->Count(); ++k)
+      FErrors.Warning(u"The group footer " + BandPlace(main->FFooters->GetItems(k)) + u" of " +
+                          BandPlace(main) + u" has no group header to end and never prints: put a group header "
+                          u"with a condition (\"type: groupheader\", \"condition: =field\") before the band",
+                      QELRptWarnLoneFooter);
   }
   // Every band below a sub-pages band writes into its paragraphs, however
   // the bands were ordered in the template.

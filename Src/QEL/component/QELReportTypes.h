@@ -95,6 +95,9 @@ enum : int32_t {
   // field, the aggregate has no such name, or the name before the field
   // fits several bands (the total, where it is, what to write).
   QELRptWarnTotal = 3529,
+  // A group footer no group header pairs with: it never prints (band,
+  // what to write).
+  QELRptWarnLoneFooter = 3530,
   QELRptErrParentBand = 4500,
   QELRptErrBandComment = 4501,
   QELRptErrBandDefined = 4502,

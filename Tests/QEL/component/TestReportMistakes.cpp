@@ -308,4 +308,203 @@ TEST(RptMistakes, MessagesSayWhatIsWrongInWhichFieldAndBand) {
   }
 }
 
+
+// ---- Sweep: random report templates with random user mistakes ----------------------
+
+// One random template over random products, its hand-calculated output and,
+// when it carries a mistake, a text the report's messages must hold.
+struct RptMCase {
+  std::string Spec;
+  std::string Expected;
+  std::string Mistake;  // empty: no mistake, output and messages exact
+  bool PriceText = false;
+  std::vector<std::pair<std::string, int>> Rows;  // category, price in cents
+};
+
+struct RptMRng {
+  uint64_t S;
+  uint32_t Next() {
+    S = S * 6364136223846793005ULL + 1442695040888963407ULL;
+    return uint32_t(S >> 33);
+  }
+  int Below(int N) { return int(Next() % uint32_t(N)); }
+};
+
+std::string RptMCents(long ACents) { return std::to_string(ACents / 100) + "." + (ACents % 100 < 10 ? "0" : "") + std::to_string(ACents % 100); }
+
+RptMCase RptMRandomCase(RptMRng& R) {
+  RptMCase c;
+  const int rows = 1 + R.Below(7);
+  const char* cats[] = {"A", "B", "C"};
+  for (int i = 0; i < rows; ++i) c.Rows.push_back({cats[R.Below(3)], 1 + R.Below(99999)});
+  const bool rh = R.Below(2), gh = R.Below(2), gf = gh && R.Below(3) > 0, rf = R.Below(3) > 0, child = R.Below(2);
+  const char* masks[] = {"0.00", "#,##0.00"};
+  const std::string mask = masks[R.Below(2)];
+  // Paragraphs and bands in sequence; the child band follows its parent.
+  struct TBand {
+    std::string Lines;
+    int Para;
+    std::string Name;
+  };
+  std::vector<std::string> paras;
+  std::vector<TBand> bands;
+  auto add = [&](const std::string& APara, const std::string& ALines, const std::string& AName) {
+    paras.push_back(APara);
+    bands.push_back({ALines, int(paras.size()) - 1, AName});
+  };
+  paras.push_back(R"(["Price list, outside the bands"])");
+  if (rh) add(R"(["RH"])", R"("-band", "name: Head", "type: reportheader")", "Head");
+  if (gh) add(R"(["G ", {"field": "category"}])", R"("-band", "name: Group", "type: groupheader", "condition: =category")", "Group");
+  std::string priceField = "price";
+  std::string priceMask = mask;
+  const int mistake = R.Below(9);  // 0 and 8: none
+  if (mistake == 1) priceField = "pricee";
+  if (mistake == 5) priceMask = "0.00.0#";
+  add(R"([{"field": "name"}, " ", {"field": ")" + priceField + R"(", "switches": " \\* mask:)" + priceMask + R"( \\* bold:)" +
+          (R.Below(2) ? "true" : "TRUE") + R"("}])",
+      R"("-band", "name: Products", "dataset: Products")", "Products");
+  if (child) add(R"(["C ", {"field": "=Products.price*2"}])", R"("-band", "name: Twice", "parentband: Products")", "Twice");
+  std::string total = mistake == 7 ? "Prodcts" : mistake == 8 && R.Below(2) ? "Products" : "Products";
+  std::string sumFormula = "=" + total + ".price|sum";
+  if (mistake == 4) sumFormula += "*(2";
+  if (gf)
+    add(R"(["GF ", {"field": ")" + sumFormula + R"("}, " ", {"field": "=Products.price|count", "switches": " \\* mask:0"}])",
+        R"("-band", "name: GroupEnd", "type: groupfooter")", "GroupEnd");
+  if (rf)
+    add(R"(["RF ", {"field": ")" + sumFormula + R"("}, " ", {"field": "=Products.name|count", "switches": " \\* mask:0"}, " ", {"field": "=Products.price|max", "switches": " \\* mask:0.00"}])",
+        R"("-band", "name: Totals", "type: reportfooter")", "Totals");
+  // Mistakes in the ranges.
+  std::vector<int> ends;
+  for (const TBand& b : bands) ends.push_back(b.Para);
+  int open = -1;
+  if (mistake == 2) open = R.Below(int(bands.size()));
+  if (mistake == 3 && bands.size() >= 2) {
+    const int k = R.Below(int(bands.size()) - 1);
+    ends[size_t(k)] = bands[size_t(k) + 1].Para;
+    c.Mistake = "\"" + bands[size_t(k)].Name + "\"";
+  }
+  if (mistake == 6) c.PriceText = true;
+  c.Spec = "{\"paras\": [";
+  for (size_t i = 0; i < paras.size(); ++i) c.Spec += (i ? "," : "") + paras[i];
+  c.Spec += "], \"bands\": [";
+  for (size_t i = 0; i < bands.size(); ++i) {
+    c.Spec += std::string(i ? "," : "") + "{\"lines\": [" + bands[i].Lines + "], \"start\": " + std::to_string(bands[i].Para);
+    if (int(i) != open) c.Spec += ", \"end\": " + std::to_string(ends[i]);
+    c.Spec += "}";
+  }
+  c.Spec += "]}";
+  switch (mistake) {
+    case 1: c.Mistake = "\"pricee\""; break;
+    case 2: c.Mistake = "Band \"" + bands[size_t(open)].Name + "\" never ends"; break;
+    case 3: if (c.Mistake.empty()) c.Mistake = "-"; break;  // one band only: no overlap made
+    case 4: if (gf || rf) c.Mistake = "\"" + total + ".price|sum*(2\" in field"; break;
+    case 5: c.Mistake = "The mask \"0.00.0#\" of field \"price\" in band \"Products\""; break;
+    case 6: c.Mistake = "has the number mask"; break;
+    case 7: if (gf || rf) c.Mistake = "The total \"Prodcts.price|sum\""; break;
+    default: break;
+  }
+  if (c.Mistake == "-") c.Mistake.clear();
+  // The hand calculation.
+  std::string out;
+  if (rh) out += "RH\n";
+  long sub = 0, all = 0, max = 0;
+  int subCount = 0, count = 0;
+  std::string cat;
+  for (size_t i = 0; i < c.Rows.size(); ++i) {
+    const auto& [category, cents] = c.Rows[i];
+    if (gh && (i == 0 || category != cat)) {
+      if (i > 0 && gf) out += "GF " + RptMCents(sub) + " " + std::to_string(subCount) + "\n";
+      out += "G " + category + "\n";
+      sub = 0;
+      subCount = 0;
+    }
+    cat = category;
+    out += "n" + std::to_string(i) + " " + RptMCents(cents) + "\n";
+    if (child) out += "C " + RptMCents(2L * cents) + "\n";
+    sub += cents;
+    all += cents;
+    max = std::max<long>(max, cents);
+    ++subCount;
+    ++count;
+  }
+  if (gh && gf) out += "GF " + RptMCents(sub) + " " + std::to_string(subCount) + "\n";
+  if (rf) out += "RF " + RptMCents(all) + " " + std::to_string(count) + " " + RptMCents(max) + "\n";
+  c.Expected = out;
+  return c;
+}
+
+// Runs every case of the seeds; a run either prints every value the hand
+// calculation gives, or names the mistake.
+void RptMSweep(const std::vector<uint64_t>& ASeeds, int APerSeed) {
+  std::vector<RptMCase> cases;
+  for (uint64_t seed : ASeeds) {
+    RptMRng r{seed * 0x9E3779B97F4A7C15ULL + 1};
+    for (int i = 0; i < APerSeed; ++i) cases.push_back(RptMRandomCase(r));
+  }
+  std::vector<std::string> specs;
+  for (const RptMCase& c : cases) specs.push_back(c.Spec);
+  const std::vector<std::string> templates = RptMMakeTemplates(specs);
+  ASSERT_EQ(templates.size(), cases.size());
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> outs;
+  std::vector<std::string> messages(cases.size());
+  std::vector<bool> refused(cases.size(), false);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const RptMCase& c = cases[i];
+    TClientDataSet products;
+    products.SetName(u"Products");
+    products.AddFieldDef(u"category", ftString, 20);
+    products.AddFieldDef(u"name", ftString, 20);
+    products.AddFieldDef(u"price", c.PriceText ? ftString : ftFloat, c.PriceText ? 20 : 0);
+    products.CreateDataSet();
+    for (size_t k = 0; k < c.Rows.size(); ++k) {
+      products.Append();
+      products.FieldByName(u"category")->SetAsString(U16(c.Rows[k].first));
+      products.FieldByName(u"name")->SetAsString(U16("n" + std::to_string(k)));
+      if (c.PriceText && k == 0)
+        products.FieldByName(u"price")->SetAsString(u"n/a");
+      else
+        products.FieldByName(u"price")->SetAsString(U16(RptMCents(c.Rows[k].second)));
+      products.Post();
+    }
+    TQELReport report;
+    report.SetDataSet(&products);
+    report.LoadFromFile(U16(templates[i]));
+    try {
+      report.CreateReport();
+      outs.push_back(dir + "/out" + std::to_string(i) + ".docx");
+      report.SaveToFile(U16(outs.back()));
+    } catch (const QELException&) {
+      refused[i] = true;
+    }
+    messages[i] = RptMMessages(report);
+  }
+  const std::vector<std::string> texts = RptMReadBack(outs);
+  ASSERT_EQ(texts.size(), outs.size());
+  size_t t = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const RptMCase& c = cases[i];
+    const std::string text = refused[i] ? "refused" : texts[t++];
+    if (c.Mistake.empty()) {
+      EXPECT_EQ(text, c.Expected) << "case " << i << ": " << c.Spec << "\n" << messages[i];
+      EXPECT_EQ(messages[i], "") << "case " << i << ": " << c.Spec;
+    } else if (text != c.Expected) {
+      EXPECT_NE(messages[i].find(c.Mistake), std::string::npos)
+          << "case " << i << " printed\n" << text << "instead of\n" << c.Expected << "and said\n" << messages[i]
+          << "without " << c.Mistake << "\n" << c.Spec;
+    }
+  }
+}
+
+// A few seeds; QEL_REPORT_SWEEP_SEEDS=N runs seeds 1..N by hand.
+TEST(RptMistakes, RandomTemplatesPrintHandTotalsOrNameTheMistake) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  std::vector<uint64_t> seeds{1, 2, 3};
+  if (const char* n = std::getenv("QEL_REPORT_SWEEP_SEEDS")) {
+    seeds.clear();
+    for (uint64_t k = 1; k <= uint64_t(std::atoi(n)); ++k) seeds.push_back(k);
+  }
+  RptMSweep(seeds, 20);
+}
+
 }  // namespace
