@@ -847,11 +847,15 @@ void TQELReportBand::DoUserDataSets() {
 void TQELReportBand::CreateReportHeaders() {
   const int32_t n = FHeaders->Count();
   const int32_t m = FFooters->Count();
+  // A change of an outer group starts every group inside it afresh, even
+  // when their own values stay (their footers were just printed).
+  bool outerChanged = false;
   for (int32_t i = 0; i < n; ++i) {
     TQELReportBand* h = FHeaders->GetItems(i);
     if (!h->FCondition) continue;
     h->FCondition->Evaluate();
-    if (!h->FCondition->ResChanged()) continue;
+    if (!h->FCondition->ResChanged() && !outerChanged) continue;
+    outerChanged = true;
     if (h->FPending) {
       for (int32_t j = i + 1; j < n; ++j) {
         TQELReportBand* inner = FHeaders->GetItems(j);
@@ -947,6 +951,16 @@ void TQELReportBand::CreateReport() {
 void TQELReportBand::CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* ADestParas, int32_t AFirst,
                                        int32_t ALast, bool AFieldsLiteral) {
   FReport->SetCurrBandDS(FDataSet);
+  // Totals read in this text are this band's (a footer printed at a group
+  // change reads its own totals, whichever band's loop runs).
+  struct TReader {
+    TQELReport* R;
+    TQELReportBand* Saved;
+    TReader(TQELReport* AR, TQELReportBand* AB) : R(AR), Saved(AR->FAggReader) { R->FAggReader = AB; }
+    ~TReader() { R->FAggReader = Saved; }
+    TReader(const TReader&) = delete;
+    TReader& operator=(const TReader&) = delete;
+  } reader(FReport, this);
   const bool inCell = ASrcParas->Cell() != nullptr;
   for (int32_t i = std::max(AFirst, 0); i <= ALast && i < ASrcParas->Count(); ++i) {
     TQELLogParaItem* item = ASrcParas->GetItems(i);
@@ -1319,6 +1333,7 @@ void TQELReport::Clear() {
   FBookmarkId = 0;
   FCurrBand = nullptr;
   FCurrBandDS = nullptr;
+  FAggReader = nullptr;
   FCurrPara = nullptr;
   FData.Clear();
   FDataStack.Clear();
@@ -2157,7 +2172,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
       TQELReportBand* band = TotalBand(dsName, fldName);
       double v = 0;
       TQELReportField* f = band ? band->Find(fldName) : nullptr;
-      if (f && f->GetAgg()->Find(aggName, v, FCurrBand)) {
+      if (f && f->GetAgg()->Find(aggName, v, FAggReader ? FAggReader : FCurrBand)) {
         AData->SetResultAsFloat(v);
       } else {
         std::u16string why, write;

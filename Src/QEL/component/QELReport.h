@@ -579,6 +579,8 @@ class TQELReport : public TComponent {
   std::unique_ptr<TQELReportVDataSets> FUserDataSets;
   int32_t FBookmarkId = 0;
   TQELReportBand* FCurrBand = nullptr;
+  // The band whose text is being copied: totals are read for it.
+  TQELReportBand* FAggReader = nullptr;
   TDataSet* FCurrBandDS = nullptr;
   TQELLogPara* FCurrPara = nullptr;
   bool FRestart = false;

@@ -199,6 +199,55 @@ TEST(RptMistakes, GrandTotalsInAReportFooterCoverEveryRecordAfterGroupTotals) {
   EXPECT_EQ(r.Messages, "");
 }
 
+// Two group levels: when the outer group changes the inner one starts
+// afresh even if its own value stays, and each footer prints its own
+// group's total.
+TEST(RptMistakes, NestedGroupsEachTotalTheirOwnGroup) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  std::string expected;
+  std::u16string category;
+  std::string dear;
+  double outer = 0, inner = 0, all = 0;
+  for (size_t i = 0; i < std::size(kRptMProducts); ++i) {
+    const RptMProduct& p = kRptMProducts[i];
+    const double price = StrToFloat(p.Price);
+    const std::string kind = price > 2 ? "TRUE" : "FALSE";
+    const bool outerChange = i == 0 || p.Category != category;
+    if (i > 0 && (outerChange || kind != dear)) expected += "KF " + RptMMoney(inner) + "\n";
+    if (i > 0 && outerChange) expected += "GF " + RptMMoney(outer) + "\n";
+    if (outerChange) {
+      expected += "G " + U8(p.Category) + "\n";
+      outer = 0;
+    }
+    if (outerChange || kind != dear) {
+      expected += "K " + kind + "\n";
+      inner = 0;
+    }
+    category = p.Category;
+    dear = kind;
+    expected += U8(p.Name) + " " + RptMMoney(price) + "\n";
+    outer += price;
+    inner += price;
+    all += price;
+  }
+  expected += "KF " + RptMMoney(inner) + "\nGF " + RptMMoney(outer) + "\nRF " + RptMMoney(all) + "\n";
+  const RptMRun r = RptMRunProducts(R"({"paras": [
+    ["G ", {"field": "category"}], ["K ", {"field": "=price>2"}],
+    [{"field": "name"}, " ", {"field": "price", "switches": " \\* mask:0.00"}],
+    ["KF ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}],
+    ["GF ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}],
+    ["RF ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}]
+  ], "bands": [
+    {"lines": ["-band", "name: ByCategory", "type: groupheader", "condition: =category"], "start": 0, "end": 0},
+    {"lines": ["-band", "name: ByPrice", "type: groupheader", "condition: =price>2"], "start": 1, "end": 1},
+    {"lines": ["-band", "name: Products", "dataset: Products"], "start": 2, "end": 2},
+    {"lines": ["-band", "name: PriceEnd", "type: groupfooter"], "start": 3, "end": 3},
+    {"lines": ["-band", "name: CategoryEnd", "type: groupfooter"], "start": 4, "end": 4},
+    {"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 5, "end": 5}]})");
+  EXPECT_EQ(r.Text, expected);
+  EXPECT_EQ(r.Messages, "");
+}
+
 // Each mistake refuses the report with an error naming the bands and
 // where they start.
 TEST(RptMistakes, OverlappingAndUnendedBandsAreNamed) {
@@ -318,7 +367,7 @@ struct RptMCase {
   std::string Expected;
   std::string Mistake;  // empty: no mistake, output and messages exact
   bool PriceText = false;
-  std::vector<std::pair<std::string, int>> Rows;  // category, price in cents
+  std::vector<std::pair<std::string, int>> Rows;  // category and kind ("A/x"), price in cents
 };
 
 struct RptMRng {
@@ -336,8 +385,13 @@ RptMCase RptMRandomCase(RptMRng& R) {
   RptMCase c;
   const int rows = 1 + R.Below(7);
   const char* cats[] = {"A", "B", "C"};
-  for (int i = 0; i < rows; ++i) c.Rows.push_back({cats[R.Below(3)], 1 + R.Below(99999)});
+  const char* kinds[] = {"x", "y"};
+  for (int i = 0; i < rows; ++i)
+    c.Rows.push_back({std::string(cats[R.Below(3)]) + "/" + kinds[R.Below(2)], 1 + R.Below(99999)});
   const bool rh = R.Below(2), gh = R.Below(2), gf = gh && R.Below(3) > 0, rf = R.Below(3) > 0, child = R.Below(2);
+  // An inner group by kind; its footer only with the outer one (footers
+  // pair with headers from the outside in).
+  const bool gh2 = gh && R.Below(2), gf2 = gh2 && gf && R.Below(2);
   const char* masks[] = {"0.00", "#,##0.00"};
   const std::string mask = masks[R.Below(2)];
   // Paragraphs and bands in sequence; the child band follows its parent.
@@ -354,19 +408,31 @@ RptMCase RptMRandomCase(RptMRng& R) {
   };
   paras.push_back(R"(["Price list, outside the bands"])");
   if (rh) add(R"(["RH"])", R"("-band", "name: Head", "type: reportheader")", "Head");
-  if (gh) add(R"(["G ", {"field": "category"}])", R"("-band", "name: Group", "type: groupheader", "condition: =category")", "Group");
+  const int mistake = R.Below(14);  // 0, 8 and 13: none
+  if (gh)
+    add(R"(["G ", {"field": "category"}])",
+        std::string(R"("-band", "name: Group", "type: groupheader", "condition: =)") +
+            (mistake == 11 ? "categry" : "category") + "\"",
+        "Group");
+  if (gh2) add(R"(["K ", {"field": "kind"}])", R"("-band", "name: Kind", "type: groupheader", "condition: =kind")", "Kind");
   std::string priceField = "price";
   std::string priceMask = mask;
-  const int mistake = R.Below(9);  // 0 and 8: none
   if (mistake == 1) priceField = "pricee";
   if (mistake == 5) priceMask = "0.00.0#";
   add(R"([{"field": "name"}, " ", {"field": ")" + priceField + R"(", "switches": " \\* mask:)" + priceMask + R"( \\* bold:)" +
           (R.Below(2) ? "true" : "TRUE") + R"("}])",
-      R"("-band", "name: Products", "dataset: Products")", "Products");
-  if (child) add(R"(["C ", {"field": "=Products.price*2"}])", R"("-band", "name: Twice", "parentband: Products")", "Twice");
-  std::string total = mistake == 7 ? "Prodcts" : mistake == 8 && R.Below(2) ? "Products" : "Products";
-  std::string sumFormula = "=" + total + ".price|sum";
+      std::string(R"("-band", "name: Products", "dataset: )") + (mistake == 9 ? "Prodcts" : "Products") + "\"",
+      "Products");
+  if (child)
+    add(R"(["C ", {"field": "=Products.price*2"}])",
+        std::string(R"("-band", "name: Twice", "parentband: )") + (mistake == 10 ? "Prodcts" : "Products") + "\"",
+        "Twice");
+  const std::string total = mistake == 7 ? "Prodcts" : "Products";
+  std::string sumFormula = "=" + total + ".price|" + (mistake == 12 ? "total" : "sum");
   if (mistake == 4) sumFormula += "*(2";
+  if (gf2)
+    add(R"(["KF ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}])",
+        R"("-band", "name: KindEnd", "type: groupfooter")", "KindEnd");
   if (gf)
     add(R"(["GF ", {"field": ")" + sumFormula + R"("}, " ", {"field": "=Products.price|count", "switches": " \\* mask:0"}])",
         R"("-band", "name: GroupEnd", "type: groupfooter")", "GroupEnd");
@@ -401,32 +467,47 @@ RptMCase RptMRandomCase(RptMRng& R) {
     case 5: c.Mistake = "The mask \"0.00.0#\" of field \"price\" in band \"Products\""; break;
     case 6: c.Mistake = "has the number mask"; break;
     case 7: if (gf || rf) c.Mistake = "The total \"Prodcts.price|sum\""; break;
+    case 9: c.Mistake = "\"Prodcts\""; break;
+    case 10: if (child) c.Mistake = "\"Prodcts\""; break;
+    case 11: if (gh) c.Mistake = "Unknown name \"categry\""; break;
+    case 12: if (gf || rf) c.Mistake = "\"total\" is no total"; break;
     default: break;
   }
   if (c.Mistake == "-") c.Mistake.clear();
   // The hand calculation.
   std::string out;
   if (rh) out += "RH\n";
-  long sub = 0, all = 0, max = 0;
+  long sub = 0, sub2 = 0, all = 0, max = 0;
   int subCount = 0, count = 0;
-  std::string cat;
+  std::string cat, kind;
   for (size_t i = 0; i < c.Rows.size(); ++i) {
-    const auto& [category, cents] = c.Rows[i];
-    if (gh && (i == 0 || category != cat)) {
-      if (i > 0 && gf) out += "GF " + RptMCents(sub) + " " + std::to_string(subCount) + "\n";
+    const std::string category = c.Rows[i].first.substr(0, 1), k = c.Rows[i].first.substr(2);
+    const long cents = c.Rows[i].second;
+    const bool outer = gh && (i == 0 || category != cat);
+    const bool inner = gh2 && (outer || k != kind);
+    if (inner && i > 0 && gf2) out += "KF " + RptMCents(sub2) + "\n";
+    if (outer && i > 0 && gf) out += "GF " + RptMCents(sub) + " " + std::to_string(subCount) + "\n";
+    if (outer) {
       out += "G " + category + "\n";
       sub = 0;
       subCount = 0;
     }
+    if (inner) {
+      out += "K " + k + "\n";
+      sub2 = 0;
+    }
     cat = category;
+    kind = k;
     out += "n" + std::to_string(i) + " " + RptMCents(cents) + "\n";
     if (child) out += "C " + RptMCents(2L * cents) + "\n";
     sub += cents;
+    sub2 += cents;
     all += cents;
     max = std::max<long>(max, cents);
     ++subCount;
     ++count;
   }
+  if (gh2 && gf2) out += "KF " + RptMCents(sub2) + "\n";
   if (gh && gf) out += "GF " + RptMCents(sub) + " " + std::to_string(subCount) + "\n";
   if (rf) out += "RF " + RptMCents(all) + " " + std::to_string(count) + " " + RptMCents(max) + "\n";
   c.Expected = out;
@@ -454,12 +535,14 @@ void RptMSweep(const std::vector<uint64_t>& ASeeds, int APerSeed) {
     TClientDataSet products;
     products.SetName(u"Products");
     products.AddFieldDef(u"category", ftString, 20);
+    products.AddFieldDef(u"kind", ftString, 20);
     products.AddFieldDef(u"name", ftString, 20);
     products.AddFieldDef(u"price", c.PriceText ? ftString : ftFloat, c.PriceText ? 20 : 0);
     products.CreateDataSet();
     for (size_t k = 0; k < c.Rows.size(); ++k) {
       products.Append();
-      products.FieldByName(u"category")->SetAsString(U16(c.Rows[k].first));
+      products.FieldByName(u"category")->SetAsString(U16(c.Rows[k].first.substr(0, 1)));
+      products.FieldByName(u"kind")->SetAsString(U16(c.Rows[k].first.substr(2)));
       products.FieldByName(u"name")->SetAsString(U16("n" + std::to_string(k)));
       if (c.PriceText && k == 0)
         products.FieldByName(u"price")->SetAsString(u"n/a");
