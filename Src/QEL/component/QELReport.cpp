@@ -210,6 +210,14 @@ bool RptIsPictureField(const TField* AField) {
   return t == ftBlob || t == ftGraphic || t == ftBytes || t == ftVarBytes;
 }
 
+// A text for a numbered message whose fixed text puts it in quotes: the
+// closing quote is the message's own (A + "\" in band \"B" reads
+// "A" in band "B").
+std::u16string RptOpenTail(std::u16string AText) {
+  if (!AText.empty() && AText.back() == u'"') AText.pop_back();
+  return AText;
+}
+
 // Nesting guard of executeband calls.
 class TRptDepthGuard {
  public:
@@ -275,7 +283,11 @@ void TQELReportField::AssignParam(const TQELParameter* AParam) {
   TQELChpId slot = zociNone;
   switch (QELRptFieldParamId(AParam->GetParam())) {
     case arpiUnknown:
-      report->GetErrors()->Warning(AParam->GetParam(), QELRptWarnFieldParam);
+      report->GetErrors()->Warning(AParam->GetParam() + u"\" of field \"" + FName + u"\" in " +
+                                       RptOpenTail(report->BandPlace(FBand)) +
+                                       u"\": a switch is one of mask, bold, italic, underline, color, size, fontname, "
+                                       u"hyperlink, onbefore … written as \"\\* key:value",
+                                   QELRptWarnFieldParam);
       return;
     case arpiName: FName = value; return;
     case arpiType: case arpiFieldType: case arpiFieldSize: return;
@@ -319,7 +331,10 @@ TQELReportFieldDb::TQELReportFieldDb(TQELReportBandContainer* ABand, TQELCharRun
 void TQELReportFieldDb::Initiate() {
   if (!FDataSet) return;
   FDataField = FDataSet->FindField(FFieldName);
-  if (!FDataField) FBand->GetReport()->GetErrors()->Warning({FFieldName, FDataSet->GetName()}, QELRptWarnNoField);
+  if (!FDataField)
+    FBand->GetReport()->GetErrors()->Warning(
+        {FFieldName, FDataSet->GetName() + u"\" for " + RptOpenTail(FBand->GetReport()->BandPlace(FBand))},
+        QELRptWarnNoField);
 }
 
 std::u16string TQELReportFieldDb::AsString() {
@@ -1782,7 +1797,9 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
       if (FFldSplitter.Split(name, AContainer->GetDataSet()) != 0)
         ds = FFldSplitter.GetResDS();
       else
-        FErrors.Warning(name, QELRptWarnFieldName);
+        FErrors.Warning(name + u"\" in " + RptOpenTail(BandPlace(AContainer)) +
+                            u"\": a field name has at most three parts, \"database.dataset.field",
+                        QELRptWarnFieldName);
       std::u16string fieldType;
       params.Find(u"fieldtype", fieldType);
       if (ds) {
@@ -1802,7 +1819,9 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
             field = AContainer->AddFieldDb(run, ds, FFldSplitter.GetFldName());
           }
         } else
-          FErrors.Warning({FFldSplitter.GetFldName(), ds->GetName()}, QELRptWarnNoField);
+          FErrors.Warning(
+              {FFldSplitter.GetFldName(), ds->GetName() + u"\" for " + RptOpenTail(BandPlace(AContainer))},
+              QELRptWarnNoField);
       } else if (!FFldSplitter.GetDsName().empty()) {
         TClientDataSet* uds = FUserDataSets->Find(FFldSplitter.GetDsName());
         if (uds) {

@@ -252,7 +252,7 @@ TEST_F(RptEngineTest, ExpressionsMaxRowsAndWarnings) {
   EXPECT_EQ(RptEngineMessages(Report),
             u"3508 Unknown parameter \"colour\" in band \"Big\"\n"
             u"3518 Invalid parameter \"name:\" in band \"Big\"\n"
-            u"3503 Can not find Field \"nosuchfield\" in Data Set \"Orders\"\n"
+            u"3503 Can not find Field \"nosuchfield\" in Data Set \"Orders\" for band \"Big\"\n"
             u"3505 Invalid value for integer parameter \"maxrows\"\n");
   Report.CreateReport();
   const std::string text = RptBodyText(Report);

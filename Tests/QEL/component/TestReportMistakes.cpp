@@ -565,9 +565,11 @@ void RptMSweep(const std::vector<uint64_t>& ASeeds, int APerSeed) {
   const std::vector<std::string> texts = RptMReadBack(outs);
   ASSERT_EQ(texts.size(), outs.size());
   size_t t = 0;
+  int exact = 0, named = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const RptMCase& c = cases[i];
     const std::string text = refused[i] ? "refused" : texts[t++];
+    (text == c.Expected ? exact : named) += 1;
     if (c.Mistake.empty()) {
       EXPECT_EQ(text, c.Expected) << "case " << i << ": " << c.Spec << "\n" << messages[i];
       EXPECT_EQ(messages[i], "") << "case " << i << ": " << c.Spec;
@@ -577,6 +579,9 @@ void RptMSweep(const std::vector<uint64_t>& ASeeds, int APerSeed) {
           << "without " << c.Mistake << "\n" << c.Spec;
     }
   }
+  if (std::getenv("QEL_REPORT_SWEEP_SEEDS"))
+    std::printf("seed %llu: %d printed the hand totals, %d named their mistake\n",
+                static_cast<unsigned long long>(ASeeds.empty() ? 0 : ASeeds[0]), exact, named);
 }
 
 // A few seeds; QEL_REPORT_SWEEP_SEEDS=N runs seeds 1..N by hand.
@@ -587,7 +592,8 @@ TEST(RptMistakes, RandomTemplatesPrintHandTotalsOrNameTheMistake) {
     seeds.clear();
     for (uint64_t k = 1; k <= uint64_t(std::atoi(n)); ++k) seeds.push_back(k);
   }
-  RptMSweep(seeds, 20);
+  // One batch of templates per seed (each batch starts Python twice).
+  for (uint64_t seed : seeds) RptMSweep({seed}, 20);
 }
 
 }  // namespace
