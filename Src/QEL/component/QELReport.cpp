@@ -1679,7 +1679,9 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
   TQELTableCell* lc = l->Cell();
   if (fc || lc) {
     if (!fc || !lc || fc->Table() != lc->Table() || fc->GetRow() != lc->GetRow()) {
-      FErrors.Error(u"", QELRptErrBandComment);
+      FErrors.Error(u"The comment of " + BandPlace(ABand) + u" starts in " + ParaPlace(f) + u" and ends in " +
+                        ParaPlace(l) + u": comment one table row, or only paragraphs outside the table.",
+                    QELRptErrBandComment);
       return;
     }
     if (ABand->FMode == arbmNormal) ABand->FMode = fc == lc ? arbmTableCell : arbmTableRow;

@@ -24,7 +24,10 @@ std::u16string ErrorText(const std::u16string& AText, int32_t AErrorNo) {
     case 4006: return u"Error in formula: " + AText;
     case 4100: return u"Duplicate bookmark name " + Quoted(AText);
     case 4500: case 4504: case 4505: return AText;
-    case 4501: return u"Invalid report band comment. Start and end must be on the same table row.";
+    case 4501:
+      // The band and where its range runs follow when given.
+      return u"Invalid report band comment. Start and end must be on the same table row." +
+             (AText.empty() ? std::u16string() : u" " + AText);
     case 4502: return u"Band " + Quoted(AText) + u" is allready defined";
     case 4503: return u"All bands must be in the same table";
     default: return u"Error " + IntToStr(AErrorNo);

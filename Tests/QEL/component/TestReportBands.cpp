@@ -281,9 +281,15 @@ TEST_F(Rpt2BandTest, TemplateMessagesAsOneTable) {
             {"comment": ["-band", "name: C", "parentband: B"], "runs": ["c"]}])J",
        "4500 Parent band \"C\" can not have child band \"A\"", true},
       {R"J([{"table": [[[{"cs": ["-band", "name: T"]}, "cell"], ["other"]]]}, {"runs": ["after", {"ce": 1}]}])J",
-       "4501 Invalid report band comment. Start and end must be on the same table row.", true},
+       "4501 Invalid report band comment. Start and end must be on the same table row. The comment of band \"T\" "
+       "starts in paragraph 1 (a table) \"cell\" and ends in paragraph 2 \"after\": comment one table row, or only "
+       "paragraphs outside the table.",
+       true},
       {R"J([{"table": [[[{"cs": ["-band", "name: T"]}, "top"], ["x"]], [["low"], ["y", {"ce": 1}]]]}])J",
-       "4501 Invalid report band comment. Start and end must be on the same table row.", true},
+       "4501 Invalid report band comment. Start and end must be on the same table row. The comment of band \"T\" "
+       "starts in paragraph 1 (a table) \"top\" and ends in paragraph 1 (a table) \"y\": comment one table row, or "
+       "only paragraphs outside the table.",
+       true},
       {R"J([{"comment": ["-band", "name: A", "dataset: Nope"], "runs": ["x"]}])J",
        "3500 Can not find Data Set \"Nope\" in band \"A\": the band is printed once, not once per record, its "
        "fields showing the records their data sets stand on",
