@@ -1514,11 +1514,12 @@ void TQELReport::FindOverlappingBands() {
   std::stable_sort(ranges.begin(), ranges.end(), [](const TRange& A, const TRange& B) {
     return A.First != B.First ? A.First < B.First : A.Last > B.Last;
   });
-  // Whether B's parent chain leads to A (bounded: chains may loop).
-  auto descends = [this](const TQELReportBand* B, const TQELReportBand* A) {
-    for (int32_t n = 0; B && n <= FBands->Count(); ++n) {
+  // Whether B's parent chain leads to A (bounded: chains may loop, and a
+  // chain deeper than bands may print fails when it runs).
+  auto descends = [](const TQELReport* R, const TQELReportBand* B, const TQELReportBand* A) {
+    for (int32_t n = 0; B && n <= MaxOutputNesting; ++n) {
       if (B->FParentName.empty()) return false;
-      B = FindBand(B->FParentName);
+      B = R->FindBand(B->FParentName);
       if (B == A) return true;
     }
     return false;
@@ -1530,8 +1531,8 @@ void TQELReport::FindOverlappingBands() {
       // Held whole: only a child (or a band in a table) may be; any other
       // band's text would print with every record of the outer band.
       const TRange& o = *open.back();
-      if (r.Band->FMode == arbmNormal && o.Band->FMode == arbmNormal && !descends(r.Band, o.Band) &&
-          !descends(o.Band, r.Band)) {
+      if (r.Band->FMode == arbmNormal && o.Band->FMode == arbmNormal && !descends(this, r.Band, o.Band) &&
+          !descends(this, o.Band, r.Band)) {
         FErrors.Error(u"The range of " + BandPlace(r.Band) + u" (" + ParaPlace(r.Band->FCommentSel->FFirstPara) +
                           u") lies inside the range of " + BandPlace(o.Band) + u" (from " +
                           ParaPlace(o.Band->FCommentSel->FFirstPara) + u" to " +
