@@ -1400,12 +1400,13 @@ double TQELReport::ClientHeight() const {
   return h;
 }
 
-void TQELReport::WarnUnknownName(const std::u16string& AName, const std::u16string& AFormula) {
+void TQELReport::WarnUnknownName(const std::u16string& AName, const std::u16string& AFormula, bool AFunction) {
   if (!FUnknownSymbols.insert(LowerCase(AName)).second) return;
   const std::u16string& place = FFmlaManager->GetCurrPlace();
   std::u16string text = u"Unknown name \"" + AName + u"\" in Formula \"" + AFormula + u"\"";
   if (!place.empty()) text += u" of " + place;
-  text += u": it names no field of the band's data set, no data set and no band";
+  text += AFunction ? u": no report function and no function of the host has that name"
+                    : u": it names no field of the band's data set, no data set and no band";
   if (SameText(AName, u"true") || SameText(AName, u"false")) text += u" (write TRUE or FALSE)";
   FErrors.Warning(text, QELRptWarnUnknownName);
 }
@@ -2337,7 +2338,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
     }
   }
   if (!set) {
-    WarnUnknownName(AName, formula);
+    WarnUnknownName(AName, formula, asFunction);
     AData->SetResultAsFloat(0);
   }
 }

@@ -551,7 +551,7 @@ class TQELReport : public TComponent {
   void WarnOnce(const std::u16string& AKey, const std::vector<std::u16string>& AArgs);
   // Warning 3516 for an unknown name, once per name, saying where the
   // formula evaluated lives.
-  void WarnUnknownName(const std::u16string& AName, const std::u16string& AFormula);
+  void WarnUnknownName(const std::u16string& AName, const std::u16string& AFormula, bool AFunction = false);
   // Error for every band comment whose range never ends.
   void FindUnendedBands();
   // Error for two bands whose ranges overlap without one holding the other.

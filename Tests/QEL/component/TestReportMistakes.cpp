@@ -341,6 +341,9 @@ TEST(RptMistakes, MessagesSayWhatIsWrongInWhichFieldAndBand) {
        "1.25 0.00\n2.3 0.00\n4.5 0.00\n4.28 0.00\n1.6 0.00\n1.5 0.00\n",
        "The total \"List.price|total\" in Formula \"List.price|total\" of field \"=List.price|total\" in band \"List\" "
        "reads nothing, so it is 0: \"total\" is no total; write List.price|sum (or |count, |min, |max, |average)\n"},
+      {R"J([{"field": "=frobnicate(1)"}])J", "0.00\n0.00\n0.00\n0.00\n0.00\n0.00\n",
+       "Unknown name \"frobnicate\" in Formula \"frobnicate(1)\" of field \"=frobnicate(1)\" in band \"List\": no "
+       "report function and no function of the host has that name\n"},
       // The name before a total's field: the band's, or its data set's.
       {R"([{"field": "price"}, " ", {"field": "=Products.price|count", "switches": " \\* mask:0"}])",
        "1.25 1\n2.3 1\n4.5 1\n4.28 1\n1.6 1\n1.5 1\n", ""},
