@@ -293,6 +293,30 @@ TEST(RptMistakes, OverlappingAndUnendedBandsAreNamed) {
   }
 }
 
+// A group footer that no group header opens never prints: each is named.
+TEST(RptMistakes, GroupFootersThatNeverPrintAreNamed) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string paras = R"("paras": [["Early end"], [{"field": "name"}], ["End ", {"field": "=Products.price|count", "switches": " \\* mask:0"}]])";
+  struct {
+    std::string Bands;
+    std::string Message;
+  } cases[] = {
+      {R"({"lines": ["-band", "name: Products", "dataset: Products"], "start": 1, "end": 1},
+          {"lines": ["-band", "name: End", "type: groupfooter"], "start": 2, "end": 2})",
+       "The group footer band \"End\" of band \"Products\" has no group header to end and never prints: put a group "
+       "header with a condition (\"type: groupheader\", \"condition: =field\") before the band\n"},
+      {R"({"lines": ["-band", "name: Early", "type: groupfooter"], "start": 0, "end": 0},
+          {"lines": ["-band", "name: Products", "dataset: Products"], "start": 1, "end": 1})",
+       "The group footer band \"Early\" comes before every band with a data set and never prints: place it after the "
+       "band it closes\n"},
+  };
+  for (const auto& c : cases) {
+    const RptMRun r = RptMRunProducts("{" + paras + ", \"bands\": [" + c.Bands + "]}");
+    EXPECT_EQ(r.Text, "Green\nBlack\nMug\nBowl\nWhite\nBrown\n") << c.Bands;
+    EXPECT_EQ(r.Messages, c.Message) << c.Bands;
+  }
+}
+
 // Formula and switch mistakes say in words what is wrong and where; the
 // forms a user writes that can be read are read.
 TEST(RptMistakes, MessagesSayWhatIsWrongInWhichFieldAndBand) {
