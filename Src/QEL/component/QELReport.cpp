@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,9 +56,10 @@ bool RptRangeInside(const TQELFieldSelectionImpl* AInner, const TQELFieldSelecti
   return AOuter->FFirstPara->GetIndex() <= i1->GetIndex() && i2->GetIndex() <= AOuter->FLastPara->GetIndex();
 }
 
-// The field name and instruction of a run that carries a field: a simple
-// field that owns its description, or the first mark of a complex field.
-bool RptRunField(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInstr) {
+// The field name and code of a run that carries a field, as the document
+// holds them: a simple field that owns its description, or the first mark
+// of a complex field.
+bool RptRunFieldCode(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInstr) {
   if (ARun->Type_() == acrtSimpleField) {
     auto* sf = static_cast<TQELCharRunSimpleField*>(ARun);
     if (!sf->GetOwnsField() || !sf->GetSimpField()) return false;
@@ -73,6 +75,37 @@ bool RptRunField(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInst
     return !AName.empty();
   }
   return false;
+}
+
+// The quoted name of a field code written as Word writes it, each quote
+// inside it escaped (MERGEFIELD "=IF(a=\"f\",\"x\",\"y\")"): the text
+// between the code's first quote and the next quote not escaped, with \"
+// read as " and \\ as \. False when the code holds no such name.
+bool RptEscapedName(const std::u16string& AInstr, std::u16string& AName) {
+  const size_t open = AInstr.find(u'"');
+  if (open == std::u16string::npos || AInstr.find(u"\\\"", open) == std::u16string::npos) return false;
+  std::u16string name;
+  for (size_t i = open + 1; i < AInstr.size(); ++i) {
+    const char16_t c = AInstr[i];
+    if (c == u'\\' && i + 1 < AInstr.size() && (AInstr[i + 1] == u'"' || AInstr[i + 1] == u'\\')) {
+      name += AInstr[++i];
+    } else if (c == u'"') {
+      AName = Trim(name);
+      return !AName.empty();
+    } else {
+      name += c;
+    }
+  }
+  return false;
+}
+
+// The field name and code of a run that carries a field; a quoted name
+// with escaped quotes is read whole.
+bool RptRunField(TQELCharRun* ARun, std::u16string& AName, std::u16string& AInstr) {
+  if (!RptRunFieldCode(ARun, AName, AInstr)) return false;
+  std::u16string escaped;
+  if (RptEscapedName(AInstr, escaped)) AName = escaped;
+  return true;
 }
 
 // The run after a field's runs: after a simple field its sharing runs,
@@ -177,6 +210,14 @@ bool RptIsPictureField(const TField* AField) {
   return t == ftBlob || t == ftGraphic || t == ftBytes || t == ftVarBytes;
 }
 
+// A text for a numbered message whose fixed text puts it in quotes: the
+// closing quote is the message's own (A + "\" in band \"B" reads
+// "A" in band "B").
+std::u16string RptOpenTail(std::u16string AText) {
+  if (!AText.empty() && AText.back() == u'"') AText.pop_back();
+  return AText;
+}
+
 // Nesting guard of executeband calls.
 class TRptDepthGuard {
  public:
@@ -232,15 +273,35 @@ void TQELReportField::AssignParams(const TQELParameterList* AParams) {
 }
 
 void TQELReportField::AssignParam(const TQELParameter* AParam) {
-  const std::u16string& value = AParam->GetValue();
+  std::u16string value = AParam->GetValue();
+  TQELReport* report = FBand->GetReport();
+  // A switch's formula says where it lives in its messages.
+  report->GetFmlaManager()->SetPlace(u"switch \"\\* " + AParam->GetParam() + u":" + value + u"\" of field \"" +
+                                     FName + u"\" in " + report->BandPlace(FBand));
+  // Values come lower-cased: "true" and "false" are the Boolean constants.
+  if (SameText(Trim(value), u"true") || SameText(Trim(value), u"false")) value = UpperCase(Trim(value));
   TQELChpId slot = zociNone;
   switch (QELRptFieldParamId(AParam->GetParam())) {
     case arpiUnknown:
-      FBand->GetReport()->GetErrors()->Warning(AParam->GetParam(), QELRptWarnFieldParam);
+      report->GetErrors()->Warning(AParam->GetParam() + u"\" of field \"" + FName + u"\" in " +
+                                       RptOpenTail(report->BandPlace(FBand)) +
+                                       u"\": a switch is one of mask, bold, italic, underline, color, size, fontname, "
+                                       u"hyperlink, onbefore … written as \"\\* key:value",
+                                   QELRptWarnFieldParam);
       return;
     case arpiName: FName = value; return;
     case arpiType: case arpiFieldType: case arpiFieldSize: return;
-    case arpiMask: SetMask(value); return;
+    case arpiMask: {
+      SetMask(value);
+      const std::u16string problem = QELRptMaskProblem(value);
+      if (!problem.empty())
+        report->GetErrors()->Warning(u"The mask \"" + value + u"\" of field \"" + FName + u"\" in " +
+                                         report->BandPlace(FBand) + u" is no number mask (" + problem +
+                                         u"): numbers print unformatted or wrong; write a mask such as \"0.00\", "
+                                         u"\"#,##0.00\" or \"0%\"",
+                                     QELRptWarnBadMask);
+      return;
+    }
     case arpiHyperlink: FHyperlink = value; return;
     case arpiOnBefore: SetOnBefore(value); return;
     case arpiBold: slot = zociBold; break;
@@ -270,13 +331,27 @@ TQELReportFieldDb::TQELReportFieldDb(TQELReportBandContainer* ABand, TQELCharRun
 void TQELReportFieldDb::Initiate() {
   if (!FDataSet) return;
   FDataField = FDataSet->FindField(FFieldName);
-  if (!FDataField) FBand->GetReport()->GetErrors()->Warning({FFieldName, FDataSet->GetName()}, QELRptWarnNoField);
+  if (!FDataField)
+    FBand->GetReport()->GetErrors()->Warning(
+        {FFieldName, FDataSet->GetName() + u"\" for " + RptOpenTail(FBand->GetReport()->BandPlace(FBand))},
+        QELRptWarnNoField);
 }
 
 std::u16string TQELReportFieldDb::AsString() {
   if (!FDataField) return u"[Null]";
   if (FMask && FDataField->IsNumeric() && !FDataField->IsNull()) return FMask->FormatNumber(FDataField->GetAsFloat());
-  return FDataField->GetAsString();
+  std::u16string text = FDataField->GetAsString();
+  if (FMask && !FDataField->IsNumeric() && !FDataField->IsNull() && !FWarnedMaskOnText && !FMask->IsDateTime()) {
+    // Said once per field: the mask formats numbers only.
+    FWarnedMaskOnText = true;
+    TQELReport* report = FBand->GetReport();
+    report->GetErrors()->Warning(u"Field \"" + FFieldName + u"\" in " + report->BandPlace(FBand) +
+                                     u" has the number mask \"" + FMask->GetMask() + u"\" but its value \"" + text +
+                                     u"\" is text, printed as it stands: give the data set a number field \"" +
+                                     FFieldName + u"\" (with \".\" as decimal point), or drop the mask",
+                                 QELRptWarnMaskOnText);
+  }
+  return text;
 }
 
 int32_t TQELReportFieldDb::AsInteger() {
@@ -787,11 +862,15 @@ void TQELReportBand::DoUserDataSets() {
 void TQELReportBand::CreateReportHeaders() {
   const int32_t n = FHeaders->Count();
   const int32_t m = FFooters->Count();
+  // A change of an outer group starts every group inside it afresh, even
+  // when their own values stay (their footers were just printed).
+  bool outerChanged = false;
   for (int32_t i = 0; i < n; ++i) {
     TQELReportBand* h = FHeaders->GetItems(i);
     if (!h->FCondition) continue;
     h->FCondition->Evaluate();
-    if (!h->FCondition->ResChanged()) continue;
+    if (!h->FCondition->ResChanged() && !outerChanged) continue;
+    outerChanged = true;
     if (h->FPending) {
       for (int32_t j = i + 1; j < n; ++j) {
         TQELReportBand* inner = FHeaders->GetItems(j);
@@ -887,6 +966,16 @@ void TQELReportBand::CreateReport() {
 void TQELReportBand::CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* ADestParas, int32_t AFirst,
                                        int32_t ALast, bool AFieldsLiteral) {
   FReport->SetCurrBandDS(FDataSet);
+  // Totals read in this text are this band's (a footer printed at a group
+  // change reads its own totals, whichever band's loop runs).
+  struct TReader {
+    TQELReport* R;
+    TQELReportBand* Saved;
+    TReader(TQELReport* AR, TQELReportBand* AB) : R(AR), Saved(AR->FAggReader) { R->FAggReader = AB; }
+    ~TReader() { R->FAggReader = Saved; }
+    TReader(const TReader&) = delete;
+    TReader& operator=(const TReader&) = delete;
+  } reader(FReport, this);
   const bool inCell = ASrcParas->Cell() != nullptr;
   for (int32_t i = std::max(AFirst, 0); i <= ALast && i < ASrcParas->Count(); ++i) {
     TQELLogParaItem* item = ASrcParas->GetItems(i);
@@ -1247,6 +1336,7 @@ void TQELReport::Clear() {
   FRptFtrBands->Clear();
   FFmlaManager->Clear();  // its queued runs may lie in sub-pages paragraphs
   FBandIndex.clear();
+  FDataSetBands.clear();
   FCycleBands.clear();
   FBands->Clear();
   FGarbage.clear();
@@ -1258,6 +1348,7 @@ void TQELReport::Clear() {
   FBookmarkId = 0;
   FCurrBand = nullptr;
   FCurrBandDS = nullptr;
+  FAggReader = nullptr;
   FCurrPara = nullptr;
   FData.Clear();
   FDataStack.Clear();
@@ -1309,11 +1400,165 @@ double TQELReport::ClientHeight() const {
   return h;
 }
 
-void TQELReport::WarnOnce(const std::u16string& AKey, const std::vector<std::u16string>& AArgs) {
-  if (FUnknownSymbols.insert(LowerCase(AKey)).second) FErrors.Warning(AArgs, QELRptWarnUnknownName);
+void TQELReport::WarnUnknownName(const std::u16string& AName, const std::u16string& AFormula, bool AFunction) {
+  if (!FUnknownSymbols.insert(LowerCase(AName)).second) return;
+  const std::u16string& place = FFmlaManager->GetCurrPlace();
+  std::u16string text = u"Unknown name \"" + AName + u"\" in Formula \"" + AFormula + u"\"";
+  if (!place.empty()) text += u" of " + place;
+  text += AFunction ? u": no report function and no function of the host has that name"
+                    : u": it names no field of the band's data set, no data set and no band";
+  if (SameText(AName, u"true") || SameText(AName, u"false")) text += u" (write TRUE or FALSE)";
+  FErrors.Warning(text, QELRptWarnUnknownName);
+}
+
+std::u16string TQELReport::ParaPlace(const TQELLogPara* APara) const {
+  if (!APara) return u"an unknown paragraph";
+  const TQELLogParaItem* top = RptItemIn(APara, FTemplate->GetLogParas());
+  std::u16string words = Trim(const_cast<TQELLogPara*>(APara)->GetPlainText());
+  if (words.size() > 40) words = words.substr(0, 40) + u"\u2026";
+  std::u16string text = top ? u"paragraph " + IntToStr(top->GetIndex() + 1) : std::u16string(u"a paragraph");
+  if (top && top != APara) text += u" (a table)";
+  return text + u" \"" + words + u"\"";
+}
+
+std::u16string TQELReport::BandPlace(const TQELReportBandContainer* ABand) const {
+  if (!ABand) return u"no band";
+  if (!ABand->GetName().empty()) return u"band \"" + ABand->GetName() + u"\"";
+  auto* band = dynamic_cast<const TQELReportBand*>(ABand);
+  if (band && band->FCommentSel && band->FCommentSel->FFirstPara)
+    return u"the unnamed band starting in " + ParaPlace(band->FCommentSel->FFirstPara);
+  return u"an unnamed band";
 }
 
 // ---- Template analysis ------------------------------------------------------------
+
+namespace {
+
+// The comment's lines, a paragraph holding several lines split.
+std::vector<std::u16string> RptCommentLines(const TQELComment* AComment) {
+  std::vector<std::u16string> lines;
+  for (int32_t k = 0; AComment->FText && k < AComment->FText->Count(); ++k)
+    for (std::u16string& l : RptSplitLines(AComment->FText->GetStrings(k))) lines.push_back(std::move(l));
+  return lines;
+}
+
+bool RptIsBandComment(const TQELComment* AComment) {
+  if (!AComment || !AComment->FText || AComment->FText->Count() == 0) return false;
+  return LowerCase(Trim(AComment->FText->GetStrings(0)).substr(0, 5)) == u"-band";
+}
+
+// The name a band's lines give it; empty when none.
+std::u16string RptBandNameOf(const std::vector<std::u16string>& ALines) {
+  std::u16string key, value;
+  for (const std::u16string& l : ALines)
+    if (QELRptGetParam(l, key, value) && QELRptBandParamId(key) == arpiName) return value;
+  return std::u16string();
+}
+
+// Every paragraph of AParas, those in table cells too, in order.
+void RptEachPara(TQELLogParas* AParas, const std::function<void(TQELLogPara*)>& ADo, int32_t ADepth = 0) {
+  if (!AParas || ADepth > 64) return;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (item->Type_() == alptPara) {
+      ADo(static_cast<TQELLogPara*>(item));
+    } else if (item->Type_() == alptTable) {
+      auto* t = static_cast<TQELTable*>(item);
+      for (int32_t r = 0; r < t->Count(); ++r)
+        for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c)
+          RptEachPara(t->GetRows(r)->GetCells(c)->GetParas(), ADo, ADepth + 1);
+    }
+  }
+}
+
+}  // namespace
+
+void TQELReport::FindUnendedBands() {
+  // A comment whose range never ends is not among the document's comments
+  // (or keeps no last paragraph): its band would vanish without a word.
+  std::unordered_set<const TQELComment*> seen;
+  RptEachPara(FTemplate->GetLogParas(), [&](TQELLogPara* APara) {
+    for (int32_t r = 0; r < APara->Count(); ++r) {
+      auto* mark = dynamic_cast<TQELCharRunLinked*>(APara->GetItems(r));
+      if (!mark || mark->GetLinkedType() != acrltComment) continue;
+      TQELComment* c = mark->AsComment();
+      if (!RptIsBandComment(c) || !seen.insert(c).second) continue;
+      auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(c->GetSelection());
+      if (sel && sel->FFirstPara && sel->FLastPara) continue;
+      const std::u16string name = RptBandNameOf(RptCommentLines(c));
+      const TQELLogPara* start = sel && sel->FFirstPara ? sel->FFirstPara : APara;
+      FErrors.Error((name.empty() ? std::u16string(u"A band") : u"Band \"" + name + u"\"") +
+                        u" never ends: its comment starts in " + ParaPlace(start) +
+                        u" but its range has no end; select the band's whole text and comment on it again",
+                    QELRptErrBandNoEnd);
+    }
+  });
+}
+
+void TQELReport::FindOverlappingBands() {
+  // Ranges as the body's items they span (a table counts as one item).
+  struct TRange {
+    int32_t First, Last;
+    TQELReportBand* Band;
+  };
+  std::vector<TRange> ranges;
+  TQELLogParas* body = FTemplate->GetLogParas();
+  for (int32_t i = 0; i < FBands->Count(); ++i) {
+    TQELReportBand* b = FBands->GetItems(i);
+    if (b->FMode == arbmTextBox || !b->FCommentSel) continue;
+    const TQELLogParaItem* f = RptItemIn(b->FCommentSel->FFirstPara, body);
+    const TQELLogParaItem* l = RptItemIn(b->FCommentSel->FLastPara, body);
+    if (f && l && f->GetIndex() <= l->GetIndex()) ranges.push_back({f->GetIndex(), l->GetIndex(), b});
+  }
+  // Nested ranges come in order of their start, the longer first; a range
+  // that starts inside an open one must end inside it too.
+  std::stable_sort(ranges.begin(), ranges.end(), [](const TRange& A, const TRange& B) {
+    return A.First != B.First ? A.First < B.First : A.Last > B.Last;
+  });
+  // Whether B's parent chain leads to A (bounded: chains may loop, and a
+  // chain deeper than bands may print fails when it runs).
+  auto descends = [](const TQELReport* R, const TQELReportBand* B, const TQELReportBand* A) {
+    for (int32_t n = 0; B && n <= MaxOutputNesting; ++n) {
+      if (B->FParentName.empty()) return false;
+      B = R->FindBand(B->FParentName);
+      if (B == A) return true;
+    }
+    return false;
+  };
+  std::vector<const TRange*> open;
+  for (const TRange& r : ranges) {
+    while (!open.empty() && open.back()->Last < r.First) open.pop_back();
+    if (!open.empty() && open.back()->Last >= r.Last) {
+      // Held whole: only a child (or a band in a table) may be; any other
+      // band's text would print with every record of the outer band.
+      const TRange& o = *open.back();
+      if (r.Band->FMode == arbmNormal && o.Band->FMode == arbmNormal && !descends(this, r.Band, o.Band) &&
+          !descends(this, o.Band, r.Band)) {
+        FErrors.Error(u"The range of " + BandPlace(r.Band) + u" (" + ParaPlace(r.Band->FCommentSel->FFirstPara) +
+                          u") lies inside the range of " + BandPlace(o.Band) + u" (from " +
+                          ParaPlace(o.Band->FCommentSel->FFirstPara) + u" to " +
+                          ParaPlace(o.Band->FCommentSel->FLastPara) + u"), which is not its parent: " +
+                          BandPlace(o.Band) + u" would print that text with every record; end its comment before "
+                          u"the other band starts",
+                      QELRptErrBandsOverlap);
+        continue;
+      }
+    }
+    if (!open.empty() && open.back()->Last < r.Last) {
+      const TRange& o = *open.back();
+      auto range = [this](const TRange& A) {
+        return u"from " + ParaPlace(A.Band->FCommentSel->FFirstPara) + u" to " +
+               ParaPlace(A.Band->FCommentSel->FLastPara);
+      };
+      FErrors.Error(u"The ranges of " + BandPlace(o.Band) + u" and " + BandPlace(r.Band) + u" overlap (" +
+                        range(o) + u"; " + range(r) +
+                        u"): a band's comment must hold another band whole or end before it starts",
+                    QELRptErrBandsOverlap);
+      continue;
+    }
+    open.push_back(&r);
+  }
+}
 
 void TQELReport::CreateTemplate() {
   CheckDocument();
@@ -1321,6 +1566,8 @@ void TQELReport::CreateTemplate() {
   // Data fields are bound while the template is read: the main data set
   // must show its fields.
   if (FDataSet) FDataSet->Open();
+  FindUnendedBands();
+  if (FErrors.GetErrorCount() > 0) return;
   TQELComments* comments = FTemplate->GetComments();
   for (int32_t i = 0; comments && i < comments->Count(); ++i) {
     TQELComment* c = comments->GetItems(i);
@@ -1332,25 +1579,17 @@ void TQELReport::CreateTemplate() {
     auto* band = new TQELReportBand(this, sel, FDoc->GetLogParas());
     FBands->Add(band);
     FCurrBand = band;
-    std::vector<std::u16string> lines;
-    for (int32_t k = 0; k < c->FText->Count(); ++k) {
-      // A comment paragraph may hold several lines.
-      std::u16string t = c->FText->GetStrings(k);
-      size_t start = 0;
-      for (;;) {
-        size_t br = t.find_first_of(u"\r\n\v", start);
-        lines.push_back(t.substr(start, br == std::u16string::npos ? std::u16string::npos : br - start));
-        if (br == std::u16string::npos) break;
-        start = br + 1;
-      }
-    }
-    DoTemplateBand(sel, lines, band);
+    DoTemplateBand(sel, RptCommentLines(c), band);
     if (FErrors.GetErrorCount() > 0) {
       FCurrBand = nullptr;
+      FFmlaManager->SetPlace(std::u16string());
       return;
     }
   }
   FCurrBand = nullptr;
+  FFmlaManager->SetPlace(std::u16string());
+  FindOverlappingBands();
+  if (FErrors.GetErrorCount() > 0) return;
   DoBandHierarchy();
   for (const auto& t : FRptTables) t->DoCells();
   // The fields in a row band's table outside its rows (headers, totals)
@@ -1371,6 +1610,7 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
   std::u16string key, value;
   for (const std::u16string& line : ALines) {
     if (!QELRptReadParamLine(&FErrors, line, ABand->FName, key, value)) continue;
+    FFmlaManager->SetPlace(u"line \"" + Trim(line) + u"\" of " + BandPlace(ABand));
     bool b = false;
     int32_t n = 0;
     switch (QELRptBandParamId(key)) {
@@ -1441,7 +1681,9 @@ void TQELReport::DoTemplateBand(TQELFieldSelectionImpl* ASelection, const std::v
   TQELTableCell* lc = l->Cell();
   if (fc || lc) {
     if (!fc || !lc || fc->Table() != lc->Table() || fc->GetRow() != lc->GetRow()) {
-      FErrors.Error(u"", QELRptErrBandComment);
+      FErrors.Error(u"The comment of " + BandPlace(ABand) + u" starts in " + ParaPlace(f) + u" and ends in " +
+                        ParaPlace(l) + u": comment one table row, or only paragraphs outside the table.",
+                    QELRptErrBandComment);
       return;
     }
     if (ABand->FMode == arbmNormal) ABand->FMode = fc == lc ? arbmTableCell : arbmTableRow;
@@ -1544,6 +1786,7 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
     TQELParameterList params;
     params.Assign(instr);
     TQELReportField* field = nullptr;
+    FFmlaManager->SetPlace(u"field \"" + name + u"\" in " + BandPlace(AContainer));
     if (name[0] == u'=') {
       field = AContainer->AddFieldFormula(run, StringReplace(name, u"\u201D", u"\"", rfReplaceAll));
     } else if (name[0] == u'#') {
@@ -1558,7 +1801,9 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
       if (FFldSplitter.Split(name, AContainer->GetDataSet()) != 0)
         ds = FFldSplitter.GetResDS();
       else
-        FErrors.Warning(name, QELRptWarnFieldName);
+        FErrors.Warning(name + u"\" in " + RptOpenTail(BandPlace(AContainer)) +
+                            u"\": a field name has at most three parts, \"database.dataset.field",
+                        QELRptWarnFieldName);
       std::u16string fieldType;
       params.Find(u"fieldtype", fieldType);
       if (ds) {
@@ -1578,7 +1823,9 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
             field = AContainer->AddFieldDb(run, ds, FFldSplitter.GetFldName());
           }
         } else
-          FErrors.Warning({FFldSplitter.GetFldName(), ds->GetName()}, QELRptWarnNoField);
+          FErrors.Warning(
+              {FFldSplitter.GetFldName(), ds->GetName() + u"\" for " + RptOpenTail(BandPlace(AContainer))},
+              QELRptWarnNoField);
       } else if (!FFldSplitter.GetDsName().empty()) {
         TClientDataSet* uds = FUserDataSets->Find(FFldSplitter.GetDsName());
         if (uds) {
@@ -1775,7 +2022,13 @@ void TQELReport::DoBandHierarchy() {
         groupHeaders.push_back(b);
         break;
       case arbtGroupFooter:
-        if (FMainBands->Count() > 0) FMainBands->GetItems(0)->FFooters->Add(b);
+        if (FMainBands->Count() > 0)
+          FMainBands->GetItems(0)->FFooters->Add(b);
+        else
+          FErrors.Warning(u"The group footer " + BandPlace(b) +
+                              u" comes before every band with a data set and never prints: place it after the "
+                              u"band it closes",
+                          QELRptWarnLoneFooter);
         break;
       case arbtSubReport:
         b->FChilds->SetParent(b);
@@ -1788,6 +2041,16 @@ void TQELReport::DoBandHierarchy() {
         break;
       default: break;
     }
+  }
+  // A footer prints when the group of its header ends: one without a
+  // header never prints.
+  if (FMainBands->Count() > 0) {
+    TQELReportBand* main = FMainBands->GetItems(0);
+    for (int32_t k = 0; k + main->FHeaders->Count() < main->FFooters->Count(); ++k)
+      FErrors.Warning(u"The group footer " + BandPlace(main->FFooters->GetItems(k)) + u" of " +
+                          BandPlace(main) + u" has no group header to end and never prints: put a group header "
+                          u"with a condition (\"type: groupheader\", \"condition: =field\") before the band",
+                      QELRptWarnLoneFooter);
   }
   // Every band below a sub-pages band writes into its paragraphs, however
   // the bands were ordered in the template.
@@ -1806,6 +2069,33 @@ void TQELReport::DoBandHierarchy() {
       }
     }
   }
+}
+
+TQELReportBand* TQELReport::TotalBand(const std::u16string& AName, const std::u16string& AField) {
+  if (TQELReportBand* b = FindBand(AName)) return b;
+  // Taken only when unambiguous: the one band over a data set of that
+  // name (or, of several, the one that prints the field).
+  const std::u16string key = LowerCase(AName);
+  auto it = FDataSetBands.find(key + u"." + LowerCase(AField));
+  if (it != FDataSetBands.end()) return it->second;
+  TQELReportBand* found = nullptr;
+  TQELReportBand* printing = nullptr;
+  int32_t count = 0, printers = 0;
+  for (int32_t i = 0; i < FBands->Count(); ++i) {
+    TQELReportBand* b = FBands->GetItems(i);
+    if (!b->FDataSet || !SameText(b->FDataSet->GetName(), AName)) continue;
+    ++count;
+    found = b;
+    if (b->Find(AField)) {
+      ++printers;
+      printing = b;
+    }
+  }
+  TQELReportBand* result = printers == 1 ? printing : printers == 0 && count == 1 ? found : nullptr;
+  // The bare name is kept only for a name several bands share.
+  if (count > 1 && !result) FDataSetBands[key] = nullptr;
+  FDataSetBands[key + u"." + LowerCase(AField)] = result;
+  return result;
 }
 
 TQELReportBand* TQELReport::FindBand(const std::u16string& AName) const {
@@ -1900,24 +2190,43 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
     if (asFunction) {
       // answered by the function table below
     } else if (parts > 1 && !aggName.empty()) {
-      // A name with an aggregate part reads the total of a band's field.
-      TQELReportBand* band = FindBand(dsName);
+      // A name with an aggregate part reads the total of a band's field:
+      // the band by its name, or the one band over a data set of that name.
+      TQELReportBand* band = TotalBand(dsName, fldName);
       double v = 0;
       TQELReportField* f = band ? band->Find(fldName) : nullptr;
-      if (f && f->GetAgg()->Find(aggName, v)) {
+      if (f && f->GetAgg()->Find(aggName, v, FAggReader ? FAggReader : FCurrBand)) {
         AData->SetResultAsFloat(v);
-        set = true;
-      } else if (!band) {
-        WarnOnce(dsName, {dsName, formula});
-        set = true;  // warned once for the band; the value is 0
+      } else {
+        std::u16string why, write;
+        if (f) {
+          why = u"\"" + aggName + u"\" is no total";
+          write = u"write " + dsName + u"." + fldName + u"|sum (or |count, |min, |max, |average)";
+        } else if (band) {
+          why = BandPlace(band) + u" prints no field \"" + fldName + u"\"";
+          write = u"put the field " + fldName + u" into " + BandPlace(band) + u", or name the band that prints it";
+        } else {
+          why = u"no band is named \"" + dsName + u"\" and no band prints a data set of that name";
+          write = u"write the name of the band that prints " + fldName;
+          if (FDataSetBands.count(LowerCase(dsName)))
+            why = u"several bands print the data set \"" + dsName + u"\"", write = u"write the band's name";
+        }
+        if (FUnknownSymbols.insert(LowerCase(AName)).second) {
+          const std::u16string& place = FFmlaManager->GetCurrPlace();
+          FErrors.Warning(u"The total \"" + AName + u"\" in Formula \"" + formula + u"\"" +
+                              (place.empty() ? std::u16string() : u" of " + place) + u" reads nothing, so it is 0: " +
+                              why + u"; " + write,
+                          QELRptWarnTotal);
+        }
         AData->SetResultAsFloat(0);
       }
+      set = true;
     } else if (parts > 0) {
       TField* field = nullptr;
       if (ds) {
         field = ds->FindField(fldName);
         if (!field) {
-          WarnOnce(fldName, {fldName, formula});
+          WarnUnknownName(fldName, formula);
           set = true;
           AData->SetResultAsFloat(0);
         }
@@ -1939,7 +2248,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
       } else if (!set && parts > 1) {
         TQELReportBand* band = FindBand(dsName);
         if (!band) {
-          WarnOnce(dsName, {dsName, formula});
+          WarnUnknownName(dsName, formula);
           set = true;
           AData->SetResultAsFloat(0);
         }
@@ -2029,7 +2338,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
     }
   }
   if (!set) {
-    WarnOnce(AName, {AName, formula});
+    WarnUnknownName(AName, formula, asFunction);
     AData->SetResultAsFloat(0);
   }
 }
@@ -2092,9 +2401,12 @@ void TQELReport::CreateReport() {
       t->FDestTable = nullptr;
       t->FLoopInit = false;
     }
+    // Every run totals its own records.
+    FUsedAggs.ClearAndZero();
     for (int32_t i = 0; i < FBands->Count(); ++i) {
       FBands->GetItems(i)->FLoopRan = false;
       FBands->GetItems(i)->FRecordsMet = 0;
+      FBands->GetItems(i)->ClearAggregate();
     }
     FRestart = true;
     while (FRestart) {

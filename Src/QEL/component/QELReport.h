@@ -125,6 +125,7 @@ class TQELReportFieldDb : public TQELReportField {
   TDataSet* FDataSet;
   std::u16string FFieldName;
   TField* FDataField = nullptr;
+  bool FWarnedMaskOnText = false;  // a number mask met a text value
 };
 
 class TQELReportFieldFormula : public TQELReportField {
@@ -496,6 +497,13 @@ class TQELReport : public TComponent {
   // The evaluator's handler for names and functions it does not know.
   void FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData* AData);
 
+  // A band in words, for messages: band "Name"; an unnamed one by the
+  // paragraph where its range starts.
+  std::u16string BandPlace(const TQELReportBandContainer* ABand) const;
+  // A template paragraph in words: paragraph N of the body (counting
+  // tables as one) and its first words.
+  std::u16string ParaPlace(const TQELLogPara* APara) const;
+
  protected:
   void Notification(TComponent* AComponent, TOperation AOperation) override;
 
@@ -528,6 +536,10 @@ class TQELReport : public TComponent {
   // The band of that name among all bands (not searching children), by
   // the name index; nil when none.
   TQELReportBand* FindBand(const std::u16string& AName) const;
+  // The band a total's name before its field means: the band of that
+  // name, else the one band over a data set of that name; nil when none
+  // or several.
+  TQELReportBand* TotalBand(const std::u16string& AName, const std::u16string& AField);
   void SetBandName(TQELReportBand* ABand, const std::u16string& AName);
   // Collects the bands whose parent chain loops back to them.
   void FindParentCycles();
@@ -537,6 +549,13 @@ class TQELReport : public TComponent {
   // to the start of the output body (the last band first).
   void OutputSubPages();
   void WarnOnce(const std::u16string& AKey, const std::vector<std::u16string>& AArgs);
+  // Warning 3516 for an unknown name, once per name, saying where the
+  // formula evaluated lives.
+  void WarnUnknownName(const std::u16string& AName, const std::u16string& AFormula, bool AFunction = false);
+  // Error for every band comment whose range never ends.
+  void FindUnendedBands();
+  // Error for two bands whose ranges overlap without one holding the other.
+  void FindOverlappingBands();
 
   // The measuring device (nil when no back end makes one: heights are
   // then 0 and only "maxpageloops" breaks pages), and the paginator that
@@ -560,6 +579,8 @@ class TQELReport : public TComponent {
   std::unique_ptr<TQELReportVDataSets> FUserDataSets;
   int32_t FBookmarkId = 0;
   TQELReportBand* FCurrBand = nullptr;
+  // The band whose text is being copied: totals are read for it.
+  TQELReportBand* FAggReader = nullptr;
   TDataSet* FCurrBandDS = nullptr;
   TQELLogPara* FCurrPara = nullptr;
   bool FRestart = false;
@@ -569,6 +590,8 @@ class TQELReport : public TComponent {
   int32_t FExecuteDepth = 0;
   int32_t FOutputDepth = 0;
   std::unordered_map<std::u16string, TQELReportBand*> FBandIndex;  // lower-cased names
+  // TotalBand's answers by data-set name ("name" and "name.field").
+  std::unordered_map<std::u16string, TQELReportBand*> FDataSetBands;
   std::unordered_set<TQELReportBand*> FCycleBands;
   TImageList* FImageList = nullptr;
   // Report tables and the template table each one belongs to.

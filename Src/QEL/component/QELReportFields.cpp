@@ -29,54 +29,62 @@ uint32_t RptKeywordColor(const std::u16string& AName) {
 
 // ---- TQELReportAggregate ----------------------------------------------------------
 
+void TQELReportAggregate::TTotals::Add(double AValue) {
+  if (Count == 0) {
+    Min = Max = AValue;
+  } else {
+    Min = std::min(Min, AValue);
+    Max = std::max(Max, AValue);
+  }
+  ++Count;
+  Sum += AValue;
+}
+
 void TQELReportAggregate::Clear() {
-  FCount = 0;
-  FSum = FMin = FMax = 0;
+  FAll = TTotals();
+  FReaders.clear();
 }
 
 void TQELReportAggregate::Update(double AValue) {
-  if (FCount == 0) {
-    FMin = FMax = AValue;
-  } else {
-    FMin = std::min(FMin, AValue);
-    FMax = std::max(FMax, AValue);
-  }
-  ++FCount;
-  FSum += AValue;
+  FAll.Add(AValue);
+  for (auto& r : FReaders) r.second.Add(AValue);
 }
 
-void TQELReportAggregate::Touch() {
-  if (FReadList) FReadList->Add(this);
+void TQELReportAggregate::Update() {
+  ++FAll.Count;
+  for (auto& r : FReaders) ++r.second.Count;
 }
 
-int32_t TQELReportAggregate::GetCount() {
-  Touch();
-  return FCount;
-}
-double TQELReportAggregate::GetSum() {
-  Touch();
-  return FSum;
-}
-double TQELReportAggregate::GetMin() {
-  Touch();
-  return FMin;
-}
-double TQELReportAggregate::GetMax() {
-  Touch();
-  return FMax;
-}
-double TQELReportAggregate::GetAverage() {
-  Touch();
-  return FCount > 0 ? FSum / FCount : 0;
+TQELReportAggregate::TTotals& TQELReportAggregate::Touch(const void* AReader) {
+  if (FReadList) FReadList->Add(this, AReader);
+  for (auto& r : FReaders)
+    if (r.first == AReader) return r.second;
+  // A reader's first read covers the run so far.
+  FReaders.emplace_back(AReader, FAll);
+  return FReaders.back().second;
 }
 
-bool TQELReportAggregate::Find(const std::u16string& AName, double& AValue) {
+void TQELReportAggregate::ClearReader(const void* AReader) {
+  for (auto& r : FReaders)
+    if (r.first == AReader) r.second = TTotals();
+}
+
+int32_t TQELReportAggregate::GetCount(const void* AReader) { return Touch(AReader).Count; }
+double TQELReportAggregate::GetSum(const void* AReader) { return Touch(AReader).Sum; }
+double TQELReportAggregate::GetMin(const void* AReader) { return Touch(AReader).Min; }
+double TQELReportAggregate::GetMax(const void* AReader) { return Touch(AReader).Max; }
+double TQELReportAggregate::GetAverage(const void* AReader) {
+  const TTotals& t = Touch(AReader);
+  return t.Count > 0 ? t.Sum / t.Count : 0;
+}
+
+bool TQELReportAggregate::Find(const std::u16string& AName, double& AValue, const void* AReader) {
   switch (QELRptAggregateByName(AName)) {
-    case TQELRptAggregateKind::Min: AValue = GetMin(); return true;
-    case TQELRptAggregateKind::Max: AValue = GetMax(); return true;
-    case TQELRptAggregateKind::Sum: AValue = GetSum(); return true;
-    case TQELRptAggregateKind::Count: AValue = GetCount(); return true;
-    case TQELRptAggregateKind::Average: AValue = GetAverage(); return true;
+    case TQELRptAggregateKind::Min: AValue = GetMin(AReader); return true;
+    case TQELRptAggregateKind::Max: AValue = GetMax(AReader); return true;
+    case TQELRptAggregateKind::Sum: AValue = GetSum(AReader); return true;
+    case TQELRptAggregateKind::Count: AValue = GetCount(AReader); return true;
+    case TQELRptAggregateKind::Average: AValue = GetAverage(AReader); return true;
     case TQELRptAggregateKind::None: break;
   }
   return false;
@@ -84,17 +92,18 @@ bool TQELReportAggregate::Find(const std::u16string& AName, double& AValue) {
 
 // ---- TQELReportAggregateList ------------------------------------------------------
 
-void TQELReportAggregateList::Add(TQELReportAggregate* AAgg) {
-  if (std::find(FItems.begin(), FItems.end(), AAgg) == FItems.end()) FItems.push_back(AAgg);
+void TQELReportAggregateList::Add(TQELReportAggregate* AAgg, const void* AReader) {
+  const std::pair<TQELReportAggregate*, const void*> item(AAgg, AReader);
+  if (std::find(FItems.begin(), FItems.end(), item) == FItems.end()) FItems.push_back(item);
 }
 
 void TQELReportAggregateList::ClearAndZero() {
-  for (TQELReportAggregate* a : FItems) a->Clear();
+  for (const auto& [agg, reader] : FItems) agg->ClearReader(reader);
   FItems.clear();
 }
 
 void TQELReportAggregateList::Remove(TQELReportAggregate* AAgg) {
-  FItems.erase(std::remove(FItems.begin(), FItems.end(), AAgg), FItems.end());
+  std::erase_if(FItems, [AAgg](const auto& AItem) { return AItem.first == AAgg; });
 }
 
 // ---- TQELReportCHPX ---------------------------------------------------------------

@@ -1,20 +1,70 @@
 #include "QEL/component/QELReportFormulas.h"
 
 #include "Platform/QELException.h"
+#include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/formula/QELTabulon.h"
 
 // ---- TQELReportFmlaManager ------------------------------------------------------
 
 TQELReportFmlaManager::TQELReportFmlaManager(TQELErrorManager* AErrors)
-    : FXc12Manager(std::make_unique<TXc12Manager>(AErrors)),
+    : FErrors(AErrors),
+      FXc12Manager(std::make_unique<TXc12Manager>(AErrors)),
+      FCompileErrors(std::make_unique<TQELErrorManager>()),
+      FCompileManager(std::make_unique<TXc12Manager>(FCompileErrors.get())),
       FEvaluator(std::make_unique<TXLSFormulaEvaluator>(FXc12Manager.get())) {}
 
 TQELReportFmlaManager::~TQELReportFmlaManager() {
   // The evaluator refers to the context: it goes first.
   FNested.clear();
   FEvaluator.reset();
+  FCompileManager.reset();
   FXc12Manager.reset();
+}
+
+namespace {
+
+// What a numbered finding of the formula reader means, in words.
+std::u16string RptFormulaProblem(int32_t ACode) {
+  switch (ACode) {
+    case 4004:
+      return u"a text in double quotes is not closed (inside a quoted field code write each \" as \\\")";
+    case 4007: return u"a \"(\" is not closed by \")\"";
+    case 4008: return u"a sheet name is not followed by a reference";
+    case 4013:
+      return u"a text in single quotes is read as a sheet name: write texts in double quotes, as in "
+             u"IF(gender=\"f\",\"Dear Ms\",\"Dear Mr\")";
+    case 4020: return u"a function is given too few arguments";
+    case 4021: return u"a function is given too many arguments";
+    default: return u"it is not a formula (look for a missing operand, operator or bracket)";
+  }
+}
+
+}  // namespace
+
+bool TQELReportFmlaManager::Encode(const std::u16string& AText, const std::u16string& APlace, PXLSPtgs& APtgs,
+                                   int32_t& ASize) {
+  FCompileErrors->Clear();
+  XLSEncodeFormula(FCompileManager.get(), AText, APtgs, ASize, true);
+  if (FCompileErrors->GetErrorCount() == 0) return true;
+  // The most telling finding: the first that is not the reader's closing
+  // "Error in formula".
+  int32_t code = 4006;
+  const TStringList& found = FCompileErrors->GetText();
+  for (int32_t i = 0; i < found.Count(); ++i)
+    if (found.GetTag(i) >= 4000 && found.GetTag(i) != 4006) {
+      code = int32_t(found.GetTag(i));
+      break;
+    }
+  FCompileErrors->Clear();
+  if (FErrors)
+    FErrors->Error(u"\"" + AText + u"\"" + (APlace.empty() ? std::u16string() : u" in " + APlace) + u": " +
+                       RptFormulaProblem(code),
+                   code == 4004 ? 4004 : 4006);
+  APtgs.reset();
+  ASize = 0;
+  return false;
 }
 
 TXLSFormulaValue TQELReportFmlaManager::Evaluate(const uint8_t* APtgs, int32_t ASize, bool& APostProcess) {
@@ -71,7 +121,8 @@ void TQELReportFormula::SetFormula(const std::u16string& AFormula) {
   FPtgsSz = 0;
   PXLSPtgs ptgs;
   int32_t size = 0;
-  XLSEncodeFormula(FManager->GetXc12Manager(), f, ptgs, size, true);
+  FPlace = FManager->GetPlace();
+  FManager->Encode(f, FPlace, ptgs, size);
   if (ptgs && size > 0) {
     FPtgs = std::move(ptgs);
     FPtgsSz = size;
@@ -80,6 +131,7 @@ void TQELReportFormula::SetFormula(const std::u16string& AFormula) {
 
 const TXLSFormulaValue& TQELReportFormula::Evaluate() {
   FManager->SetCurrFormula(FFormula);
+  FManager->SetCurrPlace(FPlace);
   FPrevRes = FEvalRes;
   FPostProcess = false;
   if (GetCompiled())

@@ -43,6 +43,17 @@ class TQELReportFmlaManager {
   // The text of the formula evaluated last (for messages).
   const std::u16string& GetCurrFormula() const { return FCurrFormula; }
   void SetCurrFormula(const std::u16string& AValue) { FCurrFormula = AValue; }
+  // Where the formulas compiled next live, in words ("field \"=a+b\" in
+  // band \"Orders\""): a formula keeps it for its messages.
+  const std::u16string& GetPlace() const { return FPlace; }
+  void SetPlace(const std::u16string& AValue) { FPlace = AValue; }
+  // Where the formula evaluated last lives (empty when not known).
+  const std::u16string& GetCurrPlace() const { return FCurrPlace; }
+  void SetCurrPlace(const std::u16string& AValue) { FCurrPlace = AValue; }
+  // Compiles AText (without its "="). A text the formula reader refuses
+  // gives one error on the report's collector that names the formula,
+  // where it lives and what is wrong in words; false then.
+  bool Encode(const std::u16string& AText, const std::u16string& APlace, PXLSPtgs& APtgs, int32_t& ASize);
 
   // Runs waiting for the page count (not owned).
   void PushPostProcess(TQELCharRun* ARun) { FPostProcess.push_back(ARun); }
@@ -54,7 +65,13 @@ class TQELReportFmlaManager {
   void MapPostProcess(const std::function<TQELCharRun*(TQELCharRun*)>& AMap);
 
  private:
+  TQELErrorManager* FErrors;
   std::unique_ptr<TXc12Manager> FXc12Manager;
+  // Compiling reports to a collector of its own, whose numbered findings
+  // are put into words on the report's.
+  std::unique_ptr<TQELErrorManager> FCompileErrors;
+  std::unique_ptr<TXc12Manager> FCompileManager;
+  std::u16string FPlace, FCurrPlace;
   std::unique_ptr<TXLSFormulaEvaluator> FEvaluator;
   std::vector<std::unique_ptr<TXLSFormulaEvaluator>> FNested;  // one per nesting level
   int32_t FDepth = 0;
@@ -89,6 +106,7 @@ class TQELReportFormula {
  private:
   TQELReportFmlaManager* FManager;
   std::u16string FFormula;
+  std::u16string FPlace;  // where it lives, for messages
   PXLSPtgs FPtgs;
   int32_t FPtgsSz = 0;
   TXLSFormulaValue FEvalRes;

@@ -318,3 +318,49 @@ TDataSet* TQELFieldNameSplitter::FindDataSet(const std::u16string& AName) const 
   }
   return nullptr;
 }
+
+std::u16string QELRptMaskProblem(const std::u16string& AMask) {
+  int32_t sections = 1;
+  int32_t points = 0;
+  bool digits = false, at = false, dateTime = false;
+  auto endSection = [&]() -> std::u16string {
+    if (!dateTime && points > 1) return u"two decimal points in one section";
+    if (at && digits) return u"\"@\" for text beside digit placeholders";
+    return std::u16string();
+  };
+  for (size_t i = 0; i < AMask.size(); ++i) {
+    const char16_t c = AMask[i];
+    switch (c) {
+      case u'"': {
+        const size_t close = AMask.find(u'"', i + 1);
+        if (close == std::u16string::npos) return u"a quote is not closed";
+        i = close;
+        break;
+      }
+      case u'[': {
+        const size_t close = AMask.find(u']', i + 1);
+        if (close == std::u16string::npos) return u"a \"[\" is not closed";
+        i = close;
+        break;
+      }
+      case u'\\': case u'_': case u'*': ++i; break;
+      case u';': {
+        std::u16string p = endSection();
+        if (!p.empty()) return p;
+        if (++sections > 4) return u"more than four sections";
+        points = 0;
+        digits = at = dateTime = false;
+        break;
+      }
+      case u'.': ++points; break;
+      case u'0': case u'#': case u'?': digits = true; break;
+      case u'@': at = true; break;
+      default: {
+        const char16_t l = c | 0x20;
+        if (l == u'd' || l == u'm' || l == u'y' || l == u'h' || l == u's') dateTime = true;
+        break;
+      }
+    }
+  }
+  return endSection();
+}

@@ -86,10 +86,28 @@ enum : int32_t {
   // A child band whose range lies inside its parent's: the parent's copy
   // of each record holds the child's text too (child name, parent name).
   QELRptWarnChildInsideParent = 3526,
+  // A field's mask that no number fits (field, band, what to write).
+  QELRptWarnBadMask = 3527,
+  // A number mask over a field whose value is text: the text is printed
+  // as it stands (field, band, value, what to write).
+  QELRptWarnMaskOnText = 3528,
+  // A total ("Band.field|sum") that reads nothing: its band prints no such
+  // field, the aggregate has no such name, or the name before the field
+  // fits several bands (the total, where it is, what to write).
+  QELRptWarnTotal = 3529,
+  // A group footer no group header pairs with: it never prints (band,
+  // what to write).
+  QELRptWarnLoneFooter = 3530,
   QELRptErrParentBand = 4500,
   QELRptErrBandComment = 4501,
   QELRptErrBandDefined = 4502,
   QELRptErrSameTable = 4503,
+  // Two bands whose ranges overlap without one holding the other (both
+  // bands and where they start).
+  QELRptErrBandsOverlap = 4504,
+  // A band comment whose range never ends (the band and the paragraph
+  // where it starts).
+  QELRptErrBandNoEnd = 4505,
 };
 
 // The colour value meaning "no colour" in colour lists and masks.
@@ -143,6 +161,11 @@ bool QELRptParseColors(TQELErrorManager* AErrors, const std::u16string& AText,
                        std::vector<uint32_t>& AColors);
 // The list written back: "(r,g,b)" per colour, separated by ",".
 std::u16string QELRptColorsToStr(const std::vector<uint32_t>& AColors);
+
+// Why a number mask cannot be used (empty when it can): more than four
+// sections, two decimal points in one number section, "@" beside digit
+// placeholders, or an unclosed quote or bracket.
+std::u16string QELRptMaskProblem(const std::u16string& AMask);
 
 // The aggregates a field name may ask for after "|".
 enum class TQELRptAggregateKind : uint8_t { None, Min, Max, Sum, Count, Average };

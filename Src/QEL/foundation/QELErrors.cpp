@@ -23,8 +23,11 @@ std::u16string ErrorText(const std::u16string& AText, int32_t AErrorNo) {
     case 4004: return u"Missing quote in formula: " + AText;
     case 4006: return u"Error in formula: " + AText;
     case 4100: return u"Duplicate bookmark name " + Quoted(AText);
-    case 4500: return AText;
-    case 4501: return u"Invalid report band comment. Start and end must be on the same table row.";
+    case 4500: case 4504: case 4505: return AText;
+    case 4501:
+      // The band and where its range runs follow when given.
+      return u"Invalid report band comment. Start and end must be on the same table row." +
+             (AText.empty() ? std::u16string() : u" " + AText);
     case 4502: return u"Band " + Quoted(AText) + u" is allready defined";
     case 4503: return u"All bands must be in the same table";
     default: return u"Error " + IntToStr(AErrorNo);
@@ -65,7 +68,7 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
   // PDF writer's (3630), a text of its own; so do the document
   // component's on what a loaded file turned out to be (3640, 3641), and
   // the text import's on bad UTF-8 sequences it replaced (3642).
-  if ((AErrorNo >= 3500 && AErrorNo <= 3526) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620 ||
+  if ((AErrorNo >= 3500 && AErrorNo <= 3530) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620 ||
       AErrorNo == 3630 || (AErrorNo >= 3640 && AErrorNo <= 3642))
     return AText;
   return u"Warning " + IntToStr(AErrorNo);

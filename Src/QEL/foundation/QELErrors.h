@@ -79,7 +79,7 @@ class TQELErrorManager : public TPersistent {
   // not counted.
   void Warning(const std::vector<std::u16string>& AArgs, int32_t AErrorNo);
   // Counts the error, then records the text chosen by AErrorNo (4004, 4006,
-  // 4100 and 4502 use AText, 4500 records AText unchanged, other numbers
+  // 4100 and 4502 use AText, 4501 appends it, 4500, 4504 and 4505 record AText unchanged, other numbers
   // record "Error <n>"). Raises QELException after recording when errors are
   // set to raise.
   void Error(const std::u16string& AText, int32_t AErrorNo);

@@ -171,11 +171,11 @@ TEST_F(Rpt2BandTest, ReportFooterPrintsOncePerPassAfterPendingGroupFooters) {
   ])J");
   ASSERT_EQ(Rpt2Messages(Report), "");
   Report.CreateReport();
-  // The report footer reads the count after the last group footer read it
-  // and so counts nothing since: totals restart after each read.
+  // Each group footer counts its group; the report footer counts every
+  // record of the run, although the group footers read the same total.
   EXPECT_EQ(Rpt2Body(Report),
             "Report start\nCountry AT\nItem a\nItem b\nEnd 2.00\nCountry FR\nItem c\nEnd 1.00\n"
-            "Report end 0.00\n");
+            "Report end 3.00\n");
 }
 
 TEST_F(Rpt2BandTest, SubPagesComeFirstAndTheirCopiesGetThePageCount) {
@@ -281,9 +281,15 @@ TEST_F(Rpt2BandTest, TemplateMessagesAsOneTable) {
             {"comment": ["-band", "name: C", "parentband: B"], "runs": ["c"]}])J",
        "4500 Parent band \"C\" can not have child band \"A\"", true},
       {R"J([{"table": [[[{"cs": ["-band", "name: T"]}, "cell"], ["other"]]]}, {"runs": ["after", {"ce": 1}]}])J",
-       "4501 Invalid report band comment. Start and end must be on the same table row.", true},
+       "4501 Invalid report band comment. Start and end must be on the same table row. The comment of band \"T\" "
+       "starts in paragraph 1 (a table) \"cell\" and ends in paragraph 2 \"after\": comment one table row, or only "
+       "paragraphs outside the table.",
+       true},
       {R"J([{"table": [[[{"cs": ["-band", "name: T"]}, "top"], ["x"]], [["low"], ["y", {"ce": 1}]]]}])J",
-       "4501 Invalid report band comment. Start and end must be on the same table row.", true},
+       "4501 Invalid report band comment. Start and end must be on the same table row. The comment of band \"T\" "
+       "starts in paragraph 1 (a table) \"top\" and ends in paragraph 1 (a table) \"y\": comment one table row, or "
+       "only paragraphs outside the table.",
+       true},
       {R"J([{"comment": ["-band", "name: A", "dataset: Nope"], "runs": ["x"]}])J",
        "3500 Can not find Data Set \"Nope\" in band \"A\": the band is printed once, not once per record, its "
        "fields showing the records their data sets stand on",
@@ -291,7 +297,7 @@ TEST_F(Rpt2BandTest, TemplateMessagesAsOneTable) {
       {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "Nope.x"}]}])J",
        "3501 Unknown Data Set \"Nope\" in Field \"x\"", false},
       {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "missing"}]}])J",
-       "3503 Can not find Field \"missing\" in Data Set \"Items\"", false},
+       "3503 Can not find Field \"missing\" in Data Set \"Items\" for band \"A\"", false},
       {R"J([{"comment": ["-band", "name: A", "enabled: yes"], "runs": ["x"]}])J",
        "3504 Invalid value for boolean parameter \"enabled\"", false},
       {R"J([{"comment": ["-band", "name: A", "maxrows: many"], "runs": ["x"]}])J",
@@ -300,14 +306,16 @@ TEST_F(Rpt2BandTest, TemplateMessagesAsOneTable) {
        "3508 Unknown parameter \"field\" in band \"A\"", false},
       {R"J([{"comment": ["-band", "name: A", "parentband: Ghost"], "runs": ["x"]}])J",
        "3509 Can not find parent band \"Ghost\"", false},
-      {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "a.b.c.d"}]}])J", "3510 Invalid field name \"a.b.c.d\"",
+      {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "a.b.c.d"}]}])J", "3510 Invalid field name \"a.b.c.d\" in band \"A\": a field name has at most three parts, "
+       "\"database.dataset.field\"",
        false},
       {R"J([{"comment": ["-band", "name: A", "type: weird"], "runs": ["x"]}])J",
        "3511 Unknown band type \"weird\" in Band \"A\"", false},
       {R"J([{"comment": ["-band", "name: A", "colors: (1,2,3,4)"], "runs": ["x"]}])J",
        "3512 Invalid color value \"(1,2,3,4)\"", false},
       {R"J([{"comment": ["-band", "name: A"], "runs": [{"f": "name \\* frobnicate:1"}]}])J",
-       "3513 Unknown field parameter \"frobnicate\"", false},
+       "3513 Unknown field parameter \"frobnicate\" of field \"name\" in band \"A\": a switch is one of mask, "
+       "bold, italic, underline, color, size, fontname, hyperlink, onbefore \u2026 written as \"\\* key:value\"", false},
       {R"J([{"comment": ["-band", "name: G", "type: groupheader"], "runs": ["g"]},
             {"comment": ["-band", "name: A", "dataset: Items"], "runs": ["x"]}])J",
        "3515 Missing condition in band \"G\"", false},
@@ -369,7 +377,8 @@ TEST_F(Rpt2BandTest, MessagesWhileTheReportRuns) {
   // An unknown name is reported once, however often it is met; the
   // executeband messages come with each call.
   EXPECT_EQ(messages,
-            "3516 Unknown name \"nosuch\" in Formula \"nosuch+1\"\n"
+            "3516 Unknown name \"nosuch\" in Formula \"nosuch+1\" of field \"=nosuch+1\" in band \"A\": it names no "
+            "field of the band's data set, no data set and no band\n"
             "3520 Missing argument in formula \"executeband\"\n"
             "3519 Unknown band \"Ghost\" in formula \"executeband(\"Ghost\")\"\n"
             "3514 Unknown field parameter value \"SubSuperscript/a\"\n"

@@ -252,7 +252,7 @@ TEST_F(RptEngineTest, ExpressionsMaxRowsAndWarnings) {
   EXPECT_EQ(RptEngineMessages(Report),
             u"3508 Unknown parameter \"colour\" in band \"Big\"\n"
             u"3518 Invalid parameter \"name:\" in band \"Big\"\n"
-            u"3503 Can not find Field \"nosuchfield\" in Data Set \"Orders\"\n"
+            u"3503 Can not find Field \"nosuchfield\" in Data Set \"Orders\" for band \"Big\"\n"
             u"3505 Invalid value for integer parameter \"maxrows\"\n");
   Report.CreateReport();
   const std::string text = RptBodyText(Report);
@@ -614,13 +614,19 @@ TEST_F(RptEngineTest, FieldSwitchesAsTheReadmeShowsThem) {
             "120.5:True| p:None|1.00:None| q:None|1:None|1.00:True\n"
             "80:False| p:None|1.00:None| q:None|1:None|1.00:True\n"
             "15.25:False| p:None|1.00:None| q:None|1:None|1.00:True\n");
-  // Lower-case "true" is a name the formula does not know.
+  // Switch values come lower-cased: "true" is the Boolean constant too; an
+  // unknown name names its switch, field and band.
   Load(R"J([
-    {"comment": ["-band", "name: Orders", "dataset: Orders", "maxrows: 1"], "runs": ["{amount \\* bold:true}"]}
+    {"comment": ["-band", "name: Orders", "dataset: Orders", "maxrows: 1"],
+     "runs": ["{amount \\* bold:true}", " ", "{amount \\* italic:yes}"]}
   ]  )J");
   Report.CreateReport();
-  EXPECT_NE(RptEngineMessages(Report).find(u"3516 Unknown name \"true\""), std::u16string::npos)
-      << U8(RptEngineMessages(Report));
+  EXPECT_EQ(RptEngineMessages(Report),
+            u"3516 Unknown name \"yes\" in Formula \"yes\" of switch \"\\* italic:yes\" of field \"amount\" in band "
+            u"\"Orders\": it names no field of the band's data set, no data set and no band\n");
+  Report.SaveToFile(U16(out));
+  EXPECT_EQ(RptEachParagraph(out, "'|'.join('%s:%s' % (r.text, r.bold) for r in p.runs if r.text.strip())"),
+            "120.5:True|120.5:None\n");
 }
 
 }  // namespace

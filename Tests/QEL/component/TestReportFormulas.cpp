@@ -42,7 +42,12 @@ TEST_F(RptFormulaTest, SyntaxErrorsReachTheCollector) {
   TQELReportFormula bad(&Manager, u"=1+(2");
   EXPECT_GE(Errors.GetErrorCount(), 1);
   TQELReportFormula quote(&Manager, u"=\"abc");
-  EXPECT_NE(RptFmlaMessages(Errors).find(u"4004 Missing quote in formula: \"abc"), std::u16string::npos);
+  // Each says in words what is wrong.
+  EXPECT_NE(RptFmlaMessages(Errors).find(u"4006 Error in formula: \"1+(2\": a \"(\" is not closed by \")\""),
+            std::u16string::npos)
+      << U8(RptFmlaMessages(Errors));
+  EXPECT_NE(RptFmlaMessages(Errors).find(u"4004 Missing quote in formula: \"\"abc\": a text in double quotes is not closed"),
+            std::u16string::npos);
   TQELReportFormula empty(&Manager, u" = ");
   EXPECT_FALSE(empty.GetCompiled());
   EXPECT_EQ(QELRptFormulaValueText(empty.Evaluate()), u"[???]");

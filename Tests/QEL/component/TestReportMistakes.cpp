@@ -1,0 +1,626 @@
+// Reports as a user writes them: templates made by python-docx, data in
+// memory, the output read back by python-docx and its values checked
+// against sums computed here; and the user's usual mistakes, each named in
+// words with its field or band.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "OracleSupport.h"
+#include "Platform/DataSet.h"
+#include "Platform/QELException.h"
+#include "Platform/StringList.h"
+#include "Platform/Strings.h"
+#include "QEL/component/QELReport.h"
+#include "QEL/foundation/QELErrors.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string RptMScript() {
+  const char* src = std::getenv("QEL_SOURCE_DIR");
+  return std::string(src ? src : QEL_SOURCE_DIR) + "/Tests/QEL/component/report_docx.py";
+}
+
+// A JSON string literal.
+std::string RptMJson(const std::string& AText) {
+  std::string s = "\"";
+  for (char c : AText) {
+    if (c == '"' || c == '\\') s += '\\';
+    if (c == '\n') {
+      s += "\\n";
+      continue;
+    }
+    s += c;
+  }
+  return s + "\"";
+}
+
+// Writes the templates of the specs (see report_docx.py) with one start of
+// Python; the result is the path of each.
+std::vector<std::string> RptMMakeTemplates(const std::vector<std::string>& ASpecs) {
+  const std::string dir = qeltest::TempDir();
+  std::string list = "[";
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < ASpecs.size(); ++i) {
+    paths.push_back(dir + "/template" + std::to_string(i) + ".docx");
+    list += (i ? ",[" : "[") + ASpecs[i] + "," + RptMJson(paths.back()) + "]";
+  }
+  qeltest::WriteFile(dir + "/specs.json", list + "]");
+  const qeltest::ProgramResult r =
+      qeltest::RunProgram({qeltest::DebianPython(), RptMScript(), "make-many", dir + "/specs.json"});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  return paths;
+}
+
+// The text python-docx reads from each file, one paragraph a line.
+std::vector<std::string> RptMReadBack(const std::vector<std::string>& APaths) {
+  std::vector<std::string> argv{qeltest::DebianPython(), RptMScript(), "text-many"};
+  argv.insert(argv.end(), APaths.begin(), APaths.end());
+  const qeltest::ProgramResult r = qeltest::RunProgram(argv);
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  std::vector<std::string> texts;
+  size_t p = 0;
+  for (size_t e; (e = r.Out.find("\f\n", p)) != std::string::npos; p = e + 2) texts.push_back(r.Out.substr(p, e - p));
+  return texts;
+}
+
+std::string RptMMessages(TQELReport& AReport) {
+  std::string s;
+  const TStringList& t = AReport.GetErrors()->GetText();
+  for (int32_t i = 0; i < t.Count(); ++i) s += U8(t.GetStrings(i)) + "\n";
+  return s;
+}
+
+// Products in memory: category, name, price (a text field when APriceText).
+struct RptMProduct {
+  const char16_t* Category;
+  const char16_t* Name;
+  const char16_t* Price;
+};
+const RptMProduct kRptMProducts[] = {{u"Tea", u"Green", u"1.25"},  {u"Tea", u"Black", u"2.30"},
+                                     {u"Cups", u"Mug", u"4.50"},   {u"Cups", u"Bowl", u"4.28"},
+                                     {u"Sugar", u"White", u"1.60"}, {u"Sugar", u"Brown", u"1.50"}};
+
+void RptMFillProducts(TClientDataSet& ADs, bool APriceText = false, const char16_t* AOddPrice = nullptr) {
+  ADs.SetName(u"Products");
+  ADs.AddFieldDef(u"category", ftString, 20);
+  ADs.AddFieldDef(u"name", ftString, 20);
+  ADs.AddFieldDef(u"price", APriceText ? ftString : ftFloat, APriceText ? 20 : 0);
+  ADs.CreateDataSet();
+  bool first = true;
+  for (const RptMProduct& p : kRptMProducts) {
+    ADs.Append();
+    ADs.FieldByName(u"category")->SetAsString(p.Category);
+    ADs.FieldByName(u"name")->SetAsString(p.Name);
+    ADs.FieldByName(u"price")->SetAsString(first && AOddPrice ? AOddPrice : p.Price);
+    ADs.Post();
+    first = false;
+  }
+}
+
+// Runs a report over the products; the output as python-docx reads it, or
+// "refused" when the report would not run.
+struct RptMRun {
+  std::string Text;
+  std::string Messages;
+};
+
+RptMRun RptMRunProducts(const std::string& ASpec, bool APriceText = false, const char16_t* AOddPrice = nullptr) {
+  RptMRun result;
+  const std::vector<std::string> tmpl = RptMMakeTemplates({ASpec});
+  if (tmpl.empty()) return result;
+  TClientDataSet products;
+  RptMFillProducts(products, APriceText, AOddPrice);
+  TQELReport report;
+  report.SetDataSet(&products);
+  report.LoadFromFile(U16(tmpl[0]));
+  try {
+    report.CreateReport();
+  } catch (const QELException&) {
+    result.Text = "refused";
+    result.Messages = RptMMessages(report);
+    return result;
+  }
+  const std::string out = qeltest::TempDir() + "/out.docx";
+  report.SaveToFile(U16(out));
+  result.Messages = RptMMessages(report);
+  const std::vector<std::string> texts = RptMReadBack({out});
+  if (!texts.empty()) result.Text = texts[0];
+  return result;
+}
+
+std::string RptMMoney(double AValue) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", AValue);
+  return b;
+}
+
+// The price list grouped by category as a user writes it; the subtotals,
+// and the grand totals in the report footer after them, are those summed
+// here from the data.
+const char* const kRptMPriceList = R"({"paras": [
+    ["Price list"],
+    ["Category ", {"field": "category"}],
+    [{"field": "name"}, ": ", {"field": "price", "switches": " \\* mask:0.00"}],
+    ["Subtotal ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}, " of ", {"field": "=Products.price|count", "switches": " \\* mask:0"}],
+    ["Total ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}, " price count ", {"field": "=Products.price|count", "switches": " \\* mask:0"},
+     " name count ", {"field": "=Products.name|count", "switches": " \\* mask:0"}, " max ", {"field": "=Products.price|max", "switches": " \\* mask:0.00"}]
+  ], "bands": [
+    {"lines": ["-band", "name: ByCategory", "type: groupheader", "condition: =category"], "start": 1, "end": 1},
+    {"lines": ["-band", "name: Products", "dataset: Products"], "start": 2, "end": 2},
+    {"lines": ["-band", "name: CategoryEnd", "type: groupfooter"], "start": 3, "end": 3},
+    {"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 4, "end": 4}
+  ]})";
+
+TEST(RptMistakes, GrandTotalsInAReportFooterCoverEveryRecordAfterGroupTotals) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  std::string expected;
+  double total = 0, max = 0, sub = 0;
+  int count = 0, subCount = 0;
+  std::u16string category;
+  for (const RptMProduct& p : kRptMProducts) {
+    const double price = StrToFloat(p.Price);
+    if (p.Category != category) {
+      if (!category.empty()) expected += "Subtotal " + RptMMoney(sub) + " of " + std::to_string(subCount) + "\n";
+      category = p.Category;
+      expected += "Category " + U8(category) + "\n";
+      sub = 0;
+      subCount = 0;
+    }
+    expected += U8(p.Name) + ": " + RptMMoney(price) + "\n";
+    sub += price;
+    ++subCount;
+    total += price;
+    max = std::max(max, price);
+    ++count;
+  }
+  expected += "Subtotal " + RptMMoney(sub) + " of " + std::to_string(subCount) + "\n";
+  const std::string grand = "Total " + RptMMoney(total) + " price count " + std::to_string(count) + " name count " +
+                            std::to_string(count) + " max " + RptMMoney(max) + "\n";
+  // With the group bands, and without them (the report footer alone).
+  RptMRun r = RptMRunProducts(kRptMPriceList);
+  EXPECT_EQ(r.Text, expected + grand);
+  EXPECT_EQ(r.Messages, "");
+  std::string flat;
+  for (const RptMProduct& p : kRptMProducts) flat += U8(p.Name) + ": " + RptMMoney(StrToFloat(p.Price)) + "\n";
+  r = RptMRunProducts(R"({"paras": [
+    [{"field": "name"}, ": ", {"field": "price", "switches": " \\* mask:0.00"}],
+    ["Total ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}, " price count ", {"field": "=Products.price|count", "switches": " \\* mask:0"},
+     " name count ", {"field": "=Products.name|count", "switches": " \\* mask:0"}, " max ", {"field": "=Products.price|max", "switches": " \\* mask:0.00"}]
+  ], "bands": [
+    {"lines": ["-band", "name: Products", "dataset: Products"], "start": 0, "end": 0},
+    {"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 1, "end": 1}]})");
+  EXPECT_EQ(r.Text, flat + grand);
+  EXPECT_EQ(r.Messages, "");
+}
+
+// Two group levels: when the outer group changes the inner one starts
+// afresh even if its own value stays, and each footer prints its own
+// group's total.
+TEST(RptMistakes, NestedGroupsEachTotalTheirOwnGroup) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  std::string expected;
+  std::u16string category;
+  std::string dear;
+  double outer = 0, inner = 0, all = 0;
+  for (size_t i = 0; i < std::size(kRptMProducts); ++i) {
+    const RptMProduct& p = kRptMProducts[i];
+    const double price = StrToFloat(p.Price);
+    const std::string kind = price > 2 ? "TRUE" : "FALSE";
+    const bool outerChange = i == 0 || p.Category != category;
+    if (i > 0 && (outerChange || kind != dear)) expected += "KF " + RptMMoney(inner) + "\n";
+    if (i > 0 && outerChange) expected += "GF " + RptMMoney(outer) + "\n";
+    if (outerChange) {
+      expected += "G " + U8(p.Category) + "\n";
+      outer = 0;
+    }
+    if (outerChange || kind != dear) {
+      expected += "K " + kind + "\n";
+      inner = 0;
+    }
+    category = p.Category;
+    dear = kind;
+    expected += U8(p.Name) + " " + RptMMoney(price) + "\n";
+    outer += price;
+    inner += price;
+    all += price;
+  }
+  expected += "KF " + RptMMoney(inner) + "\nGF " + RptMMoney(outer) + "\nRF " + RptMMoney(all) + "\n";
+  const RptMRun r = RptMRunProducts(R"({"paras": [
+    ["G ", {"field": "category"}], ["K ", {"field": "=price>2"}],
+    [{"field": "name"}, " ", {"field": "price", "switches": " \\* mask:0.00"}],
+    ["KF ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}],
+    ["GF ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}],
+    ["RF ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}]
+  ], "bands": [
+    {"lines": ["-band", "name: ByCategory", "type: groupheader", "condition: =category"], "start": 0, "end": 0},
+    {"lines": ["-band", "name: ByPrice", "type: groupheader", "condition: =price>2"], "start": 1, "end": 1},
+    {"lines": ["-band", "name: Products", "dataset: Products"], "start": 2, "end": 2},
+    {"lines": ["-band", "name: PriceEnd", "type: groupfooter"], "start": 3, "end": 3},
+    {"lines": ["-band", "name: CategoryEnd", "type: groupfooter"], "start": 4, "end": 4},
+    {"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 5, "end": 5}]})");
+  EXPECT_EQ(r.Text, expected);
+  EXPECT_EQ(r.Messages, "");
+}
+
+// Each mistake refuses the report with an error naming the bands and
+// where they start.
+TEST(RptMistakes, OverlappingAndUnendedBandsAreNamed) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string paras = R"("paras": [["Price list"], ["Category ", {"field": "category"}],
+    [{"field": "name"}, ": ", {"field": "price"}], ["Subtotal ", {"field": "=Products.price|sum"}], ["Total ", {"field": "=Products.price|sum"}]])";
+  const std::string head = R"({"lines": ["-band", "name: ByCategory", "type: groupheader", "condition: =category"], "start": 1)";
+  const std::string detail = R"({"lines": ["-band", "name: Products", "dataset: Products"], "start": 2)";
+  const std::string foot = R"({"lines": ["-band", "name: CategoryEnd", "type: groupfooter"], "start": 3)";
+  const std::string total = R"({"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 4)";
+  struct {
+    std::string Bands;
+    std::string Message;
+  } cases[] = {
+      // The detail band's comment also covers the subtotal paragraph.
+      {head + ", \"end\": 1}," + detail + ", \"end\": 3}," + foot + ", \"end\": 3}," + total + ", \"end\": 4}",
+       "The range of band \"CategoryEnd\" (paragraph 4 \"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\") lies inside the "
+       "range of band \"Products\" (from paragraph 3 \"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\" to paragraph 4 "
+       "\"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\"), which is not its parent: band \"Products\" would print that "
+       "text with every record; end its comment before the other band starts\n"},
+      // Two ranges that cross.
+      {head + ", \"end\": 2}," + detail + ", \"end\": 3}," + total + ", \"end\": 4}",
+       "The ranges of band \"ByCategory\" and band \"Products\" overlap (from paragraph 2 \"Category "
+       "\xC2\xAB" "category\xC2\xBB\" to paragraph 3 \"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\"; from paragraph 3 "
+       "\"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\" to paragraph 4 \"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\"): "
+       "a band's comment must hold another band whole or end before it starts\n"},
+      // Comments whose range never ends: the report footer, the group
+      // footer, the detail band.
+      {head + ", \"end\": 1}," + detail + ", \"end\": 2}," + foot + ", \"end\": 3}," + total + "}",
+       "Band \"Totals\" never ends: its comment starts in paragraph 5 \"Total \xC2\xAB=Products.price|sum\xC2\xBB\" but "
+       "its range has no end; select the band's whole text and comment on it again\n"},
+      {head + ", \"end\": 1}," + detail + ", \"end\": 2}," + foot + "}," + total + ", \"end\": 4}",
+       "Band \"CategoryEnd\" never ends: its comment starts in paragraph 4 \"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\" "
+       "but its range has no end; select the band's whole text and comment on it again\n"},
+      {head + ", \"end\": 1}," + detail + "}," + foot + ", \"end\": 3}",
+       "Band \"Products\" never ends: its comment starts in paragraph 3 \"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\" "
+       "but its range has no end; select the band's whole text and comment on it again\n"},
+  };
+  for (const auto& c : cases) {
+    const RptMRun r = RptMRunProducts("{" + paras + ", \"bands\": [" + c.Bands + "]}");
+    EXPECT_EQ(r.Text, "refused") << c.Bands;
+    EXPECT_EQ(r.Messages, c.Message) << c.Bands;
+  }
+}
+
+// A group footer that no group header opens never prints: each is named.
+TEST(RptMistakes, GroupFootersThatNeverPrintAreNamed) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string paras = R"("paras": [["Early end"], [{"field": "name"}], ["End ", {"field": "=Products.price|count", "switches": " \\* mask:0"}]])";
+  struct {
+    std::string Bands;
+    std::string Message;
+  } cases[] = {
+      {R"({"lines": ["-band", "name: Products", "dataset: Products"], "start": 1, "end": 1},
+          {"lines": ["-band", "name: End", "type: groupfooter"], "start": 2, "end": 2})",
+       "The group footer band \"End\" of band \"Products\" has no group header to end and never prints: put a group "
+       "header with a condition (\"type: groupheader\", \"condition: =field\") before the band\n"},
+      {R"({"lines": ["-band", "name: Early", "type: groupfooter"], "start": 0, "end": 0},
+          {"lines": ["-band", "name: Products", "dataset: Products"], "start": 1, "end": 1})",
+       "The group footer band \"Early\" comes before every band with a data set and never prints: place it after the "
+       "band it closes\n"},
+  };
+  for (const auto& c : cases) {
+    const RptMRun r = RptMRunProducts("{" + paras + ", \"bands\": [" + c.Bands + "]}");
+    EXPECT_EQ(r.Text, "Green\nBlack\nMug\nBowl\nWhite\nBrown\n") << c.Bands;
+    EXPECT_EQ(r.Messages, c.Message) << c.Bands;
+  }
+}
+
+// Formula and switch mistakes say in words what is wrong and where; the
+// forms a user writes that can be read are read.
+TEST(RptMistakes, MessagesSayWhatIsWrongInWhichFieldAndBand) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string band = R"(, "bands": [{"lines": ["-band", "name: List", "dataset: Products"], "start": 0, "end": 0}]})";
+  struct {
+    std::string Paragraph;
+    std::string Text;  // "refused" when the report does not run
+    std::string Message;
+    bool PriceText = false;
+    const char16_t* OddPrice = nullptr;
+  } cases[] = {
+      {R"([{"field": "=Products.price|sum*(2"}])", "refused",
+       "Error in formula: \"Products.price|sum*(2\" in field \"=Products.price|sum*(2\" in band \"List\": a \"(\" is not "
+       "closed by \")\"\n"},
+      {R"([{"code": " MERGEFIELD =IF(category='Tea','Dear Ms','Dear Mr') "}])", "refused",
+       "Error in formula: \"IF(category='Tea','Dear Ms','Dear Mr')\" in field \"=IF(category='Tea','Dear Ms','Dear "
+       "Mr')\" in band \"List\": a text in single quotes is read as a sheet name: write texts in double quotes, as in "
+       "IF(gender=\"f\",\"Dear Ms\",\"Dear Mr\")\n"},
+      // Word's escaped quotes inside a quoted field code.
+      {R"([{"code": " MERGEFIELD \"=IF(category=\\\"Tea\\\",\\\"Dear Ms\\\",\\\"Dear Mr\\\")\" "}])",
+       "Dear Ms\nDear Ms\nDear Mr\nDear Mr\nDear Mr\nDear Mr\n", ""},
+      {R"([{"field": "name", "switches": " \\* bold:true"}])", "Green\nBlack\nMug\nBowl\nWhite\nBrown\n", ""},
+      {R"([{"field": "name", "switches": " \\* bold:yes"}])", "Green\nBlack\nMug\nBowl\nWhite\nBrown\n",
+       "Unknown name \"yes\" in Formula \"yes\" of switch \"\\* bold:yes\" of field \"name\" in band \"List\": it names no "
+       "field of the band's data set, no data set and no band\n"},
+      {R"([{"field": "price", "switches": " \\* mask:0.00.0#@;;;"}])", "",
+       "The mask \"0.00.0#@;;;\" of field \"price\" in band \"List\" is no number mask (two decimal points in one "
+       "section): numbers print unformatted or wrong; write a mask such as \"0.00\", \"#,##0.00\" or \"0%\"\n"},
+      {R"([{"field": "price", "switches": " \\* mask:0.00"}])", "n/a\n2.30\n4.50\n4.28\n1.60\n1.50\n",
+       "Field \"price\" in band \"List\" has the number mask \"0.00\" but its value \"n/a\" is text, printed as it "
+       "stands: give the data set a number field \"price\" (with \".\" as decimal point), or drop the mask\n",
+       true, u"n/a"},
+      {R"([{"field": "price", "switches": " \\* mask:0.00"}])", "12,50\n2.30\n4.50\n4.28\n1.60\n1.50\n",
+       "Field \"price\" in band \"List\" has the number mask \"0.00\" but its value \"12,50\" is text, printed as it "
+       "stands: give the data set a number field \"price\" (with \".\" as decimal point), or drop the mask\n",
+       true, u"12,50"},
+      // A total of a field the band does not print, and one whose
+      // aggregate has no such name.
+      {R"([{"field": "name"}, " ", {"field": "=List.price|sum"}])",
+       "Green 0.00\nBlack 0.00\nMug 0.00\nBowl 0.00\nWhite 0.00\nBrown 0.00\n",
+       "The total \"List.price|sum\" in Formula \"List.price|sum\" of field \"=List.price|sum\" in band \"List\" reads "
+       "nothing, so it is 0: band \"List\" prints no field \"price\"; put the field price into band \"List\", or name "
+       "the band that prints it\n"},
+      {R"([{"field": "price"}, " ", {"field": "=List.price|total"}])",
+       "1.25 0.00\n2.3 0.00\n4.5 0.00\n4.28 0.00\n1.6 0.00\n1.5 0.00\n",
+       "The total \"List.price|total\" in Formula \"List.price|total\" of field \"=List.price|total\" in band \"List\" "
+       "reads nothing, so it is 0: \"total\" is no total; write List.price|sum (or |count, |min, |max, |average)\n"},
+      {R"J([{"field": "=frobnicate(1)"}])J", "0.00\n0.00\n0.00\n0.00\n0.00\n0.00\n",
+       "Unknown name \"frobnicate\" in Formula \"frobnicate(1)\" of field \"=frobnicate(1)\" in band \"List\": no "
+       "report function and no function of the host has that name\n"},
+      // The name before a total's field: the band's, or its data set's.
+      {R"([{"field": "price"}, " ", {"field": "=Products.price|count", "switches": " \\* mask:0"}])",
+       "1.25 1\n2.3 1\n4.5 1\n4.28 1\n1.6 1\n1.5 1\n", ""},
+      {R"([{"field": "price"}, " ", {"field": "=Goods.price|count"}])",
+       "1.25 0.00\n2.3 0.00\n4.5 0.00\n4.28 0.00\n1.6 0.00\n1.5 0.00\n",
+       "The total \"Goods.price|count\" in Formula \"Goods.price|count\" of field \"=Goods.price|count\" in band \"List\" "
+       "reads nothing, so it is 0: no band is named \"Goods\" and no band prints a data set of that name; write the "
+       "name of the band that prints price\n"},
+  };
+  for (const auto& c : cases) {
+    const RptMRun r = RptMRunProducts(R"({"paras": [)" + c.Paragraph + "]" + band, c.PriceText, c.OddPrice);
+    if (!c.Text.empty()) EXPECT_EQ(r.Text, c.Text) << c.Paragraph;
+    EXPECT_EQ(r.Messages, c.Message) << c.Paragraph;
+  }
+}
+
+
+// ---- Sweep: random report templates with random user mistakes ----------------------
+
+// One random template over random products, its hand-calculated output and,
+// when it carries a mistake, a text the report's messages must hold.
+struct RptMCase {
+  std::string Spec;
+  std::string Expected;
+  std::string Mistake;  // empty: no mistake, output and messages exact
+  bool PriceText = false;
+  std::vector<std::pair<std::string, int>> Rows;  // category and kind ("A/x"), price in cents
+};
+
+struct RptMRng {
+  uint64_t S;
+  uint32_t Next() {
+    S = S * 6364136223846793005ULL + 1442695040888963407ULL;
+    return uint32_t(S >> 33);
+  }
+  int Below(int N) { return int(Next() % uint32_t(N)); }
+};
+
+std::string RptMCents(long ACents) { return std::to_string(ACents / 100) + "." + (ACents % 100 < 10 ? "0" : "") + std::to_string(ACents % 100); }
+
+RptMCase RptMRandomCase(RptMRng& R) {
+  RptMCase c;
+  const int rows = 1 + R.Below(7);
+  const char* cats[] = {"A", "B", "C"};
+  const char* kinds[] = {"x", "y"};
+  for (int i = 0; i < rows; ++i)
+    c.Rows.push_back({std::string(cats[R.Below(3)]) + "/" + kinds[R.Below(2)], 1 + R.Below(99999)});
+  const bool rh = R.Below(2), gh = R.Below(2), gf = gh && R.Below(3) > 0, rf = R.Below(3) > 0, child = R.Below(2);
+  // An inner group by kind; its footer only with the outer one (footers
+  // pair with headers from the outside in).
+  const bool gh2 = gh && R.Below(2), gf2 = gh2 && gf && R.Below(2);
+  const char* masks[] = {"0.00", "#,##0.00"};
+  const std::string mask = masks[R.Below(2)];
+  // Paragraphs and bands in sequence; the child band follows its parent.
+  struct TBand {
+    std::string Lines;
+    int Para;
+    std::string Name;
+  };
+  std::vector<std::string> paras;
+  std::vector<TBand> bands;
+  auto add = [&](const std::string& APara, const std::string& ALines, const std::string& AName) {
+    paras.push_back(APara);
+    bands.push_back({ALines, int(paras.size()) - 1, AName});
+  };
+  paras.push_back(R"(["Price list, outside the bands"])");
+  if (rh) add(R"(["RH"])", R"("-band", "name: Head", "type: reportheader")", "Head");
+  const int mistake = R.Below(14);  // 0, 8 and 13: none
+  if (gh)
+    add(R"(["G ", {"field": "category"}])",
+        std::string(R"("-band", "name: Group", "type: groupheader", "condition: =)") +
+            (mistake == 11 ? "categry" : "category") + "\"",
+        "Group");
+  if (gh2) add(R"(["K ", {"field": "kind"}])", R"("-band", "name: Kind", "type: groupheader", "condition: =kind")", "Kind");
+  std::string priceField = "price";
+  std::string priceMask = mask;
+  if (mistake == 1) priceField = "pricee";
+  if (mistake == 5) priceMask = "0.00.0#";
+  add(R"([{"field": "name"}, " ", {"field": ")" + priceField + R"(", "switches": " \\* mask:)" + priceMask + R"( \\* bold:)" +
+          (R.Below(2) ? "true" : "TRUE") + R"("}])",
+      std::string(R"("-band", "name: Products", "dataset: )") + (mistake == 9 ? "Prodcts" : "Products") + "\"",
+      "Products");
+  if (child)
+    add(R"(["C ", {"field": "=Products.price*2"}])",
+        std::string(R"("-band", "name: Twice", "parentband: )") + (mistake == 10 ? "Prodcts" : "Products") + "\"",
+        "Twice");
+  const std::string total = mistake == 7 ? "Prodcts" : "Products";
+  std::string sumFormula = "=" + total + ".price|" + (mistake == 12 ? "total" : "sum");
+  if (mistake == 4) sumFormula += "*(2";
+  if (gf2)
+    add(R"(["KF ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}])",
+        R"("-band", "name: KindEnd", "type: groupfooter")", "KindEnd");
+  if (gf)
+    add(R"(["GF ", {"field": ")" + sumFormula + R"("}, " ", {"field": "=Products.price|count", "switches": " \\* mask:0"}])",
+        R"("-band", "name: GroupEnd", "type: groupfooter")", "GroupEnd");
+  if (rf)
+    add(R"(["RF ", {"field": ")" + sumFormula + R"("}, " ", {"field": "=Products.name|count", "switches": " \\* mask:0"}, " ", {"field": "=Products.price|max", "switches": " \\* mask:0.00"}])",
+        R"("-band", "name: Totals", "type: reportfooter")", "Totals");
+  // Mistakes in the ranges.
+  std::vector<int> ends;
+  for (const TBand& b : bands) ends.push_back(b.Para);
+  int open = -1;
+  if (mistake == 2) open = R.Below(int(bands.size()));
+  if (mistake == 3 && bands.size() >= 2) {
+    const int k = R.Below(int(bands.size()) - 1);
+    ends[size_t(k)] = bands[size_t(k) + 1].Para;
+    c.Mistake = "\"" + bands[size_t(k)].Name + "\"";
+  }
+  if (mistake == 6) c.PriceText = true;
+  c.Spec = "{\"paras\": [";
+  for (size_t i = 0; i < paras.size(); ++i) c.Spec += (i ? "," : "") + paras[i];
+  c.Spec += "], \"bands\": [";
+  for (size_t i = 0; i < bands.size(); ++i) {
+    c.Spec += std::string(i ? "," : "") + "{\"lines\": [" + bands[i].Lines + "], \"start\": " + std::to_string(bands[i].Para);
+    if (int(i) != open) c.Spec += ", \"end\": " + std::to_string(ends[i]);
+    c.Spec += "}";
+  }
+  c.Spec += "]}";
+  switch (mistake) {
+    case 1: c.Mistake = "\"pricee\""; break;
+    case 2: c.Mistake = "Band \"" + bands[size_t(open)].Name + "\" never ends"; break;
+    case 3: if (c.Mistake.empty()) c.Mistake = "-"; break;  // one band only: no overlap made
+    case 4: if (gf || rf) c.Mistake = "\"" + total + ".price|sum*(2\" in field"; break;
+    case 5: c.Mistake = "The mask \"0.00.0#\" of field \"price\" in band \"Products\""; break;
+    case 6: c.Mistake = "has the number mask"; break;
+    case 7: if (gf || rf) c.Mistake = "The total \"Prodcts.price|sum\""; break;
+    case 9: c.Mistake = "\"Prodcts\""; break;
+    case 10: if (child) c.Mistake = "\"Prodcts\""; break;
+    case 11: if (gh) c.Mistake = "Unknown name \"categry\""; break;
+    case 12: if (gf || rf) c.Mistake = "\"total\" is no total"; break;
+    default: break;
+  }
+  if (c.Mistake == "-") c.Mistake.clear();
+  // The hand calculation.
+  std::string out;
+  if (rh) out += "RH\n";
+  long sub = 0, sub2 = 0, all = 0, max = 0;
+  int subCount = 0, count = 0;
+  std::string cat, kind;
+  for (size_t i = 0; i < c.Rows.size(); ++i) {
+    const std::string category = c.Rows[i].first.substr(0, 1), k = c.Rows[i].first.substr(2);
+    const long cents = c.Rows[i].second;
+    const bool outer = gh && (i == 0 || category != cat);
+    const bool inner = gh2 && (outer || k != kind);
+    if (inner && i > 0 && gf2) out += "KF " + RptMCents(sub2) + "\n";
+    if (outer && i > 0 && gf) out += "GF " + RptMCents(sub) + " " + std::to_string(subCount) + "\n";
+    if (outer) {
+      out += "G " + category + "\n";
+      sub = 0;
+      subCount = 0;
+    }
+    if (inner) {
+      out += "K " + k + "\n";
+      sub2 = 0;
+    }
+    cat = category;
+    kind = k;
+    out += "n" + std::to_string(i) + " " + RptMCents(cents) + "\n";
+    if (child) out += "C " + RptMCents(2L * cents) + "\n";
+    sub += cents;
+    sub2 += cents;
+    all += cents;
+    max = std::max<long>(max, cents);
+    ++subCount;
+    ++count;
+  }
+  if (gh2 && gf2) out += "KF " + RptMCents(sub2) + "\n";
+  if (gh && gf) out += "GF " + RptMCents(sub) + " " + std::to_string(subCount) + "\n";
+  if (rf) out += "RF " + RptMCents(all) + " " + std::to_string(count) + " " + RptMCents(max) + "\n";
+  c.Expected = out;
+  return c;
+}
+
+// Runs every case of the seeds; a run either prints every value the hand
+// calculation gives, or names the mistake.
+void RptMSweep(const std::vector<uint64_t>& ASeeds, int APerSeed) {
+  std::vector<RptMCase> cases;
+  for (uint64_t seed : ASeeds) {
+    RptMRng r{seed * 0x9E3779B97F4A7C15ULL + 1};
+    for (int i = 0; i < APerSeed; ++i) cases.push_back(RptMRandomCase(r));
+  }
+  std::vector<std::string> specs;
+  for (const RptMCase& c : cases) specs.push_back(c.Spec);
+  const std::vector<std::string> templates = RptMMakeTemplates(specs);
+  ASSERT_EQ(templates.size(), cases.size());
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> outs;
+  std::vector<std::string> messages(cases.size());
+  std::vector<bool> refused(cases.size(), false);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const RptMCase& c = cases[i];
+    TClientDataSet products;
+    products.SetName(u"Products");
+    products.AddFieldDef(u"category", ftString, 20);
+    products.AddFieldDef(u"kind", ftString, 20);
+    products.AddFieldDef(u"name", ftString, 20);
+    products.AddFieldDef(u"price", c.PriceText ? ftString : ftFloat, c.PriceText ? 20 : 0);
+    products.CreateDataSet();
+    for (size_t k = 0; k < c.Rows.size(); ++k) {
+      products.Append();
+      products.FieldByName(u"category")->SetAsString(U16(c.Rows[k].first.substr(0, 1)));
+      products.FieldByName(u"kind")->SetAsString(U16(c.Rows[k].first.substr(2)));
+      products.FieldByName(u"name")->SetAsString(U16("n" + std::to_string(k)));
+      if (c.PriceText && k == 0)
+        products.FieldByName(u"price")->SetAsString(u"n/a");
+      else
+        products.FieldByName(u"price")->SetAsString(U16(RptMCents(c.Rows[k].second)));
+      products.Post();
+    }
+    TQELReport report;
+    report.SetDataSet(&products);
+    report.LoadFromFile(U16(templates[i]));
+    try {
+      report.CreateReport();
+      outs.push_back(dir + "/out" + std::to_string(i) + ".docx");
+      report.SaveToFile(U16(outs.back()));
+    } catch (const QELException&) {
+      refused[i] = true;
+    }
+    messages[i] = RptMMessages(report);
+  }
+  const std::vector<std::string> texts = RptMReadBack(outs);
+  ASSERT_EQ(texts.size(), outs.size());
+  size_t t = 0;
+  int exact = 0, named = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const RptMCase& c = cases[i];
+    const std::string text = refused[i] ? "refused" : texts[t++];
+    (text == c.Expected ? exact : named) += 1;
+    if (c.Mistake.empty()) {
+      EXPECT_EQ(text, c.Expected) << "case " << i << ": " << c.Spec << "\n" << messages[i];
+      EXPECT_EQ(messages[i], "") << "case " << i << ": " << c.Spec;
+    } else if (text != c.Expected) {
+      EXPECT_NE(messages[i].find(c.Mistake), std::string::npos)
+          << "case " << i << " printed\n" << text << "instead of\n" << c.Expected << "and said\n" << messages[i]
+          << "without " << c.Mistake << "\n" << c.Spec;
+    }
+  }
+  if (std::getenv("QEL_REPORT_SWEEP_SEEDS"))
+    std::printf("seed %llu: %d printed the hand totals, %d named their mistake\n",
+                static_cast<unsigned long long>(ASeeds.empty() ? 0 : ASeeds[0]), exact, named);
+}
+
+// A few seeds; QEL_REPORT_SWEEP_SEEDS=N runs seeds 1..N by hand.
+TEST(RptMistakes, RandomTemplatesPrintHandTotalsOrNameTheMistake) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  std::vector<uint64_t> seeds{1, 2, 3};
+  if (const char* n = std::getenv("QEL_REPORT_SWEEP_SEEDS")) {
+    seeds.clear();
+    for (uint64_t k = 1; k <= uint64_t(std::atoi(n)); ++k) seeds.push_back(k);
+  }
+  // One batch of templates per seed (each batch starts Python twice).
+  for (uint64_t seed : seeds) RptMSweep({seed}, 20);
+}
+
+}  // namespace
