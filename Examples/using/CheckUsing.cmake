@@ -27,3 +27,19 @@ string(FIND "${pdf}" "%PDF-" at)
 if(NOT at EQUAL 0)
   message(FATAL_ERROR "out.pdf is no PDF")
 endif()
+
+# A template with a mistake (a band whose range holds another that is not its child): the run fails,
+# and the program prints what the report said about it, not only that it
+# failed.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+execute_process(COMMAND ${PROGRAM} ${SOURCE_DIR}/Examples/data/sample.docx
+                ${SOURCE_DIR}/Examples/data/invoice-mistake-template.docx ${WORK_DIR}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "a failed report run should end the program with 1, not ${rc}:\n${out}\n${err}")
+endif()
+string(REGEX MATCH "\nerror 4504: [^\n]*band \"Orders\"" said "${out}")
+if(NOT said)
+  message(FATAL_ERROR "the failed report run does not name the band its mistake is in:\n${out}\n${err}")
+endif()

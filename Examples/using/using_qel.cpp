@@ -57,10 +57,19 @@ int main(int argc, char** argv) {
     }
     TQELReport report;
     report.SetDataSet(&people);  // before loading: fields are bound while the template is read
-    report.LoadFromFile(U16(argv[2]));
-    report.CreateReport();
-    report.SaveToFile(out + u"report.docx");
-    std::printf("report: %s", U8(report.DOCX()->GetFileText()).c_str());
+    try {
+      report.LoadFromFile(U16(argv[2]));
+      report.CreateReport();
+      report.SaveToFile(out + u"report.docx");
+      std::printf("report: %s", U8(report.DOCX()->GetFileText()).c_str());
+    } catch (const QELException& e) {  // a failed run says why in its errors
+      std::printf("error: %s\n", e.what());
+      const TStringList& said = report.GetErrors()->GetText();
+      for (int32_t i = 0; i < said.Count(); ++i)
+        std::printf("%s %d: %s\n", said.GetTag(i) >= 4000 ? "error" : "warning", int(said.GetTag(i)),
+                    U8(said[i]).c_str());
+      return 1;
+    }
 
     verso.LoadFromFile(out + u"missing.docx");
   } catch (const EFOpenError& e) {  // each kind of error derives from QELException
