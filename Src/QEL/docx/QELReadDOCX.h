@@ -245,6 +245,8 @@ class TQELReadDOCX : public TObject {
   // Open bookmark starts by id text (the start marker runs belong to the document).
   std::unordered_map<std::u16string, TQELCharRunLinked*> FBookmarks;
   bool FInFormField = false;
+  // The last run a w:sym made: its font is the symbol's, not the text's.
+  const TQELCharRun* FSymbolRun = nullptr;
   // Open complex fields: their begin marker runs, innermost last.
   std::vector<TQELCharRunLinked*> FFieldsStack;
   xpgQELDOCX::TEG_RangeMarkupElements* FPendingMarkup = nullptr;  // not owned

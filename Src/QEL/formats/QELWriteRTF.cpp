@@ -85,6 +85,10 @@ void AppendEscapedUC(std::string& AOut, std::u16string_view S)
       if (u == u'\\' || u == u'{' || u == u'}') {
         *p++ = '\\';
         *p++ = char(u);
+      } else if (u == u'\u2011' || u == u'\u00AD') {
+        // The non-breaking and the optional hyphen have control symbols.
+        *p++ = '\\';
+        *p++ = u == u'\u2011' ? '_' : '-';
       } else if (u < 128) {
         *p++ = char(u);
       } else {

@@ -73,7 +73,8 @@ class TQELWriteRTF : public TObject {
   void SaveToStream(TStream& AStream, TQELLogSelection* ASelection);
 
   // ---- Output primitives (public so that tests can pin the escaping)
-  // Text escaping: \ { } escaped, ASCII as is, every other UTF-16 code unit
+  // Text escaping: \ { } escaped, ASCII as is, the non-breaking hyphen
+  // U+2011 as \_ and the optional hyphen U+00AD as \-, every other UTF-16 code unit
   // as \u + signed 16-bit decimal + a blank + one fallback character (as \uc1
   // of the header promises): the unit's Windows-1252 byte as \'hh (the
   // header declares \ansicpg1252), or "?" when that page lacks it. Readers
