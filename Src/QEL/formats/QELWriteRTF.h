@@ -58,6 +58,15 @@ struct TQELRtfGap {
 // Points to EMU: Round(x × 12700).
 int64_t EMU(double x);
 
+// The RTF number format (\levelnfc) of a WordprocessingML number format
+// (its position in that standard's list, TQELNumberingStyleExType); the
+// codes agree up to the Chinese formats and part ways after them. 0
+// (decimal) for a value out of that list.
+int32_t QELRtfLevelNfc(int32_t AFormat);
+// The WordprocessingML number format of an RTF \levelnfc code; -1 for a
+// code no format has.
+int32_t QELRtfFormatOfNfc(int32_t ANfc);
+
 class TQELWriteRTF : public TObject {
  public:
   // ADoc (not owned) must outlive the writer.
