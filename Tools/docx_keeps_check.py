@@ -18,7 +18,8 @@ and the XML of both packages is read with lxml:
                   breaks (w:cr, w:br of no type or textWrapping) and tabs
                   (w:tab and w:ptab of a run)
 
-The body, headers, footers and notes are read; the content of mc:Fallback
+The body, the headers and footers the sections refer to and the notes are
+read; the content of mc:Fallback
 (a copy of the choice before it) is skipped. A file our host cannot read is
 counted apart ("not read"), as the corpus check judges those. Exit status 1
 when a file read loses anything, else 0. --expect-lost names known losses
@@ -50,15 +51,33 @@ def w(tag):
     return "{%s}%s" % (W, tag)
 
 
-def story_parts(names):
-    """The parts holding text: body, headers, footers, notes."""
-    out = []
-    for n in names:
-        base = os.path.basename(n)
-        if not n.startswith("word/") or not n.endswith(".xml") or "/_rels/" in n:
-            continue
-        if base == "document.xml" or base.startswith(("header", "footer")) or base in ("footnotes.xml", "endnotes.xml"):
-            out.append(n)
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships"
+
+
+def story_parts(z, names):
+    """The parts holding text: body, the headers and footers a section
+    refers to (a part nothing refers to shows nowhere), notes."""
+    out = [n for n in ("word/document.xml", "word/footnotes.xml", "word/endnotes.xml") if n in names]
+    if "word/document.xml" not in names or "word/_rels/document.xml.rels" not in names:
+        return out
+    parser = etree.XMLParser(resolve_entities=False, huge_tree=True, recover=True)
+    rels = etree.fromstring(z.read("word/_rels/document.xml.rels"), parser)
+    targets = {}
+    if rels is not None:
+        for r in rels.iter("{%s}Relationship" % PKG_REL):
+            t = r.get("Target", "")
+            targets[r.get("Id")] = t[1:] if t.startswith("/") else "word/" + t
+    doc = etree.fromstring(z.read("word/document.xml"), parser)
+    if doc is None:
+        return out
+    seen = set()
+    for tag in ("headerReference", "footerReference"):
+        for e in doc.iter(w(tag)):
+            t = targets.get(e.get("{%s}id" % REL))
+            if t in names and t not in seen:
+                seen.add(t)
+                out.append(t)
     return out
 
 
@@ -83,7 +102,7 @@ def package_facts(path):
     with zipfile.ZipFile(path) as z:
         names = z.namelist()
         parser = etree.XMLParser(resolve_entities=False, huge_tree=True, recover=True)
-        for part in story_parts(names):
+        for part in story_parts(z, names):
             root = etree.fromstring(z.read(part), parser)
             if root is None:
                 continue
