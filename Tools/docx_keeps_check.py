@@ -6,7 +6,7 @@
 PATH is a .docx file or a folder (searched recursively for .docx, .docm,
 .dotx, .dotm). Each file is saved by `qelconvert INPUT OUTPUT.docx` of the
 build (default: build/ beside this script's folder, else build-sanitize/),
-and the XML of both packages is read with lxml:
+and the XML of both packages is read with Python's ElementTree:
 
     descriptions  every non-empty wp:docPr descr of the original is in the save
     language      the w:lang of the default run properties (styles.xml) is the
@@ -35,11 +35,7 @@ import sys
 import tempfile
 import zipfile
 
-try:
-    from lxml import etree
-except ImportError:  # pragma: no cover - the judge is missing
-    print("python3-lxml is missing: install the Debian package python3-lxml", file=sys.stderr)
-    sys.exit(2)
+import xml.etree.ElementTree as ET
 
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 MC = "http://schemas.openxmlformats.org/markup-compatibility/2006"
@@ -61,14 +57,13 @@ def story_parts(z, names):
     out = [n for n in ("word/document.xml", "word/footnotes.xml", "word/endnotes.xml") if n in names]
     if "word/document.xml" not in names or "word/_rels/document.xml.rels" not in names:
         return out
-    parser = etree.XMLParser(resolve_entities=False, huge_tree=True, recover=True)
-    rels = etree.fromstring(z.read("word/_rels/document.xml.rels"), parser)
+    rels = parse(z.read("word/_rels/document.xml.rels"))
     targets = {}
     if rels is not None:
         for r in rels.iter("{%s}Relationship" % PKG_REL):
             t = r.get("Target", "")
             targets[r.get("Id")] = t[1:] if t.startswith("/") else "word/" + t
-    doc = etree.fromstring(z.read("word/document.xml"), parser)
+    doc = parse(z.read("word/document.xml"))
     if doc is None:
         return out
     seen = set()
@@ -81,17 +76,23 @@ def story_parts(z, names):
     return out
 
 
+def parse(data):
+    """The root element of a part; None when it is no well-formed XML."""
+    try:
+        return ET.fromstring(data)
+    except ET.ParseError:
+        return None
+
+
 def walk(element):
-    """The elements under ELEMENT in document order, mc:Fallback skipped."""
-    stack = [element]
+    """(element, parent) under ELEMENT in document order, mc:Fallback skipped."""
+    stack = [(element, None)]
     while stack:
-        e = stack.pop()
-        if not isinstance(e.tag, str):
+        e, parent = stack.pop()
+        if not isinstance(e.tag, str) or e.tag == "{%s}Fallback" % MC:
             continue
-        if e.tag == "{%s}Fallback" % MC:
-            continue
-        yield e
-        stack.extend(reversed(list(e)))
+        yield e, parent
+        stack.extend((c, e) for c in reversed(list(e)))
 
 
 def package_facts(path):
@@ -101,14 +102,12 @@ def package_facts(path):
     lang = {}
     with zipfile.ZipFile(path) as z:
         names = z.namelist()
-        parser = etree.XMLParser(resolve_entities=False, huge_tree=True, recover=True)
         for part in story_parts(z, names):
-            root = etree.fromstring(z.read(part), parser)
+            root = parse(z.read(part))
             if root is None:
                 continue
-            for e in walk(root):
+            for e, parent in walk(root):
                 tag = e.tag
-                parent = e.getparent()
                 in_run = parent is not None and parent.tag == w("r")
                 if tag == "{%s}docPr" % WP:
                     d = e.get("descr")
@@ -137,7 +136,7 @@ def package_facts(path):
                         elif "\uf000" <= ch <= "\uf0ff":
                             chars["symbol %04X" % ord(ch)] += 1
         if "word/styles.xml" in names:
-            root = etree.fromstring(z.read("word/styles.xml"), etree.XMLParser(resolve_entities=False, recover=True))
+            root = parse(z.read("word/styles.xml"))
             if root is not None:
                 found = root.find("%s/%s/%s/%s" % (w("docDefaults"), w("rPrDefault"), w("rPr"), w("lang")))
                 if found is not None:
