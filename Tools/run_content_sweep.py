@@ -168,10 +168,14 @@ def read(path):
 
 
 def lo_convert(files, target, outdir):
-    if not files:
-        return
-    subprocess.run(["soffice", "--headless", "--convert-to", target, "--outdir", outdir] + files,
-                   capture_output=True, timeout=600)
+    """LibreOffice converts FILES, some dozens per start (a long batch is
+    more likely to stop halfway)."""
+    for i in range(0, len(files), 40):
+        try:
+            subprocess.run(["soffice", "--headless", "--convert-to", target, "--outdir", outdir] + files[i:i + 40],
+                           capture_output=True, timeout=600)
+        except subprocess.TimeoutExpired:
+            print("LibreOffice took too long over %s ..." % os.path.basename(files[i]))
 
 
 def diff(a, b):
