@@ -9,11 +9,13 @@
 #include <string>
 
 #include "DocxReaderTestSupport.h"
+#include "OracleSupport.h"
 #include "Platform/Streams.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "TestSupport.h"
 
 using docxtest::DocxReaderFixture;
 
@@ -158,4 +160,25 @@ TEST(RtfControlSymbols, AreReadAsTheirCharacters)
     ASSERT_NE(p, nullptr) << r.Rtf;
     EXPECT_EQ(p->GetText(), r.Text) << r.Rtf;
   }
+}
+
+// LibreOffice reads our DOCX save of every case as it reads the original.
+TEST_F(DocxReaderFixture, LibreOfficeReadsOurSavesOfRunCharactersAsTheOriginal)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  std::string body;
+  for (const TDrcCase& c : kDrcCases) body += "<w:p>" + c.Para + "</w:p>";
+  const std::string original = docxtest::MakeDocx(body);
+  Load(original);
+  const std::string dir = qeltest::TempDir();
+  qeltest::WriteFile(dir + "/run-characters.docx", original);
+  qeltest::WriteFile(dir + "/run-characters-saved.docx", docxtest::SaveDocx(Doc.get()));
+  const std::vector<qeltest::ConvertedFile> texts = qeltest::LibreOfficeConvert(
+      {dir + "/run-characters.docx", dir + "/run-characters-saved.docx"}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), 2u);
+  ASSERT_TRUE(texts[0].Ok()) << texts[0].Error;
+  ASSERT_TRUE(texts[1].Ok()) << texts[1].Error;
+  const std::string want = qeltest::ReadFile(texts[0].Output);
+  EXPECT_NE(want.find("phone 555\xE2\x80\x91" "1234"), std::string::npos) << want;
+  EXPECT_EQ(qeltest::ReadFile(texts[1].Output), want);
 }
