@@ -1106,6 +1106,11 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
     isLine = true;
   }
   if (grShape) grShape->SetAlt(shape->FAlt);
+  // A picture's alternative text without the title and description
+  // markers describes the picture.
+  if (grShape && grShape->FTitle.empty() && grShape->FDescription.empty() && el && el->FV_ImagedataXpgList &&
+      el->FV_ImagedataXpgList->Count() > 0)
+    grShape->FDescription = shape->FAlt;
 
   // 4. Adjust values.
   if (!shape->FAdj.empty()) obj->UpdateAdjust(shape->FAdj);

@@ -120,7 +120,12 @@ TEST_P(DocxPictureDescriptions, SurviveOurDocxAndHtml)
 
 INSTANTIATE_TEST_SUITE_P(
     DocxPictureDescriptions, DocxPictureDescriptions,
-    ::testing::Values(TPdCase{"inline", PdInline("name=\"Picture 1\" descr=\"Figure 1.2: the chart\""),
+    ::testing::Values(TPdCase{"vmlPicture",
+                              "<w:p><w:r><w:pict" + kPdNs +
+                                  "><v:shape id=\"p1\" type=\"#_x0000_t75\" alt=\"A VML photo\" style=\"width:60pt;height:40pt\">"
+                                  "<v:imagedata r:id=\"rIdImg\" o:title=\"\"/></v:shape></w:pict></w:r></w:p>",
+                              "A VML photo"},
+                      TPdCase{"inline", PdInline("name=\"Picture 1\" descr=\"Figure 1.2: the chart\""),
                               "Figure 1.2: the chart"},
                       TPdCase{"floating", PdAnchor("name=\"Picture 2\" descr=\"A floating &amp; quoted one\""),
                               "A floating &amp; quoted one"},
