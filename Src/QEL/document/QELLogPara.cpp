@@ -235,9 +235,11 @@ void TQELLogPara::AppendFileText(std::u16string& AText) const
     const size_t before = AText.size();
     switch (r->Type_()) {
       case acrtText:
-      case acrtHyperlink: {
-        // The stored text unless a capitals transform is in effect: no
-        // copy of it is made for the common run.
+      case acrtHyperlink:
+      case acrtSimpleField: {
+        // The stored text (a simple field's: the result it holds) unless a
+        // capitals transform is in effect: no copy of it is made for the
+        // common run.
         const TQELCHPX* chpx = r->GetCHPX();
         if (chpx && chpx->FTextTransform)
           AText += r->GetText();

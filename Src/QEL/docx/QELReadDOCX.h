@@ -271,6 +271,8 @@ class TQELReadDOCX : public TObject {
     int32_t InInstr = 0;
   } FParaLimits;
   bool FInFormField = false;
+  // The last run a w:sym made: its font is the symbol's, not the text's.
+  const TQELCharRun* FSymbolRun = nullptr;
   // Open complex fields: their begin marker runs, innermost last.
   std::vector<TQELCharRunLinked*> FFieldsStack;
   xpgQELDOCX::TEG_RangeMarkupElements* FPendingMarkup = nullptr;  // not owned

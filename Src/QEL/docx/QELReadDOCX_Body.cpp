@@ -580,35 +580,100 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   TQELCharRun* made = nullptr;
   bool instrTaken = false;
 
-  // A tab or break: its own run. A w:r that holds text besides keeps the
-  // text first (the schema layer splits a run whenever content would
-  // otherwise change its order, so text held with a tab or break came
-  // before it).
-  auto addTabAndBreak = [&]() -> TQELCharRun* {
+  // The run content that stands for characters, breaks and tabs: each
+  // piece in a run of its own, in the order the w:r holds them (the schema
+  // layer splits a run whenever content would otherwise change its order,
+  // so the kinds of one w:r come in their writing order). A non-breaking
+  // hyphen, an optional hyphen and a symbol are text (a symbol in its own
+  // font); a carriage return is a line break; a positional tab is a tab.
+  // Inside a hyperlink or simple field the characters belong to it; the
+  // first run that can owns the field when this run may.
+  bool ownLeft = AOwnsField;
+  TQELCharRun* owner = nullptr;
+  auto addPieces = [&](int32_t AFrom, int32_t ATo) -> TQELCharRun* {
     TQELCharRun* last = nullptr;
-    if (inner && inner->FTab) {
-      TQELCharRun* tab = runs->AddTab();
-      DoRunProps(AR, tab);
-      CheckRevision(APara, tab);
-      tab->SetReadOnly(!FInFormField);
-    }
-    if (inner && inner->FBr) {
-      TQELCharRunBreakType type = acrbtLineBreak;
-      if (inner->FBr->FType == W::stbtPage)
-        type = acrbtPageBreak;
-      else if (inner->FBr->FType == W::stbtColumn)
-        type = acrbtColumn;
-      TQELCharRun* br = runs->AddBreak(type);
-      DoRunProps(AR, br);
-      CheckRevision(APara, br);
-      br->SetReadOnly(!FInFormField);
-      last = br;
+    if (!inner) return last;
+    auto finish = [&](TQELCharRun* ARun) {
+      DoRunProps(AR, ARun);
+      if (FDirRTL && ARun->Type_() != acrtTab && ARun->Type_() != acrtBreak) ARun->AddCHPX()->SetRTL(true);
+      CheckRevision(APara, ARun);
+      ARun->SetReadOnly(!FInFormField);
+      last = ARun;
+    };
+    auto addChar = [&](char16_t AChar, const std::u16string& AFont) {
+      TQELCharRun* c = AField ? DoCharRun(APara, AField, ownLeft) : nullptr;
+      if (c && BodyOwnsField(c)) {
+        ownLeft = false;
+        owner = c;
+      }
+      if (!c) c = runs->Add();
+      finish(c);
+      c->SetRawText(std::u16string(1, AChar));
+      if (!AFont.empty()) {
+        c->AddCHPX()->SetFontName(AFont);
+        FSymbolRun = c;
+      }
+    };
+    static const std::u16string kNoFont;
+    for (int32_t kind = std::max(AFrom, 0); kind < ATo; ++kind) {
+      switch (kind) {
+        case 0:
+          if (inner->FBr) {
+            TQELCharRunBreakType type = acrbtLineBreak;
+            if (inner->FBr->FType == W::stbtPage)
+              type = acrbtPageBreak;
+            else if (inner->FBr->FType == W::stbtColumn)
+              type = acrbtColumn;
+            finish(runs->AddBreak(type));
+          }
+          break;
+        case 5:
+          if (inner->FNoBreakHyphen) addChar(u'\u2011', kNoFont);
+          break;
+        case 6:
+          if (inner->FSoftHyphen) addChar(u'\u00AD', kNoFont);
+          break;
+        case 18:
+          // w:char is a code of the font (a symbol font's codes from F000).
+          if (inner->FSym && inner->FSym->FChar != xpgQELCommon::XPGHexNotSet && (inner->FSym->FChar & 0xFFFF) != 0)
+            addChar(char16_t(inner->FSym->FChar & 0xFFFF), inner->FSym->FFont);
+          break;
+        case 25:
+          // The base text of a ruby, read as runs of the paragraph (the
+          // guide text above it is not kept).
+          if (W::TCT_RubyContent* base = inner->FRuby ? inner->FRuby->FRubyBase.get() : nullptr;
+              base && base->FEG_RubyContent && base->FEG_RubyContent->FRXpgList) {
+            if (DoCharRuns(base->FEG_RubyContent->FRXpgList.get(), APara, ownLeft, AField)) {
+              ownLeft = false;
+              for (int32_t i = runs->Count() - 1; i >= 0 && !owner; --i)
+                if (BodyOwnsField(runs->GetItems(i))) owner = runs->GetItems(i);
+            }
+            if (runs->Count() > 0) last = runs->GetItems(runs->Count() - 1);
+          }
+          break;
+        case 20:
+          if (inner->FCr) finish(runs->AddBreak(acrbtLineBreak));
+          break;
+        case 21:
+          if (inner->FTab) finish(runs->AddTab());
+          break;
+        case 30:
+          if (inner->FPtab) finish(runs->AddTab());
+          break;
+        default: break;
+      }
     }
     return last;
   };
-  if (!hasText && inner && (inner->FTab || inner->FBr) && !inner->FFldChar && !inner->FInstrText && !inner->FSym &&
-      !inner->FDelText && !inner->FWordDrawing && !inner->FPict && !inner->FObject)
-    return addTabAndBreak();
+  constexpr int32_t kAllKinds = 32;
+  if (!hasText && inner && !inner->FFldChar && !inner->FInstrText && !inner->FDelText && !inner->FWordDrawing &&
+      !inner->FPict && !inner->FObject && !inner->FFootnoteReference && !inner->FEndnoteReference &&
+      !inner->FFootnoteRef && !inner->FEndnoteRef &&
+      (inner->FTab || inner->FBr || inner->FCr || inner->FPtab || inner->FNoBreakHyphen || inner->FSoftHyphen ||
+       inner->FSym || inner->FRuby)) {
+    TQELCharRun* last = addPieces(0, kAllKinds);
+    return owner ? owner : last;
+  }
 
   // Drawings and VML: graphics of the paragraph (inline ones as graphic
   // runs); the run itself is read on as any other.
@@ -623,6 +688,23 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   }
   if (inner && inner->FPict) DoShape(inner->FPict->FVMLReader.get(), inner->FPict->GetTextBox(), APara);
   if (inner && inner->FObject) DoShape(inner->FObject->FVMLReader.get(), nullptr, APara);
+
+  // What the run itself makes (its text, a note mark, a field character or
+  // instruction) stands where its kind does among the pieces.
+  int32_t madeKind = -1;
+  if (!hasText && inner) {
+    if (inner->FFootnoteReference || inner->FEndnoteReference)
+      madeKind = 26;
+    else if (inner->FFootnoteRef || inner->FEndnoteRef)
+      madeKind = 14;
+    else if (inner->FFldChar)
+      madeKind = 24;
+    else if (inner->FInstrText)
+      madeKind = 3;
+    else if (inner->FDelText)
+      madeKind = 2;
+  }
+  addPieces(0, madeKind);
 
   if (inner && (inner->FFootnoteReference || inner->FEndnoteReference)) {
     // A reference to a note read before the body; an unknown id adds nothing.
@@ -655,13 +737,13 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   }
   if (!made && !instrTaken) {
     if (AField)
-      made = DoCharRun(APara, AField, AOwnsField);
+      made = DoCharRun(APara, AField, ownLeft);
     else
       made = runs->Add();
   }
   if (!made) {
-    addTabAndBreak();
-    return nullptr;
+    addPieces(madeKind + 1, kAllKinds);
+    return owner;
   }
 
   if (made->Type_() != acrtLinked) {
@@ -672,9 +754,6 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   if (!noteRun) {
     if (hasText) {
       made->SetRawText(text);
-    } else if (inner && inner->FSym && inner->FSym->FChar != xpgQELCommon::XPGHexNotSet) {
-      made->SetRawText(std::u16string(1, char16_t(inner->FSym->FChar & 0xFFFF)));
-      if (!inner->FSym->FFont.empty()) made->AddCHPX()->SetFontName(inner->FSym->FFont);
     } else if (inner && inner->FDelText && !inner->FDelText->FContent.empty()) {
       made->SetRawText(inner->FDelText->FContent);
     }
@@ -682,19 +761,20 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   CheckRevision(APara, made);
   made->SetReadOnly(!FInFormField);
 
-  // A run split off a w:r takes the formatting of the nearest earlier run
-  // with text.
-  if (AR->FAssignCHPX && runs->Count() >= 2) {
+  // A run split off a w:r without properties takes the formatting of the
+  // nearest earlier run with text (one split off a run with properties
+  // carries them); a symbol's font is no text's.
+  if (AR->FAssignCHPX && !AR->FEG_RPr->FRPr && runs->Count() >= 2) {
     for (int32_t i = made->GetIndex() - 1; i >= 0; --i) {
       TQELCharRun* prev = runs->GetItems(i);
-      if (prev->Len() > 0) {
+      if (prev->Len() > 0 && prev != FSymbolRun) {
         made->SetCHPX(prev->GetCHPX());
         break;
       }
     }
   }
-  addTabAndBreak();
-  return made;
+  addPieces(madeKind + 1, kAllKinds);
+  return owner && !BodyOwnsField(made) ? owner : made;
 }
 
 bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)

@@ -558,6 +558,12 @@ void TQELReadDOCX::DoStyles(TQELStyles* AStyles, W::TCT_Styles* ARoot)
       DoCHPX(base, &tmp);
       AStyles->FMasterCHP->Merge(&tmp);
       AStyles->FMasterCHP->F_HasDefaultFont = base && base->FRFonts && !base->FRFonts->FHAnsi.empty();
+      // The document's language, kept for saving.
+      if (TQELDOP* dop = FDoc->GetDOP(); dop && base && base->FLang) {
+        dop->FDefaultLang = W::WriteUnionTST_Lang(base->FLang->FVal);
+        dop->FDefaultLangEastAsia = W::WriteUnionTST_Lang(base->FLang->FEastAsia);
+        dop->FDefaultLangBidi = W::WriteUnionTST_Lang(base->FLang->FBidi);
+      }
     }
   }
   W::TCT_StyleXpgList* list = ARoot->FStyleXpgList.get();

@@ -381,6 +381,7 @@ void TQELReadDOCX::DoPict(WD::TCT_WordDrawing* ADrawing, TQELLogPara* APara)
                          anchor->FDistB);
       ShapesAnchorPlace(gr.get(), anchor, FDoc->GetSEP());
       ShapesSpPr(pic->FSpPr.get(), gr.get());
+      if (anchor->FDocPr) gr->FDescription = anchor->FDocPr->FDescr;
       APara->AddGraphic(std::move(gr));
     }
   }
@@ -394,6 +395,7 @@ void TQELReadDOCX::DoPict(WD::TCT_WordDrawing* ADrawing, TQELLogPara* APara)
     if (!gr) gr = std::make_unique<TQELGraphicPicture>(picture);
     ShapesPictGeometry(gr.get(), inl->FExtent.get(), pic, inl->FDistL, inl->FDistT, inl->FDistR, inl->FDistB);
     ShapesSpPr(pic->FSpPr.get(), gr.get());
+    if (inl->FDocPr) gr->FDescription = inl->FDocPr->FDescr;
     gr->FWrap = agowInLine;
     TQELCharRun* run = APara->GetCharRuns()->AddGraphic(std::move(gr));
     CheckRevision(APara, run);
@@ -994,6 +996,22 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
         h->FIsFullWidth = shape->FO_Hrstd == u"t";
         hr = h.get();
         obj = std::move(h);
+      } else if (types && el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0) {
+        // A rectangle filled by a picture: the picture in a plain frame of
+        // the rectangle's size, as a picture shape shows it.
+        static const std::u16string kFrameId = u"QELQELQEL_pictureframe";
+        TQELShapeType* type = types->Find(kFrameId);
+        if (!type) {
+          type = types->Add(nullptr);
+          type->SetId(kFrameId);
+          type->SetCoordSize(u"21600,21600");
+          type->FPath->SetAsString(u"m0,0l21600,0,21600,21600,0,21600xe");
+          type->FFilled = false;
+        }
+        auto gs = std::make_unique<TQELGraphicShape>(type);
+        gs->FShapeId = shape->FId;
+        grShape = gs.get();
+        obj = std::move(gs);
       } else {
         obj = std::make_unique<TQELGraphicRectangle>();
       }
@@ -1088,6 +1106,11 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
     isLine = true;
   }
   if (grShape) grShape->SetAlt(shape->FAlt);
+  // A picture's alternative text without the title and description
+  // markers describes the picture.
+  if (grShape && grShape->FTitle.empty() && grShape->FDescription.empty() && el && el->FV_ImagedataXpgList &&
+      el->FV_ImagedataXpgList->Count() > 0)
+    grShape->FDescription = shape->FAlt;
 
   // 4. Adjust values.
   if (!shape->FAdj.empty()) obj->UpdateAdjust(shape->FAdj);

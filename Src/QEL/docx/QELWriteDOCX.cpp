@@ -946,6 +946,15 @@ void TQELWriteDOCX::DoStyles()
       f->FCstheme = W::sttMinorBidi;
     }
     if (chp) base->Create_Sz()->FVal = WRound(chp->FSize, 2);
+    // The document's language as read: readers number ordinal and counting
+    // lists and hyphenate in it.
+    if (const TQELDOP* dop = FDoc->GetDOP();
+        dop && (!dop->FDefaultLang.empty() || !dop->FDefaultLangEastAsia.empty() || !dop->FDefaultLangBidi.empty())) {
+      W::TCT_Language* lang = base->Create_Lang();
+      W::ReadUnionTST_Lang(dop->FDefaultLang, lang->FVal);
+      W::ReadUnionTST_Lang(dop->FDefaultLangEastAsia, lang->FEastAsia);
+      W::ReadUnionTST_Lang(dop->FDefaultLangBidi, lang->FBidi);
+    }
   }
   if (const TQELPAP* pap = FDoc->GetMasterPAP()) {
     W::TCT_Spacing* sp = dd->Create_PPrDefault()->Create_PPr()->Create_PPrBase()->Create_Spacing();

@@ -248,11 +248,46 @@ void TQELWriteDOCX::DoCharRun(TQELCharRun* ARun, W::TCT_R* AR)
     return;
   }
   const TQELRevisionData* rev = ARun->GetRevision();
-  if (rev && rev->FRevType == artDelete)
+  if (rev && rev->FRevType == artDelete) {
     AR->FEG_RunInnerContent->Create_DelText()->FContent = text;
-  else
-    AR->FEG_RPr->FT = text;
-  DoRunProps(ARun, AR);
+    DoRunProps(ARun, AR);
+    return;
+  }
+  // A non-breaking hyphen, an optional hyphen and a symbol-font character
+  // (the codes from F000 a symbol font's characters are read as) are
+  // elements of their own: the text before each goes with it into one run
+  // (text is written before them), the text after into the next run of the
+  // same list, with the same properties.
+  const TQELCHPX* chpx = ARun->GetCHPX();
+  W::TCT_R* r = AR;
+  size_t from = 0;
+  for (size_t i = 0; i < text.size() && r->FRunsList; ++i) {
+    const char16_t c = text[i];
+    const bool symbol = c >= 0xF000 && c <= 0xF0FF;
+    if (c != u'\u2011' && c != u'\u00AD' && !symbol) continue;
+    std::u16string font;
+    if (symbol) {
+      font = chpx ? chpx->GetFontName() : std::u16string();
+      if (font.empty()) continue;
+    }
+    r->FEG_RPr->FT = text.substr(from, i - from);
+    DoRunProps(ARun, r);
+    W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.Create();
+    if (c == u'\u2011')
+      inner->Create_NoBreakHyphen();
+    else if (c == u'\u00AD')
+      inner->Create_SoftHyphen();
+    else {
+      W::TCT_Sym* sym = inner->Create_Sym();
+      sym->FFont = font;
+      sym->FChar = int32_t(c);
+    }
+    from = i + 1;
+    if (from == text.size()) return;
+    r = r->FRunsList->Add();
+  }
+  r->FEG_RPr->FT = text.substr(from);
+  DoRunProps(ARun, r);
 }
 
 // ---- Paragraphs ------------------------------------------------------------------------------

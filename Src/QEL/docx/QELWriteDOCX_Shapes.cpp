@@ -245,6 +245,15 @@ void ShapesWriteSpPr(DC::TCT_ShapeProperties* ASpPr, TQELGraphicRotate* AGr, int
 }
 
 // The picture element shared by anchored and inline drawings.
+// The author's description of a picture or of a shape that shows one;
+// empty without one (a file name describes nothing).
+std::u16string ShapesDescription(const TQELGraphicObj* AGraphic)
+{
+  if (const auto* p = dynamic_cast<const TQELGraphicPicture*>(AGraphic)) return p->FDescription;
+  if (const auto* s = dynamic_cast<const TQELGraphicShape*>(AGraphic)) return s->FDescription;
+  return std::u16string();
+}
+
 void ShapesPicture(WD::TCT_DrwPicture* APic, TQELGraphicRotate* AGr, TQELPicture* APicture, int32_t AId,
                    const std::u16string& AName, double AOutline)
 {
@@ -363,7 +372,7 @@ void TQELWriteDOCX::DoPict(TQELGraphicRotate* AGraphic, TQELPicture* APicture, W
   simple->FX = 0;
   simple->FY = 0;
   a->FDocPr_Id = id;
-  a->FDocPr_Descr = APicture->FUserName;
+  a->FDocPr_Descr = ShapesDescription(AGraphic);
   a->FDistL = ShapesEmuSize(AGraphic->FOMargLeft);
   a->FDistT = ShapesEmuSize(AGraphic->FOMargTop);
   a->FDistR = ShapesEmuSize(AGraphic->FOMargRight);
@@ -438,7 +447,7 @@ void TQELWriteDOCX::DoPictInline(TQELGraphicRotate* AGraphic, TQELPicture* APict
           : 0;
   const int32_t id = DrawingId(AGraphic);
   in->FDocPr_Id = id;
-  in->FDocPr_Descr = APicture->FUserName;
+  in->FDocPr_Descr = ShapesDescription(AGraphic);
   in->FDistL = ShapesEmuSize(AGraphic->FOMargLeft);
   in->FDistT = ShapesEmuSize(AGraphic->FOMargTop);
   in->FDistR = ShapesEmuSize(AGraphic->FOMargRight);

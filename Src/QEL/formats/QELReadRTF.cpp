@@ -57,6 +57,7 @@ struct TRtfNamedChar {
 constexpr TRtfNamedChar kRtfNamedChars[] = {
     {"bullet", u'\u2022'},  {"emdash", u'\u2014'},  {"endash", u'\u2013'}, {"lquote", u'\u2018'},
     {"rquote", u'\u2019'},  {"emspace", u'\u2003'}, {"enspace", u'\u2002'}, {"~", u'\u00a0'},
+    {"_", u'\u2011'},      {"-", u'\u00ad'},
 };
 
 // The character AWord names (compared without regard to case); 0 when it

@@ -7,6 +7,7 @@
 #include "Platform/QELLimits.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/formats/QELWriteRTF.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELSEP.h"
@@ -486,7 +487,7 @@ namespace {
 
 // The model's number style of an RTF number format (\levelnfc); the
 // formats it has no style of its own for count in decimals and keep their
-// format (the RTF codes are WordprocessingML's formats in order).
+// WordprocessingML format.
 void RtfLevelFormat(int32_t ANfc, TQELNumbering* ALevel)
 {
   ALevel->FStyleEx = anstxNone;
@@ -500,7 +501,8 @@ void RtfLevelFormat(int32_t ANfc, TQELNumbering* ALevel)
     case 255: ALevel->FStyle = anstNone; break;
     default:
       ALevel->FStyle = anstDecimal;
-      if (ANfc > 0 && ANfc <= int32_t(anstxThaiCounting)) ALevel->FStyleEx = TQELNumberingStyleExType(ANfc);
+      if (const int32_t format = QELRtfFormatOfNfc(ANfc); format > 0 && format <= int32_t(anstxThaiCounting))
+        ALevel->FStyleEx = TQELNumberingStyleExType(format);
       break;
   }
 }

@@ -349,7 +349,8 @@ class TQELWriteHTML : public TObject {
   // Writes the picture bytes as a new file of the picture folder; answers
   // its name (empty when no folder is set).
   std::u16string SavePictureFile(const void* AData, int64_t ASize, std::u16string_view AExt);
-  void WImg(const std::u16string& AName, double AWidthPt, double AHeightPt);
+  // An img's source, alternative text AAlt and size.
+  void WImg(const std::u16string& AName, double AWidthPt, double AHeightPt, const std::u16string& AAlt);
 
   TQELLogDocEditor* FDoc;  // not owned
   TStream* FStream = nullptr;

@@ -618,14 +618,17 @@ std::u16string TQELWriteHTML::SavePictureFile(const void* AData, int64_t ASize, 
   throw QELException(u"No free picture file name in \"" + folder + u"\"");
 }
 
-void TQELWriteHTML::WImg(const std::u16string& AName, double AWidthPt, double AHeightPt)
+void TQELWriteHTML::WImg(const std::u16string& AName, double AWidthPt, double AHeightPt, const std::u16string& AAlt)
 {
   if (!AName.empty()) {
     const std::u16string path = FImgPath + AName;
     if (!path.empty() && path[0] == u'/' && QELPathToUrl) WAttr("src", QELPathToUrl(path));
     else WAttr("src", HtmlPathAsUrl(path));
   }
-  WAttr("alt", u"Missing picture");
+  // The author's description of a picture whose file is written; one
+  // without a description gets an empty text (decoration to a screen
+  // reader). A picture without a file is missing, and says so.
+  WAttr("alt", AName.empty() ? std::u16string(u"Missing picture") : AAlt);
   const int32_t ppix = QELScreenPPIX ? QELScreenPPIX() : 96;
   const int32_t ppiy = QELScreenPPIY ? QELScreenPPIY() : 96;
   WAttr("width", HtmlRoundPx(ppix * AWidthPt / 72.0));
@@ -659,10 +662,15 @@ void TQELWriteHTML::DoGraphic(TQELGraphicObj* AGraphic)
     DoHorizLine(AGraphic, false);
     return;
   }
-  if (AGraphic->Type_() != agtPicture) return;
-  auto* gp = static_cast<TQELGraphicPicture*>(AGraphic);
-  TQELPicture* pic = gp->GetPicture();
+  // A picture, or a shape that shows one (a VML picture or a rectangle
+  // filled by one): the picture; other shapes are not written.
+  auto* gp = AGraphic->Type_() == agtPicture ? static_cast<TQELGraphicPicture*>(AGraphic) : nullptr;
+  auto* shape = AGraphic->Type_() == agtShape ? static_cast<TQELGraphicShape*>(AGraphic) : nullptr;
+  TQELPicture* pic = gp ? gp->GetPicture() : shape ? shape->GetPicture() : nullptr;
   if (!pic || !pic->IsBitmap()) return;
+  auto* frame = static_cast<TQELGraphicRotate*>(AGraphic);
+  const double cropLeft = gp ? gp->FCropLeft : 0, cropTop = gp ? gp->FCropTop : 0;
+  const double cropRight = gp ? gp->FCropRight : 0, cropBottom = gp ? gp->FCropBottom : 0;
   std::u16string ext = pic->Ext();
   if (ext.empty()) {
     const size_t t = size_t(pic->GetOrigType());
@@ -670,24 +678,24 @@ void TQELWriteHTML::DoGraphic(TQELGraphicObj* AGraphic)
   }
   const TMemoryStream& data = pic->GetOrigData();
   const std::u16string name = SavePictureFile(data.Memory(), int64_t(data.Bytes().size()), ext);
-  const double w = gp->GetWidth(), h = gp->GetHeight();
-  WImg(name, w, h);
+  const double w = frame->GetWidth(), h = frame->GetHeight();
+  WImg(name, w, h, gp ? gp->FDescription : shape->FDescription);
   TQELCSSSelector style;
-  const double pl = gp->FOMargLeft - gp->FCropLeft * w, pt = gp->FOMargTop - gp->FCropTop * h;
-  const double pr = gp->FOMargRight - gp->FCropRight * w, pb = gp->FOMargBottom - gp->FCropBottom * h;
+  const double pl = frame->FOMargLeft - cropLeft * w, pt = frame->FOMargTop - cropTop * h;
+  const double pr = frame->FOMargRight - cropRight * w, pb = frame->FOMargBottom - cropBottom * h;
   if (pl > 0) style.AddSizePt(zocpPADDING_LEFT, pl);
   if (pt > 0) style.AddSizePt(zocpPADDING_TOP, pt);
   if (pr > 0) style.AddSizePt(zocpPADDING_RIGHT, pr);
   if (pb > 0) style.AddSizePt(zocpPADDING_BOTTOM, pb);
-  switch (gp->FWrap) {
+  switch (frame->FWrap) {
     case agow_ParaLeft: style.AddValue(zocpFLOAT, zocvLEFT); break;
     case agow_ParaRight: style.AddValue(zocpFLOAT, zocvRIGHT); break;
     case agowBehind:
     case agowInFront:
       style.AddValue(zocpPOSITION, zocvABSOLUTE);
-      style.AddSizePt(zocpMARGIN_LEFT, gp->FPosLeft);
-      style.AddSizePt(zocpMARGIN_TOP, gp->FPosTop);
-      style.AddInteger(zocpZ_INDEX, gp->FWrap == agowInFront ? 2 : -2);
+      style.AddSizePt(zocpMARGIN_LEFT, frame->FPosLeft);
+      style.AddSizePt(zocpMARGIN_TOP, frame->FPosTop);
+      style.AddInteger(zocpZ_INDEX, frame->FWrap == agowInFront ? 2 : -2);
       break;
     default: break;
   }
@@ -704,7 +712,7 @@ void TQELWriteHTML::DoPicture(TQELCharRunPicture* ARun)
   if (TMemoryStream* data = ARun->GetOrigData())
     name = SavePictureFile(data->Memory(), int64_t(data->Bytes().size()), ext);
   TQELBitmap* bmp = ARun->GetBitmap();
-  WImg(name, bmp ? bmp->GetWidth() : 0, bmp ? bmp->GetHeight() : 0);
+  WImg(name, bmp ? bmp->GetWidth() : 0, bmp ? bmp->GetHeight() : 0, std::u16string());
   WTag("img");
 }
 

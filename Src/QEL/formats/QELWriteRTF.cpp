@@ -85,6 +85,10 @@ void AppendEscapedUC(std::string& AOut, std::u16string_view S)
       if (u == u'\\' || u == u'{' || u == u'}') {
         *p++ = '\\';
         *p++ = char(u);
+      } else if (u == u'\u2011' || u == u'\u00AD') {
+        // The non-breaking and the optional hyphen have control symbols.
+        *p++ = '\\';
+        *p++ = u == u'\u2011' ? '_' : '-';
       } else if (u < 128) {
         *p++ = char(u);
       } else {
@@ -109,6 +113,13 @@ void AppendEscapedUC(std::string& AOut, std::u16string_view S)
     AOut.append(buf, size_t(p - buf));
   }
 }
+
+// The RTF codes of the WordprocessingML formats from koreanDigital on, in
+// that list's order (koreanDigital ... thaiCounting); the formats before
+// it have the code of their position.
+constexpr int32_t kRtfNfcFromKorean[] = {41, 42, 43, 44, 56, 58, 59, 255, 57, 45,
+                                         47, 46, 48, 49, 50, 51, 52, 53, 54, 55};
+constexpr int32_t kRtfFirstKoreanFormat = 40;
 
 // A list level's text as the two groups RTF keeps it in: "%n" of the
 // level text stands for the number of level n (a placeholder byte n - 1 in
@@ -149,6 +160,21 @@ TQELWriteRTF::TQELWriteRTF(TQELLogDocEditor* ADoc) : FDoc(ADoc) {}
 TQELWriteRTF::~TQELWriteRTF() = default;
 
 // ---- Escaping -------------------------------------------------------------------------
+
+int32_t QELRtfLevelNfc(int32_t AFormat)
+{
+  if (AFormat < 0 || AFormat > int32_t(anstxThaiCounting)) return 0;
+  if (AFormat < kRtfFirstKoreanFormat) return AFormat;
+  return kRtfNfcFromKorean[AFormat - kRtfFirstKoreanFormat];
+}
+
+int32_t QELRtfFormatOfNfc(int32_t ANfc)
+{
+  if (ANfc >= 0 && ANfc < kRtfFirstKoreanFormat) return ANfc;
+  for (size_t i = 0; i < std::size(kRtfNfcFromKorean); ++i)
+    if (kRtfNfcFromKorean[i] == ANfc) return kRtfFirstKoreanFormat + int32_t(i);
+  return -1;
+}
 
 std::string TQELWriteRTF::EscapeUC(std::u16string_view S)
 {
@@ -749,14 +775,18 @@ void TQELWriteRTF::DoNumberings()
       switch (lev->FStyle) {
         case anstNone: WProp("levelnfc", int64_t(255)); break;
         case anstBullet: WProp("levelnfc", int64_t(23)); break;
-        case anstDecimal: WProp("levelnfc", int64_t(0)); break;
+        // A decimal level counts in its WordprocessingML format when it has
+        // one (ordinals, words, East Asian counting ...).
+        case anstDecimal:
+        case anstDecimalParen:
+          WProp("levelnfc", int64_t(lev->FStyleEx == anstxNone ? 0 : QELRtfLevelNfc(lev->FStyleEx)));
+          break;
         case anstLowerRoman: WProp("levelnfc", int64_t(2)); break;
         case anstUpperRoman: WProp("levelnfc", int64_t(1)); break;
         case anstLowerLetter: WProp("levelnfc", int64_t(4)); break;
         case anstUpperLetter: WProp("levelnfc", int64_t(3)); break;
         // The parenthesis forms count as their plain forms; the level text
         // brings the parenthesis.
-        case anstDecimalParen: WProp("levelnfc", int64_t(0)); break;
         case anstLowerLetterParen: WProp("levelnfc", int64_t(4)); break;
         default: break;
       }

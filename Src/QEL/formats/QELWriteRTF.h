@@ -58,6 +58,15 @@ struct TQELRtfGap {
 // Points to EMU: Round(x × 12700).
 int64_t EMU(double x);
 
+// The RTF number format (\levelnfc) of a WordprocessingML number format
+// (its position in that standard's list, TQELNumberingStyleExType); the
+// codes agree up to the Chinese formats and part ways after them. 0
+// (decimal) for a value out of that list.
+int32_t QELRtfLevelNfc(int32_t AFormat);
+// The WordprocessingML number format of an RTF \levelnfc code; -1 for a
+// code no format has.
+int32_t QELRtfFormatOfNfc(int32_t ANfc);
+
 class TQELWriteRTF : public TObject {
  public:
   // ADoc (not owned) must outlive the writer.
@@ -73,7 +82,8 @@ class TQELWriteRTF : public TObject {
   void SaveToStream(TStream& AStream, TQELLogSelection* ASelection);
 
   // ---- Output primitives (public so that tests can pin the escaping)
-  // Text escaping: \ { } escaped, ASCII as is, every other UTF-16 code unit
+  // Text escaping: \ { } escaped, ASCII as is, the non-breaking hyphen
+  // U+2011 as \_ and the optional hyphen U+00AD as \-, every other UTF-16 code unit
   // as \u + signed 16-bit decimal + a blank + one fallback character (as \uc1
   // of the header promises): the unit's Windows-1252 byte as \'hh (the
   // header declares \ansicpg1252), or "?" when that page lacks it. Readers

@@ -80,6 +80,9 @@ void TQELDOP::Clear() {
   FThemeFontLang.clear();
   FThemeFontLangEastAsia.clear();
   FThemeFontLangBidi.clear();
+  FDefaultLang.clear();
+  FDefaultLangEastAsia.clear();
+  FDefaultLangBidi.clear();
   FDecimalSymbol.clear();
   FListSeparator.clear();
   FFootnoteNumbering = TQELNoteNumbering::Default(false);

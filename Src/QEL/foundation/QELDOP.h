@@ -101,6 +101,11 @@ class TQELDOP : public TObject {
   std::u16string FThemeFontLang;
   std::u16string FThemeFontLangEastAsia;
   std::u16string FThemeFontLangBidi;
+  // The language of the document's text (the default run properties'
+  // language: Latin, East Asian, complex script), as read.
+  std::u16string FDefaultLang;
+  std::u16string FDefaultLangEastAsia;
+  std::u16string FDefaultLangBidi;
   std::u16string FDecimalSymbol;
   std::u16string FListSeparator;
   // The numbering of footnotes and of endnotes (their reference marks and

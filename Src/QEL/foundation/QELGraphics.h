@@ -708,6 +708,9 @@ class TQELGraphicPicture : public TQELGraphicRotate {
   double FCropTop = 0;
   double FCropBottom = 0;
   bool FGrayscale = false;
+  // The author's description of the picture (alternative text); empty
+  // when there is none.
+  std::u16string FDescription;
 
  protected:
   float FAlpha = 1.0f;

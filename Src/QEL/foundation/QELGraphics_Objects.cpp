@@ -558,6 +558,7 @@ void TQELGraphicPicture::Assign(const TQELGraphicObj* AGraphicObj)
   FCropTop = s->FCropTop;
   FCropBottom = s->FCropBottom;
   FAlign = s->FAlign;
+  FDescription = s->FDescription;
   if (!FPicture && s->FPicture) {
     FPicture = s->FPicture;
     FPicture->Use();

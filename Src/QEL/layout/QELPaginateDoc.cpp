@@ -276,7 +276,11 @@ void TQELPaginatorImpl::CalcField(TQELLogPara* APara, TQELCharRunSimpleField* AC
     case asftPage: ACR->SetText(u"88"); break;
     case asftFormula:
     case asftMergeField: break;
-    case asftUnknown: ACR->SetText(field->GetInstrText()); break;
+    // A field this layout cannot compute shows the result it holds; one
+    // that holds none shows its instruction.
+    case asftUnknown:
+      if (ACR->GetRawText().empty() && ACR->GetOwnsField()) ACR->SetText(field->GetInstrText());
+      break;
   }
 }
 
@@ -284,6 +288,8 @@ void TQELPaginatorImpl::DoAuthor(TQELCharRunSimpleField* ACR)
 {
   const TQELSimpleField* field = ACR->GetSimpField();
   std::u16string s = FMainDoc->GetDocumentProps() ? FMainDoc->GetDocumentProps()->FAuthor : std::u16string();
+  // No author known: the result the field holds stays.
+  if (s.empty()) return;
   if (field->FParams) {
     if (field->FParams->FindAsteriks(u"Upper"))
       s = AnsiUpperCase(s);
@@ -332,6 +338,8 @@ void TQELPaginatorImpl::DoSavedate(TQELCharRunSimpleField* ACR)
 void TQELPaginatorImpl::DoFilename(TQELCharRunSimpleField* ACR)
 {
   std::u16string name = FMainDoc->GetDocumentProps() ? FMainDoc->GetDocumentProps()->FFilename : std::u16string();
+  // No file name known: the result the field holds stays.
+  if (name.empty()) return;
   const size_t slash = name.find_last_of(u"/\\");
   if (slash != std::u16string::npos) name = name.substr(slash + 1);
   ACR->DeleteText();

@@ -472,7 +472,8 @@ TEST_F(WriteHtml, PicturesGoToTheGivenFolderAndNeverReplaceAFile)
   EXPECT_EQ(ReadFile(dir + "/Pict1.png"), "keep me");
   EXPECT_EQ(ReadFile(dir + "/Pict2.png"), data);
   EXPECT_EQ(ReadFile(dir + "/Pict3.png"), data);
-  EXPECT_NE(html.find("<img src=\"Pict2.png\" alt=\"Missing picture\" width="), std::string::npos) << html;
+  // Its file is written: no description gives an empty alternative text.
+  EXPECT_NE(html.find("<img src=\"Pict2.png\" alt=\"\" width="), std::string::npos) << html;
   EXPECT_NE(html.find("<img src=\"Pict3.png\""), std::string::npos) << html;
 
   // Without a picture folder no file is written anywhere and no src named.

@@ -38,6 +38,15 @@ namespace {
 
 void WhoParas(TQELLogParas* AParas, std::u16string& AOut, std::set<std::string>& APictures);
 
+// The picture a graphic shows (a picture, or a shape filled by one).
+void WhoGraphicPicture(TQELGraphicObj* AGraphic, std::set<std::string>& APictures)
+{
+  TQELPicture* picture = nullptr;
+  if (auto* pic = dynamic_cast<TQELGraphicPicture*>(AGraphic)) picture = pic->GetPicture();
+  if (auto* shape = dynamic_cast<TQELGraphicShape*>(AGraphic)) picture = shape->GetPicture();
+  if (picture) APictures.insert(picture->GetOrigData().AsString());
+}
+
 void WhoPara(TQELLogPara* APara, std::u16string& AOut, std::set<std::string>& APictures)
 {
   if (TQELGraphicObjList* graphics = APara->GetGraphics()) {
@@ -47,8 +56,6 @@ void WhoPara(TQELLogPara* APara, std::u16string& AOut, std::set<std::string>& AP
       if (g && g->Type_() > agtRotate && rot && rot->GetTextBox())
         if (auto* ed = dynamic_cast<TQELLogDocEditor*>(rot->GetTextBox()->FOwner))
           WhoParas(ed->GetLogParas(), AOut, APictures);
-      if (auto* pic = dynamic_cast<TQELGraphicPicture*>(g))
-        if (pic->GetPicture()) APictures.insert(pic->GetPicture()->GetOrigData().AsString());
     }
   }
   for (int32_t i = 0; i < APara->Count(); ++i) {
@@ -66,13 +73,12 @@ void WhoPara(TQELLogPara* APara, std::u16string& AOut, std::set<std::string>& AP
       case acrtPicture:
         if (TMemoryStream* d = static_cast<TQELCharRunPicture*>(run)->GetOrigData()) APictures.insert(d->AsString());
         break;
-      case acrtGraphic:
-        if (auto* pic = dynamic_cast<TQELGraphicPicture*>(static_cast<TQELCharRunGraphic*>(run)->GetGraphic()))
-          if (pic->GetPicture()) APictures.insert(pic->GetPicture()->GetOrigData().AsString());
-        break;
+      case acrtGraphic: WhoGraphicPicture(static_cast<TQELCharRunGraphic*>(run)->GetGraphic(), APictures); break;
       default: break;
     }
   }
+  if (TQELGraphicObjList* floating = APara->GetGraphics())
+    for (int32_t i = 0; i < floating->Count(); ++i) WhoGraphicPicture(floating->GetItems(i), APictures);
   AOut += u'\n';
 }
 

@@ -295,7 +295,8 @@ TEST_F(DocPagination, FieldsAreEvaluatedBeforeTheyAreMeasured)
       {u"NUMPAGES", asftNumpages, "88"},
       {u"FILENAME", asftFilename, "report.docx"},
       {u"REF nowhere", asftRef, "old"},
-      {u"SOMETHING ELSE", asftUnknown, "SOMETHING ELSE"},
+      // A kind the layout cannot compute keeps the result it holds.
+      {u"SOMETHING ELSE", asftUnknown, "old"},
   };
   std::vector<TQELCharRunSimpleField*> runs;
   for (const Case& c : cases) runs.push_back(AddFieldPara(*this, u"x", c.Instr, c.Type));
