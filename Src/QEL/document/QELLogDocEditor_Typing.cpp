@@ -111,8 +111,10 @@ void TQELLogDocEditor::CmdControl(TQELCommand ACmd)
         CmdMove(forward ? zocMoveEditNext : zocMoveEditPrev);
       else if (FCaretPos->FPara && FCaretPos->FPara->Cell())
         CmdMove(forward ? zocMoveCellNext : zocMoveCellPrev);
-      else
+      else if (forward)
         InsertTabUI();
+      else
+        ListLevelUp();
       break;
     }
     case zocControlBullet:
@@ -298,7 +300,13 @@ void TQELLogDocEditor::DeleteSelection()
           TQELCharRun* run1 = p1->GetCharRuns()->FindAbsolute(firstPos, true);
           TQELCharRun* run2 = p2->GetCharRuns()->FindAbsolute(std::max(1, markedEnd - 1), true);
           if (run1 && run2) TrackDeletedRange(p1, p2, run1, run2);
+          AnnounceMarkedText(p1, firstPos, p2, markedEnd);
         }
+      } else if (p2 == lastPara && p2 && firstPos == 1 && firstParas == lastParas && p1) {
+        // The first paragraph held only text this session inserted and
+        // went with it: what stayed, marked, starts the next one.
+        const int32_t shrunk = endBefore - p2->EndOfParaPos();
+        AnnounceMarkedText(p1, 1, p2, std::max(1, lastPos - std::max(0, shrunk)));
       }
     } else {
       FSelections->Delete(nullptr);
@@ -317,6 +325,18 @@ void TQELLogDocEditor::DeleteSelection()
   }
   FRevision->EndUpdate();
   FCurrDeleteCmd = zocNone;
+}
+
+void TQELLogDocEditor::AnnounceMarkedText(TQELLogPara* APara1, int32_t ACP1, TQELLogPara* APara2, int32_t ACP2)
+{
+  if (!FInsTextEvent || (APara1 == APara2 && ACP2 <= ACP1)) return;
+  // A tracked deletion puts marked text where the text was: for undo that
+  // is text put in over the range, which goes again before the text that
+  // was there comes back.
+  TQELLogSelection marked;
+  marked.GetFirst()->Assign(APara1, ACP1);
+  marked.GetLast()->Assign(APara2, ACP2);
+  FInsTextEvent(&marked);
 }
 
 void TQELLogDocEditor::CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASelection)
@@ -373,8 +393,9 @@ void TQELLogDocEditor::InsertTabUI()
 {
   if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
   if (TQELLogPara* para = FCaretPos->FPara) {
-    para->InsertTab(FCaretPos->FCharPos);
-    CmdMove(zocMoveCharRight);
+    const int32_t at = FCaretPos->FCharPos;
+    para->InsertTab(at);
+    TypedAtom(para, at);
   }
   SetRepaint(true);
 }
@@ -383,10 +404,37 @@ void TQELLogDocEditor::InsertLineBreakUI()
 {
   if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
   if (TQELLogPara* para = FCaretPos->FPara) {
-    para->InsertBreak(acrbtLineBreak, FCaretPos->FCharPos);
-    CmdMove(zocMoveCharRight);
+    const int32_t at = FCaretPos->FCharPos;
+    para->InsertBreak(acrbtLineBreak, at);
+    TypedAtom(para, at);
   }
   SetRepaint(true);
+}
+
+void TQELLogDocEditor::TypedAtom(TQELLogPara* APara, int32_t ACharPos)
+{
+  // A typed tab or line break is typed text: marked inserted while changes
+  // are tracked, and announced like typing so that undo takes it away.
+  if (FRevision->GetTrackChanges()) {
+    std::unique_ptr<TQELRevisionData> rev = MakeRevision(artInsert);
+    APara->ApplyRevision(rev.get(), ACharPos, ACharPos + 1);
+  }
+  TQELLogPos start;
+  start.Assign(APara, ACharPos);
+  CmdMove(zocMoveCharRight);
+  if (FInsTextEvent) FInsTextEvent(&start);
+}
+
+void TQELLogDocEditor::ListLevelUp()
+{
+  // Shift+Tab outside a table types nothing: a list item below the list's
+  // first level goes one level up, other text stays as it is.
+  TQELLogPara* para = FCaretPos->FPara;
+  if (!HasListLevel(para)) return;
+  const int32_t level = ListLevelIndex(para);
+  if (level <= 0) return;
+  ::ChangeMultilevelLevel(para, level - 1);
+  FDirty = true;
 }
 
 void TQELLogDocEditor::InsertPageBreakUI()

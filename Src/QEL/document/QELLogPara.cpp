@@ -800,6 +800,9 @@ static int32_t PlaceIndex(TQELLogPara* APara, TQELCharRuns* ARuns, int32_t ACP, 
   *AAtomBefore = nullptr;
   TQELCharRun* r = FindRun(ARuns, ACP, false);
   (void)APara;
+  // Empty runs in front of a run stand at its start only: a place inside
+  // the run is that run's own.
+  if (r && r->Len() == 0 && !r->IsAtom() && ACP > r->GetStartPos()) r = FindRun(ARuns, ACP, true);
   if (!r) return ARuns->Count();
   if (r->IsAtom()) {
     // Past the paragraph's last atom (a page break ending it) is after it.
@@ -1052,6 +1055,33 @@ void TQELLogPara::CombineCharRuns()
 {
   FCharRuns->Combine2();
   ForgetRemovedRuns();
+}
+
+void TQELLogPara::CombineRevisionPieces()
+{
+  auto same = [](const TQELRevisionData* A, const TQELRevisionData* B) {
+    if (!A || !B) return A == B;
+    if (!A->Equal(B)) return false;
+    return (!A->FPrior && !B->FPrior) || (A->FPrior && B->FPrior && A->FPrior->Equal(B->FPrior.get()));
+  };
+  bool joined = false;
+  FCharRuns->BeginUpdate();
+  for (int32_t i = Count() - 2; i >= 0; --i) {
+    TQELCharRun* a = GetItems(i);
+    TQELCharRun* b = GetItems(i + 1);
+    if (a->Type_() != acrtText || b->Type_() != acrtText || !a->GetRevision() || !same(a->GetRevision(), b->GetRevision()) ||
+        !same(a->GetRevisionCHPX(), b->GetRevisionCHPX()) || !TQELCharRuns::IsEqualCHPX(a, b) ||
+        a->GetReadOnlyActive() || b->GetReadOnlyActive())
+      continue;
+    a->SetRawText(a->GetRawText() + b->GetRawText());
+    FCharRuns->TObjectList<TQELIndexObject>::Delete(i + 1);
+    joined = true;
+  }
+  FCharRuns->EndUpdate();
+  if (!joined) return;
+  ForgetRemovedRuns();
+  InvalidateFind();
+  FireDirty();
 }
 
 void TQELLogPara::DeleteTextToEnd(int32_t ACharPos) { DeleteText(ACharPos, Len() + 1, nullptr); }

@@ -299,6 +299,9 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
       qeldoc::ContainerOf(last)->_Last() == last)
     lastCopied->FPilcrow = false;
   if (!ASel->SamePara() || ASel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
+    // The last paragraph joins the first: its own properties come back
+    // after its text.
+    if (!ASel->SamePara()) AUndo->AddParaProps(zocDelSelection, last);
     AUndo->Add(zocDelSelection, std::move(copy));
   } else {
     TQELLogPara* para = static_cast<TQELLogPara*>(copy->GetItems(0));
@@ -354,6 +357,11 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
 void TQELEditor::AfterInsertText(TObject* ASender)
 {
   if (!FUndo->GetEnabled()) return;
+  if (auto* marked = dynamic_cast<TQELLogSelection*>(ASender)) {
+    // Marked text a tracked deletion left: undo takes it away first.
+    FUndo->Add(zocDelSelection, marked->GetFirst(), marked->GetLast());
+    return;
+  }
   auto* start = dynamic_cast<TQELLogPos*>(ASender);
   if (!start) return;
   TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();

@@ -274,6 +274,19 @@ void TQELUndo::EndUndo()
   if (FEnabled) ++FGroupCount;
 }
 
+void TQELUndo::NoteCaretAfter(const TQELLogPos* ACaret)
+{
+  if (!ShallAdd() || !ACaret || !ACaret->FPara) return;
+  for (int32_t i = FUndoData->Count() - 1; i >= 0; --i) {
+    const TQELUndoData* rec = FUndoData->GetItems(i);
+    if (rec->FGroup != FGroupCount) return;
+    if (rec->FDoc == FFocusDoc && ChangesContent(rec->Type_())) {
+      Add(zocMoveCurrent, ACaret);
+      return;
+    }
+  }
+}
+
 bool TQELUndo::ChangesContent(TQELUndoDataType AType)
 {
   return AType != audtLogPos && AType != audtLogPosTable && AType != audtSelection && AType != audtFocusDoc;
@@ -323,7 +336,11 @@ void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR)
 void TQELUndo::Add(TQELCommand ACmd, const TQELLogPos* ALogPos)
 {
   if (!ShallAdd() || !ALogPos || !ALogPos->FPara) return;
+  // The caret record closing a command (NoteCaretAfter) is that command's
+  // own: the next command still notes where it found the caret, so that
+  // its undo ends there.
   TQELUndoData* last = FUndoData->Last();
+  if (last && last->FGroup != FGroupCount && last->FCmd == zocMoveCurrent) last = nullptr;
   if (ALogPos->FPara->Cell()) {
     if (last && last->Type_() == audtLogPosTable && last->FDoc == FFocusDoc &&
         static_cast<TQELUndoDataLogPosTable*>(last)->Equal(ALogPos))
@@ -355,6 +372,19 @@ void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELLogParas> AParas)
 void TQELUndo::Add(TQELCommand ACmd, TQELTableCell* ACell)
 {
   if (ShallAdd() && ACell) Append(std::make_unique<TQELUndoDataCell>(ACmd, FGroupCount, ACell));
+}
+
+void TQELUndo::AddParaProps(TQELCommand ACmd, const TQELLogPara* APara)
+{
+  if (!ShallAdd() || !APara) return;
+  auto rec = std::make_unique<TQELUndoDataDocProp>(ACmd, FGroupCount, TQELParaPath::Of(APara));
+  rec->FWhole = true;
+  if (const TQELPAPX* own = APara->GetPAPX()) {
+    // Copied outside any document, as the character sets of format records.
+    rec->FFormerPAPX = std::make_unique<TQELPAPX>(nullptr);
+    rec->FFormerPAPX->Assign(own, nullptr);
+  }
+  Append(std::move(rec));
 }
 
 void TQELUndo::AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode)
@@ -682,6 +712,16 @@ void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
 void TQELUndo::UndoPAP(TQELUndoDataDocProp* AUndo)
 {
   TQELLogPara* para = AUndo->FPath.Para(AUndo->FDoc);
+  if (AUndo->FWhole) {
+    if (AUndo->FFormerPAPX)
+      para->AddPAPX()->Assign(AUndo->FFormerPAPX.get(), nullptr);
+    else if (TQELPAPX* own = para->GetPAPX())
+      own->Clear();
+    para->InvalidateFind();
+    if (TQELLogParasBase* list = para->GetParas(); list && list->FDirtyParaEvent) list->FDirtyParaEvent(para);
+    para->ClearRows();
+    return;
+  }
   TQELPAPX* papx = para->GetPAPX() ? para->GetPAPX() : para->AddPAPX();
   const int32_t id = AUndo->FProp.Id;
   if (id < 0) return;
@@ -696,12 +736,27 @@ bool TQELUndo::ReplayLast()
   TQELLogDocEditor* doc = rec->FDoc;
   if (!doc || (FDocAlive && !FDocAlive(doc))) return true;
   TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  // Putting back what was is no new change: nothing the replay does is
+  // tracked.
+  TQELRevision* revision = doc->GetRevision();
+  struct TUntracked {
+    TQELRevision* Revision;
+    bool On;
+    ~TUntracked()
+    {
+      if (On) Revision->SetTrackChanges(true);
+    }
+  } untracked{revision, revision && revision->GetTrackChanges()};
+  if (untracked.On) revision->SetTrackChanges(false);
   switch (rec->Type_()) {
     case audtFocusDoc:
       // Every record names its own document: the target stays the engine's.
       break;
     case audtCommand:
-      if (rec->FCmd == zocControlNewPara || rec->FCmd == zocDelAtCaret) doc->CmdDelete(zocDelCharLeft);
+      if (rec->FCmd == zocControlNewPara)
+        UndoNewPara(doc);
+      else if (rec->FCmd == zocDelAtCaret)
+        doc->CmdDelete(zocDelCharLeft);
       break;
     case audtDocProp: UndoPAP(static_cast<TQELUndoDataDocProp*>(rec)); break;
     case audtDocPropSel: UndoCHP(static_cast<TQELUndoDataDocPropSel*>(rec)); break;
@@ -731,6 +786,8 @@ bool TQELUndo::ReplayLast()
             static_cast<TQELLogPara*>(list->GetItems(idx))->Assign(static_cast<TQELLogPara*>(lastItem), false);
         }
         list->Validate();
+        for (int32_t i = std::max(caretIndex, 0); i <= caretIndex + count && i < list->Count(); ++i)
+          if (list->GetItems(i)->Type_() == alptPara) static_cast<TQELLogPara*>(list->GetItems(i))->CombineRevisionPieces();
         doc->SetDirty(true);
       }
       break;
@@ -775,6 +832,11 @@ bool TQELUndo::ReplayLast()
     }
     case audtNone: break;
   }
+  // A change split by the edit is one change again.
+  if (ChangesContent(rec->Type_()) && caret->FPara) {
+    caret->FPara->CombineRevisionPieces();
+    caret->FCharRun = caret->GetCharRun();
+  }
   return true;
 }
 
@@ -810,6 +872,28 @@ void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
   if (!land) land = doc->GetLogParas()->First();
   if (land) caret->Reset(land);
   doc->SetDirty(true);
+}
+
+void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
+{
+  // Not Backspace: at the start of a list item that would take its number
+  // away and leave the split.
+  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
+  TQELLogPara* para = caret->FPara;
+  TQELLogParas* list = para ? UndoContainerOf(para) : nullptr;
+  const int32_t at = list ? UndoIndexOf(para) : -1;
+  if (at < 1 || list->GetItems(at - 1)->Type_() != alptPara) return;
+  TQELLogPara* before = static_cast<TQELLogPara*>(list->GetItems(at - 1));
+  const int32_t join = before->EndOfParaPos();
+  ADoc->GetSelections()->Clear();
+  caret->Clear();
+  caret->FCharRun = nullptr;
+  list->MergeNext(at - 1);
+  list->Validate();
+  caret->TQELLogPos::Assign(before, join);
+  caret->InvalidateRow();
+  ADoc->CmdMove(zocMoveCurrent);
+  ADoc->SetDirty(true);
 }
 
 void TQELUndo::Undo()

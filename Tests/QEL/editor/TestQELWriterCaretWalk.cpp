@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -28,6 +29,30 @@
 #include "TestQELWriterSupport.h"
 
 namespace {
+
+// The seeds a run walks: QEL_WALK_SEEDS ("15,18,27" or "1-200") when set,
+// else the few the suite keeps; QEL_WALK_STEPS the steps of each walk.
+std::vector<uint32_t> WalkSeeds()
+{
+  const char* env = std::getenv("QEL_WALK_SEEDS");
+  if (!env || !*env) return {20261215u, 4242u, 7u};
+  std::vector<uint32_t> seeds;
+  std::stringstream list(env);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    const size_t dash = item.find('-');
+    const uint32_t low = uint32_t(std::stoul(item.substr(0, dash)));
+    const uint32_t high = dash == std::string::npos ? low : uint32_t(std::stoul(item.substr(dash + 1)));
+    for (uint32_t s = low; s <= high; ++s) seeds.push_back(s);
+  }
+  return seeds;
+}
+
+int32_t WalkSteps()
+{
+  const char* env = std::getenv("QEL_WALK_STEPS");
+  return env && *env ? std::atoi(env) : 1200;
+}
 
 constexpr uint16_t kWalkPgUp = 0x21, kWalkPgDn = 0x22, kWalkEnd = 0x23, kWalkHome = 0x24, kWalkUp = 0x26;
 
@@ -90,7 +115,8 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
 {
   ASSERT_NO_FATAL_FAILURE(qeltest::RequireProgram("soffice", "libreoffice"));
   const char* const fixture = "editor/walk.docx";
-  for (const uint32_t seed : {20261215u, 4242u, 7u}) {
+  const int32_t steps = WalkSteps();
+  for (const uint32_t seed : WalkSeeds()) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     W->LoadFromFile(qeltest::DataPath16(fixture));
     W->SetBounds(0, 0, 700, 500);
@@ -120,7 +146,7 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     };
     double goalX = -1;  // the x a run of vertical moves aims at
     int32_t faults = 0;
-    for (int32_t step = 0; step < 1200 && faults < 5; ++step) {
+    for (int32_t step = 0; step < steps && faults < 5; ++step) {
       const int32_t kind = pick(0, 99);
       const WalkCaret before = Measure();
       const int32_t groupBefore = Ed()->GetUndo()->PeekGroup();
