@@ -687,9 +687,9 @@ class TQELLogDocEditor : public TQELLogDocument {
   // The caret stands at the end of the last paragraph of a table cell.
   bool AtEndOfCell() const;
   void DeleteSelection();
-  // After a tab or line break went in at ACharPos of APara: tracked as
+  // After a tab or line break (ARun) went into APara: tracked as
   // inserted, the caret after it, FInsTextEvent told.
-  void TypedAtom(TQELLogPara* APara, int32_t ACharPos);
+  void TypedAtom(TQELLogPara* APara, TQELCharRun* ARun);
   // Shift+Tab in body text.
   void ListLevelUp();
   // Tells FInsTextEvent of the marked text a tracked deletion left from

@@ -393,9 +393,7 @@ void TQELLogDocEditor::InsertTabUI()
 {
   if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
   if (TQELLogPara* para = FCaretPos->FPara) {
-    const int32_t at = FCaretPos->FCharPos;
-    para->InsertTab(at);
-    TypedAtom(para, at);
+    TypedAtom(para, para->InsertTab(FCaretPos->FCharPos));
   }
   SetRepaint(true);
 }
@@ -404,23 +402,25 @@ void TQELLogDocEditor::InsertLineBreakUI()
 {
   if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
   if (TQELLogPara* para = FCaretPos->FPara) {
-    const int32_t at = FCaretPos->FCharPos;
-    para->InsertBreak(acrbtLineBreak, at);
-    TypedAtom(para, at);
+    TypedAtom(para, para->InsertBreak(acrbtLineBreak, FCaretPos->FCharPos));
   }
   SetRepaint(true);
 }
 
-void TQELLogDocEditor::TypedAtom(TQELLogPara* APara, int32_t ACharPos)
+void TQELLogDocEditor::TypedAtom(TQELLogPara* APara, TQELCharRun* ARun)
 {
   // A typed tab or line break is typed text: marked inserted while changes
-  // are tracked, and announced like typing so that undo takes it away.
+  // are tracked, and announced like typing so that undo takes it away. It
+  // may have gone after an atom at the caret: the caret goes after it.
+  const int32_t at = ARun && ARun->GetParent() == APara->GetCharRuns() ? ARun->GetStartPos() : FCaretPos->FCharPos;
   if (FRevision->GetTrackChanges()) {
     std::unique_ptr<TQELRevisionData> rev = MakeRevision(artInsert);
-    APara->ApplyRevision(rev.get(), ACharPos, ACharPos + 1);
+    APara->ApplyRevision(rev.get(), at, at + 1);
   }
   TQELLogPos start;
-  start.Assign(APara, ACharPos);
+  start.Assign(APara, at);
+  FCaretPos->TQELLogPos::Assign(APara, at);
+  FCaretPos->InvalidateRow();
   CmdMove(zocMoveCharRight);
   if (FInsTextEvent) FInsTextEvent(&start);
 }

@@ -935,6 +935,8 @@ void TQELLogPara::Append(const TQELLogPara* Para)
   FCharRuns->Append(Para->FCharRuns.get());
   TQELCharRun* firstCopy = n < Count() ? GetItems(n) : nullptr;
   FCharRuns->Combine(formerLast, firstCopy);
+  // The join may remove runs the laid-out rows still name.
+  ForgetRemovedRuns();
 }
 
 void TQELLogPara::Append(TQELCharRuns* ARuns)
@@ -943,6 +945,7 @@ void TQELLogPara::Append(TQELCharRuns* ARuns)
   TQELCharRun* formerLast = CRLast();
   FCharRuns->Add(ARuns);
   FCharRuns->Combine(formerLast, CRLast());
+  ForgetRemovedRuns();
 }
 
 void TQELLogPara::SetPlainText(const std::u16string& S)
@@ -1261,6 +1264,7 @@ void TQELLogPara::ApplyRevision(const TQELRevisionData* ARevision, int32_t AChar
   const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
   for (int32_t i = i1; i <= i2 && i < Count(); ++i) GetItems(i)->AddRevision(ARevision->Clone());
   FCharRuns->Combine2(std::max(0, i1 - 1), std::min(Count() - 1, i2 + 1));
+  ForgetRemovedRuns();
   FireDirty();
 }
 

@@ -483,6 +483,17 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       if (TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara) FUndo->AddParaProps(ACmd, para);
       FFocusDoc->CmdControl(ACmd);
       break;
+    case zocControlTab: {
+      // Tab in a table's last cell adds a row: undo takes it away again.
+      TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara;
+      TQELTable* table = para && para->Cell() ? para->Cell()->Table() : nullptr;
+      const int32_t rows = table ? table->Count() : 0;
+      FFocusDoc->CmdControl(ACmd);
+      TQELLogPara* now = FFocusDoc->GetCaretPos()->FPara;
+      if (table && table->Count() == rows + 1 && now && now->Cell() && now->Cell()->Table() == table)
+        FUndo->Add(zocTableInsertRowsBelow, now->Cell());
+      break;
+    }
     case zocControlShiftTab: {
       // Shift+Tab may take a list item a level up: undo puts it back.
       TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara;

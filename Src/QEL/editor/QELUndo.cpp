@@ -512,17 +512,20 @@ void TQELUndo::AddCHP(TQELCommand ACmd)
     AddCHPPara(ACmd, p1, c1, c2);
     return;
   }
-  AddCHPPara(ACmd, p1, c1, p1->EndOfParaPos());
+  // A selection from a paragraph's end, or to the next one's start, holds
+  // nothing of that paragraph: an empty stretch would stand for the word
+  // there, which the command does not touch.
+  if (c1 < p1->EndOfParaPos()) AddCHPPara(ACmd, p1, c1, p1->EndOfParaPos());
   // The paragraphs between, when both ends share a container.
   if (path1.Cells == path2.Cells) {
     TQELLogParas* paras = UndoContainerOf(p1);
     for (int32_t i = path1.Index + 1; paras && i < path2.Index && i < paras->Count(); ++i)
       if (paras->GetItems(i)->Type_() == alptPara) {
         TQELLogPara* p = static_cast<TQELLogPara*>(paras->GetItems(i));
-        AddCHPPara(ACmd, p, 1, p->EndOfParaPos());
+        if (p->EndOfParaPos() > 1) AddCHPPara(ACmd, p, 1, p->EndOfParaPos());
       }
   }
-  AddCHPPara(ACmd, p2, 1, c2);
+  if (c2 > 1) AddCHPPara(ACmd, p2, 1, c2);
 }
 
 void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2)
@@ -824,6 +827,8 @@ bool TQELUndo::ReplayLast()
       auto* c = static_cast<TQELUndoDataCell*>(rec);
       if (c->FCmd == zocInsertTableAtCaret) {
         UndoTableInsert(c);
+      } else if (c->FCmd == zocTableInsertRowsBelow) {
+        UndoRowAdded(c);
       } else if (c->FCmd == zocTableInsertColsLeft) {
         TQELTableCell* cell = c->FCellPath.Para(doc)->Cell();
         if (cell) doc->CmdTable(zocTableDeleteCol, cell);
@@ -871,6 +876,26 @@ void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
   }
   if (!land) land = doc->GetLogParas()->First();
   if (land) caret->Reset(land);
+  doc->SetDirty(true);
+}
+
+void TQELUndo::UndoRowAdded(TQELUndoDataCell* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELTableCell* cell = AUndo->FCellPath.Para(doc)->Cell();
+  TQELTable* table = cell ? cell->Table() : nullptr;
+  if (!table || table->Count() < 2) return;
+  // Nothing may point into the row once it is gone; the older records put
+  // the caret back where it was.
+  doc->GetSelections()->Clear();
+  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  caret->Clear();
+  caret->FCell = nullptr;
+  caret->FCharRun = nullptr;
+  table->DeleteRow(cell);
+  TQELTableRow* last = table->GetRows(table->Count() - 1);
+  TQELLogParas* paras = last && last->Count() > 0 ? last->GetCells(0)->GetParas() : nullptr;
+  if (TQELLogPara* land = paras ? paras->_FirstPara() : nullptr) caret->Reset(land);
   doc->SetDirty(true);
 }
 

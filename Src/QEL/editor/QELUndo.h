@@ -317,6 +317,8 @@ class TQELUndo : public TObject {
   void UndoCHP(TQELUndoDataDocPropSel* AUndo);
   void UndoPAP(TQELUndoDataDocProp* AUndo);
   void UndoTableInsert(TQELUndoDataCell* AUndo);
+  // The row Tab added at a table's end (FCell in it) taken away again.
+  void UndoRowAdded(TQELUndoDataCell* AUndo);
   // Return's split closed again: the caret's paragraph joins the one
   // before it, the caret at the join.
   void UndoNewPara(TQELLogDocEditor* ADoc);
