@@ -371,17 +371,14 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     ASSERT_EQ(faults, 0);
     // The edited document, saved: python-docx opens it, LibreOffice reads
     // the paragraph the caret ends in.
-    // The paragraph as LibreOffice shows it: without the text marked deleted.
-    std::u16string caretPara;
-    const TQELLogPara* shown = Main()->GetCaretPos()->FPara;
-    for (int32_t k = 0; k < shown->Count(); ++k)
-      if (!shown->GetItems(k)->GetRevision() || !shown->GetItems(k)->GetRevision()->Removes())
-        caretPara += shown->GetItems(k)->GetPlainText();
+    // The paragraph as LibreOffice's text shows it: tabs included, and the
+    // text marked deleted too.
+    const std::u16string caretPara = Main()->GetCaretPos()->FPara->GetFileText();
     const std::string beforeSave = Shot();
     const std::string judged = qeltest::JudgeDocx(SaveDocx("walk-" + std::to_string(seed) + ".docx"));
     std::u16string probe = caretPara.substr(0, std::min<size_t>(caretPara.size(), 12));
     while (!probe.empty() && probe.back() == u' ') probe.pop_back();
-    EXPECT_NE(judged.find(U8(probe)), std::string::npos) << judged;
+    EXPECT_NE(judged.find(U8(probe)), std::string::npos) << "the caret paragraph begins \"" << U8(probe) << "\"\n" << judged;
     EXPECT_EQ(Shot(), beforeSave) << "saving changed the text";
     // Undoing everything gives back the original text.
     for (int32_t i = 0; i < 20000 && !Ed()->GetUndo()->Empty(); ++i) {
