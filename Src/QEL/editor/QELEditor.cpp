@@ -7,6 +7,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -348,6 +349,9 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
         cell.GetFirst()->Assign(first, 1);
         cell.GetLast()->Assign(lastPara, lastPara->EndOfParaPos());
         EditorRecordDeleted(FUndo.get(), FFocusDoc, &cell);
+        // Under tracking the cell keeps its text, marked deleted: undo
+        // empties the cell before its text comes back.
+        if (FFocusDoc->GetRevision()->GetTrackChanges()) FUndo->Add(zocDelSelection, row->GetCells(c));
         FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(cell.GetFirst()));
       }
     }

@@ -829,6 +829,8 @@ bool TQELUndo::ReplayLast()
         UndoTableInsert(c);
       } else if (c->FCmd == zocTableInsertRowsBelow) {
         UndoRowAdded(c);
+      } else if (c->FCmd == zocDelSelection) {
+        UndoEmptyCell(c);
       } else if (c->FCmd == zocTableInsertColsLeft) {
         TQELTableCell* cell = c->FCellPath.Para(doc)->Cell();
         if (cell) doc->CmdTable(zocTableDeleteCol, cell);
@@ -896,6 +898,30 @@ void TQELUndo::UndoRowAdded(TQELUndoDataCell* AUndo)
   TQELTableRow* last = table->GetRows(table->Count() - 1);
   TQELLogParas* paras = last && last->Count() > 0 ? last->GetCells(0)->GetParas() : nullptr;
   if (TQELLogPara* land = paras ? paras->_FirstPara() : nullptr) caret->Reset(land);
+  doc->SetDirty(true);
+}
+
+void TQELUndo::UndoEmptyCell(TQELUndoDataCell* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELTableCell* cell = AUndo->FCellPath.Para(doc)->Cell();
+  TQELLogParas* paras = cell ? cell->GetParas() : nullptr;
+  TQELLogPara* first = paras ? paras->_FirstPara() : nullptr;
+  TQELLogPara* last = paras ? paras->_LastPara() : nullptr;
+  if (!first || !last) return;
+  TQELLogSelection all;
+  all.GetFirst()->Assign(first, 1);
+  all.GetLast()->Assign(last, last->EndOfParaPos());
+  doc->GetSelections()->Clear();
+  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  caret->Clear();
+  caret->FCell = nullptr;
+  caret->FCharRun = nullptr;
+  ::DeleteText(paras, &all, nullptr);
+  if (TQELLogPara* land = paras->_FirstPara()) {
+    land->ClearRows();
+    caret->Reset(land);
+  }
   doc->SetDirty(true);
 }
 

@@ -317,6 +317,9 @@ class TQELUndo : public TObject {
   void UndoCHP(TQELUndoDataDocPropSel* AUndo);
   void UndoPAP(TQELUndoDataDocProp* AUndo);
   void UndoTableInsert(TQELUndoDataCell* AUndo);
+  // A cell a tracked deletion left its text in, marked, emptied again
+  // before its text comes back.
+  void UndoEmptyCell(TQELUndoDataCell* AUndo);
   // The row Tab added at a table's end (FCell in it) taken away again.
   void UndoRowAdded(TQELUndoDataCell* AUndo);
   // Return's split closed again: the caret's paragraph joins the one
