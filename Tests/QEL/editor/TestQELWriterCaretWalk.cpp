@@ -377,6 +377,9 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     const std::string beforeSave = Shot();
     const std::string judged = qeltest::JudgeDocx(SaveDocx("walk-" + std::to_string(seed) + ".docx"));
     std::u16string probe = caretPara.substr(0, std::min<size_t>(caretPara.size(), 12));
+    // A break ends a line of LibreOffice's text: the probe stops before it.
+    const size_t brk = probe.find_first_of(u"\r\n\v\f");
+    if (brk != std::u16string::npos) probe.resize(brk);
     while (!probe.empty() && probe.back() == u' ') probe.pop_back();
     EXPECT_NE(judged.find(U8(probe)), std::string::npos) << "the caret paragraph begins \"" << U8(probe) << "\"\n" << judged;
     EXPECT_EQ(Shot(), beforeSave) << "saving changed the text";
