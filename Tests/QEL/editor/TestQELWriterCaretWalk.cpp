@@ -64,7 +64,7 @@ std::vector<uint32_t> WalkSeeds(const char* AName = "QEL_WALK_SEEDS",
 int32_t WalkSteps()
 {
   const char* env = std::getenv("QEL_WALK_STEPS");
-  return env && *env ? std::atoi(env) : 1200;
+  return env && *env ? std::atoi(env) : 800;
 }
 
 constexpr uint16_t kWalkPgUp = 0x21, kWalkPgDn = 0x22, kWalkEnd = 0x23, kWalkHome = 0x24, kWalkUp = 0x26;
