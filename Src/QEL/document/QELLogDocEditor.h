@@ -691,6 +691,14 @@ class TQELLogDocEditor : public TQELLogDocument {
   // The caret stands at the end of the last paragraph of a table cell.
   bool AtEndOfCell() const;
   void DeleteSelection();
+  // After a tab or line break (ARun) went into APara: tracked as
+  // inserted, the caret after it, FInsTextEvent told.
+  void TypedAtom(TQELLogPara* APara, TQELCharRun* ARun);
+  // Shift+Tab in body text.
+  void ListLevelUp();
+  // Tells FInsTextEvent of the marked text a tracked deletion left from
+  // (APara1, ACP1) to (APara2, ACP2).
+  void AnnounceMarkedText(TQELLogPara* APara1, int32_t ACP1, TQELLogPara* APara2, int32_t ACP2);
 
  public:
   // -- end of control, delete, insert and typing commands
@@ -788,7 +796,9 @@ class TQELLogDocEditor : public TQELLogDocument {
 
   // Before a selection's text is deleted (Sender: the selections).
   TNotifyEvent FDelTextEvent;
-  // After typed or pasted text was inserted (Sender: a position at its start).
+  // After typed or pasted text was inserted (Sender: a position at its
+  // start, the caret after it), or after a tracked deletion left marked
+  // text in place of the deleted (Sender: a selection over that text).
   TNotifyEvent FInsTextEvent;
   TQELPhyPosEvent FPhyPosEvent;
   TNotifyEvent FUpdateUIEvent;

@@ -112,8 +112,10 @@ void TQELLogDocEditor::CmdControl(TQELCommand ACmd)
         CmdMove(forward ? zocMoveEditNext : zocMoveEditPrev);
       else if (FCaretPos->FPara && FCaretPos->FPara->Cell())
         CmdMove(forward ? zocMoveCellNext : zocMoveCellPrev);
-      else
+      else if (forward)
         InsertTabUI();
+      else
+        ListLevelUp();
       break;
     }
     case zocControlBullet:
@@ -299,7 +301,13 @@ void TQELLogDocEditor::DeleteSelection()
           TQELCharRun* run1 = p1->GetCharRuns()->FindAbsolute(firstPos, true);
           TQELCharRun* run2 = p2->GetCharRuns()->FindAbsolute(std::max(1, markedEnd - 1), true);
           if (run1 && run2) TrackDeletedRange(p1, p2, run1, run2);
+          AnnounceMarkedText(p1, firstPos, p2, markedEnd);
         }
+      } else if (p2 == lastPara && p2 && firstPos == 1 && firstParas == lastParas && p1) {
+        // The first paragraph held only text this session inserted and
+        // went with it: what stayed, marked, starts the next one.
+        const int32_t shrunk = endBefore - p2->EndOfParaPos();
+        AnnounceMarkedText(p1, 1, p2, std::max(1, lastPos - std::max(0, shrunk)));
       }
     } else {
       FSelections->Delete(nullptr);
@@ -320,6 +328,18 @@ void TQELLogDocEditor::DeleteSelection()
   }
   FRevision->EndUpdate();
   FCurrDeleteCmd = zocNone;
+}
+
+void TQELLogDocEditor::AnnounceMarkedText(TQELLogPara* APara1, int32_t ACP1, TQELLogPara* APara2, int32_t ACP2)
+{
+  if (!FInsTextEvent || (APara1 == APara2 && ACP2 <= ACP1)) return;
+  // A tracked deletion puts marked text where the text was: for undo that
+  // is text put in over the range, which goes again before the text that
+  // was there comes back.
+  TQELLogSelection marked;
+  marked.GetFirst()->Assign(APara1, ACP1);
+  marked.GetLast()->Assign(APara2, ACP2);
+  FInsTextEvent(&marked);
 }
 
 void TQELLogDocEditor::CmdDelete(TQELCommand ACmd, const TQELLogSelection* ASelection)
@@ -395,8 +415,7 @@ void TQELLogDocEditor::InsertTabUI()
 {
   if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
   if (TQELLogPara* para = FCaretPos->FPara) {
-    para->InsertTab(FCaretPos->FCharPos);
-    CmdMove(zocMoveCharRight);
+    TypedAtom(para, para->InsertTab(FCaretPos->FCharPos));
   }
   SetRepaint(true);
 }
@@ -405,10 +424,39 @@ void TQELLogDocEditor::InsertLineBreakUI()
 {
   if (FSelections->HasSelection()) CmdDelete(zocDelSelection);
   if (TQELLogPara* para = FCaretPos->FPara) {
-    para->InsertBreak(acrbtLineBreak, FCaretPos->FCharPos);
-    CmdMove(zocMoveCharRight);
+    TypedAtom(para, para->InsertBreak(acrbtLineBreak, FCaretPos->FCharPos));
   }
   SetRepaint(true);
+}
+
+void TQELLogDocEditor::TypedAtom(TQELLogPara* APara, TQELCharRun* ARun)
+{
+  // A typed tab or line break is typed text: marked inserted while changes
+  // are tracked, and announced like typing so that undo takes it away. It
+  // may have gone after an atom at the caret: the caret goes after it.
+  const int32_t at = ARun && ARun->GetParent() == APara->GetCharRuns() ? ARun->GetStartPos() : FCaretPos->FCharPos;
+  if (FRevision->GetTrackChanges()) {
+    std::unique_ptr<TQELRevisionData> rev = MakeRevision(artInsert);
+    APara->ApplyRevision(rev.get(), at, at + 1);
+  }
+  TQELLogPos start;
+  start.Assign(APara, at);
+  FCaretPos->TQELLogPos::Assign(APara, at);
+  FCaretPos->InvalidateRow();
+  CmdMove(zocMoveCharRight);
+  if (FInsTextEvent) FInsTextEvent(&start);
+}
+
+void TQELLogDocEditor::ListLevelUp()
+{
+  // Shift+Tab outside a table types nothing: a list item below the list's
+  // first level goes one level up, other text stays as it is.
+  TQELLogPara* para = FCaretPos->FPara;
+  if (!HasListLevel(para)) return;
+  const int32_t level = ListLevelIndex(para);
+  if (level <= 0) return;
+  ::ChangeMultilevelLevel(para, level - 1);
+  FDirty = true;
 }
 
 void TQELLogDocEditor::InsertPageBreakUI()

@@ -817,6 +817,9 @@ static int32_t PlaceIndex(TQELLogPara* APara, TQELCharRuns* ARuns, int32_t ACP, 
   *AAtomBefore = nullptr;
   TQELCharRun* r = FindRun(ARuns, ACP, false);
   (void)APara;
+  // Empty runs in front of a run stand at its start only: a place inside
+  // the run is that run's own.
+  if (r && r->Len() == 0 && !r->IsAtom() && ACP > r->GetStartPos()) r = FindRun(ARuns, ACP, true);
   if (!r) return ARuns->Count();
   if (r->IsAtom()) {
     // Past the paragraph's last atom (a page break ending it) is after it.
@@ -949,6 +952,8 @@ void TQELLogPara::Append(const TQELLogPara* Para)
   FCharRuns->Append(Para->FCharRuns.get());
   TQELCharRun* firstCopy = n < Count() ? GetItems(n) : nullptr;
   FCharRuns->Combine(formerLast, firstCopy);
+  // The join may remove runs the laid-out rows still name.
+  ForgetRemovedRuns();
 }
 
 void TQELLogPara::Append(TQELCharRuns* ARuns)
@@ -1071,6 +1076,33 @@ void TQELLogPara::CombineCharRuns()
 {
   FCharRuns->Combine2();
   ForgetRemovedRuns();
+}
+
+void TQELLogPara::CombineRevisionPieces()
+{
+  auto same = [](const TQELRevisionData* A, const TQELRevisionData* B) {
+    if (!A || !B) return A == B;
+    if (!A->Equal(B)) return false;
+    return (!A->FPrior && !B->FPrior) || (A->FPrior && B->FPrior && A->FPrior->Equal(B->FPrior.get()));
+  };
+  bool joined = false;
+  FCharRuns->BeginUpdate();
+  for (int32_t i = Count() - 2; i >= 0; --i) {
+    TQELCharRun* a = GetItems(i);
+    TQELCharRun* b = GetItems(i + 1);
+    if (a->Type_() != acrtText || b->Type_() != acrtText || !a->GetRevision() || !same(a->GetRevision(), b->GetRevision()) ||
+        !same(a->GetRevisionCHPX(), b->GetRevisionCHPX()) || !TQELCharRuns::IsEqualCHPX(a, b) ||
+        a->GetReadOnlyActive() || b->GetReadOnlyActive())
+      continue;
+    a->SetRawText(a->GetRawText() + b->GetRawText());
+    FCharRuns->TObjectList<TQELIndexObject>::Delete(i + 1);
+    joined = true;
+  }
+  FCharRuns->EndUpdate();
+  if (!joined) return;
+  ForgetRemovedRuns();
+  InvalidateFind();
+  FireDirty();
 }
 
 void TQELLogPara::DeleteTextToEnd(int32_t ACharPos) { DeleteText(ACharPos, Len() + 1, nullptr); }
@@ -1250,6 +1282,7 @@ void TQELLogPara::ApplyRevision(const TQELRevisionData* ARevision, int32_t AChar
   const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
   for (int32_t i = i1; i <= i2 && i < Count(); ++i) GetItems(i)->AddRevision(ARevision->Clone());
   FCharRuns->Combine2(std::max(0, i1 - 1), std::min(Count() - 1, i2 + 1));
+  ForgetRemovedRuns();
   FireDirty();
 }
 

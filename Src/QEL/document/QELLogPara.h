@@ -214,6 +214,10 @@ class TQELLogPara : public TQELLogParaItem {
   void FormatAllUncond(const TQELCHPX* ACHPX) override;
   int32_t EndOfParaPos() const override { return FCharRuns->EndOfParaPos(); }
   void CombineCharRuns() override;
+  // Joins neighbouring text runs of one and the same revision (equal
+  // revision data, a file's revision id included, and equal formats): the
+  // pieces an edit split a change into and its undo left apart.
+  void CombineRevisionPieces();
   double PixHeight() const override { return FRows->FHeight; }
   double PixWidth() const override { return FRows->FWidth; }
 

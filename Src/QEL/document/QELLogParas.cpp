@@ -917,6 +917,8 @@ void TQELLogParas::SetEmptyKeepStyles()
     keep->Assign(p->CRFirst()->GetCHPX(), nullptr);
   }
   p->GetCharRuns()->Clear();
+  // Its laid-out rows named the runs just freed.
+  p->ClearRows();
   p->RemoveTabStops();
   p->AppendPlainText(keep.get(), std::u16string());
 }

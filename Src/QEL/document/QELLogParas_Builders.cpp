@@ -41,6 +41,8 @@ int32_t PlaceIndex(TQELLogPara* APara, int32_t ACP, TQELCharRun*& AAtom)
   TQELCharRuns* runs = APara->GetCharRuns();
   if (runs->Count() == 0 || ACP >= APara->EndOfParaPos()) return runs->Count();
   TQELCharRun* r = runs->FindAbsolute(ACP, false);
+  // Empty runs in front of a run stand at its start only.
+  if (r && r->Len() == 0 && !r->IsAtom() && ACP > r->GetStartPos()) r = runs->FindAbsolute(ACP, true);
   if (!r || r->GetParent() != runs) return runs->Count();
   if (r->IsAtom()) {
     AAtom = r;

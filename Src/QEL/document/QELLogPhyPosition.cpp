@@ -719,19 +719,7 @@ TQELBitmap* TQELCaretLogPhyPosition::Bitmap() const
   return static_cast<TQELCharRunPicture*>(run)->GetBitmap();
 }
 
-void TQELCaretLogPhyPosition::SavePos()
-{
-  FCellList->Clear();
-  FSavedCells.clear();
-  if (!FPara) return;
-  FSavedParaIndex = FPara->GetIndex();
-  FSavedCharPos = FCharPos;
-  for (TQELTableCell* cell = FPara->Cell(); cell; cell = qeldoc::CellOf(cell->Table())) {
-    FCellList->Add(cell);
-    FSavedCells.insert(FSavedCells.begin(),
-                       TSavedCell{cell->Table()->GetIndex(), cell->GetRow()->FIndex, cell->GetIndex()});
-  }
-}
+void TQELCaretLogPhyPosition::SavePos() { SavePos(this); }
 
 void TQELCaretLogPhyPosition::SavePos(const TQELLogPos* ALogPos)
 {
@@ -740,6 +728,12 @@ void TQELCaretLogPhyPosition::SavePos(const TQELLogPos* ALogPos)
   if (!ALogPos || !ALogPos->FPara) return;
   FSavedParaIndex = ALogPos->FPara->GetIndex();
   FSavedCharPos = ALogPos->FCharPos;
+  // A place in a cell comes back through the cells around it.
+  for (TQELTableCell* cell = ALogPos->FPara->Cell(); cell; cell = qeldoc::CellOf(cell->Table())) {
+    FCellList->Add(cell);
+    FSavedCells.insert(FSavedCells.begin(),
+                       TSavedCell{cell->Table()->GetIndex(), cell->GetRow()->FIndex, cell->GetIndex()});
+  }
 }
 
 void TQELCaretLogPhyPosition::RestorePos(TQELLogParas* ARootParas)

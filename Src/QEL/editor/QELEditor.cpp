@@ -7,6 +7,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
+#include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -299,6 +300,9 @@ void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelecti
       qeldoc::ContainerOf(last)->_Last() == last)
     lastCopied->FPilcrow = false;
   if (!ASel->SamePara() || ASel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
+    // The last paragraph joins the first: its own properties come back
+    // after its text.
+    if (!ASel->SamePara()) AUndo->AddParaProps(zocDelSelection, last);
     AUndo->Add(zocDelSelection, std::move(copy));
   } else {
     TQELLogPara* para = static_cast<TQELLogPara*>(copy->GetItems(0));
@@ -345,6 +349,9 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
         cell.GetFirst()->Assign(first, 1);
         cell.GetLast()->Assign(lastPara, lastPara->EndOfParaPos());
         EditorRecordDeleted(FUndo.get(), FFocusDoc, &cell);
+        // Under tracking the cell keeps its text, marked deleted: undo
+        // empties the cell before its text comes back.
+        if (FFocusDoc->GetRevision()->GetTrackChanges()) FUndo->Add(zocDelSelection, row->GetCells(c));
         FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(cell.GetFirst()));
       }
     }
@@ -354,6 +361,11 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
 void TQELEditor::AfterInsertText(TObject* ASender)
 {
   if (!FUndo->GetEnabled()) return;
+  if (auto* marked = dynamic_cast<TQELLogSelection*>(ASender)) {
+    // Marked text a tracked deletion left: undo takes it away first.
+    FUndo->Add(zocDelSelection, marked->GetFirst(), marked->GetLast());
+    return;
+  }
   auto* start = dynamic_cast<TQELLogPos*>(ASender);
   if (!start) return;
   TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();

@@ -79,6 +79,7 @@ void TQELEditor::BeforeCommand()
 
 void TQELEditor::AfterCommand()
 {
+  FUndo->NoteCaretAfter(FFocusDoc->GetCaretPos());
   FUndo->EndUndo();
   if (FActiveCommandCount > 0) --FActiveCommandCount;
   if (FActiveCommandCount == 0 && FPendingUpdateUI) UpdateUI();
@@ -277,10 +278,17 @@ void TQELEditor::DispatchCommand(TQELCommand ACmd)
       FMainDoc->SetRepaint(FMainDoc->GetRepaint() || FFocusDoc->GetSelections()->HasSelection());
       CheckSelGraphic();
       break;
-    case zoccDelete:
+    case zoccDelete: {
+      // Backspace at a list item's start takes it out of the list.
+      TQELCaretLogPhyPosition* caret = FFocusDoc->GetCaretPos();
+      if (ACmd == zocDelCharLeft && caret->FPara && caret->FCharPos == 1 &&
+          !FFocusDoc->GetSelections()->HasSelection() && caret->FPara->GetPAPX() &&
+          caret->FPara->GetPAPX()->GetNumbering())
+        FUndo->AddParaProps(ACmd, caret->FPara);
       FFocusDoc->CmdDelete(ACmd);
       FMainDoc->SetRepaint(true);
       break;
+    }
     case zoccInsert:
       if (ACmd == zocInsertFootnote) {
         FMainDoc->CmdInsert(zocInsertFootnote);
@@ -460,10 +468,43 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       FMainDoc->SetDirty(true);
       FMainDoc->SetRepaint(true);
       break;
-    case zocControlNewPara:
+    case zocControlNewPara: {
+      // Undo gives back the paragraph as it was: one paragraph again when
+      // Return split it, its list level when Return changed that.
+      if (FFocusDoc->GetSelections()->HasSelection()) FFocusDoc->CmdDelete(zocDelSelection);
+      TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara;
+      TQELLogParas* list = para ? dynamic_cast<TQELLogParas*>(para->GetParas()) : nullptr;
+      const int32_t before = list ? list->Count() : 0;
+      if (para) FUndo->AddParaProps(zocControlNewPara, para);
       FFocusDoc->CmdControl(zocControlNewPara);
-      FUndo->Add(zocControlNewPara);
+      if (list && list->Count() > before) FUndo->Add(zocControlNewPara);
       break;
+    }
+    case zocControlBullet:
+    case zocControlNumbering:
+      // The paragraph starts a list: undo takes it out again.
+      if (TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara) FUndo->AddParaProps(ACmd, para);
+      FFocusDoc->CmdControl(ACmd);
+      break;
+    case zocControlTab: {
+      // Tab in a table's last cell adds a row: undo takes it away again.
+      TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara;
+      TQELTable* table = para && para->Cell() ? para->Cell()->Table() : nullptr;
+      const int32_t rows = table ? table->Count() : 0;
+      FFocusDoc->CmdControl(ACmd);
+      TQELLogPara* now = FFocusDoc->GetCaretPos()->FPara;
+      if (table && table->Count() == rows + 1 && now && now->Cell() && now->Cell()->Table() == table)
+        FUndo->Add(zocTableInsertRowsBelow, now->Cell());
+      break;
+    }
+    case zocControlShiftTab: {
+      // Shift+Tab may take a list item a level up: undo puts it back.
+      TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara;
+      if (para && !para->Cell() && para->GetPAPX() && para->GetPAPX()->GetNumbering())
+        FUndo->AddParaProps(zocControlShiftTab, para);
+      FFocusDoc->CmdControl(ACmd);
+      break;
+    }
     case zocControlPageBreak: InsertPageBreak(); break;
     case zocControlLayoutPrint:
     case zocControlLayoutWeb:

@@ -274,6 +274,19 @@ void TQELUndo::EndUndo()
   if (FEnabled) ++FGroupCount;
 }
 
+void TQELUndo::NoteCaretAfter(const TQELLogPos* ACaret)
+{
+  if (!ShallAdd() || !ACaret || !ACaret->FPara) return;
+  for (int32_t i = FUndoData->Count() - 1; i >= 0; --i) {
+    const TQELUndoData* rec = FUndoData->GetItems(i);
+    if (rec->FGroup != FGroupCount) return;
+    if (rec->FDoc == FFocusDoc && ChangesContent(rec->Type_())) {
+      Add(zocMoveCurrent, ACaret);
+      return;
+    }
+  }
+}
+
 bool TQELUndo::ChangesContent(TQELUndoDataType AType)
 {
   return AType != audtLogPos && AType != audtLogPosTable && AType != audtSelection && AType != audtFocusDoc;
@@ -323,7 +336,11 @@ void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR)
 void TQELUndo::Add(TQELCommand ACmd, const TQELLogPos* ALogPos)
 {
   if (!ShallAdd() || !ALogPos || !ALogPos->FPara) return;
+  // The caret record closing a command (NoteCaretAfter) is that command's
+  // own: the next command still notes where it found the caret, so that
+  // its undo ends there.
   TQELUndoData* last = FUndoData->Last();
+  if (last && last->FGroup != FGroupCount && last->FCmd == zocMoveCurrent) last = nullptr;
   if (ALogPos->FPara->Cell()) {
     if (last && last->Type_() == audtLogPosTable && last->FDoc == FFocusDoc &&
         static_cast<TQELUndoDataLogPosTable*>(last)->Equal(ALogPos))
@@ -355,6 +372,19 @@ void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELLogParas> AParas)
 void TQELUndo::Add(TQELCommand ACmd, TQELTableCell* ACell)
 {
   if (ShallAdd() && ACell) Append(std::make_unique<TQELUndoDataCell>(ACmd, FGroupCount, ACell));
+}
+
+void TQELUndo::AddParaProps(TQELCommand ACmd, const TQELLogPara* APara)
+{
+  if (!ShallAdd() || !APara) return;
+  auto rec = std::make_unique<TQELUndoDataDocProp>(ACmd, FGroupCount, TQELParaPath::Of(APara));
+  rec->FWhole = true;
+  if (const TQELPAPX* own = APara->GetPAPX()) {
+    // Copied outside any document, as the character sets of format records.
+    rec->FFormerPAPX = std::make_unique<TQELPAPX>(nullptr);
+    rec->FFormerPAPX->Assign(own, nullptr);
+  }
+  Append(std::move(rec));
 }
 
 void TQELUndo::AddTableInsert(TQELTableCell* AFirstCell, TQELTableInsertMode AMode)
@@ -482,17 +512,20 @@ void TQELUndo::AddCHP(TQELCommand ACmd)
     AddCHPPara(ACmd, p1, c1, c2);
     return;
   }
-  AddCHPPara(ACmd, p1, c1, p1->EndOfParaPos());
+  // A selection from a paragraph's end, or to the next one's start, holds
+  // nothing of that paragraph: an empty stretch would stand for the word
+  // there, which the command does not touch.
+  if (c1 < p1->EndOfParaPos()) AddCHPPara(ACmd, p1, c1, p1->EndOfParaPos());
   // The paragraphs between, when both ends share a container.
   if (path1.Cells == path2.Cells) {
     TQELLogParas* paras = UndoContainerOf(p1);
     for (int32_t i = path1.Index + 1; paras && i < path2.Index && i < paras->Count(); ++i)
       if (paras->GetItems(i)->Type_() == alptPara) {
         TQELLogPara* p = static_cast<TQELLogPara*>(paras->GetItems(i));
-        AddCHPPara(ACmd, p, 1, p->EndOfParaPos());
+        if (p->EndOfParaPos() > 1) AddCHPPara(ACmd, p, 1, p->EndOfParaPos());
       }
   }
-  AddCHPPara(ACmd, p2, 1, c2);
+  if (c2 > 1) AddCHPPara(ACmd, p2, 1, c2);
 }
 
 void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2)
@@ -682,6 +715,16 @@ void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
 void TQELUndo::UndoPAP(TQELUndoDataDocProp* AUndo)
 {
   TQELLogPara* para = AUndo->FPath.Para(AUndo->FDoc);
+  if (AUndo->FWhole) {
+    if (AUndo->FFormerPAPX)
+      para->AddPAPX()->Assign(AUndo->FFormerPAPX.get(), nullptr);
+    else if (TQELPAPX* own = para->GetPAPX())
+      own->Clear();
+    para->InvalidateFind();
+    if (TQELLogParasBase* list = para->GetParas(); list && list->FDirtyParaEvent) list->FDirtyParaEvent(para);
+    para->ClearRows();
+    return;
+  }
   TQELPAPX* papx = para->GetPAPX() ? para->GetPAPX() : para->AddPAPX();
   const int32_t id = AUndo->FProp.Id;
   if (id < 0) return;
@@ -696,12 +739,27 @@ bool TQELUndo::ReplayLast()
   TQELLogDocEditor* doc = rec->FDoc;
   if (!doc || (FDocAlive && !FDocAlive(doc))) return true;
   TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  // Putting back what was is no new change: nothing the replay does is
+  // tracked.
+  TQELRevision* revision = doc->GetRevision();
+  struct TUntracked {
+    TQELRevision* Revision;
+    bool On;
+    ~TUntracked()
+    {
+      if (On) Revision->SetTrackChanges(true);
+    }
+  } untracked{revision, revision && revision->GetTrackChanges()};
+  if (untracked.On) revision->SetTrackChanges(false);
   switch (rec->Type_()) {
     case audtFocusDoc:
       // Every record names its own document: the target stays the engine's.
       break;
     case audtCommand:
-      if (rec->FCmd == zocControlNewPara || rec->FCmd == zocDelAtCaret) doc->CmdDelete(zocDelCharLeft);
+      if (rec->FCmd == zocControlNewPara)
+        UndoNewPara(doc);
+      else if (rec->FCmd == zocDelAtCaret)
+        doc->CmdDelete(zocDelCharLeft);
       break;
     case audtDocProp: UndoPAP(static_cast<TQELUndoDataDocProp*>(rec)); break;
     case audtDocPropSel: UndoCHP(static_cast<TQELUndoDataDocPropSel*>(rec)); break;
@@ -731,6 +789,8 @@ bool TQELUndo::ReplayLast()
             static_cast<TQELLogPara*>(list->GetItems(idx))->Assign(static_cast<TQELLogPara*>(lastItem), false);
         }
         list->Validate();
+        for (int32_t i = std::max(caretIndex, 0); i <= caretIndex + count && i < list->Count(); ++i)
+          if (list->GetItems(i)->Type_() == alptPara) static_cast<TQELLogPara*>(list->GetItems(i))->CombineRevisionPieces();
         doc->SetDirty(true);
       }
       break;
@@ -767,6 +827,10 @@ bool TQELUndo::ReplayLast()
       auto* c = static_cast<TQELUndoDataCell*>(rec);
       if (c->FCmd == zocInsertTableAtCaret) {
         UndoTableInsert(c);
+      } else if (c->FCmd == zocTableInsertRowsBelow) {
+        UndoRowAdded(c);
+      } else if (c->FCmd == zocDelSelection) {
+        UndoEmptyCell(c);
       } else if (c->FCmd == zocTableInsertColsLeft) {
         TQELTableCell* cell = c->FCellPath.Para(doc)->Cell();
         if (cell) doc->CmdTable(zocTableDeleteCol, cell);
@@ -774,6 +838,11 @@ bool TQELUndo::ReplayLast()
       break;
     }
     case audtNone: break;
+  }
+  // A change split by the edit is one change again.
+  if (ChangesContent(rec->Type_()) && caret->FPara) {
+    caret->FPara->CombineRevisionPieces();
+    caret->FCharRun = caret->GetCharRun();
   }
   return true;
 }
@@ -810,6 +879,72 @@ void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
   if (!land) land = doc->GetLogParas()->First();
   if (land) caret->Reset(land);
   doc->SetDirty(true);
+}
+
+void TQELUndo::UndoRowAdded(TQELUndoDataCell* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELTableCell* cell = AUndo->FCellPath.Para(doc)->Cell();
+  TQELTable* table = cell ? cell->Table() : nullptr;
+  if (!table || table->Count() < 2) return;
+  // Nothing may point into the row once it is gone; the older records put
+  // the caret back where it was.
+  doc->GetSelections()->Clear();
+  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  caret->Clear();
+  caret->FCell = nullptr;
+  caret->FCharRun = nullptr;
+  table->DeleteRow(cell);
+  TQELTableRow* last = table->GetRows(table->Count() - 1);
+  TQELLogParas* paras = last && last->Count() > 0 ? last->GetCells(0)->GetParas() : nullptr;
+  if (TQELLogPara* land = paras ? paras->_FirstPara() : nullptr) caret->Reset(land);
+  doc->SetDirty(true);
+}
+
+void TQELUndo::UndoEmptyCell(TQELUndoDataCell* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELTableCell* cell = AUndo->FCellPath.Para(doc)->Cell();
+  TQELLogParas* paras = cell ? cell->GetParas() : nullptr;
+  TQELLogPara* first = paras ? paras->_FirstPara() : nullptr;
+  TQELLogPara* last = paras ? paras->_LastPara() : nullptr;
+  if (!first || !last) return;
+  TQELLogSelection all;
+  all.GetFirst()->Assign(first, 1);
+  all.GetLast()->Assign(last, last->EndOfParaPos());
+  doc->GetSelections()->Clear();
+  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
+  caret->Clear();
+  caret->FCell = nullptr;
+  caret->FCharRun = nullptr;
+  ::DeleteText(paras, &all, nullptr);
+  if (TQELLogPara* land = paras->_FirstPara()) {
+    land->ClearRows();
+    caret->Reset(land);
+  }
+  doc->SetDirty(true);
+}
+
+void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
+{
+  // Not Backspace: at the start of a list item that would take its number
+  // away and leave the split.
+  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
+  TQELLogPara* para = caret->FPara;
+  TQELLogParas* list = para ? UndoContainerOf(para) : nullptr;
+  const int32_t at = list ? UndoIndexOf(para) : -1;
+  if (at < 1 || list->GetItems(at - 1)->Type_() != alptPara) return;
+  TQELLogPara* before = static_cast<TQELLogPara*>(list->GetItems(at - 1));
+  const int32_t join = before->EndOfParaPos();
+  ADoc->GetSelections()->Clear();
+  caret->Clear();
+  caret->FCharRun = nullptr;
+  list->MergeNext(at - 1);
+  list->Validate();
+  caret->TQELLogPos::Assign(before, join);
+  caret->InvalidateRow();
+  ADoc->CmdMove(zocMoveCurrent);
+  ADoc->SetDirty(true);
 }
 
 void TQELUndo::Undo()

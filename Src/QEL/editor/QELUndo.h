@@ -22,6 +22,7 @@
 #include "Platform/Lists.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELKeys.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELPropList.h"
 
 class TQELCharRun;
@@ -102,6 +103,11 @@ class TQELUndoDataDocProp : public TQELUndoData {
   int32_t FIndex;
   TQELParaPath FPath;
   TQELPropItem FProp;
+  // All the paragraph's own properties as they were (FWhole; a nil set:
+  // none), for commands that change more than one property: the replay
+  // puts them back instead of FProp.
+  bool FWhole = false;
+  std::unique_ptr<TQELPAPX> FFormerPAPX;
 };
 
 // The old value of one character property over FCharPos1..FCharPos2.
@@ -246,6 +252,11 @@ class TQELUndo : public TObject {
   bool Empty() const { return FUndoData->Count() == 0; }
   void BeginUndo() {}
   void EndUndo();
+  // The open group changed content of the target document: a caret record
+  // of where the command left ACaret closes it, so that its replay starts
+  // there whatever moves came after it unrecorded (a click, a page move).
+  // Its command is zocMoveCurrent.
+  void NoteCaretAfter(const TQELLogPos* ACaret);
   bool ShallAdd() const { return FEnabled && FRecordUndo == 0; }
 
   void Add(TQELLogDocEditor* AFocusDoc);
@@ -255,7 +266,8 @@ class TQELUndo : public TObject {
   void Add(TQELCommand ACmd, char16_t AChar);
   void Add(TQELCommand ACmd, const std::u16string& AText);
   void Add(TQELCommand ACmd, std::unique_ptr<TQELCharRun> ACR);
-  // A caret record, unless the newest record already names that place.
+  // A caret record, unless the newest record already names that place
+  // (and is not the record closing an earlier command, see NoteCaretAfter).
   void Add(TQELCommand ACmd, const TQELLogPos* ALogPos);
   void Add(TQELCommand ACmd, const TQELLogSelection* ASelection);
   void Add(TQELCommand ACmd, const TQELLogPos* ALogPos1, const TQELLogPos* ALogPos2);
@@ -267,6 +279,8 @@ class TQELUndo : public TObject {
   // A paragraph-property record for APara; its item, or nil while nothing
   // is recorded.
   TQELPropItem* Add(TQELCommand ACmd, const TQELLogPara* APara);
+  // A record of all of APara's own properties as they are now.
+  void AddParaProps(TQELCommand ACmd, const TQELLogPara* APara);
   TQELPropItem* Add(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2);
 
   TQELUndoDataType PeekUndo() const;
@@ -303,6 +317,14 @@ class TQELUndo : public TObject {
   void UndoCHP(TQELUndoDataDocPropSel* AUndo);
   void UndoPAP(TQELUndoDataDocProp* AUndo);
   void UndoTableInsert(TQELUndoDataCell* AUndo);
+  // A cell a tracked deletion left its text in, marked, emptied again
+  // before its text comes back.
+  void UndoEmptyCell(TQELUndoDataCell* AUndo);
+  // The row Tab added at a table's end (FCell in it) taken away again.
+  void UndoRowAdded(TQELUndoDataCell* AUndo);
+  // Return's split closed again: the caret's paragraph joins the one
+  // before it, the caret at the join.
+  void UndoNewPara(TQELLogDocEditor* ADoc);
 
   TQELUndoDataList* GetUndoData() const { return FUndoData.get(); }
   // Counts the records that change content (all but caret and selection

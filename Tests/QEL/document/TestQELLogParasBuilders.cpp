@@ -306,6 +306,39 @@ TEST_F(ParaBuildersTest, PlacedRunsReportTheChange)
   Paras->FDirtyParaEvent = nullptr;
 }
 
+// A paragraph that starts with an empty run (what typing and deleting at
+// its start may leave): a run placed inside the text goes there, not
+// before the empty run at the paragraph's start.
+TEST_F(ParaBuildersTest, RunsPlacedInsideTextAfterAnEmptyRunGoWhereAsked)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(TQELLogPara*)> Build;
+    std::u16string Text;
+  } cases[] = {
+      {"tab", [](TQELLogPara* P) { P->InsertTab(4); }, u"hel\tlo"},
+      {"break", [](TQELLogPara* P) { P->InsertBreak(acrbtLineBreak, 4); }, std::u16string(u"hel\0lo", 6)},
+      {"given run",
+       [](TQELLogPara* P) {
+         TQELCharRun* r = P->GetCharRuns()->CreateSame(P->GetItems(1)).release();
+         r->SetRawText(u"X");
+         P->InsertCharRun(4, r);
+       },
+       u"helXlo"},
+      {"hyperlink", [](TQELLogPara* P) { InsertHyperlink(P, u"https://a.b/", u"XX", 4); }, u"helXXlo"},
+      {"graphic", [](TQELLogPara* P) { InsertGraphic(P, std::make_unique<TQELGraphicEllipse>(), 4, false); },
+       u"hel\blo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Para->SetPlainText(u"hello");
+    Para->GetCharRuns()->Insert(0);
+    ASSERT_EQ(Para->Count(), 2);
+    c.Build(Para);
+    EXPECT_EQ(Para->GetText(), c.Text);
+  }
+}
+
 TEST_F(ParaBuildersTest, NoteReferencesAreFoundAcrossParagraphs)
 {
   TQELCharRunFootnote* f = InsertFootnoteRef(Para, 6);

@@ -90,6 +90,34 @@ std::string RvMarkup(TQELLogParas* AParas)
   return out;
 }
 
+// RvMarkup with the neighbouring runs of the same change (and format) as
+// one: the text and its changes, however the runs are cut.
+std::string RvChanges(TQELLogParas* AParas)
+{
+  std::string out;
+  for (TQELLogPara* para : RvParas(AParas)) {
+    std::string text, kind;
+    auto flush = [&] {
+      if (!text.empty() || !kind.empty()) out += "[" + text + kind + "]";
+      text.clear();
+    };
+    for (int32_t k = 0; k < para->Count(); ++k) {
+      const TQELCharRun* run = para->GetItems(k);
+      std::string now;
+      for (const TQELRevisionData* r = run->GetRevision(); r; r = r->FPrior.get())
+        now += (r == run->GetRevision() ? "|" : "<") + U8(QELRevisionTypeName[r->FRevType]) + " " + U8(r->FAuthor);
+      if (const TQELCHPX* x = run->GetCHPX()) now += "~" + U8(x->GetAsText());
+      if (const TQELRevisionData* f = run->GetRevisionCHPX()) now += "~format " + U8(f->FAuthor);
+      if (now != kind) flush();
+      kind = now;
+      text += U8(run->GetPlainText());
+    }
+    flush();
+    out += "\n";
+  }
+  return out;
+}
+
 // LibreOffice's reading of saved files: for each, the text it shows after
 // its own Accept All and after its own Reject All (Tools/lo_redlines.py,
 // one LibreOffice start for all of them).
@@ -427,6 +455,125 @@ TEST_F(RvEditor, UndoTakesATrackedFormatChangeAwayWithTheFormatting)
     EXPECT_EQ(RvCount(xml, "w:val=\"0\""), RvCount(xmlBefore, "w:val=\"0\""));
     EXPECT_EQ(RvCount(xml, "rPrChange "), RvCount(xmlBefore, "rPrChange "));
     EXPECT_EQ(xml.find("Carol"), std::string::npos);
+  }
+}
+
+// Undo of an edit made under tracking gives the text exactly as it was:
+// the deleted text comes back once (not a marked copy and a new copy), no
+// change stays marked, another reviewer's insertion is again theirs, and
+// the saved file has no more changes than before.
+TEST_F(RvEditor, UndoOfATrackedEditGivesTheTextAsItWas)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("unzip", "unzip"));
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
+  struct TCase {
+    const char* Name;
+    std::u16string Needle;
+    int32_t From, Len;  // the selection in Needle (Len 0: the caret at From)
+    std::u16string Typed;  // typed over the selection; empty: Delete
+    int32_t Backspaces;  // Backspace presses instead
+    std::u16string Needle2;  // the selection runs on to its end
+  };
+  const TCase cases[] = {
+      {"delete a word", u"transfer", 0, 8, u"", 0, u""},
+      {"type over a word", u"post.", 0, 4, u"mail", 0, u""},
+      {"backspace three times in another's insertion", u"promptly", 4, 0, u"", 3, u""},
+      {"delete part of another's insertion", u"cheque or", 2, 4, u"", 0, u""},
+      {"type over another's deletion and text", u"customer service", 4, 9, u"xy", 0, u""},
+      {"delete across paragraphs", u"not by post.", 4, -1, u"", 0, u"The supplier"},
+      {"backspace at a paragraph's start", u"The supplier", 0, 0, u"", 2, u""},
+  };
+  const std::string fromFixture = [&] {
+    Open();
+    return SavedXml();
+  }();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Open();
+    Main()->FAuthor = kRvCarol;
+    const std::string before = RvMarkup(Main()->GetLogParas());
+    TQELLogPara *para = nullptr, *para2 = nullptr;
+    int32_t at = 0, at2 = 0;
+    ASSERT_TRUE(RvFind(Main()->GetLogParas(), c.Needle, para, at));
+    para2 = para;
+    at2 = at + c.From + c.Len;
+    if (!c.Needle2.empty()) {
+      ASSERT_TRUE(RvFind(Main()->GetLogParas(), c.Needle2, para2, at2));
+      at2 += int32_t(c.Needle2.size());
+    }
+    SelectIn(para, at + c.From, para2, at2);
+    int32_t commands = 0;
+    if (c.Backspaces > 0) {
+      for (int32_t i = 0; i < c.Backspaces; ++i, ++commands) Ed->CommandUI(zocDelCharLeft);
+    } else if (c.Typed.empty()) {
+      Ed->CommandUI(zocDelAtCaret);
+      ++commands;
+    } else {
+      for (char16_t ch : c.Typed) Ed->KeyPress(ch), ++commands;
+    }
+    const std::string edited = RvMarkup(Main()->GetLogParas());
+    EXPECT_NE(edited, before);
+    for (int32_t i = 0; i < commands; ++i) Ed->CommandUI(zocControlUndo);
+    EXPECT_EQ(RvMarkup(Main()->GetLogParas()), before) << "edited:\n" << edited;
+    const std::string xml = SavedXml(true);
+    for (const char* tag : {"<w:ins ", "<w:del ", "<w:delText"})
+      EXPECT_EQ(RvCount(xml, tag), RvCount(fromFixture, tag)) << tag;
+    EXPECT_EQ(xml.find("Carol"), std::string::npos);
+  }
+}
+
+// Random tracked edits by three reviewers, each undone again: every undo
+// gives back the text and changes the edit found, and the whole history
+// undone gives the fixture as it was loaded.
+TEST_F(RvEditor, UndoingRandomTrackedEditsGivesBackEveryState)
+{
+  const std::u16string authors[] = {kRvAlice, kRvBob, kRvCarol};
+  const std::u16string words[] = {u"x", u"new ", u"Q", u" and so on"};
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rnd(seed);
+    auto pick = [&](int32_t ANum) { return int32_t(rnd() % uint32_t(ANum)); };
+    Open();
+    const std::string loaded = RvChanges(Main()->GetLogParas());
+    struct TState {
+      int32_t Records;
+      std::string Markup, Step;
+    };
+    std::vector<TState> states;
+    for (int step = 0; step < 20; ++step) {
+      Main()->FAuthor = authors[pick(3)];
+      const std::vector<TQELLogPara*> paras = RvParas(Main()->GetLogParas());
+      const int32_t pi = pick(int32_t(paras.size()));
+      TQELLogPara* p1 = paras[size_t(pi)];
+      TQELLogPara* p2 = p1;
+      if (pick(4) == 0 && size_t(pi) + 1 < paras.size() && paras[size_t(pi) + 1]->GetParas() == p1->GetParas())
+        p2 = paras[size_t(pi) + 1];
+      const int32_t len1 = int32_t(p1->GetPlainText().size());
+      const int32_t cp1 = 1 + pick(len1 + 1);
+      const int32_t cp2 = p2 == p1 ? std::min(len1 + 1, cp1 + pick(10)) : 1 + pick(int32_t(p2->GetPlainText().size()) + 1);
+      states.push_back({Ed->GetUndo()->GetUndoData()->Count(), RvChanges(Main()->GetLogParas()),
+                        "step " + std::to_string(step) + " in \"" + U8(p1->GetPlainText()) + "\" at " +
+                            std::to_string(cp1) + ".." + std::to_string(cp2)});
+      SelectIn(p1, cp1, p2, cp2);
+      switch (pick(4)) {
+        case 0: Ed->CommandUI(zocDelAtCaret); break;
+        case 1:
+          for (int32_t n = 1 + pick(3); n > 0; --n) Ed->CommandUI(zocDelCharLeft);
+          break;
+        default:
+          for (char16_t c : words[pick(4)]) Ed->KeyPress(c);
+          break;
+      }
+    }
+    while (!states.empty()) {
+      const TState& s = states.back();
+      for (int32_t guard = 0; guard < 200 && Ed->GetUndo()->GetUndoData()->Count() > s.Records; ++guard)
+        Ed->CommandUI(zocControlUndo);
+      ASSERT_EQ(RvChanges(Main()->GetLogParas()), s.Markup) << "undoing " << s.Step;
+      states.pop_back();
+    }
+    EXPECT_EQ(RvChanges(Main()->GetLogParas()), loaded);
   }
 }
 

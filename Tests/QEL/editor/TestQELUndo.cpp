@@ -14,7 +14,9 @@
 #include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
+#include "QEL/document/QELRevision.h"
 
 namespace {
 
@@ -316,6 +318,166 @@ TEST_F(UndoRecords, AnEngineDiesWithRemovedContentStillOnItsList)
   Ed->CommandUI(zocDelCharLeft);
   ASSERT_FALSE(Ed->GetUndo()->Empty());
   Ed.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// Every paragraph's text (tabs and breaks included), list level (-1: none)
+// and how many of its runs carry a tracked change, a line each.
+std::string UndoListShot(TQELLogParas* AParas)
+{
+  std::string out;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    auto* para = dynamic_cast<TQELLogPara*>(AParas->GetItems(i));
+    if (!para) continue;
+    auto* level = para->GetPAPX() ? dynamic_cast<TQELNumbering*>(para->GetPAPX()->GetNumbering()) : nullptr;
+    int32_t changes = 0;
+    for (int32_t k = 0; k < para->Count(); ++k) changes += para->GetItems(k)->GetRevision() ? 1 : 0;
+    std::string text;
+    for (char16_t c : para->GetFileText()) text += c < 128 ? char(c) : '?';
+    out += "'" + text + "' L" + std::to_string(level ? level->FLevel : -1) + " changes " + std::to_string(changes) + "\n";
+  }
+  return out;
+}
+
+class UndoKeys : public EditorEngineFixture {
+ public:
+  std::string Shot() { return UndoListShot(Main()->GetLogParas()); }
+  // Paragraphs AFrom..ATo numbered; the undo list emptied.
+  void Numbered(int32_t AFrom, int32_t ATo)
+  {
+    Select(AFrom, 1, ATo, Para(ATo)->EndOfParaPos());
+    Ed->CommandUI(zocFormatParaNumbering, int32_t(anstDecimal));
+    Ed->GetUndo()->Clear();
+  }
+  // Numbered paragraph AIndex to list level ALevel.
+  void Level(int32_t AIndex, int32_t ALevel)
+  {
+    auto* lvl = static_cast<TQELNumbering*>(Para(AIndex)->GetPAPX()->GetNumbering());
+    lvl->FNumList->Add(ALevel);
+    Para(AIndex)->GetPAPX()->SetNumbering(lvl->FNumList->GetItems(ALevel));
+  }
+};
+
+struct UndoKeysCase {
+  const char* Name;
+  std::function<void(UndoKeys&)> Setup;
+  std::vector<std::function<void(UndoKeys&)>> Steps;  // each one or more commands
+};
+
+auto UndoKey(TQELCommand ACmd)
+{
+  return [ACmd](UndoKeys& F) { F.Ed->CommandUI(ACmd); };
+}
+auto UndoChar(char16_t AChar)
+{
+  return [AChar](UndoKeys& F) { F.Ed->KeyPress(AChar); };
+}
+auto UndoAt(int32_t APara, int32_t ACharPos)
+{
+  return [APara, ACharPos](UndoKeys& F) { F.PlaceCaret(APara, ACharPos); };
+}
+
+// Return, Tab, Shift+Tab, a line break and Backspace in body text and in
+// list items: each step undone gives back the paragraphs exactly as they
+// were before it (text, list level, tracked changes), and the text comes
+// back into the paragraph it was taken from.
+TEST_F(UndoKeys, EveryKeyIsTakenBackToTheParagraphsAsTheyWere)
+{
+  const std::vector<UndoKeysCase> cases = {
+      {"numbering, a, Return, b in a new document",
+       [](UndoKeys&) {},
+       {UndoKey(zocControlNumbering), UndoChar(u'a'), UndoKey(zocControlNewPara), UndoChar(u'b')}},
+      {"Return inside a numbered item, a cut word, Return again",
+       [](UndoKeys& F) {
+         F.Type(u"Plane the staves.\rDry them well.\rStack them.");
+         F.Numbered(0, 2);
+       },
+       {UndoAt(0, 6), UndoKey(zocControlNewPara),
+        [](UndoKeys& F) {
+          F.Select(2, 1, 2, 5);
+          F.Ed->CommandUI(zocClipboardCut);
+        },
+        UndoAt(3, 6), UndoKey(zocControlNewPara), UndoChar(u'x')}},
+      {"Return in empty list items",
+       [](UndoKeys& F) {
+         F.Type(u"one\r\rtwo\r");
+         F.Numbered(0, 3);
+         F.Level(3, 1);
+       },
+       {UndoAt(3, 1), UndoKey(zocControlNewPara), UndoAt(1, 1), UndoKey(zocControlNewPara)}},
+      {"Backspace at a list item's start and inside it",
+       [](UndoKeys& F) {
+         F.Type(u"first\rsecond");
+         F.Numbered(0, 1);
+       },
+       {UndoAt(1, 1), UndoKey(zocDelCharLeft), UndoKey(zocDelCharLeft), UndoAt(0, 9), UndoKey(zocDelCharLeft)}},
+      {"Tab and Shift+Tab in body text",
+       [](UndoKeys& F) { F.Type(u"ab\rcd"); },
+       {UndoAt(0, 2), UndoKey(zocControlTab), UndoKey(zocControlTab), UndoKey(zocControlShiftTab), UndoAt(1, 3),
+        UndoKey(zocControlTab), UndoKey(zocControlLineBreak), UndoChar(u'e')}},
+      {"Tab and Shift+Tab in list items",
+       [](UndoKeys& F) {
+         F.Type(u"top\rsub");
+         F.Numbered(0, 1);
+         F.Level(1, 1);
+       },
+       {UndoAt(1, 1), UndoKey(zocControlShiftTab), UndoKey(zocControlShiftTab), UndoKey(zocControlTab),
+        UndoAt(0, 4), UndoKey(zocControlTab)}},
+      {"tracked Tab, line break, Return and typing",
+       [](UndoKeys& F) {
+         F.Type(u"ab\rcd");
+         F.Main()->GetRevision()->SetTrackChanges(true);
+         F.Ed->GetUndo()->Clear();
+       },
+       {UndoAt(0, 2), UndoKey(zocControlTab), UndoKey(zocControlLineBreak), UndoChar(u'x'),
+        UndoKey(zocControlNewPara), UndoAt(1, 2), UndoKey(zocDelCharLeft), UndoKey(zocDelCharLeft)}},
+  };
+  for (const UndoKeysCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    c.Setup(*this);
+    struct TBefore {
+      int32_t Records;
+      std::string Shot;
+    };
+    std::vector<TBefore> before;
+    for (const auto& step : c.Steps) {
+      before.push_back({Ed->GetUndo()->GetUndoData()->Count(), Shot()});
+      step(*this);
+    }
+    const std::string edited = Shot();
+    for (size_t i = c.Steps.size(); i-- > 0;) {
+      SCOPED_TRACE("undoing step " + std::to_string(i));
+      for (int32_t guard = 0; guard < 64 && Ed->GetUndo()->GetUndoData()->Count() > before[i].Records; ++guard)
+        Ed->CommandUI(zocControlUndo);
+      ASSERT_EQ(Shot(), before[i].Shot) << "edited:\n" << edited;
+    }
+  }
+}
+
+// Shift+Tab outside a table types nothing: body text stays as it is, a
+// list item goes one level up (none above the first); a typed tab under
+// tracking is a tracked insertion.
+TEST_F(UndoKeys, ShiftTabTypesNoTabAndATrackedTabIsAnInsertion)
+{
+  Type(u"ab\rcd");
+  PlaceCaret(0, 2);
+  Ed->CommandUI(zocControlShiftTab);
+  EXPECT_EQ(Shot(), "'ab' L-1 changes 0\n'cd' L-1 changes 0\n");
+  Numbered(0, 1);
+  Level(1, 1);
+  PlaceCaret(1, 2);
+  Ed->CommandUI(zocControlShiftTab);
+  EXPECT_EQ(Shot(), "'ab' L0 changes 0\n'cd' L0 changes 0\n");
+  Ed->CommandUI(zocControlShiftTab);
+  EXPECT_EQ(Shot(), "'ab' L0 changes 0\n'cd' L0 changes 0\n");
+  Main()->GetRevision()->SetTrackChanges(true);
+  Ed->CommandUI(zocControlTab);
+  EXPECT_EQ(Shot(), "'ab' L0 changes 0\n'c\td' L0 changes 1\n");
 }
 
 }  // namespace

@@ -7,6 +7,10 @@ the editor's random walk edits.
              over two rows and a block merged 2 x 2, a paragraph that
              ends with a page break, and paragraphs on the second page of
              plain, centred and right-aligned text.
+  walk-rows.docx  a bordered 3 x 4 table whose second row holds a cell of
+             forty lines, so that the row runs across a page break, with
+             a cell merged down over that row and the next and one merged
+             across, between paragraphs.
 
 Run it from any folder: the file is written beside this script.
 """
@@ -48,6 +52,24 @@ def main():
     r.alignment = WD_ALIGN_PARAGRAPH.RIGHT
     d.add_paragraph('Last words.')
     d.save(os.path.join(HERE, 'walk.docx'))
+
+    d = new_doc()
+    d.styles['Normal'].font.name = 'Liberation Sans'
+    d.styles['Normal'].font.size = Pt(11)
+    d.add_paragraph('Rows open the document here.')
+    t = d.add_table(rows=4, cols=3)
+    borders(t)
+    for r in range(4):
+        for c in range(3):
+            t.cell(r, c).text = 'r%dc%d' % (r, c)
+    tall = t.cell(1, 1)
+    for i in range(40):
+        tall.add_paragraph('line %d of the tall cell' % (i + 1))
+    t.cell(1, 0).merge(t.cell(2, 0)).text = 'merged down'
+    t.cell(3, 1).merge(t.cell(3, 2)).text = 'merged across'
+    d.add_paragraph('After the table that runs across the page.')
+    d.add_paragraph('The last paragraph of the rows.')
+    d.save(os.path.join(HERE, 'walk-rows.docx'))
 
 
 if __name__ == '__main__':
