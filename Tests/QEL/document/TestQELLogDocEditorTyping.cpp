@@ -433,9 +433,9 @@ TEST_F(EditorTypingTest, TabInATableMovesToTheNextCellElseInsertsATab)
 {
   Start({u"ab"}, 0, 2);
   Key(kTab);
-  Key(kTab, ssShift);  // outside tables Shift+Tab types a tab as well
-  EXPECT_EQ(Para(0)->GetFileText(), u"a\t\tb");
-  EXPECT_EQ(Caret->FCharPos, 4);
+  Key(kTab, ssShift);  // outside tables Shift+Tab types nothing
+  EXPECT_EQ(Para(0)->GetFileText(), u"a\tb");
+  EXPECT_EQ(Caret->FCharPos, 3);
 
   TQELTable* table = Body->AddTable(2, 2);
   Caret->Assign(table->GetCells(0, 0)->GetParas()->First(), 1);

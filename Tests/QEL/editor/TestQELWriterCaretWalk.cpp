@@ -90,7 +90,9 @@ class WriterCaretWalk : public qelwritertest::WriterFixture {
     if (Ed()->GetFocusDoc() != Main() || !caret->FPara || !caret->Rows()) return r;
     TQELLogPhyPosition pos;
     pos.Assign(static_cast<const TQELLogPos*>(caret));
-    TQELPhyPage* page = Main()->GetPages()->FindPage(static_cast<const TQELLogPos*>(caret));
+    // The page that lists the caret's line: in a row across pages, a
+    // cell's lines may stand on another page than reading order says.
+    TQELPhyPage* page = Ed()->MainCaretPage();
     if (!page) return r;
     TQELRowEditor measure(Ed()->GetGDI(), Main()->GetMasterCHP(), Ed()->GetArea());
     measure.RowChanged(&pos);
