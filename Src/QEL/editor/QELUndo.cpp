@@ -847,6 +847,22 @@ bool TQELUndo::ReplayLast()
   return true;
 }
 
+namespace {
+
+// Clears the selections and the caret, so that nothing points into text a
+// record is about to remove; the caller puts the caret back afterwards.
+TQELCaretLogPhyPosition* ForgetPlaces(TQELLogDocEditor* ADoc)
+{
+  ADoc->GetSelections()->Clear();
+  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
+  caret->Clear();
+  caret->FCell = nullptr;
+  caret->FCharRun = nullptr;
+  return caret;
+}
+
+}  // namespace
+
 void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
 {
   TQELLogDocEditor* doc = AUndo->FDoc;
@@ -856,11 +872,7 @@ void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
   if (!list) throw QELException(u"Para item is not table");
   const int32_t at = table->GetIndex();
   // Nothing may point into the table once it is gone.
-  doc->GetSelections()->Clear();
-  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
-  caret->Clear();
-  caret->FCell = nullptr;
-  caret->FCharRun = nullptr;
+  TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
   list->Delete(at);
   TQELLogPara* land = nullptr;
   if (AUndo->FMode == atimParaAdded) {
@@ -889,11 +901,7 @@ void TQELUndo::UndoRowAdded(TQELUndoDataCell* AUndo)
   if (!table || table->Count() < 2) return;
   // Nothing may point into the row once it is gone; the older records put
   // the caret back where it was.
-  doc->GetSelections()->Clear();
-  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
-  caret->Clear();
-  caret->FCell = nullptr;
-  caret->FCharRun = nullptr;
+  TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
   table->DeleteRow(cell);
   TQELTableRow* last = table->GetRows(table->Count() - 1);
   TQELLogParas* paras = last && last->Count() > 0 ? last->GetCells(0)->GetParas() : nullptr;
@@ -912,11 +920,7 @@ void TQELUndo::UndoEmptyCell(TQELUndoDataCell* AUndo)
   TQELLogSelection all;
   all.GetFirst()->Assign(first, 1);
   all.GetLast()->Assign(last, last->EndOfParaPos());
-  doc->GetSelections()->Clear();
-  TQELCaretLogPhyPosition* caret = doc->GetCaretPos();
-  caret->Clear();
-  caret->FCell = nullptr;
-  caret->FCharRun = nullptr;
+  TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
   ::DeleteText(paras, &all, nullptr);
   if (TQELLogPara* land = paras->_FirstPara()) {
     land->ClearRows();
