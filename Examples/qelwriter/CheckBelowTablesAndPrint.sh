@@ -21,18 +21,12 @@ if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, poppler-utils and libreoffice-writer-nogui" \
     xvfb-run xdotool convert tesseract pdftotext soffice
   need_python_docx
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
 export OMP_THREAD_LIMIT=1
-PROGRAM=$1
 DATA=$2
-WORK=$3
-mkdir -p "$WORK"
-case "$PROGRAM" in /*) ;; *) PROGRAM="$(pwd)/$PROGRAM" ;; esac
-cd "$WORK" || exit 1
-WORK=$(pwd)
-LAYOUT="$WORK/layout.txt"
+work_in "$1" "$3"
 cp "$DATA/schedule.docx" "$WORK/schedule.docx" || exit 1
 /usr/bin/python3 -c 'import docx, sys; docx.Document().save(sys.argv[1])' "$WORK/empty.docx" ||
   fail "python-docx cannot write an empty document"

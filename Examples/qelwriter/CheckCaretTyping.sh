@@ -14,16 +14,10 @@ set -u
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool and libreoffice-writer" xvfb-run xdotool soffice
   need_python_docx
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
-PROGRAM=$1
-WORK=$2
-mkdir -p "$WORK"
-case "$PROGRAM" in /*) ;; *) PROGRAM="$(pwd)/$PROGRAM" ;; esac
-cd "$WORK" || exit 1
-WORK=$(pwd)
-LAYOUT="$WORK/layout.txt"
+work_in "$1" "$2"
 SAVED="$WORK/caret.docx"
 rm -rf "$SAVED" "$WORK/lo" "$WORK/mark"
 start_demo --exit-after 60000

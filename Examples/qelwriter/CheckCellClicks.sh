@@ -27,18 +27,12 @@ if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, poppler-utils and libreoffice-writer-nogui" \
     xvfb-run xdotool convert tesseract pdftotext soffice
   need_python_docx
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
 export OMP_THREAD_LIMIT=1
-PROGRAM=$1
 DATA=$2
-WORK=$3
-mkdir -p "$WORK"
-case "$PROGRAM" in /*) ;; *) PROGRAM="$(pwd)/$PROGRAM" ;; esac
-cd "$WORK" || exit 1
-WORK=$(pwd)
-LAYOUT="$WORK/layout.txt"
+work_in "$1" "$3"
 for f in schedule.docx spans.odt cyrillic.docx; do cp "$DATA/$f" "$WORK/$f" || exit 1; done
 
 # Clicks just inside the first letter of the first word WORD read on the

@@ -20,7 +20,7 @@ set -u
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr and poppler-utils" \
     xvfb-run xdotool convert tesseract pdftotext
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
 # Tesseract's threads crawl on a busy machine; one thread is quick.

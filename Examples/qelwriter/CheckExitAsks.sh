@@ -13,7 +13,7 @@ set -u
 
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, libreoffice-writer and poppler-utils" xvfb-run xdotool soffice
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
 PROGRAM=$1

@@ -14,7 +14,7 @@ set -u
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, unzip, libxml2-utils, libreoffice-writer and poppler-utils" \
     xvfb-run xdotool import convert tesseract unzip xmllint soffice pdffonts
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
 export OMP_THREAD_LIMIT=1

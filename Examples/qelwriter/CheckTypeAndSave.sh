@@ -16,7 +16,7 @@ set -u
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick and tesseract-ocr" xvfb-run xdotool convert tesseract
   need_python_docx
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
 export OMP_THREAD_LIMIT=1

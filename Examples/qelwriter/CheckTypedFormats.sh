@@ -18,16 +18,10 @@ set -u
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick and libreoffice-writer" xvfb-run xdotool import convert soffice
   need_python_docx
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
-PROGRAM=$1
-WORK=$2
-mkdir -p "$WORK"
-case "$PROGRAM" in /*) ;; *) PROGRAM="$(pwd)/$PROGRAM" ;; esac
-cd "$WORK" || exit 1
-WORK=$(pwd)
-LAYOUT="$WORK/layout.txt"
+work_in "$1" "$2"
 SAVED="$WORK/typedformats.docx"
 rm -rf "$SAVED" "$WORK/lo" "$WORK/mark" "$WORK"/bold-*.png
 start_demo --exit-after 90000

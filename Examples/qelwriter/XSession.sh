@@ -4,6 +4,10 @@
 #
 #   need_tools "PACKAGES" TOOL...   fails naming the packages when a tool is missing
 #   need_python_docx                fails when Debian's Python has no python-docx
+#   in_x_server SCRIPT ARG...       runs SCRIPT --inner ARG... in a virtual X server
+#                                   (1024x768) in place of this shell
+#   work_in PROGRAM DIR             PROGRAM made absolute, DIR made and entered;
+#                                   sets WORK (absolute) and LAYOUT
 #   start_demo ARG...               starts qelwriter ARG... --layout "$LAYOUT" (PID),
 #                                   waits until its window shows
 #   rect NAME                       the last rectangle of NAME: "left top right bottom [tab]"
@@ -38,6 +42,20 @@ need_python_docx() {
     echo "python-docx missing: install the Debian package python3-docx"
     exit 1
   fi
+}
+
+in_x_server() {
+  SCRIPT=$1
+  shift
+  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$SCRIPT" --inner "$@"
+}
+
+work_in() {
+  PROGRAM=$1
+  case "$PROGRAM" in /*) ;; *) PROGRAM="$(pwd)/$PROGRAM" ;; esac
+  mkdir -p "$2" && cd "$2" || exit 1
+  WORK=$(pwd)
+  LAYOUT="$WORK/layout.txt"
 }
 
 fail() {

@@ -15,17 +15,11 @@ if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr and libreoffice-writer" \
     xvfb-run xdotool convert tesseract soffice
   need_python_docx
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  in_x_server "$0" "$@"
 fi
 shift
 export OMP_THREAD_LIMIT=1
-PROGRAM=$1
-WORK=$2
-mkdir -p "$WORK"
-case "$PROGRAM" in /*) ;; *) PROGRAM="$(pwd)/$PROGRAM" ;; esac
-cd "$WORK" || exit 1
-WORK=$(pwd)
-LAYOUT="$WORK/layout.txt"
+work_in "$1" "$2"
 INPUT="$WORK/quay.docx"
 SAVED="$WORK/undone.docx"
 rm -rf "$INPUT" "$SAVED" "$WORK/lo" "$WORK/mark"
