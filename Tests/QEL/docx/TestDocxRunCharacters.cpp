@@ -182,3 +182,49 @@ TEST_F(DocxReaderFixture, LibreOfficeReadsOurSavesOfRunCharactersAsTheOriginal)
   EXPECT_NE(want.find("phone 555\xE2\x80\x91" "1234"), std::string::npos) << want;
   EXPECT_EQ(qeltest::ReadFile(texts[1].Output), want);
 }
+
+// LibreOffice writes phonetic guides into RTF as EQ fields with an empty
+// result: our RTF reader of its file shows each paragraph's base text as
+// LibreOffice's own text of the DOCX and our DOCX reader do.
+TEST_F(DocxReaderFixture, LibreOfficeRtfOfRubyShowsTheBaseText)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  auto ruby = [](const std::string& AProps, const std::string& AGuide, const std::string& ABase) {
+    return DrcRun("<w:ruby><w:rubyPr>" + AProps + "</w:rubyPr><w:rt><w:r><w:t>" + AGuide +
+                  "</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>" + ABase + "</w:t></w:r></w:rubyBase></w:ruby>");
+  };
+  const std::string ja = "<w:rubyAlign w:val=\"center\"/><w:hps w:val=\"11\"/><w:hpsRaise w:val=\"22\"/>"
+                         "<w:hpsBaseText w:val=\"22\"/><w:lid w:val=\"ja-JP\"/>";
+  const std::string body =
+      "<w:p>" + docxtest::TextRun("Before ") + ruby(ja, "\xE3\x81\x8B\xE3\x82\x93\xE3\x81\x98", "\xE6\xBC\xA2\xE5\xAD\x97") +
+      docxtest::TextRun(" after.") + "</w:p>" +
+      "<w:p>" + ruby("<w:rubyAlign w:val=\"left\"/><w:hps w:val=\"10\"/>", "guide", "Base text") + "</w:p>" +
+      "<w:p>" + ruby("<w:rubyAlign w:val=\"distributeSpace\"/>", "ab", "x") + docxtest::TextRun(" and ") +
+      ruby("<w:rubyAlign w:val=\"right\"/>", "cd", "y") + "</w:p>";
+  const std::string original = docxtest::MakeDocx(body);
+  Load(original);
+  const std::string dir = qeltest::TempDir();
+  qeltest::WriteFile(dir + "/ruby.docx", original);
+  const auto rtf = qeltest::LibreOfficeConvert({dir + "/ruby.docx"}, "rtf");
+  const auto text = qeltest::LibreOfficeConvert({dir + "/ruby.docx"}, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(rtf.size(), 1u);
+  ASSERT_TRUE(rtf[0].Ok()) << rtf[0].Error;
+  ASSERT_TRUE(text[0].Ok()) << text[0].Error;
+  const std::string data = qeltest::ReadFile(rtf[0].Output);
+  ASSERT_NE(data.find("EQ"), std::string::npos) << "LibreOffice no longer writes ruby as EQ fields";
+  TQELErrorManager errors;
+  TQELLogDocEditor fromRtf(aldtMain, &errors, nullptr);
+  TReadOnlyMemoryStream in(data.data(), int64_t(data.size()));
+  TQELReadRTF(&fromRtf).LoadFromStream(in, false);
+  const std::vector<std::u16string> want = {u"Before \u6F22\u5B57 after.", u"Base text", u"x and y"};
+  const std::string loText = qeltest::NormalizeText(qeltest::ReadFile(text[0].Output),
+                                                    {.DropBom = true, .TrimLines = true, .DropEmptyLines = true});
+  EXPECT_EQ(loText, "Before \xE6\xBC\xA2\xE5\xAD\x97 after.\nBase text\nx and y");
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Para(int32_t(i))->GetText(), want[i]);
+    auto* p = dynamic_cast<TQELLogPara*>(fromRtf.GetLogParas()->GetItems(int32_t(i)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetText(), want[i]);
+  }
+}
