@@ -710,6 +710,22 @@ TEST_F(ReadRtf, EquationFieldsWithoutAResultShowWhatTheyDraw)
   }
 }
 
+TEST_F(ReadRtf, EquationFieldsNestedTooDeeplyAreShownWithAWarning)
+{
+  // Elements beyond DocEqDepth lose their inner text, which a warning says.
+  qeltest::TLimitGuard guard;
+  std::string eq;
+  for (int i = 0; i < 40; ++i) eq += "\\\\b(";
+  Load("{\\rtf1 {\\field{\\*\\fldinst EQ " + eq + "x" + std::string(40, ')') + "}{\\fldrslt }}\\par}");
+  EXPECT_EQ(Para(0)->GetText(), std::u16string(33, u'(') + std::u16string(33, u')'));
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocEqDepth));
+  TStringList warnings;
+  Errors.GetWarnings(warnings);
+  ASSERT_EQ(warnings.Count(), 1);
+  EXPECT_EQ(warnings[0],
+            u"Equation fields nested deeper than 32 levels were shown without their inner text (limit DocEqDepth)");
+}
+
 // The list level of paragraph AIndex of the body; nil when it has none.
 TQELNumbering* RrtfLevel(TQELLogDocEditor& ADoc, int32_t AIndex)
 {
