@@ -8,7 +8,9 @@ PATH is a .docx file or a folder (searched recursively for .docx, .docm,
 build (default: build/ beside this script's folder, else build-sanitize/),
 and the XML of both packages is read with Python's ElementTree:
 
-    descriptions  every non-empty wp:docPr descr of the original is in the save
+    descriptions  every non-empty wp:docPr descr of the original is in the save,
+                  as a wp:docPr descr or as the alt of a shape the save writes
+                  in VML (a text box)
     language      the w:lang of the default run properties (styles.xml) is the
                   same, attribute by attribute, where the original has one
     characters    the save holds at least as many of each run-content
@@ -40,6 +42,7 @@ import xml.etree.ElementTree as ET
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 MC = "http://schemas.openxmlformats.org/markup-compatibility/2006"
 WP = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"
+VML = "urn:schemas-microsoft-com:vml"
 EXTENSIONS = (".docx", ".docm", ".dotx", ".dotm")
 
 
@@ -95,8 +98,9 @@ def walk(element):
         stack.extend((c, e) for c in reversed(list(e)))
 
 
-def package_facts(path):
-    """(descriptions Counter, language dict, characters Counter) of a package."""
+def package_facts(path, vml_alt=False):
+    """(descriptions Counter, language dict, characters Counter) of a package;
+    with vml_alt, the alt of a VML element counts as a description too."""
     descr = collections.Counter()
     chars = collections.Counter()
     lang = {}
@@ -113,6 +117,8 @@ def package_facts(path):
                     d = e.get("descr")
                     if d:
                         descr[d] += 1
+                elif vml_alt and tag.startswith("{%s}" % VML) and e.get("alt"):
+                    descr[e.get("alt")] += 1
                 elif tag == w("noBreakHyphen") and in_run:
                     chars["non-breaking hyphen"] += 1
                 elif tag == w("softHyphen") and in_run:
@@ -174,7 +180,7 @@ def check(path, host, tmp):
         d0, l0, c0 = package_facts(path)
     except (zipfile.BadZipFile, OSError, KeyError) as e:
         return path, "not read", ["original: %s" % e]
-    d1, l1, c1 = package_facts(out)
+    d1, l1, c1 = package_facts(out, vml_alt=True)
     os.remove(out)
     findings = []
     for d, n in sorted(d0.items()):

@@ -54,11 +54,9 @@ def esc(s):
     return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
-def run_xml(rng, ruby=True):
+def run_xml(rng):
     """One w:r (or a container of runs) of random run content."""
     k = rng.randrange(12)
-    while k == 7 and not ruby:
-        k = rng.randrange(12)
     word = rng.choice(WORDS)
     if k == 0:
         return '<w:r><w:t>%s</w:t><w:noBreakHyphen/><w:t>%d</w:t></w:r>' % (word, rng.randrange(1000))
@@ -73,8 +71,9 @@ def run_xml(rng, ruby=True):
     if k == 5:
         # Centred and right positional tabs: LibreOffice reads a left one
         # relative to the margin as the start of a new line, ours as a tab.
-        return ('<w:r><w:t>%s</w:t><w:ptab w:relativeTo="margin" w:alignment="%s" w:leader="none"/></w:r>'
-                % (word, rng.choice(["center", "right"])))
+        return ('<w:r><w:t>%s</w:t><w:ptab w:relativeTo="%s" w:alignment="%s" w:leader="%s"/></w:r>'
+                % (word, rng.choice(["margin", "indent"]), rng.choice(["center", "right"]),
+                   rng.choice(["none", "dot", "hyphen", "underscore", "middleDot"])))
     if k == 6:
         font = rng.choice(["Wingdings", "Symbol"])
         return '<w:r><w:t xml:space="preserve">%s </w:t><w:sym w:font="%s" w:char="F0%02X"/></w:r>' % (
@@ -94,9 +93,9 @@ def run_xml(rng, ruby=True):
     return '<w:r><w:t xml:space="preserve">%s </w:t></w:r>' % word
 
 
-def add_runs(rng, p, n, ruby=True):
+def add_runs(rng, p, n):
     for _ in range(n):
-        x = run_xml(rng, ruby)
+        x = run_xml(rng)
         for el in parse_xml("<w:root %s>%s</w:root>" % (WNS, x)):
             p._p.append(el)
 
@@ -138,9 +137,9 @@ def make_b(rng, path, paras):
         num = rng.randrange(len(fmts)) + 1
         p._p.get_or_add_pPr().append(parse_xml(
             '<w:numPr %s><w:ilvl w:val="0"/><w:numId w:val="%d"/></w:numPr>' % (WNS, num)))
-        # No ruby: LibreOffice writes it to RTF as an EQ field whose result
-        # is empty, and computes the base text from the instruction.
-        add_runs(rng, p, rng.randrange(1, 4), ruby=False)
+        # Ruby too: LibreOffice writes it to RTF as an EQ field whose
+        # result is empty, the base text in the instruction.
+        add_runs(rng, p, rng.randrange(1, 4))
     d.save(path)
     # The numbering part of python-docx's template replaced by ours.
     tmp = path + ".tmp"

@@ -1492,6 +1492,38 @@ const TQELTabStop* TQELLogPara::MapTab(double AWidth, double& APixelPos, bool AI
   return answer;
 }
 
+const TQELTabStop* TQELLogPara::MapTab(const TQELCharRunTab* ATab, double ARowWidth, double AWidth,
+                                       double& APixelPos, bool AIsFirstTabAndFirstRow)
+{
+  if (!ATab || !ATab->FPositional || !FParas) return MapTab(AWidth, APixelPos, AIsFirstTabAndFirstRow);
+  const TQELPositionalTab& tab = *ATab->FPositional;
+  TQELRootData* root = Root();
+  const double k = (root ? root->FPPIX : 96) / 72.0;
+  const double indent = TabIndentLeft();
+  // The row starts at the left indent; the margins lie the indents beyond.
+  double left = 0, right = std::max(ARowWidth, 0.0);
+  if (!tab.RelativeToIndent) {
+    const TQELParaData* data = FRows ? FRows->FParaData.get() : nullptr;
+    left = -k * std::max(indent, 0.0);
+    right += k * (data ? std::max(data->FIndentRight, 0.0) : 0.0);
+  }
+  double at = left;
+  if (tab.Alignment == atsaRight)
+    at = right;
+  else if (tab.Alignment == atsaCenter)
+    at = (left + right) / 2;
+  TQELTabStop* stop = FParas->GetTempTabStop();
+  stop->FAlignment = tab.Alignment;
+  stop->FLeader = tab.Leader;
+  if (!(at >= AWidth)) {
+    at = AWidth;
+    stop->FAlignment = atsaLeft;
+  }
+  stop->FPosition = indent + at / k;
+  APixelPos = at;
+  return stop;
+}
+
 void TQELLogPara::SetupParaData(TQELParaData* AParaData) const
 {
   if (!AParaData) return;

@@ -337,6 +337,12 @@ class TQELLogPara : public TQELLogParaItem {
   // The tab stop of a tab starting AWidth pixels right of the left indent;
   // APixelPos receives its pixel position.
   const TQELTabStop* MapTab(double AWidth, double& APixelPos, bool AIsFirstTabAndFirstRow);
+  // The same for the tab run ATab in a row ARowWidth pixels wide between
+  // the indents: a positional tab goes to its own place (a scratch stop
+  // with its alignment and leader; where the text already stands past
+  // that place, on from there as a left stop), any other as above.
+  const TQELTabStop* MapTab(const TQELCharRunTab* ATab, double ARowWidth, double AWidth, double& APixelPos,
+                            bool AIsFirstTabAndFirstRow);
   // The stops the paragraph's tabs can reach, by position: its style's
   // (with those of the styles it is based on) and its own, a clear stop
   // taking away the inherited stop at its position.

@@ -658,7 +658,25 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
           if (inner->FTab) finish(runs->AddTab());
           break;
         case 30:
-          if (inner->FPtab) finish(runs->AddTab());
+          // A positional tab keeps where it goes: its alignment, whether
+          // its place is taken between the margins or the indents, and
+          // its leader (a value the file does not name: left, margins, none).
+          if (W::TCT_PTab* ptab = inner->FPtab.get()) {
+            TQELCharRunTab* tab = runs->AddTab();
+            TQELPositionalTab& place = tab->FPositional.emplace();
+            place.Alignment = ptab->FAlignment == W::stptaCenter  ? atsaCenter
+                              : ptab->FAlignment == W::stptaRight ? atsaRight
+                                                                  : atsaLeft;
+            place.RelativeToIndent = ptab->FRelativeTo == W::stptrtIndent;
+            switch (ptab->FLeader) {
+              case W::stptlDot: place.Leader = atslDot; break;
+              case W::stptlHyphen: place.Leader = atslHyphen; break;
+              case W::stptlUnderscore: place.Leader = atslUnderscore; break;
+              case W::stptlMiddleDot: place.Leader = atslMiddleDot; break;
+              default: place.Leader = atslNone; break;
+            }
+            finish(tab);
+          }
           break;
         default: break;
       }

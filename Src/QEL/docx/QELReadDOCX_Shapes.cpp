@@ -939,6 +939,8 @@ TQELGraphicObj* TQELReadDOCX::DoVmlGroup(V::TCT_Group* AGroup, TQELLogPara* APar
 
   TQELShapeTypes* types = FDoc->GetShapeTypes();
   TQELGraphicObj* first = nullptr;
+  const int32_t graphicsBefore = APara && APara->GetGraphics() ? APara->GetGraphics()->Count() : 0;
+  const int32_t runsBefore = APara ? APara->GetCharRuns()->Count() : 0;
   for (xpgQELCommon::TXPGBase* item : AGroup->FOrder) {
     TQELGraphicObj* made = nullptr;
     if (auto* group = dynamic_cast<V::TCT_Group*>(item)) {
@@ -952,6 +954,27 @@ TQELGraphicObj* TQELReadDOCX::DoVmlGroup(V::TCT_Group* AGroup, TQELLogPara* APar
       if (types) ShapesAddShapeType(types, type);
     }
     if (!first) first = made;
+  }
+  // The model keeps no group, only its shapes: those without a description
+  // of their own carry the group's, so that it is written back with them.
+  // The group's alternative text is read as a shape's (title and
+  // description markers, else the whole text describes); a shape keeps its
+  // own title.
+  if (!AGroup->FAlt.empty() && APara) {
+    auto describe = [&](TQELGraphicObj* AGraphic) {
+      auto* shape = dynamic_cast<TQELGraphicShape*>(AGraphic);
+      if (!shape || !shape->FDescription.empty()) return;
+      const std::u16string title = std::move(shape->FTitle);
+      shape->FTitle.clear();
+      shape->SetAlt(AGroup->FAlt);
+      if (shape->FTitle.empty() && shape->FDescription.empty()) shape->FDescription = AGroup->FAlt;
+      shape->FTitle = title;
+    };
+    if (TQELGraphicObjList* graphics = APara->GetGraphics())
+      for (int32_t i = graphicsBefore; i < graphics->Count(); ++i) describe(graphics->GetItems(i));
+    TQELCharRuns* runs = APara->GetCharRuns();
+    for (int32_t i = runsBefore; i < runs->Count(); ++i)
+      if (auto* run = dynamic_cast<TQELCharRunGraphic*>(runs->GetItems(i))) describe(run->GetGraphic());
   }
   return first;
 }
@@ -1106,10 +1129,10 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
     isLine = true;
   }
   if (grShape) grShape->SetAlt(shape->FAlt);
-  // A picture's alternative text without the title and description
-  // markers describes the picture.
-  if (grShape && grShape->FTitle.empty() && grShape->FDescription.empty() && el && el->FV_ImagedataXpgList &&
-      el->FV_ImagedataXpgList->Count() > 0)
+  // A picture's or a text box's alternative text without the title and
+  // description markers describes it.
+  if (grShape && grShape->FTitle.empty() && grShape->FDescription.empty() &&
+      ((el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0) || ATextBox))
     grShape->FDescription = shape->FAlt;
 
   // 4. Adjust values.

@@ -333,7 +333,24 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
         // tab's underline come from it.
         W::TCT_R* r = NewRunContent(list, run)->AddRun();
         DoRunProps(run, r);
-        r->FEG_RunInnerContent->Create_Tab();
+        if (const auto& place = static_cast<TQELCharRunTab*>(run)->FPositional) {
+          // A positional tab with where it goes.
+          W::TCT_PTab* ptab = r->FEG_RunInnerContent->Create_Ptab();
+          ptab->FAlignment = place->Alignment == atsaCenter  ? W::stptaCenter
+                             : place->Alignment == atsaRight ? W::stptaRight
+                                                             : W::stptaLeft;
+          ptab->FRelativeTo = place->RelativeToIndent ? W::stptrtIndent : W::stptrtMargin;
+          switch (place->Leader) {
+            case atslDot: ptab->FLeader = W::stptlDot; break;
+            case atslHyphen: ptab->FLeader = W::stptlHyphen; break;
+            case atslUnderscore:
+            case atslHeavy: ptab->FLeader = W::stptlUnderscore; break;
+            case atslMiddleDot: ptab->FLeader = W::stptlMiddleDot; break;
+            default: ptab->FLeader = W::stptlNone; break;
+          }
+        } else {
+          r->FEG_RunInnerContent->Create_Tab();
+        }
         break;
       }
       case acrtBreak: {

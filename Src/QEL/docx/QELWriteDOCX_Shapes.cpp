@@ -572,6 +572,7 @@ void TQELWriteDOCX::DoShape(TQELLogPara* APara, TQELGraphicShape* AGraphic, bool
   p->FShapeStrokeWeight = AGraphic->FStrokeWeight;
   p->FShapeFilled = AGraphic->FFilled;
   if (AGraphic->FFilled) p->FShapeFillColor = AGraphic->FFillColor & 0xFFFFFF;
+  p->FShapeAlt = ShapesDescription(AGraphic);
 
   W::TCT_TextBox* box = p->Create_TextBox();
   ShapesTextBoxLayout(p, box, AGraphic);

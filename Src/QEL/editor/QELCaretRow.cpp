@@ -116,10 +116,11 @@ void TQELRowEditor::DoCharRun(double& AX, TQELCharRun* ACR, int32_t ACount, int3
       const double rowX = FRow ? FRow->GetX() : 0;
       const double w = std::max(AX - rowX, 0.0);
       double p = w;
-      const TQELTabStop* stop =
-          FPara ? FPara->MapTab(w, p, FTabCount == 1 && FRow && FRow->GetIsFirst()) : nullptr;
-      p += rowX;
       auto* tab = static_cast<TQELCharRunTab*>(ACR);
+      const TQELTabStop* stop =
+          FPara ? FPara->MapTab(tab, FRow ? FRow->FPagWidth : 0, w, p, FTabCount == 1 && FRow && FRow->GetIsFirst())
+                : nullptr;
+      p += rowX;
       if (stop && stop->FAlignment == atsaCenter)
         p -= tab->FPixelWidth / 2;
       else if (stop && (stop->FAlignment == atsaRight || stop->FAlignment == atsaDecimal))

@@ -479,6 +479,10 @@ class TRtfDestField : public TRtfDestination {
   void AddUnicode(char16_t AChar) override;
 
   bool FInstrDone = false;
+  // FTextAdded of the reader where the result began (none yet: the
+  // instruction is all the field holds so far).
+  uint64_t FResultFrom = 0;
+  bool FInResult = false;
 };
 
 // A bookmark start or end; its text is the bookmark's name. A start adds
@@ -753,6 +757,8 @@ class TQELReadRTF : public TQELImportDoc {
   // ---- Document building
   TQELLogPara* GetPara();
   void AddText();
+  // Gives AText to the document as text read at this point.
+  void AddText(std::u16string_view AText);
   void DoFrame(TRtfIPROP AIprop, int32_t AValue);
   // A table at the end of AParas (or in the current table's last cell).
   int32_t AddTable(TQELLogParas* AParas);
@@ -770,6 +776,7 @@ class TQELReadRTF : public TQELImportDoc {
 
   TQELCharRunType FCharRunType = acrtText;
   TQELHyperlink* FCurrHyperlink = nullptr;     // the document owns it
+  uint64_t FTextAdded = 0;                      // characters AddText gave the document
   TQELSimpleField* FCurrSimpField = nullptr;   // owned by the first run that shows it
   std::unique_ptr<TQELSimpleField> FPendingSimpField;  // made, not yet given to a run
   std::u16string FGenerator;

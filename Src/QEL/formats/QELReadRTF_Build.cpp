@@ -717,8 +717,16 @@ void TQELReadRTF::AddText()
     FCHP->SetAsOwnedObject(zociBorder, FCHP->FCurrBorder->Copy());
   }
   run->Append(FText);
+  FTextAdded += FText.size();
   FText.clear();
   if (FCHP->Count() > 0) run->SetCHPX(FCHP.get());
+}
+
+void TQELReadRTF::AddText(std::u16string_view AText)
+{
+  AddText();
+  FText = AText;
+  AddText();
 }
 
 // ---- Tables ----------------------------------------------------------------------

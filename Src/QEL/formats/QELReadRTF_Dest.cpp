@@ -10,6 +10,7 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/docx/QELDocxManager.h"
+#include "QEL/formats/QELReadDOC.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -371,6 +372,9 @@ void TRtfDestField::ChangeType(TRtfIDEST ANewType)
   const bool toResult = FType == idestFieldInstr && ANewType == idestFieldResult;
   TRtfDestination::ChangeType(ANewType);
   if (!toResult) return;
+  FReader->AddText();
+  FResultFrom = FReader->FTextAdded;
+  FInResult = true;
   std::u16string rest = Trim(FText);
   const std::u16string name = UpperCase(SplitAtChar(u' ', rest));
   rest = Trim(rest);
@@ -428,6 +432,20 @@ void TRtfDestField::EndDest()
   FReader->FCurrSimpField = nullptr;
   // A field whose result held no text shows nothing: it is dropped.
   FReader->FPendingSimpField.reset();
+  // Unless it draws its text from its instruction: an EQ field without a
+  // result (as LibreOffice writes phonetic guides, with an empty result)
+  // shows what it draws, the base text of a guide.
+  if (!FInResult || FReader->FTextAdded == FResultFrom) {
+    const TDocFieldShown shown = DocFieldShow(FText);
+    if (shown.TooDeep)
+      if (TQELErrorManager* errors = FReader->Doc()->GetErrors())
+        errors->Warning(u"Equation fields nested deeper than " + IntToStr(QELLimit(TQELLimit::DocEqDepth)) +
+                            u" levels were shown without their inner text (limit DocEqDepth)",
+                        QELDocWarnNesting);
+    std::u16string text;
+    for (const TDocFieldChar& c : shown.Chars) text.push_back(c.Char);
+    FReader->AddText(text);
+  }
   TRtfDestination::EndDest();
 }
 

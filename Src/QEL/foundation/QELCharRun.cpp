@@ -370,6 +370,12 @@ bool TQELCharRun::CanCombineRight(const TQELCharRun* ACR) const
 
 TQELCharRunTab::TQELCharRunTab(TQELCharRuns* AParent) : TQELCharRun(AParent, nullptr) { FText = u"\t"; }
 
+void TQELCharRunTab::Assign(const TQELCharRun* CR)
+{
+  TQELCharRun::Assign(CR);
+  if (auto* t = dynamic_cast<const TQELCharRunTab*>(CR)) FPositional = t->FPositional;
+}
+
 TQELCharRunBreak::TQELCharRunBreak(TQELCharRuns* AParent, TQELCharRunBreakType ABreakType)
     : TQELCharRun(AParent, nullptr), FBreakType(ABreakType)
 {
@@ -1156,7 +1162,12 @@ std::unique_ptr<TQELCharRun> TQELCharRuns::CreateSame(const TQELCharRun* ACR)
     case acrtText:
     case acrtFldChar:
     case acrtInstrText: r = std::make_unique<TQELCharRun>(this, nullptr); break;
-    case acrtTab: r = std::make_unique<TQELCharRunTab>(this); break;
+    case acrtTab: {
+      auto tab = std::make_unique<TQELCharRunTab>(this);
+      tab->FPositional = static_cast<const TQELCharRunTab*>(ACR)->FPositional;
+      r = std::move(tab);
+      break;
+    }
     case acrtBreak:
       r = std::make_unique<TQELCharRunBreak>(this, static_cast<const TQELCharRunBreak*>(ACR)->FBreakType);
       break;

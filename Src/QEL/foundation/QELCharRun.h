@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Platform/Sets.h"
@@ -20,6 +21,7 @@
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELPropList.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/foundation/QELUtils.h"
 
 class TQELRootData;
@@ -187,11 +189,24 @@ class TQELCharRun : public TQELIndexObject {
 
 // ---- Run kinds ------------------------------------------------------------------
 
+// Where a positional tab goes: a place of the text area between the page's
+// margins, or between the paragraph's indents, not a tab stop of the
+// paragraph. The text after it is aligned there as after a tab stop of that
+// alignment (left, center or right), the room before it filled by the leader.
+struct TQELPositionalTab {
+  TQELTabStopAlignment Alignment = atsaLeft;
+  bool RelativeToIndent = false;  // false: the margins
+  TQELTabStopLeader Leader = atslNone;
+};
+
 class TQELCharRunTab : public TQELCharRun {
  public:
   explicit TQELCharRunTab(TQELCharRuns* AParent);
   TQELCharRunType Type_() const override { return acrtTab; }
+  void Assign(const TQELCharRun* CR) override;
   double FPixelWidth = 0;
+  // Set for a positional tab; a plain tab goes to the paragraph's next stop.
+  std::optional<TQELPositionalTab> FPositional;
 };
 
 class TQELCharRunBreak : public TQELCharRun {

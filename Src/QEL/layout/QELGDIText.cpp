@@ -657,15 +657,19 @@ void TQELTextPrint::DoTab(TQELLogPara* APara, TQELCharRunTab* ACR, double AY, do
   ++FTabCount;
   const double w = AX - FRow->GetX() - FLeftX;
   double p = std::max(w, 0.0);
-  const TQELTabStop* stop = APara->MapTab(std::max(w, 0.0), p, FTabCount == 1 && FRow->GetIsFirst());
+  const TQELTabStop* stop =
+      APara->MapTab(ACR, FRow->FPagWidth, std::max(w, 0.0), p, FTabCount == 1 && FRow->GetIsFirst());
   p = FRow->GetX() + p;
   if (stop && stop->FAlignment == atsaCenter)
     p -= ACR->FPixelWidth / 2;
   else if (stop && (stop->FAlignment == atsaRight || stop->FAlignment == atsaDecimal))
     p -= ACR->FPixelWidth;
   if (p > w && stop) {
-    const char16_t* leader = stop->FLeader == atslDot ? u"." : stop->FLeader == atslHyphen ? u"-"
-                             : stop->FLeader == atslUnderscore ? u"_" : nullptr;
+    const char16_t* leader = stop->FLeader == atslDot         ? u"."
+                             : stop->FLeader == atslHyphen     ? u"-"
+                             : stop->FLeader == atslUnderscore ? u"_"
+                             : stop->FLeader == atslMiddleDot  ? u"\u00B7"
+                                                               : nullptr;
     if (leader) {
       SetupFormat(APara, ACR->GetCHPX());
       const double cw = FGDI->TextWidthF(leader);

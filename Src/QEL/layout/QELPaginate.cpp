@@ -372,7 +372,8 @@ void TQELWordData::MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, b
     case acrtTab: {
       ++FTabCount;
       double pos = FRowWidth;
-      FTabStop = FPara->MapTab(FRowWidth, pos, FTabCount == 1 && CurrentRowIndex() == 0);
+      FTabStop = FPara->MapTab(static_cast<const TQELCharRunTab*>(CR), FFloatSize->PaginateWidth(), FRowWidth, pos,
+                               FTabCount == 1 && CurrentRowIndex() == 0);
       if (!FTabStop || FTabStop->FAlignment != atsaRight) FRowWidth = pos;
       w = 0;
       break;

@@ -366,6 +366,7 @@ void TCT_Picture::Write(TXpgWriteXML& AWriter) {
         AWriter.AddAttribute(u"o:spid", id);
         if (!withText) AWriter.AddAttribute(u"type", u"#" + FShapeTypeId);
         if (!FShapeArcSize.empty()) AWriter.AddAttribute(u"arcsize", FShapeArcSize);
+        if (!FShapeAlt.empty()) AWriter.AddAttribute(u"alt", FShapeAlt);
         AWriter.AddAttribute(u"style", style);
         colorAndStroke();
         AWriter.BeginTag(FGrType == agtEllipse ? u"v:oval" : FGrType == agtRoundRect ? u"v:roundrect" : u"v:shape");

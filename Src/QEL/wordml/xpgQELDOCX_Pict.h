@@ -246,6 +246,7 @@ class TCT_Picture : public TXPGBase {
   uint32_t FShapeFillColor = 0xFF000000;  // 0xFF000000: no fill written
   bool FShapeFilled = true;               // false: filled="f" written
   std::u16string FShapeArcSize;           // a rounded rectangle's "arcsize", written when not empty
+  std::u16string FShapeAlt;               // the shape's "alt" (its description), written when not empty
   bool FShapeStroked = true;
   uint32_t FShapeStrokeColor = 0;
   double FShapeStrokeWeight = 0;

@@ -155,3 +155,110 @@ TEST_F(DocxPictureDescriptions, VmlRectangleFilledByAPictureShowsIt)
   const std::string xml = PdSavedDocument(Doc.get());
   EXPECT_NE(xml.find("<a:blip r:embed="), std::string::npos) << xml;
 }
+
+namespace {
+
+// A VML text box of a group (AAlt: its attributes besides id, type, style).
+std::string PdGroupBox(const std::string& AText, const std::string& AAttrs = "", const std::string& ATop = "0")
+{
+  return "<v:shape id=\"" + AText + "\" type=\"#_x0000_t202\" " + AAttrs + " style=\"position:absolute;top:" + ATop +
+         ";width:1500;height:1400\"><v:textbox><w:txbxContent><w:p><w:r><w:t>" + AText +
+         "</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape>";
+}
+
+// A picture of a group.
+std::string PdGroupPicture(const std::string& AAttrs = "")
+{
+  return "<v:shape id=\"pic\" type=\"#_x0000_t75\" " + AAttrs +
+         " style=\"position:absolute;top:1500;width:1500;height:1000\"><v:imagedata r:id=\"rIdImg\" o:title=\"\"/>"
+         "</v:shape>";
+}
+
+std::string PdGroup(const std::string& AAlt, const std::string& AContent,
+                    const std::string& APlace = "style=\"position:absolute;margin-left:0;margin-top:0;width:150pt;"
+                                                "height:300pt;z-index:1\" coordsize=\"1500,3000\"")
+{
+  return "<v:group id=\"g\" " + AAlt + " " + APlace + ">" + AContent + "</v:group>";
+}
+
+std::string PdGroupPara(const std::string& AGroup)
+{
+  return "<w:p><w:r><w:t>x</w:t></w:r><w:r><w:pict" + kPdNs +
+         "><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\">"
+         "<v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" o:connecttype=\"rect\"/></v:shapetype>" +
+         AGroup + "</w:pict></w:r></w:p>";
+}
+
+// The description of every shape and picture of the body's paragraphs.
+std::vector<std::u16string> PdShapeDescriptions(TQELLogDocEditor* ADoc)
+{
+  std::vector<std::u16string> out;
+  TQELLogParas* paras = ADoc->GetLogParas();
+  for (int32_t i = 0; i < paras->Count(); ++i) {
+    auto* p = dynamic_cast<TQELLogPara*>(paras->GetItems(i));
+    if (!p) continue;
+    TQELGraphicObjList* graphics = p->GetGraphics();
+    for (int32_t g = 0; graphics && g < graphics->Count(); ++g) {
+      if (auto* s = dynamic_cast<TQELGraphicShape*>(graphics->GetItems(g)))
+        out.push_back(s->FDescription);
+      else if (auto* pic = dynamic_cast<TQELGraphicPicture*>(graphics->GetItems(g)))
+        out.push_back(pic->FDescription);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// The model keeps no group, only its shapes: a group's description is
+// carried by the shapes it holds that have none of their own, written back
+// with them (a text box's as its alt, a picture's as its docPr descr) and
+// read back from our save.
+TEST_F(DocxPictureDescriptions, GroupDescriptionsAreCarriedByTheirShapes)
+{
+  struct Case {
+    const char* Name;
+    std::string Body;
+    std::vector<std::u16string> Want;
+    std::vector<std::string> Saved;  // what our save holds, in order
+  } cases[] = {
+      {"two text boxes", PdGroupPara(PdGroup("alt=\"Contact Info\"", PdGroupBox("a") + PdGroupBox("b", "", "1500"))),
+       {u"Contact Info", u"Contact Info"},
+       {"alt=\"Contact Info\"", "alt=\"Contact Info\""}},
+      {"title and description markers",
+       PdGroupPara(PdGroup("alt=\"Title: Card - Description: Address block\"", PdGroupBox("a"))), {u"Address block"},
+       {"alt=\"Address block\""}},
+      {"title only", PdGroupPara(PdGroup("alt=\"Title: Card\"", PdGroupBox("a"))), {u""}, {}},
+      {"own description first",
+       PdGroupPara(PdGroup("alt=\"Group\"", PdGroupBox("a", "alt=\"Own\"") + PdGroupBox("b", "", "1500"))),
+       {u"Own", u"Group"},
+       {"alt=\"Own\"", "alt=\"Group\""}},
+      {"picture in a group", PdGroupPara(PdGroup("alt=\"Logo and name\"", PdGroupBox("a") + PdGroupPicture())),
+       {u"Logo and name", u"Logo and name"},
+       {"alt=\"Logo and name\"", "descr=\"Logo and name\""}},
+      {"nested groups",
+       PdGroupPara(PdGroup("alt=\"Outer\"", PdGroupBox("a") + PdGroup("alt=\"Inner\"", PdGroupBox("b"),
+                                                                     "style=\"position:absolute;top:1500;width:1500;"
+                                                                     "height:1500\" coordsize=\"1500,1500\""))),
+       {u"Outer", u"Inner"},
+       {"alt=\"Outer\"", "alt=\"Inner\""}},
+      {"group without description", PdGroupPara(PdGroup("", PdGroupBox("a"))), {u""}, {}},
+      {"text box alone", PdGroupPara(PdGroupBox("a", "alt=\"Sidebar\"")), {u"Sidebar"}, {"alt=\"Sidebar\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELErrorManager errors;
+    auto doc = docxtest::LoadDocx(errors, PdPackage(c.Body));
+    EXPECT_EQ(PdShapeDescriptions(doc.get()), c.Want);
+    const std::string xml = PdSavedDocument(doc.get());
+    size_t at = 0;
+    for (const std::string& s : c.Saved) {
+      at = xml.find(s, at);
+      ASSERT_NE(at, std::string::npos) << s << "\n" << xml;
+      ++at;
+    }
+    if (c.Saved.empty()) EXPECT_EQ(xml.find(" alt=\""), std::string::npos) << xml;
+    auto back = docxtest::LoadDocx(errors, docxtest::SaveDocx(doc.get()));
+    EXPECT_EQ(PdShapeDescriptions(back.get()), c.Want);
+  }
+}

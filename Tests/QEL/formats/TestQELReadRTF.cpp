@@ -676,6 +676,56 @@ TEST_F(ReadRtf, FieldsTheModelDoesNotKnowShowTheirResult)
   }
 }
 
+TEST_F(ReadRtf, EquationFieldsWithoutAResultShowWhatTheyDraw)
+{
+  // LibreOffice writes a phonetic guide as an EQ field with an empty
+  // result: the base text is the text, the guide above it is left out.
+  // Other equations show what they draw; a result that holds text stays
+  // the text, and a field that draws nothing still shows nothing.
+  struct Case {
+    const char* Name;
+    std::string Field;
+    std::u16string Text;
+  } cases[] = {
+      {"guide as LibreOffice writes it",
+       "{\\field{\\*\\fldinst { EQ \\\\* jc0 \\\\* \"Font:\\u65325\\'4d\\u65331\\'53\" \\\\* hps22 "
+       "\\\\o(\\\\s\\\\up 10(\\u12363\\'3f\\u12435\\'3f),\\u28450\\'3f\\u23383\\'3f)}}{\\fldrslt {}}}",
+       u"a \u6F22\u5B57 b"},
+      {"guide aligned", "{\\field{\\*\\fldinst EQ \\\\* jc2 \\\\o\\\\ad(\\\\s\\\\up 11(ruby text),base text)}{\\fldrslt }}",
+       u"a base text b"},
+      {"no result group", "{\\field{\\*\\fldinst EQ \\\\o\\\\ad(\\\\s\\\\up 11(r),base)}}", u"a base b"},
+      {"fraction", "{\\field{\\*\\fldinst EQ \\\\f(1,2)}{\\fldrslt }}", u"a 1/2 b"},
+      {"enclosed character", "{\\field{\\*\\fldinst EQ \\\\o\\\\ac(\\u9675\\'3f,1)}{\\fldrslt }}",
+       u"a \u25CB1 b"},
+      {"brackets", "{\\field{\\*\\fldinst EQ \\\\b\\\\bc\\\\[(x)}{\\fldrslt }}", u"a [x] b"},
+      {"result kept", "{\\field{\\*\\fldinst EQ \\\\o(\\\\s\\\\up 10(r),base)}{\\fldrslt shown}}",
+       u"a shown b"},
+      {"other field without result", "{\\field{\\*\\fldinst SEQ Figure}{\\fldrslt }}", u"a  b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load("{\\rtf1\\ansi a " + c.Field + " b\\par c}");
+    EXPECT_EQ(Para(0)->GetText(), c.Text);
+    EXPECT_EQ(Para(1)->GetText(), u"c");
+  }
+}
+
+TEST_F(ReadRtf, EquationFieldsNestedTooDeeplyAreShownWithAWarning)
+{
+  // Elements beyond DocEqDepth lose their inner text, which a warning says.
+  qeltest::TLimitGuard guard;
+  std::string eq;
+  for (int i = 0; i < 40; ++i) eq += "\\\\b(";
+  Load("{\\rtf1 {\\field{\\*\\fldinst EQ " + eq + "x" + std::string(40, ')') + "}{\\fldrslt }}\\par}");
+  EXPECT_EQ(Para(0)->GetText(), std::u16string(33, u'(') + std::u16string(33, u')'));
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocEqDepth));
+  TStringList warnings;
+  Errors.GetWarnings(warnings);
+  ASSERT_EQ(warnings.Count(), 1);
+  EXPECT_EQ(warnings[0],
+            u"Equation fields nested deeper than 32 levels were shown without their inner text (limit DocEqDepth)");
+}
+
 // The list level of paragraph AIndex of the body; nil when it has none.
 TQELNumbering* RrtfLevel(TQELLogDocEditor& ADoc, int32_t AIndex)
 {
