@@ -510,6 +510,8 @@ TEST_F(UndoKeys, ASelectionTypedOverGivesEachParagraphItsOwnPropertiesBack)
       {"from a paragraph's start to another's end", lists, {over(1, 1, 3, 5, u'x')}},
       {"from a list item's start to the text's end", lists, {over(2, 1, 4, 5, u'x')}},
       {"the whole text", lists, {over(0, 1, 4, 5, u'x')}},
+      {"made backwards, as Shift+Up and Shift+Left make it", lists, {over(3, 3, 1, 2, u'x'), over(2, 1, 0, 1, u'z')}},
+      {"a paragraph's whole text", lists, {over(1, 1, 1, 4, u'x'), over(3, 1, 3, 5, 0), over(4, 1, 4, 5, u'y')}},
       {"deleted, not typed over", lists, {over(1, 1, 2, 6, 0), over(0, 4, 2, 1, 0)}},
       {"typed over twice, then a letter",
        lists,
