@@ -491,7 +491,7 @@ TQELLogPara* TQELLogParas::SplitAtPos(const TQELLogPos* APos)
   return next;
 }
 
-void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas)
+void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas, bool AOwnProps)
 {
   if (!AParas || AParas->Count() == 0 || !ALogPos || !ALogPos->FPara) return;
   const TQELLogPara* lastSrc = AsPara(AParas->_Last());
@@ -514,6 +514,8 @@ void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas)
       T = T->Prevpara();
       if (!T) continue;
     }
+    if (AOwnProps)
+      if (TQELPAPX* own = T->GetPAPX()) own->Clear();
     T->Assign(src, false);
     for (int32_t r = 0; r < src->Count(); ++r) {
       std::unique_ptr<TQELCharRun> cr = T->GetCharRuns()->CreateSame(src->GetItems(r));

@@ -269,8 +269,11 @@ class TQELLogParas : public TQELLogParasBase {
   void Validate();
   // Returns the paragraph that continues after APos.
   TQELLogPara* SplitAtPos(const TQELLogPos* APos);
-  // Pastes a fragment at ALogPos.
-  void Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas);
+  // Pastes a fragment at ALogPos. Each whole paragraph of the fragment
+  // takes its properties over those of the paragraph it lands in; with
+  // AOwnProps it has exactly its own (none where it has none), as when
+  // text taken out is put back.
+  void Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas, bool AOwnProps = false);
   // A copy of ATable (with text) before the paragraph at ALogPos (split
   // there unless at its start); answers the copy.
   TQELTable* Insert(const TQELLogPos* ALogPos, const TQELTable* ATable);

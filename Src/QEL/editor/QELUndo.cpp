@@ -781,7 +781,7 @@ bool TQELUndo::ReplayLast()
         const int32_t count = p->FParas->Count();
         TQELLogPos at;
         at.Assign(caret);
-        list->Insert(&at, p->FParas.get());
+        list->Insert(&at, p->FParas.get(), true);
         TQELLogParaItem* lastItem = p->FParas->GetItems(count - 1);
         if (lastItem->Type_() == alptPara && !static_cast<TQELLogPara*>(lastItem)->FPilcrow) {
           const int32_t idx = count + caretIndex - 1;

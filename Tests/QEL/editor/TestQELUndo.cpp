@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/document/QELRevision.h"
 
 namespace {
@@ -324,12 +325,21 @@ TEST_F(UndoRecords, AnEngineDiesWithRemovedContentStillOnItsList)
 
 namespace {
 
-// Every paragraph's text (tabs and breaks included), list level (-1: none)
-// and how many of its runs carry a tracked change, a line each.
+// Every paragraph's text (tabs and breaks included), list level (-1: none),
+// how many of its runs carry a tracked change and its own style, a line each;
+// a table's cells follow it, each after a line naming it.
 std::string UndoListShot(TQELLogParas* AParas)
 {
   std::string out;
   for (int32_t i = 0; i < AParas->Count(); ++i) {
+    if (auto* table = dynamic_cast<TQELTable*>(AParas->GetItems(i))) {
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c)
+          out += "cell " + std::to_string(r) + "," + std::to_string(c) + ":\n" +
+                 UndoListShot(table->GetRows(r)->GetCells(c)->GetParas());
+      out += "end of table\n";
+      continue;
+    }
     auto* para = dynamic_cast<TQELLogPara*>(AParas->GetItems(i));
     if (!para) continue;
     auto* level = para->GetPAPX() ? dynamic_cast<TQELNumbering*>(para->GetPAPX()->GetNumbering()) : nullptr;
@@ -337,13 +347,49 @@ std::string UndoListShot(TQELLogParas* AParas)
     for (int32_t k = 0; k < para->Count(); ++k) changes += para->GetItems(k)->GetRevision() ? 1 : 0;
     std::string text;
     for (char16_t c : para->GetFileText()) text += c < 128 ? char(c) : '?';
-    out += "'" + text + "' L" + std::to_string(level ? level->FLevel : -1) + " changes " + std::to_string(changes) + "\n";
+    const TQELStyle* style = para->GetPAPX() ? para->GetPAPX()->GetStyle() : nullptr;
+    out += "'" + text + "' L" + std::to_string(level ? level->FLevel : -1) + " changes " + std::to_string(changes) +
+           (style ? " style " + U8(style->FName) : std::string()) + "\n";
   }
   return out;
 }
 
+class UndoKeys;
+
+struct UndoKeysCase {
+  const char* Name;
+  std::function<void(UndoKeys&)> Setup;
+  std::vector<std::function<void(UndoKeys&)>> Steps;  // each one or more commands
+};
+
 class UndoKeys : public EditorEngineFixture {
  public:
+  // A fresh editor set up by the case; its steps made in turn, then undone
+  // one by one: each undo gives back the paragraphs exactly as they were
+  // before its step.
+  void RunAndUndo(const UndoKeysCase& ACase)
+  {
+    SCOPED_TRACE(ACase.Name);
+    TearDown();
+    SetUp();
+    ACase.Setup(*this);
+    struct TBefore {
+      int32_t Records;
+      std::string Shot;
+    };
+    std::vector<TBefore> before;
+    for (const auto& step : ACase.Steps) {
+      before.push_back({Ed->GetUndo()->GetUndoData()->Count(), Shot()});
+      step(*this);
+    }
+    const std::string edited = Shot();
+    for (size_t i = ACase.Steps.size(); i-- > 0;) {
+      SCOPED_TRACE("undoing step " + std::to_string(i));
+      for (int32_t guard = 0; guard < 64 && Ed->GetUndo()->GetUndoData()->Count() > before[i].Records; ++guard)
+        Ed->CommandUI(zocControlUndo);
+      ASSERT_EQ(Shot(), before[i].Shot) << "edited:\n" << edited;
+    }
+  }
   std::string Shot() { return UndoListShot(Main()->GetLogParas()); }
   // Paragraphs AFrom..ATo numbered; the undo list emptied.
   void Numbered(int32_t AFrom, int32_t ATo)
@@ -361,11 +407,6 @@ class UndoKeys : public EditorEngineFixture {
   }
 };
 
-struct UndoKeysCase {
-  const char* Name;
-  std::function<void(UndoKeys&)> Setup;
-  std::vector<std::function<void(UndoKeys&)>> Steps;  // each one or more commands
-};
 
 auto UndoKey(TQELCommand ACmd)
 {
@@ -435,28 +476,98 @@ TEST_F(UndoKeys, EveryKeyIsTakenBackToTheParagraphsAsTheyWere)
        {UndoAt(0, 2), UndoKey(zocControlTab), UndoKey(zocControlLineBreak), UndoChar(u'x'),
         UndoKey(zocControlNewPara), UndoAt(1, 2), UndoKey(zocDelCharLeft), UndoKey(zocDelCharLeft)}},
   };
-  for (const UndoKeysCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TearDown();
-    SetUp();
-    c.Setup(*this);
-    struct TBefore {
-      int32_t Records;
-      std::string Shot;
+  for (const UndoKeysCase& c : cases) RunAndUndo(c);
+}
+
+// Typing over a selection, or deleting it, where it runs across
+// paragraphs of other list levels and styles: each undo gives every
+// paragraph back with its own properties (none where it had none), and
+// leaves the paragraphs outside the selection as they were.
+TEST_F(UndoKeys, ASelectionTypedOverGivesEachParagraphItsOwnPropertiesBack)
+{
+  // 'one' L0, 'two' plain, 'three' L1, 'four' plain with a heading style,
+  // 'five' L0.
+  auto lists = [](UndoKeys& F) {
+    F.Type(u"one\rtwo\rthree\rfour\rfive");
+    F.Numbered(0, 0);
+    F.Numbered(2, 2);
+    F.Level(2, 1);
+    F.Numbered(4, 4);
+    F.Para(3)->AddPAPX()->SetStyle(F.Main()->GetStyles()->AddPara(u"Title"));
+  };
+  auto over = [](int32_t AIndex1, int32_t ACP1, int32_t AIndex2, int32_t ACP2, char16_t AChar) {
+    return [=](UndoKeys& F) {
+      F.Select(AIndex1, ACP1, AIndex2, ACP2);
+      if (AChar)
+        F.Ed->KeyPress(AChar);
+      else
+        F.Ed->CommandUI(zocDelCharLeft);
     };
-    std::vector<TBefore> before;
-    for (const auto& step : c.Steps) {
-      before.push_back({Ed->GetUndo()->GetUndoData()->Count(), Shot()});
-      step(*this);
+  };
+  const std::vector<UndoKeysCase> cases = {
+      {"from a plain paragraph's start into a list item", lists, {over(1, 1, 4, 3, u'x')}},
+      {"from inside a list item over plain ones", lists, {over(0, 2, 3, 3, u'x')}},
+      {"from a paragraph's start to another's end", lists, {over(1, 1, 3, 5, u'x')}},
+      {"from a list item's start to the text's end", lists, {over(2, 1, 4, 5, u'x')}},
+      {"the whole text", lists, {over(0, 1, 4, 5, u'x')}},
+      {"made backwards, as Shift+Up and Shift+Left make it", lists, {over(3, 3, 1, 2, u'x'), over(2, 1, 0, 1, u'z')}},
+      {"a paragraph's whole text", lists, {over(1, 1, 1, 4, u'x'), over(3, 1, 3, 5, 0), over(4, 1, 4, 5, u'y')}},
+      {"deleted, not typed over", lists, {over(1, 1, 2, 6, 0), over(0, 4, 2, 1, 0)}},
+      {"typed over twice, then a letter",
+       lists,
+       {over(3, 1, 4, 2, u'y'), over(0, 3, 1, 1, u'z'), UndoChar(u'w'), over(1, 1, 2, 2, u'v')}},
+      {"under tracking",
+       [lists](UndoKeys& F) {
+         lists(F);
+         F.Main()->GetRevision()->SetTrackChanges(true);
+         F.Ed->GetUndo()->Clear();
+       },
+       {over(1, 1, 4, 3, u'x'), over(0, 2, 1, 1, u'q')}},
+  };
+  for (const UndoKeysCase& c : cases) RunAndUndo(c);
+}
+
+// The same in table cells: inside one cell, and over two cells, whose
+// block is emptied and typed into.
+TEST_F(UndoKeys, ASelectionTypedOverInCellsGivesEachParagraphItsOwnPropertiesBack)
+{
+  // A 2x1 table; its first cell 'a' L0, 'b' plain, 'c' L0, 'd' plain,
+  // its second 'e' plain, 'f' L0.
+  auto cells = [](UndoKeys& F) {
+    F.Type(u"before");
+    F.Ed->CommandUI(zocInsertTableAtCaret, 2, 1);
+    for (const char16_t* item : {u"a", u"b", u"c", u"d", u"\te", u"f"}) {
+      if (item[0] != u'a' && item[0] != u'\t') F.Ed->CommandUI(zocControlNewPara);
+      if (item[0] == u'\t') F.Ed->CommandUI(zocControlTab);
+      F.Type(item[0] == u'\t' ? item + 1 : item);
+      const bool listed = item[0] == u'a' || item[0] == u'c' || item[0] == u'f';
+      const TQELPAPX* papx = F.Caret()->FPara->GetPAPX();
+      if (listed != (papx && papx->GetNumbering()))
+        F.Ed->CommandUI(listed ? zocControlNumbering : zocFormatRemoveBulletNumbering);
     }
-    const std::string edited = Shot();
-    for (size_t i = c.Steps.size(); i-- > 0;) {
-      SCOPED_TRACE("undoing step " + std::to_string(i));
-      for (int32_t guard = 0; guard < 64 && Ed->GetUndo()->GetUndoData()->Count() > before[i].Records; ++guard)
-        Ed->CommandUI(zocControlUndo);
-      ASSERT_EQ(Shot(), before[i].Shot) << "edited:\n" << edited;
-    }
-  }
+    F.Ed->GetUndo()->Clear();
+  };
+  // Selects from paragraph AP1 of cell AC1 to paragraph AP2 of cell AC2
+  // and types AChar.
+  auto over = [](int32_t AC1, int32_t AP1, int32_t ACP1, int32_t AC2, int32_t AP2, int32_t ACP2, char16_t AChar) {
+    return [=](UndoKeys& F) {
+      auto* table = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(1));
+      TQELLogSelection sel;
+      sel.GetFirst()->Assign(table->GetCells(AC1, 0)->GetParas()->GetParas(AP1), ACP1);
+      TQELLogPara* last = table->GetCells(AC2, 0)->GetParas()->GetParas(AP2);
+      sel.GetLast()->Assign(last, ACP2 < 0 ? last->EndOfParaPos() : ACP2);
+      F.Ed->CommandUI(zocSelectSelection, &sel);
+      F.Ed->KeyPress(AChar);
+    };
+  };
+  const std::vector<UndoKeysCase> cases = {
+      {"inside a cell, from a plain paragraph's start", cells, {over(0, 1, 1, 0, 2, 2, u'x')}},
+      {"inside a cell, from a list item's middle", cells, {over(0, 0, 2, 0, 3, 1, u'x')}},
+      {"a whole cell", cells, {over(0, 0, 1, 0, 3, -1, u'x')}},
+      {"over two cells", cells, {over(0, 1, 1, 1, 1, 1, u'x')}},
+      {"over two cells, then inside the first", cells, {over(0, 2, 1, 1, 0, 1, u'x'), over(0, 0, 1, 0, 0, 2, u'y')}},
+  };
+  for (const UndoKeysCase& c : cases) RunAndUndo(c);
 }
 
 // Shift+Tab outside a table types nothing: body text stays as it is, a

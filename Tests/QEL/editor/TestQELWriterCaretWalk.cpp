@@ -175,13 +175,12 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
   const bool typedFormat = std::getenv("QEL_WALK_TYPED_FORMAT") != nullptr;
   const bool trace = std::getenv("QEL_WALK_TRACE") != nullptr;
   // QEL_WALK_SKIP: step kinds ("112-113,116") replaced by a typed letter;
-  // "none" walks them all. Left out unless asked for: Shift+End and
-  // Shift+Home selections typed over (105-108) and Ctrl+B and Ctrl+I on a
-  // selection (109-113), whose undo does not yet always give back what was.
+  // "none" walks them all. Left out unless asked for: Ctrl+B and Ctrl+I on
+  // a selection (109-113), whose undo does not yet always give back what was.
   const char* skipEnv = std::getenv("QEL_WALK_SKIP");
   const std::vector<uint32_t> skipped = skipEnv && std::string(skipEnv) == "none"
                                             ? std::vector<uint32_t>{}
-                                            : WalkSeeds("QEL_WALK_SKIP", {105, 106, 107, 108, 109, 110, 111, 112, 113});
+                                            : WalkSeeds("QEL_WALK_SKIP", {109, 110, 111, 112, 113});
   for (const uint32_t seed : WalkSeeds()) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     // Odd seeds walk the table whose row runs across a page.
