@@ -184,6 +184,12 @@ class TQELReadDOCX : public TObject {
   // complex fields beyond DocxParagraphFields (their results stay as
   // text). Says each cut once per paragraph.
   bool BeyondParagraphLimits(xpgQELDOCX::TCT_R* AR, TQELLogPara* APara);
+  // Says once per paragraph that runs of APara were left out.
+  void SayRunsCut(TQELLogPara* APara);
+  // A paragraph whose runs the part reader left out past DocxParagraphRuns
+  // (xpgQELDOCX::TXPGParaCut): says so, and reads the field characters it
+  // kept of them.
+  void DoParaCut(xpgQELDOCX::TCT_P* AP, TQELLogPara* APara);
   TQELCharRun* DoCharRun(TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField);
   TQELCharRun* DoComplexField(xpgQELDOCX::TCT_FldChar* AFldChar, TQELLogPara* APara);
   void DoTable(xpgQELDOCX::TCT_Tbl* ATbl, TQELTable* ATable);
@@ -269,6 +275,7 @@ class TQELReadDOCX : public TObject {
     const TQELLogPara* FieldsCut = nullptr;
     std::vector<bool> Dropped;
     int32_t InInstr = 0;
+    bool PastCut = false;  // reading what the part reader kept past the runs' cut
   } FParaLimits;
   bool FInFormField = false;
   // The last run a w:sym made: its font is the symbol's, not the text's.

@@ -294,6 +294,7 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
   const bool visual = body && paraRTL;
   const int32_t graphicsBefore = APara->GetGraphics() ? APara->GetGraphics()->Count() : 0;
   if (AP->FEG_PContents && AP->FEG_PContents->Count() > 0) DoPContents(AP->FEG_PContents.get(), APara);
+  if (AP->FRunsCut) DoParaCut(AP, APara);
   if (visual) {
     // The graphics anchored here stand in visual order too (the list is
     // made with the first of them).
@@ -782,8 +783,7 @@ bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)
   TParaLimits& L = FParaLimits;
   const W::TEG_RunInnerContent* inner = AR->FEG_RunInnerContent.get();
   const W::TCT_FldChar* fldChar = inner ? inner->FFldChar.get() : nullptr;
-  const int64_t maxRuns = QELLimit(TQELLimit::DocxParagraphRuns);
-  const bool overRuns = APara->Count() >= maxRuns;
+  const bool overRuns = L.PastCut || APara->Count() >= QELLimit(TQELLimit::DocxParagraphRuns);
   if (fldChar && fldChar->FFldCharType == W::stfctBegin) {
     if (L.Para != APara) {
       L.Para = APara;
@@ -818,13 +818,32 @@ bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)
   if (L.InInstr > 0) return true;
   // The markers of fields begun before the cut still close them.
   if (!overRuns || fldChar) return false;
-  if (L.RunsCut != APara) {
-    L.RunsCut = APara;
-    QELLimitHit(TQELLimit::DocxParagraphRuns);
-    QELLimitDropped(TQELLimit::DocxParagraphRuns, u"Runs beyond " + IntToStr(maxRuns) +
-                                                      u" in one paragraph were left out (limit DocxParagraphRuns)");
-  }
+  SayRunsCut(APara);
   return true;
+}
+
+void TQELReadDOCX::SayRunsCut(TQELLogPara* APara)
+{
+  if (FParaLimits.RunsCut == APara) return;
+  FParaLimits.RunsCut = APara;
+  QELLimitHit(TQELLimit::DocxParagraphRuns);
+  QELLimitDropped(TQELLimit::DocxParagraphRuns, u"Runs beyond " + IntToStr(QELLimit(TQELLimit::DocxParagraphRuns)) +
+                                                    u" in one paragraph were left out (limit DocxParagraphRuns)");
+}
+
+void TQELReadDOCX::DoParaCut(W::TCT_P* AP, TQELLogPara* APara)
+{
+  SayRunsCut(APara);
+  // The field characters of the runs left out unread, each read as a run
+  // of its own past the cut: fields begun before it close where the file
+  // closes them, and fields begun after it are left out.
+  FParaLimits.PastCut = true;
+  for (const W::TST_FldCharType type : AP->FRunsCut->FieldChars) {
+    W::TCT_R run(AP->FOwner, nullptr);
+    run.FEG_RunInnerContent->Create_FldChar()->FFldCharType = type;
+    DoCharRun(&run, APara, false, nullptr);
+  }
+  FParaLimits.PastCut = false;
 }
 
 TQELFootnoteItem* TQELReadDOCX::FindNote(TQELFootnotesList* AList, bool AEndnote, int32_t AFileId)
