@@ -16,13 +16,29 @@
 //                               smaller (found in constant time, the load
 //                               linear).
 //   runs/600000                 one paragraph of 600,000 runs: runs beyond
-//                               DocxParagraphRuns are left out with a
-//                               warning; aim: the warning (the paragraph's
-//                               XML is still read whole: its memory grows
-//                               with the file).
+//                               DocxParagraphRuns are left out while the
+//                               part is parsed, with a warning; aim: the
+//                               warning, and a peak above that of a
+//                               paragraph of as many runs as the limit
+//                               keeps (runs/limit) of at most the file's
+//                               size (its part is held while parsed) and
+//                               16 MiB.
+//   split/600000                one w:r of 600,000 texts and tabs, which
+//                               reading splits into as many runs: the same
+//                               aims against runs/limit.
 //   fields/200000               one paragraph of 200,000 complex fields:
-//                               those beyond DocxParagraphFields read as
-//                               their results' text, with a warning.
+//                               cut by the same limit (fields beyond
+//                               DocxParagraphFields before it read as their
+//                               results' text); the same aims against
+//                               fields/limit, a paragraph of as many
+//                               fields as fit in the limit's runs.
+//   join/100000, join/400000    equal neighbouring runs of one paragraph
+//                               joined (TQELCharRuns::Combine), timed
+//                               alone; aim: the larger at most 4.4 times
+//                               the smaller, and 100,000 within 0.25 s.
+//   runs/100000 at 100000       a paragraph of 100,000 runs with the run
+//                               limit raised to that: what a higher limit
+//                               would cost (printed, no aim).
 // The exit status is 1 when an aim is missed.
 #include <malloc.h>
 #include <time.h>
@@ -39,7 +55,10 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "Platform/Zip.h"
+#include "Platform/QELLimits.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/foundation/QELCharRun.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/foundation/QELErrors.h"
 
@@ -121,6 +140,13 @@ std::string BbFields(int AN)
   return BbPackage(body + "</w:p>");
 }
 
+std::string BbSplitRun(int AN)
+{
+  std::string body = "<w:p><w:r>";
+  for (int i = 0; i < AN; ++i) body += "<w:t>w" + std::to_string(i % 10) + "</w:t><w:tab/>";
+  return BbPackage(body + "</w:r></w:p>");
+}
+
 struct TBbResult {
   double Seconds = 1e300;
   long PeakKiB = 0;
@@ -152,6 +178,28 @@ TBbResult BbLoad(const std::string& APackage, int ARuns)
   return r;
 }
 
+// Best processor time of joining AN equal runs in one paragraph.
+double BbJoin(int AN, int ARuns)
+{
+  double best = 1e300;
+  for (int i = 0; i < ARuns; ++i) {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    const std::string package = BbRuns(1);
+    TReadOnlyMemoryStream s(package.data(), int64_t(package.size()));
+    TQELReadDOCX(&doc).LoadFromStream(s);
+    auto* para = dynamic_cast<TQELLogPara*>(doc.GetLogParas()->GetItems(0));
+    if (!para) return best;
+    TQELCharRuns* runs = para->GetCharRuns();
+    for (int k = 0; k < AN; ++k) runs->Add()->SetText(u"w ");
+    const double t0 = BbCpuSeconds();
+    runs->Combine();
+    best = std::min(best, BbCpuSeconds() - t0);
+    if (runs->Count() != 1) return 1e300;
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -172,12 +220,52 @@ int main(int argc, char** argv)
   const double ratio = large.Seconds / std::max(small.Seconds, 1e-9);
   std::printf("links 160000 over 40000: %.2f (aim at most 4.4)\n", ratio);
   if (ratio > 4.4) ok = false;
-  const TBbResult manyRuns = BbLoad(BbRuns(600000), runs);
-  show("runs/600000", manyRuns);
-  if (manyRuns.Said.empty()) ok = false;
-  const TBbResult manyFields = BbLoad(BbFields(200000), runs);
-  show("fields/200000", manyFields);
-  if (manyFields.Said.empty()) ok = false;
+  // A paragraph as large as the limits keep, against which the hostile ones
+  // are measured.
+  const int limit = int(QELLimit(TQELLimit::DocxParagraphRuns));
+  // The part's bytes are held while it is parsed: the aim allows them and
+  // 16 MiB besides.
+  auto within = [&](const char* AName, const TBbResult& R, const TBbResult& ABase, const std::string& APackage) {
+    const long above = R.PeakKiB - ABase.PeakKiB;
+    const long aim = long(APackage.size() / 1024) + 16 * 1024;
+    std::printf("%s peak above the limit's: %ld KiB (aim at most %ld: the file's %zu KiB and 16 MiB)\n", AName,
+                above, aim, APackage.size() / 1024);
+    if (R.Said.empty() || above > aim) ok = false;
+  };
+  const TBbResult atLimit = BbLoad(BbRuns(limit), runs);
+  show(("runs/" + std::to_string(limit)).c_str(), atLimit);
+  {
+    const std::string file = BbRuns(600000);
+    const TBbResult manyRuns = BbLoad(file, runs);
+    show("runs/600000", manyRuns);
+    within("runs/600000", manyRuns, atLimit, file);
+  }
+  {
+    const std::string file = BbSplitRun(600000);
+    const TBbResult split = BbLoad(file, runs);
+    show("split/600000", split);
+    within("split/600000", split, atLimit, file);
+  }
+  const TBbResult fieldsAtLimit = BbLoad(BbFields(limit / 5), runs);
+  show(("fields/" + std::to_string(limit / 5)).c_str(), fieldsAtLimit);
+  {
+    const std::string file = BbFields(200000);
+    const TBbResult manyFields = BbLoad(file, runs);
+    show("fields/200000", manyFields);
+    within("fields/200000", manyFields, fieldsAtLimit, file);
+  }
+  const double join1 = BbJoin(100000, runs);
+  const double join4 = BbJoin(400000, runs);
+  std::printf("join/100000      %9.3f s\njoin/400000      %9.3f s\n", join1, join4);
+  std::printf("join 400000 over 100000: %.2f (aim at most 4.4; 100000 within 0.25 s)\n",
+              join4 / std::max(join1, 1e-9));
+  if (join1 > 0.25 || join4 > 4.4 * std::max(join1, 0.01)) ok = false;
+  {
+    QELLimitSettings().Set(TQELLimit::DocxParagraphRuns, 100000);
+    const TBbResult high = BbLoad(BbRuns(100000), runs);
+    show("runs/100000 at 100000", high);
+    QELLimitSettings().Reset(TQELLimit::DocxParagraphRuns);
+  }
   std::printf("%s\n", ok ? "aims met" : "AIM MISSED");
   return ok ? 0 : 1;
 }

@@ -68,6 +68,7 @@ class TQELLogParas;
 class TQELLogParaItem;
 class TQELLogPara;
 class TQELCharRun;
+class TQELCharRuns;
 class TQELCharRunLinked;
 class TQELStyles;
 class TQELTableStyle;
@@ -280,6 +281,18 @@ class TQELReadDOCX : public TObject {
   bool FInFormField = false;
   // The last run a w:sym made: its font is the symbol's, not the text's.
   const TQELCharRun* FSymbolRun = nullptr;
+  // The nearest run of ARuns from AFrom down that holds text and is not
+  // FSymbolRun; nullptr when none.
+  TQELCharRun* TextRunBefore(TQELCharRuns* ARuns, int32_t AFrom);
+  // The last search of TextRunBefore: runs Found+1 .. Upto of Runs hold no
+  // text or are Symbol; Found is the nearest with text (-1: none). Reset
+  // for each paragraph.
+  struct TTextRunSearch {
+    const TQELCharRuns* Runs = nullptr;
+    int32_t Upto = -1;
+    int32_t Found = -1;
+    const TQELCharRun* Symbol = nullptr;
+  } FTextRunSearch;
   // Open complex fields: their begin marker runs, innermost last.
   std::vector<TQELCharRunLinked*> FFieldsStack;
   xpgQELDOCX::TEG_RangeMarkupElements* FPendingMarkup = nullptr;  // not owned

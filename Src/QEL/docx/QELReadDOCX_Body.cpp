@@ -293,6 +293,7 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
   const bool body = FVisualOrder && (FCurrDoc == FDoc || (FCurrDoc && FCurrDoc->GetType() == aldtTextBox));
   const bool visual = body && paraRTL;
   const int32_t graphicsBefore = APara->GetGraphics() ? APara->GetGraphics()->Count() : 0;
+  FTextRunSearch = TTextRunSearch();
   if (AP->FEG_PContents && AP->FEG_PContents->Count() > 0) DoPContents(AP->FEG_PContents.get(), APara);
   if (AP->FRunsCut) DoParaCut(AP, APara);
   if (visual) {
@@ -765,17 +766,30 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   // A run split off a w:r without properties takes the formatting of the
   // nearest earlier run with text (one split off a run with properties
   // carries them); a symbol's font is no text's.
-  if (AR->FAssignCHPX && !AR->FEG_RPr->FRPr && runs->Count() >= 2) {
-    for (int32_t i = made->GetIndex() - 1; i >= 0; --i) {
-      TQELCharRun* prev = runs->GetItems(i);
-      if (prev->Len() > 0 && prev != FSymbolRun) {
-        made->SetCHPX(prev->GetCHPX());
-        break;
-      }
-    }
-  }
+  if (AR->FAssignCHPX && !AR->FEG_RPr->FRPr && runs->Count() >= 2)
+    if (TQELCharRun* prev = TextRunBefore(runs, made->GetIndex() - 1)) made->SetCHPX(prev->GetCHPX());
   addPieces(madeKind + 1, kAllKinds);
   return owner && !BodyOwnsField(made) ? owner : made;
+}
+
+TQELCharRun* TQELReadDOCX::TextRunBefore(TQELCharRuns* ARuns, int32_t AFrom)
+{
+  // Runs are only appended while a paragraph is read: what the last search
+  // of the same list passed over (with the same symbol run) is not looked
+  // at again, so that many pieces without text cost linear time.
+  TTextRunSearch& last = FTextRunSearch;
+  const bool again = last.Runs == ARuns && last.Upto <= AFrom && last.Symbol == FSymbolRun;
+  const int32_t stop = again ? last.Upto : -1;
+  int32_t found = again ? last.Found : -1;
+  for (int32_t i = AFrom; i > stop; --i) {
+    TQELCharRun* prev = ARuns->GetItems(i);
+    if (prev->Len() > 0 && prev != FSymbolRun) {
+      found = i;
+      break;
+    }
+  }
+  last = {ARuns, AFrom, found, FSymbolRun};
+  return found >= 0 ? ARuns->GetItems(found) : nullptr;
 }
 
 bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)
