@@ -32,13 +32,17 @@
 //                               results' text); the same aims against
 //                               fields/limit, a paragraph of as many
 //                               fields as fit in the limit's runs.
+//   pieces/20000, pieces/80000  one w:r of that many empty pieces (page
+//                               break marks), each of which takes the
+//                               formatting of the text before it; aim: the
+//                               larger at most 4.4 times the smaller (or
+//                               44 ms).
 //   join/100000, join/400000    equal neighbouring runs of one paragraph
 //                               joined (TQELCharRuns::Combine), timed
 //                               alone; aim: the larger at most 4.4 times
-//                               the smaller, and 100,000 within 0.25 s.
-//   runs/100000 at 100000       a paragraph of 100,000 runs with the run
-//                               limit raised to that: what a higher limit
-//                               would cost (printed, no aim).
+//                               the smaller (or 44 ms: times of a few
+//                               milliseconds vary), and 100,000 within
+//                               0.25 s.
 // The exit status is 1 when an aim is missed.
 #include <malloc.h>
 #include <time.h>
@@ -144,6 +148,13 @@ std::string BbSplitRun(int AN)
 {
   std::string body = "<w:p><w:r>";
   for (int i = 0; i < AN; ++i) body += "<w:t>w" + std::to_string(i % 10) + "</w:t><w:tab/>";
+  return BbPackage(body + "</w:r></w:p>");
+}
+
+std::string BbPieces(int AN)
+{
+  std::string body = "<w:p><w:r><w:t>a</w:t></w:r><w:r>";
+  for (int i = 0; i < AN; ++i) body += "<w:lastRenderedPageBreak/>";
   return BbPackage(body + "</w:r></w:p>");
 }
 
@@ -254,18 +265,21 @@ int main(int argc, char** argv)
     show("fields/200000", manyFields);
     within("fields/200000", manyFields, fieldsAtLimit, file);
   }
+  {
+    const TBbResult few = BbLoad(BbPieces(20000), runs);
+    const TBbResult many = BbLoad(BbPieces(80000), runs);
+    show("pieces/20000", few);
+    show("pieces/80000", many);
+    const double ratio = many.Seconds / std::max(few.Seconds, 1e-9);
+    std::printf("pieces 80000 over 20000: %.2f (aim at most 4.4, or 44 ms)\n", ratio);
+    if (many.Seconds > 4.4 * std::max(few.Seconds, 0.01)) ok = false;
+  }
   const double join1 = BbJoin(100000, runs);
   const double join4 = BbJoin(400000, runs);
   std::printf("join/100000      %9.3f s\njoin/400000      %9.3f s\n", join1, join4);
-  std::printf("join 400000 over 100000: %.2f (aim at most 4.4; 100000 within 0.25 s)\n",
+  std::printf("join 400000 over 100000: %.2f (aim at most 4.4, or 44 ms; 100000 within 0.25 s)\n",
               join4 / std::max(join1, 1e-9));
   if (join1 > 0.25 || join4 > 4.4 * std::max(join1, 0.01)) ok = false;
-  {
-    QELLimitSettings().Set(TQELLimit::DocxParagraphRuns, 100000);
-    const TBbResult high = BbLoad(BbRuns(100000), runs);
-    show("runs/100000 at 100000", high);
-    QELLimitSettings().Reset(TQELLimit::DocxParagraphRuns);
-  }
   std::printf("%s\n", ok ? "aims met" : "AIM MISSED");
   return ok ? 0 : 1;
 }
