@@ -1032,11 +1032,7 @@ std::unique_ptr<TCT_RPr> CloneRPr(TCT_RPr& ASource, TXPGDocBase* AOwner) {
 
 }  // namespace
 
-namespace {
-thread_local uint64_t GRunsMade = 0;
-}  // namespace
-
-uint64_t XPGRunsMade() { return GRunsMade; }
+constinit thread_local uint64_t GXPGRunsMade = 0;
 
 TCT_R::TCT_R(TXPGDocBase* AOwner, TCT_RXpgList* ARunsList)
     : TXPGBase(AOwner),
@@ -1045,7 +1041,7 @@ TCT_R::TCT_R(TXPGDocBase* AOwner, TCT_RXpgList* ARunsList)
       FRunsList(ARunsList) {
   FElementCount = 2;
   FAttributeCount = 3;
-  ++GRunsMade;
+  ++GXPGRunsMade;
 }
 
 TCT_R::~TCT_R() = default;

@@ -383,7 +383,7 @@ void TXPGReader::BeginTag() {
       KeepCutFieldChar();
     return;
   }
-  if (!FParas.empty() && !FIncludeNamespace && FKeptDepth == 0 &&
+  if (!FParas.empty() && ParaRuns(FParas.back()) >= FParas.back().Limit && !FIncludeNamespace && FKeptDepth == 0 &&
       LeaveOutPastLimit(depth, FElementWord || (FElementUri.empty() && FWrittenPrefix.empty())))
     return;
   if (FSectionOnly && FCurrent && !FIncludeNamespace && FKeptDepth == 0 &&
