@@ -285,13 +285,14 @@ class TQELReadDOCX : public TObject {
   // FSymbolRun; nullptr when none.
   TQELCharRun* TextRunBefore(TQELCharRuns* ARuns, int32_t AFrom);
   // The last search of TextRunBefore: runs Found+1 .. Upto of Runs hold no
-  // text or are Symbol; Found is the nearest with text (-1: none). Reset
-  // for each paragraph.
+  // text or are Symbol; Found is the nearest with text (-1: none); UptoRun
+  // is the run at Upto then. Reset for each paragraph.
   struct TTextRunSearch {
     const TQELCharRuns* Runs = nullptr;
     int32_t Upto = -1;
     int32_t Found = -1;
     const TQELCharRun* Symbol = nullptr;
+    const TQELCharRun* UptoRun = nullptr;
   } FTextRunSearch;
   // Open complex fields: their begin marker runs, innermost last.
   std::vector<TQELCharRunLinked*> FFieldsStack;

@@ -774,11 +774,13 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
 
 TQELCharRun* TQELReadDOCX::TextRunBefore(TQELCharRuns* ARuns, int32_t AFrom)
 {
-  // Runs are only appended while a paragraph is read: what the last search
-  // of the same list passed over (with the same symbol run) is not looked
-  // at again, so that many pieces without text cost linear time.
+  // Runs are appended while a paragraph is read (a complex field turned
+  // into a simple one forgets the search): what the last search of the
+  // same list passed over (with the same symbol run) is not looked at
+  // again, so that many pieces without text cost linear time.
   TTextRunSearch& last = FTextRunSearch;
-  const bool again = last.Runs == ARuns && last.Upto <= AFrom && last.Symbol == FSymbolRun;
+  const bool again = last.Runs == ARuns && last.Upto >= 0 && last.Upto <= AFrom && last.Symbol == FSymbolRun &&
+                     ARuns->GetItems(last.Upto) == last.UptoRun;
   const int32_t stop = again ? last.Upto : -1;
   int32_t found = again ? last.Found : -1;
   for (int32_t i = AFrom; i > stop; --i) {
@@ -788,7 +790,7 @@ TQELCharRun* TQELReadDOCX::TextRunBefore(TQELCharRuns* ARuns, int32_t AFrom)
       break;
     }
   }
-  last = {ARuns, AFrom, found, FSymbolRun};
+  last = {ARuns, AFrom, found, FSymbolRun, AFrom >= 0 ? ARuns->GetItems(AFrom) : nullptr};
   return found >= 0 ? ARuns->GetItems(found) : nullptr;
 }
 
@@ -1007,6 +1009,7 @@ TQELCharRun* TQELReadDOCX::EndComplexField(TQELLogPara* APara)
   const std::u16string name = field->FName;
   const std::u16string instr = field->GetInstrText();
   runs->DeleteLinkedAndContent(index);
+  FTextRunSearch = TTextRunSearch();
   const int32_t at = std::min(index, runs->Count());
   TQELCharRun* repl = nullptr;
   if (hyperlink) {

@@ -282,3 +282,47 @@ TEST_F(DocxLookups, FieldsAcrossTheRunsCut)
   EXPECT_EQ(Para(2)->GetText(), u"last");
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxParagraphRuns, 1));
 }
+
+// The pieces of a w:r without properties that reading splits off take the
+// formatting of the nearest earlier run with text, however many pieces
+// without text stand between (a symbol's run is no text's). Runs of equal
+// formatting are joined after reading: the run holding "c" is looked at.
+TEST_F(DocxLookups, SplitPiecesTakeTheFormattingOfTheTextBefore)
+{
+  const std::string bold = "<w:r><w:rPr><w:b/></w:rPr><w:t>A</w:t></w:r>";
+  const std::string mark = "<w:lastRenderedPageBreak/>";
+  auto marks = [&](int AN) {
+    std::string out;
+    for (int i = 0; i < AN; ++i) out += mark;
+    return out;
+  };
+  const struct {
+    const char* Name;
+    std::string Content;
+    bool Bold;
+  } cases[] = {
+      {"right after", bold + "<w:r>" + marks(1) + "<w:t>c</w:t></w:r>", true},
+      {"after many pieces", bold + "<w:r>" + marks(60) + "<w:t>c</w:t></w:r>", true},
+      {"over a symbol", bold + "<w:r><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/>" + marks(3) + "<w:t>c</w:t></w:r>", true},
+      {"plain text nearer", bold + "<w:r><w:t>p</w:t></w:r><w:r>" + marks(5) + "<w:t>c</w:t></w:r>", false},
+      {"plain text after a search",
+       bold + "<w:r>" + marks(3) + "</w:r><w:r><w:t>p</w:t></w:r><w:r>" + marks(3) + "<w:t>c</w:t></w:r>", false},
+      {"two runs of pieces", bold + "<w:r>" + marks(4) + "<w:t>c</w:t></w:r><w:r>" + marks(4) + "<w:t>c</w:t></w:r>",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    LoadBody(docxtest::ParaXml(c.Content));
+    TQELLogPara* p = Para(0);
+    ASSERT_NE(p, nullptr);
+    int32_t seen = 0;
+    for (int32_t i = 0; i < p->Count(); ++i) {
+      TQELCharRun* r = p->GetItems(i);
+      if (r->GetText().find(u'c') == std::u16string::npos) continue;
+      ++seen;
+      EXPECT_EQ(r->GetCHPX() && r->GetCHPX()->GetBold(), c.Bold) << "run " << i;
+    }
+    EXPECT_GT(seen, 0);
+  }
+}
