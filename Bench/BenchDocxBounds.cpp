@@ -52,6 +52,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,35 +128,39 @@ std::string BbLinks(int AN)
   return BbPackage(body);
 }
 
+// One paragraph: AOpen, the AN pieces APiece makes, AClose.
+std::string BbParagraph(const std::string& AOpen, int AN, const std::function<std::string(int)>& APiece,
+                        const std::string& AClose)
+{
+  std::string body = "<w:p>" + AOpen;
+  for (int i = 0; i < AN; ++i) body += APiece(i);
+  return BbPackage(body + AClose + "</w:p>");
+}
+
 std::string BbRuns(int AN)
 {
-  std::string body = "<w:p>";
-  for (int i = 0; i < AN; ++i) body += "<w:r><w:t>w" + std::to_string(i % 10) + " </w:t></w:r>";
-  return BbPackage(body + "</w:p>");
+  return BbParagraph("", AN, [](int i) { return "<w:r><w:t>w" + std::to_string(i % 10) + " </w:t></w:r>"; }, "");
 }
 
 std::string BbFields(int AN)
 {
-  std::string body = "<w:p>";
-  for (int i = 0; i < AN; ++i)
-    body += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
-            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
-            "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-  return BbPackage(body + "</w:p>");
+  return BbParagraph("", AN, [](int) {
+    return std::string("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+                       "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+                       "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+  }, "");
 }
 
 std::string BbSplitRun(int AN)
 {
-  std::string body = "<w:p><w:r>";
-  for (int i = 0; i < AN; ++i) body += "<w:t>w" + std::to_string(i % 10) + "</w:t><w:tab/>";
-  return BbPackage(body + "</w:r></w:p>");
+  return BbParagraph("<w:r>", AN, [](int i) { return "<w:t>w" + std::to_string(i % 10) + "</w:t><w:tab/>"; },
+                     "</w:r>");
 }
 
 std::string BbPieces(int AN)
 {
-  std::string body = "<w:p><w:r><w:t>a</w:t></w:r><w:r>";
-  for (int i = 0; i < AN; ++i) body += "<w:lastRenderedPageBreak/>";
-  return BbPackage(body + "</w:r></w:p>");
+  return BbParagraph("<w:r><w:t>a</w:t></w:r><w:r>", AN,
+                     [](int) { return std::string("<w:lastRenderedPageBreak/>"); }, "</w:r>");
 }
 
 struct TBbResult {
@@ -190,9 +195,10 @@ TBbResult BbLoad(const std::string& APackage, int ARuns)
 }
 
 // Best processor time of joining AN equal runs in one paragraph.
-double BbJoin(int AN, int ARuns)
+TBbResult BbJoin(int AN, int ARuns)
 {
-  double best = 1e300;
+  TBbResult r;
+  double& best = r.Seconds;
   for (int i = 0; i < ARuns; ++i) {
     TQELErrorManager errors;
     TQELLogDocEditor doc(aldtMain, &errors, nullptr);
@@ -200,15 +206,18 @@ double BbJoin(int AN, int ARuns)
     TReadOnlyMemoryStream s(package.data(), int64_t(package.size()));
     TQELReadDOCX(&doc).LoadFromStream(s);
     auto* para = dynamic_cast<TQELLogPara*>(doc.GetLogParas()->GetItems(0));
-    if (!para) return best;
+    if (!para) return r;
     TQELCharRuns* runs = para->GetCharRuns();
     for (int k = 0; k < AN; ++k) runs->Add()->SetText(u"w ");
     const double t0 = BbCpuSeconds();
     runs->Combine();
     best = std::min(best, BbCpuSeconds() - t0);
-    if (runs->Count() != 1) return 1e300;
+    if (runs->Count() != 1) {
+      best = 1e300;
+      return r;
+    }
   }
-  return best;
+  return r;
 }
 
 }  // namespace
@@ -224,13 +233,17 @@ int main(int argc, char** argv)
     for (const std::string& s : R.Said) std::printf("\n%18s%s", "", s.c_str());
     std::printf("\n");
   };
-  const TBbResult small = BbLoad(BbLinks(40000), runs);
-  const TBbResult large = BbLoad(BbLinks(160000), runs);
-  show("links/40000", small);
-  show("links/160000", large);
-  const double ratio = large.Seconds / std::max(small.Seconds, 1e-9);
-  std::printf("links 160000 over 40000: %.2f (aim at most 4.4)\n", ratio);
-  if (ratio > 4.4) ok = false;
+  // Four times the input in at most 4.4 times the time (or 44 ms: times of
+  // a few milliseconds vary).
+  auto linear = [&](const char* AName, const char* ASmall, const char* ALarge, const TBbResult& ASmallR,
+                    const TBbResult& ALargeR) {
+    show(ASmall, ASmallR);
+    show(ALarge, ALargeR);
+    std::printf("%s 4 times over 1: %.2f (aim at most 4.4, or 44 ms)\n", AName,
+                ALargeR.Seconds / std::max(ASmallR.Seconds, 1e-9));
+    if (ALargeR.Seconds > 4.4 * std::max(ASmallR.Seconds, 0.01)) ok = false;
+  };
+  linear("links", "links/40000", "links/160000", BbLoad(BbLinks(40000), runs), BbLoad(BbLinks(160000), runs));
   // A paragraph as large as the limits keep, against which the hostile ones
   // are measured.
   const int limit = int(QELLimit(TQELLimit::DocxParagraphRuns));
@@ -265,21 +278,11 @@ int main(int argc, char** argv)
     show("fields/200000", manyFields);
     within("fields/200000", manyFields, fieldsAtLimit, file);
   }
-  {
-    const TBbResult few = BbLoad(BbPieces(20000), runs);
-    const TBbResult many = BbLoad(BbPieces(80000), runs);
-    show("pieces/20000", few);
-    show("pieces/80000", many);
-    const double ratio = many.Seconds / std::max(few.Seconds, 1e-9);
-    std::printf("pieces 80000 over 20000: %.2f (aim at most 4.4, or 44 ms)\n", ratio);
-    if (many.Seconds > 4.4 * std::max(few.Seconds, 0.01)) ok = false;
-  }
-  const double join1 = BbJoin(100000, runs);
-  const double join4 = BbJoin(400000, runs);
-  std::printf("join/100000      %9.3f s\njoin/400000      %9.3f s\n", join1, join4);
-  std::printf("join 400000 over 100000: %.2f (aim at most 4.4, or 44 ms; 100000 within 0.25 s)\n",
-              join4 / std::max(join1, 1e-9));
-  if (join1 > 0.25 || join4 > 4.4 * std::max(join1, 0.01)) ok = false;
+  linear("pieces", "pieces/20000", "pieces/80000", BbLoad(BbPieces(20000), runs), BbLoad(BbPieces(80000), runs));
+  const TBbResult join1 = BbJoin(100000, runs);
+  linear("join", "join/100000", "join/400000", join1, BbJoin(400000, runs));
+  std::printf("join/100000 within 0.25 s\n");
+  if (join1.Seconds > 0.25) ok = false;
   std::printf("%s\n", ok ? "aims met" : "AIM MISSED");
   return ok ? 0 : 1;
 }
