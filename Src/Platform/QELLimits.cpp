@@ -104,8 +104,8 @@ constexpr TQELLimitInfo kLimits[] = {
     {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 100'000, 1, std::numeric_limits<int32_t>::max(), u"runs",
      u"Every run of a paragraph is an object of the parsed XML and of the model, about a kilobyte with its "
      u"formatting and layout; real paragraphs hold dozens, so runs beyond 100,000 in one paragraph are left "
-     u"out unread, with a warning, and one paragraph of a small file costs at most some 200 MB and a second, "
-     u"not gigabytes."},
+     u"out unread, with a warning, and one paragraph of a small file costs some 200 MB at most and loads in "
+     u"well under a second, not gigabytes and minutes."},
     {TQELLimit::DocxParagraphFields, u"DocxParagraphFields", 4'000, 1, std::numeric_limits<int32_t>::max(),
      u"fields",
      u"A complex field is a field object and at least three marker runs besides its result; real paragraphs "
