@@ -16,13 +16,33 @@
 //                               smaller (found in constant time, the load
 //                               linear).
 //   runs/600000                 one paragraph of 600,000 runs: runs beyond
-//                               DocxParagraphRuns are left out with a
-//                               warning; aim: the warning (the paragraph's
-//                               XML is still read whole: its memory grows
-//                               with the file).
+//                               DocxParagraphRuns are left out while the
+//                               part is parsed, with a warning; aim: the
+//                               warning, and a peak above that of a
+//                               paragraph of as many runs as the limit
+//                               keeps (runs/limit) of at most the file's
+//                               size (its part is held while parsed) and
+//                               16 MiB.
+//   split/600000                one w:r of 600,000 texts and tabs, which
+//                               reading splits into as many runs: the same
+//                               aims against runs/limit.
 //   fields/200000               one paragraph of 200,000 complex fields:
-//                               those beyond DocxParagraphFields read as
-//                               their results' text, with a warning.
+//                               cut by the same limit (fields beyond
+//                               DocxParagraphFields before it read as their
+//                               results' text); the same aims against
+//                               fields/limit, a paragraph of as many
+//                               fields as fit in the limit's runs.
+//   pieces/20000, pieces/80000  one w:r of that many empty pieces (page
+//                               break marks), each of which takes the
+//                               formatting of the text before it; aim: the
+//                               larger at most 4.4 times the smaller (or
+//                               44 ms).
+//   join/100000, join/400000    equal neighbouring runs of one paragraph
+//                               joined (TQELCharRuns::Combine), timed
+//                               alone; aim: the larger at most 4.4 times
+//                               the smaller (or 44 ms: times of a few
+//                               milliseconds vary), and 100,000 within
+//                               0.25 s.
 // The exit status is 1 when an aim is missed.
 #include <malloc.h>
 #include <time.h>
@@ -32,6 +52,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +60,10 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "Platform/Zip.h"
+#include "Platform/QELLimits.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogPara.h"
+#include "QEL/foundation/QELCharRun.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/foundation/QELErrors.h"
 
@@ -104,21 +128,39 @@ std::string BbLinks(int AN)
   return BbPackage(body);
 }
 
+// One paragraph: AOpen, the AN pieces APiece makes, AClose.
+std::string BbParagraph(const std::string& AOpen, int AN, const std::function<std::string(int)>& APiece,
+                        const std::string& AClose)
+{
+  std::string body = "<w:p>" + AOpen;
+  for (int i = 0; i < AN; ++i) body += APiece(i);
+  return BbPackage(body + AClose + "</w:p>");
+}
+
 std::string BbRuns(int AN)
 {
-  std::string body = "<w:p>";
-  for (int i = 0; i < AN; ++i) body += "<w:r><w:t>w" + std::to_string(i % 10) + " </w:t></w:r>";
-  return BbPackage(body + "</w:p>");
+  return BbParagraph("", AN, [](int i) { return "<w:r><w:t>w" + std::to_string(i % 10) + " </w:t></w:r>"; }, "");
 }
 
 std::string BbFields(int AN)
 {
-  std::string body = "<w:p>";
-  for (int i = 0; i < AN; ++i)
-    body += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
-            "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
-            "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-  return BbPackage(body + "</w:p>");
+  return BbParagraph("", AN, [](int) {
+    return std::string("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+                       "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+                       "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+  }, "");
+}
+
+std::string BbSplitRun(int AN)
+{
+  return BbParagraph("<w:r>", AN, [](int i) { return "<w:t>w" + std::to_string(i % 10) + "</w:t><w:tab/>"; },
+                     "</w:r>");
+}
+
+std::string BbPieces(int AN)
+{
+  return BbParagraph("<w:r><w:t>a</w:t></w:r><w:r>", AN,
+                     [](int) { return std::string("<w:lastRenderedPageBreak/>"); }, "</w:r>");
 }
 
 struct TBbResult {
@@ -152,6 +194,32 @@ TBbResult BbLoad(const std::string& APackage, int ARuns)
   return r;
 }
 
+// Best processor time of joining AN equal runs in one paragraph.
+TBbResult BbJoin(int AN, int ARuns)
+{
+  TBbResult r;
+  double& best = r.Seconds;
+  for (int i = 0; i < ARuns; ++i) {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    const std::string package = BbRuns(1);
+    TReadOnlyMemoryStream s(package.data(), int64_t(package.size()));
+    TQELReadDOCX(&doc).LoadFromStream(s);
+    auto* para = dynamic_cast<TQELLogPara*>(doc.GetLogParas()->GetItems(0));
+    if (!para) return r;
+    TQELCharRuns* runs = para->GetCharRuns();
+    for (int k = 0; k < AN; ++k) runs->Add()->SetText(u"w ");
+    const double t0 = BbCpuSeconds();
+    runs->Combine();
+    best = std::min(best, BbCpuSeconds() - t0);
+    if (runs->Count() != 1) {
+      best = 1e300;
+      return r;
+    }
+  }
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,19 +233,56 @@ int main(int argc, char** argv)
     for (const std::string& s : R.Said) std::printf("\n%18s%s", "", s.c_str());
     std::printf("\n");
   };
-  const TBbResult small = BbLoad(BbLinks(40000), runs);
-  const TBbResult large = BbLoad(BbLinks(160000), runs);
-  show("links/40000", small);
-  show("links/160000", large);
-  const double ratio = large.Seconds / std::max(small.Seconds, 1e-9);
-  std::printf("links 160000 over 40000: %.2f (aim at most 4.4)\n", ratio);
-  if (ratio > 4.4) ok = false;
-  const TBbResult manyRuns = BbLoad(BbRuns(600000), runs);
-  show("runs/600000", manyRuns);
-  if (manyRuns.Said.empty()) ok = false;
-  const TBbResult manyFields = BbLoad(BbFields(200000), runs);
-  show("fields/200000", manyFields);
-  if (manyFields.Said.empty()) ok = false;
+  // Four times the input in at most 4.4 times the time (or 44 ms: times of
+  // a few milliseconds vary).
+  auto linear = [&](const char* AName, const char* ASmall, const char* ALarge, const TBbResult& ASmallR,
+                    const TBbResult& ALargeR) {
+    show(ASmall, ASmallR);
+    show(ALarge, ALargeR);
+    std::printf("%s 4 times over 1: %.2f (aim at most 4.4, or 44 ms)\n", AName,
+                ALargeR.Seconds / std::max(ASmallR.Seconds, 1e-9));
+    if (ALargeR.Seconds > 4.4 * std::max(ASmallR.Seconds, 0.01)) ok = false;
+  };
+  linear("links", "links/40000", "links/160000", BbLoad(BbLinks(40000), runs), BbLoad(BbLinks(160000), runs));
+  // A paragraph as large as the limits keep, against which the hostile ones
+  // are measured.
+  const int limit = int(QELLimit(TQELLimit::DocxParagraphRuns));
+  // The part's bytes are held while it is parsed: the aim allows them and
+  // 16 MiB besides.
+  auto within = [&](const char* AName, const TBbResult& R, const TBbResult& ABase, const std::string& APackage) {
+    const long above = R.PeakKiB - ABase.PeakKiB;
+    const long aim = long(APackage.size() / 1024) + 16 * 1024;
+    std::printf("%s peak above the limit's: %ld KiB (aim at most %ld: the file's %zu KiB and 16 MiB)\n", AName,
+                above, aim, APackage.size() / 1024);
+    if (R.Said.empty() || above > aim) ok = false;
+  };
+  const TBbResult atLimit = BbLoad(BbRuns(limit), runs);
+  show(("runs/" + std::to_string(limit)).c_str(), atLimit);
+  {
+    const std::string file = BbRuns(600000);
+    const TBbResult manyRuns = BbLoad(file, runs);
+    show("runs/600000", manyRuns);
+    within("runs/600000", manyRuns, atLimit, file);
+  }
+  {
+    const std::string file = BbSplitRun(600000);
+    const TBbResult split = BbLoad(file, runs);
+    show("split/600000", split);
+    within("split/600000", split, atLimit, file);
+  }
+  const TBbResult fieldsAtLimit = BbLoad(BbFields(limit / 5), runs);
+  show(("fields/" + std::to_string(limit / 5)).c_str(), fieldsAtLimit);
+  {
+    const std::string file = BbFields(200000);
+    const TBbResult manyFields = BbLoad(file, runs);
+    show("fields/200000", manyFields);
+    within("fields/200000", manyFields, fieldsAtLimit, file);
+  }
+  linear("pieces", "pieces/20000", "pieces/80000", BbLoad(BbPieces(20000), runs), BbLoad(BbPieces(80000), runs));
+  const TBbResult join1 = BbJoin(100000, runs);
+  linear("join", "join/100000", "join/400000", join1, BbJoin(400000, runs));
+  std::printf("join/100000 within 0.25 s\n");
+  if (join1.Seconds > 0.25) ok = false;
   std::printf("%s\n", ok ? "aims met" : "AIM MISSED");
   return ok ? 0 : 1;
 }

@@ -101,11 +101,11 @@ constexpr TQELLimitInfo kLimits[] = {
      u"The text of a DOC document is read whole and copied a few times while it is cut into paragraphs and "
      u"runs; real documents hold a few million characters, and text chunks that share their bytes could "
      u"otherwise make a small file claim 2 billion."},
-    {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 20'000, 1, std::numeric_limits<int32_t>::max(), u"runs",
-     u"Every run of a paragraph is an object of the model, about a kilobyte with its formatting and layout, "
-     u"and runs of equal formatting are combined one by one; real paragraphs hold dozens, so runs beyond "
-     u"20,000 in one paragraph are left out with a warning, and a small file of empty runs costs neither "
-     u"gigabytes nor minutes."},
+    {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 100'000, 1, std::numeric_limits<int32_t>::max(), u"runs",
+     u"Every run of a paragraph is an object of the parsed XML and of the model, about a kilobyte with its "
+     u"formatting and layout; real paragraphs hold dozens, so runs beyond 100,000 in one paragraph are left "
+     u"out unread, with a warning, and one paragraph of a small file costs some 200 MB at most and loads in "
+     u"well under a second, not gigabytes and minutes."},
     {TQELLimit::DocxParagraphFields, u"DocxParagraphFields", 4'000, 1, std::numeric_limits<int32_t>::max(),
      u"fields",
      u"A complex field is a field object and at least three marker runs besides its result; real paragraphs "

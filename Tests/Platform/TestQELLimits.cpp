@@ -64,7 +64,7 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::DocFieldDepth, u"DocFieldDepth", 256, 1'000'000, u"levels"},
     {TQELLimit::DocEqDepth, u"DocEqDepth", 32, 256, u"levels"},
     {TQELLimit::DocTextChars, u"DocTextChars", 64 * kLimitsMiB, std::numeric_limits<int32_t>::max(), u"characters"},
-    {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 20'000, std::numeric_limits<int32_t>::max(), u"runs"},
+    {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 100'000, std::numeric_limits<int32_t>::max(), u"runs"},
     {TQELLimit::DocxParagraphFields, u"DocxParagraphFields", 4'000, std::numeric_limits<int32_t>::max(), u"fields"},
 };
 

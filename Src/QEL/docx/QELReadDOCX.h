@@ -68,6 +68,7 @@ class TQELLogParas;
 class TQELLogParaItem;
 class TQELLogPara;
 class TQELCharRun;
+class TQELCharRuns;
 class TQELCharRunLinked;
 class TQELStyles;
 class TQELTableStyle;
@@ -184,6 +185,12 @@ class TQELReadDOCX : public TObject {
   // complex fields beyond DocxParagraphFields (their results stay as
   // text). Says each cut once per paragraph.
   bool BeyondParagraphLimits(xpgQELDOCX::TCT_R* AR, TQELLogPara* APara);
+  // Says once per paragraph that runs of APara were left out.
+  void SayRunsCut(TQELLogPara* APara);
+  // A paragraph whose runs the part reader left out past DocxParagraphRuns
+  // (xpgQELDOCX::TXPGParaCut): says so, and reads the field characters it
+  // kept of them.
+  void DoParaCut(xpgQELDOCX::TCT_P* AP, TQELLogPara* APara);
   TQELCharRun* DoCharRun(TQELLogPara* APara, TQELMonoField* AField, bool AOwnsField);
   TQELCharRun* DoComplexField(xpgQELDOCX::TCT_FldChar* AFldChar, TQELLogPara* APara);
   void DoTable(xpgQELDOCX::TCT_Tbl* ATbl, TQELTable* ATable);
@@ -269,10 +276,24 @@ class TQELReadDOCX : public TObject {
     const TQELLogPara* FieldsCut = nullptr;
     std::vector<bool> Dropped;
     int32_t InInstr = 0;
+    bool PastCut = false;  // reading what the part reader kept past the runs' cut
   } FParaLimits;
   bool FInFormField = false;
   // The last run a w:sym made: its font is the symbol's, not the text's.
   const TQELCharRun* FSymbolRun = nullptr;
+  // The nearest run of ARuns from AFrom down that holds text and is not
+  // FSymbolRun; nullptr when none.
+  TQELCharRun* TextRunBefore(TQELCharRuns* ARuns, int32_t AFrom);
+  // The last search of TextRunBefore: runs Found+1 .. Upto of Runs hold no
+  // text or are Symbol; Found is the nearest with text (-1: none); UptoRun
+  // is the run at Upto then. Reset for each paragraph.
+  struct TTextRunSearch {
+    const TQELCharRuns* Runs = nullptr;
+    int32_t Upto = -1;
+    int32_t Found = -1;
+    const TQELCharRun* Symbol = nullptr;
+    const TQELCharRun* UptoRun = nullptr;
+  } FTextRunSearch;
   // Open complex fields: their begin marker runs, innermost last.
   std::vector<TQELCharRunLinked*> FFieldsStack;
   xpgQELDOCX::TEG_RangeMarkupElements* FPendingMarkup = nullptr;  // not owned

@@ -293,7 +293,9 @@ void TQELReadDOCX::DoPara(W::TCT_P* AP, TQELLogPara* APara)
   const bool body = FVisualOrder && (FCurrDoc == FDoc || (FCurrDoc && FCurrDoc->GetType() == aldtTextBox));
   const bool visual = body && paraRTL;
   const int32_t graphicsBefore = APara->GetGraphics() ? APara->GetGraphics()->Count() : 0;
+  FTextRunSearch = TTextRunSearch();
   if (AP->FEG_PContents && AP->FEG_PContents->Count() > 0) DoPContents(AP->FEG_PContents.get(), APara);
+  if (AP->FRunsCut) DoParaCut(AP, APara);
   if (visual) {
     // The graphics anchored here stand in visual order too (the list is
     // made with the first of them).
@@ -782,17 +784,32 @@ TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwn
   // A run split off a w:r without properties takes the formatting of the
   // nearest earlier run with text (one split off a run with properties
   // carries them); a symbol's font is no text's.
-  if (AR->FAssignCHPX && !AR->FEG_RPr->FRPr && runs->Count() >= 2) {
-    for (int32_t i = made->GetIndex() - 1; i >= 0; --i) {
-      TQELCharRun* prev = runs->GetItems(i);
-      if (prev->Len() > 0 && prev != FSymbolRun) {
-        made->SetCHPX(prev->GetCHPX());
-        break;
-      }
-    }
-  }
+  if (AR->FAssignCHPX && !AR->FEG_RPr->FRPr && runs->Count() >= 2)
+    if (TQELCharRun* prev = TextRunBefore(runs, made->GetIndex() - 1)) made->SetCHPX(prev->GetCHPX());
   addPieces(madeKind + 1, kAllKinds);
   return owner && !BodyOwnsField(made) ? owner : made;
+}
+
+TQELCharRun* TQELReadDOCX::TextRunBefore(TQELCharRuns* ARuns, int32_t AFrom)
+{
+  // Runs are appended while a paragraph is read (a complex field turned
+  // into a simple one forgets the search): what the last search of the
+  // same list passed over (with the same symbol run) is not looked at
+  // again, so that many pieces without text cost linear time.
+  TTextRunSearch& last = FTextRunSearch;
+  const bool again = last.Runs == ARuns && last.Upto >= 0 && last.Upto <= AFrom && last.Symbol == FSymbolRun &&
+                     ARuns->GetItems(last.Upto) == last.UptoRun;
+  const int32_t stop = again ? last.Upto : -1;
+  int32_t found = again ? last.Found : -1;
+  for (int32_t i = AFrom; i > stop; --i) {
+    TQELCharRun* prev = ARuns->GetItems(i);
+    if (prev->Len() > 0 && prev != FSymbolRun) {
+      found = i;
+      break;
+    }
+  }
+  last = {ARuns, AFrom, found, FSymbolRun, AFrom >= 0 ? ARuns->GetItems(AFrom) : nullptr};
+  return found >= 0 ? ARuns->GetItems(found) : nullptr;
 }
 
 bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)
@@ -800,8 +817,7 @@ bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)
   TParaLimits& L = FParaLimits;
   const W::TEG_RunInnerContent* inner = AR->FEG_RunInnerContent.get();
   const W::TCT_FldChar* fldChar = inner ? inner->FFldChar.get() : nullptr;
-  const int64_t maxRuns = QELLimit(TQELLimit::DocxParagraphRuns);
-  const bool overRuns = APara->Count() >= maxRuns;
+  const bool overRuns = L.PastCut || APara->Count() >= QELLimit(TQELLimit::DocxParagraphRuns);
   if (fldChar && fldChar->FFldCharType == W::stfctBegin) {
     if (L.Para != APara) {
       L.Para = APara;
@@ -836,13 +852,32 @@ bool TQELReadDOCX::BeyondParagraphLimits(W::TCT_R* AR, TQELLogPara* APara)
   if (L.InInstr > 0) return true;
   // The markers of fields begun before the cut still close them.
   if (!overRuns || fldChar) return false;
-  if (L.RunsCut != APara) {
-    L.RunsCut = APara;
-    QELLimitHit(TQELLimit::DocxParagraphRuns);
-    QELLimitDropped(TQELLimit::DocxParagraphRuns, u"Runs beyond " + IntToStr(maxRuns) +
-                                                      u" in one paragraph were left out (limit DocxParagraphRuns)");
-  }
+  SayRunsCut(APara);
   return true;
+}
+
+void TQELReadDOCX::SayRunsCut(TQELLogPara* APara)
+{
+  if (FParaLimits.RunsCut == APara) return;
+  FParaLimits.RunsCut = APara;
+  QELLimitHit(TQELLimit::DocxParagraphRuns);
+  QELLimitDropped(TQELLimit::DocxParagraphRuns, u"Runs beyond " + IntToStr(QELLimit(TQELLimit::DocxParagraphRuns)) +
+                                                    u" in one paragraph were left out (limit DocxParagraphRuns)");
+}
+
+void TQELReadDOCX::DoParaCut(W::TCT_P* AP, TQELLogPara* APara)
+{
+  SayRunsCut(APara);
+  // The field characters of the runs left out unread, each read as a run
+  // of its own past the cut: fields begun before it close where the file
+  // closes them, and fields begun after it are left out.
+  FParaLimits.PastCut = true;
+  for (const W::TST_FldCharType type : AP->FRunsCut->FieldChars) {
+    W::TCT_R run(AP->FOwner, nullptr);
+    run.FEG_RunInnerContent->Create_FldChar()->FFldCharType = type;
+    DoCharRun(&run, APara, false, nullptr);
+  }
+  FParaLimits.PastCut = false;
 }
 
 TQELFootnoteItem* TQELReadDOCX::FindNote(TQELFootnotesList* AList, bool AEndnote, int32_t AFileId)
@@ -992,6 +1027,7 @@ TQELCharRun* TQELReadDOCX::EndComplexField(TQELLogPara* APara)
   const std::u16string name = field->FName;
   const std::u16string instr = field->GetInstrText();
   runs->DeleteLinkedAndContent(index);
+  FTextRunSearch = TTextRunSearch();
   const int32_t at = std::min(index, runs->Count());
   TQELCharRun* repl = nullptr;
   if (hyperlink) {

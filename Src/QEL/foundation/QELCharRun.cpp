@@ -1392,52 +1392,54 @@ namespace {
 bool MayChange(const TQELCharRun* A) { return !A->GetReadOnlyActive(); }
 }  // namespace
 
-void TQELCharRuns::Combine2(int32_t AI1, int32_t AI2)
-{
-  if (Count() == 0) return;
-  int32_t hi = std::min(AI2, Count() - 1);
-  int32_t i = std::max(0, AI1);
-  BeginUpdate();
-  while (i < hi) {
-    TQELCharRun* a = GetItems(i);
-    TQELCharRun* b = GetItems(i + 1);
-    if (a->CanCombine(b) && IsEqualCHPX(a, b) && MayChange(a) && MayChange(b)) {
-      a->FText += b->FText;
-      TObjectList<TQELIndexObject>::Delete(i + 1);
-      --hi;
-    } else if (a->Type_() == acrtText && a->FText.empty() && MayChange(a)) {
-      TObjectList<TQELIndexObject>::Delete(i);
-      --hi;
-    } else if (b->Type_() == acrtText && b->FText.empty() && MayChange(b)) {
-      TObjectList<TQELIndexObject>::Delete(i + 1);
-      --hi;
-    } else {
-      ++i;
-    }
-  }
-  EndUpdate();
-}
+void TQELCharRuns::Combine2(int32_t AI1, int32_t AI2) { Join(AI1, AI2, true); }
 
-void TQELCharRuns::Combine(int32_t AI1, int32_t AI2)
+void TQELCharRuns::Combine(int32_t AI1, int32_t AI2) { Join(AI1, AI2, false); }
+
+void TQELCharRuns::Join(int32_t AI1, int32_t AI2, bool AWithRevisions)
 {
   if (Count() == 0) return;
-  int32_t hi = std::min(AI2, Count() - 1);
-  int32_t i = std::max(0, AI1);
+  const int32_t lo = std::max(0, AI1);
+  const int32_t hi = std::min(AI2, Count() - 1);
   BeginUpdate();
-  while (i < hi) {
-    TQELCharRun* a = GetItems(i);
-    TQELCharRun* b = GetItems(i + 1);
-    if (a->CanCombine(b) && IsEqualCHPX(a, b) && a->IsNotAtom() && b->IsNotAtom() && !a->GetRevision() &&
-        !b->GetRevision() && MayChange(a) && MayChange(b)) {
-      a->FText += b->FText;
-      TObjectList<TQELIndexObject>::Delete(i + 1);
-      --hi;
-    } else if (a->Type_() == acrtText && a->FText.empty() && MayChange(a)) {
-      TObjectList<TQELIndexObject>::Delete(i);
-      --hi;
-    } else {
-      ++i;
+  if (lo < hi) {
+    // The runs from lo on come off the list at its end (nothing moves),
+    // the last one first; those of the range are walked once with the run
+    // being built and go back, with those after the range, as they stay.
+    std::vector<std::unique_ptr<TQELIndexObject>> rest;
+    rest.reserve(size_t(Count() - lo));
+    while (Count() > lo) rest.push_back(ExtractAt(Count() - 1));
+    auto next = [&rest] {
+      std::unique_ptr<TQELIndexObject> p = std::move(rest.back());
+      rest.pop_back();
+      return p;
+    };
+    // Runs joined into another or empty, freed once the list is whole
+    // again, in the order they were taken.
+    std::vector<std::unique_ptr<TQELIndexObject>> gone;
+    std::unique_ptr<TQELIndexObject> built = next();
+    for (int32_t i = lo + 1; i <= hi; ++i) {
+      std::unique_ptr<TQELIndexObject> item = next();
+      auto* a = static_cast<TQELCharRun*>(built.get());
+      auto* b = static_cast<TQELCharRun*>(item.get());
+      const bool joins = a->CanCombine(b) && IsEqualCHPX(a, b) && MayChange(a) && MayChange(b) &&
+                         (AWithRevisions || (a->IsNotAtom() && b->IsNotAtom() && !a->GetRevision() && !b->GetRevision()));
+      if (joins) {
+        a->FText += b->FText;
+        gone.push_back(std::move(item));
+      } else if (a->Type_() == acrtText && a->FText.empty() && MayChange(a)) {
+        gone.push_back(std::move(built));
+        built = std::move(item);
+      } else if (AWithRevisions && b->Type_() == acrtText && b->FText.empty() && MayChange(b)) {
+        gone.push_back(std::move(item));
+      } else {
+        TQELIndexObjectList::Add(built.release());
+        built = std::move(item);
+      }
     }
+    TQELIndexObjectList::Add(built.release());
+    while (!rest.empty()) TQELIndexObjectList::Add(next().release());
+    for (std::unique_ptr<TQELIndexObject>& run : gone) run.reset();
   }
   EndUpdate();
 }

@@ -494,6 +494,10 @@ class TQELCharRuns : public TQELIndexObjectList {
   void Combine(TQELCharRun* CR1, TQELCharRun* CR2);
   void Combine(int32_t AI1, int32_t AI2);
   void Combine2();
+  // Combine and Combine2 join each run of AI1..AI2 with the next when both
+  // can be joined (equal kind and formatting, neither protected; Combine
+  // also leaves atoms and runs with a revision apart) and free empty text
+  // runs (Combine2 also an empty one after a run that stays), in one pass.
   void Combine2(int32_t AI1, int32_t AI2);
   TQELCharRunHyperlink* MakeHyperlink(TQELHyperlink* AHyperlink, int32_t AIndex);
   // Splits every text-like run after each AChar it holds.
@@ -526,4 +530,6 @@ class TQELCharRuns : public TQELIndexObjectList {
  private:
   template <class T>
   T* Put(std::unique_ptr<T> ARun, int32_t AIndex);
+  // Combine (AWithRevisions false) and Combine2 (true).
+  void Join(int32_t AI1, int32_t AI2, bool AWithRevisions);
 };

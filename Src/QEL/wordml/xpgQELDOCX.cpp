@@ -1032,6 +1032,8 @@ std::unique_ptr<TCT_RPr> CloneRPr(TCT_RPr& ASource, TXPGDocBase* AOwner) {
 
 }  // namespace
 
+constinit thread_local uint64_t GXPGRunsMade = 0;
+
 TCT_R::TCT_R(TXPGDocBase* AOwner, TCT_RXpgList* ARunsList)
     : TXPGBase(AOwner),
       FEG_RPr(AOwner),
@@ -1039,6 +1041,7 @@ TCT_R::TCT_R(TXPGDocBase* AOwner, TCT_RXpgList* ARunsList)
       FRunsList(ARunsList) {
   FElementCount = 2;
   FAttributeCount = 3;
+  ++GXPGRunsMade;
 }
 
 TCT_R::~TCT_R() = default;
@@ -1837,6 +1840,7 @@ void TCT_P::Clear() {
   FRsidRPr = FRsidR = FRsidDel = FRsidP = FRsidRDefault = XPGHexNotSet;
   FPPr.reset();
   FEG_PContents->Clear();
+  FRunsCut.reset();
 }
 
 // ---- Content kept verbatim -----------------------------------------------------------

@@ -374,6 +374,18 @@ void TXPGReader::BeginTag() {
       FElementScopes = FScopeChanges;
     }
   }
+  if (FCutSkipDepth > 0) {
+    // Inside an element left out past the run limit: of a run left out
+    // only its field characters are taken.
+    ++FCutSkipDepth;
+    if (depth == FCutRunDepth + 1 && XPGTagIs(*this, "fldChar") &&
+        (FElementWord || (FElementUri.empty() && FWrittenPrefix.empty())))
+      KeepCutFieldChar();
+    return;
+  }
+  if (!FParas.empty() && ParaRuns(FParas.back()) >= FParas.back().Limit && !FIncludeNamespace && FKeptDepth == 0 &&
+      LeaveOutPastLimit(depth, FElementWord || (FElementUri.empty() && FWrittenPrefix.empty())))
+    return;
   if (FSectionOnly && FCurrent && !FIncludeNamespace && FKeptDepth == 0 &&
       (FCurrent == FBodyDocument || FCurrent == FBodyDocument->FBody.get())) {
     // Only a WordprocessingML sectPr (or body, in the document element)
@@ -396,12 +408,14 @@ void TXPGReader::BeginTag() {
   FRouteAlternateContent = false;
   uint8_t context = kCtxOther;
   bool branch = false;  // mc:Choice or mc:Fallback of a routed mc:AlternateContent
+  bool paragraph = false;  // a WordprocessingML p
   if (FIncludeNamespace || FKeptDepth > 0) {
     // VML and kept content: qualified names as written.
   } else {
     // An element without prefix in no namespace at all is taken as
     // WordprocessingML (fragments written without declarations).
     const bool word = FElementWord || (FElementUri.empty() && FWrittenPrefix.empty());
+    paragraph = word && XPGTagIs(*this, "p");
     const bool mc = FElementMc;
     bool foreign = false;
     if (word) {
@@ -426,8 +440,13 @@ void TXPGReader::BeginTag() {
     DropAttributePrefixes(word);
   }
   FContexts.push_back(context);
+  const size_t height = FStack.size();
   try {
     xpgQELCommon::TXPGReader::BeginTag();
+    // A paragraph's runs are counted from here on.
+    if (paragraph && FStack.size() == height + 1)
+      if (auto* p = dynamic_cast<TCT_P*>(FCurrent))
+        FParas.push_back({p, depth, XPGRunsMade(), 0, uint64_t(QELLimit(TQELLimit::DocxParagraphRuns))});
   } catch (const QELException& e) {
     // A text a DrawingML class cannot take (an unknown enumeration text)
     // costs that attribute or element only, never the rest of the part. The
@@ -477,7 +496,21 @@ void TXPGReader::EndTag() {
       }
     return;
   }
+  if (FCutSkipDepth > 0) {
+    --FCutSkipDepth;
+    while (!FScopes.empty() && FScopes.back().Depth == depth) {
+      FScopes.pop_back();
+      ScopesChanged();
+    }
+    return;
+  }
   xpgQELCommon::TXPGReader::EndTag();
+  if (!FParas.empty() && FParas.back().Depth == depth) {
+    // The runs of a paragraph inside another count for it alone.
+    const uint64_t made = XPGRunsMade() - FParas.back().Start;
+    FParas.pop_back();
+    if (!FParas.empty()) FParas.back().Nested += made;
+  }
   if (!FCaptures.empty()) {
     for (TCapture& capture : FCaptures)
       if (capture.Depth < depth && capture.Open.size() > 1) capture.Open.pop_back();
@@ -497,6 +530,51 @@ void TXPGReader::EndTag() {
       FArenaScope = std::make_unique<xpgQELCommon::TXPGArenaScope>();
     }
   }
+}
+
+bool TXPGReader::LeaveOutPastLimit(int32_t ADepth, bool AWord) {
+  TParaFrame& para = FParas.back();
+  const uint64_t runs = ParaRuns(para);
+  if (runs < para.Limit) return false;
+  const bool run = AWord && XPGTagIs(*this, "r");
+  if (!run) {
+    // Content of a run: the last run reads on until it would be split
+    // past the limit.
+    if (runs == para.Limit) return false;
+    TXPGBase* holder = FCurrent;
+    if (auto* router = dynamic_cast<TXPSAlternateContent*>(holder)) holder = router->FCurrent;
+    if (!dynamic_cast<TCT_R*>(holder)) return false;
+  }
+  if (!para.Para->FRunsCut) para.Para->FRunsCut = std::make_unique<TXPGParaCut>();
+  if (!run && AWord && XPGTagIs(*this, "fldChar")) KeepCutFieldChar();
+  FCutSkipDepth = 1;
+  FCutRunDepth = run ? ADepth : -1;
+  return true;
+}
+
+void TXPGReader::KeepCutFieldChar() {
+  TParaFrame& para = FParas.back();
+  TXPGParaCut* cut = para.Para->FRunsCut.get();
+  if (!cut) return;
+  // Read as the run would read it: an unknown text is a beginning.
+  int32_t type = -1;
+  for (int32_t i = 0; i < FAttrList.Count(); ++i)
+    if (xpgQELCommon::XPGLocalName(FAttrList.NameView(i)) == u"fldCharType")
+      type = StrToFldCharType(FAttrList.GetValues(i));
+  if (!ValidFldCharType(type)) return;
+  std::vector<TST_FldCharType>& chars = cut->FieldChars;
+  const size_t n = chars.size();
+  // What is kept is the separators and ends of fields begun before the cut,
+  // then the open fields begun after it (a beginning, and its separator):
+  // a separator or an end goes to the innermost of those when there is one.
+  const bool openLast = n >= 1 && chars[n - 1] == stfctBegin;
+  const bool openSeparated = n >= 2 && chars[n - 2] == stfctBegin && chars[n - 1] == stfctSeparate;
+  if (type == stfctEnd && (openLast || openSeparated)) {
+    chars.resize(n - (openLast ? 1 : 2));
+    return;
+  }
+  if (type == stfctSeparate && openSeparated) return;
+  if (n < 2 * para.Limit) chars.push_back(TST_FldCharType(type));
 }
 
 void TXPGReader::DropAttributePrefixes(bool AWordOnly) {

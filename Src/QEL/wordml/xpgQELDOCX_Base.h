@@ -97,10 +97,35 @@ using TPContentListPtr = std::unique_ptr<TEG_PContentList, TPContentListDelete>;
 // A new, empty list whose items get AOwner.
 TPContentListPtr NewPContentList(TXPGDocBase* AOwner);
 
+// ---- Paragraphs past the run limit -----------------------------------------------------
+
+// What the part reader left out of a paragraph whose runs passed the limit
+// DocxParagraphRuns. Once a paragraph holds that many run objects (each
+// w:r, and each further piece a w:r is split into to keep the order of its
+// content; runs of paragraphs inside it, in text boxes, count for those),
+// the runs that follow in it, inside hyperlinks, content controls, smart
+// tags and change marks too, are skipped unread, and so is further content
+// of the last run that would split it again: a paragraph costs memory in
+// proportion to the limit, not to the file. Of what is skipped only the
+// field characters that still matter are kept, in document order: the
+// separators and ends of fields begun before the cut, then the beginnings
+// (each with its separator when there was one) of fields begun after the
+// cut and still open at the paragraph's end; a field begun and ended after
+// the cut leaves nothing. At most twice the limit are kept.
+struct TXPGParaCut {
+  std::vector<TST_FldCharType> FieldChars;
+};
+
+// The number of run objects (TCT_R) made on this thread so far: the part
+// reader counts the runs of a paragraph by it, at every tag.
+extern constinit thread_local uint64_t GXPGRunsMade;
+inline uint64_t XPGRunsMade() { return GXPGRunsMade; }
+
 // ---- Lists of empty markers ---------------------------------------------------------
 
 class TCT_Empty;
 class TCT_Document;
+class TCT_P;
 
 // Owning list of TCT_Empty (the markers equation, picture, richText ... of a
 // content control): one empty element per item. CheckAssigned returns the
@@ -462,6 +487,26 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   std::function<void()> FBodyItemsEvent;
   bool FSectionOnly = false;
   int32_t FSkippedDepth = 0;  // > 0: inside an element SetSectionOnly skips
+  // The paragraphs being read, innermost last, with what their runs cost
+  // (see TXPGParaCut).
+  struct TParaFrame {
+    TCT_P* Para;
+    int32_t Depth;     // reader depth of the w:p element
+    uint64_t Start;    // XPGRunsMade() when it began
+    uint64_t Nested;   // run objects made by the paragraphs inside it
+    uint64_t Limit;    // DocxParagraphRuns when it began
+  };
+  std::vector<TParaFrame> FParas;
+  uint64_t ParaRuns(const TParaFrame& AFrame) const { return XPGRunsMade() - AFrame.Start - AFrame.Nested; }
+  // Whether the element at ADepth (AWord: a WordprocessingML one) is left
+  // out because its paragraph is past the run limit; when so, skipping it
+  // has begun.
+  bool LeaveOutPastLimit(int32_t ADepth, bool AWord);
+  // Takes the field character of the w:fldChar the reader is at into the
+  // cut of the innermost paragraph.
+  void KeepCutFieldChar();
+  int32_t FCutSkipDepth = 0;  // > 0: inside an element left out past the run limit
+  int32_t FCutRunDepth = -1;  // depth of the run left out whose field characters are kept
   std::unique_ptr<xpgQELCommon::TXPGArenaScope> FArenaScope;
 };
 

@@ -13,6 +13,7 @@
 #include "QEL/document/QELLogPara.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/wordml/xpgQELDOCX_Base.h"
 
 namespace {
 
@@ -121,6 +122,17 @@ int32_t FieldsIn(TQELLogPara* APara)
   return n;
 }
 
+// Whether every complex field begun in APara also ends there.
+bool FieldsEndIn(TQELLogPara* APara)
+{
+  for (int32_t i = 0; APara && i < APara->Count(); ++i)
+    if (auto* run = dynamic_cast<TQELCharRunLinked*>(APara->GetItems(i)))
+      if (run->GetLinkedType() == acrltComplexField && run->GetFirst() == run &&
+          (!run->GetLast() || run->GetLast() == run || run->GetLast()->GetParent() != APara->GetCharRuns()))
+        return false;
+  return true;
+}
+
 }  // namespace
 
 // Runs beyond DocxParagraphRuns in one paragraph are left out and said once
@@ -176,7 +188,141 @@ TEST_F(DocxLookups, ParagraphLimitsCutRunsAndFields)
     LoadBody(docxtest::ParaXml(docxtest::TextRun("x") + FieldXml(" SEQ Fig ", "r") + docxtest::TextRun("y")) +
              docxtest::ParaXml(docxtest::TextRun("after")));
     EXPECT_EQ(FieldsIn(Para(0)), 1);
+    EXPECT_TRUE(FieldsEndIn(Para(0)));
     EXPECT_EQ(Texts().back(), u"after");
     EXPECT_EQ(FieldsIn(Para(1)), 0);
+  }
+}
+
+namespace {
+
+// N runs holding "0", "1" ... "9", "0" ... in turn.
+std::string DigitRuns(int AN)
+{
+  std::string out;
+  for (int i = 0; i < AN; ++i) out += docxtest::TextRun(std::to_string(i % 10));
+  return out;
+}
+
+}  // namespace
+
+// A paragraph past DocxParagraphRuns costs run objects of the parsed XML in
+// proportion to the limit, not to the file, wherever its runs stand: inside
+// hyperlinks, change marks, content controls, smart tags, custom XML and
+// simple fields, or as the pieces of one w:r split to keep the order of its
+// content. The text below the limit stays, the cut is said once per
+// paragraph, and the paragraph after it reads whole.
+TEST_F(DocxLookups, ParagraphRunsBeyondTheLimitAreNotKeptInMemory)
+{
+  constexpr int kLimit = 5;
+  constexpr int kRuns = 400;
+  std::string tabs = "<w:r>";
+  for (int i = 0; i < kRuns; ++i) tabs += "<w:t>" + std::to_string(i % 10) + "</w:t><w:tab/>";
+  tabs += "</w:r>";
+  std::string links;
+  for (int i = 0; i < kRuns / 4; ++i)
+    links += "<w:hyperlink w:anchor=\"a\">" + DigitRuns(4) + "</w:hyperlink>";
+  const struct {
+    const char* Name;
+    std::string Content;
+    std::u16string Kept;
+  } cases[] = {
+      {"runs", DigitRuns(kRuns), u"01234"},
+      {"one hyperlink", "<w:hyperlink w:anchor=\"a\">" + DigitRuns(kRuns) + "</w:hyperlink>", u"01234"},
+      {"many hyperlinks", links, u"01230"},
+      {"insertion", "<w:ins w:id=\"1\" w:author=\"A\">" + DigitRuns(kRuns) + "</w:ins>", u"01234"},
+      {"content control", "<w:sdt><w:sdtContent>" + DigitRuns(kRuns) + "</w:sdtContent></w:sdt>", u"01234"},
+      {"smart tag", "<w:smartTag w:element=\"x\">" + DigitRuns(kRuns) + "</w:smartTag>", u"01234"},
+      {"custom XML", "<w:customXml w:element=\"x\">" + DigitRuns(kRuns) + "</w:customXml>", u"01234"},
+      {"simple field", "<w:fldSimple w:instr=\" SEQ Fig \">" + DigitRuns(kRuns) + "</w:fldSimple>", u"01234"},
+      {"one run split", tabs, u"0\t1\t2\t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Errors.Clear();
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    qeltest::TLimitGuard guard(TQELLimit::DocxParagraphRuns, kLimit);
+    const uint64_t before = xpgQELDOCX::XPGRunsMade();
+    LoadBody(docxtest::ParaXml(c.Content) + docxtest::ParaXml(docxtest::TextRun("after")));
+    // The limit's runs, one more piece of the last one, the next paragraph's.
+    EXPECT_LE(xpgQELDOCX::XPGRunsMade() - before, uint64_t(kLimit + 2));
+    ASSERT_EQ(Body()->Count(), 2);
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{c.Kept, u"after"}));
+    TStringList said;
+    Errors.GetMessages(said);
+    ASSERT_EQ(said.Count(), 1);
+    EXPECT_EQ(said[0], u"Runs beyond 5 in one paragraph were left out (limit DocxParagraphRuns)");
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxParagraphRuns, 1));
+  }
+}
+
+// Fields that cross the runs' cut: one begun before it closes where the
+// file closes it, past the cut; one begun past the cut is left out, and
+// what follows it in the next paragraph (its result) is read as text.
+TEST_F(DocxLookups, FieldsAcrossTheRunsCut)
+{
+  qeltest::TLimitGuard guard(TQELLimit::DocxParagraphRuns, 4);
+  const std::string begin = "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>";
+  const std::string instr = "<w:r><w:instrText> SEQ Fig </w:instrText></w:r>";
+  const std::string separate = "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>";
+  const std::string end = "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  // Past the cut: the first field's result and end, a whole field, then a
+  // field still open at the paragraph's end.
+  LoadBody(docxtest::ParaXml(docxtest::TextRun("a") + begin + instr + separate + DigitRuns(20) + end + begin + instr +
+                             separate + docxtest::TextRun("x") + end + DigitRuns(20) + begin + instr + separate +
+                             docxtest::TextRun("y")) +
+           docxtest::ParaXml(docxtest::TextRun("r") + end + docxtest::TextRun("after")) +
+           docxtest::ParaXml(docxtest::TextRun("last")));
+  ASSERT_EQ(Body()->Count(), 3);
+  EXPECT_EQ(FieldsIn(Para(0)), 1);
+  EXPECT_TRUE(FieldsEndIn(Para(0)));
+  EXPECT_EQ(FieldsIn(Para(1)), 0);
+  EXPECT_EQ(Para(1)->GetText(), u"rafter");
+  EXPECT_EQ(FieldsIn(Para(2)), 0);
+  EXPECT_EQ(Para(2)->GetText(), u"last");
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::DocxParagraphRuns, 1));
+}
+
+// The pieces of a w:r without properties that reading splits off take the
+// formatting of the nearest earlier run with text, however many pieces
+// without text stand between (a symbol's run is no text's). Runs of equal
+// formatting are joined after reading: the run holding "c" is looked at.
+TEST_F(DocxLookups, SplitPiecesTakeTheFormattingOfTheTextBefore)
+{
+  const std::string bold = "<w:r><w:rPr><w:b/></w:rPr><w:t>A</w:t></w:r>";
+  const std::string mark = "<w:lastRenderedPageBreak/>";
+  auto marks = [&](int AN) {
+    std::string out;
+    for (int i = 0; i < AN; ++i) out += mark;
+    return out;
+  };
+  const struct {
+    const char* Name;
+    std::string Content;
+    bool Bold;
+  } cases[] = {
+      {"right after", bold + "<w:r>" + marks(1) + "<w:t>c</w:t></w:r>", true},
+      {"after many pieces", bold + "<w:r>" + marks(60) + "<w:t>c</w:t></w:r>", true},
+      {"over a symbol", bold + "<w:r><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/>" + marks(3) + "<w:t>c</w:t></w:r>", true},
+      {"plain text nearer", bold + "<w:r><w:t>p</w:t></w:r><w:r>" + marks(5) + "<w:t>c</w:t></w:r>", false},
+      {"plain text after a search",
+       bold + "<w:r>" + marks(3) + "</w:r><w:r><w:t>p</w:t></w:r><w:r>" + marks(3) + "<w:t>c</w:t></w:r>", false},
+      {"two runs of pieces", bold + "<w:r>" + marks(4) + "<w:t>c</w:t></w:r><w:r>" + marks(4) + "<w:t>c</w:t></w:r>",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Doc = std::make_unique<TQELLogDocEditor>(aldtMain, &Errors, nullptr);
+    LoadBody(docxtest::ParaXml(c.Content));
+    TQELLogPara* p = Para(0);
+    ASSERT_NE(p, nullptr);
+    int32_t seen = 0;
+    for (int32_t i = 0; i < p->Count(); ++i) {
+      TQELCharRun* r = p->GetItems(i);
+      if (r->GetText().find(u'c') == std::u16string::npos) continue;
+      ++seen;
+      EXPECT_EQ(r->GetCHPX() && r->GetCHPX()->GetBold(), c.Bold) << "run " << i;
+    }
+    EXPECT_GT(seen, 0);
   }
 }

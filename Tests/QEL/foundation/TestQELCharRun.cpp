@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "TestSupport.h"
@@ -132,6 +134,61 @@ TEST_F(CharRunTest, CombineRules)
     EXPECT_EQ(runs.Count(), c.ExpectedCount);
     if (c.ExpectedCount == 1) {
       EXPECT_EQ(runs.GetItems(0)->GetText(), u"abcd");
+    }
+  }
+}
+
+// Joining a range walks it once: chains of equal runs become one, runs
+// outside the range stay as they are, empty runs go (Combine2 also one
+// after a run that stays), and the runs left are numbered and placed in
+// order. Runs are written "text", "*text" (bold) or "|" (a tab).
+TEST_F(CharRunTest, JoiningARangeKeepsOrderAndPositions)
+{
+  struct Case {
+    const char* Name;
+    std::vector<std::u16string> Runs;
+    int32_t From, To;
+    bool Strict;  // Combine instead of Combine2
+    std::vector<std::u16string> Expected;
+  };
+  const Case cases[] = {
+      {"a chain joins", {u"a", u"b", u"c", u"d"}, 0, 3, false, {u"abcd"}},
+      {"runs outside the range stay", {u"a", u"b", u"c", u"d", u"e"}, 1, 3, false, {u"a", u"bcd", u"e"}},
+      {"empty runs around formatting", {u"a", u"", u"*b", u"", u"c"}, 0, 4, false, {u"a", u"*b", u"c"}},
+      {"an empty last run goes in Combine2", {u"a", u"*b", u""}, 0, 2, false, {u"a", u"*b"}},
+      {"and stays in Combine", {u"a", u"*b", u""}, 0, 2, true, {u"a", u"*b", u""}},
+      {"a tab parts texts", {u"a", u"b", u"|", u"c", u"*d", u"*e", u"f"}, 0, 6, true, {u"ab", u"|", u"c", u"*de", u"f"}},
+      {"a range past the end", {u"a", u"a"}, 1, 9, false, {u"a", u"a"}},
+  };
+  auto write = [](const TQELCharRuns& ARuns) {
+    std::vector<std::u16string> out;
+    for (int32_t i = 0; i < ARuns.Count(); ++i) {
+      const TQELCharRun* r = ARuns.GetItems(i);
+      const bool bold = r->GetCHPX() && r->GetCHPX()->GetBold();
+      out.push_back(r->Type_() == acrtTab ? u"|" : (bold ? u"*" : u"") + r->GetText());
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELCharRuns runs(&Doc.Root);
+    for (const std::u16string& r : c.Runs) {
+      if (r == u"|") {
+        runs.AddTab();
+        continue;
+      }
+      TQELCharRun* run = runs.Add();
+      const bool bold = !r.empty() && r[0] == u'*';
+      run->SetText(bold ? r.substr(1) : r);
+      if (bold) run->AddCHPX()->SetBold(true);
+    }
+    if (c.Strict) runs.Combine(c.From, c.To); else runs.Combine2(c.From, c.To);
+    EXPECT_EQ(write(runs), c.Expected);
+    int32_t pos = 1;
+    for (int32_t i = 0; i < runs.Count(); ++i) {
+      EXPECT_EQ(runs.GetItems(i)->GetIndex(), i);
+      EXPECT_EQ(runs.GetItems(i)->GetStartPos(), pos);
+      pos += runs.GetItems(i)->Len();
     }
   }
 }
