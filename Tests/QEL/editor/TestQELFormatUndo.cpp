@@ -3,7 +3,8 @@
 // empty run waiting for the text typed next, the runs of a selection
 // across paragraphs and table cells, a tracked format change), its undo
 // gives every run back exactly the format it had, and the buttons show
-// what they showed before.
+// what they showed before. A letter typed next to a tab or a line break
+// takes the format the buttons show there.
 #include <gtest/gtest.h>
 
 #include <concepts>
@@ -238,6 +239,68 @@ TEST_F(FormatUndo, EveryFormatKeyIsTakenBackToTheRunsAsTheyWere)
       EXPECT_EQ(now, was) << "edited:\n" << edited;
       if (now != was) break;  // the later undos start from another text
     }
+  }
+}
+
+struct AtomTypingCase {
+  const char* Name;
+  FormatStep Setup;  // leaves the caret where the letter is typed
+};
+
+// The letter takes bold and italic exactly as the buttons showed just
+// before it, and they show the atom's format there (bold and italic).
+TEST_F(FormatUndo, ALetterTypedNextToAnAtomTakesTheFormatTheButtonsShow)
+{
+  // "ab", the atom (a tab, or a line break and a tab), "cd"; the atoms
+  // bold and italic; the caret at APos.
+  auto atoms = [](TQELCommand AFirst, bool ATwo, int32_t APos) {
+    return [=](FormatUndo& F) {
+      F.Type(u"ab");
+      F.Ed->CommandUI(AFirst);
+      if (ATwo) F.Ed->CommandUI(zocControlTab);
+      F.Type(u"cd");
+      F.Select(0, 3, 0, ATwo ? 5 : 4);
+      F.Ed->CommandUI(zocFormatBold);
+      F.Ed->CommandUI(zocFormatItalic);
+      F.PlaceCaret(0, APos);
+    };
+  };
+  const std::vector<AtomTypingCase> cases = {
+      {"before a tab at a paragraph's start",
+       [atoms](FormatUndo& F) {
+         atoms(zocControlTab, false, 1)(F);
+         F.Select(0, 1, 0, 3);
+         F.Ed->CommandUI(zocDelCharLeft);
+         F.Para(0)->CombineCharRuns();
+         F.PlaceCaret(0, 1);
+       }},
+      {"between a line break and a tab", atoms(zocControlLineBreak, true, 4)},
+      {"between two tabs", atoms(zocControlTab, true, 4)},
+      {"after a tab ending the paragraph",
+       [](FormatUndo& F) {
+         F.Type(u"ab");
+         F.Ed->CommandUI(zocControlTab);
+         F.Select(0, 3, 0, 4);
+         F.Ed->CommandUI(zocFormatBold);
+         F.Ed->CommandUI(zocFormatItalic);
+         F.PlaceCaret(0, 4);
+       }},
+  };
+  for (const AtomTypingCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    c.Setup(*this);
+    bool bold = false, italic = false;
+    Ed->CmdFormatValue(zocFormatBold, bold);
+    Ed->CmdFormatValue(zocFormatItalic, italic);
+    EXPECT_TRUE(bold && italic) << "the buttons show the atom's format";
+    Type(u"x");
+    TQELCaretLogPhyPosition* caret = Caret();
+    ASSERT_EQ(caret->FPara->CharAtPos(caret->FCharPos - 1), u'x');
+    const TQELCHPX* got = caret->FPara->CHPXAtPos(caret->FCharPos - 1);
+    EXPECT_EQ(got && got->GetBold(), bold);
+    EXPECT_EQ(got && got->GetItalic(), italic);
   }
 }
 
