@@ -718,9 +718,17 @@ void TQELLogPara::InsertText(const std::u16string& S, int32_t ACP, bool InCRLeft
   }
   if (!r) return;
   if (r->IsAtom()) {
+    // Next to an atom the text goes into a run of its own, with the format
+    // the caret shows there: the atom's.
+    std::unique_ptr<TQELCHPX> shown;
+    if (const TQELCHPX* own = r->GetCHPX()) {
+      shown = std::make_unique<TQELCHPX>(nullptr);
+      shown->Assign(own, nullptr);
+    }
     r = MakeInsertionPoint(ACP, true);
     if (!r) return;
     if (r->IsAtom()) r = runs->Insert(r->GetIndex() + 1);
+    if (r->Len() == 0 && !r->GetCHPX()) r->SetCHPX(shown.get());
   }
   // The typed characters go into the stored text as typed: a run shown in
   // capitals keeps its own case.

@@ -43,52 +43,65 @@ void UndoAddItem(TQELPropList& AList, TQELPropIdType AType, const TQELPropItem& 
   }
 }
 
-// Gives [ACP1, ACP2) of APara exactly the character sets AFormer again,
-// piece by piece (a nil set: none; a single piece of no length covers the
-// whole stretch), with the format changes they recorded: what the text had
-// before a format command. Putting them back is no new change, so nothing
-// is tracked meanwhile. The empty runs the command left for typing at the
-// stretch's ends go, and runs that became equal are joined.
-void UndoRestoreCHPX(TQELLogDocEditor* ADoc, TQELLogPara* APara, int32_t ACP1, int32_t ACP2,
-                     const std::vector<TQELUndoDataDocPropSel::TFormerSet>& AFormer)
+// Gives every run of APara exactly the character set ARuns lists for it
+// again (see TQELUndoDataDocPropSel::FFormer), with the format changes they
+// recorded: what the paragraph had before a format command. The empty runs
+// the command left go, the empty runs that were (a format waiting for
+// typing) come back at their places, and runs that became equal are
+// joined. The replay runs untracked (ReplayLast).
+void UndoRestoreRuns(TQELLogPara* APara, const std::vector<TQELUndoDataDocPropSel::TFormerSet>& ARuns)
 {
-  if (ACP2 <= ACP1) return;
-  TQELRevision* revision = ADoc->GetRevision();
-  const bool tracking = revision && revision->GetTrackChanges();
-  if (tracking) revision->SetTrackChanges(false);
-  struct TTrack {
-    TQELRevision* Revision;
-    bool On;
-    ~TTrack()
-    {
-      if (On) Revision->SetTrackChanges(true);
-    }
-  } restore{revision, tracking};
-  auto setPiece = [APara](int32_t ACP1, int32_t ACP2, const TQELCHPX* ACHPX) {
-    TQELCharRun* first = APara->MakeInsertionPoint(ACP1, false);
-    TQELCharRun* last = APara->MakeInsertionPoint(ACP2, true);
-    if (!first || !last) return;
-    for (int32_t i = first->GetIndex(); i <= last->GetIndex() && i < APara->Count(); ++i)
-      if (APara->GetItems(i)->Len() > 0) APara->GetItems(i)->SetCHPX(ACHPX);
-  };
-  if (AFormer.size() == 1 && AFormer[0].Len == 0) {
-    setPiece(ACP1, ACP2, AFormer[0].CHPX.get());
-  } else {
-    int32_t at = ACP1;
-    for (const auto& piece : AFormer) {
-      const int32_t end = std::min(at + piece.Len, ACP2);
-      if (end > at) setPiece(at, end, piece.CHPX.get());
-      at = end;
-    }
-  }
-  TQELCharRun* first = APara->MakeInsertionPoint(ACP1, false);
-  TQELCharRun* last = APara->MakeInsertionPoint(ACP2, true);
-  if (!first || !last) return;
-  const int32_t i1 = first->GetIndex(), i2 = last->GetIndex();
   TQELCharRuns* runs = APara->GetCharRuns();
-  for (int32_t i = std::min(i2 + 1, APara->Count() - 1); i >= std::max(i1 - 1, 0) && APara->Count() > 1; --i)
+  APara->ClearRows();
+  for (int32_t i = runs->Count() - 1; i >= 0 && runs->Count() > 1; --i)
     if (runs->GetItems(i)->CanDelete()) runs->Delete(i);
+  runs->Sync(0);
+  // The runs with text, piece by piece: a run longer than its piece is cut
+  // at the piece's end (an atom never is: it was one piece).
+  size_t k = 0;
+  int64_t pieceStart = 0, at = 0;
+  for (int32_t i = 0; i < runs->Count(); ++i) {
+    TQELCharRun* r = runs->GetItems(i);
+    if (r->Len() == 0) continue;
+    while (k < ARuns.size() && pieceStart + ARuns[k].Len <= at) pieceStart += ARuns[k++].Len;
+    if (k == ARuns.size()) break;
+    const int64_t pieceEnd = pieceStart + ARuns[k].Len;
+    if (at + r->Len() > pieceEnd && r->IsNotAtom()) runs->SplitAndInsert(r, r->GetStartPos() + int32_t(pieceEnd - at));
+    r->SetCHPX(ARuns[k].CHPX.get());
+    at += r->Len();
+  }
   APara->CombineCharRuns();
+  // The empty runs: each before the text that followed it. A paragraph
+  // without text keeps one run, which takes the first one's set.
+  bool keptRun = APara->EndOfParaPos() <= 1 && runs->Count() == 1 && runs->GetItems(0)->CanDelete();
+  at = 0;
+  for (const auto& piece : ARuns) {
+    if (piece.Len > 0) {
+      at += piece.Len;
+      continue;
+    }
+    if (keptRun) {
+      runs->GetItems(0)->SetCHPX(piece.CHPX.get());
+      keptRun = false;
+      continue;
+    }
+    int32_t index = runs->Count();
+    int64_t start = 0;
+    for (int32_t i = 0; i < runs->Count(); ++i) {
+      TQELCharRun* r = runs->GetItems(i);
+      if (start + r->Len() > at) {
+        index = i;
+        if (start < at && r->IsNotAtom()) {
+          runs->SplitAndInsert(r, r->GetStartPos() + int32_t(at - start));
+          index = i + 1;
+        }
+        break;
+      }
+      start += r->Len();
+    }
+    runs->Insert(index)->SetCHPX(piece.CHPX.get());
+  }
+  runs->Sync(0);
   APara->ClearRows();
 }
 
@@ -487,18 +500,41 @@ void TQELUndo::GetSelection(TQELLogSelection* ASelection) const
 
 // ---- Capture of old formats ----------------------------------------------------------
 
+namespace {
+
+// The item of the property ACmd changes, with AChpx's value; false for
+// the commands whose undo records nothing (font name, highlight, clear all).
+bool UndoCHPItem(TQELCommand ACmd, const TQELCHPX* AChpx, TQELPropItem& AItem)
+{
+  switch (ACmd) {
+    case zocFormatColor: AItem.Id = zociColor, AItem.Value = int32_t(AChpx->GetColor()); break;
+    case zocFormatBold: AItem.Id = zociBold, AItem.Value = AChpx->GetBold(); break;
+    case zocFormatItalic: AItem.Id = zociItalic, AItem.Value = AChpx->GetItalic(); break;
+    case zocFormatUnderline: AItem.Id = zociUnderline, AItem.Value = int32_t(AChpx->GetUnderline()); break;
+    case zocFormatSubscript:
+    case zocFormatSuperscript:
+    case zocFormatSubSuperscript: AItem.Id = zociSubSuperscript, AItem.Value = int32_t(AChpx->GetSubSuperscript()); break;
+    case zocFormatStrikeThrough: AItem.Id = zociStrikeThrough, AItem.Value = AChpx->GetStrikeThrough(); break;
+    case zocFormatFontSize:
+    case zocFormatDecFont:
+    case zocFormatIncFont: AItem.Id = zociSize, AItem.Value = AChpx->GetSize(); break;
+    default: return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TQELUndo::AddCHP(TQELCommand ACmd)
 {
   const TQELUndoData* rec = FindRange();
   if (!rec || !rec->FDoc) return;
   TQELParaPath path1, path2;
-  int32_t c1 = 1, c2 = 1;
   if (rec->Type_() == audtSelection) {
-    auto* s = static_cast<const TQELUndoDataSelection*>(rec);
-    path1 = s->FPath1, path2 = s->FPath2, c1 = s->FCharPos1, c2 = s->FCharPos2;
+    path1 = static_cast<const TQELUndoDataSelection*>(rec)->FPath1;
+    path2 = static_cast<const TQELUndoDataSelection*>(rec)->FPath2;
   } else {
-    auto* p = static_cast<const TQELUndoDataLogPos*>(rec);
-    path1 = path2 = p->FPath, c1 = c2 = p->FCharPos;
+    path1 = path2 = static_cast<const TQELUndoDataLogPos*>(rec)->FPath;
   }
   TQELLogPara* p1;
   TQELLogPara* p2;
@@ -508,93 +544,44 @@ void TQELUndo::AddCHP(TQELCommand ACmd)
   } catch (const QELException&) {
     return;  // the range is gone: nothing to capture
   }
-  if (p1 == p2) {
-    AddCHPPara(ACmd, p1, c1, c2);
-    return;
+  // What a command formats depends on where the caret stands (the word
+  // around it, an empty run waiting for typing, the runs of a selection,
+  // split at its ends and joined again): every paragraph the range
+  // reaches is recorded whole, in reading order into and out of table
+  // cells, as the commands walk them.
+  for (TQELLogPara* p = p1; p; p = ReadingNext(p)) {
+    AddCHPPara(ACmd, p);
+    if (p == p2) break;
   }
-  // A selection from a paragraph's end, or to the next one's start, holds
-  // nothing of that paragraph: an empty stretch would stand for the word
-  // there, which the command does not touch.
-  if (c1 < p1->EndOfParaPos()) AddCHPPara(ACmd, p1, c1, p1->EndOfParaPos());
-  // The paragraphs between, when both ends share a container.
-  if (path1.Cells == path2.Cells) {
-    TQELLogParas* paras = UndoContainerOf(p1);
-    for (int32_t i = path1.Index + 1; paras && i < path2.Index && i < paras->Count(); ++i)
-      if (paras->GetItems(i)->Type_() == alptPara) {
-        TQELLogPara* p = static_cast<TQELLogPara*>(paras->GetItems(i));
-        if (p->EndOfParaPos() > 1) AddCHPPara(ACmd, p, 1, p->EndOfParaPos());
-      }
-  }
-  if (c2 > 1) AddCHPPara(ACmd, p2, 1, c2);
 }
 
-void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2)
+void TQELUndo::AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara)
 {
   TQELCharRuns* runs = APara->GetCharRuns();
-  TQELCharRun* cr1 = runs->FindAbsolute(ACP1, false);
-  // An empty range names the run at its start (the word around the caret).
-  TQELCharRun* cr2 = runs->FindAbsolute(std::max(ACP2 - 1, ACP1), false);
-  if (!cr1 || !cr2) return;
-  if (cr1 == cr2) {
-    AddCHPProp(ACmd, APara, cr1, ACP1, ACP2);
-    return;
-  }
-  AddCHPProp(ACmd, APara, cr1, ACP1, cr1->GetEndPos());
-  for (int32_t i = cr1->GetIndex() + 1; i < cr2->GetIndex() && i < runs->Count(); ++i) {
-    TQELCharRun* cr = runs->GetItems(i);
-    AddCHPProp(ACmd, APara, cr, cr->GetStartPos(), cr->GetEndPos());
-  }
-  AddCHPProp(ACmd, APara, cr2, cr2->GetStartPos(), ACP2);
-}
-
-void TQELUndo::AddCHPProp(TQELCommand ACmd, const TQELLogPara* APara, const TQELCharRun* ACR, int32_t ACP1,
-                          int32_t ACP2)
-{
   std::unique_ptr<TQELCHPX> master;
-  const TQELCHPX* chpx = ACR->GetCHPX();
+  const TQELCHPX* chpx = runs->Count() ? runs->GetItems(0)->GetCHPX() : nullptr;
   if (!chpx) {
     master = std::make_unique<TQELCHPX>(FFocusDoc ? FFocusDoc->GetMasterCHP() : nullptr);
     chpx = master.get();
   }
   TQELPropItem item;
-  switch (ACmd) {
-    case zocFormatColor: item.Id = zociColor, item.Value = int32_t(chpx->GetColor()); break;
-    case zocFormatBold: item.Id = zociBold, item.Value = chpx->GetBold(); break;
-    case zocFormatItalic: item.Id = zociItalic, item.Value = chpx->GetItalic(); break;
-    case zocFormatUnderline: item.Id = zociUnderline, item.Value = int32_t(chpx->GetUnderline()); break;
-    case zocFormatSubscript:
-    case zocFormatSuperscript:
-    case zocFormatSubSuperscript: item.Id = zociSubSuperscript, item.Value = int32_t(chpx->GetSubSuperscript()); break;
-    case zocFormatStrikeThrough: item.Id = zociStrikeThrough, item.Value = chpx->GetStrikeThrough(); break;
-    case zocFormatFontSize:
-    case zocFormatDecFont:
-    case zocFormatIncFont: item.Id = zociSize, item.Value = chpx->GetSize(); break;
-    default: return;  // font name, highlight and clear-all are not recorded
-  }
-  const TQELParaPath path = TQELParaPath::Of(APara);
-  // The piece's own set as it is, copied outside any document (making the
-  // copy announces no new set).
-  TQELUndoDataDocPropSel::TFormerSet former;
-  former.Len = std::max(ACP2 - ACP1, 0);
-  if (const TQELCHPX* own = ACR->GetCHPX()) {
-    former.CHPX = std::make_unique<TQELCHPX>(nullptr);
-    former.CHPX->Assign(own, nullptr);
-  }
-  TQELUndoData* last = FUndoData->Last();
-  if (last && last->Type_() == audtDocPropSel && last->FCmd == ACmd && last->FGroup == FGroupCount &&
-      last->FDoc == FFocusDoc) {
-    auto* sel = static_cast<TQELUndoDataDocPropSel*>(last);
-    if (sel->FPath == path && CmpDocPropChpx(&sel->FProp, &item) && !sel->FFormer.empty() &&
-        sel->FCharPos2 == ACP1) {
-      sel->FCharPos2 = ACP2;
-      sel->FFormer.push_back(std::move(former));
-      return;
+  if (!UndoCHPItem(ACmd, chpx, item)) return;
+  TQELPropItem* dst = Add(ACmd, APara, 1, APara->EndOfParaPos());
+  if (!dst) return;
+  dst->Id = item.Id;
+  dst->Value = std::move(item.Value);
+  auto* rec = static_cast<TQELUndoDataDocPropSel*>(FUndoData->Last());
+  for (int32_t i = 0; i < runs->Count(); ++i) {
+    const TQELCharRun* r = runs->GetItems(i);
+    // Each run's own set as it is, copied outside any document (making
+    // the copy announces no new set).
+    TQELUndoDataDocPropSel::TFormerSet former;
+    former.Len = r->Len();
+    if (const TQELCHPX* own = r->GetCHPX()) {
+      former.CHPX = std::make_unique<TQELCHPX>(nullptr);
+      former.CHPX->Assign(own, nullptr);
     }
-  }
-  if (TQELPropItem* dst = Add(ACmd, APara, ACP1, ACP2)) {
-    dst->Id = item.Id;
-    dst->Value = std::move(item.Value);
-    static_cast<TQELUndoDataDocPropSel*>(FUndoData->Last())->FFormer.push_back(std::move(former));
+    rec->FFormer.push_back(std::move(former));
   }
 }
 
@@ -701,7 +688,7 @@ void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
     if (para->WordAtPos(cp1, w1, w2)) cp1 = w1, cp2 = w2;
   }
   if (!AUndo->FFormer.empty()) {
-    UndoRestoreCHPX(doc, para, std::max(cp1, 1), std::max(cp2, 1), AUndo->FFormer);
+    UndoRestoreRuns(para, AUndo->FFormer);
     return;
   }
   TQELCHPX chpx(doc->GetMasterCHP());

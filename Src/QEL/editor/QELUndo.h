@@ -119,10 +119,11 @@ class TQELUndoDataDocPropSel : public TQELUndoDataDocProp {
   TQELUndoDataType Type_() const override { return audtDocPropSel; }
 
   int32_t FCharPos1, FCharPos2;
-  // The stretch's own character sets as they were, piece by piece from
-  // FCharPos1 (a nil set: none), tracked format changes included: the
-  // replay puts them back as they were. Empty for records that only know
-  // the property's old value.
+  // The own character set of every run of the paragraph as it was, in
+  // order (a nil set: none; an empty run, a format waiting for typing, has
+  // length 0), tracked format changes included: the replay gives every
+  // run exactly its set again. Empty for records that only know the
+  // property's old value.
   struct TFormerSet {
     int32_t Len = 0;
     std::unique_ptr<TQELCHPX> CHPX;
@@ -345,8 +346,9 @@ class TQELUndo : public TObject {
   // The newest caret or selection record; nil.
   const TQELUndoData* FindRange() const;
   void AddCHP(TQELCommand ACmd);
-  void AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara, int32_t ACP1, int32_t ACP2);
-  void AddCHPProp(TQELCommand ACmd, const TQELLogPara* APara, const TQELCharRun* ACR, int32_t ACP1, int32_t ACP2);
+  // One record of every run's own set of APara, whatever part of it the
+  // command formats.
+  void AddCHPPara(TQELCommand ACmd, const TQELLogPara* APara);
   void AddPAP(TQELCommand ACmd);
   // Acts on the newest record; false when the replay ends after it.
   bool ReplayLast();

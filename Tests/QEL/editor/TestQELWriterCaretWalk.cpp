@@ -170,17 +170,17 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
   ASSERT_NO_FATAL_FAILURE(qeltest::RequireProgram("soffice", "libreoffice"));
   const int32_t steps = WalkSteps();
   // Ctrl+B and Ctrl+I with nothing selected (the format for what is typed
-  // next, or for the word around the caret) walk only when asked for
-  // (QEL_WALK_TYPED_FORMAT=1): their undo is not yet the format they set.
-  const bool typedFormat = std::getenv("QEL_WALK_TYPED_FORMAT") != nullptr;
+  // next, or for the word around the caret) walk unless
+  // QEL_WALK_TYPED_FORMAT=0 asks for Ctrl+B and Ctrl+I on selections alone.
+  const char* typedFormatEnv = std::getenv("QEL_WALK_TYPED_FORMAT");
+  const bool typedFormat = !typedFormatEnv || std::string(typedFormatEnv) != "0";
   const bool trace = std::getenv("QEL_WALK_TRACE") != nullptr;
   // QEL_WALK_SKIP: step kinds ("112-113,116") replaced by a typed letter;
-  // "none" walks them all. Left out unless asked for: Ctrl+B and Ctrl+I on
-  // a selection (109-113), whose undo does not yet always give back what was.
+  // "none" walks them all; by default every kind walks.
   const char* skipEnv = std::getenv("QEL_WALK_SKIP");
   const std::vector<uint32_t> skipped = skipEnv && std::string(skipEnv) == "none"
                                             ? std::vector<uint32_t>{}
-                                            : WalkSeeds("QEL_WALK_SKIP", {109, 110, 111, 112, 113});
+                                            : WalkSeeds("QEL_WALK_SKIP", {});
   for (const uint32_t seed : WalkSeeds()) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     // Odd seeds walk the table whose row runs across a page.
