@@ -376,6 +376,10 @@ void TQELLogDocEditor::CmdSelect(TQELCommand ACmd)
   if (FLogParas->Count() == 0) return;
   if (!FCaretPos->FPara) FCaretPos->Reset(FLogParas->First());
   TQELSelections& sels = *FSelections;
+  // A collapsed selection a command left at the caret (a format key with
+  // nothing selected) selects nothing: the selection grows from the caret,
+  // never from an anchor an earlier selection left behind.
+  if (sels.HasSelection() && sels.IsEmpty()) sels.Clear();
   if (sels.HasSelection()) {
     sels.CopyToTemp();
     // A selection made without the anchor (select all, a find) grows from

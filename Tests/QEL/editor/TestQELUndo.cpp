@@ -570,6 +570,85 @@ TEST_F(UndoKeys, ASelectionTypedOverInCellsGivesEachParagraphItsOwnPropertiesBac
   for (const UndoKeysCase& c : cases) RunAndUndo(c);
 }
 
+// Selections that cross a table's edge, typed over (from a cell's text
+// into the paragraph after the table, from the paragraph before into a
+// cell), and Shift+End after a format key with nothing selected: each
+// undo gives the paragraphs back as they were.
+TEST_F(UndoKeys, SelectionsAcrossATablesEdgeAndAfterAFormatKeyTypedOver)
+{
+  // "before", a 2x1 table holding "c0 one" and "c1 two", "after it".
+  auto table = [](UndoKeys& F) {
+    F.Type(u"before\rafter it");
+    F.PlaceCaret(0, 7);
+    F.Ed->CommandUI(zocInsertTableAtCaret, 2, 1);
+    auto* t = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(1));
+    for (int32_t c = 0; c < 2; ++c) {
+      TQELLogPos at;
+      at.Assign(t->GetCells(c, 0)->GetParas()->GetParas(0), 1);
+      F.Ed->CommandUI(zocMovePos, &at);
+      F.Type(c == 0 ? u"c0 one" : u"c1 two");
+    }
+    F.Ed->GetUndo()->Clear();
+  };
+  // From (cell ACell's first paragraph or, with ACell < 0, body paragraph
+  // ABody, at ACP1) to body paragraph ABody2 at ACP2 or the reverse; types AChar.
+  auto over = [](bool AFromCell, int32_t ACell, int32_t ACellCP, int32_t ABody, int32_t ABodyCP, char16_t AChar) {
+    return [=](UndoKeys& F) {
+      auto* t = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(1));
+      TQELLogPara* cell = t->GetCells(ACell, 0)->GetParas()->GetParas(0);
+      TQELLogSelection sel;
+      if (AFromCell) {
+        sel.GetFirst()->Assign(cell, ACellCP);
+        sel.GetLast()->Assign(F.Para(ABody), ABodyCP);
+      } else {
+        sel.GetFirst()->Assign(F.Para(ABody), ABodyCP);
+        sel.GetLast()->Assign(cell, ACellCP);
+      }
+      F.Ed->CommandUI(zocSelectSelection, &sel);
+      F.Ed->KeyPress(AChar);
+    };
+  };
+  // A selection typed over in the first cell (it leaves its anchor there),
+  // then the caret placed in the paragraph after the table, Ctrl+B between
+  // words, Shift+End and a letter: only the text from the caret on goes.
+  auto boldThenShiftEnd = [](UndoKeys& F) {
+    // Moved there by keys, as a person does: a move keeps the anchor.
+    F.Ed->CommandUI(zocMoveLineDown);
+    F.Ed->CommandUI(zocMoveBeginningOfLine);
+    for (int32_t i = 0; i < 6; ++i) F.Ed->CommandUI(zocMoveCharRight);
+    F.Ed->CommandUI(zocFormatBold);
+    F.Ed->CommandUI(zocSelectEndOfLine);
+    F.Ed->KeyPress(u'u');
+  };
+  // "c0 one" -> "c0 onez": Shift+End at the first cell's end selects
+  // nothing, a letter typed (the anchor stays there).
+  auto typedInCell = [](UndoKeys& F) {
+    auto* t = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(1));
+    TQELLogPos at;
+    at.Assign(t->GetCells(0, 0)->GetParas()->GetParas(0), 7);
+    F.Ed->CommandUI(zocMovePos, &at);
+    F.Ed->CommandUI(zocSelectEndOfLine);
+    F.Ed->KeyPress(u'z');
+  };
+  const std::vector<UndoKeysCase> cases = {
+      {"from the last cell's text into the paragraph after the table", table, {over(true, 1, 3, 2, 4, u'x')}},
+      {"from the first cell into the paragraph after the table", table, {over(true, 0, 1, 2, 9, u'x')}},
+      {"from the paragraph before the table into a cell", table, {over(false, 0, 4, 0, 3, u'x')}},
+      {"Shift+End after Ctrl+B with an old selection's anchor elsewhere", table, {typedInCell, boldThenShiftEnd}},
+  };
+  for (const UndoKeysCase& c : cases) RunAndUndo(c);
+  // What the last case typed: the text from the caret on replaced, the
+  // cell as the first step left it.
+  TearDown();
+  SetUp();
+  table(*this);
+  typedInCell(*this);
+  boldThenShiftEnd(*this);
+  EXPECT_EQ(U8(Para(2)->GetPlainText()), "after u");
+  auto* t = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(1));
+  EXPECT_EQ(U8(t->GetCells(0, 0)->GetParas()->GetParas(0)->GetPlainText()), "c0 onez");
+}
+
 // Shift+Tab outside a table types nothing: body text stays as it is, a
 // list item goes one level up (none above the first); a typed tab under
 // tracking is a tracked insertion.
