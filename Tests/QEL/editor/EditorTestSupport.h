@@ -7,17 +7,63 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/editor/QELEditor.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
+#include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/windows/QELGDI_Win.h"
 #include "OracleSupport.h"
 #include "TestSupport.h"
 
 namespace qeltest {
+
+// The text of every paragraph of AParas (a table's cells each after a line
+// "cell r,c:"), stretch by stretch with its bold (b), italic (i), tracked
+// format change (f, with AFormatChanges) and tracked insertion or deletion
+// (|type); with AListLevels each paragraph starts with its list level (L-1
+// for none). How the runs are cut is no matter.
+inline void RunsShot(TQELLogParas* AParas, std::string& AOut, bool AListLevels, bool AFormatChanges)
+{
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    TQELLogParaItem* item = AParas->GetItems(i);
+    if (auto* table = dynamic_cast<TQELTable*>(item)) {
+      for (int32_t r = 0; r < table->Count(); ++r)
+        for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) {
+          AOut += "cell " + std::to_string(r) + "," + std::to_string(c) + ":\n";
+          RunsShot(table->GetRows(r)->GetCells(c)->GetParas(), AOut, AListLevels, AFormatChanges);
+        }
+      continue;
+    }
+    auto* para = static_cast<TQELLogPara*>(item);
+    if (AListLevels) {
+      auto* level = para->GetPAPX() ? dynamic_cast<TQELNumbering*>(para->GetPAPX()->GetNumbering()) : nullptr;
+      AOut += "L" + std::to_string(level ? level->FLevel : -1) + " ";
+    }
+    std::string kind, text;
+    for (int32_t k = 0; k < para->Count(); ++k) {
+      const TQELCharRun* run = para->GetItems(k);
+      if (run->GetText().empty()) continue;
+      const TQELCHPX* x = run->GetCHPX();
+      std::string now = std::string(x && x->GetBold() ? "b" : "") + (x && x->GetItalic() ? "i" : "") +
+                        (AFormatChanges && run->GetRevisionCHPX() ? "f" : "");
+      if (const TQELRevisionData* rev = run->GetRevision()) now += "|" + std::to_string(int(rev->FRevType));
+      if (now != kind && !text.empty()) AOut += "{" + kind + "}" + text;
+      if (now != kind) text.clear();
+      kind = now;
+      text += U8(run->GetText());
+    }
+    if (!text.empty()) AOut += "{" + kind + "}" + text;
+    AOut += "\n";
+  }
+}
 
 // python-docx opens the file and LibreOffice converts it to text; that
 // text is answered (empty when a judge failed, with the failure recorded).

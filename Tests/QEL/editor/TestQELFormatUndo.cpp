@@ -31,41 +31,11 @@ class FormatUndo : public qeltest::EditorEngineFixture {
   std::string Shot()
   {
     std::string out;
-    ShotOf(Main()->GetLogParas(), out);
+    qeltest::RunsShot(Main()->GetLogParas(), out, false, true);
     bool bold = false, italic = false;
     Ed->CmdFormatValue(zocFormatBold, bold);
     Ed->CmdFormatValue(zocFormatItalic, italic);
     return out + "buttons " + (bold ? "B" : "-") + (italic ? "I" : "-") + "\n";
-  }
-  static void ShotOf(TQELLogParas* AParas, std::string& AOut)
-  {
-    for (int32_t i = 0; i < AParas->Count(); ++i) {
-      TQELLogParaItem* item = AParas->GetItems(i);
-      if (auto* table = dynamic_cast<TQELTable*>(item)) {
-        for (int32_t r = 0; r < table->Count(); ++r)
-          for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) {
-            AOut += "cell " + std::to_string(r) + "," + std::to_string(c) + ":\n";
-            ShotOf(table->GetRows(r)->GetCells(c)->GetParas(), AOut);
-          }
-        continue;
-      }
-      auto* para = static_cast<TQELLogPara*>(item);
-      std::string kind, text;
-      for (int32_t k = 0; k < para->Count(); ++k) {
-        const TQELCharRun* run = para->GetItems(k);
-        if (run->GetText().empty()) continue;
-        const TQELCHPX* x = run->GetCHPX();
-        std::string now = std::string(x && x->GetBold() ? "b" : "") + (x && x->GetItalic() ? "i" : "") +
-                          (run->GetRevisionCHPX() ? "f" : "");
-        if (const TQELRevisionData* rev = run->GetRevision()) now += "|" + std::to_string(int(rev->FRevType));
-        if (now != kind && !text.empty()) AOut += "{" + kind + "}" + text;
-        if (now != kind) text.clear();
-        kind = now;
-        text += U8(run->GetText());
-      }
-      if (!text.empty()) AOut += "{" + kind + "}" + text;
-      AOut += "\n";
-    }
   }
   // Selects from (APara1, ACP1) to (APara2, ACP2), paragraphs of any container.
   void SelectParas(TQELLogPara* APara1, int32_t ACP1, TQELLogPara* APara2, int32_t ACP2)

@@ -121,39 +121,8 @@ class WriterCaretWalk : public qelwritertest::WriterFixture {
   std::string Shot() const
   {
     std::string out;
-    ShotOf(Main()->GetLogParas(), out);
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
     return out;
-  }
-  static void ShotOf(TQELLogParas* AParas, std::string& AOut)
-  {
-    for (int32_t i = 0; i < AParas->Count(); ++i) {
-      TQELLogParaItem* item = AParas->GetItems(i);
-      if (auto* table = dynamic_cast<TQELTable*>(item)) {
-        for (int32_t r = 0; r < table->Count(); ++r)
-          for (int32_t c = 0; c < table->GetRows(r)->Count(); ++c) {
-            AOut += "cell " + std::to_string(r) + "," + std::to_string(c) + ":\n";
-            ShotOf(table->GetRows(r)->GetCells(c)->GetParas(), AOut);
-          }
-        continue;
-      }
-      auto* para = static_cast<TQELLogPara*>(item);
-      auto* level = para->GetPAPX() ? dynamic_cast<TQELNumbering*>(para->GetPAPX()->GetNumbering()) : nullptr;
-      AOut += "L" + std::to_string(level ? level->FLevel : -1) + " ";
-      std::string kind, text;
-      for (int32_t k = 0; k < para->Count(); ++k) {
-        const TQELCharRun* run = para->GetItems(k);
-        if (run->GetText().empty()) continue;  // how the runs are cut is no matter
-        const TQELCHPX* x = run->GetCHPX();
-        std::string now = std::string(x && x->GetBold() ? "b" : "") + (x && x->GetItalic() ? "i" : "");
-        if (const TQELRevisionData* rev = run->GetRevision()) now += "|" + std::to_string(int(rev->FRevType));
-        if (now != kind && !text.empty()) AOut += "{" + kind + "}" + text;
-        if (now != kind) text.clear();
-        kind = now;
-        text += U8(run->GetText());
-      }
-      if (!text.empty()) AOut += "{" + kind + "}" + text;
-      AOut += "\n";
-    }
   }
   std::string Where() const
   {
