@@ -682,14 +682,16 @@ void TQELUndo::UndoCHP(TQELUndoDataDocPropSel* AUndo)
 {
   TQELLogDocEditor* doc = AUndo->FDoc;
   TQELLogPara* para = AUndo->FPath.Para(doc);
+  if (!AUndo->FFormer.empty()) {
+    UndoRestoreRuns(para, AUndo->FFormer);
+    return;
+  }
+  // A record that knows only the property's old value: it goes back over
+  // its stretch, or the word at an empty one.
   int32_t cp1 = AUndo->FCharPos1, cp2 = AUndo->FCharPos2;
   if (cp1 == cp2) {
     int32_t w1 = cp1, w2 = cp2;
     if (para->WordAtPos(cp1, w1, w2)) cp1 = w1, cp2 = w2;
-  }
-  if (!AUndo->FFormer.empty()) {
-    UndoRestoreRuns(para, AUndo->FFormer);
-    return;
   }
   TQELCHPX chpx(doc->GetMasterCHP());
   UndoAddItem(chpx, ChpxVarType(AUndo->FProp.Id), AUndo->FProp);

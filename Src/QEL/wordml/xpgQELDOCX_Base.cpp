@@ -378,21 +378,18 @@ void TXPGReader::BeginTag() {
     // Inside an element left out past the run limit: of a run left out
     // only its field characters are taken.
     ++FCutSkipDepth;
-    if (depth == FCutRunDepth + 1 && XPGTagIs(*this, "fldChar") &&
-        (FElementWord || (FElementUri.empty() && FWrittenPrefix.empty())))
-      KeepCutFieldChar();
+    if (depth == FCutRunDepth + 1 && XPGTagIs(*this, "fldChar") && ElementIsWord()) KeepCutFieldChar();
     return;
   }
   if (!FParas.empty() && ParaRuns(FParas.back()) >= FParas.back().Limit && !FIncludeNamespace && FKeptDepth == 0 &&
-      LeaveOutPastLimit(depth, FElementWord || (FElementUri.empty() && FWrittenPrefix.empty())))
+      LeaveOutPastLimit(depth, ElementIsWord()))
     return;
   if (FSectionOnly && FCurrent && !FIncludeNamespace && FKeptDepth == 0 &&
       (FCurrent == FBodyDocument || FCurrent == FBodyDocument->FBody.get())) {
     // Only a WordprocessingML sectPr (or body, in the document element)
     // reaches the section properties; whatever else stands there is read
     // into block content, which is not wanted here.
-    const bool word = FElementWord || (FElementUri.empty() && FWrittenPrefix.empty());
-    if (!word || !(CmpTag(u"sectPr") || (FCurrent == FBodyDocument && CmpTag(u"body")))) {
+    if (!ElementIsWord() || !(CmpTag(u"sectPr") || (FCurrent == FBodyDocument && CmpTag(u"body")))) {
       FSkippedDepth = 1;
       return;
     }
@@ -412,9 +409,7 @@ void TXPGReader::BeginTag() {
   if (FIncludeNamespace || FKeptDepth > 0) {
     // VML and kept content: qualified names as written.
   } else {
-    // An element without prefix in no namespace at all is taken as
-    // WordprocessingML (fragments written without declarations).
-    const bool word = FElementWord || (FElementUri.empty() && FWrittenPrefix.empty());
+    const bool word = ElementIsWord();
     paragraph = word && XPGTagIs(*this, "p");
     const bool mc = FElementMc;
     bool foreign = false;

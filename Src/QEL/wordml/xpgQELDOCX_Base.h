@@ -473,6 +473,10 @@ class TXPGReader : public xpgQELCommon::TXPGReader {
   std::vector<uint8_t> FContexts;
   std::u16string FWrittenPrefix;  // of the current tag
   std::u16string FElementUri;     // of the current tag
+  // Whether the current tag is a WordprocessingML element: in its namespace,
+  // or without prefix in no namespace at all (fragments written without
+  // declarations).
+  bool ElementIsWord() const { return FElementWord || (FElementUri.empty() && FWrittenPrefix.empty()); }
   int32_t FKeptDepth = 0;         // > 0: the element at that depth is kept
   bool FRouteAlternateContent = false;
   struct TCapture {
