@@ -590,3 +590,14 @@ void TQELGDIPDF::SaveHyperlink(double AX1, double AY1, double AX2, double AY2, c
   else
     doc->CreateLink(rect, U8(AAddress), abSolid, 0);
 }
+
+void TQELGDIPDF::SaveBookmark(double AX, double AY, const std::u16string& AName)
+{
+  (void)AX;
+  if (!FCanvas) throw EPdfInvalidOperation(u"GetDoc");
+  TPdfDocument* doc = FCanvas->GetDoc();
+  const std::string name = U8(AName);
+  if (name.empty() || doc->HasBookMark(name)) return;
+  const double top = MapY(AY);
+  doc->CreateBookMark(std::isfinite(top) ? int32_t(std::lround(std::clamp(top, -1e9, 1e9))) : 0, name);
+}

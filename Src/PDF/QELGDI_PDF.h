@@ -131,6 +131,10 @@ class TQELGDIPDF : public TQELGDI {
   // EPdfInvalidOperation "GetDoc" without a document.
   void SaveHyperlink(double AX1, double AY1, double AX2, double AY2, const std::u16string& AAddress,
                      bool AIsURL) override;
+  // A bookmark of the document painted on this page: a named destination
+  // at the top of its row (the first place a name is painted keeps it).
+  // EPdfInvalidOperation "GetDoc" without a document.
+  void SaveBookmark(double AX, double AY, const std::u16string& AName) override;
 
  private:
   // Fills and/or strokes the current path (even-odd filling when AEvenOdd,

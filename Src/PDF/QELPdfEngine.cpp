@@ -310,6 +310,14 @@ bool TPdfArray::RemoveName(std::string_view AName)
   return false;
 }
 
+bool TPdfArray::RemoveItem(TPdfObject* AItem)
+{
+  const int32_t i = AItem ? IndexOf(AItem) : -1;
+  if (i < 0) return false;
+  FArray.erase(FArray.begin() + i);
+  return true;
+}
+
 void TPdfArray::InternalWriteTo(TPdfWrite& W)
 {
   MakeCurrent(W);

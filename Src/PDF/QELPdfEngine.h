@@ -46,6 +46,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "PDF/QELPdfFontProvider.h"
@@ -301,6 +302,8 @@ class TPdfArray : public TPdfObject {
   TPdfObject* FindName(std::string_view AName);
   // Removes (and frees) the first name item of that value.
   bool RemoveName(std::string_view AName);
+  // Removes AItem (for an indirect object: its reference); whether it was there.
+  bool RemoveItem(TPdfObject* AItem);
   TPdfObjectMgr* GetObjectMgr() const { return FObjectMgr; }
   bool SpaceNotNeeded() const override { return true; }
 
@@ -1479,7 +1482,15 @@ class TPdfDocument {
   TPdfDictionary* CreateHyperLink(const TPdfRect& ARect, const std::string& AUrl,
                                   TPdfAnnotationBorder ABorderStyle = abSolid, int32_t ABorderWidth = 1);
   TPdfDestination* CreateDestination();
+  // Also a named destination of the file (the catalog's "Names" "Dests"),
+  // so that links from outside reach it by its name.
   void CreateBookMark(int32_t ATopPosition, const std::string& ABookmarkName);
+  bool HasBookMark(const std::string& ABookmarkName) const { return FBookMarks.count(ABookmarkName) > 0; }
+  // Links waiting for the bookmark AAlias jump to the bookmark ABookmarkName
+  // (which exists) instead; AAlias becomes no bookmark of its own.
+  void AliasBookMark(const std::string& AAlias, const std::string& ABookmarkName);
+  // The names links wait for that no bookmark has (yet).
+  std::vector<std::string> MissingBookMarks() const;
   TPdfOutlineEntry* CreateOutline(std::u16string_view ATitle, int32_t ALevel, double ATopPosition);
 
   // Optional content (layers). Nil without UseOptionalContent. The group
@@ -1649,8 +1660,18 @@ class TPdfDocument {
   bool FForceNoBitmapReuse = false;
   bool FUseFontFallBack = true;
   int32_t FFontFallBackIndex = -1;
-  std::vector<std::pair<std::string, TPdfDestination*>> FBookMarks;
-  std::vector<std::pair<std::string, TPdfDictionary*>> FMissingBookmarks;
+  // Bookmarks by name (byte order: the order of the named destinations).
+  std::map<std::string, TPdfDestination*> FBookMarks;
+  // Links waiting for a bookmark, by its name, with the page that shows them.
+  struct TPdfWaitingLink {
+    TPdfDictionary* Annotation;
+    TPdfPage* Page;
+  };
+  std::unordered_map<std::string, std::vector<TPdfWaitingLink>> FMissingBookmarks;
+  // Called when a save begins: the named destinations, and links whose
+  // bookmark never came taken off their pages (a link that goes nowhere is
+  // no link), with a warning naming them.
+  void SaveBookMarks();
   TPdfOutlineEntry* FLastOutline = nullptr;
   TPdfFileFormat FFileFormat = pdf13;
   bool FPDFA1;

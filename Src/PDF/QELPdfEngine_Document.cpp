@@ -551,6 +551,7 @@ void TPdfDocument::SaveToStreamDirectBegin(TStream& AStream, TDateTime AForceMod
   if (FSaveToStreamWriter) throw EPdfInvalidOperation(u"SaveToStreamDirectBegin called twice");
   GetInfo()->SetModDate(AForceModDate != 0 ? AForceModDate : NowForDocument());
   FRoot->SaveOpenAction();
+  SaveBookMarks();
   if (FPDFA1 && FMetaData) FMetaData->GetWriter().Add(BuildXmp());
   FSaveToStreamWriter = std::make_unique<TPdfWrite>(this, &AStream);
   TPdfWrite& w = *FSaveToStreamWriter;

@@ -1,6 +1,7 @@
 // Annotations, named bookmarks, destinations, URI links and outlines.
 #include "PDF/QELPdfEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/Math.h"
@@ -220,12 +221,11 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const std::strin
                                          TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
 {
   TPdfDictionary* a = CreateAnnotation(asLink, ARect, ABorderStyle, ABorderWidth);
-  for (auto& [name, dest] : FBookMarks)
-    if (name == ABookmarkName) {
-      a->AddItem("Dest", dest->GetValue().release());
-      return a;
-    }
-  FMissingBookmarks.emplace_back(ABookmarkName, a);
+  if (const auto it = FBookMarks.find(ABookmarkName); it != FBookMarks.end()) {
+    a->AddItem("Dest", it->second->GetValue().release());
+    return a;
+  }
+  FMissingBookmarks[ABookmarkName].push_back(TPdfWaitingLink{a, FCanvas->GetPage()});
   return a;
 }
 
@@ -255,20 +255,69 @@ TPdfDestination* TPdfDocument::CreateDestination()
 void TPdfDocument::CreateBookMark(int32_t ATopPosition, const std::string& ABookmarkName)
 {
   if (!FCanvas->GetContents()) RaiseInvalidOperation();
-  bool used = ABookmarkName.empty();
-  for (auto& b : FBookMarks) used = used || b.first == ABookmarkName;
-  if (used) throw EPdfInvalidValue(u"Duplicated or void bookmark name \"" + U16(ABookmarkName) + u"\"");
+  if (ABookmarkName.empty() || HasBookMark(ABookmarkName))
+    throw EPdfInvalidValue(u"Duplicated or void bookmark name \"" + U16(ABookmarkName) + u"\"");
   TPdfDestination* dest = CreateDestination();
   dest->SetDestinationType(dtXYZ);
   dest->SetZoom(0);
   dest->SetLeft(0);
   dest->SetTop(ATopPosition);
-  FBookMarks.emplace_back(ABookmarkName, dest);
-  for (size_t i = FMissingBookmarks.size(); i-- > 0;)
-    if (FMissingBookmarks[i].first == ABookmarkName) {
-      FMissingBookmarks[i].second->AddItem("Dest", dest->GetValue().release());
-      FMissingBookmarks.erase(FMissingBookmarks.begin() + std::ptrdiff_t(i));
+  FBookMarks.emplace(ABookmarkName, dest);
+  AliasBookMark(ABookmarkName, ABookmarkName);
+}
+
+void TPdfDocument::AliasBookMark(const std::string& AAlias, const std::string& ABookmarkName)
+{
+  const auto dest = FBookMarks.find(ABookmarkName);
+  const auto waiting = FMissingBookmarks.find(AAlias);
+  if (dest == FBookMarks.end() || waiting == FMissingBookmarks.end()) return;
+  for (const TPdfWaitingLink& link : waiting->second) link.Annotation->AddItem("Dest", dest->second->GetValue().release());
+  FMissingBookmarks.erase(waiting);
+}
+
+std::vector<std::string> TPdfDocument::MissingBookMarks() const
+{
+  std::vector<std::string> names;
+  names.reserve(FMissingBookmarks.size());
+  for (const auto& entry : FMissingBookmarks) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void TPdfDocument::SaveBookMarks()
+{
+  // The named destinations: one flat name tree, its keys in byte order.
+  TPdfDictionary* catalog = FRoot->GetData();
+  if (!FBookMarks.empty() && catalog) {
+    auto* names = new TPdfArray(FXref.get());
+    for (const auto& [name, dest] : FBookMarks) {
+      names->AddItem(new TPdfText(name));
+      names->AddItem(dest->GetValue().release());
     }
+    auto* dests = new TPdfDictionary(FXref.get());
+    dests->AddItem("Names", names);
+    auto* tree = new TPdfDictionary(FXref.get());
+    tree->AddItem("Dests", dests);
+    catalog->AddItem("Names", tree);
+  }
+  if (FMissingBookmarks.empty()) return;
+  // A link to a bookmark that never came goes nowhere: it is taken off its
+  // page, and the warning names (the first of) those bookmarks.
+  const std::vector<std::string> missing = MissingBookMarks();
+  size_t links = 0;
+  for (auto& [name, waiting] : FMissingBookmarks)
+    for (const TPdfWaitingLink& link : waiting) {
+      ++links;
+      if (TPdfArray* annots = link.Page ? link.Page->PdfArrayByName("Annots") : nullptr)
+        annots->RemoveItem(link.Annotation);
+    }
+  FMissingBookmarks.clear();
+  std::u16string list;
+  constexpr size_t kNamed = 5;
+  for (size_t i = 0; i < missing.size() && i < kNamed; ++i) list += (i ? u", \"" : u"\"") + U16(missing[i]) + u"\"";
+  if (missing.size() > kNamed) list += u" and " + U16(std::to_string(missing.size() - kNamed)) + u" more";
+  AddWarning(U16(std::to_string(links)) + (links == 1 ? u" link" : u" links") +
+             u" to bookmarks the document does not have left out: " + list);
 }
 
 // ---- Metafile comment records -------------------------------------------------

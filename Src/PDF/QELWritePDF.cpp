@@ -19,6 +19,7 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
@@ -299,7 +300,16 @@ void TQELWritePDF::SavePictures()
   }
 }
 
-void TQELWritePDF::SaveBookmarks() {}
+void TQELWritePDF::SaveBookmarks()
+{
+  // Links name bookmarks ignoring case, as the document finds them: a link
+  // still waiting for a name the document knows under another spelling
+  // jumps to that bookmark where it was painted.
+  TQELBookmarks* bookmarks = FDoc ? FDoc->GetBookmarks() : nullptr;
+  if (!bookmarks) return;
+  for (const std::string& name : FPDF->MissingBookMarks())
+    if (const TQELBookmark* bookmark = bookmarks->Find(U16(name))) FPDF->AliasBookMark(name, U8(bookmark->GetName()));
+}
 
 void TQELWritePDF::SavePicturesInCharRuns()
 {

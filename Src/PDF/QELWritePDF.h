@@ -13,6 +13,10 @@
 //    The margin, the painter's page area and G_QELPrinter are put back
 //    afterwards, also when the export raises; the document is left dirty
 //    and marked for repaint, so the screen lays it out again.
+//  - Every bookmark painted is a named destination at the top of its row;
+//    links to bookmarks jump there. A link to a bookmark that was never
+//    painted is left out (it would go nowhere), and the export's warnings
+//    name it.
 //  - Bitmap pictures of the document's picture store and the bitmaps of
 //    picture runs are stored once each as image XObjects before painting
 //    (identical bitmaps share one); metafile pictures are absent.
@@ -140,7 +144,11 @@ class TQELWritePDF : public TObject {
   // Stores every bitmap picture of the document's picture store as an image
   // XObject and names it in the picture's FTempName.
   void SavePictures();
-  // No effect on the output (kept for hosts).
+  // After painting: links still waiting for a bookmark whose name the
+  // document knows in another case jump to that bookmark. Every bookmark
+  // painted is a named destination already (the device makes them as it
+  // paints); links whose bookmark was never painted are left out of the
+  // file when it is written, with a warning.
   void SaveBookmarks();
   // Stores the bitmap of every picture run of the document (every
   // paragraph, tables included) as an image XObject and names it in the

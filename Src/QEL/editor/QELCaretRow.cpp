@@ -16,6 +16,7 @@
 #include "QEL/foundation/QELTabsBorders.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELGDIAbstract.h"
+#include "QEL/layout/QELGDIText.h"
 
 TQELRowEditor::TQELRowEditor(TQELGDI* AGDI, TQELCHP* AMasterCHP, TQELClientArea* AArea)
     : FArea(AArea), FMasterCHP(AMasterCHP), FGDI(AGDI), FFontData(std::make_unique<TQELFontDataDoc>())
@@ -88,6 +89,9 @@ void TQELRowEditor::RowChanged(TQELLogPhyPosition* APos)
 void TQELRowEditor::DoCharRun(double& AX, TQELCharRun* ACR, int32_t ACount, int32_t AIndex)
 {
   if (!ACR || ACount <= 0) return;
+  // Hidden text takes no room on its row, as laid out: its positions share
+  // one x.
+  const bool hidden = QELRunHidden(ACR, FPara);
   switch (ACR->Type_()) {
     case acrtText:
     case acrtBreak:
@@ -104,14 +108,19 @@ void TQELRowEditor::DoCharRun(double& AX, TQELCharRun* ACR, int32_t ACount, int3
         const size_t at = size_t(AIndex - 1 + i);
         if (at >= text.size()) break;
         const char16_t c = text[at];
-        double w = FGDI->TextWidthF(std::u16string(1, c));
-        if (c == u' ' && extra > 0) w += extra;
+        // An optional hyphen takes room only at a row's end.
+        double w = hidden || c == QELOptionalHyphen ? 0 : FGDI->TextWidthF(std::u16string(1, c));
+        if (c == u' ' && extra > 0 && !hidden) w += extra;
         FChars.push_back(TQELPhyCharData{c, AX, w});
         AX += w;
       }
       break;
     }
     case acrtTab: {
+      if (hidden) {
+        FChars.push_back(TQELPhyCharData{9, AX, 0});
+        break;
+      }
       ++FTabCount;
       const double rowX = FRow ? FRow->GetX() : 0;
       const double w = std::max(AX - rowX, 0.0);
@@ -132,14 +141,14 @@ void TQELRowEditor::DoCharRun(double& AX, TQELCharRun* ACR, int32_t ACount, int3
     }
     case acrtGraphic: {
       TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(ACR)->GetGraphic();
-      const double w = g ? FGDI->PixelsPerInchX() / 72.0 * g->FRotWidth : 0;
+      const double w = g && !hidden ? FGDI->PixelsPerInchX() / 72.0 * g->FRotWidth : 0;
       FChars.push_back(TQELPhyCharData{8, AX, w});
       AX += w;
       break;
     }
     case acrtPicture: {
       TQELBitmap* b = static_cast<TQELCharRunPicture*>(ACR)->GetBitmap();
-      const double w = b ? FGDI->PixelsPerInchX() / 72.0 * b->GetWidth() : 0;
+      const double w = b && !hidden ? FGDI->PixelsPerInchX() / 72.0 * b->GetWidth() : 0;
       FChars.push_back(TQELPhyCharData{8, AX, w});
       AX += w;
       break;

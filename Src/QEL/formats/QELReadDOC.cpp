@@ -751,6 +751,12 @@ void TQELReadDOC::ApplyCharSprms(std::span<const uint8_t> AData, TQELCHPX* ACHPX
         else if (v == 1 || v == 0x81) ACHPX->SetBold(true);
         break;
       }
+      case 0x083C: {  // sprmCFVanish: hidden text
+        const uint8_t v = OperandByte(s);
+        if (v == 0 || v == 0x80) ACHPX->SetHidden(false);
+        else if (v == 1 || v == 0x81) ACHPX->SetHidden(true);
+        break;
+      }
       case 0x2A3E: {  // sprmCKul
         TQELChpUnderline u;
         if (UnderlineOf(OperandByte(s), u)) ACHPX->SetUnderline(u);

@@ -287,9 +287,10 @@ enum TRtfIPROP : uint8_t {
   ipropLevelJc,       // \leveljc and \leveljcn
   ipropLevelText,
   ipropLevelNumbers,
+  ipropHidden,  // \v: hidden text
   ipropMax,
 };
-static_assert(ipropMax == 160, "161 property targets");
+static_assert(ipropMax == 161, "162 property targets");
 
 // One row of the control-word table.
 struct TRtfSymbol {
@@ -300,7 +301,7 @@ struct TRtfSymbol {
   int32_t idx;            // TRtfIPROP, TRtfIDEST, TRtfIPFN or a character code
 };
 
-inline constexpr size_t RtfSymbolCount = 279;
+inline constexpr size_t RtfSymbolCount = 280;
 // The 257 control words the reader knows, in their fixed order (the order is
 // also the lookup index).
 extern const std::array<TRtfSymbol, RtfSymbolCount> RtfSymbolTable;

@@ -88,6 +88,9 @@ bool TRtfCHP::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
     case ipropStrikeTrough:
       SetStrikeThrough(true);
       return true;
+    case ipropHidden:
+      SetHidden(AValue != 0);
+      return true;
     case ipropFont:
       SetFontName(FFontTable->GetFont(AValue)->FName);
       FFontId = AValue;

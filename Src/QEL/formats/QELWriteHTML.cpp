@@ -586,6 +586,8 @@ void TQELWriteHTML::CollectCharRule(const TQELPAPX* APAPX, const TQELCHPX* ACHPX
   if (fd.FBold) rule->AddValue(zocpFONT_WEIGHT, zocv700);
   if (fd.FItalic) rule->AddValue(zocpFONT_STYLE, zocvITALIC);
   if (fd.FStrikeOut) rule->AddValue(zocpTEXT_DECORATION, zocvLINE_THROUGH);
+  // Hidden text stays in the page, hidden.
+  if (fd.FHidden) rule->AddValue(zocpDISPLAY, zocvNONE);
   if (fd.FUnderline != zocuNone) rule->AddValue(zocpTEXT_DECORATION, zocvUNDERLINE);
   if (fd.FSubSuperscript == zocssSubscript) rule->AddValue(zocpVERTICAL_ALIGN, zocvSUB);
   else if (fd.FSubSuperscript == zocssSuperscript) rule->AddValue(zocpVERTICAL_ALIGN, zocvSUPER);

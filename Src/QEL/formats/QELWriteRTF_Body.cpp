@@ -321,6 +321,7 @@ void TQELWriteRTF::DoCHPX(const TQELPAPX* APAPX, const TQELCHPX* ACHPX)
   if (fd.FBold) WProp("b");
   if (fd.FItalic) WProp("i");
   if (fd.FStrikeOut) WProp("strike");
+  if (fd.FHidden) WProp("v");
   WColorRef("cf", fd.FColor);
   if (const char* w = UnderlineWord(fd.FUnderline)) WProp(w);
   WColorRef("ulc", fd.FULColor);

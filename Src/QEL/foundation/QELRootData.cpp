@@ -25,6 +25,7 @@ void TQELFontData::Clear()
   FULPos = FULSize = 0;
   FCharSet = 0;
   FStrikeOut = false;
+  FHidden = false;
   FSmallCaps = FAllCaps = false;
   FSubSuperOffs = 0;
   FSubSuperscript = zocssNone;
@@ -50,6 +51,7 @@ void TQELFontData::Assign(const TQELFontData* AFontData)
   FULSize = AFontData->FULSize;
   FCharSet = AFontData->FCharSet;
   FStrikeOut = AFontData->FStrikeOut;
+  FHidden = AFontData->FHidden;
   FSmallCaps = AFontData->FSmallCaps;
   FAllCaps = AFontData->FAllCaps;
   FSubSuperOffs = AFontData->FSubSuperOffs;
@@ -72,6 +74,7 @@ void TQELFontDataDoc::Apply(const TQELCHP* ACHP)
   FUnderline = ACHP->FUnderline;
   FULColor = ACHP->FUnderlineColor;
   FStrikeOut = ACHP->FStrikeTrough;
+  FHidden = ACHP->FHidden;
   FSmallCaps = ACHP->FSmallCaps;
   FAllCaps = ACHP->FAllCaps;
   FColor = ACHP->FColor;
@@ -112,6 +115,7 @@ void TQELFontDataDoc::Apply(const TQELCHPX* ACHPX)
       case zociBold: FBold = item->ValInt() == 1; break;
       case zociItalic: FItalic = item->ValInt() == 1; break;
       case zociStrikeThrough: FStrikeOut = item->ValInt() == 1; break;
+      case zociHidden: FHidden = item->ValInt() == 1; break;
       case zociSmallCaps: FSmallCaps = item->ValInt() == 1; break;
       case zociAllCaps: FAllCaps = item->ValInt() == 1; break;
       case zociColor: FColor = item->ValDWord(); break;

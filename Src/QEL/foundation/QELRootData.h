@@ -49,6 +49,9 @@ class TQELFontData : public TObject {
   double FULPos = 0, FULSize = 0;
   uint8_t FCharSet = 0;
   bool FStrikeOut = false;
+  // Hidden text: kept in the document, left off every page (it takes no
+  // room on a row and is not drawn).
+  bool FHidden = false;
   // Small capitals and all capitals, resolved like the other flags (the
   // text is stored in its own case; painting shows it transformed).
   bool FSmallCaps = false, FAllCaps = false;

@@ -21,6 +21,7 @@ void TQELGDI::EndPrint() { FPrinting = false; }
 void TQELGDI::BeginRow() {}
 
 void TQELGDI::SaveHyperlink(double, double, double, double, const std::u16string&, bool) {}
+void TQELGDI::SaveBookmark(double, double, const std::u16string&) {}
 
 void TQELGDI::SetOpacity(uint8_t) {}
 

@@ -158,6 +158,9 @@ class TQELGDI : public TObject {
   // address (AIsURL) or to a bookmark of the document.
   virtual void SaveHyperlink(double AX1, double AY1, double AX2, double AY2, const std::u16string& AAddress,
                              bool AIsURL);
+  // Base: nothing; a device that keeps links records where the bookmark
+  // AName begins (AX, AY: the top of its row), for links to jump to.
+  virtual void SaveBookmark(double AX, double AY, const std::u16string& AName);
   // Base: nothing.
   virtual void SetOpacity(uint8_t AValue);
   // Base: 0; the platform handle of the device.
@@ -301,6 +304,7 @@ class TQELGDIScaled : public TQELGDI {
   void Test() override {}
   void SaveHyperlink(double AX1, double AY1, double AX2, double AY2, const std::u16string& AAddress,
                      bool AIsURL) override;
+  void SaveBookmark(double AX, double AY, const std::u16string& AName) override;
   void SetOpacity(uint8_t AValue) override;
   intptr_t Handle() override;
 

@@ -307,6 +307,11 @@ void TQELGDIScaled::SaveHyperlink(double AX1, double AY1, double AX2, double AY2
   if (FTarget) FTarget->SaveHyperlink(AX1 * SX(), AY1 * SY(), AX2 * SX(), AY2 * SY(), AAddress, AIsURL);
 }
 
+void TQELGDIScaled::SaveBookmark(double AX, double AY, const std::u16string& AName)
+{
+  if (FTarget) FTarget->SaveBookmark(AX * SX(), AY * SY(), AName);
+}
+
 void TQELGDIScaled::SetOpacity(uint8_t AValue)
 {
   if (FTarget) FTarget->SetOpacity(AValue);

@@ -31,13 +31,14 @@ const char16_t* const kPilcrow = u"\u00B6";
 constexpr int64_t kMaxLeaderChars = 10000;
 
 // The text as drawn: control characters (a break's mark, a graphic's
-// placeholder) are not drawn.
+// placeholder) and optional hyphens (the row's end shows its own as "-")
+// are not drawn.
 std::u16string Drawable(const std::u16string& S)
 {
   std::u16string r;
   r.reserve(S.size());
   for (char16_t c : S)
-    if (c >= 0x20) r += c;
+    if (c >= 0x20 && c != QELOptionalHyphen) r += c;
   return r;
 }
 
@@ -192,6 +193,27 @@ TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELParaData* ALaid, con
   TQELFontDataDoc font;
   font.ApplyRun(AMasterCHP, ALaid, APAPX, ARunCHPX);
   return QELRunCaps(font);
+}
+
+const TQELCharRun* QELRowEndHyphenRun(const TQELPhyRow* ARow)
+{
+  if (!ARow || ARow->Empty() || ARow->FFlags.Contains(aprfLast)) return nullptr;
+  for (const TQELCharRun* cr = ARow->FCR2; cr; cr = cr == ARow->FCR1 ? nullptr : cr->Prev()) {
+    const std::u16string& text = cr->GetRawText();
+    const int32_t from = cr == ARow->FCR1 ? std::max(ARow->FCRPos1, 1) : 1;
+    const int32_t to = cr == ARow->FCR2 ? std::min<int32_t>(ARow->FCRPos2, int32_t(text.size())) : int32_t(text.size());
+    if (to < from) continue;
+    return text[size_t(to - 1)] == QELOptionalHyphen ? cr : nullptr;
+  }
+  return nullptr;
+}
+
+bool QELRunHidden(const TQELCharRun* CR, const TQELLogPara* APara)
+{
+  if (!CR) return false;
+  TQELFontDataDoc font;
+  CR->SetupFontData(&font, APara ? APara->GetRows()->FParaData.get() : nullptr, APara ? APara->GetPAPX() : nullptr);
+  return font.FHidden;
 }
 
 std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps)
@@ -374,6 +396,7 @@ void TQELTextPrint::PrintRow(TQELHitAreas* AHitAreas, TQELPhyPage* APage, TQELPh
     FGDI->BeginRow();
     TQELCharRun* first = Row->FCR1;
     TQELCharRun* last = Row->FCR2;
+    const TQELCharRun* endHyphen = QELRowEndHyphenRun(Row);
     auto pieceOf = [&](TQELCharRun* CR, int32_t& AFrom) {
       // Note numbers and form fields show their whole text.
       if (CR->Type_() == acrtFootnote || CR->Type_() == acrtFootnoteRef) {
@@ -383,7 +406,9 @@ void TQELTextPrint::PrintRow(TQELHitAreas* AHitAreas, TQELPhyPage* APage, TQELPh
       const int32_t from = CR == first ? std::max(Row->FCRPos1, 1) : 1;
       const int32_t to = CR == last ? Row->FCRPos2 : CR->Len();
       AFrom = from;
-      return RunPiece(CR, from, to, QELRunCaps(FMasterCHP, laid, papx, CR->GetCHPX()));
+      std::u16string piece = RunPiece(CR, from, to, QELRunCaps(FMasterCHP, laid, papx, CR->GetCHPX()));
+      if (CR == endHyphen && !piece.empty() && piece.back() == QELOptionalHyphen) piece.back() = u'-';
+      return piece;
     };
     if (first == last) {
       int32_t from = 1;
@@ -391,8 +416,12 @@ void TQELTextPrint::PrintRow(TQELHitAreas* AHitAreas, TQELPhyPage* APage, TQELPh
         case acrtTab:
         case acrtFldChar:
         case acrtInstrText: break;
-        case acrtGraphic: DoGraphic(static_cast<TQELCharRunGraphic*>(first)->GetGraphic(), Y, x); break;
-        case acrtPicture: DoPicture(static_cast<TQELCharRunPicture*>(first)->GetBitmap(), Y, x); break;
+        case acrtGraphic:
+          if (!QELRunHidden(first, para)) DoGraphic(static_cast<TQELCharRunGraphic*>(first)->GetGraphic(), Y, x);
+          break;
+        case acrtPicture:
+          if (!QELRunHidden(first, para)) DoPicture(static_cast<TQELCharRunPicture*>(first)->GetBitmap(), Y, x);
+          break;
         case acrtLinked: {
           const std::u16string t = DoCRLinked(x, Y, Row, static_cast<TQELCharRunLinked*>(first));
           PrintTextMarker(first, t, paraEndSelected, Row, from, Y, x);
@@ -410,15 +439,17 @@ void TQELTextPrint::PrintRow(TQELHitAreas* AHitAreas, TQELPhyPage* APage, TQELPh
         int32_t from = 1;
         switch (CR->Type_()) {
           case acrtTab:
-            if (!isLast) DoTab(para, static_cast<TQELCharRunTab*>(CR), Y, x);
+            if (!isLast && !QELRunHidden(CR, para)) DoTab(para, static_cast<TQELCharRunTab*>(CR), Y, x);
             break;
           case acrtGraphic: {
+            if (QELRunHidden(CR, para)) break;
             TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(CR)->GetGraphic();
             DoGraphic(g, Y, x);
             if (!isLast && g) x += FGDI->PixelsPerInchX() / 72.0 * g->FRotWidth;
             break;
           }
           case acrtPicture: {
+            if (QELRunHidden(CR, para)) break;
             TQELBitmap* b = static_cast<TQELCharRunPicture*>(CR)->GetBitmap();
             DoPicture(b, Y, x);
             if (!isLast && b) x += FGDI->PixelsPerInchX() / 72.0 * b->GetWidth();
@@ -463,8 +494,14 @@ void TQELTextPrint::PrintTextMarker(TQELCharRun* ACR, std::u16string AText, bool
         AText = IntToStr(page->FPages ? page->FPages->Count() : 1);
     }
   }
-  // 2. The run's font and the row's justification.
+  // 2. The run's font and the row's justification. Hidden text is not
+  // drawn and takes no room.
   SetupFormat(para, ACR->GetCHPX());
+  if (FFontData->FHidden) {
+    AMarkerPos += pieceLen;
+    FLastWidth = 0;
+    return;
+  }
   if (ARow->FBreakCharExtra > 0) FGDI->SetTextJustificationF(ARow->FBreakCharExtra, 0);
   // 3. The underline span.
   const TQELChpUnderline ul = FFontData->FUnderline;
@@ -708,6 +745,9 @@ std::u16string TQELTextPrint::DoCRLinked(double AX, double AY, TQELPhyRow* ARow,
   TQELLogPara* para = RowPara();
   SetupFormat(para, ACR->GetCHPX());
   FInFormtext = ACR->Position() == acrlpMiddle && IsFormField(ACR, acftFormText);
+  // Where a bookmark begins, for links to jump to (a device that keeps links).
+  if (ACR->GetLinkedType() == acrltBookmark && ACR->GetFirst() == ACR && FGDI->FPrinting)
+    if (const TQELBookmark* bookmark = ACR->AsBookmark()) FGDI->SaveBookmark(AX, AY - ARow->FAscent, bookmark->GetName());
   if (ACR->GetLinkedType() != acrltComplexField || ACR->GetFirst() != ACR) return std::u16string();
   if (IsFormField(ACR, acftFormCheckBox)) {
     const double f = QELPixRound(FGDI->TextWidthF(u"     ")) * 0.9;

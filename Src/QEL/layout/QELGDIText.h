@@ -43,6 +43,10 @@ class TQELDocPropBorder;
 class TQELFontData;
 class TQELFontDataDoc;
 
+// The optional (soft) hyphen: a row may end at it, and only there is it
+// shown (as "-"); elsewhere it is not drawn and takes no room.
+inline constexpr char16_t QELOptionalHyphen = 0x00AD;
+
 // The capitals a run's text is shown in.
 struct TQELRunCaps {
   bool AllCaps = false;
@@ -57,6 +61,15 @@ TQELRunCaps QELRunCaps(const TQELFontData& AFont);
 // Any of them may be nil.
 TQELRunCaps QELRunCaps(const TQELCHP* AMasterCHP, const TQELParaData* ALaid, const TQELPAPX* APAPX,
                        const TQELCHPX* ARunCHPX);
+// Whether CR of APara is hidden text (its resolved font's FHidden, as the
+// line breaker resolves it): such a run takes no room and is not drawn.
+bool QELRunHidden(const TQELCharRun* CR, const TQELLogPara* APara);
+
+// The run whose optional hyphen (U+00AD) ends ARow where the paragraph
+// goes on in the next row: the row shows it as "-". Nil when the row ends
+// otherwise (runs without characters after the hyphen are passed over).
+const TQELCharRun* QELRowEndHyphenRun(const TQELPhyRow* ARow);
+
 // AText as shown in ACaps: upper-cased in all caps; small capitals keep
 // their case here (QELSmallCapsText measures and draws them).
 std::u16string QELCapsText(const std::u16string& AText, const TQELRunCaps& ACaps);

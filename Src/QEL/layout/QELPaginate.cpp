@@ -102,13 +102,18 @@ double LineSpacingOf(const TQELPhyRow* ARow, const TQELLogPara* APara, double AP
 // Justification of a row: what is missing of AWidth spread over the
 // spaces between its words (trailing white space left out), unless the row
 // is 15 % or more short. Counted on the runs' own text, so a row of a huge
-// run costs its own length only.
-void CollectRowBreakChars(TQELPhyRow* ARow, float AWidth)
+// run costs its own length only. Spaces of hidden text (APara's runs) are
+// not shown and take none of it.
+void CollectRowBreakChars(TQELPhyRow* ARow, const TQELLogPara* APara, float AWidth)
 {
   ARow->FBreakCharExtra = 0;
   if (ARow->Empty() || AWidth <= 0) return;
   int64_t spaces = 0, pending = 0;
   for (const TQELCharRun* cr = ARow->FCR1; cr; cr = cr->Next()) {
+    if (QELRunHidden(cr, APara)) {
+      if (cr == ARow->FCR2) break;
+      continue;
+    }
     const std::u16string& text = cr->GetRawText();
     const int64_t from = cr == ARow->FCR1 ? std::max(ARow->FCRPos1, 1) : 1;
     const int64_t to = cr == ARow->FCR2 ? std::min<int64_t>(ARow->FCRPos2, int64_t(text.size())) : int64_t(text.size());
@@ -273,8 +278,8 @@ void TQELWordData::Clear(int32_t ACRPos)
 double TQELWordData::TextWidth(const std::u16string& AText)
 {
   size_t n = AText.size();
-  while (n > 0 && (AText[n - 1] == u'\x000B' || AText[n - 1] == u'\0')) --n;
-  if (n == 0 || !FGDI) return 0;
+  while (n > 0 && (AText[n - 1] == u'\x000B' || AText[n - 1] == u'\0' || AText[n - 1] == QELOptionalHyphen)) --n;
+  if (n == 0 || !FGDI || FHidden) return 0;
   if (FSmallCaps) return QELSmallCapsText(FGDI, FFontData, AText.substr(0, n));
   return n == AText.size() ? FGDI->TextWidthF(AText) : FGDI->TextWidthF(AText.substr(0, n));
 }
@@ -283,6 +288,7 @@ double TQELWordData::CharWidth(const std::u16string& AText, size_t APos, size_t 
 {
   const uint32_t key = ALen == 2 ? 0x10000u + ((uint32_t(AText[APos]) - 0xD800u) << 10) + (uint32_t(AText[APos + 1]) - 0xDC00u)
                                  : uint32_t(AText[APos]);
+  if (FHidden || key == QELOptionalHyphen) return 0;
   const auto it = FCharWidths.find(key);
   if (it != FCharWidths.end()) return it->second;
   const double w = TextWidth(AText.substr(APos, ALen));
@@ -335,7 +341,7 @@ size_t TQELWordData::TakeWord(TQELCharRun* CR, const std::u16string& AText, size
       break;
     }
     e += len;
-    if (c == u'-' && e - len > APos) break;
+    if ((c == u'-' && e - len > APos) || c == QELOptionalHyphen) break;
   }
   std::u16string word = AText.substr(APos, e - APos);
   double w = TextWidth(word);
@@ -370,6 +376,8 @@ void TQELWordData::MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, b
   double w = 0;
   switch (CR->Type_()) {
     case acrtTab: {
+      // A hidden tab moves nothing.
+      if (FHidden) break;
       ++FTabCount;
       double pos = FRowWidth;
       FTabStop = FPara->MapTab(static_cast<const TQELCharRunTab*>(CR), FFloatSize->PaginateWidth(), FRowWidth, pos,
@@ -382,7 +390,7 @@ void TQELWordData::MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, b
       auto* run = static_cast<TQELCharRunGraphic*>(CR);
       TQELGraphicObj* g = run->GetGraphic();
       const double avail = FFloatSize->PaginateWidth();
-      if (g) {
+      if (g && !FHidden) {
         if (auto* rule = dynamic_cast<TQELGraphicHorizLine*>(g)) rule->FFullWidth = QELPixRound(FFloatSize->FPaperWidth);
         w = run->FFullWidth ? avail : FGDI->PixelsPerInchX() / 72.0 * g->FRotWidth;
       }
@@ -393,7 +401,7 @@ void TQELWordData::MeasureByKind(TQELCharRun* CR, const std::u16string& AWord, b
     case acrtPicture: {
       // The bitmap's width is kept in points, as the painter advances.
       const TQELBitmap* bmp = static_cast<TQELCharRunPicture*>(CR)->GetBitmap();
-      w = bmp ? FGDI->PtToPixXF(bmp->GetWidth()) : 0;
+      w = bmp && !FHidden ? FGDI->PtToPixXF(bmp->GetWidth()) : 0;
       FWidthAfterTab += w;
       break;
     }
@@ -536,6 +544,7 @@ void TQELRowPaginateStack::BeginRow(TQELCharRun* CR, int32_t CRPos, bool ANewPar
   FTabStop = nullptr;
   FHasFootnote = false;
   FLastTrailingWidth = 0;
+  FEndHyphenWidth = 0;
   if (ANewPara) {
     FMaxAscent = FMaxDescent = FMaxLineSpacing = 0;
   } else {
@@ -592,13 +601,16 @@ void TQELRowPaginateStack::EndRow(TQELCharRun* CR, int32_t CRPos)
 void TQELRowPaginateStack::EndRow()
 {
   if (!FKeepTrailingSpaces) FRow->FWidth -= float(FLastTrailingWidth);
+  // A row broken at an optional hyphen shows it.
+  FRow->FWidth += float(FEndHyphenWidth);
+  FEndHyphenWidth = 0;
   TQELPhyRows* rows = FPara->GetRows();
   rows->FWidth = std::max(rows->FWidth, double(FRow->FWidth));
   FRow->FXOffset = float(FFloatSize->GetXOffset());
   if (FRowIndex == 0 && !IsNumbered(FPara))
     FRow->FXOffset -= float(FGDI->PixelsPerInchX() / 72.0 * FFloatSize->FIndentHanging);
   if (FHasFootnote) FRow->FFlags.Include(aprfHasFootnote);
-  if (FCollectBreakChars) CollectRowBreakChars(FRow, float(FFloatSize->PaginateWidth()));
+  if (FCollectBreakChars) CollectRowBreakChars(FRow, FPara, float(FFloatSize->PaginateWidth()));
   FFloatSize->Dec((double(FRow->FAscent) + FRow->FDescent) * LineSpacingOf(FRow, FPara, FGDI->PtToPixYF(1.0)));
   FFloatSize->SetGraphicWidth();
 }
@@ -634,9 +646,17 @@ void TQELRowPaginateStack::AddWord()
     FRowWidth += TotWidth();
   }
   FLastTrailingWidth = FTrailingSpaceWidth;
+  // Pieces without characters (bookmarks, field marks) leave it as it is.
+  if (TotCharCount() > 0) FEndHyphenWidth = PieceHyphenWidth();
   UpdateRow(FCR2, FCRPos2 - 1);
   FLogPos += TotCharCount();
   FLineBreakEnded = false;
+}
+
+double TQELRowPaginateStack::PieceHyphenWidth() const
+{
+  if (FHidden || FLastChar != QELOptionalHyphen || FTrailingSpaceCount > 0 || !FGDI) return 0;
+  return FSmallCaps ? QELSmallCapsText(FGDI, FFontData, u"-") : FGDI->TextWidthF(u"-");
 }
 
 bool TQELRowPaginateStack::ContinuesWord() const
@@ -675,6 +695,7 @@ bool TQELRowPaginateStack::MoveWordToNewRow()
     FLastTrailingWidth = w.LastTrailingWidth;
     UpdateRow(w.PrevCR2, w.PrevCRPos2);
   }
+  FEndHyphenWidth = w.Lead > 0 ? 0 : w.EndHyphenWidth;
   EndRow();
   FLogPos = w.LogPos + w.Lead;
   BeginRow(w.CR, w.CRPos + w.Lead, false);
@@ -687,7 +708,9 @@ bool TQELRowPaginateStack::MoveWordToNewRow()
 
 void TQELRowPaginateStack::Push()
 {
-  const double W = FLeadingSpaceWidth + FWidth;
+  // A piece ending at an optional hyphen is placed only with room for the
+  // "-" the row shows when it ends there.
+  const double W = FLeadingSpaceWidth + FWidth + PieceHyphenWidth();
   const double A = FFloatSize->PaginateWidth();
   const auto* brk = dynamic_cast<const TQELCharRunBreak*>(FCR1);
   const bool continues = ContinuesWord();
@@ -702,6 +725,7 @@ void TQELRowPaginateStack::Push()
     FWordStart.CRPos = FCRPos1;
     FWordStart.Lead = FLeadingSpaceCount;
     FWordStart.LogPos = FLogPos;
+    FWordStart.EndHyphenWidth = FEndHyphenWidth;
   }
   NotePiece();
   // A page or column break ends its row as a line break does, unless it
@@ -778,6 +802,7 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
   FGDI->SetFont(FFontData.get());
   FGDI->GetTextMetric();
   FRowStack->FontChanged();
+  FRowStack->FHidden = FFontData->FHidden;
   // Text is measured in the capitals the painter shows it in.
   const TQELRunCaps caps = QELRunCaps(*FFontData);
   FRowStack->FSmallCaps = caps.SmallCaps;
@@ -787,8 +812,9 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
   FTextPos = 0;
   switch (CR->Type_()) {
     case acrtTab:
-      if (FCRTab) FCRTab->FPixelWidth = rs.FWidthAfterTab;
       FText = u"\t";
+      if (rs.FHidden) break;
+      if (FCRTab) FCRTab->FPixelWidth = rs.FWidthAfterTab;
       rs.FMaxAscent = std::max(rs.FMaxAscent, tm.Ascent);
       rs.FMaxDescent = std::max(rs.FMaxDescent, tm.Descent);
       rs.FWidthAfterTab = 0;
@@ -798,12 +824,12 @@ TQELCharRun* TQELPaginator::BeginCharRun(int32_t CRIndex)
       FText = u"\x0008";
       if (TQELGraphicObj* g = static_cast<TQELCharRunGraphic*>(CR)->GetGraphic()) {
         g->Precalc();
-        rs.FMaxAscent = std::max(rs.FMaxAscent, FGDI->PtToPixYF(g->FRotHeight));
+        if (!rs.FHidden) rs.FMaxAscent = std::max(rs.FMaxAscent, FGDI->PtToPixYF(g->FRotHeight));
       }
       break;
     case acrtPicture:
       FText = u"\x0008";
-      if (const TQELBitmap* b = static_cast<TQELCharRunPicture*>(CR)->GetBitmap())
+      if (const TQELBitmap* b = static_cast<TQELCharRunPicture*>(CR)->GetBitmap(); b && !rs.FHidden)
         rs.FMaxAscent = std::max(rs.FMaxAscent, FGDI->PtToPixYF(b->GetHeight()));
       break;
     case acrtLinked: {
@@ -848,6 +874,7 @@ void TQELPaginator::MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AM
   TQELRowPaginateStack& rs = *FRowStack;
   rs.FGDI = AGDI;
   rs.FPara = APara;
+  rs.FHidden = false;
   const TQELPAPX* papx = APara->GetPAPX();
   // Resolved as for its rows: the indents, and its table's style for the
   // runs' fonts.
@@ -888,15 +915,18 @@ void TQELPaginator::MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AM
         const std::u16string& text = CR->GetText();
         if (text.empty()) break;
         CR->SetupFontData(FFontData.get(), &data, papx);
+        // Hidden text takes no room.
+        if (FFontData->FHidden) break;
         AGDI->SetFont(FFontData.get());
         rs.FontChanged();
         // Words end at spaces and after a hyphen that follows a character,
         // where the line breaker may break.
         size_t start = 0;
         for (size_t k = 0; k <= text.size(); ++k) {
-          const bool end = k == text.size() || text[k] == u' ' || (text[k] == u'-' && k > start);
+          const bool end = k == text.size() || text[k] == u' ' || (text[k] == u'-' && k > start) ||
+                           text[k] == QELOptionalHyphen;
           if (!end) continue;
-          const size_t stop = k < text.size() && text[k] == u'-' ? k + 1 : k;
+          const size_t stop = k < text.size() && (text[k] == u'-' || text[k] == QELOptionalHyphen) ? k + 1 : k;
           if (stop > start) AMinWidth = std::max(AMinWidth, rs.CharsWidth(text, start, stop));
           start = stop == k ? k + 1 : stop;
         }
@@ -1014,6 +1044,8 @@ void TQELPaginator::Paginate(TQELGDI* AGDI, TQELLogPara* APara, double APaperWid
     rs.FNextIsLineBreak = false;
     rs.FNextIsPageBreak = false;
   }
+  // The paragraph's end shows no hyphen.
+  rs.FEndHyphenWidth = 0;
   rs.EndRow(last, last->Len());
   if (FCRTab) FCRTab->FPixelWidth = rs.FWidthAfterTab;
   rs.Cleanup();

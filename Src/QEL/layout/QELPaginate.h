@@ -123,7 +123,9 @@ class TQELWordData : public TObject {
   // (which moves past the word). True when there was text left; an empty
   // run measures an empty word once and answers False.
   bool NextWord(TQELCharRun*& CR, const std::u16string& ASource, size_t& ASourcePos, int32_t& CRIndex);
-  // Width in the current font, trailing U+000B and U+0000 left out.
+  // Width in the current font, trailing U+000B, U+0000 and optional hyphens
+  // left out (an optional hyphen takes room only where a row ends at it);
+  // 0 for hidden text.
   double TextWidth(const std::u16string& AText);
   int32_t TotCharCount() const { return FLeadingSpaceCount + FCharCount + FTrailingSpaceCount; }
   double TotWidth() const { return FLeadingSpaceWidth + FWidth + FTrailingSpaceWidth; }
@@ -141,6 +143,7 @@ class TQELWordData : public TObject {
   TQELGDI* FGDI = nullptr;              // borrowed
   TQELFontDataDoc* FFontData;           // borrowed from the paginator
   bool FSmallCaps = false;              // the run is measured in small capitals
+  bool FHidden = false;                 // the run is hidden text: it takes no room
   bool FHasFootnote = false;
   std::unique_ptr<TQELFloatSizes> FFloatSize;
   double FRowWidth = 0;
@@ -232,6 +235,9 @@ class TQELRowPaginateStack : public TQELWordData {
   // last of its page, and at the paragraph's end no empty row follows it.
   bool FNextIsPageBreak = false;
   int32_t FPixGrWidthL = 0, FPixGrHeightL = 0, FPixGrWidthR = 0, FPixGrHeightR = 0;
+  // The width of the "-" a row shows when it ends after the last piece
+  // placed: that piece ended at an optional hyphen (0 otherwise).
+  double FEndHyphenWidth = 0;
 
  protected:
   int32_t CurrentRowIndex() const override { return FRowIndex; }
@@ -250,9 +256,13 @@ class TQELRowPaginateStack : public TQELWordData {
     double RowWidth = 0, LastTrailingWidth = 0, LeadWidth = 0;
     TQELCharRun* CR = nullptr;  // not owned: the word's first piece
     int32_t CRPos = 1, Lead = 0, LogPos = 1;
+    double EndHyphenWidth = 0;
   };
   // The current piece continues the word of the piece before it.
   bool ContinuesWord() const;
+  // The width of the "-" the current piece shows when a row ends after it
+  // (it ends at an optional hyphen), else 0.
+  double PieceHyphenWidth() const;
   // Moves the word begun at FWordStart, when it does not open its row, to
   // a new row; answers whether it did.
   bool MoveWordToNewRow();

@@ -118,7 +118,7 @@ void ShotMixFont(uint64_t& AHash, const TQELFontData& AFont)
   ShotMixF(AHash, AFont.FSize);
   ShotMix(AHash, uint64_t(uint32_t(AFont.FRotation)));
   ShotMix(AHash, uint64_t(AFont.FBold) | uint64_t(AFont.FItalic) << 1 | uint64_t(AFont.FStrikeOut) << 2 |
-                     uint64_t(AFont.FSuperscript) << 3 | uint64_t(AFont.FCharSet) << 8 |
+                     uint64_t(AFont.FSuperscript) << 3 | uint64_t(AFont.FHidden) << 4 | uint64_t(AFont.FCharSet) << 8 |
                      uint64_t(AFont.FSubSuperscript) << 16 | uint64_t(AFont.FUnderline) << 24);
   ShotMixF(AHash, AFont.FSubSuperOffs);
   ShotMix(AHash, uint64_t(AFont.FColor) << 32 | AFont.FFillColor);
