@@ -336,15 +336,12 @@ TPdfDictionaryElement::TPdfDictionaryElement(const std::string& AKey, TPdfObject
 {
   if (!AValue) throw EPdfInvalidValue(u"TPdfDictionaryElement");
   FValue.reset(AValue);
-  FKey = std::make_unique<TPdfName>(AKey);
+  FKey = AKey;
 }
 
 TPdfDictionaryElement::~TPdfDictionaryElement() = default;
 
-const std::string& TPdfDictionaryElement::GetKey() const
-{
-  return FKey->GetValue();
-}
+const std::string& TPdfDictionaryElement::GetKey() const { return FKey; }
 
 TPdfDictionary::TPdfDictionary(TPdfObjectMgr* AObjectMgr) : FObjectMgr(AObjectMgr) {}
 
@@ -475,7 +472,7 @@ void TPdfDictionary::DirectWriteto(TPdfWrite& W, TPdfDictionary* ASecondary)
     if (!d) continue;
     for (auto& e : d->FArray) {
       if (e->FIsInternal) continue;
-      e->FKey->WriteTo(W);
+      W.Add('/').AddEscapeName(e->FKey);
       if (!e->FValue->SpaceNotNeeded()) W.Add(' ');
       e->FValue->WriteTo(W);
     }

@@ -334,7 +334,9 @@ class TPdfDictionaryElement {
 
  private:
   friend class TPdfDictionary;
-  std::unique_ptr<TPdfName> FKey;
+  // The key as a name's text: a dictionary of many entries (a page's
+  // links) holds no name object per entry.
+  std::string FKey;
   std::unique_ptr<TPdfObject> FValue;
   bool FIsInternal;
 };

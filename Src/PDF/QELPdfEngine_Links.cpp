@@ -316,8 +316,8 @@ void TPdfDocument::SaveBookMarks()
   constexpr size_t kNamed = 5;
   for (size_t i = 0; i < missing.size() && i < kNamed; ++i) list += (i ? u", \"" : u"\"") + U16(missing[i]) + u"\"";
   if (missing.size() > kNamed) list += u" and " + U16(std::to_string(missing.size() - kNamed)) + u" more";
-  AddWarning(U16(std::to_string(links)) + (links == 1 ? u" link" : u" links") +
-             u" to bookmarks the document does not have left out: " + list);
+  AddWarning(u"Links to bookmarks the document does not have are left out (" + U16(std::to_string(links)) + u"): " +
+             list);
 }
 
 // ---- Metafile comment records -------------------------------------------------

@@ -37,7 +37,29 @@ TEST(PdfLinks, LinksReceiveTheirBookmarkWhenItComes)
   EXPECT_EQ(ObjectText(pdf, orphan->GetObjectNumber()).find("/Dest"), std::string::npos);
   EXPECT_EQ(ObjectText(pdf, early1->GetObjectNumber()),
             "<</Type/Annot/Subtype/Link/F 4/Rect[1 2 3 4]/Dest[" + page2 + "/XYZ 0 700 0]>>");
-  EXPECT_NE(ObjectText(pdf, first->GetObjectNumber()).find("/Annots["), std::string::npos);
+  // A link whose bookmark never came goes nowhere: it is not on its page,
+  // and the warnings name the bookmark.
+  const std::string page1 = ObjectText(pdf, first->GetObjectNumber());
+  const auto ref = [](TPdfDictionary* A) { return " " + std::to_string(A->GetObjectNumber()) + " 0 R"; };
+  EXPECT_NE(page1.find("/Annots[" + ref(early1).substr(1) + ref(early2) + "]"), std::string::npos) << page1;
+  ASSERT_EQ(doc->GetWarnings().size(), 1u);
+  EXPECT_NE(doc->GetWarnings()[0].find(u"(1): \"never\""), std::u16string::npos);
+  // The bookmark is a named destination of the file.
+  EXPECT_NE(pdf.find("/Names<</Dests<</Names[(later)[" + page2 + "/XYZ 0 700 0]]>>>>"), std::string::npos);
+}
+
+TEST(PdfLinks, NamedDestinationsInByteOrder)
+{
+  auto doc = DeterministicDoc();
+  doc->AddPage();
+  for (const char* name : {"b", "B", "a", "_Toc1"}) doc->CreateBookMark(10, name);
+  const std::string pdf = SaveToString(*doc);
+  const size_t at = pdf.find("/Dests<</Names[");
+  ASSERT_NE(at, std::string::npos);
+  // A name tree's keys are sorted by their bytes.
+  EXPECT_LT(pdf.find("(B)", at), pdf.find("(_Toc1)", at));
+  EXPECT_LT(pdf.find("(_Toc1)", at), pdf.find("(a)", at));
+  EXPECT_LT(pdf.find("(a)", at), pdf.find("(b)", at));
 }
 
 TEST(PdfLinks, BookmarkNamesAreUniqueAndNotEmpty)

@@ -201,6 +201,9 @@ void TQELReadODT::ApplyStyle(const TQELAutoTextStyle* AStyle, TCharProps& AProps
   const std::u16string underline = AStyle->GetUnderlineStyle();
   if (underline == u"none") AProps.Underline = 0;
   else if (!underline.empty()) AProps.Underline = 1;
+  const std::u16string display = AStyle->GetDisplay();
+  if (display == u"none") AProps.Hidden = 1;
+  else if (display == u"true") AProps.Hidden = 0;
 }
 
 void TQELReadODT::DoPara(const TXpgDOMNode* ANode, TQELLogPara* APara)
@@ -314,6 +317,7 @@ void TQELReadODT::FormatRun(TQELCharRun* ARun, const TCharProps& AProps) const
   if (AProps.Bold >= 0) chpx->SetBold(AProps.Bold != 0);
   if (AProps.Italic >= 0) chpx->SetItalic(AProps.Italic != 0);
   if (AProps.Underline >= 0) chpx->SetUnderline(AProps.Underline ? zocuSingle : zocuNone);
+  if (AProps.Hidden >= 0) chpx->SetHidden(AProps.Hidden != 0);
   ARun->DeleteCHPXIfEmpty();
 }
 

@@ -62,7 +62,7 @@ class TQELReadODT : public TObject {
     double Size = 0;  // points; 0: not set
     bool HasColor = false;
     uint32_t Color = 0;
-    int8_t Bold = -1, Italic = -1, Underline = -1;  // -1: not set, else 0 / 1
+    int8_t Bold = -1, Italic = -1, Underline = -1, Hidden = -1;  // -1: not set, else 0 / 1
     bool operator==(const TCharProps& O) const = default;
   };
 

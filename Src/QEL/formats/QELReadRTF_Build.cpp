@@ -306,7 +306,11 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       break;
     }
     case ipropTab:
-      if (TQELLogPara* para = GetPara()) para->GetCharRuns()->AddTab();
+      if (TQELLogPara* para = GetPara()) {
+        TQELCharRunTab* tab = para->GetCharRuns()->AddTab();
+        // A hidden tab moves nothing on the page.
+        if (tab && FCHP->Find(zociHidden) >= 0 && FCHP->GetHidden()) tab->AddCHPX()->SetHidden(true);
+      }
       break;
     case ipropPageBreak:
       if (TQELLogPara* para = GetPara()) para->GetCharRuns()->AddBreak(acrbtPageBreak);

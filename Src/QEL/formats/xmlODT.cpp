@@ -165,6 +165,7 @@ TQELAutoTextStyle::TQELAutoTextStyle()
   FProps.AddString(u"style:text-underline-style");
   FProps.AddString(u"fo:font-family");
   FProps.AddString(u"fo:text-align");
+  FProps.AddString(u"text:display");
 }
 
 TQELAutoTableStyle::TQELAutoTableStyle()

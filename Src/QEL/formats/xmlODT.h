@@ -128,6 +128,8 @@ class TQELAutoTextStyle : public TQELAttributes {
   std::u16string GetFontStyle() const { return FProps.GetString(u"fo:font-style"); }
   std::u16string GetUnderlineStyle() const { return FProps.GetString(u"style:text-underline-style"); }
   std::u16string GetTextAlign() const { return FProps.GetString(u"fo:text-align"); }
+  // "none" for hidden text ("true" shows it).
+  std::u16string GetDisplay() const { return FProps.GetString(u"text:display"); }
 };
 
 // One automatic style of a table, a table column or a table cell, with the

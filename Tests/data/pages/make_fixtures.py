@@ -428,7 +428,41 @@ def missing_scripts(path):
     d.save(path)
 
 
+def bookmark_run(paragraph, bookmark_id, name, text):
+    paragraph._p.append(parse_xml('<w:bookmarkStart %s w:id="%d" w:name="%s"/>' % (W, bookmark_id, name)))
+    paragraph.add_run(text)
+    paragraph._p.append(parse_xml('<w:bookmarkEnd %s w:id="%d"/>' % (W, bookmark_id)))
+
+
+def anchor_link(paragraph, anchor, text):
+    paragraph._p.append(parse_xml('<w:hyperlink %s w:anchor="%s"><w:r><w:t>%s</w:t></w:r></w:hyperlink>'
+                                  % (W, anchor, text)))
+
+
+def bookmark_links(path):
+    """Contents entries on page 1 linking to headings on pages 2 and 3 (one
+    spelt in another case, as Word finds bookmarks), a link to a bookmark
+    the document lacks, a link from page 3 back to page 1, and a hidden run
+    and an optional hyphen beside them."""
+    d = new_document()
+    p = d.add_paragraph()
+    bookmark_run(p, 1, "Contents", "Contents")
+    anchor_link(d.add_paragraph(), "Alpha", "Goes to alpha")
+    anchor_link(d.add_paragraph(), "bravo", "Goes to bravo")
+    anchor_link(d.add_paragraph(), "Missing", "Goes nowhere")
+    p = d.add_paragraph("Shown ")
+    p.add_run("SECRETWORD ").font.hidden = True
+    p.add_run("text with an opt\u00adional hyphen")
+    d.add_paragraph().add_run().add_break(WD_BREAK.PAGE)
+    bookmark_run(d.add_paragraph(), 2, "Alpha", "Alphaheading")
+    d.add_paragraph().add_run().add_break(WD_BREAK.PAGE)
+    bookmark_run(d.add_paragraph(), 3, "Bravo", "Bravoheading")
+    anchor_link(d.add_paragraph(), "Contents", "Back to contents")
+    d.save(path)
+
+
 FIXTURES = {
+    "bookmark-links.docx": bookmark_links,
     "scripts.docx": scripts,
     "missing-scripts.docx": missing_scripts,
     "list-labels.docx": list_labels,

@@ -1,0 +1,261 @@
+// What reaches the pages of hidden text, optional hyphens and links to
+// bookmarks: hidden runs are kept in the document and its saves but left
+// off every page (PDF and PNG alike), an optional hyphen is shown only
+// where a row ends at it, and every link to a bookmark jumps to the page
+// that shows the bookmark. Judged by poppler (pdftotext, -bbox) and qpdf
+// (the file's annotations and named destinations).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OracleSupport.h"
+#include "PagesTestSupport.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
+#include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/document/QELImportText.h"
+#include "QEL/formats/QELReadRTF.h"
+#include "QEL/formats/QELWriteHTML.h"
+#include "QEL/formats/QELWriteRTF.h"
+#include "TestSupport.h"
+
+namespace {
+
+const qeltest::TextNormalization kHiddenPdfText{.SpecialSpaces = true, .CollapseSpaces = true, .TrimLines = true,
+                                                .DropEmptyLines = true};
+
+std::unique_ptr<TQELLogDocEditor> HiddenLoadRtf(TQELErrorManager& AErrors, const std::string& ARtf)
+{
+  auto doc = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
+  TReadOnlyMemoryStream s(ARtf.data(), int64_t(ARtf.size()));
+  TQELReadRTF(doc.get()).LoadFromStream(s, false);
+  return doc;
+}
+
+// The document saved by one of our writers and read back by its reader.
+enum class THiddenPath { Direct, DocxSave, RtfSave };
+
+std::unique_ptr<TQELLogDocEditor> HiddenThrough(TQELErrorManager& AErrors, const std::string& ARtf, THiddenPath APath)
+{
+  std::unique_ptr<TQELLogDocEditor> doc = HiddenLoadRtf(AErrors, ARtf);
+  if (APath == THiddenPath::Direct) return doc;
+  TMemoryStream saved;
+  auto back = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
+  if (APath == THiddenPath::DocxSave) {
+    TQELWriteDOCX(doc.get()).SaveToStream(saved);
+    saved.SetPosition(0);
+    TQELReadDOCX(back.get()).LoadFromStream(saved);
+  } else {
+    TQELWriteRTF(doc.get()).SaveToStream(saved, nullptr);
+    saved.SetPosition(0);
+    TQELReadRTF(back.get()).LoadFromStream(saved, false);
+  }
+  return back;
+}
+
+std::string HiddenRtf(const std::string& ABody)
+{
+  return "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}{\\stylesheet{\\*\\cs15 \\v Secret;}}\\f0\\fs24 " + ABody +
+         "\\par}";
+}
+
+// The first and last column holding ink on a painted page (-1 when none).
+std::pair<int32_t, int32_t> HiddenInkColumns(const qelpages::TPagePixels& APage)
+{
+  int32_t first = -1, last = -1;
+  for (int32_t y = 0; y < APage.Height; ++y)
+    for (int32_t x = 0; x < APage.Width; ++x)
+      if ((APage.At(x, y) & 0xFF) < 128) {
+        if (first < 0 || x < first) first = x;
+        last = std::max(last, x);
+      }
+  return {first, last};
+}
+
+TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  struct TCase {
+    const char* Name;
+    std::string Body;   // with hidden text or optional hyphens
+    std::string Shown;  // the same line as it shows
+    const char* Kept;   // what the document's text still holds
+  };
+  const TCase cases[] = {
+      {"a hidden group", "Before {\\v SECRET }after", "Before after", "SECRET"},
+      {"hidden switched on and off", "Before \\v SECRET\\v0  after", "Before  after", "SECRET"},
+      {"a character style that hides", "Before {\\cs15 SECRET }after", "Before after", "SECRET"},
+      {"a hidden tab", "Left{\\v\\tab}Right", "LeftRight", "\t"},
+      {"an optional hyphen inside a row", "An opt\\-ional word", "An optional word", "opt\xC2\xAD" "ional"},
+  };
+  const std::pair<THiddenPath, const char*> paths[] = {
+      {THiddenPath::Direct, "read"}, {THiddenPath::DocxSave, "our DOCX save"}, {THiddenPath::RtfSave, "our RTF save"}};
+  const std::string dir = qeltest::TempDir();
+  for (const TCase& c : cases) {
+    TQELErrorManager errors;
+    const auto reference = HiddenLoadRtf(errors, HiddenRtf(c.Shown));
+    const std::pair<int32_t, int32_t> shownInk = HiddenInkColumns(qelpages::PaintPages(*reference, 72).at(0));
+    for (const auto& [path, pathName] : paths) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + pathName);
+      const auto doc = HiddenThrough(errors, HiddenRtf(c.Body), path);
+      // The document (its text output, as LibreOffice's) keeps the text.
+      EXPECT_NE(QELTextFileBytes(*doc).find(c.Kept), std::string::npos);
+      const std::string pdf = qelpages::ExportPdf(*doc, dir + "/hidden.pdf");
+      EXPECT_EQ(qeltest::NormalizeText(qelpages::PdfText(pdf), kHiddenPdfText),
+                qeltest::NormalizeText(c.Shown, kHiddenPdfText));
+      // The PNG page shows the line as wide as the line without it.
+      const std::pair<int32_t, int32_t> ink = HiddenInkColumns(qelpages::PaintPages(*doc, 72).at(0));
+      EXPECT_EQ(ink.first, shownInk.first);
+      EXPECT_NEAR(ink.second, shownInk.second, 1);
+    }
+  }
+}
+
+TEST(HiddenText, HtmlSaveKeepsItHidden)
+{
+  TQELErrorManager errors;
+  const auto doc = HiddenLoadRtf(errors, HiddenRtf("Before {\\v SECRET }after"));
+  TMemoryStream html;
+  TQELWriteHTML(doc.get()).SaveToStream(html);
+  const std::string page = html.AsString();
+  EXPECT_NE(page.find("SECRET"), std::string::npos);
+  EXPECT_NE(page.find("display:none"), std::string::npos) << page;
+}
+
+TEST(OptionalHyphen, ShownOnlyWhereARowEndsAtIt)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  // A narrow column of compound words that may break only at their
+  // optional hyphens.
+  std::string body = "\\ri7600 ";
+  for (int i = 0; i < 8; ++i) body += "Donau\\-dampf\\-schiff ";
+  TQELErrorManager errors;
+  const auto doc = HiddenLoadRtf(errors, HiddenRtf(body));
+  const std::string text = qeltest::NormalizeText(
+      qelpages::PdfText(qelpages::ExportPdf(*doc, qeltest::TempDir() + "/hyphens.pdf")), kHiddenPdfText);
+  std::istringstream lines(text);
+  std::string joined;
+  int broken = 0;
+  for (std::string line; std::getline(lines, line);) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.find("\xC2\xAD"), std::string::npos) << "an optional hyphen drawn as a character";
+    const size_t dash = line.find('-');
+    if (dash != std::string::npos) {
+      EXPECT_EQ(dash, line.size() - 1) << "a hyphen inside a row";
+      ++broken;
+      line.pop_back();
+      joined += line;
+    } else {
+      joined += line + " ";
+    }
+  }
+  EXPECT_GT(broken, 0) << text;
+  std::string words;
+  for (int i = 0; i < 8; ++i) words += "Donaudampfschiff ";
+  EXPECT_EQ(joined, words) << text;
+}
+
+// What qpdf finds of the links and named destinations of a file: one
+// line per named destination ("dest NAME PAGE TOP") and per link annotation
+// ("link PAGE TOP TARGETPAGE TARGETTOP", 0 0 for no destination), and the
+// pages' heights ("page PAGE HEIGHT").
+std::vector<std::string> LinkFacts(const std::string& APdf)
+{
+  static const char* const kScript = R"(
+import json, subprocess, sys
+j = json.loads(subprocess.run(["qpdf", "--json=2", sys.argv[1]], capture_output=True, check=True).stdout)
+objs = j["qpdf"][1]
+val = lambda ref: objs["obj:" + ref]["value"]
+pages = [p["object"] for p in j["pages"]]
+for i, p in enumerate(pages):
+    print("page", i + 1, val(p)["/MediaBox"][3])
+    for a in val(p).get("/Annots", []):
+        a = val(a) if isinstance(a, str) else a
+        if a.get("/Subtype") != "/Link": continue
+        d = a.get("/Dest")
+        print("link", i + 1, a["/Rect"][1], pages.index(d[0]) + 1 if d else 0, d[3] if d else 0)
+cat = [o["value"] for o in objs.values() if isinstance(o.get("value"), dict) and o["value"].get("/Type") == "/Catalog"][0]
+names = cat.get("/Names", {}).get("/Dests", {}).get("/Names", [])
+for k in range(0, len(names), 2):
+    print("dest", names[k][2:], pages.index(names[k + 1][0]) + 1, names[k + 1][3])
+)";
+  const qeltest::ProgramResult r = qeltest::RunProgram({"python3", "-c", kScript, APdf});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  std::vector<std::string> facts;
+  std::istringstream in(r.Out);
+  for (std::string line; std::getline(in, line);) facts.push_back(line);
+  return facts;
+}
+
+TEST(BookmarkLinks, EveryLinkJumpsToThePageShowingItsBookmark)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const auto loaded = qelpages::LoadDocx(qelpages::Fixture("bookmark-links.docx"));
+  ASSERT_TRUE(loaded->Doc);
+  const std::string pdf = qelpages::ExportPdf(*loaded->Doc, qeltest::TempDir() + "/bookmark-links.pdf");
+  std::map<int32_t, double> heights;
+  std::map<std::string, std::pair<int32_t, double>> dests;
+  std::vector<std::vector<double>> links;
+  for (const std::string& line : LinkFacts(pdf)) {
+    std::istringstream f(line);
+    std::string kind;
+    f >> kind;
+    if (kind == "page") {
+      int32_t page = 0;
+      double h = 0;
+      f >> page >> h;
+      heights[page] = h;
+    } else if (kind == "dest") {
+      std::string name;
+      int32_t page = 0;
+      double top = 0;
+      f >> name >> page >> top;
+      dests[name] = {page, top};
+    } else if (kind == "link") {
+      std::vector<double> v(4);
+      f >> v[0] >> v[1] >> v[2] >> v[3];
+      links.push_back(v);
+    }
+  }
+  // Each bookmark is a named destination at the top of the row showing
+  // its text, and the links to it (from the page given) jump there.
+  struct TCase {
+    const char* Bookmark;
+    const char* Word;  // the bookmark's text
+    int32_t LinksFromPage;
+  };
+  const TCase cases[] = {{"Alpha", "Alphaheading", 1}, {"Bravo", "Bravoheading", 1}, {"Contents", "Contents", 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Bookmark);
+    ASSERT_TRUE(dests.count(c.Bookmark)) << "no named destination";
+    const auto [page, top] = dests[c.Bookmark];
+    const std::map<std::string, qelpages::TWordBox> words = qelpages::WordBoxes(pdf, page);
+    ASSERT_TRUE(words.count(c.Word)) << "the destination is not on the page showing the bookmark";
+    const double wordTop = heights[page] - words.at(c.Word).Y1;
+    EXPECT_GE(top, wordTop - 1);
+    EXPECT_LE(top, wordTop + 12);
+    int32_t jumping = 0;
+    for (const std::vector<double>& l : links)
+      if (int32_t(l[0]) == c.LinksFromPage && int32_t(l[2]) == page && l[3] == top) ++jumping;
+    EXPECT_EQ(jumping, 1);
+  }
+  // The link to a bookmark the document lacks is no link, and the export
+  // says so.
+  EXPECT_EQ(links.size(), 3u);
+  for (const std::vector<double>& l : links) EXPECT_GT(l[2], 0) << "a link without a destination";
+  EXPECT_NE(U8(loaded->Errors.GetText().GetText()).find("\"Missing\""), std::string::npos) << U8(loaded->Errors.GetText().GetText());
+  // The fixture's hidden run and optional hyphen on page 1.
+  const std::string first = qelpages::PdfText(pdf, 1);
+  EXPECT_EQ(first.find("SECRETWORD"), std::string::npos);
+  EXPECT_NE(first.find("optional hyphen"), std::string::npos) << first;
+}
+
+}  // namespace
