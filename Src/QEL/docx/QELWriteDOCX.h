@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Streams.h"
@@ -114,6 +115,10 @@ class TQELWriteDOCX : public TObject {
   void DoNumbering();
   // One list level as a w:lvl (of a definition, or of an instance's override).
   void DoNumberingLevel(TQELNumbering* ALevel, xpgQELDOCX::TCT_Lvl* ALvl);
+  // The picture bullet of ALevel in the numbering part being written (its
+  // picture in the part's relationships): its id, -1 when the level has no
+  // picture to show.
+  int32_t DoPictureBullet(TQELNumbering* ALevel);
   void DoCHPX(const TQELCHPX* ACHPX, xpgQELDOCX::TEG_RPrBase* ARPr);
   void DoCHPXRevision(const TQELCHPX* ACHPX, xpgQELDOCX::TEG_RPrContent* AContent);
   void DoPAPX(const TQELPAPX* APAPX, xpgQELDOCX::TCT_PPr* APPr);
@@ -195,6 +200,8 @@ class TQELWriteDOCX : public TObject {
   int32_t FPermissionId = 0;
   std::vector<TQELComment*> FComments;  // not owned; a comment's id is its index
   std::set<int32_t> FDrawingIds;  // drawing ids given in this save
+  xpgQELDOCX::TCT_Numbering* FNumberingRoot = nullptr;  // while DoNumbering fills it
+  std::unordered_map<const TQELPicture*, int32_t> FPictureBullets;  // picture bullet ids of this save
   // The images of the barcodes written in this save (each barcode its own,
   // equal barcodes one); kept until the package is closed.
   std::unique_ptr<TQELBarcodePictures> FBarcodePictures;
