@@ -21,6 +21,7 @@
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELUtils.h"
 #include "QEL/layout/QELGDIAbstract.h"
@@ -266,38 +267,43 @@ void TQELWritePDF::NewPage(TObject* ASEP)
 
 void TQELWritePDF::SavePictures()
 {
-  if (!FDoc || !FDoc->GetPictures()) return;
-  TQELPictures* pictures = FDoc->GetPictures();
-  for (int32_t i = 0; i < pictures->Count(); ++i) {
-    TQELPicture* picture = pictures->GetItems(i);
-    if (!picture) continue;
-    picture->FTempName.clear();
-    auto* bmp = dynamic_cast<TQELPictureBMP*>(picture);
-    if (picture->FOrigType == aptEMF || picture->FOrigType == aptWMF) {
-      // Metafiles are drawn by the metafile player.
-      picture->FTempName = U16(MetafileForm(*FPDF, picture->GetOrigData().AsString()));
-      continue;
-    }
-    if (!bmp || !picture->IsBitmap() || bmp->GetWidth() <= 0 || bmp->GetHeight() <= 0) continue;
-    // A JPEG goes into the file as it is, decoded by nobody here.
-    const TMemoryStream& data = picture->GetOrigData();
-    picture->FTempName = U16(FPDF->CreateOrGetJpegImage(
-        std::string_view(reinterpret_cast<const char*>(data.Memory()), data.Bytes().size())));
-    if (!picture->FTempName.empty()) continue;
-    // Others are decoded for this one image and dropped again, unless they
-    // were decoded before (shown on a screen). A picture beyond the limit
-    // on decoded pixels stops the export with that limit's error.
-    const bool decoded = bmp->IsDecoded();
-    TQELBitmap* bitmap = bmp->GetBitmap();
-    try {
-      if (bitmap && bitmap->GetPixWidth() > 0 && bitmap->GetPixHeight() > 0)
-        picture->FTempName = U16(FPDF->CreateOrGetImage(bitmap));
-    } catch (const QELException&) {
-      // An image beyond the limits is left out; the rest of the file stays.
-      picture->FTempName.clear();
-    }
-    if (!decoded) bmp->ReleaseBitmap();
+  if (!FDoc) return;
+  // The document's pictures and those of its picture bullets.
+  const TQELNumberings* numberings = FDoc->GetNumberings();
+  for (TQELPictures* pictures : {FDoc->GetPictures(), numberings ? numberings->FPictBullets.get() : nullptr})
+    for (int32_t i = 0; pictures && i < pictures->Count(); ++i)
+      if (TQELPicture* picture = pictures->GetItems(i)) SavePicture(picture);
+}
+
+void TQELWritePDF::SavePicture(TQELPicture* APicture)
+{
+  TQELPicture* picture = APicture;
+  picture->FTempName.clear();
+  auto* bmp = dynamic_cast<TQELPictureBMP*>(picture);
+  if (picture->FOrigType == aptEMF || picture->FOrigType == aptWMF) {
+    // Metafiles are drawn by the metafile player.
+    picture->FTempName = U16(MetafileForm(*FPDF, picture->GetOrigData().AsString()));
+    return;
   }
+  if (!bmp || !picture->IsBitmap() || bmp->GetWidth() <= 0 || bmp->GetHeight() <= 0) return;
+  // A JPEG goes into the file as it is, decoded by nobody here.
+  const TMemoryStream& data = picture->GetOrigData();
+  picture->FTempName = U16(FPDF->CreateOrGetJpegImage(
+      std::string_view(reinterpret_cast<const char*>(data.Memory()), data.Bytes().size())));
+  if (!picture->FTempName.empty()) return;
+  // Others are decoded for this one image and dropped again, unless they
+  // were decoded before (shown on a screen). A picture beyond the limit
+  // on decoded pixels stops the export with that limit's error.
+  const bool decoded = bmp->IsDecoded();
+  TQELBitmap* bitmap = bmp->GetBitmap();
+  try {
+    if (bitmap && bitmap->GetPixWidth() > 0 && bitmap->GetPixHeight() > 0)
+      picture->FTempName = U16(FPDF->CreateOrGetImage(bitmap));
+  } catch (const QELException&) {
+    // An image beyond the limits is left out; the rest of the file stays.
+    picture->FTempName.clear();
+  }
+  if (!decoded) bmp->ReleaseBitmap();
 }
 
 void TQELWritePDF::SaveBookmarks()

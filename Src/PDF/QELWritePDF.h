@@ -49,6 +49,7 @@ class TPdfFontProvider;
 class TQELGDIPDF;
 class TQELLogDocEditor;
 class TQELPrintVcl;
+class TQELPicture;
 
 // The engine's eight permissions, in its order (a set: bit 1 << value).
 enum TQELPdfEncryptionPermission : uint8_t {
@@ -167,6 +168,8 @@ class TQELWritePDF : public TObject {
   void Init(TObject* AOwner);
   // The main section's page size in whole points.
   void PageSize(int32_t& AWidth, int32_t& AHeight) const;
+  // One picture of SavePictures (of the picture store or a picture bullet).
+  void SavePicture(TQELPicture* APicture);
 
   TQELLogDocEditor* FDoc = nullptr;  // borrowed
   std::unique_ptr<TPdfDocument> FPDF;

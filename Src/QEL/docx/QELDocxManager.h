@@ -191,6 +191,10 @@ class TDocxManager : public TObject {
   // The relationship id under which the current part refers to APicture;
   // the image part is stored on the first call for a picture.
   std::u16string WriteImage(TQELPicture* APicture);
+  // The relationship id under which the numbering part refers to the
+  // picture of a picture bullet (the part's item is made on the first call
+  // and written by WriteNumbering).
+  std::u16string WriteNumberingImage(TQELPicture* APicture);
   // The relationship id of an embedded object met while a tree is
   // serialised: "Unknown object in WriteRel" for anything but a picture.
   std::u16string WriteRel(TObject* AObject);
@@ -209,6 +213,7 @@ class TDocxManager : public TObject {
   std::unique_ptr<TXpgSimpleDOM> FDocxTheme;
   std::unique_ptr<xpgQELDOCX::TDocxStyles> FDocxStyles;
   std::unique_ptr<xpgQELDOCX::TDocxNumbering> FDocxNumbering;
+  TOPCItem* FNumberingItem = nullptr;  // made by WriteNumberingImage; not owned
   TQELDOP* FDOP;                  // not owned
   TQELNumberings* FNumberings;    // not owned
   TQELHyperlinks* FHyperlinks;    // not owned

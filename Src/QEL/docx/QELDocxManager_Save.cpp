@@ -257,6 +257,7 @@ void TDocxManager::BeginSaveToStream(TStream& AStream)
   FOPC->FContentTypes->AddDefault(u"tiff", u"image/tiff");
   FOPC->FContentTypes->AddDefault(u"bin", u"application/octet-stream");
   FExtraImages = 0;
+  FNumberingItem = nullptr;
   FOPCDoc = FOPC->CreateDocument();
 
   // The main document tree of this save.
@@ -578,9 +579,19 @@ void TDocxManager::WriteStyles()
   StorePartTree(*FOPC, item, *FDocxStyles, typeid(W::TCT_Styles));
 }
 
+std::u16string TDocxManager::WriteNumberingImage(TQELPicture* APicture)
+{
+  // The numbering part's item is made with its first picture: the images
+  // of picture bullets are relationships of that part.
+  if (!FNumberingItem) FNumberingItem = FOPC->CreateNumbering();
+  FOPC->FCurrItem = FNumberingItem;
+  return WriteImage(APicture);
+}
+
 void TDocxManager::WriteNumbering()
 {
   if (!FDocxNumbering) return;
-  TOPCItem* item = FOPC->CreateNumbering();
+  TOPCItem* item = FNumberingItem ? FNumberingItem : FOPC->CreateNumbering();
+  FNumberingItem = nullptr;
   StorePartTree(*FOPC, item, *FDocxNumbering, typeid(W::TCT_Numbering));
 }

@@ -179,7 +179,31 @@ class TQELReadDOCX : public TObject {
                    bool AOwnsField = false);
   // True when a run made here took ownership of AField.
   bool DoCharRuns(xpgQELDOCX::TCT_RXpgList* ARuns, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField);
+  // One w:r: its pieces (characters, breaks, tabs) and what it makes (its
+  // text, a note mark, a field character or instruction) in the run's
+  // order, its graphics placed; the run made (the one that took AField
+  // when one did), nil when none.
   TQELCharRun* DoCharRun(xpgQELDOCX::TCT_R* AR, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField);
+  enum TRunKind : int32_t;
+  struct TRunRead;
+  // The drawings, VML pictures and objects of a run.
+  void DoRunGraphics(xpgQELDOCX::TEG_RunInnerContent* AInner, TQELLogPara* APara, bool AFallbackRead);
+  // The run a w:r makes (nil for an instruction, which adds to its field,
+  // and for a note mark without its note).
+  TQELCharRun* DoRunMade(TRunRead& ARead);
+  TQELCharRun* DoNoteReference(xpgQELDOCX::TEG_RunInnerContent* AInner, TQELCharRuns* ARuns);
+  TQELCharRun* DoNoteMark(xpgQELDOCX::TEG_RunInnerContent* AInner, TQELCharRuns* ARuns);
+  // The made run's properties, text, revision and protection.
+  void FinishMadeRun(TRunRead& ARead, TQELCharRun* AMade);
+  // The pieces of kinds AFrom .. ATo - 1, each a run of its own; the last
+  // one made.
+  TQELCharRun* DoRunPieces(TRunRead& ARead, int32_t AFrom, int32_t ATo);
+  void DoRunPiece(TRunRead& ARead, int32_t AKind);
+  void DoRubyBase(TRunRead& ARead);
+  void FinishPiece(TRunRead& ARead, TQELCharRun* ARun);
+  // A character piece (a hyphen, a symbol in AFont): a run of AField when
+  // reading one.
+  void AddPieceChar(TRunRead& ARead, char16_t AChar, const std::u16string& AFont);
   // Whether the run AR is left out by the paragraph limits: runs beyond
   // DocxParagraphRuns in APara, and the markers and instructions of
   // complex fields beyond DocxParagraphFields (their results stay as
@@ -310,6 +334,10 @@ class TQELReadDOCX : public TObject {
   // or, inside a group, through APlace; the object made, nil when none.
   TQELGraphicObj* DoVmlShape(xpgQELVML::TCT_ShapeStd* AShape, xpgQELDOCX::TCT_TextBox* ATextBox, TQELLogPara* APara,
                              bool AArrowsOk, const TVmlGroupPlace* APlace);
+  // A shape inside a group: its place and size through the group's
+  // coordinates, its wrapping and position the outermost group's.
+  void VmlPlaceInGroup(TQELGraphicObj* AObj, const xpgQELVML::TCT_ShapeStd* AShape, const TVmlGroupPlace& APlace,
+                       bool AIsLine);
   // The shapes of a VML group and of its nested groups (ADepth levels deep
   // already; deeper than a fixed cap is not read), each a graphic of APara;
   // the first object made, nil when none.

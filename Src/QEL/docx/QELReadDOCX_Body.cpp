@@ -561,233 +561,308 @@ void TQELReadDOCX::DoRunProps(W::TCT_R* AR, TQELCharRun* ARun)
   ARun->DeleteCHPXIfEmpty();
 }
 
+// The run content of a w:r by its writing position (its kind): the
+// pieces that stand for characters, breaks and tabs, and what the run
+// itself makes (its text, a note mark, a field character or instruction).
+enum TQELReadDOCX::TRunKind : int32_t {
+  rkBr = 0,
+  rkDelText = 2,
+  rkInstrText = 3,
+  rkNoBreakHyphen = 5,
+  rkSoftHyphen = 6,
+  rkFootnoteRef = 14,
+  rkSym = 18,
+  rkCr = 20,
+  rkTab = 21,
+  rkFldChar = 24,
+  rkRuby = 25,
+  rkFootnoteReference = 26,
+  rkPtab = 30,
+  rkAllKinds = 32,
+};
+
+// What the steps of reading one w:r share.
+struct TQELReadDOCX::TRunRead {
+  W::TCT_R* R;
+  TQELLogPara* Para;
+  W::TEG_RunInnerContent* Inner;  // nil for a run of properties and text only
+  TQELCharRuns* Runs;
+  // Inside a hyperlink or simple field the characters belong to it; the
+  // first run that can owns the field while OwnLeft holds.
+  TQELMonoField* Field;
+  bool OwnLeft;
+  TQELCharRun* Owner = nullptr;  // the run that took ownership of Field
+  TQELCharRun* Last = nullptr;   // the last piece made
+};
+
+namespace {
+
+// The run holds pieces (characters, breaks, tabs) and nothing the run
+// itself makes or places (text, field content, notes, graphics).
+bool BodyRunPiecesOnly(const W::TEG_RunInnerContent* AInner)
+{
+  return AInner && !AInner->FFldChar && !AInner->FInstrText && !AInner->FDelText && !AInner->FWordDrawing &&
+         !AInner->FPict && !AInner->FObject && !AInner->FFootnoteReference && !AInner->FEndnoteReference &&
+         !AInner->FFootnoteRef && !AInner->FEndnoteRef &&
+         (AInner->FTab || AInner->FBr || AInner->FCr || AInner->FPtab || AInner->FNoBreakHyphen ||
+          AInner->FSoftHyphen || AInner->FSym || AInner->FRuby);
+}
+
+// The kind of what a run without text makes; -1 for plain text.
+int32_t BodyMadeKind(const W::TEG_RunInnerContent* AInner)
+{
+  if (!AInner) return -1;
+  if (AInner->FFootnoteReference || AInner->FEndnoteReference) return TQELReadDOCX::rkFootnoteReference;
+  if (AInner->FFootnoteRef || AInner->FEndnoteRef) return TQELReadDOCX::rkFootnoteRef;
+  if (AInner->FFldChar) return TQELReadDOCX::rkFldChar;
+  if (AInner->FInstrText) return TQELReadDOCX::rkInstrText;
+  if (AInner->FDelText) return TQELReadDOCX::rkDelText;
+  return -1;
+}
+
+// A positional tab keeps where it goes: its alignment, whether its place
+// is taken between the margins or the indents, and its leader (a value
+// the file does not name: left, margins, none).
+void BodyPositionalTab(const W::TCT_PTab* APTab, TQELCharRunTab* ATab)
+{
+  TQELPositionalTab& place = ATab->FPositional.emplace();
+  place.Alignment = APTab->FAlignment == W::stptaCenter  ? atsaCenter
+                    : APTab->FAlignment == W::stptaRight ? atsaRight
+                                                         : atsaLeft;
+  place.RelativeToIndent = APTab->FRelativeTo == W::stptrtIndent;
+  switch (APTab->FLeader) {
+    case W::stptlDot: place.Leader = atslDot; break;
+    case W::stptlHyphen: place.Leader = atslHyphen; break;
+    case W::stptlUnderscore: place.Leader = atslUnderscore; break;
+    case W::stptlMiddleDot: place.Leader = atslMiddleDot; break;
+    default: place.Leader = atslNone; break;
+  }
+}
+
+const std::u16string& BodyRunText(const W::TCT_R* AR)
+{
+  static const std::u16string kNoText;
+  return AR->FEG_RPr ? AR->FEG_RPr->FT : kNoText;
+}
+
+}  // namespace
+
 TQELCharRun* TQELReadDOCX::DoCharRun(W::TCT_R* AR, TQELLogPara* APara, bool AOwnsField, TQELMonoField* AField)
 {
   if (!AR || !APara) return nullptr;
-  W::TEG_RunInnerContent* inner = AR->FEG_RunInnerContent.get();
   // A run read from a branch of an mc:AlternateContent repeats what the
   // run that keeps the element says.
   if (AR->FInAlternateContent) return nullptr;
   if (BeyondParagraphLimits(AR, APara)) return nullptr;
+  TRunRead read{AR, APara, AR->FEG_RunInnerContent.get(), APara->GetCharRuns(), AField, AOwnsField};
   // The run that keeps it: when its choice holds nothing this reader reads
   // (a DrawingML shape or group), the VML shapes of the fallback stand in,
   // so that the text boxes of Word 2010 drawings show.
   bool fallbackRead = false;
-  if (AR->FAlternateContent && !BodyChoiceRead(inner))
+  if (AR->FAlternateContent && !BodyChoiceRead(read.Inner))
     fallbackRead = DoAlternateFallback(AR->FAlternateContent.get(), APara);
-  TQELCharRuns* runs = APara->GetCharRuns();
-  static const std::u16string kNoText;
-  const std::u16string& text = AR->FEG_RPr ? AR->FEG_RPr->FT : kNoText;
-  const bool hasText = !text.empty();
-  TQELCharRun* made = nullptr;
-  bool instrTaken = false;
-
-  // The run content that stands for characters, breaks and tabs: each
-  // piece in a run of its own, in the order the w:r holds them (the schema
-  // layer splits a run whenever content would otherwise change its order,
-  // so the kinds of one w:r come in their writing order). A non-breaking
-  // hyphen, an optional hyphen and a symbol are text (a symbol in its own
-  // font); a carriage return is a line break; a positional tab is a tab.
-  // Inside a hyperlink or simple field the characters belong to it; the
-  // first run that can owns the field when this run may.
-  bool ownLeft = AOwnsField;
-  TQELCharRun* owner = nullptr;
-  auto addPieces = [&](int32_t AFrom, int32_t ATo) -> TQELCharRun* {
-    TQELCharRun* last = nullptr;
-    if (!inner) return last;
-    auto finish = [&](TQELCharRun* ARun) {
-      DoRunProps(AR, ARun);
-      if (FDirRTL && ARun->Type_() != acrtTab && ARun->Type_() != acrtBreak) ARun->AddCHPX()->SetRTL(true);
-      CheckRevision(APara, ARun);
-      ARun->SetReadOnly(!FInFormField);
-      last = ARun;
-    };
-    auto addChar = [&](char16_t AChar, const std::u16string& AFont) {
-      TQELCharRun* c = AField ? DoCharRun(APara, AField, ownLeft) : nullptr;
-      if (c && BodyOwnsField(c)) {
-        ownLeft = false;
-        owner = c;
-      }
-      if (!c) c = runs->Add();
-      finish(c);
-      c->SetRawText(std::u16string(1, AChar));
-      if (!AFont.empty()) {
-        c->AddCHPX()->SetFontName(AFont);
-        FSymbolRun = c;
-      }
-    };
-    static const std::u16string kNoFont;
-    for (int32_t kind = std::max(AFrom, 0); kind < ATo; ++kind) {
-      switch (kind) {
-        case 0:
-          if (inner->FBr) {
-            TQELCharRunBreakType type = acrbtLineBreak;
-            if (inner->FBr->FType == W::stbtPage)
-              type = acrbtPageBreak;
-            else if (inner->FBr->FType == W::stbtColumn)
-              type = acrbtColumn;
-            finish(runs->AddBreak(type));
-          }
-          break;
-        case 5:
-          if (inner->FNoBreakHyphen) addChar(u'\u2011', kNoFont);
-          break;
-        case 6:
-          if (inner->FSoftHyphen) addChar(u'\u00AD', kNoFont);
-          break;
-        case 18:
-          // w:char is a code of the font (a symbol font's codes from F000).
-          if (inner->FSym && inner->FSym->FChar != xpgQELCommon::XPGHexNotSet && (inner->FSym->FChar & 0xFFFF) != 0)
-            addChar(char16_t(inner->FSym->FChar & 0xFFFF), inner->FSym->FFont);
-          break;
-        case 25:
-          // The base text of a ruby, read as runs of the paragraph (the
-          // guide text above it is not kept).
-          if (W::TCT_RubyContent* base = inner->FRuby ? inner->FRuby->FRubyBase.get() : nullptr;
-              base && base->FEG_RubyContent && base->FEG_RubyContent->FRXpgList) {
-            if (DoCharRuns(base->FEG_RubyContent->FRXpgList.get(), APara, ownLeft, AField)) {
-              ownLeft = false;
-              for (int32_t i = runs->Count() - 1; i >= 0 && !owner; --i)
-                if (BodyOwnsField(runs->GetItems(i))) owner = runs->GetItems(i);
-            }
-            if (runs->Count() > 0) last = runs->GetItems(runs->Count() - 1);
-          }
-          break;
-        case 20:
-          if (inner->FCr) finish(runs->AddBreak(acrbtLineBreak));
-          break;
-        case 21:
-          if (inner->FTab) finish(runs->AddTab());
-          break;
-        case 30:
-          // A positional tab keeps where it goes: its alignment, whether
-          // its place is taken between the margins or the indents, and
-          // its leader (a value the file does not name: left, margins, none).
-          if (W::TCT_PTab* ptab = inner->FPtab.get()) {
-            TQELCharRunTab* tab = runs->AddTab();
-            TQELPositionalTab& place = tab->FPositional.emplace();
-            place.Alignment = ptab->FAlignment == W::stptaCenter  ? atsaCenter
-                              : ptab->FAlignment == W::stptaRight ? atsaRight
-                                                                  : atsaLeft;
-            place.RelativeToIndent = ptab->FRelativeTo == W::stptrtIndent;
-            switch (ptab->FLeader) {
-              case W::stptlDot: place.Leader = atslDot; break;
-              case W::stptlHyphen: place.Leader = atslHyphen; break;
-              case W::stptlUnderscore: place.Leader = atslUnderscore; break;
-              case W::stptlMiddleDot: place.Leader = atslMiddleDot; break;
-              default: place.Leader = atslNone; break;
-            }
-            finish(tab);
-          }
-          break;
-        default: break;
-      }
-    }
-    return last;
-  };
-  constexpr int32_t kAllKinds = 32;
-  if (!hasText && inner && !inner->FFldChar && !inner->FInstrText && !inner->FDelText && !inner->FWordDrawing &&
-      !inner->FPict && !inner->FObject && !inner->FFootnoteReference && !inner->FEndnoteReference &&
-      !inner->FFootnoteRef && !inner->FEndnoteRef &&
-      (inner->FTab || inner->FBr || inner->FCr || inner->FPtab || inner->FNoBreakHyphen || inner->FSoftHyphen ||
-       inner->FSym || inner->FRuby)) {
-    TQELCharRun* last = addPieces(0, kAllKinds);
-    return owner ? owner : last;
+  const bool hasText = !BodyRunText(AR).empty();
+  if (!hasText && BodyRunPiecesOnly(read.Inner)) {
+    TQELCharRun* last = DoRunPieces(read, 0, rkAllKinds);
+    return read.Owner ? read.Owner : last;
   }
+  DoRunGraphics(read.Inner, APara, fallbackRead);
 
+  // What the run itself makes stands where its kind does among the pieces.
+  const int32_t madeKind = hasText ? -1 : BodyMadeKind(read.Inner);
+  DoRunPieces(read, 0, madeKind);
+  TQELCharRun* made = DoRunMade(read);
+  if (made) FinishMadeRun(read, made);
+  DoRunPieces(read, madeKind + 1, rkAllKinds);
+  if (!made) return read.Owner;
+  return read.Owner && !BodyOwnsField(made) ? read.Owner : made;
+}
+
+void TQELReadDOCX::DoRunGraphics(W::TEG_RunInnerContent* AInner, TQELLogPara* APara, bool AFallbackRead)
+{
   // Drawings and VML: graphics of the paragraph (inline ones as graphic
   // runs); the run itself is read on as any other.
-  if (inner && inner->FWordDrawing) {
-    xpgQELWordDrawing::TCT_WordDrawing* d = inner->FWordDrawing.get();
-    if (BodyDrawingIsPicture(inner))
+  if (!AInner) return;
+  if (xpgQELWordDrawing::TCT_WordDrawing* d = AInner->FWordDrawing.get()) {
+    if (BodyDrawingIsPicture(AInner))
       DoPict(d, APara);
-    else if (!fallbackRead)
+    else if (!AFallbackRead)
       // No VML stands in: the DrawingML text boxes themselves, so that
       // their text is not lost.
-      DoDrawingTextBoxes(d, inner->FWordDrawingKept.get(), APara);
+      DoDrawingTextBoxes(d, AInner->FWordDrawingKept.get(), APara);
   }
-  if (inner && inner->FPict) DoShape(inner->FPict->FVMLReader.get(), inner->FPict->GetTextBox(), APara);
-  if (inner && inner->FObject) DoShape(inner->FObject->FVMLReader.get(), nullptr, APara);
+  if (AInner->FPict) DoShape(AInner->FPict->FVMLReader.get(), AInner->FPict->GetTextBox(), APara);
+  if (AInner->FObject) DoShape(AInner->FObject->FVMLReader.get(), nullptr, APara);
+}
 
-  // What the run itself makes (its text, a note mark, a field character or
-  // instruction) stands where its kind does among the pieces.
-  int32_t madeKind = -1;
-  if (!hasText && inner) {
-    if (inner->FFootnoteReference || inner->FEndnoteReference)
-      madeKind = 26;
-    else if (inner->FFootnoteRef || inner->FEndnoteRef)
-      madeKind = 14;
-    else if (inner->FFldChar)
-      madeKind = 24;
-    else if (inner->FInstrText)
-      madeKind = 3;
-    else if (inner->FDelText)
-      madeKind = 2;
-  }
-  addPieces(0, madeKind);
-
-  if (inner && (inner->FFootnoteReference || inner->FEndnoteReference)) {
-    // A reference to a note read before the body; an unknown id adds nothing.
-    const bool endnote = !inner->FFootnoteReference;
-    TQELFootnotesList* list = endnote ? FDoc->GetEndnotesList() : FDoc->GetFootnotesList();
-    W::TCT_FtnEdnRef* ref = endnote ? inner->FEndnoteReference.get() : inner->FFootnoteReference.get();
-    if (TQELFootnoteItem* note = FindNote(list, endnote, ref->FId)) {
-      TQELCharRunFootnote* run = endnote ? runs->AddEndnoteRef() : runs->AddFootnoteRef();
-      run->FFootnote = note;
-      run->FCustomMark = W::XPGOnOffIsOn(ref->FCustomMarkFollows);
-      made = run;
-    }
-  } else if (inner && (inner->FFootnoteRef || inner->FEndnoteRef)) {
-    // The mark inside a note's own text: the note last added.
-    const bool endnote = !inner->FFootnoteRef;
-    TQELFootnotesList* list = endnote ? FDoc->GetEndnotesList() : FDoc->GetFootnotesList();
-    if (list && list->Count() > 0) {
-      TQELCharRunFootnote* run = endnote ? runs->AddEndnote() : runs->AddFootnote();
-      run->FFootnote = list->Last();
-      made = run;
-    }
-  }
-  if (!made && inner && inner->FFldChar) made = DoComplexField(inner->FFldChar.get(), APara);
+TQELCharRun* TQELReadDOCX::DoRunMade(TRunRead& ARead)
+{
+  W::TEG_RunInnerContent* inner = ARead.Inner;
+  TQELCharRun* made = nullptr;
+  if (inner && (inner->FFootnoteReference || inner->FEndnoteReference))
+    made = DoNoteReference(inner, ARead.Runs);
+  else if (inner && (inner->FFootnoteRef || inner->FEndnoteRef))
+    made = DoNoteMark(inner, ARead.Runs);
+  if (!made && inner && inner->FFldChar) made = DoComplexField(inner->FFldChar.get(), ARead.Para);
   if (!made && inner && inner->FInstrText && !FFieldsStack.empty()) {
+    // An instruction adds to the field open around it and makes no run.
     if (TQELComplexField* field = FFieldsStack.back()->AsComplex()) {
       const std::u16string& add = inner->FInstrText->FContent;
       if (field->GetInstrText() != add) field->SetInstrText(field->GetInstrText() + add);
     }
-    instrTaken = true;
+    return nullptr;
   }
-  if (!made && !instrTaken) {
-    if (AField)
-      made = DoCharRun(APara, AField, ownLeft);
-    else
-      made = runs->Add();
-  }
-  if (!made) {
-    addPieces(madeKind + 1, kAllKinds);
-    return owner;
-  }
+  if (made) return made;
+  return ARead.Field ? DoCharRun(ARead.Para, ARead.Field, ARead.OwnLeft) : ARead.Runs->Add();
+}
 
-  if (made->Type_() != acrtLinked) {
-    DoRunProps(AR, made);
-    if (FDirRTL) made->AddCHPX()->SetRTL(true);
+TQELCharRun* TQELReadDOCX::DoNoteReference(W::TEG_RunInnerContent* AInner, TQELCharRuns* ARuns)
+{
+  // A reference to a note read before the body; an unknown id adds nothing.
+  const bool endnote = !AInner->FFootnoteReference;
+  TQELFootnotesList* list = endnote ? FDoc->GetEndnotesList() : FDoc->GetFootnotesList();
+  W::TCT_FtnEdnRef* ref = endnote ? AInner->FEndnoteReference.get() : AInner->FFootnoteReference.get();
+  TQELFootnoteItem* note = FindNote(list, endnote, ref->FId);
+  if (!note) return nullptr;
+  TQELCharRunFootnote* run = endnote ? ARuns->AddEndnoteRef() : ARuns->AddFootnoteRef();
+  run->FFootnote = note;
+  run->FCustomMark = W::XPGOnOffIsOn(ref->FCustomMarkFollows);
+  return run;
+}
+
+TQELCharRun* TQELReadDOCX::DoNoteMark(W::TEG_RunInnerContent* AInner, TQELCharRuns* ARuns)
+{
+  // The mark inside a note's own text: the note last added.
+  const bool endnote = !AInner->FFootnoteRef;
+  TQELFootnotesList* list = endnote ? FDoc->GetEndnotesList() : FDoc->GetFootnotesList();
+  if (!list || list->Count() == 0) return nullptr;
+  TQELCharRunFootnote* run = endnote ? ARuns->AddEndnote() : ARuns->AddFootnote();
+  run->FFootnote = list->Last();
+  return run;
+}
+
+void TQELReadDOCX::FinishMadeRun(TRunRead& ARead, TQELCharRun* AMade)
+{
+  W::TCT_R* const AR = ARead.R;
+  if (AMade->Type_() != acrtLinked) {
+    DoRunProps(AR, AMade);
+    if (FDirRTL) AMade->AddCHPX()->SetRTL(true);
   }
-  const bool noteRun = made->Type_() == acrtFootnote || made->Type_() == acrtFootnoteRef;
+  const bool noteRun = AMade->Type_() == acrtFootnote || AMade->Type_() == acrtFootnoteRef;
   if (!noteRun) {
-    if (hasText) {
-      made->SetRawText(text);
-    } else if (inner && inner->FDelText && !inner->FDelText->FContent.empty()) {
-      made->SetRawText(inner->FDelText->FContent);
-    }
+    const std::u16string& text = BodyRunText(AR);
+    if (!text.empty())
+      AMade->SetRawText(text);
+    else if (ARead.Inner && ARead.Inner->FDelText && !ARead.Inner->FDelText->FContent.empty())
+      AMade->SetRawText(ARead.Inner->FDelText->FContent);
   }
-  CheckRevision(APara, made);
-  made->SetReadOnly(!FInFormField);
+  CheckRevision(ARead.Para, AMade);
+  AMade->SetReadOnly(!FInFormField);
 
   // A run split off a w:r without properties takes the formatting of the
   // nearest earlier run with text (one split off a run with properties
   // carries them); a symbol's font is no text's.
-  if (AR->FAssignCHPX && !AR->FEG_RPr->FRPr && runs->Count() >= 2)
-    if (TQELCharRun* prev = TextRunBefore(runs, made->GetIndex() - 1)) made->SetCHPX(prev->GetCHPX());
-  addPieces(madeKind + 1, kAllKinds);
-  return owner && !BodyOwnsField(made) ? owner : made;
+  if (AR->FAssignCHPX && !AR->FEG_RPr->FRPr && ARead.Runs->Count() >= 2)
+    if (TQELCharRun* prev = TextRunBefore(ARead.Runs, AMade->GetIndex() - 1)) AMade->SetCHPX(prev->GetCHPX());
+}
+
+// The run content that stands for characters, breaks and tabs: each piece
+// in a run of its own, in the order the w:r holds them (the schema layer
+// splits a run whenever content would otherwise change its order, so the
+// kinds of one w:r come in their writing order). A non-breaking hyphen, an
+// optional hyphen and a symbol are text (a symbol in its own font); a
+// carriage return is a line break; a positional tab is a tab.
+TQELCharRun* TQELReadDOCX::DoRunPieces(TRunRead& ARead, int32_t AFrom, int32_t ATo)
+{
+  ARead.Last = nullptr;
+  if (!ARead.Inner) return nullptr;
+  for (int32_t kind = std::max(AFrom, 0); kind < ATo; ++kind) DoRunPiece(ARead, kind);
+  return ARead.Last;
+}
+
+void TQELReadDOCX::DoRunPiece(TRunRead& ARead, int32_t AKind)
+{
+  static const std::u16string kNoFont;
+  W::TEG_RunInnerContent* inner = ARead.Inner;
+  TQELCharRuns* runs = ARead.Runs;
+  switch (AKind) {
+    case rkBr:
+      if (inner->FBr) {
+        TQELCharRunBreakType type = acrbtLineBreak;
+        if (inner->FBr->FType == W::stbtPage)
+          type = acrbtPageBreak;
+        else if (inner->FBr->FType == W::stbtColumn)
+          type = acrbtColumn;
+        FinishPiece(ARead, runs->AddBreak(type));
+      }
+      break;
+    case rkNoBreakHyphen:
+      if (inner->FNoBreakHyphen) AddPieceChar(ARead, u'\u2011', kNoFont);
+      break;
+    case rkSoftHyphen:
+      if (inner->FSoftHyphen) AddPieceChar(ARead, u'\u00AD', kNoFont);
+      break;
+    case rkSym:
+      // w:char is a code of the font (a symbol font's codes from F000).
+      if (inner->FSym && inner->FSym->FChar != xpgQELCommon::XPGHexNotSet && (inner->FSym->FChar & 0xFFFF) != 0)
+        AddPieceChar(ARead, char16_t(inner->FSym->FChar & 0xFFFF), inner->FSym->FFont);
+      break;
+    case rkRuby: DoRubyBase(ARead); break;
+    case rkCr:
+      if (inner->FCr) FinishPiece(ARead, runs->AddBreak(acrbtLineBreak));
+      break;
+    case rkTab:
+      if (inner->FTab) FinishPiece(ARead, runs->AddTab());
+      break;
+    case rkPtab:
+      if (W::TCT_PTab* ptab = inner->FPtab.get()) {
+        TQELCharRunTab* tab = runs->AddTab();
+        BodyPositionalTab(ptab, tab);
+        FinishPiece(ARead, tab);
+      }
+      break;
+    default: break;
+  }
+}
+
+void TQELReadDOCX::DoRubyBase(TRunRead& ARead)
+{
+  // The base text of a ruby, read as runs of the paragraph (the guide text
+  // above it is not kept).
+  W::TCT_RubyContent* base = ARead.Inner->FRuby ? ARead.Inner->FRuby->FRubyBase.get() : nullptr;
+  if (!base || !base->FEG_RubyContent || !base->FEG_RubyContent->FRXpgList) return;
+  TQELCharRuns* runs = ARead.Runs;
+  if (DoCharRuns(base->FEG_RubyContent->FRXpgList.get(), ARead.Para, ARead.OwnLeft, ARead.Field)) {
+    ARead.OwnLeft = false;
+    for (int32_t i = runs->Count() - 1; i >= 0 && !ARead.Owner; --i)
+      if (BodyOwnsField(runs->GetItems(i))) ARead.Owner = runs->GetItems(i);
+  }
+  if (runs->Count() > 0) ARead.Last = runs->GetItems(runs->Count() - 1);
+}
+
+void TQELReadDOCX::FinishPiece(TRunRead& ARead, TQELCharRun* ARun)
+{
+  DoRunProps(ARead.R, ARun);
+  if (FDirRTL && ARun->Type_() != acrtTab && ARun->Type_() != acrtBreak) ARun->AddCHPX()->SetRTL(true);
+  CheckRevision(ARead.Para, ARun);
+  ARun->SetReadOnly(!FInFormField);
+  ARead.Last = ARun;
+}
+
+void TQELReadDOCX::AddPieceChar(TRunRead& ARead, char16_t AChar, const std::u16string& AFont)
+{
+  TQELCharRun* c = ARead.Field ? DoCharRun(ARead.Para, ARead.Field, ARead.OwnLeft) : nullptr;
+  if (c && BodyOwnsField(c)) {
+    ARead.OwnLeft = false;
+    ARead.Owner = c;
+  }
+  if (!c) c = ARead.Runs->Add();
+  FinishPiece(ARead, c);
+  c->SetRawText(std::u16string(1, AChar));
+  if (!AFont.empty()) {
+    c->AddCHPX()->SetFontName(AFont);
+    FSymbolRun = c;
+  }
 }
 
 TQELCharRun* TQELReadDOCX::TextRunBefore(TQELCharRuns* ARuns, int32_t AFrom)

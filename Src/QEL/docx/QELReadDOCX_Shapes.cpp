@@ -844,6 +844,183 @@ void ShapesGroupPlaceInArea(TQELGraphicObj* AFrame, const TQELSEP* ASep, double 
   }
 }
 
+bool ShapesHasImage(const V::TEG_ShapeElements* AElements)
+{
+  return AElements && AElements->FV_ImagedataXpgList && AElements->FV_ImagedataXpgList->Count() > 0;
+}
+
+// The shape type AId of ATypes; made a plain frame (a rectangle without
+// fill) when the part declares none, so that a picture in it shows.
+TQELShapeType* ShapesPictureFrame(TQELShapeTypes* ATypes, const std::u16string& AId)
+{
+  if (TQELShapeType* type = ATypes->Find(AId)) return type;
+  TQELShapeType* type = ATypes->Add(nullptr);
+  type->SetId(AId);
+  type->SetCoordSize(u"21600,21600");
+  type->FPath->SetAsString(u"m0,0l21600,0,21600,21600,0,21600xe");
+  type->FFilled = false;
+  return type;
+}
+
+// The object a VML shape makes, with what the later steps ask of it.
+struct TShapesVmlMade {
+  std::unique_ptr<TQELGraphicObj> Obj;  // nil: the shape makes none
+  TQELGraphicShape* Shape = nullptr;    // a shape drawn by its type
+  TQELGraphicHorizLine* HorizLine = nullptr;
+  bool IsLine = false;  // a line placed by its own ends
+};
+
+// A rectangle: a horizontal rule, a picture in a plain frame of the
+// rectangle's size (as a picture shape shows it), or a rectangle.
+void ShapesVmlRect(V::TCT_ShapeStd* AShape, TQELShapeTypes* ATypes, TShapesVmlMade& AMade)
+{
+  if (AShape->FO_Hr == u"t") {
+    auto h = std::make_unique<TQELGraphicHorizLine>();
+    if (!AShape->FO_Hralign.empty()) {
+      const char16_t c = AShape->FO_Hralign[0];
+      h->FAlign = c == u'c' ? agohatCentered : c == u'r' ? agohatRight : agohatLeft;
+    }
+    h->FIsFullWidth = AShape->FO_Hrstd == u"t";
+    AMade.HorizLine = h.get();
+    AMade.Obj = std::move(h);
+  } else if (ATypes && ShapesHasImage(AShape->FV_EG_ShapeElements.get())) {
+    auto gs = std::make_unique<TQELGraphicShape>(ShapesPictureFrame(ATypes, u"QELQELQEL_pictureframe"));
+    gs->FShapeId = AShape->FId;
+    AMade.Shape = gs.get();
+    AMade.Obj = std::move(gs);
+  } else {
+    AMade.Obj = std::make_unique<TQELGraphicRectangle>();
+  }
+}
+
+// The type a v:shape names (a picture's frame its part does not declare,
+// because another part did or none, made a plain frame of that name), or
+// the type of its own path; nil when it has neither.
+TQELShapeType* ShapesVmlShapeType(V::TCT_ShapeStd* AShape, TQELShapeTypes* ATypes)
+{
+  if (!AShape->FType.empty()) {
+    const size_t hash = AShape->FType.find(u'#');
+    const std::u16string id = hash == std::u16string::npos ? AShape->FType : AShape->FType.substr(hash + 1);
+    TQELShapeType* type = ATypes->Find(id);
+    if (!type && ShapesHasImage(AShape->FV_EG_ShapeElements.get())) type = ShapesPictureFrame(ATypes, id);
+    return type;
+  }
+  if (AShape->FPath.empty()) return nullptr;
+  TQELShapeType* type = ATypes->Add(nullptr);
+  type->SetId(u"QELQELQEL_" + IntToStr(ATypes->Count()));
+  type->SetCoordSize(AShape->FCoordsize);
+  type->FPath->SetAsString(AShape->FPath);
+  return type;
+}
+
+// A v:shape drawn by its type, with its adjust values and arrow heads.
+void ShapesVmlCustomShape(V::TCT_ShapeStd* AShape, TQELShapeTypes* ATypes, bool AArrowsOk, TShapesVmlMade& AMade)
+{
+  TQELShapeType* type = ATypes ? ShapesVmlShapeType(AShape, ATypes) : nullptr;
+  if (!type) return;
+  type->FArrowsOk = AArrowsOk;
+  auto gs = std::make_unique<TQELGraphicShape>(type);
+  gs->AddAdjust(type->FAdjust.get());
+  gs->FShapeId = AShape->FId;
+  gs->FIsWatermark = AShape->FId.compare(0, 24, u"PowerPlusWaterMarkObject") == 0;
+  const V::TEG_ShapeElements* el = AShape->FV_EG_ShapeElements.get();
+  if (V::TCT_StrokeChild* st = el ? el->FV_Stroke.get() : nullptr) {
+    if (!st->FStartarrow.empty())
+      ShapesArrow(gs->AddStartArrow(), st->FStartarrow, st->FStartarrowlength, st->FStartarrowwidth);
+    if (!st->FEndarrow.empty()) ShapesArrow(gs->AddEndArrow(), st->FEndarrow, st->FEndarrowlength, st->FEndarrowwidth);
+  }
+  AMade.Shape = gs.get();
+  AMade.Obj = std::move(gs);
+}
+
+// The object of a VML shape by its kind. A straight connector inside a
+// group (the rules of Word's page-number galleries) is a line placed by
+// its box as other shapes are (AConnector); on its own it stays the shape
+// its type draws, as the editor's gallery inserts it.
+TShapesVmlMade ShapesVmlObject(V::TCT_ShapeStd* AShape, TQELShapeTypes* ATypes, bool AConnector, bool AArrowsOk)
+{
+  TShapesVmlMade made;
+  switch (AConnector ? V::xsstLine : AShape->StdShapeType()) {
+    case V::xsstLine: {
+      auto gl = std::make_unique<TQELGraphicLine>();
+      if (!AConnector) {
+        auto* line = static_cast<V::TCT_Line*>(AShape);
+        ShapesLineEnds(gl.get(), line->FX1, line->FY1, line->FX2, line->FY2, AShape->FStyle, 0);
+        made.IsLine = true;
+      }
+      made.Obj = std::move(gl);
+      break;
+    }
+    case V::xsstOval: made.Obj = std::make_unique<TQELGraphicEllipse>(); break;
+    case V::xsstRect: ShapesVmlRect(AShape, ATypes, made); break;
+    case V::xsstRoundRect: {
+      auto rr = std::make_unique<TQELGraphicRoundRect>();
+      rr->SetStrArcSize(static_cast<V::TCT_RoundRect*>(AShape)->FArcsize);
+      made.Obj = std::move(rr);
+      break;
+    }
+    case V::xsstShape: ShapesVmlCustomShape(AShape, ATypes, AArrowsOk, made); break;
+    default: break;
+  }
+  return made;
+}
+
+// The outline: whether it is drawn, its colour, weight, dashes and lines.
+void ShapesVmlStroke(TQELGraphicLine* ALine, const V::TCT_ShapeStd* AShape)
+{
+  ALine->FStroked = AShape->FStroked;
+  if (!AShape->FStrokeColor.empty()) ALine->FStrokeColor = QELReadVmlColor(AShape->FStrokeColor);
+  if (!AShape->FStrokeWeight.empty()) ALine->FStrokeWeight = QELReadVmlLength(AShape->FStrokeWeight);
+  const V::TEG_ShapeElements* el = AShape->FV_EG_ShapeElements.get();
+  const V::TCT_StrokeChild* st = el ? el->FV_Stroke.get() : nullptr;
+  if (!st) return;
+  const std::u16string& d = st->FDashstyle;
+  if (d == u"1 1")
+    ALine->FLineDashStyle = st->FEndcap == u"round" ? agldsRoundDot : agldsSquareDot;
+  else if (d == u"dash")
+    ALine->FLineDashStyle = agldsDash;
+  else if (d == u"dashDot")
+    ALine->FLineDashStyle = agldsDashDot;
+  else if (d == u"longDash")
+    ALine->FLineDashStyle = agldsLongDash;
+  else if (d == u"longDashDotDot")
+    ALine->FLineDashStyle = agldsLongDashDotDot;
+  const std::u16string& ls = st->FLinestyle;
+  if (ls == u"thinThin")
+    ALine->FLineStyle = agclsDouble;
+  else if (ls == u"thinThick")
+    ALine->FLineStyle = agclsThinThick;
+  else if (ls == u"thickThin")
+    ALine->FLineStyle = agclsThickThin;
+  else if (ls == u"thickBetweenThin")
+    ALine->FLineStyle = agclsTri;
+}
+
+// Where a text box's text stands: at the anchor its style names.
+void ShapesTextAnchor(TQELGrTextBox* ABox, TZoCSSValue AAnchor)
+{
+  if (AAnchor == zocvBOTTOM)
+    ABox->FVertAlign = atbvaBottom;
+  else if (AAnchor == zocvMIDDLE)
+    ABox->FVertAlign = atbvaCenter;
+  else if (AAnchor == zocvTOP)
+    ABox->FVertAlign = atbvaTop;
+}
+
+// The link, the object's own title and the fill. A shape's alternative-text
+// title (SetAlt) is a field of the shape kind and stays as it was.
+void ShapesVmlLinkAndFill(TQELGraphicObj* AObj, TQELGraphicRotate* ARotate, const V::TCT_ShapeStd* AShape)
+{
+  AObj->FURL = AShape->FHref;
+  AObj->TQELGraphicObj::FTitle = AShape->FTitle;
+  if (!ARotate) return;
+  if (!AShape->FFillColor.empty()) ARotate->FFillColor = QELReadVmlColor(AShape->FFillColor);
+  // filled="f": an outline only (text boxes over other shapes, frames);
+  // the writer writes it, so it must come back.
+  for (const auto& [name, value] : AShape->FOtherAttributes)
+    if (name == u"filled") ARotate->FFilled = !(value == u"f" || value == u"false" || value == u"0");
+}
+
 }  // namespace
 
 // Where a group puts its children: a child's coordinate x lands at
@@ -984,209 +1161,50 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
 {
   if (!AShape || !APara) return nullptr;
   V::TCT_ShapeStd* shape = AShape;
-  const bool arrowsOk = AArrowsOk;
-  TQELShapeTypes* types = FDoc->GetShapeTypes();
   V::TEG_ShapeElements* el = shape->FV_EG_ShapeElements.get();
 
-  // 2. The object by kind.
-  std::unique_ptr<TQELGraphicObj> obj;
-  TQELGraphicShape* grShape = nullptr;
-  TQELGraphicHorizLine* hr = nullptr;
-  bool isLine = false;
-  // A straight connector inside a group (the rules of Word's page-number
-  // galleries) is a line placed by its box as other shapes are; on its own
-  // it stays the shape its type draws, as the editor's gallery inserts it.
+  // The object by kind.
   const bool connector = APlace && ShapesStraightConnector(shape);
-  switch (connector ? V::xsstLine : shape->StdShapeType()) {
-    case V::xsstLine: {
-      auto gl = std::make_unique<TQELGraphicLine>();
-      if (!connector) {
-        auto* line = static_cast<V::TCT_Line*>(shape);
-        ShapesLineEnds(gl.get(), line->FX1, line->FY1, line->FX2, line->FY2, shape->FStyle, 0);
-        isLine = true;
-      }
-      obj = std::move(gl);
-      break;
-    }
-    case V::xsstOval: obj = std::make_unique<TQELGraphicEllipse>(); break;
-    case V::xsstRect:
-      if (shape->FO_Hr == u"t") {
-        auto h = std::make_unique<TQELGraphicHorizLine>();
-        if (!shape->FO_Hralign.empty()) {
-          const char16_t c = shape->FO_Hralign[0];
-          h->FAlign = c == u'c' ? agohatCentered : c == u'r' ? agohatRight : agohatLeft;
-        }
-        h->FIsFullWidth = shape->FO_Hrstd == u"t";
-        hr = h.get();
-        obj = std::move(h);
-      } else if (types && el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0) {
-        // A rectangle filled by a picture: the picture in a plain frame of
-        // the rectangle's size, as a picture shape shows it.
-        static const std::u16string kFrameId = u"QELQELQEL_pictureframe";
-        TQELShapeType* type = types->Find(kFrameId);
-        if (!type) {
-          type = types->Add(nullptr);
-          type->SetId(kFrameId);
-          type->SetCoordSize(u"21600,21600");
-          type->FPath->SetAsString(u"m0,0l21600,0,21600,21600,0,21600xe");
-          type->FFilled = false;
-        }
-        auto gs = std::make_unique<TQELGraphicShape>(type);
-        gs->FShapeId = shape->FId;
-        grShape = gs.get();
-        obj = std::move(gs);
-      } else {
-        obj = std::make_unique<TQELGraphicRectangle>();
-      }
-      break;
-    case V::xsstRoundRect: {
-      auto rr = std::make_unique<TQELGraphicRoundRect>();
-      rr->SetStrArcSize(static_cast<V::TCT_RoundRect*>(shape)->FArcsize);
-      obj = std::move(rr);
-      break;
-    }
-    case V::xsstShape: {
-      if (!types) return nullptr;
-      TQELShapeType* type = nullptr;
-      if (!shape->FType.empty()) {
-        const size_t hash = shape->FType.find(u'#');
-        const std::u16string_view id = hash == std::u16string::npos ? std::u16string_view(shape->FType)
-                                                                    : std::u16string_view(shape->FType).substr(hash + 1);
-        type = types->Find(id);
-        if (!type && el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0) {
-          // A picture whose frame type its part does not declare (another
-          // part did, or none): a plain frame of that name shows it.
-          type = types->Add(nullptr);
-          type->SetId(std::u16string(id));
-          type->SetCoordSize(u"21600,21600");
-          type->FPath->SetAsString(u"m0,0l21600,0,21600,21600,0,21600xe");
-          type->FFilled = false;
-        }
-      } else if (!shape->FPath.empty()) {
-        type = types->Add(nullptr);
-        type->SetId(u"QELQELQEL_" + IntToStr(types->Count()));
-        type->SetCoordSize(shape->FCoordsize);
-        type->FPath->SetAsString(shape->FPath);
-      }
-      if (!type) return nullptr;
-      type->FArrowsOk = arrowsOk;
-      auto gs = std::make_unique<TQELGraphicShape>(type);
-      gs->AddAdjust(type->FAdjust.get());
-      gs->FShapeId = shape->FId;
-      gs->FIsWatermark = shape->FId.compare(0, 24, u"PowerPlusWaterMarkObject") == 0;
-      if (V::TCT_StrokeChild* st = el ? el->FV_Stroke.get() : nullptr) {
-        if (!st->FStartarrow.empty())
-          ShapesArrow(gs->AddStartArrow(), st->FStartarrow, st->FStartarrowlength, st->FStartarrowwidth);
-        if (!st->FEndarrow.empty())
-          ShapesArrow(gs->AddEndArrow(), st->FEndarrow, st->FEndarrowlength, st->FEndarrowwidth);
-      }
-      grShape = gs.get();
-      obj = std::move(gs);
-      break;
-    }
-    default: return nullptr;
-  }
+  TShapesVmlMade made = ShapesVmlObject(shape, FDoc->GetShapeTypes(), connector, AArrowsOk);
+  if (!made.Obj) return nullptr;
+  std::unique_ptr<TQELGraphicObj>& obj = made.Obj;
   auto* rotate = dynamic_cast<TQELGraphicRotate*>(obj.get());
 
+  // Its style: size, place, wrapping, rotation.
   bool inLine = false;
   TZoCSSValue textAnchor = zocvNONE;
   const double page = FDoc->GetSEP() ? FDoc->GetSEP()->GetPageWidth() : 0;
-  const std::unique_ptr<TZoCSSSelector> sel = ShapesApplyStyle(obj.get(), shape->FStyle, shape->Fw10Wrap, isLine,
-                                                               hr != nullptr, rotate, page, inLine, textAnchor);
+  const std::unique_ptr<TZoCSSSelector> sel =
+      ShapesApplyStyle(obj.get(), shape->FStyle, shape->Fw10Wrap, made.IsLine, made.HorizLine != nullptr, rotate, page,
+                       inLine, textAnchor);
   if (APlace) {
-    // Inside a group: the place and size map through the group's
-    // coordinates; wrapping and position follow the outermost group.
-    if (isLine) {
-      // The ends were read as lengths, a bare number as EMU; inside a group
-      // a bare number is in the group's units.
-      const auto* l = static_cast<const V::TCT_Line*>(shape);
-      constexpr double kUnits = 12700;
-      ShapesLineEnds(static_cast<TQELGraphicLine*>(obj.get()), APlace->MapX(l->FX1 * kUnits),
-                     APlace->MapY(l->FY1 * kUnits), APlace->MapX(l->FX2 * kUnits), APlace->MapY(l->FY2 * kUnits),
-                     shape->FStyle, 0);
-    } else {
-      const TShapesBox b = ShapesStyleBox(shape->FStyle);
-      const double x = APlace->MapX(b.Left), y = APlace->MapY(b.Top);
-      obj->FPosLeft = x;
-      obj->FPosTop = y;
-      obj->SetWidth(std::max(0.0, APlace->MapX(b.Left + b.Width) - x));
-      obj->SetHeight(std::max(0.0, APlace->MapY(b.Top + b.Height) - y));
-    }
-    const TQELGraphicObj& f = *APlace->FFrame;
-    obj->FWrap = f.FWrap;
-    obj->FHorizPosType = f.FHorizPosType;
-    obj->FVertPosType = f.FVertPosType;
-    obj->FHorizPos = f.FHorizPos;
-    obj->FHorizPosRel = f.FHorizPosRel;
-    obj->FVertPos = f.FVertPos;
-    obj->FVertPosRel = f.FVertPosRel;
-    obj->FZIndex = f.FZIndex;
-    if (!hr) inLine = APlace->FInLine;
+    VmlPlaceInGroup(obj.get(), shape, *APlace, made.IsLine);
+    if (!made.HorizLine) inLine = APlace->FInLine;
   }
   if (connector) {
     ShapesConnectorEnds(static_cast<TQELGraphicLine*>(obj.get()), shape->FStyle,
                         ShapesRotation(shape->FStyle, sel && sel->FProps ? sel->FProps->GetMsoRotation() : 0));
-    isLine = true;
+    made.IsLine = true;
   }
-  if (grShape) grShape->SetAlt(shape->FAlt);
-  // A picture's or a text box's alternative text without the title and
-  // description markers describes it.
-  if (grShape && grShape->FTitle.empty() && grShape->FDescription.empty() &&
-      ((el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0) || ATextBox))
-    grShape->FDescription = shape->FAlt;
+  if (TQELGraphicShape* grShape = made.Shape) {
+    grShape->SetAlt(shape->FAlt);
+    // A picture's or a text box's alternative text without the title and
+    // description markers describes it.
+    if (grShape->FTitle.empty() && grShape->FDescription.empty() && (ShapesHasImage(el) || ATextBox))
+      grShape->FDescription = shape->FAlt;
+  }
 
-  // 4. Adjust values.
   if (!shape->FAdj.empty()) obj->UpdateAdjust(shape->FAdj);
-
-  // 5, 6. Stroke.
-  auto* line = static_cast<TQELGraphicLine*>(obj.get());
-  line->FStroked = shape->FStroked;
-  if (!shape->FStrokeColor.empty()) line->FStrokeColor = QELReadVmlColor(shape->FStrokeColor);
-  if (!shape->FStrokeWeight.empty()) line->FStrokeWeight = QELReadVmlLength(shape->FStrokeWeight);
-  if (V::TCT_StrokeChild* st = el ? el->FV_Stroke.get() : nullptr) {
-    const std::u16string& d = st->FDashstyle;
-    if (d == u"1 1")
-      line->FLineDashStyle = st->FEndcap == u"round" ? agldsRoundDot : agldsSquareDot;
-    else if (d == u"dash")
-      line->FLineDashStyle = agldsDash;
-    else if (d == u"dashDot")
-      line->FLineDashStyle = agldsDashDot;
-    else if (d == u"longDash")
-      line->FLineDashStyle = agldsLongDash;
-    else if (d == u"longDashDotDot")
-      line->FLineDashStyle = agldsLongDashDotDot;
-    const std::u16string& ls = st->FLinestyle;
-    if (ls == u"thinThin")
-      line->FLineStyle = agclsDouble;
-    else if (ls == u"thinThick")
-      line->FLineStyle = agclsThinThick;
-    else if (ls == u"thickThin")
-      line->FLineStyle = agclsThickThin;
-    else if (ls == u"thickBetweenThin")
-      line->FLineStyle = agclsTri;
+  ShapesVmlStroke(static_cast<TQELGraphicLine*>(obj.get()), shape);
+  ShapesVmlLinkAndFill(obj.get(), rotate, shape);
+  if (TQELGraphicShape* grShape = made.Shape) {
+    // The picture the shape shows, and WordArt text.
+    if (ShapesHasImage(el)) grShape->SetPicture(GetPictureByRId(el->FV_ImagedataXpgList->GetItems(0)->FO_Relid));
+    if (el && el->FV_TextpathXpgList && el->FV_TextpathXpgList->Count() > 0)
+      grShape->FTextPath = el->FV_TextpathXpgList->GetItems(0)->FString;
   }
 
-  // 7, 8. Link, title, fill colour.
-  // The object's own title; a shape's alternative-text title (SetAlt) is
-  // a field of the shape kind and stays as it was.
-  obj->FURL = shape->FHref;
-  obj->TQELGraphicObj::FTitle = shape->FTitle;
-  if (rotate && !shape->FFillColor.empty()) rotate->FFillColor = QELReadVmlColor(shape->FFillColor);
-  // filled="f": an outline only (text boxes over other shapes, frames); the
-  // writer writes it, so it must come back.
-  if (rotate)
-    for (const auto& [name, value] : shape->FOtherAttributes)
-      if (name == u"filled") rotate->FFilled = !(value == u"f" || value == u"false" || value == u"0");
-
-  // 9. Image of a shape.
-  if (grShape && el && el->FV_ImagedataXpgList && el->FV_ImagedataXpgList->Count() > 0)
-    grShape->SetPicture(GetPictureByRId(el->FV_ImagedataXpgList->GetItems(0)->FO_Relid));
-
-  // 12. WordArt text.
-  if (grShape && el && el->FV_TextpathXpgList && el->FV_TextpathXpgList->Count() > 0)
-    grShape->FTextPath = el->FV_TextpathXpgList->GetItems(0)->FString;
-
-  // 11. Placement; the text box is made once the object has its holder.
+  // Placement; the text box is made once the object has its holder.
   TQELGraphicObj* result = obj.get();
   if (inLine) {
     obj->FWrap = agowInLine;
@@ -1195,20 +1213,44 @@ TQELGraphicObj* TQELReadDOCX::DoVmlShape(V::TCT_ShapeStd* AShape, W::TCT_TextBox
   } else {
     APara->AddGraphic(std::move(obj));
   }
-
-  // 10. Text box.
-  if (ATextBox && ATextBox->FBlockContents && rotate && !isLine) {
+  if (ATextBox && ATextBox->FBlockContents && rotate && !made.IsLine) {
     TQELGrTextBox* tb = rotate->AddTextBox();
     tb->SetMargsAsString(ATextBox->Finset);
-    if (textAnchor == zocvBOTTOM)
-      tb->FVertAlign = atbvaBottom;
-    else if (textAnchor == zocvMIDDLE)
-      tb->FVertAlign = atbvaCenter;
-    else if (textAnchor == zocvTOP)
-      tb->FVertAlign = atbvaTop;
+    ShapesTextAnchor(tb, textAnchor);
     DoTextBoxParas(APara, tb, ATextBox->FBlockContents.get());
   }
   return result;
+}
+
+void TQELReadDOCX::VmlPlaceInGroup(TQELGraphicObj* AObj, const V::TCT_ShapeStd* AShape, const TVmlGroupPlace& APlace,
+                                   bool AIsLine)
+{
+  // Inside a group: the place and size map through the group's
+  // coordinates; wrapping and position follow the outermost group.
+  if (AIsLine) {
+    // The ends were read as lengths, a bare number as EMU; inside a group
+    // a bare number is in the group's units.
+    const auto* l = static_cast<const V::TCT_Line*>(AShape);
+    constexpr double kUnits = 12700;
+    ShapesLineEnds(static_cast<TQELGraphicLine*>(AObj), APlace.MapX(l->FX1 * kUnits), APlace.MapY(l->FY1 * kUnits),
+                   APlace.MapX(l->FX2 * kUnits), APlace.MapY(l->FY2 * kUnits), AShape->FStyle, 0);
+  } else {
+    const TShapesBox b = ShapesStyleBox(AShape->FStyle);
+    const double x = APlace.MapX(b.Left), y = APlace.MapY(b.Top);
+    AObj->FPosLeft = x;
+    AObj->FPosTop = y;
+    AObj->SetWidth(std::max(0.0, APlace.MapX(b.Left + b.Width) - x));
+    AObj->SetHeight(std::max(0.0, APlace.MapY(b.Top + b.Height) - y));
+  }
+  const TQELGraphicObj& f = *APlace.FFrame;
+  AObj->FWrap = f.FWrap;
+  AObj->FHorizPosType = f.FHorizPosType;
+  AObj->FVertPosType = f.FVertPosType;
+  AObj->FHorizPos = f.FHorizPos;
+  AObj->FHorizPosRel = f.FHorizPosRel;
+  AObj->FVertPos = f.FVertPos;
+  AObj->FVertPosRel = f.FVertPosRel;
+  AObj->FZIndex = f.FZIndex;
 }
 
 void TQELReadDOCX::DoTextBoxParas(TQELLogPara* APara, TQELGrTextBox* ABox, W::TCT_BlockContents* AContents)

@@ -1051,8 +1051,40 @@ void TQELWriteDOCX::DoNumberingLevel(TQELNumbering* ALevel, W::TCT_Lvl* ALvl)
   ALvl->Create_Start()->FVal = int32_t(ALevel->StartValue());
   if (ALevel->FRestartAfter >= 0) ALvl->Create_LvlRestart()->FVal = ALevel->FRestartAfter;
   if (ALevel->FLegal) ALvl->Create_IsLgl()->FVal = W::stooTrue;
+  if (const int32_t bullet = DoPictureBullet(ALevel); bullet >= 0) ALvl->Create_LvlPicBulletId()->FVal = bullet;
   if (ALevel->FCHPX) DoCHPX(ALevel->FCHPX.get(), ALvl->Create_RPr()->FEG_RPrContent->FEG_RPrBase.get());
   if (ALevel->FPAPX) DoPAPX(ALevel->FPAPX.get(), ALvl->Create_PPr());
+}
+
+int32_t TQELWriteDOCX::DoPictureBullet(TQELNumbering* ALevel)
+{
+  const TQELGraphicPicture* graphic = ALevel->GetPicture();
+  TQELPicture* picture = graphic ? graphic->GetPicture() : nullptr;
+  if (!picture || !FNumberingRoot) return -1;
+  // Each picture once, numbered by its place in the list of picture
+  // bullets.
+  if (const auto found = FPictureBullets.find(picture); found != FPictureBullets.end()) return found->second;
+  W::TCT_NumPicBulletXpgList* list = FNumberingRoot->FNumPicBulletXpgList
+                                         ? FNumberingRoot->FNumPicBulletXpgList.get()
+                                         : FNumberingRoot->Create_NumPicBulletXpgList();
+  const int32_t id = list->Count();
+  W::TCT_NumPicBullet* bullet = list->Add();
+  bullet->FNumPicBulletId = id;
+  // A picture of its own size (96 pixels an inch) marked as a bullet,
+  // which readers scale to the text.
+  const double width = graphic->GetWidth() > 0 ? graphic->GetWidth() : 9;
+  const double height = graphic->GetHeight() > 0 ? graphic->GetHeight() : 9;
+  xpgQELCommon::TXPGAnyElement* shape = bullet->Create_Pict()->FChildren.Add(u"v:shape", u"");
+  shape->FAttributes.Add(u"id", u"_x0000_i" + IntToStr(1025 + id));
+  shape->FAttributes.Add(u"type", u"#_x0000_t75");
+  shape->FAttributes.Add(u"style", MakeCSSProp(u"width", width) + MakeCSSProp(u"height", height));
+  shape->FAttributes.Add(u"o:bullet", u"t");
+  shape->FChildren = std::make_unique<xpgQELCommon::TXPGAnyElements>();
+  xpgQELCommon::TXPGAnyElement* data = shape->FChildren->Add(u"v:imagedata", u"");
+  data->FAttributes.Add(u"r:id", FManager->WriteNumberingImage(picture));
+  data->FAttributes.Add(u"o:title", u"");
+  FPictureBullets.emplace(picture, id);
+  return id;
 }
 
 void TQELWriteDOCX::DoNumbering()
@@ -1061,6 +1093,8 @@ void TQELWriteDOCX::DoNumbering()
   TXPGArenaScope arena;
   WNumberingNamespaces(part->FRoot->FRootAttributes);
   W::TCT_Numbering* root = part->FRoot->Create_Numbering();
+  FNumberingRoot = root;
+  FPictureBullets.clear();
   W::TCT_AbstractNumXpgList* abstracts = root->Create_AbstractNumXpgList();
   W::TCT_NumXpgList* nums = root->Create_NumXpgList();
   if (TQELNumberings* numberings = FDoc->GetNumberings()) {
@@ -1098,5 +1132,6 @@ void TQELWriteDOCX::DoNumbering()
         if (TQELNumbering* level = list->GetItems(l)) DoNumberingLevel(level, levels->Add());
     }
   }
+  FNumberingRoot = nullptr;
   FManager->WriteNumbering();
 }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Streams.h"
@@ -41,6 +42,11 @@ class TQELCharRun;
 class TQELCharRunLinked;
 class TQELCharRunHyperlink;
 class TQELCharRunSimpleField;
+class TQELCharRunTab;
+class TQELCharRunBreak;
+class TQELCharRunFootnote;
+class TQELCharRunFldChar;
+class TQELParaFrame;
 class TQELCHPX;
 class TQELPAPX;
 class TQELRevisionData;
@@ -109,6 +115,10 @@ class TQELWriteDOCX : public TObject {
   void DoNumbering();
   // One list level as a w:lvl (of a definition, or of an instance's override).
   void DoNumberingLevel(TQELNumbering* ALevel, xpgQELDOCX::TCT_Lvl* ALvl);
+  // The picture bullet of ALevel in the numbering part being written (its
+  // picture in the part's relationships): its id, -1 when the level has no
+  // picture to show.
+  int32_t DoPictureBullet(TQELNumbering* ALevel);
   void DoCHPX(const TQELCHPX* ACHPX, xpgQELDOCX::TEG_RPrBase* ARPr);
   void DoCHPXRevision(const TQELCHPX* ACHPX, xpgQELDOCX::TEG_RPrContent* AContent);
   void DoPAPX(const TQELPAPX* APAPX, xpgQELDOCX::TCT_PPr* APPr);
@@ -122,7 +132,26 @@ class TQELWriteDOCX : public TObject {
   static void DoThemeColor(const TQELThemeColor& AColor, xpgQELDOCX::TCT_Color* ADest);
 
   // ---- Paragraphs, runs, tables and markup
+  // A paragraph: its floating graphics, its runs, then its properties.
   void DoPara(TQELLogPara* APara, xpgQELDOCX::TCT_P* AP);
+  // The floating graphics anchored to APara, each in a run of its own
+  // (in reverse order when AReversed).
+  void DoParaGraphics(TQELLogPara* APara, xpgQELDOCX::TEG_PContentList* AList, bool AReversed);
+  // The run at AIndex into AList by its kind; the index of the last run
+  // taken (a hyperlink or simple field takes the runs that follow it).
+  int32_t DoParaRun(TQELLogPara* APara, int32_t AIndex, xpgQELDOCX::TEG_PContentList* AList);
+  void DoTabRun(TQELCharRunTab* ARun, xpgQELDOCX::TCT_R* AR);
+  void DoBreakRun(TQELCharRunBreak* ARun, xpgQELDOCX::TCT_R* AR);
+  // Bookmarks, permissions, comments, complex fields and move ranges.
+  void DoLinkedRun(TQELCharRunLinked* ARun, xpgQELDOCX::TEG_PContentList* AList);
+  void DoMoveRange(TQELCharRunLinked* ARun, xpgQELDOCX::TEG_ContentRunContent* AContent);
+  // A note reference or a note's own mark.
+  void DoNoteRun(TQELCharRunFootnote* ARun, xpgQELDOCX::TEG_PContentList* AList);
+  void DoFldCharRun(TQELCharRunFldChar* ARun, xpgQELDOCX::TCT_R* AR);
+  // The paragraph's own properties, its way out of its style's list and
+  // its frame.
+  void DoParaProps(TQELLogPara* APara, xpgQELDOCX::TCT_P* AP);
+  void DoParaFrame(const TQELParaFrame* AFrame, xpgQELDOCX::TCT_FramePr* AFramePr);
   void DoCharRun(TQELCharRun* ARun, xpgQELDOCX::TCT_R* AR);
   // Writes the run at AIndex and the hyperlink (simple-field) runs of the
   // same hyperlink (field) directly after it; the index of the last run taken.
@@ -171,6 +200,8 @@ class TQELWriteDOCX : public TObject {
   int32_t FPermissionId = 0;
   std::vector<TQELComment*> FComments;  // not owned; a comment's id is its index
   std::set<int32_t> FDrawingIds;  // drawing ids given in this save
+  xpgQELDOCX::TCT_Numbering* FNumberingRoot = nullptr;  // while DoNumbering fills it
+  std::unordered_map<const TQELPicture*, int32_t> FPictureBullets;  // picture bullet ids of this save
   // The images of the barcodes written in this save (each barcode its own,
   // equal barcodes one); kept until the package is closed.
   std::unique_ptr<TQELBarcodePictures> FBarcodePictures;

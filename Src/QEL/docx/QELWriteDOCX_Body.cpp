@@ -304,169 +304,168 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
   std::vector<int32_t> order;
   const bool visual = FVisualOrder && APara->RunsInVisualOrder();
   if (visual) APara->LogicalRunOrder(order);
-  // The floating graphics anchored here, each in a run of its own: first
-  // in the paragraph's visual order, so first in the file unless that
-  // order is turned around.
-  auto graphicRuns = [&](bool AReversed) {
-    TQELGraphicObjList* graphics = APara->GetGraphics();
-    const int32_t n = graphics ? graphics->Count() : 0;
-    for (int32_t k = 0; k < n; ++k) {
-      W::TCT_R* r = NewRunContent(list, nullptr)->AddRun();
-      DoGraphic(graphics->GetItems(AReversed ? n - 1 - k : k), APara, false, r);
-    }
-  };
-  if (!visual) graphicRuns(false);
+  // The floating graphics anchored here come first in the paragraph's
+  // visual order, so first in the file unless that order is turned around.
+  if (!visual) DoParaGraphics(APara, list, false);
   for (int32_t k = 0; k < APara->Count(); ++k) {
     // The runs of one hyperlink or simple field follow each other in both
     // orders: the item written for them takes them all.
-    int32_t i = visual ? order[size_t(k)] : k;
-    const int32_t first = i;
-    TQELCharRun* run = APara->GetItems(i);
-    switch (run->Type_()) {
-      case acrtText: {
-        W::TCT_R* r = NewRunContent(list, run)->AddRun();
-        DoCharRun(run, r);
-        break;
-      }
-      case acrtTab: {
-        // Tabs and breaks keep their formatting: a line's height and a
-        // tab's underline come from it.
-        W::TCT_R* r = NewRunContent(list, run)->AddRun();
-        DoRunProps(run, r);
-        if (const auto& place = static_cast<TQELCharRunTab*>(run)->FPositional) {
-          // A positional tab with where it goes.
-          W::TCT_PTab* ptab = r->FEG_RunInnerContent->Create_Ptab();
-          ptab->FAlignment = place->Alignment == atsaCenter  ? W::stptaCenter
-                             : place->Alignment == atsaRight ? W::stptaRight
-                                                             : W::stptaLeft;
-          ptab->FRelativeTo = place->RelativeToIndent ? W::stptrtIndent : W::stptrtMargin;
-          switch (place->Leader) {
-            case atslDot: ptab->FLeader = W::stptlDot; break;
-            case atslHyphen: ptab->FLeader = W::stptlHyphen; break;
-            case atslUnderscore:
-            case atslHeavy: ptab->FLeader = W::stptlUnderscore; break;
-            case atslMiddleDot: ptab->FLeader = W::stptlMiddleDot; break;
-            default: ptab->FLeader = W::stptlNone; break;
-          }
-        } else {
-          r->FEG_RunInnerContent->Create_Tab();
-        }
-        break;
-      }
-      case acrtBreak: {
-        W::TCT_R* r = NewRunContent(list, run)->AddRun();
-        DoRunProps(run, r);
-        W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.Create();
-        switch (static_cast<TQELCharRunBreak*>(run)->FBreakType) {
-          case acrbtLineBreak: inner->Create_Br()->FType = W::stbtTextWrapping; break;
-          case acrbtPageBreak: inner->Create_Br()->FType = W::stbtPage; break;
-          case acrbtColumn: inner->Create_Br()->FType = W::stbtColumn; break;
-          case acrbtSeparator: inner->Create_Separator(); break;
-          case acrbtContinuationSeparator: inner->Create_ContinuationSeparator(); break;
-          default: break;
-        }
-        break;
-      }
-      case acrtGraphic: {
-        W::TCT_R* r = NewRunContent(list, run)->AddRun();
-        DoGraphic(static_cast<TQELCharRunGraphic*>(run)->GetGraphic(), APara, true, r);
-        break;
-      }
-      case acrtHyperlink: {
-        W::TEG_PContent* item = list->Add();
-        i = DoHyperlink(APara, i, item->Create_Hyperlink());
-        break;
-      }
-      case acrtSimpleField: {
-        W::TEG_PContent* item = list->Add();
-        i = DoSimpleField(APara, i, item->Create_FldSimple());
-        break;
-      }
-      case acrtLinked: {
-        auto* linked = static_cast<TQELCharRunLinked*>(run);
-        switch (linked->GetLinkedType()) {
-          case acrltBookmark: DoBookmark(linked, NewRunContent(list, nullptr)); break;
-          case acrltPermission: DoPermission(linked, NewRunContent(list, nullptr)); break;
-          case acrltComment: DoComment(linked, list); break;
-          case acrltComplexField: {
-            W::TCT_R* r = NewRunContent(list, run)->AddRun();
-            DoComplexField(linked, r, list);
-            break;
-          }
-          case acrltRevision: {
-            TQELRevisionData* rev = linked->GetRevision();
-            if (!rev) break;
-            const bool from = rev->FRevType == artMoveFrom;
-            W::TEG_RangeMarkupElements* m = NewRunContent(list, nullptr)->FEG_RunLevelElts->FEG_RangeMarkupElements.get();
-            if (linked->GetLinkedPrev()) {
-              (from ? m->Create_MoveFromRangeEnd() : m->Create_MoveToRangeEnd())->FId = rev->FId;
-            } else {
-              W::TCT_MoveBookmark* b = from ? m->Create_MoveFromRangeStart() : m->Create_MoveToRangeStart();
-              b->FId = FRevisionId;
-              b->FAuthor = rev->FAuthor;
-              b->FDate = rev->FDate;
-              b->FName = rev->FName;
-              for (TQELCharRunLinked* l = linked->GetLinkedNext(); l; l = l->GetLinkedNext())
-                if (TQELRevisionData* r = l->GetRevision()) r->FId = FRevisionId;
-              ++FRevisionId;
-            }
-            break;
-          }
-          default: break;
-        }
-        break;
-      }
-      case acrtFootnote:
-      case acrtFootnoteRef: {
-        auto* note = static_cast<TQELCharRunFootnote*>(run);
-        // A note whose reference has a custom mark has no number of its
-        // own: its text begins with the mark.
-        if (run->Type_() == acrtFootnote && note->FCustomMark) break;
-        W::TCT_R* r = NewRunContent(list, run)->AddRun();
-        DoRunProps(run, r);
-        W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.Create();
-        if (run->Type_() == acrtFootnote) {
-          if (note->FIsEndnote)
-            inner->Create_EndnoteRef();
-          else
-            inner->Create_FootnoteRef();
-        } else {
-          W::TCT_FtnEdnRef* ref = note->FIsEndnote ? inner->Create_EndnoteReference() : inner->Create_FootnoteReference();
-          ref->FId = note->FFootnote ? note->FFootnote->FIndex + 1 : 0;
-          if (note->FCustomMark) ref->FCustomMarkFollows = W::stooTrue;
-        }
-        break;
-      }
-      case acrtFldChar: {
-        W::TCT_R* r = NewRunContent(list, run)->AddRun();
-        DoRunProps(run, r);
-        // As for linked fields: no separator or end without a begin before
-        // it in this story (the story closes what stays open).
-        const TQELCharRunFldCharType type = static_cast<TQELCharRunFldChar*>(run)->FFldCharType;
-        if (type != acrfctSeparate && type != acrfctEnd) {
-          r->FEG_RunInnerContent->Create_FldChar()->FFldCharType = W::stfctBegin;
-          if (!FVisualOrder) ++FOpenRawFields;
-        } else if (FOpenRawFields > 0 || FVisualOrder) {
-          r->FEG_RunInnerContent->Create_FldChar()->FFldCharType = type == acrfctEnd ? W::stfctEnd : W::stfctSeparate;
-          if (type == acrfctEnd && FOpenRawFields > 0) --FOpenRawFields;
-        }
-        break;
-      }
-      case acrtInstrText: {
-        auto* it = static_cast<TQELCharRunInstrText*>(run);
-        W::TCT_R* r = NewRunContent(list, run)->AddRun();
-        DoRunProps(run, r);
-        r->FEG_RunInnerContent->Create_InstrText()->FContent = run->GetRawText().empty() ? it->FInstrText : run->GetRawText();
-        break;
-      }
-      default: break;
-    }
-    k += i - first;
+    const int32_t first = visual ? order[size_t(k)] : k;
+    k += DoParaRun(APara, first, list) - first;
   }
-  if (visual) graphicRuns(true);
+  if (visual) DoParaGraphics(APara, list, true);
+  DoParaProps(APara, AP);
+}
 
+void TQELWriteDOCX::DoParaGraphics(TQELLogPara* APara, W::TEG_PContentList* AList, bool AReversed)
+{
+  // Each floating graphic in a run of its own.
+  TQELGraphicObjList* graphics = APara->GetGraphics();
+  const int32_t n = graphics ? graphics->Count() : 0;
+  for (int32_t k = 0; k < n; ++k) {
+    W::TCT_R* r = NewRunContent(AList, nullptr)->AddRun();
+    DoGraphic(graphics->GetItems(AReversed ? n - 1 - k : k), APara, false, r);
+  }
+}
+
+int32_t TQELWriteDOCX::DoParaRun(TQELLogPara* APara, int32_t AIndex, W::TEG_PContentList* AList)
+{
+  TQELCharRun* run = APara->GetItems(AIndex);
+  switch (run->Type_()) {
+    case acrtText: DoCharRun(run, NewRunContent(AList, run)->AddRun()); break;
+    case acrtTab: DoTabRun(static_cast<TQELCharRunTab*>(run), NewRunContent(AList, run)->AddRun()); break;
+    case acrtBreak: DoBreakRun(static_cast<TQELCharRunBreak*>(run), NewRunContent(AList, run)->AddRun()); break;
+    case acrtGraphic:
+      DoGraphic(static_cast<TQELCharRunGraphic*>(run)->GetGraphic(), APara, true, NewRunContent(AList, run)->AddRun());
+      break;
+    case acrtHyperlink: return DoHyperlink(APara, AIndex, AList->Add()->Create_Hyperlink());
+    case acrtSimpleField: return DoSimpleField(APara, AIndex, AList->Add()->Create_FldSimple());
+    case acrtLinked: DoLinkedRun(static_cast<TQELCharRunLinked*>(run), AList); break;
+    case acrtFootnote:
+    case acrtFootnoteRef: DoNoteRun(static_cast<TQELCharRunFootnote*>(run), AList); break;
+    case acrtFldChar: DoFldCharRun(static_cast<TQELCharRunFldChar*>(run), NewRunContent(AList, run)->AddRun()); break;
+    case acrtInstrText: {
+      W::TCT_R* r = NewRunContent(AList, run)->AddRun();
+      DoRunProps(run, r);
+      r->FEG_RunInnerContent->Create_InstrText()->FContent =
+          run->GetRawText().empty() ? static_cast<TQELCharRunInstrText*>(run)->FInstrText : run->GetRawText();
+      break;
+    }
+    default: break;
+  }
+  return AIndex;
+}
+
+void TQELWriteDOCX::DoTabRun(TQELCharRunTab* ARun, W::TCT_R* AR)
+{
+  // Tabs and breaks keep their formatting: a line's height and a tab's
+  // underline come from it.
+  DoRunProps(ARun, AR);
+  const auto& place = ARun->FPositional;
+  if (!place) {
+    AR->FEG_RunInnerContent->Create_Tab();
+    return;
+  }
+  // A positional tab with where it goes.
+  W::TCT_PTab* ptab = AR->FEG_RunInnerContent->Create_Ptab();
+  ptab->FAlignment = place->Alignment == atsaCenter  ? W::stptaCenter
+                     : place->Alignment == atsaRight ? W::stptaRight
+                                                     : W::stptaLeft;
+  ptab->FRelativeTo = place->RelativeToIndent ? W::stptrtIndent : W::stptrtMargin;
+  switch (place->Leader) {
+    case atslDot: ptab->FLeader = W::stptlDot; break;
+    case atslHyphen: ptab->FLeader = W::stptlHyphen; break;
+    case atslUnderscore:
+    case atslHeavy: ptab->FLeader = W::stptlUnderscore; break;
+    case atslMiddleDot: ptab->FLeader = W::stptlMiddleDot; break;
+    default: ptab->FLeader = W::stptlNone; break;
+  }
+}
+
+void TQELWriteDOCX::DoBreakRun(TQELCharRunBreak* ARun, W::TCT_R* AR)
+{
+  DoRunProps(ARun, AR);
+  W::TEG_RunInnerContent* inner = AR->FEG_RunInnerContent.Create();
+  switch (ARun->FBreakType) {
+    case acrbtLineBreak: inner->Create_Br()->FType = W::stbtTextWrapping; break;
+    case acrbtPageBreak: inner->Create_Br()->FType = W::stbtPage; break;
+    case acrbtColumn: inner->Create_Br()->FType = W::stbtColumn; break;
+    case acrbtSeparator: inner->Create_Separator(); break;
+    case acrbtContinuationSeparator: inner->Create_ContinuationSeparator(); break;
+    default: break;
+  }
+}
+
+void TQELWriteDOCX::DoLinkedRun(TQELCharRunLinked* ARun, W::TEG_PContentList* AList)
+{
+  switch (ARun->GetLinkedType()) {
+    case acrltBookmark: DoBookmark(ARun, NewRunContent(AList, nullptr)); break;
+    case acrltPermission: DoPermission(ARun, NewRunContent(AList, nullptr)); break;
+    case acrltComment: DoComment(ARun, AList); break;
+    case acrltComplexField: DoComplexField(ARun, NewRunContent(AList, ARun)->AddRun(), AList); break;
+    case acrltRevision: DoMoveRange(ARun, NewRunContent(AList, nullptr)); break;
+    default: break;
+  }
+}
+
+void TQELWriteDOCX::DoMoveRange(TQELCharRunLinked* ARun, W::TEG_ContentRunContent* AContent)
+{
+  TQELRevisionData* rev = ARun->GetRevision();
+  if (!rev) return;
+  const bool from = rev->FRevType == artMoveFrom;
+  W::TEG_RangeMarkupElements* m = AContent->FEG_RunLevelElts->FEG_RangeMarkupElements.get();
+  if (ARun->GetLinkedPrev()) {
+    (from ? m->Create_MoveFromRangeEnd() : m->Create_MoveToRangeEnd())->FId = rev->FId;
+    return;
+  }
+  W::TCT_MoveBookmark* b = from ? m->Create_MoveFromRangeStart() : m->Create_MoveToRangeStart();
+  b->FId = FRevisionId;
+  b->FAuthor = rev->FAuthor;
+  b->FDate = rev->FDate;
+  b->FName = rev->FName;
+  for (TQELCharRunLinked* l = ARun->GetLinkedNext(); l; l = l->GetLinkedNext())
+    if (TQELRevisionData* r = l->GetRevision()) r->FId = FRevisionId;
+  ++FRevisionId;
+}
+
+void TQELWriteDOCX::DoNoteRun(TQELCharRunFootnote* ARun, W::TEG_PContentList* AList)
+{
+  // A note whose reference has a custom mark has no number of its own:
+  // its text begins with the mark.
+  if (ARun->Type_() == acrtFootnote && ARun->FCustomMark) return;
+  W::TCT_R* r = NewRunContent(AList, ARun)->AddRun();
+  DoRunProps(ARun, r);
+  W::TEG_RunInnerContent* inner = r->FEG_RunInnerContent.Create();
+  if (ARun->Type_() == acrtFootnote) {
+    if (ARun->FIsEndnote)
+      inner->Create_EndnoteRef();
+    else
+      inner->Create_FootnoteRef();
+    return;
+  }
+  W::TCT_FtnEdnRef* ref = ARun->FIsEndnote ? inner->Create_EndnoteReference() : inner->Create_FootnoteReference();
+  ref->FId = ARun->FFootnote ? ARun->FFootnote->FIndex + 1 : 0;
+  if (ARun->FCustomMark) ref->FCustomMarkFollows = W::stooTrue;
+}
+
+void TQELWriteDOCX::DoFldCharRun(TQELCharRunFldChar* ARun, W::TCT_R* AR)
+{
+  DoRunProps(ARun, AR);
+  // As for linked fields: no separator or end without a begin before it
+  // in this story (the story closes what stays open).
+  const TQELCharRunFldCharType type = ARun->FFldCharType;
+  if (type != acrfctSeparate && type != acrfctEnd) {
+    AR->FEG_RunInnerContent->Create_FldChar()->FFldCharType = W::stfctBegin;
+    if (!FVisualOrder) ++FOpenRawFields;
+  } else if (FOpenRawFields > 0 || FVisualOrder) {
+    AR->FEG_RunInnerContent->Create_FldChar()->FFldCharType = type == acrfctEnd ? W::stfctEnd : W::stfctSeparate;
+    if (type == acrfctEnd && FOpenRawFields > 0) --FOpenRawFields;
+  }
+}
+
+void TQELWriteDOCX::DoParaProps(TQELLogPara* APara, W::TCT_P* AP)
+{
   const TQELPAPX* own = APara->GetPAPX();
-
   if (own) {
     DoPAPX(own, AP->Create_PPr());
     // A left-to-right paragraph of a right-to-left section says so.
@@ -478,34 +477,37 @@ void TQELWriteDOCX::DoPara(TQELLogPara* APara, W::TCT_P* AP)
     // readers give a paragraph without a list of its own its style's, as
     // the reader gave this one when it had one. The style is the
     // paragraph's own, else the one marked as the default.
-    const TQELPAPX* papx = APara->GetPAPX();
-    const TQELStyle* style = papx ? papx->GetStyle() : nullptr;
+    const TQELStyle* style = own ? own->GetStyle() : nullptr;
     if (!style && FDoc && FDoc->GetStyles())
       if (const TQELStyle* d = FDoc->GetStyles()->DefaultPara(); d && d->FDefault) style = d;
-    if ((!papx || !papx->Has(zopiNumbering)) && BodyStyleHasNumbering(style)) {
+    if ((!own || !own->Has(zopiNumbering)) && BodyStyleHasNumbering(style)) {
       W::TCT_NumPr* np = AP->Create_PPr()->Create_PPrBase()->Create_NumPr();
       np->Create_Ilvl()->FVal = 0;
       np->Create_NumId()->FVal = 0;
     }
   }
-  if (const TQELParaFrame* fr = APara->GetFrame()) {
-    W::TCT_FramePr* f = AP->Create_PPr()->Create_PPrBase()->Create_FramePr();
-    f->FDropCap = W::TST_DropCap(fr->FDropCap);
-    f->FLines = BodyFrameInt(fr->FLines);
-    f->FW = BodyFrameInt(fr->FW);
-    f->FH = BodyFrameInt(fr->FH);
-    f->FVSpace = BodyFrameInt(fr->FVSpace);
-    f->FHSpace = BodyFrameInt(fr->FHSpace);
-    f->FWrap = W::TST_Wrap(fr->FWrap);
-    f->FHAnchor = W::TST_HAnchor(fr->FHAnchor);
-    f->FVAnchor = W::TST_VAnchor(fr->FVAnchor);
-    f->FX = BodyFrameInt(fr->FX);
-    f->FXAlign = W::TST_XAlign(fr->FXAlign);
-    f->FY = BodyFrameInt(fr->FY);
-    f->FYAlign = W::TST_YAlign(fr->FYAlign);
-    f->FHRule = W::TST_HeightRule(fr->FHRule);
-    f->FAnchorLock = W::TST_OnOff(fr->FAnchorLock);
-  }
+  if (const TQELParaFrame* fr = APara->GetFrame()) DoParaFrame(fr, AP->Create_PPr()->Create_PPrBase()->Create_FramePr());
+}
+
+void TQELWriteDOCX::DoParaFrame(const TQELParaFrame* AFrame, W::TCT_FramePr* AFramePr)
+{
+  W::TCT_FramePr* f = AFramePr;
+  const TQELParaFrame* fr = AFrame;
+  f->FDropCap = W::TST_DropCap(fr->FDropCap);
+  f->FLines = BodyFrameInt(fr->FLines);
+  f->FW = BodyFrameInt(fr->FW);
+  f->FH = BodyFrameInt(fr->FH);
+  f->FVSpace = BodyFrameInt(fr->FVSpace);
+  f->FHSpace = BodyFrameInt(fr->FHSpace);
+  f->FWrap = W::TST_Wrap(fr->FWrap);
+  f->FHAnchor = W::TST_HAnchor(fr->FHAnchor);
+  f->FVAnchor = W::TST_VAnchor(fr->FVAnchor);
+  f->FX = BodyFrameInt(fr->FX);
+  f->FXAlign = W::TST_XAlign(fr->FXAlign);
+  f->FY = BodyFrameInt(fr->FY);
+  f->FYAlign = W::TST_YAlign(fr->FYAlign);
+  f->FHRule = W::TST_HeightRule(fr->FHRule);
+  f->FAnchorLock = W::TST_OnOff(fr->FAnchorLock);
 }
 
 // ---- Hyperlinks and fields -----------------------------------------------------------------

@@ -918,9 +918,11 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
   ApplyAutoColor(APara);
   // The number takes the size of the paragraph's first run (three quarters
   // of it for a bullet), for this painting only.
+  double textSize = FFontData->FSize;
   if (APara->Count() > 0 && APara->GetItems(0)->GetCHPX()) {
     const double size = APara->GetItems(0)->GetCHPX()->GetSize();
     if (std::isfinite(size) && size > 0) {
+      textSize = size;
       FFontData->FSize = level->FStyle == anstBullet ? size * 0.75 : size;
       Reselect();
     }
@@ -928,20 +930,15 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
   // Numbers and bullets stand where the paragraph's first line begins.
   const double x = AX + QELPixRound(FGDI->PtToPixXF(papx->NumberingNumIndent()));
   if (level->FStyle == anstBullet) {
-    if (TQELGraphicPicture* pic = level->GetPicture()) {
-      const double size = level->FCHPX ? level->FCHPX->GetSize() : FFontData->FSize;
-      if (std::isfinite(size) && size > 0 && pic->GetPicture()) {
-        try {
-          pic->SetHeightAutoWidth(0.9 * size);
-        } catch (const QELException&) {
-        }
-      }
-      pic->Precalc();
+    // A picture bullet at the size of the paragraph's text, standing on
+    // the baseline; one whose picture cannot be drawn is a plain bullet,
+    // never the character its level text names in a symbol font.
+    if (TQELGraphicPicture* pic = QELSizeBulletPicture(level, textSize)) {
       FGDI->DrawF(x, AY - FGDI->PtToPixYF(pic->FRotHeight), pic);
     } else {
       // A bullet of a symbol font as the character it shows; one the font
       // table does not know is shown as a plain bullet, never as a box.
-      std::u16string bullet = QELBulletLabel(level->FText);
+      std::u16string bullet = level->GetPicture() ? std::u16string(1, char16_t(0x2022)) : QELBulletLabel(level->FText);
       const TSymbolFontKind kind = SymbolFontKind(FFontData->FName);
       bool mapped = false;
       for (char16_t& c : bullet) {

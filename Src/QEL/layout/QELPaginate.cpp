@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/FormatSettings.h"
+#include "Platform/QELException.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/foundation/QELCharRun.h"
@@ -164,6 +165,30 @@ std::u16string QELBulletLabel(const std::u16string& ALevelText)
     if (c > u' ' && c != 0xA0) visible = true;
   }
   return visible ? label : std::u16string(1, char16_t(0x2022));
+}
+
+TQELGraphicPicture* QELBulletPicture(const TQELNumbering* ALevel)
+{
+  TQELGraphicPicture* graphic = ALevel && ALevel->FStyle == anstBullet ? ALevel->GetPicture() : nullptr;
+  TQELPicture* picture = graphic ? graphic->GetPicture() : nullptr;
+  return picture && picture->GetWidth() > 0 && picture->GetHeight() > 0 ? graphic : nullptr;
+}
+
+TQELGraphicPicture* QELSizeBulletPicture(const TQELNumbering* ALevel, double ATextSize)
+{
+  TQELGraphicPicture* graphic = QELBulletPicture(ALevel);
+  if (!graphic) return nullptr;
+  // As tall as the text's capitals (about seven tenths of its size), as
+  // word processors draw a picture bullet, its width by its proportions.
+  const double height = 0.7 * ATextSize;
+  if (!std::isfinite(height) || height <= 0) return nullptr;
+  try {
+    graphic->SetHeightAutoWidth(height);
+  } catch (const QELException&) {
+    return nullptr;
+  }
+  graphic->Precalc();
+  return graphic->GetWidth() > 0 && std::isfinite(graphic->GetWidth()) ? graphic : nullptr;
 }
 
 bool QELIsPageBreakRun(const TQELCharRun* CR)
@@ -961,8 +986,10 @@ double TQELPaginator::NumberedTextStart()
   FRowStack->FontChanged();
   const double k = FGDI->PixelsPerInchX() / 72.0;
   // The label stands at the first line's start, by its alignment: it ends
-  // there when right-aligned, half over it when centred.
-  const double width = FGDI->TextWidthF(label);
+  // there when right-aligned, half over it when centred. A picture bullet
+  // is as wide as its picture at the text's size.
+  const TQELGraphicPicture* picture = QELSizeBulletPicture(level, FFontData->FSize);
+  const double width = picture ? k * picture->GetWidth() : FGDI->TextWidthF(label);
   const double share = level->FAlign == zoptaRight ? 0 : level->FAlign == zoptaCenter ? 0.5 : 1;
   const double end = k * papx->NumberingNumIndent() + share * width;
   const double text = k * papx->NumberingTextIndent();

@@ -45,6 +45,8 @@ class TQELPhyRow;
 class TQELParaData;
 class TQELFontDataDoc;
 class TQELTabStop;
+class TQELGraphicPicture;
+class TQELNumbering;
 
 // Device pixels from a value that may come from a document: rounded half to
 // even, NaN as 0 and clamped to +-2^30, so that no later step overflows and
@@ -196,6 +198,12 @@ bool QELIsPageBreakRun(const TQELCharRun* CR);
 // the number places its text may hold ("%1" to "%9") show nothing; a text
 // left without a visible character shows a plain bullet.
 std::u16string QELBulletLabel(const std::u16string& ALevelText);
+// The picture a picture-bullet level shows; nil when the level has none or
+// its picture has no pixels to draw (a plain bullet then stands in).
+TQELGraphicPicture* QELBulletPicture(const TQELNumbering* ALevel);
+// That picture sized for text of ATextSize points (the level's own graphic
+// is sized); nil when there is none to draw.
+TQELGraphicPicture* QELSizeBulletPicture(const TQELNumbering* ALevel, double ATextSize);
 
 // The row being built.
 class TQELRowPaginateStack : public TQELWordData {

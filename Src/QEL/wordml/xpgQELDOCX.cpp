@@ -1059,10 +1059,30 @@ int32_t TCT_R::CheckAssigned() {
   return attrs + elems;
 }
 
+namespace {
+
+// The run content a reader takes as the one thing a run stands for (a
+// deleted text, a field instruction or character, a note mark), by bit of
+// its kind; text (kind -1) is such a thing too.
+constexpr uint64_t kRunMarkKinds = uint64_t(1) << 2 | uint64_t(1) << 3 | uint64_t(1) << 4 | uint64_t(1) << 14 |
+                                   uint64_t(1) << 15 | uint64_t(1) << 24 | uint64_t(1) << 26 | uint64_t(1) << 27;
+
+bool IsRunMarkKind(int32_t AKind) {
+  return AKind == -1 || (AKind >= 0 && AKind < 64 && (kRunMarkKinds >> AKind & 1) != 0);
+}
+
+}  // namespace
+
 bool TCT_R::NeedsSplit(int32_t AKind) const {
   if (FAlternateContent && !FAlternateOpen) return true;  // everything after it
   if (!FForeign.empty()) return true;
   const TEG_RunInnerContent* content = FEG_RunInnerContent.get();
+  // Text, field characters, instructions and note marks each in a run of
+  // their own: a field written whole into one w:r reads as its pieces in
+  // separate runs do.
+  if (IsRunMarkKind(AKind) &&
+      (!FEG_RPr->FT.empty() || (content && (RunContentPresent(*content) & kRunMarkKinds) != 0)))
+    return true;
   if (AKind == -2)  // rPr: only before any content
     return !FEG_RPr->FT.empty() || (content && AnyRunContent(*content));
   if (AKind == -1)  // t: written before all run content

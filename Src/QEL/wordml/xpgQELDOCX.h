@@ -190,7 +190,10 @@ class TEG_RunInnerContent : public TXPGBase, public TXPGForeignHolder {
 // after the last one split off this run and the child goes there. The new
 // run has FAssignCHPX set and carries a copy of the run's properties (its
 // own rPr, written as well). Text, tabs, breaks and field characters so
-// come back in the order read. Inside a change mark the new runs are
+// come back in the order read. Text, a deleted text, a field character or
+// instruction and a note mark are each one thing a reader makes a run of:
+// a second of them in one w:r (a whole field written into one run) opens
+// a new run as well. Inside a change mark the new runs are
 // entered in the mark's order list.
 // An mc:AlternateContent in a run is kept verbatim, Choice and Fallback
 // together, in FAlternateContent of the run that reads it (the run itself

@@ -1,0 +1,275 @@
+// Picture bullets (w:numPicBullet, w:lvlPicBulletId): kept in the model,
+// written back by our DOCX save (the picture part, its relationship from
+// the numbering part, the level's bullet id), drawn by our PDF output as
+// the list label at the text's size, and a plain bullet where the picture
+// cannot be drawn. Judges: xmllint and python-docx read our package,
+// LibreOffice lays our save out with the pictures, pdfimages and pdftotext
+// read the PDFs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DocxReaderTestSupport.h"
+#include "OracleSupport.h"
+#include "PDF/QELWritePDF.h"
+#include "Platform/Strings.h"
+#include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "TestSupport.h"
+
+namespace {
+
+const std::string kPbRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A picture bullet: its id and the media part its picture is in ("": none).
+struct PbBullet {
+  int Id;
+  std::string Media;
+};
+
+struct PbCase {
+  const char* Name;
+  std::vector<PbBullet> Bullets;
+  std::vector<int> LevelBullets;  // per level 0, 1 ...: the bullet id it names (-1: none)
+  int Drawn;                      // the bullets a reader draws (two items per level)
+  int Written;                    // the picture bullets our save writes
+};
+
+std::string PbMedia(const std::string& AName)
+{
+  if (AName == "damaged.png") return "not a picture at all";
+  return qeltest::ReadFile(qeltest::DataPath("images/" + AName));
+}
+
+std::vector<PbCase> PbCases()
+{
+  return {
+      {"png", {{0, "sample.png"}}, {0}, 2, 1},
+      {"two levels share one picture", {{3, "sample.png"}}, {3, 3}, 4, 1},
+      {"a picture per level", {{0, "sample_alpha.png"}, {1, "sample.jpg"}}, {0, 1}, 4, 2},
+      {"bullet id not defined", {{0, "sample.png"}}, {5}, 0, 0},
+      {"damaged picture", {{0, "damaged.png"}}, {0}, 0, 1},
+  };
+}
+
+// A package whose list levels use the case's picture bullets; each level's
+// text falls back to the letter "l" in Symbol (a Greek lambda), as files
+// of Word keep it. The items are in 12 point text.
+std::string PbPackage(const PbCase& ACase)
+{
+  std::string numbering =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:numbering xmlns:w=\"" + docxtest::kW +
+      "\" xmlns:r=\"" + kPbRel.substr(0, kPbRel.size() - 1) +
+      "\" xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\">";
+  std::vector<std::string> rels;
+  opctest::TEntries entries;
+  int n = 0;
+  for (const PbBullet& b : ACase.Bullets) {
+    const std::string rid = "rIdPic" + std::to_string(++n);
+    const std::string target = "media/bullet" + std::to_string(n) + b.Media.substr(b.Media.rfind('.'));
+    numbering += "<w:numPicBullet w:numPicBulletId=\"" + std::to_string(b.Id) +
+                 "\"><w:pict><v:shape id=\"_x0000_i10" + std::to_string(20 + n) +
+                 "\" type=\"#_x0000_t75\" style=\"width:9pt;height:9pt\" o:bullet=\"t\"><v:imagedata r:id=\"" + rid +
+                 "\" o:title=\"\"/></v:shape></w:pict></w:numPicBullet>";
+    rels.push_back(opctest::Rel(rid, kPbRel + "image", target));
+    entries.emplace_back("word/" + target, PbMedia(b.Media));
+  }
+  numbering += "<w:abstractNum w:abstractNumId=\"0\">";
+  for (size_t l = 0; l < ACase.LevelBullets.size(); ++l)
+    numbering += "<w:lvl w:ilvl=\"" + std::to_string(l) +
+                 "\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"l\"/>" +
+                 (ACase.LevelBullets[l] >= 0
+                      ? "<w:lvlPicBulletId w:val=\"" + std::to_string(ACase.LevelBullets[l]) + "\"/>"
+                      : std::string()) +
+                 "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"" + std::to_string(720 * (l + 1)) +
+                 "\" w:hanging=\"360\"/></w:pPr><w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/></w:rPr></w:lvl>";
+  numbering += "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+
+  std::string body;
+  for (size_t l = 0; l < ACase.LevelBullets.size(); ++l)
+    for (int item = 1; item <= 2; ++item)
+      body += "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(l) +
+              "\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:rPr><w:sz w:val=\"24\"/></w:rPr><w:t>Item " +
+              std::to_string(l) + "." + std::to_string(item) + "</w:t></w:r></w:p>";
+  entries.emplace_back(
+      "[Content_Types].xml",
+      opctest::ContentTypesXml(
+          "<Default Extension=\"png\" ContentType=\"image/png\"/><Default Extension=\"gif\" ContentType=\"image/gif\"/>"
+          "<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"
+          "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+          "<Override PartName=\"/word/numbering.xml\" ContentType=\"application/"
+          "vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>"));
+  entries.emplace_back("_rels/.rels",
+                       opctest::RelsXml({opctest::Rel("rId1", opctest::kOfficeDocument, "word/document.xml")}));
+  entries.emplace_back("word/document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                            "<w:document xmlns:w=\"" + docxtest::kW + "\"><w:body>" + body +
+                                                "</w:body></w:document>");
+  entries.emplace_back("word/_rels/document.xml.rels",
+                       opctest::RelsXml({opctest::Rel("rIdNum", kPbRel + "numbering", "numbering.xml")}));
+  entries.emplace_back("word/numbering.xml", numbering);
+  if (!rels.empty()) entries.emplace_back("word/_rels/numbering.xml.rels", opctest::RelsXml(rels));
+  return opctest::MakeZip(entries);
+}
+
+// The bytes of each level's picture bullet ("" for a level without one).
+std::vector<std::string> PbLevelPictures(TQELLogDocEditor* ADoc, size_t ALevels)
+{
+  std::vector<std::string> out;
+  for (size_t l = 0; l < ALevels; ++l) {
+    const TQELNumbering* level = ADoc->GetNumberings()->Find(0, int32_t(l));
+    const TQELGraphicPicture* graphic = level ? level->GetPicture() : nullptr;
+    const TQELPicture* picture = graphic ? graphic->GetPicture() : nullptr;
+    out.push_back(picture ? picture->GetOrigData().AsString() : std::string());
+  }
+  return out;
+}
+
+size_t PbCount(const std::string& AText, const std::string& AWhat)
+{
+  size_t n = 0;
+  for (size_t at = AText.find(AWhat); at != std::string::npos; at = AText.find(AWhat, at + 1)) ++n;
+  return n;
+}
+
+// The images pdfimages lists in APdf, each with its drawn height in points.
+std::vector<double> PbPdfImageHeights(const std::string& APdf)
+{
+  const qeltest::ProgramResult r = qeltest::RunProgram({"pdfimages", "-list", APdf});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  std::vector<double> heights;
+  std::istringstream lines(r.Out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream f(line);
+    std::string page, num, type, width, height, color, comp, bpc, enc, interp, object, id, xppi, yppi;
+    if (!(f >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >> xppi >>
+          yppi) ||
+        type != "image")
+      continue;
+    heights.push_back(std::stod(height) / std::stod(yppi) * 72.0);
+  }
+  return heights;
+}
+
+TEST(DocxPictureBullets, KeptInTheModelAndWrittenBackByOurSave)
+{
+  for (const PbCase& c : PbCases()) {
+    TQELErrorManager errors;
+    std::unique_ptr<TQELLogDocEditor> doc = docxtest::LoadDocx(errors, PbPackage(c));
+    const std::vector<std::string> read = PbLevelPictures(doc.get(), c.LevelBullets.size());
+    for (size_t l = 0; l < c.LevelBullets.size(); ++l) {
+      const int id = c.LevelBullets[l];
+      std::string media;
+      for (const PbBullet& b : c.Bullets)
+        if (b.Id == id) media = PbMedia(b.Media);
+      EXPECT_EQ(read[l], media) << c.Name << ", level " << l;
+    }
+    const std::string saved = docxtest::SaveDocx(doc.get());
+    const opctest::TEntries entries = opctest::ReadZip(saved);
+    const std::string numbering = opctest::EntryOf(entries, "word/numbering.xml");
+    EXPECT_EQ(PbCount(numbering, "<w:numPicBullet "), size_t(c.Written)) << c.Name << "\n" << numbering;
+    EXPECT_EQ(PbCount(numbering, "<w:lvlPicBulletId "), c.Written > 0 ? c.LevelBullets.size() : 0u) << c.Name;
+    // Read back, every level shows the picture it showed.
+    TQELErrorManager again;
+    std::unique_ptr<TQELLogDocEditor> back = docxtest::LoadDocx(again, saved);
+    EXPECT_EQ(PbLevelPictures(back.get(), c.LevelBullets.size()), read) << c.Name;
+  }
+}
+
+// Our saved packages as outside readers see them: well-formed numbering
+// XML (xmllint), the image relationships of the numbering part
+// (python-docx), the pictures drawn (LibreOffice's PDF, pdfimages).
+TEST(DocxPictureBullets, OutsideReadersFindThePicturesOfOurSave)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdfimages", "poppler-utils"));
+  std::vector<std::string> files;
+  for (const PbCase& c : PbCases()) {
+    TQELErrorManager errors;
+    std::unique_ptr<TQELLogDocEditor> doc = docxtest::LoadDocx(errors, PbPackage(c));
+    const std::string saved = docxtest::SaveDocx(doc.get());
+    const std::string path = qeltest::TempDir() + "/picture-bullets-" + std::to_string(files.size()) + ".docx";
+    qeltest::WriteFile(path, saved);
+    files.push_back(path);
+    const std::string xml = qeltest::TempDir() + "/picture-bullets-numbering.xml";
+    qeltest::WriteFile(xml, opctest::EntryOf(opctest::ReadZip(saved), "word/numbering.xml"));
+    const qeltest::ProgramResult lint = qeltest::RunProgram({"xmllint", "--noout", xml});
+    EXPECT_TRUE(lint.Succeeded()) << c.Name << "\n" << lint.Describe();
+  }
+  std::string script =
+      "import docx, sys\n"
+      "for path in sys.argv[1:]:\n"
+      "    part = docx.Document(path).part.numbering_part\n"
+      "    images = [r for r in part.rels.values() if r.reltype.endswith('/image')]\n"
+      "    print(len(images), ' '.join(str(len(r.target_part.blob)) for r in images))\n";
+  std::vector<std::string> argv{qeltest::DebianPython(), "-c", script};
+  argv.insert(argv.end(), files.begin(), files.end());
+  const qeltest::ProgramResult py = qeltest::RunProgram(argv);
+  ASSERT_TRUE(py.Succeeded()) << py.Describe();
+  std::istringstream lines(py.Out);
+  const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(files, "pdf");
+  ASSERT_EQ(lo.size(), files.size());
+  size_t i = 0;
+  for (const PbCase& c : PbCases()) {
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(c.Written)) << c.Name << ": " << line;
+    ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
+    EXPECT_EQ(PbPdfImageHeights(lo[i].Output).size(), size_t(c.Drawn)) << c.Name;
+    ++i;
+  }
+}
+
+// Our PDF draws each picture bullet as LibreOffice does, about as tall as
+// the text's capitals; a bullet whose picture cannot be drawn is a plain
+// bullet, never the lambda its Symbol fallback names.
+TEST(DocxPictureBullets, OurPdfDrawsThePictureAtTheTextsSizeOrAPlainBullet)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdfimages", "poppler-utils"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  std::vector<std::string> inputs;
+  std::vector<std::string> ours;
+  for (const PbCase& c : PbCases()) {
+    const std::string base = qeltest::TempDir() + "/picture-bullets-in-" + std::to_string(inputs.size());
+    qeltest::WriteFile(base + ".docx", PbPackage(c));
+    inputs.push_back(base + ".docx");
+    TQELErrorManager errors;
+    std::unique_ptr<TQELLogDocEditor> doc = docxtest::LoadDocx(errors, PbPackage(c));
+    TQELWritePDF writer;
+    writer.SetDocument(doc.get());
+    writer.SaveToFile(U16(base + "-ours.pdf"));
+    ours.push_back(base + "-ours.pdf");
+  }
+  const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(inputs, "pdf");
+  ASSERT_EQ(lo.size(), inputs.size());
+  size_t i = 0;
+  for (const PbCase& c : PbCases()) {
+    ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
+    const std::vector<double> theirs = PbPdfImageHeights(lo[i].Output);
+    const std::vector<double> mine = PbPdfImageHeights(ours[i]);
+    EXPECT_EQ(mine.size(), size_t(c.Drawn)) << c.Name;
+    EXPECT_EQ(theirs.size(), size_t(c.Drawn)) << c.Name;
+    for (size_t k = 0; k < mine.size() && k < theirs.size(); ++k)
+      EXPECT_NEAR(mine[k], theirs[k], 0.15 * theirs[k]) << c.Name << ", image " << k;
+    const qeltest::ProgramResult text = qeltest::RunProgram({"pdftotext", "-enc", "UTF-8", ours[i], "-"});
+    ASSERT_TRUE(text.Succeeded()) << text.Describe();
+    // A level naming a bullet the file does not define shows the level
+    // text, as the file's own fallback.
+    if (std::string(c.Name) != "bullet id not defined")
+      EXPECT_EQ(text.Out.find("\xCE\xBB"), std::string::npos) << c.Name << ": a lambda drawn\n" << text.Out;
+    if (std::string(c.Name) == "damaged picture")
+      EXPECT_EQ(PbCount(text.Out, "\xE2\x80\xA2"), 2u) << c.Name << ": no plain bullets\n" << text.Out;
+    ++i;
+  }
+}
+
+}  // namespace
