@@ -22,6 +22,8 @@ namespace {
 // (tabs and line breaks separate like spaces).
 bool CssIsBlank(char16_t C) { return C <= u' '; }
 
+bool CssIsLetter(char16_t C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
+
 bool CssIsCombinator(char16_t C) { return C == u'>' || C == u'+' || C == u'~'; }
 
 std::u16string_view CssTrim(std::u16string_view S)
@@ -785,17 +787,122 @@ void TZoCSSParser::Parse(const std::u16string& AText)
   FError = false;
   if (!FCSS) return;
   const std::u16string text = ZoCSSStripComments(CssTrim(AText));
-  const std::u16string_view all(text);
+  ParseRules(text, 0);
+  FCurrSel = nullptr;
+}
+
+namespace {
+
+// The end of the block whose "{" stands at AOpen: the index of its
+// matching "}", or the text's size when it is never closed. Braces inside
+// quotes count for nothing.
+size_t CssBlockEnd(std::u16string_view S, size_t AOpen)
+{
+  size_t depth = 0;
+  char16_t quote = 0;
+  for (size_t k = AOpen; k < S.size(); ++k) {
+    const char16_t c = S[k];
+    if (quote) {
+      if (c == u'\\') ++k;
+      else if (c == quote || c == u'\n') quote = 0;
+      continue;
+    }
+    if (c == u'"' || c == u'\'') quote = c;
+    else if (c == u'{') ++depth;
+    else if (c == u'}' && --depth == 0) return k;
+  }
+  return S.size();
+}
+
+// The first of the characters AStops in S from AFrom on, outside quotes
+// and parentheses; npos when there is none.
+size_t CssFindOutside(std::u16string_view S, size_t AFrom, std::u16string_view AStops)
+{
+  size_t depth = 0;
+  char16_t quote = 0;
+  for (size_t k = AFrom; k < S.size(); ++k) {
+    const char16_t c = S[k];
+    if (quote) {
+      if (c == u'\\') ++k;
+      else if (c == quote || c == u'\n') quote = 0;
+      continue;
+    }
+    if (c == u'"' || c == u'\'') quote = c;
+    else if (c == u'(') ++depth;
+    else if (c == u')' && depth > 0) --depth;
+    else if (depth == 0 && AStops.find(c) != std::u16string_view::npos) return k;
+  }
+  return std::u16string_view::npos;
+}
+
+// Conditional groups nested deeper than this are skipped with their rules.
+constexpr int32_t kCssMaxGroupDepth = 8;
+
+}  // namespace
+
+void TZoCSSParser::ParseRules(std::u16string_view AText, int32_t ADepth)
+{
   size_t pos = 0;
-  for (;;) {
-    const size_t close = all.find(u'}', pos);
-    if (close == std::u16string_view::npos) break;  // text after the last "}" is ignored
-    const std::u16string_view rule = all.substr(pos, close - pos);
-    const size_t open = rule.find(u'{');
-    if (open != std::u16string_view::npos) DoRule(rule.substr(0, open), rule.substr(open + 1));
+  while (pos < AText.size()) {
+    while (pos < AText.size() && CssIsBlank(AText[pos])) ++pos;
+    if (pos >= AText.size()) break;
+    // The markers of an HTML comment around a style sheet are no part of it.
+    if (AText.substr(pos, 4) == u"<!--") {
+      pos += 4;
+      continue;
+    }
+    if (AText.substr(pos, 3) == u"-->") {
+      pos += 3;
+      continue;
+    }
+    if (AText[pos] == u'}') {  // a stray "}" ends nothing
+      ++pos;
+      continue;
+    }
+    if (AText[pos] == u'@') {
+      // An at-rule: a statement up to ";" ("@import", "@charset") or a
+      // block. The rules of "@media" and "@supports" blocks apply when
+      // their condition holds, those of "@layer" always; other blocks
+      // ("@font-face", "@keyframes", "@page" ...) hold no rules of the page.
+      const size_t stop = CssFindOutside(AText, pos, u";{");
+      if (stop == std::u16string_view::npos) break;
+      if (AText[stop] == u';') {
+        pos = stop + 1;
+        continue;
+      }
+      const size_t close = CssBlockEnd(AText, stop);
+      size_t n = pos + 1;
+      while (n < stop && (CssIsLetter(AText[n]) || AText[n] == u'-')) ++n;
+      const std::u16string name = CssLower(AText.substr(pos + 1, n - pos - 1));
+      const std::u16string_view prelude = CssTrim(AText.substr(n, stop - n));
+      const std::u16string_view inner = AText.substr(stop + 1, std::min(close, AText.size()) - stop - 1);
+      bool apply = false;
+      if (name == u"media") apply = ZoCSSMediaMatches(prelude);
+      else if (name == u"supports") apply = ZoCSSSupportsMatches(prelude);
+      else if (name == u"layer") apply = true;
+      if (apply && ADepth < kCssMaxGroupDepth) ParseRules(inner, ADepth + 1);
+      pos = close + 1;
+      continue;
+    }
+    // A rule: its selectors up to "{", its declarations up to the matching
+    // "}". Text with no "{" before the next "}" is no rule and is skipped.
+    const size_t close0 = AText.find(u'}', pos);
+    const size_t open = AText.find(u'{', pos);
+    if (open == std::u16string_view::npos || (close0 != std::u16string_view::npos && close0 < open)) {
+      if (close0 == std::u16string_view::npos) break;  // text after the last "}" is ignored
+      pos = close0 + 1;
+      continue;
+    }
+    size_t close = CssBlockEnd(AText, open);
+    if (close >= AText.size()) {
+      // Braces that never match: the rule ends at the next "}" (none: it is
+      // ignored).
+      if (close0 == std::u16string_view::npos) break;
+      close = close0;
+    }
+    DoRule(AText.substr(pos, open - pos), AText.substr(open + 1, close - open - 1));
     pos = close + 1;
   }
-  FCurrSel = nullptr;
 }
 
 void TZoCSSParser::DoRule(std::u16string_view AGroup, std::u16string_view ADecls)
@@ -1108,6 +1215,262 @@ std::unique_ptr<TZoCSSSelector> ZoCSSParseInline(const std::u16string& AValue)
   TZoCSSParser parser(nullptr);
   parser.ParseInline(AValue);
   return parser.TakeInline();
+}
+
+// ---- Media queries ----------------------------------------------------------------------
+
+namespace {
+
+// A media query list answered for the screen of ZoCSSScreenWidthPx x
+// ZoCSSScreenHeightPx. Tokens: "(", ")", ":", ",", the comparisons "<",
+// "<=", ">", ">=", "=", and words (names, numbers with units, "16/9").
+class TCssMedia {
+ public:
+  explicit TCssMedia(std::u16string_view AText)
+  {
+    const std::u16string s = CssLower(AText);
+    size_t k = 0;
+    while (k < s.size()) {
+      const char16_t c = s[k];
+      if (CssIsBlank(c)) {
+        ++k;
+      } else if (c == u'(' || c == u')' || c == u':' || c == u',') {
+        FTokens.emplace_back(1, c);
+        ++k;
+      } else if (c == u'<' || c == u'>' || c == u'=') {
+        std::u16string op(1, c);
+        if (c != u'=' && k + 1 < s.size() && s[k + 1] == u'=') op.push_back(u'=');
+        k += op.size();
+        FTokens.push_back(op);
+      } else {
+        const size_t b = k;
+        while (k < s.size() && !CssIsBlank(s[k]) && std::u16string_view(u"():,<>=").find(s[k]) == std::u16string_view::npos)
+          ++k;
+        FTokens.emplace_back(s.substr(b, k - b));
+      }
+    }
+  }
+
+  // True when any query of the list holds (an empty list holds).
+  bool Matches()
+  {
+    if (FTokens.empty()) return true;
+    bool any = false;
+    while (FPos <= FTokens.size()) {
+      FBad = false;
+      const bool r = Query();
+      // A query that cannot be read holds nothing; the next one after its
+      // comma is read all the same.
+      if (r && !FBad && (FPos >= FTokens.size() || Is(u","))) any = true;
+      while (FPos < FTokens.size() && !Is(u",")) ++FPos;
+      if (FPos >= FTokens.size()) break;
+      ++FPos;
+    }
+    return any;
+  }
+
+ private:
+  bool Is(std::u16string_view A) const { return FPos < FTokens.size() && FTokens[FPos] == A; }
+  bool Take(std::u16string_view A)
+  {
+    if (!Is(A)) return false;
+    ++FPos;
+    return true;
+  }
+  bool IsWord() const
+  {
+    return FPos < FTokens.size() && std::u16string_view(u"():,<>=").find(FTokens[FPos][0]) == std::u16string_view::npos;
+  }
+
+  bool Query()
+  {
+    if (Is(u"(") || (Is(u"not") && FPos + 1 < FTokens.size() && FTokens[FPos + 1] == u"(")) return Condition();
+    bool negate = false;
+    if (Take(u"not")) negate = true;
+    else Take(u"only");
+    if (!IsWord()) {
+      FBad = true;
+      return false;
+    }
+    const std::u16string& type = FTokens[FPos++];
+    bool r = type == u"all" || type == u"screen";
+    while (!FBad && Take(u"and")) r = InParens() && r;
+    if (FBad) return false;
+    return negate ? !r : r;
+  }
+
+  bool Condition()
+  {
+    if (Take(u"not")) return !InParens();
+    bool r = InParens();
+    if (Is(u"and")) {
+      while (!FBad && Take(u"and")) r = InParens() && r;
+    } else if (Is(u"or")) {
+      while (!FBad && Take(u"or")) r = InParens() || r;
+    }
+    return r;
+  }
+
+  bool InParens()
+  {
+    if (!Take(u"(")) {
+      FBad = true;
+      return false;
+    }
+    bool r = false;
+    if (Is(u"(") || Is(u"not")) {
+      r = Condition();
+    } else {
+      std::vector<std::u16string> f;
+      int32_t depth = 0;
+      while (FPos < FTokens.size() && !(depth == 0 && Is(u")"))) {
+        if (Is(u"(")) ++depth;
+        else if (Is(u")")) --depth;
+        f.push_back(FTokens[FPos++]);
+      }
+      r = Feature(f);
+    }
+    if (!Take(u")")) FBad = true;
+    return r && !FBad;
+  }
+
+  // A value in the feature's own unit: pixels for lengths, dppx for
+  // resolutions, a number for ratios and counts; false when unreadable.
+  static bool Value(const std::u16string& A, double& AValue)
+  {
+    const size_t slash = A.find(u'/');
+    double v = 0;
+    if (slash != std::u16string::npos) {
+      double d = 0;
+      if (!CssReadNumber(A.substr(0, slash), v) || !CssReadNumber(A.substr(slash + 1), d) || d == 0) return false;
+      AValue = v / d;
+      return true;
+    }
+    size_t k = 0;
+    while (k < A.size() && ((A[k] >= u'0' && A[k] <= u'9') || A[k] == u'.' || A[k] == u'-' || A[k] == u'+')) ++k;
+    if (k == 0 || !CssReadNumber(A.substr(0, k), v)) return false;
+    const std::u16string_view unit = std::u16string_view(A).substr(k);
+    static const struct {
+      std::u16string_view Unit;
+      double Factor;
+    } kUnits[] = {{u"", 1},       {u"px", 1},          {u"em", 16},        {u"rem", 16},   {u"ex", 8},
+                  {u"ch", 8},     {u"pt", 96.0 / 72},  {u"pc", 16},        {u"in", 96},    {u"cm", 96 / 2.54},
+                  {u"mm", 9.6 / 2.54}, {u"q", 2.4 / 2.54}, {u"vw", ZoCSSScreenWidthPx / 100.0},
+                  {u"vh", ZoCSSScreenHeightPx / 100.0}, {u"dppx", 1}, {u"x", 1}, {u"dpi", 1 / 96.0},
+                  {u"dpcm", 2.54 / 96}};
+    for (const auto& u : kUnits)
+      if (u.Unit == unit) {
+        AValue = v * u.Factor;
+        return std::isfinite(AValue);
+      }
+    return false;
+  }
+
+  static bool Compare(double A, std::u16string_view AOp, double B)
+  {
+    constexpr double eps = 1e-6;
+    if (AOp == u"<") return A < B - eps;
+    if (AOp == u"<=") return A <= B + eps;
+    if (AOp == u">") return A > B + eps;
+    if (AOp == u">=") return A >= B - eps;
+    return std::fabs(A - B) <= eps;
+  }
+
+  // The screen's value of a numeric feature; false for a feature it does
+  // not know or one of keywords.
+  static bool Numeric(std::u16string_view AName, double& AValue)
+  {
+    if (AName == u"width" || AName == u"device-width") AValue = ZoCSSScreenWidthPx;
+    else if (AName == u"height" || AName == u"device-height") AValue = ZoCSSScreenHeightPx;
+    else if (AName == u"aspect-ratio" || AName == u"device-aspect-ratio")
+      AValue = double(ZoCSSScreenWidthPx) / ZoCSSScreenHeightPx;
+    else if (AName == u"resolution" || AName == u"device-pixel-ratio") AValue = 1;
+    else if (AName == u"color") AValue = 8;
+    else if (AName == u"color-index" || AName == u"monochrome" || AName == u"grid") AValue = 0;
+    else return false;
+    return true;
+  }
+
+  // The screen's keyword of a discrete feature (empty: none known).
+  static std::u16string_view Keyword(std::u16string_view AName)
+  {
+    static const struct {
+      std::u16string_view Name, Value;
+    } kKeywords[] = {{u"orientation", u"landscape"},        {u"hover", u"hover"},
+                     {u"any-hover", u"hover"},              {u"pointer", u"fine"},
+                     {u"any-pointer", u"fine"},             {u"prefers-color-scheme", u"light"},
+                     {u"prefers-reduced-motion", u"no-preference"}, {u"prefers-contrast", u"no-preference"},
+                     {u"prefers-reduced-transparency", u"no-preference"}, {u"prefers-reduced-data", u"no-preference"},
+                     {u"forced-colors", u"none"},           {u"inverted-colors", u"none"},
+                     {u"scripting", u"enabled"},            {u"update", u"fast"},
+                     {u"display-mode", u"browser"},         {u"color-gamut", u"srgb"},
+                     {u"dynamic-range", u"standard"},       {u"video-dynamic-range", u"standard"},
+                     {u"overflow-block", u"scroll"},        {u"overflow-inline", u"scroll"}};
+    for (const auto& k : kKeywords)
+      if (k.Name == AName) return k.Value;
+    return {};
+  }
+
+  bool Feature(const std::vector<std::u16string>& F)
+  {
+    if (F.empty()) return false;
+    auto isOp = [](const std::u16string& T) { return T == u"<" || T == u"<=" || T == u">" || T == u">=" || T == u"="; };
+    // Range forms: "width >= 740px", "740px <= width", "400px < width < 900px".
+    size_t ops = 0;
+    for (const std::u16string& t : F) ops += isOp(t) ? 1 : 0;
+    if (ops > 0) {
+      double actual = 0, v = 0;
+      if (F.size() == 3 && isOp(F[1])) {
+        if (Numeric(F[0], actual) && Value(F[2], v)) return Compare(actual, F[1], v);
+        if (Numeric(F[2], actual) && Value(F[0], v)) return Compare(v, F[1], actual);
+        return false;
+      }
+      if (F.size() == 5 && isOp(F[1]) && isOp(F[3]) && Numeric(F[2], actual)) {
+        double lo = 0, hi = 0;
+        return Value(F[0], lo) && Value(F[4], hi) && Compare(lo, F[1], actual) && Compare(actual, F[3], hi);
+      }
+      return false;
+    }
+    std::u16string name = F[0];
+    if (name.rfind(u"-webkit-", 0) == 0) name.erase(0, 8);
+    if (name.rfind(u"min--moz-", 0) == 0 || name.rfind(u"max--moz-", 0) == 0) name.erase(4, 5);
+    int32_t bound = 0;  // -1 max, 1 min
+    if (name.rfind(u"min-", 0) == 0) bound = 1;
+    else if (name.rfind(u"max-", 0) == 0) bound = -1;
+    const std::u16string bare = bound ? name.substr(4) : name;
+    double actual = 0;
+    const bool numeric = Numeric(bare, actual);
+    const std::u16string_view keyword = Keyword(bare);
+    if (F.size() == 1) {
+      // Boolean form: holds unless the value is zero or "none".
+      if (bound) return false;
+      if (numeric) return actual != 0;
+      return !keyword.empty() && keyword != u"none" && keyword != u"no-preference";
+    }
+    if (F.size() < 3 || F[1] != u":") return false;
+    std::u16string value;
+    for (size_t k = 2; k < F.size(); ++k) value += F[k];
+    if (numeric) {
+      double v = 0;
+      if (!Value(value, v)) return false;
+      return Compare(actual, bound > 0 ? u">=" : bound < 0 ? u"<=" : u"=", v);
+    }
+    return !bound && !keyword.empty() && value == keyword;
+  }
+
+  std::vector<std::u16string> FTokens;
+  size_t FPos = 0;
+  bool FBad = false;
+};
+
+}  // namespace
+
+bool ZoCSSMediaMatches(std::u16string_view AQuery) { return TCssMedia(AQuery).Matches(); }
+
+bool ZoCSSSupportsMatches(std::u16string_view ACondition)
+{
+  const std::u16string c = CssLower(CssTrim(ACondition));
+  return !(c.rfind(u"not", 0) == 0 && (c.size() == 3 || CssIsBlank(c[3]) || c[3] == u'('));
 }
 
 // ---- Sizes ----------------------------------------------------------------------------

@@ -11,16 +11,18 @@
 // The parser is a string-splitting parser, not a tokenizer. It knows rules,
 // comma-separated selector groups, the four combinators (with or without
 // blanks around them), class and id selectors, one pseudo class per
-// selector, "!important" (accepted and ignored), comments and the shorthand
-// properties, and nothing else: at-rules, attribute selectors and escapes
-// are skipped. Matching selectors against elements and applying values is
+// selector, "!important" (accepted and ignored), comments, the shorthand
+// properties, and the rules inside "@media" blocks whose query holds for the
+// screen (ZoCSSMediaMatches), inside "@supports" and "@layer" blocks; other
+// at-rules, attribute selectors and escapes are skipped. Matching selectors against elements and applying values is
 // the HTML reader's work.
 //
 // Promises on input: any text is accepted. Problems never raise and never
 // stop parsing: the declaration, value or selector concerned is skipped and,
 // when the caller attached an error list, a message is added to it. The work
 // grows linearly with the text (near-linearly with the number of selector
-// names), and nothing recurses with the input: long combinator chains, many
+// names), and nothing recurses with the input (conditional groups nested
+// more than eight deep are skipped): long combinator chains, many
 // rules for one selector and deeply nested parentheses cost memory in
 // proportion to the text and nothing more.
 #pragma once
@@ -356,6 +358,9 @@ class TZoCSSParser {
 
  private:
   void AddError(const std::u16string& AMessage);
+  // The rules of AText; conditional groups ("@media", "@supports") nested
+  // ADepth deep.
+  void ParseRules(std::u16string_view AText, int32_t ADepth);
   void DoRule(std::u16string_view AGroup, std::u16string_view ADecls);
   void DoSelector(std::u16string_view ASelector, std::u16string_view ADecls, bool& AFirst);
   void DoParams(std::u16string_view ADecls);
@@ -369,6 +374,21 @@ class TZoCSSParser {
 // Parses a declaration list (a style attribute) into a new selector named
 // "inline", which the caller owns. Never nil.
 std::unique_ptr<TZoCSSSelector> ZoCSSParseInline(const std::u16string& AValue);
+
+// The screen pages are read for: media queries are answered for a desktop
+// screen of this size in CSS pixels (16 to the em, 96 to the inch, one
+// pixel a device pixel), in light colours, with a mouse, scripting on.
+inline constexpr int32_t ZoCSSScreenWidthPx = 1280;
+inline constexpr int32_t ZoCSSScreenHeightPx = 720;
+// Whether a media query list ("screen and (min-width: 740px), print")
+// holds for that screen: an empty list holds; "print", "speech" and the
+// other media types do not; a feature the screen does not know, or a query
+// that cannot be read, does not hold.
+bool ZoCSSMediaMatches(std::u16string_view AQuery);
+// Whether the condition of an "@supports" rule holds: a browser supports
+// what pages ask about, so every condition holds but one that begins with
+// "not".
+bool ZoCSSSupportsMatches(std::u16string_view ACondition);
 
 // AText without its comments, removed as style sheets always have been:
 // while the first "/*" of the text stands before its first "*/", the text

@@ -93,7 +93,10 @@ void CssAddCommonRows(TZoCSSPropNames& ANames)
   ANames.AddValues(zocpDISPLAY, zocptSIMPLE, {
       zocvINHERIT, zocvNONE, zocvBLOCK, zocvINLINE, zocvINLINE_BLOCK, zocvINLINE_TABLE, zocvLIST_ITEM,
       zocvRUN_IN, zocvTABLE, zocvTABLE_CAPTION, zocvTABLE_CELL, zocvTABLE_COLUMN, zocvTABLE_COLUMN_GROUP,
-      zocvTABLE_FOOTER_GROUP, zocvTABLE_HEADER_GROUP, zocvTABLE_ROW, zocvTABLE_ROW_GROUP});
+      zocvTABLE_FOOTER_GROUP, zocvTABLE_HEADER_GROUP, zocvTABLE_ROW, zocvTABLE_ROW_GROUP,
+      // Displays of no keyword ("flex", "grid", "flow-root") are kept as
+      // text: they override an earlier "none" as in a browser.
+      zocvSTRING});
   ANames.AddValues(zocpEMPTY_CELLS, zocptSIMPLE, {zocvINHERIT, zocvHIDE, zocvSHOW});
   ANames.AddValues(zocpFLOAT, zocptSIMPLE, {zocvINHERIT, zocvLEFT, zocvRIGHT, zocvNONE});
   ANames.AddValues(zocpFONT, zocptCOMPLEX, {zocvNONE});

@@ -476,7 +476,9 @@ void TQELHtmlDOM::Comment()
   const std::u16string text = DomTrimStr(DecodeRaw(raw));
   if (FDoctype.empty() && text.size() >= 7 && DomSameNoCase(std::u16string_view(text).substr(0, 7), u"doctype"))
     FDoctype = text;
-  if (Current()->FHtmlTag == zotSTYLE && FCSS) {
+  // (A style sheet for other media is not the screen's.)
+  if (Current()->FHtmlTag == zotSTYLE && FCSS &&
+      (!Current()->HasAttr(u"media") || ZoCSSMediaMatches(Current()->Attr(u"media")))) {
     TZoCSSParser parser(FCSS);
     parser.Parse(text);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "Platform/Files.h"
 #include "Platform/QELException.h"
@@ -149,12 +150,163 @@ bool RhIsBlockNode(const TXpgHtmlDOMNode* ANode)
     case zotLI:
     case zotMENU:
     case zotOL:
+    case zotOPTION:
     case zotP:
     case zotPRE:
     case zotUL: return true;
     case 255: return RhIsBlockName(ANode->FQName);
     default: return false;
   }
+}
+
+// Elements whose content a browser never shows: a title in the body or in
+// a picture, the source annotations of a formula, templates, the options of
+// a data list, and what a browser shows only to those without frames or
+// plug-ins.
+bool RhIsNeverShown(const TXpgHtmlDOMNode* ANode)
+{
+  if (ANode->FHtmlTag == zotTITLE || ANode->FHtmlTag == zotNOFRAMES) return true;
+  if (ANode->FHtmlTag != 255) return false;
+  const std::u16string& n = ANode->FQName;
+  if (n == u"template" || n == u"annotation" || n == u"annotation-xml" || n == u"datalist" || n == u"noembed")
+    return true;
+  // A description or metadata of a picture drawn in the page.
+  if (n == u"desc" || n == u"metadata")
+    for (const TXpgHtmlDOMNode* p = ANode->Parent(); p; p = p->Parent())
+      if (p->FQName == u"svg") return true;
+  return false;
+}
+
+// Elements a browser shows apart from the words around them though they
+// stand in a line: a picture drawn in the page, a formula and the tokens of
+// its presentation. A blank stands on each side.
+bool RhIsSpacedApart(const TXpgHtmlDOMNode* ANode)
+{
+  if (ANode->FHtmlTag != 255) return false;
+  static constexpr std::u16string_view kNames[] = {u"svg", u"math", u"mi", u"mn", u"mo", u"ms", u"mtext"};
+  for (std::u16string_view n : kNames)
+    if (ANode->FQName == n) return true;
+  return false;
+}
+
+// A display value given as text ("flex", "grid"): true when it is one of
+// ANames.
+bool RhDisplayIs(const TZoCSSPropValue* AValue, std::initializer_list<std::u16string_view> ANames)
+{
+  if (!AValue || AValue->ValType != acvtString) return false;
+  const std::u16string v = RhLower(RhTrim(AValue->ValStr));
+  for (std::u16string_view n : ANames)
+    if (v == n) return true;
+  return false;
+}
+
+// Displays that make an element a block: its start and end break the line
+// as a block element's do.
+bool RhIsBlockDisplay(const TZoCSSPropValue* AValue)
+{
+  if (AValue->ValType == acvtInteger)
+    return AValue->ValUnit == zocvBLOCK || AValue->ValUnit == zocvLIST_ITEM || AValue->ValUnit == zocvTABLE ||
+           AValue->ValUnit == zocvTABLE_CAPTION;
+  return RhDisplayIs(AValue, {u"flex", u"grid", u"flow-root", u"block flow", u"block flex", u"block grid"});
+}
+
+// Displays whose element children are each a block (a flex or grid
+// container's items).
+bool RhIsItemsDisplay(const TZoCSSPropValue* AValue)
+{
+  return RhDisplayIs(AValue, {u"flex", u"grid", u"inline-flex", u"inline-grid", u"block flex", u"block grid",
+                              u"inline flex", u"inline grid"});
+}
+
+// Elements a CSS display may make a block: not those that are blocks by
+// name, the parts of a table, or elements of no content of their own.
+bool RhTakesCssBlock(const TXpgHtmlDOMNode* ANode)
+{
+  if (ANode->IsText() || RhIsBlockNode(ANode)) return false;
+  switch (ANode->FHtmlTag) {
+    case zotBODY:
+    case zotHTML:
+    case zotTABLE:
+    case zotTBODY:
+    case zotTHEAD:
+    case zotTFOOT:
+    case zotTR:
+    case zotTD:
+    case zotTH:
+    case zotCAPTION:
+    case zotBR:
+    case zotHR:
+    case zotIMG:
+    case zotINPUT: return false;
+    default: return true;
+  }
+}
+
+// The height in points the content of ANode takes at AWidth points, as
+// estimated from its text: twelve-point lines of 14 points, a character half
+// an em wide (a heading's twice), each block, row and rule starting a line
+// and each line break ending one.
+double RhEstimateHeight(const TXpgHtmlDOMNode* ANode, double AWidth)
+{
+  const double perLine = std::max(1.0, AWidth / 6.0);
+  double lines = 0, cur = 0;
+  int32_t headings = 0;
+  auto flush = [&]() {
+    lines += std::ceil(cur / perLine);
+    cur = 0;
+  };
+  auto count = [&](const std::u16string& AText) {
+    bool blank = true;
+    for (char16_t c : AText) {
+      const bool ws = c <= u' ';
+      if (!ws || !blank) cur += headings > 0 ? 2 : 1;
+      blank = ws;
+    }
+  };
+  auto breaks = [](const TXpgHtmlDOMNode* N) {
+    return RhIsBlockNode(N) || N->FHtmlTag == zotTR || N->FHtmlTag == zotTABLE || N->FHtmlTag == zotCAPTION;
+  };
+  struct TAt {
+    const TXpgHtmlDOMNode* Node;
+    int32_t Next;
+  };
+  std::vector<TAt> stack{{ANode, -1}};
+  while (!stack.empty()) {
+    TAt& at = stack.back();
+    const TXpgHtmlDOMNode* n = at.Node;
+    if (at.Next < 0) {
+      at.Next = 0;
+      if (n->IsText()) {
+        count(n->FContent);
+        stack.pop_back();
+        continue;
+      }
+      if (RhIsNeverShown(n) || n->FHtmlTag == zotSCRIPT || n->FHtmlTag == zotSTYLE || n->FHtmlTag == zotHEAD) {
+        stack.pop_back();
+        continue;
+      }
+      if (n->FHtmlTag >= zotH1 && n->FHtmlTag <= zotH6) ++headings;
+      if (n->FHtmlTag == zotBR || n->FHtmlTag == zotHR) {
+        lines += cur > 0 ? std::ceil(cur / perLine) : 1;
+        cur = 0;
+      } else if (breaks(n)) {
+        flush();
+      }
+      if (n->FHtmlTag == zotIMG) count(n->Attr(u"alt"));
+      count(n->FContent);
+      continue;
+    }
+    if (at.Next < n->Count()) {
+      const TXpgHtmlDOMNode* child = n->GetItems(at.Next++);
+      stack.push_back({child, -1});
+      continue;
+    }
+    if (breaks(n)) flush();
+    if (n->FHtmlTag >= zotH1 && n->FHtmlTag <= zotH6) --headings;
+    stack.pop_back();
+  }
+  flush();
+  return lines * 14.0;
 }
 
 bool RhIsBlank(std::u16string_view S)
@@ -348,28 +500,39 @@ TST_Border RhBorderStyleOf(const TZoCSSPropValue* V)
 
 bool RhIsColorValue(const TZoCSSPropValue* V) { return V->ValType == acvtInteger && V->ValUnit == zocvCOLOR; }
 
-// Removes every script block ("<script" through "</script>", any case).
-std::string RhStripScripts(std::string ABytes)
+// Removes every block of raw text a browser does not show: "<script"
+// through "</script>" and "<noscript" through "</noscript>" (any case; a
+// browser running scripts reads a noscript's content as text it never
+// shows). A block without its end tag runs to the end of the page; the
+// characters it takes are counted in ADropped.
+std::string RhStripRawText(std::string ABytes, const char* AName, size_t& ADropped)
 {
-  auto findNoCase = [&](const char* ANeedle, size_t AFrom) {
-    const size_t n = std::strlen(ANeedle);
+  auto findNoCase = [&](const std::string& ANeedle, size_t AFrom) {
+    const size_t n = ANeedle.size();
     for (size_t i = AFrom; i + n <= ABytes.size(); ++i) {
-      size_t k = 0;
+      if (ABytes[i] != ANeedle[0]) continue;
+      size_t k = 1;
       while (k < n && char(std::tolower(uint8_t(ABytes[i + k]))) == ANeedle[k]) ++k;
       if (k == n) return i;
     }
     return std::string::npos;
   };
+  const std::string open = std::string("<") + AName, close = std::string("</") + AName + ">";
   size_t from = 0;
   while (true) {
-    const size_t s = findNoCase("<script", from);
+    size_t s = findNoCase(open, from);
+    // "<scripts" or "<noscripted" name other elements.
+    while (s != std::string::npos && s + open.size() < ABytes.size() &&
+           std::isalnum(uint8_t(ABytes[s + open.size()])))
+      s = findNoCase(open, s + 1);
     if (s == std::string::npos) break;
-    const size_t e = findNoCase("</script>", s);
+    const size_t e = findNoCase(close, s);
     if (e == std::string::npos) {
+      ADropped += ABytes.size() - s;
       ABytes.resize(s);
       break;
     }
-    ABytes.erase(s, e + 9 - s);
+    ABytes.erase(s, e + close.size() - s);
     from = s;
   }
   return ABytes;
@@ -442,6 +605,7 @@ TQELHtmlLink::TQELHtmlLink(const TXpgDOMAttributes& AAttributes)
     if (RhEqNoCase(a->FName, u"href")) FHref = v;
     else if (RhEqNoCase(a->FName, u"hreflang")) FHrefLang = RhLower(v);
     else if (RhEqNoCase(a->FName, u"media")) {
+      FMediaQuery = v;
       const std::u16string m = RhLower(v);
       size_t s = 0;
       while (s <= m.size()) {
@@ -488,7 +652,7 @@ TQELHtmlLink* TQELHtmlLinks::GetItems(int32_t Index) const
 bool TQELHtmlLinks::MakeCSSList()
 {
   for (const auto& l : FItems)
-    if (l->FIsCSS && l->HasMediaDevice({ahlmdAll, ahlmdScreen})) FResultList.push_back(l->FHref);
+    if (l->FIsCSS && ZoCSSMediaMatches(l->FMediaQuery)) FResultList.push_back(l->FHref);
   return !FResultList.empty();
 }
 
@@ -564,14 +728,23 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
   if (!FDoc || !FParas) throw QELException(u"No document to import into");
   FBodyParas = FParas;
   FMissingPictures = 0;
+  FHeaderHeight = FFooterHeight = 0;
   FLists.clear();
   FPendingSpace = false;
   // Content a limit skips is said in the document's error collector.
   TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
     if (errors) errors->Message(AText);
   });
-  // Script text is no content, and its "<" would make tags of it.
-  const std::string bytes = RhStripScripts(RhReadAll(AStream));
+  // Script text is no content, and its "<" would make tags of it; a
+  // noscript's content is text a browser running scripts never shows.
+  size_t rawDropped = 0;
+  const std::string bytes =
+      RhStripRawText(RhStripRawText(RhReadAll(AStream), "script", rawDropped), "noscript", rawDropped);
+  if (rawDropped > 0)
+    if (TQELErrorManager* errors = FDoc->GetErrors())
+      errors->Warning(u"A script or noscript element of the page is never closed: the " + IntToStr(int64_t(rawDropped)) +
+                          u" bytes from its start to the end of the page are not read (a browser shows none of them)",
+                      QELHtmlWarnUnclosedRawText);
   TReadOnlyMemoryStream ms(bytes.data(), int64_t(bytes.size()));
   TQELHtmlDOM dom(FCSS.get());
   dom.LoadFromStreamHtml(ms);
@@ -593,6 +766,7 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
   // html element early); the head element in it is skipped.
   if (!body) {
     for (TNode* h : heads) ReadHead(h);
+    ReadBodyStyles(root);
     ReadHeadEnd();
     BeginBODY(root, AAppend, {}, {});
     return;
@@ -623,6 +797,9 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
     for (int32_t i = 0; i < root->Count(); ++i) place(root->GetItems(i));
   }
   for (TNode* h : heads) ReadHead(h);
+  for (TNode* n : before) ReadBodyStyles(n);
+  ReadBodyStyles(body);
+  for (TNode* n : after) ReadBodyStyles(n);
   ReadHeadEnd();
   BeginBODY(body, AAppend, before, after);
 }
@@ -645,11 +822,7 @@ void TQELReadHTML::ReadHead(TNode* AHead)
       case zotLINK:
         if (!HasOption(arhoIgnoreCSS)) FLinks.Add(n->FAttributes);
         break;
-      case zotSTYLE:
-        if (!n->FContent.empty()) ReadCSSText(n->FContent);
-        for (int32_t k = 0; k < n->Count(); ++k)
-          if (n->GetItems(k)->IsText()) ReadCSSText(n->GetItems(k)->FContent);
-        break;
+      case zotSTYLE: ReadStyleElement(n); break;
       case zotTITLE:
         if (FTitle.empty()) FTitle = RhTrim(RhDecodeReferences(n->FContent));
         break;
@@ -658,6 +831,34 @@ void TQELReadHTML::ReadHead(TNode* AHead)
           if (!n->GetItems(k)->IsText()) work.push_back(n->GetItems(k));
         break;
     }
+  }
+}
+
+void TQELReadHTML::ReadStyleElement(TNode* AStyle)
+{
+  // A style sheet for other media ("print", a narrow screen) is not the
+  // screen's.
+  if (AStyle->HasAttr(u"media") && !ZoCSSMediaMatches(AStyle->Attr(u"media"))) return;
+  if (!AStyle->FContent.empty()) ReadCSSText(AStyle->FContent);
+  for (int32_t k = 0; k < AStyle->Count(); ++k)
+    if (AStyle->GetItems(k)->IsText()) ReadCSSText(AStyle->GetItems(k)->FContent);
+}
+
+void TQELReadHTML::ReadBodyStyles(TNode* ANode)
+{
+  // A browser applies every style element of the page wherever it stands,
+  // in the order of the page (not those of a template, whose content is
+  // never shown, nor a head's, which are read with the head).
+  std::vector<TNode*> work{ANode};
+  while (!work.empty()) {
+    TNode* n = work.back();
+    work.pop_back();
+    if (n->IsText() || n->FHtmlTag == zotHEAD || (n->FHtmlTag == 255 && n->FQName == u"template")) continue;
+    if (n->FHtmlTag == zotSTYLE) {
+      ReadStyleElement(n);
+      continue;
+    }
+    for (int32_t k = n->Count(); k-- > 0;) work.push_back(n->GetItems(k));
   }
 }
 
@@ -1114,6 +1315,12 @@ void TQELReadHTML::DoCSS(TNode* ANode)
     inlineSel = ZoCSSParseInline(ANode->Attr(u"style"));
     DoCSSProps(inlineSel.get(), FCSSProps);
   }
+  // A CSS display of a block makes the element a line of its own (its end
+  // is DoElement's); the items of a flex or grid container are blocks.
+  if (const TZoCSSPropValue* d = FCSSProps[zocpDISPLAY]) {
+    if (RhIsBlockDisplay(d) && RhTakesCssBlock(ANode) && FCSSBlocks.insert(ANode).second) BlockBoundary();
+    if (RhIsItemsDisplay(d)) FItemParents.insert(ANode);
+  }
   CollectCSSProps(ANode, FCSSProps);
   FCSSProps.fill(nullptr);
   // Word marks the no-break spaces it writes for spaces HTML would drop.
@@ -1393,6 +1600,19 @@ void TQELReadHTML::BlockBoundary()
   FAddParaOnCR = true;
 }
 
+void TQELReadHTML::SpaceApart()
+{
+  AddCharRun();
+  // A blank before the next text of the line, unless the line is new or
+  // already ends in one.
+  const TQELLogParaItem* last = DestParas()->_Last();
+  if (FAddParaOnCR || !last || last->Type_() != alptPara) return;
+  const TQELCharRuns* runs = static_cast<const TQELLogPara*>(last)->GetCharRuns();
+  if (runs->Count() == 0) return;
+  const std::u16string& t = runs->Last()->GetRawText();
+  if (t.empty() || !RhIsWs(t.back())) FPendingSpace = true;
+}
+
 void TQELReadHTML::SettlePendingBlank()
 {
   if (FWhiteSpace != TRhWhiteSpace::Normal || FCurrText.empty() || !RhIsBlank(FCurrText)) return;
@@ -1412,10 +1632,17 @@ void TQELReadHTML::DoElement(TNode* ANode)
     DoTEXT(ANode);
     return;
   }
-  const bool block = RhIsBlockNode(ANode);
+  if (RhIsNeverShown(ANode)) return;
+  const TNode* parent = ANode->Parent();
+  const bool block = RhIsBlockNode(ANode) || (parent && FItemParents.count(parent) && RhTakesCssBlock(ANode));
   if (block) BlockBoundary();
+  const bool spaced = !block && RhIsSpacedApart(ANode);
+  if (spaced) SpaceApart();
   DoElementOf(ANode);
-  if (block) BlockBoundary();
+  if (spaced) SpaceApart();
+  // One its CSS made a block (DoCSS) ends the line as well.
+  if (FCSSBlocks.erase(ANode) > 0 || block) BlockBoundary();
+  FItemParents.erase(ANode);
 }
 
 void TQELReadHTML::DoElementOf(TNode* ANode)
@@ -1834,6 +2061,25 @@ void TQELReadHTML::DoHEADERFOOTER(TNode* ANode, bool AHeader)
   if (!hf || sectioned || !FTableStack.empty() || FParas != FDoc->GetLogParas()) {
     DoUNUSED(ANode);
     return;
+  }
+  // A page's header or footer may take half the room the layout lets the
+  // two grow into (all of the body's height but a fifth of the page between
+  // the header's and footer's distances); lines past its room would be
+  // lost on every page. One that would not fit (its height estimated from
+  // its text at the page's width) is read in its place in the body.
+  if (const TQELSEP* sep = FDoc->GetSEP()) {
+    const double pageH = sep->GetPageHeight();
+    const double body = pageH - sep->GetMargTop() - sep->GetMargBottom();
+    const double least = 0.2 * (pageH - sep->GetMargHeader() - sep->GetMargFooter());
+    const double room = std::max(body - std::max(least, 0.0), 0.0) / 2;
+    const double width = std::max(72.0, sep->GetPageWidth() - sep->GetMargLeft() - sep->GetMargRight());
+    double& used = AHeader ? FHeaderHeight : FFooterHeight;
+    const double height = RhEstimateHeight(ANode, width);
+    if (used + height > room) {
+      DoUNUSED(ANode);
+      return;
+    }
+    used += height;
   }
   AddCharRun();
   TQELLogDocEditor* ed = hf->AddDefault();

@@ -71,6 +71,7 @@ class TQELHtmlLink : public TObject {
   std::u16string FHref;      // as written
   std::u16string FHrefLang;  // lower case
   std::vector<TQELHtmlLinkMediaDevice> FMedia;
+  std::u16string FMediaQuery;  // the media attribute as written (empty: all)
   TQELHtmlLinkRelation FRelation = ahlrUnknown;
   std::u16string FType;      // lower case
   bool FIsCSS = false;
@@ -81,8 +82,9 @@ class TQELHtmlLinks {
   void Add(const TXpgDOMAttributes& AAttributes);
   int32_t Count() const { return int32_t(FItems.size()); }
   TQELHtmlLink* GetItems(int32_t Index) const;
-  // Collects the addresses of the style sheets for all media or the
-  // screen into FResultList; true when there is one.
+  // Collects the addresses of the style sheets whose media query holds for
+  // the screen (ZoCSSMediaMatches; no query: all media) into FResultList;
+  // true when there is one.
   bool MakeCSSList();
 
   std::vector<std::u16string> FResultList;
@@ -110,6 +112,10 @@ class TQELHtmlRowSpans {
  private:
   std::vector<std::unique_ptr<TQELHtmlRowSpan>> FItems;
 };
+
+// The warning of a script or noscript element never closed: the rest of
+// the page is its raw text, which a browser does not show.
+inline constexpr int32_t QELHtmlWarnUnclosedRawText = 3670;
 
 enum TQELReadHtmlOption : uint8_t { arhoIgnoreAlignOnLI, arhoIgnoreAbsoluteElements, arhoIgnoreCSS };
 using TQELReadHtmlOptions = uint8_t;  // bit n = option n
@@ -163,6 +169,10 @@ class TQELReadHTML : public TQELImportDoc {
   // ReadHeadEnd reads the default and linked style sheets.
   void ReadHead(TNode* AHead);
   void ReadHeadEnd();
+  // A style element's sheet, unless its media attribute names other media.
+  void ReadStyleElement(TNode* AStyle);
+  // The style elements of ANode and all it holds, in the page's order.
+  void ReadBodyStyles(TNode* ANode);
   void ReadCSSText(const std::u16string& AText);
   // Reads the body; ABefore and AAfter are what stands outside the body
   // element before and after it.
@@ -248,6 +258,9 @@ class TQELReadHTML : public TQELImportDoc {
   // resolved before white space starts to be kept: a blank between words of
   // one line, nothing at the start of a line.
   void SettlePendingBlank();
+  // Words after this point stand apart from those before it (a blank
+  // between them), without a new line.
+  void SpaceApart();
 
   // Tables.
   void DoTABLE(TNode* ANode);
@@ -313,4 +326,9 @@ class TQELReadHTML : public TQELImportDoc {
   std::vector<TRhList> FLists;
   bool FPendingSpace = false;  // a collapsed blank stands before the next text of the line
   int32_t FMissingPictures = 0;
+  // Elements being read that their CSS display made blocks, and flex or
+  // grid containers, whose element children are blocks.
+  std::unordered_set<const TNode*> FCSSBlocks, FItemParents;
+  // The heights estimated for what went to the page header and footer.
+  double FHeaderHeight = 0, FFooterHeight = 0;
 };

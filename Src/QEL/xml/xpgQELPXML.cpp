@@ -1325,6 +1325,12 @@ char* TXpgXmlScanner::TextAfter(char* P) {
       FLt = lt;
     }
     if (!lt) break;
+    // HTML: a "<" that starts no tag (not followed by a letter, "/", "!"
+    // or "?": "a < b", "x <= 5", a "<" at the end) is text.
+    if (FHtml && (lt + 1 >= FEnd || !(IsNameStart(uint8_t(lt[1]), true) || lt[1] == '/' || lt[1] == '!' || lt[1] == '?'))) {
+      q = lt + 1;
+      continue;
+    }
     // A tag ends the text: nearly every "<" starts one.
     if (lt + 1 < FEnd && lt[1] != '!' && lt[1] != '?') {
       end = lt;

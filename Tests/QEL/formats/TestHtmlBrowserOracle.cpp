@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HtmlRoundTripCases.h"
+#include "HtmlStyleRuleCases.h"
 #include "OracleSupport.h"
 #include "Platform/Strings.h"
 #include "QEL/docx/QELWriteDOCX.h"
@@ -122,13 +123,17 @@ std::string HboScript(int AShown, const std::string& ALabels)
          "document.querySelectorAll('iframe').forEach(function(f){f.remove();});};\n</script>\n";
 }
 
-std::string HboJudgePage(const std::vector<std::string>& AFrames, int AShown, const std::string& ALabels)
+// AWidth: the frames' width in CSS pixels, which media queries are
+// answered for (the reader's screen is 1280 wide).
+std::string HboJudgePage(const std::vector<std::string>& AFrames, int AShown, const std::string& ALabels,
+                         int AWidth = 900)
 {
   // No label on the judge page: a frame of the same origin would take its
   // encoding for a page that names none.
   std::string page = "<!DOCTYPE html><html><head></head><body>\n";
   for (size_t i = 0; i < AFrames.size(); ++i)
-    page += "<iframe id=\"f" + std::to_string(i) + "\" src=\"" + AFrames[i] + "\" width=\"900\" height=\"300\"></iframe>\n";
+    page += "<iframe id=\"f" + std::to_string(i) + "\" src=\"" + AFrames[i] + "\" width=\"" + std::to_string(AWidth) +
+            "\" height=\"300\"></iframe>\n";
   return page + HboScript(AShown, ALabels) + "</body></html>\n";
 }
 
@@ -338,6 +343,32 @@ TEST(HtmlBrowserOracle, RandomPagesLoseNoWordABrowserShows)
 }
 
 
+// The style rules' table of small pages (HtmlStyleRuleCases.h) as
+// Chromium shows them in frames 1280 pixels wide, the reader's screen: the
+// table's lines are the browser's, and ours are the same.
+TEST(HtmlBrowserOracle, StyleRulesAsTheBrowserAppliesThem)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  const std::string dir = qeltest::TempDir();
+  const std::vector<qeltest::HsrCase>& cases = qeltest::HsrCases();
+  std::vector<std::string> frames;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    frames.push_back("rule" + std::to_string(i) + ".html");
+    qeltest::WriteFile(dir + "/" + frames.back(), cases[i].Page);
+  }
+  const std::string judge = dir + "/judge.html";
+  qeltest::WriteFile(judge, HboJudgePage(frames, 2, "", ZoCSSScreenWidthPx));
+  const std::vector<HboLine> lines = HboRun(dir, judge);
+  ASSERT_EQ(lines.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].Item) + ": " + cases[i].Page.substr(0, 300));
+    ASSERT_EQ(lines[i].Texts.size(), 1u);
+    const std::vector<std::string> shown = qeltest::HsrLines(U8(lines[i].Texts[0]));
+    EXPECT_EQ(shown, cases[i].Lines) << "the browser";
+    EXPECT_EQ(qeltest::HsrRead(cases[i].Page), shown) << "ours";
+  }
+}
+
 // ---- Pages of real structure ------------------------------------------------
 
 // All the text our reader takes from a page, line by line: the page header,
@@ -434,13 +465,19 @@ std::string HboRealPage(int AIndex)
   const int style = AIndex % 3;
   std::string h = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + sentence(2, 4) +
                   "</title>\n<style>body{font-family:sans-serif} .box{border:1px solid #ccc;padding:4px} "
-                  ".hidden{display:none}</style>\n</head>\n<body>\n";
+                  ".hidden{display:none} .menu-full{display:none} .kicker{display:block} .cards{display:flex}\n"
+                  "@media (min-width: 740px) { .menu-full{display:block} .menu-mini{display:none} }\n"
+                  "@media print { .menu-full{display:none} }</style>\n</head>\n<body>\n";
   // Site header and navigation.
   h += "<header class=\"site\">\n  <div class=\"logo\"><a href=\"/\"><img src=\"logo-missing.png\" alt=\"Logo\"></a></div>\n";
   h += "  <div class=\"brand\">" + sentence(1, 2) + "</div>\n</header>\n";
-  h += "<nav>\n  <ul class=\"menu\">\n";
+  h += "<nav>\n  <div class=\"menu-mini\">" + word() + "</div>\n  <ul class=\"menu menu-full\">\n";
   for (int i = 0; i < 4 + int(rng() % 3); ++i) h += "    <li><a href=\"/s" + std::to_string(i) + "\">" + word() + "</a></li>\n";
-  h += "  </ul>\n</nav>\n<main>\n<article>\n";
+  h += "  </ul>\n</nav>\n<style>.promo{display:none} .lead{text-transform:uppercase}</style>\n"
+       "<div class=\"promo\">" + sentence(3, 6) + "</div>\n<main>\n<article>\n";
+  h += "  <p><span class=\"kicker\">" + word() + "</span>" + sentence(3, 6) + "</p>\n";
+  h += "  <div class=\"cards\"><a href=\"/c1\">" + word() + "</a><a href=\"/c2\">" + word() + "</a><span>" +
+       word() + "</span></div>\n";
   h += "  <h1>" + sentence(3, 7) + "</h1>\n";
   if (style == 0) h += "  <div class=\"byline\"><span>By</span> <a href=\"/a\">" + word() + "</a> <time>12 May 2026</time></div>\n";
   if (style == 1) {
@@ -476,6 +513,10 @@ std::string HboRealPage(int AIndex)
         break;
       case 3:
         h += "    <blockquote><p>" + sentence(6, 14) + "</p></blockquote>\n";
+        // A formula with its source annotation, as encyclopedias write them.
+        h += "    <p>" + word() + " <math><semantics><mrow><mi>sin</mi><mo>(</mo><mn>" + std::to_string(rng() % 90) +
+             "</mn><mo>)</mo></mrow><annotation encoding=\"application/x-tex\">\\sin(x)</annotation></semantics>"
+             "</math> " + word() + "</p>\n";
         break;
       case 4:
         h += "    <div class=\"box\"><div class=\"title\">" + sentence(1, 3) + "</div><div>" + sentence(4, 9) +
@@ -523,7 +564,7 @@ TEST(HtmlBrowserOracle, PagesOfRealStructureReadWordForWord)
     qeltest::WriteFile(dir + "/" + frames.back(), pages.back());
   }
   const std::string judge = dir + "/judge.html";
-  qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
+  qeltest::WriteFile(judge, HboJudgePage(frames, 2, "", ZoCSSScreenWidthPx));
   const std::vector<HboLine> lines = HboRun(dir, judge);
   ASSERT_EQ(lines.size(), pages.size());
   double lowest = 1;
@@ -695,7 +736,7 @@ std::string HboSweepPage(std::mt19937& ARng, int& AToken)
   auto word = [&]() { return "w" + std::to_string(AToken++) + "q"; };
   std::function<std::string(int)> block = [&](int ADepth) -> std::string {
     std::string h;
-    const int kind = ADepth > 3 ? 0 : pick(ARng) % 9;
+    const int kind = ADepth > 3 ? 0 : pick(ARng) % 12;
     switch (kind) {
       case 0: h += word() + (pick(ARng) < 50 ? " " : ""); break;
       case 1: {
@@ -748,6 +789,46 @@ std::string HboSweepPage(std::mt19937& ARng, int& AToken)
                              : "<img src=\"nope.png\">";
         break;
       case 7: h += "<p>" + word() + "</p>\n" + (pick(ARng) < 50 ? "<pre>" + word() + "</pre>\n" : ""); break;
+      case 8: h += "<section>" + block(ADepth + 1) + "</section>" + word(); break;
+      case 9: {
+        // A rule in a media query, in a style element anywhere.
+        static const char* const kQueries[] = {"(min-width: 740px)", "(max-width: 600px)", "screen and (min-width: 1200px)",
+                                               "print", "(min-width: 1400px)", "not print", "(width >= 1024px)",
+                                               "(prefers-color-scheme: dark)", "(orientation: landscape)"};
+        static const char* const kShow[] = {"block", "flex", "none"};
+        const std::string cls = "m" + std::to_string(AToken);
+        const std::string rule = std::string("<style>.") + cls + "{display:" + kShow[pick(ARng) % 3] + "} @media " +
+                                 kQueries[pick(ARng) % std::size(kQueries)] + "{." + cls + "{display:" +
+                                 kShow[pick(ARng) % 3] + "}}</style>";
+        const std::string div = "<div class=" + cls + ">" + word() + " " + word() + "</div>";
+        h += pick(ARng) < 50 ? rule + div : div + rule;
+        break;
+      }
+      case 10: {
+        // CSS displays on inline elements and flex containers.
+        static const char* const kDisplays[] = {"block", "list-item", "table", "flex", "grid", "inline-block",
+                                                "inline", "flow-root", "inline-flex"};
+        static const char* const kTags[] = {"span", "a", "b", "em", "label"};
+        const char* tag = kTags[pick(ARng) % std::size(kTags)];
+        h += word() + "<" + tag + " style=\"display:" + kDisplays[pick(ARng) % std::size(kDisplays)] + "\">" + word() +
+             "<span>" + word() + "</span></" + tag + ">" + word();
+        break;
+      }
+      case 11: {
+        // Content never shown, and text a "<" runs through.
+        static const char* const kKinds[] = {"math", "select", "template", "title", "noscript", "less"};
+        const std::string k = kKinds[pick(ARng) % std::size(kKinds)];
+        if (k == "math")
+          h += "<math><semantics><mrow><mi>" + word() + "</mi><mo>+</mo><mn>1</mn></mrow>"
+               "<annotation encoding=\"application/x-tex\">hidden x+1</annotation></semantics></math> " + word();
+        else if (k == "select")
+          h += word() + "<select><option>" + word() + "</option><option>" + word() + "</option></select>" + word();
+        else if (k == "template") h += "<template><p>hidden</p></template>" + word();
+        else if (k == "title") h += "<title>hidden</title>" + word();
+        else if (k == "noscript") h += "<noscript>hidden<x <p>hidden</noscript>" + word();
+        else h += word() + " < " + word() + " <= " + word() + (pick(ARng) < 30 ? " <" : "");
+        break;
+      }
       default: h += "<section>" + block(ADepth + 1) + "</section>" + word(); break;
     }
     return h;
@@ -807,7 +888,7 @@ TEST(HtmlBrowserOracle, SweepOfBlocksListsAndTablesKeepsEveryWordApart)
       ADD_FAILURE() << "seed " << seed << " labels differ:\n" << diff << labels.Page;
     }
     const std::string judge = dir + "/judge" + std::to_string(seed) + ".html";
-    qeltest::WriteFile(judge, HboJudgePage(frames, 2, ""));
+    qeltest::WriteFile(judge, HboJudgePage(frames, 2, "", ZoCSSScreenWidthPx));
     const std::vector<HboLine> lines = HboRun(dir, judge);
     ASSERT_EQ(lines.size(), pages.size());
     for (size_t i = 0; i < pages.size(); ++i) {
@@ -818,6 +899,10 @@ TEST(HtmlBrowserOracle, SweepOfBlocksListsAndTablesKeepsEveryWordApart)
       const std::vector<std::string> a = tokens(shown), b = tokens(ours);
       words += int(a.size());
       EXPECT_EQ(HboCommon(a, b), a.size()) << pages[i] << "\n--- browser:\n" << shown << "\n--- ours:\n" << ours;
+      // Nothing the browser hides is read either.
+      EXPECT_EQ(HboCommon(a, b), b.size()) << "words the browser does not show are read:\n"
+                                           << pages[i] << "\n--- browser:\n" << shown << "\n--- ours:\n" << ours;
+      EXPECT_EQ(ours.find("hidden"), std::string::npos) << pages[i] << "\n--- ours:\n" << ours;
       const std::set<std::string> glued = joined(shown);
       for (const std::string& pair : joined(ours))
         EXPECT_EQ(glued.count(pair), 1u) << pair << " joined:\n" << pages[i] << "\n--- ours:\n" << ours;
