@@ -339,13 +339,32 @@ void TXLSFormulaEncoder::CheckOperandStart(int32_t AIndex)
 
 void TXLSFormulaEncoder::CheckIntersection(int32_t AIndex)
 {
-  // The next token that is no space, and whether it is a constant.
+  const int32_t count = FTokens->Count();
+  auto type = [&](int32_t i) { return i >= 0 && i < count ? FTokens->Items(i).TokenType : xttNone; };
+  auto isSpace = [&](int32_t i) { return type(i) == xttSpace || type(i) == xttWhitespace; };
+  // The next token that is no space, and the last one before.
   int32_t next = AIndex + 1;
-  while (next < FTokens->Count() && (FTokens->Items(next).TokenType == xttSpace ||
-                                     FTokens->Items(next).TokenType == xttWhitespace))
-    ++next;
-  if (next >= FTokens->Count()) return;
-  if (EncIsConstant(TXLSTokenType(FPrevSolid)) || EncIsConstant(FTokens->Items(next).TokenType))
+  while (next < count && isSpace(next)) ++next;
+  if (next >= count) return;
+  int32_t prev = AIndex - 1;
+  while (prev > 0 && isSpace(prev)) --prev;
+  // A call without arguments ("PI()", "TRUE()") gives a value, never a
+  // reference: beside a space it is a missing operator, as a constant is.
+  auto emptyCallEndsAt = [&](int32_t i) {
+    if (type(i) != xttRPar) return false;
+    --i;
+    while (i > 0 && isSpace(i)) --i;
+    return type(i) == xttFuncName || (type(i) == xttLPar && (type(i - 1) == xttConstLogicalTrue ||
+                                                             type(i - 1) == xttConstLogicalFalse));
+  };
+  auto emptyCallStartsAt = [&](int32_t i) {
+    if (type(i) != xttFuncName) return false;
+    ++i;
+    while (i < count && isSpace(i)) ++i;
+    return type(i) == xttRPar;
+  };
+  if (EncIsConstant(TXLSTokenType(FPrevSolid)) || EncIsConstant(FTokens->Items(next).TokenType) ||
+      emptyCallEndsAt(prev) || emptyCallStartsAt(next))
     ReportMissingOperator(next);
 }
 

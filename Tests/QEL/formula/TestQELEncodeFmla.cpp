@@ -297,7 +297,8 @@ TEST(XLSEncodeFormula, OperandsWithoutAnOperatorAreRefused)
       {u"SUM(1(2),3)", 6},   {u"IF(A1(2),3,4)", 6}, {u"5%(2)", 3},          {u"{1,2}(3)", 6},
       {u"\"x\"A1", 4},       {u"Total\"x\"", 6},     {u"A1\"x\"", 3},         {u"SUM(1)A1", 7},
       {u"2A1", 2},           {u"2 3", 3},           {u"A1 5", 4},           {u"\"x\" A1", 5},
-      {u"5% A1", 4},         {u"SUM(A1 TRUE)", 8},
+      {u"5% A1", 4},         {u"SUM(A1 TRUE)", 8},   {u"TRUE() A1", 8},      {u"A1 PI()", 4},
+      {u"NOW( ) A1:B2", 8},
   };
   for (const Case& c : cases) {
     const EncRun run = EncCompile(c.Text);
@@ -313,7 +314,7 @@ TEST(XLSEncodeFormula, OperandsWithoutAnOperatorAreRefused)
   }
   // Operands joined by operators, calls, ranges, intersections and
   // percent signs still compile.
-  for (const char16_t* ok : {u"C22*(1+F22)", u"SUM(1)*(2)", u"-(1)", u"A1 B1", u"A1:B2 B1:C2", u"A1 (B1:C2)", u"5%*2",
+  for (const char16_t* ok : {u"C22*(1+F22)", u"SUM(1)*(2)", u"-(1)", u"A1 B1", u"A1:B2 B1:C2", u"A1 (B1:C2)", u"OFFSET(A1,0,0) B1", u"5%*2",
                              u"(1)+(2)", u"IF(A1,(2),3)", u"SUM((1),(2))", u"{1,2}", u"1 + 2", u" 1 "}) {
     const EncRun run = EncCompile(ok);
     EXPECT_TRUE(run.Ok) << U8(ok);
