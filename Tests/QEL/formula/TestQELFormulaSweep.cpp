@@ -177,7 +177,8 @@ std::string SwOperatorRule(const SwFormula& F, const std::string& AOurs, const s
   if (F.Op == "call" && logicalCell) return "rule: a logical value in a reference is no number to collect";
   // ^ gives what the platform's power function gives beyond the range of
   // doubles (Calc: #NUM!).
-  if (F.Op == "^" && AOurs == "n:0" && ATheirs == "e:#NUM!") return "rule: ^ beyond the doubles as the platform's power";
+  if (F.Op == "^" && AOurs == "n:0" && ATheirs == "e:#NUM!")
+    return "rule: ^ beyond the doubles as the platform's power";
   // A space between two references is their intersection, whose
   // evaluation ends in #VALUE! (the OpenFormula text Calc reads writes
   // the intersection as "!", so there the space is a missing operator).
