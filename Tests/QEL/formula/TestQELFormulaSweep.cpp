@@ -231,18 +231,13 @@ std::string SwKind(const std::string& AResult)
   return AResult;
 }
 
-// Whether a formula's value depends on the moment or on chance (NOW,
-// RAND): Calc's value and ours are compared by kind only.
+// Whether a formula's value depends on the day, the moment or chance
+// (TODAY, NOW, RAND; Calc's answer may also come from the oracle's cache of
+// another day): Calc's value, ours and the list's are compared by kind.
 bool SwOfTheMoment(const std::string& AText)
 {
-  return AText.find("NOW()") != std::string::npos || AText.find("RAND()") != std::string::npos;
-}
-
-// Whether a formula's value changes from one day or run to the next
-// (TODAY, NOW, RAND): the list holds its kind only.
-bool SwOfTheDay(const std::string& AText)
-{
-  return SwOfTheMoment(AText) || AText.find("TODAY()") != std::string::npos;
+  return AText.find("TODAY()") != std::string::npos || AText.find("NOW()") != std::string::npos ||
+         AText.find("RAND()") != std::string::npos;
 }
 
 // Whether our result agrees with Calc's: as the function oracle compares
@@ -256,11 +251,11 @@ bool SwSame(const std::string& AText, const std::string& AOurs, const std::strin
   return SwOfTheMoment(AText) && SwKind(AOurs) == SwKind(ATheirs) && SwKind(AOurs) != "e";
 }
 
-// Whether our result is the one the list holds: for a value of the day,
-// a result of the same kind.
+// Whether our result is the one the list holds: for a value of the
+// moment, a result of the same kind.
 bool SwAsListed(const std::string& AText, const std::string& AOurs, const std::string& AListed)
 {
-  return AOurs == AListed || (SwOfTheDay(AText) && SwKind(AOurs) == SwKind(AListed) && SwKind(AOurs) != "e");
+  return AOurs == AListed || (SwOfTheMoment(AText) && SwKind(AOurs) == SwKind(AListed) && SwKind(AOurs) != "e");
 }
 
 // A formula a sweep keeps differing from Calc: the class of the
@@ -323,7 +318,7 @@ SwTally SwRun(const std::string& AName, const std::vector<SwFormula>& AFormulas,
     const auto listed = list.find(texts[i]);
     if (SwSame(texts[i], ours, theirs[i])) {
       ++tally.Agree;
-      if (listed != list.end() && !SwOfTheDay(texts[i])) tally.Stale.push_back(texts[i]);
+      if (listed != list.end() && !SwOfTheMoment(texts[i])) tally.Stale.push_back(texts[i]);
       continue;
     }
     std::string cls = listed != list.end() ? listed->second.Class : ARule ? ARule(AFormulas[i], ours, theirs[i]) : "";
