@@ -339,13 +339,32 @@ void TXLSFormulaEncoder::CheckOperandStart(int32_t AIndex)
 
 void TXLSFormulaEncoder::CheckIntersection(int32_t AIndex)
 {
-  // The next token that is no space, and whether it is a constant.
+  const int32_t count = FTokens->Count();
+  auto type = [&](int32_t i) { return i >= 0 && i < count ? FTokens->Items(i).TokenType : xttNone; };
+  auto isSpace = [&](int32_t i) { return type(i) == xttSpace || type(i) == xttWhitespace; };
+  // The next token that is no space, and the last one before.
   int32_t next = AIndex + 1;
-  while (next < FTokens->Count() && (FTokens->Items(next).TokenType == xttSpace ||
-                                     FTokens->Items(next).TokenType == xttWhitespace))
-    ++next;
-  if (next >= FTokens->Count()) return;
-  if (EncIsConstant(TXLSTokenType(FPrevSolid)) || EncIsConstant(FTokens->Items(next).TokenType))
+  while (next < count && isSpace(next)) ++next;
+  if (next >= count) return;
+  int32_t prev = AIndex - 1;
+  while (prev > 0 && isSpace(prev)) --prev;
+  // A call without arguments ("PI()", "TRUE()") gives a value, never a
+  // reference: beside a space it is a missing operator, as a constant is.
+  auto emptyCallEndsAt = [&](int32_t i) {
+    if (type(i) != xttRPar) return false;
+    --i;
+    while (i > 0 && isSpace(i)) --i;
+    return type(i) == xttFuncName || (type(i) == xttLPar && (type(i - 1) == xttConstLogicalTrue ||
+                                                             type(i - 1) == xttConstLogicalFalse));
+  };
+  auto emptyCallStartsAt = [&](int32_t i) {
+    if (type(i) != xttFuncName) return false;
+    ++i;
+    while (i < count && isSpace(i)) ++i;
+    return type(i) == xttRPar;
+  };
+  if (EncIsConstant(TXLSTokenType(FPrevSolid)) || EncIsConstant(FTokens->Items(next).TokenType) ||
+      emptyCallEndsAt(prev) || emptyCallStartsAt(next))
     ReportMissingOperator(next);
 }
 
@@ -407,10 +426,10 @@ void TXLSFormulaEncoder::ListSeparator(bool ASemicolon)
     Output(BuildToken(241));
 }
 
-void TXLSFormulaEncoder::HandleFunction(int32_t AIndex)
+void TXLSFormulaEncoder::HandleFunction(int32_t AIndex) { HandleCall(FTokens->Items(AIndex).vStr, AIndex); }
+
+void TXLSFormulaEncoder::HandleCall(const std::u16string& AName, int32_t AIndex)
 {
-  const TXLSToken& tok = FTokens->Items(AIndex);
-  const std::u16string& name = tok.vStr;
   // Whether the call has arguments: the next token other than white space
   // is not ")".
   TXLSTokenType next = xttNone;
@@ -421,7 +440,7 @@ void TXLSFormulaEncoder::HandleFunction(int32_t AIndex)
     break;
   }
   const uint8_t argCount = next == xttRPar ? 0 : 1;
-  const int32_t id = G_XLSExcelFuncNames().FindId(name);
+  const int32_t id = G_XLSExcelFuncNames().FindId(AName);
   if (id >= 0) {
     if (G_XLSExcelFuncNames().FixedArgs(id)) {
       uint8_t data[2];
@@ -437,11 +456,11 @@ void TXLSFormulaEncoder::HandleFunction(int32_t AIndex)
     }
     return;
   }
-  if (name.size() > XLSFormulaMaxStringLength) {
+  if (AName.size() > XLSFormulaMaxStringLength) {
     StopWalk();
     return;
   }
-  PushOperator(242, BuildString(242, argCount, name, true));
+  PushOperator(242, BuildString(242, argCount, AName, true));
   FPStack.back().ArgCount = argCount;
 }
 
@@ -506,17 +525,30 @@ int32_t TXLSFormulaEncoder::HandleReference(int32_t AIndex)
     const TXLSToken& tk = FTokens->Items(ti);
     return (uint32_t(tk.vInteger) & 0x7FFFFFFFu) | (tk.TokenType == xttAbsRow ? XLSPtgsAbsRowFlag : 0);
   };
+  // The token after AFrom and the spaces that follow it (the tokenizer
+  // makes a space run next to ":" white space or, after a cell's colon, an
+  // intersection: either way it is only spaces).
+  auto afterSpaces = [&](int32_t AFrom) {
+    int32_t j = AFrom + 1;
+    while (type(j) == xttWhitespace || type(j) == xttSpace || type(j) == xttOpISect) ++j;
+    return j;
+  };
   bool haveRef = false;
   if (EncIsCol(t0) && EncIsRow(type(i + 1))) {
     col1 = colOf(i);
     row1 = rowOf(i + 1);
     last = i + 1;
     haveRef = true;
-    if (type(i + 2) == xttColon && EncIsCol(type(i + 3)) && EncIsRow(type(i + 4))) {
-      col2 = colOf(i + 3);
-      row2 = rowOf(i + 4);
+    // Another cell after ":" makes an area, spaces around the colon or not
+    // ("C31:C35", "C31 : C35").
+    const int32_t colon = afterSpaces(i + 1);
+    const int32_t corner = afterSpaces(colon);
+    if ((type(colon) == xttColon || type(colon) == xttOpRange) && EncIsCol(type(corner)) &&
+        EncIsRow(type(corner + 1))) {
+      col2 = colOf(corner);
+      row2 = rowOf(corner + 1);
       area = true;
-      last = i + 4;
+      last = corner + 1;
     }
   } else if (EncIsCol(t0) && type(i + 1) == xttColon && EncIsCol(type(i + 2))) {
     col1 = colOf(i);
@@ -647,6 +679,15 @@ int32_t TXLSFormulaEncoder::Encode(const TXLSTokenList& ATokens, PXLSPtgs& APtgs
       }
       case xttConstLogicalTrue:
       case xttConstLogicalFalse: {
+        // TRUE and FALSE right before "(" are the functions of those names
+        // without arguments ("TRUE()", "IF(FALSE(),1,2)"): the call opens
+        // at the parenthesis, which the call takes in.
+        if (i + 1 < count && ATokens.Items(i + 1).TokenType == xttLPar) {
+          HandleCall(t == xttConstLogicalTrue ? u"TRUE" : u"FALSE", i + 1);
+          ++i;
+          FPrevToken = FPrevSolid = uint8_t(xttFuncName);
+          continue;
+        }
         const uint8_t b = t == xttConstLogicalTrue ? 1 : 0;
         Output(BuildToken(29, &b, 1));
         break;

@@ -180,6 +180,8 @@ class TXLSFormulaEncoder : public TObject {
   void ListSeparator(bool ASemicolon);
   int32_t HandleReference(int32_t AIndex);
   void HandleFunction(int32_t AIndex);
+  // A call of the function AName whose opening token is at AIndex.
+  void HandleCall(const std::u16string& AName, int32_t AIndex);
   void StopWalk();
   // Reports an error to the context's collector, or stops the walk once
   // the list has had its share of errors.

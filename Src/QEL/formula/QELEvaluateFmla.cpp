@@ -1043,15 +1043,10 @@ bool TValueStack::GetAsFloatNum(const TXLSFormulaValue& AValue, double& ANumber,
   AError = errUnknown;
   ANumber = 0;
   if (AValue.RefType == xfrtArea) EvRaise(u"Invalid ref type in calc formula");
-  if (AValue.RefType == xfrtRef) {
-    // A cell's text is not read; its logical value is 1 or 0.
-    switch (AValue.ValType) {
-      case xfvtError: AError = AValue.vErr; return true;
-      case xfvtFloat: ANumber = AValue.vFloat; return true;
-      case xfvtBoolean: ANumber = AValue.vBool ? 1 : 0; return true;
-      default: return false;
-    }
-  }
+  // A cell reads as its value typed in the formula: a logical value is 1
+  // or 0, a text the number it reads as, else #VALUE!; an empty cell has
+  // no value.
+  if (AValue.RefType == xfrtRef && AValue.Empty) return false;
   switch (AValue.ValType) {
     case xfvtFloat: ANumber = AValue.vFloat; return true;
     case xfvtBoolean: ANumber = AValue.vBool ? 1 : 0; return true;

@@ -322,8 +322,8 @@ class TValueStack : public TObject {
   // True when a value was there; AError the value's error, errValue for an
   // area without intersection or a text that is no number or date.
   bool GetAsFloat(const TXLSFormulaValue& AValue, double& ANumber, TXc12CellError& AError) const;
-  // Without text-to-date conversion and without reading cell texts; an area
-  // raises "Invalid ref type in calc formula".
+  // A value or one cell as a number, a cell's text read as the same text
+  // typed in the formula; an area raises "Invalid ref type in calc formula".
   bool GetAsFloatNum(const TXLSFormulaValue& AValue, double& ANumber, TXc12CellError& AError) const;
   TXc12CellError GetAsBoolean(const TXLSFormulaValue& AValue, bool& ABool) const;
   TXc12CellError GetAsString(const TXLSFormulaValue& AValue, std::u16string& AText) const;

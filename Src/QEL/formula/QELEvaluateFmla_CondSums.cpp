@@ -14,7 +14,8 @@ namespace {
 
 // The criterion of SUMIF as a value and an operator: an area is reduced by
 // implicit intersection, else to its top-left cell; a text may start with
-// an operator (equality when it does not).
+// an operator (equality when it does not). A blank, given as an argument
+// or as an empty cell, is the number 0.
 bool CsCriterion(TValueStack& S, TXLSFormulaValue ACrit, TXLSVarValue& AVar, TXLSDbCondOperator& AOp)
 {
   AOp = xdcoEQ;
@@ -23,12 +24,16 @@ bool CsCriterion(TValueStack& S, TXLSFormulaValue ACrit, TXLSVarValue& AVar, TXL
     const int32_t c = ACrit.Col1, r = ACrit.Row1;
     TValueStack::GetCellValue(LCells, c, r, ACrit);
   }
+  // The cell's value is the criterion; an empty cell leaves a value of no
+  // kind, the blank.
+  ACrit.RefType = xfrtNone;
+  ACrit.Empty = false;
+  XLSMissingAsZero(ACrit);
   if (ACrit.ValType == xfvtString) {
     if (!ConditionStrToVarValue(ACrit.vStr, AOp, AVar, S.GetFormatSettings()))
       StrToVarValue(ACrit.vStr, AVar, S.GetFormatSettings());
     return true;
   }
-  if (ACrit.RefType == xfrtRef) ACrit.RefType = xfrtNone;
   return FVToVarValue(ACrit, AVar);
 }
 
@@ -59,9 +64,8 @@ void CsSumIf(TXLSFormulaEvaluator& E, int32_t AArgCount)
   TValueStack& S = *E.GetStack();
   TXLSFormulaValue LSumRange;
   if (AArgCount > 2) LSumRange = S.PopRes();
-  TXLSFormulaValue LCritArg = S.PopRes();
+  const TXLSFormulaValue LCritArg = S.PopRes();
   const TXLSFormulaValue LRange = S.PopRes();
-  XLSMissingAsZero(LCritArg);  // a blank criterion is 0
   TXLSVarValue LCrit;
   TXLSDbCondOperator LOp;
   if (!CsCriterion(S, LCritArg, LCrit, LOp)) return S.Push(errValue);

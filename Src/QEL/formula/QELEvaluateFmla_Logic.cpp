@@ -123,12 +123,16 @@ void LgcIsBlank(TXLSFormulaEvaluator& E, int32_t)
   S.Push(TValueStack::GetCellBlank(V.Cells ? V.Cells : S.GetCells(), V.Col1, V.Row1));
 }
 
-// The number of a number, 0 for anything else (N(TRUE) = 0, as stored
-// fields expect).
+// The number of a number; a logical cell is 1 or 0, as wherever a cell is
+// read as a number; 0 for anything else (a logical value given directly
+// too: N(TRUE) = 0, as stored fields expect). An area stands for its cell
+// at the evaluation cell, #VALUE! without one.
 void LgcN(TXLSFormulaEvaluator& E, int32_t)
 {
   TValueStack& S = *E.GetStack();
-  const TXLSFormulaValue V = S.PopRes();
+  TXLSFormulaValue V = S.PopRes();
+  if (V.RefType == xfrtArea && !S.MakeIntersect(V)) return S.Push(errValue);
+  if (V.ValType == xfvtBoolean && V.RefType == xfrtRef) return S.Push(V.vBool ? 1.0 : 0.0);
   S.Push(V.ValType == xfvtFloat ? V.vFloat : 0.0);
 }
 

@@ -305,14 +305,16 @@ inline std::vector<std::pair<std::string, bool>> FnCsvLine(const std::string& AL
   return out;
 }
 
-// Our result of a formula over a context, in the same form.
-inline std::string FnOursIn(TXc12Manager& AManager, const std::u16string& AText)
+// Our result of a formula over a context, in the same form, evaluated at
+// the cell ACol, ARow (0-based).
+inline std::string FnOursIn(TXc12Manager& AManager, const std::u16string& AText, int32_t ACol = 0,
+                            int32_t ARow = 0)
 {
   PXLSPtgs code;
   int32_t size = 0;
   if (!XLSEncodeFormula(&AManager, AText, code, size, true)) return "not compiled";
   TXLSFormulaEvaluator evaluator(&AManager);
-  const TXLSFormulaValue v = evaluator.Evaluate(0, 0, 0, code.get(), size);
+  const TXLSFormulaValue v = evaluator.Evaluate(0, ACol, ARow, code.get(), size);
   TXLSFormulaValue w = v;
   if (w.RefType == xfrtRef) w.RefType = xfrtNone;
   if (w.RefType != xfrtNone) return "reference";

@@ -157,6 +157,26 @@ TEST(XLSEncodeFormula, WorkedExamples)
       {u"\"x\"", "138(\"x\")"},
       {u"TRUE", "29(1)"},
       {u"--1", "137(1) 19 19"},
+      // TRUE and FALSE before "(" are the functions without arguments, and
+      // a range's colon may have spaces around it.
+      {u"TRUE()", "129(34)"},
+      {u"FALSE()", "129(35)"},
+      {u"IF(TRUE(),1,2)", "129(34) 137(1) 137(2) 130(3,1)"},
+      {u"NOT(FALSE())", "129(35) 129(38)"},
+      {u"TRUE()+1", "129(34) 137(1) 3"},
+      {u"-FALSE()%", "129(35) 19 20"},
+      {u"TRUE( )", "160(1) 129(34)"},
+      {u"AND(TRUE(),FALSE(),TRUE)", "129(34) 129(35) 29(1) 130(3,36)"},
+      {u"PI()*2", "129(19) 137(2) 5"},
+      {u"SUM(C31:C35)", "134(r1E-22,c2-2) 130(1,4)"},
+      {u"SUM(C31 :C35)", "134(r1E-22,c2-2) 130(1,4)"},
+      {u"SUM(C31: C35)", "134(r1E-22,c2-2) 130(1,4)"},
+      {u"SUM( C31 : C35 )", "160(1) 134(r1E-22,c2-2) 160(1) 130(1,4)"},
+      {u"SUM(C31  :   C35)", "134(r1E-22,c2-2) 130(1,4)"},
+      {u"$B$2 : C3", "134(r80000001-2,c8001-2)"},
+      {u"2+D5 : D5", "137(2) 134(r4-4,c3-3) 3"},
+      // A space between references stays their intersection.
+      {u"A1:B2 B1", "134(r0-1,c0-1) 132(r0,c1) 15(1)"},
   };
   for (const Case& c : cases) {
     const EncRun run = EncCompile(c.Text);
@@ -292,12 +312,13 @@ TEST(XLSEncodeFormula, OperandsWithoutAnOperatorAreRefused)
     int32_t At;  // the character named, 0: the formula alone
   };
   const Case cases[] = {
-      {u"C22(1+F22)", 4},    {u"TRUE(1)", 5},       {u"1(2)", 2},           {u"SUM(1)(2)", 7},
+      {u"C22(1+F22)", 4},    {u"TRUE(1)", 0},       {u"1(2)", 2},           {u"SUM(1)(2)", 7},
       {u"(1)(2)", 4},        {u"\"a\"1", 4},       {u"A1(2)", 3},          {u"1+2(3)", 4},
       {u"SUM(1(2),3)", 6},   {u"IF(A1(2),3,4)", 6}, {u"5%(2)", 3},          {u"{1,2}(3)", 6},
       {u"\"x\"A1", 4},       {u"Total\"x\"", 6},     {u"A1\"x\"", 3},         {u"SUM(1)A1", 7},
       {u"2A1", 2},           {u"2 3", 3},           {u"A1 5", 4},           {u"\"x\" A1", 5},
-      {u"5% A1", 4},         {u"SUM(A1 TRUE)", 8},
+      {u"5% A1", 4},         {u"SUM(A1 TRUE)", 8},   {u"TRUE() A1", 8},      {u"A1 PI()", 4},
+      {u"NOW( ) A1:B2", 8},
   };
   for (const Case& c : cases) {
     const EncRun run = EncCompile(c.Text);
@@ -314,9 +335,22 @@ TEST(XLSEncodeFormula, OperandsWithoutAnOperatorAreRefused)
   // Operands joined by operators, calls, ranges, intersections and
   // percent signs still compile.
   for (const char16_t* ok : {u"C22*(1+F22)", u"SUM(1)*(2)", u"-(1)", u"A1 B1", u"A1:B2 B1:C2", u"A1 (B1:C2)", u"5%*2",
-                             u"(1)+(2)", u"IF(A1,(2),3)", u"SUM((1),(2))", u"{1,2}", u"1 + 2", u" 1 "}) {
+                             u"(1)+(2)", u"IF(A1,(2),3)", u"SUM((1),(2))", u"{1,2}", u"1 + 2", u" 1 ",
+                             u"OFFSET(A1,0,0) B1"}) {
     const EncRun run = EncCompile(ok);
     EXPECT_TRUE(run.Ok) << U8(ok);
     EXPECT_TRUE(run.Codes.empty()) << U8(ok);
+  }
+}
+
+// The constant functions take no argument, as every function is held to
+// its count.
+TEST(XLSEncodeFormula, ConstantFunctionsTakeNoArguments)
+{
+  for (const char16_t* refused : {u"TRUE(1)", u"FALSE(,)", u"PI(2)"}) {
+    const EncRun run = EncCompile(refused);
+    EXPECT_FALSE(run.Ok) << U8(refused);
+    EXPECT_EQ(run.Code, "nil") << U8(refused);
+    EXPECT_EQ(run.Codes, std::vector<int32_t>{4021}) << U8(refused);
   }
 }

@@ -160,8 +160,9 @@ TEST(FunctionOracle, LateSheetKeptByTheirRules)
   const std::vector<FnRow> rows = {
       // TYPE: a value without kind (a blank cell) is 16.
       {"TYPE(A8)", "n:16"},
-      // N: the number when the value is one, else 0; N(TRUE) is 0.
-      {"N(A7)", "n:0"},
+      // N: the number when the value is one, else 0; N(TRUE) is 0 (a
+      // logical cell is 1 or 0, as wherever a cell is read as a number).
+      {"N(TRUE)", "n:0"},
       // LEFT and RIGHT: a count of 0 or less gives the empty text.
       {"LEFT(\"abc\",-1)", "s:"},
       {"RIGHT(\"abc\",-1)", "s:"},
