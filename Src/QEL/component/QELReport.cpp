@@ -43,6 +43,11 @@ const TQELLogParaItem* RptItemIn(const TQELLogParaItem* AItem, const TQELLogPara
   return nullptr;
 }
 
+// The field types a formula reads as text.
+bool RptIsTextFieldType(TFieldType AType) {
+  return AType == ftString || AType == ftMemo || AType == ftFmtMemo || AType == ftWideString || AType == ftWideMemo;
+}
+
 // Whether the paragraphs of AInner's range lie within those of AOuter's
 // (a band in another cell of the outer band's table does not).
 bool RptRangeInside(const TQELFieldSelectionImpl* AInner, const TQELFieldSelectionImpl* AOuter) {
@@ -1420,9 +1425,11 @@ void TQELReport::WarnTotalOfText(const std::u16string& ATotal, const std::u16str
   if (!db || !db->GetDataField() || db->GetDataField()->IsNumeric()) return;
   if (!FUnknownSymbols.insert(LowerCase(ATotal)).second) return;
   const std::u16string& place = FFmlaManager->GetCurrPlace();
+  const bool text = RptIsTextFieldType(db->GetDataField()->GetDataType());
   FErrors.Warning(u"The total \"" + ATotal + u"\" in Formula \"" + FFmlaManager->GetCurrFormula() + u"\"" +
                       (place.empty() ? std::u16string() : u" of " + place) + u" is 0: the field \"" +
-                      db->GetFieldName() + u"\" of " + BandPlace(ABand) + u" holds text, and " + AAggName +
+                      db->GetFieldName() + u"\" of " + BandPlace(ABand) + (text ? u" holds text" : u" holds no numbers") +
+                      u", and " + AAggName +
                       u" reads numbers only; give the data set a number field \"" + db->GetFieldName() +
                       u"\", or write " + ADsName + u"." + db->GetFieldName() + u"|count to count its values",
                   QELRptWarnTotalOfText);
@@ -2276,7 +2283,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
         if (field->IsNumeric()) {
           AData->SetResultAsFloat(field->IsNull() ? 0 : field->GetAsFloat());
           set = true;
-        } else if (t == ftString || t == ftMemo || t == ftFmtMemo || t == ftWideString || t == ftWideMemo) {
+        } else if (RptIsTextFieldType(t)) {
           AData->SetResultAsString(field->GetAsString());
           set = true;
         } else if (t == ftBoolean) {
