@@ -43,6 +43,11 @@ const TQELLogParaItem* RptItemIn(const TQELLogParaItem* AItem, const TQELLogPara
   return nullptr;
 }
 
+// The field types a formula reads as text.
+bool RptIsTextFieldType(TFieldType AType) {
+  return AType == ftString || AType == ftMemo || AType == ftFmtMemo || AType == ftWideString || AType == ftWideMemo;
+}
+
 // Whether the paragraphs of AInner's range lie within those of AOuter's
 // (a band in another cell of the outer band's table does not).
 bool RptRangeInside(const TQELFieldSelectionImpl* AInner, const TQELFieldSelectionImpl* AOuter) {
@@ -361,7 +366,8 @@ int32_t TQELReportFieldDb::AsInteger() {
 }
 
 void TQELReportFieldDb::UpdateAggregate() {
-  if (!FDataField) return;
+  // A missing value is no value: no total counts it, none takes it for 0.
+  if (!FDataField || FDataField->IsNull()) return;
   if (FDataField->IsNumeric())
     FAgg.Update(FDataField->GetAsFloat());
   else
@@ -871,21 +877,19 @@ void TQELReportBand::CreateReportHeaders() {
     h->FCondition->Evaluate();
     if (!h->FCondition->ResChanged() && !outerChanged) continue;
     outerChanged = true;
-    if (h->FPending) {
-      for (int32_t j = i + 1; j < n; ++j) {
-        TQELReportBand* inner = FHeaders->GetItems(j);
-        if (inner->FPending) {
-          TQELReportBand* f = inner->FPending;
-          inner->FPending = nullptr;
-          f->CreateReport();
-        }
-      }
-      TQELReportBand* f = h->FPending;
+    CloseGroups(i);
+    if (i < m) h->FPending = FFooters->GetItems(m - 1 - i);
+    h->CreateReport();
+  }
+}
+
+void TQELReportBand::CloseGroups(int32_t AOuter) {
+  for (int32_t j = FHeaders->Count() - 1; j >= AOuter; --j) {
+    TQELReportBand* h = FHeaders->GetItems(j);
+    if (TQELReportBand* f = h->FPending) {
       h->FPending = nullptr;
       f->CreateReport();
     }
-    if (i < m) h->FPending = FFooters->GetItems(m - 1 - i);
-    h->CreateReport();
   }
 }
 
@@ -1411,6 +1415,26 @@ void TQELReport::WarnUnknownName(const std::u16string& AName, const std::u16stri
   FErrors.Warning(text, QELRptWarnUnknownName);
 }
 
+void TQELReport::WarnTotalOfText(const std::u16string& ATotal, const std::u16string& ADsName,
+                                 const std::u16string& AAggName, const TQELReportBand* ABand,
+                                 const TQELReportField* AField) {
+  // Only a count reads a text field: its values are counted, never added.
+  const TQELRptAggregateKind kind = QELRptAggregateByName(AAggName);
+  if (kind == TQELRptAggregateKind::Count || kind == TQELRptAggregateKind::None) return;
+  const auto* db = dynamic_cast<const TQELReportFieldDb*>(AField);
+  if (!db || !db->GetDataField() || db->GetDataField()->IsNumeric()) return;
+  if (!FUnknownSymbols.insert(LowerCase(ATotal)).second) return;
+  const std::u16string& place = FFmlaManager->GetCurrPlace();
+  const bool text = RptIsTextFieldType(db->GetDataField()->GetDataType());
+  FErrors.Warning(u"The total \"" + ATotal + u"\" in Formula \"" + FFmlaManager->GetCurrFormula() + u"\"" +
+                      (place.empty() ? std::u16string() : u" of " + place) + u" is 0: the field \"" +
+                      db->GetFieldName() + u"\" of " + BandPlace(ABand) + (text ? u" holds text" : u" holds no numbers") +
+                      u", and " + AAggName +
+                      u" reads numbers only; give the data set a number field \"" + db->GetFieldName() +
+                      u"\", or write " + ADsName + u"." + db->GetFieldName() + u"|count to count its values",
+                  QELRptWarnTotalOfText);
+}
+
 std::u16string TQELReport::ParaPlace(const TQELLogPara* APara) const {
   if (!APara) return u"an unknown paragraph";
   const TQELLogParaItem* top = RptItemIn(APara, FTemplate->GetLogParas());
@@ -1442,9 +1466,12 @@ std::vector<std::u16string> RptCommentLines(const TQELComment* AComment) {
   return lines;
 }
 
+// Whether a comment whose first line is AFirst declares a band.
+bool RptIsBandLine(const std::u16string& AFirst) { return LowerCase(Trim(AFirst).substr(0, 5)) == u"-band"; }
+
 bool RptIsBandComment(const TQELComment* AComment) {
   if (!AComment || !AComment->FText || AComment->FText->Count() == 0) return false;
-  return LowerCase(Trim(AComment->FText->GetStrings(0)).substr(0, 5)) == u"-band";
+  return RptIsBandLine(AComment->FText->GetStrings(0));
 }
 
 // The name a band's lines give it; empty when none.
@@ -1475,7 +1502,8 @@ void RptEachPara(TQELLogParas* AParas, const std::function<void(TQELLogPara*)>& 
 
 void TQELReport::FindUnendedBands() {
   // A comment whose range never ends is not among the document's comments
-  // (or keeps no last paragraph): its band would vanish without a word.
+  // (or keeps no last paragraph), nor is one whose range has no start: its
+  // band would vanish without a word.
   std::unordered_set<const TQELComment*> seen;
   RptEachPara(FTemplate->GetLogParas(), [&](TQELLogPara* APara) {
     for (int32_t r = 0; r < APara->Count(); ++r) {
@@ -1493,6 +1521,23 @@ void TQELReport::FindUnendedBands() {
                     QELRptErrBandNoEnd);
     }
   });
+  const TQELComments* comments = FTemplate->GetComments();
+  if (!comments || comments->FLoneEnds.empty()) return;
+  std::unordered_set<const TQELLogPara*> paras;
+  RptEachPara(FTemplate->GetLogParas(), [&paras](TQELLogPara* APara) { paras.insert(APara); });
+  for (const TQELCommentLoneEnd& e : comments->FLoneEnds) {
+    if (e.Lines.empty() || !RptIsBandLine(e.Lines[0])) continue;
+    std::vector<std::u16string> lines;
+    for (const std::u16string& l : e.Lines)
+      for (std::u16string& piece : RptSplitLines(l)) lines.push_back(std::move(piece));
+    const std::u16string name = RptBandNameOf(lines);
+    // An end outside the body (a header's) is no paragraph of the body.
+    const TQELLogPara* end = paras.count(e.Para) ? e.Para : nullptr;
+    FErrors.Error((name.empty() ? std::u16string(u"A band") : u"Band \"" + name + u"\"") +
+                      u" has no start: its comment ends in " + ParaPlace(end) +
+                      u" but its range has no start; select the band's whole text and comment on it again",
+                  QELRptErrBandNoEnd);
+  }
 }
 
 void TQELReport::FindOverlappingBands() {
@@ -1572,8 +1617,7 @@ void TQELReport::CreateTemplate() {
   for (int32_t i = 0; comments && i < comments->Count(); ++i) {
     TQELComment* c = comments->GetItems(i);
     if (!c->FText || c->FText->Count() == 0) continue;
-    std::u16string first = Trim(c->FText->GetStrings(0));
-    if (LowerCase(first.substr(0, 5)) != u"-band") continue;
+    if (!RptIsBandLine(c->FText->GetStrings(0))) continue;
     auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(c->GetSelection());
     if (!sel || !sel->FFirstPara || !sel->FLastPara) continue;
     auto* band = new TQELReportBand(this, sel, FDoc->GetLogParas());
@@ -2197,6 +2241,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
       TQELReportField* f = band ? band->Find(fldName) : nullptr;
       if (f && f->GetAgg()->Find(aggName, v, FAggReader ? FAggReader : FCurrBand)) {
         AData->SetResultAsFloat(v);
+        WarnTotalOfText(AName, dsName, aggName, band, f);
       } else {
         std::u16string why, write;
         if (f) {
@@ -2238,7 +2283,7 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
         if (field->IsNumeric()) {
           AData->SetResultAsFloat(field->IsNull() ? 0 : field->GetAsFloat());
           set = true;
-        } else if (t == ftString || t == ftMemo || t == ftFmtMemo || t == ftWideString || t == ftWideMemo) {
+        } else if (RptIsTextFieldType(t)) {
           AData->SetResultAsString(field->GetAsString());
           set = true;
         } else if (t == ftBoolean) {
@@ -2415,17 +2460,7 @@ void TQELReport::CreateReport() {
       if (FRptHdrBands->Count() > 0) FRptHdrBands->CreateReport();
       if (FPgHdrBands->Count() > 0) FPgHdrBands->CreateReport();
       FMainBands->CreateReport();
-      for (int32_t i = 0; i < FMainBands->Count(); ++i) {
-        TQELReportBandList* headers = FMainBands->GetItems(i)->FHeaders.get();
-        for (int32_t k = headers->Count() - 1; k >= 0; --k) {
-          TQELReportBand* h = headers->GetItems(k);
-          if (h->FPending) {
-            TQELReportBand* f = h->FPending;
-            h->FPending = nullptr;
-            f->CreateReport();
-          }
-        }
-      }
+      for (int32_t i = 0; i < FMainBands->Count(); ++i) FMainBands->GetItems(i)->CloseGroups(0);
       if (FRptFtrBands->Count() > 0) FRptFtrBands->CreateReport();
       if (FPgFtrBands->Count() > 0) FPgFtrBands->CreateReport();
       OutputSubPages();

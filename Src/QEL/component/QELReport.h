@@ -353,6 +353,10 @@ class TQELReportBand : public TQELReportBandContainer {
   friend class TQELReportBandList;
   void BeginBand();
   void CreateReportHeaders();
+  // Prints the pending footers of the groups from the innermost one out to
+  // header AOuter (an index of the header list), each once, and forgets
+  // them: a group ends only after every group inside it has.
+  void CloseGroups(int32_t AOuter);
   void CheckPageBreak();
   void CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* ADestParas, int32_t AFirst, int32_t ALast,
                          bool AFieldsLiteral);
@@ -552,7 +556,12 @@ class TQELReport : public TComponent {
   // Warning 3516 for an unknown name, once per name, saying where the
   // formula evaluated lives.
   void WarnUnknownName(const std::u16string& AName, const std::u16string& AFormula, bool AFunction = false);
-  // Error for every band comment whose range never ends.
+  // Warns once per total when a sum, average, minimum or maximum reads a
+  // band's text field (ATotal as written, ADsName the name before its
+  // field).
+  void WarnTotalOfText(const std::u16string& ATotal, const std::u16string& ADsName, const std::u16string& AAggName,
+                       const TQELReportBand* ABand, const TQELReportField* AField);
+  // Error for every band comment whose range never ends or has no start.
   void FindUnendedBands();
   // Error for two bands whose ranges overlap without one holding the other.
   void FindOverlappingBands();

@@ -98,6 +98,10 @@ enum : int32_t {
   // A group footer no group header pairs with: it never prints (band,
   // what to write).
   QELRptWarnLoneFooter = 3530,
+  // A sum, average, minimum or maximum of a text field: it reads no
+  // number and is 0 (the total, where it is, the field and its band, what
+  // to write).
+  QELRptWarnTotalOfText = 3680,
   QELRptErrParentBand = 4500,
   QELRptErrBandComment = 4501,
   QELRptErrBandDefined = 4502,
@@ -106,7 +110,8 @@ enum : int32_t {
   // bands and where they start).
   QELRptErrBandsOverlap = 4504,
   // A band comment whose range never ends (the band and the paragraph
-  // where it starts).
+  // where it starts), or has no start (the band and the paragraph where
+  // it ends).
   QELRptErrBandNoEnd = 4505,
 };
 

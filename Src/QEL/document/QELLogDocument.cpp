@@ -234,6 +234,7 @@ void TQELLogDocument::Clear()
   FBookmarks->Clear();
   FPermissions->Clear();
   FComments->Clear();
+  FComments->FLoneEnds.clear();
   FPictures->Clear();
   FHyperlinks->Clear();
   FDOP->Clear();

@@ -478,6 +478,7 @@ class TQELReadDOCX : public TObject {
     std::unique_ptr<TStringList> Lines;
     std::u16string Author, Initials;
     TDateTime Date = 0;
+    bool LoneEndKept = false;  // an end met without the start was set aside
   };
   // Open permission starts by id: a start marker, or a cell range.
   struct TPermOpen {

@@ -265,8 +265,24 @@ void TQELReadDOCX::BeginComment(W::TCT_MarkupRange* AStart, TQELLogPara* APara)
 void TQELReadDOCX::EndComment(W::TCT_MarkupRange* AEnd, TQELLogPara* APara)
 {
   if (!AEnd || !APara) return;
-  auto it = FComments.find(NotesIdText(AEnd->FId));
-  if (it == FComments.end()) return;
+  const std::u16string id = NotesIdText(AEnd->FId);
+  auto it = FComments.find(id);
+  if (it == FComments.end()) {
+    // An end without its start: the comment stays out of the document,
+    // but its text and where it ends are kept aside (once) for readers of
+    // the document that must name it.
+    auto text = FCommentTexts.find(id);
+    TQELComments* list = FDoc->GetComments();
+    if (text == FCommentTexts.end() || text->second.LoneEndKept || !list) return;
+    text->second.LoneEndKept = true;
+    TQELCommentLoneEnd lone;
+    lone.Id = id;
+    lone.Para = APara;
+    for (int32_t i = 0; text->second.Lines && i < text->second.Lines->Count(); ++i)
+      lone.Lines.push_back(text->second.Lines->GetStrings(i));
+    list->FLoneEnds.push_back(std::move(lone));
+    return;
+  }
   TQELCharRunLinked* start = it->second;
   FComments.erase(it);
   start->InheritNextCHPXIfNil();

@@ -61,7 +61,8 @@ class TQELErrorManager : public TPersistent {
   // text, 3610 to 3612, 3630 (what a PDF export did differently, such as
   // a font left unembedded for its licence), 3640 and 3641 (a loaded
   // file was empty, or other than its extension said) and 3642 (a text
-  // read as UTF-8 with bad sequences replaced) record AText unchanged; 3600, an RTF document
+  // read as UTF-8 with bad sequences replaced) and 3680 (a report total
+  // of a text field) record AText unchanged; 3600, an RTF document
   // read with groups left open, names their count in AText; 3601, bytes
   // ignored after an RTF document's end, their count; 3602, RTF control
   // words ignored for a number out of range, the first of them and how

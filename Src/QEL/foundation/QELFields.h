@@ -274,9 +274,25 @@ class TQELComment : public TQELMarkup {
   TDateTime FDateTime = 0;
 };
 
+class TQELLogPara;
+
+// A comment the reader met only by the end of its range: its start is
+// missing, so nothing marks it in the text and it is no comment of the
+// document. Kept beside the comments so that a reader of the document
+// (the report's template analysis) can name it: its id, its lines and
+// the paragraph where its range ends. The paragraph is where the file was
+// read: compare it with the body's paragraphs, never follow it after the
+// body changed.
+struct TQELCommentLoneEnd {
+  std::u16string Id;
+  std::vector<std::u16string> Lines;
+  const TQELLogPara* Para = nullptr;
+};
+
 class TQELComments : public TObjectList<TQELComment> {
  public:
   TQELComments() : TObjectList<TQELComment>(false) {}
+  std::vector<TQELCommentLoneEnd> FLoneEnds;
 };
 
 class TQELBookmarks;

@@ -35,11 +35,11 @@ namespace {
 // (a merge field), {"cs": [lines]} (a comment starts here) or {"ce": 1}
 // (the comment started last ends here), so comments may cross paragraphs
 // and tables; {"x": "xml"} is written as it stands (shapes, pictures).
-void Rpt2MakeTemplate(const std::string& APath, const std::string& ASpec) {
+void Rpt2MakeTemplate(const std::string& APath, const std::string& ATemplate) {
   const std::string script = R"PY(
 import sys, zipfile, json
 from xml.sax.saxutils import escape, quoteattr
-spec = json.loads(SPEC)
+template = json.loads(TEMPLATE)
 W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
 NS = (W + ' xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office"'
       ' xmlns:w10="urn:schemas-microsoft-com:office:word"')
@@ -73,7 +73,7 @@ def para_xml(para):
         inner = '<w:commentRangeStart w:id="%d"/>' % i + inner + end_comment(i)
     ppr = '<w:pPr>%s</w:pPr>' % para['ppr'] if 'ppr' in para else ''
     return '<w:p>' + ppr + inner + '</w:p>'
-for item in spec:
+for item in template:
     if 'table' in item:
         ncols = max(len(r) for r in item['table'])
         rows = ''.join('<w:tr>' + ''.join('<w:tc><w:tcPr><w:tcW w:w="2400" w:type="dxa"/></w:tcPr>%s</w:tc>' %
@@ -106,8 +106,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_STORED) as z:
     z.writestr('word/comments.xml', com)
 )PY";
   const qeltest::ProgramResult r = qeltest::RunProgram(
-      {qeltest::DebianPython(), "-c", "import sys; d = sys.stdin.read().split('\\n---\\n', 1); SPEC = d[1]; exec(d[0])", APath},
-      std::chrono::seconds(60), script + "\n---\n" + ASpec);
+      {qeltest::DebianPython(), "-c", "import sys; d = sys.stdin.read().split('\\n---\\n', 1); TEMPLATE = d[1]; exec(d[0])", APath},
+      std::chrono::seconds(60), script + "\n---\n" + ATemplate);
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
 }
 
@@ -146,10 +146,10 @@ void Rpt2FillItems(TClientDataSet& ADs, const std::vector<std::vector<std::strin
 
 class Rpt2BandTest : public ::testing::Test {
  protected:
-  void Load(const std::string& ASpec) {
+  void Load(const std::string& ATemplate) {
     if (Dir.empty()) Dir = qeltest::TempDir();
     const std::string path = Dir + "/template" + std::to_string(++N) + ".docx";
-    Rpt2MakeTemplate(path, ASpec);
+    Rpt2MakeTemplate(path, ATemplate);
     Report.SetDataSet(&Items);
     Report.LoadFromFile(U16(path));
   }
@@ -264,7 +264,7 @@ TEST_F(Rpt2BandTest, MaxPageLoopsBreaksPagesLibreOfficeCountsThem) {
 // One template problem per row: the template's items and the message the
 // output document's collector must show (a line of "code text").
 struct Rpt2MessageCase {
-  const char* Spec;
+  const char* Template;
   const char* Message;
   bool Error;  // errors make CreateReport refuse
 };
@@ -345,7 +345,7 @@ TEST_F(Rpt2BandTest, TemplateMessagesAsOneTable) {
   };
   for (const Rpt2MessageCase& c : cases) {
     SCOPED_TRACE(c.Message);
-    Load(c.Spec);
+    Load(c.Template);
     const std::string messages = Rpt2Messages(Report);
     EXPECT_NE(messages.find(std::string(c.Message) + "\n"), std::string::npos) << messages;
     if (c.Error) {
@@ -405,14 +405,14 @@ void Rpt2ExpectUsable(TQELReport& AReport, const std::string& ANeedle) {
 }
 
 std::string Rpt2ManyBands(int ACount, bool AChain) {
-  std::string spec = "[";
+  std::string bands = "[";
   for (int i = 0; i < ACount; ++i) {
-    if (i) spec += ",";
-    spec += R"({"comment": ["-band", "name: B)" + std::to_string(i) + "\"";
-    if (AChain && i) spec += R"(, "parentband: B)" + std::to_string(i - 1) + "\"";
-    spec += R"(], "runs": ["band )" + std::to_string(i) + "\"]}";
+    if (i) bands += ",";
+    bands += R"({"comment": ["-band", "name: B)" + std::to_string(i) + "\"";
+    if (AChain && i) bands += R"(, "parentband: B)" + std::to_string(i - 1) + "\"";
+    bands += R"(], "runs": ["band )" + std::to_string(i) + "\"]}";
   }
-  return spec + "]";
+  return bands + "]";
 }
 
 TEST_F(Rpt2BandTest, HostileTemplatesGiveClearErrors) {
@@ -513,7 +513,7 @@ TEST_F(Rpt2BandTest, PageBreaksByBandHeight) {
   EXPECT_EQ(Rpt2PdfPages(pdf[0].Output), 3);
 }
 
-// A text box inside a band (VML, as Word writes it): ASpecLines are its
+// A text box inside a band (VML, as Word writes it): AParas are its
 // paragraphs; AAlt its alternative text ("Title: t - Description: d");
 // floating text boxes are placed by position, the others sit in the text.
 std::string Rpt2TextBox(const std::string& AId, const std::vector<std::string>& AParas, const std::string& AAlt,

@@ -22,11 +22,11 @@ namespace {
 // Writes a DOCX whose paragraphs are given as (comment lines, runs) with
 // Python's zipfile. A run starting with "{" is a merge field ("{name}");
 // a paragraph with comment lines lies in that comment's range.
-void RptMakeTemplate(const std::string& APath, const std::string& ASpec) {
+void RptMakeTemplate(const std::string& APath, const std::string& ATemplate) {
   const std::string script = R"PY(
 import sys, zipfile, json
 from xml.sax.saxutils import escape, quoteattr
-spec = json.loads(SPEC)
+template = json.loads(TEMPLATE)
 W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"'
 body, comments = '', ''
 cid = 0
@@ -52,7 +52,7 @@ def add_comment(lines):
     return cid - 1
 # A table item: {"table": [{"comment": [...], "cells": [[runs], ...]}, ...]};
 # a row's comment spans from its first cell's start to its last cell's end.
-for para in spec:
+for para in template:
     if 'table' in para:
         rows = ''
         for row in para['table']:
@@ -102,8 +102,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr('word/comments.xml', com)
 )PY";
   const qeltest::ProgramResult r = qeltest::RunProgram(
-      {qeltest::DebianPython(), "-c", "import sys; d = sys.stdin.read().split('\\n---\\n', 1); SPEC = d[1]; exec(d[0])", APath},
-      std::chrono::seconds(60), script + "\n---\n" + ASpec);
+      {qeltest::DebianPython(), "-c", "import sys; d = sys.stdin.read().split('\\n---\\n', 1); TEMPLATE = d[1]; exec(d[0])", APath},
+      std::chrono::seconds(60), script + "\n---\n" + ATemplate);
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
 }
 
@@ -156,9 +156,9 @@ class RptEngineTest : public ::testing::Test {
     Orders.SetSQL(u"SELECT * FROM orders WHERE customer_id = :id ORDER BY id");
     Orders.SetMasterSource(&Customers);
   }
-  void Load(const std::string& ASpec, TDataSet* AMain = nullptr) {
+  void Load(const std::string& ATemplate, TDataSet* AMain = nullptr) {
     const std::string path = Dir + "/template" + std::to_string(++N) + ".docx";
-    RptMakeTemplate(path, ASpec);
+    RptMakeTemplate(path, ATemplate);
     Report.SetDataSet(AMain ? AMain : &Customers);
     Report.LoadFromFile(U16(path));
   }

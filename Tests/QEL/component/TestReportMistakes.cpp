@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,15 @@
 #include "Platform/DataSet.h"
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
+#include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/component/QELReport.h"
+#include "QEL/document/QELLogDocEditor.h"
+#include "QEL/document/QELLogParas.h"
+#include "QEL/docx/QELReadDOCX.h"
+#include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELFields.h"
 #include "TestSupport.h"
 
 namespace {
@@ -40,19 +48,19 @@ std::string RptMJson(const std::string& AText) {
   return s + "\"";
 }
 
-// Writes the templates of the specs (see report_docx.py) with one start of
-// Python; the result is the path of each.
-std::vector<std::string> RptMMakeTemplates(const std::vector<std::string>& ASpecs) {
+// Writes the templates described in JSON (see report_docx.py) with one
+// start of Python; the result is the path of each.
+std::vector<std::string> RptMMakeTemplates(const std::vector<std::string>& ATemplates) {
   const std::string dir = qeltest::TempDir();
   std::string list = "[";
   std::vector<std::string> paths;
-  for (size_t i = 0; i < ASpecs.size(); ++i) {
+  for (size_t i = 0; i < ATemplates.size(); ++i) {
     paths.push_back(dir + "/template" + std::to_string(i) + ".docx");
-    list += (i ? ",[" : "[") + ASpecs[i] + "," + RptMJson(paths.back()) + "]";
+    list += (i ? ",[" : "[") + ATemplates[i] + "," + RptMJson(paths.back()) + "]";
   }
-  qeltest::WriteFile(dir + "/specs.json", list + "]");
+  qeltest::WriteFile(dir + "/templates.json", list + "]");
   const qeltest::ProgramResult r =
-      qeltest::RunProgram({qeltest::DebianPython(), RptMScript(), "make-many", dir + "/specs.json"});
+      qeltest::RunProgram({qeltest::DebianPython(), RptMScript(), "make-many", dir + "/templates.json"});
   EXPECT_TRUE(r.Succeeded()) << r.Describe();
   return paths;
 }
@@ -103,35 +111,50 @@ void RptMFillProducts(TClientDataSet& ADs, bool APriceText = false, const char16
   }
 }
 
-// Runs a report over the products; the output as python-docx reads it, or
-// "refused" when the report would not run.
+// A report's output as python-docx reads it ("refused" when the report
+// would not run) and its messages.
 struct RptMRun {
   std::string Text;
   std::string Messages;
 };
 
-RptMRun RptMRunProducts(const std::string& ASpec, bool APriceText = false, const char16_t* AOddPrice = nullptr) {
-  RptMRun result;
-  const std::vector<std::string> tmpl = RptMMakeTemplates({ASpec});
-  if (tmpl.empty()) return result;
-  TClientDataSet products;
-  RptMFillProducts(products, APriceText, AOddPrice);
-  TQELReport report;
-  report.SetDataSet(&products);
-  report.LoadFromFile(U16(tmpl[0]));
-  try {
-    report.CreateReport();
-  } catch (const QELException&) {
-    result.Text = "refused";
-    result.Messages = RptMMessages(report);
-    return result;
+// Runs the report of each template over the data set AFill makes for it
+// (name, fields and records): one start of Python writes every template
+// and one reads every output back.
+std::vector<RptMRun> RptMRunAll(const std::vector<std::string>& ATemplates,
+                                const std::function<void(size_t, TClientDataSet&)>& AFill) {
+  std::vector<RptMRun> runs(ATemplates.size());
+  const std::vector<std::string> paths = RptMMakeTemplates(ATemplates);
+  if (paths.size() != ATemplates.size()) return runs;
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> outs;
+  std::vector<size_t> printed;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    TClientDataSet data;
+    AFill(i, data);
+    TQELReport report;
+    report.SetDataSet(&data);
+    report.LoadFromFile(U16(paths[i]));
+    try {
+      report.CreateReport();
+      outs.push_back(dir + "/out" + std::to_string(i) + ".docx");
+      report.SaveToFile(U16(outs.back()));
+      printed.push_back(i);
+    } catch (const QELException&) {
+      runs[i].Text = "refused";
+    }
+    runs[i].Messages = RptMMessages(report);
   }
-  const std::string out = qeltest::TempDir() + "/out.docx";
-  report.SaveToFile(U16(out));
-  result.Messages = RptMMessages(report);
-  const std::vector<std::string> texts = RptMReadBack({out});
-  if (!texts.empty()) result.Text = texts[0];
-  return result;
+  if (outs.empty()) return runs;
+  const std::vector<std::string> texts = RptMReadBack(outs);
+  EXPECT_EQ(texts.size(), outs.size());
+  for (size_t k = 0; k < printed.size() && k < texts.size(); ++k) runs[printed[k]].Text = texts[k];
+  return runs;
+}
+
+// Runs a report over the products.
+RptMRun RptMRunProducts(const std::string& ATemplate, bool APriceText = false, const char16_t* AOddPrice = nullptr) {
+  return RptMRunAll({ATemplate}, [&](size_t, TClientDataSet& ADs) { RptMFillProducts(ADs, APriceText, AOddPrice); })[0];
 }
 
 std::string RptMMoney(double AValue) {
@@ -385,12 +408,336 @@ TEST(RptMistakes, MessagesSayWhatIsWrongInWhichFieldAndBand) {
 }
 
 
+// ---- Groups at every depth, missing values, totals of text --------------------------
+
+// A sale in memory: its group values (region, city, team, desk: outermost
+// first), its representative and its amount in cents; either may be
+// missing.
+struct RptMSale {
+  std::vector<std::string> Groups;
+  std::optional<std::string> Rep;
+  std::optional<long> Cents;
+};
+
+const char* const kRptMLevels[] = {"region", "city", "team", "desk"};
+
+// Hundredths as the mask "0.00" prints them.
+std::string RptMHundredths(long AValue) {
+  const long a = AValue < 0 ? -AValue : AValue;
+  return std::string(AValue < 0 ? "-" : "") + std::to_string(a / 100) + "." + (a % 100 < 10 ? "0" : "") +
+         std::to_string(a % 100);
+}
+
+// The totals a footer prints, summed here: the values of the amount
+// (missing ones are none) and of the representative.
+struct RptMSaleTotals {
+  long Sum = 0, Min = 0, Max = 0;
+  int Count = 0, Reps = 0;
+  void Add(const RptMSale& ASale) {
+    if (ASale.Rep) ++Reps;
+    if (!ASale.Cents) return;
+    const long v = *ASale.Cents;
+    Min = Count ? std::min(Min, v) : v;
+    Max = Count ? std::max(Max, v) : v;
+    Sum += v;
+    ++Count;
+  }
+  // Sum, count, average (rounded half away from zero, as the mask does),
+  // minimum, maximum, count of representatives.
+  std::string Text() const {
+    long avg = 0;
+    if (Count) {
+      const long a = Sum < 0 ? -Sum : Sum;
+      avg = (2 * a + Count) / (2 * long(Count)) * (Sum < 0 ? -1 : 1);
+    }
+    return RptMHundredths(Sum) + " " + std::to_string(Count) + " " + RptMHundredths(avg) + " " + RptMHundredths(Min) +
+           " " + RptMHundredths(Max) + " " + std::to_string(Reps);
+  }
+};
+
+// A report over sales grouped ADepth levels deep (a header per level, the
+// first the outermost), footers for the AFooters outermost levels and,
+// when AReportFooter, a report footer. Every footer prints the totals of
+// RptMSaleTotals, then ATextTotal ("=Sales.rep|sum" …) when given.
+struct RptMGroupReport {
+  int Depth = 0, Footers = 0;
+  bool ReportFooter = true;
+  std::string TextTotal;
+  bool IntegerAmount = false;
+  std::vector<RptMSale> Sales;
+
+  std::string Template() const {
+    std::string paras, bands;
+    int n = 0;
+    auto add = [&](const std::string& APara, const std::string& ALines) {
+      paras += (n ? ", " : "") + APara;
+      bands += std::string(n ? ", " : "") + "{\"lines\": [\"-band\", " + ALines + "], \"start\": " + std::to_string(n) +
+               ", \"end\": " + std::to_string(n) + "}";
+      ++n;
+    };
+    for (int k = 1; k <= Depth; ++k) {
+      const std::string g = kRptMLevels[k - 1];
+      add("[\"H" + std::to_string(k) + " \", {\"field\": \"" + g + "\"}]",
+          "\"name: Head" + std::to_string(k) + "\", \"type: groupheader\", \"condition: =" + g + "\"");
+    }
+    add(R"([{"field": "rep"}, " ", {"field": "amount", "switches": " \\* mask:0.00"}])",
+        R"("name: Sales", "dataset: Sales")");
+    const std::string totals =
+        R"({"field": "=Sales.amount|sum", "switches": " \\* mask:0.00"}, " ", {"field": "=Sales.amount|count", "switches": " \\* mask:0"}, " ", )"
+        R"({"field": "=Sales.amount|average", "switches": " \\* mask:0.00"}, " ", {"field": "=Sales.amount|min", "switches": " \\* mask:0.00"}, " ", )"
+        R"({"field": "=Sales.amount|max", "switches": " \\* mask:0.00"}, " ", {"field": "=Sales.rep|count", "switches": " \\* mask:0"})" +
+        (TextTotal.empty() ? std::string() : R"(, " ", {"field": ")" + TextTotal + R"(", "switches": " \\* mask:0.00"})");
+    // The first footer pairs with the last header that has one.
+    for (int k = Footers; k >= 1; --k)
+      add("[\"F" + std::to_string(k) + " \", " + totals + "]",
+          "\"name: End" + std::to_string(k) + "\", \"type: groupfooter\"");
+    if (ReportFooter) add("[\"RF \", " + totals + "]", R"("name: Totals", "type: reportfooter")");
+    return "{\"paras\": [" + paras + "], \"bands\": [" + bands + "]}";
+  }
+
+  void Fill(TClientDataSet& ADs) const {
+    ADs.SetName(u"Sales");
+    for (int k = 1; k <= Depth; ++k) ADs.AddFieldDef(U16(kRptMLevels[k - 1]), ftString, 10);
+    ADs.AddFieldDef(u"rep", ftString, 10);
+    ADs.AddFieldDef(u"amount", IntegerAmount ? ftInteger : ftFloat, 0);
+    ADs.CreateDataSet();
+    for (const RptMSale& s : Sales) {
+      ADs.Append();
+      for (int k = 1; k <= Depth; ++k) ADs.FieldByName(U16(kRptMLevels[k - 1]))->SetAsString(U16(s.Groups[size_t(k - 1)]));
+      if (s.Rep) ADs.FieldByName(u"rep")->SetAsString(U16(*s.Rep));
+      if (s.Cents)
+        ADs.FieldByName(u"amount")->SetAsString(U16(IntegerAmount ? std::to_string(*s.Cents / 100) : RptMHundredths(*s.Cents)));
+      ADs.Post();
+    }
+  }
+
+  // The output computed by hand: a change of a level closes the groups
+  // from the innermost out to that level, then opens them again from it
+  // in. AFirstTotal gets the band that prints totals first ("" if none).
+  std::string Expected(std::string* AFirstTotal = nullptr) const {
+    std::string out, first;
+    std::vector<RptMSaleTotals> open(static_cast<size_t>(Depth));
+    RptMSaleTotals all;
+    auto textTotal = [this](const RptMSaleTotals& T) {
+      if (TextTotal.empty()) return std::string();
+      return " " + (TextTotal.substr(TextTotal.size() - 5) == "count" ? std::to_string(T.Reps) + ".00" : std::string("0.00"));
+    };
+    auto footer = [&](int k) {
+      if (k >= Footers) return;
+      if (first.empty()) first = "End" + std::to_string(k + 1);
+      out += "F" + std::to_string(k + 1) + " " + open[size_t(k)].Text() + textTotal(open[size_t(k)]) + "\n";
+    };
+    for (size_t i = 0; i < Sales.size(); ++i) {
+      const RptMSale& s = Sales[i];
+      int c = 0;
+      while (c < Depth && i > 0 && s.Groups[size_t(c)] == Sales[i - 1].Groups[size_t(c)]) ++c;
+      if (i > 0)
+        for (int k = Depth - 1; k >= c; --k) footer(k);
+      for (int k = c; k < Depth; ++k) {
+        out += "H" + std::to_string(k + 1) + " " + s.Groups[size_t(k)] + "\n";
+        open[size_t(k)] = RptMSaleTotals();
+      }
+      out += s.Rep.value_or("") + " " + (s.Cents ? RptMHundredths(*s.Cents) : std::string()) + "\n";
+      for (RptMSaleTotals& t : open) t.Add(s);
+      all.Add(s);
+    }
+    if (!Sales.empty())
+      for (int k = Depth - 1; k >= 0; --k) footer(k);
+    if (ReportFooter) {
+      if (first.empty()) first = "Totals";
+      out += "RF " + all.Text() + textTotal(all) + "\n";
+    }
+    if (AFirstTotal) *AFirstTotal = first;
+    return out;
+  }
+};
+
+std::vector<RptMRun> RptMRunGroupReports(const std::vector<RptMGroupReport>& AReports) {
+  std::vector<std::string> templates;
+  for (const RptMGroupReport& r : AReports) templates.push_back(r.Template());
+  return RptMRunAll(templates, [&AReports](size_t AIndex, TClientDataSet& ADs) { AReports[AIndex].Fill(ADs); });
+}
+
+// Groups 1 to 4 levels deep whose records walk through every pattern of
+// levels that change from one record to the next (none too): footers
+// close innermost first, each with its own group's totals; with fewer
+// footers than headers too.
+TEST(RptMistakes, GroupFootersCloseInnermostFirstForEveryPatternOfChanges) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  std::vector<RptMGroupReport> cases;
+  for (int depth = 1; depth <= 4; ++depth)
+    for (int footers : {depth, depth - 1}) {
+      if (footers == 0 || (footers < depth && depth < 3)) continue;
+      RptMGroupReport c;
+      c.Depth = depth;
+      c.Footers = footers;
+      std::vector<std::string> groups(size_t(depth), "a");
+      for (unsigned pattern = 0; pattern <= (1u << depth); ++pattern) {
+        if (pattern > 0)
+          for (int k = 0; k < depth; ++k)
+            if ((pattern - 1) & (1u << k)) groups[size_t(k)] = groups[size_t(k)] == "a" ? "b" : "a";
+        c.Sales.push_back({groups, "r" + std::to_string(pattern % 10), long(100 + 37 * pattern)});
+      }
+      cases.push_back(c);
+    }
+  // The issue's three levels Region, City, Rep: the outer one changes.
+  RptMGroupReport region;
+  region.Depth = region.Footers = 3;
+  region.Sales = {{{"N", "B", "C"}, "r", 100}, {{"S", "B", "C"}, "r", 200}};
+  cases.push_back(region);
+  const std::vector<RptMRun> runs = RptMRunGroupReports(cases);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(runs[i].Text, cases[i].Expected()) << "case " << i << ":\n" << cases[i].Template();
+    EXPECT_EQ(runs[i].Messages, "") << "case " << i;
+  }
+}
+
+// A missing value is no value: sum, count, average, minimum and maximum
+// skip it, in group footers and the report footer alike; a count of a
+// text field counts the records that have one.
+TEST(RptMistakes, MissingValuesAreNoValuesInAnyTotal) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::optional<long> none;
+  const std::optional<std::string> nobody;
+  auto sale = [](const char* AGroup, std::optional<std::string> ARep, std::optional<long> ACents) {
+    return RptMSale{{AGroup, "k"}, ARep, ACents};
+  };
+  struct {
+    int Depth;
+    bool Integer;
+    std::vector<RptMSale> Sales;
+  } table[] = {
+      // The issue's 10, missing, 20, missing, 30.
+      {0, false, {sale("a", "r", 1000), sale("a", "r", none), sale("a", "r", 2000), sale("a", "r", none), sale("a", "r", 3000)}},
+      // Missing first and last; only negative values; none at all.
+      {0, false, {sale("a", "r", none), sale("a", "r", 505), sale("a", "r", none)}},
+      {0, false, {sale("a", "r", none), sale("a", "r", -300), sale("a", "r", -100)}},
+      {0, false, {sale("a", "r", none), sale("a", "r", none)}},
+      // A group whose values are all missing, between groups with values.
+      {1, false, {sale("a", "r", 1000), sale("a", "r", none), sale("b", "r", none), sale("b", "r", none), sale("c", "r", 700)}},
+      {2, false, {sale("a", "r", none), sale("a", "r", 250), sale("b", "r", 125), sale("b", "r", none)}},
+      // Representatives missing: their count counts the others.
+      {1, false, {sale("a", nobody, 100), sale("a", "y", none), sale("b", nobody, none)}},
+      // An integer field.
+      {1, true, {sale("a", "r", 700), sale("a", "r", none), sale("b", "r", none), sale("b", "r", 200)}},
+  };
+  std::vector<RptMGroupReport> cases;
+  for (const auto& row : table) {
+    RptMGroupReport c;
+    c.Depth = c.Footers = row.Depth;
+    c.IntegerAmount = row.Integer;
+    c.Sales = row.Sales;
+    for (RptMSale& s : c.Sales) s.Groups.resize(size_t(row.Depth));
+    cases.push_back(c);
+  }
+  const std::vector<RptMRun> runs = RptMRunGroupReports(cases);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(runs[i].Text, cases[i].Expected()) << "case " << i << ":\n" << cases[i].Template();
+    EXPECT_EQ(runs[i].Messages, "") << "case " << i;
+  }
+}
+
+// A sum, average, minimum or maximum of a text field reads no number: it
+// prints 0 and is named once, with the field, its band and what to write;
+// a count of it counts its values and says nothing.
+TEST(RptMistakes, TotalsOfATextFieldAreNamed) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::vector<RptMSale> sales = {{{"a"}, "x", 100}, {{"a"}, std::nullopt, 200}, {{"b"}, "z", 300}};
+  struct {
+    const char* Total;
+    int Depth;  // 0: the report footer reads it first, 1: a group footer
+  } table[] = {{"=Sales.rep|sum", 0}, {"=Sales.rep|average", 1}, {"=Sales.rep|min", 0}, {"=Sales.rep|max", 1},
+               {"=Sales.rep|Sum", 1}, {"=Sales.rep|count", 1}, {"=Sales.rep|count", 0}};
+  std::vector<RptMGroupReport> cases;
+  for (const auto& row : table) {
+    RptMGroupReport c;
+    c.Depth = c.Footers = row.Depth;
+    c.TextTotal = row.Total;
+    c.Sales = sales;
+    for (RptMSale& s : c.Sales) s.Groups.resize(size_t(row.Depth));
+    cases.push_back(c);
+  }
+  const std::vector<RptMRun> runs = RptMRunGroupReports(cases);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::string band;
+    EXPECT_EQ(runs[i].Text, cases[i].Expected(&band)) << "case " << i;
+    const std::string total = cases[i].TextTotal.substr(1), agg = total.substr(total.find('|') + 1);
+    const std::string message =
+        agg == "count" ? ""
+                       : "The total \"" + total + "\" in Formula \"" + total + "\" of field \"=" + total +
+                             "\" in band \"" + band + "\" is 0: the field \"rep\" of band \"Sales\" holds text, and " +
+                             agg + " reads numbers only; give the data set a number field \"rep\", or write "
+                                   "Sales.rep|count to count its values\n";
+    EXPECT_EQ(runs[i].Messages, message) << "case " << i;
+  }
+}
+
+// A band comment whose end the template keeps but whose start it lost
+// refuses the report with an error naming the band and the paragraph
+// where the comment ends; any other comment so cut is no matter to the
+// report. The document itself keeps no trace of such a comment.
+TEST(RptMistakes, BandsWithoutAStartAreNamed) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string paras = R"("paras": [["Price list"], ["Category ", {"field": "category"}],
+    [{"field": "name"}, ": ", {"field": "price", "switches": " \\* mask:0.00"}], ["Subtotal ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}],
+    ["Total ", {"field": "=Products.price|sum", "switches": " \\* mask:0.00"}]])";
+  const std::string head = R"({"lines": ["-band", "name: ByCategory", "type: groupheader", "condition: =category"], "start": 1, "end": 1})";
+  const std::string detail = R"({"lines": ["-band", "name: Products", "dataset: Products"], "start": 2, "end": 2})";
+  const std::string foot = R"({"lines": ["-band", "name: CategoryEnd", "type: groupfooter"], "start": 3, "end": 3})";
+  const std::string total = R"({"lines": ["-band", "name: Totals", "type: reportfooter"], "start": 4, "end": 4})";
+  auto noStart = [](std::string ABand) { return ABand.replace(ABand.find(R"("start": )"), 12, ""); };
+  const std::string fix = "but its range has no start; select the band's whole text and comment on it again\n";
+  struct {
+    std::string Bands;
+    std::string Text;
+    std::string Message;
+  } cases[] = {
+      {head + "," + noStart(detail) + "," + foot + "," + total, "refused",
+       "Band \"Products\" has no start: its comment ends in paragraph 3 \"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\" " + fix},
+      {head + "," + detail + "," + noStart(foot) + "," + total, "refused",
+       "Band \"CategoryEnd\" has no start: its comment ends in paragraph 4 \"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\" " + fix},
+      {head + "," + detail + "," + foot + "," + noStart(total), "refused",
+       "Band \"Totals\" has no start: its comment ends in paragraph 5 \"Total \xC2\xAB=Products.price|sum\xC2\xBB\" " + fix},
+      {noStart(R"({"lines": ["-Band", "type: reportfooter"], "start": 4, "end": 4})") + "," + detail, "refused",
+       "A band has no start: its comment ends in paragraph 5 \"Total \xC2\xAB=Products.price|sum\xC2\xBB\" " + fix},
+      // A comment that declares no band.
+      {detail + "," + noStart(R"({"lines": ["check the prices"], "start": 4, "end": 4})"),
+       "Green: 1.25\nBlack: 2.30\nMug: 4.50\nBowl: 4.28\nWhite: 1.60\nBrown: 1.50\n", ""},
+  };
+  std::vector<std::string> templates;
+  for (const auto& c : cases) templates.push_back("{" + paras + ", \"bands\": [" + c.Bands + "]}");
+  const std::vector<RptMRun> runs =
+      RptMRunAll(templates, [](size_t, TClientDataSet& ADs) { RptMFillProducts(ADs); });
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(runs[i].Text, cases[i].Text) << cases[i].Bands;
+    EXPECT_EQ(runs[i].Messages, cases[i].Message) << cases[i].Bands;
+  }
+  // Read as a document: no comment, and none in its DOCX save.
+  const std::vector<std::string> paths = RptMMakeTemplates({templates[0]});
+  ASSERT_EQ(paths.size(), 1u);
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TFileStream in(U16(paths[0]), fmOpenRead | fmShareDenyNone);
+  TQELReadDOCX(&doc).LoadFromStream(in);
+  EXPECT_EQ(doc.GetComments()->Count(), 3);
+  ASSERT_EQ(doc.GetComments()->FLoneEnds.size(), 1u);
+  TMemoryStream out;
+  TQELWriteDOCX(&doc).SaveToStream(out);
+  out.SetPosition(0);
+  TQELLogDocEditor back(aldtMain, &errors, nullptr);
+  TQELReadDOCX(&back).LoadFromStream(out);
+  EXPECT_EQ(back.GetComments()->Count(), 3);
+  EXPECT_TRUE(back.GetComments()->FLoneEnds.empty());
+  EXPECT_EQ(U8(back.GetLogParas()->GetPlainText()), U8(doc.GetLogParas()->GetPlainText()));
+  EXPECT_EQ(errors.GetCount(), 0);
+}
+
 // ---- Sweep: random report templates with random user mistakes ----------------------
 
 // One random template over random products, its hand-calculated output and,
 // when it carries a mistake, a text the report's messages must hold.
 struct RptMCase {
-  std::string Spec;
+  std::string Template;
   std::string Expected;
   std::string Mistake;  // empty: no mistake, output and messages exact
   bool PriceText = false;
@@ -477,15 +824,15 @@ RptMCase RptMRandomCase(RptMRng& R) {
     c.Mistake = "\"" + bands[size_t(k)].Name + "\"";
   }
   if (mistake == 6) c.PriceText = true;
-  c.Spec = "{\"paras\": [";
-  for (size_t i = 0; i < paras.size(); ++i) c.Spec += (i ? "," : "") + paras[i];
-  c.Spec += "], \"bands\": [";
+  c.Template = "{\"paras\": [";
+  for (size_t i = 0; i < paras.size(); ++i) c.Template += (i ? "," : "") + paras[i];
+  c.Template += "], \"bands\": [";
   for (size_t i = 0; i < bands.size(); ++i) {
-    c.Spec += std::string(i ? "," : "") + "{\"lines\": [" + bands[i].Lines + "], \"start\": " + std::to_string(bands[i].Para);
-    if (int(i) != open) c.Spec += ", \"end\": " + std::to_string(ends[i]);
-    c.Spec += "}";
+    c.Template += std::string(i ? "," : "") + "{\"lines\": [" + bands[i].Lines + "], \"start\": " + std::to_string(bands[i].Para);
+    if (int(i) != open) c.Template += ", \"end\": " + std::to_string(ends[i]);
+    c.Template += "}";
   }
-  c.Spec += "]}";
+  c.Template += "]}";
   switch (mistake) {
     case 1: c.Mistake = "\"pricee\""; break;
     case 2: c.Mistake = "Band \"" + bands[size_t(open)].Name + "\" never ends"; break;
@@ -549,61 +896,41 @@ void RptMSweep(const std::vector<uint64_t>& ASeeds, int APerSeed) {
     RptMRng r{seed * 0x9E3779B97F4A7C15ULL + 1};
     for (int i = 0; i < APerSeed; ++i) cases.push_back(RptMRandomCase(r));
   }
-  std::vector<std::string> specs;
-  for (const RptMCase& c : cases) specs.push_back(c.Spec);
-  const std::vector<std::string> templates = RptMMakeTemplates(specs);
-  ASSERT_EQ(templates.size(), cases.size());
-  const std::string dir = qeltest::TempDir();
-  std::vector<std::string> outs;
-  std::vector<std::string> messages(cases.size());
-  std::vector<bool> refused(cases.size(), false);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const RptMCase& c = cases[i];
-    TClientDataSet products;
-    products.SetName(u"Products");
-    products.AddFieldDef(u"category", ftString, 20);
-    products.AddFieldDef(u"kind", ftString, 20);
-    products.AddFieldDef(u"name", ftString, 20);
-    products.AddFieldDef(u"price", c.PriceText ? ftString : ftFloat, c.PriceText ? 20 : 0);
-    products.CreateDataSet();
+  std::vector<std::string> templates;
+  for (const RptMCase& c : cases) templates.push_back(c.Template);
+  const std::vector<RptMRun> runs = RptMRunAll(templates, [&cases](size_t AIndex, TClientDataSet& AProducts) {
+    const RptMCase& c = cases[AIndex];
+    AProducts.SetName(u"Products");
+    AProducts.AddFieldDef(u"category", ftString, 20);
+    AProducts.AddFieldDef(u"kind", ftString, 20);
+    AProducts.AddFieldDef(u"name", ftString, 20);
+    AProducts.AddFieldDef(u"price", c.PriceText ? ftString : ftFloat, c.PriceText ? 20 : 0);
+    AProducts.CreateDataSet();
     for (size_t k = 0; k < c.Rows.size(); ++k) {
-      products.Append();
-      products.FieldByName(u"category")->SetAsString(U16(c.Rows[k].first.substr(0, 1)));
-      products.FieldByName(u"kind")->SetAsString(U16(c.Rows[k].first.substr(2)));
-      products.FieldByName(u"name")->SetAsString(U16("n" + std::to_string(k)));
+      AProducts.Append();
+      AProducts.FieldByName(u"category")->SetAsString(U16(c.Rows[k].first.substr(0, 1)));
+      AProducts.FieldByName(u"kind")->SetAsString(U16(c.Rows[k].first.substr(2)));
+      AProducts.FieldByName(u"name")->SetAsString(U16("n" + std::to_string(k)));
       if (c.PriceText && k == 0)
-        products.FieldByName(u"price")->SetAsString(u"n/a");
+        AProducts.FieldByName(u"price")->SetAsString(u"n/a");
       else
-        products.FieldByName(u"price")->SetAsString(U16(RptMCents(c.Rows[k].second)));
-      products.Post();
+        AProducts.FieldByName(u"price")->SetAsString(U16(RptMCents(c.Rows[k].second)));
+      AProducts.Post();
     }
-    TQELReport report;
-    report.SetDataSet(&products);
-    report.LoadFromFile(U16(templates[i]));
-    try {
-      report.CreateReport();
-      outs.push_back(dir + "/out" + std::to_string(i) + ".docx");
-      report.SaveToFile(U16(outs.back()));
-    } catch (const QELException&) {
-      refused[i] = true;
-    }
-    messages[i] = RptMMessages(report);
-  }
-  const std::vector<std::string> texts = RptMReadBack(outs);
-  ASSERT_EQ(texts.size(), outs.size());
-  size_t t = 0;
+  });
   int exact = 0, named = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const RptMCase& c = cases[i];
-    const std::string text = refused[i] ? "refused" : texts[t++];
+    const std::string& text = runs[i].Text;
+    const std::string& message = runs[i].Messages;
     (text == c.Expected ? exact : named) += 1;
     if (c.Mistake.empty()) {
-      EXPECT_EQ(text, c.Expected) << "case " << i << ": " << c.Spec << "\n" << messages[i];
-      EXPECT_EQ(messages[i], "") << "case " << i << ": " << c.Spec;
+      EXPECT_EQ(text, c.Expected) << "case " << i << ": " << c.Template << "\n" << message;
+      EXPECT_EQ(message, "") << "case " << i << ": " << c.Template;
     } else if (text != c.Expected) {
-      EXPECT_NE(messages[i].find(c.Mistake), std::string::npos)
-          << "case " << i << " printed\n" << text << "instead of\n" << c.Expected << "and said\n" << messages[i]
-          << "without " << c.Mistake << "\n" << c.Spec;
+      EXPECT_NE(message.find(c.Mistake), std::string::npos)
+          << "case " << i << " printed\n" << text << "instead of\n" << c.Expected << "and said\n" << message
+          << "without " << c.Mistake << "\n" << c.Template;
     }
   }
   if (std::getenv("QEL_REPORT_SWEEP_SEEDS"))
@@ -621,6 +948,81 @@ TEST(RptMistakes, RandomTemplatesPrintHandTotalsOrNameTheMistake) {
   }
   // One batch of templates per seed (each batch starts Python twice).
   for (uint64_t seed : seeds) RptMSweep({seed}, 20);
+}
+
+// ---- Sweep: groups of every depth with missing values and text totals -------------
+
+// Groups 1 to 4 deep; between consecutive records any pattern of levels
+// changes; amounts and representatives missing at random; footers for the
+// outermost levels; now and then a total of the text field.
+RptMGroupReport RptMRandomGroupReport(RptMRng& R) {
+  RptMGroupReport c;
+  c.Depth = 1 + R.Below(4);
+  c.Footers = R.Below(c.Depth + 1);
+  c.ReportFooter = R.Below(3) > 0;
+  c.IntegerAmount = R.Below(5) == 0;
+  const char* aggs[] = {"sum", "average", "min", "max", "count"};
+  if (R.Below(2)) c.TextTotal = std::string("=Sales.rep|") + aggs[R.Below(5)];
+  const char* values[] = {"a", "b", "c"};
+  std::vector<std::string> groups;
+  for (int k = 0; k < c.Depth; ++k) groups.push_back(values[R.Below(3)]);
+  const int rows = 1 + R.Below(9);
+  for (int i = 0; i < rows; ++i) {
+    if (i > 0) {
+      const unsigned pattern = unsigned(R.Below(1 << c.Depth));
+      for (int k = 0; k < c.Depth; ++k)
+        if (pattern & (1u << k)) groups[size_t(k)] = groups[size_t(k)] == "a" ? "b" : groups[size_t(k)] == "b" ? "c" : "a";
+    }
+    RptMSale s{groups, std::nullopt, std::nullopt};
+    if (R.Below(4)) s.Rep = "r" + std::to_string(R.Below(10));
+    if (R.Below(4)) s.Cents = c.IntegerAmount ? 100L * (1 + R.Below(999)) : long(1 + R.Below(99999));
+    c.Sales.push_back(s);
+  }
+  return c;
+}
+
+// Every case prints the hand totals; the only message is the one a total
+// of the text field must give.
+void RptMGroupSweep(uint64_t ASeed, int ACount) {
+  RptMRng r{ASeed * 0x2545F4914F6CDD1DULL + 7};
+  std::vector<RptMGroupReport> cases;
+  for (int i = 0; i < ACount; ++i) cases.push_back(RptMRandomGroupReport(r));
+  const std::vector<RptMRun> runs = RptMRunGroupReports(cases);
+  int failed = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const RptMGroupReport& c = cases[i];
+    std::string band;
+    const std::string expected = c.Expected(&band);
+    std::string agg = c.TextTotal.empty() ? "" : c.TextTotal.substr(c.TextTotal.find('|') + 1);
+    const bool warns = !agg.empty() && agg != "count" && !band.empty();
+    const std::string marker = "The total \"" + c.TextTotal.substr(std::min<size_t>(1, c.TextTotal.size())) +
+                               "\" in Formula";
+    const bool ok = runs[i].Text == expected &&
+                    (warns ? runs[i].Messages.find(marker) == 0 &&
+                                 runs[i].Messages.find("in band \"" + band + "\" is 0: the field \"rep\"") !=
+                                     std::string::npos &&
+                                 std::count(runs[i].Messages.begin(), runs[i].Messages.end(), '\n') == 1
+                           : runs[i].Messages.empty());
+    if (!ok) ++failed;
+    EXPECT_TRUE(ok) << "seed " << ASeed << " case " << i << " printed\n"
+                    << runs[i].Text << "instead of\n"
+                    << expected << "and said\n"
+                    << runs[i].Messages << c.Template();
+  }
+  if (std::getenv("QEL_REPORT_SWEEP_SEEDS"))
+    std::printf("group seed %llu: %d of %d as computed\n", static_cast<unsigned long long>(ASeed), ACount - failed,
+                ACount);
+}
+
+// One seed; QEL_REPORT_SWEEP_SEEDS=N runs seeds 1..N by hand.
+TEST(RptMistakes, RandomGroupsOfEveryDepthPrintHandTotals) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  std::vector<uint64_t> seeds{1};
+  if (const char* n = std::getenv("QEL_REPORT_SWEEP_SEEDS")) {
+    seeds.clear();
+    for (uint64_t k = 1; k <= uint64_t(std::atoi(n)); ++k) seeds.push_back(k);
+  }
+  for (uint64_t seed : seeds) RptMGroupSweep(seed, 25);
 }
 
 }  // namespace

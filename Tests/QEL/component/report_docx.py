@@ -1,17 +1,18 @@
 """Report templates made with python-docx, and report output read back.
 
-  report_docx.py make SPEC.json OUT.docx   writes a template
-  report_docx.py text IN.docx              prints the body's paragraphs,
-                                           table cells included, one a line
+  report_docx.py make TEMPLATE.json OUT.docx   writes a template
+  report_docx.py text IN.docx                  prints the body's paragraphs,
+                                               table cells included, one a line
 
-SPEC: {"paras": [PARA, ...], "bands": [BAND, ...]}
+TEMPLATE: {"paras": [PARA, ...], "bands": [BAND, ...]}
   PARA: a list of pieces; a string is plain text, {"field": NAME} a merge
         field (with "switches": " \\* mask:0.00" appended to its code), or
         {"code": TEXT} a merge field whose whole code is TEXT.
   BAND: {"lines": [...], "start": i, "end": j} a comment holding the lines,
         anchored from the start of paragraph i to the end of paragraph j;
-        without "end" the comment's range is never closed.
-Several specs at once: "make-many LIST.json" with [[SPEC, OUT], ...].
+        without "end" the comment's range is never closed, without "start"
+        it ends at the end of paragraph j but never starts.
+Several templates at once: "make-many LIST.json" with [[TEMPLATE, OUT], ...].
 """
 import copy
 import json
@@ -53,10 +54,10 @@ def field_code(piece):
     return " MERGEFIELD %s%s " % (quoted, piece.get("switches", ""))
 
 
-def make(spec, out):
+def make(template, out):
     document = docx.Document()
     paragraphs = []
-    for para in spec["paras"]:
+    for para in template["paras"]:
         paragraph = document.add_paragraph()
         for piece in para:
             if isinstance(piece, str):
@@ -64,7 +65,7 @@ def make(spec, out):
             else:
                 add_field(paragraph, field_code(piece), "\u00ab%s\u00bb" % piece.get("field", "x"))
         paragraphs.append(paragraph)
-    bands = spec.get("bands", [])
+    bands = template.get("bands", [])
     if bands:
         comments = ['<w:comments xmlns:w="%s">' % W]
         for cid, band in enumerate(bands):
@@ -72,13 +73,14 @@ def make(spec, out):
             for line in band["lines"]:
                 comments.append('<w:p><w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % esc(line))
             comments.append("</w:comment>")
-            start = paragraphs[band["start"]]._p
-            mark = parse_xml('<w:commentRangeStart xmlns:w="%s" w:id="%d"/>' % (W, cid))
-            ppr = start.find(qn("w:pPr"))
-            if ppr is not None:
-                ppr.addnext(mark)
-            else:
-                start.insert(0, mark)
+            if "start" in band:
+                start = paragraphs[band["start"]]._p
+                mark = parse_xml('<w:commentRangeStart xmlns:w="%s" w:id="%d"/>' % (W, cid))
+                ppr = start.find(qn("w:pPr"))
+                if ppr is not None:
+                    ppr.addnext(mark)
+                else:
+                    start.insert(0, mark)
             last = paragraphs[band["end"] if "end" in band else band["start"]]._p
             if "end" in band:
                 last.append(parse_xml('<w:commentRangeEnd xmlns:w="%s" w:id="%d"/>' % (W, cid)))
@@ -119,8 +121,8 @@ def main():
             make(json.load(f), sys.argv[3])
     elif sys.argv[1] == "make-many":
         with open(sys.argv[2], encoding="utf-8") as f:
-            for spec, out in json.load(f):
-                make(copy.deepcopy(spec), out)
+            for template, out in json.load(f):
+                make(copy.deepcopy(template), out)
     elif sys.argv[1] == "text":
         sys.stdout.write(text(sys.argv[2]))
     elif sys.argv[1] == "text-many":
