@@ -348,17 +348,21 @@ void TXLSFormulaEncoder::CheckIntersection(int32_t AIndex)
   if (next >= count) return;
   int32_t prev = AIndex - 1;
   while (prev > 0 && isSpace(prev)) --prev;
-  // A call without arguments ("PI()", "TRUE()") gives a value, never a
-  // reference: beside a space it is a missing operator, as a constant is.
+  // A built-in function called without arguments ("PI()", "TRUE()") gives
+  // a value, never a reference: beside a space it is a missing operator, as
+  // a constant is.
+  auto builtIn = [&](int32_t i) {
+    return type(i) == xttFuncName && G_XLSExcelFuncNames().FindId(FTokens->Items(i).vStr) >= 0;
+  };
   auto emptyCallEndsAt = [&](int32_t i) {
     if (type(i) != xttRPar) return false;
     --i;
     while (i > 0 && isSpace(i)) --i;
-    return type(i) == xttFuncName || (type(i) == xttLPar && (type(i - 1) == xttConstLogicalTrue ||
-                                                             type(i - 1) == xttConstLogicalFalse));
+    return builtIn(i) || (type(i) == xttLPar && (type(i - 1) == xttConstLogicalTrue ||
+                                                 type(i - 1) == xttConstLogicalFalse));
   };
   auto emptyCallStartsAt = [&](int32_t i) {
-    if (type(i) != xttFuncName) return false;
+    if (!builtIn(i)) return false;
     ++i;
     while (i < count && isSpace(i)) ++i;
     return type(i) == xttRPar;

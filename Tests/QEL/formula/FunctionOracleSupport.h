@@ -399,23 +399,18 @@ inline std::vector<std::string> FnLibreOfficeResults(const std::string& AName,
   return theirs;
 }
 
-// Runs the rows through LibreOffice (one .fods, one start) and through our
-// engine over a store of the cells ATable (rows from A1 on, at most five
-// columns: the formulas stand in column F of LibreOffice's sheet); every
-// row must agree, kept rows must give their value. AKept: the number of
-// kept rows expected.
-inline void FnCheckTableAgainstLibreOffice(const std::string& AName,
-                                           const std::vector<std::vector<FodsCell>>& ATable,
-                                           const std::vector<FnRow>& ARows, int AKept,
-                                           void (*ASetup)(TXc12Manager&) = nullptr)
+// Checks the rows against LibreOffice's results ATheirs (one per row, as
+// FnLibreOfficeResults gives them) and our engine over a store of the
+// cells ATable; every row must agree, kept rows must give their value.
+// AKept: the number of kept rows expected.
+inline void FnCheckTableAgainstResults(const std::vector<std::vector<FodsCell>>& ATable,
+                                       const std::vector<FnRow>& ARows, const std::vector<std::string>& ATheirs,
+                                       int AKept, void (*ASetup)(TXc12Manager&) = nullptr)
 {
-  std::vector<std::string> formulas, odf;
-  for (const FnRow& r : ARows) {
-    formulas.push_back(r.Ours);
-    odf.push_back(FnToOdf(r.Ours));
-  }
-  const std::vector<std::string> theirs = FnLibreOfficeResults(AName, ATable, formulas);
+  const std::vector<std::string>& theirs = ATheirs;
   ASSERT_GE(theirs.size(), ARows.size());
+  std::vector<std::string> odf;
+  for (const FnRow& r : ARows) odf.push_back(FnToOdf(r.Ours));
 
   TXLSErrorManager errors;
   TXc12Manager manager(&errors);
@@ -436,6 +431,20 @@ inline void FnCheckTableAgainstLibreOffice(const std::string& AName,
     }
   }
   EXPECT_EQ(kept, AKept);
+}
+
+// Runs the rows through LibreOffice (one .fods, one start) and through our
+// engine over a store of the cells ATable (rows from A1 on, at most five
+// columns: the formulas stand in column F of LibreOffice's sheet), as
+// FnCheckTableAgainstResults checks them.
+inline void FnCheckTableAgainstLibreOffice(const std::string& AName,
+                                           const std::vector<std::vector<FodsCell>>& ATable,
+                                           const std::vector<FnRow>& ARows, int AKept,
+                                           void (*ASetup)(TXc12Manager&) = nullptr)
+{
+  std::vector<std::string> formulas;
+  for (const FnRow& r : ARows) formulas.push_back(r.Ours);
+  FnCheckTableAgainstResults(ATable, ARows, FnLibreOfficeResults(AName, ATable, formulas), AKept, ASetup);
 }
 
 // FnCheckTableAgainstLibreOffice over the shared table and, below it from

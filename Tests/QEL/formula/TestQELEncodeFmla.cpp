@@ -336,7 +336,7 @@ TEST(XLSEncodeFormula, OperandsWithoutAnOperatorAreRefused)
   // percent signs still compile.
   for (const char16_t* ok : {u"C22*(1+F22)", u"SUM(1)*(2)", u"-(1)", u"A1 B1", u"A1:B2 B1:C2", u"A1 (B1:C2)", u"5%*2",
                              u"(1)+(2)", u"IF(A1,(2),3)", u"SUM((1),(2))", u"{1,2}", u"1 + 2", u" 1 ",
-                             u"OFFSET(A1,0,0) B1"}) {
+                             u"OFFSET(A1,0,0) B1", u"MyFunc() B1"}) {
     const EncRun run = EncCompile(ok);
     EXPECT_TRUE(run.Ok) << U8(ok);
     EXPECT_TRUE(run.Codes.empty()) << U8(ok);

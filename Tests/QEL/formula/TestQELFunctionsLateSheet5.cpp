@@ -4,6 +4,7 @@
 // blank criterion cell.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,53 @@
 namespace {
 
 using qeltest::FnRow;
-using qeltest::LateCheck;
+
+const std::vector<FnRow>& L5NoArguments();
+const std::vector<FnRow>& L5SpacedRanges();
+const std::vector<FnRow>& L5LogicalCellByN();
+const std::vector<FnRow>& L5TextCellAsTyped();
+const std::vector<FnRow>& L5BlankCriterionCell();
+
+// The tables of this file, in the order of their formulas in LibreOffice's
+// sheet.
+std::vector<const std::vector<FnRow>*> L5Tables()
+{
+  return {&L5NoArguments(), &L5SpacedRanges(), &L5LogicalCellByN(), &L5TextCellAsTyped(), &L5BlankCriterionCell()};
+}
+
+// LibreOffice's results of all the tables, from one run.
+const std::vector<std::string>& L5Theirs()
+{
+  static const std::vector<std::string> theirs = [] {
+    std::vector<std::string> formulas;
+    for (const auto* rows : L5Tables())
+      for (const FnRow& r : *rows) formulas.push_back(r.Ours);
+    return qeltest::FnLibreOfficeResults("late5", qeltest::kLateTable, formulas);
+  }();
+  return theirs;
+}
+
+// One table checked against its part of the shared results.
+void L5Check(const std::vector<FnRow>& ARows, int AKept)
+{
+  const std::vector<std::string>& all = L5Theirs();
+  size_t first = 0;
+  for (const auto* rows : L5Tables()) {
+    if (rows == &ARows) break;
+    first += rows->size();
+  }
+  ASSERT_GE(all.size(), first + ARows.size());
+  const std::vector<std::string> theirs(all.begin() + std::ptrdiff_t(first),
+                                        all.begin() + std::ptrdiff_t(first + ARows.size()));
+  qeltest::FnCheckTableAgainstResults(qeltest::kLateTable, ARows, theirs, AKept);
+}
 
 // TRUE() and FALSE() are functions without arguments, as NA(), PI(),
 // TODAY(), NOW() and RAND() are; an argument they cannot take is an error
 // of the formula.
-TEST(FunctionOracle, LateSheetFunctionsWithoutArguments)
+const std::vector<FnRow>& L5NoArguments()
 {
-  const std::vector<FnRow> rows = {
+  static const std::vector<FnRow> rows = {
       {"TRUE()", nullptr},
       {"FALSE()", nullptr},
       {"IF(TRUE(),1,2)", nullptr},
@@ -43,14 +83,16 @@ TEST(FunctionOracle, LateSheetFunctionsWithoutArguments)
       {"TRUE(1)", nullptr},
       {"PI(2)", nullptr},
   };
-  LateCheck("late5-no-arguments", rows, 0);
+  return rows;
 }
+
+TEST(FunctionOracle, LateSheetFunctionsWithoutArguments) { L5Check(L5NoArguments(), 0); }
 
 // Spaces before or after a range's colon are no intersection: the range
 // is read as written without them.
-TEST(FunctionOracle, LateSheetSpacesAroundARangesColon)
+const std::vector<FnRow>& L5SpacedRanges()
 {
-  const std::vector<FnRow> rows = {
+  static const std::vector<FnRow> rows = {
       {"SUM( D5 : D9 )", nullptr},
       {"SUM(D5 :D9)", nullptr},
       {"SUM(D5: D9)", nullptr},
@@ -70,15 +112,17 @@ TEST(FunctionOracle, LateSheetSpacesAroundARangesColon)
       {"D5: D5*2", nullptr},
       {"$D$5 : D6+0", nullptr},
   };
-  LateCheck("late5-spaced-range", rows, 0);
+  return rows;
 }
+
+TEST(FunctionOracle, LateSheetSpacesAroundARangesColon) { L5Check(L5SpacedRanges(), 0); }
 
 // N reads a logical cell as 1 or 0, as every reader of numbers does; a
 // logical value given directly, a text and an error stay 0 by N's own
 // rule.
-TEST(FunctionOracle, LateSheetLogicalCellReadByN)
+const std::vector<FnRow>& L5LogicalCellByN()
 {
-  const std::vector<FnRow> rows = {
+  static const std::vector<FnRow> rows = {
       {"N(C6)", nullptr},
       {"N(C11)", nullptr},
       {"N(A7)", nullptr},
@@ -92,15 +136,17 @@ TEST(FunctionOracle, LateSheetLogicalCellReadByN)
       {"N(TRUE)", "n:0"},
       {"N(C9)", "n:0"},
   };
-  LateCheck("late5-n", rows, 2);
+  return rows;
 }
+
+TEST(FunctionOracle, LateSheetLogicalCellReadByN) { L5Check(L5LogicalCellByN(), 2); }
 
 // A text cell read where a whole number is wanted reads as the same text
 // typed in the formula: a number text as its number, any other text as
 // #VALUE!. Each cell's row stands beside its typed twin.
-TEST(FunctionOracle, LateSheetTextCellReadAsTypedText)
+const std::vector<FnRow>& L5TextCellAsTyped()
 {
-  const std::vector<FnRow> rows = {
+  static const std::vector<FnRow> rows = {
       {"EOMONTH(E5,C5)", nullptr},
       {"EOMONTH(E5,\"x\")", nullptr},
       {"EOMONTH(E5,A6)", nullptr},
@@ -125,14 +171,16 @@ TEST(FunctionOracle, LateSheetTextCellReadAsTypedText)
       {"ADDRESS(A6,B7)", nullptr},
       {"ADDRESS(C8,A11)", nullptr},
   };
-  LateCheck("late5-text-cell", rows, 0);
+  return rows;
 }
+
+TEST(FunctionOracle, LateSheetTextCellReadAsTypedText) { L5Check(L5TextCellAsTyped(), 0); }
 
 // A blank criterion cell is the blank criterion: the number 0, as a blank
 // argument is.
-TEST(FunctionOracle, LateSheetBlankCriterionCell)
+const std::vector<FnRow>& L5BlankCriterionCell()
 {
-  const std::vector<FnRow> rows = {
+  static const std::vector<FnRow> rows = {
       {"SUMIF(A5:A14,A8,D5:D14)", nullptr},
       {"SUMIF(A5:A14,A8)", nullptr},
       {"SUMIF(A5:A14,A8:A8,D5:D14)", nullptr},
@@ -142,7 +190,9 @@ TEST(FunctionOracle, LateSheetBlankCriterionCell)
       {"SUMIF(A5:A14,C10,D5:D14)", nullptr},
       {"SUMIF(A5:A14,A12,D5:D14)", nullptr},
   };
-  LateCheck("late5-blank-criterion", rows, 0);
+  return rows;
 }
+
+TEST(FunctionOracle, LateSheetBlankCriterionCell) { L5Check(L5BlankCriterionCell(), 0); }
 
 }  // namespace
