@@ -20,6 +20,8 @@
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
+#include "QEL/formats/QELWriteHTML.h"
+#include "QEL/formats/QELWriteRTF.h"
 #include "TestSupport.h"
 
 namespace {
@@ -175,6 +177,15 @@ TEST(DocxPictureBullets, KeptInTheModelAndWrittenBackByOurSave)
     const std::string numbering = opctest::EntryOf(entries, "word/numbering.xml");
     EXPECT_EQ(PbCount(numbering, "<w:numPicBullet "), size_t(c.Written)) << c.Name << "\n" << numbering;
     EXPECT_EQ(PbCount(numbering, "<w:lvlPicBulletId "), c.Written > 0 ? c.LevelBullets.size() : 0u) << c.Name;
+    // The RTF and HTML saves cannot carry the picture: a plain bullet
+    // stands for it.
+    TMemoryStream rtf;
+    TQELWriteRTF(doc.get()).SaveToStream(rtf, nullptr);
+    EXPECT_EQ(PbCount(rtf.AsString(), "\\leveltext\\'01\\u8226 ?;"), c.Written > 0 ? c.LevelBullets.size() : 0u)
+        << c.Name << "\n" << rtf.AsString();
+    TMemoryStream html;
+    TQELWriteHTML(doc.get()).SaveToStream(html);
+    EXPECT_NE(html.AsString().find("list-style-type: disc"), std::string::npos) << c.Name << "\n" << html.AsString();
     // Read back, every level shows the picture it showed.
     TQELErrorManager again;
     std::unique_ptr<TQELLogDocEditor> back = docxtest::LoadDocx(again, saved);
