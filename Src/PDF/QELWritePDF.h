@@ -138,8 +138,9 @@ class TQELWritePDF : public TObject {
   void SaveToStream(TStream& AStream);
   // Handler of the printer's new-page event: the next PDF page.
   void NewPage(TObject* ASender);
-  // Stores every bitmap picture of the document's picture store as an image
-  // XObject and names it in the picture's FTempName.
+  // Stores every bitmap picture of the document's picture store and of its
+  // picture bullets as an image XObject and names it in the picture's
+  // FTempName.
   void SavePictures();
   // No effect on the output (kept for hosts).
   void SaveBookmarks();
