@@ -142,8 +142,9 @@ class TQELWritePDF : public TObject {
   void SaveToStream(TStream& AStream);
   // Handler of the printer's new-page event: the next PDF page.
   void NewPage(TObject* ASender);
-  // Stores every bitmap picture of the document's picture store as an image
-  // XObject and names it in the picture's FTempName.
+  // Stores every bitmap picture of the document's picture store and of its
+  // picture bullets as an image XObject and names it in the picture's
+  // FTempName.
   void SavePictures();
   // After painting: links still waiting for a bookmark whose name the
   // document knows in another case jump to that bookmark. Every bookmark

@@ -17,6 +17,7 @@
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELDefs.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRootData.h"
@@ -808,7 +809,12 @@ void TQELWriteRTF::DoNumberings()
       // a bullet its character) when it has one.
       std::string levelText, levelNumbers;
       const bool bulletText = lev->FStyle <= anstBullet && lev->FText.size() == 1 && lev->FText[0] != u'%';
-      if ((lev->FStyle > anstBullet || bulletText) && RtfLevelText(lev->FText, levelText, levelNumbers)) {
+      if (lev->FStyle == anstBullet && lev->GetPicture() && lev->GetPicture()->GetPicture()) {
+        // A picture bullet is not carried: a plain bullet stands for it,
+        // never the character its level text names in a symbol font.
+        WStr("{\\leveltext\\'01\\u8226 ?;}");
+        WStr("{\\levelnumbers;");
+      } else if ((lev->FStyle > anstBullet || bulletText) && RtfLevelText(lev->FText, levelText, levelNumbers)) {
         WStr(levelText);
         WStr(levelNumbers);
       } else if (lev->FStyle > anstBullet) {

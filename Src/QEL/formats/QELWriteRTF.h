@@ -40,6 +40,7 @@ class TQELDocPropBorder;
 class TQELPAPX;
 class TQELCHPX;
 class TQELParaFrame;
+class TQELCharRunLinked;
 class TQELStyle;
 class TQELCHP;
 class TStream;
@@ -170,6 +171,14 @@ class TQELWriteRTF : public TObject {
   // paragraph's LogicalRunOrder, or of the stored order when it is empty);
   // answers the index of the last run taken.
   int32_t DoSimpleField(TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder);
+  // A complex field written as a field group while the paragraph is
+  // written: its marks (begin, separator, end) open and close the group.
+  struct TRtfOpenField {
+    TQELCharRunLinked* First;  // the field's begin
+    bool ResultOpen;           // its result group is open
+  };
+  void DoComplexMark(TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder, TQELCharRunLinked* AMark,
+                     std::vector<TRtfOpenField>& AOpen);
   void DoPicture(TQELCharRunPicture* ARun);
   void DoPicture(TQELGraphicPicture* AGraphic);
   void DoGraphic(TQELGraphicObj* AGraphic);

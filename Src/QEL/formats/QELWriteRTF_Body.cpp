@@ -117,6 +117,29 @@ TQELHyperlink* HyperlinkOf(TQELCharRun* ARun)
   return static_cast<TQELCharRunHyperlink*>(ARun)->GetHyperlink();
 }
 
+// The complex field a run marks (its begin, separator or end), nil for
+// any other run.
+TQELCharRunLinked* RtfComplexMark(TQELCharRun* ARun)
+{
+  auto* mark = ARun->Type_() == acrtLinked ? static_cast<TQELCharRunLinked*>(ARun) : nullptr;
+  return mark && mark->GetLinkedType() == acrltComplexField ? mark : nullptr;
+}
+
+// Whether the complex field begun at run AIndex ends in the same paragraph
+// with no hyperlink run on the way: then it is written as a field group
+// whose braces close inside the paragraph and the hyperlink fields.
+bool RtfFieldInPara(const TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder)
+{
+  TQELCharRunLinked* last = RtfComplexMark(RtfRunAt(APara, AIndex, AOrder));
+  for (int32_t guard = 0; last && last->GetLinkedNext() && guard < 1000000; ++guard) last = last->GetLinkedNext();
+  for (int32_t i = AIndex + 1; last && i < APara->Count(); ++i) {
+    TQELCharRun* run = RtfRunAt(APara, i, AOrder);
+    if (run == last) return true;
+    if (HyperlinkOf(run)) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- Containers and paragraphs ----------------------------------------------------------
@@ -197,6 +220,7 @@ void TQELWriteRTF::DoPara(TQELLogPara* APara)
   std::vector<int32_t> order;
   if (APara->Count() > 1 && APara->RunsInVisualOrder()) APara->LogicalRunOrder(order);
   TQELHyperlink* openLink = nullptr;
+  std::vector<TRtfOpenField> openFields;
   for (int32_t i = 0; i < APara->Count(); ++i) {
     TQELCharRun* run = RtfRunAt(APara, i, order);
     TQELHyperlink* link = HyperlinkOf(run);
@@ -213,6 +237,10 @@ void TQELWriteRTF::DoPara(TQELLogPara* APara)
     }
     if (run->Type_() == acrtSimpleField) {
       i = DoSimpleField(APara, i, order);
+      continue;
+    }
+    if (TQELCharRunLinked* mark = RtfComplexMark(run)) {
+      DoComplexMark(APara, i, order, mark, openFields);
       continue;
     }
     DoCharRun(APara, run);
@@ -453,6 +481,33 @@ int32_t TQELWriteRTF::DoSimpleField(TQELLogPara* APara, int32_t AIndex, const st
   }
   WStr("}}");
   return last;
+}
+
+void TQELWriteRTF::DoComplexMark(TQELLogPara* APara, int32_t AIndex, const std::vector<int32_t>& AOrder,
+                                 TQELCharRunLinked* AMark, std::vector<TRtfOpenField>& AOpen)
+{
+  // A complex field whose marks are all in this paragraph is a field group:
+  // its instruction, then its result. One that spans paragraphs (a table
+  // of contents) leaves its result as text.
+  if (!AMark->GetLinkedPrev()) {
+    if (!RtfFieldInPara(APara, AIndex, AOrder)) return;
+    TQELComplexField* field = AMark->AsComplex();
+    WStr("{\\field{\\*\\fldinst ");
+    WStrUC(u" " + (field ? field->GetInstrText() : std::u16string()));
+    WStr("}");
+    AOpen.push_back({AMark, false});
+    return;
+  }
+  TQELCharRunLinked* first = AMark->GetFirst();
+  if (AOpen.empty() || AOpen.back().First != first) return;
+  if (!AOpen.back().ResultOpen) {
+    WStr("{\\fldrslt ");
+    AOpen.back().ResultOpen = true;
+  }
+  if (!AMark->GetLinkedNext()) {
+    WStr("}}");
+    AOpen.pop_back();
+  }
 }
 
 // ---- Pictures and graphics --------------------------------------------------------------

@@ -938,9 +938,10 @@ void TQELTextPrint::PrintNumbering(TQELLogPara* APara, double AX, double AY)
     } else {
       // A bullet of a symbol font as the character it shows; one the font
       // table does not know is shown as a plain bullet, never as a box.
-      std::u16string bullet = level->GetPicture() ? std::u16string(1, char16_t(0x2022)) : QELBulletLabel(level->FText);
-      const TSymbolFontKind kind = SymbolFontKind(FFontData->FName);
-      bool mapped = false;
+      const bool plain = level->GetPicture() != nullptr;
+      std::u16string bullet = plain ? std::u16string(1, char16_t(0x2022)) : QELBulletLabel(level->FText);
+      const TSymbolFontKind kind = plain ? asfkNone : SymbolFontKind(FFontData->FName);
+      bool mapped = plain;
       for (char16_t& c : bullet) {
         if (const char16_t shown = kind != asfkNone ? SymbolFontChar(kind, c) : 0) {
           c = shown;

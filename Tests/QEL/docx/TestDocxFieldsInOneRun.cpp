@@ -18,6 +18,7 @@
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELFields.h"
+#include "QEL/formats/QELWriteRTF.h"
 #include "TestSupport.h"
 
 using docxtest::MakeDocx;
@@ -196,6 +197,21 @@ TEST(DocxFieldsInOneRun, LibreOfficeShowsTheSameText)
         ours.push_back(U8(FrLoad(errors, body)->GetLogParas()->GetItems(0)->GetPlainText()));
       }
     }
+  }
+  // Our RTF save of each field: a field group with its instruction and
+  // result, which LibreOffice shows as the same text.
+  for (const FrCase& c : FrCases()) {
+    TQELErrorManager errors;
+    std::unique_ptr<TQELLogDocEditor> doc = FrLoad(errors, FrBody(kFrContexts[0], FrRuns(c.Pieces, 0, "")));
+    TMemoryStream rtf;
+    TQELWriteRTF(doc.get()).SaveToStream(rtf, nullptr);
+    const std::string bytes = rtf.AsString();
+    if (std::string(c.Name) != "hyperlink field")
+      EXPECT_NE(bytes.find("{\\field{\\*\\fldinst "), std::string::npos) << c.Name << "\n" << bytes;
+    const std::string path = qeltest::TempDir() + "/field-one-run-" + std::to_string(n++) + ".rtf";
+    qeltest::WriteFile(path, bytes);
+    files.push_back(path);
+    ours.push_back(c.Text);
   }
   const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(files, "txt:Text (encoded):UTF8");
   ASSERT_EQ(lo.size(), files.size());

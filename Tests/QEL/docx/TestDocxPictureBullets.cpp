@@ -20,6 +20,8 @@
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
+#include "QEL/formats/QELWriteHTML.h"
+#include "QEL/formats/QELWriteRTF.h"
 #include "TestSupport.h"
 
 namespace {
@@ -175,6 +177,15 @@ TEST(DocxPictureBullets, KeptInTheModelAndWrittenBackByOurSave)
     const std::string numbering = opctest::EntryOf(entries, "word/numbering.xml");
     EXPECT_EQ(PbCount(numbering, "<w:numPicBullet "), size_t(c.Written)) << c.Name << "\n" << numbering;
     EXPECT_EQ(PbCount(numbering, "<w:lvlPicBulletId "), c.Written > 0 ? c.LevelBullets.size() : 0u) << c.Name;
+    // The RTF and HTML saves cannot carry the picture: a plain bullet
+    // stands for it.
+    TMemoryStream rtf;
+    TQELWriteRTF(doc.get()).SaveToStream(rtf, nullptr);
+    EXPECT_EQ(PbCount(rtf.AsString(), "\\leveltext\\'01\\u8226 ?;"), c.Written > 0 ? c.LevelBullets.size() : 0u)
+        << c.Name << "\n" << rtf.AsString();
+    TMemoryStream html;
+    TQELWriteHTML(doc.get()).SaveToStream(html);
+    EXPECT_NE(html.AsString().find("list-style-type: disc"), std::string::npos) << c.Name << "\n" << html.AsString();
     // Read back, every level shows the picture it showed.
     TQELErrorManager again;
     std::unique_ptr<TQELLogDocEditor> back = docxtest::LoadDocx(again, saved);
@@ -184,22 +195,34 @@ TEST(DocxPictureBullets, KeptInTheModelAndWrittenBackByOurSave)
 
 // Our saved packages as outside readers see them: well-formed numbering
 // XML (xmllint), the image relationships of the numbering part
-// (python-docx), the pictures drawn (LibreOffice's PDF, pdfimages).
-TEST(DocxPictureBullets, OutsideReadersFindThePicturesOfOurSave)
+// (python-docx), the pictures drawn (LibreOffice's PDF, pdfimages). And our
+// PDF of the original draws each picture bullet as LibreOffice does, about
+// as tall as the text's capitals; a bullet whose picture cannot be drawn
+// is a plain bullet, never the lambda its Symbol fallback names. One
+// LibreOffice run converts both.
+TEST(DocxPictureBullets, OutsideJudgesSeeThePicturesOfOurSaveAndOurPdf)
 {
   ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
   ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
   ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
   ASSERT_TRUE(qeltest::RequireProgram("pdfimages", "poppler-utils"));
-  std::vector<std::string> files;
-  for (const PbCase& c : PbCases()) {
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const std::vector<PbCase> cases = PbCases();
+  std::vector<std::string> saves, originals, ours;
+  for (const PbCase& c : cases) {
+    const std::string base = qeltest::TempDir() + "/picture-bullets-" + std::to_string(saves.size());
     TQELErrorManager errors;
     std::unique_ptr<TQELLogDocEditor> doc = docxtest::LoadDocx(errors, PbPackage(c));
     const std::string saved = docxtest::SaveDocx(doc.get());
-    const std::string path = qeltest::TempDir() + "/picture-bullets-" + std::to_string(files.size()) + ".docx";
-    qeltest::WriteFile(path, saved);
-    files.push_back(path);
-    const std::string xml = qeltest::TempDir() + "/picture-bullets-numbering.xml";
+    qeltest::WriteFile(base + "-saved.docx", saved);
+    saves.push_back(base + "-saved.docx");
+    qeltest::WriteFile(base + ".docx", PbPackage(c));
+    originals.push_back(base + ".docx");
+    TQELWritePDF writer;
+    writer.SetDocument(doc.get());
+    writer.SaveToFile(U16(base + "-ours.pdf"));
+    ours.push_back(base + "-ours.pdf");
+    const std::string xml = base + "-numbering.xml";
     qeltest::WriteFile(xml, opctest::EntryOf(opctest::ReadZip(saved), "word/numbering.xml"));
     const qeltest::ProgramResult lint = qeltest::RunProgram({"xmllint", "--noout", xml});
     EXPECT_TRUE(lint.Succeeded()) << c.Name << "\n" << lint.Describe();
@@ -211,50 +234,25 @@ TEST(DocxPictureBullets, OutsideReadersFindThePicturesOfOurSave)
       "    images = [r for r in part.rels.values() if r.reltype.endswith('/image')]\n"
       "    print(len(images), ' '.join(str(len(r.target_part.blob)) for r in images))\n";
   std::vector<std::string> argv{qeltest::DebianPython(), "-c", script};
-  argv.insert(argv.end(), files.begin(), files.end());
+  argv.insert(argv.end(), saves.begin(), saves.end());
   const qeltest::ProgramResult py = qeltest::RunProgram(argv);
   ASSERT_TRUE(py.Succeeded()) << py.Describe();
   std::istringstream lines(py.Out);
-  const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(files, "pdf");
-  ASSERT_EQ(lo.size(), files.size());
-  size_t i = 0;
-  for (const PbCase& c : PbCases()) {
+  std::vector<std::string> all = saves;
+  all.insert(all.end(), originals.begin(), originals.end());
+  const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(all, "pdf");
+  ASSERT_EQ(lo.size(), all.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const PbCase& c = cases[i];
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(c.Written)) << c.Name << ": " << line;
-    ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
-    EXPECT_EQ(PbPdfImageHeights(lo[i].Output).size(), size_t(c.Drawn)) << c.Name;
-    ++i;
-  }
-}
-
-// Our PDF draws each picture bullet as LibreOffice does, about as tall as
-// the text's capitals; a bullet whose picture cannot be drawn is a plain
-// bullet, never the lambda its Symbol fallback names.
-TEST(DocxPictureBullets, OurPdfDrawsThePictureAtTheTextsSizeOrAPlainBullet)
-{
-  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer"));
-  ASSERT_TRUE(qeltest::RequireProgram("pdfimages", "poppler-utils"));
-  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
-  std::vector<std::string> inputs;
-  std::vector<std::string> ours;
-  for (const PbCase& c : PbCases()) {
-    const std::string base = qeltest::TempDir() + "/picture-bullets-in-" + std::to_string(inputs.size());
-    qeltest::WriteFile(base + ".docx", PbPackage(c));
-    inputs.push_back(base + ".docx");
-    TQELErrorManager errors;
-    std::unique_ptr<TQELLogDocEditor> doc = docxtest::LoadDocx(errors, PbPackage(c));
-    TQELWritePDF writer;
-    writer.SetDocument(doc.get());
-    writer.SaveToFile(U16(base + "-ours.pdf"));
-    ours.push_back(base + "-ours.pdf");
-  }
-  const std::vector<qeltest::ConvertedFile> lo = qeltest::LibreOfficeConvert(inputs, "pdf");
-  ASSERT_EQ(lo.size(), inputs.size());
-  size_t i = 0;
-  for (const PbCase& c : PbCases()) {
-    ASSERT_TRUE(lo[i].Ok()) << lo[i].Error;
-    const std::vector<double> theirs = PbPdfImageHeights(lo[i].Output);
+    const qeltest::ConvertedFile& save = lo[i];
+    const qeltest::ConvertedFile& original = lo[cases.size() + i];
+    ASSERT_TRUE(save.Ok()) << save.Error;
+    ASSERT_TRUE(original.Ok()) << original.Error;
+    EXPECT_EQ(PbPdfImageHeights(save.Output).size(), size_t(c.Drawn)) << c.Name << ": LibreOffice on our save";
+    const std::vector<double> theirs = PbPdfImageHeights(original.Output);
     const std::vector<double> mine = PbPdfImageHeights(ours[i]);
     EXPECT_EQ(mine.size(), size_t(c.Drawn)) << c.Name;
     EXPECT_EQ(theirs.size(), size_t(c.Drawn)) << c.Name;
@@ -268,7 +266,6 @@ TEST(DocxPictureBullets, OurPdfDrawsThePictureAtTheTextsSizeOrAPlainBullet)
       EXPECT_EQ(text.Out.find("\xCE\xBB"), std::string::npos) << c.Name << ": a lambda drawn\n" << text.Out;
     if (std::string(c.Name) == "damaged picture")
       EXPECT_EQ(PbCount(text.Out, "\xE2\x80\xA2"), 2u) << c.Name << ": no plain bullets\n" << text.Out;
-    ++i;
   }
 }
 
