@@ -533,6 +533,9 @@ std::string RhStripRawText(const std::string& ABytes, const char* AName, size_t&
       ADropped += ABytes.size() - s;
       return out;
     }
+    // An empty comment stands in its place, so that a "<" before it never
+    // makes a tag of the text after it.
+    out += "<!---->";
     from = e + close.size();
   }
   if (from == 0) return ABytes;

@@ -179,6 +179,7 @@ inline const std::vector<HsrCase>& HsrCases()
        {"for (i = 0; i < n; i++)", "x <<= 1;", "after <"}},
       // A noscript's content is raw text a browser running scripts hides.
       {"noscript", "<noscript>x<y</noscript><p>Visible</p>", {"Visible"}},
+      {"noscript", "<p>a <<noscript>n</noscript>b <<script>s</script>c</p>", {"a <b <c"}},
       {"noscript", "<NOSCRIPT><p>Enable scripts</p><img src=\"t.gif\" alt=\"pixel\"></NOSCRIPT><p>V</p>"
                    "<noscripted>kept</noscripted>", {"V", "kept"}},
       // A page header or footer too tall for its room is read in its place.
