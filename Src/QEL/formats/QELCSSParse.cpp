@@ -793,25 +793,37 @@ void TZoCSSParser::Parse(const std::u16string& AText)
 
 namespace {
 
-// The end of the block whose "{" stands at AOpen: the index of its
-// matching "}", or the text's size when it is never closed. Braces inside
-// quotes count for nothing.
-size_t CssBlockEnd(std::u16string_view S, size_t AOpen)
+// The first character of S from AFrom on that stands outside quotes (a
+// backslash in quotes escapes the next character) and that AStop answers
+// true for; npos when there is none.
+template <class TStop>
+size_t CssFindUnquoted(std::u16string_view S, size_t AFrom, TStop AStop)
 {
-  size_t depth = 0;
   char16_t quote = 0;
-  for (size_t k = AOpen; k < S.size(); ++k) {
+  for (size_t k = AFrom; k < S.size(); ++k) {
     const char16_t c = S[k];
     if (quote) {
       if (c == u'\\') ++k;
       else if (c == quote || c == u'\n') quote = 0;
-      continue;
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+    } else if (AStop(c)) {
+      return k;
     }
-    if (c == u'"' || c == u'\'') quote = c;
-    else if (c == u'{') ++depth;
-    else if (c == u'}' && --depth == 0) return k;
   }
-  return S.size();
+  return std::u16string_view::npos;
+}
+
+// The end of the block whose "{" stands at AOpen: the index of its
+// matching "}", or the text's size when it is never closed.
+size_t CssBlockEnd(std::u16string_view S, size_t AOpen)
+{
+  size_t depth = 0;
+  const size_t k = CssFindUnquoted(S, AOpen, [&](char16_t c) {
+    if (c == u'{') ++depth;
+    return c == u'}' && --depth == 0;
+  });
+  return k == std::u16string_view::npos ? S.size() : k;
 }
 
 // The first of the characters AStops in S from AFrom on, outside quotes
@@ -819,20 +831,12 @@ size_t CssBlockEnd(std::u16string_view S, size_t AOpen)
 size_t CssFindOutside(std::u16string_view S, size_t AFrom, std::u16string_view AStops)
 {
   size_t depth = 0;
-  char16_t quote = 0;
-  for (size_t k = AFrom; k < S.size(); ++k) {
-    const char16_t c = S[k];
-    if (quote) {
-      if (c == u'\\') ++k;
-      else if (c == quote || c == u'\n') quote = 0;
-      continue;
-    }
-    if (c == u'"' || c == u'\'') quote = c;
-    else if (c == u'(') ++depth;
+  return CssFindUnquoted(S, AFrom, [&](char16_t c) {
+    if (c == u'(') ++depth;
     else if (c == u')' && depth > 0) --depth;
-    else if (depth == 0 && AStops.find(c) != std::u16string_view::npos) return k;
-  }
-  return std::u16string_view::npos;
+    else if (depth == 0 && AStops.find(c) != std::u16string_view::npos) return true;
+    return false;
+  });
 }
 
 // Conditional groups nested deeper than this are skipped with their rules.

@@ -505,12 +505,12 @@ bool RhIsColorValue(const TZoCSSPropValue* V) { return V->ValType == acvtInteger
 // browser running scripts reads a noscript's content as text it never
 // shows). A block without its end tag runs to the end of the page; the
 // characters it takes are counted in ADropped.
-std::string RhStripRawText(std::string ABytes, const char* AName, size_t& ADropped)
+std::string RhStripRawText(const std::string& ABytes, const char* AName, size_t& ADropped)
 {
   auto findNoCase = [&](const std::string& ANeedle, size_t AFrom) {
     const size_t n = ANeedle.size();
-    for (size_t i = AFrom; i + n <= ABytes.size(); ++i) {
-      if (ABytes[i] != ANeedle[0]) continue;
+    for (size_t i = ABytes.find(ANeedle[0], AFrom); i != std::string::npos && i + n <= ABytes.size();
+         i = ABytes.find(ANeedle[0], i + 1)) {
       size_t k = 1;
       while (k < n && char(std::tolower(uint8_t(ABytes[i + k]))) == ANeedle[k]) ++k;
       if (k == n) return i;
@@ -518,6 +518,7 @@ std::string RhStripRawText(std::string ABytes, const char* AName, size_t& ADropp
     return std::string::npos;
   };
   const std::string open = std::string("<") + AName, close = std::string("</") + AName + ">";
+  std::string out;
   size_t from = 0;
   while (true) {
     size_t s = findNoCase(open, from);
@@ -526,16 +527,20 @@ std::string RhStripRawText(std::string ABytes, const char* AName, size_t& ADropp
            std::isalnum(uint8_t(ABytes[s + open.size()])))
       s = findNoCase(open, s + 1);
     if (s == std::string::npos) break;
+    out.append(ABytes, from, s - from);
     const size_t e = findNoCase(close, s);
     if (e == std::string::npos) {
       ADropped += ABytes.size() - s;
-      ABytes.resize(s);
-      break;
+      return out;
     }
-    ABytes.erase(s, e + close.size() - s);
-    from = s;
+    // An empty comment stands in its place, so that a "<" before it never
+    // makes a tag of the text after it.
+    out += "<!---->";
+    from = e + close.size();
   }
-  return ABytes;
+  if (from == 0) return ABytes;
+  out.append(ABytes, from, std::string::npos);
+  return out;
 }
 
 std::string RhReadAll(TStream& AStream)
@@ -2057,7 +2062,9 @@ void TQELReadHTML::DoHEADERFOOTER(TNode* ANode, bool AHeader)
   // One inside sectioning content (an article's header) belongs to that
   // content and is read in its place.
   bool sectioned = false;
-  for (TNode* n = ANode->Parent(); n && !sectioned; n = n->Parent()) sectioned = RhIsSectioningName(n->FQName);
+  // So does one inside a header or footer read in the body.
+  for (TNode* n = ANode->Parent(); n && !sectioned; n = n->Parent())
+    sectioned = RhIsSectioningName(n->FQName) || n->FHtmlTag == zotHEADER || n->FHtmlTag == zotFOOTER;
   if (!hf || sectioned || !FTableStack.empty() || FParas != FDoc->GetLogParas()) {
     DoUNUSED(ANode);
     return;

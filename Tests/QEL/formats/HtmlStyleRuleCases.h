@@ -121,13 +121,13 @@ inline const std::vector<HsrCase>& HsrCases()
 {
   static const std::vector<HsrCase> cases = {
       // Media queries, answered for a desktop screen 1280 pixels wide.
-      {"media", "<style>.nav{display:none} @media (min-width:740px){.nav{display:block}}</style>"
-                "<div class=nav>Home News</div><p>Body</p>", {"Home News", "Body"}},
+      {"media", "<html><head><style>.nav{display:none} @media (min-width:740px){.nav{display:block}}</style></head>"
+                "<body><div class=nav>Home News</div><p>Body</p></body></html>", {"Home News", "Body"}},
       {"media", "<style>.m{display:none} .d{display:none} @media screen and (max-width:600px){.m{display:block}}"
                 "@media only screen and (min-width:1024px){.d{display:block}}</style>"
                 "<div class=m>Mobile</div><div class=d>Desktop</div>", {"Desktop"}},
-      {"media", "<style>@media print{.a{display:none} .b{display:none}} .c{color:red}</style>"
-                "<div class=a>A</div><div class=b>B</div><div class=c>C</div>", {"A", "B", "C"}},
+      {"media", "<html><head><style>@media print{.a{display:none} .b{display:none}} .c{color:red}</style></head>"
+                "<body><div class=a>A</div><div class=b>B</div><div class=c>C</div></body></html>", {"A", "B", "C"}},
       {"media", "<style>@media (min-width:740px) and (max-width:1000px){.t{display:none}}"
                 "@media (width >= 1024px){.w{display:none}} @media (400px <= width <= 2000px){.r{display:none}}</style>"
                 "<div class=t>Tablet</div><div class=w>Wide</div><div class=r>Range</div><p>End</p>", {"Tablet", "End"}},
@@ -179,6 +179,7 @@ inline const std::vector<HsrCase>& HsrCases()
        {"for (i = 0; i < n; i++)", "x <<= 1;", "after <"}},
       // A noscript's content is raw text a browser running scripts hides.
       {"noscript", "<noscript>x<y</noscript><p>Visible</p>", {"Visible"}},
+      {"noscript", "<p>a <<noscript>n</noscript>b <<script>s</script>c</p>", {"a <b <c"}},
       {"noscript", "<NOSCRIPT><p>Enable scripts</p><img src=\"t.gif\" alt=\"pixel\"></NOSCRIPT><p>V</p>"
                    "<noscripted>kept</noscripted>", {"V", "kept"}},
       // A page header or footer too tall for its room is read in its place.
