@@ -520,6 +520,7 @@ class TWmfConverter {
     for (uint32_t i = 0; i < FSlots.size(); ++i)
       if (!FSlots[i]) {
         FSlots[i] = true;
+        FSlotCodePage[i] = 0;
         return i;
       }
     Fail("more objects than the header allows");
@@ -554,13 +555,21 @@ class TWmfConverter {
   std::string FOut;
   uint32_t FCount = 0;
   std::vector<bool> FSlots;
+  // Per slot, the code page of the font it holds (0: no font); the code
+  // page of the selected font, in which text is written.
+  std::vector<int> FSlotCodePage;
+  int FTextCodePage = 1252;
   TEmfRectL FBounds;
 };
 
 void TWmfConverter::Text(int32_t AX, int32_t AY, std::string_view AText, uint32_t AOptions, const TEmfRectL& ARect,
                          const std::vector<int32_t>& ADx)
 {
-  const std::u16string text = CodePageToUnicode(AText, 1252);
+  // The bytes are in the code page of the selected font's character set;
+  // the advances, one per byte, are summed per character.
+  std::vector<uint32_t> byteOf;
+  const std::u16string text = CodePageToUnicode(AText, FTextCodePage, &byteOf);
+  const std::vector<int32_t> dx = ADx.size() == AText.size() ? EmfAdvancesPerUnit(ADx, byteOf) : std::vector<int32_t>();
   std::string p;
   PutRect(p, FBounds);
   Put32(p, 1);  // compatible graphics mode
@@ -573,11 +582,10 @@ void TWmfConverter::Text(int32_t AX, int32_t AY, std::string_view AText, uint32_
   Put32(p, offString);
   Put32(p, AOptions);
   PutRect(p, ARect);
-  Put32(p, ADx.size() == text.size() ? offDx : 0);
+  Put32(p, !dx.empty() ? offDx : 0);
   for (char16_t c : text) Put16(p, uint16_t(c));
   Pad4(p);
-  if (ADx.size() == text.size())
-    for (int32_t v : ADx) PutI32(p, v);
+  for (int32_t v : dx) PutI32(p, v);
   Emit(EMR_EXTTEXTOUTW, p);
 }
 
@@ -642,6 +650,7 @@ std::string TWmfConverter::Run()
   if (headerWords != 9) throw EEmfError(u"Not a metafile: bad WMF header");
   const uint16_t objects = Le16(FWmf, pos + 10);
   FSlots.assign(objects, false);
+  FSlotCodePage.assign(objects, 0);
   pos += 18;
   const size_t first = pos;
 
@@ -755,10 +764,14 @@ std::string TWmfConverter::Run()
         Emit(EMR_POLYPOLYGON, p);
         break;
       }
-      case 0x012D: emit1(EMR_SELECTOBJECT, uint32_t(U(0)) + 1); break;
+      case 0x012D:
+        if (U(0) < FSlotCodePage.size() && FSlotCodePage[U(0)] != 0) FTextCodePage = FSlotCodePage[U(0)];
+        emit1(EMR_SELECTOBJECT, uint32_t(U(0)) + 1);
+        break;
       case 0x01F0: {
         const uint16_t slot = U(0);
         if (slot < FSlots.size()) FSlots[slot] = false;
+        if (slot < FSlotCodePage.size()) FSlotCodePage[slot] = 0;
         emit1(EMR_DELETEOBJECT, uint32_t(slot) + 1);
         break;
       }
@@ -793,7 +806,11 @@ std::string TWmfConverter::Run()
         // The face name: up to 32 bytes, ended by a zero.
         const std::string_view rest = Bytes(18, std::min<size_t>(32, FWords * 2 - std::min<size_t>(FWords * 2, 18)));
         std::string face(rest.substr(0, std::min(rest.find('\0'), rest.size())));
-        std::u16string uface = CodePageToUnicode(face, 1252);
+        // The font's character set gives the code page of its text and of
+        // its name (a Chinese face is named in GB2312).
+        const int cp = CharSetCodePage(uint8_t(b[13]));
+        FSlotCodePage[h - 1] = cp > 0 && IsSupportedCodePage(cp) ? cp : 1252;
+        std::u16string uface = CodePageToUnicode(face, FSlotCodePage[h - 1]);
         uface.resize(32, u'\0');
         uface[31] = 0;
         for (char16_t c : uface) Put16(p, uint16_t(c));
@@ -868,6 +885,19 @@ std::string TWmfConverter::Run()
 }
 
 }  // namespace
+
+std::vector<int32_t> EmfAdvancesPerUnit(const std::vector<int32_t>& ADx, const std::vector<uint32_t>& AByteOfUnit)
+{
+  std::vector<int32_t> out(AByteOfUnit.size(), 0);
+  for (size_t u = 0; u < AByteOfUnit.size(); ++u) {
+    const size_t from = std::min<size_t>(AByteOfUnit[u], ADx.size());
+    const size_t to = u + 1 < AByteOfUnit.size() ? std::min<size_t>(AByteOfUnit[u + 1], ADx.size()) : ADx.size();
+    int64_t sum = 0;
+    for (size_t k = from; k < to; ++k) sum += ADx[k];
+    out[u] = int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  }
+  return out;
+}
 
 std::string EmfFromWmf(std::string_view AWmf)
 {

@@ -323,6 +323,11 @@ TEmfBitmap EmfDecodeBitmap(const TEmfRecord& ARecord, uint32_t AOffBmi, uint32_t
 // for a damaged file, as the reader.
 std::string EmfFromWmf(std::string_view AWmf);
 
+// 8-bit text's advances (one per byte) as advances per UTF-16 code unit of
+// its decoded text, AByteOfUnit giving the byte each unit starts at (as
+// CodePageToUnicode tells it): a double-byte character moves by both.
+std::vector<int32_t> EmfAdvancesPerUnit(const std::vector<int32_t>& ADx, const std::vector<uint32_t>& AByteOfUnit);
+
 // Drawing calls recorded as EMF in memory. Coordinates are logical units
 // of the recording device (pixels at APixelsPerInch); the frame is the
 // canvas size converted to 0.01 mm.

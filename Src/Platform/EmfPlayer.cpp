@@ -568,6 +568,7 @@ void TEmfPlayer::DeviceRegionClip(const TEmfRecord& R)
 
 // ---- Text -----------------------------------------------------------------------------------
 
+
 void TEmfPlayer::Text(const TEmfRecord& R, bool AUnicode)
 {
   TEmfDCState& d = D();
@@ -577,6 +578,7 @@ void TEmfPlayer::Text(const TEmfRecord& R, bool AUnicode)
   const uint32_t offDx = R.U32(64);
   if (offString < 8 && nChars > 0) R.Fail("text offset inside the record header");
   TEmfTextRun run;
+  std::vector<uint32_t> byteOfUnit;
   if (nChars == 0) {
     // Nothing to read: an output that only fills its rectangle.
   } else if (options & kEtoGlyphIndex) {
@@ -585,7 +587,10 @@ void TEmfPlayer::Text(const TEmfRecord& R, bool AUnicode)
   } else if (AUnicode) {
     run.Text = R.Utf16(offString - 8, nChars);
   } else {
-    run.Text = CodePageToUnicode(R.Bytes(offString - 8, nChars), 1252);
+    // 8-bit text is in the code page of its font's character set.
+    const int cp = CharSetCodePage(d.Font.CharSet);
+    run.Text = CodePageToUnicode(R.Bytes(offString - 8, nChars), cp > 0 && IsSupportedCodePage(cp) ? cp : 1252,
+                                 &byteOfUnit);
   }
   std::vector<int32_t> dx;
   if (offDx >= 8 && nChars > 0) {
@@ -593,6 +598,16 @@ void TEmfPlayer::Text(const TEmfRecord& R, bool AUnicode)
     const std::string_view b = R.Bytes(offDx - 8, uint64_t(nChars) * 4 * per);
     dx.resize(nChars);
     for (uint32_t i = 0; i < nChars; ++i) std::memcpy(&dx[i], b.data() + size_t(i * per * 4), 4);
+    // The advances are given per byte: a character of two bytes moves by both.
+    if (!byteOfUnit.empty() && byteOfUnit.size() != dx.size()) dx = EmfAdvancesPerUnit(dx, byteOfUnit);
+  }
+  // A symbol font's codes are drawn as the characters they show, in a face
+  // that has them, as runs of a document are.
+  TEmfLogFont symbolStandIn;
+  if (run.Glyphs.empty() && SymbolFontText(d.Font.FaceName, run.Text)) {
+    symbolStandIn = d.Font;
+    symbolStandIn.FaceName = std::u16string(kSymbolFontStandIn);
+    symbolStandIn.CharSet = 0;
   }
   if (d.TextAlign & kTaUpdateCP) ref = d.Position;
   const bool hasRect = rcl.Right > rcl.Left && rcl.Bottom > rcl.Top;
@@ -619,7 +634,7 @@ void TEmfPlayer::Text(const TEmfRecord& R, bool AUnicode)
 
   // The em in logical units: a positive height is the cell, the em less the
   // face's internal leading.
-  const TEmfLogFont& f = d.Font;
+  const TEmfLogFont& f = symbolStandIn.FaceName == kSymbolFontStandIn ? symbolStandIn : d.Font;
   run.Font = &f;
   const TEmfFontMetrics m = FSink.FontMetrics(f);
   double height = std::fabs(double(f.Height));

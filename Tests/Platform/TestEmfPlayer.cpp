@@ -162,6 +162,146 @@ TEST(EmfPlayer, TextUpdatingTheCurrentPositionFollowsOn)
   EXPECT_NEAR(log.Runs[1].Origin.Y, 30, 1e-9);
 }
 
+// ---- Text in its font's character set --------------------------------------------------
+
+// An EMR_EXTCREATEFONTINDIRECTW of handle AHandle, an em of 20, in ACharSet.
+std::string PlFontRecord(uint32_t AHandle, uint8_t ACharSet, std::u16string_view AFace)
+{
+  std::string p;
+  PlPut32(p, AHandle);
+  for (uint32_t v : {uint32_t(-20), 0u, 0u, 0u, 400u}) PlPut32(p, v);
+  p += std::string("\0\0\0", 3);
+  p += char(ACharSet);
+  p += std::string(4, '\0');
+  std::u16string face(AFace);
+  face.resize(32, u'\0');
+  for (char16_t c : face) PlPut16(p, uint16_t(c));
+  return p;
+}
+
+// An EMR_EXTTEXTOUTA of ABytes at 10, 50, each byte advancing 10.
+std::string PlAnsiText(std::string_view ABytes)
+{
+  std::string p;
+  for (uint32_t v : {0u, 0u, 0u, 0u, 1u}) PlPut32(p, v);  // bounds, graphics mode
+  PlPut32(p, 0x3F800000);                                 // scales 1.0
+  PlPut32(p, 0x3F800000);
+  PlPut32(p, 10);
+  PlPut32(p, 50);
+  PlPut32(p, uint32_t(ABytes.size()));
+  const uint32_t offString = 76, offDx = uint32_t(offString + ((ABytes.size() + 3) & ~size_t(3)));
+  PlPut32(p, offString);
+  PlPut32(p, 0);  // options
+  for (int i = 0; i < 4; ++i) PlPut32(p, 0);
+  PlPut32(p, offDx);
+  p += ABytes;
+  p.resize(offDx - 8, '\0');
+  for (size_t i = 0; i < ABytes.size(); ++i) PlPut32(p, 10);
+  return p;
+}
+
+// A WMF without placeable header: a font of ACharSet and face, selected,
+// then ABytes put out by TEXTOUT.
+std::string PlWmfText(uint8_t ACharSet, const std::string& AFace, std::string_view ABytes)
+{
+  std::string recs;
+  auto record = [&](uint16_t AFunction, const std::string& AParams) {
+    PlPut32(recs, uint32_t(3 + AParams.size() / 2));
+    PlPut16(recs, AFunction);
+    recs += AParams;
+  };
+  auto words = [](std::initializer_list<int16_t> AWords) {
+    std::string p;
+    for (int16_t w : AWords) PlPut16(p, uint16_t(w));
+    return p;
+  };
+  record(0x020B, words({0, 0}));      // window origin
+  record(0x020C, words({200, 400}));  // window extent
+  std::string font = words({-20, 0, 0, 0, 400});
+  font += std::string("\0\0\0", 3);
+  font += char(ACharSet);
+  font += std::string(4, '\0');
+  std::string face = AFace;
+  face.resize(32, '\0');
+  record(0x02FB, font + face);
+  record(0x012D, words({0}));  // select it
+  std::string text = words({int16_t(ABytes.size())});
+  text += ABytes;
+  if (text.size() % 2) text += '\0';
+  record(0x0521, text + words({50, 10}));
+  record(0x0000, "");
+  std::string wmf;
+  PlPut16(wmf, 1);
+  PlPut16(wmf, 9);
+  PlPut16(wmf, 0x0300);
+  PlPut32(wmf, uint32_t((18 + recs.size()) / 2));
+  PlPut16(wmf, 1);  // objects
+  PlPut32(wmf, 64);
+  PlPut16(wmf, 0);
+  return wmf + recs;
+}
+
+// 8-bit text decodes in the code page of its font's character set, a
+// symbol font's codes become the characters they show, in PDF and PNG
+// alike (both take the runs of this player).
+TEST(EmfPlayer, TextTakesItsFontsCharacterSet)
+{
+  struct TCase {
+    const char* Name;
+    std::string Metafile;
+    std::u16string Text;
+    std::u16string Face;
+    std::vector<double> Advances;
+  };
+  auto emf = [](uint8_t ACharSet, std::u16string_view AFace, std::string_view ABytes) {
+    TEmfRecorder r(400, 400);
+    const uint32_t h = r.CreateFont(u"Arial", -20);
+    r.Record(EMR_EXTCREATEFONTINDIRECTW, PlFontRecord(h, ACharSet, AFace));
+    r.SelectObject(h);
+    r.Record(EMR_EXTTEXTOUTA, PlAnsiText(ABytes));
+    return r.Finish();
+  };
+  auto emfW = [](std::u16string_view AFace, std::u16string_view AText) {
+    TEmfRecorder r(400, 400);
+    r.SelectObject(r.CreateFont(AFace, -20));
+    r.TextOut(10, 50, AText, std::vector<int32_t>(AText.size(), 10));
+    return r.Finish();
+  };
+  const std::vector<TCase> cases = {
+      {"EMF, GB2312 bytes", emf(134, u"SimSun", "\xC6\xE4\xD6\xD0"), u"\u5176\u4E2D", u"SimSun", {20, 20}},
+      {"EMF, Shift-JIS bytes and one byte", emf(128, u"MS Gothic", "\x83\x56x"), u"\u30B7x", u"MS Gothic", {20, 10}},
+      {"EMF, Windows-1251 bytes", emf(204, u"Arial", "\xC6"), u"\u0416", u"Arial", {10}},
+      {"EMF, ANSI bytes", emf(0, u"Arial", "\xE5"), u"\u00E5", u"Arial", {10}},
+      {"EMF, Symbol bytes", emf(2, u"Symbol", "S\xE5"), u"\u03A3\u2211", u"DejaVu Sans", {10, 10}},
+      {"EMF, Symbol in the private area", emfW(u"Symbol", u"\uF061\uF0E5"), u"\u03B1\u2211", u"DejaVu Sans", {10, 10}},
+      {"EMF, Wingdings", emfW(u"Wingdings", u"\u00FC"), u"\u2714", u"DejaVu Sans", {10}},
+      {"EMF, Unicode text stays", emfW(u"Arial", u"\u00E5"), u"\u00E5", u"Arial", {10}},
+      {"WMF, GB2312 bytes", PlWmfText(134, "\xCB\xCE\xCC\xE5", "\xC6\xE4\xD6\xD0"), u"\u5176\u4E2D",
+       u"\u5B8B\u4F53", {}},
+      {"WMF, Symbol bytes", PlWmfText(2, "Symbol", "\xE5"), u"\u2211", u"DejaVu Sans", {}},
+      {"WMF, ANSI bytes", PlWmfText(0, "Arial", "\xE9"), u"\u00E9", u"Arial", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TEmfReader mf(c.Metafile);
+    std::vector<std::u16string> faces;
+    struct TFaceSink : TPlLogSink {
+      std::vector<std::u16string>* Faces = nullptr;
+      void DrawText(const TEmfTextRun& ARun) override
+      {
+        Faces->push_back(ARun.Font ? ARun.Font->FaceName : u"");
+        TPlLogSink::DrawText(ARun);
+      }
+    } log;
+    log.Faces = &faces;
+    TEmfPlayer(log, mf, TEmfAffine()).Play();
+    ASSERT_EQ(log.Runs.size(), 1u);
+    EXPECT_EQ(log.Runs[0].Text, c.Text);
+    EXPECT_EQ(faces[0], c.Face);
+    if (!c.Advances.empty()) EXPECT_EQ(log.Runs[0].Advances, c.Advances);
+  }
+}
+
 // ---- Raster results -----------------------------------------------------------------------
 
 // A 100 x 100 picture drawn at 10, 10 of a white 120 x 120 surface.

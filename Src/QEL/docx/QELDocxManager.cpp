@@ -464,7 +464,11 @@ void TDocxManager::AddPicture(TOPCItem* AItem)
     if (!data) return;
     data->SetPosition(0);
     TQELPicture* pict = AddPictureData(FPictures, AItem, *data, TargetExt(AItem->GetTarget()));
-    if (!pict) return;
+    if (!pict) {
+      if (FOnPictureLeftOut)
+        FOnPictureLeftOut(AItem->AbsoluteTarget(), std::u16string(QELPictureOfNoKnownKind));
+      return;
+    }
     pict->FIdName = AItem->FName;
     pict->FRId = AItem->GetId();
     pict->FTarget = AItem->GetTarget();

@@ -160,6 +160,9 @@ class TDocxManager : public TObject {
   TPartSkippedEvent FOnPartSkipped;
   TPictureRefusedEvent FOnPictureRefused;
   TPartSkippedEvent FOnPictureDamaged;
+  // An image part that is no picture of a kind the store knows (neither by
+  // its bytes nor by its name) is left out; this hears its name and why.
+  TPartSkippedEvent FOnPictureLeftOut;
   // Runs ARead, the reading of the part APart; when it raises what a
   // damaged part raises (OPCIsPartDamage), the part is reported skipped and
   // False returned. Anything else, a limit's error too, raises on.

@@ -62,6 +62,9 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
   FManager->FOnPictureDamaged = [errors](const std::u16string& APart, const std::u16string& AWhat) {
     if (errors) errors->Warning({APart, AWhat}, QELDocxWarnPictureDamaged);
   };
+  FManager->FOnPictureLeftOut = [errors](const std::u16string& APart, const std::u16string& AWhy) {
+    if (errors) errors->Warning({APart, AWhy}, QELWarnPictureLeftOut);
+  };
   // The whole package is read before the document is touched, the main
   // document part too, though of its tree only the final section
   // properties are built then: its body is read into the document while

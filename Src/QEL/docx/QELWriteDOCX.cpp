@@ -635,6 +635,8 @@ void TQELWriteDOCX::DoCHPX(const TQELCHPX* ACHPX, W::TEG_RPrBase* ARPr)
           ascii = hAnsi = name;
           if (!eastAsia.empty()) eastAsia = name;
         }
+        // An empty name names no font: no w:rFonts without a name in it.
+        if (ascii.empty() && hAnsi.empty() && name.empty() && eastAsia.empty()) break;
         W::TCT_Fonts* f = ARPr->Create_RFonts();
         f->FAscii = ascii;
         f->FHAnsi = hAnsi;
@@ -645,7 +647,8 @@ void TQELWriteDOCX::DoCHPX(const TQELCHPX* ACHPX, W::TEG_RPrBase* ARPr)
       case zociEastAsia:
         // An East Asian font without a font name of the run's own (one
         // the file gave for East Asian text alone).
-        if (!ACHPX->Assigned(zociFontName)) ARPr->Create_RFonts()->FEastAsia = ACHPX->GetEastAsia();
+        if (!ACHPX->Assigned(zociFontName) && !ACHPX->GetEastAsia().empty())
+          ARPr->Create_RFonts()->FEastAsia = ACHPX->GetEastAsia();
         break;
       default: break;
     }
@@ -1014,8 +1017,38 @@ void TQELWriteDOCX::DoStyles()
         default: s->FType = W::ststNumbering; break;
       }
     }
+    WriteEmptyDefaultParaStyle(*sheet, all, list);
   }
   FManager->WriteStyles();
+}
+
+// Paragraphs without a style of their own take the paragraph style marked
+// as the default when read (Word requires one; a reader without one takes
+// the first paragraph style). A document whose styles mark none lays such
+// paragraphs out with the document defaults alone: an empty style marked
+// as the default says just that.
+void TQELWriteDOCX::WriteEmptyDefaultParaStyle(const TQELStyles& ASheet, const TStringList& AAll,
+                                               W::TCT_StyleXpgList* AList)
+{
+  bool anyPara = false;
+  for (int32_t i = 0; i < AAll.Count(); ++i) {
+    const auto* style = dynamic_cast<const TQELStyle*>(AAll.GetObjects(i));
+    if (!style || style->Type_() != astPara) continue;
+    if (style->FDefault) return;
+    anyPara = true;
+  }
+  if (!anyPara) return;
+  // A name and id no style of the document has.
+  std::u16string name = u"Default Paragraph", id = u"DefaultParagraph";
+  for (int32_t n = 2; ASheet.FindByName(name, astPara) || ASheet.Find(id); ++n) {
+    name = u"Default Paragraph " + IntToStr(n);
+    id = u"DefaultParagraph" + IntToStr(n);
+  }
+  W::TCT_Style* s = AList->Add();
+  s->FType = W::ststParagraph;
+  s->FStyleId = id;
+  s->Create_Name()->FVal = name;
+  s->FDefault = W::stooTrue;
 }
 
 void TQELWriteDOCX::DoNumberingLevel(TQELNumbering* ALevel, W::TCT_Lvl* ALvl)

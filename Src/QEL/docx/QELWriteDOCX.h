@@ -112,6 +112,10 @@ class TQELWriteDOCX : public TObject {
 
   // ---- Styles, numbering and properties
   void DoStyles();
+  // An empty paragraph style marked as the default, when the document's
+  // paragraph styles mark none (see DoStyles).
+  void WriteEmptyDefaultParaStyle(const TQELStyles& ASheet, const TStringList& AAll,
+                                  xpgQELDOCX::TCT_StyleXpgList* AList);
   void DoNumbering();
   // One list level as a w:lvl (of a definition, or of an instance's override).
   void DoNumberingLevel(TQELNumbering* ALevel, xpgQELDOCX::TCT_Lvl* ALvl);

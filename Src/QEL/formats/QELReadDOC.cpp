@@ -14,6 +14,7 @@
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
 
@@ -483,7 +484,12 @@ void TQELReadDOC::Load()
   ReadPapxPages();
   // The property pages must have covered every character of the chunks.
   if (!TextCovered(FParas->GetText(), FText)) throw EQELDocError(u"Text error");
+  FPictureLocations.clear();
   BuildDocument();
+  if (TQELErrorManager* errors = FDoc->GetErrors())
+    for (uint32_t at : FPictureLocations)
+      errors->Warning({u"Data stream offset " + IntToStr(int64_t(at)), u"pictures of DOC documents are not read"},
+                      QELWarnPictureLeftOut);
 }
 
 void TQELReadDOC::ReadFIB()
@@ -775,7 +781,11 @@ void TQELReadDOC::ApplyCharSprms(std::span<const uint8_t> AData, TQELCHPX* ACHPX
         if (ftc < FFonts->Count()) ACHPX->SetFontName(FFonts->GetItems(ftc)->FxszFfn);
         break;
       }
-      case 0x6A03:  // sprmCPicLocation: pictures are not imported
+      case 0x6A03:  // sprmCPicLocation: pictures are not imported, but named
+        if (s.Operand.size() >= 4)
+          FPictureLocations.insert(uint32_t(s.Operand[0] | (s.Operand[1] << 8) | (s.Operand[2] << 16)) |
+                                   (uint32_t(s.Operand[3]) << 24));
+        break;
       default:
         break;
     }

@@ -56,6 +56,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -250,6 +251,9 @@ class TQELReadDOC {
   std::vector<TQELDocUnknownSprm> FUnknownSprm;
   std::vector<bool> FUnknownSprmSeen;  // by code: already in FUnknownSprm
   int64_t FFieldCharsRead = 0;
+  // Where the pictures the text places are (their offsets in the Data
+  // stream): this reader does not read them, and names each in a warning.
+  std::set<uint32_t> FPictureLocations;
 };
 
 // Decoding helpers the reader uses, open for tests.

@@ -2149,6 +2149,8 @@ void TQELReadHTML::DoIMG(TNode* ANode)
   bool skip = false;
   std::string inlineBytes;
   std::u16string inlineExt;
+  // Why a picture whose bytes were there was left out.
+  std::u16string lost;
   // A picture beyond the picture or image limits is left out (or kept
   // without pixels, showing nothing) with a warning naming it.
   const TQELLimitWatch limits({TQELLimit::PictureBytes, TQELLimit::ImageSide, TQELLimit::ImagePixels});
@@ -2161,8 +2163,10 @@ void TQELReadHTML::DoIMG(TNode* ANode)
         ms.SetPosition(0);
         pict = store->AddPicture(ms);
       }
-    } catch (const QELException&) {
+      if (!pict) lost = QELPictureOfNoKnownKind;
+    } catch (const QELException& e) {
       pict = nullptr;
+      lost = e.Message();
     }
   } else if (!pict && store) {
     std::u16string path;
@@ -2182,15 +2186,22 @@ void TQELReadHTML::DoIMG(TNode* ANode)
           fs.SetPosition(0);
           pict = store->AddPicture(fs);
         }
-      } catch (const QELException&) {
+        if (!pict) lost = QELPictureOfNoKnownKind;
+      } catch (const QELException& e) {
         pict = nullptr;
+        lost = e.Message();
       }
     }
   }
-  if (TQELLimit refused{}; limits.Hit(refused))
+  if (TQELLimit refused{}; limits.Hit(refused)) {
     if (TQELErrorManager* errors = FDoc->GetErrors())
       errors->Warning({src.substr(0, std::min<size_t>(src.find(u','), 200)), QELLimitInfo(refused).Key},
                       QELDocxWarnPictureRefused);
+  } else if (!pict && !lost.empty()) {
+    // Bytes were there, but they are no picture the store reads.
+    if (TQELErrorManager* errors = FDoc->GetErrors())
+      errors->Warning({src.substr(0, std::min<size_t>(src.find(u','), 200)), lost}, QELWarnPictureLeftOut);
+  }
   if (skip) {
     PopProps();
     return;

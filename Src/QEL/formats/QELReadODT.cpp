@@ -13,6 +13,7 @@
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
@@ -166,9 +167,21 @@ void TQELReadODT::DoFrame(const TXpgDOMNode* AFrame, TQELLogParas* AParas, int32
   try {
     // Pictures, objects and their titles hold no text; a text box holds
     // paragraphs, lists and tables like the body.
+    // A picture is not read: it is named in a warning (once per frame,
+    // whose further images are replacements of the first).
+    bool pictureSaid = false;
     for (int32_t i = 0; i < AFrame->Count(); ++i) {
       const TXpgDOMNode* n = AFrame->GetItems(i);
-      if (n->FQName == u"draw:text-box") DoText(n, AParas, ATableLevel);
+      if (n->FQName == u"draw:text-box") {
+        DoText(n, AParas, ATableLevel);
+      } else if (n->FQName == u"draw:image" && !pictureSaid) {
+        pictureSaid = true;
+        if (TQELErrorManager* errors = FDoc->GetErrors()) {
+          std::u16string name = n->FAttributes.FindValue(u"xlink:href");
+          if (name.empty()) name = AFrame->FAttributes.FindValue(u"draw:name");
+          errors->Warning({name.substr(0, 200), u"pictures of ODT documents are not read"}, QELWarnPictureLeftOut);
+        }
+      }
     }
   } catch (...) {
     --FFrameLevel;

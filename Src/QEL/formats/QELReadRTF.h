@@ -288,9 +288,12 @@ enum TRtfIPROP : uint8_t {
   ipropLevelText,
   ipropLevelNumbers,
   ipropHidden,  // \v: hidden text
+  // The document's languages (\deflang, \deflangfe).
+  ipropDefLang,
+  ipropDefLangFE,
   ipropMax,
 };
-static_assert(ipropMax == 161, "162 property targets");
+static_assert(ipropMax == 163, "164 property targets");
 
 // One row of the control-word table.
 struct TRtfSymbol {
@@ -301,7 +304,7 @@ struct TRtfSymbol {
   int32_t idx;            // TRtfIPROP, TRtfIDEST, TRtfIPFN or a character code
 };
 
-inline constexpr size_t RtfSymbolCount = 280;
+inline constexpr size_t RtfSymbolCount = 282;
 // The 257 control words the reader knows, in their fixed order (the order is
 // also the lookup index).
 extern const std::array<TRtfSymbol, RtfSymbolCount> RtfSymbolTable;
@@ -352,11 +355,6 @@ class TRtfPAP : public TQELPAPX {
 };
 
 // ---- Destinations ----------------------------------------------------------
-
-// The code page of an RTF character set number (\fcharset); 0 for the
-// default set and for sets without a page of their own (their text uses
-// \ansicpg's page). The ANSI set (0) is Windows-1252.
-int32_t RtfCharSetCodePage(int32_t ACharSet);
 
 // A group whose text is not document text (or document text of a special
 // kind) receives the group's characters, property words and group events.
@@ -423,7 +421,9 @@ class TRtfDestFontTable : public TRtfDestination {
   void ApplyKeyword(TRtfIPROP AIprop, int32_t AValue) override;
   void ParseChar(TRtfRIS& ARis, uint8_t& AByte) override;
   void EndGroup() override;
-  void EndComposedValue() override {}
+  void EndDest() override;
+  // A ";" ends the current entry's name.
+  void EndComposedValue() override;
   void AddUnicode(char16_t AChar) override;
   // The font stored under AId, else the default font "Arial".
   const TRtfFont* GetFont(int32_t AId) const;
@@ -432,6 +432,15 @@ class TRtfDestFontTable : public TRtfDestination {
   std::map<int32_t, std::unique_ptr<TRtfFont>> FFonts;
   TRtfFont FDefaultFont;
   TRtfFont* FCurrFont = nullptr;  // not owned
+
+ private:
+  bool InName() const;
+  void FlushName();
+  void EndEntry();
+  // The group level the current entry's \f word was read at.
+  int32_t FEntryLevel = 1;
+  // Name bytes not yet decoded.
+  std::string FNameBytes;
 };
 
 // Hex or \bin data collected into a memory stream.
@@ -789,6 +798,8 @@ class TQELReadRTF : public TQELImportDoc {
   // The list table's definitions, and the definition of each \ls number.
   std::vector<TRtfList> FLists;
   std::map<int32_t, int32_t> FListOverrides;
+  // The code page \ansicpg declared (0: none).
+  int32_t AnsiCodePage() const { return FCodePage; }
 
  private:
   // \ls and \ilvl of the paragraph being read: its list level when the

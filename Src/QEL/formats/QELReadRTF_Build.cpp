@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "Platform/CodePage.h"
 #include "Platform/QELLimits.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/formats/QELWriteRTF.h"
+#include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELSEP.h"
@@ -92,7 +94,9 @@ bool TRtfCHP::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
       SetHidden(AValue != 0);
       return true;
     case ipropFont:
-      SetFontName(FFontTable->GetFont(AValue)->FName);
+      // A font entry without a name names no font: the text keeps the
+      // document's (its character set still decodes the text).
+      if (const std::u16string& name = FFontTable->GetFont(AValue)->FName; !name.empty()) SetFontName(name);
       FFontId = AValue;
       return true;
     default:
@@ -285,6 +289,14 @@ int32_t TQELReadRTF::ecApplyPropChange(TRtfIPROP AIprop, int32_t AValue)
       break;
     case ipropAnsiCodePage:
       FCodePage = AValue;
+      break;
+    case ipropDefLang:
+    case ipropDefLangFE:
+      // The document's languages, as a language tag ("fr-FR").
+      if (FModifyLayout)
+        if (TQELDOP* dop = FDoc->GetDOP())
+          if (const std::u16string tag = LcidLanguageTag(uint32_t(AValue)); !tag.empty())
+            (AIprop == ipropDefLang ? dop->FDefaultLang : dop->FDefaultLangEastAsia) = tag;
       break;
     case ipropPlain:
       FCHP->Clear();

@@ -102,61 +102,75 @@ TRtfDestFontTable::TRtfDestFontTable(TQELReadRTF* AReader, TRtfIDEST AType) : TR
   FDefaultFont.FName = u"Arial";
 }
 
-int32_t RtfCharSetCodePage(int32_t ACharSet)
-{
-  switch (ACharSet) {
-    case 0: return 1252;  // the ANSI set is Windows-1252, whatever \ansicpg says
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 0;
-  }
-}
-
 void TRtfDestFontTable::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
 {
   if (AIprop == ipropCharSet) {
-    if (FCurrFont) FCurrFont->FCodePage = RtfCharSetCodePage(AValue);
+    if (FCurrFont && FGroupLevel == FEntryLevel) FCurrFont->FCodePage = CharSetCodePage(AValue);
     return;
   }
   if (AIprop != ipropFont) return;
+  EndEntry();
   auto font = std::make_unique<TRtfFont>();
   font->FId = AValue;
   FCurrFont = font.get();
+  FEntryLevel = FGroupLevel;
   FFonts[AValue] = std::move(font);
+}
+
+// An entry is the group of its own (level 1) or, as TextEdit and other
+// writers have it, the words and name up to a ";" in the table's group
+// itself (level 0). Deeper groups (alternative names, panose data) hold
+// no part of the name.
+bool TRtfDestFontTable::InName() const { return FCurrFont && FGroupLevel == FEntryLevel && FEntryLevel <= 1; }
+
+void TRtfDestFontTable::FlushName()
+{
+  if (FNameBytes.empty() || !FCurrFont) return;
+  // A name is in the code page of its own character set, as the text
+  // written in the font is.
+  int cp = FCurrFont->FCodePage;
+  if (cp == 0 || !IsSupportedCodePage(cp)) cp = FReader->AnsiCodePage();
+  if (cp == 0 || !IsSupportedCodePage(cp)) cp = 1252;
+  FCurrFont->FName += CodePageToUnicode(FNameBytes, cp);
+  FNameBytes.clear();
+}
+
+void TRtfDestFontTable::EndEntry()
+{
+  FlushName();
+  if (FCurrFont) FCurrFont->FName = Trim(FCurrFont->FName);
+  FCurrFont = nullptr;
 }
 
 void TRtfDestFontTable::ParseChar(TRtfRIS& /*ARis*/, uint8_t& AByte)
 {
-  if (FGroupLevel != 1 || !FCurrFont) return;
   // A name longer than any real font name is not collected further.
-  if (FCurrFont->FName.size() >= 256) return;
-  FCurrFont->FName.push_back(char16_t(AByte));
+  if (!InName() || FCurrFont->FName.size() + FNameBytes.size() >= 256) return;
+  FNameBytes.push_back(char(AByte));
 }
 
 void TRtfDestFontTable::AddUnicode(char16_t AChar)
 {
-  if (FGroupLevel != 1 || !FCurrFont || FCurrFont->FName.size() >= 256) return;
+  if (!InName() || FCurrFont->FName.size() + FNameBytes.size() >= 256) return;
+  FlushName();
   FCurrFont->FName.push_back(AChar);
+}
+
+void TRtfDestFontTable::EndComposedValue()
+{
+  if (InName()) EndEntry();
 }
 
 void TRtfDestFontTable::EndGroup()
 {
-  if (FGroupLevel == 1) FCurrFont = nullptr;
+  if (FCurrFont && FGroupLevel == FEntryLevel) EndEntry();
   TRtfDestination::EndGroup();
+}
+
+void TRtfDestFontTable::EndDest()
+{
+  EndEntry();
+  TRtfDestination::EndDest();
 }
 
 const TRtfFont* TRtfDestFontTable::GetFont(int32_t AId) const
@@ -322,12 +336,20 @@ void TRtfDestPict::EndDest()
       TQELPicture* picture = nullptr;
       const std::u16string type(QELPictureTypeName[size_t(FPictType)]);
       const TQELLimitWatch limits({TQELLimit::PictureBytes, TQELLimit::ImageSide, TQELLimit::ImagePixels});
+      // Picture data the store cannot read is dropped, and named; the text stays.
+      std::u16string lost;
       try {
         picture = FReader->Doc()->GetPictures()->AddPicture(*FStream, type);
-      } catch (const QELException&) {
-        // Picture data the store cannot read is dropped; the text stays.
+        if (!picture)
+          lost = FPictType == aptPIC ? u"Mac PICT pictures are not drawn"
+                                     : std::u16string(QELPictureOfNoKnownKind);
+      } catch (const QELException& e) {
         picture = nullptr;
+        lost = e.Message();
       }
+      if (!lost.empty())
+        if (TQELErrorManager* errors = FReader->Doc()->GetErrors())
+          errors->Warning({u"\\pict " + type, lost}, QELWarnPictureLeftOut);
       // One beyond the picture or image limits (kept without pixels, or
       // left out) is named in a warning.
       if (TQELLimit refused{}; limits.Hit(refused))

@@ -673,7 +673,7 @@ void TQELWriteHTML::DoGraphic(TQELGraphicObj* AGraphic)
   const double cropRight = gp ? gp->FCropRight : 0, cropBottom = gp ? gp->FCropBottom : 0;
   std::u16string ext = pic->Ext();
   if (ext.empty()) {
-    const size_t t = size_t(pic->GetOrigType());
+    const size_t t = size_t(PictureTypeOf(*pic));
     ext = std::u16string(t < QELPictureTypeName.size() ? QELPictureTypeName[t] : u"bin");
   }
   const TMemoryStream& data = pic->GetOrigData();
@@ -706,11 +706,15 @@ void TQELWriteHTML::DoGraphic(TQELGraphicObj* AGraphic)
 void TQELWriteHTML::DoPicture(TQELCharRunPicture* ARun)
 {
   ++FPictCnt;
-  const size_t t = size_t(ARun->GetOrigType());
-  const std::u16string ext(t < QELPictureTypeName.size() ? QELPictureTypeName[t] : u"bin");
   std::u16string name;
-  if (TMemoryStream* data = ARun->GetOrigData())
+  if (TMemoryStream* data = ARun->GetOrigData()) {
+    // Named by what its bytes are, else by the type it was given.
+    TQELPictureType type = PictureTypeFromBytes(data->Bytes());
+    if (type == aptUnknown) type = ARun->GetOrigType();
+    const size_t t = size_t(type);
+    const std::u16string ext(t < QELPictureTypeName.size() ? QELPictureTypeName[t] : u"bin");
     name = SavePictureFile(data->Memory(), int64_t(data->Bytes().size()), ext);
+  }
   TQELBitmap* bmp = ARun->GetBitmap();
   WImg(name, bmp ? bmp->GetWidth() : 0, bmp ? bmp->GetHeight() : 0, std::u16string());
   WTag("img");

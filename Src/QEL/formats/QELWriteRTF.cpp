@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "Platform/CodePage.h"
 #include "Platform/Streams.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -314,25 +315,19 @@ void TQELWriteRTF::WBeginField(std::string_view AInstruction, std::string_view A
 
 void TQELWriteRTF::WChar(char C) { WStr(std::string_view(&C, 1)); }
 
-void TQELWriteRTF::WStream(TStream& S)
+void TQELWriteRTF::WHex(std::string_view ABytes)
 {
-  const int64_t size = S.GetSize();
-  S.SetPosition(0);
-  uint8_t buf[4096];
-  int64_t left = size;
-  while (left > 0) {
-    const int64_t n = S.Read(buf, left < int64_t(sizeof buf) ? left : int64_t(sizeof buf));
-    if (n <= 0) break;
+  for (size_t from = 0; from < ABytes.size(); from += 4096) {
+    const std::string_view part = ABytes.substr(from, 4096);
     const size_t at = FBuffer.size();
-    FBuffer.resize(at + 2 * size_t(n));
+    FBuffer.resize(at + 2 * part.size());
     char* out = FBuffer.data() + at;
-    for (int64_t i = 0; i < n; ++i, out += 2) {
-      const std::string_view h = HexStrs255[buf[i]];
+    for (size_t i = 0; i < part.size(); ++i, out += 2) {
+      const std::string_view h = HexStrs255[uint8_t(part[i])];
       out[0] = h[0];
       out[1] = h[1];
     }
     WStr({});
-    left -= n;
   }
 }
 
@@ -610,6 +605,14 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
   FGaps.clear();
   FLastFont.clear();
   FLastFontIndex = -1;
+  // The words of the document's languages each run's \\plain is followed by
+  // (the body is collected before the header is written).
+  FRunLang.clear();
+  if (const TQELDOP* dop = FDoc->GetDOP()) {
+    if (const uint32_t lang = LanguageTagLcid(dop->FDefaultLang)) FRunLang += "\\lang" + std::to_string(lang);
+    if (const uint32_t fe = LanguageTagLcid(dop->FDefaultLangEastAsia)) FRunLang += "\\langfe" + std::to_string(fe);
+    if (const uint32_t bidi = LanguageTagLcid(dop->FDefaultLangBidi)) FRunLang += "\\alang" + std::to_string(bidi);
+  }
 
   if (TQELBookmarks* bms = FDoc->GetBookmarks()) bms->Reindex();
   TQELCHP* master = FDoc->GetMasterCHP();
@@ -679,6 +682,12 @@ void TQELWriteRTF::DoMainDocument(TQELLogParas* AParas)
 
   // Header and page.
   WStr("{\\rtf1\\fbidis\\ansi\\ansicpg1252\\uc1\\deff0\\fet2");
+  // The document's languages: readers number ordinal and counting lists,
+  // and hyphenate, in them (the runs say them too, see FRunLang).
+  if (const TQELDOP* dop = FDoc->GetDOP()) {
+    if (const uint32_t lang = LanguageTagLcid(dop->FDefaultLang)) WProp("deflang", int64_t(lang));
+    if (const uint32_t fe = LanguageTagLcid(dop->FDefaultLangEastAsia)) WProp("deflangfe", int64_t(fe));
+  }
   if (TQELSEP* sep = FDoc->GetSEP()) {
     WPropTwips("paperw", sep->GetPageWidth());
     WPropTwips("paperh", sep->GetPageHeight());

@@ -120,7 +120,8 @@ class TQELWriteRTF : public TObject {
   void WBeginShpProp(std::string_view AName, std::string_view AValue);
   void WBeginField(std::string_view AInstruction, std::string_view AArgument);
   void WChar(char C);
-  void WStream(TStream& S);
+  // ABytes as hexadecimal digits.
+  void WHex(std::string_view ABytes);
   void WStrUC(std::u16string_view S);
   // References into the font and colour tables: "\fN", "\<word>N" (0 for
   // a font or colour the tables lack) and "\cbpatN" (nothing when the
@@ -211,6 +212,9 @@ class TQELWriteRTF : public TObject {
   std::vector<TQELStyle*> FStyles;
   std::unordered_map<const TQELStyle*, int32_t> FStyleIndex;
   bool FHasNumbering = false;
+  // The document's languages as run words (\\lang, \\langfe, \\alang),
+  // written after each run's \\plain; empty when it names none.
+  std::string FRunLang;
   // Table nesting while writing (1 = a cell of a top-level table).
   int32_t FTableLevel = 0;
   // \super was written for the run being written: the run ends it with

@@ -92,15 +92,47 @@ const char* UnderlineWord(TQELChpUnderline AUnderline)
   }
 }
 
+// The word that names a picture's kind; nil for the kinds RTF names none
+// of (a BMP file, GIF and TIFF go as PNG where they can).
 const char* PictTypeWord(TQELPictureType AType)
 {
   switch (AType) {
-    case aptBMP: return "dibitmap0";
     case aptJPG: return "jpegblip";
     case aptPNG: return "pngblip";
     case aptEMF: return "emfblip";
+    case aptWMF: return "wmetafile8";
     default: return nullptr;
   }
+}
+
+// The bytes of a picture as RTF holds them, with the word of their kind
+// (empty when RTF names none): what the bytes are decides, never the type
+// the model was told. A metafile goes without its placeable header, which
+// RTF does not hold; a picture of a kind RTF does not name goes as PNG
+// when it has a bitmap to make one from, else as it is, unnamed.
+struct TRtfPictData {
+  const char* Word = nullptr;
+  std::string_view Bytes;
+  TMemoryStream Png;
+};
+
+void RtfPictData(const TMemoryStream& AData, TQELBitmap* ABitmap, TRtfPictData& AOut)
+{
+  const std::vector<uint8_t>& bytes = AData.Bytes();
+  AOut.Bytes = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const TQELPictureType kind = PictureTypeFromBytes(bytes);
+  AOut.Word = PictTypeWord(kind);
+  if (kind == aptWMF && bytes.size() > 22 && bytes[0] == 0xD7 && bytes[1] == 0xCD) AOut.Bytes.remove_prefix(22);
+  if (AOut.Word || !ABitmap || ABitmap->GetPixWidth() <= 0 || ABitmap->GetPixHeight() <= 0) return;
+  try {
+    ABitmap->SaveToStream(AOut.Png, aptPNG);
+  } catch (const QELException&) {
+    AOut.Png.Clear();
+    return;
+  }
+  const std::vector<uint8_t>& png = AOut.Png.Bytes();
+  AOut.Word = "pngblip";
+  AOut.Bytes = std::string_view(reinterpret_cast<const char*>(png.data()), png.size());
 }
 
 // Run AIndex of the paragraph's logical order (AOrder: the paragraph's
@@ -378,7 +410,10 @@ void TQELWriteRTF::EndSuper()
 void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
 {
   const TQELCharRunType kind = ARun->Type_();
-  if (kind == acrtText || kind == acrtHyperlink || kind == acrtSimpleField) WProp("plain");
+  if (kind == acrtText || kind == acrtHyperlink || kind == acrtSimpleField) {
+    WProp("plain");
+    WStr(FRunLang);
+  }
   DoCHPX(APara->GetPAPX(), ARun->GetCHPX());
   switch (kind) {
     case acrtText:
@@ -523,11 +558,13 @@ void TQELWriteRTF::DoPicture(TQELCharRunPicture* ARun)
   const double ppiy = root && root->FPPIY > 0 ? root->FPPIY : 96;
   WPropTwips("picwgoal", pw * 72.0 / ppix);
   WPropTwips("pichgoal", ph * 72.0 / ppiy);
-  if (const char* w = PictTypeWord(ARun->GetOrigType())) WProp(w);
+  TRtfPictData data;
+  if (TMemoryStream* orig = ARun->GetOrigData()) RtfPictData(*orig, bmp, data);
+  if (data.Word) WProp(data.Word);
   WProp("picw", int64_t(pw));
   WProp("pich", int64_t(ph));
   WStr(" ");
-  if (TMemoryStream* data = ARun->GetOrigData()) WStream(*data);
+  WHex(data.Bytes);
   WStr("}");
 }
 
@@ -539,8 +576,12 @@ void TQELWriteRTF::DoPicture(TQELGraphicPicture* AGraphic)
   // A barcode's canvas holds no painting of it: it gets an image of its own.
   const std::shared_ptr<TQELPicture> barcode = QELBarcodePicture(AGraphic);
   TQELPicture* pic = barcode ? barcode.get() : AGraphic->GetPicture();
+  TRtfPictData data;
   if (pic) {
-    if (const char* w = PictTypeWord(pic->GetOrigType())) WProp(w);
+    AGraphic->BeforeSave();
+    auto* bmp = dynamic_cast<TQELPictureBMP*>(pic);
+    RtfPictData(pic->GetOrigData(), bmp ? bmp->GetBitmap() : nullptr, data);
+    if (data.Word) WProp(data.Word);
     WProp("picw", int64_t(pic->GetWidth()));
     WProp("pich", int64_t(pic->GetHeight()));
   }
@@ -551,10 +592,7 @@ void TQELWriteRTF::DoPicture(TQELGraphicPicture* AGraphic)
   WPropTwipsNZ("piccropr", AGraphic->FCropRight * AGraphic->GetWidth());
   WPropTwipsNZ("piccropb", AGraphic->FCropBottom * AGraphic->GetHeight());
   WStr(" ");
-  if (pic) {
-    AGraphic->BeforeSave();
-    WStream(pic->GetOrigData());
-  }
+  WHex(data.Bytes);
   WStr("}");
 }
 

@@ -74,7 +74,8 @@ class TQELErrorManager : public TPersistent {
   // The two-argument warnings (3501, 3503, 3508, 3511, 3516, 3518, 3519,
   // 3521, 3522; 3610, a DOCX part skipped: name and reason; 3611, a DOCX
   // picture beyond an image limit: name and limit key; 3612, a DOCX
-  // picture whose bytes are damaged: name and what is wrong): AArgs[0] and
+  // picture whose bytes are damaged: name and what is wrong; 3660, a
+  // picture a reader left out: what it was and why): AArgs[0] and
   // AArgs[1] are put into the number's template
   // (a missing argument counts as empty). Any other number is ignored and
   // not counted.

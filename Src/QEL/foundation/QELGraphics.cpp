@@ -68,6 +68,46 @@ void MetafileSize(const TMemoryStream& AData, int32_t& AWidth, int32_t& AHeight)
 
 std::u16string PictureName(int64_t N) { return u"Picture" + IntToStr(N); }
 
+}  // namespace
+
+TQELPictureType PictureTypeFromBytes(std::span<const uint8_t> ABytes)
+{
+  auto starts = [&](std::span<const uint8_t> ASig, size_t AAt = 0) {
+    return ABytes.size() >= AAt + ASig.size() && std::memcmp(ABytes.data() + AAt, ASig.data(), ASig.size()) == 0;
+  };
+  static constexpr std::array<uint8_t, 3> kJpeg = {0xFF, 0xD8, 0xFF};
+  static constexpr std::array<uint8_t, 4> kTiffLE = {'I', 'I', 0x2A, 0x00}, kTiffBE = {'M', 'M', 0x00, 0x2A};
+  static constexpr std::array<uint8_t, 4> kEmfSignature = {' ', 'E', 'M', 'F'};
+  if (starts(QEL_MAGIC_PNG)) return aptPNG;
+  if (starts(kJpeg)) return aptJPG;
+  if (starts(QEL_MAGIC_GIF87a) || starts(QEL_MAGIC_GIF89a)) return aptGIF;
+  if (starts(kTiffLE) || starts(kTiffBE)) return aptTIF;
+  // An EMF header record, with the signature at 40; WMF files have their
+  // own headers, so each metafile is written back under its own extension.
+  if (starts(kMagicEMF) && starts(kEmfSignature, 40)) return aptEMF;
+  if (starts(kMagicWMFPlaceable) || starts(kMagicWMFMemory) || starts(kMagicWMFDisk)) return aptWMF;
+  if (starts(QEL_MAGIC_BMP) && ABytes.size() >= 26) return aptBMP;
+  return aptUnknown;
+}
+
+TQELPictureType PictureTypeFromBytes(TStream& AStream)
+{
+  const int64_t at = AStream.GetPosition();
+  std::array<uint8_t, 44> head{};
+  AStream.SetPosition(0);
+  const int64_t got = AStream.Read(head.data(), int64_t(head.size()));
+  AStream.SetPosition(at);
+  return PictureTypeFromBytes(std::span<const uint8_t>(head.data(), size_t(std::max<int64_t>(got, 0))));
+}
+
+TQELPictureType PictureTypeOf(const TQELPicture& APicture)
+{
+  const TQELPictureType type = PictureTypeFromBytes(APicture.GetOrigData().Bytes());
+  return type != aptUnknown ? type : APicture.GetOrigType();
+}
+
+namespace {
+
 // The decoded pictures of the process, least recently asked for first.
 struct TDecodedPictures {
   std::list<TQELPictureBMP*> Items;
@@ -159,7 +199,8 @@ bool TQELPicture::Equal(const TQELPicture* APicture) const
 
 std::u16string TQELPicture::Ext() const
 {
-  switch (FOrigType) {
+  // The bytes decide (a GIF the model was told is a PNG is saved as a GIF).
+  switch (PictureTypeOf(*this)) {
     case aptBMP: return u"bmp";
     case aptJPG: return u"jpeg";
     case aptPNG: return u"png";
@@ -461,28 +502,20 @@ std::shared_ptr<TQELPicture> TQELPictures::CreateFromExt(const std::u16string& A
 
 std::shared_ptr<TQELPicture> TQELPictures::CreateFromMagicNumber(TStream& AStream)
 {
-  struct TSignature {
-    std::span<const uint8_t> Bytes;
-    TQELPictureType Type;
-  };
-  // 01 00 00 00 opens an EMF header (EMR_HEADER); WMF files have their own
-  // headers, so each metafile is written back under its own extension.
-  const TSignature signatures[] = {
-      {QEL_MAGIC_BMP, aptBMP},          {QEL_MAGIC_JPG, aptJPG},
-      {kMagicEMF, aptEMF},              {kMagicWMFPlaceable, aptWMF},
-      {kMagicWMFMemory, aptWMF},        {kMagicWMFDisk, aptWMF},
-      {QEL_MAGIC_GIF87a, aptGIF},       {QEL_MAGIC_GIF89a, aptGIF},
-      {QEL_MAGIC_PNG, aptPNG},
-  };
-  for (const TSignature& s : signatures) {
-    if (TestMagic(AStream, s.Bytes)) {
-      auto pic = std::make_shared<TQELPictureBMP>(this);
-      pic->SetOrigType(s.Type);
-      return pic;
-    }
-  }
+  const TQELPictureType type = PictureTypeFromBytes(AStream);
   AStream.SetPosition(0);
-  return nullptr;
+  if (type == aptUnknown) return nullptr;
+  auto pic = std::make_shared<TQELPictureBMP>(this);
+  pic->SetOrigType(type);
+  return pic;
+}
+
+std::shared_ptr<TQELPicture> TQELPictures::CreateFromBytesOrExt(TStream& AStream, const std::u16string& AExt)
+{
+  // What the bytes are decides; the name only where they say nothing (a
+  // GIF given as PNG is a GIF, and is saved as one).
+  const TQELPictureType type = PictureTypeFromBytes(AStream);
+  return CreateFromExt(type != aptUnknown ? std::u16string(QELPictureTypeName[size_t(type)]) : AExt);
 }
 
 TQELPicture* TQELPictures::AddPicture(const std::u16string& AFilename)
@@ -490,16 +523,19 @@ TQELPicture* TQELPictures::AddPicture(const std::u16string& AFilename)
   if (TQELPicture* held = FindByIdName(AFilename)) return held;
   if (!FileExists(AFilename)) throw QELException(u"Can not find picture: " + AFilename);
   const std::u16string ext = LowerCase(ExtractFileExt(AFilename));
-  std::shared_ptr<TQELPicture> pic = CreateFromExt(ext);
-  if (!pic) throw QELException(Format(u"Unknown picture type \"%s\"", {ext}));
-  pic->LoadFromFile(AFilename);
+  if (!CreateFromExt(ext)) throw QELException(Format(u"Unknown picture type \"%s\"", {ext}));
+  TMemoryStream data;
+  data.LoadFromFile(AFilename);
+  data.SetPosition(0);
+  std::shared_ptr<TQELPicture> pic = CreateFromBytesOrExt(data, ext);
+  pic->LoadFromStream(data);
   pic->FIdName = AFilename;
   return Add(std::move(pic));
 }
 
 TQELPicture* TQELPictures::AddPicture(TStream& AStream, const std::u16string& AExt)
 {
-  std::shared_ptr<TQELPicture> pic = CreateFromExt(AExt);
+  std::shared_ptr<TQELPicture> pic = CreateFromBytesOrExt(AStream, AExt);
   if (!pic) return nullptr;
   pic->LoadFromStream(AStream);
   return Add(std::move(pic));

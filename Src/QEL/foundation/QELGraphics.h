@@ -24,6 +24,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -237,6 +238,20 @@ class TQELPicturesList : public TObject {
 };
 
 // The picture store of a document.
+// The picture type its bytes show (PNG, JPEG, GIF, TIFF, EMF, WMF, BMP);
+// aptUnknown when they show none of them. The stream form reads from the
+// start and keeps the stream's position.
+TQELPictureType PictureTypeFromBytes(std::span<const uint8_t> ABytes);
+TQELPictureType PictureTypeFromBytes(TStream& AStream);
+// What a picture is for a writer: the type of its bytes, else its own.
+TQELPictureType PictureTypeOf(const TQELPicture& APicture);
+
+// The warning a reader records for a picture it left out of the document
+// (what the picture was, and why).
+inline constexpr int32_t QELWarnPictureLeftOut = 3660;
+// Its reason for bytes that are no picture of a kind the store knows.
+inline constexpr std::u16string_view QELPictureOfNoKnownKind = u"its bytes are no picture of a kind this reader knows";
+
 class TQELPictures : public TQELPicturesList {
  public:
   TQELPictures() = default;
@@ -252,21 +267,25 @@ class TQELPictures : public TQELPicturesList {
   // The first picture with the same bytes; nil when none.
   TQELPicture* FindEqData(const TQELPicture* APicture) const;
 
+  // A new picture of the type AStream's first bytes show, else of AExt's
+  // type (as CreateFromExt); the stream's position is kept.
+  std::shared_ptr<TQELPicture> CreateFromBytesOrExt(TStream& AStream, const std::u16string& AExt);
   // A new picture for the extension (dot optional, any case), not added:
   // nil for an unknown type, a metafile picture for EMF and WMF, a bitmap
   // picture otherwise.
   std::shared_ptr<TQELPicture> CreateFromExt(const std::u16string& AExt);
   // A new bitmap picture typed by AStream's first bytes (BMP, JPEG, EMF,
-  // WMF, GIF, PNG), not added and not loaded; nil when none matches. The
-  // stream is left at position 0.
+  // WMF, GIF, PNG, TIFF), not added and not loaded; nil when none matches.
+  // The stream is left at position 0.
   std::shared_ptr<TQELPicture> CreateFromMagicNumber(TStream& AStream);
 
   // The picture named AFilename, else the file loaded as a new picture.
   // Raises "Can not find picture: " + name for a missing file and
   // "Unknown picture type \"ext\"" for a name whose extension is no image.
   TQELPicture* AddPicture(const std::u16string& AFilename);
-  // A new picture of AExt's type loaded from AStream; nil (stream
-  // untouched) for an extension that is no image type.
+  // A new picture loaded from AStream, of the type its bytes show, else of
+  // AExt's type; nil (stream untouched) when neither names an image type.
+  // A file's picture is typed the same way.
   TQELPicture* AddPicture(TStream& AStream, const std::u16string& AExt);
   // The picture named AId, else as above with the name AId.
   TQELPicture* AddPicture(TStream& AStream, const std::u16string& AExt, const std::u16string& AId);

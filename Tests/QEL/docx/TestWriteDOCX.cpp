@@ -15,6 +15,7 @@
 #include "PackageTestSupport.h"
 #include "Platform/Strings.h"
 #include "QEL/docx/QELWriteDOCX.h"
+#include "QEL/formats/QELReadRTF.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCHP.h"
@@ -22,7 +23,9 @@
 #include "QEL/foundation/QELDOP.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
+#include "QEL/foundation/QELStyles.h"
 #include "QEL/foundation/QELTabsBorders.h"
 #include "OracleSupport.h"
 #include "TestSupport.h"
@@ -717,6 +720,85 @@ TEST(WdJudges, DocumentLanguageAndPunctuationKept)
   const qeltest::ProgramResult r = qeltest::RunProgram(judge);
   ASSERT_TRUE(r.Succeeded()) << r.Describe();
   EXPECT_EQ(r.Out, "fr-FR zh-CN ar-SA , ;\nnone . ,\n");
+}
+
+// A paragraph naming no style is laid out with the document defaults
+// alone once our DOCX is read back: Word and our reader give such a
+// paragraph the paragraph style marked as the default (ours the first one
+// when none is marked), so the save marks one: an empty style of its own
+// when the document's styles mark none.
+TEST(WdStyles, ParagraphsWithoutAStyleKeepTheDocumentDefaults)
+{
+  struct TCase {
+    const char* Name;
+    std::vector<const char16_t*> Styles;  // paragraph styles, the first indented by 12 pt
+    const char* DefaultId;                // the style marked as the default; nil: none
+  } cases[] = {
+      {"an indented first style", {u"Indented", u"Other"}, "DefaultParagraph"},
+      {"the name taken", {u"Default Paragraph"}, "DefaultParagraph2"},
+      {"no paragraph styles", {}, nullptr},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELErrorManager e;
+    TQELLogDocEditor doc(aldtMain, &e, nullptr);
+    doc.SetPlainText(u"Plain");
+    for (const char16_t* name : c.Styles) {
+      TQELParaStyle* st = doc.GetStyles()->AddPara(name);
+      if (name == c.Styles.front()) st->FPAPX->SetIndentLeft(12);
+    }
+    const std::string written = WdSave(&doc);
+    const std::string styles = WdPart(written, "word/styles.xml");
+    const size_t marked = styles.find("w:default=\"");
+    if (c.DefaultId) {
+      ASSERT_NE(marked, std::string::npos) << styles;
+      EXPECT_EQ(styles.find("w:default=\"", marked + 1), std::string::npos) << styles;
+      EXPECT_NE(styles.find(std::string("w:styleId=\"") + c.DefaultId + "\" w:default=\"true\""), std::string::npos)
+          << styles;
+    } else {
+      EXPECT_EQ(marked, std::string::npos) << styles;
+    }
+    TQELErrorManager e2;
+    auto back = docxtest::LoadDocx(e2, written);
+    EXPECT_EQ(back->GetMasterPAP()->FIndentLeft, 0) << "the paragraph is not indented";
+  }
+}
+
+// RTF fonts reach our DOCX by name, whether the font table gives each font
+// a group or not (as TextEdit writes it); no source makes an empty
+// w:rFonts, which names no font at all.
+TEST(WdStyles, RtfFontsBecomeNamedRunFonts)
+{
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::vector<std::string> Fonts;  // w:ascii values the document part holds
+  } cases[] = {
+      {"entries without groups",
+       "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;\\f1\\fnil\\fcharset0 Menlo-Regular;}"
+       "\\f0 a {\\f1 b}\\par}",
+       {"Helvetica", "Menlo-Regular"}},
+      {"entries with groups", "{\\rtf1{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1 Courier New;}}\\f1 a\\par}",
+       {"Courier New"}},
+      {"an entry without a name", "{\\rtf1{\\fonttbl{\\f0\\fnil;}}\\f0 a\\par}", {}},
+      {"a font number the table lacks", "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f7 a\\par}", {"Arial"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TQELErrorManager e;
+    TQELLogDocEditor doc(aldtMain, &e, nullptr);
+    TReadOnlyMemoryStream in(c.Rtf.data(), int64_t(c.Rtf.size()));
+    TQELReadRTF(&doc).LoadFromStream(in, false);
+    const std::string written = WdSave(&doc);
+    for (const char* part : {"word/document.xml", "word/styles.xml"}) {
+      const std::string xml = WdPart(written, part);
+      EXPECT_EQ(xml.find("<w:rFonts/>"), std::string::npos) << part << "\n" << xml;
+      EXPECT_EQ(xml.find("<w:rFonts w:cs=\"\"/>"), std::string::npos) << part << "\n" << xml;
+    }
+    const std::string body = WdPart(written, "word/document.xml");
+    for (const std::string& font : c.Fonts)
+      EXPECT_NE(body.find("w:ascii=\"" + font + "\""), std::string::npos) << font << "\n" << body;
+  }
 }
 
 }  // namespace

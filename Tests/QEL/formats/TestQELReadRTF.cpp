@@ -77,9 +77,9 @@ class ReadRtf : public ::testing::Test {
 
 TEST(ReadRtfSymbols, TableHoldsEveryWordOnceInItsOrder)
 {
-  ASSERT_EQ(RtfSymbolTable.size(), 280u);
+  ASSERT_EQ(RtfSymbolTable.size(), 282u);
   EXPECT_STREQ(RtfSymbolTable[0].szKeyword, "rtf");
-  EXPECT_STREQ(RtfSymbolTable[279].szKeyword, "\\");
+  EXPECT_STREQ(RtfSymbolTable[281].szKeyword, "\\");
   for (size_t i = 0; i < RtfSymbolTable.size(); ++i) {
     SCOPED_TRACE(RtfSymbolTable[i].szKeyword);
     EXPECT_EQ(RtfFindSymbol(RtfSymbolTable[i].szKeyword), int32_t(i));
@@ -494,6 +494,55 @@ TEST_F(ReadRtf, CharacterWords)
   EXPECT_EQ(b->GetColor(), 0u) << "an unknown colour gives the default";
   EXPECT_TRUE(b->GetStrikeThrough());
   EXPECT_EQ(b->GetSubSuperscript(), zocssSuperscript);
+}
+
+// Font tables with an own group per font and without (as TextEdit writes
+// them: entries ended by ";"); names and text decode in the code page of
+// the font's character set, the Mac sets included.
+TEST_F(ReadRtf, FontTablesGiveNamesAndCodePages)
+{
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    std::u16string Font;
+    std::u16string Text;
+  } cases[] = {
+      {"entries without groups",
+       "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;\\f1\\fnil\\fcharset0 "
+       "Menlo-Regular;}\\f1 x}",
+       u"Menlo-Regular", u"x"},
+      {"the first entry without a group",
+       "{\\rtf1{\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;\\f1\\fnil Menlo;}\\f0 x}", u"Helvetica", u"x"},
+      {"a panose group inside an entry without one",
+       "{\\rtf1{\\fonttbl\\f0\\froman{\\*\\panose 02020603050405020304}Times New Roman;\\f1\\fswiss Arial;}\\f0 x}",
+       u"Times New Roman", u"x"},
+      {"an alternative name is no part of the name",
+       "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic{\\*\\falt Osaka};}}\\f0 x}", u"MS Gothic", u"x"},
+      {"a name in the font's code page",
+       "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}}\\f0 x}",
+       u"\uFF2D\uFF33 \u660E\u671D", u"x"},
+      {"Mac Japanese",
+       "{\\rtf1\\ansi\\ansicpg10001{\\fonttbl\\f0\\fnil\\fcharset78 HiraKakuProN-W3;}\\f0 "
+       "\\'83\\'56\\'83\\'93\\'83\\'5a\\'83\\'54\\'81\\'5b\\'83\\'6f\\'81\\'5b}",
+       u"HiraKakuProN-W3", u"\u30B7\u30F3\u30BB\u30B5\u30FC\u30D0\u30FC"},
+      {"Mac Japanese named by \\ansicpg alone",
+       "{\\rtf1\\ansi\\ansicpg10001{\\fonttbl\\f0\\fnil Osaka;}\\f0 \\'83\\'56}", u"Osaka", u"\u30B7"},
+      {"Mac Roman", "{\\rtf1{\\fonttbl{\\f0\\fcharset77 Geneva;}}\\f0 \\'8e}", u"Geneva", u"\u00E9"},
+      {"Mac Hebrew", "{\\rtf1{\\fonttbl{\\f0\\fcharset83 Raanana;}}\\f0 \\'e0}", u"Raanana", u"\u05D0"},
+      {"Mac Cyrillic", "{\\rtf1{\\fonttbl{\\f0\\fcharset89 Charcoal CY;}}\\f0 \\'80}", u"Charcoal CY", u"\u0410"},
+      {"each entry keeps its own set",
+       "{\\rtf1{\\fonttbl\\f0\\fnil\\fcharset0 A;\\f1\\fnil\\fcharset134 SimSun;}\\f1 \\'d6\\'d0\\f0 \\'d6}",
+       u"SimSun", u"\u4E2D\u00D6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Rtf);
+    EXPECT_EQ(Text(), c.Text + u"\r\n");
+    TQELCharRun* run = FirstTextRun();
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(run->GetCHPX(), nullptr);
+    EXPECT_EQ(run->GetCHPX()->GetFontName(), c.Font);
+  }
 }
 
 TEST_F(ReadRtf, TabStopsTabsAndBreaks)

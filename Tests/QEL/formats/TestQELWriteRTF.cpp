@@ -182,6 +182,48 @@ TEST_F(WriteRtf, ParagraphAndRunWords)
     EXPECT_NE(rtf.find(word), std::string::npos) << word << "\n" << rtf;
 }
 
+// The document's languages go into the header (\\deflang, \\deflangfe) and
+// after every run's \\plain, the complex-script one as \\alang; our reader
+// takes the header's back.
+TEST(WriteRtfLanguages, DocumentLanguagesAreWrittenAndReadBack)
+{
+  struct TCase {
+    const char16_t *Lang, *EastAsia, *Bidi;
+    const char* Header;  // after \\fet2
+    const char* Run;     // a run's \\plain and what follows it; empty: no language word at all
+  } cases[] = {
+      {u"fr-FR", u"", u"", "\\deflang1036", "\\plain\\lang1036\\"},
+      {u"de-DE", u"ja-JP", u"ar-SA", "\\deflang1031\\deflangfe1041", "\\plain\\lang1031\\langfe1041\\alang1025\\"},
+      {u"", u"zh-CN", u"", "\\deflangfe2052", "\\plain\\langfe2052\\"},
+      {u"", u"", u"", "", ""},
+      {u"xx-Nowhere", u"", u"", "", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(U8(c.Lang) + " " + U8(c.EastAsia) + " " + U8(c.Bidi));
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    doc.SetPlainText(u"Premier");
+    doc.GetDOP()->FDefaultLang = c.Lang;
+    doc.GetDOP()->FDefaultLangEastAsia = c.EastAsia;
+    doc.GetDOP()->FDefaultLangBidi = c.Bidi;
+    TMemoryStream out;
+    TQELWriteRTF(&doc).SaveToStream(out, nullptr);
+    const std::string rtf = out.AsString();
+    EXPECT_NE(rtf.find(std::string("\\fet2") + c.Header + "\\paperw"), std::string::npos) << rtf;
+    if (*c.Run)
+      EXPECT_NE(rtf.find(c.Run), std::string::npos) << rtf;
+    else
+      EXPECT_EQ(rtf.find("lang"), std::string::npos) << rtf;
+
+    TQELLogDocEditor back(aldtMain, &errors, nullptr);
+    out.SetPosition(0);
+    TQELReadRTF(&back).LoadFromStream(out, false);
+    const bool known = std::u16string(c.Lang) != u"xx-Nowhere";
+    EXPECT_EQ(back.GetDOP()->FDefaultLang, known ? c.Lang : u"");
+    EXPECT_EQ(back.GetDOP()->FDefaultLangEastAsia, c.EastAsia);
+  }
+}
+
 TEST_F(WriteRtf, ParagraphsAreSeparatedAndTheLastOneHasNoMark)
 {
   Doc.SetPlainText(u"");

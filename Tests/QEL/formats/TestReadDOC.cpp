@@ -1201,4 +1201,22 @@ TEST(ReadDocColours, StoredColoursAndPalette)
   EXPECT_EQ(Doc_COLORREFs[16], 0xC0C0C0u);
 }
 
+// This reader reads no pictures: each one the text places (once, however
+// many runs name it) is named in a warning, never dropped in silence.
+TEST_F(ReadDocBuilt, PicturesLeftOutAreNamed)
+{
+  const std::u16string text = u"a\x01" u"b\x01" u"c\x01\r";
+  TDocBuilder b(text);
+  b.Chpx(0, 1, {}).Chpx(1, 2, {0x03, 0x6A, 0x10, 0x00, 0x00, 0x00}).Chpx(2, 3, {});
+  b.Chpx(3, 4, {0x03, 0x6A, 0x10, 0x00, 0x00, 0x00}).Chpx(4, 5, {});
+  b.Chpx(5, 6, {0x03, 0x6A, 0x00, 0x02, 0x00, 0x00}).Chpx(6, uint32_t(text.size()), {});
+  Load(b);
+  TStringList warnings;
+  Errors.GetWarnings(warnings);
+  ASSERT_EQ(warnings.Count(), 2);
+  EXPECT_EQ(warnings[0], u"Picture \"Data stream offset 16\" was left out: pictures of DOC documents are not read");
+  EXPECT_EQ(warnings[1], u"Picture \"Data stream offset 512\" was left out: pictures of DOC documents are not read");
+  EXPECT_EQ(warnings.GetTag(0), 3660);
+}
+
 }  // namespace

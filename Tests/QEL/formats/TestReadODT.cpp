@@ -23,6 +23,7 @@
 #include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/foundation/QELTabsBorders.h"
+#include "Platform/StringList.h"
 #include "TestSupport.h"
 
 namespace {
@@ -819,6 +820,24 @@ TEST(ReadODT, HostileNestingAndSpacesStayBounded)
   const std::string spaces = OdtLoadText("", "<text:p>a<text:s text:c=\"2147483647\"/>b</text:p>");
   EXPECT_LE(spaces.size(), 10010u);
   EXPECT_EQ(spaces.rfind("a ", 0), 0u);
+}
+
+// This reader reads no pictures: each frame's picture is named in a
+// warning (its replacements in the same frame are not pictures of their
+// own); a text box's text is read.
+TEST(ReadODT, PicturesLeftOutAreNamed)
+{
+  OdtLoaded d;
+  OdtLoadBytes(d, OdtPackageOf("", "<text:p>a<draw:frame draw:name=\"Image1\"><draw:image xlink:href=\"Pictures/one.png\"/>"
+                                   "<draw:image xlink:href=\"Pictures/one.svg\"/></draw:frame>b</text:p>"
+                                   "<draw:frame draw:name=\"Box\"><draw:text-box><text:p>c</text:p></draw:text-box></draw:frame>"
+                                   "<text:p><draw:frame draw:name=\"Image2\"><draw:image/></draw:frame></text:p>"));
+  EXPECT_NE(OdtDocText(d.Doc).find("c"), std::string::npos);
+  TStringList warnings;
+  d.Errors.GetWarnings(warnings);
+  ASSERT_EQ(warnings.Count(), 2);
+  EXPECT_EQ(warnings[0], u"Picture \"Pictures/one.png\" was left out: pictures of ODT documents are not read");
+  EXPECT_EQ(warnings[1], u"Picture \"Image2\" was left out: pictures of ODT documents are not read");
 }
 
 }  // namespace
