@@ -284,6 +284,17 @@ class TQELLogDocEditors : public TObjectList<TQELLogDocEditor> {
 //
 // The positions kept here point into the editor's body: the editor forgets
 // them (Forget) whenever it empties or replaces its body.
+// What a paste did to the paragraph it landed in, told to FInsTextEvent
+// (as its sender): that paragraph as it was, and the items that stand in
+// its place now (the pasted ones and the paragraph's two halves).
+class TQELPastedItems : public TObject {
+ public:
+  std::unique_ptr<TQELLogParas> FFormer;  // the one paragraph as it was
+  TQELLogParaItem* FFirst = nullptr;      // not owned: the first item now
+  int32_t FCount = 0;                     // the items now in its place
+  int32_t FCharPos = 1;                   // where in the paragraph it landed
+};
+
 class TQELFindReplaceText : public TObject {
  public:
   // AEditor (not owned) must outlive the object.
@@ -797,9 +808,15 @@ class TQELLogDocEditor : public TQELLogDocument {
   // Before a selection's text is deleted (Sender: the selections).
   TNotifyEvent FDelTextEvent;
   // After typed or pasted text was inserted (Sender: a position at its
-  // start, the caret after it), or after a tracked deletion left marked
-  // text in place of the deleted (Sender: a selection over that text).
+  // start, the caret after it; a TQELPastedItems after a paste), or after
+  // a tracked deletion left marked text in place of the deleted (Sender: a
+  // selection over that text).
   TNotifyEvent FInsTextEvent;
+  // After a command changed the document in a way no undo record takes
+  // back (accepting or rejecting tracked changes, replacing found text):
+  // records made before it would replay over text they never saw, so the
+  // history ends there (Sender: this editor).
+  TNotifyEvent FUnrecordedEvent;
   TQELPhyPosEvent FPhyPosEvent;
   TNotifyEvent FUpdateUIEvent;
   TQELNumberingEvent FEvNumbering;

@@ -217,13 +217,16 @@ void TQELObserver::MakeMoveRevision()
 
 bool TQELObserver::Revalidate(TQELLogParas* ABody)
 {
-  if (!ABody || RunIndexIn(FFirst->FPara, FCharRun1) < 0 || RunIndexIn(FLast->FPara, FCharRun2) < 0) return false;
+  if (!ABody) return false;
+  // The paragraphs are looked for by address before anything of them is
+  // read: an edit since may have freed them.
   bool first = false, last = false;
   for (TQELLogPara* p = ABody->First(); p && !(first && last); p = ReadingNext(p)) {
     first = first || p == FFirst->FPara;
     last = last || p == FLast->FPara;
   }
   if (!first || !last) return false;
+  if (RunIndexIn(FFirst->FPara, FCharRun1) < 0 || RunIndexIn(FLast->FPara, FCharRun2) < 0) return false;
   FFirst->Assign(FFirst->FPara, FCharRun1);
   FLast->AssignEnd(FLast->FPara, FCharRun2);
   return true;
@@ -401,14 +404,21 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
     auto* target = dynamic_cast<TQELLogParas*>(caretPara->GetParas());
     const int32_t paraIndex = caretPara->GetIndex();
     const bool tracking = FRevision->GetTrackChanges();
+    // The paragraph the paste lands in, as it was, and what stands in its
+    // place afterwards: its undo puts the paragraph back.
+    TQELPastedItems pasted;
+    bool moved = false;
 
     if (target && paras.Count() > 0) {
       TRevisionUpdate bracket(FRevision.get());
-      // The caret's move over the pasted content: its characters plus one
-      // step per paragraph mark it brings.
-      TQELLogPara* lastPasted = paras.Last();
-      const int32_t pastedLen =
-          paras.TextLength() + paras.Count() - 1 + (lastPasted && lastPasted->FPilcrow ? 1 : 0);
+      int32_t at = -1;
+      for (int32_t i = 0; i < target->Count() && at < 0; ++i)
+        if (target->GetItems(i) == caretPara) at = i;
+      const int32_t countBefore = target->Count();
+      pasted.FFormer = std::make_unique<TQELLogParas>(FLogParas->GetRootData(), nullptr);
+      caretPara->Clone(pasted.FFormer.get());
+      // The caret goes to the end of the pasted content.
+      TQELLogPos end;
       if (tracking && clip->IsInternal()) {
         TQELObserver* obs = GetObservers()->Last();
         const bool move = obs && obs->Revalidate(FLogParas.get()) && obs->IsRevision(artDelete) &&
@@ -424,8 +434,9 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
           paras.First()->GetCharRuns()->InsertMarker(kPasteStartMarker, 0);
           paras.Last()->GetCharRuns()->AddMarker(kPasteEndMarker);
         }
-        target->Insert(&start, &paras);
+        target->Insert(&start, &paras, false, &end);
         if (move) {
+          moved = true;
           TQELLogPara *p1 = nullptr, *p2 = nullptr;
           TQELCharRun *m1 = nullptr, *m2 = nullptr;
           if (!target->FindMarker(paraIndex, kPasteStartMarker, p1, m1) ||
@@ -443,7 +454,7 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
           FCaretPos->Assign(p2, endPos);
           FCaretPos->AfterMove();
         } else {
-          CmdMove(zocMoveRelative, pastedLen);
+          CmdMove(zocMovePos, &end);
         }
         caretPara->CombineCharRuns();
       } else {
@@ -451,12 +462,22 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
           std::unique_ptr<TQELRevisionData> rec = MakeRevision(artInsert);
           paras.ApplyRevision(rec.get());
         }
-        target->Insert(&start, &paras);
-        CmdMove(zocMoveRelative, pastedLen);
+        target->Insert(&start, &paras, false, &end);
+        CmdMove(zocMovePos, &end);
+      }
+      if (at >= 0 && at < target->Count()) {
+        pasted.FFirst = target->GetItems(at);
+        pasted.FCount = target->Count() - countBefore + 1;
+        pasted.FCharPos = start.FCharPos;
       }
       SetDirty(true);
     }
-    if (FInsTextEvent) FInsTextEvent(&start);
+    if (FInsTextEvent) {
+      if (!moved && pasted.FFirst)
+        FInsTextEvent(&pasted);
+      else
+        FInsTextEvent(&start);
+    }
   }
   SetRepaint(true);
 }

@@ -429,10 +429,16 @@ void TQELLogDocEditor::CmdSelect(TQELCommand ACmd)
       sels.FAnchor->MoveBeginningOfPara();
       DoMoveCaret(zocMoveEndOfPara);
       break;
-    case zocSelectAll:
-      sels.FAnchor->MoveBeginningOfDoc();
-      caret.MoveEndOfDoc();
+    case zocSelectAll: {
+      // The anchor at the start of the sub-document and the caret at its
+      // end, also from a table cell and where a table begins or ends it.
+      TQELLogPhyPosition start;
+      start.Assign(caret.FPara, caret.FCharPos);
+      if (!MoveOutOfCells(start, false)) start.MoveBeginningOfDoc();
+      sels.FAnchor->Assign(static_cast<const TQELLogPos*>(&start));
+      if (!MoveOutOfCells(caret, true)) caret.MoveEndOfDoc();
       break;
+    }
     default:
       if (const TQELCommand move = SelectMove(ACmd); move != zocNone) {
         DoMoveCaret(move);

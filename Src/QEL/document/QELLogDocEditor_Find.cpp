@@ -56,6 +56,16 @@ bool ReplaceMatch(TQELLogDocEditor* AEditor, TQELLogSelection* AMatch, const std
   return true;
 }
 
+// APara still stands in AEditor's text: the search keeps its place
+// between commands, and an edit in between may have freed that paragraph.
+bool StillInText(TQELLogDocEditor* AEditor, const TQELLogPara* APara)
+{
+  TQELLogParas* body = AEditor->GetLogParas();
+  for (TQELLogPara* p = body->Count() > 0 ? body->First() : nullptr; p && APara; p = ReadingNext(p))
+    if (p == APara) return true;
+  return false;
+}
+
 }  // namespace
 
 TQELFindReplaceText::TQELFindReplaceText(TQELLogDocEditor* AEditor)
@@ -133,7 +143,10 @@ void TQELFindReplaceText::BeginReplaceUI(const std::u16string& AFindText, const 
 void TQELFindReplaceText::EndFind()
 {
   FLastFound = false;
-  if (FCurrPos->FPara) EndFindText(FCurrPos->FPara);
+  if (FCurrPos->FPara && StillInText(FEditor, FCurrPos->FPara))
+    EndFindText(FCurrPos->FPara);
+  else
+    FCurrPos->Clear();
 }
 
 void TQELFindReplaceText::Restart(const TQELLogPos* APos)
@@ -146,6 +159,8 @@ void TQELFindReplaceText::Restart(const TQELLogPos* APos)
 bool TQELFindReplaceText::FindNext()
 {
   FLastFound = false;
+  // A place an edit took away starts the search again from the caret.
+  if (FCurrPos->FPara && !StillInText(FEditor, FCurrPos->FPara)) FCurrPos->Clear();
   if (!FCurrPos->FPara) {
     Restart(FEditor->GetCaretPos());
     if (!FCurrPos->FPara) return false;
@@ -220,6 +235,8 @@ void TQELFindReplaceText::Replace()
     caret->MoveToPos(FCurrSel->GetFirst());
     caret->MoveRelative(int32_t(FCurrReplace.size()));
   }
+  // A replacement keeps no undo record: the history ends here.
+  if (replaced && FEditor->FUnrecordedEvent) FEditor->FUnrecordedEvent(FEditor);
   FEditor->GetSelections()->Clear();
   FEditor->SetRepaint(true);
   // The search goes on after the new text (or the match in deleted text,
@@ -249,6 +266,7 @@ int32_t TQELFindReplaceText::ReplaceAll()
     throw;
   }
   FEditor->EndUpdate();
+  if (FLastReplace > 0 && FEditor->FUnrecordedEvent) FEditor->FUnrecordedEvent(FEditor);
   FEditor->SetRepaint(true);
   return FLastReplace;
 }

@@ -385,13 +385,15 @@ void TQELLogDocEditor::DoCmdRevision(TQELCommand ACmd)
   // Accepting or rejecting may free the paragraph the caret or a selection
   // stands in: the selections go, and the caret lets go and comes back to
   // the same paragraph number and character position afterwards.
-  auto acceptOrReject = [this](const std::function<void()>& AWork) {
+  // AWork answers whether it changed anything.
+  auto acceptOrReject = [this](const std::function<bool()>& AWork) {
     const int32_t ordinal = ParaOrdinal(FLogParas.get(), FCaretPos->FPara);
     const int32_t charPos = FCaretPos->FCharPos;
     FSelections->Clear();
     FCaretPos->Clear();
     FCaretPos->FCell = nullptr;
-    AWork();
+    // Accepting and rejecting keep no undo record: the history ends here.
+    if (AWork() && FUnrecordedEvent) FUnrecordedEvent(this);
     if (TQELLogPara* p = ParaAtOrdinal(FLogParas.get(), std::max(0, ordinal))) {
       FCaretPos->BeforeMove();
       FCaretPos->Assign(p, charPos);
@@ -403,10 +405,12 @@ void TQELLogDocEditor::DoCmdRevision(TQELCommand ACmd)
   if (ACmd == zocRevisionAcceptAll || ACmd == zocRevisionRejectAll) {
     acceptOrReject([this, ACmd] {
       FRevision->Collect();
+      const bool any = FRevision->GetRanges()->Count() > 0;
       if (ACmd == zocRevisionAcceptAll)
         FRevision->AcceptAll();
       else
         FRevision->RejectAll();
+      return any;
     });
     SetDirty(true);
     SetRepaint(true);
@@ -421,6 +425,7 @@ void TQELLogDocEditor::DoCmdRevision(TQELCommand ACmd)
           FRevision->Accept(nullptr);
         else
           FRevision->Reject(nullptr);
+        return true;
       });
       SetDirty(true);
       step = zocNone;  // a plain refresh: neither next nor previous

@@ -1465,11 +1465,13 @@ const TQELTabStop* TQELLogPara::MapTab(double AWidth, double& APixelPos, bool AI
   const double k = (root ? root->FPPIX : 96) / 72.0;
   TQELDOP* dop = root ? root->FDOP : nullptr;
   const TQELTabStop* answer = dop ? dop->FDefTab.get() : nullptr;
-  TQELPAPX* papx = AddPAPX();
-  const TQELTabStops* own = papx->GetTabStops();
+  // Laying out reads the paragraph's properties and makes none (made while
+  // changes are tracked, a set would count as a format change).
+  const TQELPAPX* papx = FPAPX.get();
+  const TQELTabStops* own = papx ? papx->GetTabStops() : nullptr;
   bool ownStops = false;
   for (int32_t i = 0; own && i < own->Count() && !ownStops; ++i) ownStops = own->GetItems(i)->FAlignment != atsaClear;
-  if (AIsFirstTabAndFirstRow && papx->Count() > 0 && !ownStops && papx->GetStyledIndentHanging() != 0 &&
+  if (AIsFirstTabAndFirstRow && papx && papx->Count() > 0 && !ownStops && papx->GetStyledIndentHanging() != 0 &&
       papx->GetStyledIndentLeft() != 0 && FParas) {
     // A hanging first line: its first tab goes to the left indent.
     TQELTabStop* temp = FParas->GetTempTabStop();
@@ -1478,7 +1480,6 @@ const TQELTabStop* TQELLogPara::MapTab(double AWidth, double& APixelPos, bool AI
     return temp;
   }
   APixelPos = 0;
-  if (!own) AddTabStops();
   // Stops are measured from the page's text edge, the row from the left
   // indent the text stands at (a list level's when the paragraph takes it).
   std::vector<const TQELTabStop*> stops;

@@ -491,7 +491,7 @@ TQELLogPara* TQELLogParas::SplitAtPos(const TQELLogPos* APos)
   return next;
 }
 
-void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas, bool AOwnProps)
+void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas, bool AOwnProps, TQELLogPos* AEnd)
 {
   if (!AParas || AParas->Count() == 0 || !ALogPos || !ALogPos->FPara) return;
   const TQELLogPara* lastSrc = AsPara(AParas->_Last());
@@ -501,7 +501,7 @@ void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas,
   for (int32_t i = 0; i < n; ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
     if (!IsPara(item)) {
-      Insert(&P, static_cast<const TQELTable*>(item));
+      InsertTableAt(P, static_cast<const TQELTable*>(item));
       continue;
     }
     const TQELLogPara* src = static_cast<const TQELLogPara*>(item);
@@ -525,7 +525,7 @@ void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas,
     T->CombineCharRuns();
   }
   if (!lastSrc) {
-    Insert(&P, static_cast<const TQELTable*>(AParas->_Last()));
+    InsertTableAt(P, static_cast<const TQELTable*>(AParas->_Last()));
   } else if (!lastSrc->FPilcrow && lastSrc->Count() > 0) {
     TQELLogPara* dst = P.FPara;
     TQELCharRun* at = dst->MakeInsertionPoint(P.FCharPos, false);
@@ -536,7 +536,22 @@ void TQELLogParas::Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas,
       dst->GetCharRuns()->Insert(idx++, cr.release());
     }
     dst->CombineCharRuns();
+    P.FCharPos += lastSrc->TextLength();
   }
+  if (AEnd) AEnd->Assign(&P);
+}
+
+void TQELLogParas::InsertTableAt(TQELLogPos& APos, const TQELTable* ATable)
+{
+  // The table goes before the paragraph's part from APos on, where what
+  // follows it goes too.
+  TQELTable* t = Insert(&APos, ATable);
+  if (!t) return;
+  for (int32_t i = 0; i + 1 < Count(); ++i)
+    if (GetItems(i) == t) {
+      if (IsPara(GetItems(i + 1))) APos.Assign(static_cast<TQELLogPara*>(GetItems(i + 1)), 1);
+      break;
+    }
 }
 
 void TQELLogParas::DeleteText(const TQELLogPos* AFirstPos, const TQELLogPos* ALastPos,

@@ -273,10 +273,15 @@ class TQELLogParas : public TQELLogParasBase {
   // takes its properties over those of the paragraph it lands in; with
   // AOwnProps it has exactly its own (none where it has none), as when
   // text taken out is put back.
-  void Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas, bool AOwnProps = false);
+  // AEnd, when given, receives the place just after the inserted content.
+  void Insert(const TQELLogPos* ALogPos, const TQELLogParas* AParas, bool AOwnProps = false,
+              TQELLogPos* AEnd = nullptr);
   // A copy of ATable (with text) before the paragraph at ALogPos (split
   // there unless at its start); answers the copy.
   TQELTable* Insert(const TQELLogPos* ALogPos, const TQELTable* ATable);
+  // Inserts a copy of ATable at APos, which then stands at the start of
+  // the paragraph after it.
+  void InsertTableAt(TQELLogPos& APos, const TQELTable* ATable);
   // A new table after APos's paragraph when APos is at its end (or the
   // container is empty), before it at its start, else nil.
   TQELTable* InsertTableAtPos(const TQELLogPos* APos);

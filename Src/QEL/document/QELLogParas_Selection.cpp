@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
+#include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELHTMLUtils.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/foundation/QELRevisionData.h"
 #include "QEL/foundation/QELRootData.h"
 #include "QEL/foundation/QELStyles.h"
@@ -24,6 +28,70 @@ TQELLogParaItem* ItemIn(const TQELLogParas* AParas, TQELLogPara* APara)
     item = cell ? static_cast<TQELLogParaItem*>(cell->Table()) : nullptr;
   }
   return item;
+}
+
+// Copies into AParas what lies from AFirst to ALast, where the two may
+// stand in different containers: in different cells of one table, the
+// block of cells between them as a table of its own; otherwise the items
+// of the innermost container holding both, a table an end lies in copied
+// whole.
+void CopyItems(TQELLogParas* AParas, const TQELLogPos* AFirst, const TQELLogPos* ALast)
+{
+  TQELLogPara* p1 = AFirst->FPara;
+  TQELLogPara* p2 = ALast->FPara;
+  TQELLogParas* c1 = qeldoc::ContainerOf(p1);
+  if (c1 == qeldoc::ContainerOf(p2)) {
+    c1->Clone(AParas, AFirst, ALast);
+    return;
+  }
+  // The innermost container holding both ends.
+  TQELLogParas* common = c1;
+  while (common && !ItemIn(common, p2)) {
+    TQELTableCell* cell = common->Cell();
+    common = cell && cell->Table() ? dynamic_cast<TQELLogParas*>(cell->Table()->GetParas()) : nullptr;
+  }
+  if (!common) return;
+  TQELLogParaItem* item1 = ItemIn(common, p1);
+  TQELLogParaItem* item2 = ItemIn(common, p2);
+  if (!item1 || !item2) return;
+  if (item1 == item2) {
+    // Two cells of one table: the block of cells between them.
+    auto* table = static_cast<TQELTable*>(item1);
+    TQELTableCell* cell1 = nullptr;
+    TQELTableCell* cell2 = nullptr;
+    for (TQELLogParaItem* i = p1; i && i != table; i = i->GetParas()->Cell() ? i->GetParas()->Cell()->Table() : nullptr)
+      cell1 = i->GetParas()->Cell();
+    for (TQELLogParaItem* i = p2; i && i != table; i = i->GetParas()->Cell() ? i->GetParas()->Cell()->Table() : nullptr)
+      cell2 = i->GetParas()->Cell();
+    if (!cell1 || !cell2 || !cell1->GetRow() || !cell2->GetRow()) return;
+    const int32_t col1 = std::min(cell1->GetIndex(), cell2->GetIndex());
+    const int32_t col2 = std::max(cell1->GetIndex(), cell2->GetIndex());
+    const int32_t row1 = std::min(cell1->GetRow()->FIndex, cell2->GetRow()->FIndex);
+    const int32_t row2 = std::max(cell1->GetRow()->FIndex, cell2->GetRow()->FIndex);
+    auto* block = static_cast<TQELTable*>(table->Clone(AParas));
+    if (!block) return;
+    for (int32_t r = block->Count() - 1; r >= 0; --r) {
+      if (r < row1 || r > row2) {
+        block->DeleteRow(r);
+        continue;
+      }
+      TQELTableRow* row = block->GetRows(r);
+      for (int32_t c = row->Count() - 1; c >= 0; --c)
+        if (c < col1 || c > col2) row->Delete(c);
+    }
+    return;
+  }
+  const bool whole1 = item1 != p1, whole2 = item2 != p2;
+  if (whole1)
+    item1->Clone(AParas);
+  else
+    p1->Clone(AParas, AFirst->FCharPos, p1->EndOfParaPos());
+  for (int32_t i = item1->GetIndex() + 1; i < item2->GetIndex() && i < common->Count(); ++i)
+    common->GetItems(i)->Clone(AParas);
+  if (whole2)
+    item2->Clone(AParas);
+  else
+    p2->Clone(AParas, 1, ALast->FCharPos);
 }
 
 // The paragraph item (a table raises "Invalid para type").
@@ -436,11 +504,40 @@ void TQELLogSelection::SplitParas()
 bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
 {
   if (!AParas || IsEmpty() || !Valid()) return false;
+  // The marks are tagged for the copy only: the document keeps its own.
+  std::vector<std::pair<TQELLogPara*, bool>> marks;
+  for (TQELLogPara* p = FFirst->FPara; p; p = p == FLast->FPara ? nullptr : ReadingNext(p))
+    marks.emplace_back(p, p->FPilcrow);
   TagPilcrow();
   TQELLogPos last;
   last.Assign(FLast.get());
   if (last.FCharPos == 1) last.MovePosPrev();
-  qeldoc::ContainerOf(FFirst->FPara)->Clone(AParas, FFirst.get(), &last);
+  {
+    // A copy changes no format: the property sets it makes start no
+    // tracked change (the events are back however the copy ends).
+    TQELRootData* root = qeldoc::RootDataOf(FFirst->FPara);
+    struct TQuiet {
+      TQELCHP* CHP;
+      TQELPAP* PAP;
+      TNotifyEvent OnCHPX, OnPAPX;
+      ~TQuiet()
+      {
+        if (CHP) CHP->FCreateCHPXEvent = std::move(OnCHPX);
+        if (PAP) PAP->FCreatePAPXEvent = std::move(OnPAPX);
+      }
+    } quiet{root ? root->FMasterCHP : nullptr, root ? root->FMasterPAP : nullptr, nullptr, nullptr};
+    if (quiet.CHP) quiet.OnCHPX = std::exchange(quiet.CHP->FCreateCHPXEvent, nullptr);
+    if (quiet.PAP) quiet.OnPAPX = std::exchange(quiet.PAP->FCreatePAPXEvent, nullptr);
+    CopyItems(AParas, FFirst.get(), &last);
+  }
+  for (auto& [p, mark] : marks) p->FPilcrow = mark;
+  // The mark of the last paragraph of a container (the body, a cell) can
+  // never be selected: a selection up to that paragraph's end holds its
+  // text and no paragraph break.
+  TQELLogParaItem* lastCopied = AParas->_Last();
+  if (lastCopied && lastCopied->Type_() == alptPara && FLast->FCharPos > 1 &&
+      FLast->FCharPos == FLast->FPara->EndOfParaPos() && qeldoc::ContainerOf(FLast->FPara)->_Last() == FLast->FPara)
+    static_cast<TQELLogPara*>(lastCopied)->FPilcrow = false;
   return true;
 }
 

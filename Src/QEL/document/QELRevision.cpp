@@ -105,14 +105,17 @@ void RestoreFormer(TSet* AOwn, std::unique_ptr<TSet> TRecord::*AFormer)
 }
 
 // Takes out a paragraph that lost its last run; the only item of its
-// container keeps an empty run instead (a container is never empty).
-// Answers whether the paragraph is gone.
+// container keeps an empty run instead (a container is never empty), and
+// so does a last paragraph after a table (a container ends with a
+// paragraph). Answers whether the paragraph is gone.
 bool DropIfEmpty(TQELLogPara* APara)
 {
   if (APara->Count() > 0) return false;
   auto* paras = static_cast<TQELLogParas*>(APara->GetParas());
-  if (paras && paras->Count() > 1) {
-    paras->Delete(APara->GetIndex());
+  const int32_t at = paras ? APara->GetIndex() : -1;
+  const bool lastAfterTable = paras && at == paras->Count() - 1 && at > 0 && paras->GetItems(at - 1)->Type_() != alptPara;
+  if (paras && paras->Count() > 1 && !lastAfterTable) {
+    paras->Delete(at);
     return true;
   }
   APara->AppendPlainText(std::u16string());

@@ -604,7 +604,9 @@ void TQELWriteDOCX::DoCHPX(const TQELCHPX* ACHPX, W::TEG_RPrBase* ARPr)
       case zociUnderlineColor: {
         W::TCT_Underline* u = ARPr->Create_U();
         SetColor(ACHPX->GetUnderlineColor(), u->FColor);
-        if (int32_t(u->FVal) < 0) u->FVal = W::TST_Underline(zocuSingle);
+        // A colour alone underlines nothing: the value is the line the
+        // run shows (none where it has none of its own).
+        if (int32_t(u->FVal) < 0) u->FVal = W::TST_Underline(ACHPX->GetUnderline());
         break;
       }
       case zociSubSuperscript:

@@ -94,6 +94,7 @@ void TQELEditor::Unhook(TQELLogDocEditor* ADoc)
   }
   ADoc->FDelTextEvent = nullptr;
   ADoc->FInsTextEvent = nullptr;
+  ADoc->FUnrecordedEvent = nullptr;
 }
 
 bool TQELEditor::DocAlive(const TQELLogDocEditor* ADoc) const
@@ -138,6 +139,8 @@ void TQELEditor::SetFocusDoc(TQELLogDocEditor* AFocusDoc)
   caret->FAfterMoveEvent = [this](TObject* ASender) { AfterMoveCaret(ASender); };
   AFocusDoc->FDelTextEvent = [this](TObject* ASender) { BeforeDeleteText(ASender); };
   AFocusDoc->FInsTextEvent = [this](TObject* ASender) { AfterInsertText(ASender); };
+  // No undo past a change that left no record.
+  AFocusDoc->FUnrecordedEvent = [this](TObject*) { FUndo->Clear(); };
   if (std::find(FHookedDocs.begin(), FHookedDocs.end(), AFocusDoc) == FHookedDocs.end())
     FHookedDocs.push_back(AFocusDoc);
   FDefMouseResponder->FLogEditor = AFocusDoc;
@@ -282,23 +285,11 @@ namespace {
 void EditorRecordDeleted(TQELUndo* AUndo, TQELLogDocEditor* ADoc, TQELLogSelection* ASel)
 {
   auto copy = std::make_unique<TQELLogParas>(ADoc->GetLogParas()->GetRootData(), nullptr);
-  // Copying tags the paragraph marks of the document it copies from; the
-  // document keeps its own marks.
-  std::vector<std::pair<TQELLogPara*, bool>> marks;
   TQELLogPara* last = ASel->GetLast()->FPara;
-  for (TQELLogPara* p = ASel->GetFirst()->FPara; p; p = p == last ? nullptr : p->Next())
-    marks.emplace_back(p, p->FPilcrow);
-  const bool copied = ASel->CopyContent(copy.get());
-  for (auto& [p, mark] : marks) p->FPilcrow = mark;
-  if (!copied || copy->Count() == 0) return;
-  // A copy reaching the end of its container's last paragraph counts that
-  // paragraph's mark as copied, but deleting the text leaves the paragraph
-  // in place: undo puts back its text, not another paragraph.
-  TQELLogPara* lastCopied =
-      copy->_Last() && copy->_Last()->Type_() == alptPara ? static_cast<TQELLogPara*>(copy->_Last()) : nullptr;
-  if (lastCopied && ASel->GetLast()->FCharPos > 1 && ASel->GetLast()->FCharPos == last->EndOfParaPos() &&
-      qeldoc::ContainerOf(last)->_Last() == last)
-    lastCopied->FPilcrow = false;
+  // The copy holds exactly the selected marks: deleting text up to its
+  // container's last paragraph's end leaves that paragraph, and undo puts
+  // back its text, not another paragraph.
+  if (!ASel->CopyContent(copy.get()) || copy->Count() == 0) return;
   if (!ASel->SamePara() || ASel->IsEntirePara() || copy->Count() != 1 || copy->GetItems(0)->Type_() != alptPara) {
     // The last paragraph joins the first: its own properties come back
     // after its text.
@@ -361,6 +352,10 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
 void TQELEditor::AfterInsertText(TObject* ASender)
 {
   if (!FUndo->GetEnabled()) return;
+  if (auto* pasted = dynamic_cast<TQELPastedItems*>(ASender)) {
+    FUndo->AddPaste(pasted->FFirst, pasted->FCount, pasted->FCharPos, std::move(pasted->FFormer));
+    return;
+  }
   if (auto* marked = dynamic_cast<TQELLogSelection*>(ASender)) {
     // Marked text a tracked deletion left: undo takes it away first.
     FUndo->Add(zocDelSelection, marked->GetFirst(), marked->GetLast());

@@ -382,6 +382,21 @@ void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELLogParas> AParas)
   if (ShallAdd() && AParas) Append(std::make_unique<TQELUndoDataParas>(ACmd, FGroupCount, std::move(AParas)));
 }
 
+void TQELUndo::AddPaste(const TQELLogParaItem* AFirst, int32_t ACount, int32_t ACharPos,
+                        std::unique_ptr<TQELLogParas> AFormer)
+{
+  if (!ShallAdd() || !AFirst || ACount < 1 || !AFormer || AFormer->Count() != 1) return;
+  int32_t from = FUndoData->Count();
+  while (from > 0) {
+    const TQELUndoData* rec = FUndoData->GetItems(from - 1);
+    if (rec->FGroup != FGroupCount || ChangesContent(rec->Type_())) break;
+    --from;
+  }
+  DeleteCaretRecordsFrom(from);
+  Append(std::make_unique<TQELUndoDataPaste>(FGroupCount, std::move(AFormer), TQELParaPath::Of(AFirst), ACount,
+                                             ACharPos));
+}
+
 void TQELUndo::Add(TQELCommand ACmd, TQELTableCell* ACell)
 {
   if (ShallAdd() && ACell) Append(std::make_unique<TQELUndoDataCell>(ACmd, FGroupCount, ACell));
@@ -763,6 +778,10 @@ bool TQELUndo::ReplayLast()
       }
       break;
     case audtParas: {
+      if (auto* paste = dynamic_cast<TQELUndoDataPaste*>(rec)) {
+        UndoPaste(paste);
+        break;
+      }
       auto* p = static_cast<TQELUndoDataParas*>(rec);
       TQELLogParas* list = caret->FPara ? UndoContainerOf(caret->FPara) : nullptr;
       if (list && p->FParas && p->FParas->Count() > 0) {
@@ -879,6 +898,34 @@ void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
   }
   if (!land) land = doc->GetLogParas()->First();
   if (land) caret->Reset(land);
+  doc->SetDirty(true);
+}
+
+void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
+{
+  TQELLogDocEditor* doc = AUndo->FDoc;
+  TQELLogParas* list = AUndo->FPath.Container(doc);
+  const int32_t at = AUndo->FPath.Index;
+  if (at < 0 || AUndo->FCount < 1 || at + AUndo->FCount > list->Count() || !AUndo->FParas ||
+      AUndo->FParas->Count() != 1)
+    throw QELException(u"Para item is not para");
+  // Nothing may point into the pasted items once they are gone; the older
+  // records put the caret back where it was.
+  TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
+  for (int32_t i = at + AUndo->FCount - 1; i >= at; --i) list->Delete(i);
+  list->Insert(at, AUndo->FParas.get());
+  list->Validate();
+  auto* para = static_cast<TQELLogPara*>(list->GetItems(at));
+  // Exactly its own properties again, none where it had none (a paragraph
+  // made in a list starts from its neighbour's).
+  const TQELLogPara* former = AUndo->FParas->GetParas(0);
+  if (TQELPAPX* own = para->GetPAPX()) own->Clear();
+  if (const TQELPAPX* props = former->GetPAPX(); props && props->Count() > 0)
+    para->AddPAPX()->Assign(props, nullptr);
+  caret->Reset(para);
+  caret->TQELLogPos::Assign(para, std::clamp(AUndo->FCharPos, 1, para->EndOfParaPos()));
+  caret->InvalidateRow();
+  doc->CmdMove(zocMoveCurrent);
   doc->SetDirty(true);
 }
 

@@ -158,6 +158,24 @@ class TQELUndoDataParas : public TQELUndoData {
   std::unique_ptr<TQELLogParas> FParas;
 };
 
+// A paste: the paragraph it landed in as it was (FParas holds it), and
+// the FCount items from FPath on that stand in its place, the pasted ones
+// and the paragraph's halves. The replay puts the one paragraph back, the
+// caret at FCharPos, where the paste began.
+class TQELUndoDataPaste : public TQELUndoDataParas {
+ public:
+  TQELUndoDataPaste(int32_t AGroup, std::unique_ptr<TQELLogParas> AFormer, const TQELParaPath& APath, int32_t ACount,
+                    int32_t ACharPos)
+      : TQELUndoDataParas(zocClipboardPaste, AGroup, std::move(AFormer)), FPath(APath), FCount(ACount),
+        FCharPos(ACharPos)
+  {
+  }
+
+  TQELParaPath FPath;
+  int32_t FCount;
+  int32_t FCharPos;
+};
+
 // One removed run (owned while set); it has no parent list.
 class TQELUndoDataCharRun : public TQELUndoData {
  public:
@@ -273,6 +291,12 @@ class TQELUndo : public TObject {
   void Add(TQELCommand ACmd, const TQELLogSelection* ASelection);
   void Add(TQELCommand ACmd, const TQELLogPos* ALogPos1, const TQELLogPos* ALogPos2);
   void Add(TQELCommand ACmd, std::unique_ptr<TQELLogParas> AParas);
+  // A paste at ACharPos that put ACount items, from AFirst on, in place of
+  // the paragraph AFormer holds as it was. The caret records the paste
+  // made after its last change of content name places in what it pasted:
+  // they go.
+  void AddPaste(const TQELLogParaItem* AFirst, int32_t ACount, int32_t ACharPos,
+                std::unique_ptr<TQELLogParas> AFormer);
   void Add(TQELCommand ACmd, TQELTableCell* ACell);
   // An inserted table, named by its first cell; its replay takes the
   // table out again and mends what the insertion did at the caret.
@@ -318,6 +342,7 @@ class TQELUndo : public TObject {
   void UndoCHP(TQELUndoDataDocPropSel* AUndo);
   void UndoPAP(TQELUndoDataDocProp* AUndo);
   void UndoTableInsert(TQELUndoDataCell* AUndo);
+  void UndoPaste(TQELUndoDataPaste* AUndo);
   // A cell a tracked deletion left its text in, marked, emptied again
   // before its text comes back.
   void UndoEmptyCell(TQELUndoDataCell* AUndo);

@@ -6,13 +6,17 @@
 // Ctrl+Home/End) and by clicks, typed characters, Return, Backspace, Tab
 // and Shift+Tab, Shift+End and Shift+Home selections typed over, Ctrl+B
 // and Ctrl+I with and without a selection, list numbering and bullets on
-// and off, change tracking on and off, and undo. After every step the
+// and off, change tracking on and off, accepting and rejecting one change
+// or all, Replace and Replace All, copy, cut and paste of selections made
+// by keys (characters, a paragraph with its mark, lines down over
+// paragraphs, cells and tables, Select All), and undo. After every step the
 // caret is drawn where the engine says it is; a typed character stands
 // just before that place; Shift+Tab outside a table types nothing; a line
 // or page move up or down aims at the x the caret had before the first of
 // them; every undo that takes a step back gives the text, formatting,
 // list levels and tracked changes before that step; undoing everything
-// gives back the original. The edited document is saved and judged by
+// gives back the original, or the text as the last command that ends the
+// history (accepting, rejecting, replacing) left it. The edited document is saved and judged by
 // python-docx and LibreOffice.
 #include <gtest/gtest.h>
 
@@ -144,6 +148,12 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
   const char* typedFormatEnv = std::getenv("QEL_WALK_TYPED_FORMAT");
   const bool typedFormat = !typedFormatEnv || std::string(typedFormatEnv) != "0";
   const bool trace = std::getenv("QEL_WALK_TRACE") != nullptr;
+  // The commands a user reaches by keys and menus besides typing and
+  // moving (accepting and rejecting changes, replacing, the clipboard,
+  // Select All) walk unless QEL_WALK_COMMANDS=0 asks for the walk without
+  // them (whose seeds take the steps they took before these came).
+  const char* commandsEnv = std::getenv("QEL_WALK_COMMANDS");
+  const bool commands = !commandsEnv || std::string(commandsEnv) != "0";
   // QEL_WALK_SKIP: step kinds ("112-113,116") replaced by a typed letter;
   // "none" walks them all; by default every kind walks.
   const char* skipEnv = std::getenv("QEL_WALK_SKIP");
@@ -157,7 +167,7 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     W->SetBounds(0, 0, 700, 500);
     QELLinuxProcessMessages();
     ASSERT_GE(Main()->GetPages()->Count(), 2) << "the fixture runs over two pages";
-    const std::string original = Shot();
+    std::string original = Shot();
     std::mt19937 rng(seed);
     auto pick = [&rng](int32_t ALow, int32_t AHigh) { return std::uniform_int_distribution<int32_t>(ALow, AHigh)(rng); };
     const char16_t letters[] = u"abcdefghijklmnopqrstuvwxyz0123456789 ";
@@ -183,7 +193,7 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     double goalX = -1;  // the x a run of vertical moves aims at
     int32_t faults = 0;
     for (int32_t step = 0; step < steps && faults < 5; ++step) {
-      int32_t kind = pick(0, 119);
+      int32_t kind = pick(0, commands ? 137 : 119);
       if (std::find(skipped.begin(), skipped.end(), uint32_t(kind)) != skipped.end()) kind = 70;  // a typed letter
       const WalkCaret before = Measure();
       const int32_t groupBefore = Ed()->GetUndo()->PeekGroup();
@@ -193,9 +203,85 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
       const bool inCellBefore = paraBefore && paraBefore->Cell();
       std::string what;
       char16_t typed = 0;
-      bool vertical = false, undo = false, typesNothing = false;
+      bool vertical = false, undo = false, typesNothing = false, endsHistory = false;
       if (trace) std::fprintf(stderr, "seed %u step %d: kind %d\n", seed, step, kind);
-      if (kind >= 100) {
+      if (kind >= 120) {
+        // A selection as a person makes one: a few characters back, a
+        // paragraph with its mark, down over paragraphs, cells or a table,
+        // or everything.
+        auto select = [&] {
+          const int32_t how = pick(0, 3);
+          if (how == 0) {
+            const int32_t n = pick(1, 4);
+            what += "shift+left x" + std::to_string(n);
+            for (int32_t i = 0; i < n; ++i) Key(qelwritertest::kVkLeft, true);
+          } else if (how == 1) {
+            what += "home, shift+down";
+            Key(kWalkHome);
+            Key(qelwritertest::kVkDown, true);
+          } else if (how == 2) {
+            const int32_t n = pick(1, 4);
+            what += "shift+down x" + std::to_string(n);
+            for (int32_t i = 0; i < n; ++i) Key(qelwritertest::kVkDown, true);
+          } else {
+            what += "ctrl+a";
+            Key('A', false, true);
+          }
+        };
+        // A paste never makes the walk's document huge (Select All, copy
+        // and paste doubles it).
+        const bool small = Text().size() < 6000;
+        if (kind < 124) {
+          static const char* const names[] = {"accept", "reject", "accept all", "reject all"};
+          static const TQELCommand cmds[] = {zocRevisionAccept, zocRevisionReject, zocRevisionAcceptAll,
+                                             zocRevisionRejectAll};
+          what = names[kind - 120];
+          // One change: the next one from the caret is selected first, as
+          // Review > Next does.
+          if (kind < 122) Ed()->CommandUI(zocSelectRevisionNext);
+          Ed()->CommandUI(cmds[kind - 120]);
+          endsHistory = true;
+        } else if (kind < 126) {
+          // Replace (the next match from the caret) or Replace All, as the
+          // find dialog runs them.
+          const std::u16string find(1, letters[pick(0, 25)]);
+          const std::u16string by = std::u16string(1, letters[pick(0, 25)]) + (pick(0, 1) ? u"" : u"+");
+          TQELFindReplaceText* fr = Main()->GetFindReplace();
+          fr->BeginReplaceUI(find, by);
+          if (kind == 124) {
+            what = "replace '" + U8(find) + "' by '" + U8(by) + "'";
+            if (fr->FindNext()) {
+              Ed()->CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(fr->GetCurrSel()));
+              Main()->GetFindReplace()->Replace();
+              Ed()->Invalidate();
+            }
+          } else {
+            what = "replace all '" + U8(find) + "' by '" + U8(by) + "'";
+            Main()->GetSelections()->Clear();
+            fr->ReplaceAll();
+            fr->EndFind();
+            Ed()->CommandUI(zocExternalReplaceAllDone);
+          }
+          endsHistory = true;
+        } else if (kind < 130) {
+          select();
+          const bool cut = kind >= 128;
+          what += cut ? ", ctrl+x" : ", ctrl+c";
+          Key(cut ? 'X' : 'C', false, true);
+        } else if (kind < 134 && small) {
+          what = "ctrl+v";
+          Key('V', false, true);
+        } else if (kind < 136 && small) {
+          select();
+          what += ", ctrl+v";
+          Key('V', false, true);
+        } else {
+          what = "type";
+          typed = letters[pick(0, 25)];
+          what += " '" + U8(std::u16string(1, typed)) + "'";
+          Type(std::u16string(1, typed));
+        }
+      } else if (kind >= 100) {
         auto typeOver = [&] {
           typed = letters[pick(0, 25)];
           what += " and type '" + U8(std::u16string(1, typed)) + "'";
@@ -330,7 +416,12 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
       } else {
         goalX = -1;
       }
-      if (undo) {
+      if (endsHistory && Ed()->GetUndo()->Empty()) {
+        // A command that keeps no undo record ends the history: nothing
+        // before it is undone any more, and a full undo comes back here.
+        done.clear();
+        original = Shot();
+      } else if (undo) {
         CheckUndone();
       } else if (Ed()->GetUndo()->PeekGroup() != groupBefore) {
         done.push_back({groupBefore, textBefore, "step " + std::to_string(step) + ": " + what + ", " + Where()});

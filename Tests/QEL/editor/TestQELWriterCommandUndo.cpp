@@ -1,0 +1,441 @@
+// The word processor's commands beyond typing, driven by keys as a person
+// presses them: accepting and rejecting tracked changes and replacing keep
+// no undo record and end the history (nothing before them is replayed
+// over text it never saw); copy, cut and paste keep exactly what was
+// selected (in a paragraph, a paragraph with its mark, several cells, a
+// table) and undo takes each paste back whole; Select All takes the whole
+// document also where it starts with a table; undoing tracked edits
+// leaves a file python-docx, xmllint and LibreOffice read as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorTestSupport.h"
+#include "Platform/Strings.h"
+#include "QEL/document/QELRevision.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
+#include "TestQELWriterSupport.h"
+
+namespace {
+
+constexpr uint16_t kCuTab = 0x09, kCuEnd = 0x23, kCuHome = 0x24, kCuUp = 0x26, kCuRight = 0x27, kCuDown = 0x28,
+                   kCuDel = 0x2E;
+
+class WriterCommandUndo : public qelwritertest::WriterFixture {
+ public:
+  // The cases' steps drive the control through the fixture.
+  using qelwritertest::WriterFixture::Key;
+  using qelwritertest::WriterFixture::Main;
+  using qelwritertest::WriterFixture::Para;
+  using qelwritertest::WriterFixture::SaveDocx;
+  using qelwritertest::WriterFixture::Type;
+  using qelwritertest::WriterFixture::W;
+  void Return() { Key(qelwritertest::kVkReturn, false, false, u'\r'); }
+  void Undo() { Key('Z', false, true); }
+  void Ctrl(char AKey) { Key(uint16_t(AKey), false, true); }
+  void Track(bool AOn) { Main()->GetRevision()->SetTrackChanges(AOn); }
+  TQELUndo* History() const { return W->GetEditor()->GetUndo(); }
+  std::string Shot() const
+  {
+    std::string out;
+    qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
+    return out;
+  }
+  // The caret into paragraph APara of cell (ACol, ARow) of the body's
+  // table AItem, at ACharPos.
+  void InCell(int32_t AItem, int32_t ACol, int32_t ARow, int32_t ACharPos = 1)
+  {
+    auto* table = static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(AItem));
+    TQELLogPos at;
+    at.Assign(table->GetCells(ACol, ARow)->GetParas()->GetParas(0), ACharPos);
+    W->GetEditor()->CommandUI(zocMovePos, &at);
+  }
+  // A 2x2 table typed cell by cell ("a1", "b1", "a2", "b2"), the caret
+  // in its first cell when the table starts the document.
+  void TypeTable()
+  {
+    W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    for (const char16_t* text : {u"a1", u"b1", u"a2", u"b2"}) {
+      if (text[0] != u'a' || text[1] != u'1') Key(kCuTab);
+      Type(text);
+    }
+  }
+  // Finds AFind and replaces the match, or every match, by ABy, as the
+  // find dialog's buttons do.
+  void Replace(const std::u16string& AFind, const std::u16string& ABy, bool AAll)
+  {
+    TQELFindReplaceText* find = Main()->GetFindReplace();
+    find->BeginReplaceUI(AFind, ABy);
+    if (AAll) {
+      Main()->GetSelections()->Clear();
+      find->ReplaceAll();
+      find->EndFind();
+      W->GetEditor()->CommandUI(zocExternalReplaceAllDone);
+    } else if (find->FindNext()) {
+      W->GetEditor()->CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(find->GetCurrSel()));
+      Main()->GetFindReplace()->Replace();
+      W->GetEditor()->Invalidate();
+    }
+  }
+};
+
+struct CommandUndoCase {
+  const char* Name;
+  std::function<void(WriterCommandUndo&)> Setup;    // the history it makes is kept
+  std::function<void(WriterCommandUndo&)> Command;  // a command that keeps no record
+  bool EndsHistory;                                 // false: the history stays (nothing changed)
+};
+
+// Undo after a command that keeps no undo record replays nothing of the
+// history before it: the text stays as the command left it, however often
+// Ctrl+Z is pressed, and the history is empty. A command that changed
+// nothing (Accept All without changes) keeps the history.
+TEST_F(WriterCommandUndo, CommandsThatKeepNoRecordEndTheHistory)
+{
+  auto trackedDelete = [](WriterCommandUndo& F) {
+    F.Type(u"The quick brown");
+    F.Track(true);
+    F.Key(kCuHome);
+    for (int i = 0; i < 4; ++i) F.Key(kCuRight, true);
+    F.Key(kCuDel);
+  };
+  auto trackedTyping = [](WriterCommandUndo& F) {
+    F.Type(u"one two");
+    F.Track(true);
+    F.Key(kCuHome);
+    F.Type(u"new ");
+    F.Key(kCuEnd);
+    F.Type(u" end");
+  };
+  auto dashes = [](WriterCommandUndo& F) {
+    F.Type(u"a-b-c end");
+    F.Key(kCuHome);
+    F.Key(kCuRight);
+    F.Type(u"x");
+  };
+  auto command = [](TQELCommand ACmd) {
+    return [ACmd](WriterCommandUndo& F) {
+      if (ACmd == zocRevisionAccept || ACmd == zocRevisionReject) {
+        F.Key(kCuHome, false, true);
+        F.W->GetEditor()->CommandUI(zocSelectRevisionNext);
+      }
+      F.W->GetEditor()->CommandUI(ACmd);
+    };
+  };
+  const std::vector<CommandUndoCase> cases = {
+      {"Accept All after a tracked deletion", trackedDelete, command(zocRevisionAcceptAll), true},
+      {"Reject All after a tracked deletion", trackedDelete, command(zocRevisionRejectAll), true},
+      {"Accept All after tracked typing", trackedTyping, command(zocRevisionAcceptAll), true},
+      {"Reject All after tracked typing", trackedTyping, command(zocRevisionRejectAll), true},
+      {"Accept one change", trackedTyping, command(zocRevisionAccept), true},
+      {"Reject one change", trackedTyping, command(zocRevisionReject), true},
+      {"Replace All", dashes, [](WriterCommandUndo& F) { F.Replace(u"-", u"+++", true); }, true},
+      {"Replace All under tracking",
+       [dashes](WriterCommandUndo& F) {
+         dashes(F);
+         F.Track(true);
+       },
+       [](WriterCommandUndo& F) { F.Replace(u"-", u"+++", true); }, true},
+      {"Replace one match", dashes, [](WriterCommandUndo& F) { F.Replace(u"c", u"see", false); }, true},
+      {"Accept All with nothing to accept", dashes, command(zocRevisionAcceptAll), false},
+  };
+  for (const CommandUndoCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    c.Setup(*this);
+    ASSERT_FALSE(History()->Empty());
+    const std::string before = Shot();
+    c.Command(*this);
+    const std::string after = Shot();
+    if (!c.EndsHistory) {
+      EXPECT_EQ(after, before);
+      EXPECT_FALSE(History()->Empty()) << "a command that changed nothing dropped the history";
+      Undo();
+      EXPECT_NE(Shot(), before) << "the history kept is not undone";
+      continue;
+    }
+    EXPECT_NE(after, before) << "the command changed nothing";
+    EXPECT_TRUE(History()->Empty());
+    for (int i = 0; i < 30; ++i) Undo();
+    EXPECT_EQ(Shot(), after) << "undo replayed a record over text it did not record";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct ClipboardCase {
+  const char* Name;
+  std::function<void(WriterCommandUndo&)> Setup;
+  std::vector<std::function<void(WriterCommandUndo&)>> Steps;  // each one command of keys
+  const char* Pasted;  // the shot after the steps
+};
+
+// Copy, cut and paste of each kind of selection keep exactly what was
+// selected: no paragraph mark where none was selected, a paragraph's mark
+// where it was, cells as the block of cells they were, a table whole; and
+// each step's undo gives back the text exactly as it was before it.
+TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
+{
+  auto threeParas = [](WriterCommandUndo& F) {
+    F.Type(u"alpha beta gamma");
+    F.Return();
+    F.Type(u"second line");
+    F.Return();
+    F.Type(u"third");
+  };
+  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
+    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+  };
+  auto ctrl = [](char AKey) { return [=](WriterCommandUndo& F) { F.Ctrl(AKey); }; };
+  auto paraWithMark = [key](WriterCommandUndo& F) {
+    key(kCuHome, false, true)(F);
+    key(kCuDown, true)(F);
+  };
+  auto tableFirst = [](WriterCommandUndo& F) {
+    F.TypeTable();
+    F.Key(kCuEnd, false, true);
+    F.Type(u"after");
+  };
+  auto tableAfterText = [](WriterCommandUndo& F) {
+    F.Type(u"before");
+    F.Return();
+    F.TypeTable();
+  };
+  // Cells a1 to b2 of the table after "before", as a drag selects them.
+  auto selectCells = [](WriterCommandUndo& F) {
+    auto* table = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(1));
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(table->GetCells(0, 0)->GetParas()->GetParas(0), 1);
+    sel.GetLast()->Assign(table->GetCells(1, 1)->GetParas()->GetParas(0), 3);
+    F.W->GetEditor()->CommandUI(zocSelectSelection, &sel);
+  };
+  const char* table4 = "cell 0,0:\nL-1 {}a1\ncell 0,1:\nL-1 {}b1\ncell 1,0:\nL-1 {}a2\ncell 1,1:\nL-1 {}b2\n";
+  const std::string emptyTable = "cell 0,0:\nL-1 \ncell 0,1:\nL-1 \ncell 1,0:\nL-1 \ncell 1,1:\nL-1 \n";
+  const std::string cutCells = "L-1 {}before\n" + emptyTable + table4 + "L-1 \n";
+  const std::string wholeTable = std::string(table4) + "L-1 {}after\n" + table4 + "L-1 {}after\n";
+  const std::vector<ClipboardCase> cases = {
+      {"a paragraph with its mark pasted at the document's end",
+       threeParas,
+       {paraWithMark, ctrl('C'), key(kCuEnd, false, true), ctrl('V')},
+       "L-1 {}alpha beta gamma\nL-1 {}second line\nL-1 {}thirdalpha beta gamma\nL-1 \n"},
+      {"a paragraph with its mark pasted at its own end",
+       threeParas,
+       {paraWithMark, ctrl('C'), key(kCuUp), key(kCuEnd), ctrl('V')},
+       "L-1 {}alpha beta gammaalpha beta gamma\nL-1 \nL-1 {}second line\nL-1 {}third\n"},
+      {"the last paragraph's last word cut and pasted at the start",
+       [](WriterCommandUndo& F) { F.Type(u"alpha beta gamma"); },
+       {[](WriterCommandUndo& F) {
+          for (int i = 0; i < 5; ++i) F.Key(0x25, true);
+        },
+        ctrl('X'), key(kCuHome, false, true), ctrl('V')},
+       "L-1 {}gammaalpha beta \n"},
+      {"a cell's whole text pasted into another cell",
+       tableFirst,
+       {[](WriterCommandUndo& F) { F.InCell(0, 0, 0); }, key(kCuEnd, true), ctrl('C'),
+        [](WriterCommandUndo& F) { F.InCell(0, 1, 1, 3); }, ctrl('V')},
+       "cell 0,0:\nL-1 {}a1\ncell 0,1:\nL-1 {}b1\ncell 1,0:\nL-1 {}a2\ncell 1,1:\nL-1 {}b2a1\nL-1 {}after\n"},
+      {"four cells cut and pasted after the table",
+       tableAfterText,
+       {selectCells, ctrl('X'), key(kCuEnd, false, true), ctrl('V')},
+       cutCells.c_str()},
+      {"a document that starts with a table, all of it copied and pasted at its end",
+       tableFirst,
+       {key(kCuHome, false, true), ctrl('A'), ctrl('C'), key(kCuEnd, false, true), ctrl('V')},
+       wholeTable.c_str()},
+  };
+  for (const ClipboardCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    c.Setup(*this);
+    History()->Clear();
+    std::vector<std::pair<int32_t, std::string>> before;
+    for (const auto& step : c.Steps) {
+      before.emplace_back(History()->GetUndoData()->Count(), Shot());
+      step(*this);
+    }
+    EXPECT_EQ(Shot(), c.Pasted);
+    for (size_t i = c.Steps.size(); i-- > 0;) {
+      SCOPED_TRACE("undoing step " + std::to_string(i));
+      for (int guard = 0; guard < 64 && History()->GetUndoData()->Count() > before[i].first; ++guard) Undo();
+      ASSERT_EQ(Shot(), before[i].second);
+    }
+  }
+}
+
+// Select All takes the whole document where it starts with a table and
+// wherever the caret stands: what it copies holds every cell and the text
+// after the table.
+TEST_F(WriterCommandUndo, SelectAllTakesADocumentThatStartsWithATable)
+{
+  const struct {
+    const char* Name;
+    std::function<void(WriterCommandUndo&)> Place;
+  } cases[] = {
+      {"from the first cell", [](WriterCommandUndo& F) { F.Key(kCuHome, false, true); }},
+      {"from the last cell", [](WriterCommandUndo& F) { F.InCell(0, 1, 1, 2); }},
+      {"from the text after the table", [](WriterCommandUndo& F) { F.Key(kCuEnd, false, true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    TypeTable();
+    Key(kCuEnd, false, true);
+    Type(u"after");
+    c.Place(*this);
+    Ctrl('A');
+    TQELSelections* sels = Main()->GetSelections();
+    ASSERT_TRUE(sels->HasSelection());
+    EXPECT_EQ(sels->GetFirstPos()->FPara, static_cast<TQELTable*>(Main()->GetLogParas()->GetItems(0))
+                                              ->GetCells(0, 0)->GetParas()->GetParas(0));
+    EXPECT_EQ(sels->GetFirstPos()->FCharPos, 1);
+    EXPECT_EQ(Main()->GetCaretPos()->FPara, Para(1));
+    EXPECT_EQ(Main()->GetCaretPos()->FCharPos, 6);
+    Ctrl('C');
+    G_QELClipboard->OpenRead();
+    const std::string copied = U8(G_QELClipboard->GetAsText());
+    G_QELClipboard->Close();
+    for (const char* part : {"a1", "b1", "a2", "b2", "after"})
+      EXPECT_NE(copied.find(part), std::string::npos) << part << " is not in \"" << copied << "\"";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct RevisionFileCase {
+  const char* Name;
+  std::function<void(WriterCommandUndo&)> Edit;  // on "alpha" / "beta" / "gamma", history cleared
+  const char* Shot;                               // the text afterwards
+  const char* XPath;                              // over the saved document part: must answer "true"
+};
+
+// Undoing tracked edits and rejecting typing leave a document as it was
+// and a file the schema allows: an undone tracked paragraph deletion
+// leaves no change (no paragraph format change without its former
+// properties), an undone Backspace in moved text keeps each move range
+// closed, a Reject All never leaves a container ending in a table. The
+// saved files are read by xmllint (the rules above), python-docx and
+// LibreOffice (the text), LibreOffice once for all of them.
+TEST_F(WriterCommandUndo, TrackedEditsUndoneAndRejectedLeaveValidFiles)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice"));
+  const std::string three = "L-1 {}alpha\nL-1 {}beta\nL-1 {}gamma\n";
+  const std::string noChange = "count(//" + qelwritertest::L("ins") + "|//" + qelwritertest::L("del") + "|//" +
+                               qelwritertest::L("pPrChange") + "|//" + qelwritertest::L("moveFrom") + ") = 0";
+  const std::string moveRangesClosed =
+      "count(//" + qelwritertest::L("moveFromRangeStart") + ") = count(//" + qelwritertest::L("moveFromRangeEnd") +
+      ") and count(//" + qelwritertest::L("moveToRangeStart") + ") = count(//" + qelwritertest::L("moveToRangeEnd") +
+      ") and count(//" + qelwritertest::L("moveFromRangeStart") + ") > 0";
+  const std::string formerProps = "count(//" + qelwritertest::L("pPrChange") + "[not(" + qelwritertest::L("pPr") +
+                                  ")]) = 0 and count(//" + qelwritertest::L("pPrChange") + ") > 0";
+  const std::string endsInPara =
+      "local-name(//" + qelwritertest::L("body") + "/*[last() - 1]) = 'p'";
+  // "alpha" cut and pasted at the end under tracking: a move.
+  auto moveFirst = [](WriterCommandUndo& F) {
+    F.Track(true);
+    F.Key(kCuHome, false, true);
+    for (int i = 0; i < 5; ++i) F.Key(kCuRight, true);
+    F.Ctrl('X');
+    F.Key(kCuEnd, false, true);
+    F.Ctrl('V');
+  };
+  const std::vector<RevisionFileCase> cases = {
+      {"a tracked paragraph deletion undone",
+       [](WriterCommandUndo& F) {
+         F.Track(true);
+         F.Key(kCuHome, false, true);
+         F.Key(kCuDown, true);
+         F.Key(kCuDel);
+         F.Undo();
+       },
+       three.c_str(), noChange.c_str()},
+      {"a tracked deletion over two paragraphs' text undone",
+       [](WriterCommandUndo& F) {
+         F.Track(true);
+         F.Key(kCuHome, false, true);
+         F.Key(kCuRight);
+         F.Key(kCuDown, true);
+         F.Key(kCuDown, true);
+         F.Key(kCuDel);
+         F.Undo();
+       },
+       three.c_str(), noChange.c_str()},
+      {"a paragraph centred under tracking",
+       [](WriterCommandUndo& F) {
+         F.Track(true);
+         F.Ctrl('E');
+       },
+       nullptr, formerProps.c_str()},
+      {"Backspace in the moved-from text undone",
+       [moveFirst](WriterCommandUndo& F) {
+         moveFirst(F);
+         F.Key(kCuHome, false, true);
+         F.Key(kCuRight);
+         F.Key(kCuRight);
+         F.Key(qelwritertest::kVkBack, false, false, u'\b');
+         F.Undo();
+       },
+       nullptr, moveRangesClosed.c_str()},
+      {"Backspace in the moved-to text undone",
+       [moveFirst](WriterCommandUndo& F) {
+         moveFirst(F);
+         F.Key(qelwritertest::kVkLeft);
+         F.Key(qelwritertest::kVkBack, false, false, u'\b');
+         F.Undo();
+       },
+       nullptr, moveRangesClosed.c_str()},
+      {"Reject All of typing into the paragraph after a last table",
+       [](WriterCommandUndo& F) {
+         F.Key(kCuEnd, false, true);
+         F.Return();
+         F.TypeTable();
+         F.Key(kCuEnd, false, true);
+         F.Track(true);
+         F.Type(u"typed");
+         F.W->GetEditor()->CommandUI(zocRevisionRejectAll);
+       },
+       nullptr, endsInPara.c_str()},
+  };
+  std::vector<std::string> saved;
+  for (const RevisionFileCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    Type(u"alpha");
+    Return();
+    Type(u"beta");
+    Return();
+    Type(u"gamma");
+    History()->Clear();
+    c.Edit(*this);
+    if (c.Shot) EXPECT_EQ(Shot(), c.Shot);
+    saved.push_back(SaveDocx("revisions-" + std::to_string(saved.size()) + ".docx"));
+    std::string answer;
+    ASSERT_TRUE(qelwritertest::DocxXPath(saved.back(), "word/document.xml", c.XPath, answer));
+    EXPECT_EQ(answer, "true") << c.XPath;
+    const qeltest::ProgramResult py = qeltest::RunProgram(
+        {qeltest::DebianPython(), "-c",
+         "import docx, sys; print('|'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))", saved.back()});
+    EXPECT_TRUE(py.Succeeded()) << py.Describe();
+    EXPECT_NE(py.Out.find("gamma"), std::string::npos) << py.Out;
+  }
+  const auto texts = qeltest::LibreOfficeConvert(saved, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), saved.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
+    const std::string text = qeltest::ReadFile(texts[i].Output);
+    for (const char* word : {"lpha", "beta", "gamma"}) EXPECT_NE(text.find(word), std::string::npos) << text;
+  }
+}
+
+}  // namespace
