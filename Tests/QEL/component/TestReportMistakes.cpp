@@ -558,6 +558,15 @@ std::vector<RptMRun> RptMRunGroupReports(const std::vector<RptMGroupReport>& ARe
   return RptMRunAll(templates, [&AReports](size_t AIndex, TClientDataSet& ADs) { AReports[AIndex].Fill(ADs); });
 }
 
+// Each report prints exactly the totals computed by hand, and says nothing.
+void RptMExpectHandTotals(const std::vector<RptMGroupReport>& ACases) {
+  const std::vector<RptMRun> runs = RptMRunGroupReports(ACases);
+  for (size_t i = 0; i < ACases.size(); ++i) {
+    EXPECT_EQ(runs[i].Text, ACases[i].Expected()) << "case " << i << ":\n" << ACases[i].Template();
+    EXPECT_EQ(runs[i].Messages, "") << "case " << i;
+  }
+}
+
 // Groups 1 to 4 levels deep whose records walk through every pattern of
 // levels that change from one record to the next (none too): footers
 // close innermost first, each with its own group's totals; with fewer
@@ -585,11 +594,7 @@ TEST(RptMistakes, GroupFootersCloseInnermostFirstForEveryPatternOfChanges) {
   region.Depth = region.Footers = 3;
   region.Sales = {{{"N", "B", "C"}, "r", 100}, {{"S", "B", "C"}, "r", 200}};
   cases.push_back(region);
-  const std::vector<RptMRun> runs = RptMRunGroupReports(cases);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(runs[i].Text, cases[i].Expected()) << "case " << i << ":\n" << cases[i].Template();
-    EXPECT_EQ(runs[i].Messages, "") << "case " << i;
-  }
+  RptMExpectHandTotals(cases);
 }
 
 // A missing value is no value: sum, count, average, minimum and maximum
@@ -630,11 +635,7 @@ TEST(RptMistakes, MissingValuesAreNoValuesInAnyTotal) {
     for (RptMSale& s : c.Sales) s.Groups.resize(size_t(row.Depth));
     cases.push_back(c);
   }
-  const std::vector<RptMRun> runs = RptMRunGroupReports(cases);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(runs[i].Text, cases[i].Expected()) << "case " << i << ":\n" << cases[i].Template();
-    EXPECT_EQ(runs[i].Messages, "") << "case " << i;
-  }
+  RptMExpectHandTotals(cases);
 }
 
 // A sum, average, minimum or maximum of a text field reads no number: it
