@@ -126,20 +126,23 @@ TEST(HiddenText, HtmlSaveKeepsItHidden)
   TQELWriteHTML(doc.get()).SaveToStream(html);
   const std::string page = html.AsString();
   EXPECT_NE(page.find("SECRET"), std::string::npos);
-  EXPECT_NE(page.find("display:none"), std::string::npos) << page;
+  EXPECT_NE(page.find("display: none"), std::string::npos) << page;
 }
 
 TEST(OptionalHyphen, ShownOnlyWhereARowEndsAtIt)
 {
   ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
   // A narrow column of compound words that may break only at their
-  // optional hyphens.
-  std::string body = "\\ri7600 ";
+  // optional hyphens (read as the rows stand: plain pdftotext would join
+  // a word broken at a row's end).
+  std::string body = "\\ri4000 ";
   for (int i = 0; i < 8; ++i) body += "Donau\\-dampf\\-schiff ";
   TQELErrorManager errors;
   const auto doc = HiddenLoadRtf(errors, HiddenRtf(body));
-  const std::string text = qeltest::NormalizeText(
-      qelpages::PdfText(qelpages::ExportPdf(*doc, qeltest::TempDir() + "/hyphens.pdf")), kHiddenPdfText);
+  const std::string pdf = qelpages::ExportPdf(*doc, qeltest::TempDir() + "/hyphens.pdf");
+  const qeltest::ProgramResult r = qeltest::RunProgram({"pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  const std::string text = qeltest::NormalizeText(r.Out, kHiddenPdfText);
   std::istringstream lines(text);
   std::string joined;
   int broken = 0;
