@@ -87,12 +87,14 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
     std::string Body;   // with hidden text or optional hyphens
     std::string Shown;  // the same line as it shows
     const char* Kept;   // what the document's text still holds
+    const char* PdfText = nullptr;  // pdftotext's reading of it, when not Shown
   };
   const TCase cases[] = {
       {"a hidden group", "Before {\\v SECRET }after", "Before after", "SECRET"},
       {"hidden switched on and off", "Before \\v SECRET\\v0  after", "Before  after", "SECRET"},
       {"a character style that hides", "Before {\\cs15 SECRET }after", "Before after", "SECRET"},
       {"a hidden tab", "Left{\\v\\tab}Right", "LeftRight", "\t"},
+      {"a hidden tab before a tab", "Left{\\v\\tab}\\tab Right", "Left\\tab Right", "\t\t", "Left Right"},
       {"an optional hyphen inside a row", "An opt\\-ional word", "An optional word", "opt\xC2\xAD" "ional"},
   };
   const std::pair<THiddenPath, const char*> paths[] = {
@@ -109,7 +111,7 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
       EXPECT_NE(QELTextFileBytes(*doc).find(c.Kept), std::string::npos);
       const std::string pdf = qelpages::ExportPdf(*doc, dir + "/hidden.pdf");
       EXPECT_EQ(qeltest::NormalizeText(qelpages::PdfText(pdf), kHiddenPdfText),
-                qeltest::NormalizeText(c.Shown, kHiddenPdfText));
+                qeltest::NormalizeText(c.PdfText ? c.PdfText : c.Shown, kHiddenPdfText));
       // The PNG page shows the line as wide as the line without it.
       const std::pair<int32_t, int32_t> ink = HiddenInkColumns(qelpages::PaintPages(*doc, 72).at(0));
       EXPECT_EQ(ink.first, shownInk.first);
