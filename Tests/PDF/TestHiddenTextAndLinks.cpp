@@ -94,7 +94,7 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
       {"hidden switched on and off", "Before \\v SECRET\\v0  after", "Before  after", "SECRET"},
       {"a character style that hides", "Before {\\cs15 SECRET }after", "Before after", "SECRET"},
       {"a hidden tab", "Left{\\v\\tab}Right", "LeftRight", "\t"},
-      {"a hidden tab before a tab", "Left{\\v\\tab}\\tab Right", "Left\\tab Right", "\t\t", "Left Right"},
+      {"a hidden tab before a tab", "Left{\\v\\tab}\\tab Right", "Left\\tab Right", "\t\t", "Left\nRight"},
       {"an optional hyphen inside a row", "An opt\\-ional word", "An optional word", "opt\xC2\xAD" "ional"},
   };
   const std::pair<THiddenPath, const char*> paths[] = {

@@ -326,7 +326,7 @@ TEST_F(WriterCaretMoves, HiddenTextTakesNoRoomForTheCaret)
   for (int i = 0; i < 7; ++i) Key(qelwritertest::kVkRight, true);
   TQELCHPX hidden(nullptr);
   hidden.SetHidden(true);
-  Main()->Format(&hidden);
+  Main()->GetSelections()->Format(&hidden);
   Key(kMovesHome);
   std::vector<double> xs;
   for (int i = 0; i < 18; ++i) {
