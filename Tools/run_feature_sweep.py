@@ -45,11 +45,9 @@ prints a summary per feature and judge. --keep DIR keeps every file.
 """
 import argparse
 import base64
-import codecs
 import collections
 import concurrent.futures
 import io
-import json
 import os
 import random
 import re
@@ -519,8 +517,8 @@ def main(argv):
     lo_pdf = lo_convert([p for _, _, p in inputs], "pdf", cache)
     findings = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = [pool.submit(judge_input, host, seed, fmt, path, lo_pdf.get(path), docs[seed][0],
-                               docs[seed][1] if fmt in ("docx", "rtf") else docs[seed][1], work)
+        futures = [pool.submit(judge_input, host, seed, fmt, path, lo_pdf.get(path), docs[seed][0], docs[seed][1],
+                               work)
                    for seed, fmt, path in inputs]
         for fut in futures:
             findings += fut.result()

@@ -87,12 +87,14 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
     std::string Body;   // with hidden text or optional hyphens
     std::string Shown;  // the same line as it shows
     const char* Kept;   // what the document's text still holds
+    const char* PdfText = nullptr;  // pdftotext's reading of it, when not Shown
   };
   const TCase cases[] = {
       {"a hidden group", "Before {\\v SECRET }after", "Before after", "SECRET"},
       {"hidden switched on and off", "Before \\v SECRET\\v0  after", "Before  after", "SECRET"},
       {"a character style that hides", "Before {\\cs15 SECRET }after", "Before after", "SECRET"},
       {"a hidden tab", "Left{\\v\\tab}Right", "LeftRight", "\t"},
+      {"a hidden tab before a tab", "Left{\\v\\tab}\\tab Right", "Left\\tab Right", "\t\t", "Left\nRight"},
       {"an optional hyphen inside a row", "An opt\\-ional word", "An optional word", "opt\xC2\xAD" "ional"},
   };
   const std::pair<THiddenPath, const char*> paths[] = {
@@ -109,7 +111,7 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
       EXPECT_NE(QELTextFileBytes(*doc).find(c.Kept), std::string::npos);
       const std::string pdf = qelpages::ExportPdf(*doc, dir + "/hidden.pdf");
       EXPECT_EQ(qeltest::NormalizeText(qelpages::PdfText(pdf), kHiddenPdfText),
-                qeltest::NormalizeText(c.Shown, kHiddenPdfText));
+                qeltest::NormalizeText(c.PdfText ? c.PdfText : c.Shown, kHiddenPdfText));
       // The PNG page shows the line as wide as the line without it.
       const std::pair<int32_t, int32_t> ink = HiddenInkColumns(qelpages::PaintPages(*doc, 72).at(0));
       EXPECT_EQ(ink.first, shownInk.first);
@@ -126,20 +128,23 @@ TEST(HiddenText, HtmlSaveKeepsItHidden)
   TQELWriteHTML(doc.get()).SaveToStream(html);
   const std::string page = html.AsString();
   EXPECT_NE(page.find("SECRET"), std::string::npos);
-  EXPECT_NE(page.find("display:none"), std::string::npos) << page;
+  EXPECT_NE(page.find("display: none"), std::string::npos) << page;
 }
 
 TEST(OptionalHyphen, ShownOnlyWhereARowEndsAtIt)
 {
   ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
   // A narrow column of compound words that may break only at their
-  // optional hyphens.
-  std::string body = "\\ri7600 ";
+  // optional hyphens (read as the rows stand: plain pdftotext would join
+  // a word broken at a row's end).
+  std::string body = "\\ri4000 ";
   for (int i = 0; i < 8; ++i) body += "Donau\\-dampf\\-schiff ";
   TQELErrorManager errors;
   const auto doc = HiddenLoadRtf(errors, HiddenRtf(body));
-  const std::string text = qeltest::NormalizeText(
-      qelpages::PdfText(qelpages::ExportPdf(*doc, qeltest::TempDir() + "/hyphens.pdf")), kHiddenPdfText);
+  const std::string pdf = qelpages::ExportPdf(*doc, qeltest::TempDir() + "/hyphens.pdf");
+  const qeltest::ProgramResult r = qeltest::RunProgram({"pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(r.Succeeded()) << r.Describe();
+  const std::string text = qeltest::NormalizeText(r.Out, kHiddenPdfText);
   std::istringstream lines(text);
   std::string joined;
   int broken = 0;

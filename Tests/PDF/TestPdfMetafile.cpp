@@ -714,7 +714,9 @@ TEST(PdfMetafile, EngineCommentsBecomeBookmarksOutlinesAndLinks)
   doc->GetCanvas()->RenderMetaFile(TEmfReader(rec.Finish()));
   const std::string pdf = SaveToString(*doc);
   EXPECT_EQ(CountOf(pdf, "/Subtype/Link"), 2u);
-  EXPECT_EQ(CountOf(pdf, "/XYZ 0 225"), 3u) << "two links and the outline point at the bookmark's place";
+  EXPECT_EQ(CountOf(pdf, "/XYZ 0 225"), 4u)
+      << "two links, the outline and the bookmark's named destination point at the bookmark's place";
+  EXPECT_NE(pdf.find("/Dests<</Names[(Target)["), std::string::npos);
   EXPECT_NE(pdf.find("(Chapter one)"), std::string::npos);
   EXPECT_NE(pdf.find("After the comments"), std::string::npos);
   // The link rectangles: (40, 200) - (120, 240) device units, 0.75 point each.

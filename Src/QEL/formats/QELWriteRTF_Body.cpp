@@ -423,6 +423,8 @@ void TQELWriteRTF::DoCharRun(TQELLogPara* APara, TQELCharRun* ARun)
       break;
     case acrtTab:
       WProp("tab");
+      // Only text runs begin with \plain: a hidden tab ends its \v itself.
+      if (ARun->GetCHPX() && ARun->GetCHPX()->GetHidden()) WProp("v0");
       break;
     case acrtBreak:
       switch (static_cast<TQELCharRunBreak*>(ARun)->FBreakType) {

@@ -12,6 +12,8 @@
 #include "QEL/editor/QELCaretRow.h"
 #include "QEL/editor/QELEditor.h"
 #include "QEL/editor/QELUndo.h"
+#include "QEL/foundation/QELCHP.h"
+#include "QEL/foundation/QELCharRun.h"
 #include "TestQELWriterSupport.h"
 
 namespace {
@@ -311,3 +313,35 @@ TEST_F(WriterCaretMoves, UndoOfDeletingTheTextAfterAPageBreakPutsItBackAfterTheB
 }
 
 }  // namespace
+
+// Hidden text takes no room on the row the control shows: the caret stands
+// at one x over all of its positions, moves over it in both directions and
+// never fails, a click beside it lands in the visible text after it, and
+// typing there and undoing it leave the hidden text as it was.
+TEST_F(WriterCaretMoves, HiddenTextTakesNoRoomForTheCaret)
+{
+  Type(u"alpha SECRET beta");
+  Key(kMovesHome);
+  for (int i = 0; i < 6; ++i) Key(qelwritertest::kVkRight);
+  for (int i = 0; i < 7; ++i) Key(qelwritertest::kVkRight, true);
+  TQELCHPX hidden(nullptr);
+  hidden.SetHidden(true);
+  Main()->GetSelections()->Format(&hidden);
+  Key(kMovesHome);
+  std::vector<double> xs;
+  for (int i = 0; i < 18; ++i) {
+    xs.push_back(CaretX());
+    EXPECT_NO_THROW(Key(qelwritertest::kVkRight)) << i;
+  }
+  // Positions 7 to 14 (before "SECRET " to after it) share one x.
+  for (int i = 7; i <= 13; ++i) EXPECT_NEAR(xs[size_t(i)], xs[6], 0.5) << i;
+  EXPECT_GT(xs[14], xs[13] + 1) << "the visible text after it moves the caret again";
+  for (int i = 0; i < 20; ++i) EXPECT_NO_THROW(Key(qelwritertest::kVkLeft)) << i;
+  EXPECT_EQ(Main()->GetCaretPos()->FCharPos, 1);
+  Key(kMovesEnd);
+  Type(u"X");
+  EXPECT_EQ(U8(Text()), "alpha SECRET betaX");
+  Key('Z', false, true);
+  EXPECT_EQ(U8(Text()), "alpha SECRET beta");
+  EXPECT_TRUE(Para(0)->GetItems(1)->GetCHPX() && Para(0)->GetItems(1)->GetCHPX()->GetHidden());
+}
