@@ -274,7 +274,8 @@ class TQELPrinterVcl : public TQELPrinter {
 
   TOutput FOutput = TOutput::otPNG;
   std::u16string FFileName;
-  std::u16string FTempName;
+  std::string FPdfBytes;                                      // the PDF being printed
+  std::vector<std::pair<std::u16string, std::string>> FPages;  // files EndDoc writes
   std::u16string FTitle;
   int32_t FPPI = 300;
   double FPaperWidthPt = 0, FPaperHeightPt = 0;
