@@ -653,10 +653,14 @@ TPreparedSave PrepareSave(const std::u16string& AFileName, std::string_view ADat
   save.Name = AFileName;
   if (!NativeFileName(AFileName, save.Path)) RaiseCreateError(AFileName, SysErrorText(EINVAL));
   if (save.Path.empty()) RaiseCreateError(AFileName, SysErrorText(ENOENT));
+  // A device or FIFO, also at a link's end, is written into where it is
+  // (asked before the links are walked here: /dev/stdout leads through
+  // /proc to a pipe that has no path of its own).
+  struct stat old;
+  if (::stat(save.Path.c_str(), &old) == 0 && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) return save;
   // A link is written through: its target gets the new bytes, the link
   // stays.
   save.Path = WriteTarget(AFileName, save.Path);
-  struct stat old;
   const bool replaces = ::stat(save.Path.c_str(), &old) == 0;
   if (replaces) {
     if (S_ISDIR(old.st_mode)) RaiseCreateError(AFileName, SysErrorText(EISDIR));

@@ -445,6 +445,24 @@ TEST_F(FileStreamTest, WhatASaveFindsAtTheNameDecidesWhatItMayDo)
   reader.join();
   EXPECT_EQ(got, "through the pipe");
   EXPECT_EQ(StreamsLstat(fifo).st_mode & S_IFMT, S_IFIFO);
+
+  // /dev/stdout, where the standard output is a pipe (a link through /proc
+  // to a pipe of no path): the bytes go down the pipe.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int status = StreamsInChild(false, [&] {
+    ::close(pipeFds[0]);
+    if (::dup2(pipeFds[1], 1) < 0) return 3;
+    WriteFileAtomic(u"/dev/stdout", "to the standard output");
+    return 0;
+  });
+  ::close(pipeFds[1]);
+  std::string piped;
+  char buf[256];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) piped.append(buf, size_t(n));
+  ::close(pipeFds[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(piped, "to the standard output");
 }
 
 // A full disk: a small file system of its own (a private mount of tmpfs,
