@@ -8,9 +8,9 @@
 // file whose bytes are another format than its name says is read as what
 // it is, with a warning) and saving it by the extension of OUTPUT, the way
 // a host application would. Formats grow with the library; today:
-//   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, else UTF-8 when
-//          the bytes are UTF-8 but for a few bad sequences, else
-//          Windows-1252),
+//   read:  .txt (UTF-8 or UTF-16 with a byte-order mark, UTF-16 without
+//          one by its NUL bytes, else UTF-8 when the bytes are UTF-8 but
+//          for a few bad sequences, else Windows-1252),
 //          .docx, .docm, .dotx, .dotm, .rtf, .odt, .doc, .html and .htm
 //          (pictures and style sheets are read only from the page's own
 //          folder)
@@ -38,6 +38,10 @@
 // warnings, and so does what the load found the file to be (empty, or
 // another format than its name says); the conversion goes on and the exit
 // status stays 0.
+// Every output is written as the library writes every file (whole beside
+// its name, then renamed over it; a device or FIFO is written into; the
+// pages of a .png output as one save), so a failed conversion leaves every
+// file it would have written as it was.
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.
 #include <algorithm>
@@ -46,6 +50,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Platform/Crypto.h"
 #include "Platform/Files.h"
@@ -168,8 +174,10 @@ void Save(TQELLogDocEditor& ADoc, const std::string& APath)
 // extension plus "-1.png", "-2.png" ... The pages are those of the PDF
 // output, laid out once the way the PDF export lays them out and painted by
 // the back end's drawing device on one page bitmap of the section's size at
-// that resolution; after each page is painted the bitmap is written and
+// that resolution; after each page is painted the bitmap is encoded and
 // whitened for the next page. A document without pages gives one blank page.
+// The pictures are saved together as one save (WriteFilesAtomic): a failure
+// leaves every page file as it was.
 void SavePNG(TQELLogDocEditor& ADoc, const std::string& APath, int ADpi)
 {
   std::unique_ptr<TObject> object = QELCreateObject(u"TQELGDI");
@@ -181,9 +189,12 @@ void SavePNG(TQELLogDocEditor& ADoc, const std::string& APath, int ADpi)
   const TQELLinuxRect all{0, 0, width, height};
   page.FillRect(all, 0xFFFFFF);
   const std::string base = APath.substr(0, APath.size() - 4);
+  std::vector<std::pair<std::u16string, std::string>> files;
   auto write = [&](int32_t APage) {
     const std::string name = base + "-" + std::to_string(APage + 1) + ".png";
-    if (!page.SaveToPNG(name)) throw QELException(u"Cannot write " + U16(name));
+    std::string bytes;
+    if (!page.GetPNGBytes(bytes)) throw QELException(u"Cannot write " + U16(name));
+    files.emplace_back(U16(name), std::move(bytes));
     page.FillRect(all, 0xFFFFFF);
   };
   int32_t count = 0;
@@ -196,6 +207,7 @@ void SavePNG(TQELLogDocEditor& ADoc, const std::string& APath, int ADpi)
   }
   gdi->EndPrint();
   if (count == 0) write(0);
+  WriteFilesAtomic(files);
 }
 
 // The options of a PDF output.

@@ -1,7 +1,10 @@
 #include "Platform/Streams.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 
 #include "Platform/Files.h"
@@ -303,8 +307,7 @@ void TMemoryStream::SaveToStream(TStream& AStream) const
 
 void TMemoryStream::SaveToFile(const std::u16string& AFileName) const
 {
-  TFileStream fs(AFileName, fmCreate);
-  SaveToStream(fs);
+  WriteFileAtomic(AFileName, std::string_view(reinterpret_cast<const char*>(FData.data()), FData.size()));
 }
 
 void TMemoryStream::SetBytes(const void* AData, int64_t ASize)
@@ -509,62 +512,253 @@ std::string WriteTarget(const std::u16string& AFileName, std::string APath)
   }
 }
 
-}  // namespace
-
-void WriteFileAtomic(const std::u16string& AFileName, const std::string& AData)
+// The folder of APath with its trailing '/' ("" for a name in the current
+// folder) and the name in it.
+void SplitTarget(const std::u16string& AFileName, const std::string& APath, std::string& ADir, std::string& ABase)
 {
-  std::string path;
-  if (!NativeFileName(AFileName, path)) RaiseCreateError(AFileName, SysErrorText(EINVAL));
-  if (path.empty()) RaiseCreateError(AFileName, SysErrorText(ENOENT));
-  // A link is written through: its target gets the new bytes, the link
-  // stays.
-  path = WriteTarget(AFileName, path);
-  struct stat old;
-  const bool replaces = ::stat(path.c_str(), &old) == 0;
-  if (replaces) {
-    if (S_ISDIR(old.st_mode)) RaiseCreateError(AFileName, SysErrorText(EISDIR));
-    // A file the user may not write is not replaced, although the folder
-    // would let a new file take its name.
-    if (S_ISREG(old.st_mode) && ::access(path.c_str(), W_OK) != 0) RaiseCreateError(AFileName, SysErrorText(errno));
-  }
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) RaiseCreateError(AFileName, SysErrorText(EISDIR));
-  // Keep the temporary name within the system's limit of 255 bytes.
-  if (base.size() > 200) base.resize(200);
-  std::string tmpl = dir + "." + base + ".tmp-XXXXXX";
+  const size_t slash = APath.rfind('/');
+  ADir = slash == std::string::npos ? std::string() : APath.substr(0, slash + 1);
+  ABase = slash == std::string::npos ? APath : APath.substr(slash + 1);
+  if (ABase.empty()) RaiseCreateError(AFileName, SysErrorText(EISDIR));
+}
 
+// The error of a new file that could not be made in ADir: where the folder
+// is what refuses it, the reason names the folder (the file itself may
+// well be writable).
+[[noreturn]] void RaiseFolderError(const std::u16string& AFileName, const std::string& ADir, int AErr)
+{
+  std::u16string reason = SysErrorText(AErr);
+  if (AErr == EACCES || AErr == EPERM) {
+    std::string folder = ADir.empty() ? std::string(".") : ADir;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    reason += u": the folder \"" + ExpandFileName(U16(folder)) +
+              u"\" may not be written, and a save makes the new file there before it takes the name";
+  }
+  RaiseCreateError(AFileName, reason);
+}
+
+// A new file with AData, flushed to disk, under a temporary name in ADir
+// (made from ABase, kept within the system's limit of 255 bytes), with the
+// mode AMode; the temporary name. Raises naming AFileName and leaves
+// nothing behind on failure. AOld, when given, is the file it will
+// replace: its group and (where the user may give it) owner are taken.
+std::string WriteTempFile(const std::u16string& AFileName, const std::string& ADir, std::string ABase,
+                          std::string_view AData, mode_t AMode, const struct stat* AOld)
+{
+  if (ABase.size() > 200) ABase.resize(200);
+  std::string tmpl = ADir + "." + ABase + ".tmp-XXXXXX";
   const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) RaiseCreateError(AFileName, SysErrorText(errno));
+  if (fd < 0) RaiseFolderError(AFileName, ADir, errno);
   auto failWith = [&](int AErr, bool AOpen) {
     if (AOpen) ::close(fd);
     ::unlink(tmpl.c_str());
     RaiseCreateError(AFileName, SysErrorText(AErr));
   };
-
   if (!WriteAll(fd, AData.data(), AData.size())) failWith(errno, true);
-  // The new file gets the mode, group and (where the user may give it)
-  // owner of the file it replaces, or the mode a plain create would give
-  // (mkstemp makes it private). A group or owner the user cannot give
-  // stays the user's own.
-  mode_t mode = 0666 & ~CurrentUmask();
-  if (replaces && S_ISREG(old.st_mode)) {
-    mode = old.st_mode & 0777;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      const int ignored = ::fchown(fd, uid_t(-1), old.st_gid);
-      (void)ignored;
-    }
+  // A group or owner the user cannot give stays the user's own.
+  if (AOld && ::fchown(fd, AOld->st_uid, AOld->st_gid) != 0) {
+    const int ignored = ::fchown(fd, uid_t(-1), AOld->st_gid);
+    (void)ignored;
   }
-  if (::fchmod(fd, mode) != 0) failWith(errno, true);
+  if (::fchmod(fd, AMode) != 0) failWith(errno, true);
   if (::fsync(fd) != 0) failWith(errno, true);
   if (::close(fd) != 0) failWith(errno, false);
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) failWith(errno, false);
+  return tmpl;
+}
 
-  // Make the rename itself durable; failure here loses nothing written.
-  const int dfd = OpenRetry(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+// Makes a rename in ADir durable; failure here loses nothing written.
+void SyncFolder(const std::string& ADir)
+{
+  const int dfd = OpenRetry(ADir.empty() ? "." : ADir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
 }
+
+// What a special file is, in words.
+const char16_t* SpecialKind(mode_t AMode)
+{
+  if (S_ISCHR(AMode)) return u"a character device";
+  if (S_ISFIFO(AMode)) return u"a FIFO";
+  if (S_ISBLK(AMode)) return u"a block device";
+  if (S_ISSOCK(AMode)) return u"a socket";
+  return u"not a regular file";
+}
+
+// Writes AData into the character device or FIFO APath as cp does: the
+// node stays what it is. A FIFO no process reads is refused rather than
+// waited for; a reader that goes away fails the save (SIGPIPE is held off,
+// so that the host process is not ended by it).
+void WriteIntoSpecialFile(const std::u16string& AFileName, const std::string& APath, std::string_view AData)
+{
+  const int fd = OpenRetry(APath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st;
+    if (err == ENXIO && ::stat(APath.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+      RaiseCreateError(AFileName, u"It is a FIFO that no process reads");
+    RaiseCreateError(AFileName, SysErrorText(err));
+  }
+  struct FdCloser {
+    int fd;
+    ~FdCloser()
+    {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) RaiseCreateError(AFileName, SysErrorText(errno));
+  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
+    RaiseCreateError(AFileName, u"It is " + std::u16string(SpecialKind(st.st_mode)) +
+                                    u": a save writes regular files, character devices and FIFOs");
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+
+  sigset_t pipeSet, oldSet, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  sigemptyset(&pending);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSet, &oldSet);
+  ::sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  const bool written = WriteAll(fd, AData.data(), AData.size());
+  const int err = errno;
+  if (!written && err == EPIPE && !wasPending) {
+    // Take the signal this write raised before SIGPIPE is let through again.
+    const struct timespec none {};
+    while (::sigtimedwait(&pipeSet, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
+  if (!written) RaiseCreateError(AFileName, SysErrorText(err));
+  closer.fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) RaiseCreateError(AFileName, SysErrorText(errno));
+}
+
+// A save made ready: the new bytes of a regular file in a temporary file
+// beside it (Temp), or a special file to be written into (Temp empty).
+struct TPreparedSave {
+  std::u16string Name;
+  std::string Path;  // the file written, links followed
+  std::string Dir;
+  std::string Temp;
+};
+
+// Everything of a save but putting the new file in place: what AFileName
+// is checked, a regular file's new bytes written beside it.
+TPreparedSave PrepareSave(const std::u16string& AFileName, std::string_view AData)
+{
+  TPreparedSave save;
+  save.Name = AFileName;
+  if (!NativeFileName(AFileName, save.Path)) RaiseCreateError(AFileName, SysErrorText(EINVAL));
+  if (save.Path.empty()) RaiseCreateError(AFileName, SysErrorText(ENOENT));
+  // A device or FIFO, also at a link's end, is written into where it is
+  // (asked before the links are walked here: /dev/stdout leads through
+  // /proc to a pipe that has no path of its own).
+  struct stat old;
+  if (::stat(save.Path.c_str(), &old) == 0 && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) return save;
+  // A link is written through: its target gets the new bytes, the link
+  // stays.
+  save.Path = WriteTarget(AFileName, save.Path);
+  const bool replaces = ::stat(save.Path.c_str(), &old) == 0;
+  if (replaces) {
+    if (S_ISDIR(old.st_mode)) RaiseCreateError(AFileName, SysErrorText(EISDIR));
+    // Only a regular file is ever replaced: a device or FIFO is written
+    // into, anything else refused.
+    if (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode)) return save;
+    if (!S_ISREG(old.st_mode))
+      RaiseCreateError(AFileName, u"It is " + std::u16string(SpecialKind(old.st_mode)) +
+                                      u": a save writes regular files, character devices and FIFOs");
+    // A file the user may not write is not replaced, although the folder
+    // would let a new file take its name.
+    if (::access(save.Path.c_str(), W_OK) != 0) RaiseCreateError(AFileName, SysErrorText(errno));
+  }
+  std::string base;
+  SplitTarget(AFileName, save.Path, save.Dir, base);
+  // The new file gets the mode, group and (where the user may give it)
+  // owner of the file it replaces, or the mode a plain create would give
+  // (mkstemp makes it private).
+  const mode_t mode = replaces ? (old.st_mode & 0777) : (0666 & ~CurrentUmask());
+  save.Temp = WriteTempFile(AFileName, save.Dir, base, AData, mode, replaces ? &old : nullptr);
+  return save;
+}
+
+// Puts a prepared save in place (renames the new file over the name, or
+// writes into the special file).
+void CommitSave(TPreparedSave& ASave, std::string_view AData)
+{
+  if (ASave.Temp.empty()) {
+    WriteIntoSpecialFile(ASave.Name, ASave.Path, AData);
+    return;
+  }
+  if (::rename(ASave.Temp.c_str(), ASave.Path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(ASave.Temp.c_str());
+    ASave.Temp.clear();
+    RaiseCreateError(ASave.Name, SysErrorText(err));
+  }
+  ASave.Temp.clear();
+  SyncFolder(ASave.Dir);
+}
+
+}  // namespace
+
+void WriteFileAtomic(const std::u16string& AFileName, std::string_view AData)
+{
+  TPreparedSave save = PrepareSave(AFileName, AData);
+  CommitSave(save, AData);
+}
+
+void WriteFilesAtomic(const std::vector<std::pair<std::u16string, std::string>>& AFiles)
+{
+  std::vector<TPreparedSave> saves;
+  saves.reserve(AFiles.size());
+  // Temporary files not yet put in place go when anything fails.
+  struct TTempRemover {
+    std::vector<TPreparedSave>& Saves;
+    ~TTempRemover()
+    {
+      for (const TPreparedSave& save : Saves)
+        if (!save.Temp.empty()) ::unlink(save.Temp.c_str());
+    }
+  } remover{saves};
+  for (const auto& [name, bytes] : AFiles) saves.push_back(PrepareSave(name, bytes));
+  for (size_t i = 0; i < saves.size(); ++i) CommitSave(saves[i], AFiles[i].second);
+}
+
+void WriteFileAtomic(const std::u16string& AFileName, const std::function<void(TStream&)>& AWrite)
+{
+  TMemoryStream bytes;
+  AWrite(bytes);
+  WriteFileAtomic(AFileName, std::string_view(reinterpret_cast<const char*>(bytes.Memory()), size_t(bytes.GetSize())));
+}
+
+bool WriteFileExclusive(const std::u16string& AFileName, std::string_view AData)
+{
+  std::string path;
+  if (!NativeFileName(AFileName, path)) RaiseCreateError(AFileName, SysErrorText(EINVAL));
+  if (path.empty()) RaiseCreateError(AFileName, SysErrorText(ENOENT));
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return false;
+  std::string dir, base;
+  SplitTarget(AFileName, path, dir, base);
+  const std::string tmp = WriteTempFile(AFileName, dir, base, AData, 0666 & ~CurrentUmask(), nullptr);
+  // The name is taken only where nothing has it, a link included.
+  int r = ::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+  if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    r = ::link(tmp.c_str(), path.c_str());
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    errno = err;
+  }
+  if (r != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    if (err == EEXIST) return false;
+    RaiseCreateError(AFileName, SysErrorText(err));
+  }
+  SyncFolder(dir);
+  return true;
+}
+

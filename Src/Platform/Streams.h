@@ -11,8 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/Types.h"
@@ -71,7 +74,8 @@ class TMemoryStream : public TStream {
   // Replace the content with all of AStream (from its start) / a file.
   void LoadFromStream(TStream& AStream);
   void LoadFromFile(const std::u16string& AFileName);
-  // Write the whole content to AStream at its position / to a new file.
+  // Write the whole content to AStream at its position / to a file
+  // (WriteFileAtomic).
   void SaveToStream(TStream& AStream) const;
   void SaveToFile(const std::u16string& AFileName) const;
   // Replace the content with the bytes given; position 0.
@@ -143,11 +147,29 @@ class TFileStream : public TStream {
 std::string ReadFileBytes(const std::u16string& AFileName, int64_t AMaxSize = 0);
 // Writes AData to AFileName atomically (temporary file in the same folder,
 // flushed to disk, then renamed over the name); raises EFCreateError on
-// failure and leaves no temporary file behind. A symbolic link at
-// AFileName is followed: its target is written (created when missing) and
-// the link stays. A file the user may not write is refused ("Permission
-// denied", naming AFileName) and left as it is. A replaced file's
+// failure and leaves no temporary file behind. Every file the library and
+// its tools write goes through here. A symbolic link at AFileName is
+// followed: its target is written (created when missing) and the link
+// stays. Only a regular file is ever replaced: a character device or FIFO
+// there (or at the link's end) is written into as cp does and stays what it
+// is (a FIFO no process reads is refused: "It is a FIFO that no process
+// reads"); a block device or socket is refused, naming what it is. A file
+// the user may not write is refused ("Permission denied", naming
+// AFileName) and left as it is; a folder the user may not write refuses
+// the save too, and then the reason names the folder. A replaced file's
 // permission bits and group are kept (its owner too where the user may
-// give it); a new file gets the usual 0666 less the umask. The name written
-// gets a new file: another hard link to the old one keeps the old bytes.
-void WriteFileAtomic(const std::u16string& AFileName, const std::string& AData);
+// give it); a new file gets the usual 0666 less the umask. The name
+// written gets a new file: another hard link to the old one keeps the old
+// bytes.
+void WriteFileAtomic(const std::u16string& AFileName, std::string_view AData);
+// Several files as one save: every new file is written beside its name
+// before the first is put in place, so a failure while writing (a full
+// disk, a folder that refuses) leaves every one of them as it was.
+void WriteFilesAtomic(const std::vector<std::pair<std::u16string, std::string>>& AFiles);
+// The same with the bytes AWrite writes into a memory stream: nothing is
+// created or changed when AWrite raises.
+void WriteFileAtomic(const std::u16string& AFileName, const std::function<void(TStream&)>& AWrite);
+// Makes AFileName with AData, as WriteFileAtomic writes it, only where no
+// file of that name exists (a symbolic link counts, dangling or not):
+// false then, and nothing is written. Raises EFCreateError otherwise.
+bool WriteFileExclusive(const std::u16string& AFileName, std::string_view AData);

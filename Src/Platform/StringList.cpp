@@ -628,8 +628,7 @@ void TStringList::LoadFromFile(const std::u16string& AFileName)
 
 void TStringList::SaveToFile(const std::u16string& AFileName) const
 {
-  TFileStream fs(AFileName, fmCreate);
-  SaveToStream(fs);
+  WriteFileAtomic(AFileName, [this](TStream& AStream) { SaveToStream(AStream); });
 }
 
 // ---- THashedStringList -----------------------------------------------------------

@@ -1,13 +1,21 @@
 #include "Platform/Streams.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "Platform/QELException.h"
 #include "Platform/Strings.h"
@@ -291,6 +299,214 @@ TEST_F(FileStreamTest, WriteFileAtomicInReadOnlyFolderFails)
   EXPECT_THROW(WriteFileAtomic(U(ro + "/keep"), "new"), EFCreateError);
   ::chmod(ro.c_str(), 0755);
   EXPECT_EQ(qeltest::ReadFile(ro + "/keep"), "old");
+}
+
+// Runs AWork in a child process, as the user nobody when AOtherUser (the
+// test runs as root then); answers its exit status.
+int StreamsInChild(bool AOtherUser, const std::function<int()>& AWork)
+{
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (AOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+    int code = 91;
+    try {
+      code = AWork();
+    } catch (...) {
+      code = 92;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+struct stat StreamsLstat(const std::string& APath)
+{
+  struct stat st {};
+  ::lstat(APath.c_str(), &st);
+  return st;
+}
+
+// What a save finds at the name decides what it may do: a regular file is
+// replaced, a device or FIFO (also at a link's end) is written into and
+// stays what it is, a FIFO without a reader, a block device and a socket
+// are refused naming what they are, and a folder that refuses the new file
+// is named. The save is made through each writer of whole files (the twins
+// that all end in the one atomic save). Device nodes and the second user
+// need root; without it those cases are left out, named.
+TEST_F(FileStreamTest, WhatASaveFindsAtTheNameDecidesWhatItMayDo)
+{
+  const bool root = ::geteuid() == 0;
+  ASSERT_EQ(::chmod(Dir.c_str(), 0777), 0);
+  struct TTargetCase {
+    const char* What;
+    bool NeedsRoot;
+    std::function<void(const std::string&)> Make;  // makes DIR/t (and what it needs)
+    bool Saved;                                    // the save succeeds
+    const char* Message;                           // part of the refusal's text
+    std::function<void(const std::string&)> After;  // what must hold afterwards
+  };
+  auto sameNode = [](const std::string& APath, mode_t AKind) {
+    EXPECT_EQ(StreamsLstat(APath).st_mode & S_IFMT, AKind) << APath << " was replaced";
+  };
+  const TTargetCase cases[] = {
+      {"a character device", true,
+       [](const std::string& d) { ASSERT_EQ(::mknod((d + "/t").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0); }, true,
+       "", [&](const std::string& d) { sameNode(d + "/t", S_IFCHR); }},
+      {"a link to a character device", true,
+       [](const std::string& d) {
+         ASSERT_EQ(::mknod((d + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         ASSERT_EQ(::symlink("null", (d + "/t").c_str()), 0);
+       }, true, "", [&](const std::string& d) {
+         sameNode(d + "/t", S_IFLNK);
+         sameNode(d + "/null", S_IFCHR);
+       }},
+      {"a device that fails the write (a full one)", true,
+       [](const std::string& d) { ASSERT_EQ(::mknod((d + "/t").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0); }, false,
+       "No space left on device", [&](const std::string& d) { sameNode(d + "/t", S_IFCHR); }},
+      {"a block device", true,
+       [](const std::string& d) { ASSERT_EQ(::mknod((d + "/t").c_str(), S_IFBLK | 0600, makedev(7, 250)), 0); }, false,
+       "It is a block device", [&](const std::string& d) { sameNode(d + "/t", S_IFBLK); }},
+      {"a FIFO nobody reads", false, [](const std::string& d) { ASSERT_EQ(::mkfifo((d + "/t").c_str(), 0666), 0); },
+       false, "It is a FIFO that no process reads", [&](const std::string& d) { sameNode(d + "/t", S_IFIFO); }},
+      {"a writable file in a folder the user may not write", true,
+       [](const std::string& d) {
+         std::filesystem::create_directory(d + "/ro");
+         qeltest::WriteFile(d + "/ro/t", "old");
+         ASSERT_EQ(::chmod((d + "/ro/t").c_str(), 0666), 0);
+         ASSERT_EQ(::chmod((d + "/ro").c_str(), 0555), 0);
+         ASSERT_EQ(::symlink("ro/t", (d + "/t").c_str()), 0);
+       }, false, "Permission denied: the folder \"", [](const std::string& d) {
+         EXPECT_EQ(qeltest::ReadFile(d + "/ro/t"), "old");
+       }},
+  };
+  // The writers of whole files: each must keep the rule.
+  const std::vector<std::pair<const char*, std::function<void(const std::u16string&)>>> writers = {
+      {"WriteFileAtomic", [](const std::u16string& n) { WriteFileAtomic(n, "new bytes\n"); }},
+      {"WriteFilesAtomic", [](const std::u16string& n) { WriteFilesAtomic({{n, "new bytes\n"}}); }},
+      {"TMemoryStream::SaveToFile", [](const std::u16string& n) {
+         TMemoryStream m;
+         m.WriteString("new bytes\n");
+         m.SaveToFile(n);
+       }},
+  };
+  for (const TTargetCase& c : cases) {
+    if (c.NeedsRoot && !root) {
+      std::printf("left out (needs root: device nodes, a second user): %s\n", c.What);
+      continue;
+    }
+    for (const auto& [writer, save] : writers) {
+      SCOPED_TRACE(std::string(c.What) + " through " + writer);
+      const std::string dir = qeltest::TempDir();
+      ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+      c.Make(dir);
+      const bool asOther = std::string(c.What).find("may not write") != std::string::npos;
+      const std::string name = dir + "/t";
+      const auto& saveRef = save;
+      const int status = StreamsInChild(asOther, [&] {
+        try {
+          saveRef(U(name));
+          return 0;
+        } catch (const EFCreateError& e) {
+          const std::string text = e.what();
+          const bool named = text.starts_with("Cannot create file \"" + name + "\". ");
+          return named && text.find(c.Message) != std::string::npos ? 1 : 2;
+        }
+      });
+      EXPECT_EQ(status, c.Saved ? 0 : 1);
+      c.After(dir);
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left: " << e.path();
+      ::chmod((dir + "/ro").c_str(), 0755);
+    }
+  }
+
+  // A FIFO with a reader gets the bytes, and stays a FIFO.
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  std::string got;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buf[256];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    if (fd >= 0) ::close(fd);
+  });
+  // The save may come before the reader has opened its end: it is refused
+  // then, and tried again.
+  for (int i = 0; i < 200; ++i) {
+    try {
+      WriteFileAtomic(U(fifo), "through the pipe");
+      break;
+    } catch (const EFCreateError&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  reader.join();
+  EXPECT_EQ(got, "through the pipe");
+  EXPECT_EQ(StreamsLstat(fifo).st_mode & S_IFMT, S_IFIFO);
+
+  // /dev/stdout, where the standard output is a pipe (a link through /proc
+  // to a pipe of no path): the bytes go down the pipe.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int status = StreamsInChild(false, [&] {
+    ::close(pipeFds[0]);
+    if (::dup2(pipeFds[1], 1) < 0) return 3;
+    WriteFileAtomic(u"/dev/stdout", "to the standard output");
+    return 0;
+  });
+  ::close(pipeFds[1]);
+  std::string piped;
+  char buf[256];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) piped.append(buf, size_t(n));
+  ::close(pipeFds[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(piped, "to the standard output");
+}
+
+// A full disk: a small file system of its own (a private mount of tmpfs,
+// where unshare allows one). The old file and its other names keep every
+// byte, nothing is left behind, and a save of several files changes none
+// of them when one does not fit.
+TEST_F(FileStreamTest, AFullDiskLeavesEveryOldFileWhole)
+{
+  const int status = StreamsInChild(false, [&] {
+    if (::unshare(CLONE_NEWNS) != 0) return 77;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    if (::mount("tmpfs", Dir.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
+    const std::string old(5000, 'o');
+    qeltest::WriteFile(Path("a.png"), old);
+    qeltest::WriteFile(Path("b.png"), old);
+    if (::link(Path("a.png").c_str(), Path("keep.png").c_str()) != 0) return 80;
+    // Fill what is left.
+    {
+      std::ofstream fill(Path("filler"), std::ios::binary);
+      const std::string block(4096, '\0');
+      for (int i = 0; i < 64 && fill.write(block.data(), std::streamsize(block.size())); ++i) {
+      }
+    }
+    int failures = 0;
+    const std::string big(20000, 'n');
+    try {
+      WriteFileAtomic(U(Path("a.png")), big);
+    } catch (const EFCreateError& e) {
+      failures += std::string(e.what()).find("No space left on device") != std::string::npos;
+    }
+    try {
+      WriteFilesAtomic({{U(Path("b.png")), "small"}, {U(Path("a.png")), big}});
+    } catch (const EFCreateError&) {
+      ++failures;
+    }
+    if (failures != 2) return 81;
+    for (const char* name : {"a.png", "b.png", "keep.png"})
+      if (qeltest::ReadFile(Path(name)) != old) return 82;
+    for (const auto& e : std::filesystem::directory_iterator(Dir))
+      if (e.path().filename().string().find(".tmp-") != std::string::npos) return 83;
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "no private mount here (unshare of the mount namespace refused): no small full disk";
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

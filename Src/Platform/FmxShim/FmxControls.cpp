@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Linux/DeviceContext_Linux.h"
+#include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
 
 namespace Fmx {
@@ -357,8 +359,11 @@ bool TForm::SaveToPNG(const std::string& APath)
 {
   if (!FPort) return false;
   Paint();
-  cairo_surface_flush(FSurface);
-  return cairo_surface_write_to_png(FSurface, APath.c_str()) == CAIRO_STATUS_SUCCESS;
+  try {
+    return CairoSurfaceSavePNG(FSurface, APath);
+  } catch (const EFCreateError&) {
+    return false;  // the old file stays whole
+  }
 }
 
 TAlphaColor TForm::GetPixel(int32_t AX, int32_t AY)

@@ -184,8 +184,9 @@ class TForm : public TFmxObject {
   CGContextRef Port() const { return FPort; }
   // Paints the whole form into the window (nothing without one).
   void Paint();
-  // Paints, then writes the window's pixels as a PNG file; False when there
-  // is no window or the file cannot be written.
+  // Paints, then writes the window's pixels as a PNG file (as every file,
+  // through WriteFileAtomic); False when there is no window or the file
+  // cannot be written, which then keeps its old bytes.
   bool SaveToPNG(const std::string& APath);
   // Straight colour of a window pixel (0 outside or without a window).
   TAlphaColor GetPixel(int32_t AX, int32_t AY);

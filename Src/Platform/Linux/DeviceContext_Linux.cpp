@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Platform/Linux/QELImageCodecs_Linux.h"
+#include "Platform/Streams.h"
 #include "Platform/Strings.h"
 
 namespace {
@@ -231,8 +232,36 @@ void TQELLinuxDC::MarkDirty()
 bool TQELLinuxDC::SaveToPNG(const std::string& AFileName)
 {
   if (!FSurface || cairo_surface_get_type(FSurface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-  cairo_surface_flush(FSurface);
-  return cairo_surface_write_to_png(FSurface, AFileName.c_str()) == CAIRO_STATUS_SUCCESS;
+  return CairoSurfaceSavePNG(FSurface, AFileName);
+}
+
+bool TQELLinuxDC::GetPNGBytes(std::string& ABytes)
+{
+  if (!FSurface || cairo_surface_get_type(FSurface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  return CairoSurfacePNGBytes(FSurface, ABytes);
+}
+
+bool CairoSurfacePNGBytes(cairo_surface_t* ASurface, std::string& ABytes)
+{
+  ABytes.clear();
+  if (!ASurface || cairo_surface_status(ASurface) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_surface_flush(ASurface);
+  const cairo_status_t status = cairo_surface_write_to_png_stream(
+      ASurface,
+      [](void* AClosure, const unsigned char* AData, unsigned int ALength) {
+        static_cast<std::string*>(AClosure)->append(reinterpret_cast<const char*>(AData), ALength);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &ABytes);
+  return status == CAIRO_STATUS_SUCCESS;
+}
+
+bool CairoSurfaceSavePNG(cairo_surface_t* ASurface, const std::string& AFileName)
+{
+  std::string bytes;
+  if (!CairoSurfacePNGBytes(ASurface, bytes)) return false;
+  WriteFileAtomic(U16(AFileName), bytes);
+  return true;
 }
 
 // ---- State ----------------------------------------------------------------------

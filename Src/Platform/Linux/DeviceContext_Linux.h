@@ -50,6 +50,14 @@
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
 
+// The image surface ASurface as a PNG file (UTF-8 name), through
+// WriteFileAtomic: the old file stays whole until the new one is complete.
+// False, and nothing written, when the surface gives no picture; a file
+// that cannot be written raises EFCreateError.
+bool CairoSurfaceSavePNG(cairo_surface_t* ASurface, const std::string& AFileName);
+// The same as the bytes of a PNG file.
+bool CairoSurfacePNGBytes(cairo_surface_t* ASurface, std::string& ABytes);
+
 struct TQELLinuxRect {
   int32_t Left = 0;
   int32_t Top = 0;
@@ -146,8 +154,12 @@ class TQELLinuxDC {
   // The drawing state of the context (for the GDI+ stand-in, which draws
   // within the context's clip); always usable.
   cairo_t* GetCairo();
-  // The surface as a PNG file; False when it cannot be written.
+  // The surface as a PNG file, written as every file of the library is
+  // (WriteFileAtomic, which raises EFCreateError when the file cannot be
+  // written); False when the surface gives no picture.
   bool SaveToPNG(const std::string& AFileName);
+  // The surface as the bytes of a PNG file; False when it gives no picture.
+  bool GetPNGBytes(std::string& ABytes);
   // Starts a new page of AWidth x AHeight pixels, keeping the context's
   // state (pen, brush, font, colours, modes, clip): a memory context gets a
   // fresh surface of that size, all zero (EQELImageError beyond the image

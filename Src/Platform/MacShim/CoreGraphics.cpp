@@ -7,8 +7,10 @@
 #include <cstring>
 #include <new>
 
+#include "Platform/Linux/DeviceContext_Linux.h"
 #include "Platform/Linux/QELImageCodecs_Linux.h"
 #include "Platform/MacShim/MacShimObjects.h"
+#include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
 
 namespace {
@@ -927,8 +929,11 @@ void QELCGContextFlush(CGContextRef C)
 bool QELCGImageWritePNG(CGImageRef AImage, const char* APath)
 {
   if (!AImage || !APath) return false;
-  cairo_surface_t* s = AImage->Surface();
-  return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && cairo_surface_write_to_png(s, APath) == CAIRO_STATUS_SUCCESS;
+  try {
+    return CairoSurfaceSavePNG(AImage->Surface(), APath);
+  } catch (const EFCreateError&) {
+    return false;  // the old file stays whole
+  }
 }
 
 uint32_t QELCGImageGetPixel(CGImageRef AImage, size_t AX, size_t AY)

@@ -324,7 +324,7 @@ cairo_surface_t* QELCGContextGetSurface(CGContextRef AContext);
 // Finishes pending drawing of the context onto its surface.
 void QELCGContextFlush(CGContextRef AContext);
 // Writes the image as a PNG file (rows in the image's own order, first row
-// on top); false on failure.
+// on top) through WriteFileAtomic; false on failure, the old file whole.
 bool QELCGImageWritePNG(CGImageRef AImage, const char* APath);
 // The pixel of an image at column AX, row AY (0: first row) as straight
 // 0xAARRGGBB; 0 outside the image.

@@ -8,6 +8,9 @@
 #include <utility>
 
 #include "Platform/MacShim/MacShimObjects.h"
+#include "Platform/QELException.h"
+#include "Platform/Streams.h"
+#include "Platform/Strings.h"
 
 struct OpaquePMPageFormat : TQELMacObject {
   double Width = 612;
@@ -27,6 +30,7 @@ struct OpaquePMPrintSettings : TQELMacObject {
 
 struct OpaquePMPrintSession : TQELMacObject {
   std::string Path;
+  std::string Bytes;  // the PDF being made; EndDocument writes it to Path
   cairo_surface_t* Pdf = nullptr;
   CGContextRef Page = nullptr;
   std::pair<double, double> DocSize{612, 792};
@@ -64,9 +68,18 @@ OSStatus OpaquePMPrintSession::EndDocument()
   CGContextRelease(Page);
   Page = nullptr;
   cairo_surface_finish(Pdf);
-  const bool ok = cairo_surface_status(Pdf) == CAIRO_STATUS_SUCCESS;
+  bool ok = cairo_surface_status(Pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(Pdf);
   Pdf = nullptr;
+  // The file is written whole or not at all (the old one stays).
+  if (ok) {
+    try {
+      WriteFileAtomic(U16(Path), Bytes);
+    } catch (const EFCreateError&) {
+      ok = false;
+    }
+  }
+  Bytes.clear();
   return ok ? noErr : Fail(kPMGeneralError);
 }
 
@@ -163,8 +176,13 @@ OSStatus PMSessionBeginCGDocumentNoDialog(PMPrintSession ASession, PMPrintSettin
   if (!AFormat || ASession->Path.empty()) return ASession->Fail(kPMInvalidParameter);
   ASession->DocSize = AFormat->Size();
   ASession->Pages = 0;
-  cairo_surface_t* pdf =
-      cairo_pdf_surface_create(ASession->Path.c_str(), ASession->DocSize.first, ASession->DocSize.second);
+  ASession->Bytes.clear();
+  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+      [](void* AClosure, const unsigned char* AData, unsigned int ALength) {
+        static_cast<std::string*>(AClosure)->append(reinterpret_cast<const char*>(AData), ALength);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &ASession->Bytes, ASession->DocSize.first, ASession->DocSize.second);
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(pdf);
     return ASession->Fail(kPMGeneralError);

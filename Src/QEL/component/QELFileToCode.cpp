@@ -178,30 +178,7 @@ std::u16string FtcWriteExclusive(const std::u16string& ADir, const std::u16strin
   const std::u16string ext = dot == std::u16string::npos ? std::u16string() : AName.substr(dot);
   for (int32_t n = 0; n < 100000; ++n) {
     const std::u16string name = n == 0 ? AName : base + u"-" + IntToStr(n) + ext;
-    std::string path;
-    if (!NativeFileName(ADir + name, path)) throw EFCreateError(u"Cannot create file \"" + ADir + name + u"\"");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      throw EFCreateError(u"Cannot create file \"" + ADir + name + u"\"");
-    }
-    size_t done = 0;
-    bool ok = true;
-    while (done < ABytes.size()) {
-      const ssize_t w = ::write(fd, ABytes.data() + done, ABytes.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += size_t(w);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok) {
-      ::unlink(path.c_str());
-      throw EWriteError(u"Cannot write file \"" + ADir + name + u"\"");
-    }
-    return name;
+    if (WriteFileExclusive(ADir + name, ABytes)) return name;
   }
   throw EFCreateError(u"Cannot create a new file for \"" + ADir + AName + u"\"");
 }

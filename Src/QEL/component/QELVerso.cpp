@@ -9,6 +9,7 @@
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
 #include "Platform/Zip.h"
+#include "Platform/CodePage.h"
 #include "Platform/CompoundFile.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
@@ -161,7 +162,8 @@ enum class TVersoContent : uint8_t {
 
 struct TVersoSniff {
   TVersoContent Kind = TVersoContent::Unknown;
-  std::u16string What;  // what the bytes are, in words
+  std::u16string What;   // what the bytes are, in words
+  bool Damaged = false;  // a ZIP or compound file that cannot be opened
 };
 
 // The type the component reads a content as.
@@ -203,7 +205,7 @@ TVersoSniff VersoSniffZip(TStream& AStream)
   try {
     zip.Open(AStream, zmRead);
   } catch (const EZipException&) {
-    return {TVersoContent::Foreign, u"a ZIP archive that is damaged or cut short"};
+    return {TVersoContent::Foreign, u"a ZIP archive that is damaged or cut short", true};
   }
   const std::string mimetype = VersoZipHead(zip, u"mimetype");
   if (mimetype.starts_with("application/vnd.oasis.opendocument.text"))
@@ -229,7 +231,7 @@ TVersoSniff VersoSniffCompound(TStream& AStream)
   try {
     compound.OpenStream(AStream);
   } catch (const ECompoundFileError&) {
-    return {TVersoContent::Foreign, u"an OLE compound file that is damaged"};
+    return {TVersoContent::Foreign, u"an OLE compound file that is damaged", true};
   }
   if (compound.StreamExists(u"WordDocument")) return {TVersoContent::Word, u"a Word document (an OLE compound file)"};
   if (compound.StreamExists(u"EncryptedPackage"))
@@ -289,16 +291,13 @@ TVersoSniff VersoSniffText(TStream& AStream, bool AMarkup)
   const int64_t got = AStream.Read(head.data(), int64_t(head.size()));
   AStream.SetPosition(pos);
   head.resize(size_t(got > 0 ? got : 0));
-  // UTF-16 by its mark, or without one by a NUL in every other byte: its
-  // characters below U+0080 are looked at, the others count as letters.
+  // UTF-16 by its mark, or without one by its NUL bytes, as the text
+  // import tells it: its characters below U+0080 are looked at, the others
+  // count as letters.
   int utf16 = head.starts_with("\xFF\xFE") ? 1 : head.starts_with("\xFE\xFF") ? 2 : 0;
-  if (!utf16 && head.size() >= 4 && head.size() % 2 == 0) {
-    bool le = true, be = true;
-    for (size_t i = 0; i + 1 < head.size() && i < 64; i += 2) {
-      le = le && head[i] != 0 && head[i + 1] == 0;
-      be = be && head[i] == 0 && head[i + 1] != 0;
-    }
-    utf16 = le ? 1 : be ? 2 : 0;
+  if (!utf16) {
+    const int order = QELTextUtf16Order(head);
+    utf16 = order == CP_UTF16LE ? 1 : order == CP_UTF16BE ? 2 : 0;
   }
   std::string lower;
   if (utf16) {
@@ -402,10 +401,12 @@ TQELFileType VersoDecide(TStream& AStream, const std::u16string& AName, TQELFile
   const bool zip = sniff.Kind == TVersoContent::Zip;
   if (zip || sniff.Kind == TVersoContent::Compound) {
     sniff = VersoSniff(AStream, true);
-    // A package that is neither DOCX nor ODT (damaged, or missing its main
-    // part) under a package's extension, and a compound file of another
-    // kind named .docx, go to their reader, which says what is wrong.
-    if (sniff.Kind == TVersoContent::Foreign && (ADeclared == aftDOCX || (zip && ADeclared == aftODT)))
+    // A damaged package under a package's extension, and a compound file
+    // of another kind named .docx, go to their reader, which says what is
+    // wrong; a readable ZIP archive of no document is refused here, file
+    // and stream alike.
+    if (sniff.Kind == TVersoContent::Foreign && (ADeclared == aftDOCX || (zip && ADeclared == aftODT)) &&
+        (sniff.Damaged || !zip))
       return ADeclared;
   }
 
@@ -493,28 +494,118 @@ TQELFileType VersoDecideLoad(TStream& AStream, const std::u16string& AFilename, 
   }
 }
 
-void TVerso::LoadFromFile(const std::u16string& AFilename)
-{
-  if (AFilename.empty()) throw QELException(u"Filename is missing");
-  if (!FEditor) throw QELException(u"The component has no document at design time");
-  TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
-  try {
-    VersoLoadNamed(AFilename, [&] { Load(stream, AFilename, GetFiletype(AFilename)); });
-  } catch (...) {
-    if (FErrors) NameFileInErrors(AFilename);
-    throw;
-  }
-  NameFileInErrors(AFilename);
-  FFilename = AFilename;
-}
+namespace {
 
-void TVerso::NameFileInErrors(const std::u16string& AFilename)
+// Every text the collector holds after a load of AFilename goes on naming
+// the file (' (file "F")'), unless it names it already. The load cleared
+// the collector: all it holds is about this file.
+void VersoNameFileInErrors(TQELErrorManager* AErrors, const std::u16string& AFilename)
 {
-  // The load cleared the collector: all it holds is about this file.
-  TStringList& texts = FErrors->GetText();
+  if (!AErrors) return;
+  TStringList& texts = AErrors->GetText();
   const std::u16string quoted = u"\"" + AFilename + u"\"";
   for (int32_t i = 0; i < texts.Count(); ++i)
     if (texts[i].find(quoted) == std::u16string::npos) texts.SetStrings(i, texts[i] + u" (file " + quoted + u")");
+}
+
+// The bytes of AStream from its position to its end, read once: the load
+// decides and reads on these, so a file that changes meanwhile (emptied or
+// cut short by another program) is judged by what was read. Beyond the
+// limit MemoryStreamBytes it is refused.
+std::string VersoReadBytes(TStream& AStream)
+{
+  const int64_t limit = QELLimit(TQELLimit::MemoryStreamBytes);
+  std::string bytes;
+  char buf[64 * 1024];
+  for (;;) {
+    const int64_t n = AStream.Read(buf, int64_t(sizeof buf));
+    if (n <= 0) break;
+    if (int64_t(bytes.size()) + n > limit) {
+      QELLimitHit(TQELLimit::MemoryStreamBytes);
+      throw EQELLimitError(u"The file is larger than the limit MemoryStreamBytes", u"file", limit);
+    }
+    bytes.append(buf, size_t(n));
+  }
+  return bytes;
+}
+
+// The load both components make (AName the file's name, "" for a stream;
+// ADeclared the type its extension or the caller names): the bytes read
+// once, the decision, its warning, the reader. Bytes refused before
+// reading leave the document and AFilename as they were; once a reader
+// has started and raises, AFilename is emptied with the document it held.
+void VersoLoad(TQELLogDocEditor* ADoc, TQELErrorManager* AErrors, TStream& AStream, const std::u16string& AName,
+               TQELFileType ADeclared, std::u16string& AFilename, bool& AStarted)
+{
+  const std::string bytes = VersoReadBytes(AStream);
+  TReadOnlyMemoryStream input(bytes.data(), int64_t(bytes.size()));
+  std::u16string warning;
+  int32_t warningNo = 0;
+  const TQELFileType type = VersoDecide(input, AName, ADeclared, warning, warningNo);
+  AStarted = true;
+  if (AErrors) AErrors->Clear();
+  ADoc->Clear();
+  // Said before reading, so that it stays when the reader fails.
+  if (!warning.empty() && AErrors) AErrors->Warning(warning, warningNo);
+  try {
+    VersoReadDocument(ADoc, input, type);
+  } catch (...) {
+    // The document is now what the failed reader built, not the file last
+    // loaded or saved: the name goes with it, so that a save to Filename()
+    // cannot write this over that file.
+    AFilename.clear();
+    throw;
+  }
+}
+
+}  // namespace
+
+void VersoLoadFromFile(TQELLogDocEditor* ADoc, TQELErrorManager* AErrors, const std::u16string& AFilename,
+                       std::u16string& AName)
+{
+  if (AFilename.empty()) throw QELException(u"Filename is missing");
+  if (!ADoc) throw QELException(u"The component has no document at design time");
+  TFileStream stream(AFilename, fmOpenRead | fmShareDenyNone);
+  bool started = false;
+  try {
+    VersoLoadNamed(AFilename,
+                   [&] { VersoLoad(ADoc, AErrors, stream, AFilename, TVerso::GetFiletype(AFilename), AName, started); });
+  } catch (...) {
+    // What the collector holds is this load's only once it began.
+    if (started) VersoNameFileInErrors(AErrors, AFilename);
+    throw;
+  }
+  VersoNameFileInErrors(AErrors, AFilename);
+  AName = AFilename;
+}
+
+void VersoLoadFromStream(TQELLogDocEditor* ADoc, TQELErrorManager* AErrors, TStream& AStream, TQELFileType AType,
+                         std::u16string& AName)
+{
+  if (!ADoc) throw QELException(u"The component has no document at design time");
+  bool started = false;
+  VersoLoad(ADoc, AErrors, AStream, std::u16string(), AType, AName, started);
+  AName.clear();
+}
+
+void VersoSaveToFile(TQELLogDocEditor* ADoc, const std::u16string& AFilename, bool AWritesPDF, std::u16string& AName)
+{
+  if (AFilename.empty()) throw QELException(u"Filename is missing");
+  const TQELFileType type = VersoSaveType(AFilename);
+  if (!VersoCanWrite(type)) VersoCannotWrite(AFilename, type);
+  if (type == aftPDF && !AWritesPDF) {
+    EVersoFileError error(u"Do not know how to write this file. PDF is made by printing here (TQELPrintFmx)");
+    error.NameFile(AFilename);
+    throw error;
+  }
+  if (!ADoc) throw QELException(u"The component has no document at design time");
+  WriteFileAtomic(AFilename, [&](TStream& AStream) { VersoWriteDocument(ADoc, AStream, type); });
+  AName = AFilename;
+}
+
+void TVerso::LoadFromFile(const std::u16string& AFilename)
+{
+  VersoLoadFromFile(FEditor.get(), FErrors.get(), AFilename, FFilename);
 }
 
 void VersoLoadNamed(const std::u16string& AFilename, const std::function<void()>& ALoad)
@@ -525,27 +616,6 @@ void VersoLoadNamed(const std::u16string& AFilename, const std::function<void()>
     // The ZIP layer's "Invalid ZIP archive" is about the file as a whole.
     const bool zip = dynamic_cast<const EZipException*>(&e) && e.Message().starts_with(u"Invalid ZIP archive");
     e.NameFile(AFilename, zip ? u"not a ZIP package, or one that is damaged or cut short" : u"");
-    throw;
-  }
-}
-
-void TVerso::Load(TStream& AStream, const std::u16string& AName, TQELFileType ADeclared)
-{
-  // Bytes refused before anything is read leave the document and its name
-  // as they were.
-  std::u16string warning;
-  int32_t warningNo = 0;
-  const TQELFileType type = VersoDecide(AStream, AName, ADeclared, warning, warningNo);
-  Clear();
-  // Said before reading, so that it stays when the reader fails.
-  if (!warning.empty()) FErrors->Warning(warning, warningNo);
-  try {
-    VersoReadDocument(FEditor.get(), AStream, type);
-  } catch (...) {
-    // The document is now what the failed reader built, not the file last
-    // loaded or saved: the name goes with it, so that a save to Filename()
-    // cannot write this over that file.
-    FFilename.clear();
     throw;
   }
 }
@@ -602,24 +672,12 @@ void VersoReadDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AT
 
 void TVerso::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
 {
-  if (!FEditor) throw QELException(u"The component has no document at design time");
-  Load(AStream, std::u16string(), AFiletype);
-  FFilename.clear();
+  VersoLoadFromStream(FEditor.get(), FErrors.get(), AStream, AFiletype, FFilename);
 }
 
 void TVerso::SaveToFile(const std::u16string& AFilename)
 {
-  if (AFilename.empty()) throw QELException(u"Filename is missing");
-  const TQELFileType type = VersoSaveType(AFilename);
-  if (!VersoCanWrite(type)) VersoCannotWrite(AFilename, type);
-  TMemoryStream stream;
-  SaveToStream(stream, type);
-  const int64_t size = stream.GetSize();
-  std::string bytes(size_t(size), '\0');
-  stream.SetPosition(0);
-  if (size > 0) stream.ReadBuffer(bytes.data(), size);
-  WriteFileAtomic(AFilename, bytes);
-  FFilename = AFilename;
+  VersoSaveToFile(FEditor.get(), AFilename, true, FFilename);
 }
 
 void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType AType)

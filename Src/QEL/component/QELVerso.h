@@ -109,6 +109,27 @@ void VersoWriteDocument(TQELLogDocEditor* ADoc, TStream& AStream, TQELFileType A
 // cut short.
 void VersoLoadNamed(const std::u16string& AFilename, const std::function<void()>& ALoad);
 
+// The loads and saves of both document components (TVerso and the macOS
+// component TVersoFmx): one decision, one rule. ADoc and AErrors are the
+// component's document and collector, AName its Filename.
+//  - A load reads the bytes once (up to the limit MemoryStreamBytes) and
+//    decides and reads on them, so a file emptied or cut short while it is
+//    loaded is judged by the bytes read. Bytes refused before reading leave
+//    document, collector and AName as they were; once a reader has started,
+//    a reader that raises leaves what it built and empties AName.
+//  - A save checks name and type before anything is created, makes the
+//    whole output in memory and writes it through WriteFileAtomic; AName is
+//    set on success.
+// "Filename is missing" for an empty name, "The component has no document
+// at design time" without a document.
+void VersoLoadFromFile(TQELLogDocEditor* ADoc, TQELErrorManager* AErrors, const std::u16string& AFilename,
+                       std::u16string& AName);
+// From the stream's position; AName is emptied on success.
+void VersoLoadFromStream(TQELLogDocEditor* ADoc, TQELErrorManager* AErrors, TStream& AStream, TQELFileType AType,
+                         std::u16string& AName);
+// AWritesPDF: whether this deliverable makes PDF (the macOS one prints it).
+void VersoSaveToFile(TQELLogDocEditor* ADoc, const std::u16string& AFilename, bool AWritesPDF, std::u16string& AName);
+
 class TVerso : public TComponent {
  public:
   // Outside design time: an error collector recording everything and
@@ -148,7 +169,8 @@ class TVerso : public TComponent {
   // The file is replaced only once the whole output is made (written beside
   // it and renamed over it), so a failing writer leaves no partial file; a
   // symbolic link is written through, a file the user may not write is
-  // refused, mode and group are kept (WriteFileAtomic, Platform/Streams.h).
+  // refused, mode and group are kept, a device or FIFO is written into
+  // and stays one (WriteFileAtomic, Platform/Streams.h).
   // Filename is set on success.
   void SaveToFile(const std::u16string& AFilename);
   // Writes from the stream's current position; Filename is not changed.
@@ -167,15 +189,6 @@ class TVerso : public TComponent {
   void SetComponentVersion(const std::u16string& AValue);
 
  private:
-  // Decides what AStream is (AName the file's name, "" for a
-  // stream; ADeclared the type its extension or the caller names), records
-  // the decision's warning, clears and reads; a reader that raises
-  // empties Filename.
-  void Load(TStream& AStream, const std::u16string& AName, TQELFileType ADeclared);
-  // Every text the collector holds after a load of AFilename goes on
-  // naming the file (' (file "F")'), unless it names it already.
-  void NameFileInErrors(const std::u16string& AFilename);
-
   // Declared before the document, so the document goes first.
   std::unique_ptr<TQELErrorManager> FErrors;
   std::unique_ptr<TQELLogDocEditor> FEditor;

@@ -22,6 +22,16 @@ namespace {
 int TextCodePage(TStream& AStream, size_t& ABad)
 {
   ABad = 0;
+  {
+    // UTF-16 without a mark is told by its NUL bytes (which UTF-8 allows).
+    const int64_t pos = AStream.GetPosition();
+    std::string head(4096, '\0');
+    head.resize(size_t(std::max<int64_t>(0, AStream.Read(head.data(), int64_t(head.size())))));
+    AStream.SetPosition(pos);
+    const bool mark = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+    if (!mark)
+      if (const int order = QELTextUtf16Order(head)) return order;
+  }
   if (AStream.RemainingIsValidUtf8()) return CP_UTF8;
   const int64_t pos = AStream.GetPosition();
   const std::string bytes = AStream.ReadRemaining();
@@ -73,6 +83,24 @@ void WarnBadUtf8(const TQELLogDocEditor* ADoc, size_t ABad)
 }
 
 }  // namespace
+
+int QELTextUtf16Order(std::string_view ABytes)
+{
+  const size_t n = std::min<size_t>(ABytes.size(), 4096) & ~size_t(1);
+  size_t first = 0, second = 0;
+  for (size_t i = 0; i < n; i += 2) {
+    const bool a = ABytes[i] == 0, b = ABytes[i + 1] == 0;
+    if (a && b) return 0;  // U+0000 is no text
+    first += a;
+    second += b;
+  }
+  // One NUL in twenty bytes at least (what makes bytes binary otherwise),
+  // nearly all of them on one side.
+  const size_t pairs = n / 2;
+  if (second >= 2 && second * 10 >= pairs && first * 8 <= second) return CP_UTF16LE;
+  if (first >= 2 && first * 10 >= pairs && second * 8 <= first) return CP_UTF16BE;
+  return 0;
+}
 
 void TQELImportText::LoadFromFile(const std::u16string& AFilename)
 {

@@ -2,7 +2,8 @@
 //
 // Lines end with CR LF, CR or LF; a final line end gives no extra empty
 // paragraph. The encoding comes from a byte-order mark (UTF-8, UTF-16 LE
-// or BE); without one the text is read as UTF-8 when it is UTF-8 (the
+// or BE); without one, UTF-16 by its NUL bytes (QELTextUtf16Order), else
+// the text is read as UTF-8 when it is UTF-8 (the
 // system code page of this platform) and otherwise byte by byte as
 // Windows-1252. A text that is UTF-8 but for a few bad sequences (no more
 // of them than well-formed characters beyond ASCII: a stray byte, a last
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "QEL/document/QELImportDoc.h"
 
@@ -23,6 +25,15 @@
 inline constexpr int32_t QELTextWarnBadUtf8 = 3642;
 
 class TQELLogDocument;
+
+// The byte order of UTF-16 text without a byte-order mark, told by its NUL
+// bytes (the high bytes of its characters below U+0100, the line ends and
+// spaces of every script): CP_UTF16LE when they stand in the second byte
+// of each pair, CP_UTF16BE in the first; 0 when the bytes show no such
+// pattern (no more than a few NULs, NULs in both places, or a pair of
+// them). The first 4 KiB decide, for the load's decision and the import
+// alike.
+int QELTextUtf16Order(std::string_view ABytes);
 
 class TQELImportText : public TQELImportDoc {
  public:

@@ -295,6 +295,7 @@ void TDocxManager::LoadFromStream(TStream& AStream)
       // it for an empty one.
       if (s && s->GetSize() == 0)
         throw EOPCError(u"The main document part " + FOPC->FDocument->AbsoluteTarget() + u" is empty");
+      const bool read = s != nullptr;
       if (s && FBodyLater) {
         // Everything but the final section properties is skipped unread; the
         // part is tokenized in full, so what would raise raises here.
@@ -307,6 +308,11 @@ void TDocxManager::LoadFromStream(TStream& AStream)
         s->SetPosition(0);
         FDocxDocument->LoadFromStream(*s);
       }
+      // Well-formed XML of another kind (a theme, a part of no Office
+      // format) is no document either: it would read as an empty one.
+      if (read && !(FMainSection ? FMainSection : FDocxDocument)->FRoot->FDocumentRead)
+        throw EOPCError(u"The main document part " + FOPC->FDocument->AbsoluteTarget() +
+                        u" holds no WordprocessingML document (its root element is no w:document)");
     });
     FDocument = FDocxDocument->GetDocument();
   }

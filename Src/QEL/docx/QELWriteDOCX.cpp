@@ -160,21 +160,9 @@ TQELWriteDOCX::~TQELWriteDOCX()
 
 void TQELWriteDOCX::SaveToFile(const std::u16string& AFilename)
 {
-  // Into a temporary file beside the target, renamed over it only after a
-  // complete save: a failure leaves the old file untouched.
-  const std::string target = U8(AFilename);
-  std::string temp = target + ".tmp-" + std::to_string(getpid());
-  try {
-    {
-      TFileStream fs(U16(temp), fmCreate);
-      SaveToStream(fs);
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0)
-      throw QELException(u"Cannot replace \"" + AFilename + u"\"");
-  } catch (...) {
-    std::remove(temp.c_str());
-    throw;
-  }
+  // Made whole in memory, then put in the file's place: a failure leaves
+  // the old file untouched.
+  WriteFileAtomic(AFilename, [this](TStream& AStream) { SaveToStream(AStream); });
 }
 
 void TQELWriteDOCX::SaveToStream(TStream& AStream)

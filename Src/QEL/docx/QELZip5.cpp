@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -471,6 +472,8 @@ TXLSZipArchive::TXLSZipArchive() = default;
 
 TXLSZipArchive::~TXLSZipArchive()
 {
+  // Freed while an error is on its way out: the file named is not touched.
+  if (std::uncaught_exceptions() > FOwnedExceptions) FOwnedFileName.clear();
   try {
     Close();
   } catch (...) {
@@ -517,10 +520,13 @@ void TXLSZipArchive::OpenRead(TStream& AStream)
 void TXLSZipArchive::OpenWrite(const std::u16string& AFilename)
 {
   Close();
-  auto file = std::make_unique<TFileStream>(AFilename, fmCreate);
+  // The archive is made in memory and put in the file's place by Close.
+  auto file = std::make_unique<TMemoryStream>();
   OpenWrite(*file);
   FOwned = std::move(file);
   FOwnsStream = true;
+  FOwnedFileName = AFilename;
+  FOwnedExceptions = std::uncaught_exceptions();
 }
 
 void TXLSZipArchive::OpenWrite(TStream& AStream)
@@ -1071,11 +1077,19 @@ void TXLSZipArchive::Close()
       A.FIndex.clear();
       A.FStream = nullptr;
       A.FOwned.reset();
+      A.FOwnedFileName.clear();
       A.FOwnsStream = false;
       A.FOpenMode = xzomClosed;
     }
   } forget{*this};
-  if (FOpenMode == xzomWrite && FStream) WriteCentralDir();
+  if (FOpenMode == xzomWrite && FStream) {
+    WriteCentralDir();
+    if (!FOwnedFileName.empty()) {
+      TMemoryStream& bytes = static_cast<TMemoryStream&>(*FOwned);
+      WriteFileAtomic(FOwnedFileName,
+                      std::string_view(reinterpret_cast<const char*>(bytes.Memory()), size_t(bytes.GetSize())));
+    }
+  }
 }
 
 // ---- TXLSOwnerStream --------------------------------------------------------

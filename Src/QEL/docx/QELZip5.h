@@ -206,8 +206,10 @@ class TXLSZipArchive : public TObject {
   // opens as an empty archive.
   void OpenRead(const std::u16string& AFilename);
   void OpenRead(TStream& AStream);
-  // Creates a file (an existing one is overwritten) or starts an archive in
-  // a caller's stream at its position.
+  // Starts an archive for a file (made whole in memory and written over an
+  // existing one by Close, through WriteFileAtomic; an archive freed while
+  // an exception is on its way writes nothing) or in a caller's stream at
+  // its position.
   void OpenWrite(const std::u16string& AFilename);
   void OpenWrite(TStream& AStream);
   // Index of the first entry whose name equals AFilename, ignoring the case
@@ -238,6 +240,8 @@ class TXLSZipArchive : public TObject {
   std::vector<std::unique_ptr<TXLSZipFile>> FItems;
   std::unordered_map<std::u16string, int32_t> FIndex;  // ASCII-folded name -> first index
   std::unique_ptr<TStream> FOwned;
+  std::u16string FOwnedFileName;  // writing to a file: its name
+  int FOwnedExceptions = 0;       // exceptions in flight when it was opened
   std::shared_ptr<TXLSZipShared> FShared;
   uint64_t FCentralBytes = 0;  // writing: bytes the central records will take
 

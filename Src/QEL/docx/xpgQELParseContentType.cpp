@@ -368,8 +368,7 @@ void TXPGDocContentType::SaveToStream(TStream& AStream)
 
 void TXPGDocContentType::SaveToFile(const std::u16string& AFilename)
 {
-  TFileStream file(AFilename, fmCreate);
-  SaveToStream(file);
+  WriteFileAtomic(AFilename, [this](TStream& AStream) { SaveToStream(AStream); });
 }
 
 }  // namespace xpgQELParseContentType

@@ -298,8 +298,7 @@ void TXPGDocOPC::SaveToStream(TStream& AStream)
 
 void TXPGDocOPC::SaveToFile(const std::u16string& AFilename)
 {
-  TFileStream file(AFilename, fmCreate);
-  SaveToStream(file);
+  WriteFileAtomic(AFilename, [this](TStream& AStream) { SaveToStream(AStream); });
 }
 
 }  // namespace xpgQELParseOPC

@@ -271,8 +271,7 @@ void TQELEditor::SaveToFile(const std::u16string& AFilename, bool AExport)
     TQELWriteRTF(FMainDoc).SaveToFile(AFilename, nullptr);
   } else if (ext == u".DOCX") {
     if (!FPassword.empty()) {
-      TFileStream file(AFilename, fmCreate | fmShareDenyNone);
-      SaveToStream(file);
+      WriteFileAtomic(AFilename, [this](TStream& AStream) { SaveToStream(AStream); });
     } else {
       TQELWriteDOCX(FMainDoc).SaveToFile(AFilename);
     }
@@ -287,9 +286,7 @@ void TQELEditor::SaveToFile(const std::u16string& AFilename, bool AExport)
     TQELWriteHTML(FMainDoc).SaveToFile(AFilename);
   } else {
     // The text file every writer of the library makes: UTF-8, CR LF.
-    const std::string bytes = QELTextFileBytes(*FMainDoc);
-    TFileStream file(AFilename, fmCreate | fmShareDenyNone);
-    file.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+    WriteFileAtomic(AFilename, QELTextFileBytes(*FMainDoc));
   }
   // The document is in the file (a PDF is a print, not a copy to edit).
   if (!AExport && ext != u".PDF") FModified = false;

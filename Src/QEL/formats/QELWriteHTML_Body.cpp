@@ -16,6 +16,7 @@
 
 #include "Platform/Files.h"
 #include "Platform/QELException.h"
+#include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -588,32 +589,10 @@ std::u16string TQELWriteHTML::SavePictureFile(const void* AData, int64_t ASize, 
     throw QELException(u"Cannot create folder \"" + folder + u"\"");
   for (int32_t tries = 0; tries < kHtmlMaxPictureNameTries; ++tries) {
     const std::u16string name = u"Pict" + U16(std::to_string(FPictCnt)) + u"." + std::u16string(AExt);
-    std::string path;
-    if (!NativeFileName(folder + name, path)) throw QELException(u"Cannot create file \"" + folder + name + u"\"");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) {
-        ++FPictCnt;  // never replace a file: the next free number
-        continue;
-      }
-      throw QELException(u"Cannot create file \"" + folder + name + u"\". " + U16(std::strerror(errno)));
-    }
-    const auto* p = static_cast<const uint8_t*>(AData);
-    int64_t left = ASize;
-    while (left > 0) {
-      const ssize_t n = ::write(fd, p, size_t(left));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int err = errno;
-        ::close(fd);
-        throw QELException(u"Cannot write file \"" + folder + name + u"\". " + U16(std::strerror(err)));
-      }
-      p += n;
-      left -= n;
-    }
-    if (::close(fd) != 0)
-      throw QELException(u"Cannot write file \"" + folder + name + u"\". " + U16(std::strerror(errno)));
-    return name;
+    // Never replace a file: the next free number.
+    if (WriteFileExclusive(folder + name, std::string_view(static_cast<const char*>(AData), size_t(ASize))))
+      return name;
+    ++FPictCnt;
   }
   throw QELException(u"No free picture file name in \"" + folder + u"\"");
 }

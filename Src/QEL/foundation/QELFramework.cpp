@@ -23,8 +23,7 @@ void TQELBitmap::LoadFromFile(const std::u16string& AFilename)
 
 void TQELBitmap::SaveToFile(const std::u16string& AFilename)
 {
-  TFileStream stream(AFilename, fmCreate);
-  SaveToStream(stream, aptUnknown);
+  WriteFileAtomic(AFilename, [this](TStream& AStream) { SaveToStream(AStream, aptUnknown); });
 }
 
 void TQELBitmap::Scale(double AScale)

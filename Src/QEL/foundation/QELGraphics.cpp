@@ -180,8 +180,7 @@ void TQELPicture::LoadFromStream(TStream& AStream)
 void TQELPicture::SaveToFile(const std::u16string& AFilename, bool AUseOriginalExt)
 {
   const std::u16string name = AUseOriginalExt ? ChangeFileExt(AFilename, u"." + Ext()) : AFilename;
-  TFileStream stream(name, fmCreate);
-  SaveToStream(stream);
+  WriteFileAtomic(name, [this](TStream& AStream) { SaveToStream(AStream); });
 }
 
 void TQELPicture::SaveToStream(TStream& AStream)

@@ -18,12 +18,6 @@ namespace {
 
 const char16_t* const kVersoFmxVersion = u"2.00.49";
 
-bool VersoFmxCanRead(TQELFileType AType)
-{
-  return AType == aftDOCX || AType == aftDOC || AType == aftRTF || AType == aftHTML || AType == aftODT ||
-         AType == aftTXT;
-}
-
 bool VersoFmxCanWrite(TQELFileType AType)
 {
   return AType == aftDOCX || AType == aftRTF || AType == aftHTML || AType == aftTXT;
@@ -56,43 +50,28 @@ TQELFileType TVersoFmx::GetFiletype(const std::u16string& AFilename)
   return TVerso::GetFiletype(AFilename);
 }
 
+// Loads and saves follow the one rule of the document components
+// (QEL/component/QELVerso.h); only PDF is not made here.
+
 void TVersoFmx::LoadFromFile(const std::u16string& AFilename)
 {
-  if (AFilename.empty()) throw QELException(u"Filename is missing");
-  const TQELFileType type = GetFiletype(AFilename);
-  if (!VersoFmxCanRead(type)) throw QELException(u"Do not know how to read this file.");
-  TFileStream stream(AFilename, fmOpenRead | fmShareDenyRead);
-  VersoLoadNamed(AFilename, [&] { LoadFromStream(stream, type); });
-  FFilename = AFilename;
+  VersoLoadFromFile(FEditor.get(), FErrors.get(), AFilename, FFilename);
 }
 
 void TVersoFmx::LoadFromStream(TStream& AStream, TQELFileType AFiletype)
 {
-  if (!VersoFmxCanRead(AFiletype)) throw QELException(u"Do not know how to read this file.");
-  Clear();
-  VersoReadDocument(FEditor.get(), AStream, AFiletype);
-  FFilename.clear();
+  VersoLoadFromStream(FEditor.get(), FErrors.get(), AStream, AFiletype, FFilename);
 }
 
 void TVersoFmx::SaveToFile(const std::u16string& AFilename)
 {
-  if (AFilename.empty()) throw QELException(u"Filename is missing");
-  const TQELFileType type = VersoSaveType(AFilename);
-  if (!VersoFmxCanWrite(type)) throw QELException(u"Do not know how to write this file.");
-  TMemoryStream stream;
-  SaveToStream(stream, type);
-  const int64_t size = stream.GetSize();
-  std::string bytes(size_t(size), '\0');
-  stream.SetPosition(0);
-  if (size > 0) stream.ReadBuffer(bytes.data(), size);
-  WriteFileAtomic(AFilename, bytes);
-  FFilename = AFilename;
+  VersoSaveToFile(FEditor.get(), AFilename, false, FFilename);
 }
 
 void TVersoFmx::SaveToStream(TStream& AStream, TQELFileType AFiletype)
 {
   // PDF comes from the print component on this platform, not from here.
-  if (!VersoFmxCanWrite(AFiletype)) throw QELException(u"Do not know how to write this file.");
+  if (!VersoFmxCanWrite(AFiletype)) throw EVersoFileError(u"Do not know how to write this file.");
   VersoWriteDocument(FEditor.get(), AStream, AFiletype);
 }
 

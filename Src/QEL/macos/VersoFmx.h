@@ -5,17 +5,14 @@
 // GetFiletype), and hands its document to TQELPreviewFmx and TQELPrintFmx;
 // PDF is made by printing with TQELPrintFmx.
 //
-// Loading a readable type (DOCX, DOC, RTF, HTML, ODT, TXT) first empties
-// the error collector and the document, so two loads never mix. DOC is read
-// by the Word 97-2003 reader when the stream is a compound file (any other
-// stream leaves the document empty). HTML is read after the section got
-// zero margins and landscape. TXT is read as UTF-8 or UTF-16 when a
-// byte-order mark says so, else as Windows-1252.
-//
-// Refused with a clear error before anything is cleared, created or
-// written: loading PDF or an unknown type ("Do not know how to read this
-// file."), saving DOC, ODT, PDF or an unknown type ("Do not know how to
-// write this file."). An empty file name gives "Filename is missing".
+// Loads and saves follow the one rule of the document components
+// (VersoLoadFromFile, VersoLoadFromStream and VersoSaveToFile in
+// QEL/component/QELVerso.h): the same decision of what a file is (its bytes
+// where they say it, else its extension), the same warnings and
+// EVersoFileError refusals, the same readers; a reader that raises empties
+// Filename with the document, refused bytes leave both as they were; a save
+// writes the whole output through WriteFileAtomic. The one difference: PDF
+// is not written here (EVersoFileError; print it with TQELPrintFmx).
 #pragma once
 
 #include <memory>
@@ -37,10 +34,11 @@ class TVersoFmx : public TComponent {
   void Clear();
   static TQELFileType GetFiletype(const std::u16string& AFilename);
 
-  // Filename is set only when the load succeeds.
+  // Filename is set only when the load succeeds, emptied when a reader
+  // raises.
   void LoadFromFile(const std::u16string& AFilename);
-  // Reads from the stream's position; Filename is emptied on success. When
-  // a reader raises, what it built stays and Filename keeps its value.
+  // Reads from the stream's position; Filename is emptied on success and
+  // when a reader raises (what it built stays).
   void LoadFromStream(TStream& AStream, TQELFileType AFiletype);
   // The file is replaced only once the whole output is made; Filename is
   // set on success.

@@ -595,14 +595,17 @@ void TQELPrinterVcl::BeginDoc()
   FAborted = false;
   if (FOutput == TOutput::otPDF) {
     if (FFileName.empty()) throw QELException(u"The printer has no output file");
-    std::string path;
-    FTempName = FFileName + u".partial";
-    if (!NativeFileName(FTempName, path)) throw QELException(u"Cannot create " + FFileName);
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), FPaperWidthPt, FPaperHeightPt);
+    // Made in memory; EndDoc puts it in the file's place.
+    FPdfBytes.clear();
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+        [](void* AClosure, const unsigned char* AData, unsigned int ALength) {
+          static_cast<std::string*>(AClosure)->append(reinterpret_cast<const char*>(AData), ALength);
+          return CAIRO_STATUS_SUCCESS;
+        },
+        &FPdfBytes, FPaperWidthPt, FPaperHeightPt);
     const cairo_status_t status = cairo_surface_status(surface);
     if (status != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface);
-      DeleteFile(FTempName);
       throw QELException(u"Cannot create " + FFileName + u": " + VclCairoError(status));
     }
     // One unit of drawing is one printer pixel.
@@ -622,10 +625,11 @@ void TQELPrinterVcl::BeginDoc()
 void TQELPrinterVcl::FinishPage()
 {
   if (FOutput != TOutput::otPNG || FFileName.empty()) return;
+  // The pictures are written together by EndDoc.
   const std::u16string name = PageFileName(FPageNumber);
-  std::string path;
-  if (!NativeFileName(name, path) || !FDC->SaveToPNG(path)) throw QELException(u"Cannot write " + name);
-  FWritten.push_back(name);
+  std::string bytes;
+  if (!FDC->GetPNGBytes(bytes)) throw QELException(u"Cannot write " + name);
+  FPages.emplace_back(name, std::move(bytes));
 }
 
 void TQELPrinterVcl::NewPage(TObject* ASEP)
@@ -666,12 +670,16 @@ void TQELPrinterVcl::EndDoc()
       Cleanup(true);
       throw QELException(u"Cannot write " + FFileName + u": " + VclCairoError(status));
     }
-    if (!RenameFile(FTempName, FFileName)) {
-      Cleanup(true);
-      throw QELException(u"Cannot write " + FFileName);
-    }
-    FWritten.push_back(FFileName);
+    FPages.emplace_back(FFileName, std::move(FPdfBytes));
   }
+  // One save: a failure leaves every file as it was.
+  try {
+    WriteFilesAtomic(FPages);
+  } catch (...) {
+    Cleanup(true);
+    throw;
+  }
+  for (const auto& file : FPages) FWritten.push_back(file.first);
   Cleanup(false);
 }
 
@@ -690,12 +698,10 @@ void TQELPrinterVcl::Cleanup(bool ARemoveFiles)
     cairo_surface_destroy(FSurface);
     FSurface = nullptr;
   }
-  if (ARemoveFiles) {
-    if (!FTempName.empty()) DeleteFile(FTempName);
-    for (const std::u16string& name : FWritten) DeleteFile(name);
-    FWritten.clear();
-  }
-  FTempName.clear();
+  // Nothing reaches a file before EndDoc has the whole output.
+  if (ARemoveFiles) FWritten.clear();
+  FPages.clear();
+  FPdfBytes.clear();
   FPrinting = false;
 }
 

@@ -197,12 +197,12 @@ class TQELTimerVcl : public TQELTimer {
 // stays the same object for the whole job; NewPage emits the page and
 // readies the next one on it.
 //
-// Output: with otPDF the file named by SetFileName is written through a
-// temporary file beside it and renamed by EndDoc, so a failed or aborted
-// job leaves any earlier file untouched. With otPNG page n is written to
-// "<FileName without .png>-<n>.png" when the page ends; without a file name
-// the pages are drawn and counted but written nowhere. Abort ends the job
-// and removes what it wrote. Write errors raise QELException.
+// Output: with otPDF the file named by SetFileName, with otPNG page n as
+// "<FileName without .png>-<n>.png" (without a file name the pages are
+// drawn and counted but written nowhere). The output is made in memory and
+// EndDoc writes all of it as one save (WriteFilesAtomic), so a failed or
+// aborted job leaves every earlier file untouched; a file that cannot be
+// written raises EFCreateError from EndDoc, which ends the job.
 class TQELPrinterVcl : public TQELPrinter {
  public:
   enum class TOutput : uint8_t { otPDF, otPNG };
@@ -274,7 +274,8 @@ class TQELPrinterVcl : public TQELPrinter {
 
   TOutput FOutput = TOutput::otPNG;
   std::u16string FFileName;
-  std::u16string FTempName;
+  std::string FPdfBytes;                                      // the PDF being printed
+  std::vector<std::pair<std::u16string, std::string>> FPages;  // files EndDoc writes
   std::u16string FTitle;
   int32_t FPPI = 300;
   double FPaperWidthPt = 0, FPaperHeightPt = 0;

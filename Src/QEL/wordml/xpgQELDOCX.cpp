@@ -3413,8 +3413,10 @@ TXPGBase* T__ROOT__::HandleElement(TXpgReadXML& AReader) {
     result = (FComments ? FComments.get() : Create_Comments())->Add();
   else if (XPGTagIs(AReader, "endnote"))
     result = (FEndnotes ? FEndnotes.get() : Create_Endnotes())->Add();
-  else if (XPGTagIs(AReader, "document") || XPGTagIs(AReader, "hdr") || XPGTagIs(AReader, "ftr"))
+  else if (XPGTagIs(AReader, "document") || XPGTagIs(AReader, "hdr") || XPGTagIs(AReader, "ftr")) {
     result = FDocument ? FDocument.get() : Create_Document();
+    FDocumentRead = true;
+  }
   else {
     // Also the outer element of a notes or comments part: its items then
     // reach the root.
@@ -3477,6 +3479,7 @@ void T__ROOT__::Clear() {
   FAssigneds = {};
   FRootAttributes.clear();
   FRootSeen = false;
+  FDocumentRead = false;
   FDocument.reset();
 }
 
@@ -3497,8 +3500,7 @@ void TDocxDocument::SaveToStream(TStream& AStream, TDocxWriteClass AClassToWrite
 }
 
 void TDocxDocument::SaveToFile(const std::u16string& AFilename, TDocxWriteClass AClassToWrite) {
-  TFileStream file(AFilename, fmCreate);
-  SaveToStream(file, AClassToWrite);
+  WriteFileAtomic(AFilename, [&](TStream& AStream) { SaveToStream(AStream, AClassToWrite); });
 }
 
 // ---- Font table part ---------------------------------------------------------------
@@ -3565,11 +3567,12 @@ void TDocxFontTable::SaveToStream(TStream& AStream) {
 }
 
 void TDocxFontTable::SaveToFile(const std::u16string& AFilename, const std::type_info& AClassToWrite) {
-  TFileStream file(AFilename, fmCreate);
-  XPGWritePart(file, *FWriter, FReader->SeenBindings(), [this, &AClassToWrite](TXpgWriteXML& AWriter) {
-    FRoot->FCurrWriteClass = &AClassToWrite;
-    FRoot->CheckAssigned();
-    FRoot->Write(AWriter);
+  WriteFileAtomic(AFilename, [&](TStream& AFile) {
+    XPGWritePart(AFile, *FWriter, FReader->SeenBindings(), [this, &AClassToWrite](TXpgWriteXML& AWriter) {
+      FRoot->FCurrWriteClass = &AClassToWrite;
+      FRoot->CheckAssigned();
+      FRoot->Write(AWriter);
+    });
   });
 }
 

@@ -1310,6 +1310,9 @@ class T__ROOT__ : public TXPGBase {
 
   // Attributes of the document element as (name, value), in order.
   std::vector<std::pair<std::u16string, std::u16string>> FRootAttributes;
+  // A read met a document, header or footer element (FDocument exists
+  // from the start; XML of another kind leaves it empty).
+  bool FDocumentRead = false;
   TDocxWriteClass FCurrWriteClass = TDocxWriteClass::None;
   std::unique_ptr<TCT_Document> FDocument;
   std::unique_ptr<TCT_Footnotes> FFootnotes;

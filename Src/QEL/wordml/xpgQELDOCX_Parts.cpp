@@ -179,8 +179,7 @@ void TXPGPartDocument<TRoot>::SaveToStream(TStream& AStream, const std::type_inf
 
 template <typename TRoot>
 void TXPGPartDocument<TRoot>::SaveToFile(const std::u16string& AFilename, const std::type_info& AClassToWrite) {
-  TFileStream file(AFilename, fmCreate);
-  SaveToStream(file, AClassToWrite);
+  WriteFileAtomic(AFilename, [&](TStream& AStream) { SaveToStream(AStream, AClassToWrite); });
 }
 
 template class TXPGPartRoot<TCT_Styles>;

@@ -614,8 +614,7 @@ void TXpgSimpleDOM::SaveToStream(TStream& AStream) const {
 }
 
 void TXpgSimpleDOM::SaveToFile(const std::u16string& AFilename) const {
-  TFileStream f(AFilename, fmCreate);
-  SaveToStream(f);
+  WriteFileAtomic(AFilename, [this](TStream& AStream) { SaveToStream(AStream); });
 }
 
 std::u16string TXpgSimpleDOM::SaveToString() const {

@@ -1998,8 +1998,19 @@ void TXpgWriteXML::Reserve(size_t ABytes) {
 
 void TXpgWriteXML::SaveToFile(const std::u16string& AFilename) {
   if (FStream) return;
-  FOwnedStream = std::make_unique<TFileStream>(AFilename, fmCreate);
+  // Gathered in memory, the file is written when the root element closes.
+  FOwnedStream = std::make_unique<TMemoryStream>();
+  FOwnedFileName = AFilename;
   SaveToStream(*FOwnedStream);
+}
+
+void TXpgWriteXML::FinishOwnedFile() {
+  if (!FOpen.empty() || !FOwnedStream || FOwnedFileName.empty() || FStream != FOwnedStream.get()) return;
+  Flush();
+  TMemoryStream& bytes = static_cast<TMemoryStream&>(*FOwnedStream);
+  const std::u16string name = std::move(FOwnedFileName);
+  FOwnedFileName.clear();
+  WriteFileAtomic(name, std::string_view(reinterpret_cast<const char*>(bytes.Memory()), size_t(bytes.GetSize())));
 }
 
 void TXpgWriteXML::Flush() {
@@ -2359,6 +2370,7 @@ void TXpgWriteXML::EndTag() {
   else NotePrefix(FOut.data() + start, FOut.size() - start);
   FOut += ">\r";
   Written();
+  FinishOwnedFile();
 }
 
 void TXpgWriteXML::SimpleTag(std::u16string_view AName) { DoSimpleTag(AName); }
@@ -2377,6 +2389,7 @@ void TXpgWriteXML::DoSimpleTag(TName AName) {
   OpenTag(AName, qstart, kinds);
   FOut += "/>\r";
   Written();
+  FinishOwnedFile();
 }
 
 void TXpgWriteXML::SimpleTextTag(std::u16string_view AName, std::u16string_view AText) {
@@ -2397,6 +2410,7 @@ void TXpgWriteXML::DoSimpleTextTag(TName AName, std::u16string_view AText) {
   FOut.AppendOwn(qstart, qlength);
   FOut += ">\r";
   Written();
+  FinishOwnedFile();
 }
 
 void TXpgWriteXML::EmptyTag(std::u16string_view AName) { DoEmptyTag(AName); }
@@ -2412,6 +2426,7 @@ void TXpgWriteXML::DoEmptyTag(TName AName) {
   NotePrefix(FOut.data() + start, FOut.size() - start);
   FOut += "/>\r";
   Written();
+  FinishOwnedFile();
 }
 
 void TXpgWriteXML::SetNamespace(const std::u16string& ANS) {

@@ -525,8 +525,9 @@ class TXpgWriteXML : public TObject {
   // Open elements, pending attributes, text and output of a previous save
   // are forgotten.
   void SaveToStream(TStream& AStream);
-  // Only when no output is set yet: creates the file (replacing one), owns
-  // it, and proceeds as SaveToStream. Does nothing otherwise.
+  // Only when no output is set yet: proceeds as SaveToStream into memory
+  // and writes the file (WriteFileAtomic, replacing one) when the root
+  // element closes; nothing is written before. Does nothing otherwise.
   void SaveToFile(const std::u16string& AFilename);
   // As SaveToStream without a stream: everything written stays in memory
   // (Held) until EndHold, up to the size limit of a memory stream (more
@@ -688,6 +689,8 @@ class TXpgWriteXML : public TObject {
   bool FHold = false;             // SaveToMemory: nothing goes to a stream
   size_t FFlushAt = kFlushAt;     // Flush is due when this much is pending
   std::unique_ptr<TStream> FOwnedStream;
+  std::u16string FOwnedFileName;  // SaveToFile: written when the root closes
+  void FinishOwnedFile();
   TXpgOutBytes FOut;         // written, not yet handed to the stream
   TXpgOutBytes FAttributes;  // pending attribute bytes
   std::vector<std::pair<size_t, size_t>> FAttributeNames;  // pending names in FAttributes

@@ -10,6 +10,7 @@
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELStyles.h"
@@ -71,9 +72,9 @@ TEST(VersoFmxLoad, RefusedTypesChangeNothing)
     TQELFileType Type;
     const char16_t* Message;
   };
-  const TCase cases[] = {{u"", aftUnknown, u"Do not know how to read this file."},
-                         {u"", aftPDF, u"Do not know how to read this file."},
-                         {U16(dir + "/in.pdf"), aftUnknown, u"Do not know how to read this file."}};
+  const TCase cases[] = {{u"", aftUnknown, u"Do not know how to read this file: "},
+                         {u"", aftPDF, u"Do not know how to read this file: "},
+                         {U16(dir + "/in.pdf"), aftUnknown, u"Do not know how to read this file: "}};
   for (const TCase& c : cases) {
     try {
       if (c.Name.empty())
@@ -81,8 +82,8 @@ TEST(VersoFmxLoad, RefusedTypesChangeNothing)
       else
         verso.LoadFromFile(c.Name);
       ADD_FAILURE() << "loaded";
-    } catch (const QELException& e) {
-      EXPECT_EQ(e.Message(), c.Message);
+    } catch (const EVersoFileError& e) {
+      EXPECT_TRUE(e.Message().starts_with(c.Message)) << e.what();
     }
     EXPECT_EQ(VfText(verso), u"kept");
   }
@@ -100,8 +101,8 @@ TEST(VersoFmxSave, UnwritableTypesRaiseBeforeAnyFileExists)
     try {
       verso.SaveToFile(U16(dir + "/" + name));
       ADD_FAILURE() << name;
-    } catch (const QELException& e) {
-      EXPECT_EQ(e.Message(), u"Do not know how to write this file.") << name;
+    } catch (const EVersoFileError& e) {
+      EXPECT_TRUE(e.Message().starts_with(u"Do not know how to write this file.")) << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/" + name)) << name;
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Platform/Linux/Control_Linux.h"
 #include "Platform/Linux/DeviceContext_Linux.h"
 #include "Platform/Linux/FontFace_Linux.h"
+#include "Platform/QELException.h"
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/windows/QELPlatform_Linux.h"
@@ -191,7 +193,8 @@ TEST(PrinterVcl, PngPagesAreWrittenAndAnAbortedJobLeavesNone)
   printer.BeginDoc();
   printer.NewPage(nullptr);
   printer.NewPage(nullptr);
-  EXPECT_TRUE(FileExists(U16(dir + "/aborted-2.png")));
+  // Pages reach the disk together at EndDoc, as one save.
+  EXPECT_FALSE(FileExists(U16(dir + "/aborted-1.png")));
   printer.Abort();
   EXPECT_TRUE(printer.Aborted());
   EXPECT_FALSE(printer.Printing());
@@ -263,10 +266,18 @@ TEST(PrinterVcl, AFailedPdfJobLeavesTheEarlierFileAlone)
   printer.Abort();
   EXPECT_EQ(qeltest::ReadFile(pdf), "earlier");
   EXPECT_TRUE(FindFiles(U16(dir), u"*.partial", false).empty());
-  // A folder that does not exist.
+  // A folder that does not exist: the file is made at EndDoc, which
+  // raises naming it and ends the job.
   printer.SetFileName(U16(dir + "/missing/out.pdf"));
-  EXPECT_THROW(printer.BeginDoc(), QELException);
+  printer.BeginDoc();
+  try {
+    printer.EndDoc();
+    ADD_FAILURE() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing/out.pdf"), std::string::npos) << e.what();
+  }
   EXPECT_FALSE(printer.Printing());
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
 }
 
 TEST(PrinterVcl, TheBackEndsPrinterIsARealPrinter)
