@@ -52,6 +52,7 @@ class TQELPAPX;
 class TQELRevisionData;
 class TQELTAPX;
 class TQELSEP;
+class TQELStyles;
 class TQELTable;
 class TQELTableCellProps;
 class TQELTableStyle;
