@@ -278,10 +278,12 @@ void TQELWritePDF::SavePictures()
       continue;
     }
     if (!bmp || !picture->IsBitmap() || bmp->GetWidth() <= 0 || bmp->GetHeight() <= 0) continue;
-    // A JPEG goes into the file as it is, decoded by nobody here.
+    // A JPEG goes into the file as it is, decoded by nobody here, and so
+    // does the compressed image data of a plain PNG.
     const TMemoryStream& data = picture->GetOrigData();
-    picture->FTempName = U16(FPDF->CreateOrGetJpegImage(
-        std::string_view(reinterpret_cast<const char*>(data.Memory()), data.Bytes().size())));
+    const std::string_view bytes(reinterpret_cast<const char*>(data.Memory()), data.Bytes().size());
+    picture->FTempName = U16(FPDF->CreateOrGetJpegImage(bytes));
+    if (picture->FTempName.empty()) picture->FTempName = U16(FPDF->CreateOrGetPngImage(bytes));
     if (!picture->FTempName.empty()) continue;
     // Others are decoded for this one image and dropped again, unless they
     // were decoded before (shown on a screen). A picture beyond the limit

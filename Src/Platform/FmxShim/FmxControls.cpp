@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/Linux/QELImageCodecs_Linux.h"
 #include "Platform/QELLimits.h"
 
 namespace Fmx {
@@ -357,8 +358,7 @@ bool TForm::SaveToPNG(const std::string& APath)
 {
   if (!FPort) return false;
   Paint();
-  cairo_surface_flush(FSurface);
-  return cairo_surface_write_to_png(FSurface, APath.c_str()) == CAIRO_STATUS_SUCCESS;
+  return WriteSurfacePNG(FSurface, APath);
 }
 
 TAlphaColor TForm::GetPixel(int32_t AX, int32_t AY)

@@ -231,8 +231,7 @@ void TQELLinuxDC::MarkDirty()
 bool TQELLinuxDC::SaveToPNG(const std::string& AFileName)
 {
   if (!FSurface || cairo_surface_get_type(FSurface) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-  cairo_surface_flush(FSurface);
-  return cairo_surface_write_to_png(FSurface, AFileName.c_str()) == CAIRO_STATUS_SUCCESS;
+  return WriteSurfacePNG(FSurface, AFileName);
 }
 
 // ---- State ----------------------------------------------------------------------

@@ -927,8 +927,7 @@ void QELCGContextFlush(CGContextRef C)
 bool QELCGImageWritePNG(CGImageRef AImage, const char* APath)
 {
   if (!AImage || !APath) return false;
-  cairo_surface_t* s = AImage->Surface();
-  return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && cairo_surface_write_to_png(s, APath) == CAIRO_STATUS_SUCCESS;
+  return WriteSurfacePNG(AImage->Surface(), APath);
 }
 
 uint32_t QELCGImageGetPixel(CGImageRef AImage, size_t AX, size_t AY)
