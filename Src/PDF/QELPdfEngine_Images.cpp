@@ -180,10 +180,11 @@ size_t PngRowBytes(const TPngImage& APng)
 // its image data: signature; IHDR first (8-bit grey or RGB, or a palette of
 // 1, 2, 4 or 8 bits; no interlace); PLTE for a palette (1 to 2^depth
 // colours); the IDAT chunks in one run; IEND. Every chunk lies inside the
-// data and the critical ones pass their CRC. Files with transparency
-// (tRNS), an ICC profile or a gamma other than sRGB's are refused (the
-// decoder converts or composes those samples), as are other bit depths,
-// colour types with alpha, and interlaced or damaged files.
+// data and has a type of four letters; the critical ones pass their CRC.
+// Files with transparency (tRNS), an ICC profile or a gamma other than
+// sRGB's are refused (the decoder converts or composes those samples), as
+// are other bit depths, colour types with alpha, and interlaced or damaged
+// files.
 bool ReadPassThroughPng(std::string_view AData, TPngImage& APng)
 {
   const auto* d = reinterpret_cast<const uint8_t*>(AData.data());
@@ -198,6 +199,11 @@ bool ReadPassThroughPng(std::string_view AData, TPngImage& APng)
     const uint32_t len = PngBe32(d + pos);
     if (len > size - pos - 12) return false;
     const std::string_view type(reinterpret_cast<const char*>(d + pos + 4), 4);
+    // The decoder refuses chunk types that are not four ASCII letters, and
+    // chunks other than image data beyond its 8 MB allowance.
+    for (char c : type)
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    if (len > 8000000 && type != "IDAT") return false;
     const uint8_t* body = d + pos + 8;
     const bool critical = (type[0] & 0x20) == 0;
     if (critical && DeflateCrc32(0, d + pos + 4, size_t(len) + 4) != PngBe32(body + len)) return false;
