@@ -321,11 +321,22 @@ void TQELWritePDF::SavePicturesInCharRuns()
         for (int32_t r = 0; r < para->Count(); ++r) {
           TQELCharRun* run = para->GetItems(r);
           if (!run || run->Type_() != acrtPicture) continue;
-          TQELBitmap* bitmap = static_cast<TQELCharRunPicture*>(run)->GetBitmap();
+          auto* picture = static_cast<TQELCharRunPicture*>(run);
+          TQELBitmap* bitmap = picture->GetBitmap();
           if (!bitmap) continue;
           bitmap->SetTempName(std::u16string());
           if (bitmap->GetPixWidth() <= 0 || bitmap->GetPixHeight() <= 0) continue;
           try {
+            // The bitmap was decoded from the run's bytes: a plain PNG's
+            // image data go into the file as they are (the same pixels).
+            if (const TMemoryStream* data = picture->GetOrigData()) {
+              const std::string name = FPDF->CreateOrGetPngImage(
+                  std::string_view(reinterpret_cast<const char*>(data->Memory()), data->Bytes().size()));
+              if (!name.empty()) {
+                bitmap->SetTempName(U16(name));
+                continue;
+              }
+            }
             bitmap->SetTempName(U16(FPDF->CreateOrGetImage(bitmap)));
           } catch (const QELException&) {
             bitmap->SetTempName(std::u16string());
