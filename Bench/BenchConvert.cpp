@@ -14,8 +14,15 @@
 //
 // Printed with the aims: at 100 pages qelconvert's wall time at most a
 // twentieth of LibreOffice's and its peak memory at most a fifth; qelconvert
-// at 300 pages at most 3.3 times its time at 100 pages. The exit status is 1
-// when an aim is missed or a conversion fails.
+// at 300 pages at most 3.3 times its time at 100 pages.
+//
+// Then, on the 100-page file, processor time in interleaved rounds (N, at
+// least 3, the side going first alternating), a ratio per round: to PDF,
+// qelconvert's against soffice's; to page pictures, `qelconvert IN.docx
+// DIR/p.png` (one PNG a page at 96 dpi) against soffice's PDF plus
+// `pdftoppm -r 96 -png` of it. The medians with their ranges are printed;
+// aim for the pictures: at most 0.06. The exit status is 1 when an aim is
+// missed or a conversion fails.
 //
 // The files are made by Tools/gen_bench_docx.py (python3) in a fresh folder
 // below /tmp, removed at the end.
@@ -138,7 +145,62 @@ int main(int argc, char** argv)
               "peak memory %.3f (aim: at most 0.2 = 1/5)\n",
               timeShare, peakShare);
   std::printf("qelconvert, 300 pages over 100 pages: %.2f (aim: at most 3.3)\n", growth);
-  const bool ok = timeShare <= 0.05 && peakShare <= 0.2 && growth <= 3.3;
+
+  // Processor time, interleaved: to PDF, and to page pictures at 96 dpi.
+  const std::string loPdf = base + "/lo/pages100.pdf", ourPdf = base + "/ours-cpu.pdf";
+  const std::string ourPng = base + "/ours-png", loPng = base + "/lo-png";
+  std::vector<double> pdfRatios, pngRatios;
+  bool cpuOk = true;
+  for (int round = 0; round < std::max(3, runs); ++round) {
+    double ourPdfCpu = 0, ourPngCpu = 0, loPdfCpu = 0, loPngCpu = 0;
+    auto ourSide = [&] {
+      std::filesystem::remove_all(ourPng);
+      std::filesystem::create_directories(ourPng);
+      const qelbench::TRunCost pdf = qelbench::RunMeasured({qelconvert, docx[0], ourPdf}, cost);
+      const qelbench::TRunCost png = qelbench::RunMeasured({qelconvert, docx[0], ourPng + "/p.png"}, cost);
+      cpuOk = cpuOk && pdf.Status == 0 && png.Status == 0;
+      ourPdfCpu = pdf.CpuSeconds;
+      ourPngCpu = png.CpuSeconds;
+    };
+    auto theirSide = [&] {
+      std::filesystem::remove(loPdf);
+      std::filesystem::remove_all(loPng);
+      std::filesystem::create_directories(loPng);
+      const qelbench::TRunCost pdf = office(0);
+      const qelbench::TRunCost png = qelbench::RunMeasured({"pdftoppm", "-r", "96", "-png", loPdf, loPng + "/p"}, cost);
+      cpuOk = cpuOk && pdf.Status == 0 && png.Status == 0;
+      loPdfCpu = pdf.CpuSeconds;
+      loPngCpu = png.CpuSeconds;
+    };
+    if (round % 2 == 0) {
+      ourSide();
+      theirSide();
+    } else {
+      theirSide();
+      ourSide();
+    }
+    if (loPdfCpu > 0) pdfRatios.push_back(ourPdfCpu / loPdfCpu);
+    if (loPdfCpu + loPngCpu > 0) pngRatios.push_back(ourPngCpu / (loPdfCpu + loPngCpu));
+  }
+  if (!cpuOk || pdfRatios.empty() || pngRatios.empty()) {
+    std::fprintf(stderr, "bench_convert: a conversion of the processor-time rounds failed (pdftoppm: Debian package "
+                         "poppler-utils)\n");
+    return 1;
+  }
+  auto summary = [](std::vector<double> AValues) {
+    std::sort(AValues.begin(), AValues.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.4f (range %.4f-%.4f, %zu rounds)", AValues[AValues.size() / 2],
+                  AValues.front(), AValues.back(), AValues.size());
+    return std::string(text);
+  };
+  std::printf("100 pages, processor time, interleaved: to PDF qelconvert over soffice %s\n",
+              summary(pdfRatios).c_str());
+  std::printf("100 pages to PNG pages at 96 dpi: qelconvert over soffice to PDF plus pdftoppm -r 96 -png %s "
+              "(aim: at most 0.06)\n",
+              summary(pngRatios).c_str());
+  std::sort(pngRatios.begin(), pngRatios.end());
+  const bool ok = timeShare <= 0.05 && peakShare <= 0.2 && growth <= 3.3 && pngRatios[pngRatios.size() / 2] <= 0.06;
   std::printf("aims met: %s\n", ok ? "yes" : "NO");
   return ok ? 0 : 1;
 }

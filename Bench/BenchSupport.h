@@ -1,6 +1,6 @@
 // Small pieces shared by the benchmarks that run an outside program on the
-// same files: running a program without a shell with its wall time and peak
-// resident memory, and a scratch folder below /tmp removed at the end.
+// same files: running a program without a shell with its wall time, processor
+// time and peak resident memory, and a scratch folder below /tmp removed at the end.
 #pragma once
 
 #include <fcntl.h>
@@ -32,6 +32,7 @@ struct TRunCost {
   int Status = -1;        // exit status; -1 when it did not start or was killed
   double Seconds = 0;     // wall time from start to reaped
   int64_t PeakBytes = 0;  // highest resident set of the program or any child it waited for
+  double CpuSeconds = 0;  // processor time (user and system) of the program and the children it waited for
 };
 
 // The measuring end of RunMeasured, for a benchmark's main to call first:
@@ -61,7 +62,10 @@ inline int MeasureMain(int argc, char** argv)
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   FILE* cost = std::fopen(argv[2], "w");
   if (!cost) return 2;
-  std::fprintf(cost, "%d %.6f %ld\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds, long(usage.ru_maxrss));
+  const double cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::fprintf(cost, "%d %.6f %ld %.6f\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds,
+               long(usage.ru_maxrss), cpu);
   return std::fclose(cost) == 0 ? 0 : 2;
 }
 
@@ -86,10 +90,12 @@ inline TRunCost RunMeasured(const std::vector<std::string>& AArgv, const std::st
   int runStatus = -1;
   double seconds = 0;
   long peakKiB = 0;
-  if (std::fscanf(file, "%d %lf %ld", &runStatus, &seconds, &peakKiB) == 3) {
+  double cpu = 0;
+  if (std::fscanf(file, "%d %lf %ld %lf", &runStatus, &seconds, &peakKiB, &cpu) == 4) {
     cost.Status = runStatus;
     cost.Seconds = seconds;
     cost.PeakBytes = int64_t(peakKiB) * 1024;
+    cost.CpuSeconds = cpu;
   }
   std::fclose(file);
   return cost;

@@ -1473,6 +1473,13 @@ class TPdfDocument {
   // of 8-bit samples with one or three components), which the caller then
   // decodes into a bitmap.
   std::string CreateOrGetJpegImage(std::string_view AJpeg);
+  // The image XObject name of PNG file data whose compressed samples a PDF
+  // reader decodes as they stand (8-bit grey or RGB, or a palette of 1 to 8
+  // bits; one image, not interlaced, opaque, sRGB): its image data become the
+  // stream under FlateDecode with the PNG predictors, shared between
+  // identical files. Empty when the data is anything else, damaged, or more
+  // pixels than may be decoded, which the caller then decodes into a bitmap.
+  std::string CreateOrGetPngImage(std::string_view APng);
 
   // Links, bookmarks, outlines.
   TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,

@@ -1,13 +1,14 @@
-// Image XObjects: bitmaps as deflated RGB or indexed images, JPEG data
-// passed through, one image per distinct bitmap of a document.
+// Image XObjects: bitmaps as deflated RGB or indexed images, JPEG data and
+// the image data of plain PNG files passed through, one image per distinct
+// bitmap of a document.
 #include "PDF/QELPdfEngine.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "PDF/QELPdfEngine_Internal.h"
+#include "Platform/Deflate.h"
 #include "Platform/Linux/QELImageCodecs_Linux.h"
 #include "Platform/QELLimits.h"
 #include "QEL/foundation/QELFramework.h"
@@ -132,6 +133,138 @@ bool PassThroughJpeg(std::string_view AData, TJpegFrame& AFrame)
   return FindJpegFrame(reinterpret_cast<const uint8_t*>(AData.data()), AData.size(), AFrame) &&
          AFrame.Marker <= 0xC2 && AFrame.Precision == 8 && AFrame.Width > 0 && AFrame.Height > 0 &&
          (AFrame.Components == 1 || AFrame.Components == 3);
+}
+
+// The colour space of an indexed image over DeviceRGB: APalette's colours
+// (0xRRGGBB), hival one less than their count.
+TPdfArray* IndexedColorSpace(TPdfDocument* ADoc, const std::vector<uint32_t>& APalette)
+{
+  std::string lookup = "<";
+  static const char digits[] = "0123456789ABCDEF";
+  for (uint32_t c : APalette) {
+    for (int shift = 20; shift >= 0; shift -= 4) lookup += digits[(c >> shift) & 15];
+    lookup += ' ';
+  }
+  lookup += '>';
+  auto* cs = new TPdfArray(ADoc ? ADoc->GetXref() : nullptr);
+  cs->AddItem(new TPdfName("Indexed"));
+  cs->AddItem(new TPdfName("DeviceRGB"));
+  cs->AddItem(new TPdfNumber(int32_t(APalette.size()) - 1));
+  cs->AddItem(new TPdfRawText(lookup));
+  return cs;
+}
+
+// A PNG file whose image data a PDF reader decodes as they stand.
+struct TPngImage {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  uint8_t BitDepth = 0;
+  uint8_t ColorType = 0;          // 0 grey, 2 RGB, 3 palette
+  std::vector<uint32_t> Palette;  // 0xRRGGBB, 2^BitDepth entries (black beyond PLTE's)
+  std::string Data;               // the IDAT chunks' data joined: one zlib stream
+};
+
+uint32_t PngBe32(const uint8_t* P)
+{
+  return (uint32_t(P[0]) << 24) | (uint32_t(P[1]) << 16) | (uint32_t(P[2]) << 8) | P[3];
+}
+
+// The bytes of a row of the image with its filter-type byte.
+size_t PngRowBytes(const TPngImage& APng)
+{
+  const size_t channels = APng.ColorType == 2 ? 3 : 1;
+  return 1 + (size_t(APng.Width) * channels * APng.BitDepth + 7) / 8;
+}
+
+// Reads AData as a PNG the decoder would show exactly as a PDF reader shows
+// its image data: signature; IHDR first (8-bit grey or RGB, or a palette of
+// 1, 2, 4 or 8 bits; no interlace); PLTE for a palette (1 to 2^depth
+// colours); the IDAT chunks in one run; IEND. Every chunk lies inside the
+// data and has a type of four letters; the critical ones pass their CRC.
+// Files with transparency (tRNS), an ICC profile or a gamma other than
+// sRGB's are refused (the decoder converts or composes those samples), as
+// are other bit depths, colour types with alpha, and interlaced or damaged
+// files.
+bool ReadPassThroughPng(std::string_view AData, TPngImage& APng)
+{
+  const auto* d = reinterpret_cast<const uint8_t*>(AData.data());
+  const size_t size = AData.size();
+  if (size < 8 || std::memcmp(d, "\x89PNG\r\n\x1A\n", 8) != 0) return false;
+  size_t pos = 8;
+  bool header = false, palette = false, ended = false;
+  int idatRuns = 0;
+  std::string_view last;
+  while (!ended) {
+    if (size - pos < 12) return false;
+    const uint32_t len = PngBe32(d + pos);
+    if (len > size - pos - 12) return false;
+    const std::string_view type(reinterpret_cast<const char*>(d + pos + 4), 4);
+    // The decoder refuses chunk types that are not four ASCII letters, and
+    // chunks other than image data beyond its 8 MB allowance.
+    for (char c : type)
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    if (len > 8000000 && type != "IDAT") return false;
+    const uint8_t* body = d + pos + 8;
+    const bool critical = (type[0] & 0x20) == 0;
+    if (critical && DeflateCrc32(0, d + pos + 4, size_t(len) + 4) != PngBe32(body + len)) return false;
+    if (!header && type != "IHDR") return false;
+    if (type == "IHDR") {
+      if (header || len != 13) return false;
+      header = true;
+      const uint32_t w = PngBe32(body), h = PngBe32(body + 4);
+      if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+      APng.Width = int32_t(w);
+      APng.Height = int32_t(h);
+      APng.BitDepth = body[8];
+      APng.ColorType = body[9];
+      const uint8_t bd = APng.BitDepth;
+      const bool plain = (APng.ColorType == 0 || APng.ColorType == 2) && bd == 8;
+      const bool indexed = APng.ColorType == 3 && (bd == 1 || bd == 2 || bd == 4 || bd == 8);
+      if (!(plain || indexed) || body[10] != 0 || body[11] != 0 || body[12] != 0) return false;
+    } else if (type == "PLTE") {
+      if (palette || len == 0 || len % 3 != 0 || idatRuns != 0) return false;
+      palette = true;
+      if (APng.ColorType == 0) return false;
+      if (APng.ColorType == 3) {
+        // (An RGB image's PLTE only suggests colours; decoding ignores it.)
+        if (len / 3 > (size_t(1) << APng.BitDepth)) return false;
+        APng.Palette.assign(size_t(1) << APng.BitDepth, 0);
+        for (uint32_t i = 0; i < len / 3; ++i)
+          APng.Palette[i] = (uint32_t(body[3 * i]) << 16) | (uint32_t(body[3 * i + 1]) << 8) | body[3 * i + 2];
+      }
+    } else if (type == "IDAT") {
+      if (last != "IDAT" && ++idatRuns > 1) return false;
+      if (APng.ColorType == 3 && !palette) return false;
+      APng.Data.append(reinterpret_cast<const char*>(body), len);
+    } else if (type == "IEND") {
+      ended = true;
+    } else if (type == "tRNS" || type == "iCCP") {
+      return false;
+    } else if (type == "gAMA") {
+      // The decoder leaves samples alone for a gamma near sRGB's 1/2.2.
+      if (len != 4) return false;
+      const uint32_t g = PngBe32(body);
+      if (g < 43500 || g > 47500) return false;
+    } else if (critical) {
+      return false;  // a critical chunk not known here
+    }
+    last = type;
+    pos += size_t(len) + 12;
+  }
+  return header && idatRuns == 1 && !APng.Data.empty();
+}
+
+// True when APng's data inflate to exactly its rows, each with a filter
+// type the predictors know (0 to 4): what a PDF reader gets is then what the
+// decoder would have shown.
+bool PngDataSound(const TPngImage& APng)
+{
+  const size_t rowBytes = PngRowBytes(APng);
+  std::string rows(rowBytes * size_t(APng.Height), '\0');
+  if (InflateZlibExact(APng.Data.data(), APng.Data.size(), rows.data(), rows.size()) != irOk) return false;
+  for (size_t r = 0; r < rows.size(); r += rowBytes)
+    if (uint8_t(rows[r]) > 4) return false;
+  return true;
 }
 
 // Draws the XObject ANAme into ADrawAt (clipped to AClipRc when given).
@@ -271,19 +404,7 @@ TPdfImage::TPdfImage(TPdfDocument* ADoc, const TPdfBitmap& AImage, bool ADontAdd
     if (palette.empty() && bits == 4) palette.assign(kVga16, kVga16 + 16);
     if (bits < 8 && palette.size() <= (size_t(1) << bits)) palette.resize(256, 0);
     if (palette.size() != 256) throw EPdfInvalidValue(u"TPdfImage");
-    std::string lookup = "<";
-    static const char digits[] = "0123456789ABCDEF";
-    for (uint32_t c : palette) {
-      for (int shift = 20; shift >= 0; shift -= 4) lookup += digits[(c >> shift) & 15];
-      lookup += ' ';
-    }
-    lookup += '>';
-    auto* cs = new TPdfArray(ADoc ? ADoc->GetXref() : nullptr);
-    cs->AddItem(new TPdfName("Indexed"));
-    cs->AddItem(new TPdfName("DeviceRGB"));
-    cs->AddItem(new TPdfNumber(255));
-    cs->AddItem(new TPdfRawText(lookup));
-    a.AddItem("ColorSpace", cs);
+    a.AddItem("ColorSpace", IndexedColorSpace(ADoc, palette));
     std::string row8(size_t(width), '\0');
     for (int32_t y = 0; y < height; ++y) {
       const uint8_t* row = AImage.ScanLine(y);
@@ -329,39 +450,19 @@ TPdfImage::TPdfImage(TPdfDocument* ADoc, int32_t AWidth, int32_t AHeight,
   a.AddItem("ColorSpace", "DeviceRGB");
   TPdfWrite& out = GetWriter();
   const size_t rowBytes = size_t(AWidth) * 3;
-  std::vector<uint8_t> row(rowBytes);
   // Below 100 bytes the stream is written as it is, like every stream.
   if (GetFilter() != "FlateDecode" || rowBytes * size_t(AHeight) < 100) {
+    std::vector<uint8_t> row(rowBytes);
     for (int32_t y = 0; y < AHeight; ++y) {
       ARow(y, row.data());
       out.Add(std::string_view(reinterpret_cast<const char*>(row.data()), rowBytes));
     }
   } else {
-    z_stream z{};
-    if (deflateInit(&z, 9) != Z_OK) throw EPdfInvalidOperation(u"Stream compression failed");
-    struct TEnd {
-      z_stream* Z;
-      ~TEnd() { deflateEnd(Z); }
-    } end{&z};
-    std::vector<char> buf(size_t(1) << 16);
-    // Runs deflate over what is in z.next_in; with Z_FINISH until the end.
-    auto pump = [&](int AFlush) {
-      int rc;
-      do {
-        z.next_out = reinterpret_cast<Bytef*>(buf.data());
-        z.avail_out = uInt(buf.size());
-        rc = deflate(&z, AFlush);
-        if (rc == Z_STREAM_ERROR) throw EPdfInvalidOperation(u"Stream compression failed");
-        out.Add(std::string_view(buf.data(), buf.size() - z.avail_out));
-      } while (z.avail_out == 0 || (AFlush == Z_FINISH && rc != Z_STREAM_END));
-    };
-    for (int32_t y = 0; y < AHeight; ++y) {
-      ARow(y, row.data());
-      z.next_in = row.data();
-      z.avail_in = uInt(rowBytes);
-      pump(Z_NO_FLUSH);
-    }
-    pump(Z_FINISH);
+    // The rows are gathered and deflated at once: the whole-buffer
+    // compressor is much faster than a streaming one at the same size.
+    std::string raw(rowBytes * size_t(AHeight), '\0');
+    for (int32_t y = 0; y < AHeight; ++y) ARow(y, reinterpret_cast<uint8_t*>(raw.data()) + rowBytes * size_t(y));
+    out.Add(Deflate(raw));
     FDataDeflated = true;
   }
   a.AddItem("Width", AWidth);
@@ -508,6 +609,50 @@ std::string TPdfDocument::CreateOrGetJpegImage(std::string_view AJpeg)
   std::unique_ptr<TPdfImage> img(new TPdfImage(this, true, TPdfImage::TJpegTag{}));
   img->LoadJpeg(reinterpret_cast<const uint8_t*>(AJpeg.data()), AJpeg.size());
   if (img->GetPixelWidth() != w || img->GetPixelHeight() != h) return "";
+  img->SetHash(hash);
+  const std::string name = "QelImg" + std::to_string(FXObjectList->ItemCount());
+  AddXObject(name, img.release());
+  return name;
+}
+
+std::string TPdfDocument::CreateOrGetPngImage(std::string_view APng)
+{
+  TPngImage png;
+  if (!ReadPassThroughPng(APng, png)) return "";
+  // As many pixels as decoding them would take, or the decoder's refusal.
+  if (int64_t(png.Width) * png.Height > QELLimit(TQELLimit::DecodedPixels)) return "";
+  CheckImageSize(png.Width, png.Height);
+  std::array<uint32_t, 4> hash{};
+  if (!FForceNoBitmapReuse) {
+    TImageHashLanes lanes;
+    lanes.Add(reinterpret_cast<const uint8_t*>(APng.data()), APng.size());
+    hash = lanes.Lanes();
+    std::string name = GetXObjectImageName(hash, png.Width, png.Height);
+    if (!name.empty()) return name;
+  }
+  if (!PngDataSound(png)) return "";
+  std::unique_ptr<TPdfImage> img(new TPdfImage(this, true, TPdfImage::TJpegTag{}));
+  img->FPixelWidth = png.Width;
+  img->FPixelHeight = png.Height;
+  TPdfDictionary& a = img->GetAttributes();
+  a.AddItem("Type", "XObject");
+  a.AddItem("Subtype", "Image");
+  if (png.ColorType == 3)
+    a.AddItem("ColorSpace", IndexedColorSpace(this, png.Palette));
+  else
+    a.AddItem("ColorSpace", png.ColorType == 2 ? "DeviceRGB" : "DeviceGray");
+  a.AddItem("Width", png.Width);
+  a.AddItem("Height", png.Height);
+  a.AddItem("BitsPerComponent", png.BitDepth);
+  auto* parms = new TPdfDictionary(FXref.get());
+  parms->AddItem("Predictor", 15);
+  parms->AddItem("Colors", png.ColorType == 2 ? 3 : 1);
+  parms->AddItem("BitsPerComponent", png.BitDepth);
+  parms->AddItem("Columns", png.Width);
+  a.AddItem("DecodeParms", parms);
+  img->SetFilter("FlateDecode");
+  img->GetWriter().Add(png.Data);
+  img->FDataDeflated = true;
   img->SetHash(hash);
   const std::string name = "QelImg" + std::to_string(FXObjectList->ItemCount());
   AddXObject(name, img.release());

@@ -43,7 +43,12 @@ std::array<uint8_t, 16> RandomBytes16();
 // CRC-32C (Castagnoli) continued over the bytes (no final inversion of a
 // previous value is assumed: ACrc is the running register).
 uint32_t Crc32c(uint32_t ACrc, const uint8_t* AData, size_t ACount);
-// zlib format, compression level 9.
+// The deflate level of every stream the document compresses: on page
+// contents, fonts and pictures it gives files as small as zlib's level 9
+// (0.3 % smaller) for 0.6 of its instructions; level 5 is 1 % larger, 7
+// only 0.3 % smaller for 7 % more work.
+constexpr int kPdfDeflateLevel = 6;
+// zlib format at kPdfDeflateLevel.
 std::string Deflate(std::string_view AData);
 // The data Deflate made, back; EPdfInvalidOperation when it is damaged.
 std::string Inflate(std::string_view AData);

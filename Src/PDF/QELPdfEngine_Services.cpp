@@ -11,6 +11,7 @@
 
 #include "PDF/QELPdfEngine_Internal.h"
 #include "Platform/Crypto.h"
+#include "Platform/Deflate.h"
 #include "Platform/Linux/Paper_Linux.h"
 #include "Platform/Strings.h"
 
@@ -143,13 +144,11 @@ uint32_t Crc32c(uint32_t ACrc, const uint8_t* AData, size_t ACount)
 
 std::string Deflate(std::string_view AData)
 {
-  uLongf size = compressBound(uLong(AData.size()));
-  std::string out(size, '\0');
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(AData.data()),
-                           uLong(AData.size()), 9);
-  if (rc != Z_OK) throw EPdfInvalidOperation(u"Stream compression failed");
-  out.resize(size);
-  return out;
+  try {
+    return DeflateZlib(AData.data(), AData.size(), kPdfDeflateLevel);
+  } catch (const EDeflateError&) {
+    throw EPdfInvalidOperation(u"Stream compression failed");
+  }
 }
 
 std::string Inflate(std::string_view AData)

@@ -286,10 +286,12 @@ void TQELWritePDF::SavePicture(TQELPicture* APicture)
     return;
   }
   if (!bmp || !picture->IsBitmap() || bmp->GetWidth() <= 0 || bmp->GetHeight() <= 0) return;
-  // A JPEG goes into the file as it is, decoded by nobody here.
+  // A JPEG goes into the file as it is, decoded by nobody here, and so
+  // does the compressed image data of a plain PNG.
   const TMemoryStream& data = picture->GetOrigData();
-  picture->FTempName = U16(FPDF->CreateOrGetJpegImage(
-      std::string_view(reinterpret_cast<const char*>(data.Memory()), data.Bytes().size())));
+  const std::string_view bytes(reinterpret_cast<const char*>(data.Memory()), data.Bytes().size());
+  picture->FTempName = U16(FPDF->CreateOrGetJpegImage(bytes));
+  if (picture->FTempName.empty()) picture->FTempName = U16(FPDF->CreateOrGetPngImage(bytes));
   if (!picture->FTempName.empty()) return;
   // Others are decoded for this one image and dropped again, unless they
   // were decoded before (shown on a screen). A picture beyond the limit
@@ -335,11 +337,22 @@ void TQELWritePDF::SavePicturesInCharRuns()
         for (int32_t r = 0; r < para->Count(); ++r) {
           TQELCharRun* run = para->GetItems(r);
           if (!run || run->Type_() != acrtPicture) continue;
-          TQELBitmap* bitmap = static_cast<TQELCharRunPicture*>(run)->GetBitmap();
+          auto* picture = static_cast<TQELCharRunPicture*>(run);
+          TQELBitmap* bitmap = picture->GetBitmap();
           if (!bitmap) continue;
           bitmap->SetTempName(std::u16string());
           if (bitmap->GetPixWidth() <= 0 || bitmap->GetPixHeight() <= 0) continue;
           try {
+            // The bitmap was decoded from the run's bytes: a plain PNG's
+            // image data go into the file as they are (the same pixels).
+            if (const TMemoryStream* data = picture->GetOrigData()) {
+              const std::string name = FPDF->CreateOrGetPngImage(
+                  std::string_view(reinterpret_cast<const char*>(data->Memory()), data->Bytes().size()));
+              if (!name.empty()) {
+                bitmap->SetTempName(U16(name));
+                continue;
+              }
+            }
             bitmap->SetTempName(U16(FPDF->CreateOrGetImage(bitmap)));
           } catch (const QELException&) {
             bitmap->SetTempName(std::u16string());

@@ -51,12 +51,17 @@ uint32_t DeflateCrc32(uint32_t ACrc, const void* AData, size_t ASize)
   return libdeflate_crc32(ACrc, AData, ASize);
 }
 
-TInflateResult InflateRawExact(const void* AIn, size_t AInSize, void* AOut, size_t AOutSize, size_t* AInUsed)
+namespace {
+
+// One of libdeflate's whole-buffer decompressors (raw or zlib) as a result.
+template <typename TDecompress>
+TInflateResult InflateExact(TDecompress ADecompress, const void* AIn, size_t AInSize, void* AOut, size_t AOutSize,
+                            size_t* AInUsed)
 {
   libdeflate_decompressor* d = DeflateState().TheDecompressor();
   if (!d) return irNoMemory;
   size_t inUsed = 0, outMade = 0;
-  const libdeflate_result rc = libdeflate_deflate_decompress_ex(d, AIn, AInSize, AOut, AOutSize, &inUsed, &outMade);
+  const libdeflate_result rc = ADecompress(d, AIn, AInSize, AOut, AOutSize, &inUsed, &outMade);
   switch (rc) {
     case LIBDEFLATE_SUCCESS:
       if (outMade != AOutSize) return irShort;
@@ -69,6 +74,18 @@ TInflateResult InflateRawExact(const void* AIn, size_t AInSize, void* AOut, size
     default:
       return irBadData;
   }
+}
+
+}  // namespace
+
+TInflateResult InflateRawExact(const void* AIn, size_t AInSize, void* AOut, size_t AOutSize, size_t* AInUsed)
+{
+  return InflateExact(libdeflate_deflate_decompress_ex, AIn, AInSize, AOut, AOutSize, AInUsed);
+}
+
+TInflateResult InflateZlibExact(const void* AIn, size_t AInSize, void* AOut, size_t AOutSize, size_t* AInUsed)
+{
+  return InflateExact(libdeflate_zlib_decompress_ex, AIn, AInSize, AOut, AOutSize, AInUsed);
 }
 
 size_t DeflateRawBound(size_t AInSize)
@@ -87,4 +104,15 @@ size_t DeflateRaw(const void* AIn, size_t AInSize, void* AOut, size_t AOutCapaci
   // final empty block.
   if (n == 0) throw EDeflateError(u"Deflate output does not fit its buffer");
   return n;
+}
+
+std::string DeflateZlib(const void* AIn, size_t AInSize, int ALevel)
+{
+  libdeflate_compressor* c = DeflateState().CompressorFor(ALevel);
+  if (!c) throw EDeflateError(u"Out of memory making a deflate compressor");
+  std::string out(libdeflate_zlib_compress_bound(c, AInSize), '\0');
+  const size_t n = libdeflate_zlib_compress(c, AIn, AInSize, out.data(), out.size());
+  if (n == 0) throw EDeflateError(u"Deflate output does not fit its buffer");
+  out.resize(n);
+  return out;
 }

@@ -1,5 +1,6 @@
 // Raw deflate streams (no zlib or gzip wrapper) and CRC-32 over whole
-// buffers in memory, for the ZIP archives. Whole buffers are several times
+// buffers in memory, for the ZIP archives, and zlib-wrapped streams for
+// formats that carry those (PDF's FlateDecode). Whole buffers are several times
 // faster than zlib's streaming interface for both directions; the archives
 // keep zlib's streaming inflate for entries whose size is not known or too
 // large to hold at once.
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Platform/QELException.h"
 
@@ -37,6 +39,12 @@ enum TInflateResult {
 TInflateResult InflateRawExact(const void* AIn, size_t AInSize, void* AOut, size_t AOutSize,
                                size_t* AInUsed = nullptr);
 
+// As InflateRawExact for a zlib stream (RFC 1950): its header (deflate, a
+// window of at most 32 KiB, no preset dictionary) and its Adler-32 are
+// checked too (irBadData when wrong); AInUsed counts the whole stream.
+TInflateResult InflateZlibExact(const void* AIn, size_t AInSize, void* AOut, size_t AOutSize,
+                                size_t* AInUsed = nullptr);
+
 // The most bytes DeflateRaw can produce for AInSize input bytes.
 size_t DeflateRawBound(size_t AInSize);
 
@@ -45,6 +53,11 @@ size_t DeflateRawBound(size_t AInSize);
 // count written. Raises EDeflateError when no compressor can be made or
 // AOutCapacity is too small.
 size_t DeflateRaw(const void* AIn, size_t AInSize, void* AOut, size_t AOutCapacity, int ALevel);
+
+// The zlib format (RFC 1950: header, raw deflate, Adler-32) of AIn's
+// AInSize bytes at ALevel (as DeflateRaw). Raises EDeflateError as
+// DeflateRaw does.
+std::string DeflateZlib(const void* AIn, size_t AInSize, int ALevel);
 
 // The deflate level the archives write with: at most ~10 % larger than
 // zlib's default level on document markup, in about half its time.

@@ -243,25 +243,12 @@ bool TQELLinuxDC::GetPNGBytes(std::string& ABytes)
 
 bool CairoSurfacePNGBytes(cairo_surface_t* ASurface, std::string& ABytes)
 {
-  ABytes.clear();
-  if (!ASurface || cairo_surface_status(ASurface) != CAIRO_STATUS_SUCCESS) return false;
-  cairo_surface_flush(ASurface);
-  const cairo_status_t status = cairo_surface_write_to_png_stream(
-      ASurface,
-      [](void* AClosure, const unsigned char* AData, unsigned int ALength) {
-        static_cast<std::string*>(AClosure)->append(reinterpret_cast<const char*>(AData), ALength);
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &ABytes);
-  return status == CAIRO_STATUS_SUCCESS;
+  return EncodeSurfacePNG(ASurface, ABytes);
 }
 
 bool CairoSurfaceSavePNG(cairo_surface_t* ASurface, const std::string& AFileName)
 {
-  std::string bytes;
-  if (!CairoSurfacePNGBytes(ASurface, bytes)) return false;
-  WriteFileAtomic(U16(AFileName), bytes);
-  return true;
+  return WriteSurfacePNG(ASurface, AFileName);
 }
 
 // ---- State ----------------------------------------------------------------------

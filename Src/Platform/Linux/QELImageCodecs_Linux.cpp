@@ -1,5 +1,6 @@
 #include "Platform/Linux/QELImageCodecs_Linux.h"
 
+#include <cairo.h>
 #include <png.h>
 #include <sys/mman.h>
 #include <tiffio.h>
@@ -14,6 +15,7 @@
 
 #include "Platform/Linux/SharedLibrary.h"
 #include "Platform/QELLimits.h"
+#include "Platform/Streams.h"
 #include "Platform/Strings.h"
 
 namespace {
@@ -865,6 +867,83 @@ std::string EncodePNG(const TQELRawImage& AImage)
     Fail(std::string("PNG encoding failed: ") + image.message);
   out.resize(size);
   return out;
+}
+
+bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
+{
+  ABytes.clear();
+  if (!ASurface || cairo_surface_status(ASurface) != CAIRO_STATUS_SUCCESS) return false;
+  const cairo_format_t format = cairo_surface_get_type(ASurface) == CAIRO_SURFACE_TYPE_IMAGE
+                                    ? cairo_image_surface_get_format(ASurface)
+                                    : CAIRO_FORMAT_INVALID;
+  const int w = format == CAIRO_FORMAT_INVALID ? 0 : cairo_image_surface_get_width(ASurface);
+  const int h = format == CAIRO_FORMAT_INVALID ? 0 : cairo_image_surface_get_height(ASurface);
+  if ((format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) || w <= 0 || h <= 0)
+    return cairo_surface_write_to_png_stream(
+               ASurface,
+               [](void* AClosure, const unsigned char* AData, unsigned int ALength) {
+                 static_cast<std::string*>(AClosure)->append(reinterpret_cast<const char*>(AData), ALength);
+                 return CAIRO_STATUS_SUCCESS;
+               },
+               &ABytes) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_flush(ASurface);
+  const uint8_t* data = cairo_image_surface_get_data(ASurface);
+  const size_t stride = size_t(cairo_image_surface_get_stride(ASurface));
+  auto pixel = [&](int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, data + size_t(y) * stride + 4 * size_t(x), 4);
+    return v;
+  };
+  bool opaque = true;
+  if (format == CAIRO_FORMAT_ARGB32)
+    for (int y = 0; y < h && opaque; ++y)
+      for (int x = 0; x < w && opaque; ++x) opaque = (pixel(x, y) >> 24) == 0xFF;
+  const size_t channels = opaque ? 3 : 4;
+  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> bytes(size_t(w) * size_t(h) * channels);
+  uint8_t* out = bytes.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x, out += channels) {
+      const uint32_t v = pixel(x, y);
+      const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF, a = v >> 24;
+      if (opaque) {
+        out[0] = uint8_t(r), out[1] = uint8_t(g), out[2] = uint8_t(b);
+      } else if (a == 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+      } else {
+        out[0] = uint8_t(std::min(255u, (r * 255 + a / 2) / a));
+        out[1] = uint8_t(std::min(255u, (g * 255 + a / 2) / a));
+        out[2] = uint8_t(std::min(255u, (b * 255 + a / 2) / a));
+        out[3] = uint8_t(a);
+      }
+    }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(w);
+  image.height = png_uint_32(h);
+  image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  image.flags = PNG_IMAGE_FLAG_FAST;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, bytes.data(), 0, nullptr)) return false;
+  ABytes.resize(size);
+  if (!png_image_write_to_memory(&image, ABytes.data(), &size, 0, bytes.data(), 0, nullptr)) {
+    ABytes.clear();
+    return false;
+  }
+  ABytes.resize(size);
+  return true;
+}
+
+bool WriteSurfacePNG(cairo_surface_t* ASurface, const std::string& APath)
+{
+  std::string bytes;
+  if (!EncodeSurfacePNG(ASurface, bytes)) return false;
+  try {
+    WriteFileAtomic(U16(APath), bytes);
+  } catch (const EFCreateError&) {
+    return false;  // the old file stays whole
+  }
+  return true;
 }
 
 std::string EncodeJPEG(const TQELRawImage& AImage, int AQuality)

@@ -21,6 +21,8 @@
 
 #include "Platform/QELException.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 // An image that cannot be decoded or encoded.
 class EQELImageError : public QELException {
   using QELException::QELException;
@@ -120,6 +122,20 @@ std::string EncodePNG(const TQELRawImage& AImage);
 // AQuality 1..100.
 std::string EncodeJPEG(const TQELRawImage& AImage, int AQuality = 90);
 std::string EncodeTIFF(const TQELRawImage& AImage);
+
+// Encodes an image surface of Cairo as a PNG file holding the
+// samples Cairo's own writer gives: for ARGB32 and RGB24 surfaces
+// (premultiplied 0xAARRGGBB in native order) RGB when every pixel is opaque,
+// else RGBA with the colours un-premultiplied (transparent pixels all 0).
+// Those are compressed the fast way (no row filters, deflate level 3): on
+// page pictures about a twentieth of the work of the default filters and
+// level, for files some 12 % larger. Other surfaces go through Cairo's
+// writer. False when the surface is in error.
+bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes);
+// The same written to APath as a whole (the old file stays whole until the
+// new one is complete); false when the surface is in error or the file is
+// not written.
+bool WriteSurfacePNG(cairo_surface_t* ASurface, const std::string& APath);
 
 // Converts premultiplied pixels to straight ones in place (no-op otherwise).
 void UnpremultiplyImage(TQELRawImage& AImage);

@@ -2,6 +2,7 @@
 // and damaged files, impossible headers, sizes beyond the caps.
 #include "Platform/Linux/QELImageCodecs_Linux.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "LimitTestSupport.h"
+#include "Platform/Linux/DeviceContext_Linux.h"
 #include "Platform/Strings.h"
 #include "TestSupport.h"
 
@@ -212,6 +214,106 @@ TEST(ImageCodecsLinuxLimits, TiffOffsetsBeyondTheStreamLimitAreRefused)
   qeltest::TLimitGuard guard(TQELLimit::ImageStreamBytes, int64_t(data.size()));
   EXPECT_EQ(DecodeTIFF(data).Width, 37);
   EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::ImageStreamBytes, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The colour type of a PNG file (IHDR byte 9) and its rows' filter types
+// (the first byte of each row of the inflated image data; 8-bit samples).
+struct TPngLayout {
+  int ColorType = -1;
+  std::vector<uint8_t> Filters;
+};
+
+TPngLayout PngLayoutOf(const std::string& APng)
+{
+  TPngLayout r;
+  auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(APng[at])) << 24 | uint32_t(uint8_t(APng[at + 1])) << 16 |
+           uint32_t(uint8_t(APng[at + 2])) << 8 | uint8_t(APng[at + 3]);
+  };
+  if (APng.size() < 33) return r;
+  const uint32_t w = be32(16), h = be32(20);
+  r.ColorType = uint8_t(APng[25]);
+  std::string data;
+  for (size_t at = 8; at + 12 <= APng.size(); at += 12 + be32(at))
+    if (APng.compare(at + 4, 4, "IDAT") == 0) data += APng.substr(at + 8, be32(at));
+  const size_t row = 1 + size_t(w) * (r.ColorType == 6 ? 4 : r.ColorType == 2 ? 3 : 1);
+  std::string raw(row * h, '\0');
+  uLongf size = uLongf(raw.size());
+  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                 uLong(data.size())) != Z_OK || size != raw.size())
+    return r;
+  for (size_t y = 0; y < h; ++y) r.Filters.push_back(uint8_t(raw[y * row]));
+  return r;
+}
+
+// Page pictures are written unfiltered at a fast level, with the samples
+// Cairo's own writer gives: RGB for opaque surfaces, straight RGBA otherwise.
+TEST(ImageCodecsLinux, SurfacesWrittenFastWithCairosSamples)
+{
+  struct TCase {
+    const char* Name;
+    cairo_format_t Format;
+    int Width, Height;
+    uint8_t Alpha;  // of the painted pixels (ARGB32)
+    int ColorType;  // 2 RGB, 6 RGBA, 0 grey (A8: Cairo's own writer)
+  };
+  const TCase cases[] = {
+      {"opaque ARGB32", CAIRO_FORMAT_ARGB32, 61, 23, 255, 2},
+      {"ARGB32 with translucent pixels", CAIRO_FORMAT_ARGB32, 61, 23, 77, 6},
+      {"ARGB32 nearly transparent", CAIRO_FORMAT_ARGB32, 7, 5, 1, 6},
+      {"RGB24", CAIRO_FORMAT_RGB24, 33, 9, 255, 2},
+      {"one pixel", CAIRO_FORMAT_ARGB32, 1, 1, 255, 2},
+      {"A8", CAIRO_FORMAT_A8, 17, 4, 200, 0},
+  };
+  const std::string dir = qeltest::TempDir();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    cairo_surface_t* s = cairo_image_surface_create(c.Format, c.Width, c.Height);
+    cairo_t* cr = cairo_create(s);
+    // A gradient of colours at the case's alpha over part of the surface;
+    // the rest stays as created (transparent, or black for RGB24).
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, c.Width, c.Height);
+    cairo_pattern_add_color_stop_rgba(g, 0, 0.9, 0.1, 0.3, c.Alpha / 255.0);
+    cairo_pattern_add_color_stop_rgba(g, 1, 0.2, 0.7, 1.0, c.Alpha / 255.0);
+    cairo_set_source(cr, g);
+    if (c.Alpha == 255 && c.Format == CAIRO_FORMAT_ARGB32)
+      cairo_paint(cr);
+    else
+      cairo_rectangle(cr, 0, 0, c.Width / 2.0 + 1, c.Height), cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_destroy(cr);
+    const std::string ours = dir + "/surface-ours.png", theirs = dir + "/surface-cairo.png";
+    ASSERT_TRUE(WriteSurfacePNG(s, ours));
+    ASSERT_EQ(cairo_surface_write_to_png(s, theirs.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+    const std::string a = qeltest::ReadFile(ours), b = qeltest::ReadFile(theirs);
+    const TPngLayout la = PngLayoutOf(a), lb = PngLayoutOf(b);
+    EXPECT_EQ(la.ColorType, c.ColorType);
+    EXPECT_EQ(la.ColorType, lb.ColorType);
+    const TQELRawImage pa = DecodePNG(a), pb = DecodePNG(b);
+    ASSERT_EQ(pa.Width, c.Width);
+    ASSERT_EQ(pa.Height, c.Height);
+    EXPECT_TRUE(pa.Pixels == pb.Pixels);
+    if (c.Format != CAIRO_FORMAT_A8)
+      EXPECT_EQ(la.Filters, std::vector<uint8_t>(size_t(c.Height), 0));
+  }
+  // A page of the device context goes the same way.
+  TQELLinuxDC dc(40, 30, 96, 96);
+  dc.FillRect(TQELLinuxRect{0, 0, 40, 30}, 0xFFFFFF);
+  dc.FillRect(TQELLinuxRect{5, 5, 20, 12}, 0x3366CC);
+  const std::string page = dir + "/dc-page.png";
+  ASSERT_TRUE(dc.SaveToPNG(page));
+  const TPngLayout l = PngLayoutOf(qeltest::ReadFile(page));
+  EXPECT_EQ(l.ColorType, 2);
+  EXPECT_EQ(l.Filters, std::vector<uint8_t>(30, 0));
+  EXPECT_FALSE(WriteSurfacePNG(nullptr, page));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 3);
+  EXPECT_FALSE(WriteSurfacePNG(s, "/nonexistent/never.png"));
+  cairo_surface_destroy(s);
 }
 
 }  // namespace
