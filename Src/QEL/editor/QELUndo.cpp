@@ -194,6 +194,13 @@ TQELUndoDataParas::TQELUndoDataParas(TQELCommand ACmd, int32_t AGroup, std::uniq
 {
 }
 
+TQELUndoDataPaste::TQELUndoDataPaste(int32_t AGroup, std::unique_ptr<TQELLogParas> AFormer, const TQELParaPath& APath,
+                                     int32_t ACount, int32_t ACharPos)
+    : TQELUndoDataParas(zocClipboardPaste, AGroup, std::move(AFormer)), FPath(APath), FCount(ACount),
+      FCharPos(ACharPos)
+{
+}
+
 TQELUndoDataParas::~TQELUndoDataParas() = default;
 
 std::vector<std::unique_ptr<TQELCharRun>> TQELUndoDataParas::DetachRuns()

@@ -165,11 +165,7 @@ class TQELUndoDataParas : public TQELUndoData {
 class TQELUndoDataPaste : public TQELUndoDataParas {
  public:
   TQELUndoDataPaste(int32_t AGroup, std::unique_ptr<TQELLogParas> AFormer, const TQELParaPath& APath, int32_t ACount,
-                    int32_t ACharPos)
-      : TQELUndoDataParas(zocClipboardPaste, AGroup, std::move(AFormer)), FPath(APath), FCount(ACount),
-        FCharPos(ACharPos)
-  {
-  }
+                    int32_t ACharPos);
 
   TQELParaPath FPath;
   int32_t FCount;
