@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Platform/MacShim/MacShimObjects.h"
+#include "Platform/Files.h"
 #include "Platform/QELException.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
@@ -174,6 +175,10 @@ OSStatus PMSessionBeginCGDocumentNoDialog(PMPrintSession ASession, PMPrintSettin
   if (!ASession) return kPMInvalidParameter;
   if (ASession->Pdf) return ASession->Fail(kPMOutOfScope);
   if (!AFormat || ASession->Path.empty()) return ASession->Fail(kPMInvalidParameter);
+  // The file itself is written when the document ends; a folder that is
+  // not there fails now, before any page is drawn.
+  const std::u16string dir = ExtractFileDir(U16(ASession->Path));
+  if (!dir.empty() && !DirectoryExists(dir)) return ASession->Fail(kPMGeneralError);
   ASession->DocSize = AFormat->Size();
   ASession->Pages = 0;
   ASession->Bytes.clear();

@@ -285,14 +285,15 @@ class TQELLogDocEditors : public TObjectList<TQELLogDocEditor> {
 // The positions kept here point into the editor's body: the editor forgets
 // them (Forget) whenever it empties or replaces its body.
 // What a paste did to the paragraph it landed in, told to FInsTextEvent
-// (as its sender): that paragraph as it was, and the items that stand in
-// its place now (the pasted ones and the paragraph's two halves).
-class TQELPastedItems : public TObject {
+// (as its sender): the position where the pasted text starts (a handler
+// that knows only positions reads it as one), that paragraph as it was,
+// and the items that stand in its place now (the pasted ones and the
+// paragraph's two halves). FCharPos is where in the paragraph it landed.
+class TQELPastedItems : public TQELLogPos {
  public:
   std::unique_ptr<TQELLogParas> FFormer;  // the one paragraph as it was
   TQELLogParaItem* FFirst = nullptr;      // not owned: the first item now
   int32_t FCount = 0;                     // the items now in its place
-  int32_t FCharPos = 1;                   // where in the paragraph it landed
 };
 
 class TQELFindReplaceText : public TObject {

@@ -468,7 +468,7 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
       if (at >= 0 && at < target->Count()) {
         pasted.FFirst = target->GetItems(at);
         pasted.FCount = target->Count() - countBefore + 1;
-        pasted.FCharPos = start.FCharPos;
+        pasted.Assign(&start);
       }
       SetDirty(true);
     }

@@ -5,6 +5,7 @@
 #include "QEL/formats/QELWriteRTF.h"
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -109,21 +110,24 @@ const char* PictTypeWord(TQELPictureType AType)
 // (empty when RTF names none): what the bytes are decides, never the type
 // the model was told. A metafile goes without its placeable header, which
 // RTF does not hold; a picture of a kind RTF does not name goes as PNG
-// when it has a bitmap to make one from, else as it is, unnamed.
+// when it has a bitmap to make one from, else as it is, unnamed. The
+// bitmap is asked for only then (AGetBitmap may decode the picture).
 struct TRtfPictData {
   const char* Word = nullptr;
   std::string_view Bytes;
   TMemoryStream Png;
 };
 
-void RtfPictData(const TMemoryStream& AData, TQELBitmap* ABitmap, TRtfPictData& AOut)
+void RtfPictData(const TMemoryStream& AData, const std::function<TQELBitmap*()>& AGetBitmap, TRtfPictData& AOut)
 {
   const std::vector<uint8_t>& bytes = AData.Bytes();
   AOut.Bytes = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const TQELPictureType kind = PictureTypeFromBytes(bytes);
   AOut.Word = PictTypeWord(kind);
   if (kind == aptWMF && bytes.size() > 22 && bytes[0] == 0xD7 && bytes[1] == 0xCD) AOut.Bytes.remove_prefix(22);
-  if (AOut.Word || !ABitmap || ABitmap->GetPixWidth() <= 0 || ABitmap->GetPixHeight() <= 0) return;
+  if (AOut.Word) return;
+  TQELBitmap* ABitmap = AGetBitmap();
+  if (!ABitmap || ABitmap->GetPixWidth() <= 0 || ABitmap->GetPixHeight() <= 0) return;
   try {
     ABitmap->SaveToStream(AOut.Png, aptPNG);
   } catch (const QELException&) {
@@ -561,7 +565,7 @@ void TQELWriteRTF::DoPicture(TQELCharRunPicture* ARun)
   WPropTwips("picwgoal", pw * 72.0 / ppix);
   WPropTwips("pichgoal", ph * 72.0 / ppiy);
   TRtfPictData data;
-  if (TMemoryStream* orig = ARun->GetOrigData()) RtfPictData(*orig, bmp, data);
+  if (TMemoryStream* orig = ARun->GetOrigData()) RtfPictData(*orig, [bmp] { return bmp; }, data);
   if (data.Word) WProp(data.Word);
   WProp("picw", int64_t(pw));
   WProp("pich", int64_t(ph));
@@ -581,8 +585,11 @@ void TQELWriteRTF::DoPicture(TQELGraphicPicture* AGraphic)
   TRtfPictData data;
   if (pic) {
     AGraphic->BeforeSave();
+    // A picture decoded only to make its PNG here is let go again.
     auto* bmp = dynamic_cast<TQELPictureBMP*>(pic);
-    RtfPictData(pic->GetOrigData(), bmp ? bmp->GetBitmap() : nullptr, data);
+    const bool decoded = bmp && bmp->IsDecoded();
+    RtfPictData(pic->GetOrigData(), [bmp] { return bmp ? bmp->GetBitmap() : nullptr; }, data);
+    if (bmp && !decoded && bmp->IsDecoded()) bmp->ReleaseBitmap();
     if (data.Word) WProp(data.Word);
     WProp("picw", int64_t(pic->GetWidth()));
     WProp("pich", int64_t(pic->GetHeight()));

@@ -82,14 +82,15 @@ TEST(VersoPictures, PdfStoresJpegAsItIsAndDropsDecodedPixels)
   const uint64_t decodes = QELPictureDecodeCount();
   const std::string pdf = dir + "/pictures.pdf";
   verso.SaveToFilePDF(U16(pdf), false, u"", u"", 0xFF);
-  // The PNG alone was decoded, for its image, and let go again.
-  EXPECT_EQ(QELPictureDecodeCount(), decodes + 1);
+  // Neither was decoded: the JPEG and the plain PNG's compressed image
+  // data go into the file as they are.
+  EXPECT_EQ(QELPictureDecodeCount(), decodes);
   EXPECT_EQ(VersoDecodedPictures(verso), 0);
   EXPECT_EQ(QELDecodedPicturePixels(), alive);
 
   const qeltest::ProgramResult list = qeltest::RunProgram({"pdfimages", "-list", pdf});
   ASSERT_TRUE(list.Succeeded()) << list.Describe();
-  const std::regex row("image +([0-9]+) +([0-9]+) +rgb +3 +8 +(jpeg|image) ");
+  const std::regex row("image +([0-9]+) +([0-9]+) +(?:rgb +3|index +1) +8 +(jpeg|image) ");
   int jpegRows = 0, imageRows = 0;
   for (std::sregex_iterator it(list.Out.begin(), list.Out.end(), row), end; it != end; ++it) {
     const bool isJpeg = (*it)[3] == "jpeg";

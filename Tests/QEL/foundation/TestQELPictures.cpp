@@ -66,15 +66,23 @@ TEST(PictureStore, SignatureTable)
 TEST(PictureStore, UnknownStreamsAddNothing)
 {
   TQELPictures store;
-  TMemoryStream tif;
-  tif.LoadFromFile(qeltest::DataPath16("images/sample.tif"));
-  EXPECT_EQ(store.AddPicture(tif), nullptr);
+  TMemoryStream text;
+  text.SetBytes("plain text, no picture", 22);
+  EXPECT_EQ(store.AddPicture(text), nullptr);
   TMemoryStream tiny;
   tiny.SetBytes("\x01\x00", 2);
   EXPECT_EQ(store.AddPicture(tiny), nullptr);
   TMemoryStream empty;
   EXPECT_EQ(store.AddPicture(empty), nullptr);
   EXPECT_EQ(store.Count(), 0);
+
+  // A TIFF is known by its bytes, whatever it is called.
+  TMemoryStream tif;
+  tif.LoadFromFile(qeltest::DataPath16("images/sample.tif"));
+  TQELPicture* fromTif = store.AddPicture(tif, u"png");
+  ASSERT_NE(fromTif, nullptr);
+  EXPECT_EQ(fromTif->GetOrigType(), aptTIF);
+  EXPECT_EQ(fromTif->Ext(), u"tiff");
 }
 
 TEST(PictureStore, DataSetGraphicFieldHeader)
@@ -124,7 +132,16 @@ TEST(PictureStore, ExtensionsAndFiles)
   TQELPictures store;
   TMemoryStream src;
   src.LoadFromFile(qeltest::DataPath16("images/sample.jpg"));
-  EXPECT_EQ(store.AddPicture(src, u"txt"), nullptr);
+  // The bytes decide the kind; the name only where they say nothing.
+  {
+    TQELPictures other;
+    TQELPicture* named = other.AddPicture(src, u"txt");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->GetOrigType(), aptJPG);
+    TMemoryStream text;
+    text.SetBytes("data", 4);
+    EXPECT_EQ(other.AddPicture(text, u"txt"), nullptr);
+  }
   TQELPicture* jpg = store.AddPicture(src, u"JPG", u"logo");
   ASSERT_NE(jpg, nullptr);
   EXPECT_EQ(jpg->FIdName, u"logo");
@@ -152,15 +169,15 @@ TEST(PictureStore, ExtensionsAndFiles)
     EXPECT_EQ(std::string(e.what()), "Unknown picture type \".dat\"");
   }
 
-  // Saving with the original extension: JPEG as .jpeg, a type without an
-  // extension leaves only the dot.
+  // Saving with the original extension: JPEG as .jpeg, also where the
+  // model was told another kind (the bytes decide).
   const std::u16string dir = U16(qeltest::TempDir());
   jpg->SaveToFile(dir + u"/x.dat", true);
   EXPECT_TRUE(FileExists(dir + u"/x.jpeg"));
   jpg->SetOrigType(aptPIC);
   jpg->SaveToFile(dir + u"/y.dat", true);
-  EXPECT_TRUE(FileExists(dir + u"/y."));
-  EXPECT_EQ(jpg->FUserName, u"logo");
+  EXPECT_TRUE(FileExists(dir + u"/y.jpeg"));
+  EXPECT_EQ(jpg->FUserName, u"logo.jpeg");
 }
 
 TEST(PictureStore, EqualPicturesAreSharedOnce)
