@@ -344,11 +344,13 @@ def pdf_text(pdf):
 
 def by_marker(text):
     """The text of each marked paragraph, lines joined (a hyphen ending a
-    line joined to the next line's word), blanks collapsed."""
+    line joined to the next line's word), blanks collapsed. A list label
+    ("1.") right before a marker is the next paragraph's, not the end of
+    this one's."""
     text = re.sub(r"-\n", "", text.replace("\f", "\n"))
     text = re.sub(r"\s+", " ", text.replace("\u00ad", ""))
     parts = {}
-    for m in re.finditer(r"Zq(\d+)([a-z]+)(.*?)(?=Zq\d+[a-z]+|$)", text):
+    for m in re.finditer(r"Zq(\d+)([a-z]+)(.*?)(?=(?: \d+\.)? ?Zq\d+[a-z]+|$)", text):
         key = m.group(2)
         parts[key] = (parts.get(key, "") + " " + m.group(3)).strip()
     return parts

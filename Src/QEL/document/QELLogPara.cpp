@@ -110,6 +110,9 @@ void TQELLogParasBase::Notify(TQELIndexObject* AItem, TListNotification AAction)
   FSectionsValid = false;
   TQELIndexObjectList::Notify(AItem, AAction);
   if (!AItem || (AAction != lnDeleted && AAction != lnExtracted)) return;
+  // An item taken out may go to another container: it leaves this one's
+  // content controls behind.
+  static_cast<TQELLogParaItem*>(AItem)->SetContentControl(nullptr);
   // Up through the cells to the outermost container, which holds the event;
   // the depth cap only guards against a malformed chain.
   const TQELLogParasBase* top = this;
@@ -120,6 +123,13 @@ void TQELLogParasBase::Notify(TQELIndexObject* AItem, TListNotification AAction)
     top = table->GetParas();
   }
   if (top->FItemRemovedEvent) top->FItemRemovedEvent(static_cast<TQELLogParaItem*>(AItem));
+}
+
+TQELContentControl* TQELLogParasBase::AddContentControl(const TQELContentControl* AParent)
+{
+  FContentControls.push_back(std::make_unique<TQELContentControl>());
+  FContentControls.back()->FParent = AParent;
+  return FContentControls.back().get();
 }
 
 const std::vector<TQELLogParasBase::TSectionPara>& TQELLogParasBase::SectionParas() const

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Platform/Types.h"
+#include "QEL/document/QELContentControl.h"
 #include "QEL/document/QELPhyRows.h"
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELDefs.h"
@@ -74,8 +75,14 @@ class TQELLogParaItem : public TQELIndexObject {
   TQELCHPX* GetTempCHPX() const;
   TQELPAPX* GetTempPAPX() const;
 
+  // The innermost content control the item stands in (owned by its
+  // container); nil when none. Copies of the item stand in none.
+  const TQELContentControl* GetContentControl() const { return FContentControl; }
+  void SetContentControl(const TQELContentControl* AControl) { FContentControl = AControl; }
+
  protected:
   TQELLogParasBase* FParas;  // not owned
+  const TQELContentControl* FContentControl = nullptr;  // not owned
 };
 
 // The owner of a container (document body or table cell).
@@ -142,6 +149,10 @@ class TQELLogParasBase : public TQELIndexObjectList {
   // A paragraph of the container gained or lost its section properties.
   void SectionsChanged() { FSectionsValid = false; }
 
+  // A new content control of the container, standing inside AParent (nil:
+  // at the top); kept as long as the container.
+  TQELContentControl* AddContentControl(const TQELContentControl* AParent);
+
   std::function<void(TQELLogPara* APara)> FDirtyParaEvent;
   std::function<void(TQELLogPara* APara, TQELCharRun* ACharRun, TQELCharRunChange AChange)> FParaChangeEvent;
   // Set on an outermost container: told whenever a paragraph or table leaves
@@ -159,6 +170,7 @@ class TQELLogParasBase : public TQELIndexObjectList {
   std::unique_ptr<TQELTabStop> FTempTabStop;
   mutable std::vector<TSectionPara> FSections;
   mutable bool FSectionsValid = false;
+  std::vector<std::unique_ptr<TQELContentControl>> FContentControls;
 };
 
 // Frame and drop-cap settings; 2147483647 = not set.

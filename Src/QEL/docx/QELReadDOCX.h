@@ -64,6 +64,7 @@
 #include "QEL/wordml/xpgQELDOCX.h"
 
 class TQELLogDocEditor;
+class TQELContentControl;
 class TQELLogParas;
 class TQELLogParaItem;
 class TQELLogPara;
@@ -439,6 +440,7 @@ class TQELReadDOCX : public TObject {
     struct TFrame {
       xpgQELDOCX::TCT_BlockContents* List;
       int32_t Index;
+      const TQELContentControl* Control = nullptr;  // the items' innermost content control
     };
     TQELLogParas* Paras;
     xpgQELDOCX::TCT_BlockContents* Contents;
@@ -452,6 +454,10 @@ class TQELReadDOCX : public TObject {
   // may still come (the list is being parsed): the walk stops at the end
   // of the list, to go on from there when called again.
   void DoParasStep(TParasWalk& AWalk, bool AFinal);
+  // A new content control of AParas standing in AParent, with the
+  // properties of ASdt.
+  const TQELContentControl* DoContentControl(TQELLogParas* AParas, const xpgQELDOCX::TCT_SdtBlock* ASdt,
+                                             const TQELContentControl* AParent);
   // The main document part's body, read while it is parsed.
   void DoMainBody();
   // Items of the main text whose runs are combined already (see DoParas).

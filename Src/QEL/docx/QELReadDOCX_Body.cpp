@@ -207,6 +207,7 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
       // editor gives a new paragraph (the previous one's, the list step,
       // the typing format).
       TQELLogPara* para = paras->_Add(static_cast<const TQELPAPX*>(nullptr));
+      para->SetContentControl(top.Control);
       if (pendingPerms) {
         DoPermissions(pendingPerms, para);
         pendingPerms = nullptr;
@@ -218,14 +219,19 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
       DoPara(item->FP.get(), para);
     } else if (item->FTbl) {
       TQELTable* table = paras->AddTable();
+      table->SetContentControl(top.Control);
       DoTable(item->FTbl.get(), table);
     } else if (item->FSdt) {
+      // The control's items are read as the container's own; each names
+      // the control, so that a save writes it back around them.
       if (item->FSdt->FSdtContent && item->FSdt->FSdtContent->FBlockContents &&
-          stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
-        stack.push_back({item->FSdt->FSdtContent->FBlockContents.get(), 0});
+          stack.size() < size_t(QELLimit(TQELLimit::XmlDepth))) {
+        const TQELContentControl* control = DoContentControl(paras, item->FSdt.get(), top.Control);
+        stack.push_back({item->FSdt->FSdtContent->FBlockContents.get(), 0, control});
+      }
     } else if (item->FCustomXml) {
       if (item->FCustomXml->FBlockContents && stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
-        stack.push_back({item->FCustomXml->FBlockContents.get(), 0});
+        stack.push_back({item->FCustomXml->FBlockContents.get(), 0, top.Control});
     } else if (item->FKept) {
       // Another document embedded whole (w:altChunk: HTML, RTF or a
       // package of its own) is kept for saving but not read: said.
@@ -253,6 +259,47 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
       }
     }
   }
+}
+
+const TQELContentControl* TQELReadDOCX::DoContentControl(TQELLogParas* AParas, const W::TCT_SdtBlock* ASdt,
+                                                         const TQELContentControl* AParent)
+{
+  TQELContentControl* c = AParas->AddContentControl(AParent);
+  const W::TCT_SdtPr* pr = ASdt->FSdtPr.get();
+  if (!pr) return c;
+  // Each property is a list of one element in the file; the first counts.
+  auto first = [](const auto& AList) { return AList && AList->Count() > 0 ? AList->GetItems(0) : nullptr; };
+  auto on = [&](const auto& AList) {
+    const W::TCT_OnOff* v = first(AList);
+    return v && v->GetIsOn();
+  };
+  if (const W::TCT_DecimalNumber* id = first(pr->FIdXpgList); id && id->FVal != 0x7FFFFFF0) {
+    c->FHasId = true;
+    c->FId = id->FVal;
+  }
+  if (const W::TCT_String* alias = first(pr->FAliasXpgList)) c->FAlias = alias->FVal;
+  if (const W::TCT_String* tag = first(pr->FTagXpgList)) c->FTag = tag->FVal;
+  if (const W::TCT_Lock* lock = first(pr->FLockXpgList); lock && lock->FVal >= 0 && lock->FVal < W::TST_Lock_Count)
+    c->FLock = std::u16string(W::StrTST_Lock[lock->FVal]);
+  c->FTemporary = on(pr->FTemporaryXpgList);
+  c->FShowingPlaceholder = on(pr->FShowingPlcHdrXpgList);
+  if (const W::TCT_Placeholder* ph = first(pr->FPlaceholderXpgList); ph && ph->FDocPart)
+    c->FPlaceholder = ph->FDocPart->FVal;
+  const W::TCT_SdtDocPart* part = first(pr->FDocPartObjXpgList);
+  if (part) c->FKind = acckDocPartObj;
+  else if ((part = first(pr->FDocPartListXpgList))) c->FKind = acckDocPartList;
+  if (part) {
+    if (part->FDocPartGallery) c->FDocPartGallery = part->FDocPartGallery->FVal;
+    if (part->FDocPartCategory) c->FDocPartCategory = part->FDocPartCategory->FVal;
+    c->FDocPartUnique = part->FDocPartUnique && part->FDocPartUnique->GetIsOn();
+  } else if (first(pr->FRichTextXpgList)) c->FKind = acckRichText;
+  else if (first(pr->FTextXpgList)) c->FKind = acckText;
+  else if (first(pr->FGroupXpgList)) c->FKind = acckGroup;
+  else if (first(pr->FBibliographyXpgList)) c->FKind = acckBibliography;
+  else if (first(pr->FCitationXpgList)) c->FKind = acckCitation;
+  else if (first(pr->FEquationXpgList)) c->FKind = acckEquation;
+  else if (first(pr->FPictureXpgList)) c->FKind = acckPicture;
+  return c;
 }
 
 void TQELReadDOCX::DoMainBody()

@@ -39,6 +39,14 @@ using xpgQELCommon::TXPGArenaScope;
 
 namespace {
 
+// The outermost content control AItem stands in; nil when none.
+const TQELContentControl* OutermostControl(const TQELLogParaItem* AItem)
+{
+  const TQELContentControl* c = AItem->GetContentControl();
+  for (int32_t n = 0; c && c->FParent && n < 256; ++n) c = c->FParent;
+  return c;
+}
+
 // A numbering of notes as a section's w:footnotePr or w:endnotePr AProps
 // says it: what differs from ADefault.
 template <class TNoteProps>
@@ -274,11 +282,15 @@ void TQELWriteDOCX::DoBodyInPieces(W::TCT_Body* ABody)
   ABody->FWriteBlocks = [this, ABody, paras, count, size](TXpgWriteXML& AWriter) {
     W::TCT_BlockContents* blocks = ABody->FBlockContents.get();
     TStoryFields outer = BeginStory();
-    for (int32_t first = 0; first < count; first += size) {
+    for (int32_t first = 0, last = 0; first < count; first = last + 1) {
       // A piece's objects share blocks of their own, back to the heap as
       // soon as the piece is written and cleared.
       TXPGArenaScope arena;
-      const int32_t last = std::min(count - 1, first + (size - 1));
+      last = std::min(count - 1, first + (size - 1));
+      // A content control is written whole in one piece.
+      while (last + 1 < count && OutermostControl(paras->GetItems(last)) &&
+             OutermostControl(paras->GetItems(last)) == OutermostControl(paras->GetItems(last + 1)))
+        ++last;
       DoParas(paras, blocks, last, first);
       if (last == count - 1) EndStory(blocks, outer);
       blocks->CheckAssigned();
@@ -340,12 +352,63 @@ void TQELWriteDOCX::DoParas(TQELLogParas* AParas, W::TCT_BlockContents* AContent
 {
   if (!AParas || !AContents) return;
   const int32_t last = std::min(ALast, AParas->Count() - 1);
+  TOpenControls open;
   for (int32_t i = std::max(AFirst, 0); i <= last; ++i) {
     TQELLogParaItem* item = AParas->GetItems(i);
+    W::TCT_BlockContents* contents = ContentControlBlocks(item->GetContentControl(), AContents, open);
     if (item->Type_() == alptTable)
-      DoTable(static_cast<TQELTable*>(item), AContents->Add()->Create_Tbl());
+      DoTable(static_cast<TQELTable*>(item), contents->Add()->Create_Tbl());
     else
-      DoPara(static_cast<TQELLogPara*>(item), AContents->Add()->Create_P());
+      DoPara(static_cast<TQELLogPara*>(item), contents->Add()->Create_P());
+  }
+}
+
+W::TCT_BlockContents* TQELWriteDOCX::ContentControlBlocks(const TQELContentControl* AControl,
+                                                          W::TCT_BlockContents* AContents, TOpenControls& AOpen)
+{
+  std::vector<const TQELContentControl*> path;  // outermost first
+  for (const TQELContentControl* c = AControl; c && path.size() < 256; c = c->FParent) path.push_back(c);
+  std::reverse(path.begin(), path.end());
+  size_t same = 0;
+  while (same < path.size() && same < AOpen.size() && AOpen[same].first == path[same]) ++same;
+  AOpen.resize(same);
+  for (size_t k = same; k < path.size(); ++k) {
+    W::TCT_BlockContents* outer = AOpen.empty() ? AContents : AOpen.back().second;
+    W::TCT_SdtBlock* sdt = outer->Add()->Create_Sdt();
+    DoContentControl(path[k], sdt->Create_SdtPr());
+    AOpen.emplace_back(path[k], sdt->Create_SdtContent()->FBlockContents.get());
+  }
+  return AOpen.empty() ? AContents : AOpen.back().second;
+}
+
+void TQELWriteDOCX::DoContentControl(const TQELContentControl* AControl, W::TCT_SdtPr* APr)
+{
+  const TQELContentControl& c = *AControl;
+  if (!c.FAlias.empty()) APr->Create_AliasXpgList()->Add()->FVal = c.FAlias;
+  if (!c.FTag.empty()) APr->Create_TagXpgList()->Add()->FVal = c.FTag;
+  if (c.FHasId) APr->Create_IdXpgList()->Add()->FVal = c.FId;
+  W::TST_Lock lock;
+  if (!c.FLock.empty() && W::TryStrToLock(c.FLock, lock)) APr->Create_LockXpgList()->Add()->FVal = lock;
+  if (!c.FPlaceholder.empty()) APr->Create_PlaceholderXpgList()->Add()->Create_DocPart()->FVal = c.FPlaceholder;
+  if (c.FShowingPlaceholder) APr->Create_ShowingPlcHdrXpgList()->Add()->FVal = W::stooTrue;
+  if (c.FTemporary) APr->Create_TemporaryXpgList()->Add()->FVal = W::stooTrue;
+  W::TCT_SdtDocPart* part = nullptr;
+  switch (c.FKind) {
+    case acckDocPartObj: part = APr->Create_DocPartObjXpgList()->Add(); break;
+    case acckDocPartList: part = APr->Create_DocPartListXpgList()->Add(); break;
+    case acckRichText: APr->Create_RichTextXpgList()->Add(); break;
+    case acckText: APr->Create_TextXpgList()->Add(); break;
+    case acckGroup: APr->Create_GroupXpgList()->Add(); break;
+    case acckBibliography: APr->Create_BibliographyXpgList()->Add(); break;
+    case acckCitation: APr->Create_CitationXpgList()->Add(); break;
+    case acckEquation: APr->Create_EquationXpgList()->Add(); break;
+    case acckPicture: APr->Create_PictureXpgList()->Add(); break;
+    case acckNone: break;
+  }
+  if (part) {
+    if (!c.FDocPartGallery.empty()) part->Create_DocPartGallery()->FVal = c.FDocPartGallery;
+    if (!c.FDocPartCategory.empty()) part->Create_DocPartCategory()->FVal = c.FDocPartCategory;
+    if (c.FDocPartUnique) part->Create_DocPartUnique()->FVal = W::stooTrue;
   }
 }
 

@@ -34,6 +34,7 @@
 #include "QEL/docx/QELDocxManager.h"
 #include "QEL/wordml/xpgQELDOCX.h"
 
+class TQELContentControl;
 class TQELLogDocEditor;
 class TQELLogParas;
 class TQELFootnotesList;
@@ -96,6 +97,15 @@ class TQELWriteDOCX : public TObject {
   void DoMainDocument();
   void DoDocument(TQELLogDocEditor* ADoc, xpgQELDOCX::TCT_Document* ADocument);
   void DoParas(TQELLogParas* AParas, xpgQELDOCX::TCT_BlockContents* AContents, int32_t ALast, int32_t AFirst);
+  // The list an item standing in content control AControl goes into. AOpen
+  // holds the controls written around the item before it, outermost
+  // first, each with the list of its content: those AControl does not stand
+  // in are closed, those it stands in that are not open yet are opened (in
+  // AContents or the innermost one still open).
+  using TOpenControls = std::vector<std::pair<const TQELContentControl*, xpgQELDOCX::TCT_BlockContents*>>;
+  xpgQELDOCX::TCT_BlockContents* ContentControlBlocks(const TQELContentControl* AControl,
+                                                      xpgQELDOCX::TCT_BlockContents* AContents, TOpenControls& AOpen);
+  void DoContentControl(const TQELContentControl* AControl, xpgQELDOCX::TCT_SdtPr* APr);
   // As DoParas for a story of its own (a part's body, a note, a text box):
   // the complex fields written in it are balanced when it ends, so a field
   // whose markers the document spreads over several stories never leaves a

@@ -123,6 +123,7 @@ enum TRtfIDEST : uint8_t {
   idestGenerator,
   idestBullet,
   idestListTable,  // \listtable and \listoverridetable
+  idestListPicture,  // \listpicture: the pictures of picture bullets
 };
 
 enum TRtfIPROP : uint8_t {
@@ -291,9 +292,10 @@ enum TRtfIPROP : uint8_t {
   // The document's languages (\deflang, \deflangfe).
   ipropDefLang,
   ipropDefLangFE,
+  ipropLevelPicture,  // \levelpicture: the level's picture bullet
   ipropMax,
 };
-static_assert(ipropMax == 163, "164 property targets");
+static_assert(ipropMax == 164, "165 property targets");
 
 // One row of the control-word table.
 struct TRtfSymbol {
@@ -304,7 +306,7 @@ struct TRtfSymbol {
   int32_t idx;            // TRtfIPROP, TRtfIDEST, TRtfIPFN or a character code
 };
 
-inline constexpr size_t RtfSymbolCount = 282;
+inline constexpr size_t RtfSymbolCount = 284;
 // The 257 control words the reader knows, in their fixed order (the order is
 // also the lookup index).
 extern const std::array<TRtfSymbol, RtfSymbolCount> RtfSymbolTable;
@@ -595,6 +597,7 @@ struct TRtfListLevel {
   int32_t FontId = -1;        // \f of the level (its bullet's font)
   int32_t Left = 0, First = 0;
   bool HasLeft = false, HasFirst = false;
+  int32_t Picture = -1;       // \levelpicture: its picture bullet among the list pictures (-1: none)
 };
 
 struct TRtfList {
@@ -622,6 +625,15 @@ class TRtfDestListTable : public TRtfDestination {
   int32_t FOverrideLs = -1;
   int32_t FOverrideId = 0;
   bool FInOverride = false;
+};
+
+// The pictures of picture bullets (\listpicture): each \pict inside it is
+// the next one \levelpicture counts from 0.
+class TRtfDestListPicture : public TRtfDestination {
+ public:
+  using TRtfDestination::TRtfDestination;
+  void BeginDest() override;
+  void EndDest() override;
 };
 
 // A string parameter (generator, annotation author, ...): its text goes to
@@ -798,6 +810,10 @@ class TQELReadRTF : public TQELImportDoc {
   // The list table's definitions, and the definition of each \ls number.
   std::vector<TRtfList> FLists;
   std::map<int32_t, int32_t> FListOverrides;
+  // The pictures of \listpicture in order (nil where one could not be
+  // read), held by the numberings' picture store; inside it while > 0.
+  std::vector<TQELPicture*> FListPictures;
+  int32_t FInListPicture = 0;
   // The code page \ansicpg declared (0: none).
   int32_t AnsiCodePage() const { return FCodePage; }
 

@@ -566,6 +566,8 @@ TQELNumberingsList* TQELReadRTF::ListOf(int32_t ALs)
     level->FStartVal = src.StartAt;
     level->FHasStart = true;
     level->FAlign = src.Jc == 1 ? zoptaCenter : src.Jc == 2 ? zoptaRight : zoptaLeft;
+    if (src.Picture >= 0 && size_t(src.Picture) < FListPictures.size() && FListPictures[size_t(src.Picture)])
+      level->AddPicture(FListPictures[size_t(src.Picture)]);
     // A bullet's font, when the font table has it; a character of the
     // symbol fonts' private-use range without one is Symbol's.
     const TRtfFont* font = src.FontId >= 0 ? FFontTable->GetFont(src.FontId) : nullptr;

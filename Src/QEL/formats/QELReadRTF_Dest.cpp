@@ -330,8 +330,15 @@ void TRtfDestPict::EndDest()
       errors->Warning({u"\\pict " + std::u16string(QELPictureTypeName[size_t(FPictType)]),
                        QELLimitInfo(TQELLimit::PictureBytes).Key},
                       QELDocxWarnPictureRefused);
-  if (FStream->GetSize() > 0 && !FOverLimit) {
-    if (TQELLogPara* para = FReader->GetPara()) {
+  // A picture of \listpicture is a picture bullet: it goes to the
+  // numberings' store, and keeps its place in the list pictures (a damaged
+  // file's many are not all kept).
+  const bool bullet = FReader->FInListPicture > 0;
+  TQELNumberings* numberings = FReader->Doc()->GetNumberings();
+  TQELPictures* store = bullet ? (numberings ? numberings->FPictBullets.get() : nullptr) : FReader->Doc()->GetPictures();
+  if (bullet && FReader->FListPictures.size() < 4096) FReader->FListPictures.push_back(nullptr);
+  if (FStream->GetSize() > 0 && !FOverLimit && store) {
+    if (TQELLogPara* para = bullet ? nullptr : FReader->GetPara(); para || bullet) {
       FStream->SetPosition(0);
       TQELPicture* picture = nullptr;
       const std::u16string type(QELPictureTypeName[size_t(FPictType)]);
@@ -339,7 +346,7 @@ void TRtfDestPict::EndDest()
       // Picture data the store cannot read is dropped, and named; the text stays.
       std::u16string lost;
       try {
-        picture = FReader->Doc()->GetPictures()->AddPicture(*FStream, type);
+        picture = store->AddPicture(*FStream, type);
         if (!picture)
           lost = FPictType == aptPIC ? u"Mac PICT pictures are not drawn"
                                      : std::u16string(QELPictureOfNoKnownKind);
@@ -355,7 +362,9 @@ void TRtfDestPict::EndDest()
       if (TQELLimit refused{}; limits.Hit(refused))
         if (TQELErrorManager* errors = FReader->Doc()->GetErrors())
           errors->Warning({u"\\pict " + type, QELLimitInfo(refused).Key}, QELDocxWarnPictureRefused);
-      if (picture) {
+      if (bullet) {
+        if (!FReader->FListPictures.empty()) FReader->FListPictures.back() = picture;
+      } else if (picture) {
         TQELCharRunGraphic* run = para->GetCharRuns()->AddGraphic(picture);
         if (run && run->GetGraphic()) {
           TQELGraphicObj* g = run->GetGraphic();
@@ -523,6 +532,7 @@ void TRtfDestListTable::ApplyKeyword(TRtfIPROP AIprop, int32_t AValue)
       level->Text.clear();
       FTextGroup = FGroupLevel;
       break;
+    case ipropLevelPicture: level->Picture = AValue; break;
     case ipropFont: level->FontId = AValue; break;
     case ipropLeftInd:
       level->Left = AValue;
@@ -559,6 +569,18 @@ void TRtfDestListTable::EndGroup()
 {
   if (FTextGroup > 0 && FGroupLevel <= FTextGroup) FTextGroup = 0;
   TRtfDestination::EndGroup();
+}
+
+void TRtfDestListPicture::BeginDest()
+{
+  TRtfDestination::BeginDest();
+  ++FReader->FInListPicture;
+}
+
+void TRtfDestListPicture::EndDest()
+{
+  --FReader->FInListPicture;
+  TRtfDestination::EndDest();
 }
 
 // ---- List text and string parameters ---------------------------------------------
@@ -851,6 +873,9 @@ int32_t TQELReadRTF::ecChangeDest(TRtfIDEST AType)
       break;
     case idestListTable:
       dest = new TRtfDestListTable(this, AType);
+      break;
+    case idestListPicture:
+      dest = new TRtfDestListPicture(this, AType);
       break;
     case idestNil:
     case idestShpPict:

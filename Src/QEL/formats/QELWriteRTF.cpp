@@ -776,6 +776,26 @@ void TQELWriteRTF::DoNumberings()
   TQELNumberings* nums = FDoc->GetNumberings();
   if (!nums) return;
   WStr("{\\*\\listtable");
+  // The levels' picture bullets, each picture once, in the order
+  // \levelpicture counts them.
+  std::vector<const TQELPicture*> pictures;
+  auto pictureOf = [](const TQELNumbering* ALevel) -> const TQELPicture* {
+    const TQELGraphicPicture* g = ALevel->FStyle == anstBullet ? ALevel->GetPicture() : nullptr;
+    return g ? g->GetPicture() : nullptr;
+  };
+  for (int32_t n = 0; n < nums->Count(); ++n)
+    for (int32_t l = 0; l < nums->GetItems(n)->Count(); ++l) {
+      TQELNumbering* lev = nums->GetItems(n)->GetItems(l);
+      const TQELPicture* p = pictureOf(lev);
+      if (p && std::find(pictures.begin(), pictures.end(), p) == pictures.end()) {
+        if (pictures.empty()) WStr("{\\*\\listpicture");
+        pictures.push_back(p);
+        WStr("{\\*\\shppict");
+        DoPicture(lev->GetPicture());
+        WStr("}");
+      }
+    }
+  if (!pictures.empty()) WStr("}");
   for (int32_t n = 0; n < nums->Count(); ++n) {
     TQELNumberingsList* list = nums->GetItems(n);
     WStr("{\\list");
@@ -818,9 +838,11 @@ void TQELWriteRTF::DoNumberings()
       // a bullet its character) when it has one.
       std::string levelText, levelNumbers;
       const bool bulletText = lev->FStyle <= anstBullet && lev->FText.size() == 1 && lev->FText[0] != u'%';
-      if (lev->FStyle == anstBullet && lev->GetPicture() && lev->GetPicture()->GetPicture()) {
-        // A picture bullet is not carried: a plain bullet stands for it,
-        // never the character its level text names in a symbol font.
+      if (const TQELPicture* p = pictureOf(lev)) {
+        // The picture bullet, and a plain bullet for readers without
+        // pictures: never the character its level text names in a symbol
+        // font.
+        WProp("levelpicture", int64_t(std::find(pictures.begin(), pictures.end(), p) - pictures.begin()));
         WStr("{\\leveltext\\'01\\u8226 ?;}");
         WStr("{\\levelnumbers;");
       } else if ((lev->FStyle > anstBullet || bulletText) && RtfLevelText(lev->FText, levelText, levelNumbers)) {

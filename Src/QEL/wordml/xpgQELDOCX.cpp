@@ -2502,6 +2502,7 @@ TCT_BlockContent::~TCT_BlockContent() = default;
 
 TCT_P* TCT_BlockContent::Create_P() { return GetChild(FP, FOwner); }
 TCT_Tbl* TCT_BlockContent::Create_Tbl() { return GetChild(FTbl, FOwner); }
+TCT_SdtBlock* TCT_BlockContent::Create_Sdt() { return GetChild(FSdt, FOwner); }
 
 int32_t TCT_BlockContent::CheckAssigned() {
   FAssigneds = {};

@@ -747,6 +747,7 @@ class TCT_BlockContent : public TXPGBase {
   // Each returns the child, creating it when missing.
   TCT_P* Create_P();
   TCT_Tbl* Create_Tbl();
+  TCT_SdtBlock* Create_Sdt();
 
   std::unique_ptr<TCT_CustomXmlBlock> FCustomXml;
   std::unique_ptr<TCT_SdtBlock> FSdt;

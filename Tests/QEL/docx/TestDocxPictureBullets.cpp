@@ -20,6 +20,7 @@
 #include "Platform/Strings.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELNumbering.h"
+#include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteHTML.h"
 #include "QEL/formats/QELWriteRTF.h"
 #include "TestSupport.h"
@@ -177,12 +178,27 @@ TEST(DocxPictureBullets, KeptInTheModelAndWrittenBackByOurSave)
     const std::string numbering = opctest::EntryOf(entries, "word/numbering.xml");
     EXPECT_EQ(PbCount(numbering, "<w:numPicBullet "), size_t(c.Written)) << c.Name << "\n" << numbering;
     EXPECT_EQ(PbCount(numbering, "<w:lvlPicBulletId "), c.Written > 0 ? c.LevelBullets.size() : 0u) << c.Name;
-    // The RTF and HTML saves cannot carry the picture: a plain bullet
-    // stands for it.
+    // Our RTF save names each level's picture among its list pictures,
+    // with a plain bullet for readers without pictures; our RTF reader
+    // reads every level's picture back. The HTML save cannot carry the
+    // picture: a plain bullet stands for it.
     TMemoryStream rtf;
     TQELWriteRTF(doc.get()).SaveToStream(rtf, nullptr);
-    EXPECT_EQ(PbCount(rtf.AsString(), "\\leveltext\\'01\\u8226 ?;"), c.Written > 0 ? c.LevelBullets.size() : 0u)
-        << c.Name << "\n" << rtf.AsString();
+    const size_t pictured = c.Written > 0 ? c.LevelBullets.size() : 0u;
+    EXPECT_EQ(PbCount(rtf.AsString(), "\\leveltext\\'01\\u8226 ?;"), pictured) << c.Name << "\n" << rtf.AsString();
+    EXPECT_EQ(PbCount(rtf.AsString(), "\\levelpicture"), pictured) << c.Name;
+    EXPECT_EQ(PbCount(rtf.AsString(), "{\\*\\listpicture"), c.Written > 0 ? 1u : 0u) << c.Name;
+    {
+      TQELErrorManager rtfErrors;
+      TQELLogDocEditor fromRtf(aldtMain, &rtfErrors, nullptr);
+      rtf.SetPosition(0);
+      TQELReadRTF(&fromRtf).LoadFromStream(rtf, false);
+      // A damaged picture's bytes name no kind RTF has a word for: left
+      // out (and named), the level keeps its plain bullet.
+      std::vector<std::string> expected = read;
+      if (std::string(c.Name) == "damaged picture") expected.assign(read.size(), "");
+      EXPECT_EQ(PbLevelPictures(&fromRtf, c.LevelBullets.size()), expected) << c.Name << ": our RTF read back";
+    }
     TMemoryStream html;
     TQELWriteHTML(doc.get()).SaveToStream(html);
     EXPECT_NE(html.AsString().find("list-style-type: disc"), std::string::npos) << c.Name << "\n" << html.AsString();
@@ -191,6 +207,33 @@ TEST(DocxPictureBullets, KeptInTheModelAndWrittenBackByOurSave)
     std::unique_ptr<TQELLogDocEditor> back = docxtest::LoadDocx(again, saved);
     EXPECT_EQ(PbLevelPictures(back.get(), c.LevelBullets.size()), read) << c.Name;
   }
+}
+
+// LibreOffice's RTF of a list whose two levels show pictures of their own
+// (one \listpicture group, \levelpicture0 and 1) reads with a picture
+// on each level, two pictures our DOCX save writes back.
+TEST(DocxPictureBullets, LibreOfficesRtfReadsWithItsPictures)
+{
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TQELReadRTF(&doc).LoadFromFile(U16(qeltest::DataPath("rtflists/picture-bullets-libreoffice.rtf")));
+  std::vector<TQELPicture*> pictures;
+  for (int32_t l = 0; l < 2; ++l) {
+    const TQELNumbering* level = nullptr;
+    for (int32_t n = 0; n < doc.GetNumberings()->Count() && !level; ++n)
+      if (const TQELNumberingsList* list = doc.GetNumberings()->GetItems(n); list->Count() > l)
+        level = list->GetItems(l);
+    ASSERT_NE(level, nullptr) << "level " << l;
+    TQELGraphicPicture* graphic = level->GetPicture();
+    TQELPicture* picture = graphic ? graphic->GetPicture() : nullptr;
+    ASSERT_NE(picture, nullptr) << "level " << l;
+    EXPECT_EQ(picture->GetWidth(), 37) << "level " << l;
+    EXPECT_EQ(picture->GetHeight(), 23) << "level " << l;
+    pictures.push_back(picture);
+  }
+  EXPECT_NE(pictures[0], pictures[1]);
+  const std::string numbering = opctest::EntryOf(opctest::ReadZip(docxtest::SaveDocx(&doc)), "word/numbering.xml");
+  EXPECT_EQ(PbCount(numbering, "<w:numPicBullet "), 2u) << numbering;
 }
 
 // Our saved packages as outside readers see them: well-formed numbering

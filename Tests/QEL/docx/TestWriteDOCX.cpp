@@ -640,8 +640,15 @@ TEST(WdJudges, PythonDocxReadsTheOutput)
   // Paragraph texts equal ours.
   TQELErrorManager e;
   auto doc = docxtest::LoadDocx(e, qeltest::ReadFile(path));
+  // The body's paragraphs, those in content controls around paragraphs
+  // included (our save keeps the controls; python-docx's paragraph list
+  // holds the body's own children only).
   const std::string texts = qeltest::RunCommand(
-      qeltest::DebianPython() + " -c \"import docx,sys; d=docx.Document(sys.argv[1]); [print(p.text) for p in d.paragraphs]\" '" +
+      qeltest::DebianPython() + " -c \"import docx,sys; from docx.oxml.ns import qn; from docx.text.paragraph import "
+      "Paragraph; d=docx.Document(sys.argv[1]); "
+      "walk=lambda el: [x for c in el for x in ([c] if c.tag == qn('w:p') else walk(c.find(qn('w:sdtContent'))) if "
+      "c.tag == qn('w:sdt') and c.find(qn('w:sdtContent')) is not None else [])]; "
+      "[print(Paragraph(p, d._body).text) for p in walk(d.element.body)]\" '" +
           path + "' 2>&1",
       &rc);
   ASSERT_EQ(rc, 0) << texts;

@@ -77,9 +77,9 @@ class ReadRtf : public ::testing::Test {
 
 TEST(ReadRtfSymbols, TableHoldsEveryWordOnceInItsOrder)
 {
-  ASSERT_EQ(RtfSymbolTable.size(), 282u);
+  ASSERT_EQ(RtfSymbolTable.size(), 284u);
   EXPECT_STREQ(RtfSymbolTable[0].szKeyword, "rtf");
-  EXPECT_STREQ(RtfSymbolTable[281].szKeyword, "\\");
+  EXPECT_STREQ(RtfSymbolTable[283].szKeyword, "\\");
   for (size_t i = 0; i < RtfSymbolTable.size(); ++i) {
     SCOPED_TRACE(RtfSymbolTable[i].szKeyword);
     EXPECT_EQ(RtfFindSymbol(RtfSymbolTable[i].szKeyword), int32_t(i));

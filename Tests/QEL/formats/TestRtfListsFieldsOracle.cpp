@@ -65,7 +65,20 @@ TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
     TQELReadDOCX(&doc).LoadFromFile(U16(notes));
     TQELWriteRTF(&doc).SaveToFile(U16(notesRtf), nullptr);
   }
-  const std::vector<std::string> inputs = {headings, headingsRtf, headingsDocx, notes, notesRtf};
+  // A French list of ordinal numbers in a file that gives its language in
+  // \deflang only, which LibreOffice does not take for labels: it takes
+  // the language the paragraph's text starts in (the first run's \lang, or
+  // its style's). Our saves must say French where it looks.
+  const std::string french = qeltest::DataPath("rtflists/french-ordinals.rtf");
+  const std::string frenchRtf = dir + "/rlf-french.rtf", frenchDocx = dir + "/rlf-french.docx";
+  {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TQELReadRTF(&doc).LoadFromFile(U16(french));
+    TQELWriteRTF(&doc).SaveToFile(U16(frenchRtf), nullptr);
+    TQELWriteDOCX(&doc).SaveToFile(U16(frenchDocx));
+  }
+  const std::vector<std::string> inputs = {headings, headingsRtf, headingsDocx, notes, notesRtf, frenchRtf, frenchDocx};
   const auto texts = qeltest::LibreOfficeConvert(inputs, "txt:Text (encoded):UTF8");
   ASSERT_EQ(texts.size(), inputs.size());
   for (const auto& t : texts) ASSERT_TRUE(t.Ok()) << t.Input << ": " << t.Error;
@@ -84,7 +97,14 @@ TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
   // Every paragraph whole, each note anchor's number after its
   // superscript text, the text after the fields in its place.
   EXPECT_TRUE(qeltest::TextsMatch(RlfText(texts[3]), RlfText(texts[4]), {})) << "our RTF of the notes";
-  for (const std::string& f : {headingsRtf, headingsDocx, notesRtf}) std::remove(f.c_str());
+
+  // Every item, the empty one too, labelled in French.
+  for (size_t i : {size_t(5), size_t(6)}) {
+    const std::string text = RlfText(texts[i]);
+    for (const char* label : {"Premier. Alpha", "Deuxi\xC3\xA8me.", "Troisi\xC3\xA8me. Gamma"})
+      EXPECT_NE(text.find(label), std::string::npos) << texts[i].Input << ": no \"" << label << "\"\n" << text;
+  }
+  for (const std::string& f : {headingsRtf, headingsDocx, notesRtf, frenchRtf, frenchDocx}) std::remove(f.c_str());
 }
 
 }  // namespace
