@@ -43,6 +43,18 @@
 //                               the smaller (or 44 ms: times of a few
 //                               milliseconds vary), and 100,000 within
 //                               0.25 s.
+//   pdf/40000, pdf/160000       whole conversions, `qelconvert IN.docx
+//                               OUT.pdf` as a program of this build tree:
+//                               that many bookmarks and as many links to
+//                               them (a contents' shape: half the links come
+//                               before their bookmark); best processor time
+//                               and peak resident memory; aims: the larger
+//                               at most 4.4 times the time of the smaller,
+//                               and the memory a link adds under 1 KiB: the
+//                               peak of pdf/160000 over that of plain/160000,
+//                               the same paragraphs and bookmarks with the
+//                               links' text as plain runs, a 160,000th of
+//                               it. `--pdf-only` runs just these.
 // The exit status is 1 when an aim is missed.
 #include <malloc.h>
 #include <time.h>
@@ -56,6 +68,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchInputs.h"
+#include "BenchSupport.h"
 #include "Platform/StringList.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
@@ -128,6 +142,23 @@ std::string BbLinks(int AN)
   return BbPackage(body);
 }
 
+// AN paragraphs, each holding a bookmark and (with ALinks) a link to the
+// bookmark of the paragraph as far from the end as it is from the start:
+// the first half of the links wait for their bookmark, the second half find
+// it. Without ALinks the same text stands in a plain run.
+std::string BbBookmarkedLinks(int AN, bool ALinks)
+{
+  std::string body;
+  for (int i = 0; i < AN; ++i) {
+    const std::string id = std::to_string(i), to = std::to_string(AN - 1 - i);
+    const std::string run = "<w:r><w:t>to " + to + "</w:t></w:r>";
+    body += "<w:p><w:bookmarkStart w:id=\"" + id + "\" w:name=\"b" + id + "\"/><w:r><w:t>Entry " + id +
+            "</w:t></w:r><w:bookmarkEnd w:id=\"" + id + "\"/>" +
+            (ALinks ? "<w:hyperlink w:anchor=\"b" + to + "\">" + run + "</w:hyperlink>" : run) + "</w:p>";
+  }
+  return BbPackage(body);
+}
+
 // One paragraph: AOpen, the AN pieces APiece makes, AClose.
 std::string BbParagraph(const std::string& AOpen, int AN, const std::function<std::string(int)>& APiece,
                         const std::string& AClose)
@@ -194,6 +225,29 @@ TBbResult BbLoad(const std::string& APackage, int ARuns)
   return r;
 }
 
+// The best processor time and highest peak of converting AN bookmarked
+// paragraphs (with or without links) to PDF with qelconvert, ARuns times.
+TBbResult BbConvertLinks(const std::string& AQelconvert, const std::string& ADir, int AN, bool ALinks, int ARuns)
+{
+  TBbResult r;
+  const std::string docx = ADir + "/links" + std::to_string(AN) + ".docx", pdf = ADir + "/links.pdf";
+  {
+    std::ofstream out(docx, std::ios::binary);
+    out << BbBookmarkedLinks(AN, ALinks);
+  }
+  for (int i = 0; i < ARuns; ++i) {
+    const qelbench::TRunCost cost = qelbench::RunMeasured({AQelconvert, docx, pdf}, ADir + "/cost");
+    if (cost.Status != 0) {
+      r.Said.push_back("the conversion failed");
+      r.Seconds = 1e300;
+      return r;
+    }
+    r.Seconds = std::min(r.Seconds, cost.CpuSeconds);
+    r.PeakKiB = std::max(r.PeakKiB, long(cost.PeakBytes / 1024));
+  }
+  return r;
+}
+
 // Best processor time of joining AN equal runs in one paragraph.
 TBbResult BbJoin(int AN, int ARuns)
 {
@@ -224,9 +278,13 @@ TBbResult BbJoin(int AN, int ARuns)
 
 int main(int argc, char** argv)
 {
+  if (argc > 1 && std::strcmp(argv[1], "--measure") == 0) return qelbench::MeasureMain(argc, argv);
   int runs = 3;
-  for (int i = 1; i < argc; ++i)
+  bool pdfOnly = false;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
+    if (std::strcmp(argv[i], "--pdf-only") == 0) pdfOnly = true;
+  }
   bool ok = true;
   auto show = [](const char* AName, const TBbResult& R) {
     std::printf("%-16s %9.3f s  %8ld KiB peak", AName, R.Seconds, R.PeakKiB);
@@ -243,6 +301,26 @@ int main(int argc, char** argv)
                 ALargeR.Seconds / std::max(ASmallR.Seconds, 1e-9));
     if (ALargeR.Seconds > 4.4 * std::max(ASmallR.Seconds, 0.01)) ok = false;
   };
+  {
+    const std::string qelconvert = qelbench::QelconvertBesideBench();
+    qelbench::TScratchDir dir("bench_docx_bounds");
+    if (access(qelconvert.c_str(), X_OK) != 0 || !dir.Ok()) {
+      std::fprintf(stderr, "bench_docx_bounds: %s is missing: build the qelconvert target first\n", qelconvert.c_str());
+      return 2;
+    }
+    const TBbResult small = BbConvertLinks(qelconvert, dir.Path(), 40000, true, runs);
+    const TBbResult large = BbConvertLinks(qelconvert, dir.Path(), 160000, true, runs);
+    linear("pdf", "pdf/40000", "pdf/160000", small, large);
+    const TBbResult plain = BbConvertLinks(qelconvert, dir.Path(), 160000, false, runs);
+    show("plain/160000", plain);
+    const double perLink = double(large.PeakKiB - plain.PeakKiB) * 1024.0 / 160000.0;
+    std::printf("pdf memory a link: %.0f bytes (aim under 1024)\n", perLink);
+    if (perLink >= 1024) ok = false;
+  }
+  if (pdfOnly) {
+    std::printf("%s\n", ok ? "aims met" : "AIM MISSED");
+    return ok ? 0 : 1;
+  }
   linear("links", "links/40000", "links/160000", BbLoad(BbLinks(40000), runs), BbLoad(BbLinks(160000), runs));
   // A paragraph as large as the limits keep, against which the hostile ones
   // are measured.

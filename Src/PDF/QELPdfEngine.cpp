@@ -273,6 +273,13 @@ int32_t TPdfArray::AddItem(TPdfObject* AItem)
   return int32_t(FArray.size()) - 1;
 }
 
+int32_t TPdfArray::AddNewItem(TPdfObject* AItem)
+{
+  if (!AItem) return -1;
+  FArray.push_back(Wrap(AItem));
+  return int32_t(FArray.size()) - 1;
+}
+
 void TPdfArray::InsertItem(int32_t AIndex, TPdfObject* AItem)
 {
   if (!AItem || IndexOf(AItem) >= 0) return;
@@ -465,18 +472,21 @@ std::string TPdfDictionary::getTypeOf()
   return n ? n->GetValue() : std::string();
 }
 
+void TPdfDictionary::WriteElements(TPdfWrite& W)
+{
+  for (auto& e : FArray) {
+    if (e->FIsInternal) continue;
+    W.Add('/').AddEscapeName(e->FKey);
+    if (!e->FValue->SpaceNotNeeded()) W.Add(' ');
+    e->FValue->WriteTo(W);
+  }
+}
+
 void TPdfDictionary::DirectWriteto(TPdfWrite& W, TPdfDictionary* ASecondary)
 {
   W.Add("<<");
-  for (TPdfDictionary* d : {this, ASecondary}) {
-    if (!d) continue;
-    for (auto& e : d->FArray) {
-      if (e->FIsInternal) continue;
-      W.Add('/').AddEscapeName(e->FKey);
-      if (!e->FValue->SpaceNotNeeded()) W.Add(' ');
-      e->FValue->WriteTo(W);
-    }
-  }
+  WriteElements(W);
+  if (ASecondary) ASecondary->WriteElements(W);
   W.Add(">>");
 }
 

@@ -291,6 +291,10 @@ class TPdfArray : public TPdfObject {
   // Stores AItem (taking over a direct one; an indirect one is referenced)
   // and answers its index; an item already there is not added again.
   int32_t AddItem(TPdfObject* AItem);
+  // The same for an item made just now, which the array cannot hold yet:
+  // stored without searching the array for it (arrays of many items are
+  // filled in linear time).
+  int32_t AddNewItem(TPdfObject* AItem);
   // The same at AIndex; nothing when the item is already there.
   void InsertItem(int32_t AIndex, TPdfObject* AItem);
   // The item; a reference is resolved (nil without an object manager).
@@ -378,6 +382,8 @@ class TPdfDictionary : public TPdfObject {
   int32_t ItemCount() const { return int32_t(FArray.size()); }
   // "<<", the own and then ASecondary's elements that are not internal, ">>".
   void DirectWriteto(TPdfWrite& W, TPdfDictionary* ASecondary);
+  // The elements that are not internal, without the brackets.
+  void WriteElements(TPdfWrite& W);
   TPdfObjectMgr* GetObjectMgr() const { return FObjectMgr; }
   bool SpaceNotNeeded() const override { return true; }
 
@@ -1329,6 +1335,33 @@ enum TPdfAnnotationBorder { abSolid, abDashed, abBeveled, abInset, abUnderline }
 enum TPdfDestinationType { dtXYZ, dtFit, dtFitH, dtFitV, dtFitR, dtFitB, dtFitBH, dtFitBV };
 enum TPdfGDIComment { pgcOutline, pgcBookmark, pgcLink, pgcLinkNoBorder };
 
+// An annotation dictionary held compactly: its type, subtype, print flag,
+// border, rectangle and, for a link to a bookmark, destination are written
+// by the object itself (not held as elements), followed by the elements
+// added to it (a link's action). A document of very many links keeps a few
+// dozen bytes a link instead of a dozen objects.
+class TPdfAnnotation : public TPdfDictionary {
+ public:
+  TPdfAnnotation(TPdfObjectMgr* AObjectMgr, TPdfAnnotationSubType AType, const TPdfRect& ARect,
+                 TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth);
+  TPdfAnnotationSubType GetSubType() const { return FSubType; }
+  const TPdfRect& GetRect() const { return FRect; }
+  // "Dest": the destination's array as it stands when the file is written;
+  // nil writes none.
+  TPdfDestination* GetDest() const { return FDest; }
+  void SetDest(TPdfDestination* AValue) { FDest = AValue; }
+
+ protected:
+  void InternalWriteTo(TPdfWrite& W) override;
+
+ private:
+  TPdfRect FRect;
+  TPdfDestination* FDest = nullptr;
+  int32_t FBorderWidth;
+  TPdfAnnotationSubType FSubType;
+  TPdfAnnotationBorder FBorderStyle;
+};
+
 class TPdfDestination {
  public:
   // A destination on the document's current page (EPdfInvalidOperation
@@ -1482,7 +1515,8 @@ class TPdfDocument {
   std::string CreateOrGetPngImage(std::string_view APng);
 
   // Links, bookmarks, outlines.
-  TPdfDictionary* CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
+  // The annotation joins the current page's "Annots" (written at the end).
+  TPdfAnnotation* CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
                                    TPdfAnnotationBorder ABorderStyle = abSolid, int32_t ABorderWidth = 1);
   TPdfDictionary* CreateLink(const TPdfRect& ARect, const std::string& ABookmarkName,
                              TPdfAnnotationBorder ABorderStyle = abSolid, int32_t ABorderWidth = 1);
@@ -1673,7 +1707,7 @@ class TPdfDocument {
   std::map<std::string, TPdfDestination*> FBookMarks;
   // Links waiting for a bookmark, by its name, with the page that shows them.
   struct TPdfWaitingLink {
-    TPdfDictionary* Annotation;
+    TPdfAnnotation* Annotation;
     TPdfPage* Page;
   };
   std::unordered_map<std::string, std::vector<TPdfWaitingLink>> FMissingBookmarks;

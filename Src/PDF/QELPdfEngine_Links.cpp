@@ -191,38 +191,55 @@ TPdfOutlineEntry* TPdfDocument::CreateOutline(std::u16string_view ATitle, int32_
 
 // ---- Annotations and bookmarks ------------------------------------------------
 
-TPdfDictionary* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
+TPdfAnnotation::TPdfAnnotation(TPdfObjectMgr* AObjectMgr, TPdfAnnotationSubType AType, const TPdfRect& ARect,
+                               TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
+    : TPdfDictionary(AObjectMgr), FRect(ARect), FBorderWidth(ABorderWidth), FSubType(AType),
+      FBorderStyle(ABorderStyle)
+{
+}
+
+void TPdfAnnotation::InternalWriteTo(TPdfWrite& W)
+{
+  MakeCurrent(W);
+  W.Add(FSubType == asTextNotes ? "<</Type/Annot/Subtype/Text/F 4" : "<</Type/Annot/Subtype/Link/F 4");
+  if (FBorderStyle != abSolid || FBorderWidth != 1) {
+    W.Add("/BS<<");
+    if (FBorderStyle != abSolid) W.Add("/S/").Add(kBorderStyleNames[FBorderStyle]);
+    if (FBorderWidth != 1) W.Add("/W ").Add(FBorderWidth);
+    W.Add(">>");
+  }
+  W.Add("/Rect[").Add(double(FRect.Left)).Add(' ').Add(double(FRect.Top)).Add(' ').Add(double(FRect.Right));
+  W.Add(' ').Add(double(FRect.Bottom)).Add(']');
+  if (FDest) {
+    W.Add("/Dest");
+    FDest->GetValue()->WriteTo(W);
+  }
+  WriteElements(W);
+  W.Add(">>");
+}
+
+TPdfAnnotation* TPdfDocument::CreateAnnotation(TPdfAnnotationSubType AType, const TPdfRect& ARect,
                                                TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
 {
   TPdfPage* page = FCanvas->GetPage();
-  auto* a = new TPdfDictionary(FXref.get());
+  auto* a = new TPdfAnnotation(FXref.get(), AType, ARect, ABorderStyle, ABorderWidth);
   FXref->AddObject(a);
   a->SetSaveAtTheEnd(true);
-  a->AddItem("Type", "Annot");
-  a->AddItem("Subtype", AType == asTextNotes ? "Text" : "Link");
-  a->AddItem("F", 4);
-  if (ABorderStyle != abSolid || ABorderWidth != 1) {
-    auto* bs = new TPdfDictionary(FXref.get());
-    if (ABorderStyle != abSolid) bs->AddItem("S", kBorderStyleNames[ABorderStyle]);
-    if (ABorderWidth != 1) bs->AddItem("W", ABorderWidth);
-    a->AddItem("BS", bs);
-  }
-  a->AddItem("Rect", TPdfArray::CreateReals(FXref.get(), {ARect.Left, ARect.Top, ARect.Right, ARect.Bottom}).release());
   TPdfArray* annots = page->PdfArrayByName("Annots");
   if (!annots) {
     annots = new TPdfArray(FXref.get());
     page->AddItem("Annots", annots);
   }
-  annots->AddItem(a);
+  annots->AddNewItem(a);
   return a;
 }
 
 TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const std::string& ABookmarkName,
                                          TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
 {
-  TPdfDictionary* a = CreateAnnotation(asLink, ARect, ABorderStyle, ABorderWidth);
+  TPdfAnnotation* a = CreateAnnotation(asLink, ARect, ABorderStyle, ABorderWidth);
   if (const auto it = FBookMarks.find(ABookmarkName); it != FBookMarks.end()) {
-    a->AddItem("Dest", it->second->GetValue().release());
+    a->SetDest(it->second);
     return a;
   }
   FMissingBookmarks[ABookmarkName].push_back(TPdfWaitingLink{a, FCanvas->GetPage()});
@@ -232,7 +249,7 @@ TPdfDictionary* TPdfDocument::CreateLink(const TPdfRect& ARect, const std::strin
 TPdfDictionary* TPdfDocument::CreateHyperLink(const TPdfRect& ARect, const std::string& AUrl,
                                               TPdfAnnotationBorder ABorderStyle, int32_t ABorderWidth)
 {
-  TPdfDictionary* a = CreateAnnotation(asLink, ARect, ABorderStyle, ABorderWidth);
+  TPdfAnnotation* a = CreateAnnotation(asLink, ARect, ABorderStyle, ABorderWidth);
   auto* action = new TPdfDictionary(FXref.get());
   FXref->AddObject(action);
   action->SetSaveAtTheEnd(true);
@@ -271,7 +288,7 @@ void TPdfDocument::AliasBookMark(const std::string& AAlias, const std::string& A
   const auto dest = FBookMarks.find(ABookmarkName);
   const auto waiting = FMissingBookmarks.find(AAlias);
   if (dest == FBookMarks.end() || waiting == FMissingBookmarks.end()) return;
-  for (const TPdfWaitingLink& link : waiting->second) link.Annotation->AddItem("Dest", dest->second->GetValue().release());
+  for (const TPdfWaitingLink& link : waiting->second) link.Annotation->SetDest(dest->second);
   FMissingBookmarks.erase(waiting);
 }
 
@@ -291,8 +308,8 @@ void TPdfDocument::SaveBookMarks()
   if (!FBookMarks.empty() && catalog) {
     auto* names = new TPdfArray(FXref.get());
     for (const auto& [name, dest] : FBookMarks) {
-      names->AddItem(new TPdfText(name));
-      names->AddItem(dest->GetValue().release());
+      names->AddNewItem(new TPdfText(name));
+      names->AddNewItem(dest->GetValue().release());
     }
     auto* dests = new TPdfDictionary(FXref.get());
     dests->AddItem("Names", names);

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "OracleSupport.h"
 #include "PDF/QELPdfEngine.h"
 #include "Platform/Streams.h"
 #include "TestSupport.h"
@@ -64,6 +67,55 @@ inline std::string SaveToTempFile(TPdfDocument& ADoc, const std::string& AName)
   const std::string path = qeltest::TempDir() + "/" + AName;
   qeltest::WriteFile(path, SaveToString(ADoc));
   return path;
+}
+
+// What qpdf finds of the links and named destinations of files (each with
+// the password that opens it, empty when none), in one run for them all:
+// per file one line per named destination ("dest NAME PAGE TOP") and per
+// link annotation ("link PAGE TOP TARGETPAGE TARGETTOP", 0 0 for no
+// destination), and the pages' heights ("page PAGE HEIGHT").
+inline std::vector<std::vector<std::string>> LinkFacts(
+    const std::vector<std::pair<std::string, std::string>>& AFiles)
+{
+  static const char* const kScript = R"(
+import json, subprocess, sys
+for f in range(1, len(sys.argv), 2):
+    print("file")
+    j = json.loads(subprocess.run(["qpdf", "--json=2", "--password=" + sys.argv[f + 1], sys.argv[f]], capture_output=True, check=True).stdout)
+    objs = j["qpdf"][1]
+    val = lambda ref: objs["obj:" + ref]["value"]
+    pages = [p["object"] for p in j["pages"]]
+    for i, p in enumerate(pages):
+        print("page", i + 1, val(p)["/MediaBox"][3])
+        for a in val(p).get("/Annots", []):
+            a = val(a) if isinstance(a, str) else a
+            if a.get("/Subtype") != "/Link": continue
+            d = a.get("/Dest")
+            print("link", i + 1, a["/Rect"][1], pages.index(d[0]) + 1 if d else 0, d[3] if d else 0)
+    cat = [o["value"] for o in objs.values() if isinstance(o.get("value"), dict) and o["value"].get("/Type") == "/Catalog"][0]
+    names = cat.get("/Names", {}).get("/Dests", {}).get("/Names", [])
+    for k in range(0, len(names), 2):
+        print("dest", names[k][2:], pages.index(names[k + 1][0]) + 1, names[k + 1][3])
+)";
+  std::vector<std::string> argv = {"python3", "-c", kScript};
+  for (const auto& [file, password] : AFiles) argv.insert(argv.end(), {file, password});
+  const qeltest::ProgramResult r = qeltest::RunProgram(argv);
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  std::vector<std::vector<std::string>> facts;
+  std::istringstream in(r.Out);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "file")
+      facts.emplace_back();
+    else if (!facts.empty())
+      facts.back().push_back(line);
+  }
+  facts.resize(AFiles.size());
+  return facts;
+}
+
+inline std::vector<std::string> LinkFacts(const std::string& APdf)
+{
+  return LinkFacts({{APdf, ""}})[0];
 }
 
 // The text of indirect object ANumber ("n 0 obj" .. "endobj") in

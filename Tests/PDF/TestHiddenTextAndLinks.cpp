@@ -16,6 +16,7 @@
 
 #include "OracleSupport.h"
 #include "PagesTestSupport.h"
+#include "PdfTestSupport.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/docx/QELReadDOCX.h"
@@ -167,38 +168,6 @@ TEST(OptionalHyphen, ShownOnlyWhereARowEndsAtIt)
   EXPECT_EQ(joined, words) << text;
 }
 
-// What qpdf finds of the links and named destinations of a file: one
-// line per named destination ("dest NAME PAGE TOP") and per link annotation
-// ("link PAGE TOP TARGETPAGE TARGETTOP", 0 0 for no destination), and the
-// pages' heights ("page PAGE HEIGHT").
-std::vector<std::string> LinkFacts(const std::string& APdf)
-{
-  static const char* const kScript = R"(
-import json, subprocess, sys
-j = json.loads(subprocess.run(["qpdf", "--json=2", sys.argv[1]], capture_output=True, check=True).stdout)
-objs = j["qpdf"][1]
-val = lambda ref: objs["obj:" + ref]["value"]
-pages = [p["object"] for p in j["pages"]]
-for i, p in enumerate(pages):
-    print("page", i + 1, val(p)["/MediaBox"][3])
-    for a in val(p).get("/Annots", []):
-        a = val(a) if isinstance(a, str) else a
-        if a.get("/Subtype") != "/Link": continue
-        d = a.get("/Dest")
-        print("link", i + 1, a["/Rect"][1], pages.index(d[0]) + 1 if d else 0, d[3] if d else 0)
-cat = [o["value"] for o in objs.values() if isinstance(o.get("value"), dict) and o["value"].get("/Type") == "/Catalog"][0]
-names = cat.get("/Names", {}).get("/Dests", {}).get("/Names", [])
-for k in range(0, len(names), 2):
-    print("dest", names[k][2:], pages.index(names[k + 1][0]) + 1, names[k + 1][3])
-)";
-  const qeltest::ProgramResult r = qeltest::RunProgram({"python3", "-c", kScript, APdf});
-  EXPECT_TRUE(r.Succeeded()) << r.Describe();
-  std::vector<std::string> facts;
-  std::istringstream in(r.Out);
-  for (std::string line; std::getline(in, line);) facts.push_back(line);
-  return facts;
-}
-
 TEST(BookmarkLinks, EveryLinkJumpsToThePageShowingItsBookmark)
 {
   ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
@@ -209,7 +178,7 @@ TEST(BookmarkLinks, EveryLinkJumpsToThePageShowingItsBookmark)
   std::map<int32_t, double> heights;
   std::map<std::string, std::pair<int32_t, double>> dests;
   std::vector<std::vector<double>> links;
-  for (const std::string& line : LinkFacts(pdf)) {
+  for (const std::string& line : qelpdftest::LinkFacts(pdf)) {
     std::istringstream f(line);
     std::string kind;
     f >> kind;

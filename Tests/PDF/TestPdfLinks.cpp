@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "PDF/QELPdfEngine.h"
+#include "OracleSupport.h"
 #include "PdfTestSupport.h"
 
 namespace {
@@ -46,6 +48,50 @@ TEST(PdfLinks, LinksReceiveTheirBookmarkWhenItComes)
   EXPECT_NE(doc->GetWarnings()[0].find(u"(1): \"never\""), std::u16string::npos);
   // The bookmark is a named destination of the file.
   EXPECT_NE(pdf.find("/Names<</Dests<</Names[(later)[" + page2 + "/XYZ 0 700 0]]>>>>"), std::string::npos);
+}
+
+// Links written by the annotation object itself, judged by qpdf in each
+// form a file takes: classic cross-reference table, object streams (where
+// the annotations are written inside another object), and encrypted.
+TEST(PdfLinks, LinksJumpInEveryFileForm)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
+  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  struct TCase {
+    const char* Name;
+    bool ObjectStreams;
+    const char* Password;
+  };
+  const TCase cases[] = {{"classic", false, ""}, {"objstm", true, ""}, {"rc4", false, "reader"}};
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto doc = DeterministicDoc(false, *c.Password ? TPdfEncryption::New(elRC4_128, u"reader", u"owner", 0xFF) : nullptr);
+    doc->SetGeneratePDF15File(c.ObjectStreams);
+    doc->AddPage();
+    doc->CreateLink(PdfRect(10, 800, 90, 790), "later");
+    doc->CreateLink(PdfRect(10, 780, 90, 770), "later", abDashed, 2);
+    doc->CreateHyperLink(PdfRect(10, 760, 90, 750), "http://example.com/");
+    doc->CreateLink(PdfRect(10, 740, 90, 730), "never");
+    doc->AddPage();
+    doc->CreateBookMark(700, "later");
+    doc->CreateLink(PdfRect(10, 720.5f, 90, 710), "later");
+    const std::string file = qelpdftest::SaveToTempFile(*doc, std::string("links-") + c.Name + ".pdf");
+    std::vector<std::string> argv = {"qpdf", "--check"};
+    if (*c.Password) argv.push_back(std::string("--password=") + c.Password);
+    argv.push_back(file);
+    const qeltest::ProgramResult check = qeltest::RunProgram(argv);
+    EXPECT_TRUE(check.Succeeded() && check.Out.find("No syntax or stream encoding errors found") != std::string::npos)
+        << check.Describe() << check.Out;
+    files.emplace_back(file, c.Password);
+  }
+  // The two links before the bookmark and the one after it jump to it; the
+  // address link has no destination; the orphan is gone.
+  const std::vector<std::string> expected = {"page 1 842",     "link 1 800 2 700", "link 1 780 2 700",
+                                             "link 1 760 0 0", "page 2 842",       "link 2 720.5 2 700",
+                                             "dest later 2 700"};
+  const std::vector<std::vector<std::string>> facts = qelpdftest::LinkFacts(files);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(facts[i], expected) << cases[i].Name;
 }
 
 TEST(PdfLinks, NamedDestinationsInByteOrder)

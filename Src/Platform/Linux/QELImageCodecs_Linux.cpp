@@ -923,14 +923,13 @@ bool EncodeSurfacePNG(cairo_surface_t* ASurface, std::string& ABytes)
   image.height = png_uint_32(h);
   image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
   image.flags = PNG_IMAGE_FLAG_FAST;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, bytes.data(), 0, nullptr)) return false;
-  ABytes.resize(size);
-  if (!png_image_write_to_memory(&image, ABytes.data(), &size, 0, bytes.data(), 0, nullptr)) {
-    ABytes.clear();
-    return false;
-  }
-  ABytes.resize(size);
+  // Written once into room for the largest PNG these samples can make
+  // (asking the encoder for the size first would compress them twice); the
+  // room is not cleared, so only the pages the PNG fills are touched.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  std::vector<uint8_t, TQELNoInitAllocator<uint8_t>> png(size);
+  if (!png_image_write_to_memory(&image, png.data(), &size, 0, bytes.data(), 0, nullptr)) return false;
+  ABytes.assign(reinterpret_cast<const char*>(png.data()), size);
   return true;
 }
 
