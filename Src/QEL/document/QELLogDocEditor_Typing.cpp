@@ -253,6 +253,18 @@ void TQELLogDocEditor::DeleteSelection()
     FCurrDeleteCmd = zocNone;
     return;
   }
+  {
+    // A selection from a cell out of its table (or from the text into a
+    // table) takes nothing away: nothing is marked or recorded for it
+    // either, or undo would replay a deletion across containers.
+    const TQELLogSelection* sel = FSelections->First();
+    const TQELTableCell* c1 = sel->Valid() ? sel->GetFirst()->FPara->Cell() : nullptr;
+    const TQELTableCell* c2 = sel->Valid() ? sel->GetLast()->FPara->Cell() : nullptr;
+    if (c1 != c2 && (!c1 || !c2 || c1->Table() != c2->Table())) {
+      FCurrDeleteCmd = zocNone;
+      return;
+    }
+  }
   const bool tracked = FRevision->GetTrackChanges();
   FRevision->BeginUpdate();
   try {

@@ -153,7 +153,9 @@ TEST_F(FileRules, OpenReadsWhatTheBytesAre)
       EXPECT_NE(U8(Text()).find(c.Text), std::string::npos) << U8(Text());
       const std::string said = Errors.GetText().Count() > 0 ? U8(Errors.GetText()[0]) : std::string();
       EXPECT_NE(said.find(c.Warning), std::string::npos) << said;
-      if (*c.Warning) EXPECT_NE(said.find(c.Name), std::string::npos) << said;
+      if (*c.Warning) {
+        EXPECT_NE(said.find(c.Name), std::string::npos) << said;
+      }
     } catch (const QELException& e) {
       EXPECT_EQ(c.Text, nullptr) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.Warning), std::string::npos) << e.what();

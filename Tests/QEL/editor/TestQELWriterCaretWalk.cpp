@@ -160,6 +160,25 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
   const std::vector<uint32_t> skipped = skipEnv && std::string(skipEnv) == "none"
                                             ? std::vector<uint32_t>{}
                                             : WalkSeeds("QEL_WALK_SKIP", {});
+  // QEL_WALK_RECORD names a file that takes each step's random picks, a
+  // step a line; QEL_WALK_REPLAY walks such a file's lines instead of the
+  // seed's picks (a failing walk cut down to the steps that make it fail;
+  // the seed still chooses the fixture). QEL_WALK_FAULTS: the faults a
+  // walk reports before it stops (5).
+  const char* recordEnv = std::getenv("QEL_WALK_RECORD");
+  const char* replayEnv = std::getenv("QEL_WALK_REPLAY");
+  const char* faultsEnv = std::getenv("QEL_WALK_FAULTS");
+  const int32_t maxFaults = faultsEnv && *faultsEnv ? std::max(1, std::atoi(faultsEnv)) : 5;
+  std::vector<std::vector<int32_t>> replay;
+  if (replayEnv && *replayEnv) {
+    std::stringstream file(qeltest::ReadFile(replayEnv));
+    for (std::string line; std::getline(file, line);) {
+      std::stringstream picks(line);
+      replay.emplace_back();
+      for (int32_t v; picks >> v;) replay.back().push_back(v);
+    }
+  }
+  std::FILE* record = recordEnv && *recordEnv ? std::fopen(recordEnv, "w") : nullptr;
   for (const uint32_t seed : WalkSeeds()) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     // Odd seeds walk the table whose row runs across a page.
@@ -169,7 +188,18 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     ASSERT_GE(Main()->GetPages()->Count(), 2) << "the fixture runs over two pages";
     std::string original = Shot();
     std::mt19937 rng(seed);
-    auto pick = [&rng](int32_t ALow, int32_t AHigh) { return std::uniform_int_distribution<int32_t>(ALow, AHigh)(rng); };
+    std::vector<int32_t> picked;          // this step's picks
+    const std::vector<int32_t>* replayed = nullptr;  // or the replayed ones
+    size_t replayAt = 0;
+    auto pick = [&](int32_t ALow, int32_t AHigh) {
+      int32_t v;
+      if (replayed)
+        v = replayAt < replayed->size() ? std::clamp((*replayed)[replayAt++], ALow, AHigh) : ALow;
+      else
+        v = std::uniform_int_distribution<int32_t>(ALow, AHigh)(rng);
+      picked.push_back(v);
+      return v;
+    };
     const char16_t letters[] = u"abcdefghijklmnopqrstuvwxyz0123456789 ";
     // The undo groups the steps made: the newest group before a step, the
     // text before it.
@@ -192,7 +222,10 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     };
     double goalX = -1;  // the x a run of vertical moves aims at
     int32_t faults = 0;
-    for (int32_t step = 0; step < steps && faults < 5; ++step) {
+    const int32_t walkSteps = replay.empty() ? steps : int32_t(replay.size());
+    for (int32_t step = 0; step < walkSteps && faults < maxFaults; ++step) {
+      picked.clear();
+      if (!replay.empty()) replayed = &replay[size_t(step)], replayAt = 0;
       int32_t kind = pick(0, commands ? 137 : 119);
       if (std::find(skipped.begin(), skipped.end(), uint32_t(kind)) != skipped.end()) kind = 70;  // a typed letter
       const WalkCaret before = Measure();
@@ -381,6 +414,11 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
         Key('Z', false, true);
       }
       QELLinuxProcessMessages();
+      if (record) {
+        for (const int32_t v : picked) std::fprintf(record, "%d ", v);
+        std::fputc('\n', record);
+        std::fflush(record);
+      }
       SCOPED_TRACE("step " + std::to_string(step) + ": " + what + ", " + Where());
       // QEL_WALK_TRACE=1: every step on the error output, for a walk that
       // ends in a sanitizer report.
@@ -399,7 +437,9 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
       EXPECT_NEAR(painted->FX, now.X, 1.0) << "the caret is drawn away from its place";
       EXPECT_GE(painted->FY, now.Top - 1);
       EXPECT_LE(painted->FY, now.Bottom + 1);
-      if (typesNothing) EXPECT_EQ(U8(Text()), U8(plainBefore)) << "Shift+Tab outside a table typed something";
+      if (typesNothing) {
+        EXPECT_EQ(U8(Text()), U8(plainBefore)) << "Shift+Tab outside a table typed something";
+      }
       if (typed) {
         const TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
         ASSERT_GE(caret->FCharPos, 2);
@@ -429,21 +469,26 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
       if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
         ++faults;
     }
+    if (record) std::fclose(record), record = nullptr;
     ASSERT_EQ(faults, 0);
     // The edited document, saved: python-docx opens it, LibreOffice reads
     // the paragraph the caret ends in.
     // The paragraph as LibreOffice's text shows it: tabs included, and the
     // text marked deleted too.
-    const std::u16string caretPara = Main()->GetCaretPos()->FPara->GetFileText();
-    const std::string beforeSave = Shot();
-    const std::string judged = qeltest::JudgeDocx(SaveDocx("walk-" + std::to_string(seed) + ".docx"));
-    std::u16string probe = caretPara.substr(0, std::min<size_t>(caretPara.size(), 12));
-    // A break ends a line of LibreOffice's text: the probe stops before it.
-    const size_t brk = probe.find_first_of(u"\r\n\v\f");
-    if (brk != std::u16string::npos) probe.resize(brk);
-    while (!probe.empty() && probe.back() == u' ') probe.pop_back();
-    EXPECT_NE(judged.find(U8(probe)), std::string::npos) << "the caret paragraph begins \"" << U8(probe) << "\"\n" << judged;
-    EXPECT_EQ(Shot(), beforeSave) << "saving changed the text";
+    // (A replayed walk is judged by its undo alone.)
+    if (replay.empty()) {
+      const std::u16string caretPara = Main()->GetCaretPos()->FPara->GetFileText();
+      const std::string beforeSave = Shot();
+      const std::string judged = qeltest::JudgeDocx(SaveDocx("walk-" + std::to_string(seed) + ".docx"));
+      std::u16string probe = caretPara.substr(0, std::min<size_t>(caretPara.size(), 12));
+      // A break ends a line of LibreOffice's text: the probe stops before it.
+      const size_t brk = probe.find_first_of(u"\r\n\v\f");
+      if (brk != std::u16string::npos) probe.resize(brk);
+      while (!probe.empty() && probe.back() == u' ') probe.pop_back();
+      EXPECT_NE(judged.find(U8(probe)), std::string::npos)
+          << "the caret paragraph begins \"" << U8(probe) << "\"\n" << judged;
+      EXPECT_EQ(Shot(), beforeSave) << "saving changed the text";
+    }
     // Undoing everything gives back the original text.
     for (int32_t i = 0; i < 20000 && !Ed()->GetUndo()->Empty(); ++i) {
       Key('Z', false, true);

@@ -31,6 +31,8 @@ class WriterCommandUndo : public qelwritertest::WriterFixture {
   using qelwritertest::WriterFixture::Main;
   using qelwritertest::WriterFixture::Para;
   using qelwritertest::WriterFixture::SaveDocx;
+  using qelwritertest::WriterFixture::SetUp;
+  using qelwritertest::WriterFixture::TearDown;
   using qelwritertest::WriterFixture::Type;
   using qelwritertest::WriterFixture::W;
   void Return() { Key(qelwritertest::kVkReturn, false, false, u'\r'); }
@@ -173,8 +175,33 @@ struct ClipboardCase {
   const char* Name;
   std::function<void(WriterCommandUndo&)> Setup;
   std::vector<std::function<void(WriterCommandUndo&)>> Steps;  // each one command of keys
-  const char* Pasted;  // the shot after the steps
+  const char* Pasted;  // the shot after the steps (nullptr: not checked)
 };
+
+// On a fresh document made by the case's setup (its history cleared), the
+// steps are taken one by one; then each step's undo, newest first, must
+// give back the text exactly as it was before that step.
+void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
+{
+  SCOPED_TRACE(ACase.Name);
+  F.TearDown();
+  F.SetUp();
+  ACase.Setup(F);
+  F.History()->Clear();
+  std::vector<std::pair<int32_t, std::string>> before;
+  for (const auto& step : ACase.Steps) {
+    before.emplace_back(F.History()->GetUndoData()->Count(), F.Shot());
+    step(F);
+  }
+  if (ACase.Pasted) {
+    EXPECT_EQ(F.Shot(), ACase.Pasted);
+  }
+  for (size_t i = ACase.Steps.size(); i-- > 0;) {
+    SCOPED_TRACE("undoing step " + std::to_string(i));
+    for (int guard = 0; guard < 64 && F.History()->GetUndoData()->Count() > before[i].first; ++guard) F.Undo();
+    ASSERT_EQ(F.Shot(), before[i].second);
+  }
+}
 
 // Copy, cut and paste of each kind of selection keep exactly what was
 // selected: no paragraph mark where none was selected, a paragraph's mark
@@ -249,24 +276,59 @@ TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
        {key(kCuHome, false, true), ctrl('A'), ctrl('C'), key(kCuEnd, false, true), ctrl('V')},
        wholeTable.c_str()},
   };
-  for (const ClipboardCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TearDown();
-    SetUp();
-    c.Setup(*this);
-    History()->Clear();
-    std::vector<std::pair<int32_t, std::string>> before;
-    for (const auto& step : c.Steps) {
-      before.emplace_back(History()->GetUndoData()->Count(), Shot());
-      step(*this);
-    }
-    EXPECT_EQ(Shot(), c.Pasted);
-    for (size_t i = c.Steps.size(); i-- > 0;) {
-      SCOPED_TRACE("undoing step " + std::to_string(i));
-      for (int guard = 0; guard < 64 && History()->GetUndoData()->Count() > before[i].first; ++guard) Undo();
-      ASSERT_EQ(Shot(), before[i].second);
-    }
-  }
+  for (const ClipboardCase& c : cases) RunSteps(*this, c);
+}
+
+// Deleting, cutting and typing over a selection that runs from a cell out
+// of its table, or from the text into a table, and pasting where lists
+// are: each step's undo gives back exactly the text, cells and list levels
+// before it, also with older steps under it.
+TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
+{
+  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
+    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+  };
+  auto ctrl = [](char AKey) { return [=](WriterCommandUndo& F) { F.Ctrl(AKey); }; };
+  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
+  auto inCell = [](int32_t AItem, int32_t ACol, int32_t ARow, int32_t ACharPos) {
+    return [=](WriterCommandUndo& F) { F.InCell(AItem, ACol, ARow, ACharPos); };
+  };
+  // "before", a 2x2 table, "after".
+  auto framed = [](WriterCommandUndo& F) {
+    F.Type(u"before");
+    F.Return();
+    F.TypeTable();
+    F.Key(kCuEnd, false, true);
+    F.Type(u"after");
+  };
+  auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  const std::vector<ClipboardCase> cases = {
+      {"from the last cell down out of the table, cut under tracking",
+       framed,
+       {track, inCell(1, 1, 1, 1), key(kCuDown, true), ctrl('X')},
+       nullptr},
+      {"from the text down into the table, deleted under tracking",
+       framed,
+       {track, key(kCuHome, false, true), key(kCuEnd), key(kCuDown, true), key(kCuDel), type(u"w")},
+       nullptr},
+      {"from the last cell down out of the table, cut",
+       framed,
+       {inCell(1, 1, 1, 3), key(kCuDown, true), ctrl('X')},
+       nullptr},
+      {"from the last cell down out of the table, deleted after typing in a cell",
+       framed,
+       {inCell(1, 0, 1, 3), type(u"x"), inCell(1, 1, 1, 3), key(kCuDown, true), key(kCuDel), type(u"y")},
+       nullptr},
+      {"from the text down into the table, cut",
+       framed,
+       {key(kCuHome, false, true), key(kCuEnd), key(kCuDown, true), key(kCuDown, true), ctrl('X')},
+       nullptr},
+      {"from the first cell up out of the table, typed over",
+       framed,
+       {inCell(1, 0, 0, 1), key(kCuUp, true), type(u"z")},
+       nullptr},
+  };
+  for (const ClipboardCase& c : cases) RunSteps(*this, c);
 }
 
 // Select All takes the whole document where it starts with a table and
@@ -417,7 +479,9 @@ TEST_F(WriterCommandUndo, TrackedEditsUndoneAndRejectedLeaveValidFiles)
     Type(u"gamma");
     History()->Clear();
     c.Edit(*this);
-    if (c.Shot) EXPECT_EQ(Shot(), c.Shot);
+    if (c.Shot) {
+      EXPECT_EQ(Shot(), c.Shot);
+    }
     saved.push_back(SaveDocx("revisions-" + std::to_string(saved.size()) + ".docx"));
     std::string answer;
     ASSERT_TRUE(qelwritertest::DocxXPath(saved.back(), "word/document.xml", c.XPath, answer));
