@@ -230,7 +230,8 @@ bool CssRgbColor(std::u16string_view ABody, int32_t& AColor)
 
 // The class of a value and what it carries (first match wins):
 //  1. "#..." a colour; 2. "rgb(" / "rgba(" a colour; 3. without a leading
-//  number: a colour name, "transparent" (white), or a keyword; 4. a number
+//  number: a colour name, "transparent" (white), or a keyword (not a name of
+//  a value class such as "length"); 4. a number
 //  with an optional unit: zero, number, percent or length, any other suffix
 //  a string of the whole text; 5. the rest: "url(...)", "rect(...)", a list
 //  with a comma, or a string without its enclosing quotes (a failed colour
@@ -267,7 +268,9 @@ TCssClassified CssClassify(std::u16string_view AValue)
         r.Class = zocvCOLOR;
         r.Int = 0xFFFFFF;
         recognised = true;
-      } else if (G_CSSValNames().Find(lower, keyword)) {
+      } else if (G_CSSValNames().Find(lower, keyword) && keyword < zocvVARSTART) {
+        // The names from "varstart" on name classes of values ("length",
+        // "url" ...), not keywords: as words they are strings.
         r.Class = keyword;
         recognised = true;
       }

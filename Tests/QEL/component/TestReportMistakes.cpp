@@ -939,14 +939,25 @@ void RptMSweep(const std::vector<uint64_t>& ASeeds, int APerSeed) {
                 static_cast<unsigned long long>(ASeeds.empty() ? 0 : ASeeds[0]), exact, named);
 }
 
-// A few seeds; QEL_REPORT_SWEEP_SEEDS=N runs seeds 1..N by hand.
+// The seeds of a sweep run by hand: QEL_REPORT_SWEEP_SEEDS=N runs 1..N,
+// =A-B runs A..B; without it, the suite's own seeds.
+std::vector<uint64_t> RptMSweepSeeds(std::vector<uint64_t> ADefault) {
+  const char* env = std::getenv("QEL_REPORT_SWEEP_SEEDS");
+  if (!env) return ADefault;
+  unsigned long long first = 1, last = 0;
+  if (std::sscanf(env, "%llu-%llu", &first, &last) != 2) {
+    first = 1;
+    last = std::strtoull(env, nullptr, 10);
+  }
+  std::vector<uint64_t> seeds;
+  for (unsigned long long k = first; k <= last; ++k) seeds.push_back(k);
+  return seeds;
+}
+
+// A few seeds; QEL_REPORT_SWEEP_SEEDS (see above) runs others by hand.
 TEST(RptMistakes, RandomTemplatesPrintHandTotalsOrNameTheMistake) {
   ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
-  std::vector<uint64_t> seeds{1, 2, 3};
-  if (const char* n = std::getenv("QEL_REPORT_SWEEP_SEEDS")) {
-    seeds.clear();
-    for (uint64_t k = 1; k <= uint64_t(std::atoi(n)); ++k) seeds.push_back(k);
-  }
+  const std::vector<uint64_t> seeds = RptMSweepSeeds({1, 2, 3});
   // One batch of templates per seed (each batch starts Python twice).
   for (uint64_t seed : seeds) RptMSweep({seed}, 20);
 }
@@ -1015,14 +1026,10 @@ void RptMGroupSweep(uint64_t ASeed, int ACount) {
                 ACount);
 }
 
-// One seed; QEL_REPORT_SWEEP_SEEDS=N runs seeds 1..N by hand.
+// One seed; QEL_REPORT_SWEEP_SEEDS (see RptMSweepSeeds) runs others by hand.
 TEST(RptMistakes, RandomGroupsOfEveryDepthPrintHandTotals) {
   ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
-  std::vector<uint64_t> seeds{1};
-  if (const char* n = std::getenv("QEL_REPORT_SWEEP_SEEDS")) {
-    seeds.clear();
-    for (uint64_t k = 1; k <= uint64_t(std::atoi(n)); ++k) seeds.push_back(k);
-  }
+  const std::vector<uint64_t> seeds = RptMSweepSeeds({1});
   for (uint64_t seed : seeds) RptMGroupSweep(seed, 25);
 }
 

@@ -284,6 +284,13 @@ TEST(CssParse, Declarations)
       {u"p{width:1.2.3px}", ""},
       {u"p{width:1e3px}", ""},
       {u"p{width:99999999999999999999999999999999999999999999999px}", ""},
+      // Words that name a class of values are no keywords: neither a length
+      // without its unit nor a value that loses its text.
+      {u"p{margin:length}", "margin(margin)=int:0"},
+      {u"p{width:percent}", ""},
+      {u"p{font-size:float}", ""},
+      {u"p{font-family:string}", "font-family='string'"},
+      {u"p{content:url}", "content='url'"},
       // Names that begin with "-" or "_" are not read; "none" is a property
       // that stores nothing.
       {u"p{-webkit-column-count:2; _color:red; *color:blue; -moz-column-gap:1em; column-count:3; none:1}", ""},
