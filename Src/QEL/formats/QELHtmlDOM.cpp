@@ -457,14 +457,25 @@ void TQELHtmlDOM::EndTag()
   const std::u16string name = Tag();
   const bool heading = tag >= zotH1 && tag <= zotH6;
   const bool special = tag == 255 ? DomIsSpecialName(name) : DomIsSpecial(tag);
+  bool closed = false;
   for (size_t i = FStack.size(); i-- > 1;) {
     auto* n = static_cast<TXpgHtmlDOMNode*>(FStack[i]);
     const bool match = heading ? n->FHtmlTag >= zotH1 && n->FHtmlTag <= zotH6 : n->FQName == name;
     if (match) {
       FStack.resize(i);
+      closed = true;
       break;
     }
     if (special ? DomIsScopeBoundary(tag, n->FHtmlTag) : DomIsSpecialNode(n)) break;
+  }
+  // A "</p>" that closes no paragraph stands for an empty one, as in a
+  // browser: the text before and after it are two blocks, not one word.
+  if (!closed && tag == zotP && int32_t(FStack.size()) <= GetMaxDepth()) {
+    BeforeAddNode(name);
+    TXpgHtmlDOMNode* parent = Current();
+    auto* node = static_cast<TXpgHtmlDOMNode*>(parent->AddChild(name));
+    node->FHtmlTag = uint8_t(zotP);
+    node->FIndex = parent->FECount++;
   }
   CheckText(Current());
 }

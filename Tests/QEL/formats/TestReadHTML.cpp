@@ -286,11 +286,21 @@ TEST(ReadHTML, TextBecomesParagraphsAndRuns)
       {"<p>\x04   \r\x05</p><p>b</p>", u"b\r\n"},
       {"<p>a&#4;b&#x7F;c&#9;d</p>", u"abc\td\r\n"},
       {"<pre>a\x04" "b\x1F</pre>", u"ab\r\n"},
+      // A "</p>" that closes no paragraph is an empty one, as browsers
+      // read it: the words around it stand on two lines, with no empty
+      // line between; one that closes its paragraph stays an end tag.
+      {"<div>a</p>b</div>", u"a\r\nb\r\n"},
+      {"<p>e</p></p><p>f</p>", u"e\r\nf\r\n"},
+      {"<p>g</p>h", u"g\r\nh\r\n"},
+      {"<span>x</p>y</span>", u"x\r\ny\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Body);
     EXPECT_EQ(HrBodyText(c.Body), c.Text);
   }
+  // In a cell too the stray "</p>" reads as the empty paragraph it stands for.
+  EXPECT_EQ(HrBodyText("<table><tr><td>w1</td><td>w2</p>w3</td></tr></table>"),
+            HrBodyText("<table><tr><td>w1</td><td>w2<p></p>w3</td></tr></table>"));
 }
 
 TEST(ReadHTML, ListItemsAreNumberedAndTheirParagraphsKeepIt)
