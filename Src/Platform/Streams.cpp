@@ -135,6 +135,12 @@ int64_t TStream::GetSize()
   return size;
 }
 
+int64_t TStream::ReadInPlace(const void*& AData)
+{
+  (void)AData;
+  return -1;
+}
+
 void TStream::SetSize(int64_t ASize)
 {
   (void)ASize;
@@ -215,6 +221,16 @@ bool TStream::RemainingIsValidUtf8()
 }
 
 // ---- TMemoryStream ---------------------------------------------------------------
+
+int64_t TMemoryStream::ReadInPlace(const void*& AData)
+{
+  const int64_t size = GetSize();
+  if (FPosition >= size) return -1;
+  AData = FData.data() + FPosition;
+  const int64_t n = size - FPosition;
+  FPosition = size;
+  return n;
+}
 
 int64_t TMemoryStream::Read(void* ABuffer, int64_t ACount)
 {
@@ -325,6 +341,15 @@ TReadOnlyMemoryStream::TReadOnlyMemoryStream(const void* AData, int64_t ASize)
     : FData(static_cast<const uint8_t*>(AData)), FSize(ASize)
 {
   if (ASize < 0 || (AData == nullptr && ASize > 0)) throw EStreamError(u"Invalid stream size");
+}
+
+int64_t TReadOnlyMemoryStream::ReadInPlace(const void*& AData)
+{
+  if (FPosition >= FSize) return -1;
+  AData = FData + FPosition;
+  const int64_t n = FSize - FPosition;
+  FPosition = FSize;
+  return n;
 }
 
 int64_t TReadOnlyMemoryStream::Read(void* ABuffer, int64_t ACount)

@@ -27,6 +27,12 @@ class TStream : public TObject {
   virtual int64_t Read(void* ABuffer, int64_t ACount) = 0;
   virtual int64_t Write(const void* ABuffer, int64_t ACount) = 0;
   virtual int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) = 0;
+  // The bytes from the position to the end without a copy, for a stream
+  // that holds them in memory: points AData at them, moves the position to
+  // the end (as reading them would) and answers their count. They stay
+  // valid until the stream is next read, moved, changed or freed. -1 when
+  // the stream holds no such bytes (the base): read them instead.
+  virtual int64_t ReadInPlace(const void*& AData);
 
   int64_t GetPosition() { return Seek(0, soCurrent); }
   void SetPosition(int64_t APos) { Seek(APos, soBeginning); }
@@ -58,6 +64,7 @@ class TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
   int64_t Read(void* ABuffer, int64_t ACount) override;
+  int64_t ReadInPlace(const void*& AData) override;
   int64_t Write(const void* ABuffer, int64_t ACount) override;
   int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
   int64_t GetSize() override { return int64_t(FData.size()); }
@@ -92,6 +99,7 @@ class TReadOnlyMemoryStream : public TStream {
  public:
   TReadOnlyMemoryStream(const void* AData, int64_t ASize);
   int64_t Read(void* ABuffer, int64_t ACount) override;
+  int64_t ReadInPlace(const void*& AData) override;
   // Raises EWriteError.
   int64_t Write(const void* ABuffer, int64_t ACount) override;
   int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;

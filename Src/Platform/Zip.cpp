@@ -326,6 +326,25 @@ class TZipEntryStream : public TStream {
     return n;
   }
 
+  // An entry inflated in one piece is handed out where it lies; the copy
+  // is kept (the caller reads it in place, and reading from the start
+  // again needs no second inflate) until the stream is freed. Counted and
+  // checked as Read counts and checks the same bytes.
+  int64_t ReadInPlace(const void*& AData) override
+  {
+    const int64_t left = FHeader.UncompressedSize - FPos;
+    if (left <= 0 || (!FWhole && !(FRaw && FFile))) return -1;
+    CheckTotal(left);
+    if (!FImpl->Stream) throw EZipException(u"ZIP archive is closed");
+    if (FRaw && FFile) ReadWhole();
+    if (!FWhole) return -1;  // not inflated in one piece: streamed by Read
+    AData = FWhole.get() + FPos;
+    FPos += left;
+    FImpl->Delivered += left;
+    CheckEnd();
+    return left;
+  }
+
   int64_t Write(const void* ABuffer, int64_t ACount) override
   {
     (void)ABuffer;

@@ -667,8 +667,11 @@ TEST(Zip, DeflatedEntriesThatDisagreeWithTheirRecordsFailWhenRead)
        },
        "ZIP entry \"word/document.xml\"", -1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
+  // Read, and asked for in place first (as the XML reader does): the
+  // same bytes and errors either way.
+  for (const auto& c : cases)
+    for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(std::string(c.What) + (inPlace ? ", in place" : ""));
     std::string bytes = good;
     c.Change(bytes);
     TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
@@ -678,6 +681,9 @@ TEST(Zip, DeflatedEntriesThatDisagreeWithTheirRecordsFailWhenRead)
     ASSERT_EQ(ZtTry([&] { s = zip.Read(0); }), "") << "refused on opening";
     std::string got;
     const std::string error = ZtTry([&] {
+      const void* held = nullptr;
+      const int64_t whole = inPlace ? s->ReadInPlace(held) : -1;
+      if (whole > 0) got.assign(static_cast<const char*>(held), size_t(whole));
       char buf[1000];
       for (int64_t n; (n = s->Read(buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
     });
@@ -688,6 +694,49 @@ TEST(Zip, DeflatedEntriesThatDisagreeWithTheirRecordsFailWhenRead)
       EXPECT_EQ(zip.BytesDelivered(), c.Delivered);
     }
   }
+}
+
+// A deflated entry is handed out in place (from where it was read up to):
+// the same bytes as reading, the position at the end, counted in the
+// archive's total (and refused by it as a read is), and read again from
+// the start without a second inflate; a stored entry is read as ever.
+TEST(Zip, EntriesAreReadInPlaceAsTheyAreRead)
+{
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += std::to_string(i % 977) + ' ';
+  const std::string bytes = ZtWrite({{u"a.xml", text}, {u"b.bin", "stored", zcStored}, {u"c.xml", text}});
+  TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
+  const int64_t limit = int64_t(text.size()) * 3 + 5;
+  TLimitGuard guard(TQELLimit::ZipTotalBytes, limit);
+  TZipFile zip;
+  zip.Open(in, zmRead);
+  // Opened while the total has room for it (opening checks the size).
+  std::unique_ptr<TStream> last = zip.Read(2);
+  std::unique_ptr<TStream> s = zip.Read(0);
+  const void* held = nullptr;
+  ASSERT_EQ(s->ReadInPlace(held), int64_t(text.size()));
+  EXPECT_EQ(std::string(static_cast<const char*>(held), text.size()), text);
+  EXPECT_EQ(s->GetPosition(), int64_t(text.size()));
+  char buf[16];
+  EXPECT_EQ(s->Read(buf, sizeof buf), 0);
+  EXPECT_EQ(s->ReadInPlace(held), -1) << "nothing left";
+  EXPECT_EQ(zip.BytesDelivered(), int64_t(text.size()));
+  s->SetPosition(0);
+  const void* again = nullptr;
+  ASSERT_EQ(s->ReadInPlace(again), int64_t(text.size()));
+  EXPECT_EQ(again, held) << "the entry was inflated once";
+
+  std::unique_ptr<TStream> stored = zip.Read(1);
+  EXPECT_EQ(stored->ReadInPlace(held), -1);
+  EXPECT_EQ(ZtReadEntry(zip, 1), "stored");
+  EXPECT_TRUE(OnlyHit(TQELLimit::ZipTotalBytes, 0));
+
+  last->ReadBuffer(buf, 4);
+  EXPECT_EQ(std::string(buf, 4), text.substr(0, 4));
+  // The rest would pass the total by one byte.
+  EXPECT_EQ(ZtTry([&] { last->ReadInPlace(held); }),
+            "ZIP archive expands to more than " + std::to_string(limit) + " bytes (at entry \"c.xml\")");
+  EXPECT_TRUE(OnlyHit(TQELLimit::ZipTotalBytes));
 }
 
 // Written entries are deflated close to zlib's default level (the judge):

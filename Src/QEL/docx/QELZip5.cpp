@@ -381,6 +381,39 @@ int64_t TXLSZipFile::ReadDeflated(uint8_t* ABuffer, int64_t ACount)
   return got;
 }
 
+void TXLSZipFile::CheckTotal(int64_t AMore)
+{
+  const int64_t maxTotal = QELLimit(TQELLimit::ZipTotalBytes);
+  if (AMore > maxTotal - FShared->Delivered) {
+    QELLimitHit(TQELLimit::ZipTotalBytes);
+    throw EQELLimitError(u"ZIP archive expands to more than " + IntToStr(maxTotal) + u" bytes (at entry " +
+                             QuotedName() + u")",
+                         GetName(), FShared->Delivered);
+  }
+}
+
+// A deflated entry inflated in one piece is handed out where it lies, and
+// kept (the caller reads it in place; reading from the start again needs
+// no second inflate) until the entry is closed. Counted and checked as
+// Read counts and checks the same bytes.
+int64_t TXLSZipFile::ReadInPlace(const void*& AData)
+{
+  if (!IsOpen() || FUncompressed || !FDStream) return -1;
+  const int64_t left = int64_t(FLocalFile.UncompressedSize) - FPos;
+  TInflate& st = *FDStream;
+  if (left <= 0 || !(st.Whole || (FPos == 0 && !st.WholeTried))) return -1;
+  CheckTotal(left);
+  if (!st.Whole) TryInflateWhole();
+  if (!st.Whole) return -1;  // not inflated in one piece: streamed by Read
+  AData = st.Whole.get() + FPos;
+  FShared->Delivered += left;
+  // The one-piece inflate checked the CRC-32 of the whole entry.
+  if (FCrcValid) FCrc = FPos == 0 ? FLocalFile.Crc32 : DeflateCrc32(FCrc, st.Whole.get() + FPos, size_t(left));
+  FPos += left;
+  Finish();
+  return left;
+}
+
 int64_t TXLSZipFile::Read(void* ABuffer, int64_t ACount)
 {
   if (!IsOpen()) throw EZipException(u"ZIP file is not open");
@@ -388,13 +421,7 @@ int64_t TXLSZipFile::Read(void* ABuffer, int64_t ACount)
   // At most 1 GiB per call: zlib counts in 32 bits.
   const int64_t n = std::min({std::max<int64_t>(0, ACount), std::max<int64_t>(0, left), int64_t(1) << 30});
   if (n == 0) return 0;
-  const int64_t maxTotal = QELLimit(TQELLimit::ZipTotalBytes);
-  if (n > maxTotal - FShared->Delivered) {
-    QELLimitHit(TQELLimit::ZipTotalBytes);
-    throw EQELLimitError(u"ZIP archive expands to more than " + IntToStr(maxTotal) + u" bytes (at entry " +
-                             QuotedName() + u")",
-                         GetName(), FShared->Delivered);
-  }
+  CheckTotal(n);
   auto* out = static_cast<uint8_t*>(ABuffer);
   const int64_t got = FUncompressed ? ReadStored(out, n) : ReadDeflated(out, n);
   FShared->Delivered += got;
@@ -1124,6 +1151,11 @@ int64_t TXLSOwnerStream::GetSize()
 int64_t TXLSOwnerStream::Read(void* ABuffer, int64_t ACount)
 {
   return FZipStream->Read(ABuffer, ACount);
+}
+
+int64_t TXLSOwnerStream::ReadInPlace(const void*& AData)
+{
+  return FZipStream->ReadInPlace(AData);
 }
 
 int64_t TXLSOwnerStream::Write(const void* ABuffer, int64_t ACount)

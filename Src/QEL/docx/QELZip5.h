@@ -148,6 +148,7 @@ class TXLSZipFile : public TStream {
   // Delivers at most the bytes left of the declared size; "ZIP file is not
   // open" when not open.
   int64_t Read(void* ABuffer, int64_t ACount) override;
+  int64_t ReadInPlace(const void*& AData) override;
   // Raises "Not implemented, write".
   int64_t Write(const void* ABuffer, int64_t ACount) override;
   // Stored: from the beginning or the current position ("__TODO__" from the
@@ -183,6 +184,8 @@ class TXLSZipFile : public TStream {
 
   std::u16string QuotedName() const;
   TStream& ArchiveStream() const;
+  // Raises the archive's total limit when AMore bytes more would pass it.
+  void CheckTotal(int64_t AMore);
   void Finish();  // checks the CRC-32 once the last byte is delivered
   int64_t ReadStored(uint8_t* ABuffer, int64_t ACount);
   int64_t ReadDeflated(uint8_t* ABuffer, int64_t ACount);
@@ -270,6 +273,7 @@ class TXLSOwnerStream : public TStream {
 
   int64_t GetSize() override;
   int64_t Read(void* ABuffer, int64_t ACount) override;
+  int64_t ReadInPlace(const void*& AData) override;
   int64_t Write(const void* ABuffer, int64_t ACount) override;
   int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
 

@@ -69,7 +69,7 @@ bool XPGIsWordNamespace(std::u16string_view AUri) {
 
 // ---- TXPGKeptNode --------------------------------------------------------------------
 
-std::unique_ptr<TXPGKeptNode> TXPGKeptNode::FromReader(TXpgReadXML& AReader, bool AKeepRegion) {
+std::unique_ptr<TXPGKeptNode> TXPGKeptNode::FromReader(TXpgReadXML& AReader, bool AKeepRegion, bool AWithBindings) {
   auto node = std::make_unique<TXPGKeptNode>();
   auto* reader = dynamic_cast<TXPGReader*>(&AReader);
   node->FName = reader ? reader->WrittenQName() : AReader.QName();
@@ -81,7 +81,7 @@ std::unique_ptr<TXPGKeptNode> TXPGKeptNode::FromReader(TXpgReadXML& AReader, boo
   for (int32_t i = 0; i < n; ++i)
     node->FAttributes.emplace_back(AReader.FAttributes[size_t(i)].sAttr, AReader.FAttributes[size_t(i)].sVal);
   if (reader) {
-    node->FBindings = reader->OuterBindings();
+    if (AWithBindings) node->FBindings = reader->OuterBindings();
     if (AKeepRegion) reader->BeginKeptRegion();
   }
   node->FAssigneds = {xaRead};
@@ -94,8 +94,8 @@ int32_t TXPGKeptNode::CheckAssigned() {
 }
 
 TXPGBase* TXPGKeptNode::HandleElement(TXpgReadXML& AReader) {
-  auto child = FromReader(AReader, false);
-  child->FBindings.clear();  // the top node declares what its content needs
+  // The top node declares what its content needs.
+  auto child = FromReader(AReader, false, false);
   return AddChild(std::move(child));
 }
 
@@ -396,8 +396,7 @@ void TXPGReader::BeginTag() {
   }
   // Copies being taken receive the element whatever becomes of it.
   for (TCapture& capture : FCaptures) {
-    auto node = TXPGKeptNode::FromReader(*this, false);
-    node->FBindings.clear();
+    auto node = TXPGKeptNode::FromReader(*this, false, false);
     capture.Open.push_back(capture.Open.back()->AddChild(std::move(node)));
   }
   const uint8_t parent = FContexts.empty() ? uint8_t(kCtxRoot) : FContexts.back();

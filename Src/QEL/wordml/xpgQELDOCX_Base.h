@@ -176,7 +176,9 @@ class TXPGKeptNode : public TXPGBase {
   // (TXPGReader below) the name is the one written, the attributes are the
   // tag's own (prefixes kept) and, when AKeepRegion is set, everything
   // inside the element is read with prefixes kept and reaches this node.
-  static std::unique_ptr<TXPGKeptNode> FromReader(TXpgReadXML& AReader, bool AKeepRegion);
+  // AWithBindings: the node is a top one and takes the outer bindings (a
+  // child's are declared by its top node).
+  static std::unique_ptr<TXPGKeptNode> FromReader(TXpgReadXML& AReader, bool AKeepRegion, bool AWithBindings = true);
 
   int32_t CheckAssigned() override;
   // A child kept the same way (the reader keeps prefixes inside a node).

@@ -1,7 +1,9 @@
 #include "QEL/xml/xpgQELPXML.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "Platform/CodePage.h"
@@ -386,13 +388,13 @@ bool SupportedPage(int32_t ACp) {
 
 // The encoding named by an XML declaration at the start of the bytes
 // (ASCII-compatible encodings only); empty when there is none.
-std::string PeekDeclaredEncoding(const std::string& B) {
+std::string PeekDeclaredEncoding(std::string_view B) {
   size_t i = 0;
   while (i < B.size() && i < 64 && IsWs(B[i])) ++i;
   if (B.compare(i, 5, "<?xml") != 0 || i + 5 >= B.size() || !IsWs(B[i + 5])) return {};
   const size_t end = B.find("?>", i);
   if (end == std::string::npos || end > i + 1024) return {};
-  const std::string decl = B.substr(i, end - i);
+  const std::string_view decl = B.substr(i, end - i);
   size_t p = decl.find("encoding");
   if (p == std::string::npos) return {};
   p += 8;
@@ -403,7 +405,7 @@ std::string PeekDeclaredEncoding(const std::string& B) {
   if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
   const size_t q = decl.find(decl[p], p + 1);
   if (q == std::string::npos) return {};
-  return decl.substr(p + 1, q - p - 1);
+  return std::string(decl.substr(p + 1, q - p - 1));
 }
 
 std::u16string Utf8(std::string_view S) {
@@ -1581,10 +1583,20 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
   if (FOpenNames.capacity() < 32) FOpenNames.reserve(32);
   ++FNsGeneration;
 
-  // The stream from its position to its end, read in pieces so that a
-  // stream that misstates its size can't make us allocate for it.
+  // The stream from its position to its end: in XML mode, where the stream
+  // holds it in memory, it is tokenized there (the scanner only reads it;
+  // HTML readers lowercase names in place, so they get a copy), else read
+  // straight into the buffer in pieces that double with what came: room
+  // is reserved for the size the stream states (capped), but only filled
+  // as bytes arrive, so a stream that misstates its size can't make us
+  // allocate for it, nor touch the room.
   std::string raw;
-  {
+  std::string_view bytes;
+  const void* held = nullptr;
+  const int64_t heldCount = AHtml ? -1 : AStream.ReadInPlace(held);
+  if (heldCount > 0) {
+    bytes = std::string_view(static_cast<const char*>(held), size_t(heldCount));
+  } else {
     int64_t remaining = 0;
     try {
       remaining = AStream.GetSize() - AStream.GetPosition();
@@ -1592,43 +1604,66 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
       remaining = 0;
     }
     if (remaining > 0) raw.reserve(size_t(std::min<int64_t>(remaining, int64_t(1) << 28)));
-    char chunk[65536];
+    constexpr size_t kPiece = 65536;
+    const size_t stated = remaining > 0 ? size_t(remaining) : 0;
+    size_t used = 0;
     while (true) {
-      const int64_t n = AStream.Read(chunk, sizeof chunk);
+      if (used >= stated && stated > 0) {
+        // The stated size is read: the end is asked with a small read, so
+        // the buffer is not regrown for the answer that nearly always comes.
+        char more[4096];
+        const int64_t n = AStream.Read(more, sizeof more);
+        if (n <= 0) break;
+        raw.resize(used);
+        raw.append(more, size_t(n));
+        used += size_t(n);
+        continue;
+      }
+      size_t room = std::max(kPiece, used);
+      if (stated > used) room = std::min(room, stated - used);
+      raw.resize(used + room);
+      const int64_t n = AStream.Read(raw.data() + used, int64_t(room));
       if (n <= 0) break;
-      raw.append(chunk, size_t(n));
+      used += size_t(n);
     }
+    raw.resize(used);
+    bytes = raw;
   }
-  const int64_t total = int64_t(raw.size());
+  const int64_t total = int64_t(bytes.size());
   if (total < 3) return 0;
 
-  // Everything is tokenized as UTF-8.
-  const auto* u = reinterpret_cast<const unsigned char*>(raw.data());
-  size_t start = 0;
+  // Everything is tokenized as UTF-8: the bytes as they are, or FBuffer.
+  std::string_view utf8;
+  const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
   if (u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
-    start = 3;
-    // Cut off in place: no second buffer for the text.
-    raw.erase(0, start);
-    FBuffer = std::move(raw);
+    utf8 = bytes.substr(3);
   } else if ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF)) {
     const bool be = u[0] == 0xFE;
-    FBuffer = Utf16BytesToUtf8(raw.data() + 2, raw.size() - 2, be);
+    FBuffer = Utf16BytesToUtf8(bytes.data() + 2, bytes.size() - 2, be);
     FSourceCodePage = be ? CP_UTF16BE : CP_UTF16LE;
   } else if (total >= 4 && ((u[0] == '<' && u[1] == 0 && u[2] == '?' && u[3] == 0) ||
                             (u[0] == 0 && u[1] == '<' && u[2] == 0 && u[3] == '?'))) {
     const bool be = u[0] == 0;
-    FBuffer = Utf16BytesToUtf8(raw.data(), raw.size(), be);
+    FBuffer = Utf16BytesToUtf8(bytes.data(), bytes.size(), be);
     FSourceCodePage = be ? CP_UTF16BE : CP_UTF16LE;
   } else {
     if (!AHtml && !FIgnoreDeclaredEncoding) {
-      const int32_t cp = CodePageOfName(LowerAscii8(PeekDeclaredEncoding(raw)));
+      const int32_t cp = CodePageOfName(LowerAscii8(PeekDeclaredEncoding(bytes)));
       if (cp != 0 && cp != CP_UTF8 && !IsUtf16Page(cp) && SupportedPage(cp)) {
-        FBuffer = Utf16ToUtf8(CodePageToUnicode(raw, cp));
+        FBuffer = Utf16ToUtf8(CodePageToUnicode(bytes, cp));
         FSourceCodePage = cp;
       }
     }
-    if (FSourceCodePage == CP_UTF8) FBuffer = std::move(raw);
+    if (FSourceCodePage == CP_UTF8) utf8 = bytes;
   }
+  // Bytes read into our own buffer are kept there (the stream's own stay
+  // where they are).
+  if (utf8.data() && heldCount <= 0) {
+    raw.erase(0, size_t(utf8.data() - raw.data()));
+    FBuffer = std::move(raw);
+    utf8 = FBuffer;
+  }
+  if (!utf8.data()) utf8 = FBuffer;
   raw = std::string();
 
   // Ranges into the buffer must not outlive it.
@@ -1652,8 +1687,10 @@ int64_t TXpgReadXML::Load(TStream& AStream, bool AHtml) {
     }
   } done{*this};
 
-  char* b = FBuffer.data();
-  char* e = b + FBuffer.size();
+  // The scanner reads the bytes and never writes them (MakeLowercase,
+  // which HTML readers call, works on a copy of their own).
+  char* b = const_cast<char*>(utf8.data());
+  char* e = b + utf8.size();
   FRowPos = b;
   FConstructStart = b;
   // XML: the bytes are tokenized up to the first one that is no XML
@@ -1949,9 +1986,10 @@ inline uint8_t AppendCheckedName(TXpgOutBytes& AOut, std::u16string_view S) {
 void TXpgOutBytes::Grow(size_t AMore) {
   size_t capacity = std::max<size_t>(FCapacity * 2, 256);
   if (capacity - FSize < AMore) capacity = FSize + AMore;
-  std::unique_ptr<char[]> bytes(new char[capacity]);
-  if (FSize > 0) std::memcpy(bytes.get(), FData.get(), FSize);
-  FData = std::move(bytes);
+  char* bytes = static_cast<char*>(std::realloc(FData.get(), capacity));
+  if (!bytes) throw std::bad_alloc();
+  (void)FData.release();
+  FData.reset(bytes);
   FCapacity = capacity;
 }
 

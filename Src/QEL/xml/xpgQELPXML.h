@@ -49,6 +49,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -165,7 +166,9 @@ class TXpgReadXML : public TObject {
   // the byte sum of the local name.
   int32_t NameHashA(std::u16string_view NS) const;
 
-  // Lower-cases A..Z of a range in place (HTML tag names).
+  // Lower-cases A..Z of a range in place (HTML tag names: an HTML load
+  // reads into a buffer of its own; an XML load may read the stream's own
+  // bytes, which are not to be written).
   static void MakeLowercase(TXpgXMLString& ARange);
 
   // ---- Settings ----
@@ -311,7 +314,9 @@ class TXpgStrStack {
 // The growing byte buffer the writer gathers output and attributes in:
 // the few operations of std::string it needs, all inline, without the
 // checks and calls a string append costs for the short pieces of markup
-// that make up a writing, and without filling new room with zeros.
+// that make up a writing, and without filling new room with zeros. The
+// room grows by realloc: a large buffer is moved by remapping its pages,
+// not by copying what was written.
 class TXpgOutBytes {
  public:
   // Some room from the start, so the data pointer is never null.
@@ -323,7 +328,7 @@ class TXpgOutBytes {
   bool empty() const { return FSize == 0; }
   const char* data() const { return FData.get(); }
   char* data() { return FData.get(); }
-  char back() const { return FData[FSize - 1]; }
+  char back() const { return FData.get()[FSize - 1]; }
   void clear() { FSize = 0; }
   // Empties and gives back room beyond the first piece.
   void Release() {
@@ -341,7 +346,7 @@ class TXpgOutBytes {
   }
   [[gnu::always_inline]] void push_back(char C) {
     if (FSize == FCapacity) Grow(1);
-    FData[FSize++] = C;
+    FData.get()[FSize++] = C;
   }
   [[gnu::always_inline]] void append(const char* P, size_t N) {
     if (FCapacity - FSize < N) Grow(N);
@@ -402,7 +407,10 @@ class TXpgOutBytes {
  private:
   void Grow(size_t AMore);
 
-  std::unique_ptr<char[]> FData;
+  struct TFree {
+    void operator()(char* P) const { std::free(P); }
+  };
+  std::unique_ptr<char, TFree> FData;
   size_t FSize = 0;
   size_t FCapacity = 0;
 };

@@ -26,20 +26,42 @@ using zip5test::Stored;
 using zip5test::WithDescriptor;
 
 // Opens the archive and reads every entry to its end; the first error, or
-// "" when everything read.
-std::string Zip5HostileRead(const std::string& ABytes)
+// "" when everything read. AInPlace: each entry is first asked for its
+// bytes in place (the XML reader's way), then read for what is left.
+std::string Zip5HostileReadWay(const std::string& ABytes, bool AInPlace, std::string* AContents = nullptr)
 {
   return ErrorOf([&] {
     TReadOnlyMemoryStream in(ABytes.data(), int64_t(ABytes.size()));
     TXLSZipArchiveIntfXLS zip;
     zip.LoadFromStream(in);
     for (int32_t i = 0; i < zip.Count(); ++i) {
-      std::unique_ptr<TStream> s = zip.ReadStream(zip.FZip->GetItems(i).GetName());
+      std::unique_ptr<TStream> s = zip.OpenStream(zip.FZip->GetItems(i).GetName());
+      const void* held = nullptr;
+      const int64_t n = AInPlace ? s->ReadInPlace(held) : -1;
+      if (n > 0 && AContents) AContents->append(static_cast<const char*>(held), size_t(n));
       char buf[4096];
-      while (s->Read(buf, sizeof buf) > 0) {
-      }
+      for (int64_t got; (got = s->Read(buf, sizeof buf)) > 0;)
+        if (AContents) AContents->append(buf, size_t(got));
     }
   });
+}
+
+// Both ways, which must give the same error, the same bytes and the same
+// limits hit (the hits counted afterwards are those of one way: limit
+// hits from before are cleared).
+std::string Zip5HostileRead(const std::string& ABytes)
+{
+  std::string copied, inPlace;
+  QELLimitSettings().ResetHits();
+  const std::string error = Zip5HostileReadWay(ABytes, false, &copied);
+  std::vector<uint64_t> hits;
+  for (size_t i = 0; i < QELLimitCount; ++i) hits.push_back(QELLimitSettings().Hits(TQELLimit(i)));
+  QELLimitSettings().ResetHits();
+  EXPECT_EQ(Zip5HostileReadWay(ABytes, true, &inPlace), error) << "in place";
+  EXPECT_EQ(inPlace, copied) << "in place";
+  for (size_t i = 0; i < QELLimitCount; ++i)
+    EXPECT_EQ(QELLimitSettings().Hits(TQELLimit(i)), hits[i]) << "in place, limit " << i;
+  return error;
 }
 
 // Damaged archives: each gives its clear error.

@@ -3,6 +3,9 @@
 // and the HTML scanning mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "Platform/CodePage.h"
 #include "Platform/QELLimits.h"
 #include "QEL/xml/xpgQELPXML.h"
@@ -569,6 +572,74 @@ TEST(XmlTokenizer, LoadsFromTheStreamPositionAndFromFiles) {
   TEventPrinter f;
   f.LoadFromFile(U(qeltest::DataPath("xml/core-amp.xml")));
   EXPECT_NE(f.Out.find("S dc:title\nT A & B\nE dc:title\n"), std::string::npos);
+}
+
+// A stream whose bytes are not in memory: a few at a time, under a size it
+// states (true, too small, too large, or none at all).
+class TDribbleStream : public TStream {
+ public:
+  TDribbleStream(const std::string& ABytes, int64_t AStated) : FBytes(ABytes), FStated(AStated) {}
+  int64_t Read(void* ABuffer, int64_t ACount) override {
+    const int64_t n = std::min<int64_t>({ACount, 7, int64_t(FBytes.size()) - FPos});
+    if (n <= 0) return 0;
+    std::memcpy(ABuffer, FBytes.data() + FPos, size_t(n));
+    FPos += n;
+    return n;
+  }
+  int64_t Write(const void*, int64_t) override { throw EStreamError(u"read-only"); }
+  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override {
+    if (AOrigin == soCurrent && AOffset == 0) return FPos;
+    throw EStreamError(u"no seeking");
+  }
+  int64_t GetSize() override {
+    if (FStated < 0) throw EStreamError(u"size unknown");
+    return FStated;
+  }
+
+ private:
+  const std::string& FBytes;
+  int64_t FStated;
+  int64_t FPos = 0;
+};
+
+// The tokenizer reads a memory stream's bytes where they lie and any
+// other stream into a buffer of its own: the same events, warnings and
+// errors either way, whatever size the stream states; the bytes in place
+// are left as they were.
+TEST(XmlTokenizer, BytesReadInPlaceOrCopiedGiveTheSameEvents) {
+  const std::u16string body = u"<r a=\"caf\u00E9\"><b>Gr\u00FC\u00DFe &amp; x</b><c/>tail</r>";
+  std::string big = "<r>";
+  for (int i = 0; i < 30000; ++i) big += "<p n=\"" + std::to_string(i) + "\">t</p>";
+  big += "</r>";
+  const std::string cases[] = {
+      U8(body),
+      "\xEF\xBB\xBF" + U8(body),
+      Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, false),
+      Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, true),
+      "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + UnicodeToCodePage(body, 1252),
+      big,
+      "<r>text</r",
+      "<r>\x01</r>",
+      "<r>\xC3</r>",
+      "\xEF\xBB\xBF",
+      "",
+  };
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c.substr(0, 40));
+    const std::string kept = c;
+    TEventPrinter held;
+    const std::string heldError = ErrorOf([&] { LoadBytes(held, c); });
+    EXPECT_EQ(c, kept) << "the bytes in place are not written";
+    for (const int64_t stated : {int64_t(c.size()), int64_t(c.size() / 2), int64_t(c.size()) * 10 + 5, int64_t(-1)}) {
+      SCOPED_TRACE(stated);
+      TDribbleStream s(c, stated);
+      TEventPrinter copied;
+      EXPECT_EQ(ErrorOf([&] { copied.LoadFromStream(s); }), heldError);
+      EXPECT_EQ(copied.Out, held.Out);
+      EXPECT_EQ(copied.Warnings, held.Warnings);
+      EXPECT_EQ(copied.Declarations, held.Declarations);
+    }
+  }
 }
 
 // ---- HTML mode -------------------------------------------------------------------
