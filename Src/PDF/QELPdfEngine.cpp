@@ -1,8 +1,10 @@
 // Objects, the writer, the object table and the trailer of the PDF engine.
 #include "PDF/QELPdfEngine.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -27,10 +29,58 @@ size_t FormatFixed(double AValue, int ADecimals, char* ABuf, size_t ASize)
   return r.ec == std::errc() ? size_t(r.ptr - ABuf) : 0;
 }
 
+// FormatFixed with two decimals, the same bytes, for the values page
+// content is made of (every coordinate and size goes through here):
+// the exact binary value times 100 is an integer over a power of two,
+// rounded to the nearest with ties to even as the general formatting
+// rounds. Values of 2^44 and more, and those that are not finite, take
+// the general way.
+size_t FormatFixed2(double AValue, char* ABuf, size_t ASize)
+{
+  const uint64_t bits = std::bit_cast<uint64_t>(AValue);
+  const int exponent = int((bits >> 52) & 0x7FF);
+  // Below 2^44: the mantissa (< 2^53) times 100 stays under 2^60.
+  if (exponent >= 1023 + 44 || ASize < 24) return FormatFixed(AValue, 2, ABuf, ASize);
+  uint64_t mantissa = bits & ((uint64_t(1) << 52) - 1);
+  int shift;  // the value is mantissa / 2^shift
+  if (exponent == 0) {
+    shift = 1074;  // subnormal
+  } else {
+    mantissa |= uint64_t(1) << 52;
+    shift = 1075 - exponent;
+  }
+  // shift > 8 here: the value has a fraction part to round.
+  const uint64_t scaled = mantissa * 100;  // < 2^60
+  uint64_t hundredths;
+  if (shift >= 62) {
+    hundredths = 0;  // below 2^-9: never half a hundredth
+  } else {
+    hundredths = scaled >> shift;
+    const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    if (rest > half || (rest == half && (hundredths & 1))) ++hundredths;
+  }
+  char digits[24];
+  char* d = digits + sizeof digits;
+  uint64_t whole = hundredths / 100;
+  const unsigned cents = unsigned(hundredths % 100);
+  *--d = char('0' + cents % 10);
+  *--d = char('0' + cents / 10);
+  *--d = '.';
+  do {
+    *--d = char('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (bits >> 63) *--d = '-';
+  const size_t n = size_t(digits + sizeof digits - d);
+  std::memcpy(ABuf, d, n);
+  return n;
+}
+
 // Two decimals, one trailing zero dropped, ".00" dropped whole; "-0" is 0.
 size_t FormatReal2(double AValue, char* ABuf, size_t ASize)
 {
-  size_t n = FormatFixed(AValue, 2, ABuf, ASize);
+  size_t n = FormatFixed2(AValue, ABuf, ASize);
   if (n >= 3 && ABuf[n - 1] == '0' && ABuf[n - 2] == '0')
     n -= 3;
   else if (n >= 1 && ABuf[n - 1] == '0')
@@ -516,7 +566,7 @@ void TPdfStream::Finish()
   FWriter->Release();
   // What the save would do, done now: small streams stay as they are.
   if (FFilter != "FlateDecode" || FDataDeflated || FData->GetSize() < 100) return;
-  FData->SetBytes(Deflate(FData->AsString()));
+  FData->SetBytes(Deflate(FData->AsString(), kPdfPageDeflateLevel));
   FData->SetPosition(FData->GetSize());
   FDataDeflated = true;
   FFinished = true;

@@ -412,7 +412,7 @@ class TPdfStream : public TPdfObject {
   }
   // The content is complete for now (a page that is done): its write buffer
   // is freed and, when the document compresses, its bytes are deflated at
-  // once. Writing to it again (GetWriter) inflates them first.
+  // once (at kPdfPageDeflateLevel). Writing to it again (GetWriter) inflates them first.
   void Finish();
   TPdfDictionary* GetSecondaryAttributes() const { return FSecondaryAttributes; }
   void SetSecondaryAttributes(TPdfDictionary* AValue) { FSecondaryAttributes = AValue; }

@@ -48,8 +48,13 @@ uint32_t Crc32c(uint32_t ACrc, const uint8_t* AData, size_t ACount);
 // (0.3 % smaller) for 0.6 of its instructions; level 5 is 1 % larger, 7
 // only 0.3 % smaller for 7 % more work.
 constexpr int kPdfDeflateLevel = 6;
-// zlib format at kPdfDeflateLevel.
-std::string Deflate(std::string_view AData);
+// Page contents, deflated as each page is done, at a level of their own:
+// on generated books 2.8 % larger than at 6 for a fifth less work (about
+// 3 % of a whole conversion); fonts and pictures, which grow more at
+// lower levels, keep kPdfDeflateLevel.
+constexpr int kPdfPageDeflateLevel = 4;
+// zlib format at ALevel.
+std::string Deflate(std::string_view AData, int ALevel = kPdfDeflateLevel);
 // The data Deflate made, back; EPdfInvalidOperation when it is damaged.
 std::string Inflate(std::string_view AData);
 

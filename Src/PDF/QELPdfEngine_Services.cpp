@@ -142,10 +142,10 @@ uint32_t Crc32c(uint32_t ACrc, const uint8_t* AData, size_t ACount)
   return ~c;
 }
 
-std::string Deflate(std::string_view AData)
+std::string Deflate(std::string_view AData, int ALevel)
 {
   try {
-    return DeflateZlib(AData.data(), AData.size(), kPdfDeflateLevel);
+    return DeflateZlib(AData.data(), AData.size(), ALevel);
   } catch (const EDeflateError&) {
     throw EPdfInvalidOperation(u"Stream compression failed");
   }

@@ -1,7 +1,10 @@
 // Objects and the writer: the exact syntax every value is written in.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "PDF/QELPdfEngine.h"
@@ -38,11 +41,32 @@ TEST(PdfWriter, RealsHaveTwoDecimalsTrimmed)
       {1.25, "1.25", "1.25 "},   {-3.456, "-3.46", "-3.46 "}, {-0.5, "-0.5", "-0.5 "},
       {-0.001, "0", "0 "},       {595.0, "595", "595 "},      {1e12, "1000000000000", "1000000000000 "},
       {12.345678, "12.35", "12.35 "},
+      // Halves of a hundredth: exact ones to the even digit, the others by
+      // the binary value's side of the half.
+      {0.125, "0.12", "0.12 "},  {0.375, "0.38", "0.38 "},    {-2.625, "-2.62", "-2.62 "},
+      {2.675, "2.67", "2.67 "},  {1.005, "1", "1 "},          {-0.005, "-0.01", "0 "},
+      {0.015, "0.01", "0.01 "},  {-0.0, "0", "0 "},           {1e-310, "0", "0 "},
+      {17592186044415.99, "17592186044415.99", "17592186044415.99 "},
+      {17592186044416.5, "17592186044416.5", "17592186044416.5 "},
+      {std::nan(""), "0", "0 "}, {-HUGE_VAL, "0", "0 "},
   };
   for (const TRealCase& c : cases) {
     SCOPED_TRACE(c.Value);
     EXPECT_EQ(Written([&](TPdfWrite& w) { w.Add(c.Value); }), c.Add);
     EXPECT_EQ(Written([&](TPdfWrite& w) { w.AddWithSpace(c.Value); }), c.AddWithSpace);
+  }
+  // Every coordinate goes through here: a sweep against the general
+  // formatting, two decimals trimmed the same way.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> page(-20000, 20000);
+  for (int i = 0; i < 200000; ++i) {
+    const double v = i < 100000 ? page(random) : std::ldexp(double(random() >> 11), -int(random() % 70));
+    char buf[64];
+    size_t n = size_t(std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr - buf);
+    if (buf[n - 1] == '0') n -= buf[n - 2] == '0' ? 3 : 1;
+    std::string expected(buf, n);
+    if (expected == "-0") expected = "0";
+    ASSERT_EQ(Written([&](TPdfWrite& w) { w.Add(v); }), expected) << v;
   }
   EXPECT_EQ(Written([](TPdfWrite& w) { w.AddWithSpace(1.5, 6); }), "1.500000 ");
   EXPECT_EQ(Written([](TPdfWrite& w) { w.Add(int32_t(-12)).Add(int32_t(7)); }), "-127");
