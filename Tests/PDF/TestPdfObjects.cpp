@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "PDF/QELPdfEngine.h"
 #include "PdfTestSupport.h"
@@ -59,14 +60,25 @@ TEST(PdfWriter, RealsHaveTwoDecimalsTrimmed)
   // formatting, two decimals trimmed the same way.
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> page(-20000, 20000);
+  std::vector<double> values;
+  std::string expected;
   for (int i = 0; i < 200000; ++i) {
     const double v = i < 100000 ? page(random) : std::ldexp(double(random() >> 11), -int(random() % 70));
     char buf[64];
     size_t n = size_t(std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2).ptr - buf);
     if (buf[n - 1] == '0') n -= buf[n - 2] == '0' ? 3 : 1;
-    std::string expected(buf, n);
-    if (expected == "-0") expected = "0";
-    ASSERT_EQ(Written([&](TPdfWrite& w) { w.Add(v); }), expected) << v;
+    const std::string one(buf, n);
+    expected += (one == "-0" ? "0" : one) + ' ';
+    values.push_back(v);
+  }
+  const std::string written = Written([&](TPdfWrite& w) {
+    for (const double v : values) w.Add(v).Add(' ');
+  });
+  if (written != expected) {
+    size_t at = 0;
+    while (at < written.size() && at < expected.size() && written[at] == expected[at]) ++at;
+    const size_t from = expected.rfind(' ', at) == std::string::npos ? 0 : expected.rfind(' ', at);
+    ADD_FAILURE() << "first difference: \"" << written.substr(from, 30) << "\" for \"" << expected.substr(from, 30) << "\"";
   }
   EXPECT_EQ(Written([](TPdfWrite& w) { w.AddWithSpace(1.5, 6); }), "1.500000 ");
   EXPECT_EQ(Written([](TPdfWrite& w) { w.Add(int32_t(-12)).Add(int32_t(7)); }), "-127");

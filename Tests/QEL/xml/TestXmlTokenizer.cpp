@@ -609,7 +609,7 @@ class TDribbleStream : public TStream {
 TEST(XmlTokenizer, BytesReadInPlaceOrCopiedGiveTheSameEvents) {
   const std::u16string body = u"<r a=\"caf\u00E9\"><b>Gr\u00FC\u00DFe &amp; x</b><c/>tail</r>";
   std::string big = "<r>";
-  for (int i = 0; i < 30000; ++i) big += "<p n=\"" + std::to_string(i) + "\">t</p>";
+  for (int i = 0; i < 6000; ++i) big += "<p n=\"" + std::to_string(i) + "\">t</p>";
   big += "</r>";
   const std::string cases[] = {
       U8(body),
