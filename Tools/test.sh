@@ -2,7 +2,7 @@
 # Installs what is missing, builds the library twice and runs every test.
 # Run from anywhere as root on Debian 12.
 #
-#   build/           gcc, optimised (Release, -O2): library, the three
+#   build/           gcc, optimised (Release, -O1): library, the three
 #                    shared libraries, the demo hosts and the benchmarks
 #                    must build; its own checks run (the demo's job,
 #                    install + consumer) while build-sanitize/ compiles.
@@ -11,12 +11,24 @@
 #                    programs too; the whole test suite runs here, once.
 #
 # Both builds hold every target of ours to -Werror, so that two compilers
-# see every line of the library. Both use Ninja. The sanitizer build keeps
-# line-table debug information (-g1) for its reports; the optimised build
-# has none, which nothing here reads and which costs gcc about a quarter
-# more compile time. The test programs are compiled in unity batches and
-# run as a few shards each (see Tests/CMakeLists.txt), which keeps the run
-# within a 2-core CI machine's time.
+# see every line of the library. Both use Ninja.
+#
+# The sanitizer build runs every check of both sanitizers but one:
+# UndefinedBehaviorSanitizer's dynamic type check of polymorphic objects
+# (vptr), the costliest of them in compile and run time, which would take
+# this script past a 2-core CI machine's half hour (QEL_SANITIZE_VPTR in
+# CMakeLists.txt, on by default: a sanitize build of one's own has it).
+# It keeps line-table debug information (-g1) for its reports.
+#
+# The optimised build has no debug information, which nothing here reads
+# and which costs gcc about a quarter more compile time, and is optimised at
+# -O1, which keeps the flow analysis gcc's warnings need and compiles in
+# about three quarters of -O2's time; nothing here measures its speed (the
+# benchmarks are only built).
+#
+# The test programs are compiled in unity batches and run as a few shards
+# each (see Tests/CMakeLists.txt), which keeps the run within a 2-core CI
+# machine's time.
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -47,7 +59,7 @@ configure() {
 start=$(date +%s)
 echo "== optimised build (gcc) in build/"
 configure build gcc g++ -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
 cmake --build build -j "$JOBS"
 # The optimised build's checks spend most of their time waiting (for the
 # demo's X sessions, for CMake configuring the install check's consumers):
@@ -60,7 +72,7 @@ cmake --build build -j "$JOBS"
 checks=$!
 
 echo "== sanitize build (clang) in build-sanitize/"
-if ! { configure build-sanitize clang clang++ -DCMAKE_BUILD_TYPE=sanitize &&
+if ! { configure build-sanitize clang clang++ -DCMAKE_BUILD_TYPE=sanitize -DQEL_SANITIZE_VPTR=OFF &&
        nice -n 19 cmake --build build-sanitize -j "$JOBS"; }; then
   kill "$checks" 2>/dev/null || :
   exit 1
@@ -78,5 +90,5 @@ tail -n 3 build/ctest.log
 # other run once more (Tools/rerun_tracer_deaths.py reads the JUnit record).
 (cd build-sanitize && ctest -j "$JOBS" --timeout 900 --output-junit ctest-junit.xml \
   --test-output-size-failed 4000000 --test-output-truncation middle) ||
-  python3 Tools/rerun_tracer_deaths.py build-sanitize ctest-junit.xml -j "$JOBS" --timeout 900
+  /usr/bin/python3 Tools/rerun_tracer_deaths.py build-sanitize ctest-junit.xml -j "$JOBS" --timeout 900
 echo "== all tests passed in $(( $(date +%s) - start )) s after installing"

@@ -106,7 +106,7 @@ size_t OrtfCount(const std::string& AHay, const std::string& ANeedle)
 std::string OrtfDocxBody(const std::string& APath)
 {
   const auto r = qeltest::RunProgram(
-      {"python3", "-c",
+      {qeltest::DebianPython(), "-c",
        "import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode())",
        APath});
   EXPECT_TRUE(r.Succeeded()) << r.Describe();
@@ -123,7 +123,7 @@ TEST(OracleRtf, OurRtfIsReadByLibreOfficeAndUnrtf)
 {
   ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
   ASSERT_TRUE(qeltest::RequireProgram("unrtf", "unrtf"));
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   TQELErrorManager errors;
   TQELLogDocEditor doc(aldtMain, &errors, nullptr);
   doc.SetPlainText(u"Caf\u00e9 na\u00efve r\u00e9sum\u00e9 \u00fcber Stra\u00dfe");

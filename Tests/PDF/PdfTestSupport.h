@@ -97,7 +97,7 @@ for f in range(1, len(sys.argv), 2):
     for k in range(0, len(names), 2):
         print("dest", names[k][2:], pages.index(names[k + 1][0]) + 1, names[k + 1][3])
 )";
-  std::vector<std::string> argv = {"python3", "-c", kScript};
+  std::vector<std::string> argv = {qeltest::DebianPython(), "-c", kScript};
   for (const auto& [file, password] : AFiles) argv.insert(argv.end(), {file, password});
   const qeltest::ProgramResult r = qeltest::RunProgram(argv);
   EXPECT_TRUE(r.Succeeded()) << r.Describe();

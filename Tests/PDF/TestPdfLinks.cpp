@@ -56,7 +56,7 @@ TEST(PdfLinks, LinksReceiveTheirBookmarkWhenItComes)
 TEST(PdfLinks, LinksJumpInEveryFileForm)
 {
   ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   struct TCase {
     const char* Name;
     bool ObjectStreams;

@@ -207,7 +207,7 @@ TEST_F(IniFileTest, AnsiFilesAndUnreadableFiles)
 
 TEST_F(IniFileTest, PythonConfigParserReadsWhatWeWrite)
 {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   {
     TIniFile ini(Name);
     ini.WriteString(u"Spell", u"Language", u"de_DE ü");
@@ -215,7 +215,7 @@ TEST_F(IniFileTest, PythonConfigParserReadsWhatWeWrite)
     ini.WriteFloat(u"View", u"Zoom", 1.5);
   }
   const std::string out = qeltest::RunCommand(
-      "python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+      qeltest::DebianPython() + " -c \"import configparser,sys; c=configparser.ConfigParser(); "
       "c.read(sys.argv[1], encoding='utf-8'); "
       "print(c['Spell']['language'], c.getint('Spell','units'), c.getfloat('View','zoom'))\" '" +
       Path + "'");

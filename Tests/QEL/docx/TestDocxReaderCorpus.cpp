@@ -104,7 +104,7 @@ TEST(DocxReaderCorpus, TextCloseToLibreOfficeAndPandocOrNamedWithItsCause)
   qeltest::ProgramOptions options;
   options.Timeout = std::chrono::seconds(1200);
   const qeltest::ProgramResult run =
-      qeltest::RunProgram({"python3", "-B", qeltest::DataPath("docx/corpus_judges.py"), host, cache, kCorpusDocx}, options);
+      qeltest::RunProgram({qeltest::DebianPython(), "-B", qeltest::DataPath("docx/corpus_judges.py"), host, cache, kCorpusDocx}, options);
   ASSERT_TRUE(run.Succeeded()) << run.Describe();
 
   std::map<std::string, TCorpusLine> lines;

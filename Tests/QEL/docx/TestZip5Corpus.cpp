@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "OracleSupport.h"
 #include "PackageTestSupport.h"
 #include "Platform/Strings.h"
 #include "TestSupport.h"
@@ -89,7 +90,7 @@ TEST(Zip5Corpus, BothBackEndsAgreeOnTestPackages)
 TEST(Zip5Corpus, OutsideReadersAcceptOwnOutput)
 {
   ASSERT_TRUE(qeltest::HaveProgram("unzip")) << "install the Debian package unzip";
-  ASSERT_TRUE(qeltest::HaveProgram("python3")) << "install the Debian package python3";
+  ASSERT_TRUE(qeltest::HaveProgram(qeltest::DebianPython())) << "install the Debian package python3";
   const opctest::TEntries entries =
       opctest::ReadZip(qeltest::ReadFile(qeltest::DataPath("corpus/docx/oxpt-HC031-Complicated-Document.docx")));
   ASSERT_GT(entries.size(), 5u);
@@ -106,7 +107,7 @@ TEST(Zip5Corpus, OutsideReadersAcceptOwnOutput)
   EXPECT_NE(unzip.find("No errors detected"), std::string::npos) << unzip;
 
   const std::string py = qeltest::RunCommand(
-      "python3 -c \"import sys,zipfile,hashlib\n"
+      qeltest::DebianPython() + " -c \"import sys,zipfile,hashlib\n"
       "z=zipfile.ZipFile(sys.argv[1])\n"
       "assert z.testzip() is None\n"
       "for i in z.infolist(): print(i.filename, hashlib.sha256(z.read(i)).hexdigest())\" '" +
@@ -159,7 +160,7 @@ TEST(Zip5Corpus, DISABLED_SharedCorpusTotals)
         if (opctest::ReadZip(written) != unique) throw QELException(u"differs after writing");
         qeltest::WriteFile(temp, written);
         int rc = -1;
-        const std::string said = qeltest::RunCommand("unzip -tq '" + temp + "' 2>&1 && python3 -c \"import sys,zipfile\n"
+        const std::string said = qeltest::RunCommand("unzip -tq '" + temp + "' 2>&1 && " + qeltest::DebianPython() + " -c \"import sys,zipfile\n"
                                                      "assert zipfile.ZipFile(sys.argv[1]).testzip() is None\" '" +
                                                          temp + "' 2>&1",
                                                      &rc);

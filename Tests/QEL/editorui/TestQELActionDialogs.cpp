@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "OracleSupport.h"
 #include "Platform/Component.h"
 #include "Platform/IniFile.h"
 #include "Platform/Linux/Messages_Linux.h"
@@ -491,7 +492,7 @@ TEST(AdUnlinked, EveryDialogActionWithoutAWriterDoesNothingAndAnswersFalse)
 
 TEST_F(AdActions, OptionsAreSavedToTheirSectionOnOkOnlyAndNeverHoldThePassword)
 {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   const std::string path = qeltest::TempDir() + "/editor.ini";
   TIniFile ini(U16(path));
   Writer->GetSysOptions()->SetIniFile(&ini);
@@ -514,7 +515,7 @@ TEST_F(AdActions, OptionsAreSavedToTheirSectionOnOkOnlyAndNeverHoldThePassword)
   EXPECT_NE(after, before);
   Writer->GetSysOptions()->SetIniFile(nullptr);
   const qeltest::ProgramResult read = qeltest::RunProgram(
-      {"python3", "-c",
+      {qeltest::DebianPython(), "-c",
        "import configparser,sys\nc=configparser.ConfigParser()\nc.optionxform=str\nc.read(sys.argv[1])\n"
        "s=c['QELSettings']\nprint(sorted(s.keys()))\nprint(int(s['Units']))",
        path});

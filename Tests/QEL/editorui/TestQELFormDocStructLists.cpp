@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OracleSupport.h"
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/editorui/QELFormDocStructVcl.h"
@@ -71,7 +72,7 @@ const char* const kRaStructJudge =
 std::vector<std::vector<std::string>> RaJudgeRecords(const std::string& ADocx, int AItems)
 {
   const qeltest::ProgramResult r =
-      qeltest::RunProgram({"python3", "-c", kRaStructJudge, ADocx, std::to_string(AItems)});
+      qeltest::RunProgram({qeltest::DebianPython(), "-c", kRaStructJudge, ADocx, std::to_string(AItems)});
   EXPECT_TRUE(r.Succeeded()) << r.Describe();
   std::vector<std::vector<std::string>> res;
   std::istringstream in(r.Out);
@@ -123,7 +124,7 @@ using DocStructLists = qelformtest::FormDocFixture;
 
 TEST_F(DocStructLists, NumberingAndSectionLinesMatchTheDocumentsMarkup)
 {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   const RaStructCase cases[] = {
       {"corpus-extra/docx/tika-testWORD_override_list_numbering.docx", 1000, 20, 0},
       {"corpus-extra/docx/oxpt-LIR009-zh-CN-chineseCounting.docx", 60, 30, 0},

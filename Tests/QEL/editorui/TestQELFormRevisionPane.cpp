@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "OracleSupport.h"
 #include "Platform/IniFile.h"
 #include "Platform/Linux/Messages_Linux.h"
 #include "QEL/document/QELRevision.h"
@@ -169,7 +170,7 @@ TEST_F(RevisionPane, AcceptingTheLastRangeLeavesNothingSelectedAndEmptyListsDoNo
 
 TEST_F(RevisionPane, ThePlacementIsKeptInRevWindowAndTheEventsAreGivenBack)
 {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   Writer->LoadFromFile(qeltest::DataPath16("corpus-extra/docx/poi-delins.docx"));
   const std::string path = qeltest::TempDir() + "/editor.ini";
   {
@@ -186,7 +187,7 @@ TEST_F(RevisionPane, ThePlacementIsKeptInRevWindowAndTheEventsAreGivenBack)
     QELLinuxProcessMessages();  // the pane frees itself
   }
   const qeltest::ProgramResult py = qeltest::RunProgram(
-      {"python3", "-c",
+      {qeltest::DebianPython(), "-c",
        "import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\ns=c['RevWindow']\n"
        "print(s.getint('Width'),s.getint('Height'),s.getint('Top'),s.getint('Left'))",
        path});

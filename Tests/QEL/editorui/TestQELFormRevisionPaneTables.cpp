@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "OracleSupport.h"
 #include "Platform/Linux/Messages_Linux.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/editorui/QELFormRevisionPaneVcl.h"
@@ -59,7 +60,7 @@ std::string RaUnwrapDeletionsInMoves(const std::string& ADocx)
       "                          flags=re.S).encode('utf-8')\n"
       "        zo.writestr(item, data)\n";
   const std::string out = qeltest::TempDir() + "/judged.docx";
-  const qeltest::ProgramResult r = qeltest::RunProgram({"python3", "-c", kScript, ADocx, out});
+  const qeltest::ProgramResult r = qeltest::RunProgram({qeltest::DebianPython(), "-c", kScript, ADocx, out});
   EXPECT_TRUE(r.Succeeded()) << r.Describe();
   return out;
 }
@@ -69,7 +70,7 @@ using RevisionPaneTables = qelformtest::FormDocFixture;
 TEST_F(RevisionPaneTables, AcceptingOrRejectingEveryRangeReadsAsPandocDoesIt)
 {
   ASSERT_TRUE(qeltest::RequireProgram("pandoc", "pandoc"));
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   const std::string file = "corpus-extra/docx/oxpt-RA001-Tracked-Revisions-01.docx";
   const std::string judged = RaUnwrapDeletionsInMoves(qeltest::DataPath(file));
   // The copy differs from the original where it must: rejected, the

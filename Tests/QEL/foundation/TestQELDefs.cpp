@@ -72,7 +72,7 @@ TEST(QELMetadata, DummyPngIsAValid200By200Image)
     const std::string out = qeltest::RunCommand("identify -format '%m %w %h' '" + path + "' 2>&1", &rc);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_EQ(out, "PNG 200 200");
-  } else if (qeltest::HaveProgram("python3")) {
+  } else if (qeltest::HaveProgram(qeltest::DebianPython())) {
     // Decodes the image data and checks size and that every pixel is white.
     const std::string script =
         "import sys,zlib,struct\n"
@@ -88,7 +88,7 @@ TEST(QELMetadata, DummyPngIsAValid200By200Image)
         "print(w,h,len(raw)==h*(1+3*w) and set(raw[1:3*w+1])=={255})\n";
     int rc = -1;
     const std::string out =
-        qeltest::RunCommand("python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" '" + path + "' 2>&1", &rc);
+        qeltest::RunCommand(qeltest::DebianPython() + " -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" '" + path + "' 2>&1", &rc);
     EXPECT_EQ(rc, 0) << out;
     EXPECT_EQ(out, "200 200 True\n");
   } else {

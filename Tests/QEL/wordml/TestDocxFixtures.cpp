@@ -27,7 +27,7 @@ namespace w = xpgQELDOCX;
 std::string FixtureCanonical(const std::string& APath) {
   const std::string tmp = qeltest::TempDir() + "/canonical.xml";
   int rc = -1;
-  qeltest::RunCommand("python3 '" + qeltest::DataPath("docx/normalise.py") + "' '" + APath + "' > '" + tmp + "'",
+  qeltest::RunCommand(qeltest::DebianPython() + " '" + qeltest::DataPath("docx/normalise.py") + "' '" + APath + "' > '" + tmp + "'",
                       &rc);
   if (rc != 0) return "";
   const std::string out = qeltest::RunCommand("xmllint --c14n '" + tmp + "'", &rc);
@@ -54,7 +54,7 @@ std::string FixtureCanonical(const std::string& APath) {
 // reports (the VML classes report attributes they keep without a field).
 void ExpectFixtureRoundTrip(const std::string& AName, TPart& APart, const std::vector<std::string>& AReports = {}) {
   ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   const std::string inPath = qeltest::DataPath("wordml-fixtures/" + AName);
   APart.Load(qeltest::ReadFile(inPath));
   EXPECT_EQ(APart.Reports, AReports) << AName;

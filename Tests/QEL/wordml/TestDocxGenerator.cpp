@@ -56,7 +56,7 @@ hashes = {gis = 323}
 }  // namespace
 
 TEST(DocxGenerator, ChecksStatedHashesAndCollisions) {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   const std::string root = qeltest::DataPath("../..");
   const std::string path = qeltest::TempDir() + "/desc.toml";
   for (const TGenCase& c : kCases) {
@@ -66,17 +66,17 @@ TEST(DocxGenerator, ChecksStatedHashesAndCollisions) {
     }
     int rc = -1;
     const std::string out = qeltest::RunCommand(
-        "cd '" + root + "' && python3 Tools/gen_schema.py --validate '" + path + "' 2>&1", &rc);
+        "cd '" + root + "' && " + qeltest::DebianPython() + " Tools/gen_schema.py --validate '" + path + "' 2>&1", &rc);
     EXPECT_EQ(rc, c.ExitCode) << c.Label << "\n" << out;
     EXPECT_NE(out.find(c.Message), std::string::npos) << c.Label << "\n" << out;
   }
 }
 
 TEST(DocxGenerator, CommittedOutputMatchesTheDescriptions) {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   const std::string root = qeltest::DataPath("../..");
   int rc = -1;
   const std::string out =
-      qeltest::RunCommand("cd '" + root + "' && python3 Tools/gen_schema.py --check 2>&1", &rc);
+      qeltest::RunCommand("cd '" + root + "' && " + qeltest::DebianPython() + " Tools/gen_schema.py --check 2>&1", &rc);
   EXPECT_EQ(rc, 0) << out;
 }

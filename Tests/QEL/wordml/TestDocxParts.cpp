@@ -94,7 +94,7 @@ TEST(DocxParts, LibreOfficeTablesAndParagraphPropertiesAreRead) {
 
 TEST(DocxParts, PandocDocumentEqualsItsInputAfterCanonicalForm) {
   ASSERT_TRUE(qeltest::RequireProgram("xmllint", "libxml2-utils"));
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   const std::string inPath = DataPath("docx/pandoc-document.xml");
   TPart part;
   part.Load(ReadFile(inPath));
@@ -108,7 +108,7 @@ TEST(DocxParts, PandocDocumentEqualsItsInputAfterCanonicalForm) {
   auto canonical = [&](const std::string& APath) {
     const std::string tmp = dir + "/" + std::filesystem::path(APath).filename().string() + ".norm";
     int rc = -1;
-    RunCommand("python3 '" + norm + "' '" + APath + "' > '" + tmp + "'", &rc);
+    RunCommand(qeltest::DebianPython() + " '" + norm + "' '" + APath + "' > '" + tmp + "'", &rc);
     EXPECT_EQ(rc, 0);
     return RunCommand("xmllint --c14n '" + tmp + "'", &rc);
   };

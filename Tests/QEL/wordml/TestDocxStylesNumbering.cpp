@@ -403,7 +403,7 @@ TEST(DocxNumbering, TreeBuiltByTheWriterIsWritten) {
 // ---- The generator's sharing of enumerations -------------------------------------------
 
 TEST(DocxStylesNumbering, GeneratorSharesEnumerationsAndWidths) {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   struct TCase {
     const char* Label;
     const char* Desc;
@@ -428,7 +428,7 @@ TEST(DocxStylesNumbering, GeneratorSharesEnumerationsAndWidths) {
     }
     int rc = -1;
     const std::string out =
-        RunCommand("cd '" + root + "' && python3 Tools/gen_schema.py --validate '" + path + "' 2>&1", &rc);
+        RunCommand("cd '" + root + "' && " + qeltest::DebianPython() + " Tools/gen_schema.py --validate '" + path + "' 2>&1", &rc);
     EXPECT_EQ(rc, c.ExitCode) << c.Label << "\n" << out;
     EXPECT_NE(out.find(c.Message), std::string::npos) << c.Label << "\n" << out;
   }

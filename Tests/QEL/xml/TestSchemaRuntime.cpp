@@ -234,10 +234,10 @@ TEST(SchemaRuntime, WordLikeReaderRecognisesDrawingMLByLocalName) {
 }
 
 TEST(SchemaGenerator, CommittedOutputMatchesTheDescriptions) {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   const std::string root = qeltest::DataPath("../..");
   int rc = -1;
   const std::string out =
-      qeltest::RunCommand("cd '" + root + "' && python3 Tools/gen_schema.py --check 2>&1", &rc);
+      qeltest::RunCommand("cd '" + root + "' && " + qeltest::DebianPython() + " Tools/gen_schema.py --check 2>&1", &rc);
   EXPECT_EQ(rc, 0) << out;
 }

@@ -21,7 +21,7 @@ std::string ToolPath() { return qeltest::DataPath("../../Tools/xml_events.py"); 
 // The event streams python's SAX parser gives for the files, one python run
 // for all of them (starting python is slow).
 std::vector<std::string> PythonEvents(const std::vector<std::string>& APaths) {
-  std::string cmd = "python3 '" + ToolPath() + "'";
+  std::string cmd = qeltest::DebianPython() + " '" + ToolPath() + "'";
   for (const auto& p : APaths) cmd += " '" + p + "'";
   int rc = -1;
   const std::string out = qeltest::RunCommand(cmd + " 2>&1", &rc);
@@ -76,7 +76,7 @@ struct TFirstText : TXpgReadXML {
 // ---- Against python's SAX parser ---------------------------------------------
 
 TEST(XmlTokenizer, EventStreamEqualsPythonSaxOnDocxParts) {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   // Parts unzipped from real DOCX files (see Tests/data/xml/README.md).
   const std::string wps = qeltest::ReadFile(qeltest::DataPath("xml/wps-document.xml"));
   ASSERT_EQ(wps.substr(0, 3), "\xEF\xBB\xBF");                     // byte-order mark
@@ -94,7 +94,7 @@ TEST(XmlTokenizer, EventStreamEqualsPythonSaxOnDocxParts) {
 }
 
 TEST(XmlTokenizer, EncodingsGiveTheSameEventsAsPython) {
-  ASSERT_TRUE(qeltest::RequireProgram("python3", "python3"));
+  ASSERT_TRUE(qeltest::RequireProgram(qeltest::DebianPython(), "python3"));
   // One text in several encodings, each judged by python.
   const std::u16string body =
       u"<r a=\"caf\u00E9 \u20AC\">Gr\u00FC\u00DFe &amp; \u201Cquotes\u201D \u00E9t\u00E9</r>";
