@@ -503,3 +503,128 @@ TEST_F(WriterCommandUndo, TrackedEditsUndoneAndRejectedLeaveValidFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// Every run of the body's paragraphs, empty ones too, with its bold and
+// italic: "[i:alpha]" / "[:]" / "[:beta]".
+std::string AllRunsShot(TQELLogParas* AParas)
+{
+  std::string out;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    auto* para = dynamic_cast<TQELLogPara*>(AParas->GetItems(i));
+    if (!para) continue;
+    for (int32_t k = 0; k < para->Count(); ++k) {
+      const TQELCharRun* run = para->GetItems(k);
+      const TQELCHPX* x = run->GetCHPX();
+      out += "[" + std::string(x && x->GetBold() ? "b" : "") + (x && x->GetItalic() ? "i" : "") + ":" +
+             U8(run->GetText()) + "]";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// On "alpha" / an empty paragraph / "beta", a neighbour formatted and text
+// typed and deleted in the empty paragraph: a full undo gives every run
+// back as it was (no empty run in a neighbour's format), and text typed
+// there afterwards, or after the typed text was deleted by hand, is saved
+// in the format it was typed in.
+TEST_F(WriterCommandUndo, AnEmptyParagraphKeepsItsOwnFormat)
+{
+  auto back = [](WriterCommandUndo& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); };
+  auto intoEmpty = [](WriterCommandUndo& F) {
+    F.Key(kCuHome, false, true);
+    F.Key(kCuDown);
+  };
+  auto formatFirst = [](char AKey) {
+    return [AKey](WriterCommandUndo& F) {
+      F.Key(kCuHome, false, true);
+      F.Key(kCuEnd, true);
+      F.Ctrl(AKey);
+    };
+  };
+  auto formatLast = [](WriterCommandUndo& F) {
+    F.Key(kCuEnd, false, true);
+    F.Key(kCuHome, true);
+    F.Ctrl('B');
+  };
+  const struct {
+    const char* Name;
+    std::function<void(WriterCommandUndo&)> Format, Edit;
+    bool UndoAll;  // false: the edit stays and "y" is typed after it
+  } cases[] = {
+      {"a letter typed after an italic paragraph", formatFirst('I'),
+       [=](WriterCommandUndo& F) {
+         intoEmpty(F);
+         F.Type(u"x");
+       },
+       true},
+      {"a letter typed and taken back by Backspace", formatFirst('I'),
+       [=](WriterCommandUndo& F) {
+         intoEmpty(F);
+         F.Type(u"x");
+         back(F);
+       },
+       true},
+      {"the same under tracking", formatFirst('I'),
+       [=](WriterCommandUndo& F) {
+         F.Track(true);
+         intoEmpty(F);
+         F.Type(u"x");
+         back(F);
+       },
+       true},
+      {"two letters typed after a bold paragraph, selected and deleted", formatFirst('B'),
+       [=](WriterCommandUndo& F) {
+         intoEmpty(F);
+         F.Type(u"xz");
+         F.Key(kCuHome, true);
+         F.Key(kCuDel);
+       },
+       true},
+      {"a letter typed before a bold paragraph", formatLast,
+       [=](WriterCommandUndo& F) {
+         intoEmpty(F);
+         F.Type(u"x");
+       },
+       true},
+      {"a letter typed and deleted, no undo", formatFirst('I'),
+       [=](WriterCommandUndo& F) {
+         intoEmpty(F);
+         F.Type(u"x");
+         back(F);
+       },
+       false},
+  };
+  const std::string noFormat = "count(//" + qelwritertest::L("body") + "/" + qelwritertest::L("p") + "[2]//" +
+                               qelwritertest::L("rPr") + "/*) = 0";
+  std::vector<std::string> saved;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    Type(u"alpha");
+    Return();
+    Return();
+    Type(u"beta");
+    History()->Clear();
+    const std::string original = AllRunsShot(Main()->GetLogParas());
+    c.Format(*this);
+    c.Edit(*this);
+    if (c.UndoAll) {
+      for (int guard = 0; guard < 64 && !History()->Empty(); ++guard) Undo();
+      EXPECT_EQ(AllRunsShot(Main()->GetLogParas()), original);
+    }
+    Track(false);
+    intoEmpty(*this);
+    Type(u"y");
+    EXPECT_EQ(U8(Para(1)->GetPlainText()), "y");
+    saved.push_back(SaveDocx("empty-format-" + std::to_string(saved.size()) + ".docx"));
+    std::string answer;
+    ASSERT_TRUE(qelwritertest::DocxXPath(saved.back(), "word/document.xml", noFormat, answer));
+    EXPECT_EQ(answer, "true") << "the letter typed into the empty paragraph took a format";
+  }
+}
+
+}  // namespace
