@@ -972,6 +972,30 @@ void TQELUndo::UndoEmptyCell(TQELUndoDataCell* AUndo)
   doc->SetDirty(true);
 }
 
+void TQELUndo::UndoParaBeforeTable(TQELLogDocEditor* ADoc, TQELLogPara* APara)
+{
+  // Return at the start of a table that opened its container put an empty
+  // paragraph before it; the caret stayed in (or came back to) the first
+  // cell.
+  TQELTableCell* cell = APara->Cell();
+  TQELTable* table = cell->Table();
+  TQELLogParas* outer = table ? UndoContainerOf(table) : nullptr;
+  if (!outer || UndoIndexOf(table) != 1 || table->GetRows(0)->GetCells(0) != cell) return;
+  auto* before = dynamic_cast<TQELLogPara*>(outer->GetItems(0));
+  if (!before || !before->Empty()) return;
+  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
+  const int32_t charPos = caret->FCharPos;
+  ADoc->GetSelections()->Clear();
+  caret->Clear();
+  caret->FCharRun = nullptr;
+  outer->Delete(0);
+  outer->Validate();
+  caret->TQELLogPos::Assign(APara, std::max(charPos, 1));
+  caret->InvalidateRow();
+  ADoc->CmdMove(zocMoveCurrent);
+  ADoc->SetDirty(true);
+}
+
 void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
 {
   // Not Backspace: at the start of a list item that would take its number
@@ -980,6 +1004,10 @@ void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
   TQELLogPara* para = caret->FPara;
   TQELLogParas* list = para ? UndoContainerOf(para) : nullptr;
   const int32_t at = list ? UndoIndexOf(para) : -1;
+  if (at == 0 && para->Cell()) {
+    UndoParaBeforeTable(ADoc, para);
+    return;
+  }
   if (at < 1 || list->GetItems(at - 1)->Type_() != alptPara) return;
   TQELLogPara* before = static_cast<TQELLogPara*>(list->GetItems(at - 1));
   const int32_t join = before->EndOfParaPos();

@@ -347,6 +347,9 @@ class TQELUndo : public TObject {
   // Return's split closed again: the caret's paragraph joins the one
   // before it, the caret at the join.
   void UndoNewPara(TQELLogDocEditor* ADoc);
+  // The empty paragraph Return put before a table that opened its
+  // container (APara: the first cell's first paragraph) taken away again.
+  void UndoParaBeforeTable(TQELLogDocEditor* ADoc, TQELLogPara* APara);
 
   TQELUndoDataList* GetUndoData() const { return FUndoData.get(); }
   // Counts the records that change content (all but caret and selection

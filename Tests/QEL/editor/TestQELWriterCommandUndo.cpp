@@ -180,10 +180,10 @@ struct ClipboardCase {
 
 // On a fresh document made by the case's setup (its history cleared), the
 // steps are taken one by one; then each step's undo, newest first, must
-// give back the text exactly as it was before that step.
-void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
+// give back the text exactly as it was before that step. A step or undo
+// that throws fails its case only.
+void RunStepsOf(WriterCommandUndo& F, const ClipboardCase& ACase)
 {
-  SCOPED_TRACE(ACase.Name);
   F.TearDown();
   F.SetUp();
   ACase.Setup(F);
@@ -200,6 +200,16 @@ void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
     SCOPED_TRACE("undoing step " + std::to_string(i));
     for (int guard = 0; guard < 64 && F.History()->GetUndoData()->Count() > before[i].first; ++guard) F.Undo();
     ASSERT_EQ(F.Shot(), before[i].second);
+  }
+}
+
+void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
+{
+  SCOPED_TRACE(ACase.Name);
+  try {
+    RunStepsOf(F, ACase);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "\"" << e.what() << "\" thrown";
   }
 }
 
@@ -302,6 +312,27 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
     F.Type(u"after");
   };
   auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  auto tableFirst = [](WriterCommandUndo& F) {
+    F.TypeTable();
+    F.Key(kCuEnd, false, true);
+    F.Type(u"after");
+  };
+  // A table in the first cell of a table that opens the document.
+  auto nestedFirst = [](WriterCommandUndo& F) {
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.Type(u"inner");
+  };
+  // The walk's document, all of it cut under tracking and accepted: what
+  // stays is its tables, the first one opening the document.
+  auto walkAccepted = [](WriterCommandUndo& F) {
+    F.W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    F.W->SetBounds(0, 0, 700, 500);
+    F.Track(true);
+    F.Ctrl('A');
+    F.Ctrl('X');
+    F.W->GetEditor()->CommandUI(zocRevisionAcceptAll);
+  };
   const std::vector<ClipboardCase> cases = {
       {"from the last cell down out of the table, cut under tracking",
        framed,
@@ -326,6 +357,18 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
       {"from the first cell up out of the table, typed over",
        framed,
        {inCell(1, 0, 0, 1), key(kCuUp, true), type(u"z")},
+       nullptr},
+      {"Return at the start of a table that opens the document",
+       tableFirst,
+       {inCell(0, 0, 0, 1), [](WriterCommandUndo& F) { F.Return(); }, type(u"x")},
+       nullptr},
+      {"Return at the start of a table in the first cell of a table",
+       nestedFirst,
+       {key(kCuHome, false, true), [](WriterCommandUndo& F) { F.Return(); }, type(u"y")},
+       nullptr},
+      {"everything cut under tracking and accepted, Return in the first cell (walk seed 38)",
+       walkAccepted,
+       {inCell(0, 0, 0, 1), [](WriterCommandUndo& F) { F.Return(); }},
        nullptr},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
