@@ -312,6 +312,13 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
     F.Type(u"after");
   };
   auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  auto threeParas = [](WriterCommandUndo& F) {
+    F.Type(u"alpha beta gamma");
+    F.Return();
+    F.Type(u"second line");
+    F.Return();
+    F.Type(u"third");
+  };
   auto tableFirst = [](WriterCommandUndo& F) {
     F.TypeTable();
     F.Key(kCuEnd, false, true);
@@ -369,6 +376,20 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
       {"everything cut under tracking and accepted, Return in the first cell (walk seed 38)",
        walkAccepted,
        {inCell(0, 0, 0, 1), [](WriterCommandUndo& F) { F.Return(); }},
+       nullptr},
+      {"two paragraphs' text copied, typed over and pasted back under tracking, a move (walk seed 22)",
+       threeParas,
+       {track, key(kCuHome, false, true), key(kCuRight), key(kCuDown, true), ctrl('C'), type(u" "), ctrl('V')},
+       nullptr},
+      {"a word cut under tracking and pasted at the end, a move",
+       threeParas,
+       {track, key(kCuHome, false, true), key(kCuRight, true), key(kCuRight, true), key(kCuRight, true), ctrl('X'),
+        key(kCuEnd, false, true), ctrl('V')},
+       nullptr},
+      {"a word copied, typed over and pasted in its own paragraph under tracking, a move",
+       threeParas,
+       {track, key(kCuEnd, false, true), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
+        ctrl('C'), type(u"z"), key(kCuHome), ctrl('V')},
        nullptr},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
