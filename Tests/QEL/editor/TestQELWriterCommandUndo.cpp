@@ -84,6 +84,24 @@ class WriterCommandUndo : public qelwritertest::WriterFixture {
   }
 };
 
+// "alpha beta gamma" / "second line" / "third".
+void ThreeParas(WriterCommandUndo& F)
+{
+  F.Type(u"alpha beta gamma");
+  F.Return();
+  F.Type(u"second line");
+  F.Return();
+  F.Type(u"third");
+}
+
+// A 2x2 table that opens the document, "after" after it.
+void TableFirst(WriterCommandUndo& F)
+{
+  F.TypeTable();
+  F.Key(kCuEnd, false, true);
+  F.Type(u"after");
+}
+
 struct CommandUndoCase {
   const char* Name;
   std::function<void(WriterCommandUndo&)> Setup;    // the history it makes is kept
@@ -219,13 +237,7 @@ void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
 // each step's undo gives back the text exactly as it was before it.
 TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
 {
-  auto threeParas = [](WriterCommandUndo& F) {
-    F.Type(u"alpha beta gamma");
-    F.Return();
-    F.Type(u"second line");
-    F.Return();
-    F.Type(u"third");
-  };
+  const auto threeParas = ThreeParas;
   auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
     return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
   };
@@ -234,11 +246,7 @@ TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
     key(kCuHome, false, true)(F);
     key(kCuDown, true)(F);
   };
-  auto tableFirst = [](WriterCommandUndo& F) {
-    F.TypeTable();
-    F.Key(kCuEnd, false, true);
-    F.Type(u"after");
-  };
+  const auto tableFirst = TableFirst;
   auto tableAfterText = [](WriterCommandUndo& F) {
     F.Type(u"before");
     F.Return();
@@ -312,18 +320,8 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
     F.Type(u"after");
   };
   auto track = [](WriterCommandUndo& F) { F.Track(true); };
-  auto threeParas = [](WriterCommandUndo& F) {
-    F.Type(u"alpha beta gamma");
-    F.Return();
-    F.Type(u"second line");
-    F.Return();
-    F.Type(u"third");
-  };
-  auto tableFirst = [](WriterCommandUndo& F) {
-    F.TypeTable();
-    F.Key(kCuEnd, false, true);
-    F.Type(u"after");
-  };
+  const auto threeParas = ThreeParas;
+  const auto tableFirst = TableFirst;
   // A table in the first cell of a table that opens the document.
   auto nestedFirst = [](WriterCommandUndo& F) {
     F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
@@ -613,53 +611,33 @@ TEST_F(WriterCommandUndo, AnEmptyParagraphKeepsItsOwnFormat)
     F.Key(kCuHome, true);
     F.Ctrl('B');
   };
+  // AText typed into the empty paragraph (under tracking when asked),
+  // then taken back by Backspace when asked.
+  auto typeIn = [=](const char16_t* AText, bool ABack, bool ATrack = false) {
+    return [=](WriterCommandUndo& F) {
+      if (ATrack) F.Track(true);
+      intoEmpty(F);
+      F.Type(AText);
+      if (ABack) back(F);
+    };
+  };
   const struct {
     const char* Name;
     std::function<void(WriterCommandUndo&)> Format, Edit;
     bool UndoAll;  // false: the edit stays and "y" is typed after it
   } cases[] = {
-      {"a letter typed after an italic paragraph", formatFirst('I'),
-       [=](WriterCommandUndo& F) {
-         intoEmpty(F);
-         F.Type(u"x");
-       },
-       true},
-      {"a letter typed and taken back by Backspace", formatFirst('I'),
-       [=](WriterCommandUndo& F) {
-         intoEmpty(F);
-         F.Type(u"x");
-         back(F);
-       },
-       true},
-      {"the same under tracking", formatFirst('I'),
-       [=](WriterCommandUndo& F) {
-         F.Track(true);
-         intoEmpty(F);
-         F.Type(u"x");
-         back(F);
-       },
-       true},
+      {"a letter typed after an italic paragraph", formatFirst('I'), typeIn(u"x", false), true},
+      {"a letter typed and taken back by Backspace", formatFirst('I'), typeIn(u"x", true), true},
+      {"the same under tracking", formatFirst('I'), typeIn(u"x", true, true), true},
       {"two letters typed after a bold paragraph, selected and deleted", formatFirst('B'),
        [=](WriterCommandUndo& F) {
-         intoEmpty(F);
-         F.Type(u"xz");
+         typeIn(u"xz", false)(F);
          F.Key(kCuHome, true);
          F.Key(kCuDel);
        },
        true},
-      {"a letter typed before a bold paragraph", formatLast,
-       [=](WriterCommandUndo& F) {
-         intoEmpty(F);
-         F.Type(u"x");
-       },
-       true},
-      {"a letter typed and deleted, no undo", formatFirst('I'),
-       [=](WriterCommandUndo& F) {
-         intoEmpty(F);
-         F.Type(u"x");
-         back(F);
-       },
-       false},
+      {"a letter typed before a bold paragraph", formatLast, typeIn(u"x", false), true},
+      {"a letter typed and deleted, no undo", formatFirst('I'), typeIn(u"x", true), false},
   };
   const std::string noFormat = "count(//" + qelwritertest::L("body") + "/" + qelwritertest::L("p") + "[2]//" +
                                qelwritertest::L("rPr") + "/*) = 0";
