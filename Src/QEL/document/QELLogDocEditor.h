@@ -291,7 +291,7 @@ class TQELLogDocEditors : public TObjectList<TQELLogDocEditor> {
 // paragraph's two halves). FCharPos is where in the paragraph it landed.
 class TQELPastedItems : public TQELLogPos {
  public:
-  std::unique_ptr<TQELLogParas> FFormer;  // the one paragraph as it was
+  std::unique_ptr<TQELLogParas> FFormer;  // the paragraphs as they were
   TQELLogParaItem* FFirst = nullptr;      // not owned: the first item now
   int32_t FCount = 0;                     // the items now in its place
 };

@@ -126,6 +126,26 @@ void CopyGraphic(TQELClipboard* AClipboard, TQELGraphicObj* AGraphic)
     AClipboard->SetAsStreamBMP(data);
 }
 
+// The items from APara1 to APara2 of one container, cloned as they are now
+// into AOut (its first item and count set); nothing when the two lie in
+// different containers.
+void KeepItemsAsTheyWere(TQELLogPara* APara1, TQELLogPara* APara2, TQELPastedItems& AOut)
+{
+  auto* list = APara1 ? dynamic_cast<TQELLogParas*>(APara1->GetParas()) : nullptr;
+  if (!list || !APara2 || APara2->GetParas() != list) return;
+  int32_t i1 = -1, i2 = -1;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    if (list->GetItems(i) == APara1) i1 = i;
+    if (list->GetItems(i) == APara2) i2 = i;
+  }
+  if (i1 < 0 || i2 < i1) return;
+  AOut.FFormer = std::make_unique<TQELLogParas>(qeldoc::RootDataOf(APara1), nullptr);
+  for (int32_t i = i1; i <= i2; ++i) list->GetItems(i)->Clone(AOut.FFormer.get());
+  AOut.FFirst = APara1;
+  AOut.FCount = i2 - i1 + 1;
+  AOut.Assign(APara1, 1);
+}
+
 }  // namespace
 
 // ---- TQELObserver -------------------------------------------------------------------
@@ -407,7 +427,7 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
     // The paragraph the paste lands in, as it was, and what stands in its
     // place afterwards: its undo puts the paragraph back.
     TQELPastedItems pasted;
-    bool moved = false;
+    bool moved = false, movedFromKept = false;
 
     if (target && paras.Count() > 0) {
       TRevisionUpdate bracket(FRevision.get());
@@ -425,9 +445,17 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
                           obs->GetPlainText() == paras.GetPlainText();
         std::unique_ptr<TQELRevisionData> rec = MakeRevision(move ? artMoveFrom : artInsert);
         if (move) {
+          // The moved-from paragraphs as they were, for undo: it gives the
+          // text back its deletion and takes the move's marks away.
+          TQELPastedItems movedFrom;
+          if (FInsTextEvent) KeepItemsAsTheyWere(obs->GetFirst()->FPara, obs->GetLast()->FPara, movedFrom);
           obs->ChangeRevision(rec.get());
           obs->MakeMoveRevision();
           rec->FRevType = artMoveTo;
+          if (movedFrom.FFirst) {
+            movedFromKept = true;
+            FInsTextEvent(&movedFrom);
+          }
         }
         paras.ApplyRevision(rec.get());
         if (move) {
@@ -473,7 +501,7 @@ void TQELLogDocEditor::DoClipboardPaste(TQELClipboardFormat AFormat)
       SetDirty(true);
     }
     if (FInsTextEvent) {
-      if (!moved && pasted.FFirst)
+      if ((!moved || movedFromKept) && pasted.FFirst)
         FInsTextEvent(&pasted);
       else
         FInsTextEvent(&start);

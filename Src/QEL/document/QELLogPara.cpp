@@ -1046,6 +1046,19 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
   if (!first || !last || first->GetParent() != runs || last->GetParent() != runs) return;
   const int32_t i1 = first->GetIndex();
   const int32_t i2 = last->GetIndex();
+  // A paragraph whose every run goes keeps one, empty, in the format of
+  // the first text deleted: otherwise the run it is given again inherits
+  // the paragraph before's format, which text typed there then takes.
+  std::unique_ptr<TQELCHPX> kept;
+  for (int32_t i = std::max(i1, 0); i <= i2 && !kept; ++i) {
+    const TQELCharRun* r = runs->GetItems(i);
+    if (r->GetText().empty()) continue;
+    if (const TQELCHPX* x = r->GetCHPX()) {
+      kept = std::make_unique<TQELCHPX>(x->FCHP);
+      kept->Assign(x, nullptr);
+    }
+    break;
+  }
   if (i2 >= i1) {
     runs->BeginUpdate();
     for (int32_t i = i2; i >= i1; --i) {
@@ -1068,6 +1081,7 @@ void TQELLogPara::DeleteText(int32_t ACharPos1, int32_t ACharPos2, const TQELRev
     }
     runs->EndUpdate();
   }
+  if (runs->Count() == 0) runs->Add(kept.get());
   runs->Combine2();
   ForgetRemovedRuns();
   InvalidateFind();

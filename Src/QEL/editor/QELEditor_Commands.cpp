@@ -475,9 +475,22 @@ void TQELEditor::DoControl(TQELCommand ACmd)
       TQELLogPara* para = FFocusDoc->GetCaretPos()->FPara;
       TQELLogParas* list = para ? dynamic_cast<TQELLogParas*>(para->GetParas()) : nullptr;
       const int32_t before = list ? list->Count() : 0;
+      // Return at the start of a table that opens its container adds the
+      // paragraph before the table, to the table's own list.
+      TQELTable* table = para && para->Cell() ? para->Cell()->Table() : nullptr;
+      TQELLogParas* outer = table ? dynamic_cast<TQELLogParas*>(table->GetParas()) : nullptr;
+      const int32_t outerBefore = outer ? outer->Count() : 0;
       if (para) FUndo->AddParaProps(zocControlNewPara, para);
+      const int32_t records = FUndo->GetUndoData()->Count();
       FFocusDoc->CmdControl(zocControlNewPara);
-      if (list && list->Count() > before) FUndo->Add(zocControlNewPara);
+      if (list && list->Count() > before) {
+        FUndo->Add(zocControlNewPara);
+      } else if (outer && outer->Count() > outerBefore) {
+        // The caret's moves over the new paragraph are no places to go
+        // back to: its undo takes the paragraph away first.
+        FUndo->DeleteCaretRecordsFrom(records);
+        FUndo->Add(zocControlNewPara);
+      }
       break;
     }
     case zocControlBullet:

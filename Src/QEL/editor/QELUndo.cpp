@@ -392,7 +392,7 @@ void TQELUndo::Add(TQELCommand ACmd, std::unique_ptr<TQELLogParas> AParas)
 void TQELUndo::AddPaste(const TQELLogParaItem* AFirst, int32_t ACount, int32_t ACharPos,
                         std::unique_ptr<TQELLogParas> AFormer)
 {
-  if (!ShallAdd() || !AFirst || ACount < 1 || !AFormer || AFormer->Count() != 1) return;
+  if (!ShallAdd() || !AFirst || ACount < 1 || !AFormer || AFormer->Count() < 1) return;
   int32_t from = FUndoData->Count();
   while (from > 0) {
     const TQELUndoData* rec = FUndoData->GetItems(from - 1);
@@ -913,8 +913,9 @@ void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
   TQELLogDocEditor* doc = AUndo->FDoc;
   TQELLogParas* list = AUndo->FPath.Container(doc);
   const int32_t at = AUndo->FPath.Index;
-  if (at < 0 || AUndo->FCount < 1 || at + AUndo->FCount > list->Count() || !AUndo->FParas ||
-      AUndo->FParas->Count() != 1)
+  const int32_t formerCount = AUndo->FParas ? AUndo->FParas->Count() : 0;
+  if (at < 0 || AUndo->FCount < 1 || at + AUndo->FCount > list->Count() || formerCount < 1 ||
+      AUndo->FParas->GetItems(0)->Type_() != alptPara)
     throw QELException(u"Para item is not para");
   // Nothing may point into the pasted items once they are gone; the older
   // records put the caret back where it was.
@@ -922,13 +923,17 @@ void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
   for (int32_t i = at + AUndo->FCount - 1; i >= at; --i) list->Delete(i);
   list->Insert(at, AUndo->FParas.get());
   list->Validate();
+  // Exactly their own properties again, none where they had none (a
+  // paragraph made in a list starts from its neighbour's).
+  for (int32_t i = 0; i < formerCount && at + i < list->Count(); ++i) {
+    auto* former = dynamic_cast<const TQELLogPara*>(AUndo->FParas->GetItems(i));
+    auto* now = dynamic_cast<TQELLogPara*>(list->GetItems(at + i));
+    if (!former || !now) continue;
+    if (TQELPAPX* own = now->GetPAPX()) own->Clear();
+    if (const TQELPAPX* props = former->GetPAPX(); props && props->Count() > 0)
+      now->AddPAPX()->Assign(props, nullptr);
+  }
   auto* para = static_cast<TQELLogPara*>(list->GetItems(at));
-  // Exactly its own properties again, none where it had none (a paragraph
-  // made in a list starts from its neighbour's).
-  const TQELLogPara* former = AUndo->FParas->GetParas(0);
-  if (TQELPAPX* own = para->GetPAPX()) own->Clear();
-  if (const TQELPAPX* props = former->GetPAPX(); props && props->Count() > 0)
-    para->AddPAPX()->Assign(props, nullptr);
   caret->Reset(para);
   caret->TQELLogPos::Assign(para, std::clamp(AUndo->FCharPos, 1, para->EndOfParaPos()));
   caret->InvalidateRow();
@@ -972,6 +977,30 @@ void TQELUndo::UndoEmptyCell(TQELUndoDataCell* AUndo)
   doc->SetDirty(true);
 }
 
+void TQELUndo::UndoParaBeforeTable(TQELLogDocEditor* ADoc, TQELLogPara* APara)
+{
+  // Return at the start of a table that opened its container put an empty
+  // paragraph before it; the caret stayed in (or came back to) the first
+  // cell.
+  TQELTableCell* cell = APara->Cell();
+  TQELTable* table = cell->Table();
+  TQELLogParas* outer = table ? UndoContainerOf(table) : nullptr;
+  if (!outer || UndoIndexOf(table) != 1 || table->GetRows(0)->GetCells(0) != cell) return;
+  auto* before = dynamic_cast<TQELLogPara*>(outer->GetItems(0));
+  if (!before || !before->Empty()) return;
+  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
+  const int32_t charPos = caret->FCharPos;
+  ADoc->GetSelections()->Clear();
+  caret->Clear();
+  caret->FCharRun = nullptr;
+  outer->Delete(0);
+  outer->Validate();
+  caret->TQELLogPos::Assign(APara, std::max(charPos, 1));
+  caret->InvalidateRow();
+  ADoc->CmdMove(zocMoveCurrent);
+  ADoc->SetDirty(true);
+}
+
 void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
 {
   // Not Backspace: at the start of a list item that would take its number
@@ -980,6 +1009,10 @@ void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
   TQELLogPara* para = caret->FPara;
   TQELLogParas* list = para ? UndoContainerOf(para) : nullptr;
   const int32_t at = list ? UndoIndexOf(para) : -1;
+  if (at == 0 && para->Cell()) {
+    UndoParaBeforeTable(ADoc, para);
+    return;
+  }
   if (at < 1 || list->GetItems(at - 1)->Type_() != alptPara) return;
   TQELLogPara* before = static_cast<TQELLogPara*>(list->GetItems(at - 1));
   const int32_t join = before->EndOfParaPos();

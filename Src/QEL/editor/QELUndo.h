@@ -160,8 +160,9 @@ class TQELUndoDataParas : public TQELUndoData {
 
 // A paste: the paragraph it landed in as it was (FParas holds it), and
 // the FCount items from FPath on that stand in its place, the pasted ones
-// and the paragraph's halves. The replay puts the one paragraph back, the
-// caret at FCharPos, where the paste began.
+// and the paragraph's halves. The replay puts the paragraph back, the
+// caret at FCharPos, where the paste began. A paste taken for a move also
+// keeps the moved-from paragraphs so (FParas holds them all).
 class TQELUndoDataPaste : public TQELUndoDataParas {
  public:
   TQELUndoDataPaste(int32_t AGroup, std::unique_ptr<TQELLogParas> AFormer, const TQELParaPath& APath, int32_t ACount,
@@ -347,6 +348,9 @@ class TQELUndo : public TObject {
   // Return's split closed again: the caret's paragraph joins the one
   // before it, the caret at the join.
   void UndoNewPara(TQELLogDocEditor* ADoc);
+  // The empty paragraph Return put before a table that opened its
+  // container (APara: the first cell's first paragraph) taken away again.
+  void UndoParaBeforeTable(TQELLogDocEditor* ADoc, TQELLogPara* APara);
 
   TQELUndoDataList* GetUndoData() const { return FUndoData.get(); }
   // Counts the records that change content (all but caret and selection

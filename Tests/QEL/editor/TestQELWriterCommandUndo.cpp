@@ -84,6 +84,24 @@ class WriterCommandUndo : public qelwritertest::WriterFixture {
   }
 };
 
+// "alpha beta gamma" / "second line" / "third".
+void ThreeParas(WriterCommandUndo& F)
+{
+  F.Type(u"alpha beta gamma");
+  F.Return();
+  F.Type(u"second line");
+  F.Return();
+  F.Type(u"third");
+}
+
+// A 2x2 table that opens the document, "after" after it.
+void TableFirst(WriterCommandUndo& F)
+{
+  F.TypeTable();
+  F.Key(kCuEnd, false, true);
+  F.Type(u"after");
+}
+
 struct CommandUndoCase {
   const char* Name;
   std::function<void(WriterCommandUndo&)> Setup;    // the history it makes is kept
@@ -180,10 +198,10 @@ struct ClipboardCase {
 
 // On a fresh document made by the case's setup (its history cleared), the
 // steps are taken one by one; then each step's undo, newest first, must
-// give back the text exactly as it was before that step.
-void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
+// give back the text exactly as it was before that step. A step or undo
+// that throws fails its case only.
+void RunStepsOf(WriterCommandUndo& F, const ClipboardCase& ACase)
 {
-  SCOPED_TRACE(ACase.Name);
   F.TearDown();
   F.SetUp();
   ACase.Setup(F);
@@ -203,19 +221,23 @@ void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
   }
 }
 
+void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
+{
+  SCOPED_TRACE(ACase.Name);
+  try {
+    RunStepsOf(F, ACase);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "\"" << e.what() << "\" thrown";
+  }
+}
+
 // Copy, cut and paste of each kind of selection keep exactly what was
 // selected: no paragraph mark where none was selected, a paragraph's mark
 // where it was, cells as the block of cells they were, a table whole; and
 // each step's undo gives back the text exactly as it was before it.
 TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
 {
-  auto threeParas = [](WriterCommandUndo& F) {
-    F.Type(u"alpha beta gamma");
-    F.Return();
-    F.Type(u"second line");
-    F.Return();
-    F.Type(u"third");
-  };
+  const auto threeParas = ThreeParas;
   auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
     return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
   };
@@ -224,11 +246,7 @@ TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
     key(kCuHome, false, true)(F);
     key(kCuDown, true)(F);
   };
-  auto tableFirst = [](WriterCommandUndo& F) {
-    F.TypeTable();
-    F.Key(kCuEnd, false, true);
-    F.Type(u"after");
-  };
+  const auto tableFirst = TableFirst;
   auto tableAfterText = [](WriterCommandUndo& F) {
     F.Type(u"before");
     F.Return();
@@ -302,6 +320,24 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
     F.Type(u"after");
   };
   auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  const auto threeParas = ThreeParas;
+  const auto tableFirst = TableFirst;
+  // A table in the first cell of a table that opens the document.
+  auto nestedFirst = [](WriterCommandUndo& F) {
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.Type(u"inner");
+  };
+  // The walk's document, all of it cut under tracking and accepted: what
+  // stays is its tables, the first one opening the document.
+  auto walkAccepted = [](WriterCommandUndo& F) {
+    F.W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    F.W->SetBounds(0, 0, 700, 500);
+    F.Track(true);
+    F.Ctrl('A');
+    F.Ctrl('X');
+    F.W->GetEditor()->CommandUI(zocRevisionAcceptAll);
+  };
   const std::vector<ClipboardCase> cases = {
       {"from the last cell down out of the table, cut under tracking",
        framed,
@@ -326,6 +362,32 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
       {"from the first cell up out of the table, typed over",
        framed,
        {inCell(1, 0, 0, 1), key(kCuUp, true), type(u"z")},
+       nullptr},
+      {"Return at the start of a table that opens the document",
+       tableFirst,
+       {inCell(0, 0, 0, 1), [](WriterCommandUndo& F) { F.Return(); }, type(u"x")},
+       nullptr},
+      {"Return at the start of a table in the first cell of a table",
+       nestedFirst,
+       {key(kCuHome, false, true), [](WriterCommandUndo& F) { F.Return(); }, type(u"y")},
+       nullptr},
+      {"everything cut under tracking and accepted, Return in the first cell (walk seed 38)",
+       walkAccepted,
+       {inCell(0, 0, 0, 1), [](WriterCommandUndo& F) { F.Return(); }},
+       nullptr},
+      {"two paragraphs' text copied, typed over and pasted back under tracking, a move (walk seed 22)",
+       threeParas,
+       {track, key(kCuHome, false, true), key(kCuRight), key(kCuDown, true), ctrl('C'), type(u" "), ctrl('V')},
+       nullptr},
+      {"a word cut under tracking and pasted at the end, a move",
+       threeParas,
+       {track, key(kCuHome, false, true), key(kCuRight, true), key(kCuRight, true), key(kCuRight, true), ctrl('X'),
+        key(kCuEnd, false, true), ctrl('V')},
+       nullptr},
+      {"a word copied, typed over and pasted in its own paragraph under tracking, a move",
+       threeParas,
+       {track, key(kCuEnd, false, true), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
+        ctrl('C'), type(u"z"), key(kCuHome), ctrl('V')},
        nullptr},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
@@ -499,6 +561,111 @@ TEST_F(WriterCommandUndo, TrackedEditsUndoneAndRejectedLeaveValidFiles)
     ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
     const std::string text = qeltest::ReadFile(texts[i].Output);
     for (const char* word : {"lpha", "beta", "gamma"}) EXPECT_NE(text.find(word), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every run of the body's paragraphs, empty ones too, with its bold and
+// italic: "[i:alpha]" / "[:]" / "[:beta]".
+std::string AllRunsShot(TQELLogParas* AParas)
+{
+  std::string out;
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    auto* para = dynamic_cast<TQELLogPara*>(AParas->GetItems(i));
+    if (!para) continue;
+    for (int32_t k = 0; k < para->Count(); ++k) {
+      const TQELCharRun* run = para->GetItems(k);
+      const TQELCHPX* x = run->GetCHPX();
+      out += "[" + std::string(x && x->GetBold() ? "b" : "") + (x && x->GetItalic() ? "i" : "") + ":" +
+             U8(run->GetText()) + "]";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// On "alpha" / an empty paragraph / "beta", a neighbour formatted and text
+// typed and deleted in the empty paragraph: a full undo gives every run
+// back as it was (no empty run in a neighbour's format), and text typed
+// there afterwards, or after the typed text was deleted by hand, is saved
+// in the format it was typed in.
+TEST_F(WriterCommandUndo, AnEmptyParagraphKeepsItsOwnFormat)
+{
+  auto back = [](WriterCommandUndo& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); };
+  auto intoEmpty = [](WriterCommandUndo& F) {
+    F.Key(kCuHome, false, true);
+    F.Key(kCuDown);
+  };
+  auto formatFirst = [](char AKey) {
+    return [AKey](WriterCommandUndo& F) {
+      F.Key(kCuHome, false, true);
+      F.Key(kCuEnd, true);
+      F.Ctrl(AKey);
+    };
+  };
+  auto formatLast = [](WriterCommandUndo& F) {
+    F.Key(kCuEnd, false, true);
+    F.Key(kCuHome, true);
+    F.Ctrl('B');
+  };
+  // AText typed into the empty paragraph (under tracking when asked),
+  // then taken back by Backspace when asked.
+  auto typeIn = [=](const char16_t* AText, bool ABack, bool ATrack = false) {
+    return [=](WriterCommandUndo& F) {
+      if (ATrack) F.Track(true);
+      intoEmpty(F);
+      F.Type(AText);
+      if (ABack) back(F);
+    };
+  };
+  const struct {
+    const char* Name;
+    std::function<void(WriterCommandUndo&)> Format, Edit;
+    bool UndoAll;  // false: the edit stays and "y" is typed after it
+  } cases[] = {
+      {"a letter typed after an italic paragraph", formatFirst('I'), typeIn(u"x", false), true},
+      {"a letter typed and taken back by Backspace", formatFirst('I'), typeIn(u"x", true), true},
+      {"the same under tracking", formatFirst('I'), typeIn(u"x", true, true), true},
+      {"two letters typed after a bold paragraph, selected and deleted", formatFirst('B'),
+       [=](WriterCommandUndo& F) {
+         typeIn(u"xz", false)(F);
+         F.Key(kCuHome, true);
+         F.Key(kCuDel);
+       },
+       true},
+      {"a letter typed before a bold paragraph", formatLast, typeIn(u"x", false), true},
+      {"a letter typed and deleted, no undo", formatFirst('I'), typeIn(u"x", true), false},
+  };
+  const std::string noFormat = "count(//" + qelwritertest::L("body") + "/" + qelwritertest::L("p") + "[2]//" +
+                               qelwritertest::L("rPr") + "/*) = 0";
+  std::vector<std::string> saved;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    Type(u"alpha");
+    Return();
+    Return();
+    Type(u"beta");
+    History()->Clear();
+    const std::string original = AllRunsShot(Main()->GetLogParas());
+    c.Format(*this);
+    c.Edit(*this);
+    if (c.UndoAll) {
+      for (int guard = 0; guard < 64 && !History()->Empty(); ++guard) Undo();
+      EXPECT_EQ(AllRunsShot(Main()->GetLogParas()), original);
+    }
+    Track(false);
+    intoEmpty(*this);
+    Type(u"y");
+    EXPECT_EQ(U8(Para(1)->GetPlainText()), "y");
+    saved.push_back(SaveDocx("empty-format-" + std::to_string(saved.size()) + ".docx"));
+    std::string answer;
+    ASSERT_TRUE(qelwritertest::DocxXPath(saved.back(), "word/document.xml", noFormat, answer));
+    EXPECT_EQ(answer, "true") << "the letter typed into the empty paragraph took a format";
   }
 }
 
