@@ -128,6 +128,30 @@ class WriterCaretWalk : public qelwritertest::WriterFixture {
     qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
     return out;
   }
+  // The find dialog's Replace: the next match from the caret selected and
+  // replaced, or the dialog's "not found" (a command of its own).
+  void DialogReplace(const std::u16string& AFind, const std::u16string& ABy)
+  {
+    TQELFindReplaceText* fr = Main()->GetFindReplace();
+    fr->BeginReplaceUI(AFind, ABy);
+    if (fr->FindNext()) {
+      Ed()->CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(fr->GetCurrSel()));
+      Main()->GetFindReplace()->Replace();
+      Ed()->Invalidate();
+    } else {
+      Ed()->CommandUI(zocExternalFindNotFound);
+    }
+  }
+  // And its Replace All.
+  void DialogReplaceAll(const std::u16string& AFind, const std::u16string& ABy)
+  {
+    TQELFindReplaceText* fr = Main()->GetFindReplace();
+    Main()->GetSelections()->Clear();
+    fr->BeginReplaceUI(AFind, ABy);
+    fr->ReplaceAll();
+    fr->EndFind();
+    Ed()->CommandUI(zocExternalReplaceAllDone);
+  }
   std::string Where() const
   {
     const TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();
@@ -279,21 +303,12 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
           // find dialog runs them.
           const std::u16string find(1, letters[pick(0, 25)]);
           const std::u16string by = std::u16string(1, letters[pick(0, 25)]) + (pick(0, 1) ? u"" : u"+");
-          TQELFindReplaceText* fr = Main()->GetFindReplace();
-          fr->BeginReplaceUI(find, by);
           if (kind == 124) {
             what = "replace '" + U8(find) + "' by '" + U8(by) + "'";
-            if (fr->FindNext()) {
-              Ed()->CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(fr->GetCurrSel()));
-              Main()->GetFindReplace()->Replace();
-              Ed()->Invalidate();
-            }
+            DialogReplace(find, by);
           } else {
             what = "replace all '" + U8(find) + "' by '" + U8(by) + "'";
-            Main()->GetSelections()->Clear();
-            fr->ReplaceAll();
-            fr->EndFind();
-            Ed()->CommandUI(zocExternalReplaceAllDone);
+            DialogReplaceAll(find, by);
           }
           endsHistory = true;
         } else if (kind < 130) {
