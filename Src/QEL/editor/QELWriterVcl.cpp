@@ -565,25 +565,22 @@ void TQELWriter::MakeCaretVisible()
   RepaintUI();
 }
 
-void TQELWriter::VScrollChangedEvent(TObject*)
+void TQELWriter::VScrollChangedEvent(TObject*) { ScrollChanged(); }
+
+void TQELWriter::HScrollChangedEvent(TObject*) { ScrollChanged(); }
+
+void TQELWriter::ScrollChanged()
 {
   if (!FEditor) return;
   FEditor->SetScroll(FHScroll->GetPosition(), FVScroll->GetPosition());
+  // The pages moved, up and down or across: the caret and the rulers
+  // follow them.
   if (TQELPhyPage* page = WriterCaretPage(FEditor.get())) {
     const TQELCaretRowEditor* cr = FEditor->GetCaretRow();
     SetCaretPos(cr->CaretX() + page->FAbsCX1 + FLeftGutterSz, cr->CaretY() + page->FAbsCY1 + FTopGutterSz,
                 cr->CaretH());
     if (GetRulersVisible()) SetupRuler(page);
   }
-  Paint();
-}
-
-void TQELWriter::HScrollChangedEvent(TObject*)
-{
-  if (!FEditor) return;
-  FEditor->SetScroll(FHScroll->GetPosition(), FVScroll->GetPosition());
-  if (GetRulersVisible())
-    if (TQELPhyPage* page = WriterCaretPage(FEditor.get())) SetupRuler(page);
   Paint();
 }
 
@@ -615,12 +612,12 @@ void TQELWriter::BoundsChanged(int32_t, int32_t, int32_t, int32_t)
   if (dop && dop->FWebLayout) {
     main->SetDirty(true);
     FEditor->UpdateUI();
-  } else {
-    FEditor->CaretPosChanged();
   }
   main->SetRepaint(true);
   CalcScrollMax();
   FEditor->SetScroll(FHScroll->GetPosition(), FVScroll->GetPosition());
+  // The pages stand where the new size puts them: the caret follows.
+  FEditor->CaretPosChanged();
   // The rulers follow the pages as they are placed for the new size.
   if (GetRulersVisible()) SetupRulerForCaretOrFirstPage();
   if (TQELDOP* d = FEditor->GetDOP()) {

@@ -245,6 +245,8 @@ class TQELWriter : public TQELControlEditVCL {
   void SyncCaret(bool AShow);
   bool HasSelection() const;
   void StopScrollTimer();
+  // Either bar moved: the engine scrolls, the caret and rulers follow.
+  void ScrollChanged();
   void SetupRulerForCaretOrFirstPage();
   // The indent markers from the caret's paragraph.
   void SetRulerIndents();

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -511,6 +512,64 @@ TEST_F(WriterCaretWalk, MovesTypingAndUndoKeepCaretTextAndHistoryTogether)
     }
     EXPECT_TRUE(Ed()->GetUndo()->Empty());
     EXPECT_EQ(Shot(), original);
+  }
+}
+
+// The caret is drawn where the engine has it after what moves the pages
+// or changes the text without a caret key: a new window size, a scroll
+// across, the rulers shown, the find dialog's Replace (found or not) and
+// Replace All, accepting and rejecting from the menu, a paste from the
+// menu.
+TEST_F(WriterCaretWalk, CaretIsDrawnAtItsPlaceAfterResizeScrollAndCommandsWithoutKeys)
+{
+  struct Case {
+    const char* Name;
+    std::function<void()> Act;
+  };
+  auto trackedWord = [this] {
+    Ed()->CommandUI(zocRevisionTrackChanges);
+    Type(u"tracked ");
+  };
+  const std::vector<Case> cases = {
+      {"a narrower window", [this] { W->SetBounds(0, 0, 700, 500); }},
+      {"a wider window", [this] { W->SetBounds(0, 0, 1200, 700); }},
+      {"a window too narrow for the page, scrolled across",
+       [this] {
+         W->SetBounds(0, 0, 400, 500);
+         QELLinuxProcessMessages();
+         W->GetHScroll()->SetPosition(W->GetHScroll()->GetMax() / 2);
+       }},
+      {"the rulers shown", [this] { W->SetRulersVisible(true); }},
+      {"replace with a longer text", [this] { DialogReplace(u"opens", u"opens after a longer replacement"); }},
+      {"replace, nothing found", [this] { DialogReplace(u"nowhere at all", u"x"); }},
+      {"replace all", [this] { DialogReplaceAll(u"e", u"eee"); }},
+      {"accept all", [&] { trackedWord(), Ed()->CommandUI(zocRevisionAcceptAll); }},
+      {"reject all", [&] { trackedWord(), Ed()->CommandUI(zocRevisionRejectAll); }},
+      {"paste from the menu",
+       [this] {
+         Key(kWalkEnd, true);
+         Key('C', false, true);
+         Key(kWalkHome);
+         Ed()->CommandUI(zocClipboardPaste);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+    W->SetBounds(0, 0, 900, 700);
+    QELLinuxProcessMessages();
+    // The caret a few characters into the first line.
+    for (int i = 0; i < 5; ++i) Key(qelwritertest::kVkRight);
+    QELLinuxProcessMessages();
+    c.Act();
+    QELLinuxProcessMessages();
+    const WalkCaret now = Measure();
+    ASSERT_TRUE(now.Valid) << "the caret is on no row";
+    const TQELCaretVCL* painted = W->GetCaret();
+    ASSERT_NE(painted, nullptr);
+    EXPECT_NEAR(painted->FX, now.X, 1.0) << "the caret is drawn away from its place, " << Where();
+    EXPECT_GE(painted->FY, now.Top - 1);
+    EXPECT_LE(painted->FY, now.Bottom + 1);
   }
 }
 
