@@ -393,6 +393,55 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
 }
 
+// A selection that reaches from a cell back into the cell before it (Shift+Left
+// out of the cell's start), typed over, with and without tracking and after
+// a format undone over it: each step's undo gives back the text before it.
+TEST_F(WriterCommandUndo, TypingOverASelectionOutOfACellUndoesWhole)
+{
+  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
+    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+  };
+  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
+  auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  auto left2 = [](WriterCommandUndo& F) {
+    F.Key(qelwritertest::kVkLeft, true);
+    F.Key(qelwritertest::kVkLeft, true);
+  };
+  auto back = [](WriterCommandUndo& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); };
+  auto ret = [](WriterCommandUndo& F) { F.Return(); };
+  // The walk's rows document, the caret at the start of cell "r1c2".
+  auto rows = [](WriterCommandUndo& F) {
+    F.W->LoadFromFile(qeltest::DataPath16("editor/walk-rows.docx"));
+    F.W->SetBounds(0, 0, 700, 500);
+    F.InCell(1, 2, 1, 1);
+  };
+  auto italicUndone = [](WriterCommandUndo& F) {
+    F.Ctrl('I');
+    F.Undo();
+  };
+  auto boldUndone = [](WriterCommandUndo& F) {
+    F.Ctrl('B');
+    F.Undo();
+  };
+  auto up = [](WriterCommandUndo& F) { F.Key(kCuUp); };
+  const std::vector<ClipboardCase> cases = {
+      {"Shift+Left twice from inside the cell's text, typed over under tracking", rows,
+       {track, type(u"g"), left2, type(u"a")}, nullptr},
+      {"Shift+Left twice from the cell's start, typed over", rows, {type(u"g"), ret, up, left2, type(u"a")}, nullptr},
+      {"the same with Ctrl+I undone before typing, under tracking", rows,
+       {type(u"g"), ret, track, up, left2, italicUndone, type(u"a")}, nullptr},
+      {"the same with Ctrl+B undone before Delete, under tracking", rows,
+       {type(u"g"), ret, track, up, left2, boldUndone, key(kCuDel)}, nullptr},
+      {"the same with Ctrl+I undone before typing", rows, {type(u"g"), ret, up, left2, italicUndone, type(u"a")},
+       nullptr},
+      {"the walk's sequence (seed 9001, the earlier kinds)", rows,
+       {key(kCuTab, true), key(kCuTab), type(u"g"), ret, track, type(u"o"), back, up, left2, italicUndone,
+        type(u"a")},
+       nullptr},
+  };
+  for (const ClipboardCase& c : cases) RunSteps(*this, c);
+}
+
 // Select All takes the whole document where it starts with a table and
 // wherever the caret stands: what it copies holds every cell and the text
 // after the table.
