@@ -338,7 +338,32 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
     F.Ctrl('X');
     F.W->GetEditor()->CommandUI(zocRevisionAcceptAll);
   };
+  // A selection from a cell out of the table, or from the text into it,
+  // copied; then a command that types over it.
+  auto outOfCell = [](WriterCommandUndo& F) {
+    F.InCell(1, 1, 1, 2);
+    F.Key(kCuDown, true);
+    F.Ctrl('C');
+  };
+  auto intoTable = [](WriterCommandUndo& F) {
+    F.Key(kCuHome, false, true);
+    F.Key(kCuEnd);
+    F.Key(kCuDown, true);
+    F.Key(kCuDown, true);
+    F.Ctrl('C');
+  };
+  auto lineBreak = [](WriterCommandUndo& F) { F.W->GetEditor()->CommandUI(zocControlLineBreak); };
+  auto ret = [](WriterCommandUndo& F) { F.Return(); };
   const std::vector<ClipboardCase> cases = {
+      {"from a cell out of the table, copied, Tab", framed, {outOfCell, key(kCuTab, false, false)}, nullptr},
+      {"from a cell out of the table, copied, a line break", framed, {outOfCell, lineBreak}, nullptr},
+      {"from a cell out of the table, copied, Return", framed, {outOfCell, ret}, nullptr},
+      {"from a cell out of the table, cut, Return", framed, {outOfCell, ctrl('X'), ret}, nullptr},
+      {"from a cell out of the table, copied, a letter", framed, {outOfCell, type(u"q")}, nullptr},
+      {"from the text into the table, copied, Tab", framed, {intoTable, key(kCuTab)}, nullptr},
+      {"from the text into the table, cut, Return (walk seed 170)", framed, {intoTable, ctrl('X'), ret}, nullptr},
+      {"from the text into the table, copied, a line break under tracking", framed, {track, intoTable, lineBreak},
+       nullptr},
       {"from the last cell down out of the table, cut under tracking",
        framed,
        {track, inCell(1, 1, 1, 1), key(kCuDown, true), ctrl('X')},
