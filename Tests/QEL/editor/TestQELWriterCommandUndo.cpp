@@ -338,6 +338,23 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
     F.Ctrl('X');
     F.W->GetEditor()->CommandUI(zocRevisionAcceptAll);
   };
+  // "before", a 2x2 table and the empty paragraph after it.
+  auto tableAfter = [](WriterCommandUndo& F) {
+    F.Type(u"before");
+    F.Return();
+    F.TypeTable();
+  };
+  // "x" in a cell, a table after it there, the cell's empty paragraph
+  // after that; the caret in that last paragraph.
+  auto tableInCell = [](WriterCommandUndo& F) {
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.Type(u"x");
+    F.Return();
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.Type(u"y");
+    F.Key(kCuDown);
+    F.Key(kCuDown);
+  };
   // A selection from a cell out of the table, or from the text into it,
   // copied; then a command that types over it.
   auto outOfCell = [](WriterCommandUndo& F) {
@@ -377,6 +394,16 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
        nestedFirst,
        {inCell(0, 1, 1, 1), key(kCuTab), type(u"r")},
        nullptr},
+      {"all of a text that ends with a table and an empty paragraph, deleted", tableAfter,
+       {ctrl('A'), key(kCuDel), type(u"d")}, nullptr},
+      {"the same cut, Backspace after it", tableAfter, {ctrl('A'), ctrl('X'), key(qelwritertest::kVkBack)}, nullptr},
+      {"the same, Backspace under tracking (walk seed 110)", tableAfter,
+       {track, ctrl('A'), ctrl('C'), [](WriterCommandUndo& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
+       nullptr},
+      {"the same, Tab under tracking (walk seed 67)", tableAfter, {track, ctrl('A'), key(kCuTab, false, false)},
+       nullptr},
+      {"all of a cell that ends with a table and an empty paragraph, deleted", tableInCell,
+       {ctrl('A'), key(kCuDel)}, nullptr},
       {"from the last cell down out of the table, cut under tracking",
        framed,
        {track, inCell(1, 1, 1, 1), key(kCuDown, true), ctrl('X')},
