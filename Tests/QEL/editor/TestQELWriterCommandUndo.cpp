@@ -27,6 +27,7 @@ constexpr uint16_t kCuTab = 0x09, kCuEnd = 0x23, kCuHome = 0x24, kCuUp = 0x26, k
 class WriterCommandUndo : public qelwritertest::WriterFixture {
  public:
   // The cases' steps drive the control through the fixture.
+  using qelwritertest::WriterFixture::Click;
   using qelwritertest::WriterFixture::Key;
   using qelwritertest::WriterFixture::Main;
   using qelwritertest::WriterFixture::Para;
@@ -338,6 +339,23 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
     F.Ctrl('X');
     F.W->GetEditor()->CommandUI(zocRevisionAcceptAll);
   };
+  // The walk's rows document cut whole, pasted back under tracking and
+  // rejected: its tables stay, their cells empty.
+  auto rowsRejected = [](WriterCommandUndo& F) {
+    F.W->LoadFromFile(qeltest::DataPath16("editor/walk-rows.docx"));
+    F.W->SetBounds(0, 0, 700, 500);
+    F.Ctrl('A');
+    F.Ctrl('X');
+    F.Track(true);
+    for (int i = 0; i < 3; ++i) F.Key(qelwritertest::kVkLeft, true);
+    F.Ctrl('V');
+    F.W->GetEditor()->CommandUI(zocRevisionRejectAll);
+    F.Track(false);
+  };
+  auto homeShiftDown = [](WriterCommandUndo& F) {
+    F.Key(kCuHome);
+    F.Key(kCuDown, true);
+  };
   // "before", a 2x2 table and the empty paragraph after it.
   auto tableAfter = [](WriterCommandUndo& F) {
     F.Type(u"before");
@@ -390,6 +408,11 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
        {inCell(0, 1, 0, 1), type(u"ab"), track, key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
         key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true), ctrl('X')},
        nullptr},
+      {"from a cell back into a cell that starts with a table, cut",
+       nestedFirst,
+       {inCell(0, 1, 0, 1), type(u"ab"), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
+        key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true), ctrl('X')},
+       nullptr},
       {"a row added by Tab after a cell that starts with a table",
        nestedFirst,
        {inCell(0, 1, 1, 1), key(kCuTab), type(u"r")},
@@ -404,6 +427,10 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
        nullptr},
       {"all of a cell that ends with a table and an empty paragraph, deleted", tableInCell,
        {ctrl('A'), key(kCuDel)}, nullptr},
+      {"everything copied, pasted over a cell's paragraph and its mark, cut (walk seed 33)", rowsRejected,
+       {ctrl('A'), ctrl('C'), [](WriterCommandUndo& F) { F.Click(596, 112); }, homeShiftDown, ctrl('V'), homeShiftDown,
+        ctrl('X')},
+       nullptr},
       {"from the last cell down out of the table, cut under tracking",
        framed,
        {track, inCell(1, 1, 1, 1), key(kCuDown, true), ctrl('X')},
