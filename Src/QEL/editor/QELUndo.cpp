@@ -187,28 +187,6 @@ TQELLogPara* TQELParaPath::Para(TQELLogDocEditor* ADoc) const
   return static_cast<TQELLogPara*>(paras->GetItems(Index));
 }
 
-TQELLogPara* TQELParaPath::NearestPara(TQELLogDocEditor* ADoc) const
-{
-  TQELLogParas* paras = ADoc ? ADoc->GetLogParas() : nullptr;
-  if (!paras) return nullptr;
-  int32_t index = Index;
-  for (const TCellStep& step : Cells) {
-    TQELLogParaItem* item = step.Table >= 0 && step.Table < paras->Count() ? paras->GetItems(step.Table) : nullptr;
-    auto* table = item && item->Type_() == alptTable ? static_cast<TQELTable*>(item) : nullptr;
-    TQELTableRow* row = table && step.Row >= 0 && step.Row < table->Count() ? table->GetRows(step.Row) : nullptr;
-    if (!row || step.Cell < 0 || step.Cell >= row->Count()) {
-      index = step.Table;
-      break;
-    }
-    paras = row->GetCells(step.Cell)->GetParas();
-  }
-  if (paras->Count() == 0) return nullptr;
-  TQELLogParaItem* item = paras->GetItems(std::clamp(index, 0, paras->Count() - 1));
-  if (item->Type_() == alptPara) return static_cast<TQELLogPara*>(item);
-  TQELTableCell* cell = static_cast<TQELTable*>(item)->FirstCell();
-  return cell ? cell->GetParas()->_FirstPara() : nullptr;
-}
-
 // ---- Records ---------------------------------------------------------------------
 
 TQELUndoDataParas::TQELUndoDataParas(TQELCommand ACmd, int32_t AGroup, std::unique_ptr<TQELLogParas> AParas)
@@ -849,10 +827,8 @@ bool TQELUndo::ReplayLast()
     case audtLogPos:
     case audtLogPosTable: {
       auto* p = static_cast<TQELUndoDataLogPos*>(rec);
-      TQELLogPara* para = p->FPath.NearestPara(doc);
-      if (!para) break;
       TQELLogPos pos;
-      pos.Assign(para, std::max(p->FCharPos, 1));
+      pos.Assign(p->FPath.Para(doc), std::max(p->FCharPos, 1));
       pos.SetWithinLimits();
       doc->CmdMove(zocMovePos, &pos);
       break;
@@ -876,6 +852,15 @@ bool TQELUndo::ReplayLast()
         UndoRowAdded(c);
       } else if (c->FCmd == zocDelSelection) {
         UndoEmptyCell(c);
+      } else if (c->FCmd == zocMovePos) {
+        // The caret to the start of the cell as it is now: a deletion that
+        // emptied it took the tables it began with.
+        TQELTableCell* cell = c->CellIn(doc);
+        if (TQELLogPara* first = cell ? cell->GetParas()->_FirstPara() : nullptr) {
+          TQELLogPos pos;
+          pos.Assign(first, 1);
+          doc->CmdMove(zocMovePos, &pos);
+        }
       } else if (c->FCmd == zocTableInsertColsLeft) {
         TQELTableCell* cell = c->CellIn(doc);
         if (cell) doc->CmdTable(zocTableDeleteCol, cell);

@@ -72,10 +72,6 @@ struct TQELParaPath {
   // The paragraph; raises "Para item is not para" when Index names a table
   // or no item.
   TQELLogPara* Para(TQELLogDocEditor* ADoc) const;
-  // The paragraph the path names or, where the text under it is no longer
-  // what it was (a table a deletion took), the nearest one it still
-  // reaches: the place a caret record goes back to. Nil in an empty body.
-  TQELLogPara* NearestPara(TQELLogDocEditor* ADoc) const;
 };
 
 // A plain command record; the base of every record.
