@@ -94,12 +94,21 @@ void TQELSelections::Normalize()
   if (Count() == 0) Add();
   if (!FCaretPos) return;
   TQELLogSelection* sel = First();
-  if (FCaretPos->GreaterEqual(FAnchor.get())) {
-    sel->GetFirst()->Assign(FAnchor.get());
-    sel->GetLast()->Assign(FCaretPos);
+  // A move from cell to cell keeps the character position it had (the
+  // caret is put within its paragraph after the move): the selection's
+  // ends are taken within theirs, or an end past its paragraph's end would
+  // compare as no position at all and turn the selection round.
+  TQELLogPos caret, anchor;
+  caret.Assign(FCaretPos);
+  anchor.Assign(FAnchor.get());
+  caret.SetWithinLimits();
+  anchor.SetWithinLimits();
+  if (caret.GreaterEqual(&anchor)) {
+    sel->GetFirst()->Assign(&anchor);
+    sel->GetLast()->Assign(&caret);
   } else {
-    sel->GetFirst()->Assign(FCaretPos);
-    sel->GetLast()->Assign(FAnchor.get());
+    sel->GetFirst()->Assign(&caret);
+    sel->GetLast()->Assign(&anchor);
   }
 }
 

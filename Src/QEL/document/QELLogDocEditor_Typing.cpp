@@ -256,12 +256,15 @@ void TQELLogDocEditor::DeleteSelection()
   {
     // A selection from a cell out of its table (or from the text into a
     // table) takes nothing away: nothing is marked or recorded for it
-    // either, or undo would replay a deletion across containers.
+    // either, or undo would replay a deletion across containers. It does
+    // not outlive the command that asked for the deletion: what is typed
+    // goes in at the caret, and the caret steps over it as after any typing.
     const TQELLogSelection* sel = FSelections->First();
     const TQELTableCell* c1 = sel->Valid() ? sel->GetFirst()->FPara->Cell() : nullptr;
     const TQELTableCell* c2 = sel->Valid() ? sel->GetLast()->FPara->Cell() : nullptr;
     if (c1 != c2 && (!c1 || !c2 || c1->Table() != c2->Table())) {
       FCurrDeleteCmd = zocNone;
+      ClearSelection();
       return;
     }
   }

@@ -509,9 +509,15 @@ bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
   for (TQELLogPara* p = FFirst->FPara; p; p = p == FLast->FPara ? nullptr : ReadingNext(p))
     marks.emplace_back(p, p->FPilcrow);
   TagPilcrow();
+  // The mark of the last paragraph of a container (the body, a cell) can
+  // never be selected: a selection up to that paragraph's end holds its
+  // text and no paragraph break, also when it is empty. A selection that
+  // ends at the start of any other paragraph holds the mark before it.
+  const bool toContainerEnd = FLast->FCharPos == FLast->FPara->EndOfParaPos() &&
+                              qeldoc::ContainerOf(FLast->FPara)->_Last() == FLast->FPara;
   TQELLogPos last;
   last.Assign(FLast.get());
-  if (last.FCharPos == 1) last.MovePosPrev();
+  if (last.FCharPos == 1 && !toContainerEnd) last.MovePosPrev();
   {
     // A copy changes no format: the property sets it makes start no
     // tracked change (the events are back however the copy ends).
@@ -531,12 +537,8 @@ bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
     CopyItems(AParas, FFirst.get(), &last);
   }
   for (auto& [p, mark] : marks) p->FPilcrow = mark;
-  // The mark of the last paragraph of a container (the body, a cell) can
-  // never be selected: a selection up to that paragraph's end holds its
-  // text and no paragraph break.
   TQELLogParaItem* lastCopied = AParas->_Last();
-  if (lastCopied && lastCopied->Type_() == alptPara && FLast->FCharPos > 1 &&
-      FLast->FCharPos == FLast->FPara->EndOfParaPos() && qeldoc::ContainerOf(FLast->FPara)->_Last() == FLast->FPara)
+  if (lastCopied && lastCopied->Type_() == alptPara && toContainerEnd)
     static_cast<TQELLogPara*>(lastCopied)->FPilcrow = false;
   return true;
 }

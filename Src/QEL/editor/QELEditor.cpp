@@ -343,7 +343,9 @@ void TQELEditor::BeforeDeleteText(TObject* ASender)
         // Under tracking the cell keeps its text, marked deleted: undo
         // empties the cell before its text comes back.
         if (FFocusDoc->GetRevision()->GetTrackChanges()) FUndo->Add(zocDelSelection, row->GetCells(c));
-        FUndo->Add(zocMovePos, static_cast<const TQELLogPos*>(cell.GetFirst()));
+        // The caret to the cell's start, found when undo comes: a table the
+        // cell began with is gone then unless tracking kept it.
+        FUndo->Add(zocMovePos, row->GetCells(c));
       }
     }
   }

@@ -276,6 +276,12 @@ TQELUndoDataCell::TQELUndoDataCell(TQELCommand ACmd, int32_t AGroup, TQELTableCe
     FCellPath = TQELParaPath::Of(ACell->GetParas()->GetItems(0));
 }
 
+TQELTableCell* TQELUndoDataCell::CellIn(TQELLogDocEditor* ADoc) const
+{
+  TQELLogParas* paras = FCellPath.Container(ADoc);
+  return paras ? paras->Cell() : nullptr;
+}
+
 // ---- The recorder ------------------------------------------------------------------
 
 TQELUndo::TQELUndo() : FUndoData(std::make_unique<TQELUndoDataList>()) {}
@@ -846,8 +852,17 @@ bool TQELUndo::ReplayLast()
         UndoRowAdded(c);
       } else if (c->FCmd == zocDelSelection) {
         UndoEmptyCell(c);
+      } else if (c->FCmd == zocMovePos) {
+        // The caret to the start of the cell as it is now: a deletion that
+        // emptied it took the tables it began with.
+        TQELTableCell* cell = c->CellIn(doc);
+        if (TQELLogPara* first = cell ? cell->GetParas()->_FirstPara() : nullptr) {
+          TQELLogPos pos;
+          pos.Assign(first, 1);
+          doc->CmdMove(zocMovePos, &pos);
+        }
       } else if (c->FCmd == zocTableInsertColsLeft) {
-        TQELTableCell* cell = c->FCellPath.Para(doc)->Cell();
+        TQELTableCell* cell = c->CellIn(doc);
         if (cell) doc->CmdTable(zocTableDeleteCol, cell);
       }
       break;
@@ -881,7 +896,7 @@ TQELCaretLogPhyPosition* ForgetPlaces(TQELLogDocEditor* ADoc)
 void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
 {
   TQELLogDocEditor* doc = AUndo->FDoc;
-  TQELTableCell* cell = AUndo->FCellPath.Para(doc)->Cell();
+  TQELTableCell* cell = AUndo->CellIn(doc);
   TQELTable* table = cell ? cell->Table() : nullptr;
   TQELLogParas* list = table ? UndoContainerOf(table) : nullptr;
   if (!list) throw QELException(u"Para item is not table");
@@ -944,7 +959,7 @@ void TQELUndo::UndoPaste(TQELUndoDataPaste* AUndo)
 void TQELUndo::UndoRowAdded(TQELUndoDataCell* AUndo)
 {
   TQELLogDocEditor* doc = AUndo->FDoc;
-  TQELTableCell* cell = AUndo->FCellPath.Para(doc)->Cell();
+  TQELTableCell* cell = AUndo->CellIn(doc);
   TQELTable* table = cell ? cell->Table() : nullptr;
   if (!table || table->Count() < 2) return;
   // Nothing may point into the row once it is gone; the older records put
@@ -960,15 +975,25 @@ void TQELUndo::UndoRowAdded(TQELUndoDataCell* AUndo)
 void TQELUndo::UndoEmptyCell(TQELUndoDataCell* AUndo)
 {
   TQELLogDocEditor* doc = AUndo->FDoc;
-  TQELTableCell* cell = AUndo->FCellPath.Para(doc)->Cell();
+  TQELTableCell* cell = AUndo->CellIn(doc);
   TQELLogParas* paras = cell ? cell->GetParas() : nullptr;
-  TQELLogPara* first = paras ? paras->_FirstPara() : nullptr;
-  TQELLogPara* last = paras ? paras->_LastPara() : nullptr;
+  if (!paras || !paras->_LastPara()) return;
+  TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
+  // The cell's tables go whole (its text comes back with them), then the
+  // text of its own paragraphs.
+  bool tables = false;
+  for (int32_t i = paras->Count() - 1; i >= 0; --i)
+    if (paras->GetItems(i)->Type_() == alptTable) {
+      paras->Delete(i);
+      tables = true;
+    }
+  if (tables) paras->Validate();
+  TQELLogPara* first = paras->_FirstPara();
+  TQELLogPara* last = paras->_LastPara();
   if (!first || !last) return;
   TQELLogSelection all;
   all.GetFirst()->Assign(first, 1);
   all.GetLast()->Assign(last, last->EndOfParaPos());
-  TQELCaretLogPhyPosition* caret = ForgetPlaces(doc);
   ::DeleteText(paras, &all, nullptr);
   if (TQELLogPara* land = paras->_FirstPara()) {
     land->ClearRows();

@@ -235,6 +235,10 @@ class TQELUndoDataCell : public TQELUndoData {
  public:
   TQELUndoDataCell(TQELCommand ACmd, int32_t AGroup, TQELTableCell* ACell);
   TQELUndoDataType Type_() const override { return audtCell; }
+  // The cell in ADoc by its path, whatever the cell starts with now (a
+  // paste may have put a table first in it); raises "Para item is not
+  // table" when the path names no cell.
+  TQELTableCell* CellIn(TQELLogDocEditor* ADoc) const;
 
   TQELTableCell* FCell;  // not owned; not followed by the replay
   TQELParaPath FCellPath;

@@ -27,6 +27,7 @@ constexpr uint16_t kCuTab = 0x09, kCuEnd = 0x23, kCuHome = 0x24, kCuUp = 0x26, k
 class WriterCommandUndo : public qelwritertest::WriterFixture {
  public:
   // The cases' steps drive the control through the fixture.
+  using qelwritertest::WriterFixture::Click;
   using qelwritertest::WriterFixture::Key;
   using qelwritertest::WriterFixture::Main;
   using qelwritertest::WriterFixture::Para;
@@ -338,7 +339,98 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
     F.Ctrl('X');
     F.W->GetEditor()->CommandUI(zocRevisionAcceptAll);
   };
+  // The walk's rows document cut whole, pasted back under tracking and
+  // rejected: its tables stay, their cells empty.
+  auto rowsRejected = [](WriterCommandUndo& F) {
+    F.W->LoadFromFile(qeltest::DataPath16("editor/walk-rows.docx"));
+    F.W->SetBounds(0, 0, 700, 500);
+    F.Ctrl('A');
+    F.Ctrl('X');
+    F.Track(true);
+    for (int i = 0; i < 3; ++i) F.Key(qelwritertest::kVkLeft, true);
+    F.Ctrl('V');
+    F.W->GetEditor()->CommandUI(zocRevisionRejectAll);
+    F.Track(false);
+  };
+  auto homeShiftDown = [](WriterCommandUndo& F) {
+    F.Key(kCuHome);
+    F.Key(kCuDown, true);
+  };
+  // "before", a 2x2 table and the empty paragraph after it.
+  auto tableAfter = [](WriterCommandUndo& F) {
+    F.Type(u"before");
+    F.Return();
+    F.TypeTable();
+  };
+  // "x" in a cell, a table after it there, the cell's empty paragraph
+  // after that; the caret in that last paragraph.
+  auto tableInCell = [](WriterCommandUndo& F) {
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.Type(u"x");
+    F.Return();
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.Type(u"y");
+    F.Key(kCuDown);
+    F.Key(kCuDown);
+  };
+  // A selection from a cell out of the table, or from the text into it,
+  // copied; then a command that types over it.
+  auto outOfCell = [](WriterCommandUndo& F) {
+    F.InCell(1, 1, 1, 2);
+    F.Key(kCuDown, true);
+    F.Ctrl('C');
+  };
+  auto intoTable = [](WriterCommandUndo& F) {
+    F.Key(kCuHome, false, true);
+    F.Key(kCuEnd);
+    F.Key(kCuDown, true);
+    F.Key(kCuDown, true);
+    F.Ctrl('C');
+  };
+  auto lineBreak = [](WriterCommandUndo& F) { F.W->GetEditor()->CommandUI(zocControlLineBreak); };
+  auto ret = [](WriterCommandUndo& F) { F.Return(); };
   const std::vector<ClipboardCase> cases = {
+      {"from a cell out of the table, copied, Tab", framed, {outOfCell, key(kCuTab, false, false)}, nullptr},
+      {"from a cell out of the table, copied, a line break", framed, {outOfCell, lineBreak}, nullptr},
+      {"from a cell out of the table, copied, Return", framed, {outOfCell, ret}, nullptr},
+      {"from a cell out of the table, cut, Return", framed, {outOfCell, ctrl('X'), ret}, nullptr},
+      {"from a cell out of the table, copied, a letter", framed, {outOfCell, type(u"q")}, nullptr},
+      {"from the text into the table, copied, Tab", framed, {intoTable, key(kCuTab)}, nullptr},
+      {"from the text into the table, cut, Return (walk seed 170)", framed, {intoTable, ctrl('X'), ret}, nullptr},
+      {"from the text into the table, copied, a line break under tracking", framed, {track, intoTable, lineBreak},
+       nullptr},
+      {"from a cell back into a cell that starts with a table, typed over under tracking",
+       nestedFirst,
+       {track, inCell(0, 1, 0, 1), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true), type(u"x")},
+       nullptr},
+      {"from a cell back into a cell that starts with a table, cut under tracking",
+       nestedFirst,
+       {inCell(0, 1, 0, 1), type(u"ab"), track, key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
+        key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true), ctrl('X')},
+       nullptr},
+      {"from a cell back into a cell that starts with a table, cut",
+       nestedFirst,
+       {inCell(0, 1, 0, 1), type(u"ab"), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
+        key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true), ctrl('X')},
+       nullptr},
+      {"a row added by Tab after a cell that starts with a table",
+       nestedFirst,
+       {inCell(0, 1, 1, 1), key(kCuTab), type(u"r")},
+       nullptr},
+      {"all of a text that ends with a table and an empty paragraph, deleted", tableAfter,
+       {ctrl('A'), key(kCuDel), type(u"d")}, nullptr},
+      {"the same cut, Backspace after it", tableAfter, {ctrl('A'), ctrl('X'), key(qelwritertest::kVkBack)}, nullptr},
+      {"the same, Backspace under tracking (walk seed 110)", tableAfter,
+       {track, ctrl('A'), ctrl('C'), [](WriterCommandUndo& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
+       nullptr},
+      {"the same, Tab under tracking (walk seed 67)", tableAfter, {track, ctrl('A'), key(kCuTab, false, false)},
+       nullptr},
+      {"all of a cell that ends with a table and an empty paragraph, deleted", tableInCell,
+       {ctrl('A'), key(kCuDel)}, nullptr},
+      {"everything copied, pasted over a cell's paragraph and its mark, cut (walk seed 33)", rowsRejected,
+       {ctrl('A'), ctrl('C'), [](WriterCommandUndo& F) { F.Click(596, 112); }, homeShiftDown, ctrl('V'), homeShiftDown,
+        ctrl('X')},
+       nullptr},
       {"from the last cell down out of the table, cut under tracking",
        framed,
        {track, inCell(1, 1, 1, 1), key(kCuDown, true), ctrl('X')},
@@ -388,6 +480,55 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
        threeParas,
        {track, key(kCuEnd, false, true), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
         ctrl('C'), type(u"z"), key(kCuHome), ctrl('V')},
+       nullptr},
+  };
+  for (const ClipboardCase& c : cases) RunSteps(*this, c);
+}
+
+// A selection that reaches from a cell back into the cell before it (Shift+Left
+// out of the cell's start), typed over, with and without tracking and after
+// a format undone over it: each step's undo gives back the text before it.
+TEST_F(WriterCommandUndo, TypingOverASelectionOutOfACellUndoesWhole)
+{
+  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
+    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+  };
+  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
+  auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  auto left2 = [](WriterCommandUndo& F) {
+    F.Key(qelwritertest::kVkLeft, true);
+    F.Key(qelwritertest::kVkLeft, true);
+  };
+  auto back = [](WriterCommandUndo& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); };
+  auto ret = [](WriterCommandUndo& F) { F.Return(); };
+  // The walk's rows document, the caret at the start of cell "r1c2".
+  auto rows = [](WriterCommandUndo& F) {
+    F.W->LoadFromFile(qeltest::DataPath16("editor/walk-rows.docx"));
+    F.W->SetBounds(0, 0, 700, 500);
+    F.InCell(1, 2, 1, 1);
+  };
+  auto italicUndone = [](WriterCommandUndo& F) {
+    F.Ctrl('I');
+    F.Undo();
+  };
+  auto boldUndone = [](WriterCommandUndo& F) {
+    F.Ctrl('B');
+    F.Undo();
+  };
+  auto up = [](WriterCommandUndo& F) { F.Key(kCuUp); };
+  const std::vector<ClipboardCase> cases = {
+      {"Shift+Left twice from inside the cell's text, typed over under tracking", rows,
+       {track, type(u"g"), left2, type(u"a")}, nullptr},
+      {"Shift+Left twice from the cell's start, typed over", rows, {type(u"g"), ret, up, left2, type(u"a")}, nullptr},
+      {"the same with Ctrl+I undone before typing, under tracking", rows,
+       {type(u"g"), ret, track, up, left2, italicUndone, type(u"a")}, nullptr},
+      {"the same with Ctrl+B undone before Delete, under tracking", rows,
+       {type(u"g"), ret, track, up, left2, boldUndone, key(kCuDel)}, nullptr},
+      {"the same with Ctrl+I undone before typing", rows, {type(u"g"), ret, up, left2, italicUndone, type(u"a")},
+       nullptr},
+      {"the walk's sequence (seed 9001, the earlier kinds)", rows,
+       {key(kCuTab, true), key(kCuTab), type(u"g"), ret, track, type(u"o"), back, up, left2, italicUndone,
+        type(u"a")},
        nullptr},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
