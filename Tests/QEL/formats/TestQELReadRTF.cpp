@@ -234,7 +234,9 @@ TEST_F(ReadRtf, WordsWithNumbersOutOfRangeAreIgnoredWithAWarning)
     TStringList warnings;
     Errors.GetWarnings(warnings);
     ASSERT_EQ(warnings.Count(), c.Warning.empty() ? 0 : 1);
-    if (!c.Warning.empty()) EXPECT_EQ(warnings[0], c.Warning);
+    if (!c.Warning.empty()) {
+      EXPECT_EQ(warnings[0], c.Warning);
+    }
     if (c.Bold) {
       ASSERT_NE(FirstTextRun(), nullptr);
       ASSERT_NE(FirstTextRun()->GetCHPX(), nullptr);
@@ -294,10 +296,11 @@ TEST_F(ReadRtf, BytesAfterTheDocumentAreIgnored)
     TStringList warnings;
     Errors.GetWarnings(warnings);
     ASSERT_EQ(warnings.Count(), c.Warned ? 1 : 0);
-    if (c.Warned)
+    if (c.Warned) {
       EXPECT_EQ(warnings[0], c.After.size() == 1 ? u"1 byte after the end of the RTF document was ignored"
                                                  : IntToStr(int64_t(c.After.size())) +
                                                        u" bytes after the end of the RTF document were ignored");
+    }
     EXPECT_FALSE(Body()->GetUpdating());
   }
   // A brace that closes the outermost group early ends the document there:
