@@ -750,6 +750,22 @@ void TQELUndo::UndoPAP(TQELUndoDataDocProp* AUndo)
   para->ClearRows();
 }
 
+namespace {
+
+// Clears the selections and the caret, so that nothing points into text a
+// record is about to remove; the caller puts the caret back afterwards.
+TQELCaretLogPhyPosition* ForgetPlaces(TQELLogDocEditor* ADoc)
+{
+  ADoc->GetSelections()->Clear();
+  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
+  caret->Clear();
+  caret->FCell = nullptr;
+  caret->FCharRun = nullptr;
+  return caret;
+}
+
+}  // namespace
+
 bool TQELUndo::ReplayLast()
 {
   TQELUndoData* rec = FUndoData->Last();
@@ -808,6 +824,16 @@ bool TQELUndo::ReplayLast()
           const int32_t idx = count + caretIndex - 1;
           if (idx >= 0 && idx < list->Count() && list->GetItems(idx)->Type_() == alptPara)
             static_cast<TQELLogPara*>(list->GetItems(idx))->Assign(static_cast<TQELLogPara*>(lastItem), false);
+        } else if (lastItem->Type_() != alptPara) {
+          // Text that ended with a table (a cell emptied whole): the empty
+          // paragraph the deletion left at its end was not there before.
+          const int32_t idx = count + caretIndex;
+          auto* left = idx > 0 && idx == list->Count() - 1 ? dynamic_cast<TQELLogPara*>(list->GetItems(idx)) : nullptr;
+          if (left && left->Empty()) {
+            ForgetPlaces(doc);
+            list->Delete(idx);
+            if (TQELLogPara* first = list->_FirstPara()) caret->Reset(first);
+          }
         }
         list->Validate();
         for (int32_t i = std::max(caretIndex, 0); i <= caretIndex + count && i < list->Count(); ++i)
@@ -876,22 +902,6 @@ bool TQELUndo::ReplayLast()
   }
   return true;
 }
-
-namespace {
-
-// Clears the selections and the caret, so that nothing points into text a
-// record is about to remove; the caller puts the caret back afterwards.
-TQELCaretLogPhyPosition* ForgetPlaces(TQELLogDocEditor* ADoc)
-{
-  ADoc->GetSelections()->Clear();
-  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
-  caret->Clear();
-  caret->FCell = nullptr;
-  caret->FCharRun = nullptr;
-  return caret;
-}
-
-}  // namespace
 
 void TQELUndo::UndoTableInsert(TQELUndoDataCell* AUndo)
 {

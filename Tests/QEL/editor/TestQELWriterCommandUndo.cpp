@@ -534,6 +534,50 @@ TEST_F(WriterCommandUndo, TypingOverASelectionOutOfACellUndoesWhole)
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
 }
 
+// A cell whose last item is a table (as documents from other programs have
+// it), emptied by a deletion over several cells: each step's undo gives
+// the cell back with its text and its table, and no paragraph after it.
+TEST_F(WriterCommandUndo, ACellThatEndsWithATableComesBackWithoutAParagraphAfterIt)
+{
+  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
+    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+  };
+  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
+  auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  // A 2x2 table; its first cell holds "a1", then a 2x2 table ("in" in
+  // its first cell) that ends the cell.
+  auto endsWithTable = [](WriterCommandUndo& F) {
+    F.TypeTable();
+    F.InCell(0, 0, 0, 3);
+    F.Return();
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.Type(u"in");
+    TQELLogParas* cell = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(0))->GetCells(0, 0)->GetParas();
+    ASSERT_EQ(cell->Count(), 3);
+    ASSERT_EQ(cell->GetItems(1)->Type_(), alptTable);
+    cell->Delete(2);
+    cell->Validate();
+    F.Main()->SetDirty(true);
+    F.W->GetEditor()->Invalidate();
+  };
+  // The block from the first row's second cell to the second row's first
+  // cell: all four cells.
+  auto block = [](WriterCommandUndo& F) {
+    auto* table = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(0));
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(table->GetCells(1, 0)->GetParas()->GetParas(0), 2);
+    sel.GetLast()->Assign(table->GetCells(0, 1)->GetParas()->GetParas(0), 1);
+    F.W->GetEditor()->CommandUI(zocSelectSelection, &sel);
+  };
+  const std::vector<ClipboardCase> cases = {
+      {"typed over", endsWithTable, {block, type(u"k")}, nullptr},
+      {"typed over under tracking (walk seeds 211, 143)", endsWithTable, {track, block, type(u"k")}, nullptr},
+      {"deleted", endsWithTable, {block, key(kCuDel)}, nullptr},
+      {"cut under tracking", endsWithTable, {track, block, [](WriterCommandUndo& F) { F.Ctrl('X'); }}, nullptr},
+  };
+  for (const ClipboardCase& c : cases) RunSteps(*this, c);
+}
+
 // Select All takes the whole document where it starts with a table and
 // wherever the caret stands: what it copies holds every cell and the text
 // after the table.
