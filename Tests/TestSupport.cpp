@@ -81,6 +81,11 @@ bool HaveProgram(const std::string& AName)
   return rc == 0;
 }
 
+std::string VirtualXCommand(const std::string& AScreen)
+{
+  return "sh '" + std::string(QEL_SOURCE_DIR) + "/Tools/in-xvfb.sh' '" + AScreen + "'";
+}
+
 std::string ReadFile(const std::string& APath)
 {
   std::ifstream f(APath, std::ios::binary);

@@ -26,6 +26,11 @@ std::string RunCommand(const std::string& ACommand, int* AExitCode = nullptr);
 // True when an outside program is on PATH.
 bool HaveProgram(const std::string& AName);
 
+// The start of a shell command line that runs what follows it in a
+// virtual X server of its own with a screen of AScreen ("640x480x24"):
+// Tools/in-xvfb.sh, which never races other servers for a display.
+std::string VirtualXCommand(const std::string& AScreen);
+
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& APath);
 

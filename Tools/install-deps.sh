@@ -68,8 +68,8 @@ TEST_BUILD_PACKAGES="
 #  - the rest: xmllint, hunspell with en_US, sqlite3, Free Pascal, the CSS
 #    colour keywords (python3-webcolors), lxml (python3-lxml: the XML speed
 #    benchmark's yardstick), olefile (python3-olefile: reads formula
-#    records of LibreOffice's .xls files), and an X
-#    server (Xvfb with xauth for xvfb-run; xdpyinfo, xwd and xdotool as
+#    records of LibreOffice's .xls files), and an X server (Xvfb with
+#    xauth, started by Tools/in-xvfb.sh; xdpyinfo, xwd and xdotool as
 #    clients)
 ORACLE_PACKAGES="
   libxml2-utils imagemagick qpdf poppler-utils

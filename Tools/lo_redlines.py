@@ -19,6 +19,10 @@ standard output, in input order: "ok TAB FILE" or "error TAB FILE TAB MESSAGE"
 is an error). The exit status is 0 when every line is "ok". Every process
 LibreOffice starts stays in this script's process group, so a stuck run dies
 with the group.
+
+When LibreOffice ends or drops its connection during a file (it now and then
+does on a loaded machine), it is started afresh and that file is judged once
+more; only what the second start reports counts.
 """
 import os
 import signal
@@ -100,39 +104,131 @@ def judge(ctx, path, work):
             doc.close(True)
 
 
+class Office:
+    """One LibreOffice process of this script's and the connection to it."""
+
+    def __init__(self, work):
+        self.work = work
+        self.starts = 0
+        self.process = None
+        self.ctx = None
+
+    def start(self):
+        self.starts += 1
+        pipe = "qel_redlines_%d_%d" % (os.getpid(), self.starts)
+        # A start after a lost one takes a profile of its own: the lost one
+        # may have left its profile half written.
+        name = "lo-profile" if self.starts == 1 else "lo-profile-%d" % self.starts
+        profile = uno.systemPathToFileUrl(os.path.join(self.work, name))
+        env = dict(os.environ)
+        env["SAL_USE_VCLPLUGIN"] = "svp"
+        self.process = subprocess.Popen(["soffice", "--headless", "--invisible", "--norestore", "--nologo",
+                                         "--nodefault", "--nolockcheck", "-env:UserInstallation=" + profile,
+                                         "--accept=pipe,name=%s;urp;" % pipe],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        self.ctx = connect(self.process, pipe)
+
+    def alive(self):
+        if self.process is None or self.process.poll() is not None:
+            return False
+        try:
+            self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx)
+            return True
+        except Exception:
+            return False
+
+    def stop(self, ask=True):
+        """Asks LibreOffice to end (ask) and kills what is left of it after a
+        minute, or kills it at once."""
+        if self.process is None:
+            return
+        if ask:
+            try:
+                self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", self.ctx).terminate()
+            except Exception:
+                pass
+            try:
+                self.process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.process.poll() is None:
+            kill_tree(self.process.pid)
+            self.process.wait()
+        self.process = None
+        self.ctx = None
+
+
+def remove_lock_of(path):
+    """Removes the lock file a lost LibreOffice left beside PATH: with it
+    there, the next load of PATH would fail."""
+    folder, name = os.path.split(os.path.abspath(path))
+    try:
+        os.remove(os.path.join(folder, ".~lock.%s#" % name))
+    except OSError:
+        pass
+
+
+def kill_tree(pid):
+    """Kills PID and every process under it (soffice starts soffice.bin as a
+    child of its own)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The field after the parenthesised name: state, then the parent.
+        fields = stat[stat.rfind(")") + 2:].split()
+        if len(fields) > 1:
+            children.setdefault(int(fields[1]), []).append(int(entry))
+    todo, tree = [pid], []
+    while todo:
+        p = todo.pop()
+        tree.append(p)
+        todo.extend(children.get(p, []))
+    for p in tree:
+        try:
+            os.kill(p, signal.SIGKILL)
+        except OSError:
+            pass
+
+
 def main():
     work = os.path.abspath(sys.argv[1])
     files = sys.argv[2:]
     os.makedirs(work, exist_ok=True)
-    pipe = "qel_redlines_%d" % os.getpid()
-    profile = uno.systemPathToFileUrl(os.path.join(work, "lo-profile"))
-    env = dict(os.environ)
-    env["SAL_USE_VCLPLUGIN"] = "svp"
-    office = subprocess.Popen(["soffice", "--headless", "--invisible", "--norestore", "--nologo", "--nodefault",
-                               "--nolockcheck", "-env:UserInstallation=" + profile,
-                               "--accept=pipe,name=%s;urp;" % pipe],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    office = Office(work)
     status = 0
     try:
-        ctx = connect(office, pipe)
+        office.start()
         for f in files:
-            try:
-                judge(ctx, f, work)
-                line = "ok\t%s" % f
-            except Exception as e:
-                line = "error\t%s\t%s: %s" % (f, type(e).__name__, str(e).replace("\n", " "))
+            for attempt in (1, 2):
+                try:
+                    judge(office.ctx, f, work)
+                    line = "ok\t%s" % f
+                    break
+                except Exception as e:
+                    line = "error\t%s\t%s: %s" % (f, type(e).__name__, str(e).replace("\n", " "))
+                    if attempt == 2 or office.alive():
+                        break
+                    # LibreOffice went away during this file: a fresh one
+                    # judges it again.
+                    sys.stderr.write("LibreOffice was lost during %s (%s); started afresh\n" % (f, line))
+                    office.stop(ask=False)
+                    remove_lock_of(f)
+                    office.start()
+            if line.startswith("error"):
                 status = 1
             sys.stdout.write(line + "\n")
             sys.stdout.flush()
-        try:
-            ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx).terminate()
-        except Exception:
-            pass
-        office.wait(timeout=60)
+        office.stop()
     except BaseException:
         traceback.print_exc()
         status = 2
-    if office.poll() is None:
+    if office.process is not None and office.process.poll() is None:
         sys.stdout.flush()
         sys.stderr.flush()
         os.killpg(os.getpgrp(), signal.SIGKILL)

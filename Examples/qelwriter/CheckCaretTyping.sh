@@ -12,7 +12,7 @@ set -u
 . "$(dirname "$0")/XSession.sh"
 
 if [ "${1:-}" != "--inner" ]; then
-  need_tools "xvfb, xauth, xdotool and libreoffice-writer" xvfb-run xdotool soffice
+  need_tools "xvfb, xauth, xdotool and libreoffice-writer" Xvfb xauth xdotool soffice
   need_python_docx
   in_x_server "$0" "$@"
 fi

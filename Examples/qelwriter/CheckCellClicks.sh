@@ -25,7 +25,7 @@ set -u
 
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, poppler-utils and libreoffice-writer-nogui" \
-    xvfb-run xdotool convert tesseract pdftotext soffice
+    Xvfb xauth xdotool convert tesseract pdftotext soffice
   need_python_docx
   in_x_server "$0" "$@"
 fi

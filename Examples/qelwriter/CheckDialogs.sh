@@ -19,7 +19,7 @@ set -u
 
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr and poppler-utils" \
-    xvfb-run xdotool convert tesseract pdftotext
+    Xvfb xauth xdotool convert tesseract pdftotext
   in_x_server "$0" "$@"
 fi
 shift

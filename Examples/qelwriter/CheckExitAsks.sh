@@ -12,7 +12,7 @@ set -u
 . "$(dirname "$0")/XSession.sh"
 
 if [ "${1:-}" != "--inner" ]; then
-  need_tools "xvfb, xauth, xdotool, libreoffice-writer and poppler-utils" xvfb-run xdotool soffice
+  need_tools "xvfb, xauth, xdotool, libreoffice-writer and poppler-utils" Xvfb xauth xdotool soffice
   in_x_server "$0" "$@"
 fi
 shift

@@ -13,7 +13,7 @@ set -u
 
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, unzip, libxml2-utils, libreoffice-writer and poppler-utils" \
-    xvfb-run xdotool import convert tesseract unzip xmllint soffice pdffonts
+    Xvfb xauth xdotool import convert tesseract unzip xmllint soffice pdffonts
   in_x_server "$0" "$@"
 fi
 shift

@@ -10,13 +10,7 @@
 set -u
 
 if [ "${1:-}" != "--inner" ]; then
-  for tool in xvfb-run; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "$tool missing: install the Debian packages xvfb and xauth"
-      exit 1
-    fi
-  done
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$0" --inner "$@"
+  exec sh "$(dirname "$0")/../../Tools/in-xvfb.sh" 1024x768x24 sh "$0" --inner "$@"
 fi
 shift
 PROGRAM=$1

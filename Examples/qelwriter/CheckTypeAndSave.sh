@@ -14,7 +14,7 @@ set -u
 . "$(dirname "$0")/XSession.sh"
 
 if [ "${1:-}" != "--inner" ]; then
-  need_tools "xvfb, xauth, xdotool, imagemagick and tesseract-ocr" xvfb-run xdotool convert tesseract
+  need_tools "xvfb, xauth, xdotool, imagemagick and tesseract-ocr" Xvfb xauth xdotool convert tesseract
   need_python_docx
   in_x_server "$0" "$@"
 fi

@@ -16,7 +16,7 @@ set -u
 . "$(dirname "$0")/XSession.sh"
 
 if [ "${1:-}" != "--inner" ]; then
-  need_tools "xvfb, xauth, xdotool, imagemagick and libreoffice-writer" xvfb-run xdotool import convert soffice
+  need_tools "xvfb, xauth, xdotool, imagemagick and libreoffice-writer" Xvfb xauth xdotool import convert soffice
   need_python_docx
   in_x_server "$0" "$@"
 fi

@@ -13,7 +13,7 @@ set -u
 
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr, unzip and libxml2-utils" \
-    xvfb-run xdotool import convert tesseract unzip xmllint
+    Xvfb xauth xdotool import convert tesseract unzip xmllint
   in_x_server "$0" "$@"
 fi
 shift
@@ -40,6 +40,7 @@ WIN=""
 for i in $(seq 1 100); do
   WIN=$(xdotool search --name '^qelwriter - ' 2>/dev/null | head -n 1)
   [ -n "$WIN" ] && break
+  kill -0 "$PID" 2>/dev/null || fail "qelwriter ended before its window showed"
   sleep 0.1
 done
 [ -n "$WIN" ] || fail "no qelwriter window"

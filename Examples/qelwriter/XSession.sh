@@ -5,7 +5,8 @@
 #   need_tools "PACKAGES" TOOL...   fails naming the packages when a tool is missing
 #   need_python_docx                fails when Debian's Python has no python-docx
 #   in_x_server SCRIPT ARG...       runs SCRIPT --inner ARG... in a virtual X server
-#                                   (1024x768) in place of this shell
+#                                   of its own (1024x768, Tools/in-xvfb.sh) in place
+#                                   of this shell
 #   work_in PROGRAM DIR             PROGRAM made absolute, DIR made and entered;
 #                                   sets WORK (absolute) and LAYOUT
 #   start_demo ARG...               starts qelwriter ARG... --layout "$LAYOUT" (PID),
@@ -47,7 +48,21 @@ need_python_docx() {
 in_x_server() {
   SCRIPT=$1
   shift
-  exec xvfb-run -a -s '-screen 0 1024x768x24' sh "$SCRIPT" --inner "$@"
+  RUNNER=$(x_runner "$SCRIPT") || exit 1
+  exec sh "$RUNNER" 1024x768x24 sh "$SCRIPT" --inner "$@"
+}
+
+# The path of Tools/in-xvfb.sh, found in the folders above SCRIPT's.
+x_runner() {
+  d=$(cd "$(dirname "$1")" && pwd)
+  while [ ! -f "$d/Tools/in-xvfb.sh" ]; do
+    if [ "$d" = / ]; then
+      echo "Tools/in-xvfb.sh not found in the folders above $1" >&2
+      exit 1
+    fi
+    d=$(dirname "$d")
+  done
+  echo "$d/Tools/in-xvfb.sh"
 }
 
 work_in() {

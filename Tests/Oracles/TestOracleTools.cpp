@@ -1,5 +1,5 @@
 // Smoke tests of the other judges: tesseract, zbarimg, fontTools, hb-shape,
-// hunspell, sqlite3, xmllint, ImageMagick, an X server under xvfb-run, and
+// hunspell, sqlite3, xmllint, ImageMagick, an X server (Tools/in-xvfb.sh), and
 // Free Pascal. Each gets
 // an input the test makes and must give back what is known about it.
 #define ZX_USE_UTF8 1
@@ -256,13 +256,13 @@ TEST(OracleTools, ImageMagickMakesMeasuresAndComparesPictures)
 // xdotool reads the geometry, xwd dumps the root window (XWD version 7).
 TEST(OracleTools, XvfbRunsXClients)
 {
-  ASSERT_TRUE(RequireProgram("xvfb-run", "xvfb"));
+  ASSERT_TRUE(RequireProgram("Xvfb", "xvfb"));
   ASSERT_TRUE(RequireProgram("xauth", "xauth"));
   ASSERT_TRUE(RequireProgram("xdpyinfo", "x11-utils"));
   ASSERT_TRUE(RequireProgram("xdotool", "xdotool"));
   ASSERT_TRUE(RequireProgram("xwd", "x11-apps"));
   const std::string dump = qeltest::TempDir() + "/root.xwd";
-  const auto r = RunProgram({"xvfb-run", "-a", "-s", "-screen 0 320x200x24", "sh", "-c",
+  const auto r = RunProgram({"sh", std::string(QEL_SOURCE_DIR) + "/Tools/in-xvfb.sh", "320x200x24", "sh", "-c",
                              "xdpyinfo | grep dimensions: && xdotool getdisplaygeometry && xwd -root -silent -out \"$0\"",
                              dump},
                             std::chrono::seconds(60));

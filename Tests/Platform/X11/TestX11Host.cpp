@@ -2,7 +2,7 @@
 // read back by OCR from a screenshot, and a click made through XTEST runs
 // a button's OnClick.
 //
-// The test program starts itself again under xvfb-run; the inner run
+// The test program starts itself again in a virtual X server; the inner run
 // (QEL_X11_INNER set) talks to that server.
 #include "Platform/X11/X11Host.h"
 
@@ -28,7 +28,7 @@ std::string X11Lower(std::string S)
 
 TEST(X11Host, ShownFormIsReadByOcrAndClickedThroughXTest)
 {
-  if (!qelx11test::InsideVirtualServer("X11Host", "640x480x24", {"xvfb-run", "import", "tesseract"},
+  if (!qelx11test::InsideVirtualServer("X11Host", "640x480x24", {"Xvfb", "xauth", "import", "tesseract"},
                                        "xvfb, xauth, imagemagick and tesseract-ocr"))
     return;
 

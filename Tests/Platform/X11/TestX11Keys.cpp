@@ -3,7 +3,7 @@
 // TEdit on a shown form as virtual keys with their shift state and as the
 // characters they type. A table of key sequences and the text they leave.
 //
-// The test program starts itself again under xvfb-run; the inner run
+// The test program starts itself again in a virtual X server; the inner run
 // (QEL_X11_INNER set) talks to that server.
 #include "Platform/X11/X11Host.h"
 
@@ -86,7 +86,7 @@ class X11KeyTyper {
 
 TEST(X11Keys, XTestKeyPressesBecomeKeysAndCharactersOfAnEdit)
 {
-  if (!qelx11test::InsideVirtualServer("X11Keys", "640x480x24", {"xvfb-run"}, "xvfb and xauth")) return;
+  if (!qelx11test::InsideVirtualServer("X11Keys", "640x480x24", {"Xvfb", "xauth"}, "xvfb and xauth")) return;
 
   TQELX11Host host;
   host.Install();

@@ -3,7 +3,7 @@
 // is worked with X input made by XTEST from a second client connection:
 // a click on a row, or keys queued before the menu opened.
 //
-// The test program starts itself again under xvfb-run; the inner run
+// The test program starts itself again in a virtual X server; the inner run
 // (QEL_X11_INNER set) talks to that server.
 #include "Platform/X11/X11Host.h"
 
@@ -109,7 +109,7 @@ TQELMenuView* X11PopupOpenView(TForm& AForm)
 
 TEST(X11Popup, DrawnPopupIsReadByOcrAndChosenByXInput)
 {
-  if (!qelx11test::InsideVirtualServer("X11Popup", "640x480x24", {"xvfb-run", "import", "tesseract"},
+  if (!qelx11test::InsideVirtualServer("X11Popup", "640x480x24", {"Xvfb", "xauth", "import", "tesseract"},
                                        "xvfb, xauth, imagemagick and tesseract-ocr"))
     return;
 

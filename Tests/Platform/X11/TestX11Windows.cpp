@@ -4,7 +4,7 @@
 // input while it shows) and the program goes on; a modeless form gets a
 // window while it is visible and loses it when hidden.
 //
-// The test program starts itself again under xvfb-run; the inner run
+// The test program starts itself again in a virtual X server; the inner run
 // (QEL_X11_INNER set) talks to that server.
 #include "Platform/X11/X11Host.h"
 
@@ -40,7 +40,7 @@ TQELLinuxPoint X11WinMiddle(TForm& AForm, TQELLinuxControl& AControl)
 
 TEST(X11Windows, EscapedErrorsShowInAModalMessageBoxAndModelessFormsFollowTheirVisibility)
 {
-  if (!qelx11test::InsideVirtualServer("X11Windows", "800x600x24", {"xvfb-run"}, "xvfb and xauth")) return;
+  if (!qelx11test::InsideVirtualServer("X11Windows", "800x600x24", {"Xvfb", "xauth"}, "xvfb and xauth")) return;
 
   TQELX11Host host;
   host.Install();

@@ -1,6 +1,7 @@
 // The X11 host's tests run under a virtual X server: the test program
-// starts itself again under xvfb-run for the tests of one suite, and that
-// inner run (QEL_X11_INNER set) talks to the server.
+// starts itself again in an X server of its own (Tools/in-xvfb.sh) for the
+// tests of one suite, and that inner run (QEL_X11_INNER set) talks to the
+// server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ namespace qelx11test {
 
 // True in the inner run. In the outer one: checks that the tools are
 // there (a missing one fails naming APackages), runs the tests of ASuite
-// under xvfb-run with a screen of AScreen ("640x480x24"), expects its one
-// test to pass, and answers False (the caller returns).
+// in a virtual X server with a screen of AScreen ("640x480x24"), expects
+// its one test to pass, and answers False (the caller returns).
 inline bool InsideVirtualServer(const std::string& ASuite, const std::string& AScreen,
                                 std::initializer_list<const char*> ATools, const std::string& APackages)
 {
@@ -32,10 +33,9 @@ inline bool InsideVirtualServer(const std::string& ASuite, const std::string& AS
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   const std::string self = n > 0 ? std::string(buf, size_t(n)) : std::string();
   int rc = -1;
-  const std::string out = qeltest::RunCommand("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QEL_X11_INNER=1 "
-                                              "xvfb-run -a -s '-screen 0 " +
-                                                  AScreen + "' '" + self + "' --gtest_filter=" + ASuite +
-                                                  ".* 2>&1",
+  const std::string out = qeltest::RunCommand(std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QEL_X11_INNER=1 ") +
+                                                  qeltest::VirtualXCommand(AScreen) + " '" + self +
+                                                  "' --gtest_filter=" + ASuite + ".* 2>&1",
                                               &rc);
   EXPECT_EQ(rc, 0) << out;
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;

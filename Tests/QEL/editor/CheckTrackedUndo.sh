@@ -13,7 +13,7 @@ set -u
 
 if [ "${1:-}" != "--inner" ]; then
   need_tools "xvfb, xauth, xdotool, imagemagick, tesseract-ocr and libreoffice-writer" \
-    xvfb-run xdotool convert tesseract soffice
+    Xvfb xauth xdotool convert tesseract soffice
   need_python_docx
   in_x_server "$0" "$@"
 fi

@@ -3,7 +3,7 @@
 // screenshot of the screen is taken with ImageMagick and tesseract must
 // read the words of the document's first paragraph in it.
 //
-// The test program starts itself again under xvfb-run; the inner run
+// The test program starts itself again in a virtual X server; the inner run
 // (QEL_X11_INNER set) talks to that server and writes what tesseract read
 // to the file the outer run names, so the outer run can tell that the
 // inner one really ran (and did not merely pass with no test selected).
@@ -70,7 +70,7 @@ const char* const kWriterX11FirstParagraph = "Video provides a powerful way to h
 TEST(WriterX11, HostShowsTheWriterWithADocumentThatTesseractReads)
 {
   if (!std::getenv("QEL_X11_INNER")) {
-    for (const char* tool : {"xvfb-run", "import", "convert", "tesseract"})
+    for (const char* tool : {"Xvfb", "xauth", "import", "convert", "tesseract"})
       ASSERT_TRUE(qeltest::HaveProgram(tool))
           << tool << " missing: install the Debian packages xvfb, xauth, imagemagick and tesseract-ocr";
     const std::string result = qeltest::TempDir() + "/ocr.txt";
@@ -78,12 +78,12 @@ TEST(WriterX11, HostShowsTheWriterWithADocumentThatTesseractReads)
     // The inner run is one test: CTest's shard variables must not reach it.
     const std::string out = qeltest::RunCommand(
         "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QEL_X11_INNER=1 QEL_X11_RESULT='" + result +
-            "' xvfb-run -a -s '-screen 0 1024x768x24' '" + WriterX11SelfPath() +
+            "' " + qeltest::VirtualXCommand("1024x768x24") + " '" + WriterX11SelfPath() +
             "' --gtest_filter=WriterX11.* 2>&1",
         &rc);
     EXPECT_EQ(rc, 0) << out;
     const std::string text = qeltest::ReadFile(result);
-    EXPECT_FALSE(text.empty()) << "the inner run under xvfb-run left no OCR result\n" << out;
+    EXPECT_FALSE(text.empty()) << "the inner run in the virtual X server left no OCR result\n" << out;
     return;
   }
 
