@@ -64,6 +64,15 @@ void CopyItems(TQELLogParas* AParas, const TQELLogPos* AFirst, const TQELLogPos*
     for (TQELLogParaItem* i = p2; i && i != table; i = i->GetParas()->Cell() ? i->GetParas()->Cell()->Table() : nullptr)
       cell2 = i->GetParas()->Cell();
     if (!cell1 || !cell2 || !cell1->GetRow() || !cell2->GetRow()) return;
+    // From the start of the table's first cell to the end of its last: the
+    // whole table, also where its rows hold different numbers of cells (a
+    // row merged across), which a block of cell indexes would cut short.
+    if (AFirst->FCharPos == 1 && table->FirstCell() && table->LastCell() &&
+        p1 == table->FirstCell()->GetParas()->_FirstPara() &&
+        p2 == table->LastCell()->GetParas()->_LastPara() && ALast->FCharPos >= p2->EndOfParaPos()) {
+      table->Clone(AParas);
+      return;
+    }
     const int32_t col1 = std::min(cell1->GetIndex(), cell2->GetIndex());
     const int32_t col2 = std::max(cell1->GetIndex(), cell2->GetIndex());
     const int32_t row1 = std::min(cell1->GetRow()->FIndex, cell2->GetRow()->FIndex);

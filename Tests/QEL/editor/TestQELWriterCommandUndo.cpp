@@ -534,48 +534,72 @@ TEST_F(WriterCommandUndo, TypingOverASelectionOutOfACellUndoesWhole)
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
 }
 
-// A cell whose last item is a table (as documents from other programs have
-// it), emptied by a deletion over several cells: each step's undo gives
-// the cell back with its text and its table, and no paragraph after it.
-TEST_F(WriterCommandUndo, ACellThatEndsWithATableComesBackWithoutAParagraphAfterIt)
+// On a 2x2 table that starts the document, made by ASetup: the block of all
+// four cells (from the first row's second cell to the second row's first)
+// typed over, with and without tracking, deleted, and cut under tracking.
+void RunBlockDeletions(WriterCommandUndo& F, const std::function<void(WriterCommandUndo&)>& ASetup,
+                       const char* ATrackedName)
 {
-  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
-    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+  auto block = [](WriterCommandUndo& G) {
+    auto* table = static_cast<TQELTable*>(G.Main()->GetLogParas()->GetItems(0));
+    TQELLogSelection sel;
+    sel.GetFirst()->Assign(table->GetCells(1, 0)->GetParas()->GetParas(0), 2);
+    sel.GetLast()->Assign(table->GetCells(0, 1)->GetParas()->GetParas(0), 1);
+    G.W->GetEditor()->CommandUI(zocSelectSelection, &sel);
   };
-  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
-  auto track = [](WriterCommandUndo& F) { F.Track(true); };
-  // A 2x2 table; its first cell holds "a1", then a 2x2 table ("in" in
-  // its first cell) that ends the cell.
-  auto endsWithTable = [](WriterCommandUndo& F) {
+  auto typeK = [](WriterCommandUndo& G) { G.Type(u"k"); };
+  auto track = [](WriterCommandUndo& G) { G.Track(true); };
+  const std::vector<ClipboardCase> cases = {
+      {"typed over", ASetup, {block, typeK}, nullptr},
+      {ATrackedName, ASetup, {track, block, typeK}, nullptr},
+      {"deleted", ASetup, {block, [](WriterCommandUndo& G) { G.Key(kCuDel); }}, nullptr},
+      {"cut under tracking", ASetup, {track, block, [](WriterCommandUndo& G) { G.Ctrl('X'); }}, nullptr},
+  };
+  for (const ClipboardCase& c : cases) RunSteps(F, c);
+}
+
+// A 2x2 table whose first cell holds "a1", then an ASize x ASize table
+// ("in" in its first cell) that ends the cell. ARagged: the cell holds only
+// that table, and the table's last row has one cell fewer (as a row merged
+// across has).
+std::function<void(WriterCommandUndo&)> CellEndingWithATable(int32_t ASize, bool ARagged)
+{
+  return [=](WriterCommandUndo& F) {
     F.TypeTable();
     F.InCell(0, 0, 0, 3);
     F.Return();
-    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, 2, 2);
+    F.W->GetEditor()->CommandUI(zocInsertTableAtCaret, ASize, ASize);
     F.Type(u"in");
     TQELLogParas* cell = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(0))->GetCells(0, 0)->GetParas();
     ASSERT_EQ(cell->Count(), 3);
     ASSERT_EQ(cell->GetItems(1)->Type_(), alptTable);
     cell->Delete(2);
+    if (ARagged) {
+      auto* inner = static_cast<TQELTable*>(cell->GetItems(1));
+      ASSERT_EQ(inner->Count(), ASize);
+      inner->GetRows(ASize - 1)->Delete(ASize - 1);
+      cell->Delete(0);
+    }
     cell->Validate();
     F.Main()->SetDirty(true);
     F.W->GetEditor()->Invalidate();
   };
-  // The block from the first row's second cell to the second row's first
-  // cell: all four cells.
-  auto block = [](WriterCommandUndo& F) {
-    auto* table = static_cast<TQELTable*>(F.Main()->GetLogParas()->GetItems(0));
-    TQELLogSelection sel;
-    sel.GetFirst()->Assign(table->GetCells(1, 0)->GetParas()->GetParas(0), 2);
-    sel.GetLast()->Assign(table->GetCells(0, 1)->GetParas()->GetParas(0), 1);
-    F.W->GetEditor()->CommandUI(zocSelectSelection, &sel);
-  };
-  const std::vector<ClipboardCase> cases = {
-      {"typed over", endsWithTable, {block, type(u"k")}, nullptr},
-      {"typed over under tracking (walk seeds 211, 143)", endsWithTable, {track, block, type(u"k")}, nullptr},
-      {"deleted", endsWithTable, {block, key(kCuDel)}, nullptr},
-      {"cut under tracking", endsWithTable, {track, block, [](WriterCommandUndo& F) { F.Ctrl('X'); }}, nullptr},
-  };
-  for (const ClipboardCase& c : cases) RunSteps(*this, c);
+}
+
+// A cell whose last item is a table (as documents from other programs have
+// it), emptied by a deletion over several cells: each step's undo gives
+// the cell back with its text and its table, and no paragraph after it.
+TEST_F(WriterCommandUndo, ACellThatEndsWithATableComesBackWithoutAParagraphAfterIt)
+{
+  RunBlockDeletions(*this, CellEndingWithATable(2, false), "typed over under tracking (walk seeds 211, 143)");
+}
+
+// A cell that holds nothing but a table whose last row has fewer cells
+// than the others, emptied by a deletion over several cells: each step's
+// undo gives that table back with every cell.
+TEST_F(WriterCommandUndo, ACellHoldingOnlyARaggedTableComesBackWithEveryCell)
+{
+  RunBlockDeletions(*this, CellEndingWithATable(3, true), "typed over under tracking (walk seed 413)");
 }
 
 // Select All takes the whole document where it starts with a table and
