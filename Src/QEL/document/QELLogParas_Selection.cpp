@@ -521,12 +521,15 @@ bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
   // The mark of the last paragraph of a container (the body, a cell) can
   // never be selected: a selection up to that paragraph's end holds its
   // text and no paragraph break, also when it is empty. A selection that
-  // ends at the start of any other paragraph holds the mark before it.
+  // ends at the start of any other paragraph holds the mark before it;
+  // where a table stands before it, the copy ends with the table and none
+  // of that paragraph, its mark neither.
   const bool toContainerEnd = FLast->FCharPos == FLast->FPara->EndOfParaPos() &&
                               qeldoc::ContainerOf(FLast->FPara)->_Last() == FLast->FPara;
   TQELLogPos last;
   last.Assign(FLast.get());
   if (last.FCharPos == 1 && !toContainerEnd) last.MovePosPrev();
+  const bool noMark = toContainerEnd || (last.FCharPos == 1 && last.FPara == FLast->FPara);
   {
     // A copy changes no format: the property sets it makes start no
     // tracked change (the events are back however the copy ends).
@@ -547,7 +550,7 @@ bool TQELLogSelection::CopyContent(TQELLogParas* AParas)
   }
   for (auto& [p, mark] : marks) p->FPilcrow = mark;
   TQELLogParaItem* lastCopied = AParas->_Last();
-  if (lastCopied && lastCopied->Type_() == alptPara && toContainerEnd)
+  if (lastCopied && lastCopied->Type_() == alptPara && noMark)
     static_cast<TQELLogPara*>(lastCopied)->FPilcrow = false;
   return true;
 }

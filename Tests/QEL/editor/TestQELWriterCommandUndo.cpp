@@ -602,6 +602,72 @@ TEST_F(WriterCommandUndo, ACellHoldingOnlyARaggedTableComesBackWithEveryCell)
   RunBlockDeletions(*this, CellEndingWithATable(3, true), "typed over under tracking (walk seed 413)");
 }
 
+// A selection that ends at the start of the paragraph right after a table
+// holds the table and none of that paragraph, its mark neither: what a
+// deletion over it keeps for undo, and what a copy of it pastes, end with
+// the table. Each step's undo gives back the text as it was before it.
+TEST_F(WriterCommandUndo, ASelectionEndingRightAfterATableHoldsNoParagraphThere)
+{
+  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
+    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+  };
+  auto ctrl = [](char AKey) { return [=](WriterCommandUndo& F) { F.Ctrl(AKey); }; };
+  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
+  auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  // "before", a 2x2 table, "after", "end".
+  auto framed = [](WriterCommandUndo& F) {
+    F.Type(u"before");
+    F.Return();
+    F.TypeTable();
+    F.Key(kCuEnd, false, true);
+    F.Type(u"after");
+    F.Return();
+    F.Type(u"end");
+  };
+  // From the start of "before" down to the start of "after".
+  auto overTable = [](WriterCommandUndo& F) {
+    F.Key(kCuHome, false, true);
+    for (int i = 0; i < 3; ++i) F.Key(kCuDown, true);
+    ASSERT_EQ(F.Main()->GetSelections()->GetLastPos()->FPara, F.Para(2));
+    ASSERT_EQ(F.Main()->GetSelections()->GetLastPos()->FCharPos, 1);
+  };
+  auto toEnd = [](WriterCommandUndo& F) { F.Key(kCuEnd, false, true); };
+  const char* const pastedAtEnd =
+      "L-1 {}before\ncell 0,0:\nL-1 {}a1\ncell 0,1:\nL-1 {}b1\ncell 1,0:\nL-1 {}a2\ncell 1,1:\nL-1 {}b2\n"
+      "L-1 {}after\nL-1 {}endbefore\ncell 0,0:\nL-1 {}a1\ncell 0,1:\nL-1 {}b1\ncell 1,0:\nL-1 {}a2\ncell 1,1:\n"
+      "L-1 {}b2\nL-1 \n";
+  const std::vector<ClipboardCase> cases = {
+      {"Tab over it", framed, {overTable, key(kCuTab)}, nullptr},
+      {"Tab over it under tracking", framed, {track, overTable, key(kCuTab)}, nullptr},
+      {"a letter over it under tracking", framed, {track, overTable, type(u"x")}, nullptr},
+      {"deleted", framed, {overTable, key(kCuDel), type(u"y")}, nullptr},
+      {"Return over it under tracking", framed, {track, overTable, [](WriterCommandUndo& F) { F.Return(); }},
+       nullptr},
+      {"cut", framed, {overTable, ctrl('X')}, nullptr},
+      {"copied and pasted at the end", framed, {overTable, ctrl('C'), toEnd, ctrl('V')}, pastedAtEnd},
+      {"cut under tracking and pasted at the end", framed, {track, overTable, ctrl('X'), toEnd, ctrl('V')}, nullptr},
+      {"everything cut under tracking and accepted after two Returns, from the start down into the text after the "
+       "table, Tab under tracking (walk seed 2014)",
+       [](WriterCommandUndo& F) {
+         F.W->LoadFromFile(qeltest::DataPath16("editor/walk.docx"));
+         F.W->SetBounds(0, 0, 700, 500);
+         F.Track(true);
+         F.Type(u"q");
+         F.Track(false);
+         F.Return();
+         F.Return();
+         F.Track(true);
+         F.Ctrl('A');
+         F.Ctrl('X');
+         F.W->GetEditor()->CommandUI(zocRevisionAcceptAll);
+       },
+       {[](WriterCommandUndo& F) { F.Return(); }, key(kCuHome, false, true), key(kCuDown, true), key(kCuDown, true),
+        key(kCuDown, true), key(kCuDown, true), ctrl('C'), key(kCuTab)},
+       nullptr},
+  };
+  for (const ClipboardCase& c : cases) RunSteps(*this, c);
+}
+
 // Select All takes the whole document where it starts with a table and
 // wherever the caret stands: what it copies holds every cell and the text
 // after the table.
