@@ -42,12 +42,16 @@ trap 'exit 129' HUP
 
 AUTH="$DIR/auth"
 COOKIE=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+# add_cookie DISPLAY: the cookie into the file for DISPLAY, or the run ends.
+add_cookie() {
+  if ! xauth -q -f "$AUTH" add "$1" . "$COOKIE" 2>"$DIR/xauth.log"; then
+    echo "in-xvfb: xauth could not write the cookie: $(cat "$DIR/xauth.log")" >&2
+    exit 1
+  fi
+}
 # The server takes every cookie of its file, whatever display an entry
 # names; the client's entry follows once the number is known.
-if ! xauth -q -f "$AUTH" add :0 . "$COOKIE" 2>"$DIR/xauth.log"; then
-  echo "in-xvfb: xauth could not write the cookie: $(cat "$DIR/xauth.log")" >&2
-  exit 1
-fi
+add_cookie :0
 
 mkfifo "$DIR/display" || exit 1
 Xvfb -displayfd 3 -screen 0 "$SCREEN" -nolisten tcp -noreset -auth "$AUTH" \
@@ -64,10 +68,7 @@ case "$NUM" in
     exit 1
     ;;
 esac
-if ! xauth -q -f "$AUTH" add ":$NUM" . "$COOKIE" 2>"$DIR/xauth.log"; then
-  echo "in-xvfb: xauth could not write the cookie: $(cat "$DIR/xauth.log")" >&2
-  exit 1
-fi
+add_cookie ":$NUM"
 
 DISPLAY=":$NUM" XAUTHORITY="$AUTH" "$@"
 RC=$?

@@ -1023,11 +1023,8 @@ void TQELUndo::UndoParaBeforeTable(TQELLogDocEditor* ADoc, TQELLogPara* APara)
   if (!outer || UndoIndexOf(table) != 1 || table->GetRows(0)->GetCells(0) != cell) return;
   auto* before = dynamic_cast<TQELLogPara*>(outer->GetItems(0));
   if (!before || !before->Empty()) return;
-  TQELCaretLogPhyPosition* caret = ADoc->GetCaretPos();
-  const int32_t charPos = caret->FCharPos;
-  ADoc->GetSelections()->Clear();
-  caret->Clear();
-  caret->FCharRun = nullptr;
+  const int32_t charPos = ADoc->GetCaretPos()->FCharPos;
+  TQELCaretLogPhyPosition* caret = ForgetPlaces(ADoc);
   outer->Delete(0);
   outer->Validate();
   caret->TQELLogPos::Assign(APara, std::max(charPos, 1));
@@ -1051,9 +1048,7 @@ void TQELUndo::UndoNewPara(TQELLogDocEditor* ADoc)
   if (at < 1 || list->GetItems(at - 1)->Type_() != alptPara) return;
   TQELLogPara* before = static_cast<TQELLogPara*>(list->GetItems(at - 1));
   const int32_t join = before->EndOfParaPos();
-  ADoc->GetSelections()->Clear();
-  caret->Clear();
-  caret->FCharRun = nullptr;
+  ForgetPlaces(ADoc);
   list->MergeNext(at - 1);
   list->Validate();
   caret->TQELLogPos::Assign(before, join);

@@ -129,30 +129,6 @@ class WriterCaretWalk : public qelwritertest::WriterFixture {
     qeltest::RunsShot(Main()->GetLogParas(), out, true, false);
     return out;
   }
-  // The find dialog's Replace: the next match from the caret selected and
-  // replaced, or the dialog's "not found" (a command of its own).
-  void DialogReplace(const std::u16string& AFind, const std::u16string& ABy)
-  {
-    TQELFindReplaceText* fr = Main()->GetFindReplace();
-    fr->BeginReplaceUI(AFind, ABy);
-    if (fr->FindNext()) {
-      Ed()->CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(fr->GetCurrSel()));
-      Main()->GetFindReplace()->Replace();
-      Ed()->Invalidate();
-    } else {
-      Ed()->CommandUI(zocExternalFindNotFound);
-    }
-  }
-  // And its Replace All.
-  void DialogReplaceAll(const std::u16string& AFind, const std::u16string& ABy)
-  {
-    TQELFindReplaceText* fr = Main()->GetFindReplace();
-    Main()->GetSelections()->Clear();
-    fr->BeginReplaceUI(AFind, ABy);
-    fr->ReplaceAll();
-    fr->EndFind();
-    Ed()->CommandUI(zocExternalReplaceAllDone);
-  }
   std::string Where() const
   {
     const TQELCaretLogPhyPosition* caret = Main()->GetCaretPos();

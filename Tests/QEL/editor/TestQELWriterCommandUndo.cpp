@@ -28,6 +28,8 @@ class WriterCommandUndo : public qelwritertest::WriterFixture {
  public:
   // The cases' steps drive the control through the fixture.
   using qelwritertest::WriterFixture::Click;
+  using qelwritertest::WriterFixture::DialogReplace;
+  using qelwritertest::WriterFixture::DialogReplaceAll;
   using qelwritertest::WriterFixture::Key;
   using qelwritertest::WriterFixture::Main;
   using qelwritertest::WriterFixture::Para;
@@ -64,23 +66,6 @@ class WriterCommandUndo : public qelwritertest::WriterFixture {
     for (const char16_t* text : {u"a1", u"b1", u"a2", u"b2"}) {
       if (text[0] != u'a' || text[1] != u'1') Key(kCuTab);
       Type(text);
-    }
-  }
-  // Finds AFind and replaces the match, or every match, by ABy, as the
-  // find dialog's buttons do.
-  void Replace(const std::u16string& AFind, const std::u16string& ABy, bool AAll)
-  {
-    TQELFindReplaceText* find = Main()->GetFindReplace();
-    find->BeginReplaceUI(AFind, ABy);
-    if (AAll) {
-      Main()->GetSelections()->Clear();
-      find->ReplaceAll();
-      find->EndFind();
-      W->GetEditor()->CommandUI(zocExternalReplaceAllDone);
-    } else if (find->FindNext()) {
-      W->GetEditor()->CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(find->GetCurrSel()));
-      Main()->GetFindReplace()->Replace();
-      W->GetEditor()->Invalidate();
     }
   }
 };
@@ -153,14 +138,14 @@ TEST_F(WriterCommandUndo, CommandsThatKeepNoRecordEndTheHistory)
       {"Reject All after tracked typing", trackedTyping, command(zocRevisionRejectAll), true},
       {"Accept one change", trackedTyping, command(zocRevisionAccept), true},
       {"Reject one change", trackedTyping, command(zocRevisionReject), true},
-      {"Replace All", dashes, [](WriterCommandUndo& F) { F.Replace(u"-", u"+++", true); }, true},
+      {"Replace All", dashes, [](WriterCommandUndo& F) { F.DialogReplaceAll(u"-", u"+++"); }, true},
       {"Replace All under tracking",
        [dashes](WriterCommandUndo& F) {
          dashes(F);
          F.Track(true);
        },
-       [](WriterCommandUndo& F) { F.Replace(u"-", u"+++", true); }, true},
-      {"Replace one match", dashes, [](WriterCommandUndo& F) { F.Replace(u"c", u"see", false); }, true},
+       [](WriterCommandUndo& F) { F.DialogReplaceAll(u"-", u"+++"); }, true},
+      {"Replace one match", dashes, [](WriterCommandUndo& F) { F.DialogReplace(u"c", u"see"); }, true},
       {"Accept All with nothing to accept", dashes, command(zocRevisionAcceptAll), false},
   };
   for (const CommandUndoCase& c : cases) {

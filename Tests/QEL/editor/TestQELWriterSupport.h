@@ -17,6 +17,8 @@
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELLogParas.h"
+#include "QEL/editor/QELEditor.h"
+#include "QEL/foundation/QELKeys.h"
 #include "QEL/editor/QELWriterVcl.h"
 #include "QEL/windows/QELVCL.h"
 #include "TestSupport.h"
@@ -100,6 +102,31 @@ class WriterFixture : public ::testing::Test {
   TQELLogDocEditor* Main() const { return W->GetEditor()->GetMainDoc(); }
   std::u16string Text() const { return Main()->GetPlainText(); }
   TQELLogPara* Para(int32_t AIndex) const { return Main()->GetLogParas()->GetParas(AIndex); }
+
+  // The find dialog's Replace: the next match found, selected and
+  // replaced, or the editor told that nothing was found.
+  void DialogReplace(const std::u16string& AFind, const std::u16string& ABy)
+  {
+    TQELFindReplaceText* find = Main()->GetFindReplace();
+    find->BeginReplaceUI(AFind, ABy);
+    if (find->FindNext()) {
+      W->GetEditor()->CommandUI(zocSelectSelection, static_cast<const TQELLogSelection*>(find->GetCurrSel()));
+      Main()->GetFindReplace()->Replace();
+      W->GetEditor()->Invalidate();
+    } else {
+      W->GetEditor()->CommandUI(zocExternalFindNotFound);
+    }
+  }
+  // And its Replace All.
+  void DialogReplaceAll(const std::u16string& AFind, const std::u16string& ABy)
+  {
+    TQELFindReplaceText* find = Main()->GetFindReplace();
+    Main()->GetSelections()->Clear();
+    find->BeginReplaceUI(AFind, ABy);
+    find->ReplaceAll();
+    find->EndFind();
+    W->GetEditor()->CommandUI(zocExternalReplaceAllDone);
+  }
 
   // Saves the document as DOCX in a fresh folder; answers the path.
   std::string SaveDocx(const std::string& AName = "saved.docx")
