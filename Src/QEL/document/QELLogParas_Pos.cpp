@@ -3,6 +3,8 @@
 // character-class moves.
 #include "QEL/document/QELLogParas.h"
 
+#include <algorithm>
+
 #include "Platform/QELException.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELGraphics.h"
@@ -590,7 +592,9 @@ void TQELLogPos::MoveEndOfDoc()
   if (!last) return;
   FParaChanged = last != FPara;
   FPara = last;
-  FCharPos = last->HasText() ? last->Len() + 1 : 1;
+  // Its end, after whatever it holds: a paragraph of nothing but a tab or
+  // a break ends after them too.
+  FCharPos = std::max(1, last->EndOfParaPos());
 }
 
 void TQELLogPos::MoveCellNext()

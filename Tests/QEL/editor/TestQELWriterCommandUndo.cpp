@@ -653,6 +653,55 @@ TEST_F(WriterCommandUndo, ASelectionEndingRightAfterATableHoldsNoParagraphThere)
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
 }
 
+// Ctrl+End and Select All reach the end of the document also where its
+// last paragraph holds no text, only a tab or a line break: what is typed
+// after Ctrl+End goes after them, and a deletion over Select All takes
+// them and gives them back on undo.
+TEST_F(WriterCommandUndo, TheDocumentEndsAfterALastParagraphOfATabOrABreak)
+{
+  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
+    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+  };
+  auto ctrl = [](char AKey) { return [=](WriterCommandUndo& F) { F.Ctrl(AKey); }; };
+  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
+  auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  // "before", a 2x2 table, a paragraph holding a tab.
+  auto tabLast = [](WriterCommandUndo& F) {
+    F.Type(u"before");
+    F.Return();
+    F.TypeTable();
+    F.Key(kCuEnd, false, true);
+    F.Key(kCuTab);
+  };
+  // "first", then a paragraph holding a line break.
+  auto breakLast = [](WriterCommandUndo& F) {
+    F.Type(u"first");
+    F.Return();
+    F.W->GetEditor()->CommandUI(zocControlLineBreak);
+  };
+  auto home = key(kCuHome, false, true);
+  auto end = key(kCuEnd, false, true);
+  const std::vector<ClipboardCase> cases = {
+      {"after a tab, Ctrl+End, a letter", tabLast, {home, end, type(u"x")},
+       "L-1 {}before\ncell 0,0:\nL-1 {}a1\ncell 0,1:\nL-1 {}b1\ncell 1,0:\nL-1 {}a2\ncell 1,1:\nL-1 {}b2\n"
+       "L-1 {}\tx\n"},
+      {"after a tab, Select All, copied, Tab over it (walk seed 2017)", tabLast, {ctrl('A'), ctrl('C'), key(kCuTab)},
+       "L-1 {}\t\n"},
+      {"after a tab, Select All, deleted, a letter", tabLast, {ctrl('A'), key(kCuDel), type(u"y")}, "L-1 {}y\n"},
+      {"after a tab, Select All under tracking, cut", tabLast, {track, ctrl('A'), ctrl('X')}, nullptr},
+      {"after a line break, Ctrl+End, a letter", breakLast,
+       {home, end,
+        [](WriterCommandUndo& F) {
+          EXPECT_EQ(F.Main()->GetCaretPos()->FPara, F.Para(1));
+          EXPECT_EQ(F.Main()->GetCaretPos()->FCharPos, 2) << "Ctrl+End stops before the break";
+          F.Type(u"z");
+        }},
+       nullptr},
+      {"after a line break, Select All, deleted", breakLast, {ctrl('A'), key(kCuDel)}, "L-1 \n"},
+  };
+  for (const ClipboardCase& c : cases) RunSteps(*this, c);
+}
+
 // Select All takes the whole document where it starts with a table and
 // wherever the caret stands: what it copies holds every cell and the text
 // after the table.
