@@ -555,7 +555,7 @@ TQELNumberingsList* TQELReadRTF::ListWrittenFrom(const TRtfList& ADef) const
 {
   TQELNumberings* numberings = FDoc ? FDoc->GetNumberings() : nullptr;
   const int64_t at = int64_t(ADef.Id) - QELRtfListIdBase;
-  if (!numberings || at < 0 || at >= numberings->Count()) return nullptr;
+  if (!numberings || at < 0 || at >= std::min(FListsBefore, numberings->Count())) return nullptr;
   TQELNumberingsList* list = numberings->GetItems(int32_t(at));
   if (!list || size_t(list->Count()) != ADef.Levels.size()) return nullptr;
   for (int32_t i = 0; i < list->Count(); ++i) {
@@ -582,6 +582,7 @@ TQELNumberingsList* TQELReadRTF::ListOf(int32_t ALs)
     if (l.Id == over->second) def = &l;
   TQELNumberings* numberings = FDoc ? FDoc->GetNumberings() : nullptr;
   if (!def || def->Levels.empty() || !numberings) return nullptr;
+  if (FListsBefore < 0) FListsBefore = numberings->Count();
   // Paragraphs copied and pasted within one document stay in their list:
   // a copy of it would count them apart and add a definition per paste.
   if (TQELNumberingsList* own = ListWrittenFrom(*def)) return FListsMade[ALs] = own;
