@@ -360,7 +360,7 @@ TEST_F(WriterKeysAndFormats, EveryTypedLetterTakesTheFormatTheButtonsShow)
 
 // List items copied by keys and pasted again and again stay in their list
 // and number on in it; undo takes each paste back. No paste and no undo
-// adds a list definition, and the saved file holds as many as the document.
+// adds a list definition, and the saved files hold as many as the document.
 TEST_F(WriterKeysAndFormats, ListItemsPastedAgainAndAgainAddNoListDefinitions)
 {
   constexpr uint16_t kDown = 0x28, kEnd = 0x23, kHome = 0x24;
@@ -418,6 +418,13 @@ TEST_F(WriterKeysAndFormats, ListItemsPastedAgainAndAgainAddNoListDefinitions)
     ASSERT_TRUE(qelwritertest::DocxXPath(SaveDocx(), "word/numbering.xml",
                                          "count(//" + qelwritertest::L("abstractNum") + ")", saved));
     EXPECT_EQ(saved, std::to_string(lists));
+    // The RTF save's list table as well (the control saves by the name's
+    // extension): one override per definition.
+    const std::string rtf = qeltest::ReadFile(SaveDocx("saved.rtf"));
+    size_t overrides = 0;
+    for (size_t at = rtf.find("{\\listoverride\\"); at != std::string::npos; at = rtf.find("{\\listoverride\\", at + 1))
+      ++overrides;
+    EXPECT_EQ(overrides, size_t(lists));
     for (int round = 3; round >= 1; --round)
       for (int guard = 0; guard < 64 && history->Count() > records[size_t(round - 1)]; ++guard) Undo();
     EXPECT_EQ(nums->Count(), lists);
