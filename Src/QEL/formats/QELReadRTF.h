@@ -821,9 +821,13 @@ class TQELReadRTF : public TQELImportDoc {
   // \ls and \ilvl of the paragraph being read: its list level when the
   // list table defines it (an old-style file without one: a bullet).
   void ApplyListWord(TRtfIPROP AIprop, int32_t AValue);
-  // The document's list made for \ls ALs (made on first use); nil when
-  // the list table does not define ALs.
+  // The document's list for \ls ALs (made on first use); nil when the
+  // list table does not define ALs.
   TQELNumberingsList* ListOf(int32_t ALs);
+  // The document's own list ADef was written from, when the document held
+  // it before this reading, at the place its \listid names, with the levels
+  // ADef states; nil otherwise.
+  TQELNumberingsList* ListWrittenFrom(const TRtfList& ADef) const;
   struct TByteReader;
   void ResetState();
   // A byte of the input; false at its end.
@@ -871,6 +875,9 @@ class TQELReadRTF : public TQELImportDoc {
   int32_t FListLs = 0;
   int32_t FListIlvl = 0;
   std::map<int32_t, TQELNumberingsList*> FListsMade;
+  // How many lists the document had before this reading made any (-1: not
+  // yet known); only those can be the lists a definition was written from.
+  int32_t FListsBefore = -1;
   bool FDocLandscape = false;
   bool FSectLandscape = false;
 

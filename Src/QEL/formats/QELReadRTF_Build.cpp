@@ -542,7 +542,35 @@ std::u16string RtfReadLevelText(const std::u16string& AText)
   return out;
 }
 
+// The model's level text of a level read from the list table (its text
+// after the length).
+std::u16string RtfReadLevelText(const TRtfListLevel& ALevel)
+{
+  return ALevel.Text.empty() ? std::u16string() : RtfReadLevelText(ALevel.Text.substr(1));
+}
+
 }  // namespace
+
+TQELNumberingsList* TQELReadRTF::ListWrittenFrom(const TRtfList& ADef) const
+{
+  TQELNumberings* numberings = FDoc ? FDoc->GetNumberings() : nullptr;
+  const int64_t at = int64_t(ADef.Id) - QELRtfListIdBase;
+  if (!numberings || at < 0 || at >= std::min(FListsBefore, numberings->Count())) return nullptr;
+  TQELNumberingsList* list = numberings->GetItems(int32_t(at));
+  if (!list || size_t(list->Count()) != ADef.Levels.size()) return nullptr;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    const TQELNumbering* level = list->GetItems(i);
+    const TRtfListLevel& src = ADef.Levels[size_t(i)];
+    const int32_t jc = level->FAlign == zoptaCenter ? 1 : level->FAlign == zoptaRight ? 2 : 0;
+    if (QELRtfLevelNfcOf(level) != src.Nfc || level->StartValue() != src.StartAt || jc != src.Jc) return nullptr;
+    // A picture bullet is written with a plain bullet's text; any other
+    // level with its own text.
+    const bool picture = level->FStyle == anstBullet && level->GetPicture() && level->GetPicture()->GetPicture();
+    if (picture != (src.Picture >= 0)) return nullptr;
+    if (!picture && level->FStyle != anstNone && level->FText != RtfReadLevelText(src)) return nullptr;
+  }
+  return list;
+}
 
 TQELNumberingsList* TQELReadRTF::ListOf(int32_t ALs)
 {
@@ -554,6 +582,10 @@ TQELNumberingsList* TQELReadRTF::ListOf(int32_t ALs)
     if (l.Id == over->second) def = &l;
   TQELNumberings* numberings = FDoc ? FDoc->GetNumberings() : nullptr;
   if (!def || def->Levels.empty() || !numberings) return nullptr;
+  if (FListsBefore < 0) FListsBefore = numberings->Count();
+  // Paragraphs copied and pasted within one document stay in their list:
+  // a copy of it would count them apart and add a definition per paste.
+  if (TQELNumberingsList* own = ListWrittenFrom(*def)) return FListsMade[ALs] = own;
   const int32_t id = numberings->NewListId();
   for (size_t i = 0; i < def->Levels.size(); ++i) {
     const TRtfListLevel& src = def->Levels[i];
@@ -561,8 +593,7 @@ TQELNumberingsList* TQELReadRTF::ListOf(int32_t ALs)
     if (!level) continue;
     RtfLevelFormat(src.Nfc, level);
     // The text after its length; a bullet's character in the level's font.
-    const std::u16string text = src.Text.empty() ? std::u16string() : src.Text.substr(1);
-    level->FText = level->FStyle == anstNone ? std::u16string() : RtfReadLevelText(text);
+    level->FText = level->FStyle == anstNone ? std::u16string() : RtfReadLevelText(src);
     level->FStartVal = src.StartAt;
     level->FHasStart = true;
     level->FAlign = src.Jc == 1 ? zoptaCenter : src.Jc == 2 ? zoptaRight : zoptaLeft;

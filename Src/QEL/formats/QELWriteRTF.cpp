@@ -771,6 +771,26 @@ void TQELWriteRTF::DoStyleSheet()
   WStr("}");
 }
 
+int32_t QELRtfLevelNfcOf(const TQELNumbering* ALevel)
+{
+  switch (ALevel->FStyle) {
+    case anstNone: return 255;
+    case anstBullet: return 23;
+    // A decimal level counts in its WordprocessingML format when it has
+    // one (ordinals, words, East Asian counting ...).
+    case anstDecimal:
+    case anstDecimalParen: return ALevel->FStyleEx == anstxNone ? 0 : QELRtfLevelNfc(ALevel->FStyleEx);
+    case anstLowerRoman: return 2;
+    case anstUpperRoman: return 1;
+    case anstLowerLetter: return 4;
+    case anstUpperLetter: return 3;
+    // The parenthesis forms count as their plain forms; the level text
+    // brings the parenthesis.
+    case anstLowerLetterParen: return 4;
+    default: return -1;
+  }
+}
+
 void TQELWriteRTF::DoNumberings()
 {
   TQELNumberings* nums = FDoc->GetNumberings();
@@ -802,24 +822,7 @@ void TQELWriteRTF::DoNumberings()
     for (int32_t l = 0; l < list->Count(); ++l) {
       TQELNumbering* lev = list->GetItems(l);
       WStr("{\\listlevel");
-      switch (lev->FStyle) {
-        case anstNone: WProp("levelnfc", int64_t(255)); break;
-        case anstBullet: WProp("levelnfc", int64_t(23)); break;
-        // A decimal level counts in its WordprocessingML format when it has
-        // one (ordinals, words, East Asian counting ...).
-        case anstDecimal:
-        case anstDecimalParen:
-          WProp("levelnfc", int64_t(lev->FStyleEx == anstxNone ? 0 : QELRtfLevelNfc(lev->FStyleEx)));
-          break;
-        case anstLowerRoman: WProp("levelnfc", int64_t(2)); break;
-        case anstUpperRoman: WProp("levelnfc", int64_t(1)); break;
-        case anstLowerLetter: WProp("levelnfc", int64_t(4)); break;
-        case anstUpperLetter: WProp("levelnfc", int64_t(3)); break;
-        // The parenthesis forms count as their plain forms; the level text
-        // brings the parenthesis.
-        case anstLowerLetterParen: WProp("levelnfc", int64_t(4)); break;
-        default: break;
-      }
+      if (const int32_t nfc = QELRtfLevelNfcOf(lev); nfc >= 0) WProp("levelnfc", int64_t(nfc));
       if (lev->FAlign == zoptaCenter) WProp("leveljc", int64_t(1));
       else if (lev->FAlign == zoptaRight) WProp("leveljc", int64_t(2));
       const TQELPAPX* lp = lev->FPAPX.get();
@@ -865,14 +868,14 @@ void TQELWriteRTF::DoNumberings()
       DoCHPX(lev->FPAPX.get(), lev->FCHPX.get());
       WStr("}");
     }
-    WProp("listid", int64_t(1000) + n);
+    WProp("listid", int64_t(QELRtfListIdBase) + n);
     WStr("}");
   }
   WStr("}");
   WStr("{\\*\\listoverridetable");
   for (int32_t n = 0; n < nums->Count(); ++n) {
     WStr("{\\listoverride");
-    WProp("listid", int64_t(1000) + n);
+    WProp("listid", int64_t(QELRtfListIdBase) + n);
     WProp("listoverridecount", int64_t(0));
     WProp("ls", int64_t(n) + 1);
     WStr("}");

@@ -34,6 +34,7 @@ class TQELTableCellProps;
 class TQELTAPX;
 class TQELCharRun;
 class TQELCharRunPicture;
+class TQELNumbering;
 class TQELGraphicObj;
 class TQELGraphicPicture;
 class TQELDocPropBorder;
@@ -67,6 +68,11 @@ int32_t QELRtfLevelNfc(int32_t AFormat);
 // The WordprocessingML number format of an RTF \levelnfc code; -1 for a
 // code no format has.
 int32_t QELRtfFormatOfNfc(int32_t ANfc);
+// The \levelnfc written for a list level.
+int32_t QELRtfLevelNfcOf(const TQELNumbering* ALevel);
+// The \listid written for the document's list at position N (0-based) is
+// this base plus N: a reader of the same document finds the list by it.
+inline constexpr int32_t QELRtfListIdBase = 1000;
 
 class TQELWriteRTF : public TObject {
  public:

@@ -15,6 +15,8 @@
 #include "QEL/foundation/QELCharRun.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELGraphics.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "EditorFixture.h"
 #include "TestSupport.h"
@@ -322,6 +324,122 @@ TEST_F(EditorClipboardTest, ObserverIsForgottenWhenItsRunGoes)
   EXPECT_EQ(Doc.GetObservers()->Count(), 1);  // one at most
   Doc.Clear();
   EXPECT_EQ(Doc.GetObservers()->Count(), 0);
+}
+
+// ---- Lists on the clipboard ----------------------------------------------------------------
+
+// The list kinds the clipboard carries, each made as a list of its own.
+struct ListKind {
+  const char* Name;
+  std::function<TQELNumbering*(TQELNumberings*)> Make;
+};
+
+const std::vector<ListKind>& ListKinds()
+{
+  static const std::vector<ListKind> kinds = {
+      {"numbers", [](TQELNumberings* N) { return N->AddNewNumbering(anstDecimal); }},
+      {"numbers from 5 in parentheses",
+       [](TQELNumberings* N) {
+         TQELNumbering* l = N->AddNewNumbering(anstDecimalParen);
+         l->FStartVal = 5;
+         l->FHasStart = true;
+         return l;
+       }},
+      {"bullets", [](TQELNumberings* N) { return N->AddNewBullet(u"\uF06C"); }},
+      {"the second level of a multilevel list",
+       [](TQELNumberings* N) { return N->AddNewMultilevel(amls_1_1_1)->FNumList->GetItems(1); }},
+      {"centred upper letters",
+       [](TQELNumberings* N) {
+         TQELNumbering* l = N->AddNewNumbering(anstUpperLetter);
+         l->FAlign = zoptaCenter;
+         return l;
+       }},
+  };
+  return kinds;
+}
+
+TQELNumberingBase* ListLevelOf(TQELLogPara* APara)
+{
+  return APara && APara->GetPAPX() ? APara->GetPAPX()->GetNumbering() : nullptr;
+}
+
+// List paragraphs copied and pasted within their document stay in the
+// lists they came from: no paste adds a definition, however often it is
+// made, and two lists alike in every level stay two lists.
+TEST_F(EditorClipboardTest, PastedListParagraphsStayInTheirListsAndAddNoDefinitions)
+{
+  for (const ListKind& k : ListKinds()) {
+    SCOPED_TRACE(k.Name);
+    SetParas({u"one", u"two", u"plain", u"three", u"end"});
+    TQELNumberings* nums = Doc.GetNumberings();
+    TQELNumbering* first = k.Make(nums);
+    TQELNumbering* second = k.Make(nums);
+    ASSERT_NE(first->FNumList, second->FNumList);
+    Para(0)->AddPAPX()->SetNumbering(first);
+    Para(1)->AddPAPX()->SetNumbering(first);
+    Para(3)->AddPAPX()->SetNumbering(second);
+    const int32_t lists = nums->Count();
+    // "one" to "three", its mark included.
+    Select(0, 1, 4, 1);
+    Doc.CmdClipboard(zocClipboardCopy, acfNone);
+    for (int32_t round = 1; round <= 3; ++round) {
+      PutCaret(4 * round, 1);
+      Doc.CmdClipboard(zocClipboardPaste, acfNone);
+      EXPECT_EQ(nums->Count(), lists) << "paste " << round;
+    }
+    ASSERT_EQ(Doc.GetLogParas()->Count(), 17);
+    for (int32_t i = 0; i < 16; ++i) {
+      SCOPED_TRACE(U8(Para(i)->GetPlainText()));
+      const TQELNumberingBase* expected = i % 4 == 2 ? nullptr : i % 4 == 3 ? second : first;
+      EXPECT_EQ(ListLevelOf(Para(i)), expected);
+    }
+  }
+}
+
+// A list written by another document is the list it names here only when
+// this document has one alike in every level the clipboard states at that
+// place; else the pasted paragraphs get a list of their own made as that
+// document's.
+TEST_F(EditorClipboardTest, ListsOfAnotherDocumentArePastedAsTheirOwn)
+{
+  struct Case {
+    const char* Name;
+    std::function<void(TQELNumbering*)> Change;  // the other document's list, made as ours
+    bool Joins;
+  } cases[] = {
+      {"alike in every level", [](TQELNumbering*) {}, true},
+      {"bullets", [](TQELNumbering* L) { L->FStyle = anstBullet, L->FText = u"\u2022"; }, false},
+      {"another start", [](TQELNumbering* L) { L->FStartVal = 3, L->FHasStart = true; }, false},
+      {"another text", [](TQELNumbering* L) { L->FText = u"(%1)"; }, false},
+      {"right aligned", [](TQELNumbering* L) { L->FAlign = zoptaRight; }, false},
+      {"another deeper level", [](TQELNumbering* L) { L->FNumList->GetItems(4)->FStyle = anstUpperRoman; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetParas({u"ours", u"end"});
+    TQELNumbering* ours = Doc.GetNumberings()->AddNewNumbering(anstDecimal);
+    Para(0)->AddPAPX()->SetNumbering(ours);
+    TQELLogDocEditor other(aldtMain, &Errors, nullptr);
+    TQELNumbering* theirs = other.GetNumberings()->AddNewNumbering(anstDecimal);
+    c.Change(theirs);
+    other.AppendPara(u"theirs")->AddPAPX()->SetNumbering(theirs);
+    other.AppendPara(u"");
+    other.GetSelections()->Add(other.GetLogParas()->GetParas(0), 1, other.GetLogParas()->GetParas(1), 1);
+    other.CmdClipboard(zocClipboardCopy, acfNone);
+
+    PutCaret(1, 1);
+    Doc.CmdClipboard(zocClipboardPaste, acfNone);
+    ASSERT_EQ(U8(Para(1)->GetPlainText()), "theirs");
+    auto* pasted = dynamic_cast<TQELNumbering*>(ListLevelOf(Para(1)));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(Doc.GetNumberings()->Count(), c.Joins ? 1 : 2);
+    EXPECT_EQ(pasted == ours, c.Joins);
+    EXPECT_EQ(pasted->FStyle, theirs->FStyle);
+    EXPECT_EQ(pasted->StartValue(), theirs->StartValue());
+    EXPECT_EQ(U8(pasted->FText), U8(theirs->FText));
+    EXPECT_EQ(pasted->FAlign, theirs->FAlign);
+    EXPECT_EQ(pasted->FNumList->GetItems(4)->FStyle, theirs->FNumList->GetItems(4)->FStyle);
+  }
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include "Platform/Strings.h"
 #include "QEL/document/QELLogPhyPosition.h"
 #include "QEL/editor/QELEditor.h"
+#include "QEL/editor/QELUndo.h"
 #include "QEL/foundation/QELCHP.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELNumbering.h"
+#include "QEL/foundation/QELPAP.h"
 #include "TestQELWriterSupport.h"
 
 namespace {
@@ -350,6 +353,82 @@ TEST_F(WriterKeysAndFormats, EveryTypedLetterTakesTheFormatTheButtonsShow)
         Key(qelwritertest::kVkDown, r2 % 2 == 1);
       }
     }
+  }
+}
+
+// ---- Lists copied and pasted ----------------------------------------------------------------
+
+// List items copied by keys and pasted again and again stay in their list
+// and number on in it; undo takes each paste back. No paste and no undo
+// adds a list definition, and the saved files hold as many as the document.
+TEST_F(WriterKeysAndFormats, ListItemsPastedAgainAndAgainAddNoListDefinitions)
+{
+  constexpr uint16_t kDown = 0x28, kEnd = 0x23, kHome = 0x24;
+  struct Case {
+    const char* Name;
+    TQELCommand List;
+    bool All;             // Select All copied, else the first two items with their marks
+    const char* Labels;   // the numbers shown after three pastes ("*" the bullet, "-" none)
+  } cases[] = {
+      {"two numbered items", zocControlNumbering, false, "1.|2.|3.|4.|5.|6.|7.|8.|9.|-"},
+      {"two bulleted items", zocControlBullet, false, "*|*|*|*|*|*|*|*|*|-"},
+      {"the whole numbered document", zocControlNumbering, true, "1.|2.|3.|4.|5.|6.|7.|8.|9.|10.|11.|12.|-"},
+  };
+  auto labels = [this] {
+    std::string out;
+    for (TQELLogPara* p = Main()->GetLogParas()->First(); p; p = p->Next()) {
+      auto* level = p->GetPAPX() ? dynamic_cast<TQELNumbering*>(p->GetPAPX()->GetNumbering()) : nullptr;
+      if (p != Main()->GetLogParas()->First()) out += "|";
+      out += !level ? "-" : p->FNumbText == u"\uF06C" ? "*" : U8(p->FNumbText);
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->GetEditor()->CommandUI(zocControlNewDoc);
+    W->GetEditor()->CommandUI(c.List);
+    for (const char16_t* item : {u"one", u"two", u"three"}) {
+      Type(item);
+      Return();
+    }
+    W->GetEditor()->CommandUI(zocFormatRemoveBulletNumbering);
+    Type(u"end");
+    TQELNumberings* nums = Main()->GetNumberings();
+    const int32_t lists = nums->Count();
+    const std::string before = labels();
+    Key(kHome, false, true);
+    if (c.All) {
+      Key('A', false, true);
+    } else {
+      Key(kDown, true);
+      Key(kDown, true);
+    }
+    Key('C', false, true);
+    TQELUndoDataList* history = W->GetEditor()->GetUndo()->GetUndoData();
+    std::vector<int32_t> records;
+    for (int round = 1; round <= 3; ++round) {
+      Key(kEnd, false, true);
+      Key(kHome);
+      records.push_back(history->Count());
+      Key('V', false, true);
+      EXPECT_EQ(nums->Count(), lists) << "paste " << round;
+    }
+    EXPECT_EQ(labels(), c.Labels);
+    std::string saved;
+    ASSERT_TRUE(qelwritertest::DocxXPath(SaveDocx(), "word/numbering.xml",
+                                         "count(//" + qelwritertest::L("abstractNum") + ")", saved));
+    EXPECT_EQ(saved, std::to_string(lists));
+    // The RTF save's list table as well (the control saves by the name's
+    // extension): one override per definition.
+    const std::string rtf = qeltest::ReadFile(SaveDocx("saved.rtf"));
+    size_t overrides = 0;
+    for (size_t at = rtf.find("{\\listoverride\\"); at != std::string::npos; at = rtf.find("{\\listoverride\\", at + 1))
+      ++overrides;
+    EXPECT_EQ(overrides, size_t(lists));
+    for (int round = 3; round >= 1; --round)
+      for (int guard = 0; guard < 64 && history->Count() > records[size_t(round - 1)]; ++guard) Undo();
+    EXPECT_EQ(nums->Count(), lists);
+    EXPECT_EQ(labels(), before);
   }
 }
 

@@ -835,6 +835,41 @@ TEST_F(ReadRtf, ListLevelsComeFromTheListTable)
   EXPECT_EQ(RrtfLevel(Doc, 0)->FStyle, anstBullet);
 }
 
+// Two lists alike in every level stay two lists, whichever of them the
+// file's paragraphs use first, also under the ids this library's writer
+// gives them.
+TEST_F(ReadRtf, ListsAlikeStayApartWhicheverIsUsedFirst)
+{
+  struct Case {
+    int32_t FirstId;
+    std::vector<int32_t> Uses;  // the \ls of each paragraph
+  } cases[] = {
+      {1000, {1, 2, 1}}, {1000, {2, 1, 2}}, {1000, {2, 2, 1}}, {99, {2, 1, 1}},
+  };
+  const std::string level = "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext \\'02\\'00.;}{\\levelnumbers\\'01;}}";
+  for (const Case& c : cases) {
+    const std::string a = std::to_string(c.FirstId), b = std::to_string(c.FirstId + 1);
+    std::string rtf = "{\\rtf1{\\*\\listtable{\\list" + level + "\\listid" + a + "}{\\list" + level + "\\listid" + b +
+                      "}}{\\*\\listoverridetable{\\listoverride\\listid" + a +
+                      "\\listoverridecount0\\ls1}{\\listoverride\\listid" + b + "\\listoverridecount0\\ls2}}";
+    std::string trace = a + ":";
+    for (int32_t ls : c.Uses) {
+      rtf += "\\pard\\ls" + std::to_string(ls) + "\\ilvl0 item\\par";
+      trace += " " + std::to_string(ls);
+    }
+    SCOPED_TRACE(trace);
+    Load(rtf + "}");
+    EXPECT_EQ(Doc.GetNumberings()->Count(), 2);
+    for (size_t i = 0; i < c.Uses.size(); ++i)
+      for (size_t j = 0; j < i; ++j) {
+        ASSERT_NE(RrtfLevel(Doc, int32_t(i)), nullptr);
+        EXPECT_EQ(RrtfLevel(Doc, int32_t(i))->FNumList == RrtfLevel(Doc, int32_t(j))->FNumList,
+                  c.Uses[i] == c.Uses[j])
+            << "paragraphs " << j << " and " << i;
+      }
+  }
+}
+
 // LibreOffice's RTF of a document (made with python-docx) whose headings
 // stand in a list level without a number: the headings get no label, the
 // list paragraphs a bullet and numbers, the table of contents its page
