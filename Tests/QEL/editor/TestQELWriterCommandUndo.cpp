@@ -217,6 +217,40 @@ void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
   }
 }
 
+// The cases' steps: a key (with Shift or Ctrl), Ctrl and a letter, text
+// typed, tracking switched on.
+std::function<void(WriterCommandUndo&)> PressKey(uint16_t AKey, bool AShift = false, bool ACtrl = false)
+{
+  return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
+}
+std::function<void(WriterCommandUndo&)> PressCtrl(char AKey)
+{
+  return [=](WriterCommandUndo& F) { F.Ctrl(AKey); };
+}
+std::function<void(WriterCommandUndo&)> TypeText(const char16_t* AText)
+{
+  return [=](WriterCommandUndo& F) { F.Type(AText); };
+}
+void TrackOn(WriterCommandUndo& F)
+{
+  F.Track(true);
+}
+
+// "before" and a 2x2 table, the caret at the end of the document.
+void BeforeAndTable(WriterCommandUndo& F)
+{
+  F.Type(u"before");
+  F.Return();
+  F.TypeTable();
+  F.Key(kCuEnd, false, true);
+}
+// The same with "after" after the table.
+void BeforeTableAfter(WriterCommandUndo& F)
+{
+  BeforeAndTable(F);
+  F.Type(u"after");
+}
+
 // Copy, cut and paste of each kind of selection keep exactly what was
 // selected: no paragraph mark where none was selected, a paragraph's mark
 // where it was, cells as the block of cells they were, a table whole; and
@@ -224,13 +258,9 @@ void RunSteps(WriterCommandUndo& F, const ClipboardCase& ACase)
 TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
 {
   const auto threeParas = ThreeParas;
-  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
-    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
-  };
-  auto ctrl = [](char AKey) { return [=](WriterCommandUndo& F) { F.Ctrl(AKey); }; };
-  auto paraWithMark = [key](WriterCommandUndo& F) {
-    key(kCuHome, false, true)(F);
-    key(kCuDown, true)(F);
+  auto paraWithMark = [](WriterCommandUndo& F) {
+    F.Key(kCuHome, false, true);
+    F.Key(kCuDown, true);
   };
   const auto tableFirst = TableFirst;
   auto tableAfterText = [](WriterCommandUndo& F) {
@@ -253,31 +283,31 @@ TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
   const std::vector<ClipboardCase> cases = {
       {"a paragraph with its mark pasted at the document's end",
        threeParas,
-       {paraWithMark, ctrl('C'), key(kCuEnd, false, true), ctrl('V')},
+       {paraWithMark, PressCtrl('C'), PressKey(kCuEnd, false, true), PressCtrl('V')},
        "L-1 {}alpha beta gamma\nL-1 {}second line\nL-1 {}thirdalpha beta gamma\nL-1 \n"},
       {"a paragraph with its mark pasted at its own end",
        threeParas,
-       {paraWithMark, ctrl('C'), key(kCuUp), key(kCuEnd), ctrl('V')},
+       {paraWithMark, PressCtrl('C'), PressKey(kCuUp), PressKey(kCuEnd), PressCtrl('V')},
        "L-1 {}alpha beta gammaalpha beta gamma\nL-1 \nL-1 {}second line\nL-1 {}third\n"},
       {"the last paragraph's last word cut and pasted at the start",
        [](WriterCommandUndo& F) { F.Type(u"alpha beta gamma"); },
        {[](WriterCommandUndo& F) {
           for (int i = 0; i < 5; ++i) F.Key(0x25, true);
         },
-        ctrl('X'), key(kCuHome, false, true), ctrl('V')},
+        PressCtrl('X'), PressKey(kCuHome, false, true), PressCtrl('V')},
        "L-1 {}gammaalpha beta \n"},
       {"a cell's whole text pasted into another cell",
        tableFirst,
-       {[](WriterCommandUndo& F) { F.InCell(0, 0, 0); }, key(kCuEnd, true), ctrl('C'),
-        [](WriterCommandUndo& F) { F.InCell(0, 1, 1, 3); }, ctrl('V')},
+       {[](WriterCommandUndo& F) { F.InCell(0, 0, 0); }, PressKey(kCuEnd, true), PressCtrl('C'),
+        [](WriterCommandUndo& F) { F.InCell(0, 1, 1, 3); }, PressCtrl('V')},
        "cell 0,0:\nL-1 {}a1\ncell 0,1:\nL-1 {}b1\ncell 1,0:\nL-1 {}a2\ncell 1,1:\nL-1 {}b2a1\nL-1 {}after\n"},
       {"four cells cut and pasted after the table",
        tableAfterText,
-       {selectCells, ctrl('X'), key(kCuEnd, false, true), ctrl('V')},
+       {selectCells, PressCtrl('X'), PressKey(kCuEnd, false, true), PressCtrl('V')},
        cutCells.c_str()},
       {"a document that starts with a table, all of it copied and pasted at its end",
        tableFirst,
-       {key(kCuHome, false, true), ctrl('A'), ctrl('C'), key(kCuEnd, false, true), ctrl('V')},
+       {PressKey(kCuHome, false, true), PressCtrl('A'), PressCtrl('C'), PressKey(kCuEnd, false, true), PressCtrl('V')},
        wholeTable.c_str()},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
@@ -289,23 +319,10 @@ TEST_F(WriterCommandUndo, CopyCutAndPasteKeepWhatWasSelectedAndUndoWhole)
 // before it, also with older steps under it.
 TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
 {
-  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
-    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
-  };
-  auto ctrl = [](char AKey) { return [=](WriterCommandUndo& F) { F.Ctrl(AKey); }; };
-  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
   auto inCell = [](int32_t AItem, int32_t ACol, int32_t ARow, int32_t ACharPos) {
     return [=](WriterCommandUndo& F) { F.InCell(AItem, ACol, ARow, ACharPos); };
   };
-  // "before", a 2x2 table, "after".
-  auto framed = [](WriterCommandUndo& F) {
-    F.Type(u"before");
-    F.Return();
-    F.TypeTable();
-    F.Key(kCuEnd, false, true);
-    F.Type(u"after");
-  };
-  auto track = [](WriterCommandUndo& F) { F.Track(true); };
+  const auto framed = BeforeTableAfter;
   const auto threeParas = ThreeParas;
   const auto tableFirst = TableFirst;
   // A table in the first cell of a table that opens the document.
@@ -375,78 +392,98 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
   auto lineBreak = [](WriterCommandUndo& F) { F.W->GetEditor()->CommandUI(zocControlLineBreak); };
   auto ret = [](WriterCommandUndo& F) { F.Return(); };
   const std::vector<ClipboardCase> cases = {
-      {"from a cell out of the table, copied, Tab", framed, {outOfCell, key(kCuTab, false, false)}, nullptr},
+      {"from a cell out of the table, copied, Tab", framed, {outOfCell, PressKey(kCuTab, false, false)}, nullptr},
       {"from a cell out of the table, copied, a line break", framed, {outOfCell, lineBreak}, nullptr},
       {"from a cell out of the table, copied, Return", framed, {outOfCell, ret}, nullptr},
-      {"from a cell out of the table, cut, Return", framed, {outOfCell, ctrl('X'), ret}, nullptr},
-      {"from a cell out of the table, copied, a letter", framed, {outOfCell, type(u"q")}, nullptr},
-      {"from the text into the table, copied, Tab", framed, {intoTable, key(kCuTab)}, nullptr},
-      {"from the text into the table, cut, Return (walk seed 170)", framed, {intoTable, ctrl('X'), ret}, nullptr},
-      {"from the text into the table, copied, a line break under tracking", framed, {track, intoTable, lineBreak},
+      {"from a cell out of the table, cut, Return", framed, {outOfCell, PressCtrl('X'), ret}, nullptr},
+      {"from a cell out of the table, copied, a letter", framed, {outOfCell, TypeText(u"q")}, nullptr},
+      {"from the text into the table, copied, Tab", framed, {intoTable, PressKey(kCuTab)}, nullptr},
+      {"from the text into the table, cut, Return (walk seed 170)", framed, {intoTable, PressCtrl('X'), ret}, nullptr},
+      {"from the text into the table, copied, a line break under tracking",
+       framed,
+       {TrackOn, intoTable, lineBreak},
        nullptr},
       {"from a cell back into a cell that starts with a table, typed over under tracking",
        nestedFirst,
-       {track, inCell(0, 1, 0, 1), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true), type(u"x")},
+       {TrackOn, inCell(0, 1, 0, 1), PressKey(qelwritertest::kVkLeft, true), PressKey(qelwritertest::kVkLeft, true),
+        TypeText(u"x")},
        nullptr},
       {"from a cell back into a cell that starts with a table, cut under tracking",
        nestedFirst,
-       {inCell(0, 1, 0, 1), type(u"ab"), track, key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
-        key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true), ctrl('X')},
+       {inCell(0, 1, 0, 1), TypeText(u"ab"), TrackOn, PressKey(qelwritertest::kVkLeft, true),
+        PressKey(qelwritertest::kVkLeft, true), PressKey(qelwritertest::kVkLeft, true),
+        PressKey(qelwritertest::kVkLeft, true), PressCtrl('X')},
        nullptr},
       {"from a cell back into a cell that starts with a table, cut",
        nestedFirst,
-       {inCell(0, 1, 0, 1), type(u"ab"), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
-        key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true), ctrl('X')},
+       {inCell(0, 1, 0, 1), TypeText(u"ab"), PressKey(qelwritertest::kVkLeft, true),
+        PressKey(qelwritertest::kVkLeft, true), PressKey(qelwritertest::kVkLeft, true),
+        PressKey(qelwritertest::kVkLeft, true), PressCtrl('X')},
        nullptr},
       {"a row added by Tab after a cell that starts with a table",
        nestedFirst,
-       {inCell(0, 1, 1, 1), key(kCuTab), type(u"r")},
+       {inCell(0, 1, 1, 1), PressKey(kCuTab), TypeText(u"r")},
        nullptr},
-      {"all of a text that ends with a table and an empty paragraph, deleted", tableAfter,
-       {ctrl('A'), key(kCuDel), type(u"d")}, nullptr},
-      {"the same cut, Backspace after it", tableAfter, {ctrl('A'), ctrl('X'), key(qelwritertest::kVkBack)}, nullptr},
-      {"the same, Backspace under tracking (walk seed 110)", tableAfter,
-       {track, ctrl('A'), ctrl('C'), [](WriterCommandUndo& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
+      {"all of a text that ends with a table and an empty paragraph, deleted",
+       tableAfter,
+       {PressCtrl('A'), PressKey(kCuDel), TypeText(u"d")},
        nullptr},
-      {"the same, Tab under tracking (walk seed 67)", tableAfter, {track, ctrl('A'), key(kCuTab, false, false)},
+      {"the same cut, Backspace after it",
+       tableAfter,
+       {PressCtrl('A'), PressCtrl('X'), PressKey(qelwritertest::kVkBack)},
        nullptr},
-      {"all of a cell that ends with a table and an empty paragraph, deleted", tableInCell,
-       {ctrl('A'), key(kCuDel)}, nullptr},
-      {"everything copied, pasted over a cell's paragraph and its mark, cut (walk seed 33)", rowsRejected,
-       {ctrl('A'), ctrl('C'), [](WriterCommandUndo& F) { F.Click(596, 112); }, homeShiftDown, ctrl('V'), homeShiftDown,
-        ctrl('X')},
+      {"the same, Backspace under tracking (walk seed 110)",
+       tableAfter,
+       {TrackOn, PressCtrl('A'), PressCtrl('C'),
+        [](WriterCommandUndo& F) { F.Key(qelwritertest::kVkBack, false, false, u'\b'); }},
+       nullptr},
+      {"the same, Tab under tracking (walk seed 67)",
+       tableAfter,
+       {TrackOn, PressCtrl('A'), PressKey(kCuTab, false, false)},
+       nullptr},
+      {"all of a cell that ends with a table and an empty paragraph, deleted",
+       tableInCell,
+       {PressCtrl('A'), PressKey(kCuDel)},
+       nullptr},
+      {"everything copied, pasted over a cell's paragraph and its mark, cut (walk seed 33)",
+       rowsRejected,
+       {PressCtrl('A'), PressCtrl('C'), [](WriterCommandUndo& F) { F.Click(596, 112); }, homeShiftDown, PressCtrl('V'),
+        homeShiftDown, PressCtrl('X')},
        nullptr},
       {"from the last cell down out of the table, cut under tracking",
        framed,
-       {track, inCell(1, 1, 1, 1), key(kCuDown, true), ctrl('X')},
+       {TrackOn, inCell(1, 1, 1, 1), PressKey(kCuDown, true), PressCtrl('X')},
        nullptr},
       {"from the text down into the table, deleted under tracking",
        framed,
-       {track, key(kCuHome, false, true), key(kCuEnd), key(kCuDown, true), key(kCuDel), type(u"w")},
+       {TrackOn, PressKey(kCuHome, false, true), PressKey(kCuEnd), PressKey(kCuDown, true), PressKey(kCuDel),
+        TypeText(u"w")},
        nullptr},
       {"from the last cell down out of the table, cut",
        framed,
-       {inCell(1, 1, 1, 3), key(kCuDown, true), ctrl('X')},
+       {inCell(1, 1, 1, 3), PressKey(kCuDown, true), PressCtrl('X')},
        nullptr},
       {"from the last cell down out of the table, deleted after typing in a cell",
        framed,
-       {inCell(1, 0, 1, 3), type(u"x"), inCell(1, 1, 1, 3), key(kCuDown, true), key(kCuDel), type(u"y")},
+       {inCell(1, 0, 1, 3), TypeText(u"x"), inCell(1, 1, 1, 3), PressKey(kCuDown, true), PressKey(kCuDel),
+        TypeText(u"y")},
        nullptr},
       {"from the text down into the table, cut",
        framed,
-       {key(kCuHome, false, true), key(kCuEnd), key(kCuDown, true), key(kCuDown, true), ctrl('X')},
+       {PressKey(kCuHome, false, true), PressKey(kCuEnd), PressKey(kCuDown, true), PressKey(kCuDown, true),
+        PressCtrl('X')},
        nullptr},
       {"from the first cell up out of the table, typed over",
        framed,
-       {inCell(1, 0, 0, 1), key(kCuUp, true), type(u"z")},
+       {inCell(1, 0, 0, 1), PressKey(kCuUp, true), TypeText(u"z")},
        nullptr},
       {"Return at the start of a table that opens the document",
        tableFirst,
-       {inCell(0, 0, 0, 1), [](WriterCommandUndo& F) { F.Return(); }, type(u"x")},
+       {inCell(0, 0, 0, 1), [](WriterCommandUndo& F) { F.Return(); }, TypeText(u"x")},
        nullptr},
       {"Return at the start of a table in the first cell of a table",
        nestedFirst,
-       {key(kCuHome, false, true), [](WriterCommandUndo& F) { F.Return(); }, type(u"y")},
+       {PressKey(kCuHome, false, true), [](WriterCommandUndo& F) { F.Return(); }, TypeText(u"y")},
        nullptr},
       {"everything cut under tracking and accepted, Return in the first cell (walk seed 38)",
        walkAccepted,
@@ -454,17 +491,18 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
        nullptr},
       {"two paragraphs' text copied, typed over and pasted back under tracking, a move (walk seed 22)",
        threeParas,
-       {track, key(kCuHome, false, true), key(kCuRight), key(kCuDown, true), ctrl('C'), type(u" "), ctrl('V')},
+       {TrackOn, PressKey(kCuHome, false, true), PressKey(kCuRight), PressKey(kCuDown, true), PressCtrl('C'),
+        TypeText(u" "), PressCtrl('V')},
        nullptr},
       {"a word cut under tracking and pasted at the end, a move",
        threeParas,
-       {track, key(kCuHome, false, true), key(kCuRight, true), key(kCuRight, true), key(kCuRight, true), ctrl('X'),
-        key(kCuEnd, false, true), ctrl('V')},
+       {TrackOn, PressKey(kCuHome, false, true), PressKey(kCuRight, true), PressKey(kCuRight, true),
+        PressKey(kCuRight, true), PressCtrl('X'), PressKey(kCuEnd, false, true), PressCtrl('V')},
        nullptr},
       {"a word copied, typed over and pasted in its own paragraph under tracking, a move",
        threeParas,
-       {track, key(kCuEnd, false, true), key(qelwritertest::kVkLeft, true), key(qelwritertest::kVkLeft, true),
-        ctrl('C'), type(u"z"), key(kCuHome), ctrl('V')},
+       {TrackOn, PressKey(kCuEnd, false, true), PressKey(qelwritertest::kVkLeft, true),
+        PressKey(qelwritertest::kVkLeft, true), PressCtrl('C'), TypeText(u"z"), PressKey(kCuHome), PressCtrl('V')},
        nullptr},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
@@ -475,11 +513,6 @@ TEST_F(WriterCommandUndo, UndoGivesBackEachStepAcrossCellsAndTables)
 // a format undone over it: each step's undo gives back the text before it.
 TEST_F(WriterCommandUndo, TypingOverASelectionOutOfACellUndoesWhole)
 {
-  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
-    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
-  };
-  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
-  auto track = [](WriterCommandUndo& F) { F.Track(true); };
   auto left2 = [](WriterCommandUndo& F) {
     F.Key(qelwritertest::kVkLeft, true);
     F.Key(qelwritertest::kVkLeft, true);
@@ -502,18 +535,30 @@ TEST_F(WriterCommandUndo, TypingOverASelectionOutOfACellUndoesWhole)
   };
   auto up = [](WriterCommandUndo& F) { F.Key(kCuUp); };
   const std::vector<ClipboardCase> cases = {
-      {"Shift+Left twice from inside the cell's text, typed over under tracking", rows,
-       {track, type(u"g"), left2, type(u"a")}, nullptr},
-      {"Shift+Left twice from the cell's start, typed over", rows, {type(u"g"), ret, up, left2, type(u"a")}, nullptr},
-      {"the same with Ctrl+I undone before typing, under tracking", rows,
-       {type(u"g"), ret, track, up, left2, italicUndone, type(u"a")}, nullptr},
-      {"the same with Ctrl+B undone before Delete, under tracking", rows,
-       {type(u"g"), ret, track, up, left2, boldUndone, key(kCuDel)}, nullptr},
-      {"the same with Ctrl+I undone before typing", rows, {type(u"g"), ret, up, left2, italicUndone, type(u"a")},
+      {"Shift+Left twice from inside the cell's text, typed over under tracking",
+       rows,
+       {TrackOn, TypeText(u"g"), left2, TypeText(u"a")},
        nullptr},
-      {"the walk's sequence (seed 9001, the earlier kinds)", rows,
-       {key(kCuTab, true), key(kCuTab), type(u"g"), ret, track, type(u"o"), back, up, left2, italicUndone,
-        type(u"a")},
+      {"Shift+Left twice from the cell's start, typed over",
+       rows,
+       {TypeText(u"g"), ret, up, left2, TypeText(u"a")},
+       nullptr},
+      {"the same with Ctrl+I undone before typing, under tracking",
+       rows,
+       {TypeText(u"g"), ret, TrackOn, up, left2, italicUndone, TypeText(u"a")},
+       nullptr},
+      {"the same with Ctrl+B undone before Delete, under tracking",
+       rows,
+       {TypeText(u"g"), ret, TrackOn, up, left2, boldUndone, PressKey(kCuDel)},
+       nullptr},
+      {"the same with Ctrl+I undone before typing",
+       rows,
+       {TypeText(u"g"), ret, up, left2, italicUndone, TypeText(u"a")},
+       nullptr},
+      {"the walk's sequence (seed 9001, the earlier kinds)",
+       rows,
+       {PressKey(kCuTab, true), PressKey(kCuTab), TypeText(u"g"), ret, TrackOn, TypeText(u"o"), back, up, left2,
+        italicUndone, TypeText(u"a")},
        nullptr},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
@@ -532,13 +577,11 @@ void RunBlockDeletions(WriterCommandUndo& F, const std::function<void(WriterComm
     sel.GetLast()->Assign(table->GetCells(0, 1)->GetParas()->GetParas(0), 1);
     G.W->GetEditor()->CommandUI(zocSelectSelection, &sel);
   };
-  auto typeK = [](WriterCommandUndo& G) { G.Type(u"k"); };
-  auto track = [](WriterCommandUndo& G) { G.Track(true); };
   const std::vector<ClipboardCase> cases = {
-      {"typed over", ASetup, {block, typeK}, nullptr},
-      {ATrackedName, ASetup, {track, block, typeK}, nullptr},
-      {"deleted", ASetup, {block, [](WriterCommandUndo& G) { G.Key(kCuDel); }}, nullptr},
-      {"cut under tracking", ASetup, {track, block, [](WriterCommandUndo& G) { G.Ctrl('X'); }}, nullptr},
+      {"typed over", ASetup, {block, TypeText(u"k")}, nullptr},
+      {ATrackedName, ASetup, {TrackOn, block, TypeText(u"k")}, nullptr},
+      {"deleted", ASetup, {block, PressKey(kCuDel)}, nullptr},
+      {"cut under tracking", ASetup, {TrackOn, block, PressCtrl('X')}, nullptr},
   };
   for (const ClipboardCase& c : cases) RunSteps(F, c);
 }
@@ -593,19 +636,9 @@ TEST_F(WriterCommandUndo, ACellHoldingOnlyARaggedTableComesBackWithEveryCell)
 // the table. Each step's undo gives back the text as it was before it.
 TEST_F(WriterCommandUndo, ASelectionEndingRightAfterATableHoldsNoParagraphThere)
 {
-  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
-    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
-  };
-  auto ctrl = [](char AKey) { return [=](WriterCommandUndo& F) { F.Ctrl(AKey); }; };
-  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
-  auto track = [](WriterCommandUndo& F) { F.Track(true); };
   // "before", a 2x2 table, "after", "end".
   auto framed = [](WriterCommandUndo& F) {
-    F.Type(u"before");
-    F.Return();
-    F.TypeTable();
-    F.Key(kCuEnd, false, true);
-    F.Type(u"after");
+    BeforeTableAfter(F);
     F.Return();
     F.Type(u"end");
   };
@@ -622,15 +655,20 @@ TEST_F(WriterCommandUndo, ASelectionEndingRightAfterATableHoldsNoParagraphThere)
       "L-1 {}after\nL-1 {}endbefore\ncell 0,0:\nL-1 {}a1\ncell 0,1:\nL-1 {}b1\ncell 1,0:\nL-1 {}a2\ncell 1,1:\n"
       "L-1 {}b2\nL-1 \n";
   const std::vector<ClipboardCase> cases = {
-      {"Tab over it", framed, {overTable, key(kCuTab)}, nullptr},
-      {"Tab over it under tracking", framed, {track, overTable, key(kCuTab)}, nullptr},
-      {"a letter over it under tracking", framed, {track, overTable, type(u"x")}, nullptr},
-      {"deleted", framed, {overTable, key(kCuDel), type(u"y")}, nullptr},
-      {"Return over it under tracking", framed, {track, overTable, [](WriterCommandUndo& F) { F.Return(); }},
+      {"Tab over it", framed, {overTable, PressKey(kCuTab)}, nullptr},
+      {"Tab over it under tracking", framed, {TrackOn, overTable, PressKey(kCuTab)}, nullptr},
+      {"a letter over it under tracking", framed, {TrackOn, overTable, TypeText(u"x")}, nullptr},
+      {"deleted", framed, {overTable, PressKey(kCuDel), TypeText(u"y")}, nullptr},
+      {"Return over it under tracking",
+       framed,
+       {TrackOn, overTable, [](WriterCommandUndo& F) { F.Return(); }},
        nullptr},
-      {"cut", framed, {overTable, ctrl('X')}, nullptr},
-      {"copied and pasted at the end", framed, {overTable, ctrl('C'), toEnd, ctrl('V')}, pastedAtEnd},
-      {"cut under tracking and pasted at the end", framed, {track, overTable, ctrl('X'), toEnd, ctrl('V')}, nullptr},
+      {"cut", framed, {overTable, PressCtrl('X')}, nullptr},
+      {"copied and pasted at the end", framed, {overTable, PressCtrl('C'), toEnd, PressCtrl('V')}, pastedAtEnd},
+      {"cut under tracking and pasted at the end",
+       framed,
+       {TrackOn, overTable, PressCtrl('X'), toEnd, PressCtrl('V')},
+       nullptr},
       {"everything cut under tracking and accepted after two Returns, from the start down into the text after the "
        "table, Tab under tracking (walk seed 2014)",
        [](WriterCommandUndo& F) {
@@ -646,8 +684,8 @@ TEST_F(WriterCommandUndo, ASelectionEndingRightAfterATableHoldsNoParagraphThere)
          F.Ctrl('X');
          F.W->GetEditor()->CommandUI(zocRevisionAcceptAll);
        },
-       {[](WriterCommandUndo& F) { F.Return(); }, key(kCuHome, false, true), key(kCuDown, true), key(kCuDown, true),
-        key(kCuDown, true), key(kCuDown, true), ctrl('C'), key(kCuTab)},
+       {[](WriterCommandUndo& F) { F.Return(); }, PressKey(kCuHome, false, true), PressKey(kCuDown, true),
+        PressKey(kCuDown, true), PressKey(kCuDown, true), PressKey(kCuDown, true), PressCtrl('C'), PressKey(kCuTab)},
        nullptr},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
@@ -659,18 +697,9 @@ TEST_F(WriterCommandUndo, ASelectionEndingRightAfterATableHoldsNoParagraphThere)
 // them and gives them back on undo.
 TEST_F(WriterCommandUndo, TheDocumentEndsAfterALastParagraphOfATabOrABreak)
 {
-  auto key = [](uint16_t AKey, bool AShift = false, bool ACtrl = false) {
-    return [=](WriterCommandUndo& F) { F.Key(AKey, AShift, ACtrl); };
-  };
-  auto ctrl = [](char AKey) { return [=](WriterCommandUndo& F) { F.Ctrl(AKey); }; };
-  auto type = [](const char16_t* AText) { return [=](WriterCommandUndo& F) { F.Type(AText); }; };
-  auto track = [](WriterCommandUndo& F) { F.Track(true); };
   // "before", a 2x2 table, a paragraph holding a tab.
   auto tabLast = [](WriterCommandUndo& F) {
-    F.Type(u"before");
-    F.Return();
-    F.TypeTable();
-    F.Key(kCuEnd, false, true);
+    BeforeAndTable(F);
     F.Key(kCuTab);
   };
   // "first", then a paragraph holding a line break.
@@ -679,17 +708,25 @@ TEST_F(WriterCommandUndo, TheDocumentEndsAfterALastParagraphOfATabOrABreak)
     F.Return();
     F.W->GetEditor()->CommandUI(zocControlLineBreak);
   };
-  auto home = key(kCuHome, false, true);
-  auto end = key(kCuEnd, false, true);
+  auto home = PressKey(kCuHome, false, true);
+  auto end = PressKey(kCuEnd, false, true);
   const std::vector<ClipboardCase> cases = {
-      {"after a tab, Ctrl+End, a letter", tabLast, {home, end, type(u"x")},
+      {"after a tab, Ctrl+End, a letter",
+       tabLast,
+       {home, end, TypeText(u"x")},
        "L-1 {}before\ncell 0,0:\nL-1 {}a1\ncell 0,1:\nL-1 {}b1\ncell 1,0:\nL-1 {}a2\ncell 1,1:\nL-1 {}b2\n"
        "L-1 {}\tx\n"},
-      {"after a tab, Select All, copied, Tab over it (walk seed 2017)", tabLast, {ctrl('A'), ctrl('C'), key(kCuTab)},
+      {"after a tab, Select All, copied, Tab over it (walk seed 2017)",
+       tabLast,
+       {PressCtrl('A'), PressCtrl('C'), PressKey(kCuTab)},
        "L-1 {}\t\n"},
-      {"after a tab, Select All, deleted, a letter", tabLast, {ctrl('A'), key(kCuDel), type(u"y")}, "L-1 {}y\n"},
-      {"after a tab, Select All under tracking, cut", tabLast, {track, ctrl('A'), ctrl('X')}, nullptr},
-      {"after a line break, Ctrl+End, a letter", breakLast,
+      {"after a tab, Select All, deleted, a letter",
+       tabLast,
+       {PressCtrl('A'), PressKey(kCuDel), TypeText(u"y")},
+       "L-1 {}y\n"},
+      {"after a tab, Select All under tracking, cut", tabLast, {TrackOn, PressCtrl('A'), PressCtrl('X')}, nullptr},
+      {"after a line break, Ctrl+End, a letter",
+       breakLast,
        {home, end,
         [](WriterCommandUndo& F) {
           EXPECT_EQ(F.Main()->GetCaretPos()->FPara, F.Para(1));
@@ -697,7 +734,7 @@ TEST_F(WriterCommandUndo, TheDocumentEndsAfterALastParagraphOfATabOrABreak)
           F.Type(u"z");
         }},
        nullptr},
-      {"after a line break, Select All, deleted", breakLast, {ctrl('A'), key(kCuDel)}, "L-1 \n"},
+      {"after a line break, Select All, deleted", breakLast, {PressCtrl('A'), PressKey(kCuDel)}, "L-1 \n"},
   };
   for (const ClipboardCase& c : cases) RunSteps(*this, c);
 }
