@@ -2,7 +2,7 @@
 # Installs what is missing, builds the library twice and runs every test.
 # Run from anywhere as root on Debian 12.
 #
-#   build/           gcc, optimised (Release, -O1): library, the three
+#   build/           gcc, optimised (Release, -Og): library, the three
 #                    shared libraries, the demo hosts and the benchmarks
 #                    must build; its own checks run (the demo's job,
 #                    install + consumer) while build-sanitize/ compiles.
@@ -22,8 +22,8 @@
 #
 # The optimised build has no debug information, which nothing here reads
 # and which costs gcc about a quarter more compile time, and is optimised at
-# -O1, which keeps the flow analysis gcc's warnings need and compiles in
-# about three quarters of -O2's time; nothing here measures its speed (the
+# -Og, which keeps the flow analysis gcc's warnings need and compiles in
+# about three quarters of -O1's time; nothing here measures its speed (the
 # benchmarks are only built).
 #
 # The test programs are compiled in unity batches and run as a few shards
@@ -59,7 +59,7 @@ configure() {
 start=$(date +%s)
 echo "== optimised build (gcc) in build/"
 configure build gcc g++ -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=ON \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELEASE="-Og -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-Og -DNDEBUG"
 cmake --build build -j "$JOBS"
 # The optimised build's checks spend most of their time waiting (for the
 # demo's X sessions, for CMake configuring the install check's consumers):
