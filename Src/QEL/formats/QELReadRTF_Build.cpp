@@ -561,11 +561,11 @@ TQELNumberingsList* TQELReadRTF::ListWrittenFrom(const TRtfList& ADef) const
   for (int32_t i = 0; i < list->Count(); ++i) {
     const TQELNumbering* level = list->GetItems(i);
     const TRtfListLevel& src = ADef.Levels[size_t(i)];
-    const int32_t jc = level->FAlign == zoptaCenter ? 1 : level->FAlign == zoptaRight ? 2 : 0;
-    if (QELRtfLevelNfcOf(level) != src.Nfc || level->StartValue() != src.StartAt || jc != src.Jc) return nullptr;
+    if (QELRtfLevelNfcOf(level) != src.Nfc || level->StartValue() != src.StartAt || QELRtfLevelJcOf(level) != src.Jc)
+      return nullptr;
     // A picture bullet is written with a plain bullet's text; any other
     // level with its own text.
-    const bool picture = level->FStyle == anstBullet && level->GetPicture() && level->GetPicture()->GetPicture();
+    const bool picture = QELRtfLevelPicture(level) != nullptr;
     if (picture != (src.Picture >= 0)) return nullptr;
     if (!picture && level->FStyle != anstNone && level->FText != RtfReadLevelText(src)) return nullptr;
   }

@@ -791,6 +791,17 @@ int32_t QELRtfLevelNfcOf(const TQELNumbering* ALevel)
   }
 }
 
+int32_t QELRtfLevelJcOf(const TQELNumbering* ALevel)
+{
+  return ALevel->FAlign == zoptaCenter ? 1 : ALevel->FAlign == zoptaRight ? 2 : 0;
+}
+
+const TQELPicture* QELRtfLevelPicture(const TQELNumbering* ALevel)
+{
+  const TQELGraphicPicture* g = ALevel->FStyle == anstBullet ? ALevel->GetPicture() : nullptr;
+  return g ? g->GetPicture() : nullptr;
+}
+
 void TQELWriteRTF::DoNumberings()
 {
   TQELNumberings* nums = FDoc->GetNumberings();
@@ -799,14 +810,10 @@ void TQELWriteRTF::DoNumberings()
   // The levels' picture bullets, each picture once, in the order
   // \levelpicture counts them.
   std::vector<const TQELPicture*> pictures;
-  auto pictureOf = [](const TQELNumbering* ALevel) -> const TQELPicture* {
-    const TQELGraphicPicture* g = ALevel->FStyle == anstBullet ? ALevel->GetPicture() : nullptr;
-    return g ? g->GetPicture() : nullptr;
-  };
   for (int32_t n = 0; n < nums->Count(); ++n)
     for (int32_t l = 0; l < nums->GetItems(n)->Count(); ++l) {
       TQELNumbering* lev = nums->GetItems(n)->GetItems(l);
-      const TQELPicture* p = pictureOf(lev);
+      const TQELPicture* p = QELRtfLevelPicture(lev);
       if (p && std::find(pictures.begin(), pictures.end(), p) == pictures.end()) {
         if (pictures.empty()) WStr("{\\*\\listpicture");
         pictures.push_back(p);
@@ -823,8 +830,7 @@ void TQELWriteRTF::DoNumberings()
       TQELNumbering* lev = list->GetItems(l);
       WStr("{\\listlevel");
       if (const int32_t nfc = QELRtfLevelNfcOf(lev); nfc >= 0) WProp("levelnfc", int64_t(nfc));
-      if (lev->FAlign == zoptaCenter) WProp("leveljc", int64_t(1));
-      else if (lev->FAlign == zoptaRight) WProp("leveljc", int64_t(2));
+      if (const int32_t jc = QELRtfLevelJcOf(lev); jc != 0) WProp("leveljc", int64_t(jc));
       const TQELPAPX* lp = lev->FPAPX.get();
       const double left = lp ? lp->GetIndentLeft() : 0;
       const double first = lp ? lp->GetIndentFirstLine() : 0;
@@ -841,7 +847,7 @@ void TQELWriteRTF::DoNumberings()
       // a bullet its character) when it has one.
       std::string levelText, levelNumbers;
       const bool bulletText = lev->FStyle <= anstBullet && lev->FText.size() == 1 && lev->FText[0] != u'%';
-      if (const TQELPicture* p = pictureOf(lev)) {
+      if (const TQELPicture* p = QELRtfLevelPicture(lev)) {
         // The picture bullet, and a plain bullet for readers without
         // pictures: never the character its level text names in a symbol
         // font.

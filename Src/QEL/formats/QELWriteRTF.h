@@ -37,6 +37,7 @@ class TQELCharRunPicture;
 class TQELNumbering;
 class TQELGraphicObj;
 class TQELGraphicPicture;
+class TQELPicture;
 class TQELDocPropBorder;
 class TQELPAPX;
 class TQELCHPX;
@@ -70,6 +71,11 @@ int32_t QELRtfLevelNfc(int32_t AFormat);
 int32_t QELRtfFormatOfNfc(int32_t ANfc);
 // The \levelnfc written for a list level.
 int32_t QELRtfLevelNfcOf(const TQELNumbering* ALevel);
+// The \leveljc written for a list level: 0 left, 1 centred, 2 right.
+int32_t QELRtfLevelJcOf(const TQELNumbering* ALevel);
+// The picture of a list level written as a picture bullet; nil for any
+// other level.
+const TQELPicture* QELRtfLevelPicture(const TQELNumbering* ALevel);
 // The \listid written for the document's list at position N (0-based) is
 // this base plus N: a reader of the same document finds the list by it.
 inline constexpr int32_t QELRtfListIdBase = 1000;
