@@ -30,6 +30,24 @@ inline TQELTableCell* CellOf(const TQELLogParaItem* AItem)
   return paras ? paras->Cell() : nullptr;
 }
 
+// Whether AInner is AItem or lies inside it (AItem a table holding it in
+// one of its cells, at any depth).
+inline bool ItemHolds(const TQELLogParaItem* AItem, const TQELLogParaItem* AInner)
+{
+  for (int32_t depth = 0; AInner && depth < 4096; ++depth) {
+    if (AInner == AItem) return true;
+    TQELTableCell* cell = CellOf(AInner);
+    AInner = cell ? cell->Table() : nullptr;
+  }
+  return false;
+}
+
+// Whether ACell lies inside AItem.
+inline bool ItemHoldsCell(const TQELLogParaItem* AItem, const TQELTableCell* ACell)
+{
+  return ACell && ItemHolds(AItem, ACell->Table());
+}
+
 // The document data of the container holding APara.
 inline TQELRootData* RootDataOf(const TQELLogPara* APara)
 {

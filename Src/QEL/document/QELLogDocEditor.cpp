@@ -50,6 +50,36 @@ TQELSelections::TQELSelections(TQELLogDocEditor* ADoc, TQELCaretLogPhyPosition* 
 
 TQELSelections::~TQELSelections() = default;
 
+void TQELSelections::ItemLeaving(const TQELLogParaItem* AItem)
+{
+  auto inside = [AItem](const TQELLogPos* APos) { return APos && APos->FPara && qeldoc::ItemHolds(AItem, APos->FPara); };
+  // A selection is emptied, not freed: a command may be working on it.
+  for (int32_t i = 0; i < Count(); ++i) {
+    TQELLogSelection* sel = GetItems(i);
+    if (inside(sel->GetFirst()) || inside(sel->GetLast())) sel->Clear();
+  }
+  for (TQELLogPos* pos : {FAnchor.get(), FTempPos1.get(), FTempPos2.get()})
+    if (inside(pos)) pos->Clear();
+  if (qeldoc::ItemHoldsCell(AItem, FAnchorCell)) FAnchorCell = nullptr;
+  if (FGraphic) {
+    // The selected graphic floats in a paragraph or stands in a run of one
+    // (a table leaving lets go of a graphic in any run: a run does not
+    // know its paragraph).
+    const auto* para = dynamic_cast<const TQELLogPara*>(FGraphic->FOwner);
+    const auto* run = dynamic_cast<const TQELCharRun*>(FGraphic->FOwner);
+    const bool gone = para  ? qeldoc::ItemHolds(AItem, para)
+                      : run ? AItem->Type_() != alptPara ||
+                                  static_cast<const TQELLogPara*>(AItem)->GetCharRuns() == run->GetParent()
+                            : false;
+    if (gone) FGraphic = nullptr;
+  }
+  FFormFields->RemoveIf([AItem](const TQELComplexField* AField) {
+    const auto* sel = dynamic_cast<const TQELFieldSelectionImpl*>(AField->GetSelection());
+    return !sel || (sel->FFirstPara && qeldoc::ItemHolds(AItem, sel->FFirstPara)) ||
+           (sel->FLastPara && qeldoc::ItemHolds(AItem, sel->FLastPara));
+  });
+}
+
 void TQELSelections::Clear()
 {
   if (HasSelection() && FCaretPos && FCaretPos->FPara)
@@ -170,6 +200,7 @@ TQELLogDocEditor::TQELLogDocEditor(TQELLogDocType AType, TQELErrorManager* AErro
 
 TQELLogDocEditor::~TQELLogDocEditor()
 {
+  FFreeing = true;
   if (FTextBox) {
     FTextBox->FOnFree = nullptr;
     if (FTextBox->FOwner == this) FTextBox->FOwner = nullptr;
@@ -202,6 +233,29 @@ TQELLogDocEditor::~TQELLogDocEditor()
   // The document root frees the body and the stores; the revision manager
   // goes after them (member order).
 }
+
+void TQELLogDocEditor::ItemLeaving(TQELLogParaItem* AItem)
+{
+  if (FFreeing || !AItem) return;
+  auto inside = [AItem](const TQELLogPos* APos) { return APos && APos->FPara && qeldoc::ItemHolds(AItem, APos->FPara); };
+  auto letGo = [&](TQELLogSelection* ASel) {
+    if (ASel && (inside(ASel->GetFirst()) || inside(ASel->GetLast()))) ASel->Clear();
+  };
+  FCaretPos->ItemLeaving(AItem);
+  FSelections->ItemLeaving(AItem);
+  if (inside(FDebugPos.get())) FDebugPos->Clear();
+  letGo(FRestriction.get());
+  // (The observers and the revision ranges check their paragraphs before
+  // they use them.)
+  for (TQELFindReplaceText* find : FFindReplaces) find->ItemLeaving(AItem);
+}
+
+void TQELLogDocEditor::AttachFindReplace(TQELFindReplaceText* AFind)
+{
+  if (AFind) FFindReplaces.push_back(AFind);
+}
+
+void TQELLogDocEditor::DetachFindReplace(TQELFindReplaceText* AFind) { std::erase(FFindReplaces, AFind); }
 
 void TQELLogDocEditor::AttachNotesEvents(bool AAttach)
 {

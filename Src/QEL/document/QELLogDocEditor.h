@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Lists.h"
 #include "QEL/document/QELLogDocument.h"
@@ -146,6 +147,11 @@ class TQELSelections : public TQELLogSelections {
   // At the caret without a selection, else over the last selection; nil
   // when the name is in use.
   TQELBookmark* MakeBookmark(const std::u16string& AName);
+  // AItem is leaving the text: every selection with an end inside it is
+  // emptied, and the anchor, the saved ends, the anchor cell, the selected
+  // graphic and the collected form fields that lie inside it go.
+  void ItemLeaving(const TQELLogParaItem* AItem);
+
   // Gathers the complex fields of the body into the form-field list; answers their count.
   int32_t CollectFormFields();
   TQELComplexFields* GetFormFields() const { return FFormFields.get(); }
@@ -344,6 +350,10 @@ class TQELFindReplaceText : public TObject {
   // Drops every position into the body without touching the paragraphs:
   // for a body that is being emptied or replaced.
   void Forget();
+  // AItem is leaving the editor's text (the editor tells every object on
+  // it): the positions inside it are dropped, and the next search starts
+  // again from the caret.
+  void ItemLeaving(const TQELLogParaItem* AItem);
 
   TQELLogSelection* GetSearchRange() const { return FSearchRange.get(); }
   TQELLogSelection* GetCurrSel() const { return FCurrSel.get(); }
@@ -775,6 +785,10 @@ class TQELLogDocEditor : public TQELLogDocument {
   // caret; other commands do nothing.
   void CmdFindReplace(TQELCommand ACmd, const std::u16string& AText);
   TQELFindReplaceText* GetFindReplace() const { return FFindReplace.get(); }
+  // The find-and-replace objects on this editor (their constructor and
+  // destructor call these): each hears of every item leaving the body.
+  void AttachFindReplace(TQELFindReplaceText* AFind);
+  void DetachFindReplace(TQELFindReplaceText* AFind);
   std::unique_ptr<TQELFindReplaceText> FFindReplace;
   // -- end of find and replace
 
@@ -832,6 +846,12 @@ class TQELLogDocEditor : public TQELLogDocument {
   // The caret, selections, debug position, restriction and revision ranges
   // pointed into the old body: all are emptied.
   void BodyReplaced() override;
+  // A paragraph or table is leaving the body (deleted, a host emptying
+  // the body, or extracted): the caret, the selections, the debug
+  // position, the restriction and every find-and-replace object on this
+  // editor let go of what lies inside it, so that no later call reaches a
+  // paragraph that is gone.
+  void ItemLeaving(TQELLogParaItem* AItem) override;
   // The body's run-change callback and the revision manager follow the body.
   void AttachBody() override;
 
@@ -855,6 +875,10 @@ class TQELLogDocEditor : public TQELLogDocument {
   std::unique_ptr<TQELDocumentProperties> FDocumentProps;
 
  private:
+  std::vector<TQELFindReplaceText*> FFindReplaces;  // not owned
+  // Set while the editor is freed: nothing is told of the body's items then.
+  bool FFreeing = false;
+
   // The master records' creation events point at this (main) editor.
   void AttachMasterEvents();
   void DetachMasterEvents();

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogPara.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCharRun.h"
@@ -56,28 +57,48 @@ bool ReplaceMatch(TQELLogDocEditor* AEditor, TQELLogSelection* AMatch, const std
   return true;
 }
 
-// APara still stands in AEditor's text: the search keeps its place
-// between commands, and an edit in between may have freed that paragraph.
-bool StillInText(TQELLogDocEditor* AEditor, const TQELLogPara* APara)
+// The editor's caret, placed at the start of the body when it stands
+// nowhere (its paragraph gone).
+TQELCaretLogPhyPosition* PlacedCaret(TQELLogDocEditor* AEditor)
 {
-  TQELLogParas* body = AEditor->GetLogParas();
-  for (TQELLogPara* p = body->Count() > 0 ? body->First() : nullptr; p && APara; p = ReadingNext(p))
-    if (p == APara) return true;
-  return false;
+  TQELCaretLogPhyPosition* caret = AEditor->GetCaretPos();
+  if (!caret->FPara && AEditor->GetLogParas()->Count() > 0) caret->Reset(AEditor->GetLogParas()->First());
+  return caret;
 }
 
 }  // namespace
 
+// The search keeps its place between calls; the editor tells it of every
+// paragraph or table that leaves the text, so that its positions never
+// outlive their paragraphs.
 TQELFindReplaceText::TQELFindReplaceText(TQELLogDocEditor* AEditor)
     : FEditor(AEditor),
       FSearchRange(std::make_unique<TQELLogSelection>(nullptr)),
       FCurrPos(std::make_unique<TQELLogPos>()),
       FCurrSel(std::make_unique<TQELLogSelection>(nullptr))
 {
+  if (FEditor) FEditor->AttachFindReplace(this);
 }
 
 // The paragraphs own their search state: nothing here touches them.
-TQELFindReplaceText::~TQELFindReplaceText() = default;
+TQELFindReplaceText::~TQELFindReplaceText()
+{
+  if (FEditor) FEditor->DetachFindReplace(this);
+}
+
+void TQELFindReplaceText::ItemLeaving(const TQELLogParaItem* AItem)
+{
+  auto inside = [AItem](const TQELLogPos* APos) { return APos->FPara && qeldoc::ItemHolds(AItem, APos->FPara); };
+  if (inside(FCurrPos.get())) {
+    FCurrPos->Clear();
+    FLastFound = false;
+  }
+  if (inside(FCurrSel->GetFirst()) || inside(FCurrSel->GetLast())) {
+    FCurrSel->Clear();
+    FLastFound = false;
+  }
+  if (inside(FSearchRange->GetFirst()) || inside(FSearchRange->GetLast())) FSearchRange->Clear();
+}
 
 void TQELFindReplaceText::SetOptMatchCase(bool Value) { SetOption(FOptions, aftoMatchCase, Value); }
 void TQELFindReplaceText::SetOptWholeWordsOnly(bool Value) { SetOption(FOptions, aftoWholeWordsOnly, Value); }
@@ -122,16 +143,12 @@ void TQELFindReplaceText::BeginFindUI(const std::u16string& AFindText)
 {
   EndFind();
   FCurrFind = AFindText;
-  const TQELLogPos* from = nullptr;
   TQELSelections* sels = FEditor->GetSelections();
-  if (sels->Count() == 1) {
-    from = sels->GetFirstPos();
-  } else {
-    TQELCaretLogPhyPosition* caret = FEditor->GetCaretPos();
-    if (!caret->FPara && FEditor->GetLogParas()->Count() > 0) caret->Reset(FEditor->GetLogParas()->First());
-    from = caret;
-  }
-  StartAt(from);
+  // (A selection whose text is gone has no paragraph.)
+  if (sels->Count() == 1 && sels->GetFirstPos()->FPara)
+    StartAt(sels->GetFirstPos());
+  else
+    StartAt(PlacedCaret(FEditor));
 }
 
 void TQELFindReplaceText::BeginReplaceUI(const std::u16string& AFindText, const std::u16string& AReplaceText)
@@ -143,10 +160,7 @@ void TQELFindReplaceText::BeginReplaceUI(const std::u16string& AFindText, const 
 void TQELFindReplaceText::EndFind()
 {
   FLastFound = false;
-  if (FCurrPos->FPara && StillInText(FEditor, FCurrPos->FPara))
-    EndFindText(FCurrPos->FPara);
-  else
-    FCurrPos->Clear();
+  if (FCurrPos->FPara) EndFindText(FCurrPos->FPara);
 }
 
 void TQELFindReplaceText::Restart(const TQELLogPos* APos)
@@ -159,10 +173,10 @@ void TQELFindReplaceText::Restart(const TQELLogPos* APos)
 bool TQELFindReplaceText::FindNext()
 {
   FLastFound = false;
-  // A place an edit took away starts the search again from the caret.
-  if (FCurrPos->FPara && !StillInText(FEditor, FCurrPos->FPara)) FCurrPos->Clear();
+  // A place an edit took away (see ItemLeaving) starts the search again
+  // from the caret.
   if (!FCurrPos->FPara) {
-    Restart(FEditor->GetCaretPos());
+    Restart(PlacedCaret(FEditor));
     if (!FCurrPos->FPara) return false;
   }
   // Paragraph after paragraph, in reading order through table cells.

@@ -91,6 +91,8 @@ TQELLogPara* TQELLogParaIterator::NextCellUp() { AbstractError(); }
 TQELLogPara* TQELLogParaIterator::NextCellLeft() { AbstractError(); }
 TQELLogPara* TQELLogParaIterator::NextCellRight() { AbstractError(); }
 
+void TQELLogParaIterator::ItemLeaving(TQELLogParaItem*) {}
+
 TQELLogParasBase::TQELLogParasBase(TQELRootData* ARootData, TQELLogParaIterator* AIterator)
     : TQELIndexObjectList(true), FRootData(ARootData), FIterator(AIterator), FTempTabStop(std::make_unique<TQELTabStop>())
 {
@@ -123,6 +125,7 @@ void TQELLogParasBase::Notify(TQELIndexObject* AItem, TListNotification AAction)
     top = table->GetParas();
   }
   if (top->FItemRemovedEvent) top->FItemRemovedEvent(static_cast<TQELLogParaItem*>(AItem));
+  if (top->FIterator) top->FIterator->ItemLeaving(static_cast<TQELLogParaItem*>(AItem));
 }
 
 TQELContentControl* TQELLogParasBase::AddContentControl(const TQELContentControl* AParent)

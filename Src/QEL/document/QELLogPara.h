@@ -94,6 +94,13 @@ class TQELLogParaIterator : public TQELIndexObject {
   virtual void DoAddTextBox(TQELLogPara* APara, TQELGrTextBox* ATextBox, TQELGrTextBox* ASource);
   virtual TQELLogPara* FirstPara();
   virtual TQELLogPara* LastPara();
+  // AItem (a paragraph or table) is leaving the outermost container this
+  // object owns, or a container nested in its tables: deleted (and about
+  // to be freed) or extracted. Told after the item's list is renumbered,
+  // with the item and everything in it still whole. Whoever keeps
+  // positions into the text lets go of those inside AItem here, so that no
+  // later call reaches a paragraph a call freed. Nothing by default.
+  virtual void ItemLeaving(TQELLogParaItem* AItem);
   virtual TQELLogPara* NextPara(TQELLogParaItem* AItem);
   virtual TQELLogPara* PrevPara(TQELLogParaItem* AItem);
   virtual TQELLogPara* NextRow(TQELLogParaItem* AItem);

@@ -719,6 +719,22 @@ TQELBitmap* TQELCaretLogPhyPosition::Bitmap() const
   return static_cast<TQELCharRunPicture*>(run)->GetBitmap();
 }
 
+void TQELCaretLogPhyPosition::ItemLeaving(const TQELLogParaItem* AItem)
+{
+  if (FPara && qeldoc::ItemHolds(AItem, FPara)) {
+    Clear();
+    FCharRun = nullptr;
+    FField = nullptr;
+  }
+  if (FOldPara && qeldoc::ItemHolds(AItem, FOldPara)) FOldPara = nullptr;
+  if (qeldoc::ItemHoldsCell(AItem, FCell)) FCell = nullptr;
+  for (int32_t i = 0; i < FCellList->Count(); ++i)
+    if (qeldoc::ItemHoldsCell(AItem, FCellList->GetItems(i))) {
+      FCellList->Clear();
+      break;
+    }
+}
+
 void TQELCaretLogPhyPosition::SavePos() { SavePos(this); }
 
 void TQELCaretLogPhyPosition::SavePos(const TQELLogPos* ALogPos)

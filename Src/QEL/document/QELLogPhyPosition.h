@@ -250,6 +250,11 @@ class TQELCaretLogPhyPosition : public TQELLogPhyPosition {
   // The bitmap of the picture run at the caret or right after it; nil.
   TQELBitmap* Bitmap() const;
 
+  // AItem is leaving the text: whatever of the caret lies inside it (its
+  // paragraph with the row, run and field there, its cell, the cells it
+  // saved, the paragraph it stood in before its last move) is let go.
+  void ItemLeaving(const TQELLogParaItem* AItem);
+
   // Remembers the paragraph index, character position and enclosing cells.
   void SavePos();
   void SavePos(const TQELLogPos* ALogPos);

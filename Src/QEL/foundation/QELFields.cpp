@@ -274,6 +274,11 @@ TQELComplexField* TQELComplexFields::GetItems(int32_t AIndex) const
   return FItems[size_t(AIndex)].second;
 }
 
+void TQELComplexFields::RemoveIf(const std::function<bool(const TQELComplexField*)>& AGoes)
+{
+  std::erase_if(FItems, [&AGoes](const auto& AItem) { return AGoes(AItem.second); });
+}
+
 TQELComplexField* TQELComplexFields::GetFields(const std::u16string& AName) const
 {
   const std::u16string key = NameKey(AName);

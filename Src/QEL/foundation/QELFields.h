@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -236,6 +237,8 @@ class TQELComplexFields : public TObject {
   int32_t Count() const { return int32_t(FItems.size()); }
   TQELComplexField* GetItems(int32_t AIndex) const;
   TQELComplexField* GetFields(const std::u16string& AName) const;
+  // Drops every field AGoes answers True for (fields whose text is gone).
+  void RemoveIf(const std::function<bool(const TQELComplexField*)>& AGoes);
 
  private:
   std::vector<std::pair<std::u16string, TQELComplexField*>> FItems;
