@@ -26,6 +26,18 @@ bool IsUnicodeLetterOrDigit(char32_t C) { return IsUnicodeLetter(C) || IsUnicode
 bool IsUnicodeUpper(char32_t C) { return IsScalar(C) && u_isupper(static_cast<UChar32>(C)); }
 bool IsUnicodeLower(char32_t C) { return IsScalar(C) && u_islower(static_cast<UChar32>(C)); }
 
+bool IsUnicodeTextChar(char32_t C) {
+  if (C >= U'\t' && C <= U'\r') return true;
+  if (!IsScalar(C) || (C & 0xFFFE) == 0xFFFE || (C >= 0xFDD0 && C <= 0xFDEF)) return false;
+  switch (u_charType(static_cast<UChar32>(C))) {
+    case U_UNASSIGNED:
+    case U_CONTROL_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR: return false;
+    default: return true;
+  }
+}
+
 char32_t UnicodeToUpper(char32_t C) {
   if (C < 0x80) return (C >= U'a' && C <= U'z') ? C - 32 : C;
   if (!IsScalar(C)) return C;

@@ -19,6 +19,10 @@ bool IsUnicodeDigit(char32_t C);
 bool IsUnicodeLetterOrDigit(char32_t C);
 bool IsUnicodeUpper(char32_t C);
 bool IsUnicodeLower(char32_t C);
+// A character text is written in: an assigned code point that is no
+// control (but TAB, LF, VT, FF and CR), no surrogate, no noncharacter and
+// not for private use.
+bool IsUnicodeTextChar(char32_t C);
 // Simple (one-to-one) case mapping: a BMP code point maps to a BMP code point.
 char32_t UnicodeToUpper(char32_t C);
 char32_t UnicodeToLower(char32_t C);

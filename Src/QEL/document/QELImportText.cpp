@@ -5,6 +5,7 @@
 #include "Platform/StringList.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "Platform/Unicode.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELLogPhyPosition.h"
@@ -84,6 +85,37 @@ void WarnBadUtf8(const TQELLogDocEditor* ADoc, size_t ABad)
 
 }  // namespace
 
+namespace {
+
+// Whether the first ACount bytes (an even number) read in one byte order
+// as UTF-16 text: every character one text is written in (see
+// IsUnicodeTextChar: no NUL, no control but the white space ones, nothing
+// unassigned or private), every surrogate paired (a pair cut by the end of
+// the bytes looked at counts as whole).
+bool Utf16ReadsAsText(std::string_view ABytes, size_t ACount, bool ABigEndian)
+{
+  auto unit = [&](size_t i) -> char32_t {
+    const uint8_t a = uint8_t(ABytes[i]), b = uint8_t(ABytes[i + 1]);
+    return ABigEndian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+  };
+  for (size_t i = 0; i < ACount; i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xDC00 && c <= 0xDFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 2 >= ACount) return true;
+      const char32_t low = unit(i + 2);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+      i += 2;
+    }
+    if (c == 0xFEFF && i == 0) continue;
+    if (!IsUnicodeTextChar(c)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int QELTextUtf16Order(std::string_view ABytes)
 {
   const size_t n = std::min<size_t>(ABytes.size(), 4096) & ~size_t(1);
@@ -95,11 +127,26 @@ int QELTextUtf16Order(std::string_view ABytes)
     second += b;
   }
   // One NUL in twenty bytes at least (what makes bytes binary otherwise),
-  // nearly all of them on one side.
+  // nearly all of them on one side: the high bytes of the characters below
+  // U+0100 (spaces, line ends, Latin letters).
   const size_t pairs = n / 2;
   if (second >= 2 && second * 10 >= pairs && first * 8 <= second) return CP_UTF16LE;
   if (first >= 2 && first * 10 >= pairs && second * 8 <= first) return CP_UTF16BE;
-  return 0;
+  // Scripts whose characters hold no NUL byte (Chinese and Japanese: the
+  // ideographs, kana and full-width forms) leave few NULs, while their
+  // other byte is often a control byte (U+3001, U+4E0A): bytes that hold
+  // NUL or control bytes 8-bit text does not hold, at least two, are
+  // UTF-16 in the one byte order in which they read as text. Read as text
+  // in both orders, or in neither, they are no UTF-16 known by its bytes.
+  size_t odd = 0;
+  for (size_t i = 0; i < n && odd < 2; ++i) {
+    const uint8_t c = uint8_t(ABytes[i]);
+    odd += c < 0x20 && (c < '\t' || c > '\r') && c != 0x1A && c != 0x1B;
+  }
+  if (odd < 2) return 0;
+  const bool le = Utf16ReadsAsText(ABytes, n, false);
+  if (le == Utf16ReadsAsText(ABytes, n, true)) return 0;
+  return le ? CP_UTF16LE : CP_UTF16BE;
 }
 
 void TQELImportText::LoadFromFile(const std::u16string& AFilename)

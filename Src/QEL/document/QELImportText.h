@@ -29,10 +29,14 @@ class TQELLogDocument;
 // The byte order of UTF-16 text without a byte-order mark, told by its NUL
 // bytes (the high bytes of its characters below U+0100, the line ends and
 // spaces of every script): CP_UTF16LE when they stand in the second byte
-// of each pair, CP_UTF16BE in the first; 0 when the bytes show no such
-// pattern (no more than a few NULs, NULs in both places, or a pair of
-// them). The first 4 KiB decide, for the load's decision and the import
-// alike.
+// of each pair, CP_UTF16BE in the first. Text of a script whose
+// characters hold no NUL byte (Chinese, Japanese) has few NULs but NUL and
+// control bytes 8-bit text does not hold: such bytes are UTF-16 in the one
+// byte order in which they read as text (every character assigned, no
+// control but white space, nothing private, surrogates paired). 0 for
+// bytes that are neither (a pair of NULs, 8-bit text, bytes that read as
+// text both ways or neither). The first 4 KiB decide, for the load's
+// decision and the import alike.
 int QELTextUtf16Order(std::string_view ABytes);
 
 class TQELImportText : public TQELImportDoc {

@@ -180,6 +180,65 @@ TYPED_TEST(BothComponents, WhatALoadSaysItFound)
   }
 }
 
+// UTF-16 without a byte-order mark in any script: Chinese and Japanese,
+// whose characters hold few NUL bytes and many control bytes (U+3001,
+// U+3002, U+4E00, U+4E0A, U+4E0B, U+4E0D), are read as UTF-16 as Korean
+// and Cyrillic are, in either byte order, under .txt and named .rtf (a
+// text, with its warning), and through a stream; 8-bit text with a few
+// stray control bytes stays 8-bit text.
+TYPED_TEST(BothComponents, Utf16WithoutAMarkInAnyScriptIsText)
+{
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    std::u16string Text;  // the document's text; empty: refused as binary data
+  };
+  const std::u16string japanese = u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u3002\r\n"
+                                  u"\u4E0A\u4E0B\u306E\u884C\u3001\u4E00\u3064\u76EE\u3002\r\n";
+  const std::u16string chinese = u"\u4E2D\u6587\u6587\u672C\uFF0C\u7B2C\u4E00\u884C\u3002\r\n"
+                                 u"\u4E0D\u662F\u4E8C\u8FDB\u5236\u6570\u636E\u3002\r\n";
+  const std::u16string oneLine = u"\u4E0D\u662F\u4E8C\u8FDB\u5236\u6570\u636E\u3002\u4E0A\u4E0B\u3001\u4E2D\u6587";
+  const std::u16string korean = u"\uD55C\uAD6D\uC5B4 \uBB38\uC11C\uC785\uB2C8\uB2E4.\r\n\uB458\uC9F8 \uC904\r\n";
+  const std::u16string greek = u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC \u03BA\u03B5\u03AF\u03BC\u03B5\u03BD\u03BF\r\n";
+  auto shown = [](const std::u16string& AText) { return AText.substr(0, AText.size() - 2); };
+  const std::vector<TCase> cases = {
+      {"Japanese, UTF-16 LE", Utf16(japanese, false), shown(japanese)},
+      {"Japanese, UTF-16 BE", Utf16(japanese, true), shown(japanese)},
+      {"Chinese, UTF-16 LE", Utf16(chinese, false), shown(chinese)},
+      {"Chinese, UTF-16 BE", Utf16(chinese, true), shown(chinese)},
+      {"Chinese, one line without a line end", Utf16(oneLine, false), oneLine},
+      {"Korean, UTF-16 LE", Utf16(korean, false), shown(korean)},
+      {"Greek, UTF-16 BE", Utf16(greek, true), shown(greek)},
+      {"8-bit text with two stray control bytes",
+       "The first line of a plain text file\x01 in English.\nThe second line\x02 of it, a little longer.\n",
+       u"The first line of a plain text file in English.\r\nThe second line of it, a little longer."},
+      {"binary data", std::string("\x7F\x45\x4C\x46\x02\x01\x01\x00\x00\x00\x00\x00\x03\x00\x3E\x00", 16), u""},
+  };
+  const std::string dir = qeltest::TempDir();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    for (const char* name : {"/cjk.txt", "/cjk.rtf", "stream"}) {
+      SCOPED_TRACE(name);
+      const bool stream = std::string(name) == "stream";
+      const std::string path = dir + (stream ? "/cjk-stream.txt" : name);
+      qeltest::WriteFile(path, c.Bytes);
+      try {
+        if (stream) {
+          TFileStream in(U16(path), fmOpenRead);
+          this->Verso.LoadFromStream(in, aftTXT);
+        } else {
+          this->Verso.LoadFromFile(U16(path));
+        }
+        EXPECT_EQ(U8(this->Text()), U8(c.Text));
+        EXPECT_FALSE(c.Text.empty()) << "binary data read as text";
+      } catch (const EVersoFileError& e) {
+        EXPECT_TRUE(c.Text.empty()) << "refused: " << e.what();
+        EXPECT_NE(std::string(e.what()).find("binary data"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
 // A stream emptied or cut short once the load began: judged by the bytes
 // read (an empty text says so with warning 3640; a cut DOCX is damaged).
 TYPED_TEST(BothComponents, AStreamEmptiedWhileReadIsJudgedByTheBytesRead)
