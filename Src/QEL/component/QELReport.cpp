@@ -884,13 +884,44 @@ void TQELReportBand::CreateReportHeaders() {
 }
 
 void TQELReportBand::CloseGroups(int32_t AOuter) {
-  for (int32_t j = FHeaders->Count() - 1; j >= AOuter; --j) {
-    TQELReportBand* h = FHeaders->GetItems(j);
-    if (TQELReportBand* f = h->FPending) {
-      h->FPending = nullptr;
-      f->CreateReport();
+  bool pending = false;
+  for (int32_t j = FHeaders->Count() - 1; j >= AOuter && !pending; --j) pending = FHeaders->GetItems(j)->FPending;
+  if (!pending) return;
+  AtPrintedRecord([&] {
+    for (int32_t j = FHeaders->Count() - 1; j >= AOuter; --j) {
+      TQELReportBand* h = FHeaders->GetItems(j);
+      if (TQELReportBand* f = h->FPending) {
+        h->FPending = nullptr;
+        f->CreateReport();
+      }
     }
+  });
+}
+
+void TQELReportBand::AtPrintedRecord(const std::function<void()>& AOutput) {
+  TDataSet* ds = FDataSet;
+  if (!ds || !ds->GetActive() || FPrintedRecNo < 1 || ds->GetRecNo() == FPrintedRecNo) {
+    AOutput();
+    return;
   }
+  const int32_t back = ds->GetRecNo();
+  const bool eof = ds->Eof();
+  auto moveTo = [ds](int32_t ARecNo) {
+    while (ds->GetRecNo() > ARecNo && !ds->Bof()) ds->Prior();
+    while (ds->GetRecNo() < ARecNo && !ds->Eof()) ds->Next();
+  };
+  auto restore = [&] {
+    moveTo(back);
+    if (eof && !ds->Eof()) ds->Next();
+  };
+  moveTo(FPrintedRecNo);
+  try {
+    AOutput();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void TQELReportBand::CheckPageBreak() {
@@ -935,6 +966,7 @@ void TQELReportBand::CreateReport() {
         FDataSet->First();
       }
       CreateReportHeaders();
+      if (FDataSet) FPrintedRecNo = FDataSet->GetRecNo();
       if (FMode == arbmNormal && FReport->GetPageBreaks()) CheckPageBreak();
       if (FMode == arbmTableRow) {
         CreateReportTableRow();
@@ -1435,6 +1467,32 @@ void TQELReport::WarnTotalOfText(const std::u16string& ATotal, const std::u16str
                   QELRptWarnTotalOfText);
 }
 
+bool TQELReport::TotalOfNothing(const std::u16string& ATotal, const std::u16string& AAggName,
+                                const TQELReportBand* ABand, TQELReportField* AField, const void* AReader) {
+  const TQELRptAggregateKind kind = QELRptAggregateByName(AAggName);
+  if (kind != TQELRptAggregateKind::Min && kind != TQELRptAggregateKind::Max &&
+      kind != TQELRptAggregateKind::Average)
+    return false;
+  // A text field's count counts its texts; its totals are another warning.
+  const auto* db = dynamic_cast<const TQELReportFieldDb*>(AField);
+  if (db && db->GetDataField() && !db->GetDataField()->IsNumeric()) return false;
+  if (AField->GetAgg()->GetCount(AReader) > 0) return false;
+  const std::u16string& place = FFmlaManager->GetCurrPlace();
+  if (FUnknownSymbols.insert(u"\x01" + LowerCase(ATotal) + u"\x01" + place).second) {
+    const char16_t* what = kind == TQELRptAggregateKind::Min   ? u"minimum"
+                           : kind == TQELRptAggregateKind::Max ? u"maximum"
+                                                               : u"average";
+    const std::u16string field = db ? db->GetFieldName() : AField->GetName();
+    FErrors.Warning(u"The total \"" + ATotal + u"\" in Formula \"" + FFmlaManager->GetCurrFormula() + u"\"" +
+                        (place.empty() ? std::u16string() : u" of " + place) +
+                        u" prints nothing where the records it covers hold no value of the field \"" + field +
+                        u"\" of " + BandPlace(ABand) + u" (all missing, or no record): with no value there is no " +
+                        what + u" to print",
+                    QELRptWarnTotalOfNothing);
+  }
+  return true;
+}
+
 std::u16string TQELReport::ParaPlace(const TQELLogPara* APara) const {
   if (!APara) return u"an unknown paragraph";
   const TQELLogParaItem* top = RptItemIn(APara, FTemplate->GetLogParas());
@@ -1443,6 +1501,13 @@ std::u16string TQELReport::ParaPlace(const TQELLogPara* APara) const {
   std::u16string text = top ? u"paragraph " + IntToStr(top->GetIndex() + 1) : std::u16string(u"a paragraph");
   if (top && top != APara) text += u" (a table)";
   return text + u" \"" + words + u"\"";
+}
+
+std::u16string TQELReport::RangePlace(const TQELReportBand* ABand) const {
+  const TQELLogPara* first = ABand->FCommentSel ? ABand->FCommentSel->FFirstPara : nullptr;
+  const TQELLogPara* last = ABand->FCommentSel ? ABand->FCommentSel->FLastPara : nullptr;
+  if (!last || first == last) return ParaPlace(first);
+  return u"from " + ParaPlace(first) + u" to " + ParaPlace(last);
 }
 
 std::u16string TQELReport::BandPlace(const TQELReportBandContainer* ABand) const {
@@ -1505,6 +1570,7 @@ void TQELReport::FindUnendedBands() {
   // (or keeps no last paragraph), nor is one whose range has no start: its
   // band would vanish without a word.
   std::unordered_set<const TQELComment*> seen;
+  const TQELComments* ended = FTemplate->GetComments();
   RptEachPara(FTemplate->GetLogParas(), [&](TQELLogPara* APara) {
     for (int32_t r = 0; r < APara->Count(); ++r) {
       auto* mark = dynamic_cast<TQELCharRunLinked*>(APara->GetItems(r));
@@ -1514,11 +1580,18 @@ void TQELReport::FindUnendedBands() {
       auto* sel = dynamic_cast<TQELFieldSelectionImpl*>(c->GetSelection());
       if (sel && sel->FFirstPara && sel->FLastPara) continue;
       const std::u16string name = RptBandNameOf(RptCommentLines(c));
+      const std::u16string band = name.empty() ? std::u16string(u"A band") : u"Band \"" + name + u"\"";
       const TQELLogPara* start = sel && sel->FFirstPara ? sel->FFirstPara : APara;
-      FErrors.Error((name.empty() ? std::u16string(u"A band") : u"Band \"" + name + u"\"") +
-                        u" never ends: its comment starts in " + ParaPlace(start) +
-                        u" but its range has no end; select the band's whole text and comment on it again",
-                    QELRptErrBandNoEnd);
+      // An end that met its start at once leaves the comment among the
+      // document's comments, with a range of no text.
+      if (ended && ended->IndexOf(c) >= 0)
+        FErrors.Error(band + u" marks no text: the start and the end of its comment stand at one point in " +
+                          ParaPlace(start) + u"; select the band's whole text and comment on it again",
+                      QELRptErrBandNoEnd);
+      else
+        FErrors.Error(band + u" never ends: its comment starts in " + ParaPlace(start) +
+                          u" but its range has no end; select the band's whole text and comment on it again",
+                      QELRptErrBandNoEnd);
     }
   });
   const TQELComments* comments = FTemplate->GetComments();
@@ -1579,10 +1652,8 @@ void TQELReport::FindOverlappingBands() {
       const TRange& o = *open.back();
       if (r.Band->FMode == arbmNormal && o.Band->FMode == arbmNormal && !descends(this, r.Band, o.Band) &&
           !descends(this, o.Band, r.Band)) {
-        FErrors.Error(u"The range of " + BandPlace(r.Band) + u" (" + ParaPlace(r.Band->FCommentSel->FFirstPara) +
-                          u") lies inside the range of " + BandPlace(o.Band) + u" (from " +
-                          ParaPlace(o.Band->FCommentSel->FFirstPara) + u" to " +
-                          ParaPlace(o.Band->FCommentSel->FLastPara) + u"), which is not its parent: " +
+        FErrors.Error(u"The range of " + BandPlace(r.Band) + u" (" + RangePlace(r.Band) + u") lies inside the range of " +
+                          BandPlace(o.Band) + u" (" + RangePlace(o.Band) + u"), which is not its parent: " +
                           BandPlace(o.Band) + u" would print that text with every record; end its comment before "
                           u"the other band starts",
                       QELRptErrBandsOverlap);
@@ -1591,12 +1662,8 @@ void TQELReport::FindOverlappingBands() {
     }
     if (!open.empty() && open.back()->Last < r.Last) {
       const TRange& o = *open.back();
-      auto range = [this](const TRange& A) {
-        return u"from " + ParaPlace(A.Band->FCommentSel->FFirstPara) + u" to " +
-               ParaPlace(A.Band->FCommentSel->FLastPara);
-      };
       FErrors.Error(u"The ranges of " + BandPlace(o.Band) + u" and " + BandPlace(r.Band) + u" overlap (" +
-                        range(o) + u"; " + range(r) +
+                        RangePlace(o.Band) + u"; " + RangePlace(r.Band) +
                         u"): a band's comment must hold another band whole or end before it starts",
                     QELRptErrBandsOverlap);
       continue;
@@ -1902,7 +1969,10 @@ void TQELReport::DoTemplateCharRuns(TQELLogPara* APara, int32_t AFirst, int32_t 
       // The splitter reads "amount|sum" as a field with an aggregate, but
       // only formulas read aggregates: a data field prints the value.
       if (field->Type_() == arftDatabase && !FFldSplitter.GetAggName().empty())
-        FErrors.Warning({name, u"=" + name}, QELRptWarnDataFieldAggregate);
+        FErrors.Warning(u"Field \"" + name + u"\" in " + BandPlace(AContainer) +
+                            u" prints each record's value, not the aggregate: aggregates are read in formula fields "
+                            u"(\"=" + name + u"\")",
+                        QELRptWarnDataFieldAggregate);
     }
   }
 }
@@ -2239,9 +2309,14 @@ void TQELReport::FmlaUserFunction(const std::u16string& AName, TXLSUserFuncData*
       TQELReportBand* band = TotalBand(dsName, fldName);
       double v = 0;
       TQELReportField* f = band ? band->Find(fldName) : nullptr;
-      if (f && f->GetAgg()->Find(aggName, v, FAggReader ? FAggReader : FCurrBand)) {
-        AData->SetResultAsFloat(v);
-        WarnTotalOfText(AName, dsName, aggName, band, f);
+      const void* reader = FAggReader ? FAggReader : FCurrBand;
+      if (f && f->GetAgg()->Find(aggName, v, reader)) {
+        if (TotalOfNothing(AName, aggName, band, f, reader)) {
+          AData->SetResultAsString(std::u16string());
+        } else {
+          AData->SetResultAsFloat(v);
+          WarnTotalOfText(AName, dsName, aggName, band, f);
+        }
       } else {
         std::u16string why, write;
         if (f) {

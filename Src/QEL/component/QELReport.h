@@ -357,6 +357,11 @@ class TQELReportBand : public TQELReportBandContainer {
   // header AOuter (an index of the header list), each once, and forgets
   // them: a group ends only after every group inside it has.
   void CloseGroups(int32_t AOuter);
+  // Runs AOutput with the band's data set standing on the record the band
+  // printed last (FPrintedRecNo), then back where it stood: a footer
+  // printed when the next group's first record has been read shows its
+  // own group's last record.
+  void AtPrintedRecord(const std::function<void()>& AOutput);
   void CheckPageBreak();
   void CreateReportParas(TQELLogParas* ASrcParas, TQELLogParas* ADestParas, int32_t AFirst, int32_t ALast,
                          bool AFieldsLiteral);
@@ -411,6 +416,7 @@ class TQELReportBand : public TQELReportBandContainer {
   int32_t FRecordsMet = 0;
   std::u16string FMissingDataSet;  // a "dataset" line naming no data set
   TQELReportBand* FPending = nullptr;
+  int32_t FPrintedRecNo = 0;  // the record of the data set the band printed last (0: none yet)
   int32_t FLoopCount = 0;
   TQELTableRow* FSrcRow = nullptr;   // table-row mode: the template row
   TQELTable* FOutTable = nullptr;    // table-row mode: the output table of the loop
@@ -504,6 +510,9 @@ class TQELReport : public TComponent {
   // A band in words, for messages: band "Name"; an unnamed one by the
   // paragraph where its range starts.
   std::u16string BandPlace(const TQELReportBandContainer* ABand) const;
+  // Every paragraph of a band's range in words: "paragraph N …" for one
+  // paragraph, else "from paragraph N … to paragraph M …".
+  std::u16string RangePlace(const TQELReportBand* ABand) const;
   // A template paragraph in words: paragraph N of the body (counting
   // tables as one) and its first words.
   std::u16string ParaPlace(const TQELLogPara* APara) const;
@@ -561,6 +570,11 @@ class TQELReport : public TComponent {
   // field).
   void WarnTotalOfText(const std::u16string& ATotal, const std::u16string& ADsName, const std::u16string& AAggName,
                        const TQELReportBand* ABand, const TQELReportField* AField);
+  // A minimum, maximum or average (AAggName) of a number field that
+  // read no value for the records it covers has no number to show: true
+  // then, after warning once per total and place.
+  bool TotalOfNothing(const std::u16string& ATotal, const std::u16string& AAggName, const TQELReportBand* ABand,
+                      TQELReportField* AField, const void* AReader);
   // Error for every band comment whose range never ends or has no start.
   void FindUnendedBands();
   // Error for two bands whose ranges overlap without one holding the other.

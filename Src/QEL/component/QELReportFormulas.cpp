@@ -143,8 +143,13 @@ const TXLSFormulaValue& TQELReportFormula::Evaluate() {
 
 bool TQELReportFormula::ResChanged() const {
   if (FEvalRes.ValType != FPrevRes.ValType) return true;
-  if (FEvalRes.ValType == xfvtUnknown) return false;
-  return CompareFVValue(FEvalRes, FPrevRes, xdcoNE);
+  switch (FEvalRes.ValType) {
+    case xfvtUnknown: return false;
+    // Values are told apart as they print: texts differing in case only
+    // are two values (a formula's own comparison would take them for one).
+    case xfvtString: return FEvalRes.vStr != FPrevRes.vStr;
+    default: return CompareFVValue(FEvalRes, FPrevRes, xdcoNE);
+  }
 }
 
 // ---- TQELReportFormulaList ----------------------------------------------------------

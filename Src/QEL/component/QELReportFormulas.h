@@ -99,8 +99,9 @@ class TQELReportFormula {
   const TXLSFormulaValue& GetPrevRes() const { return FPrevRes; }
   // The last evaluation used "pages": its output waits for the page count.
   bool GetPostProcess() const { return FPostProcess; }
-  // True when the last two results differ in kind or value; the first
-  // evaluation always counts as a change.
+  // True when the last two results differ in kind or value (texts as
+  // written: "North" and "north" differ); the first evaluation always
+  // counts as a change.
   bool ResChanged() const;
 
  private:

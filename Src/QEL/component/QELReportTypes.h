@@ -98,6 +98,10 @@ enum : int32_t {
   // A group footer no group header pairs with: it never prints (band,
   // what to write).
   QELRptWarnLoneFooter = 3530,
+  // A minimum, maximum or average over records that hold no value of its
+  // number field (all missing, or no record): it prints nothing (the
+  // total, where it is, the field and its band).
+  QELRptWarnTotalOfNothing = 3531,
   // A sum, average, minimum or maximum of a text field: it reads no
   // number and is 0 (the total, where it is, the field and its band, what
   // to write).

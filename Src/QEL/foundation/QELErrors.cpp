@@ -70,7 +70,7 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
   // the text import's on bad UTF-8 sequences it replaced (3642), and the
   // HTML reader's on a script or noscript never closed (3670), and the
   // report's on a total of a text field (3680).
-  if ((AErrorNo >= 3500 && AErrorNo <= 3530) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620 ||
+  if ((AErrorNo >= 3500 && AErrorNo <= 3531) || (AErrorNo >= 3610 && AErrorNo <= 3612) || AErrorNo == 3620 ||
       AErrorNo == 3630 || (AErrorNo >= 3640 && AErrorNo <= 3642) || AErrorNo == 3670 || AErrorNo == 3680)
     return AText;
   return u"Warning " + IntToStr(AErrorNo);

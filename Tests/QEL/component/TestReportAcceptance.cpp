@@ -66,24 +66,23 @@ TEST(RptAcceptance, CustomersByCountryFromALibreOfficeTemplate) {
   // Headers open outer first (country, then city); at a change the inner
   // footer (city) closes before the outer one. Each customer's orders are
   // one table row each below the table's heading row. A group closes when
-  // the next record's condition value differs, so a footer's data fields
-  // show that next record ("End of Linz" closes Graz); the last footers
-  // see the last record.
+  // the next record's condition value differs; its footer's data fields
+  // still show the group's own last record ("End of Graz" closes Graz).
   const std::string expected =
       "Country Austria\nCity Graz\n"
       "Customer Alpen Käse AG (Graz)\n"
       "Order\nAmount\n1\n120.5\n2\n80\n3\n15.25\n"
-      "End of Linz\nCity Linz\n"
+      "End of Graz\nCity Linz\n"
       "Customer Bergbau Linz (Linz)\n"
       "Order\nAmount\n4\n300\n"
-      "End of Nice\nTotal 515.75 in 4.00 orders\n"
+      "End of Linz\nTotal 515.75 in 4.00 orders\n"
       "Country France\nCity Nice\n"
       "Customer Côte d'Azur SARL (Nice)\n"
       "Order\nAmount\n5\n42\n6\n58\n"
-      "End of Paris\nCity Paris\n"
+      "End of Nice\nCity Paris\n"
       "Customer Delta \"Quote\" Ltd (Paris)\n"
       "Order\nAmount\n7\n999.99\n"
-      "End of Bonn\nTotal 1099.99 in 3.00 orders\n"
+      "End of Paris\nTotal 1099.99 in 3.00 orders\n"
       "Country Germany\nCity Bonn\n"
       "Customer Empty Orders Inc (Bonn)\n"
       "Order\nAmount\n"

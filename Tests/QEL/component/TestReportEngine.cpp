@@ -475,8 +475,8 @@ TEST_F(RptEngineTest, FirstTriesGiveValuesOrSayWhy) {
      "runs": ["Total ", "{Orders.amount|sum}", " / ", "{=Orders.amount|sum}"]}
   ]  )J");
   EXPECT_EQ(RptEngineMessages(Report),
-            u"3524 Field \"Orders.amount|sum\" prints each record's value, not the aggregate: aggregates are "
-            u"read in formula fields (\"=Orders.amount|sum\")\n");
+            u"3524 Field \"Orders.amount|sum\" in band \"Total\" prints each record's value, not the aggregate: "
+            u"aggregates are read in formula fields (\"=Orders.amount|sum\")\n");
   Report.CreateReport();
   EXPECT_NE(RptBodyText(Report).find("Total 15.25 / 215.75\n"), std::string::npos) << RptBodyText(Report);
 

@@ -308,6 +308,17 @@ TEST(RptMistakes, OverlappingAndUnendedBandsAreNamed) {
       {head + ", \"end\": 1}," + detail + "}," + foot + ", \"end\": 3}",
        "Band \"Products\" never ends: its comment starts in paragraph 3 \"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\" "
        "but its range has no end; select the band's whole text and comment on it again\n"},
+      // A comment whose start and end stand at one point marks no text.
+      {head + ", \"end\": 1}," + R"({"lines": ["-band", "name: Products", "dataset: Products"], "point": 2})",
+       "Band \"Products\" marks no text: the start and the end of its comment stand at one point in paragraph 3 "
+       "\"\xC2\xAB" "name\xC2\xBB: \xC2\xAB" "price\xC2\xBB\"; select the band's whole text and comment on it again\n"},
+      // A band of two paragraphs inside another band: both of its
+      // paragraphs are named.
+      {R"({"lines": ["-band", "name: All", "dataset: Products"], "start": 0, "end": 4},)" + foot + ", \"end\": 4}",
+       "The range of band \"CategoryEnd\" (from paragraph 4 \"Subtotal \xC2\xAB=Products.price|sum\xC2\xBB\" to "
+       "paragraph 5 \"Total \xC2\xAB=Products.price|sum\xC2\xBB\") lies inside the range of band \"All\" (from "
+       "paragraph 1 \"Price list\" to paragraph 5 \"Total \xC2\xAB=Products.price|sum\xC2\xBB\"), which is not its "
+       "parent: band \"All\" would print that text with every record; end its comment before the other band starts\n"},
   };
   for (const auto& c : cases) {
     const RptMRun r = RptMRunProducts("{" + paras + ", \"bands\": [" + c.Bands + "]}");
@@ -337,6 +348,71 @@ TEST(RptMistakes, GroupFootersThatNeverPrintAreNamed) {
     const RptMRun r = RptMRunProducts("{" + paras + ", \"bands\": [" + c.Bands + "]}");
     EXPECT_EQ(r.Text, "Green\nBlack\nMug\nBowl\nWhite\nBrown\n") << c.Bands;
     EXPECT_EQ(r.Messages, c.Message) << c.Bands;
+  }
+}
+
+// A group footer's fields and formulas show its own group's last record
+// (the last one the band printed, where its expression leaves records
+// out), at every change of a group and at the end; group values that
+// differ in case only are different groups, as they print.
+TEST(RptMistakes, FootersShowTheirOwnGroupAndCaseMakesAGroup) {
+  ASSERT_TRUE(qeltest::RequirePythonModule("docx", "python3-docx"));
+  const std::string footer = R"(["End ", {"field": "category"}, " ", {"field": "name"}, " ", {"field": "=name"}])";
+  auto products = [&](const std::string& ABandLines) {
+    return R"({"paras": [["Category ", {"field": "category"}], [{"field": "name"}], )" + footer + R"(],
+      "bands": [{"lines": ["-band", "name: ByCategory", "type: groupheader", "condition: =category"], "start": 0, "end": 0},
+                {"lines": ["-band", "name: Products", "dataset: Products")" + ABandLines + R"(], "start": 1, "end": 1},
+                {"lines": ["-band", "name: CategoryEnd", "type: groupfooter"], "start": 2, "end": 2}]})";
+  };
+  // Two levels: the inner footer closes at each change of either.
+  const std::string nested = R"({"paras": [["C ", {"field": "category"}], ["P ", {"field": "=price>2"}], [{"field": "name"}],
+      ["PE ", {"field": "name"}], ["CE ", {"field": "category"}, " ", {"field": "name"}]],
+    "bands": [{"lines": ["-band", "type: groupheader", "condition: =category"], "start": 0, "end": 0},
+              {"lines": ["-band", "type: groupheader", "condition: =price>2"], "start": 1, "end": 1},
+              {"lines": ["-band", "name: Products", "dataset: Products"], "start": 2, "end": 2},
+              {"lines": ["-band", "type: groupfooter"], "start": 3, "end": 3},
+              {"lines": ["-band", "type: groupfooter"], "start": 4, "end": 4}]})";
+  // The issue's groups: a condition over two fields, values in three cases.
+  const std::string cased = R"({"paras": [["G ", {"field": "region"}, "-", {"field": "category"}], [{"field": "name"}],
+      ["E ", {"field": "name"}]],
+    "bands": [{"lines": ["-band", "type: groupheader", "condition: =region&\"-\"&category"], "start": 0, "end": 0},
+              {"lines": ["-band", "name: Sites", "dataset: Sites"], "start": 1, "end": 1},
+              {"lines": ["-band", "type: groupfooter"], "start": 2, "end": 2}]})";
+  struct {
+    std::string Template;
+    std::string Text;
+  } cases[] = {
+      {products(""),
+       "Category Tea\nGreen\nBlack\nEnd Tea Black Black\nCategory Cups\nMug\nBowl\nEnd Cups Bowl Bowl\n"
+       "Category Sugar\nWhite\nBrown\nEnd Sugar Brown Brown\n"},
+      {products(R"(, "expression: =price>1.55")"),
+       "Category Tea\nBlack\nEnd Tea Black Black\nCategory Cups\nMug\nBowl\nEnd Cups Bowl Bowl\n"
+       "Category Sugar\nWhite\nEnd Sugar White White\n"},
+      {nested,
+       "C Tea\nP FALSE\nGreen\nPE Green\nP TRUE\nBlack\nPE Black\nCE Tea Black\nC Cups\nP TRUE\nMug\nBowl\n"
+       "PE Bowl\nCE Cups Bowl\nC Sugar\nP FALSE\nWhite\nBrown\nPE Brown\nCE Sugar Brown\n"},
+      {cased,
+       "G North-b\none\nE one\nG north-b\ntwo\nE two\nG NORTH-b\nthree\nfour\nE four\nG South-b\nfive\nE five\n"},
+  };
+  std::vector<std::string> templates;
+  for (const auto& c : cases) templates.push_back(c.Template);
+  const std::vector<RptMRun> runs = RptMRunAll(templates, [&](size_t AIndex, TClientDataSet& ADs) {
+    if (AIndex + 1 < std::size(cases)) return RptMFillProducts(ADs);
+    ADs.SetName(u"Sites");
+    for (const char16_t* f : {u"region", u"category", u"name"}) ADs.AddFieldDef(f, ftString, 20);
+    ADs.CreateDataSet();
+    for (auto [region, name] : {std::pair{u"North", u"one"}, std::pair{u"north", u"two"}, std::pair{u"NORTH", u"three"},
+                                std::pair{u"NORTH", u"four"}, std::pair{u"South", u"five"}}) {
+      ADs.Append();
+      ADs.FieldByName(u"region")->SetAsString(region);
+      ADs.FieldByName(u"category")->SetAsString(u"b");
+      ADs.FieldByName(u"name")->SetAsString(name);
+      ADs.Post();
+    }
+  });
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(runs[i].Text, cases[i].Text) << cases[i].Template;
+    EXPECT_EQ(runs[i].Messages, "") << cases[i].Template;
   }
 }
 
@@ -443,13 +519,12 @@ struct RptMSaleTotals {
     ++Count;
   }
   // Sum, count, average (rounded half away from zero, as the mask does),
-  // minimum, maximum, count of representatives.
+  // minimum, maximum, count of representatives; without a value the
+  // average, minimum and maximum print nothing.
   std::string Text() const {
-    long avg = 0;
-    if (Count) {
-      const long a = Sum < 0 ? -Sum : Sum;
-      avg = (2 * a + Count) / (2 * long(Count)) * (Sum < 0 ? -1 : 1);
-    }
+    if (!Count) return RptMHundredths(Sum) + " 0    " + std::to_string(Reps);
+    const long a = Sum < 0 ? -Sum : Sum;
+    const long avg = (2 * a + Count) / (2 * long(Count)) * (Sum < 0 ? -1 : 1);
     return RptMHundredths(Sum) + " " + std::to_string(Count) + " " + RptMHundredths(avg) + " " + RptMHundredths(Min) +
            " " + RptMHundredths(Max) + " " + std::to_string(Reps);
   }
@@ -513,11 +588,27 @@ struct RptMGroupReport {
 
   // The output computed by hand: a change of a level closes the groups
   // from the innermost out to that level, then opens them again from it
-  // in. AFirstTotal gets the band that prints totals first ("" if none).
-  std::string Expected(std::string* AFirstTotal = nullptr) const {
-    std::string out, first;
+  // in. AFirstTotal gets the band that prints totals first ("" if none),
+  // AMessages the warnings of averages, minimums and maximums that had no
+  // value to show (once per total and band).
+  std::string Expected(std::string* AFirstTotal = nullptr, std::string* AMessages = nullptr) const {
+    std::string out, first, messages;
     std::vector<RptMSaleTotals> open(static_cast<size_t>(Depth));
     RptMSaleTotals all;
+    std::vector<std::string> warned;
+    auto noValue = [&](const std::string& ABand, const RptMSaleTotals& T) {
+      if (T.Count) return;
+      for (const char* agg : {"average", "min", "max"}) {
+        if (std::find(warned.begin(), warned.end(), ABand + agg) != warned.end()) continue;
+        warned.push_back(ABand + agg);
+        const std::string total = std::string("Sales.amount|") + agg;
+        messages += "The total \"" + total + "\" in Formula \"" + total + "\" of field \"=" + total + "\" in band \"" +
+                    ABand + "\" prints nothing where the records it covers hold no value of the field \"amount\" of "
+                    "band \"Sales\" (all missing, or no record): with no value there is no " +
+                    (agg == std::string("average") ? "average" : agg == std::string("min") ? "minimum" : "maximum") +
+                    " to print\n";
+      }
+    };
     auto textTotal = [this](const RptMSaleTotals& T) {
       if (TextTotal.empty()) return std::string();
       return " " + (TextTotal.substr(TextTotal.size() - 5) == "count" ? std::to_string(T.Reps) + ".00" : std::string("0.00"));
@@ -526,6 +617,7 @@ struct RptMGroupReport {
       if (k >= Footers) return;
       if (first.empty()) first = "End" + std::to_string(k + 1);
       out += "F" + std::to_string(k + 1) + " " + open[size_t(k)].Text() + textTotal(open[size_t(k)]) + "\n";
+      noValue("End" + std::to_string(k + 1), open[size_t(k)]);
     };
     for (size_t i = 0; i < Sales.size(); ++i) {
       const RptMSale& s = Sales[i];
@@ -546,8 +638,10 @@ struct RptMGroupReport {
     if (ReportFooter) {
       if (first.empty()) first = "Totals";
       out += "RF " + all.Text() + textTotal(all) + "\n";
+      noValue("Totals", all);
     }
     if (AFirstTotal) *AFirstTotal = first;
+    if (AMessages) *AMessages = messages;
     return out;
   }
 };
@@ -558,12 +652,14 @@ std::vector<RptMRun> RptMRunGroupReports(const std::vector<RptMGroupReport>& ARe
   return RptMRunAll(templates, [&AReports](size_t AIndex, TClientDataSet& ADs) { AReports[AIndex].Fill(ADs); });
 }
 
-// Each report prints exactly the totals computed by hand, and says nothing.
+// Each report prints exactly the totals computed by hand, and says
+// nothing but which averages, minimums and maximums had no value.
 void RptMExpectHandTotals(const std::vector<RptMGroupReport>& ACases) {
   const std::vector<RptMRun> runs = RptMRunGroupReports(ACases);
   for (size_t i = 0; i < ACases.size(); ++i) {
-    EXPECT_EQ(runs[i].Text, ACases[i].Expected()) << "case " << i << ":\n" << ACases[i].Template();
-    EXPECT_EQ(runs[i].Messages, "") << "case " << i;
+    std::string messages;
+    EXPECT_EQ(runs[i].Text, ACases[i].Expected(nullptr, &messages)) << "case " << i << ":\n" << ACases[i].Template();
+    EXPECT_EQ(runs[i].Messages, messages) << "case " << i;
   }
 }
 
@@ -993,8 +1089,8 @@ RptMGroupReport RptMRandomGroupReport(RptMRng& R) {
   return c;
 }
 
-// Every case prints the hand totals; the only message is the one a total
-// of the text field must give.
+// Every case prints the hand totals; the only messages are the ones a total
+// of the text field and totals without a value must give.
 void RptMGroupSweep(uint64_t ASeed, int ACount) {
   RptMRng r{ASeed * 0x2545F4914F6CDD1DULL + 7};
   std::vector<RptMGroupReport> cases;
@@ -1003,18 +1099,25 @@ void RptMGroupSweep(uint64_t ASeed, int ACount) {
   int failed = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     const RptMGroupReport& c = cases[i];
-    std::string band;
-    const std::string expected = c.Expected(&band);
+    std::string band, nothing;
+    const std::string expected = c.Expected(&band, &nothing);
+    // The warnings of totals without a value, then the text total's.
+    std::string rest = runs[i].Messages;
+    bool nothingSaid = true;
+    for (size_t at = 0, end; (end = nothing.find('\n', at)) != std::string::npos; at = end + 1) {
+      const size_t found = rest.find(nothing.substr(at, end + 1 - at));
+      nothingSaid = nothingSaid && found != std::string::npos;
+      if (found != std::string::npos) rest.erase(found, end + 1 - at);
+    }
     std::string agg = c.TextTotal.empty() ? "" : c.TextTotal.substr(c.TextTotal.find('|') + 1);
     const bool warns = !agg.empty() && agg != "count" && !band.empty();
     const std::string marker = "The total \"" + c.TextTotal.substr(std::min<size_t>(1, c.TextTotal.size())) +
                                "\" in Formula";
-    const bool ok = runs[i].Text == expected &&
-                    (warns ? runs[i].Messages.find(marker) == 0 &&
-                                 runs[i].Messages.find("in band \"" + band + "\" is 0: the field \"rep\"") !=
-                                     std::string::npos &&
-                                 std::count(runs[i].Messages.begin(), runs[i].Messages.end(), '\n') == 1
-                           : runs[i].Messages.empty());
+    const bool ok = runs[i].Text == expected && nothingSaid &&
+                    (warns ? rest.find(marker) == 0 &&
+                                 rest.find("in band \"" + band + "\" is 0: the field \"rep\"") != std::string::npos &&
+                                 std::count(rest.begin(), rest.end(), '\n') == 1
+                           : rest.empty());
     if (!ok) ++failed;
     EXPECT_TRUE(ok) << "seed " << ASeed << " case " << i << " printed\n"
                     << runs[i].Text << "instead of\n"

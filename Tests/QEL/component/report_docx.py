@@ -11,7 +11,9 @@ TEMPLATE: {"paras": [PARA, ...], "bands": [BAND, ...]}
   BAND: {"lines": [...], "start": i, "end": j} a comment holding the lines,
         anchored from the start of paragraph i to the end of paragraph j;
         without "end" the comment's range is never closed, without "start"
-        it ends at the end of paragraph j but never starts.
+        it ends at the end of paragraph j but never starts; {"lines": [...],
+        "point": i} a comment whose start and end stand together at the end
+        of paragraph i.
 Several templates at once: "make-many LIST.json" with [[TEMPLATE, OUT], ...].
 """
 import copy
@@ -73,6 +75,12 @@ def make(template, out):
             for line in band["lines"]:
                 comments.append('<w:p><w:r><w:t xml:space="preserve">%s</w:t></w:r></w:p>' % esc(line))
             comments.append("</w:comment>")
+            if "point" in band:
+                at = paragraphs[band["point"]]._p
+                at.append(parse_xml('<w:commentRangeStart xmlns:w="%s" w:id="%d"/>' % (W, cid)))
+                at.append(parse_xml('<w:commentRangeEnd xmlns:w="%s" w:id="%d"/>' % (W, cid)))
+                at.append(parse_xml(run_xml('<w:commentReference w:id="%d"/>' % cid)))
+                continue
             if "start" in band:
                 start = paragraphs[band["start"]]._p
                 mark = parse_xml('<w:commentRangeStart xmlns:w="%s" w:id="%d"/>' % (W, cid))
