@@ -4,8 +4,9 @@
 For each input, output format (txt, rtf, docx, html, pdf, png) and target
 kind (a new name, a regular file, a link, a link to a link, a hard link, a
 character device, a FIFO with and without a reader, a file and a folder the
-user may not write, a full disk), the target is made in a scratch folder,
-everything there is recorded, qelconvert runs, and what changed is judged:
+user may not write, a full disk, a name in a missing folder, the same save
+made again), the target is made in a scratch folder, everything there is
+recorded, qelconvert runs, and what changed is judged:
 
   - a call that succeeds changes only what the caller named: the named file
     (through its links), the page pictures of a .png output, the pictures
@@ -13,7 +14,9 @@ everything there is recorded, qelconvert runs, and what changed is judged:
     the old bytes, a device or FIFO stays what it is;
   - a call that fails changes nothing at all (no target, no temporary file
     left behind) and says why on standard error;
-  - each kind has the outcome it must have (success, or failure).
+  - each kind has the outcome it must have (success, or failure);
+  - a save made again leaves the names the first left (no second copy of a
+    picture beside the first).
 
 Cases that need root (devices, another user) or a private mount of a small
 file system (unshare + tmpfs) are skipped naming the reason where that is
@@ -34,9 +37,9 @@ import threading
 
 OUTPUTS = ["txt", "rtf", "docx", "html", "pdf", "png"]
 KINDS = ["new", "regular", "link", "link2link", "hardlink", "device", "fifo", "fifo-noreader", "readonly",
-         "readonly-folder", "full"]
+         "readonly-folder", "full", "nofolder", "resave"]
 # The kinds a save must refuse; every other one succeeds.
-FAILS = {"fifo-noreader", "readonly", "readonly-folder", "full"}
+FAILS = {"fifo-noreader", "readonly", "readonly-folder", "full", "nofolder"}
 OLD = b"old bytes that a failed save must keep " * 128  # 5,120 bytes
 
 
@@ -149,8 +152,14 @@ def run_case(program, source, out, kind, as_user):
         allowed, reader = make_target(kind, work, out)
         if kind == "readonly-folder":
             os.chmod(work, 0o555)
+        # A name in a folder that is not there; the same save made twice.
+        target = os.path.join(work, "missing" if kind == "nofolder" else "", "out." + out)
+        if kind == "resave":
+            first = subprocess.run([program, source, target], capture_output=True, text=True, timeout=300)
+            if first.returncode != 0:
+                return ["the first save failed (exit %d): %s" % (first.returncode, first.stderr.strip()[-300:])]
         before = snapshot(work)
-        cmd = [program, source, os.path.join(work, "out." + out)]
+        cmd = [program, source, target]
         if as_user:
             cmd = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + cmd
         try:
@@ -172,6 +181,9 @@ def run_case(program, source, out, kind, as_user):
             stray = changed - named_changes(out, work, before, after) - allowed
             if stray:
                 findings.append("changed what the caller did not name: " + ", ".join(sorted(stray)))
+            if kind == "resave" and sorted(after) != sorted(before):
+                findings.append("the save made again left other names: %s" %
+                                ", ".join(sorted(set(after) ^ set(before))))
             if kind == "hardlink" and before.get("keep") != after.get("keep"):
                 findings.append("the other hard link lost its old bytes")
             if kind in ("link", "link2link", "device"):

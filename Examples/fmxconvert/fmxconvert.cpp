@@ -4,16 +4,25 @@
 // section), or DOCX, RTF, HTML or TXT by saving. It links the macOS
 // deliverable only (libfolio_fmx).
 //
+// It takes names, formats and messages as qelconvert does (one shared set,
+// Examples/common): names as the bytes given, an OUT without extension
+// that is a device or FIFO (/dev/stdout) gets plain text, an IN that is a
+// pipe (/dev/stdin) is read once, what the load survived is printed as
+// warnings, and a failure names the file and its cause.
+//
 // Exit codes: 0 written, 1 the conversion failed (message on stderr), 2 bad
-// command line.
+// command line or a format it does not read or write.
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "ConvertTool.h"
 #include "Platform/FmxShim/FmxPrinter.h"
 #include "Platform/QELException.h"
-#include "Platform/Strings.h"
+#include "Platform/Streams.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/document/QELLogDocEditor.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELSEP.h"
 #include "QEL/macos/QELPlatform_Mac.h"
 #include "QEL/macos/QELPreviewFmx.h"
@@ -21,21 +30,24 @@
 
 namespace {
 
-bool EndsWithPdf(const std::string& APath)
-{
-  if (APath.size() < 4) return false;
-  std::string ext = APath.substr(APath.size() - 4);
-  for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext == ".pdf";
-}
+const char* const kWritable = ".pdf (printed), .docx, .rtf, .html, .txt";
 
-void Convert(const std::string& AIn, const std::string& AOut)
+int Convert(const std::string& AIn, const std::string& AOut)
 {
+  const std::string ext = convert::OutputExt(AOut, {".pdf", ".docx", ".rtf", ".html", ".txt"});
+  if (ext.empty()) return convert::UnsupportedOutput(AOut, convert::LowerExt(AOut), kWritable);
   TVersoFmx verso(nullptr);
-  verso.LoadFromFile(U16(AIn));
-  if (!EndsWithPdf(AOut)) {
-    verso.SaveToFile(U16(AOut));
-    return;
+  try {
+    verso.LoadFromFile(convert::Name(AIn));
+  } catch (const EVersoFileError& e) {
+    return convert::UnsupportedInput(AIn, e);
+  }
+  convert::PrintWarnings(verso.Editor()->GetErrors()->GetText(), 0);
+  if (ext != ".pdf") {
+    // A device or FIFO named without extension takes the text as it is.
+    const TQELFileType type = TVersoFmx::GetFiletype(u"out" + convert::Name(ext));
+    WriteFileAtomic(convert::Name(AOut), [&](TStream& AStream) { verso.SaveToStream(AStream, type); });
+    return 0;
   }
   const TQELSEP* sep = verso.Editor()->GetSEP();
   Fmx::TPrinter& printer = Fmx::Printer();
@@ -44,26 +56,24 @@ void Convert(const std::string& AIn, const std::string& AOut)
   TQELPrintFmx print(nullptr);
   print.SetDocument(verso.Editor());
   print.Print();
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+  convert::SetToolName("fmxconvert");
   if (argc != 3) {
-    std::fprintf(stderr, "usage: fmxconvert IN OUT\n  OUT: .pdf (printed), .docx, .rtf, .html or .txt\n");
+    std::fprintf(stderr, "usage: fmxconvert IN OUT\n  OUT: %s\n", kWritable);
     return 2;
   }
   Initialize();
   int rc = 0;
   try {
-    Convert(argv[1], argv[2]);
-  } catch (const QELException& e) {
-    std::fprintf(stderr, "fmxconvert: %s\n", U8(e.Message()).c_str());
-    rc = 1;
+    rc = Convert(argv[1], argv[2]);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "fmxconvert: %s\n", e.what());
-    rc = 1;
+    rc = convert::Failed(e);
   }
   Finalize();
   return rc;

@@ -40,8 +40,13 @@
 // status stays 0.
 // Every output is written as the library writes every file (whole beside
 // its name, then renamed over it; a device or FIFO is written into; the
-// pages of a .png output as one save), so a failed conversion leaves every
-// file it would have written as it was.
+// pages of a .png output as one save, an .html page and its pictures
+// folder too), so a failed conversion leaves every file it would have
+// written as it was. An OUTPUT without extension that is a device or a
+// FIFO (/dev/stdout, a pipe) gets plain text; an INPUT that is a pipe
+// (/dev/stdin) is read once into memory, a FIFO no process writes is
+// refused. Names are taken as the bytes given (a name that is no UTF-8
+// stays that name), and so they are printed.
 // Exit status: 0 done, 1 the conversion failed, 2 bad usage or a format this
 // build cannot handle.
 #include <algorithm>
@@ -53,11 +58,13 @@
 #include <utility>
 #include <vector>
 
+#include "ConvertTool.h"
 #include "Platform/Crypto.h"
 #include "Platform/Files.h"
 #include "Platform/Linux/DeviceContext_Linux.h"
 #include "QEL/windows/QELPlatform_Linux.h"
 #include "Platform/QELException.h"
+#include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/component/QELVerso.h"
@@ -77,31 +84,31 @@ namespace {
 const char* const kReadable = ".txt, .docx, .docm, .dotx, .dotm, .rtf, .odt, .doc, .html, .htm";
 const char* const kWritable = ".txt, .rtf, .docx, .html, .png, .pdf";
 
-// The extension of APath in lower case, with its dot ("" when none).
-std::string LowerExt(const std::string& APath)
-{
-  const size_t slash = APath.find_last_of('/');
-  const size_t dot = APath.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
-  std::string ext = APath.substr(dot);
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return ext;
-}
+std::u16string ReadPassword(const std::string& AFile);
 
-int Unsupported(const char* AWhat, const std::string& APath, const std::string& AExt, const char* AKnown)
+// All bytes of the file AName (a pipe or FIFO too), up to the limit
+// MemoryStreamBytes.
+std::string ReadInput(const std::u16string& AName)
 {
-  std::fprintf(stderr, "qelconvert: cannot %s \"%s\": %s is not a supported format (supported: %s)\n", AWhat,
-               APath.c_str(), AExt.empty() ? "a file without extension" : ("\"" + AExt + "\"").c_str(), AKnown);
-  return 2;
+  TFileStream stream(AName, fmOpenRead | fmShareDenyNone);
+  const int64_t limit = QELLimit(TQELLimit::MemoryStreamBytes);
+  std::string bytes;
+  char buf[64 * 1024];
+  for (int64_t n; (n = stream.Read(buf, int64_t(sizeof buf))) > 0;) {
+    if (int64_t(bytes.size()) + n > limit) {
+      QELLimitHit(TQELLimit::MemoryStreamBytes);
+      throw EQELLimitError(u"The file is larger than the limit MemoryStreamBytes", AName, limit);
+    }
+    bytes.append(buf, size_t(n));
+  }
+  return bytes;
 }
 
 // Loads APath into the component as the component decides; an HTML page
 // is read with its pictures and style sheets from the page's own folder.
-std::u16string ReadPassword(const std::string& AFile);
-
 void Load(TVerso& AVerso, const std::string& APath, const std::string& APasswordFile)
 {
+  const std::u16string name = convert::Name(APath);
   if (!APasswordFile.empty()) {
     // A password-protected package: the DOCX reader decrypts it with the
     // password, which is wiped after the load.
@@ -111,7 +118,8 @@ void Load(TVerso& AVerso, const std::string& APath, const std::string& APassword
       TQELReadDOCX reader(AVerso.Editor());
       reader.SetPassword(password);
       CryptoWipe(password);
-      TFileStream stream(U16(APath), fmOpenRead | fmShareDenyNone);
+      const std::string bytes = ReadInput(name);
+      TReadOnlyMemoryStream stream(bytes.data(), int64_t(bytes.size()));
       reader.LoadFromStream(stream);
     } catch (...) {
       CryptoWipe(password);
@@ -119,7 +127,13 @@ void Load(TVerso& AVerso, const std::string& APath, const std::string& APassword
     }
     return;
   }
-  const std::u16string name = U16(APath);
+  // A pipe, FIFO or device can be read once only: the component reads it
+  // into memory and decides on those bytes (a page read so has no folder
+  // to take pictures from).
+  if (!convert::IsRegularFile(APath)) {
+    AVerso.LoadFromFile(name);
+    return;
+  }
   std::u16string warning;
   int32_t warningNo = 0;
   TQELFileType type;
@@ -146,18 +160,13 @@ void Load(TVerso& AVerso, const std::string& APath, const std::string& APassword
 int32_t PrintWarnings(const TQELLogDocEditor& ADoc, int32_t AFrom)
 {
   const TQELErrorManager* errors = ADoc.GetErrors();
-  if (!errors) return AFrom;
-  const TStringList& texts = errors->GetText();
-  const int32_t shown = std::min(texts.Count(), AFrom + 20);
-  for (int32_t i = AFrom; i < shown; ++i) std::fprintf(stderr, "qelconvert: warning: %s\n", U8(texts[i]).c_str());
-  if (texts.Count() > shown) std::fprintf(stderr, "qelconvert: warning: %d more\n", int(texts.Count() - shown));
-  return texts.Count();
+  return errors ? convert::PrintWarnings(errors->GetText(), AFrom) : AFrom;
 }
 
 // ADoc as an HTML page; its pictures in the folder named after the page.
 void SaveHTML(TQELLogDocEditor& ADoc, const std::string& APath)
 {
-  const std::u16string page = ExpandFileName(U16(APath));
+  const std::u16string page = ExpandFileName(convert::Name(APath));
   const std::u16string files = ExtractFileName(ChangeFileExt(page, u"")) + u"_files/";
   TQELWriteHTML writer(&ADoc);
   writer.SetTempPath(ExtractFilePath(page) + files);
@@ -167,7 +176,7 @@ void SaveHTML(TQELLogDocEditor& ADoc, const std::string& APath)
 
 void Save(TQELLogDocEditor& ADoc, const std::string& APath)
 {
-  WriteFileAtomic(U16(APath), QELTextFileBytes(ADoc));
+  WriteFileAtomic(convert::Name(APath), QELTextFileBytes(ADoc));
 }
 
 // The pages of ADoc as PNG pictures at ADpi pixels per inch: APath less its
@@ -193,8 +202,8 @@ void SavePNG(TQELLogDocEditor& ADoc, const std::string& APath, int ADpi)
   auto write = [&](int32_t APage) {
     const std::string name = base + "-" + std::to_string(APage + 1) + ".png";
     std::string bytes;
-    if (!page.GetPNGBytes(bytes)) throw QELException(u"Cannot write " + U16(name));
-    files.emplace_back(U16(name), std::move(bytes));
+    if (!page.GetPNGBytes(bytes)) throw QELException(u"Cannot write " + convert::Name(name));
+    files.emplace_back(convert::Name(name), std::move(bytes));
     page.FillRect(all, 0xFFFFFF);
   };
   int32_t count = 0;
@@ -227,7 +236,7 @@ std::u16string ReadPassword(const std::string& AFile)
     int c;
     while ((c = std::fgetc(stdin)) != EOF && c != '\n' && bytes.size() < 4096) bytes.push_back(char(c));
   } else {
-    bytes = ReadFileBytes(U16(AFile), 65536);
+    bytes = ReadFileBytes(convert::Name(AFile), 65536);
     const size_t eol = bytes.find('\n');
     if (eol != std::string::npos) {
       std::fill(bytes.begin() + std::ptrdiff_t(eol), bytes.end(), '\0');
@@ -270,7 +279,7 @@ void SavePDF(TVerso& AVerso, const std::string& APath, const TPdfOptions& AOptio
   // An open password alone guards the permissions too.
   if (owner.empty()) owner = open;
   try {
-    AVerso.SaveToFilePDF(U16(APath), AOptions.PDFA, open, owner, AOptions.Permissions);
+    AVerso.SaveToFilePDF(convert::Name(APath), AOptions.PDFA, open, owner, AOptions.Permissions);
   } catch (...) {
     CryptoWipe(open);
     CryptoWipe(owner);
@@ -315,7 +324,10 @@ int main(int argc, char** argv)
       bad = true;
     }
   }
-  if (bad || (dpiGiven && LowerExt(argv[2]) != ".png") || (pdfGiven && LowerExt(argv[2]) != ".pdf")) {
+  convert::SetToolName("qelconvert");
+  const std::string outExt =
+      argc < 3 ? std::string() : convert::OutputExt(argv[2], {".txt", ".rtf", ".docx", ".html", ".png", ".pdf"});
+  if (bad || (dpiGiven && outExt != ".png") || (pdfGiven && outExt != ".pdf")) {
     std::fprintf(stderr,
                  "usage: qelconvert INPUT OUTPUT [--open-password-file FILE]  (a password-protected DOCX "
                  "INPUT)\n       qelconvert INPUT OUTPUT.png [--dpi N]  (N: 1 to 1200, "
@@ -326,10 +338,7 @@ int main(int argc, char** argv)
   }
   const std::string input = argv[1];
   const std::string output = argv[2];
-  const std::string outExt = LowerExt(output);
-  if (outExt != ".txt" && outExt != ".rtf" && outExt != ".docx" && outExt != ".html" && outExt != ".png" &&
-      outExt != ".pdf")
-    return Unsupported("write", output, outExt, kWritable);
+  if (outExt.empty()) return convert::UnsupportedOutput(output, convert::LowerExt(output), kWritable);
 
   try {
     QELInstallLinuxBackend();
@@ -338,8 +347,7 @@ int main(int argc, char** argv)
       Load(verso, input, openPasswordFile);
     } catch (const EVersoFileError& e) {
       // A file of a kind the library does not read.
-      std::fprintf(stderr, "qelconvert: cannot read \"%s\": not a supported format: %s\n", input.c_str(), e.what());
-      return 2;
+      return convert::UnsupportedInput(input, e);
     }
     TQELLogDocEditor& doc = *verso.Editor();
     const int32_t loadWarnings = PrintWarnings(doc, 0);
@@ -349,18 +357,14 @@ int main(int argc, char** argv)
       SavePDF(verso, output, pdf);
       PrintWarnings(doc, loadWarnings);
     } else if (outExt == ".rtf" || outExt == ".docx") {
-      verso.SaveToFile(U16(output));
+      verso.SaveToFile(convert::Name(output));
     } else if (outExt == ".html") {
       SaveHTML(doc, output);
     } else {
       Save(doc, output);
     }
-  } catch (const QELException& e) {
-    std::fprintf(stderr, "qelconvert: %s\n", e.what());
-    return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qelconvert: %s\n", e.what());
-    return 1;
+    return convert::Failed(e);
   }
   return 0;
 }

@@ -90,6 +90,19 @@ bool DirectoryExists(const std::u16string& ADirName)
   return StatName(ADirName, st) && S_ISDIR(st.st_mode);
 }
 
+bool PathExists(const std::u16string& AName)
+{
+  std::string path;
+  struct stat st;
+  return NativeFileName(AName, path) && !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool RemoveDir(const std::u16string& ADir)
+{
+  std::string path;
+  return NativeFileName(ExcludeTrailingPathDelimiter(ADir), path) && !path.empty() && ::rmdir(path.c_str()) == 0;
+}
+
 int64_t FileSize(const std::u16string& AFileName)
 {
   struct stat st;
@@ -176,7 +189,7 @@ std::u16string ExpandFileName(const std::u16string& AFileName)
   if (AFileName.front() == PathDelim) return NormalizeAbsolute(AFileName);
   std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
   // Without a working folder the name is taken from the root.
-  std::u16string full = cwd ? U16(cwd.get()) : std::u16string(1, PathDelim);
+  std::u16string full = cwd ? FileNameFromNative(cwd.get()) : std::u16string(1, PathDelim);
   full += PathDelim;
   full += AFileName;
   return NormalizeAbsolute(full);
@@ -187,7 +200,7 @@ std::u16string CanonicalPath(const std::u16string& AFileName)
   std::string path;
   if (!NativeFileName(AFileName, path) || path.empty()) return std::u16string();
   std::unique_ptr<char, decltype(&std::free)> r(::realpath(path.c_str(), nullptr), &std::free);
-  return r ? U16(r.get()) : std::u16string();
+  return r ? FileNameFromNative(r.get()) : std::u16string();
 }
 
 bool PathIsInside(const std::u16string& APath, const std::u16string& ADir)
@@ -225,7 +238,7 @@ std::vector<std::u16string> FindFiles(const std::u16string& AFolder, const std::
       // Files through symbolic links count; folders only when real, so that
       // a link loop can't make the walk endless.
       if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        if (MatchMask(U16(name), mask)) files.push_back(name);
+        if (MatchMask(FileNameFromNative(name), mask)) files.push_back(name);
       } else if (ARecursive && ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         folders.push_back(name);
       }
@@ -233,7 +246,7 @@ std::vector<std::u16string> FindFiles(const std::u16string& AFolder, const std::
     ::closedir(d);
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
-    for (const auto& f : files) result.push_back(U16(folder + f));
+    for (const auto& f : files) result.push_back(FileNameFromNative(folder + f));
     // Push in reverse so that the first subfolder is listed next.
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) pending.push_back(folder + *it + "/");
   }
@@ -245,18 +258,95 @@ std::u16string GetEnvironmentVariable(const std::u16string& AName)
   std::string name;
   if (!NativeFileName(AName, name) || name.empty()) return std::u16string();
   const char* v = std::getenv(name.c_str());
-  return v ? U16(v) : std::u16string();
+  return v ? FileNameFromNative(v) : std::u16string();
 }
 
 std::u16string GetTempDirectory()
 {
   const char* t = std::getenv("TMPDIR");
-  std::u16string dir = (t && t[0] == '/') ? U16(t) : std::u16string(u"/tmp");
+  std::u16string dir = (t && t[0] == '/') ? FileNameFromNative(t) : std::u16string(u"/tmp");
   return IncludeTrailingPathDelimiter(dir);
+}
+
+std::u16string FileNameFromNative(std::string_view APath)
+{
+  std::u16string out;
+  out.reserve(APath.size());
+  while (!APath.empty()) {
+    const size_t good = Utf8ValidPrefix(APath);
+    out += U16(APath.substr(0, good));
+    APath.remove_prefix(good);
+    // The first byte of a bad sequence (never ASCII) stands for itself.
+    if (!APath.empty()) {
+      out += char16_t(0xDC00 + uint8_t(APath[0]));
+      APath.remove_prefix(1);
+    }
+  }
+  return out;
+}
+
+std::string FileNameBytes(std::u16string_view AName)
+{
+  std::string out;
+  out.reserve(AName.size());
+  size_t start = 0;
+  for (size_t i = 0; i < AName.size(); ++i) {
+    const char16_t c = AName[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < AName.size() && AName[i + 1] >= 0xDC00 && AName[i + 1] <= 0xDFFF) {
+      ++i;  // a pair: a character beyond U+FFFF
+      continue;
+    }
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      out += U8(AName.substr(start, i - start));
+      out += char(c - 0xDC00);
+      start = i + 1;
+    }
+  }
+  out += U8(AName.substr(start));
+  return out;
 }
 
 bool NativeFileName(const std::u16string& AName, std::string& APath)
 {
-  APath = U8(AName);
+  APath = FileNameBytes(AName);
   return APath.find('\0') == std::string::npos;
+}
+
+std::u16string FileNameToUrlPath(const std::u16string& APath)
+{
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : FileNameBytes(APath)) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~' || c == '/') {
+      out.push_back(char(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return U16(out);
+}
+
+std::u16string FileNameFromUrlPath(std::u16string_view AUrlPath)
+{
+  auto hex = [](char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+  };
+  const std::string in = FileNameBytes(AUrlPath);
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && hex(in[i + 1]) >= 0 && hex(in[i + 2]) >= 0) {
+      out.push_back(char(hex(in[i + 1]) * 16 + hex(in[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+  return FileNameFromNative(out);
 }

@@ -1,25 +1,50 @@
-// File names and the file system. Paths are UTF-16 here and UTF-8 on disk.
-// The path delimiter is '/'. A name holding a NUL character names no file
-// (it would silently name another one on disk).
+// File names and the file system. Paths are UTF-16 here and bytes on disk:
+// UTF-8, and any other bytes a name the system gives holds (a name from an
+// older disk in Latin-1, "caf\xE9.docx"), kept as they are. The path
+// delimiter is '/'. A name holding a NUL character names no file (it would
+// silently name another one on disk).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr char16_t PathDelim = u'/';
 
-// The on-disk (UTF-8) form of AName; false when the name holds a NUL.
+// A name as the system gives it (a command-line argument, a folder's
+// entry, an environment variable) in the library's text: its UTF-8 read,
+// and each byte of a sequence that is no UTF-8 kept as the lone surrogate
+// U+DC80..U+DCFF standing for that byte, so that the name goes out again
+// as the very bytes that came in. (U16 would make such a name another one,
+// its bytes U+FFFD.)
+std::u16string FileNameFromNative(std::string_view APath);
+// The bytes of a name (FileNameFromNative's inverse; other text as UTF-8):
+// for the system, and for messages that show names as the system does.
+std::string FileNameBytes(std::u16string_view AName);
+// The on-disk form of AName (FileNameBytes); false when the name holds a
+// NUL.
 bool NativeFileName(const std::u16string& AName, std::string& APath);
+// A path as the path of a URL: the name's bytes, letters, digits, "-._~"
+// and '/' as they are, every other byte percent-encoded ("caf%E9_files/").
+std::u16string FileNameToUrlPath(const std::u16string& APath);
+// A URL's path as a name: percent escapes (%XX) decoded to the bytes of the
+// name they stand for (FileNameFromNative), other characters kept.
+std::u16string FileNameFromUrlPath(std::u16string_view AUrlPath);
 
 bool FileExists(const std::u16string& AFileName);      // regular files only
 bool DirectoryExists(const std::u16string& ADirName);
+// Anything has the name: a file, a folder, a link (also one whose target is
+// missing), a device.
+bool PathExists(const std::u16string& AName);
 int64_t FileSize(const std::u16string& AFileName);     // -1 when missing or not a regular file
 bool DeleteFile(const std::u16string& AFileName);       // files only, not folders
 // Replaces an existing ANew (POSIX rename).
 bool RenameFile(const std::u16string& AOld, const std::u16string& ANew);
 // Makes ADir and every missing parent; true when ADir is a folder afterwards.
 bool ForceDirectories(const std::u16string& ADir);
+// Removes the folder ADir when it is empty; false otherwise.
+bool RemoveDir(const std::u16string& ADir);
 
 // Name parts (the run-time library's rules, '/' as delimiter):
 // "/a/b.txt": path "/a/", dir "/a", name "b.txt", ext ".txt".

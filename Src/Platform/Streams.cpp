@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -409,6 +411,26 @@ TFileStream::TFileStream(const std::u16string& AFileName, uint32_t AMode) : FFil
     ::close(fd);
     fail(err);
   }
+  // A FIFO of the file system read while no process writes it would read
+  // as empty: it is refused, as a save refuses one no process reads. A
+  // writer there, or bytes left by one, make it a stream like any other
+  // (the first byte, read to tell, is handed out first). A pipe (the
+  // standard input) is read as it is: a writer that went away having
+  // written nothing left it empty.
+  if (!create && (AMode & 3) == fmOpenRead && S_ISFIFO(st.st_mode)) {
+    char first;
+    const ssize_t n = ::read(fd, &first, 1);
+    if (n == 1) {
+      FPeeked = first;
+      FHasPeeked = true;
+    } else if (n == 0) {
+      std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+      if (real) {
+        ::close(fd);
+        RaiseOpenError(AFileName, u"It is a FIFO that no process writes");
+      }
+    }
+  }
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   FHandle = fd;
@@ -423,6 +445,10 @@ int64_t TFileStream::Read(void* ABuffer, int64_t ACount)
 {
   int64_t done = 0;
   char* p = static_cast<char*>(ABuffer);
+  if (FHasPeeked && ACount > 0) {
+    FHasPeeked = false;
+    p[done++] = FPeeked;
+  }
   while (done < ACount) {
     const ssize_t n = ::read(FHandle, p + done, size_t(std::min(ACount - done, kMaxIo)));
     if (n < 0 && errno == EINTR) continue;
@@ -468,6 +494,8 @@ void TFileStream::SetSize(int64_t ASize)
                        SysErrorText(errno));
   if (GetPosition() > ASize) Seek(ASize, soBeginning);
 }
+
+std::u16string SystemErrorText(int AErr) { return SysErrorText(AErr); }
 
 // ---- Whole files ---------------------------------------------------------------
 
@@ -556,7 +584,7 @@ void SplitTarget(const std::u16string& AFileName, const std::string& APath, std:
   if (AErr == EACCES || AErr == EPERM) {
     std::string folder = ADir.empty() ? std::string(".") : ADir;
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    reason += u": the folder \"" + ExpandFileName(U16(folder)) +
+    reason += u": the folder \"" + ExpandFileName(FileNameFromNative(folder)) +
               u"\" may not be written, and a save makes the new file there before it takes the name";
   }
   RaiseCreateError(AFileName, reason);
@@ -611,11 +639,10 @@ const char16_t* SpecialKind(mode_t AMode)
   return u"not a regular file";
 }
 
-// Writes AData into the character device or FIFO APath as cp does: the
-// node stays what it is. A FIFO no process reads is refused rather than
-// waited for; a reader that goes away fails the save (SIGPIPE is held off,
-// so that the host process is not ended by it).
-void WriteIntoSpecialFile(const std::u16string& AFileName, const std::string& APath, std::string_view AData)
+// Opens the character device or FIFO APath for a save to write into it as
+// cp does: the node stays what it is. A FIFO no process reads is refused
+// rather than waited for. The handle is the caller's.
+int OpenSpecialFile(const std::u16string& AFileName, const std::string& APath)
 {
   const int fd = OpenRetry(APath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) {
@@ -625,20 +652,33 @@ void WriteIntoSpecialFile(const std::u16string& AFileName, const std::string& AP
       RaiseCreateError(AFileName, u"It is a FIFO that no process reads");
     RaiseCreateError(AFileName, SysErrorText(err));
   }
+  struct stat st;
+  int err = 0;
+  if (::fstat(fd, &st) != 0) err = errno;
+  if (err != 0 || (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))) {
+    ::close(fd);
+    if (err != 0) RaiseCreateError(AFileName, SysErrorText(err));
+    RaiseCreateError(AFileName, u"It is " + std::u16string(SpecialKind(st.st_mode)) +
+                                    u": a save writes regular files, character devices and FIFOs");
+  }
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+// Writes AData into the special file open as AFd and closes it; a reader
+// that goes away fails the save (SIGPIPE is held off, so that the host
+// process is not ended by it).
+void WriteIntoSpecialFile(const std::u16string& AFileName, int AFd, std::string_view AData)
+{
   struct FdCloser {
     int fd;
     ~FdCloser()
     {
       if (fd >= 0) ::close(fd);
     }
-  } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) RaiseCreateError(AFileName, SysErrorText(errno));
-  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
-    RaiseCreateError(AFileName, u"It is " + std::u16string(SpecialKind(st.st_mode)) +
-                                    u": a save writes regular files, character devices and FIFOs");
-  const int fl = ::fcntl(fd, F_GETFL);
-  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  } closer{AFd};
+  const int fd = AFd;
 
   sigset_t pipeSet, oldSet, pending;
   sigemptyset(&pipeSet);
@@ -662,12 +702,21 @@ void WriteIntoSpecialFile(const std::u16string& AFileName, const std::string& AP
 }
 
 // A save made ready: the new bytes of a regular file in a temporary file
-// beside it (Temp), or a special file to be written into (Temp empty).
+// beside it (Temp), or a special file open to be written into (Fd; Temp
+// empty). Whoever drops it unlinks Temp and closes Fd (Forget).
 struct TPreparedSave {
   std::u16string Name;
   std::string Path;  // the file written, links followed
   std::string Dir;
   std::string Temp;
+  int Fd = -1;
+  void Forget()
+  {
+    if (!Temp.empty()) ::unlink(Temp.c_str());
+    Temp.clear();
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+  }
 };
 
 // Everything of a save but putting the new file in place: what AFileName
@@ -682,7 +731,10 @@ TPreparedSave PrepareSave(const std::u16string& AFileName, std::string_view ADat
   // (asked before the links are walked here: /dev/stdout leads through
   // /proc to a pipe that has no path of its own).
   struct stat old;
-  if (::stat(save.Path.c_str(), &old) == 0 && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) return save;
+  if (::stat(save.Path.c_str(), &old) == 0 && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) {
+    save.Fd = OpenSpecialFile(AFileName, save.Path);
+    return save;
+  }
   // A link is written through: its target gets the new bytes, the link
   // stays.
   save.Path = WriteTarget(AFileName, save.Path);
@@ -691,7 +743,10 @@ TPreparedSave PrepareSave(const std::u16string& AFileName, std::string_view ADat
     if (S_ISDIR(old.st_mode)) RaiseCreateError(AFileName, SysErrorText(EISDIR));
     // Only a regular file is ever replaced: a device or FIFO is written
     // into, anything else refused.
-    if (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode)) return save;
+    if (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode)) {
+      save.Fd = OpenSpecialFile(AFileName, save.Path);
+      return save;
+    }
     if (!S_ISREG(old.st_mode))
       RaiseCreateError(AFileName, u"It is " + std::u16string(SpecialKind(old.st_mode)) +
                                       u": a save writes regular files, character devices and FIFOs");
@@ -714,7 +769,8 @@ TPreparedSave PrepareSave(const std::u16string& AFileName, std::string_view ADat
 void CommitSave(TPreparedSave& ASave, std::string_view AData)
 {
   if (ASave.Temp.empty()) {
-    WriteIntoSpecialFile(ASave.Name, ASave.Path, AData);
+    const int fd = std::exchange(ASave.Fd, -1);
+    if (fd >= 0) WriteIntoSpecialFile(ASave.Name, fd, AData);
     return;
   }
   if (::rename(ASave.Temp.c_str(), ASave.Path.c_str()) != 0) {
@@ -732,24 +788,88 @@ void CommitSave(TPreparedSave& ASave, std::string_view AData)
 void WriteFileAtomic(const std::u16string& AFileName, std::string_view AData)
 {
   TPreparedSave save = PrepareSave(AFileName, AData);
-  CommitSave(save, AData);
+  try {
+    CommitSave(save, AData);
+  } catch (...) {
+    save.Forget();
+    throw;
+  }
 }
 
 void WriteFilesAtomic(const std::vector<std::pair<std::u16string, std::string>>& AFiles)
 {
-  std::vector<TPreparedSave> saves;
-  saves.reserve(AFiles.size());
-  // Temporary files not yet put in place go when anything fails.
-  struct TTempRemover {
-    std::vector<TPreparedSave>& Saves;
-    ~TTempRemover()
-    {
-      for (const TPreparedSave& save : Saves)
-        if (!save.Temp.empty()) ::unlink(save.Temp.c_str());
+  WriteFilesAtomic(AFiles, std::u16string());
+}
+
+namespace {
+
+// Makes AFolder (ANative its bytes) and its missing parents, top down;
+// AMade gets each folder made here. Raises EFCreateError "Cannot create
+// folder" naming AFolder and the system's reason.
+void MakeFolders(const std::u16string& AFolder, const std::string& ANative, std::vector<std::string>& AMade)
+{
+  const std::string path = ANative.size() > 1 && ANative.back() == '/' ? ANative.substr(0, ANative.size() - 1) : ANative;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    const std::string part = path.substr(0, i);
+    if (::mkdir(part.c_str(), 0777) == 0) {
+      AMade.push_back(part);
+      continue;
     }
-  } remover{saves};
-  for (const auto& [name, bytes] : AFiles) saves.push_back(PrepareSave(name, bytes));
-  for (size_t i = 0; i < saves.size(); ++i) CommitSave(saves[i], AFiles[i].second);
+    int err = errno;
+    struct stat st;
+    if (err == EEXIST && ::stat(part.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      err = ENOTDIR;
+    }
+    throw EFCreateError(u"Cannot create folder \"" + AFolder + u"\". " + SysErrorText(err));
+  }
+}
+
+}  // namespace
+
+void WriteFilesAtomic(const std::vector<std::pair<std::u16string, std::string>>& AFiles, const std::u16string& AFolder)
+{
+  std::string folder;
+  if (!AFolder.empty() && !NativeFileName(IncludeTrailingPathDelimiter(AFolder), folder))
+    throw EFCreateError(u"Cannot create folder \"" + AFolder + u"\". " + SysErrorText(EINVAL));
+  auto inside = [&folder](const std::u16string& AName) {
+    std::string path;
+    return !folder.empty() && NativeFileName(AName, path) && path.compare(0, folder.size(), folder) == 0;
+  };
+  std::vector<TPreparedSave> saves(AFiles.size());
+  std::vector<std::string> made;
+  // Temporary files not yet put in place, and the folders made for them,
+  // go when anything fails.
+  struct TUndo {
+    std::vector<TPreparedSave>& Saves;
+    std::vector<std::string>& Made;
+    ~TUndo()
+    {
+      for (TPreparedSave& save : Saves) save.Forget();
+      for (auto it = Made.rbegin(); it != Made.rend(); ++it) ::rmdir(it->c_str());
+    }
+  } undo{saves, made};
+  bool any = false;
+  for (size_t i = 0; i < AFiles.size(); ++i) {
+    if (inside(AFiles[i].first)) {
+      any = true;
+      continue;
+    }
+    saves[i] = PrepareSave(AFiles[i].first, AFiles[i].second);
+  }
+  if (any) {
+    MakeFolders(AFolder, folder, made);
+    for (size_t i = 0; i < AFiles.size(); ++i)
+      if (inside(AFiles[i].first)) saves[i] = PrepareSave(AFiles[i].first, AFiles[i].second);
+  }
+  // What is written into a device or FIFO may still fail (a reader that
+  // goes away): that goes first, before any new file takes its name.
+  for (size_t i = 0; i < saves.size(); ++i)
+    if (saves[i].Temp.empty()) CommitSave(saves[i], AFiles[i].second);
+  for (size_t i = 0; i < saves.size(); ++i)
+    if (!saves[i].Temp.empty()) CommitSave(saves[i], AFiles[i].second);
+  made.clear();  // in use now: the folders stay
 }
 
 void WriteFileAtomic(const std::u16string& AFileName, const std::function<void(TStream&)>& AWrite)

@@ -126,10 +126,12 @@ constexpr uint32_t fmCreate = 0xFF00;
 // failure raises EFCreateError "Cannot create file \"%s\". %s"; opening
 // failure raises EFOpenError "Cannot open file \"%s\". %s" (the second %s is
 // the system's reason). A folder is refused like a missing file, and so is
-// a name holding a NUL character. Opening never waits (a FIFO without a
-// writer opens and reads as empty). The handle is not inherited by child
-// processes. Seek and SetSize failures raise EStreamError; SetSize keeps the
-// position unless it lies beyond the new end.
+// a name holding a NUL character. Opening never waits: a FIFO that no
+// process writes is refused for reading ("It is a FIFO that no process
+// writes"), a pipe without writer reads as empty. The handle is not
+// inherited by child processes. Seek and SetSize failures raise
+// EStreamError (a pipe or FIFO cannot seek); SetSize keeps the position
+// unless it lies beyond the new end.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::u16string& AFileName, uint32_t AMode);
@@ -146,7 +148,13 @@ class TFileStream : public TStream {
  private:
   int FHandle = -1;
   std::u16string FFileName;
+  char FPeeked = 0;  // a FIFO's first byte, read to tell whether a process writes it
+  bool FHasPeeked = false;
 };
+
+// The system's reason for the error number AErr, in English ("No such file
+// or directory"): the words every file error of the library ends with.
+std::u16string SystemErrorText(int AErr);
 
 // Reads a whole regular file into memory; raises EFOpenError when it can't
 // be opened or is not a regular file ("... Not a regular file"), EReadError
@@ -171,9 +179,18 @@ std::string ReadFileBytes(const std::u16string& AFileName, int64_t AMaxSize = 0)
 // bytes.
 void WriteFileAtomic(const std::u16string& AFileName, std::string_view AData);
 // Several files as one save: every new file is written beside its name
-// before the first is put in place, so a failure while writing (a full
-// disk, a folder that refuses) leaves every one of them as it was.
+// before the first is put in place (in list order), so a failure while
+// writing (a full disk, a folder that refuses) leaves every one of them as
+// it was.
 void WriteFilesAtomic(const std::vector<std::pair<std::u16string, std::string>>& AFiles);
+// The same where the files inside AFolder (a page's pictures) need that
+// folder: it is made, with its missing parents, only once every file
+// outside it has been written beside its name (so a page whose own folder
+// is missing fails first and makes nothing), and the folders made go again
+// when a file fails. A folder that cannot be made raises EFCreateError
+// "Cannot create folder \"%s\". %s" with the system's reason.
+void WriteFilesAtomic(const std::vector<std::pair<std::u16string, std::string>>& AFiles,
+                      const std::u16string& AFolder);
 // The same with the bytes AWrite writes into a memory stream: nothing is
 // created or changed when AWrite raises.
 void WriteFileAtomic(const std::u16string& AFileName, const std::function<void(TStream&)>& AWrite);

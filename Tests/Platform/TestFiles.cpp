@@ -156,6 +156,61 @@ TEST_F(FilesTest, FindFilesMatchesSortsAndRecurses)
   EXPECT_TRUE(FindFiles(D("none"), u"*", true).empty());
 }
 
+// Names are bytes: whatever a name the system gives holds (Latin-1 from an
+// older disk, a byte cut off a character, a surrogate written as UTF-8)
+// comes back as the very bytes, in every call that takes or gives a name,
+// and as a URL's path percent-encoded byte for byte.
+TEST_F(FilesTest, NamesAreTheSystemsBytes)
+{
+  const struct {
+    const char* What;
+    std::string Bytes;
+    const char* Url;
+  } cases[] = {
+      {"Latin-1", "caf\xE9.docx", "caf%E9.docx"},
+      {"UTF-8", "caf\xC3\xA9 \xF0\x9F\x98\x80.docx", "caf%C3%A9%20%F0%9F%98%80.docx"},
+      {"a cut character", "a\xC3", "a%C3"},
+      {"a surrogate as UTF-8", "s\xED\xA0\x80", "s%ED%A0%80"},
+      {"only high bytes", "\xFF\xFE\x80", "%FF%FE%80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::u16string name = FileNameFromNative(c.Bytes);
+    EXPECT_EQ(FileNameBytes(name), c.Bytes);
+    std::string native;
+    ASSERT_TRUE(NativeFileName(name, native));
+    EXPECT_EQ(native, c.Bytes);
+    EXPECT_EQ(U8(FileNameToUrlPath(name)), c.Url);
+    EXPECT_EQ(FileNameBytes(FileNameFromUrlPath(FileNameToUrlPath(name))), c.Bytes);
+    // On disk: made, found, listed, resolved, renamed, removed as given.
+    Touch(Dir + "/" + c.Bytes, "x");
+    const std::u16string full = D() + u"/" + name;
+    EXPECT_TRUE(FileExists(full));
+    EXPECT_TRUE(PathExists(full));
+    const std::vector<std::u16string> found = FindFiles(D(), u"*", false);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(FileNameBytes(found[0]), Dir + "/" + c.Bytes);
+    EXPECT_EQ(FileNameBytes(CanonicalPath(full)), Dir + "/" + c.Bytes);
+    EXPECT_TRUE(RenameFile(full, full + u".bak"));
+    EXPECT_TRUE(fs::exists(Dir + "/" + c.Bytes + ".bak"));
+    EXPECT_TRUE(DeleteFile(full + u".bak"));
+    ASSERT_TRUE(ForceDirectories(full + u"/sub"));
+    EXPECT_TRUE(fs::is_directory(Dir + "/" + c.Bytes + "/sub"));
+    EXPECT_FALSE(RemoveDir(full)) << "a folder with something in it stays";
+    EXPECT_TRUE(RemoveDir(full + u"/sub/"));
+    EXPECT_TRUE(RemoveDir(full));
+    EXPECT_TRUE(fs::is_empty(Dir));
+  }
+  // The working folder and the environment give their bytes too.
+  const std::string cwd = fs::current_path().string();
+  ASSERT_TRUE(ForceDirectories(D() + u"/w\xDCE9rk"));
+  ASSERT_EQ(::chdir((Dir + "/w\xE9rk").c_str()), 0);
+  EXPECT_EQ(FileNameBytes(ExpandFileName(u"a.txt")), Dir + "/w\xE9rk/a.txt");
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
+  ::setenv("QEL_TEST_NAME", "d\xE9j\xE0", 1);
+  EXPECT_EQ(FileNameBytes(GetEnvironmentVariable(u"QEL_TEST_NAME")), "d\xE9j\xE0");
+}
+
 TEST(Files, EnvironmentAndTempFolder)
 {
   ::setenv("QEL_TEST_VAR", "wert ü", 1);

@@ -225,13 +225,39 @@ TEST_F(FileStreamTest, ErrorTextsNameFileAndReason)
   EXPECT_THROW(TFileStream(U(Path("x")) + std::u16string(1, u'\0') + u"y", fmOpenRead), EFOpenError);
 }
 
+// Opening a FIFO never waits: one that no process writes is refused, one
+// with a writer reads what it writes (the byte read to tell comes first);
+// a pipe whose writer went away reads what it left, or nothing.
 TEST_F(FileStreamTest, FifoOpensWithoutHanging)
 {
   const std::string fifo = Path("pipe");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  TFileStream fs(U(fifo), fmOpenRead);
-  char c;
-  EXPECT_EQ(fs.Read(&c, 1), 0);  // no writer: end of data
+  try {
+    TFileStream fs(U(fifo), fmOpenRead);
+    ADD_FAILURE() << "a FIFO no process writes opened";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot open file \"" + U(fifo) + u"\". It is a FIFO that no process writes");
+  }
+  {
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc", 3), 3);
+    TFileStream fs(U(fifo), fmOpenRead);
+    char got[3] = {};
+    EXPECT_EQ(fs.Read(got, 3), 3);
+    EXPECT_EQ(std::string(got, 3), "abc");
+    ::close(writer);
+  }
+  for (const std::string& left : {std::string("xyz"), std::string()}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], left.data(), left.size()), ssize_t(left.size()));
+    ::close(fds[1]);
+    TFileStream fs(U("/proc/self/fd/" + std::to_string(fds[0])), fmOpenRead);
+    char got[8] = {};
+    EXPECT_EQ(std::string(got, size_t(fs.Read(got, sizeof got))), left);
+    ::close(fds[0]);
+  }
   // Whole-file reading takes regular files only.
   try {
     ReadFileBytes(U(fifo));
@@ -463,6 +489,41 @@ TEST_F(FileStreamTest, WhatASaveFindsAtTheNameDecidesWhatItMayDo)
   ::close(pipeFds[0]);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(piped, "to the standard output");
+}
+
+// A page and its pictures as one save: the pictures' folder is made only
+// after the page was written beside its name, and goes again (with every
+// new file) when anything fails, which then names the cause.
+TEST_F(FileStreamTest, FilesAndTheFolderTheyNeedAreOneSave)
+{
+  auto files = [&](const std::string& APage) {
+    return std::vector<std::pair<std::u16string, std::string>>{
+        {U(Path("pics/Pict1.png")), "one"}, {U(Path("pics/Pict2.png")), "two"}, {U(APage), "page"}};
+  };
+  WriteFilesAtomic(files(Path("page.html")), U(Path("pics/")));
+  EXPECT_EQ(qeltest::ReadFile(Path("page.html")), "page");
+  EXPECT_EQ(qeltest::ReadFile(Path("pics/Pict2.png")), "two");
+  std::filesystem::remove_all(Path("pics"));
+  // The page's own folder is missing: nothing is made.
+  EXPECT_THROW(WriteFilesAtomic(files(Path("none/page.html")), U(Path("pics/"))), EFCreateError);
+  EXPECT_FALSE(std::filesystem::exists(Path("pics")));
+  // A file stands where the folder goes: said so; the old page stays.
+  qeltest::WriteFile(Path("pics"), "a file");
+  try {
+    WriteFilesAtomic(files(Path("page.html")), U(Path("pics/")));
+    ADD_FAILURE() << "saved";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot create folder \"" + U(Path("pics/")) + u"\". Not a directory");
+  }
+  EXPECT_EQ(qeltest::ReadFile(Path("page.html")), "page");
+  std::filesystem::remove(Path("pics"));
+  // A picture that cannot be written: the folder made for it goes again.
+  auto blocked = files(Path("page.html"));
+  blocked[1].first = U(Path("pics/deeper/"));
+  EXPECT_THROW(WriteFilesAtomic(blocked, U(Path("pics/"))), EFCreateError);
+  EXPECT_FALSE(std::filesystem::exists(Path("pics")));
+  for (const auto& e : std::filesystem::directory_iterator(Dir))
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
 // A full disk: a small file system of its own (a private mount of tmpfs,

@@ -34,9 +34,10 @@ TPrinter::~TPrinter()
   Release();
 }
 
-void TPrinter::Check(OSStatus AStatus, const char16_t* AWhat)
+void TPrinter::Check(OSStatus AStatus, const char16_t* AWhat, const std::u16string& AWhy)
 {
-  if (AStatus != noErr) throw EPrinter(std::u16string(u"Printing failed: ") + AWhat);
+  // Where the session says which file failed and why, that is the message.
+  if (AStatus != noErr) throw EPrinter(AWhy.empty() ? std::u16string(u"Printing failed: ") + AWhat : AWhy);
 }
 
 void TPrinter::SetPaperSize(double AWidthPt, double AHeightPt)
@@ -104,7 +105,8 @@ void TPrinter::BeginDoc()
     Check(PMCreatePageFormatWithPaperSize(&FFormat, FPaperWidthPt, FPaperHeightPt), u"invalid paper");
     if (FOrientation == TPrinterOrientation::poLandscape) Check(PMSetOrientation(FFormat, kPMLandscape, false), u"orientation");
     Check(PMSessionSetDestinationPDFFile(FSession, FFileName.c_str()), u"no destination");
-    Check(PMSessionBeginCGDocumentNoDialog(FSession, nullptr, FFormat), u"the file cannot be created");
+    const OSStatus begun = PMSessionBeginCGDocumentNoDialog(FSession, nullptr, FFormat);
+    Check(begun, u"the file cannot be created", QELPMSessionErrorText(FSession));
     BeginPage();
   } catch (...) {
     Release();
@@ -143,22 +145,21 @@ void TPrinter::EndDoc()
   if (!FSession) return;
   const OSStatus endPage = PMSessionEndPageNoDialog(FSession);
   const OSStatus endDoc = PMSessionEndDocumentNoDialog(FSession);
+  const std::u16string why = QELPMSessionErrorText(FSession);
   FPagesPrinted = QELPMSessionPageCount(FSession);
   Release();
   FPageNumber = 0;
   Check(endPage, u"the page cannot end");
-  Check(endDoc, u"the file cannot be written");
+  Check(endDoc, u"the file cannot be written", why);
 }
 
 void TPrinter::Abort()
 {
   if (!FSession) return;
-  PMSessionEndPageNoDialog(FSession);
-  PMSessionEndDocumentNoDialog(FSession);
+  QELPMSessionDiscardDocument(FSession);
   Release();
   FPageNumber = 0;
   FAborted = true;
-  std::remove(FFileName.c_str());
 }
 
 TPrinter& Printer()

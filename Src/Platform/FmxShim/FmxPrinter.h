@@ -8,9 +8,12 @@
 // NewPage ends the page and starts the next one on the same paper, or on
 // a paper of its own (a section's page size).
 //
-// Output goes to FileName. EndDoc finishes the file; Abort ends the job and
-// removes the file. Failures (no file name, a file that cannot be made,
-// calls out of order) raise EPrinter; EndDoc and Abort outside a job do
+// Output goes to FileName, written whole when EndDoc finishes the job (a
+// failure leaves the file as it was); Abort ends the job without writing
+// it. Failures (no file name, a file that cannot be made, calls out of
+// order) raise EPrinter; a file that cannot be made is named with the
+// system's reason, as every save of the library names it ("Cannot create
+// file "out.pdf". Permission denied"). EndDoc and Abort outside a job do
 // nothing.
 #pragma once
 
@@ -78,7 +81,7 @@ class TPrinter {
  private:
   void BeginPage();
   void Release();
-  static void Check(OSStatus AStatus, const char16_t* AWhat);
+  static void Check(OSStatus AStatus, const char16_t* AWhat, const std::u16string& AWhy = std::u16string());
 
   std::string FFileName;
   double FPaperWidthPt = 595.28;

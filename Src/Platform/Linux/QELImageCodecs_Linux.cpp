@@ -15,6 +15,7 @@
 
 #include "Platform/Linux/SharedLibrary.h"
 #include "Platform/QELLimits.h"
+#include "Platform/Files.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 
@@ -938,7 +939,7 @@ bool WriteSurfacePNG(cairo_surface_t* ASurface, const std::string& APath)
   std::string bytes;
   if (!EncodeSurfacePNG(ASurface, bytes)) return false;
   try {
-    WriteFileAtomic(U16(APath), bytes);
+    WriteFileAtomic(FileNameFromNative(APath), bytes);
   } catch (const EFCreateError&) {
     return false;  // the old file stays whole
   }

@@ -155,19 +155,7 @@ bool QELLinuxDecodeURL(const std::u16string& AURL, std::u16string& AScheme, std:
 
 std::u16string QELLinuxPathToUrl(const std::u16string& APath)
 {
-  static const char kHex[] = "0123456789ABCDEF";
-  const std::string bytes = U8(ExpandFileName(APath));
-  std::string out = "file://";
-  for (unsigned char c : bytes) {
-    if (IsUnreserved(c) || c == '/') {
-      out.push_back(char(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return U16(out);
+  return u"file://" + FileNameToUrlPath(ExpandFileName(APath));
 }
 
 bool QELLinuxURLMayOpen(const std::u16string& AURL)

@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -37,6 +38,7 @@ struct OpaquePMPrintSession : TQELMacObject {
   std::pair<double, double> DocSize{612, 792};
   bool InPage = false;
   OSStatus Error = noErr;
+  std::u16string ErrorText;  // what the first failure to make the file said
   int32_t Pages = 0;
   ~OpaquePMPrintSession() override;
   OSStatus Fail(OSStatus AStatus)
@@ -44,8 +46,14 @@ struct OpaquePMPrintSession : TQELMacObject {
     if (Error == noErr) Error = AStatus;
     return AStatus;
   }
+  OSStatus Fail(OSStatus AStatus, const std::u16string& AText)
+  {
+    if (ErrorText.empty()) ErrorText = AText;
+    return Fail(AStatus);
+  }
   void EndPage();
-  OSStatus EndDocument();
+  // Finishes the document; its file is written when AWrite.
+  OSStatus EndDocument(bool AWrite = true);
 };
 
 namespace {
@@ -62,7 +70,7 @@ void OpaquePMPrintSession::EndPage()
   ++Pages;
 }
 
-OSStatus OpaquePMPrintSession::EndDocument()
+OSStatus OpaquePMPrintSession::EndDocument(bool AWrite)
 {
   if (!Pdf) return Fail(kPMOutOfScope);
   EndPage();
@@ -72,16 +80,18 @@ OSStatus OpaquePMPrintSession::EndDocument()
   bool ok = cairo_surface_status(Pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(Pdf);
   Pdf = nullptr;
+  std::u16string why;
   // The file is written whole or not at all (the old one stays).
-  if (ok) {
+  if (ok && AWrite) {
     try {
-      WriteFileAtomic(U16(Path), Bytes);
-    } catch (const EFCreateError&) {
+      WriteFileAtomic(FileNameFromNative(Path), Bytes);
+    } catch (const EFCreateError& e) {
       ok = false;
+      why = e.Message();
     }
   }
   Bytes.clear();
-  return ok ? noErr : Fail(kPMGeneralError);
+  return ok ? noErr : Fail(kPMGeneralError, why);
 }
 
 OpaquePMPrintSession::~OpaquePMPrintSession()
@@ -176,9 +186,12 @@ OSStatus PMSessionBeginCGDocumentNoDialog(PMPrintSession ASession, PMPrintSettin
   if (ASession->Pdf) return ASession->Fail(kPMOutOfScope);
   if (!AFormat || ASession->Path.empty()) return ASession->Fail(kPMInvalidParameter);
   // The file itself is written when the document ends; a folder that is
-  // not there fails now, before any page is drawn.
-  const std::u16string dir = ExtractFileDir(U16(ASession->Path));
-  if (!dir.empty() && !DirectoryExists(dir)) return ASession->Fail(kPMGeneralError);
+  // not there fails now, before any page is drawn, and says so as the save
+  // would.
+  const std::u16string name = FileNameFromNative(ASession->Path);
+  const std::u16string dir = ExtractFileDir(name);
+  if (!dir.empty() && !DirectoryExists(dir))
+    return ASession->Fail(kPMGeneralError, u"Cannot create file \"" + name + u"\". " + SystemErrorText(ENOENT));
   ASession->DocSize = AFormat->Size();
   ASession->Pages = 0;
   ASession->Bytes.clear();
@@ -238,3 +251,14 @@ OSStatus PMSessionEndDocumentNoDialog(PMPrintSession ASession)
 OSStatus PMSessionError(PMPrintSession ASession) { return ASession ? ASession->Error : kPMInvalidParameter; }
 
 int32_t QELPMSessionPageCount(PMPrintSession ASession) { return ASession ? ASession->Pages : 0; }
+
+std::u16string QELPMSessionErrorText(PMPrintSession ASession)
+{
+  return ASession ? ASession->ErrorText : std::u16string();
+}
+
+OSStatus QELPMSessionDiscardDocument(PMPrintSession ASession)
+{
+  if (!ASession) return kPMInvalidParameter;
+  return ASession->EndDocument(false);
+}

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Platform/MacShim/CoreGraphics.h"
 
@@ -79,3 +80,9 @@ OSStatus PMSessionEndDocumentNoDialog(PMPrintSession ASession);
 OSStatus PMSessionError(PMPrintSession ASession);
 // Number of pages ended in the current or last document.
 int32_t QELPMSessionPageCount(PMPrintSession ASession);
+// What the session's first failure to make its file said (the file and the
+// system's reason, as every save of the library says it); empty when none.
+std::u16string QELPMSessionErrorText(PMPrintSession ASession);
+// Ends the open document without writing its file (a job given up): the
+// file at the destination stays as it was.
+OSStatus QELPMSessionDiscardDocument(PMPrintSession ASession);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Platform/Files.h"
 #include "Platform/Linux/StdCtrls_Linux.h"
 #include "Platform/Strings.h"
 
@@ -63,8 +64,9 @@ TButton* DlgButton(TForm& AForm, int32_t ALeft, int32_t ATop, const std::u16stri
   return b;
 }
 
-std::string DlgPath(const std::u16string& APath) { return U8(APath); }
-std::u16string DlgText(const fs::path& APath) { return U16(APath.string()); }
+// Names are the system's bytes (see FileNameFromNative).
+std::string DlgPath(const std::u16string& APath) { return FileNameBytes(APath); }
+std::u16string DlgText(const fs::path& APath) { return FileNameFromNative(APath.string()); }
 
 // The user's name made a path: "~" and "~/..." in the home folder, a
 // relative name in AFolder.
@@ -214,9 +216,9 @@ void TQELX11FileForm::Relist()
     if (!hidden && !name.empty() && name[0] == '.') continue;
     std::error_code typeError;
     if (it->is_directory(typeError))
-      folders.push_back(U16(name) + u"/");
+      folders.push_back(FileNameFromNative(name) + u"/");
     else if (DlgMatches(name, patterns))
-      files.push_back(U16(name));
+      files.push_back(FileNameFromNative(name));
   }
   std::sort(folders.begin(), folders.end(), DlgLessNoCase);
   std::sort(files.begin(), files.end(), DlgLessNoCase);

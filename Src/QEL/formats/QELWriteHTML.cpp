@@ -450,7 +450,8 @@ TQELWriteHTML::~TQELWriteHTML() { CleanUp(); }
 void TQELWriteHTML::SaveToFile(const std::u16string& AFilename)
 {
   TMemoryStream out;
-  const std::u16string folder = ExtractFilePath(ExpandFileName(AFilename));
+  const std::u16string page = ExpandFileName(AFilename);
+  const std::u16string folder = ExtractFilePath(page);
   if (FTempPath.empty()) {
     FTempPath = folder;
   } else if (FImgPath.empty()) {
@@ -459,12 +460,53 @@ void TQELWriteHTML::SaveToFile(const std::u16string& AFilename)
     FImgPath = temp.compare(0, folder.size(), folder) == 0 ? temp.substr(folder.size()) : temp;
   }
   if (FTitle.empty()) FTitle = ExtractFileName(AFilename);
-  SaveToStream(out);
-  WriteFileAtomic(AFilename, out.AsString());
+  const std::u16string pictures = IncludeTrailingPathDelimiter(ExpandFileName(FTempPath));
+  FOwnPictureFolder = pictures == folder + ExtractFileName(ChangeFileExt(page, u"")) + u"_files/";
+  WritePage(out);
+  std::vector<std::pair<std::u16string, std::string>> files = std::move(FPictureFiles);
+  FPictureFiles.clear();
+  files.emplace_back(AFilename, out.AsString());
+  WriteFilesAtomic(files, files.size() > 1 ? pictures : std::u16string());
+  if (FOwnPictureFolder) {
+    FPictureFiles = std::move(files);
+    RemoveStalePictures(pictures);
+    FPictureFiles.clear();
+  }
 }
 
 void TQELWriteHTML::SaveToStream(TStream& AStream)
 {
+  FOwnPictureFolder = false;
+  WritePage(AStream);
+  std::vector<std::pair<std::u16string, std::string>> files = std::move(FPictureFiles);
+  FPictureFiles.clear();
+  if (!files.empty()) WriteFilesAtomic(files, IncludeTrailingPathDelimiter(ExpandFileName(FTempPath)));
+}
+
+void TQELWriteHTML::RemoveStalePictures(const std::u16string& AFolder) const
+{
+  // Only names this writer gives: "Pict", digits, a dot and an extension.
+  auto ours = [](const std::u16string& AName) {
+    if (AName.size() < 7 || AName.compare(0, 4, u"Pict") != 0) return false;
+    size_t i = 4;
+    while (i < AName.size() && AName[i] >= u'0' && AName[i] <= u'9') ++i;
+    if (i == 4 || i >= AName.size() || AName[i] != u'.') return false;
+    for (++i; i < AName.size(); ++i)
+      if (!((AName[i] >= u'a' && AName[i] <= u'z') || AName[i] == u'_')) return false;
+    return true;
+  };
+  for (const std::u16string& path : FindFiles(AFolder, u"Pict*", false)) {
+    bool written = false;
+    for (const auto& f : FPictureFiles) written = written || ExtractFileName(f.first) == ExtractFileName(path);
+    if (!written && ours(ExtractFileName(path))) DeleteFile(path);
+  }
+  // A folder left empty goes too.
+  RemoveDir(AFolder);
+}
+
+void TQELWriteHTML::WritePage(TStream& AStream)
+{
+  FPictureFiles.clear();
   FStream = &AStream;
   FBuffer.clear();
   FAttrs.clear();

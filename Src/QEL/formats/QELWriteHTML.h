@@ -14,7 +14,12 @@
 // the style block are CSS strings with their quotes, backslashes, angle
 // brackets and non-ASCII characters escaped. Picture files are written only
 // into an explicitly given folder (TempPath; SaveToFile gives the page's
-// folder) and never replace an existing file: the next free number is used.
+// folder), together with the page as one save (all of them or none; see
+// SaveToFile). In the page's own picture folder ("page_files/" beside
+// "page.html") they are numbered from 1 each save, over the copies of the
+// save before, whose pictures the page no longer shows are removed; in any
+// other folder a picture never replaces a file: the next free number is
+// used.
 #pragma once
 
 #include <array>
@@ -23,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Types.h"
@@ -252,16 +258,21 @@ class TQELWriteHTML : public TObject {
   // absolute, ending with '/', or empty).
   const std::u16string& GetImgPath() const { return FImgPath; }
   void SetImgPath(const std::u16string& A) { FImgPath = A; }
-  // Folder the picture files go to (created when missing); empty: none are
-  // written.
+  // Folder the picture files go to (made, with its missing parents, when
+  // missing); empty: none are written.
   const std::u16string& GetTempPath() const { return FTempPath; }
   void SetTempPath(const std::u16string& A) { FTempPath = A; }
 
   // Creates (replaces) AFilename; empty settings are filled first: TempPath
   // the file's folder (pictures beside the page), else ImgPath the picture
   // folder relative to the page when it lies below it; Title the file's name.
+  // The page and its pictures are one save (WriteFilesAtomic): each is
+  // written beside its name before any is put in place, the picture folder
+  // is made only once the page's own folder took the page's new bytes, and
+  // a failure leaves every file and folder as it was.
   void SaveToFile(const std::u16string& AFilename);
-  // Writes the page from the stream's current position.
+  // Writes the page from the stream's current position; its pictures, when
+  // TempPath is set, as one save of their own.
   void SaveToStream(TStream& AStream);
 
   // Attribute value as written: quoted, & " < > and non-ASCII as references,
@@ -348,7 +359,14 @@ class TQELWriteHTML : public TObject {
   void DoFlatText(TQELLogParas* AParas);
   // Writes the picture bytes as a new file of the picture folder; answers
   // its name (empty when no folder is set).
+  // A picture file of the page (kept for the page's save, see SaveToFile);
+  // its name in the picture folder, empty without one.
   std::u16string SavePictureFile(const void* AData, int64_t ASize, std::u16string_view AExt);
+  // The page into AStream; its pictures into FPictureFiles.
+  void WritePage(TStream& AStream);
+  // The files of the page's own picture folder that an earlier save wrote
+  // and this one did not.
+  void RemoveStalePictures(const std::u16string& AFolder) const;
   // An img's source, alternative text AAlt and size.
   void WImg(const std::u16string& AName, double AWidthPt, double AHeightPt, const std::u16string& AAlt);
 
@@ -371,6 +389,10 @@ class TQELWriteHTML : public TObject {
   bool FLineShows = false;
   bool FHasNumb = false, FHasTable = false, FHasHR33 = false;
   int32_t FPictCnt = 0;
+  // The picture files of the page being written (full names and bytes),
+  // and whether their folder is the page's own.
+  std::vector<std::pair<std::u16string, std::string>> FPictureFiles;
+  bool FOwnPictureFolder = false;
   // The last number given at each level of each list (0: none since the
   // level started).
   std::unordered_map<const TQELNumberingsList*, std::array<int64_t, 9>> FListNumbers;

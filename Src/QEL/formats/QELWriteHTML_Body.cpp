@@ -89,24 +89,8 @@ THtmlOnLine HtmlRunOnLine(TQELCharRun* ARun, bool ANotes)
 }
 
 // A relative or absolute path as a URL path: unreserved characters and '/'
-// kept, everything else percent-encoded as UTF-8.
-std::u16string HtmlPathAsUrl(const std::u16string& APath)
-{
-  static const char kHex[] = "0123456789ABCDEF";
-  const std::string bytes = U8(APath);
-  std::string out;
-  for (unsigned char c : bytes) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-        c == '_' || c == '~' || c == '/') {
-      out.push_back(char(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return U16(out);
-}
+// kept, every other byte of the name percent-encoded.
+std::u16string HtmlPathAsUrl(const std::u16string& APath) { return FileNameToUrlPath(APath); }
 
 // The paragraphs of AParas and of every table in it, in reading order,
 // without recursion (for content nested too deeply to write as tables).
@@ -585,13 +569,14 @@ std::u16string TQELWriteHTML::SavePictureFile(const void* AData, int64_t ASize, 
 {
   if (FTempPath.empty()) return std::u16string();
   const std::u16string folder = IncludeTrailingPathDelimiter(FTempPath);
-  if (!DirectoryExists(folder) && !ForceDirectories(folder))
-    throw QELException(u"Cannot create folder \"" + folder + u"\"");
   for (int32_t tries = 0; tries < kHtmlMaxPictureNameTries; ++tries) {
     const std::u16string name = u"Pict" + U16(std::to_string(FPictCnt)) + u"." + std::u16string(AExt);
-    // Never replace a file: the next free number.
-    if (WriteFileExclusive(folder + name, std::string_view(static_cast<const char*>(AData), size_t(ASize))))
+    // The page's own folder holds its pictures by their numbers; in another
+    // a picture never takes the name of a file that is there.
+    if (FOwnPictureFolder || !PathExists(folder + name)) {
+      FPictureFiles.emplace_back(folder + name, std::string(static_cast<const char*>(AData), size_t(ASize)));
       return name;
+    }
     ++FPictCnt;
   }
   throw QELException(u"No free picture file name in \"" + folder + u"\"");

@@ -9,32 +9,6 @@ bool G_QELHtmlAllowFileURL = false;
 
 namespace {
 
-int HexValue(char C)
-{
-  if (C >= '0' && C <= '9') return C - '0';
-  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-  return -1;
-}
-
-// Decodes %XX escapes of a URL reference; the bytes are taken as UTF-8.
-// A '%' not followed by two hex digits stays as it is.
-std::u16string PercentDecode(std::u16string_view S)
-{
-  const std::string in = U8(S);
-  std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && HexValue(in[i + 1]) >= 0 && HexValue(in[i + 2]) >= 0) {
-      out.push_back(char(HexValue(in[i + 1]) * 16 + HexValue(in[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(in[i]);
-    }
-  }
-  return U16(out);
-}
-
 bool StartsWithNoCase(std::u16string_view S, std::u16string_view APrefix)
 {
   return S.size() >= APrefix.size() && SameText(S.substr(0, APrefix.size()), APrefix);
@@ -125,7 +99,7 @@ bool HtmlFindFileOnDisk(const std::u16string& AHtmlFile, const std::u16string& A
   if (StartsWithNoCase(ASrc, kFileScheme)) {
     if (!G_QELHtmlAllowFileURL) return false;
     // "file:///tmp/a.png" names the absolute path "/tmp/a.png".
-    const std::u16string path = PercentDecode(std::u16string_view(ASrc).substr(kFileScheme.size() - 1));
+    const std::u16string path = FileNameFromUrlPath(std::u16string_view(ASrc).substr(kFileScheme.size() - 1));
     if (path.find(u'\0') != std::u16string::npos) return false;
     const std::u16string canonical = CanonicalPath(path);
     if (!AcceptFile(canonical)) return false;
@@ -138,7 +112,7 @@ bool HtmlFindFileOnDisk(const std::u16string& AHtmlFile, const std::u16string& A
   std::u16string_view ref(ASrc);
   const size_t cut = ref.find_first_of(u"?#");
   if (cut != std::u16string_view::npos) ref = ref.substr(0, cut);
-  const std::u16string rel = PercentDecode(ref);
+  const std::u16string rel = FileNameFromUrlPath(ref);
   if (rel.empty() || rel[0] == PathDelim || rel.find(u'\0') != std::u16string::npos) return false;
 
   const std::u16string folder = CanonicalPath(ExtractFileDir(ExpandFileName(AHtmlFile)));

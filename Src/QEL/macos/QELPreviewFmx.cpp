@@ -279,15 +279,12 @@ void TQELPrintFmx::Print()
       FPaintDoc->PaintDoc(false);
     }
   } catch (...) {
-    // The job ends as a complete file with what was painted; the device
-    // leaves the printer's context first.
+    // A job that fails writes nothing: the file printed to stays as it
+    // was. The device leaves the printer's context first.
     FPaintDoc->FFirstPage = savedFirst;
     FPaintDoc->FLastPage = savedLast;
     if (printing) FGDI->EndPrint();
-    try {
-      printer->EndDoc();
-    } catch (...) {
-    }
+    printer->Abort();
     FDocument->SetDirty(true);
     throw;
   }

@@ -338,13 +338,16 @@ TEST(FmxShimPrinter, PagesComeOutInTheRequestedPaperAndQpdfAcceptsTheFile)
     EXPECT_EQ(ShimPdfPages(info), 2) << info;
     EXPECT_NE(info.find(c.PageSize), std::string::npos) << info;
   }
-  // Abort removes the file; a job needs a file name.
+  // Abort writes nothing: the file printed before stays whole; a job needs
+  // a file name.
+  const std::string before = qeltest::ReadFile(dir + "/p.pdf");
+  ASSERT_FALSE(before.empty());
   printer.SetOrientation(Fmx::TPrinterOrientation::poPortrait);
   printer.SetPaperSize(595.28, 841.89);
   printer.BeginDoc();
   printer.Abort();
   EXPECT_TRUE(printer.Aborted());
-  EXPECT_TRUE(qeltest::ReadFile(dir + "/p.pdf").empty());
+  EXPECT_EQ(qeltest::ReadFile(dir + "/p.pdf"), before);
   printer.SetFileName("");
   EXPECT_THROW(printer.BeginDoc(), Fmx::EPrinter);
   EXPECT_THROW(printer.SetPaperSize(0, 100), Fmx::EPrinter);

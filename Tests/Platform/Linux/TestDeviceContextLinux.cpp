@@ -4,13 +4,21 @@
 #include "Platform/Linux/DeviceContext_Linux.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/Linux/QELImageCodecs_Linux.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -414,6 +422,72 @@ TEST(DeviceContextLinux, ContextWithoutSurfaceIgnoresDrawing)
   dc.TextOut(0, 0, u"x");
   EXPECT_EQ(dc.GetPixel(1, 1), 0xFFFFFFFFu);
   EXPECT_FALSE(dc.SaveToPNG("/nonexistent/never.png"));
+}
+
+// SaveToPNG writes as every save does: whole beside the name, then in
+// place. Another hard link to the old file keeps the old bytes, a full disk
+// (a private tmpfs, where unshare allows one; skipped, said so, where not)
+// fails and leaves every old byte and no temporary file, and a name that is
+// no UTF-8 is written under the very bytes given.
+TEST(DeviceContextLinux, SaveToPngIsOneWholeSave)
+{
+  const std::string dir = qeltest::TempDir();
+  const std::string old(5000, 'o');
+  auto page = [](int32_t ASide) {
+    auto dc = WhiteDC(ASide, ASide);
+    // Noise, so that the picture does not compress to nothing.
+    for (int32_t y = 0; y < ASide; y += 2)
+      for (int32_t x = (y / 2) % 3; x < ASide; x += 3) dc->SetPixel(x, y, (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) & 0xFFFFFF);
+    return dc;
+  };
+  auto isPng = [](const std::string& ABytes) { return ABytes.rfind("\x89PNG\r\n\x1A\n", 0) == 0; };
+  auto noTemp = [](const std::string& ADir) {
+    for (const auto& e : std::filesystem::directory_iterator(ADir))
+      if (e.path().filename().string().find(".tmp-") != std::string::npos) return false;
+    return true;
+  };
+
+  // A hard link: the name saved to gets the new picture, the other name
+  // keeps the old bytes.
+  qeltest::WriteFile(dir + "/a.png", old);
+  ASSERT_EQ(::link((dir + "/a.png").c_str(), (dir + "/keep.png").c_str()), 0);
+  EXPECT_TRUE(page(64)->SaveToPNG(dir + "/a.png"));
+  EXPECT_TRUE(isPng(qeltest::ReadFile(dir + "/a.png")));
+  EXPECT_EQ(qeltest::ReadFile(dir + "/keep.png"), old);
+
+  // A name in Latin-1 bytes.
+  EXPECT_TRUE(page(16)->SaveToPNG(dir + "/caf\xE9.png"));
+  EXPECT_TRUE(isPng(qeltest::ReadFile(dir + "/caf\xE9.png")));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/caf\xEF\xBF\xBD.png"));
+  EXPECT_TRUE(noTemp(dir));
+
+  // A full disk, in a child with a private mount.
+  const std::string full = dir + "/full";
+  std::filesystem::create_directory(full);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 0;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0)
+      ::_exit(77);
+    qeltest::WriteFile(full + "/a.png", old);
+    if (::link((full + "/a.png").c_str(), (full + "/keep.png").c_str()) != 0) ::_exit(80);
+    {
+      std::ofstream fill(full + "/filler", std::ios::binary);
+      const std::string block(4096, '\0');
+      for (int i = 0; i < 64 && fill.write(block.data(), std::streamsize(block.size())); ++i) {
+      }
+    }
+    if (page(256)->SaveToPNG(full + "/a.png")) code = 81;
+    else if (qeltest::ReadFile(full + "/a.png") != old || qeltest::ReadFile(full + "/keep.png") != old) code = 82;
+    else if (!noTemp(full)) code = 83;
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  if (code == 77) GTEST_SKIP() << "no private mount here (unshare of the mount namespace refused): no small full disk";
+  EXPECT_EQ(code, 0) << "81: saved on a full disk, 82: an old file changed, 83: a temporary file was left";
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ const TTextCase kWarningTexts[] = {
     {3527, u"kept as given", u"kept as given"},
     {3529, u"kept as given", u"kept as given"},
     {3530, u"kept as given", u"kept as given"},
-    {3531, u"ignored", u"Warning 3531"},
+    {3531, u"kept as given", u"kept as given"},
+    {3532, u"ignored", u"Warning 3532"},
     {3000, u"ignored", u"Warning 3000"},
     {4100, u"ignored", u"Warning 4100"},
 };

@@ -230,13 +230,17 @@ TEST(PreviewFmxPrint, PageRangesBecomePdfPages)
   EXPECT_EQ(verso.Editor()->GetPages()->Count(), 5);
 }
 
-TEST(PreviewFmxPrint, AFailureMidPrintStillLeavesACompletePdf)
+// A print that fails half way is a failed save: the file printed to keeps
+// its old bytes (no file appears where there was none), and the job and
+// the device are ended.
+TEST(PreviewFmxPrint, AFailureMidPrintLeavesTheOldFileWhole)
 {
   PvRequireTools();
   TFmxPackageScope scope;
   TVersoFmx verso(nullptr);
   PvLoadLines(verso, 160);
   const std::string file = qeltest::TempDir() + "/broken.pdf";
+  qeltest::WriteFile(file, "old bytes");
   TFmxPrinterScope paper(file, 595.28, 841.89);
   TQELPrintFmx print(nullptr);
   print.SetDocument(verso.Editor());
@@ -249,8 +253,7 @@ TEST(PreviewFmxPrint, AFailureMidPrintStillLeavesACompletePdf)
   G_QELPrinter->SetOnNewPage(nullptr);
   EXPECT_FALSE(Fmx::Printer().Printing()) << "the job was ended";
   EXPECT_FALSE(print.GetGDI()->FPrinting) << "the device left print mode";
-  EXPECT_TRUE(PvQpdfAccepts(file));
-  EXPECT_EQ(PvPdfPages(file), 2);
+  EXPECT_EQ(qeltest::ReadFile(file), "old bytes");
   EXPECT_EQ(print.GetFirstPage(), 1) << "the page range is kept";
   EXPECT_EQ(print.GetLastPage(), 2147483647);
 }

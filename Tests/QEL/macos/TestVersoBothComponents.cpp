@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "OracleSupport.h"
+#include "Platform/Files.h"
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Streams.h"
@@ -236,6 +237,37 @@ TYPED_TEST(BothComponents, Utf16WithoutAMarkInAnyScriptIsText)
         EXPECT_NE(std::string(e.what()).find("binary data"), std::string::npos) << e.what();
       }
     }
+  }
+}
+
+// Names are bytes on this platform: a file whose name is no UTF-8 (Latin-1
+// from an older disk) loads and saves under the very bytes given, in every
+// format, and an error names it so; no other name appears.
+TYPED_TEST(BothComponents, NamesAreTheBytesTheSystemGives)
+{
+  const std::string dir = qeltest::TempDir() + "/names";
+  std::filesystem::create_directory(dir);
+  qeltest::WriteFile(dir + "/caf\xE9.docx", qeltest::ReadFile(qeltest::DataPath("component/loaderrors/letter.docx")));
+  const std::u16string name = FileNameFromNative(dir + "/caf\xE9.docx");
+  this->Verso.LoadFromFile(name);
+  EXPECT_NE(this->Text().find(u"Hello world"), std::u16string::npos) << U8(this->Text());
+  EXPECT_EQ(this->Verso.Filename(), name);
+  for (const char* ext : {".docx", ".rtf", ".html", ".txt"}) {
+    SCOPED_TRACE(ext);
+    const std::string saved = dir + "/r\xE9sum\xE9" + ext;
+    this->Verso.SaveToFile(FileNameFromNative(saved));
+    EXPECT_TRUE(std::filesystem::is_regular_file(saved));
+    TypeParam back(nullptr);
+    back.LoadFromFile(FileNameFromNative(saved));
+    EXPECT_NE(back.Editor()->GetLogParas()->GetPlainText().find(u"Hello world"), std::u16string::npos);
+  }
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find("\xEF\xBF\xBD"), std::string::npos) << e.path();
+  try {
+    this->Verso.LoadFromFile(FileNameFromNative(dir + "/caf\xE9-missing.docx"));
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(FileNameBytes(e.Message()).find(dir + "/caf\xE9-missing.docx"), std::string::npos) << e.what();
   }
 }
 
