@@ -134,9 +134,13 @@ def main():
                 files = sorted(os.listdir(w + b"/p\xe9_files")) if os.path.isdir(w + b"/p\xe9_files") else []
                 if files != [b"Pict1.gif"]:
                     fail("an HTML page twice", tool, "its pictures folder holds %r" % files)
-                with open(page, "rb") as f:
-                    if b'src="p%E9_files/Pict1.gif"' not in f.read():
-                        fail("an HTML page twice", tool, "the page does not show p%E9_files/Pict1.gif")
+                try:
+                    with open(page, "rb") as f:
+                        shown = f.read()
+                except OSError:
+                    shown = b""
+                if b'src="p%E9_files/Pict1.gif"' not in shown:
+                    fail("an HTML page twice", tool, "the page does not show p%E9_files/Pict1.gif")
                 with open(w + b"/blocked_files", "wb") as f:
                     f.write(b"not a folder")
                 before = sorted(os.listdir(w))
