@@ -467,11 +467,7 @@ void TQELWriteHTML::SaveToFile(const std::u16string& AFilename)
   FPictureFiles.clear();
   files.emplace_back(AFilename, out.AsString());
   WriteFilesAtomic(files, files.size() > 1 ? pictures : std::u16string());
-  if (FOwnPictureFolder) {
-    FPictureFiles = std::move(files);
-    RemoveStalePictures(pictures);
-    FPictureFiles.clear();
-  }
+  if (FOwnPictureFolder) RemoveStalePictures(pictures, files);
 }
 
 void TQELWriteHTML::SaveToStream(TStream& AStream)
@@ -483,7 +479,8 @@ void TQELWriteHTML::SaveToStream(TStream& AStream)
   if (!files.empty()) WriteFilesAtomic(files, IncludeTrailingPathDelimiter(ExpandFileName(FTempPath)));
 }
 
-void TQELWriteHTML::RemoveStalePictures(const std::u16string& AFolder) const
+void TQELWriteHTML::RemoveStalePictures(const std::u16string& AFolder,
+                                        const std::vector<std::pair<std::u16string, std::string>>& AWritten)
 {
   // Only names this writer gives: "Pict", digits, a dot and an extension.
   auto ours = [](const std::u16string& AName) {
@@ -497,7 +494,7 @@ void TQELWriteHTML::RemoveStalePictures(const std::u16string& AFolder) const
   };
   for (const std::u16string& path : FindFiles(AFolder, u"Pict*", false)) {
     bool written = false;
-    for (const auto& f : FPictureFiles) written = written || ExtractFileName(f.first) == ExtractFileName(path);
+    for (const auto& f : AWritten) written = written || ExtractFileName(f.first) == ExtractFileName(path);
     if (!written && ours(ExtractFileName(path))) DeleteFile(path);
   }
   // A folder left empty goes too.

@@ -364,9 +364,11 @@ class TQELWriteHTML : public TObject {
   std::u16string SavePictureFile(const void* AData, int64_t ASize, std::u16string_view AExt);
   // The page into AStream; its pictures into FPictureFiles.
   void WritePage(TStream& AStream);
-  // The files of the page's own picture folder that an earlier save wrote
-  // and this one did not.
-  void RemoveStalePictures(const std::u16string& AFolder) const;
+  // Removes the pictures of the page's own folder AFolder that an earlier
+  // save wrote and this one (AWritten) did not, and the folder when that
+  // leaves it empty.
+  static void RemoveStalePictures(const std::u16string& AFolder,
+                                  const std::vector<std::pair<std::u16string, std::string>>& AWritten);
   // An img's source, alternative text AAlt and size.
   void WImg(const std::u16string& AName, double AWidthPt, double AHeightPt, const std::u16string& AAlt);
 
