@@ -118,8 +118,7 @@ const std::vector<FnRow>& L5SpacedRanges()
 TEST(FunctionOracle, LateSheetSpacesAroundARangesColon) { L5Check(L5SpacedRanges(), 0); }
 
 // N reads a logical cell as 1 or 0, as every reader of numbers does; a
-// logical value given directly, a text and an error stay 0 by N's own
-// rule.
+// text stays 0 by N's own rule.
 const std::vector<FnRow>& L5LogicalCellByN()
 {
   static const std::vector<FnRow> rows = {
@@ -133,13 +132,13 @@ const std::vector<FnRow>& L5LogicalCellByN()
       {"N(A6)", nullptr},
       {"N(A8)", nullptr},
       {"N(A15:A17)", nullptr},
-      {"N(TRUE)", "n:0"},
-      {"N(C9)", "n:0"},
+      {"N(TRUE)", nullptr},
+      {"N(C9)", nullptr},
   };
   return rows;
 }
 
-TEST(FunctionOracle, LateSheetLogicalCellReadByN) { L5Check(L5LogicalCellByN(), 2); }
+TEST(FunctionOracle, LateSheetLogicalCellReadByN) { L5Check(L5LogicalCellByN(), 0); }
 
 // A text cell read where a whole number is wanted reads as the same text
 // typed in the formula: a number text as its number, any other text as
