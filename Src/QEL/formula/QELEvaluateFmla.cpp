@@ -2326,17 +2326,11 @@ bool TValueStack::ArrayArgsShape(const std::vector<TXLSFormulaValue>& AArgs, int
 void TValueStack::AddArrayNode(uint8_t AOp, int32_t AFunc, bool AFixed, std::vector<TXLSFormulaValue> AArgs,
                                int64_t ACols, int64_t ARows, TXLSFormulaValue& AResult)
 {
-  TArrayNode LNode;
-  LNode.Op = AOp;
-  LNode.Func = AFunc;
-  LNode.Fixed = AFixed;
-  LNode.Cols = ACols;
-  LNode.Rows = ARows;
-  LNode.First = int32_t(FArrays.size());
+  // The first array it reads: its operands' first, or itself.
+  int32_t LFirst = int32_t(FArrays.size());
   for (const TXLSFormulaValue& V : AArgs)
-    if (V.Array >= 0 && V.Array < LNode.First) LNode.First = std::min(LNode.First, FArrays[size_t(V.Array)].First);
-  LNode.Args = std::move(AArgs);
-  FArrays.push_back(std::move(LNode));
+    if (V.Array >= 0 && V.Array < LFirst) LFirst = std::min(LFirst, FArrays[size_t(V.Array)].First);
+  FArrays.push_back(TArrayNode{AOp, AFunc, AFixed, std::move(AArgs), ACols, ARows, LFirst});
   EvSetError(AResult, errValue);
   AResult.Array = int32_t(FArrays.size()) - 1;
 }

@@ -450,8 +450,8 @@ class TValueStack : public TObject {
   int32_t GetSheetIndex() const { return FSheetIndex; }
   int32_t GetCol() const { return FCol; }
   int32_t GetRow() const { return FRow; }
-  // Set while a function inside SUMPRODUCT's arguments runs (see
-  // Intersect).
+  // Set while a function or an operator inside SUMPRODUCT's arguments
+  // runs (see Intersect).
   bool GetArrayContext() const { return FArrayContext; }
   TValStackIterator* GetIterator() const { return FIterator.get(); }
   const TFormatSettings& GetFormatSettings() const;
@@ -642,9 +642,10 @@ class TXLSFormulaEvaluator : public TObject {
   // Runs APtgsSize bytes of token code at APtgs for the evaluation cell
   // (ASheetIndex, ACol, ARow); this system passes 0, 0, 0. The result is the
   // top entry (a value without kind becomes the number 0; references are
-  // returned as they are, a range of one cell as that cell's reference). Intersection, union and range operators, array
-  // constants, sheet-range references and a stray list separator give
-  // #VALUE! and end the evaluation.
+  // returned as they are, a range of one cell as that cell's reference).
+  // Intersection, union and range operators, array constants, sheet-range
+  // references and a stray list separator give #VALUE! and end the
+  // evaluation.
   TXLSFormulaValue Evaluate(int32_t ASheetIndex, int32_t ACol, int32_t ARow, const uint8_t* APtgs,
                             int32_t APtgsSize);
   // Evaluate, then the result as text (an error as its text).
@@ -697,7 +698,9 @@ class TXLSFormulaEvaluator : public TObject {
   // arguments. A function of values given an area or an array there is
   // taken element by element (TValueStack::MakeCallArray); otherwise its
   // arguments that are one value each are read as one value (an area by
-  // its cell, #VALUE! without one) and its routine runs.
+  // its cell, #VALUE! without one), an error value given directly is the
+  // result (but for the functions that take errors as values), and its
+  // routine runs.
   void CallFunction(int32_t AFuncId, int32_t AArgCount, bool AFixed, bool AArrays);
   void RunRoutine(int32_t AFuncId, int32_t AArgCount, bool AFixed);
   void DropArguments(int32_t AArgCount);

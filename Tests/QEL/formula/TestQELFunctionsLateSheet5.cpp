@@ -21,37 +21,13 @@ const std::vector<FnRow>& L5TextCellAsTyped();
 const std::vector<FnRow>& L5BlankCriterionCell();
 
 // The tables of this file, in the order of their formulas in LibreOffice's
-// sheet.
-std::vector<const std::vector<FnRow>*> L5Tables()
-{
-  return {&L5NoArguments(), &L5SpacedRanges(), &L5LogicalCellByN(), &L5TextCellAsTyped(), &L5BlankCriterionCell()};
-}
-
-// LibreOffice's results of all the tables, from one run.
-const std::vector<std::string>& L5Theirs()
-{
-  static const std::vector<std::string> theirs = [] {
-    std::vector<std::string> formulas;
-    for (const auto* rows : L5Tables())
-      for (const FnRow& r : *rows) formulas.push_back(r.Ours);
-    return qeltest::FnLibreOfficeResults("late5", qeltest::kLateTable, formulas);
-  }();
-  return theirs;
-}
-
-// One table checked against its part of the shared results.
+// sheet, checked against one run.
 void L5Check(const std::vector<FnRow>& ARows, int AKept)
 {
-  const std::vector<std::string>& all = L5Theirs();
-  size_t first = 0;
-  for (const auto* rows : L5Tables()) {
-    if (rows == &ARows) break;
-    first += rows->size();
-  }
-  ASSERT_GE(all.size(), first + ARows.size());
-  const std::vector<std::string> theirs(all.begin() + std::ptrdiff_t(first),
-                                        all.begin() + std::ptrdiff_t(first + ARows.size()));
-  qeltest::FnCheckTableAgainstResults(qeltest::kLateTable, ARows, theirs, AKept);
+  static qeltest::LateTableSet set{
+      "late5",
+      {&L5NoArguments(), &L5SpacedRanges(), &L5LogicalCellByN(), &L5TextCellAsTyped(), &L5BlankCriterionCell()}};
+  qeltest::LateCheckPart(set, ARows, AKept);
 }
 
 // TRUE() and FALSE() are functions without arguments, as NA(), PI(),

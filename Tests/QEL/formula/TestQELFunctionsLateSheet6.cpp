@@ -22,38 +22,12 @@ const std::vector<FnRow>& L6ElementByElement();
 const std::vector<FnRow>& L6ErrorArguments();
 
 // The tables of this file, in the order of their formulas in LibreOffice's
-// sheet.
-std::vector<const std::vector<FnRow>*> L6Tables()
-{
-  return {&L6EmptyCriterion(), &L6OneCellRanges(), &L6ElementByElement(), &L6ErrorArguments()};
-}
-
-// LibreOffice's results of all the tables, from one run.
-const std::vector<std::string>& L6Theirs()
-{
-  static const std::vector<std::string> theirs = [] {
-    std::vector<std::string> formulas;
-    for (const auto* rows : L6Tables())
-      for (const FnRow& r : *rows) formulas.push_back(r.Ours);
-    return qeltest::FnLibreOfficeResults("late6", qeltest::kLateTable, formulas);
-  }();
-  return theirs;
-}
-
-// One table checked against its part of the shared results, each formula
-// at its own row.
+// sheet, checked against one run, each formula at its own row.
 void L6Check(const std::vector<FnRow>& ARows, int AKept)
 {
-  const std::vector<std::string>& all = L6Theirs();
-  size_t first = 0;
-  for (const auto* rows : L6Tables()) {
-    if (rows == &ARows) break;
-    first += rows->size();
-  }
-  ASSERT_GE(all.size(), first + ARows.size());
-  const std::vector<std::string> theirs(all.begin() + std::ptrdiff_t(first),
-                                        all.begin() + std::ptrdiff_t(first + ARows.size()));
-  qeltest::FnCheckTableAgainstResults(qeltest::kLateTable, ARows, theirs, AKept, nullptr, int32_t(first));
+  static qeltest::LateTableSet set{
+      "late6", {&L6EmptyCriterion(), &L6OneCellRanges(), &L6ElementByElement(), &L6ErrorArguments()}, true};
+  qeltest::LateCheckPart(set, ARows, AKept);
 }
 
 // "=" alone meets the empty cells only, not C10, which holds a formula
