@@ -62,6 +62,9 @@ std::u16string WarningText(const std::u16string& AText, int32_t AErrorNo) {
     return AText + (AText == u"1" ? u" byte after the end of the RTF document was ignored"
                                   : u" bytes after the end of the RTF document were ignored");
   if (AErrorNo == 3602) return u"Control words whose number does not fit 32 bits were ignored: " + AText;
+  if (AErrorNo == 3603)
+    return AText + (AText == u"1" ? u" \\' escape or hex picture byte that is no hex digit was skipped"
+                                  : u" \\' escapes or hex picture bytes that are no hex digits were skipped");
   // The rest of the report range, and the DOCX reader's two, carry texts
   // already formatted by the two-argument form; the DOC reader's nesting
   // warning says in its text which limit read what in a simpler form; the
