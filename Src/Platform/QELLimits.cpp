@@ -71,13 +71,15 @@ constexpr TQELLimitInfo kLimits[] = {
      u"nests thousands (2,714 seen), so 10,000 loads those and stops hostile input at tens of MB."},
     {TQELLimit::RtfTableDepth, u"RtfTableDepth", 64, 1, 256, u"levels",
      u"Each nesting level of an RTF table is a table inside a cell, and the document model walks tables "
-     u"recursively; real documents nest two or three, 256 at most keeps that walk short."},
+     u"recursively; real documents nest two or three, 256 at most keeps that walk short. Deeper tables are read "
+     u"as paragraphs of the cell around them, with a warning, and the RTF writer nests no deeper."},
     {TQELLimit::DocxColumns, u"DocxColumns", 64, 1, 4096, u"columns",
      u"A section's column count and a cell's grid span become objects and widths in the model; Word allows "
      u"45 columns and 63 grid columns, so 64 refuses only damaged or hostile counts."},
     {TQELLimit::DocxTableDepth, u"DocxTableDepth", 64, 1, 256, u"levels",
      u"Each nesting level of a DOCX table is a table inside a cell, read and walked recursively; real "
-     u"documents nest two or three, 256 at most keeps that walk short."},
+     u"documents nest two or three, 256 at most keeps that walk short. Deeper tables are read as paragraphs of "
+     u"the cell around them, with a warning, and the DOCX writer nests no deeper."},
     {TQELLimit::FormulaNesting, u"FormulaNesting", 256, 1, 1024, u"levels",
      u"Formula text is read by recursive descent where it nests; real formulas nest a few levels, 256 "
      u"is the common spreadsheet ceiling, and 1024 at most keeps the descent within any thread's stack."},
@@ -111,6 +113,10 @@ constexpr TQELLimitInfo kLimits[] = {
      u"A complex field is a field object and at least three marker runs besides its result; real paragraphs "
      u"hold a few, and fields beyond 4,000 in one paragraph (20,000 runs and more) are read as the text of "
      u"their results, with a warning, so that fields cost no more than their text."},
+    {TQELLimit::TableDepth, u"TableDepth", 64, 1, 256, u"levels",
+     u"Each nesting level of a table is a table inside a cell, walked recursively by layout and writers; real "
+     u"documents nest two or three, so tables deeper than 64 in HTML or ODT are read as paragraphs of the cell "
+     u"around them, with a warning, as the DOCX and RTF readers do beyond their own limits."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");

@@ -87,9 +87,10 @@ enum class TQELLimit : int32_t {
   DocTextChars,             // characters of text of one DOC document
   DocxParagraphRuns,        // runs of one paragraph of a DOCX document
   DocxParagraphFields,      // complex fields of one paragraph of a DOCX document
+  TableDepth,               // nesting of tables in an HTML or ODT document
 };
 
-inline constexpr size_t QELLimitCount = 29;
+inline constexpr size_t QELLimitCount = 30;
 
 // One row of the table.
 struct TQELLimitInfo {

@@ -66,6 +66,7 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::DocTextChars, u"DocTextChars", 64 * kLimitsMiB, std::numeric_limits<int32_t>::max(), u"characters"},
     {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 100'000, std::numeric_limits<int32_t>::max(), u"runs"},
     {TQELLimit::DocxParagraphFields, u"DocxParagraphFields", 4'000, std::numeric_limits<int32_t>::max(), u"fields"},
+    {TQELLimit::TableDepth, u"TableDepth", 64, 256, u"levels"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)

@@ -1030,4 +1030,10 @@ void InsertFormattedText(TQELLogPara* APara, int32_t ACharPos, const std::u16str
 void AppendFormattedText(TQELLogPara* APara, const TQELCHPX* ACHPX, const std::u16string& AText);
 void AppendFormattedText(TQELLogPara* APara, const std::u16string& AText);
 
+// The paragraphs of ATable's cells, row by row and cell by cell, those of
+// the tables nested in them in their places: how a writer writes a table
+// nested deeper than its format's reader keeps tables (in the cell around
+// it), so that it never writes a table deeper than that.
+std::vector<TQELLogPara*> QELTableParasFlat(TQELTable* ATable);
+
 #include "QEL/document/QELLogParas_Selection.h"

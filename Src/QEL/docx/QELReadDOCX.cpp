@@ -74,6 +74,7 @@ void TQELReadDOCX::LoadFromStream(TStream& AStream)
 
   FDoc->BeginUpdate();
   FCombined = 0;
+  FTablesFlatSaid = false;
   FParaLimits = TParaLimits();
   FNoteIds[0] = FNoteIds[1] = TNoteIds();
   FSectionRefs.clear();

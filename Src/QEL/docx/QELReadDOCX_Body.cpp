@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
@@ -15,6 +17,7 @@
 #include "QEL/document/QELLogParas.h"
 #include "QEL/document/QELRevision.h"
 #include "QEL/foundation/QELCharRun.h"
+#include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELFields.h"
 #include "QEL/foundation/QELNumbering.h"
 #include "QEL/foundation/QELPAP.h"
@@ -154,6 +157,50 @@ bool BodyChoiceRead(const W::TEG_RunInnerContent* AInner)
   return BodyDrawingIsPicture(AInner);
 }
 
+// The content of every cell of ATbl, row by row and cell by cell (rows and
+// cells inside content controls and custom XML in their places).
+std::vector<W::TCT_BlockContents*> BodyTableCells(W::TCT_Tbl* ATbl)
+{
+  std::vector<W::TCT_BlockContents*> cells;
+  const size_t maxDepth = size_t(QELLimit(TQELLimit::XmlDepth));
+  std::vector<std::pair<W::TCT_RowContentXpgList*, int32_t>> rows;
+  if (ATbl->FRows) rows.push_back({ATbl->FRows.get(), 0});
+  while (!rows.empty()) {
+    auto& top = rows.back();
+    if (top.second >= top.first->Count()) {
+      rows.pop_back();
+      continue;
+    }
+    W::TCT_RowContent* item = top.first->GetItems(top.second++);
+    if (item->FSdt && item->FSdt->FSdtContent && item->FSdt->FSdtContent->FEG_ContentRowContent) {
+      if (rows.size() < maxDepth) rows.push_back({item->FSdt->FSdtContent->FEG_ContentRowContent->FRows.get(), 0});
+      continue;
+    }
+    if (item->FCustomXml && item->FCustomXml->FEG_ContentRowContent) {
+      if (rows.size() < maxDepth) rows.push_back({item->FCustomXml->FEG_ContentRowContent->FRows.get(), 0});
+      continue;
+    }
+    if (!item->FTr || !item->FTr->FEG_ContentCellContent) continue;
+    std::vector<std::pair<W::TEG_ContentCellContent*, int32_t>> stack{{item->FTr->FEG_ContentCellContent.get(), 0}};
+    while (!stack.empty()) {
+      auto& at = stack.back();
+      if (at.second >= at.first->Count()) {
+        stack.pop_back();
+        continue;
+      }
+      W::TCT_CellContent* c = at.first->GetItems(at.second++);
+      if (c->FSdt && c->FSdt->FSdtContent && c->FSdt->FSdtContent->FEG_ContentCellContent) {
+        if (stack.size() < maxDepth) stack.push_back({c->FSdt->FSdtContent->FEG_ContentCellContent.get(), 0});
+      } else if (c->FCustomXml && c->FCustomXml->FEG_ContentCellContent) {
+        if (stack.size() < maxDepth) stack.push_back({c->FCustomXml->FEG_ContentCellContent.get(), 0});
+      } else if (c->FTc && c->FTc->GetBlockContents()) {
+        cells.push_back(c->FTc->GetBlockContents());
+      }
+    }
+  }
+  return cells;
+}
+
 // A group that opens a range: bookmark, comment or move range start.
 bool BodyMarkupBegins(const W::TEG_RangeMarkupElements* AMarkup)
 {
@@ -217,6 +264,13 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
         pending = nullptr;
       }
       DoPara(item->FP.get(), para);
+    } else if (item->FTbl && FTableDepth >= QELLimit(TQELLimit::DocxTableDepth)) {
+      // Nested deeper than kept: the table's cells are read as this
+      // container's items, in their order (their own tables so too).
+      QELSayTablesFlattened(FDoc->GetErrors(), TQELLimit::DocxTableDepth, FTablesFlatSaid);
+      const TQELContentControl* control = top.Control;
+      const std::vector<W::TCT_BlockContents*> cells = BodyTableCells(item->FTbl.get());
+      for (auto it = cells.rbegin(); it != cells.rend(); ++it) stack.push_back({*it, 0, control});
     } else if (item->FTbl) {
       TQELTable* table = paras->AddTable();
       table->SetContentControl(top.Control);
@@ -1171,12 +1225,8 @@ TQELCharRun* TQELReadDOCX::EndComplexField(TQELLogPara* APara)
 void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
 {
   if (!ATbl || !ATable) return;
-  const int64_t maxDepth = QELLimit(TQELLimit::DocxTableDepth);
-  if (FTableDepth >= maxDepth) {
-    QELLimitHit(TQELLimit::DocxTableDepth);
-    throw EQELLimitError(u"Tables nest deeper than " + IntToStr(int32_t(maxDepth)) + u" levels", u"word/document.xml",
-                         -1);
-  }
+  // (Tables deeper than DocxTableDepth never come here: DoParasStep reads
+  // them flat.)
   struct TDepth {
     int32_t& D;
     explicit TDepth(int32_t& AD) : D(AD) { ++D; }

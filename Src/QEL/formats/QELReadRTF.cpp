@@ -265,6 +265,7 @@ void TQELReadRTF::ResetState()
   FNumberRangeCount = 0;
   FNumberRangeFirst.clear();
   FBadHexCount = 0;
+  FTablesFlatSaid = false;
   cbBin = 0;
   FText.clear();
   FPendingBytes.clear();

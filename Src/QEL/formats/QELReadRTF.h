@@ -29,8 +29,9 @@
 // data (a \bin count) past the end of the input, 4 (no longer raised) a
 // byte that is no hex digit in a \' escape, 7 the input
 // ended after a backslash or a control word's "-", 8 groups nested deeper
-// than the RtfGroupDepth limit, 9 tables nested deeper than the
-// RtfTableDepth limit, 10 a negative \bin count. No count read from the
+// than the RtfGroupDepth limit, 9 (no longer raised: deeper tables are read
+// as paragraphs of the deepest table kept, QELWarnTablesFlattened) tables
+// nested deeper than the RtfTableDepth limit, 10 a negative \bin count. No count read from the
 // input sizes an allocation.
 #pragma once
 
@@ -905,6 +906,8 @@ class TQELReadRTF : public TQELImportDoc {
   std::u16string FNumberRangeFirst;
   // \' escapes and bytes of hex data skipped as no hex digits.
   int64_t FBadHexCount = 0;
+  // A table nested deeper than RtfTableDepth was read flat (said once).
+  bool FTablesFlatSaid = false;
   int64_t cbBin = 0;
   // Pending document text: code units from \u and control symbols, bytes
   // from plain text and \' escapes (decoded with \ansicpg's page on flush).

@@ -187,8 +187,6 @@ TEST_F(ReadRtf, ScannerErrorsCarryTheirCode)
       {"negative bin", "{\\rtf1 \\bin-5 ab}", 10},
       {"bin past the end", "{\\rtf1 \\bin99999 ab}", 3},
       {"huge bin past the end", "{\\rtf1 \\bin2147483647 ab}", 3},
-      {"table nesting", "{\\rtf1\\itap2000000000 x\\par}", 9},
-      {"table nesting by \\itap65", "{\\rtf1\\intbl\\itap65 x\\nestcell}", 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -457,12 +455,38 @@ TEST_F(ReadRtf, GroupsLeftOpenAtTheEndAreClosedWithAWarning)
   }
 }
 
+// Tables nested deeper than the limit are read as paragraphs of the
+// deepest table kept, the document whole, and said once; \itap numbers
+// far beyond it cost nothing more.
 TEST_F(ReadRtf, TableDepthIsLimited)
 {
   qeltest::TLimitGuard guard(TQELLimit::RtfTableDepth, 3);
   EXPECT_EQ(LoadError("{\\rtf1\\intbl\\itap3 x\\nestcell\\nestrow}"), -1);
-  EXPECT_EQ(LoadError("{\\rtf1\\intbl\\itap4 x\\nestcell\\nestrow}"), 9);
-  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfTableDepth));
+  EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfTableDepth, 0));
+  for (const char* rtf : {"{\\rtf1\\intbl\\itap4 x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx9\\nestrow}z\\par}",
+                          "{\\rtf1\\intbl\\itap2000000000 x\\nestcell y\\nestcell{\\*\\nesttableprops\\trowd\\cellx9\\nestrow}z\\par}"}) {
+    SCOPED_TRACE(rtf);
+    Errors.Clear();
+    QELLimitSettings().ResetHits();
+    EXPECT_EQ(LoadError(rtf), -1);
+    EXPECT_TRUE(qeltest::OnlyHit(TQELLimit::RtfTableDepth, 1));
+    // x and y are paragraphs of the one cell of the third level.
+    TQELLogParas* paras = Body();
+    for (int level = 1; level <= 3; ++level) {
+      ASSERT_GT(paras->Count(), 0);
+      ASSERT_EQ(paras->GetItems(0)->Type_(), alptTable) << level;
+      auto* table = static_cast<TQELTable*>(paras->GetItems(0));
+      ASSERT_EQ(table->Count(), 1);
+      ASSERT_EQ(table->GetRows(0)->Count(), 1);
+      paras = table->GetRows(0)->GetCells(0)->GetParas();
+    }
+    EXPECT_EQ(paras->GetFileText(), u"x\r\ny\r\nz\r\n");
+    TStringList warnings;
+    Errors.GetWarnings(warnings);
+    ASSERT_EQ(warnings.Count(), 1);
+    EXPECT_EQ(warnings[0], u"Tables nested deeper than 3 levels were read as paragraphs of the table cell around them "
+                           u"(limit RtfTableDepth)");
+  }
 }
 
 // A picture beyond the PictureBytes limit is left out, the text around it
