@@ -1,5 +1,20 @@
 #include "Platform/QELLimits.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_LIMITS_ASAN 1
+#endif
+#endif
+#if !defined(QEL_LIMITS_ASAN) && defined(__SANITIZE_ADDRESS__)
+#define QEL_LIMITS_ASAN 1
+#endif
+#if QEL_LIMITS_ASAN
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -117,6 +132,11 @@ constexpr TQELLimitInfo kLimits[] = {
      u"Each nesting level of a table is a table inside a cell, walked recursively by layout and writers; real "
      u"documents nest two or three, so tables deeper than 64 in HTML or ODT are read as paragraphs of the cell "
      u"around them, with a warning, as the DOCX and RTF readers do beyond their own limits."},
+    {TQELLimit::DocxLoadBytes, u"DocxLoadBytes", 768 * MiB, 1, kNoCeiling, u"bytes",
+     u"A DOCX load keeps the document's model and, while it is parsed, a part's XML: some 4 bytes per byte of "
+     u"ordinary body XML, far more for markup that makes many small objects. The heap the load grows is measured "
+     u"as it goes, and 768 MiB keeps any load the limits admit under 1 GB, where a small file of repeated markup "
+     u"could otherwise take gigabytes."},
 };
 
 static_assert(std::size(kLimits) == QELLimitCount, "one row per limit");
@@ -286,4 +306,37 @@ void QELLimitDropped(TQELLimit ALimit, std::u16string_view AText)
   report->FReported[i] = true;
   ++report->FCount;
   if (report->FEvent) report->FEvent(ALimit, std::u16string(AText));
+}
+
+// ---- Memory budgets ----------------------------------------------------------
+
+int64_t QELHeapBytesInUse()
+{
+#if QEL_LIMITS_ASAN
+  return int64_t(__sanitizer_get_current_allocated_bytes());
+#elif defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  return int64_t(info.uordblks + info.hblkhd);
+#else
+  return 0;
+#endif
+}
+
+TQELMemoryBudget::TQELMemoryBudget(TQELLimit ALimit, std::u16string AWhat, std::u16string ASource,
+                                   uint32_t ACheckEvery)
+    : FLimit(ALimit), FWhat(std::move(AWhat)), FSource(std::move(ASource)), FStart(QELHeapBytesInUse()),
+      FEvery(std::max<uint32_t>(ACheckEvery, 1))
+{
+}
+
+void TQELMemoryBudget::Measure()
+{
+  FCalls = 0;
+  const int64_t now = QELHeapBytesInUse();
+  const int64_t max = QELLimit(FLimit);
+  if (now <= 0 || now - FStart <= max) return;
+  QELLimitHit(FLimit);
+  throw EQELLimitError(FWhat + u" needs more than " + IntToStr(max) + u" bytes of memory (limit " +
+                           std::u16string(QELLimitInfo(FLimit).Key) + u")",
+                       FSource, max);
 }

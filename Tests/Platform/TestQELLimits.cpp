@@ -67,6 +67,7 @@ const TLimitsGolden kLimitsGolden[] = {
     {TQELLimit::DocxParagraphRuns, u"DocxParagraphRuns", 100'000, std::numeric_limits<int32_t>::max(), u"runs"},
     {TQELLimit::DocxParagraphFields, u"DocxParagraphFields", 4'000, std::numeric_limits<int32_t>::max(), u"fields"},
     {TQELLimit::TableDepth, u"TableDepth", 64, 256, u"levels"},
+    {TQELLimit::DocxLoadBytes, u"DocxLoadBytes", 768 * kLimitsMiB, kLimitsNone, u"bytes"},
 };
 
 TEST(QELLimits, TableHoldsEveryLimitOnceWithItsPromises)

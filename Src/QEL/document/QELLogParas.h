@@ -261,6 +261,8 @@ class TQELLogParas : public TQELLogParasBase {
   void SetFileText(const std::u16string& AText);
   // Every item followed by CR LF; tabs as TAB.
   std::u16string GetFileText() const;
+  // The same text appended to AOut as UTF-8.
+  void AppendFileTextUtf8(std::string& AOut) const;
   // Items joined by CR LF; a table contributes its file text.
   std::u16string GetPlainText() const;
   bool HasText() const;

@@ -249,6 +249,7 @@ void TQELReadDOCX::DoParasStep(TParasWalk& AWalk, bool AFinal)
       continue;
     }
     W::TCT_BlockContent* item = top.List->GetItems(top.Index++);
+    if (FBudget) FBudget->Check();
     if (item->FP) {
       // A paragraph has the properties of its own w:pPr only: not those an
       // editor gives a new paragraph (the previous one's, the list step,
