@@ -372,9 +372,13 @@ void TPdfEnum::Comment(std::string_view AComment, const TEmfPlayer& APlayer)
   // document's pictures (Word's among them) are not bookmarks or links.
   std::string_view data;
   if (!qelpdfinternal::EngineCommentData(AComment, data)) return;
+  // They belong to a page of the document: a form's page is only lent for
+  // the form's making, and nothing made from it (an outline entry, a
+  // bookmark, a link) may outlive it.
+  TPdfDocument* doc = Canvas.FDoc;
+  if (!doc || !Canvas.FPage || Canvas.FPage->GetDoc() != doc) return;
   try {
     const uint8_t kind = uint8_t(data[0]);
-    TPdfDocument* doc = Canvas.GetDoc();
     const TEmfPointL& pos = APlayer.GetState().Position;
     const double top = APlayer.Map(pos.X, pos.Y).Y;
     switch (kind) {

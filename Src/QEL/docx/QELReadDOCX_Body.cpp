@@ -157,47 +157,59 @@ bool BodyChoiceRead(const W::TEG_RunInnerContent* AInner)
   return BodyDrawingIsPicture(AInner);
 }
 
+// Visits the items of AList in order, going into the list AInner gives for
+// an item (a content control's or custom XML's content) in its place, at
+// most XmlDepth lists deep; AVisit takes every other item.
+template <typename TList, typename TInner, typename TVisit>
+void BodyWalk(TList* AList, TInner AInner, TVisit AVisit)
+{
+  const size_t maxDepth = size_t(QELLimit(TQELLimit::XmlDepth));
+  std::vector<std::pair<TList*, int32_t>> stack;
+  if (AList) stack.push_back({AList, 0});
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    if (top.second >= top.first->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    auto* item = top.first->GetItems(top.second++);
+    if (TList* inner = AInner(item)) {
+      if (stack.size() < maxDepth) stack.push_back({inner, 0});
+    } else {
+      AVisit(item);
+    }
+  }
+}
+
+// The rows of a row-level content control or custom XML element, read in
+// its place; nil for any other item.
+W::TCT_RowContentXpgList* BodyInnerRows(W::TCT_RowContent* AItem)
+{
+  if (AItem->FSdt && AItem->FSdt->FSdtContent && AItem->FSdt->FSdtContent->FEG_ContentRowContent)
+    return AItem->FSdt->FSdtContent->FEG_ContentRowContent->FRows.get();
+  if (AItem->FCustomXml && AItem->FCustomXml->FEG_ContentRowContent)
+    return AItem->FCustomXml->FEG_ContentRowContent->FRows.get();
+  return nullptr;
+}
+
 // The content of every cell of ATbl, row by row and cell by cell (rows and
 // cells inside content controls and custom XML in their places).
 std::vector<W::TCT_BlockContents*> BodyTableCells(W::TCT_Tbl* ATbl)
 {
   std::vector<W::TCT_BlockContents*> cells;
-  const size_t maxDepth = size_t(QELLimit(TQELLimit::XmlDepth));
-  std::vector<std::pair<W::TCT_RowContentXpgList*, int32_t>> rows;
-  if (ATbl->FRows) rows.push_back({ATbl->FRows.get(), 0});
-  while (!rows.empty()) {
-    auto& top = rows.back();
-    if (top.second >= top.first->Count()) {
-      rows.pop_back();
-      continue;
-    }
-    W::TCT_RowContent* item = top.first->GetItems(top.second++);
-    if (item->FSdt && item->FSdt->FSdtContent && item->FSdt->FSdtContent->FEG_ContentRowContent) {
-      if (rows.size() < maxDepth) rows.push_back({item->FSdt->FSdtContent->FEG_ContentRowContent->FRows.get(), 0});
-      continue;
-    }
-    if (item->FCustomXml && item->FCustomXml->FEG_ContentRowContent) {
-      if (rows.size() < maxDepth) rows.push_back({item->FCustomXml->FEG_ContentRowContent->FRows.get(), 0});
-      continue;
-    }
-    if (!item->FTr || !item->FTr->FEG_ContentCellContent) continue;
-    std::vector<std::pair<W::TEG_ContentCellContent*, int32_t>> stack{{item->FTr->FEG_ContentCellContent.get(), 0}};
-    while (!stack.empty()) {
-      auto& at = stack.back();
-      if (at.second >= at.first->Count()) {
-        stack.pop_back();
-        continue;
-      }
-      W::TCT_CellContent* c = at.first->GetItems(at.second++);
-      if (c->FSdt && c->FSdt->FSdtContent && c->FSdt->FSdtContent->FEG_ContentCellContent) {
-        if (stack.size() < maxDepth) stack.push_back({c->FSdt->FSdtContent->FEG_ContentCellContent.get(), 0});
-      } else if (c->FCustomXml && c->FCustomXml->FEG_ContentCellContent) {
-        if (stack.size() < maxDepth) stack.push_back({c->FCustomXml->FEG_ContentCellContent.get(), 0});
-      } else if (c->FTc && c->FTc->GetBlockContents()) {
-        cells.push_back(c->FTc->GetBlockContents());
-      }
-    }
-  }
+  auto innerCells = [](W::TCT_CellContent* AItem) -> W::TEG_ContentCellContent* {
+    if (AItem->FSdt && AItem->FSdt->FSdtContent && AItem->FSdt->FSdtContent->FEG_ContentCellContent)
+      return AItem->FSdt->FSdtContent->FEG_ContentCellContent.get();
+    if (AItem->FCustomXml && AItem->FCustomXml->FEG_ContentCellContent)
+      return AItem->FCustomXml->FEG_ContentCellContent.get();
+    return nullptr;
+  };
+  BodyWalk(ATbl->FRows.get(), BodyInnerRows, [&](W::TCT_RowContent* ARow) {
+    if (!ARow->FTr) return;
+    BodyWalk(ARow->FTr->FEG_ContentCellContent.get(), innerCells, [&](W::TCT_CellContent* ACell) {
+      if (ACell->FTc && ACell->FTc->GetBlockContents()) cells.push_back(ACell->FTc->GetBlockContents());
+    });
+  });
   return cells;
 }
 
@@ -1247,17 +1259,8 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
     ATable->FGrid.reserve(size_t(n));
     for (int32_t i = 0; i < n; ++i) ATable->FGrid.push_back(BodyTwips(cols->GetItems(i)->FW));
   }
-  W::TCT_RowContentXpgList* rows = ATbl->FRows.get();
   // Rows inside row-level content controls and custom XML are read in place.
-  std::vector<std::pair<W::TCT_RowContentXpgList*, int32_t>> stack;
-  if (rows) stack.push_back({rows, 0});
-  while (!stack.empty()) {
-    auto& top = stack.back();
-    if (top.second >= top.first->Count()) {
-      stack.pop_back();
-      continue;
-    }
-    W::TCT_RowContent* item = top.first->GetItems(top.second++);
+  BodyWalk(ATbl->FRows.get(), BodyInnerRows, [&](W::TCT_RowContent* item) {
     if (W::TCT_Row* tr = item->FTr.get()) {
       TQELTableRow* row = ATable->Add();
       if (tr->FTblPrEx && tr->FTblPrEx->FTblBorders) {
@@ -1284,13 +1287,6 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
           row->FWAfter = BodyTwips(tr->FTrPr->FWAfter->FW);
       }
       DoContentCellContent(tr->FEG_ContentCellContent.get(), ATable, row);
-    } else if (item->FSdt) {
-      if (item->FSdt->FSdtContent && item->FSdt->FSdtContent->FEG_ContentRowContent &&
-          stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
-        stack.push_back({item->FSdt->FSdtContent->FEG_ContentRowContent->FRows.get(), 0});
-    } else if (item->FCustomXml) {
-      if (item->FCustomXml->FEG_ContentRowContent && stack.size() < size_t(QELLimit(TQELLimit::XmlDepth)))
-        stack.push_back({item->FCustomXml->FEG_ContentRowContent->FRows.get(), 0});
     } else if (item->FEG_RangeMarkupElements) {
       FPendingMarkup = item->FEG_RangeMarkupElements.get();
     } else if (item->FEG_RunLevelElts) {
@@ -1300,7 +1296,7 @@ void TQELReadDOCX::DoTable(W::TCT_Tbl* ATbl, TQELTable* ATable)
       if (item->FEG_RunLevelElts->FEG_RangeMarkupElements)
         FPendingMarkup = item->FEG_RunLevelElts->FEG_RangeMarkupElements.get();
     }
-  }
+  });
   if (FPendingMarkup) {
     if (TQELTableCell* last = ATable->LastCell())
       if (TQELLogPara* p = last->GetParas()->_LastPara()) DoMarkupEnd(FPendingMarkup, p);
