@@ -179,5 +179,7 @@ void TQELImportText::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool
 
 std::string QELTextFileBytes(const TQELLogDocument& ADoc)
 {
-  return "\xEF\xBB\xBF" + U8(ADoc.GetFileText());
+  std::string bytes = "\xEF\xBB\xBF";
+  ADoc.GetLogParas()->AppendFileTextUtf8(bytes);
+  return bytes;
 }
