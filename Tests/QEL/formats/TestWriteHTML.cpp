@@ -4,6 +4,7 @@
 // the private properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -518,6 +519,57 @@ TEST_F(WriteHtml, SaveToFileFillsTitleAndFolder)
   EXPECT_NE(html.find("<title>a&lt;b&gt;.html</title>"), std::string::npos) << html;
   EXPECT_NE(html.find("Title &amp; text"), std::string::npos);
   EXPECT_EQ(w.GetTempPath(), U16(dir + "/"));
+}
+
+// A page saved again into its own picture folder (page_files/, as the
+// component and the tools name it) leaves that folder as the new page needs
+// it: the same names from 1, no copy beside an earlier save's, and the
+// pictures it no longer shows gone; files of the caller's stay.
+TEST_F(WriteHtml, SavedAgainThePageOwnsItsPictureFolder)
+{
+  const std::string data = ReadFile(qeltest::DataPath("images/sample.png"));
+  ASSERT_FALSE(data.empty());
+  struct Row {
+    const char* Case;
+    int First, Second;
+    std::vector<std::string> Callers;  // put into the folder between the saves
+    std::vector<std::string> Left;     // the folder afterwards; empty: no folder
+  };
+  const Row rows[] = {
+      {"the same page", 2, 2, {}, {"Pict1.png", "Pict2.png"}},
+      {"one picture fewer", 2, 1, {}, {"Pict1.png"}},
+      {"no picture", 2, 0, {}, {}},
+      {"no picture, the caller's files", 2, 0, {"notes.txt", "Pictures.png"}, {"Pictures.png", "notes.txt"}},
+      {"one picture more", 1, 2, {}, {"Pict1.png", "Pict2.png"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Case);
+    const std::string dir = TempDir();
+    auto save = [&](int APictures) {
+      Doc.SetPlainText(u"");
+      TQELLogPara* p = Body()->GetParas(0);
+      for (int i = 0; i < APictures; ++i) {
+        TReadOnlyMemoryStream s(data.data(), int64_t(data.size()));
+        p->AppendCharRun(new TQELCharRunPicture(p->GetCharRuns(), &s, aptPNG));
+      }
+      TQELWriteHTML w(&Doc);
+      w.SetTempPath(U16(dir + "/page_files/"));
+      w.SaveToFile(U16(dir + "/page.html"));
+    };
+    save(row.First);
+    for (const std::string& name : row.Callers) WriteFile(dir + "/page_files/" + name, "the caller's");
+    save(row.Second);
+    std::vector<std::string> left;
+    for (const std::u16string& path : FindFiles(U16(dir + "/page_files/"), u"*", false))
+      left.push_back(U8(ExtractFileName(path)));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, row.Left);
+    EXPECT_EQ(DirectoryExists(U16(dir + "/page_files")), !row.Left.empty());
+    const std::string html = ReadFile(dir + "/page.html");
+    EXPECT_EQ(WhtmlCount(html, "<img src=\"page_files/Pict"), row.Second) << html;
+    if (row.Second > 0) EXPECT_NE(html.find("src=\"page_files/Pict1.png\""), std::string::npos) << html;
+    for (const std::string& name : row.Callers) EXPECT_EQ(ReadFile(dir + "/page_files/" + name), "the caller's");
+  }
 }
 
 }  // namespace
