@@ -132,5 +132,13 @@ void TQELImportText::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool
 
 std::string QELTextFileBytes(const TQELLogDocument& ADoc)
 {
-  return "\xEF\xBB\xBF" + U8(ADoc.GetFileText());
+  std::u16string text = ADoc.GetFileText();
+  // Headers and footers that hold text of the flow stand where they stood.
+  if (const auto* editor = dynamic_cast<const TQELLogDocEditor*>(&ADoc)) {
+    auto inText = [](const TQELHeadersFooters* AHF) {
+      return AHF && AHF->FInText && AHF->GetDefault() ? AHF->GetDefault()->GetFileText() : std::u16string();
+    };
+    text = inText(editor->GetHeaders()) + text + inText(editor->GetFooters());
+  }
+  return "\xEF\xBB\xBF" + U8(text);
 }

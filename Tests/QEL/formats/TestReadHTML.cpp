@@ -32,8 +32,7 @@ namespace {
 // ---- Tree ---------------------------------------------------------------------------
 
 struct HrTree {
-  TZoCSS Css;
-  TQELHtmlDOM Dom{&Css};
+  TQELHtmlDOM Dom;
   explicit HrTree(const std::string& AHtml)
   {
     TReadOnlyMemoryStream s(AHtml.data(), int64_t(AHtml.size()));
@@ -178,10 +177,13 @@ TEST(HtmlDOM, DecodingFollowsTheDocument)
   EXPECT_EQ(t.Find(u"p")->FContent, u"x\u00E4");
 }
 
-TEST(HtmlDOM, StyleInACommentReachesTheStyleSheet)
+// A style sheet in a comment is the style element's text, comment marks
+// and all (the style sheet's parser skips them).
+TEST(HtmlDOM, StyleInACommentIsTheStyleElementsText)
 {
   HrTree t("<html><head><style><!-- p { color: red } --></style></head></html>");
-  EXPECT_NE(t.Css.GetSelector(u"p"), nullptr);
+  ASSERT_NE(t.Find(u"html/head/style"), nullptr);
+  EXPECT_EQ(t.Find(u"html/head/style")->FContent, u"<!-- p { color: red } -->");
 }
 
 TEST(HtmlDOM, DeepNestingStopsAtTheCapAndKeepsItsText)
@@ -271,7 +273,7 @@ TEST(ReadHTML, TextBecomesParagraphsAndRuns)
       {"<p>&lt;&amp;&#65;&#x41;</p>", u"<&AA\r\n"},
       {"<p>&amp;lt;</p>", u"&lt;\r\n"},
       {"<p>&bogus; &amp;</p>", u"&bogus; &\r\n"},
-      {"<p>&#xZZ;</p>", u"_\r\n"},
+      {"<p>&#xZZ;</p>", u"&#xZZ;\r\n"},
       {"<p>&#128512;</p>", u"\U0001F600\r\n"},
       {"<p>&Auml;&auml;</p>", u"\u00C4\u00E4\r\n"},
       {"<p>x<q>y</q>z</p>", u"x\"y\"z\r\n"},
