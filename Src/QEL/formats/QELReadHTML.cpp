@@ -474,6 +474,69 @@ bool RhDataPicture(const std::u16string& ASrc, std::string& ABytes, std::u16stri
   return !ABytes.empty();
 }
 
+// The narrowest and widest width in points a cell's content asks for, as
+// estimated from it: a character half its size wide, the widest word (or
+// picture, or nested table) the narrowest width, the longest line of a
+// paragraph the widest.
+void RhEstimateCellWidths(const TQELTableCell* ACell, double& AMin, double& AMax)
+{
+  AMin = AMax = 0;
+  std::vector<const TQELLogParas*> work{ACell->GetParas()};
+  while (!work.empty()) {
+    const TQELLogParas* paras = work.back();
+    work.pop_back();
+    if (!paras) continue;
+    for (int32_t i = 0; i < paras->Count(); ++i) {
+      const TQELLogParaItem* item = paras->GetItems(i);
+      if (item->Type_() == alptTable) {
+        const auto* t = static_cast<const TQELTable*>(item);
+        double widest = t->GetTAPX()->GetWidthType() == atwtPoints ? t->GetTAPX()->GetWidth() : 0;
+        for (int32_t r = 0; r < t->Count(); ++r) {
+          double w = 0;
+          for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) {
+            const TQELTableCellProps* p = t->GetRows(r)->GetCells(c)->GetProps();
+            if (p && p->FWidthType != atwtPercent) w += std::max(0.0, p->FWidth);
+          }
+          widest = std::max(widest, w);
+        }
+        AMin = std::max(AMin, widest);
+        AMax = std::max(AMax, widest);
+        continue;
+      }
+      const auto* para = static_cast<const TQELLogPara*>(item);
+      double line = 0, word = 0;
+      for (int32_t k = 0; k < para->Count(); ++k) {
+        const TQELCharRun* run = para->GetItems(k);
+        const TQELCHPX* chpx = run->GetCHPX();
+        const double em = chpx ? std::clamp(chpx->GetSize(), 1.0, 1638.0) : 12.0;
+        if (run->Type_() == acrtGraphic) {
+          const TQELGraphicObj* g = static_cast<const TQELCharRunGraphic*>(run)->GetGraphic();
+          const double w = g ? std::clamp(g->GetWidth(), 0.0, 1e5) : 0;
+          word += w;
+          line += w;
+        } else if (run->Type_() == acrtBreak) {
+          AMax = std::max(AMax, line);
+          AMin = std::max(AMin, word);
+          line = word = 0;
+        } else {
+          for (char16_t ch : run->GetRawText()) {
+            line += em / 2;
+            if (ch == u' ' || ch == u'\t') {
+              AMin = std::max(AMin, word);
+              word = 0;
+            } else {
+              word += em / 2;
+            }
+          }
+        }
+      }
+      AMin = std::max(AMin, word);
+      AMax = std::max(AMax, line);
+    }
+  }
+  AMax = std::max(AMax, AMin);
+}
+
 }  // namespace
 
 // ---- Links of the head -----------------------------------------------------------
@@ -2443,6 +2506,18 @@ void TQELReadHTML::DoTABLE(TNode* ANode)
   TQELTable* table = DestParas()->AddTable();
   TQELTAPX* tapx = table->GetTAPX();
   tapx->ZeroMargs();
+  // The cells' padding: "cellpadding" pixels on every side, one as
+  // browsers give it without the attribute, so that the words of
+  // neighbouring cells never touch.
+  {
+    double padding = 1;
+    if (ANode->HasAttr(u"cellpadding") && !RhLeadingFloat(ANode->Attr(u"cellpadding"), padding)) padding = 1;
+    padding = std::clamp(padding, 0.0, 1000.0) * 72.0 / 96.0;
+    tapx->SetCellMargLeft(padding);
+    tapx->SetCellMargRight(padding);
+    tapx->SetCellMargTop(padding);
+    tapx->SetCellMargBottom(padding);
+  }
   tapx->SetWidthType(atwtPercent);
   tapx->SetWidth(1);
   FTableStack.push_back(table);
@@ -2604,11 +2679,14 @@ void TQELReadHTML::PostProcessTABLE(TQELTable* ATable)
     if (done > 1) ATable->MergeCells(col, r0, col, r0 + done - 1);
   }
 
-  // Column widths.
+  // Column widths: cells of a width of their own keep it, within the
+  // table's width; the others are automatic, with the width the columns'
+  // content asks for (estimated from its text) as their preferred width,
+  // which writers of fixed grids use. Layout measures the content itself.
   const double W = ATable->CalculatedWidth();
-  std::vector<double> colW(32, 0.0);
-  std::vector<bool> colSet(32, false);
-  bool anyAuto = false;
+  std::vector<TQELColumnCell> layout;
+  std::vector<TQELTableCell*> owners;
+  size_t cols = 0;
   for (int32_t r = 0; r < ATable->Count(); ++r) {
     TQELTableRow* row = ATable->GetRows(r);
     int32_t pos = 0;
@@ -2616,12 +2694,9 @@ void TQELReadHTML::PostProcessTABLE(TQELTable* ATable)
     for (int32_t i = 0; i < row->Count(); ++i) {
       TQELTableCell* c = row->GetCells(i);
       const int32_t span = std::max(1, c->GetGridSpan());
-      const int32_t lastCol = std::min(pos + span - 1, kRhMaxColumns - 1);
-      if (size_t(lastCol) >= colW.size()) {
-        const size_t n = (size_t(lastCol) / 32 + 1) * 32;
-        colW.resize(n, 0.0);
-        colSet.resize(n, false);
-      }
+      TQELColumnCell lc;
+      lc.Col = size_t(pos);
+      lc.Span = size_t(std::min(span, kRhMaxColumns - pos));
       double w = c->CalculatedWidth();
       if (w > 0) {
         if (sum + w > W) {
@@ -2630,50 +2705,23 @@ void TQELReadHTML::PostProcessTABLE(TQELTable* ATable)
           c->SetWidth(w);
         }
         sum += w;
-        colW[size_t(lastCol)] = w;
-        colSet[size_t(lastCol)] = true;
-      } else {
-        anyAuto = true;
+        lc.Own = w;
       }
+      RhEstimateCellWidths(c, lc.Min, lc.Max);
+      layout.push_back(lc);
+      owners.push_back(w > 0 ? nullptr : c);
       pos = std::min(pos + span, kRhMaxColumns - 1);
+      cols = std::max(cols, lc.Col + lc.Span);
     }
   }
-  if (!anyAuto) return;
-  int32_t cols = 0;
-  for (int32_t r = 0; r < ATable->Count(); ++r) {
-    TQELTableRow* row = ATable->GetRows(r);
-    int32_t pos = 0;
-    for (int32_t i = 0; i < row->Count(); ++i) pos = std::min(pos + std::max(1, row->GetCells(i)->GetGridSpan()), kRhMaxColumns);
-    cols = std::max(cols, pos);
-  }
-  if (size_t(cols) > colW.size()) {
-    colW.resize(size_t(cols), 0.0);
-    colSet.resize(size_t(cols), false);
-  }
-  double stored = 0;
-  int32_t open = 0;
-  for (int32_t k = 0; k < cols; ++k) {
-    if (colSet[size_t(k)]) stored += colW[size_t(k)];
-    else ++open;
-  }
-  if (open > 0) {
-    const double share = std::max(0.0, W - stored) / open;
-    for (int32_t k = 0; k < cols; ++k)
-      if (!colSet[size_t(k)]) colW[size_t(k)] = share;
-  }
-  for (int32_t r = 0; r < ATable->Count(); ++r) {
-    TQELTableRow* row = ATable->GetRows(r);
-    int32_t pos = 0;
-    for (int32_t i = 0; i < row->Count(); ++i) {
-      TQELTableCell* c = row->GetCells(i);
-      const int32_t span = std::max(1, c->GetGridSpan());
-      if (c->CalculatedWidth() <= 0) {
-        double w = 0;
-        for (int32_t k = pos; k < std::min(pos + span, cols); ++k) w += colW[size_t(k)];
-        c->SetPcWidth(0);
-        c->SetWidth(w);
-      }
-      pos = std::min(pos + span, kRhMaxColumns);
-    }
+  if (std::none_of(owners.begin(), owners.end(), [](const TQELTableCell* c) { return c != nullptr; })) return;
+  const std::vector<double> widths = QELAutoColumnWidths(layout, cols, W, true);
+  for (size_t k = 0; k < layout.size(); ++k) {
+    TQELTableCell* c = owners[k];
+    if (!c) continue;
+    double w = 0;
+    for (size_t i = layout[k].Col; i < layout[k].Col + layout[k].Span && i < widths.size(); ++i) w += widths[i];
+    c->SetWidth(w);
+    c->GetProps()->FWidthType = atwtAuto;
   }
 }

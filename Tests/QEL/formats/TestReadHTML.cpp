@@ -630,7 +630,10 @@ TEST(ReadHTML, TablesTakeTheirShape)
   EXPECT_EQ(row->GetCells(1)->GetFillColor(), 0x00FF00u);
   EXPECT_EQ(row->GetCells(0)->FAlignVert, atcavBottom);
   EXPECT_EQ(row->GetCells(2)->FAlignVert, atcavCenter);
-  for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(row->GetCells(c)->CalculatedWidth(), 75, 1e-6);
+  // Three automatic cells of the same content share the table's width
+  // evenly (its cells' padding of one pixel aside).
+  for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(row->GetCells(c)->CalculatedWidth(), t2->CalculatedWidth() / 3, 1e-6);
+  EXPECT_NEAR(t2->CalculatedWidth(), 225 - 1.5, 1e-6);
 }
 
 TEST(ReadHTML, HostileTablesLoadWithCaps)

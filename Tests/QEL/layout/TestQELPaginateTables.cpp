@@ -89,12 +89,13 @@ TEST_F(TableColumns, PercentTableStretchesItsGridAndPercentCellsShareIt)
 
 TEST_F(TableColumns, AutomaticTableWithoutWidthsTakesItsContent)
 {
+  // Each column as wide as the widest content of its cells, in every row.
   TQELTable* t = Build(2, 2, {u"abc", u"de", u"a b c d", u""});
   Pag.DoTableColumns(t, 400);
-  EXPECT_NEAR(W(t, 0, 0), 18 + kColsMargins, 1e-9);
+  EXPECT_NEAR(W(t, 0, 0), 42 + kColsMargins, 1e-9) << "unbroken: seven characters";
+  EXPECT_NEAR(W(t, 0, 1), 42 + kColsMargins, 1e-9);
   EXPECT_NEAR(W(t, 1, 0), 12 + kColsMargins, 1e-9);
-  EXPECT_NEAR(W(t, 0, 1), 42 + kColsMargins, 1e-9) << "unbroken: seven characters";
-  EXPECT_NEAR(W(t, 1, 1), kColsMargins, 1e-9) << "an empty cell keeps its margins";
+  EXPECT_NEAR(W(t, 1, 1), 12 + kColsMargins, 1e-9) << "an empty cell takes its column's width";
 }
 
 TEST_F(TableColumns, EmptyGridColumnsAndCentring)
