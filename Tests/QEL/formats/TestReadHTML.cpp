@@ -110,6 +110,57 @@ TEST(HtmlDOM, StrayEndTagsCloseNothing)
   EXPECT_EQ(a->FAttributes[0]->FName, u"HREF");
 }
 
+// The content of raw-text elements is their text up to their own end tag
+// (any case, a blank, "/" or ">" after the name), whatever it holds; in a
+// script, an end tag inside "<!--" after a "<script" ends nothing.
+// Attribute values have their references decoded as a browser decodes
+// values.
+// The first element named ATag, depth first.
+TXpgHtmlDOMNode* HrFirst(TXpgHtmlDOMNode* ARoot, std::u16string_view ATag)
+{
+  std::vector<TXpgHtmlDOMNode*> work{ARoot};
+  while (!work.empty()) {
+    TXpgHtmlDOMNode* n = work.back();
+    work.pop_back();
+    if (!n->IsText() && n->FQName == ATag) return n;
+    for (int32_t k = n->Count(); k-- > 0;) work.push_back(n->GetItems(k));
+  }
+  return nullptr;
+}
+
+TEST(HtmlDOM, RawTextRunsToItsOwnEndTag)
+{
+  const struct {
+    const char* Html;
+    const char16_t* Tag;
+    const char16_t* Content;
+  } kCases[] = {
+      {"<script>a<b>c</b>if (x<y) z();</script><p>x</p>", u"script", u"a<b>c</b>if (x<y) z();"},
+      {"<SCRIPT>s</Script ><p>x</p>", u"script", u"s"},
+      {"<script>x</scripty></script>", u"script", u"x</scripty>"},
+      {"<script><!--<script>a</script>b--></script>", u"script", u"<!--<script>a</script>b-->"},
+      {"<script><!--a</script>", u"script", u"<!--a"},
+      {"<style><!-- p{} --></style>", u"style", u"<!-- p{} -->"},
+      {"<title>a <b>b</b> &amp;</title>", u"title", u"a <b>b</b> &amp;"},
+      {"<textarea/>t <p>x</p></textarea>", u"textarea", u"t <p>x</p>"},
+      {"<noscript><p>n</noscript>", u"noscript", u"<p>n"},
+      {"<plaintext><p>rest</p>", u"plaintext", u"<p>rest</p>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Html);
+    HrTree t(c.Html);
+    TXpgHtmlDOMNode* n = HrFirst(t.Dom.Root(), c.Tag);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->FContent, c.Content);
+    EXPECT_EQ(n->Count(), 0);
+  }
+  HrTree a("<a href=\"?a=1&copy=2&amp;b=&lt;&#x41\" title='&copy 1 &notit; &ampx'>x</a>");
+  TXpgHtmlDOMNode* link = HrFirst(a.Dom.Root(), u"a");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Attr(u"href"), u"?a=1&copy=2&b=<A");
+  EXPECT_EQ(link->Attr(u"title"), u"\u00A9 1 &notit; &ampx");
+}
+
 TEST(HtmlDOM, ElementChildrenAreNumberedAndTextNodesAreNot)
 {
   HrTree t("<ul><li>1</li>\n<li>2</li>\n<li>3</li></ul>");
