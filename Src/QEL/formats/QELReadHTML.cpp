@@ -685,6 +685,7 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
   FLists.clear();
   FPendingSpace = false;
   FCascade = TRhCascade();
+  FKeys.clear();
   FLinkedIds.clear();
   FPendingTargets.clear();
   // Content a limit skips is said in the document's error collector.
@@ -1234,24 +1235,6 @@ bool RhPseudoMatches(TZoCSSPseudoType AType, const std::u16string& AArgument, co
   }
 }
 
-bool RhMatchCompound(const TZoCSSCompound& ACompound, const TXpgHtmlDOMNode* ANode)
-{
-  if (ACompound.Never || ANode->IsText() || !ANode->Parent()) return false;
-  if (!ACompound.Tag.empty() && ACompound.Tag != ANode->FQName) return false;
-  if (!ACompound.Classes.empty()) {
-    const std::vector<std::u16string> classes = RhTokens(ANode, u"class");
-    for (const std::u16string& c : ACompound.Classes)
-      if (std::find(classes.begin(), classes.end(), c) == classes.end()) return false;
-  }
-  if (!ACompound.Ids.empty()) {
-    const std::vector<std::u16string> ids = RhTokens(ANode, u"id");
-    for (const std::u16string& c : ACompound.Ids)
-      if (std::find(ids.begin(), ids.end(), c) == ids.end()) return false;
-  }
-  for (const auto& [type, argument] : ACompound.Pseudos)
-    if (!RhPseudoMatches(type, argument, ANode)) return false;
-  return true;
-}
 
 // How a declaration ranks in the cascade: "!important" first, then the
 // style attribute over rules, then specificity; then the rule's place in
@@ -1269,6 +1252,29 @@ struct TRhRank {
 };
 
 }  // namespace
+
+const TQELReadHTML::TRhKeys& TQELReadHTML::KeysOf(const TNode* ANode) const
+{
+  auto it = FKeys.find(ANode);
+  if (it != FKeys.end()) return it->second;
+  return FKeys.emplace(ANode, TRhKeys{RhTokens(ANode, u"class"), RhTokens(ANode, u"id")}).first->second;
+}
+
+bool TQELReadHTML::MatchCompound(const TZoCSSCompound& ACompound, const TNode* ANode) const
+{
+  if (ACompound.Never || ANode->IsText() || !ANode->Parent()) return false;
+  if (!ACompound.Tag.empty() && ACompound.Tag != ANode->FQName) return false;
+  if (!ACompound.Classes.empty() || !ACompound.Ids.empty()) {
+    const TRhKeys& keys = KeysOf(ANode);
+    for (const std::u16string& c : ACompound.Classes)
+      if (std::find(keys.Classes.begin(), keys.Classes.end(), c) == keys.Classes.end()) return false;
+    for (const std::u16string& c : ACompound.Ids)
+      if (std::find(keys.Ids.begin(), keys.Ids.end(), c) == keys.Ids.end()) return false;
+  }
+  for (const auto& [type, argument] : ACompound.Pseudos)
+    if (!RhPseudoMatches(type, argument, ANode)) return false;
+  return true;
+}
 
 void TQELReadHTML::Cascade(TNode* ANode, TRhCascade& AOut) const
 {
@@ -1292,9 +1298,10 @@ void TQELReadHTML::Cascade(TNode* ANode, TRhCascade& AOut) const
     }
   };
   std::vector<const TZoCSSSelector*> candidates;
-  FCSS->Candidates(ANode->FQName, RhTokens(ANode, u"class"), RhTokens(ANode, u"id"), candidates);
+  const TRhKeys& keys = KeysOf(ANode);
+  FCSS->Candidates(ANode->FQName, keys.Classes, keys.Ids, candidates);
   for (const TZoCSSSelector* s : candidates) {
-    if (!RhMatchCompound(s->FSubject, ANode) || (s->FCombinator && !MatchChain(s, ANode))) continue;
+    if (!MatchCompound(s->FSubject, ANode) || (s->FCombinator && !MatchChain(s, ANode))) continue;
     switch (s->FPseudo) {
       case TZoCSSPseudoType::acptNone: break;
       case TZoCSSPseudoType::acptHover:
@@ -1335,18 +1342,18 @@ bool TQELReadHTML::MatchChain(const TZoCSSSelector* ASel, TNode* ANode) const
     TNode* next = nullptr;
     switch (c->FType) {
       case acctChild:
-        if (TNode* p = cur->Parent(); p && RhMatchCompound(c->FCompound, p)) next = p;
+        if (TNode* p = cur->Parent(); p && MatchCompound(c->FCompound, p)) next = p;
         break;
       case acctAdjSibling:
-        if (TNode* p = prevElement(cur); p && RhMatchCompound(c->FCompound, p)) next = p;
+        if (TNode* p = prevElement(cur); p && MatchCompound(c->FCompound, p)) next = p;
         break;
       case acctSibling:
         for (TNode* p = prevElement(cur); p && !next; p = prevElement(p))
-          if (RhMatchCompound(c->FCompound, p)) next = p;
+          if (MatchCompound(c->FCompound, p)) next = p;
         break;
       case acctDescendant:
         for (TNode* p = cur->Parent(); p && !next; p = p->Parent())
-          if (RhMatchCompound(c->FCompound, p)) next = p;
+          if (MatchCompound(c->FCompound, p)) next = p;
         break;
     }
     if (!next) return false;

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -226,6 +227,12 @@ class TQELReadHTML : public TQELImportDoc {
     std::unique_ptr<TZoCSSSelector> Inline;
   };
   void Cascade(TNode* ANode, TRhCascade& AOut) const;
+  // An element's classes and ids, lower case, read once.
+  struct TRhKeys {
+    std::vector<std::u16string> Classes, Ids;
+  };
+  const TRhKeys& KeysOf(const TNode* ANode) const;
+  bool MatchCompound(const TZoCSSCompound& ACompound, const TNode* ANode) const;
   // The cascade of ANode, kept until another element's is asked for.
   const TRhCascade& CascadeOf(TNode* ANode);
   void DoCSS(TNode* ANode);
@@ -374,6 +381,7 @@ class TQELReadHTML : public TQELImportDoc {
   // The heights estimated for what went to the page header and footer.
   double FHeaderHeight = 0, FFooterHeight = 0;
   TRhCascade FCascade;  // of the element read last (CascadeOf)
+  mutable std::unordered_map<const TNode*, TRhKeys> FKeys;
   // The names in-page links of the page name, and the ids of elements
   // started whose bookmark waits for their content.
   std::unordered_set<std::u16string> FLinkedIds;
