@@ -1235,7 +1235,6 @@ bool RhPseudoMatches(TZoCSSPseudoType AType, const std::u16string& AArgument, co
   }
 }
 
-
 // How a declaration ranks in the cascade: "!important" first, then the
 // style attribute over rules, then specificity; then the rule's place in
 // the sheets and the declaration's in its rule.
@@ -1718,13 +1717,14 @@ std::u16string TQELReadHTML::Transformed(TQELLogPara* APara, const std::u16strin
       // through letters, digits and "_", and through an apostrophe within
       // it, also from the text before (of the same line).
       bool inWord = false;
-      if (const TQELCharRuns* runs = APara ? APara->GetCharRuns() : nullptr; runs && runs->Count() > 0) {
-        const std::u16string& last = runs->Last()->GetRawText();
-        if (!last.empty()) {
+      if (const TQELCharRuns* runs = APara ? APara->GetCharRuns() : nullptr)
+        for (int32_t k = runs->Count(); k-- > 0;) {
+          const std::u16string& last = runs->GetItems(k)->GetRawText();
+          if (last.empty()) continue;  // a mark: the text before it counts
           const char16_t c = last.back();
           inWord = IsUnicodeLetterOrDigit(c) || c == u'_' || c == u'\'' || c == 0x2019;
+          break;
         }
-      }
       std::u16string r;
       r.reserve(AText.size());
       for (size_t i = 0; i < AText.size();) {

@@ -1,5 +1,6 @@
 #include "QEL/xml/xpgQELPHtmlText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,70 +40,49 @@ bool HtxScriptWord(const char* P, const char* E, const char*& AAfter)
 
 const char* HtxScriptDataEnd(const char* P, const char* E, std::string_view AName)
 {
-  enum { Data, Escaped, EscapedDash, EscapedDashDash, Double, DoubleDash, DoubleDashDash } state = Data;
+  // Script data, escaped after "<!--", doubly escaped after a "<script"
+  // inside that; "-->" ends either escape, with the dashes counted.
+  enum { Data, Escaped, Double } state = Data;
+  int dashes = 0;
   const char* q = P;
   while (q < E) {
     const char c = *q;
-    switch (state) {
-      case Data:
-        if (c == '<') {
-          if (HtxEndTagOf(q, E, AName)) return q;
-          if (size_t(E - q) >= 4 && std::memcmp(q, "<!--", 4) == 0) {
-            state = EscapedDashDash;
-            q += 4;
-            continue;
-          }
-        }
-        ++q;
-        continue;
-      case Escaped:
-      case EscapedDash:
-      case EscapedDashDash:
-        if (c == '-') {
-          state = state == Escaped ? EscapedDash : EscapedDashDash;
-          ++q;
+    if (state == Data) {
+      if (c == '<') {
+        if (HtxEndTagOf(q, E, AName)) return q;
+        if (size_t(E - q) >= 4 && std::memcmp(q, "<!--", 4) == 0) {
+          state = Escaped;
+          dashes = 2;
+          q += 4;
           continue;
         }
-        if (c == '>' && state == EscapedDashDash) {
-          state = Data;
-          ++q;
-          continue;
-        }
-        state = Escaped;
-        if (c == '<') {
-          if (HtxEndTagOf(q, E, AName)) return q;
-          const char* after = q + 1;
-          // "<script" inside the escaped text: its own "</script>" ends
-          // nothing.
-          if (after < E && HtxLetter(*after) && HtxScriptWord(after, E, after)) state = Double;
-          q = after;
-          continue;
-        }
-        ++q;
-        continue;
-      case Double:
-      case DoubleDash:
-      case DoubleDashDash:
-        if (c == '-') {
-          state = state == Double ? DoubleDash : DoubleDashDash;
-          ++q;
-          continue;
-        }
-        if (c == '>' && state == DoubleDashDash) {
-          state = Data;
-          ++q;
-          continue;
-        }
-        state = Double;
-        if (c == '<' && q + 1 < E && q[1] == '/') {
-          const char* after = q + 2;
-          if (HtxScriptWord(after, E, after)) state = Escaped;
-          q = after;
-          continue;
-        }
-        ++q;
-        continue;
+      }
+      ++q;
+      continue;
     }
+    if (c == '-') {
+      dashes = std::min(dashes + 1, 2);
+      ++q;
+      continue;
+    }
+    if (c == '>' && dashes == 2) {
+      state = Data;
+      dashes = 0;
+      ++q;
+      continue;
+    }
+    dashes = 0;
+    const char* after = q + 1;
+    if (c == '<' && state == Escaped) {
+      if (HtxEndTagOf(q, E, AName)) return q;
+      // "<script" inside the escaped text: its own "</script>" ends
+      // nothing.
+      if (after < E && HtxLetter(*after) && HtxScriptWord(after, E, after)) state = Double;
+    } else if (c == '<' && after < E && *after == '/') {
+      after = q + 2;
+      if (HtxScriptWord(after, E, after)) state = Escaped;
+    }
+    q = after;
   }
   return E;
 }

@@ -72,15 +72,16 @@ std::u16string HboFromHex(const std::string& AHex)
 }
 
 // Chromium loads AJudge (which frames the pages) and answers what its
-// script wrote into the page.
-std::vector<HboLine> HboRun(const std::string& ADir, const std::string& AJudge)
+// script wrote into the page: one line per frame or label, its fields
+// separated by "|".
+std::vector<std::vector<std::string>> HboRunFields(const std::string& ADir, const std::string& AJudge)
 {
   const qeltest::ProgramResult r = qeltest::RunProgram(
       {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run",
        "--allow-file-access-from-files", "--user-data-dir=" + ADir + "/profile", "--dump-dom", "file://" + AJudge},
       std::chrono::seconds(120));
   EXPECT_TRUE(r.Succeeded()) << r.Describe();
-  std::vector<HboLine> lines;
+  std::vector<std::vector<std::string>> lines;
   const size_t a = r.Out.find("<pre id=\"out\">"), b = r.Out.find("</pre>");
   if (a == std::string::npos || b == std::string::npos) {
     ADD_FAILURE() << "no answer from the judge page:\n" << r.Out.substr(0, 2000);
@@ -93,6 +94,15 @@ std::vector<HboLine> HboRun(const std::string& ADir, const std::string& AJudge)
     std::istringstream fs(line);
     std::string part;
     while (std::getline(fs, part, '|')) f.push_back(part);
+    lines.push_back(f);
+  }
+  return lines;
+}
+
+std::vector<HboLine> HboRun(const std::string& ADir, const std::string& AJudge)
+{
+  std::vector<HboLine> lines;
+  for (const std::vector<std::string>& f : HboRunFields(ADir, AJudge)) {
     if (f.size() < 3) continue;
     HboLine l{f[0], f[1], f[2], {}, f.size() > 4 ? f[4] : ""};
     std::istringstream ts(f.size() > 3 ? f[3] : "");
@@ -497,24 +507,8 @@ std::vector<HbcShown> HbcRunJudge(const std::string& ADir, const std::vector<std
       "</script></body></html>\n";
   const std::string judge = ADir + "/judge.html";
   qeltest::WriteFile(judge, page);
-  const qeltest::ProgramResult r = qeltest::RunProgram(
-      {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run",
-       "--allow-file-access-from-files", "--user-data-dir=" + ADir + "/profile", "--dump-dom", "file://" + judge},
-      std::chrono::seconds(120));
-  EXPECT_TRUE(r.Succeeded()) << r.Describe();
   std::vector<HbcShown> shown;
-  const size_t a = r.Out.find("<pre id=\"out\">"), b = r.Out.find("</pre>");
-  if (a == std::string::npos || b == std::string::npos) {
-    ADD_FAILURE() << "no answer from the judge page:\n" << r.Out.substr(0, 2000);
-    return shown;
-  }
-  std::istringstream in(r.Out.substr(a + 14, b - a - 14));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> f;
-    std::istringstream fs(line);
-    std::string part;
-    while (std::getline(fs, part, '|')) f.push_back(part);
+  for (std::vector<std::string> f : HboRunFields(ADir, judge)) {
     if (f.size() < 5 || f[0] != "F") continue;
     f.resize(6);
     shown.push_back({U8(HboFromHex(f[1])), U8(HboFromHex(f[2])), U8(HboFromHex(f[4])), f[5], f[3] == "1"});
