@@ -417,6 +417,19 @@ std::u16string TQELLogParas::GetFileText() const
   return s;
 }
 
+void TQELLogParas::AppendFileTextUtf8(std::string& AOut) const
+{
+  // Item by item: a long document's text is never held whole as UTF-16
+  // beside its bytes.
+  std::u16string piece;
+  for (int32_t i = 0; i < Count(); ++i) {
+    piece.clear();
+    ItemAppendFileText(GetItems(i), piece);
+    piece += u"\r\n";
+    AOut += U8(piece);
+  }
+}
+
 std::u16string TQELLogParas::GetPlainText() const
 {
   std::u16string s;
