@@ -750,8 +750,8 @@ struct TQELColumnCell {
 // With AFill (a table of a fixed or percent width) the room left after that
 // widens the columns without a width of their own in proportion to their
 // widest content; without it the table stays as narrow as its content. When
-// not even the narrowest widths fit, the columns share ARoom in proportion
-// to them. A cell spanning columns widens those it covers to its needs.
+// not even the narrowest widths fit, the widest columns are cut to one width
+// filling ARoom. A cell spanning columns widens those it covers to its needs.
 std::vector<double> QELAutoColumnWidths(const std::vector<TQELColumnCell>& ACells, size_t AColumns, double ARoom,
                                         bool AFill);
 

@@ -677,8 +677,22 @@ std::vector<double> QELAutoColumnWidths(const std::vector<TQELColumnCell>& ACell
   }
   std::vector<double> widths = mins;
   if (sumMin >= room) {
-    if (sumMin > 0)
-      for (double& w : widths) w *= room / sumMin;
+    // Not even the narrowest widths fit: the narrow columns keep theirs and
+    // the widest are cut to one width that fills the room, so that only
+    // what is widest (a nested table, a long word) gives way and the words
+    // of the other columns stay whole.
+    std::vector<double> sorted = mins;
+    std::sort(sorted.begin(), sorted.end());
+    double rest = room, cap = 0;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+      const double open = double(sorted.size() - k);
+      if (sorted[k] * open >= rest) {
+        cap = rest / open;
+        break;
+      }
+      rest -= sorted[k];
+    }
+    for (double& w : widths) w = std::min(w, cap);
     return widths;
   }
   double left = room - sumMin;

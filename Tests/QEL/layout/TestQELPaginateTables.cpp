@@ -98,6 +98,37 @@ TEST_F(TableColumns, AutomaticTableWithoutWidthsTakesItsContent)
   EXPECT_NEAR(W(t, 1, 1), 12 + kColsMargins, 1e-9) << "an empty cell takes its column's width";
 }
 
+// Where not even the narrowest widths fit, the narrow columns keep theirs
+// (their words stay whole) and the widest are cut to one width that fills
+// the room.
+TEST_F(TableColumns, WhereTheNarrowestWidthsDoNotFitOnlyTheWidestGiveWay)
+{
+  const std::u16string w40(40, u'w'), w50(50, u'v'), w60(60, u'x');
+  const struct {
+    const char* Name;
+    std::vector<std::u16string> Texts;
+    double Room;
+    std::vector<double> Widths;
+  } kCases[] = {
+      {"a word beside a long word", {u"abc de", w60}, 200, {18 + kColsMargins, 200 - 18 - kColsMargins}},
+      {"two long words share what the short one leaves",
+       {u"ab", w40, w50},
+       300,
+       {12 + kColsMargins, (300 - 12 - kColsMargins) / 2, (300 - 12 - kColsMargins) / 2}},
+      {"the longer word alone gives way",
+       {u"ab", w40, w50},
+       560,
+       {12 + kColsMargins, 240 + kColsMargins, 560 - 252 - 2 * kColsMargins}},
+      {"words alike share the room alike", {w40, w40}, 300, {150, 150}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TQELTable* t = Build(int32_t(c.Texts.size()), 1, c.Texts);
+    Pag.DoTableColumns(t, c.Room);
+    for (size_t k = 0; k < c.Widths.size(); ++k) EXPECT_NEAR(W(t, int32_t(k), 0), c.Widths[k], 1e-9) << "column " << k;
+  }
+}
+
 TEST_F(TableColumns, EmptyGridColumnsAndCentring)
 {
   TQELTable* t = Build(3, 2, {u"a", u"b", u"c", u"d", u"e"});
