@@ -6,10 +6,11 @@
 // after the empty columns its row leaves before the first cell. A table
 // given a percent width stretches its grid to that share of the room it
 // stands in. A table without a grid (built in the editor, or read from a
-// format without one) whose cells all have widths of their own lays out
-// each row by them: fixed ones as they are, percent ones as a share of the
-// table. One with cells of automatic width lays out columns that line up
-// from row to row, each from its cells' content (QELAutoColumnWidths).
+// format without one) and without cells it declares automatic lays out
+// each row by its cells' widths: fixed ones as they are, percent ones as a
+// share of the table. One with cells declared automatic lays out columns
+// that line up from row to row, each from its cells' content
+// (QELAutoColumnWidths).
 //
 // A cell whose own width is automatic (or missing) is never narrower than
 // its content needs where the room allows: its widest word, inline picture
@@ -57,6 +58,10 @@ double ColsOwnWidth(const TQELTableCell* ACell, double ABase)
 
 // The cell's width is automatic: none of its own to keep to.
 bool ColsAutoCell(const TQELTableCell* ACell) { return ColsOwnWidth(ACell, 1) <= 0; }
+
+// The document declares the cell's width automatic (a width that is only
+// missing or empty, as a damaged file's, is not a declaration).
+bool ColsDeclaredAuto(const TQELTableCell* ACell) { return ACell->GetProps()->FWidthType == atwtAuto; }
 
 // Both horizontal margins of a cell (its own, else the table's), points.
 double ColsMargins(const TQELTableCell* ACell, const TQELTAPX* ATAPX)
@@ -256,7 +261,7 @@ void TQELPaginatorDoc::DoTableColumns(TQELTable* ATable, double AWidth)
       for (size_t i = 0; i < size_t(std::max(0, row->FGridBefore)) && i < widths.size(); ++i) before += widths[i];
       row->FLayoutBefore = before;
     }
-  } else if (std::any_of(cells.begin(), cells.end(), [](const TColsCell& c) { return ColsAutoCell(c.Cell); })) {
+  } else if (std::any_of(cells.begin(), cells.end(), [](const TColsCell& c) { return ColsDeclaredAuto(c.Cell); })) {
     // ---- By columns, from the cells' content: the columns of automatic
     // cells line up from row to row, each as wide as its content asks
     // within the room (a table without a width of its own as narrow as its

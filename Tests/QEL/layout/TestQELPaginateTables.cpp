@@ -98,6 +98,25 @@ TEST_F(TableColumns, AutomaticTableWithoutWidthsTakesItsContent)
   EXPECT_NEAR(W(t, 1, 1), 12 + kColsMargins, 1e-9) << "an empty cell takes its column's width";
 }
 
+// Rows of cells with widths of their own keep them row by row, also where a
+// cell's width is missing (a damaged file's cell boundaries) rather than
+// declared automatic: only declared automatic cells line up as columns.
+TEST_F(TableColumns, RowsOfOwnWidthsKeepThemBesideACellWithoutWidth)
+{
+  TQELTable* t = Build(2, 2, {u"a", u"b", u"c", u"d"});
+  const double kWidths[2][2] = {{100, 0}, {50, 50}};
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 2; ++c) {
+      t->GetCells(c, r)->GetProps()->FWidthType = atwtNone;
+      t->GetCells(c, r)->GetProps()->FWidth = kWidths[r][c];
+    }
+  Pag.DoTableColumns(t, 400);
+  EXPECT_NEAR(W(t, 0, 0), 100, 1e-9);
+  EXPECT_NEAR(W(t, 0, 1), 50, 1e-9) << "the second row keeps its own widths";
+  EXPECT_NEAR(W(t, 1, 1), 50, 1e-9);
+  EXPECT_NEAR(W(t, 1, 0), 6 + kColsMargins, 1e-9) << "the cell without width takes its content's";
+}
+
 // Where not even the narrowest widths fit, the narrow columns keep theirs
 // (their words stay whole) and the widest are cut to one width that fills
 // the room.
