@@ -1,6 +1,9 @@
 #include "Platform/Unicode.h"
 
+#include <cstdint>
+
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 namespace {
 
@@ -49,6 +52,39 @@ char32_t UnicodeToLower(char32_t C) {
   if (!IsScalar(C)) return C;
   return KeepLength(C, u_tolower(static_cast<UChar32>(C)));
 }
+
+char32_t UnicodeToTitle(char32_t C) {
+  if (!IsScalar(C)) return C;
+  return KeepLength(C, u_totitle(static_cast<UChar32>(C)));
+}
+
+namespace {
+
+// The full mapping of S by AMap (u_strToUpper or u_strToLower), root locale.
+template <class TMap>
+std::u16string FullCase(std::u16string_view S, TMap AMap) {
+  if (S.empty() || S.size() > size_t(INT32_MAX / 4)) return std::u16string(S);
+  std::u16string out(S.size() + 8, u'\0');
+  for (int pass = 0; pass < 2; ++pass) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = AMap(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                           reinterpret_cast<const UChar*>(S.data()), int32_t(S.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR && pass == 0 && n > 0) {
+      out.assign(size_t(n), u'\0');
+      continue;
+    }
+    if (U_FAILURE(status) || n < 0) return std::u16string(S);
+    out.resize(size_t(n));
+    return out;
+  }
+  return std::u16string(S);
+}
+
+}  // namespace
+
+std::u16string UnicodeUpperFull(std::u16string_view S) { return FullCase(S, u_strToUpper); }
+
+std::u16string UnicodeLowerFull(std::u16string_view S) { return FullCase(S, u_strToLower); }
 
 char32_t NextCodePoint(std::u16string_view S, size_t& AIndex)
 {

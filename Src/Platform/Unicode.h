@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The code point starting at AIndex of S, advancing AIndex past it; a lone
@@ -26,3 +27,11 @@ bool IsUnicodeTextChar(char32_t C);
 // Simple (one-to-one) case mapping: a BMP code point maps to a BMP code point.
 char32_t UnicodeToUpper(char32_t C);
 char32_t UnicodeToLower(char32_t C);
+// Simple title-case mapping of one code point ("\u01C6" gives "\u01C5",
+// "\u00DF" stays).
+char32_t UnicodeToTitle(char32_t C);
+// Full case mapping of a text, of any locale: the length may change
+// ("\u00DF" gives "SS", final sigma and "\u0130" lower as in Greek and
+// Turkish text of any language). Lone surrogates stay as they are.
+std::u16string UnicodeUpperFull(std::u16string_view S);
+std::u16string UnicodeLowerFull(std::u16string_view S);

@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
   const std::string bytes(reinterpret_cast<const char*>(Data), Size);
   try {
     {
-      TZoCSS css;
-      TQELHtmlDOM dom(&css);
+      TQELHtmlDOM dom;
       TReadOnlyMemoryStream in(bytes.data(), int64_t(bytes.size()));
       dom.LoadFromStreamHtml(in);
       CheckTree(dom.Root());

@@ -22,6 +22,7 @@
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELImportText.h"
+#include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteHTML.h"
 #include "QEL/formats/QELWriteRTF.h"
@@ -168,17 +169,18 @@ TEST(OptionalHyphen, ShownOnlyWhereARowEndsAtIt)
   EXPECT_EQ(joined, words) << text;
 }
 
-TEST(BookmarkLinks, EveryLinkJumpsToThePageShowingItsBookmark)
+// A PDF's pages' heights, named destinations (page, top) and links (page,
+// top, target page, target top) as qpdf finds them.
+struct TBookmarkFacts {
+  std::map<int32_t, double> Heights;
+  std::map<std::string, std::pair<int32_t, double>> Dests;
+  std::vector<std::vector<double>> Links;
+};
+
+TBookmarkFacts BookmarkFacts(const std::string& APdf)
 {
-  ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
-  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
-  const auto loaded = qelpages::LoadDocx(qelpages::Fixture("bookmark-links.docx"));
-  ASSERT_TRUE(loaded->Doc);
-  const std::string pdf = qelpages::ExportPdf(*loaded->Doc, qeltest::TempDir() + "/bookmark-links.pdf");
-  std::map<int32_t, double> heights;
-  std::map<std::string, std::pair<int32_t, double>> dests;
-  std::vector<std::vector<double>> links;
-  for (const std::string& line : qelpdftest::LinkFacts(pdf)) {
+  TBookmarkFacts r;
+  for (const std::string& line : qelpdftest::LinkFacts(APdf)) {
     std::istringstream f(line);
     std::string kind;
     f >> kind;
@@ -186,19 +188,33 @@ TEST(BookmarkLinks, EveryLinkJumpsToThePageShowingItsBookmark)
       int32_t page = 0;
       double h = 0;
       f >> page >> h;
-      heights[page] = h;
+      r.Heights[page] = h;
     } else if (kind == "dest") {
       std::string name;
       int32_t page = 0;
       double top = 0;
       f >> name >> page >> top;
-      dests[name] = {page, top};
+      r.Dests[name] = {page, top};
     } else if (kind == "link") {
       std::vector<double> v(4);
       f >> v[0] >> v[1] >> v[2] >> v[3];
-      links.push_back(v);
+      r.Links.push_back(v);
     }
   }
+  return r;
+}
+
+TEST(BookmarkLinks, EveryLinkJumpsToThePageShowingItsBookmark)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const auto loaded = qelpages::LoadDocx(qelpages::Fixture("bookmark-links.docx"));
+  ASSERT_TRUE(loaded->Doc);
+  const std::string pdf = qelpages::ExportPdf(*loaded->Doc, qeltest::TempDir() + "/bookmark-links.pdf");
+  TBookmarkFacts facts = BookmarkFacts(pdf);
+  std::map<int32_t, double>& heights = facts.Heights;
+  std::map<std::string, std::pair<int32_t, double>>& dests = facts.Dests;
+  const std::vector<std::vector<double>>& links = facts.Links;
   // Each bookmark is a named destination at the top of the row showing
   // its text, and the links to it (from the page given) jump there.
   struct TCase {
@@ -230,6 +246,47 @@ TEST(BookmarkLinks, EveryLinkJumpsToThePageShowingItsBookmark)
   const std::string first = qelpages::PdfText(pdf, 1);
   EXPECT_EQ(first.find("SECRETWORD"), std::string::npos);
   EXPECT_NE(first.find("optional hyphen"), std::string::npos) << first;
+}
+
+// A web page's links to the ids of its elements (a heading, a division, a
+// span, a cell, a list item) jump to the page showing each element, as
+// those to an anchor's name do; a link to an element the page hides goes
+// nowhere and is no link.
+TEST(BookmarkLinks, LinksToElementIdsOfAWebPageJumpThere)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("qpdf", "qpdf"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  std::string page = "<p><a href=\"#sec\">one</a> <a href=\"#box\">two</a> <a href=\"#word\">three</a> "
+                     "<a href=\"#cell\">four</a> <a href=\"#item\">five</a> <a href=\"#gone\">six</a> "
+                     "<a href=\"#anchor\">seven</a></p>";
+  for (int i = 0; i < 60; ++i) page += "<p>Filler paragraph " + std::to_string(i) + " of the page.</p>";
+  page += "<h2 id=sec>Sectionheading</h2><div id=box><p>Boxtext</p></div><p>Some <span id=word>Wordtarget</span></p>"
+          "<table><tr><td id=cell>Celltext</td></tr></table><ul><li id=item>Itemtext</li></ul>"
+          "<div id=gone style=\"display:none\">Gone</div><p><a name=anchor></a>Anchortext</p>";
+  TQELErrorManager errors;
+  TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+  TReadOnlyMemoryStream in(page.data(), int64_t(page.size()));
+  TQELReadHTML(&doc).LoadFromStream(in, false);
+  const std::string pdf = qelpages::ExportPdf(doc, qeltest::TempDir() + "/element-ids.pdf");
+  const TBookmarkFacts facts = BookmarkFacts(pdf);
+  const struct {
+    const char* Id;
+    const char* Word;
+  } kTargets[] = {{"sec", "Sectionheading"}, {"box", "Boxtext"},   {"word", "Wordtarget"},
+                  {"cell", "Celltext"},      {"item", "Itemtext"}, {"anchor", "Anchortext"}};
+  for (const auto& t : kTargets) {
+    SCOPED_TRACE(t.Id);
+    ASSERT_TRUE(facts.Dests.count(t.Id)) << "no named destination";
+    const auto [target, top] = facts.Dests.at(t.Id);
+    EXPECT_GT(target, 1) << "the targets stand on a later page";
+    EXPECT_TRUE(qelpages::WordBoxes(pdf, target).count(t.Word)) << "the destination is not on the page showing it";
+    int32_t jumping = 0;
+    for (const std::vector<double>& l : facts.Links)
+      if (int32_t(l[0]) == 1 && int32_t(l[2]) == target && l[3] == top) ++jumping;
+    EXPECT_EQ(jumping, 1);
+  }
+  EXPECT_FALSE(facts.Dests.count("gone"));
+  EXPECT_EQ(facts.Links.size(), std::size(kTargets));
 }
 
 }  // namespace

@@ -180,6 +180,13 @@ void TQELImportText::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool
 std::string QELTextFileBytes(const TQELLogDocument& ADoc)
 {
   std::string bytes = "\xEF\xBB\xBF";
+  // Headers and footers that hold text of the flow stand where they stood.
+  const auto* editor = dynamic_cast<const TQELLogDocEditor*>(&ADoc);
+  auto inText = [](const TQELHeadersFooters* AHF, std::string& AOut) {
+    if (AHF && AHF->FInText && AHF->GetDefault()) AHF->GetDefault()->GetLogParas()->AppendFileTextUtf8(AOut);
+  };
+  if (editor) inText(editor->GetHeaders(), bytes);
   ADoc.GetLogParas()->AppendFileTextUtf8(bytes);
+  if (editor) inText(editor->GetFooters(), bytes);
   return bytes;
 }

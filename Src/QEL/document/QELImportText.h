@@ -56,5 +56,7 @@ class TQELImportText : public TQELImportDoc {
 
 // The body of ADoc as a text file: UTF-8 with a byte-order mark, the body's
 // file text (CR LF after every paragraph and table row, a tab before every
-// cell). Every character is kept, whatever its script.
+// cell), after the default header and before the default footer when those
+// hold text of the flow (TQELHeadersFooters::FInText). Every character is
+// kept, whatever its script.
 std::string QELTextFileBytes(const TQELLogDocument& ADoc);

@@ -151,7 +151,10 @@ void TQELHeadersFooters::DeleteEven() { FEven.reset(); }
 void TQELHeadersFooters::Assign(const TQELHeadersFooters* AHdrsFtrs)
 {
   if (!AHdrsFtrs || AHdrsFtrs == this) return;
-  if (TQELLogDocEditor* src = AHdrsFtrs->GetDefault()) AddDefault()->Assign(src, true);
+  if (TQELLogDocEditor* src = AHdrsFtrs->GetDefault()) {
+    AddDefault()->Assign(src, true);
+    FInText = AHdrsFtrs->FInText;
+  }
   if (TQELLogDocEditor* src = AHdrsFtrs->GetFirst()) AddFirst()->Assign(src, true);
   if (TQELLogDocEditor* src = AHdrsFtrs->GetEven()) AddEven()->Assign(src, true);
 }
@@ -161,6 +164,7 @@ void TQELHeadersFooters::Clear()
   FDefault.reset();
   FFirst.reset();
   FEven.reset();
+  FInText = false;
   FPixHeightDef = 0;
   FPixHeightFirst = 0;
   FPixHeightEven = 0;

@@ -257,6 +257,10 @@ class TQELHeadersFooters : public TObject {
 
   TQELLogDocEditor* FParent;  // not owned
   TQELLogDocType FType;
+  // The default one holds text of the document's own flow (a web page's
+  // header or footer element), which the text file carries in its place:
+  // a header before the body, a footer after it.
+  bool FInText = false;
   double FPixHeightDef = 0;  // device pixels, kept by layout
   double FPixHeightFirst = 0;
   double FPixHeightEven = 0;

@@ -731,6 +731,30 @@ class TQELTable : public TQELLogParaItem {
   TQELTableRows FRows{this};
 };
 
+// One cell as the automatic column layout of a table sees it: the grid
+// columns it covers, the narrowest and the widest width of its content
+// (points, margins included), and its own width (0: none).
+struct TQELColumnCell {
+  size_t Col = 0;
+  size_t Span = 1;
+  double Min = 0, Max = 0;
+  double Own = 0;
+};
+
+// The widths of AColumns grid columns whose cells are ACells, laid out in
+// ARoom points as a browser lays out a table of automatic layout. A column
+// is never narrower than its narrowest content (its widest word, picture or
+// nested table) while the narrowest widths of all fit; room over that goes
+// first to columns with a width of their own, up to it, then to the others,
+// up to their content's widest width, each in proportion to what it lacks.
+// With AFill (a table of a fixed or percent width) the room left after that
+// widens the columns without a width of their own in proportion to their
+// widest content; without it the table stays as narrow as its content. When
+// not even the narrowest widths fit, the widest columns are cut to one width
+// filling ARoom. A cell spanning columns widens those it covers to its needs.
+std::vector<double> QELAutoColumnWidths(const std::vector<TQELColumnCell>& ACells, size_t AColumns, double ARoom,
+                                        bool AFill);
+
 // ---- Notes, field ranges, walkers and typed lists ---------------------------
 
 // One footnote or endnote in the notes sub-document.

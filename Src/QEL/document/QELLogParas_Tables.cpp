@@ -636,6 +636,105 @@ double TQELTable::CalculatedWidth() const
   }
 }
 
+std::vector<double> QELAutoColumnWidths(const std::vector<TQELColumnCell>& ACells, size_t AColumns, double ARoom,
+                                        bool AFill)
+{
+  auto sane = [](double V) { return std::isfinite(V) && V > 0 ? std::min(V, 1e7) : 0.0; };
+  std::vector<double> mins(AColumns, 0), maxs(AColumns, 0), owns(AColumns, 0);
+  std::vector<const TQELColumnCell*> spanning;
+  for (const TQELColumnCell& c : ACells) {
+    if (c.Col >= AColumns) continue;
+    if (c.Span > 1 && c.Col + 1 < AColumns) {
+      spanning.push_back(&c);
+      continue;
+    }
+    mins[c.Col] = std::max(mins[c.Col], sane(c.Min));
+    maxs[c.Col] = std::max({maxs[c.Col], sane(c.Max), sane(c.Min)});
+    owns[c.Col] = std::max(owns[c.Col], sane(c.Own));
+  }
+  // Spanning cells after the others, the narrower spans first: what they
+  // need beyond the columns they cover is shared evenly among those.
+  std::stable_sort(spanning.begin(), spanning.end(),
+                   [](const TQELColumnCell* A, const TQELColumnCell* B) { return A->Span < B->Span; });
+  for (const TQELColumnCell* c : spanning) {
+    const size_t to = std::min(AColumns, c->Col + c->Span);
+    const double n = double(to - c->Col);
+    auto widen = [&](std::vector<double>& AWidths, double ANeed) {
+      double have = 0;
+      for (size_t i = c->Col; i < to; ++i) have += AWidths[i];
+      if (ANeed > have)
+        for (size_t i = c->Col; i < to; ++i) AWidths[i] += (ANeed - have) / n;
+    };
+    widen(mins, sane(c->Min));
+    widen(maxs, std::max(sane(c->Max), sane(c->Min)));
+    widen(owns, sane(c->Own));
+  }
+  const double room = sane(ARoom);
+  double sumMin = 0;
+  for (size_t i = 0; i < AColumns; ++i) {
+    maxs[i] = std::max(maxs[i], mins[i]);
+    sumMin += mins[i];
+  }
+  std::vector<double> widths = mins;
+  if (sumMin >= room) {
+    // Not even the narrowest widths fit: the narrow columns keep theirs and
+    // the widest are cut to one width that fills the room, so that only
+    // what is widest (a nested table, a long word) gives way and the words
+    // of the other columns stay whole.
+    std::vector<double> sorted = mins;
+    std::sort(sorted.begin(), sorted.end());
+    double rest = room, cap = 0;
+    for (size_t k = 0; k < sorted.size(); ++k) {
+      const double open = double(sorted.size() - k);
+      if (sorted[k] * open >= rest) {
+        cap = rest / open;
+        break;
+      }
+      rest -= sorted[k];
+    }
+    for (double& w : widths) w = std::min(w, cap);
+    return widths;
+  }
+  double left = room - sumMin;
+  // Grows the columns AWhich answers for towards ATarget, in proportion to
+  // what each lacks, with what is left.
+  auto grow = [&](auto AWhich, const std::vector<double>& ATarget) {
+    double need = 0;
+    for (size_t i = 0; i < AColumns; ++i)
+      if (AWhich(i)) need += std::max(0.0, ATarget[i] - widths[i]);
+    if (need <= 0 || left <= 0) return;
+    const double share = std::min(1.0, left / need);
+    for (size_t i = 0; i < AColumns; ++i)
+      if (AWhich(i)) {
+        const double add = std::max(0.0, ATarget[i] - widths[i]) * share;
+        widths[i] += add;
+        left -= add;
+      }
+    left = std::max(left, 0.0);
+  };
+  grow([&](size_t i) { return owns[i] > 0; }, owns);
+  grow([&](size_t i) { return owns[i] <= 0; }, maxs);
+  if (AFill && left > 0) {
+    double weight = 0;
+    size_t open = 0;
+    for (size_t i = 0; i < AColumns; ++i)
+      if (owns[i] <= 0) {
+        weight += maxs[i];
+        ++open;
+      }
+    if (open == 0) {
+      // Only columns of their own width: they all widen alike.
+      double total = 0;
+      for (double w : widths) total += w;
+      for (double& w : widths) w += total > 0 ? left * w / total : left / double(AColumns);
+    } else {
+      for (size_t i = 0; i < AColumns; ++i)
+        if (owns[i] <= 0) widths[i] += weight > 0 ? left * maxs[i] / weight : left / double(open);
+    }
+  }
+  return widths;
+}
+
 void TQELTable::SetWidth(double AWidth)
 {
   for (const auto& row : FRows) {

@@ -77,12 +77,13 @@ bool BodyCellNeedsClosingPara(const W::TCT_BlockContents* AContent)
   return true;
 }
 
-// A cell's width in points when the cell states one (fixed, or a share of
-// a table whose width is known); 0 when it does not.
+// A cell's width in points when the cell states one (fixed, a share of a
+// table whose width is known, or the preferred width of an automatic cell,
+// as a web page's reader gives its cells); 0 when it does not.
 double BodyKnownCellWidth(const TQELTableCell* ACell)
 {
   const TQELTableCellProps* p = ACell->GetProps();
-  if (!p || (p->FWidthType != atwtPoints && p->FWidthType != atwtPercent)) return 0;
+  if (!p || (p->FWidthType != atwtPoints && p->FWidthType != atwtPercent && p->FWidthType != atwtAuto)) return 0;
   const double w = ACell->CalculatedWidth();
   return std::isfinite(w) && w > 0 ? w : 0;
 }

@@ -423,6 +423,64 @@ std::u16string ZoCSSStripComments(std::u16string_view S)
   return out;
 }
 
+// ---- Compound selectors ------------------------------------------------------------
+
+uint32_t ZoCSSSpecificity(uint32_t AIds, uint32_t AClasses, uint32_t ANames)
+{
+  return std::min(AIds, 1023u) << 20 | std::min(AClasses, 1023u) << 10 | std::min(ANames, 1023u);
+}
+
+uint32_t TZoCSSCompound::Specificity() const
+{
+  return ZoCSSSpecificity(uint32_t(Ids.size()), uint32_t(Classes.size() + Pseudos.size()), Tag.empty() ? 0 : 1);
+}
+
+TZoCSSCompound ZoCSSParseCompound(std::u16string_view AText)
+{
+  TZoCSSCompound c;
+  const std::u16string text = CssLower(AText);
+  auto identChar = [](char16_t C) {
+    return (C >= u'a' && C <= u'z') || (C >= u'0' && C <= u'9') || C == u'-' || C == u'_' || C >= 0x80;
+  };
+  size_t k = 0;
+  auto ident = [&]() {
+    const size_t b = k;
+    while (k < text.size() && identChar(text[k])) ++k;
+    return text.substr(b, k - b);
+  };
+  if (k < text.size() && text[k] == u'*') ++k;
+  else c.Tag = ident();
+  while (k < text.size() && !c.Never) {
+    const char16_t m = text[k++];
+    if (m == u'.' || m == u'#') {
+      std::u16string name = ident();
+      if (name.empty()) c.Never = true;
+      else (m == u'.' ? c.Classes : c.Ids).push_back(std::move(name));
+    } else if (m == u':' && k < text.size() && text[k] != u':') {
+      const std::u16string name = ident();
+      std::u16string argument;
+      if (k < text.size() && text[k] == u'(') {
+        const size_t close = text.find(u')', k);
+        if (close == std::u16string::npos) {
+          c.Never = true;
+          break;
+        }
+        argument = text.substr(k + 1, close - k - 1);
+        k = close + 1;
+      }
+      int32_t type = -1;
+      for (int32_t i = 1; i < ZoCSSPseudoTypeCount; ++i)
+        if (name == ZoCSSPseudoTypeNames[i]) type = i;
+      if (type < 0 || TZoCSSPseudoType(type) >= TZoCSSPseudoType::acptFirstLetter) c.Never = true;
+      else c.Pseudos.emplace_back(TZoCSSPseudoType(type), std::move(argument));
+    } else {
+      // An attribute selector, a pseudo element, an escape: not matched.
+      c.Never = true;
+    }
+  }
+  return c;
+}
+
 // ---- TZoCSSProperties -------------------------------------------------------------
 
 PZoCSSPropValue TZoCSSProperties::GetItems(int32_t AIndex) const
@@ -744,15 +802,55 @@ void TZoCSSSelectors::Clear()
 
 TZoCSSSelector* TZoCSS::AddSelector(const std::u16string& AName, const TZoCSSSelector* APropsOwner)
 {
-  return FSelectors.Add(AName, APropsOwner);
+  TZoCSSSelector* sel = FSelectors.Add(AName, APropsOwner);
+  sel->FOrder = uint32_t(FAll.size());
+  FAll.push_back(sel);
+  return sel;
 }
 
 TZoCSSSelector* TZoCSS::AddElementSelector(const std::u16string& AName, const TZoCSSSelector* APropsOwner)
 {
-  return FSelectors.Add(AName, APropsOwner);
+  return AddSelector(AName, APropsOwner);
 }
 
 TZoCSSSelector* TZoCSS::GetSelector(const std::u16string& AId) const { return FSelectors.GetItems(AId); }
+
+void TZoCSS::Index() const
+{
+  for (; FIndexed < FAll.size(); ++FIndexed) {
+    const TZoCSSSelector* sel = FAll[FIndexed];
+    const TZoCSSCompound& c = sel->FSubject;
+    if (c.Never) continue;
+    if (!c.Ids.empty()) FBuckets[u"#" + c.Ids[0]].push_back(sel);
+    else if (!c.Classes.empty()) FBuckets[u"." + c.Classes[0]].push_back(sel);
+    else if (!c.Tag.empty()) FBuckets[c.Tag].push_back(sel);
+    else FAnyElement.push_back(sel);
+  }
+}
+
+void TZoCSS::Candidates(std::u16string_view ATag, const std::vector<std::u16string>& AClasses,
+                        const std::vector<std::u16string>& AIds, std::vector<const TZoCSSSelector*>& AOut) const
+{
+  Index();
+  auto add = [&](std::u16string_view AKey) {
+    const auto it = FBuckets.find(AKey);
+    if (it != FBuckets.end()) AOut.insert(AOut.end(), it->second.begin(), it->second.end());
+  };
+  AOut.insert(AOut.end(), FAnyElement.begin(), FAnyElement.end());
+  add(ATag);
+  std::u16string key;
+  // An element naming a class or id twice meets its selectors once.
+  for (size_t i = 0; i < AClasses.size(); ++i)
+    if (std::find(AClasses.begin(), AClasses.begin() + std::ptrdiff_t(i), AClasses[i]) == AClasses.begin() + std::ptrdiff_t(i)) {
+      key = u"." + AClasses[i];
+      add(key);
+    }
+  for (size_t i = 0; i < AIds.size(); ++i)
+    if (std::find(AIds.begin(), AIds.begin() + std::ptrdiff_t(i), AIds[i]) == AIds.begin() + std::ptrdiff_t(i)) {
+      key = u"#" + AIds[i];
+      add(key);
+    }
+}
 
 void TZoCSS::DEBUG_Dump(int32_t& AIndent, TStringList& ALines) const
 {
@@ -845,6 +943,24 @@ size_t CssFindOutside(std::u16string_view S, size_t AFrom, std::u16string_view A
 // Conditional groups nested deeper than this are skipped with their rules.
 constexpr int32_t kCssMaxGroupDepth = 8;
 
+// The end of a rule's selector from AFrom: the first "{" or "}" outside
+// quotes, parentheses and brackets; npos when there is none (a "[" or "("
+// never closed holds the rest of the text).
+size_t CssPreludeEnd(std::u16string_view S, size_t AFrom)
+{
+  std::vector<char16_t> open;
+  return CssFindUnquoted(S, AFrom, [&](char16_t c) {
+    if (c == u'(' || c == u'[') {
+      open.push_back(c == u'(' ? u')' : u']');
+    } else if (!open.empty()) {
+      if (c == open.back()) open.pop_back();
+    } else if (c == u'{' || c == u'}') {
+      return true;
+    }
+    return false;
+  });
+}
+
 }  // namespace
 
 void TZoCSSParser::ParseRules(std::u16string_view AText, int32_t ADepth)
@@ -891,13 +1007,15 @@ void TZoCSSParser::ParseRules(std::u16string_view AText, int32_t ADepth)
       pos = close + 1;
       continue;
     }
-    // A rule: its selectors up to "{", its declarations up to the matching
-    // "}". Text with no "{" before the next "}" is no rule and is skipped.
+    // A rule: its selectors up to "{" (outside parentheses, brackets and
+    // quotes: a "[" holds all up to its "]"), its declarations up to the
+    // matching "}". Text with no "{" before the next "}" is no rule and is
+    // skipped.
     const size_t close0 = AText.find(u'}', pos);
-    const size_t open = AText.find(u'{', pos);
-    if (open == std::u16string_view::npos || (close0 != std::u16string_view::npos && close0 < open)) {
-      if (close0 == std::u16string_view::npos) break;  // text after the last "}" is ignored
-      pos = close0 + 1;
+    const size_t open = CssPreludeEnd(AText, pos);
+    if (open == std::u16string_view::npos || AText[open] == u'}') {
+      if (open == std::u16string_view::npos) break;  // text after the last "}" is ignored
+      pos = open + 1;
       continue;
     }
     size_t close = CssBlockEnd(AText, open);
@@ -1004,6 +1122,18 @@ void TZoCSSParser::DoSelector(std::u16string_view ASelector, std::u16string_view
   }
   FCurrSel = sel;
 
+  sel->FSubject = ZoCSSParseCompound(hasPseudo ? subject.substr(0, colon) : subject);
+  uint32_t ids = 0, classes = 0, names = 0;
+  auto count = [&](const TZoCSSCompound& ACompound) {
+    ids += uint32_t(ACompound.Ids.size());
+    classes += uint32_t(ACompound.Classes.size() + ACompound.Pseudos.size());
+    names += ACompound.Tag.empty() ? 0 : 1;
+  };
+  count(sel->FSubject);
+  // A pseudo element counts as a name, a pseudo class as a class.
+  if (sel->FPseudo >= TZoCSSPseudoType::acptFirstLetter) ++names;
+  else if (sel->FPseudo != TZoCSSPseudoType::acptNone) ++classes;
+
   // 6. The first selector of the group receives the declarations; the
   // others share its list.
   if (AFirst) {
@@ -1016,6 +1146,8 @@ void TZoCSSParser::DoSelector(std::u16string_view ASelector, std::u16string_view
   for (size_t i = parts.size() - 1; i-- > 0;) {
     comb = comb ? comb->AddParent(combs[i]) : sel->AddCombinator(combs[i]);
     const std::u16string_view part = parts[i];
+    comb->FCompound = ZoCSSParseCompound(part);
+    count(comb->FCompound);
     const size_t mark = part.find_last_of(u"#.");
     std::u16string_view element;
     if (mark == std::u16string_view::npos) {
@@ -1036,6 +1168,7 @@ void TZoCSSParser::DoSelector(std::u16string_view ASelector, std::u16string_view
     else
       comb->FTag = tag;
   }
+  sel->FSpecificity = ZoCSSSpecificity(ids, classes, names);
 }
 
 void TZoCSSParser::DoParams(std::u16string_view ADecls)
@@ -1046,9 +1179,14 @@ void TZoCSSParser::DoParams(std::u16string_view ADecls)
     if (k < ADecls.size() && ADecls[k] != u';') continue;
     std::u16string_view part = CssTrim(ADecls.substr(start, k - start));
     start = k + 1;
-    constexpr std::u16string_view important = u"!important";
-    if (part.size() >= important.size() && CssLower(part.substr(part.size() - important.size())) == important)
-      part.remove_suffix(important.size());
+    // "!important" (blanks allowed after "!") marks the values of the
+    // declaration.
+    bool important = false;
+    if (const size_t bang = part.rfind(u'!'); bang != std::u16string_view::npos &&
+                                              CssLower(CssTrim(part.substr(bang + 1))) == u"important") {
+      important = true;
+      part = CssTrim(part.substr(0, bang));
+    }
     const size_t colon = part.find(u':');
     if (colon == std::u16string_view::npos) continue;
     const std::u16string_view name = CssTrim(part.substr(0, colon));
@@ -1059,7 +1197,10 @@ void TZoCSSParser::DoParams(std::u16string_view ADecls)
     if (!((c0 >= u'a' && c0 <= u'z') || (c0 >= u'A' && c0 <= u'Z') || (c0 >= u'0' && c0 <= u'9'))) continue;
     const TZoCSSProp prop = G_CSSPropNames().Find(name);
     if (prop == zocpUNDEFINED) continue;
+    const int32_t before = FCurrSel->FProps->Count();
     DoValues(prop, std::u16string(value));
+    if (important)
+      for (int32_t i = before; i < FCurrSel->FProps->Count(); ++i) FCurrSel->FProps->GetItems(i)->Important = true;
   }
 }
 

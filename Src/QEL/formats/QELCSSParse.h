@@ -10,11 +10,17 @@
 //
 // The parser is a string-splitting parser, not a tokenizer. It knows rules,
 // comma-separated selector groups, the four combinators (with or without
-// blanks around them), class and id selectors, one pseudo class per
-// selector, "!important" (accepted and ignored), comments, the shorthand
-// properties, and the rules inside "@media" blocks whose query holds for the
-// screen (ZoCSSMediaMatches), inside "@supports" and "@layer" blocks; other
-// at-rules, attribute selectors and escapes are skipped. Matching selectors against elements and applying values is
+// blanks around them), compound selectors of an element name (or "*"),
+// classes and ids, one pseudo class per selector subject, "!important"
+// (kept on each value it marks), comments, the shorthand properties, and the
+// rules inside "@media" blocks whose query holds for the screen
+// (ZoCSSMediaMatches), inside "@supports" and "@layer" blocks; other
+// at-rules, attribute selectors and escapes are skipped. A rule's selector
+// runs to the first "{" outside parentheses, brackets and quotes (so a
+// sheet wrapped in "<![CDATA[ ... ]]>" is one rule that is no rule, as in a
+// browser). Each selector knows its specificity and its place in the order
+// of the sheets (TZoCSS numbers them as they are parsed); the cascade, which
+// matches selectors against elements and picks each property's value, is
 // the HTML reader's work.
 //
 // Promises on input: any text is accepted. Problems never raise and never
@@ -110,6 +116,7 @@ struct TZoCSSPropValue {
   int32_t ValInt = 0;
   float ValFloat = 0;
   bool ValBool = false;
+  bool Important = false;  // the declaration was marked "!important"
   std::u16string ValStr;
 };
 using PZoCSSPropValue = TZoCSSPropValue*;
@@ -197,6 +204,26 @@ class TZoCSSProperties {
 
 // ---- Selectors ---------------------------------------------------------------------
 
+// One compound selector as an element is matched against it: its element
+// name, ids, classes and pseudo classes, all lower case.
+struct TZoCSSCompound {
+  std::u16string Tag;  // empty (or "*" written): any element
+  std::vector<std::u16string> Ids, Classes;
+  // Pseudo classes with their argument ("nth-child", "2").
+  std::vector<std::pair<TZoCSSPseudoType, std::u16string>> Pseudos;
+  // It asks for what is never matched here (an attribute selector, a
+  // pseudo class of no known name, a pseudo element).
+  bool Never = false;
+  // Specificity: ids, then classes and pseudo classes, then element names.
+  uint32_t Specificity() const;
+};
+// Reads a compound ("div.note#top:first-child"); text it cannot read sets
+// Never.
+TZoCSSCompound ZoCSSParseCompound(std::u16string_view AText);
+// Specificity packed for comparing: ids x 2^20 + classes x 2^10 + names,
+// each count held below 2^10.
+uint32_t ZoCSSSpecificity(uint32_t AIds, uint32_t AClasses, uint32_t ANames);
+
 // How a compound relates to the selector on its right.
 enum TZoCSSCombinatorType : uint8_t { acctDescendant, acctChild, acctAdjSibling, acctSibling };
 // What a compound names.
@@ -225,9 +252,11 @@ class TZoCSSCombinator {
   // acstElementId: the whole compound ("p.note"); acstElement: empty.
   std::u16string FName;
   // The element of acstElement, acstElementClass and acstElementId. An
-  // element name outside the tag table leaves zotTEXT, which no element
-  // carries, so that compound matches nothing.
+  // element name outside the tag table leaves zotTEXT.
   int32_t FTag = zotTEXT;
+  // The compound as the cascade matches it (element names outside the tag
+  // table included).
+  TZoCSSCompound FCompound;
 };
 
 class TZoCSSSelector {
@@ -263,6 +292,12 @@ class TZoCSSSelector {
   TZoCSSPseudoType FPseudo = TZoCSSPseudoType::acptNone;
   std::u16string FArgument;            // the text between the pseudo class's parentheses
   std::unique_ptr<TZoCSSSelector> FLinked;  // the next rule with the same FName
+  // The subject compound as the cascade matches it (FName read; FPseudo
+  // is apart), the selector's specificity, and its place among all
+  // selectors of the sheets (TZoCSS counts them).
+  TZoCSSCompound FSubject;
+  uint32_t FSpecificity = 0;
+  uint32_t FOrder = 0;
 
  private:
   std::shared_ptr<TZoCSSProperties> FPropsHolder;
@@ -300,15 +335,30 @@ class TZoCSS {
   TZoCSS(const TZoCSS&) = delete;
   TZoCSS& operator=(const TZoCSS&) = delete;
 
+  // Both number the new selector after all selectors added before.
   TZoCSSSelector* AddSelector(const std::u16string& AName, const TZoCSSSelector* APropsOwner);
   TZoCSSSelector* AddElementSelector(const std::u16string& AName, const TZoCSSSelector* APropsOwner);
   // The selector stored under lower-case AId (the head of its chain), nil
   // when none.
   TZoCSSSelector* GetSelector(const std::u16string& AId) const;
+  // The selectors whose subject may match an element named ATag (lower
+  // case) of the classes and ids given (lower case): each selector is met
+  // under one of its subject's ids, classes or element name (or under any
+  // element), so every selector that matches is among them, once.
+  void Candidates(std::u16string_view ATag, const std::vector<std::u16string>& AClasses,
+                  const std::vector<std::u16string>& AIds, std::vector<const TZoCSSSelector*>& AOut) const;
   // "CSS" and an indented listing of every selector and value (diagnostics).
   void DEBUG_Dump(int32_t& AIndent, TStringList& ALines) const;
 
   TZoCSSSelectors FSelectors;
+
+ private:
+  void Index() const;
+  std::vector<TZoCSSSelector*> FAll;  // in order
+  // Candidates by "#id", ".class" or element name; those of any element.
+  mutable std::map<std::u16string, std::vector<const TZoCSSSelector*>, std::less<>> FBuckets;
+  mutable std::vector<const TZoCSSSelector*> FAnyElement;
+  mutable size_t FIndexed = 0;  // selectors of FAll in the buckets
 };
 
 // A plain, not owning list of selectors.

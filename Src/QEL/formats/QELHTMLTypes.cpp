@@ -1,5 +1,6 @@
 #include "QEL/formats/QELHTMLTypes.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Platform/QELException.h"
@@ -645,6 +646,134 @@ bool QELHtmlEntityChar(std::u16string_view AName, char16_t& AChar)
   if (i < 0) return false;
   AChar = char16_t(table.Values(i));
   return true;
+}
+
+// ---- Character references ----------------------------------------------------------
+
+namespace {
+
+// Names that need no ";" (the web's legacy list): the Latin-1 names and
+// "quot", "amp", "lt", "gt" (the first 100 of the entity table) and the
+// upper-case forms of six of them, which count with a ";" as well.
+constexpr size_t kHtmlLegacyInTable = 100;
+constexpr struct {
+  std::u16string_view Name;
+  char16_t Char;
+} kHtmlUpperLegacy[] = {{u"AMP", u'&'}, {u"COPY", 0x00A9}, {u"GT", u'>'},
+                        {u"LT", u'<'},  {u"QUOT", u'"'},  {u"REG", 0x00AE}};
+
+// The character of a name: any entity with AWithSemicolon, else only
+// those of the legacy list.
+bool HtmlRefChar(std::u16string_view AName, bool AWithSemicolon, char16_t& AChar)
+{
+  const TQELHtmlNameTable& table = G_QELHHTMLEnteties();
+  const int32_t i = table.IndexOfExact(AName);
+  if (i >= 0 && (AWithSemicolon || size_t(i) < kHtmlLegacyInTable)) {
+    AChar = char16_t(table.Values(i));
+    return true;
+  }
+  for (const auto& u : kHtmlUpperLegacy)
+    if (u.Name == AName) {
+      AChar = u.Char;
+      return true;
+    }
+  if (AWithSemicolon && AName == u"apos") {
+    AChar = u'\'';
+    return true;
+  }
+  return false;
+}
+
+bool HtmlRefAlnum(char16_t C) { return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
+
+// What numbers 0x80..0x9F stand for: the Windows-1252 characters of those
+// bytes (0 where the code page has none and the number stays).
+constexpr char16_t kHtmlC1[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void HtmlRefAppend(std::u16string& S, uint32_t C)
+{
+  // Control characters other than the white space ones are no text.
+  if ((C < 0x20 && C != u'\t' && C != u'\n' && C != u'\f' && C != u'\r') || C == 0x7F) return;
+  if (C > 0xFFFF) {
+    C -= 0x10000;
+    S.push_back(char16_t(0xD800 + (C >> 10)));
+    S.push_back(char16_t(0xDC00 + (C & 0x3FF)));
+  } else {
+    S.push_back(char16_t(C));
+  }
+}
+
+}  // namespace
+
+std::u16string QELHtmlDecodeReferences(std::u16string_view S, bool AInAttribute)
+{
+  std::u16string r;
+  if (S.find(u'&') == std::u16string_view::npos) return std::u16string(S);
+  r.reserve(S.size());
+  size_t i = 0;
+  while (i < S.size()) {
+    const char16_t c = S[i];
+    if (c != u'&') {
+      r.push_back(c);
+      ++i;
+      continue;
+    }
+    size_t k = i + 1;
+    if (k < S.size() && S[k] == u'#') {
+      // A number, decimal or after "x" hexadecimal; the ";" may be missing.
+      ++k;
+      const bool hex = k < S.size() && (S[k] == u'x' || S[k] == u'X');
+      if (hex) ++k;
+      const size_t d0 = k;
+      uint32_t v = 0;
+      for (; k < S.size(); ++k) {
+        const char16_t d = S[k];
+        uint32_t digit;
+        if (d >= u'0' && d <= u'9') digit = d - u'0';
+        else if (hex && d >= u'a' && d <= u'f') digit = d - u'a' + 10;
+        else if (hex && d >= u'A' && d <= u'F') digit = d - u'A' + 10;
+        else break;
+        v = std::min<uint32_t>(v * (hex ? 16 : 10) + digit, 0x110000u);
+      }
+      if (k == d0) {
+        r.push_back(c);
+        ++i;
+        continue;
+      }
+      if (k < S.size() && S[k] == u';') ++k;
+      if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) v = 0xFFFD;
+      else if (v >= 0x80 && v <= 0x9F && kHtmlC1[v - 0x80]) v = kHtmlC1[v - 0x80];
+      HtmlRefAppend(r, v);
+      i = k;
+      continue;
+    }
+    // A name: the whole run of letters and digits before a ";", else the
+    // longest start of it that the legacy list holds.
+    size_t e = k;
+    while (e < S.size() && e - k < 32 && HtmlRefAlnum(S[e])) ++e;
+    char16_t ch = 0;
+    if (e > k && e < S.size() && S[e] == u';' && HtmlRefChar(S.substr(k, e - k), true, ch)) {
+      r.push_back(ch);
+      i = e + 1;
+      continue;
+    }
+    size_t n = e;
+    while (n > k + 1 && !HtmlRefChar(S.substr(k, n - k), false, ch)) --n;
+    // In an attribute value a name followed by "=", a letter or a digit is
+    // text ("?a=1&copy=2").
+    const bool found = n > k + 1;
+    if (found && !(AInAttribute && n < S.size() && (S[n] == u'=' || HtmlRefAlnum(S[n])))) {
+      r.push_back(ch);
+      i = n;
+      continue;
+    }
+    r.push_back(c);
+    ++i;
+  }
+  return r;
 }
 
 // ---- Colours and encoding -------------------------------------------------------------

@@ -161,6 +161,15 @@ int32_t QELHtmlAttributeId(std::u16string_view AName);
 // The character of an entity name compared exactly ("amp" without "&" and
 // ";"); False and AChar untouched when the name is not an entity.
 bool QELHtmlEntityChar(std::u16string_view AName, char16_t& AChar);
+// S with its character references decoded as a browser decodes them: a
+// number, decimal or "x" and hexadecimal, with or without ";" (0, one past
+// U+10FFFF and surrogates give U+FFFD, 0x80..0x9F the Windows-1252
+// character of that byte, a control character other than white space
+// nothing); an entity name with ";"; without ";" the longest name of the
+// web's legacy list the text starts with ("&copy 2019", "&ampx" gives "&x").
+// With AInAttribute a name without ";" followed by "=", a letter or a digit
+// stays text. Anything else stays as written.
+std::u16string QELHtmlDecodeReferences(std::u16string_view S, bool AInAttribute);
 
 // ---- Colours and encoding -------------------------------------------------------------
 

@@ -8,8 +8,8 @@
 #include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
-#include "QEL/formats/QELCSSParse.h"
 #include "QEL/foundation/QELHTMLUtils.h"
+#include "QEL/xml/xpgQELPHtmlText.h"
 #include "QEL/xml/xpgQELPUtils.h"
 #include "QEL/xml/xpgQELPXMLUtils.h"
 
@@ -231,7 +231,7 @@ bool TXpgHtmlDOMNode::HasAttr(std::u16string_view AName) const
 
 // ---- TQELHtmlDOM -------------------------------------------------------------------
 
-TQELHtmlDOM::TQELHtmlDOM(TZoCSS* ACSS) : FCSS(ACSS)
+TQELHtmlDOM::TQELHtmlDOM()
 {
   RecreateRoot();
   FPreserveSpaces = true;
@@ -320,6 +320,8 @@ int64_t TQELHtmlDOM::LoadFromStreamHtml(TStream& AStream)
   FDoctype.clear();
   FIgnoreEmptyEnd = false;
   FLeadText.clear();
+  FRawOpen.clear();
+  FRawBytes = 0;
   // The encoding is decided once, from all the bytes, and the tokenizer
   // reads the page as UTF-8: tags, attributes and text alike.
   const std::string bytes = AStream.ReadRemaining();
@@ -354,6 +356,14 @@ int64_t TQELHtmlDOM::LoadFromStreamHtml(TStream& AStream)
   const int64_t read = TXpgSimpleDOM::LoadFromStreamHtml(ms);
   AddLeadText();
   return read;
+}
+
+bool TQELHtmlDOM::UnclosedRawText(std::u16string& AName, size_t& ABytes) const
+{
+  if (FRawOpen.empty()) return false;
+  AName = FRawOpen;
+  ABytes = FRawBytes;
+  return true;
 }
 
 void TQELHtmlDOM::AddLeadText()
@@ -393,11 +403,19 @@ void TQELHtmlDOM::BeginTag()
   MakeLowercase(FTag);
   const std::string_view rawTag = FTag.View();
   const bool isVoid = DomIsVoidTag(rawTag);
+  const TXpgHtmlText textKind = XpgHtmlTextOf(rawTag);
+  FRawOpen.clear();
+  if (textKind != TXpgHtmlText::Data) {
+    FRawOpen = Tag();
+    FRawBytes = FText.Length();
+  }
   if (FSkipDepth > 0 || int32_t(FStack.size()) > GetMaxDepth()) {
-    // Past the depth cap no element is added; the text still is, at the cap.
+    // Past the depth cap no element is added; the text still is, at the cap
+    // (not that of a script, a style sheet and the like).
     if (FSkipDepth == 0) DepthLimitSkips(false);
-    if (FHasText) AddText(Current(), DecodeRaw(FText.View()));
-    if (isVoid || IsEmptyElement()) FIgnoreEmptyEnd = IsEmptyElement();
+    const bool shown = textKind == TXpgHtmlText::Data || rawTag == "textarea" || rawTag == "xmp" || rawTag == "plaintext";
+    if (FHasText && shown) AddText(Current(), DecodeRaw(FText.View()));
+    if (isVoid || (IsEmptyElement() && textKind == TXpgHtmlText::Data)) FIgnoreEmptyEnd = IsEmptyElement();
     else ++FSkipDepth;
     return;
   }
@@ -407,9 +425,14 @@ void TQELHtmlDOM::BeginTag()
   auto* node = static_cast<TXpgHtmlDOMNode*>(parent->AddChild(q));
   node->FHtmlTag = uint8_t(DomTagIdOf(q));
   node->FIndex = parent->FECount++;
-  for (int32_t i = 0; i < FAttrList.Count(); ++i) {
+  node->FVoid = isVoid;
+  // Values as written (the attribute list decodes XML's references
+  // only), with line ends folded and the page's references decoded.
+  std::u16string raw;
+  for (int32_t i = 0; i < FAttrList.Count() && i < FAttrCount; ++i) {
     const std::u16string& name = FAttrList.GetAttributes(i);
-    std::u16string v = FAttrList.GetValues(i);
+    XpgDecodeText(FAttributes[size_t(i)].Value.View(), xdfLineEnds, raw, nullptr);
+    std::u16string v = QELHtmlDecodeReferences(raw, true);
     HtmlCheckText(v);
     node->FAttributes.Add(name, v, GetAttributeId(DomLowerStr(name)));
   }
@@ -426,6 +449,7 @@ void TQELHtmlDOM::BeginTag()
 void TQELHtmlDOM::EndTag()
 {
   AddLeadText();
+  FRawOpen.clear();
   if (IsEmptyElement() && FIgnoreEmptyEnd) {
     FIgnoreEmptyEnd = false;
     return;
@@ -483,16 +507,11 @@ void TQELHtmlDOM::EndTag()
 void TQELHtmlDOM::Comment()
 {
   AddLeadText();
+  FRawOpen.clear();
   const std::string_view raw = FComment.View();
   const std::u16string text = DomTrimStr(DecodeRaw(raw));
   if (FDoctype.empty() && text.size() >= 7 && DomSameNoCase(std::u16string_view(text).substr(0, 7), u"doctype"))
     FDoctype = text;
-  // (A style sheet for other media is not the screen's.)
-  if (Current()->FHtmlTag == zotSTYLE && FCSS &&
-      (!Current()->HasAttr(u"media") || ZoCSSMediaMatches(Current()->Attr(u"media")))) {
-    TZoCSSParser parser(FCSS);
-    parser.Parse(text);
-  }
   // The text between a comment (or a conditional marker such as
   // "<![endif]>") and the next tag belongs to the current element.
   if (FHasText) AddText(Current(), DecodeRaw(FText.View()));
@@ -501,6 +520,7 @@ void TQELHtmlDOM::Comment()
 void TQELHtmlDOM::Declaration()
 {
   AddLeadText();
+  FRawOpen.clear();
   // A processing instruction ("<?php ... ?>") shows nothing in a page; the
   // text after it up to the next tag does, like the text after a comment.
   if (FHasText) AddText(Current(), DecodeRaw(FText.View()));

@@ -20,15 +20,18 @@
 //   follows a child element's end tag is a text node between the children.
 // - The page is decoded in one encoding, decided once from all its bytes
 //   (QELHtmlDecideEncoding: byte-order mark, then meta, then XML
-//   declaration, then a guess). Character references are left for the
-//   reader.
+//   declaration, then a guess), and then tokenized: the content of
+//   "script", "style", "textarea", "title", "noscript" ... is raw text up
+//   to the element's own end tag, comments end as a browser ends them.
+//   Character references in attribute values are decoded here (as a
+//   browser decodes them in values), those of text are left for the reader.
 // - A comment whose text starts with "DOCTYPE" (markup declarations come as
-//   comments) is kept as the document type; a comment inside "style" is
-//   parsed as a style sheet into the borrowed TZoCSS.
+//   comments) is kept as the document type.
 //
 // Depth is capped at the tokenizer reader's limit: start tags deeper than
-// that add no element, their text is added at the cap and their end tags
-// are swallowed. The builder never rejects a document.
+// that add no element, their text is added at the cap (not the raw text of
+// an element a browser never shows) and their end tags are swallowed. The
+// builder never rejects a document.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +41,6 @@
 #include "QEL/formats/QELHTMLTypes.h"
 #include "QEL/formats/QELHtmlEncoding.h"
 #include "QEL/xml/xpgQELPSimpleDOM.h"
-
-class TZoCSS;
 
 class TXpgHtmlDOMNode : public TXpgDOMNode {
  public:
@@ -77,12 +78,14 @@ class TXpgHtmlDOMNode : public TXpgDOMNode {
   int32_t FECount = 0;     // element children added so far
   int32_t FIndex = -1;     // position among the parent's element children
   bool FIsText = false;
+  // An element that never has content ("br", "img" ...): its FContent is
+  // the text after it.
+  bool FVoid = false;
 };
 
 class TQELHtmlDOM : public TXpgSimpleDOM {
  public:
-  // ACSS (borrowed, may be nil) receives the style sheets found in comments.
-  explicit TQELHtmlDOM(TZoCSS* ACSS);
+  TQELHtmlDOM();
   ~TQELHtmlDOM() override;
 
   // Decides the page's encoding from all its bytes, then reads the page in
@@ -101,8 +104,11 @@ class TQELHtmlDOM : public TXpgSimpleDOM {
   const std::u16string& Doctype() const { return FDoctype; }
   // The encoding the last load decided on.
   const TQELHtmlEncoding& Encoding() const { return FEncoding; }
+  // The raw-text element whose end tag the page never gave, so that the
+  // rest of the page is its text: its name and the bytes from its start
+  // tag to the end; false when there is none.
+  bool UnclosedRawText(std::u16string& AName, size_t& ABytes) const;
 
-  TZoCSS* FCSS;
   std::u16string FDoctype;
 
  private:
@@ -126,4 +132,8 @@ class TQELHtmlDOM : public TXpgSimpleDOM {
   std::u16string FLeadText;
   bool FIgnoreEmptyEnd = false;  // the next "<x/>" end belongs to a void element
   TQELHtmlEncoding FEncoding;
+  // The raw-text element of the last start tag while no other event has
+  // come after it (its end tag has not), with the bytes of its text.
+  std::u16string FRawOpen;
+  size_t FRawBytes = 0;
 };

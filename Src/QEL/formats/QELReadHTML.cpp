@@ -10,6 +10,7 @@
 #include "Platform/QELLimits.h"
 #include "Platform/Streams.h"
 #include "Platform/StringList.h"
+#include "Platform/Unicode.h"
 #include "QEL/document/QELDocumentHelpers.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -179,9 +180,10 @@ bool RhIsNeverShown(const TXpgHtmlDOMNode* ANode)
 
 // Elements a browser shows apart from the words around them though they
 // stand in a line: a picture drawn in the page, a formula and the tokens of
-// its presentation. A blank stands on each side.
+// its presentation, a text field's box. A blank stands on each side.
 bool RhIsSpacedApart(const TXpgHtmlDOMNode* ANode)
 {
+  if (ANode->FHtmlTag == zotTEXTAREA) return true;
   if (ANode->FHtmlTag != 255) return false;
   static constexpr std::u16string_view kNames[] = {u"svg", u"math", u"mi", u"mn", u"mo", u"ms", u"mtext"};
   for (std::u16string_view n : kNames)
@@ -198,6 +200,12 @@ bool RhDisplayIs(const TZoCSSPropValue* AValue, std::initializer_list<std::u16st
   for (std::u16string_view n : ANames)
     if (v == n) return true;
   return false;
+}
+
+// A display given as a keyword: true when it is AKeyword.
+bool RhDisplayIs(const TZoCSSPropValue* AValue, TZoCSSValue AKeyword)
+{
+  return AValue && AValue->ValType == acvtInteger && AValue->ValUnit == AKeyword;
 }
 
 // Displays that make an element a block: its start and end break the line
@@ -365,74 +373,6 @@ bool RhLeadingFloat(std::u16string_view S, double& AValue)
   return true;
 }
 
-void RhAppendCodePoint(std::u16string& S, uint32_t C)
-{
-  if (C > 0xFFFF) {
-    C -= 0x10000;
-    S.push_back(char16_t(0xD800 + (C >> 10)));
-    S.push_back(char16_t(0xDC00 + (C & 0x3FF)));
-  } else {
-    S.push_back(char16_t(C));
-  }
-}
-
-// Character references decoded left to right. A number gives its character
-// (a surrogate pair above U+FFFF; an unreadable one "_"); a known name its
-// character; an unknown reference stays as written and decoding goes on; a
-// control character's number gives nothing.
-std::u16string RhDecodeReferences(const std::u16string& S)
-{
-  if (S.find(u'&') == std::u16string::npos) return S;
-  std::u16string r;
-  r.reserve(S.size());
-  size_t i = 0;
-  while (i < S.size()) {
-    const char16_t c = S[i];
-    if (c != u'&') {
-      r.push_back(c);
-      ++i;
-      continue;
-    }
-    // A name runs up to ";"; names are short, so a far ";" is no reference.
-    size_t semi = i + 1;
-    while (semi < S.size() && semi - i <= 33 && S[semi] != u';' && S[semi] != u'&' && !RhIsWs(S[semi])) ++semi;
-    if (semi >= S.size() || S[semi] != u';' || semi == i + 1) {
-      r.push_back(c);
-      ++i;
-      continue;
-    }
-    const std::u16string_view name(S.data() + i + 1, semi - i - 1);
-    if (name[0] == u'#') {
-      const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');
-      uint32_t v = 0;
-      bool ok = name.size() > (hex ? 2u : 1u);
-      for (size_t k = hex ? 2 : 1; ok && k < name.size(); ++k) {
-        const char16_t d = name[k];
-        uint32_t digit;
-        if (d >= u'0' && d <= u'9') digit = d - u'0';
-        else if (hex && d >= u'a' && d <= u'f') digit = d - u'a' + 10;
-        else if (hex && d >= u'A' && d <= u'F') digit = d - u'A' + 10;
-        else {
-          ok = false;
-          break;
-        }
-        v = std::min<uint32_t>(v * (hex ? 16 : 10) + digit, 0x110000u);
-      }
-      if (!ok || v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) r.push_back(u'_');
-      else if (v >= 0x80 || !RhIsControl(char16_t(v))) RhAppendCodePoint(r, v);
-    } else {
-      char16_t ch = 0;
-      if (QELHtmlEntityChar(name, ch)) r.push_back(ch);
-      else if (name == u"apos") r.push_back(u'\'');
-      else {
-        r.append(S, i, semi - i + 1);
-      }
-    }
-    i = semi + 1;
-  }
-  return r;
-}
-
 TQELPapTextAlign RhGetAttrAlign(std::u16string_view A)
 {
   if (RhEqNoCase(A, u"right")) return zoptaRight;
@@ -500,61 +440,6 @@ TST_Border RhBorderStyleOf(const TZoCSSPropValue* V)
 
 bool RhIsColorValue(const TZoCSSPropValue* V) { return V->ValType == acvtInteger && V->ValUnit == zocvCOLOR; }
 
-// Removes every block of raw text a browser does not show: "<script"
-// through "</script>" and "<noscript" through "</noscript>" (any case; a
-// browser running scripts reads a noscript's content as text it never
-// shows). A block without its end tag runs to the end of the page; the
-// characters it takes are counted in ADropped.
-std::string RhStripRawText(const std::string& ABytes, const char* AName, size_t& ADropped)
-{
-  auto findNoCase = [&](const std::string& ANeedle, size_t AFrom) {
-    const size_t n = ANeedle.size();
-    for (size_t i = ABytes.find(ANeedle[0], AFrom); i != std::string::npos && i + n <= ABytes.size();
-         i = ABytes.find(ANeedle[0], i + 1)) {
-      size_t k = 1;
-      while (k < n && char(std::tolower(uint8_t(ABytes[i + k]))) == ANeedle[k]) ++k;
-      if (k == n) return i;
-    }
-    return std::string::npos;
-  };
-  const std::string open = std::string("<") + AName, close = std::string("</") + AName + ">";
-  std::string out;
-  size_t from = 0;
-  while (true) {
-    size_t s = findNoCase(open, from);
-    // "<scripts" or "<noscripted" name other elements.
-    while (s != std::string::npos && s + open.size() < ABytes.size() &&
-           std::isalnum(uint8_t(ABytes[s + open.size()])))
-      s = findNoCase(open, s + 1);
-    if (s == std::string::npos) break;
-    out.append(ABytes, from, s - from);
-    const size_t e = findNoCase(close, s);
-    if (e == std::string::npos) {
-      ADropped += ABytes.size() - s;
-      return out;
-    }
-    // An empty comment stands in its place, so that a "<" before it never
-    // makes a tag of the text after it.
-    out += "<!---->";
-    from = e + close.size();
-  }
-  if (from == 0) return ABytes;
-  out.append(ABytes, from, std::string::npos);
-  return out;
-}
-
-std::string RhReadAll(TStream& AStream)
-{
-  std::string r;
-  char chunk[65536];
-  while (true) {
-    const int64_t n = AStream.Read(chunk, sizeof chunk);
-    if (n <= 0) break;
-    r.append(chunk, size_t(n));
-  }
-  return r;
-}
-
 std::u16string RhExtOf(const std::u16string& APath)
 {
   const size_t dot = APath.rfind(u'.');
@@ -587,6 +472,69 @@ bool RhDataPicture(const std::u16string& ASrc, std::string& ABytes, std::u16stri
     if (ASrc[i] < 0x80) text.push_back(char(ASrc[i]));
   ABytes = XPGDecodeBase64(text);
   return !ABytes.empty();
+}
+
+// The narrowest and widest width in points a cell's content asks for, as
+// estimated from it: a character half its size wide, the widest word (or
+// picture, or nested table) the narrowest width, the longest line of a
+// paragraph the widest.
+void RhEstimateCellWidths(const TQELTableCell* ACell, double& AMin, double& AMax)
+{
+  AMin = AMax = 0;
+  std::vector<const TQELLogParas*> work{ACell->GetParas()};
+  while (!work.empty()) {
+    const TQELLogParas* paras = work.back();
+    work.pop_back();
+    if (!paras) continue;
+    for (int32_t i = 0; i < paras->Count(); ++i) {
+      const TQELLogParaItem* item = paras->GetItems(i);
+      if (item->Type_() == alptTable) {
+        const auto* t = static_cast<const TQELTable*>(item);
+        double widest = t->GetTAPX()->GetWidthType() == atwtPoints ? t->GetTAPX()->GetWidth() : 0;
+        for (int32_t r = 0; r < t->Count(); ++r) {
+          double w = 0;
+          for (int32_t c = 0; c < t->GetRows(r)->Count(); ++c) {
+            const TQELTableCellProps* p = t->GetRows(r)->GetCells(c)->GetProps();
+            if (p && p->FWidthType != atwtPercent) w += std::max(0.0, p->FWidth);
+          }
+          widest = std::max(widest, w);
+        }
+        AMin = std::max(AMin, widest);
+        AMax = std::max(AMax, widest);
+        continue;
+      }
+      const auto* para = static_cast<const TQELLogPara*>(item);
+      double line = 0, word = 0;
+      for (int32_t k = 0; k < para->Count(); ++k) {
+        const TQELCharRun* run = para->GetItems(k);
+        const TQELCHPX* chpx = run->GetCHPX();
+        const double em = chpx ? std::clamp(chpx->GetSize(), 1.0, 1638.0) : 12.0;
+        if (run->Type_() == acrtGraphic) {
+          const TQELGraphicObj* g = static_cast<const TQELCharRunGraphic*>(run)->GetGraphic();
+          const double w = g ? std::clamp(g->GetWidth(), 0.0, 1e5) : 0;
+          word += w;
+          line += w;
+        } else if (run->Type_() == acrtBreak) {
+          AMax = std::max(AMax, line);
+          AMin = std::max(AMin, word);
+          line = word = 0;
+        } else {
+          for (char16_t ch : run->GetRawText()) {
+            line += em / 2;
+            if (ch == u' ' || ch == u'\t') {
+              AMin = std::max(AMin, word);
+              word = 0;
+            } else {
+              word += em / 2;
+            }
+          }
+        }
+      }
+      AMin = std::max(AMin, word);
+      AMax = std::max(AMax, line);
+    }
+  }
+  AMax = std::max(AMax, AMin);
 }
 
 }  // namespace
@@ -736,27 +684,30 @@ void TQELReadHTML::DoLoad(TStream& AStream, bool AAppend)
   FHeaderHeight = FFooterHeight = 0;
   FLists.clear();
   FPendingSpace = false;
+  FCascade = TRhCascade();
+  FKeys.clear();
+  FLinkedIds.clear();
+  FPendingTargets.clear();
   FFlatTables = 0;
   FTablesFlatSaid = false;
   // Content a limit skips is said in the document's error collector.
   TQELLimitDropReport dropped([errors = FDoc->GetErrors()](TQELLimit, const std::u16string& AText) {
     if (errors) errors->Message(AText);
   });
-  // Script text is no content, and its "<" would make tags of it; a
-  // noscript's content is text a browser running scripts never shows.
-  size_t rawDropped = 0;
-  const std::string bytes =
-      RhStripRawText(RhStripRawText(RhReadAll(AStream), "script", rawDropped), "noscript", rawDropped);
-  if (rawDropped > 0)
+  TQELHtmlDOM dom;
+  dom.LoadFromStreamHtml(AStream);
+  // A script (or another element whose raw text a browser never shows)
+  // without its end tag takes the rest of the page as its text.
+  std::u16string rawName;
+  size_t rawBytes = 0;
+  if (dom.UnclosedRawText(rawName, rawBytes) && rawName != u"textarea" && rawName != u"xmp" && rawName != u"plaintext")
     if (TQELErrorManager* errors = FDoc->GetErrors())
-      errors->Warning(u"A script or noscript element of the page is never closed: the " + IntToStr(int64_t(rawDropped)) +
-                          u" bytes from its start to the end of the page are not read (a browser shows none of them)",
+      errors->Warning(u"A " + rawName + u" element of the page is never closed: the " + IntToStr(int64_t(rawBytes)) +
+                          u" bytes after its start tag to the end of the page are its text (a browser shows none of it)",
                       QELHtmlWarnUnclosedRawText);
-  TReadOnlyMemoryStream ms(bytes.data(), int64_t(bytes.size()));
-  TQELHtmlDOM dom(FCSS.get());
-  dom.LoadFromStreamHtml(ms);
 
   TNode* root = dom.Root();
+  CollectPageLinks(root);
   TNode* html = nullptr;
   for (int32_t i = 0; i < root->Count() && !html; ++i)
     if (root->GetItems(i)->FHtmlTag == zotHTML) html = root->GetItems(i);
@@ -831,7 +782,7 @@ void TQELReadHTML::ReadHead(TNode* AHead)
         break;
       case zotSTYLE: ReadStyleElement(n); break;
       case zotTITLE:
-        if (FTitle.empty()) FTitle = RhTrim(RhDecodeReferences(n->FContent));
+        if (FTitle.empty()) FTitle = RhTrim(QELHtmlDecodeReferences(n->FContent, false));
         break;
       default:
         for (int32_t k = n->Count(); k-- > 0;)
@@ -907,6 +858,8 @@ void TQELReadHTML::BeginBODY(TNode* ABody, bool AAppend, const std::vector<TNode
     PopProps();
     for (TNode* n : AAfter) DoElement(n);
     AddCharRun();
+    // A linked element with nothing after it: its bookmark ends the page.
+    if (!FPendingTargets.empty()) PlaceTargets(CurrPara());
     if (FMissingPictures > 0)
       if (TQELErrorManager* errors = FDoc->GetErrors())
         errors->Message(IntToStr(FMissingPictures) + (FMissingPictures == 1 ? u" picture" : u" pictures") +
@@ -930,7 +883,7 @@ void TQELReadHTML::PushProps()
   FCHPXStack->Push(FCurrCHPX.get());
   FPAPXStack->Push(FCurrPAPX.get());
   FBrdrsStack->Push(FCurrBrdrs.get());
-  FSpaceStack.push_back(uint8_t(uint8_t(FWhiteSpace) | (FSpaceRun ? 0x80 : 0)));
+  FSpaceStack.push_back({FWhiteSpace, FSpaceRun, FInvisible, FLiteral, FTransform});
 }
 
 void TQELReadHTML::PopProps()
@@ -939,8 +892,12 @@ void TQELReadHTML::PopProps()
   FPAPXStack->Pop(FCurrPAPX.get());
   FBrdrsStack->Pop(FCurrBrdrs.get());
   if (!FSpaceStack.empty()) {
-    FWhiteSpace = TRhWhiteSpace(FSpaceStack.back() & 0x7F);
-    FSpaceRun = (FSpaceStack.back() & 0x80) != 0;
+    const TRhFlowSaved& saved = FSpaceStack.back();
+    FWhiteSpace = saved.WhiteSpace;
+    FSpaceRun = saved.SpaceRun;
+    FInvisible = saved.Invisible;
+    FLiteral = saved.Literal;
+    FTransform = saved.Transform;
     FSpaceStack.pop_back();
   }
 }
@@ -969,6 +926,12 @@ void TQELReadHTML::DoTEXT(TNode* ANode)
 
 void TQELReadHTML::AddCharRun()
 {
+  // Text of visibility hidden takes no place; the blank waiting before it
+  // waits for the text after it.
+  if (FInvisible) {
+    FCurrText.clear();
+    return;
+  }
   if (FWhiteSpace != TRhWhiteSpace::Normal) DoAddCharRunKept();
   else DoAddCharRun();
 }
@@ -1001,7 +964,7 @@ void TQELReadHTML::DoAddCharRun()
     FCurrText = c;
     return;
   }
-  std::u16string text = RhDecodeReferences(c);
+  std::u16string text = QELHtmlDecodeReferences(c, false);
   TQELLogPara* para = CurrPara();
   TQELCharRuns* runs = para->GetCharRuns();
   if (!text.empty() && text[0] == u' ') {
@@ -1035,13 +998,17 @@ void TQELReadHTML::DoAddCharRun()
 
 void TQELReadHTML::AddTextRuns(const std::u16string& AText, bool AKeepLines)
 {
+  // Text of visibility hidden takes no place here.
+  if (FInvisible) return;
   size_t start = 0;
   for (size_t i = 0; i <= AText.size(); ++i) {
     const bool end = i == AText.size();
     if (!end && AText[i] != u'\t' && !(AKeepLines && AText[i] == u'\n')) continue;
     if (i > start) AddTextRun(AText.substr(start, i - start));
     if (end) break;
-    TQELCharRuns* runs = CurrPara()->GetCharRuns();
+    TQELLogPara* para = CurrPara();
+    PlaceTargets(para);
+    TQELCharRuns* runs = para->GetCharRuns();
     TQELCharRun* run = nullptr;
     if (AText[i] == u'\t') run = runs->AddTab();
     else run = runs->AddBreak(acrbtLineBreak);
@@ -1052,7 +1019,10 @@ void TQELReadHTML::AddTextRuns(const std::u16string& AText, bool AKeepLines)
 
 void TQELReadHTML::AddTextRun(const std::u16string& AText)
 {
-  TQELCharRuns* runs = CurrPara()->GetCharRuns();
+  TQELLogPara* para = CurrPara();
+  PlaceTargets(para);
+  const std::u16string text = Transformed(para, AText);
+  TQELCharRuns* runs = para->GetCharRuns();
   TQELCharRun* run = nullptr;
   if (!FCurrURL.empty()) {
     if (!FCurrLink) {
@@ -1069,14 +1039,14 @@ void TQELReadHTML::AddTextRun(const std::u16string& AText)
   } else {
     run = runs->Add();
   }
-  run->Append(AText);
+  run->Append(text);
   if (FCurrCHPX->Count() > 0) run->SetCHPX(FCurrCHPX.get());
 }
 
 void TQELReadHTML::DoAddCharRunKept()
 {
   if (FCurrText.empty()) return;
-  std::u16string text = RhDecodeReferences(FCurrText);
+  std::u16string text = FLiteral ? FCurrText : QELHtmlDecodeReferences(FCurrText, false);
   FCurrText.clear();
   RhDropControls(text);
   std::replace(text.begin(), text.end(), u'\r', u'\n');
@@ -1108,7 +1078,9 @@ void TQELReadHTML::AddLineBreak()
   AddCharRun();
   FCurrText.clear();
   FPendingSpace = false;
-  FBreakRuns.insert(CurrPara()->GetCharRuns()->AddBreak(acrbtLineBreak));
+  TQELLogPara* para = CurrPara();
+  PlaceTargets(para);
+  FBreakRuns.insert(para->GetCharRuns()->AddBreak(acrbtLineBreak));
 }
 
 void TQELReadHTML::DropTrailingBreaks(TQELLogParas* AParas)
@@ -1232,60 +1204,157 @@ void TQELReadHTML::DoCSSProps(const TZoCSSSelector* ASel, TZoCSSPropValueArray& 
   }
 }
 
-bool TQELReadHTML::DoSelector(std::vector<TZoCSSSelector*>& AMatched, TNode* ANode, const std::u16string& AName)
+namespace {
+
+// The class or id tokens of an element, lower case.
+std::vector<std::u16string> RhTokens(const TXpgHtmlDOMNode* ANode, std::u16string_view AName)
 {
-  TZoCSSSelector* sel = FCSS->GetSelector(AName);
-  if (!sel) return false;
-  for (TZoCSSSelector* s = sel; s; s = s->FLinked.get()) {
-    if (!s->FCombinator) {
-      if (s->FPseudo != TZoCSSPseudoType::acptNone) FPseudoCSS.push_back(s);
-      else DoCSSProps(s, FCSSProps);
-    } else if (MatchChain(s, ANode)) {
-      AMatched.push_back(s);
+  std::vector<std::u16string> r = RhSplitSpaces(ANode->Attr(AName));
+  for (std::u16string& t : r) t = RhLower(t);
+  return r;
+}
+
+// A pseudo class an element has, as far as a page read once knows it: a
+// link is an "a" with an address; no element is hovered, focused or
+// visited.
+bool RhPseudoMatches(TZoCSSPseudoType AType, const std::u16string& AArgument, const TXpgHtmlDOMNode* ANode)
+{
+  const TXpgHtmlDOMNode* parent = ANode->Parent();
+  switch (AType) {
+    case TZoCSSPseudoType::acptLink: return ANode->FHtmlTag == zotA && ANode->HasAttr(u"href");
+    case TZoCSSPseudoType::acptNthChild: {
+      int64_t n = 0;
+      const std::u16string arg = RhTrim(AArgument);
+      bool digits = !arg.empty();
+      for (char16_t ch : arg) digits = digits && ch >= u'0' && ch <= u'9';
+      return digits && RhLeadingInt(arg, n) && n == int64_t(ANode->FIndex) + 1;
     }
+    case TZoCSSPseudoType::acptFirstChild: return ANode->FIndex == 0;
+    case TZoCSSPseudoType::acptLastChild: return parent && ANode->FIndex == parent->FECount - 1;
+    case TZoCSSPseudoType::acptOnlyChild: return parent && parent->FECount == 1;
+    case TZoCSSPseudoType::acptRoot: return ANode->FHtmlTag == zotHTML;
+    default: return false;
   }
+}
+
+// How a declaration ranks in the cascade: "!important" first, then the
+// style attribute over rules, then specificity; then the rule's place in
+// the sheets and the declaration's in its rule.
+struct TRhRank {
+  uint32_t Level = 0;  // important x 2^31 + style attribute x 2^30 + specificity
+  uint32_t Order = 0;
+  uint32_t Index = 0;
+  bool operator<(const TRhRank& A) const
+  {
+    if (Level != A.Level) return Level < A.Level;
+    if (Order != A.Order) return Order < A.Order;
+    return Index < A.Index;
+  }
+};
+
+}  // namespace
+
+const TQELReadHTML::TRhKeys& TQELReadHTML::KeysOf(const TNode* ANode) const
+{
+  auto it = FKeys.find(ANode);
+  if (it != FKeys.end()) return it->second;
+  return FKeys.emplace(ANode, TRhKeys{RhTokens(ANode, u"class"), RhTokens(ANode, u"id")}).first->second;
+}
+
+bool TQELReadHTML::MatchCompound(const TZoCSSCompound& ACompound, const TNode* ANode) const
+{
+  if (ACompound.Never || ANode->IsText() || !ANode->Parent()) return false;
+  if (!ACompound.Tag.empty() && ACompound.Tag != ANode->FQName) return false;
+  if (!ACompound.Classes.empty() || !ACompound.Ids.empty()) {
+    const TRhKeys& keys = KeysOf(ANode);
+    for (const std::u16string& c : ACompound.Classes)
+      if (std::find(keys.Classes.begin(), keys.Classes.end(), c) == keys.Classes.end()) return false;
+    for (const std::u16string& c : ACompound.Ids)
+      if (std::find(keys.Ids.begin(), keys.Ids.end(), c) == keys.Ids.end()) return false;
+  }
+  for (const auto& [type, argument] : ACompound.Pseudos)
+    if (!RhPseudoMatches(type, argument, ANode)) return false;
   return true;
+}
+
+void TQELReadHTML::Cascade(TNode* ANode, TRhCascade& AOut) const
+{
+  AOut.Node = ANode;
+  AOut.Props.fill(nullptr);
+  AOut.Pseudo.clear();
+  AOut.Inline.reset();
+  if (ANode->IsText()) return;
+  std::array<TRhRank, ZoCSSPropCount> ranks{};
+  auto apply = [&](const TZoCSSProperties* AProps, uint32_t ALevel, uint32_t AOrder) {
+    if (!AProps) return;
+    for (int32_t i = 0; i < AProps->Count(); ++i) {
+      const TZoCSSPropValue* v = AProps->GetItems(i);
+      const TRhRank rank{ALevel | (v->Important ? 1u << 31 : 0u), AOrder, uint32_t(i)};
+      const size_t id = size_t(v->PropId);
+      if (id >= ZoCSSPropCount) continue;
+      if (!AOut.Props[id] || !(rank < ranks[id])) {
+        AOut.Props[id] = v;
+        ranks[id] = rank;
+      }
+    }
+  };
+  std::vector<const TZoCSSSelector*> candidates;
+  const TRhKeys& keys = KeysOf(ANode);
+  FCSS->Candidates(ANode->FQName, keys.Classes, keys.Ids, candidates);
+  for (const TZoCSSSelector* s : candidates) {
+    if (!MatchCompound(s->FSubject, ANode) || (s->FCombinator && !MatchChain(s, ANode))) continue;
+    switch (s->FPseudo) {
+      case TZoCSSPseudoType::acptNone: break;
+      case TZoCSSPseudoType::acptHover:
+      case TZoCSSPseudoType::acptVisited:
+      case TZoCSSPseudoType::acptFirstLetter:
+        AOut.Pseudo.push_back(const_cast<TZoCSSSelector*>(s));
+        continue;
+      default:
+        if (!RhPseudoMatches(s->FPseudo, s->FArgument, ANode)) continue;
+        break;
+    }
+    apply(s->FProps, s->FSpecificity, s->FOrder);
+  }
+  if (ANode->HasAttr(u"style")) {
+    AOut.Inline = ZoCSSParseInline(ANode->Attr(u"style"));
+    apply(AOut.Inline->FProps, 1u << 30, 0);
+  }
+  // In the order of the sheets, as they were applied.
+  std::sort(AOut.Pseudo.begin(), AOut.Pseudo.end(),
+            [](const TZoCSSSelector* A, const TZoCSSSelector* B) { return A->FOrder < B->FOrder; });
+}
+
+const TQELReadHTML::TRhCascade& TQELReadHTML::CascadeOf(TNode* ANode)
+{
+  if (FCascade.Node != ANode) Cascade(ANode, FCascade);
+  return FCascade;
 }
 
 bool TQELReadHTML::MatchChain(const TZoCSSSelector* ASel, TNode* ANode) const
 {
   TNode* cur = ANode;
+  auto prevElement = [](TNode* N) {
+    TNode* p = N->PrevSibling();
+    while (p && p->IsText()) p = p->PrevSibling();
+    return p;
+  };
   for (const TZoCSSCombinator* c = ASel->FCombinator.get(); c; c = c->FParent.get()) {
     TNode* next = nullptr;
     switch (c->FType) {
-      case acctChild: {
-        TNode* p = cur->Parent();
-        if (p && !p->IsText() && p->FHtmlTag == c->FTag) next = p;
+      case acctChild:
+        if (TNode* p = cur->Parent(); p && MatchCompound(c->FCompound, p)) next = p;
         break;
-      }
-      case acctAdjSibling: {
-        TNode* p = cur->PrevSibling();
-        if (p && !p->IsText() && p->FHtmlTag == c->FTag) next = p;
+      case acctAdjSibling:
+        if (TNode* p = prevElement(cur); p && MatchCompound(c->FCompound, p)) next = p;
         break;
-      }
       case acctSibling:
-        for (TNode* p = cur->PrevSibling(); p; p = p->PrevSibling())
-          if (!p->IsText() && p->FHtmlTag == c->FTag) {
-            next = p;
-            break;
-          }
+        for (TNode* p = prevElement(cur); p && !next; p = prevElement(p))
+          if (MatchCompound(c->FCompound, p)) next = p;
         break;
       case acctDescendant:
-        switch (c->FSelType) {
-          case acstElement: next = cur->FindParent(c->FTag); break;
-          case acstId: next = cur->FindParentWithId(c->FName); break;
-          case acstClass: next = cur->FindParentWithClass(c->FName); break;
-          case acstElementClass:
-          case acstElementId: {
-            TNode* p = cur->FindParent(c->FTag);
-            if (!p) break;
-            const bool cls = c->FSelType == acstElementClass;
-            const std::u16string prefix = p->FQName + (cls ? u"." : u"#");
-            for (const std::u16string& part : RhSplitSpaces(p->Attr(cls ? u"class" : u"id")))
-              if (prefix + RhLower(part) == c->FName) next = p;
-            break;
-          }
-        }
+        for (TNode* p = cur->Parent(); p && !next; p = p->Parent())
+          if (MatchCompound(c->FCompound, p)) next = p;
         break;
     }
     if (!next) return false;
@@ -1301,31 +1370,18 @@ void TQELReadHTML::DoCSS(TNode* ANode)
   FHasFontSizeCSS = false;
   FFirstLetter = nullptr;
   AddCharRun();
-  std::vector<TZoCSSSelector*> matched;
-  const std::u16string& tag = ANode->FQName;
-  DoSelector(matched, ANode, tag);
-  for (const std::u16string& cls : RhSplitSpaces(ANode->Attr(u"class"))) {
-    const std::u16string lc = RhLower(cls);
-    if (!DoSelector(matched, ANode, tag + u"." + lc)) DoSelector(matched, ANode, u"." + lc);
-  }
-  for (const std::u16string& id : RhSplitSpaces(ANode->Attr(u"id"))) {
-    const std::u16string lc = RhLower(id);
-    if (!DoSelector(matched, ANode, tag + u"#" + lc)) DoSelector(matched, ANode, u"#" + lc);
-  }
-  for (TZoCSSSelector* s : matched) {
-    if (s->FPseudo != TZoCSSPseudoType::acptNone) FPseudoCSS.push_back(s);
-    else DoCSSProps(s, FCSSProps);
-  }
+  NoteTarget(ANode);
+  const TRhCascade& cascade = CascadeOf(ANode);
+  FCSSProps = cascade.Props;
+  FPseudoCSS = cascade.Pseudo;
   if (!FPseudoCSS.empty()) DoPseudoCSS(ANode);
-  std::unique_ptr<TZoCSSSelector> inlineSel;
-  if (ANode->HasAttr(u"style")) {
-    inlineSel = ZoCSSParseInline(ANode->Attr(u"style"));
-    DoCSSProps(inlineSel.get(), FCSSProps);
-  }
   // A CSS display of a block makes the element a line of its own (its end
-  // is DoElement's); the items of a flex or grid container are blocks.
+  // is DoElement's); the items of a flex or grid container are blocks. An
+  // element out of the flow is neither.
   if (const TZoCSSPropValue* d = FCSSProps[zocpDISPLAY]) {
-    if (RhIsBlockDisplay(d) && RhTakesCssBlock(ANode) && FCSSBlocks.insert(ANode).second) BlockBoundary();
+    const TZoCSSPropValue* pos = FCSSProps[zocpPOSITION];
+    const bool outOfFlow = pos && (pos->ValUnit == zocvABSOLUTE || pos->ValUnit == zocvFIXED);
+    if (!outOfFlow && RhIsBlockDisplay(d) && RhTakesCssBlock(ANode) && FCSSBlocks.insert(ANode).second) BlockBoundary();
     if (RhIsItemsDisplay(d)) FItemParents.insert(ANode);
   }
   CollectCSSProps(ANode, FCSSProps);
@@ -1344,17 +1400,6 @@ void TQELReadHTML::DoPseudoCSS(TNode* ANode)
       case TZoCSSPseudoType::acptHover:
         if (isLink && color) FCurrCHPX->SetColorHLinkHoover(uint32_t(color->ValInt));
         break;
-      case TZoCSSPseudoType::acptLink:
-        if (isLink) DoCSSProps(s, FCSSProps);
-        break;
-      case TZoCSSPseudoType::acptNthChild: {
-        int64_t n = 0;
-        const std::u16string arg = RhTrim(s->FArgument);
-        bool digits = !arg.empty();
-        for (char16_t ch : arg) digits = digits && ch >= u'0' && ch <= u'9';
-        if (digits && RhLeadingInt(arg, n) && n == int64_t(ANode->FIndex) + 1) DoCSSProps(s, FCSSProps);
-        break;
-      }
       case TZoCSSPseudoType::acptVisited:
         if (color) FCurrCHPX->SetColorHLinkVisited(uint32_t(color->ValInt));
         break;
@@ -1440,10 +1485,17 @@ void TQELReadHTML::CollectCSSProps(TNode* ANode, const TZoCSSPropValueArray& APr
     if (!name.empty()) FCurrCHPX->SetFontName(name);
   }
   if (const TZoCSSPropValue* v = AProps[zocpCOLOR]) FCurrCHPX->SetColor(uint32_t(v->ValInt) & 0xFFFFFFu);
-  if (const TZoCSSPropValue* v = AProps[zocpTEXT_TRANSFORM]) {
-    if (v->ValUnit == zocvUPPERCASE) FCurrCHPX->SetAllCaps(true);
-    else if (v->ValUnit == zocvLOWERCASE) FCurrCHPX->SetSmallCaps(true);
+  if (const TZoCSSPropValue* v = AProps[zocpTEXT_TRANSFORM]; v && v->ValUnit != zocvINHERIT) {
+    // Each value replaces the one in force: capitals are the runs'
+    // property, the others change the text as it is read.
+    FCurrCHPX->SetAllCaps(v->ValUnit == zocvUPPERCASE);
+    FTransform = v->ValUnit == zocvUPPERCASE    ? TRhTransform::Upper
+                 : v->ValUnit == zocvLOWERCASE  ? TRhTransform::Lower
+                 : v->ValUnit == zocvCAPITALIZE ? TRhTransform::Capitalize
+                                                : TRhTransform::None;
   }
+  if (const TZoCSSPropValue* v = AProps[zocpVISIBILITY]; v && v->ValUnit != zocvINHERIT)
+    FInvisible = v->ValUnit == zocvHIDDEN || v->ValUnit == zocvCOLLAPSE;
   if (const TZoCSSPropValue* v = AProps[zocpTEXT_ALIGN]) {
     TQELPapTextAlign a = zoptaLeft;
     if (v->ValUnit == zocvCENTER) a = zoptaCenter;
@@ -1607,6 +1659,98 @@ void TQELReadHTML::BlockBoundary()
   FAddParaOnCR = true;
 }
 
+void TQELReadHTML::CollectPageLinks(TNode* ARoot)
+{
+  std::vector<TNode*> work{ARoot};
+  while (!work.empty()) {
+    TNode* n = work.back();
+    work.pop_back();
+    if (n->IsText()) continue;
+    if (n->FHtmlTag == zotA || n->FHtmlTag == zotAREA) {
+      const std::u16string href = RhTrim(n->Attr(u"href"));
+      if (href.size() > 1 && href[0] == u'#') FLinkedIds.insert(href.substr(1));
+    }
+    for (int32_t k = n->Count(); k-- > 0;) work.push_back(n->GetItems(k));
+  }
+}
+
+void TQELReadHTML::NoteTarget(TNode* ANode)
+{
+  if (FLinkedIds.empty()) return;
+  const std::u16string id = ANode->Attr(u"id");
+  if (!id.empty() && FLinkedIds.count(id)) FPendingTargets.push_back(id);
+}
+
+void TQELReadHTML::PlaceTargets(TQELLogPara* APara)
+{
+  if (FPendingTargets.empty() || !APara) return;
+  for (const std::u16string& name : FPendingTargets)
+    if (!(FDoc->GetBookmarks() && FDoc->GetBookmarks()->Find(name))) AppendBookmark(APara, name);
+  FPendingTargets.clear();
+}
+
+std::u16string TQELReadHTML::Transformed(TQELLogPara* APara, const std::u16string& AText) const
+{
+  switch (FTransform) {
+    case TRhTransform::None: return AText;
+    case TRhTransform::Lower: return UnicodeLowerFull(AText);
+    case TRhTransform::Upper: {
+      // The runs' capitals map each character to one capital; those whose
+      // capitals are several letters ("\u00DF" is "SS") are written so.
+      std::u16string r;
+      r.reserve(AText.size());
+      for (size_t i = 0; i < AText.size();) {
+        const size_t at = i;
+        const char32_t c = NextCodePoint(AText, i);
+        const std::u16string_view one(AText.data() + at, i - at);
+        if (c >= 0x80) {
+          const std::u16string full = UnicodeUpperFull(one);
+          if (full.size() != one.size()) {
+            r += full;
+            continue;
+          }
+        }
+        r += one;
+      }
+      return r;
+    }
+    case TRhTransform::Capitalize: {
+      // The first letter of every word in its title case; a word runs on
+      // through letters, digits and "_", and through an apostrophe within
+      // it, also from the text before (of the same line).
+      bool inWord = false;
+      if (const TQELCharRuns* runs = APara ? APara->GetCharRuns() : nullptr)
+        for (int32_t k = runs->Count(); k-- > 0;) {
+          const std::u16string& last = runs->GetItems(k)->GetRawText();
+          if (last.empty()) continue;  // a mark: the text before it counts
+          const char16_t c = last.back();
+          inWord = IsUnicodeLetterOrDigit(c) || c == u'_' || c == u'\'' || c == 0x2019;
+          break;
+        }
+      std::u16string r;
+      r.reserve(AText.size());
+      for (size_t i = 0; i < AText.size();) {
+        const char32_t c = NextCodePoint(AText, i);
+        char32_t out = c;
+        if (IsUnicodeLetterOrDigit(c) || c == U'_') {
+          if (!inWord && IsUnicodeLetter(c)) out = UnicodeToTitle(c);
+          inWord = true;
+        } else if (c != U'\'' && c != 0x2019) {
+          inWord = false;
+        }
+        if (out > 0xFFFF) {
+          r.push_back(char16_t(0xD800 + ((out - 0x10000) >> 10)));
+          r.push_back(char16_t(0xDC00 + ((out - 0x10000) & 0x3FF)));
+        } else {
+          r.push_back(char16_t(out));
+        }
+      }
+      return r;
+    }
+  }
+  return AText;
+}
+
 void TQELReadHTML::SpaceApart()
 {
   AddCharRun();
@@ -1640,20 +1784,55 @@ void TQELReadHTML::DoElement(TNode* ANode)
     return;
   }
   if (RhIsNeverShown(ANode)) return;
+  const TRhCascade& cascade = CascadeOf(ANode);
+  const TZoCSSPropValue* display = cascade.Props[zocpDISPLAY];
+  // What the author hid shows nothing: display "none", or the "hidden"
+  // attribute where no CSS gives a display. The text after an element of
+  // no content is no part of it.
+  if (display ? RhDisplayIs(display, zocvNONE) : ANode->HasAttr(u"hidden")) {
+    if (ANode->FVoid && !ANode->FContent.empty()) DoTEXT(ANode);
+    return;
+  }
+  // An element positioned out of the flow takes no line of its own: its
+  // words stand in the line of those around it, apart from them when it
+  // would be a block.
+  const TZoCSSPropValue* position = cascade.Props[zocpPOSITION];
+  const bool outOfFlow = position && (position->ValUnit == zocvABSOLUTE || position->ValUnit == zocvFIXED);
+  const bool tableCell = display && RhDisplayIs(display, zocvTABLE_CELL) && ANode->FHtmlTag != zotTD &&
+                         ANode->FHtmlTag != zotTH;
   const TNode* parent = ANode->Parent();
-  const bool block = RhIsBlockNode(ANode) || (parent && FItemParents.count(parent) && RhTakesCssBlock(ANode));
+  const bool blockBox = RhIsBlockNode(ANode) || (parent && FItemParents.count(parent) && RhTakesCssBlock(ANode)) ||
+                        (display && RhIsBlockDisplay(display) && RhTakesCssBlock(ANode));
+  const bool block = !outOfFlow && (RhIsBlockNode(ANode) || (parent && FItemParents.count(parent) && RhTakesCssBlock(ANode)));
   if (block) BlockBoundary();
-  const bool spaced = !block && RhIsSpacedApart(ANode);
+  const bool spaced = !block && ((outOfFlow && blockBox) || RhIsSpacedApart(ANode));
   if (spaced) SpaceApart();
   DoElementOf(ANode);
   if (spaced) SpaceApart();
   // One its CSS made a block (DoCSS) ends the line as well.
   if (FCSSBlocks.erase(ANode) > 0 || block) BlockBoundary();
   FItemParents.erase(ANode);
+  // Cells of a table made by CSS stand apart from the next cell of their
+  // row, as a browser's text of the page puts a tab between them.
+  if (tableCell) {
+    const TNode* next = ANode->NextSibling();
+    while (next && next->IsText() && HtmlIsOnlyWhitespaceOrCRLF(next->FContent)) next = next->NextSibling();
+    if (next && !next->IsText()) {
+      TRhCascade sibling;
+      Cascade(const_cast<TNode*>(next), sibling);
+      const TZoCSSPropValue* d = sibling.Props[zocpDISPLAY];
+      if (d && RhDisplayIs(d, zocvTABLE_CELL)) SpaceApart();
+    }
+  }
 }
 
 void TQELReadHTML::DoElementOf(TNode* ANode)
 {
+  // Blocks of preformatted text, "xmp" and "plaintext" as written.
+  if (ANode->FHtmlTag == 255 && (ANode->FQName == u"xmp" || ANode->FQName == u"plaintext" || ANode->FQName == u"listing")) {
+    DoPRE(ANode);
+    return;
+  }
   switch (ANode->FHtmlTag) {
     case zotA: DoA(ANode); break;
     case zotB:
@@ -2092,6 +2271,7 @@ void TQELReadHTML::DoHEADERFOOTER(TNode* ANode, bool AHeader)
   }
   AddCharRun();
   TQELLogDocEditor* ed = hf->AddDefault();
+  hf->FInText = true;
   TQELLogParas* saved = FParas;
   const bool savedCR = FAddParaOnCR;
   FParas = ed->GetLogParas();
@@ -2131,6 +2311,7 @@ void TQELReadHTML::DoHR(TNode* ANode)
   // A rule is a line of its own: the text after it starts the next.
   BlockBoundary();
   if (FAddParaOnCR) AddPara();
+  PlaceTargets(CurrPara());
   _AppendHorizontalLine(CurrPara(), agohatCentered, 1.5);
   FAddParaOnCR = true;
   PushProps();
@@ -2208,9 +2389,10 @@ void TQELReadHTML::DoIMG(TNode* ANode)
     PopProps();
     return;
   }
-  if (pict) {
+  if (pict && !FInvisible) {
     if (FAddParaOnCR) AddPara();
     TQELLogPara* para = CurrPara();
+    PlaceTargets(para);
     TQELGraphicPicture* g = nullptr;
     const TZoCSSPropValue* fl = ElemProp(zocpFLOAT);
     if (fl && (fl->ValUnit == zocvLEFT || fl->ValUnit == zocvRIGHT))
@@ -2254,7 +2436,7 @@ void TQELReadHTML::DoIMG(TNode* ANode)
         g->FCropTop = g->FCropBottom = -(vs / height);
       }
     }
-  } else {
+  } else if (!pict) {
     // A picture that is not read is shown by its alt text, as text of the
     // page in the formatting in force (nothing without one).
     ++FMissingPictures;
@@ -2292,6 +2474,8 @@ void TQELReadHTML::DoPRE(TNode* ANode)
   SettlePendingBlank();
   PushProps();
   FWhiteSpace = TRhWhiteSpace::Pre;
+  // Raw text: references are no references there.
+  FLiteral = ANode->FQName == u"xmp" || ANode->FQName == u"plaintext";
   // A line break right after the start tag belongs to the markup.
   std::u16string& c = ANode->FContent;
   if (!c.empty() && c[0] == u'\r') c.erase(0, 1);
@@ -2343,6 +2527,18 @@ void TQELReadHTML::DoTABLE(TNode* ANode)
   TQELTable* table = DestParas()->AddTable();
   TQELTAPX* tapx = table->GetTAPX();
   tapx->ZeroMargs();
+  // The cells' padding: "cellpadding" pixels on every side, one as
+  // browsers give it without the attribute, so that the words of
+  // neighbouring cells never touch.
+  {
+    double padding = 1;
+    if (ANode->HasAttr(u"cellpadding") && !RhLeadingFloat(ANode->Attr(u"cellpadding"), padding)) padding = 1;
+    padding = std::clamp(padding, 0.0, 1000.0) * 72.0 / 96.0;
+    tapx->SetCellMargLeft(padding);
+    tapx->SetCellMargRight(padding);
+    tapx->SetCellMargTop(padding);
+    tapx->SetCellMargBottom(padding);
+  }
   tapx->SetWidthType(atwtPercent);
   tapx->SetWidth(1);
   FTableStack.push_back(table);
@@ -2516,11 +2712,14 @@ void TQELReadHTML::PostProcessTABLE(TQELTable* ATable)
     if (done > 1) ATable->MergeCells(col, r0, col, r0 + done - 1);
   }
 
-  // Column widths.
+  // Column widths: cells of a width of their own keep it, within the
+  // table's width; the others are automatic, with the width the columns'
+  // content asks for (estimated from its text) as their preferred width,
+  // which writers of fixed grids use. Layout measures the content itself.
   const double W = ATable->CalculatedWidth();
-  std::vector<double> colW(32, 0.0);
-  std::vector<bool> colSet(32, false);
-  bool anyAuto = false;
+  std::vector<TQELColumnCell> layout;
+  std::vector<TQELTableCell*> owners;
+  size_t cols = 0;
   for (int32_t r = 0; r < ATable->Count(); ++r) {
     TQELTableRow* row = ATable->GetRows(r);
     int32_t pos = 0;
@@ -2528,12 +2727,9 @@ void TQELReadHTML::PostProcessTABLE(TQELTable* ATable)
     for (int32_t i = 0; i < row->Count(); ++i) {
       TQELTableCell* c = row->GetCells(i);
       const int32_t span = std::max(1, c->GetGridSpan());
-      const int32_t lastCol = std::min(pos + span - 1, kRhMaxColumns - 1);
-      if (size_t(lastCol) >= colW.size()) {
-        const size_t n = (size_t(lastCol) / 32 + 1) * 32;
-        colW.resize(n, 0.0);
-        colSet.resize(n, false);
-      }
+      TQELColumnCell lc;
+      lc.Col = size_t(pos);
+      lc.Span = size_t(std::min(span, kRhMaxColumns - pos));
       double w = c->CalculatedWidth();
       if (w > 0) {
         if (sum + w > W) {
@@ -2542,50 +2738,23 @@ void TQELReadHTML::PostProcessTABLE(TQELTable* ATable)
           c->SetWidth(w);
         }
         sum += w;
-        colW[size_t(lastCol)] = w;
-        colSet[size_t(lastCol)] = true;
-      } else {
-        anyAuto = true;
+        lc.Own = w;
       }
+      RhEstimateCellWidths(c, lc.Min, lc.Max);
+      layout.push_back(lc);
+      owners.push_back(w > 0 ? nullptr : c);
       pos = std::min(pos + span, kRhMaxColumns - 1);
+      cols = std::max(cols, lc.Col + lc.Span);
     }
   }
-  if (!anyAuto) return;
-  int32_t cols = 0;
-  for (int32_t r = 0; r < ATable->Count(); ++r) {
-    TQELTableRow* row = ATable->GetRows(r);
-    int32_t pos = 0;
-    for (int32_t i = 0; i < row->Count(); ++i) pos = std::min(pos + std::max(1, row->GetCells(i)->GetGridSpan()), kRhMaxColumns);
-    cols = std::max(cols, pos);
-  }
-  if (size_t(cols) > colW.size()) {
-    colW.resize(size_t(cols), 0.0);
-    colSet.resize(size_t(cols), false);
-  }
-  double stored = 0;
-  int32_t open = 0;
-  for (int32_t k = 0; k < cols; ++k) {
-    if (colSet[size_t(k)]) stored += colW[size_t(k)];
-    else ++open;
-  }
-  if (open > 0) {
-    const double share = std::max(0.0, W - stored) / open;
-    for (int32_t k = 0; k < cols; ++k)
-      if (!colSet[size_t(k)]) colW[size_t(k)] = share;
-  }
-  for (int32_t r = 0; r < ATable->Count(); ++r) {
-    TQELTableRow* row = ATable->GetRows(r);
-    int32_t pos = 0;
-    for (int32_t i = 0; i < row->Count(); ++i) {
-      TQELTableCell* c = row->GetCells(i);
-      const int32_t span = std::max(1, c->GetGridSpan());
-      if (c->CalculatedWidth() <= 0) {
-        double w = 0;
-        for (int32_t k = pos; k < std::min(pos + span, cols); ++k) w += colW[size_t(k)];
-        c->SetPcWidth(0);
-        c->SetWidth(w);
-      }
-      pos = std::min(pos + span, kRhMaxColumns);
-    }
+  if (std::none_of(owners.begin(), owners.end(), [](const TQELTableCell* c) { return c != nullptr; })) return;
+  const std::vector<double> widths = QELAutoColumnWidths(layout, cols, W, true);
+  for (size_t k = 0; k < layout.size(); ++k) {
+    TQELTableCell* c = owners[k];
+    if (!c) continue;
+    double w = 0;
+    for (size_t i = layout[k].Col; i < layout[k].Col + layout[k].Span && i < widths.size(); ++i) w += widths[i];
+    c->SetWidth(w);
+    c->GetProps()->FWidthType = atwtAuto;
   }
 }

@@ -4,10 +4,21 @@
 // The bytes become a tree (TQELHtmlDOM); the head gives the base address,
 // the style sheets and the title; the body is walked once, depth first:
 // text becomes character runs, block elements paragraphs, lists and tables,
-// with the formatting of presentational elements and attributes and of a
-// simple CSS cascade (rules by tag, class and id, combinators, a few pseudo
-// classes, the style attribute; no specificity arithmetic: the order of
-// application decides).
+// with the formatting of presentational elements and attributes and of the
+// CSS cascade: each property of an element takes the value of the
+// declaration that wins by importance, then the style attribute over rules,
+// then specificity, then order (rules by element name, class and id,
+// compounds of them, combinators, a few pseudo classes).
+//
+// What an author hid is not read: an element whose display is "none" (or
+// with the "hidden" attribute, unless its CSS gives a display), and the
+// text and pictures of elements whose visibility is "hidden" (descendants
+// may show theirs again). An element positioned absolutely or fixed stands
+// outside the flow: it starts no line of its own, its words stand apart
+// from those around it. The text-transform of the text is applied as a
+// browser shows it ("uppercase" is the capitals property of the runs).
+// Every element id that an in-page link of the page names is a bookmark
+// where the element starts.
 //
 // Untrusted input: nothing is read from disk because the page says so
 // unless the host allows it (SetAllowDiskReads, off by default); then only
@@ -27,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -113,8 +125,9 @@ class TQELHtmlRowSpans {
   std::vector<std::unique_ptr<TQELHtmlRowSpan>> FItems;
 };
 
-// The warning of a script or noscript element never closed: the rest of
-// the page is its raw text, which a browser does not show.
+// The warning of a raw-text element a browser never shows ("script",
+// "noscript", "style" ...) whose end tag never comes: the rest of the page
+// is its text.
 inline constexpr int32_t QELHtmlWarnUnclosedRawText = 3670;
 
 enum TQELReadHtmlOption : uint8_t { arhoIgnoreAlignOnLI, arhoIgnoreAbsoluteElements, arhoIgnoreCSS };
@@ -204,9 +217,26 @@ class TQELReadHTML : public TQELImportDoc {
   double EmSize() const;
 
   // Cascade.
+  // One element's cascade: per property the value that applies, the rules
+  // of a pseudo class the reader applies apart (hover and visited link
+  // colours, first letters), and the element's style attribute.
+  struct TRhCascade {
+    const TNode* Node = nullptr;
+    TZoCSSPropValueArray Props{};
+    std::vector<TZoCSSSelector*> Pseudo;
+    std::unique_ptr<TZoCSSSelector> Inline;
+  };
+  void Cascade(TNode* ANode, TRhCascade& AOut) const;
+  // An element's classes and ids, lower case, read once.
+  struct TRhKeys {
+    std::vector<std::u16string> Classes, Ids;
+  };
+  const TRhKeys& KeysOf(const TNode* ANode) const;
+  bool MatchCompound(const TZoCSSCompound& ACompound, const TNode* ANode) const;
+  // The cascade of ANode, kept until another element's is asked for.
+  const TRhCascade& CascadeOf(TNode* ANode);
   void DoCSS(TNode* ANode);
   void ClearCSSProps();
-  bool DoSelector(std::vector<TZoCSSSelector*>& AMatched, TNode* ANode, const std::u16string& AName);
   bool MatchChain(const TZoCSSSelector* ASel, TNode* ANode) const;
   void DoCSSProps(const TZoCSSSelector* ASel, TZoCSSPropValueArray& AProps);
   void DoPseudoCSS(TNode* ANode);
@@ -261,6 +291,13 @@ class TQELReadHTML : public TQELImportDoc {
   // Words after this point stand apart from those before it (a blank
   // between them), without a new line.
   void SpaceApart();
+  // Elements of a page's links: each id the page links to ("#id") becomes
+  // a bookmark at the start of the content that follows.
+  void CollectPageLinks(TNode* ARoot);
+  void NoteTarget(TNode* ANode);
+  void PlaceTargets(TQELLogPara* APara);
+  // The text-transform in force applied to text that is added to APara.
+  std::u16string Transformed(TQELLogPara* APara, const std::u16string& AText) const;
 
   // Tables.
   void DoTABLE(TNode* ANode);
@@ -294,7 +331,19 @@ class TQELReadHTML : public TQELImportDoc {
   enum class TRhWhiteSpace : uint8_t { Normal, Pre, PreLine };
   TRhWhiteSpace FWhiteSpace = TRhWhiteSpace::Normal;
   bool FSpaceRun = false;
-  std::vector<uint8_t> FSpaceStack;
+  // Text in force is not shown (visibility hidden); text is taken as
+  // written, references and all ("xmp", "plaintext"); its text-transform
+  // (uppercase is the runs' capitals property).
+  bool FInvisible = false;
+  bool FLiteral = false;
+  enum class TRhTransform : uint8_t { None, Lower, Capitalize, Upper };
+  TRhTransform FTransform = TRhTransform::None;
+  struct TRhFlowSaved {
+    TRhWhiteSpace WhiteSpace;
+    bool SpaceRun, Invisible, Literal;
+    TRhTransform Transform;
+  };
+  std::vector<TRhFlowSaved> FSpaceStack;
   std::unordered_set<const TQELCharRun*> FBreakRuns;  // line breaks read from "<br>"
   TQELURLParts FBaseURL;
   std::u16string FCurrURL;
@@ -335,4 +384,10 @@ class TQELReadHTML : public TQELImportDoc {
   std::unordered_set<const TNode*> FCSSBlocks, FItemParents;
   // The heights estimated for what went to the page header and footer.
   double FHeaderHeight = 0, FFooterHeight = 0;
+  TRhCascade FCascade;  // of the element read last (CascadeOf)
+  mutable std::unordered_map<const TNode*, TRhKeys> FKeys;
+  // The names in-page links of the page name, and the ids of elements
+  // started whose bookmark waits for their content.
+  std::unordered_set<std::u16string> FLinkedIds;
+  std::vector<std::u16string> FPendingTargets;
 };

@@ -952,7 +952,13 @@ void TQELPaginator::MeasureContent(TQELGDI* AGDI, TQELLogPara* APara, double& AM
                            text[k] == QELOptionalHyphen;
           if (!end) continue;
           const size_t stop = k < text.size() && (text[k] == u'-' || text[k] == QELOptionalHyphen) ? k + 1 : k;
-          if (stop > start) AMinWidth = std::max(AMinWidth, rs.CharsWidth(text, start, stop));
+          if (stop > start) {
+            // The breaker fits a word by its whole advance where that is
+            // the wider (kerning): the widest words are measured so too.
+            double w = rs.CharsWidth(text, start, stop);
+            if (w * 1.1 >= AMinWidth) w = std::max(w, rs.TextWidth(text.substr(start, stop - start)));
+            AMinWidth = std::max(AMinWidth, w);
+          }
           start = stop == k ? k + 1 : stop;
         }
         line += rs.CharsWidth(text, 0, text.size());

@@ -6,8 +6,11 @@
 // after the empty columns its row leaves before the first cell. A table
 // given a percent width stretches its grid to that share of the room it
 // stands in. A table without a grid (built in the editor, or read from a
-// format without one) lays out each row by its cells' own widths: fixed
-// ones as they are, percent ones as a share of the table.
+// format without one) and without cells it declares automatic lays out
+// each row by its cells' widths: fixed ones as they are, percent ones as a
+// share of the table. One with cells declared automatic lays out columns
+// that line up from row to row, each from its cells' content
+// (QELAutoColumnWidths).
 //
 // A cell whose own width is automatic (or missing) is never narrower than
 // its content needs where the room allows: its widest word, inline picture
@@ -55,6 +58,10 @@ double ColsOwnWidth(const TQELTableCell* ACell, double ABase)
 
 // The cell's width is automatic: none of its own to keep to.
 bool ColsAutoCell(const TQELTableCell* ACell) { return ColsOwnWidth(ACell, 1) <= 0; }
+
+// The document declares the cell's width automatic (a width that is only
+// missing or empty, as a damaged file's, is not a declaration).
+bool ColsDeclaredAuto(const TQELTableCell* ACell) { return ACell->GetProps()->FWidthType == atwtAuto; }
 
 // Both horizontal margins of a cell (its own, else the table's), points.
 double ColsMargins(const TQELTableCell* ACell, const TQELTAPX* ATAPX)
@@ -253,6 +260,36 @@ void TQELPaginatorDoc::DoTableColumns(TQELTable* ATable, double AWidth)
       double before = 0;
       for (size_t i = 0; i < size_t(std::max(0, row->FGridBefore)) && i < widths.size(); ++i) before += widths[i];
       row->FLayoutBefore = before;
+    }
+  } else if (std::any_of(cells.begin(), cells.end(), [](const TColsCell& c) { return ColsDeclaredAuto(c.Cell); })) {
+    // ---- By columns, from the cells' content: the columns of automatic
+    // cells line up from row to row, each as wide as its content asks
+    // within the room (a table without a width of its own as narrow as its
+    // content).
+    const double base = tableWidth > 0 ? tableWidth : room;
+    double before = 0;
+    for (int32_t r = 0; r < ATable->Count(); ++r) before = std::max(before, ColsSane(ATable->GetRows(r)->FWBefore));
+    std::vector<TQELColumnCell> layout;
+    layout.reserve(cells.size());
+    for (const TColsCell& c : cells) {
+      TQELColumnCell lc;
+      lc.Col = c.Col;
+      lc.Span = c.Span;
+      lc.Own = ColsOwnWidth(c.Cell, base);
+      CellContentWidths(c.Cell, lc.Min, lc.Max);
+      layout.push_back(lc);
+    }
+    const std::vector<double> widths = QELAutoColumnWidths(layout, columns, std::max(0.0, base - before), tableWidth > 0);
+    for (const TColsCell& c : cells) {
+      double w = 0;
+      for (size_t i = c.Col; i < c.Col + c.Span && i < widths.size(); ++i) w += widths[i];
+      c.Cell->FLayoutWidth = w;
+    }
+    for (int32_t r = 0; r < ATable->Count(); ++r) {
+      TQELTableRow* row = ATable->GetRows(r);
+      double w = ColsSane(row->FWBefore);
+      for (size_t i = 0; i < size_t(std::max(0, row->FGridBefore)) && i < widths.size(); ++i) w += widths[i];
+      row->FLayoutBefore = w;
     }
   } else {
     // ---- Row by row, by the cells' own widths.

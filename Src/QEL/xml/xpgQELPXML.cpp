@@ -9,6 +9,7 @@
 #include "Platform/CodePage.h"
 #include "Platform/QELException.h"
 #include "Platform/QELLimits.h"
+#include "QEL/xml/xpgQELPHtmlText.h"
 #include "QEL/xml/xpgQELPUtils.h"
 
 #if defined(__SSE2__)
@@ -689,6 +690,8 @@ class TXpgXmlScanner {
   // HTML: reports the comment [C0, C1) with the text after it (from
   // AAfter); returns where that text ends.
   char* HtmlComment(char* C0, char* C1, char* AAfter);
+  // HTML: the comment from C0 to the first ">" ("<?...>", "</ ...>").
+  char* HtmlBogusComment(char* C0);
   // HTML tags.
   char* StartTag(char* P);
   char* EndTagAt(char* P);
@@ -799,7 +802,8 @@ void TXpgXmlScanner::Run() {
     }
     switch (lt[1]) {
       case '!': p = MarkupDecl(lt); break;
-      case '?': p = Instruction(lt); break;
+      // HTML: "<?" starts a comment that ends at the first ">".
+      case '?': p = FHtml ? HtmlBogusComment(lt + 1) : Instruction(lt); break;
       case '/': p = FHtml ? EndTagAt(lt) : XmlEndTag(lt); break;
       default:
         if (IsNameStart(uint8_t(lt[1]), FHtml)) p = FHtml ? StartTag(lt) : XmlStartTag(lt);
@@ -895,6 +899,11 @@ char* TXpgXmlScanner::XmlValue(char* P, char AQuote) {
 }
 
 char* TXpgXmlScanner::MarkupDecl(char* P) {
+  if (FHtml && StartsWith(P, FEnd, "<!--")) {
+    const char* textEnd = nullptr;
+    char* after = P + (XpgHtmlCommentEnd(P + 4, FEnd, textEnd) - (P + 4)) + 4;
+    return HtmlComment(P + 4, P + (textEnd - P), after);
+  }
   if (StartsWith(P, FEnd, "<!--")) {
     char* f = FindStr(P + 4, FEnd, "-->");
     if (!f) {
@@ -948,6 +957,11 @@ char* TXpgXmlScanner::HtmlComment(char* C0, char* C1, char* AAfter) {
   R.FInEndTag = false;
   R.Comment();
   return R.FAborted ? FEnd : textEnd;
+}
+
+char* TXpgXmlScanner::HtmlBogusComment(char* C0) {
+  char* f = FindChar(C0, FEnd, '>');
+  return HtmlComment(C0, f ? f : FEnd, f ? f + 1 : FEnd);
 }
 
 char* TXpgXmlScanner::Doctype(char* P) {
@@ -1468,7 +1482,22 @@ char* TXpgXmlScanner::StartTag(char* P) {
   if (!gt) return FEnd;  // a tag cut off by the end gives no event
   char* after = gt + 1;
   SetName(n0, n1);
-  char* textEnd = TextAfter(after);
+  // The content of "script", "style", "textarea" ... is text up to the
+  // element's own end tag ("/>" does not close such an element).
+  const std::string_view name(n0, size_t(n1 - n0));
+  const TXpgHtmlText kind = XpgHtmlTextOf(name);
+  char* textEnd;
+  if (kind == TXpgHtmlText::Data) {
+    textEnd = TextAfter(after);
+  } else {
+    empty = false;
+    textEnd = after + (XpgHtmlRawTextEnd(after, FEnd, name, kind) - after);
+    FLtFrom = nullptr;
+    R.FText = TXpgXMLString{after, textEnd};
+    R.FHasText = textEnd > after;
+    R.FTextHasMarkup = false;
+    R.FLastEntityReport = nullptr;
+  }
   R.FAttrList.SetHtmlMode(true);
   R.FAttrList.Add(R.FAttributes, R.FAttrCount);
   R.FEmptyElement = empty;
@@ -1487,6 +1516,9 @@ char* TXpgXmlScanner::StartTag(char* P) {
 }
 
 char* TXpgXmlScanner::EndTagAt(char* P) {
+  // "</" without a letter: "</>" is nothing, anything else a comment up
+  // to the first ">".
+  if (P + 2 < FEnd && !IsAsciiLetter(uint8_t(P[2]))) return HtmlBogusComment(P + 2);
   char* n0 = P + 2;
   char* n1 = n0;
   while (n1 < FEnd && !IsWs(*n1) && *n1 != '>') ++n1;

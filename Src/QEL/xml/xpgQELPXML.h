@@ -96,7 +96,10 @@ class TXpgReadXML : public TObject {
   // value), text after end tags; markup declarations and comments are
   // reported as comments. The text after a comment, markup declaration or
   // processing instruction up to the next tag comes with that event
-  // (FText/FHasText/Text() inside Comment and Declaration).
+  // (FText/FHasText/Text() inside Comment and Declaration). The content
+  // of a raw-text element ("script", "style", "textarea" ...) is the text
+  // of its start tag, up to its own end tag; comments end as a browser
+  // ends them (xpgQELPHtmlText.h).
   virtual int64_t LoadFromStreamHtml(TStream& AStream);
   // Called for the XML declaration and every processing instruction (Tag()
   // is the target, FAttrList holds its pseudo-attributes). The base checks

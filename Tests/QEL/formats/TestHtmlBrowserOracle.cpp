@@ -4,6 +4,8 @@
 // shows each blank of our written pages, with empty paragraphs a line high.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -14,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "HtmlBrowserCases.h"
 #include "HtmlRoundTripCases.h"
 #include "HtmlStyleRuleCases.h"
 #include "OracleSupport.h"
 #include "Platform/Strings.h"
+#include "QEL/component/QELVerso.h"
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELLogDocEditor.h"
 #include "QEL/document/QELLogPara.h"
@@ -26,6 +30,7 @@
 #include "QEL/formats/QELReadHTML.h"
 #include "QEL/formats/QELWriteHTML.h"
 #include "QEL/foundation/QELErrors.h"
+#include "QEL/foundation/QELSEP.h"
 #include "QEL/foundation/QELTAP.h"
 #include "QEL/layout/QELPaginateDoc.h"
 #include "QEL/layout/TraceGDI.h"
@@ -67,15 +72,16 @@ std::u16string HboFromHex(const std::string& AHex)
 }
 
 // Chromium loads AJudge (which frames the pages) and answers what its
-// script wrote into the page.
-std::vector<HboLine> HboRun(const std::string& ADir, const std::string& AJudge)
+// script wrote into the page: one line per frame or label, its fields
+// separated by "|".
+std::vector<std::vector<std::string>> HboRunFields(const std::string& ADir, const std::string& AJudge)
 {
   const qeltest::ProgramResult r = qeltest::RunProgram(
       {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run",
        "--allow-file-access-from-files", "--user-data-dir=" + ADir + "/profile", "--dump-dom", "file://" + AJudge},
       std::chrono::seconds(120));
   EXPECT_TRUE(r.Succeeded()) << r.Describe();
-  std::vector<HboLine> lines;
+  std::vector<std::vector<std::string>> lines;
   const size_t a = r.Out.find("<pre id=\"out\">"), b = r.Out.find("</pre>");
   if (a == std::string::npos || b == std::string::npos) {
     ADD_FAILURE() << "no answer from the judge page:\n" << r.Out.substr(0, 2000);
@@ -88,6 +94,15 @@ std::vector<HboLine> HboRun(const std::string& ADir, const std::string& AJudge)
     std::istringstream fs(line);
     std::string part;
     while (std::getline(fs, part, '|')) f.push_back(part);
+    lines.push_back(f);
+  }
+  return lines;
+}
+
+std::vector<HboLine> HboRun(const std::string& ADir, const std::string& AJudge)
+{
+  std::vector<HboLine> lines;
+  for (const std::vector<std::string>& f : HboRunFields(ADir, AJudge)) {
     if (f.size() < 3) continue;
     HboLine l{f[0], f[1], f[2], {}, f.size() > 4 ? f[4] : ""};
     std::istringstream ts(f.size() > 3 ? f[3] : "");
@@ -439,6 +454,191 @@ size_t HboCommon(const std::vector<std::string>& A, const std::vector<std::strin
     std::swap(prev, cur);
   }
   return prev[B.size()];
+}
+
+// ---- The table of what a browser does with a page --------------------------
+
+// What the judge page says of one frame of HbcCases: its text, the lines
+// its flow shows, whether every word lies inside the frame, the title of
+// its element "attr", and whether its element "apart" is drawn apart from
+// the words before and after it.
+struct HbcShown {
+  std::string Text, Flow, Attr, Apart;
+  bool Fits = false;
+};
+
+std::vector<HbcShown> HbcRunJudge(const std::string& ADir, const std::vector<std::string>& AFrames, int AWidth)
+{
+  std::string page = "<!DOCTYPE html><html><head></head><body>\n";
+  for (size_t i = 0; i < AFrames.size(); ++i)
+    page += "<iframe id=\"f" + std::to_string(i) + "\" src=\"" + AFrames[i] + "\" width=\"" + std::to_string(AWidth) +
+            "\" height=\"400\"></iframe>\n";
+  page +=
+      "<pre id=\"out\"></pre><script>\n"
+      "function hex(t){var r=[];for(const ch of t){r.push(ch.codePointAt(0).toString(16));}return r.join('.');}\n"
+      "function words(d,flowOnly){var v=d.defaultView,w=d.createTreeWalker(d.body,4),out=[],n;\n"
+      " while((n=w.nextNode())){if(flowOnly){var off=false;for(var e=n.parentElement;e;e=e.parentElement){\n"
+      "  var p=v.getComputedStyle(e).position;if(p=='absolute'||p=='fixed'){off=true;break;}}if(off)continue;}\n"
+      "  var re=/\\S+/g,m;while((m=re.exec(n.data))){var r=d.createRange();r.setStart(n,m.index);\n"
+      "   r.setEnd(n,m.index+m[0].length);var q=r.getClientRects();if(!q.length||q[0].width<=0)continue;\n"
+      "   out.push({t:m[0],top:q[0].top,left:q[0].left,right:q[q.length-1].right});}}return out;}\n"
+      "function lines(ws){var ls=[];ws.forEach(function(x){var l=ls.find(function(a){return Math.abs(a.top-x.top)<3;});\n"
+      " if(!l){l={top:x.top,ws:[]};ls.push(l);}l.ws.push(x);});ls.sort(function(a,b){return a.top-b.top;});\n"
+      " return ls.map(function(l){l.ws.sort(function(a,b){return a.left-b.left;});\n"
+      "  return l.ws.map(function(x){return x.t;}).join(' ');}).join('\\n');}\n"
+      // The text inside the element's box (inside its border and padding)
+      // and the words before and after it have room between them.
+      "function apart(d){var e=d.getElementById('apart');if(!e)return '';var b=e.getBoundingClientRect(),s='';\n"
+      " var cs=d.defaultView.getComputedStyle(e);\n"
+      " var l=b.left+parseFloat(cs.borderLeftWidth)+parseFloat(cs.paddingLeft);\n"
+      " var rt=b.right-parseFloat(cs.borderRightWidth)-parseFloat(cs.paddingRight);\n"
+      " var p=e.previousSibling,x=e.nextSibling;\n"
+      " if(p&&p.nodeType==3){var r=d.createRange();r.selectNodeContents(p);var q=r.getClientRects();\n"
+      "  s+=q.length&&q[q.length-1].right<=l-0.5?'1':'0';}\n"
+      " if(x&&x.nodeType==3){var r2=d.createRange();r2.selectNodeContents(x);var q2=r2.getClientRects();\n"
+      "  s+=q2.length&&q2[0].left>=rt+0.5?'1':'0';}return s;}\n"
+      "window.onload=function(){var s='';document.querySelectorAll('iframe').forEach(function(f){\n"
+      " var d=f.contentDocument,all=words(d,false),right=0;all.forEach(function(x){right=Math.max(right,x.right);});\n"
+      " var a=d.getElementById('attr');\n"
+      " s+='F|'+hex(d.body.innerText)+'|'+hex(lines(words(d,true)))+'|'+(right<=d.documentElement.clientWidth?'1':'0')+\n"
+      "  '|'+hex(a?a.title:'')+'|'+apart(d)+'\\n';});\n"
+      " document.getElementById('out').textContent=s;\n"
+      " document.querySelectorAll('iframe').forEach(function(f){f.remove();});};\n"
+      "</script></body></html>\n";
+  const std::string judge = ADir + "/judge.html";
+  qeltest::WriteFile(judge, page);
+  std::vector<HbcShown> shown;
+  for (std::vector<std::string> f : HboRunFields(ADir, judge)) {
+    if (f.size() < 5 || f[0] != "F") continue;
+    f.resize(6);
+    shown.push_back({U8(HboFromHex(f[1])), U8(HboFromHex(f[2])), U8(HboFromHex(f[4])), f[5], f[3] == "1"});
+  }
+  return shown;
+}
+
+// The words of page 1 of a PDF (pdftotext -bbox) with their boxes, and
+// the page's width.
+struct HbcWord {
+  std::string Text;
+  double X1 = 0, Y1 = 0, X2 = 0;
+};
+
+std::vector<HbcWord> HbcPdfWords(const std::string& APdf, double& AWidth)
+{
+  std::vector<HbcWord> words;
+  const qeltest::ProgramResult r = qeltest::RunProgram({"pdftotext", "-bbox", "-f", "1", "-l", "1", APdf, "-"});
+  EXPECT_TRUE(r.Succeeded()) << r.Describe();
+  auto attr = [](const std::string& ALine, const std::string& AName) {
+    const size_t at = ALine.find(AName + "=\"");
+    return at == std::string::npos ? NAN : std::atof(ALine.c_str() + at + AName.size() + 2);
+  };
+  std::istringstream in(r.Out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find("<page ") != std::string::npos) AWidth = attr(line, "width");
+    const size_t open = line.find("<word ");
+    if (open == std::string::npos) continue;
+    const size_t text = line.find('>', open) + 1, close = line.find("</word>", text);
+    std::string w = line.substr(text, close - text);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                   {"&amp;", "&"}})
+      for (size_t k; (k = w.find(from)) != std::string::npos;) w.replace(k, from.size(), to);
+    words.push_back({w, attr(line, "xMin"), attr(line, "yMin"), attr(line, "xMax")});
+  }
+  return words;
+}
+
+// Every case of the table as Chromium shows it, in frames as wide as our
+// page's text (and the body's margins): the table's lines are the
+// browser's, and so are ours, by the case's judge. One browser run for the
+// whole table.
+TEST(HtmlBrowserOracle, BrowserCasesAsTheBrowserShowsThem)
+{
+  ASSERT_TRUE(qeltest::RequireProgram("chromium", "chromium"));
+  ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
+  const std::string dir = qeltest::TempDir();
+  const std::vector<qeltest::HbcCase>& cases = qeltest::HbcCases();
+  std::vector<std::string> frames;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    frames.push_back("case" + std::to_string(i) + ".html");
+    qeltest::WriteFile(dir + "/" + frames.back(), cases[i].Page);
+  }
+  // Our page for a web page: its text width in CSS pixels, and the body's
+  // margins of 8.
+  double textWidth = 0, marginRight = 0;
+  {
+    TVerso verso(nullptr);
+    const std::string page = "<p>page</p>";
+    TReadOnlyMemoryStream in(page.data(), int64_t(page.size()));
+    verso.LoadFromStream(in, aftHTML);
+    const TQELSEP* sep = verso.Editor()->GetSEP();
+    textWidth = sep->GetPageWidth() - sep->GetMargLeft() - sep->GetMargRight();
+    marginRight = sep->GetMargRight();
+  }
+  const std::vector<HbcShown> shown = HbcRunJudge(dir, frames, int(std::lround(textWidth * 96 / 72)) + 16);
+  ASSERT_EQ(shown.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const qeltest::HbcCase& c = cases[i];
+    SCOPED_TRACE(std::string(c.Item) + ": " + c.Page.substr(0, 300));
+    const std::vector<std::string> text = qeltest::HsrLines(shown[i].Text);
+    switch (c.Judge) {
+      case qeltest::HbcCase::Apart:
+        EXPECT_EQ(shown[i].Apart, "11") << "the browser draws the element apart from the words around it";
+        EXPECT_EQ(qeltest::HbcTextLines(c.Page), c.Lines) << "ours";
+        break;
+      case qeltest::HbcCase::Text:
+        EXPECT_EQ(text, c.Lines) << "the browser";
+        EXPECT_EQ(qeltest::HbcTextLines(c.Page), text) << "ours";
+        break;
+      case qeltest::HbcCase::Attr:
+        EXPECT_EQ(shown[i].Attr, c.Lines.at(0)) << "the browser";
+        EXPECT_EQ(qeltest::HbcAttr(c.Page), shown[i].Attr) << "ours";
+        break;
+      case qeltest::HbcCase::Flow:
+      case qeltest::HbcCase::Fit: {
+        TVerso verso(nullptr);
+        TReadOnlyMemoryStream in(c.Page.data(), int64_t(c.Page.size()));
+        verso.LoadFromStream(in, aftHTML);
+        const std::string pdf = dir + "/case" + std::to_string(i) + ".pdf";
+        verso.SaveToFile(U16(pdf));
+        double pageWidth = 0;
+        const std::vector<HbcWord> ours = HbcPdfWords(pdf, pageWidth);
+        if (c.Judge == qeltest::HbcCase::Fit) {
+          EXPECT_TRUE(shown[i].Fits) << "the browser draws every word inside its frame";
+          std::multiset<std::string> have;
+          for (const HbcWord& w : ours) {
+            have.insert(w.Text);
+            EXPECT_LE(w.X2, pageWidth - marginRight + 0.5) << w.Text << " is drawn past the page's margin";
+          }
+          for (const std::string& w : HboWords(shown[i].Text)) EXPECT_GT(have.count(w), 0u) << w << " is not a whole word on our page";
+          break;
+        }
+        // The flow's lines: the browser's are the table's, and each stands,
+        // its words in order, in the same line of ours.
+        const std::vector<std::string> flow = qeltest::HsrLines(shown[i].Flow);
+        EXPECT_EQ(flow, c.Lines) << "the browser's flow";
+        std::vector<std::vector<const HbcWord*>> rows;
+        std::vector<double> tops;
+        for (const HbcWord& w : ours) {
+          size_t k = 0;
+          while (k < tops.size() && std::fabs(tops[k] - w.Y1) > 3) ++k;
+          if (k == tops.size()) {
+            tops.push_back(w.Y1);
+            rows.emplace_back();
+          }
+          rows[k].push_back(&w);
+        }
+        EXPECT_EQ(rows.size(), flow.size()) << "lines of our page";
+        for (size_t k = 0; k < rows.size() && k < flow.size(); ++k) {
+          std::vector<std::string> line;
+          for (const HbcWord* w : rows[k]) line.push_back(w->Text);
+          const std::vector<std::string> want = HboWords(flow[k]);
+          EXPECT_EQ(HboCommon(want, line), want.size()) << "line " << k;
+        }
+        break;
+      }
+    }
+  }
 }
 
 // A page in the style of a news site, an encyclopedia or a blog: site

@@ -3,6 +3,7 @@
 // typed getters, sizes, loading, and hostile input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -385,6 +386,104 @@ TEST(CssParse, CombinatorChains)
     TCssPSheet sheet(bad);
     EXPECT_EQ(sheet.Css.FSelectors.Count(), 0) << U8(bad);
   }
+}
+
+// What the cascade weighs a selector by: its specificity (ids, classes
+// and pseudo classes, element names, over the whole chain), its place
+// among the sheets' selectors, the "!important" of each declaration; and
+// its subject and combinator parts as compounds.
+TEST(CssParse, SelectorsKnowTheirWeightInTheCascade)
+{
+  const struct {
+    const char16_t* Sheet;
+    const char16_t* Subject;
+    uint32_t Ids, Classes, Names;
+  } kCases[] = {
+      {u"p{color:red}", u"p", 0, 0, 1},
+      {u".a{color:red}", u".a", 0, 1, 0},
+      {u"div.a.b{color:red}", u"div.a.b", 0, 2, 1},
+      {u"#i{color:red}", u"#i", 1, 0, 0},
+      {u"p div.h{color:red}", u"div.h", 0, 1, 2},
+      {u"ul#nav > li.x + li:first-child{color:red}", u"li", 1, 2, 3},
+      {u"a:hover{color:red}", u"a", 0, 1, 1},
+      {u"p::first-letter{color:red}", u"p:", 0, 0, 2},
+      {u"*{color:red}", u"*", 0, 0, 0},
+      {u"nav a{color:red}", u"a", 0, 0, 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(U8(c.Sheet));
+    TCssPSheet sheet(c.Sheet);
+    const TZoCSSSelector* sel = sheet.Css.GetSelector(c.Subject);
+    ASSERT_NE(sel, nullptr);
+    EXPECT_EQ(sel->FSpecificity, ZoCSSSpecificity(c.Ids, c.Classes, c.Names));
+  }
+  // Order over groups and sheets; "!important" on its declaration's values
+  // (a shorthand's all), with or without a blank after "!".
+  TZoCSS css;
+  TZoCSSParser(&css).Parse(u"h1, h2 {color:red !important; margin: 0 ! IMPORTANT; font-size: 9pt} p {color:blue}");
+  TZoCSSParser(&css).Parse(u".later {color:green}");
+  const TZoCSSSelector* h1 = css.GetSelector(u"h1");
+  const TZoCSSSelector* h2 = css.GetSelector(u"h2");
+  ASSERT_TRUE(h1 && h2 && css.GetSelector(u"p") && css.GetSelector(u".later"));
+  EXPECT_LT(h1->FOrder, h2->FOrder);
+  EXPECT_LT(h2->FOrder, css.GetSelector(u"p")->FOrder);
+  EXPECT_LT(css.GetSelector(u"p")->FOrder, css.GetSelector(u".later")->FOrder);
+  std::string marks;
+  for (int32_t i = 0; i < h1->FProps->Count(); ++i)
+    marks += CSSGetPropName(h1->FProps->GetItems(i)->PropId) == u"font-size" ? (h1->FProps->GetItems(i)->Important ? "F!" : "F")
+                                                                             : (h1->FProps->GetItems(i)->Important ? "!" : ".");
+  EXPECT_EQ(marks, "!!!!!!F");  // color, the margin marker and its four sides, font-size
+  EXPECT_EQ(CssPDescribe(*h1->FProps).find("important"), std::string::npos);
+  // Compounds as the cascade matches them.
+  const TZoCSSCompound k = ZoCSSParseCompound(u"div.a#b.c:first-child");
+  EXPECT_EQ(U8(k.Tag), "div");
+  EXPECT_EQ(k.Classes, (std::vector<std::u16string>{u"a", u"c"}));
+  EXPECT_EQ(k.Ids, (std::vector<std::u16string>{u"b"}));
+  ASSERT_EQ(k.Pseudos.size(), 1u);
+  EXPECT_EQ(k.Pseudos[0].first, TZoCSSPseudoType::acptFirstChild);
+  EXPECT_FALSE(k.Never);
+  for (const char16_t* never : {u"a[href]", u"p:unknown", u"p::before", u"a\\b"}) EXPECT_TRUE(ZoCSSParseCompound(never).Never) << U8(never);
+  EXPECT_TRUE(ZoCSSParseCompound(u"*").Tag.empty());
+  // The candidates of an element: each selector once, under its subject's
+  // first id, else first class, else name.
+  TZoCSS sheet;
+  TZoCSSParser(&sheet).Parse(u"div{color:red} .a{color:red} .a.b{color:red} #i.a{color:red} *{color:red} span{color:red}");
+  std::vector<const TZoCSSSelector*> found;
+  sheet.Candidates(u"div", {u"a", u"b", u"a"}, {u"i"}, found);
+  std::vector<std::u16string> names;
+  for (const TZoCSSSelector* f : found) names.push_back(f->FName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"#i.a", u"*", u".a", u".a.b", u"div"}));
+}
+
+// A sheet wrapped in "<![CDATA[ ... ]]>" is one selector that runs to the
+// "]" matching its "[", over the rules inside, and so no rule at all; so is
+// any rule whose selector has a bracket or parenthesis never closed.
+TEST(CssParse, BracketsHoldTheirRulesInTheSelector)
+{
+  const struct {
+    const char16_t* Sheet;
+    std::vector<const char16_t*> Present, Absent;
+  } kCases[] = {
+      {u"<![CDATA[ .a{color:red} .b{color:red} ]]>", {}, {u".a", u".b", u"<![cdata[ .a"}},
+      {u"<![CDATA[ .a{color:red} ]]> .c{color:red}", {}, {u".a"}},
+      {u"/*<![CDATA[*/ .a{color:red} /*]]>*/", {u".a"}, {}},
+      {u"a[title=\"{x}\"]{color:red} .d{color:red}", {u".d"}, {}},
+      {u"p:not(.x{color:red} .e{color:red}", {}, {u".e"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(U8(c.Sheet));
+    TCssPSheet sheet(c.Sheet);
+    for (const char16_t* name : c.Present) EXPECT_NE(sheet.Css.GetSelector(name), nullptr) << U8(name);
+    for (const char16_t* name : c.Absent) EXPECT_EQ(sheet.Css.GetSelector(name), nullptr) << U8(name);
+  }
+  // The rule after the brackets has them in its selector, which so matches
+  // no element.
+  TCssPSheet after(u"<![CDATA[ .a{color:red} ]]> .c{color:red}");
+  const TZoCSSSelector* c = after.Css.GetSelector(u".c");
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->FCombinator, nullptr);
+  EXPECT_TRUE(c->FCombinator->FCompound.Never);
 }
 
 TEST(CssParse, PseudoClassesAndSkippedSelectors)

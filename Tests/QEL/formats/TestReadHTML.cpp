@@ -32,8 +32,7 @@ namespace {
 // ---- Tree ---------------------------------------------------------------------------
 
 struct HrTree {
-  TZoCSS Css;
-  TQELHtmlDOM Dom{&Css};
+  TQELHtmlDOM Dom;
   explicit HrTree(const std::string& AHtml)
   {
     TReadOnlyMemoryStream s(AHtml.data(), int64_t(AHtml.size()));
@@ -111,6 +110,57 @@ TEST(HtmlDOM, StrayEndTagsCloseNothing)
   EXPECT_EQ(a->FAttributes[0]->FName, u"HREF");
 }
 
+// The content of raw-text elements is their text up to their own end tag
+// (any case, a blank, "/" or ">" after the name), whatever it holds; in a
+// script, an end tag inside "<!--" after a "<script" ends nothing.
+// Attribute values have their references decoded as a browser decodes
+// values.
+// The first element named ATag, depth first.
+TXpgHtmlDOMNode* HrFirst(TXpgHtmlDOMNode* ARoot, std::u16string_view ATag)
+{
+  std::vector<TXpgHtmlDOMNode*> work{ARoot};
+  while (!work.empty()) {
+    TXpgHtmlDOMNode* n = work.back();
+    work.pop_back();
+    if (!n->IsText() && n->FQName == ATag) return n;
+    for (int32_t k = n->Count(); k-- > 0;) work.push_back(n->GetItems(k));
+  }
+  return nullptr;
+}
+
+TEST(HtmlDOM, RawTextRunsToItsOwnEndTag)
+{
+  const struct {
+    const char* Html;
+    const char16_t* Tag;
+    const char16_t* Content;
+  } kCases[] = {
+      {"<script>a<b>c</b>if (x<y) z();</script><p>x</p>", u"script", u"a<b>c</b>if (x<y) z();"},
+      {"<SCRIPT>s</Script ><p>x</p>", u"script", u"s"},
+      {"<script>x</scripty></script>", u"script", u"x</scripty>"},
+      {"<script><!--<script>a</script>b--></script>", u"script", u"<!--<script>a</script>b-->"},
+      {"<script><!--a</script>", u"script", u"<!--a"},
+      {"<style><!-- p{} --></style>", u"style", u"<!-- p{} -->"},
+      {"<title>a <b>b</b> &amp;</title>", u"title", u"a <b>b</b> &amp;"},
+      {"<textarea/>t <p>x</p></textarea>", u"textarea", u"t <p>x</p>"},
+      {"<noscript><p>n</noscript>", u"noscript", u"<p>n"},
+      {"<plaintext><p>rest</p>", u"plaintext", u"<p>rest</p>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Html);
+    HrTree t(c.Html);
+    TXpgHtmlDOMNode* n = HrFirst(t.Dom.Root(), c.Tag);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->FContent, c.Content);
+    EXPECT_EQ(n->Count(), 0);
+  }
+  HrTree a("<a href=\"?a=1&copy=2&amp;b=&lt;&#x41\" title='&copy 1 &notit; &ampx'>x</a>");
+  TXpgHtmlDOMNode* link = HrFirst(a.Dom.Root(), u"a");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Attr(u"href"), u"?a=1&copy=2&b=<A");
+  EXPECT_EQ(link->Attr(u"title"), u"\u00A9 1 &notit; &ampx");
+}
+
 TEST(HtmlDOM, ElementChildrenAreNumberedAndTextNodesAreNot)
 {
   HrTree t("<ul><li>1</li>\n<li>2</li>\n<li>3</li></ul>");
@@ -178,10 +228,13 @@ TEST(HtmlDOM, DecodingFollowsTheDocument)
   EXPECT_EQ(t.Find(u"p")->FContent, u"x\u00E4");
 }
 
-TEST(HtmlDOM, StyleInACommentReachesTheStyleSheet)
+// A style sheet in a comment is the style element's text, comment marks
+// and all (the style sheet's parser skips them).
+TEST(HtmlDOM, StyleInACommentIsTheStyleElementsText)
 {
   HrTree t("<html><head><style><!-- p { color: red } --></style></head></html>");
-  EXPECT_NE(t.Css.GetSelector(u"p"), nullptr);
+  ASSERT_NE(t.Find(u"html/head/style"), nullptr);
+  EXPECT_EQ(t.Find(u"html/head/style")->FContent, u"<!-- p { color: red } -->");
 }
 
 TEST(HtmlDOM, DeepNestingStopsAtTheCapAndKeepsItsText)
@@ -271,7 +324,7 @@ TEST(ReadHTML, TextBecomesParagraphsAndRuns)
       {"<p>&lt;&amp;&#65;&#x41;</p>", u"<&AA\r\n"},
       {"<p>&amp;lt;</p>", u"&lt;\r\n"},
       {"<p>&bogus; &amp;</p>", u"&bogus; &\r\n"},
-      {"<p>&#xZZ;</p>", u"_\r\n"},
+      {"<p>&#xZZ;</p>", u"&#xZZ;\r\n"},
       {"<p>&#128512;</p>", u"\U0001F600\r\n"},
       {"<p>&Auml;&auml;</p>", u"\u00C4\u00E4\r\n"},
       {"<p>x<q>y</q>z</p>", u"x\"y\"z\r\n"},
@@ -628,7 +681,10 @@ TEST(ReadHTML, TablesTakeTheirShape)
   EXPECT_EQ(row->GetCells(1)->GetFillColor(), 0x00FF00u);
   EXPECT_EQ(row->GetCells(0)->FAlignVert, atcavBottom);
   EXPECT_EQ(row->GetCells(2)->FAlignVert, atcavCenter);
-  for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(row->GetCells(c)->CalculatedWidth(), 75, 1e-6);
+  // Three automatic cells of the same content share the table's width
+  // evenly (its cells' padding of one pixel aside).
+  for (int32_t c = 0; c < 3; ++c) EXPECT_NEAR(row->GetCells(c)->CalculatedWidth(), t2->CalculatedWidth() / 3, 1e-6);
+  EXPECT_NEAR(t2->CalculatedWidth(), 225 - 1.5, 1e-6);
 }
 
 TEST(ReadHTML, HostileTablesLoadWithCaps)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HtmlBrowserCases.h"
 #include "HtmlStyleRuleCases.h"
 #include "Platform/StringList.h"
 #include "QEL/formats/QELCSSParse.h"
@@ -24,6 +25,22 @@ TEST(ReadHTMLStyleRules, PagesReadAsABrowserShowsThem)
   for (const qeltest::HsrCase& c : qeltest::HsrCases()) {
     SCOPED_TRACE(std::string(c.Item) + ": " + c.Page.substr(0, 300));
     EXPECT_EQ(qeltest::HsrRead(c.Page), c.Lines);
+  }
+}
+
+// The text cases of the browser table (HtmlBrowserCases.h) read into our
+// text file as the browser shows them (the browser oracle holds the table
+// against Chromium, and lays out its pages).
+TEST(ReadHTMLStyleRules, BrowserCasesReadAsTheBrowserShowsThem)
+{
+  for (const qeltest::HbcCase& c : qeltest::HbcCases()) {
+    SCOPED_TRACE(std::string(c.Item) + ": " + c.Page.substr(0, 300));
+    switch (c.Judge) {
+      case qeltest::HbcCase::Attr: EXPECT_EQ(qeltest::HbcAttr(c.Page), c.Lines.at(0)); break;
+      case qeltest::HbcCase::Text:
+      case qeltest::HbcCase::Apart: EXPECT_EQ(qeltest::HbcTextLines(c.Page), c.Lines); break;
+      default: break;  // pages: the browser oracle lays them out
+    }
   }
 }
 

@@ -89,12 +89,63 @@ TEST_F(TableColumns, PercentTableStretchesItsGridAndPercentCellsShareIt)
 
 TEST_F(TableColumns, AutomaticTableWithoutWidthsTakesItsContent)
 {
+  // Each column as wide as the widest content of its cells, in every row.
   TQELTable* t = Build(2, 2, {u"abc", u"de", u"a b c d", u""});
   Pag.DoTableColumns(t, 400);
-  EXPECT_NEAR(W(t, 0, 0), 18 + kColsMargins, 1e-9);
+  EXPECT_NEAR(W(t, 0, 0), 42 + kColsMargins, 1e-9) << "unbroken: seven characters";
+  EXPECT_NEAR(W(t, 0, 1), 42 + kColsMargins, 1e-9);
   EXPECT_NEAR(W(t, 1, 0), 12 + kColsMargins, 1e-9);
-  EXPECT_NEAR(W(t, 0, 1), 42 + kColsMargins, 1e-9) << "unbroken: seven characters";
-  EXPECT_NEAR(W(t, 1, 1), kColsMargins, 1e-9) << "an empty cell keeps its margins";
+  EXPECT_NEAR(W(t, 1, 1), 12 + kColsMargins, 1e-9) << "an empty cell takes its column's width";
+}
+
+// Rows of cells with widths of their own keep them row by row, also where a
+// cell's width is missing (a damaged file's cell boundaries) rather than
+// declared automatic: only declared automatic cells line up as columns.
+TEST_F(TableColumns, RowsOfOwnWidthsKeepThemBesideACellWithoutWidth)
+{
+  TQELTable* t = Build(2, 2, {u"a", u"b", u"c", u"d"});
+  const double kWidths[2][2] = {{100, 0}, {50, 50}};
+  for (int32_t r = 0; r < 2; ++r)
+    for (int32_t c = 0; c < 2; ++c) {
+      t->GetCells(c, r)->GetProps()->FWidthType = atwtNone;
+      t->GetCells(c, r)->GetProps()->FWidth = kWidths[r][c];
+    }
+  Pag.DoTableColumns(t, 400);
+  EXPECT_NEAR(W(t, 0, 0), 100, 1e-9);
+  EXPECT_NEAR(W(t, 0, 1), 50, 1e-9) << "the second row keeps its own widths";
+  EXPECT_NEAR(W(t, 1, 1), 50, 1e-9);
+  EXPECT_NEAR(W(t, 1, 0), 6 + kColsMargins, 1e-9) << "the cell without width takes its content's";
+}
+
+// Where not even the narrowest widths fit, the narrow columns keep theirs
+// (their words stay whole) and the widest are cut to one width that fills
+// the room.
+TEST_F(TableColumns, WhereTheNarrowestWidthsDoNotFitOnlyTheWidestGiveWay)
+{
+  const std::u16string w40(40, u'w'), w50(50, u'v'), w60(60, u'x');
+  const struct {
+    const char* Name;
+    std::vector<std::u16string> Texts;
+    double Room;
+    std::vector<double> Widths;
+  } kCases[] = {
+      {"a word beside a long word", {u"abc de", w60}, 200, {18 + kColsMargins, 200 - 18 - kColsMargins}},
+      {"two long words share what the short one leaves",
+       {u"ab", w40, w50},
+       300,
+       {12 + kColsMargins, (300 - 12 - kColsMargins) / 2, (300 - 12 - kColsMargins) / 2}},
+      {"the longer word alone gives way",
+       {u"ab", w40, w50},
+       560,
+       {12 + kColsMargins, 240 + kColsMargins, 560 - 252 - 2 * kColsMargins}},
+      {"words alike share the room alike", {w40, w40}, 300, {150, 150}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TQELTable* t = Build(int32_t(c.Texts.size()), 1, c.Texts);
+    Pag.DoTableColumns(t, c.Room);
+    for (size_t k = 0; k < c.Widths.size(); ++k) EXPECT_NEAR(W(t, int32_t(k), 0), c.Widths[k], 1e-9) << "column " << k;
+  }
 }
 
 TEST_F(TableColumns, EmptyGridColumnsAndCentring)

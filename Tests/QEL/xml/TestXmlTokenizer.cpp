@@ -685,7 +685,7 @@ TEST(XmlTokenizer, HtmlMode) {
       {"<p>a<!-- c -->b &amp; c<i>", "<p>{a}# c #{b & c}<i>"},
       {"<p><![endif]>x<b>", "<p>#[endif]#{x}<b>"},
       {"<p><!--c-->\r\nend", "<p>#c#{end}"},  // leading CR LF skipped as after tags
-      {"<p><?php echo 1 ?>after</p>", "<p>?php{after}</p>"},
+      {"<p><?php echo 1 ?>after</p>", "<p>#?php echo 1 ?#{after}</p>"},  // "<?" is a comment to the first ">"
       {"<!--c-->tail", "#c#{tail}"},
       {"<!--c", "#c#"},  // cut off: the comment runs to the end
   };
