@@ -19,9 +19,11 @@
 #include "PdfTestSupport.h"
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
+#include "QEL/docx/PackageTestSupport.h"
 #include "QEL/docx/QELReadDOCX.h"
 #include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/document/QELImportText.h"
+#include "QEL/foundation/QELFields.h"
 #include "QEL/formats/QELReadRTF.h"
 #include "QEL/formats/QELWriteHTML.h"
 #include "QEL/formats/QELWriteRTF.h"
@@ -230,6 +232,52 @@ TEST(BookmarkLinks, EveryLinkJumpsToThePageShowingItsBookmark)
   const std::string first = qelpages::PdfText(pdf, 1);
   EXPECT_EQ(first.find("SECRETWORD"), std::string::npos);
   EXPECT_NE(first.find("optional hyphen"), std::string::npos) << first;
+}
+
+// Our DOCX, RTF and HTML saves link only to bookmarks the document has,
+// under the bookmark's own name (a link spelt in another case, as Word
+// finds bookmarks, gets the bookmark's spelling); a link to a bookmark the
+// document lacks is written as its text alone, and each save says so once.
+TEST(BookmarkLinks, OurSavesLinkOnlyToBookmarksTheDocumentHas)
+{
+  const auto loaded = qelpages::LoadDocx(qelpages::Fixture("bookmark-links.docx"));
+  ASSERT_TRUE(loaded->Doc);
+  TQELLogDocEditor& doc = *loaded->Doc;
+  auto warned = [&] {
+    const TStringList& texts = loaded->Errors.GetText();
+    int32_t n = 0;
+    for (int32_t i = 0; i < texts.Count(); ++i)
+      if (texts.GetTag(i) == QELWarnLinkLeftOut && U8(texts[i]).find("\"Missing\"") != std::string::npos) ++n;
+    return n;
+  };
+  loaded->Errors.Clear();
+  TMemoryStream docx, rtf, html;
+  TQELWriteDOCX(&doc).SaveToStream(docx);
+  EXPECT_EQ(warned(), 1) << "DOCX";
+  TQELWriteRTF(&doc).SaveToStream(rtf, nullptr);
+  EXPECT_EQ(warned(), 2) << "RTF";
+  TQELWriteHTML(&doc).SaveToStream(html);
+  EXPECT_EQ(warned(), 3) << "HTML";
+  struct TCase {
+    const char* Format;
+    std::string Saved;
+    const char* Link;  // how it writes a link to the bookmark %s
+  } cases[] = {
+      {"DOCX", opctest::EntryOf(opctest::ReadZip(docx.AsString()), "word/document.xml"), "w:anchor=\"%s\""},
+      {"RTF", rtf.AsString(), "HYPERLINK \\\\l \"%s\""},
+      {"HTML", html.AsString(), "href=\"#%s\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format);
+    auto link = [&](const char* AName) {
+      std::string l = c.Link;
+      return l.replace(l.find("%s"), 2, AName);
+    };
+    for (const char* name : {"Alpha", "Bravo", "Contents"})
+      EXPECT_NE(c.Saved.find(link(name)), std::string::npos) << link(name);
+    for (const char* name : {"bravo", "Missing"}) EXPECT_EQ(c.Saved.find(link(name)), std::string::npos) << link(name);
+    EXPECT_NE(c.Saved.find("Goes nowhere"), std::string::npos);
+  }
 }
 
 }  // namespace

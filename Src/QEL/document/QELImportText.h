@@ -52,5 +52,6 @@ class TQELImportText : public TQELImportDoc {
 
 // The body of ADoc as a text file: UTF-8 with a byte-order mark, the body's
 // file text (CR LF after every paragraph and table row, a tab before every
-// cell). Every character is kept, whatever its script.
+// cell), each paragraph followed by the text of the text boxes it anchors.
+// Every character is kept, whatever its script.
 std::string QELTextFileBytes(const TQELLogDocument& ADoc);

@@ -6,6 +6,7 @@
 #include "Platform/QELException.h"
 #include "Platform/StringList.h"
 #include "Platform/Strings.h"
+#include "QEL/document/QELLogDocument.h"
 #include "QEL/foundation/QELErrors.h"
 #include "QEL/foundation/QELGraphics.h"
 #include "QEL/foundation/QELRevisionData.h"
@@ -33,40 +34,65 @@ bool IsEmptyPara(const TQELLogPara* APara)
 
 // The file text of a container, appended to AText in one string: the same
 // text as the items' GetFileText, without a string per paragraph, cell or
-// run (a whole document's text is built in linear time and memory).
-void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText);
+// run (a whole document's text is built in linear time and memory). With
+// ABoxes, each paragraph is followed by the text of the text boxes it
+// anchors.
+void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText, bool ABoxes);
 
 // A table's rows, each opened by a line break, its cells each by a tab.
-void TableAppendFileText(const TQELTable* ATable, std::u16string& AText)
+void TableAppendFileText(const TQELTable* ATable, std::u16string& AText, bool ABoxes)
 {
   for (int32_t r = 0; r < ATable->Count(); ++r) {
     const TQELTableRow* row = ATable->GetRows(r);
     AText += u"\r\n";
     for (int32_t c = 0; c < row->Count(); ++c) {
       AText += u'\t';
-      ParasAppendFileText(row->GetCells(c)->GetParas(), AText);
+      ParasAppendFileText(row->GetCells(c)->GetParas(), AText, ABoxes);
     }
   }
 }
 
-void ItemAppendFileText(const TQELLogParaItem* AItem, std::u16string& AText)
+void ItemAppendFileText(const TQELLogParaItem* AItem, std::u16string& AText, bool ABoxes)
 {
   // Exactly these classes: any other item (or a class derived from one)
   // gives its text through its own GetFileText.
   if (typeid(*AItem) == typeid(TQELLogPara)) {
     static_cast<const TQELLogPara*>(AItem)->AppendFileText(AText);
   } else if (typeid(*AItem) == typeid(TQELTable)) {
-    TableAppendFileText(static_cast<const TQELTable*>(AItem), AText);
+    TableAppendFileText(static_cast<const TQELTable*>(AItem), AText, ABoxes);
   } else {
     AText += AItem->GetFileText();
   }
 }
 
-void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText)
+// The text of the text boxes of a graphic the paragraph anchors (a shape,
+// a DrawingML text box's frame ...), the box's paragraphs as lines.
+void GraphicAppendBoxText(const TQELGraphicObj* AGraphic, std::u16string& AText)
+{
+  const auto* rot = dynamic_cast<const TQELGraphicRotate*>(AGraphic);
+  const TQELGrTextBox* box = rot ? rot->GetTextBox() : nullptr;
+  const auto* text = box ? dynamic_cast<const TQELLogDocument*>(box->FOwner) : nullptr;
+  if (text && text->GetLogParas()) ParasAppendFileText(text->GetLogParas(), AText, true);
+}
+
+// The text boxes of a paragraph: those of its graphics in the text, in
+// their order, then those of its floating graphics.
+void ParaAppendBoxText(const TQELLogPara* APara, std::u16string& AText)
+{
+  for (int32_t k = 0; k < APara->Count(); ++k)
+    if (const TQELCharRun* r = APara->GetItems(k); r->Type_() == acrtGraphic)
+      GraphicAppendBoxText(static_cast<const TQELCharRunGraphic*>(r)->GetGraphic(), AText);
+  if (const TQELGraphicObjList* graphics = APara->GetGraphics())
+    for (int32_t g = 0; g < graphics->Count(); ++g) GraphicAppendBoxText(graphics->GetItems(g), AText);
+}
+
+void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText, bool ABoxes)
 {
   for (int32_t i = 0; i < AParas->Count(); ++i) {
-    ItemAppendFileText(AParas->GetItems(i), AText);
+    const TQELLogParaItem* item = AParas->GetItems(i);
+    ItemAppendFileText(item, AText, ABoxes);
     AText += u"\r\n";
+    if (ABoxes && IsPara(item)) ParaAppendBoxText(static_cast<const TQELLogPara*>(item), AText);
   }
 }
 
@@ -413,7 +439,14 @@ void TQELLogParas::SetFileText(const std::u16string& AText)
 std::u16string TQELLogParas::GetFileText() const
 {
   std::u16string s;
-  ParasAppendFileText(this, s);
+  ParasAppendFileText(this, s, false);
+  return s;
+}
+
+std::u16string TQELLogParas::GetFileTextWithBoxes() const
+{
+  std::u16string s;
+  ParasAppendFileText(this, s, true);
   return s;
 }
 
@@ -1264,7 +1297,7 @@ int32_t TQELTable::EndOfParaPos() const { throw QELException(u"Error Message"); 
 std::u16string TQELTable::GetFileText() const
 {
   std::u16string s;
-  TableAppendFileText(this, s);
+  TableAppendFileText(this, s, false);
   return s;
 }
 

@@ -261,6 +261,10 @@ class TQELLogParas : public TQELLogParasBase {
   void SetFileText(const std::u16string& AText);
   // Every item followed by CR LF; tabs as TAB.
   std::u16string GetFileText() const;
+  // The same with the text of the text boxes each paragraph anchors after
+  // it, their paragraphs as lines: the text a text file of the document
+  // holds.
+  std::u16string GetFileTextWithBoxes() const;
   // Items joined by CR LF; a table contributes its file text.
   std::u16string GetPlainText() const;
   bool HasText() const;

@@ -469,6 +469,7 @@ void TQELWriteHTML::SaveToStream(TStream& AStream)
   FBuffer.clear();
   FAttrs.clear();
   FListNumbers.clear();
+  FLinkTargets = std::make_unique<TQELLinkTargets>(FDoc->GetBookmarks(), FDoc->GetErrors());
   try {
     Collect();
     AddDefaultRules();

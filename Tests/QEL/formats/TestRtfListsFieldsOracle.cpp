@@ -78,7 +78,19 @@ TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
     TQELWriteRTF(&doc).SaveToFile(U16(frenchRtf), nullptr);
     TQELWriteDOCX(&doc).SaveToFile(U16(frenchDocx));
   }
-  const std::vector<std::string> inputs = {headings, headingsRtf, headingsDocx, notes, notesRtf, frenchRtf, frenchDocx};
+  // Word's lists of English ordinal numbers in a document whose default
+  // complex-script language is Arabic: our RTF must not make that the
+  // language of the text ("Ordinal-number 1" for "1st").
+  const std::string ordinals = qeltest::DataPath("rtflists/word-ordinal-lists.docx");
+  const std::string ordinalsRtf = dir + "/rlf-ordinals.rtf";
+  {
+    TQELErrorManager errors;
+    TQELLogDocEditor doc(aldtMain, &errors, nullptr);
+    TQELReadDOCX(&doc).LoadFromFile(U16(ordinals));
+    TQELWriteRTF(&doc).SaveToFile(U16(ordinalsRtf), nullptr);
+  }
+  const std::vector<std::string> inputs = {headings, headingsRtf, headingsDocx, notes,      notesRtf,
+                                           frenchRtf, frenchDocx,  ordinals,    ordinalsRtf};
   const auto texts = qeltest::LibreOfficeConvert(inputs, "txt:Text (encoded):UTF8");
   ASSERT_EQ(texts.size(), inputs.size());
   for (const auto& t : texts) ASSERT_TRUE(t.Ok()) << t.Input << ": " << t.Error;
@@ -104,7 +116,22 @@ TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
     for (const char* label : {"Premier. Alpha", "Deuxi\xC3\xA8me.", "Troisi\xC3\xA8me. Gamma"})
       EXPECT_NE(text.find(label), std::string::npos) << texts[i].Input << ": no \"" << label << "\"\n" << text;
   }
-  for (const std::string& f : {headingsRtf, headingsDocx, notesRtf, frenchRtf, frenchDocx}) std::remove(f.c_str());
+  // Every line the original starts with an ordinal label ("1st", "2nd.1")
+  // stands in our RTF's text as it is.
+  const std::string ordinalsText = RlfText(texts[7]), ordinalsOurs = RlfText(texts[8]);
+  std::istringstream ordinalLines(ordinalsText);
+  int32_t labelled = 0;
+  for (std::string line; std::getline(ordinalLines, line);) {
+    size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    const std::string suffix = digits > 0 ? line.substr(digits, 2) : std::string();
+    if (suffix != "st" && suffix != "nd" && suffix != "rd" && suffix != "th") continue;
+    ++labelled;
+    EXPECT_NE(ordinalsOurs.find(line), std::string::npos) << "our RTF lost \"" << line << "\"\n" << ordinalsOurs;
+  }
+  EXPECT_GE(labelled, 10) << ordinalsText;
+  for (const std::string& f : {headingsRtf, headingsDocx, notesRtf, frenchRtf, frenchDocx, ordinalsRtf})
+    std::remove(f.c_str());
 }
 
 }  // namespace
