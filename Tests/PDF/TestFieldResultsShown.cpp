@@ -95,27 +95,6 @@ std::string FieldsExpected()
   return text;
 }
 
-// The document saved by our DOCX or RTF writer and read back.
-enum class TFieldPath { Direct, DocxSave, RtfSave };
-
-std::unique_ptr<TQELLogDocEditor> FieldsThrough(TQELErrorManager& AErrors, std::unique_ptr<TQELLogDocEditor> ADoc,
-                                                TFieldPath APath)
-{
-  if (APath == TFieldPath::Direct) return ADoc;
-  TMemoryStream saved;
-  auto back = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  if (APath == TFieldPath::DocxSave) {
-    TQELWriteDOCX(ADoc.get()).SaveToStream(saved);
-    saved.SetPosition(0);
-    TQELReadDOCX(back.get()).LoadFromStream(saved);
-  } else {
-    TQELWriteRTF(ADoc.get()).SaveToStream(saved, nullptr);
-    saved.SetPosition(0);
-    TQELReadRTF(back.get()).LoadFromStream(saved, false);
-  }
-  return back;
-}
-
 // The bands of pixel rows holding ink (a pixel darker than mid-grey), a
 // gap of a row or two (a descender apart) inside one band: the lines.
 std::vector<std::pair<int32_t, int32_t>> FieldInkBands(const qelpages::TPagePixels& APage)
@@ -138,13 +117,15 @@ TEST(FieldResults, ShownOnEveryOutputNeverTheInstruction)
   ASSERT_TRUE(qeltest::RequireProgram("pdftotext", "poppler-utils"));
   ASSERT_TRUE(qeltest::RequireProgram("pdftoppm", "poppler-utils"));
   const std::string expected = qeltest::NormalizeText(FieldsExpected(), kFieldPdfText);
-  const std::pair<TFieldPath, const char*> paths[] = {
-      {TFieldPath::Direct, "read"}, {TFieldPath::DocxSave, "our DOCX save"}, {TFieldPath::RtfSave, "our RTF save"}};
+  const std::pair<qelpages::TOurSave, const char*> paths[] = {{qelpages::TOurSave::None, "read"},
+                                                              {qelpages::TOurSave::Docx, "our DOCX save"},
+                                                              {qelpages::TOurSave::Rtf, "our RTF save"}};
   const std::string pdf = qeltest::TempDir() + "/field-results.pdf";
   for (const auto& [path, pathName] : paths) {
     SCOPED_TRACE(pathName);
     TQELErrorManager errors;
-    const auto doc = FieldsThrough(errors, docxtest::LoadDocx(errors, docxtest::MakeDocx(FieldsDocxBody())), path);
+    const auto doc =
+        qelpages::ThroughOurSave(errors, docxtest::LoadDocx(errors, docxtest::MakeDocx(FieldsDocxBody())), path);
     // The page, as poppler reads it.
     qelpages::ExportPdf(*doc, pdf);
     const std::string shown = qeltest::NormalizeText(qelpages::PdfText(pdf), kFieldPdfText);

@@ -14,9 +14,7 @@
 #include "Platform/Streams.h"
 #include "Platform/Strings.h"
 #include "QEL/docx/QELReadDOCX.h"
-#include "QEL/docx/QELWriteDOCX.h"
 #include "QEL/formats/QELReadRTF.h"
-#include "QEL/formats/QELWriteRTF.h"
 #include "TestSupport.h"
 
 namespace {
@@ -47,26 +45,6 @@ std::string GifHex(const std::string& ABytes)
   return out;
 }
 
-enum class TGifPath { Direct, DocxSave, RtfSave };
-
-std::unique_ptr<TQELLogDocEditor> GifThrough(TQELErrorManager& AErrors, std::unique_ptr<TQELLogDocEditor> ADoc,
-                                             TGifPath APath)
-{
-  if (APath == TGifPath::Direct) return ADoc;
-  TMemoryStream saved;
-  auto back = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  if (APath == TGifPath::DocxSave) {
-    TQELWriteDOCX(ADoc.get()).SaveToStream(saved);
-    saved.SetPosition(0);
-    TQELReadDOCX(back.get()).LoadFromStream(saved);
-  } else {
-    TQELWriteRTF(ADoc.get()).SaveToStream(saved, nullptr);
-    saved.SetPosition(0);
-    TQELReadRTF(back.get()).LoadFromStream(saved, false);
-  }
-  return back;
-}
-
 TEST(GifPictures, DrawnOnThePdfAndPngPages)
 {
   ASSERT_TRUE(qeltest::RequireProgram("pdfimages", "poppler-utils"));
@@ -79,8 +57,9 @@ TEST(GifPictures, DrawnOnThePdfAndPngPages)
     const char* Name;
     bool Docx;
   } sources[] = {{"python-docx's GIF picture", true}, {"a GIF in an RTF \\pngblip", false}};
-  const std::pair<TGifPath, const char*> paths[] = {
-      {TGifPath::Direct, "read"}, {TGifPath::DocxSave, "our DOCX save"}, {TGifPath::RtfSave, "our RTF save"}};
+  const std::pair<qelpages::TOurSave, const char*> paths[] = {{qelpages::TOurSave::None, "read"},
+                                                              {qelpages::TOurSave::Docx, "our DOCX save"},
+                                                              {qelpages::TOurSave::Rtf, "our RTF save"}};
   const std::string pdf = qeltest::TempDir() + "/gif-picture.pdf";
   for (const TSource& source : sources) {
     for (const auto& [path, pathName] : paths) {
@@ -93,7 +72,7 @@ TEST(GifPictures, DrawnOnThePdfAndPngPages)
         TReadOnlyMemoryStream s(rtf.data(), int64_t(rtf.size()));
         TQELReadRTF(doc.get()).LoadFromStream(s, false);
       }
-      doc = GifThrough(errors, std::move(doc), path);
+      doc = qelpages::ThroughOurSave(errors, std::move(doc), path);
       qelpages::ExportPdf(*doc, pdf);
       EXPECT_EQ(GifPdfImages(pdf), 1);
       // The sample's blocks (red at the top left, green at the bottom

@@ -42,27 +42,6 @@ std::unique_ptr<TQELLogDocEditor> HiddenLoadRtf(TQELErrorManager& AErrors, const
   return doc;
 }
 
-// The document saved by one of our writers and read back by its reader.
-enum class THiddenPath { Direct, DocxSave, RtfSave };
-
-std::unique_ptr<TQELLogDocEditor> HiddenThrough(TQELErrorManager& AErrors, const std::string& ARtf, THiddenPath APath)
-{
-  std::unique_ptr<TQELLogDocEditor> doc = HiddenLoadRtf(AErrors, ARtf);
-  if (APath == THiddenPath::Direct) return doc;
-  TMemoryStream saved;
-  auto back = std::make_unique<TQELLogDocEditor>(aldtMain, &AErrors, nullptr);
-  if (APath == THiddenPath::DocxSave) {
-    TQELWriteDOCX(doc.get()).SaveToStream(saved);
-    saved.SetPosition(0);
-    TQELReadDOCX(back.get()).LoadFromStream(saved);
-  } else {
-    TQELWriteRTF(doc.get()).SaveToStream(saved, nullptr);
-    saved.SetPosition(0);
-    TQELReadRTF(back.get()).LoadFromStream(saved, false);
-  }
-  return back;
-}
-
 std::string HiddenRtf(const std::string& ABody)
 {
   return "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}{\\stylesheet{\\*\\cs15 \\v Secret;}}\\f0\\fs24 " + ABody +
@@ -100,8 +79,9 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
       {"a hidden tab before a tab", "Left{\\v\\tab}\\tab Right", "Left\\tab Right", "\t\t", "Left\nRight"},
       {"an optional hyphen inside a row", "An opt\\-ional word", "An optional word", "opt\xC2\xAD" "ional"},
   };
-  const std::pair<THiddenPath, const char*> paths[] = {
-      {THiddenPath::Direct, "read"}, {THiddenPath::DocxSave, "our DOCX save"}, {THiddenPath::RtfSave, "our RTF save"}};
+  const std::pair<qelpages::TOurSave, const char*> paths[] = {{qelpages::TOurSave::None, "read"},
+                                                              {qelpages::TOurSave::Docx, "our DOCX save"},
+                                                              {qelpages::TOurSave::Rtf, "our RTF save"}};
   const std::string dir = qeltest::TempDir();
   for (const TCase& c : cases) {
     TQELErrorManager errors;
@@ -109,7 +89,7 @@ TEST(HiddenText, KeptInTheDocumentAndLeftOffEveryPage)
     const std::pair<int32_t, int32_t> shownInk = HiddenInkColumns(qelpages::PaintPages(*reference, 72).at(0));
     for (const auto& [path, pathName] : paths) {
       SCOPED_TRACE(std::string(c.Name) + ", " + pathName);
-      const auto doc = HiddenThrough(errors, HiddenRtf(c.Body), path);
+      const auto doc = qelpages::ThroughOurSave(errors, HiddenLoadRtf(errors, HiddenRtf(c.Body)), path);
       // The document (its text output, as LibreOffice's) keeps the text.
       EXPECT_NE(QELTextFileBytes(*doc).find(c.Kept), std::string::npos);
       const std::string pdf = qelpages::ExportPdf(*doc, dir + "/hidden.pdf");

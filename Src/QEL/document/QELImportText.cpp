@@ -132,5 +132,5 @@ void TQELImportText::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool
 
 std::string QELTextFileBytes(const TQELLogDocument& ADoc)
 {
-  return "\xEF\xBB\xBF" + U8(ADoc.GetLogParas()->GetFileTextWithBoxes());
+  return "\xEF\xBB\xBF" + U8(ADoc.GetLogParas()->GetTextFileText());
 }

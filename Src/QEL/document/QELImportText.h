@@ -52,6 +52,7 @@ class TQELImportText : public TQELImportDoc {
 
 // The body of ADoc as a text file: UTF-8 with a byte-order mark, the body's
 // file text (CR LF after every paragraph and table row, a tab before every
-// cell), each paragraph followed by the text of the text boxes it anchors.
-// Every character is kept, whatever its script.
+// cell); a body whose whole text is in text boxes (one paragraph holding
+// floating boxes and nothing in its line) gives their text. Every
+// character is kept, whatever its script.
 std::string QELTextFileBytes(const TQELLogDocument& ADoc);

@@ -34,66 +34,51 @@ bool IsEmptyPara(const TQELLogPara* APara)
 
 // The file text of a container, appended to AText in one string: the same
 // text as the items' GetFileText, without a string per paragraph, cell or
-// run (a whole document's text is built in linear time and memory). With
-// ABoxes, each paragraph is followed by the text of the text boxes it
-// anchors.
-void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText, bool ABoxes);
+// run (a whole document's text is built in linear time and memory).
+void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText);
 
 // A table's rows, each opened by a line break, its cells each by a tab.
-void TableAppendFileText(const TQELTable* ATable, std::u16string& AText, bool ABoxes)
+void TableAppendFileText(const TQELTable* ATable, std::u16string& AText)
 {
   for (int32_t r = 0; r < ATable->Count(); ++r) {
     const TQELTableRow* row = ATable->GetRows(r);
     AText += u"\r\n";
     for (int32_t c = 0; c < row->Count(); ++c) {
       AText += u'\t';
-      ParasAppendFileText(row->GetCells(c)->GetParas(), AText, ABoxes);
+      ParasAppendFileText(row->GetCells(c)->GetParas(), AText);
     }
   }
 }
 
-void ItemAppendFileText(const TQELLogParaItem* AItem, std::u16string& AText, bool ABoxes)
+void ItemAppendFileText(const TQELLogParaItem* AItem, std::u16string& AText)
 {
   // Exactly these classes: any other item (or a class derived from one)
   // gives its text through its own GetFileText.
   if (typeid(*AItem) == typeid(TQELLogPara)) {
     static_cast<const TQELLogPara*>(AItem)->AppendFileText(AText);
   } else if (typeid(*AItem) == typeid(TQELTable)) {
-    TableAppendFileText(static_cast<const TQELTable*>(AItem), AText, ABoxes);
+    TableAppendFileText(static_cast<const TQELTable*>(AItem), AText);
   } else {
     AText += AItem->GetFileText();
   }
 }
 
-// The text of the text boxes of a graphic the paragraph anchors (a shape,
-// a DrawingML text box's frame ...), the box's paragraphs as lines.
+void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText)
+{
+  for (int32_t i = 0; i < AParas->Count(); ++i) {
+    ItemAppendFileText(AParas->GetItems(i), AText);
+    AText += u"\r\n";
+  }
+}
+
+// The text of the text box of a graphic (a shape, the frame of a DrawingML
+// text box ...), the box's paragraphs as lines.
 void GraphicAppendBoxText(const TQELGraphicObj* AGraphic, std::u16string& AText)
 {
   const auto* rot = dynamic_cast<const TQELGraphicRotate*>(AGraphic);
   const TQELGrTextBox* box = rot ? rot->GetTextBox() : nullptr;
   const auto* text = box ? dynamic_cast<const TQELLogDocument*>(box->FOwner) : nullptr;
-  if (text && text->GetLogParas()) ParasAppendFileText(text->GetLogParas(), AText, true);
-}
-
-// The text boxes of a paragraph: those of its graphics in the text, in
-// their order, then those of its floating graphics.
-void ParaAppendBoxText(const TQELLogPara* APara, std::u16string& AText)
-{
-  for (int32_t k = 0; k < APara->Count(); ++k)
-    if (const TQELCharRun* r = APara->GetItems(k); r->Type_() == acrtGraphic)
-      GraphicAppendBoxText(static_cast<const TQELCharRunGraphic*>(r)->GetGraphic(), AText);
-  if (const TQELGraphicObjList* graphics = APara->GetGraphics())
-    for (int32_t g = 0; g < graphics->Count(); ++g) GraphicAppendBoxText(graphics->GetItems(g), AText);
-}
-
-void ParasAppendFileText(const TQELLogParas* AParas, std::u16string& AText, bool ABoxes)
-{
-  for (int32_t i = 0; i < AParas->Count(); ++i) {
-    const TQELLogParaItem* item = AParas->GetItems(i);
-    ItemAppendFileText(item, AText, ABoxes);
-    AText += u"\r\n";
-    if (ABoxes && IsPara(item)) ParaAppendBoxText(static_cast<const TQELLogPara*>(item), AText);
-  }
+  if (text && text->GetLogParas()) ParasAppendFileText(text->GetLogParas(), AText);
 }
 
 }  // namespace
@@ -439,14 +424,24 @@ void TQELLogParas::SetFileText(const std::u16string& AText)
 std::u16string TQELLogParas::GetFileText() const
 {
   std::u16string s;
-  ParasAppendFileText(this, s, false);
+  ParasAppendFileText(this, s);
   return s;
 }
 
-std::u16string TQELLogParas::GetFileTextWithBoxes() const
+std::u16string TQELLogParas::GetTextFileText() const
 {
   std::u16string s;
-  ParasAppendFileText(this, s, true);
+  ParasAppendFileText(this, s);
+  // The text boxes stand beside the text, not in it, but where the whole
+  // text is in them: a container of one paragraph with nothing in its line
+  // (no text, no graphic) has the text of its floating boxes after it, as
+  // LibreOffice's text of such a file has it.
+  const TQELLogPara* para = Count() == 1 ? AsPara(GetItems(0)) : nullptr;
+  if (!para || s != u"\r\n") return s;
+  for (int32_t k = 0; k < para->Count(); ++k)
+    if (const TQELCharRunType t = para->GetItems(k)->Type_(); t == acrtGraphic || t == acrtPicture) return s;
+  if (const TQELGraphicObjList* graphics = para->GetGraphics())
+    for (int32_t g = 0; g < graphics->Count(); ++g) GraphicAppendBoxText(graphics->GetItems(g), s);
   return s;
 }
 
@@ -1297,7 +1292,7 @@ int32_t TQELTable::EndOfParaPos() const { throw QELException(u"Error Message"); 
 std::u16string TQELTable::GetFileText() const
 {
   std::u16string s;
-  TableAppendFileText(this, s, false);
+  TableAppendFileText(this, s);
   return s;
 }
 

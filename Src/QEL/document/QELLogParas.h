@@ -261,10 +261,10 @@ class TQELLogParas : public TQELLogParasBase {
   void SetFileText(const std::u16string& AText);
   // Every item followed by CR LF; tabs as TAB.
   std::u16string GetFileText() const;
-  // The same with the text of the text boxes each paragraph anchors after
-  // it, their paragraphs as lines: the text a text file of the document
-  // holds.
-  std::u16string GetFileTextWithBoxes() const;
+  // The text a text file of the document holds: the file text, and where
+  // the container is one paragraph with nothing in its line, the text of
+  // its floating text boxes after it (their paragraphs as lines).
+  std::u16string GetTextFileText() const;
   // Items joined by CR LF; a table contributes its file text.
   std::u16string GetPlainText() const;
   bool HasText() const;

@@ -55,8 +55,6 @@ const TCorpusBelow kCorpusBelow[] = {
     {"d2p-240-DOP-1013A_Lay_Down_Tubulars.docx", 0.90,
      "a table nested in a table cell: LibreOffice's text leaves its content out, ours keeps it"},
     {"d2p-created-in-pages-bulleted-lists.docx", 0.88, "list labels: the text output has none, by design"},
-    {"docx4j-DrawingML_GraphicData_wps.docx", 0.62,
-     "text boxes: the text output holds their text after their paragraphs, LibreOffice's and pandoc's leave it out"},
     {"d2p-example.docx", 0.85, "list labels: the text output has none, by design"},
     {"docx4j-MERGEFIELD.docx", 0.80,
      "merge fields without a result: LibreOffice shows the field name in guillemets, the file holds no result text"},
@@ -65,16 +63,11 @@ const TCorpusBelow kCorpusBelow[] = {
     {"oxpt-HC002-Hebrew-01.docx", 0.57,
      "right-to-left section: a paragraph's runs are read in reverse order, by design, so the text reads backwards "
      "run by run"},
-    {"oxpt-CoverPage.docx", 0.0,
-     "the whole text is in text boxes: ours holds it, LibreOffice's and pandoc's text are empty"},
     {"oxpt-LIR009-zh-CN-chineseCounting.docx", 0.65, "list labels (Chinese counting): the text output has none"},
-    {"oxpt-WC051-Table-in-Text-Box.docx", 0.70, "a text box: its text in ours, not in LibreOffice's and pandoc's"},
     {"poi-ComplexNumberedLists.docx", 0.86, "list labels: the text output has none, by design"},
     {"poi-stress004.docx", 0.32, "right-to-left section: runs read in reverse order, by design"},
     {"poi-stress010.docx", 0.72, "right-to-left section: runs read in reverse order, by design"},
-    {"tika-testWORD_2006ml.docx", 0.85, "text boxes: their text in ours, not in LibreOffice's"},
     {"tika-testWORD_override_list_numbering.docx", 0.78, "list labels: the text output has none, by design"},
-    {"tika-testWORD_text_box.docx", 0.55, "a text box: its text in ours, not in LibreOffice's and pandoc's"},
 };
 
 // Files the reader refuses, with a word of the message they must give.

@@ -1,7 +1,7 @@
-// Text boxes keep their text on every output: the text file holds each
-// box's paragraphs after the paragraph that anchors it (VML w:txbxContent,
-// DrawingML wps:txbx, floating or in the line, in a table cell), and our
-// RTF and HTML saves hold the boxes' text, which LibreOffice lays out on
+// Text boxes (VML w:txbxContent, DrawingML wps:txbx, floating or in the
+// line, in a table cell) on the outputs: the text file holds their text
+// where LibreOffice's text holds it, where the whole text is in them; our
+// RTF and HTML saves hold every box's text, which LibreOffice lays out on
 // its pages (pdftotext of LibreOffice's PDF of them).
 #include <gtest/gtest.h>
 
@@ -75,31 +75,48 @@ std::string BoxesBody()
          BoxPara(docxtest::TextRun("Body last"));
 }
 
-TEST(TextBoxOutputs, TheTextFileHoldsEveryBoxAfterItsParagraph)
+// The text file is the body's text, as LibreOffice's text output has it:
+// text boxes stand beside the text and are left out, but where the whole
+// text is in them (a body of one paragraph holding floating boxes and
+// nothing in its line) their text is the file's. LibreOffice's text of
+// each case is ours.
+TEST(TextBoxOutputs, TheTextFileHoldsTheBoxesOnlyWhereTheWholeTextIsInThem)
 {
+  ASSERT_TRUE(qeltest::RequireProgram("soffice", "libreoffice-writer-nogui"));
   struct TCase {
     const char* Name;
     std::string Body;
     const char* Text;  // the text file, CR LF as LF, without its byte-order mark
   } cases[] = {
-      // The whole text in a box: LibreOffice's text of such a file is the box's.
       {"a DrawingML box alone", BoxPara(DrawingBox("Boxed words", true)), "\nBoxed words\n"},
       {"a VML box alone", BoxPara(VmlBox("Boxed words")), "\nBoxed words\n"},
-      {"boxes beside the text", BoxesBody(),
-       "Body one\nBoxed one\nBody two\nBoxed two\nBody three  tail\nBoxed inline\n\n\tIn a cell\nBoxed in a cell\n"
-       "\nBody last\n"},
+      {"a box in the line alone", BoxPara(DrawingBox("Boxed words", false)), "\n"},
+      {"boxes beside the text", BoxesBody(), "Body one\nBody two\nBody three  tail\n\n\tIn a cell\n\nBody last\n"},
+      {"boxes in two paragraphs without text", BoxPara(DrawingBox("Boxed one", true)) + BoxPara(VmlBox("Boxed two")),
+       "\n\n"},
   };
+  const std::string dir = qeltest::TempDir();
+  std::vector<std::string> files, ours;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    const std::string docx = docxtest::MakeDocx(c.Body, {}, {}, kBoxNamespaces);
+    files.push_back(dir + "/text-box-" + std::to_string(files.size()) + ".docx");
+    qeltest::WriteFile(files.back(), docx);
     TQELErrorManager errors;
-    const auto doc = docxtest::LoadDocx(errors, docxtest::MakeDocx(c.Body, {}, {}, kBoxNamespaces));
-    std::string text = QELTextFileBytes(*doc).substr(3);
+    const auto doc = docxtest::LoadDocx(errors, docx);
     std::string lf;
-    for (char ch : text)
+    for (char ch : QELTextFileBytes(*doc).substr(3))
       if (ch != '\r') lf += ch;
     EXPECT_EQ(lf, c.Text);
-    // The document's own file text stays the body's.
-    EXPECT_EQ(U8(doc->GetFileText()).find("Boxed"), std::string::npos);
+    ours.push_back(lf);
+  }
+  const std::vector<qeltest::ConvertedFile> texts = qeltest::LibreOfficeConvert(files, "txt:Text (encoded):UTF8");
+  ASSERT_EQ(texts.size(), files.size());
+  const qeltest::TextNormalization words{.DropBom = true, .TrimLines = true, .DropEmptyLines = true};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
+    EXPECT_EQ(qeltest::NormalizeText(ours[i], words), qeltest::NormalizeText(qeltest::ReadFile(texts[i].Output), words));
   }
 }
 
