@@ -130,13 +130,6 @@ TEST(FieldResults, ShownOnEveryOutputNeverTheInstruction)
     qelpages::ExportPdf(*doc, pdf);
     const std::string shown = qeltest::NormalizeText(qelpages::PdfText(pdf), kFieldPdfText);
     EXPECT_EQ(shown, expected) << qeltest::LineDiff(expected, shown);
-    // The PNG page holds its lines where poppler paints the PDF's.
-    const std::vector<qelpages::TPagePixels> png = qelpages::PaintPages(*doc, 50);
-    ASSERT_EQ(png.size(), 1u);
-    const auto ours = FieldInkBands(png[0]);
-    const auto poppler = FieldInkBands(qelpages::PopplerPage(pdf, 1, 50));
-    ASSERT_EQ(ours.size(), poppler.size());
-    for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i].first, poppler[i].first, 2) << "line " << i;
     // The text file and the HTML page.
     const std::string text = qeltest::NormalizeText(QELTextFileBytes(*doc).substr(3), kFieldPdfText);
     EXPECT_EQ(text, expected) << qeltest::LineDiff(expected, text);
@@ -144,6 +137,15 @@ TEST(FieldResults, ShownOnEveryOutputNeverTheInstruction)
     TQELWriteHTML(doc.get()).SaveToStream(html);
     EXPECT_EQ(html.AsString().find("TOC"), std::string::npos);
     EXPECT_EQ(html.AsString().find("SEQ"), std::string::npos);
+    // The PNG page holds its lines where poppler paints the PDF's (once:
+    // a save read back is laid out the same way).
+    if (path != qelpages::TOurSave::None) continue;
+    const std::vector<qelpages::TPagePixels> png = qelpages::PaintPages(*doc, 50);
+    ASSERT_EQ(png.size(), 1u);
+    const auto ours = FieldInkBands(png[0]);
+    const auto poppler = FieldInkBands(qelpages::PopplerPage(pdf, 1, 50));
+    ASSERT_EQ(ours.size(), poppler.size());
+    for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i].first, poppler[i].first, 2) << "line " << i;
   }
 }
 

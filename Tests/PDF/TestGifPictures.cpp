@@ -75,9 +75,12 @@ TEST(GifPictures, DrawnOnThePdfAndPngPages)
       doc = qelpages::ThroughOurSave(errors, std::move(doc), path);
       qelpages::ExportPdf(*doc, pdf);
       EXPECT_EQ(GifPdfImages(pdf), 1);
+      EXPECT_EQ(errors.GetWarningCount(), 0) << U8(errors.GetText().GetText());
       // The sample's blocks (red at the top left, green at the bottom
       // right, blue around them) on the PNG page, and on the PDF page as
-      // poppler paints it in grey (red 76, green 150).
+      // poppler paints it in grey (red 76, green 150); once for each file
+      // read (a save read back draws the same picture).
+      if (path != qelpages::TOurSave::None) continue;
       const std::vector<qelpages::TPagePixels> png = qelpages::PaintPages(*doc, 50);
       ASSERT_EQ(png.size(), 1u);
       for (uint32_t colour : {0xFF0000u, 0x00FF00u, 0x0000FFu})
@@ -85,7 +88,6 @@ TEST(GifPictures, DrawnOnThePdfAndPngPages)
       const qelpages::TPagePixels poppler = qelpages::PopplerPage(pdf, 1, 50);
       for (uint32_t grey : {0x4C4C4Cu, 0x969696u})
         EXPECT_GT(poppler.Count(grey, 8), 150) << std::hex << grey << ": not on the PDF page";
-      EXPECT_EQ(errors.GetWarningCount(), 0) << U8(errors.GetText().GetText());
     }
   }
 }

@@ -1,7 +1,8 @@
-// The page an RTF document is laid out on, judged by pdfinfo on our PDF: a
-// file that gives no page size is on RTF's own page, Letter, as
-// LibreOffice lays it out; one that gives a size keeps it, and so does a
-// document of any page through our RTF save and back.
+// The page an RTF document is laid out on, judged by pdfinfo and
+// pdftotext on our PDF: a file that gives no page size or margins is on
+// RTF's own page, Letter with margins of an inch, as LibreOffice lays it
+// out; one that gives them keeps them, and so does a document of any page
+// through our RTF save and back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -42,11 +43,12 @@ TEST(RtfPageDefaults, WithoutAPageSizeTheFileIsOnLetter)
     const char* Name;
     const char* Words;  // after {\rtf1
     const char* Page;   // pdfinfo's page size, direct and through our RTF save
+    double Left;        // where the text begins, in points
   } cases[] = {
-      {"no page size", "\\ansi", "612 x 792"},
-      {"no page size, turned", "\\ansi\\landscape", "792 x 612"},
-      {"A4", "\\ansi\\paperw11906\\paperh16838", "595 x 842"},
-      {"a section's size", "\\ansi\\pgwsxn10080\\pghsxn14400", "504 x 720"},
+      {"no page size", "\\ansi", "612 x 792", 72},
+      {"no page size, turned", "\\ansi\\landscape", "792 x 612", 72},
+      {"A4", "\\ansi\\paperw11906\\paperh16838\\margl1800", "595 x 842", 90},
+      {"a section's size", "\\ansi\\pgwsxn10080\\pghsxn14400", "504 x 720", 72},
   };
   const std::string pdf = qeltest::TempDir() + "/rtf-page.pdf";
   for (const TCase& c : cases) {
@@ -57,6 +59,7 @@ TEST(RtfPageDefaults, WithoutAPageSizeTheFileIsOnLetter)
     TReadOnlyMemoryStream in(rtf.data(), int64_t(rtf.size()));
     TQELReadRTF(&doc).LoadFromStream(in, false);
     EXPECT_EQ(RtfPdfPageSize(qelpages::ExportPdf(doc, pdf)), c.Page);
+    EXPECT_NEAR(qelpages::WordBoxes(pdf, 1)["Text"].X1, c.Left, 1);
     TMemoryStream saved;
     TQELWriteRTF(&doc).SaveToStream(saved, nullptr);
     TQELLogDocEditor back(aldtMain, &errors, nullptr);

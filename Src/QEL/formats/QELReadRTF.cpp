@@ -25,9 +25,10 @@ namespace {
 
 // The page for bytes when the input declares none (or one this build lacks).
 constexpr int kRtfDefaultCodePage = 1252;
-// RTF's default page in points (12240 x 15840 twips).
+// RTF's default page and margins in points (12240 x 15840 twips, 1440).
 constexpr double kRtfDefaultPageWidth = 612;
 constexpr double kRtfDefaultPageHeight = 792;
+constexpr double kRtfDefaultMargin = 72;
 // A control word longer than this is not in the table; its letters are read
 // and dropped (RTF limits words to 32 characters).
 constexpr size_t kRtfMaxWordLen = 32;
@@ -216,12 +217,14 @@ void TQELReadRTF::LoadFromStream(TStream& AStream, TQELLogParas* AParas, bool /*
     } else {
       FDoc->Clear();
       FParas = FDoc->GetLogParas();
-      // RTF's own page, for a file that gives no size of its own: Letter,
-      // 12240 x 15840 twips.
+      // RTF's own page, for a file that gives no size or margins of its
+      // own: Letter, 12240 x 15840 twips, with margins of an inch, as
+      // LibreOffice lays such a file out.
       if (FModifyLayout)
         if (TQELSEP* sep = FDoc->GetSEP()) {
           sep->SetPageWidth(kRtfDefaultPageWidth);
           sep->SetPageHeight(kRtfDefaultPageHeight);
+          sep->FMargLeft = sep->FMargTop = sep->FMargRight = sep->FMargBottom = kRtfDefaultMargin;
         }
     }
     ResetState();

@@ -589,30 +589,34 @@ TEST_F(ReadRtf, CharacterSetsAndCharacterWordsAsMacAndWordWriteThem)
 }
 
 // A file that gives no page size is laid out on RTF's own page, Letter
-// (12240 x 15840 twips), whatever page the document had; one that gives
-// it keeps it, also turned; a load that may not change the layout (a
-// paste) leaves the page alone.
+// (12240 x 15840 twips) with margins of an inch, whatever page the
+// document had; one that gives them keeps them, also turned; a load that
+// may not change the layout (a paste) leaves the page alone.
 TEST_F(ReadRtf, PageSizeIsLetterUnlessTheFileGivesOne)
 {
   struct Case {
     const char* Name;
     std::string Rtf;
     double Width, Height;  // points
+    double Left, Top;      // margins
   } cases[] = {
-      {"no page size", "{\\rtf1 x}", 612, 792},
-      {"margins alone", "{\\rtf1\\margl720 x}", 612, 792},
-      {"turned", "{\\rtf1\\landscape x}", 792, 612},
-      {"A4", "{\\rtf1\\paperw11906\\paperh16838 x}", 595.3, 841.9},
-      {"a section's size", "{\\rtf1\\pgwsxn16838\\pghsxn11906 x}", 841.9, 595.3},
-      {"one side given", "{\\rtf1\\paperh20160 x}", 612, 1008},
+      {"no page size", "{\\rtf1 x}", 612, 792, 72, 72},
+      {"margins alone", "{\\rtf1\\margl720 x}", 612, 792, 36, 72},
+      {"turned", "{\\rtf1\\landscape x}", 792, 612, 72, 72},
+      {"A4", "{\\rtf1\\paperw11906\\paperh16838\\margt1800 x}", 595.3, 841.9, 72, 90},
+      {"a section's size", "{\\rtf1\\pgwsxn16838\\pghsxn11906\\marglsxn1000 x}", 841.9, 595.3, 50, 72},
+      {"one side given", "{\\rtf1\\paperh20160 x}", 612, 1008, 72, 72},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Doc.GetSEP()->SetPageWidth(500);  // what an earlier document left
     Doc.GetSEP()->SetPageHeight(700);
+    Doc.GetSEP()->FMargLeft = Doc.GetSEP()->FMargTop = 10;
     Load(c.Rtf);
     EXPECT_NEAR(Doc.GetSEP()->GetPageWidth(), c.Width, 0.05);
     EXPECT_NEAR(Doc.GetSEP()->GetPageHeight(), c.Height, 0.05);
+    EXPECT_DOUBLE_EQ(Doc.GetSEP()->FMargLeft, c.Left);
+    EXPECT_DOUBLE_EQ(Doc.GetSEP()->FMargTop, c.Top);
   }
   TQELReadRTF reader(&Doc);
   reader.SetModifyLayout(false);
