@@ -35,7 +35,10 @@ struct TFieldCase {
 
 const char* const kTocInstr = "TOC \\o &quot;1-3&quot; \\h \\z \\u";
 
-std::string FieldChar(const char* AKind) { return std::string("<w:r><w:fldChar w:fldCharType=\"") + AKind + "\"/></w:r>"; }
+std::string FieldChar(const char* AKind)
+{
+  return std::string("<w:r><w:fldChar w:fldCharType=\"") + AKind + "\"/></w:r>";
+}
 std::string InstrRun(const std::string& AInstr)
 {
   return "<w:r><w:instrText xml:space=\"preserve\">" + AInstr + "</w:instrText></w:r>";

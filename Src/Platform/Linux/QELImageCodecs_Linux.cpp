@@ -809,7 +809,10 @@ TQELRawImage DecodeGIF(std::string_view AData)
   TGifMemory mem{AData};
   int error = 0;
   std::unique_ptr<GifFileType, TGifCloser> gif(lib.DGifOpen(&mem, GifRead, &error));
-  if (!gif) Fail(std::string("GIF image is not valid: ") + (lib.GifErrorString(error) ? lib.GifErrorString(error) : ""));
+  if (!gif) {
+    const char* why = lib.GifErrorString(error);
+    Fail(std::string("GIF image is not valid") + (why ? std::string(": ") + why : std::string()));
+  }
   auto failed = [&]() -> std::string {
     const char* why = lib.GifErrorString(gif->Error);
     return std::string("GIF image is not valid") + (why ? std::string(": ") + why : std::string());

@@ -678,7 +678,8 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
   const bool isPicture = AGraphic->Type_() == agtPicture || AGraphic->Type_() == agtBarcode;
   // A picture RTF cannot hold goes with its shape.
   if (isPicture && !RtfGraphicPictHeld(static_cast<TQELGraphicPicture*>(AGraphic))) {
-    if (TQELPicture* pic = static_cast<TQELGraphicPicture*>(AGraphic)->GetPicture()) PictureLeftOut(pic, pic->FUserName);
+    if (TQELPicture* pic = static_cast<TQELGraphicPicture*>(AGraphic)->GetPicture())
+      PictureLeftOut(pic, pic->FUserName);
     return;
   }
   // A graphic holding a text box (a shape, the frame of a DrawingML text
@@ -695,8 +696,12 @@ void TQELWriteRTF::DoGraphic(TQELGraphicObj* AGraphic)
     WPropTwips("shptop", AGraphic->FPosTop);
     WPropTwips("shpright", AGraphic->FPosLeft + AGraphic->GetWidth());
     WPropTwips("shpbottom", AGraphic->FPosTop + AGraphic->GetHeight());
-    if (hasBox) WShpProp("shapeType", AGraphic->Type_() == agtEllipse ? "3" : AGraphic->Type_() == agtRoundRect ? "2" : "202");
-    else if (isPicture) WShpProp("shapeType", "75");
+    if (hasBox)
+      WShpProp("shapeType", AGraphic->Type_() == agtEllipse     ? "3"
+                            : AGraphic->Type_() == agtRoundRect ? "2"
+                                                                : "202");
+    else if (isPicture)
+      WShpProp("shapeType", "75");
     switch (AGraphic->FHorizPosRel) {
       case agohprMargin: WProp("shpbxmargin"); break;
       case agohprPage: WProp("shpbxpage"); break;

@@ -96,8 +96,8 @@ TEST(RtfListsFieldsOracle, LibreOfficeReadsOurFilesAsTheOriginals)
   // leaves them out and says so.
   const std::string unknownRtf = dir + "/rlf-unknown-pictures.rtf";
   {
-    const std::string source = std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Before "
-                                           "{\\pict\\wmetafile8\\picw6350\\pich6350\\picwgoal3600\\pichgoal3600 \\bin10 ") +
+    const std::string source = std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Before {\\pict\\wmetafile8"
+                                           "\\picw6350\\pich6350\\picwgoal3600\\pichgoal3600 \\bin10 ") +
                                std::string("\xFF\xFF\xFF\xFF\x7D\xFF\xFF\xFF\xFF\xFF", 10) +
                                "} middle {\\pict\\pngblip\\picwgoal720\\pichgoal720 0123456789abcdef} after\\par}";
     TQELErrorManager errors;

@@ -40,7 +40,8 @@ std::string DrawingBox(const std::string& AText, bool AFloating)
                   "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"column\"><wp:posOffset>1295400"
                   "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>0"
                   "</wp:posOffset></wp:positionV><wp:extent cx=\"2762250\" cy=\"500000\"/><wp:wrapNone/>"
-                : "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"2762250\" cy=\"500000\"/>";
+                : "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+                  "<wp:extent cx=\"2762250\" cy=\"500000\"/>";
   return "<w:r><w:drawing>" + place +
          "<wp:docPr id=\"1\" name=\"Text Box 1\"/><a:graphic><a:graphicData "
          "uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp><wps:cNvSpPr txBox=\"1\"/>"
@@ -116,7 +117,8 @@ TEST(TextBoxOutputs, TheTextFileHoldsTheBoxesOnlyWhereTheWholeTextIsInThem)
   for (size_t i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE(cases[i].Name);
     ASSERT_TRUE(texts[i].Ok()) << texts[i].Error;
-    EXPECT_EQ(qeltest::NormalizeText(ours[i], words), qeltest::NormalizeText(qeltest::ReadFile(texts[i].Output), words));
+    EXPECT_EQ(qeltest::NormalizeText(ours[i], words),
+              qeltest::NormalizeText(qeltest::ReadFile(texts[i].Output), words));
   }
 }
 
